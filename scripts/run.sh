@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the program. Arguments are passed to murmel.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)" --target murmel
+exec build/main/murmel "$@"
