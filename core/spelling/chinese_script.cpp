@@ -1,0 +1,73 @@
+#include "core/spelling/chinese_script.h"
+
+#include <SimpleConverter.hpp>
+
+#include <exception>
+
+namespace murmel {
+
+namespace {
+
+int slot_index(ChineseVariant variant) {
+  switch (variant) {
+    case ChineseVariant::Hk: return 0;
+    case ChineseVariant::Tw: return 1;
+    case ChineseVariant::Cn: return 2;
+    case ChineseVariant::None: break;
+  }
+  return -1;
+}
+
+}  // namespace
+
+OpenccChineseConverter::OpenccChineseConverter() = default;
+OpenccChineseConverter::~OpenccChineseConverter() = default;
+
+std::string_view OpenccChineseConverter::config_name(ChineseVariant variant) {
+  switch (variant) {
+    case ChineseVariant::Hk: return "s2hk.json";
+    case ChineseVariant::Tw: return "s2tw.json";
+    case ChineseVariant::Cn: return "t2s.json";
+    case ChineseVariant::None: break;
+  }
+  return {};
+}
+
+const opencc::SimpleConverter* OpenccChineseConverter::converter_for(ChineseVariant variant) const {
+  const int index = slot_index(variant);
+  if (index < 0) return nullptr;
+  Slot& slot = slots_[static_cast<std::size_t>(index)];
+  std::call_once(slot.once, [&] {
+    try {
+      slot.converter = std::make_unique<opencc::SimpleConverter>(std::string(config_name(variant)));
+    } catch (const std::exception&) {
+      // Missing or broken dictionaries: remembered, so later texts are not held up by retries.
+      slot.converter = nullptr;
+    }
+    slot.built.store(true, std::memory_order_release);
+  });
+  return slot.converter.get();
+}
+
+bool OpenccChineseConverter::is_built(ChineseVariant variant) const {
+  const int index = slot_index(variant);
+  if (index < 0) return false;
+  return slots_[static_cast<std::size_t>(index)].built.load(std::memory_order_acquire);
+}
+
+std::string OpenccChineseConverter::convert(std::string_view text, ChineseVariant variant) const {
+  const opencc::SimpleConverter* converter = converter_for(variant);
+  if (converter == nullptr) return std::string(text);
+  try {
+    return converter->Convert(text.data(), text.size());
+  } catch (const std::exception&) {
+    return std::string(text);
+  }
+}
+
+const OpenccChineseConverter& shared_chinese_converter() {
+  static const OpenccChineseConverter converter;
+  return converter;
+}
+
+}  // namespace murmel
