@@ -32,7 +32,7 @@ std::uint64_t lower_key(char32_t c) {
 struct Pair {
   std::u32string from;
   std::vector<std::uint64_t> from_keys;  // lower-case keys, only for forms with an ASCII letter
-  std::string to;
+  std::string_view to;  // into the entries, which outlive the call
   bool has_ascii_letter = false;
 };
 
@@ -47,14 +47,14 @@ std::string apply_vocabulary(std::string_view text, const std::vector<VocabEntry
   std::vector<Pair> pairs;
   auto add_pair = [&pairs](const std::string& from, const std::string& to) {
     if (from.empty()) return;
-    Pair pair;
+    Pair& pair = pairs.emplace_back();
     pair.from = decode_utf8(from);
     pair.to = to;
     pair.has_ascii_letter = std::any_of(pair.from.begin(), pair.from.end(), is_ascii_letter);
     if (pair.has_ascii_letter) {
+      pair.from_keys.reserve(pair.from.size());
       for (char32_t c : pair.from) pair.from_keys.push_back(lower_key(c));
     }
-    pairs.push_back(std::move(pair));
   };
   for (const auto& entry : entries) {
     if (!is_active(entry)) continue;
@@ -63,18 +63,24 @@ std::string apply_vocabulary(std::string_view text, const std::vector<VocabEntry
     add_pair(entry.term, to);
   }
   if (pairs.empty()) return std::string(text);
-  std::stable_sort(pairs.begin(), pairs.end(),
-                   [](const Pair& a, const Pair& b) { return a.from.size() > b.from.size(); });
 
-  // Only pairs whose first character can match are tried at a position; indexing them by that
-  // character keeps the order in which they are tried and skips all the others.
+  // The order in which pairs are tried: longest form first, list order among equals.
+  std::vector<std::uint32_t> order(pairs.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&pairs](std::uint32_t a, std::uint32_t b) {
+    return pairs[a].from.size() > pairs[b].from.size();
+  });
+
+  // Only pairs whose first character can match are tried at a position; indexing their ranks by
+  // that character keeps the order in which they are tried and skips all the others.
   std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> by_lower_first;
   std::unordered_map<char32_t, std::vector<std::uint32_t>> by_exact_first;
-  for (std::uint32_t i = 0; i < pairs.size(); ++i) {
-    if (pairs[i].has_ascii_letter) {
-      by_lower_first[pairs[i].from_keys.front()].push_back(i);
+  for (std::uint32_t rank = 0; rank < order.size(); ++rank) {
+    const Pair& pair = pairs[order[rank]];
+    if (pair.has_ascii_letter) {
+      by_lower_first[pair.from_keys.front()].push_back(rank);
     } else {
-      by_exact_first[pairs[i].from.front()].push_back(i);
+      by_exact_first[pair.from.front()].push_back(rank);
     }
   }
 
@@ -124,7 +130,7 @@ std::string apply_vocabulary(std::string_view text, const std::vector<VocabEntry
       } else {
         next = (*exact_list)[ei++];
       }
-      if (matches(pairs[next], at, out)) taken = &pairs[next];
+      if (matches(pairs[order[next]], at, out)) taken = &pairs[order[next]];
     }
     if (taken) {
       out += taken->to;
