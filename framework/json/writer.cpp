@@ -1,0 +1,257 @@
+#include "framework/json/writer.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "framework/base/fatal.h"
+#include "framework/base/utf8.h"
+#include "framework/json/text_tree.h"
+
+namespace vesk_json {
+namespace {
+
+// Lays out the shortest round-trip digits of a finite value (see json.h for the rules).
+template <class F>
+std::string format_float(F value, int plain_limit, int small_limit) {
+  if (std::isnan(value)) value = 0;
+  if (std::isinf(value)) value = value > 0 ? std::numeric_limits<F>::max() : std::numeric_limits<F>::lowest();
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  const std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));  // "-1.2345e+20"
+  std::size_t pos = 0;
+  std::string out;
+  if (sci[0] == '-') {
+    out.push_back('-');
+    pos = 1;
+  }
+  const std::size_t e_at = sci.find('e');
+  std::string digits;
+  for (std::size_t k = pos; k < e_at; ++k) {
+    if (sci[k] != '.') digits.push_back(sci[k]);
+  }
+  int exponent = 0;
+  std::from_chars(sci.data() + e_at + (sci[e_at + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+  const int n = static_cast<int>(digits.size());
+  const int p = exponent + 1;  // position of the decimal point
+  const int k = p - n;         // value = digits * 10^k
+  if (k >= 0 && p <= plain_limit) {
+    out += digits;
+    out.append(static_cast<std::size_t>(k), '0');
+    out += ".0";
+  } else if (p > 0 && p <= plain_limit) {
+    out.append(digits, 0, static_cast<std::size_t>(p));
+    out.push_back('.');
+    out.append(digits, static_cast<std::size_t>(p));
+  } else if (p > small_limit && p <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-p), '0');
+    out += digits;
+  } else {
+    out.push_back(digits[0]);
+    if (n > 1) {
+      out.push_back('.');
+      out.append(digits, 1);
+    }
+    out.push_back('e');
+    out += std::to_string(p - 1);
+  }
+  return out;
+}
+
+constexpr char kHex[] = "0123456789abcdef";
+
+}  // namespace
+
+std::string format_f32(float value) { return format_float(value, 13, -6); }
+std::string format_f64(double value) { return format_float(value, 16, -5); }
+
+namespace {
+
+// Appends `text` escaped, up to the first byte that starts no UTF-8 sequence; returns that
+// byte's offset, or npos when all of `text` was written.
+std::size_t append_escaped(std::string& out, std::string_view text) {
+  std::size_t run = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      const std::size_t len = detail::utf8_sequence_length(text, i);
+      if (len == 0) {
+        out.append(text.data() + run, i - run);
+        return i;
+      }
+      i += len;
+      continue;
+    }
+    if (c >= 0x20 && c != '"' && c != '\\') {
+      ++i;
+      continue;
+    }
+    out.append(text.data() + run, i - run);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        out += "\\u00";
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 0xF]);
+    }
+    ++i;
+    run = i;
+  }
+  out.append(text.data() + run, text.size() - run);
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+void append_quoted(std::string& out, std::string_view text) {
+  out.push_back('"');
+  const std::size_t bad = append_escaped(out, text);
+  if (bad != std::string_view::npos) {
+    // Not UTF-8 from here on: U+FFFD for each bad sequence keeps the document readable.
+    append_escaped(out, vesk::utf8_lossy(text.substr(bad)));
+  }
+  out.push_back('"');
+}
+
+void JsonWriter::newline_indent(std::size_t depth) {
+  out_.push_back('\n');
+  out_.append(depth * 2, ' ');
+}
+
+void JsonWriter::before_value() {
+  if (stack_.empty()) {
+    if (done_) vesk::fatal("json: a second value after the end of the document");
+    return;
+  }
+  Level& top = stack_.back();
+  if (top.object) {
+    if (!after_key_) vesk::fatal("json: an object member without a key");
+    after_key_ = false;
+    return;
+  }
+  if (!top.empty) out_.push_back(',');
+  if (layout_ == Layout::pretty) newline_indent(stack_.size());
+  top.empty = false;
+}
+
+void JsonWriter::null() {
+  before_value();
+  out_ += "null";
+  if (stack_.empty()) done_ = true;
+}
+
+void JsonWriter::boolean(bool b) {
+  before_value();
+  out_ += b ? "true" : "false";
+  if (stack_.empty()) done_ = true;
+}
+
+void JsonWriter::u64(std::uint64_t v) {
+  before_value();
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out_.append(buf, r.ptr);
+  if (stack_.empty()) done_ = true;
+}
+
+void JsonWriter::i64(std::int64_t v) {
+  before_value();
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out_.append(buf, r.ptr);
+  if (stack_.empty()) done_ = true;
+}
+
+void JsonWriter::f32(float v) {
+  before_value();
+  out_ += format_f32(v);
+  if (stack_.empty()) done_ = true;
+}
+
+void JsonWriter::f64(double v) {
+  before_value();
+  out_ += format_f64(v);
+  if (stack_.empty()) done_ = true;
+}
+
+void JsonWriter::string(std::string_view s) {
+  before_value();
+  append_quoted(out_, s);
+  if (stack_.empty()) done_ = true;
+}
+
+void JsonWriter::begin_object() {
+  before_value();
+  stack_.push_back(Level{true, true});
+  out_.push_back('{');
+}
+
+void JsonWriter::key(std::string_view k) {
+  if (stack_.empty() || !stack_.back().object || after_key_) vesk::fatal("json: a key outside an object");
+  Level& top = stack_.back();
+  if (!top.empty) out_.push_back(',');
+  if (layout_ == Layout::pretty) newline_indent(stack_.size());
+  top.empty = false;
+  append_quoted(out_, k);
+  out_ += layout_ == Layout::pretty ? ": " : ":";
+  after_key_ = true;
+}
+
+void JsonWriter::close(bool object) {
+  if (stack_.empty() || stack_.back().object != object || after_key_) {
+    vesk::fatal(object ? "json: end_object without a matching begin_object" : "json: end_array without a matching begin_array");
+  }
+  const bool empty = stack_.back().empty;
+  stack_.pop_back();
+  if (!empty && layout_ == Layout::pretty) newline_indent(stack_.size());
+  out_.push_back(object ? '}' : ']');
+  if (stack_.empty()) done_ = true;
+}
+
+void JsonWriter::end_object() { close(true); }
+
+void JsonWriter::begin_array() {
+  before_value();
+  stack_.push_back(Level{false, true});
+  out_.push_back('[');
+}
+
+void JsonWriter::end_array() { close(false); }
+
+void JsonWriter::value(const JsonValue& v) {
+  switch (v.kind()) {
+    case JsonKind::null: null(); return;
+    case JsonKind::boolean: boolean(*v.as_bool()); return;
+    case JsonKind::number:
+      switch (v.number_form()) {
+        case NumberForm::u64: u64(*v.as_u64()); return;
+        case NumberForm::i64: i64(*v.as_i64()); return;
+        case NumberForm::f64: f64(*v.as_f64()); return;
+      }
+      return;
+    case JsonKind::string: string(*v.as_string()); return;
+    case JsonKind::array:
+      begin_array();
+      for (const JsonValue& e : *v.as_array()) value(e);
+      end_array();
+      return;
+    case JsonKind::object:
+      begin_object();
+      for (const auto& [k, e] : *v.as_object()) {
+        key(k);
+        value(e);
+      }
+      end_object();
+      return;
+  }
+}
+
+}  // namespace vesk_json
