@@ -4,7 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include "main/startup.h"
 
 namespace murmel_main {
 namespace {
@@ -31,11 +31,6 @@ constexpr const char* target_arch() {
 #endif
 }
 
-void log_line(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
-  std::fflush(stderr);
-}
-
 }  // namespace
 
 std::string start_line() {
@@ -55,8 +50,19 @@ void prepare_process() {
   }
 }
 
+int finish_run(const std::expected<void, std::string>& outcome, const LogLine& log) {
+  if (outcome) {
+    log("exit: host loop ended");
+    return 0;
+  }
+  log("exit: host loop failed: " + outcome.error());
+  return 1;
+}
+
 int app_main() {
-  log_line(start_line());
+  const LogLine log = log_to_stderr;
+  log(start_line());
+  run_first_steps(Environment::from_process(), log);
   return 0;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // The program entry: process set-up, the start line, and the exit status.
+#include <expected>
 #include <string>
+
+#include "main/log_line.h"
 
 namespace murmel_main {
 
@@ -10,7 +13,12 @@ std::string start_line();
 // Ignores SIGPIPE and reopens closed standard streams on /dev/null.
 void prepare_process();
 
-// Runs the program; returns the process exit status.
+// The last line and the exit status of a run: "exit: host loop ended" and 0 on success,
+// "exit: host loop failed: <error>" and 1 on an error text.
+int finish_run(const std::expected<void, std::string>& outcome, const LogLine& log);
+
+// Runs the program; returns the process exit status. Until the host loop exists the run ends
+// after the settings step with status 0 and no exit line.
 int app_main();
 
 }  // namespace murmel_main

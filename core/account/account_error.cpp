@@ -1,0 +1,69 @@
+#include "core/account/account_error.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "framework/json/json.h"
+
+namespace murmel {
+
+AccountError AccountError::http_with_known_code(std::optional<std::string_view> code, std::uint16_t status) {
+  const bool known = code.has_value() &&
+                     std::find(KNOWN_ACCOUNT_CODES.begin(), KNOWN_ACCOUNT_CODES.end(), *code) != KNOWN_ACCOUNT_CODES.end();
+  return http(known ? std::string(*code) : std::string("unknown"), status);
+}
+
+std::string to_string(const AccountError& error) {
+  using Kind = AccountError::Kind;
+  switch (error.kind) {
+    case Kind::Network:
+      return fmt::format("could not reach the sign-in service: {}", error.detail);
+    case Kind::Declined:
+      return "sign-in was declined in the browser";
+    case Kind::Expired:
+      return "the sign-in code expired; start again";
+    case Kind::Unverified:
+      return "verify your email before signing in";
+    case Kind::SignedOut:
+      return "signed out: sign in again";
+    case Kind::Refused:
+      return "the account service did not accept the sign-in";
+    case Kind::Http:
+      return fmt::format("the service answered HTTP {}: {}", error.status, error.detail);
+    case Kind::Unexpected:
+      return fmt::format("unexpected answer from the service: {}", error.detail);
+  }
+  return {};
+}
+
+AccountError parse_account_error_body(std::string_view body, std::uint16_t status) {
+  std::string code = "unknown";
+  if (auto tree = vesk_json::parse_tree(body)) {
+    if (const vesk_json::JsonValue* error = tree->find("error")) {
+      const vesk_json::JsonValue* nested = error->find("code");
+      if (nested != nullptr && nested->is_string()) {
+        code = *nested->as_string();
+      } else if (error->is_string()) {
+        code = *error->as_string();
+      }
+    }
+  }
+  return AccountError::http(std::move(code), status);
+}
+
+AccountError map_native_error(const AccountError& error) {
+  using Kind = AccountError::Kind;
+  switch (error.kind) {
+    case Kind::Network:
+      return AccountError::network("native account request failed");
+    case Kind::Unexpected:
+      return AccountError::unexpected("invalid OAuth response");
+    case Kind::Http:
+      return AccountError::http_with_known_code(error.detail, error.status);
+    default:
+      return error;
+  }
+}
+
+}  // namespace murmel

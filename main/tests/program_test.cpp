@@ -1,0 +1,111 @@
+// Runs the real program with its own environment and reads what it writes to standard error.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "main/tests/temp_folder.h"
+
+namespace murmel_main {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+
+struct ProgramRun {
+  int status = -1;
+  std::vector<std::string> lines;
+};
+
+ProgramRun run_program(const std::vector<std::string>& environment) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pipe_fds[1], 2);
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(MURMEL_BINARY), nullptr};
+    ::execve(MURMEL_BINARY, argv, envp.data());
+    ::_exit(127);
+  }
+  ::close(pipe_fds[1]);
+  std::string output;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipe_fds[0]);
+  ProgramRun run;
+  int wait_status = 0;
+  ::waitpid(pid, &wait_status, 0);
+  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
+  return run;
+}
+
+constexpr const char* kStartLine = "startup: murmel 0.1.1 (linux x86_64)";
+
+TEST(Program, FirstRunWithoutSettingsFile) {
+  TempFolder home;
+  const ProgramRun run = run_program({"HOME=" + home.path().string(), "LANG=zh_HK.UTF-8"});
+  EXPECT_EQ(run.status, 0);
+  const fs::path folder = home.path() / ".local/share/ai.murmel.app";
+  EXPECT_EQ(run.lines, (std::vector<std::string>{kStartLine, "startup: data folder " + folder.string(),
+                                                 "startup: settings loaded (first run: true)"}));
+  EXPECT_TRUE(fs::is_directory(folder));
+}
+
+TEST(Program, ReadableSettingsUnderXdgDataHome) {
+  TempFolder home;
+  TempFolder data;
+  const fs::path folder = data.path() / "ai.murmel.app";
+  fs::create_directory(folder);
+  testing::write_file(folder / "settings.json", "{\"version\": 7}");
+  const ProgramRun run =
+      run_program({"HOME=" + home.path().string(), "XDG_DATA_HOME=" + data.path().string(), "LANG=en_GB.UTF-8"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.lines, (std::vector<std::string>{kStartLine, "startup: data folder " + folder.string(),
+                                                 "startup: settings loaded (first run: false)"}));
+  EXPECT_EQ(testing::read_file(folder / "settings.json"), "{\"version\": 7}");
+}
+
+TEST(Program, UnreadableSettingsAreSetAside) {
+  TempFolder home;
+  const fs::path folder = home.path() / ".local/share/ai.murmel.app";
+  fs::create_directories(folder);
+  const std::string broken = "{\"version\": 7, \"spacing\": }\n";
+  testing::write_file(folder / "settings.json", broken);
+  const ProgramRun run = run_program({"HOME=" + home.path().string(), "LANG=zh_TW.UTF-8"});
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(run.lines.size(), 4u);
+  EXPECT_EQ(run.lines[0], kStartLine);
+  EXPECT_TRUE(run.lines[2].starts_with("startup: settings could not be read (settings file is not valid: "))
+      << run.lines[2];
+  EXPECT_TRUE(run.lines[2].ends_with("); defaults are in use")) << run.lines[2];
+  EXPECT_EQ(run.lines[3], "startup: settings loaded (first run: false)");
+  EXPECT_FALSE(fs::exists(folder / "settings.json"));
+  EXPECT_EQ(testing::read_file(folder / "settings.json.unreadable"), broken);
+}
+
+TEST(Program, WithoutHomeUsesPrivateTemporaryFolder) {
+  TempFolder temp;
+  const ProgramRun run = run_program({"TMPDIR=" + temp.path().string()});
+  EXPECT_EQ(run.status, 0);
+  const fs::path fallback = temp.path() / ("ai.murmel.app-" + std::to_string(::geteuid()));
+  const std::string notice = "data folder unavailable (no home directory); using " + fallback.string() + " for now";
+  EXPECT_EQ(run.lines, (std::vector<std::string>{kStartLine, "startup: " + notice,
+                                                 "startup: data folder " + fallback.string(),
+                                                 "startup: settings loaded (first run: true)"}));
+  EXPECT_TRUE(fs::is_directory(fallback));
+}
+
+}  // namespace
+}  // namespace murmel_main
