@@ -1,0 +1,88 @@
+#include "framework/runtime/notify.h"
+
+#include <boost/asio/associated_cancellation_slot.hpp>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/error.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <functional>
+
+namespace vesk_runtime {
+
+namespace asio = boost::asio;
+
+struct Notify::State {
+  std::mutex mutex;
+  bool permit = false;
+  // Resumes the waiting coroutine on its own executor.
+  std::move_only_function<void(boost::system::error_code)> waiter;
+};
+
+Notify::Notify() : state_(std::make_shared<State>()) {}
+
+void Notify::notify() const {
+  std::move_only_function<void(boost::system::error_code)> waiter;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->waiter) {
+      waiter.swap(state_->waiter);
+    } else {
+      state_->permit = true;
+    }
+  }
+  if (waiter) waiter({});
+}
+
+bool Notify::has_permit() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->permit;
+}
+
+asio::awaitable<void> Notify::wait() const {
+  auto state = state_;
+  auto initiation = [state](auto handler) {
+    auto executor = asio::get_associated_executor(handler);
+    // Completion is always posted to the waiter's executor, and its cancellation slot is cleared
+    // there, so it never races an abort emitted on the same strand.
+    auto resume = [executor, h = std::move(handler)](boost::system::error_code ec) mutable {
+      asio::post(executor, [h = std::move(h), ec]() mutable {
+        asio::get_associated_cancellation_slot(h).clear();
+        std::move(h)(ec);
+      });
+    };
+    std::unique_lock lock(state->mutex);
+    if (state->permit) {
+      state->permit = false;
+      lock.unlock();
+      resume({});
+      return;
+    }
+    state->waiter = std::move(resume);
+    lock.unlock();
+  };
+  // The cancellation slot must be installed from inside the initiation, where the handler is known;
+  // a second lambda layer keeps the slot handler independent of the stored waiter.
+  auto with_slot = [state, initiation](auto handler) mutable {
+    auto slot = asio::get_associated_cancellation_slot(handler);
+    if (slot.is_connected()) {
+      slot.assign([weak = std::weak_ptr<State>(state)](asio::cancellation_type) {
+        auto s = weak.lock();
+        if (!s) return;
+        std::move_only_function<void(boost::system::error_code)> waiter;
+        {
+          std::lock_guard lock(s->mutex);
+          waiter.swap(s->waiter);
+        }
+        if (waiter) waiter(asio::error::operation_aborted);
+      });
+    }
+    initiation(std::move(handler));
+  };
+  // use_awaitable turns operation_aborted into the exception that unwinds an aborted task.
+  co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(boost::system::error_code)>(with_slot,
+                                                                                               asio::use_awaitable);
+}
+
+}  // namespace vesk_runtime

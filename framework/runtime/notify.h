@@ -1,0 +1,38 @@
+#pragma once
+// A one-permit wake-up between any thread and one waiting coroutine.
+//
+// notify() may be called from any thread (a plain thread, a channel watcher, a libcurl callback);
+// it wakes the coroutine that is waiting in wait(), or, when nobody waits, stores one permit so
+// that the next wait() returns at once. Several notify() calls before a wait() leave one permit.
+// Waits are cancellable: a task aborted while it waits resumes with
+// boost::asio::error::operation_aborted (thrown by the awaitable).
+//
+// Copies share one state; the state lives as long as any copy or any pending wait.
+#include <boost/asio/any_completion_handler.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace vesk_runtime {
+
+class Notify {
+ public:
+  Notify();
+
+  // Wakes the waiter or stores the permit. Never blocks, never runs the waiter inline.
+  void notify() const;
+
+  // Waits for a permit and consumes it. One waiter at a time per state.
+  boost::asio::awaitable<void> wait() const;
+
+  // True when a permit is stored (and not yet consumed).
+  bool has_permit() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace vesk_runtime

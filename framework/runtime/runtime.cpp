@@ -1,0 +1,262 @@
+#include "framework/runtime/runtime.h"
+
+#include "framework/base/fatal.h"
+#include "framework/base/thread.h"
+#include "framework/runtime/runtime_core.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+
+#include <fmt/format.h>
+
+namespace vesk_runtime {
+
+namespace asio = boost::asio;
+
+namespace {
+thread_local std::weak_ptr<detail::RuntimeCore> t_current_runtime;
+thread_local bool t_on_worker = false;
+}  // namespace
+
+bool on_runtime_worker() { return t_on_worker; }
+
+namespace detail {
+
+RuntimeCore::RuntimeCore(RuntimeConfig config) : config_(std::move(config)) {
+  io_.emplace(static_cast<int>(config_.worker_threads));
+  work_.emplace(io_->get_executor());
+}
+
+RuntimeCore::~RuntimeCore() { shutdown(); }
+
+std::optional<std::string> RuntimeCore::start_workers() {
+  std::weak_ptr<RuntimeCore> weak = weak_from_this();
+  for (std::size_t i = 0; i < config_.worker_threads; ++i) {
+    {
+      std::lock_guard lock(mutex_);
+      ++running_workers_;
+    }
+    auto thread = vesk::spawn_named(config_.thread_name, [this, weak] {
+      t_current_runtime = weak;
+      t_on_worker = true;
+      worker_body();
+    });
+    if (!thread) {
+      {
+        std::lock_guard lock(mutex_);
+        --running_workers_;
+      }
+      return thread.error();
+    }
+    threads_.push_back(std::move(*thread));
+  }
+  return std::nullopt;
+}
+
+void RuntimeCore::worker_body() {
+  for (;;) {
+    try {
+      io_->run();
+      break;
+    } catch (...) {
+      // Tasks catch their own exceptions; anything else that escapes a handler must not take the
+      // worker down with it.
+    }
+  }
+  std::lock_guard lock(mutex_);
+  --running_workers_;
+  workers_exited_.notify_all();
+}
+
+bool RuntimeCore::owns_current_thread() const {
+  auto current = t_current_runtime.lock();
+  return current.get() == this;
+}
+
+bool RuntimeCore::admit(const std::shared_ptr<TaskCore>& task) {
+  std::lock_guard lock(mutex_);
+  if (!accepting_) return false;
+  const auto id = ++next_id_;
+  task->bind(weak_from_this(), asio::make_strand(io_->get_executor()), id);
+  tasks_.emplace(id, task);
+  return true;
+}
+
+void RuntimeCore::retire(std::uint64_t id) {
+  std::lock_guard lock(mutex_);
+  tasks_.erase(id);
+}
+
+std::optional<asio::any_io_executor> RuntimeCore::make_strand() {
+  std::lock_guard lock(mutex_);
+  if (!accepting_) return std::nullopt;
+  return asio::any_io_executor(asio::make_strand(io_->get_executor()));
+}
+
+bool RuntimeCore::post_guarded(const asio::any_io_executor& executor, std::function<void()> fn) {
+  std::lock_guard lock(mutex_);
+  if (!posts_allowed_) return false;
+  asio::post(executor, std::move(fn));
+  return true;
+}
+
+void RuntimeCore::shutdown() {
+  std::vector<std::shared_ptr<TaskCore>> live;
+  {
+    std::lock_guard lock(mutex_);
+    if (shut_down_) return;
+    if (owns_current_thread()) {
+      vesk::fatal("vesk_runtime: the engine runtime was shut down from one of its own workers; drop it from a "
+                  "plain thread");
+    }
+    accepting_ = false;
+    for (auto& [id, weak] : tasks_) {
+      if (auto task = weak.lock()) live.push_back(std::move(task));
+    }
+  }
+  // Tasks first: every one is cancelled at its current wait and unwinds while the workers still run.
+  for (auto& task : live) task->request_abort();
+  live.clear();
+  work_.reset();
+  {
+    std::unique_lock lock(mutex_);
+    workers_exited_.wait_for(lock, config_.shutdown_grace, [&] { return running_workers_ == 0; });
+  }
+  io_->stop();
+  for (auto& t : threads_) {
+    if (t.joinable()) t.join();
+  }
+  threads_.clear();
+  {
+    std::lock_guard lock(mutex_);
+    posts_allowed_ = false;
+  }
+  // What is still pending (tasks that ignored the abort) is destroyed here; their guards report
+  // Cancelled to the join handles.
+  io_.reset();
+  std::lock_guard lock(mutex_);
+  shut_down_ = true;
+  tasks_.clear();
+}
+
+}  // namespace detail
+
+// ---- Handle ----
+
+std::shared_ptr<detail::TaskCore> Handle::admit(std::shared_ptr<detail::TaskCore> task) const {
+  auto core = core_.lock();
+  if (!core || !core->admit(task)) return nullptr;
+  return task;
+}
+
+std::optional<asio::any_io_executor> Handle::make_strand() const {
+  auto core = core_.lock();
+  if (!core) return std::nullopt;
+  return core->make_strand();
+}
+
+bool Handle::alive() const { return make_strand().has_value(); }
+
+std::optional<Handle> Handle::current() {
+  if (!t_on_worker) return std::nullopt;
+  return Handle(t_current_runtime);
+}
+
+// ---- Runtime ----
+
+Runtime::Runtime(std::shared_ptr<detail::RuntimeCore> core) : core_(std::move(core)) {}
+Runtime::Runtime(Runtime&&) noexcept = default;
+Runtime& Runtime::operator=(Runtime&& other) noexcept {
+  if (this != &other) {
+    shutdown();
+    core_ = std::move(other.core_);
+  }
+  return *this;
+}
+Runtime::~Runtime() { shutdown(); }
+
+std::expected<Runtime, std::string> Runtime::start(RuntimeConfig config) {
+  if (config.worker_threads == 0) config.worker_threads = 1;
+  auto core = std::make_shared<detail::RuntimeCore>(std::move(config));
+  if (auto failure = core->start_workers()) {
+    core->shutdown();
+    return std::unexpected(*failure);
+  }
+  return Runtime(std::move(core));
+}
+
+Handle Runtime::handle() const { return Handle(core_); }
+
+void Runtime::shutdown() {
+  if (core_) core_->shutdown();
+}
+
+std::size_t Runtime::worker_count() const { return core_ ? core_->worker_count() : 0; }
+
+// ---- tasks ----
+
+std::string to_string(const JoinError& error) {
+  if (error.kind == JoinErrorKind::Cancelled) return "task was cancelled";
+  if (error.detail.empty()) return "task panicked";
+  return fmt::format("task panicked: {}", error.detail);
+}
+
+namespace detail {
+
+std::string describe_exception(std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+  }
+  return {};
+}
+
+void TaskCore::bind(std::weak_ptr<RuntimeCore> runtime, asio::any_io_executor strand, std::uint64_t id) {
+  runtime_ = std::move(runtime);
+  strand_ = std::move(strand);
+  id_ = id;
+}
+
+void TaskCore::request_abort() {
+  {
+    std::lock_guard lock(mutex_);
+    if (done_flag_ || abort_) return;
+    abort_ = true;
+  }
+  auto runtime = runtime_.lock();
+  if (!runtime) return;
+  auto self = shared_from_this();
+  // The signal belongs to the task's strand; emitting there never races the task's own code.
+  runtime->post_guarded(strand_, [self] {
+    if (!self->finished()) self->signal_.emit(asio::cancellation_type::terminal);
+  });
+}
+
+bool TaskCore::abort_requested() const {
+  std::lock_guard lock(mutex_);
+  return abort_;
+}
+
+bool TaskCore::finished() const {
+  std::lock_guard lock(mutex_);
+  return done_flag_;
+}
+
+void TaskCore::wait_blocking() const {
+  if (on_runtime_worker()) {
+    vesk::fatal("vesk_runtime: blocking wait for a task on an engine worker; co_await the task's join() instead");
+  }
+  std::unique_lock lock(mutex_);
+  cv_.wait(lock, [&] { return done_flag_; });
+}
+
+void TaskCore::after_finish() {
+  cv_.notify_all();
+  done_.notify();
+  if (auto runtime = runtime_.lock()) runtime->retire(id_);
+}
+
+}  // namespace detail
+}  // namespace vesk_runtime

@@ -1,0 +1,121 @@
+#pragma once
+// The engine runtime: a Boost.Asio io_context driven by a fixed number of named worker threads,
+// with spawned tasks (task.h), timers and network I/O.
+//
+//   auto rt = vesk_runtime::Runtime::start({.worker_threads = 2, .thread_name = "murmel-engine"});
+//   auto handle = rt->spawn(some_coroutine());      // JoinHandle<T>
+//   auto value = rt->block_on(other_coroutine());   // from a plain thread only
+//
+// Dropping the Runtime (or shutdown()) shuts the tasks down first: every live task is aborted and
+// the workers keep running until those tasks have unwound (at most shutdown_grace); whatever is
+// still pending after that is destroyed with the io_context, and its join handles report
+// Cancelled. Spawning on a runtime that is shutting down gives a task that is already Cancelled.
+// Objects holding Asio I/O objects of this runtime must live inside tasks (or be destroyed before
+// the runtime), so that the shutdown releases them.
+#include "framework/runtime/task.h"
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/co_spawn.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vesk_runtime {
+
+struct RuntimeConfig {
+  std::size_t worker_threads = 2;             // at least 1
+  std::string thread_name = "murmel-engine";  // every worker carries this name
+  std::chrono::milliseconds shutdown_grace{1000};
+};
+
+namespace detail {
+class RuntimeCore;
+}
+
+// A cheap, copyable reference to a runtime. It does not keep the runtime alive: spawning through a
+// handle whose runtime is gone gives an already Cancelled task.
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(std::weak_ptr<detail::RuntimeCore> core) : core_(std::move(core)) {}
+
+  // Starts `task` on a strand of its own.
+  template <class T>
+  JoinHandle<T> spawn(boost::asio::awaitable<T> task) const;
+
+  // A new strand of the runtime (for I/O objects and helpers that need one), or nothing once the
+  // runtime has shut down.
+  std::optional<boost::asio::any_io_executor> make_strand() const;
+
+  // Whether the runtime still accepts tasks.
+  bool alive() const;
+
+  // The runtime whose worker runs the calling thread, if any.
+  static std::optional<Handle> current();
+
+ private:
+  std::shared_ptr<detail::TaskCore> admit(std::shared_ptr<detail::TaskCore> task) const;
+  std::weak_ptr<detail::RuntimeCore> core_;
+};
+
+class Runtime {
+ public:
+  // Starts the workers. Fails with the system's text when a worker thread cannot be created.
+  static std::expected<Runtime, std::string> start(RuntimeConfig config = {});
+
+  Runtime(Runtime&&) noexcept;
+  Runtime& operator=(Runtime&&) noexcept;
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+  ~Runtime();
+
+  Handle handle() const;
+
+  template <class T>
+  JoinHandle<T> spawn(boost::asio::awaitable<T> task) const {
+    return handle().spawn(std::move(task));
+  }
+
+  // Runs `task` to completion from a plain thread. Stops the program when called on a worker of
+  // any runtime (that would block the worker the task may need).
+  template <class T>
+  std::expected<T, JoinError> block_on(boost::asio::awaitable<T> task) const {
+    return spawn(std::move(task)).join_blocking();
+  }
+
+  // Shuts the tasks down and joins the workers (see the top of this file). Idempotent; called by
+  // the destructor. Stops the program when called on one of this runtime's own workers.
+  void shutdown();
+
+  std::size_t worker_count() const;
+
+ private:
+  explicit Runtime(std::shared_ptr<detail::RuntimeCore> core);
+  std::shared_ptr<detail::RuntimeCore> core_;
+};
+
+// True when the calling thread is a worker of some runtime.
+bool on_runtime_worker();
+
+template <class T>
+JoinHandle<T> Handle::spawn(boost::asio::awaitable<T> task) const {
+  auto state = std::make_shared<detail::TaskState<T>>();
+  if (!admit(state)) {
+    state->finish_cancelled();
+    return JoinHandle<T>(std::move(state));
+  }
+  // The completion handler keeps the state (and so the abort signal that co_spawn listens on)
+  // alive until the coroutine machinery is completely done with it.
+  auto slot = state->cancel_slot();
+  boost::asio::co_spawn(state->executor(), detail::run_task<T>(state, std::move(task)),
+                        boost::asio::bind_cancellation_slot(slot, [state](std::exception_ptr) {}));
+  return JoinHandle<T>(std::move(state));
+}
+
+}  // namespace vesk_runtime

@@ -1,0 +1,194 @@
+#include "framework/runtime/runtime.h"
+
+#include "framework/base/thread.h"
+#include "framework/runtime/deadline.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace asio = boost::asio;
+using vesk_runtime::JoinError;
+using vesk_runtime::JoinErrorKind;
+using vesk_runtime::Runtime;
+
+Runtime start_runtime(std::size_t workers = 2) {
+  auto rt = Runtime::start({.worker_threads = workers, .thread_name = "murmel-engine"});
+  if (!rt) throw std::runtime_error(rt.error());
+  return std::move(*rt);
+}
+
+asio::awaitable<std::string> thread_name_task() { co_return vesk::current_thread_name(); }
+asio::awaitable<int> value_task(int v) { co_return v; }
+asio::awaitable<void> throwing_task() {
+  throw std::runtime_error("boom");
+  co_return;
+}
+
+// Sets the flag when the coroutine frame that owns it goes away (run, unwound, or never started).
+struct SetOnExit {
+  std::shared_ptr<std::atomic<bool>> flag;
+  explicit SetOnExit(std::shared_ptr<std::atomic<bool>> f) : flag(std::move(f)) {}
+  SetOnExit(SetOnExit&& other) noexcept : flag(std::move(other.flag)) {}
+  ~SetOnExit() {
+    if (flag) *flag = true;
+  }
+};
+
+asio::awaitable<int> sleeper_guarded(std::chrono::milliseconds d, SetOnExit) {
+  co_await vesk_runtime::sleep_for(d);
+  co_return 7;
+}
+
+asio::awaitable<int> sleeper(std::chrono::milliseconds d, std::shared_ptr<std::atomic<bool>> unwound) {
+  return sleeper_guarded(d, SetOnExit(std::move(unwound)));
+}
+
+TEST(Runtime, WorkersCarryTheConfiguredName) {
+  auto rt = start_runtime();
+  EXPECT_EQ(rt.worker_count(), 2u);
+  EXPECT_EQ(rt.block_on(thread_name_task()).value(), "murmel-engine");
+  EXPECT_TRUE(vesk_runtime::Handle::current() == std::nullopt);
+}
+
+TEST(Runtime, JoinGivesValueOrTheFixedTexts) {
+  auto rt = start_runtime();
+  EXPECT_EQ(rt.spawn(value_task(41)).join_blocking().value(), 41);
+
+  auto panicked = rt.spawn(throwing_task()).join_blocking();
+  ASSERT_FALSE(panicked);
+  EXPECT_EQ(panicked.error().kind, JoinErrorKind::Panicked);
+  EXPECT_EQ(to_string(panicked.error()), "task panicked: boom");
+
+  struct Case {
+    JoinError error;
+    const char* text;
+  } cases[] = {
+      {{JoinErrorKind::Cancelled, {}}, "task was cancelled"},
+      {{JoinErrorKind::Panicked, {}}, "task panicked"},
+      {{JoinErrorKind::Panicked, "bad state"}, "task panicked: bad state"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(to_string(c.error), c.text);
+}
+
+TEST(Runtime, AbortCancelsAtTheWaitAndUnwinds) {
+  auto rt = start_runtime();
+  auto unwound = std::make_shared<std::atomic<bool>>(false);
+  auto handle = rt.spawn(sleeper(1h, unwound));
+  std::this_thread::sleep_for(20ms);  // let it reach its wait
+  handle.abort();
+  auto out = handle.join_blocking();
+  ASSERT_FALSE(out);
+  EXPECT_TRUE(out.error().is_cancelled());
+  EXPECT_TRUE(*unwound);
+  handle.abort();  // harmless once finished
+}
+
+TEST(Runtime, AbortBeforeTheTaskRunsCancelsIt) {
+  auto rt = start_runtime(1);
+  auto unwound = std::make_shared<std::atomic<bool>>(false);
+  auto handle = rt.spawn(sleeper(1h, unwound));
+  handle.abort();
+  auto out = handle.join_blocking();
+  ASSERT_FALSE(out);
+  EXPECT_TRUE(out.error().is_cancelled());
+}
+
+TEST(Runtime, DroppingAPlainHandleDetachesAndAnAbortingHandleAborts) {
+  auto rt = start_runtime();
+  auto detached_done = std::make_shared<std::atomic<bool>>(false);
+  { auto h = rt.spawn(sleeper(10ms, detached_done)); }
+  auto aborted_unwound = std::make_shared<std::atomic<bool>>(false);
+  std::optional<vesk_runtime::JoinHandle<int>> observer;
+  {
+    auto h = rt.spawn(sleeper(1h, aborted_unwound));
+    auto aborting = std::move(h).abort_on_drop();
+  }
+  for (int i = 0; i < 200 && !(*detached_done && *aborted_unwound); ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(*detached_done);
+  EXPECT_TRUE(*aborted_unwound);
+}
+
+asio::awaitable<int> join_other(vesk_runtime::JoinHandle<int> other) {
+  auto v = co_await other.join();
+  co_return v.value() + 1;
+}
+
+TEST(Runtime, TasksJoinEachOtherFromCoroutines) {
+  auto rt = start_runtime();
+  auto unwound = std::make_shared<std::atomic<bool>>(false);
+  auto inner = rt.spawn(sleeper(5ms, unwound));
+  EXPECT_EQ(rt.block_on(join_other(std::move(inner))).value(), 8);
+}
+
+TEST(Runtime, ShutdownCancelsLiveTasksFirst) {
+  auto unwound = std::make_shared<std::atomic<bool>>(false);
+  std::optional<vesk_runtime::JoinHandle<int>> handle;
+  vesk_runtime::Handle weak;
+  {
+    auto rt = start_runtime();
+    weak = rt.handle();
+    handle.emplace(rt.spawn(sleeper(1h, unwound)));
+    std::this_thread::sleep_for(10ms);
+  }
+  auto out = handle->join_blocking();
+  ASSERT_FALSE(out);
+  EXPECT_TRUE(out.error().is_cancelled());
+  EXPECT_TRUE(*unwound);
+  // A handle outliving its runtime spawns tasks that are cancelled at once.
+  EXPECT_FALSE(weak.alive());
+  auto late = weak.spawn(value_task(1)).join_blocking();
+  ASSERT_FALSE(late);
+  EXPECT_TRUE(late.error().is_cancelled());
+}
+
+asio::awaitable<int> block_on_inside(vesk_runtime::Handle h) {
+  auto nested = h.spawn(value_task(1));
+  co_return nested.join_blocking().value();
+}
+
+TEST(RuntimeDeathTest, BlockingWaitOnAWorkerStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        auto rt = start_runtime();
+        (void)rt.block_on(block_on_inside(rt.handle()));
+      },
+      "vesk_runtime: blocking wait for a task on an engine worker; co_await the task's join\\(\\) instead");
+}
+
+asio::awaitable<std::expected<int, vesk_runtime::Elapsed>> race(std::chrono::milliseconds work, std::uint64_t limit_ms,
+                                                               std::shared_ptr<std::atomic<bool>> unwound) {
+  co_return co_await vesk_runtime::with_timeout_ms(limit_ms, sleeper(work, std::move(unwound)));
+}
+
+TEST(Deadline, RacesTheOperationAgainstTheLimit) {
+  auto rt = start_runtime();
+  struct Case {
+    std::chrono::milliseconds work;
+    std::uint64_t limit_ms;
+    bool elapsed;
+  } cases[] = {
+      {1ms, 2000, false},
+      {2000ms, 20, true},
+      {1ms, UINT64_MAX, false},  // a limit past the clock's range never passes
+  };
+  for (const auto& c : cases) {
+    auto unwound = std::make_shared<std::atomic<bool>>(false);
+    auto out = rt.block_on(race(c.work, c.limit_ms, unwound)).value();
+    EXPECT_EQ(!out.has_value(), c.elapsed) << c.limit_ms;
+    if (out) {
+      EXPECT_EQ(*out, 7);
+    }
+    EXPECT_TRUE(*unwound) << "the losing operation is unwound";
+  }
+  EXPECT_EQ(to_string(vesk_runtime::Elapsed{}), "deadline has elapsed");
+}
+
+}  // namespace
