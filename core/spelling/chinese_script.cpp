@@ -3,6 +3,7 @@
 #include <SimpleConverter.hpp>
 
 #include <exception>
+#include <utility>
 
 namespace murmel {
 
@@ -20,7 +21,11 @@ int slot_index(ChineseVariant variant) {
 
 }  // namespace
 
-OpenccChineseConverter::OpenccChineseConverter() = default;
+OpenccChineseConverter::OpenccChineseConverter()
+    : configs_{std::string(config_name(ChineseVariant::Hk)), std::string(config_name(ChineseVariant::Tw)),
+               std::string(config_name(ChineseVariant::Cn))} {}
+
+OpenccChineseConverter::OpenccChineseConverter(std::array<std::string, 3> configs) : configs_(std::move(configs)) {}
 OpenccChineseConverter::~OpenccChineseConverter() = default;
 
 std::string_view OpenccChineseConverter::config_name(ChineseVariant variant) {
@@ -39,7 +44,7 @@ const opencc::SimpleConverter* OpenccChineseConverter::converter_for(ChineseVari
   Slot& slot = slots_[static_cast<std::size_t>(index)];
   std::call_once(slot.once, [&] {
     try {
-      slot.converter = std::make_unique<opencc::SimpleConverter>(std::string(config_name(variant)));
+      slot.converter = std::make_unique<opencc::SimpleConverter>(configs_[static_cast<std::size_t>(index)]);
     } catch (const std::exception&) {
       // Missing or broken dictionaries: remembered, so later texts are not held up by retries.
       slot.converter = nullptr;

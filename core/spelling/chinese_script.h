@@ -30,6 +30,8 @@ class ChineseConverter {
 class OpenccChineseConverter final : public ChineseConverter {
  public:
   OpenccChineseConverter();
+  // With other OpenCC configurations (names or paths) for Hk, Tw and Cn, in that order.
+  explicit OpenccChineseConverter(std::array<std::string, 3> configs);
   ~OpenccChineseConverter() override;
 
   std::string convert(std::string_view text, ChineseVariant variant) const override;
@@ -48,6 +50,7 @@ class OpenccChineseConverter final : public ChineseConverter {
   };
   const opencc::SimpleConverter* converter_for(ChineseVariant variant) const;
 
+  std::array<std::string, 3> configs_;
   mutable std::array<Slot, 3> slots_;
 };
 

@@ -151,6 +151,14 @@ TEST(ChineseScript, EachConverterIsBuiltOnFirstUseAndKept) {
   EXPECT_EQ(converter.convert("软件", ChineseVariant::None), "软件");
 }
 
+TEST(ChineseScript, MissingDictionariesLeaveTheTextUnchanged) {
+  const OpenccChineseConverter converter({"no-such-config.json", "s2tw.json", "no-such-config.json"});
+  EXPECT_EQ(converter.convert("这个软件", ChineseVariant::Hk), "这个软件");
+  EXPECT_TRUE(converter.is_built(ChineseVariant::Hk));
+  EXPECT_EQ(converter.convert("这个软件", ChineseVariant::Hk), "这个软件");
+  EXPECT_EQ(converter.convert("这个软件", ChineseVariant::Tw), "這個軟件");
+}
+
 TEST(ChineseScript, ConcurrentFirstUsesShareOneConverter) {
   OpenccChineseConverter converter;
   std::vector<std::string> results(8);
