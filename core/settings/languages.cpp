@@ -5,6 +5,8 @@
 namespace murmel {
 namespace {
 
+const std::array<SpeechLanguage, 12>& catalogue();
+
 constexpr std::string_view kNote = "provider-declared support (Soniox, OpenAI); not yet measured on our traffic";
 constexpr std::string_view kLiveModel = "soniox/stt-rt-v5";
 constexpr std::string_view kFileModel = "gpt-transcribe";
@@ -75,7 +77,7 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
 
 // The first row (and within it the first alias, in order) whose alias equals `text`.
 const SpeechLanguage* row_with_alias(std::string_view text) {
-  for (const SpeechLanguage& row : SPEECH_LANGUAGES) {
+  for (const SpeechLanguage& row : catalogue()) {
     for (const std::string& alias : row.aliases) {
       if (equal_ignoring_ascii_case(alias, text)) return &row;
     }
@@ -96,9 +98,9 @@ std::string english_tag_for_locale(std::string_view locale) {
   return "en-US";
 }
 
-}  // namespace
-
-const std::array<SpeechLanguage, 12> SPEECH_LANGUAGES = {
+// Built on first use, so that the locale rules work from other files' static initialisers.
+const std::array<SpeechLanguage, 12>& catalogue() {
+  static const std::array<SpeechLanguage, 12> rows = {
     plain_row("en-US", "English (US)", "en", {"en-US", "en-CA", "en-PH", "en"}, ChineseVariant::None,
               std::nullopt, EnglishSpelling::Us),
     plain_row("en-GB", "English (UK)", "en",
@@ -125,13 +127,19 @@ const std::array<SpeechLanguage, 12> SPEECH_LANGUAGES = {
               std::nullopt, EnglishSpelling::None),
     plain_row("fr-CA", "French (Canada)", "fr", {"fr-CA"}, ChineseVariant::None, std::nullopt,
               EnglishSpelling::None),
-};
+  };
+  return rows;
+}
+
+}  // namespace
+
+const std::array<SpeechLanguage, 12>& SPEECH_LANGUAGES = catalogue();
 
 SpeechChoice no_language_live() { return live_choice(); }
 SpeechChoice no_language_fallback() { return file_choice(); }
 
 const SpeechLanguage* SpeechLanguage::find(std::string_view tag) {
-  for (const SpeechLanguage& row : SPEECH_LANGUAGES) {
+  for (const SpeechLanguage& row : catalogue()) {
     if (row.tag == tag) return &row;
   }
   return nullptr;

@@ -53,9 +53,9 @@ struct SpeechLanguage {
   bool operator==(const SpeechLanguage&) const = default;
 };
 
-// The twelve rows, in catalogue order. Fixed at build time; not for use from static initialisers
-// of other files.
-extern const std::array<SpeechLanguage, 12> SPEECH_LANGUAGES;
+// The twelve rows, in catalogue order, fixed at build time. The functions below are safe to call
+// from any static initialiser; the reference itself is bound during static initialisation.
+extern const std::array<SpeechLanguage, 12>& SPEECH_LANGUAGES;
 
 // The choices used when no language is chosen at all.
 SpeechChoice no_language_live();
