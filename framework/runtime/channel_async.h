@@ -15,12 +15,16 @@
 //   if (got.index() == 0) { /* std::optional<T>: a value, or nothing when closed */ }
 //   else { R r = std::get<1>(std::move(got)); /* the read finished; start the next one */ }
 // When both a value and a finished read are there, the one taken first is chosen at random on every
-// call, so neither side can starve the other. The read is never cancelled by recv_or_read: a read
+// call, so neither side can starve the other (read completions that have already arrived get a turn
+// on the executor first). The read is never cancelled by recv_or_read: a read
 // still in flight simply stays pending for the next call.
 #include "framework/base/channel.h"
 #include "framework/runtime/notify.h"
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -143,6 +147,11 @@ using RecvOrRead = std::variant<std::optional<T>, R>;
 template <class T, class R>
 boost::asio::awaitable<RecvOrRead<T, R>> recv_or_read(vesk::Receiver<T>& rx, PendingRead<R>& read) {
   detail::WatchGuard guard(rx, read.notifier());
+  if (read.in_flight()) {
+    // A read completion runs on the executor; give the ones that have already arrived a turn, or
+    // a channel that is never empty would keep the read from ever looking ready.
+    co_await boost::asio::post(co_await boost::asio::this_coro::executor, boost::asio::use_awaitable);
+  }
   for (;;) {
     // With both sides ready, a coin decides; the channel is only touched when it is chosen, so
     // nothing taken from it is ever held back.
