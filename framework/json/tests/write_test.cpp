@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "framework/json/json.h"
+
+namespace {
+
+using vesk_json::format_f32;
+using vesk_json::format_f64;
+using vesk_json::JsonValue;
+using vesk_json::parse_tree;
+
+TEST(FloatText, F32ShortestForms) {
+  struct Case {
+    float value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1.0f, "1.0"},
+      {0.75f, "0.75"},
+      {0.001f, "0.001"},
+      {1e20f, "1e20"},
+      {0.1f, "0.1"},
+      {-2.5f, "-2.5"},
+      {0.0f, "0.0"},
+      {-0.0f, "-0.0"},
+      {123456.0f, "123456.0"},
+      {16777216.0f, "16777216.0"},
+      {1e12f, "1000000000000.0"},  // 13 digits before the point: still plain
+      {1e13f, "1e13"},
+      {1.5e13f, "1.5e13"},
+      {1e-6f, "0.000001"},
+      {1e-7f, "1e-7"},
+      {1.5e-7f, "1.5e-7"},
+      {3.4028235e38f, "3.4028235e38"},
+      {1.0e-45f, "1e-45"},
+      {0.3f, "0.3"},
+      {16.125f, "16.125"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(format_f32(c.value), c.text) << c.text;
+}
+
+TEST(FloatText, F64ShortestForms) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1.0, "1.0"},
+      {0.1, "0.1"},
+      {0.30000000000000004, "0.30000000000000004"},
+      {1e15, "1000000000000000.0"},
+      {1e16, "1e16"},
+      {1e-5, "0.00001"},
+      {1e-6, "1e-6"},
+      {1.5, "1.5"},
+      {-1e100, "-1e100"},
+      {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e308"},
+      {123.456, "123.456"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(format_f64(c.value), c.text) << c.text;
+}
+
+TEST(FloatText, NotFiniteValuesStayReadable) {
+  EXPECT_EQ(format_f32(std::numeric_limits<float>::quiet_NaN()), "0.0");
+  EXPECT_EQ(format_f32(std::numeric_limits<float>::infinity()), "3.4028235e38");
+  EXPECT_EQ(format_f32(-std::numeric_limits<float>::infinity()), "-3.4028235e38");
+  EXPECT_EQ(format_f64(std::numeric_limits<double>::infinity()), "1.7976931348623157e308");
+  EXPECT_TRUE(parse_tree(format_f64(-std::numeric_limits<double>::infinity())));
+}
+
+// Every written float reads back to the same bits (f32 through the reader's nearest-f32 rule).
+TEST(FloatText, RandomValuesReadBackExactly) {
+  std::mt19937_64 rng(20240611);
+  for (int i = 0; i < 20000; ++i) {
+    const auto bits32 = static_cast<std::uint32_t>(rng());
+    const float f = std::bit_cast<float>(bits32);
+    if (!std::isfinite(f)) continue;
+    const std::string text = format_f32(f);
+    auto back = vesk_json::record_from_text<float>(text);
+    ASSERT_TRUE(back) << text;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(*back), bits32) << text;
+
+    const double d = std::bit_cast<double>(rng());
+    if (!std::isfinite(d)) continue;
+    const std::string dtext = format_f64(d);
+    auto dback = parse_tree(dtext);
+    ASSERT_TRUE(dback) << dtext;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(*dback->as_f64()), std::bit_cast<std::uint64_t>(d)) << dtext;
+  }
+}
+
+TEST(StringText, EscapesOnlyWhatMustBeEscaped) {
+  std::string all;
+  for (int c = 0; c < 0x80; ++c) all.push_back(static_cast<char>(c));
+  std::string expected = "\"";
+  for (int c = 0; c < 0x20; ++c) {
+    switch (c) {
+      case '\b': expected += "\\b"; break;
+      case '\f': expected += "\\f"; break;
+      case '\n': expected += "\\n"; break;
+      case '\r': expected += "\\r"; break;
+      case '\t': expected += "\\t"; break;
+      default: expected += fmt::format("\\u00{:02x}", c);
+    }
+  }
+  for (int c = 0x20; c < 0x80; ++c) {
+    if (c == '"') expected += "\\\"";
+    else if (c == '\\') expected += "\\\\";
+    else expected.push_back(static_cast<char>(c));  // "/" and 0x7F unchanged
+  }
+  expected += "\"";
+  EXPECT_EQ(vesk_json::write_compact(JsonValue(all)), expected);
+  EXPECT_EQ(vesk_json::write_compact(JsonValue("\x1b[é中😀]")), "\"\\u001b[é中😀]\"");
+  auto back = parse_tree(expected);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back->as_string(), all);
+}
+
+TEST(StringText, InvalidUtf8IsWrittenAsReplacementCharacters) {
+  const std::string written = vesk_json::write_compact(JsonValue(std::string("ok\xFF\xC3(\n")));
+  EXPECT_EQ(written, "\"ok\xEF\xBF\xBD\xEF\xBF\xBD(\\n\"");
+  EXPECT_TRUE(parse_tree(written));
+}
+
+const char* kNested = R"({"d": {"e": []}, "c": [[], {}, [1]], "b": {}, "a": []})";
+
+TEST(Layout, PrettyNestedEmptiesByteForByte) {
+  auto tree = parse_tree(kNested);
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(vesk_json::write_pretty(*tree),
+            "{\n"
+            "  \"a\": [],\n"
+            "  \"b\": {},\n"
+            "  \"c\": [\n"
+            "    [],\n"
+            "    {},\n"
+            "    [\n"
+            "      1\n"
+            "    ]\n"
+            "  ],\n"
+            "  \"d\": {\n"
+            "    \"e\": []\n"
+            "  }\n"
+            "}");
+  EXPECT_EQ(vesk_json::write_pretty(JsonValue::array()), "[]");
+  EXPECT_EQ(vesk_json::write_pretty(JsonValue(3)), "3");
+}
+
+TEST(Layout, CompactTreesComeOutWithSortedKeys) {
+  JsonValue body;
+  body["stream"] = true;
+  body["model"] = "m";
+  body["input"].push_back(JsonValue::object());
+  body["input"].push_back(-7);
+  body["temperature"] = 0.2;
+  EXPECT_EQ(vesk_json::write_compact(body), R"({"input":[{},-7],"model":"m","stream":true,"temperature":0.2})");
+  auto tree = parse_tree(kNested);
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(vesk_json::write_compact(*tree), R"({"a":[],"b":{},"c":[[],{},[1]],"d":{"e":[]}})");
+}
+
+TEST(JsonWriterDeathTest, MisuseIsAProgrammingError) {
+  EXPECT_DEATH(
+      {
+        vesk_json::JsonWriter w(vesk_json::Layout::compact);
+        w.key("k");
+      },
+      "json: a key outside an object");
+  EXPECT_DEATH(
+      {
+        vesk_json::JsonWriter w(vesk_json::Layout::compact);
+        w.begin_object();
+        w.u64(1);
+      },
+      "json: an object member without a key");
+  EXPECT_DEATH(
+      {
+        vesk_json::JsonWriter w(vesk_json::Layout::compact);
+        w.begin_array();
+        w.end_object();
+      },
+      "json: end_object without a matching begin_object");
+  EXPECT_DEATH(
+      {
+        vesk_json::JsonWriter w(vesk_json::Layout::compact);
+        w.null();
+        w.null();
+      },
+      "json: a second value after the end of the document");
+}
+
+}  // namespace
