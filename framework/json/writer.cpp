@@ -11,60 +11,71 @@
 namespace vesk_json {
 namespace {
 
-// Lays out the shortest round-trip digits of a finite value (see json.h for the rules).
+// Lays out the shortest round-trip digits of a finite value (see json.h for the rules) into
+// `buf` (64 bytes are enough); returns the length.
 template <class F>
-std::string format_float(F value, int plain_limit, int small_limit) {
+std::size_t format_float_to(char* buf, F value, int plain_limit, int small_limit) {
   if (std::isnan(value)) value = 0;
   if (std::isinf(value)) value = value > 0 ? std::numeric_limits<F>::max() : std::numeric_limits<F>::lowest();
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-  const std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));  // "-1.2345e+20"
-  std::size_t pos = 0;
-  std::string out;
-  if (sci[0] == '-') {
-    out.push_back('-');
-    pos = 1;
+  char sci[48];
+  const auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);  // "-1.2345e+20"
+  const char* p_in = sci;
+  char* out = buf;
+  if (*p_in == '-') {
+    *out++ = '-';
+    ++p_in;
   }
-  const std::size_t e_at = sci.find('e');
-  std::string digits;
-  for (std::size_t k = pos; k < e_at; ++k) {
-    if (sci[k] != '.') digits.push_back(sci[k]);
+  char digits[24];
+  int n = 0;
+  for (; *p_in != 'e'; ++p_in) {
+    if (*p_in != '.') digits[n++] = *p_in;
   }
+  ++p_in;  // 'e'
+  if (*p_in == '+') ++p_in;
   int exponent = 0;
-  std::from_chars(sci.data() + e_at + (sci[e_at + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
-  const int n = static_cast<int>(digits.size());
+  std::from_chars(p_in, r.ptr, exponent);
   const int p = exponent + 1;  // position of the decimal point
   const int k = p - n;         // value = digits * 10^k
+  auto put = [&](const char* from, int count) {
+    for (int i = 0; i < count; ++i) *out++ = from[i];
+  };
   if (k >= 0 && p <= plain_limit) {
-    out += digits;
-    out.append(static_cast<std::size_t>(k), '0');
-    out += ".0";
+    put(digits, n);
+    for (int i = 0; i < k; ++i) *out++ = '0';
+    put(".0", 2);
   } else if (p > 0 && p <= plain_limit) {
-    out.append(digits, 0, static_cast<std::size_t>(p));
-    out.push_back('.');
-    out.append(digits, static_cast<std::size_t>(p));
+    put(digits, p);
+    *out++ = '.';
+    put(digits + p, n - p);
   } else if (p > small_limit && p <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-p), '0');
-    out += digits;
+    put("0.", 2);
+    for (int i = 0; i < -p; ++i) *out++ = '0';
+    put(digits, n);
   } else {
-    out.push_back(digits[0]);
+    *out++ = digits[0];
     if (n > 1) {
-      out.push_back('.');
-      out.append(digits, 1);
+      *out++ = '.';
+      put(digits + 1, n - 1);
     }
-    out.push_back('e');
-    out += std::to_string(p - 1);
+    *out++ = 'e';
+    out = std::to_chars(out, buf + 64, p - 1).ptr;
   }
-  return out;
+  return static_cast<std::size_t>(out - buf);
 }
 
 constexpr char kHex[] = "0123456789abcdef";
 
 }  // namespace
 
-std::string format_f32(float value) { return format_float(value, 13, -6); }
-std::string format_f64(double value) { return format_float(value, 16, -5); }
+std::string format_f32(float value) {
+  char buf[64];
+  return std::string(buf, format_float_to(buf, value, 13, -6));
+}
+
+std::string format_f64(double value) {
+  char buf[64];
+  return std::string(buf, format_float_to(buf, value, 16, -5));
+}
 
 namespace {
 
@@ -172,13 +183,15 @@ void JsonWriter::i64(std::int64_t v) {
 
 void JsonWriter::f32(float v) {
   before_value();
-  out_ += format_f32(v);
+  char buf[64];
+  out_.append(buf, format_float_to(buf, v, 13, -6));
   if (stack_.empty()) done_ = true;
 }
 
 void JsonWriter::f64(double v) {
   before_value();
-  out_ += format_f64(v);
+  char buf[64];
+  out_.append(buf, format_float_to(buf, v, 16, -5));
   if (stack_.empty()) done_ = true;
 }
 
