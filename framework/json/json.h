@@ -26,8 +26,9 @@
 // Positions. " at line <l> column <c>" follows every error found while reading text, both
 // counted from 1; the column counts bytes (not characters) from the start of the line. A
 // syntax error points at the byte where the text went wrong (the end of the text: one past its
-// last byte); a typed-read error points at the last byte of the offending value (a key error:
-// the key's closing quote; a missing field or a length error: the closing bracket).
+// last byte; a number out of range: its first byte; a bad surrogate escape: its backslash). A
+// typed-read error points at the last byte of the offending value (a key error: the key's
+// closing quote; a missing field or a length error: the closing bracket).
 // Errors found while converting a tree carry no position.
 //
 // Typed reads (record.h): the first error ends the read and no partial value is returned.
@@ -49,9 +50,11 @@
 //   -6 < p <= 0 (f32) / -5 < p <= 0 (f64)  "0.", zeros, digits      0.001
 //   otherwise                              exponent form            1e20  1.5e-7
 // (a lower-case e, a minus sign when negative, never a plus sign or leading zeros). Not-finite
-// floats are written as the nearest finite value (NaN as 0.0), so
-// the text always reads back. Strings: \" and \\, \b \f \n \r \t, \u00xx (lower-case hex) for
-// the other controls below 0x20; "/" and 0x7F and all other text unchanged.
+// floats are written as the nearest finite value (NaN as 0.0), so the text always reads back.
+// Strings: \" and \\, \b \f \n \r \t, \u00xx (lower-case hex) for
+// the other controls below 0x20; "/" and 0x7F and all other text unchanged. Bytes that are not
+// UTF-8 (only possible in strings that did not come from a read) are written as U+FFFD, so that
+// what is written always reads back.
 #include "framework/json/error.h"
 #include "framework/json/node.h"
 #include "framework/json/parse.h"

@@ -42,6 +42,7 @@ class JsonValue {
     }
     data_ = static_cast<std::uint64_t>(v);
   }
+  JsonValue(char) = delete;  // a character is text: say JsonValue(std::string(1, c))
   JsonValue(double v) : data_(v) {}
   JsonValue(float v) : data_(static_cast<double>(v)) {}
   JsonValue(std::string s) : data_(std::move(s)) {}
