@@ -1,0 +1,76 @@
+// The full-block route of the planner (vector tables, bounds that skip orders) must choose exactly
+// what the plain route chooses.
+#include "core/flac/fixed_planner.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace murmel::flac_detail {
+namespace {
+
+TEST(FixedPlanner, FullBlocksAgreeWithThePlainRoute) {
+  std::vector<std::vector<std::int16_t>> blocks;
+  std::mt19937 rng(5);
+  for (int amp : {1, 3, 40, 700, 9000, 32767}) {
+    std::uniform_int_distribution<int> d(-amp - 1, amp);
+    std::vector<std::int16_t> b(4096);
+    for (auto& v : b) v = static_cast<std::int16_t>(d(rng));
+    blocks.push_back(b);
+  }
+  // Loud and silent halves: the leaves want very different parameters.
+  {
+    std::vector<std::int16_t> b(4096, 0);
+    std::uniform_int_distribution<int> d(-20000, 20000);
+    for (std::size_t i = 0; i < 2048; ++i) b[i] = static_cast<std::int16_t>(d(rng));
+    blocks.push_back(b);
+  }
+  // Alternating full scale: the largest residuals, where the cost tables saturate.
+  {
+    std::vector<std::int16_t> b(4096);
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = i % 2 ? -32768 : 32767;
+    blocks.push_back(b);
+  }
+  // Smooth signals where high orders win, and a ramp where order 2 is free.
+  {
+    std::vector<std::int16_t> tone(4096), ramp(4096);
+    for (std::size_t i = 0; i < 4096; ++i) {
+      tone[i] = static_cast<std::int16_t>(std::lround(8000.0 * std::sin(static_cast<double>(i) * 0.01)));
+      ramp[i] = static_cast<std::int16_t>(-16000 + 7 * static_cast<int>(i));
+    }
+    blocks.push_back(tone);
+    blocks.push_back(ramp);
+  }
+  // Speech.
+  {
+    std::ifstream in(std::string(MURMEL_SOURCE_DIR) + "/testdata/speech/meeting-en-us.s16le", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t start = 0; start + 2 * 4096 <= bytes.size(); start += 2 * 4096) {
+      std::vector<std::int16_t> b(4096);
+      for (std::size_t i = 0; i < 4096; ++i)
+        b[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[start + 2 * i]) |
+                                         static_cast<std::uint8_t>(bytes[start + 2 * i + 1]) << 8);
+      blocks.push_back(b);
+    }
+  }
+  ASSERT_GT(blocks.size(), 40u);
+
+  FixedPlanner planner;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const FixedChoice fast = planner.choose(blocks[i]);
+    const FixedChoice plain = planner.choose_reference(blocks[i]);
+    EXPECT_EQ(fast.order, plain.order) << "block " << i;
+    EXPECT_EQ(fast.plan.bits, plain.plan.bits) << "block " << i;
+    EXPECT_EQ(fast.plan.partition_order, plain.plan.partition_order) << "block " << i;
+    EXPECT_TRUE(fast.plan.params == plain.plan.params) << "block " << i;
+  }
+}
+
+}  // namespace
+}  // namespace murmel::flac_detail
