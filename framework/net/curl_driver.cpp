@@ -1,0 +1,460 @@
+#include "framework/net/curl_driver.h"
+
+#include "framework/net/header_check.h"
+#include "framework/runtime/channel_async.h"
+
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+
+#include <fmt/format.h>
+
+#include <strings.h>
+
+#include <unordered_map>
+
+namespace vesk_net::detail {
+
+namespace asio = boost::asio;
+
+namespace {
+// A reader this far behind pauses the transfer until it catches up.
+constexpr std::size_t kPauseAbove = 1 << 20;
+constexpr std::size_t kResumeBelow = 256 << 10;
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) {
+    s.remove_prefix(1);
+  }
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+}  // namespace
+
+// ---- Transfer ----
+
+Transfer::Transfer() : easy_(curl_easy_init()) {}
+
+Transfer::~Transfer() {
+  if (easy_) curl_easy_cleanup(easy_);
+  if (mime_) curl_mime_free(mime_);
+  if (header_list_) curl_slist_free_all(header_list_);
+}
+
+std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, HttpRequest request) {
+  auto invalid = [](std::string message) { return HttpError{HttpErrorKind::InvalidRequest, std::move(message), false}; };
+  if (!easy_) return invalid("cannot create a transfer");
+  for (const auto& h : request.headers) {
+    if (auto problem = header_problem(h.name, h.value)) return invalid(*problem);
+  }
+  if (!is_valid_header_value(request.method) || request.method.empty() ||
+      request.method.find(' ') != std::string::npos) {
+    return invalid("invalid request method");
+  }
+  if (request.url.find_first_of(std::string_view("\0\r\n ", 4)) != std::string::npos) {
+    return invalid("invalid URL: white space or control characters");
+  }
+  // Every request text stays with the transfer: libcurl keeps pointers to some of them.
+  body_.clear();
+  CURL* e = easy_;
+  curl_easy_setopt(e, CURLOPT_PRIVATE, this);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_buffer_);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+  if (!options.system_roots) {
+    curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+  }
+  if (!options.extra_roots_pem.empty()) {
+    std::string bundle;
+    for (const auto& pem : options.extra_roots_pem) bundle += pem + "\n";
+    curl_blob blob{bundle.data(), bundle.size(), CURL_BLOB_COPY};
+    curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
+  }
+  switch (options.version) {
+    case HttpVersion::Http1_1: curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1); break;
+    case HttpVersion::Http2Tls: curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS); break;
+    case HttpVersion::Http2PriorKnowledge:
+      curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2_PRIOR_KNOWLEDGE);
+      break;
+  }
+  if (options.connect_timeout.count() > 0) {
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
+  }
+  if (options.request_timeout.count() > 0) {
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(options.request_timeout.count()));
+  }
+  curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, static_cast<long>(options.pool_idle_timeout.count()));
+  if (options.tcp_keepalive_idle) {
+    const long idle = std::max<long>(1, static_cast<long>(options.tcp_keepalive_idle->count()));
+    curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(e, CURLOPT_TCP_KEEPIDLE, idle);
+    curl_easy_setopt(e, CURLOPT_TCP_KEEPINTVL, idle);
+  }
+  if (options.http2_keepalive_interval) {
+    curl_easy_setopt(e, CURLOPT_UPKEEP_INTERVAL_MS, static_cast<long>(options.http2_keepalive_interval->count()));
+  }
+  if (!options.user_agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, options.user_agent.c_str());
+
+  if (curl_easy_setopt(e, CURLOPT_URL, request.url.c_str()) != CURLE_OK) return invalid("invalid URL");
+  if (request.method == "GET") {
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  } else if (request.method == "HEAD") {
+    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  }
+
+  bool has_content_type = false;
+  for (const auto& h : request.headers) {
+    std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
+    if (h.name.size() == 12 && strncasecmp(h.name.c_str(), "content-type", 12) == 0) has_content_type = true;
+    header_list_ = curl_slist_append(header_list_, line.c_str());
+  }
+  // No "Expect: 100-continue" round trip before a body.
+  header_list_ = curl_slist_append(header_list_, "Expect:");
+
+  if (auto* raw = std::get_if<std::string>(&request.body)) {
+    body_ = std::move(*raw);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, body_.data());
+    if (!has_content_type) header_list_ = curl_slist_append(header_list_, "Content-Type:");
+  } else if (auto* form = std::get_if<Multipart>(&request.body)) {
+    mime_ = curl_mime_init(e);
+    for (const auto& part : form->parts) {
+      if (auto problem = header_problem("content-disposition", part.name)) return invalid(*problem);
+      curl_mimepart* p = curl_mime_addpart(mime_);
+      curl_mime_name(p, part.name.c_str());
+      curl_mime_data(p, part.data.data(), part.data.size());
+      if (part.file_name) curl_mime_filename(p, part.file_name->c_str());
+      if (part.content_type) curl_mime_type(p, part.content_type->c_str());
+    }
+    curl_easy_setopt(e, CURLOPT_MIMEPOST, mime_);
+  }
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, header_list_);
+  // CUSTOMREQUEST keeps a pointer: keep the method text alive with the transfer.
+  method_ = std::move(request.method);
+  if (method_ != "GET" && method_ != "HEAD") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method_.c_str());
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::on_write);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+  return std::nullopt;
+}
+
+size_t Transfer::on_header(char* data, size_t size, size_t count, void* self_ptr) {
+  auto* self = static_cast<Transfer*>(self_ptr);
+  const std::string_view line(data, size * count);
+  const auto text = trim(line);
+  bool wake = false;
+  {
+    std::lock_guard lock(self->mutex_);
+    if (self->view_.head_done) return size * count;  // trailers
+    if (text.empty()) {
+      long code = 0;
+      curl_easy_getinfo(self->easy_, CURLINFO_RESPONSE_CODE, &code);
+      if (code >= 100 && code < 200) {
+        self->pending_headers_.clear();  // an interim response; the real one follows
+      } else {
+        self->view_.head_done = true;
+        self->view_.status = static_cast<unsigned>(code);
+        self->view_.headers = std::move(self->pending_headers_);
+        long version = 0;
+        curl_easy_getinfo(self->easy_, CURLINFO_HTTP_VERSION, &version);
+        self->view_.version = version == CURL_HTTP_VERSION_2_0 ? "2" : version == CURL_HTTP_VERSION_1_0 ? "1.0" : "1.1";
+        wake = true;
+      }
+    } else if (text.starts_with("HTTP/")) {
+      self->pending_headers_.clear();
+    } else if (auto colon = text.find(':'); colon != std::string_view::npos) {
+      self->pending_headers_.push_back(
+          Header{std::string(trim(text.substr(0, colon))), std::string(trim(text.substr(colon + 1)))});
+    }
+  }
+  if (wake) self->notify_.notify();
+  return size * count;
+}
+
+size_t Transfer::on_write(char* data, size_t size, size_t count, void* self_ptr) {
+  auto* self = static_cast<Transfer*>(self_ptr);
+  const size_t n = size * count;
+  {
+    std::lock_guard lock(self->mutex_);
+    if (self->buffered_ > kPauseAbove) {
+      self->paused_ = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    if (n > 0) {
+      self->chunks_.emplace_back(data, n);
+      self->buffered_ += n;
+    }
+  }
+  self->notify_.notify();
+  return n;
+}
+
+void Transfer::finished(CURLcode code) {
+  {
+    std::lock_guard lock(mutex_);
+    view_.done = true;
+    view_.result = code;
+    if (code != CURLE_OK) {
+      const std::string detail = error_buffer_;
+      view_.error = detail.empty() ? curl_easy_strerror(code) : fmt::format("{}: {}", curl_easy_strerror(code), detail);
+    }
+  }
+  notify_.notify();
+}
+
+void Transfer::fail_now(std::string message) {
+  {
+    std::lock_guard lock(mutex_);
+    if (view_.done) return;
+    view_.done = true;
+    view_.result = CURLE_ABORTED_BY_CALLBACK;
+    view_.error = std::move(message);
+  }
+  notify_.notify();
+}
+
+Transfer::View Transfer::view() const {
+  std::lock_guard lock(mutex_);
+  return view_;
+}
+
+std::optional<std::string> Transfer::pop_chunk(bool* want_unpause) {
+  std::lock_guard lock(mutex_);
+  if (chunks_.empty()) return std::nullopt;
+  std::string chunk = std::move(chunks_.front());
+  chunks_.pop_front();
+  buffered_ -= chunk.size();
+  if (paused_ && buffered_ < kResumeBelow) {
+    paused_ = false;
+    *want_unpause = true;
+  }
+  return chunk;
+}
+
+HttpError Transfer::error_now() const {
+  std::lock_guard lock(mutex_);
+  const bool timed_out = view_.result == CURLE_OPERATION_TIMEDOUT;
+  return HttpError{view_.head_done ? HttpErrorKind::Body : HttpErrorKind::NoResponse, view_.error, timed_out};
+}
+
+// ---- the multi driver ----
+
+namespace {
+
+class Multi : public std::enable_shared_from_this<Multi> {
+ public:
+  Multi(asio::any_io_executor executor, HttpClientOptions options, std::shared_ptr<std::atomic<std::size_t>> active)
+      : executor_(executor), options_(std::move(options)), timer_(executor), upkeep_(executor),
+        active_(std::move(active)), multi_(curl_multi_init()) {}
+
+  ~Multi() {
+    closing_ = true;
+    timer_.cancel();
+    upkeep_.cancel();
+    for (auto& [easy, transfer] : running_) {
+      curl_multi_remove_handle(multi_, easy);
+      transfer->in_multi = false;
+      transfer->fail_now("the HTTP client has shut down");
+    }
+    active_->store(0);
+    running_.clear();
+    idle_.clear();
+    // Stop watching before libcurl closes its sockets.
+    for (auto& [fd, watch] : sockets_) watch->descriptor.release();
+    sockets_.clear();
+    curl_multi_cleanup(multi_);
+  }
+
+  void start() {
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Multi::on_socket);
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Multi::on_timer);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+    if (options_.http2_keepalive_interval) schedule_upkeep();
+  }
+
+  void handle(const Command& command) {
+    auto& t = command.transfer;
+    switch (command.op) {
+      case Command::Op::Add: {
+        if (t->in_multi) return;
+        if (curl_multi_add_handle(multi_, t->easy()) != CURLM_OK) {
+          t->fail_now("cannot start the transfer");
+          return;
+        }
+        t->in_multi = true;
+        running_.emplace(t->easy(), t);
+        active_->store(running_.size());
+        break;
+      }
+      case Command::Op::Remove:
+        remove(t);
+        break;
+      case Command::Op::Unpause:
+        if (t->in_multi) curl_easy_pause(t->easy(), CURLPAUSE_CONT);
+        break;
+    }
+    check_done();
+  }
+
+ private:
+  struct Watch {
+    explicit Watch(asio::any_io_executor ex, curl_socket_t fd, std::uint64_t id) : descriptor(ex, fd), id(id) {}
+    asio::posix::stream_descriptor descriptor;
+    std::uint64_t id;
+    int wanted = 0;
+    bool reading = false;
+    bool writing = false;
+  };
+
+  void remove(const std::shared_ptr<Transfer>& t) {
+    if (!t->in_multi) return;
+    curl_multi_remove_handle(multi_, t->easy());
+    t->in_multi = false;
+    // Kept briefly: the easy handle's last connection bookkeeping happens during removal.
+    running_.erase(t->easy());
+    active_->store(running_.size());
+    keep_for_upkeep(t);
+  }
+
+  // Finished transfers are kept (a few) so that the pool's idle connections can be kept alive.
+  void keep_for_upkeep(const std::shared_ptr<Transfer>& t) {
+    if (!options_.http2_keepalive_interval) return;
+    idle_.push_back(t);
+    if (idle_.size() > 4) idle_.erase(idle_.begin());
+  }
+
+  void check_done() {
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      auto it = running_.find(msg->easy_handle);
+      if (it == running_.end()) continue;
+      auto t = it->second;
+      const CURLcode code = msg->data.result;
+      curl_multi_remove_handle(multi_, t->easy());
+      t->in_multi = false;
+      running_.erase(it);
+      active_->store(running_.size());
+      t->finished(code);
+      keep_for_upkeep(t);
+    }
+  }
+
+  void action(curl_socket_t fd, int events) {
+    int running = 0;
+    curl_multi_socket_action(multi_, fd, events, &running);
+    check_done();
+  }
+
+  void arm(Watch& w) {
+    std::weak_ptr<Multi> weak = weak_from_this();
+    const auto fd = w.descriptor.native_handle();
+    const auto id = w.id;
+    if ((w.wanted & CURL_POLL_IN) && !w.reading) {
+      w.reading = true;
+      w.descriptor.async_wait(asio::posix::descriptor_base::wait_read, [weak, fd, id](boost::system::error_code ec) {
+        if (auto self = weak.lock()) self->ready(fd, id, CURL_CSELECT_IN, ec);
+      });
+    }
+    if ((w.wanted & CURL_POLL_OUT) && !w.writing) {
+      w.writing = true;
+      w.descriptor.async_wait(asio::posix::descriptor_base::wait_write, [weak, fd, id](boost::system::error_code ec) {
+        if (auto self = weak.lock()) self->ready(fd, id, CURL_CSELECT_OUT, ec);
+      });
+    }
+  }
+
+  void ready(curl_socket_t fd, std::uint64_t id, int event, boost::system::error_code ec) {
+    if (closing_) return;
+    auto it = sockets_.find(fd);
+    if (it == sockets_.end() || it->second->id != id) return;
+    if (event == CURL_CSELECT_IN) it->second->reading = false;
+    if (event == CURL_CSELECT_OUT) it->second->writing = false;
+    if (ec == asio::error::operation_aborted) return;
+    action(fd, ec ? CURL_CSELECT_ERR : event);
+    // The watch may be gone or changed by now.
+    it = sockets_.find(fd);
+    if (it != sockets_.end() && it->second->id == id) arm(*it->second);
+  }
+
+  static int on_socket(CURL*, curl_socket_t fd, int what, void* self_ptr, void*) {
+    auto* self = static_cast<Multi*>(self_ptr);
+    if (self->closing_) return 0;
+    if (what == CURL_POLL_REMOVE) {
+      auto it = self->sockets_.find(fd);
+      if (it != self->sockets_.end()) {
+        it->second->descriptor.release();  // libcurl owns and closes the socket
+        self->sockets_.erase(it);
+      }
+      return 0;
+    }
+    auto it = self->sockets_.find(fd);
+    if (it == self->sockets_.end()) {
+      it = self->sockets_.emplace(fd, std::make_unique<Watch>(self->executor_, fd, ++self->next_watch_)).first;
+    }
+    it->second->wanted = what;
+    self->arm(*it->second);
+    return 0;
+  }
+
+  static int on_timer(CURLM*, long timeout_ms, void* self_ptr) {
+    auto* self = static_cast<Multi*>(self_ptr);
+    if (self->closing_) return 0;
+    self->timer_.cancel();
+    if (timeout_ms < 0) return 0;
+    self->timer_.expires_after(std::chrono::milliseconds(timeout_ms));
+    std::weak_ptr<Multi> weak = self->weak_from_this();
+    self->timer_.async_wait([weak](boost::system::error_code ec) {
+      if (ec) return;
+      if (auto s = weak.lock(); s && !s->closing_) s->action(CURL_SOCKET_TIMEOUT, 0);
+    });
+    return 0;
+  }
+
+  void schedule_upkeep() {
+    upkeep_.expires_after(*options_.http2_keepalive_interval);
+    std::weak_ptr<Multi> weak = weak_from_this();
+    upkeep_.async_wait([weak](boost::system::error_code ec) {
+      if (ec) return;
+      auto self = weak.lock();
+      if (!self || self->closing_) return;
+      // Pings for HTTP/2 connections, also those that sit idle in the pool between requests.
+      for (auto& [easy, t] : self->running_) curl_easy_upkeep(easy);
+      for (auto& t : self->idle_) curl_easy_upkeep(t->easy());
+      self->check_done();
+      self->schedule_upkeep();
+    });
+  }
+
+  asio::any_io_executor executor_;
+  HttpClientOptions options_;
+  asio::steady_timer timer_;
+  asio::steady_timer upkeep_;
+  std::shared_ptr<std::atomic<std::size_t>> active_;
+  CURLM* multi_;
+  bool closing_ = false;
+  std::uint64_t next_watch_ = 0;
+  std::unordered_map<curl_socket_t, std::unique_ptr<Watch>> sockets_;
+  std::unordered_map<CURL*, std::shared_ptr<Transfer>> running_;
+  std::vector<std::shared_ptr<Transfer>> idle_;
+};
+
+}  // namespace
+
+asio::awaitable<void> run_driver(vesk::Receiver<Command> commands, HttpClientOptions options,
+                                 std::shared_ptr<std::atomic<std::size_t>> active) {
+  auto multi = std::make_shared<Multi>(co_await asio::this_coro::executor, std::move(options), std::move(active));
+  multi->start();
+  while (auto command = co_await vesk_runtime::recv(commands)) multi->handle(*command);
+}
+
+}  // namespace vesk_net::detail

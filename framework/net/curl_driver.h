@@ -1,0 +1,96 @@
+#pragma once
+// Inside the HTTP client: one libcurl transfer, and the driver that runs a multi handle on the
+// engine runtime (socket waits and the multi's timer on the driver task's strand).
+#include "framework/base/channel.h"
+#include "framework/net/http_client.h"
+#include "framework/runtime/notify.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vesk_net::detail {
+
+class Transfer {
+ public:
+  Transfer();
+  ~Transfer();
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+
+  // Sets every option of `request` under `options`; an InvalidRequest error when it cannot.
+  std::optional<HttpError> prepare(const HttpClientOptions& options, HttpRequest request);
+
+  CURL* easy() const { return easy_; }
+
+  // Called on the driver strand.
+  void finished(CURLcode code);
+  // Ends the transfer with our own message (driver gone, not started).
+  void fail_now(std::string message);
+
+  // What the awaiting side sees; all under mutex.
+  struct View {
+    bool head_done = false;
+    bool done = false;
+    CURLcode result = CURLE_OK;
+    std::string error;
+    unsigned status = 0;
+    std::vector<Header> headers;
+    std::string version;
+  };
+  View view() const;
+  // Pops the next body piece; nothing when none is waiting. Sets `*want_unpause` when the
+  // transfer was paused and the buffer is now low.
+  std::optional<std::string> pop_chunk(bool* want_unpause);
+  HttpError error_now() const;
+
+  const vesk_runtime::Notify& notify() const { return notify_; }
+
+  bool in_multi = false;  // driver strand only
+
+ private:
+  static size_t on_header(char* data, size_t size, size_t count, void* self);
+  static size_t on_write(char* data, size_t size, size_t count, void* self);
+
+  CURL* easy_ = nullptr;
+  curl_slist* header_list_ = nullptr;
+  curl_mime* mime_ = nullptr;
+  std::string body_;
+  std::string method_;
+  char error_buffer_[CURL_ERROR_SIZE] = {};
+
+  mutable std::mutex mutex_;
+  View view_;
+  std::vector<Header> pending_headers_;
+  std::deque<std::string> chunks_;
+  std::size_t buffered_ = 0;
+  bool paused_ = false;
+  vesk_runtime::Notify notify_;
+};
+
+struct Command {
+  enum class Op { Add, Remove, Unpause } op;
+  std::shared_ptr<Transfer> transfer;
+};
+
+// Shared by the client and its responses: the way to the driver task.
+class DriverLink {
+ public:
+  vesk::Sender<Command> commands;
+  std::shared_ptr<std::atomic<std::size_t>> active = std::make_shared<std::atomic<std::size_t>>(0);
+  vesk_runtime::AbortOnDrop<void> task;  // set by the client; the last link aborts the driver
+
+  bool submit(Command command) { return commands.try_send(std::move(command)).has_value(); }
+};
+
+// The driver task: runs until every command sender is gone or the runtime shuts down; on its way
+// out it removes every transfer (reported as failed) and closes the pool.
+boost::asio::awaitable<void> run_driver(vesk::Receiver<Command> commands, HttpClientOptions options,
+                                        std::shared_ptr<std::atomic<std::size_t>> active);
+
+}  // namespace vesk_net::detail

@@ -1,0 +1,148 @@
+#include "framework/net/http_client.h"
+
+#include "framework/net/curl_driver.h"
+
+#include <strings.h>
+
+namespace vesk_net {
+
+namespace asio = boost::asio;
+using detail::Command;
+
+std::string to_string(const HttpError& error) { return error.message; }
+
+HttpRequest HttpRequest::get(std::string url) {
+  HttpRequest r;
+  r.url = std::move(url);
+  return r;
+}
+
+HttpRequest HttpRequest::post_json(std::string url, std::string json) {
+  HttpRequest r;
+  r.method = "POST";
+  r.url = std::move(url);
+  r.headers.push_back({"content-type", "application/json"});
+  r.body = std::move(json);
+  return r;
+}
+
+HttpRequest HttpRequest::post_multipart(std::string url, Multipart form) {
+  HttpRequest r;
+  r.method = "POST";
+  r.url = std::move(url);
+  r.body = std::move(form);
+  return r;
+}
+
+// ---- HttpResponse ----
+
+HttpResponse::HttpResponse(std::shared_ptr<detail::Transfer> transfer, std::shared_ptr<detail::DriverLink> link)
+    : transfer_(std::move(transfer)), link_(std::move(link)) {
+  auto view = transfer_->view();
+  status_ = view.status;
+  headers_ = std::move(view.headers);
+  version_ = std::move(view.version);
+}
+
+HttpResponse::HttpResponse(HttpResponse&&) noexcept = default;
+HttpResponse& HttpResponse::operator=(HttpResponse&& other) noexcept {
+  if (this != &other) {
+    if (transfer_ && link_) link_->submit(Command{Command::Op::Remove, transfer_});
+    transfer_ = std::move(other.transfer_);
+    link_ = std::move(other.link_);
+    status_ = other.status_;
+    headers_ = std::move(other.headers_);
+    version_ = std::move(other.version_);
+  }
+  return *this;
+}
+
+HttpResponse::~HttpResponse() {
+  if (transfer_ && link_) link_->submit(Command{Command::Op::Remove, transfer_});
+}
+
+std::optional<std::string> HttpResponse::header(std::string_view name) const {
+  for (const auto& h : headers_) {
+    if (h.name.size() == name.size() && strncasecmp(h.name.data(), name.data(), name.size()) == 0) return h.value;
+  }
+  return std::nullopt;
+}
+
+asio::awaitable<std::expected<std::optional<std::string>, HttpError>> HttpResponse::next_chunk() {
+  auto transfer = transfer_;
+  for (;;) {
+    bool want_unpause = false;
+    if (auto chunk = transfer->pop_chunk(&want_unpause)) {
+      if (want_unpause) link_->submit(Command{Command::Op::Unpause, transfer});
+      co_return std::optional<std::string>(std::move(*chunk));
+    }
+    const auto view = transfer->view();
+    if (view.done) {
+      if (view.result == CURLE_OK) co_return std::optional<std::string>();
+      co_return std::unexpected(transfer->error_now());
+    }
+    co_await transfer->notify().wait();
+  }
+}
+
+asio::awaitable<std::expected<std::string, HttpError>> HttpResponse::read_all() {
+  std::string all;
+  for (;;) {
+    auto chunk = co_await next_chunk();
+    if (!chunk) co_return std::unexpected(chunk.error());
+    if (!*chunk) co_return all;
+    all += **chunk;
+  }
+}
+
+// ---- HttpClient ----
+
+HttpClient::HttpClient(HttpClientOptions options, std::shared_ptr<detail::DriverLink> link)
+    : options_(std::move(options)), link_(std::move(link)) {}
+
+HttpClient::~HttpClient() = default;
+
+std::expected<std::shared_ptr<HttpClient>, std::string> HttpClient::create(vesk_runtime::Handle runtime,
+                                                                           HttpClientOptions options) {
+  auto [tx, rx] = vesk::unbounded_channel<Command>();
+  auto link = std::make_shared<detail::DriverLink>();
+  link->commands = std::move(tx);
+  auto task = runtime.spawn(detail::run_driver(std::move(rx), options, link->active));
+  if (task.is_finished()) return std::unexpected(std::string("the engine runtime has shut down"));
+  link->task = std::move(task).abort_on_drop();
+  return std::make_shared<HttpClient>(std::move(options), std::move(link));
+}
+
+std::size_t HttpClient::active_transfers() const { return link_->active->load(); }
+
+namespace {
+// Removes a transfer whose sender stopped waiting (aborted) before the response head arrived.
+struct RemoveUnlessKept {
+  std::shared_ptr<detail::Transfer> transfer;
+  std::shared_ptr<detail::DriverLink> link;
+  bool kept = false;
+  ~RemoveUnlessKept() {
+    if (!kept) link->submit(Command{Command::Op::Remove, transfer});
+  }
+};
+}  // namespace
+
+asio::awaitable<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpRequest request) const {
+  auto transfer = std::make_shared<detail::Transfer>();
+  if (auto invalid = transfer->prepare(options_, std::move(request))) co_return std::unexpected(*invalid);
+  auto link = link_;
+  if (!link->submit(Command{Command::Op::Add, transfer})) {
+    co_return std::unexpected(HttpError{HttpErrorKind::NoResponse, "the engine runtime has shut down", false});
+  }
+  RemoveUnlessKept guard{transfer, link};
+  for (;;) {
+    const auto view = transfer->view();
+    if (view.head_done) break;
+    if (view.done) co_return std::unexpected(transfer->error_now());
+    co_await transfer->notify().wait();
+  }
+  guard.kept = true;
+  co_return HttpResponse(transfer, link);
+}
+
+}  // namespace vesk_net

@@ -1,0 +1,255 @@
+#include "framework/net/http_client.h"
+
+#include "framework/loopback/http_server.h"
+#include "framework/net/header_check.h"
+#include "framework/net/tls.h"
+#include "framework/runtime/deadline.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace asio = boost::asio;
+using vesk_loopback::HttpChunk;
+using vesk_loopback::HttpReply;
+using vesk_loopback::HttpServer;
+using vesk_loopback::HttpServerOptions;
+using vesk_net::HttpClient;
+using vesk_net::HttpClientOptions;
+using vesk_net::HttpError;
+using vesk_net::HttpErrorKind;
+using vesk_net::HttpRequest;
+
+struct Fixture : ::testing::Test {
+  Fixture() {
+    vesk_net::install_tls_provider();
+    auto rt = vesk_runtime::Runtime::start();
+    if (!rt) throw std::runtime_error(rt.error());
+    runtime.emplace(std::move(*rt));
+  }
+  std::shared_ptr<HttpClient> client(HttpClientOptions options = {}) {
+    auto c = HttpClient::create(runtime->handle(), std::move(options));
+    if (!c) throw std::runtime_error(c.error());
+    return *c;
+  }
+  std::optional<vesk_runtime::Runtime> runtime;
+};
+
+// The whole exchange: status, body, or the error.
+struct Exchange {
+  unsigned status = 0;
+  std::string body;
+  std::optional<HttpError> error;
+  std::string version;
+};
+
+asio::awaitable<Exchange> exchange(std::shared_ptr<HttpClient> client, HttpRequest request) {
+  Exchange out;
+  auto response = co_await client->send(std::move(request));
+  if (!response) {
+    out.error = response.error();
+    co_return out;
+  }
+  out.status = response->status();
+  out.version = response->http_version();
+  auto body = co_await response->read_all();
+  if (body) {
+    out.body = *body;
+  } else {
+    out.error = body.error();
+  }
+  co_return out;
+}
+
+using HttpClientTest = Fixture;
+
+TEST_F(HttpClientTest, GetAndPostReachTheServerAsSent) {
+  HttpServer server({.replies = {HttpReply{.status = 200, .headers = {{"X-Reply", "yes"}}, .body = "hello"},
+                                 HttpReply{.status = 201, .body = "{\"ok\":true}"}}});
+  auto c = client();
+  auto get = HttpRequest::get(server.url("/v1/models"));
+  get.headers.push_back({"authorization", "Bearer abc"});
+  auto first = runtime->block_on(exchange(c, get)).value();
+  EXPECT_FALSE(first.error);
+  EXPECT_EQ(first.status, 200u);
+  EXPECT_EQ(first.body, "hello");
+  EXPECT_EQ(first.version, "1.1");
+
+  auto second = runtime->block_on(exchange(c, HttpRequest::post_json(server.url("/v1/responses"), "{\"a\":1}"))).value();
+  EXPECT_EQ(second.status, 201u);
+  EXPECT_EQ(second.body, "{\"ok\":true}");
+
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].target, "/v1/models");
+  EXPECT_EQ(requests[0].header("authorization"), "Bearer abc");
+  EXPECT_EQ(requests[1].method, "POST");
+  EXPECT_EQ(requests[1].header("content-type"), "application/json");
+  EXPECT_EQ(requests[1].body, "{\"a\":1}");
+  EXPECT_EQ(requests[1].header("expect"), std::nullopt);
+  EXPECT_EQ(requests[1].connection, requests[0].connection) << "the pooled connection is reused";
+}
+
+TEST_F(HttpClientTest, MultipartPartsKeepTheirOrderNamesAndTypes) {
+  HttpServer server;
+  vesk_net::Multipart form{{
+      {.name = "file", .data = std::string("fLaC\0\x01", 6), .file_name = "audio.flac", .content_type = "audio/flac"},
+      {.name = "model", .data = "gpt-transcribe"},
+      {.name = "languages[]", .data = "en"},
+      {.name = "languages[]", .data = "yue"},
+  }};
+  auto out = runtime->block_on(exchange(client(), HttpRequest::post_multipart(server.url("/up"), form))).value();
+  ASSERT_FALSE(out.error) << out.error->message;
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const auto& body = requests[0].body;
+  EXPECT_TRUE(requests[0].header("content-type")->starts_with("multipart/form-data; boundary="));
+  const auto file = body.find("name=\"file\"; filename=\"audio.flac\"\r\nContent-Type: audio/flac\r\n\r\n");
+  const auto model = body.find("name=\"model\"\r\n\r\ngpt-transcribe\r\n");
+  const auto en = body.find("name=\"languages[]\"\r\n\r\nen\r\n");
+  const auto yue = body.find("name=\"languages[]\"\r\n\r\nyue\r\n");
+  ASSERT_NE(file, std::string::npos);
+  EXPECT_NE(body.find(std::string("fLaC\0\x01", 6)), std::string::npos) << "binary data kept";
+  EXPECT_LT(file, model);
+  EXPECT_LT(model, en);
+  EXPECT_LT(en, yue);
+}
+
+TEST_F(HttpClientTest, ControlCharactersInHeadersFailBeforeAnythingIsSent) {
+  HttpServer server;
+  auto c = client();
+  const std::string values[] = {"a\rb", "a\nb", std::string("a\0b", 3), "a\x01", "a\x7f"};
+  for (const auto& value : values) {
+    auto request = HttpRequest::get(server.url("/"));
+    request.headers.push_back({"x-murmel-dictation", value});
+    auto out = runtime->block_on(exchange(c, request)).value();
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->kind, HttpErrorKind::InvalidRequest);
+    EXPECT_EQ(out.error->message, "invalid value for header `x-murmel-dictation`: control characters are not allowed");
+  }
+  auto bad_name = HttpRequest::get(server.url("/"));
+  bad_name.headers.push_back({"bad name", "v"});
+  EXPECT_EQ(runtime->block_on(exchange(c, bad_name)).value().error->kind, HttpErrorKind::InvalidRequest);
+  auto tab = HttpRequest::get(server.url("/"));
+  tab.headers.push_back({"x-murmel-dictation", "a\tb ok"});
+  EXPECT_FALSE(runtime->block_on(exchange(c, tab)).value().error) << "a tab is allowed in a value";
+  EXPECT_EQ(server.requests().size(), 1u) << "only the valid request reached the server";
+}
+
+asio::awaitable<std::vector<std::string>> chunks_until_end(std::shared_ptr<HttpClient> client, std::string url,
+                                                           HttpServer* server) {
+  std::vector<std::string> seen;
+  auto response = co_await client->send(HttpRequest::get(std::move(url)));
+  if (!response) co_return seen;
+  for (;;) {
+    auto chunk = co_await response->next_chunk();
+    if (!chunk || !*chunk) break;
+    // Record how many requests the server had finished answering when each piece arrived.
+    seen.push_back(**chunk);
+    (void)server;
+  }
+  co_return seen;
+}
+
+asio::awaitable<std::string> first_chunk_then_wait(std::shared_ptr<HttpClient> client, std::string url,
+                                                   std::shared_ptr<std::atomic<bool>> got_first) {
+  auto response = co_await client->send(HttpRequest::get(std::move(url)));
+  if (!response) co_return "no response";
+  auto chunk = co_await response->next_chunk();
+  *got_first = true;
+  auto second = co_await response->next_chunk();  // the server holds the body open: waits here
+  co_return chunk && *chunk ? **chunk : "";
+}
+
+TEST_F(HttpClientTest, StreamedChunksArriveOneByOne) {
+  HttpServer server({.replies = {vesk_loopback::sse_reply({"data: one\n\n", "data: two\n\n", "data: three\n\n"}, 30ms)}});
+  auto seen = runtime->block_on(chunks_until_end(client(), server.url("/v1/responses"), &server)).value();
+  EXPECT_EQ(seen, (std::vector<std::string>{"data: one\n\n", "data: two\n\n", "data: three\n\n"}));
+}
+
+TEST_F(HttpClientTest, AbortingTheReaderClosesTheConnectionAtTheServer) {
+  HttpServer server({.replies = {HttpReply{.chunks = {{"first"}}, .hold_body_open = true}}});
+  auto c = client();
+  auto got_first = std::make_shared<std::atomic<bool>>(false);
+  auto task = runtime->spawn(first_chunk_then_wait(c, server.url("/stream"), got_first));
+  for (int i = 0; i < 500 && !*got_first; ++i) std::this_thread::sleep_for(2ms);
+  ASSERT_TRUE(*got_first) << "the first chunk arrived while the body was still open";
+  EXPECT_FALSE(server.connections().at(0).ended);
+  task.abort();
+  EXPECT_TRUE(task.join_blocking().error().is_cancelled());
+  EXPECT_TRUE(server.wait_until([](auto&, auto& conns) { return !conns.empty() && conns[0].client_closed; }))
+      << "the client closed the connection";
+  for (int i = 0; i < 500 && c->active_transfers() != 0; ++i) std::this_thread::sleep_for(2ms);
+  EXPECT_EQ(c->active_transfers(), 0u);
+}
+
+asio::awaitable<std::optional<HttpError>> send_only(std::shared_ptr<HttpClient> client, std::string url) {
+  auto response = co_await client->send(HttpRequest::get(std::move(url)));
+  if (!response) co_return response.error();
+  co_return std::nullopt;
+}
+
+TEST_F(HttpClientTest, AbortingAWaitingSendClosesTheConnection) {
+  HttpServer server({.replies = {HttpReply{.stall = true}}});
+  auto task = runtime->spawn(send_only(client(), server.url("/stall")));
+  ASSERT_TRUE(server.wait_until([](auto& reqs, auto&) { return reqs.size() == 1; }));
+  task.abort();
+  EXPECT_TRUE(task.join_blocking().error().is_cancelled());
+  EXPECT_TRUE(server.wait_until([](auto&, auto& conns) { return !conns.empty() && conns[0].client_closed; }));
+}
+
+TEST_F(HttpClientTest, FailuresSayHowFarTheExchangeGot) {
+  HttpServer stall({.replies = {HttpReply{.stall = true}}});
+  HttpServer cut({.replies = {HttpReply{.body = std::string(1000, 'x'), .cut_body = true}}});
+  HttpServer cut_chunks({.replies = {HttpReply{.chunks = {{"part"}}, .cut_body = true}}});
+  HttpServer held({.replies = {HttpReply{.chunks = {{"part"}}, .hold_body_open = true}}});
+  const std::string refused = fmt::format("http://127.0.0.1:{}/", vesk_loopback::refused_port());
+  auto limited = client({.connect_timeout = 2000ms, .request_timeout = 300ms});
+  struct Case {
+    std::string url;
+    HttpErrorKind kind;
+    bool timed_out;
+  } cases[] = {
+      {refused, HttpErrorKind::NoResponse, false},
+      {stall.url("/"), HttpErrorKind::NoResponse, true},
+      {cut.url("/"), HttpErrorKind::Body, false},
+      {cut_chunks.url("/"), HttpErrorKind::Body, false},
+      {held.url("/"), HttpErrorKind::Body, true},
+  };
+  for (const auto& c : cases) {
+    auto out = runtime->block_on(exchange(limited, HttpRequest::get(c.url))).value();
+    ASSERT_TRUE(out.error) << c.url;
+    EXPECT_EQ(out.error->kind, c.kind) << c.url << ": " << out.error->message;
+    EXPECT_EQ(out.error->timed_out, c.timed_out) << c.url << ": " << out.error->message;
+    EXPECT_FALSE(out.error->message.empty());
+  }
+}
+
+TEST(HttpClientShutdown, RuntimeShutdownEndsTransfersAndLaterRequestsFail) {
+  vesk_net::install_tls_provider();
+  HttpServer server({.replies = {HttpReply{.stall = true}}});
+  std::shared_ptr<HttpClient> c;
+  std::optional<vesk_runtime::JoinHandle<std::optional<HttpError>>> pending;
+  {
+    auto rt = vesk_runtime::Runtime::start().value();
+    c = HttpClient::create(rt.handle()).value();
+    pending.emplace(rt.spawn(send_only(c, server.url("/"))));
+    ASSERT_TRUE(server.wait_until([](auto& reqs, auto&) { return reqs.size() == 1; }));
+  }
+  EXPECT_TRUE(pending->join_blocking().error().is_cancelled());
+  EXPECT_TRUE(server.wait_until([](auto&, auto& conns) { return !conns.empty() && conns[0].client_closed; }));
+  // The client outlives its runtime without harm; a new runtime cannot use it.
+  auto rt2 = vesk_runtime::Runtime::start().value();
+  auto late = rt2.block_on(send_only(c, server.url("/"))).value();
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->kind, HttpErrorKind::NoResponse);
+}
+
+}  // namespace
