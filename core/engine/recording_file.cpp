@@ -1,0 +1,90 @@
+#include "core/engine/recording_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace murmel {
+
+namespace {
+
+JournalError errno_error(int err) { return JournalError::audio_file(std::system_category().message(err)); }
+
+// Moves an existing file aside without replacing anything; false when nothing was there.
+std::expected<bool, JournalError> move_aside(const std::filesystem::path& path) {
+  for (int n = 1; n < 1000; ++n) {
+    std::filesystem::path aside = path;
+    aside += n == 1 ? std::string(".stale") : ".stale-" + std::to_string(n);
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == ENOENT) return false;
+    if (errno != EEXIST) return std::unexpected(errno_error(errno));
+  }
+  return std::unexpected(JournalError::audio_file("too many stale recordings beside " + path.filename().string()));
+}
+
+}  // namespace
+
+std::expected<RecordingFile, JournalError> RecordingFile::create_new(const std::filesystem::path& path) {
+  // O_EXCL makes creation and the check for an earlier file one step; a file that appears between
+  // the move and the creation is moved aside in turn.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) return RecordingFile(fd, path);
+    if (errno != EEXIST) return std::unexpected(errno_error(errno));
+    auto moved = move_aside(path);
+    if (!moved) return std::unexpected(moved.error());
+  }
+  return std::unexpected(errno_error(EEXIST));
+}
+
+RecordingFile::RecordingFile(RecordingFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+RecordingFile& RecordingFile::operator=(RecordingFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+RecordingFile::~RecordingFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::expected<void, JournalError> RecordingFile::append(std::span<const std::int16_t> samples) {
+  if (fd_ < 0) return std::unexpected(errno_error(EBADF));
+  std::vector<unsigned char> bytes(samples.size() * 2);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const auto v = static_cast<std::uint16_t>(samples[i]);
+    bytes[2 * i] = static_cast<unsigned char>(v & 0xFF);
+    bytes[2 * i + 1] = static_cast<unsigned char>(v >> 8);
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(errno_error(errno));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+std::expected<void, JournalError> RecordingFile::sync() {
+  if (fd_ < 0) return std::unexpected(errno_error(EBADF));
+  while (::fsync(fd_) != 0) {
+    if (errno != EINTR) return std::unexpected(errno_error(errno));
+  }
+  return {};
+}
+
+}  // namespace murmel

@@ -1,0 +1,40 @@
+#pragma once
+// The local recording of one utterance, `audio/<id>.pcm`: raw signed 16-bit little-endian samples
+// at 16 kHz, no header, appended while the user speaks. It is the copy that makes a retry possible.
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+
+#include "core/history/journal_error.h"
+
+namespace murmel {
+
+class RecordingFile {
+ public:
+  // Creates the recording of a row that has just been inserted, owner-only (0600). A file already
+  // at `path` cannot belong to that row (ids come back when a new database sits beside an old
+  // audio folder): it is renamed aside to "<name>.stale" (or "<name>.stale-2", …, never replacing
+  // anything) and a new file is created, so that a retry never transcribes an older dictation.
+  static std::expected<RecordingFile, JournalError> create_new(const std::filesystem::path& path);
+
+  RecordingFile(RecordingFile&& other) noexcept;
+  RecordingFile& operator=(RecordingFile&& other) noexcept;
+  RecordingFile(const RecordingFile&) = delete;
+  RecordingFile& operator=(const RecordingFile&) = delete;
+  ~RecordingFile();
+
+  // Appends the samples as little-endian 16-bit values; all of them or an audio-file error.
+  std::expected<void, JournalError> append(std::span<const std::int16_t> samples);
+  // Flushes to stable storage (fsync, repeated when interrupted).
+  std::expected<void, JournalError> sync();
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  RecordingFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  int fd_ = -1;
+  std::filesystem::path path_;
+};
+
+}  // namespace murmel
