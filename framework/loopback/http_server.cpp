@@ -389,7 +389,9 @@ HttpServer::HttpServer(HttpServerOptions options) : state_(std::make_shared<Stat
   if (ec) vesk::fatal(fmt::format("vesk_loopback: cannot listen on 127.0.0.1: {}", ec.message()));
   port_ = state_->acceptor.local_endpoint().port();
   asio::co_spawn(state_->io, accept_loop(*state_), asio::detached);
-  auto state = state_;
+  // Handlers hold the state by plain pointer: the state (and its io_context) outlive the thread,
+  // and a shared hold from a pending handler would keep the io_context alive from inside itself.
+  State* state = state_.get();
   thread_ = std::thread([state] {
     asio::steady_timer lifetime(state->io, state->options.lifetime);
     lifetime.async_wait([state](boost::system::error_code ec) {
@@ -415,7 +417,7 @@ void HttpServer::stop() {
     if (state_->stopping) return;
     state_->stopping = true;
   }
-  auto state = state_;
+  State* state = state_.get();
   asio::post(state_->io, [state] {
     boost::system::error_code ignored;
     state->acceptor.close(ignored);

@@ -130,7 +130,14 @@ void RuntimeCore::shutdown() {
   {
     std::lock_guard lock(mutex_);
     posts_allowed_ = false;
+    // Tasks still pending hold strand copies in their abort signals; those must go before the
+    // io_context does.
+    for (auto& [id, weak] : tasks_) {
+      if (auto task = weak.lock()) live.push_back(std::move(task));
+    }
   }
+  for (auto& task : live) task->release_signal();
+  live.clear();
   // What is still pending (tasks that ignored the abort) is destroyed here; their guards report
   // Cancelled to the join handles.
   io_.reset();
@@ -227,10 +234,16 @@ void TaskCore::request_abort() {
   }
   auto runtime = runtime_.lock();
   if (!runtime) return;
+  auto strand = executor();
+  if (!strand) return;
   auto self = shared_from_this();
   // The signal belongs to the task's strand; emitting there never races the task's own code.
-  runtime->post_guarded(strand_, [self] {
-    if (!self->finished()) self->signal_.emit(asio::cancellation_type::terminal);
+  runtime->post_guarded(strand, [self] {
+    {
+      std::lock_guard lock(self->mutex_);
+      if (self->done_flag_ || self->signal_released_) return;
+    }
+    self->signal_.emit(asio::cancellation_type::terminal);
   });
 }
 

@@ -114,7 +114,11 @@ JoinHandle<T> Handle::spawn(boost::asio::awaitable<T> task) const {
   // alive until the coroutine machinery is completely done with it.
   auto slot = state->cancel_slot();
   boost::asio::co_spawn(state->executor(), detail::run_task<T>(state, std::move(task)),
-                        boost::asio::bind_cancellation_slot(slot, [state](std::exception_ptr) {}));
+                        boost::asio::bind_cancellation_slot(slot, [state](std::exception_ptr) {
+                          // co_spawn is done with the signal: drop its handler (and the strand it
+                          // holds) now, while the io_context is certainly alive.
+                          state->release_signal();
+                        }));
   return JoinHandle<T>(std::move(state));
 }
 

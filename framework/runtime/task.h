@@ -66,9 +66,19 @@ class TaskCore : public std::enable_shared_from_this<TaskCore> {
   bool abort_requested() const;
   bool finished() const;
   std::uint64_t id() const { return id_; }
-  const boost::asio::any_io_executor& executor() const { return strand_; }
+  // The task's strand (empty once the task has finished). Used when the task is started.
+  boost::asio::any_io_executor executor() const {
+    std::lock_guard lock(mutex_);
+    return strand_;
+  }
   // The slot co_spawn listens on; emitted on the task's strand only.
   boost::asio::cancellation_slot cancel_slot() { return signal_.slot(); }
+  // Drops what co_spawn installed in the signal. On the task's strand, or with the workers stopped.
+  void release_signal() {
+    std::lock_guard lock(mutex_);
+    signal_released_ = true;
+    signal_.slot().clear();
+  }
 
   // Blocks the calling plain thread until the task has finished. Fatal on a runtime worker.
   void wait_blocking() const;
@@ -85,6 +95,9 @@ class TaskCore : public std::enable_shared_from_this<TaskCore> {
       if (done_flag_) return false;
       store();
       done_flag_ = true;
+      // A finished task needs its strand no more; a handle may outlive the runtime, and a strand
+      // must not outlive its io_context.
+      strand_ = {};
     }
     after_finish();
     return true;
@@ -93,10 +106,12 @@ class TaskCore : public std::enable_shared_from_this<TaskCore> {
 
  private:
   void after_finish();
+  friend class RuntimeCore;
 
   mutable std::condition_variable cv_;
   bool done_flag_ = false;
   bool abort_ = false;
+  bool signal_released_ = false;
   boost::asio::cancellation_signal signal_;
   boost::asio::any_io_executor strand_;
   std::weak_ptr<RuntimeCore> runtime_;
