@@ -1,0 +1,483 @@
+#include "framework/websocket/ws_client.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <fmt/format.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <deque>
+#include <mutex>
+
+#include "framework/base/saturating.h"
+#include "framework/base/utf8.h"
+#include "framework/websocket/connection_core.h"
+#include "framework/websocket/header_check.h"
+#include "framework/websocket/ws_url.h"
+
+namespace vesk_websocket {
+
+struct WsClient::Shared {
+  ClientOptions options;
+  std::shared_ptr<boost::asio::ssl::context> tls;
+};
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using Strand = asio::strand<asio::any_io_executor>;
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+
+// Past this many unread items the background reader stops reading (the peer then waits), and
+// Ping/Pong notices are no longer queued (the pings are still answered).
+constexpr std::size_t MAX_QUEUED = 16;
+constexpr std::size_t MAX_QUEUED_CONTROL = 64;
+
+WsError error(WsErrorKind kind, std::string message) { return WsError{kind, std::move(message), std::nullopt}; }
+WsError closed_error() { return error(WsErrorKind::Closed, "the connection is closed"); }
+
+// A wake-up for coroutines of one strand: notify() wakes every waiter, which then re-checks its
+// condition. The timer never expires by itself; cancel() leaves its expiry alone.
+class Wakeup {
+ public:
+  explicit Wakeup(const Strand& strand) : timer_(strand, asio::steady_timer::time_point::max()) {}
+  void notify() { timer_.cancel(); }
+  // Throws operation_aborted when the waiting task was cancelled, like every other wait.
+  asio::awaitable<void> wait() {
+    co_await timer_.async_wait(use_tuple);
+    auto state = co_await asio::this_coro::cancellation_state;
+    if (state.cancelled() != asio::cancellation_type::none) {
+      throw boost::system::system_error(asio::error::operation_aborted);
+    }
+  }
+
+ private:
+  asio::steady_timer timer_;
+};
+
+bool is_terminal(const std::expected<Incoming, WsError>& item) {
+  return !item || std::holds_alternative<CloseMessage>(*item) || std::holds_alternative<EndOfStream>(*item);
+}
+
+bool is_ip_address(const std::string& host) {
+  boost::system::error_code ec;
+  asio::ip::make_address(host, ec);
+  return !ec;
+}
+
+template <bool Secure>
+using WsStream = std::conditional_t<Secure, websocket::stream<beast::ssl_stream<beast::tcp_stream>>,
+                                    websocket::stream<beast::tcp_stream>>;
+
+template <bool Secure>
+class Core final : public detail::ConnectionCore, public std::enable_shared_from_this<Core<Secure>> {
+ public:
+  Core(Strand strand, std::shared_ptr<asio::ssl::context> tls)
+      : strand_(strand),
+        tls_(std::move(tls)),
+        ws_(make_stream(strand, *tls_)),
+        arrived_(strand),
+        room_(strand),
+        write_idle_(strand),
+        resolver_(strand),
+        deadline_(strand) {}
+
+  // Runs on the strand. Everything up to the finished upgrade; the reader starts afterwards.
+  static asio::awaitable<std::expected<void, WsError>> open(std::shared_ptr<Core> self, WsTarget target,
+                                                            ConnectRequest request,
+                                                            std::chrono::steady_clock::time_point deadline,
+                                                            std::chrono::nanoseconds limit,
+                                                            std::chrono::milliseconds close_limit) {
+    self->arm_deadline(deadline);
+    auto result = co_await self->open_steps(target, request);
+    self->connect_done_ = true;
+    self->deadline_.cancel();
+    if (self->connect_timed_out_) {
+      co_return std::unexpected(error(
+          WsErrorKind::Timeout,
+          fmt::format("not connected within {} ms",
+                      std::chrono::duration_cast<std::chrono::milliseconds>(limit).count())));
+    }
+    if (!result) co_return result;
+    websocket::stream_base::timeout timeouts{};
+    timeouts.handshake_timeout = close_limit;  // also bounds the closing handshake
+    timeouts.idle_timeout = websocket::stream_base::none();
+    timeouts.keep_alive_pings = false;
+    self->ws_.set_option(timeouts);
+    asio::co_spawn(self->strand_, read_loop(self), asio::detached);
+    co_return result;
+  }
+
+  void arm_deadline(std::chrono::steady_clock::time_point at) {
+    deadline_.expires_at(at);
+    deadline_.async_wait([self = this->shared_from_this()](boost::system::error_code ec) {
+      if (ec || self->connect_done_) return;
+      self->connect_timed_out_ = true;
+      self->resolver_.cancel();
+      beast::get_lowest_layer(self->ws_).close();
+    });
+  }
+
+  // Arguments of coroutine calls inside co_await are named locals throughout: g++ 12 may destroy a
+  // temporary there twice.
+  asio::awaitable<std::expected<void, WsError>> send(bool binary, std::string data) override {
+    auto self = this->shared_from_this();
+    co_return co_await asio::co_spawn(strand_, send_on_strand(self, binary, std::move(data)), asio::use_awaitable);
+  }
+
+  asio::awaitable<std::expected<void, WsError>> control(bool ping, std::string payload) override {
+    if (payload.size() > websocket::ping_data::static_capacity) {
+      co_return std::unexpected(error(WsErrorKind::InvalidRequest,
+                                      fmt::format("a {} payload of {} bytes is too long; send at most 125 bytes",
+                                                  ping ? "ping" : "pong", payload.size())));
+    }
+    auto self = this->shared_from_this();
+    co_return co_await asio::co_spawn(strand_, control_on_strand(self, ping, std::move(payload)), asio::use_awaitable);
+  }
+
+  asio::awaitable<std::expected<void, WsError>> close(CloseReason reason) override {
+    auto self = this->shared_from_this();
+    co_return co_await asio::co_spawn(strand_, close_on_strand(self, std::move(reason)), asio::use_awaitable);
+  }
+
+  asio::awaitable<std::expected<Incoming, WsError>> read() override {
+    auto self = this->shared_from_this();
+    co_return co_await asio::co_spawn(strand_, read_on_strand(self), asio::use_awaitable);
+  }
+
+  std::optional<std::expected<Incoming, WsError>> try_read() override {
+    std::optional<std::expected<Incoming, WsError>> item;
+    {
+      std::lock_guard lock(mutex_);
+      if (inbox_.empty()) {
+        if (terminal_delivered_) return std::unexpected(closed_error());
+        return std::nullopt;
+      }
+      item = std::move(inbox_.front());
+      inbox_.pop_front();
+      if (is_terminal(*item)) terminal_delivered_ = true;
+    }
+    asio::post(strand_, [self = this->shared_from_this()] { self->room_.notify(); });
+    return item;
+  }
+
+  std::string subprotocol() const override { return subprotocol_; }
+
+  void abandon() override {
+    asio::post(strand_, [self = this->shared_from_this()] {
+      self->abandoned_ = true;
+      beast::error_code ignored;
+      beast::get_lowest_layer(self->ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+      beast::get_lowest_layer(self->ws_).close();
+      self->room_.notify();
+      self->write_idle_.notify();
+    });
+  }
+
+ private:
+  static WsStream<Secure> make_stream(const Strand& strand, asio::ssl::context& tls) {
+    if constexpr (Secure) {
+      return WsStream<Secure>(strand, tls);
+    } else {
+      (void)tls;
+      return WsStream<Secure>(strand);
+    }
+  }
+
+  asio::awaitable<std::expected<void, WsError>> open_steps(const WsTarget& target, const ConnectRequest& request) {
+    auto [rec, endpoints] = co_await resolver_.async_resolve(target.host, std::to_string(target.port), use_tuple);
+    if (rec) co_return std::unexpected(error(WsErrorKind::Connect, rec.message()));
+    auto [cec, endpoint] = co_await beast::get_lowest_layer(ws_).async_connect(endpoints, use_tuple);
+    if (cec) co_return std::unexpected(error(WsErrorKind::Connect, cec.message()));
+    // Audio frames are small and go out one by one: don't let them wait for the peer's ACKs.
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
+
+    if constexpr (Secure) {
+      SSL* ssl = ws_.next_layer().native_handle();
+      X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+      X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+      bool named;
+      if (is_ip_address(target.host)) {
+        named = X509_VERIFY_PARAM_set1_ip_asc(param, target.host.c_str()) == 1;
+      } else {
+        named = X509_VERIFY_PARAM_set1_host(param, target.host.c_str(), target.host.size()) == 1 &&
+                SSL_set_tlsext_host_name(ssl, target.host.c_str()) == 1;
+      }
+      if (!named) {
+        co_return std::unexpected(
+            error(WsErrorKind::Connect, fmt::format("cannot check the certificate for host `{}`", target.host)));
+      }
+      auto [hec] = co_await ws_.next_layer().async_handshake(asio::ssl::stream_base::client, use_tuple);
+      if (hec) {
+        std::string text = hec.message();
+        const long verify = SSL_get_verify_result(ssl);
+        if (verify != X509_V_OK) text += fmt::format(": {}", X509_verify_cert_error_string(verify));
+        co_return std::unexpected(error(WsErrorKind::Connect, std::move(text)));
+      }
+    }
+
+    ws_.set_option(websocket::stream_base::decorator(
+        [subprotocol = request.subprotocol, headers = request.headers](websocket::request_type& req) {
+          if (subprotocol) req.set(http::field::sec_websocket_protocol, *subprotocol);
+          for (const auto& h : headers) req.set(h.name, h.value);
+        }));
+    websocket::stream_base::timeout timeouts{};
+    timeouts.handshake_timeout = websocket::stream_base::none();  // the connect deadline covers it
+    timeouts.idle_timeout = websocket::stream_base::none();
+    timeouts.keep_alive_pings = false;
+    ws_.set_option(timeouts);
+    ws_.auto_fragment(false);  // one message, one frame
+    ws_.control_callback([this](websocket::frame_type kind, beast::string_view payload) {
+      // Runs inside the background read, on the strand.
+      if (kind == websocket::frame_type::close) return;
+      {
+        std::lock_guard lock(mutex_);
+        if (inbox_.size() >= MAX_QUEUED_CONTROL) return;
+        if (kind == websocket::frame_type::ping) {
+          inbox_.emplace_back(PingMessage{std::string(payload)});
+        } else {
+          inbox_.emplace_back(PongMessage{std::string(payload)});
+        }
+      }
+      arrived_.notify();
+    });
+
+    websocket::response_type response;
+    auto [wec] = co_await ws_.async_handshake(response, target.host_header, target.target, use_tuple);
+    if (wec == websocket::error::upgrade_declined) {
+      RefusedUpgrade refused;
+      refused.status = static_cast<std::uint16_t>(response.result_int());
+      for (const auto& field : response) {
+        refused.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+      }
+      refused.body = std::move(response.body());
+      WsError e = error(WsErrorKind::Refused, fmt::format("the server refused the upgrade with HTTP {}", refused.status));
+      e.refused = std::move(refused);
+      co_return std::unexpected(std::move(e));
+    }
+    if (wec) co_return std::unexpected(error(WsErrorKind::Connect, wec.message()));
+    if (auto it = response.find(http::field::sec_websocket_protocol); it != response.end()) {
+      subprotocol_ = std::string(it->value());
+    }
+    co_return std::expected<void, WsError>{};
+  }
+
+  void push(std::expected<Incoming, WsError> item) {
+    {
+      std::lock_guard lock(mutex_);
+      inbox_.push_back(std::move(item));
+    }
+    arrived_.notify();
+  }
+
+  static asio::awaitable<void> read_loop(std::shared_ptr<Core> self) {
+    for (;;) {
+      for (;;) {
+        {
+          std::lock_guard lock(self->mutex_);
+          if (self->inbox_.size() < MAX_QUEUED || self->abandoned_) break;
+        }
+        co_await self->room_.wait();
+      }
+      beast::flat_buffer buffer;
+      auto [ec, n] = co_await self->ws_.async_read(buffer, use_tuple);
+      if (ec == asio::error::operation_aborted && self->closing_) {
+        // Our own close() took the peer's Close frame; the read gives way to it. Report that
+        // frame once the closing handshake is over.
+        while (!self->close_finished_) co_await self->write_idle_.wait();
+      }
+      if (ec) {
+        if (ec == websocket::error::closed || (self->closing_ && self->close_succeeded_)) {
+          const auto& cr = self->ws_.reason();
+          CloseMessage close;
+          if (cr.code != websocket::close_code::none) {
+            close.reason = CloseReason{static_cast<std::uint16_t>(cr.code), std::string(cr.reason.c_str())};
+          }
+          self->push(close);
+        } else if (ec == asio::error::eof || ec == asio::ssl::error::stream_truncated ||
+                   ec == http::error::end_of_stream) {
+          self->push(EndOfStream{});
+        } else {
+          self->push(std::unexpected(error(WsErrorKind::Read, ec.message())));
+        }
+        co_return;
+      }
+      std::string data = beast::buffers_to_string(buffer.data());
+      if (self->ws_.got_text()) {
+        self->push(TextMessage{std::move(data)});
+      } else {
+        self->push(BinaryMessage{std::move(data)});
+      }
+    }
+  }
+
+  static asio::awaitable<std::expected<Incoming, WsError>> read_on_strand(std::shared_ptr<Core> self) {
+    for (;;) {
+      {
+        std::lock_guard lock(self->mutex_);
+        if (!self->inbox_.empty()) {
+          auto item = std::move(self->inbox_.front());
+          self->inbox_.pop_front();
+          if (is_terminal(item)) self->terminal_delivered_ = true;
+          self->room_.notify();
+          co_return item;
+        }
+        if (self->terminal_delivered_) co_return std::unexpected(closed_error());
+      }
+      co_await self->arrived_.wait();
+    }
+  }
+
+  // Writers take turns: Beast allows one write at a time.
+  asio::awaitable<std::expected<void, WsError>> acquire_writer() {
+    while (writing_ && !abandoned_) co_await write_idle_.wait();
+    if (abandoned_ || write_broken_) co_return std::unexpected(closed_error());
+    writing_ = true;
+    co_return std::expected<void, WsError>{};
+  }
+  void release_writer() {
+    writing_ = false;
+    write_idle_.notify();
+  }
+  WsError write_failure(const boost::system::error_code& ec) {
+    write_broken_ = true;
+    if (ec == websocket::error::closed) return closed_error();
+    return error(WsErrorKind::Send, ec.message());
+  }
+
+  static asio::awaitable<std::expected<void, WsError>> send_on_strand(std::shared_ptr<Core> self, bool binary,
+                                                                      std::string data) {
+    if (auto ok = co_await self->acquire_writer(); !ok) co_return ok;
+    self->ws_.binary(binary);
+    auto [ec, n] = co_await self->ws_.async_write(asio::buffer(data), use_tuple);
+    self->release_writer();
+    if (ec) co_return std::unexpected(self->write_failure(ec));
+    co_return std::expected<void, WsError>{};
+  }
+
+  static asio::awaitable<std::expected<void, WsError>> control_on_strand(std::shared_ptr<Core> self, bool ping,
+                                                                         std::string payload) {
+    if (auto ok = co_await self->acquire_writer(); !ok) co_return ok;
+    const websocket::ping_data data(payload.data(), payload.size());
+    auto [ec] = ping ? co_await self->ws_.async_ping(data, use_tuple) : co_await self->ws_.async_pong(data, use_tuple);
+    self->release_writer();
+    if (ec) co_return std::unexpected(self->write_failure(ec));
+    co_return std::expected<void, WsError>{};
+  }
+
+  static asio::awaitable<std::expected<void, WsError>> close_on_strand(std::shared_ptr<Core> self,
+                                                                       CloseReason reason) {
+    if (auto ok = co_await self->acquire_writer(); !ok) co_return ok;
+    websocket::close_reason cr;
+    if (reason.code != 0) {
+      // A Close frame carries at most 123 bytes of reason.
+      cr = websocket::close_reason(static_cast<websocket::close_code>(reason.code),
+                                   vesk::truncate_utf8_bytes(reason.reason, websocket::reason_string::static_capacity));
+    }
+    self->closing_ = true;
+    auto [ec] = co_await self->ws_.async_close(cr, use_tuple);
+    self->close_finished_ = true;
+    self->close_succeeded_ = !ec || ec == websocket::error::closed;
+    self->release_writer();
+    self->write_broken_ = true;  // nothing may follow a Close frame
+    if (ec && ec != websocket::error::closed) co_return std::unexpected(error(WsErrorKind::Send, ec.message()));
+    co_return std::expected<void, WsError>{};
+  }
+
+  Strand strand_;
+  std::shared_ptr<asio::ssl::context> tls_;
+  WsStream<Secure> ws_;
+  Wakeup arrived_;     // an item was queued
+  Wakeup room_;        // an item was taken, or the connection was abandoned
+  Wakeup write_idle_;  // a writer finished
+  tcp::resolver resolver_;
+  asio::steady_timer deadline_;
+  std::string subprotocol_;
+
+  // Strand only.
+  bool connect_done_ = false;
+  bool connect_timed_out_ = false;
+  bool writing_ = false;
+  bool write_broken_ = false;
+  bool abandoned_ = false;
+  bool closing_ = false;  // close() has started
+  bool close_finished_ = false;
+  bool close_succeeded_ = false;
+
+  std::mutex mutex_;  // the inbox is also read by try_read from any thread
+  std::deque<std::expected<Incoming, WsError>> inbox_;
+  bool terminal_delivered_ = false;
+};
+
+template <bool Secure>
+asio::awaitable<std::expected<WsConnection, WsError>> connect_with(std::shared_ptr<asio::ssl::context> tls,
+                                                                  WsTarget target, ConnectRequest request,
+                                                                  std::chrono::nanoseconds limit,
+                                                                  std::chrono::milliseconds close_limit) {
+  const auto deadline = vesk::add_saturating(std::chrono::steady_clock::now(), limit);
+  Strand strand = asio::make_strand(co_await asio::this_coro::executor);
+  auto core = std::make_shared<Core<Secure>>(strand, std::move(tls));
+  auto opened = co_await asio::co_spawn(
+      strand, Core<Secure>::open(core, std::move(target), std::move(request), deadline, limit, close_limit),
+      asio::use_awaitable);
+  if (!opened) {
+    core->abandon();
+    co_return std::unexpected(std::move(opened.error()));
+  }
+  co_return WsConnection(std::move(core));
+}
+
+}  // namespace
+
+std::expected<WsClient, std::string> WsClient::create(ClientOptions options) {
+  auto tls = make_client_tls_context(options.tls);
+  if (!tls) return std::unexpected(tls.error());
+  auto shared = std::make_shared<Shared>();
+  shared->options = std::move(options);
+  shared->tls = std::move(*tls);
+  return WsClient(std::move(shared));
+}
+
+asio::awaitable<std::expected<WsConnection, WsError>> WsClient::connect(ConnectRequest request,
+                                                                       std::chrono::nanoseconds limit) const {
+  auto target = parse_ws_url(request.url);
+  if (!target) co_return std::unexpected(error(WsErrorKind::InvalidRequest, target.error()));
+  if (request.subprotocol) {
+    if (auto problem = header_problem("sec-websocket-protocol", *request.subprotocol)) {
+      co_return std::unexpected(error(WsErrorKind::InvalidRequest, *problem));
+    }
+  }
+  for (const auto& h : request.headers) {
+    if (auto problem = header_problem(h.name, h.value)) {
+      co_return std::unexpected(error(WsErrorKind::InvalidRequest, *problem));
+    }
+  }
+  const auto shared = shared_;
+  if (target->secure) {
+    co_return co_await connect_with<true>(shared->tls, std::move(*target), std::move(request), limit,
+                                          shared->options.close_limit);
+  }
+  co_return co_await connect_with<false>(shared->tls, std::move(*target), std::move(request), limit,
+                                         shared->options.close_limit);
+}
+
+}  // namespace vesk_websocket
