@@ -2,7 +2,7 @@
 // The one-time, process-wide TLS set-up that comes before any network client is built.
 namespace murmel {
 
-// Initialises OpenSSL and makes its default provider the process-wide one. The first call does
+// Initialises OpenSSL (its default provider as the process-wide one) and libcurl. The first call does
 // the work; later and concurrent calls return once it is done and change nothing. A provider that
 // is already loaded is fine.
 void install_tls_provider();

@@ -53,8 +53,8 @@ using WsStep = std::variant<WsSendText, WsSendBinary, WsSendPing, WsSendPong, Ws
 // Answers the upgrade with this response instead of 101, then ends the connection.
 struct WsRefusal {
   unsigned status = 500;
-  std::string body;
-  HeaderList headers;
+  std::string body{};
+  HeaderList headers{};
 };
 
 struct WsTls {
@@ -63,13 +63,13 @@ struct WsTls {
 };
 
 struct WsServerOptions {
-  std::vector<WsStep> script;
+  std::vector<WsStep> script{};
   bool echo = false;          // after the script, send every received message back as it came
   bool stop_reading = false;  // never read after the upgrade: the client's writes back up
-  std::optional<WsRefusal> refusal;
+  std::optional<WsRefusal> refusal{};
   // Answered in Sec-WebSocket-Protocol; by default the first one the client offered.
-  std::optional<std::string> subprotocol;
-  std::optional<WsTls> tls;
+  std::optional<std::string> subprotocol{};
+  std::optional<WsTls> tls{};
   std::chrono::milliseconds lifetime{20000};
 };
 
