@@ -1,0 +1,98 @@
+#include "core/engine/segments.h"
+#include "core/engine/tests/engine_fixture.h"
+
+namespace murmel::test {
+namespace {
+
+class CancelTest : public EngineTest {};
+
+TEST_F(CancelTest, WithoutKeepingTheAudioTheRowEndsDoneAndEmpty) {
+  auto realtime = std::make_shared<InProcessRealtime>(false);  // still opening when cancelled
+  use_services(realtime, nullptr);
+  ActiveUtterance u = begin();
+  const std::vector<float> block(320, 0.25f);
+  ASSERT_TRUE(push_audio(engine_, u, block).has_value());
+  const std::int64_t id = u.id;
+  const auto path = journal_->recording_path(id);
+  drain_events();
+
+  auto finished = cancel_utterance(engine_, std::move(u), false, block);
+  ASSERT_TRUE(finished.has_value());
+  EXPECT_EQ(finished->stage, UtteranceStage::Done);
+  EXPECT_EQ(finished->outcome, Outcome::Empty);
+  EXPECT_FALSE(finished->error.has_value());
+  EXPECT_FALSE(finished->text.has_value());
+  EXPECT_EQ(finished->timings.audio_ms, 20u);  // the remaining block was not recorded
+  EXPECT_EQ(drain_events(), (std::vector<EngineEvent>{EngineEvent{*finished}}));
+
+  const UtteranceRow r = row(id);
+  EXPECT_EQ(r.stage, UtteranceStage::Done);
+  EXPECT_EQ(r.outcome, Outcome::Empty);
+  EXPECT_FALSE(r.error.has_value());
+  EXPECT_EQ(r.audio_ms, 20);
+  EXPECT_EQ(read_file(path).size(), 640u);
+  // The opening was abandoned: releasing it now opens nothing.
+  realtime->release();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(realtime->peer(0), nullptr);
+}
+
+TEST_F(CancelTest, KeepingTheAudioRecordsTheRestAndEndsFailedCancelled) {
+  auto realtime = std::make_shared<InProcessRealtime>();
+  auto final_text = std::make_shared<ScriptedTranscriber>("final");
+  use_services(realtime, final_text);
+  engine_.settings.languages = {"yue-Hant-HK"};  // hybrid: a session and segments
+  ActiveUtterance u = begin();
+  ASSERT_EQ(u.plan, UtterancePlan::Both);
+  auto& opening = std::get<SessionSlot::Connecting>(u.session.state).task;
+  ASSERT_TRUE(eventually([&] { return opening.is_finished(); }));
+  const std::vector<float> block(320, -0.5f);
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(push_audio(engine_, u, block).has_value());
+  spawn_segment_transcription(engine_, u, 0, 8000, true);  // never answered
+  ASSERT_EQ(final_text->wait_calls(1).size(), 1u);
+  const std::int64_t id = u.id;
+  auto peer = realtime->peer(0);
+
+  const std::vector<float> rest(160, 1.0f);
+  auto finished = cancel_utterance(engine_, std::move(u), true, rest);
+  ASSERT_TRUE(finished.has_value());
+  EXPECT_EQ(finished->stage, UtteranceStage::Failed);
+  EXPECT_EQ(finished->error, "cancelled");
+  EXPECT_FALSE(finished->outcome.has_value());
+  EXPECT_EQ(finished->timings.audio_ms, (50u * 320 + 160) / 16);
+
+  const UtteranceRow r = row(id);
+  EXPECT_EQ(r.stage, UtteranceStage::Failed);
+  EXPECT_EQ(r.error, "cancelled");
+  EXPECT_FALSE(r.outcome.has_value());
+  const std::string bytes = read_file(journal_->recording_path(id));
+  ASSERT_EQ(bytes.size(), (50u * 320 + 160) * 2);
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), std::string("\xff\x7f", 2));
+
+  // The open session is closed in the background.
+  std::vector<SessionCommand> commands;
+  ASSERT_TRUE(eventually([&] {
+    while (auto c = peer->commands.try_recv()) commands.push_back(std::move(*c));
+    return !commands.empty() && std::holds_alternative<SessionCommand::Close>(commands.back().kind);
+  }));
+}
+
+TEST_F(CancelTest, CancelAbortsTheSegmentTasks) {
+  auto final_text = std::make_shared<ScriptedTranscriber>("final");
+  use_services(nullptr, final_text);
+  set_mode(SegmentMode::Segmented);
+  ActiveUtterance u = begin();
+  const std::vector<float> block(320, 0.0f);
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(push_audio(engine_, u, block).has_value());
+  spawn_segment_transcription(engine_, u, 0, 8000, true);
+  ASSERT_EQ(final_text->wait_calls(1).size(), 1u);
+  // An aborted task never fills its entry, even when its answer comes afterwards.
+  auto texts = u.segment_texts;
+  ASSERT_TRUE(cancel_utterance(engine_, std::move(u), false, {}).has_value());
+  final_text->answer(0, "too late");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(texts->snapshot(), (std::vector<std::optional<std::string>>{std::nullopt}));
+}
+
+}  // namespace
+}  // namespace murmel::test
