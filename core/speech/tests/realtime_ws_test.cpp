@@ -245,6 +245,27 @@ TEST_F(RealtimeSessionTest, AServerThatStopsReadingFailsTheSessionWithinItsLimit
   EXPECT_EQ(run(next_event(*session)), SessionEvent(SpeechError{SpeechError::Closed{"sending stalled for 300ms"}}));
 }
 
+boost::asio::awaitable<bool> close_against_a_silent_peer(std::shared_ptr<RealtimeClient> client) {
+  auto request = realtime_request(*client, {});
+  auto connected = co_await ws_connect_request(vesk_websocket::WsClient::create().value(), std::move(request), 2s);
+  if (!connected) co_return false;
+  SessionChannels channels = make_session_channels();
+  auto connection = std::make_shared<vesk_websocket::WsConnection>(std::move(*connected));
+  auto handle = vesk_runtime::Handle::current()->spawn(ws_session_task(
+      std::move(connection), std::move(channels.commands_rx), std::move(channels.events_tx), {{}, {}, 300ms}));
+  { auto gone = std::move(channels.commands_tx); }  // session.close, then the close handshake
+  // The client's own close limit is 5 s; the session's limit ends the task long before that.
+  auto joined = co_await vesk_runtime::with_timeout(3s, handle.join());
+  co_return joined.has_value() && channels.events_rx.try_recv().error() == vesk::RecvError::Closed;
+}
+
+TEST_F(RealtimeSessionTest, AClosingHandshakeThePeerNeverAnswersEndsWithinTheLimit) {
+  WsServerOptions options;
+  options.stop_reading = true;
+  WsServer server(options);
+  EXPECT_TRUE(run(close_against_a_silent_peer(client_for(server))));
+}
+
 TEST_F(RealtimeSessionTest, SessionStartThatCannotBeSentIsAConnectFailure) {
   // A connection that is already over: the first frame fails.
   vesk_websocket::WsConnection gone;

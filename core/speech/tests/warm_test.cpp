@@ -4,6 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <functional>
+#include <thread>
+
 #include "core/speech/tests/realtime_test_support.h"
 #include "framework/base/clock.h"
 
