@@ -69,6 +69,20 @@ std::expected<void, TrySendAudioError> SpeechSession::try_send_audio(std::vector
   return std::unexpected(TrySendAudioError(transport_stopped().error()));
 }
 
+SpeechSession::CommandHandOver SpeechSession::try_send_command(SessionCommand command) {
+  auto sent = commands_.try_send(std::move(command));
+  if (sent) return CommandHandOver::Sent;
+  if (sent.error().kind == vesk::TrySendErrorKind::Full) return CommandHandOver::Full;
+  (void)transport_stopped();
+  return CommandHandOver::Closed;
+}
+
+boost::asio::awaitable<SpeechSession::CommandHandOver> SpeechSession::send_command(SessionCommand command) {
+  if (co_await vesk_runtime::send(commands_, std::move(command))) co_return CommandHandOver::Sent;
+  (void)transport_stopped();
+  co_return CommandHandOver::Closed;
+}
+
 boost::asio::awaitable<FinishResult> SpeechSession::finish(std::chrono::nanoseconds limit) {
   if (first_error_) co_return FinishResult{std::unexpected(*first_error_), {}};
   // A task that neither takes commands nor ends must not hold the caller past its limit.

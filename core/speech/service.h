@@ -107,6 +107,13 @@ class SpeechSession {
   // back as AudioBackpressure and records nothing.
   std::expected<void, TrySendAudioError> try_send_audio(std::vector<std::int16_t> samples);
 
+  // Queues Finalize or Close without waiting, for callers that must not block. Full: nothing is
+  // queued and nothing recorded; a closed channel records and gives `Closed` "transport stopped".
+  enum class CommandHandOver { Sent, Full, Closed };
+  CommandHandOver try_send_command(SessionCommand command);
+  // The same, waiting for room (cancellable): Sent or Closed.
+  boost::asio::awaitable<CommandHandOver> send_command(SessionCommand command);
+
   // Sends Finalize and waits, at most `limit` from then, for the final text. Partial texts are
   // remembered; an error event, the end of the events or the limit end the wait with the first
   // error of the session. Waiting for room to send Finalize is bounded by `limit` too.
