@@ -28,10 +28,11 @@ TEST_F(SegmentsTest, SegmentsEndingOutOfOrderGiveLiveTextsInOrder) {
   auto final_text = std::make_shared<ScriptedTranscriber>("final");
   use_services(nullptr, final_text);
   ActiveUtterance u = recorded(3);
-  spawn_segment_transcription(engine_, u, 0, 16000, true);
-  spawn_segment_transcription(engine_, u, 16000, 32000, true);
-  spawn_segment_transcription(engine_, u, 32000, 48000, true);
-  ASSERT_EQ(final_text->wait_calls(3).size(), 3u);
+  // One at a time, so that call i of the transcriber is segment i.
+  for (std::size_t i = 0; i < 3; ++i) {
+    spawn_segment_transcription(engine_, u, i * 16000, (i + 1) * 16000, true);
+    ASSERT_EQ(final_text->wait_calls(i + 1).size(), i + 1);
+  }
 
   final_text->answer(2, "two");
   (void)join(u.segment_tasks[2]);
