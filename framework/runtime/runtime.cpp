@@ -73,12 +73,16 @@ bool RuntimeCore::owns_current_thread() const {
   return current.get() == this;
 }
 
-bool RuntimeCore::admit(const std::shared_ptr<TaskCore>& task) {
+bool RuntimeCore::admit(const std::shared_ptr<TaskCore>& task,
+                        std::move_only_function<void(const asio::any_io_executor&)>& start) {
   std::lock_guard lock(mutex_);
   if (!accepting_) return false;
   const auto id = ++next_id_;
-  task->bind(weak_from_this(), asio::make_strand(io_->get_executor()), id);
+  asio::any_io_executor strand = asio::make_strand(io_->get_executor());
+  task->bind(weak_from_this(), strand, id);
   tasks_.emplace(id, task);
+  // co_spawn only queues the task on its strand here; none of the task's code runs under the lock.
+  start(strand);
   return true;
 }
 
@@ -130,13 +134,13 @@ void RuntimeCore::shutdown() {
   {
     std::lock_guard lock(mutex_);
     posts_allowed_ = false;
-    // Tasks still pending hold strand copies in their abort signals; those must go before the
-    // io_context does.
+    // Tasks that co_spawn is not done with (still pending, or finished with their completion still
+    // queued) hold strand copies in their abort signals; those must go before the io_context does.
     for (auto& [id, weak] : tasks_) {
       if (auto task = weak.lock()) live.push_back(std::move(task));
     }
   }
-  for (auto& task : live) task->release_signal();
+  for (auto& task : live) task->release();
   live.clear();
   // What is still pending (tasks that ignored the abort) is destroyed here; their guards report
   // Cancelled to the join handles.
@@ -150,10 +154,10 @@ void RuntimeCore::shutdown() {
 
 // ---- Handle ----
 
-std::shared_ptr<detail::TaskCore> Handle::admit(std::shared_ptr<detail::TaskCore> task) const {
+bool Handle::admit(const std::shared_ptr<detail::TaskCore>& task,
+                   std::move_only_function<void(const asio::any_io_executor&)> start) const {
   auto core = core_.lock();
-  if (!core || !core->admit(task)) return nullptr;
-  return task;
+  return core && core->admit(task, start);
 }
 
 std::optional<asio::any_io_executor> Handle::make_strand() const {
@@ -241,7 +245,7 @@ void TaskCore::request_abort() {
   runtime->post_guarded(strand, [self] {
     {
       std::lock_guard lock(self->mutex_);
-      if (self->done_flag_ || self->signal_released_) return;
+      if (self->done_flag_ || self->released_) return;
     }
     self->signal_.emit(asio::cancellation_type::terminal);
   });
@@ -265,10 +269,23 @@ void TaskCore::wait_blocking() const {
   cv_.wait(lock, [&] { return done_flag_; });
 }
 
+void TaskCore::release() {
+  asio::any_io_executor strand;
+  {
+    std::lock_guard lock(mutex_);
+    if (released_) return;
+    released_ = true;
+    signal_.slot().clear();
+    strand = std::move(strand_);
+    strand_ = {};
+  }
+  strand = {};
+  if (auto runtime = runtime_.lock()) runtime->retire(id_);
+}
+
 void TaskCore::after_finish() {
   cv_.notify_all();
   done_.notify();
-  if (auto runtime = runtime_.lock()) runtime->retire(id_);
 }
 
 }  // namespace detail

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,7 +61,10 @@ class Handle {
   static std::optional<Handle> current();
 
  private:
-  std::shared_ptr<detail::TaskCore> admit(std::shared_ptr<detail::TaskCore> task) const;
+  // Registers `task` and calls `start` with its new strand; false once the runtime is gone or
+  // shutting down (then `start` is not called).
+  bool admit(const std::shared_ptr<detail::TaskCore>& task,
+             std::move_only_function<void(const boost::asio::any_io_executor&)> start) const;
   std::weak_ptr<detail::RuntimeCore> core_;
 };
 
@@ -106,19 +110,19 @@ bool on_runtime_worker();
 template <class T>
 JoinHandle<T> Handle::spawn(boost::asio::awaitable<T> task) const {
   auto state = std::make_shared<detail::TaskState<T>>();
-  if (!admit(state)) {
-    state->finish_cancelled();
-    return JoinHandle<T>(std::move(state));
-  }
-  // The completion handler keeps the state (and so the abort signal that co_spawn listens on)
-  // alive until the coroutine machinery is completely done with it.
-  auto slot = state->cancel_slot();
-  boost::asio::co_spawn(state->executor(), detail::run_task<T>(state, std::move(task)),
-                        boost::asio::bind_cancellation_slot(slot, [state](std::exception_ptr) {
-                          // co_spawn is done with the signal: drop its handler (and the strand it
-                          // holds) now, while the io_context is certainly alive.
-                          state->release_signal();
-                        }));
+  // Started under the runtime's lock, so that a shutdown running at the same time either refuses
+  // the task or finds it started (and aborts it).
+  const bool started = admit(state, [state, task = std::move(task)](const boost::asio::any_io_executor& strand) mutable {
+    // The completion handler keeps the state (and so the abort signal that co_spawn listens on)
+    // alive until the coroutine machinery is completely done with it.
+    boost::asio::co_spawn(strand, detail::run_task<T>(state, std::move(task)),
+                          boost::asio::bind_cancellation_slot(state->cancel_slot(), [state](std::exception_ptr) {
+                            // co_spawn is done with the signal: drop its handler (and the strand
+                            // it holds) now, while the io_context is certainly alive.
+                            state->release();
+                          }));
+  });
+  if (!started) state->finish_cancelled();
   return JoinHandle<T>(std::move(state));
 }
 

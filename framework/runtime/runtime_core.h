@@ -25,8 +25,10 @@ class RuntimeCore : public std::enable_shared_from_this<RuntimeCore> {
   // Starts the workers; the system's text when a thread cannot be created.
   std::optional<std::string> start_workers();
 
-  // Registers a task and gives it a strand; false once the runtime is shutting down.
-  bool admit(const std::shared_ptr<TaskCore>& task);
+  // Registers a task, gives it a strand and starts it there (all under the lock); false once the
+  // runtime is shutting down. The task stays registered until it is released.
+  bool admit(const std::shared_ptr<TaskCore>& task,
+             std::move_only_function<void(const boost::asio::any_io_executor&)>& start);
   void retire(std::uint64_t id);
   std::optional<boost::asio::any_io_executor> make_strand();
   // Posts `fn` to `executor` unless the io_context is being torn down.

@@ -59,26 +59,26 @@ class TaskCore : public std::enable_shared_from_this<TaskCore> {
   TaskCore& operator=(const TaskCore&) = delete;
   virtual ~TaskCore() = default;
 
-  // Called once by the runtime when it accepts the task.
+  // Called once by the runtime when it accepts the task, under the runtime's lock.
   void bind(std::weak_ptr<RuntimeCore> runtime, boost::asio::any_io_executor strand, std::uint64_t id);
 
   void request_abort();
   bool abort_requested() const;
   bool finished() const;
   std::uint64_t id() const { return id_; }
-  // The task's strand (empty once the task has finished). Used when the task is started.
+  // The task's strand (empty once released).
   boost::asio::any_io_executor executor() const {
     std::lock_guard lock(mutex_);
     return strand_;
   }
   // The slot co_spawn listens on; emitted on the task's strand only.
   boost::asio::cancellation_slot cancel_slot() { return signal_.slot(); }
-  // Drops what co_spawn installed in the signal. On the task's strand, or with the workers stopped.
-  void release_signal() {
-    std::lock_guard lock(mutex_);
-    signal_released_ = true;
-    signal_.slot().clear();
-  }
+  // Lets go of everything that refers to the runtime's io_context: the handler co_spawn installed
+  // in the signal (it holds a copy of the strand) and the strand itself. Called when co_spawn is
+  // done with the task, and by the runtime's shutdown for every task it still knows; a handle may
+  // outlive the runtime, and a strand must not outlive its io_context. On the task's strand, or
+  // with the workers stopped. Idempotent.
+  void release();
 
   // Blocks the calling plain thread until the task has finished. Fatal on a runtime worker.
   void wait_blocking() const;
@@ -95,9 +95,6 @@ class TaskCore : public std::enable_shared_from_this<TaskCore> {
       if (done_flag_) return false;
       store();
       done_flag_ = true;
-      // A finished task needs its strand no more; a handle may outlive the runtime, and a strand
-      // must not outlive its io_context.
-      strand_ = {};
     }
     after_finish();
     return true;
@@ -111,7 +108,7 @@ class TaskCore : public std::enable_shared_from_this<TaskCore> {
   mutable std::condition_variable cv_;
   bool done_flag_ = false;
   bool abort_ = false;
-  bool signal_released_ = false;
+  bool released_ = false;
   boost::asio::cancellation_signal signal_;
   boost::asio::any_io_executor strand_;
   std::weak_ptr<RuntimeCore> runtime_;
