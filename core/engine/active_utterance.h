@@ -122,7 +122,8 @@ inline constexpr std::string_view SESSION_FELL_BEHIND = "the realtime session fe
 // samples, the segmenter (starting a transcription for each cut segment) and the realtime stream.
 // Never waits: audio that does not fit into the session's command channel stays queued for later
 // pushes, in order, and a session that falls more than 15 s behind is dropped. Session problems
-// stay in the slot; only the recording file and the history write fail the call.
+// stay in the slot; only the recording file and the history write fail the call. Runs on the
+// dictation-service thread, never on an engine worker (it collects a finished opening there).
 std::expected<void, JournalError> push_audio(Engine& engine, ActiveUtterance& utterance, std::span<const float> samples);
 
 // Hands queued blocks to a connected session as far as its channel has room, then takes the live
