@@ -5,6 +5,7 @@
 #include <expected>
 #include <filesystem>
 #include <span>
+#include <utility>
 
 #include "core/history/journal_error.h"
 
@@ -17,6 +18,9 @@ class RecordingFile {
   // audio folder): it is renamed aside to "<name>.stale" (or "<name>.stale-2", …, never replacing
   // anything) and a new file is created, so that a retry never transcribes an older dictation.
   static std::expected<RecordingFile, JournalError> create_new(const std::filesystem::path& path);
+  // A handle that holds no file, for an utterance that only reads its recording back (a retry
+  // from the history): append and sync fail with an audio-file error and nothing is written.
+  static RecordingFile without_file(std::filesystem::path path) { return RecordingFile(-1, std::move(path)); }
 
   RecordingFile(RecordingFile&& other) noexcept;
   RecordingFile& operator=(RecordingFile&& other) noexcept;
