@@ -349,6 +349,7 @@ void launch(HttpServer::State& state, Stream stream) {
     index = state.connections.size();
     state.connections.push_back({});
   }
+  state.changed.notify_all();  // waiters may be counting connections
   auto conn = std::make_shared<Connection<Stream>>(state, std::move(stream), index);
   std::weak_ptr<Connection<Stream>> weak = conn;
   state.closers.push_back([weak] {
