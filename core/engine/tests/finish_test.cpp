@@ -2,6 +2,8 @@
 // and the failed ending when none comes.
 #include "core/engine/tests/finish_fixture.h"
 
+#include <limits>
+
 namespace murmel::test {
 namespace {
 
@@ -63,6 +65,37 @@ TEST_F(FinishTest, AStreamedFinalTextRunsThroughEveryStageWithEveryTiming) {
   EXPECT_EQ(commands[commands.size() - 2], SessionCommand{SessionCommand::Finalize{}});
   EXPECT_EQ(commands.back(), SessionCommand{SessionCommand::Close{}});
   EXPECT_TRUE(service.ended());
+}
+
+// A deadline setting far beyond what a clock can hold means "no deadline", never one in the past.
+TEST_F(FinishTest, AFinalDeadlineTooLargeForTheClockNeverWrapsIntoThePast) {
+  engine_.settings.deadlines.final_ms = std::numeric_limits<std::uint64_t>::max();
+  for (const bool segments : {false, true}) {
+    SCOPED_TRACE(segments ? "segments" : "stream");
+    auto realtime = std::make_shared<InProcessRealtime>();
+    auto final_text = std::make_shared<ScriptedTranscriber>("final-file");
+    final_text->reply_with("from the segments");
+    if (segments) {
+      use_services(nullptr, final_text);
+      set_mode(SegmentMode::Segmented);
+    } else {
+      use_services(realtime, nullptr);
+      set_mode(SegmentMode::Single);
+    }
+    ActiveUtterance utterance = begin();
+    const std::int64_t id = utterance.id;
+    push(utterance, tone(700));
+    std::optional<ServiceSide> service;
+    if (!segments) {
+      auto peer = wait_peer(*realtime);
+      ASSERT_TRUE(peer);
+      service.emplace(peer, [](vesk::Sender<SessionEvent>& events) { (void)events.send(final_event("from the stream")); });
+    }
+    ASSERT_TRUE(finish(std::move(utterance)));
+    const UtteranceRow r = row(id);
+    EXPECT_EQ(r.transcript_source, segments ? TranscriptSource::Segments : TranscriptSource::Stream);
+    EXPECT_EQ(r.transcript, segments ? "from the segments" : "from the stream");
+  }
 }
 
 TEST_F(FinishTest, ASessionThatNeverOpenedGoesToTheFallbackOrFailsWithTheOpeningError) {
