@@ -9,7 +9,7 @@
 #include "core/speech/endpoint.h"
 #include "core/speech/service_headers.h"
 #include "core/speech/tls_provider.h"
-#include "core/speech/white_space.h"
+#include "framework/base/white_space.h"
 #include "framework/base/utf8.h"
 #include "framework/json/json.h"
 #include "framework/net/tls.h"
@@ -52,7 +52,7 @@ std::string_view trim_leading_white_space(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t next = pos;
-    if (!is_unicode_white_space(vesk::next_char(text, next))) break;
+    if (!vesk::is_white_space(vesk::next_char(text, next))) break;
     pos = next;
   }
   return text.substr(pos);
@@ -156,7 +156,7 @@ std::optional<ResponseEventReader::Outcome> ResponseEventReader::handle_event(st
     if (const std::string* delta = string_member(*parsed, "delta")) answer_ += *delta;
     return std::nullopt;
   }
-  if (*type == "response.completed") return std::string(trim_white_space(answer_));
+  if (*type == "response.completed") return std::string(vesk::trim_white_space(answer_));
   if (*type == "response.failed" || *type == "response.incomplete") {
     CleanupError::Service service;
     const vesk_json::JsonValue* response = parsed->find("response");

@@ -12,7 +12,7 @@
 #include "core/rules/correction_markers.h"
 #include "core/rules/count_units.h"
 #include "core/segment/join.h"
-#include "core/speech/white_space.h"
+#include "framework/base/white_space.h"
 
 namespace murmel {
 
@@ -23,7 +23,7 @@ bool is_rules_fallback(CleanedBy by) {
          by == CleanedBy::RulesAfterRejectedOutput;
 }
 
-bool blank(std::string_view text) { return trim_white_space(text).empty(); }
+bool blank(std::string_view text) { return vesk::trim_white_space(text).empty(); }
 
 void notice(Engine& engine, EngineNotice::Kind kind) { engine.events.send(EngineEvent{EngineNotice{std::move(kind)}}); }
 

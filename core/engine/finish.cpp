@@ -12,7 +12,7 @@
 #include "core/history/journal.h"
 #include "core/segment/join.h"
 #include "core/speech/health.h"
-#include "core/speech/white_space.h"
+#include "framework/base/white_space.h"
 #include "framework/base/saturating.h"
 #include "framework/runtime/channel_async.h"
 #include "framework/runtime/deadline.h"
@@ -34,7 +34,7 @@ bool model_not_available(const SpeechError& error) {
   return reported != nullptr && reported->code == MODEL_NOT_AVAILABLE;
 }
 
-bool has_text(const std::string& text) { return !trim_white_space(text).empty(); }
+bool has_text(const std::string& text) { return !vesk::trim_white_space(text).empty(); }
 
 // Receives until the final text, an error or the end of the events; partial texts go to `live`.
 boost::asio::awaitable<TextResult> receive_final(SpeechSession& session, std::string& live) {

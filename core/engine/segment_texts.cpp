@@ -2,34 +2,13 @@
 
 #include "core/segment/cjk.h"
 #include "framework/base/utf8.h"
+#include "framework/base/white_space.h"
 
 namespace murmel {
 
 namespace {
 
-// The white space that trimming removes: the Unicode White_Space characters.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-std::string_view trim(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end) {
-    std::size_t pos = begin;
-    if (!is_white_space(vesk::next_char(text, pos))) break;
-    begin = pos;
-  }
-  while (end > begin) {
-    std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    std::size_t pos = start;
-    if (!is_white_space(vesk::next_char(text, pos))) break;
-    end = start;
-  }
-  return text.substr(begin, end - begin);
-}
+std::string_view trim(std::string_view text) { return vesk::trim_white_space(text); }
 
 char32_t first_char(std::string_view text) {
   std::size_t pos = 0;

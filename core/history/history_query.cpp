@@ -2,25 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "framework/base/utf8.h"
+#include "framework/base/white_space.h"
 
 namespace murmel {
 
 namespace {
-
-// The White_Space property of Unicode.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// Length in bytes of the valid UTF-8 sequence starting at `pos`, 0 when there is none.
-std::size_t valid_sequence_length(std::string_view text, std::size_t pos) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  const std::size_t n = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-  if (n == 0 || pos + n > text.size() || !vesk::is_valid_utf8(text.substr(pos, n))) return 0;
-  return n;
-}
 
 }  // namespace
 
@@ -38,28 +24,7 @@ const std::string& history_search_sql() {
   return sql;
 }
 
-std::string_view trim_search_text(std::string_view text) {
-  // Leading: decode forward while the characters are white space.
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    const std::size_t n = valid_sequence_length(text, begin);
-    if (n == 0) break;
-    std::size_t pos = begin;
-    if (!is_white_space(vesk::next_char(text, pos))) break;
-    begin += n;
-  }
-  // Trailing: step back over continuation bytes to the start of each character.
-  std::size_t end = text.size();
-  while (end > begin) {
-    std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    if (valid_sequence_length(text, start) != end - start) break;
-    std::size_t pos = start;
-    if (!is_white_space(vesk::next_char(text, pos))) break;
-    end = start;
-  }
-  return text.substr(begin, end - begin);
-}
+std::string_view trim_search_text(std::string_view text) { return vesk::trim_white_space(text); }
 
 std::string like_pattern(std::string_view text) {
   std::string pattern = "%";

@@ -1,12 +1,11 @@
 #include "core/segment/join.h"
 
-#include <unicode/uchar.h>
-
 #include <string_view>
 #include <vector>
 
 #include "core/segment/cjk.h"
 #include "framework/base/utf8.h"
+#include "framework/base/white_space.h"
 
 namespace murmel {
 
@@ -16,8 +15,6 @@ struct Kept {
   std::string text;
   std::size_t index;
 };
-
-bool is_white_space(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
 
 // The start of the last character of valid UTF-8 `s` (s not empty).
 std::size_t last_char_start(std::string_view s) {
@@ -37,22 +34,7 @@ char32_t last_char(std::string_view s) {
   return vesk::next_char(s, pos);
 }
 
-std::string trim_white_space(std::string_view s) {
-  std::size_t begin = 0;
-  while (begin < s.size()) {
-    std::size_t pos = begin;
-    if (!is_white_space(vesk::next_char(s, pos))) break;
-    begin = pos;
-  }
-  std::size_t end = s.size();
-  while (end > begin) {
-    const std::size_t start = last_char_start(s.substr(0, end));
-    std::size_t pos = start;
-    if (!is_white_space(vesk::next_char(s, pos))) break;
-    end = start;
-  }
-  return std::string(s.substr(begin, end - begin));
-}
+std::string trim_white_space(std::string_view s) { return std::string(vesk::trim_white_space(s)); }
 
 bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_ascii_lower(char c) { return c >= 'a' && c <= 'z'; }

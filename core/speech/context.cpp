@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/speech/white_space.h"
+#include "framework/base/white_space.h"
 #include "framework/base/utf8.h"
 
 namespace murmel {
@@ -43,7 +43,7 @@ std::string clean_term(std::string_view term) {
   kept.reserve(term.size());
   for (char c : term)
     if (c != '\n' && c != '\r' && c != '<' && c != '>') kept += c;
-  return std::string(trim_white_space(kept));
+  return std::string(vesk::trim_white_space(kept));
 }
 
 std::vector<std::string> context_terms(const UtteranceContext& context, SpeechService service) {
@@ -80,7 +80,7 @@ std::string context_prompt(const UtteranceContext& context, bool with_vocabulary
   const std::size_t room = c + 12 < limit ? limit - (c + 12) : 0;
   const std::optional<std::string> tail = tail_chars(context.text_so_far, room);
   if (tail && c + 12 < limit && !tail->empty()) prompt += " Text so far: " + *tail;
-  return std::string(trim_white_space(vesk::truncate_chars(prompt, limit)));
+  return std::string(vesk::trim_white_space(vesk::truncate_chars(prompt, limit)));
 }
 
 std::optional<std::string> tail_chars(const std::optional<std::string>& text, std::size_t n) {

@@ -8,7 +8,7 @@
 #include "core/speech/service_error.h"
 #include "core/speech/service_headers.h"
 #include "core/speech/tls_provider.h"
-#include "core/speech/white_space.h"
+#include "framework/base/white_space.h"
 #include "framework/base/fatal.h"
 #include "framework/base/utf8.h"
 #include "framework/json/parse.h"
@@ -127,7 +127,7 @@ std::expected<std::string, SpeechError> read_transcription_reply(unsigned status
   if (!document) return std::unexpected(SpeechError{SpeechError::Unexpected{"invalid JSON: " + to_string(document.error())}});
   const vesk_json::JsonValue* text = document->is_object() ? document->find("text") : nullptr;
   if (text == nullptr || !text->is_string()) return std::unexpected(SpeechError{SpeechError::Unexpected{"response has no text"}});
-  return screen_final_text(trim_white_space(*text->as_string()), context.vocabulary_terms, prompt);
+  return screen_final_text(vesk::trim_white_space(*text->as_string()), context.vocabulary_terms, prompt);
 }
 
 OpenAiFileTranscriber::OpenAiFileTranscriber(std::string model, std::string base_url,

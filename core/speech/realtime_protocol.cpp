@@ -5,7 +5,7 @@
 #include "core/speech/final_text.h"
 #include "core/speech/service_error.h"
 #include "core/speech/status_text.h"
-#include "core/speech/white_space.h"
+#include "framework/base/white_space.h"
 #include "framework/json/parse.h"
 
 namespace murmel {
@@ -39,7 +39,7 @@ std::optional<SessionEvent> parse_service_message(std::string_view text, std::sp
   if (*type == "transcript.partial") return transcript(TranscriptEvent::Partial{string_member(message, "text")});
   if (*type == "transcript.final") {
     const std::string said = string_member(message, "text");
-    const std::string_view trimmed = trim_white_space(said);
+    const std::string_view trimmed = vesk::trim_white_space(said);
     return transcript(TranscriptEvent::Final{screen_final_text(trimmed, terms, context_text)});
   }
   if (*type == "session.ended") {

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/speech/white_space.h"
+#include "framework/base/white_space.h"
 #include "framework/base/utf8.h"
 #include "framework/json/writer.h"
 
@@ -51,7 +51,7 @@ ContextPart pairs_and_text(const UtteranceContext& context, const std::vector<Re
   std::string text = vesk::truncate_chars(join(samples, "\n"), SESSION_START_CONTEXT_CHARS - used);
   const std::size_t n = used + vesk::char_count(text) + 1;
   if (context.text_so_far && n < SESSION_START_CONTEXT_CHARS) {
-    const std::string so_far(trim_white_space(valid_utf8(*context.text_so_far)));
+    const std::string so_far(vesk::trim_white_space(valid_utf8(*context.text_so_far)));
     if (!so_far.empty()) {
       if (!text.empty()) text += '\n';
       text += *tail_chars(so_far, SESSION_START_CONTEXT_CHARS - n);

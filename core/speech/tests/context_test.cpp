@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/speech/final_text.h"
-#include "core/speech/white_space.h"
+#include "framework/base/white_space.h"
 
 namespace murmel {
 namespace {
@@ -121,11 +121,11 @@ TEST(ScreenFinalText, PromptEchoes) {
 }
 
 TEST(TrimWhiteSpace, UnicodeSpacesAtBothEnds) {
-  EXPECT_EQ(trim_white_space("\t\u3000 word\u00A0\u2029\n"), "word");
-  EXPECT_EQ(trim_white_space(" two words "), "two words");
-  EXPECT_EQ(trim_white_space("\u200B"), "\u200B");  // zero width space is not white space
-  EXPECT_EQ(trim_white_space(" \xFF "), "\xFF");    // invalid bytes are kept
-  EXPECT_EQ(trim_white_space("  "), "");
+  EXPECT_EQ(vesk::trim_white_space("\t\u3000 word\u00A0\u2029\n"), "word");
+  EXPECT_EQ(vesk::trim_white_space(" two words "), "two words");
+  EXPECT_EQ(vesk::trim_white_space("\u200B"), "\u200B");  // zero width space is not white space
+  EXPECT_EQ(vesk::trim_white_space(" \xFF "), "\xFF");    // invalid bytes are kept
+  EXPECT_EQ(vesk::trim_white_space("  "), "");
 }
 
 }  // namespace
