@@ -1,29 +1,13 @@
 #include "core/speech/context.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "framework/base/white_space.h"
 #include "framework/base/utf8.h"
 
 namespace murmel {
-namespace {
-
-// Text from outside (focus texts, settings) as valid UTF-8, so that characters can be counted.
-std::string valid_utf8(std::string_view text) {
-  return vesk::is_valid_utf8(text) ? std::string(text) : vesk::utf8_lossy(text);
-}
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += separator;
-    out += parts[i];
-  }
-  return out;
-}
-
-}  // namespace
-
 ServiceHintLanguages service_hint_languages(std::span<const SpeechLanguage> languages, SpeechService service) {
   ServiceHintLanguages out;
   for (const SpeechLanguage& row : languages) {
@@ -64,16 +48,16 @@ std::string context_prompt(const UtteranceContext& context, bool with_vocabulary
     std::vector<std::string> lines;
     for (const auto& [key, value] : rc.general) lines.push_back(key + ": " + value);
     lines.push_back(rc.text);
-    parts.push_back(join(lines, "\n"));
+    parts.push_back(fmt::format("{}", fmt::join(lines, "\n")));
   }
   if (with_vocabulary) {
     const std::vector<std::string> terms = context_terms(context, SpeechService::MurmelFile);
-    if (!terms.empty()) parts.push_back("Vocabulary: " + join(terms, ", ") + ".");
+    if (!terms.empty()) parts.push_back(fmt::format("Vocabulary: {}.", fmt::join(terms, ", ")));
   }
   if (context.app_name) parts.push_back("App: " + *context.app_name + ".");
   if (context.window_title) parts.push_back("Window: " + *context.window_title + ".");
 
-  std::string prompt = valid_utf8(join(parts, " "));
+  std::string prompt = vesk::utf8_lossy(fmt::format("{}", fmt::join(parts, " ")));
   const std::size_t c = vesk::char_count(prompt);
   // Only 12 characters are reserved for the 14 of the label, so the final cut may take up to two
   // characters off the end of the tail.
@@ -85,7 +69,7 @@ std::string context_prompt(const UtteranceContext& context, bool with_vocabulary
 
 std::optional<std::string> tail_chars(const std::optional<std::string>& text, std::size_t n) {
   if (!text) return std::nullopt;
-  const std::string valid = valid_utf8(*text);
+  const std::string valid = vesk::utf8_lossy(*text);
   const std::size_t count = vesk::char_count(valid);
   if (n >= count) return valid;
   std::size_t pos = 0;

@@ -1,5 +1,7 @@
 #include "core/speech/session_start.h"
 
+#include <fmt/format.h>
+
 #include <utility>
 #include <vector>
 
@@ -10,20 +12,6 @@
 namespace murmel {
 namespace {
 
-// Text from outside (focus texts, settings) as valid UTF-8, so that its characters can be counted.
-std::string valid_utf8(std::string_view text) {
-  return vesk::is_valid_utf8(text) ? std::string(text) : vesk::utf8_lossy(text);
-}
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += separator;
-    out += parts[i];
-  }
-  return out;
-}
-
 struct ContextPart {
   std::optional<vesk_json::JsonValue> value;  // none: "context" is left out
   std::string context_text;
@@ -32,9 +20,9 @@ struct ContextPart {
 ContextPart pairs_and_text(const UtteranceContext& context, const std::vector<RealtimeContext>& contexts) {
   std::vector<std::pair<std::string, std::string>> candidates;
   for (const RealtimeContext& rc : contexts)
-    for (const auto& [key, value] : rc.general) candidates.emplace_back(valid_utf8(key), valid_utf8(value));
-  if (context.app_name) candidates.emplace_back("app", valid_utf8(*context.app_name));
-  if (context.window_title) candidates.emplace_back("window title", valid_utf8(*context.window_title));
+    for (const auto& [key, value] : rc.general) candidates.emplace_back(vesk::utf8_lossy(key), vesk::utf8_lossy(value));
+  if (context.app_name) candidates.emplace_back("app", vesk::utf8_lossy(*context.app_name));
+  if (context.window_title) candidates.emplace_back("window title", vesk::utf8_lossy(*context.window_title));
 
   // A pair that would pass the budget is dropped; later, shorter pairs may still fit.
   std::size_t used = 0;
@@ -47,11 +35,11 @@ ContextPart pairs_and_text(const UtteranceContext& context, const std::vector<Re
   }
 
   std::vector<std::string> samples;
-  for (const RealtimeContext& rc : contexts) samples.push_back(valid_utf8(rc.text));
-  std::string text = vesk::truncate_chars(join(samples, "\n"), SESSION_START_CONTEXT_CHARS - used);
+  for (const RealtimeContext& rc : contexts) samples.push_back(vesk::utf8_lossy(rc.text));
+  std::string text = vesk::truncate_chars(fmt::format("{}", fmt::join(samples, "\n")), SESSION_START_CONTEXT_CHARS - used);
   const std::size_t n = used + vesk::char_count(text) + 1;
   if (context.text_so_far && n < SESSION_START_CONTEXT_CHARS) {
-    const std::string so_far(vesk::trim_white_space(valid_utf8(*context.text_so_far)));
+    const std::string so_far(vesk::trim_white_space(vesk::utf8_lossy(*context.text_so_far)));
     if (!so_far.empty()) {
       if (!text.empty()) text += '\n';
       text += *tail_chars(so_far, SESSION_START_CONTEXT_CHARS - n);
@@ -77,7 +65,7 @@ ContextPart pairs_and_text(const UtteranceContext& context, const std::vector<Re
     object.insert_or_assign("text", std::move(text));
   }
   if (object.size() > 0) out.value = std::move(object);
-  out.context_text = join(said, "\n");
+  out.context_text = fmt::format("{}", fmt::join(said, "\n"));
   return out;
 }
 
@@ -99,7 +87,7 @@ SessionStart build_session_start(std::string_view model, const UtteranceContext&
   vesk_json::JsonValue vocabulary = vesk_json::JsonValue::array();
   for (const std::string& term : context_terms(context, service)) {
     if (vocabulary.size() == SESSION_START_TERM_LIMIT) break;
-    if (vesk::char_count(valid_utf8(term)) > SESSION_START_TERM_CHARS) continue;
+    if (vesk::char_count(vesk::utf8_lossy(term)) > SESSION_START_TERM_CHARS) continue;
     vocabulary.push_back(term);
   }
 
