@@ -1,21 +1,11 @@
 #pragma once
-// Checks on header fields before they go into a request. A value holding CR, LF, NUL or any other
-// control character would let the text split or end the request it is put into, so such a request
-// fails before anything is sent.
-#include <optional>
-#include <string>
-#include <string_view>
+// Header fields are checked by the base layer's one rule.
+#include "framework/base/header_check.h"
 
 namespace vesk_websocket {
 
-// True when `name` is a non-empty HTTP token.
-bool is_valid_header_name(std::string_view name);
-
-// True when `value` has no control character (U+0000 to U+001F, U+007F).
-bool is_valid_header_value(std::string_view value);
-
-// The reason a header cannot be sent, or nothing when it can. The value itself is never part of
-// the text: it may be a credential.
-std::optional<std::string> header_problem(std::string_view name, std::string_view value);
+using vesk::header_problem;
+using vesk::is_valid_header_name;
+using vesk::is_valid_header_value;
 
 }  // namespace vesk_websocket

@@ -132,15 +132,17 @@ TEST_F(HttpClientTest, ControlCharactersInHeadersFailBeforeAnythingIsSent) {
     auto out = runtime->block_on(exchange(c, request)).value();
     ASSERT_TRUE(out.error);
     EXPECT_EQ(out.error->kind, HttpErrorKind::InvalidRequest);
-    EXPECT_EQ(out.error->message, "invalid value for header `x-murmel-dictation`: control characters are not allowed");
+    EXPECT_EQ(out.error->message,
+              "the value of header `x-murmel-dictation` holds a control character; remove CR, LF, NUL and other "
+              "control characters");
   }
   auto bad_name = HttpRequest::get(server.url("/"));
   bad_name.headers.push_back({"bad name", "v"});
   EXPECT_EQ(runtime->block_on(exchange(c, bad_name)).value().error->kind, HttpErrorKind::InvalidRequest);
   auto tab = HttpRequest::get(server.url("/"));
-  tab.headers.push_back({"x-murmel-dictation", "a\tb ok"});
-  EXPECT_FALSE(runtime->block_on(exchange(c, tab)).value().error) << "a tab is allowed in a value";
-  EXPECT_EQ(server.requests().size(), 1u) << "only the valid request reached the server";
+  tab.headers.push_back({"x-murmel-dictation", "a\tb"});
+  EXPECT_EQ(runtime->block_on(exchange(c, tab)).value().error->kind, HttpErrorKind::InvalidRequest);
+  EXPECT_TRUE(server.requests().empty()) << "no refused request reached the server";
 }
 
 asio::awaitable<std::vector<std::string>> chunks_until_end(std::shared_ptr<HttpClient> client, std::string url,

@@ -1,8 +1,8 @@
-#include "framework/websocket/header_check.h"
+#include "framework/base/header_check.h"
 
 #include <fmt/format.h>
 
-namespace vesk_websocket {
+namespace vesk {
 
 bool is_valid_header_name(std::string_view name) {
   if (name.empty()) return false;
@@ -35,4 +35,4 @@ std::optional<std::string> header_problem(std::string_view name, std::string_vie
   return std::nullopt;
 }
 
-}  // namespace vesk_websocket
+}  // namespace vesk
