@@ -428,6 +428,8 @@ class Multi : public std::enable_shared_from_this<Multi> {
       auto self = weak.lock();
       if (!self || self->closing_) return;
       // Pings for HTTP/2 connections, also those that sit idle in the pool between requests.
+      // libcurl before 8.10 upkeeps only the pool of curl_easy_perform's own multi: there these
+      // calls send nothing, and only TCP keep-alive (when set) probes idle connections.
       for (auto& [easy, t] : self->running_) curl_easy_upkeep(easy);
       for (auto& t : self->idle_) curl_easy_upkeep(t->easy());
       self->check_done();

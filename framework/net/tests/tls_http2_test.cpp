@@ -175,11 +175,15 @@ TEST_F(TlsTest, Http2RequestAndKeepAlivePingsOnAnIdleConnection) {
   EXPECT_EQ(out.status, 200u);
   EXPECT_EQ(out.version, "2");
   EXPECT_EQ(out.body, "h2 hello");
-  // libcurl before 8.10 keeps connections alive only in the pool of curl_easy_perform; the pool of
-  // a multi handle (ours) gets no upkeep there, so no ping can be sent on it.
+  // libcurl 7.88's curl_easy_upkeep only visits the connection pool of the easy handle's own
+  // internal multi (the one curl_easy_perform makes). The pool of an application's multi handle
+  // (ours), and a share's connection cache (CURL_LOCK_DATA_CONNECT) as well, are never visited,
+  // and there is no multi or share counterpart of the call: no PING can be sent on our
+  // connections. Later libcurl looks up the pool the handle really uses.
   if (curl_version_info(CURLVERSION_NOW)->version_num < 0x080a00) {
     GTEST_SKIP() << "libcurl " << curl_version_info(CURLVERSION_NOW)->version
-                 << " sends no HTTP/2 keep-alive pings for multi-driven connections";
+                 << " upkeeps only curl_easy_perform's own pool: no HTTP/2 keep-alive pings on a multi handle's "
+                    "or a share's connections";
   }
   const auto pings_after_request = count(server.log(), "recv PING frame <length=8, flags=0x00");
   // No request is open now; the pooled connection must still be pinged.
