@@ -112,7 +112,7 @@ JoinHandle<T> Handle::spawn(boost::asio::awaitable<T> task) const {
   auto state = std::make_shared<detail::TaskState<T>>();
   // Started under the runtime's lock, so that a shutdown running at the same time either refuses
   // the task or finds it started (and aborts it).
-  const bool started = admit(state, [state, task = std::move(task)](const boost::asio::any_io_executor& strand) mutable {
+  auto start = [state, task = std::move(task)](const boost::asio::any_io_executor& strand) mutable {
     // The completion handler keeps the state (and so the abort signal that co_spawn listens on)
     // alive until the coroutine machinery is completely done with it.
     boost::asio::co_spawn(strand, detail::run_task<T>(state, std::move(task)),
@@ -121,7 +121,8 @@ JoinHandle<T> Handle::spawn(boost::asio::awaitable<T> task) const {
                             // it holds) now, while the io_context is certainly alive.
                             state->release();
                           }));
-  });
+  };
+  const bool started = admit(state, std::move(start));
   if (!started) state->finish_cancelled();
   return JoinHandle<T>(std::move(state));
 }
