@@ -28,6 +28,7 @@
 #include "framework/platform/in_process_inserter.h"
 #include "framework/runtime/channel_async.h"
 #include "framework/runtime/runtime.h"
+#include "framework/testing/scratch_dir.h"
 
 namespace {
 
@@ -37,19 +38,7 @@ constexpr std::string_view kFinalText =
     "please send the agenda to the whole team before monday and remind everyone to bring the numbers";
 constexpr std::size_t kSeconds = 3;
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "murmel-bench-engine-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) std::abort();
-    path = templ;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path;
-};
+using ScratchDir = vesk_testing::ScratchDir;
 
 // The service side of a session that answers at once.
 boost::asio::awaitable<void> answer_at_once(vesk::Receiver<SessionCommand> commands, vesk::Sender<SessionEvent> events) {
@@ -86,7 +75,7 @@ std::vector<float> speech_like(std::size_t seconds) {
 
 struct Rig {
   Rig() : runtime(vesk_runtime::Runtime::start({.worker_threads = 2, .thread_name = "bench-engine"}).value()) {
-    auto opened = open_journal(dir.path);
+    auto opened = open_journal(dir.path());
     if (!opened) std::abort();
     journal = *opened;
     inserter = std::make_shared<vesk_platform::InProcessTextInserter>();
@@ -168,7 +157,7 @@ void BM_PartRecordingSync(benchmark::State& state) {
   bool ok = true;
   for (auto _ : state) {
     state.PauseTiming();
-    auto file = RecordingFile::create_new(dir.path / fmt::format("{}.pcm", n++));
+    auto file = RecordingFile::create_new(dir.path() / fmt::format("{}.pcm", n++));
     ok = ok && file && file->append(samples);
     state.ResumeTiming();
     ok = ok && file && file->sync();
@@ -229,7 +218,7 @@ void BM_ReferenceFsync(benchmark::State& state) {
   bool ok = true;
   for (auto _ : state) {
     state.PauseTiming();
-    const std::string path = (dir.path / fmt::format("{}.raw", n++)).string();
+    const std::string path = (dir.path() / fmt::format("{}.raw", n++)).string();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ok = ok && fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     state.ResumeTiming();

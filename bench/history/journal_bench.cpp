@@ -13,27 +13,16 @@
 
 #include "core/history/journal.h"
 #include "core/history/schema.h"
+#include "framework/testing/scratch_dir.h"
 
 namespace {
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "murmel-bench-history-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) std::abort();
-    path = templ;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path;
-};
+using ScratchDir = vesk_testing::ScratchDir;
 
 void BM_JournalUtterance(benchmark::State& state) {
   using namespace murmel;
   ScratchDir dir;
-  auto opened = open_journal(dir.path);
+  auto opened = open_journal(dir.path());
   if (!opened) {
     state.SkipWithError(to_string(opened.error()).c_str());
     return;
@@ -109,7 +98,7 @@ bool raw_segment(sqlite3_stmt* s, std::int64_t id, int idx, std::int64_t start, 
 
 void BM_RawSqliteUtterance(benchmark::State& state) {
   ScratchDir dir;
-  const std::string file = (dir.path / "journal.sqlite3").string();
+  const std::string file = (dir.path() / "journal.sqlite3").string();
   Raw raw;
   bool ok = sqlite3_open_v2(file.c_str(), &raw.db,
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX |

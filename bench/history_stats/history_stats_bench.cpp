@@ -20,6 +20,7 @@
 #include "core/history/history_stats.h"
 #include "core/history/insights.h"
 #include "core/history/journal.h"
+#include "framework/testing/scratch_dir.h"
 
 namespace {
 
@@ -30,19 +31,7 @@ constexpr int kRows = 100'000;
 constexpr const char* kSearch = "quick brown";
 constexpr const char* kShell = "/usr/bin/sqlite3";
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string templ = (fs::temp_directory_path() / "murmel-bench-stats-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) std::abort();
-    path = templ;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
+using ScratchDir = vesk_testing::ScratchDir;
 
 // The generated journal, built once for every benchmark of the run.
 struct Fixture {
@@ -102,7 +91,7 @@ Fixture& fixture() {
   static Fixture* f = [] {
     auto* fx = new Fixture;
     fx->now_ms = now_unix_ms();
-    auto opened = open_journal(fx->dir.path);
+    auto opened = open_journal(fx->dir.path());
     if (!opened) {
       fx->error = to_string(opened.error());
       return fx;
@@ -196,7 +185,7 @@ void BM_HistoryStats(benchmark::State& state, const char* search) {
 // Runs `script` through the shell on the fixture's file; returns its ".timer" real time of each
 // statement in seconds, or nothing when the shell failed.
 std::optional<std::vector<double>> run_shell(const fs::path& script) {
-  const auto db = fixture().dir.path / "journal.sqlite3";
+  const auto db = fixture().dir.path() / "journal.sqlite3";
   // Both paths are our own scratch files.
   const std::string command = fmt::format("{} -batch -bail '{}' < '{}' 2>&1", kShell, db.string(), script.string());
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
@@ -214,7 +203,7 @@ std::optional<std::vector<double>> run_shell(const fs::path& script) {
 }
 
 fs::path write_script(const std::string& name, const std::vector<Bound>& statements, bool timed) {
-  const auto path = fixture().dir.path / (name + ".sql");
+  const auto path = fixture().dir.path() / (name + ".sql");
   std::ofstream out(path);
   out << ".output /dev/null\n";
   if (timed) out << ".timer on\n";

@@ -8,27 +8,11 @@
 #include <string>
 
 #include "core/history/journal.h"
+#include "framework/testing/scratch_dir.h"
 
 namespace murmel::testing {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "murmel-history-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) std::abort();
-    path_ = templ;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = vesk_testing::ScratchDir;
 
 inline void exec(Journal& journal, const std::string& sql) {
   journal.with_connection([&](JournalConnection& c) {

@@ -9,6 +9,7 @@
 
 #include "core/settings/settings_file.h"
 #include "core/settings/settings_json.h"
+#include "framework/testing/scratch_dir.h"
 
 namespace murmel {
 namespace {
@@ -16,21 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using Tags = std::vector<std::string>;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "murmel-settings-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TempFolder = vesk_testing::ScratchDir;
 
 void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 std::string read_file(const fs::path& path) {
