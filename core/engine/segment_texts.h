@@ -10,11 +10,9 @@
 #include <string_view>
 #include <vector>
 
-namespace murmel {
+#include "core/segment/join.h"
 
-// Each text trimmed of white space; empty ones skipped; one blank between two kept texts, except
-// after a CJK character or one of "，", "。", "！", "？", "、", or before a CJK character.
-std::string join_spaced(std::span<const std::string> texts);
+namespace murmel {
 
 // Entry i belongs to segment i: none until its transcription succeeds, then its text.
 class SegmentTexts {

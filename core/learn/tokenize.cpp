@@ -2,6 +2,7 @@
 
 #include "core/rules/char_classes.h"
 #include "core/segment/cjk.h"
+#include "core/segment/join.h"
 #include "framework/base/utf8.h"
 
 namespace murmel {
@@ -11,20 +12,10 @@ namespace {
 // Kept inside a word, but never at its start or end.
 constexpr bool is_word_joiner(char32_t c) { return c == U'\'' || c == U'-' || c == U'.'; }
 
-constexpr bool is_full_width_mark(char32_t c) {
-  return c == U'，' || c == U'。' || c == U'！' || c == U'？' || c == U'、';
-}
-
 void finish_word(std::u32string& word, std::vector<std::string>& tokens) {
   while (!word.empty() && is_word_joiner(word.back())) word.pop_back();
   if (!word.empty()) tokens.push_back(encode_utf8(word));
   word.clear();
-}
-
-std::u32string_view trim(std::u32string_view chars) {
-  while (!chars.empty() && is_white_space(chars.front())) chars.remove_prefix(1);
-  while (!chars.empty() && is_white_space(chars.back())) chars.remove_suffix(1);
-  return chars;
 }
 
 }  // namespace
@@ -48,18 +39,6 @@ std::vector<std::string> tokenize_for_learning(std::string_view text) {
   return tokens;
 }
 
-std::string join_phrase(std::span<const std::string> tokens) {
-  std::u32string out;
-  for (const std::string& token : tokens) {
-    const std::u32string chars = decode_utf8(token);
-    const std::u32string_view piece = trim(chars);
-    if (piece.empty()) continue;
-    if (!out.empty() && !is_cjk(out.back()) && !is_full_width_mark(out.back()) && !is_cjk(piece.front())) {
-      out.push_back(U' ');
-    }
-    out.append(piece);
-  }
-  return encode_utf8(out);
-}
+std::string join_phrase(std::span<const std::string> tokens) { return join_spaced(tokens); }
 
 }  // namespace murmel

@@ -97,4 +97,16 @@ std::string join_segment_texts(std::span<const std::string> texts, std::span<con
   return join_kept(std::move(kept), pauses_ms, sentence_pause_ms);
 }
 
+std::string join_spaced(std::span<const std::string> texts) {
+  std::string out;
+  for (const std::string& raw : texts) {
+    const std::string_view text = vesk::trim_white_space(raw);
+    if (text.empty()) continue;
+    const char32_t end = last_char(out);
+    if (!out.empty() && !is_cjk(end) && !is_full_width_mark(end) && !is_cjk(first_char(text))) out += ' ';
+    out += text;
+  }
+  return out;
+}
+
 }  // namespace murmel

@@ -16,4 +16,8 @@ std::string join_segment_texts(std::span<const std::optional<std::string>> texts
 std::string join_segment_texts(std::span<const std::string> texts, std::span<const std::uint64_t> pauses_ms,
                                std::uint32_t sentence_pause_ms);
 
+// Each text trimmed of white space; empty ones skipped; one blank between two kept texts, except
+// after a CJK character or one of "，", "。", "！", "？", "、", or before a CJK character.
+std::string join_spaced(std::span<const std::string> texts);
+
 }  // namespace murmel
