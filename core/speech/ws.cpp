@@ -1,17 +1,23 @@
 #include "core/speech/ws.h"
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <boost/system/error_code.hpp>
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <utility>
+#include <variant>
 
 #include "core/speech/realtime_protocol.h"
 #include "core/speech/service_headers.h"
 #include "core/speech/tls_provider.h"
+#include "framework/base/saturating.h"
 #include "framework/runtime/channel_async.h"
 #include "framework/runtime/deadline.h"
 
@@ -96,6 +102,59 @@ std::optional<std::string> send_failure(const std::optional<SendResult>& sent, s
 
 asio::awaitable<ReadResult> read_op(SharedConnection connection) { co_return co_await connection->read(); }
 
+// The WebSocket client gives up an operation with this text when another one met the connection's
+// end first: a write once its reader has seen the end of the stream or the peer's Close frame, a
+// read once a write has failed. It is never a cause of its own.
+bool is_cancellation(const WsError& error) {
+  static const std::string text = boost::system::error_code(asio::error::operation_aborted).message();
+  return error.message == text;
+}
+
+// The reading half of the session: one read of the connection kept across turns of the loop.
+class SessionReader {
+ public:
+  SessionReader(SharedConnection connection, asio::any_io_executor executor)
+      : connection_(std::move(connection)), executor_(std::move(executor)) {}
+
+  vesk_runtime::PendingRead<ReadResult>& pending() { return read_; }
+
+  // Starts the next read unless one is in flight or its result waits.
+  void start() {
+    read_.start_if_idle([this](auto done) {
+      asio::co_spawn(executor_, read_op(connection_), [done](std::exception_ptr error, ReadResult result) mutable {
+        if (error) result = std::unexpected(WsError{WsErrorKind::Read, exception_text(error), {}});
+        done(std::move(result));
+      });
+    });
+  }
+
+  // The started read's result, or nothing when `deadline` passed first.
+  asio::awaitable<std::optional<ReadResult>> next_until(std::chrono::steady_clock::time_point deadline) {
+    start();
+    if (!read_.ready()) {
+      auto wait = until_ready(read_);
+      auto waited = co_await vesk_runtime::with_deadline(deadline, std::move(wait));
+      if (!waited) co_return std::nullopt;
+    }
+    co_return read_.take();
+  }
+
+ private:
+  static asio::awaitable<void> until_ready(vesk_runtime::PendingRead<ReadResult>& read) {
+    while (!read.ready()) co_await read.notifier().wait();
+  }
+
+  SharedConnection connection_;
+  asio::any_io_executor executor_;
+  vesk_runtime::PendingRead<ReadResult> read_;
+};
+
+// One read of the connection as the engine sees it; `last` when the connection is over.
+struct Received {
+  std::optional<SessionEvent> event;
+  bool last = false;
+};
+
 // Drops the connection at once (without a Close frame) when the task ends in any way, also while
 // operations of its own still hold it.
 struct ConnectionRelease {
@@ -109,6 +168,102 @@ asio::awaitable<bool> deliver(vesk::Sender<SessionEvent>& events, SessionEvent e
 }
 
 SpeechError closed(std::string text) { return SpeechError{SpeechError::Closed{std::move(text)}}; }
+
+Received received(const ReadResult& result, const SessionTaskSettings& settings) {
+  if (!result) {
+    // A read the client cut short has no cause to tell: the connection is simply over.
+    if (is_cancellation(result.error())) return {closed("connection ended"), true};
+    return {closed(result.error().message), true};
+  }
+  if (auto* text = std::get_if<vesk_websocket::TextMessage>(&*result)) {
+    return {parse_service_message(text->text, settings.vocabulary_terms, settings.context_text), false};
+  }
+  if (std::holds_alternative<vesk_websocket::BinaryMessage>(*result)) {
+    return {SpeechError{SpeechError::Unexpected{"unexpected binary frame"}}, false};
+  }
+  if (auto* close = std::get_if<vesk_websocket::CloseMessage>(&*result)) {
+    return {closed(close_reason_text(close->reason)), true};
+  }
+  if (std::holds_alternative<vesk_websocket::EndOfStream>(*result)) return {closed("connection ended"), true};
+  return {};  // Ping and Pong: the client answers pings itself.
+}
+
+// Ends the session after a send failed. A failed send is mostly only the echo of the connection's
+// end: the client gives up a write once its reader has met the end, and which of the two the task
+// happens to look at first is chance. So the reading side has the last word. What arrived before
+// the end still goes to the engine, in order, and the end itself (Close frame, end of the stream,
+// read failure) is the session's error. The send's own failure is the error only when the reader
+// meets no end within the send limit, or when its read was cut short by that failed write. A
+// cancellation is never the error: with nothing else to go on, the connection simply ended.
+asio::awaitable<void> end_after_send_failure(SessionReader& reader, vesk::Sender<SessionEvent>& events,
+                                             const SessionTaskSettings& settings, const WsError& failure) {
+  const auto deadline = vesk::add_saturating(std::chrono::steady_clock::now(), settings.send_limit);
+  for (;;) {
+    std::optional<ReadResult> result = co_await reader.next_until(deadline);
+    if (!result || (!*result && is_cancellation(result->error()))) break;
+    Received got = received(*result, settings);
+    if (got.event && !co_await deliver(events, std::move(*got.event))) co_return;
+    if (got.last) co_return;
+  }
+  SessionEvent failed = closed(is_cancellation(failure) ? std::string("connection ended") : failure.message);
+  (void)co_await deliver(events, std::move(failed));
+}
+
+// The session task; `failed_start` is the failure of a session.start that the client cancelled
+// because the connection was already ending, which the task then reports as the connection's end.
+asio::awaitable<void> run_session(SharedConnection connection, vesk::Receiver<SessionCommand> commands,
+                                  vesk::Sender<SessionEvent> events, SessionTaskSettings settings,
+                                  std::optional<WsError> failed_start) {
+  ConnectionRelease release{connection};
+  const auto limit = settings.send_limit;
+  SessionReader reader(connection, co_await asio::this_coro::executor);
+  if (failed_start) {
+    co_await end_after_send_failure(reader, events, settings, *failed_start);
+    co_return;
+  }
+  for (;;) {
+    reader.start();
+    auto got = co_await vesk_runtime::recv_or_read(commands, reader.pending());
+
+    if (got.index() == 0) {
+      std::optional<SessionCommand> command = std::move(std::get<0>(got));
+      Frame frame = Frame::Text;
+      std::string data;
+      bool closing = false;
+      if (!command || std::holds_alternative<SessionCommand::Close>(command->kind)) {
+        closing = true;
+        data = SESSION_CLOSE_MESSAGE;
+      } else if (auto* audio = std::get_if<SessionCommand::Audio>(&command->kind)) {
+        frame = Frame::Binary;
+        data = audio_frame(audio->samples);
+      } else {
+        data = FINALIZE_MESSAGE;
+      }
+      std::optional<SendResult> sent = co_await within(connection, frame, std::move(data), limit);
+      if (!sent) {
+        // The writer is stuck, not ended: the stall is the cause.
+        SessionEvent failed = closed(*send_failure(sent, limit));
+        (void)co_await deliver(events, std::move(failed));
+        co_return;
+      }
+      if (!*sent) {
+        co_await end_after_send_failure(reader, events, settings, sent->error());
+        co_return;
+      }
+      if (closing) {
+        // A peer that never answers the Close frame only costs the time limit.
+        std::string no_reason;
+        (void)co_await within(connection, Frame::Close, std::move(no_reason), limit);
+        co_return;
+      }
+      continue;
+    }
+
+    Received received_now = received(std::get<1>(got), settings);
+    if (received_now.event && !co_await deliver(events, std::move(*received_now.event))) co_return;
+    if (received_now.last) co_return;
+  }
+}
 
 vesk_runtime::Handle usable(vesk_runtime::Handle runtime) {
   if (runtime.alive()) return runtime;
@@ -152,7 +307,12 @@ asio::awaitable<std::expected<SpeechSession, SpeechError>> start_session_task(
   auto shared = std::make_shared<WsConnection>(std::move(connection));
   std::string text = session_start_text(start);
   auto sent = co_await within(shared, Frame::Text, std::move(text), settings.send_limit);
-  if (auto failure = send_failure(sent, settings.send_limit)) {
+  std::optional<WsError> cancelled;
+  if (sent && !*sent && is_cancellation(sent->error())) {
+    // The reader met the connection's end while session.start went out, maybe after the service
+    // had read it. Whether it had cannot be told, so the session opens and reports that end.
+    cancelled = sent->error();
+  } else if (auto failure = send_failure(sent, settings.send_limit)) {
     *shared = WsConnection();
     co_return std::unexpected(SpeechError{SpeechError::Connect{std::move(*failure)}});
   }
@@ -160,8 +320,8 @@ asio::awaitable<std::expected<SpeechSession, SpeechError>> start_session_task(
   SessionChannels channels = make_session_channels();
   runtime = usable(std::move(runtime));
   runtime
-      .spawn(ws_session_task(std::move(shared), std::move(channels.commands_rx), std::move(channels.events_tx),
-                             std::move(settings)))
+      .spawn(run_session(std::move(shared), std::move(channels.commands_rx), std::move(channels.events_tx),
+                         std::move(settings), std::move(cancelled)))
       .detach();
   co_return SpeechSession(std::move(channels.commands_tx), std::move(channels.events_rx),
                           std::move(dictation_header), runtime);
@@ -169,71 +329,10 @@ asio::awaitable<std::expected<SpeechSession, SpeechError>> start_session_task(
 
 asio::awaitable<void> ws_session_task(SharedConnection connection, vesk::Receiver<SessionCommand> commands,
                                       vesk::Sender<SessionEvent> events, SessionTaskSettings settings) {
-  ConnectionRelease release{connection};
-  const auto limit = settings.send_limit;
-  auto executor = co_await asio::this_coro::executor;
-  vesk_runtime::PendingRead<ReadResult> read;
-  for (;;) {
-    read.start_if_idle([&](auto done) {
-      asio::co_spawn(executor, read_op(connection), [done](std::exception_ptr error, ReadResult result) mutable {
-        if (error) result = std::unexpected(WsError{WsErrorKind::Read, exception_text(error), {}});
-        done(std::move(result));
-      });
-    });
-    auto got = co_await vesk_runtime::recv_or_read(commands, read);
-
-    if (got.index() == 0) {
-      std::optional<SessionCommand> command = std::move(std::get<0>(got));
-      Frame frame = Frame::Text;
-      std::string data;
-      bool closing = false;
-      if (!command || std::holds_alternative<SessionCommand::Close>(command->kind)) {
-        closing = true;
-        data = SESSION_CLOSE_MESSAGE;
-      } else if (auto* audio = std::get_if<SessionCommand::Audio>(&command->kind)) {
-        frame = Frame::Binary;
-        data = audio_frame(audio->samples);
-      } else {
-        data = FINALIZE_MESSAGE;
-      }
-      std::optional<SendResult> sent = co_await within(connection, frame, std::move(data), limit);
-      if (auto failure = send_failure(sent, limit)) {
-        SessionEvent failed = closed(std::move(*failure));
-        (void)co_await deliver(events, std::move(failed));
-        co_return;
-      }
-      if (closing) {
-        // A peer that never answers the Close frame only costs the time limit.
-        std::string no_reason;
-        (void)co_await within(connection, Frame::Close, std::move(no_reason), limit);
-        co_return;
-      }
-      continue;
-    }
-
-    ReadResult result = std::get<1>(std::move(got));
-    if (!result) {
-      SessionEvent failed = closed(result.error().message);
-      (void)co_await deliver(events, std::move(failed));
-      co_return;
-    }
-    std::optional<SessionEvent> event;
-    bool last = false;
-    if (auto* text = std::get_if<vesk_websocket::TextMessage>(&*result)) {
-      event = parse_service_message(text->text, settings.vocabulary_terms, settings.context_text);
-    } else if (std::holds_alternative<vesk_websocket::BinaryMessage>(*result)) {
-      event = SpeechError{SpeechError::Unexpected{"unexpected binary frame"}};
-    } else if (auto* close = std::get_if<vesk_websocket::CloseMessage>(&*result)) {
-      event = closed(close_reason_text(close->reason));
-      last = true;
-    } else if (std::holds_alternative<vesk_websocket::EndOfStream>(*result)) {
-      event = closed("connection ended");
-      last = true;
-    }
-    // Ping and Pong: the client answers pings itself.
-    if (event && !co_await deliver(events, std::move(*event))) co_return;
-    if (last) co_return;
-  }
+  std::optional<WsError> no_failure;
+  auto session = run_session(std::move(connection), std::move(commands), std::move(events), std::move(settings),
+                             std::move(no_failure));
+  co_await std::move(session);
 }
 
 asio::awaitable<std::expected<SpeechSession, SpeechError>> RealtimeClient::open_session(

@@ -223,7 +223,7 @@ TEST_F(RealtimeSessionTest, ASendAfterTheServerHungUpFails) {
   WsServer server(scripted({WsAwaitMessages{1}, WsDropConnection{}}));
   auto client = client_for(server);
   auto session = open(*client);
-  ASSERT_TRUE(session);
+  ASSERT_TRUE(session) << to_string(session.error());
   EXPECT_EQ(run(send_until_refused(*session, 1, 300)),
             std::unexpected(SpeechError{SpeechError::Closed{"transport stopped"}}));
   EXPECT_EQ(run(next_event(*session)), SessionEvent(SpeechError{SpeechError::Closed{"connection ended"}}));
