@@ -5,6 +5,7 @@
 //
 // One holder at a time: the dictation service while recording, then the finishing task. Segment
 // and pre-cleaning tasks reach it only through segment_texts and preclean_tasks.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -107,6 +108,9 @@ struct ActiveUtterance {
   SessionSlot session;
   std::shared_ptr<SegmentTexts> segment_texts = std::make_shared<SegmentTexts>();
   std::shared_ptr<PrecleanTasks> preclean_tasks = std::make_shared<PrecleanTasks>();
+  // Set by the cancellation before it aborts the segment tasks: an abort only lands at a task's
+  // next wait, and an answer that arrives after the cancellation must leave nothing behind.
+  std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
   std::uint64_t samples_written = 0;
   RecordingFile recording_file;
   std::int64_t id = 0;

@@ -29,6 +29,7 @@ struct SegmentJob {
   std::shared_ptr<Journal> journal;
   std::shared_ptr<SegmentTexts> texts;
   std::shared_ptr<PrecleanTasks> precleans;
+  std::shared_ptr<std::atomic<bool>> cancelled;
   vesk_runtime::Handle runtime;
   std::int64_t id = 0;
   std::size_t index = 0;
@@ -57,6 +58,9 @@ boost::asio::awaitable<SegmentResult> segment_task(SegmentJob job) {
     result = co_await job.fallback->transcribe(job.samples, job.context, job.budget);
     record_service_result(*job.health, ServiceSlot::Fallback, name, result, job.events);
   }
+
+  // Cancelled while the answer was on its way: no row, no text, no cleaning, no live text.
+  if (job.cancelled->load()) co_return SegmentResult{std::move(result), std::move(primary_error)};
 
   SegmentRow row;
   row.utterance_id = job.id;
@@ -119,6 +123,7 @@ void spawn_segment_transcription(Engine& engine, ActiveUtterance& utterance, std
   job.journal = engine.journal;
   job.texts = utterance.segment_texts;
   job.precleans = utterance.preclean_tasks;
+  job.cancelled = utterance.cancelled;
   job.runtime = engine.runtime;
   job.id = utterance.id;
   job.start = start;

@@ -42,13 +42,17 @@ bool Notify::has_permit() const {
 
 asio::awaitable<void> Notify::wait() const {
   auto state = state_;
-  auto initiation = [state](auto handler) {
+  // Set on the waiter's strand by an abort that finds the wake-up already on its way: the abort was
+  // asked for first, so the wait still ends aborted rather than letting the task run on.
+  auto aborted = std::make_shared<bool>(false);
+  auto initiation = [state, aborted](auto handler) {
     auto executor = asio::get_associated_executor(handler);
     // Completion is always posted to the waiter's executor, and its cancellation slot is cleared
     // there, so it never races an abort emitted on the same strand.
-    auto resume = [executor, h = std::move(handler)](boost::system::error_code ec) mutable {
-      asio::post(executor, [h = std::move(h), ec]() mutable {
+    auto resume = [executor, aborted, h = std::move(handler)](boost::system::error_code ec) mutable {
+      asio::post(executor, [aborted, h = std::move(h), ec]() mutable {
         asio::get_associated_cancellation_slot(h).clear();
+        if (*aborted) ec = asio::error::operation_aborted;
         std::move(h)(ec);
       });
     };
@@ -64,10 +68,12 @@ asio::awaitable<void> Notify::wait() const {
   };
   // The cancellation slot must be installed from inside the initiation, where the handler is known;
   // a second lambda layer keeps the slot handler independent of the stored waiter.
-  auto with_slot = [state, initiation](auto handler) mutable {
+  auto with_slot = [state, aborted, initiation](auto handler) mutable {
     auto slot = asio::get_associated_cancellation_slot(handler);
     if (slot.is_connected()) {
-      slot.assign([weak = std::weak_ptr<State>(state)](asio::cancellation_type) {
+      slot.assign([weak = std::weak_ptr<State>(state), aborted](asio::cancellation_type) {
+        // Runs on the waiter's strand, as does the posted resumption that reads the flag.
+        *aborted = true;
         auto s = weak.lock();
         if (!s) return;
         std::move_only_function<void(boost::system::error_code)> waiter;

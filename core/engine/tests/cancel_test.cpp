@@ -15,6 +15,8 @@ TEST_F(CancelTest, WithoutKeepingTheAudioTheRowEndsDoneAndEmpty) {
   const std::int64_t id = u.id;
   const auto path = journal_->recording_path(id);
   drain_events();
+  // The opening is under way (waiting for release) when the cancellation comes.
+  ASSERT_TRUE(eventually([&] { return realtime->contexts().size() == 1; }));
 
   auto finished = cancel_utterance(engine_, std::move(u), false, block);
   ASSERT_TRUE(finished.has_value());
@@ -33,7 +35,7 @@ TEST_F(CancelTest, WithoutKeepingTheAudioTheRowEndsDoneAndEmpty) {
   EXPECT_EQ(read_file(path).size(), 640u);
   // The opening was abandoned: releasing it now opens nothing.
   realtime->release();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(realtime->wait_openings_ended(1));
   EXPECT_EQ(realtime->peer(0), nullptr);
 }
 
@@ -90,7 +92,8 @@ TEST_F(CancelTest, CancelAbortsTheSegmentTasks) {
   auto texts = u.segment_texts;
   ASSERT_TRUE(cancel_utterance(engine_, std::move(u), false, {}).has_value());
   final_text->answer(0, "too late");
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The task holds the texts until its end; only the test's copy is left once it is over.
+  ASSERT_TRUE(eventually([&] { return texts.use_count() == 1; }));
   EXPECT_EQ(texts->snapshot(), (std::vector<std::optional<std::string>>{std::nullopt}));
 }
 

@@ -137,6 +137,15 @@ class InProcessRealtime final : public RealtimeService {
       contexts_.push_back(context);
       limits_.push_back(limit);
     }
+    // Counts the opening as ended however it leaves (returned, failed or unwound by an abort).
+    struct Ended {
+      InProcessRealtime* self;
+      ~Ended() {
+        std::lock_guard lock(self->mutex_);
+        ++self->ended_;
+        self->ended_changed_.notify_all();
+      }
+    } ended{this};
     if (!open_at_once_) co_await gate_.wait();
     std::optional<SpeechError> failure;
     {
@@ -161,6 +170,12 @@ class InProcessRealtime final : public RealtimeService {
   }
   void set_session_header(std::optional<std::string> header) { header_for_session_ = std::move(header); }
 
+  // Waits (at most 10 s) until `n` openings have ended; false when they have not.
+  bool wait_openings_ended(std::size_t n) {
+    std::unique_lock lock(mutex_);
+    return ended_changed_.wait_for(lock, std::chrono::seconds(10), [&] { return ended_ >= n; });
+  }
+
   std::shared_ptr<SessionPeer> peer(std::size_t i) {
     std::lock_guard lock(mutex_);
     return i < peers_.size() ? peers_[i] : nullptr;
@@ -178,6 +193,8 @@ class InProcessRealtime final : public RealtimeService {
   const bool open_at_once_;
   vesk_runtime::Notify gate_;
   std::mutex mutex_;
+  std::condition_variable ended_changed_;
+  std::size_t ended_ = 0;
   std::optional<SpeechError> failure_;
   std::optional<std::string> header_for_session_;
   std::vector<std::shared_ptr<SessionPeer>> peers_;

@@ -2,11 +2,13 @@
 
 #include "framework/base/thread.h"
 #include "framework/runtime/deadline.h"
+#include "framework/runtime/notify.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -98,6 +100,40 @@ TEST(Runtime, AbortBeforeTheTaskRunsCancelsIt) {
   auto out = handle.join_blocking();
   ASSERT_FALSE(out);
   EXPECT_TRUE(out.error().is_cancelled());
+}
+
+asio::awaitable<int> wait_for_gate(vesk_runtime::Notify gate, std::shared_ptr<std::atomic<bool>> at_wait) {
+  *at_wait = true;
+  co_await gate.wait();
+  co_return 1;
+}
+
+asio::awaitable<void> hold_worker(std::promise<void>* started, std::shared_future<void> go) {
+  started->set_value();
+  go.wait();  // keeps the only worker busy, so what the test posts meanwhile queues up behind it
+  co_return;
+}
+
+TEST(Runtime, AWakeUpAfterTheAbortStillEndsTheWaitAborted) {
+  auto rt = start_runtime(1);
+  vesk_runtime::Notify gate;
+  auto at_wait = std::make_shared<std::atomic<bool>>(false);
+  auto handle = rt.spawn(wait_for_gate(gate, at_wait));
+  while (!*at_wait) std::this_thread::yield();
+
+  std::promise<void> started;
+  std::promise<void> go;
+  auto holder = rt.spawn(hold_worker(&started, go.get_future().share()));
+  started.get_future().wait();
+  // The abort is asked for first; the wake-up comes before the worker has delivered it.
+  handle.abort();
+  gate.notify();
+  go.set_value();
+
+  auto out = handle.join_blocking();
+  ASSERT_FALSE(out);
+  EXPECT_TRUE(out.error().is_cancelled());
+  EXPECT_TRUE(holder.join_blocking().has_value());
 }
 
 TEST(Runtime, DroppingAPlainHandleDetachesAndAnAbortingHandleAborts) {
