@@ -370,6 +370,12 @@ class Core final : public detail::ConnectionCore, public std::enable_shared_from
     self->ws_.binary(binary);
     auto [ec, n] = co_await self->ws_.async_write(asio::buffer(data), use_tuple);
     self->release_writer();
+    // Beast answers a write with operation_aborted when the stream has failed by the time the
+    // write's completion runs, even when every byte was already handed to the socket: a peer that
+    // reads the frame and hangs up at once makes the reader meet the end first about as often as
+    // not. The frame went out whole, so the send succeeded; the end is the reader's to report.
+    // (An empty payload gives no such proof and keeps the failure.)
+    if (ec == asio::error::operation_aborted && !data.empty() && n == data.size()) ec = {};
     if (ec) co_return std::unexpected(self->write_failure(ec));
     co_return std::expected<void, WsError>{};
   }

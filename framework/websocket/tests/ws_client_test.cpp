@@ -351,5 +351,29 @@ TEST_F(WsTest, DroppingAConnectionEndsItAtTheServer) {
   EXPECT_FALSE(server.connections()[0].close);  // no Close frame: dropped, not closed
 }
 
+// The peer reads one frame and hangs up at once. Whether the client's reader meets that end
+// before the write's own completion runs is chance; either way the frame went out whole, so the
+// send succeeds and the end is the reader's to report.
+boost::asio::awaitable<std::vector<std::string>> send_to_a_peer_that_hangs_up(const WsClient& client,
+                                                                              std::string url, int rounds) {
+  std::vector<std::string> failures;
+  for (int i = 0; i < rounds; ++i) {
+    ConnectRequest request{url, std::nullopt, {}};
+    auto conn = co_await client.connect(std::move(request), 5s);
+    if (!conn) co_return std::vector<std::string>{to_string(conn.error())};
+    if (auto sent = co_await conn->send_text("{\"type\":\"session.start\"}"); !sent) {
+      failures.push_back(fmt::format("round {}: {}", i, to_string(sent.error())));
+    }
+    auto end = co_await conn->read();
+    if (!end || !std::holds_alternative<EndOfStream>(*end)) failures.push_back(fmt::format("round {}: no end", i));
+  }
+  co_return failures;
+}
+
+TEST_F(WsTest, AFrameThatWentOutBeforeThePeerHungUpWasSent) {
+  WsServer server(scripted({vesk_loopback::WsAwaitMessages{1}, vesk_loopback::WsDropConnection{}}));
+  EXPECT_EQ(run(send_to_a_peer_that_hangs_up(client(), server.url(), 40)), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace vesk_websocket::testing
