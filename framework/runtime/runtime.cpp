@@ -9,6 +9,9 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+#include <vector>
+
 namespace vesk_runtime {
 
 namespace asio = boost::asio;
@@ -119,8 +122,15 @@ void RuntimeCore::shutdown() {
     }
   }
   // Tasks first: every one is cancelled at its current wait and unwinds while the workers still run.
-  for (auto& task : live) task->request_abort();
+  // All are marked before any abort goes out: a task woken by another one's unwinding (its driver
+  // gone, its channel closed) then still ends cancelled, whichever abort its strand runs first.
+  std::vector<std::shared_ptr<TaskCore>> to_abort;
+  for (auto& task : live) {
+    if (task->mark_shutdown()) to_abort.push_back(task);
+  }
   live.clear();
+  for (auto& task : to_abort) task->deliver_abort();
+  to_abort.clear();
   work_.reset();
   {
     std::unique_lock lock(mutex_);
@@ -236,6 +246,17 @@ void TaskCore::request_abort() {
     if (done_flag_ || abort_) return;
     abort_ = true;
   }
+  deliver_abort();
+}
+
+bool TaskCore::mark_shutdown() {
+  std::lock_guard lock(mutex_);
+  if (done_flag_) return false;
+  shutdown_ = true;
+  return !std::exchange(abort_, true);
+}
+
+void TaskCore::deliver_abort() {
   auto runtime = runtime_.lock();
   if (!runtime) return;
   auto strand = executor();
@@ -254,6 +275,11 @@ void TaskCore::request_abort() {
 bool TaskCore::abort_requested() const {
   std::lock_guard lock(mutex_);
   return abort_;
+}
+
+bool TaskCore::shutdown_requested() const {
+  std::lock_guard lock(mutex_);
+  return shutdown_;
 }
 
 bool TaskCore::finished() const {

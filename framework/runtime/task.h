@@ -11,6 +11,8 @@
 //   - join() (from a coroutine) and join_blocking() (from a plain thread) give the task's value,
 //     or a JoinError when the task ended without one: Cancelled ("task was cancelled") or
 //     Panicked ("task panicked", with the exception's text after a colon when it has one).
+//   - a task that had not finished when its runtime began to shut down gives Cancelled, also
+//     when it returns a value while the others unwind;
 //   - a task's outcome can be taken once.
 // AbortOnDrop<T> is the same handle for work that is abandoned with its owner: dropping it aborts.
 #include "framework/base/fatal.h"
@@ -63,7 +65,13 @@ class TaskCore : public std::enable_shared_from_this<TaskCore> {
   void bind(std::weak_ptr<RuntimeCore> runtime, boost::asio::any_io_executor strand, std::uint64_t id);
 
   void request_abort();
+  // The runtime's shutdown, in two steps: first every live task is marked (so that none can see
+  // another one's unwinding before it knows it goes too), then their aborts are delivered.
+  // mark_shutdown returns whether the abort still has to be delivered.
+  bool mark_shutdown();
+  void deliver_abort();
   bool abort_requested() const;
+  bool shutdown_requested() const;
   bool finished() const;
   std::uint64_t id() const { return id_; }
   // The task's strand (empty once released).
@@ -108,6 +116,7 @@ class TaskCore : public std::enable_shared_from_this<TaskCore> {
   mutable std::condition_variable cv_;
   bool done_flag_ = false;
   bool abort_ = false;
+  bool shutdown_ = false;
   bool released_ = false;
   boost::asio::cancellation_signal signal_;
   boost::asio::any_io_executor strand_;
@@ -128,6 +137,16 @@ class TaskState final : public TaskCore {
     finish_with([&] { outcome_.emplace(std::move(outcome)); });
   }
   void finish_cancelled() { finish(std::unexpected(JoinError{JoinErrorKind::Cancelled, {}})); }
+  // What the task's body returned. A task the runtime's shutdown reached ends cancelled all the
+  // same: what it returns then is mostly the echo of the other tasks going (a driver that failed
+  // its transfers, a channel whose sender unwound), not a result of its own.
+  void finish_returned(Outcome outcome) {
+    if (shutdown_requested()) {
+      finish_cancelled();
+    } else {
+      finish(std::move(outcome));
+    }
+  }
   // An exception that escaped the task: the unwinding of an abort counts as cancellation.
   void finish_exception(std::exception_ptr error) {
     if (abort_requested()) {
@@ -164,9 +183,9 @@ boost::asio::awaitable<void> run_task(std::shared_ptr<TaskState<T>> state, boost
   try {
     if constexpr (std::is_void_v<T>) {
       co_await std::move(body);
-      state->finish({});
+      state->finish_returned({});
     } else {
-      state->finish(co_await std::move(body));
+      state->finish_returned(co_await std::move(body));
     }
   } catch (...) {
     state->finish_exception(std::current_exception());

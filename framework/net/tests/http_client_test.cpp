@@ -245,7 +245,9 @@ TEST(HttpClientShutdown, RuntimeShutdownEndsTransfersAndLaterRequestsFail) {
     pending.emplace(rt.spawn(send_only(c, server.url("/"))));
     ASSERT_TRUE(server.wait_until([](auto& reqs, auto&) { return reqs.size() == 1; }));
   }
-  EXPECT_TRUE(pending->join_blocking().error().is_cancelled());
+  auto ended = pending->join_blocking();
+  ASSERT_FALSE(ended) << "the task ended with a value: " << (*ended ? (*ended)->message : "no error");
+  EXPECT_TRUE(ended.error().is_cancelled()) << vesk_runtime::to_string(ended.error());
   EXPECT_TRUE(server.wait_until([](auto&, auto& conns) { return !conns.empty() && conns[0].client_closed; }));
   // The client outlives its runtime without harm; a new runtime cannot use it.
   auto rt2 = vesk_runtime::Runtime::start().value();

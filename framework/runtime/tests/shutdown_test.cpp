@@ -3,6 +3,7 @@
 #include "framework/runtime/runtime.h"
 
 #include "framework/runtime/deadline.h"
+#include "framework/runtime/notify.h"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -108,14 +109,10 @@ void check_outcomes(Held& held) {
   ASSERT_FALSE(ignoring);
   EXPECT_TRUE(ignoring.error().is_cancelled());
   EXPECT_TRUE(*held.ignoring_unwound) << "a task that ignored the abort goes with the runtime";
-  // The joining task is cancelled with the runtime, or sees the joined one cancelled first.
+  // The joining task is cancelled with the runtime, also when the joined one's end wakes it first.
   auto joiner = held.joiner->join_blocking();
-  if (joiner) {
-    ASSERT_FALSE(*joiner);
-    EXPECT_TRUE(joiner->error().is_cancelled());
-  } else {
-    EXPECT_TRUE(joiner.error().is_cancelled());
-  }
+  ASSERT_FALSE(joiner);
+  EXPECT_TRUE(joiner.error().is_cancelled());
   EXPECT_TRUE(*held.aborting_unwound);
   for (auto& h : held.churn) {
     auto out = h.join_blocking();
@@ -161,6 +158,44 @@ TEST(RuntimeShutdown, HandlesOutliveTheRuntimeInEveryStage) {
       drops = std::move(mixed);
     }
     for (auto& drop : drops) drop();
+  }
+}
+
+// Woken by its partner's unwinding, it would return a value.
+asio::awaitable<int> woken_by(vesk_runtime::Notify wake) {
+  co_await wake.wait();
+  co_return 1;
+}
+
+struct NotifyOnExit {
+  vesk_runtime::Notify wake;
+  ~NotifyOnExit() { wake.notify(); }
+};
+
+asio::awaitable<int> waking_on_exit(vesk_runtime::Notify wake) {
+  NotifyOnExit on_exit{wake};
+  co_await vesk_runtime::sleep_for(1h);
+  co_return 2;
+}
+
+// A task that another one's going wakes during the shutdown (a driver failing its transfers, a
+// sender unwinding) ends cancelled like the rest, whichever of the two aborts runs first.
+TEST(RuntimeShutdown, ATaskWokenByAnotherOnesUnwindingEndsCancelled) {
+  std::vector<JoinHandle<int>> woken;
+  {
+    auto rt = start_runtime(200ms);
+    for (int i = 0; i < 128; ++i) {
+      vesk_runtime::Notify wake;
+      if (i % 2 == 0) woken.push_back(rt.spawn(woken_by(wake)));
+      rt.spawn(waking_on_exit(wake)).detach();
+      if (i % 2 == 1) woken.push_back(rt.spawn(woken_by(wake)));
+    }
+    std::this_thread::sleep_for(5ms);  // let the waits start
+  }
+  for (auto& h : woken) {
+    auto out = h.join_blocking();
+    ASSERT_FALSE(out) << "the task returned " << *out;
+    EXPECT_TRUE(out.error().is_cancelled());
   }
 }
 
