@@ -1,4 +1,5 @@
 #include "core/engine/recording_file.h"
+#include "framework/base/file_io.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -61,29 +62,19 @@ RecordingFile::~RecordingFile() {
 
 std::expected<void, JournalError> RecordingFile::append(std::span<const std::int16_t> samples) {
   if (fd_ < 0) return std::unexpected(errno_error(EBADF));
-  std::vector<unsigned char> bytes(samples.size() * 2);
+  std::string bytes(samples.size() * 2, '\0');
   for (std::size_t i = 0; i < samples.size(); ++i) {
     const auto v = static_cast<std::uint16_t>(samples[i]);
-    bytes[2 * i] = static_cast<unsigned char>(v & 0xFF);
-    bytes[2 * i + 1] = static_cast<unsigned char>(v >> 8);
+    bytes[2 * i] = static_cast<char>(v & 0xFF);
+    bytes[2 * i + 1] = static_cast<char>(v >> 8);
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(errno_error(errno));
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (int e = vesk::write_all(fd_, bytes); e != 0) return std::unexpected(errno_error(e));
   return {};
 }
 
 std::expected<void, JournalError> RecordingFile::sync() {
   if (fd_ < 0) return std::unexpected(errno_error(EBADF));
-  while (::fsync(fd_) != 0) {
-    if (errno != EINTR) return std::unexpected(errno_error(errno));
-  }
+  if (int e = vesk::full_sync(fd_); e != 0) return std::unexpected(errno_error(e));
   return {};
 }
 

@@ -14,6 +14,7 @@
 #include "core/settings/settings_json.h"
 #include "core/settings/settings_migration.h"
 #include "framework/json/parse.h"
+#include "framework/base/file_io.h"
 
 namespace murmel {
 namespace {
@@ -44,25 +45,6 @@ class FileDescriptor {
  private:
   int fd_;
 };
-
-int full_sync(int fd) {
-  while (::fsync(fd) != 0) {
-    if (errno != EINTR) return errno;
-  }
-  return 0;
-}
-
-int write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
 
 std::expected<std::string, SettingsError> read_whole_file(const std::filesystem::path& path, bool& missing) {
   missing = false;
@@ -126,8 +108,8 @@ std::expected<void, SettingsError> save_settings(const std::filesystem::path& pa
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return std::unexpected(io_error(errno));
   FileDescriptor file(fd);
-  if (int e = write_all(file.get(), text); e != 0) return std::unexpected(io_error(e));
-  if (int e = full_sync(file.get()); e != 0) return std::unexpected(io_error(e));
+  if (int e = vesk::write_all(file.get(), text); e != 0) return std::unexpected(io_error(e));
+  if (int e = vesk::full_sync(file.get()); e != 0) return std::unexpected(io_error(e));
   if (int e = file.close(); e != 0) return std::unexpected(io_error(e));
 
   if (::rename(temporary.c_str(), path.c_str()) != 0) return std::unexpected(io_error(errno));
@@ -137,7 +119,7 @@ std::expected<void, SettingsError> save_settings(const std::filesystem::path& pa
   const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) return std::unexpected(io_error(errno));
   FileDescriptor directory(dir_fd);
-  if (int e = full_sync(directory.get()); e != 0) return std::unexpected(io_error(e));
+  if (int e = vesk::full_sync(directory.get()); e != 0) return std::unexpected(io_error(e));
   return {};
 }
 
