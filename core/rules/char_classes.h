@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "framework/text/char_class.h"
+
 namespace murmel {
 
 constexpr bool is_ascii_letter(char32_t c) {
@@ -13,8 +15,8 @@ constexpr bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 constexpr bool is_ascii_alnum(char32_t c) { return is_ascii_letter(c) || is_ascii_digit(c); }
 
 // An ASCII letter or digit, or a character at or above U+00AA that is alphabetic or numeric
-// (general categories Nd, Nl, No).
-bool is_letter_or_digit(char32_t c);
+// (general categories Nd, Nl, No): the framework's rule, which names in messages use too.
+using vesk_text::is_letter_or_digit;
 
 // The Unicode White_Space property.
 bool is_white_space(char32_t c);
