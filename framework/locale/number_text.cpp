@@ -6,24 +6,26 @@
 #include <cmath>
 #include <limits>
 
-#include <fmt/format.h>
-
 #include "framework/base/saturating.h"
 
 namespace vesk_locale {
 namespace {
 
-std::string with_groups(std::string digits) {
-  if (digits.size() <= 3) return digits;
-  std::string out;
-  out.reserve(digits.size() + digits.size() / 3);
-  const std::size_t lead = digits.size() % 3 == 0 ? 3 : digits.size() % 3;
-  out.append(digits, 0, lead);
-  for (std::size_t i = lead; i < digits.size(); i += 3) {
-    out.push_back(',');
-    out.append(digits, i, 3);
+// Appends the decimal digits of `value`, with a "," between groups of three when asked.
+void append_digits(std::string& out, std::uint64_t value, bool grouping) {
+  std::array<char, 20> digits;
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+  const auto count = static_cast<std::size_t>(end - digits.data());
+  if (!grouping || count <= 3) {
+    out.append(digits.data(), count);
+    return;
   }
-  return out;
+  const std::size_t lead = count % 3 == 0 ? 3 : count % 3;
+  out.append(digits.data(), lead);
+  for (std::size_t i = lead; i < count; i += 3) {
+    out.push_back(',');
+    out.append(digits.data() + i, 3);
+  }
 }
 
 }  // namespace
@@ -31,9 +33,10 @@ std::string with_groups(std::string digits) {
 std::string integer_text(std::int64_t value, bool grouping) {
   const std::uint64_t magnitude =
       value < 0 ? static_cast<std::uint64_t>(-(value + 1)) + 1 : static_cast<std::uint64_t>(value);
-  std::string digits = fmt::format("{}", magnitude);
-  if (grouping) digits = with_groups(std::move(digits));
-  return value < 0 ? "-" + digits : digits;
+  std::string text;
+  if (value < 0) text.push_back('-');
+  append_digits(text, magnitude, grouping);
+  return text;
 }
 
 std::string number_text(double value, unsigned fraction_digits, bool grouping) {
@@ -57,10 +60,17 @@ std::string number_text(double value, unsigned fraction_digits, bool grouping) {
     integer += 1;
   }
 
-  std::string text = std::signbit(value) ? "-" : "";
-  std::string integer_digits = fmt::format("{}", integer);
-  text += grouping ? with_groups(std::move(integer_digits)) : integer_digits;
-  if (digits > 0) text += fmt::format(".{:0{}}", fraction, digits);
+  std::string text;
+  if (std::signbit(value)) text.push_back('-');
+  append_digits(text, integer, grouping);
+  if (digits > 0) {
+    std::array<char, 8> decimals;
+    const auto end = std::to_chars(decimals.data(), decimals.data() + decimals.size(), fraction).ptr;
+    const auto count = static_cast<std::size_t>(end - decimals.data());
+    text.push_back('.');
+    text.append(digits - count, '0');
+    text.append(decimals.data(), count);
+  }
   return text;
 }
 
