@@ -18,8 +18,8 @@ using namespace vesk_locale;
 
 constexpr std::string_view source = ".input {$n :integer} .match $n one {{{$n} file left}} * {{{$n} files left}}";
 
-void Localizer_CachedSourcePlural(benchmark::State& state) {
-  const Localizer localizer("en");
+// The source message for counts from 0 to 1999, one per iteration.
+void translate_counts(benchmark::State& state, const Localizer& localizer) {
   MessageRequest request = MessageRequest::message(std::string(source), {MessageArg::integer("n", 0)});
   std::int64_t n = 0;
   for (auto _ : state) {
@@ -28,6 +28,8 @@ void Localizer_CachedSourcePlural(benchmark::State& state) {
     benchmark::DoNotOptimize(text);
   }
 }
+
+void Localizer_CachedSourcePlural(benchmark::State& state) { translate_counts(state, Localizer("en")); }
 BENCHMARK(Localizer_CachedSourcePlural);
 
 void Localizer_CatalogPlural(benchmark::State& state) {
@@ -41,13 +43,7 @@ void Localizer_CatalogPlural(benchmark::State& state) {
     return;
   }
   localizer.set_locale("ru");
-  MessageRequest request = MessageRequest::message(std::string(source), {MessageArg::integer("n", 0)});
-  std::int64_t n = 0;
-  for (auto _ : state) {
-    std::get<IntegerValue>(request.args[0].value).value = n++ % 2000;
-    std::string text = translate_message(request, localizer);
-    benchmark::DoNotOptimize(text);
-  }
+  translate_counts(state, localizer);
 }
 BENCHMARK(Localizer_CatalogPlural);
 

@@ -3,7 +3,6 @@
 #include <optional>
 #include <vector>
 
-#include "framework/base/utf8.h"
 #include "framework/base/white_space.h"
 #include "framework/locale/number_text.h"
 #include "framework/locale/plural.h"
@@ -48,16 +47,6 @@ std::string default_text(const ArgValue& value) {
   return number_text(number.value, number.fraction_digits, true);
 }
 
-std::string_view without_leading_white_space(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t next = pos;
-    if (!vesk::is_white_space(vesk::next_char(text, next))) break;
-    pos = next;
-  }
-  return text.substr(pos);
-}
-
 // A value through a function; a text value is shown unchanged whatever the function.
 std::string function_text(const ArgValue& value, const Mf2Annotation& annotation) {
   if (std::holds_alternative<TextValue>(value)) return std::get<TextValue>(value).text;
@@ -81,7 +70,9 @@ std::string function_text(const ArgValue& value, const Mf2Annotation& annotation
     const auto code = annotation.options.find("currency");
     const std::string text =
         (code == annotation.options.end() ? std::string() : code->second) + " " + number_text(amount, 2, true);
-    return std::string(without_leading_white_space(text));
+    // Without a currency code the text is the number alone; the number ends in a digit, so only
+    // the front can carry white space.
+    return std::string(vesk::trim_white_space(text));
   }
   return default_text(value);
 }
