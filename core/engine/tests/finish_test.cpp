@@ -198,10 +198,10 @@ TEST_F(FinishTest, ASessionThatNeverAnswersWithAFullChannelCannotHoldTheReleaseU
     std::optional<std::string> fallback_reply;
     SpeechError expected_stream_error;
   };
-  const std::string fell_behind(SESSION_FELL_BEHIND);
   const Case cases[] = {
-      // Nothing left to send, but no room for Finalize: the session is dropped at once.
-      {"no room for finalize", 128, "rescued", SpeechError{SpeechError::Closed{fell_behind}}},
+      // Nothing left to send, but no room for Finalize: it waits for room until final_ms has
+      // passed, as behind queued audio, since the final text may still come.
+      {"no room for finalize", 128, "rescued", kTimeout300},
       // Audio still queued: it waits for room until final_ms has passed.
       {"audio still queued", 130, "rescued", kTimeout300},
       // The same, and a fallback that never answers either: its budget ends it.
