@@ -21,6 +21,16 @@ struct ProgramRun {
   std::vector<std::string> lines;
 };
 
+// In a forked child: becomes the program with exactly `environment`.
+[[noreturn]] void exec_program(const std::vector<std::string>& environment) {
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(MURMEL_BINARY), nullptr};
+  ::execve(MURMEL_BINARY, argv, envp.data());
+  ::_exit(127);
+}
+
 ProgramRun run_program(const std::vector<std::string>& environment) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return {};
@@ -29,12 +39,7 @@ ProgramRun run_program(const std::vector<std::string>& environment) {
     ::dup2(pipe_fds[1], 2);
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
-    std::vector<char*> envp;
-    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(MURMEL_BINARY), nullptr};
-    ::execve(MURMEL_BINARY, argv, envp.data());
-    ::_exit(127);
+    exec_program(environment);
   }
   ::close(pipe_fds[1]);
   std::string output;
@@ -124,12 +129,7 @@ int run_program_with(Streams streams, const std::vector<std::string>& environmen
       ::dup2(pipe_fds[1], 2);
       ::close(pipe_fds[1]);
     }
-    std::vector<char*> envp;
-    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(MURMEL_BINARY), nullptr};
-    ::execve(MURMEL_BINARY, argv, envp.data());
-    ::_exit(127);
+    exec_program(environment);
   }
   if (pipe_fds[0] >= 0) {
     ::close(pipe_fds[0]);
