@@ -65,8 +65,16 @@ struct EngineNotice {
     bool operator==(const ServiceCoolingDown&) const = default;
   };
 
+  // The history file was found damaged, moved aside and replaced by a new one; `text` says so
+  // (and is the line the log gets).
+  struct HistorySetAside {
+    std::string moved_to;
+    std::string text;
+    bool operator==(const HistorySetAside&) const = default;
+  };
+
   using Kind = std::variant<InterruptedFound, InsertedViaClipboard, Problem, CleanupFellBack, PreviewUsed,
-                            FallbackUsed, ServiceCoolingDown>;
+                            FallbackUsed, ServiceCoolingDown, HistorySetAside>;
   Kind kind;
 
   bool operator==(const EngineNotice&) const = default;

@@ -89,6 +89,9 @@ boost::asio::awaitable<std::optional<ReadyCleanup>> assemble_segment_cleanup(Eng
                                                                              ActiveUtterance& utterance) {
   const std::vector<std::optional<std::string>> texts = utterance.segment_texts->snapshot();
   std::vector<std::optional<PrecleanTask>> precleans = utterance.preclean_tasks->take_all();
+  // Segments are cleaned as dictation; translating, answering or following a command needs the
+  // model to see the whole transcript at once.
+  if (!std::holds_alternative<UtteranceMode::Dictate>(utterance.mode.kind)) co_return std::nullopt;
   if (texts.size() < 2) co_return std::nullopt;
   // A correction in a later segment may take back words of an earlier one: only a cleanup of the
   // whole transcript can apply it. One in the first segment stays inside that segment.
@@ -145,16 +148,20 @@ boost::asio::awaitable<std::expected<void, EngineError>> clean_and_insert(Engine
     co_return journal_error(staged.error());
   }
 
-  if (blank(transcript)) {
-    // Nothing was said: no cleanup, no insertion, and no 'inserting' stage.
-    utterance.machine.apply_guaranteed(GuaranteedTransition::CleaningAcceptsCleanup, engine.clock->now());
+  // Nothing was said: no insertion, and no 'inserting' stage.
+  const auto finish_empty = [&]() -> Result {
     utterance.machine.apply_guaranteed(GuaranteedTransition::InsertingAcceptsInsert, engine.clock->now());
     const UtteranceTimings timings = utterance.machine.timings();
     auto finished = finish_row(*engine.journal, utterance.id, false, Outcome::Empty, std::nullopt, timings);
-    if (!finished) co_return journal_error(finished.error());
+    if (!finished) return journal_error(finished.error());
     engine.events.send(EngineEvent{EngineEvent::Finished{timings, std::nullopt, std::nullopt, utterance.id,
                                                          Outcome::Empty, UtteranceStage::Done, std::nullopt}});
-    co_return Result{};
+    return {};
+  };
+
+  if (blank(transcript)) {
+    utterance.machine.apply_guaranteed(GuaranteedTransition::CleaningAcceptsCleanup, engine.clock->now());
+    co_return finish_empty();
   }
 
   std::optional<CleanupOutcome> outcome;
@@ -176,6 +183,9 @@ boost::asio::awaitable<std::expected<void, EngineError>> clean_and_insert(Engine
   }
   auto& cleaned = std::get<CleanupOutcome::Cleaned>(outcome->kind);
   utterance.machine.apply_guaranteed(GuaranteedTransition::CleaningAcceptsCleanup, engine.clock->now());
+  // Only fillers were said ("um"): an empty text never goes to the field or over what the user
+  // has on the clipboard; the row ends as for a blank transcript.
+  if (blank(cleaned.text)) co_return finish_empty();
 
   if (auto stored = set_cleaned(*engine.journal, utterance.id, cleaned.text, cleaned.cleaned_by, units_of(cleaned.text));
       !stored) {

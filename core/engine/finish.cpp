@@ -57,8 +57,11 @@ boost::asio::awaitable<bool> hand_over_with_finalize(SpeechSession& session,
     pending.pop_front();
     if (!sent) co_return false;
   }
-  co_return co_await session.send_command(SessionCommand{SessionCommand::Finalize{}}) ==
-      SpeechSession::CommandHandOver::Sent;
+  // Awaited into a named local from a named command: g++ 12 mishandles a braced temporary inside
+  // a co_await expression and an awaited operand of a comparison.
+  SessionCommand finalize{SessionCommand::Finalize{}};
+  const SpeechSession::CommandHandOver handed = co_await session.send_command(std::move(finalize));
+  co_return handed == SpeechSession::CommandHandOver::Sent;
 }
 
 boost::asio::awaitable<TextResult> stream_to_final(SpeechSession& session, std::deque<std::vector<std::int16_t>> pending,
@@ -67,22 +70,19 @@ boost::asio::awaitable<TextResult> stream_to_final(SpeechSession& session, std::
   const auto kept_error = [&session] { return TextResult(std::unexpected(*session.first_error())); };
   if (session.first_error()) co_return kept_error();
 
-  if (!pending.empty()) {
-    // The session is behind: its last audio and the Finalize wait for room, up to the deadline.
+  // With audio still queued, or no room yet for the Finalize, the last audio and the Finalize wait
+  // for room up to the deadline: the final text may still come.
+  bool wait_for_room = !pending.empty();
+  if (!wait_for_room) {
+    const SpeechSession::CommandHandOver handed_over =
+        session.try_send_command(SessionCommand{SessionCommand::Finalize{}});
+    if (handed_over == SpeechSession::CommandHandOver::Closed) co_return kept_error();
+    wait_for_room = handed_over == SpeechSession::CommandHandOver::Full;
+  }
+  if (wait_for_room) {
     auto handed = co_await vesk_runtime::with_deadline(deadline, hand_over_with_finalize(session, pending));
     if (!handed) session.record_error(SpeechError{SpeechError::Timeout{limit}});
     if (!handed || !*handed) co_return kept_error();
-  } else {
-    switch (session.try_send_command(SessionCommand{SessionCommand::Finalize{}})) {
-      case SpeechSession::CommandHandOver::Sent:
-        break;
-      case SpeechSession::CommandHandOver::Full:
-        // A session that has not taken 128 commands is not going to answer in time.
-        session.record_error(SpeechError{SpeechError::Closed{std::string(SESSION_FELL_BEHIND)}});
-        co_return kept_error();
-      case SpeechSession::CommandHandOver::Closed:
-        co_return kept_error();
-    }
   }
 
   auto received = co_await vesk_runtime::with_deadline(deadline, receive_final(session, live));

@@ -126,8 +126,12 @@ double rice_cost_floor(std::uint64_t sum, std::uint64_t n) {
     for (unsigned m = 0; m < kRiceParams; ++m) t[m] = 1.0 / static_cast<double>(1u << m);
     return t;
   }();
+  // A mean residual of 2^16 or more puts the real minimum beyond the largest parameter; g then
+  // falls all the way to it, and that parameter is the bound (never an empty range, which would
+  // make the bound infinite and drop the order).
+  const unsigned low = std::min(b >= 2 ? b - 2 : 0, kRiceParams - 1);
   double best = std::numeric_limits<double>::infinity();
-  for (unsigned m = b >= 2 ? b - 2 : 0; m <= std::min(b, kRiceParams - 1); ++m)
+  for (unsigned m = low; m <= std::min(b, kRiceParams - 1); ++m)
     best = std::min(best, static_cast<double>(sum + n) * kInversePowers[m] + static_cast<double>(n * m));
   return best;
 }

@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdio.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -94,14 +98,35 @@ std::expected<std::int64_t, SqliteError> read_user_version(SqliteConnection& db)
   return stmt->column_int64(0);
 }
 
+// Each migration reads the version and applies itself inside one immediate transaction: another
+// process opening the same file at the same moment waits for the write lock (the busy time-out)
+// and then finds the migration done, instead of applying it a second time.
 std::expected<void, SqliteError> apply_migration(SqliteConnection& db, const Migration& migration) {
-  auto txn = SqliteTransaction::begin(db);
+  auto txn = SqliteTransaction::begin_immediate(db);
   if (!txn) return std::unexpected(txn.error());
+  auto version = read_user_version(db);
+  if (!version) return std::unexpected(version.error());
+  if (*version >= migration.number) return txn->commit();
   if (auto r = db.execute_batch(migration.script); !r) return r;
   // The number is one of ours, never outside input.
   const auto set_version = fmt::format("PRAGMA user_version = {}", migration.number);
   if (auto r = db.execute_batch(set_version.c_str()); !r) return r;
   return txn->commit();
+}
+
+// The switch of a new file to WAL needs the file to itself. When two processes try it at once,
+// SQLite answers one of them "database is locked" without waiting (its busy handler would wait for
+// a process that waits in turn); that one tries again until the same 2 s have passed.
+std::expected<void, SqliteError> switch_to_wal(SqliteConnection& db) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+  for (int pause_ms = 1;; pause_ms = std::min(pause_ms * 2, 50)) {
+    // Answers with the new mode; the statement is finalized at the end of each attempt.
+    auto mode = db.prepare("PRAGMA journal_mode = WAL");
+    if (!mode) return std::unexpected(mode.error());
+    auto r = mode->run();
+    if (r || (r.error().code & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) return r;
+    sqlite3_sleep(pause_ms);
+  }
 }
 
 std::expected<SqliteConnection, SqliteError> open_database(const fs::path& file) {
@@ -113,19 +138,17 @@ std::expected<SqliteConnection, SqliteError> open_database(const fs::path& file)
   if (!db) return db;
   sqlite3_extended_result_codes(db->handle(), 1);
 
-  {
-    // Answers with the new mode; the statement is finalized at the end of this block.
-    auto mode = db->prepare("PRAGMA journal_mode = WAL");
-    if (!mode) return std::unexpected(mode.error());
-    if (auto r = mode->run(); !r) return std::unexpected(r.error());
-  }
-
-  if (auto r = db->execute_batch("PRAGMA synchronous = NORMAL"); !r) return std::unexpected(r.error());
+  // First of all: switching to WAL and the first schema batch take locks that another process
+  // opening the same file may hold for a moment; they wait up to 2 s instead of failing at once.
   if (const int rc = sqlite3_busy_timeout(db->handle(), 2000); rc != SQLITE_OK) {
     return std::unexpected(db->error_from(rc));
   }
+  if (auto r = switch_to_wal(*db); !r) return std::unexpected(r.error());
+
+  if (auto r = db->execute_batch("PRAGMA synchronous = NORMAL"); !r) return std::unexpected(r.error());
   if (auto r = db->execute_batch(kBaseSchema); !r) return std::unexpected(r.error());
 
+  // The version only grows, so a file already past every migration needs no write lock.
   auto version = read_user_version(*db);
   if (!version) return std::unexpected(version.error());
   for (const auto& migration : kMigrations) {
@@ -135,7 +158,82 @@ std::expected<SqliteConnection, SqliteError> open_database(const fs::path& file)
   return db;
 }
 
+// Renames the damaged file and its companions to "<name>.damaged-<ms>" (and "-2", "-3", ... when
+// that is taken), the companions keeping their "-wal"/"-shm" suffix so that the set-aside file can
+// still be opened with its log. Returns the new name of the main file.
+std::expected<fs::path, std::string> move_damaged_aside(const fs::path& file, std::int64_t now_ms) {
+  for (int n = 1; n < 100; ++n) {
+    fs::path aside = file;
+    aside += ".damaged-" + std::to_string(now_ms) + (n == 1 ? "" : "-" + std::to_string(n));
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno == EEXIST) continue;
+      return std::unexpected(std::string(std::strerror(errno)));
+    }
+    for (const char* suffix : {"-wal", "-shm"}) {
+      fs::path from = file;
+      from += suffix;
+      fs::path to = aside;
+      to += suffix;
+      // A companion that is missing is fine; one that cannot move would be taken for the new
+      // journal's own, so it stops the replacement.
+      if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0 && errno != ENOENT) {
+        return std::unexpected(std::string(std::strerror(errno)));
+      }
+    }
+    return aside;
+  }
+  return std::unexpected(std::string("too many damaged journals beside ") + file.filename().string());
+}
+
+std::string damage_reason(const JournalError& error) {
+  if (const auto* db = std::get_if<JournalError::Database>(&error.kind)) return db->error.message;
+  return to_string(error);
+}
+
 }  // namespace
+
+bool is_damaged_database(const JournalError& error) {
+  const auto* db = std::get_if<JournalError::Database>(&error.kind);
+  if (db == nullptr) return false;
+  const int primary = db->error.code & 0xFF;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+std::string to_string(const JournalSetAside& set_aside) {
+  return fmt::format("history was damaged ({}) and was moved to {}; a new history was started", set_aside.reason,
+                     set_aside.moved_to.filename().string());
+}
+
+std::optional<JournalSetAside> Journal::replace_damaged_file(const JournalError& error) {
+  if (database_file_.empty()) return std::nullopt;
+  // The damaged file is closed before it moves: SQLite's clean-up at close works on the names,
+  // and must not reach the new journal's log.
+  auto placeholder = SqliteConnection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+  if (!placeholder) return std::nullopt;
+  connection_.replace(std::move(*placeholder));
+  auto moved = move_damaged_aside(database_file_, now_ms());
+  if (!moved) {
+    // Back to the file as it was: writes go on failing with their own error.
+    if (auto db = open_database(database_file_)) connection_.replace(std::move(*db));
+    return std::nullopt;
+  }
+  auto fresh = open_database(database_file_);
+  if (!fresh) return std::nullopt;  // the empty placeholder answers every statement with an error
+  connection_.replace(std::move(*fresh));
+  return JournalSetAside{*moved, damage_reason(error)};
+}
+
+void Journal::announce(JournalSetAside set_aside) {
+  std::lock_guard lock(listener_mutex_);
+  if (!listener_ || !listener_(set_aside)) unannounced_.push_back(std::move(set_aside));
+}
+
+void Journal::on_set_aside(std::function<bool(const JournalSetAside&)> listener) {
+  std::lock_guard lock(listener_mutex_);
+  listener_ = std::move(listener);
+  if (!listener_) return;
+  std::erase_if(unannounced_, [&](const JournalSetAside& set_aside) { return listener_(set_aside); });
+}
 
 std::expected<std::shared_ptr<Journal>, JournalError> open_journal(const fs::path& data_dir,
                                                                    std::shared_ptr<const vesk::Clock> clock) {
@@ -148,9 +246,20 @@ std::expected<std::shared_ptr<Journal>, JournalError> open_journal(const fs::pat
   if (const auto err = create_private_dirs(audio_dir); err) {
     return std::unexpected(JournalError::audio_file(err.message()));
   }
-  auto db = open_database(root / "journal.sqlite3");
+  const fs::path file = root / "journal.sqlite3";
+  auto db = open_database(file);
+  std::optional<JournalSetAside> set_aside;
+  if (!db && is_damaged_database(JournalError::database(db.error()))) {
+    auto moved = move_damaged_aside(file, unix_ms(clock->wall_now()));
+    if (!moved) return std::unexpected(JournalError::database(db.error()));
+    set_aside = JournalSetAside{*moved, db.error().message};
+    db = open_database(file);
+  }
   if (!db) return std::unexpected(JournalError::database(db.error()));
-  return std::make_shared<Journal>(audio_dir, std::move(*db), std::move(clock));
+  auto journal = std::make_shared<Journal>(audio_dir, std::move(*db), std::move(clock));
+  journal->database_file_ = file;
+  if (set_aside) journal->unannounced_.push_back(std::move(*set_aside));
+  return journal;
 }
 
 // ---- row reading --------------------------------------------------------------------------------
@@ -260,7 +369,7 @@ std::expected<UtteranceRow, JournalError> read_utterance_row(const SqliteStateme
 
 std::expected<std::vector<std::int64_t>, JournalError> recover_unfinished(Journal& journal) {
   const std::int64_t now = journal.now_ms();
-  return journal.with_connection(
+  return journal.write(
       [&](JournalConnection& c) -> std::expected<std::vector<std::int64_t>, JournalError> {
         auto txn = SqliteTransaction::begin(c.raw());
         if (!txn) return std::unexpected(JournalError::database(txn.error()));
@@ -307,7 +416,7 @@ std::expected<void, JournalError> journal_update(Journal& journal, std::int64_t 
                                                  std::initializer_list<SqlParam> params) {
   const std::int64_t now = journal.now_ms();
   const auto sql = fmt::format("UPDATE utterances SET {}, updated_at_ms = ?1 WHERE id = ?2", assignments);
-  return journal.with_connection([&](JournalConnection& c) -> std::expected<void, JournalError> {
+  return journal.write([&](JournalConnection& c) -> std::expected<void, JournalError> {
     auto lease = c.statement(sql);
     if (!lease) return std::unexpected(lease.error());
     auto bind = [&](int index, const SqlParam& p) -> std::expected<void, JournalError> {
@@ -329,7 +438,7 @@ std::expected<std::int64_t, JournalError> insert_utterance(Journal& journal, con
                                                            std::optional<std::string_view> app_id) {
   const std::int64_t now = journal.now_ms();
   const std::string mode_text = to_string(mode);
-  return journal.with_connection([&](JournalConnection& c) -> std::expected<std::int64_t, JournalError> {
+  return journal.write([&](JournalConnection& c) -> std::expected<std::int64_t, JournalError> {
     auto r = c.execute(
         "INSERT INTO utterances (started_at_ms, mode, app_id, stage, sample_rate, updated_at_ms)\n"
         "VALUES (?1, ?2, ?3, 'recording', ?4, ?1)",
@@ -372,7 +481,7 @@ std::expected<void, JournalError> finish_row(Journal& journal, std::int64_t id, 
 }
 
 std::expected<void, JournalError> insert_segment(Journal& journal, const SegmentRow& segment) {
-  return journal.with_connection([&](JournalConnection& c) {
+  return journal.write([&](JournalConnection& c) {
     return c.execute(
         "INSERT OR REPLACE INTO segments\n"
         "(utterance_id, idx, start_sample, end_sample, service, text, error)\n"

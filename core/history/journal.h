@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -51,10 +52,30 @@ class StatementLease {
   SqliteStatement* statement_;
 };
 
+// A journal file that SQLite found damaged ("database disk image is malformed", "file is not a
+// database"): moved aside under a new name, never deleted, and replaced by a new journal.
+struct JournalSetAside {
+  std::filesystem::path moved_to;  // the file's new name; its -wal and -shm took the same name
+  std::string reason;              // SQLite's message
+  bool operator==(const JournalSetAside&) const = default;
+};
+
+// "history was damaged (<reason>) and was moved to <file name>; a new history was started"
+std::string to_string(const JournalSetAside& set_aside);
+
+// True for the SQLite results that mean the file itself is damaged.
+bool is_damaged_database(const JournalError& error);
+
 // The connection as seen while the journal's lock is held.
 class JournalConnection {
  public:
   explicit JournalConnection(SqliteConnection connection) : connection_(std::move(connection)) {}
+
+  // Swaps in another connection; the cached statements of the old one go first.
+  void replace(SqliteConnection connection) {
+    cache_.clear();
+    connection_ = std::move(connection);
+  }
 
   SqliteConnection& raw() { return connection_; }
   // A cached prepared statement for a fixed SQL text.
@@ -87,11 +108,47 @@ class Journal {
     return std::forward<F>(fn)(connection_);
   }
 
+  // As with_connection for a write, whose `fn` returns std::expected<T, JournalError>. When the
+  // write finds the file damaged, the file is set aside, a new journal is opened in its place and
+  // `fn` runs once more on it, so that later dictations keep their rows.
+  template <class F>
+  auto write(F&& fn) {
+    std::optional<JournalSetAside> set_aside;
+    auto result = [&] {
+      std::lock_guard lock(mutex_);
+      auto r = fn(connection_);
+      if (!r && is_damaged_database(r.error())) {
+        set_aside = replace_damaged_file(r.error());
+        if (set_aside) r = fn(connection_);
+      }
+      return r;
+    }();
+    if (set_aside) announce(std::move(*set_aside));
+    return result;
+  }
+
+  // Where set-asides are reported (the engine turns them into notices). Those that happened
+  // before a listener was set, at open, are handed to it at once; one the listener could not
+  // deliver (it returns false) waits for the next listener.
+  void on_set_aside(std::function<bool(const JournalSetAside&)> listener);
+
  private:
+  friend std::expected<std::shared_ptr<Journal>, JournalError> open_journal(const std::filesystem::path&,
+                                                                            std::shared_ptr<const vesk::Clock>);
+  // With the lock held: closes the connection, moves the files aside and opens a new journal.
+  // Nothing when this journal has no file of its own to replace.
+  std::optional<JournalSetAside> replace_damaged_file(const JournalError& error);
+  void announce(JournalSetAside set_aside);
+
   std::filesystem::path audio_dir_;
+  std::filesystem::path database_file_;  // set by open_journal; empty for a journal built by hand
   std::shared_ptr<const vesk::Clock> clock_;
   std::mutex mutex_;
   JournalConnection connection_;
+
+  std::mutex listener_mutex_;
+  std::function<bool(const JournalSetAside&)> listener_;
+  std::vector<JournalSetAside> unannounced_;
 };
 
 // Creates the audio folder (owner-only), opens or creates journal.sqlite3 (owner-only) in WAL

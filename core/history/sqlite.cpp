@@ -103,6 +103,11 @@ std::expected<SqliteTransaction, SqliteError> SqliteTransaction::begin(SqliteCon
   return SqliteTransaction(connection);
 }
 
+std::expected<SqliteTransaction, SqliteError> SqliteTransaction::begin_immediate(SqliteConnection& connection) {
+  if (auto r = connection.execute_batch("BEGIN IMMEDIATE"); !r) return std::unexpected(r.error());
+  return SqliteTransaction(connection);
+}
+
 SqliteTransaction::~SqliteTransaction() {
   if (connection_ != nullptr) sqlite3_exec(connection_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }

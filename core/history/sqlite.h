@@ -111,10 +111,12 @@ class SqliteStatement {
   std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
 };
 
-// "BEGIN DEFERRED" at construction; rolls back at destruction unless commit() succeeded.
+// "BEGIN DEFERRED" (or "BEGIN IMMEDIATE", which takes the write lock at once, waiting out the busy
+// time-out) at construction; rolls back at destruction unless commit() succeeded.
 class SqliteTransaction {
  public:
   static std::expected<SqliteTransaction, SqliteError> begin(SqliteConnection& connection);
+  static std::expected<SqliteTransaction, SqliteError> begin_immediate(SqliteConnection& connection);
 
   SqliteTransaction(SqliteTransaction&& other) noexcept : connection_(other.connection_) {
     other.connection_ = nullptr;

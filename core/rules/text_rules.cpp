@@ -27,8 +27,10 @@ bool is_clause_break(const std::u32string& t, std::size_t i) {
   const bool digit_before = i > 0 && is_ascii_digit(t[i - 1]);
   const bool digit_after = i + 1 < t.size() && is_ascii_digit(t[i + 1]);
   const bool stop_after = i + 1 < t.size() && t[i + 1] == U'.';
+  // A full stop that runs straight into a letter or digit belongs to a word (".5", ".NET").
+  const bool word_after = c == U'.' && i + 1 < t.size() && is_ascii_alnum(t[i + 1]);
   // "3.14", "1,000", "10:30" and the inner stops of "..." stay inside their clause.
-  return !(digit_before && digit_after) && !stop_after;
+  return !(digit_before && digit_after) && !stop_after && !word_after;
 }
 
 std::vector<Clause> split_clauses(const std::u32string& t) {
@@ -82,8 +84,16 @@ bool lower_equals_one_of(const std::u32string& s, const std::array<std::string_v
   return std::find(list.begin(), list.end(), lower) != list.end();
 }
 
-bool is_hard_filler(const std::u32string& word) {
-  if (lower_equals_one_of(word, HARD_FILLERS)) return true;
+bool is_abbreviation(const std::u32string& word) {
+  return word.size() == 2 && std::all_of(word.begin(), word.end(), [](char32_t c) { return c >= U'A' && c <= U'Z'; });
+}
+
+// The English fillers are also units ("5 mm") and abbreviations ("the ER"); those stay.
+bool is_hard_filler(const std::u32string& word, const std::u32string* previous) {
+  if (lower_equals_one_of(word, HARD_FILLERS)) {
+    const bool after_number = previous != nullptr && is_ascii_digit(previous->back());
+    return !after_number && !is_abbreviation(word);
+  }
   return !word.empty() && std::all_of(word.begin(), word.end(), [](char32_t c) {
     return std::find(FILLER_CHARACTERS.begin(), FILLER_CHARACTERS.end(), c) != FILLER_CHARACTERS.end();
   });
@@ -105,8 +115,8 @@ std::u32string drop_fillers(const std::u32string& t) {
     const std::u32string norm = join_words(words);
     std::vector<std::u32string> kept;
     if (!lower_equals_one_of(norm, SOFT_FILLERS)) {
-      for (const auto& word : words) {
-        if (!is_hard_filler(word)) kept.push_back(word);
+      for (std::size_t w = 0; w < words.size(); ++w) {
+        if (!is_hard_filler(words[w], w > 0 ? &words[w - 1] : nullptr)) kept.push_back(words[w]);
       }
     }
     const bool first_cap = starts_capitalised(words);
@@ -118,7 +128,8 @@ std::u32string drop_fillers(const std::u32string& t) {
         trim_trailing_white_space(out);
         while (!out.empty() && (out.back() == U',' || out.back() == U'，' || out.back() == U'、')) out.pop_back();
         at_start = true;
-        if (!out.empty()) out.push_back(*clause.terminator);
+        // "It works. Um." keeps its one full stop rather than gaining a second.
+        if (!out.empty() && !is_sentence_end(out.back())) out.push_back(*clause.terminator);
       }
       continue;
     }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 
 #include "core/settings/settings_json.h"
 #include "core/settings/settings_migration.h"
+#include <fmt/format.h>
 #include "framework/json/parse.h"
 #include "framework/base/file_io.h"
 
@@ -46,9 +48,16 @@ class FileDescriptor {
   int fd_;
 };
 
+// Far above any real settings file (a long vocabulary is a few hundred KiB), low enough that a
+// file which never ends cannot take the memory.
+constexpr std::size_t kMaxSettingsBytes = 16u << 20;
+
+// Only a regular file is read: a FIFO would block start-up for ever and a device such as
+// /dev/zero never ends. Every refusal is an I/O error, so start-up sets the entry aside.
 std::expected<std::string, SettingsError> read_whole_file(const std::filesystem::path& path, bool& missing) {
   missing = false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that opening a FIFO with no writer returns at once.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) {
       missing = true;
@@ -57,6 +66,14 @@ std::expected<std::string, SettingsError> read_whole_file(const std::filesystem:
     return std::unexpected(io_error(errno));
   }
   FileDescriptor file(fd);
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return std::unexpected(io_error(errno));
+  if (S_ISDIR(info.st_mode)) return std::unexpected(io_error(EISDIR));
+  if (!S_ISREG(info.st_mode)) return std::unexpected(SettingsError::io("not a regular file"));
+  const std::string too_large = fmt::format("larger than {} MiB", kMaxSettingsBytes >> 20);
+  if (static_cast<std::uintmax_t>(info.st_size) > kMaxSettingsBytes) {
+    return std::unexpected(SettingsError::io(too_large));
+  }
   std::string text;
   char buffer[16384];
   for (;;) {
@@ -66,6 +83,10 @@ std::expected<std::string, SettingsError> read_whole_file(const std::filesystem:
       return std::unexpected(io_error(errno));
     }
     if (n == 0) break;
+    // The file may grow while it is read.
+    if (text.size() + static_cast<std::size_t>(n) > kMaxSettingsBytes) {
+      return std::unexpected(SettingsError::io(too_large));
+    }
     text.append(buffer, static_cast<std::size_t>(n));
   }
   return text;

@@ -78,7 +78,9 @@ SpeechSession::CommandHandOver SpeechSession::try_send_command(SessionCommand co
 }
 
 boost::asio::awaitable<SpeechSession::CommandHandOver> SpeechSession::send_command(SessionCommand command) {
-  if (co_await vesk_runtime::send(commands_, std::move(command))) co_return CommandHandOver::Sent;
+  // Awaited into a named local: g++ 12 miscompiles a co_await inside an if condition.
+  const bool sent = co_await vesk_runtime::send(commands_, std::move(command));
+  if (sent) co_return CommandHandOver::Sent;
   (void)transport_stopped();
   co_return CommandHandOver::Closed;
 }

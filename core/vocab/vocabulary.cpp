@@ -62,7 +62,8 @@ std::string apply_vocabulary(std::string_view text, const std::vector<VocabEntry
     for (const auto& spoken : entry.spoken) add_pair(spoken, to);
     add_pair(entry.term, to);
   }
-  if (pairs.empty()) return std::string(text);
+  // Without entries the text still leaves as UTF-8, as it does with them.
+  if (pairs.empty()) return vesk::is_valid_utf8(text) ? std::string(text) : vesk::utf8_lossy(text);
 
   // The order in which pairs are tried: longest form first, list order among equals.
   std::vector<std::uint32_t> order(pairs.size());

@@ -1,11 +1,14 @@
 #include "framework/json/writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "framework/base/fatal.h"
 #include "framework/base/utf8.h"
+#include "framework/json/record.h"
 #include "framework/json/text_tree.h"
 
 namespace vesk_json {
@@ -18,7 +21,27 @@ std::size_t format_float_to(char* buf, F value, int plain_limit, int small_limit
   if (std::isnan(value)) value = 0;
   if (std::isinf(value)) value = value > 0 ? std::numeric_limits<F>::max() : std::numeric_limits<F>::lowest();
   char sci[48];
-  const auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);  // "-1.2345e+20"
+  auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);  // "-1.2345e+20"
+  if constexpr (std::is_same_v<F, float>) {
+    // Readers take every number as an f64 first and round that to f32. The shortest digits can
+    // sit so close to a halfway point between two floats that the f64 lands on it, and the second
+    // rounding goes the other way (0x1.5c87fap-84 as "7.038531e-26"). Then more digits are written,
+    // as few as read back to the same float.
+    auto reads_back = [&] {
+      double wide = 0;
+      std::from_chars(sci, r.ptr, wide);
+      return detail::to_f32(wide) == value;
+    };
+    for (int precision = 8; !reads_back() && precision <= 16; ++precision) {
+      r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, precision);
+      // Fixed precision may end the digits in zeros; they carry nothing.
+      char* e = std::find(sci, r.ptr, 'e');
+      char* last = e;
+      while (last[-1] == '0') --last;
+      if (last[-1] == '.') --last;
+      r.ptr = std::copy(e, r.ptr, last);
+    }
+  }
   const char* p_in = sci;
   char* out = buf;
   if (*p_in == '-') {

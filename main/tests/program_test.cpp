@@ -21,6 +21,16 @@ struct ProgramRun {
   std::vector<std::string> lines;
 };
 
+// In a forked child: becomes the program with exactly `environment`.
+[[noreturn]] void exec_program(const std::vector<std::string>& environment) {
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(MURMEL_BINARY), nullptr};
+  ::execve(MURMEL_BINARY, argv, envp.data());
+  ::_exit(127);
+}
+
 ProgramRun run_program(const std::vector<std::string>& environment) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return {};
@@ -29,12 +39,7 @@ ProgramRun run_program(const std::vector<std::string>& environment) {
     ::dup2(pipe_fds[1], 2);
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
-    std::vector<char*> envp;
-    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(MURMEL_BINARY), nullptr};
-    ::execve(MURMEL_BINARY, argv, envp.data());
-    ::_exit(127);
+    exec_program(environment);
   }
   ::close(pipe_fds[1]);
   std::string output;
@@ -105,6 +110,52 @@ TEST(Program, WithoutHomeUsesPrivateTemporaryFolder) {
                                                  "startup: data folder " + fallback.string(),
                                                  "startup: settings loaded (first run: true)"}));
   EXPECT_TRUE(fs::is_directory(fallback));
+}
+
+// How the standard streams of the program are set up before it starts.
+enum class Streams { Closed, StderrReaderGone };
+
+// Runs the program with `streams`; only its exit status can be seen.
+int run_program_with(Streams streams, const std::vector<std::string>& environment) {
+  int pipe_fds[2] = {-1, -1};
+  if (streams == Streams::StderrReaderGone && ::pipe(pipe_fds) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (streams == Streams::Closed) {
+      for (int fd = 0; fd <= 2; ++fd) ::close(fd);
+    } else {
+      // Every write to standard error would raise SIGPIPE.
+      ::close(pipe_fds[0]);
+      ::dup2(pipe_fds[1], 2);
+      ::close(pipe_fds[1]);
+    }
+    exec_program(environment);
+  }
+  if (pipe_fds[0] >= 0) {
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+  }
+  int wait_status = 0;
+  ::waitpid(pid, &wait_status, 0);
+  if (WIFSIGNALED(wait_status)) return 1000 + WTERMSIG(wait_status);
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+}
+
+// Started from a service manager or a desktop launcher, the program may find its standard streams
+// closed, or the reader of its log gone: it still runs its steps and exits normally.
+TEST(Program, RunsWithClosedOrBrokenStandardStreams) {
+  for (const Streams streams : {Streams::Closed, Streams::StderrReaderGone}) {
+    SCOPED_TRACE(streams == Streams::Closed ? "closed" : "reader gone");
+    TempFolder home;
+    const fs::path folder = home.path() / ".local/share/ai.murmel.app";
+    fs::create_directories(folder);
+    const std::string settings = "{\"version\": 7}";
+    testing::write_file(folder / "settings.json", settings);
+    EXPECT_EQ(run_program_with(streams, {"HOME=" + home.path().string(), "LANG=en_US.UTF-8"}), 0);
+    // No log line went into a file that took a standard stream's number.
+    EXPECT_EQ(testing::read_file(folder / "settings.json"), settings);
+    EXPECT_FALSE(fs::exists(folder / "settings.json.unreadable"));
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -86,6 +87,21 @@ TEST(StartupSettings, UnreadableFileIsSetAsideAndEnglishDefaultsUsed) {
     EXPECT_EQ(r.notices, std::vector<std::string>{message});
     EXPECT_EQ(r.lines, (std::vector<std::string>{"startup: " + message, "startup: settings loaded (first run: false)"}));
   }
+}
+
+TEST(StartupSettings, FifoInPlaceOfFileIsSetAsideWithoutWaiting) {
+  TempFolder temp;
+  ASSERT_EQ(::mkfifo((temp.path() / "settings.json").c_str(), 0600), 0);
+  const StepRun r = run_step(temp.path(), std::nullopt);
+  EXPECT_EQ(r.result.settings, Settings::for_locale("en-US"));
+  EXPECT_EQ(r.notices,
+            std::vector<std::string>{"settings could not be read (settings file I/O: not a regular file); defaults are in use"});
+  EXPECT_FALSE(fs::exists(temp.path() / "settings.json"));
+  struct stat info {};
+  ASSERT_EQ(::lstat((temp.path() / "settings.json.unreadable").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  // The next start finds no file: a first run, not the same failure again.
+  EXPECT_TRUE(run_step(temp.path(), std::nullopt).result.first_run);
 }
 
 TEST(StartupSettings, DirectoryInPlaceOfFileIsAnIoFailure) {

@@ -90,11 +90,24 @@ TEST_F(CancelTest, CancelAbortsTheSegmentTasks) {
   ASSERT_EQ(final_text->wait_calls(1).size(), 1u);
   // An aborted task never fills its entry, even when its answer comes afterwards.
   auto texts = u.segment_texts;
-  ASSERT_TRUE(cancel_utterance(engine_, std::move(u), false, {}).has_value());
+  const std::int64_t id = u.id;
+  drain_events();
+  auto finished = cancel_utterance(engine_, std::move(u), false, {});
+  ASSERT_TRUE(finished.has_value());
   final_text->answer(0, "too late");
   // The task holds the texts until its end; only the test's copy is left once it is over.
   ASSERT_TRUE(eventually([&] { return texts.use_count() == 1; }));
   EXPECT_EQ(texts->snapshot(), (std::vector<std::optional<std::string>>{std::nullopt}));
+  // Nor does the late answer reach the row, the segment rows or the events: the cancellation's
+  // Finished stays the last word.
+  const UtteranceRow r = row(id);
+  EXPECT_EQ(r.stage, UtteranceStage::Done);
+  EXPECT_EQ(r.outcome, Outcome::Empty);
+  EXPECT_EQ(r.transcript, std::nullopt);
+  EXPECT_EQ(r.cleaned, std::nullopt);
+  EXPECT_EQ(r.partial, std::nullopt);
+  EXPECT_TRUE(segments(id).empty());
+  EXPECT_EQ(drain_events(), (std::vector<EngineEvent>{EngineEvent{*finished}}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/cleanup/cleanup_client.h"
+#include "core/cleanup/tests/cleanup_test_support.h"
 #include "core/engine/tests/finish_fixture.h"
 #include "framework/loopback/http_server.h"
 
@@ -60,6 +61,10 @@ TEST_F(DeliverTest, TheCleanedTextGoesWhereItCanAndTheRowSaysWhere) {
       {"a retry, working clipboard", "hello there", text_field(), std::nullopt, false, false, Outcome::Clipboard,
        {"Stage Inserting", "Stage Done", "Finished"}, std::nullopt},
       {"a blank transcript", " \n ", text_field(), std::nullopt, false, true, Outcome::Empty, {"Finished"},
+       std::nullopt},
+      // Fillers only: the cleaned text is empty and ends the row as a blank transcript does.
+      {"fillers only", "um", text_field(), std::nullopt, false, true, Outcome::Empty, {"Finished"}, std::nullopt},
+      {"fillers only, no focus", "Um. Uh.", std::nullopt, std::nullopt, false, true, Outcome::Empty, {"Finished"},
        std::nullopt},
   };
   for (const DeliveryCase& c : cases) {
@@ -130,6 +135,25 @@ TEST_F(DeliverTest, TheCleanedTextGoesWhereItCanAndTheRowSaysWhere) {
   }
 }
 
+// An empty cleaned text is nothing to type and nothing to copy: what the user had on the
+// clipboard stays there, for a live utterance and for a retry alike.
+TEST_F(DeliverTest, AnEmptyCleanedTextLeavesTheClipboardAsItWas) {
+  for (const bool insert : {true, false}) {
+    SCOPED_TRACE(insert ? "live" : "retry");
+    auto clipboard = std::make_shared<vesk_platform::InProcessClipboard>();
+    ASSERT_TRUE(clipboard->write_text("copied before"));
+    engine_.clipboard = std::make_shared<PlatformClipboardPort>(clipboard);
+    inserter_->set_focus(std::nullopt);
+    ActiveUtterance utterance = cleaning();
+    const std::int64_t id = utterance.id;
+    ASSERT_TRUE(deliver(std::move(utterance), "um", std::nullopt, insert));
+    EXPECT_EQ(clipboard->text(), "copied before");
+    EXPECT_TRUE(inserter_->inserted().empty());
+    EXPECT_TRUE(notices(drain_events()).empty());
+    EXPECT_EQ(row(id).outcome, Outcome::Empty);
+  }
+}
+
 TEST_F(DeliverTest, AModeThatNeedsTheModelFailsWithoutOutcomeWhenCleanupIsOff) {
   engine_.settings.cleanup.enabled = false;
   ActiveUtterance utterance = cleaning(UtteranceMode{UtteranceMode::Translate{"de"}});
@@ -189,6 +213,7 @@ struct AssemblyCase {
   bool enabled;
   std::optional<ReadyCleanup> ready;
   bool fell_back_notice;
+  UtteranceMode mode = UtteranceMode{UtteranceMode::Dictate{}};
 };
 
 TEST_F(DeliverTest, SegmentCleanupsAreJoinedOnlyWhenEverySegmentCanStandAlone) {
@@ -216,6 +241,13 @@ TEST_F(DeliverTest, SegmentCleanupsAreJoinedOnlyWhenEverySegmentCanStandAlone) {
       {"cleanup turned off", {{"alpha", Pre::Done, "alpha"}, {"beta", Pre::Done, "beta"}}, true, false, std::nullopt,
        false},
       {"a pre-cleaning broke", {{"alpha", Pre::Done, "alpha"}, {"beta", Pre::Broken}}, true, true, std::nullopt, false},
+      // Only dictation is cleaned segment by segment; the other modes hand the model the whole text.
+      {"translate", {{"alpha", Pre::None}, {"beta", Pre::None}}, true, true, std::nullopt, false,
+       UtteranceMode{UtteranceMode::Translate{"de"}}},
+      {"ask", {{"alpha", Pre::None}, {"beta", Pre::None}}, true, true, std::nullopt, false,
+       UtteranceMode{UtteranceMode::Ask{std::nullopt}}},
+      {"command", {{"alpha", Pre::None}, {"beta", Pre::None}}, true, true, std::nullopt, false,
+       UtteranceMode{UtteranceMode::Command{"selected words"}}},
   };
   vesk_loopback::HttpServer server;  // no request reaches it: short texts need no model
   for (const AssemblyCase& c : cases) {
@@ -223,7 +255,7 @@ TEST_F(DeliverTest, SegmentCleanupsAreJoinedOnlyWhenEverySegmentCanStandAlone) {
     engine_.services.cleanup = nullptr;
     if (c.with_client) use_cleanup_client(server);
     engine_.settings.cleanup.enabled = c.enabled;
-    ActiveUtterance utterance = cleaning();
+    ActiveUtterance utterance = cleaning(c.mode);
     for (std::size_t i = 0; i < c.segments.size(); ++i) {
       const Segment& s = c.segments[i];
       utterance.segment_texts->add();
@@ -247,6 +279,44 @@ TEST_F(DeliverTest, SegmentCleanupsAreJoinedOnlyWhenEverySegmentCanStandAlone) {
     EXPECT_EQ(utterance.preclean_tasks->size(), 0u) << "the handles are taken out";
   }
   EXPECT_TRUE(server.requests().empty());
+}
+
+// From the key release: two segments answered, a cleanup model attached. Translate, Ask and
+// Command send the joined transcript to the model once and insert its answer.
+TEST_F(DeliverTest, SegmentedModesOtherThanDictateAskTheModelForTheWholeTranscript) {
+  const UtteranceMode modes[] = {UtteranceMode{UtteranceMode::Translate{"de"}},
+                                 UtteranceMode{UtteranceMode::Ask{std::nullopt}},
+                                 UtteranceMode{UtteranceMode::Command{"selected words"}}};
+  for (const UtteranceMode& mode : modes) {
+    SCOPED_TRACE(to_string(mode));
+    vesk_loopback::HttpServer server({.replies = {cleanup_test::answer_reply("Hallo, bis morgen.")}});
+    use_cleanup_client(server);
+    auto final_text = std::make_shared<ScriptedTranscriber>("final-file");
+    use_services(nullptr, final_text);
+    set_mode(SegmentMode::Segmented);
+    auto inserter = std::make_shared<vesk_platform::InProcessTextInserter>();
+    inserter->set_focus(text_field());
+    engine_.inserter = std::make_shared<PlatformInsertionPort>(inserter);
+    ActiveUtterance utterance = begin(mode);
+    const std::int64_t id = utterance.id;
+    push(utterance, tone(1500));
+    push(utterance, std::vector<float>(16 * 1000, 0.0f));
+    push(utterance, tone(1200));
+    final_text->answer(0, "hello there");
+    final_text->answer(1, "see you tomorrow");
+    drain_events();
+    ASSERT_TRUE(finish(std::move(utterance)));
+
+    const UtteranceRow r = row(id);
+    EXPECT_EQ(r.transcript_source, TranscriptSource::Segments);
+    EXPECT_EQ(r.cleaned, "Hallo, bis morgen.");
+    EXPECT_EQ(r.cleaned_by, CleanedBy::Model);
+    EXPECT_THAT(inserter->inserted(), ElementsAre("Hallo, bis morgen."));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].body.find("hello there"), std::string::npos);
+    EXPECT_NE(requests[0].body.find("see you tomorrow"), std::string::npos);
+  }
 }
 
 TEST_F(DeliverTest, AReadyResultIsUsedAsItIs) {

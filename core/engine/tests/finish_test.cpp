@@ -198,10 +198,10 @@ TEST_F(FinishTest, ASessionThatNeverAnswersWithAFullChannelCannotHoldTheReleaseU
     std::optional<std::string> fallback_reply;
     SpeechError expected_stream_error;
   };
-  const std::string fell_behind(SESSION_FELL_BEHIND);
   const Case cases[] = {
-      // Nothing left to send, but no room for Finalize: the session is dropped at once.
-      {"no room for finalize", 128, "rescued", SpeechError{SpeechError::Closed{fell_behind}}},
+      // Nothing left to send, but no room for Finalize: it waits for room until final_ms has
+      // passed, as behind queued audio, since the final text may still come.
+      {"no room for finalize", 128, "rescued", kTimeout300},
       // Audio still queued: it waits for room until final_ms has passed.
       {"audio still queued", 130, "rescued", kTimeout300},
       // The same, and a fallback that never answers either: its budget ends it.
@@ -249,6 +249,42 @@ TEST_F(FinishTest, ASessionThatNeverAnswersWithAFullChannelCannotHoldTheReleaseU
     for (const auto& command : queued) EXPECT_TRUE(std::holds_alternative<SessionCommand::Audio>(command.kind));
     EXPECT_EQ(peer->commands.try_recv().error(), vesk::RecvError::Closed);
   }
+}
+
+// A session that takes its commands late, after the release found no room for the Finalize:
+// the Finalize goes out once there is room, and the final text it brings is used.
+TEST_F(FinishTest, AFinalizeThatFoundNoRoomGoesOutWhenRoomComes) {
+  engine_.settings.deadlines.final_ms = 60'000;  // far beyond any scheduling delay
+  auto realtime = std::make_shared<InProcessRealtime>();
+  use_services(realtime, nullptr);
+  ActiveUtterance utterance = begin();
+  const std::int64_t id = utterance.id;
+  const std::vector<float> audio = tone(1000);
+  push(utterance, std::span<const float>(audio).first(128 * 10), 10);  // fills the channel
+  auto peer = wait_peer(*realtime);
+  ASSERT_TRUE(peer);
+  drain_events();
+
+  // The service side wakes once the release has begun, then reads everything.
+  std::thread late_reader([this, peer] {
+    while (auto event = events_.recv()) {
+      const auto* stage = std::get_if<EngineEvent::StageChanged>(&event->kind);
+      if (stage != nullptr && stage->phase == UtterancePhase::Finalizing) break;
+    }
+    while (auto command = peer->commands.recv()) {
+      if (std::holds_alternative<SessionCommand::Finalize>(command->kind)) {
+        (void)peer->events.send(final_event("came after all"));
+      }
+    }
+  });
+  const bool finished = finish(std::move(utterance)).has_value();
+  late_reader.join();
+  ASSERT_TRUE(finished);
+
+  const UtteranceRow r = row(id);
+  EXPECT_EQ(r.transcript, "came after all");
+  EXPECT_EQ(r.transcript_source, TranscriptSource::Stream);
+  EXPECT_EQ(r.stage, UtteranceStage::Done);
 }
 
 struct SegmentCase {

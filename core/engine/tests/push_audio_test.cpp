@@ -1,3 +1,8 @@
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <future>
 
 #include "core/engine/pcm.h"
@@ -144,6 +149,46 @@ TEST_F(PushAudioTest, AfterASessionErrorOrAFailedOpeningNothingIsSentButEverythi
     EXPECT_TRUE(failed.outgoing.empty());
   }
   EXPECT_EQ(read_file(journal_->recording_path(failed.id)).size(), 3u * 640);
+}
+
+// A recording that can no longer grow (a full disk, a file size limit): push_audio returns the
+// error the service turns into "Local recording could not be saved", and what was recorded stays.
+// The limit is set in a child process, so that the fixture's own files are not held to it.
+TEST_F(PushAudioTest, AFailedRecordingWriteIsReturnedAndKeepsWhatWasWritten) {
+  use_services(nullptr, std::make_shared<ScriptedTranscriber>("final"));
+  set_mode(SegmentMode::Segmented);
+  ActiveUtterance u = begin();
+  ASSERT_TRUE(push_audio(engine_, u, block_from(0)).has_value());
+  const std::filesystem::path path = journal_->recording_path(u.id);
+  ASSERT_EQ(read_file(path).size(), 640u);
+
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    // Past the limit a write fails with EFBIG instead of raising SIGXFSZ.
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{640, 640};
+    std::string outcome = "setrlimit failed";
+    if (::setrlimit(RLIMIT_FSIZE, &limit) == 0) {
+      auto pushed = push_audio(engine_, u, block_from(1));
+      outcome = pushed ? std::string("pushed") : to_string(pushed.error());
+      outcome += " " + std::to_string(u.samples_written);
+    }
+    (void)!::write(report[1], outcome.data(), outcome.size());
+    ::_exit(0);
+  }
+  ASSERT_GT(pid, 0);
+  ::close(report[1]);
+  std::string outcome;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, static_cast<std::size_t>(n));
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_EQ(outcome, "journal audio file: File too large 320");
+  EXPECT_EQ(read_file(path).size(), 640u);
 }
 
 TEST_F(PushAudioTest, ASessionThatNeverReadsIsDroppedWithoutStallingTheRecording) {

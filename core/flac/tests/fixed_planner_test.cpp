@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -46,6 +47,23 @@ TEST(FixedPlanner, FullBlocksAgreeWithThePlainRoute) {
     }
     blocks.push_back(tone);
     blocks.push_back(ramp);
+  }
+  // Loud blocks with a few leaves of huge residuals (a transient, clipping): those leaves have a
+  // mean residual beyond the largest Rice parameter, and the smooth rest still wants a high order.
+  {
+    std::vector<std::int16_t> burst(4096), clipped(4096), step(4096);
+    std::uniform_int_distribution<int> d(-32768, 32767);
+    for (std::size_t i = 0; i < 4096; ++i) {
+      const double phase = static_cast<double>(i) * 0.01;
+      burst[i] = static_cast<std::int16_t>(std::lround(30000.0 * std::sin(phase)));
+      clipped[i] = static_cast<std::int16_t>(std::clamp(std::lround(90000.0 * std::sin(phase)), -32768L, 32767L));
+      step[i] = i < 2000 ? -32768 : 32767;
+    }
+    for (std::size_t i = 1024; i < 1040; ++i) burst[i] = static_cast<std::int16_t>(d(rng));
+    for (std::size_t i = 3000; i < 3016; ++i) clipped[i] = i % 2 ? -32768 : 32767;
+    blocks.push_back(burst);
+    blocks.push_back(clipped);
+    blocks.push_back(step);
   }
   // Speech.
   {

@@ -144,18 +144,7 @@ TEST(OpenJournal, FolderAndFileFailures) {
     EXPECT_TRUE(j.error().is<JournalError::Database>());
     EXPECT_EQ(to_string(j.error()), "journal database: unable to open database file: Is a directory");
   }
-  {
-    TempDir dir;
-    make_file(dir.path(), "");
-    {
-      std::FILE* f = std::fopen((dir.path() / "journal.sqlite3").c_str(), "w");
-      std::fputs("this is not a database file, only some text that fills the header and more", f);
-      std::fclose(f);
-    }
-    auto j = open_journal(dir.path());
-    ASSERT_FALSE(j.has_value());
-    EXPECT_EQ(to_string(j.error()), "journal database: file is not a database");
-  }
+  // A file that is not a database at all is set aside instead (damaged_journal_test.cpp).
 }
 
 TEST(OpenJournal, ExistingDatabaseKeepsItsMode) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace murmel {
@@ -17,6 +18,8 @@ struct RulesCase {
   const char* input;
   const char* expected;
 };
+
+void PrintTo(const RulesCase& c, std::ostream* os) { *os << '"' << c.input << '"'; }
 
 class CleanedText : public testing::TestWithParam<RulesCase> {};
 
@@ -48,6 +51,24 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RulesCase{"a, , b", "a, b"}, RulesCase{"Hello, .", "Hello."},
                     RulesCase{"Hello,.", "Hello,."}, RulesCase{"Yes, um!", "Yes!"},
                     RulesCase{"好，嗯。", "好。"}, RulesCase{"好、嗯。", "好。"}, RulesCase{"um.", ""}));
+
+// A sentence of fillers alone goes with its own stop; the stop before it stays single.
+INSTANTIATE_TEST_SUITE_P(
+    FillerSentences, CleanedText,
+    testing::Values(RulesCase{"It works. Um.", "It works."}, RulesCase{"Thanks! Uh.", "Thanks!"},
+                    RulesCase{"Really? Um?", "Really?"}, RulesCase{"Done. Um! Next.", "Done. Next."},
+                    RulesCase{"好。嗯。", "好。"}, RulesCase{"So, um. Uh.", "So."}));
+
+// Words that spell like a filler: a unit after a number, a two-letter abbreviation in capitals, and a
+// full stop that starts or sits inside a word.
+INSTANTIATE_TEST_SUITE_P(
+    WordsThatLookLikeFillers, CleanedText,
+    testing::Values(RulesCase{"Use a 5 mm drill bit.", "Use a 5 mm drill bit."},
+                    RulesCase{"The ER was full.", "The ER was full."},
+                    RulesCase{"10 um wide", "10 um wide"}, RulesCase{"Um, the ER, um.", "The ER."},
+                    RulesCase{"Mm, fine", "Fine"}, RulesCase{"UMM, fine", "Fine"},
+                    RulesCase{".5 is out", ".5 is out"}, RulesCase{".NET is great", ".NET is great"},
+                    RulesCase{"Hello .5", "Hello .5"}, RulesCase{"um .NET", ".NET"}));
 
 INSTANTIATE_TEST_SUITE_P(
     NumbersAndEllipses, CleanedText,

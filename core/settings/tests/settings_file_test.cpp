@@ -158,6 +158,40 @@ TEST(SettingsLoad, FromDisk) {
   EXPECT_EQ(to_string(load_settings(path).error()), "settings file I/O: Is a directory");
 }
 
+// Entries that never end or never answer are refused at once, never read: the set-aside at start-up
+// then deals with them. A link to a regular file is still followed.
+TEST(SettingsLoad, OnlyARegularFileOfSaneSizeIsRead) {
+  TempFolder temp;
+  const fs::path path = temp.path() / "settings.json";
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "settings file I/O: not a regular file"},
+      {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "settings file I/O: not a regular file"},
+      {"sparse 17 MiB", [](const fs::path& p) { write_file(p, "{}"); fs::resize_file(p, 17u << 20); },
+       "settings file I/O: larger than 16 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(path);
+    c.make(path);
+    const auto loaded = load_settings(path);
+    ASSERT_FALSE(loaded.has_value());
+    EXPECT_EQ(to_string(loaded.error()), c.message);
+  }
+
+  fs::remove(path);
+  write_file(temp.path() / "real.json", R"({"version": 7, "spacing": "keep"})");
+  fs::create_symlink(temp.path() / "real.json", path);
+  const auto linked = load_settings(path);
+  ASSERT_TRUE(linked.has_value());
+  EXPECT_EQ(linked->spacing, Spacing::Keep);
+}
+
 unsigned mode_of(const fs::path& path) {
   struct stat info {};
   EXPECT_EQ(::stat(path.c_str(), &info), 0);

@@ -75,6 +75,16 @@ TEST(ApplyVocabulary, ReplacesSpokenFormsAndTerms) {
   for (const auto& c : cases) EXPECT_EQ(apply_vocabulary(c.text, c.entries), c.expected) << c.text;
 }
 
+// Bytes that are not UTF-8 leave as U+FFFD, with no entries, only inactive ones, or active ones.
+TEST(ApplyVocabulary, RepairsTextThatIsNotUtf8) {
+  const VocabCase cases[] = {
+      {{}, "call \xff the api\xc3", "call \uFFFD the api\uFFFD"},
+      {{learned("API", 1, 0.5f)}, "call \xff the api\xc3", "call \uFFFD the api\uFFFD"},
+      {{manual("API")}, "call \xff the api\xc3", "call \uFFFD the API\uFFFD"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(apply_vocabulary(c.text, c.entries), c.expected) << c.entries.size();
+}
+
 TEST(ApplyVocabulary, OnlyActiveEntriesApply) {
   const struct {
     VocabEntry entry;

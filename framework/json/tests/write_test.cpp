@@ -96,6 +96,20 @@ TEST(FloatText, RandomValuesReadBackExactly) {
   }
 }
 
+// The shortest digits of these sit next to a halfway point between two floats: read as an f64 and
+// rounded again they come back one ulp off, so the writer gives them more digits. (A walk over all
+// 2^31 positive patterns finds this pair alone.)
+TEST(FloatText, ShortestDigitsThatMisreadThroughF64GetMore) {
+  for (const float f : {0x1.5c87fap-84f, -0x1.5c87fap-84f}) {
+    const std::string text = format_f32(f);
+    EXPECT_NE(text, f > 0 ? "7.038531e-26" : "-7.038531e-26");
+    auto back = vesk_json::record_from_text<float>(text);
+    ASSERT_TRUE(back) << text;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(*back), std::bit_cast<std::uint32_t>(f)) << text;
+    EXPECT_EQ(vesk_json::write_compact(f), text);  // the record writer takes the same route
+  }
+}
+
 TEST(StringText, EscapesOnlyWhatMustBeEscaped) {
   std::string all;
   for (int c = 0; c < 0x80; ++c) all.push_back(static_cast<char>(c));
