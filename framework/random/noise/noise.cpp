@@ -75,6 +75,123 @@ float grad_coord3(i32 seed, i32 x, i32 y, i32 z, float xd, float yd, float zd) {
 
 float pow4(float a) { return (a * a) * (a * a); }
 
+// The three corners of the 2D simplex around a skewed lattice position. `corner(slot, falloff,
+// i, j, xd, yd)` runs for each corner whose falloff is positive, in the kernels' order: slot 0,
+// then 2, then 1.
+template <class Corner>
+void simplex_2d_corners(float x, float y, Corner&& corner) {
+  i32 i = floor_i(x);
+  i32 j = floor_i(y);
+  const float xi = x - to_f(i);
+  const float yi = y - to_f(j);
+  const float t = (xi + yi) * kG2;
+  const float x0 = xi - t;
+  const float y0 = yi - t;
+  i = mul(i, kPrimeX);
+  j = mul(j, kPrimeY);
+
+  const float a = 0.5f - x0 * x0 - y0 * y0;
+  if (a > 0.0f) corner(0, a, i, j, x0, y0);
+  const float c = kSimplexCT * t + (kSimplexCA + a);
+  if (c > 0.0f) {
+    const float x2 = x0 + kG2X2M1;
+    const float y2 = y0 + kG2X2M1;
+    corner(2, c, add(i, kPrimeX), add(j, kPrimeY), x2, y2);
+  }
+  if (y0 > x0) {
+    const float x1 = x0 + kG2;
+    const float y1 = y0 + kG2M1;
+    const float b = 0.5f - x1 * x1 - y1 * y1;
+    if (b > 0.0f) corner(1, b, i, add(j, kPrimeY), x1, y1);
+  } else {
+    const float x1 = x0 + kG2M1;
+    const float y1 = y0 + kG2;
+    const float b = 0.5f - x1 * x1 - y1 * y1;
+    if (b > 0.0f) corner(1, b, add(i, kPrimeX), j, x1, y1);
+  }
+}
+
+// One lattice corner of 3D OpenSimplex2: its falloff, primed coordinates and offset.
+struct Corner3 {
+  float falloff;
+  i32 i, j, k;
+  float x, y, z;
+};
+
+// 3D OpenSimplex2 visits two interleaved cubic lattices: the nearest point of the first, then of
+// the second, each with the neighbour across its largest offset axis.
+struct SimplexWalk3 {
+  i32 i, j, k;
+  float x0, y0, z0;
+  i32 x_sign, y_sign, z_sign;
+  float ax0, ay0, az0;
+  float a;
+
+  SimplexWalk3(float x, float y, float z)
+      : i(round_i(x)),
+        j(round_i(y)),
+        k(round_i(z)),
+        x0(x - to_f(i)),
+        y0(y - to_f(j)),
+        z0(z - to_f(k)),
+        x_sign(trunc_i(-1.0f - x0) | 1),
+        y_sign(trunc_i(-1.0f - y0) | 1),
+        z_sign(trunc_i(-1.0f - z0) | 1),
+        ax0(to_f(x_sign) * -x0),
+        ay0(to_f(y_sign) * -y0),
+        az0(to_f(z_sign) * -z0),
+        a((kOpenSimplex2_3dRadius - x0 * x0) - (y0 * y0 + z0 * z0)) {
+    i = mul(i, kPrimeX);
+    j = mul(j, kPrimeY);
+    k = mul(k, kPrimeZ);
+  }
+
+  Corner3 nearest() const { return {a, i, j, k, x0, y0, z0}; }
+
+  // The neighbour across the axis of the largest offset; its falloff still includes the 1
+  // that the caller subtracts when it is above 1.
+  Corner3 across() const {
+    if (ax0 >= ay0 && ax0 >= az0) return {a + ax0 + ax0, sub(i, mul(x_sign, kPrimeX)), j, k, x0 + to_f(x_sign), y0, z0};
+    if (ay0 > ax0 && ay0 >= az0) return {a + ay0 + ay0, i, sub(j, mul(y_sign, kPrimeY)), k, x0, y0 + to_f(y_sign), z0};
+    return {a + az0 + az0, i, j, sub(k, mul(z_sign, kPrimeZ)), x0, y0, z0 + to_f(z_sign)};
+  }
+
+  void to_second_lattice() {
+    ax0 = 0.5f - ax0;
+    ay0 = 0.5f - ay0;
+    az0 = 0.5f - az0;
+    x0 = to_f(x_sign) * ax0;
+    y0 = to_f(y_sign) * ay0;
+    z0 = to_f(z_sign) * az0;
+    a += (0.75f - ax0) - (ay0 + az0);
+    i = add(i, (x_sign >> 1) & kPrimeX);
+    j = add(j, (y_sign >> 1) & kPrimeY);
+    k = add(k, (z_sign >> 1) & kPrimeZ);
+    x_sign = -x_sign;
+    y_sign = -y_sign;
+    z_sign = -z_sign;
+  }
+};
+
+// Calls `corner` for every corner of the walk with a positive falloff (the across corner's
+// already reduced by 1); `next_seed` changes the seed between the lattices.
+template <class Corner, class NextSeed>
+void simplex_3d_corners(float x, float y, float z, i32 seed, Corner&& corner, NextSeed&& next_seed) {
+  SimplexWalk3 walk(x, y, z);
+  for (int l = 0;; ++l) {
+    const Corner3 near = walk.nearest();
+    if (near.falloff > 0.0f) corner(seed, near);
+    Corner3 far = walk.across();
+    if (far.falloff > 1.0f) {
+      far.falloff -= 1.0f;
+      corner(seed, far);
+    }
+    if (l == 1) break;
+    walk.to_second_lattice();
+    seed = next_seed(seed);
+  }
+}
+
 }  // namespace
 
 float fractal_bounding(std::uint32_t octaves, float gain) {
@@ -89,95 +206,19 @@ float fractal_bounding(std::uint32_t octaves, float gain) {
 }
 
 float open_simplex2_2d(i32 seed, float x, float y) {
-  i32 i = floor_i(x);
-  i32 j = floor_i(y);
-  const float xi = x - to_f(i);
-  const float yi = y - to_f(j);
-  const float t = (xi + yi) * kG2;
-  const float x0 = xi - t;
-  const float y0 = yi - t;
-  i = mul(i, kPrimeX);
-  j = mul(j, kPrimeY);
-
-  float n0 = 0.0f, n1 = 0.0f, n2 = 0.0f;
-  const float a = 0.5f - x0 * x0 - y0 * y0;
-  if (a > 0.0f) n0 = pow4(a) * grad_coord2(seed, i, j, x0, y0);
-  const float c = kSimplexCT * t + (kSimplexCA + a);
-  if (c > 0.0f) {
-    const float x2 = x0 + kG2X2M1;
-    const float y2 = y0 + kG2X2M1;
-    n2 = pow4(c) * grad_coord2(seed, add(i, kPrimeX), add(j, kPrimeY), x2, y2);
-  }
-  if (y0 > x0) {
-    const float x1 = x0 + kG2;
-    const float y1 = y0 + kG2M1;
-    const float b = 0.5f - x1 * x1 - y1 * y1;
-    if (b > 0.0f) n1 = pow4(b) * grad_coord2(seed, i, add(j, kPrimeY), x1, y1);
-  } else {
-    const float x1 = x0 + kG2M1;
-    const float y1 = y0 + kG2;
-    const float b = 0.5f - x1 * x1 - y1 * y1;
-    if (b > 0.0f) n1 = pow4(b) * grad_coord2(seed, add(i, kPrimeX), j, x1, y1);
-  }
-  return (n0 + n1 + n2) * kSimplex2dScale;
+  float n[3] = {0.0f, 0.0f, 0.0f};
+  simplex_2d_corners(x, y, [&](int slot, float falloff, i32 i, i32 j, float xd, float yd) {
+    n[slot] = pow4(falloff) * grad_coord2(seed, i, j, xd, yd);
+  });
+  return (n[0] + n[1] + n[2]) * kSimplex2dScale;
 }
 
 float open_simplex2_3d(i32 seed, float x, float y, float z) {
-  i32 i = round_i(x);
-  i32 j = round_i(y);
-  i32 k = round_i(z);
-  float x0 = x - to_f(i);
-  float y0 = y - to_f(j);
-  float z0 = z - to_f(k);
-  i32 x_sign = trunc_i(-1.0f - x0) | 1;
-  i32 y_sign = trunc_i(-1.0f - y0) | 1;
-  i32 z_sign = trunc_i(-1.0f - z0) | 1;
-  float ax0 = to_f(x_sign) * -x0;
-  float ay0 = to_f(y_sign) * -y0;
-  float az0 = to_f(z_sign) * -z0;
-  i = mul(i, kPrimeX);
-  j = mul(j, kPrimeY);
-  k = mul(k, kPrimeZ);
-
   float value = 0.0f;
-  float a = (kOpenSimplex2_3dRadius - x0 * x0) - (y0 * y0 + z0 * z0);
-  for (int l = 0;; ++l) {
-    if (a > 0.0f) value += pow4(a) * grad_coord3(seed, i, j, k, x0, y0, z0);
-    if (ax0 >= ay0 && ax0 >= az0) {
-      float b = a + ax0 + ax0;
-      if (b > 1.0f) {
-        b -= 1.0f;
-        value += pow4(b) * grad_coord3(seed, sub(i, mul(x_sign, kPrimeX)), j, k, x0 + to_f(x_sign), y0, z0);
-      }
-    } else if (ay0 > ax0 && ay0 >= az0) {
-      float b = a + ay0 + ay0;
-      if (b > 1.0f) {
-        b -= 1.0f;
-        value += pow4(b) * grad_coord3(seed, i, sub(j, mul(y_sign, kPrimeY)), k, x0, y0 + to_f(y_sign), z0);
-      }
-    } else {
-      float b = a + az0 + az0;
-      if (b > 1.0f) {
-        b -= 1.0f;
-        value += pow4(b) * grad_coord3(seed, i, j, sub(k, mul(z_sign, kPrimeZ)), x0, y0, z0 + to_f(z_sign));
-      }
-    }
-    if (l == 1) break;
-    ax0 = 0.5f - ax0;
-    ay0 = 0.5f - ay0;
-    az0 = 0.5f - az0;
-    x0 = to_f(x_sign) * ax0;
-    y0 = to_f(y_sign) * ay0;
-    z0 = to_f(z_sign) * az0;
-    a += (0.75f - ax0) - (ay0 + az0);
-    i = add(i, (x_sign >> 1) & kPrimeX);
-    j = add(j, (y_sign >> 1) & kPrimeY);
-    k = add(k, (z_sign >> 1) & kPrimeZ);
-    x_sign = -x_sign;
-    y_sign = -y_sign;
-    z_sign = -z_sign;
-    seed = ~seed;
-  }
+  simplex_3d_corners(
+      x, y, z, seed,
+      [&](i32 s, const Corner3& c) { value += pow4(c.falloff) * grad_coord3(s, c.i, c.j, c.k, c.x, c.y, c.z); },
+      [](i32 s) { return ~s; });
   return value * kOpenSimplex2_3dScale;
 }
 
@@ -728,6 +769,18 @@ float noise_3d(const NoiseSettings& s, float x, float y, float z) {
 
 namespace {
 
+// The random vectors of two lattice points, interpolated component by component.
+vesk_math::Vec2 lerp_rand_vecs_2d(i32 h0, i32 h1, float t) {
+  return {lerp(kRandVecs2d[index(h0)], kRandVecs2d[index(h1)], t),
+          lerp(kRandVecs2d[index(h0 | 1)], kRandVecs2d[index(h1 | 1)], t)};
+}
+
+vesk_math::Vec3 lerp_rand_vecs_3d(i32 h0, i32 h1, float t) {
+  return {lerp(kRandVecs3d[index(h0)], kRandVecs3d[index(h1)], t),
+          lerp(kRandVecs3d[index(h0 | 1)], kRandVecs3d[index(h1 | 1)], t),
+          lerp(kRandVecs3d[index(h0 | 2)], kRandVecs3d[index(h1 | 2)], t)};
+}
+
 void warp_basic_grid_2d(i32 seed, float amp, float freq, vesk_math::Vec2& p, float x, float y) {
   const float xf = x * freq;
   const float yf = y * freq;
@@ -739,16 +792,13 @@ void warp_basic_grid_2d(i32 seed, float amp, float freq, vesk_math::Vec2& p, flo
   y0 = mul(y0, kPrimeY);
   const i32 x1 = add(x0, kPrimeX);
   const i32 y1 = add(y0, kPrimeY);
-  i32 h0 = hash2(seed, x0, y0) & (255 << 1);
-  i32 h1 = hash2(seed, x1, y0) & (255 << 1);
-  const float lx0x = lerp(kRandVecs2d[index(h0)], kRandVecs2d[index(h1)], xs);
-  const float ly0x = lerp(kRandVecs2d[index(h0 | 1)], kRandVecs2d[index(h1 | 1)], xs);
-  h0 = hash2(seed, x0, y1) & (255 << 1);
-  h1 = hash2(seed, x1, y1) & (255 << 1);
-  const float lx1x = lerp(kRandVecs2d[index(h0)], kRandVecs2d[index(h1)], xs);
-  const float ly1x = lerp(kRandVecs2d[index(h0 | 1)], kRandVecs2d[index(h1 | 1)], xs);
-  p.x += lerp(lx0x, lx1x, ys) * amp;
-  p.y += lerp(ly0x, ly1x, ys) * amp;
+  const auto row = [&](i32 y) {
+    return lerp_rand_vecs_2d(hash2(seed, x0, y) & (255 << 1), hash2(seed, x1, y) & (255 << 1), xs);
+  };
+  const vesk_math::Vec2 l0 = row(y0);
+  const vesk_math::Vec2 l1 = row(y1);
+  p.x += lerp(l0.x, l1.x, ys) * amp;
+  p.y += lerp(l0.y, l1.y, ys) * amp;
 }
 
 void warp_basic_grid_3d(i32 seed, float amp, float freq, vesk_math::Vec3& p, float x, float y, float z) {
@@ -767,33 +817,18 @@ void warp_basic_grid_3d(i32 seed, float amp, float freq, vesk_math::Vec3& p, flo
   const i32 x1 = add(x0, kPrimeX);
   const i32 y1 = add(y0, kPrimeY);
   const i32 z1 = add(z0, kPrimeZ);
-  const auto& v = kRandVecs3d;
-  i32 h0 = hash3(seed, x0, y0, z0) & (255 << 2);
-  i32 h1 = hash3(seed, x1, y0, z0) & (255 << 2);
-  float lx0x = lerp(v[index(h0)], v[index(h1)], xs);
-  float ly0x = lerp(v[index(h0 | 1)], v[index(h1 | 1)], xs);
-  float lz0x = lerp(v[index(h0 | 2)], v[index(h1 | 2)], xs);
-  h0 = hash3(seed, x0, y1, z0) & (255 << 2);
-  h1 = hash3(seed, x1, y1, z0) & (255 << 2);
-  float lx1x = lerp(v[index(h0)], v[index(h1)], xs);
-  float ly1x = lerp(v[index(h0 | 1)], v[index(h1 | 1)], xs);
-  float lz1x = lerp(v[index(h0 | 2)], v[index(h1 | 2)], xs);
-  const float lx0y = lerp(lx0x, lx1x, ys);
-  const float ly0y = lerp(ly0x, ly1x, ys);
-  const float lz0y = lerp(lz0x, lz1x, ys);
-  h0 = hash3(seed, x0, y0, z1) & (255 << 2);
-  h1 = hash3(seed, x1, y0, z1) & (255 << 2);
-  lx0x = lerp(v[index(h0)], v[index(h1)], xs);
-  ly0x = lerp(v[index(h0 | 1)], v[index(h1 | 1)], xs);
-  lz0x = lerp(v[index(h0 | 2)], v[index(h1 | 2)], xs);
-  h0 = hash3(seed, x0, y1, z1) & (255 << 2);
-  h1 = hash3(seed, x1, y1, z1) & (255 << 2);
-  lx1x = lerp(v[index(h0)], v[index(h1)], xs);
-  ly1x = lerp(v[index(h0 | 1)], v[index(h1 | 1)], xs);
-  lz1x = lerp(v[index(h0 | 2)], v[index(h1 | 2)], xs);
-  p.x += lerp(lx0y, lerp(lx0x, lx1x, ys), zs) * amp;
-  p.y += lerp(ly0y, lerp(ly0x, ly1x, ys), zs) * amp;
-  p.z += lerp(lz0y, lerp(lz0x, lz1x, ys), zs) * amp;
+  const auto row = [&](i32 y, i32 z) {
+    return lerp_rand_vecs_3d(hash3(seed, x0, y, z) & (255 << 2), hash3(seed, x1, y, z) & (255 << 2), xs);
+  };
+  // The y interpolation of the near plane, then of the far one, then along z.
+  const vesk_math::Vec3 n0 = row(y0, z0);
+  const vesk_math::Vec3 n1 = row(y1, z0);
+  const vesk_math::Vec3 near = {lerp(n0.x, n1.x, ys), lerp(n0.y, n1.y, ys), lerp(n0.z, n1.z, ys)};
+  const vesk_math::Vec3 f0 = row(y0, z1);
+  const vesk_math::Vec3 f1 = row(y1, z1);
+  p.x += lerp(near.x, lerp(f0.x, f1.x, ys), zs) * amp;
+  p.y += lerp(near.y, lerp(f0.y, f1.y, ys), zs) * amp;
+  p.z += lerp(near.z, lerp(f0.z, f1.z, ys), zs) * amp;
 }
 
 // The warp offset one lattice corner contributes: a random vector (reduced kind) or the
@@ -824,111 +859,29 @@ vesk_math::Vec3 warp_vector_3d(i32 seed, i32 i, i32 j, i32 k, float xd, float yd
 }
 
 void warp_simplex_2d(i32 seed, float amp, float freq, vesk_math::Vec2& p, bool reduced, float x, float y) {
-  x *= freq;
-  y *= freq;
-  i32 i = floor_i(x);
-  i32 j = floor_i(y);
-  const float xi = x - to_f(i);
-  const float yi = y - to_f(j);
-  const float t = (xi + yi) * kG2;
-  const float x0 = xi - t;
-  const float y0 = yi - t;
-  i = mul(i, kPrimeX);
-  j = mul(j, kPrimeY);
   float vx = 0.0f, vy = 0.0f;
-  const auto accumulate = [&](float a, vesk_math::Vec2 o) {
-    const float aaaa = pow4(a);
+  simplex_2d_corners(x * freq, y * freq, [&](int, float falloff, i32 i, i32 j, float xd, float yd) {
+    const vesk_math::Vec2 o = warp_vector_2d(seed, i, j, xd, yd, reduced);
+    const float aaaa = pow4(falloff);
     vx += aaaa * o.x;
     vy += aaaa * o.y;
-  };
-  const float a = 0.5f - x0 * x0 - y0 * y0;
-  if (a > 0.0f) accumulate(a, warp_vector_2d(seed, i, j, x0, y0, reduced));
-  const float c = kSimplexCT * t + (kSimplexCA + a);
-  if (c > 0.0f) {
-    const float x2 = x0 + kG2X2M1;
-    const float y2 = y0 + kG2X2M1;
-    accumulate(c, warp_vector_2d(seed, add(i, kPrimeX), add(j, kPrimeY), x2, y2, reduced));
-  }
-  if (y0 > x0) {
-    const float x1 = x0 + kG2;
-    const float y1 = y0 + kG2M1;
-    const float b = 0.5f - x1 * x1 - y1 * y1;
-    if (b > 0.0f) accumulate(b, warp_vector_2d(seed, i, add(j, kPrimeY), x1, y1, reduced));
-  } else {
-    const float x1 = x0 + kG2M1;
-    const float y1 = y0 + kG2;
-    const float b = 0.5f - x1 * x1 - y1 * y1;
-    if (b > 0.0f) accumulate(b, warp_vector_2d(seed, add(i, kPrimeX), j, x1, y1, reduced));
-  }
+  });
   p.x += vx * amp;
   p.y += vy * amp;
 }
 
 void warp_simplex_3d(i32 seed, float amp, float freq, vesk_math::Vec3& p, bool reduced, float x, float y, float z) {
-  x *= freq;
-  y *= freq;
-  z *= freq;
-  i32 i = round_i(x);
-  i32 j = round_i(y);
-  i32 k = round_i(z);
-  float x0 = x - to_f(i);
-  float y0 = y - to_f(j);
-  float z0 = z - to_f(k);
-  i32 x_sign = trunc_i(-x0 - 1.0f) | 1;
-  i32 y_sign = trunc_i(-y0 - 1.0f) | 1;
-  i32 z_sign = trunc_i(-z0 - 1.0f) | 1;
-  float ax0 = to_f(x_sign) * -x0;
-  float ay0 = to_f(y_sign) * -y0;
-  float az0 = to_f(z_sign) * -z0;
-  i = mul(i, kPrimeX);
-  j = mul(j, kPrimeY);
-  k = mul(k, kPrimeZ);
   float vx = 0.0f, vy = 0.0f, vz = 0.0f;
-  const auto accumulate = [&](float a, vesk_math::Vec3 o) {
-    const float aaaa = pow4(a);
-    vx += aaaa * o.x;
-    vy += aaaa * o.y;
-    vz += aaaa * o.z;
-  };
-  float a = (kOpenSimplex2_3dRadius - x0 * x0) - (y0 * y0 + z0 * z0);
-  for (int l = 0;; ++l) {
-    if (a > 0.0f) accumulate(a, warp_vector_3d(seed, i, j, k, x0, y0, z0, reduced));
-    float b = a;
-    i32 i1 = i, j1 = j, k1 = k;
-    float x1 = x0, y1 = y0, z1 = z0;
-    if (ax0 >= ay0 && ax0 >= az0) {
-      x1 += to_f(x_sign);
-      b = b + ax0 + ax0;
-      i1 = sub(i1, mul(x_sign, kPrimeX));
-    } else if (ay0 > ax0 && ay0 >= az0) {
-      y1 += to_f(y_sign);
-      b = b + ay0 + ay0;
-      j1 = sub(j1, mul(y_sign, kPrimeY));
-    } else {
-      z1 += to_f(z_sign);
-      b = b + az0 + az0;
-      k1 = sub(k1, mul(z_sign, kPrimeZ));
-    }
-    if (b > 1.0f) {
-      b -= 1.0f;
-      accumulate(b, warp_vector_3d(seed, i1, j1, k1, x1, y1, z1, reduced));
-    }
-    if (l == 1) break;
-    ax0 = 0.5f - ax0;
-    ay0 = 0.5f - ay0;
-    az0 = 0.5f - az0;
-    x0 = to_f(x_sign) * ax0;
-    y0 = to_f(y_sign) * ay0;
-    z0 = to_f(z_sign) * az0;
-    a += (0.75f - ax0) - (ay0 + az0);
-    i = add(i, (x_sign >> 1) & kPrimeX);
-    j = add(j, (y_sign >> 1) & kPrimeY);
-    k = add(k, (z_sign >> 1) & kPrimeZ);
-    x_sign = -x_sign;
-    y_sign = -y_sign;
-    z_sign = -z_sign;
-    seed = add(seed, kSeedOffset3d);
-  }
+  simplex_3d_corners(
+      x * freq, y * freq, z * freq, seed,
+      [&](i32 s, const Corner3& c) {
+        const vesk_math::Vec3 o = warp_vector_3d(s, c.i, c.j, c.k, c.x, c.y, c.z, reduced);
+        const float aaaa = pow4(c.falloff);
+        vx += aaaa * o.x;
+        vy += aaaa * o.y;
+        vz += aaaa * o.z;
+      },
+      [](i32 s) { return add(s, kSeedOffset3d); });
   p.x += vx * amp;
   p.y += vy * amp;
   p.z += vz * amp;
