@@ -75,6 +75,41 @@ float grad_coord3(i32 seed, i32 x, i32 y, i32 z, float xd, float yd, float zd) {
 
 float pow4(float a) { return (a * a) * (a * a); }
 
+// The lattice cell around a position with Hermite-smoothed fractions: the primed corners on
+// both sides of each axis and the interpolation weights (value noise and the basic-grid warp).
+struct HermiteCell2 {
+  i32 x0, y0, x1, y1;
+  float xs, ys;
+};
+
+HermiteCell2 hermite_cell_2d(float x, float y) {
+  const i32 x0 = floor_i(x);
+  const i32 y0 = floor_i(y);
+  const float xs = interp_hermite(x - to_f(x0));
+  const float ys = interp_hermite(y - to_f(y0));
+  const i32 px = mul(x0, kPrimeX);
+  const i32 py = mul(y0, kPrimeY);
+  return {px, py, add(px, kPrimeX), add(py, kPrimeY), xs, ys};
+}
+
+struct HermiteCell3 {
+  i32 x0, y0, z0, x1, y1, z1;
+  float xs, ys, zs;
+};
+
+HermiteCell3 hermite_cell_3d(float x, float y, float z) {
+  const i32 x0 = floor_i(x);
+  const i32 y0 = floor_i(y);
+  const i32 z0 = floor_i(z);
+  const float xs = interp_hermite(x - to_f(x0));
+  const float ys = interp_hermite(y - to_f(y0));
+  const float zs = interp_hermite(z - to_f(z0));
+  const i32 px = mul(x0, kPrimeX);
+  const i32 py = mul(y0, kPrimeY);
+  const i32 pz = mul(z0, kPrimeZ);
+  return {px, py, pz, add(px, kPrimeX), add(py, kPrimeY), add(pz, kPrimeZ), xs, ys, zs};
+}
+
 // The three corners of the 2D simplex around a skewed lattice position. `corner(slot, falloff,
 // i, j, xd, yd)` runs for each corner whose falloff is positive, in the kernels' order: slot 0,
 // then 2, then 1.
@@ -179,12 +214,12 @@ template <class Corner, class NextSeed>
 void simplex_3d_corners(float x, float y, float z, i32 seed, Corner&& corner, NextSeed&& next_seed) {
   SimplexWalk3 walk(x, y, z);
   for (int l = 0;; ++l) {
-    const Corner3 near = walk.nearest();
-    if (near.falloff > 0.0f) corner(seed, near);
-    Corner3 far = walk.across();
-    if (far.falloff > 1.0f) {
-      far.falloff -= 1.0f;
-      corner(seed, far);
+    const Corner3 nearest_corner = walk.nearest();
+    if (nearest_corner.falloff > 0.0f) corner(seed, nearest_corner);
+    Corner3 across_corner = walk.across();
+    if (across_corner.falloff > 1.0f) {
+      across_corner.falloff -= 1.0f;
+      corner(seed, across_corner);
     }
     if (l == 1) break;
     walk.to_second_lattice();
@@ -594,39 +629,21 @@ float value_cubic_3d(i32 seed, float x, float y, float z) {
 }
 
 float value_2d(i32 seed, float x, float y) {
-  i32 x0 = floor_i(x);
-  i32 y0 = floor_i(y);
-  const float xs = interp_hermite(x - to_f(x0));
-  const float ys = interp_hermite(y - to_f(y0));
-  x0 = mul(x0, kPrimeX);
-  y0 = mul(y0, kPrimeY);
-  const i32 x1 = add(x0, kPrimeX);
-  const i32 y1 = add(y0, kPrimeY);
-  const float xf0 = lerp(val_coord2(seed, x0, y0), val_coord2(seed, x1, y0), xs);
-  const float xf1 = lerp(val_coord2(seed, x0, y1), val_coord2(seed, x1, y1), xs);
-  return lerp(xf0, xf1, ys);
+  const HermiteCell2 c = hermite_cell_2d(x, y);
+  const float xf0 = lerp(val_coord2(seed, c.x0, c.y0), val_coord2(seed, c.x1, c.y0), c.xs);
+  const float xf1 = lerp(val_coord2(seed, c.x0, c.y1), val_coord2(seed, c.x1, c.y1), c.xs);
+  return lerp(xf0, xf1, c.ys);
 }
 
 float value_3d(i32 seed, float x, float y, float z) {
-  i32 x0 = floor_i(x);
-  i32 y0 = floor_i(y);
-  i32 z0 = floor_i(z);
-  const float xs = interp_hermite(x - to_f(x0));
-  const float ys = interp_hermite(y - to_f(y0));
-  const float zs = interp_hermite(z - to_f(z0));
-  x0 = mul(x0, kPrimeX);
-  y0 = mul(y0, kPrimeY);
-  z0 = mul(z0, kPrimeZ);
-  const i32 x1 = add(x0, kPrimeX);
-  const i32 y1 = add(y0, kPrimeY);
-  const i32 z1 = add(z0, kPrimeZ);
-  const float xf00 = lerp(val_coord3(seed, x0, y0, z0), val_coord3(seed, x1, y0, z0), xs);
-  const float xf10 = lerp(val_coord3(seed, x0, y1, z0), val_coord3(seed, x1, y1, z0), xs);
-  const float xf01 = lerp(val_coord3(seed, x0, y0, z1), val_coord3(seed, x1, y0, z1), xs);
-  const float xf11 = lerp(val_coord3(seed, x0, y1, z1), val_coord3(seed, x1, y1, z1), xs);
-  const float yf0 = lerp(xf00, xf10, ys);
-  const float yf1 = lerp(xf01, xf11, ys);
-  return lerp(yf0, yf1, zs);
+  const HermiteCell3 c = hermite_cell_3d(x, y, z);
+  const float xf00 = lerp(val_coord3(seed, c.x0, c.y0, c.z0), val_coord3(seed, c.x1, c.y0, c.z0), c.xs);
+  const float xf10 = lerp(val_coord3(seed, c.x0, c.y1, c.z0), val_coord3(seed, c.x1, c.y1, c.z0), c.xs);
+  const float xf01 = lerp(val_coord3(seed, c.x0, c.y0, c.z1), val_coord3(seed, c.x1, c.y0, c.z1), c.xs);
+  const float xf11 = lerp(val_coord3(seed, c.x0, c.y1, c.z1), val_coord3(seed, c.x1, c.y1, c.z1), c.xs);
+  const float yf0 = lerp(xf00, xf10, c.ys);
+  const float yf1 = lerp(xf01, xf11, c.ys);
+  return lerp(yf0, yf1, c.zs);
 }
 
 namespace {
@@ -782,53 +799,30 @@ vesk_math::Vec3 lerp_rand_vecs_3d(i32 h0, i32 h1, float t) {
 }
 
 void warp_basic_grid_2d(i32 seed, float amp, float freq, vesk_math::Vec2& p, float x, float y) {
-  const float xf = x * freq;
-  const float yf = y * freq;
-  i32 x0 = floor_i(xf);
-  i32 y0 = floor_i(yf);
-  const float xs = interp_hermite(xf - to_f(x0));
-  const float ys = interp_hermite(yf - to_f(y0));
-  x0 = mul(x0, kPrimeX);
-  y0 = mul(y0, kPrimeY);
-  const i32 x1 = add(x0, kPrimeX);
-  const i32 y1 = add(y0, kPrimeY);
-  const auto row = [&](i32 y) {
-    return lerp_rand_vecs_2d(hash2(seed, x0, y) & (255 << 1), hash2(seed, x1, y) & (255 << 1), xs);
+  const HermiteCell2 c = hermite_cell_2d(x * freq, y * freq);
+  const auto row = [&](i32 py) {
+    return lerp_rand_vecs_2d(hash2(seed, c.x0, py) & (255 << 1), hash2(seed, c.x1, py) & (255 << 1), c.xs);
   };
-  const vesk_math::Vec2 l0 = row(y0);
-  const vesk_math::Vec2 l1 = row(y1);
-  p.x += lerp(l0.x, l1.x, ys) * amp;
-  p.y += lerp(l0.y, l1.y, ys) * amp;
+  const vesk_math::Vec2 l0 = row(c.y0);
+  const vesk_math::Vec2 l1 = row(c.y1);
+  p.x += lerp(l0.x, l1.x, c.ys) * amp;
+  p.y += lerp(l0.y, l1.y, c.ys) * amp;
 }
 
 void warp_basic_grid_3d(i32 seed, float amp, float freq, vesk_math::Vec3& p, float x, float y, float z) {
-  const float xf = x * freq;
-  const float yf = y * freq;
-  const float zf = z * freq;
-  i32 x0 = floor_i(xf);
-  i32 y0 = floor_i(yf);
-  i32 z0 = floor_i(zf);
-  const float xs = interp_hermite(xf - to_f(x0));
-  const float ys = interp_hermite(yf - to_f(y0));
-  const float zs = interp_hermite(zf - to_f(z0));
-  x0 = mul(x0, kPrimeX);
-  y0 = mul(y0, kPrimeY);
-  z0 = mul(z0, kPrimeZ);
-  const i32 x1 = add(x0, kPrimeX);
-  const i32 y1 = add(y0, kPrimeY);
-  const i32 z1 = add(z0, kPrimeZ);
-  const auto row = [&](i32 y, i32 z) {
-    return lerp_rand_vecs_3d(hash3(seed, x0, y, z) & (255 << 2), hash3(seed, x1, y, z) & (255 << 2), xs);
+  const HermiteCell3 c = hermite_cell_3d(x * freq, y * freq, z * freq);
+  const auto row = [&](i32 py, i32 pz) {
+    return lerp_rand_vecs_3d(hash3(seed, c.x0, py, pz) & (255 << 2), hash3(seed, c.x1, py, pz) & (255 << 2), c.xs);
   };
-  // The y interpolation of the near plane, then of the far one, then along z.
-  const vesk_math::Vec3 n0 = row(y0, z0);
-  const vesk_math::Vec3 n1 = row(y1, z0);
-  const vesk_math::Vec3 near = {lerp(n0.x, n1.x, ys), lerp(n0.y, n1.y, ys), lerp(n0.z, n1.z, ys)};
-  const vesk_math::Vec3 f0 = row(y0, z1);
-  const vesk_math::Vec3 f1 = row(y1, z1);
-  p.x += lerp(near.x, lerp(f0.x, f1.x, ys), zs) * amp;
-  p.y += lerp(near.y, lerp(f0.y, f1.y, ys), zs) * amp;
-  p.z += lerp(near.z, lerp(f0.z, f1.z, ys), zs) * amp;
+  // The y interpolation of the z0 plane, then of the z1 plane, then along z.
+  const vesk_math::Vec3 n0 = row(c.y0, c.z0);
+  const vesk_math::Vec3 n1 = row(c.y1, c.z0);
+  const vesk_math::Vec3 plane0 = {lerp(n0.x, n1.x, c.ys), lerp(n0.y, n1.y, c.ys), lerp(n0.z, n1.z, c.ys)};
+  const vesk_math::Vec3 f0 = row(c.y0, c.z1);
+  const vesk_math::Vec3 f1 = row(c.y1, c.z1);
+  p.x += lerp(plane0.x, lerp(f0.x, f1.x, c.ys), c.zs) * amp;
+  p.y += lerp(plane0.y, lerp(f0.y, f1.y, c.ys), c.zs) * amp;
+  p.z += lerp(plane0.z, lerp(f0.z, f1.z, c.ys), c.zs) * amp;
 }
 
 // The warp offset one lattice corner contributes: a random vector (reduced kind) or the

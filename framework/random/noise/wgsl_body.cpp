@@ -150,17 +150,114 @@ fn vesk_noise_grad_coord3(seed: i32, x: i32, y: i32, z: i32, xd: f32, yd: f32, z
 
 // ---- OpenSimplex2 ----
 
-fn vesk_noise_opensimplex2_2d(seed: i32, x: f32, y: f32) -> f32 {
-  var i = vesk_noise_floor_i(x);
-  var j = vesk_noise_floor_i(y);
+// The 2D simplex cell around a skewed lattice position: primed corner, offset, unskew amount.
+struct VeskNoiseCell2 {
+  i: i32,
+  j: i32,
+  x0: f32,
+  y0: f32,
+  t: f32,
+}
+
+fn vesk_noise_cell2(x: f32, y: f32) -> VeskNoiseCell2 {
+  let i = vesk_noise_floor_i(x);
+  let j = vesk_noise_floor_i(y);
   let xi = x - f32(i);
   let yi = y - f32(j);
   let t = (xi + yi) * VESK_NOISE_G2;
-  let x0 = xi - t;
-  let y0 = yi - t;
-  i = i * VESK_NOISE_PRIME_X;
-  j = j * VESK_NOISE_PRIME_Y;
+  return VeskNoiseCell2(i * VESK_NOISE_PRIME_X, j * VESK_NOISE_PRIME_Y, xi - t, yi - t, t);
+}
 
+// One lattice corner of 3D OpenSimplex2: its falloff, primed coordinates and offset.
+struct VeskNoiseCorner3 {
+  falloff: f32,
+  i: i32,
+  j: i32,
+  k: i32,
+  x: f32,
+  y: f32,
+  z: f32,
+}
+
+// 3D OpenSimplex2 visits two interleaved cubic lattices: the nearest point of the first, then of
+// the second, each with the neighbour across its largest offset axis.
+struct VeskNoiseWalk3 {
+  i: i32,
+  j: i32,
+  k: i32,
+  x0: f32,
+  y0: f32,
+  z0: f32,
+  x_sign: i32,
+  y_sign: i32,
+  z_sign: i32,
+  ax0: f32,
+  ay0: f32,
+  az0: f32,
+  a: f32,
+}
+
+fn vesk_noise_walk3_start(x: f32, y: f32, z: f32) -> VeskNoiseWalk3 {
+  var w: VeskNoiseWalk3;
+  w.i = vesk_noise_round_i(x);
+  w.j = vesk_noise_round_i(y);
+  w.k = vesk_noise_round_i(z);
+  w.x0 = x - f32(w.i);
+  w.y0 = y - f32(w.j);
+  w.z0 = z - f32(w.k);
+  w.x_sign = i32(-1.0 - w.x0) | 1;
+  w.y_sign = i32(-1.0 - w.y0) | 1;
+  w.z_sign = i32(-1.0 - w.z0) | 1;
+  w.ax0 = f32(w.x_sign) * -w.x0;
+  w.ay0 = f32(w.y_sign) * -w.y0;
+  w.az0 = f32(w.z_sign) * -w.z0;
+  w.a = (0x1.333334p-1f - w.x0 * w.x0) - (w.y0 * w.y0 + w.z0 * w.z0);
+  w.i = w.i * VESK_NOISE_PRIME_X;
+  w.j = w.j * VESK_NOISE_PRIME_Y;
+  w.k = w.k * VESK_NOISE_PRIME_Z;
+  return w;
+}
+
+fn vesk_noise_walk3_nearest(w: VeskNoiseWalk3) -> VeskNoiseCorner3 {
+  return VeskNoiseCorner3(w.a, w.i, w.j, w.k, w.x0, w.y0, w.z0);
+}
+
+// The neighbour across the axis of the largest offset; its falloff still includes the 1 that
+// the caller subtracts when it is above 1.
+fn vesk_noise_walk3_across(w: VeskNoiseWalk3) -> VeskNoiseCorner3 {
+  if (w.ax0 >= w.ay0 && w.ax0 >= w.az0) {
+    return VeskNoiseCorner3(w.a + w.ax0 + w.ax0, w.i - w.x_sign * VESK_NOISE_PRIME_X, w.j, w.k, w.x0 + f32(w.x_sign), w.y0, w.z0);
+  }
+  if (w.ay0 > w.ax0 && w.ay0 >= w.az0) {
+    return VeskNoiseCorner3(w.a + w.ay0 + w.ay0, w.i, w.j - w.y_sign * VESK_NOISE_PRIME_Y, w.k, w.x0, w.y0 + f32(w.y_sign), w.z0);
+  }
+  return VeskNoiseCorner3(w.a + w.az0 + w.az0, w.i, w.j, w.k - w.z_sign * VESK_NOISE_PRIME_Z, w.x0, w.y0, w.z0 + f32(w.z_sign));
+}
+
+fn vesk_noise_walk3_second(w_in: VeskNoiseWalk3) -> VeskNoiseWalk3 {
+  var w = w_in;
+  w.ax0 = 0.5 - w.ax0;
+  w.ay0 = 0.5 - w.ay0;
+  w.az0 = 0.5 - w.az0;
+  w.x0 = f32(w.x_sign) * w.ax0;
+  w.y0 = f32(w.y_sign) * w.ay0;
+  w.z0 = f32(w.z_sign) * w.az0;
+  w.a += (0.75 - w.ax0) - (w.ay0 + w.az0);
+  w.i += (w.x_sign >> 1u) & VESK_NOISE_PRIME_X;
+  w.j += (w.y_sign >> 1u) & VESK_NOISE_PRIME_Y;
+  w.k += (w.z_sign >> 1u) & VESK_NOISE_PRIME_Z;
+  w.x_sign = -w.x_sign;
+  w.y_sign = -w.y_sign;
+  w.z_sign = -w.z_sign;
+  return w;
+}
+
+fn vesk_noise_opensimplex2_2d(seed: i32, p: vec2<f32>) -> f32 {
+  let cell = vesk_noise_cell2(p.x, p.y);
+  let i = cell.i;
+  let j = cell.j;
+  let x0 = cell.x0;
+  let y0 = cell.y0;
   var n0 = 0.0;
   var n1 = 0.0;
   var n2 = 0.0;
@@ -168,7 +265,7 @@ fn vesk_noise_opensimplex2_2d(seed: i32, x: f32, y: f32) -> f32 {
   if (a > 0.0) {
     n0 = vesk_noise_pow4(a) * vesk_noise_grad_coord2(seed, i, j, x0, y0);
   }
-  let c = VESK_NOISE_SIMPLEX_C_T * t + (VESK_NOISE_SIMPLEX_C_A + a);
+  let c = VESK_NOISE_SIMPLEX_C_T * cell.t + (VESK_NOISE_SIMPLEX_C_A + a);
   if (c > 0.0) {
     let x2 = x0 + VESK_NOISE_G2_X2_M1;
     let y2 = y0 + VESK_NOISE_G2_X2_M1;
@@ -192,65 +289,24 @@ fn vesk_noise_opensimplex2_2d(seed: i32, x: f32, y: f32) -> f32 {
   return (n0 + n1 + n2) * VESK_NOISE_SIMPLEX_2D_SCALE;
 }
 
-fn vesk_noise_opensimplex2_3d(seed_in: i32, x: f32, y: f32, z: f32) -> f32 {
+fn vesk_noise_opensimplex2_3d(seed_in: i32, p: vec3<f32>) -> f32 {
   var seed = seed_in;
-  var i = vesk_noise_round_i(x);
-  var j = vesk_noise_round_i(y);
-  var k = vesk_noise_round_i(z);
-  var x0 = x - f32(i);
-  var y0 = y - f32(j);
-  var z0 = z - f32(k);
-  var x_sign = i32(-1.0 - x0) | 1;
-  var y_sign = i32(-1.0 - y0) | 1;
-  var z_sign = i32(-1.0 - z0) | 1;
-  var ax0 = f32(x_sign) * -x0;
-  var ay0 = f32(y_sign) * -y0;
-  var az0 = f32(z_sign) * -z0;
-  i = i * VESK_NOISE_PRIME_X;
-  j = j * VESK_NOISE_PRIME_Y;
-  k = k * VESK_NOISE_PRIME_Z;
-
+  var w = vesk_noise_walk3_start(p.x, p.y, p.z);
   var value = 0.0;
-  var a = (0x1.333334p-1f - x0 * x0) - (y0 * y0 + z0 * z0);
   for (var l = 0; l < 2; l++) {
-    if (a > 0.0) {
-      value += vesk_noise_pow4(a) * vesk_noise_grad_coord3(seed, i, j, k, x0, y0, z0);
+    let nearest_corner = vesk_noise_walk3_nearest(w);
+    if (nearest_corner.falloff > 0.0) {
+      value += vesk_noise_pow4(nearest_corner.falloff) * vesk_noise_grad_coord3(seed, nearest_corner.i, nearest_corner.j, nearest_corner.k, nearest_corner.x, nearest_corner.y, nearest_corner.z);
     }
-    if (ax0 >= ay0 && ax0 >= az0) {
-      var b = a + ax0 + ax0;
-      if (b > 1.0) {
-        b -= 1.0;
-        value += vesk_noise_pow4(b) * vesk_noise_grad_coord3(seed, i - x_sign * VESK_NOISE_PRIME_X, j, k, x0 + f32(x_sign), y0, z0);
-      }
-    } else if (ay0 > ax0 && ay0 >= az0) {
-      var b = a + ay0 + ay0;
-      if (b > 1.0) {
-        b -= 1.0;
-        value += vesk_noise_pow4(b) * vesk_noise_grad_coord3(seed, i, j - y_sign * VESK_NOISE_PRIME_Y, k, x0, y0 + f32(y_sign), z0);
-      }
-    } else {
-      var b = a + az0 + az0;
-      if (b > 1.0) {
-        b -= 1.0;
-        value += vesk_noise_pow4(b) * vesk_noise_grad_coord3(seed, i, j, k - z_sign * VESK_NOISE_PRIME_Z, x0, y0, z0 + f32(z_sign));
-      }
+    var across_corner = vesk_noise_walk3_across(w);
+    if (across_corner.falloff > 1.0) {
+      across_corner.falloff -= 1.0;
+      value += vesk_noise_pow4(across_corner.falloff) * vesk_noise_grad_coord3(seed, across_corner.i, across_corner.j, across_corner.k, across_corner.x, across_corner.y, across_corner.z);
     }
     if (l == 1) {
       break;
     }
-    ax0 = 0.5 - ax0;
-    ay0 = 0.5 - ay0;
-    az0 = 0.5 - az0;
-    x0 = f32(x_sign) * ax0;
-    y0 = f32(y_sign) * ay0;
-    z0 = f32(z_sign) * az0;
-    a += (0.75 - ax0) - (ay0 + az0);
-    i += (x_sign >> 1u) & VESK_NOISE_PRIME_X;
-    j += (y_sign >> 1u) & VESK_NOISE_PRIME_Y;
-    k += (z_sign >> 1u) & VESK_NOISE_PRIME_Z;
-    x_sign = -x_sign;
-    y_sign = -y_sign;
-    z_sign = -z_sign;
+    w = vesk_noise_walk3_second(w);
     seed = ~seed;
   }
   return value * VESK_NOISE_OPENSIMPLEX2_3D_SCALE;
@@ -266,11 +322,11 @@ fn vesk_noise_os2s_corner2(seed: i32, xc: f32, yc: f32, ic: i32, jc: i32) -> f32
   return 0.0;
 }
 
-fn vesk_noise_opensimplex2s_2d(seed: i32, x: f32, y: f32) -> f32 {
-  var i = vesk_noise_floor_i(x);
-  var j = vesk_noise_floor_i(y);
-  let xi = x - f32(i);
-  let yi = y - f32(j);
+fn vesk_noise_opensimplex2s_2d(seed: i32, p: vec2<f32>) -> f32 {
+  var i = vesk_noise_floor_i(p.x);
+  var j = vesk_noise_floor_i(p.y);
+  let xi = p.x - f32(i);
+  let yi = p.y - f32(j);
   i = i * VESK_NOISE_PRIME_X;
   j = j * VESK_NOISE_PRIME_Y;
   let i1 = i + VESK_NOISE_PRIME_X;
@@ -317,13 +373,13 @@ fn vesk_noise_os2s_term3(a: f32, seed: i32, ic: i32, jc: i32, kc: i32, xc: f32, 
   return vesk_noise_pow4(a) * vesk_noise_grad_coord3(seed, ic, jc, kc, xc, yc, zc);
 }
 
-fn vesk_noise_opensimplex2s_3d(seed: i32, x: f32, y: f32, z: f32) -> f32 {
-  var i = vesk_noise_floor_i(x);
-  var j = vesk_noise_floor_i(y);
-  var k = vesk_noise_floor_i(z);
-  let xi = x - f32(i);
-  let yi = y - f32(j);
-  let zi = z - f32(k);
+fn vesk_noise_opensimplex2s_3d(seed: i32, p: vec3<f32>) -> f32 {
+  var i = vesk_noise_floor_i(p.x);
+  var j = vesk_noise_floor_i(p.y);
+  var k = vesk_noise_floor_i(p.z);
+  let xi = p.x - f32(i);
+  let yi = p.y - f32(j);
+  let zi = p.z - f32(k);
   i = i * VESK_NOISE_PRIME_X;
   j = j * VESK_NOISE_PRIME_Y;
   k = k * VESK_NOISE_PRIME_Z;
@@ -480,7 +536,9 @@ fn vesk_noise_cellular_result(n: VeskNoise, d0_in: f32, d1_in: f32, closest: i32
   }
 }
 
-fn vesk_noise_cellular_2d(n: VeskNoise, seed: i32, x: f32, y: f32) -> f32 {
+fn vesk_noise_cellular_2d(n: VeskNoise, seed: i32, p: vec2<f32>) -> f32 {
+  let x = p.x;
+  let y = p.y;
   let xr = vesk_noise_round_i(x);
   let yr = vesk_noise_round_i(y);
   var d0 = VESK_NOISE_F32_MAX;
@@ -509,7 +567,10 @@ fn vesk_noise_cellular_2d(n: VeskNoise, seed: i32, x: f32, y: f32) -> f32 {
   return vesk_noise_cellular_result(n, d0, d1, closest);
 }
 
-fn vesk_noise_cellular_3d(n: VeskNoise, seed: i32, x: f32, y: f32, z: f32) -> f32 {
+fn vesk_noise_cellular_3d(n: VeskNoise, seed: i32, p: vec3<f32>) -> f32 {
+  let x = p.x;
+  let y = p.y;
+  let z = p.z;
   let xr = vesk_noise_round_i(x);
   let yr = vesk_noise_round_i(y);
   let zr = vesk_noise_round_i(z);
@@ -698,13 +759,13 @@ fn vesk_noise_value_3d(seed: i32, p: vec3<f32>) -> f32 {
 fn vesk_noise_single_2d(n: VeskNoise, seed: i32, p: vec2<f32>) -> f32 {
   switch (n.kind) {
     case 0u: {
-      return vesk_noise_opensimplex2_2d(seed, p.x, p.y);
+      return vesk_noise_opensimplex2_2d(seed, p);
     }
     case 1u: {
-      return vesk_noise_opensimplex2s_2d(seed, p.x, p.y);
+      return vesk_noise_opensimplex2s_2d(seed, p);
     }
     case 2u: {
-      return vesk_noise_cellular_2d(n, seed, p.x, p.y);
+      return vesk_noise_cellular_2d(n, seed, p);
     }
     case 3u: {
       return vesk_noise_perlin_2d(seed, p);
@@ -721,13 +782,13 @@ fn vesk_noise_single_2d(n: VeskNoise, seed: i32, p: vec2<f32>) -> f32 {
 fn vesk_noise_single_3d(n: VeskNoise, seed: i32, p: vec3<f32>) -> f32 {
   switch (n.kind) {
     case 0u: {
-      return vesk_noise_opensimplex2_3d(seed, p.x, p.y, p.z);
+      return vesk_noise_opensimplex2_3d(seed, p);
     }
     case 1u: {
-      return vesk_noise_opensimplex2s_3d(seed, p.x, p.y, p.z);
+      return vesk_noise_opensimplex2s_3d(seed, p);
     }
     case 2u: {
-      return vesk_noise_cellular_3d(n, seed, p.x, p.y, p.z);
+      return vesk_noise_cellular_3d(n, seed, p);
     }
     case 3u: {
       return vesk_noise_perlin_3d(seed, p);
@@ -835,6 +896,20 @@ fn vesk_noise_3d(n: VeskNoise, position: vec3<f32>) -> f32 {
 
 // ---- domain warp ----
 
+// The random vectors of two lattice points, interpolated component by component.
+fn vesk_warp_lerp_rand_vecs_2d(h0: i32, h1: i32, t: f32) -> vec2<f32> {
+  return vec2<f32>(
+    vesk_noise_lerp(VESK_NOISE_RAND_VECS_2D[h0], VESK_NOISE_RAND_VECS_2D[h1], t),
+    vesk_noise_lerp(VESK_NOISE_RAND_VECS_2D[h0 | 1], VESK_NOISE_RAND_VECS_2D[h1 | 1], t));
+}
+
+fn vesk_warp_lerp_rand_vecs_3d(h0: i32, h1: i32, t: f32) -> vec3<f32> {
+  return vec3<f32>(
+    vesk_noise_lerp(VESK_NOISE_RAND_VECS_3D[h0], VESK_NOISE_RAND_VECS_3D[h1], t),
+    vesk_noise_lerp(VESK_NOISE_RAND_VECS_3D[h0 | 1], VESK_NOISE_RAND_VECS_3D[h1 | 1], t),
+    vesk_noise_lerp(VESK_NOISE_RAND_VECS_3D[h0 | 2], VESK_NOISE_RAND_VECS_3D[h1 | 2], t));
+}
+
 fn vesk_warp_basic_grid_2d(seed: i32, amp: f32, freq: f32, s: vec2<f32>) -> vec2<f32> {
   let xf = s.x * freq;
   let yf = s.y * freq;
@@ -846,15 +921,9 @@ fn vesk_warp_basic_grid_2d(seed: i32, amp: f32, freq: f32, s: vec2<f32>) -> vec2
   y0 = y0 * VESK_NOISE_PRIME_Y;
   let x1 = x0 + VESK_NOISE_PRIME_X;
   let y1 = y0 + VESK_NOISE_PRIME_Y;
-  var h0 = vesk_noise_hash2(seed, x0, y0) & (255 << 1u);
-  var h1 = vesk_noise_hash2(seed, x1, y0) & (255 << 1u);
-  let lx0x = vesk_noise_lerp(VESK_NOISE_RAND_VECS_2D[h0], VESK_NOISE_RAND_VECS_2D[h1], xs);
-  let ly0x = vesk_noise_lerp(VESK_NOISE_RAND_VECS_2D[h0 | 1], VESK_NOISE_RAND_VECS_2D[h1 | 1], xs);
-  h0 = vesk_noise_hash2(seed, x0, y1) & (255 << 1u);
-  h1 = vesk_noise_hash2(seed, x1, y1) & (255 << 1u);
-  let lx1x = vesk_noise_lerp(VESK_NOISE_RAND_VECS_2D[h0], VESK_NOISE_RAND_VECS_2D[h1], xs);
-  let ly1x = vesk_noise_lerp(VESK_NOISE_RAND_VECS_2D[h0 | 1], VESK_NOISE_RAND_VECS_2D[h1 | 1], xs);
-  return vec2<f32>(vesk_noise_lerp(lx0x, lx1x, ys) * amp, vesk_noise_lerp(ly0x, ly1x, ys) * amp);
+  let l0 = vesk_warp_lerp_rand_vecs_2d(vesk_noise_hash2(seed, x0, y0) & (255 << 1u), vesk_noise_hash2(seed, x1, y0) & (255 << 1u), xs);
+  let l1 = vesk_warp_lerp_rand_vecs_2d(vesk_noise_hash2(seed, x0, y1) & (255 << 1u), vesk_noise_hash2(seed, x1, y1) & (255 << 1u), xs);
+  return vec2<f32>(vesk_noise_lerp(l0.x, l1.x, ys) * amp, vesk_noise_lerp(l0.y, l1.y, ys) * amp);
 }
 
 fn vesk_warp_basic_grid_3d(seed: i32, amp: f32, freq: f32, s: vec3<f32>) -> vec3<f32> {
@@ -873,33 +942,16 @@ fn vesk_warp_basic_grid_3d(seed: i32, amp: f32, freq: f32, s: vec3<f32>) -> vec3
   let x1 = x0 + VESK_NOISE_PRIME_X;
   let y1 = y0 + VESK_NOISE_PRIME_Y;
   let z1 = z0 + VESK_NOISE_PRIME_Z;
-  var h0 = vesk_noise_hash3(seed, x0, y0, z0) & (255 << 2u);
-  var h1 = vesk_noise_hash3(seed, x1, y0, z0) & (255 << 2u);
-  var lx0x = vesk_noise_lerp(VESK_NOISE_RAND_VECS_3D[h0], VESK_NOISE_RAND_VECS_3D[h1], xs);
-  var ly0x = vesk_noise_lerp(VESK_NOISE_RAND_VECS_3D[h0 | 1], VESK_NOISE_RAND_VECS_3D[h1 | 1], xs);
-  var lz0x = vesk_noise_lerp(VESK_NOISE_RAND_VECS_3D[h0 | 2], VESK_NOISE_RAND_VECS_3D[h1 | 2], xs);
-  h0 = vesk_noise_hash3(seed, x0, y1, z0) & (255 << 2u);
-  h1 = vesk_noise_hash3(seed, x1, y1, z0) & (255 << 2u);
-  var lx1x = vesk_noise_lerp(VESK_NOISE_RAND_VECS_3D[h0], VESK_NOISE_RAND_VECS_3D[h1], xs);
-  var ly1x = vesk_noise_lerp(VESK_NOISE_RAND_VECS_3D[h0 | 1], VESK_NOISE_RAND_VECS_3D[h1 | 1], xs);
-  var lz1x = vesk_noise_lerp(VESK_NOISE_RAND_VECS_3D[h0 | 2], VESK_NOISE_RAND_VECS_3D[h1 | 2], xs);
-  let lx0y = vesk_noise_lerp(lx0x, lx1x, ys);
-  let ly0y = vesk_noise_lerp(ly0x, ly1x, ys);
-  let lz0y = vesk_noise_lerp(lz0x, lz1x, ys);
-  h0 = vesk_noise_hash3(seed, x0, y0, z1) & (255 << 2u);
-  h1 = vesk_noise_hash3(seed, x1, y0, z1) & (255 << 2u);
-  lx0x = vesk_noise_lerp(VESK_NOISE_RAND_VECS_3D[h0], VESK_NOISE_RAND_VECS_3D[h1], xs);
-  ly0x = vesk_noise_lerp(VESK_NOISE_RAND_VECS_3D[h0 | 1], VESK_NOISE_RAND_VECS_3D[h1 | 1], xs);
-  lz0x = vesk_noise_lerp(VESK_NOISE_RAND_VECS_3D[h0 | 2], VESK_NOISE_RAND_VECS_3D[h1 | 2], xs);
-  h0 = vesk_noise_hash3(seed, x0, y1, z1) & (255 << 2u);
-  h1 = vesk_noise_hash3(seed, x1, y1, z1) & (255 << 2u);
-  lx1x = vesk_noise_lerp(VESK_NOISE_RAND_VECS_3D[h0], VESK_NOISE_RAND_VECS_3D[h1], xs);
-  ly1x = vesk_noise_lerp(VESK_NOISE_RAND_VECS_3D[h0 | 1], VESK_NOISE_RAND_VECS_3D[h1 | 1], xs);
-  lz1x = vesk_noise_lerp(VESK_NOISE_RAND_VECS_3D[h0 | 2], VESK_NOISE_RAND_VECS_3D[h1 | 2], xs);
+  // The y interpolation of the z0 plane, then of the z1 plane, then along z.
+  let n0 = vesk_warp_lerp_rand_vecs_3d(vesk_noise_hash3(seed, x0, y0, z0) & (255 << 2u), vesk_noise_hash3(seed, x1, y0, z0) & (255 << 2u), xs);
+  let n1 = vesk_warp_lerp_rand_vecs_3d(vesk_noise_hash3(seed, x0, y1, z0) & (255 << 2u), vesk_noise_hash3(seed, x1, y1, z0) & (255 << 2u), xs);
+  let plane0 = vec3<f32>(vesk_noise_lerp(n0.x, n1.x, ys), vesk_noise_lerp(n0.y, n1.y, ys), vesk_noise_lerp(n0.z, n1.z, ys));
+  let f0 = vesk_warp_lerp_rand_vecs_3d(vesk_noise_hash3(seed, x0, y0, z1) & (255 << 2u), vesk_noise_hash3(seed, x1, y0, z1) & (255 << 2u), xs);
+  let f1 = vesk_warp_lerp_rand_vecs_3d(vesk_noise_hash3(seed, x0, y1, z1) & (255 << 2u), vesk_noise_hash3(seed, x1, y1, z1) & (255 << 2u), xs);
   return vec3<f32>(
-    vesk_noise_lerp(lx0y, vesk_noise_lerp(lx0x, lx1x, ys), zs) * amp,
-    vesk_noise_lerp(ly0y, vesk_noise_lerp(ly0x, ly1x, ys), zs) * amp,
-    vesk_noise_lerp(lz0y, vesk_noise_lerp(lz0x, lz1x, ys), zs) * amp);
+    vesk_noise_lerp(plane0.x, vesk_noise_lerp(f0.x, f1.x, ys), zs) * amp,
+    vesk_noise_lerp(plane0.y, vesk_noise_lerp(f0.y, f1.y, ys), zs) * amp,
+    vesk_noise_lerp(plane0.z, vesk_noise_lerp(f0.z, f1.z, ys), zs) * amp);
 }
 
 // The offset one lattice corner contributes: a random vector (reduced kind) or the gradient's
@@ -939,23 +991,17 @@ fn vesk_warp_accumulate_3d(v: vec3<f32>, a: f32, o: vec3<f32>) -> vec3<f32> {
 }
 
 fn vesk_warp_simplex_2d(seed: i32, amp: f32, freq: f32, reduced: bool, s: vec2<f32>) -> vec2<f32> {
-  let x = s.x * freq;
-  let y = s.y * freq;
-  var i = vesk_noise_floor_i(x);
-  var j = vesk_noise_floor_i(y);
-  let xi = x - f32(i);
-  let yi = y - f32(j);
-  let t = (xi + yi) * VESK_NOISE_G2;
-  let x0 = xi - t;
-  let y0 = yi - t;
-  i = i * VESK_NOISE_PRIME_X;
-  j = j * VESK_NOISE_PRIME_Y;
+  let cell = vesk_noise_cell2(s.x * freq, s.y * freq);
+  let i = cell.i;
+  let j = cell.j;
+  let x0 = cell.x0;
+  let y0 = cell.y0;
   var v = vec2<f32>(0.0, 0.0);
   let a = 0.5 - x0 * x0 - y0 * y0;
   if (a > 0.0) {
     v = vesk_warp_accumulate_2d(v, a, vesk_warp_vector_2d(seed, i, j, x0, y0, reduced));
   }
-  let c = VESK_NOISE_SIMPLEX_C_T * t + (VESK_NOISE_SIMPLEX_C_A + a);
+  let c = VESK_NOISE_SIMPLEX_C_T * cell.t + (VESK_NOISE_SIMPLEX_C_A + a);
   if (c > 0.0) {
     let x2 = x0 + VESK_NOISE_G2_X2_M1;
     let y2 = y0 + VESK_NOISE_G2_X2_M1;
@@ -981,70 +1027,22 @@ fn vesk_warp_simplex_2d(seed: i32, amp: f32, freq: f32, reduced: bool, s: vec2<f
 
 fn vesk_warp_simplex_3d(seed_in: i32, amp: f32, freq: f32, reduced: bool, s: vec3<f32>) -> vec3<f32> {
   var seed = seed_in;
-  let x = s.x * freq;
-  let y = s.y * freq;
-  let z = s.z * freq;
-  var i = vesk_noise_round_i(x);
-  var j = vesk_noise_round_i(y);
-  var k = vesk_noise_round_i(z);
-  var x0 = x - f32(i);
-  var y0 = y - f32(j);
-  var z0 = z - f32(k);
-  var x_sign = i32(-x0 - 1.0) | 1;
-  var y_sign = i32(-y0 - 1.0) | 1;
-  var z_sign = i32(-z0 - 1.0) | 1;
-  var ax0 = f32(x_sign) * -x0;
-  var ay0 = f32(y_sign) * -y0;
-  var az0 = f32(z_sign) * -z0;
-  i = i * VESK_NOISE_PRIME_X;
-  j = j * VESK_NOISE_PRIME_Y;
-  k = k * VESK_NOISE_PRIME_Z;
+  var w = vesk_noise_walk3_start(s.x * freq, s.y * freq, s.z * freq);
   var v = vec3<f32>(0.0, 0.0, 0.0);
-  var a = (0x1.333334p-1f - x0 * x0) - (y0 * y0 + z0 * z0);
   for (var l = 0; l < 2; l++) {
-    if (a > 0.0) {
-      v = vesk_warp_accumulate_3d(v, a, vesk_warp_vector_3d(seed, i, j, k, x0, y0, z0, reduced));
+    let nearest_corner = vesk_noise_walk3_nearest(w);
+    if (nearest_corner.falloff > 0.0) {
+      v = vesk_warp_accumulate_3d(v, nearest_corner.falloff, vesk_warp_vector_3d(seed, nearest_corner.i, nearest_corner.j, nearest_corner.k, nearest_corner.x, nearest_corner.y, nearest_corner.z, reduced));
     }
-    var b = a;
-    var i1 = i;
-    var j1 = j;
-    var k1 = k;
-    var x1 = x0;
-    var y1 = y0;
-    var z1 = z0;
-    if (ax0 >= ay0 && ax0 >= az0) {
-      x1 += f32(x_sign);
-      b = b + ax0 + ax0;
-      i1 -= x_sign * VESK_NOISE_PRIME_X;
-    } else if (ay0 > ax0 && ay0 >= az0) {
-      y1 += f32(y_sign);
-      b = b + ay0 + ay0;
-      j1 -= y_sign * VESK_NOISE_PRIME_Y;
-    } else {
-      z1 += f32(z_sign);
-      b = b + az0 + az0;
-      k1 -= z_sign * VESK_NOISE_PRIME_Z;
-    }
-    if (b > 1.0) {
-      b -= 1.0;
-      v = vesk_warp_accumulate_3d(v, b, vesk_warp_vector_3d(seed, i1, j1, k1, x1, y1, z1, reduced));
+    var across_corner = vesk_noise_walk3_across(w);
+    if (across_corner.falloff > 1.0) {
+      across_corner.falloff -= 1.0;
+      v = vesk_warp_accumulate_3d(v, across_corner.falloff, vesk_warp_vector_3d(seed, across_corner.i, across_corner.j, across_corner.k, across_corner.x, across_corner.y, across_corner.z, reduced));
     }
     if (l == 1) {
       break;
     }
-    ax0 = 0.5 - ax0;
-    ay0 = 0.5 - ay0;
-    az0 = 0.5 - az0;
-    x0 = f32(x_sign) * ax0;
-    y0 = f32(y_sign) * ay0;
-    z0 = f32(z_sign) * az0;
-    a += (0.75 - ax0) - (ay0 + az0);
-    i += (x_sign >> 1u) & VESK_NOISE_PRIME_X;
-    j += (y_sign >> 1u) & VESK_NOISE_PRIME_Y;
-    k += (z_sign >> 1u) & VESK_NOISE_PRIME_Z;
-    x_sign = -x_sign;
-    y_sign = -y_sign;
-    z_sign = -z_sign;
+    w = vesk_noise_walk3_second(w);
     seed += VESK_NOISE_SEED_OFFSET_3D;
   }
   return vec3<f32>(v.x * amp, v.y * amp, v.z * amp);
