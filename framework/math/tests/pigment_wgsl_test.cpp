@@ -109,6 +109,11 @@ TEST(PigmentWgsl, TablesAreWrittenInFullAndReadBack) {
       EXPECT_EQ(std::strtod(matrix[0][column * 3 + row].c_str(), nullptr), kPigmentXyzToRgb[row][column]);
 
   EXPECT_NE(text.find("\nconst VESK_PIGMENT_MIN_REFLECTANCE: f32 = 0.0001;\n"), std::string::npos);
+
+  // The transfer functions use the CPU's f32 constants, as exact literals.
+  EXPECT_NE(text.find("if (x <= " + *wgsl_hex_f32(0.04045f) + ")"), std::string::npos);
+  EXPECT_NE(text.find("return x / " + *wgsl_hex_f32(12.92f) + ";"), std::string::npos);
+  EXPECT_NE(text.find("pow(x, " + *wgsl_hex_f32(1.0f / 2.4f) + ")"), std::string::npos);
 }
 
 TEST(PigmentWgsl, BuiltOnceAndSharedByEveryCaller) {

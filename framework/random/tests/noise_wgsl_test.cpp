@@ -116,6 +116,11 @@ TEST(NoiseWgsl, BuiltOnceFittingItsRoomAndCarryingTheBody) {
   EXPECT_NE(text.find("WGSL twin of the framework's CPU noise (a port of FastNoiseLite 1.1.1)"), std::string::npos);
   EXPECT_NE(text.find("Permission is hereby granted, free of charge"), std::string::npos);
   EXPECT_NE(text.find("fn vesk_noise_perlin_2d(seed: i32, p: vec2<f32>) -> f32"), std::string::npos);
+
+  // The body's own literal, the 3D kernel radius, is the CPU's value too.
+  const std::string radius = noise_f32_literal(noise_constants::kOpenSimplex2_3dRadius);
+  EXPECT_EQ(bits(read_literal(radius)), bits(0.6f));
+  EXPECT_NE(text.find("(" + radius + " - w.x0 * w.x0)"), std::string::npos);
 }
 
 using NoiseWgslDeathTest = ::testing::Test;
