@@ -125,6 +125,22 @@ TEST(PigmentWgsl, BuiltOnceAndSharedByEveryCaller) {
   EXPECT_LE(pigment_wgsl_source().size(), 16384u);  // fits the room reserved for it
 }
 
+// The first bands as published for the model, independent of how the generator reads the package
+// (the column order white, cyan, magenta, yellow, red, green, blue included).
+TEST(PigmentTables, StartWithThePublishedBands) {
+  const std::array<double, 7> band0 = {1.00116072718764,   0.970585001322962,  0.990673557319988, 0.0210523371789306,
+                                       0.0315605737777207, 0.0095560747554212, 0.979404752502014};
+  const std::array<double, 7> band1 = {1.00116065159728,   0.970592498143425,  0.990671524961979, 0.0210564627517414,
+                                       0.0315520718330149, 0.0095581580120851, 0.97940070684313};
+  EXPECT_EQ(kPigmentBases[0], band0);
+  EXPECT_EQ(kPigmentBases[1], band1);
+  EXPECT_EQ(kPigmentCie[0], (std::array<double, 3>{6.46919989576e-05, 1.844289444e-06, 0.000305017147638}));
+  EXPECT_EQ(kPigmentCie[1], (std::array<double, 3>{0.0002194098998132, 6.2053235865e-06, 0.0010368066663574}));
+  EXPECT_EQ(kPigmentXyzToRgb[0], (std::array<double, 3>{3.2409699419045226, -1.537383177570094, -0.4986107602930034}));
+  EXPECT_EQ(kPigmentXyzToRgb[1], (std::array<double, 3>{-0.9692436362808796, 1.8759675015077202, 0.04155505740717559}));
+  EXPECT_EQ(kPigmentXyzToRgb[2], (std::array<double, 3>{0.05563007969699366, -0.20397695888897652, 1.0569715142428786}));
+}
+
 // The checked-in tables are the pinned package's, digit for digit.
 TEST(PigmentTables, MatchThePinnedPackage) {
   VESK_REQUIRE_NODE_TOOLS(false, "spectral.js");

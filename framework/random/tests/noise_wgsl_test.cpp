@@ -133,6 +133,19 @@ TEST_F(NoiseWgslDeathTest, ConstantWithoutAnExactFormStopsTheProgram) {
   EXPECT_DEATH(noise_f32_literal(std::numeric_limits<float>::quiet_NaN()), "noise constant NaN is not a normal f32");
 }
 
+// The tables' first entries as FastNoiseLite publishes them, independent of the generator.
+TEST(NoiseTables, StartWithThePublishedEntries) {
+  EXPECT_EQ(kGradients2d[0], 0.130526192220052f);
+  EXPECT_EQ(kGradients2d[1], 0.99144486137381f);
+  EXPECT_EQ(kRandVecs2d[0], -0.2700222198f);
+  EXPECT_EQ(kRandVecs2d[1], -0.9628540911f);
+  EXPECT_EQ(kGradients3d[0], 0.0f);
+  EXPECT_EQ(kGradients3d[1], 1.0f);
+  EXPECT_EQ(kGradients3d[5], -1.0f);
+  EXPECT_EQ(kRandVecs3d[0], -0.7292736885f);
+  EXPECT_EQ(kRandVecs3d[3], 0.0f);
+}
+
 // The checked-in tables are the pinned package's, each decimal rounded straight to f32.
 TEST(NoiseTables, MatchThePinnedPackage) {
   VESK_REQUIRE_NODE_TOOLS(false, "fastnoise-lite");
