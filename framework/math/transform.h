@@ -1,0 +1,38 @@
+#pragma once
+// Where an entity sits: its transform, and the matrices the renderers build from it.
+#include "framework/math/vector.h"
+
+namespace vesk_math {
+
+// Placement of a 3D entity. The rotation is used as given (not normalised), so a quaternion that
+// is not of unit length also scales and shears.
+struct Transform3d {
+  Vec3 translation{};
+  Quat rotation{};
+  Vec3 scale{1.0f, 1.0f, 1.0f};
+  friend bool operator==(const Transform3d&, const Transform3d&) = default;
+};
+
+// Placement of a 2D entity: scaled first, then rotated counter-clockwise by `rotation` radians,
+// then moved.
+struct Transform2d {
+  Vec2 translation{};
+  float rotation = 0.0f;
+  Vec2 scale{1.0f, 1.0f};
+  friend bool operator==(const Transform2d&, const Transform2d&) = default;
+};
+
+Mat4 transform3d_to_mat4(const Transform3d& t);
+
+// The 2D transform as a 4×4 matrix in the z = 0 plane, so 2D and 3D content share one shader path.
+Mat4 transform2d_to_mat4(const Transform2d& t);
+
+// The state between two snapshots for rendering between fixed simulation steps: translation and
+// scale linearly, rotation along the shorter way round. t = 0 gives `from`, t = 1 gives `to`.
+Transform2d interpolate(const Transform2d& from, const Transform2d& to, float t);
+
+// Right-handed view matrix: the camera at `eye` looks down its −z axis towards `target`. An eye
+// equal to the target, or an up direction parallel to the view, gives non-finite entries.
+Mat4 mat4_look_at(Vec3 eye, Vec3 target, Vec3 up);
+
+}  // namespace vesk_math
