@@ -1,0 +1,43 @@
+#pragma once
+// The SecretStore of the Linux desktop: items of the freedesktop Secret Service (gnome-keyring,
+// KeePassXC, ...) reached through libsecret, one schema with the service and the account as
+// attributes, over the session bus of the environment. It never opens an unlock prompt: a locked collection is an answer (Locked), not a
+// question for the user. Without a Secret Service there is no fallback into a file.
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "framework/platform/secret_store.h"
+
+namespace vesk_platform {
+
+struct SecretServiceOptions {
+  std::chrono::milliseconds call_limit{5000};  // for each bus call, the connection included
+};
+
+class SecretServiceStore final : public SecretStore {
+ public:
+  explicit SecretServiceStore(SecretServiceOptions options = {});
+  ~SecretServiceStore() override;
+
+  SecretLoad load_secret(const SecretKey& key) override;
+  SecretStoreResult store_secret(const SecretKey& key, std::string_view secret) override;
+  SecretDelete delete_secret(const SecretKey& key) override;
+
+  struct Connection;
+
+ private:
+  // The open service, connecting when there is none yet; a failed attempt is not kept, so a
+  // Secret Service that starts later is found by the next call.
+  std::expected<std::shared_ptr<Connection>, SecretStoreError> connection();
+  // Forgets the connection after a failure that may mean the bus or the service went away.
+  void forget(const std::shared_ptr<Connection>& broken);
+
+  SecretServiceOptions options_;
+  std::mutex mutex_;
+  std::shared_ptr<Connection> connection_;
+};
+
+}  // namespace vesk_platform
