@@ -19,6 +19,13 @@ std::string_view to_string(Capability capability) {
   return names.at(static_cast<std::size_t>(capability));
 }
 
+PortError::PortError(Capability capability, Kind kind) : capability(capability), kind(std::move(kind)) {}
+PortError::PortError(const PortError& other) = default;
+PortError::PortError(PortError&& other) noexcept = default;
+PortError& PortError::operator=(const PortError& other) = default;
+PortError& PortError::operator=(PortError&& other) noexcept = default;
+PortError::~PortError() = default;
+
 namespace {
 
 template <class... F>

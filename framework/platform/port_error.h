@@ -118,6 +118,16 @@ struct PortError {
   using Kind = std::variant<Unavailable, NeedsComponent, Unsupported, Denied, Declined, InvalidRequest, UnknownId,
                             Malformed, UnknownValue, MissingPlistKey, OsCallFailed>;
 
+  PortError() = default;
+  PortError(Capability capability, Kind kind);
+  // Out of line: g++ 12 takes the variant of a PortError moved inline into a result for maybe
+  // uninitialized, which -Werror turns into a failed build wherever a port returns one.
+  PortError(const PortError& other);
+  PortError(PortError&& other) noexcept;
+  PortError& operator=(const PortError& other);
+  PortError& operator=(PortError&& other) noexcept;
+  ~PortError();
+
   Capability capability = Capability::accessibility;
   Kind kind;
 

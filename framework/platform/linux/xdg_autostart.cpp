@@ -60,11 +60,8 @@ std::string_view trim_blanks(std::string_view text) {
 
 std::string system_text(int error) { return std::system_category().message(error); }
 
-// Built in place: g++ 12 warns about an uninitialized variant when a PortError is moved into the
-// result.
 std::expected<LoginItemStatus, PortError> refused(std::string text) {
-  return std::expected<LoginItemStatus, PortError>(std::unexpect, Capability::launch_at_login,
-                                                   PortError::OsCallFailed{std::move(text)});
+  return std::unexpected(os_call_failed(std::move(text)));
 }
 
 }  // namespace
