@@ -40,10 +40,8 @@ int write_file_atomically(const std::filesystem::path& path, std::string_view by
   if (error == 0) error = full_sync(fd);
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    return error;
-  }
+  // A temporary file that could not be finished stays for the next write to replace.
+  if (error != 0) return error;
   std::filesystem::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
   const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

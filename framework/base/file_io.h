@@ -12,8 +12,8 @@ int full_sync(int fd);
 int write_all(int fd, std::string_view bytes);
 
 // Replaces the file at `path` whole or not at all: writes `bytes` to the sibling `<path>.tmp`
-// (created afresh with `mode`), syncs it, renames it over `path` and syncs the folder. A failure
-// leaves the former file as it was.
+// (created afresh with `mode`, never through a symbolic link), syncs it, renames it over `path`
+// and syncs the folder. A failure leaves the former file as it was.
 int write_file_atomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode);
 
 }  // namespace vesk

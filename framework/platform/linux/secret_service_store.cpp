@@ -94,12 +94,9 @@ bool dismiss_prompt(const ConnectionPtr& c, const char* prompt, std::chrono::mil
   return true;
 }
 
-// The item paths matching `key`, split into unlocked and locked ones; searching never prompts.
-struct Found {
-  std::vector<std::string> unlocked;
-  std::vector<std::string> locked;
-};
+using Found = SecretServiceStore::Found;
 
+// The item paths matching `key`, split into unlocked and locked ones; searching never prompts.
 std::expected<Found, SecretStoreError> search(const ConnectionPtr& c, const SecretKey& key, SecretOperation operation,
                                               std::chrono::milliseconds limit) {
   CallLimit call(limit);
@@ -163,6 +160,20 @@ std::expected<std::shared_ptr<SecretServiceStore::Connection>, SecretStoreError>
   return connection_;
 }
 
+std::expected<SecretServiceStore::Found, SecretStoreError> SecretServiceStore::find_unlocked(
+    const std::shared_ptr<Connection>& c, const SecretKey& key, SecretOperation operation) {
+  auto found = search(c, key, operation, options_.call_limit);
+  if (!found) {
+    forget(c);
+    return std::unexpected(found.error());
+  }
+  // Items only in locked collections exist but cannot be read or removed without the user.
+  if (found->unlocked.empty() && !found->locked.empty()) {
+    return std::unexpected(SecretStoreError{SecretStoreError::Locked{}});
+  }
+  return found;
+}
+
 void SecretServiceStore::forget(const std::shared_ptr<Connection>& broken) {
   std::lock_guard lock(mutex_);
   if (connection_ == broken) connection_.reset();
@@ -174,16 +185,9 @@ SecretLoad SecretServiceStore::load_secret(const SecretKey& key) {
   if (auto valid = validate_secret_names(key); !valid) return fail(valid.error());
   auto c = connection();
   if (!c) return fail(c.error());
-
-  auto found = search(*c, key, SecretOperation::Get, options_.call_limit);
-  if (!found) {
-    forget(*c);
-    return fail(found.error());
-  }
-  if (found->unlocked.empty()) {
-    if (!found->locked.empty()) return fail(SecretStoreError{SecretStoreError::Locked{}});
-    return SecretLoad(Result(std::nullopt));
-  }
+  auto found = find_unlocked(*c, key, SecretOperation::Get);
+  if (!found) return fail(found.error());
+  if (found->unlocked.empty()) return SecretLoad(Result(std::nullopt));
   CallLimit call(options_.call_limit);
   GError* raw = nullptr;
   SecretValue* value = secret_service_get_secret_for_dbus_path_sync((*c)->service.get(), found->unlocked.front().c_str(),
@@ -268,16 +272,9 @@ SecretDelete SecretServiceStore::delete_secret(const SecretKey& key) {
   if (auto valid = validate_secret_names(key); !valid) return fail(valid.error());
   auto c = connection();
   if (!c) return fail(c.error());
-
-  auto found = search(*c, key, SecretOperation::Delete, options_.call_limit);
-  if (!found) {
-    forget(*c);
-    return fail(found.error());
-  }
-  if (found->unlocked.empty()) {
-    if (!found->locked.empty()) return fail(SecretStoreError{SecretStoreError::Locked{}});
-    return SecretDelete(Result(false));
-  }
+  auto found = find_unlocked(*c, key, SecretOperation::Delete);
+  if (!found) return fail(found.error());
+  if (found->unlocked.empty()) return SecretDelete(Result(false));
   for (const auto& path : found->unlocked) {
     CallLimit call(options_.call_limit);
     GError* raw = nullptr;

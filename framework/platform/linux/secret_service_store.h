@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/platform/secret_store.h"
 
@@ -27,8 +28,15 @@ class SecretServiceStore final : public SecretStore {
   SecretDelete delete_secret(const SecretKey& key) override;
 
   struct Connection;
+  struct Found {
+    std::vector<std::string> unlocked;
+    std::vector<std::string> locked;
+  };
 
  private:
+  // The matching items' paths; only locked ones are Locked, and a failure forgets the connection.
+  std::expected<Found, SecretStoreError> find_unlocked(const std::shared_ptr<Connection>& c, const SecretKey& key,
+                                                      SecretOperation operation);
   // The open service, connecting when there is none yet; a failed attempt is not kept, so a
   // Secret Service that starts later is found by the next call.
   std::expected<std::shared_ptr<Connection>, SecretStoreError> connection();
