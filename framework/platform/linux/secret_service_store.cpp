@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/platform/linux/secret_service_errors.h"
 #include "framework/platform/linux/session_bus.h"
 
 namespace vesk_platform {
@@ -39,36 +40,6 @@ Attributes attributes_of(const SecretKey& key) {
   g_hash_table_insert(table, g_strdup("service"), g_strndup(key.service.data(), key.service.size()));
   g_hash_table_insert(table, g_strdup("account"), g_strndup(key.account.data(), key.account.size()));
   return Attributes(table);
-}
-
-SecretStoreError failed(SecretOperation operation, SecretFailureCause::Kind cause) {
-  return SecretStoreError{SecretStoreError::Failed{operation, SecretFailureCause{cause}}};
-}
-
-bool means_no_service(const GError* error) {
-  return g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
-         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
-         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND) ||
-         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_EXEC_FAILED) ||
-         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_CHILD_EXITED) ||
-         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_FAILED);
-}
-
-bool means_locked(const GError* error) {
-  if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED)) return true;
-  gchar* remote = g_dbus_error_get_remote_error(error);
-  const bool locked = remote != nullptr && std::string_view(remote) == "org.freedesktop.Secret.Error.IsLocked";
-  g_free(remote);
-  return locked;
-}
-
-SecretStoreError error_of(SecretOperation operation, const GError* error) {
-  if (means_locked(error)) return SecretStoreError{SecretStoreError::Locked{}};
-  if (means_no_service(error)) return SecretStoreError{SecretStoreError::NoStore{SecretStoreReason::NoSecretService}};
-  if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_PROTOCOL)) {
-    return failed(operation, SecretFailureCause::UnexpectedReply{});
-  }
-  return failed(operation, SecretFailureCause::Bus{});
 }
 
 }  // namespace
@@ -122,7 +93,7 @@ SecretServiceStore::SecretServiceStore(SecretServiceOptions options) : options_(
 
 SecretServiceStore::~SecretServiceStore() = default;
 
-std::expected<std::shared_ptr<SecretServiceStore::Connection>, SecretStoreError> SecretServiceStore::connection() {
+std::expected<std::shared_ptr<SecretServiceStore::Connection>, SecretStoreError> SecretServiceStore::connection(SecretOperation operation) {
   std::lock_guard lock(mutex_);
   if (connection_) return connection_;
   const SecretStoreError no_service{SecretStoreError::NoStore{SecretStoreReason::NoSecretService}};
@@ -153,7 +124,7 @@ std::expected<std::shared_ptr<SecretServiceStore::Connection>, SecretStoreError>
                   g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CLOSED))) {
       return std::unexpected(no_service);
     }
-    return std::unexpected(failed(SecretOperation::Get, SecretFailureCause::Bus{}));
+    return std::unexpected(failed(operation, SecretFailureCause::Bus{}));
   }
   g_dbus_proxy_set_default_timeout(G_DBUS_PROXY(service), static_cast<int>(options_.call_limit.count()));
   connection_ = std::make_shared<Connection>(Connection{std::move(bus_ref), GObjectPtr<SecretService>(service)});
@@ -183,7 +154,7 @@ SecretLoad SecretServiceStore::load_secret(const SecretKey& key) {
   using Result = std::expected<std::optional<SecretBytes>, SecretStoreError>;
   auto fail = [](SecretStoreError e) { return SecretLoad(Result(std::unexpected(std::move(e)))); };
   if (auto valid = validate_secret_names(key); !valid) return fail(valid.error());
-  auto c = connection();
+  auto c = connection(SecretOperation::Get);
   if (!c) return fail(c.error());
   auto found = find_unlocked(*c, key, SecretOperation::Get);
   if (!found) return fail(found.error());
@@ -212,7 +183,7 @@ SecretStoreResult SecretServiceStore::store_secret(const SecretKey& key, std::st
   using Result = std::expected<void, SecretStoreError>;
   auto fail = [](SecretStoreError e) { return SecretStoreResult(Result(std::unexpected(std::move(e)))); };
   if (auto valid = check_secret_to_store(key, secret); !valid) return fail(valid.error());
-  auto c = connection();
+  auto c = connection(SecretOperation::Set);
   if (!c) return fail(c.error());
 
   std::string collection;
@@ -270,7 +241,7 @@ SecretDelete SecretServiceStore::delete_secret(const SecretKey& key) {
   using Result = std::expected<bool, SecretStoreError>;
   auto fail = [](SecretStoreError e) { return SecretDelete(Result(std::unexpected(std::move(e)))); };
   if (auto valid = validate_secret_names(key); !valid) return fail(valid.error());
-  auto c = connection();
+  auto c = connection(SecretOperation::Delete);
   if (!c) return fail(c.error());
   auto found = find_unlocked(*c, key, SecretOperation::Delete);
   if (!found) return fail(found.error());

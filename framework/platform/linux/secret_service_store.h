@@ -39,7 +39,7 @@ class SecretServiceStore final : public SecretStore {
                                                       SecretOperation operation);
   // The open service, connecting when there is none yet; a failed attempt is not kept, so a
   // Secret Service that starts later is found by the next call.
-  std::expected<std::shared_ptr<Connection>, SecretStoreError> connection();
+  std::expected<std::shared_ptr<Connection>, SecretStoreError> connection(SecretOperation operation);
   // Forgets the connection after a failure that may mean the bus or the service went away.
   void forget(const std::shared_ptr<Connection>& broken);
 
