@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "framework/base/overloaded.h"
 #include "framework/base/utf8.h"
 #include "framework/base/white_space.h"
 
@@ -12,11 +13,6 @@ namespace {
 constexpr std::string_view kAlphabet = "0123456789abcdefghjkmnpqrstvwxyz";
 constexpr std::size_t kBodyLength = 26;
 constexpr std::size_t kPrefixLimit = 63;
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 TypedIdError refuse(TypedIdError::Kind kind) { return TypedIdError{std::move(kind)}; }
 
@@ -92,7 +88,7 @@ int hex_value(char c) {
 std::string to_string(const TypedIdError& error) {
   using E = TypedIdError;
   return std::visit(
-      Overloaded{
+      vesk::Overloaded{
           [](const E::Empty&) { return std::string("an id is empty"); },
           [](const E::WrongPrefix& e) {
             return fmt::format("expected a `{}` id, found the prefix `{}`", e.expected, e.found);

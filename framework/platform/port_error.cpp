@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "framework/base/overloaded.h"
+
 namespace vesk_platform {
 
 std::string_view to_string(Capability capability) {
@@ -26,20 +28,11 @@ PortError& PortError::operator=(const PortError& other) = default;
 PortError& PortError::operator=(PortError&& other) noexcept = default;
 PortError::~PortError() = default;
 
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
-}  // namespace
-
 std::string to_string(const PortError& error) {
   using E = PortError;
   const std::string_view c = to_string(error.capability);
   return std::visit(
-      Overloaded{
+      vesk::Overloaded{
           [&](const E::Unavailable&) {
             return fmt::format("{} is not available on this host; install a host adapter that implements it", c);
           },

@@ -5,6 +5,8 @@
 #include <array>
 #include <utility>
 
+#include "framework/base/overloaded.h"
+
 namespace vesk_platform {
 
 SecretBytes::SecretBytes(std::string_view bytes) {
@@ -62,14 +64,9 @@ std::string_view to_string(SecretOperation operation) {
 
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
 std::string cause_text(const SecretFailureCause& cause) {
   using C = SecretFailureCause;
-  return std::visit(Overloaded{
+  return std::visit(vesk::Overloaded{
                         [](const C::Os& os) { return fmt::format("OS error {}", os.status); },
                         [](const C::Io&) { return std::string("a file operation failed"); },
                         [](const C::Decrypt&) { return std::string("the encrypted session could not decrypt a reply"); },
@@ -81,7 +78,7 @@ std::string cause_text(const SecretFailureCause& cause) {
 
 std::string cause_debug(const SecretFailureCause& cause) {
   using C = SecretFailureCause;
-  return std::visit(Overloaded{
+  return std::visit(vesk::Overloaded{
                         [](const C::Os& os) { return fmt::format("Os({})", os.status); },
                         [](const C::Io&) { return std::string("File"); },
                         [](const C::Decrypt&) { return std::string("Crypto"); },
@@ -104,7 +101,7 @@ std::optional<SecretNameProblem> name_problem(std::string_view name, bool is_ser
 std::string to_string(const SecretStoreError& error) {
   using E = SecretStoreError;
   return std::visit(
-      Overloaded{
+      vesk::Overloaded{
           [](const E::NoStore& e) { return fmt::format("no OS secret store is available ({})", to_string(e.reason)); },
           [](const E::InvalidKey& e) {
             return fmt::format("invalid secret key: {} is {}", to_string(e.name), to_string(e.problem));
@@ -144,7 +141,7 @@ std::string to_string(const SecretStoreError& error) {
 
 std::string debug_string(const SecretStoreError& error) {
   using E = SecretStoreError;
-  return std::visit(Overloaded{
+  return std::visit(vesk::Overloaded{
                         [](const E::NoStore& e) { return fmt::format("Unsupported {{ store: {} }}", to_string(e.reason)); },
                         [](const E::InvalidKey& e) {
                           return fmt::format("InvalidKey {{ field: {}, problem: {} }}", to_string(e.name),
