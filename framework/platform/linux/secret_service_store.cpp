@@ -13,8 +13,6 @@ namespace vesk_platform {
 
 namespace {
 
-constexpr const char* kServiceName = "org.freedesktop.secrets";
-constexpr const char* kServicePath = "/org/freedesktop/secrets";
 constexpr const char* kSchemaName = "vesk.platform.Secret";
 
 const SecretSchema* schema() {
@@ -47,6 +45,9 @@ Attributes attributes_of(const SecretKey& key) {
 struct SecretServiceStore::Connection {
   GObjectPtr<GDBusConnection> bus;
   GObjectPtr<SecretService> service;
+  // The name libsecret talks to (org.freedesktop.secrets unless the environment names another);
+  // our own calls go to the same one.
+  const char* name() const { return g_dbus_proxy_get_name(G_DBUS_PROXY(service.get())); }
 };
 
 namespace {
@@ -58,7 +59,7 @@ using ConnectionPtr = std::shared_ptr<SecretServiceStore::Connection>;
 bool dismiss_prompt(const ConnectionPtr& c, const char* prompt, std::chrono::milliseconds limit) {
   if (prompt == nullptr || std::string_view(prompt) == "/") return false;
   CallLimit call(limit);
-  GVariant* reply = g_dbus_connection_call_sync(c->bus.get(), kServiceName, prompt, "org.freedesktop.Secret.Prompt",
+  GVariant* reply = g_dbus_connection_call_sync(c->bus.get(), c->name(), prompt, "org.freedesktop.Secret.Prompt",
                                                 "Dismiss", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE,
                                                 static_cast<int>(limit.count()), call.get(), nullptr);
   if (reply != nullptr) g_variant_unref(reply);
@@ -222,7 +223,7 @@ SecretStoreResult SecretServiceStore::store_secret(const SecretKey& key, std::st
   CallLimit call(options_.call_limit);
   GError* raw = nullptr;
   GVariantPtr reply(g_dbus_connection_call_sync(
-      (*c)->bus.get(), kServiceName, collection.c_str(), "org.freedesktop.Secret.Collection", "CreateItem",
+      (*c)->bus.get(), (*c)->name(), collection.c_str(), "org.freedesktop.Secret.Collection", "CreateItem",
       g_variant_new("(@a{sv}@(oayays)b)", g_variant_builder_end(&properties), encoded, TRUE),
       G_VARIANT_TYPE("(oo)"), G_DBUS_CALL_FLAGS_NONE, static_cast<int>(options_.call_limit.count()), call.get(), &raw));
   GErrorPtr error(raw);
@@ -249,7 +250,7 @@ SecretDelete SecretServiceStore::delete_secret(const SecretKey& key) {
   for (const auto& path : found->unlocked) {
     CallLimit call(options_.call_limit);
     GError* raw = nullptr;
-    GVariantPtr reply(g_dbus_connection_call_sync((*c)->bus.get(), kServiceName, path.c_str(),
+    GVariantPtr reply(g_dbus_connection_call_sync((*c)->bus.get(), (*c)->name(), path.c_str(),
                                                   "org.freedesktop.Secret.Item", "Delete", nullptr,
                                                   G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE,
                                                   static_cast<int>(options_.call_limit.count()), call.get(), &raw));
