@@ -15,6 +15,10 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libicu-dev libopencc-dev libopencc-data libfmt-dev
   # test oracles and reference implementations
   nlohmann-json3-dev flac libflac-dev nghttp2-server
+  # secrets, login item and permission probes; tests run their own session bus and keyring
+  libsecret-1-dev libglib2.0-bin gnome-keyring dbus libx11-dev libxi-dev xvfb
+  # derived identifiers: BLAKE3's C sources, and b3sum for independent test vectors
+  librust-blake3-dev b3sum
 )
 
 # node and npm come from Debian only when the machine has none of its own.

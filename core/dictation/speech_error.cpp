@@ -2,16 +2,11 @@
 
 #include <string_view>
 
+#include "framework/base/overloaded.h"
+
 namespace murmel {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 // Whole units plus the fraction of `rem` over `unit`, with trailing zeros dropped.
 std::string with_fraction(std::uint64_t whole, std::uint64_t rem, std::uint64_t unit, std::string_view suffix) {
@@ -42,7 +37,7 @@ std::string compact_duration(std::chrono::nanoseconds duration) {
 std::string to_string(const SpeechError& error) {
   using E = SpeechError;
   return std::visit(
-      Overloaded{
+      vesk::Overloaded{
           [](const E::Connect& e) { return fmt::format("could not connect to the speech service: {}", e.text); },
           [](const E::Credentials& e) {
             return fmt::format("the speech service refused the credentials: {}", e.text);

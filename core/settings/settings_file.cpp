@@ -119,28 +119,8 @@ std::expected<Settings, SettingsError> load_settings(const std::filesystem::path
 
 std::expected<void, SettingsError> save_settings(const std::filesystem::path& path, const Settings& settings) {
   const std::string text = settings_to_json(settings);
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
-
-  // A temporary file left by an earlier failed save may carry a wider mode; start afresh so the
-  // new file is created 0600. A failure here is not reported: whatever stands in the way (a
-  // directory, a folder we cannot write) makes the open or the rename below fail.
-  ::unlink(temporary.c_str());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return std::unexpected(io_error(errno));
-  FileDescriptor file(fd);
-  if (int e = vesk::write_all(file.get(), text); e != 0) return std::unexpected(io_error(e));
-  if (int e = vesk::full_sync(file.get()); e != 0) return std::unexpected(io_error(e));
-  if (int e = file.close(); e != 0) return std::unexpected(io_error(e));
-
-  if (::rename(temporary.c_str(), path.c_str()) != 0) return std::unexpected(io_error(errno));
-
-  std::filesystem::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
-  const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) return std::unexpected(io_error(errno));
-  FileDescriptor directory(dir_fd);
-  if (int e = vesk::full_sync(directory.get()); e != 0) return std::unexpected(io_error(e));
+  // Created 0600: the settings name the user's vocabulary and services.
+  if (int e = vesk::write_file_atomically(path, text, 0600); e != 0) return std::unexpected(io_error(e));
   return {};
 }
 

@@ -1,5 +1,7 @@
 #include "framework/base/file_io.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +26,29 @@ int write_all(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return 0;
+}
+
+int write_file_atomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode) {
+  std::filesystem::path temporary = path;
+  temporary += ".tmp";
+  // A temporary file left by an earlier failed write may carry another mode; start afresh. A
+  // failure here is not reported: whatever stands in the way makes the open or the rename fail.
+  ::unlink(temporary.c_str());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+  if (fd < 0) return errno;
+  int error = write_all(fd, bytes);
+  if (error == 0) error = full_sync(fd);
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  // A temporary file that could not be finished stays for the next write to replace.
+  if (error != 0) return error;
+  std::filesystem::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return errno;
+  error = full_sync(dir_fd);
+  ::close(dir_fd);
+  return error;
 }
 
 }  // namespace vesk

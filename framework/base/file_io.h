@@ -1,5 +1,6 @@
 #pragma once
 // Plain POSIX file steps with the retries every caller needs. Results are 0 or an errno value.
+#include <filesystem>
 #include <string_view>
 
 namespace vesk {
@@ -9,5 +10,10 @@ int full_sync(int fd);
 
 // Writes all of `bytes`, continuing after short writes and interruptions.
 int write_all(int fd, std::string_view bytes);
+
+// Replaces the file at `path` whole or not at all: writes `bytes` to the sibling `<path>.tmp`
+// (created afresh with `mode`, never through a symbolic link), syncs it, renames it over `path`
+// and syncs the folder. A failure leaves the former file as it was.
+int write_file_atomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode);
 
 }  // namespace vesk

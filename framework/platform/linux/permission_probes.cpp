@@ -1,0 +1,95 @@
+#include "framework/platform/linux/permission_probes.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "framework/platform/linux/session_bus.h"
+
+namespace vesk_platform {
+
+namespace {
+
+std::optional<std::string> env_value(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+// One call to the AT-SPI launcher's bus name. It is never started for the probe: a desktop with
+// accessibility on runs it already.
+GVariantPtr call_a11y_bus(GDBusConnection* bus, const char* interface, const char* method, GVariant* arguments,
+                          const GVariantType* reply, std::chrono::milliseconds limit) {
+  CallLimit call(limit);
+  return GVariantPtr(g_dbus_connection_call_sync(bus, "org.a11y.Bus", "/org/a11y/bus", interface, method, arguments,
+                                                 reply, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                                                 static_cast<int>(limit.count()), call.get(), nullptr));
+}
+
+struct DisplayClose {
+  void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
+}  // namespace
+
+DesktopSession DesktopSession::of_process() {
+  return {env_value("DISPLAY"), env_value("WAYLAND_DISPLAY"), env_value("XDG_SESSION_TYPE")};
+}
+
+bool DesktopSession::is_wayland() const {
+  return (wayland_display && !wayland_display->empty()) || (session_type && *session_type == "wayland");
+}
+
+DesktopPermissionProbes::DesktopPermissionProbes(DesktopProbeOptions options) : options_(std::move(options)) {}
+
+PermissionState DesktopPermissionProbes::accessibility() {
+  auto bus = connect_session_bus(options_.bus_address, options_.call_limit);
+  if (!bus) return PermissionState::Denied;
+  auto address = call_a11y_bus(bus->get(), "org.a11y.Bus", "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
+                               options_.call_limit);
+  if (!address) return PermissionState::Denied;
+  const gchar* text = nullptr;
+  g_variant_get(address.get(), "(&s)", &text);
+  if (text == nullptr || *text == '\0') return PermissionState::Denied;
+  auto enabled = call_a11y_bus(bus->get(), "org.freedesktop.DBus.Properties", "Get",
+                               g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"), G_VARIANT_TYPE("(v)"),
+                               options_.call_limit);
+  if (!enabled) return PermissionState::Denied;
+  GVariant* value = nullptr;
+  g_variant_get(enabled.get(), "(v)", &value);
+  GVariantPtr owned(value);
+  const bool on = value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+  return on ? PermissionState::Granted : PermissionState::Denied;
+}
+
+PermissionState DesktopPermissionProbes::input_monitoring() {
+  const DesktopSession& session = options_.session;
+  if (session.is_wayland()) return PermissionState::Denied;
+  if (!session.x11_display || session.x11_display->empty()) return PermissionState::Denied;
+  std::unique_ptr<Display, DisplayClose> display(XOpenDisplay(session.x11_display->c_str()));
+  if (!display) return PermissionState::Denied;
+  int opcode = 0;
+  int event = 0;
+  int error = 0;
+  if (!XQueryExtension(display.get(), "XInputExtension", &opcode, &event, &error)) return PermissionState::Denied;
+  int major = 2;
+  int minor = 0;
+  return XIQueryVersion(display.get(), &major, &minor) == Success && major >= 2 ? PermissionState::Granted
+                                                                               : PermissionState::Denied;
+}
+
+std::optional<PermissionState> DesktopPermissionProbes::media_authorization(Permission permission) {
+  switch (permission) {
+    case Permission::Microphone:
+      if (!options_.microphone_access) return PermissionState::NotDetermined;
+      return microphone_state_from_access(options_.microphone_access());
+    case Permission::Camera:
+      return PermissionState::NotDetermined;  // nothing on this desktop captures video
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace vesk_platform

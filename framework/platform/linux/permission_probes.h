@@ -1,0 +1,46 @@
+#pragma once
+// The permission probes of the Linux desktop, which has no privacy permissions as such: each kind
+// reads what the session can tell. Accessibility is whether the AT-SPI bus answers and reports
+// itself enabled; Input Monitoring whether there is an X11 display with XInput 2 (a Wayland
+// session hands global key events to no one); the microphone is the capture backend's access
+// state, never a stream opened to find out. The other kinds cannot be probed here.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "framework/platform/permission_probe.h"
+
+namespace vesk_platform {
+
+struct DesktopSession {
+  std::optional<std::string> x11_display;      // DISPLAY
+  std::optional<std::string> wayland_display;  // WAYLAND_DISPLAY
+  std::optional<std::string> session_type;     // XDG_SESSION_TYPE
+  static DesktopSession of_process();
+  bool is_wayland() const;
+};
+
+struct DesktopProbeOptions {
+  DesktopSession session = DesktopSession::of_process();
+  std::optional<std::string> bus_address{};  // the session bus to ask for AT-SPI; none: the environment's
+  // The capture backend's microphone access byte (0 not determined, 1 granted, 2 or more denied);
+  // without it the microphone reads NotDetermined.
+  std::function<std::uint8_t()> microphone_access{};
+  std::chrono::milliseconds call_limit{2000};  // for each bus call
+};
+
+class DesktopPermissionProbes final : public PermissionProbes {
+ public:
+  explicit DesktopPermissionProbes(DesktopProbeOptions options = {});
+
+  PermissionState accessibility() override;
+  PermissionState input_monitoring() override;
+  std::optional<PermissionState> media_authorization(Permission permission) override;
+
+ private:
+  DesktopProbeOptions options_;
+};
+
+}  // namespace vesk_platform

@@ -1,0 +1,232 @@
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/platform/linux/permission_probes.h"
+#include "framework/testing/dbus_session.h"
+#include "framework/testing/scratch_dir.h"
+
+namespace vesk_platform {
+namespace {
+
+using S = PermissionState;
+
+// Stands in for the AT-SPI bus launcher on a test's bus: owns "org.a11y.Bus" and answers GetAddress
+// and the IsEnabled property, from a thread of its own.
+class FakeA11yBus {
+ public:
+  FakeA11yBus(const std::string& address, bool enabled) : enabled_(enabled) {
+    std::promise<bool> ready;
+    auto started = ready.get_future();
+    thread_ = std::thread([this, address, &ready] { serve(address, ready); });
+    owned_ = started.get();
+  }
+  ~FakeA11yBus() {
+    g_main_context_invoke(context_, [](gpointer loop) -> gboolean {
+      g_main_loop_quit(static_cast<GMainLoop*>(loop));
+      return G_SOURCE_REMOVE;
+    }, loop_);
+    thread_.join();
+  }
+  bool owned() const { return owned_; }
+
+ private:
+  void serve(const std::string& address, std::promise<bool>& ready) {
+    context_ = g_main_context_new();
+    loop_ = g_main_loop_new(context_, FALSE);
+    g_main_context_push_thread_default(context_);
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    bool owned = false;
+    guint bus_object = 0;
+    guint status_object = 0;
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
+        "<node><interface name='org.a11y.Bus'><method name='GetAddress'><arg type='s' direction='out'/></method>"
+        "</interface><interface name='org.a11y.Status'><property name='IsEnabled' type='b' access='read'/>"
+        "</interface></node>",
+        nullptr);
+    if (bus != nullptr && node != nullptr) {
+      static const GDBusInterfaceVTable bus_table = {
+          [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+             GDBusMethodInvocation* invocation, gpointer) {
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", "unix:path=/tmp/fake-a11y"));
+          },
+          nullptr, nullptr, {}};
+      static const GDBusInterfaceVTable status_table = {
+          nullptr,
+          [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**,
+             gpointer self) -> GVariant* { return g_variant_new_boolean(static_cast<FakeA11yBus*>(self)->enabled_); },
+          nullptr, {}};
+      bus_object = g_dbus_connection_register_object(bus, "/org/a11y/bus", node->interfaces[0], &bus_table, this,
+                                                     nullptr, nullptr);
+      status_object = g_dbus_connection_register_object(bus, "/org/a11y/bus", node->interfaces[1], &status_table,
+                                                        this, nullptr, nullptr);
+      GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                    "org.freedesktop.DBus", "RequestName",
+                                                    g_variant_new("(su)", "org.a11y.Bus", 4u), G_VARIANT_TYPE("(u)"),
+                                                    G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+      if (reply != nullptr) {
+        guint32 answer = 0;
+        g_variant_get(reply, "(u)", &answer);
+        owned = answer == 1;  // the primary owner
+        g_variant_unref(reply);
+      }
+    }
+    ready.set_value(owned);
+    g_main_loop_run(loop_);
+    if (bus != nullptr) {
+      if (bus_object != 0) g_dbus_connection_unregister_object(bus, bus_object);
+      if (status_object != 0) g_dbus_connection_unregister_object(bus, status_object);
+      g_dbus_connection_close_sync(bus, nullptr, nullptr);
+      g_object_unref(bus);
+    }
+    if (node != nullptr) g_dbus_node_info_unref(node);
+    g_main_context_pop_thread_default(context_);
+    g_main_loop_unref(loop_);
+    g_main_context_unref(context_);
+  }
+
+  const bool enabled_;
+  GMainContext* context_ = nullptr;
+  GMainLoop* loop_ = nullptr;
+  bool owned_ = false;
+  std::thread thread_;
+};
+
+std::unique_ptr<vesk_testing::DbusSession> bus_or_skip_reason(std::string& reason) {
+  auto session = vesk_testing::DbusSession::start();
+  if (session) return std::move(*session);
+  reason = session.error();
+  return nullptr;
+}
+
+TEST(DesktopPermissionProbes, AccessibilityFollowsTheAtSpiBus) {
+  vesk_testing::ScratchDir dir;
+  const std::string no_bus = "unix:path=" + (dir.path() / "no-bus").string();
+  EXPECT_EQ(DesktopPermissionProbes({.bus_address = no_bus}).accessibility(), S::Denied);
+
+  std::string reason;
+  auto session = bus_or_skip_reason(reason);
+  if (!session) {
+    if (vesk_testing::real_components_required()) FAIL() << "no session bus: " << reason;
+    GTEST_SKIP() << "no session bus: " << reason;
+  }
+  DesktopPermissionProbes probes({.bus_address = session->address()});
+  // Nobody owns the AT-SPI name on this bus, and the probe starts nothing.
+  EXPECT_EQ(probes.accessibility(), S::Denied);
+  {
+    FakeA11yBus off(session->address(), false);
+    ASSERT_TRUE(off.owned());
+    EXPECT_EQ(probes.accessibility(), S::Denied);
+  }
+  {
+    FakeA11yBus on(session->address(), true);
+    ASSERT_TRUE(on.owned());
+    EXPECT_EQ(probes.accessibility(), S::Granted);
+
+    // Probing twice with the answer changed in between keeps only the newer one.
+    PermissionTable table;
+    EXPECT_EQ(permission_status(probes, table, Permission::Accessibility), S::Granted);
+    DesktopPermissionProbes without({.bus_address = no_bus});
+    EXPECT_EQ(permission_status(without, table, Permission::Accessibility), S::Denied);
+    EXPECT_EQ(table.get(Permission::Accessibility), S::Denied);
+    EXPECT_EQ(table.entries().size(), 1u);
+  }
+}
+
+// An Xvfb of the test's own, on the display number it picks itself.
+class Xvfb {
+ public:
+  Xvfb() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    const std::string fd_text = std::to_string(fds[1]);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::fcntl(fds[1], F_SETFD, 0);  // the display number comes back on this descriptor
+      const int null_fd = ::open("/dev/null", O_RDWR);
+      ::dup2(null_fd, 1);
+      ::dup2(null_fd, 2);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string line;
+    char c = 0;
+    pollfd p{fds[0], POLLIN, 0};
+    // Xvfb writes the number once it accepts clients; the limit only bounds a broken start.
+    while (::poll(&p, 1, 60000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(fds[0]);
+    if (!line.empty()) display_ = ":" + line;
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+TEST(DesktopPermissionProbes, InputMonitoringNeedsAnX11DisplayWithXInput2) {
+  Xvfb server;
+  if (server.display().empty() && vesk_testing::real_components_required()) FAIL() << "Xvfb did not start";
+  struct Case {
+    DesktopSession session;
+    S expected;
+    bool needs_server;
+  };
+  const std::vector<Case> cases = {
+      {{server.display(), std::nullopt, "x11"}, S::Granted, true},
+      {{server.display(), "wayland-0", "wayland"}, S::Denied, true},  // XWayland is there, global keys are not
+      {{server.display(), std::nullopt, "wayland"}, S::Denied, true},
+      {{std::nullopt, std::nullopt, std::nullopt}, S::Denied, false},
+      {{"", std::nullopt, "x11"}, S::Denied, false},
+      {{":65000", std::nullopt, "x11"}, S::Denied, false},  // nothing listens there
+  };
+  for (const auto& c : cases) {
+    if (c.needs_server && server.display().empty()) continue;
+    EXPECT_EQ(DesktopPermissionProbes({.session = c.session}).input_monitoring(), c.expected)
+        << c.session.x11_display.value_or("<none>") << " " << c.session.session_type.value_or("<none>");
+  }
+  if (server.display().empty()) GTEST_SKIP() << "Xvfb did not start; the rows with a display were left out";
+}
+
+TEST(DesktopPermissionProbes, MicrophoneFromTheCaptureAccessStateOtherKindsUndetermined) {
+  std::uint8_t access = 0;
+  DesktopPermissionProbes probes({.microphone_access = [&access] { return access; }});
+  PermissionTable table;
+  const std::vector<std::pair<std::uint8_t, S>> states = {{0, S::NotDetermined}, {1, S::Granted}, {2, S::Denied}};
+  for (const auto& [value, expected] : states) {
+    access = value;
+    EXPECT_EQ(permission_status(probes, table, Permission::Microphone), expected) << int(value);
+    EXPECT_EQ(table.get(Permission::Microphone), expected);
+  }
+  EXPECT_EQ(DesktopPermissionProbes().media_authorization(Permission::Microphone), S::NotDetermined);
+  for (auto kind : {Permission::Camera, Permission::Notifications, Permission::Location, Permission::NearbyDevices}) {
+    EXPECT_EQ(permission_status(probes, table, kind), S::NotDetermined);
+  }
+  EXPECT_EQ(probes.media_authorization(Permission::Camera), S::NotDetermined);
+  EXPECT_EQ(probes.media_authorization(Permission::Location), std::nullopt);
+  EXPECT_EQ(table.entries().size(), 5u);
+}
+
+}  // namespace
+}  // namespace vesk_platform
