@@ -23,8 +23,31 @@ std::string env_or_default(std::string_view name, std::string_view fallback);
 // The rule of env_or_default applied to a value already read (nothing: unset).
 std::string text_or_default(const char* value, std::string_view fallback);
 
-// env_or_default of MURMEL_API_URL with DEFAULT_API_BASE_URL, computed on the first call and kept
-// for the life of the process. Concurrent first callers wait for the one computation.
+// https, or plain http to this computer ("localhost", 127.0.0.0/8 or [::1]). Anything else, a URL
+// that does not parse included, is not.
+bool is_https_or_local_http(std::string_view url);
+
+// A service base URL chosen from an override. Base URLs carry passwords and bearer tokens, so a
+// plain http override is taken only when it points at this computer; any other http override is
+// refused and the default used instead.
+struct BaseUrlChoice {
+  std::string url;
+  bool plain_http_refused = false;
+
+  bool operator==(const BaseUrlChoice&) const = default;
+};
+
+// text_or_default with the plain-http rule above.
+BaseUrlChoice base_url_or_default(const char* value, std::string_view fallback);
+BaseUrlChoice base_url_from_env(std::string_view name, std::string_view fallback);
+
+// "<variable> ignored: plain http is allowed only to this computer"; never the value, which may
+// carry credentials.
+std::string plain_http_refusal(std::string_view variable);
+
+// base_url_from_env of MURMEL_API_URL with DEFAULT_API_BASE_URL, computed on the first call and
+// kept for the life of the process. Concurrent first callers wait for the one computation.
+const BaseUrlChoice& api_base_url_choice();
 const std::string& api_base_url();
 
 }  // namespace murmel
