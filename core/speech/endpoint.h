@@ -11,6 +11,14 @@ inline constexpr std::string_view DEFAULT_API_BASE_URL = "https://api.murmel.ai"
 
 inline constexpr std::string_view API_URL_VARIABLE = "MURMEL_API_URL";
 
+// The account service (sign-in, tokens, device approval) when MURMEL_AUTH_URL gives none.
+inline constexpr std::string_view DEFAULT_AUTH_BASE_URL = "https://auth.murmel.ai";
+inline constexpr std::string_view AUTH_URL_VARIABLE = "MURMEL_AUTH_URL";
+
+// The application's public OAuth client identifier when MURMEL_AUTH_CLIENT_ID gives none.
+inline constexpr std::string_view DEFAULT_AUTH_CLIENT_ID = "identity_oauth_client_5f3c9b7e2d4a6081c7e9f2b4d6a8c0e1";
+inline constexpr std::string_view AUTH_CLIENT_ID_VARIABLE = "MURMEL_AUTH_CLIENT_ID";
+
 inline constexpr std::string_view REALTIME_TRANSCRIPTION_PATH = "/v1/realtime/transcription";
 inline constexpr std::string_view FILE_TRANSCRIPTION_PATH = "/v1/audio/transcriptions";
 inline constexpr std::string_view MODELS_PATH = "/v1/models";
