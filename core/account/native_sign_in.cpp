@@ -45,7 +45,9 @@ boost::asio::awaitable<std::expected<TokenResponse, AccountError>> sign_in_steps
   if (!http) co_return std::unexpected(AccountError::network(std::string(kRequestFailed)));
   const OAuthClient native{shared.base_url, shared.client_id, shared.slow_down_step, *http, shared.extra_roots_pem};
 
-  auto parsed = boost::urls::parse_absolute_uri(native.base_url + std::string(PASSWORD_SIGN_IN_PATH));
+  // The parsed view points into this text, which must outlive it.
+  const std::string sign_in_address = native.base_url + std::string(PASSWORD_SIGN_IN_PATH);
+  auto parsed = boost::urls::parse_absolute_uri(sign_in_address);
   if (!parsed) co_return std::unexpected(AccountError::unexpected("invalid account service URL"));
   boost::urls::url url(*parsed);
   url.params().append({"instance", PASSWORD_SIGN_IN_INSTANCE});

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,30 @@
 #include "core/account/device_sign_in.h"
 #include "framework/loopback/http_server.h"
 #include "framework/runtime/runtime.h"
+
+namespace murmel {
+
+// Readable failures: the error's kind number and display text.
+inline void PrintTo(const AccountError& error, std::ostream* out) {
+  *out << "AccountError(" << static_cast<int>(error.kind) << ", \"" << to_string(error) << "\")";
+}
+
+inline void PrintTo(const TokenResponse& tokens, std::ostream* out) {
+  *out << "TokenResponse(" << tokens.id_token << ", " << tokens.refresh_token.value_or("-") << ", " << tokens.expires_in
+       << ")";
+}
+
+// Found for std::expected<T, AccountError> through its error type's namespace.
+template <class T>
+void PrintTo(const std::expected<T, AccountError>& result, std::ostream* out) {
+  if (result) {
+    PrintTo(*result, out);
+  } else {
+    PrintTo(result.error(), out);
+  }
+}
+
+}  // namespace murmel
 
 namespace murmel::testing {
 
