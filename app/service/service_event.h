@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/service/engine_update.h"
+#include "core/account/account_update.h"
 #include "core/settings/settings.h"
 #include "framework/base/channel.h"
 
@@ -83,6 +84,9 @@ struct ServiceEvent {
   struct ConfirmAccountDeletion {};
   struct DismissAccountDeletion {};
   struct DeleteAccount {};
+  struct AccountReport {
+    murmel::AccountUpdate update;
+  };
   struct ShareWeek {};
   struct SearchHistory {
     std::string query;
@@ -106,7 +110,7 @@ struct ServiceEvent {
   using Kind = std::variant<StartKeyboardSession, StopKeyboardSession, Activate, StartDictation, StopDictation,
                             CancelDictation, Deactivate, Shortcut, ShortcutsRegistered, EngineReport, DictationFailed,
                             RecordingFailed, SaveSettings, StartSignIn, PasswordSignIn, ReopenSignInPage, CancelSignIn,
-                            SignOut, ConfirmAccountDeletion, DismissAccountDeletion, DeleteAccount, ShareWeek,
+                            SignOut, ConfirmAccountDeletion, DismissAccountDeletion, DeleteAccount, AccountReport, ShareWeek,
                             SearchHistory, CopyText, Retry, NextTranslateTarget, RequestPermission, RefreshMicrophones,
                             FinishWelcome, Quit>;
   Kind kind;
@@ -119,5 +123,8 @@ inline std::pair<ServiceSender, ServiceInbox> service_inbox() { return vesk::unb
 
 // Sends `event` to the service; when the inbox is gone the event is dropped without a word.
 void send_service_event(const ServiceSender& inbox, ServiceEvent event);
+
+// What the account tasks report through: each update goes to the inbox as an AccountReport.
+murmel::AccountReporter account_reporter(ServiceSender inbox);
 
 }  // namespace murmel_app

@@ -9,6 +9,12 @@ void send_service_event(const ServiceSender& inbox, ServiceEvent event) {
   (void)sender.send(std::move(event));
 }
 
+murmel::AccountReporter account_reporter(ServiceSender inbox) {
+  return [inbox = std::move(inbox)](murmel::AccountUpdate update) {
+    send_service_event(inbox, ServiceEvent{ServiceEvent::AccountReport{std::move(update)}});
+  };
+}
+
 void request_quit(const UiHandle& handle, const std::function<void(std::string_view)>& log) {
   log("quit: requested");
   send_service_event(handle.inbox, ServiceEvent{ServiceEvent::Quit{}});

@@ -80,5 +80,19 @@ TEST(RequestQuit, AClosedInboxIsIgnored) {
   EXPECT_EQ(host->calls(), std::vector<HostCall>{{HostCall::HideOverlay{}}});
 }
 
+TEST(AccountReporter, UpdatesReachTheInboxAsAccountReports) {
+  auto [sender, inbox] = service_inbox();
+  const murmel::AccountReporter report = account_reporter(sender);
+  const murmel::AccountUpdate update{murmel::AccountUpdate::DeletionResult{{}}};
+  report(update);
+  auto event = inbox.try_recv();
+  ASSERT_TRUE(event);
+  const auto* received = std::get_if<ServiceEvent::AccountReport>(&event->kind);
+  ASSERT_NE(received, nullptr);
+  EXPECT_EQ(received->update, update);
+  inbox.close();
+  report(update);  // the service is gone: dropped
+}
+
 }  // namespace
 }  // namespace murmel_app
