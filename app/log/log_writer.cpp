@@ -17,6 +17,14 @@ namespace {
 // error only instead of waiting for the lock it already holds.
 thread_local bool t_writing = false;
 
+// Marks this thread as writing for one scope; cleared however the scope ends.
+struct WritingScope {
+  WritingScope() { t_writing = true; }
+  ~WritingScope() { t_writing = false; }
+  WritingScope(const WritingScope&) = delete;
+  WritingScope& operator=(const WritingScope&) = delete;
+};
+
 }  // namespace
 
 std::string log_file_line(std::string_view message, std::chrono::system_clock::time_point now) {
@@ -44,12 +52,9 @@ void LogWriter::write(std::string_view message) {
   const std::string file_line = log_file_line(message, std::chrono::system_clock::now());
   (void)vesk::write_all(echo_fd_, log_echo_line(message));
   if (t_writing) return;
-  t_writing = true;
-  {
-    std::lock_guard lock(mutex_);
-    if (file_) append_locked(file_line);
-  }
-  t_writing = false;
+  const WritingScope writing;
+  std::lock_guard lock(mutex_);
+  if (file_) append_locked(file_line);
 }
 
 void LogWriter::append_locked(const std::string& line) {
