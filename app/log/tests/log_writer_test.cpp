@@ -225,5 +225,21 @@ TEST(LogPanicDeathTest, OneEntryNamingTheThread) {
   }
 }
 
+// An exception nobody caught ends in the same entry; one that carries no text ends its
+// description after the location.
+TEST(LogPanicDeathTest, UncaughtExceptionsToo) {
+  vesk_testing::ScratchDir dir;
+  const fs::path file = dir.path() / "murmel.log";
+  EXPECT_DEATH(
+      {
+        set_log_file_path(file);
+        install_log_panic_hook();
+        std::thread([] { throw 42; }).join();
+      },
+      "murmel: PANIC in thread unnamed: panicked at uncaught exception\n  #0 ");
+  const std::string text = read_file(file);
+  EXPECT_EQ(count_of(text, "PANIC in thread "), 1u) << text;
+}
+
 }  // namespace
 }  // namespace murmel_app

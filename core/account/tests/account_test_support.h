@@ -1,5 +1,5 @@
 #pragma once
-// A scripted account service on 127.0.0.1 and the pieces every account test needs: a runtime, a
+// A scripted account service on 127.0.0.1 and what every account test needs besides: a runtime, a
 // recorder of updates, and a poll timing that moves a manual clock instead of waiting.
 #include <boost/asio/awaitable.hpp>
 
