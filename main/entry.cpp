@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "app/log/log_panic.h"
+#include "app/log/log_writer.h"
+#include "main/log_folder.h"
 #include "main/startup.h"
 
 namespace murmel_main {
@@ -60,9 +63,13 @@ int finish_run(const std::expected<void, std::string>& outcome, const LogLine& l
 }
 
 int app_main() {
-  const LogLine log = log_to_stderr;
+  const Environment env = Environment::from_process();
+  // The log file and the panic hook come first, so that every later line and stop lands in the log.
+  prepare_log_file(env);
+  murmel_app::install_log_panic_hook();
+  const LogLine log = murmel_app::log_line;
   log(start_line());
-  run_first_steps(Environment::from_process(), log);
+  run_first_steps(env, log);
   return 0;
 }
 

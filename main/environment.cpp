@@ -14,7 +14,8 @@ std::optional<std::string> variable(const char* name) {
 }  // namespace
 
 Environment Environment::from_process() {
-  return Environment{variable("HOME"), variable("XDG_DATA_HOME"), variable("LANG"), variable("TMPDIR")};
+  return Environment{variable("HOME"), variable("XDG_DATA_HOME"), variable("LANG"), variable("TMPDIR"),
+                     variable("XDG_STATE_HOME")};
 }
 
 }  // namespace murmel_main

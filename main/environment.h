@@ -10,6 +10,7 @@ struct Environment {
   std::optional<std::string> xdg_data_home;
   std::optional<std::string> lang;
   std::optional<std::string> tmpdir;
+  std::optional<std::string> xdg_state_home = std::nullopt;  // last, so that older positional set-ups keep their meaning
 
   static Environment from_process();
 };

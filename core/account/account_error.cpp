@@ -52,6 +52,15 @@ AccountError parse_account_error_body(std::string_view body, std::uint16_t statu
   return AccountError::http(std::move(code), status);
 }
 
+AccountError parse_native_error_body(std::string_view body, std::uint16_t status) {
+  std::optional<std::string> code;
+  if (auto tree = vesk_json::parse_tree(body); tree && tree->is_object()) {
+    const vesk_json::JsonValue* member = tree->find("code");
+    if (member != nullptr && member->is_string()) code = *member->as_string();
+  }
+  return AccountError::http_with_known_code(code, status);
+}
+
 AccountError map_native_error(const AccountError& error) {
   using Kind = AccountError::Kind;
   switch (error.kind) {

@@ -49,6 +49,10 @@ std::string to_string(const AccountError& error);
 // "unknown" when there is none or the body is not JSON. The code is not checked against the known ones.
 AccountError parse_account_error_body(std::string_view body, std::uint16_t status);
 
+// Http from an answer of the password sign-in endpoints: the top-level string member "code" of
+// an object body, kept only when it is one of KNOWN_ACCOUNT_CODES, else (or without one) "unknown".
+AccountError parse_native_error_body(std::string_view body, std::uint16_t status);
+
 // The error a password sign-in or device approval reports for a failure of its requests: a failed
 // request becomes Network "native account request failed", an answer not understood Unexpected
 // "invalid OAuth response", a service error keeps its status with its code limited to the known

@@ -1,6 +1,10 @@
 #include "core/speech/endpoint.h"
 
+#include <boost/url/parse.hpp>
+
 #include <cstdlib>
+
+#include <fmt/format.h>
 
 #include "framework/base/utf8.h"
 #include "framework/base/white_space.h"
@@ -8,7 +12,59 @@
 namespace murmel {
 namespace {
 
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The scheme text before the first ':', whether or not the rest parses.
+std::string_view scheme_of(std::string_view url) {
+  const std::size_t colon = url.find(':');
+  return colon == std::string_view::npos ? std::string_view{} : url.substr(0, colon);
+}
+
+bool is_loopback_host(const boost::urls::url_view& url) {
+  switch (url.host_type()) {
+    case boost::urls::host_type::ipv4:
+      return url.host_ipv4_address().is_loopback();
+    case boost::urls::host_type::ipv6:
+      return url.host_ipv6_address().is_loopback();
+    case boost::urls::host_type::name:
+      return equals_ignoring_ascii_case(url.host(), "localhost");
+    default:
+      return false;
+  }
+}
+
 }  // namespace
+
+bool is_https_or_local_http(std::string_view url) {
+  auto parsed = boost::urls::parse_absolute_uri(url);
+  if (!parsed || !parsed->has_authority() || parsed->encoded_host().empty()) return false;
+  if (equals_ignoring_ascii_case(parsed->scheme(), "https")) return true;
+  return equals_ignoring_ascii_case(parsed->scheme(), "http") && is_loopback_host(*parsed);
+}
+
+BaseUrlChoice base_url_or_default(const char* value, std::string_view fallback) {
+  std::string url = text_or_default(value, fallback);
+  if (equals_ignoring_ascii_case(scheme_of(url), "http") && !is_https_or_local_http(url)) {
+    return BaseUrlChoice{std::string(fallback), true};
+  }
+  return BaseUrlChoice{std::move(url), false};
+}
+
+BaseUrlChoice base_url_from_env(std::string_view name, std::string_view fallback) {
+  const std::string key(name);
+  return base_url_or_default(std::getenv(key.c_str()), fallback);
+}
+
+std::string plain_http_refusal(std::string_view variable) {
+  return fmt::format("{} ignored: plain http is allowed only to this computer", variable);
+}
 
 std::string text_or_default(const char* value, std::string_view fallback) {
   if (value == nullptr) return std::string(fallback);
@@ -25,9 +81,11 @@ std::string env_or_default(std::string_view name, std::string_view fallback) {
   return text_or_default(std::getenv(key.c_str()), fallback);
 }
 
-const std::string& api_base_url() {
-  static const std::string url = env_or_default(API_URL_VARIABLE, DEFAULT_API_BASE_URL);
-  return url;
+const BaseUrlChoice& api_base_url_choice() {
+  static const BaseUrlChoice choice = base_url_from_env(API_URL_VARIABLE, DEFAULT_API_BASE_URL);
+  return choice;
 }
+
+const std::string& api_base_url() { return api_base_url_choice().url; }
 
 }  // namespace murmel

@@ -1,9 +1,11 @@
 // Runs the real program with its own environment and reads what it writes to standard error.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,13 +60,26 @@ ProgramRun run_program(const std::vector<std::string>& environment) {
 
 constexpr const char* kStartLine = "startup: murmel 0.1.1 (linux x86_64)";
 
+// The lines as standard error carries them.
+std::vector<std::string> echoed(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines) out.push_back("murmel: " + line);
+  return out;
+}
+
+unsigned mode_of(const fs::path& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
 TEST(Program, FirstRunWithoutSettingsFile) {
   TempFolder home;
   const ProgramRun run = run_program({"HOME=" + home.path().string(), "LANG=zh_HK.UTF-8"});
   EXPECT_EQ(run.status, 0);
   const fs::path folder = home.path() / ".local/share/ai.murmel.app";
-  EXPECT_EQ(run.lines, (std::vector<std::string>{kStartLine, "startup: data folder " + folder.string(),
-                                                 "startup: settings loaded (first run: true)"}));
+  EXPECT_EQ(run.lines, echoed({kStartLine, "startup: data folder " + folder.string(),
+                               "startup: settings loaded (first run: true)"}));
   EXPECT_TRUE(fs::is_directory(folder));
 }
 
@@ -77,8 +92,8 @@ TEST(Program, ReadableSettingsUnderXdgDataHome) {
   const ProgramRun run =
       run_program({"HOME=" + home.path().string(), "XDG_DATA_HOME=" + data.path().string(), "LANG=en_GB.UTF-8"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.lines, (std::vector<std::string>{kStartLine, "startup: data folder " + folder.string(),
-                                                 "startup: settings loaded (first run: false)"}));
+  EXPECT_EQ(run.lines, echoed({kStartLine, "startup: data folder " + folder.string(),
+                               "startup: settings loaded (first run: false)"}));
   EXPECT_EQ(testing::read_file(folder / "settings.json"), "{\"version\": 7}");
 }
 
@@ -91,11 +106,11 @@ TEST(Program, UnreadableSettingsAreSetAside) {
   const ProgramRun run = run_program({"HOME=" + home.path().string(), "LANG=zh_TW.UTF-8"});
   EXPECT_EQ(run.status, 0);
   ASSERT_EQ(run.lines.size(), 4u);
-  EXPECT_EQ(run.lines[0], kStartLine);
-  EXPECT_TRUE(run.lines[2].starts_with("startup: settings could not be read (settings file is not valid: "))
+  EXPECT_EQ(run.lines[0], echoed({kStartLine})[0]);
+  EXPECT_TRUE(run.lines[2].starts_with("murmel: startup: settings could not be read (settings file is not valid: "))
       << run.lines[2];
   EXPECT_TRUE(run.lines[2].ends_with("); defaults are in use")) << run.lines[2];
-  EXPECT_EQ(run.lines[3], "startup: settings loaded (first run: false)");
+  EXPECT_EQ(run.lines[3], "murmel: startup: settings loaded (first run: false)");
   EXPECT_FALSE(fs::exists(folder / "settings.json"));
   EXPECT_EQ(testing::read_file(folder / "settings.json.unreadable"), broken);
 }
@@ -106,10 +121,53 @@ TEST(Program, WithoutHomeUsesPrivateTemporaryFolder) {
   EXPECT_EQ(run.status, 0);
   const fs::path fallback = temp.path() / ("ai.murmel.app-" + std::to_string(::geteuid()));
   const std::string notice = "data folder unavailable (no home directory); using " + fallback.string() + " for now";
-  EXPECT_EQ(run.lines, (std::vector<std::string>{kStartLine, "startup: " + notice,
-                                                 "startup: data folder " + fallback.string(),
-                                                 "startup: settings loaded (first run: true)"}));
+  EXPECT_EQ(run.lines, echoed({kStartLine, "startup: " + notice, "startup: data folder " + fallback.string(),
+                               "startup: settings loaded (first run: true)"}));
   EXPECT_TRUE(fs::is_directory(fallback));
+  // No log folder anywhere: the temporary folder holds only the data folder.
+  std::vector<fs::path> entries(fs::directory_iterator(temp.path()), fs::directory_iterator{});
+  EXPECT_EQ(entries, std::vector<fs::path>{fallback});
+}
+
+// The log folder comes from XDG_STATE_HOME when it is absolute, else from HOME; an existing log is
+// appended to, and the run's first line in it is the stamped start line.
+TEST(Program, LogFileUnderTheStateFolder) {
+  struct Case {
+    bool state_home;
+    bool existing_log;
+  };
+  for (const Case c : {Case{true, false}, Case{false, false}, Case{false, true}}) {
+    TempFolder home;
+    TempFolder state;
+    std::vector<std::string> environment = {"HOME=" + home.path().string(), "LANG=en_US.UTF-8"};
+    if (c.state_home) environment.push_back("XDG_STATE_HOME=" + state.path().string());
+    const fs::path folder = c.state_home ? state.path() / "Murmel" : home.path() / ".local/state/Murmel";
+    const std::string earlier = "1767225600.000 startup: an earlier run\n";
+    if (c.existing_log) {
+      fs::create_directories(folder);
+      testing::write_file(folder / "murmel.log", earlier);
+    }
+    const ProgramRun run = run_program(environment);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines[0], "murmel: startup: murmel 0.1.1 (linux x86_64)");
+    std::string log = testing::read_file(folder / "murmel.log");
+    if (c.existing_log) {
+      ASSERT_TRUE(log.starts_with(earlier)) << log;
+      log.erase(0, earlier.size());
+    } else {
+      EXPECT_EQ(mode_of(folder), 0700u);
+      EXPECT_EQ(mode_of(folder / "murmel.log"), 0600u);
+    }
+    std::istringstream log_lines(log);
+    std::string first;
+    std::getline(log_lines, first);
+    EXPECT_TRUE(std::regex_match(first, std::regex("[0-9]+\\.[0-9]{3} startup: murmel 0\\.1\\.1 \\(linux x86_64\\)")))
+        << first;
+    std::size_t count = 1;
+    for (std::string line; std::getline(log_lines, line);) ++count;
+    EXPECT_EQ(count, run.lines.size());
+  }
 }
 
 // How the standard streams of the program are set up before it starts.

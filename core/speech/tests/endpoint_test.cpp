@@ -48,6 +48,47 @@ TEST(Endpoint, EnvOrDefaultTrimsWhiteSpaceAndTrailingSlashes) {
   unsetenv(VAR);
 }
 
+// Base URLs carry passwords and tokens: plain http is taken only to this computer.
+TEST(Endpoint, PlainHttpOverridesOnlyToThisComputer) {
+  struct Case {
+    const char* value;  // nullptr: unset
+    BaseUrlChoice expected;
+  };
+  const Case cases[] = {
+      {nullptr, {"DEFAULT", false}},
+      {"https://auth.example/", {"https://auth.example", false}},
+      {"http://127.0.0.1:8080//", {"http://127.0.0.1:8080", false}},
+      {"http://127.3.4.5", {"http://127.3.4.5", false}},
+      {"HTTP://LocalHost:9", {"HTTP://LocalHost:9", false}},
+      {"http://[::1]:9/api", {"http://[::1]:9/api", false}},
+      {"http://auth.example", {"DEFAULT", true}},
+      {"Http://10.0.0.1:80", {"DEFAULT", true}},
+      {"http://localhost.example.com", {"DEFAULT", true}},
+      {"http://user:secret@evil.example", {"DEFAULT", true}},
+      {"http://", {"DEFAULT", true}},
+      {"speech.example", {"speech.example", false}},  // not http: left to the client, as before
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "unset");
+    EXPECT_EQ(base_url_or_default(c.value, "DEFAULT"), c.expected);
+  }
+  setenv(VAR, "http://auth.example", 1);
+  EXPECT_EQ(base_url_from_env(VAR, "DEFAULT"), (BaseUrlChoice{"DEFAULT", true}));
+  unsetenv(VAR);
+  EXPECT_EQ(plain_http_refusal("MURMEL_AUTH_URL"), "MURMEL_AUTH_URL ignored: plain http is allowed only to this computer");
+}
+
+TEST(Endpoint, SecureOrLocalAddresses) {
+  for (const char* url : {"https://auth.example/device?code=1", "http://127.0.0.1:4000/device", "http://localhost/x",
+                          "http://[::1]/"}) {
+    EXPECT_TRUE(is_https_or_local_http(url)) << url;
+  }
+  for (const char* url : {"http://auth.example/device", "mailto:someone@example.com", "javascript:alert(1)",
+                          "file:///etc/passwd", "https://", "not a url", ""}) {
+    EXPECT_FALSE(is_https_or_local_http(url)) << url;
+  }
+}
+
 TEST(Endpoint, TheBaseUrlIsReadOnceAndTheDefaultIsABareHttpsUrl) {
   EXPECT_TRUE(DEFAULT_API_BASE_URL.starts_with("https://"));
   EXPECT_FALSE(DEFAULT_API_BASE_URL.ends_with("/"));

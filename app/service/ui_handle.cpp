@@ -1,0 +1,26 @@
+#include "app/service/ui_handle.h"
+
+#include "app/log/log_writer.h"
+
+namespace murmel_app {
+
+void send_service_event(const ServiceSender& inbox, ServiceEvent event) {
+  ServiceSender sender = inbox;
+  (void)sender.send(std::move(event));
+}
+
+murmel::AccountReporter account_reporter(ServiceSender inbox) {
+  return [inbox = std::move(inbox)](murmel::AccountUpdate update) {
+    send_service_event(inbox, ServiceEvent{ServiceEvent::AccountReport{std::move(update)}});
+  };
+}
+
+void request_quit(const UiHandle& handle, const std::function<void(std::string_view)>& log) {
+  log("quit: requested");
+  send_service_event(handle.inbox, ServiceEvent{ServiceEvent::Quit{}});
+  if (handle.host) handle.host->hide_overlay();
+}
+
+void request_quit(const UiHandle& handle) { request_quit(handle, log_line); }
+
+}  // namespace murmel_app
