@@ -14,6 +14,9 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libicu-dev libopencc-dev libopencc-data libfmt-dev
   # test oracles and reference implementations
   nlohmann-json3-dev flac libflac-dev nghttp2-server
+  # audio: capture resampling, the sound server client, and a private server for the tests;
+  # the single-producer queue and libsoxr are benchmark references only
+  libspeexdsp-dev libpulse-dev pulseaudio libreaderwriterqueue-dev libsoxr-dev
 )
 
 missing=()
