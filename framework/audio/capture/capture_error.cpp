@@ -2,6 +2,13 @@
 
 namespace vesk_audio {
 
+CaptureError::CaptureError(Kind k) : kind(std::move(k)) {}
+CaptureError::CaptureError(const CaptureError& other) = default;
+CaptureError::CaptureError(CaptureError&& other) noexcept = default;
+CaptureError& CaptureError::operator=(const CaptureError& other) = default;
+CaptureError& CaptureError::operator=(CaptureError&& other) noexcept = default;
+CaptureError::~CaptureError() = default;
+
 std::string to_string(const CaptureError& error) {
   using E = CaptureError;
   struct Visitor {

@@ -56,6 +56,15 @@ struct CaptureError {
                             HostUnavailable, Unsupported, InvalidConfig, NotPrepared, Backend>;
   Kind kind;
 
+  // Out of line: g++ 12 reports a variant of strings moved through an inlined std::expected as
+  // maybe uninitialised, at every caller.
+  CaptureError(Kind k);  // NOLINT: every alternative converts
+  CaptureError(const CaptureError& other);
+  CaptureError(CaptureError&& other) noexcept;
+  CaptureError& operator=(const CaptureError& other);
+  CaptureError& operator=(CaptureError&& other) noexcept;
+  ~CaptureError();
+
   template <class K>
   bool is() const {
     return std::holds_alternative<K>(kind);
