@@ -25,12 +25,16 @@ namespace {
 
 class InProcessStream : public InputStream {
  public:
-  InProcessStream(InputDataCallback data, StreamErrorCallback error, std::optional<FacilityError> play_failure)
-      : core_(std::make_shared<detail::InProcessStreamCore>()),
+  InProcessStream(InputDataCallback data, StreamErrorCallback error, std::optional<FacilityError> play_failure,
+                  std::shared_ptr<detail::InProcessActivity> activity)
+      : activity_(std::move(activity)),
+        core_(std::make_shared<detail::InProcessStreamCore>()),
         data_(std::move(data)),
         error_(std::move(error)),
         play_failure_(std::move(play_failure)) {
     audio_thread_ = std::thread([this] { run(); });
+    std::lock_guard lock(activity_->mutex);
+    ++activity_->streams;
   }
   ~InProcessStream() override {
     {
@@ -39,6 +43,14 @@ class InProcessStream : public InputStream {
     }
     core_->changed.notify_all();
     audio_thread_.join();
+    // The callbacks go before the device counts this stream as dropped.
+    data_ = nullptr;
+    error_ = nullptr;
+    {
+      std::lock_guard lock(activity_->mutex);
+      --activity_->streams;
+    }
+    activity_->changed.notify_all();
   }
 
   std::expected<void, FacilityError> play() override {
@@ -74,6 +86,7 @@ class InProcessStream : public InputStream {
     core_->changed.notify_all();
   }
 
+  std::shared_ptr<detail::InProcessActivity> activity_;
   std::shared_ptr<detail::InProcessStreamCore> core_;
   InputDataCallback data_;
   StreamErrorCallback error_;
@@ -103,6 +116,20 @@ std::expected<InputConfig, FacilityError> InProcessDevice::default_input_config(
 
 std::expected<std::unique_ptr<InputStream>, FacilityError> InProcessDevice::build_input_stream(
     const StreamConfig& config, SampleFormat, InputDataCallback data, StreamErrorCallback error) {
+  {
+    std::lock_guard busy(activity_->mutex);
+    ++activity_->building;
+  }
+  struct BuildDone {
+    detail::InProcessActivity& activity;
+    ~BuildDone() {
+      {
+        std::lock_guard busy(activity.mutex);
+        --activity.building;
+      }
+      activity.changed.notify_all();
+    }
+  } done{*activity_};
   std::unique_lock lock(mutex_);
   ++builds_;
   last_config_ = config;
@@ -117,7 +144,8 @@ std::expected<std::unique_ptr<InputStream>, FacilityError> InProcessDevice::buil
     return std::unexpected(FacilityError{FacilityErrorKind::InvalidInput, "buffer size must be greater than 0"});
   }
   auto stream =
-      std::make_unique<InProcessStream>(std::move(data), std::move(error), std::exchange(play_failure_, std::nullopt));
+      std::make_unique<InProcessStream>(std::move(data), std::move(error),
+                                        std::exchange(play_failure_, std::nullopt), activity_);
   live_ = stream->core();
   return stream;
 }
@@ -168,6 +196,11 @@ bool InProcessDevice::streaming() const {
   if (!core) return false;
   std::lock_guard lock(core->mutex);
   return core->playing && !core->closed;
+}
+
+void InProcessDevice::wait_until_released() {
+  std::unique_lock lock(activity_->mutex);
+  activity_->changed.wait(lock, [&] { return activity_->building == 0 && activity_->streams == 0; });
 }
 
 bool InProcessDevice::report_error(FacilityError error) { return post(Job{{}, 0, std::move(error)}); }

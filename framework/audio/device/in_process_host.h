@@ -28,6 +28,13 @@ struct ScriptedDevice {
 
 namespace detail {
 struct InProcessStreamCore;
+// Open streams and builds under way, so a test can wait until a device is let go.
+struct InProcessActivity {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int streams = 0;
+  int building = 0;
+};
 }
 
 class InProcessDevice : public AudioDevice {
@@ -55,6 +62,8 @@ class InProcessDevice : public AudioDevice {
   StreamConfig last_config() const;
   std::uint64_t builds() const;
   bool streaming() const;
+  // Returns once no build is under way and every stream of this device has been dropped.
+  void wait_until_released();
 
   // Hands one buffer to the playing stream's callback on its audio thread and returns once the
   // callback has run. False when no stream is playing.
@@ -87,6 +96,7 @@ class InProcessDevice : public AudioDevice {
   std::uint64_t builds_ = 0;
   StreamConfig last_config_;
   std::weak_ptr<detail::InProcessStreamCore> live_;
+  std::shared_ptr<detail::InProcessActivity> activity_ = std::make_shared<detail::InProcessActivity>();
 };
 
 class InProcessHost : public AudioHost {
