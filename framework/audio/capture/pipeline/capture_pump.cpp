@@ -47,9 +47,9 @@ void DeviceCaptureBackend::capture_pump() {
 
   Pipeline& p = *pipeline_;
   const std::uint64_t xruns = p.shared->xruns.load();
-  if (xruns != p.last_xruns) queue_.push_back(Xrun{});
+  if (xruns != p.last_xruns) queue_.emplace_back(std::in_place_type<Xrun>, Xrun{});
   const std::uint32_t reroutes = p.shared->reroutes.load();
-  if (reroutes != p.last_reroutes) queue_.push_back(Rerouted{});
+  if (reroutes != p.last_reroutes) queue_.emplace_back(std::in_place_type<Rerouted>, Rerouted{});
   p.last_xruns = xruns;
   p.last_reroutes = reroutes;
 
@@ -59,9 +59,9 @@ void DeviceCaptureBackend::capture_pump() {
     close_pipeline();
     if (fault == StreamFault::Denied) {
       access_lost_ = true;
-      queue_.push_back(AccessDenied{});
+      queue_.emplace_back(std::in_place_type<AccessDenied>, AccessDenied{});
     } else {
-      queue_.push_back(StreamFailed{});
+      queue_.emplace_back(std::in_place_type<StreamFailed>, StreamFailed{});
     }
   }
 }
@@ -79,11 +79,13 @@ void DeviceCaptureBackend::handle_audio_event(const BlockEvent& event) {
     assembler_session_ = g;
     assembler_state_ = kAssemblerFresh;
   }
-  if (event.kind == BlockEvent::kPreRollBlock) queue_.push_back(PreRoll{g, scale(n, target_rate(), p.device_rate)});
+  if (event.kind == BlockEvent::kPreRollBlock) {
+    queue_.emplace_back(std::in_place_type<PreRoll>, PreRoll{g, scale(n, target_rate(), p.device_rate)});
+  }
   if (event.position > next_frame_) {
     flush_converter();
     const std::uint64_t to = std::max(session_frames_, scale(event.position, target_rate(), p.device_rate));
-    queue_.push_back(Gap{g, session_frames_, to - session_frames_});
+    queue_.emplace_back(std::in_place_type<Gap>, Gap{g, session_frames_, to - session_frames_});
     ++gaps_;
     session_frames_ = to;
     next_frame_ = event.position;
@@ -113,7 +115,7 @@ void DeviceCaptureBackend::handle_audio_event(const BlockEvent& event) {
     append_to_block(samples.second);
   }
   p.samples.release(n);
-  if (silent_start) queue_.push_back(SilentStart{g});
+  if (silent_start) queue_.emplace_back(std::in_place_type<SilentStart>, SilentStart{g});
 }
 
 std::uint64_t DeviceCaptureBackend::owed_frames(std::uint64_t fed) const {
@@ -200,7 +202,7 @@ void DeviceCaptureBackend::report_converter_failure(std::uint32_t session, std::
   emit_block();
   session_frames_ += lost;
   ++resample_failures_;
-  queue_.push_back(ResampleFailed{session});
+  queue_.emplace_back(std::in_place_type<ResampleFailed>, ResampleFailed{session});
 }
 
 void DeviceCaptureBackend::finish_sessions(std::uint32_t upto) {
@@ -214,7 +216,7 @@ void DeviceCaptureBackend::finish_sessions(std::uint32_t upto) {
     }
     session_frames_ = 0;
     level_ = InputLevel{};
-    queue_.push_back(Ended{s, frames});
+    queue_.emplace_back(std::in_place_type<Ended>, Ended{s, frames});
     next_to_finish_ = s + 1;
   }
 }
@@ -244,7 +246,8 @@ void DeviceCaptureBackend::emit_block() {
   std::vector<float> samples = std::move(block_);
   block_ = std::vector<float>();
   block_.reserve(block_frames_);
-  queue_.push_back(Block{std::move(samples), session_frames_, rms, peak, block_session_, delivered_rate_});
+  queue_.emplace_back(std::in_place_type<Block>,
+                      Block{std::move(samples), session_frames_, rms, peak, block_session_, delivered_rate_});
   session_frames_ += n;
 }
 

@@ -137,13 +137,15 @@ std::expected<InputCallbackState, CaptureError> DeviceCaptureBackend::build_pipe
   return state;
 }
 
+// Chunks are built in place in the queue: g++ 12 misreads a moved variant of vectors as maybe
+// uninitialised in the sanitizer builds.
 std::expected<std::uint32_t, CaptureError> DeviceCaptureBackend::capture_start() {
   if (!pipeline_) return std::unexpected(CaptureError{CaptureError::NotPrepared{}});
   if (active_) return session_;
   ++session_;
   pipeline_->shared->session.exchange(session_, std::memory_order_seq_cst);
   active_ = true;
-  queue_.push_back(Started{session_});
+  queue_.emplace_back(std::in_place_type<Started>, Started{session_});
   return session_;
 }
 
