@@ -16,7 +16,7 @@ PACKAGES=(
   nlohmann-json3-dev flac libflac-dev nghttp2-server
   # audio: capture resampling, the sound server client, and a private server for the tests;
   # the single-producer queue and libsoxr are benchmark references only
-  libspeexdsp-dev libpulse-dev pulseaudio libreaderwriterqueue-dev libsoxr-dev
+  libspeexdsp-dev libpulse-dev pulseaudio pulseaudio-utils libreaderwriterqueue-dev libsoxr-dev
 )
 
 missing=()

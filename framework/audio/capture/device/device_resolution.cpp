@@ -65,9 +65,18 @@ std::expected<ResolvedInput, CaptureError> resolve_input(const AudioHost& host, 
   const auto default_device = host.default_input_device();
   const auto default_id = default_identifier(default_device);
 
+  // A sound system that cannot be reached at all is said so: "no device" or "not connected"
+  // would send the user to pick another microphone while the server itself is down.
+  const auto host_down = [&](const FacilityError& error) { return error.kind == FacilityErrorKind::HostUnavailable; };
+
   std::shared_ptr<AudioDevice> chosen;
   if (!config.device) {
-    if (!default_device) return std::unexpected(CaptureError{CaptureError::NoDevice{}});
+    if (!default_device) {
+      if (auto devices = host.devices(); !devices && host_down(devices.error())) {
+        return std::unexpected(map_error(devices.error()));
+      }
+      return std::unexpected(CaptureError{CaptureError::NoDevice{}});
+    }
     chosen = default_device;
   } else {
     const std::string& text = config.device->text;
@@ -78,6 +87,7 @@ std::expected<ResolvedInput, CaptureError> resolve_input(const AudioHost& host, 
     if (!equal_ignoring_ascii_case(std::string_view(text).substr(0, colon), host.host_name())) return not_found();
     const std::string_view wanted = std::string_view(text).substr(colon + 1);
     auto devices = host.devices();
+    if (!devices && host_down(devices.error())) return std::unexpected(map_error(devices.error()));
     if (!devices) return not_found();
     for (const auto& device : *devices) {
       if (!device) continue;

@@ -83,6 +83,23 @@ TEST(DeviceResolutionTest, TheDefaultDeviceServesWhenNoneIsConfigured) {
   EXPECT_EQ(resolve_input(busy, config).error(), CaptureError{CaptureError::DeviceBusy{}});
 }
 
+TEST(DeviceResolutionTest, AnUnreachableSoundSystemIsReportedAsSuch) {
+  InProcessHost host;
+  host.add_device({"a", "A", true, kMono});
+  CaptureConfig by_default;
+  CaptureConfig by_id;
+  by_id.device = CaptureDeviceId{"Custom:a"};
+  host.fail_enumeration(FacilityError{FacilityErrorKind::HostUnavailable, std::nullopt});
+  for (const auto* config : {&by_default, &by_id}) {
+    EXPECT_EQ(to_string(resolve_input(host, *config).error()),
+              "the audio system is not running; start it (for example PipeWire) and retry");
+  }
+  // Any other enumeration failure keeps its plain meaning.
+  host.fail_enumeration(FacilityError{FacilityErrorKind::Unclassified, std::nullopt});
+  EXPECT_EQ(resolve_input(host, by_default).error(), CaptureError{CaptureError::NoDevice{}});
+  EXPECT_TRUE(resolve_input(host, by_id).error().is<CaptureError::DeviceNotFound>());
+}
+
 TEST(DeviceResolutionTest, TheRequestedBufferIsClampedIntoTheDeviceRange) {
   const BufferSizeRange range{14, 4096};
   EXPECT_EQ(requested_buffer_frames(1, range), 14u);
