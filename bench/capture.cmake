@@ -15,3 +15,11 @@ target_include_directories(bench_capture_pump PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(bench_capture_pump PRIVATE vesk_audio PkgConfig::BENCH_CAPTURE_SOXR
                                                  PkgConfig::BENCH_CAPTURE_SPEEXDSP benchmark::benchmark
                                                  benchmark::benchmark_main)
+
+# Against a private PulseAudio server: the time from a write into a FIFO source to the block that
+# carries it, beside the floor that buffering alone sets (fragment + converter chunk + converter
+# delay + block).
+add_executable(bench_capture_pulse ${CMAKE_CURRENT_LIST_DIR}/capture/pulse_latency_bench.cpp)
+target_include_directories(bench_capture_pulse PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(bench_capture_pulse PRIVATE vesk_audio_pulse vesk_testing benchmark::benchmark
+                                                  benchmark::benchmark_main)
