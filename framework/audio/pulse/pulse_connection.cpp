@@ -41,18 +41,10 @@ std::expected<std::shared_ptr<PulseConnection>, FacilityError> PulseConnection::
   if (pa_threaded_mainloop_start(mainloop) < 0) {
     return std::unexpected(FacilityError{FacilityErrorKind::ResourceLimit, std::nullopt});
   }
-  auto settled = [&] {
-    Lock lock(*connection);
+  connection->wait_settled(connection->state_changed_, [&] {
     const pa_context_state_t state = pa_context_get_state(context);
     return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-  };
-  // The state is read under the main loop's lock; the wait itself holds nothing it needs.
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!settled()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left <= std::chrono::milliseconds(0)) break;
-    connection->state_changed_.wait_for(std::min(left, std::chrono::milliseconds(50)));
-  }
+  });
   Lock lock(*connection);
   const pa_context_state_t state = pa_context_get_state(context);
   if (state == PA_CONTEXT_READY) return connection;

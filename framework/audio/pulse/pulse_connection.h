@@ -4,6 +4,7 @@
 // volumes all go through it, so the locking and waiting rules live here only.
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <expected>
@@ -72,6 +73,25 @@ class PulseConnection {
   // Waits for an operation started under the lock. On time-out it is cancelled under the lock,
   // after which its callback can no longer run, so the caller may free what the callback writes.
   std::expected<void, FacilityError> await(pa_operation* operation, Completion& completion) const;
+
+  // Waits up to the limit until `settled()` (read under the main loop's lock) holds, looking
+  // again whenever `changed` is poked by a state callback. False on time-out.
+  template <class Settled>
+  bool wait_settled(Completion& changed, Settled settled) const {
+    auto check = [&] {
+      Lock lock(*this);
+      return settled();
+    };
+    const auto deadline = std::chrono::steady_clock::now() + limit_;
+    while (!check()) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left <= std::chrono::milliseconds(0)) return false;
+      // A poke that came just before this wait is caught by the next look at most 50 ms later.
+      changed.wait_for(std::min(left, std::chrono::milliseconds(50)));
+    }
+    return true;
+  }
 
   // The context's last error as the facility's error.
   FacilityError last_error(FacilityErrorKind fallback) const;

@@ -71,19 +71,12 @@ class PulseInputStream : public InputStream {
         return std::unexpected(connection_->last_error(FacilityErrorKind::DeviceNotAvailable));
       }
     }
-    auto state = [&] {
-      PulseConnection::Lock lock(*connection_);
-      return pa_stream_get_state(stream_);
-    };
-    const auto deadline = std::chrono::steady_clock::now() + connection_->limit();
-    pa_stream_state_t now = state();
-    while (now == PA_STREAM_CREATING || now == PA_STREAM_UNCONNECTED) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left <= std::chrono::milliseconds(0)) return std::unexpected(timed_out("the stream set-up"));
-      state_changed_.wait_for(std::min(left, std::chrono::milliseconds(50)));
-      now = state();
-    }
+    pa_stream_state_t now = PA_STREAM_UNCONNECTED;
+    const bool settled = connection_->wait_settled(state_changed_, [&] {
+      now = pa_stream_get_state(stream_);
+      return now != PA_STREAM_CREATING && now != PA_STREAM_UNCONNECTED;
+    });
+    if (!settled) return std::unexpected(timed_out("the stream set-up"));
     if (now != PA_STREAM_READY) {
       PulseConnection::Lock lock(*connection_);
       return std::unexpected(connection_->last_error(FacilityErrorKind::DeviceNotAvailable));
