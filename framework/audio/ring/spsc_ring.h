@@ -82,7 +82,9 @@ class RingConsumer;
 template <class T>
 class RingProducer;
 template <class T>
-std::pair<RingProducer<T>, RingConsumer<T>> make_spsc_ring(std::uint64_t capacity);
+struct SpscRing;
+template <class T>
+SpscRing<T> make_spsc_ring(std::uint64_t capacity);
 
 template <class T>
 class RingProducer {
@@ -138,7 +140,7 @@ class RingProducer {
 
  private:
   template <class U>
-  friend std::pair<RingProducer<U>, RingConsumer<U>> make_spsc_ring(std::uint64_t);
+  friend SpscRing<U> make_spsc_ring(std::uint64_t);
   explicit RingProducer(detail::RingHold<T> hold) : hold_(std::move(hold)) {}
   detail::RingStorage<T>& ring() const {
     if (!hold_) vesk::fatal("vesk_audio::SpscRing: producer used after it was moved from");
@@ -198,7 +200,7 @@ class RingConsumer {
 
  private:
   template <class U>
-  friend std::pair<RingProducer<U>, RingConsumer<U>> make_spsc_ring(std::uint64_t);
+  friend SpscRing<U> make_spsc_ring(std::uint64_t);
   explicit RingConsumer(detail::RingHold<T> hold) : hold_(std::move(hold)) {}
   detail::RingStorage<T>& ring() const {
     if (!hold_) vesk::fatal("vesk_audio::SpscRing: consumer used after it was moved from");
@@ -210,14 +212,22 @@ class RingConsumer {
   std::uint64_t cached_write_ = 0;
 };
 
-// A ring of `capacity` slots (at least 1), allocated here once, and its two ends.
+// A ring's two ends, handed to the producing and the consuming side; the storage they share
+// lives until both are gone.
 template <class T>
-std::pair<RingProducer<T>, RingConsumer<T>> make_spsc_ring(std::uint64_t capacity) {
+struct SpscRing {
+  RingProducer<T> producer;
+  RingConsumer<T> consumer;
+};
+
+// A ring of `capacity` slots (at least 1), allocated here once.
+template <class T>
+SpscRing<T> make_spsc_ring(std::uint64_t capacity) {
   if (capacity == 0) vesk::fatal("vesk_audio::SpscRing: capacity must be at least 1");
   auto storage = std::make_unique<detail::RingStorage<T>>(capacity);
   detail::RingHold<T> producer_hold(storage.get());
   detail::RingHold<T> consumer_hold(storage.release());
-  return {RingProducer<T>(std::move(producer_hold)), RingConsumer<T>(std::move(consumer_hold))};
+  return SpscRing<T>{RingProducer<T>(std::move(producer_hold)), RingConsumer<T>(std::move(consumer_hold))};
 }
 
 }  // namespace vesk_audio
