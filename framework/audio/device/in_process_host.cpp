@@ -1,5 +1,7 @@
 #include "framework/audio/device/in_process_host.h"
 
+#include "framework/base/thread.h"
+
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -133,6 +135,7 @@ std::expected<std::unique_ptr<InputStream>, FacilityError> InProcessDevice::buil
   std::unique_lock lock(mutex_);
   ++builds_;
   last_config_ = config;
+  last_build_thread_ = vesk::current_thread_name();
   if (std::exchange(crash_, false)) throw std::runtime_error("in-process device crashed while building");
   if (std::exchange(stall_, false)) {
     stalled_ = true;
@@ -182,6 +185,10 @@ void InProcessDevice::crash_next_build() {
 StreamConfig InProcessDevice::last_config() const {
   std::lock_guard lock(mutex_);
   return last_config_;
+}
+std::string InProcessDevice::last_build_thread() const {
+  std::lock_guard lock(mutex_);
+  return last_build_thread_;
 }
 std::uint64_t InProcessDevice::builds() const {
   std::lock_guard lock(mutex_);

@@ -61,6 +61,8 @@ class InProcessDevice : public AudioDevice {
   // What the last build asked for, and how many builds were attempted.
   StreamConfig last_config() const;
   std::uint64_t builds() const;
+  // The logical name of the thread that ran the last build.
+  std::string last_build_thread() const;
   bool streaming() const;
   // Returns once no build is under way and every stream of this device has been dropped.
   void wait_until_released();
@@ -95,6 +97,7 @@ class InProcessDevice : public AudioDevice {
   bool crash_ = false;
   std::uint64_t builds_ = 0;
   StreamConfig last_config_;
+  std::string last_build_thread_;
   std::weak_ptr<detail::InProcessStreamCore> live_;
   std::shared_ptr<detail::InProcessActivity> activity_ = std::make_shared<detail::InProcessActivity>();
 };

@@ -19,6 +19,7 @@ TEST(CaptureBackendTest, StatusFollowsPrepareStartStopAndRelease) {
   ASSERT_TRUE(prepared.has_value()) << fmt::format("{}", prepared.error());
   EXPECT_EQ(*prepared, (PreparedCapture{{"Custom:mic", "Built-in Microphone", true}, 16000, 16000, 1}));
   EXPECT_EQ(rig.backend->capture_status(), kStatusReady);
+  EXPECT_EQ(rig.mic->last_build_thread(), "vesk-audio-capture");
 
   EXPECT_EQ(rig.backend->capture_start(), 1u);
   EXPECT_EQ(rig.backend->capture_start(), 1u) << "a second start joins the open session";
@@ -124,6 +125,20 @@ TEST(CaptureBackendTest, AFaultEndsTheSessionThenReportsAndCloses) {
     EXPECT_EQ(rig.backend->capture_access_state(), c.access_after);
     EXPECT_EQ(rig.backend->capture_start().error(), CaptureError{CaptureError::NotPrepared{}});
   }
+}
+
+TEST(CaptureBackendTest, AWakerTakenBackIsNotWoken) {
+  BackendRig rig;
+  int woken = 0;
+  rig.backend->capture_set_waker(vesk::Waker([&] { ++woken; }));
+  ASSERT_TRUE(rig.backend->capture_prepare(BackendRig::config()).has_value());
+  rig.backend->capture_set_waker(std::nullopt);
+  ASSERT_TRUE(rig.mic->report_error(FacilityError{FacilityErrorKind::Xrun, std::nullopt}));
+  EXPECT_EQ(woken, 0);
+  // Nor does a later pipeline get it back.
+  ASSERT_TRUE(rig.backend->capture_prepare(BackendRig::config()).has_value());
+  ASSERT_TRUE(rig.mic->report_error(FacilityError{FacilityErrorKind::Xrun, std::nullopt}));
+  EXPECT_EQ(woken, 0);
 }
 
 TEST(CaptureBackendTest, XrunsAndReroutesAreMarkedOncePerDrain) {
