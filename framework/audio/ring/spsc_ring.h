@@ -86,8 +86,10 @@ struct SpscRing;
 template <class T>
 SpscRing<T> make_spsc_ring(std::uint64_t capacity);
 
+// Each end sits on a cache line of its own too: its position and cached copy are written on
+// every operation, and two ends placed side by side would otherwise share a line across threads.
 template <class T>
-class RingProducer {
+class alignas(64) RingProducer {
  public:
   struct Regions {
     std::span<T> first;   // from the slot of the write position towards the end of the storage
@@ -153,7 +155,7 @@ class RingProducer {
 };
 
 template <class T>
-class RingConsumer {
+class alignas(64) RingConsumer {
  public:
   struct Regions {
     std::span<const T> first;
