@@ -46,10 +46,11 @@ class DeviceCaptureBackend final : public CaptureBackend {
   CaptureCounters capture_counters() const override;
   void capture_set_waker(std::optional<vesk::Waker> waker) override;
 
-  // Runs one drain of both rings; the owner normally lets capture_next_chunk do it.
+ private:
+  // One drain of both rings. Not an operation of its own: the next chunk runs it when the queue
+  // is empty, and release runs it before closing.
   void capture_pump();
 
- private:
   struct Converter {
     std::unique_ptr<Resampler> resampler;
     std::vector<float> pending;  // less than one chunk between calls
