@@ -19,6 +19,9 @@ PACKAGES=(
   libsecret-1-dev libglib2.0-bin gnome-keyring dbus libx11-dev libxi-dev xvfb
   # derived identifiers: BLAKE3's C sources, and b3sum for independent test vectors
   librust-blake3-dev b3sum
+  # audio: capture resampling, the sound server client, and a private server for the tests;
+  # the single-producer queue and libsoxr are benchmark references only
+  libspeexdsp-dev libpulse-dev pulseaudio pulseaudio-utils libreaderwriterqueue-dev libsoxr-dev
 )
 
 # node and npm come from Debian only when the machine has none of its own.

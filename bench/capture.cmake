@@ -1,0 +1,25 @@
+# The capture callback per frame for 48 kHz stereo I16 and F32 buffers, beside memcpy of the same
+# bytes; the ring beside moodycamel::ReaderWriterQueue passing the same items; same run.
+add_executable(bench_capture ${CMAKE_CURRENT_LIST_DIR}/capture/callback_bench.cpp)
+target_include_directories(bench_capture PRIVATE ${PROJECT_SOURCE_DIR} /usr/include/readerwriterqueue)
+target_link_libraries(bench_capture PRIVATE vesk_audio benchmark::benchmark benchmark::benchmark_main)
+
+# The capture pump with its converter, fed through the in-process host in 10 ms buffers, in
+# multiples of real time at 44.1, 48 and 96 kHz, beside libsoxr and libspeexdsp converting the
+# same audio directly, same run.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(BENCH_CAPTURE_SOXR REQUIRED IMPORTED_TARGET soxr)
+pkg_check_modules(BENCH_CAPTURE_SPEEXDSP REQUIRED IMPORTED_TARGET speexdsp)
+add_executable(bench_capture_pump ${CMAKE_CURRENT_LIST_DIR}/capture/pump_bench.cpp)
+target_include_directories(bench_capture_pump PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(bench_capture_pump PRIVATE vesk_audio PkgConfig::BENCH_CAPTURE_SOXR
+                                                 PkgConfig::BENCH_CAPTURE_SPEEXDSP benchmark::benchmark
+                                                 benchmark::benchmark_main)
+
+# Against a private PulseAudio server: the time from a write into a FIFO source to the block that
+# carries it, beside the floor that buffering alone sets (fragment + converter chunk + converter
+# delay + block).
+add_executable(bench_capture_pulse ${CMAKE_CURRENT_LIST_DIR}/capture/pulse_latency_bench.cpp)
+target_include_directories(bench_capture_pulse PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(bench_capture_pulse PRIVATE vesk_audio_pulse vesk_testing benchmark::benchmark
+                                                  benchmark::benchmark_main)

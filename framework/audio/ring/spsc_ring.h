@@ -1,0 +1,235 @@
+#pragma once
+// A bounded lock-free ring with exactly one producer and one consumer, for real-time audio: the
+// capture callback's sample and event rings, the playback engine's command, return and stream
+// rings. Nothing here allocates after construction, takes a lock or waits.
+//
+// Positions run from 0 to 2C-1 so that a full ring and an empty one differ without a spare
+// slot. Each end keeps its own position and a cached copy of the other end's, and reloads the
+// other's only when the cache shows too little room or data; the two published positions sit in
+// separate 128-byte blocks so the ends rarely share a cache line.
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+
+#include "framework/base/fatal.h"
+
+namespace vesk_audio {
+
+namespace detail {
+
+template <class T>
+struct RingStorage {
+  explicit RingStorage(std::uint64_t cap) : capacity(cap), slots(std::make_unique<T[]>(cap)) {}
+
+  const std::uint64_t capacity;
+  const std::unique_ptr<T[]> slots;
+  alignas(128) std::atomic<std::uint64_t> write_pos{0};
+  alignas(128) std::atomic<std::uint64_t> read_pos{0};
+  alignas(128) std::atomic<bool> one_end_released{false};
+
+  std::uint64_t slot(std::uint64_t pos) const { return pos < capacity ? pos : pos - capacity; }
+  std::uint64_t advance(std::uint64_t pos, std::uint64_t n) const {
+    const std::uint64_t next = pos + n;
+    return next >= 2 * capacity ? next - 2 * capacity : next;
+  }
+  std::uint64_t filled(std::uint64_t write, std::uint64_t read) const {
+    return write >= read ? write - read : write + 2 * capacity - read;
+  }
+};
+
+// One end's hold on the shared storage. The ends may be dropped on different threads in either
+// order; whichever finds the other already gone frees the storage, so neither needs a count.
+template <class T>
+class RingHold {
+ public:
+  RingHold() = default;
+  explicit RingHold(RingStorage<T>* storage) : storage_(storage) {}
+  RingHold(RingHold&& other) noexcept : storage_(std::exchange(other.storage_, nullptr)) {}
+  RingHold& operator=(RingHold&& other) noexcept {
+    if (this != &other) {
+      let_go();
+      storage_ = std::exchange(other.storage_, nullptr);
+    }
+    return *this;
+  }
+  RingHold(const RingHold&) = delete;
+  RingHold& operator=(const RingHold&) = delete;
+  ~RingHold() { let_go(); }
+
+  RingStorage<T>* get() const { return storage_; }
+  explicit operator bool() const { return storage_ != nullptr; }
+
+ private:
+  void let_go() {
+    if (storage_ && storage_->one_end_released.exchange(true, std::memory_order_acq_rel)) {
+      std::unique_ptr<RingStorage<T>> last(storage_);
+    }
+    storage_ = nullptr;
+  }
+  RingStorage<T>* storage_ = nullptr;
+};
+
+}  // namespace detail
+
+template <class T>
+class RingConsumer;
+template <class T>
+class RingProducer;
+template <class T>
+struct SpscRing;
+template <class T>
+SpscRing<T> make_spsc_ring(std::uint64_t capacity);
+
+// Each end sits on a cache line of its own too: its position and cached copy are written on
+// every operation, and two ends placed side by side would otherwise share a line across threads.
+template <class T>
+class alignas(64) RingProducer {
+ public:
+  struct Regions {
+    std::span<T> first;   // from the slot of the write position towards the end of the storage
+    std::span<T> second;  // from slot 0, the rest
+  };
+
+  RingProducer() = default;
+
+  std::uint64_t capacity() const { return ring().capacity; }
+
+  // Writes one element, or hands it back when the ring is still full after one reload.
+  std::expected<void, T> push(T value) {
+    auto& r = ring();
+    if (r.filled(write_, cached_read_) == r.capacity) {
+      cached_read_ = r.read_pos.load(std::memory_order_acquire);
+      if (r.filled(write_, cached_read_) == r.capacity) return std::unexpected(std::move(value));
+    }
+    r.slots[r.slot(write_)] = std::move(value);
+    commit(1);
+    return {};
+  }
+
+  // n writable slots as two regions, or the number that are free (after one reload).
+  std::expected<Regions, std::uint64_t> write_chunk(std::uint64_t n) {
+    auto& r = ring();
+    std::uint64_t free = r.capacity - r.filled(write_, cached_read_);
+    if (free < n) {
+      cached_read_ = r.read_pos.load(std::memory_order_acquire);
+      free = r.capacity - r.filled(write_, cached_read_);
+      if (free < n) return std::unexpected(free);
+    }
+    const std::uint64_t start = r.slot(write_);
+    const std::uint64_t first = std::min(n, r.capacity - start);
+    return Regions{std::span<T>(r.slots.get() + start, first), std::span<T>(r.slots.get(), n - first)};
+  }
+
+  // Publishes n written slots to the consumer.
+  void commit(std::uint64_t n) {
+    auto& r = ring();
+    write_ = r.advance(write_, n);
+    r.write_pos.store(write_, std::memory_order_release);
+  }
+
+  // Free slots, with the consumer's position freshly loaded.
+  std::uint64_t free_slots() {
+    auto& r = ring();
+    cached_read_ = r.read_pos.load(std::memory_order_acquire);
+    return r.capacity - r.filled(write_, cached_read_);
+  }
+
+ private:
+  template <class U>
+  friend SpscRing<U> make_spsc_ring(std::uint64_t);
+  explicit RingProducer(detail::RingHold<T> hold) : hold_(std::move(hold)) {}
+  detail::RingStorage<T>& ring() const {
+    if (!hold_) vesk::fatal("vesk_audio::SpscRing: producer used after it was moved from");
+    return *hold_.get();
+  }
+
+  detail::RingHold<T> hold_;
+  std::uint64_t write_ = 0;
+  std::uint64_t cached_read_ = 0;
+};
+
+template <class T>
+class alignas(64) RingConsumer {
+ public:
+  struct Regions {
+    std::span<const T> first;
+    std::span<const T> second;
+    std::uint64_t size() const { return first.size() + second.size(); }
+  };
+
+  RingConsumer() = default;
+
+  std::uint64_t capacity() const { return ring().capacity; }
+
+  // Takes one element, or nothing when the ring is still empty after one reload.
+  std::optional<T> pop() {
+    auto& r = ring();
+    if (r.filled(cached_write_, read_) == 0) {
+      cached_write_ = r.write_pos.load(std::memory_order_acquire);
+      if (r.filled(cached_write_, read_) == 0) return std::nullopt;
+    }
+    std::optional<T> value(std::move(r.slots[r.slot(read_)]));
+    release(1);
+    return value;
+  }
+
+  // The next n elements as two regions, or the number available (after one reload).
+  std::expected<Regions, std::uint64_t> read_chunk(std::uint64_t n) {
+    auto& r = ring();
+    std::uint64_t available = r.filled(cached_write_, read_);
+    if (available < n) {
+      cached_write_ = r.write_pos.load(std::memory_order_acquire);
+      available = r.filled(cached_write_, read_);
+      if (available < n) return std::unexpected(available);
+    }
+    const std::uint64_t start = r.slot(read_);
+    const std::uint64_t first = std::min(n, r.capacity - start);
+    return Regions{std::span<const T>(r.slots.get() + start, first), std::span<const T>(r.slots.get(), n - first)};
+  }
+
+  // Gives n read slots back to the producer.
+  void release(std::uint64_t n) {
+    auto& r = ring();
+    read_ = r.advance(read_, n);
+    r.read_pos.store(read_, std::memory_order_release);
+  }
+
+ private:
+  template <class U>
+  friend SpscRing<U> make_spsc_ring(std::uint64_t);
+  explicit RingConsumer(detail::RingHold<T> hold) : hold_(std::move(hold)) {}
+  detail::RingStorage<T>& ring() const {
+    if (!hold_) vesk::fatal("vesk_audio::SpscRing: consumer used after it was moved from");
+    return *hold_.get();
+  }
+
+  detail::RingHold<T> hold_;
+  std::uint64_t read_ = 0;
+  std::uint64_t cached_write_ = 0;
+};
+
+// A ring's two ends, handed to the producing and the consuming side; the storage they share
+// lives until both are gone.
+template <class T>
+struct SpscRing {
+  RingProducer<T> producer;
+  RingConsumer<T> consumer;
+};
+
+// A ring of `capacity` slots (at least 1), allocated here once.
+template <class T>
+SpscRing<T> make_spsc_ring(std::uint64_t capacity) {
+  if (capacity == 0) vesk::fatal("vesk_audio::SpscRing: capacity must be at least 1");
+  auto storage = std::make_unique<detail::RingStorage<T>>(capacity);
+  detail::RingHold<T> producer_hold(storage.get());
+  detail::RingHold<T> consumer_hold(storage.release());
+  return SpscRing<T>{RingProducer<T>(std::move(producer_hold)), RingConsumer<T>(std::move(consumer_hold))};
+}
+
+}  // namespace vesk_audio

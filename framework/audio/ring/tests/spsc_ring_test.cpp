@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numeric>
+#include <thread>
+
+#include "framework/audio/ring/spsc_ring.h"
+
+namespace vesk_audio {
+namespace {
+
+TEST(SpscRingTest, PushHandsTheValueBackWhenFullAndPopReportsEmpty) {
+  auto [producer, consumer] = make_spsc_ring<std::unique_ptr<int>>(2);
+  EXPECT_FALSE(consumer.pop().has_value());
+  EXPECT_TRUE(producer.push(std::make_unique<int>(1)).has_value());
+  EXPECT_TRUE(producer.push(std::make_unique<int>(2)).has_value());
+  auto refused = producer.push(std::make_unique<int>(3));
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(*refused.error(), 3);  // the caller still owns it
+  EXPECT_EQ(**consumer.pop(), 1);
+  EXPECT_TRUE(producer.push(std::make_unique<int>(4)).has_value());
+  EXPECT_EQ(**consumer.pop(), 2);
+  EXPECT_EQ(**consumer.pop(), 4);
+  EXPECT_FALSE(consumer.pop().has_value());
+}
+
+TEST(SpscRingTest, ChunksSplitAtTheEndOfTheStorageAndReportWhatIsThere) {
+  auto [producer, consumer] = make_spsc_ring<int>(5);
+  // Walk the positions past the end of the storage and past 2C several times.
+  int next = 0;
+  int expected = 0;
+  for (int round = 0; round < 7; ++round) {
+    auto regions = producer.write_chunk(3);
+    ASSERT_TRUE(regions.has_value());
+    EXPECT_EQ(regions->first.size() + regions->second.size(), 3u);
+    for (int& v : regions->first) v = next++;
+    for (int& v : regions->second) v = next++;
+    producer.commit(3);
+
+    auto too_many = producer.write_chunk(3);
+    ASSERT_FALSE(too_many.has_value());
+    EXPECT_EQ(too_many.error(), 2u);
+    auto too_few = consumer.read_chunk(4);
+    ASSERT_FALSE(too_few.has_value());
+    EXPECT_EQ(too_few.error(), 3u);
+
+    auto read = consumer.read_chunk(3);
+    ASSERT_TRUE(read.has_value());
+    for (int v : read->first) EXPECT_EQ(v, expected++);
+    for (int v : read->second) EXPECT_EQ(v, expected++);
+    consumer.release(3);
+  }
+  // The third round started at slot 1 and the fourth at slot 4: a split must have happened.
+  EXPECT_EQ(next, 21);
+}
+
+TEST(SpscRingTest, FillsToCapacityExactly) {
+  auto [producer, consumer] = make_spsc_ring<int>(4);
+  EXPECT_EQ(producer.free_slots(), 4u);
+  auto regions = producer.write_chunk(4);
+  ASSERT_TRUE(regions.has_value());
+  producer.commit(4);
+  EXPECT_EQ(producer.free_slots(), 0u);
+  EXPECT_FALSE(producer.push(9).has_value());
+  EXPECT_TRUE(consumer.read_chunk(4).has_value());
+}
+
+TEST(SpscRingTest, EitherEndMayBeDroppedFirst) {
+  // Under the sanitizer build a leak or a double free fails this.
+  {
+    auto [producer, consumer] = make_spsc_ring<std::unique_ptr<int>>(3);
+    (void)producer.push(std::make_unique<int>(7));
+    { auto gone = std::move(producer); }
+    EXPECT_EQ(**consumer.pop(), 7);
+  }
+  {
+    auto [producer, consumer] = make_spsc_ring<std::unique_ptr<int>>(3);
+    (void)producer.push(std::make_unique<int>(7));
+    { auto gone = std::move(consumer); }
+    EXPECT_EQ(producer.free_slots(), 2u);
+  }
+}
+
+TEST(SpscRingDeathTest, AZeroCapacityIsMisuse) {
+  EXPECT_DEATH(make_spsc_ring<int>(0), "vesk_audio::SpscRing: capacity must be at least 1");
+}
+
+// Ten million items keep this a real two-thread stress in the plain build; the sanitizer
+// builds run it scaled down, since they are tens of times slower per atomic operation.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr std::uint64_t kItems = 1'000'000;
+#else
+constexpr std::uint64_t kItems = 10'000'000;
+#endif
+
+TEST(SpscRingTest, ItemsPassInOrderBetweenTwoThreads) {
+  auto [producer, consumer] = make_spsc_ring<std::uint64_t>(1000);
+  std::thread writer([&producer] {
+    std::uint64_t next = 0;
+    while (next < kItems) {
+      // Mix single pushes and chunks so both paths race with the reader.
+      if (next % 3 == 0) {
+        if (producer.push(next)) ++next;
+        continue;
+      }
+      const std::uint64_t want = std::min<std::uint64_t>(17, kItems - next);
+      auto regions = producer.write_chunk(want);
+      if (!regions) continue;
+      for (auto& v : regions->first) v = next++;
+      for (auto& v : regions->second) v = next++;
+      producer.commit(want);
+    }
+  });
+  std::uint64_t expected = 0;
+  std::uint64_t out_of_order = 0;
+  while (expected < kItems) {
+    if (expected % 2 == 0) {
+      if (auto v = consumer.pop()) out_of_order += *v != expected++;
+      continue;
+    }
+    auto regions = consumer.read_chunk(1);
+    if (!regions) continue;
+    out_of_order += regions->first[0] != expected++;
+    consumer.release(1);
+  }
+  writer.join();
+  EXPECT_EQ(out_of_order, 0u);
+  EXPECT_FALSE(consumer.pop().has_value());
+}
+
+}  // namespace
+}  // namespace vesk_audio

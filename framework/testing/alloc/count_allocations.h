@@ -1,0 +1,30 @@
+#pragma once
+// Counts the calling thread's heap allocations and frees while a CountAllocations is alive, so a
+// test can show that real-time code allocates nothing. Only executables that link
+// vesk_testing_alloc have it: it replaces the global operator new and delete.
+#include <cstdint>
+
+namespace vesk_testing {
+
+struct AllocationCounts {
+  std::uint64_t allocations = 0;
+  std::uint64_t frees = 0;
+  bool operator==(const AllocationCounts&) const = default;
+};
+
+class CountAllocations {
+ public:
+  CountAllocations();
+  ~CountAllocations();
+  CountAllocations(const CountAllocations&) = delete;
+  CountAllocations& operator=(const CountAllocations&) = delete;
+
+  // What this thread allocated and freed since construction.
+  AllocationCounts counts() const;
+
+ private:
+  AllocationCounts before_;
+  bool outer_;
+};
+
+}  // namespace vesk_testing

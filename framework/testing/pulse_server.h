@@ -1,0 +1,60 @@
+#pragma once
+// A private PulseAudio server for tests: no sound card, its own runtime folder, two FIFO-fed
+// sources ("fifo_a", the default, and "fifo_b", so a moved default stream has somewhere to go)
+// at 48 kHz mono float, and one null sink ("null_sink"). While it lives, PULSE_SERVER in this
+// process points at it; it is stopped at the end.
+#include <sys/types.h>
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/testing/scratch_dir.h"
+
+namespace vesk_testing {
+
+// Tests that need a real component fail instead of skipping when this is true.
+bool running_in_ci();
+
+class PulseServer {
+ public:
+  static constexpr std::uint32_t kFifoRate = 48000;
+
+  // Fails with the reason (and the server's last words) when it cannot start.
+  static std::expected<std::unique_ptr<PulseServer>, std::string> start();
+  ~PulseServer();
+  PulseServer(const PulseServer&) = delete;
+  PulseServer& operator=(const PulseServer&) = delete;
+
+  const std::string& address() const { return address_; }
+  std::filesystem::path fifo(const std::string& source) const { return dir_.path() / (source + ".fifo"); }
+
+  // Runs pactl against this server: its standard output, or why it failed.
+  std::expected<std::string, std::string> pactl(const std::vector<std::string>& args) const;
+
+  // Writes samples into a source's FIFO; blocks while the server has not read them yet.
+  bool write_fifo(const std::string& source, std::span<const float> samples) const;
+
+  // What the server wrote to its log so far (for failure messages).
+  std::string log() const;
+
+ private:
+  PulseServer() = default;
+  void drain_log(int fd);
+
+  ScratchDir dir_{"murmel-pulse"};
+  std::string address_;
+  pid_t pid_ = -1;
+  std::thread log_reader_;
+  mutable std::mutex log_mutex_;
+  std::string log_;
+  std::optional<std::string> previous_server_env_;
+};
+
+}  // namespace vesk_testing
