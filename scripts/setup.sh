@@ -14,6 +14,8 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libicu-dev libopencc-dev libopencc-data libfmt-dev
   # test oracles and reference implementations
   nlohmann-json3-dev flac libflac-dev nghttp2-server
+  # desktop: X11 with XInput 2 raw events and XTest; a virtual display and a key sender for tests
+  libx11-dev libxi-dev libxtst-dev xvfb xdotool
 )
 
 missing=()
