@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "framework/platform/chord_matcher.h"
+#include "framework/platform/tests/shortcut_test_support.h"
 
 namespace vesk_platform {
 namespace {
@@ -14,11 +15,7 @@ using vesk_input::InputKey;
 using vesk_input::ModifierKey;
 using vesk_input::NamedKey;
 
-vesk_input::Shortcut parsed(const char* text) {
-  auto shortcut = vesk_input::parse_shortcut(text);
-  if (!shortcut) ADD_FAILURE() << text << ": " << shortcut.error().message;
-  return *shortcut;
-}
+using testing_support::parsed;
 
 RegisteredShortcut reg(std::uint32_t id, const char* text) { return {ShortcutId{id}, parsed(text)}; }
 

@@ -4,6 +4,7 @@
 
 #include "framework/platform/in_process_shortcuts.h"
 #include "framework/platform/stale_modifier_timer.h"
+#include "framework/platform/tests/shortcut_test_support.h"
 
 namespace vesk_platform {
 namespace {
@@ -13,11 +14,8 @@ using vesk_input::InputKey;
 using vesk_input::ModifierKey;
 using vesk_input::NamedKey;
 
-vesk_input::Shortcut parsed(const char* text) { return *vesk_input::parse_shortcut(text); }
-
-std::string text_of(const std::expected<ShortcutId, ShortcutError>& r) {
-  return r ? fmt::format("{}", *r) : to_string(r.error());
-}
+using testing_support::parsed;
+using testing_support::text_of;
 
 InProcessListener start(bool can_swallow = true) {
   auto listener = start_in_process_listener({}, can_swallow);

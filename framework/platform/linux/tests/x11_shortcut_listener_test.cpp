@@ -5,6 +5,7 @@
 #include "framework/platform/linux/x11_key_codes.h"
 #include "framework/platform/linux/x11_own_events.h"
 #include "framework/platform/linux/x11_shortcut_listener.h"
+#include "framework/platform/tests/shortcut_test_support.h"
 #include "framework/testing/xvfb_server.h"
 
 #include <X11/Xlib.h>
@@ -21,11 +22,8 @@ using vesk_input::NamedKey;
 
 constexpr unsigned int CTRL = 37, SPACE = 65, K = 45, X = 53, RIGHT_META = 134;
 
-vesk_input::Shortcut parsed(const char* text) { return *vesk_input::parse_shortcut(text); }
-
-std::string text_of(const std::expected<ShortcutId, ShortcutError>& r) {
-  return r ? fmt::format("{}", *r) : to_string(r.error());
-}
+using testing_support::parsed;
+using testing_support::text_of;
 
 std::string text_of(const ListenerEvent& e) {
   if (const auto* event = std::get_if<ShortcutEvent>(&e)) return fmt::format("{}", *event);
