@@ -42,21 +42,21 @@ std::optional<ListenerEvent> next_report(GlobalShortcuts& shortcuts, std::vector
   return first;
 }
 
-std::unique_ptr<vesk_testing::XvfbServer> start_xvfb() {
-  auto server = vesk_testing::XvfbServer::start();
-  if (!server) {
-    if (vesk_testing::real_components_required()) ADD_FAILURE() << server.error();
-    return nullptr;
-  }
-  return std::move(*server);
-}
+// Starts Xvfb into `var`, or ends the test: failed when real components are required (CI), else
+// skipped.
+#define START_XVFB_OR_END_TEST(var)                                                  \
+  auto started_##var = vesk_testing::XvfbServer::start();                           \
+  if (!started_##var) {                                                              \
+    if (vesk_testing::real_components_required()) FAIL() << started_##var.error();   \
+    GTEST_SKIP() << started_##var.error();                                           \
+  }                                                                                  \
+  var = std::move(*started_##var)
 
 // One X server with a focused window of a second client and a third client that types.
 class X11ShortcutListener : public testing::Test {
  protected:
   void SetUp() override {
-    xvfb_ = start_xvfb();
-    if (!xvfb_) GTEST_SKIP() << "Xvfb is not available";
+    START_XVFB_OR_END_TEST(xvfb_);
     x11::install_error_handlers();
     typist_ = XOpenDisplay(xvfb_->display().c_str());
     target_ = XOpenDisplay(xvfb_->display().c_str());
@@ -252,8 +252,8 @@ TEST(X11ShortcutListenerSession, UnavailableWithoutADisplayOrUnderWayland) {
 }
 
 TEST(X11ShortcutListenerServer, ALostServerIsReportedAndTheProcessGoesOn) {
-  auto xvfb = start_xvfb();
-  if (!xvfb) GTEST_SKIP() << "Xvfb is not available";
+  std::unique_ptr<vesk_testing::XvfbServer> xvfb;
+  START_XVFB_OR_END_TEST(xvfb);
   X11ListenerOptions options;
   options.session = X11Session{xvfb->display(), false};
   auto listener = start_x11_listener(options);
