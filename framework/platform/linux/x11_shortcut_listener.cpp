@@ -254,6 +254,9 @@ class X11ListenerThread {
       timer_.run_due(context_.clock->now());
       XFlush(display_);
       if (lost_) continue;
+      // Replies read on the way (a grab's sync, the timer's pointer query) may have pulled events
+      // into Xlib's queue, where polling the socket would never see them.
+      if (XEventsQueued(display_, QueuedAlready) > 0) continue;
 
       int timeout_ms = -1;
       if (const auto next = timer_.next_tick()) {
@@ -350,6 +353,9 @@ class X11ListenerThread {
       return std::any_of(refused.begin(), refused.end(), [&](const RefusedRegistration& x) { return x.id == r.id; });
     });
     matcher_control_.send(std::move(*newest));
+    // The owner types on as soon as it has the answer, so the server must have every grab and
+    // ungrab by then.
+    XSync(display_, False);
     loop_->took(count, std::move(refused));
   }
 
