@@ -294,11 +294,8 @@ class X11ListenerThread {
   }
 
   void handle(XEvent& event) {
-    if (event.type == KeyPress) {
-      // A passive grab froze the keyboard on a chord's key: swallow it, or hand it on to the
-      // focused window as if there were no grab.
-      const bool swallow = swallow_[event.xkey.keycode & 0xFF];
-      XAllowEvents(display_, swallow ? AsyncKeyboard : ReplayKeyboard, event.xkey.time);
+    if (event.type == KeyPress || event.type == KeyRelease) {
+      on_grabbed_key(event.xkey);
       return;
     }
     if (event.type == MappingNotify) {
@@ -324,7 +321,28 @@ class X11ListenerThread {
     XFreeEventData(display_, &event.xcookie);
   }
 
+  // Core key events reach this client only through its grabs. The key-down that activates a
+  // chord's grab froze the keyboard: it is swallowed (the grab then stays until that key goes up)
+  // or handed on to the focused window as if there were no grab. While the grab is active the
+  // server sends no raw key events, so the keys of that time are fed from the core events.
+  void on_grabbed_key(const XKeyEvent& event) {
+    const unsigned int keycode = event.keycode & 0xFF;
+    const bool press = event.type == KeyPress;
+    if (!grab_key_) {
+      if (!press) return;
+      const bool swallow = swallow_[keycode];
+      XAllowEvents(display_, swallow ? AsyncKeyboard : ReplayKeyboard, event.time);
+      if (swallow) grab_key_ = keycode;
+      return;
+    }
+    matcher_->feed(x11::key_from_x_keycode(keycode), press);
+    timer_.update_arming(context_.clock->now());
+    if (!press && keycode == *grab_key_) grab_key_.reset();
+  }
+
   void on_key(unsigned int keycode, bool press, int source) {
+    // The core events of an active grab stand in for these.
+    if (grab_key_) return;
     if (from_xtest(source) && x11::own_events::take(keycode, press)) {
       if (press) swallow_[keycode & 0xFF] = false;
       return;
@@ -420,6 +438,8 @@ class X11ListenerThread {
   std::map<ShortcutId, std::vector<std::pair<unsigned int, unsigned int>>> grabs_;
   // The matcher's answer to the last key-down of each key code, for the grab that froze it.
   std::array<bool, 256> swallow_{};
+  // The key whose swallowed key-down activated a grab that is still active.
+  std::optional<unsigned int> grab_key_;
 };
 
 void run_listener(X11Session session, ListenerContext context) {

@@ -20,7 +20,7 @@ using vesk_input::InputKey;
 using vesk_input::ModifierKey;
 using vesk_input::NamedKey;
 
-constexpr unsigned int CTRL = 37, SPACE = 65, K = 45, X = 53, RIGHT_META = 134;
+constexpr unsigned int CTRL = 37, SPACE = 65, K = 45, X = 53, RIGHT_META = 134, CAPS_LOCK = 66, NUM_LOCK = 77;
 
 using testing_support::parsed;
 using testing_support::text_of;
@@ -160,6 +160,25 @@ TEST_F(X11ShortcutListener, SwallowsARegisteredChordAndPassesOtherKeysOn) {
   type({{CTRL, true}, {SPACE, true}, {SPACE, false}, {CTRL, false}});
   EXPECT_EQ(received_until_marker(X), (Keys{{CTRL, true}, {SPACE, true}, {SPACE, false}, {CTRL, false}}));
   EXPECT_TRUE(shortcuts.poll_events().empty());
+}
+
+TEST_F(X11ShortcutListener, LockKeysDoNotStopAChord) {
+  auto& shortcuts = start_listener();
+  const auto id = shortcuts.register_shortcut(parsed("ctrl+space"));
+  ASSERT_TRUE(id) << text_of(id);
+  for (const auto& [lock, name] : {std::pair{NUM_LOCK, "Num Lock"}, std::pair{CAPS_LOCK, "Caps Lock"}}) {
+    SCOPED_TRACE(name);
+    // With the lock on, then with both on (Caps Lock stays on for the second round).
+    type({{lock, true}, {lock, false}});
+    EXPECT_EQ(received_until_marker(X), (Keys{{lock, true}, {lock, false}}));
+    type({{CTRL, true}, {SPACE, true}, {SPACE, false}, {CTRL, false}});
+    EXPECT_EQ(received_until_marker(X), (Keys{{CTRL, true}, {CTRL, false}}));
+    for (const char* kind : {"Pressed(", "Released("}) {
+      const auto report = next(shortcuts);
+      ASSERT_TRUE(report);
+      EXPECT_TRUE(text_of(*report).starts_with(kind)) << text_of(*report);
+    }
+  }
 }
 
 TEST_F(X11ShortcutListener, TheApplicationsOwnEventsAreIgnoredAndNotSwallowed) {
