@@ -198,12 +198,13 @@ class ServerModifierState final : public ModifierStatePort {
       : display_(display), masks_(masks), lost_(lost) {}
   Modifiers held_flags() override {
     // Without a connection nothing can be told, so nothing is released.
-    if (lost_) return Modifiers{0x1F};
+    constexpr Modifiers EVERY_FLAG = Modifiers::CONTROL | Modifiers::SHIFT | Modifiers::ALT | Modifiers::META | Modifiers::FN;
+    if (lost_) return EVERY_FLAG;
     Window root = 0, child = 0;
     int root_x = 0, root_y = 0, x = 0, y = 0;
     unsigned int state = 0;
     XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &root_x, &root_y, &x, &y, &state);
-    if (lost_) return Modifiers{0x1F};
+    if (lost_) return EVERY_FLAG;
     return masks_.flags_of(state);
   }
 

@@ -98,6 +98,28 @@ TEST(ShortcutListener, ReportsWhatTheMatcherSeesAndHonoursSwallowing) {
   }
 }
 
+TEST(ShortcutListener, ClicksAndALostKeyboardReachTheMatcher) {
+  auto listener = start();
+  const auto hold = listener.shortcuts->register_shortcut(parsed("ctrl+space"));
+  const auto tap = listener.shortcuts->register_shortcut(parsed("rshift tap"));
+  ASSERT_TRUE(hold && tap);
+  auto& keys = *listener.keyboard;
+  keys.press(ModifierKey::ShiftRight);
+  keys.click();
+  keys.release(ModifierKey::ShiftRight);  // no tap: the click spoiled it
+  keys.press(ModifierKey::ControlLeft);
+  keys.press(NamedKey::Space);
+  keys.lose_keyboard();
+  // The flush forgot the swallowed Space, so its key-up is passed on.
+  EXPECT_EQ(keys.release(NamedKey::Space), false);
+  std::vector<ShortcutEventKind> kinds;
+  for (const auto& event : listener.shortcuts->poll_events()) kinds.push_back(std::get<ShortcutEvent>(event).kind);
+  EXPECT_EQ(kinds, (std::vector<ShortcutEventKind>{ShortcutEventKind::Pressed, ShortcutEventKind::Cancelled}));
+
+  listener.shortcuts.reset();
+  EXPECT_EQ(keys.press(NamedKey::A), std::nullopt);  // the listener has stopped
+}
+
 TEST(ShortcutListener, AnUnregisteredChordNoLongerFires) {
   auto listener = start();
   const auto id = listener.shortcuts->register_shortcut(parsed("f13"));
