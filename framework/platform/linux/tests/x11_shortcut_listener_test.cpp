@@ -21,6 +21,7 @@ using vesk_input::ModifierKey;
 using vesk_input::NamedKey;
 
 constexpr unsigned int CTRL = 37, SPACE = 65, K = 45, X = 53, RIGHT_META = 134, CAPS_LOCK = 66, NUM_LOCK = 77;
+constexpr unsigned int LEFT_ALT = 64, RIGHT_ALT = 108;
 
 using testing_support::parsed;
 using testing_support::text_of;
@@ -178,6 +179,34 @@ TEST_F(X11ShortcutListener, LockKeysDoNotStopAChord) {
       ASSERT_TRUE(report);
       EXPECT_TRUE(text_of(*report).starts_with(kind)) << text_of(*report);
     }
+  }
+}
+
+// Layouts with AltGr put the right Alt key on another modifier bit (Mod5) than the left one.
+TEST_F(X11ShortcutListener, RightAltCountsAsAltAlsoAsAltGr) {
+  XModifierKeymap* map = XGetModifierMapping(typist_);
+  ASSERT_NE(map, nullptr);
+  for (int i = 0; i < map->max_keypermod; ++i) {
+    if (map->modifiermap[Mod1MapIndex * map->max_keypermod + i] == RIGHT_ALT) {
+      map->modifiermap[Mod1MapIndex * map->max_keypermod + i] = 0;
+    }
+  }
+  map = XInsertModifiermapEntry(map, RIGHT_ALT, Mod5MapIndex);
+  ASSERT_EQ(XSetModifierMapping(typist_, map), MappingSuccess);
+  XFreeModifiermap(map);
+  XSync(typist_, False);
+
+  auto& shortcuts = start_listener();
+  const auto id = shortcuts.register_shortcut(parsed("alt+k"));
+  ASSERT_TRUE(id) << text_of(id);
+  for (const unsigned int alt : {RIGHT_ALT, LEFT_ALT}) {
+    SCOPED_TRACE(alt);
+    type({{alt, true}, {K, true}, {K, false}, {alt, false}});
+    EXPECT_EQ(received_until_marker(X), (Keys{{alt, true}, {alt, false}}));
+    const auto pressed = next(shortcuts);
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(text_of(*pressed).starts_with("Pressed(")) << text_of(*pressed);
+    ASSERT_TRUE(next(shortcuts));
   }
 }
 
