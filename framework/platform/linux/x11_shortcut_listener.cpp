@@ -342,8 +342,9 @@ class X11ListenerThread {
   }
 
   void on_key(unsigned int keycode, bool press, int source) {
-    // The core events of an active grab stand in for these.
-    if (grab_key_) return;
+    // Raw events flow again only once the grab has ended, whatever ended it; a grab key whose
+    // release never came must not keep the matcher on core events for good.
+    grab_key_.reset();
     if (from_xtest(source) && x11::own_events::take(keycode, press)) {
       if (press) swallow_[keycode & 0xFF] = false;
       return;

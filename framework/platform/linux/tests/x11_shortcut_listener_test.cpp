@@ -163,6 +163,24 @@ TEST_F(X11ShortcutListener, SwallowsARegisteredChordAndPassesOtherKeysOn) {
   EXPECT_TRUE(shortcuts.poll_events().empty());
 }
 
+TEST_F(X11ShortcutListener, TheModifierGoingUpFirstReleasesTheChordAndItsKeyStaysSwallowed) {
+  auto& shortcuts = start_listener();
+  ASSERT_TRUE(shortcuts.register_shortcut(parsed("ctrl+space")));
+  type({{CTRL, true}, {SPACE, true}, {CTRL, false}, {SPACE, false}});
+  const auto got = received_until_marker(X);
+  EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const auto& k) { return k.first == SPACE; }), 0);
+  for (const char* kind : {"Pressed(", "Released("}) {
+    const auto report = next(shortcuts);
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(text_of(*report).starts_with(kind)) << text_of(*report);
+  }
+  // The matcher saw every key go up: the chord fires again.
+  type({{CTRL, true}, {SPACE, true}, {SPACE, false}, {CTRL, false}});
+  const auto again = next(shortcuts);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(text_of(*again).starts_with("Pressed(")) << text_of(*again);
+}
+
 TEST_F(X11ShortcutListener, LockKeysDoNotStopAChord) {
   auto& shortcuts = start_listener();
   const auto id = shortcuts.register_shortcut(parsed("ctrl+space"));
