@@ -81,14 +81,14 @@ constexpr std::array<SidedName, 29> SIDED_NAMES = {{
     {"globe", ModifierKey::Fn},
 }};
 
-std::optional<ModifierKey> sided_modifier(std::string_view piece) {
+std::optional<ModifierKey> sided_modifier(std::string_view token) {
   for (const auto& row : SIDED_NAMES) {
-    if (row.name == piece) return row.key;
+    if (row.name == token) return row.key;
   }
   return std::nullopt;
 }
 
-std::optional<Modifiers> generic_modifier(std::string_view piece) {
+std::optional<Modifiers> generic_modifier(std::string_view token) {
   static constexpr std::array<std::pair<std::string_view, Modifiers>, 11> NAMES = {{
       {"ctrl", Modifiers::CONTROL},
       {"control", Modifiers::CONTROL},
@@ -103,13 +103,13 @@ std::optional<Modifiers> generic_modifier(std::string_view piece) {
       {"command", Modifiers::META},
   }};
   for (const auto& [name, flag] : NAMES) {
-    if (name == piece) return flag;
+    if (name == token) return flag;
   }
   return std::nullopt;
 }
 
-std::string normalise_piece(std::string_view piece) {
-  std::string out(vesk::trim_white_space(piece));
+std::string normalise_token(std::string_view token) {
+  std::string out(vesk::trim_white_space(token));
   for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
@@ -127,21 +127,21 @@ std::expected<Shortcut, ShortcutParseError> parse_shortcut(std::string_view text
   const bool tap = tap_body.has_value();
   const std::string_view body = tap ? *tap_body : text;
 
-  std::vector<std::string> pieces;
+  std::vector<std::string> tokens;
   std::size_t start = 0;
   while (true) {
     const std::size_t plus = body.find('+', start);
-    pieces.push_back(normalise_piece(body.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start)));
+    tokens.push_back(normalise_token(body.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start)));
     if (plus == std::string_view::npos) break;
     start = plus + 1;
   }
-  for (const auto& piece : pieces) {
-    if (piece.empty()) return fail("empty key name");
+  for (const auto& token : tokens) {
+    if (token.empty()) return fail("empty key name");
   }
 
   bool all_modifiers = true;
-  for (const auto& piece : pieces) {
-    if (!sided_modifier(piece) && !generic_modifier(piece)) {
+  for (const auto& token : tokens) {
+    if (!sided_modifier(token) && !generic_modifier(token)) {
       all_modifiers = false;
       break;
     }
@@ -149,28 +149,28 @@ std::expected<Shortcut, ShortcutParseError> parse_shortcut(std::string_view text
 
   if (all_modifiers) {
     ModifierKeySet keys;
-    for (const auto& piece : pieces) {
-      if (generic_modifier(piece)) {
-        return fail(fmt::format("a modifier-only shortcut needs sided keys, e.g. Right{} instead of {}", piece, piece));
+    for (const auto& token : tokens) {
+      if (generic_modifier(token)) {
+        return fail(fmt::format("a modifier-only shortcut needs sided keys, e.g. Right{} instead of {}", token, token));
       }
-      keys.insert(*sided_modifier(piece));
+      keys.insert(*sided_modifier(token));
     }
     return Shortcut::modifier_only(keys, tap ? ModifierGesture::Tap : ModifierGesture::Hold);
   }
 
   if (tap) return fail("only modifier keys can be tapped alone");
   Modifiers modifiers;
-  for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
-    if (const auto generic = generic_modifier(pieces[i])) {
+  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+    if (const auto generic = generic_modifier(tokens[i])) {
       modifiers |= *generic;
-    } else if (const auto sided = sided_modifier(pieces[i])) {
+    } else if (const auto sided = sided_modifier(tokens[i])) {
       modifiers |= sided->flag();
     } else {
-      return fail(fmt::format("unknown modifier {}", pieces[i]));
+      return fail(fmt::format("unknown modifier {}", tokens[i]));
     }
   }
-  const auto key = resolve_key_alias(pieces.back());
-  if (!key) return fail(fmt::format("unknown key {}", pieces.back()));
+  const auto key = resolve_key_alias(tokens.back());
+  if (!key) return fail(fmt::format("unknown key {}", tokens.back()));
   return Shortcut::chord(modifiers, *key);
 }
 
