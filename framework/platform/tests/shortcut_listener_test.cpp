@@ -166,6 +166,11 @@ TEST(ShortcutListener, StartFailures) {
   ASSERT_FALSE(denied);
   EXPECT_EQ(to_string(denied.error()), "the Input Monitoring permission is not granted");
 
+  // A body that ends without answering is a failed start, not a wait for the limit.
+  auto silent = start_listener([](ListenerContext) {});
+  ASSERT_FALSE(silent);
+  EXPECT_EQ(silent.error(), ShortcutError::failed("the listener thread ended before it started listening", "start"));
+
   // A thread that does not answer in time is given up on and ends on its own later.
   auto [release_tx, release_rx] = vesk::unbounded_channel<int>();
   auto [ended_tx, ended_rx] = vesk::unbounded_channel<int>();

@@ -258,7 +258,12 @@ TEST_F(X11ShortcutListener, AModifierHoldReportsWithoutSwallowingAndAClickSpoils
   XTestFakeButtonEvent(typist_, 1, True, CurrentTime);
   XTestFakeButtonEvent(typist_, 1, False, CurrentTime);
   XSync(typist_, False);
-  type({{RIGHT_META, false}, {RIGHT_META, true}, {RIGHT_META, false}});
+  // A turn of the scroll wheel (buttons 4 and 5) is no click.
+  type({{RIGHT_META, false}, {RIGHT_META, true}});
+  XTestFakeButtonEvent(typist_, 4, True, CurrentTime);
+  XTestFakeButtonEvent(typist_, 4, False, CurrentTime);
+  XSync(typist_, False);
+  type({{RIGHT_META, false}});
   EXPECT_EQ(received_until_marker(X), (Keys{{RIGHT_META, true}, {RIGHT_META, false}, {RIGHT_META, true},
                                             {RIGHT_META, false}}));
   std::vector<std::string> reports;
