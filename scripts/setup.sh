@@ -16,12 +16,14 @@ PACKAGES=(
   # test oracles and reference implementations
   nlohmann-json3-dev flac libflac-dev nghttp2-server
   # secrets, login item and permission probes; tests run their own session bus and keyring
-  libsecret-1-dev libglib2.0-bin gnome-keyring dbus libx11-dev libxi-dev xvfb
+  libsecret-1-dev libglib2.0-bin gnome-keyring dbus
   # derived identifiers: BLAKE3's C sources, and b3sum for independent test vectors
   librust-blake3-dev b3sum
   # audio: capture resampling, the sound server client, and a private server for the tests;
   # the single-producer queue and libsoxr are benchmark references only
   libspeexdsp-dev libpulse-dev pulseaudio pulseaudio-utils libreaderwriterqueue-dev libsoxr-dev
+  # desktop: X11 with XInput 2 raw events and XTest; a virtual display and a key sender for tests
+  libx11-dev libxi-dev libxtst-dev xvfb xdotool
 )
 
 # node and npm come from Debian only when the machine has none of its own.

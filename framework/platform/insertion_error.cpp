@@ -66,7 +66,9 @@ void append_quoted(std::string& out, std::string_view text) {
   out += '"';
 }
 
-std::string_view session_name(SessionKind kind) {
+}  // namespace
+
+std::string_view display_name(SessionKind kind) {
   switch (kind) {
     case SessionKind::Platform:
       return "Platform";
@@ -77,8 +79,6 @@ std::string_view session_name(SessionKind kind) {
   }
   return "NoDisplay";
 }
-
-}  // namespace
 
 std::string describe_attempts(const std::vector<StrategyAttempt>& attempts) {
   std::string out = "[";
@@ -133,7 +133,7 @@ std::string to_string(const InsertionError& error) {
                          display_name(e.permission));
     }
     std::string operator()(const InsertionError::Unavailable& e) const {
-      return fmt::format("text insertion is unavailable in this session ({})", session_name(e.session));
+      return fmt::format("text insertion is unavailable in this session ({})", display_name(e.session));
     }
     std::string operator()(const InsertionError::NothingSelected&) const {
       return "nothing is selected in the focused application";

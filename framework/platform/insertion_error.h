@@ -27,8 +27,11 @@ struct StrategyAttempt {
   bool operator==(const StrategyAttempt&) const = default;
 };
 
-// The session kinds in which insertion can be unavailable.
+// The session kinds in which a desktop service (insertion, system-wide shortcuts) can be unavailable.
 enum class SessionKind : std::uint8_t { Platform, Wayland, NoDisplay };
+
+// "Platform", "Wayland", "NoDisplay"
+std::string_view display_name(SessionKind kind);
 
 struct InsertionError {
   struct NoFocus {

@@ -1,0 +1,73 @@
+#include "framework/platform/linux/x11_errors.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <map>
+#include <mutex>
+
+namespace vesk_platform::x11 {
+namespace {
+
+struct Trapped {
+  std::optional<unsigned char> first;
+};
+
+std::mutex g_mutex;
+std::map<Display*, Trapped>& traps() {
+  static std::map<Display*, Trapped> map;
+  return map;
+}
+
+int on_protocol_error(Display* display, XErrorEvent* error) {
+  {
+    std::lock_guard lock(g_mutex);
+    auto it = traps().find(display);
+    if (it != traps().end()) {
+      if (!it->second.first) it->second.first = error->error_code;
+      return 0;
+    }
+  }
+  char text[128] = {};
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "vesk: X error %s (request %u.%u)\n", text, static_cast<unsigned>(error->request_code),
+               static_cast<unsigned>(error->minor_code));
+  return 0;
+}
+
+int on_connection_lost(Display* display) {
+  std::fprintf(stderr, "vesk: the connection to the X server %s was lost\n", DisplayString(display));
+  return 0;
+}
+
+}  // namespace
+
+void install_error_handlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    XSetErrorHandler(on_protocol_error);
+    XSetIOErrorHandler(on_connection_lost);
+  });
+}
+
+ErrorTrap::ErrorTrap(Display* display) : display_(display) {
+  install_error_handlers();
+  std::lock_guard lock(g_mutex);
+  traps()[display_] = {};
+}
+
+ErrorTrap::~ErrorTrap() {
+  std::lock_guard lock(g_mutex);
+  traps().erase(display_);
+}
+
+std::optional<unsigned char> ErrorTrap::sync_and_take() {
+  XSync(display_, False);
+  std::lock_guard lock(g_mutex);
+  auto& trapped = traps()[display_];
+  const auto first = trapped.first;
+  trapped.first.reset();
+  return first;
+}
+
+}  // namespace vesk_platform::x11

@@ -1,0 +1,33 @@
+#pragma once
+// Xlib reports protocol errors and a lost connection through process-wide handlers whose
+// defaults end the process. Every X11 user of this library installs these instead: a protocol
+// error is kept for the connection that traps it and otherwise written to standard error, and a
+// lost connection is left to the connection's own exit handler (XSetIOErrorExitHandler), whose
+// default still ends the process; a connection that can recover sets one.
+#include <optional>
+
+// Xlib's own header defines macros such as None and Bool; callers include it where they need it.
+typedef struct _XDisplay Display;
+
+namespace vesk_platform::x11 {
+
+// Idempotent and thread-safe.
+void install_error_handlers();
+
+// Collects the protocol errors of one connection while it lives (on the thread using it).
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* display);
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+  ~ErrorTrap();
+
+  // Waits for the server to handle every request sent so far, then gives the first error code
+  // among them (BadAccess, ...) and forgets it.
+  std::optional<unsigned char> sync_and_take();
+
+ private:
+  Display* display_;
+};
+
+}  // namespace vesk_platform::x11

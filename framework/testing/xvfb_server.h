@@ -1,0 +1,45 @@
+#pragma once
+// A private X server for tests: Xvfb on a display it picks itself (-displayfd), so tests running
+// in parallel never collide, stopped when the value is dropped. The clipboard, insertion,
+// selection and service tests start one each.
+//
+//   auto xvfb = vesk_testing::XvfbServer::start();
+//   if (!xvfb) { if (vesk_testing::real_components_required()) FAIL() << xvfb.error(); GTEST_SKIP() << xvfb.error(); }
+//   Display* d = XOpenDisplay((*xvfb)->display().c_str());
+#include <sys/types.h>
+
+#include <chrono>
+#include <expected>
+#include <memory>
+#include <string>
+
+namespace vesk_testing {
+
+// True when a test that needs a real component must fail rather than skip without it (CI=true).
+bool real_components_required();
+
+class XvfbServer {
+ public:
+  // Fails with a text when Xvfb is missing, does not start, or names no display within `limit`.
+  static std::expected<std::unique_ptr<XvfbServer>, std::string> start(
+      std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+  // Stops the server and waits for it.
+  ~XvfbServer();
+
+  // The display name, such as ":3".
+  const std::string& display() const { return display_; }
+  // Ends the server at once, as a crash would (for tests of a lost connection).
+  void kill_now();
+
+ private:
+  XvfbServer(pid_t pid, std::string display) : pid_(pid), display_(std::move(display)) {}
+  void reap(int signal);
+
+  pid_t pid_;
+  std::string display_;
+};
+
+}  // namespace vesk_testing
