@@ -123,11 +123,6 @@ ScopedSessionBus::~ScopedSessionBus() {
   }
 }
 
-bool real_components_required() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string_view(ci) == "true";
-}
-
 std::expected<std::unique_ptr<DbusSession>, std::string> DbusSession::start(DbusSessionOptions options) {
   std::unique_ptr<DbusSession> session(new DbusSession());
   const auto root = session->dir_.path();

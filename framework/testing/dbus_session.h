@@ -14,6 +14,8 @@
 
 #include "framework/testing/scratch_dir.h"
 
+#include "framework/testing/real_components.h"
+
 namespace vesk_testing {
 
 struct DbusSessionOptions {
@@ -63,7 +65,5 @@ class ScopedSessionBus {
   std::optional<std::string> former_;
 };
 
-// Tests that need a real component fail instead of skipping when this is true (CI=true).
-bool real_components_required();
 
 }  // namespace vesk_testing

@@ -20,16 +20,14 @@
 #error "node_packages.h is for test executables built with murmel_tests"
 #endif
 
+#include "framework/testing/real_components.h"
+
 namespace vesk_testing {
 
 inline std::filesystem::path npm_package_dir(std::string_view name) {
   return std::filesystem::path(MURMEL_SOURCE_DIR) / "node_modules" / std::string(name);
 }
 
-inline bool in_ci() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string_view(ci) == "true";
-}
 
 // Empty when node (if asked for) and every package are there; otherwise what is missing.
 inline std::string missing_node_tools(bool need_node, std::initializer_list<std::string_view> packages) {
@@ -82,7 +80,7 @@ inline std::expected<std::string, std::string> run_node(const std::filesystem::p
   do {                                                                                            \
     const std::string vesk_missing_ = ::vesk_testing::missing_node_tools(need_node, {__VA_ARGS__}); \
     if (!vesk_missing_.empty()) {                                                                 \
-      if (::vesk_testing::in_ci()) FAIL() << vesk_missing_;                                       \
+      if (::vesk_testing::real_components_required()) FAIL() << vesk_missing_;                                       \
       GTEST_SKIP() << vesk_missing_;                                                              \
     }                                                                                             \
   } while (false)

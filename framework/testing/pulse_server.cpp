@@ -63,11 +63,6 @@ std::vector<std::string> inherited_env(const std::vector<std::string>& extra) {
 
 }  // namespace
 
-bool running_in_ci() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string(ci) == "true";
-}
-
 std::expected<std::unique_ptr<PulseServer>, std::string> PulseServer::start() {
   std::unique_ptr<PulseServer> server(new PulseServer());
   const auto dir = server->dir_.path();

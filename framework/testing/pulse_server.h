@@ -15,12 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "framework/testing/real_components.h"
 #include "framework/testing/scratch_dir.h"
 
 namespace vesk_testing {
-
-// Tests that need a real component fail instead of skipping when this is true.
-bool running_in_ci();
 
 class PulseServer {
  public:

@@ -17,11 +17,6 @@ extern char** environ;
 
 namespace vesk_testing {
 
-bool real_components_required() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string_view(ci) == "true";
-}
-
 namespace {
 
 std::string errno_text(std::string_view what) { return std::string(what) + ": " + std::strerror(errno); }

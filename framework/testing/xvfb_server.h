@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 
+#include "framework/testing/real_components.h"
+
 namespace vesk_testing {
 
-// True when a test that needs a real component must fail rather than skip without it (CI=true).
-bool real_components_required();
 
 class XvfbServer {
  public:

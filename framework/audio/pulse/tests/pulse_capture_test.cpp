@@ -18,7 +18,7 @@ using vesk_testing::PulseServer;
 #define START_PULSE_SERVER(server)                                      \
   auto server##_started = PulseServer::start();                          \
   if (!server##_started) {                                               \
-    if (vesk_testing::running_in_ci()) FAIL() << server##_started.error(); \
+    if (vesk_testing::real_components_required()) FAIL() << server##_started.error(); \
     GTEST_SKIP() << server##_started.error();                            \
   }                                                                      \
   [[maybe_unused]] PulseServer& server = **server##_started
