@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "framework/audio/engine/sample_data.h"
+#include "framework/audio/engine/stream/stream_reader.h"
 
 namespace vesk_audio {
 
@@ -16,7 +17,12 @@ struct VoiceSource {
     double position = 0.0;  // in frames
   };
 
-  using Kind = std::variant<Empty, Sample>;
+  // Fed live by another thread.
+  struct Stream {
+    StreamReader reader;
+  };
+
+  using Kind = std::variant<Empty, Sample, Stream>;
   Kind kind;
 
   static VoiceSource sample(std::shared_ptr<const SampleData> data) { return {Sample{std::move(data), 0.0}}; }

@@ -325,6 +325,11 @@ void RenderState::process_voice(std::uint32_t slot) {
   if (auto* sample = std::get_if<VoiceSource::Sample>(&voice.source.kind)) {
     out = render_sample(*sample, SampleLoop{voice.looping, voice.loop_start, voice.loop_end}, r0, r1, offset,
                         voice_left_, voice_right_);
+  } else if (auto* stream = std::get_if<VoiceSource::Stream>(&voice.source.kind)) {
+    const StreamStatus status = stream->reader.render(r0, r1, voice_left_, voice_right_);
+    // Starved: silent this quantum, with gains, sends and state held until data comes.
+    if (status == StreamStatus::Underrun) return;
+    out = SourceOutput{stream->reader.channels() >= 2 ? 2u : 1u, status == StreamStatus::Finished};
   } else {
     voice_left_.fill(0.0f);
     voice_right_.fill(0.0f);

@@ -1,5 +1,7 @@
 #include "framework/audio/engine/render/sample_render.h"
 
+#include "framework/audio/engine/render/interpolate.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,17 +10,6 @@ namespace vesk_audio {
 std::uint64_t sample_frames(const SampleData& data) {
   return data.samples.size() / std::max<std::uint64_t>(1, data.channels);
 }
-
-namespace {
-
-float catmull_rom(float p0, float p1, float p2, float p3, float t) {
-  return ((((p1 - p2) * 1.5f + (p3 - p0) * 0.5f) * t + (2.0f * p2 + (p0 - 2.5f * p1) - 0.5f * p3)) * t +
-          (p2 - p0) * 0.5f) *
-             t +
-         p1;
-}
-
-}  // namespace
 
 SourceOutput render_sample(VoiceSource::Sample& sample, const SampleLoop& loop, double r0, double r1,
                            std::uint64_t offset, std::span<float, kQuantumFrames> left,

@@ -7,70 +7,22 @@
 
 #include "framework/audio/engine/audio_engine.h"
 #include "framework/audio/engine/render/render_state.h"
+#include "framework/audio/engine/render/tests/render_rig.h"
 #include "framework/testing/alloc/count_allocations.h"
 
 namespace vesk_audio {
 namespace {
 
+using testing::constant;
+using testing::RenderRig;
+using testing::small_config;
 constexpr float kCentre = 1.0f;  // plain voices are not panned
-
-EngineConfig small_config(std::uint64_t command_capacity = 4096) {
-  EngineConfig config;
-  config.max_voices = 4;
-  config.command_capacity = command_capacity;
-  return config;
-}
-
-// The engine's control side and the render state it feeds, with the test as the audio thread.
-struct RenderRig {
-  explicit RenderRig(EngineConfig config = small_config())
-      : parts(build(std::move(config))), engine(std::move(parts.engine)), state(std::move(parts.render)) {}
-
-  static EngineControlParts build(EngineConfig config) {
-    auto built = engine_control_new(std::move(config), 48000.0);
-    if (!built) ADD_FAILURE() << to_string(built.error());
-    return std::move(built).value();
-  }
-
-  // One quantum of stereo output.
-  std::vector<float> quantum() {
-    std::vector<float> out(2 * kQuantumFrames);
-    EXPECT_EQ(state.render(out, 2), kQuantumFrames);
-    return out;
-  }
-
-  VoiceId play(std::shared_ptr<const SampleData> data, PlayParams params = ui()) {
-    auto id = engine.play(params, VoiceSource::sample(std::move(data)));
-    EXPECT_TRUE(id.has_value()) << to_string(id.error());
-    return id.value_or(VoiceId{});
-  }
-
-  static PlayParams ui() {
-    PlayParams params;
-    params.bus = BusId{3};
-    return params;
-  }
-
-  EngineControlParts parts;
-  AudioEngine engine;
-  RenderState state;
-};
 
 // A Play for a slot the render step does not have: it only sends its source back.
 command::Play stray_play() {
   command::Play play;
   play.slot = 1000;
   return play;
-}
-
-std::shared_ptr<const SampleData> constant(float value, std::size_t frames, std::uint16_t channels = 1,
-                                           float right = 0.0f) {
-  SampleData data{{}, 48000, channels};
-  for (std::size_t i = 0; i < frames; ++i) {
-    data.samples.push_back(value);
-    if (channels == 2) data.samples.push_back(right);
-  }
-  return std::make_shared<const SampleData>(std::move(data));
 }
 
 TEST(RenderTest, OutputIsFittedToTheDeviceChannels) {
