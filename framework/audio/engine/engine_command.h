@@ -125,13 +125,7 @@ struct SetBusEffects {
   std::uint8_t bus = 0;
 };
 struct SetEffectParam {
-  std::uint8_t kind = 0;
-  std::uint8_t sub_index = 0;
-  float value = 0.0f;
-  float value2 = 0.0f;
-  float value3 = 0.0f;
-  std::uint32_t shape = 0;
-  std::uint32_t frames = 0;
+  EffectParam param;
   std::uint8_t bus = 0;
   std::uint8_t effect_index = 0;
 };

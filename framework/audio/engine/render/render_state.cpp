@@ -278,8 +278,7 @@ void RenderState::handle(EngineCommand& command) {
       if (c.bus >= kBusCount) return;
       EffectChain* chain = state.buses_[c.bus].effects.get();
       if (chain == nullptr || c.effect_index >= chain->effects.size()) return;
-      chain->effects[c.effect_index]->set_param(
-          EffectParam{c.kind, c.sub_index, c.value, c.value2, c.value3, c.shape, c.frames});
+      chain->effects[c.effect_index]->set_param(c.param);
     }
     void operator()(command::SetRouting& c) const {
       if (routing_is_valid(c.routing)) state.routing_ = c.routing;
