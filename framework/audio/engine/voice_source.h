@@ -1,0 +1,35 @@
+#pragma once
+// What a voice plays. The audio thread never frees one: a source it is done with travels back
+// through the return ring.
+#include <memory>
+#include <variant>
+
+#include "framework/audio/engine/sample_data.h"
+#include "framework/audio/engine/stream/stream_reader.h"
+
+namespace vesk_audio {
+
+struct VoiceSource {
+  // What a slot holds once its source was taken out.
+  struct Empty {};
+  struct Sample {
+    std::shared_ptr<const SampleData> data;
+    double position = 0.0;  // in frames
+  };
+
+  // Fed live by another thread.
+  struct Stream {
+    StreamReader reader;
+  };
+
+  using Kind = std::variant<Empty, Sample, Stream>;
+  Kind kind;
+
+  static VoiceSource sample(std::shared_ptr<const SampleData> data) { return {Sample{std::move(data), 0.0}}; }
+  template <class K>
+  bool is() const {
+    return std::holds_alternative<K>(kind);
+  }
+};
+
+}  // namespace vesk_audio
