@@ -1,0 +1,24 @@
+#include "framework/platform/link_event_queue.h"
+
+#include <string>
+#include <utility>
+
+namespace vesk_platform {
+
+void LinkEventQueue::push(LinkEvent event) {
+  const std::lock_guard lock(mutex_);
+  events_.push_back(std::move(event));
+}
+
+void LinkEventQueue::push_incoming(std::string_view text) { push(link_event::Incoming{std::string(text)}); }
+
+std::vector<LinkEvent> LinkEventQueue::take_events() {
+  std::vector<LinkEvent> out;
+  out.reserve(4);
+  const std::lock_guard lock(mutex_);
+  out.swap(events_);
+  if (out.capacity() < 4) out.reserve(4);
+  return out;
+}
+
+}  // namespace vesk_platform
