@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "framework/base/file_descriptor.h"
 #include "framework/base/file_io.h"
 #include "framework/base/utf8.h"
 #include "framework/base/white_space.h"
@@ -28,25 +29,7 @@ constexpr std::size_t kIdBodyLength = 26;
 
 std::string error_text(int error) { return std::generic_category().message(error); }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  // Closes now; the result is 0 or the errno value.
-  int close() {
-    const int fd = std::exchange(fd_, -1);
-    return fd >= 0 && ::close(fd) != 0 ? errno : 0;
-  }
-
- private:
-  int fd_;
-};
+using vesk::FileDescriptor;
 
 bool exists_or_error(const fs::path& path, int& error) {
   struct stat info {};
