@@ -62,7 +62,7 @@ TEST(JobDecoding, TheWireRulesCaseByCase) {
        "error invalid length 0, expected struct variant NotifyJob::Cancel with 1 element"},
       {"a field of the wrong type", reads<NotifyJob>(R"({"op":"post","title":1,"body":"B"})"),
        "error invalid type: integer `1`, expected a string"},
-      {"a variant of the wrong shape", reads<PrintJob>(R"({"op":"print_text","title":"T","text":"x"})"),
+      {"print_text with both texts", reads<PrintJob>(R"({"op":"print_text","title":"T","text":"x"})"),
        R"(ok {"op":"print_text","title":"T","text":"x"})"},
       // Links: the target is optional and exact.
       {"open_url without target", reads<LinkOp>(R"({"op":"open_url","url":"https://a"})"),
@@ -136,7 +136,7 @@ TEST(JobDecoding, TheWireRulesCaseByCase) {
   for (const Case& c : cases) EXPECT_EQ(c.run(), c.expected) << c.label;
 }
 
-TEST(JobDecoding, PiecesAloneAndWhatTheyMean) {
+TEST(JobDecoding, SingleRecordsAndBareWords) {
   auto arm = decode_notify_job(R"({"op":"arm","id":3,"title":"T","body":"B","fire_in_s":9})");
   ASSERT_TRUE(arm);
   EXPECT_EQ(*arm, NotifyJob(notify_job::Arm{3, "T", "B", 9}));
