@@ -14,10 +14,11 @@ void LinkEventQueue::push_incoming(std::string_view text) { push(link_event::Inc
 
 std::vector<LinkEvent> LinkEventQueue::take_events() {
   std::vector<LinkEvent> out;
-  out.reserve(4);
-  const std::lock_guard lock(mutex_);
-  out.swap(events_);
-  if (out.capacity() < 4) out.reserve(4);
+  {
+    const std::lock_guard lock(mutex_);
+    out.swap(events_);
+  }
+  out.reserve(4);  // callers append their own events to the list they get
   return out;
 }
 
