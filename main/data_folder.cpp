@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "framework/base/data_home.h"
+
 namespace murmel_main {
 namespace {
 
@@ -28,12 +30,9 @@ bool is_private_folder(const fs::path& folder) {
 }  // namespace
 
 std::expected<fs::path, std::string> data_folder_path(const Environment& env) {
-  if (env.xdg_data_home && fs::path(*env.xdg_data_home).is_absolute()) {
-    return fs::path(*env.xdg_data_home) / kBundleId;
-  }
-  // An empty HOME would put the folder under the working directory; it counts as no home.
-  if (!env.home || env.home->empty()) return std::unexpected(std::string("no home directory"));
-  return fs::path(*env.home) / ".local" / "share" / kBundleId;
+  auto data_home = vesk::data_home_folder(env.xdg_data_home, env.home);
+  if (!data_home) return std::unexpected(std::string("no home directory"));
+  return *data_home / kBundleId;
 }
 
 std::expected<void, std::string> create_private_folder(const fs::path& folder) {
