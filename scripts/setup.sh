@@ -16,6 +16,8 @@ PACKAGES=(
   nlohmann-json3-dev flac libflac-dev nghttp2-server
   # desktop: X11 with XInput 2 raw events and XTest; a virtual display and a key sender for tests
   libx11-dev libxi-dev libxtst-dev xvfb xdotool
+  # clipboard: owner changes, the client behind a request, PNG and TIFF images; a clipboard tool for tests
+  libxfixes-dev libxres-dev libpng-dev libtiff-dev xclip
 )
 
 missing=()
