@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
+#include <utility>
 #include <mutex>
 
 #include "framework/platform/linux/png_codec.h"
@@ -25,21 +27,34 @@ struct X11Clipboard::State {
 
   bool available() const { return owner != nullptr; }
 
-  // The data of `type`, from memory when the application owns the clipboard.
-  std::optional<std::vector<std::uint8_t>> read_type(std::string_view type) {
+  // The first of `wanted` that the clipboard offers, with its data; from memory when the
+  // application owns the clipboard. Only offered types are asked for: some owners answer any
+  // target with whatever they hold.
+  std::optional<std::pair<std::string_view, std::vector<std::uint8_t>>> read_offered(
+      std::initializer_list<std::string_view> wanted) {
     std::lock_guard lock(reader_mutex);
     const Window current = reader->owner();
     if (current == None) return std::nullopt;
     if (current == owner->window()) {
       auto item = owner->contents();
-      const auto* data = item ? find_entry(*item, type) : nullptr;
-      if (data == nullptr) return std::nullopt;
-      return *data;
+      for (auto type : wanted) {
+        const auto* data = item ? find_entry(*item, type) : nullptr;
+        if (data != nullptr) return std::pair{type, *data};
+      }
+      return std::nullopt;
     }
-    const std::string name(type);
-    auto answer = reader->convert(XInternAtom(reader_display, name.c_str(), False));
-    if (!answer) return std::nullopt;
-    return std::move(answer->bytes);
+    const auto targets = reader->convert(atoms->targets);
+    if (!targets) return std::nullopt;
+    const auto offered = x11::atoms_of(*targets);
+    for (auto type : wanted) {
+      const std::string name(type);
+      const Atom atom = XInternAtom(reader_display, name.c_str(), False);
+      if (std::find(offered.begin(), offered.end(), atom) == offered.end()) continue;
+      auto answer = reader->convert(atom);
+      if (!answer) return std::nullopt;
+      return std::pair{type, std::move(answer->bytes)};
+    }
+    return std::nullopt;
   }
 
   PasteboardSnapshot snapshot() {
@@ -131,15 +146,15 @@ std::expected<void, ClipboardError> X11Clipboard::write_text(std::string_view te
 
 std::expected<std::optional<ClipboardImage>, ClipboardError> X11Clipboard::read_image() {
   if (!state_->available()) return std::unexpected(not_available());
-  auto png = state_->read_type("image/png");
-  if (!png) {
-    auto tiff = state_->read_type("image/tiff");
-    if (!tiff) return std::nullopt;
-    auto converted = tiff_to_png(*tiff);
+  auto offered = state_->read_offered({"image/png", "image/tiff"});
+  if (!offered) return std::nullopt;
+  auto png = std::move(offered->second);
+  if (offered->first == "image/tiff") {
+    auto converted = tiff_to_png(png);
     if (!converted) return std::unexpected(converted.error());
     png = std::move(*converted);
   }
-  auto image = decode_png(*png);
+  auto image = decode_png(png);
   if (!image) return std::unexpected(image.error());
   return std::optional<ClipboardImage>(std::move(*image));
 }
@@ -194,9 +209,9 @@ long X11Clipboard::pasteboard_change_count() {
 
 std::string X11Clipboard::pasteboard_string() {
   if (!state_->available()) return {};
-  auto data = state_->read_type(kPasteboardTextType);
-  if (!data) return {};
-  return std::string(data->begin(), data->end());
+  auto text = state_->read_offered({kPasteboardTextType});
+  if (!text) return {};
+  return std::string(text->second.begin(), text->second.end());
 }
 
 }  // namespace vesk_platform

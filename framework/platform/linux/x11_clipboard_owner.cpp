@@ -251,6 +251,8 @@ void ClipboardOwner::answer(const XSelectionRequestEvent& request) {
   // Clients from before ICCCM 2 name no property: the target is the property then.
   const Atom property = request.property == None ? request.target : request.property;
   const bool served = serve(request, property);
+  // The requestor may be gone as soon as it has the answer: ask who it is first.
+  auto report = served ? describe(request) : std::nullopt;
   XEvent reply{};
   reply.xselection.type = SelectionNotify;
   reply.xselection.display = display_;
@@ -261,7 +263,7 @@ void ClipboardOwner::answer(const XSelectionRequestEvent& request) {
   reply.xselection.time = request.time;
   XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
   XFlush(display_);
-  if (served) report(request);
+  if (report) report->second(report->first);
 }
 
 bool ClipboardOwner::serve(const XSelectionRequestEvent& request, Atom property) {
@@ -390,16 +392,17 @@ void ClipboardOwner::hand_over() {
   }
 }
 
-void ClipboardOwner::report(const XSelectionRequestEvent& request) {
+std::optional<std::pair<ServedRequest, std::function<void(const ServedRequest&)>>> ClipboardOwner::describe(
+    const XSelectionRequestEvent& request) {
   std::function<void(const ServedRequest&)> hook;
   {
     std::lock_guard lock(hook_mutex_);
     hook = hook_;
   }
-  if (!hook) return;
+  if (!hook) return std::nullopt;
   ServedRequest served{atom_name(display_, request.target), request.requestor, std::nullopt};
   if (has_xres_) served.requestor_pid = client_pid(display_, request.requestor);
-  hook(served);
+  return std::pair{std::move(served), std::move(hook)};
 }
 
 }  // namespace vesk_platform::x11

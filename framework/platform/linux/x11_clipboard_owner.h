@@ -14,6 +14,8 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -71,7 +73,9 @@ class ClipboardOwner {
   void wait_for_work();
   void hand_over();
   Time server_time();
-  void report(const XSelectionRequestEvent& request);
+  // What the hook will be told of a served request, with the hook; nothing without one.
+  std::optional<std::pair<ServedRequest, std::function<void(const ServedRequest&)>>> describe(
+      const XSelectionRequestEvent& request);
   void count_change();
 
   Display* display_;
