@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -18,6 +19,9 @@
 namespace vesk_platform {
 
 struct X11Clipboard::State {
+  // Set by Xlib when either connection breaks; the clipboard then answers as an empty one that
+  // refuses writes, instead of letting Xlib end the process.
+  std::atomic<bool> lost{false};
   Display* reader_display = nullptr;
   std::optional<x11::SelectionAtoms> atoms;
   std::optional<x11::ErrorTrap> reader_trap;
@@ -33,6 +37,7 @@ struct X11Clipboard::State {
   std::optional<std::pair<std::string_view, std::vector<std::uint8_t>>> read_offered(
       std::initializer_list<std::string_view> wanted) {
     std::lock_guard lock(reader_mutex);
+    if (lost) return std::nullopt;
     const Window current = reader->owner();
     if (current == None) return std::nullopt;
     if (current == owner->window()) {
@@ -59,6 +64,7 @@ struct X11Clipboard::State {
 
   PasteboardSnapshot snapshot() {
     std::lock_guard lock(reader_mutex);
+    if (lost) return {};
     const Window current = reader->owner();
     if (current == None) return {};
     if (current == owner->window()) {
@@ -93,6 +99,8 @@ namespace {
 
 ClipboardError not_available() { return {ClipboardError::NotAvailable{}}; }
 
+void mark_lost(Display*, void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }
+
 }  // namespace
 
 std::shared_ptr<X11Clipboard> X11Clipboard::open(std::string display, X11ClipboardOptions options) {
@@ -106,11 +114,13 @@ std::shared_ptr<X11Clipboard> X11Clipboard::open(std::string display, X11Clipboa
     state->reader_display = XOpenDisplay(display.c_str());
     Display* owner_display = state->reader_display == nullptr ? nullptr : XOpenDisplay(display.c_str());
     if (owner_display != nullptr) {
+      XSetIOErrorExitHandler(state->reader_display, mark_lost, &state->lost);
+      XSetIOErrorExitHandler(owner_display, mark_lost, &state->lost);
       state->atoms = x11::SelectionAtoms::intern(state->reader_display);
       state->reader_trap.emplace(state->reader_display);
       state->reader = std::make_unique<x11::SelectionReader>(state->reader_display, *state->atoms,
                                                              options.request_limit);
-      auto owner = x11::ClipboardOwner::start(owner_display, *state->atoms, options);
+      auto owner = x11::ClipboardOwner::start(owner_display, *state->atoms, options, state->lost);
       if (owner) {
         state->owner = std::move(*owner);
       } else {

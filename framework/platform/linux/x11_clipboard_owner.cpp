@@ -48,7 +48,8 @@ std::optional<pid_t> client_pid(Display* display, Window window) {
 }  // namespace
 
 std::expected<std::unique_ptr<ClipboardOwner>, std::string> ClipboardOwner::start(
-    Display* display, const SelectionAtoms& atoms, const X11ClipboardOptions& options) {
+    Display* display, const SelectionAtoms& atoms, const X11ClipboardOptions& options,
+    const std::atomic<bool>& lost) {
   int fixes_event = 0, fixes_error = 0;
   if (!XFixesQueryExtension(display, &fixes_event, &fixes_error)) {
     XCloseDisplay(display);
@@ -61,7 +62,7 @@ std::expected<std::unique_ptr<ClipboardOwner>, std::string> ClipboardOwner::star
     XCloseDisplay(display);
     return std::unexpected(std::string("no event descriptor for the clipboard thread"));
   }
-  std::unique_ptr<ClipboardOwner> owner(new ClipboardOwner(display, atoms, options, fixes_event, has_xres, wake));
+  std::unique_ptr<ClipboardOwner> owner(new ClipboardOwner(display, atoms, options, fixes_event, has_xres, wake, lost));
   auto thread = vesk::spawn_named("vesk-clipboard", [raw = owner.get()] { raw->run(); });
   if (!thread) return std::unexpected(thread.error());
   owner->thread_ = std::move(*thread);
@@ -69,13 +70,14 @@ std::expected<std::unique_ptr<ClipboardOwner>, std::string> ClipboardOwner::star
 }
 
 ClipboardOwner::ClipboardOwner(Display* display, const SelectionAtoms& atoms, const X11ClipboardOptions& options,
-                               int fixes_event, bool has_xres, int wake_fd)
+                               int fixes_event, bool has_xres, int wake_fd, const std::atomic<bool>& lost)
     : display_(display),
       atoms_(atoms),
       options_(options),
       fixes_event_(fixes_event),
       has_xres_(has_xres),
-      wake_fd_(wake_fd) {
+      wake_fd_(wake_fd),
+      lost_(lost) {
   window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), -10, -10, 1, 1, 0, 0, 0);
   XSelectInput(display_, window_, PropertyChangeMask);
   // Chosen before the first write of anyone else can happen, so none goes uncounted.
@@ -97,13 +99,14 @@ ClipboardOwner::~ClipboardOwner() {
     const std::uint64_t one = 1;
     [[maybe_unused]] auto written = write(wake_fd_, &one, sizeof one);
     thread_.join();
+  } else {
+    close_connection();
   }
-  XDestroyWindow(display_, window_);
-  XCloseDisplay(display_);
   close(wake_fd_);
 }
 
 bool ClipboardOwner::set_contents(std::shared_ptr<const PasteboardItem> item) {
+  if (lost_) return false;
   std::future<bool> done;
   {
     std::lock_guard lock(mutex_);
@@ -148,7 +151,7 @@ void ClipboardOwner::run() {
       std::lock_guard lock(mutex_);
       stop = stopping_;
     }
-    if (stop) break;
+    if (stop || lost_) break;
     while (XPending(display_) > 0) {
       XEvent event;
       XNextEvent(display_, &event);
@@ -157,7 +160,19 @@ void ClipboardOwner::run() {
     expire_transfers();
     wait_for_work();
   }
-  hand_over();
+  if (!lost_) hand_over();
+  // Whatever was asked after the connection was lost fails at once.
+  std::lock_guard lock(mutex_);
+  for (auto& command : commands_) command.done.set_value(false);
+  commands_.clear();
+  close_connection();
+}
+
+// On the thread that used the connection last: after a lost connection Xlib leaves the display
+// to the thread that met the loss.
+void ClipboardOwner::close_connection() {
+  if (!lost_) XDestroyWindow(display_, window_);
+  XCloseDisplay(display_);
 }
 
 void ClipboardOwner::handle_commands() {
@@ -180,7 +195,9 @@ Time ClipboardOwner::server_time() {
 }
 
 bool ClipboardOwner::apply(const std::shared_ptr<const PasteboardItem>& item) {
+  if (lost_) return false;
   const Time now = server_time();
+  if (lost_) return false;
   if (!item) {
     cleared_at_ = now;
     XSetSelectionOwner(display_, atoms_.clipboard, None, now);

@@ -27,9 +27,11 @@ namespace vesk_platform::x11 {
 class ClipboardOwner {
  public:
   // Takes `display` (closed with the owner). Fails with a text when XFixes or the thread is missing.
+  // `lost` turns true when the connection to the server is lost; the owner then stops serving.
   static std::expected<std::unique_ptr<ClipboardOwner>, std::string> start(Display* display,
                                                                            const SelectionAtoms& atoms,
-                                                                           const X11ClipboardOptions& options);
+                                                                           const X11ClipboardOptions& options,
+                                                                           const std::atomic<bool>& lost);
   ~ClipboardOwner();
   ClipboardOwner(const ClipboardOwner&) = delete;
   ClipboardOwner& operator=(const ClipboardOwner&) = delete;
@@ -61,7 +63,7 @@ class ClipboardOwner {
   };
 
   ClipboardOwner(Display* display, const SelectionAtoms& atoms, const X11ClipboardOptions& options, int fixes_event,
-                 bool has_xres, int wake_fd);
+                 bool has_xres, int wake_fd, const std::atomic<bool>& lost);
   void run();
   void handle_commands();
   bool apply(const std::shared_ptr<const PasteboardItem>& item);
@@ -77,6 +79,7 @@ class ClipboardOwner {
   std::optional<std::pair<ServedRequest, std::function<void(const ServedRequest&)>>> describe(
       const XSelectionRequestEvent& request);
   void count_change();
+  void close_connection();
 
   Display* display_;
   SelectionAtoms atoms_;
@@ -84,6 +87,7 @@ class ClipboardOwner {
   int fixes_event_;
   bool has_xres_;
   int wake_fd_;
+  const std::atomic<bool>& lost_;
   Window window_;
   std::size_t piece_size_;
   std::thread thread_;

@@ -39,6 +39,7 @@ bool wait_for_event(Display* display, XEvent& out, Bool (*match)(Display*, XEven
     if (left.count() <= 0) return false;
     pollfd fd{ConnectionNumber(display), POLLIN, 0};
     poll(&fd, 1, static_cast<int>(left.count()));
+    if (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) return false;  // the server is gone
   }
 }
 

@@ -10,6 +10,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -408,6 +409,21 @@ TEST_F(X11ClipboardTest, AtQuitTheContentsGoToTheClipboardManager) {
   ASSERT_TRUE(clipboard_->write_text("outlives the application").has_value());
   clipboard_.reset();
   EXPECT_EQ(manager.saved(), "outlives the application");
+}
+
+TEST_F(X11ClipboardTest, ALostServerLeavesAnEmptyClipboardThatRefusesWritesAndTheProcessRunsOn) {
+  // As in the program, which ignores SIGPIPE: a request written to the dead socket fails instead.
+  signal(SIGPIPE, SIG_IGN);
+  ASSERT_TRUE(clipboard_->write_text("before").has_value());
+  xvfb_->kill_now();
+  // The first call to meet the broken connection finds it lost; none of them ends the process.
+  EXPECT_EQ(clipboard_->pasteboard_string(), "");
+  auto refused = clipboard_->write_text("after");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(to_string(refused.error()), "clipboard: the pasteboard rejected the contents");
+  EXPECT_TRUE(clipboard_->snapshot_pasteboard().items.empty());
+  EXPECT_EQ(clipboard_->read_image().value(), std::nullopt);
+  clipboard_.reset();
 }
 
 TEST(X11ClipboardWithoutDisplay, EveryOperationIsNotAvailable) {
