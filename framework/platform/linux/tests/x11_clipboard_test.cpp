@@ -239,6 +239,19 @@ TEST_F(X11ClipboardTest, TheRequestHookNamesTheTargetAndTheRequestingProcess) {
   EXPECT_EQ(text->requestor_pid, reader.pid);
 }
 
+// Tells a requestor that its answer is in the property it named.
+void answer_request(Display* display, const XSelectionRequestEvent& request) {
+  XEvent reply{};
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.requestor = request.requestor;
+  reply.xselection.selection = request.selection;
+  reply.xselection.target = request.target;
+  reply.xselection.property = request.property;
+  reply.xselection.time = request.time;
+  XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+  XFlush(display);
+}
+
 // A client that owns the clipboard, offers three targets and never answers the middle one.
 class SilentTargetOwner {
  public:
@@ -287,15 +300,7 @@ class SilentTargetOwner {
         XChangeProperty(display_, request.requestor, request.property, request.target, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
       }
-      XEvent reply{};
-      reply.xselection.type = SelectionNotify;
-      reply.xselection.requestor = request.requestor;
-      reply.xselection.selection = request.selection;
-      reply.xselection.target = request.target;
-      reply.xselection.property = request.property;
-      reply.xselection.time = request.time;
-      XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
-      XFlush(display_);
+      answer_request(display_, request);
     }
   }
 
@@ -384,15 +389,7 @@ class TextSavingManager {
         saved_.assign(reinterpret_cast<char*>(data), count);
         XFree(data);
       }
-      XEvent reply{};
-      reply.xselection.type = SelectionNotify;
-      reply.xselection.requestor = request.requestor;
-      reply.xselection.selection = request.selection;
-      reply.xselection.target = request.target;
-      reply.xselection.property = request.property;
-      reply.xselection.time = request.time;
-      XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
-      XFlush(display_);
+      answer_request(display_, request);
       return;
     }
   }
