@@ -67,6 +67,7 @@ bool decode_into(CodecState& state) {
   png_read_info(png, info);
   png_set_expand(png);
   png_set_strip_16(png);
+  png_set_interlace_handling(png);  // interlaced files come out whole, row by row
   png_read_update_info(png, info);
   state.width = png_get_image_width(png, info);
   state.height = png_get_image_height(png, info);

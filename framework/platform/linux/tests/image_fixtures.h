@@ -23,6 +23,7 @@ struct PngSpec {
   std::vector<png_color> palette = {};
   std::vector<std::uint8_t> transparent_indices = {};  // tRNS for palettes
   std::optional<png_color_16> transparent_colour = {};  // tRNS for grey and RGB
+  int interlace = PNG_INTERLACE_NONE;
 };
 
 inline void append(png_structp png, png_bytep data, png_size_t count) {
@@ -43,7 +44,7 @@ inline std::vector<std::uint8_t> png_of(PngSpec& spec) {
     return out;
   }
   png_set_write_fn(png, &out, append, no_flush);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bit_depth, spec.colour_type, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, spec.width, spec.height, spec.bit_depth, spec.colour_type, spec.interlace,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!spec.palette.empty()) png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
   if (!spec.transparent_indices.empty()) {
@@ -53,7 +54,10 @@ inline std::vector<std::uint8_t> png_of(PngSpec& spec) {
     png_set_tRNS(png, info, nullptr, 0, &*spec.transparent_colour);
   }
   png_write_info(png, info);
-  for (auto& row : spec.rows) png_write_row(png, row.data());
+  const int passes = png_set_interlace_handling(png);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (auto& row : spec.rows) png_write_row(png, row.data());
+  }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;
