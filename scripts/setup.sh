@@ -24,6 +24,8 @@ PACKAGES=(
   libspeexdsp-dev libpulse-dev pulseaudio pulseaudio-utils libreaderwriterqueue-dev libsoxr-dev
   # desktop: X11 with XInput 2 raw events and XTest; a virtual display and a key sender for tests
   libx11-dev libxi-dev libxtst-dev xvfb xdotool
+  # clipboard: owner changes, the client behind a request, PNG and TIFF images; a clipboard tool for tests
+  libxfixes-dev libxres-dev libpng-dev libtiff-dev xclip
 )
 
 # node and npm come from Debian only when the machine has none of its own.

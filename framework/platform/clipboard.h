@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "framework/base/ready.h"
+
 namespace vesk_platform {
 
 struct ClipboardError {
@@ -75,6 +77,12 @@ class ClipboardAccess {
   // The pasteboard text; Empty when there is none.
   virtual std::expected<std::string, ClipboardError> read_text() = 0;
   virtual std::expected<void, ClipboardError> write_text(std::string_view text) = 0;
+  // The same write, done before the call returns, for callers that treat every port as one that
+  // answers later.
+  virtual vesk::Ready<std::expected<void, ClipboardError>> write_text_async(std::string_view text) {
+    return vesk::Ready<std::expected<void, ClipboardError>>(write_text(text));
+  }
+  // No image (not an error) when the pasteboard holds none.
   virtual std::expected<std::optional<ClipboardImage>, ClipboardError> read_image() = 0;
   virtual std::expected<void, ClipboardError> write_image(const ClipboardImage& image) = 0;
 };

@@ -1,6 +1,42 @@
 #include "framework/platform/in_process_clipboard.h"
 
 namespace vesk_platform {
+namespace {
+
+// Memory has no image codec: pixels are kept raw under a type of our own, width and height
+// first (little-endian u32 each).
+constexpr std::string_view kRawImageType = "application/x-vesk-rgba";
+
+std::vector<std::uint8_t> raw_image(const ClipboardImage& image) {
+  std::vector<std::uint8_t> out(8);
+  for (int i = 0; i < 4; ++i) {
+    out[i] = static_cast<std::uint8_t>(image.width() >> (8 * i));
+    out[4 + i] = static_cast<std::uint8_t>(image.height() >> (8 * i));
+  }
+  out.insert(out.end(), image.rgba().begin(), image.rgba().end());
+  return out;
+}
+
+std::expected<ClipboardImage, ClipboardError> from_raw(const std::vector<std::uint8_t>& raw) {
+  std::uint32_t width = 0, height = 0;
+  if (raw.size() >= 8) {
+    for (int i = 0; i < 4; ++i) {
+      width |= static_cast<std::uint32_t>(raw[i]) << (8 * i);
+      height |= static_cast<std::uint32_t>(raw[4 + i]) << (8 * i);
+    }
+  }
+  std::vector<std::uint8_t> rgba(raw.size() >= 8 ? raw.begin() + 8 : raw.end(), raw.end());
+  return ClipboardImage::make(std::move(rgba), width, height);
+}
+
+const std::vector<std::uint8_t>* first_entry(const std::vector<PasteboardItem>& items, std::string_view type) {
+  for (const auto& item : items) {
+    if (const auto* data = find_entry(item, type)) return data;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 void InProcessClipboard::refuse_writes(std::optional<ClipboardError> error) {
   std::lock_guard lock(mutex_);
@@ -9,35 +45,72 @@ void InProcessClipboard::refuse_writes(std::optional<ClipboardError> error) {
 
 std::optional<std::string> InProcessClipboard::text() const {
   std::lock_guard lock(mutex_);
-  return text_;
+  const auto* data = first_entry(items_, kPasteboardTextType);
+  if (data == nullptr) return std::nullopt;
+  return std::string(data->begin(), data->end());
 }
 
-std::expected<std::string, ClipboardError> InProcessClipboard::read_text() {
+std::vector<PasteboardItem> InProcessClipboard::items() const {
   std::lock_guard lock(mutex_);
-  if (!text_ || text_->empty()) return std::unexpected(ClipboardError{ClipboardError::Empty{}});
-  return *text_;
+  return items_;
 }
 
-// A write replaces the whole pasteboard, as on the desktop.
-std::expected<void, ClipboardError> InProcessClipboard::write_text(std::string_view text) {
+void InProcessClipboard::other_app_writes(std::vector<PasteboardItem> items) {
+  std::lock_guard lock(mutex_);
+  items_ = std::move(items);
+  ++change_count_;
+}
+
+// Every write replaces the whole pasteboard, as on the desktop.
+std::expected<void, ClipboardError> InProcessClipboard::replace(std::vector<PasteboardItem> items) {
   std::lock_guard lock(mutex_);
   if (refusal_) return std::unexpected(*refusal_);
-  text_ = std::string(text);
-  image_.reset();
+  items_ = std::move(items);
+  ++change_count_;
   return {};
+}
+
+std::expected<std::string, ClipboardError> InProcessClipboard::read_text() { return read_text_of(*this); }
+
+std::expected<void, ClipboardError> InProcessClipboard::write_text(std::string_view text) {
+  return write_text_item(text, false);
 }
 
 std::expected<std::optional<ClipboardImage>, ClipboardError> InProcessClipboard::read_image() {
   std::lock_guard lock(mutex_);
-  return image_;
+  const auto* raw = first_entry(items_, kRawImageType);
+  if (raw == nullptr) return std::nullopt;
+  auto image = from_raw(*raw);
+  if (!image) return std::unexpected(image.error());
+  return std::optional<ClipboardImage>(std::move(*image));
 }
 
 std::expected<void, ClipboardError> InProcessClipboard::write_image(const ClipboardImage& image) {
-  std::lock_guard lock(mutex_);
-  if (refusal_) return std::unexpected(*refusal_);
-  image_ = image;
-  text_.reset();
-  return {};
+  return replace({{{std::string(kRawImageType), raw_image(image)}}});
 }
+
+std::expected<void, ClipboardError> InProcessClipboard::write_text_item(std::string_view text, bool marked) {
+  return replace({text_item(text, marked)});
+}
+
+std::expected<void, ClipboardError> InProcessClipboard::write_single_item(const PasteboardItem& item) {
+  return replace({item});
+}
+
+PasteboardSnapshot InProcessClipboard::snapshot_pasteboard() {
+  std::lock_guard lock(mutex_);
+  return {items_};
+}
+
+std::expected<void, ClipboardError> InProcessClipboard::restore_pasteboard(PasteboardSnapshot snapshot) {
+  return replace(std::move(snapshot.items));
+}
+
+long InProcessClipboard::pasteboard_change_count() {
+  std::lock_guard lock(mutex_);
+  return change_count_;
+}
+
+std::string InProcessClipboard::pasteboard_string() { return text().value_or(""); }
 
 }  // namespace vesk_platform

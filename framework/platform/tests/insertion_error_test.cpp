@@ -55,6 +55,7 @@ TEST(ClipboardErrorText, KindsAndImageSizeCheck) {
     const char* text;
   } bad[] = {
       {23, 2, 3, "clipboard: a 2x3 image needs 24 RGBA bytes, got 23"},
+      {15, 2, 2, "clipboard: a 2x2 image needs 16 RGBA bytes, got 15"},
       {0, 0, 5, "clipboard: a 0x5 image needs 0 RGBA bytes, got 0"},
       {4, 0xFFFFFFFF, 0xFFFFFFFF, "clipboard: a 4294967295x4294967295 image needs 18446744073709551615 RGBA bytes, got 4"},
   };
