@@ -41,9 +41,10 @@ void InProcessVolumeControl::set_device_level(const std::string& id, const Audio
   device->muted = device->can_mute && level.muted;
 }
 
-void InProcessVolumeControl::fail_next(AudioOperation operation, std::size_t count, std::size_t after_elements) {
+void InProcessVolumeControl::fail_next(AudioOperation operation, std::size_t count, std::size_t after_elements,
+                                       std::size_t succeed_first) {
   std::lock_guard lock(mutex_);
-  failures_[operation] = Failure{count, after_elements};
+  failures_[operation] = Failure{count, after_elements, succeed_first};
 }
 
 std::size_t InProcessVolumeControl::writes() const {
@@ -59,6 +60,10 @@ InProcessDevice* InProcessVolumeControl::find_locked(const std::string& id) {
 bool InProcessVolumeControl::failing_locked(AudioOperation operation, std::size_t* after_elements) {
   auto it = failures_.find(operation);
   if (it == failures_.end() || it->second.count == 0) return false;
+  if (it->second.succeed_first > 0) {
+    --it->second.succeed_first;
+    return false;
+  }
   --it->second.count;
   if (after_elements != nullptr) *after_elements = it->second.after_elements;
   return true;

@@ -27,9 +27,10 @@ class InProcessVolumeControl final : public VolumeControl {
   InProcessDevice device(const std::string& id) const;
   // A change made by the user, not by the ducker.
   void set_device_level(const std::string& id, const AudioLevel& level);
-  // The next `count` calls of `operation` fail with the reason "refused"; a failing SetVolume
-  // first sets its first `after_elements` elements.
-  void fail_next(AudioOperation operation, std::size_t count = 1, std::size_t after_elements = 0);
+  // After `succeed_first` more calls of `operation`, the next `count` fail with the reason
+  // "refused"; a failing SetVolume first sets its first `after_elements` elements.
+  void fail_next(AudioOperation operation, std::size_t count = 1, std::size_t after_elements = 0,
+                 std::size_t succeed_first = 0);
   // Calls of set_volumes and set_mute so far, failed ones included.
   std::size_t writes() const;
 
@@ -43,6 +44,7 @@ class InProcessVolumeControl final : public VolumeControl {
   struct Failure {
     std::size_t count = 0;
     std::size_t after_elements = 0;
+    std::size_t succeed_first = 0;
   };
   InProcessDevice* find_locked(const std::string& id);
   // Consumes one planned failure of `operation`; true when the call must fail.
