@@ -170,7 +170,7 @@ std::expected<RestoreReport, SystemAudioError> restore_journal(VolumeControl& co
     }
   }
   if (first) return std::unexpected(restore_failed(failed, report, std::move(*first)));
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return std::unexpected(journal_error(path, errno));
+  if (auto removed = write_journal(path, {}); !removed) return std::unexpected(removed.error());
   return report;
 }
 
