@@ -264,12 +264,7 @@ DuckChild start_duck_child(const fs::path& journal, const std::vector<std::strin
 // A run killed while it ducks leaves the sink lowered and its journal behind; the next start puts
 // the sink back to its saved volume and removes the journal, also when two duckers held it.
 TEST(Program, RestoresTheSinkAfterAKilledRun) {
-  auto started = vesk_testing::PulseServer::start();
-  if (!started) {
-    if (vesk_testing::real_components_required()) FAIL() << started.error();
-    GTEST_SKIP() << started.error();
-  }
-  const vesk_testing::PulseServer& server = **started;
+  VESK_START_PULSE_SERVER(server);
   struct Case {
     std::vector<std::string> factors;
     long ducked_volume;

@@ -9,20 +9,10 @@
 namespace vesk_platform {
 namespace {
 
-using vesk_testing::PulseServer;
-
-#define START_PULSE_SERVER(server)                                                    \
-  auto server##_started = PulseServer::start();                                        \
-  if (!server##_started) {                                                             \
-    if (vesk_testing::real_components_required()) FAIL() << server##_started.error(); \
-    GTEST_SKIP() << server##_started.error();                                          \
-  }                                                                                    \
-  [[maybe_unused]] PulseServer& server = **server##_started
-
 const AudioTarget kNullSink{"pulseaudio:null_sink", AudioTargetKind::OutputDevice, std::nullopt};
 
 TEST(SinkVolumeControl, ReadsAndWritesTheSink) {
-  START_PULSE_SERVER(server);
+  VESK_START_PULSE_SERVER(server);
   auto control = make_sink_volume_control();
   auto output = control->default_output();
   ASSERT_TRUE(output) << to_string(output.error());
@@ -55,7 +45,7 @@ TEST(SinkVolumeControl, ReadsAndWritesTheSink) {
 }
 
 TEST(SinkVolumeControl, OtherIdsAndMissingSinksAreGone) {
-  START_PULSE_SERVER(server);
+  VESK_START_PULSE_SERVER(server);
   auto control = make_sink_volume_control();
   for (const char* id : {"coreaudio:73", "pulseaudio:", "pulseaudio:no_such_sink", "null_sink"}) {
     SCOPED_TRACE(id);
@@ -91,7 +81,7 @@ TEST(SinkVolumeControl, WithoutAServer) {
 }
 
 TEST(SinkVolumeControl, DucksAndRestoresTheDefaultSink) {
-  START_PULSE_SERVER(server);
+  VESK_START_PULSE_SERVER(server);
   vesk_testing::ScratchDir dir{"murmel-duck"};
   const auto journal = dir.path() / "system-audio.json";
   auto table = std::make_shared<DuckTable>(make_sink_volume_control());
