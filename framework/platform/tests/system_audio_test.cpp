@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <thread>
 
 #include "framework/platform/audio_ducker.h"
 #include "framework/platform/audio_journal.h"
@@ -416,6 +417,28 @@ TEST(Journal, RestoreAfterACrash) {
             "1 audio target(s) could not be restored: audio control failed for test:speakers: setting mute failed: "
             "refused");
   EXPECT_TRUE(fs::exists(rig.journal));
+}
+
+// Clients on several threads never interleave inside one operation: whatever order their ducks
+// and restores take, the device ends at its saved level and the journal is gone.
+TEST(Ducking, ClientsOnSeveralThreads) {
+  Rig rig;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&rig, t] {
+      auto ducker = rig.ducker();
+      for (int i = 0; i < 50; ++i) {
+        const DuckLevel level = (i + t) % 3 == 0 ? DuckLevel::mute() : DuckLevel::scale(0.1f * static_cast<float>(t + 1));
+        EXPECT_TRUE(ducker->attenuate(level));
+        EXPECT_TRUE(ducker->restore());
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  expect_volumes(rig.speakers().volumes, {0.8f, 0.6f});
+  EXPECT_FALSE(rig.speakers().muted);
+  EXPECT_TRUE(rig.table->rows().empty());
+  EXPECT_FALSE(fs::exists(rig.journal));
 }
 
 // A level the user had above 100 % comes back as it was; only what the ducker computes is clamped.
