@@ -35,17 +35,18 @@ class SinkVolumeControl final : public VolumeControl {
   explicit SinkVolumeControl(std::chrono::milliseconds limit) : connection_("Murmel", limit) {}
 
   std::expected<AudioTarget, SystemAudioError> default_output() override {
-    auto connection = connection_.get();
-    if (!connection) return std::unexpected(SystemAudioError{SystemAudioError::NoDefaultOutput{}});
+    auto opened = connection_.get();
+    if (!opened) return std::unexpected(SystemAudioError{SystemAudioError::NoDefaultOutput{}});
+    const std::shared_ptr<PulseConnection>& connection = *opened;
     struct Info {
       Completion completion;
       std::string name;
     } info;
     pa_operation* operation;
     {
-      PulseConnection::Lock lock(**connection);
+      PulseConnection::Lock lock(*connection);
       operation = pa_context_get_server_info(
-          (*connection)->context(),
+          connection->context(),
           [](pa_context*, const pa_server_info* i, void* data) {
             auto* out = static_cast<Info*>(data);
             if (i != nullptr && i->default_sink_name != nullptr) out->name = i->default_sink_name;
@@ -53,7 +54,7 @@ class SinkVolumeControl final : public VolumeControl {
           },
           &info);
     }
-    if (!(*connection)->await(operation, info.completion) || info.name.empty()) {
+    if (!connection->await(operation, info.completion) || info.name.empty()) {
       return std::unexpected(SystemAudioError{SystemAudioError::NoDefaultOutput{}});
     }
     return AudioTarget{std::string(kSinkTargetPrefix) + info.name, AudioTargetKind::OutputDevice, std::nullopt};
@@ -105,18 +106,23 @@ class SinkVolumeControl final : public VolumeControl {
     return operation_failed(target.id, operation, pa_strerror(error));
   }
 
-  std::expected<std::shared_ptr<PulseConnection>, SystemAudioError> connect(const AudioTarget& target,
-                                                                           AudioOperation operation) const {
+  struct Sink {
+    std::string name;
+    std::shared_ptr<PulseConnection> connection;
+  };
+  // The sink a target names, with a live connection to ask about it.
+  std::expected<Sink, SystemAudioError> reach(const AudioTarget& target, AudioOperation operation) const {
+    auto name = sink_name(target);
+    if (!name) return std::unexpected(SystemAudioError{SystemAudioError::TargetGone{target.id}});
     auto connection = connection_.get();
     if (!connection) return std::unexpected(operation_failed(target.id, operation, facility_error_text(connection.error())));
-    return *connection;
+    return Sink{std::move(*name), std::move(*connection)};
   }
 
   std::expected<SinkState, SystemAudioError> query(const AudioTarget& target, AudioOperation operation) const {
-    const auto name = sink_name(target);
-    if (!name) return std::unexpected(SystemAudioError{SystemAudioError::TargetGone{target.id}});
-    auto connection = connect(target, operation);
-    if (!connection) return std::unexpected(connection.error());
+    auto sink = reach(target, operation);
+    if (!sink) return std::unexpected(sink.error());
+    const std::shared_ptr<PulseConnection>& connection = sink->connection;
     struct Query {
       Completion completion;
       std::optional<SinkState> state;
@@ -124,9 +130,9 @@ class SinkVolumeControl final : public VolumeControl {
     } query;
     pa_operation* pending;
     {
-      PulseConnection::Lock lock(**connection);
+      PulseConnection::Lock lock(*connection);
       pending = pa_context_get_sink_info_by_name(
-          (*connection)->context(), name->c_str(),
+          connection->context(), sink->name.c_str(),
           [](pa_context*, const pa_sink_info* info, int eol, void* data) {
             auto* q = static_cast<Query*>(data);
             if (eol == 0 && info != nullptr) {
@@ -138,20 +144,19 @@ class SinkVolumeControl final : public VolumeControl {
           },
           &query);
     }
-    if (auto waited = (*connection)->await(pending, query.completion); !waited) {
+    if (auto waited = connection->await(pending, query.completion); !waited) {
       return std::unexpected(operation_failed(target.id, operation, facility_error_text(waited.error())));
     }
-    PulseConnection::Lock lock(**connection);
-    if (query.failed || !query.state) return std::unexpected(failure(target, operation, pa_context_errno((*connection)->context())));
+    PulseConnection::Lock lock(*connection);
+    if (query.failed || !query.state) return std::unexpected(failure(target, operation, pa_context_errno(connection->context())));
     return *query.state;
   }
 
   template <class Start>
   std::expected<void, SystemAudioError> request(const AudioTarget& target, AudioOperation operation, Start start) const {
-    const auto name = sink_name(target);
-    if (!name) return std::unexpected(SystemAudioError{SystemAudioError::TargetGone{target.id}});
-    auto connection = connect(target, operation);
-    if (!connection) return std::unexpected(connection.error());
+    auto sink = reach(target, operation);
+    if (!sink) return std::unexpected(sink.error());
+    const std::shared_ptr<PulseConnection>& connection = sink->connection;
     struct Outcome {
       Completion completion;
       bool success = false;
@@ -163,15 +168,15 @@ class SinkVolumeControl final : public VolumeControl {
     };
     pa_operation* pending;
     {
-      PulseConnection::Lock lock(**connection);
-      pending = start((*connection)->context(), name->c_str(), done, &outcome);
+      PulseConnection::Lock lock(*connection);
+      pending = start(connection->context(), sink->name.c_str(), done, &outcome);
     }
-    if (auto waited = (*connection)->await(pending, outcome.completion); !waited) {
+    if (auto waited = connection->await(pending, outcome.completion); !waited) {
       return std::unexpected(operation_failed(target.id, operation, facility_error_text(waited.error())));
     }
     if (outcome.success) return {};
-    PulseConnection::Lock lock(**connection);
-    return std::unexpected(failure(target, operation, pa_context_errno((*connection)->context())));
+    PulseConnection::Lock lock(*connection);
+    return std::unexpected(failure(target, operation, pa_context_errno(connection->context())));
   }
 
   LazyPulseConnection connection_;
