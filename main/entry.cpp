@@ -6,6 +6,7 @@
 
 #include "app/log/log_panic.h"
 #include "app/log/log_writer.h"
+#include "framework/platform/linux/sink_volume_control.h"
 #include "main/log_folder.h"
 #include "main/startup.h"
 
@@ -69,7 +70,7 @@ int app_main() {
   murmel_app::install_log_panic_hook();
   const LogLine log = murmel_app::log_line;
   log(start_line());
-  run_first_steps(env, log);
+  run_startup_steps(env, log, *vesk_platform::system_volume_control());
   return 0;
 }
 

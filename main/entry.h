@@ -18,7 +18,7 @@ void prepare_process();
 int finish_run(const std::expected<void, std::string>& outcome, const LogLine& log);
 
 // Runs the program; returns the process exit status. Until the host loop exists the run ends
-// after the settings step with status 0 and no exit line.
+// after restoring other applications' audio with status 0 and no exit line.
 int app_main();
 
 }  // namespace murmel_main

@@ -1,9 +1,42 @@
 #include "main/startup.h"
 
+#include <optional>
+
+#include "framework/platform/audio_journal.h"
 #include "main/data_folder.h"
 #include "main/startup_settings.h"
 
 namespace murmel_main {
+namespace {
+
+using vesk_platform::SystemAudioError;
+
+std::expected<void, SystemAudioError> recover_audio(const std::filesystem::path& journal,
+                                                    vesk_platform::VolumeControl& control) {
+  auto entries = vesk_platform::read_journal(journal);
+  if (!entries) return std::unexpected(entries.error());
+  if (!*entries) return {};
+  // At start-up `restored` counts targets that had to be set back and `kept` those already as
+  // saved (or changed by the user since).
+  vesk_platform::RestoreReport counts;
+  std::uint64_t failed = 0;
+  std::optional<SystemAudioError> last;
+  for (auto entry = (*entries)->rbegin(); entry != (*entries)->rend(); ++entry) {
+    auto restored = vesk_platform::restore_audio_target(control, *entry);
+    if (restored) {
+      ++(restored->wrote ? counts.restored : counts.kept);
+    } else if (restored.error().is<SystemAudioError::TargetGone>()) {
+      ++counts.gone;
+    } else {
+      ++failed;
+      last = restored.error();
+    }
+  }
+  if (last) return std::unexpected(vesk_platform::restore_failed(failed, counts, std::move(*last)));
+  return vesk_platform::write_journal(journal, {});
+}
+
+}  // namespace
 
 StartupState run_first_steps(const Environment& env, const LogLine& log) {
   StartupState state;
@@ -11,6 +44,19 @@ StartupState run_first_steps(const Environment& env, const LogLine& log) {
   StartupSettings loaded = load_startup_settings(state.data_folder, env.lang, log, state.notices);
   state.settings = std::move(loaded.settings);
   state.first_run = loaded.first_run;
+  return state;
+}
+
+void restore_other_apps_audio(const std::filesystem::path& data_folder, vesk_platform::VolumeControl& control,
+                              const LogLine& log) {
+  if (auto recovered = recover_audio(data_folder / kAudioJournalName, control); !recovered) {
+    log("startup: other apps' audio could not be restored: " + vesk_platform::to_string(recovered.error()));
+  }
+}
+
+StartupState run_startup_steps(const Environment& env, const LogLine& log, vesk_platform::VolumeControl& control) {
+  StartupState state = run_first_steps(env, log);
+  restore_other_apps_audio(state.data_folder, control, log);
   return state;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/settings/settings.h"
+#include "framework/platform/volume_control.h"
 #include "main/environment.h"
 #include "main/log_line.h"
 
@@ -19,5 +20,17 @@ struct StartupState {
 
 // Steps 1 to 3: the notice list, the data folder, the settings.
 StartupState run_first_steps(const Environment& env, const LogLine& log);
+
+// The recovery journal of other applications' audio in the data folder.
+inline constexpr const char* kAudioJournalName = "system-audio.json";
+
+// Step 4: puts back what a previous run left ducked, from the journal in `data_folder`, last
+// entry first (the latest duck undone first), and removes the journal when no entry failed. A
+// failure is logged only; the journal then stays for the next start.
+void restore_other_apps_audio(const std::filesystem::path& data_folder, vesk_platform::VolumeControl& control,
+                              const LogLine& log);
+
+// Steps 1 to 4.
+StartupState run_startup_steps(const Environment& env, const LogLine& log, vesk_platform::VolumeControl& control);
 
 }  // namespace murmel_main

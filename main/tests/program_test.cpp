@@ -1,5 +1,6 @@
 // Runs the real program with its own environment and reads what it writes to standard error.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/testing/pulse_server.h"
 #include "main/tests/temp_folder.h"
 
 namespace murmel_main {
@@ -214,6 +216,109 @@ TEST(Program, RunsWithClosedOrBrokenStandardStreams) {
     EXPECT_EQ(testing::read_file(folder / "settings.json"), settings);
     EXPECT_FALSE(fs::exists(folder / "settings.json.unreadable"));
   }
+}
+
+// The raw volume of the null sink's first channel (65536 is 100 %), or -1.
+long sink_volume(const vesk_testing::PulseServer& server) {
+  const auto out = server.pactl({"get-sink-volume", "null_sink"});
+  if (!out) return -1;
+  const auto at = out->find("front-left: ");
+  if (at == std::string::npos) return -1;
+  return std::strtol(out->c_str() + at + 12, nullptr, 10);
+}
+
+// The duck child, started with this process's environment (which names the test's server).
+struct DuckChild {
+  pid_t pid = -1;
+  int input = -1;   // kept open: the child waits on it until it is killed
+  std::string said;  // its standard output up to its first line
+};
+
+DuckChild start_duck_child(const fs::path& journal, const std::vector<std::string>& factors) {
+  int to_child[2];
+  int from_child[2];
+  if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return {};
+  std::vector<std::string> args = {MURMEL_DUCK_CHILD, journal.string()};
+  args.insert(args.end(), factors.begin(), factors.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // The test's server runs a thread in this process: the child only rewires and execs.
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(to_child[0], 0);
+    ::dup2(from_child[1], 1);
+    for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) ::close(fd);
+    ::execv(MURMEL_DUCK_CHILD, argv.data());
+    ::_exit(127);
+  }
+  ::close(to_child[0]);
+  ::close(from_child[1]);
+  DuckChild child{pid, to_child[1], {}};
+  char c;
+  while (::read(from_child[0], &c, 1) == 1 && c != '\n') child.said.push_back(c);
+  ::close(from_child[0]);
+  return child;
+}
+
+// A run killed while it ducks leaves the sink lowered and its journal behind; the next start puts
+// the sink back to its saved volume and removes the journal, also when two duckers held it.
+TEST(Program, RestoresTheSinkAfterAKilledRun) {
+  VESK_START_PULSE_SERVER(server);
+  struct Case {
+    std::vector<std::string> factors;
+    long ducked_volume;
+  };
+  const Case cases[] = {{{"0.5"}, 32768}, {{"0.5", "0.2"}, 13107}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.factors.size());
+    ASSERT_EQ(sink_volume(server), 65536);
+    TempFolder home;
+    const fs::path folder = home.path() / ".local/share/ai.murmel.app";
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    const fs::path journal = folder / "system-audio.json";
+
+    DuckChild child = start_duck_child(journal, c.factors);
+    ASSERT_EQ(child.said, "ducked");
+    EXPECT_EQ(sink_volume(server), c.ducked_volume);
+    ::kill(child.pid, SIGKILL);
+    int status = 0;
+    ::waitpid(child.pid, &status, 0);
+    ::close(child.input);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(fs::exists(journal));
+    EXPECT_EQ(mode_of(journal), 0600u);
+    EXPECT_EQ(sink_volume(server), c.ducked_volume);
+
+    const ProgramRun run = run_program({"HOME=" + home.path().string(), "PULSE_SERVER=" + server.address()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.lines, echoed({kStartLine, "startup: data folder " + folder.string(),
+                                 "startup: settings loaded (first run: true)"}));
+    EXPECT_EQ(sink_volume(server), 65536);
+    EXPECT_FALSE(fs::exists(journal));
+  }
+}
+
+// A journal the start cannot act on is logged once and left for the next start.
+TEST(Program, LogsAnAudioRecoveryFailure) {
+  TempFolder home;
+  TempFolder no_server;
+  const fs::path folder = home.path() / ".local/share/ai.murmel.app";
+  fs::create_directories(folder);
+  const std::string journal =
+      R"([{"target":{"id":"pulseaudio:null_sink","kind":"OutputDevice","app":null},)"
+      R"("saved":{"volumes":[1.0,1.0],"muted":false},"applied":{"volumes":[0.5,0.5],"muted":false}}])";
+  testing::write_file(folder / "system-audio.json", journal);
+  const ProgramRun run = run_program(
+      {"HOME=" + home.path().string(), "PULSE_SERVER=unix:" + (no_server.path() / "native").string()});
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(run.lines.size(), 4u);
+  EXPECT_TRUE(run.lines[3].starts_with("murmel: startup: other apps' audio could not be restored: 1 audio target(s) "
+                                       "could not be restored: audio control failed for pulseaudio:null_sink: "
+                                       "reading the volume failed: "))
+      << run.lines[3];
+  EXPECT_EQ(testing::read_file(folder / "system-audio.json"), journal);
 }
 
 }  // namespace

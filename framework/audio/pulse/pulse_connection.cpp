@@ -81,4 +81,14 @@ FacilityError PulseConnection::last_error(FacilityErrorKind fallback) const {
   }
 }
 
+std::expected<std::shared_ptr<PulseConnection>, FacilityError> LazyPulseConnection::get() const {
+  std::lock_guard lock(mutex_);
+  if (connection_ && connection_->alive()) return connection_;
+  connection_.reset();
+  auto opened = PulseConnection::open(client_name_, limit_);
+  if (!opened) return std::unexpected(opened.error());
+  connection_ = *opened;
+  return connection_;
+}
+
 }  // namespace vesk_audio::pulse

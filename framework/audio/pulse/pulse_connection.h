@@ -108,4 +108,18 @@ class PulseConnection {
 
 FacilityError timed_out(std::string_view what);
 
+// A connection opened on first use, and again after the server went away.
+class LazyPulseConnection {
+ public:
+  LazyPulseConnection(std::string client_name, std::chrono::milliseconds limit)
+      : client_name_(std::move(client_name)), limit_(limit) {}
+  std::expected<std::shared_ptr<PulseConnection>, FacilityError> get() const;
+
+ private:
+  std::string client_name_;
+  std::chrono::milliseconds limit_;
+  mutable std::mutex mutex_;
+  mutable std::shared_ptr<PulseConnection> connection_;
+};
+
 }  // namespace vesk_audio::pulse

@@ -234,7 +234,7 @@ void on_sink(pa_context*, const pa_sink_info* info, int eol, void* data) {
 
 class PulseHost : public AudioHost {
  public:
-  explicit PulseHost(std::chrono::milliseconds limit) : limit_(limit) {}
+  explicit PulseHost(std::chrono::milliseconds limit) : connection_("Murmel", limit) {}
 
   std::string_view host_name() const override { return "PulseAudio"; }
 
@@ -263,15 +263,7 @@ class PulseHost : public AudioHost {
   }
 
  private:
-  std::expected<std::shared_ptr<PulseConnection>, FacilityError> connect() const {
-    std::lock_guard lock(mutex_);
-    if (connection_ && connection_->alive()) return connection_;
-    connection_.reset();
-    auto opened = PulseConnection::open("Murmel", limit_);
-    if (!opened) return std::unexpected(opened.error());
-    connection_ = *opened;
-    return connection_;
-  }
+  std::expected<std::shared_ptr<PulseConnection>, FacilityError> connect() const { return connection_.get(); }
 
   static std::expected<std::string, FacilityError> default_source(const PulseConnection& connection) {
     struct Info {
@@ -319,9 +311,7 @@ class PulseHost : public AudioHost {
     return out;
   }
 
-  std::chrono::milliseconds limit_;
-  mutable std::mutex mutex_;
-  mutable std::shared_ptr<PulseConnection> connection_;
+  LazyPulseConnection connection_;
 };
 
 }  // namespace

@@ -15,13 +15,6 @@ namespace {
 
 using vesk_testing::PulseServer;
 
-#define START_PULSE_SERVER(server)                                      \
-  auto server##_started = PulseServer::start();                          \
-  if (!server##_started) {                                               \
-    if (vesk_testing::real_components_required()) FAIL() << server##_started.error(); \
-    GTEST_SKIP() << server##_started.error();                            \
-  }                                                                      \
-  [[maybe_unused]] PulseServer& server = **server##_started
 
 // Counts wakes of the backend's waker, registering again after each one.
 class FaultSignal {
@@ -72,7 +65,7 @@ std::string first_source_output(const PulseServer& server) {
 }
 
 TEST(PulseCaptureTest, ListsBothFifoSourcesWithOneDefaultAndNoMonitor) {
-  START_PULSE_SERVER(server);
+  VESK_START_PULSE_SERVER(server);
   DeviceCaptureBackend backend(pulse::make_pulse_host());
   const auto devices = backend.capture_list_devices();
   ASSERT_TRUE(devices.has_value()) << to_string(devices.error());
@@ -90,7 +83,7 @@ TEST(PulseCaptureTest, ListsBothFifoSourcesWithOneDefaultAndNoMonitor) {
 }
 
 TEST(PulseCaptureTest, FifoSamplesArriveInOrderInBlocksOf320) {
-  START_PULSE_SERVER(server);
+  VESK_START_PULSE_SERVER(server);
   DeviceCaptureBackend backend(pulse::make_pulse_host());
   auto prepared = backend.capture_prepare(config_for("PulseAudio:fifo_a"));
   ASSERT_TRUE(prepared.has_value()) << to_string(prepared.error()) << server.log();
@@ -152,7 +145,7 @@ TEST(PulseCaptureTest, FifoSamplesArriveInOrderInBlocksOf320) {
 }
 
 TEST(PulseCaptureTest, UnloadingAConfiguredSourceFailsTheStream) {
-  START_PULSE_SERVER(server);
+  VESK_START_PULSE_SERVER(server);
   DeviceCaptureBackend backend(pulse::make_pulse_host());
   FaultSignal fault;
   backend.capture_set_waker(fault.waker());
@@ -171,7 +164,7 @@ TEST(PulseCaptureTest, UnloadingAConfiguredSourceFailsTheStream) {
 }
 
 TEST(PulseCaptureTest, MovingTheDefaultStreamIsARerouteAndCaptureGoesOn) {
-  START_PULSE_SERVER(server);
+  VESK_START_PULSE_SERVER(server);
   DeviceCaptureBackend backend(pulse::make_pulse_host());
   FaultSignal signal;
   backend.capture_set_waker(signal.waker());
@@ -204,7 +197,7 @@ TEST(PulseCaptureTest, MovingTheDefaultStreamIsARerouteAndCaptureGoesOn) {
 }
 
 TEST(PulseCaptureTest, IdsThatNameNoMicrophoneAreRefused) {
-  START_PULSE_SERVER(server);
+  VESK_START_PULSE_SERVER(server);
   DeviceCaptureBackend backend(pulse::make_pulse_host());
   struct Case {
     const char* id;
