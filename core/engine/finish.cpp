@@ -57,8 +57,9 @@ boost::asio::awaitable<bool> hand_over_with_finalize(SpeechSession& session,
     pending.pop_front();
     if (!sent) co_return false;
   }
-  co_return co_await session.send_command(SessionCommand{SessionCommand::Finalize{}}) ==
-      SpeechSession::CommandHandOver::Sent;
+  SessionCommand finalize{SessionCommand::Finalize{}};
+  const auto handed_over = co_await session.send_command(std::move(finalize));
+  co_return handed_over == SpeechSession::CommandHandOver::Sent;
 }
 
 boost::asio::awaitable<TextResult> stream_to_final(SpeechSession& session, std::deque<std::vector<std::int16_t>> pending,

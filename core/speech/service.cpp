@@ -78,7 +78,8 @@ SpeechSession::CommandHandOver SpeechSession::try_send_command(SessionCommand co
 }
 
 boost::asio::awaitable<SpeechSession::CommandHandOver> SpeechSession::send_command(SessionCommand command) {
-  if (co_await vesk_runtime::send(commands_, std::move(command))) co_return CommandHandOver::Sent;
+  const bool sent = co_await vesk_runtime::send(commands_, std::move(command));
+  if (sent) co_return CommandHandOver::Sent;
   (void)transport_stopped();
   co_return CommandHandOver::Closed;
 }

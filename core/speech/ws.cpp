@@ -202,7 +202,10 @@ asio::awaitable<void> end_after_send_failure(SessionReader& reader, vesk::Sender
     std::optional<ReadResult> result = co_await reader.next_until(deadline);
     if (!result || (!*result && is_cancellation(result->error()))) break;
     Received got = received(*result, settings);
-    if (got.event && !co_await deliver(events, std::move(*got.event))) co_return;
+    if (got.event) {
+      const bool delivered = co_await deliver(events, std::move(*got.event));
+      if (!delivered) co_return;
+    }
     if (got.last) co_return;
   }
   SessionEvent failed = closed(is_cancellation(failure) ? std::string("connection ended") : failure.message);
@@ -260,7 +263,10 @@ asio::awaitable<void> run_session(SharedConnection connection, vesk::Receiver<Se
     }
 
     Received received_now = received(std::get<1>(got), settings);
-    if (received_now.event && !co_await deliver(events, std::move(*received_now.event))) co_return;
+    if (received_now.event) {
+      const bool delivered = co_await deliver(events, std::move(*received_now.event));
+      if (!delivered) co_return;
+    }
     if (received_now.last) co_return;
   }
 }

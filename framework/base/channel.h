@@ -18,6 +18,8 @@
 #include <optional>
 #include <utility>
 
+#include "framework/base/timed_wait.h"
+
 namespace vesk {
 
 enum class TrySendErrorKind { Full, Closed };
@@ -190,13 +192,13 @@ class Receiver {
     return pop_locked(lock);
   }
 
-  // Waits at most `limit`.
+  // Waits at most `limit` (any size: milliseconds::max() waits for ever).
   template <class Rep, class Period>
   std::expected<T, RecvError> recv_for(std::chrono::duration<Rep, Period> limit) {
     if (!state_) return std::unexpected(RecvError::Closed);
     std::unique_lock lock(state_->mutex);
     const bool ready =
-        state_->readable.wait_for(lock, limit, [&] { return !state_->queue.empty() || state_->senders == 0; });
+        wait_for_saturating(state_->readable, lock, limit, [&] { return !state_->queue.empty() || state_->senders == 0; });
     if (!ready) return std::unexpected(RecvError::Timeout);
     auto v = pop_locked(lock);
     if (!v) return std::unexpected(RecvError::Closed);

@@ -32,7 +32,11 @@ asio::awaitable<std::optional<int>> recv_one(vesk::Receiver<int>* rx) { co_retur
 
 asio::awaitable<long> sum_all(vesk::Receiver<int>* rx) {
   long sum = 0;
-  while (auto v = co_await vesk_runtime::recv(*rx)) sum += *v;
+  for (;;) {
+    auto v = co_await vesk_runtime::recv(*rx);
+    if (!v) break;
+    sum += *v;
+  }
   co_return sum;
 }
 
