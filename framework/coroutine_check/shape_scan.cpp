@@ -210,8 +210,9 @@ void check_await(const std::vector<Token>& t, std::size_t at, std::vector<Findin
       const auto& prev = t[k - 1].text;
       const bool lambda_body = prev == ")" || prev == "]" || is_keyword_before_block(prev) || after_trailing_return(t, k);
       if (lambda_body) {
-        k = skip_group(t, k);
-        continue;
+        // A lambda turned into a std::function (or any other wrapper) is a temporary too.
+        out.push_back({line, "a lambda temporary inside a co_await expression"});
+        return;
       }
       if (is_identifier(prev) || prev == ">" || prev == "(" || prev == ",") {
         out.push_back({line, "a braced temporary inside a co_await expression"});

@@ -3,7 +3,8 @@
 // are in framework/runtime/coroutine_shapes.h):
 //   - a co_await inside the parentheses of an if, while, for or switch;
 //   - a co_await that is an operand of &&, || or of a conditional expression;
-//   - a braced temporary (Type{...}, or {...} as an argument) inside a co_await expression.
+//   - a braced temporary (Type{...}, or {...} as an argument) or a lambda inside a co_await
+//     expression.
 // Comments, string and character literals are ignored. The scan is lexical: it errs on the side of
 // refusing, and the cure is always the same, awaiting into a named local first.
 #include <cstddef>

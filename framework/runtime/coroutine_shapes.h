@@ -14,8 +14,10 @@
 //    conditional expression (a ? co_await b : c), where the compiler also branches around the
 //    suspension point.
 //
-// 2. A braced temporary inside a co_await expression, such as co_await send(Command{Stop{}}):
-//    the temporary is destroyed twice when the coroutine resumes.
+// 2. A temporary inside a co_await expression, such as co_await send(Command{Stop{}}) or a
+//    lambda passed where a std::function is taken: the temporary is destroyed twice when the
+//    coroutine resumes (heap corruption). The check refuses braced temporaries and lambdas; name
+//    other temporaries as well (the result of a call passed straight on is the usual case).
 //
 // The cure for both is the same: await into a named local first, and name the arguments.
 //
@@ -24,3 +26,6 @@
 //
 //      Command stop{Stop{}};
 //      co_await send(std::move(stop));
+//
+//      std::function<void()> on_abort = [core] { core->stop(); };
+//      co_await run(std::move(work), std::move(on_abort));

@@ -202,7 +202,8 @@ class Core final : public detail::ConnectionCore, public std::enable_shared_from
     auto self = this->shared_from_this();
     auto gave_up = std::make_shared<bool>(false);
     auto work = send_on_strand(self, gave_up, binary, std::move(data));
-    auto sent = co_await run_on_strand(strand_, std::move(work), give_up(gave_up));
+    auto on_abort = give_up(gave_up);
+    auto sent = co_await run_on_strand(strand_, std::move(work), std::move(on_abort));
     co_return sent;
   }
 
@@ -215,7 +216,8 @@ class Core final : public detail::ConnectionCore, public std::enable_shared_from
     auto self = this->shared_from_this();
     auto gave_up = std::make_shared<bool>(false);
     auto work = control_on_strand(self, gave_up, ping, std::move(payload));
-    auto sent = co_await run_on_strand(strand_, std::move(work), give_up(gave_up));
+    auto on_abort = give_up(gave_up);
+    auto sent = co_await run_on_strand(strand_, std::move(work), std::move(on_abort));
     co_return sent;
   }
 
@@ -223,7 +225,8 @@ class Core final : public detail::ConnectionCore, public std::enable_shared_from
     auto self = this->shared_from_this();
     auto gave_up = std::make_shared<bool>(false);
     auto work = close_on_strand(self, gave_up, std::move(reason));
-    auto closed = co_await run_on_strand(strand_, std::move(work), give_up(gave_up));
+    auto on_abort = give_up(gave_up);
+    auto closed = co_await run_on_strand(strand_, std::move(work), std::move(on_abort));
     co_return closed;
   }
 
@@ -523,7 +526,8 @@ asio::awaitable<std::expected<WsConnection, WsError>> connect_with(std::shared_p
   Strand strand = asio::make_strand(co_await asio::this_coro::executor);
   auto core = std::make_shared<Core<Secure>>(strand, std::move(tls));
   auto open = Core<Secure>::open(core, std::move(target), std::move(request), deadline, limit, close_limit);
-  auto opened = co_await run_on_strand(strand, std::move(open), [core] { core->abandon_on_strand(); });
+  std::function<void()> abandon = [core] { core->abandon_on_strand(); };
+  auto opened = co_await run_on_strand(strand, std::move(open), std::move(abandon));
   if (!opened) {
     core->abandon();
     co_return std::unexpected(std::move(opened.error()));
