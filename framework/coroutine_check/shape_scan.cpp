@@ -148,16 +148,6 @@ bool after_trailing_return(const std::vector<Token>& t, std::size_t brace) {
   return false;
 }
 
-// Index of the matching closer for the opener at `k` (or the end).
-std::size_t skip_group(const std::vector<Token>& t, std::size_t k) {
-  int depth = 0;
-  for (; k < t.size(); ++k) {
-    if (is_open(t[k].text)) ++depth;
-    if (is_close(t[k].text) && --depth == 0) return k;
-  }
-  return t.size() - 1;
-}
-
 void check_await(const std::vector<Token>& t, std::size_t at, std::vector<Finding>& out) {
   const std::size_t line = t[at].line;
   // Enclosing groups: a condition's parentheses anywhere around it.

@@ -1,8 +1,11 @@
 #include "framework/runtime/runtime.h"
 
 #include "framework/base/thread.h"
+#include "framework/runtime/blocking.h"
 #include "framework/runtime/deadline.h"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -13,6 +16,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -188,6 +192,56 @@ TEST(BlockingPool, ShutdownDropsQueuedWorkAndEndsWithTheRunningWork) {
   EXPECT_EQ(rt.blocking_counts().threads, 0u);
   auto late = rt.spawn_blocking([] { return 3; });
   EXPECT_TRUE(late.join_blocking().error().is_cancelled());
+}
+
+// Borrows `borrowed` (a local of the task's frame) in blocking work held at `gate`.
+asio::awaitable<int> borrow_in_blocking_work(Handle h, Gate* gate, std::atomic<bool>* working, bool* frame_alive_seen) {
+  struct Alive {
+    bool alive = true;
+    ~Alive() { alive = false; }
+  } borrowed;
+  auto work = [&] {
+    *working = true;
+    working->notify_all();
+    gate->pass();
+    *frame_alive_seen = borrowed.alive;
+    return 5;
+  };
+  const int got = co_await vesk_runtime::run_blocking(h, std::move(work));
+  co_return got;
+}
+
+TEST(BlockingPool, AnAbortedTaskWaitsOutTheBlockingWorkThatBorrowsItsData) {
+  auto rt = start_runtime();
+  Gate gate;
+  std::atomic<bool> working{false};
+  bool frame_alive_seen = false;
+  auto task = rt.spawn(borrow_in_blocking_work(rt.handle(), &gate, &working, &frame_alive_seen));
+  working.wait(false);
+  task.abort();
+  EXPECT_FALSE(task.is_finished());
+  gate.open();
+  auto out = task.join_blocking();
+  ASSERT_FALSE(out);
+  EXPECT_TRUE(out.error().is_cancelled());
+  EXPECT_TRUE(frame_alive_seen) << "the task's frame outlived the work that borrowed from it";
+}
+
+TEST(BlockingPool, WorkTheRuntimeCannotTakeRunsOnTheCaller) {
+  Handle gone;
+  {
+    auto rt = start_runtime();
+    gone = rt.handle();
+  }
+  // A plain io_context stands in for a task whose runtime has gone.
+  asio::io_context io;
+  int ran = 0;
+  std::optional<int> got;
+  asio::co_spawn(io, vesk_runtime::run_blocking(gone, [&] { return ++ran; }),
+                 [&](std::exception_ptr, int v) { got = v; });
+  io.run();
+  EXPECT_EQ(got, 1);
+  EXPECT_EQ(ran, 1);
 }
 
 }  // namespace
