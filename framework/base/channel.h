@@ -51,6 +51,15 @@ struct ChannelState {
 
   bool closed_locked() const { return senders == 0 || !receiver_alive; }
 
+  std::size_t blocked_threads() const {
+    std::lock_guard lock(mutex);
+    return blocked;
+  }
+  std::size_t watcher_count() const {
+    std::lock_guard lock(mutex);
+    return watchers.size();
+  }
+
   // cv.wait(lock, ready), counted in `blocked` while it waits.
   template <class Ready>
   void wait_counted(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, Ready ready) {
@@ -137,18 +146,10 @@ class Sender {
 
   // Plain threads waiting in a blocking send or receive on this channel right now, so that a test
   // can tell that a wait has begun.
-  std::size_t blocked_threads() const {
-    if (!state_) return 0;
-    std::lock_guard lock(state_->mutex);
-    return state_->blocked;
-  }
+  std::size_t blocked_threads() const { return state_ ? state_->blocked_threads() : 0; }
 
   // Watchers registered on the channel (each waiting coroutine holds one while it waits).
-  std::size_t watcher_count() const {
-    if (!state_) return 0;
-    std::lock_guard lock(state_->mutex);
-    return state_->watchers.size();
-  }
+  std::size_t watcher_count() const { return state_ ? state_->watcher_count() : 0; }
 
   // Async support: `fn` runs (on the changing thread, without the lock) after every change.
   std::uint64_t add_watcher(std::function<void()> fn) const { return state_ ? add_watcher_to(*state_, std::move(fn)) : 0; }
@@ -262,16 +263,8 @@ class Receiver {
   }
 
   // See Sender::blocked_threads and Sender::watcher_count.
-  std::size_t blocked_threads() const {
-    if (!state_) return 0;
-    std::lock_guard lock(state_->mutex);
-    return state_->blocked;
-  }
-  std::size_t watcher_count() const {
-    if (!state_) return 0;
-    std::lock_guard lock(state_->mutex);
-    return state_->watchers.size();
-  }
+  std::size_t blocked_threads() const { return state_ ? state_->blocked_threads() : 0; }
+  std::size_t watcher_count() const { return state_ ? state_->watcher_count() : 0; }
 
   std::uint64_t add_watcher(std::function<void()> fn) const {
     return state_ ? Sender<T>::add_watcher_to(*state_, std::move(fn)) : 0;

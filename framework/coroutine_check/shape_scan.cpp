@@ -5,6 +5,7 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 namespace vesk_coroutine_check {
@@ -148,6 +149,13 @@ bool after_trailing_return(const std::vector<Token>& t, std::size_t brace) {
   return false;
 }
 
+// What is refused when the operator `x` stands beside a co_await in its expression.
+std::optional<std::string_view> operator_shape(const std::string& x) {
+  if (x == "&&" || x == "||") return "co_await as an operand of && or ||";
+  if (x == "?") return "co_await inside a conditional expression";
+  return std::nullopt;
+}
+
 void check_await(const std::vector<Token>& t, std::size_t at, std::vector<Finding>& out) {
   const std::size_t line = t[at].line;
   // Enclosing groups: a condition's parentheses anywhere around it.
@@ -182,12 +190,8 @@ void check_await(const std::vector<Token>& t, std::size_t at, std::vector<Findin
       }
       if (depth != 0) continue;
       if (x == ";" || x == ",") break;
-      if (x == "&&" || x == "||") {
-        out.push_back({line, "co_await as an operand of && or ||"});
-        return;
-      }
-      if (x == "?") {
-        out.push_back({line, "co_await inside a conditional expression"});
+      if (auto what = operator_shape(x)) {
+        out.push_back({line, std::string(*what)});
         return;
       }
     }
@@ -216,12 +220,8 @@ void check_await(const std::vector<Token>& t, std::size_t at, std::vector<Findin
     }
     if (depth != 0) continue;
     if (x == ";" || x == ",") break;
-    if (x == "&&" || x == "||") {
-      out.push_back({line, "co_await as an operand of && or ||"});
-      return;
-    }
-    if (x == "?") {
-      out.push_back({line, "co_await inside a conditional expression"});
+    if (auto what = operator_shape(x)) {
+      out.push_back({line, std::string(*what)});
       return;
     }
   }
