@@ -84,6 +84,10 @@ TEST_F(WarmTest, ThePreOpenedConnectionIsUsedOnlyWhileYoungAndOpen) {
           [](const Records& cs) { return by_header(cs, "e-1-next") && by_header(cs, "e-1-next")->data_messages() == 1; }));
       EXPECT_EQ(by_header(server.connections(), "e-2"), nullptr);
     } else {
+      // A session all the same, on a fresh connection (also when the kept one was closed by the
+      // server just before it was taken).
+      ASSERT_TRUE(second) << to_string(second.error());
+      EXPECT_EQ(second->dictation_header(), "e-2");
       ASSERT_TRUE(server.wait_until([](const Records& cs) {
         return by_header(cs, "e-2") && by_header(cs, "e-1-next") && by_header(cs, "e-1-next")->ended;
       }));
