@@ -302,9 +302,10 @@ TEST_F(RealtimeSessionTest, ARecordingThroughOneSessionGoesOutIn320SamplePieces)
 }
 
 TEST_F(RealtimeSessionTest, ATranscriberReadsPartialsWhileItSendsAndEndsWithTheFinalText) {
-  // More partial texts than the event channel holds arrive while more pieces than the command
-  // channel holds still wait to go out: read nowhere, they would stall both sides until the budget.
-  constexpr std::size_t pieces = 2 * SESSION_CHANNEL_CAPACITY + 44;
+  // More partial texts than the event channel holds arrive while far more pieces than the command
+  // channel holds still wait to go out (a minute of speech): read nowhere, they would stall both
+  // sides until the budget.
+  constexpr std::size_t pieces = 3000;
   std::vector<vesk_loopback::WsStep> script{WsAwaitMessages{1}};
   for (int i = 0; i < 200; ++i) {
     script.push_back(WsSendText{fmt::format(R"({{"type":"transcript.partial","text":"p{}"}})", i)});
