@@ -27,26 +27,28 @@ namespace vesk_runtime {
 template <class F>
 boost::asio::awaitable<std::invoke_result_t<F&>> run_blocking(Handle runtime, F work) {
   using T = std::invoke_result_t<F&>;
+  // Every co_await of a cancelled coroutine would throw at once; the waits below must not.
+  const bool throwing = co_await boost::asio::this_coro::throw_if_cancelled();
+  co_await boost::asio::this_coro::throw_if_cancelled(false);
   auto shared = std::make_shared<F>(std::move(work));
   // The job owns a copy of the pointer, so that the work lives as long as the job does.
   auto job = runtime.spawn_blocking([shared]() -> T { return (*shared)(); });
+  // Waits that do not throw: the task must not unwind while the work may still use its data.
   bool aborted = false;
-  std::optional<std::expected<T, JoinError>> outcome;
-  while (!outcome) {
-    bool interrupted = false;
-    try {
-      auto joined = co_await job.join();
-      outcome.emplace(std::move(joined));
-    } catch (const boost::system::system_error&) {
-      interrupted = true;
-    }
-    if (interrupted) {
-      // The work may still borrow our data: wait it out first. A cancelled coroutine's next wait
-      // would end at once, so the cancellation is cleared for that wait and thrown again after.
+  while (!job.is_finished()) {
+    const bool woken = co_await job.finished_notify().wait_or_aborted();
+    if (!woken) {
+      // A cancelled coroutine's next wait would end at once: clear the cancellation for the
+      // rest of the wait, and throw it again after.
       aborted = true;
       co_await boost::asio::this_coro::reset_cancellation_state();
     }
   }
+  // An abort that came while no wait was installed is only recorded in the cancellation state.
+  const auto cancellation = co_await boost::asio::this_coro::cancellation_state;
+  if (cancellation.cancelled() != boost::asio::cancellation_type::none) aborted = true;
+  co_await boost::asio::this_coro::throw_if_cancelled(throwing);
+  std::optional<std::expected<T, JoinError>> outcome(job.take_finished());
   if (aborted) throw boost::system::system_error(boost::asio::error::operation_aborted);
   if (!*outcome && outcome->error().is_panic()) throw std::runtime_error(to_string(outcome->error()));
   if (!*outcome) {

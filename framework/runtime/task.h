@@ -241,6 +241,11 @@ class JoinHandle {
     return state->take();
   }
 
+  // For waits of one's own on the task's end: notified when it finishes (permit kept).
+  const Notify& finished_notify() const { return checked()->done_notify(); }
+  // The outcome of a finished task, taken once. Precondition: is_finished().
+  Outcome take_finished() const { return checked()->take(); }
+
   // Lets the task run on with nobody waiting for it.
   void detach() { state_.reset(); }
 
