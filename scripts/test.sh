@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: once in a normal build, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Benchmarks are built in the normal build but not run.
+# Sets up, builds and runs every test: a source check, once in a normal build, once under
+# AddressSanitizer and UndefinedBehaviorSanitizer; then the threaded components' tests under
+# ThreadSanitizer, and a stress run of those tests with more jobs than cores. Benchmarks are built
+# in the normal build but not run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -10,17 +12,51 @@ jobs="$(nproc)"
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 
+# The test executables of the threaded components, one line each: their tests also run under
+# ThreadSanitizer and in the stress run.
+threaded_tests=(
+  vesk_base_tests
+  vesk_runtime_tests
+  vesk_net_tests
+  vesk_websocket_tests
+  vesk_loopback_tests
+  murmel_speech_tests
+  murmel_engine_tests
+  murmel_app_tests
+)
+threaded_list="$(IFS=';'; echo "${threaded_tests[*]}")"
+# Every round of the stress run repeats each threaded test this many times, with twice as many
+# ctest jobs as cores, so that the tests compete for every core.
+stress_repeats=3
+
+configure() {
+  local dir="$1"; shift
+  cmake -S . -B "$dir" -G Ninja -DMURMEL_WERROR="$werror" -DMURMEL_THREADED_TESTS="$threaded_list" "$@" >/dev/null
+}
+
 run_suite() {
   local dir="$1"; shift
-  cmake -S . -B "$dir" -G Ninja -DMURMEL_WERROR="$werror" "$@" >/dev/null
+  configure "$dir" "$@"
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
 }
 
 status=0
-echo "== tests: normal build"
+echo "== tests: normal build (with the source check for coroutine shapes)"
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo || status=1
 echo "== tests: AddressSanitizer + UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMURMEL_SANITIZE=ON -DMURMEL_BENCHMARKS=OFF || status=1
+
+echo "== tests: ThreadSanitizer (threaded components)"
+tsan_options="suppressions=$root/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+{
+  configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURMEL_TSAN=ON -DMURMEL_BENCHMARKS=OFF &&
+    cmake --build build-tsan -j "$jobs" --target "${threaded_tests[@]}" &&
+    TSAN_OPTIONS="$tsan_options" ctest --test-dir build-tsan -L threaded -j "$jobs" --output-on-failure --timeout 300
+} || status=1
+
+echo "== tests: stress run (threaded components, ${stress_repeats} repeats, $((jobs * 2)) jobs)"
+ctest --test-dir build -L threaded -j "$((jobs * 2))" --repeat "until-fail:${stress_repeats}" \
+  --output-on-failure --timeout 300 || status=1
 exit $status

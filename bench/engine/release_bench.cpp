@@ -42,7 +42,9 @@ using ScratchDir = vesk_testing::ScratchDir;
 
 // The service side of a session that answers at once.
 boost::asio::awaitable<void> answer_at_once(vesk::Receiver<SessionCommand> commands, vesk::Sender<SessionEvent> events) {
-  while (auto command = co_await vesk_runtime::recv(commands)) {
+  for (;;) {
+    auto command = co_await vesk_runtime::recv(commands);
+    if (!command) break;
     if (std::holds_alternative<SessionCommand::Finalize>(command->kind)) {
       (void)events.try_send(SessionEvent{TranscriptEvent{TranscriptEvent::Final{std::string(kFinalText)}}});
     }

@@ -92,6 +92,19 @@ class PrecleanTasks {
   std::vector<std::optional<PrecleanTask>> tasks_;
 };
 
+// The cancellation mark of an utterance. The cancellation sets it under the lock; a segment task
+// checks it and leaves its traces (row, text, pre-cleaning, live text) under the same lock, so an
+// answer leaves either all of them before the cancellation finishes the utterance, or none.
+struct CancelMark {
+  std::mutex mutex;
+  bool cancelled = false;
+
+  void set() {
+    std::lock_guard lock(mutex);
+    cancelled = true;
+  }
+};
+
 struct ActiveUtterance {
   UtteranceMachine machine;
   UtteranceMode mode;
@@ -110,7 +123,7 @@ struct ActiveUtterance {
   std::shared_ptr<PrecleanTasks> preclean_tasks = std::make_shared<PrecleanTasks>();
   // Set by the cancellation before it aborts the segment tasks: an abort only lands at a task's
   // next wait, and an answer that arrives after the cancellation must leave nothing behind.
-  std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<CancelMark> cancelled = std::make_shared<CancelMark>();
   std::uint64_t samples_written = 0;
   RecordingFile recording_file;
   std::int64_t id = 0;

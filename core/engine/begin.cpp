@@ -123,7 +123,7 @@ std::expected<EngineEvent::Finished, EngineError> cancel_utterance(Engine& engin
   } else if (auto* connected = std::get_if<SessionSlot::Connected>(&slot.state)) {
     close_session(std::move(connected->session));
   }
-  utterance.cancelled->store(true);
+  utterance.cancelled->set();
   for (SegmentTask& task : std::exchange(utterance.segment_tasks, {})) task.abort();
 
   std::optional<std::string> error;

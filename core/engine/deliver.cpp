@@ -114,7 +114,8 @@ boost::asio::awaitable<std::optional<ReadyCleanup>> assemble_segment_cleanup(Eng
     } else if (!texts[i] || blank(*texts[i])) {
       outcome = CleanupOutcome{CleanupOutcome::Cleaned{"", CleanedBy::Rules}};
     } else {
-      outcome = co_await clean_transcript(*context, *texts[i], UtteranceMode{UtteranceMode::Dictate{}}, false);
+      const UtteranceMode dictate{UtteranceMode::Dictate{}};
+      outcome = co_await clean_transcript(*context, *texts[i], dictate, false);
     }
     auto* done = std::get_if<CleanupOutcome::Cleaned>(&outcome->kind);
     if (done == nullptr) co_return std::nullopt;

@@ -14,6 +14,7 @@
 #include "core/speech/health.h"
 #include "framework/base/white_space.h"
 #include "framework/base/saturating.h"
+#include "framework/runtime/blocking.h"
 #include "framework/runtime/channel_async.h"
 #include "framework/runtime/deadline.h"
 
@@ -57,11 +58,9 @@ boost::asio::awaitable<bool> hand_over_with_finalize(SpeechSession& session,
     pending.pop_front();
     if (!sent) co_return false;
   }
-  // Awaited into a named local from a named command: g++ 12 mishandles a braced temporary inside
-  // a co_await expression and an awaited operand of a comparison.
   SessionCommand finalize{SessionCommand::Finalize{}};
-  const SpeechSession::CommandHandOver handed = co_await session.send_command(std::move(finalize));
-  co_return handed == SpeechSession::CommandHandOver::Sent;
+  const auto handed_over = co_await session.send_command(std::move(finalize));
+  co_return handed_over == SpeechSession::CommandHandOver::Sent;
 }
 
 boost::asio::awaitable<TextResult> stream_to_final(SpeechSession& session, std::deque<std::vector<std::int16_t>> pending,
@@ -155,10 +154,14 @@ boost::asio::awaitable<std::expected<void, EngineError>> finish_utterance(Engine
   }
   utterance.machine.set_audio_ms(utterance.samples_written * 1000 / SAMPLE_RATE);
 
-  if (auto staged = record_stage(engine, utterance.id, UtterancePhase::Finalizing); !staged) {
-    co_return journal_error(staged.error());
-  }
-  if (auto synced = utterance.recording_file.sync(); !synced) co_return journal_error(synced.error());
+  // The stage row (SQLite, which may wait for its lock) and the recording's fsync run on the
+  // blocking pool: the workers carry the realtime session's I/O meanwhile.
+  auto stage_and_sync = [&engine, &utterance]() -> std::expected<void, JournalError> {
+    if (auto staged = record_stage(engine, utterance.id, UtterancePhase::Finalizing); !staged) return staged;
+    return utterance.recording_file.sync();
+  };
+  const auto staged_and_synced = co_await vesk_runtime::run_blocking(engine.runtime, std::move(stage_and_sync));
+  if (!staged_and_synced) co_return journal_error(staged_and_synced.error());
 
   if (utterance.session.is<SessionSlot::Connecting>()) co_await await_connection(utterance);
   if (auto flushed = flush_session(engine, utterance); !flushed) co_return journal_error(flushed.error());
@@ -274,9 +277,11 @@ boost::asio::awaitable<std::expected<void, EngineError>> finish_utterance(Engine
   }
 
   utterance.machine.apply_guaranteed(GuaranteedTransition::FinalizingAcceptsFinal, engine.clock->now());
-  if (auto stored = set_transcript(*engine.journal, utterance.id, *transcript, source); !stored) {
-    co_return journal_error(stored.error());
-  }
+  auto store_transcript = [&engine, &utterance, &transcript, source] {
+    return set_transcript(*engine.journal, utterance.id, *transcript, source);
+  };
+  const auto stored = co_await vesk_runtime::run_blocking(engine.runtime, std::move(store_transcript));
+  if (!stored) co_return journal_error(stored.error());
   std::optional<ReadyCleanup> ready;
   if (source == TranscriptSource::Segments) ready = co_await assemble_segment_cleanup(engine, utterance);
   co_return co_await clean_and_insert(engine, std::move(utterance), std::move(*transcript), std::move(ready), true);

@@ -29,7 +29,7 @@ struct SegmentJob {
   std::shared_ptr<Journal> journal;
   std::shared_ptr<SegmentTexts> texts;
   std::shared_ptr<PrecleanTasks> precleans;
-  std::shared_ptr<std::atomic<bool>> cancelled;
+  std::shared_ptr<CancelMark> cancelled;
   vesk_runtime::Handle runtime;
   std::int64_t id = 0;
   std::size_t index = 0;
@@ -59,8 +59,10 @@ boost::asio::awaitable<SegmentResult> segment_task(SegmentJob job) {
     record_service_result(*job.health, ServiceSlot::Fallback, name, result, job.events);
   }
 
-  // Cancelled while the answer was on its way: no row, no text, no cleaning, no live text.
-  if (job.cancelled->load()) co_return SegmentResult{std::move(result), std::move(primary_error)};
+  // Cancelled while the answer was on its way: no row, no text, no cleaning, no live text. The
+  // check and the traces are one step for the cancellation (nothing here waits).
+  std::lock_guard cancel_lock(job.cancelled->mutex);
+  if (job.cancelled->cancelled) co_return SegmentResult{std::move(result), std::move(primary_error)};
 
   SegmentRow row;
   row.utterance_id = job.id;

@@ -58,6 +58,27 @@ boost::asio::awaitable<std::expected<void, SpeechError>> SpeechSession::send_aud
   co_return std::expected<void, SpeechError>{};
 }
 
+boost::asio::awaitable<std::expected<void, SpeechError>> SpeechSession::send_audio_taking_events(
+    std::vector<std::int16_t> samples, std::vector<SessionEvent>& arrived) {
+  if (first_error_) co_return std::unexpected(*first_error_);
+  vesk_runtime::Notify changed;
+  vesk_runtime::detail::WatchGuard room(commands_, changed);
+  vesk_runtime::detail::WatchGuard events(events_, changed);
+  SessionCommand command{SessionCommand::Audio{std::move(samples)}};
+  for (;;) {
+    for (;;) {
+      auto event = events_.try_recv();
+      if (!event) break;
+      arrived.push_back(std::move(*event));
+    }
+    auto sent = commands_.try_send(std::move(command));
+    if (sent) co_return std::expected<void, SpeechError>{};
+    if (sent.error().kind == vesk::TrySendErrorKind::Closed) co_return transport_stopped();
+    command = std::move(sent.error().value);
+    co_await changed.wait();
+  }
+}
+
 std::expected<void, TrySendAudioError> SpeechSession::try_send_audio(std::vector<std::int16_t> samples) {
   if (first_error_) return std::unexpected(TrySendAudioError(*first_error_));
   auto sent = commands_.try_send(SessionCommand{SessionCommand::Audio{std::move(samples)}});
@@ -78,7 +99,6 @@ SpeechSession::CommandHandOver SpeechSession::try_send_command(SessionCommand co
 }
 
 boost::asio::awaitable<SpeechSession::CommandHandOver> SpeechSession::send_command(SessionCommand command) {
-  // Awaited into a named local: g++ 12 miscompiles a co_await inside an if condition.
   const bool sent = co_await vesk_runtime::send(commands_, std::move(command));
   if (sent) co_return CommandHandOver::Sent;
   (void)transport_stopped();

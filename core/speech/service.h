@@ -103,6 +103,12 @@ class SpeechSession {
   // then); a closed channel records and returns `Closed` "transport stopped".
   boost::asio::awaitable<std::expected<void, SpeechError>> send_audio(std::vector<std::int16_t> samples);
 
+  // The same, taking every event that arrives while it waits for room into `arrived`, for callers
+  // that read no events until later: the session task waits to deliver an event and takes no
+  // commands meanwhile, so with both channels full each would wait for the other.
+  boost::asio::awaitable<std::expected<void, SpeechError>> send_audio_taking_events(std::vector<std::int16_t> samples,
+                                                                                 std::vector<SessionEvent>& arrived);
+
   // The same without waiting, for callers that must not block: a full channel hands the samples
   // back as AudioBackpressure and records nothing.
   std::expected<void, TrySendAudioError> try_send_audio(std::vector<std::int16_t> samples);

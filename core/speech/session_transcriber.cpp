@@ -1,6 +1,8 @@
 #include "core/speech/session_transcriber.h"
 
 #include <algorithm>
+#include <optional>
+#include <variant>
 #include <vector>
 
 #include "framework/runtime/deadline.h"
@@ -14,12 +16,38 @@ boost::asio::awaitable<std::expected<std::string, SpeechError>> run_session(
   auto opened = co_await service.open_session(std::move(context), connect_limit);
   if (!opened) co_return std::unexpected(std::move(opened.error()));
   SpeechSession session = std::move(*opened);
+  // Events are read while the pieces go out: a service that answers with many partial texts
+  // would otherwise fill the event channel and stall the session task, and with it the sending.
+  std::vector<SessionEvent> arrived;
+  std::optional<std::string> early_final;
   for (std::size_t start = 0; start < samples.size(); start += SESSION_TRANSCRIBER_PIECE) {
     const std::size_t n = std::min(SESSION_TRANSCRIBER_PIECE, samples.size() - start);
     std::vector<std::int16_t> piece(samples.begin() + static_cast<std::ptrdiff_t>(start),
                                     samples.begin() + static_cast<std::ptrdiff_t>(start + n));
-    auto sent = co_await session.send_audio(std::move(piece));
+    auto sent = co_await session.send_audio_taking_events(std::move(piece), arrived);
+    for (auto& event : arrived) {
+      if (auto* error = std::get_if<SpeechError>(&event)) {
+        // The session's first error, as finish() would give it.
+        session.record_error(std::move(*error));
+        SpeechError first = *session.first_error();
+        SpeechSession::close(std::move(session));
+        co_return std::unexpected(std::move(first));
+      }
+      auto& transcript = std::get<TranscriptEvent>(event);
+      if (auto* final_text = std::get_if<TranscriptEvent::Final>(&transcript.kind)) {
+        if (!early_final) early_final = std::move(final_text->text);
+      }
+    }
+    arrived.clear();
     if (!sent) co_return std::unexpected(std::move(sent.error()));
+  }
+  if (early_final) {
+    // The service gave its final text before the end of the audio: it is the answer, as it would
+    // be the first final that finish() reads.
+    SessionCommand finalize{SessionCommand::Finalize{}};
+    (void)session.try_send_command(std::move(finalize));
+    SpeechSession::close(std::move(session));
+    co_return std::move(*early_final);
   }
   FinishResult finished = co_await session.finish(budget);
   SpeechSession::close(std::move(session));

@@ -49,7 +49,19 @@ void WarmRealtime::start_preconnect(const UtteranceContext& context, std::chrono
   if (!self || !runtime_.alive()) return;
   UtteranceContext next = context;
   if (next.dictation_header) *next.dictation_header += NEXT_DICTATION_SUFFIX;
-  runtime_.spawn(preconnect_next(std::move(next), connect_limit, std::move(self))).detach();
+  auto task = std::make_shared<vesk_runtime::JoinHandle<void>>(
+      runtime_.spawn(preconnect_next(std::move(next), connect_limit, std::move(self))));
+  std::lock_guard lock(idle_mutex_);
+  last_preconnect_ = std::move(task);
+}
+
+void WarmRealtime::wait_for_preconnect() {
+  std::shared_ptr<vesk_runtime::JoinHandle<void>> task;
+  {
+    std::lock_guard lock(idle_mutex_);
+    task = std::exchange(last_preconnect_, nullptr);  // a task's end is taken once
+  }
+  if (task) (void)task->join_blocking();
 }
 
 boost::asio::awaitable<std::expected<SpeechSession, SpeechError>> WarmRealtime::open_session(

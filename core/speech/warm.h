@@ -45,6 +45,9 @@ class WarmRealtime final : public RealtimeService, public std::enable_shared_fro
   // Keeps `connection` as the idle one, releasing any connection already kept.
   void store_idle(IdleConnection connection);
   bool has_idle() const;
+  // Waits from a plain thread for the pre-connection started last to end (at once when none was
+  // started), so that a caller can tell "nothing kept" from "not kept yet".
+  void wait_for_preconnect();
 
   const SharedRealtimeService& inner() const { return inner_; }
   const vesk::Clock& clock() const { return *clock_; }
@@ -59,6 +62,7 @@ class WarmRealtime final : public RealtimeService, public std::enable_shared_fro
   std::chrono::nanoseconds max_idle_;
   mutable std::mutex idle_mutex_;
   std::optional<IdleConnection> idle_;
+  std::shared_ptr<vesk_runtime::JoinHandle<void>> last_preconnect_;  // under idle_mutex_
 };
 
 // Opens a connection for the next utterance and keeps it in `warm`; a failure leaves no trace.

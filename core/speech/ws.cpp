@@ -202,7 +202,10 @@ asio::awaitable<void> end_after_send_failure(SessionReader& reader, vesk::Sender
     std::optional<ReadResult> result = co_await reader.next_until(deadline);
     if (!result || (!*result && is_cancellation(result->error()))) break;
     Received got = received(*result, settings);
-    if (got.event && !co_await deliver(events, std::move(*got.event))) co_return;
+    if (got.event) {
+      const bool delivered = co_await deliver(events, std::move(*got.event));
+      if (!delivered) co_return;
+    }
     if (got.last) co_return;
   }
   SessionEvent failed = closed(is_cancellation(failure) ? std::string("connection ended") : failure.message);
@@ -260,7 +263,10 @@ asio::awaitable<void> run_session(SharedConnection connection, vesk::Receiver<Se
     }
 
     Received received_now = received(std::get<1>(got), settings);
-    if (received_now.event && !co_await deliver(events, std::move(*received_now.event))) co_return;
+    if (received_now.event) {
+      const bool delivered = co_await deliver(events, std::move(*received_now.event));
+      if (!delivered) co_return;
+    }
     if (received_now.last) co_return;
   }
 }
@@ -301,13 +307,21 @@ asio::awaitable<std::expected<WsConnection, SpeechError>> ws_connect_request(con
   co_return std::move(*connected);
 }
 
+// `kept`: the connection was opened in advance. There an end met while session.start goes out
+// fails the open, so that the caller opens a fresh connection instead of a session that can only
+// report "connection ended": the server may have closed the idle connection just before it was
+// taken, before the client had read its Close.
 asio::awaitable<std::expected<SpeechSession, SpeechError>> start_session_task(
     WsConnection connection, SessionStart start, SessionTaskSettings settings,
-    std::optional<std::string> dictation_header, vesk_runtime::Handle runtime) {
+    std::optional<std::string> dictation_header, vesk_runtime::Handle runtime, bool kept) {
   auto shared = std::make_shared<WsConnection>(std::move(connection));
   std::string text = session_start_text(start);
   auto sent = co_await within(shared, Frame::Text, std::move(text), settings.send_limit);
   std::optional<WsError> cancelled;
+  if (kept && sent && !*sent && is_cancellation(sent->error())) {
+    *shared = WsConnection();
+    co_return std::unexpected(SpeechError{SpeechError::Connect{"connection ended"}});
+  }
   if (sent && !*sent && is_cancellation(sent->error())) {
     // The reader met the connection's end while session.start went out, maybe after the service
     // had read it. Whether it had cannot be told, so the session opens and reports that end.
@@ -342,8 +356,9 @@ asio::awaitable<std::expected<SpeechSession, SpeechError>> RealtimeClient::open_
   auto connected = co_await ws_connect_request(ws_, std::move(request), connect_limit);
   if (!connected) co_return std::unexpected(std::move(connected.error()));
   SessionTaskSettings settings{std::move(context.vocabulary_terms), {}, connect_limit};
+  const bool kept = false;
   co_return co_await start_session_task(std::move(*connected), std::move(start), std::move(settings),
-                                        std::move(context.dictation_header), runtime_);
+                                        std::move(context.dictation_header), runtime_, kept);
 }
 
 asio::awaitable<std::expected<std::optional<PreparedConnection>, SpeechError>> RealtimeClient::preconnect(
@@ -359,8 +374,9 @@ asio::awaitable<std::expected<SpeechSession, SpeechError>> RealtimeClient::open_
     PreparedConnection connection, UtteranceContext context) {
   SessionStart start = build_session_start(model_, context);
   SessionTaskSettings settings{std::move(context.vocabulary_terms), {}, connection.send_limit};
+  const bool kept = true;
   co_return co_await start_session_task(std::move(connection.connection), std::move(start), std::move(settings),
-                                        std::move(connection.dictation_header), runtime_);
+                                        std::move(connection.dictation_header), runtime_, kept);
 }
 
 }  // namespace murmel

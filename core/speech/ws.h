@@ -65,10 +65,12 @@ struct SessionTaskSettings {
 };
 
 // Sends session.start within the send limit (a failure is `Connect` and drops the connection),
-// then spawns the session task on `runtime` and returns the session's handle.
+// then spawns the session task on `runtime` and returns the session's handle. On a connection
+// opened in advance (`kept`), meeting the connection's end while session.start goes out is a
+// `Connect` failure "connection ended" too, so that the caller can open a fresh one.
 boost::asio::awaitable<std::expected<SpeechSession, SpeechError>> start_session_task(
     vesk_websocket::WsConnection connection, SessionStart start, SessionTaskSettings settings,
-    std::optional<std::string> dictation_header, vesk_runtime::Handle runtime);
+    std::optional<std::string> dictation_header, vesk_runtime::Handle runtime, bool kept = false);
 
 // The session task: runs until the engine closes the session, the connection ends or fails, or the
 // engine stops taking events.

@@ -18,6 +18,8 @@
 #include <optional>
 #include <utility>
 
+#include "framework/base/timed_wait.h"
+
 namespace vesk {
 
 enum class TrySendErrorKind { Full, Closed };
@@ -43,10 +45,29 @@ struct ChannelState {
   const std::size_t capacity;  // 0: unbounded
   std::size_t senders = 0;
   bool receiver_alive = true;
+  std::size_t blocked = 0;  // plain threads waiting in send, recv or recv_for
   std::uint64_t next_watcher = 0;
   std::map<std::uint64_t, std::function<void()>> watchers;
 
   bool closed_locked() const { return senders == 0 || !receiver_alive; }
+
+  std::size_t blocked_threads() const {
+    std::lock_guard lock(mutex);
+    return blocked;
+  }
+  std::size_t watcher_count() const {
+    std::lock_guard lock(mutex);
+    return watchers.size();
+  }
+
+  // cv.wait(lock, ready), counted in `blocked` while it waits.
+  template <class Ready>
+  void wait_counted(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, Ready ready) {
+    if (ready()) return;
+    ++blocked;
+    cv.wait(lock, ready);
+    --blocked;
+  }
   bool full_locked() const { return capacity != 0 && queue.size() >= capacity; }
 
   // Wakes plain-thread waiters and async watchers. Called with the lock released.
@@ -86,7 +107,7 @@ class Sender {
     if (!state_) return false;
     {
       std::unique_lock lock(state_->mutex);
-      state_->writable.wait(lock, [&] { return state_->closed_locked() || !state_->full_locked(); });
+      state_->wait_counted(state_->writable, lock, [&] { return state_->closed_locked() || !state_->full_locked(); });
       if (state_->closed_locked()) return false;
       state_->queue.push_back(std::move(value));
     }
@@ -122,6 +143,13 @@ class Sender {
     if (state_->capacity == 0) return SIZE_MAX;
     return state_->capacity - std::min(state_->capacity, state_->queue.size());
   }
+
+  // Plain threads waiting in a blocking send or receive on this channel right now, so that a test
+  // can tell that a wait has begun.
+  std::size_t blocked_threads() const { return state_ ? state_->blocked_threads() : 0; }
+
+  // Watchers registered on the channel (each waiting coroutine holds one while it waits).
+  std::size_t watcher_count() const { return state_ ? state_->watcher_count() : 0; }
 
   // Async support: `fn` runs (on the changing thread, without the lock) after every change.
   std::uint64_t add_watcher(std::function<void()> fn) const { return state_ ? add_watcher_to(*state_, std::move(fn)) : 0; }
@@ -186,17 +214,19 @@ class Receiver {
   std::optional<T> recv() {
     if (!state_) return std::nullopt;
     std::unique_lock lock(state_->mutex);
-    state_->readable.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
+    state_->wait_counted(state_->readable, lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
     return pop_locked(lock);
   }
 
-  // Waits at most `limit`.
+  // Waits at most `limit` (any size: milliseconds::max() waits for ever).
   template <class Rep, class Period>
   std::expected<T, RecvError> recv_for(std::chrono::duration<Rep, Period> limit) {
     if (!state_) return std::unexpected(RecvError::Closed);
     std::unique_lock lock(state_->mutex);
+    ++state_->blocked;
     const bool ready =
-        state_->readable.wait_for(lock, limit, [&] { return !state_->queue.empty() || state_->senders == 0; });
+        wait_for_saturating(state_->readable, lock, limit, [&] { return !state_->queue.empty() || state_->senders == 0; });
+    --state_->blocked;
     if (!ready) return std::unexpected(RecvError::Timeout);
     auto v = pop_locked(lock);
     if (!v) return std::unexpected(RecvError::Closed);
@@ -231,6 +261,10 @@ class Receiver {
     std::lock_guard lock(state_->mutex);
     return state_->queue.size();
   }
+
+  // See Sender::blocked_threads and Sender::watcher_count.
+  std::size_t blocked_threads() const { return state_ ? state_->blocked_threads() : 0; }
+  std::size_t watcher_count() const { return state_ ? state_->watcher_count() : 0; }
 
   std::uint64_t add_watcher(std::function<void()> fn) const {
     return state_ ? Sender<T>::add_watcher_to(*state_, std::move(fn)) : 0;

@@ -1,6 +1,7 @@
 #include "framework/loopback/http_server.h"
 
 #include "framework/base/fatal.h"
+#include "framework/base/timed_wait.h"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -276,7 +277,8 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
         if (closed_) co_return;
         if (parsed.expects_continue && !continue_sent) {
           continue_sent = true;
-          if (!co_await write("HTTP/1.1 100 Continue\r\n\r\n")) co_return;
+          const bool written = co_await write("HTTP/1.1 100 Continue\r\n\r\n");
+          if (!written) co_return;
         }
         co_await wait_change();
         parsed = parse_request(in_);
@@ -308,23 +310,27 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
       if (closing) head += "Connection: close\r\n";
       head += "\r\n";
       if (chunked) {
-        if (!co_await write(std::move(head))) co_return;
+        const bool head_written = co_await write(std::move(head));
+        if (!head_written) co_return;
         for (const auto& chunk : reply.chunks) {
           co_await sleep(chunk.pause_before);
           if (chunk.data.empty()) continue;
-          if (!co_await write(fmt::format("{:x}\r\n{}\r\n", chunk.data.size(), chunk.data))) co_return;
+          const bool chunk_written = co_await write(fmt::format("{:x}\r\n{}\r\n", chunk.data.size(), chunk.data));
+          if (!chunk_written) co_return;
         }
         if (reply.cut_body) co_return;
         if (reply.hold_body_open) {
           co_await hold_until_closed();
           co_return;
         }
-        if (!co_await write("0\r\n\r\n")) co_return;
+        const bool end_written = co_await write("0\r\n\r\n");
+        if (!end_written) co_return;
       } else if (reply.cut_body) {
         (void)co_await write(head + reply.body.substr(0, reply.body.size() / 2));
         co_return;
       } else {
-        if (!co_await write(head + reply.body)) co_return;
+        const bool written = co_await write(head + reply.body);
+        if (!written) co_return;
       }
       if (closing) co_return;
     }
@@ -446,7 +452,8 @@ bool HttpServer::wait_until(const std::function<bool(const std::vector<HttpReque
                                                      const std::vector<HttpConnectionRecord>&)>& done,
                             std::chrono::milliseconds limit) const {
   std::unique_lock lock(state_->mutex);
-  return state_->changed.wait_for(lock, limit, [&] { return done(state_->requests, state_->connections); });
+  return vesk::wait_for_saturating(state_->changed, lock, limit,
+                                   [&] { return done(state_->requests, state_->connections); });
 }
 
 std::uint16_t refused_port() {

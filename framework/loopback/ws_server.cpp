@@ -20,6 +20,7 @@
 
 #include "framework/base/fatal.h"
 #include "framework/base/thread.h"
+#include "framework/base/timed_wait.h"
 
 namespace vesk_loopback {
 
@@ -169,7 +170,8 @@ asio::awaitable<void> run_script(std::shared_ptr<Connection<Stream>> c) {
       if (c->echo.empty()) co_return;
       auto [binary, data] = std::move(c->echo.front());
       c->echo.pop_front();
-      if (!co_await write_message(*c, binary, data)) co_return;
+      const bool written = co_await write_message(*c, binary, data);
+      if (!written) co_return;
     }
   }
   if (c->state->options.stop_reading) {
@@ -318,7 +320,7 @@ std::vector<WsConnectionRecord> WsServer::connections() const {
 bool WsServer::wait_until(const std::function<bool(const std::vector<WsConnectionRecord>&)>& done,
                           std::chrono::milliseconds limit) const {
   std::unique_lock lock(state_->mutex);
-  return state_->changed.wait_for(lock, limit, [&] { return done(state_->records); });
+  return vesk::wait_for_saturating(state_->changed, lock, limit, [&] { return done(state_->records); });
 }
 
 }  // namespace vesk_loopback

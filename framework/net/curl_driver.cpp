@@ -456,7 +456,11 @@ asio::awaitable<void> run_driver(vesk::Receiver<Command> commands, HttpClientOpt
                                  std::shared_ptr<std::atomic<std::size_t>> active) {
   auto multi = std::make_shared<Multi>(co_await asio::this_coro::executor, std::move(options), std::move(active));
   multi->start();
-  while (auto command = co_await vesk_runtime::recv(commands)) multi->handle(*command);
+  for (;;) {
+    auto command = co_await vesk_runtime::recv(commands);
+    if (!command) break;
+    multi->handle(*command);
+  }
 }
 
 }  // namespace vesk_net::detail

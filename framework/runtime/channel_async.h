@@ -150,7 +150,8 @@ boost::asio::awaitable<RecvOrRead<T, R>> recv_or_read(vesk::Receiver<T>& rx, Pen
   if (read.in_flight()) {
     // A read completion runs on the executor; give the ones that have already arrived a turn, or
     // a channel that is never empty would keep the read from ever looking ready.
-    co_await boost::asio::post(co_await boost::asio::this_coro::executor, boost::asio::use_awaitable);
+    auto executor = co_await boost::asio::this_coro::executor;
+    co_await boost::asio::post(executor, boost::asio::use_awaitable);
   }
   for (;;) {
     // With both sides ready, a coin decides; the channel is only touched when it is chosen, so

@@ -1,5 +1,6 @@
 #include "framework/runtime/notify.h"
 
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
@@ -40,8 +41,11 @@ bool Notify::has_permit() const {
   return state_->permit;
 }
 
-asio::awaitable<void> Notify::wait() const {
-  auto state = state_;
+namespace {
+
+// The initiation shared by both waits: completes with operation_aborted when the waiting task is
+// aborted, else with success once a permit is there.
+auto wait_initiation(std::shared_ptr<Notify::State> state) {
   // Set on the waiter's strand by an abort that finds the wake-up already on its way: the abort was
   // asked for first, so the wait still ends aborted rather than letting the task run on.
   auto aborted = std::make_shared<bool>(false);
@@ -71,7 +75,7 @@ asio::awaitable<void> Notify::wait() const {
   auto with_slot = [state, aborted, initiation](auto handler) mutable {
     auto slot = asio::get_associated_cancellation_slot(handler);
     if (slot.is_connected()) {
-      slot.assign([weak = std::weak_ptr<State>(state), aborted](asio::cancellation_type) {
+      slot.assign([weak = std::weak_ptr<Notify::State>(state), aborted](asio::cancellation_type) {
         // Runs on the waiter's strand, as does the posted resumption that reads the flag.
         *aborted = true;
         auto s = weak.lock();
@@ -86,9 +90,24 @@ asio::awaitable<void> Notify::wait() const {
     }
     initiation(std::move(handler));
   };
+  return with_slot;
+}
+
+}  // namespace
+
+asio::awaitable<void> Notify::wait() const {
   // use_awaitable turns operation_aborted into the exception that unwinds an aborted task.
-  co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(boost::system::error_code)>(with_slot,
-                                                                                               asio::use_awaitable);
+  auto initiation = wait_initiation(state_);
+  co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(boost::system::error_code)>(
+      std::move(initiation), asio::use_awaitable);
+}
+
+asio::awaitable<bool> Notify::wait_or_aborted() const {
+  constexpr auto no_throw = asio::as_tuple(asio::use_awaitable);
+  auto initiation = wait_initiation(state_);
+  auto [ec] = co_await asio::async_initiate<decltype(no_throw), void(boost::system::error_code)>(
+      std::move(initiation), no_throw);
+  co_return !ec;
 }
 
 }  // namespace vesk_runtime

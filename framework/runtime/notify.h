@@ -26,12 +26,16 @@ class Notify {
 
   // Waits for a permit and consumes it. One waiter at a time per state.
   boost::asio::awaitable<void> wait() const;
+  // The same without the exception: false when the waiting task was aborted (no permit taken).
+  boost::asio::awaitable<bool> wait_or_aborted() const;
 
   // True when a permit is stored (and not yet consumed).
   bool has_permit() const;
 
- private:
+ public:
   struct State;
+
+ private:
   std::shared_ptr<State> state_;
 };
 

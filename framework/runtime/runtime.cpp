@@ -2,6 +2,7 @@
 
 #include "framework/base/fatal.h"
 #include "framework/base/thread.h"
+#include "framework/base/timed_wait.h"
 #include "framework/runtime/runtime_core.h"
 
 #include <boost/asio/post.hpp>
@@ -25,7 +26,8 @@ bool on_runtime_worker() { return t_on_worker; }
 
 namespace detail {
 
-RuntimeCore::RuntimeCore(RuntimeConfig config) : config_(std::move(config)) {
+RuntimeCore::RuntimeCore(RuntimeConfig config)
+    : config_(std::move(config)), pool_(config_.max_blocking_threads, config_.thread_name) {
   io_.emplace(static_cast<int>(config_.worker_threads));
   work_.emplace(io_->get_executor());
 }
@@ -84,7 +86,9 @@ bool RuntimeCore::admit(const std::shared_ptr<TaskCore>& task,
   asio::any_io_executor strand = asio::make_strand(io_->get_executor());
   task->bind(weak_from_this(), strand, id);
   tasks_.emplace(id, task);
-  // co_spawn only queues the task on its strand here; none of the task's code runs under the lock.
+  // Under the lock, so that a shutdown either refuses the task or finds it with its abort slot
+  // connected. co_spawn may run the start of the coroutine inline here (on a worker), but the task
+  // first yields to its strand (run_task), so none of its code runs under the lock.
   start(strand);
   return true;
 }
@@ -98,6 +102,22 @@ std::optional<asio::any_io_executor> RuntimeCore::make_strand() {
   std::lock_guard lock(mutex_);
   if (!accepting_) return std::nullopt;
   return asio::any_io_executor(asio::make_strand(io_->get_executor()));
+}
+
+bool RuntimeCore::submit_blocking(std::move_only_function<void()> job) {
+  bool accepting;
+  {
+    std::lock_guard lock(mutex_);
+    accepting = accepting_;
+  }
+  // Refused while shutting down: dropping the job (outside the lock) ends its task Cancelled.
+  if (!accepting) return false;
+  return pool_.submit(std::move(job));
+}
+
+BlockingCounts RuntimeCore::blocking_counts() const {
+  const auto c = pool_.counts();
+  return BlockingCounts{c.threads, c.busy, c.queued};
 }
 
 bool RuntimeCore::post_guarded(const asio::any_io_executor& executor, std::function<void()> fn) {
@@ -121,6 +141,8 @@ void RuntimeCore::shutdown() {
       if (auto task = weak.lock()) live.push_back(std::move(task));
     }
   }
+  // Blocking work that has not started will not: its tasks end Cancelled now.
+  pool_.close();
   // Tasks first: every one is cancelled at its current wait and unwinds while the workers still run.
   // All are marked before any abort goes out: a task woken by another one's unwinding (its driver
   // gone, its channel closed) then still ends cancelled, whichever abort its strand runs first.
@@ -134,8 +156,10 @@ void RuntimeCore::shutdown() {
   work_.reset();
   {
     std::unique_lock lock(mutex_);
-    workers_exited_.wait_for(lock, config_.shutdown_grace, [&] { return running_workers_ == 0; });
+    vesk::wait_for_saturating(workers_exited_, lock, config_.shutdown_grace, [&] { return running_workers_ == 0; });
   }
+  // Blocking work already running cannot be interrupted; the runtime ends with it.
+  pool_.join();
   io_->stop();
   for (auto& t : threads_) {
     if (t.joinable()) t.join();
@@ -168,6 +192,12 @@ bool Handle::admit(const std::shared_ptr<detail::TaskCore>& task,
                    std::move_only_function<void(const asio::any_io_executor&)> start) const {
   auto core = core_.lock();
   return core && core->admit(task, start);
+}
+
+bool Handle::submit_blocking(std::move_only_function<void()> job) const {
+  auto core = core_.lock();
+  if (!core) return false;  // `job` is dropped with this call: its task ends Cancelled
+  return core->submit_blocking(std::move(job));
 }
 
 std::optional<asio::any_io_executor> Handle::make_strand() const {
@@ -213,6 +243,8 @@ void Runtime::shutdown() {
 }
 
 std::size_t Runtime::worker_count() const { return core_ ? core_->worker_count() : 0; }
+
+BlockingCounts Runtime::blocking_counts() const { return core_ ? core_->blocking_counts() : BlockingCounts{}; }
 
 // ---- tasks ----
 

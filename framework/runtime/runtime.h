@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 namespace vesk_runtime {
 
@@ -33,6 +34,16 @@ struct RuntimeConfig {
   std::size_t worker_threads = 2;             // at least 1
   std::string thread_name = "murmel-engine";  // every worker carries this name
   std::chrono::milliseconds shutdown_grace{1000};
+  // Threads for blocking work (spawn_blocking), started on demand beyond the workers; further
+  // blocking work waits for a free one.
+  std::size_t max_blocking_threads = 512;
+};
+
+// How busy the blocking pool is.
+struct BlockingCounts {
+  std::size_t threads = 0;  // started (they stay until the runtime shuts down)
+  std::size_t busy = 0;     // running work
+  std::size_t queued = 0;   // waiting for a free thread
 };
 
 namespace detail {
@@ -54,6 +65,14 @@ class Handle {
   // runtime has shut down.
   std::optional<boost::asio::any_io_executor> make_strand() const;
 
+  // Runs `work` (a callable returning T) on a thread of the blocking pool, never on a worker, so
+  // that fsync, SQLite and other blocking calls leave the workers to the timers and sockets.
+  // Await the result with co_await handle.join(); the wait is cancellable, the work itself is not
+  // (abort() only keeps work that has not started from starting). Work still queued when the
+  // runtime shuts down ends Cancelled; work already running is waited for by the shutdown.
+  template <class F>
+  JoinHandle<std::invoke_result_t<F&>> spawn_blocking(F work) const;
+
   // Whether the runtime still accepts tasks.
   bool alive() const;
 
@@ -65,6 +84,7 @@ class Handle {
   // shutting down (then `start` is not called).
   bool admit(const std::shared_ptr<detail::TaskCore>& task,
              std::move_only_function<void(const boost::asio::any_io_executor&)> start) const;
+  bool submit_blocking(std::move_only_function<void()> job) const;
   std::weak_ptr<detail::RuntimeCore> core_;
 };
 
@@ -97,7 +117,13 @@ class Runtime {
   // the destructor. Stops the program when called on one of this runtime's own workers.
   void shutdown();
 
+  template <class F>
+  JoinHandle<std::invoke_result_t<F&>> spawn_blocking(F work) const {
+    return handle().spawn_blocking(std::move(work));
+  }
+
   std::size_t worker_count() const;
+  BlockingCounts blocking_counts() const;
 
  private:
   explicit Runtime(std::shared_ptr<detail::RuntimeCore> core);
@@ -124,6 +150,37 @@ JoinHandle<T> Handle::spawn(boost::asio::awaitable<T> task) const {
   };
   const bool started = admit(state, std::move(start));
   if (!started) state->finish_cancelled();
+  return JoinHandle<T>(std::move(state));
+}
+
+template <class F>
+JoinHandle<std::invoke_result_t<F&>> Handle::spawn_blocking(F work) const {
+  using T = std::invoke_result_t<F&>;
+  auto state = std::make_shared<detail::TaskState<T>>();
+  // Ends the task Cancelled when the job is dropped unrun (pool closed, or shutdown).
+  struct CancelUnrun {
+    std::shared_ptr<detail::TaskState<T>> state;
+    explicit CancelUnrun(std::shared_ptr<detail::TaskState<T>> s) : state(std::move(s)) {}
+    CancelUnrun(CancelUnrun&&) noexcept = default;
+    ~CancelUnrun() {
+      if (state) state->finish_cancelled();
+    }
+  };
+  auto job = [guard = CancelUnrun(state), work = std::move(work)]() mutable {
+    auto& s = *guard.state;
+    if (s.abort_requested()) return;
+    try {
+      if constexpr (std::is_void_v<T>) {
+        work();
+        s.finish({});
+      } else {
+        s.finish(work());
+      }
+    } catch (...) {
+      s.finish(std::unexpected(JoinError{JoinErrorKind::Panicked, detail::describe_exception(std::current_exception())}));
+    }
+  };
+  (void)submit_blocking(std::move(job));
   return JoinHandle<T>(std::move(state));
 }
 

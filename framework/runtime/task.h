@@ -21,6 +21,8 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include <condition_variable>
 #include <cstdint>
@@ -179,6 +181,10 @@ struct FinishGuard {
 template <class T>
 boost::asio::awaitable<void> run_task(std::shared_ptr<TaskState<T>> state, boost::asio::awaitable<T> body) {
   FinishGuard<T> guard{state};
+  // co_spawn runs a coroutine inline up to its first suspension when the spawning thread is a
+  // worker, and the runtime spawns under its lock: yield to the strand first, so that none of the
+  // task's own code (which may spawn, abort or ask whether the runtime is alive) runs under it.
+  co_await boost::asio::post(boost::asio::use_awaitable);
   if (state->abort_requested()) co_return;
   try {
     if constexpr (std::is_void_v<T>) {
@@ -234,6 +240,11 @@ class JoinHandle {
     state->wait_blocking();
     return state->take();
   }
+
+  // For waits of one's own on the task's end: notified when it finishes (permit kept).
+  const Notify& finished_notify() const { return checked()->done_notify(); }
+  // The outcome of a finished task, taken once. Precondition: is_finished().
+  Outcome take_finished() const { return checked()->take(); }
 
   // Lets the task run on with nobody waiting for it.
   void detach() { state_.reset(); }

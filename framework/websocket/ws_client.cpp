@@ -21,10 +21,15 @@
 #include <openssl/x509v3.h>
 
 #include <deque>
+#include <exception>
+#include <functional>
 #include <mutex>
+#include <optional>
+#include <tuple>
 
 #include "framework/base/saturating.h"
 #include "framework/base/utf8.h"
+#include "framework/runtime/notify.h"
 #include "framework/websocket/connection_core.h"
 #include "framework/websocket/header_check.h"
 #include "framework/websocket/ws_url.h"
@@ -73,6 +78,60 @@ class Wakeup {
   asio::steady_timer timer_;
 };
 
+// Runs `work` on the connection's strand and waits for its result from the calling task, which may
+// run on another strand. The caller's abort is not passed into the work through co_spawn's
+// cancellation (Asio 1.26 frees that signal while its handler may still emit into it, fixed only
+// in 1.28.2): the caller's own wait ends at once, and `on_abort`, posted to the strand, lets the
+// work give up at its next wait.
+template <class T>
+asio::awaitable<T> run_on_strand(const Strand& strand, asio::awaitable<T> work, std::function<void()> on_abort) {
+  struct Outcome {
+    std::mutex mutex;
+    bool done = false;
+    std::optional<T> value;
+    std::exception_ptr error;
+    vesk_runtime::Notify finished;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  // A plain completion handler has no cancellation slot, so co_spawn installs no cancellation
+  // handler at all.
+  asio::co_spawn(strand, std::move(work), [outcome](std::exception_ptr error, T value) {
+    {
+      std::lock_guard lock(outcome->mutex);
+      outcome->done = true;
+      if (error) {
+        outcome->error = error;
+      } else {
+        outcome->value.emplace(std::move(value));
+      }
+    }
+    outcome->finished.notify();
+  });
+  for (;;) {
+    {
+      std::lock_guard lock(outcome->mutex);
+      if (outcome->done) {
+        if (outcome->error) std::rethrow_exception(outcome->error);
+        T value = std::move(*outcome->value);
+        co_return value;
+      }
+    }
+    bool aborted = false;
+    try {
+      co_await outcome->finished.wait();
+    } catch (const boost::system::system_error&) {
+      aborted = true;
+    }
+    if (aborted) {
+      asio::post(strand, std::move(on_abort));
+      throw boost::system::system_error(asio::error::operation_aborted);
+    }
+  }
+}
+
+// Strand only: set when the caller of an operation gave up on it.
+using GaveUp = std::shared_ptr<bool>;
+
 bool is_terminal(const std::expected<Incoming, WsError>& item) {
   return !item || std::holds_alternative<CloseMessage>(*item) || std::holds_alternative<EndOfStream>(*item);
 }
@@ -94,7 +153,6 @@ class Core final : public detail::ConnectionCore, public std::enable_shared_from
       : strand_(strand),
         tls_(std::move(tls)),
         ws_(make_stream(strand, *tls_)),
-        arrived_(strand),
         room_(strand),
         write_idle_(strand),
         resolver_(strand),
@@ -117,6 +175,8 @@ class Core final : public detail::ConnectionCore, public std::enable_shared_from
                       std::chrono::duration_cast<std::chrono::milliseconds>(limit).count())));
     }
     if (!result) co_return result;
+    // The caller gave up while the upgrade finished: nobody will own this connection.
+    if (self->abandoned_) co_return std::unexpected(closed_error());
     websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = close_limit;  // also bounds the closing handshake
     timeouts.idle_timeout = websocket::stream_base::none();
@@ -140,7 +200,11 @@ class Core final : public detail::ConnectionCore, public std::enable_shared_from
   // temporary there twice.
   asio::awaitable<std::expected<void, WsError>> send(bool binary, std::string data) override {
     auto self = this->shared_from_this();
-    co_return co_await asio::co_spawn(strand_, send_on_strand(self, binary, std::move(data)), asio::use_awaitable);
+    auto gave_up = std::make_shared<bool>(false);
+    auto work = send_on_strand(self, gave_up, binary, std::move(data));
+    auto on_abort = give_up(gave_up);
+    auto sent = co_await run_on_strand(strand_, std::move(work), std::move(on_abort));
+    co_return sent;
   }
 
   asio::awaitable<std::expected<void, WsError>> control(bool ping, std::string payload) override {
@@ -150,17 +214,41 @@ class Core final : public detail::ConnectionCore, public std::enable_shared_from
                                                   ping ? "ping" : "pong", payload.size())));
     }
     auto self = this->shared_from_this();
-    co_return co_await asio::co_spawn(strand_, control_on_strand(self, ping, std::move(payload)), asio::use_awaitable);
+    auto gave_up = std::make_shared<bool>(false);
+    auto work = control_on_strand(self, gave_up, ping, std::move(payload));
+    auto on_abort = give_up(gave_up);
+    auto sent = co_await run_on_strand(strand_, std::move(work), std::move(on_abort));
+    co_return sent;
   }
 
   asio::awaitable<std::expected<void, WsError>> close(CloseReason reason) override {
     auto self = this->shared_from_this();
-    co_return co_await asio::co_spawn(strand_, close_on_strand(self, std::move(reason)), asio::use_awaitable);
+    auto gave_up = std::make_shared<bool>(false);
+    auto work = close_on_strand(self, gave_up, std::move(reason));
+    auto on_abort = give_up(gave_up);
+    auto closed = co_await run_on_strand(strand_, std::move(work), std::move(on_abort));
+    co_return closed;
   }
 
+  // Takes from the inbox directly (it has its own lock), so an aborted read takes nothing.
   asio::awaitable<std::expected<Incoming, WsError>> read() override {
-    auto self = this->shared_from_this();
-    co_return co_await asio::co_spawn(strand_, read_on_strand(self), asio::use_awaitable);
+    for (;;) {
+      auto item = try_read();
+      if (item) co_return std::move(*item);
+      co_await arrived_.wait();
+    }
+  }
+
+  // Strand only. Ends a connect that the caller gave up on: the open steps fail at their next
+  // wait and the reader is never started.
+  void abandon_on_strand() {
+    abandoned_ = true;
+    resolver_.cancel();
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(ws_).close();
+    room_.notify();
+    write_idle_.notify();
   }
 
   std::optional<std::expected<Incoming, WsError>> try_read() override {
@@ -182,17 +270,18 @@ class Core final : public detail::ConnectionCore, public std::enable_shared_from
   std::string subprotocol() const override { return subprotocol_; }
 
   void abandon() override {
-    asio::post(strand_, [self = this->shared_from_this()] {
-      self->abandoned_ = true;
-      beast::error_code ignored;
-      beast::get_lowest_layer(self->ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
-      beast::get_lowest_layer(self->ws_).close();
-      self->room_.notify();
-      self->write_idle_.notify();
-    });
+    asio::post(strand_, [self = this->shared_from_this()] { self->abandon_on_strand(); });
   }
 
  private:
+  // What an aborted caller posts to the strand: its operation stops waiting for its turn.
+  std::function<void()> give_up(GaveUp gave_up) {
+    return [self = this->shared_from_this(), gave_up] {
+      *gave_up = true;
+      self->write_idle_.notify();
+    };
+  }
+
   static WsStream<Secure> make_stream(const Strand& strand, asio::ssl::context& tls) {
     if constexpr (Secure) {
       return WsStream<Secure>(strand, tls);
@@ -330,26 +419,12 @@ class Core final : public detail::ConnectionCore, public std::enable_shared_from
     }
   }
 
-  static asio::awaitable<std::expected<Incoming, WsError>> read_on_strand(std::shared_ptr<Core> self) {
-    for (;;) {
-      {
-        std::lock_guard lock(self->mutex_);
-        if (!self->inbox_.empty()) {
-          auto item = std::move(self->inbox_.front());
-          self->inbox_.pop_front();
-          if (is_terminal(item)) self->terminal_delivered_ = true;
-          self->room_.notify();
-          co_return item;
-        }
-        if (self->terminal_delivered_) co_return std::unexpected(closed_error());
-      }
-      co_await self->arrived_.wait();
-    }
-  }
-
-  // Writers take turns: Beast allows one write at a time.
-  asio::awaitable<std::expected<void, WsError>> acquire_writer() {
-    while (writing_ && !abandoned_) co_await write_idle_.wait();
+  // Writers take turns: Beast allows one write at a time. A write that has begun runs to its end
+  // (a frame cut in the middle would break the stream); one whose caller gave up while it waited
+  // for its turn is not sent.
+  asio::awaitable<std::expected<void, WsError>> acquire_writer(const GaveUp& gave_up) {
+    while (writing_ && !abandoned_ && !*gave_up) co_await write_idle_.wait();
+    if (*gave_up) co_return std::unexpected(error(WsErrorKind::Send, "the operation was cancelled"));
     if (abandoned_ || write_broken_) co_return std::unexpected(closed_error());
     writing_ = true;
     co_return std::expected<void, WsError>{};
@@ -364,9 +439,10 @@ class Core final : public detail::ConnectionCore, public std::enable_shared_from
     return error(WsErrorKind::Send, ec.message());
   }
 
-  static asio::awaitable<std::expected<void, WsError>> send_on_strand(std::shared_ptr<Core> self, bool binary,
-                                                                      std::string data) {
-    if (auto ok = co_await self->acquire_writer(); !ok) co_return ok;
+  static asio::awaitable<std::expected<void, WsError>> send_on_strand(std::shared_ptr<Core> self, GaveUp gave_up,
+                                                                      bool binary, std::string data) {
+    auto turn = co_await self->acquire_writer(gave_up);
+    if (!turn) co_return turn;
     self->ws_.binary(binary);
     auto [ec, n] = co_await self->ws_.async_write(asio::buffer(data), use_tuple);
     self->release_writer();
@@ -380,19 +456,26 @@ class Core final : public detail::ConnectionCore, public std::enable_shared_from
     co_return std::expected<void, WsError>{};
   }
 
-  static asio::awaitable<std::expected<void, WsError>> control_on_strand(std::shared_ptr<Core> self, bool ping,
-                                                                         std::string payload) {
-    if (auto ok = co_await self->acquire_writer(); !ok) co_return ok;
+  static asio::awaitable<std::expected<void, WsError>> control_on_strand(std::shared_ptr<Core> self, GaveUp gave_up,
+                                                                         bool ping, std::string payload) {
+    auto turn = co_await self->acquire_writer(gave_up);
+    if (!turn) co_return turn;
     const websocket::ping_data data(payload.data(), payload.size());
-    auto [ec] = ping ? co_await self->ws_.async_ping(data, use_tuple) : co_await self->ws_.async_pong(data, use_tuple);
+    boost::system::error_code ec;
+    if (ping) {
+      std::tie(ec) = co_await self->ws_.async_ping(data, use_tuple);
+    } else {
+      std::tie(ec) = co_await self->ws_.async_pong(data, use_tuple);
+    }
     self->release_writer();
     if (ec) co_return std::unexpected(self->write_failure(ec));
     co_return std::expected<void, WsError>{};
   }
 
-  static asio::awaitable<std::expected<void, WsError>> close_on_strand(std::shared_ptr<Core> self,
+  static asio::awaitable<std::expected<void, WsError>> close_on_strand(std::shared_ptr<Core> self, GaveUp gave_up,
                                                                        CloseReason reason) {
-    if (auto ok = co_await self->acquire_writer(); !ok) co_return ok;
+    auto turn = co_await self->acquire_writer(gave_up);
+    if (!turn) co_return turn;
     websocket::close_reason cr;
     if (reason.code != 0) {
       // A Close frame carries at most 123 bytes of reason.
@@ -412,7 +495,7 @@ class Core final : public detail::ConnectionCore, public std::enable_shared_from
   Strand strand_;
   std::shared_ptr<asio::ssl::context> tls_;
   WsStream<Secure> ws_;
-  Wakeup arrived_;     // an item was queued
+  vesk_runtime::Notify arrived_;  // an item was queued (any thread may read)
   Wakeup room_;        // an item was taken, or the connection was abandoned
   Wakeup write_idle_;  // a writer finished
   tcp::resolver resolver_;
@@ -442,9 +525,9 @@ asio::awaitable<std::expected<WsConnection, WsError>> connect_with(std::shared_p
   const auto deadline = vesk::add_saturating(std::chrono::steady_clock::now(), limit);
   Strand strand = asio::make_strand(co_await asio::this_coro::executor);
   auto core = std::make_shared<Core<Secure>>(strand, std::move(tls));
-  auto opened = co_await asio::co_spawn(
-      strand, Core<Secure>::open(core, std::move(target), std::move(request), deadline, limit, close_limit),
-      asio::use_awaitable);
+  auto open = Core<Secure>::open(core, std::move(target), std::move(request), deadline, limit, close_limit);
+  std::function<void()> abandon = [core] { core->abandon_on_strand(); };
+  auto opened = co_await run_on_strand(strand, std::move(open), std::move(abandon));
   if (!opened) {
     core->abandon();
     co_return std::unexpected(std::move(opened.error()));

@@ -70,7 +70,8 @@ class WsConnection {
   boost::asio::awaitable<std::expected<void, WsError>> close(std::uint16_t code = 1000, std::string reason = {});
 
   // The next incoming item, waiting for it. After a CloseMessage, an EndOfStream or a read error
-  // has been delivered, reads report Closed.
+  // has been delivered, reads report Closed. One waiting read at a time; an aborted read takes
+  // nothing from the connection.
   boost::asio::awaitable<std::expected<Incoming, WsError>> read();
   // The next incoming item if one has arrived, else nothing. Never waits.
   std::optional<std::expected<Incoming, WsError>> try_read();

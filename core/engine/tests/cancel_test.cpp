@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <thread>
+
 #include "core/engine/segments.h"
 #include "core/engine/tests/engine_fixture.h"
 
@@ -108,6 +111,41 @@ TEST_F(CancelTest, CancelAbortsTheSegmentTasks) {
   EXPECT_EQ(r.partial, std::nullopt);
   EXPECT_TRUE(segments(id).empty());
   EXPECT_EQ(drain_events(), (std::vector<EngineEvent>{EngineEvent{*finished}}));
+}
+
+TEST_F(CancelTest, ACancelRacingASegmentAnswerLeavesNothingAfterFinished) {
+  set_mode(SegmentMode::Segmented);
+  const std::vector<float> block(320, 0.0f);
+  for (int trial = 0; trial < 100; ++trial) {
+    SCOPED_TRACE(trial);
+    auto final_text = std::make_shared<ScriptedTranscriber>("final");
+    use_services(nullptr, final_text);
+    ActiveUtterance u = begin();
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(push_audio(engine_, u, block).has_value());
+    spawn_segment_transcription(engine_, u, 0, 8000, true);
+    ASSERT_EQ(final_text->wait_calls(1).size(), 1u);
+    const std::int64_t id = u.id;
+    auto texts = u.segment_texts;
+    drain_events();
+
+    // The answer and the cancellation race: the answer's traces come wholly before Finished or
+    // not at all.
+    std::thread answer([&] { final_text->answer(0, "raced"); });
+    ASSERT_TRUE(cancel_utterance(engine_, std::move(u), false, {}).has_value());
+    const auto texts_at_finish = texts->snapshot();
+    const auto rows_at_finish = segments(id);
+    answer.join();
+    ASSERT_TRUE(eventually([&] { return texts.use_count() == 1; }));  // the segment task is over
+    EXPECT_EQ(texts->snapshot(), texts_at_finish);
+    EXPECT_EQ(segments(id), rows_at_finish);
+    EXPECT_EQ(rows_at_finish.empty(), !texts_at_finish[0].has_value()) << "a row without its text, or the reverse";
+    const auto events = drain_events();
+    const auto finished = std::find_if(events.begin(), events.end(), [](const EngineEvent& e) {
+      return std::holds_alternative<EngineEvent::Finished>(e.kind);
+    });
+    ASSERT_NE(finished, events.end());
+    EXPECT_TRUE(partials({finished, events.end()}).empty()) << "a live text after Finished";
+  }
 }
 
 }  // namespace

@@ -310,10 +310,10 @@ class EngineTest : public ::testing::Test {
     return out;
   }
 
-  // Waits (at most 10 s) until `done` holds.
+  // Waits until `done` holds, at most 60 s (a bound that a loaded machine does not reach).
   template <class F>
   static bool eventually(F done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done()) {
       if (std::chrono::steady_clock::now() > until) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

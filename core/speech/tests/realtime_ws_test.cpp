@@ -301,6 +301,28 @@ TEST_F(RealtimeSessionTest, ARecordingThroughOneSessionGoesOutIn320SamplePieces)
   EXPECT_EQ(received.back(), text(R"({"type":"session.close"})"));
 }
 
+TEST_F(RealtimeSessionTest, ATranscriberReadsPartialsWhileItSendsAndEndsWithTheFinalText) {
+  // More partial texts than the event channel holds arrive while far more pieces than the command
+  // channel holds still wait to go out (a minute of speech): read nowhere, they would stall both
+  // sides until the budget.
+  constexpr std::size_t pieces = 3000;
+  std::vector<vesk_loopback::WsStep> script{WsAwaitMessages{1}};
+  for (int i = 0; i < 200; ++i) {
+    script.push_back(WsSendText{fmt::format(R"({{"type":"transcript.partial","text":"p{}"}})", i)});
+  }
+  script.push_back(WsAwaitMessages{1 + pieces + 1});  // session.start, the audio, finalize
+  script.push_back(WsSendText{R"({"type":"transcript.final","text":"all of it"})"});
+  WsServer server(scripted(script));
+  SpeechApiContext api{fmt::format("http://127.0.0.1:{}", server.port()), make_token_cell("tok"),
+                       runtime_->handle()};
+  auto transcriber = build_file_transcriber(SpeechChoice::make(SpeechService::Murmel, "m"), api, 5s);
+  ASSERT_TRUE(transcriber);
+  const std::vector<std::int16_t> samples(pieces * SESSION_TRANSCRIBER_PIECE, 1000);
+  auto transcript = run((*transcriber)->transcribe(samples, {}, 60s));
+  ASSERT_TRUE(transcript) << to_string(transcript.error());
+  EXPECT_EQ(*transcript, "all of it");
+}
+
 TEST_F(RealtimeSessionTest, TheTranscribersBudgetCoversTheWholeCall) {
   boost::asio::io_context io;
   boost::asio::ip::tcp::acceptor silent(io, {boost::asio::ip::make_address("127.0.0.1"), 0});  // never accepts

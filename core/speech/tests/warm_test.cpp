@@ -72,7 +72,7 @@ TEST_F(WarmTest, ThePreOpenedConnectionIsUsedOnlyWhileYoungAndOpen) {
 
     auto first = open(*warm, labelled("e-1"));
     ASSERT_TRUE(server.wait_until([&](const Records& cs) { return c.settled(by_header(cs, "e-1-next")); }));
-    for (int i = 0; i < 500 && !warm->has_idle(); ++i) std::this_thread::sleep_for(10ms);
+    warm->wait_for_preconnect();
     ASSERT_TRUE(warm->has_idle());
 
     clock->advance(c.age);
@@ -84,6 +84,10 @@ TEST_F(WarmTest, ThePreOpenedConnectionIsUsedOnlyWhileYoungAndOpen) {
           [](const Records& cs) { return by_header(cs, "e-1-next") && by_header(cs, "e-1-next")->data_messages() == 1; }));
       EXPECT_EQ(by_header(server.connections(), "e-2"), nullptr);
     } else {
+      // A session all the same, on a fresh connection (also when the kept one was closed by the
+      // server just before it was taken).
+      ASSERT_TRUE(second) << to_string(second.error());
+      EXPECT_EQ(second->dictation_header(), "e-2");
       ASSERT_TRUE(server.wait_until([](const Records& cs) {
         return by_header(cs, "e-2") && by_header(cs, "e-1-next") && by_header(cs, "e-1-next")->ended;
       }));
@@ -115,7 +119,7 @@ TEST_F(WarmTest, AFailedPreConnectionLeavesNoTrace) {
   auto opened = open(*warm, labelled("e-1"), 1s);
   ASSERT_FALSE(opened);
   EXPECT_TRUE(opened.error().is<SpeechError::Connect>());
-  std::this_thread::sleep_for(100ms);
+  warm->wait_for_preconnect();
   EXPECT_FALSE(warm->has_idle());
 }
 

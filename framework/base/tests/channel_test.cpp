@@ -1,8 +1,11 @@
 #include "framework/base/channel.h"
+#include "framework/base/saturating.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -36,7 +39,7 @@ TEST(Channel, BoundedSendWaitsForRoom) {
     tx.send(128);
     sent = true;
   });
-  std::this_thread::sleep_for(50ms);
+  while (rx.blocked_threads() == 0) std::this_thread::yield();  // the send is waiting for room
   EXPECT_FALSE(sent.load());
   EXPECT_EQ(*rx.recv(), 0);
   t.join();
@@ -62,19 +65,31 @@ TEST(Channel, ReceiveWithATimeLimit) {
   auto [tx, rx] = vesk::unbounded_channel<int>();
   EXPECT_EQ(rx.recv_for(10ms).error(), vesk::RecvError::Timeout);
   EXPECT_EQ(rx.try_recv().error(), vesk::RecvError::Empty);
-  std::thread t([tx = tx]() mutable {
-    std::this_thread::sleep_for(20ms);
-    tx.send(3);
-  });
-  EXPECT_EQ(*rx.recv_for(5s), 3);
-  t.join();
+  // Limits of any size wait for the value (a conversion to nanoseconds used to overflow into an
+  // instant timeout); the value goes out only once the receive is waiting, 200 ms after that.
+  const auto sent_while_waiting = [&](auto limit) {
+    std::atomic<bool> returned{false};
+    std::thread t([&, tx = tx]() mutable {
+      while (rx.blocked_threads() == 0 && !returned) std::this_thread::yield();
+      std::this_thread::sleep_for(200ms);
+      tx.send(4);
+    });
+    auto got = rx.recv_for(limit);
+    returned = true;
+    t.join();
+    return got;
+  };
+  EXPECT_EQ(sent_while_waiting(5s).value_or(0), 4);
+  EXPECT_EQ(sent_while_waiting(std::chrono::milliseconds::max()).value_or(0), 4);
+  EXPECT_EQ(sent_while_waiting(vesk::millis_saturating(UINT64_MAX)).value_or(0), 4);
+  EXPECT_EQ(sent_while_waiting(std::chrono::seconds::max()).value_or(0), 4);
 }
 
 TEST(Channel, DroppingTheReceiverWakesAWaitingSender) {
   auto [tx, rx] = vesk::bounded_channel<int>(1);
   tx.send(1);
   std::thread t([&] {
-    std::this_thread::sleep_for(20ms);
+    while (rx.blocked_threads() == 0) std::this_thread::yield();  // the send below is waiting
     rx.close();
   });
   EXPECT_FALSE(tx.send(2));

@@ -32,8 +32,19 @@ asio::awaitable<std::optional<int>> recv_one(vesk::Receiver<int>* rx) { co_retur
 
 asio::awaitable<long> sum_all(vesk::Receiver<int>* rx) {
   long sum = 0;
-  while (auto v = co_await vesk_runtime::recv(*rx)) sum += *v;
+  for (;;) {
+    auto v = co_await vesk_runtime::recv(*rx);
+    if (!v) break;
+    sum += *v;
+  }
   co_return sum;
+}
+
+// Until a coroutine waits on the channel: it holds a watcher from just before its first look at the
+// channel until its wait ends, so nothing that happens from here on can pass it by.
+template <class End>
+void wait_for_a_waiter(const End& end) {
+  while (end.watcher_count() == 0) std::this_thread::yield();
 }
 
 TEST(ChannelAsync, TheSendPastCapacityWaitsForRoom) {
@@ -46,7 +57,7 @@ TEST(ChannelAsync, TheSendPastCapacityWaitsForRoom) {
   EXPECT_EQ(full.error().value, 128);
 
   auto waiting = rt.spawn(send_one(&tx, 128));
-  std::this_thread::sleep_for(30ms);
+  wait_for_a_waiter(tx);
   EXPECT_FALSE(waiting.is_finished()) << "the 129th send waits";
   EXPECT_EQ(rx.try_recv().value(), 0);
   EXPECT_TRUE(waiting.join_blocking().value());
@@ -62,7 +73,7 @@ TEST(ChannelAsync, ClosedEndsAndEmptyReceives) {
     auto waiting = rt.spawn(recv_one(&rx));
     EXPECT_EQ(waiting.join_blocking().value(), 5);
     auto pending = rt.spawn(recv_one(&rx));
-    std::this_thread::sleep_for(10ms);
+    wait_for_a_waiter(rx);
     { auto gone = std::move(tx); }
     EXPECT_EQ(pending.join_blocking().value(), std::nullopt) << "the last sender leaving ends the wait";
   }
@@ -70,7 +81,7 @@ TEST(ChannelAsync, ClosedEndsAndEmptyReceives) {
     auto [tx, rx] = vesk::bounded_channel<int>(1);
     ASSERT_TRUE(tx.try_send(1));
     auto waiting = rt.spawn(send_one(&tx, 2));
-    std::this_thread::sleep_for(10ms);
+    wait_for_a_waiter(rx);
     rx.close();
     EXPECT_FALSE(waiting.join_blocking().value()) << "a closed receiver ends a waiting send";
   }
@@ -95,7 +106,7 @@ TEST(ChannelAsync, AbortEndsAWaitingReceive) {
   auto rt = start_runtime();
   auto [tx, rx] = vesk::bounded_channel<int>(4);
   auto waiting = rt.spawn(recv_one(&rx));
-  std::this_thread::sleep_for(10ms);
+  wait_for_a_waiter(rx);
   waiting.abort();
   auto out = waiting.join_blocking();
   ASSERT_FALSE(out);
@@ -165,7 +176,9 @@ asio::awaitable<Counts> select_loop(vesk::Receiver<int>* rx, int socket_bytes) {
 TEST(ChannelAsync, RecvOrReadServesBothSidesAndPicksAtRandom) {
   auto rt = start_runtime();
   auto [tx, rx] = vesk::unbounded_channel<int>();
-  constexpr int kValues = 300;
+  // Far more values than socket bytes: a read completion that a slow machine (or ThreadSanitizer)
+  // delivers late only costs a few values, never the whole channel.
+  constexpr int kValues = 3000;
   for (int i = 0; i < kValues; ++i) ASSERT_TRUE(tx.try_send(i));
   { auto gone = std::move(tx); }
   // Both sides are ready from the start: with a fair pick neither side is served only after the

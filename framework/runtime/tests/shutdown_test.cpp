@@ -162,7 +162,16 @@ TEST(RuntimeShutdown, HandlesOutliveTheRuntimeInEveryStage) {
 }
 
 // Woken by its partner's unwinding, it would return a value.
-asio::awaitable<int> woken_by(vesk_runtime::Notify wake) {
+// Counts the tasks that have begun their wait (a task counts itself just before it waits).
+using Started = std::shared_ptr<std::atomic<int>>;
+
+void count_start(const Started& started) {
+  ++*started;
+  started->notify_all();
+}
+
+asio::awaitable<int> woken_by(vesk_runtime::Notify wake, Started started) {
+  count_start(started);
   co_await wake.wait();
   co_return 1;
 }
@@ -172,8 +181,9 @@ struct NotifyOnExit {
   ~NotifyOnExit() { wake.notify(); }
 };
 
-asio::awaitable<int> waking_on_exit(vesk_runtime::Notify wake) {
+asio::awaitable<int> waking_on_exit(vesk_runtime::Notify wake, Started started) {
   NotifyOnExit on_exit{wake};
+  count_start(started);
   co_await vesk_runtime::sleep_for(1h);
   co_return 2;
 }
@@ -184,13 +194,16 @@ TEST(RuntimeShutdown, ATaskWokenByAnotherOnesUnwindingEndsCancelled) {
   std::vector<JoinHandle<int>> woken;
   {
     auto rt = start_runtime(200ms);
+    auto started = std::make_shared<std::atomic<int>>(0);
     for (int i = 0; i < 128; ++i) {
       vesk_runtime::Notify wake;
-      if (i % 2 == 0) woken.push_back(rt.spawn(woken_by(wake)));
-      rt.spawn(waking_on_exit(wake)).detach();
-      if (i % 2 == 1) woken.push_back(rt.spawn(woken_by(wake)));
+      if (i % 2 == 0) woken.push_back(rt.spawn(woken_by(wake, started)));
+      rt.spawn(waking_on_exit(wake, started)).detach();
+      if (i % 2 == 1) woken.push_back(rt.spawn(woken_by(wake, started)));
     }
-    std::this_thread::sleep_for(5ms);  // let the waits start
+    // Every task is at its wait before the runtime goes (nothing runs between the count and the
+    // wait: both are on the task's own strand).
+    for (int seen = started->load(); seen < 256; seen = started->load()) started->wait(seen);
   }
   for (auto& h : woken) {
     auto out = h.join_blocking();

@@ -145,16 +145,27 @@ boost::asio::awaitable<std::vector<std::string>> send_then_close(const WsClient&
   ConnectRequest request{std::move(url), std::nullopt, {}};
   auto conn = co_await client.connect(std::move(request), 5s);
   if (!conn) co_return std::vector<std::string>{to_string(conn.error())};
-  if (auto r = co_await conn->send_text("{\"type\":\"finalize\"}"); !r) failures.push_back(to_string(r.error()));
-  if (auto r = co_await conn->send_binary(std::string("\x00\x01\xff", 3)); !r) failures.push_back(to_string(r.error()));
-  if (auto r = co_await conn->ping("k"); !r) failures.push_back(to_string(r.error()));
-  if (auto r = co_await conn->close(1000, "done"); !r) failures.push_back(to_string(r.error()));
-  auto end = co_await conn->read();
-  if (!end) failures.push_back("read after close: " + to_string(end.error()));
-  else if (!std::holds_alternative<CloseMessage>(*end)) failures.push_back(fmt::format("read after close: item {}", end->index()));
-  if (auto r = co_await conn->send_text("late"); r || r.error().kind != WsErrorKind::Closed) {
-    failures.push_back("a send after close did not report Closed");
+  const auto note = [&](const std::expected<void, vesk_websocket::WsError>& r) {
+    if (!r) failures.push_back(to_string(r.error()));
+  };
+  const auto text = co_await conn->send_text("{\"type\":\"finalize\"}");
+  note(text);
+  const auto binary = co_await conn->send_binary(std::string("\x00\x01\xff", 3));
+  note(binary);
+  const auto ping = co_await conn->ping("k");
+  note(ping);
+  const auto close = co_await conn->close(1000, "done");
+  note(close);
+  // The pong to "k" may arrive before or after our Close went out; either way the Close ends it.
+  for (;;) {
+    auto end = co_await conn->read();
+    if (end && std::holds_alternative<PongMessage>(*end)) continue;
+    if (!end) failures.push_back("read after close: " + to_string(end.error()));
+    else if (!std::holds_alternative<CloseMessage>(*end)) failures.push_back(fmt::format("read after close: item {}", end->index()));
+    break;
   }
+  const auto late = co_await conn->send_text("late");
+  if (late || late.error().kind != WsErrorKind::Closed) failures.push_back("a send after close did not report Closed");
   co_return failures;
 }
 
@@ -222,7 +233,8 @@ boost::asio::awaitable<std::size_t> echo_count(const WsClient& client, std::stri
   };
   auto handle = vesk_runtime::Handle::current()->spawn(reader(*conn, frames));
   for (std::size_t i = 0; i < frames; ++i) {
-    if (!co_await conn->send_binary(std::to_string(i))) break;
+    const auto sent = co_await conn->send_binary(std::to_string(i));
+    if (!sent) break;
   }
   auto got = co_await handle.join();
   co_return got ? *got : 0;
@@ -361,7 +373,8 @@ boost::asio::awaitable<std::vector<std::string>> send_to_a_peer_that_hangs_up(co
     ConnectRequest request{url, std::nullopt, {}};
     auto conn = co_await client.connect(std::move(request), 5s);
     if (!conn) co_return std::vector<std::string>{to_string(conn.error())};
-    if (auto sent = co_await conn->send_text("{\"type\":\"session.start\"}"); !sent) {
+    const auto sent = co_await conn->send_text("{\"type\":\"session.start\"}");
+    if (!sent) {
       failures.push_back(fmt::format("round {}: {}", i, to_string(sent.error())));
     }
     auto end = co_await conn->read();
