@@ -9,29 +9,14 @@
 
 #include "core/speech/endpoint.h"
 #include "framework/platform/in_process_secret_store.h"
+#include "framework/testing/line_recorder.h"
 #include "framework/testing/scratch_dir.h"
 #include "main/service_thread.h"
 
 namespace murmel_main {
 namespace {
 
-class Lines {
- public:
-  std::function<void(std::string_view)> sink() {
-    return [this](std::string_view line) {
-      std::lock_guard lock(mutex_);
-      lines_.emplace_back(line);
-    };
-  }
-  std::vector<std::string> lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
+using Lines = vesk_testing::LineRecorder;
 
 struct ThreadHarness {
   vesk_testing::ScratchDir data{"murmel-service-thread"};

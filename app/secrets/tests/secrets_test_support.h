@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/platform/secret_store.h"
+#include "framework/testing/line_recorder.h"
 
 namespace murmel_app::testing {
 
@@ -53,23 +54,7 @@ class RecordingStore final : public vesk_platform::SecretStore {
   std::set<std::string> refuse_deletes_;
 };
 
-class LogRecorder {
- public:
-  std::function<void(std::string_view)> sink() {
-    return [this](std::string_view line) {
-      std::lock_guard lock(mutex_);
-      lines_.emplace_back(line);
-    };
-  }
-  std::vector<std::string> lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
+using LogRecorder = vesk_testing::LineRecorder;
 
 // The text of the item stored under `account` of the application's service; "<none>" or "<error>".
 inline std::string stored_text(vesk_platform::SecretStore& store, const vesk_platform::SecretKey& key) {

@@ -14,6 +14,7 @@
 #include "framework/platform/in_process_clipboard.h"
 #include "framework/platform/in_process_inserter.h"
 #include "framework/platform/in_process_secret_store.h"
+#include "framework/testing/line_recorder.h"
 #include "framework/testing/scratch_dir.h"
 
 namespace murmel_app {
@@ -21,27 +22,7 @@ namespace {
 
 using vesk_platform::PermissionState;
 
-class Lines {
- public:
-  std::function<void(std::string_view)> sink() {
-    return [this](std::string_view line) {
-      std::lock_guard lock(mutex_);
-      lines_.emplace_back(line);
-    };
-  }
-  std::vector<std::string> lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-  bool has(std::string_view line) const {
-    const auto all = lines();
-    return std::find(all.begin(), all.end(), line) != all.end();
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
+using Lines = vesk_testing::LineRecorder;
 
 // Everything open_service needs, with stand-ins a test adjusts before `open`.
 struct Harness {
