@@ -56,6 +56,8 @@ void publish_engine_status(state::SharedUiState& shared, std::optional<std::stri
   shared.publish([&](state::UiState& state) { state.blocked = std::move(text); });
 }
 
+}  // namespace
+
 void refresh_microphone_list(DictationService& service) {
   std::vector<vesk_audio::CaptureDeviceInfo> devices;
   if (service.microphone.backend) {
@@ -64,6 +66,8 @@ void refresh_microphone_list(DictationService& service) {
   }
   state::set_microphone_list(*service.shared, std::move(devices));
 }
+
+namespace {
 
 void refresh_history(DictationService& service) {
   const murmel::HistoryStats stats = murmel::history_stats(*service.journal, "", std::chrono::system_clock::now());
@@ -112,7 +116,28 @@ std::string engine_label(std::chrono::system_clock::time_point now, std::uint64_
 }
 
 DictationService::~DictationService() {
+  // The runtime goes first: its tasks are shut down while everything they may touch still
+  // exists. Then the members go in the order the service releases them.
   if (runtime) runtime->shutdown();
+  runtime.reset();
+  settings = {};
+  settings_path.clear();
+  journal.reset();
+  engine.reset();
+  insertion_port.reset();
+  clipboard.reset();
+  inserter.reset();
+  microphone.backend.reset();
+  login_item.reset();
+  keys.reset();
+  permissions.reset();
+  speech_services = nullptr;
+  oauth_client.reset();
+  account_api.reset();
+  host.reset();
+  shared.reset();
+  inbox = {};
+  shortcuts = {};
 }
 
 void rebuild_engine(DictationService& service) {
@@ -139,6 +164,7 @@ void rebuild_engine(DictationService& service) {
   parts.inserter = service.insertion_port;
   parts.clipboard = service.clipboard;
   parts.events = std::move(events);
+  parts.headless = !service.host->attached();
   parts.runtime = service.runtime->handle();
   std::shared_ptr<murmel::Engine> built = murmel::build_engine(std::move(parts));
   service.engine = std::move(built);

@@ -104,6 +104,9 @@ struct ServiceStart {
 // Builds the service, or says in one line why it cannot run.
 std::expected<std::unique_ptr<DictationService>, std::string> open_service(ServiceStart start);
 
+// The capture backend's input devices into the shared state (an empty list when listing fails).
+void refresh_microphone_list(DictationService& service);
+
 // Builds the engine from the current settings and sign-in, installs it and tells the user whether
 // dictation can start; without speech services the service runs on without an engine.
 void rebuild_engine(DictationService& service);
