@@ -7,6 +7,8 @@
 #include "app/log/log_writer.h"
 #include "app/secrets/load_secrets.h"
 #include "app/service/service_endpoints.h"
+#include "framework/audio/capture/pipeline/device_capture_backend.h"
+#include "framework/audio/device/in_process_host.h"
 #include "framework/platform/in_process_clipboard.h"
 #include "framework/platform/in_process_inserter.h"
 #include "framework/platform/linux/secret_service_store.h"
@@ -34,7 +36,10 @@ void ServiceFinished::wait() const {
 ServicePlatform default_service_platform() {
   using vesk_platform::PermissionState;
   ServicePlatform platform;
-  platform.capture = [] { return std::unique_ptr<vesk_audio::CaptureBackend>(); };
+  // A host with no input devices until the desktop's sound server is put in.
+  platform.capture = []() -> std::unique_ptr<vesk_audio::CaptureBackend> {
+    return std::make_unique<vesk_audio::DeviceCaptureBackend>(std::make_shared<vesk_audio::InProcessHost>());
+  };
   platform.inserter = [] { return std::make_shared<vesk_platform::InProcessTextInserter>(); };
   platform.clipboard = [] { return std::make_shared<vesk_platform::InProcessClipboard>(); };
   platform.login_item = [] { return std::make_unique<murmel_app::UnavailableLoginItem>(); };
@@ -43,6 +48,7 @@ ServicePlatform default_service_platform() {
     return std::make_unique<murmel_app::FixedPermissionProbes>(PermissionState::NotDetermined,
                                                                PermissionState::NotDetermined);
   };
+  platform.opener = [] { return std::make_unique<murmel_app::RecordingOpener>(); };
   return platform;
 }
 
@@ -72,6 +78,7 @@ void dictation_service_thread(ServiceThreadStart start) {
   service.ports.clipboard = platform.clipboard();
   service.ports.keys.emplace(murmel_app::load_secrets(platform.secret_store(), log));
   service.ports.permissions = platform.permissions();
+  service.ports.opener = platform.opener();
   service.ports.speech_services = platform.speech_services;
   service.ports.activity = murmel_app::ActivityCounter::create();
   const murmel_app::ServiceEndpoints endpoints = murmel_app::read_service_endpoints(log);

@@ -40,6 +40,7 @@ struct ServicePlatform {
   std::function<std::unique_ptr<vesk_platform::LoginItem>()> login_item;
   std::function<std::unique_ptr<vesk_platform::SecretStore>()> secret_store;
   std::function<std::unique_ptr<vesk_platform::PermissionProbes>()> permissions;
+  std::function<std::unique_ptr<murmel_app::UrlOpener>()> opener;
   murmel_app::SpeechServiceFactory speech_services = murmel_app::make_speech_services;
 };
 

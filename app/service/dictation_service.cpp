@@ -131,6 +131,7 @@ DictationService::~DictationService() {
   login_item.reset();
   keys.reset();
   permissions.reset();
+  opener.reset();
   speech_services = nullptr;
   oauth_client.reset();
   account_api.reset();
@@ -212,6 +213,7 @@ std::expected<std::unique_ptr<DictationService>, std::string> open_service(Servi
   service->login_item = std::move(start.ports.login_item);
   service->keys = std::move(start.ports.keys);
   service->permissions = std::move(start.ports.permissions);
+  service->opener = std::move(start.ports.opener);
   service->speech_services = std::move(start.ports.speech_services);
   service->activity = std::move(start.ports.activity);
   service->host = std::move(start.host);

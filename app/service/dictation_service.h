@@ -76,6 +76,7 @@ struct DictationService {
   std::unique_ptr<vesk_platform::LoginItem> login_item;
   std::optional<KeyStore> keys;
   std::unique_ptr<vesk_platform::PermissionProbes> permissions;
+  std::unique_ptr<UrlOpener> opener;
   SpeechServiceFactory speech_services;
   std::shared_ptr<HostActivity> activity;
   std::shared_ptr<HostControl> host;

@@ -12,6 +12,7 @@
 #include "app/secrets/key_store.h"
 #include "app/service/activity.h"
 #include "app/service/speech_services.h"
+#include "app/service/url_opener.h"
 #include "core/engine/speech_services.h"
 #include "core/settings/settings.h"
 #include "framework/audio/capture/capture_backend.h"
@@ -41,6 +42,7 @@ struct ServicePorts {
   std::unique_ptr<vesk_platform::LoginItem> login_item;
   std::optional<KeyStore> keys;  // always set by the service thread
   std::unique_ptr<vesk_platform::PermissionProbes> permissions;
+  std::unique_ptr<UrlOpener> opener;
   SpeechServiceFactory speech_services = make_speech_services;
   std::shared_ptr<HostActivity> activity;
 };

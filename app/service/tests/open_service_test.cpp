@@ -11,6 +11,8 @@
 
 #include "app/service/dictation_service.h"
 #include "core/history/journal.h"
+#include "framework/audio/capture/pipeline/device_capture_backend.h"
+#include "framework/audio/device/in_process_host.h"
 #include "framework/platform/in_process_clipboard.h"
 #include "framework/platform/in_process_inserter.h"
 #include "framework/platform/in_process_secret_store.h"
@@ -38,6 +40,7 @@ struct Harness {
   PermissionState input_monitoring = PermissionState::Granted;
   std::optional<murmel::SpeechServices> speech = murmel::SpeechServices{};
   bool first_run = false;
+  std::unique_ptr<vesk_audio::CaptureBackend> capture;
   Lines log;
   std::mutex relayed_mutex;
   std::vector<murmel::EngineEvent> relayed;
@@ -49,6 +52,7 @@ struct Harness {
     start.ports.auth_base_url = "http://127.0.0.1:9/";
     start.ports.auth_client_id = "identity_oauth_client_test";
     start.ports.api_base_url = "http://127.0.0.1:9//";
+    start.ports.capture = std::move(capture);
     start.ports.inserter = std::make_shared<vesk_platform::InProcessTextInserter>();
     start.ports.clipboard = std::make_shared<vesk_platform::InProcessClipboard>();
     start.ports.login_item = std::make_unique<UnavailableLoginItem>();
@@ -192,6 +196,24 @@ TEST(OpenService, PermissionsFirstRunAndAStoredSignIn) {
   EXPECT_TRUE(h.shortcuts.second.try_recv().has_value());
 }
 
+TEST(OpenService, TheMicrophoneListIsPublishedAndThePreRollFollowsAttached) {
+  for (const bool attached : {true, false}) {
+    SCOPED_TRACE(attached);
+    Harness h;
+    h.host = std::make_shared<InProcessHostControl>(attached);
+    auto host = std::make_shared<vesk_audio::InProcessHost>();
+    host->add_device({"mic-1", std::string("Desk microphone")});
+    h.capture = std::make_unique<vesk_audio::DeviceCaptureBackend>(host);
+    auto opened = h.open();
+    ASSERT_TRUE(opened.has_value()) << opened.error();
+    const auto microphones = h.shared->snapshot().microphones;
+    ASSERT_EQ(microphones.size(), 1u);
+    EXPECT_EQ(microphones[0].name, "Desk microphone");
+    EXPECT_EQ((*opened)->microphone.pre_roll, std::chrono::milliseconds(attached ? 300 : 0));
+    EXPECT_EQ((*opened)->engine->headless, !attached);
+  }
+}
+
 TEST(OpenService, NoPollWhenEverythingIsGrantedAndNoRefreshWithoutAToken) {
   Harness h;
   auto opened = h.open();
@@ -241,6 +263,22 @@ TEST(Activity, TheCounterFollowsLiveTokens) {
   EXPECT_EQ(counter->live_tokens(), 1u);
   first.reset();
   EXPECT_EQ(counter->live_tokens(), 0u);
+}
+
+}  // namespace
+}  // namespace murmel_app
+
+namespace murmel_app {
+namespace {
+
+TEST(UrlOpener, ARefusedLinkOpensNothingAndNamesTheCapability) {
+  RecordingOpener opener;
+  auto refused = opener.open_unless_refused("https://murmel.example/device", true);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(vesk_platform::to_string(refused.error()),
+            "links is not available on this host; install a host adapter that implements it");
+  EXPECT_TRUE(opener.open_unless_refused("https://murmel.example/device", false).has_value());
+  EXPECT_EQ(opener.opened(), std::vector<std::string>{"https://murmel.example/device"});
 }
 
 }  // namespace
