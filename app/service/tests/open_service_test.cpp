@@ -11,6 +11,7 @@
 
 #include "app/service/dictation_service.h"
 #include "core/history/journal.h"
+#include "framework/runtime/deadline.h"
 #include "framework/audio/capture/pipeline/device_capture_backend.h"
 #include "framework/audio/device/in_process_host.h"
 #include "framework/platform/in_process_clipboard.h"
@@ -234,8 +235,14 @@ std::size_t engine_threads() {
   return count;
 }
 
+boost::asio::awaitable<void> hold_for_an_hour(std::shared_ptr<int> held) {
+  co_await vesk_runtime::sleep_for(std::chrono::hours(1));
+  (void)held;
+}
+
 TEST(OpenService, TwoEngineWorkersThatEndWithTheService) {
   const std::size_t before = engine_threads();
+  std::weak_ptr<int> task_state;
   {
     Harness h;
     auto opened = h.open();
@@ -243,6 +250,12 @@ TEST(OpenService, TwoEngineWorkersThatEndWithTheService) {
     EXPECT_EQ(engine_threads(), before + 2);
     // The engine's label: wall-clock nanoseconds, then this process's id, in hex.
     EXPECT_TRUE((*opened)->engine->label.ends_with(fmt::format("{:x}", ::getpid()))) << (*opened)->engine->label;
+    auto held = std::make_shared<int>(0);
+    task_state = held;
+    (*opened)->runtime->spawn(hold_for_an_hour(std::move(held)));
+    opened->reset();
+    // Releasing the service ended its tasks with the runtime: nothing of them is left to run.
+    EXPECT_TRUE(task_state.expired());
   }
   EXPECT_EQ(engine_threads(), before);
 }
