@@ -13,6 +13,7 @@ std::shared_ptr<Engine> build_engine(EngineParts parts) {
   engine->inserter = std::move(parts.inserter);
   engine->clipboard = std::move(parts.clipboard);
   engine->insertion_disabled = parts.insertion_disabled;
+  engine->headless = parts.headless;
   engine->events = std::move(parts.events);
   engine->label = fresh_engine_label();
   engine->health = std::make_shared<ServiceHealth>();

@@ -23,6 +23,7 @@ struct Engine {
   std::shared_ptr<InsertionPort> inserter;
   std::shared_ptr<ClipboardPort> clipboard;
   bool insertion_disabled = false;  // fixed for the engine's lifetime
+  bool headless = false;            // no user interface is attached to the service
   EngineEventSender events;
   std::string label;  // names this engine in every dictation header
   std::shared_ptr<ServiceHealth> health;
@@ -38,6 +39,7 @@ struct EngineParts {
   std::shared_ptr<InsertionPort> inserter;
   std::shared_ptr<ClipboardPort> clipboard;
   bool insertion_disabled = false;
+  bool headless = false;
   EngineEventSender events;
   vesk_runtime::Handle runtime;
   std::shared_ptr<const vesk::Clock> clock = vesk::system_clock();

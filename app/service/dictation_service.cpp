@@ -1,0 +1,262 @@
+#include "app/service/dictation_service.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "app/state/ui_changes.h"
+#include "core/history/history_stats.h"
+#include "framework/runtime/channel_async.h"
+
+namespace murmel_app {
+namespace {
+
+// The journal folder and its missing parents, each owner-only like the data folder around it:
+// it holds every dictation's text and recording.
+std::expected<void, std::string> create_owner_only_folders(const std::filesystem::path& folder) {
+  std::filesystem::path built;
+  for (const auto& part : folder) {
+    built /= part;
+    if (::mkdir(built.c_str(), 0700) == 0 || errno == EEXIST) {
+      struct stat info {};
+      if (::stat(built.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+      if (errno == EEXIST) errno = ENOTDIR;
+    }
+    return std::unexpected(std::string(std::strerror(errno)));
+  }
+  return {};
+}
+
+// Delivers the engine's events to the inbox in arrival order; ends when every engine sender is
+// gone or the service no longer takes events.
+boost::asio::awaitable<void> relay_engine_events(murmel::EngineEventReceiver events, ServiceSender inbox,
+                                                 EngineEventRelay relay) {
+  for (;;) {
+    std::optional<murmel::EngineEvent> event = co_await vesk_runtime::recv(events);
+    if (!event) co_return;
+    std::optional<EngineUpdate> update = relay(std::move(*event));
+    if (!update) continue;
+    const bool taken = inbox.send(ServiceEvent{ServiceEvent::EngineReport{std::move(*update)}});
+    if (!taken) co_return;
+  }
+}
+
+std::string login_item_text(vesk_platform::LoginItemStatus status) {
+  // The windows show "Disabled" for an application that is not registered.
+  if (status == vesk_platform::LoginItemStatus::NotRegistered) return "Disabled";
+  return std::string(vesk_platform::to_string(status));
+}
+
+void publish_engine_status(state::SharedUiState& shared, std::optional<std::string> text) {
+  shared.publish([&](state::UiState& state) { state.blocked = std::move(text); });
+}
+
+}  // namespace
+
+void refresh_microphone_list(DictationService& service) {
+  std::vector<vesk_audio::CaptureDeviceInfo> devices;
+  if (service.microphone.backend) {
+    auto listed = service.microphone.backend->capture_list_devices();
+    if (listed) devices = std::move(*listed);
+  }
+  state::set_microphone_list(*service.shared, std::move(devices));
+}
+
+namespace {
+
+void refresh_history(DictationService& service) {
+  const murmel::HistoryStats stats = murmel::history_stats(*service.journal, "", std::chrono::system_clock::now());
+  service.shared->publish([&](state::UiState& state) {
+    murmel::Insights insights;
+    insights.all_time() = state.totals;
+    insights.weekly() = state.week;
+    if (murmel::apply_history_stats(stats, state.history, insights)) {
+      state.totals = insights.all_time();
+      state.week = insights.weekly();
+    }
+  });
+}
+
+void recover_unfinished_rows(DictationService& service) {
+  auto ids = murmel::recover_unfinished(*service.journal);
+  if (!ids) {
+    state::push_notice(*service.shared, fmt::format("history could not be checked: {}", murmel::to_string(ids.error())));
+    return;
+  }
+  if (ids->empty()) return;
+  service.engine->events.send(murmel::EngineEvent{murmel::EngineNotice{murmel::EngineNotice::InterruptedFound{*ids}}});
+}
+
+}  // namespace
+
+vesk_runtime::RuntimeConfig engine_runtime_config() {
+  // When the runtime gains its pool for blocking work, its limit (512 threads beyond the
+  // workers) belongs here too.
+  return vesk_runtime::RuntimeConfig{.worker_threads = 2, .thread_name = "murmel-engine"};
+}
+
+std::optional<EngineUpdate> relay_engine_event(murmel::EngineEvent event) {
+  if (const auto* notice = std::get_if<murmel::EngineEvent::Notice>(&event.kind)) {
+    if (const auto* found = std::get_if<murmel::EngineNotice::InterruptedFound>(&notice->kind)) {
+      return EngineUpdate{EngineNotice{EngineNotice::Unfinished{found->ids.size()}}};
+    }
+  }
+  // The other kinds reach the service with the dispatch of engine reports.
+  return std::nullopt;
+}
+
+std::string engine_label(std::chrono::system_clock::time_point now, std::uint64_t pid) {
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+  return fmt::format("{:x}{:x}", nanos < 0 ? 0 : static_cast<std::uint64_t>(nanos), pid);
+}
+
+DictationService::~DictationService() {
+  // The runtime goes first: its tasks are shut down while everything they may touch still
+  // exists. Then the members go in the order the service releases them.
+  if (runtime) runtime->shutdown();
+  runtime.reset();
+  settings = {};
+  settings_path.clear();
+  journal.reset();
+  engine.reset();
+  insertion_port.reset();
+  clipboard.reset();
+  inserter.reset();
+  microphone.backend.reset();
+  login_item.reset();
+  keys.reset();
+  permissions.reset();
+  opener.reset();
+  speech_services = nullptr;
+  oauth_client.reset();
+  account_api.reset();
+  host.reset();
+  shared.reset();
+  inbox = {};
+  shortcuts = {};
+}
+
+void rebuild_engine(DictationService& service) {
+  std::optional<ServiceAccess> access;
+  if (service.signed_in) access = ServiceAccess{service.api_base_url, service.token};
+  std::optional<murmel::SpeechServices> services =
+      service.speech_services(service.settings, access, service.runtime->handle());
+  if (!services) {
+    service.log("engine: waiting for sign-in");
+    service.engine.reset();
+    service.engine_state = 0;
+    publish_engine_status(*service.shared, std::string(SIGN_IN_TO_DICTATE));
+    return;
+  }
+  if (std::find(services->problems.begin(), services->problems.end(), 0) != services->problems.end()) {
+    state::push_notice(*service.shared, std::string(SIMPLER_SPEECH_MODE));
+  }
+  auto [events, receiver] = murmel::engine_event_channel();
+  service.runtime->spawn(relay_engine_events(std::move(receiver), service.inbox, service.relay));
+  murmel::EngineParts parts;
+  parts.settings = service.settings;
+  parts.journal = service.journal;
+  parts.services = std::move(*services);
+  parts.inserter = service.insertion_port;
+  parts.clipboard = service.clipboard;
+  parts.events = std::move(events);
+  parts.headless = !service.host->attached();
+  parts.runtime = service.runtime->handle();
+  std::shared_ptr<murmel::Engine> built = murmel::build_engine(std::move(parts));
+  service.engine = std::move(built);
+  service.engine_state = 2;
+  publish_engine_status(*service.shared, std::nullopt);
+}
+
+std::expected<std::unique_ptr<DictationService>, std::string> open_service(ServiceStart start) {
+  auto service = std::make_unique<DictationService>();
+  service->log = start.log ? std::move(start.log) : [](std::string_view) {};
+  auto runtime = vesk_runtime::Runtime::start(engine_runtime_config());
+  if (!runtime) return std::unexpected(fmt::format("cannot start the engine runtime: {}", runtime.error()));
+  service->runtime.emplace(std::move(*runtime));
+
+  const std::filesystem::path& folder = start.paths.journal_folder;
+  if (auto created = create_owner_only_folders(folder); !created) {
+    return std::unexpected(fmt::format("cannot create {}: {}", folder.string(), created.error()));
+  }
+  auto journal = murmel::open_journal(folder, start.clock);
+  if (!journal) return std::unexpected(murmel::to_string(journal.error()));
+  service->journal = std::move(*journal);
+
+  const auto now = start.clock->now();
+  service->microphone.last_use = now;
+  service->microphone.backend = std::move(start.ports.capture);
+  service->microphone.pre_roll = start.host->attached() ? ATTACHED_PRE_ROLL : std::chrono::milliseconds{0};
+
+  service->inserter = start.ports.inserter;
+  service->insertion_port = std::make_shared<murmel::PlatformInsertionPort>(start.ports.inserter);
+  service->clipboard = std::make_shared<murmel::PlatformClipboardPort>(start.ports.clipboard);
+
+  // A client that cannot be built leaves its record absent for the run; nothing is reported.
+  if (auto http = murmel::build_account_http_client(service->runtime->handle())) {
+    service->oauth_client = std::make_shared<const murmel::OAuthClient>(
+        murmel::make_oauth_client(start.ports.auth_base_url, start.ports.auth_client_id, *http));
+  }
+  if (auto http = murmel::build_account_http_client(service->runtime->handle())) {
+    service->account_api =
+        std::make_shared<const murmel::AccountApi>(murmel::make_account_api(start.ports.api_base_url, *http));
+  }
+
+  service->settings = std::move(start.settings);
+  service->settings_path = std::move(start.paths.settings_file);
+  service->api_base_url = murmel::without_trailing_slashes(start.ports.api_base_url);
+  service->login_item = std::move(start.ports.login_item);
+  service->keys = std::move(start.ports.keys);
+  service->permissions = std::move(start.ports.permissions);
+  service->opener = std::move(start.ports.opener);
+  service->speech_services = std::move(start.ports.speech_services);
+  service->activity = std::move(start.ports.activity);
+  service->host = std::move(start.host);
+  service->shared = std::move(start.shared);
+  service->inbox = std::move(start.inbox);
+  service->shortcuts = std::move(start.shortcuts);
+  service->relay = std::move(start.relay);
+
+  // A stored sign-in is refreshed on the loop's first pass, before the bearer token is needed.
+  if (service->keys && service->keys->get(SecretKind::AccountRefresh)) service->token_refresh_at = now;
+
+  rebuild_engine(*service);
+  if (service->engine) recover_unfinished_rows(*service);
+
+  using vesk_platform::PermissionState;
+  const bool accessibility = service->permissions->accessibility() == PermissionState::Granted;
+  const bool input_monitoring = service->permissions->input_monitoring() == PermissionState::Granted;
+  service->log(fmt::format("startup: accessibility granted: {}, input monitoring granted: {}", accessibility,
+                           input_monitoring));
+  if (service->host->attached() && (!accessibility || !input_monitoring)) {
+    service->permission_check_at = now + PERMISSION_POLL_DELAY;
+  }
+
+  const murmel::Settings copy = service->settings;
+  const std::string login_item =
+      login_item_text(service->login_item ? service->login_item->login_item_status()
+                                          : vesk_platform::LoginItemStatus::Unavailable);
+  service->shared->publish([&](state::UiState& state) {
+    state.settings = copy;
+    state.welcome = start.first_run;
+    state.permissions.accessibility = accessibility;
+    state.permissions.input_monitoring = input_monitoring;
+    state.login_item = login_item;
+  });
+  refresh_microphone_list(*service);
+  refresh_history(*service);
+  const bool stored = service->keys && service->keys->has_store();
+  service->shared->publish([&](state::UiState& state) { state.stored_credential = stored; });
+
+  // A listener that is gone drops the copy; nothing to report.
+  (void)service->shortcuts.send(service->settings.shortcuts);
+  if (start.first_run) service->host->open_main_window();
+  return service;
+}
+
+}  // namespace murmel_app

@@ -1,0 +1,115 @@
+#pragma once
+// The dictation service's record and its start: everything the service owns, built in a fixed
+// order on the service thread, and the engine build that start-up and later changes repeat.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/service/host_control.h"
+#include "app/service/service_event.h"
+#include "app/service/service_ports.h"
+#include "app/state/shared_ui_state.h"
+#include "core/account/account_client.h"
+#include "core/dictation/engine_event.h"
+#include "core/engine/delivery.h"
+#include "core/engine/engine.h"
+#include "core/history/journal.h"
+#include "core/speech/token_cell.h"
+#include "framework/runtime/runtime.h"
+
+namespace murmel_app {
+
+// The engine runtime's settings: two workers named "murmel-engine"; no variable changes them.
+// The runtime's pool for blocking work comes with its own settings once the runtime has one.
+vesk_runtime::RuntimeConfig engine_runtime_config();
+
+inline constexpr std::chrono::milliseconds ATTACHED_PRE_ROLL{300};
+inline constexpr std::chrono::seconds PERMISSION_POLL_DELAY{1};
+inline constexpr std::string_view SIGN_IN_TO_DICTATE = "Sign in to start dictating";
+inline constexpr std::string_view SIMPLER_SPEECH_MODE = "running a simpler speech mode: sign in for the full one";
+
+// What the engine's events become on the way to the service's inbox; nothing drops an event.
+using EngineEventRelay = std::function<std::optional<EngineUpdate>(murmel::EngineEvent)>;
+// The conversions known so far: the start-up recovery's notice.
+std::optional<EngineUpdate> relay_engine_event(murmel::EngineEvent event);
+
+// The microphone as the service holds it: the backend, unprepared until a dictation needs it.
+struct MicrophoneOwner {
+  std::optional<std::string> device;
+  std::chrono::steady_clock::time_point last_use;
+  std::unique_ptr<vesk_audio::CaptureBackend> backend;
+  std::chrono::milliseconds pre_roll{0};
+  bool open = false;
+  bool capturing = false;
+};
+
+// The label of a new engine: wall-clock nanoseconds since the epoch (0 before it) then the process
+// id, both lowercase hex without leading zeros or separator.
+std::string engine_label(std::chrono::system_clock::time_point now, std::uint64_t pid);
+
+struct DictationService {
+  // The runtime is shut down first, so that no engine or account task runs against members
+  // already released; the rest then goes in reverse order of declaration.
+  ~DictationService();
+
+  std::optional<vesk_runtime::Runtime> runtime;
+  murmel::Settings settings;
+  std::filesystem::path settings_path;
+  std::shared_ptr<murmel::Journal> journal;
+  std::shared_ptr<murmel::Engine> engine;
+  std::uint8_t engine_state = 0;  // 2 built; otherwise why not (0: waiting for sign-in)
+  std::shared_ptr<murmel::PlatformInsertionPort> insertion_port;
+  std::shared_ptr<murmel::PlatformClipboardPort> clipboard;
+  std::shared_ptr<vesk_platform::TextInserter> inserter;
+  MicrophoneOwner microphone;
+  std::shared_ptr<const murmel::OAuthClient> oauth_client;
+  std::shared_ptr<const murmel::AccountApi> account_api;
+  murmel::SharedTokenCell token = murmel::make_token_cell();
+  bool signed_in = false;
+  std::optional<std::chrono::steady_clock::time_point> token_refresh_at;
+  std::optional<std::chrono::steady_clock::time_point> permission_check_at;
+  std::string api_base_url;
+  std::unique_ptr<vesk_platform::LoginItem> login_item;
+  std::optional<KeyStore> keys;
+  std::unique_ptr<vesk_platform::PermissionProbes> permissions;
+  std::unique_ptr<UrlOpener> opener;
+  SpeechServiceFactory speech_services;
+  std::shared_ptr<HostActivity> activity;
+  std::shared_ptr<HostControl> host;
+  std::shared_ptr<state::SharedUiState> shared;
+  ServiceSender inbox;
+  ShortcutSender shortcuts;
+  EngineEventRelay relay = relay_engine_event;
+  std::function<void(std::string_view)> log;
+};
+
+struct ServiceStart {
+  ServicePorts ports;
+  ServicePaths paths;
+  murmel::Settings settings;
+  bool first_run = false;
+  std::shared_ptr<HostControl> host;
+  std::shared_ptr<state::SharedUiState> shared;
+  ServiceSender inbox;
+  ShortcutSender shortcuts;
+  std::function<void(std::string_view)> log;
+  // Seams for tests; the defaults are the real ones.
+  EngineEventRelay relay = relay_engine_event;
+  std::shared_ptr<const vesk::Clock> clock = vesk::system_clock();
+};
+
+// Builds the service, or says in one line why it cannot run.
+std::expected<std::unique_ptr<DictationService>, std::string> open_service(ServiceStart start);
+
+// The capture backend's input devices into the shared state (an empty list when listing fails).
+void refresh_microphone_list(DictationService& service);
+
+// Builds the engine from the current settings and sign-in, installs it and tells the user whether
+// dictation can start; without speech services the service runs on without an engine.
+void rebuild_engine(DictationService& service);
+
+}  // namespace murmel_app

@@ -1,0 +1,57 @@
+#include "core/account/account_info.h"
+
+#include <string>
+#include <utility>
+
+namespace murmel {
+namespace {
+
+// The token is copied out when the request is built, so a refresh that lands meanwhile does not
+// change a request already under way.
+boost::asio::awaitable<std::expected<AccountReply, AccountError>> bearer_request(const AccountApi& api,
+                                                                                 const TokenCell& bearer,
+                                                                                 std::string method) {
+  vesk_net::HttpRequest request;
+  request.method = std::move(method);
+  request.url = api.base_url + std::string(ME_PATH);
+  request.headers.push_back({"Authorization", "Bearer " + current_bearer_token(bearer)});
+  auto reply = co_await send_account_request(*api.http, std::move(request));
+  co_return reply;
+}
+
+std::optional<AccountError> error_of_status(const AccountReply& reply) {
+  if (reply.status == 200) return std::nullopt;
+  if (reply.status == 401) return AccountError::refused();
+  return parse_account_error_body(reply.body, reply.status);
+}
+
+}  // namespace
+
+boost::asio::awaitable<std::expected<Me, AccountError>> request_me(const AccountApi& api, const TokenCell& bearer) {
+  auto reply = co_await bearer_request(api, bearer, "GET");
+  if (!reply) co_return std::unexpected(reply.error());
+  if (auto error = error_of_status(*reply)) co_return std::unexpected(std::move(*error));
+  co_return read_account_message<Me>(reply->body);
+}
+
+boost::asio::awaitable<std::expected<void, AccountError>> request_account_deletion(const AccountApi& api,
+                                                                                   const TokenCell& bearer) {
+  auto reply = co_await bearer_request(api, bearer, "DELETE");
+  if (!reply) co_return std::unexpected(reply.error());
+  if (auto error = error_of_status(*reply)) co_return std::unexpected(std::move(*error));
+  co_return std::expected<void, AccountError>{};
+}
+
+boost::asio::awaitable<void> fetch_me(AccountReporter report, std::shared_ptr<const AccountApi> api,
+                                      SharedTokenCell bearer) {
+  auto result = co_await request_me(*api, *bearer);
+  report(AccountUpdate{AccountUpdate::AccountInfo{std::move(result)}});
+}
+
+boost::asio::awaitable<void> delete_account(AccountReporter report, std::shared_ptr<const AccountApi> api,
+                                            SharedTokenCell bearer) {
+  auto result = co_await request_account_deletion(*api, *bearer);
+  report(AccountUpdate{AccountUpdate::DeletionResult{std::move(result)}});
+}
+
+}  // namespace murmel

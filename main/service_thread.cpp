@@ -1,0 +1,113 @@
+#include "main/service_thread.h"
+
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "app/log/log_writer.h"
+#include "app/secrets/load_secrets.h"
+#include "app/service/service_endpoints.h"
+#include "framework/audio/capture/pipeline/device_capture_backend.h"
+#include "framework/audio/device/in_process_host.h"
+#include "framework/platform/in_process_clipboard.h"
+#include "framework/platform/in_process_inserter.h"
+#include "framework/platform/linux/secret_service_store.h"
+
+namespace murmel_main {
+
+void ServiceFinished::mark() {
+  {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool ServiceFinished::finished() const {
+  std::lock_guard lock(mutex_);
+  return finished_;
+}
+
+void ServiceFinished::wait() const {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return finished_; });
+}
+
+ServicePlatform default_service_platform() {
+  using vesk_platform::PermissionState;
+  ServicePlatform platform;
+  // A host with no input devices until the desktop's sound server is put in.
+  platform.capture = []() -> std::unique_ptr<vesk_audio::CaptureBackend> {
+    return std::make_unique<vesk_audio::DeviceCaptureBackend>(std::make_shared<vesk_audio::InProcessHost>());
+  };
+  platform.inserter = [] { return std::make_shared<vesk_platform::InProcessTextInserter>(); };
+  platform.clipboard = [] { return std::make_shared<vesk_platform::InProcessClipboard>(); };
+  platform.login_item = [] { return std::make_unique<murmel_app::UnavailableLoginItem>(); };
+  platform.secret_store = [] { return std::make_unique<vesk_platform::SecretServiceStore>(); };
+  platform.permissions = [] {
+    return std::make_unique<murmel_app::FixedPermissionProbes>(PermissionState::NotDetermined,
+                                                               PermissionState::NotDetermined);
+  };
+  platform.opener = [] { return std::make_unique<murmel_app::RecordingOpener>(); };
+  return platform;
+}
+
+void wait_for_quit(murmel_app::DictationService&, murmel_app::ServiceInbox& inbox) {
+  while (std::optional<murmel_app::ServiceEvent> event = inbox.recv()) {
+    if (std::holds_alternative<murmel_app::ServiceEvent::Quit>(event->kind)) return;
+  }
+}
+
+void publish_start_failure(murmel_app::state::SharedUiState& shared, std::string_view message) {
+  // Publishing removes the older copy of a repeated notice; unlike push_notice, nothing is cut
+  // from the end, so the failure stands first whatever the list held.
+  shared.publish([&](murmel_app::state::UiState& state) {
+    state.notices.insert(state.notices.begin(), fmt::format("dictation is unavailable: {}", message));
+  });
+}
+
+void dictation_service_thread(ServiceThreadStart start) {
+  const std::function<void(std::string_view)> log =
+      start.log ? start.log : std::function<void(std::string_view)>(murmel_app::log_line);
+  ServicePlatform& platform = start.platform;
+
+  murmel_app::ServiceStart service;
+  service.ports.login_item = platform.login_item();
+  service.ports.capture = platform.capture();
+  service.ports.inserter = platform.inserter();
+  service.ports.clipboard = platform.clipboard();
+  service.ports.keys.emplace(murmel_app::load_secrets(platform.secret_store(), log));
+  service.ports.permissions = platform.permissions();
+  service.ports.opener = platform.opener();
+  service.ports.speech_services = platform.speech_services;
+  service.ports.activity = murmel_app::ActivityCounter::create();
+  const murmel_app::ServiceEndpoints endpoints = murmel_app::read_service_endpoints(log);
+  service.ports.auth_base_url = endpoints.auth_base_url;
+  service.ports.auth_client_id = endpoints.auth_client_id;
+  service.ports.api_base_url = endpoints.api_base_url;
+  service.paths = {start.data_folder / "settings.json", start.data_folder / "journal"};
+  service.settings = std::move(start.settings);
+  service.first_run = start.first_run;
+  service.host = start.host;
+  service.shared = start.shared;
+  service.inbox = std::move(start.sender);
+  service.shortcuts = std::move(start.shortcuts);
+  service.log = log;
+
+  log("startup: dictation service starting");
+  auto opened = murmel_app::open_service(std::move(service));
+  if (!opened) {
+    log(fmt::format("startup: dictation service failed: {}", opened.error()));
+    publish_start_failure(*start.shared, opened.error());
+  } else {
+    log("startup: dictation service running");
+    start.loop(**opened, start.inbox);
+    log("exit: quit requested");
+    start.host->service_ended();
+  }
+  start.finished->mark();
+  // Closed last, so every later send to the inbox fails.
+  { murmel_app::ServiceInbox closing = std::move(start.inbox); }
+}
+
+}  // namespace murmel_main

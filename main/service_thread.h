@@ -1,0 +1,77 @@
+#pragma once
+// The body of the thread "murmel-service": it gathers what the dictation service works through,
+// restores the account secret, reads the endpoints, opens the service and runs it until quit.
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "app/secrets/key_store.h"
+#include "app/service/dictation_service.h"
+#include "app/service/host_control.h"
+#include "app/service/service_event.h"
+#include "app/state/shared_ui_state.h"
+#include "core/settings/settings.h"
+
+namespace murmel_main {
+
+// Set once by the service thread, on both paths; the quit sequence waits for it.
+class ServiceFinished {
+ public:
+  void mark();
+  bool finished() const;
+  void wait() const;
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  bool finished_ = false;
+};
+
+// The platform objects the thread builds for the service. The defaults are in-process stand-ins
+// until the desktop's own ones are put in; each is a factory so a test can hand in its own.
+struct ServicePlatform {
+  std::function<std::unique_ptr<vesk_audio::CaptureBackend>()> capture;
+  std::function<std::shared_ptr<vesk_platform::TextInserter>()> inserter;
+  std::function<std::shared_ptr<vesk_platform::ClipboardAccess>()> clipboard;
+  std::function<std::unique_ptr<vesk_platform::LoginItem>()> login_item;
+  std::function<std::unique_ptr<vesk_platform::SecretStore>()> secret_store;
+  std::function<std::unique_ptr<vesk_platform::PermissionProbes>()> permissions;
+  std::function<std::unique_ptr<murmel_app::UrlOpener>()> opener;
+  murmel_app::SpeechServiceFactory speech_services = murmel_app::make_speech_services;
+};
+
+// The OS secret store of the desktop, and stand-ins for the rest.
+ServicePlatform default_service_platform();
+
+// The service loop until quit: it returns when the service has handled Quit.
+using ServiceLoop = std::function<void(murmel_app::DictationService&, murmel_app::ServiceInbox&)>;
+
+// Until the full loop is in: waits for Quit (or for every sender to be gone), dropping the rest.
+void wait_for_quit(murmel_app::DictationService& service, murmel_app::ServiceInbox& inbox);
+
+struct ServiceThreadStart {
+  murmel::Settings settings;
+  std::shared_ptr<murmel_app::state::SharedUiState> shared;
+  murmel_app::ServiceInbox inbox;
+  murmel_app::ServiceSender sender;
+  murmel_app::ShortcutSender shortcuts;
+  std::filesystem::path data_folder;
+  std::shared_ptr<murmel_app::HostControl> host;
+  std::shared_ptr<ServiceFinished> finished;
+  bool first_run = false;
+  ServicePlatform platform = default_service_platform();
+  ServiceLoop loop = wait_for_quit;
+  std::function<void(std::string_view)> log;  // empty: the application's log
+};
+
+// "dictation is unavailable: <message>" at the front of the notices, the list not shortened, an
+// older equal notice removed; the revision moves only when the notices changed.
+void publish_start_failure(murmel_app::state::SharedUiState& shared, std::string_view message);
+
+void dictation_service_thread(ServiceThreadStart start);
+
+}  // namespace murmel_main

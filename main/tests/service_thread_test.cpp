@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/speech/endpoint.h"
+#include "framework/platform/in_process_secret_store.h"
+#include "framework/testing/line_recorder.h"
+#include "framework/testing/scratch_dir.h"
+#include "main/service_thread.h"
+
+namespace murmel_main {
+namespace {
+
+using Lines = vesk_testing::LineRecorder;
+
+struct ThreadHarness {
+  vesk_testing::ScratchDir data{"murmel-service-thread"};
+  std::shared_ptr<murmel_app::state::SharedUiState> shared = std::make_shared<murmel_app::state::SharedUiState>();
+  std::shared_ptr<murmel_app::InProcessHostControl> host = std::make_shared<murmel_app::InProcessHostControl>(true);
+  std::shared_ptr<ServiceFinished> finished = std::make_shared<ServiceFinished>();
+  std::pair<murmel_app::ServiceSender, murmel_app::ServiceInbox> inbox = murmel_app::service_inbox();
+  murmel_app::ServiceSender probe = inbox.first;
+  Lines log;
+
+  ServiceThreadStart start(murmel_main::ServiceLoop loop = wait_for_quit) {
+    ServiceThreadStart s;
+    s.shared = shared;
+    s.inbox = std::move(inbox.second);
+    s.sender = std::move(inbox.first);
+    s.shortcuts = vesk::unbounded_channel<murmel::Shortcuts>().first;
+    s.data_folder = data.path();
+    s.host = host;
+    s.finished = finished;
+    s.platform.secret_store = [] { return std::make_unique<vesk_platform::InProcessSecretStore>(); };
+    s.platform.speech_services = [](const murmel::Settings&, const std::optional<murmel_app::ServiceAccess>&,
+                                    const vesk_runtime::Handle&) { return std::nullopt; };
+    s.loop = std::move(loop);
+    s.log = log.sink();
+    return s;
+  }
+};
+
+TEST(ServiceThread, AStartThatFailsTellsTheUserAndClosesTheInbox) {
+  ThreadHarness h;
+  std::ofstream(h.data.path() / "journal") << "not a folder";
+  const std::string message = "cannot create " + (h.data.path() / "journal").string() + ": Not a directory";
+  h.shared->publish([&](murmel_app::state::UiState& state) {
+    state.notices = {"older notice", "dictation is unavailable: " + message};
+  });
+  dictation_service_thread(h.start());
+
+  EXPECT_EQ(h.log.lines(), (std::vector<std::string>{"startup: dictation service starting",
+                                                     "startup: dictation service failed: " + message}));
+  EXPECT_EQ(h.shared->snapshot().notices,
+            (std::vector<std::string>{"dictation is unavailable: " + message, "older notice"}));
+  EXPECT_TRUE(h.finished->finished());
+  EXPECT_FALSE(h.probe.send(murmel_app::ServiceEvent{murmel_app::ServiceEvent::Quit{}}));
+  // The host is not told the service ended: there was never one to end.
+  const auto calls = h.host->calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), murmel_app::HostCall{murmel_app::HostCall::ServiceEnded{}}), 0);
+}
+
+TEST(ServiceThread, TheFailureNoticeStandsFirstOnceAndTheRevisionMovesOnlyOnAChange) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+    bool moved;
+  };
+  const std::string failure = "dictation is unavailable: boom";
+  std::vector<std::string> full(murmel_app::state::MAX_NOTICES, "");
+  for (std::size_t i = 0; i < full.size(); ++i) full[i] = "notice " + std::to_string(i);
+  std::vector<std::string> longer = full;
+  longer.insert(longer.begin(), failure);
+  const std::vector<Case> cases = {
+      {"empty", {}, {failure}, true},
+      {"already first", {failure, "a"}, {failure, "a"}, false},
+      {"further down", {"a", failure}, {failure, "a"}, true},
+      {"a full list is not shortened", full, longer, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    murmel_app::state::SharedUiState shared;
+    shared.publish([&](murmel_app::state::UiState& state) { state.notices = c.before; });
+    const auto revision = shared.revision();
+    publish_start_failure(shared, "boom");
+    EXPECT_EQ(shared.snapshot().notices, c.after);
+    EXPECT_EQ(shared.revision(), revision + (c.moved ? 1 : 0));
+  }
+}
+
+TEST(ServiceThread, ARunEndsWithQuitAndTheEndpointsArriveTrimmed) {
+  struct Case {
+    const char* auth_url;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"  http://127.0.0.1:7001/  ", "http://127.0.0.1:7001"},
+      {" \t ", std::string(murmel::DEFAULT_AUTH_BASE_URL)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.auth_url);
+    setenv("MURMEL_AUTH_URL", c.auth_url, 1);
+    ThreadHarness h;
+    std::string seen;
+    auto start = h.start([&](murmel_app::DictationService& service, murmel_app::ServiceInbox& inbox) {
+      seen = service.oauth_client ? service.oauth_client->base_url : "<none>";
+      wait_for_quit(service, inbox);
+    });
+    std::thread service_thread(dictation_service_thread, std::move(start));
+    ASSERT_TRUE(h.probe.send(murmel_app::ServiceEvent{murmel_app::ServiceEvent::Quit{}}));
+    h.finished->wait();
+    service_thread.join();
+    EXPECT_EQ(seen, c.expected);
+    const auto lines = h.log.lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.end()[-2], "startup: dictation service running");
+    EXPECT_EQ(lines.back(), "exit: quit requested");
+    EXPECT_EQ(h.host->calls().back(), murmel_app::HostCall{murmel_app::HostCall::ServiceEnded{}});
+  }
+  unsetenv("MURMEL_AUTH_URL");
+}
+
+}  // namespace
+}  // namespace murmel_main
