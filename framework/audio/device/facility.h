@@ -32,29 +32,22 @@ struct BufferSizeRange {
   bool operator==(const BufferSizeRange&) const = default;
 };
 
-// A device's default input configuration.
-struct InputConfig {
+// A device's default configuration in one direction: its nominal rate, channels and sample format.
+struct DeviceFormat {
   std::uint32_t sample_rate = 0;
   std::uint16_t channels = 0;
   SampleFormat format = SampleFormat::F32;
   std::optional<BufferSizeRange> buffer_sizes;  // when the device reports one
-  bool operator==(const InputConfig&) const = default;
+  bool operator==(const DeviceFormat&) const = default;
 };
+using InputConfig = DeviceFormat;
+using OutputConfig = DeviceFormat;
 
 struct StreamConfig {
   std::uint16_t channels = 0;
   std::uint32_t sample_rate = 0;
   std::optional<std::uint32_t> buffer_frames;  // none: the device's default buffer size
   bool operator==(const StreamConfig&) const = default;
-};
-
-// A device's default output configuration: its nominal rate, channels and sample format.
-struct OutputConfig {
-  std::uint32_t sample_rate = 0;
-  std::uint16_t channels = 0;
-  SampleFormat format = SampleFormat::F32;
-  std::optional<BufferSizeRange> buffer_sizes;  // when the device reports one
-  bool operator==(const OutputConfig&) const = default;
 };
 
 // One buffer of interleaved samples in the stream's format.

@@ -8,20 +8,13 @@
 
 #include "framework/audio/capture/pipeline/device_capture_backend.h"
 #include "framework/audio/pulse/pulse_host.h"
+#include "framework/audio/pulse/tests/pulse_test_server.h"
 #include "framework/testing/pulse_server.h"
 
 namespace vesk_audio {
 namespace {
 
 using vesk_testing::PulseServer;
-
-#define START_PULSE_SERVER(server)                                      \
-  auto server##_started = PulseServer::start();                          \
-  if (!server##_started) {                                               \
-    if (vesk_testing::real_components_required()) FAIL() << server##_started.error(); \
-    GTEST_SKIP() << server##_started.error();                            \
-  }                                                                      \
-  [[maybe_unused]] PulseServer& server = **server##_started
 
 // Counts wakes of the backend's waker, registering again after each one.
 class FaultSignal {
