@@ -7,7 +7,8 @@
 #include <utility>
 
 #include "framework/audio/engine/render/sample_render.h"
-#include "framework/audio/engine/render/spatial_seam.h"
+#include "framework/audio/engine/effect/filters.h"
+#include "framework/audio/spatial/spatialize.h"
 
 namespace vesk_audio {
 
@@ -358,6 +359,13 @@ void RenderState::process_voice(std::uint32_t slot) {
     for (std::size_t i = 0; i < kQuantumFrames; ++i) {
       spatial_mono_[i] = out.channels == 2 ? (voice_left_[i] + voice_right_[i]) * 0.5f : voice_left_[i];
     }
+    // Occlusion muffles the voice; once clear again the filter forgets what it held.
+    if (spatial.cutoff < 20000.0f || voice.air_cutoff_prev < 20000.0f) {
+      state_variable_filter(voice.air_filter, spatial_mono_, 0, voice.air_cutoff_prev, spatial.cutoff, 0.707f,
+                            sample_rate_);
+      if (spatial.cutoff >= 20000.0f) voice.air_filter = {};
+    }
+    voice.air_cutoff_prev = spatial.cutoff;
     apply_gain_line(spatial_mono_, line0, line1);
     if (voice.spatial->use_spatializer && voice.spatializer_attached != 0 && spatializer_) {
       spatializer_->process(voice.spatializer_voice, spatial_mono_, spatial.direction, spatial_left_, spatial_right_);
