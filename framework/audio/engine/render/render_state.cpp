@@ -8,6 +8,7 @@
 
 #include "framework/audio/engine/render/sample_render.h"
 #include "framework/audio/engine/effect/filters.h"
+#include "framework/audio/granular/granular_source.h"
 #include "framework/audio/spatial/spatialize.h"
 
 namespace vesk_audio {
@@ -235,6 +236,9 @@ void RenderState::handle(EngineCommand& command) {
       if (voice == nullptr) return;
       if (auto* sample = std::get_if<VoiceSource::Sample>(&voice->source.kind); sample && sample->data) {
         sample->position = static_cast<double>(std::min(c.frame, sample_frames(*sample->data)));
+      } else if (auto* granular = std::get_if<VoiceSource::Granular>(&voice->source.kind); granular && granular->source) {
+        granular->source->scan_position =
+            static_cast<double>(std::min(c.frame, granular_frames(*granular->source)));
       }
     }
     void operator()(command::SetGain& c) const {
@@ -249,7 +253,13 @@ void RenderState::handle(EngineCommand& command) {
       VoiceSlot* voice = state.valid_voice(c.slot, c.generation);
       if (voice != nullptr && voice->spatial) voice->spatial = c.params;
     }
-    void operator()(command::SetGrain&) const {}  // no granular sources yet
+    void operator()(command::SetGrain& c) const {
+      VoiceSlot* voice = state.valid_voice(c.slot, c.generation);
+      if (voice == nullptr) return;
+      if (auto* granular = std::get_if<VoiceSource::Granular>(&voice->source.kind); granular && granular->source) {
+        set_grain(*granular->source, c);
+      }
+    }
     void operator()(command::SetVoiceSend& c) const {
       VoiceSlot* voice = state.valid_voice(c.slot, c.generation);
       if (voice == nullptr || c.send_index >= kSendSlots) return;
@@ -330,6 +340,8 @@ void RenderState::process_voice(std::uint32_t slot) {
     // Starved: silent this quantum, with gains, sends and state held until data comes.
     if (status == StreamStatus::Underrun) return;
     out = SourceOutput{stream->reader.channels() >= 2 ? 2u : 1u, status == StreamStatus::Finished};
+  } else if (auto* granular = std::get_if<VoiceSource::Granular>(&voice.source.kind); granular && granular->source) {
+    out = SourceOutput{2, render_granular(*granular->source, r0, r1, voice.looping, voice_left_, voice_right_)};
   } else {
     voice_left_.fill(0.0f);
     voice_right_.fill(0.0f);
