@@ -6,6 +6,7 @@
 
 #include "framework/audio/engine/render/tests/render_rig.h"
 #include "framework/audio/granular/granular_source.h"
+#include "framework/testing/alloc/count_allocations.h"
 
 namespace vesk_audio {
 namespace {
@@ -188,7 +189,12 @@ TEST(GranularTest, GranularVoicesPlayTakeGrainChangesAndSeek) {
   play.generation = 1;
   play.looping = true;
   ASSERT_TRUE(rig.engine.push_command(std::move(play)).has_value());
-  const auto out = rig.quantum();
+  std::vector<float> out(2 * kQuantumFrames);
+  {
+    vesk_testing::CountAllocations probe;
+    EXPECT_EQ(rig.state.render(out, 2), kQuantumFrames);
+    EXPECT_EQ(probe.counts(), (vesk_testing::AllocationCounts{0, 0}));
+  }
   float peak = 0.0f;
   for (float s : out) peak = std::max(peak, std::fabs(s));
   EXPECT_GT(peak, 0.0f);
