@@ -268,6 +268,13 @@ TEST(BusEffectTest, ConvolverMatchesDirectConvolution) {
   EXPECT_FALSE(make_convolver(kRate, {}).has_value());
 }
 
+TEST(BusEffectDeathTest, ConstructionInvariantsAreChecked) {
+  DelaySettings short_line;
+  short_line.line_samples = 2;
+  EXPECT_DEATH(make_delay(kRate, short_line), "vesk_audio::DelayLine: a line shorter than its effect needs");
+  EXPECT_DEATH(ChannelConvolver(std::span<const float>{}), "an impulse response without taps");
+}
+
 TEST(BusEffectTest, ChainsRunOnTheirBusWithoutAllocating) {
   testing::RenderRig rig;
   auto chain = std::make_unique<EffectChain>();
