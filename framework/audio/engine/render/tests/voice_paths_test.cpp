@@ -118,12 +118,17 @@ class RecordingHrirSet : public HrirSet {
   std::vector<int>& resets_;
 };
 
-TEST(VoicePathsTest, SpatialVoicesArePannedOrHandedToTheSpatializer) {
-  std::vector<int> resets;
+// An engine with two spatializer voices whose resets land in `resets`.
+EngineConfig with_spatializer(std::vector<int>& resets) {
   EngineConfig config = small_config();
   config.hrir_set = std::make_shared<RecordingHrirSet>(resets);
   config.spatial_voices = 2;
-  RenderRig rig(config);
+  return config;
+}
+
+TEST(VoicePathsTest, SpatialVoicesArePannedOrHandedToTheSpatializer) {
+  std::vector<int> resets;
+  RenderRig rig(with_spatializer(resets));
 
   // At the listener: centred by the built-in panner, cos 45° on each side.
   PlayParams panned = RenderRig::ui();
@@ -147,10 +152,7 @@ TEST(VoicePathsTest, SpatialVoicesArePannedOrHandedToTheSpatializer) {
 
 TEST(VoicePathsTest, TheSpatializerForgetsAVoiceItsSlotIsReplacedOn) {
   std::vector<int> resets;
-  EngineConfig config = small_config();
-  config.hrir_set = std::make_shared<RecordingHrirSet>(resets);
-  config.spatial_voices = 2;
-  RenderRig rig(config);
+  RenderRig rig(with_spatializer(resets));
   PlayParams binaural = RenderRig::ui();
   binaural.spatial = SpatialParams{};
   binaural.spatial->use_spatializer = true;
