@@ -22,6 +22,8 @@ PACKAGES=(
   # audio: capture resampling, the sound server client, and a private server for the tests;
   # the single-producer queue and libsoxr are benchmark references only
   libspeexdsp-dev libpulse-dev pulseaudio pulseaudio-utils libreaderwriterqueue-dev libsoxr-dev
+  # audio: the FFT behind the partitioned convolver (BSD)
+  libkissfft-dev
   # desktop: X11 with XInput 2 raw events and XTest; a virtual display and a key sender for tests
   libx11-dev libxi-dev libxtst-dev xvfb xdotool
   # clipboard: owner changes, the client behind a request, PNG and TIFF images; a clipboard tool for tests

@@ -36,4 +36,19 @@ std::size_t sample_format_bytes(SampleFormat format) {
   }
 }
 
+namespace {
+FacilityError no_output() { return FacilityError{FacilityErrorKind::UnsupportedConfig, "the device has no output"}; }
+}  // namespace
+
+std::expected<OutputConfig, FacilityError> AudioDevice::default_output_config() const {
+  return std::unexpected(no_output());
+}
+
+std::expected<std::unique_ptr<OutputStream>, FacilityError> AudioDevice::build_output_stream(const StreamConfig&,
+                                                                                             SampleFormat,
+                                                                                             OutputDataCallback,
+                                                                                             StreamErrorCallback) {
+  return std::unexpected(no_output());
+}
+
 }  // namespace vesk_audio

@@ -1,7 +1,8 @@
 #pragma once
 // The audio device facility as the program sees it: a host that lists devices and reads their
-// default configuration, and input streams built from a configuration, a sample format and two
-// callbacks. Each sound system (PulseAudio, the in-process host of the tests) implements it.
+// default configuration, and input and output streams built from a configuration, a sample
+// format and two callbacks. Each sound system (PulseAudio, the in-process host of the tests)
+// implements it; a host without an output side keeps the defaults, which offer no output.
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -31,14 +32,16 @@ struct BufferSizeRange {
   bool operator==(const BufferSizeRange&) const = default;
 };
 
-// A device's default input configuration.
-struct InputConfig {
+// A device's default configuration in one direction: its nominal rate, channels and sample format.
+struct DeviceFormat {
   std::uint32_t sample_rate = 0;
   std::uint16_t channels = 0;
   SampleFormat format = SampleFormat::F32;
   std::optional<BufferSizeRange> buffer_sizes;  // when the device reports one
-  bool operator==(const InputConfig&) const = default;
+  bool operator==(const DeviceFormat&) const = default;
 };
+using InputConfig = DeviceFormat;
+using OutputConfig = DeviceFormat;
 
 struct StreamConfig {
   std::uint16_t channels = 0;
@@ -53,8 +56,16 @@ struct InputBuffer {
   std::size_t samples = 0;
 };
 
+// One device buffer to fill completely, interleaved, in the format the stream was built with.
+struct OutputBuffer {
+  void* data = nullptr;
+  std::size_t samples = 0;
+};
+
 // Called on the facility's audio thread, one buffer at a time.
 using InputDataCallback = std::move_only_function<void(const InputBuffer&)>;
+// Called on the facility's real-time thread whenever the device wants more sound.
+using OutputDataCallback = std::move_only_function<void(const OutputBuffer&)>;
 // Called on the audio thread or another of the facility's threads.
 using StreamErrorCallback = std::move_only_function<void(FacilityError)>;
 
@@ -62,6 +73,13 @@ using StreamErrorCallback = std::move_only_function<void(FacilityError)>;
 class InputStream {
  public:
   virtual ~InputStream() = default;
+  virtual std::expected<void, FacilityError> play() = 0;
+};
+
+// Dropping the stream stops it (no data callback runs afterwards) and releases both callbacks.
+class OutputStream {
+ public:
+  virtual ~OutputStream() = default;
   virtual std::expected<void, FacilityError> play() = 0;
 };
 
@@ -75,6 +93,11 @@ class AudioDevice {
   virtual std::expected<InputConfig, FacilityError> default_input_config() const = 0;
   virtual std::expected<std::unique_ptr<InputStream>, FacilityError> build_input_stream(
       const StreamConfig& config, SampleFormat format, InputDataCallback data, StreamErrorCallback error) = 0;
+
+  virtual bool supports_output() const { return false; }
+  virtual std::expected<OutputConfig, FacilityError> default_output_config() const;
+  virtual std::expected<std::unique_ptr<OutputStream>, FacilityError> build_output_stream(
+      const StreamConfig& config, SampleFormat format, OutputDataCallback data, StreamErrorCallback error);
 };
 
 class AudioHost {
@@ -84,6 +107,8 @@ class AudioHost {
   virtual std::string_view host_name() const = 0;
   // Null when there is no default input device.
   virtual std::shared_ptr<AudioDevice> default_input_device() const = 0;
+  // Null when there is no default output device.
+  virtual std::shared_ptr<AudioDevice> default_output_device() const { return nullptr; }
   virtual std::expected<std::vector<std::shared_ptr<AudioDevice>>, FacilityError> devices() const = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "framework/base/thread.h"
 
 #include <stdexcept>
+#include <type_traits>
 #include <thread>
 #include <utility>
 
@@ -25,9 +26,11 @@ struct InProcessStreamCore {
 
 namespace {
 
-class InProcessStream : public InputStream {
+// One stream of either direction: the audio thread runs the jobs a test posts.
+template <class Base, class DataCallback>
+class InProcessStream : public Base {
  public:
-  InProcessStream(InputDataCallback data, StreamErrorCallback error, std::optional<FacilityError> play_failure,
+  InProcessStream(DataCallback data, StreamErrorCallback error, std::optional<FacilityError> play_failure,
                   std::shared_ptr<detail::InProcessActivity> activity)
       : activity_(std::move(activity)),
         core_(std::make_shared<detail::InProcessStreamCore>()),
@@ -76,7 +79,7 @@ class InProcessStream : public InputStream {
       if (job.error) {
         error_(std::move(*job.error));
       } else {
-        data_(InputBuffer{job.bytes.data(), job.samples});
+        deliver(job);
       }
       lock.lock();
       ++core_->done;
@@ -88,13 +91,24 @@ class InProcessStream : public InputStream {
     core_->changed.notify_all();
   }
 
+  void deliver(InProcessDevice::Job& job) {
+    if constexpr (std::is_same_v<DataCallback, InputDataCallback>) {
+      data_(InputBuffer{job.bytes.data(), job.samples});
+    } else {
+      if (job.fill != nullptr) data_(OutputBuffer{job.fill->data(), job.samples});
+    }
+  }
+
   std::shared_ptr<detail::InProcessActivity> activity_;
   std::shared_ptr<detail::InProcessStreamCore> core_;
-  InputDataCallback data_;
+  DataCallback data_;
   StreamErrorCallback error_;
   std::optional<FacilityError> play_failure_;
   std::thread audio_thread_;
 };
+
+using InProcessInputStream = InProcessStream<InputStream, InputDataCallback>;
+using InProcessOutputStream = InProcessStream<OutputStream, OutputDataCallback>;
 
 }  // namespace
 
@@ -116,23 +130,26 @@ std::expected<InputConfig, FacilityError> InProcessDevice::default_input_config(
   return spec_.config;
 }
 
-std::expected<std::unique_ptr<InputStream>, FacilityError> InProcessDevice::build_input_stream(
-    const StreamConfig& config, SampleFormat, InputDataCallback data, StreamErrorCallback error) {
-  {
-    std::lock_guard busy(activity_->mutex);
-    ++activity_->building;
+namespace {
+// A build counts as under way from its start until it has answered, whatever it answers.
+struct BuildUnderWay {
+  explicit BuildUnderWay(std::shared_ptr<detail::InProcessActivity> a) : activity(std::move(a)) {
+    std::lock_guard busy(activity->mutex);
+    ++activity->building;
   }
-  struct BuildDone {
-    detail::InProcessActivity& activity;
-    ~BuildDone() {
-      {
-        std::lock_guard busy(activity.mutex);
-        --activity.building;
-      }
-      activity.changed.notify_all();
+  ~BuildUnderWay() {
+    {
+      std::lock_guard busy(activity->mutex);
+      --activity->building;
     }
-  } done{*activity_};
-  std::unique_lock lock(mutex_);
+    activity->changed.notify_all();
+  }
+  std::shared_ptr<detail::InProcessActivity> activity;
+};
+}  // namespace
+
+std::expected<void, FacilityError> InProcessDevice::begin_build(std::unique_lock<std::mutex>& lock,
+                                                                const StreamConfig& config) {
   ++builds_;
   last_config_ = config;
   last_build_thread_ = vesk::current_thread_name();
@@ -146,10 +163,44 @@ std::expected<std::unique_ptr<InputStream>, FacilityError> InProcessDevice::buil
   if (config.buffer_frames && *config.buffer_frames == 0) {
     return std::unexpected(FacilityError{FacilityErrorKind::InvalidInput, "buffer size must be greater than 0"});
   }
-  auto stream =
-      std::make_unique<InProcessStream>(std::move(data), std::move(error),
-                                        std::exchange(play_failure_, std::nullopt), activity_);
+  return {};
+}
+
+std::expected<std::unique_ptr<InputStream>, FacilityError> InProcessDevice::build_input_stream(
+    const StreamConfig& config, SampleFormat, InputDataCallback data, StreamErrorCallback error) {
+  BuildUnderWay under_way(activity_);
+  std::unique_lock lock(mutex_);
+  if (auto begun = begin_build(lock, config); !begun) return std::unexpected(begun.error());
+  auto stream = std::make_unique<InProcessInputStream>(std::move(data), std::move(error),
+                                                       std::exchange(play_failure_, std::nullopt), activity_);
   live_ = stream->core();
+  return stream;
+}
+
+bool InProcessDevice::supports_output() const { return spec_.output; }
+
+std::expected<OutputConfig, FacilityError> InProcessDevice::default_output_config() const {
+  if (!spec_.output) {
+    return std::unexpected(FacilityError{FacilityErrorKind::UnsupportedConfig, "the device has no output"});
+  }
+  return spec_.output_config;
+}
+
+std::expected<std::unique_ptr<OutputStream>, FacilityError> InProcessDevice::build_output_stream(
+    const StreamConfig& config, SampleFormat format, OutputDataCallback data, StreamErrorCallback error) {
+  BuildUnderWay under_way(activity_);
+  std::unique_lock lock(mutex_);
+  if (auto begun = begin_build(lock, config); !begun) return std::unexpected(begun.error());
+  if (config.channels == 0) {
+    return std::unexpected(FacilityError{FacilityErrorKind::InvalidInput, "channel count must be at least 1"});
+  }
+  if (config.sample_rate == 0) {
+    return std::unexpected(FacilityError{FacilityErrorKind::InvalidInput, "sample rate must be at least 1 Hz"});
+  }
+  auto stream = std::make_unique<InProcessOutputStream>(std::move(data), std::move(error),
+                                                        std::exchange(play_failure_, std::nullopt), activity_);
+  live_output_ = stream->core();
+  last_output_format_ = format;
   return stream;
 }
 
@@ -194,15 +245,25 @@ std::uint64_t InProcessDevice::builds() const {
   std::lock_guard lock(mutex_);
   return builds_;
 }
-bool InProcessDevice::streaming() const {
-  std::shared_ptr<detail::InProcessStreamCore> core;
-  {
-    std::lock_guard lock(mutex_);
-    core = live_.lock();
-  }
+namespace {
+bool playing(const std::shared_ptr<detail::InProcessStreamCore>& core) {
   if (!core) return false;
   std::lock_guard lock(core->mutex);
   return core->playing && !core->closed;
+}
+}  // namespace
+
+bool InProcessDevice::streaming() const {
+  std::lock_guard lock(mutex_);
+  return playing(live_.lock());
+}
+bool InProcessDevice::output_streaming() const {
+  std::lock_guard lock(mutex_);
+  return playing(live_output_.lock());
+}
+SampleFormat InProcessDevice::last_output_format() const {
+  std::lock_guard lock(mutex_);
+  return last_output_format_;
 }
 
 void InProcessDevice::wait_until_released() {
@@ -210,7 +271,10 @@ void InProcessDevice::wait_until_released() {
   activity_->changed.wait(lock, [&] { return activity_->building == 0 && activity_->streams == 0; });
 }
 
-bool InProcessDevice::report_error(FacilityError error) { return post(Job{{}, 0, std::move(error)}); }
+bool InProcessDevice::report_error(FacilityError error) { return post(Job{{}, 0, std::move(error), nullptr}); }
+bool InProcessDevice::report_output_error(FacilityError error) {
+  return post_output(Job{{}, 0, std::move(error), nullptr});
+}
 
 bool InProcessDevice::post(Job job) {
   std::shared_ptr<detail::InProcessStreamCore> core;
@@ -218,6 +282,19 @@ bool InProcessDevice::post(Job job) {
     std::lock_guard lock(mutex_);
     core = live_.lock();
   }
+  return post_to(core, std::move(job));
+}
+
+bool InProcessDevice::post_output(Job job) {
+  std::shared_ptr<detail::InProcessStreamCore> core;
+  {
+    std::lock_guard lock(mutex_);
+    core = live_output_.lock();
+  }
+  return post_to(core, std::move(job));
+}
+
+bool InProcessDevice::post_to(const std::shared_ptr<detail::InProcessStreamCore>& core, Job job) {
   if (!core) return false;
   std::unique_lock lock(core->mutex);
   if (!core->playing || core->closed) return false;
@@ -233,6 +310,15 @@ std::shared_ptr<AudioDevice> InProcessHost::default_input_device() const {
   if (!default_) return nullptr;
   for (const auto& [id, device] : devices_) {
     if (id == *default_) return device;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<AudioDevice> InProcessHost::default_output_device() const {
+  std::lock_guard lock(mutex_);
+  if (!default_output_) return nullptr;
+  for (const auto& [id, device] : devices_) {
+    if (id == *default_output_) return device;
   }
   return nullptr;
 }
@@ -261,6 +347,11 @@ void InProcessHost::remove_device(const std::string& identifier) {
 void InProcessHost::set_default(std::optional<std::string> identifier) {
   std::lock_guard lock(mutex_);
   default_ = std::move(identifier);
+}
+
+void InProcessHost::set_default_output(std::optional<std::string> identifier) {
+  std::lock_guard lock(mutex_);
+  default_output_ = std::move(identifier);
 }
 
 void InProcessHost::fail_enumeration(std::optional<FacilityError> error) {

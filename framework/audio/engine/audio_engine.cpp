@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "framework/audio/engine/output/output_thread.h"
 #include "framework/audio/engine/seconds_to_frames.h"
 #include "framework/base/saturating.h"
 
@@ -85,13 +86,19 @@ std::expected<EngineControlParts, AudioError> engine_control_new(EngineConfig co
 AudioEngine::AudioEngine(VoiceTable voices, BusTable buses, RingProducer<EngineCommand> commands,
                          RingConsumer<ReturnedItem> returns, std::shared_ptr<EngineStats> stats,
                          std::uint64_t max_voices, std::uint32_t sample_rate)
-    : voices_(std::move(voices)),
-      buses_(std::move(buses)),
-      commands_(std::move(commands)),
-      returns_(std::move(returns)),
+    : buses_(std::move(buses)),
+      voices_(std::move(voices)),
       stats_(std::move(stats)),
+      returns_(std::move(returns)),
+      commands_(std::move(commands)),
       max_voices_(max_voices),
       sample_rate_(sample_rate) {}
+
+AudioEngine::AudioEngine(AudioEngine&&) noexcept = default;
+AudioEngine& AudioEngine::operator=(AudioEngine&&) noexcept = default;
+AudioEngine::~AudioEngine() = default;
+
+bool AudioEngine::output_alive() const { return output_ == nullptr || output_->stream_alive(); }
 
 std::uint32_t AudioEngine::frames(float seconds) const { return seconds_to_frames(seconds, sample_rate_); }
 

@@ -34,11 +34,15 @@ struct RenderSeed {
 };
 
 struct EngineControlParts;
+class AudioHost;
+class OutputThreadHandle;
 
 class AudioEngine {
  public:
-  AudioEngine(AudioEngine&&) noexcept = default;
-  AudioEngine& operator=(AudioEngine&&) noexcept = default;
+  AudioEngine(AudioEngine&&) noexcept;
+  AudioEngine& operator=(AudioEngine&&) noexcept;
+  // Lets go of the rings and the tables first, then stops the output and waits for its thread.
+  ~AudioEngine();
 
   // Starts one voice of `source`.
   std::expected<VoiceId, AudioError> play(const PlayParams& params, VoiceSource source);
@@ -62,9 +66,13 @@ class AudioEngine {
   std::uint64_t max_voices() const { return max_voices_; }
   std::uint32_t voice_slots() const { return voices_.size(); }
   const EngineStats& stats() const { return *stats_; }
+  // False once the device reported a fault on the running stream (which keeps running); true
+  // for an engine without an output of its own.
+  bool output_alive() const;
 
  private:
   friend std::expected<EngineControlParts, AudioError> engine_control_new(EngineConfig config, double device_rate);
+  friend std::expected<AudioEngine, AudioError> engine_new(EngineConfig config, const AudioHost& host);
   AudioEngine(VoiceTable voices, BusTable buses, RingProducer<EngineCommand> commands,
               RingConsumer<ReturnedItem> returns, std::shared_ptr<EngineStats> stats, std::uint64_t max_voices,
               std::uint32_t sample_rate);
@@ -75,12 +83,15 @@ class AudioEngine {
   std::expected<std::uint32_t, AudioError> allocate_voice(std::int16_t priority, std::uint64_t commands_after);
   std::uint32_t frames(float seconds) const;
 
-  VoiceTable voices_;
-  BusTable buses_;
-  RingProducer<EngineCommand> commands_;
-  RingConsumer<ReturnedItem> returns_;
-  std::shared_ptr<EngineStats> stats_;
+  // Members go in reverse order: the ring ends, the shared stats, the voice, bus and sample
+  // tables, and last the output, whose thread takes the render state down with the stream.
+  std::unique_ptr<OutputThreadHandle> output_;
   SampleTable samples_;
+  BusTable buses_;
+  VoiceTable voices_;
+  std::shared_ptr<EngineStats> stats_;
+  RingConsumer<ReturnedItem> returns_;
+  RingProducer<EngineCommand> commands_;
   std::uint64_t max_voices_ = 0;
   std::uint64_t play_sequence_ = 0;
   std::uint64_t voices_stolen_ = 0;

@@ -9,6 +9,13 @@
 
 namespace vesk_audio {
 
+struct GranularSource;
+// Frees a granular source where its type is complete (the control side, off the audio thread).
+struct GranularDelete {
+  void operator()(GranularSource* source) const;
+};
+using GranularHandle = std::unique_ptr<GranularSource, GranularDelete>;
+
 struct VoiceSource {
   // What a slot holds once its source was taken out.
   struct Empty {};
@@ -22,7 +29,12 @@ struct VoiceSource {
     StreamReader reader;
   };
 
-  using Kind = std::variant<Empty, Sample, Stream>;
+  // A cloud of grains over a sample; held by pointer, the grain slots being large.
+  struct Granular {
+    GranularHandle source;
+  };
+
+  using Kind = std::variant<Empty, Sample, Stream, Granular>;
   Kind kind;
 
   static VoiceSource sample(std::shared_ptr<const SampleData> data) { return {Sample{std::move(data), 0.0}}; }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "framework/audio/pulse/pulse_connection.h"
+#include "framework/audio/pulse/pulse_output_stream.h"
+#include "framework/audio/pulse/pulse_stream.h"
 
 namespace vesk_audio::pulse {
 namespace {
@@ -16,6 +18,7 @@ struct DeviceRecord {
   std::string name;
   std::string description;
   bool input = false;  // a source that is not a sink's monitor
+  bool output = false;  // a sink
   std::uint32_t rate = 0;
   std::uint16_t channels = 0;
 };
@@ -23,31 +26,10 @@ struct DeviceRecord {
 class PulseInputStream : public InputStream {
  public:
   PulseInputStream(std::shared_ptr<PulseConnection> connection, InputDataCallback data, StreamErrorCallback error)
-      : connection_(std::move(connection)), data_(std::move(data)), error_(std::move(error)) {}
+      : data_(std::move(data)), core_(std::move(connection), std::move(error)) {}
 
-  ~PulseInputStream() override {
-    if (stream_ == nullptr) return;
-    {
-      PulseConnection::Lock lock(*connection_);
-      closing_ = true;
-      pa_stream_set_state_callback(stream_, nullptr, nullptr);
-      pa_stream_set_read_callback(stream_, nullptr, nullptr);
-      pa_stream_set_moved_callback(stream_, nullptr, nullptr);
-      pa_stream_set_overflow_callback(stream_, nullptr, nullptr);
-      pa_stream_disconnect(stream_);
-      pa_stream_unref(stream_);
-    }
-    stream_ = nullptr;
-  }
-
-  std::expected<void, FacilityError> connect(const std::string& source, const StreamConfig& config, bool dont_move) {
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, config.sample_rate, static_cast<std::uint8_t>(config.channels)};
-    if (!pa_sample_spec_valid(&spec)) {
-      return std::unexpected(FacilityError{FacilityErrorKind::UnsupportedConfig,
-                                           fmt::format("{} Hz with {} channels", config.sample_rate, config.channels)});
-    }
-    pa_channel_map map;
-    pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+  std::expected<void, FacilityError> connect(const std::string& source, const StreamConfig& config,
+                                             const pa_sample_spec& spec, bool dont_move) {
     // About 10 ms per read unless a buffer size was asked for.
     const std::uint32_t frames = config.buffer_frames.value_or(std::max<std::uint32_t>(1, config.sample_rate / 100));
     pa_buffer_attr attr;
@@ -59,72 +41,18 @@ class PulseInputStream : public InputStream {
     // A configured microphone must never be swapped for another one behind the user's back.
     auto flags =
         static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED | (dont_move ? PA_STREAM_DONT_MOVE : 0));
-    {
-      PulseConnection::Lock lock(*connection_);
-      stream_ = pa_stream_new(connection_->context(), "Microphone", &spec, &map);
-      if (stream_ == nullptr) return std::unexpected(connection_->last_error(FacilityErrorKind::Unclassified));
-      pa_stream_set_state_callback(stream_, &PulseInputStream::on_state, this);
-      pa_stream_set_read_callback(stream_, &PulseInputStream::on_read, this);
-      pa_stream_set_moved_callback(stream_, &PulseInputStream::on_moved, this);
-      pa_stream_set_overflow_callback(stream_, &PulseInputStream::on_overflow, this);
-      if (pa_stream_connect_record(stream_, source.c_str(), &attr, flags) < 0) {
-        return std::unexpected(connection_->last_error(FacilityErrorKind::DeviceNotAvailable));
-      }
-    }
-    pa_stream_state_t now = PA_STREAM_UNCONNECTED;
-    const bool settled = connection_->wait_settled(state_changed_, [&] {
-      now = pa_stream_get_state(stream_);
-      return now != PA_STREAM_CREATING && now != PA_STREAM_UNCONNECTED;
+    return core_.open("Microphone", spec, [&](pa_stream* stream) {
+      pa_stream_set_read_callback(stream, &PulseInputStream::on_read, this);
+      pa_stream_set_moved_callback(stream, &PulseInputStream::on_moved, this);
+      pa_stream_set_overflow_callback(stream, &PulseInputStream::on_overflow, this);
+      return pa_stream_connect_record(stream, source.c_str(), &attr, flags);
     });
-    if (!settled) return std::unexpected(timed_out("the stream set-up"));
-    if (now != PA_STREAM_READY) {
-      PulseConnection::Lock lock(*connection_);
-      return std::unexpected(connection_->last_error(FacilityErrorKind::DeviceNotAvailable));
-    }
-    PulseConnection::Lock lock(*connection_);
-    ready_ = true;
-    return {};
   }
 
-  std::expected<void, FacilityError> play() override {
-    struct Uncork {
-      Completion completion;
-      bool success = false;
-    } uncork;
-    pa_operation* operation;
-    {
-      PulseConnection::Lock lock(*connection_);
-      operation = pa_stream_cork(
-          stream_, 0,
-          [](pa_stream*, int success, void* data) {
-            auto* u = static_cast<Uncork*>(data);
-            u->success = success != 0;
-            u->completion.finish();
-          },
-          &uncork);
-    }
-    if (auto waited = connection_->await(operation, uncork.completion); !waited) return waited;
-    PulseConnection::Lock lock(*connection_);
-    if (!uncork.success) return std::unexpected(connection_->last_error(FacilityErrorKind::Unclassified));
-    return {};
-  }
+  std::expected<void, FacilityError> play() override { return core_.uncork(); }
 
  private:
   // All callbacks run on the main loop's thread with its lock held.
-  static void on_state(pa_stream* stream, void* data) {
-    auto* self = static_cast<PulseInputStream*>(data);
-    self->state_changed_.poke();
-    if (!self->ready_ || self->closing_ || self->reported_end_) return;
-    const pa_stream_state_t state = pa_stream_get_state(stream);
-    if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
-      // A killed stream (its source unloaded, the server gone) is a fault; a refusal is a denial.
-      self->reported_end_ = true;
-      const int error = pa_context_errno(pa_stream_get_context(stream));
-      const auto kind =
-          error == PA_ERR_ACCESS ? FacilityErrorKind::PermissionDenied : FacilityErrorKind::DeviceNotAvailable;
-      self->error_(FacilityError{kind, std::string(pa_strerror(error))});
-    }
-  }
   static void on_read(pa_stream* stream, std::size_t, void* data) {
     auto* self = static_cast<PulseInputStream*>(data);
     const void* bytes = nullptr;
@@ -137,21 +65,22 @@ class PulseInputStream : public InputStream {
     }
   }
   static void on_moved(pa_stream*, void* data) {
-    static_cast<PulseInputStream*>(data)->error_(FacilityError{FacilityErrorKind::RouteChanged, std::nullopt});
+    static_cast<PulseInputStream*>(data)->core_.report(FacilityError{FacilityErrorKind::RouteChanged, std::nullopt});
   }
   static void on_overflow(pa_stream*, void* data) {
-    static_cast<PulseInputStream*>(data)->error_(FacilityError{FacilityErrorKind::Xrun, std::nullopt});
+    static_cast<PulseInputStream*>(data)->core_.report(FacilityError{FacilityErrorKind::Xrun, std::nullopt});
   }
 
-  std::shared_ptr<PulseConnection> connection_;
   InputDataCallback data_;
-  StreamErrorCallback error_;
-  pa_stream* stream_ = nullptr;
-  Completion state_changed_;
-  bool ready_ = false;
-  bool closing_ = false;
-  bool reported_end_ = false;
+  PulseStreamCore core_;  // last, so the stream is down before the data callback goes
 };
+
+// Streams are float both ways: the server converts from and to the device's own format.
+std::expected<void, FacilityError> refuse_format(SampleFormat format) {
+  if (format == SampleFormat::F32) return {};
+  return std::unexpected(
+      FacilityError{FacilityErrorKind::UnsupportedConfig, fmt::format("sample format {}", sample_format_name(format))});
+}
 
 class PulseDevice : public AudioDevice {
  public:
@@ -176,25 +105,33 @@ class PulseDevice : public AudioDevice {
                                                                                SampleFormat format,
                                                                                InputDataCallback data,
                                                                                StreamErrorCallback error) override {
-    if (format != SampleFormat::F32) {
-      return std::unexpected(FacilityError{FacilityErrorKind::UnsupportedConfig,
-                                           fmt::format("sample format {}", sample_format_name(format))});
-    }
-    if (config.channels == 0) {
-      return std::unexpected(FacilityError{FacilityErrorKind::InvalidInput, "channel count must be at least 1"});
-    }
-    if (config.sample_rate == 0) {
-      return std::unexpected(FacilityError{FacilityErrorKind::InvalidInput, "sample rate must be at least 1 Hz"});
-    }
-    if (config.buffer_frames && *config.buffer_frames == 0) {
-      return std::unexpected(FacilityError{FacilityErrorKind::InvalidInput, "buffer size must be greater than 0"});
-    }
+    if (auto refused = refuse_format(format); !refused) return std::unexpected(refused.error());
+    auto spec = float_spec(config);
+    if (!spec) return std::unexpected(spec.error());
     auto stream = std::make_unique<PulseInputStream>(connection_, std::move(data), std::move(error));
     // Only the default device may follow the server to another source.
-    if (auto connected = stream->connect(record_.name, config, !is_default_); !connected) {
+    if (auto connected = stream->connect(record_.name, config, *spec, !is_default_); !connected) {
       return std::unexpected(connected.error());
     }
     return stream;
+  }
+
+  bool supports_output() const override { return record_.output; }
+  std::expected<OutputConfig, FacilityError> default_output_config() const override {
+    if (!record_.output) {
+      return std::unexpected(
+          FacilityError{FacilityErrorKind::UnsupportedConfig, fmt::format("{} offers no output", record_.name)});
+    }
+    return OutputConfig{record_.rate, record_.channels, SampleFormat::F32, std::nullopt};
+  }
+  std::expected<std::unique_ptr<OutputStream>, FacilityError> build_output_stream(const StreamConfig& config,
+                                                                                 SampleFormat format,
+                                                                                 OutputDataCallback data,
+                                                                                 StreamErrorCallback error) override {
+    if (auto refused = refuse_format(format); !refused) return std::unexpected(refused.error());
+    auto spec = float_spec(config);
+    if (!spec) return std::unexpected(spec.error());
+    return open_output_stream(connection_, record_.name, config, *spec, std::move(data), std::move(error));
   }
 
  private:
@@ -217,7 +154,7 @@ void on_source(pa_context*, const pa_source_info* info, int eol, void* data) {
     return;
   }
   listing->records.push_back(DeviceRecord{info->name, info->description ? info->description : "",
-                                          info->monitor_of_sink == PA_INVALID_INDEX, info->sample_spec.rate,
+                                          info->monitor_of_sink == PA_INVALID_INDEX, false, info->sample_spec.rate,
                                           info->sample_spec.channels});
 }
 
@@ -228,7 +165,7 @@ void on_sink(pa_context*, const pa_sink_info* info, int eol, void* data) {
     listing->completion.finish();
     return;
   }
-  listing->records.push_back(DeviceRecord{info->name, info->description ? info->description : "", false,
+  listing->records.push_back(DeviceRecord{info->name, info->description ? info->description : "", false, true,
                                           info->sample_spec.rate, info->sample_spec.channels});
 }
 
@@ -241,13 +178,26 @@ class PulseHost : public AudioHost {
   std::shared_ptr<AudioDevice> default_input_device() const override {
     auto connection = connect();
     if (!connection) return nullptr;
-    auto name = default_source(**connection);
-    if (!name || name->empty()) return nullptr;
+    auto names = default_names(**connection);
+    if (!names || names->source.empty()) return nullptr;
     auto sources = list(**connection, false);
     if (!sources) return nullptr;
     for (auto& record : *sources) {
       // A monitor as the server's default is no microphone.
-      if (record.name == *name && record.input) return std::make_shared<PulseDevice>(*connection, record, true);
+      if (record.name == names->source && record.input) return std::make_shared<PulseDevice>(*connection, record, true);
+    }
+    return nullptr;
+  }
+
+  std::shared_ptr<AudioDevice> default_output_device() const override {
+    auto connection = connect();
+    if (!connection) return nullptr;
+    auto names = default_names(**connection);
+    if (!names || names->sink.empty()) return nullptr;
+    auto records = list(**connection, true);
+    if (!records) return nullptr;
+    for (auto& record : *records) {
+      if (record.name == names->sink && record.output) return std::make_shared<PulseDevice>(*connection, record, true);
     }
     return nullptr;
   }
@@ -265,10 +215,15 @@ class PulseHost : public AudioHost {
  private:
   std::expected<std::shared_ptr<PulseConnection>, FacilityError> connect() const { return connection_.get(); }
 
-  static std::expected<std::string, FacilityError> default_source(const PulseConnection& connection) {
+  struct DefaultNames {
+    std::string source;
+    std::string sink;
+  };
+
+  static std::expected<DefaultNames, FacilityError> default_names(const PulseConnection& connection) {
     struct Info {
       Completion completion;
-      std::string name;
+      DefaultNames names;
     } info;
     pa_operation* operation;
     {
@@ -277,13 +232,14 @@ class PulseHost : public AudioHost {
           connection.context(),
           [](pa_context*, const pa_server_info* i, void* data) {
             auto* out = static_cast<Info*>(data);
-            if (i != nullptr && i->default_source_name != nullptr) out->name = i->default_source_name;
+            if (i != nullptr && i->default_source_name != nullptr) out->names.source = i->default_source_name;
+            if (i != nullptr && i->default_sink_name != nullptr) out->names.sink = i->default_sink_name;
             out->completion.finish();
           },
           &info);
     }
     if (auto waited = connection.await(operation, info.completion); !waited) return std::unexpected(waited.error());
-    return info.name;
+    return info.names;
   }
 
   // Sources in the server's order, then, when asked, the sinks.

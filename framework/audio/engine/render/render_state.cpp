@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "framework/audio/engine/render/sample_render.h"
-#include "framework/audio/engine/render/spatial_seam.h"
+#include "framework/audio/engine/effect/filters.h"
+#include "framework/audio/granular/granular_source.h"
+#include "framework/audio/spatial/spatialize.h"
 
 namespace vesk_audio {
 
@@ -234,6 +236,9 @@ void RenderState::handle(EngineCommand& command) {
       if (voice == nullptr) return;
       if (auto* sample = std::get_if<VoiceSource::Sample>(&voice->source.kind); sample && sample->data) {
         sample->position = static_cast<double>(std::min(c.frame, sample_frames(*sample->data)));
+      } else if (auto* granular = std::get_if<VoiceSource::Granular>(&voice->source.kind); granular && granular->source) {
+        granular->source->scan_position =
+            static_cast<double>(std::min(c.frame, granular_frames(*granular->source)));
       }
     }
     void operator()(command::SetGain& c) const {
@@ -248,7 +253,13 @@ void RenderState::handle(EngineCommand& command) {
       VoiceSlot* voice = state.valid_voice(c.slot, c.generation);
       if (voice != nullptr && voice->spatial) voice->spatial = c.params;
     }
-    void operator()(command::SetGrain&) const {}  // no granular sources yet
+    void operator()(command::SetGrain& c) const {
+      VoiceSlot* voice = state.valid_voice(c.slot, c.generation);
+      if (voice == nullptr) return;
+      if (auto* granular = std::get_if<VoiceSource::Granular>(&voice->source.kind); granular && granular->source) {
+        set_grain(*granular->source, c);
+      }
+    }
     void operator()(command::SetVoiceSend& c) const {
       VoiceSlot* voice = state.valid_voice(c.slot, c.generation);
       if (voice == nullptr || c.send_index >= kSendSlots) return;
@@ -329,6 +340,8 @@ void RenderState::process_voice(std::uint32_t slot) {
     // Starved: silent this quantum, with gains, sends and state held until data comes.
     if (status == StreamStatus::Underrun) return;
     out = SourceOutput{stream->reader.channels() >= 2 ? 2u : 1u, status == StreamStatus::Finished};
+  } else if (auto* granular = std::get_if<VoiceSource::Granular>(&voice.source.kind); granular && granular->source) {
+    out = SourceOutput{2, render_granular(*granular->source, r0, r1, voice.looping, voice_left_, voice_right_)};
   } else {
     voice_left_.fill(0.0f);
     voice_right_.fill(0.0f);
@@ -358,6 +371,13 @@ void RenderState::process_voice(std::uint32_t slot) {
     for (std::size_t i = 0; i < kQuantumFrames; ++i) {
       spatial_mono_[i] = out.channels == 2 ? (voice_left_[i] + voice_right_[i]) * 0.5f : voice_left_[i];
     }
+    // Occlusion muffles the voice; once clear again the filter forgets what it held.
+    if (spatial.cutoff < 20000.0f || voice.air_cutoff_prev < 20000.0f) {
+      state_variable_filter(voice.air_filter, spatial_mono_, 0, voice.air_cutoff_prev, spatial.cutoff, 0.707f,
+                            sample_rate_);
+      if (spatial.cutoff >= 20000.0f) voice.air_filter = {};
+    }
+    voice.air_cutoff_prev = spatial.cutoff;
     apply_gain_line(spatial_mono_, line0, line1);
     if (voice.spatial->use_spatializer && voice.spatializer_attached != 0 && spatializer_) {
       spatializer_->process(voice.spatializer_voice, spatial_mono_, spatial.direction, spatial_left_, spatial_right_);

@@ -8,13 +8,13 @@
 
 #include "framework/audio/capture/pipeline/device_capture_backend.h"
 #include "framework/audio/pulse/pulse_host.h"
+#include "framework/audio/pulse/tests/pulse_test_server.h"
 #include "framework/testing/pulse_server.h"
 
 namespace vesk_audio {
 namespace {
 
 using vesk_testing::PulseServer;
-
 
 // Counts wakes of the backend's waker, registering again after each one.
 class FaultSignal {

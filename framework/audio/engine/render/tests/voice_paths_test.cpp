@@ -118,12 +118,17 @@ class RecordingHrirSet : public HrirSet {
   std::vector<int>& resets_;
 };
 
-TEST(VoicePathsTest, SpatialVoicesArePannedOrHandedToTheSpatializer) {
-  std::vector<int> resets;
+// An engine with two spatializer voices whose resets land in `resets`.
+EngineConfig with_spatializer(std::vector<int>& resets) {
   EngineConfig config = small_config();
   config.hrir_set = std::make_shared<RecordingHrirSet>(resets);
   config.spatial_voices = 2;
-  RenderRig rig(config);
+  return config;
+}
+
+TEST(VoicePathsTest, SpatialVoicesArePannedOrHandedToTheSpatializer) {
+  std::vector<int> resets;
+  RenderRig rig(with_spatializer(resets));
 
   // At the listener: centred by the built-in panner, cos 45° on each side.
   PlayParams panned = RenderRig::ui();
@@ -143,6 +148,32 @@ TEST(VoicePathsTest, SpatialVoicesArePannedOrHandedToTheSpatializer) {
   EXPECT_EQ(out[1], 0.0f);
   (void)rig.quantum();  // 200 frames: ended and released
   EXPECT_EQ(resets, (std::vector<int>{0, 0}));
+}
+
+TEST(VoicePathsTest, TheSpatializerForgetsAVoiceItsSlotIsReplacedOn) {
+  std::vector<int> resets;
+  RenderRig rig(with_spatializer(resets));
+  PlayParams binaural = RenderRig::ui();
+  binaural.spatial = SpatialParams{};
+  binaural.spatial->use_spatializer = true;
+  rig.play(constant(0.25f, 48000), binaural);
+  (void)rig.quantum();
+  EXPECT_EQ(resets, std::vector<int>{0});
+  // A Play into the busy slot replaces the voice: its spatializer voice is reset for the old
+  // voice and again for the new one.
+  command::Play replace;
+  replace.source = VoiceSource::sample(constant(0.5f, 48000));
+  replace.spatial = binaural.spatial;
+  replace.spatializer = 1;
+  replace.spatializer_voice = 1;
+  replace.bus = 3;
+  replace.slot = 0;
+  replace.generation = 7;
+  ASSERT_TRUE(rig.engine.push_command(std::move(replace)).has_value());
+  const auto out = rig.quantum();
+  EXPECT_EQ(resets, (std::vector<int>{0, 0, 1}));
+  EXPECT_FLOAT_EQ(out[0], 0.5f);  // the spatializer's output replaces the panner's
+  EXPECT_EQ(out[1], 0.0f);
 }
 
 }  // namespace
