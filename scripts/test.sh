@@ -23,6 +23,8 @@ threaded_tests=(
   murmel_speech_tests
   murmel_engine_tests
   murmel_app_tests
+  vesk_audio_tests
+  vesk_platform_tests
 )
 threaded_list="$(IFS=';'; echo "${threaded_tests[*]}")"
 # Every round of the stress run repeats each threaded test this many times, with twice as many

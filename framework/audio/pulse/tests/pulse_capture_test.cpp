@@ -8,7 +8,6 @@
 
 #include "framework/audio/capture/pipeline/device_capture_backend.h"
 #include "framework/audio/pulse/pulse_host.h"
-#include "framework/audio/pulse/tests/pulse_test_server.h"
 #include "framework/testing/pulse_server.h"
 
 namespace vesk_audio {

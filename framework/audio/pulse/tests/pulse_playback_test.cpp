@@ -11,7 +11,6 @@
 
 #include "framework/audio/engine/engine_new.h"
 #include "framework/audio/pulse/pulse_host.h"
-#include "framework/audio/pulse/tests/pulse_test_server.h"
 #include "framework/testing/pulse_server.h"
 
 namespace vesk_audio {
@@ -86,7 +85,7 @@ std::optional<long> queued_latency_us(const PulseServer& server) {
 }
 
 TEST(PulsePlaybackTest, AToneReachesTheSinkAtItsFrequencyAndLevelAndStopsWithTheEngine) {
-  START_PULSE_SERVER(server);
+  VESK_START_PULSE_SERVER(server);
   auto host = pulse::make_pulse_host();
   EngineConfig config;
   config.max_voices = 4;
@@ -148,7 +147,7 @@ TEST(PulsePlaybackTest, AToneReachesTheSinkAtItsFrequencyAndLevelAndStopsWithThe
 }
 
 TEST(PulsePlaybackTest, TheDefaultSinkIsTheOutputAndMonitorsAreNot) {
-  START_PULSE_SERVER(server);
+  VESK_START_PULSE_SERVER(server);
   auto host = pulse::make_pulse_host();
   auto device = host->default_output_device();
   ASSERT_NE(device, nullptr);
