@@ -301,3 +301,14 @@ TEST(PasteRequestLog, CountsDataRequestsByProcessOnly) {
 
 }  // namespace
 }  // namespace vesk_platform
+
+namespace vesk_platform {
+namespace {
+
+TEST(PortTextInserterDeathTest, AMissingPortIsMisuse) {
+  auto desktop = std::make_shared<InProcessDesktop>();
+  EXPECT_DEATH(PortTextInserter({}, InserterPorts{desktop, desktop, desktop, nullptr, nullptr, desktop}), "every port");
+}
+
+}  // namespace
+}  // namespace vesk_platform
