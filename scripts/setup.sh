@@ -28,6 +28,10 @@ PACKAGES=(
   libx11-dev libxi-dev libxtst-dev xvfb xdotool
   # clipboard: owner changes, the client behind a request, PNG and TIFF images; a clipboard tool for tests
   libxfixes-dev libxres-dev libpng-dev libtiff-dev xclip
+  # text insertion: the accessibility bus and its client library
+  libatspi2.0-dev at-spi2-core
+  # and a small GTK 3 window with a text and a password entry for the tests, with and without a window manager
+  libgtk-3-dev openbox
 )
 
 # node and npm come from Debian only when the machine has none of its own.

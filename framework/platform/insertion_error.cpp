@@ -109,8 +109,8 @@ std::string to_string(const InsertionError& error) {
                          e.target.app_id);
     }
     std::string operator()(const InsertionError::SecureEventInput&) const {
-      return "secure keyboard entry is on (turned on by a password field or Terminal's Secure Keyboard Entry); "
-             "turn it off to insert text";
+      return "secure keyboard entry is on (another program, such as a password prompt or a screen locker, holds the "
+             "keyboard); close it to insert text";
     }
     std::string operator()(const InsertionError::SecureStateUnknown& e) const {
       return fmt::format("whether the focused field in {} is a password field could not be determined, so it is not read",
@@ -129,8 +129,13 @@ std::string to_string(const InsertionError& error) {
       return "modifier keys are still held; release them and try again";
     }
     std::string operator()(const InsertionError::PermissionMissing& e) const {
-      return fmt::format("the {} permission is not granted; grant it in System Settings > Privacy & Security",
-                         display_name(e.permission));
+      if (e.permission == Permission::Accessibility) {
+        return fmt::format(
+            "the {} permission is not granted; turn on assistive technologies in the desktop's accessibility settings "
+            "(the AT-SPI accessibility bus must be running)",
+            display_name(e.permission));
+      }
+      return fmt::format("the {} permission is not granted; grant it in the desktop's settings", display_name(e.permission));
     }
     std::string operator()(const InsertionError::Unavailable& e) const {
       return fmt::format("text insertion is unavailable in this session ({})", display_name(e.session));

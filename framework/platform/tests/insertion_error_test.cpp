@@ -17,9 +17,13 @@ TEST(InsertionErrorText, EachKindShowsItsFixedText) {
       {E{E::SecureStateUnknown{FocusTarget{"pid:77", {}, 77}}},
        "whether the focused field in pid:77 is a password field could not be determined, so it is not read"},
       {E{E::PermissionMissing{Permission::Accessibility}},
-       "the Accessibility permission is not granted; grant it in System Settings > Privacy & Security"},
+       "the Accessibility permission is not granted; turn on assistive technologies in the desktop's accessibility "
+       "settings (the AT-SPI accessibility bus must be running)"},
       {E{E::PermissionMissing{Permission::InputMonitoring}},
-       "the Input Monitoring permission is not granted; grant it in System Settings > Privacy & Security"},
+       "the Input Monitoring permission is not granted; grant it in the desktop's settings"},
+      {E{E::SecureEventInput{}},
+       "secure keyboard entry is on (another program, such as a password prompt or a screen locker, holds the "
+       "keyboard); close it to insert text"},
       {E{E::Unavailable{SessionKind::Wayland}}, "text insertion is unavailable in this session (Wayland)"},
       {E{E::EmptyText{}}, "the text to insert is empty"},
       {E{E::AllFailed{}}, "every strategy failed: []"},

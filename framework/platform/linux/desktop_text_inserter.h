@@ -1,0 +1,23 @@
+#pragma once
+// The text inserter of a Linux desktop: AT-SPI for the focused element, X11 for the window in
+// front and the keyboard, and the X11 clipboard, whose request hook it takes over so that a paste
+// is put back only once the target's own process has read it.
+#include <memory>
+
+#include "framework/platform/insertion_config.h"
+#include "framework/platform/linux/permission_probes.h"
+#include "framework/platform/linux/x11_clipboard.h"
+#include "framework/platform/port_text_inserter.h"
+
+namespace vesk_platform {
+
+struct DesktopInserterOptions {
+  InsertionConfig config{};
+  DesktopSession session = DesktopSession::of_process();
+  std::optional<std::string> bus_address{};  // the session bus to ask for AT-SPI; none: the environment's
+};
+
+std::unique_ptr<PortTextInserter> make_desktop_text_inserter(std::shared_ptr<X11Clipboard> clipboard,
+                                                              DesktopInserterOptions options = {});
+
+}  // namespace vesk_platform

@@ -1,0 +1,227 @@
+// Insertion into a real GTK 3 window on a private X server and session bus with the AT-SPI bus.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "framework/platform/linux/desktop_text_inserter.h"
+#include "framework/testing/dbus_session.h"
+#include "framework/testing/xvfb_server.h"
+
+// After gtest: Xlib's None macro would break its headers.
+#include <X11/Xlib.h>
+
+namespace vesk_platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::filesystem::path helper_path() { return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "murmel_gtk_fields"; }
+
+// The GTK window process; its standard output read line by line.
+class Fields {
+ public:
+  Fields(const std::string& display, const std::string& bus, const char* focus, const char* paste) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], 1);
+      close(fds[0]);
+      close(fds[1]);
+      setenv("DISPLAY", display.c_str(), 1);
+      setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+      unsetenv("NO_AT_BRIDGE");
+      setenv("GTK_MODULES", "", 1);
+      const std::string path = helper_path().string();
+      execl(path.c_str(), path.c_str(), focus, paste, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    out_ = fds[0];
+  }
+  ~Fields() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+  pid_t pid() const { return pid_; }
+
+  // Lines until one equals `wanted`; false when the window ends or says nothing for `limit`.
+  bool wait_for(const std::string& wanted, std::chrono::milliseconds limit = 20s) {
+    for (;;) {
+      const auto nl = buffer_.find('\n');
+      if (nl != std::string::npos) {
+        const std::string line = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        last_ = line;
+        if (line == wanted) return true;
+        continue;
+      }
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(limit.count())) <= 0) return false;
+      char chunk[512];
+      const ssize_t n = read(out_, chunk, sizeof chunk);
+      if (n <= 0) return false;
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  const std::string& last() const { return last_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string buffer_;
+  std::string last_;
+};
+
+// An EWMH window manager on the test's display, ended with the test.
+class Openbox {
+ public:
+  explicit Openbox(const std::string& display) : display_(display) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      setenv("DISPLAY", display.c_str(), 1);
+      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Openbox() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // Waits for the root window to name a supporting window manager, woken by its property changes.
+  bool wait_until_managing(std::chrono::milliseconds limit = 20s) {
+    Display* d = XOpenDisplay(display_.c_str());
+    if (!d) return false;
+    const Window root = DefaultRootWindow(d);
+    XSelectInput(d, root, PropertyChangeMask);
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    bool managing = false;
+    for (;;) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      XGetWindowProperty(d, root, check, 0, 1, False, AnyPropertyType, &type, &format, &count, &after, &data);
+      if (data) XFree(data);
+      if (count > 0) {
+        managing = true;
+        break;
+      }
+      while (XPending(d) > 0) {
+        XEvent event;
+        XNextEvent(d, &event);
+      }
+      pollfd p{ConnectionNumber(d), POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(limit.count())) <= 0) break;
+    }
+    XCloseDisplay(d);
+    return managing;
+  }
+
+ private:
+  std::string display_;
+  pid_t pid_ = -1;
+};
+
+TEST(GtkInsertion, TextArrivesPasswordsAreRefusedAndTheClipboardSurvives) {
+  auto xvfb = vesk_testing::XvfbServer::start();
+  if (!xvfb) {
+    if (vesk_testing::real_components_required()) FAIL() << xvfb.error();
+    GTEST_SKIP() << xvfb.error();
+  }
+  auto bus = vesk_testing::DbusSession::start();
+  if (!bus) {
+    if (vesk_testing::real_components_required()) FAIL() << bus.error();
+    GTEST_SKIP() << bus.error();
+  }
+  ASSERT_TRUE(std::filesystem::exists(helper_path()));
+  vesk_testing::ScopedSessionBus scoped((*bus)->address());
+  // The accessibility bus starts on demand; toolkits register with it once it says it is enabled.
+  ASSERT_EQ((*bus)->run({"gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                         "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", "<true>"}),
+            0);
+  const std::string display = (*xvfb)->display();
+  auto clipboard = X11Clipboard::open(display);
+  ASSERT_TRUE(clipboard->available());
+  DesktopInserterOptions options;
+  options.session.x11_display = display;
+  options.bus_address = (*bus)->address();
+  auto inserter_with = [&](std::vector<InsertionStrategy> strategies) {
+    DesktopInserterOptions o = options;
+    o.config.insert_strategies = std::move(strategies);
+    return make_desktop_text_inserter(clipboard, o);
+  };
+
+  auto scenarios = [&] {
+    {
+      Fields fields(display, (*bus)->address(), "text", "now");
+      ASSERT_TRUE(fields.wait_for("ready")) << fields.last();
+      auto outcome = inserter_with({InsertionStrategy::Accessibility})->insert("world \xF0\x9F\x98\x80");
+      ASSERT_TRUE(outcome.has_value()) << to_string(outcome.error());
+      EXPECT_EQ(outcome->strategy, InsertionStrategy::Accessibility);
+      EXPECT_TRUE(outcome->verified);
+      EXPECT_EQ(outcome->inserted_range, (Utf16Range{6, 8}));
+      EXPECT_EQ(outcome->target.pid, fields.pid());
+      EXPECT_TRUE(fields.wait_for("text:Hello world \xF0\x9F\x98\x80")) << fields.last();
+    }
+    struct PasteCase {
+      const char* paste;
+      bool arrives;
+    };
+    for (const PasteCase& c : {PasteCase{"now", true}, PasteCase{"late", true}, PasteCase{"never", false}}) {
+      Fields fields(display, (*bus)->address(), "text", c.paste);
+      ASSERT_TRUE(fields.wait_for("ready")) << fields.last();
+      auto paste = inserter_with({InsertionStrategy::ClipboardPaste});
+      std::string expected = "text:Hello ";
+      // The user's clipboard must come back every time, not most times.
+      const int runs = std::string_view(c.paste) == "now" ? 100 : 1;
+      for (int run = 0; run < runs; ++run) {
+        ASSERT_TRUE(clipboard->write_text("the user's own").has_value());
+        auto outcome = paste->insert("world");
+        ASSERT_TRUE(outcome.has_value()) << to_string(outcome.error());
+        EXPECT_EQ(outcome->strategy, InsertionStrategy::ClipboardPaste);
+        if (!c.arrives) {
+          EXPECT_EQ(outcome->clipboard_restore, ClipboardRestore{ClipboardRestore::LeftAlone{}});
+          EXPECT_FALSE(outcome->verified);
+          EXPECT_EQ(clipboard->read_text(), "world");
+          break;
+        }
+        expected += "world";
+        ASSERT_TRUE(fields.wait_for(expected)) << c.paste << " run " << run << ": " << fields.last();
+        ASSERT_EQ(outcome->clipboard_restore, ClipboardRestore{ClipboardRestore::Restored{}}) << c.paste << " run " << run;
+        ASSERT_EQ(clipboard->read_text(), "the user's own") << c.paste << " run " << run;
+      }
+    }
+    {
+      ASSERT_TRUE(clipboard->write_text("the user's own").has_value());
+      Fields fields(display, (*bus)->address(), "password", "now");
+      ASSERT_TRUE(fields.wait_for("ready")) << fields.last();
+      auto outcome = inserter_with({InsertionStrategy::Accessibility, InsertionStrategy::ClipboardPaste})->insert("world");
+      ASSERT_FALSE(outcome.has_value());
+      EXPECT_EQ(to_string(outcome.error()),
+                "the focused field in Murmel_gtk_fields is a password or secure input field; text is not inserted there");
+      EXPECT_EQ(clipboard->read_text(), "the user's own");
+    }
+  };
+
+  // Without a window manager the input focus names the window in front; with one, its active window.
+  scenarios();
+  if (HasFatalFailure()) return;
+  Openbox wm(display);
+  ASSERT_TRUE(wm.wait_until_managing()) << "openbox did not start";
+  scenarios();
+}
+
+}  // namespace
+}  // namespace vesk_platform

@@ -1,0 +1,145 @@
+#include "framework/platform/linux/x11_desktop.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <fmt/format.h>
+
+#include "framework/platform/linux/terminal_apps.h"
+#include "framework/platform/linux/x11_errors.h"
+#include "framework/platform/linux/x11_own_events.h"
+
+namespace vesk_platform {
+
+namespace {
+
+// The first 32-bit item of `property` on `window`, or nothing.
+std::optional<unsigned long> cardinal_property(Display* d, Window window, const char* name, Atom type) {
+  const Atom property = XInternAtom(d, name, True);
+  if (property == None) return std::nullopt;
+  Atom actual = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::optional<unsigned long> value;
+  if (XGetWindowProperty(d, window, property, 0, 1, False, type, &actual, &format, &count, &after, &data) == Success &&
+      data && actual == type && format == 32 && count == 1) {
+    value = *reinterpret_cast<unsigned long*>(data);
+  }
+  if (data) XFree(data);
+  return value;
+}
+
+// The window and its ancestors up to the root, nearest first, until one has a WM_CLASS or a pid.
+Window client_window(Display* d, Window window) {
+  const Window root = DefaultRootWindow(d);
+  for (int depth = 0; window != None && window != root && depth < 64; ++depth) {
+    XClassHint hint{};
+    if (XGetClassHint(d, window, &hint)) {
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+      return window;
+    }
+    if (cardinal_property(d, window, "_NET_WM_PID", XA_CARDINAL)) return window;
+    Window r = None, parent = None, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, window, &r, &parent, &children, &n)) break;
+    if (children) XFree(children);
+    if (parent == root || parent == None) return window;
+    window = parent;
+  }
+  return window == root ? None : window;
+}
+
+}  // namespace
+
+std::shared_ptr<X11Desktop> X11Desktop::open(DesktopSession session, std::string display) {
+  if (session.is_wayland()) return std::shared_ptr<X11Desktop>(new X11Desktop(nullptr, SessionKind::Wayland));
+  x11::install_error_handlers();
+  const std::string name = display.empty() ? session.x11_display.value_or("") : display;
+  Display* d = name.empty() ? nullptr : XOpenDisplay(name.c_str());
+  return std::shared_ptr<X11Desktop>(new X11Desktop(d, SessionKind::NoDisplay));
+}
+
+X11Desktop::~X11Desktop() {
+  if (display_) XCloseDisplay(display_);
+}
+
+std::expected<std::optional<FrontmostApp>, InsertionError> X11Desktop::frontmost() {
+  std::lock_guard lock(mutex_);
+  if (!display_) return std::unexpected(InsertionError{InsertionError::Unavailable{unavailable_}});
+  x11::ErrorTrap trap(display_);
+  Window window = None;
+  if (auto active = cardinal_property(display_, DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW", XA_WINDOW)) {
+    window = static_cast<Window>(*active);
+  } else {
+    int revert = 0;
+    XGetInputFocus(display_, &window, &revert);
+    if (window == PointerRoot) window = None;
+  }
+  if (window != None) window = client_window(display_, window);
+  FrontmostApp app;
+  bool found = window != None;
+  if (found) {
+    XClassHint hint{};
+    if (XGetClassHint(display_, window, &hint)) {
+      if (hint.res_class && *hint.res_class) app.app_id = hint.res_class;
+      if (hint.res_name && *hint.res_name) app.name = hint.res_name;
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+    }
+    if (auto pid = cardinal_property(display_, window, "_NET_WM_PID", XA_CARDINAL)) app.pid = static_cast<std::int64_t>(*pid);
+  }
+  // A window that vanished meanwhile leaves a protocol error: nothing is in front.
+  if (trap.sync_and_take()) found = false;
+  if (!found) return std::optional<FrontmostApp>{};
+  return std::optional<FrontmostApp>{std::move(app)};
+}
+
+bool X11Desktop::modifiers_down() {
+  std::lock_guard lock(mutex_);
+  if (!display_) return false;
+  Window root = None, child = None;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned int mask = 0;
+  XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rx, &ry, &wx, &wy, &mask);
+  return (mask & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask)) != 0;
+}
+
+bool X11Desktop::secure_keyboard_entry() {
+  std::lock_guard lock(mutex_);
+  if (!display_) return false;
+  // Password prompts and lockers grab the whole keyboard; a grab that cannot be taken means one
+  // is active. A grab that can is given back at once.
+  const int result = XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+  if (result == GrabSuccess) {
+    XUngrabKeyboard(display_, CurrentTime);
+    XFlush(display_);
+    return false;
+  }
+  return result == AlreadyGrabbed || result == GrabFrozen;
+}
+
+std::expected<void, StepFailure> X11Desktop::post_paste_chord(bool copy, const FocusTarget& target) {
+  std::lock_guard lock(mutex_);
+  const std::string no_event = "could not create a keyboard event";
+  if (!display_) return std::unexpected(StepFailure{no_event});
+  const unsigned int control = XKeysymToKeycode(display_, XK_Control_L);
+  const unsigned int shift = XKeysymToKeycode(display_, XK_Shift_L);
+  const unsigned int key = XKeysymToKeycode(display_, copy ? XK_c : XK_v);
+  const bool terminal = is_terminal_app(target.app_id);
+  if (control == 0 || key == 0 || (terminal && shift == 0)) return std::unexpected(StepFailure{no_event});
+  std::vector<unsigned int> held = {control};
+  if (terminal) held.push_back(shift);
+  bool sent = true;
+  for (unsigned int k : held) sent = sent && x11::send_own_key_event(display_, k, true);
+  sent = sent && x11::send_own_key_event(display_, key, true) && x11::send_own_key_event(display_, key, false);
+  // Modifiers are let go whatever happened, so that none stays down.
+  for (auto it = held.rbegin(); it != held.rend(); ++it) sent = x11::send_own_key_event(display_, *it, false) && sent;
+  if (!sent) return std::unexpected(StepFailure{no_event});
+  return {};
+}
+
+}  // namespace vesk_platform

@@ -1,0 +1,39 @@
+#pragma once
+// The workspace and keyboard of an X11 session for the text inserter: the application in front
+// (_NET_ACTIVE_WINDOW, or the input focus without a window manager; its WM_CLASS and
+// _NET_WM_PID), the held modifiers, another client's keyboard grab standing for secure keyboard
+// entry, and the paste chord sent as the application's own XTest events.
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "framework/platform/insertion_ports.h"
+#include "framework/platform/linux/permission_probes.h"
+
+typedef struct _XDisplay Display;
+
+namespace vesk_platform {
+
+class X11Desktop final : public WorkspacePort, public KeyboardPort {
+ public:
+  // `display` empty: the DISPLAY variable. Without a display (or in a Wayland session) every
+  // frontmost() reports Unavailable.
+  static std::shared_ptr<X11Desktop> open(DesktopSession session = DesktopSession::of_process(), std::string display = {});
+  ~X11Desktop() override;
+  X11Desktop(const X11Desktop&) = delete;
+  X11Desktop& operator=(const X11Desktop&) = delete;
+
+  std::expected<std::optional<FrontmostApp>, InsertionError> frontmost() override;
+  bool modifiers_down() override;
+  bool secure_keyboard_entry() override;
+  std::expected<void, StepFailure> post_paste_chord(bool copy, const FocusTarget& target) override;
+
+ private:
+  X11Desktop(Display* display, SessionKind unavailable) : display_(display), unavailable_(unavailable) {}
+
+  std::mutex mutex_;
+  Display* display_;          // null: unavailable_
+  SessionKind unavailable_;
+};
+
+}  // namespace vesk_platform
