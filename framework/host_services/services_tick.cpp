@@ -12,7 +12,8 @@ HostFedServices* ensure_host_fed_services(ServicesWindow& window) {
   ResourceMap* world = window.hosted_world();
   if (world == nullptr) return nullptr;
   if (WorldResource* found = world->find(host_fed_services_type_id())) {
-    if (auto* services = dynamic_cast<HostFedServices*>(found)) return services;
+    // An entry of another type under our id is not ours to replace here; taking drops it.
+    return found->resource_type_id() == host_fed_services_type_id() ? dynamic_cast<HostFedServices*>(found) : nullptr;
   }
   auto built = std::make_unique<HostFedServices>();
   built->host_adapter = window.host_adapter();
@@ -22,8 +23,10 @@ HostFedServices* ensure_host_fed_services(ServicesWindow& window) {
 }
 
 std::unique_ptr<HostFedServices> take_host_fed_services(ServicesWindow& window) {
-  if (ensure_host_fed_services(window) == nullptr) return nullptr;
-  std::unique_ptr<WorldResource> entry = window.hosted_world()->remove(host_fed_services_type_id());
+  ResourceMap* world = window.hosted_world();
+  if (world == nullptr) return nullptr;
+  if (world->find(host_fed_services_type_id()) == nullptr) ensure_host_fed_services(window);
+  std::unique_ptr<WorldResource> entry = world->remove(host_fed_services_type_id());
   if (!entry || entry->resource_type_id() != host_fed_services_type_id()) return nullptr;
   auto* services = dynamic_cast<HostFedServices*>(entry.get());
   if (services == nullptr) return nullptr;

@@ -41,7 +41,8 @@ class ServicesWindow {
 };
 
 void insert_host_fed_services(ResourceMap& world, std::unique_ptr<HostFedServices> services);
-// The world's resource, built with its defaults when missing; nothing without a world.
+// The world's resource, built with its defaults when missing; nothing without a world or while
+// an entry of another type holds its id.
 HostFedServices* ensure_host_fed_services(ServicesWindow& window);
 // The resource moved out of the world; nothing without a world, or when the entry under the id
 // is of another type (it is dropped).
