@@ -205,8 +205,8 @@ TEST(ServicesDrain, CompletionsBecomeTypedResults) {
 }
 
 TEST(ServicesDrain, ClipboardWritesGoToWaitingWritersOldestFirst) {
+  std::vector<int> woken;  // outlives the rig, whose resource wakes the last writer when it goes
   DrainRig rig;
-  std::vector<int> woken;
   std::vector<SharedWriteSlot> slots;
   for (int i = 0; i < 3; ++i) {
     slots.push_back(std::make_shared<ClipboardWriteSlot>(vesk::Waker([&woken, i] { woken.push_back(i); })));

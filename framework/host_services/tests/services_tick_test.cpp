@@ -186,7 +186,7 @@ TEST(NetWorker, EachRequestAppendsOneCompletionAndLetsGoOfTheInbox) {
   EXPECT_EQ(answering.requests()[0].header("x-token"), "t");
 }
 
-TEST(NetWorker, StartsOnANamedDetachedThread) {
+TEST(NetWorker, StartsADetachedWorkerAndReadsOnlyTheFourMethods) {
   HttpServer server;
   auto inbox = std::make_shared<CompletionInbox>();
   ASSERT_TRUE(start_net_worker(NetRequest{server.url(), {}, {}, vesk_net::FetchMethod::get, inbox, 1}).has_value());
