@@ -36,9 +36,7 @@ std::expected<HostDrainReceipt, PortError> through_receipt(Capability capability
 template <class Op>
 std::vector<Op> redecode(std::vector<Op>& list, const vesk_identity::WarningSink& warn) {
   const std::vector<Op> taken = std::exchange(list, {});
-  std::string text;
-  text.reserve(128);
-  text = vesk_json::write_compact(taken);
+  const std::string text = vesk_json::write_compact(taken);
   return read_job_list<Op>(text, warn);
 }
 
@@ -110,18 +108,22 @@ Refusal file_link(HostFedServices& services, const completion::Link& link) {
   return std::nullopt;
 }
 
-std::optional<PermissionStatus> permission_of(std::string_view word) {
-  constexpr std::array<std::string_view, 4> words = {"unknown", "granted", "denied", "restricted"};
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (words[i] == word) return static_cast<PermissionStatus>(i);
+// The status a word names, by its place in `words`.
+template <class Status, std::size_t N>
+std::optional<Status> status_of(const std::array<std::string_view, N>& words, std::string_view word) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (words[i] == word) return static_cast<Status>(i);
   }
   return std::nullopt;
 }
 
+constexpr std::array<std::string_view, 4> kPermissionWords = {"unknown", "granted", "denied", "restricted"};
+constexpr std::array<std::string_view, 4> kConsentWords = {"unknown", "required", "granted", "denied"};
+
 Refusal file_permission(HostFedServices& services, const completion::NotificationPermission& permission) {
   auto decoded = through_receipt(Capability::notifications, status_receipt(permission.status));
   if (!decoded) return decoded.error();
-  const auto status = permission_of(decoded->status);
+  const auto status = status_of<PermissionStatus>(kPermissionWords, decoded->status);
   if (!status) return vesk_platform::port_error_unknown_status(Capability::notifications, decoded->status);
   services.notification_permission = *status;
   services.permission_results.push_back(*status);
@@ -229,14 +231,6 @@ Refusal file_review_failure(HostFedServices& services, std::string text) {
   return std::nullopt;
 }
 
-std::optional<ConsentStatus> consent_status_of(std::string_view word) {
-  constexpr std::array<std::string_view, 4> words = {"unknown", "required", "granted", "denied"};
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (words[i] == word) return static_cast<ConsentStatus>(i);
-  }
-  return std::nullopt;
-}
-
 Refusal file_consent_request(HostFedServices& services, const consent_op::ConsentRequest& request) {
   HostDrainReceipt receipt = status_receipt("unsupported");
   receipt.kind = request.kind;
@@ -245,7 +239,7 @@ Refusal file_consent_request(HostFedServices& services, const consent_op::Consen
   auto decoded = through_receipt(Capability::consent, receipt);
   if (!decoded) return decoded.error();
   const std::string& word = decoded->status;
-  if (const auto status = consent_status_of(word)) {
+  if (const auto status = status_of<ConsentStatus>(kConsentWords, word)) {
     const std::string kind = decoded->kind.value_or("");
     const auto purpose = parse_consent_kind(kind);
     if (!purpose) return PortError(Capability::consent, PortError::UnknownValue{"kind", kind});

@@ -53,6 +53,8 @@ struct Exchange {
   bool over_limit = false;
 };
 
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
 std::string_view trim_blanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
@@ -81,8 +83,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   const auto colon = line.find(':');
   if (colon == std::string_view::npos) return length;
   std::string name(line.substr(0, colon));
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+  std::transform(name.begin(), name.end(), name.begin(), ascii_lower);
   const std::string_view value = trim_blanks(line.substr(colon + 1));
   if (is_kept_header_value(value)) exchange.headers.push_back({std::move(name), std::string(value)});
   return length;
@@ -129,8 +130,7 @@ std::optional<Origin> origin_of(const std::string& url) {
     if (curl_url_get(handle.get(), which, &text, flags) != CURLUE_OK || text == nullptr) return {};
     std::string owned(text);
     curl_free(text);
-    std::transform(owned.begin(), owned.end(), owned.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+    std::transform(owned.begin(), owned.end(), owned.begin(), ascii_lower);
     return owned;
   };
   return Origin{part(CURLUPART_SCHEME, 0), part(CURLUPART_HOST, 0), part(CURLUPART_PORT, CURLU_DEFAULT_PORT)};
@@ -139,10 +139,8 @@ std::optional<Origin> origin_of(const std::string& url) {
 bool names_header(const std::vector<Header>& headers, std::string_view wanted) {
   return std::any_of(headers.begin(), headers.end(), [&](const Header& h) {
     return h.name.size() == wanted.size() &&
-           std::equal(h.name.begin(), h.name.end(), wanted.begin(), [](char a, char b) {
-             auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-             return lower(a) == lower(b);
-           });
+           std::equal(h.name.begin(), h.name.end(), wanted.begin(),
+                      [](char a, char b) { return ascii_lower(a) == ascii_lower(b); });
   });
 }
 
