@@ -8,8 +8,8 @@
 
 namespace vesk_host_services {
 
-void report_port_error(const std::optional<vesk_platform::PortError>& error) {
-  if (error) vesk_identity::warn_on_stderr(fmt::format("service receipt refused: {}", *error));
+void report_port_error(const std::optional<vesk_platform::PortError>& error, const vesk_identity::WarningSink& warn) {
+  if (error) warn(fmt::format("service receipt refused: {}", *error));
 }
 
 void answer_no_text_clipboard(ClipboardJob job, SharedInbox inbox) {

@@ -9,6 +9,7 @@
 
 #include "framework/host_services/completion.h"
 #include "framework/host_services/jobs.h"
+#include "framework/identity/device_identity.h"
 #include "framework/platform/port_error.h"
 #include "framework/platform/system_opener.h"
 
@@ -19,7 +20,8 @@ inline constexpr std::string_view kNoShareSheet = "this host has no share sheet"
 inline constexpr std::string_view kLinkWithoutUrl = "the link has no url";
 
 // Writes "vesk: service receipt refused: <error>" to standard error when there is an error.
-void report_port_error(const std::optional<vesk_platform::PortError>& error);
+void report_port_error(const std::optional<vesk_platform::PortError>& error,
+                       const vesk_identity::WarningSink& warn = vesk_identity::warn_on_stderr);
 
 // A text-clipboard job: a read, or a write carrying the text to store.
 struct ClipboardReadJob {};
