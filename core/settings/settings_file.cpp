@@ -16,6 +16,7 @@
 #include "core/settings/settings_migration.h"
 #include <fmt/format.h>
 #include "framework/json/parse.h"
+#include "framework/base/file_descriptor.h"
 #include "framework/base/file_io.h"
 
 namespace murmel {
@@ -26,27 +27,6 @@ constexpr std::size_t kMaxTranslateTargets = 3;
 SettingsError io_error(int error_number) {
   return SettingsError::io(std::generic_category().message(error_number));
 }
-
-// Closes the descriptor on every path out of the save.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now and reports the close's own failure (a deferred write error shows up here).
-  int close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 // Far above any real settings file (a long vocabulary is a few hundred KiB), low enough that a
 // file which never ends cannot take the memory.
@@ -65,7 +45,7 @@ std::expected<std::string, SettingsError> read_whole_file(const std::filesystem:
     }
     return std::unexpected(io_error(errno));
   }
-  FileDescriptor file(fd);
+  vesk::FileDescriptor file(fd);
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) return std::unexpected(io_error(errno));
   if (S_ISDIR(info.st_mode)) return std::unexpected(io_error(EISDIR));
