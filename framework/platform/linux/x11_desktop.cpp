@@ -112,11 +112,12 @@ bool X11Desktop::secure_keyboard_entry() {
   std::lock_guard lock(mutex_);
   if (!display_) return false;
   // Password prompts and lockers grab the whole keyboard; a grab that cannot be taken means one
-  // is active. A grab that can is given back at once.
+  // is active. A grab that can is given back at once, and the server has done so before we
+  // return: a prompt that grabs just after must find the keyboard free.
   const int result = XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync, CurrentTime);
   if (result == GrabSuccess) {
     XUngrabKeyboard(display_, CurrentTime);
-    XFlush(display_);
+    XSync(display_, False);
     return false;
   }
   return result == AlreadyGrabbed || result == GrabFrozen;
