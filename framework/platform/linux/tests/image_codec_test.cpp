@@ -7,7 +7,7 @@
 namespace vesk_platform {
 namespace {
 
-using testing_images::PngSpec;
+using testing_images::PngLayout;
 
 std::uint32_t crc32_of(const std::vector<std::uint8_t>& bytes, std::size_t from) {
   std::uint32_t crc = 0xFFFFFFFFu;
@@ -32,7 +32,7 @@ TEST(PngCodec, EveryColourTypeAndDepthReadsAsRgba8) {
   using Bytes = std::vector<std::uint8_t>;
   struct Case {
     const char* name;
-    PngSpec spec;
+    PngLayout layout;
     Bytes rgba;
   } cases[] = {
       {"grey", {2, 1, PNG_COLOR_TYPE_GRAY, 8, {{10, 200}}}, {10, 10, 10, 255, 200, 200, 200, 255}},
@@ -55,12 +55,12 @@ TEST(PngCodec, EveryColourTypeAndDepthReadsAsRgba8) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto png = testing_images::png_of(c.spec);
+    const auto png = testing_images::png_of(c.layout);
     ASSERT_FALSE(png.empty());
     auto image = decode_png(png);
     ASSERT_TRUE(image.has_value()) << to_string(image.error());
-    EXPECT_EQ(image->width(), c.spec.width);
-    EXPECT_EQ(image->height(), c.spec.height);
+    EXPECT_EQ(image->width(), c.layout.width);
+    EXPECT_EQ(image->height(), c.layout.height);
     EXPECT_EQ(image->rgba(), c.rgba);
   }
 }

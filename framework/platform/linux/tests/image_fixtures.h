@@ -14,7 +14,7 @@
 
 namespace vesk_platform::testing_images {
 
-struct PngSpec {
+struct PngLayout {
   std::uint32_t width;
   std::uint32_t height;
   int colour_type;
@@ -33,8 +33,8 @@ inline void append(png_structp png, png_bytep data, png_size_t count) {
 
 inline void no_flush(png_structp) {}
 
-// Empty when libpng refuses the spec.
-inline std::vector<std::uint8_t> png_of(PngSpec& spec) {
+// Empty when libpng refuses the layout (a colour type and depth it cannot write).
+inline std::vector<std::uint8_t> png_of(PngLayout& layout) {
   std::vector<std::uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -44,19 +44,19 @@ inline std::vector<std::uint8_t> png_of(PngSpec& spec) {
     return out;
   }
   png_set_write_fn(png, &out, append, no_flush);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bit_depth, spec.colour_type, spec.interlace,
+  png_set_IHDR(png, info, layout.width, layout.height, layout.bit_depth, layout.colour_type, layout.interlace,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty()) png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-  if (!spec.transparent_indices.empty()) {
-    png_set_tRNS(png, info, spec.transparent_indices.data(), static_cast<int>(spec.transparent_indices.size()),
+  if (!layout.palette.empty()) png_set_PLTE(png, info, layout.palette.data(), static_cast<int>(layout.palette.size()));
+  if (!layout.transparent_indices.empty()) {
+    png_set_tRNS(png, info, layout.transparent_indices.data(), static_cast<int>(layout.transparent_indices.size()),
                  nullptr);
-  } else if (spec.transparent_colour) {
-    png_set_tRNS(png, info, nullptr, 0, &*spec.transparent_colour);
+  } else if (layout.transparent_colour) {
+    png_set_tRNS(png, info, nullptr, 0, &*layout.transparent_colour);
   }
   png_write_info(png, info);
   const int passes = png_set_interlace_handling(png);
   for (int pass = 0; pass < passes; ++pass) {
-    for (auto& row : spec.rows) png_write_row(png, row.data());
+    for (auto& row : layout.rows) png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);

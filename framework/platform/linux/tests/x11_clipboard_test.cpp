@@ -321,7 +321,7 @@ TEST_F(X11ClipboardTest, ATargetThatNeverAnswersIsLeftOutAndTheRestAreSaved) {
 TEST_F(X11ClipboardTest, ImagesReadFromPngOrTiffOffersAndWriteAsPng) {
   EXPECT_EQ(clipboard_->read_image().value(), std::nullopt);
 
-  testing_images::PngSpec grey{2, 1, PNG_COLOR_TYPE_GRAY, 8, {{10, 200}}};
+  testing_images::PngLayout grey{2, 1, PNG_COLOR_TYPE_GRAY, 8, {{10, 200}}};
   other_client_writes({"-t", "image/png"}, testing_images::png_of(grey));
   EXPECT_EQ(clipboard_->read_image().value()->rgba(), (Bytes{10, 10, 10, 255, 200, 200, 200, 255}));
 
