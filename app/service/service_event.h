@@ -13,31 +13,19 @@
 #include "core/account/account_update.h"
 #include "core/settings/settings.h"
 #include "framework/base/channel.h"
+#include "framework/platform/global_shortcuts.h"
 
 namespace murmel_app {
 
-// One chord pressed or released, as the shortcut listener saw it.
-struct ChordEvent {
-  std::uint32_t chord = 0;
-  std::uint64_t at_ms = 0;
-  bool operator==(const ChordEvent&) const = default;
-};
-// The listener stopped; the text says why.
-struct ListenerFailure {
-  std::string text;
-  bool operator==(const ListenerFailure&) const = default;
-};
-using ShortcutEvent = std::variant<ChordEvent, ListenerFailure>;
-
-// Which list of the settings' shortcuts a chord belongs to, and how it is held.
+// Which list of the settings' shortcuts a chord belongs to; how it is held is the settings' own
+// trigger.
 enum class ShortcutList : std::uint8_t { Dictate, Translate, Ask, Command };
-enum class ChordMode : std::uint8_t { Hold, Toggle };
 struct ShortcutBinding {
   ShortcutList list = ShortcutList::Dictate;
-  ChordMode mode = ChordMode::Hold;
+  murmel::Trigger mode = murmel::Trigger::Hold;
   bool operator==(const ShortcutBinding&) const = default;
 };
-using ChordTable = std::map<std::uint32_t, ShortcutBinding>;
+using ChordTable = std::map<vesk_platform::ShortcutId, ShortcutBinding>;
 
 // The reply a Deactivate waits for.
 struct Acknowledgement {};
@@ -52,8 +40,9 @@ struct ServiceEvent {
   struct Deactivate {
     vesk::Sender<Acknowledgement> acknowledge;
   };
+  // What the shortcut listener reported: a chord's press, release or tap, or its failure.
   struct Shortcut {
-    ShortcutEvent event;
+    vesk_platform::ListenerEvent event;
   };
   struct ShortcutsRegistered {
     ChordTable chords;
