@@ -58,10 +58,7 @@ class PulseServer {
 }  // namespace vesk_testing
 
 // In a test body: starts a server bound to `server`; without one the test skips, or fails in CI.
-#define VESK_START_PULSE_SERVER(server)                                                              \
-  auto server##_started = ::vesk_testing::PulseServer::start();                                       \
-  if (!server##_started) {                                                                            \
-    if (::vesk_testing::real_components_required()) FAIL() << server##_started.error();              \
-    GTEST_SKIP() << server##_started.error();                                                         \
-  }                                                                                                   \
+#define VESK_START_PULSE_SERVER(server)                        \
+  auto server##_started = ::vesk_testing::PulseServer::start(); \
+  VESK_END_TEST_WITHOUT(server##_started)                       \
   [[maybe_unused]] ::vesk_testing::PulseServer& server = **server##_started

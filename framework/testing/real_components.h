@@ -8,3 +8,12 @@ namespace vesk_testing {
 bool real_components_required();
 
 }  // namespace vesk_testing
+
+// In a GoogleTest body or SetUp: ends the test when `started` (an expected holding a component or
+// why it could not start) holds no component: failed where real components are required, else
+// skipped.
+#define VESK_END_TEST_WITHOUT(started)                                            \
+  if (!(started)) {                                                               \
+    if (::vesk_testing::real_components_required()) FAIL() << (started).error();  \
+    GTEST_SKIP() << (started).error();                                            \
+  }

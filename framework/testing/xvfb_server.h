@@ -4,7 +4,7 @@
 // selection and service tests start one each.
 //
 //   auto xvfb = vesk_testing::XvfbServer::start();
-//   if (!xvfb) { if (vesk_testing::real_components_required()) FAIL() << xvfb.error(); GTEST_SKIP() << xvfb.error(); }
+//   VESK_END_TEST_WITHOUT(xvfb);
 //   Display* d = XOpenDisplay((*xvfb)->display().c_str());
 #include <sys/types.h>
 

@@ -28,10 +28,7 @@ class X11DesktopTest : public testing::Test {
  protected:
   void SetUp() override {
     auto started = vesk_testing::XvfbServer::start();
-    if (!started) {
-      if (vesk_testing::real_components_required()) FAIL() << started.error();
-      GTEST_SKIP() << started.error();
-    }
+    VESK_END_TEST_WITHOUT(started);
     xvfb_ = std::move(*started);
     other_.reset(XOpenDisplay(xvfb_->display().c_str()));
     ASSERT_TRUE(other_);

@@ -136,15 +136,9 @@ class Openbox {
 
 TEST(GtkInsertion, TextArrivesPasswordsAreRefusedAndTheClipboardSurvives) {
   auto xvfb = vesk_testing::XvfbServer::start();
-  if (!xvfb) {
-    if (vesk_testing::real_components_required()) FAIL() << xvfb.error();
-    GTEST_SKIP() << xvfb.error();
-  }
+  VESK_END_TEST_WITHOUT(xvfb);
   auto bus = vesk_testing::DbusSession::start();
-  if (!bus) {
-    if (vesk_testing::real_components_required()) FAIL() << bus.error();
-    GTEST_SKIP() << bus.error();
-  }
+  VESK_END_TEST_WITHOUT(bus);
   ASSERT_TRUE(std::filesystem::exists(helper_path()));
   vesk_testing::ScopedSessionBus scoped((*bus)->address());
   // The accessibility bus starts on demand; toolkits register with it once it says it is enabled.

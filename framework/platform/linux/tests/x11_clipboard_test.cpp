@@ -126,10 +126,7 @@ class X11ClipboardTest : public testing::Test {
  protected:
   void SetUp() override {
     auto started = vesk_testing::XvfbServer::start();
-    if (!started) {
-      if (vesk_testing::real_components_required()) FAIL() << started.error();
-      GTEST_SKIP() << started.error();
-    }
+    VESK_END_TEST_WITHOUT(started);
     xvfb_ = std::move(*started);
     clipboard_ = X11Clipboard::open(display(), {.request_limit = 2s, .handover_limit = 5s});
     ASSERT_TRUE(clipboard_->available());

@@ -46,11 +46,8 @@ std::optional<ListenerEvent> next_report(GlobalShortcuts& shortcuts, std::vector
 // Starts Xvfb into `var`, or ends the test: failed when real components are required (CI), else
 // skipped.
 #define START_XVFB_OR_END_TEST(var)                                                  \
-  auto started_##var = vesk_testing::XvfbServer::start();                           \
-  if (!started_##var) {                                                              \
-    if (vesk_testing::real_components_required()) FAIL() << started_##var.error();   \
-    GTEST_SKIP() << started_##var.error();                                           \
-  }                                                                                  \
+  auto started_##var = vesk_testing::XvfbServer::start(); \
+  VESK_END_TEST_WITHOUT(started_##var)                    \
   var = std::move(*started_##var)
 
 // One X server with a focused window of a second client and a third client that types.
