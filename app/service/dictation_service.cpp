@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
@@ -127,6 +128,11 @@ DictationService::~DictationService() {
   insertion_port.reset();
   clipboard.reset();
   inserter.reset();
+  recording.reset();
+  keyboard.reset();
+  activity_token.reset();
+  sounds.reset();
+  ducker.reset();
   microphone.backend.reset();
   login_item.reset();
   keys.reset();
@@ -194,7 +200,9 @@ std::expected<std::unique_ptr<DictationService>, std::string> open_service(Servi
   service->microphone.pre_roll = start.host->attached() ? ATTACHED_PRE_ROLL : std::chrono::milliseconds{0};
 
   service->inserter = start.ports.inserter;
-  service->insertion_port = std::make_shared<murmel::PlatformInsertionPort>(start.ports.inserter);
+  service->insertion_port = std::make_shared<murmel::PlatformInsertionPort>(start.ports.inserter, service->inserter_lock);
+  service->ducker = std::move(start.ports.ducker);
+  if (start.ports.sounds) service->sounds = std::move(start.ports.sounds);
   service->clipboard = std::make_shared<murmel::PlatformClipboardPort>(start.ports.clipboard);
 
   // A client that cannot be built leaves its record absent for the run; nothing is reported.
@@ -221,6 +229,8 @@ std::expected<std::unique_ptr<DictationService>, std::string> open_service(Servi
   service->inbox = std::move(start.inbox);
   service->shortcuts = std::move(start.shortcuts);
   service->relay = std::move(start.relay);
+  service->clock = start.clock;
+  service->sleep = start.sleep ? std::move(start.sleep) : [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
 
   // A stored sign-in is refreshed on the loop's first pass, before the bearer token is needed.
   if (service->keys && service->keys->get(SecretKind::AccountRefresh)) service->token_refresh_at = now;

@@ -6,10 +6,17 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/service/host_control.h"
+#include "app/service/interaction_sounds.h"
+#include "app/service/keyboard/shortcut_session.h"
+#include "app/service/keyboard_session.h"
+#include "app/service/live_recording.h"
+#include "app/service/microphone_owner.h"
 #include "app/service/service_event.h"
 #include "app/service/service_ports.h"
 #include "app/state/shared_ui_state.h"
@@ -18,7 +25,10 @@
 #include "core/engine/delivery.h"
 #include "core/engine/engine.h"
 #include "core/history/journal.h"
+#include "core/learn/pending_learn.h"
 #include "core/speech/token_cell.h"
+#include "framework/base/clock.h"
+#include "framework/platform/audio_ducker.h"
 #include "framework/runtime/runtime.h"
 
 namespace murmel_app {
@@ -36,16 +46,6 @@ inline constexpr std::string_view SIMPLER_SPEECH_MODE = "running a simpler speec
 using EngineEventRelay = std::function<std::optional<EngineUpdate>(murmel::EngineEvent)>;
 // The conversions known so far: the start-up recovery's notice.
 std::optional<EngineUpdate> relay_engine_event(murmel::EngineEvent event);
-
-// The microphone as the service holds it: the backend, unprepared until a dictation needs it.
-struct MicrophoneOwner {
-  std::optional<std::string> device;
-  std::chrono::steady_clock::time_point last_use;
-  std::unique_ptr<vesk_audio::CaptureBackend> backend;
-  std::chrono::milliseconds pre_roll{0};
-  bool open = false;
-  bool capturing = false;
-};
 
 // The label of a new engine: wall-clock nanoseconds since the epoch (0 before it) then the process
 // id, both lowercase hex without leading zeros or separator.
@@ -65,7 +65,42 @@ struct DictationService {
   std::shared_ptr<murmel::PlatformInsertionPort> insertion_port;
   std::shared_ptr<murmel::PlatformClipboardPort> clipboard;
   std::shared_ptr<vesk_platform::TextInserter> inserter;
+  // Held for every use of the inserter: the engine's insertions through `insertion_port` and the
+  // service's own reads of the selection, the focus and the field.
+  std::shared_ptr<std::mutex> inserter_lock = std::make_shared<std::mutex>();
   MicrophoneOwner microphone;
+  std::unique_ptr<vesk_platform::AudioDucker> ducker;  // null: other audio is never lowered
+  std::unique_ptr<InteractionSoundPlayer> sounds = std::make_unique<SilentSoundPlayer>();
+
+  // The dictation in progress and the keyboard client's session.
+  std::optional<LiveRecording> recording;
+  std::optional<KeyboardSession> keyboard;
+  bool active = false;
+  std::optional<std::int64_t> current_utterance;
+  std::optional<std::string> target_app;  // focused when the current dictation started
+  ChordTable chords;
+  ShortcutSession shortcut_session;
+  std::size_t translate_index = 0;
+  std::vector<std::uint8_t> asked_permissions;
+  std::vector<SpeechServiceKind> notified_services;
+  std::optional<murmel::PendingLearn> learn_candidate;
+  std::unique_ptr<ActivityToken> activity_token;
+
+  // Timed duties of the loop, on `clock`'s monotonic time.
+  std::optional<std::chrono::steady_clock::time_point> overlay_clear_at;
+  std::optional<std::chrono::steady_clock::time_point> overlay_hide_at;
+  std::optional<std::chrono::steady_clock::time_point> sound_stop_at;
+  std::optional<std::chrono::steady_clock::time_point> mic_test_until;
+
+  // Account tasks. `account_generation` moves at every sign-in and sign-out; a result of an
+  // older generation is dropped.
+  std::uint64_t sign_in_attempt = 0;
+  std::uint64_t account_generation = 0;
+  std::optional<vesk_runtime::JoinHandle<void>> sign_in_task;
+  bool password_sign_in = false;
+  std::optional<std::string> pending_sign_in_url;
+  bool refresh_in_flight = false;
+  std::optional<std::chrono::steady_clock::time_point> account_info_at;
   std::shared_ptr<const murmel::OAuthClient> oauth_client;
   std::shared_ptr<const murmel::AccountApi> account_api;
   murmel::SharedTokenCell token = murmel::make_token_cell();
@@ -85,6 +120,9 @@ struct DictationService {
   ShortcutSender shortcuts;
   EngineEventRelay relay = relay_engine_event;
   std::function<void(std::string_view)> log;
+  std::shared_ptr<const vesk::Clock> clock = vesk::system_clock();
+  // The short waits of the drains; tests pass one that moves their clock instead.
+  std::function<void(std::chrono::milliseconds)> sleep;
 };
 
 struct ServiceStart {
@@ -100,6 +138,7 @@ struct ServiceStart {
   // Seams for tests; the defaults are the real ones.
   EngineEventRelay relay = relay_engine_event;
   std::shared_ptr<const vesk::Clock> clock = vesk::system_clock();
+  std::function<void(std::chrono::milliseconds)> sleep;  // default: the thread sleeps
 };
 
 // Builds the service, or says in one line why it cannot run.

@@ -11,12 +11,14 @@
 
 #include "app/secrets/key_store.h"
 #include "app/service/activity.h"
+#include "app/service/interaction_sounds.h"
 #include "app/service/speech_services.h"
 #include "app/service/url_opener.h"
 #include "core/engine/speech_services.h"
 #include "core/settings/settings.h"
 #include "framework/audio/capture/capture_backend.h"
 #include "framework/base/channel.h"
+#include "framework/platform/audio_ducker.h"
 #include "framework/platform/clipboard.h"
 #include "framework/platform/login_item.h"
 #include "framework/platform/permission_probe.h"
@@ -45,6 +47,8 @@ struct ServicePorts {
   std::unique_ptr<UrlOpener> opener;
   SpeechServiceFactory speech_services = make_speech_services;
   std::shared_ptr<HostActivity> activity;
+  std::unique_ptr<vesk_platform::AudioDucker> ducker;  // null: other audio is never lowered
+  std::unique_ptr<InteractionSoundPlayer> sounds;      // null: no sounds
 };
 
 struct ServicePaths {

@@ -15,7 +15,7 @@ InsertError to_insert_error(const vesk_platform::InsertionError& error) {
 std::expected<void, InsertError> PlatformInsertionPort::insert_text(std::string_view text) {
   std::expected<vesk_platform::InsertionOutcome, vesk_platform::InsertionError> outcome;
   {
-    std::lock_guard lock(inserter_mutex_);
+    std::lock_guard lock(*inserter_lock_);
     outcome = inserter_->insert(text);
   }
   if (!outcome) return std::unexpected(to_insert_error(outcome.error()));

@@ -42,8 +42,10 @@ InsertError to_insert_error(const vesk_platform::InsertionError& error);
 
 class PlatformInsertionPort final : public InsertionPort {
  public:
-  explicit PlatformInsertionPort(std::shared_ptr<vesk_platform::TextInserter> inserter)
-      : inserter_(std::move(inserter)) {}
+  // `lock` is held for every insertion; whoever else uses the inserter holds it too.
+  explicit PlatformInsertionPort(std::shared_ptr<vesk_platform::TextInserter> inserter,
+                                 std::shared_ptr<std::mutex> lock = std::make_shared<std::mutex>())
+      : inserter_lock_(std::move(lock)), inserter_(std::move(inserter)) {}
 
   std::expected<void, InsertError> insert_text(std::string_view text) override;
 
@@ -52,7 +54,7 @@ class PlatformInsertionPort final : public InsertionPort {
   std::uint8_t take_confirmation();
 
  private:
-  std::mutex inserter_mutex_;
+  std::shared_ptr<std::mutex> inserter_lock_;
   std::shared_ptr<vesk_platform::TextInserter> inserter_;
   mutable std::mutex last_mutex_;
   LastInsertion last_;

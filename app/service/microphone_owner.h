@@ -1,0 +1,42 @@
+#pragma once
+// The microphone as the service holds it: the capture backend, prepared ahead of use so that a
+// dictation starts at once, kept warm for a while after use and then closed.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/audio/capture/capture_backend.h"
+
+namespace murmel_app {
+
+struct MicrophoneOwner {
+  std::optional<std::string> device;  // none: the system default
+  std::chrono::steady_clock::time_point last_use;  // the last stop or prepare
+  std::unique_ptr<vesk_audio::CaptureBackend> backend;
+  std::chrono::milliseconds pre_roll{0};
+  bool open = false;       // prepared and held
+  bool capturing = false;  // streaming
+};
+
+// What a drain saw, in arrival order.
+enum class PumpStatus : std::uint8_t { Stopped = 0, SilentStart = 1, Lost = 2 };
+
+// Opens the device (16 kHz mono, 320-frame blocks, a 2 s ring, the owner's pre-roll).
+std::expected<void, vesk_audio::CaptureError> prepare_microphone(MicrophoneOwner& microphone,
+                                                                 std::chrono::steady_clock::time_point now);
+// Starts streaming, preparing first when nothing is prepared.
+std::expected<void, vesk_audio::CaptureError> start_microphone(MicrophoneOwner& microphone,
+                                                               std::chrono::steady_clock::time_point now);
+// Appends what the backend captured to `sink`; the status codes in arrival order.
+std::vector<PumpStatus> pump_microphone(MicrophoneOwner& microphone, std::vector<float>& sink);
+void stop_microphone(MicrophoneOwner& microphone, std::chrono::steady_clock::time_point now);
+void close_microphone(MicrophoneOwner& microphone);
+// last use + `warm` while open and not capturing.
+std::optional<std::chrono::steady_clock::time_point> microphone_idle_deadline(const MicrophoneOwner& microphone,
+                                                                              std::chrono::seconds warm);
+
+}  // namespace murmel_app
