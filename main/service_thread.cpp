@@ -11,6 +11,7 @@
 #include "framework/audio/device/in_process_host.h"
 #include "framework/platform/in_process_clipboard.h"
 #include "framework/platform/in_process_inserter.h"
+#include "framework/platform/in_process_volume_control.h"
 #include "framework/platform/linux/secret_service_store.h"
 
 namespace murmel_main {
@@ -49,6 +50,12 @@ ServicePlatform default_service_platform() {
                                                                PermissionState::NotDetermined);
   };
   platform.opener = [] { return std::make_unique<murmel_app::RecordingOpener>(); };
+  // Output devices held in memory: ducking changes nothing outside the process.
+  platform.ducker = [] {
+    auto table = std::make_shared<vesk_platform::DuckTable>(std::make_shared<vesk_platform::InProcessVolumeControl>());
+    return vesk_platform::make_audio_ducker(std::move(table), std::nullopt);
+  };
+  platform.sounds = [] { return std::make_unique<murmel_app::SilentSoundPlayer>(); };
   return platform;
 }
 
@@ -79,6 +86,8 @@ void dictation_service_thread(ServiceThreadStart start) {
   service.ports.keys.emplace(murmel_app::load_secrets(platform.secret_store(), log));
   service.ports.permissions = platform.permissions();
   service.ports.opener = platform.opener();
+  if (platform.ducker) service.ports.ducker = platform.ducker();
+  if (platform.sounds) service.ports.sounds = platform.sounds();
   service.ports.speech_services = platform.speech_services;
   service.ports.activity = murmel_app::ActivityCounter::create();
   const murmel_app::ServiceEndpoints endpoints = murmel_app::read_service_endpoints(log);

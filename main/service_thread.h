@@ -41,6 +41,8 @@ struct ServicePlatform {
   std::function<std::unique_ptr<vesk_platform::SecretStore>()> secret_store;
   std::function<std::unique_ptr<vesk_platform::PermissionProbes>()> permissions;
   std::function<std::unique_ptr<murmel_app::UrlOpener>()> opener;
+  std::function<std::unique_ptr<vesk_platform::AudioDucker>()> ducker;
+  std::function<std::unique_ptr<murmel_app::InteractionSoundPlayer>()> sounds;
   murmel_app::SpeechServiceFactory speech_services = murmel_app::make_speech_services;
 };
 

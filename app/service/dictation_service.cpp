@@ -96,9 +96,7 @@ void recover_unfinished_rows(DictationService& service) {
 }  // namespace
 
 vesk_runtime::RuntimeConfig engine_runtime_config() {
-  // When the runtime gains its pool for blocking work, its limit (512 threads beyond the
-  // workers) belongs here too.
-  return vesk_runtime::RuntimeConfig{.worker_threads = 2, .thread_name = "murmel-engine"};
+  return vesk_runtime::RuntimeConfig{.worker_threads = 2, .thread_name = "murmel-engine", .max_blocking_threads = 512};
 }
 
 std::optional<EngineUpdate> relay_engine_event(murmel::EngineEvent event) {

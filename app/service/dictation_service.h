@@ -33,8 +33,8 @@
 
 namespace murmel_app {
 
-// The engine runtime's settings: two workers named "murmel-engine"; no variable changes them.
-// The runtime's pool for blocking work comes with its own settings once the runtime has one.
+// The engine runtime's settings: two workers named "murmel-engine" and at most 512 threads for
+// blocking work beyond them; no variable changes them.
 vesk_runtime::RuntimeConfig engine_runtime_config();
 
 inline constexpr std::chrono::milliseconds ATTACHED_PRE_ROLL{300};
