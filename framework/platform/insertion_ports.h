@@ -43,8 +43,7 @@ class AccessibleElement {
   virtual std::optional<std::string> string_for_range(Utf16Range range) = 0;
   // The element's whole text.
   virtual std::optional<std::string> value() = 0;
-  // The title of the element's window: nothing when the element names no window, the empty text
-  // when the window has no readable title.
+  // The title of the element's window; nothing or empty when it names none.
   virtual std::optional<std::string> window_title() = 0;
 };
 

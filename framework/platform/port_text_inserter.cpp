@@ -325,7 +325,8 @@ std::expected<FieldContext, InsertionError> PortTextInserter::read_field_context
   out.target = checked->target;
   auto element = ports_.accessibility->focused_element();
   std::optional<std::string> title = element ? (*element)->window_title() : std::nullopt;
-  if (!title) title = ports_.workspace->active_window_title();
+  // Toolkits leave some frames unnamed while the window manager still shows a title.
+  if (!title || title->empty()) title = ports_.workspace->active_window_title();
   if (title && !title->empty()) out.window_title = std::move(title);
   if (element) read_texts(**element, request, out);
   return out;
