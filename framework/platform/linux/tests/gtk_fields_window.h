@@ -79,7 +79,7 @@ class Fields {
   std::string last_;
 };
 
-// A private X server and session bus (this process's for the session's life) with the
+// A private X server and session bus (this process's while the session lives) with the
 // accessibility bus switched on, which toolkits wait for before they register.
 struct AccessibleSession {
   std::unique_ptr<vesk_testing::XvfbServer> xvfb;
@@ -103,6 +103,14 @@ inline std::expected<AccessibleSession, std::string> start_accessible_session() 
     return std::unexpected("the accessibility bus could not be switched on");
   }
   return session;
+}
+
+// The session of every test in this process, started by the first: AT-SPI's client library keeps
+// the accessibility bus it first reached for the life of the process.
+inline std::expected<AccessibleSession*, std::string> shared_accessible_session() {
+  static std::expected<AccessibleSession, std::string> session = start_accessible_session();
+  if (!session) return std::unexpected(session.error());
+  return &*session;
 }
 
 }  // namespace vesk_platform
