@@ -132,20 +132,12 @@ TEST(FieldContext, TheTitleIsTheElementsWindowElseTheWindowInFront) {
 }
 
 TEST(FieldContext, RefusedFieldsAreNotRead) {
-  struct Refusal {
-    const char* name;
-    std::function<void(InProcessDesktop&)> arrange;
-    E expected;
-  };
-  const std::vector<Refusal> cases = {
-      {"password field", [](InProcessDesktop& d) { d.element->secure = true; }, E{E::SecureField{kNotes}}},
-      {"secure entry", [](InProcessDesktop& d) { d.secure_entry = true; }, E{E::SecureEventInput{}}},
-      {"undetermined",
-       [](InProcessDesktop& d) { d.focused_failure = StepFailure{std::string("the application exposes no focused accessibility element")}; },
-       E{E::SecureStateUnknown{kNotes}}},
-      {"untrusted", [](InProcessDesktop& d) { d.trusted_ = false; }, E{E::PermissionMissing{Permission::Accessibility}}},
-      {"nothing in front", [](InProcessDesktop& d) { d.front.reset(); }, E{E::NoFocus{}}},
-  };
+  std::vector<Refusal> cases = refusals();
+  cases.push_back({"undetermined",
+                   [](InProcessDesktop& d) {
+                     d.focused_failure = StepFailure{std::string("the application exposes no focused accessibility element")};
+                   },
+                   E{E::SecureStateUnknown{kNotes}}});
   for (const auto& c : cases) {
     Desk d;
     d.desktop->element->set_text("secret");

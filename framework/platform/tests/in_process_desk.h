@@ -1,7 +1,9 @@
 #pragma once
 // The desktop inserter over in-process ports: an application in front with one focused element,
 // the user's own text on the clipboard, and the request log of the clipboard's readers.
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "framework/platform/in_process_clipboard.h"
 #include "framework/platform/in_process_desktop.h"
@@ -42,5 +44,24 @@ struct Desk {
 };
 
 const FocusTarget kNotes{"org.example.Notes", "Notes", static_cast<std::int32_t>(kTargetPid)};
+
+// A desktop in which the focused field must be neither typed into nor read, and the error it gives.
+struct Refusal {
+  const char* name;
+  std::function<void(InProcessDesktop&)> arrange;
+  InsertionError expected;
+};
+
+inline std::vector<Refusal> refusals() {
+  using E = InsertionError;
+  return {
+      {"password field", [](InProcessDesktop& d) { d.element->secure = true; }, E{E::SecureField{kNotes}}},
+      {"secure entry", [](InProcessDesktop& d) { d.secure_entry = true; }, E{E::SecureEventInput{}}},
+      {"untrusted", [](InProcessDesktop& d) { d.trusted_ = false; }, E{E::PermissionMissing{Permission::Accessibility}}},
+      {"nothing in front", [](InProcessDesktop& d) { d.front.reset(); }, E{E::NoFocus{}}},
+      {"no display", [](InProcessDesktop& d) { d.session_error = E{E::Unavailable{SessionKind::NoDisplay}}; },
+       E{E::Unavailable{SessionKind::NoDisplay}}},
+  };
+}
 
 }  // namespace vesk_platform

@@ -26,20 +26,7 @@ TEST(PortTextInserter, EmptyTextIsRefusedBeforeAnythingIsProbed) {
 }
 
 TEST(PortTextInserter, RefusalsLeaveTheClipboardAndTheFieldAlone) {
-  using E = InsertionError;
-  struct Case {
-    const char* name;
-    std::function<void(InProcessDesktop&)> arrange;
-    E expected;
-  };
-  const std::vector<Case> cases = {
-      {"password field", [](InProcessDesktop& d) { d.element->secure = true; }, E{E::SecureField{kNotes}}},
-      {"secure entry", [](InProcessDesktop& d) { d.secure_entry = true; }, E{E::SecureEventInput{}}},
-      {"untrusted", [](InProcessDesktop& d) { d.trusted_ = false; }, E{E::PermissionMissing{Permission::Accessibility}}},
-      {"nothing in front", [](InProcessDesktop& d) { d.front.reset(); }, E{E::NoFocus{}}},
-      {"no display", [](InProcessDesktop& d) { d.session_error = E{E::Unavailable{SessionKind::NoDisplay}}; },
-       E{E::Unavailable{SessionKind::NoDisplay}}},
-  };
+  const std::vector<Refusal> cases = refusals();
   for (const auto& c : cases) {
     Desk d;
     c.arrange(*d.desktop);

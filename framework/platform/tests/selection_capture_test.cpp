@@ -140,16 +140,8 @@ TEST(SelectionCapture, ReasonsOfEachStrategyAreKeptInOrder) {
 }
 
 TEST(SelectionCapture, ErrorsEndTheCaptureBeforeAnythingIsCopied) {
-  struct Case {
-    const char* name;
-    std::function<void(InProcessDesktop&)> arrange;
-    E expected;
-  };
-  const std::vector<Case> cases = {
-      {"password field", [](InProcessDesktop& d) { d.element->secure = true; }, E{E::SecureField{kNotes}}},
-      {"secure entry", [](InProcessDesktop& d) { d.secure_entry = true; }, E{E::SecureEventInput{}}},
-      {"untrusted", [](InProcessDesktop& d) { d.trusted_ = false; }, E{E::PermissionMissing{Permission::Accessibility}}},
-      {"nothing in front", [](InProcessDesktop& d) { d.front.reset(); }, E{E::NoFocus{}}},
+  std::vector<Refusal> cases = refusals();
+  cases.insert(cases.end(), {
       {"modifiers held", [](InProcessDesktop& d) { d.modifiers = true; }, E{E::ModifiersHeld{}}},
       {"focus moved while waiting",
        [](InProcessDesktop& d) {
@@ -160,7 +152,7 @@ TEST(SelectionCapture, ErrorsEndTheCaptureBeforeAnythingIsCopied) {
          };
        },
        E{E::FocusMoved{}}},
-  };
+  });
   for (const auto& c : cases) {
     Desk d;
     hide_selected_text(d);

@@ -13,6 +13,9 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "framework/platform/linux/x11_clipboard.h"
 #include "framework/testing/dbus_session.h"
 #include "framework/testing/xvfb_server.h"
 
@@ -112,5 +115,24 @@ inline std::expected<AccessibleSession*, std::string> shared_accessible_session(
   if (!session) return std::unexpected(session.error());
   return &*session;
 }
+
+// A test on the shared session, with the GTK window at hand and a clipboard on its display.
+class GtkFieldsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto started = shared_accessible_session();
+    VESK_END_TEST_WITHOUT(started);
+    ASSERT_TRUE(std::filesystem::exists(helper_path()));
+    session_ = *started;
+    clipboard_ = X11Clipboard::open(display());
+    ASSERT_TRUE(clipboard_->available());
+  }
+
+  const std::string& display() const { return session_->display(); }
+  const std::string& bus_address() const { return session_->bus_address(); }
+
+  AccessibleSession* session_ = nullptr;
+  std::shared_ptr<X11Clipboard> clipboard_;
+};
 
 }  // namespace vesk_platform

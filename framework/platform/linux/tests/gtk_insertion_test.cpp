@@ -72,16 +72,14 @@ class Openbox {
   pid_t pid_ = -1;
 };
 
-TEST(GtkInsertion, TextArrivesPasswordsAreRefusedAndTheClipboardSurvives) {
-  auto session = shared_accessible_session();
-  VESK_END_TEST_WITHOUT(session);
-  ASSERT_TRUE(std::filesystem::exists(helper_path()));
-  const std::string display = (*session)->display();
-  auto clipboard = X11Clipboard::open(display);
-  ASSERT_TRUE(clipboard->available());
+using GtkInsertion = GtkFieldsTest;
+
+TEST_F(GtkInsertion, TextArrivesPasswordsAreRefusedAndTheClipboardSurvives) {
+  const std::string display = this->display();
+  auto clipboard = clipboard_;
   DesktopInserterOptions options;
   options.session.x11_display = display;
-  options.bus_address = (*session)->bus_address();
+  options.bus_address = bus_address();
   auto inserter_with = [&](std::vector<InsertionStrategy> strategies) {
     DesktopInserterOptions o = options;
     o.config.insert_strategies = std::move(strategies);
@@ -90,7 +88,7 @@ TEST(GtkInsertion, TextArrivesPasswordsAreRefusedAndTheClipboardSurvives) {
 
   auto scenarios = [&] {
     {
-      Fields fields(display, (*session)->bus_address(), "text", "now");
+      Fields fields(display, bus_address(), "text", "now");
       ASSERT_TRUE(fields.wait_for("ready")) << fields.last();
       auto outcome = inserter_with({InsertionStrategy::Accessibility})->insert("world \xF0\x9F\x98\x80");
       ASSERT_TRUE(outcome.has_value()) << to_string(outcome.error());
@@ -105,7 +103,7 @@ TEST(GtkInsertion, TextArrivesPasswordsAreRefusedAndTheClipboardSurvives) {
       bool arrives;
     };
     for (const PasteCase& c : {PasteCase{"now", true}, PasteCase{"late", true}, PasteCase{"never", false}}) {
-      Fields fields(display, (*session)->bus_address(), "text", c.paste);
+      Fields fields(display, bus_address(), "text", c.paste);
       ASSERT_TRUE(fields.wait_for("ready")) << fields.last();
       auto paste = inserter_with({InsertionStrategy::ClipboardPaste});
       std::string expected = "text:Hello ";
@@ -130,7 +128,7 @@ TEST(GtkInsertion, TextArrivesPasswordsAreRefusedAndTheClipboardSurvives) {
     }
     {
       ASSERT_TRUE(clipboard->write_text("the user's own").has_value());
-      Fields fields(display, (*session)->bus_address(), "password", "now");
+      Fields fields(display, bus_address(), "password", "now");
       ASSERT_TRUE(fields.wait_for("ready")) << fields.last();
       auto outcome = inserter_with({InsertionStrategy::Accessibility, InsertionStrategy::ClipboardPaste})->insert("world");
       ASSERT_FALSE(outcome.has_value());

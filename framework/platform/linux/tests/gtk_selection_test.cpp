@@ -33,19 +33,17 @@ class CountingKeyboard final : public KeyboardPort {
   std::shared_ptr<KeyboardPort> inner_;
 };
 
-TEST(GtkSelection, TheSelectionAndTheFieldAreReadAndAPasswordIsNot) {
-  auto session = shared_accessible_session();
-  VESK_END_TEST_WITHOUT(session);
-  ASSERT_TRUE(std::filesystem::exists(helper_path()));
-  const std::string display = (*session)->display();
-  auto clipboard = X11Clipboard::open(display);
-  ASSERT_TRUE(clipboard->available());
+using GtkSelection = GtkFieldsTest;
+
+TEST_F(GtkSelection, TheSelectionAndTheFieldAreReadAndAPasswordIsNot) {
+  const std::string display = this->display();
+  auto clipboard = clipboard_;
   DesktopSession desktop_session;
   desktop_session.x11_display = display;
   auto desktop = X11Desktop::open(desktop_session);
   DesktopProbeOptions probe;
   probe.session = desktop_session;
-  probe.bus_address = (*session)->bus_address();
+  probe.bus_address = bus_address();
   auto accessibility = std::make_shared<AtspiAccessibility>(desktop, probe);
   auto keyboard = std::make_shared<CountingKeyboard>(desktop);
   auto inserter_with = [&](std::vector<SelectionStrategy> strategies) {
@@ -59,7 +57,7 @@ TEST(GtkSelection, TheSelectionAndTheFieldAreReadAndAPasswordIsNot) {
   const std::string selected = "w\xF0\x9F\x98\x80rld";  // 5 characters, 6 UTF-16 units
 
   {
-    Fields fields(display, (*session)->bus_address(), "selected", "now");
+    Fields fields(display, bus_address(), "selected", "now");
     ASSERT_TRUE(fields.wait_for("ready")) << fields.last();
     ASSERT_TRUE(clipboard->write_text("the user's own").has_value());
     auto inserter = inserter_with({SelectionStrategy::Accessibility, SelectionStrategy::ClipboardCopy});
@@ -83,7 +81,7 @@ TEST(GtkSelection, TheSelectionAndTheFieldAreReadAndAPasswordIsNot) {
     EXPECT_EQ(clipboard->read_text(), "the user's own");
   }
   {
-    Fields fields(display, (*session)->bus_address(), "password", "now");
+    Fields fields(display, bus_address(), "password", "now");
     ASSERT_TRUE(fields.wait_for("ready")) << fields.last();
     ASSERT_TRUE(clipboard->write_text("the user's own").has_value());
     const long count = clipboard->pasteboard_change_count();
