@@ -128,6 +128,8 @@ DictationService::~DictationService() {
   clipboard.reset();
   inserter.reset();
   microphone.backend.reset();
+  ducker.reset();
+  sounds.reset();
   login_item.reset();
   keys.reset();
   permissions.reset();
@@ -193,6 +195,8 @@ std::expected<std::unique_ptr<DictationService>, std::string> open_service(Servi
   service->microphone.backend = std::move(start.ports.capture);
   service->microphone.pre_roll = start.host->attached() ? ATTACHED_PRE_ROLL : std::chrono::milliseconds{0};
 
+  service->ducker = std::move(start.ports.ducker);
+  service->sounds = std::move(start.ports.sounds);
   service->inserter = start.ports.inserter;
   service->insertion_port = std::make_shared<murmel::PlatformInsertionPort>(start.ports.inserter);
   service->clipboard = std::make_shared<murmel::PlatformClipboardPort>(start.ports.clipboard);

@@ -66,6 +66,8 @@ struct DictationService {
   std::shared_ptr<murmel::PlatformClipboardPort> clipboard;
   std::shared_ptr<vesk_platform::TextInserter> inserter;
   MicrophoneOwner microphone;
+  std::unique_ptr<vesk_platform::AudioDucker> ducker;
+  std::unique_ptr<SoundPlayer> sounds;
   std::shared_ptr<const murmel::OAuthClient> oauth_client;
   std::shared_ptr<const murmel::AccountApi> account_api;
   murmel::SharedTokenCell token = murmel::make_token_cell();
