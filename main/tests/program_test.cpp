@@ -35,6 +35,14 @@ struct ProgramRun {
   ::_exit(127);
 }
 
+// The line after which the program runs until it is asked to quit.
+bool started_up(std::string_view line) {
+  return line == "murmel: startup: dictation service running" ||
+         line.starts_with("murmel: startup: dictation service failed: ");
+}
+
+// Runs the program until it has started up, then asks it to quit with SIGTERM, and collects
+// everything it wrote to standard error until it ended.
 ProgramRun run_program(const std::vector<std::string>& environment) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return {};
@@ -47,9 +55,19 @@ ProgramRun run_program(const std::vector<std::string>& environment) {
   }
   ::close(pipe_fds[1]);
   std::string output;
+  std::size_t scanned = 0;
+  bool asked = false;
   char buffer[4096];
   ssize_t n;
-  while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(n));
+  while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
+    output.append(buffer, static_cast<std::size_t>(n));
+    for (std::size_t end; !asked && (end = output.find('\n', scanned)) != std::string::npos; scanned = end + 1) {
+      if (started_up(std::string_view(output).substr(scanned, end - scanned))) {
+        ::kill(pid, SIGTERM);
+        asked = true;
+      }
+    }
+  }
   ::close(pipe_fds[0]);
   ProgramRun run;
   int wait_status = 0;
@@ -58,6 +76,20 @@ ProgramRun run_program(const std::vector<std::string>& environment) {
   std::istringstream lines(output);
   for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
   return run;
+}
+
+// The lines of the start-up steps the main thread runs before any other thread exists: every
+// line up to the first one a thread wrote.
+std::vector<std::string> first_steps(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines) {
+    if (!line.starts_with("murmel: startup: ") || line.starts_with("murmel: startup: dictation service") ||
+        line.starts_with("murmel: startup: shortcut thread")) {
+      break;
+    }
+    out.push_back(line);
+  }
+  return out;
 }
 
 constexpr const char* kStartLine = "startup: murmel 0.1.1 (linux x86_64)";
@@ -80,7 +112,7 @@ TEST(Program, FirstRunWithoutSettingsFile) {
   const ProgramRun run = run_program({"HOME=" + home.path().string(), "LANG=zh_HK.UTF-8"});
   EXPECT_EQ(run.status, 0);
   const fs::path folder = home.path() / ".local/share/ai.murmel.app";
-  EXPECT_EQ(run.lines, echoed({kStartLine, "startup: data folder " + folder.string(),
+  EXPECT_EQ(first_steps(run.lines), echoed({kStartLine, "startup: data folder " + folder.string(),
                                "startup: settings loaded (first run: true)"}));
   EXPECT_TRUE(fs::is_directory(folder));
 }
@@ -94,7 +126,7 @@ TEST(Program, ReadableSettingsUnderXdgDataHome) {
   const ProgramRun run =
       run_program({"HOME=" + home.path().string(), "XDG_DATA_HOME=" + data.path().string(), "LANG=en_GB.UTF-8"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.lines, echoed({kStartLine, "startup: data folder " + folder.string(),
+  EXPECT_EQ(first_steps(run.lines), echoed({kStartLine, "startup: data folder " + folder.string(),
                                "startup: settings loaded (first run: false)"}));
   EXPECT_EQ(testing::read_file(folder / "settings.json"), "{\"version\": 7}");
 }
@@ -107,7 +139,7 @@ TEST(Program, UnreadableSettingsAreSetAside) {
   testing::write_file(folder / "settings.json", broken);
   const ProgramRun run = run_program({"HOME=" + home.path().string(), "LANG=zh_TW.UTF-8"});
   EXPECT_EQ(run.status, 0);
-  ASSERT_EQ(run.lines.size(), 4u);
+  ASSERT_EQ(first_steps(run.lines).size(), 4u);
   EXPECT_EQ(run.lines[0], echoed({kStartLine})[0]);
   EXPECT_TRUE(run.lines[2].starts_with("murmel: startup: settings could not be read (settings file is not valid: "))
       << run.lines[2];
@@ -123,11 +155,15 @@ TEST(Program, WithoutHomeUsesPrivateTemporaryFolder) {
   EXPECT_EQ(run.status, 0);
   const fs::path fallback = temp.path() / ("ai.murmel.app-" + std::to_string(::geteuid()));
   const std::string notice = "data folder unavailable (no home directory); using " + fallback.string() + " for now";
-  EXPECT_EQ(run.lines, echoed({kStartLine, "startup: " + notice, "startup: data folder " + fallback.string(),
+  EXPECT_EQ(first_steps(run.lines), echoed({kStartLine, "startup: " + notice, "startup: data folder " + fallback.string(),
                                "startup: settings loaded (first run: true)"}));
   EXPECT_TRUE(fs::is_directory(fallback));
   // No log folder anywhere: the temporary folder holds only the data folder.
-  std::vector<fs::path> entries(fs::directory_iterator(temp.path()), fs::directory_iterator{});
+  // The sound server's client library keeps a runtime folder of its own there ("pulse-...").
+  std::vector<fs::path> entries;
+  for (const auto& entry : fs::directory_iterator(temp.path())) {
+    if (!entry.path().filename().string().starts_with("pulse-")) entries.push_back(entry.path());
+  }
   EXPECT_EQ(entries, std::vector<fs::path>{fallback});
 }
 
@@ -175,8 +211,23 @@ TEST(Program, LogFileUnderTheStateFolder) {
 // How the standard streams of the program are set up before it starts.
 enum class Streams { Closed, StderrReaderGone };
 
-// Runs the program with `streams`; only its exit status can be seen.
-int run_program_with(Streams streams, const std::vector<std::string>& environment) {
+// Waits until the program's log file shows it has started up; false after a minute. The log file
+// is the only thing such a run can be watched through.
+bool wait_for_start_in_log(const fs::path& log_file) {
+  for (int i = 0; i < 3000; ++i) {
+    std::istringstream lines(fs::exists(log_file) ? testing::read_file(log_file) : std::string());
+    for (std::string line; std::getline(lines, line);) {
+      const auto space = line.find(' ');
+      if (space != std::string::npos && started_up("murmel: " + line.substr(space + 1))) return true;
+    }
+    ::usleep(20 * 1000);
+  }
+  return false;
+}
+
+// Runs the program with `streams` until it has started up, then asks it to quit with SIGTERM;
+// only its exit status can be seen.
+int run_program_with(Streams streams, const std::vector<std::string>& environment, const fs::path& log_file) {
   int pipe_fds[2] = {-1, -1};
   if (streams == Streams::StderrReaderGone && ::pipe(pipe_fds) != 0) return -1;
   const pid_t pid = ::fork();
@@ -195,6 +246,7 @@ int run_program_with(Streams streams, const std::vector<std::string>& environmen
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
   }
+  if (wait_for_start_in_log(log_file)) ::kill(pid, SIGTERM);
   int wait_status = 0;
   ::waitpid(pid, &wait_status, 0);
   if (WIFSIGNALED(wait_status)) return 1000 + WTERMSIG(wait_status);
@@ -211,7 +263,9 @@ TEST(Program, RunsWithClosedOrBrokenStandardStreams) {
     fs::create_directories(folder);
     const std::string settings = "{\"version\": 7}";
     testing::write_file(folder / "settings.json", settings);
-    EXPECT_EQ(run_program_with(streams, {"HOME=" + home.path().string(), "LANG=en_US.UTF-8"}), 0);
+    EXPECT_EQ(run_program_with(streams, {"HOME=" + home.path().string(), "LANG=en_US.UTF-8"},
+                               home.path() / ".local/state/Murmel/murmel.log"),
+              0);
     // No log line went into a file that took a standard stream's number.
     EXPECT_EQ(testing::read_file(folder / "settings.json"), settings);
     EXPECT_FALSE(fs::exists(folder / "settings.json.unreadable"));
@@ -293,7 +347,7 @@ TEST(Program, RestoresTheSinkAfterAKilledRun) {
 
     const ProgramRun run = run_program({"HOME=" + home.path().string(), "PULSE_SERVER=" + server.address()});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.lines, echoed({kStartLine, "startup: data folder " + folder.string(),
+    EXPECT_EQ(first_steps(run.lines), echoed({kStartLine, "startup: data folder " + folder.string(),
                                  "startup: settings loaded (first run: true)"}));
     EXPECT_EQ(sink_volume(server), 65536);
     EXPECT_FALSE(fs::exists(journal));
@@ -313,7 +367,7 @@ TEST(Program, LogsAnAudioRecoveryFailure) {
   const ProgramRun run = run_program(
       {"HOME=" + home.path().string(), "PULSE_SERVER=unix:" + (no_server.path() / "native").string()});
   EXPECT_EQ(run.status, 0);
-  ASSERT_EQ(run.lines.size(), 4u);
+  ASSERT_EQ(first_steps(run.lines).size(), 4u);
   EXPECT_TRUE(run.lines[3].starts_with("murmel: startup: other apps' audio could not be restored: 1 audio target(s) "
                                        "could not be restored: audio control failed for pulseaudio:null_sink: "
                                        "reading the volume failed: "))
