@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/testing/pulse_server.h"
+#include "main/tests/program_runner.h"
 #include "main/tests/temp_folder.h"
 
 namespace murmel_main {
@@ -20,63 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempFolder;
 
-struct ProgramRun {
-  int status = -1;
-  std::vector<std::string> lines;
-};
-
-// In a forked child: becomes the program with exactly `environment`.
-[[noreturn]] void exec_program(const std::vector<std::string>& environment) {
-  std::vector<char*> envp;
-  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-  envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(MURMEL_BINARY), nullptr};
-  ::execve(MURMEL_BINARY, argv, envp.data());
-  ::_exit(127);
-}
-
-// The line after which the program runs until it is asked to quit.
-bool started_up(std::string_view line) {
-  return line == "murmel: startup: dictation service running" ||
-         line.starts_with("murmel: startup: dictation service failed: ");
-}
-
-// Runs the program until it has started up, then asks it to quit with SIGTERM, and collects
-// everything it wrote to standard error until it ended.
-ProgramRun run_program(const std::vector<std::string>& environment) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(pipe_fds[1], 2);
-    ::close(pipe_fds[0]);
-    ::close(pipe_fds[1]);
-    exec_program(environment);
-  }
-  ::close(pipe_fds[1]);
-  std::string output;
-  std::size_t scanned = 0;
-  bool asked = false;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
-    output.append(buffer, static_cast<std::size_t>(n));
-    for (std::size_t end; !asked && (end = output.find('\n', scanned)) != std::string::npos; scanned = end + 1) {
-      if (started_up(std::string_view(output).substr(scanned, end - scanned))) {
-        ::kill(pid, SIGTERM);
-        asked = true;
-      }
-    }
-  }
-  ::close(pipe_fds[0]);
-  ProgramRun run;
-  int wait_status = 0;
-  ::waitpid(pid, &wait_status, 0);
-  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
-  return run;
-}
+using testing::echoed;
+using testing::ProgramRun;
+using testing::run_program;
+using testing::started_up;
 
 // The lines of the start-up steps the main thread runs before any other thread exists: every
 // line up to the first one a thread wrote.
@@ -93,13 +41,6 @@ std::vector<std::string> first_steps(const std::vector<std::string>& lines) {
 }
 
 constexpr const char* kStartLine = "startup: murmel 0.1.1 (linux x86_64)";
-
-// The lines as standard error carries them.
-std::vector<std::string> echoed(const std::vector<std::string>& lines) {
-  std::vector<std::string> out;
-  for (const std::string& line : lines) out.push_back("murmel: " + line);
-  return out;
-}
 
 unsigned mode_of(const fs::path& path) {
   struct stat info {};
@@ -240,7 +181,7 @@ int run_program_with(Streams streams, const std::vector<std::string>& environmen
       ::dup2(pipe_fds[1], 2);
       ::close(pipe_fds[1]);
     }
-    exec_program(environment);
+    testing::exec_program(environment);
   }
   if (pipe_fds[0] >= 0) {
     ::close(pipe_fds[0]);
