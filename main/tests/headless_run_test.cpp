@@ -105,6 +105,32 @@ TEST(HeadlessRun, DefaultChordsAreRefusedOnX11AndTheRunEndsWhenTheSystemAsks) {
   expect_logged(home, run.lines);
 }
 
+// The chords the README shows a Linux user reach X11.
+TEST(HeadlessRun, TheReadmesChordsRegisterOnX11) {
+  auto xvfb = vesk_testing::XvfbServer::start();
+  VESK_END_TEST_WITHOUT(xvfb);
+  Home home;
+  fs::create_directories(home.data_folder());
+  testing::write_file(home.data_folder() / "settings.json", R"({
+  "version": 7,
+  "shortcuts": {
+    "dictate": [{"keys": ["right_control"], "trigger": "hold"}],
+    "translate": [{"keys": ["right_control", "right_shift"], "trigger": "hold"}],
+    "ask": [],
+    "command": []
+  }
+})");
+  std::vector<std::string> environment = home.environment();
+  environment.push_back("DISPLAY=" + (*xvfb)->display());
+  // A bus that is not there, so that nothing launches one for the display.
+  environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (home.home.path() / "no-bus").string());
+  const ProgramRun run = run_program(environment, seen_all({"startup: dictation service running",
+                                                            "shortcuts: 2 registered, 0 refused"}));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(in_order(run.lines, echoed({"startup: settings loaded (first run: false)", "shortcuts: listener started",
+                                          "shortcuts: 2 registered, 0 refused", kHostLoopEnded})));
+}
+
 TEST(HeadlessRun, WithoutADisplayOrSessionBusTheRunGoesOnAndEndsOnSigint) {
   Home home;
   const std::string unavailable =
