@@ -46,7 +46,12 @@ class RecordingShortcuts final : public vesk_platform::GlobalShortcuts {
       : inner_(std::move(inner)), calls_(std::move(calls)) {}
 
   std::expected<ShortcutId, ShortcutError> register_shortcut(const vesk_input::Shortcut& shortcut) override {
-    calls_->add("register " + vesk_input::fmt_shortcut(shortcut));
+    const std::string text = vesk_input::fmt_shortcut(shortcut);
+    calls_->add("register " + text);
+    // As on X11, where Fn never arrives.
+    if (refuse_fn && text.find("Fn") != std::string::npos) {
+      return std::unexpected(ShortcutError{ShortcutError::Unsupported{vesk_input::ModifierKey::Fn}});
+    }
     return inner_->register_shortcut(shortcut);
   }
   std::expected<void, ShortcutError> unregister(ShortcutId id) override {
@@ -62,6 +67,8 @@ class RecordingShortcuts final : public vesk_platform::GlobalShortcuts {
     return events;
   }
   vesk::Waker waker() override { return inner_->waker(); }
+
+  bool refuse_fn = false;
 
   void fail(ShortcutError error) {
     {
@@ -104,6 +111,7 @@ struct Harness {
   std::vector<std::string> lines;
   int pauses = 0;
   std::function<void(std::string_view)> on_line;  // runs on the thread, after the line is kept
+  bool refuse_fn = false;                         // every listener refuses Fn, as X11's does
 
   std::thread thread;
 
@@ -121,6 +129,7 @@ struct Harness {
       if (!in_process) return std::unexpected(in_process.error());
       auto calls = std::make_shared<CallLog>();
       auto listener = std::make_unique<RecordingShortcuts>(std::move(in_process->shortcuts), calls);
+      listener->refuse_fn = refuse_fn;
       started.push_back({calls, in_process->keyboard, listener.get()});
       changed.notify_all();
       return listener;
@@ -254,6 +263,22 @@ TEST(ShortcutThread, ARegistrationPassCountsSharedChordsOnceAndNamesEveryRefusal
   h.finish();
   EXPECT_EQ(h.log(), (std::vector<std::string>{"shortcuts: listener started", "shortcuts: 2 registered, 2 refused",
                                                "shortcuts: 1 registered, 0 refused"}));
+}
+
+TEST(ShortcutThread, TheDefaultChordsAreRefusedWithTheListenersOwnTextWhereFnNeverArrives) {
+  Harness h;
+  h.outcomes = {std::nullopt};
+  h.refuse_fn = true;
+  h.shortcuts.first.send(murmel::Shortcuts::defaults());
+  h.run();
+  const auto registered = h.next_registration();
+  EXPECT_TRUE(registered.chords.empty());
+  const std::string unsupported = "Fn does not reach the OS on this platform; choose a shortcut without it";
+  EXPECT_EQ(registered.status_lines,
+            (std::vector<std::string>{"Fn: " + unsupported, "Fn + Left Shift: " + unsupported,
+                                      "Fn + Space: " + unsupported, "Fn + Space: " + unsupported}));
+  h.finish();
+  EXPECT_EQ(h.log(), (std::vector<std::string>{"shortcuts: listener started", "shortcuts: 0 registered, 4 refused"}));
 }
 
 TEST(ShortcutThread, AFailingListenerIsRestartedAtOnceAndTheCurrentChordsRegisteredAnew) {
