@@ -152,32 +152,23 @@ struct Harness {
     thread = std::thread([start = std::move(start)]() mutable { shortcut_listener_thread(std::move(start)); });
   }
 
-  ServiceEvent next_event() {
+  // The next message to the service, which the test expects to be a `Kind`.
+  template <class Kind>
+  Kind next() {
     auto event = inbox.second.recv();
     if (!event) {
       ADD_FAILURE() << "the inbox closed";
-      return ServiceEvent{ServiceEvent::Quit{}};
+      return Kind{};
     }
-    return std::move(*event);
-  }
-  ServiceEvent::ShortcutsRegistered next_registration() {
-    auto event = next_event();
-    auto* registered = std::get_if<ServiceEvent::ShortcutsRegistered>(&event.kind);
-    if (registered == nullptr) {
-      ADD_FAILURE() << "expected ShortcutsRegistered, got event " << event.kind.index();
-      return {};
+    auto* kind = std::get_if<Kind>(&event->kind);
+    if (kind == nullptr) {
+      ADD_FAILURE() << "another message to the service: " << event->kind.index();
+      return Kind{};
     }
-    return std::move(*registered);
+    return std::move(*kind);
   }
-  vesk_platform::ListenerEvent next_shortcut() {
-    auto event = next_event();
-    auto* shortcut = std::get_if<ServiceEvent::Shortcut>(&event.kind);
-    if (shortcut == nullptr) {
-      ADD_FAILURE() << "expected Shortcut, got event " << event.kind.index();
-      return ShortcutError::failed("none", "run");
-    }
-    return std::move(shortcut->event);
-  }
+  ServiceEvent::ShortcutsRegistered next_registration() { return next<ServiceEvent::ShortcutsRegistered>(); }
+  vesk_platform::ListenerEvent next_shortcut() { return next<ServiceEvent::Shortcut>().event; }
   Started wait_started(std::size_t count) {
     std::unique_lock lock(mutex);
     changed.wait(lock, [&] { return started.size() >= count; });
