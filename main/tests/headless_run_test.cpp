@@ -59,8 +59,9 @@ std::function<bool(const std::vector<std::string>&)> seen_all(std::vector<std::s
   };
 }
 
-// The log file holds the lines standard error carried, each after a time stamp.
-void expect_logged(const Home& home, const std::vector<std::string>& lines) {
+// The log file holds the lines standard error carried, each after a time stamp. Lines of two
+// threads written at the same moment may stand in either order in the two outputs.
+void expect_logged(const Home& home, std::vector<std::string> lines) {
   std::istringstream log(testing::read_file(home.log_file()));
   std::vector<std::string> logged;
   const std::regex stamped("[0-9]+\\.[0-9]{3} (.*)");
@@ -72,6 +73,8 @@ void expect_logged(const Home& home, const std::vector<std::string>& lines) {
     }
     logged.push_back("murmel: " + match[1].str());
   }
+  std::sort(logged.begin(), logged.end());
+  std::sort(lines.begin(), lines.end());
   EXPECT_EQ(logged, lines);
 }
 
