@@ -129,9 +129,9 @@ DictationService::~DictationService() {
   recording.reset();
   keyboard.reset();
   activity_token.reset();
-  sounds.reset();
-  ducker.reset();
   microphone.backend.reset();
+  ducker.reset();
+  sounds.reset();
   login_item.reset();
   keys.reset();
   permissions.reset();

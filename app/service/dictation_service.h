@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "app/service/host_control.h"
-#include "app/service/interaction_sounds.h"
 #include "app/service/keyboard/shortcut_session.h"
 #include "app/service/keyboard_session.h"
 #include "app/service/live_recording.h"
 #include "app/service/microphone_owner.h"
 #include "app/service/service_event.h"
 #include "app/service/service_ports.h"
+#include "app/sounds/sound_player.h"
 #include "app/state/shared_ui_state.h"
 #include "core/account/account_client.h"
 #include "core/dictation/engine_event.h"
@@ -70,7 +70,7 @@ struct DictationService {
   std::shared_ptr<std::mutex> inserter_lock = std::make_shared<std::mutex>();
   MicrophoneOwner microphone;
   std::unique_ptr<vesk_platform::AudioDucker> ducker;  // null: other audio is never lowered
-  std::unique_ptr<InteractionSoundPlayer> sounds = std::make_unique<SilentSoundPlayer>();
+  std::unique_ptr<SoundPlayer> sounds = std::make_unique<SilentSoundPlayer>();
 
   // The dictation in progress and the keyboard client's session.
   std::optional<LiveRecording> recording;

@@ -17,11 +17,11 @@
 
 namespace murmel_app {
 
-// Which list of the settings' shortcuts a chord belongs to; how it is held is the settings' own
-// trigger.
+// Which lists of the settings' shortcuts a chord serves, in the order they were met (one chord may
+// stand in several lists), and how it is held: the trigger of the first shortcut that registered it.
 enum class ShortcutList : std::uint8_t { Dictate, Translate, Ask, Command };
 struct ShortcutBinding {
-  ShortcutList list = ShortcutList::Dictate;
+  std::vector<ShortcutList> lists;
   murmel::Trigger mode = murmel::Trigger::Hold;
   bool operator==(const ShortcutBinding&) const = default;
 };
