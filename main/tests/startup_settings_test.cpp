@@ -82,11 +82,24 @@ TEST(StartupSettings, UnreadableFileIsSetAsideAndEnglishDefaultsUsed) {
     EXPECT_EQ(r.result.settings, Settings::for_locale("en-US"));
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(testing::read_file(temp.path() / "settings.json.unreadable"), content);
+    EXPECT_FALSE(r.result.unreadable_in_place);
     const std::string message =
         "settings could not be read (" + murmel::to_string(error.error()) + "); defaults are in use";
     EXPECT_EQ(r.notices, std::vector<std::string>{message});
     EXPECT_EQ(r.lines, (std::vector<std::string>{"startup: " + message, "startup: settings loaded (first run: false)"}));
   }
+}
+
+TEST(StartupSettings, AFileThatCannotBeSetAsideIsReportedAsStillInPlace) {
+  TempFolder temp;
+  const fs::path path = temp.path() / "settings.json";
+  testing::write_file(path, "{\"version\": 7,,}");
+  fs::create_directories(temp.path() / "settings.json.unreadable" / "inside");  // the rename cannot replace it
+  const StepRun r = run_step(temp.path(), std::nullopt);
+  EXPECT_TRUE(r.result.unreadable_in_place);
+  EXPECT_EQ(r.result.settings, Settings::for_locale("en-US"));
+  EXPECT_EQ(testing::read_file(path), "{\"version\": 7,,}");
+  EXPECT_EQ(r.notices.size(), 1u);
 }
 
 TEST(StartupSettings, FifoInPlaceOfFileIsSetAsideWithoutWaiting) {
