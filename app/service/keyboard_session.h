@@ -21,7 +21,6 @@
 namespace murmel_app {
 
 inline constexpr std::chrono::seconds KEYBOARD_LEASE_LENGTH{300};
-inline constexpr std::chrono::milliseconds KEYBOARD_POLL_INTERVAL{25};
 inline constexpr std::size_t KEYBOARD_SEEN_REQUESTS = 64;
 inline constexpr std::size_t KEYBOARD_MAX_KEYS = 255;
 inline constexpr std::size_t KEYBOARD_MAX_TEXT_BYTES = 256;
