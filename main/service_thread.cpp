@@ -102,6 +102,7 @@ void dictation_service_thread(ServiceThreadStart start) {
   service.paths = {start.data_folder / "settings.json", start.data_folder / "journal"};
   service.settings = std::move(start.settings);
   service.first_run = start.first_run;
+  service.unreadable_settings_in_place = start.unreadable_settings_in_place;
   service.host = start.host;
   service.shared = start.shared;
   service.inbox = std::move(start.sender);

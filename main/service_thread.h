@@ -75,6 +75,7 @@ struct ServiceThreadStart {
   std::shared_ptr<murmel_app::HostControl> host;
   std::shared_ptr<ServiceFinished> finished;
   bool first_run = false;
+  bool unreadable_settings_in_place = false;  // start-up could not set the unreadable file aside
   ServicePlatform platform = default_service_platform();
   ServiceLoop loop = wait_for_quit;
   std::function<void(std::string_view)> log;  // empty: the application's log

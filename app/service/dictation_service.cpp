@@ -47,17 +47,17 @@ boost::asio::awaitable<void> relay_engine_events(murmel::EngineEventReceiver eve
   }
 }
 
-std::string login_item_text(vesk_platform::LoginItemStatus status) {
-  // The windows show "Disabled" for an application that is not registered.
-  if (status == vesk_platform::LoginItemStatus::NotRegistered) return "Disabled";
-  return std::string(vesk_platform::to_string(status));
-}
-
 void publish_engine_status(state::SharedUiState& shared, std::optional<std::string> text) {
   shared.publish([&](state::UiState& state) { state.blocked = std::move(text); });
 }
 
 }  // namespace
+
+std::string login_item_text(vesk_platform::LoginItemStatus status) {
+  // The windows show "Disabled" for an application that is not registered.
+  if (status == vesk_platform::LoginItemStatus::NotRegistered) return "Disabled";
+  return std::string(vesk_platform::to_string(status));
+}
 
 void refresh_microphone_list(DictationService& service) {
   std::vector<vesk_audio::CaptureDeviceInfo> devices;
@@ -215,6 +215,7 @@ std::expected<std::unique_ptr<DictationService>, std::string> open_service(Servi
 
   service->settings = std::move(start.settings);
   service->settings_path = std::move(start.paths.settings_file);
+  service->unreadable_settings_in_place = start.unreadable_settings_in_place;
   service->api_base_url = murmel::without_trailing_slashes(start.ports.api_base_url);
   service->login_item = std::move(start.ports.login_item);
   service->keys = std::move(start.ports.keys);

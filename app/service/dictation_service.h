@@ -59,6 +59,8 @@ struct DictationService {
   std::optional<vesk_runtime::Runtime> runtime;
   murmel::Settings settings;
   std::filesystem::path settings_path;
+  // Start-up could neither read `settings_path` nor move it aside: the first save copies it aside.
+  bool unreadable_settings_in_place = false;
   std::shared_ptr<murmel::Journal> journal;
   std::shared_ptr<murmel::Engine> engine;
   std::uint8_t engine_state = 0;  // 2 built; otherwise why not (0: waiting for sign-in)
@@ -130,6 +132,7 @@ struct ServiceStart {
   ServicePaths paths;
   murmel::Settings settings;
   bool first_run = false;
+  bool unreadable_settings_in_place = false;  // see DictationService
   std::shared_ptr<HostControl> host;
   std::shared_ptr<state::SharedUiState> shared;
   ServiceSender inbox;
@@ -143,6 +146,9 @@ struct ServiceStart {
 
 // Builds the service, or says in one line why it cannot run.
 std::expected<std::unique_ptr<DictationService>, std::string> open_service(ServiceStart start);
+
+// The launch-at-login status as the windows show it ("Disabled" for an unregistered item).
+std::string login_item_text(vesk_platform::LoginItemStatus status);
 
 // The capture backend's input devices into the shared state (an empty list when listing fails).
 void refresh_microphone_list(DictationService& service);
