@@ -287,6 +287,12 @@ TEST(TokenRefresh, AStoredSignInIsRefreshedOnceAndTheAnswerDecides) {
     if (c.notice) {
       EXPECT_EQ(h.notices().front(), *c.notice);
     }
+    // The engine built for the restored sign-in reads its bearer from the cell the refresh filled,
+    // so the first dictation's requests carry the new token.
+    ASSERT_EQ(h.engine_access->has_value(), c.signed_in);
+    if (c.signed_in) {
+      EXPECT_EQ(murmel::current_bearer_token(*(*h.engine_access)->token_cell), c.bearer);
+    }
   }
 }
 

@@ -151,6 +151,8 @@ struct AccountHarness {
   std::shared_ptr<SwitchablePermissions> permissions = std::make_shared<SwitchablePermissions>();
   std::shared_ptr<RecordingOpener> opened = std::make_shared<RecordingOpener>();
   std::shared_ptr<std::atomic<int>> engine_builds = std::make_shared<std::atomic<int>>(0);
+  // What the last engine build was given to reach the speech services with (service thread only).
+  std::shared_ptr<std::optional<ServiceAccess>> engine_access = std::make_shared<std::optional<ServiceAccess>>();
   vesk_testing::LineRecorder log;
   std::unique_ptr<DictationService> service;
 
@@ -172,9 +174,11 @@ struct AccountHarness {
     start.ports.keys.emplace(std::make_unique<SharedSecretStore>(secrets), std::move(map));
     start.ports.permissions = std::make_unique<SwitchableProbes>(permissions);
     start.ports.opener = std::make_unique<DesktopRuleOpener>(opened);
-    start.ports.speech_services = [builds = engine_builds](const murmel::Settings&, const std::optional<ServiceAccess>&,
-                                                           const vesk_runtime::Handle&) {
+    start.ports.speech_services = [builds = engine_builds, access = engine_access](
+                                      const murmel::Settings&, const std::optional<ServiceAccess>& given,
+                                      const vesk_runtime::Handle&) {
       ++*builds;
+      *access = given;
       return std::optional<murmel::SpeechServices>(murmel::SpeechServices{});
     };
     start.ports.activity = ActivityCounter::create();
