@@ -17,6 +17,7 @@
 
 #include "app/secrets/keychain_item.h"
 #include "app/service/dictation_service.h"
+#include "core/account/tests/account_test_support.h"
 #include "framework/loopback/http_server.h"
 #include "framework/platform/in_process_clipboard.h"
 #include "framework/platform/in_process_inserter.h"
@@ -27,13 +28,7 @@
 
 namespace murmel_app::testing {
 
-inline vesk_loopback::HttpReply json_reply(unsigned status, std::string body) {
-  vesk_loopback::HttpReply reply;
-  reply.status = status;
-  reply.headers = {{"Content-Type", "application/json"}};
-  reply.body = std::move(body);
-  return reply;
-}
+using murmel::testing::json_reply;
 
 // Answers "METHOD /path" (the query left aside) from a table the test may change at any time; anything else is 404.
 class AccountPeer {
