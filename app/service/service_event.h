@@ -75,6 +75,8 @@ struct ServiceEvent {
   struct DeleteAccount {};
   struct AccountReport {
     murmel::AccountUpdate update;
+    // The account generation the reporting task was started in.
+    std::uint64_t generation = 0;
   };
   struct ShareWeek {};
   struct SearchHistory {
@@ -113,7 +115,8 @@ inline std::pair<ServiceSender, ServiceInbox> service_inbox() { return vesk::unb
 // Sends `event` to the service; when the inbox is gone the event is dropped without a word.
 void send_service_event(const ServiceSender& inbox, ServiceEvent event);
 
-// What the account tasks report through: each update goes to the inbox as an AccountReport.
-murmel::AccountReporter account_reporter(ServiceSender inbox);
+// What the account tasks report through: each update goes to the inbox as an AccountReport of
+// `generation`.
+murmel::AccountReporter account_reporter(ServiceSender inbox, std::uint64_t generation = 0);
 
 }  // namespace murmel_app
