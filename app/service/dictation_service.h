@@ -44,7 +44,7 @@ inline constexpr std::string_view SIMPLER_SPEECH_MODE = "running a simpler speec
 
 // What the engine's events become on the way to the service's inbox; nothing drops an event.
 using EngineEventRelay = std::function<std::optional<EngineUpdate>(murmel::EngineEvent)>;
-// The conversions known so far: the start-up recovery's notice.
+// The one routing table from the engine's events to the service's updates; every kind has one.
 std::optional<EngineUpdate> relay_engine_event(murmel::EngineEvent event);
 
 // The label of a new engine: wall-clock nanoseconds since the epoch (0 before it) then the process
