@@ -72,10 +72,9 @@ void refresh_microphone_list(DictationService& service) {
   state::set_microphone_list(*service.shared, std::move(devices));
 }
 
-namespace {
-
 void refresh_history(DictationService& service) {
-  const murmel::HistoryStats stats = murmel::history_stats(*service.journal, "", std::chrono::system_clock::now());
+  const std::string query = service.shared->snapshot().history_query;
+  const murmel::HistoryStats stats = murmel::history_stats(*service.journal, query, std::chrono::system_clock::now());
   service.shared->publish([&](state::UiState& state) {
     murmel::Insights insights;
     insights.all_time() = state.totals;
@@ -86,6 +85,8 @@ void refresh_history(DictationService& service) {
     }
   });
 }
+
+namespace {
 
 void recover_unfinished_rows(DictationService& service) {
   auto ids = murmel::recover_unfinished(*service.journal);

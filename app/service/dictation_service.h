@@ -144,6 +144,9 @@ struct ServiceStart {
 // Builds the service, or says in one line why it cannot run.
 std::expected<std::unique_ptr<DictationService>, std::string> open_service(ServiceStart start);
 
+// The history list (for the stored search text) and the statistics into the shared state.
+void refresh_history(DictationService& service);
+
 // The capture backend's input devices into the shared state (an empty list when listing fails).
 void refresh_microphone_list(DictationService& service);
 

@@ -73,6 +73,7 @@ struct ServiceHarness {
   bool with_speech = true;
   std::shared_ptr<std::vector<std::uint8_t>> sounds = std::make_shared<std::vector<std::uint8_t>>();
   ScriptedCapture* capture = nullptr;  // owned by the service
+  RecordingOpener* opener = nullptr;    // owned by the service
   int sleeps = 0;
   vesk_testing::LineRecorder log;
   std::unique_ptr<DictationService> service;
@@ -100,6 +101,9 @@ struct ServiceHarness {
       return services;
     };
     start.ports.activity = ActivityCounter::create();
+    auto links = std::make_unique<RecordingOpener>();
+    opener = links.get();
+    start.ports.opener = std::move(links);
     start.ports.sounds = std::make_unique<RecordedSounds>(sounds);
     start.paths = {data.path() / "settings.json", data.path() / "journal"};
     start.settings.speech.mode = murmel::SegmentMode::Single;
