@@ -32,11 +32,6 @@ std::chrono::steady_clock::time_point now(const DictationService& service) { ret
 
 OverlayPhase shown_phase(const DictationService& service) { return service.shared->snapshot().phase; }
 
-bool keyboard_records(const DictationService& service, std::int64_t utterance) {
-  return service.keyboard && service.keyboard->state == KeyboardState::Recording &&
-         service.keyboard->utterance == utterance;
-}
-
 void on_shortcut(DictationService& service, const vesk_platform::ListenerEvent& event) {
   if (const auto* failure = std::get_if<vesk_platform::ShortcutError>(&event)) {
     state::push_notice(*service.shared, fmt::format("shortcuts stopped: {}", *failure));

@@ -42,11 +42,6 @@ std::string localize_ui_text(std::string_view text) {
 
 std::string words_may_not_be_saved(const auto& error) { return fmt::format("words may not be saved: {}", error); }
 
-bool keyboard_records(const DictationService& service, std::int64_t utterance) {
-  return service.keyboard && service.keyboard->state == KeyboardState::Recording &&
-         service.keyboard->utterance == utterance;
-}
-
 // Cancels keeping `samples` in the local recording; a failure reaches the notices.
 void cancel_keeping(DictationService& service, murmel::ActiveUtterance utterance, bool keep,
                     std::span<const float> samples) {
@@ -127,6 +122,11 @@ std::optional<FeedFailure> feed_blocks(
 }
 
 std::string shortcut_event_text(const ShortcutCommand& command) { return to_string(command); }
+
+bool keyboard_records(const DictationService& service, std::int64_t utterance) {
+  return service.keyboard && service.keyboard->state == KeyboardState::Recording &&
+         service.keyboard->utterance == utterance;
+}
 
 void play_interaction_sound(DictationService& service, std::uint8_t sound) {
   if (!service.settings.interaction_sounds && sound != 2) return;

@@ -29,6 +29,8 @@ void release_recording(DictationService& service);
 // The utterance cancelled at once; with `keep_audio` its recording stays in History for a retry.
 void cancel_recording(DictationService& service, bool keep_audio);
 void show_failure(DictationService& service, std::string message);
+// Whether the keyboard session is recording `utterance`.
+bool keyboard_records(const DictationService& service, std::int64_t utterance);
 // Ends a keyboard session (nothing without one); `message` reaches the notices only when a lease existed.
 void end_keyboard_session(DictationService& service, std::optional<std::string> message);
 

@@ -133,6 +133,30 @@ TEST(RecordingControl, TheDrainEndsOnAStopOrALossAndOtherwiseLasts300Ms) {
   }
 }
 
+TEST(RecordingControl, EndingAKeyboardSessionNeedsOneThatWorksOrHoldsALease) {
+  const std::string message = "The microphone stopped. Open Murmel to start again.";
+  ServiceHarness h;
+  DictationService& service = h.open();
+  end_keyboard_session(service, message);  // no session at all
+  service.keyboard.emplace();
+  end_keyboard_session(service, message);  // an idle session without a lease
+  EXPECT_TRUE(h.ui().notices.empty());
+
+  ASSERT_TRUE(start_microphone(service.microphone, h.clock->now()).has_value());
+  service.keyboard->state = KeyboardState::Recording;
+  service.keyboard->lease = KeyboardLease{"session", "client", 1};
+  service.keyboard->valid_until = h.clock->now() + 300s;
+  service.current_utterance = 9;
+  end_keyboard_session(service, message);
+  EXPECT_EQ(service.keyboard->state, KeyboardState::Idle);
+  EXPECT_EQ(service.keyboard->lease, std::nullopt);
+  EXPECT_EQ(service.keyboard->valid_until, std::nullopt);
+  EXPECT_EQ(service.current_utterance, std::nullopt);
+  EXPECT_FALSE(service.microphone.open);
+  EXPECT_FALSE(service.microphone.capturing);
+  EXPECT_EQ(h.ui().notices, std::vector<std::string>{message});
+}
+
 TEST(DictationStart, TheModeFollowsTheActionsTheSelectionAndTheTargets) {
   struct Case {
     const char* name;
