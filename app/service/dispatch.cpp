@@ -193,9 +193,8 @@ void on_request_permission(DictationService& service, std::uint8_t permission) {
       if (!asked_before) {
         service.log(fmt::format("permissions: asking for {}",
                                 permission == PERMISSION_ACCESSIBILITY ? "Accessibility" : "InputMonitoring"));
-        // The probes answer what the system holds; the system's own prompt follows the first use.
-        (void)(permission == PERMISSION_ACCESSIBILITY ? service.permissions->accessibility()
-                                                      : service.permissions->input_monitoring());
+        // The platform's probes only read the grant; there is no prompt of the system's own to raise
+        // here, so the check below is what the user sees change.
       } else {
         open_privacy_pane(service, permission);
       }

@@ -338,3 +338,24 @@ TEST(Dispatch, AListenerFailureIsANoticeAndAForeignRecordingFailureToo) {
 
 }  // namespace
 }  // namespace murmel_app
+
+namespace murmel_app {
+namespace {
+
+TEST(Dispatch, APermissionIsAskedForOnlyTheFirstTime) {
+  for (const bool attached : {true, false}) {
+    SCOPED_TRACE(attached);
+    ServiceHarness h;
+    h.attached = attached;
+    DictationService& service = h.open();
+    for (int i = 0; i < 2; ++i) handle_command(service, ServiceEvent{ServiceEvent::RequestPermission{1}});
+    handle_command(service, ServiceEvent{ServiceEvent::RequestPermission{2}});
+    const auto lines = h.log.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "permissions: asking for Accessibility"), attached ? 1 : 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "permissions: asking for InputMonitoring"), attached ? 1 : 0);
+    EXPECT_EQ(service.asked_permissions, (std::vector<std::uint8_t>{1, 2}));
+  }
+}
+
+}  // namespace
+}  // namespace murmel_app
