@@ -157,6 +157,27 @@ TEST(RecordingControl, EndingAKeyboardSessionNeedsOneThatWorksOrHoldsALease) {
   EXPECT_EQ(h.ui().notices, std::vector<std::string>{message});
 }
 
+TEST(RecordingControl, AMicrophoneLostUnderAKeyboardRecordingKeepsTheAudioAndEndsTheSession) {
+  ServiceHarness h;
+  DictationService& service = h.open();
+  start_dictation(service, {DictationAction::Dictate});
+  ASSERT_TRUE(service.recording.has_value());
+  service.keyboard.emplace();
+  service.keyboard->state = KeyboardState::Recording;
+  service.keyboard->utterance = service.recording->utterance->id;
+  service.keyboard->lease = KeyboardLease{"session", "client", 1};
+  service.recording->pending.assign(640, 0.25f);
+  h.capture->ends_sessions = false;
+  h.capture->queue.emplace_back(vesk_audio::StreamFailed{});
+  release_recording(service);
+  const EngineUpdate::Finished finished = h.next_finished();
+  EXPECT_EQ(finished.outcome.stage, murmel::UtteranceStage::Failed);  // cancelled, its audio kept
+  EXPECT_TRUE(h.transcriber->sample_counts().empty());
+  EXPECT_EQ(h.ui().notices.front(), "The microphone stopped. Open Murmel to start again.");
+  EXPECT_EQ(service.keyboard->state, KeyboardState::Idle);
+  EXPECT_EQ(*h.sounds, std::vector<std::uint8_t>{0});  // no stop sound: nothing is finishing
+}
+
 TEST(DictationStart, TheModeFollowsTheActionsTheSelectionAndTheTargets) {
   struct Case {
     const char* name;
