@@ -17,7 +17,7 @@ namespace {
 
 using murmel_app::ChordTable;
 using murmel_app::ServiceEvent;
-using murmel_app::ShortcutList;
+using murmel_app::DictationAction;
 using vesk_platform::GlobalShortcuts;
 using vesk_platform::ShortcutError;
 using vesk_platform::ShortcutId;
@@ -56,11 +56,11 @@ struct Pass {
 
 Pass register_all(GlobalShortcuts& listener, const murmel::Shortcuts& shortcuts) {
   Pass pass;
-  const std::pair<ShortcutList, const std::vector<murmel::Shortcut>*> lists[] = {
-      {ShortcutList::Dictate, &shortcuts.dictate},
-      {ShortcutList::Translate, &shortcuts.translate},
-      {ShortcutList::Ask, &shortcuts.ask},
-      {ShortcutList::Command, &shortcuts.command},
+  const std::pair<DictationAction, const std::vector<murmel::Shortcut>*> lists[] = {
+      {DictationAction::Dictate, &shortcuts.dictate},
+      {DictationAction::Translate, &shortcuts.translate},
+      {DictationAction::Ask, &shortcuts.ask},
+      {DictationAction::Command, &shortcuts.command},
   };
   for (const auto& [list, entries] : lists) {
     for (const murmel::Shortcut& shortcut : *entries) {

@@ -10,12 +10,16 @@
 
 #include <fmt/format.h>
 
+#include "app/service/log_names.h"
+#include "framework/base/overloaded.h"
 #include "app/state/ui_changes.h"
 #include "core/history/history_stats.h"
 #include "framework/runtime/channel_async.h"
 
 namespace murmel_app {
 namespace {
+
+using vesk::Overloaded;
 
 // The journal folder and its missing parents, each owner-only like the data folder around it:
 // it holds every dictation's text and recording.
@@ -68,10 +72,9 @@ void refresh_microphone_list(DictationService& service) {
   state::set_microphone_list(*service.shared, std::move(devices));
 }
 
-namespace {
-
 void refresh_history(DictationService& service) {
-  const murmel::HistoryStats stats = murmel::history_stats(*service.journal, "", std::chrono::system_clock::now());
+  const std::string query = service.shared->snapshot().history_query;
+  const murmel::HistoryStats stats = murmel::history_stats(*service.journal, query, std::chrono::system_clock::now());
   service.shared->publish([&](state::UiState& state) {
     murmel::Insights insights;
     insights.all_time() = state.totals;
@@ -82,6 +85,8 @@ void refresh_history(DictationService& service) {
     }
   });
 }
+
+namespace {
 
 void recover_unfinished_rows(DictationService& service) {
   auto ids = murmel::recover_unfinished(*service.journal);
@@ -100,13 +105,46 @@ vesk_runtime::RuntimeConfig engine_runtime_config() {
 }
 
 std::optional<EngineUpdate> relay_engine_event(murmel::EngineEvent event) {
-  if (const auto* notice = std::get_if<murmel::EngineEvent::Notice>(&event.kind)) {
-    if (const auto* found = std::get_if<murmel::EngineNotice::InterruptedFound>(&notice->kind)) {
-      return EngineUpdate{EngineNotice{EngineNotice::Unfinished{found->ids.size()}}};
-    }
-  }
-  // The other kinds reach the service with the dispatch of engine reports.
-  return std::nullopt;
+  using E = murmel::EngineEvent;
+  using In = murmel::EngineNotice;
+  using Out = EngineNotice;
+  // Every kind the engine reports has its update; nothing is dropped on the way.
+  const auto notice = [](In notice) -> EngineUpdate {
+    return std::visit(
+        Overloaded{
+            [](In::InterruptedFound& n) { return EngineUpdate{Out{Out::Unfinished{n.ids.size()}}}; },
+            [](In::InsertedViaClipboard& n) { return EngineUpdate{Out{Out::OnClipboard{murmel::to_string(n.error)}}}; },
+            [](In::Problem& n) { return EngineUpdate{Out{Out::KeptInHistory{std::move(n.text)}}}; },
+            [](In::CleanupFellBack& n) {
+              return EngineUpdate{Out{Out::WithoutCleanup{std::string(log_name(n.cleaned_by))}}};
+            },
+            [](In::PreviewUsed& n) { return EngineUpdate{Out{Out::LiveTextUsed{std::move(n.error)}}}; },
+            [](In::FallbackUsed& n) {
+              std::string code;
+              if (const auto* reported = std::get_if<murmel::SpeechError::Reported>(&n.error.kind)) code = reported->code;
+              return EngineUpdate{Out{Out::Fallback{std::move(code), std::move(n.error)}}};
+            },
+            [](In::ServiceCoolingDown& n) {
+              const SpeechServiceKind kind =
+                  n.slot == murmel::ServiceSlot::Final ? SpeechServiceKind::Accurate : SpeechServiceKind::Backup;
+              return EngineUpdate{Out{Out::ServiceUnavailable{kind, std::move(n.service)}}};
+            },
+            [](In::HistorySetAside& n) { return EngineUpdate{Out{Out::HistoryReplaced{std::move(n.text)}}}; },
+        },
+        notice.kind);
+  };
+  return std::visit(
+      Overloaded{
+          [](E::Finished& f) {
+            FinishedOutcome outcome{f.stage,  f.outcome, std::move(f.text), std::move(f.error),
+                                    f.timings.release_to_final_ms, f.timings.total_ms};
+            return EngineUpdate{EngineUpdate::Finished{f.id, std::move(outcome)}};
+          },
+          [](E::StageChanged& s) { return EngineUpdate{EngineUpdate::State{s.id, s.phase}}; },
+          [](E::PartialChanged& p) { return EngineUpdate{EngineUpdate::LiveText{p.id, std::move(p.text)}}; },
+          [&](E::Notice& n) { return notice(std::move(n)); },
+      },
+      event.kind);
 }
 
 std::string engine_label(std::chrono::system_clock::time_point now, std::uint64_t pid) {

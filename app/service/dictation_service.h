@@ -44,7 +44,7 @@ inline constexpr std::string_view SIMPLER_SPEECH_MODE = "running a simpler speec
 
 // What the engine's events become on the way to the service's inbox; nothing drops an event.
 using EngineEventRelay = std::function<std::optional<EngineUpdate>(murmel::EngineEvent)>;
-// The conversions known so far: the start-up recovery's notice.
+// The one routing table from the engine's events to the service's updates; every kind has one.
 std::optional<EngineUpdate> relay_engine_event(murmel::EngineEvent event);
 
 // The label of a new engine: wall-clock nanoseconds since the epoch (0 before it) then the process
@@ -149,6 +149,9 @@ std::expected<std::unique_ptr<DictationService>, std::string> open_service(Servi
 
 // The launch-at-login status as the windows show it ("Disabled" for an unregistered item).
 std::string login_item_text(vesk_platform::LoginItemStatus status);
+
+// The history list (for the stored search text) and the statistics into the shared state.
+void refresh_history(DictationService& service);
 
 // The capture backend's input devices into the shared state (an empty list when listing fails).
 void refresh_microphone_list(DictationService& service);

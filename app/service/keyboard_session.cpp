@@ -60,7 +60,7 @@ bool saw_lost(const std::vector<PumpStatus>& codes) {
 }
 
 void end_session(DictationService& service, std::string_view message) {
-  end_keyboard_session_keyboard_part(service, std::string(message));
+  end_keyboard_session(service, std::string(message));
 }
 
 // Writes the session's record; a store that refuses it ends the session.
@@ -292,7 +292,8 @@ std::expected<void, vesk_audio::CaptureError> resume_microphone(DictationService
   return {};
 }
 
-void end_keyboard_session_keyboard_part(DictationService& service, std::optional<std::string> message) {
+// Declared with the recording operations, which every failure path of the service calls.
+void end_keyboard_session(DictationService& service, std::optional<std::string> message) {
   if (!service.keyboard) return;
   KeyboardSession& session = *service.keyboard;
   if (session.state == KeyboardState::Idle && !session.lease) return;

@@ -134,11 +134,5 @@ void finish_keyboard_utterance(DictationService& service, const EngineUpdate::Fi
 // The fast start for a keyboard request: pending events discarded (a lost device is an error),
 // the device checked available and prepared, then streaming.
 std::expected<void, vesk_audio::CaptureError> resume_microphone(DictationService& service);
-// Every step of ending a keyboard session, in order: nothing without a session or for an idle one
-// without a lease; otherwise the lease dropped, the store told (an unfinished record ended, then
-// the empty record), the recording cancelled keeping its audio, the microphone stopped and closed,
-// the keyboard part of the shared state cleared, and `message` pushed when a lease existed.
-// `end_keyboard_session` of the recording control forwards to it.
-void end_keyboard_session_keyboard_part(DictationService& service, std::optional<std::string> message);
 
 }  // namespace murmel_app

@@ -10,22 +10,13 @@
 #include <vector>
 
 #include "app/service/engine_update.h"
+#include "app/service/keyboard/shortcut_session.h"
 #include "core/account/account_update.h"
 #include "core/settings/settings.h"
 #include "framework/base/channel.h"
 #include "framework/platform/global_shortcuts.h"
 
 namespace murmel_app {
-
-// Which lists of the settings' shortcuts a chord serves, in the order they were met (one chord may
-// stand in several lists), and how it is held: the trigger of the first shortcut that registered it.
-enum class ShortcutList : std::uint8_t { Dictate, Translate, Ask, Command };
-struct ShortcutBinding {
-  std::vector<ShortcutList> lists;
-  murmel::Trigger mode = murmel::Trigger::Hold;
-  bool operator==(const ShortcutBinding&) const = default;
-};
-using ChordTable = std::map<vesk_platform::ShortcutId, ShortcutBinding>;
 
 // The reply a Deactivate waits for.
 struct Acknowledgement {};
@@ -44,6 +35,7 @@ struct ServiceEvent {
   struct Shortcut {
     vesk_platform::ListenerEvent event;
   };
+  // The listener's chords (keyed by its ids) with the lists and trigger of each.
   struct ShortcutsRegistered {
     ChordTable chords;
     std::vector<std::string> status_lines;

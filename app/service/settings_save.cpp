@@ -1,4 +1,5 @@
 #include "app/service/settings_save.h"
+#include "app/service/recording_control.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -114,7 +115,7 @@ void apply_launch_at_login(DictationService& service, bool enabled) {
 }
 
 void apply_microphone(DictationService& service) {
-  end_keyboard_session_keyboard_part(service, std::string(KEYBOARD_MICROPHONE_CHANGED));
+  end_keyboard_session(service, std::string(KEYBOARD_MICROPHONE_CHANGED));
   MicrophoneOwner& microphone = service.microphone;
   microphone.device = service.settings.microphone;
   // The next recording opens the newly chosen device; a streaming one changes at its next opening.

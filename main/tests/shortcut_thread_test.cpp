@@ -21,7 +21,7 @@ using murmel::NamedKey;
 using murmel::Trigger;
 using murmel_app::ServiceEvent;
 using murmel_app::ShortcutBinding;
-using murmel_app::ShortcutList;
+using murmel_app::DictationAction;
 using vesk_platform::ShortcutError;
 using vesk_platform::ShortcutId;
 
@@ -210,7 +210,7 @@ TEST(ShortcutThread, RegistersNothingBeforeTheFirstValueAndOnlyTheNewestOfSevera
   const auto registered = h.next_registration();
   EXPECT_TRUE(quiet_at_start);
   EXPECT_EQ(registered.chords,
-            (murmel_app::ChordTable{{ShortcutId{1}, ShortcutBinding{{ShortcutList::Dictate}, Trigger::Toggle}}}));
+            (murmel_app::ChordTable{{ShortcutId{1}, ShortcutBinding{{DictationAction::Dictate}, Trigger::Toggle}}}));
   EXPECT_TRUE(registered.status_lines.empty());
   EXPECT_EQ(h.started.front().calls->all(), (std::vector<std::string>{"register RightAlt"}));
 
@@ -237,8 +237,8 @@ TEST(ShortcutThread, ARegistrationPassCountsSharedChordsOnceAndNamesEveryRefusal
 
   const auto first = h.next_registration();
   EXPECT_EQ(first.chords, (murmel_app::ChordTable{
-                              {ShortcutId{1}, ShortcutBinding{{ShortcutList::Dictate}, Trigger::Hold}},
-                              {ShortcutId{2}, ShortcutBinding{{ShortcutList::Ask, ShortcutList::Command}, Trigger::Toggle}},
+                              {ShortcutId{1}, ShortcutBinding{{DictationAction::Dictate}, Trigger::Hold}},
+                              {ShortcutId{2}, ShortcutBinding{{DictationAction::Ask, DictationAction::Command}, Trigger::Toggle}},
                           }));
   EXPECT_EQ(first.status_lines,
             (std::vector<std::string>{"the shortcut has no keys", "A + B: more than one ordinary key"}));
@@ -247,7 +247,7 @@ TEST(ShortcutThread, ARegistrationPassCountsSharedChordsOnceAndNamesEveryRefusal
   h.shortcuts.first.send(only_dictate({{{NamedKey::LeftShift}, Trigger::Hold}}));
   const auto second = h.next_registration();
   EXPECT_EQ(second.chords,
-            (murmel_app::ChordTable{{ShortcutId{3}, ShortcutBinding{{ShortcutList::Dictate}, Trigger::Hold}}}));
+            (murmel_app::ChordTable{{ShortcutId{3}, ShortcutBinding{{DictationAction::Dictate}, Trigger::Hold}}}));
   EXPECT_EQ(h.started.front().calls->all(),
             (std::vector<std::string>{"register RightAlt", "register Ctrl+K", "register Ctrl+K", "unregister 1",
                                       "unregister 2", "register LeftShift"}));

@@ -1,4 +1,5 @@
 #include "app/service/keyboard_session.h"
+#include "app/service/recording_control.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ struct Keyboard : ::testing::Test, KeyboardHarness {
 };
 
 TEST_F(Keyboard, AStartGrantsTheLeaseAndForgetsEarlierRequests) {
-  end_keyboard_session_keyboard_part(*service, "not shown: there is nothing to end");
+  end_keyboard_session(*service, "not shown: there is nothing to end");
   EXPECT_TRUE(f.notices().empty());
   EXPECT_TRUE(store->written.empty());
 

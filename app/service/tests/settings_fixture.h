@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/service/dictation_service.h"
+#include "app/service/tests/memory_keyboard_store.h"
 #include "framework/platform/in_process_clipboard.h"
 #include "framework/platform/in_process_inserter.h"
 #include "framework/testing/line_recorder.h"
@@ -87,20 +88,6 @@ class EmptyTranscriber final : public murmel::FileTranscriber {
 };
 
 // Used by the service thread only, like the real store's handle.
-class MemoryKeyboardStore final : public KeyboardStore {
- public:
-  std::vector<KeyboardRequest> requests;               // the client's, taken by the next read
-  std::vector<std::optional<KeyboardRecord>> written;  // every record written, in order
-  bool refuse = false;
-
-  std::vector<KeyboardRequest> take_requests() override { return std::exchange(requests, {}); }
-  std::expected<void, std::string> write_record(const std::optional<KeyboardRecord>& record) override {
-    if (refuse) return std::unexpected(std::string("the store is full"));
-    written.push_back(record);
-    return {};
-  }
-  std::optional<KeyboardRecord> last() const { return written.empty() ? std::nullopt : written.back(); }
-};
 
 inline KeyboardSession keyboard_session(std::shared_ptr<KeyboardStore> store, std::string base_id,
                                         std::string client_id) {
