@@ -266,6 +266,32 @@ TEST_F(RealtimeSessionTest, AClosingHandshakeThePeerNeverAnswersEndsWithinTheLim
   EXPECT_TRUE(run(close_against_a_silent_peer(client_for(server))));
 }
 
+TEST_F(RealtimeSessionTest, APeerThatHoldsTheSocketAfterACloseOrABadFrameEndsTheSessionWithWhatWasRead) {
+  struct Case {
+    const char* name;
+    std::string frame;
+    SpeechError error;
+  };
+  const Case cases[] = {
+      {"close 1000 bye", std::string("\x88\x05\x03\xe8" "bye", 7), SpeechError{SpeechError::Closed{"1000 bye"}}},
+      {"text frame with RSV1", std::string("\xc1\x02hi", 4),
+       SpeechError{SpeechError::Closed{"The WebSocket frame contained illegal reserved bits"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WsServerOptions options = scripted({vesk_loopback::WsSendRaw{c.frame}, vesk_loopback::WsHoldUntilDropped{}});
+    options.stop_reading = true;
+    options.lifetime = 60s;
+    WsServer server(options);
+    auto client = client_for(server);  // the client's close limit is its default, 5 s
+    auto session = open(*client);
+    ASSERT_TRUE(session) << to_string(session.error());
+    // Waiting for the peer to end TCP would outlast this limit.
+    const FinishResult done = run(session->finish(20s));
+    EXPECT_EQ(done.text, std::unexpected(c.error));
+  }
+}
+
 TEST_F(RealtimeSessionTest, SessionStartThatCannotBeSentIsAConnectFailure) {
   // A connection that is already over: the first frame fails.
   vesk_websocket::WsConnection gone;
