@@ -287,8 +287,7 @@ TEST_F(RealtimeSessionTest, APeerThatHoldsTheSocketAfterACloseOrABadFrameEndsThe
     auto session = open(*client);
     ASSERT_TRUE(session) << to_string(session.error());
     // Waiting for the peer to end TCP would outlast this limit.
-    const FinishResult done = run(session->finish(20s));
-    EXPECT_EQ(done.text, std::unexpected(c.error));
+    EXPECT_EQ(run(next_event(*session, 20s)), SessionEvent(c.error));
   }
 }
 
