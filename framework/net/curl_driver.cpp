@@ -84,6 +84,12 @@ std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, Htt
       curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2_PRIOR_KNOWLEDGE);
       break;
   }
+  if (options.version != HttpVersion::Http1_1) {
+    // A request to a host whose connection is still being set up waits for that connection's
+    // answer on multiplexing instead of opening a second one: requests started together share
+    // one HTTP/2 connection. (Over HTTP/1.1 it only waits and then opens its own.)
+    curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
+  }
   if (options.connect_timeout.count() > 0) {
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
   }

@@ -217,9 +217,11 @@ TEST_F(TlsTest, TwoHttp2RequestsStartedTogetherShareOneConnection) {
     EXPECT_EQ(r.version, "2");
     EXPECT_EQ(r.body, "h2 hello");
   }
-  // nghttpd logs one TLS handshake per accepted connection; the second request waited for the
-  // first connection's answer on multiplexing instead of opening its own.
-  EXPECT_EQ(count(server.log(), "SSL/TLS handshake completed"), 1u) << server.log();
+  // Every connection's first request is its stream 1: one connection carried both requests, the
+  // second one waited for the first connection's answer on multiplexing instead of opening its own.
+  const auto log = server.log();
+  EXPECT_EQ(count(log, "recv (stream_id=1) :method: GET"), 1u) << log;
+  EXPECT_EQ(count(log, "recv (stream_id=3) :method: GET"), 1u) << log;
   std::filesystem::remove_all(dir);
 }
 
