@@ -29,6 +29,7 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "framework/base/saturating.h"
@@ -228,9 +229,89 @@ void async_teardown(beast::role_type role, beast::ssl_stream<TcpStream>& stream,
   teardown_in_background(role, stream, beast::get_lowest_layer(stream).rate_policy(), std::forward<Handler>(handler));
 }
 
+// The layer under the WebSocket stream. While it records, it keeps a copy of what is read (up to a
+// cap): Beast reads the upgrade answer with a body limit of its own and, past it, gives only
+// "body limit exceeded". The copy lets the answer's status and headers be read again.
+template <class Next>
+class Recorder {
+ public:
+  using executor_type = typename Next::executor_type;
+  using next_layer_type = Next;
+
+  template <class... Args>
+  explicit Recorder(Args&&... args) : next_(std::forward<Args>(args)...) {}
+
+  executor_type get_executor() noexcept { return next_.get_executor(); }
+  Next& next_layer() noexcept { return next_; }
+  const Next& next_layer() const noexcept { return next_; }
+
+  void start_recording(std::size_t cap) {
+    recording_ = true;
+    cap_ = cap;
+    overflowed_ = false;
+    recorded_.clear();
+  }
+  // What was read since start_recording; `overflowed` when more came than the cap kept.
+  std::string stop_recording(bool& overflowed) {
+    recording_ = false;
+    overflowed = overflowed_;
+    return std::exchange(recorded_, {});
+  }
+
+  template <class Buffers, class Token>
+  auto async_write_some(const Buffers& buffers, Token&& token) {
+    return next_.async_write_some(buffers, std::forward<Token>(token));
+  }
+
+  template <class Buffers, class Token>
+  auto async_read_some(const Buffers& buffers, Token&& token) {
+    return asio::async_initiate<Token, void(beast::error_code, std::size_t)>(
+        [this](auto handler, const Buffers& into) {
+          if (!recording_) {
+            next_.async_read_some(into, std::move(handler));
+            return;
+          }
+          next_.async_read_some(into, [this, into, h = std::move(handler)](beast::error_code ec, std::size_t n) mutable {
+            record(into, n);
+            std::move(h)(ec, n);
+          });
+        },
+        token, buffers);
+  }
+
+ private:
+  template <class Buffers>
+  void record(const Buffers& buffers, std::size_t n) {
+    for (auto it = asio::buffer_sequence_begin(buffers); it != asio::buffer_sequence_end(buffers) && n > 0; ++it) {
+      const asio::const_buffer piece(*it);
+      const std::size_t take = std::min(n, piece.size());
+      const std::size_t keep = std::min(take, cap_ - std::min(cap_, recorded_.size()));
+      recorded_.append(static_cast<const char*>(piece.data()), keep);
+      overflowed_ = overflowed_ || keep < take;
+      n -= take;
+    }
+  }
+
+  Next next_;
+  bool recording_ = false;
+  bool overflowed_ = false;
+  std::size_t cap_ = 0;
+  std::string recorded_;
+};
+
+template <class Next, class Handler>
+void async_teardown(beast::role_type role, Recorder<Next>& stream, Handler&& handler) {
+  async_teardown(role, stream.next_layer(), std::forward<Handler>(handler));
+}
+
 template <bool Secure>
-using WsStream =
-    std::conditional_t<Secure, websocket::stream<beast::ssl_stream<TcpStream>>, websocket::stream<TcpStream>>;
+using WsStream = std::conditional_t<Secure, websocket::stream<Recorder<beast::ssl_stream<TcpStream>>>,
+                                    websocket::stream<Recorder<TcpStream>>>;
+
+// The most of a refused upgrade's body that is kept (Beast's own limit for the answer's body).
+constexpr std::size_t MAX_REFUSED_BODY = 8 * 1024 * 1024;
+// What is recorded of an upgrade answer: the body limit and room for the head.
+constexpr std::size_t MAX_RECORDED_ANSWER = MAX_REFUSED_BODY + 64 * 1024;
 
 template <bool Secure>
 class Core final : public detail::ConnectionCore,
@@ -416,7 +497,7 @@ class Core final : public detail::ConnectionCore,
     beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
 
     if constexpr (Secure) {
-      SSL* ssl = ws_.next_layer().native_handle();
+      SSL* ssl = ws_.next_layer().next_layer().native_handle();
       X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
       X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
       bool named;
@@ -430,7 +511,7 @@ class Core final : public detail::ConnectionCore,
         co_return std::unexpected(
             error(WsErrorKind::Connect, fmt::format("cannot check the certificate for host `{}`", target.host)));
       }
-      auto [hec] = co_await ws_.next_layer().async_handshake(asio::ssl::stream_base::client, use_tuple);
+      auto [hec] = co_await ws_.next_layer().next_layer().async_handshake(asio::ssl::stream_base::client, use_tuple);
       if (hec) {
         std::string text = hec.message();
         const long verify = SSL_get_verify_result(ssl);
@@ -471,15 +552,25 @@ class Core final : public detail::ConnectionCore,
     });
 
     websocket::response_type response;
+    ws_.next_layer().start_recording(MAX_RECORDED_ANSWER);
     auto [wec] = co_await ws_.async_handshake(response, target.host_header, target.target, use_tuple);
+    bool overflowed = false;
+    std::string recorded = ws_.next_layer().stop_recording(overflowed);
+    std::optional<RefusedUpgrade> refused;
     if (wec == websocket::error::upgrade_declined) {
-      RefusedUpgrade refused;
-      refused.status = static_cast<std::uint16_t>(response.result_int());
+      refused.emplace();
+      refused->status = static_cast<std::uint16_t>(response.result_int());
       for (const auto& field : response) {
-        refused.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+        refused->headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
       }
-      refused.body = std::move(response.body());
-      WsError e = error(WsErrorKind::Refused, fmt::format("the server refused the upgrade with HTTP {}", refused.status));
+      refused->body = std::move(response.body());
+    } else if (wec == http::error::body_limit) {
+      // A refusal with a body past Beast's limit: read the answer again, keeping its status and
+      // headers and the body's first MAX_REFUSED_BODY bytes.
+      refused = co_await reread_refusal(std::move(recorded), overflowed);
+    }
+    if (refused) {
+      WsError e = error(WsErrorKind::Refused, fmt::format("the server refused the upgrade with HTTP {}", refused->status));
       e.refused = std::move(refused);
       co_return std::unexpected(std::move(e));
     }
@@ -501,6 +592,60 @@ class Core final : public detail::ConnectionCore,
                                                   std::string_view(it->value()))));
     }
     co_return std::expected<void, WsError>{};
+  }
+
+  // The answer from the bytes recorded while Beast read it, then, when the recording is whole,
+  // from the connection until the body has MAX_REFUSED_BODY bytes or ends. Nothing when the
+  // recorded head does not parse.
+  asio::awaitable<std::optional<RefusedUpgrade>> reread_refusal(std::string recorded, bool overflowed) {
+    http::response_parser<http::buffer_body> parser;
+    parser.body_limit(boost::none);
+    RefusedUpgrade refused;
+    std::string piece(64 * 1024, '\0');
+    bool offered = false;
+    const auto offer_piece = [&] {
+      parser.get().body().data = piece.data();
+      parser.get().body().size = piece.size();
+      offered = true;
+    };
+    const auto take_piece = [&] {
+      if (!offered) return;
+      offered = false;
+      const std::size_t filled = piece.size() - parser.get().body().size;
+      const std::size_t room = MAX_REFUSED_BODY - std::min(MAX_REFUSED_BODY, refused.body.size());
+      refused.body.append(piece.data(), std::min(filled, room));
+      parser.get().body().data = nullptr;
+      parser.get().body().size = 0;
+    };
+    beast::flat_buffer buffer;
+    buffer.commit(asio::buffer_copy(buffer.prepare(recorded.size()), asio::buffer(recorded)));
+    recorded.clear();
+    // The recorded bytes first.
+    while (buffer.size() > 0 && !parser.is_done() && refused.body.size() < MAX_REFUSED_BODY) {
+      if (parser.is_header_done()) offer_piece();
+      beast::error_code ec;
+      const std::size_t used = parser.put(buffer.data(), ec);
+      buffer.consume(used);
+      take_piece();
+      if (ec == http::error::need_buffer) continue;
+      if (ec == http::error::need_more) break;
+      if (ec) break;
+      if (used == 0 && !parser.is_header_done()) break;
+    }
+    if (!parser.is_header_done()) co_return std::nullopt;
+    // Then the connection, as far as the kept body needs.
+    while (!overflowed && !parser.is_done() && refused.body.size() < MAX_REFUSED_BODY) {
+      offer_piece();
+      auto [ec, n] = co_await http::async_read(ws_.next_layer(), buffer, parser, use_tuple);
+      take_piece();
+      if (ec && ec != http::error::need_buffer) break;
+    }
+    const auto& head = parser.get();
+    refused.status = static_cast<std::uint16_t>(head.result_int());
+    for (const auto& field : head) {
+      refused.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    }
+    co_return refused;
   }
 
   void push(std::expected<Incoming, WsError> item) {

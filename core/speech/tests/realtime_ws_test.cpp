@@ -81,6 +81,8 @@ TEST_F(RealtimeConnectTest, FailuresOfTheConnectAndTheUpgrade) {
        SpeechError{SpeechError::Credentials{"HTTP 403 Forbidden"}}},
       {"another status", WsRefusal{503, "busy", {}},
        SpeechError{SpeechError::Connect{"HTTP 503 Service Unavailable busy"}}},
+      {"a 403 with a body past 8 MiB", WsRefusal{403, std::string(9 << 20, 'x'), {}},
+       SpeechError{SpeechError::Credentials{"HTTP 403 Forbidden"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,7 +95,8 @@ TEST_F(RealtimeConnectTest, FailuresOfTheConnectAndTheUpgrade) {
       base = fmt::format("http://127.0.0.1:{}", server->port());
     }
     auto client = client_for(base);
-    auto opened = open(*client, {}, 200ms);
+    // Only the silent port needs the limit to pass; an answer gets time to arrive.
+    auto opened = open(*client, {}, c.refusal ? std::chrono::nanoseconds(20s) : std::chrono::nanoseconds(200ms));
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error(), c.error) << to_string(opened.error());
   }

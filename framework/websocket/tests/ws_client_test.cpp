@@ -271,6 +271,25 @@ TEST_F(WsTest, ARefusedUpgradeKeepsItsStatusHeadersAndBody) {
   EXPECT_TRUE(retry_after);
 }
 
+TEST_F(WsTest, ARefusalWithABodyPastTheLimitKeepsItsStatusAndHeadersAndTheBodysStart) {
+  std::string body(9 << 20, 'b');
+  body.replace(0, 5, "start");
+  WsServerOptions options;
+  options.refusal = vesk_loopback::WsRefusal{403, body, {{"retry-after", "7"}}};
+  WsServer server(options);
+  auto conn = run(open(client(), {server.url(), std::nullopt, {}}));
+  ASSERT_FALSE(conn);
+  ASSERT_EQ(conn.error().kind, WsErrorKind::Refused) << to_string(conn.error());
+  ASSERT_TRUE(conn.error().refused);
+  const auto& refused = *conn.error().refused;
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_EQ(refused.body.size(), 8u << 20);
+  EXPECT_TRUE(refused.body == std::string_view(body).substr(0, 8 << 20));
+  bool retry_after = false;
+  for (const auto& [name, value] : refused.headers) retry_after |= name == "retry-after" && value == "7";
+  EXPECT_TRUE(retry_after);
+}
+
 TEST_F(WsTest, AnUnansweredUpgradeTimesOutAndARefusedPortFailsToConnect) {
   boost::asio::io_context io;
   boost::asio::ip::tcp::acceptor silent(io, {boost::asio::ip::make_address("127.0.0.1"), 0});  // never accepts
