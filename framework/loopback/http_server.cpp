@@ -271,7 +271,8 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     std::size_t offset = 0;  // where the next piece starts in the pattern's repetition
     for (std::size_t sent = 0; sent < total;) {
       const std::size_t n = std::min(total - sent, piece.size() - pattern.size());
-      const bool written = co_await write(piece.substr(offset, n));
+      std::string part = piece.substr(offset, n);
+      const bool written = co_await write(std::move(part));
       if (!written) co_return false;
       sent += n;
       offset = (offset + n) % pattern.size();
@@ -344,7 +345,8 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
       } else if (reply.flood_bytes > 0) {
         const bool head_written = co_await write(std::move(head));
         if (!head_written) co_return;
-        const std::string pattern = reply.body.empty() ? std::string("x") : reply.body;
+        std::string pattern = reply.body;
+        if (pattern.empty()) pattern = "x";
         const bool flooded = co_await flood(pattern, reply.flood_bytes);
         if (!flooded) co_return;
       } else if (reply.cut_body) {
