@@ -313,6 +313,59 @@ constexpr std::size_t MAX_REFUSED_BODY = 8 * 1024 * 1024;
 // What is recorded of an upgrade answer: the body limit and room for the head.
 constexpr std::size_t MAX_RECORDED_ANSWER = MAX_REFUSED_BODY + 64 * 1024;
 
+// Reads a refused upgrade's answer again, keeping the body's first MAX_REFUSED_BODY bytes.
+struct RefusalReader {
+  http::response_parser<http::buffer_body> parser;
+  std::string piece = std::string(64 * 1024, '\0');
+  std::string body;
+  bool offered = false;
+
+  RefusalReader() { parser.body_limit(boost::none); }
+
+  bool complete() const { return parser.is_done() || body.size() >= MAX_REFUSED_BODY; }
+
+  // Lets the parser write the next piece of the body.
+  void offer() {
+    parser.get().body().data = piece.data();
+    parser.get().body().size = piece.size();
+    offered = true;
+  }
+  // Keeps what the parser wrote into the offered piece.
+  void take() {
+    if (!offered) return;
+    offered = false;
+    const std::size_t filled = piece.size() - parser.get().body().size;
+    const std::size_t room = MAX_REFUSED_BODY - std::min(MAX_REFUSED_BODY, body.size());
+    body.append(piece.data(), std::min(filled, room));
+    parser.get().body().data = nullptr;
+    parser.get().body().size = 0;
+  }
+
+  // Parses what `buffer` holds, consuming it.
+  void feed(beast::flat_buffer& buffer) {
+    while (buffer.size() > 0 && !complete()) {
+      if (parser.is_header_done()) offer();
+      beast::error_code ec;
+      const std::size_t used = parser.put(buffer.data(), ec);
+      buffer.consume(used);
+      take();
+      if (ec == http::error::need_buffer) continue;
+      if (ec || used == 0) break;
+    }
+  }
+
+  RefusedUpgrade answer() {
+    RefusedUpgrade refused;
+    const auto& head = parser.get();
+    refused.status = static_cast<std::uint16_t>(head.result_int());
+    for (const auto& field : head) {
+      refused.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    }
+    refused.body = std::move(body);
+    return refused;
+  }
+};
+
 template <bool Secure>
 class Core final : public detail::ConnectionCore,
                    public ClosingOwner,
@@ -598,54 +651,20 @@ class Core final : public detail::ConnectionCore,
   // from the connection until the body has MAX_REFUSED_BODY bytes or ends. Nothing when the
   // recorded head does not parse.
   asio::awaitable<std::optional<RefusedUpgrade>> reread_refusal(std::string recorded, bool overflowed) {
-    http::response_parser<http::buffer_body> parser;
-    parser.body_limit(boost::none);
-    RefusedUpgrade refused;
-    std::string piece(64 * 1024, '\0');
-    bool offered = false;
-    const auto offer_piece = [&] {
-      parser.get().body().data = piece.data();
-      parser.get().body().size = piece.size();
-      offered = true;
-    };
-    const auto take_piece = [&] {
-      if (!offered) return;
-      offered = false;
-      const std::size_t filled = piece.size() - parser.get().body().size;
-      const std::size_t room = MAX_REFUSED_BODY - std::min(MAX_REFUSED_BODY, refused.body.size());
-      refused.body.append(piece.data(), std::min(filled, room));
-      parser.get().body().data = nullptr;
-      parser.get().body().size = 0;
-    };
+    auto reader = std::make_unique<RefusalReader>();
     beast::flat_buffer buffer;
     buffer.commit(asio::buffer_copy(buffer.prepare(recorded.size()), asio::buffer(recorded)));
     recorded.clear();
-    // The recorded bytes first.
-    while (buffer.size() > 0 && !parser.is_done() && refused.body.size() < MAX_REFUSED_BODY) {
-      if (parser.is_header_done()) offer_piece();
-      beast::error_code ec;
-      const std::size_t used = parser.put(buffer.data(), ec);
-      buffer.consume(used);
-      take_piece();
-      if (ec == http::error::need_buffer) continue;
-      if (ec == http::error::need_more) break;
-      if (ec) break;
-      if (used == 0 && !parser.is_header_done()) break;
-    }
-    if (!parser.is_header_done()) co_return std::nullopt;
+    reader->feed(buffer);
+    if (!reader->parser.is_header_done()) co_return std::nullopt;
     // Then the connection, as far as the kept body needs.
-    while (!overflowed && !parser.is_done() && refused.body.size() < MAX_REFUSED_BODY) {
-      offer_piece();
-      auto [ec, n] = co_await http::async_read(ws_.next_layer(), buffer, parser, use_tuple);
-      take_piece();
+    while (!overflowed && !reader->complete()) {
+      reader->offer();
+      auto [ec, n] = co_await http::async_read(ws_.next_layer(), buffer, reader->parser, use_tuple);
+      reader->take();
       if (ec && ec != http::error::need_buffer) break;
     }
-    const auto& head = parser.get();
-    refused.status = static_cast<std::uint16_t>(head.result_int());
-    for (const auto& field : head) {
-      refused.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-    }
-    co_return refused;
+    co_return reader->answer();
   }
 
   void push(std::expected<Incoming, WsError> item) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/io_context.hpp>
 
@@ -284,7 +286,8 @@ TEST_F(WsTest, ARefusalWithABodyPastTheLimitKeepsItsStatusAndHeadersAndTheBodysS
   const auto& refused = *conn.error().refused;
   EXPECT_EQ(refused.status, 403);
   EXPECT_EQ(refused.body.size(), 8u << 20);
-  EXPECT_TRUE(refused.body == std::string_view(body).substr(0, 8 << 20));
+  const auto differs = std::mismatch(refused.body.begin(), refused.body.end(), body.begin()).first - refused.body.begin();
+  EXPECT_EQ(differs, 8 << 20) << "the kept body differs from the sent one from this byte on: " << refused.body.substr(0, 40);
   bool retry_after = false;
   for (const auto& [name, value] : refused.headers) retry_after |= name == "retry-after" && value == "7";
   EXPECT_TRUE(retry_after);
