@@ -35,12 +35,13 @@ struct ErrorText {
 
 CleanupError request_error(std::string message) { return CleanupError{CleanupError::Request{std::move(message)}}; }
 
-// The end of the first event in `buffer` (its separator included), or npos.
-std::size_t event_end(std::string_view buffer) {
+// The end of the first event in `buffer` (its separator included), or npos. No separator begins
+// before `from`.
+std::size_t event_end(std::string_view buffer, std::size_t from) {
   std::size_t end = std::string_view::npos;
-  if (const std::size_t lf = buffer.find("\n\n"); lf != std::string_view::npos) end = lf + 2;
+  if (const std::size_t lf = buffer.find("\n\n", from); lf != std::string_view::npos) end = lf + 2;
   if (buffer.size() >= 4) {
-    if (const std::size_t crlf = buffer.find("\r\n\r\n"); crlf != std::string_view::npos) {
+    if (const std::size_t crlf = buffer.find("\r\n\r\n", from); crlf != std::string_view::npos) {
       end = std::min(end, crlf + 4);
     }
   }
@@ -124,16 +125,24 @@ bool model_output_accepted(std::string_view rules_text, std::string_view answer)
 
 std::optional<ResponseEventReader::Outcome> ResponseEventReader::feed(std::string_view chunk) {
   if (decided_) return std::nullopt;
+  // The bytes before these were searched already: only a separator that the new bytes complete
+  // can begin there, at most 3 bytes back. So a long event costs one pass, not one per chunk.
+  std::size_t search_from = buffer_.size() >= 3 ? buffer_.size() - 3 : 0;
   buffer_.append(chunk);
   std::size_t start = 0;
   std::optional<Outcome> outcome;
   while (buffer_.size() - start >= 2) {
     const std::string_view pending = std::string_view(buffer_).substr(start);
-    const std::size_t end = event_end(pending);
+    const std::size_t end = event_end(pending, search_from - start);
     if (end == std::string_view::npos) break;
     outcome = handle_event(pending.substr(0, end));
     start += end;
+    search_from = start;
     if (outcome) break;
+  }
+  if (!outcome && buffer_.size() - start > MAX_EVENT_BYTES) {
+    outcome = std::unexpected(request_error(
+        fmt::format("invalid event: no end within {} bytes", MAX_EVENT_BYTES)));
   }
   buffer_.erase(0, start);
   if (outcome) {
@@ -206,7 +215,9 @@ boost::asio::awaitable<std::expected<std::string, CleanupError>> cleanup_via_res
   if (!response) co_return std::unexpected(request_error(vesk_net::to_string(response.error())));
 
   if (response->status() < 200 || response->status() > 299) {
-    auto body = co_await response->read_all();
+    // Only the first 300 characters are kept, and UTF-8 holds each in at most 4 bytes: a huge
+    // error body is not read any further.
+    auto body = co_await response->read_up_to(CLEANUP_ERROR_BODY_CHARS * 4);
     const std::string text = body ? vesk::utf8_lossy(*body) : std::string();
     co_return std::unexpected(CleanupError{CleanupError::Status{
         static_cast<std::uint16_t>(response->status()), vesk::truncate_chars(text, CLEANUP_ERROR_BODY_CHARS)}});

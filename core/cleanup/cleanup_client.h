@@ -93,10 +93,16 @@ bool model_output_accepted(std::string_view rules_text, std::string_view answer)
 // The server-sent events of a streamed response, fed chunk by chunk as they arrive. Events end
 // at the first "\n\n" or "\r\n\r\n"; the "data:" lines of an event form its JSON. Deltas are
 // joined; response.completed ends the stream with the trimmed answer, response.failed and
-// response.incomplete with the service's error, an event that is not JSON with a Request error.
+// response.incomplete with the service's error, an event that is not JSON (or that grows past
+// MAX_EVENT_BYTES without an end) with a Request error.
 class ResponseEventReader {
  public:
   using Outcome = std::expected<std::string, CleanupError>;
+
+  // The longest event the reader waits to see end. A real event holds one delta or, at the end,
+  // the whole response (at most 4096 output tokens, some tens of KiB with its JSON); a stream
+  // whose event grows past this fails with an invalid event instead of growing without bound.
+  static constexpr std::size_t MAX_EVENT_BYTES = 4 * 1024 * 1024;
 
   // Reads what `chunk` completes; the outcome once one is decided, nothing while more is needed.
   // Once an outcome has been given the reader takes nothing more.

@@ -36,13 +36,29 @@ struct WholeReply {
   std::string body;
 };
 
+// An error reply's body is read only as far as it is used: the service's JSON error of a 403, 404
+// or 429 (a real one is far smaller than this; a longer body is not one), else the first 300
+// characters, which UTF-8 holds in at most 4 bytes each. A huge error body costs no more.
+constexpr std::size_t kServiceErrorBodyBytes = 64 * 1024;
+
+std::size_t error_body_limit(unsigned status) {
+  if (status == 403 || status == 404 || status == 429) return kServiceErrorBodyBytes;
+  return kHttpBodyChars * 4;
+}
+
 boost::asio::awaitable<std::expected<WholeReply, SpeechError>> exchange(std::shared_ptr<vesk_net::HttpClient> client,
                                                                        vesk_net::HttpRequest request) {
   auto response = co_await client->send(std::move(request));
   if (!response) co_return std::unexpected(exchange_failure(response.error()));
-  auto body = co_await response->read_all();
+  const unsigned status = response->status();
+  std::expected<std::string, vesk_net::HttpError> body;
+  if (status >= 200 && status <= 299) {
+    body = co_await response->read_all();
+  } else {
+    body = co_await response->read_up_to(error_body_limit(status));
+  }
   if (!body) co_return std::unexpected(exchange_failure(body.error()));
-  co_return WholeReply{response->status(), std::move(*body)};
+  co_return WholeReply{status, std::move(*body)};
 }
 
 // Everything a transcription needs, copied out of the provider: the task may outlive it.
@@ -65,7 +81,12 @@ boost::asio::awaitable<std::expected<std::string, SpeechError>> run_transcriptio
 boost::asio::awaitable<void> warm_request(std::shared_ptr<vesk_net::HttpClient> client, vesk_net::HttpRequest request) {
   // Whatever comes back is dropped.
   auto response = co_await client->send(std::move(request));
-  if (response) (void)co_await response->read_all();
+  if (!response) co_return;
+  // Read to the end, so that the connection stays pooled, but keep none of it.
+  for (;;) {
+    auto chunk = co_await response->next_chunk();
+    if (!chunk || !*chunk) break;
+  }
 }
 
 std::uint64_t unix_seconds(const vesk::Clock& clock) {

@@ -265,6 +265,23 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     co_return !ec;
   }
 
+  asio::awaitable<bool> flood(const std::string& pattern, std::size_t total) {
+    std::string piece;
+    while (piece.size() < 64 * 1024) piece += pattern;
+    std::size_t offset = 0;  // where the next piece starts in the pattern's repetition
+    for (std::size_t sent = 0; sent < total;) {
+      const std::size_t n = std::min(total - sent, piece.size() - pattern.size());
+      std::string part = piece.substr(offset, n);
+      const bool written = co_await write(std::move(part));
+      if (!written) co_return false;
+      sent += n;
+      offset = (offset + n) % pattern.size();
+      std::lock_guard lock(state_.mutex);
+      state_.connections[index_].flood_written = sent;
+    }
+    co_return true;
+  }
+
   asio::awaitable<void> hold_until_closed() {
     while (!closed_) co_await wait_change();
   }
@@ -305,7 +322,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
       if (chunked) {
         head += "Transfer-Encoding: chunked\r\n";
       } else {
-        head += fmt::format("Content-Length: {}\r\n", reply.body.size());
+        head += fmt::format("Content-Length: {}\r\n", reply.flood_bytes > 0 ? reply.flood_bytes : reply.body.size());
       }
       if (closing) head += "Connection: close\r\n";
       head += "\r\n";
@@ -325,6 +342,13 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
         }
         const bool end_written = co_await write("0\r\n\r\n");
         if (!end_written) co_return;
+      } else if (reply.flood_bytes > 0) {
+        const bool head_written = co_await write(std::move(head));
+        if (!head_written) co_return;
+        std::string pattern = reply.body;
+        if (pattern.empty()) pattern = "x";
+        const bool flooded = co_await flood(pattern, reply.flood_bytes);
+        if (!flooded) co_return;
       } else if (reply.cut_body) {
         (void)co_await write(head + reply.body.substr(0, reply.body.size() / 2));
         co_return;

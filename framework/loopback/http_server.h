@@ -51,6 +51,9 @@ struct HttpReply {
   // After the chunks (or the first half of `body`), close the connection mid-body.
   bool cut_body = false;
   bool close_connection = false;  // "Connection: close" and close after the reply
+  // When set: a body of this many bytes, `body` repeated (the last copy cut), sent with its
+  // Content-Length and made as it goes, never held whole. The bytes written are counted.
+  std::size_t flood_bytes = 0;
 };
 
 // A reply of server-sent events: each event's text is sent as one chunk after `pause`.
@@ -73,6 +76,7 @@ struct HttpConnectionRecord {
   std::size_t requests = 0;
   bool ended = false;           // the connection is over (either side closed it)
   bool client_closed = false;   // the client closed it (end of stream or reset seen)
+  std::size_t flood_written = 0;  // body bytes of flood replies handed to the socket
 };
 
 class HttpServer {

@@ -8,6 +8,7 @@
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
@@ -156,6 +157,16 @@ asio::awaitable<void> run_script(std::shared_ptr<Connection<Stream>> c) {
       co_await timer.async_wait(use_tuple);
     } else if (auto* await = std::get_if<WsAwaitMessages>(&step)) {
       while (c->data_count < await->count && !c->reader_done) co_await c->wait_signal();
+    } else if (auto* raw = std::get_if<WsSendRaw>(&step)) {
+      auto [ec, n] = co_await asio::async_write(c->ws.next_layer(), asio::buffer(raw->bytes), use_tuple);
+      ok = !ec;
+    } else if (std::get_if<WsHoldUntilDropped>(&step)) {
+      for (;;) {
+        char discard[4096];
+        auto [ec, n] = co_await c->ws.next_layer().async_read_some(asio::buffer(discard), use_tuple);
+        if (ec) break;
+      }
+      stop = true;
     } else if (std::get_if<WsDropConnection>(&step)) {
       beast::error_code ignored;
       beast::get_lowest_layer(c->ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -221,9 +232,11 @@ asio::awaitable<void> serve_upgrade(State* s, std::size_t index, Stream stream) 
     subprotocol = offered->substr(0, offered->find(','));
   }
   auto c = std::make_shared<Connection<Stream>>(s, index, std::move(stream));
-  c->ws.set_option(websocket::stream_base::decorator([subprotocol](websocket::response_type& res) {
-    if (!subprotocol.empty()) res.set(http::field::sec_websocket_protocol, subprotocol);
-  }));
+  c->ws.set_option(websocket::stream_base::decorator(
+      [subprotocol, extra = s->options.answer_headers](websocket::response_type& res) {
+        if (!subprotocol.empty()) res.set(http::field::sec_websocket_protocol, subprotocol);
+        for (const auto& [name, value] : extra) res.set(name, value);
+      }));
   c->ws.auto_fragment(false);
   c->ws.read_message_max(64 * 1024 * 1024);
   c->ws.control_callback([s, index](websocket::frame_type kind, beast::string_view payload) {

@@ -47,8 +47,16 @@ struct WsAwaitMessages {
 };
 // Ends the TCP connection without a Close frame.
 struct WsDropConnection {};
+// These bytes as they are, below the WebSocket layer (above TLS): a bad frame, or a Close frame
+// that the server then never follows up (with `stop_reading`, the connection stays open).
+struct WsSendRaw {
+  std::string bytes;
+};
+// Reads and discards raw bytes, answering nothing, until the client ends the connection (use with
+// `stop_reading`): a peer that holds the connection open after a Close frame or a bad frame.
+struct WsHoldUntilDropped {};
 using WsStep = std::variant<WsSendText, WsSendBinary, WsSendPing, WsSendPong, WsSendClose, WsPause, WsAwaitMessages,
-                            WsDropConnection>;
+                            WsDropConnection, WsSendRaw, WsHoldUntilDropped>;
 
 // Answers the upgrade with this response instead of 101, then ends the connection.
 struct WsRefusal {
@@ -69,6 +77,7 @@ struct WsServerOptions {
   std::optional<WsRefusal> refusal{};
   // Answered in Sec-WebSocket-Protocol; by default the first one the client offered.
   std::optional<std::string> subprotocol{};
+  HeaderList answer_headers{};  // added to the 101 answer
   std::optional<WsTls> tls{};
   std::chrono::milliseconds lifetime{20000};
 };

@@ -32,6 +32,29 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
+// Differing Content-Length values (in several fields or in one list) leave the body's length
+// unknown (RFC 9112, 6.3): reading by either value could take part of the next response as this
+// body. The same value repeated is harmless.
+bool has_conflicting_lengths(const std::vector<Header>& headers) {
+  std::optional<std::string_view> first;
+  for (const auto& h : headers) {
+    if (h.name.size() != 14 || strncasecmp(h.name.c_str(), "content-length", 14) != 0) continue;
+    std::string_view list = h.value;
+    for (;;) {
+      const auto comma = list.find(',');
+      const std::string_view value = trim(list.substr(0, comma));
+      if (!first) {
+        first = value;
+      } else if (value != *first) {
+        return true;
+      }
+      if (comma == std::string_view::npos) break;
+      list.remove_prefix(comma + 1);
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---- Transfer ----
@@ -83,6 +106,12 @@ std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, Htt
     case HttpVersion::Http2PriorKnowledge:
       curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2_PRIOR_KNOWLEDGE);
       break;
+  }
+  if (options.version != HttpVersion::Http1_1) {
+    // A request to a host whose connection is still being set up waits for that connection's
+    // answer on multiplexing instead of opening a second one: requests started together share
+    // one HTTP/2 connection. (Over HTTP/1.1 it only waits and then opens its own.)
+    curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
   }
   if (options.connect_timeout.count() > 0) {
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
@@ -159,6 +188,10 @@ size_t Transfer::on_header(char* data, size_t size, size_t count, void* self_ptr
       curl_easy_getinfo(self->easy_, CURLINFO_RESPONSE_CODE, &code);
       if (code >= 100 && code < 200) {
         self->pending_headers_.clear();  // an interim response; the real one follows
+      } else if (has_conflicting_lengths(self->pending_headers_)) {
+        // libcurl 7.88 reads such a body by the last value; refuse it instead.
+        self->refused_ = "the response gives different Content-Length values";
+        return 0;  // ends the transfer
       } else {
         self->view_.head_done = true;
         self->view_.status = static_cast<unsigned>(code);
@@ -202,7 +235,9 @@ void Transfer::finished(CURLcode code) {
     std::lock_guard lock(mutex_);
     view_.done = true;
     view_.result = code;
-    if (code != CURLE_OK) {
+    if (refused_) {
+      view_.error = *refused_;
+    } else if (code != CURLE_OK) {
       const std::string detail = error_buffer_;
       view_.error = detail.empty() ? curl_easy_strerror(code) : fmt::format("{}: {}", curl_easy_strerror(code), detail);
     }

@@ -67,6 +67,7 @@ class Transfer {
   mutable std::mutex mutex_;
   View view_;
   std::vector<Header> pending_headers_;
+  std::optional<std::string> refused_;  // why the response head was refused
   std::deque<std::string> chunks_;
   std::size_t buffered_ = 0;
   bool paused_ = false;

@@ -1,5 +1,7 @@
 #include "framework/net/http_client.h"
 
+#include <limits>
+
 #include "framework/net/curl_driver.h"
 
 #include <strings.h>
@@ -86,13 +88,18 @@ asio::awaitable<std::expected<std::optional<std::string>, HttpError>> HttpRespon
 }
 
 asio::awaitable<std::expected<std::string, HttpError>> HttpResponse::read_all() {
-  std::string all;
-  for (;;) {
+  co_return co_await read_up_to(std::numeric_limits<std::size_t>::max());
+}
+
+asio::awaitable<std::expected<std::string, HttpError>> HttpResponse::read_up_to(std::size_t limit) {
+  std::string read;
+  while (read.size() < limit) {
     auto chunk = co_await next_chunk();
     if (!chunk) co_return std::unexpected(chunk.error());
-    if (!*chunk) co_return all;
-    all += **chunk;
+    if (!*chunk) break;
+    read.append(**chunk, 0, limit - read.size());
   }
+  co_return read;
 }
 
 // ---- HttpClient ----

@@ -20,6 +20,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -100,6 +101,9 @@ class HttpResponse {
   boost::asio::awaitable<std::expected<std::optional<std::string>, HttpError>> next_chunk();
   // The rest of the body.
   boost::asio::awaitable<std::expected<std::string, HttpError>> read_all();
+  // At most the next `limit` bytes of the body: reading stops once they have arrived, so a huge
+  // body costs no more than that (drop the response afterwards to end the transfer).
+  boost::asio::awaitable<std::expected<std::string, HttpError>> read_up_to(std::size_t limit);
 
  private:
   friend class HttpClient;

@@ -20,12 +20,17 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <deque>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "framework/base/saturating.h"
 #include "framework/base/utf8.h"
@@ -136,18 +141,235 @@ bool is_terminal(const std::expected<Incoming, WsError>& item) {
   return !item || std::holds_alternative<CloseMessage>(*item) || std::holds_alternative<EndOfStream>(*item);
 }
 
+// The subprotocols the upgrade request offers: the request's own and those of a
+// Sec-WebSocket-Protocol header among its extra headers (a comma-separated list).
+std::vector<std::string> offered_subprotocols(const ConnectRequest& request) {
+  std::vector<std::string> offered;
+  const auto add_list = [&](std::string_view list) {
+    while (!list.empty()) {
+      const auto comma = list.find(',');
+      std::string_view item = list.substr(0, comma);
+      list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+      while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+      while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+      if (!item.empty()) offered.emplace_back(item);
+    }
+  };
+  if (request.subprotocol) add_list(*request.subprotocol);
+  for (const auto& h : request.headers) {
+    if (beast::iequals(h.name, "sec-websocket-protocol")) add_list(h.value);
+  }
+  return offered;
+}
+
 bool is_ip_address(const std::string& host) {
   boost::system::error_code ec;
   asio::ip::make_address(host, ec);
   return !ec;
 }
 
-template <bool Secure>
-using WsStream = std::conditional_t<Secure, websocket::stream<beast::ssl_stream<beast::tcp_stream>>,
-                                    websocket::stream<beast::tcp_stream>>;
+// The end of a closing handshake: once the Close frames are exchanged (or the peer broke the
+// protocol and our Close 1002 went out), Beast waits for the peer to end TCP (and, over TLS, to
+// answer close_notify) before the read or close that met it completes. Beast bounds that wait only
+// for a close we started; a peer that sends its Close frame, or a bad frame, and then keeps the
+// socket open would hold the reader and every writer for as long as it likes. So the wait runs in
+// the background instead, bounded by the close limit, and the operation completes at once with
+// what was read (the Close frame, or the protocol error); the socket is dropped when the peer has
+// ended TCP or the limit has passed.
+class ClosingOwner {
+ public:
+  virtual ~ClosingOwner() = default;
+  // Starts the close-limit timer (once) and gives what keeps the stream alive meanwhile.
+  virtual std::shared_ptr<void> closing_started() = 0;
+  virtual void closing_finished() = 0;
+};
+
+// Rides in the rate-policy slot of the TCP stream, which makes the teardown overloads below the
+// ones Beast finds for our streams. Throughput is not limited.
+class ClosingBound {
+  friend class beast::rate_policy_access;
+
+ public:
+  ClosingOwner* owner = nullptr;  // the connection that holds the stream
+  bool in_background = false;
+
+ private:
+  static constexpr std::size_t all = std::numeric_limits<std::size_t>::max();
+  std::size_t available_read_bytes() const noexcept { return all; }
+  std::size_t available_write_bytes() const noexcept { return all; }
+  void transfer_read_bytes(std::size_t) const noexcept {}
+  void transfer_write_bytes(std::size_t) const noexcept {}
+  void on_timer() const noexcept {}
+};
+
+using TcpStream = beast::basic_stream<tcp, asio::any_io_executor, ClosingBound>;
+
+template <class Stream, class Handler>
+void teardown_in_background(beast::role_type role, Stream& stream, ClosingBound& bound, Handler&& handler) {
+  if (bound.in_background || bound.owner == nullptr) {
+    // The TCP step of a TLS teardown that already runs in the background.
+    boost::beast::async_teardown(role, stream, std::forward<Handler>(handler));
+    return;
+  }
+  bound.in_background = true;
+  ClosingOwner* owner = bound.owner;
+  std::shared_ptr<void> keep = owner->closing_started();
+  boost::beast::async_teardown(role, stream,
+                               [owner, keep = std::move(keep)](beast::error_code) { owner->closing_finished(); });
+  asio::post(stream.get_executor(), beast::bind_front_handler(std::forward<Handler>(handler), beast::error_code{}));
+}
+
+// Found by argument-dependent lookup from Beast's read and close operations.
+template <class Handler>
+void async_teardown(beast::role_type role, TcpStream& stream, Handler&& handler) {
+  teardown_in_background(role, stream, stream.rate_policy(), std::forward<Handler>(handler));
+}
+template <class Handler>
+void async_teardown(beast::role_type role, beast::ssl_stream<TcpStream>& stream, Handler&& handler) {
+  teardown_in_background(role, stream, beast::get_lowest_layer(stream).rate_policy(), std::forward<Handler>(handler));
+}
+
+// The layer under the WebSocket stream. While it records, it keeps a copy of what is read (up to a
+// cap): Beast reads the upgrade answer with a body limit of its own and, past it, gives only
+// "body limit exceeded". The copy lets the answer's status and headers be read again.
+template <class Next>
+class Recorder {
+ public:
+  using executor_type = typename Next::executor_type;
+  using next_layer_type = Next;
+
+  template <class... Args>
+  explicit Recorder(Args&&... args) : next_(std::forward<Args>(args)...) {}
+
+  executor_type get_executor() noexcept { return next_.get_executor(); }
+  Next& next_layer() noexcept { return next_; }
+  const Next& next_layer() const noexcept { return next_; }
+
+  void start_recording(std::size_t cap) {
+    recording_ = true;
+    cap_ = cap;
+    overflowed_ = false;
+    recorded_.clear();
+  }
+  // What was read since start_recording; `overflowed` when more came than the cap kept.
+  std::string stop_recording(bool& overflowed) {
+    recording_ = false;
+    overflowed = overflowed_;
+    return std::exchange(recorded_, {});
+  }
+
+  template <class Buffers, class Token>
+  auto async_write_some(const Buffers& buffers, Token&& token) {
+    return next_.async_write_some(buffers, std::forward<Token>(token));
+  }
+
+  template <class Buffers, class Token>
+  auto async_read_some(const Buffers& buffers, Token&& token) {
+    return asio::async_initiate<Token, void(beast::error_code, std::size_t)>(
+        [this](auto handler, const Buffers& into) {
+          if (!recording_) {
+            next_.async_read_some(into, std::move(handler));
+            return;
+          }
+          next_.async_read_some(into, [this, into, h = std::move(handler)](beast::error_code ec, std::size_t n) mutable {
+            record(into, n);
+            std::move(h)(ec, n);
+          });
+        },
+        token, buffers);
+  }
+
+ private:
+  template <class Buffers>
+  void record(const Buffers& buffers, std::size_t n) {
+    for (auto it = asio::buffer_sequence_begin(buffers); it != asio::buffer_sequence_end(buffers) && n > 0; ++it) {
+      const asio::const_buffer piece(*it);
+      const std::size_t take = std::min(n, piece.size());
+      const std::size_t keep = std::min(take, cap_ - std::min(cap_, recorded_.size()));
+      recorded_.append(static_cast<const char*>(piece.data()), keep);
+      overflowed_ = overflowed_ || keep < take;
+      n -= take;
+    }
+  }
+
+  Next next_;
+  bool recording_ = false;
+  bool overflowed_ = false;
+  std::size_t cap_ = 0;
+  std::string recorded_;
+};
+
+template <class Next, class Handler>
+void async_teardown(beast::role_type role, Recorder<Next>& stream, Handler&& handler) {
+  async_teardown(role, stream.next_layer(), std::forward<Handler>(handler));
+}
 
 template <bool Secure>
-class Core final : public detail::ConnectionCore, public std::enable_shared_from_this<Core<Secure>> {
+using WsStream = std::conditional_t<Secure, websocket::stream<Recorder<beast::ssl_stream<TcpStream>>>,
+                                    websocket::stream<Recorder<TcpStream>>>;
+
+// The most of a refused upgrade's body that is kept (Beast's own limit for the answer's body).
+constexpr std::size_t MAX_REFUSED_BODY = 8 * 1024 * 1024;
+// What is recorded of an upgrade answer: the body limit and room for the head.
+constexpr std::size_t MAX_RECORDED_ANSWER = MAX_REFUSED_BODY + 64 * 1024;
+
+// Reads a refused upgrade's answer again, keeping the body's first MAX_REFUSED_BODY bytes.
+struct RefusalReader {
+  http::response_parser<http::buffer_body> parser;
+  std::string piece = std::string(64 * 1024, '\0');
+  std::string body;
+  bool offered = false;
+
+  RefusalReader() { parser.body_limit(boost::none); }
+
+  bool complete() const { return parser.is_done() || body.size() >= MAX_REFUSED_BODY; }
+
+  // Lets the parser write the next piece of the body.
+  void offer() {
+    parser.get().body().data = piece.data();
+    parser.get().body().size = piece.size();
+    offered = true;
+  }
+  // Keeps what the parser wrote into the offered piece.
+  void take() {
+    if (!offered) return;
+    offered = false;
+    const std::size_t filled = piece.size() - parser.get().body().size;
+    const std::size_t room = MAX_REFUSED_BODY - std::min(MAX_REFUSED_BODY, body.size());
+    body.append(piece.data(), std::min(filled, room));
+    parser.get().body().data = nullptr;
+    parser.get().body().size = 0;
+  }
+
+  // Parses what `buffer` holds, consuming it.
+  void feed(beast::flat_buffer& buffer) {
+    while (buffer.size() > 0 && !complete()) {
+      if (parser.is_header_done()) offer();
+      beast::error_code ec;
+      const std::size_t used = parser.put(buffer.data(), ec);
+      buffer.consume(used);
+      take();
+      if (ec == http::error::need_buffer) continue;
+      if (ec || used == 0) break;
+    }
+  }
+
+  RefusedUpgrade answer() {
+    RefusedUpgrade refused;
+    const auto& head = parser.get();
+    refused.status = static_cast<std::uint16_t>(head.result_int());
+    for (const auto& field : head) {
+      refused.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    }
+    refused.body = std::move(body);
+    return refused;
+  }
+};
+
+template <bool Secure>
+class Core final : public detail::ConnectionCore,
+                   public ClosingOwner,
+                   public std::enable_shared_from_this<Core<Secure>> {
  public:
   Core(Strand strand, std::shared_ptr<asio::ssl::context> tls)
       : strand_(strand),
@@ -156,7 +378,10 @@ class Core final : public detail::ConnectionCore, public std::enable_shared_from
         room_(strand),
         write_idle_(strand),
         resolver_(strand),
-        deadline_(strand) {}
+        deadline_(strand),
+        closing_timer_(strand) {
+    beast::get_lowest_layer(ws_).rate_policy().owner = this;
+  }
 
   // Runs on the strand. Everything up to the finished upgrade; the reader starts afterwards.
   static asio::awaitable<std::expected<void, WsError>> open(std::shared_ptr<Core> self, WsTarget target,
@@ -177,8 +402,9 @@ class Core final : public detail::ConnectionCore, public std::enable_shared_from
     if (!result) co_return result;
     // The caller gave up while the upgrade finished: nobody will own this connection.
     if (self->abandoned_) co_return std::unexpected(closed_error());
+    self->close_limit_ = close_limit;
     websocket::stream_base::timeout timeouts{};
-    timeouts.handshake_timeout = close_limit;  // also bounds the closing handshake
+    timeouts.handshake_timeout = close_limit;  // bounds a close we start until the peer's Close
     timeouts.idle_timeout = websocket::stream_base::none();
     timeouts.keep_alive_pings = false;
     self->ws_.set_option(timeouts);
@@ -247,8 +473,25 @@ class Core final : public detail::ConnectionCore, public std::enable_shared_from
     beast::error_code ignored;
     beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(ws_).close();
+    closing_timer_.cancel();
     room_.notify();
     write_idle_.notify();
+  }
+
+  // Strand only (Beast's operations and the control callback run there).
+  std::shared_ptr<void> closing_started() override {
+    if (!closing_armed_) {
+      closing_armed_ = true;
+      closing_timer_.expires_after(close_limit_);
+      closing_timer_.async_wait([self = this->shared_from_this()](boost::system::error_code ec) {
+        if (!ec) self->drop_socket();
+      });
+    }
+    return this->shared_from_this();
+  }
+  void closing_finished() override {
+    closing_timer_.cancel();
+    drop_socket();
   }
 
   std::optional<std::expected<Incoming, WsError>> try_read() override {
@@ -282,6 +525,12 @@ class Core final : public detail::ConnectionCore, public std::enable_shared_from
     };
   }
 
+  void drop_socket() {
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(ws_).close();
+  }
+
   static WsStream<Secure> make_stream(const Strand& strand, asio::ssl::context& tls) {
     if constexpr (Secure) {
       return WsStream<Secure>(strand, tls);
@@ -301,7 +550,7 @@ class Core final : public detail::ConnectionCore, public std::enable_shared_from
     beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
 
     if constexpr (Secure) {
-      SSL* ssl = ws_.next_layer().native_handle();
+      SSL* ssl = ws_.next_layer().next_layer().native_handle();
       X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
       X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
       bool named;
@@ -315,7 +564,7 @@ class Core final : public detail::ConnectionCore, public std::enable_shared_from
         co_return std::unexpected(
             error(WsErrorKind::Connect, fmt::format("cannot check the certificate for host `{}`", target.host)));
       }
-      auto [hec] = co_await ws_.next_layer().async_handshake(asio::ssl::stream_base::client, use_tuple);
+      auto [hec] = co_await ws_.next_layer().next_layer().async_handshake(asio::ssl::stream_base::client, use_tuple);
       if (hec) {
         std::string text = hec.message();
         const long verify = SSL_get_verify_result(ssl);
@@ -337,7 +586,12 @@ class Core final : public detail::ConnectionCore, public std::enable_shared_from
     ws_.auto_fragment(false);  // one message, one frame
     ws_.control_callback([this](websocket::frame_type kind, beast::string_view payload) {
       // Runs inside the background read, on the strand.
-      if (kind == websocket::frame_type::close) return;
+      if (kind == websocket::frame_type::close) {
+        // The peer's Close: the limit covers our answering Close frame as well.
+        peer_closed_ = true;
+        (void)closing_started();
+        return;
+      }
       {
         std::lock_guard lock(mutex_);
         if (inbox_.size() >= MAX_QUEUED_CONTROL) return;
@@ -351,23 +605,66 @@ class Core final : public detail::ConnectionCore, public std::enable_shared_from
     });
 
     websocket::response_type response;
+    ws_.next_layer().start_recording(MAX_RECORDED_ANSWER);
     auto [wec] = co_await ws_.async_handshake(response, target.host_header, target.target, use_tuple);
+    bool overflowed = false;
+    std::string recorded = ws_.next_layer().stop_recording(overflowed);
+    std::optional<RefusedUpgrade> refused;
     if (wec == websocket::error::upgrade_declined) {
-      RefusedUpgrade refused;
-      refused.status = static_cast<std::uint16_t>(response.result_int());
+      refused.emplace();
+      refused->status = static_cast<std::uint16_t>(response.result_int());
       for (const auto& field : response) {
-        refused.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+        refused->headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
       }
-      refused.body = std::move(response.body());
-      WsError e = error(WsErrorKind::Refused, fmt::format("the server refused the upgrade with HTTP {}", refused.status));
+      refused->body = std::move(response.body());
+    } else if (wec == http::error::body_limit) {
+      // A refusal with a body past Beast's limit: read the answer again, keeping its status and
+      // headers and the body's first MAX_REFUSED_BODY bytes.
+      refused = co_await reread_refusal(std::move(recorded), overflowed);
+    }
+    if (refused) {
+      WsError e = error(WsErrorKind::Refused, fmt::format("the server refused the upgrade with HTTP {}", refused->status));
       e.refused = std::move(refused);
       co_return std::unexpected(std::move(e));
     }
     if (wec) co_return std::unexpected(error(WsErrorKind::Connect, wec.message()));
+    // A client fails the connection when the answer names a subprotocol or an extension it did
+    // not ask for (RFC 6455, 4.1): frames of an unknown protocol or encoding would be misread.
     if (auto it = response.find(http::field::sec_websocket_protocol); it != response.end()) {
-      subprotocol_ = std::string(it->value());
+      std::string chosen(it->value());
+      const auto offered = offered_subprotocols(request);
+      if (std::find(offered.begin(), offered.end(), chosen) == offered.end()) {
+        co_return std::unexpected(error(
+            WsErrorKind::Connect, fmt::format("the server chose the subprotocol `{}`, which was not offered", chosen)));
+      }
+      subprotocol_ = std::move(chosen);
+    }
+    if (auto it = response.find(http::field::sec_websocket_extensions); it != response.end()) {
+      co_return std::unexpected(error(WsErrorKind::Connect,
+                                      fmt::format("the server answered with the extension `{}`, which was not offered",
+                                                  std::string_view(it->value()))));
     }
     co_return std::expected<void, WsError>{};
+  }
+
+  // The answer from the bytes recorded while Beast read it, then, when the recording is whole,
+  // from the connection until the body has MAX_REFUSED_BODY bytes or ends. Nothing when the
+  // recorded head does not parse.
+  asio::awaitable<std::optional<RefusedUpgrade>> reread_refusal(std::string recorded, bool overflowed) {
+    auto reader = std::make_unique<RefusalReader>();
+    beast::flat_buffer buffer;
+    buffer.commit(asio::buffer_copy(buffer.prepare(recorded.size()), asio::buffer(recorded)));
+    recorded.clear();
+    reader->feed(buffer);
+    if (!reader->parser.is_header_done()) co_return std::nullopt;
+    // Then the connection, as far as the kept body needs.
+    while (!overflowed && !reader->complete()) {
+      reader->offer();
+      auto [ec, n] = co_await http::async_read(ws_.next_layer(), buffer, reader->parser, use_tuple);
+      reader->take();
+      if (ec && ec != http::error::need_buffer) break;
+    }
+    co_return reader->answer();
   }
 
   void push(std::expected<Incoming, WsError> item) {
@@ -395,7 +692,9 @@ class Core final : public detail::ConnectionCore, public std::enable_shared_from
         while (!self->close_finished_) co_await self->write_idle_.wait();
       }
       if (ec) {
-        if (ec == websocket::error::closed || (self->closing_ && self->close_succeeded_)) {
+        // peer_closed_: the peer's Close frame was read, and the limit dropped the connection while
+        // our answer was still going out.
+        if (ec == websocket::error::closed || (self->closing_ && self->close_succeeded_) || self->peer_closed_) {
           const auto& cr = self->ws_.reason();
           CloseMessage close;
           if (cr.code != websocket::close_code::none) {
@@ -500,6 +799,7 @@ class Core final : public detail::ConnectionCore, public std::enable_shared_from
   Wakeup write_idle_;  // a writer finished
   tcp::resolver resolver_;
   asio::steady_timer deadline_;
+  asio::steady_timer closing_timer_;  // the close limit of a closing handshake's end
   std::string subprotocol_;
 
   // Strand only.
@@ -511,6 +811,9 @@ class Core final : public detail::ConnectionCore, public std::enable_shared_from
   bool closing_ = false;  // close() has started
   bool close_finished_ = false;
   bool close_succeeded_ = false;
+  bool peer_closed_ = false;  // the peer's Close frame was read
+  bool closing_armed_ = false;
+  std::chrono::milliseconds close_limit_{5000};
 
   std::mutex mutex_;  // the inbox is also read by try_read from any thread
   std::deque<std::expected<Incoming, WsError>> inbox_;

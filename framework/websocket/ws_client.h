@@ -1,6 +1,8 @@
 #pragma once
 // The WebSocket client: ws:// and wss:// (TLS with peer and host-name verification), an optional
-// subprotocol, extra upgrade headers, and the server's answer kept when it refuses the upgrade.
+// subprotocol, extra upgrade headers, and the server's answer kept when it refuses the upgrade
+// (its body cut at 8 MiB). An answer naming a subprotocol that was not offered, or any extension,
+// fails the upgrade.
 //
 // Operations run on the caller's executor (an engine-runtime task): each connection keeps its
 // own strand on it, so its frames may be sent and read from different tasks.
@@ -32,7 +34,9 @@ struct ConnectRequest {
 
 struct ClientOptions {
   TlsSettings tls;
-  // How long close() waits for the peer's Close frame.
+  // How long close() waits for the peer's Close frame, and how long a connection whose Close
+  // frames are exchanged (or whose peer broke the protocol) waits in the background for the peer
+  // to end TCP before it is dropped. read() reports the Close frame or the error at once.
   std::chrono::milliseconds close_limit{5000};
 };
 

@@ -24,7 +24,7 @@ enum class WsErrorKind {
 struct RefusedUpgrade {
   std::uint16_t status = 0;
   std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;  // the bytes as received
+  std::string body;  // the bytes as received, at most the first 8 MiB
 
   // The body decoded as UTF-8 (invalid bytes replaced) and cut to its first `max_chars` characters.
   std::string body_text(std::size_t max_chars) const;

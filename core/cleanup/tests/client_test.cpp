@@ -110,6 +110,38 @@ TEST_F(CleanupClientTest, HowAStreamCanEnd) {
   }
 }
 
+// 200 MB answers that must not be read whole: an error body, of which 300 characters are kept,
+// and an event stream whose one event never ends. The server makes the body as it writes it and
+// counts what it handed over before the client hung up: the client can hold no more than that.
+TEST_F(CleanupClientTest, HugeErrorBodiesAndEndlessEventsAreNotReadWhole) {
+  constexpr std::size_t huge = 200'000'000;
+  constexpr std::size_t bound = 32u << 20;
+  std::string kept;
+  for (int i = 0; i < 150; ++i) kept += "é-";
+  HttpReply event_stream{.headers = {{"Content-Type", "text/event-stream"}}, .body = "data: xxxxxxxxxxxxxxxx\n"};
+  event_stream.flood_bytes = huge;
+  HttpReply error_body{.status = 500, .body = "é-"};
+  error_body.flood_bytes = huge;
+  struct Case {
+    const char* name;
+    HttpReply reply;
+    CleanupError error;
+  } cases[] = {
+      {"a 500 answer", error_body, CleanupError{CleanupError::Status{500, kept}}},
+      {"one event without end", event_stream,
+       CleanupError{CleanupError::Request{"invalid event: no end within 4194304 bytes"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpServer server({.replies = {c.reply}});
+    const Result result = ask(client_for(server), {"i", "x"});
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), c.error) << text_of(result);
+    ASSERT_TRUE(server.wait_until([](auto&, auto& conns) { return !conns.empty() && conns[0].ended; }));
+    EXPECT_LT(server.connections()[0].flood_written, bound);
+  }
+}
+
 TEST_F(CleanupClientTest, ARefusedConnectionIsARequestError) {
   auto client = std::make_shared<CleanupClient>(*client_for(HttpServer{}));
   client->base_url = "http://127.0.0.1:" + std::to_string(vesk_loopback::refused_port());

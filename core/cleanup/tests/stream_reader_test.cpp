@@ -26,6 +26,13 @@ Outcome read_stream(const std::vector<std::string>& chunks) {
   return std::unexpected(ResponseEventReader::ended());
 }
 
+// `line` repeated until the text has at least `size` bytes.
+std::string repeated(std::string_view line, std::size_t size) {
+  std::string out;
+  while (out.size() < size) out += line;
+  return out;
+}
+
 Outcome service_error(std::string code, std::string message) {
   return std::unexpected(CleanupError{CleanupError::Service{std::move(code), std::move(message)}});
 }
@@ -78,6 +85,38 @@ TEST(ResponseEventReader, Streams) {
       EXPECT_EQ(*actual, *c.expected);
     } else {
       EXPECT_EQ(to_string(actual.error()), to_string(c.expected.error()));
+    }
+  }
+}
+
+TEST(ResponseEventReader, AnEventThatGrowsPastItsLimitFailsAndOneJustUnderItCounts) {
+  constexpr std::size_t limit = ResponseEventReader::MAX_EVENT_BYTES;
+  const std::string head = "data: {\"type\":\"response.output_text.delta\",\"delta\":\"";
+  const std::string tail = "\"}\n\n";
+  const std::string under = head + std::string(limit - head.size() - tail.size(), 'a') + tail;
+  struct Case {
+    const char* name;
+    std::string stream;
+    bool fails;
+  } cases[] = {
+      {"data lines without a blank line", repeated("data: x\n", limit + 1), true},
+      {"an event of the limit with its separator", under + kCompleted, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // In 1 KiB pieces, as a slow stream delivers them.
+    ResponseEventReader reader;
+    std::optional<Outcome> outcome;
+    for (std::size_t at = 0; at < c.stream.size() && !outcome; at += 1024) {
+      outcome = reader.feed(std::string_view(c.stream).substr(at, 1024));
+    }
+    ASSERT_TRUE(outcome);
+    if (c.fails) {
+      ASSERT_FALSE(outcome->has_value());
+      EXPECT_EQ(to_string(outcome->error()), "cleanup request failed: invalid event: no end within 4194304 bytes");
+    } else {
+      ASSERT_TRUE(outcome->has_value()) << to_string(outcome->error());
+      EXPECT_EQ(outcome->value().size(), limit - head.size() - tail.size());
     }
   }
 }

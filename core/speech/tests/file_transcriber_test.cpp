@@ -253,6 +253,31 @@ TEST_F(Upload, RepliesAndFailures) {
   EXPECT_TRUE(std::get<SpeechError::Unexpected>(invalid.error().kind).text.starts_with("invalid JSON: "));
 }
 
+// 200 MB error bodies are read only as far as they are used. The server makes the body as it
+// writes it and counts what it handed over before the client hung up: the client can hold no more.
+TEST_F(Upload, HugeErrorBodiesAreNotReadWhole) {
+  constexpr std::size_t huge = 200'000'000;
+  constexpr std::size_t bound = 32u << 20;
+  struct Case {
+    const char* name;
+    unsigned status;
+    Result expected;
+  } cases[] = {
+      {"500: the first 300 characters", 500, std::unexpected(SpeechError{SpeechError::Http{500, std::string(300, 'e')}})},
+      // Far longer than any service error: not read as one.
+      {"403: not a service error", 403, std::unexpected(SpeechError{SpeechError::Credentials{"HTTP 403 Forbidden"}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpReply reply{.status = c.status, .body = "e"};
+    reply.flood_bytes = huge;
+    HttpServer server({.replies = {reply}});
+    EXPECT_EQ(run(*transcriber(server, "whisper-large"), speech()), c.expected);
+    ASSERT_TRUE(server.wait_until([](auto&, auto& conns) { return !conns.empty() && conns[0].ended; }));
+    EXPECT_LT(server.connections()[0].flood_written, bound);
+  }
+}
+
 TEST_F(Upload, HowFarTheExchangeGotDecidesTheKind) {
   {  // nothing listens: no response
     auto client = vesk_net::HttpClient::create(runtime->handle(), file_transcription_client_options());

@@ -81,6 +81,8 @@ TEST_F(RealtimeConnectTest, FailuresOfTheConnectAndTheUpgrade) {
        SpeechError{SpeechError::Credentials{"HTTP 403 Forbidden"}}},
       {"another status", WsRefusal{503, "busy", {}},
        SpeechError{SpeechError::Connect{"HTTP 503 Service Unavailable busy"}}},
+      {"a 403 with a body past 8 MiB", WsRefusal{403, std::string(9 << 20, 'x'), {}},
+       SpeechError{SpeechError::Credentials{"HTTP 403 Forbidden"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,7 +95,8 @@ TEST_F(RealtimeConnectTest, FailuresOfTheConnectAndTheUpgrade) {
       base = fmt::format("http://127.0.0.1:{}", server->port());
     }
     auto client = client_for(base);
-    auto opened = open(*client, {}, 200ms);
+    // Only the silent port needs the limit to pass; an answer gets time to arrive.
+    auto opened = open(*client, {}, c.refusal ? std::chrono::nanoseconds(20s) : std::chrono::nanoseconds(200ms));
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error(), c.error) << to_string(opened.error());
   }
@@ -264,6 +267,31 @@ TEST_F(RealtimeSessionTest, AClosingHandshakeThePeerNeverAnswersEndsWithinTheLim
   options.stop_reading = true;
   WsServer server(options);
   EXPECT_TRUE(run(close_against_a_silent_peer(client_for(server))));
+}
+
+TEST_F(RealtimeSessionTest, APeerThatHoldsTheSocketAfterACloseOrABadFrameEndsTheSessionWithWhatWasRead) {
+  struct Case {
+    const char* name;
+    std::string frame;
+    SpeechError error;
+  };
+  const Case cases[] = {
+      {"close 1000 bye", std::string("\x88\x05\x03\xe8" "bye", 7), SpeechError{SpeechError::Closed{"1000 bye"}}},
+      {"text frame with RSV1", std::string("\xc1\x02hi", 4),
+       SpeechError{SpeechError::Closed{"The WebSocket frame contained illegal reserved bits"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WsServerOptions options = scripted({vesk_loopback::WsSendRaw{c.frame}, vesk_loopback::WsHoldUntilDropped{}});
+    options.stop_reading = true;
+    options.lifetime = 60s;
+    WsServer server(options);
+    auto client = client_for(server);  // the client's close limit is its default, 5 s
+    auto session = open(*client);
+    ASSERT_TRUE(session) << to_string(session.error());
+    // Waiting for the peer to end TCP would outlast this limit.
+    EXPECT_EQ(run(next_event(*session, 20s)), SessionEvent(c.error));
+  }
 }
 
 TEST_F(RealtimeSessionTest, SessionStartThatCannotBeSentIsAConnectFailure) {

@@ -234,6 +234,33 @@ TEST_F(HttpClientTest, FailuresSayHowFarTheExchangeGot) {
   }
 }
 
+TEST_F(HttpClientTest, DifferingContentLengthValuesAreRefusedAndTheSameOneRepeatedIsNot) {
+  // The server adds "Content-Length: 5" for the body itself after these.
+  struct Case {
+    const char* name;
+    vesk_loopback::HeaderList headers;
+    bool refused;
+  } cases[] = {
+      {"two fields", {{"Content-Length", "3"}}, true},
+      {"one list", {{"content-length", "5, 3"}}, true},
+      {"the same value twice", {{"Content-Length", "5"}}, false},
+  };
+  auto c = client();
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    HttpServer server({.replies = {HttpReply{.headers = tc.headers, .body = "hello"}}});
+    auto out = runtime->block_on(exchange(c, HttpRequest::get(server.url("/")))).value();
+    if (!tc.refused) {
+      ASSERT_FALSE(out.error) << out.error->message;
+      EXPECT_EQ(out.body, "hello");
+      continue;
+    }
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(*out.error, (HttpError{HttpErrorKind::NoResponse, "the response gives different Content-Length values",
+                                     false}));
+  }
+}
+
 TEST(HttpClientShutdown, RuntimeShutdownEndsTransfersAndLaterRequestsFail) {
   vesk_net::install_tls_provider();
   HttpServer server({.replies = {HttpReply{.stall = true}}});

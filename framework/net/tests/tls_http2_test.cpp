@@ -193,4 +193,36 @@ TEST_F(TlsTest, Http2RequestAndKeepAlivePingsOnAnIdleConnection) {
   std::filesystem::remove_all(dir);
 }
 
+
+TEST_F(TlsTest, TwoHttp2RequestsStartedTogetherShareOneConnection) {
+  const auto dir = std::filesystem::temp_directory_path() / fmt::format("vesk-net-h2-share-{}", getpid());
+  Nghttpd server(dir);
+  ASSERT_TRUE(server.started()) << "nghttpd did not start";
+  auto client = HttpClient::create(runtime.handle(), {.extra_roots_pem = {vesk_loopback::test_ca().cert_pem}}).value();
+  auto both = [](std::shared_ptr<HttpClient> c, std::string url) -> asio::awaitable<std::vector<Result>> {
+    // Both requests are under way before either connection could be up.
+    auto first = vesk_runtime::Handle::current()->spawn(fetch(c, url));
+    auto second = vesk_runtime::Handle::current()->spawn(fetch(c, url));
+    std::vector<Result> out;
+    auto a = co_await first.join();
+    if (a) out.push_back(*a);
+    auto b = co_await second.join();
+    if (b) out.push_back(*b);
+    co_return out;
+  };
+  auto results = runtime.block_on(both(client, server.url("/index.html"))).value();
+  ASSERT_EQ(results.size(), 2u);
+  for (const auto& r : results) {
+    ASSERT_FALSE(r.error) << r.error->message;
+    EXPECT_EQ(r.version, "2");
+    EXPECT_EQ(r.body, "h2 hello");
+  }
+  // Every connection's first request is its stream 1: one connection carried both requests, the
+  // second one waited for the first connection's answer on multiplexing instead of opening its own.
+  const auto log = server.log();
+  EXPECT_EQ(count(log, "recv (stream_id=1) :method: GET"), 1u) << log;
+  EXPECT_EQ(count(log, "recv (stream_id=3) :method: GET"), 1u) << log;
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace

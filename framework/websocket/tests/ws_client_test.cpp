@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/io_context.hpp>
 
@@ -271,6 +273,26 @@ TEST_F(WsTest, ARefusedUpgradeKeepsItsStatusHeadersAndBody) {
   EXPECT_TRUE(retry_after);
 }
 
+TEST_F(WsTest, ARefusalWithABodyPastTheLimitKeepsItsStatusAndHeadersAndTheBodysStart) {
+  std::string body(9 << 20, 'b');
+  body.replace(0, 5, "start");
+  WsServerOptions options;
+  options.refusal = vesk_loopback::WsRefusal{403, body, {{"retry-after", "7"}}};
+  WsServer server(options);
+  auto conn = run(open(client(), {server.url(), std::nullopt, {}}));
+  ASSERT_FALSE(conn);
+  ASSERT_EQ(conn.error().kind, WsErrorKind::Refused) << to_string(conn.error());
+  ASSERT_TRUE(conn.error().refused);
+  const auto& refused = *conn.error().refused;
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_EQ(refused.body.size(), 8u << 20);
+  const auto differs = std::mismatch(refused.body.begin(), refused.body.end(), body.begin()).first - refused.body.begin();
+  EXPECT_EQ(differs, 8 << 20) << "the kept body differs from the sent one from this byte on: " << refused.body.substr(0, 40);
+  bool retry_after = false;
+  for (const auto& [name, value] : refused.headers) retry_after |= name == "retry-after" && value == "7";
+  EXPECT_TRUE(retry_after);
+}
+
 TEST_F(WsTest, AnUnansweredUpgradeTimesOutAndARefusedPortFailsToConnect) {
   boost::asio::io_context io;
   boost::asio::ip::tcp::acceptor silent(io, {boost::asio::ip::make_address("127.0.0.1"), 0});  // never accepts
@@ -386,6 +408,125 @@ boost::asio::awaitable<std::vector<std::string>> send_to_a_peer_that_hangs_up(co
 TEST_F(WsTest, AFrameThatWentOutBeforeThePeerHungUpWasSent) {
   WsServer server(scripted({vesk_loopback::WsAwaitMessages{1}, vesk_loopback::WsDropConnection{}}));
   EXPECT_EQ(run(send_to_a_peer_that_hangs_up(client(), server.url(), 40)), std::vector<std::string>{});
+}
+
+
+// A peer that sends a Close frame or a bad frame and then keeps the socket open: read() reports
+// what was read at once, a send meanwhile does not wait for the peer, and the connection is
+// dropped once the close limit has passed.
+struct HeldOpen {
+  WsConnection connection;  // kept, so that only the client's own limit can end it
+  std::optional<Incoming> item;
+  std::optional<WsError> error;
+  bool send_failed = false;
+};
+
+boost::asio::awaitable<std::optional<HeldOpen>> read_from_a_peer_that_holds_on(const WsClient& client,
+                                                                              std::string url) {
+  ConnectRequest request{std::move(url), std::nullopt, {}};
+  auto conn = co_await client.connect(std::move(request), 5s);
+  if (!conn) co_return std::nullopt;
+  HeldOpen out;
+  // The guard only turns a hang into a failure; the close limit is far shorter.
+  auto read = [](WsConnection& c) -> boost::asio::awaitable<std::expected<Incoming, WsError>> {
+    co_return co_await c.read();
+  };
+  auto got = co_await vesk_runtime::with_timeout(30s, read(*conn));
+  if (!got) co_return std::nullopt;
+  if (*got) {
+    out.item = **got;
+  } else {
+    out.error = got->error();
+  }
+  auto send = [](WsConnection& c) -> boost::asio::awaitable<std::expected<void, WsError>> {
+    co_return co_await c.send_text("late");
+  };
+  auto sent = co_await vesk_runtime::with_timeout(30s, send(*conn));
+  if (!sent) co_return std::nullopt;
+  out.send_failed = !*sent;
+  out.connection = std::move(*conn);
+  co_return out;
+}
+
+TEST_F(WsTest, APeerThatHoldsTheSocketAfterACloseOrABadFrameCostsOnlyTheCloseLimit) {
+  struct Case {
+    const char* name;
+    std::string frame;
+    std::optional<CloseReason> close;  // expected Close frame, else a read error
+    const char* error_part;
+  };
+  const Case cases[] = {
+      {"close 1000 bye", std::string("\x88\x05\x03\xe8"
+                                     "bye",
+                                     7),
+       CloseReason{1000, "bye"}, nullptr},
+      {"text frame with RSV1", std::string("\xc1\x02hi", 4), std::nullopt, "reserved bits"},
+  };
+  ClientOptions options;
+  options.close_limit = 300ms;
+  const auto c = WsClient::create(options).value();
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    auto server_options = scripted({vesk_loopback::WsSendRaw{tc.frame}, vesk_loopback::WsHoldUntilDropped{}});
+    server_options.stop_reading = true;
+    server_options.lifetime = 60s;
+    WsServer server(server_options);
+    auto held = run(read_from_a_peer_that_holds_on(c, server.url()));
+    ASSERT_TRUE(held) << "the read or the send waited for the peer";
+    if (tc.close) {
+      ASSERT_TRUE(held->item);
+      ASSERT_TRUE(std::holds_alternative<CloseMessage>(*held->item));
+      EXPECT_EQ(std::get<CloseMessage>(*held->item).reason, tc.close);
+    } else {
+      ASSERT_TRUE(held->error);
+      EXPECT_EQ(held->error->kind, WsErrorKind::Read);
+      EXPECT_NE(held->error->message.find(tc.error_part), std::string::npos) << held->error->message;
+    }
+    EXPECT_TRUE(held->send_failed);
+    // The peer never ends TCP: the client drops the connection once the close limit has passed.
+    EXPECT_TRUE(server.wait_until([](const auto& cs) { return !cs.empty() && cs[0].ended; }, 30s));
+  }
+}
+
+TEST_F(WsTest, AnAnswerNamingASubprotocolOrAnExtensionNotOfferedFailsTheUpgrade) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> offered;  // in the request's own field
+    std::vector<Header> headers;         // or as a header
+    std::optional<std::string> answered_subprotocol;
+    vesk_loopback::HeaderList answer_headers;
+    const char* failure;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {"subprotocol offered", "orbent-realtime-v1", {}, std::nullopt, {}, nullptr},
+      {"subprotocol offered as a header", std::nullopt, {{"sec-websocket-protocol", "a, orbent-realtime-v1"}},
+       "orbent-realtime-v1", {}, nullptr},
+      {"another subprotocol", "orbent-realtime-v1", {}, "evil-proto", {},
+       "the server chose the subprotocol `evil-proto`, which was not offered"},
+      {"a subprotocol when none was offered", std::nullopt, {}, "evil-proto", {},
+       "the server chose the subprotocol `evil-proto`, which was not offered"},
+      {"an extension", std::nullopt, {}, std::nullopt, {{"Sec-WebSocket-Extensions", "permessage-deflate"}},
+       "the server answered with the extension `permessage-deflate`, which was not offered"},
+  };
+  const auto c = client();
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    WsServerOptions options = scripted({vesk_loopback::WsSendText{"frame"}});
+    options.subprotocol = tc.answered_subprotocol;
+    options.answer_headers = tc.answer_headers;
+    WsServer server(options);
+    auto conn = run(open(c, {server.url(), tc.offered, tc.headers}));
+    if (!tc.failure) {
+      ASSERT_TRUE(conn) << to_string(conn.error());
+      EXPECT_EQ(conn->subprotocol(), "orbent-realtime-v1");
+      continue;
+    }
+    ASSERT_FALSE(conn);
+    EXPECT_EQ(conn.error().kind, WsErrorKind::Connect);
+    EXPECT_EQ(to_string(conn.error()), tc.failure);
+    // The connection the server answered is not kept.
+    EXPECT_TRUE(server.wait_until([](const auto& cs) { return !cs.empty() && cs[0].ended; }));
+  }
 }
 
 }  // namespace
