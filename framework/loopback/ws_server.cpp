@@ -14,6 +14,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <algorithm>
 #include <deque>
 #include <fmt/format.h>
 #include <strings.h>
@@ -91,6 +92,7 @@ struct Connection {
   asio::steady_timer signal;  // cancelled whenever something arrives; waiters re-check
   std::deque<std::pair<bool, std::string>> echo;  // (binary, data)
   std::size_t data_count = 0;
+  std::vector<std::string> texts;  // every text message, for WsAwaitText
   bool reader_done = false;
 };
 
@@ -116,6 +118,7 @@ asio::awaitable<void> read_frames(std::shared_ptr<Connection<Stream>> c) {
       r.received.push_back({binary ? WsReceived::Kind::Binary : WsReceived::Kind::Text, data});
     });
     ++c->data_count;
+    if (!binary) c->texts.push_back(data);
     if (c->state->options.echo) c->echo.emplace_back(binary, std::move(data));
     c->notify();
   }
@@ -156,6 +159,12 @@ asio::awaitable<void> run_script(std::shared_ptr<Connection<Stream>> c) {
       co_await timer.async_wait(use_tuple);
     } else if (auto* await = std::get_if<WsAwaitMessages>(&step)) {
       while (c->data_count < await->count && !c->reader_done) co_await c->wait_signal();
+    } else if (auto* text = std::get_if<WsAwaitText>(&step)) {
+      const auto seen = [&] {
+        return std::any_of(c->texts.begin(), c->texts.end(),
+                           [&](const std::string& t) { return t.find(text->part) != std::string::npos; });
+      };
+      while (!seen() && !c->reader_done) co_await c->wait_signal();
     } else if (std::get_if<WsDropConnection>(&step)) {
       beast::error_code ignored;
       beast::get_lowest_layer(c->ws).socket().shutdown(tcp::socket::shutdown_both, ignored);

@@ -45,10 +45,15 @@ struct WsPause {
 struct WsAwaitMessages {
   std::size_t count;
 };
+// Waits until the connection has received a text message that contains `part`, for a peer whose
+// number of messages before it is not known in advance (audio for as long as someone speaks).
+struct WsAwaitText {
+  std::string part;
+};
 // Ends the TCP connection without a Close frame.
 struct WsDropConnection {};
 using WsStep = std::variant<WsSendText, WsSendBinary, WsSendPing, WsSendPong, WsSendClose, WsPause, WsAwaitMessages,
-                            WsDropConnection>;
+                            WsAwaitText, WsDropConnection>;
 
 // Answers the upgrade with this response instead of 101, then ends the connection.
 struct WsRefusal {
