@@ -13,6 +13,7 @@
 #include "app/service/dictation_service.h"
 #include "app/service/host_control.h"
 #include "app/service/service_event.h"
+#include "app/service/service_loop.h"
 #include "app/state/shared_ui_state.h"
 #include "core/settings/settings.h"
 
@@ -50,7 +51,8 @@ ServicePlatform default_service_platform();
 // The service loop until quit: it returns when the service has handled Quit.
 using ServiceLoop = std::function<void(murmel_app::DictationService&, murmel_app::ServiceInbox&)>;
 
-// Until the full loop is in: waits for Quit (or for every sender to be gone), dropping the rest.
+// Waits for Quit (or for every sender to be gone), dropping the rest: a thread body without the
+// service's work, for tests of the start and the end.
 void wait_for_quit(murmel_app::DictationService& service, murmel_app::ServiceInbox& inbox);
 
 struct ServiceThreadStart {
@@ -64,7 +66,7 @@ struct ServiceThreadStart {
   std::shared_ptr<ServiceFinished> finished;
   bool first_run = false;
   ServicePlatform platform = default_service_platform();
-  ServiceLoop loop = wait_for_quit;
+  ServiceLoop loop = murmel_app::serve_until_quit;
   std::function<void(std::string_view)> log;  // empty: the application's log
 };
 

@@ -267,19 +267,23 @@ void shut_down(DictationService& service) {
   service.log("quit: microphone released");
 }
 
-void service_loop(std::unique_ptr<DictationService> service, ServiceInbox inbox) {
+void serve_until_quit(DictationService& service, ServiceInbox& inbox) {
   for (;;) {
-    const Instant now = service->clock->now();
-    const std::optional<std::chrono::nanoseconds> limit = wait_limit(next_wake(*service, now), now);
+    const Instant now = service.clock->now();
+    const std::optional<std::chrono::nanoseconds> limit = wait_limit(next_wake(service, now), now);
     Waited waited = std::unexpected(vesk::RecvError::Closed);
     if (limit) {
       waited = inbox.recv_for(*limit);
     } else if (std::optional<ServiceEvent> event = inbox.recv()) {
       waited = std::move(*event);
     }
-    if (run_pass(*service, std::move(waited)) == PassEnd::ShutDown) break;
+    if (run_pass(service, std::move(waited)) == PassEnd::ShutDown) break;
   }
-  shut_down(*service);
+  shut_down(service);
+}
+
+void service_loop(std::unique_ptr<DictationService> service, ServiceInbox inbox) {
+  serve_until_quit(*service, inbox);
   // The receiver goes first, so that senders learn at once that nothing takes their events.
   inbox = ServiceInbox{};
   service.reset();

@@ -70,6 +70,9 @@ void shut_down(DictationService& service);
 
 // Runs until the quit event or until every sender of the inbox is gone; consumes both.
 void service_loop(std::unique_ptr<DictationService> service, ServiceInbox inbox);
+// The same passes and shut-down for a caller that keeps the record and the receiver and drops
+// them itself afterwards (the service thread, which closes the inbox last).
+void serve_until_quit(DictationService& service, ServiceInbox& inbox);
 
 void start_microphone_test(DictationService& service);
 void end_microphone_test(DictationService& service);
