@@ -49,12 +49,9 @@ constexpr unsigned int CTRL = 37, SPACE = 65;
 constexpr std::size_t RATE = 16000;
 constexpr std::size_t BLOCK = 320;
 
-constexpr std::string_view kHeard =
-    "I would like to schedule a meeting for next Tuesday at three in the afternoon. Please send the agenda to "
-    "the whole team before Monday, and remind everyone to bring the quarterly numbers.";
-constexpr std::string_view kTidied =
-    "I'd like to schedule a meeting for next Tuesday at 3 p.m. Please send the agenda to the whole team before "
-    "Monday, and remind everyone to bring the quarterly numbers.";
+// What the stand-in services answer: the words heard, then the model's tidied text.
+constexpr std::string_view kHeard = "schedule a meeting for next tuesday at three and send the agenda to the team";
+constexpr std::string_view kTidied = "Schedule a meeting for next Tuesday at 3 and send the agenda to the team.";
 
 std::string read_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
