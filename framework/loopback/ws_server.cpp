@@ -92,7 +92,7 @@ struct Connection {
   asio::steady_timer signal;  // cancelled whenever something arrives; waiters re-check
   std::deque<std::pair<bool, std::string>> echo;  // (binary, data)
   std::size_t data_count = 0;
-  std::vector<std::string> texts;  // every text message, for WsAwaitText
+  std::vector<std::string> texts;  // every text message, for a wait on a text
   bool reader_done = false;
 };
 
@@ -158,11 +158,11 @@ asio::awaitable<void> run_script(std::shared_ptr<Connection<Stream>> c) {
       asio::steady_timer timer(c->ws.get_executor(), pause->duration);
       co_await timer.async_wait(use_tuple);
     } else if (auto* await = std::get_if<WsAwaitMessages>(&step)) {
-      while (c->data_count < await->count && !c->reader_done) co_await c->wait_signal();
-    } else if (auto* text = std::get_if<WsAwaitText>(&step)) {
       const auto seen = [&] {
+        if (c->data_count < await->count) return false;
+        if (await->text.empty()) return true;
         return std::any_of(c->texts.begin(), c->texts.end(),
-                           [&](const std::string& t) { return t.find(text->part) != std::string::npos; });
+                           [&](const std::string& t) { return t.find(await->text) != std::string::npos; });
       };
       while (!seen() && !c->reader_done) co_await c->wait_signal();
     } else if (std::get_if<WsDropConnection>(&step)) {

@@ -19,7 +19,7 @@ using tcp = asio::ip::tcp;
 using vesk_loopback::WsReceived;
 
 TEST(WsScript, AwaitingATextLetsAnyNumberOfOtherMessagesGoByFirst) {
-  vesk_loopback::WsServer server({.script = {vesk_loopback::WsAwaitText{"finalize"},
+  vesk_loopback::WsServer server({.script = {vesk_loopback::WsAwaitMessages{0, "finalize"},
                                              vesk_loopback::WsSendText{"done"}}});
   asio::io_context io;
   websocket::stream<tcp::socket> client(io);

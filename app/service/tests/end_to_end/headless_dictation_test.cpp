@@ -261,9 +261,9 @@ TEST(HeadlessDictation, AHeldShortcutRecordsStreamsCleansAndInsertsTheSpokenText
   vesk_loopback::WsServer speech({.script = {
                                       vesk_loopback::WsAwaitMessages{1 + 25},
                                       vesk_loopback::WsSendText{service_text("transcript.partial", "I would like")},
-                                      vesk_loopback::WsAwaitText{R"("type":"finalize")"},
+                                      vesk_loopback::WsAwaitMessages{0, R"("type":"finalize")"},
                                       vesk_loopback::WsSendText{service_text("transcript.final", kHeard)},
-                                      vesk_loopback::WsAwaitText{R"("type":"session.close")"},
+                                      vesk_loopback::WsAwaitMessages{0, R"("type":"session.close")"},
                                   }});
   vesk_loopback::HttpServer model({.replies = {vesk_loopback::sse_reply(
                                        {sse_delta(kTidied.substr(0, 40)), sse_delta(kTidied.substr(40)),
