@@ -8,7 +8,8 @@
 #include "app/log/log_writer.h"
 #include "framework/platform/linux/sink_volume_control.h"
 #include "main/log_folder.h"
-#include "main/startup.h"
+#include "main/run_app.h"
+#include "main/run_end.h"
 
 namespace murmel_main {
 namespace {
@@ -64,14 +65,15 @@ int finish_run(const std::expected<void, std::string>& outcome, const LogLine& l
 }
 
 int app_main() {
+  // Before any thread exists, so that only the main thread's wait ever takes a quit signal.
+  block_quit_signals();
   const Environment env = Environment::from_process();
   // The log file and the panic hook come first, so that every later line and stop lands in the log.
   prepare_log_file(env);
   murmel_app::install_log_panic_hook();
   const LogLine log = murmel_app::log_line;
   log(start_line());
-  run_startup_steps(env, log, *vesk_platform::system_volume_control());
-  return 0;
+  return finish_run(run_app(env, log, *vesk_platform::system_volume_control()), log);
 }
 
 }  // namespace murmel_main

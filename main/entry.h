@@ -17,8 +17,7 @@ void prepare_process();
 // "exit: host loop failed: <error>" and 1 on an error text.
 int finish_run(const std::expected<void, std::string>& outcome, const LogLine& log);
 
-// Runs the program; returns the process exit status. Until the host loop exists the run ends
-// after restoring other applications' audio with status 0 and no exit line.
+// Runs the program; returns the process exit status (finish_run's).
 int app_main();
 
 }  // namespace murmel_main

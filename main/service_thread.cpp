@@ -7,6 +7,9 @@
 #include "app/log/log_writer.h"
 #include "app/secrets/load_secrets.h"
 #include "app/service/service_endpoints.h"
+#include "main/desktop_platform.h"
+#include "main/permission_probe.h"
+#include "main/startup.h"
 #include "framework/audio/capture/pipeline/device_capture_backend.h"
 #include "framework/audio/device/in_process_host.h"
 #include "framework/platform/in_process_clipboard.h"
@@ -33,9 +36,18 @@ void ServiceFinished::wait() const {
   changed_.wait(lock, [&] { return finished_; });
 }
 
-ServicePlatform default_service_platform() {
+bool ServiceFinished::wait_for(std::chrono::nanoseconds limit) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, limit, [&] { return finished_; });
+}
+
+ServicePlatform default_service_platform() { return desktop_service_platform(); }
+
+ServicePlatform in_process_service_platform() {
   using vesk_platform::PermissionState;
   ServicePlatform platform;
+  platform.ducker = [](const std::filesystem::path&) { return std::unique_ptr<vesk_platform::AudioDucker>(); };
+  platform.sounds = [] { return std::unique_ptr<murmel_app::SoundPlayer>(); };
   // A host with no input devices until the desktop's sound server is put in.
   platform.capture = []() -> std::unique_ptr<vesk_audio::CaptureBackend> {
     return std::make_unique<vesk_audio::DeviceCaptureBackend>(std::make_shared<vesk_audio::InProcessHost>());
@@ -75,9 +87,11 @@ void dictation_service_thread(ServiceThreadStart start) {
   service.ports.login_item = platform.login_item();
   service.ports.capture = platform.capture();
   service.ports.inserter = platform.inserter();
+  service.ports.ducker = platform.ducker(start.data_folder / kAudioJournalName);
   service.ports.clipboard = platform.clipboard();
   service.ports.keys.emplace(murmel_app::load_secrets(platform.secret_store(), log));
-  service.ports.permissions = platform.permissions();
+  service.ports.sounds = platform.sounds();
+  service.ports.permissions = std::make_unique<PermissionProbe>(platform.permissions(), log);
   service.ports.opener = platform.opener();
   service.ports.speech_services = platform.speech_services;
   service.ports.activity = murmel_app::ActivityCounter::create();
@@ -88,6 +102,7 @@ void dictation_service_thread(ServiceThreadStart start) {
   service.paths = {start.data_folder / "settings.json", start.data_folder / "journal"};
   service.settings = std::move(start.settings);
   service.first_run = start.first_run;
+  service.unreadable_settings_in_place = start.unreadable_settings_in_place;
   service.host = start.host;
   service.shared = start.shared;
   service.inbox = std::move(start.sender);

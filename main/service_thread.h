@@ -1,6 +1,7 @@
 #pragma once
 // The body of the thread "murmel-service": it gathers what the dictation service works through,
 // restores the account secret, reads the endpoints, opens the service and runs it until quit.
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,8 @@ class ServiceFinished {
   void mark();
   bool finished() const;
   void wait() const;
+  // Waits at most `limit`; whether the service had finished by then.
+  bool wait_for(std::chrono::nanoseconds limit) const;
 
  private:
   mutable std::mutex mutex_;
@@ -32,27 +35,35 @@ class ServiceFinished {
   bool finished_ = false;
 };
 
-// The platform objects the thread builds for the service. The defaults are in-process stand-ins
-// until the desktop's own ones are put in; each is a factory so a test can hand in its own.
+// The platform objects the thread builds for the service, each a factory so a test can hand in
+// its own.
 struct ServicePlatform {
   std::function<std::unique_ptr<vesk_audio::CaptureBackend>()> capture;
   std::function<std::shared_ptr<vesk_platform::TextInserter>()> inserter;
   std::function<std::shared_ptr<vesk_platform::ClipboardAccess>()> clipboard;
+  // For the journal of other applications' audio.
+  std::function<std::unique_ptr<vesk_platform::AudioDucker>(const std::filesystem::path&)> ducker;
   std::function<std::unique_ptr<vesk_platform::LoginItem>()> login_item;
   std::function<std::unique_ptr<vesk_platform::SecretStore>()> secret_store;
+  // What the system tells about permissions; the thread's permission probe reads through it.
   std::function<std::unique_ptr<vesk_platform::PermissionProbes>()> permissions;
   std::function<std::unique_ptr<murmel_app::UrlOpener>()> opener;
+  std::function<std::unique_ptr<murmel_app::SoundPlayer>()> sounds;
   murmel_app::SpeechServiceFactory speech_services = murmel_app::make_speech_services;
 };
 
-// The OS secret store of the desktop, and stand-ins for the rest.
+// The desktop's own objects (desktop_platform.h).
 ServicePlatform default_service_platform();
+// Objects that live in the process: no microphone, nothing inserted or opened outside it, no
+// ducking and no sound; the desktop's secret store. For tests of the thread itself.
+ServicePlatform in_process_service_platform();
 
 // The service loop until quit: it returns when the service has handled Quit.
 using ServiceLoop = std::function<void(murmel_app::DictationService&, murmel_app::ServiceInbox&)>;
 
-// Waits for Quit (or for every sender to be gone), dropping the rest: a thread body without the
-// service's work, for tests of the start and the end.
+// SERVICE LOOP CALL POINT: the thread runs `ServiceThreadStart::loop`, which is this stand-in
+// until the service's own loop exists; that loop then becomes the default below.
+// It waits for Quit (or for every sender to be gone), dropping the rest.
 void wait_for_quit(murmel_app::DictationService& service, murmel_app::ServiceInbox& inbox);
 
 struct ServiceThreadStart {
@@ -65,6 +76,7 @@ struct ServiceThreadStart {
   std::shared_ptr<murmel_app::HostControl> host;
   std::shared_ptr<ServiceFinished> finished;
   bool first_run = false;
+  bool unreadable_settings_in_place = false;  // start-up could not set the unreadable file aside
   ServicePlatform platform = default_service_platform();
   ServiceLoop loop = murmel_app::serve_until_quit;
   std::function<void(std::string_view)> log;  // empty: the application's log

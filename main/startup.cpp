@@ -44,6 +44,7 @@ StartupState run_first_steps(const Environment& env, const LogLine& log) {
   StartupSettings loaded = load_startup_settings(state.data_folder, env.lang, log, state.notices);
   state.settings = std::move(loaded.settings);
   state.first_run = loaded.first_run;
+  state.unreadable_settings_in_place = loaded.unreadable_in_place;
   return state;
 }
 

@@ -16,6 +16,7 @@ struct StartupState {
   std::filesystem::path data_folder;
   murmel::Settings settings;
   bool first_run = false;
+  bool unreadable_settings_in_place = false;  // see StartupSettings::unreadable_in_place
 };
 
 // Steps 1 to 3: the notice list, the data folder, the settings.

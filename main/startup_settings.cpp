@@ -28,7 +28,8 @@ StartupSettings load_startup_settings(const std::filesystem::path& data_folder,
   } else {
     std::filesystem::path aside = path;
     aside += ".unreadable";
-    std::rename(path.c_str(), aside.c_str());  // a failure leaves the file where it is
+    // A failure leaves the file where it is; the service then copies it aside before it saves.
+    result.unreadable_in_place = std::rename(path.c_str(), aside.c_str()) != 0;
     std::string message = "settings could not be read (" + murmel::to_string(loaded.error()) + "); defaults are in use";
     log("startup: " + message);
     notices.push_back(std::move(message));

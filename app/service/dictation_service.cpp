@@ -10,12 +10,16 @@
 
 #include <fmt/format.h>
 
+#include "app/service/log_names.h"
+#include "framework/base/overloaded.h"
 #include "app/state/ui_changes.h"
 #include "core/history/history_stats.h"
 #include "framework/runtime/channel_async.h"
 
 namespace murmel_app {
 namespace {
+
+using vesk::Overloaded;
 
 // The journal folder and its missing parents, each owner-only like the data folder around it:
 // it holds every dictation's text and recording.
@@ -47,17 +51,17 @@ boost::asio::awaitable<void> relay_engine_events(murmel::EngineEventReceiver eve
   }
 }
 
-std::string login_item_text(vesk_platform::LoginItemStatus status) {
-  // The windows show "Disabled" for an application that is not registered.
-  if (status == vesk_platform::LoginItemStatus::NotRegistered) return "Disabled";
-  return std::string(vesk_platform::to_string(status));
-}
-
 void publish_engine_status(state::SharedUiState& shared, std::optional<std::string> text) {
   shared.publish([&](state::UiState& state) { state.blocked = std::move(text); });
 }
 
 }  // namespace
+
+std::string login_item_text(vesk_platform::LoginItemStatus status) {
+  // The windows show "Disabled" for an application that is not registered.
+  if (status == vesk_platform::LoginItemStatus::NotRegistered) return "Disabled";
+  return std::string(vesk_platform::to_string(status));
+}
 
 void refresh_microphone_list(DictationService& service) {
   std::vector<vesk_audio::CaptureDeviceInfo> devices;
@@ -68,10 +72,9 @@ void refresh_microphone_list(DictationService& service) {
   state::set_microphone_list(*service.shared, std::move(devices));
 }
 
-namespace {
-
 void refresh_history(DictationService& service) {
-  const murmel::HistoryStats stats = murmel::history_stats(*service.journal, "", std::chrono::system_clock::now());
+  const std::string query = service.shared->snapshot().history_query;
+  const murmel::HistoryStats stats = murmel::history_stats(*service.journal, query, std::chrono::system_clock::now());
   service.shared->publish([&](state::UiState& state) {
     murmel::Insights insights;
     insights.all_time() = state.totals;
@@ -82,6 +85,8 @@ void refresh_history(DictationService& service) {
     }
   });
 }
+
+namespace {
 
 void recover_unfinished_rows(DictationService& service) {
   auto ids = murmel::recover_unfinished(*service.journal);
@@ -96,19 +101,50 @@ void recover_unfinished_rows(DictationService& service) {
 }  // namespace
 
 vesk_runtime::RuntimeConfig engine_runtime_config() {
-  // When the runtime gains its pool for blocking work, its limit (512 threads beyond the
-  // workers) belongs here too.
-  return vesk_runtime::RuntimeConfig{.worker_threads = 2, .thread_name = "murmel-engine"};
+  return vesk_runtime::RuntimeConfig{.worker_threads = 2, .thread_name = "murmel-engine", .max_blocking_threads = 512};
 }
 
 std::optional<EngineUpdate> relay_engine_event(murmel::EngineEvent event) {
-  if (const auto* notice = std::get_if<murmel::EngineEvent::Notice>(&event.kind)) {
-    if (const auto* found = std::get_if<murmel::EngineNotice::InterruptedFound>(&notice->kind)) {
-      return EngineUpdate{EngineNotice{EngineNotice::Unfinished{found->ids.size()}}};
-    }
-  }
-  // The other kinds reach the service with the dispatch of engine reports.
-  return std::nullopt;
+  using E = murmel::EngineEvent;
+  using In = murmel::EngineNotice;
+  using Out = EngineNotice;
+  // Every kind the engine reports has its update; nothing is dropped on the way.
+  const auto notice = [](In notice) -> EngineUpdate {
+    return std::visit(
+        Overloaded{
+            [](In::InterruptedFound& n) { return EngineUpdate{Out{Out::Unfinished{n.ids.size()}}}; },
+            [](In::InsertedViaClipboard& n) { return EngineUpdate{Out{Out::OnClipboard{murmel::to_string(n.error)}}}; },
+            [](In::Problem& n) { return EngineUpdate{Out{Out::KeptInHistory{std::move(n.text)}}}; },
+            [](In::CleanupFellBack& n) {
+              return EngineUpdate{Out{Out::WithoutCleanup{std::string(log_name(n.cleaned_by))}}};
+            },
+            [](In::PreviewUsed& n) { return EngineUpdate{Out{Out::LiveTextUsed{std::move(n.error)}}}; },
+            [](In::FallbackUsed& n) {
+              std::string code;
+              if (const auto* reported = std::get_if<murmel::SpeechError::Reported>(&n.error.kind)) code = reported->code;
+              return EngineUpdate{Out{Out::Fallback{std::move(code), std::move(n.error)}}};
+            },
+            [](In::ServiceCoolingDown& n) {
+              const SpeechServiceKind kind =
+                  n.slot == murmel::ServiceSlot::Final ? SpeechServiceKind::Accurate : SpeechServiceKind::Backup;
+              return EngineUpdate{Out{Out::ServiceUnavailable{kind, std::move(n.service)}}};
+            },
+            [](In::HistorySetAside& n) { return EngineUpdate{Out{Out::HistoryReplaced{std::move(n.text)}}}; },
+        },
+        notice.kind);
+  };
+  return std::visit(
+      Overloaded{
+          [](E::Finished& f) {
+            FinishedOutcome outcome{f.stage,  f.outcome, std::move(f.text), std::move(f.error),
+                                    f.timings.release_to_final_ms, f.timings.total_ms};
+            return EngineUpdate{EngineUpdate::Finished{f.id, std::move(outcome)}};
+          },
+          [](E::StageChanged& s) { return EngineUpdate{EngineUpdate::State{s.id, s.phase}}; },
+          [](E::PartialChanged& p) { return EngineUpdate{EngineUpdate::LiveText{p.id, std::move(p.text)}}; },
+          [&](E::Notice& n) { return notice(std::move(n)); },
+      },
+      event.kind);
 }
 
 std::string engine_label(std::chrono::system_clock::time_point now, std::uint64_t pid) {
@@ -131,9 +167,9 @@ DictationService::~DictationService() {
   recording.reset();
   keyboard.reset();
   activity_token.reset();
-  sounds.reset();
-  ducker.reset();
   microphone.backend.reset();
+  ducker.reset();
+  sounds.reset();
   login_item.reset();
   keys.reset();
   permissions.reset();
@@ -217,6 +253,7 @@ std::expected<std::unique_ptr<DictationService>, std::string> open_service(Servi
 
   service->settings = std::move(start.settings);
   service->settings_path = std::move(start.paths.settings_file);
+  service->unreadable_settings_in_place = start.unreadable_settings_in_place;
   service->api_base_url = murmel::without_trailing_slashes(start.ports.api_base_url);
   service->login_item = std::move(start.ports.login_item);
   service->keys = std::move(start.ports.keys);

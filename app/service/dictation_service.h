@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "app/service/host_control.h"
-#include "app/service/interaction_sounds.h"
 #include "app/service/keyboard/shortcut_session.h"
 #include "app/service/keyboard_session.h"
 #include "app/service/live_recording.h"
 #include "app/service/microphone_owner.h"
 #include "app/service/service_event.h"
 #include "app/service/service_ports.h"
+#include "app/sounds/sound_player.h"
 #include "app/state/shared_ui_state.h"
 #include "core/account/account_client.h"
 #include "core/dictation/engine_event.h"
@@ -33,8 +33,8 @@
 
 namespace murmel_app {
 
-// The engine runtime's settings: two workers named "murmel-engine"; no variable changes them.
-// The runtime's pool for blocking work comes with its own settings once the runtime has one.
+// The engine runtime's settings: two workers named "murmel-engine" and at most 512 threads for
+// blocking work beyond them; no variable changes them.
 vesk_runtime::RuntimeConfig engine_runtime_config();
 
 inline constexpr std::chrono::milliseconds ATTACHED_PRE_ROLL{300};
@@ -44,7 +44,7 @@ inline constexpr std::string_view SIMPLER_SPEECH_MODE = "running a simpler speec
 
 // What the engine's events become on the way to the service's inbox; nothing drops an event.
 using EngineEventRelay = std::function<std::optional<EngineUpdate>(murmel::EngineEvent)>;
-// The conversions known so far: the start-up recovery's notice.
+// The one routing table from the engine's events to the service's updates; every kind has one.
 std::optional<EngineUpdate> relay_engine_event(murmel::EngineEvent event);
 
 // The label of a new engine: wall-clock nanoseconds since the epoch (0 before it) then the process
@@ -59,6 +59,8 @@ struct DictationService {
   std::optional<vesk_runtime::Runtime> runtime;
   murmel::Settings settings;
   std::filesystem::path settings_path;
+  // Start-up could neither read `settings_path` nor move it aside: the first save copies it aside.
+  bool unreadable_settings_in_place = false;
   std::shared_ptr<murmel::Journal> journal;
   std::shared_ptr<murmel::Engine> engine;
   std::uint8_t engine_state = 0;  // 2 built; otherwise why not (0: waiting for sign-in)
@@ -70,7 +72,7 @@ struct DictationService {
   std::shared_ptr<std::mutex> inserter_lock = std::make_shared<std::mutex>();
   MicrophoneOwner microphone;
   std::unique_ptr<vesk_platform::AudioDucker> ducker;  // null: other audio is never lowered
-  std::unique_ptr<InteractionSoundPlayer> sounds = std::make_unique<SilentSoundPlayer>();
+  std::unique_ptr<SoundPlayer> sounds = std::make_unique<SilentSoundPlayer>();
 
   // The dictation in progress and the keyboard client's session.
   std::optional<LiveRecording> recording;
@@ -130,6 +132,7 @@ struct ServiceStart {
   ServicePaths paths;
   murmel::Settings settings;
   bool first_run = false;
+  bool unreadable_settings_in_place = false;  // see DictationService
   std::shared_ptr<HostControl> host;
   std::shared_ptr<state::SharedUiState> shared;
   ServiceSender inbox;
@@ -143,6 +146,12 @@ struct ServiceStart {
 
 // Builds the service, or says in one line why it cannot run.
 std::expected<std::unique_ptr<DictationService>, std::string> open_service(ServiceStart start);
+
+// The launch-at-login status as the windows show it ("Disabled" for an unregistered item).
+std::string login_item_text(vesk_platform::LoginItemStatus status);
+
+// The history list (for the stored search text) and the statistics into the shared state.
+void refresh_history(DictationService& service);
 
 // The capture backend's input devices into the shared state (an empty list when listing fails).
 void refresh_microphone_list(DictationService& service);

@@ -38,6 +38,7 @@ std::optional<std::string> notice_text(const EngineNotice& notice) {
             }
             return "The backup speech service isn't available right now: a failed dictation stays in History to retry";
           },
+          [](const N::HistoryReplaced& n) -> std::optional<std::string> { return n.text; },
       },
       notice.kind);
 }

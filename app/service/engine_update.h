@@ -45,11 +45,17 @@ struct EngineNotice {
   };
   struct ServiceUnavailable {
     SpeechServiceKind service = SpeechServiceKind::Accurate;
+    std::string service_name;  // the refused service, for the log
     bool operator==(const ServiceUnavailable&) const = default;
+  };
+  // The history file was damaged and replaced by a new one; `text` says where the old one went.
+  struct HistoryReplaced {
+    std::string text;
+    bool operator==(const HistoryReplaced&) const = default;
   };
 
   using Kind = std::variant<Unfinished, OnClipboard, KeptInHistory, WithoutCleanup, LiveTextUsed, Fallback,
-                            ServiceUnavailable>;
+                            ServiceUnavailable, HistoryReplaced>;
   Kind kind;
 
   bool operator==(const EngineNotice&) const = default;

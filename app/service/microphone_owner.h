@@ -13,6 +13,11 @@
 
 namespace murmel_app {
 
+// The stream the service asks for: 16 kHz mono in 20 ms blocks over a 2 s ring.
+inline constexpr std::uint32_t MICROPHONE_RATE = 16000;
+inline constexpr std::uint32_t MICROPHONE_BLOCK_FRAMES = 320;
+inline constexpr std::uint32_t MICROPHONE_RING_MS = 2000;
+
 struct MicrophoneOwner {
   std::optional<std::string> device;  // none: the system default
   std::chrono::steady_clock::time_point last_use;  // the last stop or prepare
@@ -20,18 +25,29 @@ struct MicrophoneOwner {
   std::chrono::milliseconds pre_roll{0};
   bool open = false;       // prepared and held
   bool capturing = false;  // streaming
+  // A reroute or a stream failure came since the last preparation: the prepared stream may no
+  // longer be the device that was prepared, so the fast start refuses it.
+  bool changed_since_prepare = false;
 };
 
 // What a drain saw, in arrival order.
 enum class PumpStatus : std::uint8_t { Stopped = 0, SilentStart = 1, Lost = 2 };
 
-// Opens the device (16 kHz mono, 320-frame blocks, a 2 s ring, the owner's pre-roll).
+// The configuration every preparation uses.
+vesk_audio::CaptureConfig microphone_config(const MicrophoneOwner& microphone);
+
+// Opens the device (16 kHz mono, 320-frame blocks, a 2 s ring, the owner's pre-roll). A failure
+// returns the backend's error and leaves the flags as they were.
 std::expected<void, vesk_audio::CaptureError> prepare_microphone(MicrophoneOwner& microphone,
                                                                  std::chrono::steady_clock::time_point now);
-// Starts streaming, preparing first when nothing is prepared.
+// Discards what is queued and starts streaming, preparing first when nothing is prepared.
 std::expected<void, vesk_audio::CaptureError> start_microphone(MicrophoneOwner& microphone,
                                                                std::chrono::steady_clock::time_point now);
-// Appends what the backend captured to `sink`; the status codes in arrival order.
+// The fast start of a prepared, idle stream whose device is unchanged since its preparation;
+// anything else is NotPrepared without asking the backend to start (the caller then prepares).
+std::expected<void, vesk_audio::CaptureError> start_prepared_microphone(MicrophoneOwner& microphone);
+// Appends what the backend captured to `sink`; the status codes in arrival order. A lost stream
+// also clears `capturing`.
 std::vector<PumpStatus> pump_microphone(MicrophoneOwner& microphone, std::vector<float>& sink);
 void stop_microphone(MicrophoneOwner& microphone, std::chrono::steady_clock::time_point now);
 void close_microphone(MicrophoneOwner& microphone);

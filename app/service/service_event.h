@@ -10,22 +10,13 @@
 #include <vector>
 
 #include "app/service/engine_update.h"
+#include "app/service/keyboard/shortcut_session.h"
 #include "core/account/account_update.h"
 #include "core/settings/settings.h"
 #include "framework/base/channel.h"
 #include "framework/platform/global_shortcuts.h"
 
 namespace murmel_app {
-
-// Which list of the settings' shortcuts a chord belongs to; how it is held is the settings' own
-// trigger.
-enum class ShortcutList : std::uint8_t { Dictate, Translate, Ask, Command };
-struct ShortcutBinding {
-  ShortcutList list = ShortcutList::Dictate;
-  murmel::Trigger mode = murmel::Trigger::Hold;
-  bool operator==(const ShortcutBinding&) const = default;
-};
-using ChordTable = std::map<vesk_platform::ShortcutId, ShortcutBinding>;
 
 // The reply a Deactivate waits for.
 struct Acknowledgement {};
@@ -44,6 +35,7 @@ struct ServiceEvent {
   struct Shortcut {
     vesk_platform::ListenerEvent event;
   };
+  // The listener's chords (keyed by its ids) with the lists and trigger of each.
   struct ShortcutsRegistered {
     ChordTable chords;
     std::vector<std::string> status_lines;
@@ -75,6 +67,8 @@ struct ServiceEvent {
   struct DeleteAccount {};
   struct AccountReport {
     murmel::AccountUpdate update;
+    // The account generation the reporting task was started in.
+    std::uint64_t generation = 0;
   };
   struct ShareWeek {};
   struct SearchHistory {
@@ -113,7 +107,8 @@ inline std::pair<ServiceSender, ServiceInbox> service_inbox() { return vesk::unb
 // Sends `event` to the service; when the inbox is gone the event is dropped without a word.
 void send_service_event(const ServiceSender& inbox, ServiceEvent event);
 
-// What the account tasks report through: each update goes to the inbox as an AccountReport.
-murmel::AccountReporter account_reporter(ServiceSender inbox);
+// What the account tasks report through: each update goes to the inbox as an AccountReport of
+// `generation`.
+murmel::AccountReporter account_reporter(ServiceSender inbox, std::uint64_t generation = 0);
 
 }  // namespace murmel_app

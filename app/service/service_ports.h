@@ -11,9 +11,9 @@
 
 #include "app/secrets/key_store.h"
 #include "app/service/activity.h"
-#include "app/service/interaction_sounds.h"
 #include "app/service/speech_services.h"
 #include "app/service/url_opener.h"
+#include "app/sounds/sound_player.h"
 #include "core/engine/speech_services.h"
 #include "core/settings/settings.h"
 #include "framework/audio/capture/capture_backend.h"
@@ -41,14 +41,14 @@ struct ServicePorts {
   std::unique_ptr<vesk_audio::CaptureBackend> capture;  // unprepared; null: no microphone on this host
   std::shared_ptr<vesk_platform::TextInserter> inserter;
   std::shared_ptr<vesk_platform::ClipboardAccess> clipboard;
+  std::unique_ptr<vesk_platform::AudioDucker> ducker;  // null: other applications' audio is left alone
   std::unique_ptr<vesk_platform::LoginItem> login_item;
   std::optional<KeyStore> keys;  // always set by the service thread
   std::unique_ptr<vesk_platform::PermissionProbes> permissions;
   std::unique_ptr<UrlOpener> opener;
+  std::unique_ptr<SoundPlayer> sounds;  // null: no cues
   SpeechServiceFactory speech_services = make_speech_services;
   std::shared_ptr<HostActivity> activity;
-  std::unique_ptr<vesk_platform::AudioDucker> ducker;  // null: other audio is never lowered
-  std::unique_ptr<InteractionSoundPlayer> sounds;      // null: no sounds
 };
 
 struct ServicePaths {

@@ -9,9 +9,9 @@ void send_service_event(const ServiceSender& inbox, ServiceEvent event) {
   (void)sender.send(std::move(event));
 }
 
-murmel::AccountReporter account_reporter(ServiceSender inbox) {
-  return [inbox = std::move(inbox)](murmel::AccountUpdate update) {
-    send_service_event(inbox, ServiceEvent{ServiceEvent::AccountReport{std::move(update)}});
+murmel::AccountReporter account_reporter(ServiceSender inbox, std::uint64_t generation) {
+  return [inbox = std::move(inbox), generation](murmel::AccountUpdate update) {
+    send_service_event(inbox, ServiceEvent{ServiceEvent::AccountReport{std::move(update), generation}});
   };
 }
 

@@ -23,6 +23,16 @@ class ElementView final : public AccessibleElement {
     if (e().accepts) desktop_.paste_units(utf16_length(text));
     return true;
   }
+  std::optional<std::string> selected_text() override { return e().selected_text; }
+  std::optional<std::string> string_for_range(Utf16Range range) override {
+    desktop_.range_reads.push_back(range);
+    if (!e().text || range.first < 0 || range.second < 0 || (e().refuses_range && e().refuses_range(range))) {
+      return std::nullopt;
+    }
+    return utf16_slice(*e().text, range.first, range.second);
+  }
+  std::optional<std::string> value() override { return e().reads_value ? e().text : std::nullopt; }
+  std::optional<std::string> window_title() override { return e().window_title; }
 
  private:
   InProcessElement& e() { return *desktop_.element; }
@@ -53,6 +63,11 @@ std::expected<void, StepFailure> InProcessDesktop::post_paste_chord(bool copy, c
 void InProcessDesktop::sleep_for(std::chrono::nanoseconds) {
   ++pauses;
   if (on_pause) on_pause(pauses);
+}
+
+void InProcessElement::set_text(std::string value) {
+  character_count = utf16_length(value);
+  text = std::move(value);
 }
 
 void InProcessDesktop::paste_units(std::int64_t units) {

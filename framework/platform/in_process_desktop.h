@@ -21,6 +21,15 @@ struct InProcessElement {
   bool reports_selection = true;
   std::int64_t character_count = 0;  // UTF-16 units
   Utf16Range selection{0, 0};
+  // What the text reads answer; nothing: the element does not give it.
+  std::optional<std::string> text;           // the whole text and its ranges
+  std::optional<std::string> selected_text;
+  std::optional<std::string> window_title;   // nothing: the element names no window
+  bool reads_value = true;
+  std::function<bool(Utf16Range)> refuses_range;  // true: the read of that range fails
+
+  // The text the element holds, counted as it reports it.
+  void set_text(std::string value);
 };
 
 class InProcessDesktop final : public AccessibilityPort, public WorkspacePort, public KeyboardPort, public Sleeper {
@@ -28,6 +37,7 @@ class InProcessDesktop final : public AccessibilityPort, public WorkspacePort, p
   bool trusted_ = true;
   std::optional<InsertionError> session_error;  // what frontmost() reports instead of an application
   std::optional<FrontmostApp> front;
+  std::optional<std::string> front_title;      // the title of the window in front
   std::optional<StepFailure> focused_failure;  // set: focused_element() fails with it
   std::optional<InProcessElement> element;     // nothing and no failure: no focused element
   bool modifiers = false;
@@ -41,10 +51,12 @@ class InProcessDesktop final : public AccessibilityPort, public WorkspacePort, p
   int chords = 0;
   int focus_reads = 0;  // frontmost() calls
   std::vector<std::string> set_texts;
+  std::vector<Utf16Range> range_reads;
 
   bool trusted() override { return trusted_; }
   std::expected<std::unique_ptr<AccessibleElement>, StepFailure> focused_element() override;
   std::expected<std::optional<FrontmostApp>, InsertionError> frontmost() override;
+  std::optional<std::string> active_window_title() override { return front_title; }
   bool modifiers_down() override { return modifiers; }
   bool secure_keyboard_entry() override { return secure_entry; }
   std::expected<void, StepFailure> post_paste_chord(bool copy, const FocusTarget& target) override;

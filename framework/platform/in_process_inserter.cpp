@@ -22,30 +22,7 @@ std::string char_slice(std::string_view text, std::size_t from, std::size_t coun
   return std::string(text.substr(begin, end - begin));
 }
 
-// Byte offset of UTF-16 position `units` (a position inside a pair counts as after it).
-std::size_t byte_offset_utf16(std::string_view text, std::int64_t units) {
-  std::size_t pos = 0;
-  std::int64_t seen = 0;
-  while (pos < text.size() && seen < units) {
-    const char32_t c = vesk::next_char(text, pos);
-    seen += c >= 0x10000 ? 2 : 1;
-  }
-  return pos;
-}
-
 }  // namespace
-
-std::int64_t utf16_length(std::string_view text) {
-  std::int64_t n = 0;
-  for (unsigned char b : text) {
-    if (b < 0x80 || (b >= 0xC0 && b <= 0xEF)) {
-      n += 1;
-    } else if (b >= 0xF0) {
-      n += 2;
-    }
-  }
-  return n;
-}
 
 InProcessTextInserter::InProcessTextInserter(std::vector<InsertionStrategy> strategies)
     : strategies_(std::move(strategies)) {}
@@ -177,8 +154,8 @@ std::expected<FieldContext, InsertionError> InProcessTextInserter::read_field_co
     const std::int64_t begin_units = std::clamp<std::int64_t>(location, 0, text_units);
     const std::int64_t end_units = std::clamp<std::int64_t>(location + std::max<std::int64_t>(length, 0), begin_units,
                                                             text_units);
-    const std::size_t begin = byte_offset_utf16(f.text, begin_units);
-    const std::size_t end = byte_offset_utf16(f.text, end_units);
+    const std::size_t begin = utf16_prefix_bytes(f.text, begin_units);
+    const std::size_t end = utf16_prefix_bytes(f.text, end_units);
     out.range_text = f.text.substr(begin, end - begin);
     out.range_truncated = location + length > text_units;
   }

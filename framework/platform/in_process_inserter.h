@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/platform/text_inserter.h"
+#include "framework/platform/utf16_text.h"
 
 namespace vesk_platform {
 
@@ -52,8 +53,5 @@ class InProcessTextInserter final : public TextInserter {
   std::optional<SimulatedField> field_;
   std::vector<std::string> inserted_;
 };
-
-// The UTF-16 length of valid UTF-8 `text`.
-std::int64_t utf16_length(std::string_view text);
 
 }  // namespace vesk_platform

@@ -37,6 +37,14 @@ class AccessibleElement {
   virtual std::optional<Utf16Range> selected_range() = 0;
   // Replaces the selection with `text`; false when the element refused.
   virtual bool set_selected_text(std::string_view text) = 0;
+  // The reads below give nothing when the element does not answer.
+  virtual std::optional<std::string> selected_text() = 0;
+  // The text of `range`; a position inside a surrogate pair counts as after the pair.
+  virtual std::optional<std::string> string_for_range(Utf16Range range) = 0;
+  // The element's whole text.
+  virtual std::optional<std::string> value() = 0;
+  // The title of the element's window; nothing or empty when it names none.
+  virtual std::optional<std::string> window_title() = 0;
 };
 
 class AccessibilityPort {
@@ -60,6 +68,8 @@ class WorkspacePort {
   virtual ~WorkspacePort() = default;
   // Nothing: no application is in front. An error: the session cannot tell (no display, Wayland).
   virtual std::expected<std::optional<FrontmostApp>, InsertionError> frontmost() = 0;
+  // The title of the window in front; nothing when there is none or it cannot be read.
+  virtual std::optional<std::string> active_window_title() = 0;
 };
 
 class KeyboardPort {

@@ -1,11 +1,13 @@
 #include "framework/platform/port_text_inserter.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "framework/base/fatal.h"
+#include "framework/base/utf8.h"
 #include "framework/platform/in_process_inserter.h"
 
 namespace vesk_platform {
@@ -16,10 +18,26 @@ StepFailure reason(std::string text) { return StepFailure{std::move(text)}; }
 StepFailure error(InsertionError e) { return StepFailure{std::move(e)}; }
 InsertionError permission_missing() { return InsertionError{InsertionError::PermissionMissing{Permission::Accessibility}}; }
 
-std::size_t char_count(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
+constexpr std::int64_t kMaxUnits = std::numeric_limits<std::int64_t>::max();
+
+// Twice `chars`, saturating.
+std::int64_t units_for(std::size_t chars) {
+  return chars > static_cast<std::size_t>(kMaxUnits / 2) ? kMaxUnits : static_cast<std::int64_t>(chars) * 2;
+}
+
+std::int64_t add_units(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? kMaxUnits : std::numeric_limits<std::int64_t>::min();
+  return sum;
+}
+
+// An error ends the operation and is returned; a reason is kept and the next strategy is tried.
+template <class Strategy>
+std::optional<InsertionError> record_failure(const StepFailure& failure, Strategy strategy,
+                                             std::vector<StrategyAttempt>& attempts) {
+  if (auto* e = std::get_if<InsertionError>(&failure.kind)) return *e;
+  attempts.push_back(StrategyAttempt{strategy, std::get<std::string>(failure.kind)});
+  return std::nullopt;
 }
 
 }  // namespace
@@ -136,7 +154,7 @@ PortTextInserter::StepResult PortTextInserter::by_accessibility(std::string_view
 }
 
 PortTextInserter::StepResult PortTextInserter::by_keystrokes(std::string_view text, const CheckedTarget& checked) {
-  if (char_count(text) > config_.max_keystroke_chars) {
+  if (vesk::char_count(text) > config_.max_keystroke_chars) {
     return std::unexpected(reason(fmt::format("text is longer than {} characters", config_.max_keystroke_chars)));
   }
   if (auto quiet = wait_for_quiet_keyboard(config_.modifier_timeout, checked.target.pid); !quiet) {
@@ -212,8 +230,7 @@ std::expected<InsertionOutcome, InsertionError> PortTextInserter::insert(std::st
                         : strategy == InsertionStrategy::UnicodeKeystrokes ? by_keystrokes(text, *checked)
                                                                            : by_paste(text, *checked);
     if (!result) {
-      if (auto* e = std::get_if<InsertionError>(&result.error().kind)) return std::unexpected(*e);
-      attempts.push_back(StrategyAttempt{strategy, std::get<std::string>(result.error().kind)});
+      if (auto ended = record_failure(result.error(), strategy, attempts)) return std::unexpected(std::move(*ended));
       continue;
     }
     InsertionOutcome outcome;
@@ -239,16 +256,138 @@ std::expected<InsertionOutcome, InsertionError> PortTextInserter::insert(std::st
 std::expected<SelectionCapture, InsertionError> PortTextInserter::capture_selection() {
   auto checked = check_read_target();
   if (!checked) return std::unexpected(checked.error());
-  if (!checked->readable) return std::unexpected(InsertionError{InsertionError::SecureStateUnknown{checked->target}});
-  return std::unexpected(InsertionError{InsertionError::AllFailed{
-      {StrategyAttempt{SelectionStrategy::Accessibility, fmt::format("{} is not available on this platform", "selection capture")}}}});
+  const std::vector<SelectionStrategy> strategies = config_.select_strategies;
+  const bool primary_listed =
+      std::find(strategies.begin(), strategies.end(), SelectionStrategy::PrimarySelection) != strategies.end();
+  if (!checked->readable && !primary_listed) {
+    return std::unexpected(InsertionError{InsertionError::SecureStateUnknown{checked->target}});
+  }
+  std::vector<StrategyAttempt> attempts;
+  for (SelectionStrategy listed : strategies) {
+    const SelectionStrategy strategy = static_cast<std::uint8_t>(listed) <= 1 ? listed : SelectionStrategy::ClipboardCopy;
+    SelectResult result = std::unexpected(reason("the focused field may be a password field"));
+    if (strategy == SelectionStrategy::PrimarySelection) {
+      // X11's PRIMARY selection holds whatever was last selected in any window, so it may come
+      // from a field whose secure state is unknown: it is never read.
+      result = std::unexpected(reason(fmt::format("{} is not available on this platform", "the PRIMARY selection")));
+    } else if (checked->readable) {
+      result = strategy == SelectionStrategy::Accessibility ? select_by_accessibility() : select_by_copy(*checked);
+    }
+    if (!result) {
+      if (auto ended = record_failure(result.error(), strategy, attempts)) return std::unexpected(std::move(*ended));
+      continue;
+    }
+    return SelectionCapture{std::move(*result), checked->target, strategy};
+  }
+  return std::unexpected(InsertionError{InsertionError::AllFailed{std::move(attempts)}});
 }
 
-std::expected<FieldContext, InsertionError> PortTextInserter::read_field_context(const ContextRequest&) {
+PortTextInserter::SelectResult PortTextInserter::select_by_accessibility() {
+  auto element = ports_.accessibility->focused_element();
+  if (!element) return std::unexpected(element.error());
+  const auto range = (*element)->selected_range();
+  if (range && range->second == 0) return std::unexpected(error(InsertionError{InsertionError::NothingSelected{}}));
+  auto text = (*element)->selected_text();
+  if (text && !text->empty()) return std::move(*text);
+  return std::unexpected(reason("the focused element does not expose its selected text"));
+}
+
+PortTextInserter::SelectResult PortTextInserter::select_by_copy(const CheckedTarget& checked) {
+  if (auto quiet = wait_for_quiet_keyboard(config_.modifier_timeout, checked.target.pid); !quiet) {
+    return std::unexpected(error(quiet.error()));
+  }
+  const auto nothing = [] { return std::unexpected(error(InsertionError{InsertionError::NothingSelected{}})); };
+  Pasteboard& board = *ports_.pasteboard;
+  PasteboardSnapshot saved = board.snapshot_pasteboard();
+  const long before = board.pasteboard_change_count();
+  // A failed keystroke never reached the target, so the pasteboard is as it was.
+  if (auto posted = post_paste_keystroke(true, checked.target); !posted) return std::unexpected(posted.error());
+  const std::int64_t steps = poll_steps(config_.copy_timeout, true);
+  for (std::int64_t slept = 1;; ++slept) {
+    ports_.sleeper->sleep_for(kPollStep);
+    if (board.pasteboard_change_count() != before) break;
+    // The target ignored the copy: nothing was written, nothing needs putting back.
+    if (slept >= steps) return nothing();
+  }
+  std::string copied = board.pasteboard_string();
+  if (auto restored = board.restore_pasteboard(std::move(saved)); !restored) {
+    return std::unexpected(reason(to_string(restored.error())));
+  }
+  if (copied.empty()) return nothing();
+  return copied;
+}
+
+std::expected<FieldContext, InsertionError> PortTextInserter::read_field_context(const ContextRequest& request) {
   auto checked = check_read_target();
   if (!checked) return std::unexpected(checked.error());
   if (!checked->readable) return std::unexpected(InsertionError{InsertionError::SecureStateUnknown{checked->target}});
-  return FieldContext{checked->target, std::nullopt, std::nullopt, false, std::nullopt, false, std::nullopt, false};
+  FieldContext out;
+  out.target = checked->target;
+  auto element = ports_.accessibility->focused_element();
+  std::optional<std::string> title = element ? (*element)->window_title() : std::nullopt;
+  // Toolkits leave some frames unnamed while the window manager still shows a title.
+  if (!title || title->empty()) title = ports_.workspace->active_window_title();
+  if (title && !title->empty()) out.window_title = std::move(title);
+  if (element) read_texts(**element, request, out);
+  return out;
+}
+
+void PortTextInserter::read_texts(AccessibleElement& element, const ContextRequest& request, FieldContext& out) {
+  const bool want_before = request.chars_before > 0;
+  const bool want_leading = request.chars_leading > 0;
+  if (!request.range && !want_before && !want_leading) return;
+  const std::optional<Utf16Range> selection = element.selected_range();
+  // Negative: the caret is not known.
+  const std::int64_t caret = selection && selection->first >= 0 ? selection->first : -1;
+  std::optional<std::int64_t> count = element.character_count();
+  if (count && *count < 0) count.reset();
+
+  if (request.range && count) {
+    const auto [location, length] = *request.range;
+    const std::int64_t end = add_units(location, length);
+    if (location >= 0 && location <= *count && end >= location) {
+      if (auto text = element.string_for_range(Utf16Range{location, std::min(*count, end) - location})) {
+        out.range_text = std::move(text);
+        out.range_truncated = end > *count;
+      }
+    }
+  }
+
+  // Twice the character count in UTF-16 units always holds that many characters; the texts are
+  // cut to exact characters below.
+  std::optional<std::string> before;
+  bool before_cut = false;
+  if (want_before && caret >= 0) {
+    const std::int64_t start = std::max<std::int64_t>(0, caret - units_for(request.chars_before));
+    before = element.string_for_range(Utf16Range{start, caret - start});
+    before_cut = start > 0;
+  }
+  std::optional<std::string> leading;
+  bool leading_whole = false;
+  if (want_leading && count) {
+    const std::int64_t units = units_for(request.chars_leading);
+    leading = element.string_for_range(Utf16Range{0, std::min(units, *count)});
+    leading_whole = *count <= units;
+  }
+  if (!before && !leading) {
+    if (auto value = element.value()) {
+      if (caret >= 0) before = value->substr(0, utf16_prefix_bytes(*value, caret));
+      before_cut = false;
+      leading = std::move(*value);
+      leading_whole = true;
+    }
+  }
+
+  if (want_before && before) {
+    const bool cut = vesk::char_count(*before) > request.chars_before;
+    out.text_before = cut ? last_chars(*before, request.chars_before) : std::move(*before);
+    out.before_truncated = before_cut || cut;
+  }
+  if (want_leading && leading) {
+    const bool cut = vesk::char_count(*leading) > request.chars_leading;
+    out.leading_text = cut ? vesk::truncate_chars(*leading, request.chars_leading) : std::move(*leading);
+    out.leading_truncated = cut || !leading_whole;
+  }
 }
 
 }  // namespace vesk_platform

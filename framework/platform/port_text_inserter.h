@@ -1,7 +1,8 @@
 #pragma once
-// The desktop TextInserter: the focus and secure-input probe, and insertion by the configured
-// strategies with verification, over the ports of insertion_ports.h and the pasteboard
-// primitives. It holds only its configuration and its ports.
+// The desktop TextInserter: the focus and secure-input probe, insertion by the configured
+// strategies with verification, and the reads of the selection and of the text around the caret,
+// over the ports of insertion_ports.h and the pasteboard primitives. It holds only its
+// configuration and its ports.
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -71,6 +72,11 @@ class PortTextInserter final : public TextInserter {
   };
   using StepResult = std::expected<Success, StepFailure>;
 
+  using SelectResult = std::expected<std::string, StepFailure>;
+
+  SelectResult select_by_accessibility();
+  SelectResult select_by_copy(const CheckedTarget& checked);
+  void read_texts(AccessibleElement& element, const ContextRequest& request, FieldContext& out);
   StepResult by_accessibility(std::string_view text, const CheckedTarget& checked);
   StepResult by_keystrokes(std::string_view text, const CheckedTarget& checked);
   StepResult by_paste(std::string_view text, const CheckedTarget& checked);

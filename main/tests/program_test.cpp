@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/testing/pulse_server.h"
+#include "main/tests/program_runner.h"
 #include "main/tests/temp_folder.h"
 
 namespace murmel_main {
@@ -20,54 +21,26 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempFolder;
 
-struct ProgramRun {
-  int status = -1;
-  std::vector<std::string> lines;
-};
+using testing::echoed;
+using testing::ProgramRun;
+using testing::run_program;
+using testing::started_up;
 
-// In a forked child: becomes the program with exactly `environment`.
-[[noreturn]] void exec_program(const std::vector<std::string>& environment) {
-  std::vector<char*> envp;
-  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-  envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(MURMEL_BINARY), nullptr};
-  ::execve(MURMEL_BINARY, argv, envp.data());
-  ::_exit(127);
-}
-
-ProgramRun run_program(const std::vector<std::string>& environment) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(pipe_fds[1], 2);
-    ::close(pipe_fds[0]);
-    ::close(pipe_fds[1]);
-    exec_program(environment);
+// The lines of the start-up steps the main thread runs before any other thread exists: every
+// line up to the first one a thread wrote.
+std::vector<std::string> first_steps(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines) {
+    if (!line.starts_with("murmel: startup: ") || line.starts_with("murmel: startup: dictation service") ||
+        line.starts_with("murmel: startup: shortcut thread")) {
+      break;
+    }
+    out.push_back(line);
   }
-  ::close(pipe_fds[1]);
-  std::string output;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(n));
-  ::close(pipe_fds[0]);
-  ProgramRun run;
-  int wait_status = 0;
-  ::waitpid(pid, &wait_status, 0);
-  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
-  return run;
+  return out;
 }
 
 constexpr const char* kStartLine = "startup: murmel 0.1.1 (linux x86_64)";
-
-// The lines as standard error carries them.
-std::vector<std::string> echoed(const std::vector<std::string>& lines) {
-  std::vector<std::string> out;
-  for (const std::string& line : lines) out.push_back("murmel: " + line);
-  return out;
-}
 
 unsigned mode_of(const fs::path& path) {
   struct stat info {};
@@ -80,7 +53,7 @@ TEST(Program, FirstRunWithoutSettingsFile) {
   const ProgramRun run = run_program({"HOME=" + home.path().string(), "LANG=zh_HK.UTF-8"});
   EXPECT_EQ(run.status, 0);
   const fs::path folder = home.path() / ".local/share/ai.murmel.app";
-  EXPECT_EQ(run.lines, echoed({kStartLine, "startup: data folder " + folder.string(),
+  EXPECT_EQ(first_steps(run.lines), echoed({kStartLine, "startup: data folder " + folder.string(),
                                "startup: settings loaded (first run: true)"}));
   EXPECT_TRUE(fs::is_directory(folder));
 }
@@ -94,7 +67,7 @@ TEST(Program, ReadableSettingsUnderXdgDataHome) {
   const ProgramRun run =
       run_program({"HOME=" + home.path().string(), "XDG_DATA_HOME=" + data.path().string(), "LANG=en_GB.UTF-8"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.lines, echoed({kStartLine, "startup: data folder " + folder.string(),
+  EXPECT_EQ(first_steps(run.lines), echoed({kStartLine, "startup: data folder " + folder.string(),
                                "startup: settings loaded (first run: false)"}));
   EXPECT_EQ(testing::read_file(folder / "settings.json"), "{\"version\": 7}");
 }
@@ -107,7 +80,7 @@ TEST(Program, UnreadableSettingsAreSetAside) {
   testing::write_file(folder / "settings.json", broken);
   const ProgramRun run = run_program({"HOME=" + home.path().string(), "LANG=zh_TW.UTF-8"});
   EXPECT_EQ(run.status, 0);
-  ASSERT_EQ(run.lines.size(), 4u);
+  ASSERT_EQ(first_steps(run.lines).size(), 4u);
   EXPECT_EQ(run.lines[0], echoed({kStartLine})[0]);
   EXPECT_TRUE(run.lines[2].starts_with("murmel: startup: settings could not be read (settings file is not valid: "))
       << run.lines[2];
@@ -123,11 +96,15 @@ TEST(Program, WithoutHomeUsesPrivateTemporaryFolder) {
   EXPECT_EQ(run.status, 0);
   const fs::path fallback = temp.path() / ("ai.murmel.app-" + std::to_string(::geteuid()));
   const std::string notice = "data folder unavailable (no home directory); using " + fallback.string() + " for now";
-  EXPECT_EQ(run.lines, echoed({kStartLine, "startup: " + notice, "startup: data folder " + fallback.string(),
+  EXPECT_EQ(first_steps(run.lines), echoed({kStartLine, "startup: " + notice, "startup: data folder " + fallback.string(),
                                "startup: settings loaded (first run: true)"}));
   EXPECT_TRUE(fs::is_directory(fallback));
   // No log folder anywhere: the temporary folder holds only the data folder.
-  std::vector<fs::path> entries(fs::directory_iterator(temp.path()), fs::directory_iterator{});
+  // The sound server's client library keeps a runtime folder of its own there ("pulse-...").
+  std::vector<fs::path> entries;
+  for (const auto& entry : fs::directory_iterator(temp.path())) {
+    if (!entry.path().filename().string().starts_with("pulse-")) entries.push_back(entry.path());
+  }
   EXPECT_EQ(entries, std::vector<fs::path>{fallback});
 }
 
@@ -175,8 +152,23 @@ TEST(Program, LogFileUnderTheStateFolder) {
 // How the standard streams of the program are set up before it starts.
 enum class Streams { Closed, StderrReaderGone };
 
-// Runs the program with `streams`; only its exit status can be seen.
-int run_program_with(Streams streams, const std::vector<std::string>& environment) {
+// Waits until the program's log file shows it has started up; false after a minute. The log file
+// is the only thing such a run can be watched through.
+bool wait_for_start_in_log(const fs::path& log_file) {
+  for (int i = 0; i < 3000; ++i) {
+    std::istringstream lines(fs::exists(log_file) ? testing::read_file(log_file) : std::string());
+    for (std::string line; std::getline(lines, line);) {
+      const auto space = line.find(' ');
+      if (space != std::string::npos && started_up("murmel: " + line.substr(space + 1))) return true;
+    }
+    ::usleep(20 * 1000);
+  }
+  return false;
+}
+
+// Runs the program with `streams` until it has started up, then asks it to quit with SIGTERM;
+// only its exit status can be seen.
+int run_program_with(Streams streams, const std::vector<std::string>& environment, const fs::path& log_file) {
   int pipe_fds[2] = {-1, -1};
   if (streams == Streams::StderrReaderGone && ::pipe(pipe_fds) != 0) return -1;
   const pid_t pid = ::fork();
@@ -189,12 +181,13 @@ int run_program_with(Streams streams, const std::vector<std::string>& environmen
       ::dup2(pipe_fds[1], 2);
       ::close(pipe_fds[1]);
     }
-    exec_program(environment);
+    testing::exec_program(environment);
   }
   if (pipe_fds[0] >= 0) {
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
   }
+  if (wait_for_start_in_log(log_file)) ::kill(pid, SIGTERM);
   int wait_status = 0;
   ::waitpid(pid, &wait_status, 0);
   if (WIFSIGNALED(wait_status)) return 1000 + WTERMSIG(wait_status);
@@ -211,7 +204,9 @@ TEST(Program, RunsWithClosedOrBrokenStandardStreams) {
     fs::create_directories(folder);
     const std::string settings = "{\"version\": 7}";
     testing::write_file(folder / "settings.json", settings);
-    EXPECT_EQ(run_program_with(streams, {"HOME=" + home.path().string(), "LANG=en_US.UTF-8"}), 0);
+    EXPECT_EQ(run_program_with(streams, {"HOME=" + home.path().string(), "LANG=en_US.UTF-8"},
+                               home.path() / ".local/state/Murmel/murmel.log"),
+              0);
     // No log line went into a file that took a standard stream's number.
     EXPECT_EQ(testing::read_file(folder / "settings.json"), settings);
     EXPECT_FALSE(fs::exists(folder / "settings.json.unreadable"));
@@ -293,7 +288,7 @@ TEST(Program, RestoresTheSinkAfterAKilledRun) {
 
     const ProgramRun run = run_program({"HOME=" + home.path().string(), "PULSE_SERVER=" + server.address()});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.lines, echoed({kStartLine, "startup: data folder " + folder.string(),
+    EXPECT_EQ(first_steps(run.lines), echoed({kStartLine, "startup: data folder " + folder.string(),
                                  "startup: settings loaded (first run: true)"}));
     EXPECT_EQ(sink_volume(server), 65536);
     EXPECT_FALSE(fs::exists(journal));
@@ -313,7 +308,7 @@ TEST(Program, LogsAnAudioRecoveryFailure) {
   const ProgramRun run = run_program(
       {"HOME=" + home.path().string(), "PULSE_SERVER=unix:" + (no_server.path() / "native").string()});
   EXPECT_EQ(run.status, 0);
-  ASSERT_EQ(run.lines.size(), 4u);
+  ASSERT_EQ(first_steps(run.lines).size(), 4u);
   EXPECT_TRUE(run.lines[3].starts_with("murmel: startup: other apps' audio could not be restored: 1 audio target(s) "
                                        "could not be restored: audio control failed for pulseaudio:null_sink: "
                                        "reading the volume failed: "))

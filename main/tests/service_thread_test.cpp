@@ -36,6 +36,7 @@ struct ThreadHarness {
     s.data_folder = data.path();
     s.host = host;
     s.finished = finished;
+    s.platform = in_process_service_platform();
     s.platform.secret_store = [] { return std::make_unique<vesk_platform::InProcessSecretStore>(); };
     s.platform.speech_services = [](const murmel::Settings&, const std::optional<murmel_app::ServiceAccess>&,
                                     const vesk_runtime::Handle&) { return std::nullopt; };

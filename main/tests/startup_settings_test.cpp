@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/service/settings_save.h"
+#include "app/service/tests/settings_fixture.h"
 #include "core/settings/languages.h"
 #include "core/settings/settings_file.h"
 #include "main/startup_settings.h"
@@ -82,11 +84,33 @@ TEST(StartupSettings, UnreadableFileIsSetAsideAndEnglishDefaultsUsed) {
     EXPECT_EQ(r.result.settings, Settings::for_locale("en-US"));
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(testing::read_file(temp.path() / "settings.json.unreadable"), content);
+    EXPECT_FALSE(r.result.unreadable_in_place);
     const std::string message =
         "settings could not be read (" + murmel::to_string(error.error()) + "); defaults are in use";
     EXPECT_EQ(r.notices, std::vector<std::string>{message});
     EXPECT_EQ(r.lines, (std::vector<std::string>{"startup: " + message, "startup: settings loaded (first run: false)"}));
   }
+}
+
+// A start-up that could not set the unreadable file aside leaves it for the service, whose first
+// save keeps a copy beside it before writing the new settings.
+TEST(StartupSettings, AFileThatCannotBeSetAsideIsKeptByTheFirstSave) {
+  murmel_app::testing::ServiceFixture service;
+  const fs::path folder = service.data.path();
+  const std::string unreadable = "{\"version\": 7,,} and the user's vocabulary";
+  testing::write_file(folder / "settings.json", unreadable);
+  fs::create_directories(folder / "settings.json.unreadable" / "inside");  // the rename cannot replace it
+  const StepRun r = run_step(folder, std::nullopt);
+  ASSERT_TRUE(r.result.unreadable_in_place);
+  EXPECT_EQ(testing::read_file(folder / "settings.json"), unreadable);
+
+  murmel_app::DictationService& running = service.open(r.result.settings, r.result.unreadable_in_place);
+  murmel::Settings next = running.settings;
+  next.show_in_dock = !next.show_in_dock;
+  murmel_app::save_settings(running, next);
+  EXPECT_EQ(testing::read_file(folder / "settings.json.unreadable.1"), unreadable);
+  EXPECT_EQ(murmel::load_settings(folder / "settings.json"), next);
+  EXPECT_TRUE(service.notices().empty());
 }
 
 TEST(StartupSettings, FifoInPlaceOfFileIsSetAsideWithoutWaiting) {

@@ -5,9 +5,26 @@ namespace murmel_app {
 using vesk_platform::ShortcutEventKind;
 using vesk_platform::ShortcutId;
 
+std::string_view to_string(DictationAction action) {
+  switch (action) {
+    case DictationAction::Dictate: return "Dictate";
+    case DictationAction::Translate: return "Translate";
+    case DictationAction::Ask: return "Ask";
+    case DictationAction::Command: return "Command";
+  }
+  return "Dictate";
+}
+
 std::string to_string(const ShortcutCommand& command) {
   struct Writer {
-    std::string operator()(const ShortcutCommand::Start& s) const { return "start " + s.action; }
+    std::string operator()(const ShortcutCommand::Start& s) const {
+      std::string text = "start [";
+      for (std::size_t i = 0; i < s.actions.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += to_string(s.actions[i]);
+      }
+      return text + "]";
+    }
     std::string operator()(const ShortcutCommand::Stop&) const { return "stop"; }
     std::string operator()(const ShortcutCommand::Cancel& c) const {
       return fmt::format("cancel (keep audio: {})", c.keep_audio);
@@ -39,7 +56,7 @@ std::optional<ShortcutCommand> ShortcutSession::pressed(std::uint64_t at_ms, Sho
     pressed_at_ = at_ms;
     mode_ = entry->second.mode;
     phase_ = ShortcutPhase::Held;
-    return ShortcutCommand{ShortcutCommand::Start{entry->second.action}};
+    return ShortcutCommand{ShortcutCommand::Start{entry->second.lists}};
   }
   // The second press of a toggle chord ends it, whether it was released in between or not.
   if (id == active_ && mode_ == murmel::Trigger::Toggle) {

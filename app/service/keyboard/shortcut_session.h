@@ -5,7 +5,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -14,16 +16,24 @@
 
 namespace murmel_app {
 
-// What one registered chord does.
-struct ShortcutEntry {
-  std::string action;  // "Dictate", "Translate", ...
+// What a dictation is asked to do; a chord found in several of the settings' lists carries each.
+// The byte value is the list's number.
+enum class DictationAction : std::uint8_t { Dictate, Translate, Ask, Command };
+// "Dictate", "Translate", "Ask", "Command"
+std::string_view to_string(DictationAction action);
+
+// What one registered chord does: the lists it was found in, in the order met, and the trigger of
+// its first registration.
+struct ShortcutBinding {
+  std::vector<DictationAction> lists;
   murmel::Trigger mode = murmel::Trigger::Hold;
-  bool operator==(const ShortcutEntry&) const = default;
+  bool operator==(const ShortcutBinding&) const = default;
 };
+using ChordTable = std::map<vesk_platform::ShortcutId, ShortcutBinding>;
 
 struct ShortcutCommand {
   struct Start {
-    std::string action;
+    std::vector<DictationAction> actions;
     bool operator==(const Start&) const = default;
   };
   struct Stop {
@@ -37,7 +47,7 @@ struct ShortcutCommand {
   bool operator==(const ShortcutCommand&) const = default;
 };
 
-// "start Dictate", "stop", "cancel (keep audio: true)"
+// "start [Dictate, Translate]", "stop", "cancel (keep audio: true)"
 std::string to_string(const ShortcutCommand& command);
 
 enum class ShortcutPhase : std::uint8_t {
@@ -54,7 +64,7 @@ class ShortcutSession {
   static constexpr std::uint64_t KEEP_AUDIO_AFTER_MS = 500;
 
   // The registered dictation chords by their listener ids.
-  std::map<vesk_platform::ShortcutId, ShortcutEntry> shortcuts;
+  ChordTable shortcuts;
 
   // One listener report; kinds other than pressed, released and cancelled are ignored.
   std::optional<ShortcutCommand> on_event(const vesk_platform::ShortcutEvent& event);

@@ -24,10 +24,11 @@ TEST(EngineNoticeText, EachKindsNotice) {
       {{N::WithoutCleanup{"deadline passed"}}, "inserted without the cleanup model (deadline passed)"},
       {{N::LiveTextUsed{"timed out"}}, "inserted the live text; the accurate text did not arrive: timed out"},
       {{N::Fallback{"http_503", murmel::SpeechError{}}}, std::nullopt},
-      {{N::ServiceUnavailable{SpeechServiceKind::Accurate}},
+      {{N::ServiceUnavailable{SpeechServiceKind::Accurate, "soniox"}},
        "The accurate speech service isn't available right now: dictating with the live text for a while"},
-      {{N::ServiceUnavailable{SpeechServiceKind::Backup}},
+      {{N::ServiceUnavailable{SpeechServiceKind::Backup, "openai"}},
        "The backup speech service isn't available right now: a failed dictation stays in History to retry"},
+      {{N::HistoryReplaced{"history was damaged; moved to journal.broken"}}, "history was damaged; moved to journal.broken"},
   };
   for (const Case& c : cases) EXPECT_EQ(notice_text(c.notice), c.text);
   EXPECT_EQ((EngineUpdate{EngineUpdate::LiveText{42, "hello"}}.utterance()), std::optional<std::int64_t>(42));

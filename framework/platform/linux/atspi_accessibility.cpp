@@ -2,11 +2,12 @@
 
 #include <atspi/atspi.h>
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "framework/platform/in_process_inserter.h"
+#include "framework/platform/utf16_text.h"
 
 namespace vesk_platform {
 
@@ -75,8 +76,9 @@ std::size_t byte_offset(std::string_view text, std::int64_t chars) {
 
 class AtspiElement final : public AccessibleElement {
  public:
-  explicit AtspiElement(Ref<AtspiAccessible> object)
-      : object_(std::move(object)), text_(atspi_accessible_get_text_iface(object_.get())) {}
+  // `window`: the frame the element was found in, if known.
+  AtspiElement(Ref<AtspiAccessible> object, Ref<AtspiAccessible> window)
+      : object_(std::move(object)), window_(std::move(window)), text_(atspi_accessible_get_text_iface(object_.get())) {}
 
   bool is_secure_field() override {
     Error e;
@@ -120,11 +122,38 @@ class AtspiElement final : public AccessibleElement {
     return true;
   }
 
+  std::optional<std::string> selected_text() override {
+    auto chars = selection_chars();
+    if (!chars) return std::nullopt;
+    if (chars->first == chars->second) return std::string();
+    return text_between(chars->first, chars->second);
+  }
+  std::optional<std::string> string_for_range(Utf16Range range) override {
+    if (range.first < 0 || range.second < 0) return std::nullopt;
+    // Characters never outnumber UTF-16 units, so the first location + length characters hold
+    // the range; they are then cut by units.
+    const std::int64_t end_units = range.second > INT64_MAX - range.first ? INT64_MAX : range.first + range.second;
+    auto text = text_between(0, end_units > G_MAXINT ? -1 : end_units);
+    if (!text) return std::nullopt;
+    return utf16_slice(*text, range.first, range.second);
+  }
+  std::optional<std::string> value() override { return whole_text(); }
+  std::optional<std::string> window_title() override {
+    if (!window_) return std::nullopt;
+    Error e;
+    gchar* name = atspi_accessible_get_name(window_.get(), e.out());
+    std::string out = name && !e.failed() ? name : "";
+    g_free(name);
+    return out;
+  }
+
  private:
-  std::optional<std::string> whole_text() {
+  std::optional<std::string> whole_text() { return text_between(0, -1); }
+  // Characters [start, end) of the element's text; `end` -1: to its end.
+  std::optional<std::string> text_between(std::int64_t start, std::int64_t end) {
     if (!text_) return std::nullopt;
     Error e;
-    gchar* raw = atspi_text_get_text(text_.get(), 0, -1, e.out());
+    gchar* raw = atspi_text_get_text(text_.get(), static_cast<gint>(start), static_cast<gint>(end), e.out());
     if (!raw) return std::nullopt;
     std::string out(raw);
     g_free(raw);
@@ -154,6 +183,7 @@ class AtspiElement final : public AccessibleElement {
   }
 
   Ref<AtspiAccessible> object_;
+  Ref<AtspiAccessible> window_;
   Ref<AtspiText> text_;
 };
 
@@ -183,7 +213,7 @@ std::expected<std::unique_ptr<AccessibleElement>, StepFailure> AtspiAccessibilit
       if (!window || !has_state(window.get(), ATSPI_STATE_ACTIVE)) continue;
       int budget = 5000;
       if (auto focused = find_focused(window.get(), 0, budget)) {
-        return std::unique_ptr<AccessibleElement>(std::make_unique<AtspiElement>(std::move(focused)));
+        return std::unique_ptr<AccessibleElement>(std::make_unique<AtspiElement>(std::move(focused), std::move(window)));
       }
     }
   }

@@ -4,7 +4,8 @@
 // FOCUSED state. Counts and offsets are characters in AT-SPI and UTF-16 units here; the port
 // converts through the element's text. AT-SPI has no settable selected text: the selection is
 // deleted and the text inserted in its place, allowed when the element is EDITABLE. The password
-// text role stands for a secure field. Every request waits at most 0.25 s for the application.
+// text role stands for a secure field. The element's window title is the name of the frame it was
+// found in. Every request waits at most 0.25 s for the application.
 #include <memory>
 
 #include "framework/platform/insertion_ports.h"

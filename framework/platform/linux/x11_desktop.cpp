@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "framework/base/utf8.h"
 #include "framework/platform/linux/terminal_apps.h"
 #include "framework/platform/linux/x11_errors.h"
 #include "framework/platform/linux/x11_own_events.h"
@@ -53,6 +54,39 @@ Window client_window(Display* d, Window window) {
   return window == root ? None : window;
 }
 
+// The client window in front: the window manager's active window, or the input focus without
+// one; None when there is none.
+Window front_window(Display* d) {
+  Window window = None;
+  if (auto active = cardinal_property(d, DefaultRootWindow(d), "_NET_ACTIVE_WINDOW", XA_WINDOW)) {
+    window = static_cast<Window>(*active);
+  } else {
+    int revert = 0;
+    XGetInputFocus(d, &window, &revert);
+    if (window == PointerRoot) window = None;
+  }
+  return window == None ? None : client_window(d, window);
+}
+
+// The UTF-8 text of `name` on `window`, or nothing.
+std::optional<std::string> utf8_property(Display* d, Window window, const char* name) {
+  const Atom property = XInternAtom(d, name, True);
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", True);
+  if (property == None || utf8 == None) return std::nullopt;
+  Atom actual = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::optional<std::string> value;
+  // Titles are short; a longer one is cut at 64 KiB.
+  if (XGetWindowProperty(d, window, property, 0, 16384, False, utf8, &actual, &format, &count, &after, &data) == Success &&
+      data && actual == utf8 && format == 8) {
+    value = std::string(reinterpret_cast<const char*>(data), count);
+  }
+  if (data) XFree(data);
+  return value;
+}
+
 }  // namespace
 
 std::shared_ptr<X11Desktop> X11Desktop::open(DesktopSession session, std::string display) {
@@ -71,15 +105,7 @@ std::expected<std::optional<FrontmostApp>, InsertionError> X11Desktop::frontmost
   std::lock_guard lock(mutex_);
   if (!display_) return std::unexpected(InsertionError{InsertionError::Unavailable{unavailable_}});
   x11::ErrorTrap trap(display_);
-  Window window = None;
-  if (auto active = cardinal_property(display_, DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW", XA_WINDOW)) {
-    window = static_cast<Window>(*active);
-  } else {
-    int revert = 0;
-    XGetInputFocus(display_, &window, &revert);
-    if (window == PointerRoot) window = None;
-  }
-  if (window != None) window = client_window(display_, window);
+  const Window window = front_window(display_);
   FrontmostApp app;
   bool found = window != None;
   if (found) {
@@ -96,6 +122,18 @@ std::expected<std::optional<FrontmostApp>, InsertionError> X11Desktop::frontmost
   if (trap.sync_and_take()) found = false;
   if (!found) return std::optional<FrontmostApp>{};
   return std::optional<FrontmostApp>{std::move(app)};
+}
+
+std::optional<std::string> X11Desktop::active_window_title() {
+  std::lock_guard lock(mutex_);
+  if (!display_) return std::nullopt;
+  x11::ErrorTrap trap(display_);
+  const Window window = front_window(display_);
+  std::optional<std::string> title = window == None ? std::nullopt : utf8_property(display_, window, "_NET_WM_NAME");
+  if (trap.sync_and_take()) return std::nullopt;
+  // Another client's property need not be valid UTF-8.
+  if (title) title = vesk::utf8_lossy(*title);
+  return title;
 }
 
 bool X11Desktop::modifiers_down() {

@@ -1,7 +1,7 @@
 #pragma once
 // The workspace and keyboard of an X11 session for the text inserter: the application in front
-// (_NET_ACTIVE_WINDOW, or the input focus without a window manager; its WM_CLASS and
-// _NET_WM_PID), the held modifiers, another client's keyboard grab standing for secure keyboard
+// (_NET_ACTIVE_WINDOW, or the input focus without a window manager; its WM_CLASS, _NET_WM_PID and
+// _NET_WM_NAME), the held modifiers, another client's keyboard grab standing for secure keyboard
 // entry, and the paste chord sent as the application's own XTest events.
 #include <memory>
 #include <mutex>
@@ -24,6 +24,8 @@ class X11Desktop final : public WorkspacePort, public KeyboardPort {
   X11Desktop& operator=(const X11Desktop&) = delete;
 
   std::expected<std::optional<FrontmostApp>, InsertionError> frontmost() override;
+  // _NET_WM_NAME of the window in front.
+  std::optional<std::string> active_window_title() override;
   bool modifiers_down() override;
   bool secure_keyboard_entry() override;
   std::expected<void, StepFailure> post_paste_chord(bool copy, const FocusTarget& target) override;

@@ -2,46 +2,11 @@
 
 #include <memory>
 
-#include "framework/platform/in_process_clipboard.h"
-#include "framework/platform/in_process_desktop.h"
 #include "framework/platform/in_process_inserter.h"
-#include "framework/platform/port_text_inserter.h"
+#include "framework/platform/tests/in_process_desk.h"
 
 namespace vesk_platform {
 namespace {
-
-constexpr std::int64_t kTargetPid = 4100;
-constexpr std::int64_t kManagerPid = 900;
-
-struct Desk {
-  std::shared_ptr<InProcessDesktop> desktop = std::make_shared<InProcessDesktop>();
-  std::shared_ptr<InProcessClipboard> clipboard = std::make_shared<InProcessClipboard>();
-  std::shared_ptr<PasteRequestLog> requests = std::make_shared<PasteRequestLog>();
-  InsertionConfig config;
-
-  Desk() {
-    desktop->front = FrontmostApp{"org.example.Notes", "Notes", kTargetPid};
-    desktop->element = InProcessElement{};
-    desktop->element->character_count = 5;
-    desktop->element->selection = {5, 0};
-    (void)clipboard->write_text("the user's own");
-  }
-
-  PortTextInserter inserter() {
-    return PortTextInserter(config, InserterPorts{desktop, desktop, desktop, clipboard, requests, desktop});
-  }
-
-  // The target's process reads the pasted text and it lands in the element.
-  void target_pastes() {
-    desktop->on_chord = [this](bool) {
-      requests->record(kTargetPid, "TARGETS");
-      requests->record(kTargetPid, "UTF8_STRING");
-      desktop->paste_units(utf16_length(clipboard->text().value_or("")));
-    };
-  }
-};
-
-const FocusTarget kNotes{"org.example.Notes", "Notes", static_cast<std::int32_t>(kTargetPid)};
 
 TEST(PollSteps, WholeMillisecondsOverTenWithAFloorOfOneWhereAsked) {
   using namespace std::chrono;
@@ -61,20 +26,7 @@ TEST(PortTextInserter, EmptyTextIsRefusedBeforeAnythingIsProbed) {
 }
 
 TEST(PortTextInserter, RefusalsLeaveTheClipboardAndTheFieldAlone) {
-  using E = InsertionError;
-  struct Case {
-    const char* name;
-    std::function<void(InProcessDesktop&)> arrange;
-    E expected;
-  };
-  const std::vector<Case> cases = {
-      {"password field", [](InProcessDesktop& d) { d.element->secure = true; }, E{E::SecureField{kNotes}}},
-      {"secure entry", [](InProcessDesktop& d) { d.secure_entry = true; }, E{E::SecureEventInput{}}},
-      {"untrusted", [](InProcessDesktop& d) { d.trusted_ = false; }, E{E::PermissionMissing{Permission::Accessibility}}},
-      {"nothing in front", [](InProcessDesktop& d) { d.front.reset(); }, E{E::NoFocus{}}},
-      {"no display", [](InProcessDesktop& d) { d.session_error = E{E::Unavailable{SessionKind::NoDisplay}}; },
-       E{E::Unavailable{SessionKind::NoDisplay}}},
-  };
+  const std::vector<Refusal> cases = refusals();
   for (const auto& c : cases) {
     Desk d;
     c.arrange(*d.desktop);

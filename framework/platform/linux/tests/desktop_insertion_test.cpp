@@ -91,6 +91,20 @@ TEST_F(X11DesktopTest, TheWindowInFrontIsNamedByItsClassOrItsProcess) {
   EXPECT_EQ(inserter.focus_target(), (FocusTarget{"pid:4321", std::nullopt, 4321}));
 }
 
+TEST_F(X11DesktopTest, TheTitleInFrontIsItsUtf8Name) {
+  EXPECT_EQ(desktop_->active_window_title(), std::nullopt);  // nothing in front
+  const Window notes = make_window(std::pair<std::string, std::string>{"notes", "Notes"}, 77);
+  focus(notes);
+  EXPECT_EQ(desktop_->active_window_title(), std::nullopt);
+  // Another client's bytes need not be valid UTF-8.
+  const std::string title = "Draft \xE2\x80\x93 Notes\xFF";
+  XChangeProperty(other_.get(), notes, XInternAtom(other_.get(), "_NET_WM_NAME", False),
+                  XInternAtom(other_.get(), "UTF8_STRING", False), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+  XSync(other_.get(), False);
+  EXPECT_EQ(desktop_->active_window_title(), "Draft \xE2\x80\x93 Notes\xEF\xBF\xBD");
+}
+
 TEST_F(X11DesktopTest, AnotherClientsKeyboardGrabIsSecureEntry) {
   EXPECT_FALSE(desktop_->secure_keyboard_entry());
   const Window w = make_window(std::nullopt, std::nullopt);

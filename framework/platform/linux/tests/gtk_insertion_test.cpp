@@ -10,8 +10,7 @@
 #include <string>
 
 #include "framework/platform/linux/desktop_text_inserter.h"
-#include "framework/testing/dbus_session.h"
-#include "framework/testing/xvfb_server.h"
+#include "framework/platform/linux/tests/gtk_fields_window.h"
 
 // After gtest: Xlib's None macro would break its headers.
 #include <X11/Xlib.h>
@@ -20,67 +19,6 @@ namespace vesk_platform {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::filesystem::path helper_path() { return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "murmel_gtk_fields"; }
-
-// The GTK window process; its standard output read line by line.
-class Fields {
- public:
-  Fields(const std::string& display, const std::string& bus, const char* focus, const char* paste) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[1], 1);
-      close(fds[0]);
-      close(fds[1]);
-      setenv("DISPLAY", display.c_str(), 1);
-      setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
-      unsetenv("NO_AT_BRIDGE");
-      setenv("GTK_MODULES", "", 1);
-      const std::string path = helper_path().string();
-      execl(path.c_str(), path.c_str(), focus, paste, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    out_ = fds[0];
-  }
-  ~Fields() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) close(out_);
-  }
-  pid_t pid() const { return pid_; }
-
-  // Lines until one equals `wanted`; false when the window ends or says nothing for `limit`.
-  bool wait_for(const std::string& wanted, std::chrono::milliseconds limit = 20s) {
-    for (;;) {
-      const auto nl = buffer_.find('\n');
-      if (nl != std::string::npos) {
-        const std::string line = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        last_ = line;
-        if (line == wanted) return true;
-        continue;
-      }
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(limit.count())) <= 0) return false;
-      char chunk[512];
-      const ssize_t n = read(out_, chunk, sizeof chunk);
-      if (n <= 0) return false;
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-  const std::string& last() const { return last_; }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::string buffer_;
-  std::string last_;
-};
 
 // An EWMH window manager on the test's display, ended with the test.
 class Openbox {
@@ -134,23 +72,14 @@ class Openbox {
   pid_t pid_ = -1;
 };
 
-TEST(GtkInsertion, TextArrivesPasswordsAreRefusedAndTheClipboardSurvives) {
-  auto xvfb = vesk_testing::XvfbServer::start();
-  VESK_END_TEST_WITHOUT(xvfb);
-  auto bus = vesk_testing::DbusSession::start();
-  VESK_END_TEST_WITHOUT(bus);
-  ASSERT_TRUE(std::filesystem::exists(helper_path()));
-  vesk_testing::ScopedSessionBus scoped((*bus)->address());
-  // The accessibility bus starts on demand; toolkits register with it once it says it is enabled.
-  ASSERT_EQ((*bus)->run({"gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
-                         "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", "<true>"}),
-            0);
-  const std::string display = (*xvfb)->display();
-  auto clipboard = X11Clipboard::open(display);
-  ASSERT_TRUE(clipboard->available());
+using GtkInsertion = GtkFieldsTest;
+
+TEST_F(GtkInsertion, TextArrivesPasswordsAreRefusedAndTheClipboardSurvives) {
+  const std::string display = this->display();
+  auto clipboard = clipboard_;
   DesktopInserterOptions options;
   options.session.x11_display = display;
-  options.bus_address = (*bus)->address();
+  options.bus_address = bus_address();
   auto inserter_with = [&](std::vector<InsertionStrategy> strategies) {
     DesktopInserterOptions o = options;
     o.config.insert_strategies = std::move(strategies);
@@ -159,7 +88,7 @@ TEST(GtkInsertion, TextArrivesPasswordsAreRefusedAndTheClipboardSurvives) {
 
   auto scenarios = [&] {
     {
-      Fields fields(display, (*bus)->address(), "text", "now");
+      Fields fields(display, bus_address(), "text", "now");
       ASSERT_TRUE(fields.wait_for("ready")) << fields.last();
       auto outcome = inserter_with({InsertionStrategy::Accessibility})->insert("world \xF0\x9F\x98\x80");
       ASSERT_TRUE(outcome.has_value()) << to_string(outcome.error());
@@ -174,7 +103,7 @@ TEST(GtkInsertion, TextArrivesPasswordsAreRefusedAndTheClipboardSurvives) {
       bool arrives;
     };
     for (const PasteCase& c : {PasteCase{"now", true}, PasteCase{"late", true}, PasteCase{"never", false}}) {
-      Fields fields(display, (*bus)->address(), "text", c.paste);
+      Fields fields(display, bus_address(), "text", c.paste);
       ASSERT_TRUE(fields.wait_for("ready")) << fields.last();
       auto paste = inserter_with({InsertionStrategy::ClipboardPaste});
       std::string expected = "text:Hello ";
@@ -199,7 +128,7 @@ TEST(GtkInsertion, TextArrivesPasswordsAreRefusedAndTheClipboardSurvives) {
     }
     {
       ASSERT_TRUE(clipboard->write_text("the user's own").has_value());
-      Fields fields(display, (*bus)->address(), "password", "now");
+      Fields fields(display, bus_address(), "password", "now");
       ASSERT_TRUE(fields.wait_for("ready")) << fields.last();
       auto outcome = inserter_with({InsertionStrategy::Accessibility, InsertionStrategy::ClipboardPaste})->insert("world");
       ASSERT_FALSE(outcome.has_value());

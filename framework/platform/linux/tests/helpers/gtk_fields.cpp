@@ -1,8 +1,9 @@
-// A small GTK 3 window for the insertion tests: a text entry and a password entry. It prints
-// "ready" once the chosen entry has the focus and then the text entry's contents after every
-// change, one line each, so the test waits on what it reads.
+// A small GTK 3 window for the insertion and selection tests: a text entry and a password entry
+// holding "secret". It prints "ready" once the chosen entry has the focus and then the text
+// entry's contents after every change, one line each, so the test waits on what it reads.
+// "selected" focuses the text entry holding "Hello w😀rld" with the last five characters selected.
 //
-//   gtk_fields <text|password> <paste: now|late|never>
+//   gtk_fields <text|password|selected> <paste: now|late|never>
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@ namespace {
 
 const char* g_paste = "now";
 GtkWidget* g_focus = nullptr;
+bool g_select = false;
 bool g_ready = false;
 
 void report(GtkEditable* editable, gpointer) {
@@ -40,6 +42,8 @@ void on_paste(GtkEntry* entry, gpointer) {
 gboolean check_focus(gpointer) {
   if (!g_ready && gtk_widget_has_focus(g_focus) && gtk_window_is_active(GTK_WINDOW(gtk_widget_get_toplevel(g_focus)))) {
     g_ready = true;
+    // Selected only now: the window's activation must not move the selection after "ready".
+    if (g_select) gtk_editable_select_region(GTK_EDITABLE(g_focus), 6, 11);
     std::printf("ready\n");
     std::fflush(stdout);
     return G_SOURCE_REMOVE;
@@ -57,10 +61,12 @@ int main(int argc, char** argv) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "fields");
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+  g_select = std::strcmp(argv[1], "selected") == 0;
   GtkWidget* text = gtk_entry_new();
-  gtk_entry_set_text(GTK_ENTRY(text), "Hello ");
+  gtk_entry_set_text(GTK_ENTRY(text), g_select ? "Hello w\xF0\x9F\x98\x80rld" : "Hello ");
   GtkWidget* password = gtk_entry_new();
   gtk_entry_set_visibility(GTK_ENTRY(password), FALSE);
+  gtk_entry_set_text(GTK_ENTRY(password), "secret");
   gtk_container_add(GTK_CONTAINER(box), text);
   gtk_container_add(GTK_CONTAINER(box), password);
   gtk_container_add(GTK_CONTAINER(window), box);

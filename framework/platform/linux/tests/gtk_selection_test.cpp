@@ -1,0 +1,103 @@
+// Selection capture and field context on a real GTK 3 window, on a private X server and session
+// bus with the AT-SPI bus.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+
+#include "framework/platform/linux/atspi_accessibility.h"
+#include "framework/platform/linux/tests/gtk_fields_window.h"
+#include "framework/platform/linux/x11_clipboard.h"
+#include "framework/platform/linux/x11_desktop.h"
+#include "framework/platform/port_text_inserter.h"
+
+namespace vesk_platform {
+namespace {
+
+// The desktop's keyboard, counting the chords it is asked to post.
+class CountingKeyboard final : public KeyboardPort {
+ public:
+  explicit CountingKeyboard(std::shared_ptr<KeyboardPort> inner) : inner_(std::move(inner)) {}
+  bool modifiers_down() override { return inner_->modifiers_down(); }
+  bool secure_keyboard_entry() override { return inner_->secure_keyboard_entry(); }
+  std::expected<void, StepFailure> post_paste_chord(bool copy, const FocusTarget& target) override {
+    ++(copy ? copies : pastes);
+    return inner_->post_paste_chord(copy, target);
+  }
+
+  std::atomic<int> copies{0};
+  std::atomic<int> pastes{0};
+
+ private:
+  std::shared_ptr<KeyboardPort> inner_;
+};
+
+using GtkSelection = GtkFieldsTest;
+
+TEST_F(GtkSelection, TheSelectionAndTheFieldAreReadAndAPasswordIsNot) {
+  const std::string display = this->display();
+  auto clipboard = clipboard_;
+  DesktopSession desktop_session;
+  desktop_session.x11_display = display;
+  auto desktop = X11Desktop::open(desktop_session);
+  DesktopProbeOptions probe;
+  probe.session = desktop_session;
+  probe.bus_address = bus_address();
+  auto accessibility = std::make_shared<AtspiAccessibility>(desktop, probe);
+  auto keyboard = std::make_shared<CountingKeyboard>(desktop);
+  auto inserter_with = [&](std::vector<SelectionStrategy> strategies) {
+    InsertionConfig config;
+    config.select_strategies = std::move(strategies);
+    // A loaded machine may answer the copy late; the wait ends as soon as it does.
+    config.copy_timeout = std::chrono::seconds(10);
+    return PortTextInserter(config, InserterPorts{accessibility, desktop, keyboard, clipboard, nullptr,
+                                                  std::make_shared<ThreadSleeper>()});
+  };
+  const std::string selected = "w\xF0\x9F\x98\x80rld";  // 5 characters, 6 UTF-16 units
+
+  {
+    Fields fields(display, bus_address(), "selected", "now");
+    ASSERT_TRUE(fields.wait_for("ready")) << fields.last();
+    ASSERT_TRUE(clipboard->write_text("the user's own").has_value());
+    auto inserter = inserter_with({SelectionStrategy::Accessibility, SelectionStrategy::ClipboardCopy});
+    auto capture = inserter.capture_selection();
+    ASSERT_TRUE(capture.has_value()) << to_string(capture.error());
+    EXPECT_EQ(capture->text, selected);
+    EXPECT_EQ(capture->strategy, SelectionStrategy::Accessibility);
+    EXPECT_EQ(capture->target.pid, fields.pid());
+    EXPECT_EQ(keyboard->copies, 0);
+
+    auto context = inserter.read_field_context(ContextRequest{Utf16Range{6, 6}, 3, 4000});
+    ASSERT_TRUE(context.has_value()) << to_string(context.error());
+    EXPECT_EQ(*context, (FieldContext{capture->target, "fields", "lo ", true, "Hello " + selected, false, selected, false}));
+
+    // Ctrl+C into the entry, and the user's clipboard back afterwards.
+    auto copied = inserter_with({SelectionStrategy::ClipboardCopy}).capture_selection();
+    ASSERT_TRUE(copied.has_value()) << to_string(copied.error());
+    EXPECT_EQ(copied->text, selected);
+    EXPECT_EQ(copied->strategy, SelectionStrategy::ClipboardCopy);
+    EXPECT_EQ(keyboard->copies, 1);
+    EXPECT_EQ(clipboard->read_text(), "the user's own");
+  }
+  {
+    Fields fields(display, bus_address(), "password", "now");
+    ASSERT_TRUE(fields.wait_for("ready")) << fields.last();
+    ASSERT_TRUE(clipboard->write_text("the user's own").has_value());
+    const long count = clipboard->pasteboard_change_count();
+    const int copies = keyboard->copies;
+    auto inserter = inserter_with({SelectionStrategy::Accessibility, SelectionStrategy::ClipboardCopy});
+    auto capture = inserter.capture_selection();
+    ASSERT_FALSE(capture.has_value());
+    EXPECT_TRUE(capture.error().is<InsertionError::SecureField>()) << to_string(capture.error());
+    auto context = inserter.read_field_context(ContextRequest{std::nullopt, 100, 100});
+    ASSERT_FALSE(context.has_value());
+    EXPECT_TRUE(context.error().is<InsertionError::SecureField>()) << to_string(context.error());
+    EXPECT_EQ(keyboard->copies, copies);
+    EXPECT_EQ(clipboard->pasteboard_change_count(), count);
+    EXPECT_EQ(clipboard->read_text(), "the user's own");
+  }
+}
+
+}  // namespace
+}  // namespace vesk_platform
