@@ -244,7 +244,7 @@ PassEnd run_pass(DictationService& service, Waited waited) {
   }
   if (due(service.sound_stop_at, now)) {
     service.sound_stop_at.reset();
-    service.sounds->stop();
+    service.sounds->release_idle_sounds();
   }
   if (!service.refresh_in_flight && due(service.token_refresh_at, now)) {
     service.token_refresh_at.reset();
@@ -258,7 +258,9 @@ void shut_down(DictationService& service) {
   service.log("quit: shutting down the dictation service");
   end_keyboard_session(service, std::nullopt);
   if (service.recording) release_recording(service);
-  if (service.ducker) {
+  // Only what this service ducked: a restore with nothing held would rewrite the recovery journal
+  // empty and lose what an earlier run left lowered for the next start to bring back.
+  if (service.ducker && service.ducker->is_attenuating()) {
     auto restored = service.ducker->restore();
     if (!restored) service.log(fmt::format("quit: other apps' audio not restored: {}", restored.error()));
   }

@@ -143,11 +143,11 @@ class ScriptedDucker final : public vesk_platform::AudioDucker {
   bool attenuating_ = false;
 };
 
-class LoggedSounds final : public InteractionSoundPlayer {
+class LoggedSounds final : public SoundPlayer {
  public:
   explicit LoggedSounds(std::shared_ptr<CallLog> log) : log_(std::move(log)) {}
-  void play(std::uint8_t sound) override { log_->add("sounds: play " + std::to_string(sound)); }
-  void stop() override { log_->add("sounds: stop"); }
+  void play_sound(std::uint8_t sound) override { log_->add("sounds: play " + std::to_string(sound)); }
+  void release_idle_sounds() override { log_->add("sounds: release"); }
 
  private:
   std::shared_ptr<CallLog> log_;

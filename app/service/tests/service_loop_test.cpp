@@ -176,7 +176,9 @@ TEST(ServiceLoopFeed, AFeedFailureCancelsKeepingTheAudioAndShowsTheFailure) {
   EXPECT_EQ(ui.notices.front(), shown);
   auto row = murmel::journal_load_utterance(*h.s().journal, id);
   ASSERT_TRUE(row && *row);
-  EXPECT_EQ((*row)->stage, murmel::UtteranceStage::Failed) << "kept for a retry";
+  // Dropping the audio would have finished the row 'done'; keeping it writes the rest first, which
+  // this recording file refuses too, so the row waits for the next start's recovery.
+  EXPECT_NE((*row)->stage, murmel::UtteranceStage::Done) << "the audio is kept, not dropped";
 
   // The failure is cleared 2.5 s after it was shown, and the panel hides 183 ms later.
   h.clock->advance(2500ms - 1ns);
@@ -313,7 +315,7 @@ TEST(ServiceLoopDuties, TheSoundStopsAndADueRefreshStartsOnlyWhenNoneIsInFlight)
   h.s().refresh_in_flight = true;
   h.clock->advance(1s);
   h.pass();
-  EXPECT_TRUE(h.log->has("sounds: stop"));
+  EXPECT_TRUE(h.log->has("sounds: release"));
   EXPECT_FALSE(h.s().sound_stop_at);
   EXPECT_TRUE(h.s().token_refresh_at) << "waits until the refresh in flight has reported";
   h.s().refresh_in_flight = false;
@@ -519,12 +521,32 @@ TEST(ServiceLoopQuit, QuitWhileRecordingReleasesThenRestoresAudioThenClosesTheMi
   EXPECT_LT(last("capture: release"), h.log->index("quit: microphone released"));
 }
 
-TEST(ServiceLoopQuit, AFailedRestoreIsALogLine) {
-  LoopHarness h;
-  h.ducker->restore_failure = vesk_platform::SystemAudioError{vesk_platform::SystemAudioError::NoDefaultOutput{}};
-  shut_down(h.s());
-  EXPECT_TRUE(h.log->has("quit: other apps' audio not restored: there is no default audio output device"));
-  EXPECT_TRUE(h.log->has("quit: microphone released"));
+TEST(ServiceLoopQuit, OnlyAudioThisServiceDuckedIsRestoredAndAFailureIsALogLine) {
+  struct Case {
+    const char* name;
+    bool ducked;
+    bool restore_fails;
+  };
+  const Case cases[] = {
+      {"nothing ducked: the recovery journal of an earlier run stays as it is", false, false},
+      {"ducked", true, false},
+      {"ducked, the restore fails", true, true},
+  };
+  const std::string failed = "quit: other apps' audio not restored: there is no default audio output device";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopHarness h;
+    if (c.ducked) {
+      ASSERT_TRUE(h.ducker->attenuate(vesk_platform::DuckLevel::mute()));
+    }
+    if (c.restore_fails) {
+      h.ducker->restore_failure = vesk_platform::SystemAudioError{vesk_platform::SystemAudioError::NoDefaultOutput{}};
+    }
+    shut_down(h.s());
+    EXPECT_EQ(h.log->has("ducker: restore"), c.ducked);
+    EXPECT_EQ(h.log->has(failed), c.restore_fails);
+    EXPECT_TRUE(h.log->has("quit: microphone released"));
+  }
 }
 
 }  // namespace

@@ -322,7 +322,7 @@ TEST(HeadlessDictation, AHeldShortcutRecordsStreamsCleansAndInsertsTheSpokenText
 
   RunningService running(std::move(service), std::move(inbox_rx), inbox_tx);
   ChordTable chords;
-  chords[*id] = ShortcutBinding{ShortcutList::Dictate, murmel::Trigger::Hold};
+  chords[*id] = ShortcutBinding{{DictationAction::Dictate}, murmel::Trigger::Hold};
   send_service_event(inbox_tx, ServiceEvent{ServiceEvent::ShortcutsRegistered{chords, {}}});
   auto forwarder = std::make_unique<ShortcutForwarder>(**listener, inbox_tx);
 
@@ -342,7 +342,7 @@ TEST(HeadlessDictation, AHeldShortcutRecordsStreamsCleansAndInsertsTheSpokenText
 
   // The dictation ends with its row written and the text inserted.
   const auto finished = [&](const state::UiState& ui) {
-    return !ui.history.empty() && ui.history.front().status == "done" && !inserter->inserted().empty();
+    return !ui.history.empty() && ui.history.front().status == "inserted" && !inserter->inserted().empty();
   };
   const auto limit = std::chrono::steady_clock::now() + 60s;
   std::uint64_t seen = shared->revision();
