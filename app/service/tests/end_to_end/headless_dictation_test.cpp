@@ -50,8 +50,13 @@ constexpr std::size_t RATE = 16000;
 constexpr std::size_t BLOCK = 320;
 
 // What the stand-in services answer: the words heard, then the model's tidied text.
-constexpr std::string_view kHeard = "schedule a meeting for next tuesday at three and send the agenda to the team";
-constexpr std::string_view kTidied = "Schedule a meeting for next Tuesday at 3 and send the agenda to the team.";
+// Longer than the settings' short utterance, which rules alone would tidy.
+constexpr std::string_view kHeard =
+    "schedule a meeting for next tuesday at three and send the agenda to the whole team before monday and "
+    "remind everyone that the quarterly numbers are due at the end of the week";
+constexpr std::string_view kTidied =
+    "Schedule a meeting for next Tuesday at 3 and send the agenda to the whole team before Monday. Remind "
+    "everyone that the quarterly numbers are due at the end of the week.";
 
 std::string read_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -240,6 +245,8 @@ TEST(HeadlessDictation, AHeldShortcutRecordsStreamsCleansAndInsertsTheSpokenText
   ASSERT_NE(target_display, nullptr);
   Display* typist = typist_display.get();
   Display* target = target_display.get();
+  // A key held by XTest would otherwise repeat, and a repeat ends the hold.
+  XAutoRepeatOff(typist);
   const Window window = XCreateSimpleWindow(target, DefaultRootWindow(target), 0, 0, 100, 100, 0, 0, 0);
   XSelectInput(target, window, StructureNotifyMask);
   XMapWindow(target, window);
@@ -361,7 +368,8 @@ TEST(HeadlessDictation, AHeldShortcutRecordsStreamsCleansAndInsertsTheSpokenText
   EXPECT_EQ(row.stage, murmel::UtteranceStage::Done);
   EXPECT_EQ(row.outcome, murmel::Outcome::Inserted);
   EXPECT_EQ(row.transcript, kHeard);
-  EXPECT_EQ(row.cleaned, kTidied);
+  EXPECT_EQ(row.cleaned, kTidied) << "cleanup requests: " << model.requests().size() << " cleaned by "
+                                  << static_cast<int>(row.cleaned_by.value_or(murmel::CleanedBy{}));
   EXPECT_EQ(row.app_id, "com.example.mail");
   EXPECT_TRUE(ui.notices.empty()) << fmt::format("{}", fmt::join(ui.notices, " | "));
 
