@@ -383,7 +383,10 @@ TEST(HeadlessDictation, AHeldShortcutRecordsStreamsCleansAndInsertsTheSpokenText
   const std::size_t first = at / 2;
   const std::size_t last = first + recording.size() / 2;
   EXPECT_GE(first + 300 * RATE / 1000, pressed_at) << "begins at most 300 ms before the press";
-  EXPECT_GE(last, released_at) << "ends no earlier than the release";
+  // "The release" is what the microphone had delivered when the key went up: what was written to
+  // the FIFO just before may still be inside the sound server, up to its own latency.
+  constexpr std::size_t SERVER_LATENCY = 100 * RATE / 1000;
+  EXPECT_GE(last + SERVER_LATENCY, released_at) << "ends no earlier than the release";
 
   forwarder.reset();
   running.stop();
