@@ -14,6 +14,7 @@
 #include "app/service/dictation_service.h"
 #include "app/service/host_control.h"
 #include "app/service/service_event.h"
+#include "app/service/service_loop.h"
 #include "app/state/shared_ui_state.h"
 #include "core/settings/settings.h"
 
@@ -60,11 +61,6 @@ ServicePlatform in_process_service_platform();
 // The service loop until quit: it returns when the service has handled Quit.
 using ServiceLoop = std::function<void(murmel_app::DictationService&, murmel_app::ServiceInbox&)>;
 
-// SERVICE LOOP CALL POINT: the thread runs `ServiceThreadStart::loop`, which is this stand-in
-// until the service's own loop exists; that loop then becomes the default below.
-// It waits for Quit (or for every sender to be gone), dropping the rest.
-void wait_for_quit(murmel_app::DictationService& service, murmel_app::ServiceInbox& inbox);
-
 struct ServiceThreadStart {
   murmel::Settings settings;
   std::shared_ptr<murmel_app::state::SharedUiState> shared;
@@ -77,7 +73,7 @@ struct ServiceThreadStart {
   bool first_run = false;
   bool unreadable_settings_in_place = false;  // start-up could not set the unreadable file aside
   ServicePlatform platform = default_service_platform();
-  ServiceLoop loop = wait_for_quit;
+  ServiceLoop loop = murmel_app::serve_until_quit;  // tests pass a loop of their own
   std::function<void(std::string_view)> log;  // empty: the application's log
 };
 

@@ -153,14 +153,16 @@ std::string engine_label(std::chrono::system_clock::time_point now, std::uint64_
 }
 
 DictationService::~DictationService() {
-  // The runtime goes first: its tasks are shut down while everything they may touch still
-  // exists. Then the members go in the order the service releases them.
+  // The service's hold on the engine goes before the runtime's shutdown: the engine's clients keep
+  // I/O objects of the runtime (an idle speech connection), which must go while its context still
+  // runs; a task that still holds the engine lets it go as it unwinds. Then the tasks are shut
+  // down while everything else they may touch still exists, the members go in the order the
+  // service releases them, and the runtime itself last.
+  engine.reset();
   if (runtime) runtime->shutdown();
-  runtime.reset();
   settings = {};
   settings_path.clear();
   journal.reset();
-  engine.reset();
   insertion_port.reset();
   clipboard.reset();
   inserter.reset();
@@ -181,6 +183,7 @@ DictationService::~DictationService() {
   shared.reset();
   inbox = {};
   shortcuts = {};
+  runtime.reset();
 }
 
 void rebuild_engine(DictationService& service) {
