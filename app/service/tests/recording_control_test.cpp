@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/service/recording_control.h"
-#include "app/service/tests/dispatch_fixture.h"
+#include "app/service/tests/service_harness.h"
 #include "app/service/tests/memory_keyboard_store.h"
 #include "core/engine/begin.h"
 
@@ -9,7 +9,7 @@ namespace murmel_app {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ServiceHarness;
+using testing::ServiceHarness;
 using testing::MemoryKeyboardStore;
 using vesk_audio::CaptureError;
 using M = murmel::UtteranceMode;

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/service/tests/settings_fixture.h"
+#include "app/service/tests/service_harness.h"
 #include "app/state/ui_changes.h"
 #include "core/settings/settings_file.h"
 
