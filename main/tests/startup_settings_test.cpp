@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/service/settings_save.h"
-#include "app/service/tests/settings_fixture.h"
+#include "app/service/tests/service_harness.h"
 #include "core/settings/languages.h"
 #include "core/settings/settings_file.h"
 #include "main/startup_settings.h"

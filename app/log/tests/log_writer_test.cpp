@@ -16,6 +16,7 @@
 #include "app/log/log_panic.h"
 #include "app/log/log_writer.h"
 #include "framework/base/fatal.h"
+#include "framework/testing/file_bytes.h"
 #include "framework/testing/scratch_dir.h"
 
 namespace murmel_app {
@@ -24,10 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::system_clock;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using vesk_testing::read_file;
 
 void write_file(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);

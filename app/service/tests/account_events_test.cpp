@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/service/account_events.h"
-#include "app/service/tests/account_fixture.h"
+#include "app/service/tests/service_harness.h"
 #include "app/state/ui_changes.h"
 
 namespace murmel_app {

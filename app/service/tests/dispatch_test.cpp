@@ -2,14 +2,14 @@
 
 #include "app/service/dispatch.h"
 #include "app/service/recording_control.h"
-#include "app/service/tests/dispatch_fixture.h"
+#include "app/service/tests/service_harness.h"
 #include "core/history/journal.h"
 
 namespace murmel_app {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ServiceHarness;
+using testing::ServiceHarness;
 using vesk_platform::ShortcutEvent;
 using vesk_platform::ShortcutEventKind;
 using vesk_platform::ShortcutId;

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "app/service/tests/settings_fixture.h"
+#include "app/service/tests/service_harness.h"
 
 namespace murmel_app {
 namespace {
@@ -181,7 +181,7 @@ TEST(KeyboardEnd, TheSessionEndsWhenTheLeaseOrTheMicrophoneGoes) {
       {"withdrawn", [](KeyboardHarness& k) { k.store->requests.push_back({KeyboardRequest::Withdrawn{}}); }, true},
       {"microphone refused",
        [](KeyboardHarness& k) { k.f.permissions->microphone = vesk_platform::PermissionState::Denied; }, false},
-      {"microphone closed", [](KeyboardHarness& k) { k.f.capture->status = vesk_audio::kStatusClosed; }, false},
+      {"microphone closed", [](KeyboardHarness& k) { k.f.capture->set_status(vesk_audio::kStatusClosed); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,7 +227,7 @@ TEST_F(Keyboard, AStoreThatRefusesAWriteEndsTheSession) {
 
 TEST_F(Keyboard, AMicrophoneThatIsNotPreparedRefusesTheStart) {
   begin();
-  f.capture->status = vesk_audio::kStatusCapturing;  // usable, but taken by something else
+  f.capture->set_status(vesk_audio::kStatusCapturing);  // usable, but taken by something else
   send(start());
   EXPECT_FALSE(recording());
   EXPECT_FALSE(keyboard_lease_live(*service));

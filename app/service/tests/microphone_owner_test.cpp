@@ -9,7 +9,7 @@ namespace murmel_app {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ScriptedCapture;
+using testing::ScriptedCapture;
 using vesk_audio::CaptureError;
 
 const auto T0 = std::chrono::steady_clock::time_point{} + 1h;

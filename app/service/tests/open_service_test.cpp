@@ -14,64 +14,36 @@
 #include "framework/runtime/deadline.h"
 #include "framework/audio/capture/pipeline/device_capture_backend.h"
 #include "framework/audio/device/in_process_host.h"
-#include "framework/platform/in_process_clipboard.h"
-#include "framework/platform/in_process_inserter.h"
-#include "framework/platform/in_process_secret_store.h"
-#include "framework/testing/line_recorder.h"
-#include "framework/testing/scratch_dir.h"
+#include "app/service/tests/service_harness.h"
 
 namespace murmel_app {
 namespace {
 
 using vesk_platform::PermissionState;
 
-using Lines = vesk_testing::LineRecorder;
-
 // Everything open_service needs, with stand-ins a test adjusts before `open`.
-struct Harness {
-  vesk_testing::ScratchDir data{"murmel-service"};
-  std::shared_ptr<vesk::ManualClock> clock = std::make_shared<vesk::ManualClock>();
-  std::shared_ptr<InProcessHostControl> host = std::make_shared<InProcessHostControl>(true);
-  std::shared_ptr<state::SharedUiState> shared = std::make_shared<state::SharedUiState>();
-  std::pair<ServiceSender, ServiceInbox> inbox = service_inbox();
-  std::pair<ShortcutSender, vesk::Receiver<murmel::Shortcuts>> shortcuts = vesk::unbounded_channel<murmel::Shortcuts>();
-  std::shared_ptr<vesk_platform::InProcessSecretStore> secrets = std::make_shared<vesk_platform::InProcessSecretStore>();
+struct Harness : testing::ServiceRig {
+  Harness() : ServiceRig("murmel-service") {}
+
   std::optional<murmel::SharedTokenCell> stored_refresh;
-  PermissionState accessibility = PermissionState::Granted;
-  PermissionState input_monitoring = PermissionState::Granted;
   std::optional<murmel::SpeechServices> speech = murmel::SpeechServices{};
   bool first_run = false;
   std::unique_ptr<vesk_audio::CaptureBackend> capture;
-  Lines log;
   std::mutex relayed_mutex;
   std::vector<murmel::EngineEvent> relayed;
 
-  std::filesystem::path journal_folder() const { return data.path() / "journal"; }
-
   std::expected<std::unique_ptr<DictationService>, std::string> open() {
-    ServiceStart start;
+    ServiceStart start = in_process_start();
+    // Addresses as a hand-written setting may give them; the service takes the slashes off.
     start.ports.auth_base_url = "http://127.0.0.1:9/";
-    start.ports.auth_client_id = "identity_oauth_client_test";
     start.ports.api_base_url = "http://127.0.0.1:9//";
     start.ports.capture = std::move(capture);
-    start.ports.inserter = std::make_shared<vesk_platform::InProcessTextInserter>();
-    start.ports.clipboard = std::make_shared<vesk_platform::InProcessClipboard>();
-    start.ports.login_item = std::make_unique<UnavailableLoginItem>();
     SecretMap map;
     if (stored_refresh) map[SecretKind::AccountRefresh] = *stored_refresh;
     start.ports.keys.emplace(nullptr, std::move(map));
-    start.ports.permissions = std::make_unique<FixedPermissionProbes>(accessibility, input_monitoring);
     start.ports.speech_services = [this](const murmel::Settings&, const std::optional<ServiceAccess>&,
                                          const vesk_runtime::Handle&) { return speech; };
-    start.ports.activity = ActivityCounter::create();
-    start.paths = {data.path() / "settings.json", journal_folder()};
     start.first_run = first_run;
-    start.host = host;
-    start.shared = shared;
-    start.inbox = inbox.first;
-    start.shortcuts = shortcuts.first;
-    start.log = log.sink();
-    start.clock = clock;
     start.relay = [this](murmel::EngineEvent event) {
       {
         std::lock_guard lock(relayed_mutex);
@@ -174,7 +146,7 @@ TEST(OpenService, AnUnavailableServiceGivesOneNoticeAndStillAnEngine) {
 
 TEST(OpenService, PermissionsFirstRunAndAStoredSignIn) {
   Harness h;
-  h.input_monitoring = PermissionState::Denied;
+  h.permissions->input_monitoring = PermissionState::Denied;
   h.first_run = true;
   h.stored_refresh = murmel::make_token_cell("rt-1");
   const auto start = h.clock->now();

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/service/recording_control.h"
-#include "app/service/tests/dispatch_fixture.h"
+#include "app/service/tests/service_harness.h"
 #include "app/service/tests/memory_keyboard_store.h"
 #include "core/engine/begin.h"
 
@@ -9,7 +9,7 @@ namespace murmel_app {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ServiceHarness;
+using testing::ServiceHarness;
 using testing::MemoryKeyboardStore;
 using vesk_audio::CaptureError;
 using M = murmel::UtteranceMode;
@@ -309,18 +309,10 @@ TEST(DictationStart, AMicrophoneThatCannotStartIsShownAndDeniedAccessIsMarked) {
 }
 
 TEST(DictationStart, WithoutAWindowADeniedMicrophoneIsRefusedBeforeCapture) {
-  class DeniedMicrophone final : public vesk_platform::PermissionProbes {
-   public:
-    vesk_platform::PermissionState accessibility() override { return vesk_platform::PermissionState::Granted; }
-    vesk_platform::PermissionState input_monitoring() override { return vesk_platform::PermissionState::Granted; }
-    std::optional<vesk_platform::PermissionState> media_authorization(vesk_platform::Permission) override {
-      return vesk_platform::PermissionState::Denied;
-    }
-  };
   ServiceHarness h;
   h.attached = false;
   DictationService& service = h.open();
-  service.permissions = std::make_unique<DeniedMicrophone>();
+  h.permissions->microphone = vesk_platform::PermissionState::Denied;
   start_dictation(service, {DictationAction::Dictate});
   EXPECT_EQ(h.ui().outcome_text, "Allow Microphone for Murmel, then tap Start dictation again.");
   EXPECT_EQ(h.capture->calls.starts, 0);

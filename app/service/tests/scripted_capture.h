@@ -5,9 +5,11 @@
 #include <optional>
 #include <vector>
 
+#include <cstdint>
+
 #include "framework/audio/capture/capture_backend.h"
 
-namespace murmel_app::test {
+namespace murmel_app::testing {
 
 struct CaptureCalls {
   std::vector<vesk_audio::CaptureConfig> prepares;
@@ -56,6 +58,12 @@ class ScriptedCapture final : public vesk_audio::CaptureBackend {
     active = true;
     return 1u;
   }
+  // Puts the backend in `status` as if the service had brought it there (or something else took it).
+  void set_status(std::uint8_t status) {
+    prepared = status != vesk_audio::kStatusClosed;
+    active = status == vesk_audio::kStatusCapturing;
+  }
+
   void capture_stop() override {
     ++calls.stops;
     if (active && ends_sessions) queue.emplace_back(vesk_audio::Ended{1, 0});
@@ -87,4 +95,4 @@ class ScriptedCapture final : public vesk_audio::CaptureBackend {
   void capture_set_waker(std::optional<vesk::Waker>) override {}
 };
 
-}  // namespace murmel_app::test
+}  // namespace murmel_app::testing

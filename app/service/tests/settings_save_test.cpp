@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
-#include "app/service/tests/settings_fixture.h"
+#include "app/service/tests/service_harness.h"
 #include "app/state/ui_changes.h"
 #include "core/settings/settings_file.h"
+#include "framework/testing/file_bytes.h"
 
 namespace murmel_app {
 namespace {
@@ -18,12 +17,8 @@ using testing::MemoryKeyboardStore;
 using testing::ServiceFixture;
 using vesk_platform::LoginItemStatus;
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_text(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
+using vesk_testing::read_file;
+using vesk_testing::write_file;
 
 // The host calls apart from the `attached` questions.
 std::vector<HostCall> host_changes(const InProcessHostControl& host) {
@@ -178,7 +173,7 @@ TEST(SettingsSave, LaunchAtLoginShowsTheStatusAndTheApprovalAboveEarlierNotices)
 TEST(SettingsSave, AnUnreadableFileLeftInPlaceIsCopiedAsideBeforeTheFirstSave) {
   ServiceFixture f;
   const std::string unreadable = "{\"version\": 7,,} the user's vocabulary";
-  write_text(f.settings_path(), unreadable);
+  write_file(f.settings_path(), unreadable);
   // What made start-up's rename fail: a folder in the way of the set-aside name.
   fs::create_directories(f.data.path() / "settings.json.unreadable" / "inside");
   DictationService& service = f.open({}, true);
@@ -186,7 +181,7 @@ TEST(SettingsSave, AnUnreadableFileLeftInPlaceIsCopiedAsideBeforeTheFirstSave) {
   next.show_in_dock = true;
   save_settings(service, next);
   EXPECT_TRUE(f.notices().empty());
-  EXPECT_EQ(read_text(f.data.path() / "settings.json.unreadable.1"), unreadable);
+  EXPECT_EQ(read_file(f.data.path() / "settings.json.unreadable.1"), unreadable);
   EXPECT_EQ(saved(f), next);
   EXPECT_FALSE(service.unreadable_settings_in_place);
   // Only the first save keeps a copy.

@@ -10,6 +10,7 @@
 
 #include "core/history/journal.h"
 #include "core/history/tests/journal_test_support.h"
+#include "framework/testing/file_bytes.h"
 
 namespace murmel {
 namespace {
@@ -19,10 +20,6 @@ using testing::open_or_fail;
 using testing::query_int;
 using testing::TempDir;
 
-std::string read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void overwrite(const fs::path& p, std::size_t offset, std::size_t length) {
   std::fstream f(p, std::ios::binary | std::ios::in | std::ios::out);
@@ -83,7 +80,7 @@ TEST(DamagedJournal, IsSetAsideAndReplacedAtOpenOrOnAWrite) {
     fill_journal(dir.path());
     const fs::path file = dir.path() / "journal.sqlite3";
     overwrite(file, c.offset, c.length);
-    const std::string damaged = read_bytes(file);
+    const std::string damaged = vesk_testing::read_file(file);
 
     auto j = open_or_fail(dir.path());
     ASSERT_TRUE(j);
@@ -104,10 +101,10 @@ TEST(DamagedJournal, IsSetAsideAndReplacedAtOpenOrOnAWrite) {
     const auto aside = set_aside_files(dir.path());
     ASSERT_FALSE(aside.empty());
     EXPECT_EQ(aside.front(), reports.seen[0].moved_to);
-    EXPECT_EQ(read_bytes(aside.front()), damaged);  // moved, not rewritten
+    EXPECT_EQ(vesk_testing::read_file(aside.front()), damaged);  // moved, not rewritten
     EXPECT_EQ(to_string(reports.seen[0]), "history was damaged (" + std::string(c.reason) + ") and was moved to " +
                                               aside.front().filename().string() + "; a new history was started");
-    EXPECT_EQ(read_bytes(dir.path() / "audio" / "1.pcm"), "voice");
+    EXPECT_EQ(vesk_testing::read_file(dir.path() / "audio" / "1.pcm"), "voice");
   }
 }
 
@@ -148,7 +145,7 @@ TEST(DamagedJournal, TruncatedToZeroStartsANewJournal) {
   EXPECT_EQ(query_int(*j, "PRAGMA user_version"), 2);
   auto id = insert_utterance(*j, {UtteranceMode::Dictate{}}, std::nullopt);
   ASSERT_TRUE(id);
-  EXPECT_EQ(read_bytes(dir.path() / "audio" / "1.pcm"), "voice");
+  EXPECT_EQ(vesk_testing::read_file(dir.path() / "audio" / "1.pcm"), "voice");
 }
 
 TEST(DamagedJournal, AReportTheListenerCannotDeliverWaitsForTheNext) {

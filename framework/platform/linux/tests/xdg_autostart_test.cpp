@@ -1,26 +1,19 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "framework/platform/linux/xdg_autostart.h"
+#include "framework/testing/file_bytes.h"
 #include "framework/testing/scratch_dir.h"
 
 namespace vesk_platform {
 namespace {
 
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void write_text(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path) << text;
-}
+using vesk_testing::read_file;
+using vesk_testing::write_file;
 
 // What a desktop reads from the entry: GLib's key-file reader and argument splitter, the same
 // steps its app launcher takes, as an oracle independent of our writer.
@@ -70,7 +63,7 @@ TEST(XdgAutostart, TheEntryAppearsAndDisappearsWithTheLoginItem) {
   EXPECT_EQ(item.login_item_status(), LoginItemStatus::NotRegistered);
 
   EXPECT_EQ(item.set_login_item(true), LoginItemStatus::Enabled);
-  EXPECT_EQ(read_text(file), "[Desktop Entry]\nType=Application\nName=Murmel\nExec=\"" + program.string() +
+  EXPECT_EQ(read_file(file), "[Desktop Entry]\nType=Application\nName=Murmel\nExec=\"" + program.string() +
                                  "\"\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
   EXPECT_EQ(argv_read_back(file), std::vector<std::string>{program.string()});
   EXPECT_EQ(item.set_login_item(true), LoginItemStatus::Enabled);  // writing again replaces it
@@ -115,7 +108,7 @@ TEST(XdgAutostart, HiddenOrSwitchedOffEntriesAreNotRegistered) {
   XdgAutostartLoginItem item({"ai.murmel.app", "Murmel", "/opt/murmel"}, {std::nullopt, dir.path().string()});
   ASSERT_EQ(item.entry_path(), dir.path() / "autostart" / "ai.murmel.app.desktop");
   for (const auto& [text, status] : cases) {
-    write_text(*item.entry_path(), text);
+    write_file(*item.entry_path(), text);
     EXPECT_EQ(item.login_item_status(), status) << text;
   }
   // Turning it on again replaces the hidden entry.
@@ -133,7 +126,7 @@ TEST(XdgAutostart, FailuresNameTheLoginItemCapability) {
 
   // A file where the autostart folder should be: the write fails with the system's text.
   vesk_testing::ScratchDir dir;
-  write_text(dir.path() / "autostart", "not a folder");
+  write_file(dir.path() / "autostart", "not a folder");
   XdgAutostartLoginItem blocked({"ai.murmel.app", "Murmel", "/opt/murmel"}, {std::nullopt, dir.path().string()});
   auto failed = blocked.set_login_item(true);
   ASSERT_FALSE(failed.has_value());
