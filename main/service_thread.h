@@ -14,6 +14,7 @@
 #include "app/service/dictation_service.h"
 #include "app/service/host_control.h"
 #include "app/service/service_event.h"
+#include "app/service/service_loop.h"
 #include "app/state/shared_ui_state.h"
 #include "core/settings/settings.h"
 
@@ -77,7 +78,7 @@ struct ServiceThreadStart {
   bool first_run = false;
   bool unreadable_settings_in_place = false;  // start-up could not set the unreadable file aside
   ServicePlatform platform = default_service_platform();
-  ServiceLoop loop = wait_for_quit;
+  ServiceLoop loop = murmel_app::serve_until_quit;
   std::function<void(std::string_view)> log;  // empty: the application's log
 };
 

@@ -15,6 +15,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <algorithm>
 #include <deque>
 #include <fmt/format.h>
 #include <strings.h>
@@ -92,6 +93,7 @@ struct Connection {
   asio::steady_timer signal;  // cancelled whenever something arrives; waiters re-check
   std::deque<std::pair<bool, std::string>> echo;  // (binary, data)
   std::size_t data_count = 0;
+  std::vector<std::string> texts;  // every text message, for a wait on a text
   bool reader_done = false;
 };
 
@@ -117,6 +119,7 @@ asio::awaitable<void> read_frames(std::shared_ptr<Connection<Stream>> c) {
       r.received.push_back({binary ? WsReceived::Kind::Binary : WsReceived::Kind::Text, data});
     });
     ++c->data_count;
+    if (!binary) c->texts.push_back(data);
     if (c->state->options.echo) c->echo.emplace_back(binary, std::move(data));
     c->notify();
   }
@@ -127,6 +130,15 @@ asio::awaitable<bool> write_message(Connection<Stream>& c, bool binary, const st
   c.ws.binary(binary);
   auto [ec, n] = co_await c.ws.async_write(asio::buffer(data), use_tuple);
   co_return !ec;
+}
+
+// Whether the awaited number of messages has come, and the awaited text among them when one is named.
+template <class Stream>
+bool messages_seen(const Connection<Stream>& c, const WsAwaitMessages& await) {
+  if (c.data_count < await.count) return false;
+  if (await.text.empty()) return true;
+  return std::any_of(c.texts.begin(), c.texts.end(),
+                     [&](const std::string& t) { return t.find(await.text) != std::string::npos; });
 }
 
 // Runs the script, then the echo loop; returns when the connection is done writing.
@@ -156,7 +168,7 @@ asio::awaitable<void> run_script(std::shared_ptr<Connection<Stream>> c) {
       asio::steady_timer timer(c->ws.get_executor(), pause->duration);
       co_await timer.async_wait(use_tuple);
     } else if (auto* await = std::get_if<WsAwaitMessages>(&step)) {
-      while (c->data_count < await->count && !c->reader_done) co_await c->wait_signal();
+      while (!messages_seen(*c, *await) && !c->reader_done) co_await c->wait_signal();
     } else if (auto* raw = std::get_if<WsSendRaw>(&step)) {
       auto [ec, n] = co_await asio::async_write(c->ws.next_layer(), asio::buffer(raw->bytes), use_tuple);
       ok = !ec;

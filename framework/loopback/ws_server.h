@@ -41,9 +41,13 @@ struct WsSendClose {
 struct WsPause {
   std::chrono::milliseconds duration;
 };
-// Waits until the connection has received `count` text or binary messages in all.
+// Waits until the connection has received `count` text or binary messages in all and, when
+// `text` is not empty, a text message that contains it: for a peer whose number of messages
+// before it is not known in advance (audio for as long as someone speaks). `text` must outlive
+// the server (a literal).
 struct WsAwaitMessages {
   std::size_t count;
+  std::string_view text{};
 };
 // Ends the TCP connection without a Close frame.
 struct WsDropConnection {};
