@@ -64,12 +64,6 @@ ServicePlatform in_process_service_platform() {
   return platform;
 }
 
-void wait_for_quit(murmel_app::DictationService&, murmel_app::ServiceInbox& inbox) {
-  while (std::optional<murmel_app::ServiceEvent> event = inbox.recv()) {
-    if (std::holds_alternative<murmel_app::ServiceEvent::Quit>(event->kind)) return;
-  }
-}
-
 void publish_start_failure(murmel_app::state::SharedUiState& shared, std::string_view message) {
   // Publishing removes the older copy of a repeated notice; unlike push_notice, nothing is cut
   // from the end, so the failure stands first whatever the list held.

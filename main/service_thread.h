@@ -58,13 +58,9 @@ ServicePlatform default_service_platform();
 // ducking and no sound; the desktop's secret store. For tests of the thread itself.
 ServicePlatform in_process_service_platform();
 
-// The service loop until quit: it returns when the service has handled Quit.
+// The service loop until quit (`murmel_app::serve_until_quit` in every run; tests wrap it to look
+// at the opened service first): it returns when the service has handled Quit.
 using ServiceLoop = std::function<void(murmel_app::DictationService&, murmel_app::ServiceInbox&)>;
-
-// SERVICE LOOP CALL POINT: the thread runs `ServiceThreadStart::loop`, which is this stand-in
-// until the service's own loop exists; that loop then becomes the default below.
-// It waits for Quit (or for every sender to be gone), dropping the rest.
-void wait_for_quit(murmel_app::DictationService& service, murmel_app::ServiceInbox& inbox);
 
 struct ServiceThreadStart {
   murmel::Settings settings;
