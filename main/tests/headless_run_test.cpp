@@ -360,7 +360,7 @@ TEST(HeadlessRun, AHeldChordWithAStoredSignInPutsTheSpokenTextIntoTheFocusedFiel
       << ::testing::PrintToString(run.lines);
   EXPECT_TRUE(in_order(run.lines, echoed({"startup: settings loaded (first run: false)", "shortcuts: listener started",
                                           "shortcuts: 1 registered, 0 refused"})));
-  EXPECT_TRUE(any_starts_with(run.lines, "murmel: dictation: finished Done Inserted"))
+  EXPECT_TRUE(any_starts_with(run.lines, "murmel: dictation: finished Done Some(Inserted)"))
       << ::testing::PrintToString(run.lines);
   EXPECT_EQ(run.lines.back(), echoed({kHostLoopEnded})[0]);
 
