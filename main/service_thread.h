@@ -58,7 +58,8 @@ ServicePlatform default_service_platform();
 // ducking and no sound; the desktop's secret store. For tests of the thread itself.
 ServicePlatform in_process_service_platform();
 
-// The service loop until quit: it returns when the service has handled Quit.
+// The service loop until quit (`murmel_app::serve_until_quit` in every run; tests wrap it to look
+// at the opened service first): it returns when the service has handled Quit.
 using ServiceLoop = std::function<void(murmel_app::DictationService&, murmel_app::ServiceInbox&)>;
 
 struct ServiceThreadStart {

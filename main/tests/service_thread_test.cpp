@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -35,7 +36,7 @@ struct ThreadHarness {
   murmel_app::ServiceSender probe = inbox.first;
   Lines log;
 
-  ServiceThreadStart start(murmel_main::ServiceLoop loop = wait_for_quit) {
+  ServiceThreadStart start(murmel_main::ServiceLoop loop = murmel_app::serve_until_quit) {
     ServiceThreadStart s;
     s.shared = shared;
     s.inbox = std::move(inbox.second);
@@ -119,7 +120,7 @@ TEST(ServiceThread, ARunEndsWithQuitAndTheEndpointsArriveTrimmed) {
     std::string seen;
     auto start = h.start([&](murmel_app::DictationService& service, murmel_app::ServiceInbox& inbox) {
       seen = service.oauth_client ? service.oauth_client->base_url : "<none>";
-      wait_for_quit(service, inbox);
+      murmel_app::serve_until_quit(service, inbox);
     });
     std::thread service_thread(dictation_service_thread, std::move(start));
     ASSERT_TRUE(h.probe.send(murmel_app::ServiceEvent{murmel_app::ServiceEvent::Quit{}}));
@@ -128,7 +129,7 @@ TEST(ServiceThread, ARunEndsWithQuitAndTheEndpointsArriveTrimmed) {
     EXPECT_EQ(seen, c.expected);
     const auto lines = h.log.lines();
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines.end()[-2], "startup: dictation service running");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "startup: dictation service running"), 1);
     EXPECT_EQ(lines.back(), "exit: quit requested");
     EXPECT_EQ(h.host->calls().back(), murmel_app::HostCall{murmel_app::HostCall::ServiceEnded{}});
   }

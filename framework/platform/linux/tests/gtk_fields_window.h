@@ -21,7 +21,14 @@
 
 namespace vesk_platform {
 
-inline std::filesystem::path helper_path() { return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "murmel_gtk_fields"; }
+// Beside the test program, unless the program's build names where it is.
+inline std::filesystem::path helper_path() {
+#ifdef MURMEL_GTK_FIELDS
+  return MURMEL_GTK_FIELDS;
+#else
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "murmel_gtk_fields";
+#endif
+}
 
 // The GTK window process; its standard output read line by line.
 class Fields {
