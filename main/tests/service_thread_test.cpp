@@ -19,14 +19,6 @@ namespace {
 
 using Lines = vesk_testing::LineRecorder;
 
-// A loop that only waits for Quit (or for every sender to be gone), dropping the rest: enough for
-// tests of the thread's own steps.
-void wait_for_quit(murmel_app::DictationService&, murmel_app::ServiceInbox& inbox) {
-  while (std::optional<murmel_app::ServiceEvent> event = inbox.recv()) {
-    if (std::holds_alternative<murmel_app::ServiceEvent::Quit>(event->kind)) return;
-  }
-}
-
 struct ThreadHarness {
   vesk_testing::ScratchDir data{"murmel-service-thread"};
   std::shared_ptr<murmel_app::state::SharedUiState> shared = std::make_shared<murmel_app::state::SharedUiState>();

@@ -32,6 +32,7 @@
 #include "framework/platform/in_process_inserter.h"
 #include "framework/platform/linux/x11_errors.h"
 #include "framework/platform/linux/x11_shortcut_listener.h"
+#include "framework/testing/fifo_player.h"
 #include "framework/testing/line_recorder.h"
 #include "framework/testing/pulse_server.h"
 #include "framework/testing/scratch_dir.h"
@@ -47,7 +48,6 @@ using namespace std::chrono_literals;
 
 constexpr unsigned int CTRL = 37, SPACE = 65;
 constexpr std::size_t RATE = 16000;
-constexpr std::size_t BLOCK = 320;
 
 // What the stand-in services answer: the words heard, then the model's tidied text.
 // Longer than the settings' short utterance, which rules alone would tidy.
@@ -58,100 +58,9 @@ constexpr std::string_view kTidied =
     "Schedule a meeting for next Tuesday at 3 and send the agenda to the whole team before Monday. Remind "
     "everyone that the quarterly numbers are due at the end of the week.";
 
-std::string read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<float> samples_of(const std::string& pcm) {
-  std::vector<float> out;
-  for (std::size_t i = 0; i + 1 < pcm.size(); i += 2) {
-    const auto raw = static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<unsigned char>(pcm[i])) |
-                                               static_cast<std::uint16_t>(static_cast<unsigned char>(pcm[i + 1]) << 8));
-    out.push_back(static_cast<float>(raw) / 32767.0f);
-  }
-  return out;
-}
-
-// Plays samples into a FIFO at the speed a microphone would deliver them, one block per 20 ms,
-// and counts what it has played so that the test can tie key presses to places in the recording.
-class FifoPlayer {
- public:
-  FifoPlayer(std::filesystem::path fifo, std::vector<float> samples)
-      : samples_(std::move(samples)), thread_([this, fifo = std::move(fifo)] { play(fifo); }) {}
-  ~FifoPlayer() {
-    stop();
-    thread_.join();
-  }
-  void stop() {
-    {
-      std::lock_guard lock(mutex_);
-      stopped_ = true;
-    }
-    changed_.notify_all();
-  }
-  // Waits until at least `count` samples have been played (or the player has ended); the count.
-  std::size_t wait_played(std::size_t count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return played_ >= count || ended_; });
-    return played_;
-  }
-  std::size_t played() const {
-    std::lock_guard lock(mutex_);
-    return played_;
-  }
-  bool failed() const {
-    std::lock_guard lock(mutex_);
-    return failed_;
-  }
-
- private:
-  void play(const std::filesystem::path& fifo) {
-    vesk::FileDescriptor fd(::open(fifo.c_str(), O_WRONLY | O_CLOEXEC));
-    const auto start = std::chrono::steady_clock::now();
-    std::size_t at = 0;
-    bool ok = fd.get() >= 0;
-    while (ok && at < samples_.size()) {
-      {
-        std::lock_guard lock(mutex_);
-        if (stopped_) break;
-      }
-      const std::size_t n = std::min(BLOCK, samples_.size() - at);
-      const auto* bytes = reinterpret_cast<const char*>(samples_.data() + at);
-      std::size_t left = n * sizeof(float);
-      while (ok && left > 0) {
-        const ssize_t written = ::write(fd.get(), bytes, left);
-        if (written < 0 && errno == EINTR) continue;
-        ok = written > 0;
-        if (ok) {
-          bytes += written;
-          left -= static_cast<std::size_t>(written);
-        }
-      }
-      at += n;
-      {
-        std::lock_guard lock(mutex_);
-        played_ = at;
-      }
-      changed_.notify_all();
-      // The pace of a microphone, not a wait for a result.
-      std::this_thread::sleep_until(start + std::chrono::microseconds(at * 1'000'000 / RATE));
-    }
-    std::lock_guard lock(mutex_);
-    failed_ = !ok;
-    ended_ = true;
-    changed_.notify_all();
-  }
-
-  const std::vector<float> samples_;
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t played_ = 0;
-  bool stopped_ = false;
-  bool ended_ = false;
-  bool failed_ = false;
-  std::thread thread_;
-};
+using vesk_testing::FifoPlayer;
+using vesk_testing::read_bytes;
+using vesk_testing::samples_of_s16le;
 
 // The shortcut thread's part: the listener's reports into the service's inbox, as they come.
 class ShortcutForwarder {
@@ -334,7 +243,7 @@ TEST(HeadlessDictation, AHeldShortcutRecordsStreamsCleansAndInsertsTheSpokenText
   auto forwarder = std::make_unique<ShortcutForwarder>(**listener, inbox_tx);
 
   // Speech from well before the press until after the release.
-  FifoPlayer player(fifo, samples_of(fixture));
+  FifoPlayer player(fifo, samples_of_s16le(fixture));
   player.wait_played(RATE);
   XTestFakeKeyEvent(typist, CTRL, True, CurrentTime);
   XTestFakeKeyEvent(typist, SPACE, True, CurrentTime);
