@@ -1,5 +1,7 @@
 #include "app/service/microphone_owner.h"
 
+#include <algorithm>
+
 #include <type_traits>
 #include <variant>
 
@@ -106,6 +108,21 @@ std::optional<std::chrono::steady_clock::time_point> microphone_idle_deadline(co
                                                                               std::chrono::seconds warm) {
   if (!microphone.open || microphone.capturing) return std::nullopt;
   return microphone.last_use + warm;
+}
+
+std::vector<PumpStatus> drain_microphone(MicrophoneOwner& microphone, std::vector<float>& sink, const vesk::Clock& clock,
+                                         const std::function<void(std::chrono::milliseconds)>& pause, bool end_on_loss) {
+  std::vector<PumpStatus> codes;
+  const auto limit = clock.now() + MICROPHONE_DRAIN_LIMIT;
+  for (;;) {
+    const std::vector<PumpStatus> seen = pump_microphone(microphone, sink);
+    codes.insert(codes.end(), seen.begin(), seen.end());
+    const auto has = [&](PumpStatus code) { return std::find(seen.begin(), seen.end(), code) != seen.end(); };
+    if (has(PumpStatus::Stopped) || (end_on_loss && has(PumpStatus::Lost))) break;
+    if (clock.now() >= limit) break;
+    pause(MICROPHONE_DRAIN_PAUSE);
+  }
+  return codes;
 }
 
 }  // namespace murmel_app

@@ -4,12 +4,14 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/audio/capture/capture_backend.h"
+#include "framework/base/clock.h"
 
 namespace murmel_app {
 
@@ -51,6 +53,13 @@ std::expected<void, vesk_audio::CaptureError> start_prepared_microphone(Micropho
 std::vector<PumpStatus> pump_microphone(MicrophoneOwner& microphone, std::vector<float>& sink);
 void stop_microphone(MicrophoneOwner& microphone, std::chrono::steady_clock::time_point now);
 void close_microphone(MicrophoneOwner& microphone);
+// The last audio of a stopped stream: pumps into `sink` until a stopped code (or, with
+// `end_on_loss`, a lost one) arrives or 300 ms have passed, pausing 3 ms between pumps through
+// `pause`; every code seen, in order.
+inline constexpr std::chrono::milliseconds MICROPHONE_DRAIN_LIMIT{300};
+inline constexpr std::chrono::milliseconds MICROPHONE_DRAIN_PAUSE{3};
+std::vector<PumpStatus> drain_microphone(MicrophoneOwner& microphone, std::vector<float>& sink, const vesk::Clock& clock,
+                                         const std::function<void(std::chrono::milliseconds)>& pause, bool end_on_loss);
 // last use + `warm` while open and not capturing.
 std::optional<std::chrono::steady_clock::time_point> microphone_idle_deadline(const MicrophoneOwner& microphone,
                                                                               std::chrono::seconds warm);

@@ -21,8 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto DUCK_DELAY = 120ms;
-constexpr auto DRAIN_LIMIT = 300ms;
-constexpr auto DRAIN_PAUSE = 3ms;
 constexpr auto FAILURE_SHOWN_FOR = 2500ms;
 constexpr auto REFUSAL_REFRESHED_FOR = 1500ms;
 constexpr auto SOUND_PLAYS_FOR = 4s;
@@ -168,17 +166,9 @@ TakenRecording take_recording(DictationService& service) {
   if (!service.recording) return taken;
   taken.recording = std::exchange(service.recording, std::nullopt);
   stop_microphone(service.microphone, now(service));
-  const auto deadline = now(service) + DRAIN_LIMIT;
-  for (;;) {
-    const auto codes = pump_microphone(service.microphone, taken.recording->pending);
-    if (std::find(codes.begin(), codes.end(), PumpStatus::Lost) != codes.end()) {
-      taken.microphone_lost = true;
-      break;
-    }
-    if (std::find(codes.begin(), codes.end(), PumpStatus::Stopped) != codes.end()) break;
-    if (now(service) >= deadline) break;
-    service.sleep(DRAIN_PAUSE);
-  }
+  const std::vector<PumpStatus> codes =
+      drain_microphone(service.microphone, taken.recording->pending, *service.clock, service.sleep, true);
+  taken.microphone_lost = std::find(codes.begin(), codes.end(), PumpStatus::Lost) != codes.end();
   if (service.ducker && service.ducker->is_attenuating()) {
     auto restored = service.ducker->restore();
     if (!restored) {

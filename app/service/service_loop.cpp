@@ -196,14 +196,8 @@ void end_microphone_test(DictationService& service) {
   service.mic_test_until.reset();
   stop_microphone(service.microphone, service.clock->now());
   std::vector<float> samples;
-  std::vector<PumpStatus> statuses;
-  const Instant limit = service.clock->now() + MICROPHONE_DRAIN_LIMIT;
-  for (;;) {
-    const std::vector<PumpStatus> seen = pump_microphone(service.microphone, samples);
-    statuses.insert(statuses.end(), seen.begin(), seen.end());
-    if (has_status(seen, PumpStatus::Stopped) || service.clock->now() >= limit) break;
-    service.sleep(MICROPHONE_DRAIN_PAUSE);
-  }
+  const std::vector<PumpStatus> statuses =
+      drain_microphone(service.microphone, samples, *service.clock, service.sleep, false);
   const state::MicCheck result = microphone_test_result(samples, statuses);
   service.log(fmt::format("microphone: test finished: {} ({} samples)",
                           microphone_check_name(static_cast<std::uint8_t>(result)), samples.size()));

@@ -49,8 +49,6 @@ inline constexpr std::chrono::milliseconds AUDIO_PUMP_INTERVAL{10};
 inline constexpr std::chrono::milliseconds LEVEL_INTERVAL{33};
 inline constexpr std::chrono::milliseconds OVERLAY_HIDE_DELAY{183};
 inline constexpr std::chrono::milliseconds MICROPHONE_TEST_LENGTH{1200};
-inline constexpr std::chrono::milliseconds MICROPHONE_DRAIN_LIMIT{300};
-inline constexpr std::chrono::milliseconds MICROPHONE_DRAIN_PAUSE{3};
 inline constexpr std::size_t FEED_BLOCK = 320;
 
 // The earliest duty due, none when nothing is timed.
