@@ -80,7 +80,6 @@ struct DictationService {
   bool active = false;
   std::optional<std::int64_t> current_utterance;
   std::optional<std::string> target_app;  // focused when the current dictation started
-  ChordTable chords;
   ShortcutSession shortcut_session;
   std::size_t translate_index = 0;
   std::vector<std::uint8_t> asked_permissions;

@@ -277,7 +277,6 @@ void handle_command(DictationService& service, ServiceEvent event) {
           [&](E::Deactivate& d) { on_deactivate(service, std::move(d.acknowledge)); },
           [&](E::Shortcut& s) { on_shortcut(service, s.event); },
           [&](E::ShortcutsRegistered& r) {
-            service.chords = r.chords;
             service.shortcut_session.shortcuts = std::move(r.chords);
             service.shared->publish([&](state::UiState& s) { s.shortcut_problems = std::move(r.status_lines); });
           },

@@ -183,7 +183,7 @@ TEST(Dispatch, AHoldReleasedAfter249MsCancelsAndAfter250MsFinishes) {
     DictationService& service = h.open();
     ChordTable chords{{ShortcutId{1}, {{DictationAction::Dictate}, murmel::Trigger::Hold}}};
     handle_command(service, ServiceEvent{ServiceEvent::ShortcutsRegistered{chords, {"Fn: unsupported"}}});
-    EXPECT_EQ(service.chords, chords);
+    EXPECT_EQ(service.shortcut_session.shortcuts, chords);
     EXPECT_EQ(h.ui().shortcut_problems, std::vector<std::string>{"Fn: unsupported"});
 
     handle_command(service, ServiceEvent{ServiceEvent::Shortcut{ShortcutEvent{ShortcutEventKind::Pressed, 1000, ShortcutId{1}}}});
