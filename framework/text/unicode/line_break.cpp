@@ -23,14 +23,15 @@ struct Unit {
   bool ends_with_zwj;  // the code point just before the next unit is a ZWJ (LB8a)
 };
 
-bool is_one_of(LB c, std::initializer_list<LB> set) {
-  for (LB s : set) {
-    if (c == s) return true;
-  }
-  return false;
+// Class sets as bit masks: the pair rules test one per rule and code point.
+constexpr std::uint64_t bit(LB c) { return std::uint64_t{1} << static_cast<unsigned>(c); }
+template <LB... Set>
+constexpr bool is_one_of(LB c) {
+  constexpr std::uint64_t mask = (bit(Set) | ...);
+  return (mask & bit(c)) != 0;
 }
 
-bool is_hard_break(LB c) { return is_one_of(c, {LB::BK, LB::CR, LB::LF, LB::NL}); }
+bool is_hard_break(LB c) { return is_one_of<LB::BK, LB::CR, LB::LF, LB::NL>(c); }
 
 // The pair rules LB4 to LB31 for the position before units[i], i ≥ 1.
 class PairRules {
@@ -49,22 +50,22 @@ class PairRules {
     if (u_[i - 1].ends_with_zwj) return kBreakProhibited;                      // LB8a
     if (a == LB::WJ || b == LB::WJ) return kBreakProhibited;                   // LB11
     if (b == LB::GL) return kBreakProhibited;                                  // LB12
-    if (a == LB::GL && !is_one_of(b, {LB::SP, LB::BA, LB::HY})) return kBreakProhibited;  // LB12a
-    if (is_one_of(a, {LB::CL, LB::CP, LB::EX, LB::SY})) return kBreakProhibited;        // LB13
+    if (a == LB::GL && !is_one_of<LB::SP, LB::BA, LB::HY>(b)) return kBreakProhibited;  // LB12a
+    if (is_one_of<LB::CL, LB::CP, LB::EX, LB::SY>(a)) return kBreakProhibited;        // LB13
     const std::size_t s = before_spaces(i);
     if (cls(s) == LB::OP) return kBreakProhibited;                             // LB14
     if (cls(s) == LB::QU && is_initial_punctuation(u_[s].base) &&             // LB15a
-        (s == 0 || is_one_of(cls(s - 1), {LB::BK, LB::CR, LB::LF, LB::NL, LB::OP, LB::QU, LB::GL, LB::SP, LB::ZW}))) {
+        (s == 0 || is_one_of<LB::BK, LB::CR, LB::LF, LB::NL, LB::OP, LB::QU, LB::GL, LB::SP, LB::ZW>(cls(s - 1)))) {
       return kBreakProhibited;
     }
     if (a == LB::QU && is_final_punctuation(u_[i].base) &&                    // LB15b
-        (i + 1 == u_.size() || is_one_of(cls(i + 1), {LB::SP, LB::GL, LB::WJ, LB::CL, LB::QU, LB::CP, LB::EX, LB::IS,
-                                                        LB::SY, LB::BK, LB::CR, LB::LF, LB::NL, LB::ZW}))) {
+        (i + 1 == u_.size() || is_one_of<LB::SP, LB::GL, LB::WJ, LB::CL, LB::QU, LB::CP, LB::EX, LB::IS, LB::SY,
+                                         LB::BK, LB::CR, LB::LF, LB::NL, LB::ZW>(cls(i + 1)))) {
       return kBreakProhibited;
     }
     if (b == LB::SP && a == LB::IS && next_is(i, LB::NU)) return kBreakAllowed;  // LB15c
     if (a == LB::IS) return kBreakProhibited;                                   // LB15d
-    if (a == LB::NS && is_one_of(cls(s), {LB::CL, LB::CP})) return kBreakProhibited;  // LB16
+    if (a == LB::NS && is_one_of<LB::CL, LB::CP>(cls(s))) return kBreakProhibited;  // LB16
     if (a == LB::B2 && cls(s) == LB::B2) return kBreakProhibited;              // LB17
     if (b == LB::SP) return kBreakAllowed;                                      // LB18
     if (a == LB::QU && !is_initial_punctuation(u_[i].base)) return kBreakProhibited;  // LB19
@@ -75,10 +76,10 @@ class PairRules {
     if (b == LB::QU && (!east_asian(i) || i < 2 || !east_asian(i - 2))) return kBreakProhibited;
     if (a == LB::CB || b == LB::CB) return kBreakAllowed;                       // LB20
     if ((b == LB::HY || u_[i - 1].base == kHyphen) && a == LB::AL &&           // LB20a
-        (i < 2 || is_one_of(cls(i - 2), {LB::BK, LB::CR, LB::LF, LB::NL, LB::SP, LB::ZW, LB::CB, LB::GL}))) {
+        (i < 2 || is_one_of<LB::BK, LB::CR, LB::LF, LB::NL, LB::SP, LB::ZW, LB::CB, LB::GL>(cls(i - 2)))) {
       return kBreakProhibited;
     }
-    if (is_one_of(a, {LB::BA, LB::HY, LB::NS}) || b == LB::BB) return kBreakProhibited;  // LB21
+    if (is_one_of<LB::BA, LB::HY, LB::NS>(a) || b == LB::BB) return kBreakProhibited;  // LB21
     if (i >= 2 && cls(i - 2) == LB::HL && (b == LB::HY || (b == LB::BA && !east_asian(i - 1))) &&  // LB21a
         a != LB::HL) {
       return kBreakProhibited;
@@ -88,27 +89,27 @@ class PairRules {
     const bool a_letter = a == LB::AL || a == LB::HL;
     const bool b_letter = b == LB::AL || b == LB::HL;
     if ((b_letter && a == LB::NU) || (b == LB::NU && a_letter)) return kBreakProhibited;  // LB23
-    if (b == LB::PR && is_one_of(a, {LB::ID, LB::EB, LB::EM})) return kBreakProhibited;  // LB23a
-    if (is_one_of(b, {LB::ID, LB::EB, LB::EM}) && a == LB::PO) return kBreakProhibited;
-    if ((is_one_of(b, {LB::PR, LB::PO}) && a_letter) || (b_letter && is_one_of(a, {LB::PR, LB::PO}))) {  // LB24
+    if (b == LB::PR && is_one_of<LB::ID, LB::EB, LB::EM>(a)) return kBreakProhibited;  // LB23a
+    if (is_one_of<LB::ID, LB::EB, LB::EM>(b) && a == LB::PO) return kBreakProhibited;
+    if ((is_one_of<LB::PR, LB::PO>(b) && a_letter) || (b_letter && is_one_of<LB::PR, LB::PO>(a))) {  // LB24
       return kBreakProhibited;
     }
     if (numeric_rules_join(i)) return kBreakProhibited;                         // LB25
-    const bool a_korean = is_one_of(a, {LB::JL, LB::JV, LB::JT, LB::H2, LB::H3});
-    if ((b == LB::JL && is_one_of(a, {LB::JL, LB::JV, LB::H2, LB::H3})) ||      // LB26
-        (is_one_of(b, {LB::JV, LB::H2}) && is_one_of(a, {LB::JV, LB::JT})) ||
-        (is_one_of(b, {LB::JT, LB::H3}) && a == LB::JT)) {
+    const bool a_korean = is_one_of<LB::JL, LB::JV, LB::JT, LB::H2, LB::H3>(a);
+    if ((b == LB::JL && is_one_of<LB::JL, LB::JV, LB::H2, LB::H3>(a)) ||      // LB26
+        (is_one_of<LB::JV, LB::H2>(b) && is_one_of<LB::JV, LB::JT>(a)) ||
+        (is_one_of<LB::JT, LB::H3>(b) && a == LB::JT)) {
       return kBreakProhibited;
     }
-    if ((is_one_of(b, {LB::JL, LB::JV, LB::JT, LB::H2, LB::H3}) && a == LB::PO) ||  // LB27
+    if ((is_one_of<LB::JL, LB::JV, LB::JT, LB::H2, LB::H3>(b) && a == LB::PO) ||  // LB27
         (b == LB::PR && a_korean)) {
       return kBreakProhibited;
     }
     if (b_letter && a_letter) return kBreakProhibited;                          // LB28
     if (orthographic_syllable_joins(i)) return kBreakProhibited;                // LB28a
     if (b == LB::IS && a_letter) return kBreakProhibited;                       // LB29
-    if ((is_one_of(b, {LB::AL, LB::HL, LB::NU}) && a == LB::OP && !east_asian(i)) ||  // LB30
-        (b == LB::CP && !east_asian(i - 1) && is_one_of(a, {LB::AL, LB::HL, LB::NU}))) {
+    if ((is_one_of<LB::AL, LB::HL, LB::NU>(b) && a == LB::OP && !east_asian(i)) ||  // LB30
+        (b == LB::CP && !east_asian(i - 1) && is_one_of<LB::AL, LB::HL, LB::NU>(a))) {
       return kBreakProhibited;
     }
     if (a == LB::RI && b == LB::RI) {                                           // LB30a
@@ -214,6 +215,9 @@ LineBreakClass resolved_line_break_class(char32_t c) {
 std::vector<BreakEntry> scan_break_opportunities(std::string_view text) {
   std::vector<BreakEntry> entries;
   std::vector<Unit> units;
+  // Most texts have more than one byte per code point on average; a guess that avoids regrowing.
+  entries.reserve(text.size() / 2 + 1);
+  units.reserve(text.size() / 2 + 1);
   GraphemeSegmenter clusters;
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t at = pos;
@@ -221,7 +225,7 @@ std::vector<BreakEntry> scan_break_opportunities(std::string_view text) {
     const LB cls = resolved_line_break_class(c);
     entries.push_back({at, char_width_class(c), kBreakProhibited, clusters.starts_cluster(c)});
     if ((cls == LB::CM || cls == LB::ZWJ) && !units.empty() &&
-        !is_one_of(units.back().cls, {LB::BK, LB::CR, LB::LF, LB::NL, LB::SP, LB::ZW})) {
+        !is_one_of<LB::BK, LB::CR, LB::LF, LB::NL, LB::SP, LB::ZW>(units.back().cls)) {
       units.back().ends_with_zwj = cls == LB::ZWJ;  // LB9: it attaches to the unit before
       continue;
     }

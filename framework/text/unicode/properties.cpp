@@ -1,6 +1,7 @@
 #include "framework/text/unicode/properties.h"
 
 #include <algorithm>
+#include <array>
 
 #include "framework/text/unicode/tables.h"
 
@@ -27,6 +28,13 @@ bool in(char32_t c, char32_t first, char32_t last) { return c >= first && c <= l
 }  // namespace
 
 LineBreakClass line_break_class(char32_t c) {
+  // ASCII, most of most texts, from a copy of the table's first ranges.
+  static const auto ascii = [] {
+    std::array<LineBreakClass, 0x80> out{};
+    for (char32_t a = 0; a < 0x80; ++a) out[a] = value_of(unicode_tables::line_break, a, LineBreakClass::XX);
+    return out;
+  }();
+  if (c < 0x80) return ascii[c];
   if (const auto* r = find_range(unicode_tables::line_break, c)) return r->value;
   if (in(c, 0x20A0, 0x20CF)) return LineBreakClass::PR;
   if (in(c, 0x3400, 0x4DBF) || in(c, 0x4E00, 0x9FFF) || in(c, 0xF900, 0xFAFF) || in(c, 0x1F000, 0x1F7FF) ||
