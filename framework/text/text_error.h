@@ -8,7 +8,7 @@
 
 namespace vesk_text {
 
-// A loaded face's 64-bit identity.
+// A loaded face's 64-bit identity (its face id), shown in diagnostics as FontId(<decimal id>).
 struct FontId {
   std::uint64_t value = 0;
   bool operator==(const FontId&) const = default;
