@@ -156,7 +156,7 @@ const hex = (c) => "0x" + c.toString(16).toUpperCase().padStart(4, "0");
 function rows(list, entry, perLine) {
   const cells = list.map(entry);
   const out = [];
-  for (let i = 0; i < cells.length; i += perLine) out.push("    " + cells.slice(i, i + perLine).join(" ") );
+  for (let i = 0; i < cells.length; i += perLine) out.push("    " + cells.slice(i, i + perLine).join(" "));
   return out.join("\n");
 }
 

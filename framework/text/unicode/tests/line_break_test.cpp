@@ -113,3 +113,23 @@ TEST(BreakLines, Table) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text that is not valid UTF-8 breaks no rule of the functions' own: every answer stays inside the
+// text and the scans end.
+TEST(MalformedText, AnswersStayInsideTheText) {
+  const std::string texts[] = {"\xF0\x9F", "a\xC3", "\xFF\xFE\xFD", "\x80\x80 b", std::string("x\0y", 3)};
+  for (const auto& text : texts) {
+    for (const auto& o : vesk_text::line_break_opportunities(text)) EXPECT_LE(o.offset, text.size());
+    for (const auto& line : vesk_text::break_lines(text, 1)) EXPECT_LE(line.size(), text.size());
+    vesk_text::for_each_grapheme(text, [&](std::size_t start, std::size_t end) {
+      EXPECT_LT(start, end);
+      EXPECT_LE(end, text.size());
+    });
+    EXPECT_LE(vesk_text::next_grapheme_boundary(text, 0), text.size());
+    EXPECT_LE(vesk_text::prev_grapheme_boundary(text, text.size()), text.size());
+  }
+}
+
+}  // namespace
