@@ -215,9 +215,11 @@ LineBreakClass resolved_line_break_class(char32_t c) {
 std::vector<BreakEntry> scan_break_opportunities(std::string_view text) {
   std::vector<BreakEntry> entries;
   std::vector<Unit> units;
-  // Most texts have more than one byte per code point on average; a guess that avoids regrowing.
-  entries.reserve(text.size() / 2 + 1);
-  units.reserve(text.size() / 2 + 1);
+  // One entry per code point: count them first (the bytes that start one) so the lists never regrow.
+  std::size_t code_points = 0;
+  for (const char byte : text) code_points += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1 : 0;
+  entries.reserve(code_points);
+  units.reserve(code_points);
   GraphemeSegmenter clusters;
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t at = pos;
