@@ -13,6 +13,7 @@ enum class LineBreakClass : std::uint8_t {
   NS, NU, OP, PO, PR, QU, RI, SA, SG, SP, SY, VF, VI, WJ, ZW, ZWJ,
 };
 inline constexpr int kLineBreakClassCount = 48;
+static_assert(static_cast<int>(LineBreakClass::ZWJ) + 1 == kLineBreakClassCount);
 
 // Grapheme_Cluster_Break values, named as the data names them.
 enum class GraphemeBreak : std::uint8_t {
