@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,36 @@ TEST(GraphemeConformance, TwoPiecesGiveTheBoundariesOfTheJoinedText) {
         const std::size_t prev = before == expected.begin() ? 0 : *(before - 1);
         ASSERT_EQ(vesk_text::next_grapheme_boundary(text, pos), next) << c.line << " split " << split << " at " << pos;
         ASSERT_EQ(vesk_text::prev_grapheme_boundary(text, pos), prev) << c.line << " split " << split << " at " << pos;
+      }
+    }
+  }
+}
+
+// Random texts of the code points that the rules look back over (marks, joiners, regional
+// indicators, Indic conjuncts, Hangul, prepended and spacing marks): a query from any position of
+// any split gives the boundaries of one pass over the whole text.
+TEST(GraphemeBoundaries, QueriesFromAnyPositionAgreeWithOnePass) {
+  const char32_t pool[] = {U'a',   U'\r',  U'\n',  0x0301, 0x200D, 0x1F1E6, 0x1F600, 0x0915, 0x094D,
+                           0x093C, 0x1100, 0x1161, 0x11A8, 0xAC00, 0x0600,  0x0903,  0x0001, 0x2764};
+  std::mt19937 random(20240916);
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    std::vector<std::size_t> offsets{0};
+    const std::size_t length = 1 + random() % 14;
+    for (std::size_t k = 0; k < length; ++k) {
+      vesk::append_utf8(text, pool[random() % std::size(pool)]);
+      offsets.push_back(text.size());
+    }
+    const auto expected = cluster_boundaries(text);
+    for (std::size_t split : offsets) {
+      const vesk_text::SplitText pieces{std::string_view(text).substr(0, split), std::string_view(text).substr(split)};
+      for (std::size_t pos : offsets) {
+        const auto after = std::upper_bound(expected.begin(), expected.end(), pos);
+        const auto before = std::lower_bound(expected.begin(), expected.end(), pos);
+        ASSERT_EQ(vesk_text::next_grapheme_boundary(pieces, pos), after == expected.end() ? text.size() : *after)
+            << "round " << round << " split " << split << " at " << pos;
+        ASSERT_EQ(vesk_text::prev_grapheme_boundary(pieces, pos), before == expected.begin() ? 0 : *(before - 1))
+            << "round " << round << " split " << split << " at " << pos;
       }
     }
   }
