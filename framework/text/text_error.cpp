@@ -12,7 +12,9 @@ std::string to_string(const TextError& error) {
                         [](const TextError::UnsupportedFont& e) { return "unsupported font " + to_string(e.font); },
                         [](const TextError::TooLarge&) { return std::string("text too large to rasterize"); },
                         [](const TextError::InvalidOutline&) { return std::string("invalid outline font"); },
-                        [](const TextError::MissingGlyph& e) { return fmt::format("missing glyph U+{:04X}", e.code_point); },
+                        [](const TextError::MissingGlyph& e) {
+                          return fmt::format("missing glyph U+{:04X}", e.code_point);
+                        },
                     },
                     error.kind);
 }

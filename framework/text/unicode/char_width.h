@@ -6,6 +6,10 @@
 
 namespace vesk_text {
 
+// U+2300..U+23FF, U+2600..U+27BF, U+2B50..U+2B55 and U+1F300..U+1F9FF: the blocks whose
+// characters are wide and may ask for text presentation.
+bool in_emoji_blocks(char32_t c);
+
 // 0 (takes no room: line feed, combining marks, zero-width characters, variation selectors, skin
 // tone modifiers, the enclosing keycap), 2 (wide: East Asian blocks and the emoji blocks) or 1.
 std::uint32_t char_width_class(char32_t c);

@@ -12,8 +12,7 @@
 namespace vesk_text {
 namespace {
 
-bool in(char32_t c, char32_t first, char32_t last) { return c >= first && c <= last; }
-bool is_ascii_letter(char32_t c) { return in(c, U'a', U'z') || in(c, U'A', U'Z'); }
+bool is_ascii_letter(char32_t c) { return in_range(c, U'a', U'z') || in_range(c, U'A', U'Z'); }
 
 bool contains(std::string_view cluster, char32_t wanted) {
   for (std::size_t pos = 0; pos < cluster.size();) {
@@ -31,7 +30,9 @@ std::uint32_t cluster_width(std::string_view cluster) {
   if (contains(cluster, 0x20E3)) return 2;
   if (is_text_presentation_emoji(cluster)) return 1;
   std::uint32_t widest = 0;
-  for (std::size_t pos = 0; pos < cluster.size();) widest = std::max(widest, char_width_class(vesk::next_char(cluster, pos)));
+  for (std::size_t pos = 0; pos < cluster.size();) {
+    widest = std::max(widest, char_width_class(vesk::next_char(cluster, pos)));
+  }
   return widest;
 }
 
@@ -63,17 +64,13 @@ std::uint8_t dominant_script(const std::vector<LatinCluster>& clusters) {
 
 std::uint8_t script_class(char32_t c) {
   if (is_ascii_letter(c)) return 1;
-  if (in(c, 0x3400, 0x4DBF) || in(c, 0x4E00, 0x9FFF) || in(c, 0xF900, 0xFAFF)) return 2;
-  if (in(c, 0xAC00, 0xD7A3) || in(c, 0x1100, 0x11FF)) return 3;
-  if (in(c, 0x3040, 0x309F)) return 4;
-  if (in(c, 0x30A0, 0x30FF)) return 5;
-  if (in(c, 0x0600, 0x06FF) || in(c, 0x0750, 0x077F)) return 6;
-  if (in(c, 0x0590, 0x05FF)) return 7;
-  if (c < 0x80 || in(c, 0x2B50, 0x2B55) || in(c, 0x2300, 0x23FF) || in(c, 0x2600, 0x27BF) ||
-      in(c, 0x1F300, 0x1F9FF) || in(c, 0x1F1E6, 0x1F1FF)) {
-    return 0;
-  }
-  return 8;
+  if (in_range(c, 0x3400, 0x4DBF) || in_range(c, 0x4E00, 0x9FFF) || in_range(c, 0xF900, 0xFAFF)) return 2;
+  if (in_range(c, 0xAC00, 0xD7A3) || in_range(c, 0x1100, 0x11FF)) return 3;
+  if (in_range(c, 0x3040, 0x309F)) return 4;
+  if (in_range(c, 0x30A0, 0x30FF)) return 5;
+  if (in_range(c, 0x0600, 0x06FF) || in_range(c, 0x0750, 0x077F)) return 6;
+  if (in_range(c, 0x0590, 0x05FF)) return 7;
+  return c < 0x80 || in_emoji_blocks(c) || in_range(c, 0x1F1E6, 0x1F1FF) ? 0 : 8;
 }
 
 std::int32_t pair_kerning(char32_t left, char32_t right) {

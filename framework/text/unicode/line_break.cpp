@@ -254,11 +254,11 @@ std::vector<BreakOpportunity> line_break_opportunities(std::string_view text) {
 std::vector<std::string> break_lines(std::string_view text, std::uint32_t max_cells) {
   if (text.empty()) return {std::string()};
   const auto entries = scan_break_opportunities(text);
+  constexpr auto u32_max = std::numeric_limits<std::uint32_t>::max();
   std::vector<std::uint32_t> prefix(entries.size() + 1, 0);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::uint32_t w = entries[i].width_class;
-    prefix[i + 1] = prefix[i] > std::numeric_limits<std::uint32_t>::max() - w ? std::numeric_limits<std::uint32_t>::max()
-                                                                               : prefix[i] + w;
+    prefix[i + 1] = prefix[i] > u32_max - w ? u32_max : prefix[i] + w;
   }
   const auto slice = [&](std::size_t from, std::size_t to) {
     return text.substr(entries[from].offset, entries[to].offset - entries[from].offset);

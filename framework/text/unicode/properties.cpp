@@ -23,8 +23,6 @@ Value value_of(std::span<const PropertyRange<Value>> table, char32_t c, Value fa
 
 bool contains(std::span<const CodePointRange> table, char32_t c) { return find_range(table, c) != nullptr; }
 
-bool in(char32_t c, char32_t first, char32_t last) { return c >= first && c <= last; }
-
 }  // namespace
 
 LineBreakClass line_break_class(char32_t c) {
@@ -36,9 +34,10 @@ LineBreakClass line_break_class(char32_t c) {
   }();
   if (c < 0x80) return ascii[c];
   if (const auto* r = find_range(unicode_tables::line_break, c)) return r->value;
-  if (in(c, 0x20A0, 0x20CF)) return LineBreakClass::PR;
-  if (in(c, 0x3400, 0x4DBF) || in(c, 0x4E00, 0x9FFF) || in(c, 0xF900, 0xFAFF) || in(c, 0x1F000, 0x1F7FF) ||
-      in(c, 0x1F900, 0x1FAFF) || in(c, 0x1FC00, 0x1FFFD) || in(c, 0x20000, 0x2FFFD) || in(c, 0x30000, 0x3FFFD)) {
+  if (in_range(c, 0x20A0, 0x20CF)) return LineBreakClass::PR;
+  if (in_range(c, 0x3400, 0x4DBF) || in_range(c, 0x4E00, 0x9FFF) || in_range(c, 0xF900, 0xFAFF) ||
+      in_range(c, 0x1F000, 0x1F7FF) || in_range(c, 0x1F900, 0x1FAFF) || in_range(c, 0x1FC00, 0x1FFFD) ||
+      in_range(c, 0x20000, 0x2FFFD) || in_range(c, 0x30000, 0x3FFFD)) {
     return LineBreakClass::ID;
   }
   return LineBreakClass::XX;

@@ -29,6 +29,9 @@ enum class WordBreak : std::uint8_t {
   Single_Quote, Double_Quote, MidNumLet, MidLetter, MidNum, Numeric, ExtendNumLet, WSegSpace,
 };
 
+// first ≤ c ≤ last, for the fixed code point ranges that rules name.
+constexpr bool in_range(char32_t c, char32_t first, char32_t last) { return c >= first && c <= last; }
+
 // The raw Line_Break class: the table's range, else the default of unassigned code points in the
 // ranges the data names (PR for the currency block, ID for the ideograph and pictograph planes),
 // else XX.
