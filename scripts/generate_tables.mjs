@@ -6,22 +6,9 @@
 // decimal straight to the table's type (f32 or f64) with no stop in between.
 //
 // Run from the repository root: node scripts/generate_tables.mjs
-import { readFileSync, writeFileSync, renameSync } from "node:fs";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 
-const root = join(dirname(fileURLToPath(import.meta.url)), "..");
-const packageText = (name, file) => readFileSync(join(root, "node_modules", name, file), "utf8");
-
-function pinnedVersion(name) {
-  const lock = JSON.parse(readFileSync(join(root, "package-lock.json"), "utf8"));
-  const entry = lock.packages[`node_modules/${name}`];
-  const installed = JSON.parse(packageText(name, "package.json")).version;
-  if (!entry || entry.version !== installed) {
-    throw new Error(`${name}: installed ${installed} is not the pinned ${entry && entry.version}; run scripts/setup.sh`);
-  }
-  return installed;
-}
+import { packageText, pinnedVersion, root, writeAtomically as writeFile } from "./npm_packages.mjs";
 
 // The number tokens of the array literal that follows `opening` (such as "_Gradients2D = [").
 function numbersAfter(text, opening) {
@@ -45,11 +32,7 @@ function lines(values, perLine, indent) {
   return out.join("\n");
 }
 
-function writeAtomically(relative, text) {
-  const path = join(root, relative);
-  writeFileSync(path + ".tmp", text);
-  renameSync(path + ".tmp", path);
-}
+const writeAtomically = (relative, text) => writeFile(join(root, relative), text);
 
 function noiseTables() {
   const version = pinnedVersion("fastnoise-lite");

@@ -1,6 +1,6 @@
 #include "framework/text/char_class.h"
 
-#include <unicode/uchar.h>
+#include "framework/text/unicode/properties.h"
 
 namespace vesk_text {
 namespace {
@@ -12,15 +12,12 @@ constexpr bool is_ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || 
 bool is_letter_or_digit(char32_t c) {
   if (c < 0x80) return is_ascii_letter(c) || (c >= U'0' && c <= U'9');
   if (c < 0xAA) return false;
-  const auto cp = static_cast<UChar32>(c);
-  if (u_hasBinaryProperty(cp, UCHAR_ALPHABETIC)) return true;
-  const auto type = u_charType(cp);
-  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+  return has_alphabetic_property(c) || is_numeric(c);
 }
 
 bool is_alphabetic(char32_t c) {
   if (c < 0x80) return is_ascii_letter(c);
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+  return has_alphabetic_property(c);
 }
 
 }  // namespace vesk_text

@@ -1,6 +1,7 @@
 #pragma once
 // Character classes that several layers share, so that one rule decides what a "word character"
-// is for the cleanup rules and for names in messages alike. Properties come from ICU.
+// is for the cleanup rules, for names in messages and for the editor's words alike. Properties
+// come from the Unicode 16.0 tables of the text module (unicode/tables.cpp).
 
 namespace vesk_text {
 

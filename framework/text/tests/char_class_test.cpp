@@ -20,6 +20,9 @@ TEST(CharClass, LettersDigitsAndNumbersOfEveryScript) {
       {U'\u0301', false, false},  // a combining acute is neither
       {U'\u00BF', false, false},  // ¿
       {U'\u3002', false, false},  // 。
+      // Added in Unicode 16.0, which ICU 72 does not know.
+      {U'\U000105C0', true, true},   // Todhri letter A
+      {U'\U00010D40', true, false},  // Garay digit zero, Nd
   };
   for (const auto& c : cases) {
     EXPECT_EQ(vesk_text::is_letter_or_digit(c.c), c.letter_or_digit) << std::hex << static_cast<unsigned>(c.c);

@@ -1,0 +1,91 @@
+// Line break opportunities and grapheme clusters over 1 MB of mixed text: ours, beside ICU 72's
+// BreakIterator (Unicode 15.0 rules) reading the same UTF-8 bytes through a UText. Bytes per
+// second for both.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
+#include "framework/text/unicode/grapheme.h"
+#include "framework/text/unicode/line_break.h"
+
+namespace {
+
+// Sentences of Latin, Chinese, Thai and emoji (with modifiers, ZWJ sequences and flags), repeated
+// to 1 MB and cut at a character boundary.
+const std::string& mixed_text() {
+  static const std::string text = [] {
+    const std::string pieces[] = {
+        "The quick brown fox jumps over the lazy dog, twice (or 3.5 times). ",
+        "\u4ECA\u5929\u5929\u6C14\u5F88\u597D\uFF0C\u6211\u4EEC\u53BB\u516C\u56ED\u6563\u6B65\u3002",
+        "\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35\u0E04\u0E23\u0E31\u0E1A \u0E22\u0E34\u0E19\u0E14\u0E35\u0E17\u0E35\u0E48"
+        "\u0E44\u0E14\u0E49\u0E23\u0E39\u0E49\u0E08\u0E31\u0E01 ",
+        "Caf\u00E9 na\u00EFve r\u00E9sum\u00E9 \U0001F44D\U0001F3FD \U0001F468\u200D\U0001F469\u200D\U0001F467 "
+        "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7 \u2614\uFE0E done.\n",
+    };
+    std::string out;
+    while (out.size() < (1u << 20)) {
+      for (const auto& p : pieces) out += p;
+    }
+    std::size_t end = 1u << 20;
+    while ((static_cast<unsigned char>(out[end]) & 0xC0) == 0x80) --end;
+    out.resize(end);
+    return out;
+  }();
+  return text;
+}
+
+void Vesk_LineBreakOpportunities(benchmark::State& state) {
+  const auto& text = mixed_text();
+  for (auto _ : state) {
+    auto found = vesk_text::line_break_opportunities(text);
+    benchmark::DoNotOptimize(found.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(Vesk_LineBreakOpportunities)->Unit(benchmark::kMillisecond);
+
+void Vesk_GraphemeClusters(benchmark::State& state) {
+  const auto& text = mixed_text();
+  for (auto _ : state) {
+    std::size_t clusters = 0;
+    vesk_text::for_each_grapheme(text, [&](std::size_t, std::size_t) { ++clusters; });
+    benchmark::DoNotOptimize(clusters);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(Vesk_GraphemeClusters)->Unit(benchmark::kMillisecond);
+
+// Every boundary of an ICU iterator over the text, the way a caller collects them.
+void icu_boundaries(benchmark::State& state, bool lines) {
+  const auto& text = mixed_text();
+  UErrorCode status = U_ZERO_ERROR;
+  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
+  std::unique_ptr<icu::BreakIterator> it(lines ? icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status)
+                                               : icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(),
+                                                                                             status));
+  if (U_FAILURE(status)) {
+    state.SkipWithError(u_errorName(status));
+    utext_close(utext);
+    return;
+  }
+  for (auto _ : state) {
+    it->setText(utext, status);
+    std::vector<std::int32_t> found;
+    for (std::int32_t b = it->first(); b != icu::BreakIterator::DONE; b = it->next()) found.push_back(b);
+    benchmark::DoNotOptimize(found.data());
+  }
+  utext_close(utext);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+void Icu_LineBreakIterator(benchmark::State& state) { icu_boundaries(state, true); }
+BENCHMARK(Icu_LineBreakIterator)->Unit(benchmark::kMillisecond);
+
+void Icu_CharacterBreakIterator(benchmark::State& state) { icu_boundaries(state, false); }
+BENCHMARK(Icu_CharacterBreakIterator)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,310 @@
+#include "framework/text/unicode/line_break.h"
+
+#include <cstddef>
+#include <limits>
+
+#include "framework/base/utf8.h"
+#include "framework/text/unicode/char_width.h"
+#include "framework/text/unicode/grapheme.h"
+
+namespace vesk_text {
+namespace {
+
+using LB = LineBreakClass;
+
+constexpr char32_t kDottedCircle = 0x25CC;
+constexpr char32_t kHyphen = 0x2010;
+
+// A code point that takes part in the pair rules, with the marks attached to it (LB9).
+struct Unit {
+  std::size_t entry;   // index of its break entry
+  char32_t base;       // its first code point
+  LB cls;              // resolved by LB1 and LB10
+  bool ends_with_zwj;  // the code point just before the next unit is a ZWJ (LB8a)
+};
+
+// Class sets as bit masks: the pair rules test one per rule and code point.
+constexpr std::uint64_t bit(LB c) { return std::uint64_t{1} << static_cast<unsigned>(c); }
+template <LB... Set>
+constexpr bool is_one_of(LB c) {
+  constexpr std::uint64_t mask = (bit(Set) | ...);
+  return (mask & bit(c)) != 0;
+}
+
+bool is_hard_break(LB c) { return is_one_of<LB::BK, LB::CR, LB::LF, LB::NL>(c); }
+
+// The pair rules LB4 to LB31 for the position before units[i], i ≥ 1.
+class PairRules {
+ public:
+  explicit PairRules(const std::vector<Unit>& units) : u_(units) {}
+
+  std::uint8_t action_before(std::size_t i) const {
+    const LB b = cls(i - 1);
+    const LB a = cls(i);
+    if (b == LB::BK) return kBreakMandatory;                                   // LB4
+    if (b == LB::CR && a == LB::LF) return kBreakProhibited;                   // LB5
+    if (b == LB::CR || b == LB::LF || b == LB::NL) return kBreakMandatory;
+    if (is_hard_break(a)) return kBreakProhibited;                             // LB6
+    if (a == LB::SP || a == LB::ZW) return kBreakProhibited;                   // LB7
+    if (cls(before_spaces(i)) == LB::ZW) return kBreakAllowed;                 // LB8
+    if (u_[i - 1].ends_with_zwj) return kBreakProhibited;                      // LB8a
+    if (a == LB::WJ || b == LB::WJ) return kBreakProhibited;                   // LB11
+    if (b == LB::GL) return kBreakProhibited;                                  // LB12
+    if (a == LB::GL && !is_one_of<LB::SP, LB::BA, LB::HY>(b)) return kBreakProhibited;  // LB12a
+    if (is_one_of<LB::CL, LB::CP, LB::EX, LB::SY>(a)) return kBreakProhibited;        // LB13
+    const std::size_t s = before_spaces(i);
+    if (cls(s) == LB::OP) return kBreakProhibited;                             // LB14
+    if (cls(s) == LB::QU && is_initial_punctuation(u_[s].base) &&             // LB15a
+        (s == 0 || is_one_of<LB::BK, LB::CR, LB::LF, LB::NL, LB::OP, LB::QU, LB::GL, LB::SP, LB::ZW>(cls(s - 1)))) {
+      return kBreakProhibited;
+    }
+    if (a == LB::QU && is_final_punctuation(u_[i].base) &&                    // LB15b
+        (i + 1 == u_.size() || is_one_of<LB::SP, LB::GL, LB::WJ, LB::CL, LB::QU, LB::CP, LB::EX, LB::IS, LB::SY,
+                                         LB::BK, LB::CR, LB::LF, LB::NL, LB::ZW>(cls(i + 1)))) {
+      return kBreakProhibited;
+    }
+    if (b == LB::SP && a == LB::IS && next_is(i, LB::NU)) return kBreakAllowed;  // LB15c
+    if (a == LB::IS) return kBreakProhibited;                                   // LB15d
+    if (a == LB::NS && is_one_of<LB::CL, LB::CP>(cls(s))) return kBreakProhibited;  // LB16
+    if (a == LB::B2 && cls(s) == LB::B2) return kBreakProhibited;              // LB17
+    if (b == LB::SP) return kBreakAllowed;                                      // LB18
+    if (a == LB::QU && !is_initial_punctuation(u_[i].base)) return kBreakProhibited;  // LB19
+    if (b == LB::QU && !is_final_punctuation(u_[i - 1].base)) return kBreakProhibited;
+    if (a == LB::QU && (!east_asian(i - 1) || i + 1 == u_.size() || !east_asian(i + 1))) {  // LB19a
+      return kBreakProhibited;
+    }
+    if (b == LB::QU && (!east_asian(i) || i < 2 || !east_asian(i - 2))) return kBreakProhibited;
+    if (a == LB::CB || b == LB::CB) return kBreakAllowed;                       // LB20
+    if ((b == LB::HY || u_[i - 1].base == kHyphen) && a == LB::AL &&           // LB20a
+        (i < 2 || is_one_of<LB::BK, LB::CR, LB::LF, LB::NL, LB::SP, LB::ZW, LB::CB, LB::GL>(cls(i - 2)))) {
+      return kBreakProhibited;
+    }
+    if (is_one_of<LB::BA, LB::HY, LB::NS>(a) || b == LB::BB) return kBreakProhibited;  // LB21
+    if (i >= 2 && cls(i - 2) == LB::HL && (b == LB::HY || (b == LB::BA && !east_asian(i - 1))) &&  // LB21a
+        a != LB::HL) {
+      return kBreakProhibited;
+    }
+    if (b == LB::SY && a == LB::HL) return kBreakProhibited;                    // LB21b
+    if (a == LB::IN) return kBreakProhibited;                                   // LB22
+    const bool a_letter = a == LB::AL || a == LB::HL;
+    const bool b_letter = b == LB::AL || b == LB::HL;
+    if ((b_letter && a == LB::NU) || (b == LB::NU && a_letter)) return kBreakProhibited;  // LB23
+    if (b == LB::PR && is_one_of<LB::ID, LB::EB, LB::EM>(a)) return kBreakProhibited;  // LB23a
+    if (is_one_of<LB::ID, LB::EB, LB::EM>(b) && a == LB::PO) return kBreakProhibited;
+    if ((is_one_of<LB::PR, LB::PO>(b) && a_letter) || (b_letter && is_one_of<LB::PR, LB::PO>(a))) {  // LB24
+      return kBreakProhibited;
+    }
+    if (numeric_rules_join(i)) return kBreakProhibited;                         // LB25
+    const bool a_korean = is_one_of<LB::JL, LB::JV, LB::JT, LB::H2, LB::H3>(a);
+    if ((b == LB::JL && is_one_of<LB::JL, LB::JV, LB::H2, LB::H3>(a)) ||      // LB26
+        (is_one_of<LB::JV, LB::H2>(b) && is_one_of<LB::JV, LB::JT>(a)) ||
+        (is_one_of<LB::JT, LB::H3>(b) && a == LB::JT)) {
+      return kBreakProhibited;
+    }
+    if ((is_one_of<LB::JL, LB::JV, LB::JT, LB::H2, LB::H3>(b) && a == LB::PO) ||  // LB27
+        (b == LB::PR && a_korean)) {
+      return kBreakProhibited;
+    }
+    if (b_letter && a_letter) return kBreakProhibited;                          // LB28
+    if (orthographic_syllable_joins(i)) return kBreakProhibited;                // LB28a
+    if (b == LB::IS && a_letter) return kBreakProhibited;                       // LB29
+    if ((is_one_of<LB::AL, LB::HL, LB::NU>(b) && a == LB::OP && !east_asian(i)) ||  // LB30
+        (b == LB::CP && !east_asian(i - 1) && is_one_of<LB::AL, LB::HL, LB::NU>(a))) {
+      return kBreakProhibited;
+    }
+    if (a == LB::RI && b == LB::RI) {                                           // LB30a
+      std::size_t run = 0;
+      for (std::size_t j = i; j > 0 && cls(j - 1) == LB::RI; --j) ++run;
+      if (run % 2 == 1) return kBreakProhibited;
+    }
+    if (a == LB::EM && (b == LB::EB || is_unassigned_pictographic(u_[i - 1].base))) {  // LB30b
+      return kBreakProhibited;
+    }
+    return kBreakAllowed;                                                       // LB31
+  }
+
+ private:
+  LB cls(std::size_t i) const { return u_[i].cls; }
+  bool east_asian(std::size_t i) const { return is_east_asian_wide(u_[i].base); }
+  bool next_is(std::size_t i, LB c) const { return i + 1 < u_.size() && cls(i + 1) == c; }
+  bool aksara(std::size_t i) const { return cls(i) == LB::AK || cls(i) == LB::AS || u_[i].base == kDottedCircle; }
+
+  // The unit before units[i] once the spaces directly before units[i] are skipped.
+  std::size_t before_spaces(std::size_t i) const {
+    std::size_t j = i - 1;
+    while (j > 0 && cls(j) == LB::SP) --j;
+    return j;
+  }
+
+  // LB25 in its regular-expression form.
+  bool numeric_rules_join(std::size_t i) const {
+    const LB b = cls(i - 1);
+    const LB a = cls(i);
+    if (a == LB::PO || a == LB::PR) {  // NU (SY|IS)* (CL|CP)? × (PO|PR)
+      std::size_t j = i - 1;
+      if ((cls(j) == LB::CL || cls(j) == LB::CP) && j > 0) --j;
+      while (j > 0 && (cls(j) == LB::SY || cls(j) == LB::IS)) --j;
+      if (cls(j) == LB::NU) return true;
+    }
+    if (b == LB::PO || b == LB::PR) {  // (PO|PR) × OP IS? NU, (PO|PR) × NU
+      if (a == LB::NU) return true;
+      if (a == LB::OP && (next_is(i, LB::NU) || (next_is(i, LB::IS) && i + 2 < u_.size() && cls(i + 2) == LB::NU))) {
+        return true;
+      }
+    }
+    if ((b == LB::HY || b == LB::IS) && a == LB::NU) return true;
+    if (a == LB::NU) {  // NU (SY|IS)* × NU
+      std::size_t j = i - 1;
+      while (j > 0 && (cls(j) == LB::SY || cls(j) == LB::IS)) --j;
+      if (cls(j) == LB::NU) return true;
+    }
+    return false;
+  }
+
+  // LB28a: the Brahmic orthographic syllable, with the dotted circle standing for a base.
+  bool orthographic_syllable_joins(std::size_t i) const {
+    const LB b = cls(i - 1);
+    const LB a = cls(i);
+    if (b == LB::AP && aksara(i)) return true;
+    if (aksara(i - 1) && (a == LB::VF || a == LB::VI)) return true;
+    if (b == LB::VI && i >= 2 && aksara(i - 2) && (a == LB::AK || u_[i].base == kDottedCircle)) return true;
+    return aksara(i - 1) && aksara(i) && next_is(i, LB::VF);
+  }
+
+  const std::vector<Unit>& u_;
+};
+
+// Trailing U+000A..U+000D, U+0085, U+2028 and U+2029 removed.
+std::string_view without_hard_breaks(std::string_view line) {
+  for (;;) {
+    if (!line.empty() && line.back() >= '\n' && line.back() <= '\r') {
+      line.remove_suffix(1);
+    } else if (line.ends_with("\u0085")) {
+      line.remove_suffix(2);
+    } else if (line.ends_with("\u2028") || line.ends_with("\u2029")) {
+      line.remove_suffix(3);
+    } else {
+      return line;
+    }
+  }
+}
+
+std::string_view without_spaces(std::string_view line) {
+  while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+  return line;
+}
+
+}  // namespace
+
+LineBreakClass resolved_line_break_class(char32_t c) {
+  const LB raw = line_break_class(c);
+  switch (raw) {
+    case LB::AI:
+    case LB::SG:
+    case LB::XX:
+      return LB::AL;
+    case LB::SA:
+      return is_combining_mark(c) ? LB::CM : LB::AL;
+    case LB::CJ:
+      return LB::NS;
+    default:
+      return raw;
+  }
+}
+
+std::vector<BreakEntry> scan_break_opportunities(std::string_view text) {
+  std::vector<BreakEntry> entries;
+  std::vector<Unit> units;
+  // One entry per code point: count them first (the bytes that start one) so the lists never regrow.
+  std::size_t code_points = 0;
+  for (const char byte : text) code_points += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1 : 0;
+  entries.reserve(code_points);
+  units.reserve(code_points);
+  GraphemeSegmenter clusters;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t at = pos;
+    const char32_t c = vesk::next_char(text, pos);
+    const LB cls = resolved_line_break_class(c);
+    entries.push_back({at, char_width_class(c), kBreakProhibited, clusters.starts_cluster(c)});
+    if ((cls == LB::CM || cls == LB::ZWJ) && !units.empty() &&
+        !is_one_of<LB::BK, LB::CR, LB::LF, LB::NL, LB::SP, LB::ZW>(units.back().cls)) {
+      units.back().ends_with_zwj = cls == LB::ZWJ;  // LB9: it attaches to the unit before
+      continue;
+    }
+    const bool is_zwj = cls == LB::ZWJ;
+    units.push_back({entries.size() - 1, c, cls == LB::CM || is_zwj ? LB::AL : cls, is_zwj});  // LB10
+  }
+  const PairRules rules(units);
+  for (std::size_t i = 1; i < units.size(); ++i) entries[units[i].entry].action = rules.action_before(i);
+  return entries;
+}
+
+std::vector<BreakOpportunity> line_break_opportunities(std::string_view text) {
+  const auto entries = scan_break_opportunities(text);
+  std::vector<BreakOpportunity> out;
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    if (entries[i].starts_cluster && entries[i].action != kBreakProhibited) {
+      out.push_back({entries[i].offset, entries[i].action});
+    }
+  }
+  out.push_back({text.size(), kBreakMandatory});
+  return out;
+}
+
+std::vector<std::string> break_lines(std::string_view text, std::uint32_t max_cells) {
+  if (text.empty()) return {std::string()};
+  const auto entries = scan_break_opportunities(text);
+  constexpr auto u32_max = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> prefix(entries.size() + 1, 0);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::uint32_t w = entries[i].width_class;
+    prefix[i + 1] = prefix[i] > u32_max - w ? u32_max : prefix[i] + w;
+  }
+  const auto slice = [&](std::size_t from, std::size_t to) {
+    return text.substr(entries[from].offset, entries[to].offset - entries[from].offset);
+  };
+  std::vector<std::string> lines;
+  std::size_t line_start = 0;
+  std::size_t last_allowed = 0;
+  bool has_allowed = false;
+  for (std::size_t i = 0; i < entries.size();) {
+    const BreakEntry& e = entries[i];
+    if (e.action == kBreakMandatory) {
+      lines.emplace_back(without_hard_breaks(slice(line_start, i)));
+      line_start = i;
+      has_allowed = false;
+      ++i;
+      continue;
+    }
+    if (e.action == kBreakAllowed && e.starts_cluster) {
+      last_allowed = i;
+      has_allowed = true;
+    }
+    const bool hanging_space = text[e.offset] == ' ';
+    if (line_start < i && !hanging_space && prefix[i + 1] - prefix[line_start] > max_cells) {
+      std::size_t at = line_start;
+      if (has_allowed && last_allowed > line_start) {
+        at = last_allowed;
+      } else {
+        for (std::size_t k = i; k > line_start; --k) {
+          if (entries[k].starts_cluster) {
+            at = k;
+            break;
+          }
+        }
+      }
+      if (at > line_start) {
+        const auto line = slice(line_start, at);
+        lines.emplace_back(entries[at].action == kBreakMandatory ? without_hard_breaks(line) : without_spaces(line));
+        line_start = at;
+        has_allowed = false;
+        continue;  // the same entry again, on the new line
+      }
+    }
+    ++i;
+  }
+  lines.emplace_back(without_hard_breaks(text.substr(entries[line_start].offset)));
+  return lines;
+}
+
+}  // namespace vesk_text
