@@ -1,0 +1,75 @@
+#include "framework/ui/runtime.h"
+
+#include "framework/base/fatal.h"
+#include "framework/ui/thread_member.h"
+
+namespace vesk_ui {
+
+void thread_member_destroyed() { vesk::fatal(thread_member_destroyed_message); }
+
+namespace runtime {
+namespace {
+
+// Built in this order and so torn down in the reverse one: releasing the current owner, a
+// tracking frame or a queued effect can end scopes, whose teardown runs cleanups that record
+// disposal contexts, read the factory site and queue effects.
+struct DisposalContextsTag {
+  static void before_first_use() {}
+};
+struct FactoryBuildTag {
+  static void before_first_use() { ThreadMember<DisposalContextsTag, Guarded<std::vector<OwnerSnapshot>>>::try_get(); }
+};
+struct PendingEffectsTag {
+  static void before_first_use() { ThreadMember<FactoryBuildTag, Guarded<FactoryBuildState>>::try_get(); }
+};
+struct TrackingFrameTag {
+  static void before_first_use() { ThreadMember<PendingEffectsTag, Guarded<Fifo<NodeRef>>>::try_get(); }
+};
+struct CurrentOwnerTag {
+  static void before_first_use() {
+    ThreadMember<TrackingFrameTag, Guarded<std::optional<TrackingFrame>>>::try_get();
+  }
+};
+
+thread_local std::uint32_t computation_depth_value = 0;
+thread_local std::uint32_t batch_depth_value = 0;
+thread_local bool flushing_value = false;
+thread_local std::uint64_t flush_counter_value = 0;
+thread_local std::uint64_t frame_counter_value = 0;
+thread_local std::uint64_t version_counter_value = 0;
+thread_local std::uint64_t scope_serial_counter_value = 0;
+
+}  // namespace
+
+Guarded<std::optional<OwnerRef>>& current_owner() {
+  return ThreadMember<CurrentOwnerTag, Guarded<std::optional<OwnerRef>>>::get();
+}
+Guarded<std::optional<TrackingFrame>>& tracking_frame() {
+  return ThreadMember<TrackingFrameTag, Guarded<std::optional<TrackingFrame>>>::get();
+}
+Guarded<Fifo<NodeRef>>& pending_effects() { return ThreadMember<PendingEffectsTag, Guarded<Fifo<NodeRef>>>::get(); }
+Guarded<std::vector<OwnerSnapshot>>& disposal_contexts() {
+  return ThreadMember<DisposalContextsTag, Guarded<std::vector<OwnerSnapshot>>>::get();
+}
+Guarded<FactoryBuildState>& factory_build() { return ThreadMember<FactoryBuildTag, Guarded<FactoryBuildState>>::get(); }
+Guarded<FactoryBuildState>* try_factory_build() {
+  return ThreadMember<FactoryBuildTag, Guarded<FactoryBuildState>>::try_get();
+}
+
+std::uint32_t& computation_depth() { return computation_depth_value; }
+std::uint32_t& batch_depth() { return batch_depth_value; }
+bool& flushing() { return flushing_value; }
+std::uint64_t& flush_counter() { return flush_counter_value; }
+std::uint64_t& frame_counter() { return frame_counter_value; }
+std::uint64_t& version_counter() { return version_counter_value; }
+std::uint64_t& scope_serial_counter() { return scope_serial_counter_value; }
+
+}  // namespace runtime
+
+RuntimeCounters runtime_counters() {
+  return {runtime::computation_depth(), runtime::batch_depth(),   runtime::flushing(),
+          runtime::flush_counter(),     runtime::frame_counter(), runtime::version_counter(),
+          runtime::scope_serial_counter()};
+}
+
+}  // namespace vesk_ui
