@@ -38,11 +38,14 @@ void walk_observers(NodeHeader& header, Visit&& visit) {
   }
 }
 
-// Removes the first link to `observer` from `source`; skipped while that list is borrowed.
+// Removes the link to `observer` from `source`; skipped while that list is borrowed. A node is
+// linked once per source, so the search runs from the back: scopes end their nodes newest first,
+// and the newest observers are last, which keeps ending a wide fan-out linear instead of quadratic.
 void remove_observer(ReactiveNode& source, const ReactiveNode* observer) {
   auto list = source.node().observers.try_borrow_mut();
   if (!list) return;
-  for (auto it = (*list)->begin(); it != (*list)->end(); ++it) {
+  for (auto it = (*list)->end(); it != (*list)->begin();) {
+    --it;
     if (it->identity == observer) {
       (*list)->erase(it);
       return;
