@@ -7,10 +7,12 @@
 
 namespace vesk_ui {
 
-void push_factory_build(std::source_location site) { runtime::factory_build().borrow_mut()->stack.push_back(site); }
+void push_factory_build(std::source_location site) {
+  ReactiveRuntime::factory_build().borrow_mut()->stack.push_back(site);
+}
 
 void end_factory_build() {
-  Guarded<FactoryBuildState>* state = runtime::try_factory_build();
+  Guarded<FactoryBuildState>* state = ReactiveRuntime::try_factory_build();
   if (state == nullptr) return;
   {
     auto build = state->borrow_mut();
@@ -30,7 +32,7 @@ void end_factory_build() {
 }
 
 std::optional<std::source_location> current_factory_frame() {
-  Guarded<FactoryBuildState>* state = runtime::try_factory_build();
+  Guarded<FactoryBuildState>* state = ReactiveRuntime::try_factory_build();
   if (state == nullptr) return std::nullopt;
   auto build = state->borrow();
   if (build->stack.empty()) return std::nullopt;
@@ -39,7 +41,7 @@ std::optional<std::source_location> current_factory_frame() {
 
 void defer_to_factory_build_end(Cleanup callback) {
   {
-    auto build = runtime::factory_build().borrow_mut();
+    auto build = ReactiveRuntime::factory_build().borrow_mut();
     if (!build->stack.empty()) {
       build->deferred.push_back(std::move(callback));
       return;

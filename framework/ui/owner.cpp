@@ -9,7 +9,7 @@
 namespace vesk_ui {
 namespace {
 
-std::uint64_t next_scope_serial() { return ++runtime::scope_serial_counter(); }
+std::uint64_t next_scope_serial() { return ++ReactiveRuntime::scope_serial_counter(); }
 
 std::string_view owner_kind_name(std::uint8_t kind) {
   switch (kind) {
@@ -56,7 +56,8 @@ std::string source_site_text(const std::source_location& site) {
 
 std::string owner_snapshot_text(const OwnerSnapshot& snapshot) {
   std::string text = fmt::format("{} #{}", owner_kind_name(snapshot.kind), snapshot.serial);
-  if (snapshot.factory_site) text += fmt::format(" (built by the factory at {})", source_site_text(*snapshot.factory_site));
+  if (snapshot.factory_site)
+    text += fmt::format(" (built by the factory at {})", source_site_text(*snapshot.factory_site));
   return text;
 }
 
@@ -75,7 +76,7 @@ void ReactiveOwner::push_cleanup(ReactiveOwner& scope, OwnerEntry entry) {
 }
 
 void ReactiveOwner::dispose(ReactiveOwner& scope) {
-  runtime::disposal_contexts().borrow_mut()->push_back(scope.snapshot());
+  ReactiveRuntime::disposal_contexts().borrow_mut()->push_back(scope.snapshot());
   try {
     for (;;) {
       std::optional<OwnerEntry> newest;
@@ -98,18 +99,18 @@ void ReactiveOwner::dispose(ReactiveOwner& scope) {
       (*newest)();
     }
   } catch (...) {
-    auto contexts = runtime::disposal_contexts().borrow_mut();
+    auto contexts = ReactiveRuntime::disposal_contexts().borrow_mut();
     if (!contexts->empty()) contexts->pop_back();
     throw;
   }
-  auto contexts = runtime::disposal_contexts().borrow_mut();
+  auto contexts = ReactiveRuntime::disposal_contexts().borrow_mut();
   if (!contexts->empty()) contexts->pop_back();
 }
 
 std::shared_ptr<ReactiveOwner> current_owner() {
   NodeRef running;
   {
-    auto owner = runtime::current_owner().borrow();
+    auto owner = ReactiveRuntime::current_owner().borrow();
     if (!owner->has_value()) return nullptr;
     if (const auto* scope = std::get_if<OwnerScope>(&**owner)) return scope->scope;
     running = std::get<RunningNode>(**owner).node;
@@ -119,11 +120,11 @@ std::shared_ptr<ReactiveOwner> current_owner() {
   return scope;
 }
 
-std::optional<OwnerRef> current_owner_ref() { return *runtime::current_owner().borrow(); }
+std::optional<OwnerRef> current_owner_ref() { return *ReactiveRuntime::current_owner().borrow(); }
 
 void set_current_owner(std::optional<OwnerRef> owner) {
   // The previous value is released after the cell is, since releasing it may end a scope.
-  std::optional<OwnerRef> previous = std::exchange(*runtime::current_owner().borrow_mut(), std::move(owner));
+  std::optional<OwnerRef> previous = std::exchange(*ReactiveRuntime::current_owner().borrow_mut(), std::move(owner));
 }
 
 OwnerSnapshot current_owner_context() {

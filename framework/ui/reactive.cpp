@@ -12,7 +12,7 @@ namespace vesk_ui {
 namespace {
 
 void leave_batch() {
-  auto& depth = runtime::batch_depth();
+  auto& depth = ReactiveRuntime::batch_depth();
   if (depth > 0) --depth;
 }
 
@@ -96,7 +96,7 @@ NodeHeader ReactiveNode::init_header(NodeKind kind) {
 }
 
 void track_read(ReactiveNode& node) {
-  auto frame_cell = runtime::tracking_frame().borrow_mut();
+  auto frame_cell = ReactiveRuntime::tracking_frame().borrow_mut();
   if (!frame_cell->has_value()) return;
   TrackingFrame& frame = **frame_cell;
   NodeHeader& header = node.node();
@@ -109,12 +109,12 @@ void track_read(ReactiveNode& node) {
       return;
     }
   }
-  frame.reads.push_back({node.shared_from_this(), runtime::version_counter()});
+  frame.reads.push_back({node.shared_from_this(), ReactiveRuntime::version_counter()});
 }
 
 void notify_write(ReactiveNode& node) {
-  node.node().version = ++runtime::version_counter();
-  ++runtime::batch_depth();
+  node.node().version = ++ReactiveRuntime::version_counter();
+  ++ReactiveRuntime::batch_depth();
   try {
     walk_observers(node.node(), [](ReactiveNode& observer) { mark_observers(observer, NodeState::Dirty); });
   } catch (...) {
@@ -136,13 +136,13 @@ void mark_observers(ReactiveNode& node, NodeState level) {
 }
 
 void flush_effects() {
-  bool& flushing = runtime::flushing();
-  if (runtime::batch_depth() > 0 || flushing) return;
+  bool& flushing = ReactiveRuntime::flushing();
+  if (ReactiveRuntime::batch_depth() > 0 || flushing) return;
   flushing = true;
-  const std::uint64_t flush_id = ++runtime::flush_counter();
+  const std::uint64_t flush_id = ++ReactiveRuntime::flush_counter();
   try {
     for (;;) {
-      std::optional<NodeRef> next = runtime::pending_effects().borrow_mut()->pop_front();
+      std::optional<NodeRef> next = ReactiveRuntime::pending_effects().borrow_mut()->pop_front();
       if (!next) break;
       const NodeRef node = std::move(*next);
       NodeHeader& header = node->node();
@@ -210,26 +210,27 @@ void run_computation(const NodeRef& node) {
     header.state = NodeState::Clean;
     return;
   }
-  ++runtime::batch_depth();
+  ++ReactiveRuntime::batch_depth();
   try {
     // What the previous run created goes before the new run starts; the scope itself is reused.
     if (std::shared_ptr<ReactiveOwner> scope = header.child_scope) ReactiveOwner::dispose(*scope);
 
     header.state = NodeState::Clean;
     header.running = true;
-    ++runtime::computation_depth();
-    const std::uint64_t frame_id = ++runtime::frame_counter();
+    ++ReactiveRuntime::computation_depth();
+    const std::uint64_t frame_id = ++ReactiveRuntime::frame_counter();
     std::optional<TrackingFrame> previous_frame =
-        std::exchange(*runtime::tracking_frame().borrow_mut(), TrackingFrame{{}, node, frame_id, 0});
+        std::exchange(*ReactiveRuntime::tracking_frame().borrow_mut(), TrackingFrame{{}, node, frame_id, 0});
     std::optional<OwnerRef> previous_owner =
-        std::exchange(*runtime::current_owner().borrow_mut(),
+        std::exchange(*ReactiveRuntime::current_owner().borrow_mut(),
                       header.child_scope ? OwnerRef(OwnerScope{header.child_scope}) : OwnerRef(RunningNode{node}));
     // Puts the thread's frame and owner back and hands out the finished frame.
     auto restore = [&] {
       std::optional<TrackingFrame> finished =
-          std::exchange(*runtime::tracking_frame().borrow_mut(), std::move(previous_frame));
-      std::optional<OwnerRef> ours = std::exchange(*runtime::current_owner().borrow_mut(), std::move(previous_owner));
-      auto& depth = runtime::computation_depth();
+          std::exchange(*ReactiveRuntime::tracking_frame().borrow_mut(), std::move(previous_frame));
+      std::optional<OwnerRef> ours =
+          std::exchange(*ReactiveRuntime::current_owner().borrow_mut(), std::move(previous_owner));
+      auto& depth = ReactiveRuntime::computation_depth();
       if (depth > 0) --depth;
       header.running = false;
       return finished;

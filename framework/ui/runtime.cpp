@@ -7,7 +7,6 @@ namespace vesk_ui {
 
 void thread_member_destroyed() { vesk::fatal(thread_member_destroyed_message); }
 
-namespace runtime {
 namespace {
 
 // Built in this order and so torn down in the reverse one: releasing the current owner, a
@@ -26,9 +25,7 @@ struct TrackingFrameTag {
   static void before_first_use() { ThreadMember<PendingEffectsTag, Guarded<Fifo<NodeRef>>>::try_get(); }
 };
 struct CurrentOwnerTag {
-  static void before_first_use() {
-    ThreadMember<TrackingFrameTag, Guarded<std::optional<TrackingFrame>>>::try_get();
-  }
+  static void before_first_use() { ThreadMember<TrackingFrameTag, Guarded<std::optional<TrackingFrame>>>::try_get(); }
 };
 
 thread_local std::uint32_t computation_depth_value = 0;
@@ -41,35 +38,37 @@ thread_local std::uint64_t scope_serial_counter_value = 0;
 
 }  // namespace
 
-Guarded<std::optional<OwnerRef>>& current_owner() {
+Guarded<std::optional<OwnerRef>>& ReactiveRuntime::current_owner() {
   return ThreadMember<CurrentOwnerTag, Guarded<std::optional<OwnerRef>>>::get();
 }
-Guarded<std::optional<TrackingFrame>>& tracking_frame() {
+Guarded<std::optional<TrackingFrame>>& ReactiveRuntime::tracking_frame() {
   return ThreadMember<TrackingFrameTag, Guarded<std::optional<TrackingFrame>>>::get();
 }
-Guarded<Fifo<NodeRef>>& pending_effects() { return ThreadMember<PendingEffectsTag, Guarded<Fifo<NodeRef>>>::get(); }
-Guarded<std::vector<OwnerSnapshot>>& disposal_contexts() {
+Guarded<Fifo<NodeRef>>& ReactiveRuntime::pending_effects() {
+  return ThreadMember<PendingEffectsTag, Guarded<Fifo<NodeRef>>>::get();
+}
+Guarded<std::vector<OwnerSnapshot>>& ReactiveRuntime::disposal_contexts() {
   return ThreadMember<DisposalContextsTag, Guarded<std::vector<OwnerSnapshot>>>::get();
 }
-Guarded<FactoryBuildState>& factory_build() { return ThreadMember<FactoryBuildTag, Guarded<FactoryBuildState>>::get(); }
-Guarded<FactoryBuildState>* try_factory_build() {
+Guarded<FactoryBuildState>& ReactiveRuntime::factory_build() {
+  return ThreadMember<FactoryBuildTag, Guarded<FactoryBuildState>>::get();
+}
+Guarded<FactoryBuildState>* ReactiveRuntime::try_factory_build() {
   return ThreadMember<FactoryBuildTag, Guarded<FactoryBuildState>>::try_get();
 }
 
-std::uint32_t& computation_depth() { return computation_depth_value; }
-std::uint32_t& batch_depth() { return batch_depth_value; }
-bool& flushing() { return flushing_value; }
-std::uint64_t& flush_counter() { return flush_counter_value; }
-std::uint64_t& frame_counter() { return frame_counter_value; }
-std::uint64_t& version_counter() { return version_counter_value; }
-std::uint64_t& scope_serial_counter() { return scope_serial_counter_value; }
-
-}  // namespace runtime
+std::uint32_t& ReactiveRuntime::computation_depth() { return computation_depth_value; }
+std::uint32_t& ReactiveRuntime::batch_depth() { return batch_depth_value; }
+bool& ReactiveRuntime::flushing() { return flushing_value; }
+std::uint64_t& ReactiveRuntime::flush_counter() { return flush_counter_value; }
+std::uint64_t& ReactiveRuntime::frame_counter() { return frame_counter_value; }
+std::uint64_t& ReactiveRuntime::version_counter() { return version_counter_value; }
+std::uint64_t& ReactiveRuntime::scope_serial_counter() { return scope_serial_counter_value; }
 
 RuntimeCounters runtime_counters() {
-  return {runtime::computation_depth(), runtime::batch_depth(),   runtime::flushing(),
-          runtime::flush_counter(),     runtime::frame_counter(), runtime::version_counter(),
-          runtime::scope_serial_counter()};
+  return {ReactiveRuntime::computation_depth(),   ReactiveRuntime::batch_depth(),   ReactiveRuntime::flushing(),
+          ReactiveRuntime::flush_counter(),       ReactiveRuntime::frame_counter(), ReactiveRuntime::version_counter(),
+          ReactiveRuntime::scope_serial_counter()};
 }
 
 }  // namespace vesk_ui

@@ -36,25 +36,25 @@ struct RuntimeCounters {
 };
 RuntimeCounters runtime_counters();
 
-namespace runtime {
+// The runtime of this thread: each accessor reaches one member, a thread_local of its own.
+struct ReactiveRuntime {
+  static Guarded<std::optional<OwnerRef>>& current_owner();
+  static Guarded<std::optional<TrackingFrame>>& tracking_frame();
+  static Guarded<Fifo<NodeRef>>& pending_effects();
+  // The snapshots of the scopes being torn down right now, innermost last.
+  static Guarded<std::vector<OwnerSnapshot>>& disposal_contexts();
+  static Guarded<FactoryBuildState>& factory_build();
+  static Guarded<FactoryBuildState>* try_factory_build();
 
-Guarded<std::optional<OwnerRef>>& current_owner();
-Guarded<std::optional<TrackingFrame>>& tracking_frame();
-Guarded<Fifo<NodeRef>>& pending_effects();
-// The snapshots of the scopes being torn down right now, innermost last.
-Guarded<std::vector<OwnerSnapshot>>& disposal_contexts();
-Guarded<FactoryBuildState>& factory_build();
-Guarded<FactoryBuildState>* try_factory_build();
+  // Running computations; Signal reads during a Component setup are allowed only above zero.
+  static std::uint32_t& computation_depth();
+  // Open batches; effects flush only at zero.
+  static std::uint32_t& batch_depth();
+  static bool& flushing();
+  static std::uint64_t& flush_counter();
+  static std::uint64_t& frame_counter();
+  static std::uint64_t& version_counter();
+  static std::uint64_t& scope_serial_counter();
+};
 
-// Running computations; Signal reads during a Component setup are allowed only above zero.
-std::uint32_t& computation_depth();
-// Open batches; effects flush only at zero.
-std::uint32_t& batch_depth();
-bool& flushing();
-std::uint64_t& flush_counter();
-std::uint64_t& frame_counter();
-std::uint64_t& version_counter();
-std::uint64_t& scope_serial_counter();
-
-}  // namespace runtime
 }  // namespace vesk_ui

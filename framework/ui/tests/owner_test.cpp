@@ -105,7 +105,7 @@ TEST(OwnerScope, DisposingANodeEndsTheEffectsOfItsChildScope) {
         s->get();
         ++inner_runs;
         // What a Signal made here would record as its disposer.
-        on_cleanup([&] { disposed_by.push_back(runtime::disposal_contexts().borrow()->back()); });
+        on_cleanup([&] { disposed_by.push_back(ReactiveRuntime::disposal_contexts().borrow()->back()); });
       });
     });
   });
@@ -120,7 +120,7 @@ TEST(OwnerScope, DisposingANodeEndsTheEffectsOfItsChildScope) {
   EXPECT_NE(disposed_by[0].serial, outer_scope_serial);
   s->set(1);
   EXPECT_EQ(inner_runs, 1);
-  EXPECT_TRUE(runtime::disposal_contexts().borrow()->empty());
+  EXPECT_TRUE(ReactiveRuntime::disposal_contexts().borrow()->empty());
 }
 
 TEST(OwnerScope, ChildScopeIsMadeOnlyWhenARunAsksForAnOwner) {
@@ -191,7 +191,7 @@ TEST(OwnerScope, ExplicitDisposeLetsACleanupFailureThroughAndKeepsTheRest) {
   EXPECT_THROW(handle.dispose(), std::runtime_error);
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(scope->entries.borrow()->size(), 1u);
-  EXPECT_TRUE(runtime::disposal_contexts().borrow()->empty());
+  EXPECT_TRUE(ReactiveRuntime::disposal_contexts().borrow()->empty());
 }
 
 TEST(OwnerScopeDeathTest, DroppedHandleStopsWhenACleanupThrows) {

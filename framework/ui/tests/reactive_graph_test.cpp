@@ -44,7 +44,7 @@ void write_without_observers() {
   EXPECT_EQ(s->node().version, after.version_counter);
   EXPECT_EQ(after.flush_counter, before.flush_counter + 1);
   EXPECT_EQ(after.batch_depth, 0u);
-  EXPECT_TRUE(runtime::pending_effects().borrow()->empty());
+  EXPECT_TRUE(ReactiveRuntime::pending_effects().borrow()->empty());
 }
 
 void diamond_runs_its_effect_once_per_write() {
@@ -86,7 +86,7 @@ void self_writing_effect_is_bounded_per_flush() {
   EXPECT_EQ(runs, 1 + 100);
   EXPECT_EQ(s->get_untracked(), 100);
   EXPECT_EQ(node->node().state, NodeState::Clean);
-  EXPECT_TRUE(runtime::pending_effects().borrow()->empty());
+  EXPECT_TRUE(ReactiveRuntime::pending_effects().borrow()->empty());
   armed = false;
   s->set(7);
   EXPECT_EQ(runs, 102);
@@ -146,7 +146,7 @@ void effect_of_a_disposed_scope_never_runs() {
   ASSERT_EQ(runs, 1);
   scope.dispose();
   EXPECT_EQ(runs, 1);
-  EXPECT_TRUE(runtime::pending_effects().borrow()->empty());
+  EXPECT_TRUE(ReactiveRuntime::pending_effects().borrow()->empty());
 }
 
 void nested_effect_runs_after_its_dirty_parent() {
@@ -224,11 +224,11 @@ void failures_restore_the_runtime() {
       effect([&] {
         const RuntimeCounters before = runtime_counters();
         const void* owner = owner_identity(current_owner_ref());
-        const ReactiveNode* running = runtime::tracking_frame().borrow()->value().running.get();
+        const ReactiveNode* running = ReactiveRuntime::tracking_frame().borrow()->value().running.get();
         EXPECT_THROW(failing->get(), std::runtime_error);
         EXPECT_EQ(runtime_counters().computation_depth, before.computation_depth);
         EXPECT_EQ(runtime_counters().batch_depth, before.batch_depth);
-        EXPECT_EQ(runtime::tracking_frame().borrow()->value().running.get(), running);
+        EXPECT_EQ(ReactiveRuntime::tracking_frame().borrow()->value().running.get(), running);
         EXPECT_EQ(owner_identity(current_owner_ref()), owner);
         EXPECT_FALSE(failing->node().running);
         EXPECT_EQ(failing->node().state, NodeState::Dirty);
@@ -251,7 +251,7 @@ void failures_restore_the_runtime() {
   EXPECT_EQ(after.computation_depth, before.computation_depth);
   EXPECT_EQ(after.batch_depth, before.batch_depth);
   EXPECT_FALSE(after.flushing);
-  EXPECT_FALSE(runtime::tracking_frame().borrow()->has_value());
+  EXPECT_FALSE(ReactiveRuntime::tracking_frame().borrow()->has_value());
   EXPECT_EQ(failing_effect->node().state, NodeState::Clean);
   EXPECT_FALSE(failing_effect->node().running);
   s->set(4);
@@ -305,10 +305,10 @@ TEST_P(ReactiveGraph, BehavesAsSpecified) {
   GetParam().check();
   // Every case leaves the thread as it found it.
   EXPECT_FALSE(current_owner_ref().has_value());
-  EXPECT_FALSE(runtime::tracking_frame().borrow()->has_value());
+  EXPECT_FALSE(ReactiveRuntime::tracking_frame().borrow()->has_value());
   EXPECT_EQ(runtime_counters().batch_depth, 0u);
   EXPECT_EQ(runtime_counters().computation_depth, 0u);
-  EXPECT_TRUE(runtime::pending_effects().borrow()->empty());
+  EXPECT_TRUE(ReactiveRuntime::pending_effects().borrow()->empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

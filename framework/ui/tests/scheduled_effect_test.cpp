@@ -58,7 +58,7 @@ TEST(ScheduledEffect, EffectMadeInsideAQueuedRunLandsOnThatQueue) {
   EXPECT_EQ(inner_runs, 1);
   EXPECT_EQ(queue->size(), 1u);
   EXPECT_EQ(wakes, 1);
-  EXPECT_TRUE(runtime::pending_effects().borrow()->empty());
+  EXPECT_TRUE(ReactiveRuntime::pending_effects().borrow()->empty());
   // The host runs it when it drains its queue.
   std::optional<NodeRef> next = queue->pop_front();
   ASSERT_TRUE(next);
