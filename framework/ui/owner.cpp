@@ -37,6 +37,22 @@ void run_entry(OwnerEntry entry) {
   }
 }
 
+// Takes the newest item out of `list`, borrowing it for just that, so that what runs the item may
+// add more.
+template <class T>
+std::optional<T> take_newest(Guarded<std::vector<T>>& list) {
+  auto items = list.borrow_mut();
+  if (items->empty()) return std::nullopt;
+  std::optional<T> newest(std::move(items->back()));
+  items->pop_back();
+  return newest;
+}
+
+void leave_disposal_context() {
+  auto contexts = ReactiveRuntime::disposal_contexts().borrow_mut();
+  if (!contexts->empty()) contexts->pop_back();
+}
+
 // The child scope of the running `node`, made on this first request.
 std::shared_ptr<ReactiveOwner> make_child_scope(const NodeRef& node) {
   NodeHeader& header = node->node();
@@ -78,33 +94,13 @@ void ReactiveOwner::push_cleanup(ReactiveOwner& scope, OwnerEntry entry) {
 void ReactiveOwner::dispose(ReactiveOwner& scope) {
   ReactiveRuntime::disposal_contexts().borrow_mut()->push_back(scope.snapshot());
   try {
-    for (;;) {
-      std::optional<OwnerEntry> newest;
-      {
-        auto entries = scope.entries.borrow_mut();
-        if (entries->empty()) break;
-        newest.emplace(std::move(entries->back()));
-        entries->pop_back();
-      }
-      run_entry(std::move(*newest));
-    }
-    for (;;) {
-      std::optional<Cleanup> newest;
-      {
-        auto deferred = scope.deferred.borrow_mut();
-        if (deferred->empty()) break;
-        newest.emplace(std::move(deferred->back()));
-        deferred->pop_back();
-      }
-      (*newest)();
-    }
+    while (std::optional<OwnerEntry> entry = take_newest(scope.entries)) run_entry(std::move(*entry));
+    while (std::optional<Cleanup> callback = take_newest(scope.deferred)) (*callback)();
   } catch (...) {
-    auto contexts = ReactiveRuntime::disposal_contexts().borrow_mut();
-    if (!contexts->empty()) contexts->pop_back();
+    leave_disposal_context();
     throw;
   }
-  auto contexts = ReactiveRuntime::disposal_contexts().borrow_mut();
-  if (!contexts->empty()) contexts->pop_back();
+  leave_disposal_context();
 }
 
 std::shared_ptr<ReactiveOwner> current_owner() {
