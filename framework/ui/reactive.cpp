@@ -135,6 +135,8 @@ void mark_observers(ReactiveNode& node, NodeState level) {
   walk_observers(header, [](ReactiveNode& observer) { mark_observers(observer, NodeState::Check); });
 }
 
+void queue_pending_effect(NodeRef node) { ReactiveRuntime::pending_effects().borrow_mut()->push_back(std::move(node)); }
+
 void flush_effects() {
   bool& flushing = ReactiveRuntime::flushing();
   if (ReactiveRuntime::batch_depth() > 0 || flushing) return;

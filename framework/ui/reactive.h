@@ -120,6 +120,9 @@ void notify_write(ReactiveNode& node);
 // Raises `node` to `level` (Dirty for direct observers, Check deeper) and marks what depends on
 // it; an effect leaving the clean state is scheduled.
 void mark_observers(ReactiveNode& node, NodeState level);
+// Puts `node` at the back of the thread's pending-effect queue (what `schedule` does for a node
+// without a queue of its own).
+void queue_pending_effect(NodeRef node);
 // Runs the queued effects unless a batch is open or a flush is already running.
 void flush_effects();
 // Runs one effect taken from a queue: skipped when a scope above it is disposed; enclosing

@@ -65,6 +65,8 @@ std::uint64_t& ReactiveRuntime::frame_counter() { return frame_counter_value; }
 std::uint64_t& ReactiveRuntime::version_counter() { return version_counter_value; }
 std::uint64_t& ReactiveRuntime::scope_serial_counter() { return scope_serial_counter_value; }
 
+void touch_runtime_members() { ThreadMember<CurrentOwnerTag, Guarded<std::optional<OwnerRef>>>::try_get(); }
+
 RuntimeCounters runtime_counters() {
   return {ReactiveRuntime::computation_depth(),   ReactiveRuntime::batch_depth(),   ReactiveRuntime::flushing(),
           ReactiveRuntime::flush_counter(),       ReactiveRuntime::frame_counter(), ReactiveRuntime::version_counter(),

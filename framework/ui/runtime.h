@@ -36,6 +36,11 @@ struct RuntimeCounters {
 };
 RuntimeCounters runtime_counters();
 
+// Builds this thread's runtime members (when not yet torn down). A thread-local of another module
+// whose release can end scopes calls it before it is first built, so that it is torn down before
+// the runtime members it needs.
+void touch_runtime_members();
+
 // The runtime of this thread: each accessor reaches one member, a thread_local of its own.
 struct ReactiveRuntime {
   static Guarded<std::optional<OwnerRef>>& current_owner();

@@ -59,7 +59,7 @@ void ScheduledEffect::schedule() {
     EffectQueue::enqueue(*queue_, shared_from_this());
     return;
   }
-  ReactiveRuntime::pending_effects().borrow_mut()->push_back(shared_from_this());
+  queue_pending_effect(shared_from_this());
 }
 
 std::shared_ptr<EffectQueue> find_scheduler(const std::shared_ptr<ReactiveOwner>& scope) {

@@ -22,7 +22,7 @@ class ProbeNode : public ReactiveNode {
   NodeHeader& node() override { return header_; }
   void clear_value() override { cleared = true; }
   std::shared_ptr<EffectQueue> scheduler() override { return nullptr; }
-  void schedule() override { ReactiveRuntime::pending_effects().borrow_mut()->push_back(shared_from_this()); }
+  void schedule() override { queue_pending_effect(shared_from_this()); }
 
   int get() {
     refresh_before_read(*this);
