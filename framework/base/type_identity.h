@@ -3,6 +3,8 @@
 // first word is the FNV-1a hash of the type's full path text (stable across runs, for anything
 // that must be); the second is unique to the instantiation within the process, so two types never
 // share an identity even when they were given the same name text. Nothing persists the second word.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,47 +16,41 @@
 namespace vesk {
 
 // The full path text of a type, as messages and registries name it. Specialised once per type,
-// beside the type: `static constexpr std::string_view name = "vesk_ui::theme::Theme";`.
+// beside the type: `template <> struct vesk::TypeName<Theme> : vesk::NamedAs<"vesk_ui::theme::Theme"> {};`.
 template <class T>
 struct TypeName;
 
-template <>
-struct TypeName<bool> {
-  static constexpr std::string_view name = "bool";
+// A string literal as a template argument, so that a name trait is one line.
+template <std::size_t N>
+struct NameLiteral {
+  constexpr NameLiteral(const char (&literal)[N]) { std::copy_n(literal, N, text); }
+  char text[N];
 };
-template <>
-struct TypeName<float> {
-  static constexpr std::string_view name = "float";
+
+template <NameLiteral Name>
+struct NamedAs {
+  static constexpr std::string_view name{Name.text, sizeof(Name.text) - 1};
 };
+
 template <>
-struct TypeName<double> {
-  static constexpr std::string_view name = "double";
-};
+struct TypeName<bool> : NamedAs<"bool"> {};
 template <>
-struct TypeName<std::int32_t> {
-  static constexpr std::string_view name = "std::int32_t";
-};
+struct TypeName<float> : NamedAs<"float"> {};
 template <>
-struct TypeName<std::int64_t> {
-  static constexpr std::string_view name = "std::int64_t";
-};
+struct TypeName<double> : NamedAs<"double"> {};
 template <>
-struct TypeName<std::uint32_t> {
-  static constexpr std::string_view name = "std::uint32_t";
-};
+struct TypeName<std::int32_t> : NamedAs<"std::int32_t"> {};
+template <>
+struct TypeName<std::int64_t> : NamedAs<"std::int64_t"> {};
+template <>
+struct TypeName<std::uint32_t> : NamedAs<"std::uint32_t"> {};
 // Also the machine word (std::size_t is this type here).
 template <>
-struct TypeName<std::uint64_t> {
-  static constexpr std::string_view name = "std::uint64_t";
-};
+struct TypeName<std::uint64_t> : NamedAs<"std::uint64_t"> {};
 template <>
-struct TypeName<std::string> {
-  static constexpr std::string_view name = "std::string";
-};
+struct TypeName<std::string> : NamedAs<"std::string"> {};
 template <>
-struct TypeName<std::vector<std::string>> {
-  static constexpr std::string_view name = "std::vector<std::string>";
-};
+struct TypeName<std::vector<std::string>> : NamedAs<"std::vector<std::string>"> {};
 
 struct TypeIdentity {
   std::uint64_t name_hash = 0;

@@ -78,13 +78,9 @@ struct Second {};
 }  // namespace
 
 template <>
-struct vesk::TypeName<First> {
-  static constexpr std::string_view name = "vesk::tests::Same";
-};
+struct vesk::TypeName<First> : vesk::NamedAs<"vesk::tests::Same"> {};
 template <>
-struct vesk::TypeName<Second> {
-  static constexpr std::string_view name = "vesk::tests::Same";
-};
+struct vesk::TypeName<Second> : vesk::NamedAs<"vesk::tests::Same"> {};
 
 namespace {
 

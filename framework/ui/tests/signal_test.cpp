@@ -22,9 +22,7 @@ struct Accent;
 }  // namespace
 
 template <>
-struct vesk::TypeName<Accent> {
-  static constexpr std::string_view name = "vesk_ui::tests::Accent";
-};
+struct vesk::TypeName<Accent> : vesk::NamedAs<"vesk_ui::tests::Accent"> {};
 
 namespace {
 
