@@ -108,7 +108,7 @@ struct SignalFailure {
 
 std::string signal_use_after_dispose_message(const SignalFailure& failure);
 // Records the thread's last SignalFailure and stops with its message.
-[[noreturn]] void signal_use_after_dispose(std::uint32_t index, std::uint32_t generation, std::string_view type_name);
+[[noreturn, gnu::cold]] void signal_use_after_dispose(std::uint32_t index, std::uint32_t generation, std::string_view type_name);
 // The failure recorded last on this thread (read by a panic hook on the way out).
 std::optional<SignalFailure> last_signal_failure();
 // Stops with sample_guard_message inside a Component setup outside any computation.

@@ -2,7 +2,9 @@
 // setup guard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <source_location>
@@ -10,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/base/panic_hook.h"
 #include "framework/ui/factory_build.h"
 #include "framework/ui/owner.h"
 #include "framework/ui/runtime.h"
@@ -222,6 +225,24 @@ TEST(SignalDiagnosticDeathTest, OwnerBuiltByAFactoryNamesTheFactory) {
                    literally(" (built by the factory at " + source_site_text(factory) + ")") + "\n");
 }
 
+// The hook runs on the stopping thread before the abort; the failure record is there for it.
+void report_last_failure(const vesk::PanicReport&) {
+  const std::optional<SignalFailure> failure = last_signal_failure();
+  std::fprintf(stderr, "last failure: %s, site %s\n", failure ? failure->type_name.c_str() : "none",
+               failure && failure->site_text ? "known" : "unknown");
+}
+
+TEST(SignalDiagnosticDeathTest, RecordsTheFailureBeforeStopping) {
+  Signal<bool> flag(true);
+  const auto misread = Signal<std::vector<std::string>>::from_parts(flag.index(), flag.generation());
+  EXPECT_DEATH(
+      {
+        vesk::set_panic_hook(report_last_failure);
+        misread.get_untracked();
+      },
+      "last failure: std::vector<std::string>, site unknown");
+}
+
 TEST(SignalDiagnostic, MessageFromItsPieces) {
   SignalFailure failure{"a.cpp:1:2", "component setup #7", "component setup #7", "bool"};
   EXPECT_EQ(signal_use_after_dispose_message(failure),
@@ -291,9 +312,11 @@ TEST(ComputedSignal, DiamondAndDroppedBranchThroughSignals) {
   Signal<int> source(1);
   Signal<bool> use_left(true);
   int runs = 0, seen = 0;
+  std::optional<Signal<int>> kept_left;
   auto scope = reactive_scope([&] {
     const Signal<int> left = computed([&] { return source.get() + 1; });
     const Signal<int> right = computed([&] { return source.get() * 10; });
+    kept_left = left;
     effect([&, left, right] {
       ++runs;
       seen = use_left.get() ? left.get() + right.get() : right.get();
@@ -303,9 +326,12 @@ TEST(ComputedSignal, DiamondAndDroppedBranchThroughSignals) {
   source.set(2);
   EXPECT_EQ(runs, 2);
   EXPECT_EQ(seen, 23);
+  EXPECT_FALSE(kept_left->cell()->node().observers.borrow()->empty());
   use_left.set(false);
   EXPECT_EQ(runs, 3);
   EXPECT_EQ(seen, 20);
+  // The branch not taken no longer links the effect to `left`.
+  EXPECT_TRUE(kept_left->cell()->node().observers.borrow()->empty());
 }
 
 TEST(ComputedSignalDeathTest, ReadingItselfStopsOnTheFirstRead) {
