@@ -53,9 +53,10 @@ void leave_disposal_context() {
   if (!contexts->empty()) contexts->pop_back();
 }
 
-// The child scope of the running `node`, made on this first request.
-std::shared_ptr<ReactiveOwner> make_child_scope(const NodeRef& node) {
+// The child scope of the running `node`, made on the first request.
+std::shared_ptr<ReactiveOwner> child_scope_of(const NodeRef& node) {
   NodeHeader& header = node->node();
+  if (header.child_scope) return header.child_scope;
   auto scope = std::make_shared<ReactiveOwner>(next_scope_serial(), header.factory_site, OwnerKind::Computation,
                                                std::weak_ptr<ReactiveNode>(node));
   if (header.disposed) scope->disposed = true;
@@ -111,7 +112,7 @@ std::shared_ptr<ReactiveOwner> current_owner() {
     if (const auto* scope = std::get_if<OwnerScope>(&**owner)) return scope->scope;
     running = std::get<RunningNode>(**owner).node;
   }
-  std::shared_ptr<ReactiveOwner> scope = make_child_scope(running);
+  std::shared_ptr<ReactiveOwner> scope = child_scope_of(running);
   set_current_owner(OwnerScope{scope});
   return scope;
 }

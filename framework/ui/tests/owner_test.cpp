@@ -135,6 +135,11 @@ TEST(OwnerScope, ChildScopeIsMadeOnlyWhenARunAsksForAnOwner) {
   const std::shared_ptr<ReactiveOwner> child = asking->node().child_scope;
   EXPECT_EQ(child->kind, OwnerKind::Computation);
   EXPECT_EQ(child->parent.borrow()->lock(), asking);
+  {
+    // A host installing the node again gets the scope it already has.
+    CurrentOwnerSwap swap(RunningNode{asking});
+    EXPECT_EQ(current_owner(), child);
+  }
   // Both effects belong to the explicit scope.
   EXPECT_EQ(quiet->node().owner.lock(), handle.scope());
   EXPECT_EQ(handle.scope()->entries.borrow()->size(), 2u);
