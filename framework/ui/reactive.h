@@ -5,8 +5,10 @@
 // first in, first out once the outermost write or run has finished.
 //
 // Node references are std::shared_ptr / std::weak_ptr (observers hold weak links), chosen over a
-// non-atomic intrusive count: bench_ui measures propagation through them beside a plain list of
-// virtual calls, and the reference counting is not what dominates it.
+// non-atomic intrusive count by bench_ui: non-atomic counts made the effect-heavy graphs (fan-out,
+// diamond) at most about a quarter faster and the layered graph no faster beyond noise, while
+// propagation stays two orders of magnitude above a plain list of virtual calls; the graph
+// bookkeeping dominates, not the counting.
 //
 // Failures inside a computation or an effect are C++ exceptions; the runtime restores its own
 // state on the way out (see run_computation) and lets them continue to the caller.
