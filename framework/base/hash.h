@@ -1,0 +1,37 @@
+#pragma once
+// The framework's two general-purpose hashes. FNV-1a (64-bit, the published offset basis and
+// prime) for stable keys derived from names; keyed SipHash-1-3 for tables whose keys come from
+// outside a component, so an adversary who does not know the keys cannot force collisions.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace vesk {
+
+std::uint64_t fnv1a_64(std::string_view bytes);
+
+// SipHash with one compression round per message block and three finalisation rounds, fed in
+// pieces: the result is the same however the message is split.
+class SipHash13 {
+ public:
+  SipHash13(std::uint64_t key0, std::uint64_t key1);
+
+  void write(std::span<const std::byte> bytes);
+  void write(std::string_view bytes) { write(std::as_bytes(std::span(bytes.data(), bytes.size()))); }
+  // Little-endian, as the 4 or 8 bytes of the value.
+  void write_u32(std::uint32_t value);
+  void write_u64(std::uint64_t value);
+  std::uint64_t finish() const;
+
+ private:
+  void compress(std::uint64_t block);
+
+  std::uint64_t v0_, v1_, v2_, v3_;
+  std::uint64_t tail_ = 0;  // the bytes of an unfinished block, low byte first
+  std::size_t length_ = 0;  // bytes written so far
+};
+
+std::uint64_t siphash13(std::uint64_t key0, std::uint64_t key1, std::span<const std::byte> bytes);
+
+}  // namespace vesk

@@ -1,0 +1,98 @@
+#pragma once
+// What tells the toolkit that a Component's setup is running, on whose behalf, and with which
+// context values: the setup-scope stack, the current SetupArena, and the context-frame stack that
+// carries provided values (the theme, the kit recipe) down to what is built beneath them.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/base/type_identity.h"
+#include "framework/ui/scheduled_effect.h"
+
+namespace vesk_ui {
+
+inline constexpr std::string_view no_setup_arena_message =
+    "vesk_ui setup primitive requires an explicit Coordinator SetupArena";
+
+// A value provided through a context frame; it reports its own type identity, which a lookup
+// checks before handing it out as that type.
+class ContextValue {
+ public:
+  virtual ~ContextValue() = default;
+  virtual vesk::TypeIdentity type_identity() const = 0;
+};
+
+// Hashes type identities with keys of the frame's own, drawn when the frame is made.
+struct ContextFrameHash {
+  ContextFrameHash();
+  std::size_t operator()(const vesk::TypeIdentity& id) const;
+  std::uint64_t key0, key1;
+};
+
+using ContextFrame = std::unordered_map<vesk::TypeIdentity, std::shared_ptr<const ContextValue>, ContextFrameHash>;
+
+// The Coordinator's shared setup record, as far as the runtime touches it.
+class SetupArena {
+ public:
+  SetupArena() : effect_queue_(std::make_shared<EffectQueue>()) {}
+  // Where post-commit effects are scheduled.
+  const std::shared_ptr<EffectQueue>& effect_queue() const { return effect_queue_; }
+
+ private:
+  std::shared_ptr<EffectQueue> effect_queue_;
+};
+
+// One Component setup in progress.
+struct SetupScope {
+  std::string name;
+  ContextFrame inherited;
+  ContextFrame provided;
+  std::shared_ptr<SetupArena> arena;
+};
+
+void push_setup_scope(std::shared_ptr<SetupScope> scope);
+void pop_setup_scope();
+// True while a Component setup runs on this thread.
+bool in_component_setup();
+// Stops with "vesk_ui::<operation>: forbidden during Component setup: ..." when a setup runs and
+// no computation does: a value read there would go stale.
+void setup_read_guard(std::string_view operation);
+
+// The installed arena; stops with the message above when there is none.
+std::shared_ptr<SetupArena> current_setup_arena();
+// Installs an arena for its lifetime and puts the previous one back afterwards.
+class SetupArenaInstall {
+ public:
+  explicit SetupArenaInstall(std::shared_ptr<SetupArena> arena);
+  ~SetupArenaInstall();
+  SetupArenaInstall(const SetupArenaInstall&) = delete;
+  SetupArenaInstall& operator=(const SetupArenaInstall&) = delete;
+
+ private:
+  std::shared_ptr<SetupArena> previous_;
+};
+
+// One entry of the context-frame stack. The count of runtime names handed out in this entry
+// starts at 0 for every push.
+struct ContextEntry {
+  ContextFrame frame;
+  std::uint64_t runtime_names = 0;
+};
+
+void push_context_frame(ContextFrame frame);
+void pop_context_frame();
+// The value provided under `id` by the innermost frame that has one; none when that value reports
+// another identity, or when no frame provides one.
+std::shared_ptr<const ContextValue> find_context(const vesk::TypeIdentity& id);
+
+template <class T>
+std::shared_ptr<const T> find_context() {
+  auto value = find_context(vesk::type_identity<T>());
+  return std::static_pointer_cast<const T>(std::move(value));
+}
+
+}  // namespace vesk_ui
