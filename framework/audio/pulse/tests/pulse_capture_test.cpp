@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -141,6 +142,70 @@ TEST(PulseCaptureTest, FifoSamplesArriveInOrderInBlocksOf320) {
   }
   EXPECT_LT(best, 0.03) << "the delivered second differs from what was written";
   backend.capture_release();
+}
+
+// The level of the session's first block that holds one steady value (a constant written to the
+// FIFO, past the converter's ramp), or none when no such block arrives. Blocks of earlier sessions
+// stay queued after a release, so they are passed over.
+std::optional<float> steady_level(DeviceCaptureBackend& backend, std::uint32_t session) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto chunk = backend.capture_next_chunk();
+    if (!chunk) {
+      std::this_thread::yield();
+      continue;
+    }
+    const auto* block = std::get_if<Block>(&*chunk);
+    if (block == nullptr || block->session != session || block->peak < 0.05f) continue;
+    const auto [low, high] = std::ranges::minmax(block->samples);
+    if (high - low < 1e-3f) return (low + high) / 2;
+  }
+  return std::nullopt;
+}
+
+TEST(PulseCaptureTest, EachChannelOfAMultiChannelSourceArrivesAsItsOwn) {
+  VESK_START_PULSE_SERVER(server);
+  struct Case {
+    const char* source;
+    const char* layout;
+  };
+  // The usual quadraphonic order, and a microphone array's eight unnamed channels, for which the
+  // server has no default layout at all.
+  for (const auto& c : {Case{"mic_quad", "front-left,front-right,rear-left,rear-right"},
+                        Case{"mic_array", "aux0,aux1,aux2,aux3,aux4,aux5,aux6,aux7"}}) {
+    SCOPED_TRACE(c.source);
+    ASSERT_TRUE(server.add_fifo_source(c.source, c.layout).has_value());
+    const std::uint16_t channels = static_cast<std::uint16_t>(std::ranges::count(std::string(c.layout), ',') + 1);
+    // Channel k carries 0.1 × (k + 1) for 0.4 s.
+    std::vector<float> frames;
+    for (std::size_t frame = 0; frame < 19200; ++frame) {
+      for (std::uint16_t k = 0; k < channels; ++k) frames.push_back(0.1f * static_cast<float>(k + 1));
+    }
+    std::vector<std::pair<ChannelMix, float>> mixes;
+    for (std::uint16_t k = 0; k < channels; ++k) mixes.emplace_back(ChannelMix::select(k), 0.1f * (k + 1));
+    mixes.emplace_back(ChannelMix::average(), 0.05f * (channels + 1));
+
+    DeviceCaptureBackend backend(pulse::make_pulse_host());
+    for (const auto& [mix, expected] : mixes) {
+      const auto* select = std::get_if<ChannelMix::Select>(&mix.mode);
+      SCOPED_TRACE(select ? "Select(" + std::to_string(select->channel) + ")" : std::string("Average"));
+      auto config = config_for(std::string("PulseAudio:") + c.source);
+      config.channel_mix = mix;
+      auto prepared = backend.capture_prepare(config);
+      ASSERT_TRUE(prepared.has_value()) << to_string(prepared.error()) << server.log();
+      EXPECT_EQ(prepared->channels, channels);
+      const auto session = backend.capture_start();
+      ASSERT_TRUE(session.has_value());
+      bool written = false;
+      std::thread writer([&] { written = server.write_fifo(c.source, frames); });
+      const auto level = steady_level(backend, *session);
+      writer.join();
+      EXPECT_TRUE(written);
+      ASSERT_TRUE(level.has_value()) << "no steady block arrived";
+      EXPECT_NEAR(*level, expected, 2e-3);
+      backend.capture_release();
+    }
+  }
 }
 
 TEST(PulseCaptureTest, UnloadingAConfiguredSourceFailsTheStream) {
