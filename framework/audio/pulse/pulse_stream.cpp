@@ -61,7 +61,7 @@ std::expected<void, FacilityError> PulseStreamCore::open(const char* name, const
     now = pa_stream_get_state(stream_);
     return now != PA_STREAM_CREATING && now != PA_STREAM_UNCONNECTED;
   });
-  if (!settled) return std::unexpected(timed_out("the stream set-up"));
+  if (!settled) return std::unexpected(connection_->not_answered());
   PulseConnection::Lock lock(*connection_);
   if (now != PA_STREAM_READY) return std::unexpected(connection_->last_error(FacilityErrorKind::DeviceNotAvailable));
   ready_ = true;

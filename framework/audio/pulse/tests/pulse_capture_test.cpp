@@ -284,6 +284,38 @@ TEST(PulseCaptureTest, IdsThatNameNoMicrophoneAreRefused) {
   EXPECT_TRUE(backend.capture_prepare(config_for("pulseaudio:fifo_a")).has_value()) << "the host word ignores case";
 }
 
+TEST(PulseCaptureTest, AStoppedServerIsAnAudioSystemThatDidNotAnswerAndTheNextPrepareWorks) {
+  VESK_START_PULSE_SERVER(server);
+  const char* text = "the audio system did not answer within 2 s; retry, or restart it (for example PipeWire)";
+  struct Case {
+    const char* name;
+    bool connected_before;  // a prepare went through before the server stopped
+    std::optional<std::string> device;
+  };
+  for (const auto& c : {Case{"connected, default microphone", true, std::nullopt},
+                        Case{"not yet connected, configured microphone", false, "PulseAudio:fifo_a"}}) {
+    SCOPED_TRACE(c.name);
+    DeviceCaptureBackend backend(pulse::make_pulse_host());
+    if (c.connected_before) {
+      ASSERT_TRUE(backend.capture_prepare(config_for(c.device)).has_value());
+      backend.capture_release();
+    }
+    server.pause();
+    const auto began = std::chrono::steady_clock::now();
+    const auto prepared = backend.capture_prepare(config_for(c.device));
+    const auto took = std::chrono::steady_clock::now() - began;
+    server.resume();
+    ASSERT_FALSE(prepared.has_value());
+    EXPECT_EQ(to_string(prepared.error()), text);
+    // The prepare asks for the default device and then for the list: the silence is waited out
+    // once, not once for each request.
+    EXPECT_LT(took, 2 * pulse::kRequestLimit);
+    const auto again = backend.capture_prepare(config_for(c.device));
+    EXPECT_TRUE(again.has_value()) << to_string(again.error());
+    backend.capture_release();
+  }
+}
+
 TEST(PulseCaptureTest, AMissingServerIsTheAudioSystemNotRunning) {
   vesk_testing::ScratchDir dir;
   const char* old = std::getenv("PULSE_SERVER");
