@@ -86,9 +86,8 @@ TEST(SpscRingDeathTest, AZeroCapacityIsMisuse) {
 }
 
 // Ten million items keep this a real two-thread stress, in the sanitizer builds too: the ring's
-// races are what ThreadSanitizer is there to look for, and it takes a few seconds there (two to
-// eight under ThreadSanitizer on a loaded machine, about as long as the plain build needs when
-// both threads end up on one core).
+// races are what ThreadSanitizer is there to look for, and the run takes seconds there (two to
+// eight on a loaded machine).
 constexpr std::uint64_t kItems = 10'000'000;
 
 TEST(SpscRingTest, ItemsPassInOrderBetweenTwoThreads) {
