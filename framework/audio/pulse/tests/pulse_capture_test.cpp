@@ -64,6 +64,22 @@ std::string first_source_output(const PulseServer& server) {
   return outputs->substr(0, outputs->find('\t'));
 }
 
+// Polls the backend, handing each block to `take` until it returns true or 30 s pass; whether it
+// did.
+template <class Take>
+bool take_blocks(DeviceCaptureBackend& backend, Take take) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto chunk = backend.capture_next_chunk();
+    if (!chunk) {
+      std::this_thread::yield();
+      continue;
+    }
+    if (const auto* block = std::get_if<Block>(&*chunk); block != nullptr && take(*block)) return true;
+  }
+  return false;
+}
+
 TEST(PulseCaptureTest, ListsBothFifoSourcesWithOneDefaultAndNoMonitor) {
   VESK_START_PULSE_SERVER(server);
   DeviceCaptureBackend backend(pulse::make_pulse_host());
@@ -104,28 +120,20 @@ TEST(PulseCaptureTest, FifoSamplesArriveInOrderInBlocksOf320) {
 
   std::vector<float> delivered;
   std::size_t onset = std::string::npos;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline) {
-    auto chunk = backend.capture_next_chunk();
-    if (!chunk) {
-      std::this_thread::yield();
-      continue;
-    }
-    if (const auto* block = std::get_if<Block>(&*chunk)) {
-      EXPECT_EQ(block->samples.size(), 320u);
-      EXPECT_EQ(block->start_frame, delivered.size()) << "blocks in order, nothing lost";
-      delivered.insert(delivered.end(), block->samples.begin(), block->samples.end());
-      if (onset == std::string::npos) {
-        for (std::size_t k = 0; k < delivered.size(); ++k) {
-          if (std::abs(delivered[k]) > 0.05f) {
-            onset = k;
-            break;
-          }
+  take_blocks(backend, [&](const Block& block) {
+    EXPECT_EQ(block.samples.size(), 320u);
+    EXPECT_EQ(block.start_frame, delivered.size()) << "blocks in order, nothing lost";
+    delivered.insert(delivered.end(), block.samples.begin(), block.samples.end());
+    if (onset == std::string::npos) {
+      for (std::size_t k = 0; k < delivered.size(); ++k) {
+        if (std::abs(delivered[k]) > 0.05f) {
+          onset = k;
+          break;
         }
       }
-      if (onset != std::string::npos && delivered.size() >= onset + 16000 + 320) break;
     }
-  }
+    return onset != std::string::npos && delivered.size() >= onset + 16000 + 320;
+  });
   writer.join();
   ASSERT_TRUE(written);
   ASSERT_NE(onset, std::string::npos) << "no audio arrived";
@@ -148,19 +156,14 @@ TEST(PulseCaptureTest, FifoSamplesArriveInOrderInBlocksOf320) {
 // FIFO, past the converter's ramp), or none when no such block arrives. Blocks of earlier sessions
 // stay queued after a release, so they are passed over.
 std::optional<float> steady_level(DeviceCaptureBackend& backend, std::uint32_t session) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline) {
-    auto chunk = backend.capture_next_chunk();
-    if (!chunk) {
-      std::this_thread::yield();
-      continue;
-    }
-    const auto* block = std::get_if<Block>(&*chunk);
-    if (block == nullptr || block->session != session || block->peak < 0.05f) continue;
-    const auto [low, high] = std::ranges::minmax(block->samples);
-    if (high - low < 1e-3f) return (low + high) / 2;
-  }
-  return std::nullopt;
+  std::optional<float> level;
+  take_blocks(backend, [&](const Block& block) {
+    if (block.session != session || block.peak < 0.05f) return false;
+    const auto [low, high] = std::ranges::minmax(block.samples);
+    if (high - low < 1e-3f) level = (low + high) / 2;
+    return level.has_value();
+  });
+  return level;
 }
 
 TEST(PulseCaptureTest, EachChannelOfAMultiChannelSourceArrivesAsItsOwn) {
@@ -246,16 +249,7 @@ TEST(PulseCaptureTest, MovingTheDefaultStreamIsARerouteAndCaptureGoesOn) {
 
   // Audio now comes from the other source.
   std::thread writer([&] { server.write_fifo("fifo_b", std::vector<float>(9600, 0.25f)); });
-  bool heard = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!heard && std::chrono::steady_clock::now() < deadline) {
-    auto chunk = backend.capture_next_chunk();
-    if (!chunk) {
-      std::this_thread::yield();
-      continue;
-    }
-    if (const auto* block = std::get_if<Block>(&*chunk)) heard = block->peak > 0.2f;
-  }
+  const bool heard = take_blocks(backend, [](const Block& block) { return block.peak > 0.2f; });
   writer.join();
   EXPECT_TRUE(heard);
 }
