@@ -5,7 +5,6 @@
 #include <mutex>
 #include <numbers>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,8 +14,6 @@
 
 namespace vesk_audio {
 namespace {
-
-using vesk_testing::PulseServer;
 
 // Records a sink's monitor in the sink's own rate and channels: everything the sink plays, sample
 // for sample, interleaved.
