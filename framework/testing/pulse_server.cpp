@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,10 @@ std::vector<std::string> inherited_env(const std::vector<std::string>& extra) {
     if (!replaced) env.push_back(entry);
   }
   return env;
+}
+
+std::string channels_of(const std::string& channel_map) {
+  return std::to_string(std::count(channel_map.begin(), channel_map.end(), ',') + 1);
 }
 
 }  // namespace
@@ -143,6 +148,7 @@ PulseServer::~PulseServer() {
   }
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
+    kill(pid_, SIGCONT);  // a paused server takes its SIGTERM only once it runs again
     int status = 0;
     waitpid(pid_, &status, 0);
   }
@@ -167,6 +173,30 @@ std::expected<std::string, std::string> PulseServer::pactl(const std::vector<std
     return std::unexpected("pactl" + command + " failed");
   }
   return out;
+}
+
+std::expected<void, std::string> PulseServer::add_fifo_source(const std::string& name,
+                                                             const std::string& channel_map) {
+  auto loaded = pactl({"load-module", "module-pipe-source", "source_name=" + name, "file=" + fifo(name).string(),
+                       "format=float32le", "rate=48000", "channels=" + channels_of(channel_map),
+                       "channel_map=" + channel_map});
+  if (!loaded) return std::unexpected(loaded.error() + "\n" + log());
+  return {};
+}
+
+std::expected<void, std::string> PulseServer::add_null_sink(const std::string& name, const std::string& channel_map) {
+  auto loaded = pactl({"load-module", "module-null-sink", "sink_name=" + name, "format=float32le", "rate=48000",
+                       "channels=" + channels_of(channel_map), "channel_map=" + channel_map});
+  if (!loaded) return std::unexpected(loaded.error() + "\n" + log());
+  return {};
+}
+
+// Never with a pid of -1 or 0, which would reach every process of the user or the group.
+void PulseServer::pause() const {
+  if (pid_ > 0) kill(pid_, SIGSTOP);
+}
+void PulseServer::resume() const {
+  if (pid_ > 0) kill(pid_, SIGCONT);
 }
 
 bool PulseServer::write_fifo(const std::string& source, std::span<const float> samples) const {

@@ -1,8 +1,9 @@
 #pragma once
 // A private PulseAudio server for tests: no sound card, its own runtime folder, two FIFO-fed
 // sources ("fifo_a", the default, and "fifo_b", so a moved default stream has somewhere to go)
-// at 48 kHz mono float, and one null sink ("null_sink"). While it lives, PULSE_SERVER in this
-// process points at it; it is stopped at the end.
+// at 48 kHz mono float, and one null sink ("null_sink"). A test may add sources and sinks of more
+// channels, laid out as users' devices are. While it lives, PULSE_SERVER in this process points
+// at it; it is stopped at the end.
 #include <sys/types.h>
 
 #include <expected>
@@ -35,6 +36,16 @@ class PulseServer {
 
   // Runs pactl against this server: its standard output, or why it failed.
   std::expected<std::string, std::string> pactl(const std::vector<std::string>& args) const;
+
+  // One more FIFO-fed source or null sink at 48 kHz float, its channels laid out as `channel_map`
+  // says in pactl's names ("front-left,front-right,rear-left,rear-right"), one channel a name.
+  std::expected<void, std::string> add_fifo_source(const std::string& name, const std::string& channel_map);
+  std::expected<void, std::string> add_null_sink(const std::string& name, const std::string& channel_map);
+
+  // Stops the server's process (SIGSTOP) without ending it, as a hung server is: its socket still
+  // takes connections and requests, and nothing answers them until `resume` (SIGCONT).
+  void pause() const;
+  void resume() const;
 
   // Writes samples into a source's FIFO; blocks while the server has not read them yet.
   bool write_fifo(const std::string& source, std::span<const float> samples) const;

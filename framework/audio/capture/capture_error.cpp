@@ -40,6 +40,9 @@ std::string to_string(const CaptureError& error) {
     }
     std::string operator()(const E::NotPrepared&) const { return "no capture stream is open; call prepare before start"; }
     std::string operator()(const E::Backend& e) const { return "audio backend: " + e.message; }
+    std::string operator()(const E::HostNotResponding& e) const {
+      return e.what + "; retry, or restart it (for example PipeWire)";
+    }
   };
   return std::visit(Visitor{}, error.kind);
 }

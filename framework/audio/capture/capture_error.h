@@ -51,9 +51,16 @@ struct CaptureError {
     std::string_view context;
     bool operator==(const Backend&) const = default;
   };
+  // The audio system is running but hung: `what` says so with the limit it had ("the audio system
+  // did not answer within 2 s"). Neither a missing server nor a missing device, so the user is
+  // sent neither to start it nor to pick another microphone.
+  struct HostNotResponding {
+    std::string what;
+    bool operator==(const HostNotResponding&) const = default;
+  };
 
   using Kind = std::variant<Unavailable, AccessDenied, NoDevice, DeviceNotFound, DeviceUnavailable, DeviceBusy,
-                            HostUnavailable, Unsupported, InvalidConfig, NotPrepared, Backend>;
+                            HostUnavailable, Unsupported, InvalidConfig, NotPrepared, Backend, HostNotResponding>;
   Kind kind;
 
   // Out of line: g++ 12 reports a variant of strings moved through an inlined std::expected as

@@ -8,6 +8,7 @@ std::string_view describe(FacilityErrorKind kind) {
     case K::DeviceBusy: return "The device is in use by another application.";
     case K::DeviceNotAvailable: return "The requested device is no longer available.";
     case K::HostUnavailable: return "The audio host is not available.";
+    case K::HostNotResponding: return "The audio host did not answer in time.";
     case K::PermissionDenied: return "Permission to use the audio device was denied.";
     case K::RouteChanged:
       return "The audio route changed. The stream was automatically rerouted to a different device.";

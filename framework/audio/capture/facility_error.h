@@ -11,6 +11,7 @@ enum class FacilityErrorKind : std::uint8_t {
   DeviceBusy,
   DeviceNotAvailable,
   HostUnavailable,
+  HostNotResponding,  // the audio host is there but did not answer within its time limit
   PermissionDenied,
   InvalidInput,
   UnsupportedConfig,

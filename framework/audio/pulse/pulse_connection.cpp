@@ -2,10 +2,25 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 namespace vesk_audio::pulse {
 
-FacilityError timed_out(std::string_view what) {
-  return FacilityError{FacilityErrorKind::Unclassified, fmt::format("the sound server did not answer {} in time", what)};
+FacilityError not_answered_within(std::chrono::milliseconds limit) {
+  const std::string bound =
+      limit.count() % 1000 == 0 ? fmt::format("{} s", limit.count() / 1000) : fmt::format("{} ms", limit.count());
+  return FacilityError{FacilityErrorKind::HostNotResponding, "the audio system did not answer within " + bound};
+}
+
+FacilityError PulseConnection::not_answered() const {
+  std::lock_guard lock(unanswered_mutex_);
+  if (!unanswered_at_) unanswered_at_ = std::chrono::steady_clock::now();
+  return not_answered_within(limit_);
+}
+
+std::optional<std::chrono::steady_clock::time_point> PulseConnection::unanswered_at() const {
+  std::lock_guard lock(unanswered_mutex_);
+  return unanswered_at_;
 }
 
 PulseConnection::PulseConnection(pa_threaded_mainloop* mainloop, pa_context* context, std::chrono::milliseconds limit)
@@ -41,10 +56,13 @@ std::expected<std::shared_ptr<PulseConnection>, FacilityError> PulseConnection::
   if (pa_threaded_mainloop_start(mainloop) < 0) {
     return std::unexpected(FacilityError{FacilityErrorKind::ResourceLimit, std::nullopt});
   }
-  connection->wait_settled(connection->state_changed_, [&] {
+  const bool settled = connection->wait_settled(connection->state_changed_, [&] {
     const pa_context_state_t state = pa_context_get_state(context);
     return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
   });
+  // Still connecting: something took the connection (a stopped server's socket does) and never
+  // answered the handshake.
+  if (!settled) return std::unexpected(not_answered_within(limit));
   Lock lock(*connection);
   const pa_context_state_t state = pa_context_get_state(context);
   if (state == PA_CONTEXT_READY) return connection;
@@ -65,7 +83,7 @@ std::expected<void, FacilityError> PulseConnection::await(pa_operation* operatio
   Lock lock(*this);
   if (!done) pa_operation_cancel(operation);
   pa_operation_unref(operation);
-  if (!done) return std::unexpected(timed_out("a request"));
+  if (!done) return std::unexpected(not_answered());
   return {};
 }
 
@@ -83,10 +101,23 @@ FacilityError PulseConnection::last_error(FacilityErrorKind fallback) const {
 
 std::expected<std::shared_ptr<PulseConnection>, FacilityError> LazyPulseConnection::get() const {
   std::lock_guard lock(mutex_);
-  if (connection_ && connection_->alive()) return connection_;
-  connection_.reset();
+  if (connection_) {
+    // A connection with a request left unanswered is not trusted again.
+    if (auto at = connection_->unanswered_at()) {
+      unanswered_at_ = at;
+    } else if (connection_->alive()) {
+      return connection_;
+    }
+    connection_.reset();
+  }
+  if (auto at = std::exchange(unanswered_at_, std::nullopt)) {
+    if (std::chrono::steady_clock::now() - *at < limit_) return std::unexpected(not_answered_within(limit_));
+  }
   auto opened = PulseConnection::open(client_name_, limit_);
-  if (!opened) return std::unexpected(opened.error());
+  if (!opened) {
+    if (opened.error().kind == FacilityErrorKind::HostNotResponding) unanswered_at_ = std::chrono::steady_clock::now();
+    return std::unexpected(opened.error());
+  }
   connection_ = *opened;
   return connection_;
 }

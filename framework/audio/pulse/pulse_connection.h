@@ -10,6 +10,7 @@
 #include <expected>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -96,6 +97,11 @@ class PulseConnection {
   // The context's last error as the facility's error.
   FacilityError last_error(FacilityErrorKind fallback) const;
 
+  // A request or a stream's set-up that got no answer within the limit: the error, and a mark
+  // on this connection, which is not used again (see LazyPulseConnection).
+  FacilityError not_answered() const;
+  std::optional<std::chrono::steady_clock::time_point> unanswered_at() const;
+
  private:
   PulseConnection(pa_threaded_mainloop* mainloop, pa_context* context, std::chrono::milliseconds limit);
   static void on_state(pa_context* context, void* self);
@@ -104,11 +110,18 @@ class PulseConnection {
   pa_context* context_;
   std::chrono::milliseconds limit_;
   Completion state_changed_;
+  mutable std::mutex unanswered_mutex_;
+  mutable std::optional<std::chrono::steady_clock::time_point> unanswered_at_;
 };
 
-FacilityError timed_out(std::string_view what);
+// A server that took a connection or a request and did not answer within `limit` (one stopped or
+// hung): HostNotResponding, never a missing server or device.
+FacilityError not_answered_within(std::chrono::milliseconds limit);
 
-// A connection opened on first use, and again after the server went away.
+// A connection opened on first use, and again after the server went away or left something
+// unanswered. The first use after a silence reports it at once when it comes within one limit
+// of it, so that one operation (a prepare asks for the default device, then for the list) waits
+// out a hung server once, not once for each of its requests; any later use connects afresh.
 class LazyPulseConnection {
  public:
   LazyPulseConnection(std::string client_name, std::chrono::milliseconds limit)
@@ -120,6 +133,7 @@ class LazyPulseConnection {
   std::chrono::milliseconds limit_;
   mutable std::mutex mutex_;
   mutable std::shared_ptr<PulseConnection> connection_;
+  mutable std::optional<std::chrono::steady_clock::time_point> unanswered_at_;
 };
 
 }  // namespace vesk_audio::pulse

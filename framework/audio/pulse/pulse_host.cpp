@@ -21,6 +21,7 @@ struct DeviceRecord {
   bool output = false;  // a sink
   std::uint32_t rate = 0;
   std::uint16_t channels = 0;
+  pa_channel_map map{};  // the order of the device's channels
 };
 
 class PulseInputStream : public InputStream {
@@ -29,7 +30,7 @@ class PulseInputStream : public InputStream {
       : data_(std::move(data)), core_(std::move(connection), std::move(error)) {}
 
   std::expected<void, FacilityError> connect(const std::string& source, const StreamConfig& config,
-                                             const pa_sample_spec& spec, bool dont_move) {
+                                             const StreamFormat& format, bool dont_move) {
     // About 10 ms per read unless a buffer size was asked for.
     const std::uint32_t frames = config.buffer_frames.value_or(std::max<std::uint32_t>(1, config.sample_rate / 100));
     pa_buffer_attr attr;
@@ -37,11 +38,11 @@ class PulseInputStream : public InputStream {
     attr.tlength = static_cast<std::uint32_t>(-1);
     attr.prebuf = static_cast<std::uint32_t>(-1);
     attr.minreq = static_cast<std::uint32_t>(-1);
-    attr.fragsize = frames * static_cast<std::uint32_t>(pa_frame_size(&spec));
+    attr.fragsize = frames * static_cast<std::uint32_t>(pa_frame_size(&format.spec));
     // A configured microphone must never be swapped for another one behind the user's back.
     auto flags =
         static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED | (dont_move ? PA_STREAM_DONT_MOVE : 0));
-    return core_.open("Microphone", spec, [&](pa_stream* stream) {
+    return core_.open("Microphone", format.spec, format.map, [&](pa_stream* stream) {
       pa_stream_set_read_callback(stream, &PulseInputStream::on_read, this);
       pa_stream_set_moved_callback(stream, &PulseInputStream::on_moved, this);
       pa_stream_set_overflow_callback(stream, &PulseInputStream::on_overflow, this);
@@ -106,11 +107,11 @@ class PulseDevice : public AudioDevice {
                                                                                InputDataCallback data,
                                                                                StreamErrorCallback error) override {
     if (auto refused = refuse_format(format); !refused) return std::unexpected(refused.error());
-    auto spec = float_spec(config);
-    if (!spec) return std::unexpected(spec.error());
+    auto stream_format = float_format(config, record_.map);
+    if (!stream_format) return std::unexpected(stream_format.error());
     auto stream = std::make_unique<PulseInputStream>(connection_, std::move(data), std::move(error));
     // Only the default device may follow the server to another source.
-    if (auto connected = stream->connect(record_.name, config, *spec, !is_default_); !connected) {
+    if (auto connected = stream->connect(record_.name, config, *stream_format, !is_default_); !connected) {
       return std::unexpected(connected.error());
     }
     return stream;
@@ -129,9 +130,9 @@ class PulseDevice : public AudioDevice {
                                                                                  OutputDataCallback data,
                                                                                  StreamErrorCallback error) override {
     if (auto refused = refuse_format(format); !refused) return std::unexpected(refused.error());
-    auto spec = float_spec(config);
-    if (!spec) return std::unexpected(spec.error());
-    return open_output_stream(connection_, record_.name, config, *spec, std::move(data), std::move(error));
+    auto stream_format = float_format(config, record_.map);
+    if (!stream_format) return std::unexpected(stream_format.error());
+    return open_output_stream(connection_, record_.name, config, *stream_format, std::move(data), std::move(error));
   }
 
  private:
@@ -155,7 +156,7 @@ void on_source(pa_context*, const pa_source_info* info, int eol, void* data) {
   }
   listing->records.push_back(DeviceRecord{info->name, info->description ? info->description : "",
                                           info->monitor_of_sink == PA_INVALID_INDEX, false, info->sample_spec.rate,
-                                          info->sample_spec.channels});
+                                          info->sample_spec.channels, info->channel_map});
 }
 
 void on_sink(pa_context*, const pa_sink_info* info, int eol, void* data) {
@@ -166,7 +167,7 @@ void on_sink(pa_context*, const pa_sink_info* info, int eol, void* data) {
     return;
   }
   listing->records.push_back(DeviceRecord{info->name, info->description ? info->description : "", false, true,
-                                          info->sample_spec.rate, info->sample_spec.channels});
+                                          info->sample_spec.rate, info->sample_spec.channels, info->channel_map});
 }
 
 class PulseHost : public AudioHost {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framework/audio/pulse/pulse_stream.h"
-
 namespace vesk_audio::pulse {
 namespace {
 
@@ -14,8 +12,8 @@ class PulseOutputStream : public OutputStream {
       : data_(std::move(data)), core_(std::move(connection), std::move(error)) {}
 
   std::expected<void, FacilityError> connect(const std::string& sink, const StreamConfig& config,
-                                             const pa_sample_spec& spec) {
-    frame_bytes_ = pa_frame_size(&spec);
+                                             const StreamFormat& format) {
+    frame_bytes_ = pa_frame_size(&format.spec);
     const std::uint32_t target = config.buffer_frames.value_or(kOutputTargetFrames);
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(-1);
@@ -25,7 +23,7 @@ class PulseOutputStream : public OutputStream {
     attr.fragsize = static_cast<std::uint32_t>(-1);
     // The default sink may move (the user picks other speakers) and the stream follows it.
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
-    return core_.open("Playback", spec, [&](pa_stream* stream) {
+    return core_.open("Playback", format.spec, format.map, [&](pa_stream* stream) {
       pa_stream_set_write_callback(stream, &PulseOutputStream::on_write, this);
       return pa_stream_connect_playback(stream, sink.c_str(), &attr, flags, nullptr, nullptr);
     });
@@ -77,9 +75,9 @@ class PulseOutputStream : public OutputStream {
 
 std::expected<std::unique_ptr<OutputStream>, FacilityError> open_output_stream(
     std::shared_ptr<PulseConnection> connection, const std::string& sink, const StreamConfig& config,
-    const pa_sample_spec& spec, OutputDataCallback data, StreamErrorCallback error) {
+    const StreamFormat& format, OutputDataCallback data, StreamErrorCallback error) {
   auto stream = std::make_unique<PulseOutputStream>(std::move(connection), std::move(data), std::move(error));
-  if (auto connected = stream->connect(sink, config, spec); !connected) return std::unexpected(connected.error());
+  if (auto connected = stream->connect(sink, config, format); !connected) return std::unexpected(connected.error());
   return stream;
 }
 

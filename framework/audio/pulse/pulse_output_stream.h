@@ -10,6 +10,7 @@
 
 #include "framework/audio/device/facility.h"
 #include "framework/audio/pulse/pulse_connection.h"
+#include "framework/audio/pulse/pulse_stream.h"
 
 namespace vesk_audio::pulse {
 
@@ -21,6 +22,6 @@ inline constexpr std::uint32_t kOutputRequestFrames = 128;
 // Connects corked; `play` starts it. Until then the server's requests are answered with silence.
 std::expected<std::unique_ptr<OutputStream>, FacilityError> open_output_stream(
     std::shared_ptr<PulseConnection> connection, const std::string& sink, const StreamConfig& config,
-    const pa_sample_spec& spec, OutputDataCallback data, StreamErrorCallback error);
+    const StreamFormat& format, OutputDataCallback data, StreamErrorCallback error);
 
 }  // namespace vesk_audio::pulse

@@ -4,7 +4,7 @@
 
 namespace vesk_audio::pulse {
 
-std::expected<pa_sample_spec, FacilityError> float_spec(const StreamConfig& config) {
+std::expected<StreamFormat, FacilityError> float_format(const StreamConfig& config, const pa_channel_map& device_map) {
   if (config.channels == 0) {
     return std::unexpected(FacilityError{FacilityErrorKind::InvalidInput, "channel count must be at least 1"});
   }
@@ -19,7 +19,17 @@ std::expected<pa_sample_spec, FacilityError> float_spec(const StreamConfig& conf
     return std::unexpected(FacilityError{FacilityErrorKind::UnsupportedConfig,
                                          fmt::format("{} Hz with {} channels", config.sample_rate, config.channels)});
   }
-  return spec;
+  StreamFormat format{spec, {}};
+  if (pa_channel_map_valid(&device_map) != 0 && device_map.channels == spec.channels) {
+    format.map = device_map;
+    return format;
+  }
+  if (pa_channel_map_init_auto(&format.map, spec.channels, PA_CHANNEL_MAP_DEFAULT) == nullptr) {
+    return std::unexpected(FacilityError{
+        FacilityErrorKind::UnsupportedConfig,
+        fmt::format("no channel layout for {} channels on a device with {}", config.channels, device_map.channels)});
+  }
+  return format;
 }
 
 PulseStreamCore::~PulseStreamCore() {
@@ -37,9 +47,8 @@ PulseStreamCore::~PulseStreamCore() {
 }
 
 std::expected<void, FacilityError> PulseStreamCore::open(const char* name, const pa_sample_spec& spec,
+                                                         const pa_channel_map& map,
                                                          const std::function<int(pa_stream*)>& attach) {
-  pa_channel_map map;
-  pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
   {
     PulseConnection::Lock lock(*connection_);
     stream_ = pa_stream_new(connection_->context(), name, &spec, &map);
@@ -52,7 +61,7 @@ std::expected<void, FacilityError> PulseStreamCore::open(const char* name, const
     now = pa_stream_get_state(stream_);
     return now != PA_STREAM_CREATING && now != PA_STREAM_UNCONNECTED;
   });
-  if (!settled) return std::unexpected(timed_out("the stream set-up"));
+  if (!settled) return std::unexpected(connection_->not_answered());
   PulseConnection::Lock lock(*connection_);
   if (now != PA_STREAM_READY) return std::unexpected(connection_->last_error(FacilityErrorKind::DeviceNotAvailable));
   ready_ = true;

@@ -25,7 +25,7 @@ class PulseStreamCore {
   // Creates the stream; `attach` (under the lock) sets the direction's own callbacks and
   // connects it, returning libpulse's result. Then waits, within the connection's limit, until
   // the stream is ready.
-  std::expected<void, FacilityError> open(const char* name, const pa_sample_spec& spec,
+  std::expected<void, FacilityError> open(const char* name, const pa_sample_spec& spec, const pa_channel_map& map,
                                           const std::function<int(pa_stream*)>& attach);
   // Starts a stream opened corked.
   std::expected<void, FacilityError> uncork();
@@ -46,7 +46,18 @@ class PulseStreamCore {
   bool reported_end_ = false;
 };
 
-// A sample spec for float streams, or the facility's refusal of the rate and channel count.
-std::expected<pa_sample_spec, FacilityError> float_spec(const StreamConfig& config);
+// What a float stream is opened with: its sample spec and the order of its channels.
+struct StreamFormat {
+  pa_sample_spec spec;
+  pa_channel_map map;
+};
+
+// The format for a stream on a device whose channels are laid out as `device_map`, or the
+// facility's refusal of the rate and channel count. A stream with the device's channel count
+// takes the device's own layout, so that the server hands channel k of the device to channel k
+// of the stream unmixed; the server's default layout for that count orders 4 and 6 channels
+// otherwise than most devices do and has none for 7 or 8. A stream of another count takes the
+// default layout for it, and fails when there is none.
+std::expected<StreamFormat, FacilityError> float_format(const StreamConfig& config, const pa_channel_map& device_map);
 
 }  // namespace vesk_audio::pulse

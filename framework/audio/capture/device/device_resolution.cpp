@@ -65,9 +65,12 @@ std::expected<ResolvedInput, CaptureError> resolve_input(const AudioHost& host, 
   const auto default_device = host.default_input_device();
   const auto default_id = default_identifier(default_device);
 
-  // A sound system that cannot be reached at all is said so: "no device" or "not connected"
-  // would send the user to pick another microphone while the server itself is down.
-  const auto host_down = [&](const FacilityError& error) { return error.kind == FacilityErrorKind::HostUnavailable; };
+  // A sound system that cannot be reached at all, or that does not answer, is said so: "no
+  // device" or "not connected" would send the user to pick another microphone while the server
+  // itself is down or hung.
+  const auto host_down = [&](const FacilityError& error) {
+    return error.kind == FacilityErrorKind::HostUnavailable || error.kind == FacilityErrorKind::HostNotResponding;
+  };
 
   std::shared_ptr<AudioDevice> chosen;
   if (!config.device) {

@@ -8,6 +8,8 @@ CaptureError map_error(const FacilityError& error) {
     case K::DeviceBusy: return {CaptureError::DeviceBusy{}};
     case K::DeviceNotAvailable: return {CaptureError::DeviceUnavailable{}};
     case K::HostUnavailable: return {CaptureError::HostUnavailable{}};
+    case K::HostNotResponding:
+      return {CaptureError::HostNotResponding{error.message.value_or("the audio system did not answer in time")}};
     case K::PermissionDenied: return {CaptureError::AccessDenied{}};
     case K::InvalidInput:
     case K::UnsupportedConfig:

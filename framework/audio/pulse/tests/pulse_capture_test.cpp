@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -63,6 +64,22 @@ std::string first_source_output(const PulseServer& server) {
   return outputs->substr(0, outputs->find('\t'));
 }
 
+// Polls the backend, handing each block to `take` until it returns true or 30 s pass; whether it
+// did.
+template <class Take>
+bool take_blocks(DeviceCaptureBackend& backend, Take take) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto chunk = backend.capture_next_chunk();
+    if (!chunk) {
+      std::this_thread::yield();
+      continue;
+    }
+    if (const auto* block = std::get_if<Block>(&*chunk); block != nullptr && take(*block)) return true;
+  }
+  return false;
+}
+
 TEST(PulseCaptureTest, ListsBothFifoSourcesWithOneDefaultAndNoMonitor) {
   VESK_START_PULSE_SERVER(server);
   DeviceCaptureBackend backend(pulse::make_pulse_host());
@@ -103,28 +120,20 @@ TEST(PulseCaptureTest, FifoSamplesArriveInOrderInBlocksOf320) {
 
   std::vector<float> delivered;
   std::size_t onset = std::string::npos;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline) {
-    auto chunk = backend.capture_next_chunk();
-    if (!chunk) {
-      std::this_thread::yield();
-      continue;
-    }
-    if (const auto* block = std::get_if<Block>(&*chunk)) {
-      EXPECT_EQ(block->samples.size(), 320u);
-      EXPECT_EQ(block->start_frame, delivered.size()) << "blocks in order, nothing lost";
-      delivered.insert(delivered.end(), block->samples.begin(), block->samples.end());
-      if (onset == std::string::npos) {
-        for (std::size_t k = 0; k < delivered.size(); ++k) {
-          if (std::abs(delivered[k]) > 0.05f) {
-            onset = k;
-            break;
-          }
+  take_blocks(backend, [&](const Block& block) {
+    EXPECT_EQ(block.samples.size(), 320u);
+    EXPECT_EQ(block.start_frame, delivered.size()) << "blocks in order, nothing lost";
+    delivered.insert(delivered.end(), block.samples.begin(), block.samples.end());
+    if (onset == std::string::npos) {
+      for (std::size_t k = 0; k < delivered.size(); ++k) {
+        if (std::abs(delivered[k]) > 0.05f) {
+          onset = k;
+          break;
         }
       }
-      if (onset != std::string::npos && delivered.size() >= onset + 16000 + 320) break;
     }
-  }
+    return onset != std::string::npos && delivered.size() >= onset + 16000 + 320;
+  });
   writer.join();
   ASSERT_TRUE(written);
   ASSERT_NE(onset, std::string::npos) << "no audio arrived";
@@ -141,6 +150,65 @@ TEST(PulseCaptureTest, FifoSamplesArriveInOrderInBlocksOf320) {
   }
   EXPECT_LT(best, 0.03) << "the delivered second differs from what was written";
   backend.capture_release();
+}
+
+// The level of the session's first block that holds one steady value (a constant written to the
+// FIFO, past the converter's ramp), or none when no such block arrives. Blocks of earlier sessions
+// stay queued after a release, so they are passed over.
+std::optional<float> steady_level(DeviceCaptureBackend& backend, std::uint32_t session) {
+  std::optional<float> level;
+  take_blocks(backend, [&](const Block& block) {
+    if (block.session != session || block.peak < 0.05f) return false;
+    const auto [low, high] = std::ranges::minmax(block.samples);
+    if (high - low < 1e-3f) level = (low + high) / 2;
+    return level.has_value();
+  });
+  return level;
+}
+
+TEST(PulseCaptureTest, EachChannelOfAMultiChannelSourceArrivesAsItsOwn) {
+  VESK_START_PULSE_SERVER(server);
+  struct Case {
+    const char* source;
+    const char* layout;
+  };
+  // The usual quadraphonic order, and a microphone array's eight unnamed channels, for which the
+  // server has no default layout at all.
+  for (const auto& c : {Case{"mic_quad", "front-left,front-right,rear-left,rear-right"},
+                        Case{"mic_array", "aux0,aux1,aux2,aux3,aux4,aux5,aux6,aux7"}}) {
+    SCOPED_TRACE(c.source);
+    ASSERT_TRUE(server.add_fifo_source(c.source, c.layout).has_value());
+    const std::uint16_t channels = static_cast<std::uint16_t>(std::ranges::count(std::string(c.layout), ',') + 1);
+    // Channel k carries 0.1 × (k + 1) for 0.4 s.
+    std::vector<float> frames;
+    for (std::size_t frame = 0; frame < 19200; ++frame) {
+      for (std::uint16_t k = 0; k < channels; ++k) frames.push_back(0.1f * static_cast<float>(k + 1));
+    }
+    std::vector<std::pair<ChannelMix, float>> mixes;
+    for (std::uint16_t k = 0; k < channels; ++k) mixes.emplace_back(ChannelMix::select(k), 0.1f * (k + 1));
+    mixes.emplace_back(ChannelMix::average(), 0.05f * (channels + 1));
+
+    DeviceCaptureBackend backend(pulse::make_pulse_host());
+    for (const auto& [mix, expected] : mixes) {
+      const auto* select = std::get_if<ChannelMix::Select>(&mix.mode);
+      SCOPED_TRACE(select ? "Select(" + std::to_string(select->channel) + ")" : std::string("Average"));
+      auto config = config_for(std::string("PulseAudio:") + c.source);
+      config.channel_mix = mix;
+      auto prepared = backend.capture_prepare(config);
+      ASSERT_TRUE(prepared.has_value()) << to_string(prepared.error()) << server.log();
+      EXPECT_EQ(prepared->channels, channels);
+      const auto session = backend.capture_start();
+      ASSERT_TRUE(session.has_value());
+      bool written = false;
+      std::thread writer([&] { written = server.write_fifo(c.source, frames); });
+      const auto level = steady_level(backend, *session);
+      writer.join();
+      EXPECT_TRUE(written);
+      ASSERT_TRUE(level.has_value()) << "no steady block arrived";
+      EXPECT_NEAR(*level, expected, 2e-3);
+      backend.capture_release();
+    }
+  }
 }
 
 TEST(PulseCaptureTest, UnloadingAConfiguredSourceFailsTheStream) {
@@ -181,16 +249,7 @@ TEST(PulseCaptureTest, MovingTheDefaultStreamIsARerouteAndCaptureGoesOn) {
 
   // Audio now comes from the other source.
   std::thread writer([&] { server.write_fifo("fifo_b", std::vector<float>(9600, 0.25f)); });
-  bool heard = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!heard && std::chrono::steady_clock::now() < deadline) {
-    auto chunk = backend.capture_next_chunk();
-    if (!chunk) {
-      std::this_thread::yield();
-      continue;
-    }
-    if (const auto* block = std::get_if<Block>(&*chunk)) heard = block->peak > 0.2f;
-  }
+  const bool heard = take_blocks(backend, [](const Block& block) { return block.peak > 0.2f; });
   writer.join();
   EXPECT_TRUE(heard);
 }
@@ -217,6 +276,38 @@ TEST(PulseCaptureTest, IdsThatNameNoMicrophoneAreRefused) {
     EXPECT_EQ(to_string(result.error()), c.text);
   }
   EXPECT_TRUE(backend.capture_prepare(config_for("pulseaudio:fifo_a")).has_value()) << "the host word ignores case";
+}
+
+TEST(PulseCaptureTest, AStoppedServerIsAnAudioSystemThatDidNotAnswerAndTheNextPrepareWorks) {
+  VESK_START_PULSE_SERVER(server);
+  const char* text = "the audio system did not answer within 2 s; retry, or restart it (for example PipeWire)";
+  struct Case {
+    const char* name;
+    bool connected_before;  // a prepare went through before the server stopped
+    std::optional<std::string> device;
+  };
+  for (const auto& c : {Case{"connected, default microphone", true, std::nullopt},
+                        Case{"not yet connected, configured microphone", false, "PulseAudio:fifo_a"}}) {
+    SCOPED_TRACE(c.name);
+    DeviceCaptureBackend backend(pulse::make_pulse_host());
+    if (c.connected_before) {
+      ASSERT_TRUE(backend.capture_prepare(config_for(c.device)).has_value());
+      backend.capture_release();
+    }
+    server.pause();
+    const auto began = std::chrono::steady_clock::now();
+    const auto prepared = backend.capture_prepare(config_for(c.device));
+    const auto took = std::chrono::steady_clock::now() - began;
+    server.resume();
+    ASSERT_FALSE(prepared.has_value());
+    EXPECT_EQ(to_string(prepared.error()), text);
+    // The prepare asks for the default device and then for the list: the silence is waited out
+    // once, not once for each request.
+    EXPECT_LT(took, 2 * pulse::kRequestLimit);
+    const auto again = backend.capture_prepare(config_for(c.device));
+    EXPECT_TRUE(again.has_value()) << to_string(again.error());
+    backend.capture_release();
+  }
 }
 
 TEST(PulseCaptureTest, AMissingServerIsTheAudioSystemNotRunning) {

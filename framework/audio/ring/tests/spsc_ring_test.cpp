@@ -85,13 +85,10 @@ TEST(SpscRingDeathTest, AZeroCapacityIsMisuse) {
   EXPECT_DEATH(make_spsc_ring<int>(0), "vesk_audio::SpscRing: capacity must be at least 1");
 }
 
-// Ten million items keep this a real two-thread stress in the plain build; the sanitizer
-// builds run it scaled down, since they are tens of times slower per atomic operation.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr std::uint64_t kItems = 1'000'000;
-#else
+// Ten million items keep this a real two-thread stress, in the sanitizer builds too: the ring's
+// races are what ThreadSanitizer is there to look for, and the run takes seconds there (two to
+// eight on a loaded machine).
 constexpr std::uint64_t kItems = 10'000'000;
-#endif
 
 TEST(SpscRingTest, ItemsPassInOrderBetweenTwoThreads) {
   auto [producer, consumer] = make_spsc_ring<std::uint64_t>(1000);

@@ -89,10 +89,20 @@ TEST(DeviceResolutionTest, AnUnreachableSoundSystemIsReportedAsSuch) {
   CaptureConfig by_default;
   CaptureConfig by_id;
   by_id.device = CaptureDeviceId{"Custom:a"};
-  host.fail_enumeration(FacilityError{FacilityErrorKind::HostUnavailable, std::nullopt});
-  for (const auto* config : {&by_default, &by_id}) {
-    EXPECT_EQ(to_string(resolve_input(host, *config).error()),
-              "the audio system is not running; start it (for example PipeWire) and retry");
+  struct Case {
+    FacilityError error;
+    const char* text;
+  };
+  for (const auto& c : {
+           Case{{FacilityErrorKind::HostUnavailable, std::nullopt},
+                "the audio system is not running; start it (for example PipeWire) and retry"},
+           // Running but hung: neither "not running" nor a missing microphone.
+           Case{{FacilityErrorKind::HostNotResponding, "the audio system did not answer within 2 s"},
+                "the audio system did not answer within 2 s; retry, or restart it (for example PipeWire)"},
+       }) {
+    host.fail_enumeration(c.error);
+    for (const auto* config : {&by_default, &by_id}) EXPECT_EQ(to_string(resolve_input(host, *config).error()), c.text);
+    EXPECT_EQ(to_string(capture_list_devices(host).error()), c.text);
   }
   // Any other enumeration failure keeps its plain meaning.
   host.fail_enumeration(FacilityError{FacilityErrorKind::Unclassified, std::nullopt});
@@ -130,6 +140,10 @@ TEST(MapErrorTest, FacilityKindsBecomeCaptureErrors) {
       {{K::DeviceBusy, "x"}, "the input device is in exclusive use by another application; retry shortly"},
       {{K::DeviceNotAvailable, "x"}, "the input device is disconnected or unavailable; reconnect it or pick another"},
       {{K::HostUnavailable, "x"}, "the audio system is not running; start it (for example PipeWire) and retry"},
+      {{K::HostNotResponding, "the audio system did not answer within 500 ms"},
+       "the audio system did not answer within 500 ms; retry, or restart it (for example PipeWire)"},
+      {{K::HostNotResponding, std::nullopt},
+       "the audio system did not answer in time; retry, or restart it (for example PipeWire)"},
       {{K::PermissionDenied, "x"},
        "microphone access is denied; grant it in the system privacy settings, then prepare again"},
       {{K::UnsupportedConfig, std::nullopt},
