@@ -1,6 +1,8 @@
 #pragma once
-// The recovery journal: what is ducked right now, written before a device is first lowered, so
-// that the next start can put other applications' audio back after a crash.
+// The recovery journal: what is ducked right now, written before every device write that lowers
+// a target or moves a lowered one, so that the next start can put other applications' audio back
+// after a crash. While a held target moves, its entry is followed by a second one from its current
+// level to the planned one; the start undoes entries from the last to the first.
 //
 // Format: compact JSON, a list of entries, each {"target":{"id","kind","app"},"saved":{"volumes",
 // "muted"},"applied":{...}} with the keys in that order; a volume that is not finite is written
