@@ -143,7 +143,9 @@ std::expected<TargetRestore, SystemAudioError> restore_audio_target(VolumeContro
   const AudioLevel wanted{volumes_ours ? entry.saved.volumes : current->volumes,
                           mute_ours ? entry.saved.muted : current->muted};
   TargetRestore outcome{!volumes_ours || !mute_ours, false};
-  if (wanted == *current) return outcome;
+  // The tolerance above only tells the user's level from ours: a level that is off the one to
+  // set back at all is written, or a duck within 1 % of the saved level would stay.
+  if (wanted.muted == current->muted && wanted.volumes == current->volumes) return outcome;
   auto written = write_level(control, entry.target, wanted);
   if (!written) return std::unexpected(written.error());
   outcome.wrote = true;

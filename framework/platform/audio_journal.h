@@ -56,7 +56,8 @@ struct TargetRestore {
 };
 
 // Sets the saved volumes back unless the user changed them from `applied`, and the saved mute
-// unless the user changed it.
+// unless the user changed it. The levels' tolerance decides only what the user changed; anything
+// that differs from the level to set back is written.
 std::expected<TargetRestore, SystemAudioError> restore_audio_target(VolumeControl& control,
                                                                     const audio_journal::Entry& entry);
 

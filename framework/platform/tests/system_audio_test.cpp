@@ -488,6 +488,27 @@ TEST(Journal, RestoreAfterACrash) {
   EXPECT_TRUE(fs::exists(rig.journal));
 }
 
+// The tolerance tells the user's changes from the ducker's own level; it never decides that a
+// level a little off the saved one needs no writing.
+TEST(Journal, RestoreWritesBackALevelCloseToTheSavedOne) {
+  struct Case {
+    float device;
+    bool wrote;
+  };
+  const Case cases[] = {{0.995f, true}, {0.999f, true}, {0.9901f, true}, {1.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    Rig rig({{c.device}, true, false});
+    const audio_journal::Entry entry{
+        {kSpeakers, AudioTargetKind::OutputDevice, std::nullopt}, {{1.0f}, false}, {{0.995f}, false}};
+    auto outcome = restore_audio_target(*rig.control, entry);
+    ASSERT_TRUE(outcome) << to_string(outcome.error());
+    EXPECT_FALSE(outcome->user_changed);
+    EXPECT_EQ(outcome->wrote, c.wrote);
+    EXPECT_EQ(rig.speakers().volumes, std::vector<float>{1.0f});
+  }
+}
+
 // Clients on several threads never interleave inside one operation: whatever order their ducks
 // and restores take, the device ends at its saved level and the journal is gone.
 TEST(Ducking, ClientsOnSeveralThreads) {
