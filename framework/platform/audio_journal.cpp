@@ -160,8 +160,10 @@ std::expected<RestoreReport, SystemAudioError> restore_journal(VolumeControl& co
   if (!*entries) return report;
   std::uint64_t failed = 0;
   std::optional<SystemAudioError> first;
-  for (const Entry& entry : **entries) {
-    auto restored = restore_audio_target(control, entry);
+  // From the last entry to the first: a target the ducker was moving is listed once more with
+  // the move, which must be taken back before its own entry can meet the level it names.
+  for (auto entry = (*entries)->rbegin(); entry != (*entries)->rend(); ++entry) {
+    auto restored = restore_audio_target(control, *entry);
     if (restored) {
       ++(restored->user_changed ? report.kept : report.restored);
     } else if (restored.error().is<SystemAudioError::TargetGone>()) {

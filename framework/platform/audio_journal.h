@@ -61,7 +61,7 @@ struct TargetRestore {
 std::expected<TargetRestore, SystemAudioError> restore_audio_target(VolumeControl& control,
                                                                     const audio_journal::Entry& entry);
 
-// Puts back every entry of the journal at `path` in list order and removes the file; when some
+// Puts back every entry of the journal at `path`, the last first, and removes the file; when some
 // target failed, the file stays for the next try and the outcome is RestoreFailed with the
 // first error.
 std::expected<RestoreReport, SystemAudioError> restore_journal(VolumeControl& control,

@@ -385,6 +385,17 @@ TEST(Ducking, EveryReLevelIsJournalledBeforeTheDeviceIsWritten) {
   ASSERT_TRUE(listed && *listed);
   ASSERT_EQ((*listed)->size(), 1u);
   EXPECT_EQ((**listed)[0].applied, half);
+
+  // The journal's own restore takes the move back first too, wherever the device was left.
+  for (const AudioLevel& device : {half, fifth}) {
+    Rig crashed;
+    crashed.control->set_device_level(kSpeakers, device);
+    write_text(crashed.journal, audio_journal::encode(control->seen[1]));
+    auto report = restore_journal(*crashed.control, crashed.journal);
+    ASSERT_TRUE(report) << to_string(report.error());
+    expect_volumes(crashed.speakers().volumes, saved.volumes);
+    EXPECT_FALSE(fs::exists(crashed.journal));
+  }
 }
 
 TEST(Ducking, JournalThatCannotBeWrittenLeavesTheDeviceAlone) {
