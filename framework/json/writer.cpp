@@ -26,20 +26,28 @@ std::size_t format_float_to(char* buf, F value, int plain_limit, int small_limit
     // Readers take every number as an f64 first and round that to f32. The shortest digits can
     // sit so close to a halfway point between two floats that the f64 lands on it, and the second
     // rounding goes the other way (0x1.5c87fap-84 as "7.038531e-26"). Then more digits are written,
-    // as few as read back to the same float.
+    // as few as read back to the same float: the search starts one digit past the shortest.
     auto reads_back = [&] {
       double wide = 0;
       std::from_chars(sci, r.ptr, wide);
       return detail::to_f32(wide) == value;
     };
-    for (int precision = 8; !reads_back() && precision <= 16; ++precision) {
-      r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, precision);
-      // Fixed precision may end the digits in zeros; they carry nothing.
-      char* e = std::find(sci, r.ptr, 'e');
-      char* last = e;
-      while (last[-1] == '0') --last;
-      if (last[-1] == '.') --last;
-      r.ptr = std::copy(e, r.ptr, last);
+    if (!reads_back()) {
+      // Fixed precision counts the digits after the point, so the shortest's digit count is the
+      // precision of one digit more.
+      const char* const exponent_mark = std::find(sci, r.ptr, 'e');
+      const auto shortest_digits = static_cast<int>(
+          std::count_if(static_cast<const char*>(sci), exponent_mark, [](char c) { return c >= '0' && c <= '9'; }));
+      for (int precision = shortest_digits; precision <= 16; ++precision) {
+        r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, precision);
+        // Fixed precision may end the digits in zeros; they carry nothing.
+        char* e = std::find(sci, r.ptr, 'e');
+        char* last = e;
+        while (last[-1] == '0') --last;
+        if (last[-1] == '.') --last;
+        r.ptr = std::copy(e, r.ptr, last);
+        if (reads_back()) break;
+      }
     }
   }
   const char* p_in = sci;

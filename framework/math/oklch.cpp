@@ -83,7 +83,11 @@ Oklab map_into_gamut(Oklch origin) {
   float max = origin.c;
   bool min_in_gamut = true;
   while (max - min > kChromaEpsilon) {
-    const float chroma = (min + max) / 2.0f;
+    // Halved first, so that two huge bounds cannot add up to infinity.
+    const float chroma = min / 2.0f + max / 2.0f;
+    // Bounds a few units of the last place apart at a large chroma have no float between them:
+    // the search is as fine as it gets.
+    if (!(chroma > min && chroma < max)) break;
     current = oklch_to_oklab({origin.l, chroma, origin.h});
     if (min_in_gamut && in_gamut(current)) {
       min = chroma;
@@ -147,13 +151,16 @@ Srgba mix_colors_oklch(Srgba from, Srgba to, float t) {
   if (t <= 0.0f) return from;
   if (t >= 1.0f) return to;
   const float alpha = from.a + (to.a - from.a) * t;
-  if (alpha <= 0.0f) return {0.0f, 0.0f, 0.0f, 0.0f};
+  // A NaN or infinite alpha has no colour to show either.
+  if (!(alpha > 0.0f) || !std::isfinite(alpha)) return {0.0f, 0.0f, 0.0f, 0.0f};
 
   const Oklab p = srgb_to_oklab(from.r, from.g, from.b);
   const Oklab q = srgb_to_oklab(to.r, to.g, to.b);
   const auto mix = [&](float x, float y) { return (x * from.a + (y * to.a - x * from.a) * t) / alpha; };
   const Oklch lch = oklab_to_oklch({mix(p.l, q.l), mix(p.a, q.a), mix(p.b, q.b)});
   if (lch.l >= 1.0f || lch.l <= 0.0f) return lch_to_display(lch, alpha);
+  // A NaN channel, or a premultiplied mix that overflowed, leaves no colour to map into the gamut.
+  if (!std::isfinite(lch.l) || !std::isfinite(lch.c) || !std::isfinite(lch.h)) return {0.0f, 0.0f, 0.0f, 0.0f};
 
   return lch_to_display(oklab_to_oklch(map_into_gamut(lch)), alpha);
 }

@@ -29,7 +29,8 @@ Oklab oklch_to_oklab(Oklch lch);
 
 // The colour at fraction t from `from` to `to`: premultiplied OKLab interpolation, then
 // mapped into the sRGB gamut by reducing chroma (lightness and hue kept). t ≤ 0 and t ≥ 1 return
-// the end colours untouched; an interpolated alpha ≤ 0 gives transparent black.
+// the end colours untouched; an interpolated alpha ≤ 0 gives transparent black, and so does a mix
+// whose alpha, lightness or chroma is NaN or infinite (past the white and black lightness rules).
 Srgba mix_colors_oklch(Srgba from, Srgba to, float t);
 
 }  // namespace vesk_math

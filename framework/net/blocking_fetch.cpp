@@ -112,7 +112,7 @@ bool is_network_errno(long error) {
 
 FetchError protocol(std::string message) { return {FetchErrorKind::protocol, std::move(message)}; }
 
-// Where a URL points, for telling whether a redirect leaves the first host.
+// Where a URL points, for telling whether a redirect leaves the first origin.
 struct Origin {
   std::string scheme;
   std::string host;
@@ -159,7 +159,7 @@ struct HopResult {
   std::string error_text;
 };
 
-HopResult perform_hop(const Hop& hop, const FetchRequest& request, Exchange& exchange,
+HopResult perform_hop(const Hop& hop, const FetchRequest& request, const FetchOptions& options, Exchange& exchange,
                       std::chrono::milliseconds remaining) {
   HopResult result;
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
@@ -173,6 +173,10 @@ HopResult perform_hop(const Hop& hop, const FetchRequest& request, Exchange& exc
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_buffer);
   curl_easy_setopt(e, CURLOPT_URL, hop.url.c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  std::string roots;
+  for (const auto& pem : options.extra_roots_pem) roots += pem + "\n";
+  curl_blob roots_blob{roots.data(), roots.size(), CURL_BLOB_COPY};
+  if (!roots.empty()) curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &roots_blob);
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM around name resolution
   curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(remaining.count(), 1)));
@@ -259,12 +263,17 @@ bool is_redirect(long status) { return status == 301 || status == 302 || status 
 
 }  // namespace
 
+bool redirect_leaves_origin(const std::string& first_url, const std::string& next_url) {
+  const auto first = origin_of(first_url);
+  const auto next = origin_of(next_url);
+  return !first || !next || *first != *next;
+}
+
 std::expected<FetchResponse, FetchError> fetch_blocking(const FetchRequest& request, const FetchOptions& options) {
   for (const auto& header : request.headers) {
     if (auto problem = header_problem(header.name, header.value)) return std::unexpected(protocol(std::move(*problem)));
   }
   const auto deadline = Clock::now() + options.time_limit;
-  const auto first_origin = origin_of(request.url);
 
   Hop hop{std::string(method_name(request.method)), request.url, false, true};
   hop.send_body = request.method == FetchMethod::post || request.method == FetchMethod::put || !request.body.empty();
@@ -274,7 +283,7 @@ std::expected<FetchResponse, FetchError> fetch_blocking(const FetchRequest& requ
     if (remaining.count() <= 0) return std::unexpected(FetchError{FetchErrorKind::timeout, {}});
     Exchange exchange;
     exchange.body_limit = options.body_limit;
-    const HopResult result = perform_hop(hop, request, exchange, remaining);
+    const HopResult result = perform_hop(hop, request, options, exchange, remaining);
     if (result.code != CURLE_OK) return std::unexpected(map_failure(result, exchange, options.body_limit));
 
     if (!is_redirect(result.status) || !result.location) {
@@ -285,7 +294,7 @@ std::expected<FetchResponse, FetchError> fetch_blocking(const FetchRequest& requ
     if (!next || (next->scheme != "http" && next->scheme != "https")) {
       return std::unexpected(protocol(std::string(kRedirectSchemeRefused)));
     }
-    if (!first_origin || next->host != first_origin->host || next->port != first_origin->port) hop.send_headers = false;
+    if (redirect_leaves_origin(request.url, *result.location)) hop.send_headers = false;
     if (result.status == 303 || ((result.status == 301 || result.status == 302) && hop.method == "POST")) {
       hop.method = "GET";
       hop.send_body = false;

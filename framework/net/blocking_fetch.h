@@ -7,8 +7,9 @@
 //     or reach other protocols through a URL that hosted UI code names);
 //   * at most 10 redirects, all inside the one time limit; 303, and 301 or 302 after a POST,
 //     continue as GET without a body, every other redirect keeps the method and the body;
-//   * once a redirect leaves the first host (name or port), none of the request's own headers is
-//     sent any more: they may be credentials meant for that host alone.
+//   * once a redirect leaves the first origin (scheme, host name or port), none of the request's
+//     own headers is sent any more: they may be credentials meant for that origin alone, and an
+//     https origin's must never go out in the clear over http.
 //
 // 4xx and 5xx are responses. Header names and values are checked before anything is sent.
 #include <chrono>
@@ -40,6 +41,7 @@ struct FetchRequest {
 struct FetchOptions {
   std::chrono::milliseconds time_limit = kFetchTimeLimit;  // the whole exchange, redirects included
   std::size_t body_limit = kFetchBodyLimit;
+  std::vector<std::string> extra_roots_pem{};  // PEM CA certificates trusted besides the system's (tests)
 };
 
 struct FetchResponse {
@@ -64,6 +66,11 @@ inline constexpr std::string_view kTooManyRedirects = "more than 10 redirects";
 
 // Call install_tls_provider() once before.
 std::expected<FetchResponse, FetchError> fetch_blocking(const FetchRequest& request, const FetchOptions& options = {});
+
+// The redirect rule above: whether `next_url` lies outside the scheme, host and port of
+// `first_url` (default ports filled in, names compared without regard to case). A URL that does
+// not parse counts as outside.
+bool redirect_leaves_origin(const std::string& first_url, const std::string& next_url);
 
 // The response-header rule above for one value.
 bool is_kept_header_value(std::string_view value);

@@ -67,7 +67,7 @@ std::vector<DuckedTarget> DuckTable::rows() const {
   return rows_;
 }
 
-std::expected<void, SystemAudioError> DuckTable::write_journals_locked(const Journal& own) {
+std::expected<void, SystemAudioError> DuckTable::write_journals_locked(const Journal& own, const PlannedLevel* planned) {
   // Every journal lists every row that one of its ports still holds: another port's restore must
   // never drop a row from the journal while a hold on it remains.
   std::set<std::filesystem::path> paths;
@@ -83,12 +83,25 @@ std::expected<void, SystemAudioError> DuckTable::write_journals_locked(const Jou
     for (const DuckedTarget& row : rows_) {
       const bool listed = std::any_of(row.holds.begin(), row.holds.end(),
                                       [&](const DuckHold& h) { return h.journal && *h.journal == path; });
-      if (listed) entries.push_back({row.target, row.saved, row.applied});
+      if (!listed) continue;
+      entries.push_back({row.target, row.saved, row.applied});
+      if (planned && planned->row == &row) entries.push_back({row.target, row.applied, planned->level});
     }
     auto written = write_journal(path, entries);
     if (!written && outcome) outcome = written;
   }
   return outcome;
+}
+
+std::expected<void, SystemAudioError> DuckTable::relevel_locked(DuckedTarget& row, const AudioLevel& level,
+                                                              const Journal& own) {
+  // A kill may come before, during or after the device write. The start-up undoes a journal's
+  // entries from the last to the first, so the extra step (from the current level to the planned
+  // one) is taken back first, or found not to have happened; either way the row's own entry then
+  // meets the level it names and brings back the saved one.
+  const PlannedLevel planned{&row, clamped(level)};
+  if (auto recorded = write_journals_locked(own, &planned); !recorded) return recorded;
+  return write_computed_locked(row, planned.level);
 }
 
 std::expected<void, SystemAudioError> DuckTable::write_computed_locked(DuckedTarget& row, const AudioLevel& level) {
@@ -134,7 +147,7 @@ std::expected<std::vector<AudioTarget>, SystemAudioError> DuckTable::attenuate(D
       }
       if (!(*current == row.applied)) continue;  // the user changed it: leave their level alone
       if (!(combined == *current)) {
-        if (auto written = write_computed_locked(row, combined); !written) {
+        if (auto written = relevel_locked(row, combined, journal); !written) {
           remember(written.error());
           continue;
         }
@@ -212,7 +225,7 @@ std::expected<RestoreReport, SystemAudioError> DuckTable::restore_locked(DuckPor
         continue;
       }
       if (*current == row.applied && !(combined == *current)) {
-        if (auto written = write_computed_locked(row, combined); !written) {
+        if (auto written = relevel_locked(row, combined, journal); !written) {
           if (!is_gone(written.error())) ++report.relevel_failed;
           continue;
         }

@@ -37,8 +37,18 @@ class DuckTable {
   std::expected<RestoreReport, SystemAudioError> restore_locked(DuckPort port,
                                                                 const std::optional<std::filesystem::path>& journal);
   bool holds_locked(DuckPort port) const;
-  // Rewrites `own` and every journal a remaining hold names, each with the rows it must list.
-  std::expected<void, SystemAudioError> write_journals_locked(const std::optional<std::filesystem::path>& own);
+  // A level about to be written over a row's `applied`.
+  struct PlannedLevel {
+    const DuckedTarget* row = nullptr;
+    AudioLevel level;
+  };
+  // Rewrites `own` and every journal a remaining hold names, each with the rows it must list; a
+  // planned level is listed as one more step after its row.
+  std::expected<void, SystemAudioError> write_journals_locked(const std::optional<std::filesystem::path>& own,
+                                                              const PlannedLevel* planned = nullptr);
+  // Moves a held row from its `applied` level to `level`: journalled first, then written.
+  std::expected<void, SystemAudioError> relevel_locked(DuckedTarget& row, const AudioLevel& level,
+                                                       const std::optional<std::filesystem::path>& own);
   // Writes a level the ducker computed. When the write fails part-way, the row's `applied` takes
   // what the device now reads, so that later steps know that state as the ducker's own.
   std::expected<void, SystemAudioError> write_computed_locked(DuckedTarget& row, const AudioLevel& level);

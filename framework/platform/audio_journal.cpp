@@ -143,7 +143,9 @@ std::expected<TargetRestore, SystemAudioError> restore_audio_target(VolumeContro
   const AudioLevel wanted{volumes_ours ? entry.saved.volumes : current->volumes,
                           mute_ours ? entry.saved.muted : current->muted};
   TargetRestore outcome{!volumes_ours || !mute_ours, false};
-  if (wanted == *current) return outcome;
+  // The tolerance above only tells the user's level from ours: a level that is off the one to
+  // set back at all is written, or a duck within 1 % of the saved level would stay.
+  if (wanted.muted == current->muted && wanted.volumes == current->volumes) return outcome;
   auto written = write_level(control, entry.target, wanted);
   if (!written) return std::unexpected(written.error());
   outcome.wrote = true;
@@ -158,8 +160,10 @@ std::expected<RestoreReport, SystemAudioError> restore_journal(VolumeControl& co
   if (!*entries) return report;
   std::uint64_t failed = 0;
   std::optional<SystemAudioError> first;
-  for (const Entry& entry : **entries) {
-    auto restored = restore_audio_target(control, entry);
+  // From the last entry to the first: a target the ducker was moving is listed once more with
+  // the move, which must be taken back before its own entry can meet the level it names.
+  for (auto entry = (*entries)->rbegin(); entry != (*entries)->rend(); ++entry) {
+    auto restored = restore_audio_target(control, *entry);
     if (restored) {
       ++(restored->user_changed ? report.kept : report.restored);
     } else if (restored.error().is<SystemAudioError::TargetGone>()) {

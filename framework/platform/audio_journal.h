@@ -1,6 +1,8 @@
 #pragma once
-// The recovery journal: what is ducked right now, written before a device is first lowered, so
-// that the next start can put other applications' audio back after a crash.
+// The recovery journal: what is ducked right now, written before every device write that lowers
+// a target or moves a lowered one, so that the next start can put other applications' audio back
+// after a crash. While a held target moves, its entry is followed by a second one from its current
+// level to the planned one; the start undoes entries from the last to the first.
 //
 // Format: compact JSON, a list of entries, each {"target":{"id","kind","app"},"saved":{"volumes",
 // "muted"},"applied":{...}} with the keys in that order; a volume that is not finite is written
@@ -54,11 +56,12 @@ struct TargetRestore {
 };
 
 // Sets the saved volumes back unless the user changed them from `applied`, and the saved mute
-// unless the user changed it.
+// unless the user changed it. The levels' tolerance decides only what the user changed; anything
+// that differs from the level to set back is written.
 std::expected<TargetRestore, SystemAudioError> restore_audio_target(VolumeControl& control,
                                                                     const audio_journal::Entry& entry);
 
-// Puts back every entry of the journal at `path` in list order and removes the file; when some
+// Puts back every entry of the journal at `path`, the last first, and removes the file; when some
 // target failed, the file stays for the next try and the outcome is RestoreFailed with the
 // first error.
 std::expected<RestoreReport, SystemAudioError> restore_journal(VolumeControl& control,

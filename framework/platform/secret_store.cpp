@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "framework/base/overloaded.h"
+#include "framework/base/utf8.h"
 
 namespace vesk_platform {
 
@@ -53,7 +54,7 @@ std::string_view to_string(SecretStoreReason reason) {
 std::string_view to_string(SecretName name) { return name == SecretName::Service ? "Service" : "Account"; }
 
 std::string_view to_string(SecretNameProblem problem) {
-  static constexpr std::array<std::string_view, 4> names = {"Empty", "TooLong", "Nul", "Slash"};
+  static constexpr std::array<std::string_view, 5> names = {"Empty", "TooLong", "Nul", "Slash", "NotUtf8"};
   return names.at(static_cast<std::size_t>(problem));
 }
 
@@ -93,6 +94,9 @@ std::optional<SecretNameProblem> name_problem(std::string_view name, bool is_ser
   if (name.size() > kSecretNameLimit) return SecretNameProblem::TooLong;
   if (name.find('\0') != std::string_view::npos) return SecretNameProblem::Nul;
   if (is_service && name.find('/') != std::string_view::npos) return SecretNameProblem::Slash;
+  // Such a name reached the keyring daemon only as a critical warning and a store that "worked"
+  // but could never be read or deleted again.
+  if (!vesk::is_valid_utf8(name)) return SecretNameProblem::NotUtf8;
   return std::nullopt;
 }
 

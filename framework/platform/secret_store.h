@@ -22,8 +22,8 @@ inline constexpr std::size_t kSecretSizeLimit = 2560;
 inline constexpr std::size_t kSecretNameLimit = 256;
 
 struct SecretKey {
-  std::string service;  // 1 to 256 bytes, no NUL byte, no "/"
-  std::string account;  // 1 to 256 bytes, no NUL byte
+  std::string service;  // 1 to 256 bytes of UTF-8, no NUL byte, no "/"
+  std::string account;  // 1 to 256 bytes of UTF-8, no NUL byte
   bool synchronizable = false;  // whether the item may follow the user to other devices
   bool operator==(const SecretKey&) const = default;
 };
@@ -56,7 +56,8 @@ class SecretBytes {
 // Shown by these names in both text forms.
 enum class SecretStoreReason : std::uint8_t { NoAdapter, NoSecretService, NoKeychain, Platform, Browser, RestorableNotDeclared };
 enum class SecretName : std::uint8_t { Service, Account };
-enum class SecretNameProblem : std::uint8_t { Empty, TooLong, Nul, Slash };
+// NotUtf8: the Secret Service speaks names as D-Bus strings, which must be well-formed UTF-8.
+enum class SecretNameProblem : std::uint8_t { Empty, TooLong, Nul, Slash, NotUtf8 };
 enum class SecretOperation : std::uint8_t { Get, Set, Delete };
 
 std::string_view to_string(SecretStoreReason reason);
@@ -147,8 +148,8 @@ std::string to_string(const SecretStoreError& error);
 // "Denied", "Backend { operation: Set, failure: Bus }".
 std::string debug_string(const SecretStoreError& error);
 
-// Checks the service, then the account: 1 to 256 bytes, no NUL byte, and no "/" in the service.
-// The first violation found is the answer.
+// Checks the service, then the account: 1 to 256 bytes, no NUL byte, no "/" in the service, and
+// well-formed UTF-8. The first violation found is the answer.
 std::expected<void, SecretStoreError> validate_secret_names(const SecretKey& key);
 
 // The checks every store makes before it stores anything: the names, then the size limit.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -226,15 +227,15 @@ long sink_volume(const vesk_testing::PulseServer& server) {
 struct DuckChild {
   pid_t pid = -1;
   int input = -1;   // kept open: the child waits on it until it is killed
+  int output = -1;  // its standard output
   std::string said;  // its standard output up to its first line
 };
 
-DuckChild start_duck_child(const fs::path& journal, const std::vector<std::string>& factors) {
+DuckChild spawn_duck_child(std::vector<std::string> args) {
   int to_child[2];
   int from_child[2];
   if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return {};
-  std::vector<std::string> args = {MURMEL_DUCK_CHILD, journal.string()};
-  args.insert(args.end(), factors.begin(), factors.end());
+  args.insert(args.begin(), MURMEL_DUCK_CHILD);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -249,11 +250,54 @@ DuckChild start_duck_child(const fs::path& journal, const std::vector<std::strin
   }
   ::close(to_child[0]);
   ::close(from_child[1]);
-  DuckChild child{pid, to_child[1], {}};
+  return DuckChild{pid, to_child[1], from_child[0], {}};
+}
+
+std::string read_line(int fd) {
+  std::string line;
   char c;
-  while (::read(from_child[0], &c, 1) == 1 && c != '\n') child.said.push_back(c);
-  ::close(from_child[0]);
+  while (::read(fd, &c, 1) == 1 && c != '\n') line.push_back(c);
+  return line;
+}
+
+DuckChild start_duck_child(const fs::path& journal, const std::vector<std::string>& factors) {
+  std::vector<std::string> args = {journal.string()};
+  args.insert(args.end(), factors.begin(), factors.end());
+  DuckChild child = spawn_duck_child(args);
+  child.said = read_line(child.output);
   return child;
+}
+
+// SIGKILL, and whether the child died of it.
+bool kill_child(DuckChild& child) {
+  ::kill(child.pid, SIGKILL);
+  int status = 0;
+  ::waitpid(child.pid, &status, 0);
+  ::close(child.input);
+  ::close(child.output);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// A home whose data folder exists, as a run that ducked leaves it.
+struct DuckHome {
+  DuckHome() {
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+  }
+  TempFolder home;
+  fs::path folder = home.path() / ".local/share/ai.murmel.app";
+  fs::path journal = folder / "system-audio.json";
+};
+
+// The real start-up after a killed run: it must find the sink as the ducker left it, put it back
+// to its saved 100 % without a log line, and remove the journal.
+void expect_start_up_restores(const vesk_testing::PulseServer& server, const DuckHome& at) {
+  const ProgramRun run = run_program({"HOME=" + at.home.path().string(), "PULSE_SERVER=" + server.address()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(first_steps(run.lines), echoed({kStartLine, "startup: data folder " + at.folder.string(),
+                                            "startup: settings loaded (first run: true)"}));
+  EXPECT_EQ(sink_volume(server), 65536);
+  EXPECT_FALSE(fs::exists(at.journal));
 }
 
 // A run killed while it ducks leaves the sink lowered and its journal behind; the next start puts
@@ -268,30 +312,57 @@ TEST(Program, RestoresTheSinkAfterAKilledRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.factors.size());
     ASSERT_EQ(sink_volume(server), 65536);
-    TempFolder home;
-    const fs::path folder = home.path() / ".local/share/ai.murmel.app";
-    fs::create_directories(folder);
-    fs::permissions(folder, fs::perms::owner_all);
-    const fs::path journal = folder / "system-audio.json";
-
-    DuckChild child = start_duck_child(journal, c.factors);
+    const DuckHome at;
+    DuckChild child = start_duck_child(at.journal, c.factors);
     ASSERT_EQ(child.said, "ducked");
     EXPECT_EQ(sink_volume(server), c.ducked_volume);
-    ::kill(child.pid, SIGKILL);
-    int status = 0;
-    ::waitpid(child.pid, &status, 0);
-    ::close(child.input);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_TRUE(fs::exists(journal));
-    EXPECT_EQ(mode_of(journal), 0600u);
+    ASSERT_TRUE(kill_child(child));
+    ASSERT_TRUE(fs::exists(at.journal));
+    EXPECT_EQ(mode_of(at.journal), 0600u);
     EXPECT_EQ(sink_volume(server), c.ducked_volume);
+    expect_start_up_restores(server, at);
+  }
+}
 
-    const ProgramRun run = run_program({"HOME=" + home.path().string(), "PULSE_SERVER=" + server.address()});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(first_steps(run.lines), echoed({kStartLine, "startup: data folder " + folder.string(),
-                                 "startup: settings loaded (first run: true)"}));
-    EXPECT_EQ(sink_volume(server), 65536);
-    EXPECT_FALSE(fs::exists(journal));
+// Two holds on one sink lower and raise it while the journal and the device are written in
+// turn: a kill before any one call to the sound server leaves a journal from which the next start
+// recognises the ducker's own level and puts the saved one back.
+TEST(Program, RestoresTheSinkAfterAKillAtEveryStepOfOverlappingDucks) {
+  VESK_START_PULSE_SERVER(server);
+  int stops = 0;
+  for (int stop = 1; stop <= 100; ++stop) {
+    SCOPED_TRACE(stop);
+    ASSERT_TRUE(server.pactl({"set-sink-volume", "null_sink", "100%"}));
+    const DuckHome at;
+    DuckChild child = spawn_duck_child({"--stop-at", std::to_string(stop), at.journal.string()});
+    const std::string said = read_line(child.output);
+    ASSERT_TRUE(kill_child(child));
+    if (said == "done") break;
+    ASSERT_TRUE(said.starts_with("stopped ")) << said;
+    ++stops;
+    expect_start_up_restores(server, at);
+  }
+  // Two ducks and two restores: each reads, sets and reads back the sink.
+  EXPECT_GE(stops, 20);
+}
+
+// The same for kills at moments the test does not choose: after a random number of calls the
+// child has made, while it goes on ducking.
+TEST(Program, RestoresTheSinkAfterRandomKillsOfADuckingLoop) {
+  VESK_START_PULSE_SERVER(server);
+  std::mt19937 random(51);
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(server.pactl({"set-sink-volume", "null_sink", "100%"}));
+    const DuckHome at;
+    DuckChild child = spawn_duck_child({"--loop", at.journal.string()});
+    const int calls = std::uniform_int_distribution<int>(1, 80)(random);
+    std::string seen;
+    char c;
+    while (static_cast<int>(seen.size()) < calls && ::read(child.output, &c, 1) == 1) seen.push_back(c);
+    ASSERT_TRUE(kill_child(child));
+    ASSERT_EQ(seen, std::string(static_cast<std::size_t>(calls), '.'));
+    expect_start_up_restores(server, at);
   }
 }
 

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "framework/json/json.h"
 
@@ -97,17 +102,47 @@ TEST(FloatText, RandomValuesReadBackExactly) {
 }
 
 // The shortest digits of these sit next to a halfway point between two floats: read as an f64 and
-// rounded again they come back one ulp off, so the writer gives them more digits. (A walk over all
-// 2^31 positive patterns finds this pair alone.)
+// rounded again they come back one ulp off, so the writer gives them one digit more, the fewest
+// that read back. (A walk over all 2^31 positive patterns finds this pair alone.)
 TEST(FloatText, ShortestDigitsThatMisreadThroughF64GetMore) {
   for (const float f : {0x1.5c87fap-84f, -0x1.5c87fap-84f}) {
     const std::string text = format_f32(f);
-    EXPECT_NE(text, f > 0 ? "7.038531e-26" : "-7.038531e-26");
+    EXPECT_EQ(text, f > 0 ? "7.0385307e-26" : "-7.0385307e-26");
     auto back = vesk_json::record_from_text<float>(text);
     ASSERT_TRUE(back) << text;
     EXPECT_EQ(std::bit_cast<std::uint32_t>(*back), std::bit_cast<std::uint32_t>(f)) << text;
     EXPECT_EQ(vesk_json::write_compact(f), text);  // the record writer takes the same route
   }
+}
+
+// Every finite f32 pattern, written and read back through the reader's f64-then-f32 rule, comes
+// back to the same bits. Some minutes on several cores, so it is run by hand
+// (--gtest_also_run_disabled_tests --gtest_filter='*AllFiniteF32*').
+TEST(FloatText, DISABLED_AllFiniteF32PatternsReadBackExactly) {
+  const unsigned workers = std::max(1u, std::min(6u, std::thread::hardware_concurrency()));
+  std::atomic<std::uint64_t> failures{0};
+  std::atomic<std::uint64_t> first_failure{~std::uint64_t{0}};
+  std::vector<std::thread> threads;
+  for (unsigned w = 0; w < workers; ++w) {
+    threads.emplace_back([&, w] {
+      for (std::uint64_t bits = w; bits <= 0xffffffffu; bits += workers) {
+        const float f = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+        if (!std::isfinite(f)) continue;
+        const std::string text = format_f32(f);
+        double wide = 0;
+        std::from_chars(text.data(), text.data() + text.size(), wide);
+        const float back = vesk_json::detail::to_f32(wide);
+        if (std::bit_cast<std::uint32_t>(back) != static_cast<std::uint32_t>(bits)) {
+          failures.fetch_add(1);
+          std::uint64_t seen = first_failure.load();
+          while (bits < seen && !first_failure.compare_exchange_weak(seen, bits)) {
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0u) << "first pattern that does not read back: 0x" << std::hex << first_failure.load();
 }
 
 TEST(StringText, EscapesOnlyWhatMustBeEscaped) {

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "framework/testing/node_packages.h"
@@ -75,6 +80,54 @@ TEST(MixColorsOklch, CornerCases) {
   EXPECT_NEAR(self.g, teal.g, 1e-4f);
   EXPECT_NEAR(self.b, teal.b, 1e-4f);
   EXPECT_EQ(self.a, 1.0f);
+}
+
+// Values that are not finite, or whose mix overflows, end at once in a defined colour: the
+// lightness rules where they apply, else transparent black. The calls run on a thread of their own
+// so that one that never returns fails the test instead of hanging it.
+TEST(MixColorsOklch, NotFiniteMixesEndAtOnce) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr Srgba kTransparent{0, 0, 0, 0};
+  struct Case {
+    Srgba from, to;
+    float t;
+    Srgba expected;
+  };
+  const std::vector<Case> cases = {
+      // Finite inputs whose premultiplied mix has an infinite chroma.
+      {{1, 3, 3, 3.4e38f}, {-1e10f, 0, 1, 3.4e38f}, 0.5f, kTransparent},
+      {{kNaN, 0, 0, 1}, {0, 0, 1, 1}, 0.5f, kTransparent},
+      {{0.2f, 0.4f, 0.6f, kNaN}, {0, 0, 1, 1}, 0.5f, kTransparent},
+      {{0.2f, 0.4f, 0.6f, 1}, {0, 0, 1, 1}, kNaN, kTransparent},
+      {{0.2f, 0.4f, 0.6f, -3e38f}, {0, 0, 1, 3e38f}, 0.75f, kTransparent},  // infinite alpha
+      {{0.2f, kInf, 0.6f, 1}, {0, 0, 1, 1}, 0.5f, kTransparent},
+      {{0.2f, -kInf, 0.6f, 1}, {0, 0, 1, 1}, 0.5f, kTransparent},
+      {{3e38f, -3e38f, 0, 1}, {0, 0, 1, 1}, 0.5f, kTransparent},
+  };
+  struct Results {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Srgba> mixed;
+  };
+  auto results = std::make_shared<Results>();
+  std::thread([results, cases] {
+    for (const Case& c : cases) {
+      const Srgba mixed = mix_colors_oklch(c.from, c.to, c.t);
+      std::lock_guard lock(results->mutex);
+      results->mixed.push_back(mixed);
+      results->changed.notify_all();
+    }
+  }).detach();
+  std::unique_lock lock(results->mutex);
+  const bool all = results->changed.wait_for(lock, std::chrono::seconds(60),
+                                             [&] { return results->mixed.size() == cases.size(); });
+  ASSERT_TRUE(all) << "case " << results->mixed.size() << " did not return";
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_TRUE(same_bits(results->mixed[i], cases[i].expected))
+        << "case " << i << ": " << results->mixed[i].r << " " << results->mixed[i].g << " " << results->mixed[i].b
+        << " " << results->mixed[i].a;
+  }
 }
 
 // colorjs.io: premultiplied OKLab interpolation and its CSS Color 4 gamut mapping. The inputs

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/loopback/http_server.h"
+#include "framework/loopback/test_ca.h"
 #include "framework/net/blocking_fetch.h"
 #include "framework/net/tls.h"
 
@@ -175,6 +176,44 @@ TEST_F(BlockingFetch, RedirectsLeavingHttpOrTheHostAreGuarded) {
   EXPECT_EQ(fetch_blocking(get(loop.url())).error(),
             (FetchError{FetchErrorKind::protocol, std::string(kTooManyRedirects)}));
   EXPECT_EQ(loop.requests().size(), 11u);
+}
+
+TEST(RedirectRule, ASchemeHostOrPortChangeLeavesTheOrigin) {
+  struct Case {
+    const char* first;
+    const char* next;
+    bool leaves;
+  };
+  const Case cases[] = {
+      {"https://api.example.com/a", "https://API.example.com/b?c", false},
+      {"https://api.example.com/a", "https://api.example.com:443/b", false},  // the default port
+      {"http://127.0.0.1:8080/a", "http://127.0.0.1:8080/b", false},
+      {"https://api.example.com:8443/a", "http://api.example.com:8443/a", true},  // the scheme alone
+      {"https://api.example.com/a", "http://api.example.com/a", true},
+      {"http://api.example.com/a", "https://api.example.com/a", true},
+      {"https://api.example.com/a", "https://other.example.com/a", true},
+      {"https://api.example.com/a", "https://api.example.com:444/a", true},
+      {"https://api.example.com/a", "not a url", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(redirect_leaves_origin(c.first, c.next), c.leaves) << c.first << " to " << c.next;
+}
+
+// A bearer header meant for an https server never follows a redirect to plain http.
+TEST_F(BlockingFetch, RedirectFromHttpsToHttpSendsNoneOfTheHeaders) {
+  const auto& ca = vesk_loopback::test_ca();
+  HttpServer plain;
+  HttpServer secure(HttpServerOptions{.replies = {redirect_to(307, plain.url("/landing"))},
+                                      .tls = vesk_loopback::HttpTls{ca.server.cert_pem, ca.server.key_pem}});
+  FetchRequest request = get(secure.url("/start"));
+  request.headers = {{"Authorization", "Bearer secret"}, {"X-Api-Key", "k"}};
+  auto response = fetch_blocking(request, {.extra_roots_pem = {ca.cert_pem}});
+  ASSERT_TRUE(response.has_value()) << response.error().message;
+  ASSERT_EQ(secure.requests().size(), 1u);
+  EXPECT_EQ(secure.requests()[0].header("authorization"), "Bearer secret");
+  ASSERT_EQ(plain.requests().size(), 1u);
+  const auto landed = plain.requests()[0];
+  EXPECT_EQ(landed.target, "/landing");
+  for (const char* name : {"authorization", "x-api-key"}) EXPECT_FALSE(landed.header(name)) << name;
 }
 
 }  // namespace

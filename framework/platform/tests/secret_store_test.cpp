@@ -30,6 +30,13 @@ TEST(SecretNames, FirstViolationWinsServiceBeforeAccount) {
       {"ai.murmel.app", "an/account", std::nullopt},  // only the service refuses "/"
       // a NUL is found before a "/" in the service, since the length and NUL rules come first
       {std::string("a/\0", 3), "x", E::InvalidKey{SecretName::Service, SecretNameProblem::Nul}},
+      // names the Secret Service cannot carry: bytes that are not well-formed UTF-8
+      {"ai.murmel.app", "token\xff", E::InvalidKey{SecretName::Account, SecretNameProblem::NotUtf8}},
+      {"ai\xc3", "token", E::InvalidKey{SecretName::Service, SecretNameProblem::NotUtf8}},
+      {"ai.murmel.app", "\xed\xa0\x80", E::InvalidKey{SecretName::Account, SecretNameProblem::NotUtf8}},  // a surrogate
+      {"ai.murmel.app", "\xc0\xaf", E::InvalidKey{SecretName::Account, SecretNameProblem::NotUtf8}},  // overlong "/"
+      {"a/\xff", "x", E::InvalidKey{SecretName::Service, SecretNameProblem::Slash}},
+      {"caf\xc3\xa9", "\xe2\x9c\x93", std::nullopt},
   };
   for (const auto& c : cases) {
     auto result = validate_secret_names(SecretKey{c.service, c.account});
@@ -58,6 +65,8 @@ TEST(SecretStoreErrorText, EachKindInBothForms) {
        "InvalidKey { field: Service, problem: Slash }"},
       {E{E::InvalidKey{SecretName::Account, SecretNameProblem::Empty}}, "invalid secret key: Account is Empty",
        "InvalidKey { field: Account, problem: Empty }"},
+      {E{E::InvalidKey{SecretName::Account, SecretNameProblem::NotUtf8}}, "invalid secret key: Account is NotUtf8",
+       "InvalidKey { field: Account, problem: NotUtf8 }"},
       {E{E::TooLarge{2561}}, "the secret is 2561 bytes; the limit is 2560", "TooLarge { len: 2561 }"},
       {E{E::Locked{}}, "access to the secret store was denied or the store is locked; unlock it and try again",
        "Denied"},

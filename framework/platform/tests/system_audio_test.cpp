@@ -318,6 +318,86 @@ TEST(Ducking, FailedWriteLeavesTheSavedLevel) {
   }
 }
 
+// The in-process devices, with the journal as it stands read at every volume write.
+class JournalAtEachWrite final : public VolumeControl {
+ public:
+  JournalAtEachWrite(std::shared_ptr<InProcessVolumeControl> inner, fs::path journal)
+      : inner_(std::move(inner)), journal_(std::move(journal)) {}
+  std::expected<AudioTarget, SystemAudioError> default_output() override { return inner_->default_output(); }
+  std::expected<AudioLevel, SystemAudioError> read_level(const AudioTarget& t) override { return inner_->read_level(t); }
+  std::expected<OutputControls, SystemAudioError> controls(const AudioTarget& t) override { return inner_->controls(t); }
+  std::expected<void, SystemAudioError> set_volumes(const AudioTarget& t, std::span<const float> volumes) override {
+    auto listed = read_journal(journal_);
+    seen.push_back(listed && *listed ? **listed : std::vector<audio_journal::Entry>{});
+    return inner_->set_volumes(t, volumes);
+  }
+  std::expected<void, SystemAudioError> set_mute(const AudioTarget& t, bool muted) override {
+    return inner_->set_mute(t, muted);
+  }
+  std::vector<std::vector<audio_journal::Entry>> seen;
+
+ private:
+  std::shared_ptr<InProcessVolumeControl> inner_;
+  fs::path journal_;
+};
+
+// What a start after a crash makes of `entries` (from the last to the first) on a device at `level`.
+std::vector<float> restored_from(const std::vector<audio_journal::Entry>& entries, const AudioLevel& level) {
+  InProcessVolumeControl device;
+  device.add_device(kSpeakers, {level.volumes, true, level.muted});
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) EXPECT_TRUE(restore_audio_target(device, *entry));
+  return device.device(kSpeakers).volumes;
+}
+
+// A second hold moves a lowered device again. A crash may fall before or after that write, so the
+// journal names both levels as the ducker's own before the device is touched.
+TEST(Ducking, EveryReLevelIsJournalledBeforeTheDeviceIsWritten) {
+  Rig rig;
+  auto control = std::make_shared<JournalAtEachWrite>(rig.control, rig.journal);
+  auto table = std::make_shared<DuckTable>(control);
+  auto outer = make_audio_ducker(table, rig.journal);
+  auto inner = make_audio_ducker(table, rig.journal);
+  ASSERT_TRUE(outer->attenuate(DuckLevel::scale(0.5f)));
+  ASSERT_TRUE(inner->attenuate(DuckLevel::scale(0.2f)));
+  ASSERT_TRUE(inner->restore());
+  const AudioLevel saved{{0.8f, 0.6f}, false};
+  const AudioLevel half{{0.4f, 0.3f}, false};
+  const AudioLevel fifth{{0.16f, 0.12f}, false};
+  struct Step {
+    AudioLevel from, to;
+  };
+  const Step relevels[] = {{half, fifth}, {fifth, half}};
+  ASSERT_EQ(control->seen.size(), 3u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const auto& listed = control->seen[i + 1];
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].saved, saved);
+    EXPECT_EQ(listed[0].applied, relevels[i].from);
+    EXPECT_EQ(listed[1].saved, relevels[i].from);
+    EXPECT_EQ(listed[1].applied, relevels[i].to);
+    for (const AudioLevel& device : {relevels[i].from, relevels[i].to}) {
+      expect_volumes(restored_from(listed, device), saved.volumes);
+    }
+  }
+  // Once written, the journal names the new level alone.
+  auto listed = read_journal(rig.journal);
+  ASSERT_TRUE(listed && *listed);
+  ASSERT_EQ((*listed)->size(), 1u);
+  EXPECT_EQ((**listed)[0].applied, half);
+
+  // The journal's own restore takes the move back first too, wherever the device was left.
+  for (const AudioLevel& device : {half, fifth}) {
+    Rig crashed;
+    crashed.control->set_device_level(kSpeakers, device);
+    write_text(crashed.journal, audio_journal::encode(control->seen[1]));
+    auto report = restore_journal(*crashed.control, crashed.journal);
+    ASSERT_TRUE(report) << to_string(report.error());
+    expect_volumes(crashed.speakers().volumes, saved.volumes);
+    EXPECT_FALSE(fs::exists(crashed.journal));
+  }
+}
+
 TEST(Ducking, JournalThatCannotBeWrittenLeavesTheDeviceAlone) {
   Rig rig;
   fs::create_directory(rig.journal);  // a folder where the file should be
@@ -417,6 +497,27 @@ TEST(Journal, RestoreAfterACrash) {
             "1 audio target(s) could not be restored: audio control failed for test:speakers: setting mute failed: "
             "refused");
   EXPECT_TRUE(fs::exists(rig.journal));
+}
+
+// The tolerance tells the user's changes from the ducker's own level; it never decides that a
+// level a little off the saved one needs no writing.
+TEST(Journal, RestoreWritesBackALevelCloseToTheSavedOne) {
+  struct Case {
+    float device;
+    bool wrote;
+  };
+  const Case cases[] = {{0.995f, true}, {0.999f, true}, {0.9901f, true}, {1.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    Rig rig({{c.device}, true, false});
+    const audio_journal::Entry entry{
+        {kSpeakers, AudioTargetKind::OutputDevice, std::nullopt}, {{1.0f}, false}, {{0.995f}, false}};
+    auto outcome = restore_audio_target(*rig.control, entry);
+    ASSERT_TRUE(outcome) << to_string(outcome.error());
+    EXPECT_FALSE(outcome->user_changed);
+    EXPECT_EQ(outcome->wrote, c.wrote);
+    EXPECT_EQ(rig.speakers().volumes, std::vector<float>{1.0f});
+  }
 }
 
 // Clients on several threads never interleave inside one operation: whatever order their ducks

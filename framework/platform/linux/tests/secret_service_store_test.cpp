@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "framework/platform/linux/secret_service_store.h"
 #include "framework/testing/dbus_session.h"
@@ -96,6 +100,55 @@ TEST(SecretServiceStore, RoundTripReplacesAndDeletesThroughTheDaemon) {
   EXPECT_EQ(loaded_text(store, kToken), "<none>");
   EXPECT_EQ(deleted(store, kToken), false);
   EXPECT_EQ(loaded_text(store, other), largest);
+}
+
+// Warnings and criticals GLib logs while it lives (libsecret's checks of its arguments among them).
+class GlibWarnings {
+ public:
+  GlibWarnings() { previous_ = g_log_set_default_handler(&GlibWarnings::keep, this); }
+  ~GlibWarnings() { g_log_set_default_handler(previous_, nullptr); }
+  GlibWarnings(const GlibWarnings&) = delete;
+  GlibWarnings& operator=(const GlibWarnings&) = delete;
+  std::vector<std::string> seen() const {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  static void keep(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer self) {
+    if ((level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) == 0) return;
+    auto* warnings = static_cast<GlibWarnings*>(self);
+    std::lock_guard lock(warnings->mutex_);
+    warnings->seen_.push_back(std::string(domain ? domain : "") + ": " + (message ? message : ""));
+  }
+
+  GLogFunc previous_ = nullptr;
+  mutable std::mutex mutex_;
+  std::vector<std::string> seen_;
+};
+
+// A name the Secret Service cannot carry as a D-Bus string is refused before the bus is used, so
+// the daemon never stores an item that could not be read or deleted again.
+TEST(SecretServiceStore, NamesThatAreNotUtf8AreRefusedBeforeTheDaemon) {
+  auto session = keyring_or_no_store_check();
+  if (!session) return;
+  vesk_testing::ScopedSessionBus bus(session->address());
+  SecretServiceStore store;
+  const GlibWarnings warnings;
+  const SecretKey keys[] = {{kToken.service, "MURMEL_\xff"}, {"ai.murmel\xc3", kToken.account}};
+  for (const SecretKey& key : keys) {
+    SCOPED_TRACE(key.service + "/" + key.account);
+    const SecretName which = key.service == kToken.service ? SecretName::Account : SecretName::Service;
+    const E refused{E::InvalidKey{which, SecretNameProblem::NotUtf8}};
+    EXPECT_EQ(store_error(store, key, "x"), refused);
+    EXPECT_EQ(loaded_text(store, key), "<error: " + debug_string(refused) + ">");
+    EXPECT_EQ(deleted(store, key), std::unexpected(refused));
+  }
+  EXPECT_EQ(warnings.seen(), std::vector<std::string>{});
+  // The store still works for names it can carry.
+  EXPECT_EQ(store_error(store, kToken, "kept"), std::nullopt);
+  EXPECT_EQ(loaded_text(store, kToken), "kept");
+  EXPECT_EQ(warnings.seen(), std::vector<std::string>{});
 }
 
 TEST(SecretServiceStore, ALockedCollectionAnswersLockedWithoutAPrompt) {
