@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/update/download_progress.h"
@@ -85,6 +86,26 @@ TEST(UpdateStatusTest, StatusLogKeepsTheLatestEvents) {
   ASSERT_EQ(events.size(), max_update_events);
   EXPECT_EQ(events.front(), UpdateEvent(DownloadProgress{11, 0}));
   EXPECT_EQ(events.back(), UpdateEvent(DownloadProgress{max_update_events + 10, 0}));
+}
+
+TEST(UpdateStatusTest, ReportsFromSeveralThreadsKeepTheLogWhole) {
+  auto shared = make_shared_state(test_config(key_pair().public_key));
+  constexpr int kThreads = 4;
+  constexpr int kReports = 100;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&shared] {
+      for (int i = 0; i < kReports; ++i) {
+        report_update_error(*shared, UpdateError{UpdateError::Download{"u: gone"}});
+        shared->set_last_input(shared->clock->now());
+        (void)shared->notifier();
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const auto events = events_of(*shared);
+  EXPECT_EQ(events.size(), max_update_events);
+  EXPECT_EQ(shared->state.phase, UpdatePhase::Failed);
 }
 
 std::vector<std::uint64_t> reported(UpdateShared& shared) {
