@@ -37,6 +37,15 @@ Install make_install(const fs::path& scratch) {
   return install;
 }
 
+// An install folder with `text` as B/vesk-update.json.
+std::function<fs::path(const fs::path&)> with_config(std::string text) {
+  return [text = std::move(text)](const fs::path& s) {
+    auto i = make_install(s);
+    write_file(i.bundle / "vesk-update.json", text);
+    return i.exe;
+  };
+}
+
 struct ConfigCase {
   std::string name;
   std::function<fs::path(const fs::path& scratch)> setup;  // returns the executable path to use
@@ -49,6 +58,14 @@ struct ConfigCase {
 TEST(UpdateConfigTest, FromExecutableTable) {
   const std::string key = good_key();
   const std::string home = "/home/u";
+  // 44 characters without "=" hold 33 bytes.
+  const std::string key33 = vesk_update_testing::base64(std::string(33, 'k'));
+  ASSERT_EQ(key33.size(), 44u);
+  ASSERT_EQ(key33.find('='), std::string::npos);
+  std::string not_a_point(32, '\0');
+  not_a_point[0] = 2;  // y = 2 solves the curve equation for no x
+  std::string small_order(32, '\0');
+  small_order[0] = 1;  // the neutral element
   const std::vector<ConfigCase> cases = {
       {"no configuration anywhere", [](const fs::path& s) { return make_install(s).exe; }, home, {},
        "no vesk-update.json in this app; pack it with [update] in vesk.toml"},
@@ -82,103 +99,47 @@ TEST(UpdateConfigTest, FromExecutableTable) {
          EXPECT_EQ(c.install_policy, InstallPolicy::Idle);
        }},
       {"key with a trailing newline",
-       [&](const fs::path& s) {
-         auto i = make_install(s);
-         write_file(i.bundle / "vesk-update.json", config_json(key + "\\n"));
-         return i.exe;
-       },
+       with_config(config_json(key + "\\n")),
        home, {}, ""},
       {"33-byte key",
-       [](const fs::path& s) {
-         auto i = make_install(s);
-         const std::string key33 = vesk_update_testing::base64(std::string(33, 'k'));
-         EXPECT_EQ(key33.size(), 44u);
-         EXPECT_EQ(key33.find('='), std::string::npos);
-         write_file(i.bundle / "vesk-update.json", config_json(key33));
-         return i.exe;
-       },
+       with_config(config_json(key33)),
        home, {}, "update key: public key must be 32 bytes"},
       {"key not Base64",
-       [](const fs::path& s) {
-         auto i = make_install(s);
-         write_file(i.bundle / "vesk-update.json", config_json("!!!"));
-         return i.exe;
-       },
+       with_config(config_json("!!!")),
        home, {}, "update key: public key is not base64: invalid character at offset 0"},
       {"key that is no curve point",
-       [](const fs::path& s) {
-         auto i = make_install(s);
-         std::string y2(32, '\0');
-         y2[0] = 2;  // y = 2 solves the curve equation for no x
-         write_file(i.bundle / "vesk-update.json", config_json(vesk_update_testing::base64(y2)));
-         return i.exe;
-       },
+       with_config(config_json(vesk_update_testing::base64(not_a_point))),
        home, {}, "update key: public key is not a valid Ed25519 key: not a valid point encoding"},
       {"key of small order",
-       [](const fs::path& s) {
-         auto i = make_install(s);
-         std::string identity(32, '\0');
-         identity[0] = 1;  // the neutral element
-         write_file(i.bundle / "vesk-update.json", config_json(vesk_update_testing::base64(identity)));
-         return i.exe;
-       },
+       with_config(config_json(vesk_update_testing::base64(small_order))),
        home, {}, "update key: public key is not a valid Ed25519 key: not a valid point encoding"},
       {"empty HOME, no XDG_DATA_HOME",
-       [&](const fs::path& s) {
-         auto i = make_install(s);
-         write_file(i.bundle / "vesk-update.json", config_json(key));
-         return i.exe;
-       },
+       with_config(config_json(key)),
        "", {}, "no user data directory (HOME / LOCALAPPDATA is not set)"},
       {"absolute XDG_DATA_HOME",
-       [&](const fs::path& s) {
-         auto i = make_install(s);
-         write_file(i.bundle / "vesk-update.json", config_json(key));
-         return i.exe;
-       },
+       with_config(config_json(key)),
        home, "/data", "",
        [](const UpdateConfig& c, const fs::path&) {
          EXPECT_EQ(c.updates_dir, fs::path("/data/ai.murmel.app/updates"));
        }},
       {"relative XDG_DATA_HOME",
-       [&](const fs::path& s) {
-         auto i = make_install(s);
-         write_file(i.bundle / "vesk-update.json", config_json(key));
-         return i.exe;
-       },
+       with_config(config_json(key)),
        home, "data", "",
        [](const UpdateConfig& c, const fs::path&) {
          EXPECT_EQ(c.updates_dir, fs::path("/home/u/.local/share/ai.murmel.app/updates"));
        }},
       {"no layout",
-       [&](const fs::path& s) {
-         auto i = make_install(s);
-         write_file(i.bundle / "vesk-update.json",
-                    fmt::format(R"({{"feed_url": "f", "public_key": "{}", "app_id": "a", "version": "1"}})", key));
-         return i.exe;
-       },
+       with_config(fmt::format(R"({{"feed_url": "f", "public_key": "{}", "app_id": "a", "version": "1"}})", key)),
        home, {}, "missing field `layout` at line 1 column 110"},
       {"unknown layout",
-       [&](const fs::path& s) {
-         auto i = make_install(s);
-         write_file(i.bundle / "vesk-update.json", config_json(key, "\"flatpak\""));
-         return i.exe;
-       },
+       with_config(config_json(key, "\"flatpak\"")),
        home, {},
        "unknown variant `flatpak`, expected one of `macos_app`, `linux_dir`, `windows_msi` at line 1 column 155"},
       {"layout as a one-key object, an unknown key",
-       [&](const fs::path& s) {
-         auto i = make_install(s);
-         write_file(i.bundle / "vesk-update.json", config_json(key, R"({"linux_dir": null})", R"(, "extra": [1])"));
-         return i.exe;
-       },
+       with_config(config_json(key, R"({"linux_dir": null})", R"(, "extra": [1])")),
        home, {}, "", [](const UpdateConfig& c, const fs::path&) { EXPECT_EQ(c.layout, BundleLayout::linux_dir); }},
       {"text after the configuration",
-       [&](const fs::path& s) {
-         auto i = make_install(s);
-         write_file(i.bundle / "vesk-update.json", config_json(key) + " x");
-         return i.exe;
-       },
+       with_config(config_json(key) + " x"),
        home, {}, "trailing characters at line 1 column 160"},
       {"executable reached through a link",
        [&](const fs::path& s) {
