@@ -18,7 +18,8 @@ using FetchProgress = std::function<void(std::uint64_t received)>;
 
 // Fetches one URL whole and returns its body. A body longer than `byte_limit` ends the fetch with
 // a `Download` error: nothing from the server is verified yet while it arrives, so it is never
-// held without a bound. Failures are `Download` errors "<url>: <reason>".
+// held without a bound. Failures are `Download` errors "<url>: <reason>". `progress` is valid
+// only during the call.
 using Fetcher =
     std::function<std::expected<std::string, UpdateError>(std::string_view url, std::uint64_t byte_limit,
                                                           const FetchProgress& progress)>;
