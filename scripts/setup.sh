@@ -19,6 +19,8 @@ PACKAGES=(
   libsecret-1-dev libglib2.0-bin gnome-keyring dbus
   # derived identifiers: BLAKE3's C sources, and b3sum for independent test vectors
   librust-blake3-dev b3sum
+  # the update client: Ed25519 signatures, SHA-512 and strict Base64
+  libsodium-dev
   # audio: capture resampling, the sound server client, and a private server for the tests;
   # the single-producer queue and libsoxr are benchmark references only
   libspeexdsp-dev libpulse-dev pulseaudio pulseaudio-utils libreaderwriterqueue-dev libsoxr-dev

@@ -1,0 +1,61 @@
+#include "framework/update/update_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <fmt/format.h>
+
+#include "framework/base/file_descriptor.h"
+#include "framework/base/file_io.h"
+
+namespace vesk_update {
+namespace {
+
+std::error_code last_error(int error_number) { return {error_number, std::generic_category()}; }
+
+UpdateError install_error(const std::filesystem::path& path, const std::error_code& error) {
+  return UpdateError{UpdateError::Install{fmt::format("{}: {}", path.string(), error.message())}};
+}
+
+}  // namespace
+
+std::expected<std::string, std::error_code> read_file_bytes(const std::filesystem::path& path) {
+  // Non-blocking, so that opening a FIFO without a writer returns at once.
+  vesk::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file) return std::unexpected(last_error(errno));
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return std::unexpected(last_error(errno));
+  if (S_ISDIR(info.st_mode)) return std::unexpected(last_error(EISDIR));
+  if (!S_ISREG(info.st_mode)) return std::unexpected(last_error(EINVAL));
+  std::string bytes;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_error(errno));
+    }
+    if (n == 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+std::expected<void, UpdateError> write_in_place(const std::filesystem::path& folder, std::string_view name,
+                                                std::string_view bytes) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return std::unexpected(install_error(folder, error));
+  const std::filesystem::path file_path = folder / name;
+  vesk::FileDescriptor file(::open(file_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!file) return std::unexpected(install_error(file_path, last_error(errno)));
+  if (const int written = vesk::write_all(file.get(), bytes); written != 0) {
+    return std::unexpected(install_error(file_path, last_error(written)));
+  }
+  if (const int closed = file.close(); closed != 0) return std::unexpected(install_error(file_path, last_error(closed)));
+  return {};
+}
+
+}  // namespace vesk_update
