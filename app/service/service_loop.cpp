@@ -268,7 +268,7 @@ void shut_down(DictationService& service) {
   service.log("quit: microphone released");
 }
 
-void serve_until_quit(DictationService& service, const EventWait& wait) {
+void serve_with_wait(DictationService& service, const EventWait& wait) {
   for (;;) {
     const Instant now = service.clock->now();
     Waited waited = wait(wait_limit(next_wake(service, now), now));
@@ -278,7 +278,7 @@ void serve_until_quit(DictationService& service, const EventWait& wait) {
 }
 
 void serve_until_quit(DictationService& service, ServiceInbox& inbox) {
-  serve_until_quit(service, [&inbox](std::optional<std::chrono::nanoseconds> limit) -> Waited {
+  serve_with_wait(service, [&inbox](std::optional<std::chrono::nanoseconds> limit) -> Waited {
     if (limit) return inbox.recv_for(*limit);
     if (std::optional<ServiceEvent> event = inbox.recv()) return std::move(*event);
     return std::unexpected(vesk::RecvError::Closed);

@@ -76,7 +76,7 @@ void serve_until_quit(DictationService& service, ServiceInbox& inbox);
 // The inbox's wait in a run; a test's own to count the passes and to move a manual clock.
 using EventWait = std::function<Waited(std::optional<std::chrono::nanoseconds> limit)>;
 // The loop over `wait`: wait, pass, until a pass says ShutDown; then shut_down.
-void serve_until_quit(DictationService& service, const EventWait& wait);
+void serve_with_wait(DictationService& service, const EventWait& wait);
 
 void start_microphone_test(DictationService& service);
 void end_microphone_test(DictationService& service);

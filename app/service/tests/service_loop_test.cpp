@@ -332,7 +332,7 @@ TEST(ServiceLoopOverlay, ADueClearDuringARecordingLeavesTheLoopAtThePumpsPace) {
   int passes = 0;
   int passes_recording = 0;
   std::optional<state::OverlayPhase> phase_after_end;
-  serve_until_quit(h.s(), [&](std::optional<std::chrono::nanoseconds> limit) -> Waited {
+  serve_with_wait(h.s(), [&](std::optional<std::chrono::nanoseconds> limit) -> Waited {
     ++passes;
     if (h.s().recording) {
       ++passes_recording;
