@@ -112,6 +112,10 @@ void dictation_service_thread(ServiceThreadStart start) {
     log("startup: dictation service running");
     start.loop(**opened, start.inbox);
     log("exit: quit requested");
+    // The record goes before anyone hears that the service ended: the process may exit as soon as
+    // it does, and letting go of the record is what stops the engine and the runtime, closes the
+    // journal (leaving no log to replay) and hands the clipboard to a clipboard manager.
+    opened->reset();
     start.host->service_ended();
   }
   start.finished->mark();

@@ -20,7 +20,8 @@
 
 namespace murmel_main {
 
-// Set once by the service thread, on both paths; the quit sequence waits for it.
+// Set once by the service thread, on both paths, after the service record has been let go; the
+// quit sequence waits for it.
 class ServiceFinished {
  public:
   void mark();

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -59,15 +61,24 @@ void LogWriter::write(std::string_view message) {
 
 void LogWriter::append_locked(const std::string& line) {
   struct stat info {};
+  int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+  std::string start_again;
   if (::stat(file_->c_str(), &info) == 0 && static_cast<std::uintmax_t>(info.st_size) > LOG_ROTATE_BYTES) {
     std::filesystem::path previous = *file_;
     previous += ".1";
-    (void)std::rename(file_->c_str(), previous.c_str());  // a failed rename keeps appending
+    if (std::rename(file_->c_str(), previous.c_str()) != 0) {
+      // With nowhere to move it, the file would grow without bound: it starts again, saying why.
+      const int error = errno;
+      flags |= O_TRUNC;
+      start_again = log_file_line(fmt::format("log: could not move the log to {} ({}); it starts again here",
+                                              previous.filename().string(), std::strerror(error)),
+                                  std::chrono::system_clock::now());
+    }
   }
   // 0600: the log names the applications dictated into and the errors met.
-  const int fd = ::open(file_->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = ::open(file_->c_str(), flags, 0600);
   if (fd < 0) return;
-  (void)vesk::write_all(fd, line);
+  (void)vesk::write_all(fd, start_again + line);
   ::close(fd);
 }
 

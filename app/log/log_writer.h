@@ -1,7 +1,8 @@
 #pragma once
 // The application's one log: every line of every thread goes to standard error as
 // "murmel: <message>" and, once the log file is known, is appended to it stamped with the wall
-// clock. The file is moved aside to "<name>.1" when it has grown past LOG_ROTATE_BYTES.
+// clock. The file is moved aside to "<name>.1" when it has grown past LOG_ROTATE_BYTES; when it
+// cannot be moved, it is emptied instead and starts with a line saying why.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>

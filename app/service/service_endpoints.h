@@ -13,8 +13,8 @@ struct ServiceEndpoints {
 };
 
 // MURMEL_API_URL, MURMEL_AUTH_URL and MURMEL_AUTH_CLIENT_ID, each with its built-in default. A
-// plain http base URL to another computer is refused for the default and logged as
-// "startup: <variable> ignored: plain http is allowed only to this computer".
+// base URL that is not https or plain http to this computer, or that names a user, is refused for
+// the default and logged as "startup: <variable> ignored: <why>" (murmel::base_url_refusal).
 ServiceEndpoints read_service_endpoints(const std::function<void(std::string_view)>& log);
 
 }  // namespace murmel_app

@@ -102,10 +102,15 @@ std::optional<Wake> next_wake(const DictationService& service, Instant now) {
   consider(Duty::IdleRelease, idle_release_at(service));
   if (service.keyboard && service.keyboard->lease) consider(Duty::KeyboardPoll, now + KEYBOARD_POLL_INTERVAL);
   if (service.recording) consider(Duty::AudioPump, now + AUDIO_PUMP_INTERVAL);
-  consider(Duty::OverlayClear, service.overlay_clear_at);
+  // A pass neither clears the overlay nor learns while a recording is live, so those deadlines
+  // count only once it has ended: a due one would otherwise make every wait zero for the whole
+  // recording. The pass that ends the recording acts on them.
+  if (!service.recording) consider(Duty::OverlayClear, service.overlay_clear_at);
   consider(Duty::OverlayHide, service.overlay_hide_at);
   consider(Duty::SoundStop, service.sound_stop_at);
-  if (service.learn_candidate) consider(Duty::Learning, murmel::learn_due_at(*service.learn_candidate));
+  if (!service.recording && service.learn_candidate) {
+    consider(Duty::Learning, murmel::learn_due_at(*service.learn_candidate));
+  }
   consider(Duty::PermissionCheck, service.permission_check_at);
   consider(Duty::MicrophoneTest, service.mic_test_until);
   if (!service.refresh_in_flight) consider(Duty::TokenRefresh, service.token_refresh_at);
@@ -263,19 +268,21 @@ void shut_down(DictationService& service) {
   service.log("quit: microphone released");
 }
 
-void serve_until_quit(DictationService& service, ServiceInbox& inbox) {
+void serve_with_wait(DictationService& service, const EventWait& wait) {
   for (;;) {
     const Instant now = service.clock->now();
-    const std::optional<std::chrono::nanoseconds> limit = wait_limit(next_wake(service, now), now);
-    Waited waited = std::unexpected(vesk::RecvError::Closed);
-    if (limit) {
-      waited = inbox.recv_for(*limit);
-    } else if (std::optional<ServiceEvent> event = inbox.recv()) {
-      waited = std::move(*event);
-    }
+    Waited waited = wait(wait_limit(next_wake(service, now), now));
     if (run_pass(service, std::move(waited)) == PassEnd::ShutDown) break;
   }
   shut_down(service);
+}
+
+void serve_until_quit(DictationService& service, ServiceInbox& inbox) {
+  serve_with_wait(service, [&inbox](std::optional<std::chrono::nanoseconds> limit) -> Waited {
+    if (limit) return inbox.recv_for(*limit);
+    if (std::optional<ServiceEvent> event = inbox.recv()) return std::move(*event);
+    return std::unexpected(vesk::RecvError::Closed);
+  });
 }
 
 void service_loop(std::unique_ptr<DictationService> service, ServiceInbox inbox) {

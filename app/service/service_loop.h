@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -71,6 +72,11 @@ void service_loop(std::unique_ptr<DictationService> service, ServiceInbox inbox)
 // The same passes and shut-down for a caller that keeps the record and the receiver and drops
 // them itself afterwards (the service thread, which closes the inbox last).
 void serve_until_quit(DictationService& service, ServiceInbox& inbox);
+// How the loop waits between passes: for an event for at most `limit` (none: without a limit).
+// The inbox's wait in a run; a test's own to count the passes and to move a manual clock.
+using EventWait = std::function<Waited(std::optional<std::chrono::nanoseconds> limit)>;
+// The loop over `wait`: wait, pass, until a pass says ShutDown; then shut_down.
+void serve_with_wait(DictationService& service, const EventWait& wait);
 
 void start_microphone_test(DictationService& service);
 void end_microphone_test(DictationService& service);

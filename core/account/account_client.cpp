@@ -1,6 +1,7 @@
 #include "core/account/account_client.h"
 
 #include "core/speech/tls_provider.h"
+#include "framework/base/peer_text.h"
 
 namespace murmel {
 
@@ -33,38 +34,27 @@ std::expected<std::shared_ptr<vesk_net::HttpClient>, AccountError> build_account
 }
 
 std::string form_encode(const std::vector<std::pair<std::string, std::string>>& pairs) {
-  constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
-  const auto encode = [&](std::string_view text) {
-    for (const char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-          byte == '*' || byte == '-' || byte == '.' || byte == '_') {
-        out.push_back(c);
-      } else if (byte == ' ') {
-        out.push_back('+');
-      } else {
-        out.push_back('%');
-        out.push_back(kHex[byte >> 4]);
-        out.push_back(kHex[byte & 0xF]);
-      }
-    }
-  };
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     if (i > 0) out.push_back('&');
-    encode(pairs[i].first);
+    out += vesk::form_url_encode(pairs[i].first);
     out.push_back('=');
-    encode(pairs[i].second);
+    out += vesk::form_url_encode(pairs[i].second);
   }
   return out;
 }
+
+AccountError oversized_account_answer() { return AccountError::unexpected("answer larger than 1 MiB"); }
 
 boost::asio::awaitable<std::expected<AccountReply, AccountError>> send_account_request(
     const vesk_net::HttpClient& http, vesk_net::HttpRequest request) {
   auto response = co_await http.send(std::move(request));
   if (!response) co_return std::unexpected(AccountError::network(vesk_net::to_string(response.error())));
-  auto body = co_await response->read_all();
+  // One byte past the limit tells an answer of exactly the limit from a longer one; the rest of a
+  // longer one is never read (the transfer ends with the response).
+  auto body = co_await response->read_up_to(ACCOUNT_ANSWER_LIMIT + 1);
   if (!body) co_return std::unexpected(AccountError::network(vesk_net::to_string(body.error())));
+  if (body->size() > ACCOUNT_ANSWER_LIMIT) co_return std::unexpected(oversized_account_answer());
   co_return AccountReply{static_cast<std::uint16_t>(response->status()), std::move(*body)};
 }
 

@@ -60,8 +60,9 @@ AccountApi make_account_api(std::string_view base_url, std::shared_ptr<vesk_net:
 std::expected<std::shared_ptr<vesk_net::HttpClient>, AccountError> build_account_http_client(
     const vesk_runtime::Handle& runtime, std::vector<std::string> extra_roots_pem = {}, std::string user_agent = {});
 
-// application/x-www-form-urlencoded: ASCII letters, digits and "*-._" stay, a space becomes "+",
-// every other byte is %XX (upper-case hex). Pairs are joined with "&" in the given order.
+// application/x-www-form-urlencoded (vesk::form_url_encode): ASCII letters, digits and "*-._"
+// stay, a space becomes "+", every other byte is %XX (upper-case hex). Pairs are joined with "&"
+// in the given order.
 std::string form_encode(const std::vector<std::pair<std::string, std::string>>& pairs);
 
 struct AccountReply {
@@ -69,8 +70,16 @@ struct AccountReply {
   std::string body;
 };
 
+// The most an account answer may hold. Every answer of the account service and the product API's
+// account requests is a small JSON document; past this the answer is not read any further.
+inline constexpr std::size_t ACCOUNT_ANSWER_LIMIT = 1 << 20;
+
+// The error of an answer longer than ACCOUNT_ANSWER_LIMIT: Unexpected "answer larger than 1 MiB".
+AccountError oversized_account_answer();
+
 // POSTs the form to `base_url` + `path` and reads the whole answer. The status is not judged here;
-// a failure to send or to read is Network with the HTTP library's text.
+// a failure to send or to read is Network with the HTTP library's text, an answer past
+// ACCOUNT_ANSWER_LIMIT oversized_account_answer().
 boost::asio::awaitable<std::expected<AccountReply, AccountError>> post_form(
     const OAuthClient& client, std::string_view path, std::vector<std::pair<std::string, std::string>> pairs);
 

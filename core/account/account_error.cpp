@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "framework/base/peer_text.h"
 #include "framework/json/json.h"
 
 namespace murmel {
@@ -18,7 +19,7 @@ std::string to_string(const AccountError& error) {
   using Kind = AccountError::Kind;
   switch (error.kind) {
     case Kind::Network:
-      return fmt::format("could not reach the sign-in service: {}", error.detail);
+      return fmt::format("could not reach the sign-in service: {}", vesk::peer_text(error.detail));
     case Kind::Declined:
       return "sign-in was declined in the browser";
     case Kind::Expired:
@@ -30,9 +31,9 @@ std::string to_string(const AccountError& error) {
     case Kind::Refused:
       return "the account service did not accept the sign-in";
     case Kind::Http:
-      return fmt::format("the service answered HTTP {}: {}", error.status, error.detail);
+      return fmt::format("the service answered HTTP {}: {}", error.status, vesk::peer_text(error.detail));
     case Kind::Unexpected:
-      return fmt::format("unexpected answer from the service: {}", error.detail);
+      return fmt::format("unexpected answer from the service: {}", vesk::peer_text(error.detail));
   }
   return {};
 }
@@ -59,6 +60,12 @@ AccountError parse_native_error_body(std::string_view body, std::uint16_t status
     if (member != nullptr && member->is_string()) code = *member->as_string();
   }
   return AccountError::http_with_known_code(code, status);
+}
+
+AccountError without_secret(AccountError error, std::string_view secret) {
+  if (!vesk::repeats_secret(error.detail, secret)) return error;
+  error.detail = error.kind == AccountError::Kind::Http ? "unknown" : "(withheld: it repeated a credential)";
+  return error;
 }
 
 AccountError map_native_error(const AccountError& error) {

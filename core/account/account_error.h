@@ -42,7 +42,8 @@ struct AccountError {
   bool operator==(const AccountError&) const = default;
 };
 
-// The display text of each kind.
+// The display text of each kind; the service's words in it pass through vesk::peer_text, so they
+// stay on one line of bounded length.
 std::string to_string(const AccountError& error);
 
 // Http with the code found in an error answer's body: {"error": {"code": "..."}} or {"error": "..."};
@@ -58,5 +59,11 @@ AccountError parse_native_error_body(std::string_view body, std::uint16_t status
 // "invalid OAuth response", a service error keeps its status with its code limited to the known
 // ones, and the kinds without data are kept.
 AccountError map_native_error(const AccountError& error);
+
+// `error` with its text replaced when it repeats `secret` in any form a request carries it in
+// (vesk::repeats_secret: raw, as a header value, form- or percent-encoded): an Http code becomes
+// "unknown", another kind's text "(withheld: it repeated a credential)". An empty secret changes
+// nothing. Every account request applies it, for each secret it sent, before its error is kept.
+AccountError without_secret(AccountError error, std::string_view secret);
 
 }  // namespace murmel

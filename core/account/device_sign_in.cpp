@@ -53,8 +53,13 @@ boost::asio::awaitable<std::expected<TokenResponse, AccountError>> oauth_poll_to
                        {"device_code", code.device_code},
                        {"client_id", client.client_id}};
     auto reply = co_await post_form(client, TOKEN_PATH, std::move(pairs));
-    if (!reply) co_return std::unexpected(reply.error());
-    if (reply->status == 200) co_return parse_token_response(reply->body);
+    // The device code is the credential this form spends: an answer that repeats it keeps it out.
+    if (!reply) co_return std::unexpected(without_secret(reply.error(), code.device_code));
+    if (reply->status == 200) {
+      auto tokens = parse_token_response(reply->body);
+      if (!tokens) co_return std::unexpected(without_secret(tokens.error(), code.device_code));
+      co_return tokens;
+    }
     if (const std::optional<OAuthError> oauth = parse_oauth_error(reply->body)) {
       if (oauth->error == "authorization_pending") continue;
       if (oauth->error == "slow_down") {
@@ -64,7 +69,7 @@ boost::asio::awaitable<std::expected<TokenResponse, AccountError>> oauth_poll_to
       if (oauth->error == "expired_token") co_return std::unexpected(AccountError::expired());
       if (oauth->error == "access_denied") co_return std::unexpected(AccountError::declined());
     }
-    co_return std::unexpected(parse_account_error_body(reply->body, reply->status));
+    co_return std::unexpected(without_secret(parse_account_error_body(reply->body, reply->status), code.device_code));
   }
 }
 

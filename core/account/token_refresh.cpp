@@ -6,12 +6,6 @@
 
 namespace murmel {
 
-AccountError without_secret(AccountError error, std::string_view secret) {
-  if (secret.empty() || error.detail.find(secret) == std::string::npos) return error;
-  error.detail = error.kind == AccountError::Kind::Http ? "unknown" : "(withheld: it repeated a credential)";
-  return error;
-}
-
 boost::asio::awaitable<std::expected<TokenResponse, AccountError>> refresh_tokens(const OAuthClient& client,
                                                                                   const TokenCell& refresh_token) {
   const std::string token = refresh_token.get();

@@ -15,8 +15,8 @@ namespace murmel {
 
 // One refresh grant with the token read from `refresh_token` at the start. "invalid_grant" is
 // SignedOut; any other error answer is ServiceCode by the OAuth error-body rule. A code or text
-// that repeats the refresh token sent is replaced ("unknown" for a code), so a service that
-// echoes the request cannot carry the secret into a log line or a notice.
+// that repeats the refresh token sent, in any form, is replaced (without_secret), so a service
+// that echoes the request cannot carry the secret into a log line or a notice.
 boost::asio::awaitable<std::expected<TokenResponse, AccountError>> refresh_tokens(const OAuthClient& client,
                                                                                   const TokenCell& refresh_token);
 
@@ -27,9 +27,5 @@ boost::asio::awaitable<void> oauth_refresh(AccountReporter report, std::shared_p
 // The revocation task: posts the token once and drops the answer, whatever it is. It holds its own
 // reference to the cell, so a sign-out that forgets the token meanwhile does not disturb it.
 boost::asio::awaitable<void> oauth_revoke(std::shared_ptr<const OAuthClient> client, SharedTokenCell refresh_token);
-
-// `error` with every text that contains `secret` replaced: a ServiceCode's code by "unknown",
-// another kind's text by "(withheld: it repeated a credential)". An empty secret changes nothing.
-AccountError without_secret(AccountError error, std::string_view secret);
 
 }  // namespace murmel

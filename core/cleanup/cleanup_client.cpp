@@ -9,6 +9,7 @@
 #include "core/speech/endpoint.h"
 #include "core/speech/service_headers.h"
 #include "core/speech/tls_provider.h"
+#include "framework/base/peer_text.h"
 #include "framework/base/white_space.h"
 #include "framework/base/utf8.h"
 #include "framework/json/json.h"
@@ -18,15 +19,17 @@ namespace murmel {
 
 namespace {
 
+// The service's words (a body, a code, a message) and the transport's go through peer_text, so
+// that each stays one bounded line in the log.
 struct ErrorText {
   std::string operator()(const CleanupError::Request& e) const {
-    return fmt::format("cleanup request failed: {}", e.message);
+    return fmt::format("cleanup request failed: {}", vesk::peer_text(e.message));
   }
   std::string operator()(const CleanupError::Status& e) const {
-    return fmt::format("cleanup service returned HTTP {}: {}", e.status, e.body);
+    return fmt::format("cleanup service returned HTTP {}: {}", e.status, vesk::peer_text(e.body));
   }
   std::string operator()(const CleanupError::Service& e) const {
-    return fmt::format("cleanup service reported {}: {}", e.code, e.message);
+    return fmt::format("cleanup service reported {}: {}", vesk::peer_text(e.code), vesk::peer_text(e.message));
   }
   std::string operator()(const CleanupError::StreamEnded&) const {
     return "cleanup stream ended before the response completed";

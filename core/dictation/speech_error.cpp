@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "framework/base/overloaded.h"
+#include "framework/base/peer_text.h"
 
 namespace murmel {
 
@@ -36,21 +37,30 @@ std::string compact_duration(std::chrono::nanoseconds duration) {
 
 std::string to_string(const SpeechError& error) {
   using E = SpeechError;
+  // Every text here may hold a service's own words (a close reason, an error message, a piece of a
+  // body): each goes through peer_text, so that it stays one bounded line in the log and the history.
+  using vesk::peer_text;
   return std::visit(
       vesk::Overloaded{
-          [](const E::Connect& e) { return fmt::format("could not connect to the speech service: {}", e.text); },
+          [](const E::Connect& e) {
+            return fmt::format("could not connect to the speech service: {}", peer_text(e.text));
+          },
           [](const E::Credentials& e) {
-            return fmt::format("the speech service refused the credentials: {}", e.text);
+            return fmt::format("the speech service refused the credentials: {}", peer_text(e.text));
           },
-          [](const E::Reported& e) { return fmt::format("the speech service reported {}: {}", e.code, e.message); },
+          [](const E::Reported& e) {
+            return fmt::format("the speech service reported {}: {}", peer_text(e.code), peer_text(e.message));
+          },
           [](const E::Unexpected& e) {
-            return fmt::format("unexpected message from the speech service: {}", e.text);
+            return fmt::format("unexpected message from the speech service: {}", peer_text(e.text));
           },
-          [](const E::Closed& e) { return fmt::format("the speech connection closed: {}", e.text); },
+          [](const E::Closed& e) { return fmt::format("the speech connection closed: {}", peer_text(e.text)); },
           [](const E::Timeout& e) {
             return fmt::format("the speech service did not answer within {}", compact_duration(e.duration));
           },
-          [](const E::Http& e) { return fmt::format("the speech service returned HTTP {}: {}", e.status, e.body); },
+          [](const E::Http& e) {
+            return fmt::format("the speech service returned HTTP {}: {}", e.status, peer_text(e.body));
+          },
       },
       error.kind);
 }

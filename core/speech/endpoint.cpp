@@ -21,12 +21,6 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The scheme text before the first ':', whether or not the rest parses.
-std::string_view scheme_of(std::string_view url) {
-  const std::size_t colon = url.find(':');
-  return colon == std::string_view::npos ? std::string_view{} : url.substr(0, colon);
-}
-
 bool is_loopback_host(const boost::urls::url_view& url) {
   switch (url.host_type()) {
     case boost::urls::host_type::ipv4:
@@ -51,10 +45,15 @@ bool is_https_or_local_http(std::string_view url) {
 
 BaseUrlChoice base_url_or_default(const char* value, std::string_view fallback) {
   std::string url = text_or_default(value, fallback);
-  if (equals_ignoring_ascii_case(scheme_of(url), "http") && !is_https_or_local_http(url)) {
-    return BaseUrlChoice{std::string(fallback), true};
+  if (url == fallback) return BaseUrlChoice{std::move(url), BaseUrlRefusal::None};
+  const auto refused = [&](BaseUrlRefusal why) { return BaseUrlChoice{std::string(fallback), why}; };
+  auto parsed = boost::urls::parse_absolute_uri(url);
+  if (parsed && parsed->has_userinfo()) return refused(BaseUrlRefusal::UserInfo);
+  if (is_https_or_local_http(url)) return BaseUrlChoice{std::move(url), BaseUrlRefusal::None};
+  if (parsed && equals_ignoring_ascii_case(parsed->scheme(), "http") && !parsed->encoded_host().empty()) {
+    return refused(BaseUrlRefusal::PlainHttp);
   }
-  return BaseUrlChoice{std::move(url), false};
+  return refused(BaseUrlRefusal::NotAbsoluteHttps);
 }
 
 BaseUrlChoice base_url_from_env(std::string_view name, std::string_view fallback) {
@@ -62,8 +61,18 @@ BaseUrlChoice base_url_from_env(std::string_view name, std::string_view fallback
   return base_url_or_default(std::getenv(key.c_str()), fallback);
 }
 
-std::string plain_http_refusal(std::string_view variable) {
-  return fmt::format("{} ignored: plain http is allowed only to this computer", variable);
+std::string base_url_refusal(std::string_view variable, BaseUrlRefusal why) {
+  switch (why) {
+    case BaseUrlRefusal::None:
+      return {};
+    case BaseUrlRefusal::PlainHttp:
+      return fmt::format("{} ignored: plain http is allowed only to this computer", variable);
+    case BaseUrlRefusal::NotAbsoluteHttps:
+      return fmt::format("{} ignored: the address is not an absolute https URL", variable);
+    case BaseUrlRefusal::UserInfo:
+      return fmt::format("{} ignored: the address carries a user name or password", variable);
+  }
+  return {};
 }
 
 std::string text_or_default(const char* value, std::string_view fallback) {

@@ -35,23 +35,33 @@ std::string text_or_default(const char* value, std::string_view fallback);
 // that does not parse included, is not.
 bool is_https_or_local_http(std::string_view url);
 
-// A service base URL chosen from an override. Base URLs carry passwords and bearer tokens, so a
-// plain http override is taken only when it points at this computer; any other http override is
-// refused and the default used instead.
+// Why an override of a service base URL was not used.
+enum class BaseUrlRefusal {
+  None,
+  PlainHttp,         // http to another computer
+  NotAbsoluteHttps,  // no scheme, another scheme, or no host
+  UserInfo,          // a user name or password in the address
+};
+
+// A service base URL chosen from an override. Requests to it carry refresh tokens, passwords and
+// bearer tokens, so an override is taken only when is_https_or_local_http accepts it and it names
+// no user; anything else (an address without a scheme, which libcurl would speak as plain http,
+// included) is refused and the default used instead.
 struct BaseUrlChoice {
   std::string url;
-  bool plain_http_refused = false;
+  BaseUrlRefusal refused = BaseUrlRefusal::None;
 
   bool operator==(const BaseUrlChoice&) const = default;
 };
 
-// text_or_default with the plain-http rule above.
+// text_or_default with the rule above; an unset or empty override is the default, not a refusal.
 BaseUrlChoice base_url_or_default(const char* value, std::string_view fallback);
 BaseUrlChoice base_url_from_env(std::string_view name, std::string_view fallback);
 
-// "<variable> ignored: plain http is allowed only to this computer"; never the value, which may
-// carry credentials.
-std::string plain_http_refusal(std::string_view variable);
+// "<variable> ignored: plain http is allowed only to this computer", "<variable> ignored: the
+// address is not an absolute https URL" or "<variable> ignored: the address carries a user name or
+// password"; never the value, which may carry credentials. Empty for None.
+std::string base_url_refusal(std::string_view variable, BaseUrlRefusal why);
 
 // base_url_from_env of MURMEL_API_URL with DEFAULT_API_BASE_URL, computed on the first call and
 // kept for the life of the process. Concurrent first callers wait for the one computation.

@@ -87,6 +87,8 @@ std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, Htt
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_buffer_);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  // An address without a scheme is not guessed to be plain http.
+  curl_easy_setopt(e, CURLOPT_DEFAULT_PROTOCOL, "https");
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);

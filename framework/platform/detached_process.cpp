@@ -1,13 +1,14 @@
 #include "framework/platform/detached_process.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <thread>
+#include <vector>
 
 #include "framework/base/thread.h"
-#include <vector>
 
 extern char** environ;
 
@@ -21,8 +22,22 @@ std::expected<pid_t, int> start_detached(const std::string& program, std::span<c
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
+  // The caller's thread may block the quit signals (the service's threads do, so that only the
+  // main thread takes them) and the program ignores SIGPIPE; a started program must not inherit
+  // either, or it could neither be stopped nor see its reader go.
+  posix_spawnattr_t attributes;
+  if (const int made = ::posix_spawnattr_init(&attributes); made != 0) return std::unexpected(made);
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  const int started = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  const int started = ::posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   if (started != 0) return std::unexpected(started);
 
   auto reap = [pid, hook = std::move(on_reaped)] {

@@ -14,7 +14,8 @@ namespace vesk_platform {
 using ReapedHook = std::function<void(pid_t)>;
 
 // Starts `program`, looked up on PATH, with `arguments` as its argv after the program name, the
-// standard streams and the environment inherited. A background thread reaps the child when it
+// standard streams and the environment inherited; no signal blocked and SIGPIPE at its default,
+// whatever the calling thread blocks or the caller ignores. A background thread reaps the child when it
 // ends. The error is the errno value of a start that failed (a missing program is ENOENT).
 std::expected<pid_t, int> start_detached(const std::string& program, std::span<const std::string> arguments,
                                          ReapedHook on_reaped = {});

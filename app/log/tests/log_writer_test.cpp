@@ -147,6 +147,29 @@ TEST(LogWriter, RotatesOnlyPastTheBoundaryAndReplacesTheOlderFile) {
   EXPECT_EQ(mode_of(previous), 0600u);
 }
 
+// A log that cannot be moved aside (here a folder holds its older name) still stays bounded: it
+// starts again with one line saying why, and then grows as usual.
+TEST(LogWriter, ALogThatCannotBeMovedAsideStartsAgainInsteadOfGrowing) {
+  vesk_testing::ScratchDir dir;
+  const fs::path file = dir.path() / "murmel.log";
+  const fs::path previous = dir.path() / "murmel.log.1";
+  fs::create_directory(previous);
+  write_file(previous / "kept", "in the way");
+  DevNull null;
+  LogWriter writer(null.fd);
+  ASSERT_TRUE(writer.set_file(file));
+  const std::string padding(1000, 'x');
+  for (int i = 0; i < 4000; ++i) writer.write(padding);  // about 4 MB
+  EXPECT_LE(fs::file_size(file), LOG_ROTATE_BYTES + 2 * padding.size());
+  EXPECT_TRUE(fs::is_directory(previous));
+  const std::string text = read_file(file);
+  const std::string note = "log: could not move the log to murmel.log.1 (";
+  EXPECT_EQ(count_of(text, note), 1u);
+  EXPECT_TRUE(std::regex_search(text, std::regex("^[0-9]+\\.[0-9]{3} log: could not move the log to murmel\\.log\\.1 "
+                                                 "\\([^)\n]+\\); it starts again here\n[0-9]+\\.[0-9]{3} x")))
+      << text.substr(0, 200);
+}
+
 TEST(LogWriter, LinesFromManyThreadsStayWholeAcrossARotation) {
   vesk_testing::ScratchDir dir;
   const fs::path file = dir.path() / "murmel.log";

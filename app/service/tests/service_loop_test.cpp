@@ -48,6 +48,19 @@ TEST(ServiceLoopWake, TheEarliestDeadlineWinsAndATieGoesToTheFirstRow) {
          h.s().overlay_clear_at = now + 11ms;
        },
        Wake{Duty::AudioPump, {}}, 10ms},
+      // Acted on only once the recording has ended: not a reason to wake before.
+      {"a due overlay clear waits for the recording's end",
+       [](LoopHarness& h, Instant now) {
+         h.begin_recording(false);
+         h.s().overlay_clear_at = now - 1s;
+       },
+       Wake{Duty::AudioPump, {}}, 10ms},
+      {"due learning waits for the recording's end",
+       [](LoopHarness& h, Instant now) {
+         h.begin_recording(false);
+         h.s().learn_candidate = murmel::PendingLearn{"com.example.mail", "hello", now - 60s};
+       },
+       Wake{Duty::AudioPump, {}}, 10ms},
       {"a tie goes to the first row",
        [](LoopHarness& h, Instant now) {
          h.s().sound_stop_at = now + 5ms;
@@ -305,6 +318,37 @@ TEST(ServiceLoopOverlay, TheResultIsClearedThenThePanelHides183MillisecondsLater
   h.pass();
   EXPECT_EQ(hidden(), 1);
   EXPECT_FALSE(h.s().overlay_hide_at);
+}
+
+// The loop itself, its waits timing out and moving the clock by what they were given: a result
+// from the previous dictation, due to be cleared while the next one records, must not turn the
+// recording into a busy loop; it is cleared once the recording ends.
+TEST(ServiceLoopOverlay, ADueClearDuringARecordingLeavesTheLoopAtThePumpsPace) {
+  LoopHarness h;
+  state::set_overlay_result(*h.shared, state::OverlayPhase::Error, std::string("the previous dictation failed"));
+  const Instant start = h.clock->now();
+  h.s().overlay_clear_at = start;
+  h.begin_recording(false);
+  int passes = 0;
+  int passes_recording = 0;
+  std::optional<state::OverlayPhase> phase_after_end;
+  serve_with_wait(h.s(), [&](std::optional<std::chrono::nanoseconds> limit) -> Waited {
+    ++passes;
+    if (h.s().recording) {
+      ++passes_recording;
+      // A busy loop never moves the clock: stop it well past what the pump's pace allows.
+      if (h.clock->now() - start >= 1s || passes > 10'000) h.s().recording.reset();
+    } else if (!phase_after_end) {
+      phase_after_end = h.ui().phase;
+      return ServiceEvent{ServiceEvent::Quit{}};
+    }
+    if (limit) h.clock->advance(*limit);
+    return std::unexpected(vesk::RecvError::Timeout);
+  });
+  // One pass per pump interval: 100 in the second, not thousands.
+  EXPECT_LE(passes_recording, 1s / AUDIO_PUMP_INTERVAL + 1);
+  EXPECT_EQ(phase_after_end, state::OverlayPhase::Hidden);
+  EXPECT_FALSE(h.s().overlay_clear_at);
 }
 
 TEST(ServiceLoopDuties, TheSoundStopsAndADueRefreshStartsOnlyWhenNoneIsInFlight) {

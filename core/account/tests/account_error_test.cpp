@@ -21,6 +21,17 @@ TEST(AccountError, DisplayTexts) {
   for (const auto& [error, text] : cases) EXPECT_EQ(to_string(error), text);
 }
 
+// A code the service chose stays on one line of bounded length in the text the log and the
+// account page show.
+TEST(AccountError, TheServicesWordsAreOneBoundedLine) {
+  const AccountError forged = parse_account_error_body(
+      R"({"error":{"code":"bad\n1767225600.000 PANIC in thread main: forged\r\nend"}})", 400);
+  EXPECT_EQ(to_string(forged), "the service answered HTTP 400: bad 1767225600.000 PANIC in thread main: forged  end");
+  const std::string huge(512 << 10, 'c');
+  const std::string text = to_string(parse_account_error_body(R"({"error":{"code":")" + huge + R"("}})", 400));
+  EXPECT_EQ(text, "the service answered HTTP 400: " + std::string(300, 'c') + "\u2026");
+}
+
 TEST(AccountError, KnownCodesMatchExactly) {
   EXPECT_EQ(KNOWN_ACCOUNT_CODES.size(), 20u);
   for (std::string_view code : KNOWN_ACCOUNT_CODES) {

@@ -51,6 +51,11 @@ TEST(AccountInfo, AnswersBecomeOneAccountInfo) {
       {"refused", json_reply(401, R"({"error":"unauthorized"})"), std::unexpected(AccountError::refused())},
       {"not found", json_reply(404, R"({"error":{"code":"not_found"}})"),
        std::unexpected(AccountError::http("not_found", 404))},
+      // A service that echoes the header it received never hands the bearer token back.
+      {"echoed bearer", json_reply(500, R"({"error":"got Bearer id-token-1"})"),
+       std::unexpected(AccountError::http("unknown", 500))},
+      {"echoed bearer as the code", json_reply(500, R"({"error":{"code":"id-token-1"}})"),
+       std::unexpected(AccountError::http("unknown", 500))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,6 +90,8 @@ TEST(AccountDeletion, AnswersBecomeOneDeletionResult) {
       {"plain body", json_reply(200, "bye"), {}},
       {"refused", json_reply(401, "{}"), std::unexpected(AccountError::refused())},
       {"service error", json_reply(500, R"({"error":"internal"})"), std::unexpected(AccountError::http("internal", 500))},
+      {"echoed bearer", json_reply(500, R"({"error":"Authorization: Bearer id-token-1"})"),
+       std::unexpected(AccountError::http("unknown", 500))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,6 +103,45 @@ TEST(AccountDeletion, AnswersBecomeOneDeletionResult) {
     EXPECT_EQ(requests[0].method, "DELETE");
     EXPECT_EQ(requests[0].header("Authorization"), "Bearer id-token-1");
   }
+}
+
+// Account answers are small documents: a huge one ends as an error once the limit has arrived,
+// and the rest of it is never read.
+TEST(AccountInfo, AnAnswerPastTheLimitIsAnErrorAndIsNotReadFurther) {
+  struct Case {
+    const char* name;
+    unsigned status;
+    std::size_t bytes;
+    std::expected<Me, AccountError> expected;
+  };
+  const std::vector<Case> cases = {
+      {"400 MiB error answer", 400, std::size_t{400} << 20, std::unexpected(oversized_account_answer())},
+      {"one byte past the limit", 200, ACCOUNT_ANSWER_LIMIT + 1, std::unexpected(oversized_account_answer())},
+      {"exactly the limit", 400, ACCOUNT_ANSWER_LIMIT, std::unexpected(AccountError::http("unknown", 400))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpReply flood = json_reply(c.status, "x");
+    flood.flood_bytes = c.bytes;
+    vesk_runtime::Runtime runtime = *vesk_runtime::Runtime::start({.worker_threads = 1});
+    vesk_loopback::HttpServer server({.replies = {flood}, .lifetime = std::chrono::minutes(2)});
+    auto http = build_account_http_client(runtime.handle());
+    const AccountApi api = make_account_api(server.url(""), *http);
+    const TokenCell bearer("id-token-1");
+    auto result = runtime.block_on(request_me(api, bearer));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, c.expected);
+    if (c.bytes < std::size_t{64} << 20) continue;  // may have arrived whole: its connection stays pooled
+    // The client left the connection; what the server managed to write before it noticed is
+    // bounded by the socket buffers, far below the answer's size.
+    ASSERT_TRUE(server.wait_until(
+        [](const auto&, const std::vector<vesk_loopback::HttpConnectionRecord>& connections) {
+          return !connections.empty() && connections[0].ended;
+        },
+        std::chrono::seconds(60)));
+    EXPECT_LT(server.connections()[0].flood_written, std::size_t{64} << 20);
+  }
+  EXPECT_EQ(to_string(oversized_account_answer()), "unexpected answer from the service: answer larger than 1 MiB");
 }
 
 TEST(AccountInfo, TheTokenIsReadWhenTheRequestStarts) {

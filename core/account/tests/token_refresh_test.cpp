@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "core/account/account_client.h"
 #include "core/account/tests/account_test_support.h"
 #include "core/account/token_refresh.h"
+#include "framework/base/peer_text.h"
 
 namespace murmel {
 namespace {
@@ -80,14 +82,22 @@ TEST(TokenRefresh, PostsTheGrantFormInOrderWithTheTokenReadAtTheStart) {
 }
 
 TEST(TokenRefresh, AnErrorThatRepeatsTheTokenDoesNotCarryIt) {
-  // A service that puts the request into its error code, and one that puts it into a 200 body the
-  // reader cannot read: neither error may hold the token.
-  const std::string echoed = std::string(R"({"error":"got refresh_token=)") + kRefreshToken + R"("})";
-  RefreshFlow code_echo({{"/v1/oauth/token", {json_reply(400, echoed)}}});
-  EXPECT_EQ(code_echo.refresh(), std::unexpected(AccountError::http("unknown", 400)));
+  // A service that puts the token into its error code as it was sent (form-encoded), as it is, or
+  // percent-encoded with lower-case digits: no error may hold it in any form.
+  const std::string form = vesk::form_url_encode(kRefreshToken);
+  std::string lower_percent = vesk::percent_encode(kRefreshToken);
+  for (char& c : lower_percent) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const std::string& echoed : {std::string("got refresh_token=") + form, std::string("got ") + kRefreshToken,
+                                    "got " + lower_percent}) {
+    SCOPED_TRACE(echoed);
+    RefreshFlow code_echo({{"/v1/oauth/token", {json_reply(400, R"({"error":")" + echoed + R"("})")}}});
+    EXPECT_EQ(code_echo.refresh(), std::unexpected(AccountError::http("unknown", 400)));
+  }
 
   const AccountError unexpected = without_secret(AccountError::unexpected(std::string("near ") + kRefreshToken), kRefreshToken);
   EXPECT_EQ(unexpected, AccountError::unexpected("(withheld: it repeated a credential)"));
+  EXPECT_EQ(without_secret(AccountError::network("sent " + form), kRefreshToken),
+            AccountError::network("(withheld: it repeated a credential)"));
   // Texts without the secret, and an empty secret, are left alone.
   EXPECT_EQ(without_secret(AccountError::http("rate_limited", 429), kRefreshToken), AccountError::http("rate_limited", 429));
   EXPECT_EQ(without_secret(AccountError::http("x", 400), ""), AccountError::http("x", 400));

@@ -48,34 +48,52 @@ TEST(Endpoint, EnvOrDefaultTrimsWhiteSpaceAndTrailingSlashes) {
   unsetenv(VAR);
 }
 
-// Base URLs carry passwords and tokens: plain http is taken only to this computer.
-TEST(Endpoint, PlainHttpOverridesOnlyToThisComputer) {
+// Requests to a base URL carry passwords and tokens: an override is taken only when it is https,
+// or plain http to this computer, and names no user. libcurl speaks plain http to an address
+// without a scheme, so that is refused too.
+TEST(Endpoint, OverridesOnlyHttpsOrPlainHttpToThisComputerWithoutAUser) {
+  using R = BaseUrlRefusal;
   struct Case {
     const char* value;  // nullptr: unset
     BaseUrlChoice expected;
   };
   const Case cases[] = {
-      {nullptr, {"DEFAULT", false}},
-      {"https://auth.example/", {"https://auth.example", false}},
-      {"http://127.0.0.1:8080//", {"http://127.0.0.1:8080", false}},
-      {"http://127.3.4.5", {"http://127.3.4.5", false}},
-      {"HTTP://LocalHost:9", {"HTTP://LocalHost:9", false}},
-      {"http://[::1]:9/api", {"http://[::1]:9/api", false}},
-      {"http://auth.example", {"DEFAULT", true}},
-      {"Http://10.0.0.1:80", {"DEFAULT", true}},
-      {"http://localhost.example.com", {"DEFAULT", true}},
-      {"http://user:secret@evil.example", {"DEFAULT", true}},
-      {"http://", {"DEFAULT", true}},
-      {"speech.example", {"speech.example", false}},  // not http: left to the client, as before
+      {nullptr, {"DEFAULT", R::None}},
+      {"  ", {"DEFAULT", R::None}},
+      {"https://auth.example/", {"https://auth.example", R::None}},
+      {"HTTPS://auth.example:8443/api", {"HTTPS://auth.example:8443/api", R::None}},
+      {"http://127.0.0.1:8080//", {"http://127.0.0.1:8080", R::None}},
+      {"http://127.3.4.5", {"http://127.3.4.5", R::None}},
+      {"HTTP://LocalHost:9", {"HTTP://LocalHost:9", R::None}},
+      {"http://[::1]:9/api", {"http://[::1]:9/api", R::None}},
+      {"http://auth.example", {"DEFAULT", R::PlainHttp}},
+      {"Http://10.0.0.1:80", {"DEFAULT", R::PlainHttp}},
+      {"http://localhost.example.com", {"DEFAULT", R::PlainHttp}},
+      {"auth.example.com", {"DEFAULT", R::NotAbsoluteHttps}},
+      {"auth.example.com:443/v1", {"DEFAULT", R::NotAbsoluteHttps}},
+      {"user:pw@auth.example.com", {"DEFAULT", R::NotAbsoluteHttps}},
+      {"//auth.example.com", {"DEFAULT", R::NotAbsoluteHttps}},
+      {"ftp://auth.example.com", {"DEFAULT", R::NotAbsoluteHttps}},
+      {"http://", {"DEFAULT", R::NotAbsoluteHttps}},
+      {"https://", {"DEFAULT", R::NotAbsoluteHttps}},
+      {"http://user:secret@evil.example", {"DEFAULT", R::UserInfo}},
+      {"https://user:secret@auth.example", {"DEFAULT", R::UserInfo}},
+      {"http://user@127.0.0.1:9", {"DEFAULT", R::UserInfo}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "unset");
     EXPECT_EQ(base_url_or_default(c.value, "DEFAULT"), c.expected);
   }
-  setenv(VAR, "http://auth.example", 1);
-  EXPECT_EQ(base_url_from_env(VAR, "DEFAULT"), (BaseUrlChoice{"DEFAULT", true}));
+  setenv(VAR, "auth.example.com", 1);
+  EXPECT_EQ(base_url_from_env(VAR, "DEFAULT"), (BaseUrlChoice{"DEFAULT", R::NotAbsoluteHttps}));
   unsetenv(VAR);
-  EXPECT_EQ(plain_http_refusal("MURMEL_AUTH_URL"), "MURMEL_AUTH_URL ignored: plain http is allowed only to this computer");
+  EXPECT_EQ(base_url_refusal("MURMEL_AUTH_URL", R::PlainHttp),
+            "MURMEL_AUTH_URL ignored: plain http is allowed only to this computer");
+  EXPECT_EQ(base_url_refusal("MURMEL_AUTH_URL", R::NotAbsoluteHttps),
+            "MURMEL_AUTH_URL ignored: the address is not an absolute https URL");
+  EXPECT_EQ(base_url_refusal("MURMEL_API_URL", R::UserInfo),
+            "MURMEL_API_URL ignored: the address carries a user name or password");
+  EXPECT_EQ(base_url_refusal("MURMEL_API_URL", R::None), "");
 }
 
 TEST(Endpoint, SecureOrLocalAddresses) {
