@@ -38,7 +38,10 @@ TEST(SpawnNamed, ADetachedThreadGetsItsNameAndStackSize) {
   const Seen s = future.get();
   EXPECT_EQ(s.name, "murmel-shortcuts-thread");
   EXPECT_GE(s.stack, kDefaultThreadStack);
-  EXPECT_LT(s.stack, 2 * kDefaultThreadStack);
+  // glibc hands a new thread a cached stack of an ended thread when that stack is at most four
+  // times the size asked for, so after other threads of this process have ended (an 8 MiB
+  // std::thread stack, say) the size seen may be up to four times the request.
+  EXPECT_LE(s.stack, 4 * kDefaultThreadStack);
   EXPECT_TRUE(s.detached);
 }
 
