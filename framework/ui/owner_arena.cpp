@@ -97,23 +97,16 @@ std::pair<std::uint32_t, std::uint32_t> OwnerArena::insert(Owner owner) {
   return {index, generation};
 }
 
-std::expected<const Owner*, ArenaError> OwnerArena::lookup(std::uint64_t id, std::uint64_t generation) const {
-  if (id > u32_max || generation > u32_max) return std::unexpected(arena_error::InvalidHandle{});
+ArenaError OwnerArena::lookup_error(std::uint64_t id, std::uint64_t generation) const {
+  if (id > u32_max || generation > u32_max) return arena_error::InvalidHandle{};
   const auto slot = static_cast<std::uint32_t>(id);
   const auto requested = static_cast<std::uint32_t>(generation);
-  if (slot < slots_.size() && slots_[slot].owner && slots_[slot].generation == requested) return &*slots_[slot].owner;
   if (slot < generations_.size()) {
     const std::uint32_t current = generations_[slot];
-    if (current == 0) return std::unexpected(arena_error::Retired{slot});
-    if (current != requested) return std::unexpected(arena_error::StaleGeneration{slot, requested, current});
+    if (current == 0) return arena_error::Retired{slot};
+    if (current != requested) return arena_error::StaleGeneration{slot, requested, current};
   }
-  return std::unexpected(arena_error::Vacant{slot});
-}
-
-std::expected<Owner*, ArenaError> OwnerArena::lookup(std::uint64_t id, std::uint64_t generation) {
-  auto found = std::as_const(*this).lookup(id, generation);
-  if (!found) return std::unexpected(found.error());
-  return const_cast<Owner*>(*found);
+  return arena_error::Vacant{slot};
 }
 
 std::expected<void, ArenaError> OwnerArena::set_parent(OwnerId child_id, OwnerId parent_id) {

@@ -110,8 +110,15 @@ class OwnerArena {
   std::pair<std::uint32_t, std::uint32_t> insert(Owner owner);
 
   // The live owner with this id and generation, or why there is none.
-  std::expected<Owner*, ArenaError> lookup(std::uint64_t id, std::uint64_t generation);
-  std::expected<const Owner*, ArenaError> lookup(std::uint64_t id, std::uint64_t generation) const;
+  // The common case, a live owner, is one bounds check and one generation compare, inline.
+  std::expected<Owner*, ArenaError> lookup(std::uint64_t id, std::uint64_t generation) {
+    if (id < slots_.size() && slots_[id].owner && slots_[id].generation == generation) return &*slots_[id].owner;
+    return std::unexpected(lookup_error(id, generation));
+  }
+  std::expected<const Owner*, ArenaError> lookup(std::uint64_t id, std::uint64_t generation) const {
+    if (id < slots_.size() && slots_[id].owner && slots_[id].generation == generation) return &*slots_[id].owner;
+    return std::unexpected(lookup_error(id, generation));
+  }
   std::expected<Owner*, ArenaError> lookup(OwnerId id) { return lookup(id.id, id.generation); }
   std::expected<const Owner*, ArenaError> lookup(OwnerId id) const { return lookup(id.id, id.generation); }
 
@@ -142,6 +149,9 @@ class OwnerArena {
 
  private:
   friend OwnerId insert_owner(OwnerArena& arena, std::string name, bool mark_mounted);
+
+  // Why (id, generation) does not resolve to a live owner.
+  ArenaError lookup_error(std::uint64_t id, std::uint64_t generation) const;
 
   std::vector<Slot> slots_;
   // By slot index: the generation the slot's next or current owner carries; 0 = retired.
