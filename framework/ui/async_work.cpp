@@ -3,6 +3,7 @@
 #include <iterator>
 #include <utility>
 
+#include "framework/base/fatal.h"
 #include "framework/base/overloaded.h"
 #include "framework/ui/thread_member.h"
 #include "framework/ui/wake_hook.h"
@@ -62,6 +63,7 @@ AsyncWorkState::AsyncWorkState() : key_(next_registry_key()), completions_(std::
 AsyncWorkState::~AsyncWorkState() { unregister_async_target(key_); }
 
 void start_async_work(AsyncWorkState& state, std::string label, BoxedFuture future, std::uint64_t word) {
+  if (!future) vesk::fatal(work_without_future_message);
   AsyncWorkItem item{std::move(label), std::move(future), std::make_shared<WakeState>(state.key(), true), word};
   state.pending().borrow_mut()->push_back(std::move(item));
 }

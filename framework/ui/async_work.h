@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -98,7 +99,11 @@ class AsyncWorkState {
   Guarded<std::vector<AsyncWorkItem>> pending_;
 };
 
-// Appends a woken item; during a pump it lands in the fresh list.
+inline constexpr std::string_view work_without_future_message =
+    "vesk_ui::async_work: work was started without a future; pass the future that does the work";
+
+// Appends a woken item; during a pump it lands in the fresh list. An empty future stops the
+// program with the message above, before anything polls it.
 void start_async_work(AsyncWorkState& state, std::string label, BoxedFuture future, std::uint64_t word);
 
 using AsyncPollResult = std::variant<Pending, Completed, WorkPanicReport>;

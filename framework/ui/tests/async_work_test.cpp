@@ -210,6 +210,12 @@ TEST_F(AsyncWork, DroppingTheSetupArenaUnregistersItsKey) {
   EXPECT_EQ(target->notified, 1);
 }
 
+TEST(AsyncWorkDeathTest, StartingWorkWithoutAFutureStops) {
+  AsyncWorkState state;
+  EXPECT_DEATH(start_async_work(state, "empty", nullptr, 0),
+               "^vesk_ui::async_work: work was started without a future; pass the future that does the work");
+}
+
 TEST(AsyncWorkKeys, EachStateTakesTheNextKey) {
   AsyncWorkState first, second;
   EXPECT_GE(first.key(), 1u);
