@@ -26,6 +26,7 @@ threaded_tests=(
   vesk_audio_tests
   vesk_platform_tests
   vesk_update_tests
+  vesk_ui_tests
 )
 threaded_list="$(IFS=';'; echo "${threaded_tests[*]}")"
 # Every round of the stress run repeats each threaded test this many times, with twice as many

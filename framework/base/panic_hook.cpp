@@ -6,6 +6,8 @@
 #include <exception>
 #include <mutex>
 
+#include "framework/base/exception_text.h"
+
 namespace vesk {
 namespace {
 
@@ -16,16 +18,7 @@ thread_local bool t_in_hook = false;
 std::terminate_handler g_previous_terminate = nullptr;
 
 PanicReport report_for_current_exception() {
-  PanicReport report{"uncaught exception", std::nullopt};
-  if (std::exception_ptr current = std::current_exception()) {
-    try {
-      std::rethrow_exception(current);
-    } catch (const std::exception& e) {
-      report.message = e.what();
-    } catch (...) {
-    }
-  }
-  return report;
+  return PanicReport{"uncaught exception", exception_text(std::current_exception())};
 }
 
 [[noreturn]] void terminate_through_hook() {

@@ -11,8 +11,8 @@ struct PanicReport {
   // "file:line:column" of the fatal call, or "uncaught exception" when the stop came from
   // std::terminate and no source location is known.
   std::string location;
-  // The message, when the stop carried text (an uncaught exception that is not a std::exception
-  // carries none).
+  // The message, when the stop carried text (an uncaught exception carries it when it is a
+  // std::string, a string literal or a std::exception; see exception_text.h).
   std::optional<std::string> message;
 };
 

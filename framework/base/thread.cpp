@@ -29,9 +29,13 @@ void set_current_thread_name(const std::string& name) {
 
 std::string current_thread_name() {
   if (t_name) return *t_name;
-  if (static_cast<pid_t>(syscall(SYS_gettid)) == getpid()) return "main";
+  if (is_main_thread()) return "main";
   return "unnamed";
 }
+
+bool current_thread_has_name() { return t_name.has_value(); }
+
+bool is_main_thread() { return static_cast<pid_t>(syscall(SYS_gettid)) == getpid(); }
 
 std::expected<std::thread, std::string> spawn_named(std::string name, std::function<void()> body) {
   try {

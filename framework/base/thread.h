@@ -27,4 +27,10 @@ void set_current_thread_name(const std::string& name);
 // thread, otherwise "unnamed".
 std::string current_thread_name();
 
+// Whether the calling thread was given a name (by spawn_named or set_current_thread_name).
+bool current_thread_has_name();
+
+// Whether the calling thread is the process's main thread.
+bool is_main_thread();
+
 }  // namespace vesk

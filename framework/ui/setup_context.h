@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "framework/base/type_identity.h"
+#include "framework/ui/async_work.h"
+#include "framework/ui/guarded.h"
 #include "framework/ui/scheduled_effect.h"
+#include "framework/ui/setup_tables.h"
 
 namespace vesk_ui {
 
@@ -41,8 +44,19 @@ class SetupArena {
   SetupArena() : effect_queue_(std::make_shared<EffectQueue>()) {}
   // Where post-commit effects are scheduled.
   const std::shared_ptr<EffectQueue>& effect_queue() const { return effect_queue_; }
+  // The asynchronous work of the surface this arena serves.
+  AsyncWorkState& async_work() { return async_work_; }
+  // Filled by the primitives that register regions and owner-bound work; disposing an owner marks
+  // its entries.
+  Guarded<RegionTable>& region_table() { return region_table_; }
+  Guarded<OwnerTable>& owner_table() { return owner_table_; }
 
  private:
+  // Declared in the reverse of the order they are dropped in: the effect queue, the tables, then
+  // the async work (which unregisters its key).
+  AsyncWorkState async_work_;
+  Guarded<RegionTable> region_table_;
+  Guarded<OwnerTable> owner_table_;
   std::shared_ptr<EffectQueue> effect_queue_;
 };
 

@@ -47,6 +47,12 @@ TEST(PanicHookDeathTest, UncaughtExceptionsReachTheHook) {
   EXPECT_DEATH(
       {
         vesk::set_panic_hook(echo_hook);
+        std::thread([] { throw std::string("owned text"); }).join();
+      },
+      "hooked \\[panicked at uncaught exception:\nowned text\\]");
+  EXPECT_DEATH(
+      {
+        vesk::set_panic_hook(echo_hook);
         std::thread([] { throw 7; }).join();
       },
       "hooked \\[panicked at uncaught exception\\]");
