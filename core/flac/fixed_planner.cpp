@@ -75,10 +75,23 @@ void shifted_sums(const std::uint32_t* u, std::size_t n, CostRow& sums) {
   }
 }
 
+// How a block splits into the leaf partitions of its highest partition order: a full block has
+// 256 leaves of 16 (known at compile time, so its loops unroll), a shorter one 4 to 256 leaves.
+struct FullBlockLeaves {
+  static constexpr unsigned order = kMaxPartitionOrder;
+  static constexpr std::size_t count = kLeaves;
+  static constexpr std::size_t len = kLeafLen;
+};
+struct AnyBlockLeaves {
+  unsigned order;
+  std::size_t count;
+  std::size_t len;
+};
+
 // The order-K residuals at position i of four leaves, from the history-extended sample rows.
-template <unsigned K>
-inline i32x4 residual(const std::int32_t* rows, std::size_t i, std::size_t lane) {
-  auto x = [&](unsigned back) { return load<i32x4>(rows + (i + kHistory - back) * kLeaves + lane); };
+template <unsigned K, class Leaves>
+inline i32x4 residual(const std::int32_t* rows, const Leaves& leaves, std::size_t i, std::size_t lane) {
+  auto x = [&](unsigned back) { return load<i32x4>(rows + (i + kHistory - back) * leaves.count + lane); };
   if constexpr (K == 0) return x(0);
   if constexpr (K == 1) return x(0) - x(1);
   if constexpr (K == 2) return x(0) - 2 * x(1) + x(2);
@@ -86,30 +99,46 @@ inline i32x4 residual(const std::int32_t* rows, std::size_t i, std::size_t lane)
   if constexpr (K == 4) return x(0) - 4 * x(1) + 6 * x(2) - 4 * x(3) + x(4);
 }
 
-// Leaf costs of order K for every slot: cost[m * 256 + slot] = sum of (u >> m) + 16 (1 + m).
-template <unsigned K>
-void leaf_costs(const std::int32_t* rows, std::uint32_t* cost) {
-  for (std::size_t lane = 0; lane < kLeaves; lane += kLanes) {
-    u32x4 u[kLeafLen];
-    for (std::size_t i = 0; i < kLeafLen; ++i) {
-      const i32x4 r = residual<K>(rows, i, lane);
-      u[i] = as_unsigned(r) << 1 ^ as_unsigned(r >> 31);
+// Leaf costs of order K for every slot: cost[m * count + slot] = sum of (u >> m) + len (1 + m),
+// clamped to the cap. A leaf goes through in pieces of 16 residuals that stay in registers.
+template <unsigned K, class Leaves>
+void leaf_costs(const std::int32_t* rows, const Leaves& leaves, std::uint32_t* cost) {
+  constexpr std::size_t kPiece = 16;
+  for (std::size_t lane = 0; lane < leaves.count; lane += kLanes) {
+    for (std::size_t start = 0; start < leaves.len; start += kPiece) {
+      const std::size_t n = std::min(kPiece, leaves.len - start);
+      u32x4 u[kPiece];
+      for (std::size_t i = 0; i < n; ++i) {
+        const i32x4 r = residual<K>(rows, leaves, start + i, lane);
+        u[i] = as_unsigned(r) << 1 ^ as_unsigned(r >> 31);
+      }
+      for (unsigned m = 0; m < kRiceParams; ++m) {
+        u32x4 acc = u[0] >> m;
+        for (std::size_t i = 1; i < n; ++i) acc += u[i] >> m;
+        std::uint32_t* at = cost + m * leaves.count + lane;
+        store(at, start == 0 ? acc : load<u32x4>(at) + acc);
+      }
     }
     for (unsigned m = 0; m < kRiceParams; ++m) {
-      u32x4 acc = u[0] >> m;
-      for (std::size_t i = 1; i < kLeafLen; ++i) acc += u[i] >> m;
-      store(cost + m * kLeaves + lane, acc + static_cast<std::uint32_t>(kLeafLen * (1 + m)));
+      std::uint32_t* at = cost + m * leaves.count + lane;
+      u32x4 c = load<u32x4>(at) + static_cast<std::uint32_t>(leaves.len * (1 + m));
+      // Leaves of 512 residuals or more can reach the cap (folded residuals stay below 2^21).
+      if (leaves.len >= kCostCap >> 21) {
+        const u32x4 over = as_unsigned(c > kCostCap);
+        c = (c & ~over) | ((u32x4{} + kCostCap) & over);
+      }
+      store(at, c);
     }
   }
 }
 
 // Sums of the folded order-K residuals of every leaf slot.
-template <unsigned K>
-void leaf_sums(const std::int32_t* rows, std::uint32_t* sums) {
-  for (std::size_t lane = 0; lane < kLeaves; lane += kLanes) {
+template <unsigned K, class Leaves>
+void leaf_sums(const std::int32_t* rows, const Leaves& leaves, std::uint32_t* sums) {
+  for (std::size_t lane = 0; lane < leaves.count; lane += kLanes) {
     u32x4 acc = {};
-    for (std::size_t i = 0; i < kLeafLen; ++i) {
-      const i32x4 r = residual<K>(rows, i, lane);
+    for (std::size_t i = 0; i < leaves.len; ++i) {
+      const i32x4 r = residual<K>(rows, leaves, i, lane);
       acc += as_unsigned(r) << 1 ^ as_unsigned(r >> 31);
     }
     store(sums + lane, acc);
@@ -169,7 +198,14 @@ void fold_residuals(std::span<const std::int16_t> s, unsigned order, std::uint32
 }
 
 FixedChoice FixedPlanner::choose(std::span<const std::int16_t> s) {
-  return s.size() == kFullBlock ? choose_full_block(s) : choose_reference(s);
+  if (s.size() == kFullBlock) return choose_by_leaves(s, FullBlockLeaves{});
+  // Shorter blocks take the same route when every order shares one highest partition order that
+  // leaves at least four partitions (one vector of leaves); the rest are small or odd-sized.
+  const unsigned top = max_partition_order(s.size(), kMaxFixedOrder);
+  if (s.size() > kMaxFixedOrder && top >= 2 && max_partition_order(s.size(), 0) == top) {
+    return choose_by_leaves(s, AnyBlockLeaves{top, std::size_t{1} << top, s.size() >> top});
+  }
+  return choose_reference(s);
 }
 
 FixedChoice FixedPlanner::choose_reference(std::span<const std::int16_t> s) {
@@ -225,26 +261,30 @@ void FixedPlanner::plan_order_reference(std::span<const std::int16_t> s, unsigne
   plan.bits += 16 * k + 14;  // header byte, warm-up samples, coding method, partition order
 }
 
-// A full block always has 256 leaf partitions of 16 residuals for every order. The leaves sit
-// in bit-reversed order, so that merging partitions 2j and 2j + 1 adds the upper half of a table
+// The block's leaf partitions are the same for every order (a full block has 256 of 16). The
+// leaves sit in bit-reversed order, so that merging partitions 2j and 2j + 1 adds the upper half of a table
 // to its lower half, and four leaves at a time go through vector arithmetic. An order whose lower
 // bound already exceeds the best exact size found is never worked out in full: it could neither
 // win nor tie.
-FixedChoice FixedPlanner::choose_full_block(std::span<const std::int16_t> s) {
+template <class Leaves>
+FixedChoice FixedPlanner::choose_by_leaves(std::span<const std::int16_t> s, const Leaves& leaves) {
   std::vector<std::int32_t>& rows = rows_;
   std::vector<std::uint32_t>& cost = cost_;
-  rows.resize((kLeafLen + kHistory) * kLeaves);
-  cost.resize(kRiceParams * kLeaves);
-  // rows[r][slot] = s[leaf * 16 + r - 4] for the leaf in that slot; 0 before the block.
-  for (std::size_t r = 0; r < kLeafLen + kHistory; ++r) {
-    std::int32_t* row = rows.data() + r * kLeaves;
-    for (std::size_t slot = 0; slot < kLeaves; ++slot) {
-      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(kBitReversed[slot] * kLeafLen + r) -
+  const std::size_t count = leaves.count;
+  const std::size_t len = leaves.len;
+  rows.resize((len + kHistory) * count);
+  cost.resize(kRiceParams * count);
+  // rows[r][slot] = s[leaf * len + r - 4] for the leaf in that slot; 0 before the block.
+  for (std::size_t r = 0; r < len + kHistory; ++r) {
+    std::int32_t* row = rows.data() + r * count;
+    for (std::size_t slot = 0; slot < count; ++slot) {
+      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(reversed_slot(slot, leaves.order) * len + r) -
                                 static_cast<std::ptrdiff_t>(kHistory);
       row[slot] = at >= 0 ? s[static_cast<std::size_t>(at)] : 0;
     }
   }
-  auto leaf0_folded = [&](unsigned k, std::uint32_t* u) { fold_residuals(s.first(kLeafLen), k, u); };
+  folded_.resize(len);
+  std::uint32_t* const u0 = folded_.data();  // leaf 0's folded residuals, from the samples alone
 
   // Lower bounds of every order from its leaf sums (leaf 0 without its warm-up samples).
   std::array<double, kMaxFixedOrder + 1> floor_bits{};
@@ -252,18 +292,17 @@ FixedChoice FixedPlanner::choose_full_block(std::span<const std::int16_t> s) {
     std::array<std::uint32_t, kLeaves> sums;
     for (unsigned k = 0; k <= kMaxFixedOrder; ++k) {
       switch (k) {
-        case 0: leaf_sums<0>(rows.data(), sums.data()); break;
-        case 1: leaf_sums<1>(rows.data(), sums.data()); break;
-        case 2: leaf_sums<2>(rows.data(), sums.data()); break;
-        case 3: leaf_sums<3>(rows.data(), sums.data()); break;
-        default: leaf_sums<4>(rows.data(), sums.data()); break;
+        case 0: leaf_sums<0>(rows.data(), leaves, sums.data()); break;
+        case 1: leaf_sums<1>(rows.data(), leaves, sums.data()); break;
+        case 2: leaf_sums<2>(rows.data(), leaves, sums.data()); break;
+        case 3: leaf_sums<3>(rows.data(), leaves, sums.data()); break;
+        default: leaf_sums<4>(rows.data(), leaves, sums.data()); break;
       }
-      std::uint32_t u[kLeafLen];
-      leaf0_folded(k, u);
+      fold_residuals(s.first(len), k, u0);
       std::uint64_t sum0 = 0;
-      for (std::size_t i = k; i < kLeafLen; ++i) sum0 += u[i];
-      double bound = rice_cost_floor(sum0, kLeafLen - k);
-      for (std::size_t slot = 1; slot < kLeaves; ++slot) bound += rice_cost_floor(sums[slot], kLeafLen);
+      for (std::size_t i = k; i < len; ++i) sum0 += u0[i];
+      double bound = rice_cost_floor(sum0, len - k);
+      for (std::size_t slot = 1; slot < count; ++slot) bound += rice_cost_floor(sums[slot], len);
       // Every partitioning pays at least one 4-bit parameter; a small margin covers rounding.
       floor_bits[k] = bound + 4 + 16.0 * k + 14 - 0.5;
     }
@@ -279,45 +318,42 @@ FixedChoice FixedPlanner::choose_full_block(std::span<const std::int16_t> s) {
   for (unsigned k : order_by_floor) {
     if (floor_bits[k] > static_cast<double>(best.plan.bits)) continue;
     switch (k) {
-      case 0: leaf_costs<0>(rows.data(), cost.data()); break;
-      case 1: leaf_costs<1>(rows.data(), cost.data()); break;
-      case 2: leaf_costs<2>(rows.data(), cost.data()); break;
-      case 3: leaf_costs<3>(rows.data(), cost.data()); break;
-      default: leaf_costs<4>(rows.data(), cost.data()); break;
+      case 0: leaf_costs<0>(rows.data(), leaves, cost.data()); break;
+      case 1: leaf_costs<1>(rows.data(), leaves, cost.data()); break;
+      case 2: leaf_costs<2>(rows.data(), leaves, cost.data()); break;
+      case 3: leaf_costs<3>(rows.data(), leaves, cost.data()); break;
+      default: leaf_costs<4>(rows.data(), leaves, cost.data()); break;
     }
     // Leaf 0 (slot 0) starts after the k warm-up samples, which are not coded.
-    {
-      std::uint32_t u[kLeafLen];
-      leaf0_folded(k, u);
-      for (unsigned m = 0; m < kRiceParams; ++m) {
-        std::uint32_t sum = 0;
-        for (std::size_t i = k; i < kLeafLen; ++i) sum += u[i] >> m;
-        cost[m * kLeaves] = sum + static_cast<std::uint32_t>((kLeafLen - k) * (1 + m));
-      }
+    fold_residuals(s.first(len), k, u0);
+    for (unsigned m = 0; m < kRiceParams; ++m) {
+      std::uint32_t sum = 0;
+      for (std::size_t i = k; i < len; ++i) sum += u0[i] >> m;
+      cost[m * count] = std::min(sum + static_cast<std::uint32_t>((len - k) * (1 + m)), kCostCap);
     }
 
     std::uint64_t best_total = std::numeric_limits<std::uint64_t>::max();
-    for (unsigned p = kMaxPartitionOrder + 1; p-- > 0;) {
-      const std::size_t count = std::size_t{1} << p;
-      if (p != kMaxPartitionOrder) {
+    for (unsigned p = leaves.order + 1; p-- > 0;) {
+      const std::size_t nodes = std::size_t{1} << p;
+      if (p != leaves.order) {
         for (unsigned m = 0; m < kRiceParams; ++m) {
-          std::uint32_t* row = cost.data() + m * kLeaves;
+          std::uint32_t* row = cost.data() + m * count;
           std::size_t j = 0;
-          for (; j + kLanes <= count; j += kLanes) {
-            const u32x4 sum = load<u32x4>(row + j) + load<u32x4>(row + j + count);
+          for (; j + kLanes <= nodes; j += kLanes) {
+            const u32x4 sum = load<u32x4>(row + j) + load<u32x4>(row + j + nodes);
             const u32x4 over = as_unsigned(sum > kCostCap);
             store(row + j, (sum & ~over) | ((u32x4{} + kCostCap) & over));
           }
-          for (; j < count; ++j) row[j] = std::min(row[j] + row[j + count], kCostCap);
+          for (; j < nodes; ++j) row[j] = std::min(row[j] + row[j + nodes], kCostCap);
         }
       }
-      std::uint64_t total = 4 * count;
+      std::uint64_t total = 4 * nodes;
       std::size_t j = 0;
-      for (; j + kLanes <= count; j += kLanes) {
+      for (; j + kLanes <= nodes; j += kLanes) {
         u32x4 low = load<u32x4>(cost.data() + j);
         u32x4 arg = {};
         for (unsigned m = 1; m < kRiceParams; ++m) {
-          const u32x4 c = load<u32x4>(cost.data() + m * kLeaves + j);
+          const u32x4 c = load<u32x4>(cost.data() + m * count + j);
           const u32x4 lower = as_unsigned(c < low);  // strictly: on a tie the smaller m stays
           low = (c & lower) | (low & ~lower);
           arg = ((u32x4{} + m) & lower) | (arg & ~lower);
@@ -327,18 +363,18 @@ FixedChoice FixedPlanner::choose_full_block(std::span<const std::int16_t> s) {
           best_m[j + l] = static_cast<std::uint8_t>(arg[l]);
         }
       }
-      for (; j < count; ++j) {
+      for (; j < nodes; ++j) {
         unsigned arg = 0;
         for (unsigned m = 1; m < kRiceParams; ++m)
-          if (cost[m * kLeaves + j] < cost[arg * kLeaves + j]) arg = m;
+          if (cost[m * count + j] < cost[arg * count + j]) arg = m;
         best_m[j] = static_cast<std::uint8_t>(arg);
-        total += cost[arg * kLeaves + j];
+        total += cost[arg * count + j];
       }
       if (total < best_total) {  // the higher partition order, found first, keeps a tie
         best_total = total;
         plan.partition_order = p;
         plan.params.fill(0);
-        for (std::size_t n = 0; n < count; ++n) plan.params[n] = best_m[reversed_slot(n, p)];
+        for (std::size_t n = 0; n < nodes; ++n) plan.params[n] = best_m[reversed_slot(n, p)];
       }
     }
     plan.bits = best_total + 16 * k + 14;
