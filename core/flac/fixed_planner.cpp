@@ -15,28 +15,45 @@ constexpr std::size_t kFullBlock = 4096;
 constexpr std::size_t kLeaves = kMaxPartitions;         // a full block always reaches order 8
 constexpr std::size_t kLeafLen = kFullBlock / kLeaves;  // 16 residuals per leaf partition
 constexpr std::size_t kHistory = kMaxFixedOrder;        // samples before a leaf that predictors see
-constexpr std::size_t kLanes = 4;
+// The vector code is written once over a lane width: four 32-bit lanes are one SSE2 register,
+// which every x86-64 processor has; eight are one AVX2 register, used where the processor has it
+// (wider generic vectors without it are split by the compiler in ways that keep accumulators in
+// memory). Every helper that handles the vectors is inlined into the function compiled for its
+// width, so that no vector crosses a call.
+// g++ notes that 32-byte vectors would pass differently between code built with and without AVX;
+// none is ever passed, so the note is silenced here.
+#define MURMEL_LANES_INLINE [[gnu::always_inline]] inline
+#pragma GCC diagnostic ignored "-Wpsabi"
 
-// Four 32-bit lanes: one SSE2 register, which every x86-64 processor has. (Wider generic vectors
-// are split by the compiler in ways that keep accumulators in memory.)
-using u32x4 = std::uint32_t __attribute__((vector_size(16)));
-using i32x4 = std::int32_t __attribute__((vector_size(16)));
+struct Sse2Lanes {
+  static constexpr std::size_t count = 4;
+  using u32 = std::uint32_t __attribute__((vector_size(16)));
+  using i32 = std::int32_t __attribute__((vector_size(16)));
+};
+struct Avx2Lanes {
+  static constexpr std::size_t count = 8;
+  using u32 = std::uint32_t __attribute__((vector_size(32)));
+  using i32 = std::int32_t __attribute__((vector_size(32)));
+};
 
-inline u32x4 as_unsigned(i32x4 v) { return (u32x4)v; }
+template <class W>
+MURMEL_LANES_INLINE typename W::u32 as_unsigned(typename W::i32 v) {
+  return (typename W::u32)v;
+}
 
 // Costs at or above this never win: a node's cheapest parameter costs below 2^20 bits. Sums are
 // clamped here so that 32 bits always suffice.
 constexpr std::uint32_t kCostCap = 1u << 30;
 
 template <class V>
-V load(const void* p) {
+MURMEL_LANES_INLINE V load(const void* p) {
   V v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
 template <class V>
-void store(void* p, const V& v) {
+MURMEL_LANES_INLINE void store(void* p, const V& v) {
   std::memcpy(p, &v, sizeof v);
 }
 
@@ -88,44 +105,50 @@ struct AnyBlockLeaves {
   std::size_t len;
 };
 
-// The order-K residuals at position i of four leaves, from the history-extended sample rows.
-template <unsigned K, class Leaves>
-inline i32x4 residual(const std::int32_t* rows, const Leaves& leaves, std::size_t i, std::size_t lane) {
-  auto x = [&](unsigned back) { return load<i32x4>(rows + (i + kHistory - back) * leaves.count + lane); };
-  if constexpr (K == 0) return x(0);
-  if constexpr (K == 1) return x(0) - x(1);
-  if constexpr (K == 2) return x(0) - 2 * x(1) + x(2);
-  if constexpr (K == 3) return x(0) - 3 * x(1) + 3 * x(2) - x(3);
-  if constexpr (K == 4) return x(0) - 4 * x(1) + 6 * x(2) - 4 * x(3) + x(4);
+// The order-K residuals at position i of one vector of leaves, from the history-extended rows.
+template <class W, unsigned K, class Leaves>
+MURMEL_LANES_INLINE typename W::i32 residual(const std::int32_t* rows, const Leaves& leaves, std::size_t i,
+                                             std::size_t lane) {
+  using V = typename W::i32;
+  const std::int32_t* at = rows + (i + kHistory) * leaves.count + lane;
+  const std::size_t back = leaves.count;
+  if constexpr (K == 0) return load<V>(at);
+  if constexpr (K == 1) return load<V>(at) - load<V>(at - back);
+  if constexpr (K == 2) return load<V>(at) - 2 * load<V>(at - back) + load<V>(at - 2 * back);
+  if constexpr (K == 3)
+    return load<V>(at) - 3 * load<V>(at - back) + 3 * load<V>(at - 2 * back) - load<V>(at - 3 * back);
+  if constexpr (K == 4)
+    return load<V>(at) - 4 * load<V>(at - back) + 6 * load<V>(at - 2 * back) - 4 * load<V>(at - 3 * back) +
+           load<V>(at - 4 * back);
 }
 
 // Leaf costs of order K for every slot: cost[m * count + slot] = sum of (u >> m) + len (1 + m),
 // clamped to the cap. A leaf goes through in pieces of 16 residuals that stay in registers.
-template <unsigned K, class Leaves>
-void leaf_costs(const std::int32_t* rows, const Leaves& leaves, std::uint32_t* cost) {
+template <class W, unsigned K, class Leaves>
+MURMEL_LANES_INLINE void leaf_costs(const std::int32_t* rows, const Leaves& leaves, std::uint32_t* cost) {
   constexpr std::size_t kPiece = 16;
-  for (std::size_t lane = 0; lane < leaves.count; lane += kLanes) {
+  for (std::size_t lane = 0; lane < leaves.count; lane += W::count) {
     for (std::size_t start = 0; start < leaves.len; start += kPiece) {
       const std::size_t n = std::min(kPiece, leaves.len - start);
-      u32x4 u[kPiece];
+      typename W::u32 u[kPiece];
       for (std::size_t i = 0; i < n; ++i) {
-        const i32x4 r = residual<K>(rows, leaves, start + i, lane);
-        u[i] = as_unsigned(r) << 1 ^ as_unsigned(r >> 31);
+        const typename W::i32 r = residual<W, K>(rows, leaves, start + i, lane);
+        u[i] = as_unsigned<W>(r) << 1 ^ as_unsigned<W>(r >> 31);
       }
       for (unsigned m = 0; m < kRiceParams; ++m) {
-        u32x4 acc = u[0] >> m;
+        typename W::u32 acc = u[0] >> m;
         for (std::size_t i = 1; i < n; ++i) acc += u[i] >> m;
         std::uint32_t* at = cost + m * leaves.count + lane;
-        store(at, start == 0 ? acc : load<u32x4>(at) + acc);
+        store(at, start == 0 ? acc : load<typename W::u32>(at) + acc);
       }
     }
     for (unsigned m = 0; m < kRiceParams; ++m) {
       std::uint32_t* at = cost + m * leaves.count + lane;
-      u32x4 c = load<u32x4>(at) + static_cast<std::uint32_t>(leaves.len * (1 + m));
+      typename W::u32 c = load<typename W::u32>(at) + static_cast<std::uint32_t>(leaves.len * (1 + m));
       // Leaves of 512 residuals or more can reach the cap (folded residuals stay below 2^21).
       if (leaves.len >= kCostCap >> 21) {
-        const u32x4 over = as_unsigned(c > kCostCap);
-        c = (c & ~over) | ((u32x4{} + kCostCap) & over);
+        const typename W::u32 over = as_unsigned<W>(c > kCostCap);
+        c = (c & ~over) | ((typename W::u32{} + kCostCap) & over);
       }
       store(at, c);
     }
@@ -133,35 +156,35 @@ void leaf_costs(const std::int32_t* rows, const Leaves& leaves, std::uint32_t* c
 }
 
 // Sums of the folded order-K residuals of every leaf slot.
-template <unsigned K, class Leaves>
-void leaf_sums(const std::int32_t* rows, const Leaves& leaves, std::uint32_t* sums) {
-  for (std::size_t lane = 0; lane < leaves.count; lane += kLanes) {
-    u32x4 acc = {};
+template <class W, unsigned K, class Leaves>
+MURMEL_LANES_INLINE void leaf_sums(const std::int32_t* rows, const Leaves& leaves, std::uint32_t* sums) {
+  for (std::size_t lane = 0; lane < leaves.count; lane += W::count) {
+    typename W::u32 acc = {};
     for (std::size_t i = 0; i < leaves.len; ++i) {
-      const i32x4 r = residual<K>(rows, leaves, i, lane);
-      acc += as_unsigned(r) << 1 ^ as_unsigned(r >> 31);
+      const typename W::i32 r = residual<W, K>(rows, leaves, i, lane);
+      acc += as_unsigned<W>(r) << 1 ^ as_unsigned<W>(r >> 31);
     }
     store(sums + lane, acc);
   }
 }
 
+// Lower bounds are kept in units of 2^-14 bits, where every g(m) below is an exact integer.
+constexpr unsigned kFloorShift = kRiceParams - 1;
+
 // A lower bound on the cheapest Rice cost of n residuals summing to `sum`: (u >> m) is at least
 // (u - 2^m + 1) / 2^m, so the cost at m is at least g(m) = (sum + n) / 2^m + n m. g is convex and
-// its real minimum lies at log2((sum + n) ln 2 / n), so the best integer m is one of three.
-double rice_cost_floor(std::uint64_t sum, std::uint64_t n) {
-  const unsigned b = static_cast<unsigned>(std::bit_width((sum + n) / n));
-  static constexpr auto kInversePowers = [] {
-    std::array<double, kRiceParams> t{};
-    for (unsigned m = 0; m < kRiceParams; ++m) t[m] = 1.0 / static_cast<double>(1u << m);
-    return t;
-  }();
-  // A mean residual of 2^16 or more puts the real minimum beyond the largest parameter; g then
-  // falls all the way to it, and that parameter is the bound (never an empty range, which would
-  // make the bound infinite and drop the order).
-  const unsigned low = std::min(b >= 2 ? b - 2 : 0, kRiceParams - 1);
-  double best = std::numeric_limits<double>::infinity();
-  for (unsigned m = low; m <= std::min(b, kRiceParams - 1); ++m)
-    best = std::min(best, static_cast<double>(sum + n) * kInversePowers[m] + static_cast<double>(n * m));
+// its real minimum lies at log2((sum + n) ln 2 / n), so the best integer m lies within
+// [b - 2, b] for b = bit_width((sum + n) / n); m0 below is b or b - 1 without the division, so
+// [m0 - 2, m0 + 1] covers it. A mean residual of 2^16 or more puts the minimum beyond the largest
+// parameter, where the clamped range still ends.
+std::uint64_t rice_cost_floor(std::uint64_t sum, std::uint64_t n) {
+  const std::uint64_t x = sum + n;
+  const int m0 = std::bit_width(x) - std::bit_width(n);
+  const int top = static_cast<int>(kRiceParams) - 1;
+  const unsigned lo = static_cast<unsigned>(std::clamp(m0 - 2, 0, top));
+  const unsigned hi = static_cast<unsigned>(std::clamp(m0 + 1, 0, top));
+  std::uint64_t best = std::numeric_limits<std::uint64_t>::max();
+  for (unsigned m = lo; m <= hi; ++m) best = std::min(best, (x << (kFloorShift - m)) + ((n * m) << kFloorShift));
   return best;
 }
 
@@ -266,10 +289,12 @@ void FixedPlanner::plan_order_reference(std::span<const std::int16_t> s, unsigne
 // to its lower half, and four leaves at a time go through vector arithmetic. An order whose lower
 // bound already exceeds the best exact size found is never worked out in full: it could neither
 // win nor tie.
-template <class Leaves>
-FixedChoice FixedPlanner::choose_by_leaves(std::span<const std::int16_t> s, const Leaves& leaves) {
-  std::vector<std::int32_t>& rows = rows_;
-  std::vector<std::uint32_t>& cost = cost_;
+namespace {
+
+template <class W, class Leaves>
+MURMEL_LANES_INLINE FixedChoice choose_with_lanes(std::span<const std::int16_t> s, const Leaves& leaves,
+                                                  std::vector<std::int32_t>& rows, std::vector<std::uint32_t>& cost,
+                                                  std::vector<std::uint32_t>& folded) {
   const std::size_t count = leaves.count;
   const std::size_t len = leaves.len;
   rows.resize((len + kHistory) * count);
@@ -283,28 +308,28 @@ FixedChoice FixedPlanner::choose_by_leaves(std::span<const std::int16_t> s, cons
       row[slot] = at >= 0 ? s[static_cast<std::size_t>(at)] : 0;
     }
   }
-  folded_.resize(len);
-  std::uint32_t* const u0 = folded_.data();  // leaf 0's folded residuals, from the samples alone
+  folded.resize(len);
+  std::uint32_t* const u0 = folded.data();  // leaf 0's folded residuals, from the samples alone
 
   // Lower bounds of every order from its leaf sums (leaf 0 without its warm-up samples).
-  std::array<double, kMaxFixedOrder + 1> floor_bits{};
+  std::array<std::uint64_t, kMaxFixedOrder + 1> floor_bits{};  // in units of 2^-kFloorShift bits
   {
     std::array<std::uint32_t, kLeaves> sums;
     for (unsigned k = 0; k <= kMaxFixedOrder; ++k) {
       switch (k) {
-        case 0: leaf_sums<0>(rows.data(), leaves, sums.data()); break;
-        case 1: leaf_sums<1>(rows.data(), leaves, sums.data()); break;
-        case 2: leaf_sums<2>(rows.data(), leaves, sums.data()); break;
-        case 3: leaf_sums<3>(rows.data(), leaves, sums.data()); break;
-        default: leaf_sums<4>(rows.data(), leaves, sums.data()); break;
+        case 0: leaf_sums<W, 0>(rows.data(), leaves, sums.data()); break;
+        case 1: leaf_sums<W, 1>(rows.data(), leaves, sums.data()); break;
+        case 2: leaf_sums<W, 2>(rows.data(), leaves, sums.data()); break;
+        case 3: leaf_sums<W, 3>(rows.data(), leaves, sums.data()); break;
+        default: leaf_sums<W, 4>(rows.data(), leaves, sums.data()); break;
       }
       fold_residuals(s.first(len), k, u0);
       std::uint64_t sum0 = 0;
       for (std::size_t i = k; i < len; ++i) sum0 += u0[i];
-      double bound = rice_cost_floor(sum0, len - k);
+      std::uint64_t bound = rice_cost_floor(sum0, len - k);
       for (std::size_t slot = 1; slot < count; ++slot) bound += rice_cost_floor(sums[slot], len);
-      // Every partitioning pays at least one 4-bit parameter; a small margin covers rounding.
-      floor_bits[k] = bound + 4 + 16.0 * k + 14 - 0.5;
+      // Every partitioning pays at least one 4-bit parameter.
+      floor_bits[k] = bound + ((4 + 16 * std::uint64_t{k} + 14) << kFloorShift);
     }
   }
   std::array<unsigned, kMaxFixedOrder + 1> order_by_floor{0, 1, 2, 3, 4};
@@ -316,13 +341,14 @@ FixedChoice FixedPlanner::choose_by_leaves(std::span<const std::int16_t> s, cons
   RicePlan plan;
   std::array<std::uint8_t, kMaxPartitions> best_m{};
   for (unsigned k : order_by_floor) {
-    if (floor_bits[k] > static_cast<double>(best.plan.bits)) continue;
+    if (best.plan.bits != std::numeric_limits<std::uint64_t>::max() && floor_bits[k] > best.plan.bits << kFloorShift)
+      continue;
     switch (k) {
-      case 0: leaf_costs<0>(rows.data(), leaves, cost.data()); break;
-      case 1: leaf_costs<1>(rows.data(), leaves, cost.data()); break;
-      case 2: leaf_costs<2>(rows.data(), leaves, cost.data()); break;
-      case 3: leaf_costs<3>(rows.data(), leaves, cost.data()); break;
-      default: leaf_costs<4>(rows.data(), leaves, cost.data()); break;
+      case 0: leaf_costs<W, 0>(rows.data(), leaves, cost.data()); break;
+      case 1: leaf_costs<W, 1>(rows.data(), leaves, cost.data()); break;
+      case 2: leaf_costs<W, 2>(rows.data(), leaves, cost.data()); break;
+      case 3: leaf_costs<W, 3>(rows.data(), leaves, cost.data()); break;
+      default: leaf_costs<W, 4>(rows.data(), leaves, cost.data()); break;
     }
     // Leaf 0 (slot 0) starts after the k warm-up samples, which are not coded.
     fold_residuals(s.first(len), k, u0);
@@ -339,26 +365,26 @@ FixedChoice FixedPlanner::choose_by_leaves(std::span<const std::int16_t> s, cons
         for (unsigned m = 0; m < kRiceParams; ++m) {
           std::uint32_t* row = cost.data() + m * count;
           std::size_t j = 0;
-          for (; j + kLanes <= nodes; j += kLanes) {
-            const u32x4 sum = load<u32x4>(row + j) + load<u32x4>(row + j + nodes);
-            const u32x4 over = as_unsigned(sum > kCostCap);
-            store(row + j, (sum & ~over) | ((u32x4{} + kCostCap) & over));
+          for (; j + W::count <= nodes; j += W::count) {
+            const typename W::u32 sum = load<typename W::u32>(row + j) + load<typename W::u32>(row + j + nodes);
+            const typename W::u32 over = as_unsigned<W>(sum > kCostCap);
+            store(row + j, (sum & ~over) | ((typename W::u32{} + kCostCap) & over));
           }
           for (; j < nodes; ++j) row[j] = std::min(row[j] + row[j + nodes], kCostCap);
         }
       }
       std::uint64_t total = 4 * nodes;
       std::size_t j = 0;
-      for (; j + kLanes <= nodes; j += kLanes) {
-        u32x4 low = load<u32x4>(cost.data() + j);
-        u32x4 arg = {};
+      for (; j + W::count <= nodes; j += W::count) {
+        typename W::u32 low = load<typename W::u32>(cost.data() + j);
+        typename W::u32 arg = {};
         for (unsigned m = 1; m < kRiceParams; ++m) {
-          const u32x4 c = load<u32x4>(cost.data() + m * count + j);
-          const u32x4 lower = as_unsigned(c < low);  // strictly: on a tie the smaller m stays
+          const typename W::u32 c = load<typename W::u32>(cost.data() + m * count + j);
+          const typename W::u32 lower = as_unsigned<W>(c < low);  // strictly: on a tie the smaller m stays
           low = (c & lower) | (low & ~lower);
-          arg = ((u32x4{} + m) & lower) | (arg & ~lower);
+          arg = ((typename W::u32{} + m) & lower) | (arg & ~lower);
         }
-        for (std::size_t l = 0; l < kLanes; ++l) {
+        for (std::size_t l = 0; l < W::count; ++l) {
           total += low[l];
           best_m[j + l] = static_cast<std::uint8_t>(arg[l]);
         }
@@ -382,6 +408,23 @@ FixedChoice FixedPlanner::choose_by_leaves(std::span<const std::int16_t> s, cons
     if (plan.bits < best.plan.bits || (plan.bits == best.plan.bits && k < best.order)) best = {k, plan};
   }
   return best;
+}
+
+template <class Leaves>
+[[gnu::target("avx2")]] FixedChoice choose_with_avx2(std::span<const std::int16_t> s, const Leaves& leaves,
+                                                     std::vector<std::int32_t>& rows,
+                                                     std::vector<std::uint32_t>& cost,
+                                                     std::vector<std::uint32_t>& folded) {
+  return choose_with_lanes<Avx2Lanes>(s, leaves, rows, cost, folded);
+}
+
+}  // namespace
+
+template <class Leaves>
+FixedChoice FixedPlanner::choose_by_leaves(std::span<const std::int16_t> s, const Leaves& leaves) {
+  static const bool has_avx2 = __builtin_cpu_supports("avx2");
+  if (has_avx2 && leaves.count >= Avx2Lanes::count) return choose_with_avx2(s, leaves, rows_, cost_, folded_);
+  return choose_with_lanes<Sse2Lanes>(s, leaves, rows_, cost_, folded_);
 }
 
 }  // namespace murmel::flac_detail
