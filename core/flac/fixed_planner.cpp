@@ -177,15 +177,15 @@ constexpr unsigned kFloorShift = kRiceParams - 1;
 // [b - 2, b] for b = bit_width((sum + n) / n); m0 below is b or b - 1 without the division, so
 // [m0 - 2, m0 + 1] covers it. A mean residual of 2^16 or more puts the minimum beyond the largest
 // parameter, where the clamped range still ends.
-std::uint64_t rice_cost_floor(std::uint64_t sum, std::uint64_t n) {
+inline std::uint64_t rice_cost_floor(std::uint64_t sum, std::uint64_t n) {
   const std::uint64_t x = sum + n;
   const int m0 = std::bit_width(x) - std::bit_width(n);
-  const int top = static_cast<int>(kRiceParams) - 1;
-  const unsigned lo = static_cast<unsigned>(std::clamp(m0 - 2, 0, top));
-  const unsigned hi = static_cast<unsigned>(std::clamp(m0 + 1, 0, top));
-  std::uint64_t best = std::numeric_limits<std::uint64_t>::max();
-  for (unsigned m = lo; m <= hi; ++m) best = std::min(best, (x << (kFloorShift - m)) + ((n * m) << kFloorShift));
-  return best;
+  // Four candidates, clamped into range (repeats do no harm), without a loop or a branch.
+  auto g = [&](int m) {
+    const auto c = static_cast<unsigned>(std::clamp(m, 0, static_cast<int>(kRiceParams) - 1));
+    return (x << (kFloorShift - c)) + ((n * c) << kFloorShift);
+  };
+  return std::min(std::min(g(m0 - 2), g(m0 - 1)), std::min(g(m0), g(m0 + 1)));
 }
 
 }  // namespace
