@@ -1,6 +1,10 @@
 // Per-call cost of the cleanup that runs without a model: vocabulary, then the text rules (Chinese
 // script, English spelling, fillers, punctuation, spacing), on a 2,000-character mixed dictation
 // with a 1,000-entry vocabulary. The reference rows run OpenCC and ICU alone over the same text.
+//
+// Targets: BM_WholePipeline (the text needs Chinese conversion) under 1.2x BM_ReferenceOpenccHk in
+// the same run; BM_WholePipelineWithoutChinese (2,000 characters of the same dictation's English
+// alone, same options, so no character needs converting) under 400 us.
 #include <benchmark/benchmark.h>
 #include <opencc/SimpleConverter.hpp>
 #include <unicode/locid.h>
@@ -31,6 +35,19 @@ std::string mixed_text() {
   std::string text;
   for (std::size_t i = 0; vesk::char_count(text) < 2000; ++i) text += pieces[i % pieces.size()];
   return vesk::truncate_chars(text, 2000);
+}
+
+// The English pieces of the same dictation alone.
+std::string english_text() {
+  const std::vector<std::string> pieces = {
+      "Um, so we deploy to cooper netties today, ",
+      "the api is 3.14 times faster, you know, ",
+      "uh my favorite color is gray, ",
+      "scratch that, we meet at 10:30 ",
+  };
+  std::string text;
+  for (std::size_t i = 0; text.size() < 2000; ++i) text += pieces[i % pieces.size()];
+  return text.substr(0, 2000);
 }
 
 std::vector<VocabEntry> vocabulary() {
@@ -84,6 +101,18 @@ void BM_WholePipeline(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_WholePipeline)->Unit(benchmark::kMicrosecond);
+
+void BM_WholePipelineWithoutChinese(benchmark::State& state) {
+  const std::string text = english_text();
+  const auto entries = vocabulary();
+  const RulesOptions o = options();
+  for (auto _ : state) {
+    auto result = apply_text_rules(apply_vocabulary(text, entries), o);
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_WholePipelineWithoutChinese)->Unit(benchmark::kMicrosecond);
 
 void BM_ApplyVocabulary(benchmark::State& state) {
   const std::string text = mixed_text();
