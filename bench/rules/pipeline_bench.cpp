@@ -90,8 +90,7 @@ RulesOptions options() {
   return o;
 }
 
-void BM_WholePipeline(benchmark::State& state) {
-  const std::string text = mixed_text();
+void run_whole_pipeline(benchmark::State& state, const std::string& text) {
   const auto entries = vocabulary();
   const RulesOptions o = options();
   for (auto _ : state) {
@@ -100,18 +99,11 @@ void BM_WholePipeline(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
+
+void BM_WholePipeline(benchmark::State& state) { run_whole_pipeline(state, mixed_text()); }
 BENCHMARK(BM_WholePipeline)->Unit(benchmark::kMicrosecond);
 
-void BM_WholePipelineWithoutChinese(benchmark::State& state) {
-  const std::string text = english_text();
-  const auto entries = vocabulary();
-  const RulesOptions o = options();
-  for (auto _ : state) {
-    auto result = apply_text_rules(apply_vocabulary(text, entries), o);
-    benchmark::DoNotOptimize(result);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
+void BM_WholePipelineWithoutChinese(benchmark::State& state) { run_whole_pipeline(state, english_text()); }
 BENCHMARK(BM_WholePipelineWithoutChinese)->Unit(benchmark::kMicrosecond);
 
 void BM_ApplyVocabulary(benchmark::State& state) {

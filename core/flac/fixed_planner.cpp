@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace murmel::flac_detail {
 namespace {
@@ -168,6 +169,18 @@ MURMEL_LANES_INLINE void leaf_sums(const std::int32_t* rows, const Leaves& leave
   }
 }
 
+// Calls f with the predictor order k as a compile-time constant, for the templates above.
+template <class F>
+MURMEL_LANES_INLINE void with_fixed_order(unsigned k, F&& f) {
+  switch (k) {
+    case 0: f(std::integral_constant<unsigned, 0>{}); break;
+    case 1: f(std::integral_constant<unsigned, 1>{}); break;
+    case 2: f(std::integral_constant<unsigned, 2>{}); break;
+    case 3: f(std::integral_constant<unsigned, 3>{}); break;
+    default: f(std::integral_constant<unsigned, 4>{}); break;
+  }
+}
+
 // Lower bounds are kept in units of 2^-14 bits, where every g(m) below is an exact integer.
 constexpr unsigned kFloorShift = kRiceParams - 1;
 
@@ -177,7 +190,7 @@ constexpr unsigned kFloorShift = kRiceParams - 1;
 // [b - 2, b] for b = bit_width((sum + n) / n); m0 below is b or b - 1 without the division, so
 // [m0 - 2, m0 + 1] covers it. A mean residual of 2^16 or more puts the minimum beyond the largest
 // parameter, where the clamped range still ends.
-inline std::uint64_t rice_cost_floor(std::uint64_t sum, std::uint64_t n) {
+MURMEL_LANES_INLINE std::uint64_t rice_cost_floor(std::uint64_t sum, std::uint64_t n) {
   const std::uint64_t x = sum + n;
   const int m0 = std::bit_width(x) - std::bit_width(n);
   // Four candidates, clamped into range (repeats do no harm), without a loop or a branch.
@@ -316,13 +329,7 @@ MURMEL_LANES_INLINE FixedChoice choose_with_lanes(std::span<const std::int16_t> 
   {
     std::array<std::uint32_t, kLeaves> sums;
     for (unsigned k = 0; k <= kMaxFixedOrder; ++k) {
-      switch (k) {
-        case 0: leaf_sums<W, 0>(rows.data(), leaves, sums.data()); break;
-        case 1: leaf_sums<W, 1>(rows.data(), leaves, sums.data()); break;
-        case 2: leaf_sums<W, 2>(rows.data(), leaves, sums.data()); break;
-        case 3: leaf_sums<W, 3>(rows.data(), leaves, sums.data()); break;
-        default: leaf_sums<W, 4>(rows.data(), leaves, sums.data()); break;
-      }
+      with_fixed_order(k, [&](auto order) { leaf_sums<W, order>(rows.data(), leaves, sums.data()); });
       fold_residuals(s.first(len), k, u0);
       std::uint64_t sum0 = 0;
       for (std::size_t i = k; i < len; ++i) sum0 += u0[i];
@@ -343,13 +350,7 @@ MURMEL_LANES_INLINE FixedChoice choose_with_lanes(std::span<const std::int16_t> 
   for (unsigned k : order_by_floor) {
     if (best.plan.bits != std::numeric_limits<std::uint64_t>::max() && floor_bits[k] > best.plan.bits << kFloorShift)
       continue;
-    switch (k) {
-      case 0: leaf_costs<W, 0>(rows.data(), leaves, cost.data()); break;
-      case 1: leaf_costs<W, 1>(rows.data(), leaves, cost.data()); break;
-      case 2: leaf_costs<W, 2>(rows.data(), leaves, cost.data()); break;
-      case 3: leaf_costs<W, 3>(rows.data(), leaves, cost.data()); break;
-      default: leaf_costs<W, 4>(rows.data(), leaves, cost.data()); break;
-    }
+    with_fixed_order(k, [&](auto order) { leaf_costs<W, order>(rows.data(), leaves, cost.data()); });
     // Leaf 0 (slot 0) starts after the k warm-up samples, which are not coded.
     fold_residuals(s.first(len), k, u0);
     for (unsigned m = 0; m < kRiceParams; ++m) {

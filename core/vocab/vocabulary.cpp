@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <limits>
-#include <optional>
+#include <span>
 
 #include "core/rules/char_classes.h"
 #include "framework/base/utf8.h"
@@ -71,16 +71,21 @@ class KeyTrie {
 
   bool empty() const { return nodes_[0].children.empty(); }
 
-  // The child of `node` along `key`, or none.
-  std::optional<std::uint32_t> step(std::uint32_t node, std::uint64_t key) const {
-    const auto& children = nodes_[node].children;
-    auto it = std::lower_bound(children.begin(), children.end(), key,
-                               [](const auto& child, std::uint64_t k) { return child.first < k; });
-    if (it == children.end() || it->first != key) return std::nullopt;
-    return it->second;
+  // Follows `keys` from the root as far as the trie goes, calling visit(depth, ranks) at every
+  // node reached (depth counted from 1).
+  template <class Key, class Visit>
+  void walk(std::span<const Key> keys, Visit&& visit) const {
+    std::uint32_t node = 0;
+    for (std::size_t depth = 0; depth < keys.size(); ++depth) {
+      const auto& children = nodes_[node].children;
+      const std::uint64_t key = keys[depth];
+      auto it = std::lower_bound(children.begin(), children.end(), key,
+                                 [](const auto& child, std::uint64_t k) { return child.first < k; });
+      if (it == children.end() || it->first != key) return;
+      node = it->second;
+      visit(depth + 1, nodes_[node].ranks);
+    }
   }
-
-  const std::vector<std::uint32_t>& ranks(std::uint32_t node) const { return nodes_[node].ranks; }
 
  private:
   struct Node {
@@ -146,30 +151,21 @@ class CompiledVocabulary {
       const bool out_ends_alnum = copied_to < at ? is_ascii_alnum(chars[at - 1]) : output_ends_alnum(out);
       std::uint32_t best = std::numeric_limits<std::uint32_t>::max();
       if (!keys.empty()) {
-        std::uint32_t node = 0;
-        for (std::size_t j = at; j < chars.size(); ++j) {
-          const auto next = by_lower_.step(node, keys[j]);
-          if (!next) break;
-          node = *next;
-          for (std::uint32_t rank : by_lower_.ranks(node)) {
+        by_lower_.walk(std::span<const std::uint64_t>(keys).subspan(at), [&](std::size_t n, const auto& ranks) {
+          for (std::uint32_t rank : ranks) {
             if (rank >= best) break;
             const Pair& pair = pairs_[rank];
             if (is_ascii_alnum(pair.from.front()) && out_ends_alnum) continue;
-            if (is_ascii_alnum(pair.from.back()) && j + 1 < chars.size() && is_ascii_alnum(chars[j + 1])) continue;
+            if (is_ascii_alnum(pair.from.back()) && at + n < chars.size() && is_ascii_alnum(chars[at + n])) continue;
             best = rank;
             break;
           }
-        }
+        });
       }
       if (!by_exact_.empty()) {
-        std::uint32_t node = 0;
-        for (std::size_t j = at; j < chars.size(); ++j) {
-          const auto next = by_exact_.step(node, chars[j]);
-          if (!next) break;
-          node = *next;
-          const auto& ranks = by_exact_.ranks(node);
+        by_exact_.walk(std::span<const char32_t>(chars).subspan(at), [&](std::size_t, const auto& ranks) {
           if (!ranks.empty() && ranks.front() < best) best = ranks.front();
-        }
+        });
       }
       if (best == std::numeric_limits<std::uint32_t>::max()) {
         ++at;
