@@ -69,7 +69,7 @@ constexpr std::array<std::uint8_t, 256> make_bit_reversal() {
 }
 constexpr auto kBitReversed = make_bit_reversal();
 
-// The index of node j among 2^p nodes in the bit-reversed layout of the full-block tables.
+// The index of node j among 2^p nodes in the bit-reversed layout of the leaf tables.
 std::size_t reversed_slot(std::size_t j, unsigned p) { return p == 0 ? 0 : kBitReversed[j] >> (8 - p); }
 
 // Folds a signed residual to the unsigned value Rice codes carry.
@@ -297,13 +297,13 @@ void FixedPlanner::plan_order_reference(std::span<const std::int16_t> s, unsigne
   plan.bits += 16 * k + 14;  // header byte, warm-up samples, coding method, partition order
 }
 
-// The block's leaf partitions are the same for every order (a full block has 256 of 16). The
-// leaves sit in bit-reversed order, so that merging partitions 2j and 2j + 1 adds the upper half of a table
-// to its lower half, and four leaves at a time go through vector arithmetic. An order whose lower
-// bound already exceeds the best exact size found is never worked out in full: it could neither
-// win nor tie.
 namespace {
 
+// The block's leaf partitions are the same for every order (a full block has 256 of 16). The
+// leaves sit in bit-reversed order, so that merging partitions 2j and 2j + 1 adds the upper half
+// of a table to its lower half, and one vector of leaves at a time goes through the arithmetic.
+// An order whose lower bound already exceeds the best exact size found is never worked out in
+// full: it could neither win nor tie.
 template <class W, class Leaves>
 MURMEL_LANES_INLINE FixedChoice choose_with_lanes(std::span<const std::int16_t> s, const Leaves& leaves,
                                                   std::vector<std::int32_t>& rows, std::vector<std::uint32_t>& cost,
