@@ -211,24 +211,32 @@ unsigned max_partition_order(std::size_t block, unsigned order) {
 }
 
 void fold_residuals(std::span<const std::int16_t> s, unsigned order, std::uint32_t* out) {
-  const std::int16_t* x = s.data();
+  const std::int16_t* __restrict x = s.data();
+  std::uint32_t* __restrict to = out;
   const std::size_t b = s.size();
+  // In runs of 16 with the rest one by one: g++ -O2 vectorises only loops of a known trip count.
+  auto each = [b](std::size_t from, auto&& residual) {
+    std::size_t i = from;
+    for (; i + 16 <= b; i += 16) {
+      for (std::size_t j = 0; j < 16; ++j) residual(i + j);
+    }
+    for (; i < b; ++i) residual(i);
+  };
   switch (order) {
     case 0:
-      for (std::size_t i = 0; i < b; ++i) out[i] = fold(x[i]);
+      each(0, [&](std::size_t i) { to[i] = fold(x[i]); });
       break;
     case 1:
-      for (std::size_t i = 1; i < b; ++i) out[i] = fold(x[i] - x[i - 1]);
+      each(1, [&](std::size_t i) { to[i] = fold(x[i] - x[i - 1]); });
       break;
     case 2:
-      for (std::size_t i = 2; i < b; ++i) out[i] = fold(x[i] - 2 * x[i - 1] + x[i - 2]);
+      each(2, [&](std::size_t i) { to[i] = fold(x[i] - 2 * x[i - 1] + x[i - 2]); });
       break;
     case 3:
-      for (std::size_t i = 3; i < b; ++i) out[i] = fold(x[i] - 3 * x[i - 1] + 3 * x[i - 2] - x[i - 3]);
+      each(3, [&](std::size_t i) { to[i] = fold(x[i] - 3 * x[i - 1] + 3 * x[i - 2] - x[i - 3]); });
       break;
     default:
-      for (std::size_t i = 4; i < b; ++i)
-        out[i] = fold(x[i] - 4 * x[i - 1] + 6 * x[i - 2] - 4 * x[i - 3] + x[i - 4]);
+      each(4, [&](std::size_t i) { to[i] = fold(x[i] - 4 * x[i - 1] + 6 * x[i - 2] - 4 * x[i - 3] + x[i - 4]); });
       break;
   }
 }
