@@ -21,8 +21,15 @@ namespace {
 
 using namespace murmel;
 
+// 2,000 characters of a dictation made of these pieces, in turn.
+std::string dictation_of(const std::vector<std::string>& pieces) {
+  std::string text;
+  for (std::size_t i = 0; vesk::char_count(text) < 2000; ++i) text += pieces[i % pieces.size()];
+  return vesk::truncate_chars(text, 2000);
+}
+
 std::string mixed_text() {
-  const std::vector<std::string> pieces = {
+  return dictation_of({
       "Um, so we deploy to cooper netties today, ",
       "我哋今日去咗开会, 讨论那个新软件. ",
       "the api is 3.14 times faster, you know, ",
@@ -31,23 +38,17 @@ std::string mixed_text() {
       "用iPhone打字好方便! ",
       "scratch that, we meet at 10:30 ",
       "嗯，这个项目需要更多时间。",
-  };
-  std::string text;
-  for (std::size_t i = 0; vesk::char_count(text) < 2000; ++i) text += pieces[i % pieces.size()];
-  return vesk::truncate_chars(text, 2000);
+  });
 }
 
 // The English pieces of the same dictation alone.
 std::string english_text() {
-  const std::vector<std::string> pieces = {
+  return dictation_of({
       "Um, so we deploy to cooper netties today, ",
       "the api is 3.14 times faster, you know, ",
       "uh my favorite color is gray, ",
       "scratch that, we meet at 10:30 ",
-  };
-  std::string text;
-  for (std::size_t i = 0; text.size() < 2000; ++i) text += pieces[i % pieces.size()];
-  return text.substr(0, 2000);
+  });
 }
 
 std::vector<VocabEntry> vocabulary() {

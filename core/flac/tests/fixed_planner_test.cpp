@@ -1,6 +1,7 @@
 // The leaf route of the planner (vector tables, bounds that skip orders), for full blocks and for
 // the shorter blocks it takes, must choose exactly what the plain route chooses.
 #include "core/flac/fixed_planner.h"
+#include "core/flac/tests/speech_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -68,14 +69,10 @@ TEST(FixedPlanner, FullBlocksAgreeWithThePlainRoute) {
   }
   // Speech.
   {
-    std::ifstream in(std::string(MURMEL_SOURCE_DIR) + "/testdata/speech/meeting-en-us.s16le", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (std::size_t start = 0; start + 2 * 4096 <= bytes.size(); start += 2 * 4096) {
-      std::vector<std::int16_t> b(4096);
-      for (std::size_t i = 0; i < 4096; ++i)
-        b[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[start + 2 * i]) |
-                                         static_cast<std::uint8_t>(bytes[start + 2 * i + 1]) << 8);
-      blocks.push_back(b);
+    const std::vector<std::int16_t> speech = testing::read_fixture("meeting-en-us.s16le");
+    for (std::size_t start = 0; start + 4096 <= speech.size(); start += 4096) {
+      blocks.emplace_back(speech.begin() + static_cast<std::ptrdiff_t>(start),
+                          speech.begin() + static_cast<std::ptrdiff_t>(start + 4096));
     }
   }
   ASSERT_GT(blocks.size(), 40u);
@@ -104,12 +101,7 @@ void expect_same_choice(FixedPlanner& planner, std::span<const std::int16_t> blo
 // lengths whose orders differ in their highest partition order (or that leave fewer than four
 // partitions) the plain one, and every one must choose the same.
 TEST(FixedPlanner, ShorterBlocksAgreeWithThePlainRoute) {
-  std::ifstream in(std::string(MURMEL_SOURCE_DIR) + "/testdata/speech/meeting-en-us.s16le", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::int16_t> speech(bytes.size() / 2);
-  for (std::size_t i = 0; i < speech.size(); ++i)
-    speech[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
-                                          static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
+  const std::vector<std::int16_t> speech = testing::read_fixture("meeting-en-us.s16le");
   ASSERT_GT(speech.size(), 40000u);
   std::mt19937 rng(11);
   std::uniform_int_distribution<int> loud(-32768, 32767);
