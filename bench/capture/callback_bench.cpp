@@ -1,6 +1,9 @@
 // Nanoseconds per frame of the capture data callback for a 10 ms buffer of 48 kHz stereo, with
 // memcpy of the same bytes as the floor, and items per second through our ring beside
 // moodycamel::ReaderWriterQueue, one thread each, same run.
+//
+// Target: the callback takes at most 8x the time of memcpy of the same bytes, for i16 and for f32,
+// with no allocation and no lock (the allocation test in input_callback_test holds the latter).
 #include <benchmark/benchmark.h>
 
 #include <cstring>

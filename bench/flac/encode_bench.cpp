@@ -1,4 +1,7 @@
 // Encode speed and size of our FLAC encoder against libFLAC on the same speech, in one run.
+//
+// Target: BM_Ours at least 0.9x the speed of BM_LibFlacFixed (fixed predictors only, the same
+// block size) for 1 s and for 60 s, at no larger size ("bytes").
 #include <FLAC/stream_encoder.h>
 #include <benchmark/benchmark.h>
 

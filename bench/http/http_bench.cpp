@@ -1,4 +1,6 @@
 // Small GET requests on loopback: our client against libcurl's easy interface, same server.
+//
+// Target: BM_OurClient at least 0.9x the items_per_second of BM_CurlEasy in the same run.
 #include "framework/loopback/http_server.h"
 #include "framework/net/http_client.h"
 #include "framework/net/tls.h"

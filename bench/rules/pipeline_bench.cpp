@@ -1,6 +1,10 @@
 // Per-call cost of the cleanup that runs without a model: vocabulary, then the text rules (Chinese
 // script, English spelling, fillers, punctuation, spacing), on a 2,000-character mixed dictation
 // with a 1,000-entry vocabulary. The reference rows run OpenCC and ICU alone over the same text.
+//
+// Targets: BM_WholePipeline (the text needs Chinese conversion) under 1.2x BM_ReferenceOpenccHk in
+// the same run; BM_WholePipelineWithoutChinese (2,000 characters of the same dictation's English
+// alone, same options, so no character needs converting) under 400 us.
 #include <benchmark/benchmark.h>
 #include <opencc/SimpleConverter.hpp>
 #include <unicode/locid.h>
@@ -17,8 +21,15 @@ namespace {
 
 using namespace murmel;
 
+// 2,000 characters of a dictation made of these pieces, in turn.
+std::string dictation_of(const std::vector<std::string>& pieces) {
+  std::string text;
+  for (std::size_t i = 0; vesk::char_count(text) < 2000; ++i) text += pieces[i % pieces.size()];
+  return vesk::truncate_chars(text, 2000);
+}
+
 std::string mixed_text() {
-  const std::vector<std::string> pieces = {
+  return dictation_of({
       "Um, so we deploy to cooper netties today, ",
       "我哋今日去咗开会, 讨论那个新软件. ",
       "the api is 3.14 times faster, you know, ",
@@ -27,10 +38,17 @@ std::string mixed_text() {
       "用iPhone打字好方便! ",
       "scratch that, we meet at 10:30 ",
       "嗯，这个项目需要更多时间。",
-  };
-  std::string text;
-  for (std::size_t i = 0; vesk::char_count(text) < 2000; ++i) text += pieces[i % pieces.size()];
-  return vesk::truncate_chars(text, 2000);
+  });
+}
+
+// The English pieces of the same dictation alone.
+std::string english_text() {
+  return dictation_of({
+      "Um, so we deploy to cooper netties today, ",
+      "the api is 3.14 times faster, you know, ",
+      "uh my favorite color is gray, ",
+      "scratch that, we meet at 10:30 ",
+  });
 }
 
 std::vector<VocabEntry> vocabulary() {
@@ -73,8 +91,7 @@ RulesOptions options() {
   return o;
 }
 
-void BM_WholePipeline(benchmark::State& state) {
-  const std::string text = mixed_text();
+void run_whole_pipeline(benchmark::State& state, const std::string& text) {
   const auto entries = vocabulary();
   const RulesOptions o = options();
   for (auto _ : state) {
@@ -83,7 +100,12 @@ void BM_WholePipeline(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
+
+void BM_WholePipeline(benchmark::State& state) { run_whole_pipeline(state, mixed_text()); }
 BENCHMARK(BM_WholePipeline)->Unit(benchmark::kMicrosecond);
+
+void BM_WholePipelineWithoutChinese(benchmark::State& state) { run_whole_pipeline(state, english_text()); }
+BENCHMARK(BM_WholePipelineWithoutChinese)->Unit(benchmark::kMicrosecond);
 
 void BM_ApplyVocabulary(benchmark::State& state) {
   const std::string text = mixed_text();

@@ -1,6 +1,9 @@
 // Round trips on loopback: a 640-byte binary frame (20 ms of 16 kHz audio) echoed through our
 // WebSocket client, against libcurl's easy interface fetching a small body of the same size on a
 // kept-alive connection. Both count one request and its answer as one item.
+//
+// Target: BM_WebSocketBinaryEcho at least 0.9x the items_per_second of BM_CurlEasySmallRequest in
+// the same run.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 

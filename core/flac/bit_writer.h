@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -46,6 +47,38 @@ class BitWriter {
     }
     write32(0, q);
     write32(tail, m + 1);
+  }
+
+  // Appends the Rice codes of u[0], ..., u[n - 1], all with parameter m: the same bits as
+  // write_rice on each, with the pending bits and the output position held in locals across the
+  // run (stores through the byte buffer would otherwise make the compiler reload them per code).
+  void write_rice_run(const std::uint32_t* u, std::size_t n, unsigned m) {
+    std::uint64_t acc = acc_;
+    unsigned fill = fill_;
+    const std::uint32_t low_mask = (1u << m) - 1u;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t v = u[i];
+      const unsigned bits = (v >> m) + m + 1;
+      if (bits > 32) {  // a long run of zeros: the general path
+        acc_ = acc;
+        fill_ = fill;
+        write_rice(v, m);
+        acc = acc_;
+        fill = fill_;
+        continue;
+      }
+      acc = (acc << bits) | (1u << m) | (v & low_mask);
+      fill += bits;
+      if (fill >= 32) {
+        fill -= 32;
+        if (len_ + 4 > bytes_.size()) grow();
+        const std::uint32_t word = __builtin_bswap32(static_cast<std::uint32_t>(acc >> fill));
+        std::memcpy(bytes_.data() + len_, &word, sizeof word);
+        len_ += 4;
+      }
+    }
+    acc_ = acc;
+    fill_ = fill;
   }
 
   // Pads the last partial byte with zero bits.

@@ -44,8 +44,8 @@ class SubframeWriter {
     for (std::size_t j = 0; j < parts; ++j) {
       const unsigned m = plan.params[j];
       out.write(m, 4);
-      const std::size_t to = (j + 1) * len;
-      for (std::size_t i = j == 0 ? k : j * len; i < to; ++i) out.write_rice(folded_[i], m);
+      const std::size_t from = j == 0 ? k : j * len;
+      out.write_rice_run(folded_.data() + from, (j + 1) * len - from, m);
     }
   }
 

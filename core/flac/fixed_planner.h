@@ -44,11 +44,12 @@ class FixedPlanner {
   FixedChoice choose(std::span<const std::int16_t> s);
 
   // The same choice by the plain route (every order, every table in full) for any block length.
-  // choose() takes a faster route for full blocks and must agree with this.
+  // choose() takes a faster route for most block lengths and must agree with this.
   FixedChoice choose_reference(std::span<const std::int16_t> s);
 
  private:
-  FixedChoice choose_full_block(std::span<const std::int16_t> s);
+  template <class Leaves>
+  FixedChoice choose_by_leaves(std::span<const std::int16_t> s, const Leaves& leaves);
   void plan_order_reference(std::span<const std::int16_t> s, unsigned k, RicePlan& plan);
 
   std::vector<std::uint32_t> folded_;

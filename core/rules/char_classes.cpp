@@ -25,17 +25,61 @@ std::u32string decode_utf8(std::string_view text) {
     repaired = vesk::utf8_lossy(text);
     text = repaired;
   }
+  // The text is valid UTF-8 here, so each lead byte says how many continuation bytes follow.
   std::u32string out;
-  out.reserve(text.size());
-  std::size_t pos = 0;
-  while (pos < text.size()) out.push_back(vesk::next_char(text, pos));
+  out.resize_and_overwrite(text.size(), [text](char32_t* to, std::size_t) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    std::size_t n = 0;
+    while (p < end) {
+      const unsigned b0 = *p;
+      if (b0 < 0x80) {
+        to[n++] = b0;
+        ++p;
+      } else if (b0 < 0xE0) {
+        to[n++] = (b0 & 0x1F) << 6 | (p[1] & 0x3F);
+        p += 2;
+      } else if (b0 < 0xF0) {
+        to[n++] = (b0 & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+        p += 3;
+      } else {
+        to[n++] = (b0 & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+        p += 4;
+      }
+    }
+    return n;
+  });
   return out;
 }
 
 std::string encode_utf8(std::u32string_view chars) {
+  // The bytes of vesk::append_utf8 for each character, written into a buffer sized once.
+  std::size_t size = 0;
+  for (char32_t c : chars) size += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
   std::string out;
-  out.reserve(chars.size());
-  for (char32_t c : chars) vesk::append_utf8(out, c);
+  // The operation returns the length itself: g++ 12's library passes the capacity as its
+  // second argument, not the length asked for.
+  out.resize_and_overwrite(size, [chars, size](char* to, std::size_t) {
+    auto put = [&to](std::uint32_t b) { *to++ = static_cast<char>(b); };
+    for (char32_t c : chars) {
+      if (c < 0x80) {
+        put(c);
+      } else if (c < 0x800) {
+        put(0xC0 | (c >> 6));
+        put(0x80 | (c & 0x3F));
+      } else if (c < 0x10000) {
+        put(0xE0 | (c >> 12));
+        put(0x80 | ((c >> 6) & 0x3F));
+        put(0x80 | (c & 0x3F));
+      } else {
+        put(0xF0 | (c >> 18));
+        put(0x80 | ((c >> 12) & 0x3F));
+        put(0x80 | ((c >> 6) & 0x3F));
+        put(0x80 | (c & 0x3F));
+      }
+    }
+    return size;
+  });
   return out;
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/rules/char_classes.h"
 #include "core/segment/cjk.h"
-#include "framework/base/utf8.h"
 
 namespace murmel {
 namespace {
@@ -12,21 +11,23 @@ bool is_boundary(char32_t a, char32_t b) {
 }
 
 std::string add_spaces(const std::u32string& chars) {
-  std::string out;
+  std::u32string out;
+  out.reserve(chars.size() + chars.size() / 4);
   for (std::size_t i = 0; i < chars.size(); ++i) {
-    if (i > 0 && is_boundary(chars[i - 1], chars[i])) out.push_back(' ');
-    vesk::append_utf8(out, chars[i]);
+    if (i > 0 && is_boundary(chars[i - 1], chars[i])) out.push_back(U' ');
+    out.push_back(chars[i]);
   }
-  return out;
+  return encode_utf8(out);
 }
 
 std::string remove_spaces(const std::u32string& chars) {
-  std::string out;
+  std::u32string out;
+  out.reserve(chars.size());
   bool have_last = false;
   char32_t last = 0;
   for (std::size_t i = 0; i < chars.size();) {
     if (chars[i] != U' ') {
-      vesk::append_utf8(out, chars[i]);
+      out.push_back(chars[i]);
       last = chars[i];
       have_last = true;
       ++i;
@@ -35,10 +36,10 @@ std::string remove_spaces(const std::u32string& chars) {
     std::size_t end = i;
     while (end < chars.size() && chars[end] == U' ') ++end;
     const bool drop = have_last && end < chars.size() && is_boundary(last, chars[end]);
-    if (!drop) out.append(end - i, ' ');
+    if (!drop) out.append(end - i, U' ');
     i = end;
   }
-  return out;
+  return encode_utf8(out);
 }
 
 }  // namespace

@@ -80,6 +80,12 @@ void trim_trailing_white_space(std::u32string& s) {
 
 template <std::size_t N>
 bool lower_equals_one_of(const std::u32string& s, const std::array<std::string_view, N>& list) {
+  // Every character lower-cases to at least one character of at least one byte, so text with
+  // more characters than the longest entry has bytes can match none; that spares most words and
+  // clauses the lower-casing.
+  std::size_t longest = 0;
+  for (std::string_view entry : list) longest = std::max(longest, entry.size());
+  if (s.size() > longest) return false;
   const std::string lower = lower_case(encode_utf8(s));
   return std::find(list.begin(), list.end(), lower) != list.end();
 }

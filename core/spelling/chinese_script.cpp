@@ -23,9 +23,11 @@ int slot_index(ChineseVariant variant) {
 
 OpenccChineseConverter::OpenccChineseConverter()
     : configs_{std::string(config_name(ChineseVariant::Hk)), std::string(config_name(ChineseVariant::Tw)),
-               std::string(config_name(ChineseVariant::Cn))} {}
+               std::string(config_name(ChineseVariant::Cn))},
+      ascii_stays_(true) {}
 
-OpenccChineseConverter::OpenccChineseConverter(std::array<std::string, 3> configs) : configs_(std::move(configs)) {}
+OpenccChineseConverter::OpenccChineseConverter(std::array<std::string, 3> configs)
+    : configs_(std::move(configs)), ascii_stays_(false) {}
 OpenccChineseConverter::~OpenccChineseConverter() = default;
 
 std::string_view OpenccChineseConverter::config_name(ChineseVariant variant) {
@@ -64,7 +66,24 @@ std::string OpenccChineseConverter::convert(std::string_view text, ChineseVarian
   const opencc::SimpleConverter* converter = converter_for(variant);
   if (converter == nullptr) return std::string(text);
   try {
-    return converter->Convert(text.data(), text.size());
+    if (!ascii_stays_) return converter->Convert(text.data(), text.size());
+    // No key or value of the pinned dictionaries holds an ASCII byte, so an ASCII character is
+    // a segment of its own that every step leaves as it is, and no segment runs across one:
+    // converting the runs between ASCII characters one by one gives the bytes that converting
+    // the whole text gives, without walking the dictionaries over English words and spaces.
+    std::string out;
+    out.reserve(text.size());
+    const auto is_ascii = [](char b) { return static_cast<unsigned char>(b) < 0x80; };
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t end = at;
+      while (end < text.size() && is_ascii(text[end])) ++end;
+      out.append(text.substr(at, end - at));
+      at = end;
+      while (end < text.size() && !is_ascii(text[end])) ++end;
+      if (end > at) out += converter->Convert(text.data() + at, end - at);
+      at = end;
+    }
+    return out;
   } catch (const std::exception&) {
     return std::string(text);
   }

@@ -51,6 +51,7 @@ class OpenccChineseConverter final : public ChineseConverter {
   const opencc::SimpleConverter* converter_for(ChineseVariant variant) const;
 
   std::array<std::string, 3> configs_;
+  bool ascii_stays_;  // the pinned configurations: runs between ASCII characters convert alone
   mutable std::array<Slot, 3> slots_;
 };
 

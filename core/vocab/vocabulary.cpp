@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <unordered_map>
+#include <memory>
+#include <mutex>
+#include <limits>
+#include <span>
 
 #include "core/rules/char_classes.h"
 #include "framework/base/utf8.h"
@@ -29,119 +32,186 @@ std::uint64_t lower_key(char32_t c) {
   return key;
 }
 
-struct Pair {
-  std::u32string from;
-  std::vector<std::uint64_t> from_keys;  // lower-case keys, only for forms with an ASCII letter
-  std::string_view to;  // into the entries, which outlive the call
-  bool has_ascii_letter = false;
-};
-
 bool output_ends_alnum(const std::string& out) {
   // A UTF-8 sequence never ends with an ASCII byte unless the character is ASCII.
   return !out.empty() && is_ascii_alnum(static_cast<unsigned char>(out.back()));
 }
 
+// The key of a text character. Scripts without case (Han, kana, Hangul) are their own lower
+// case, which spares the lookup that other characters need.
+std::uint64_t text_key(char32_t c) {
+  if (c < 0x80) return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
+  if ((c >= 0x3040 && c < 0xA000) || (c >= 0xAC00 && c < 0xD7A4) || (c >= 0x20000 && c < 0x32000)) return c;
+  return lower_key(c);
+}
+
 }  // namespace
 
+// Forms as paths from a root, one step per character key; a node lists the pairs whose form ends
+// there, by rank.
+class KeyTrie {
+ public:
+  KeyTrie() : nodes_(1) {}
+
+  void add(const std::vector<std::uint64_t>& keys, std::uint32_t rank) {
+    std::uint32_t node = 0;
+    for (std::uint64_t key : keys) {
+      auto& children = nodes_[node].children;
+      auto it = std::lower_bound(children.begin(), children.end(), key,
+                                 [](const auto& child, std::uint64_t k) { return child.first < k; });
+      if (it == children.end() || it->first != key) {
+        const auto fresh = static_cast<std::uint32_t>(nodes_.size());
+        it = children.insert(it, {key, fresh});
+        nodes_.emplace_back();
+      }
+      node = it->second;
+    }
+    nodes_[node].ranks.push_back(rank);  // ranks arrive in ascending order
+  }
+
+  bool empty() const { return nodes_[0].children.empty(); }
+
+  // Follows `keys` from the root as far as the trie goes, calling visit(depth, ranks) at every
+  // node reached (depth counted from 1).
+  template <class Key, class Visit>
+  void walk(std::span<const Key> keys, Visit&& visit) const {
+    std::uint32_t node = 0;
+    for (std::size_t depth = 0; depth < keys.size(); ++depth) {
+      const auto& children = nodes_[node].children;
+      const std::uint64_t key = keys[depth];
+      auto it = std::lower_bound(children.begin(), children.end(), key,
+                                 [](const auto& child, std::uint64_t k) { return child.first < k; });
+      if (it == children.end() || it->first != key) return;
+      node = it->second;
+      visit(depth + 1, nodes_[node].ranks);
+    }
+  }
+
+ private:
+  struct Node {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> children;  // by key
+    std::vector<std::uint32_t> ranks;
+  };
+  std::vector<Node> nodes_;
+};
+
+// The active pairs of a vocabulary, tried longest form first (list order among equals): at each
+// position the pair of the lowest rank that matches there is taken. Two tries find the candidates
+// in one walk along the text: forms with an ASCII letter by lower-case keys, the others by their
+// characters.
+class CompiledVocabulary {
+ public:
+  explicit CompiledVocabulary(const std::vector<VocabEntry>& entries) {
+    auto add_pair = [this](const std::string& from, const std::string& to) {
+      if (from.empty()) return;
+      Pair& pair = pairs_.emplace_back();
+      pair.from = decode_utf8(from);
+      pair.to = to;
+      pair.has_ascii_letter = std::any_of(pair.from.begin(), pair.from.end(), is_ascii_letter);
+      pair.keys.reserve(pair.from.size());
+      for (char32_t c : pair.from) pair.keys.push_back(pair.has_ascii_letter ? lower_key(c) : c);
+    };
+    for (const auto& entry : entries) {
+      if (!is_active(entry)) continue;
+      const std::string& to = entry.replacement ? *entry.replacement : entry.term;
+      for (const auto& spoken : entry.spoken) add_pair(spoken, to);
+      add_pair(entry.term, to);
+    }
+    std::vector<std::uint32_t> order(pairs_.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+      return pairs_[a].from.size() > pairs_[b].from.size();
+    });
+    std::vector<Pair> ranked;
+    ranked.reserve(pairs_.size());
+    for (std::uint32_t i : order) ranked.push_back(std::move(pairs_[i]));
+    pairs_ = std::move(ranked);
+    for (std::uint32_t rank = 0; rank < pairs_.size(); ++rank) {
+      (pairs_[rank].has_ascii_letter ? by_lower_ : by_exact_).add(pairs_[rank].keys, rank);
+    }
+  }
+
+  std::string apply(std::string_view text) const {
+    // Without entries the text still leaves as UTF-8, as it does with them.
+    if (pairs_.empty()) return vesk::is_valid_utf8(text) ? std::string(text) : vesk::utf8_lossy(text);
+
+    const std::u32string chars = decode_utf8(text);
+    std::vector<std::uint64_t> keys;
+    if (!by_lower_.empty()) {
+      keys.resize(chars.size());
+      for (std::size_t i = 0; i < chars.size(); ++i) keys[i] = text_key(chars[i]);
+    }
+
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    std::size_t copied_to = 0;  // chars[copied_to, at) go out unchanged, copied when needed
+    while (at < chars.size()) {
+      // Whether the output so far ends with an ASCII letter or digit, for whole-word forms.
+      const bool out_ends_alnum = copied_to < at ? is_ascii_alnum(chars[at - 1]) : output_ends_alnum(out);
+      std::uint32_t best = std::numeric_limits<std::uint32_t>::max();
+      if (!keys.empty()) {
+        by_lower_.walk(std::span<const std::uint64_t>(keys).subspan(at), [&](std::size_t n, const auto& ranks) {
+          for (std::uint32_t rank : ranks) {
+            if (rank >= best) break;
+            const Pair& pair = pairs_[rank];
+            if (is_ascii_alnum(pair.from.front()) && out_ends_alnum) continue;
+            if (is_ascii_alnum(pair.from.back()) && at + n < chars.size() && is_ascii_alnum(chars[at + n])) continue;
+            best = rank;
+            break;
+          }
+        });
+      }
+      if (!by_exact_.empty()) {
+        by_exact_.walk(std::span<const char32_t>(chars).subspan(at), [&](std::size_t, const auto& ranks) {
+          if (!ranks.empty() && ranks.front() < best) best = ranks.front();
+        });
+      }
+      if (best == std::numeric_limits<std::uint32_t>::max()) {
+        ++at;
+        continue;
+      }
+      for (std::size_t i = copied_to; i < at; ++i) vesk::append_utf8(out, chars[i]);
+      out += pairs_[best].to;
+      at += pairs_[best].from.size();
+      copied_to = at;
+    }
+    for (std::size_t i = copied_to; i < chars.size(); ++i) vesk::append_utf8(out, chars[i]);
+    return out;
+  }
+
+  std::vector<VocabEntry> source;  // what it was built from, to tell when it is out of date
+
+ private:
+  struct Pair {
+    std::u32string from;
+    std::vector<std::uint64_t> keys;  // lower-case keys for forms with an ASCII letter, else the characters
+    std::string to;
+    bool has_ascii_letter = false;
+  };
+  std::vector<Pair> pairs_;  // in the order they are tried
+  KeyTrie by_lower_;
+  KeyTrie by_exact_;
+};
+
 std::string apply_vocabulary(std::string_view text, const std::vector<VocabEntry>& entries) {
-  std::vector<Pair> pairs;
-  auto add_pair = [&pairs](const std::string& from, const std::string& to) {
-    if (from.empty()) return;
-    Pair& pair = pairs.emplace_back();
-    pair.from = decode_utf8(from);
-    pair.to = to;
-    pair.has_ascii_letter = std::any_of(pair.from.begin(), pair.from.end(), is_ascii_letter);
-    if (pair.has_ascii_letter) {
-      pair.from_keys.reserve(pair.from.size());
-      for (char32_t c : pair.from) pair.from_keys.push_back(lower_key(c));
-    }
-  };
-  for (const auto& entry : entries) {
-    if (!is_active(entry)) continue;
-    const std::string& to = entry.replacement ? *entry.replacement : entry.term;
-    for (const auto& spoken : entry.spoken) add_pair(spoken, to);
-    add_pair(entry.term, to);
+  // Each utterance brings its own copy of the settings, but the vocabulary rarely changes: the
+  // matcher is built again only when the entries differ from the last ones it was built from.
+  static std::mutex mutex;
+  static std::shared_ptr<const CompiledVocabulary> last;
+  std::shared_ptr<const CompiledVocabulary> compiled;
+  {
+    std::lock_guard lock(mutex);
+    compiled = last;
   }
-  // Without entries the text still leaves as UTF-8, as it does with them.
-  if (pairs.empty()) return vesk::is_valid_utf8(text) ? std::string(text) : vesk::utf8_lossy(text);
-
-  // The order in which pairs are tried: longest form first, list order among equals.
-  std::vector<std::uint32_t> order(pairs.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&pairs](std::uint32_t a, std::uint32_t b) {
-    return pairs[a].from.size() > pairs[b].from.size();
-  });
-
-  // Only pairs whose first character can match are tried at a position; indexing their ranks by
-  // that character keeps the order in which they are tried and skips all the others.
-  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> by_lower_first;
-  std::unordered_map<char32_t, std::vector<std::uint32_t>> by_exact_first;
-  for (std::uint32_t rank = 0; rank < order.size(); ++rank) {
-    const Pair& pair = pairs[order[rank]];
-    if (pair.has_ascii_letter) {
-      by_lower_first[pair.from_keys.front()].push_back(rank);
-    } else {
-      by_exact_first[pair.from.front()].push_back(rank);
-    }
+  if (!compiled || compiled->source != entries) {
+    auto fresh = std::make_shared<CompiledVocabulary>(entries);
+    fresh->source = entries;
+    compiled = std::move(fresh);
+    std::lock_guard lock(mutex);
+    last = compiled;
   }
-
-  const std::u32string chars = decode_utf8(text);
-  std::vector<std::uint64_t> keys;
-  if (!by_lower_first.empty()) {
-    keys.reserve(chars.size());
-    for (char32_t c : chars) keys.push_back(lower_key(c));
-  }
-
-  auto matches = [&](const Pair& pair, std::size_t at, const std::string& out) {
-    const std::size_t n = pair.from.size();
-    if (chars.size() - at < n) return false;
-    if (pair.has_ascii_letter) {
-      for (std::size_t j = 0; j < n; ++j) {
-        if (keys[at + j] != pair.from_keys[j]) return false;
-      }
-      if (is_ascii_alnum(pair.from.front()) && output_ends_alnum(out)) return false;
-      if (is_ascii_alnum(pair.from.back()) && at + n < chars.size() && is_ascii_alnum(chars[at + n])) {
-        return false;
-      }
-      return true;
-    }
-    return std::equal(pair.from.begin(), pair.from.end(), chars.begin() + static_cast<std::ptrdiff_t>(at));
-  };
-
-  static const std::vector<std::uint32_t> none;
-  std::string out;
-  out.reserve(text.size());
-  std::size_t at = 0;
-  while (at < chars.size()) {
-    const std::vector<std::uint32_t>* lower_list = &none;
-    if (!keys.empty()) {
-      if (auto it = by_lower_first.find(keys[at]); it != by_lower_first.end()) lower_list = &it->second;
-    }
-    const std::vector<std::uint32_t>* exact_list = &none;
-    if (auto it = by_exact_first.find(chars[at]); it != by_exact_first.end()) exact_list = &it->second;
-
-    // Merge the two candidate lists in pair order; the first accepted pair wins.
-    const Pair* taken = nullptr;
-    std::size_t li = 0;
-    std::size_t ei = 0;
-    while (!taken && (li < lower_list->size() || ei < exact_list->size())) {
-      std::uint32_t next;
-      if (ei == exact_list->size() || (li < lower_list->size() && (*lower_list)[li] < (*exact_list)[ei])) {
-        next = (*lower_list)[li++];
-      } else {
-        next = (*exact_list)[ei++];
-      }
-      if (matches(pairs[order[next]], at, out)) taken = &pairs[order[next]];
-    }
-    if (taken) {
-      out += taken->to;
-      at += taken->from.size();
-    } else {
-      vesk::append_utf8(out, chars[at]);
-      ++at;
-    }
-  }
-  return out;
+  return compiled->apply(text);
 }
 
 namespace {

@@ -340,6 +340,7 @@ class Multi : public std::enable_shared_from_this<Multi> {
         break;
     }
     check_done();
+    run_due();
   }
 
  private:
@@ -388,8 +389,20 @@ class Multi : public std::enable_shared_from_this<Multi> {
 
   void action(curl_socket_t fd, int events) {
     int running = 0;
+    due_now_ = false;
     curl_multi_socket_action(multi_, fd, events, &running);
     check_done();
+    run_due();
+  }
+
+  // Runs the timeout action libcurl asked for with a zero timeout, as often as it asks again.
+  void run_due() {
+    while (due_now_ && !closing_) {
+      due_now_ = false;
+      int running = 0;
+      curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+      check_done();
+    }
   }
 
   void arm(Watch& w) {
@@ -448,6 +461,12 @@ class Multi : public std::enable_shared_from_this<Multi> {
     if (self->closing_) return 0;
     self->timer_.cancel();
     if (timeout_ms < 0) return 0;
+    if (timeout_ms == 0) {
+      // "As soon as possible", but not from inside this callback: right after the libcurl call
+      // that asked, without a round through the timer queue (a new transfer asks every time).
+      self->due_now_ = true;
+      return 0;
+    }
     self->timer_.expires_after(std::chrono::milliseconds(timeout_ms));
     std::weak_ptr<Multi> weak = self->weak_from_this();
     self->timer_.async_wait([weak](boost::system::error_code ec) {
@@ -481,6 +500,7 @@ class Multi : public std::enable_shared_from_this<Multi> {
   std::shared_ptr<std::atomic<std::size_t>> active_;
   CURLM* multi_;
   bool closing_ = false;
+  bool due_now_ = false;  // libcurl asked for its timeout action with a zero timeout
   std::uint64_t next_watch_ = 0;
   std::unordered_map<curl_socket_t, std::unique_ptr<Watch>> sockets_;
   std::unordered_map<CURL*, std::shared_ptr<Transfer>> running_;

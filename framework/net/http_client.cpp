@@ -38,6 +38,16 @@ HttpRequest HttpRequest::post_multipart(std::string url, Multipart form) {
 
 // ---- HttpResponse ----
 
+namespace {
+// Asks the driver to take a transfer out of its multi handle. One that has finished is out
+// already (the driver removes a transfer before it reports it finished), and a command for it
+// would only wake the driver for nothing.
+void remove_unless_finished(const std::shared_ptr<detail::DriverLink>& link,
+                            const std::shared_ptr<detail::Transfer>& transfer) {
+  if (!transfer->view().done) link->submit(Command{Command::Op::Remove, transfer});
+}
+}  // namespace
+
 HttpResponse::HttpResponse(std::shared_ptr<detail::Transfer> transfer, std::shared_ptr<detail::DriverLink> link)
     : transfer_(std::move(transfer)), link_(std::move(link)) {
   auto view = transfer_->view();
@@ -49,7 +59,7 @@ HttpResponse::HttpResponse(std::shared_ptr<detail::Transfer> transfer, std::shar
 HttpResponse::HttpResponse(HttpResponse&&) noexcept = default;
 HttpResponse& HttpResponse::operator=(HttpResponse&& other) noexcept {
   if (this != &other) {
-    if (transfer_ && link_) link_->submit(Command{Command::Op::Remove, transfer_});
+    if (transfer_ && link_) remove_unless_finished(link_, transfer_);
     transfer_ = std::move(other.transfer_);
     link_ = std::move(other.link_);
     status_ = other.status_;
@@ -60,7 +70,7 @@ HttpResponse& HttpResponse::operator=(HttpResponse&& other) noexcept {
 }
 
 HttpResponse::~HttpResponse() {
-  if (transfer_ && link_) link_->submit(Command{Command::Op::Remove, transfer_});
+  if (transfer_ && link_) remove_unless_finished(link_, transfer_);
 }
 
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
@@ -129,7 +139,7 @@ struct RemoveUnlessKept {
   std::shared_ptr<detail::DriverLink> link;
   bool kept = false;
   ~RemoveUnlessKept() {
-    if (!kept) link->submit(Command{Command::Op::Remove, transfer});
+    if (!kept) remove_unless_finished(link, transfer);
   }
 };
 }  // namespace

@@ -216,5 +216,30 @@ TEST(BitWriter, FieldsMostSignificantFirst) {
   EXPECT_THAT(out, ElementsAre(0xBF, 0xFF, 0xFF, 0xFF, 0xF3, 0, 0, 0, 0, 0, 0, 0, 0, 0x02));
 }
 
+// A run of Rice codes writes exactly the bits of one write_rice per value, from any bit offset,
+// across word boundaries, with codes longer than 32 bits among short ones, and through the
+// buffer's growth.
+TEST(BitWriter, RiceRunsMatchSingleCodes) {
+  std::vector<std::uint32_t> values;
+  std::uint32_t x = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    x = x * 1103515245u + 12345u;
+    values.push_back((x >> 8) & ((1u << (x % 12)) - 1u));
+  }
+  for (std::uint32_t v : {0u, 1u, (1u << 20) + 3u, 100u, 31u, 32u, 33u}) values.push_back(v);
+  for (unsigned m = 0; m < 15; ++m) {
+    for (unsigned offset : {0u, 3u, 31u}) {
+      BitWriter one_by_one;
+      BitWriter run;
+      one_by_one.write(0x55, offset);
+      run.write(0x55, offset);
+      for (std::uint32_t v : values) one_by_one.write_rice(v, m);
+      run.write_rice_run(values.data(), values.size(), m);
+      EXPECT_EQ(run.bit_count(), one_by_one.bit_count()) << "m " << m << ", offset " << offset;
+      EXPECT_EQ(run.finish(), one_by_one.finish()) << "m " << m << ", offset " << offset;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace murmel

@@ -1,6 +1,7 @@
-// The full-block route of the planner (vector tables, bounds that skip orders) must choose exactly
-// what the plain route chooses.
+// The leaf route of the planner (vector tables, bounds that skip orders), for full blocks and for
+// the shorter blocks it takes, must choose exactly what the plain route chooses.
 #include "core/flac/fixed_planner.h"
+#include "core/flac/tests/speech_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,14 +69,10 @@ TEST(FixedPlanner, FullBlocksAgreeWithThePlainRoute) {
   }
   // Speech.
   {
-    std::ifstream in(std::string(MURMEL_SOURCE_DIR) + "/testdata/speech/meeting-en-us.s16le", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (std::size_t start = 0; start + 2 * 4096 <= bytes.size(); start += 2 * 4096) {
-      std::vector<std::int16_t> b(4096);
-      for (std::size_t i = 0; i < 4096; ++i)
-        b[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[start + 2 * i]) |
-                                         static_cast<std::uint8_t>(bytes[start + 2 * i + 1]) << 8);
-      blocks.push_back(b);
+    const std::vector<std::int16_t> speech = testing::read_fixture("meeting-en-us.s16le");
+    for (std::size_t start = 0; start + 4096 <= speech.size(); start += 4096) {
+      blocks.emplace_back(speech.begin() + static_cast<std::ptrdiff_t>(start),
+                          speech.begin() + static_cast<std::ptrdiff_t>(start + 4096));
     }
   }
   ASSERT_GT(blocks.size(), 40u);
@@ -87,6 +85,43 @@ TEST(FixedPlanner, FullBlocksAgreeWithThePlainRoute) {
     EXPECT_EQ(fast.plan.bits, plain.plan.bits) << "block " << i;
     EXPECT_EQ(fast.plan.partition_order, plain.plan.partition_order) << "block " << i;
     EXPECT_TRUE(fast.plan.params == plain.plan.params) << "block " << i;
+  }
+}
+
+void expect_same_choice(FixedPlanner& planner, std::span<const std::int16_t> block, const std::string& what) {
+  const FixedChoice fast = planner.choose(block);
+  const FixedChoice plain = planner.choose_reference(block);
+  EXPECT_EQ(fast.order, plain.order) << what;
+  EXPECT_EQ(fast.plan.bits, plain.plan.bits) << what;
+  EXPECT_EQ(fast.plan.partition_order, plain.plan.partition_order) << what;
+  EXPECT_TRUE(fast.plan.params == plain.plan.params) << what;
+}
+
+// A recording's last block has any length: 4 to 256 leaves of any length take the leaf route,
+// lengths whose orders differ in their highest partition order (or that leave fewer than four
+// partitions) the plain one, and every one must choose the same.
+TEST(FixedPlanner, ShorterBlocksAgreeWithThePlainRoute) {
+  const std::vector<std::int16_t> speech = testing::read_fixture("meeting-en-us.s16le");
+  ASSERT_GT(speech.size(), 40000u);
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> loud(-32768, 32767);
+  std::vector<std::int16_t> noise(4096), full_scale(4096), silence_then_loud(4096, 0);
+  for (std::size_t i = 0; i < 4096; ++i) {
+    noise[i] = static_cast<std::int16_t>(loud(rng));
+    full_scale[i] = i % 2 ? -32768 : 32767;
+    if (i >= 2048) silence_then_loud[i] = static_cast<std::int16_t>(loud(rng) / 2);
+  }
+  FixedPlanner planner;
+  // 3712 = 128 x 29, 1536 = 256 x 6, 2048 = 256 x 8, 3000 = 8 x 375, 1024 = 256 x 4 (order 4 needs
+  // longer leaves: plain route), 20 = 4 x 5, 12, 4095 (odd: one partition), 4092 = 4 x 1023.
+  for (std::size_t len : {3712u, 1536u, 2048u, 3000u, 1024u, 20u, 12u, 5u, 4095u, 4092u, 2560u, 96u}) {
+    for (std::size_t start = 0; start + len <= speech.size() && start < 40000; start += 7919) {
+      expect_same_choice(planner, std::span(speech).subspan(start, len),
+                         "speech at " + std::to_string(start) + ", length " + std::to_string(len));
+    }
+    expect_same_choice(planner, std::span(noise).first(len), "noise, length " + std::to_string(len));
+    expect_same_choice(planner, std::span(full_scale).first(len), "full scale, length " + std::to_string(len));
+    expect_same_choice(planner, std::span(silence_then_loud).last(len), "silence then loud, length " + std::to_string(len));
   }
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/flac/encode_flac.h"
+#include "core/flac/tests/speech_fixture.h"
 
 extern char** environ;
 
@@ -23,15 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::int16_t> read_fixture(const std::string& name) {
-  std::ifstream in(std::string(MURMEL_SOURCE_DIR) + "/testdata/speech/" + name, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::int16_t> s(bytes.size() / 2);
-  for (std::size_t i = 0; i < s.size(); ++i)
-    s[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
-                                     static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
-  return s;
-}
+using testing::read_fixture;
 
 class ReferenceDecoder : public ::testing::Test {
  protected:
@@ -62,20 +55,10 @@ class ReferenceDecoder : public ::testing::Test {
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "flac -d failed";
-    return read_raw(out);
+    return testing::read_s16le(out);
   }
 
  private:
-  static std::vector<std::int16_t> read_raw(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::int16_t> s(bytes.size() / 2);
-    for (std::size_t i = 0; i < s.size(); ++i)
-      s[i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * i]) |
-                                       static_cast<std::uint8_t>(bytes[2 * i + 1]) << 8);
-    return s;
-  }
-
   fs::path dir_;
 };
 

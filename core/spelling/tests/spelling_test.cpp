@@ -2,11 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <Config.hpp>
+#include <Converter.hpp>
+#include <ConversionChain.hpp>
+#include <Conversion.hpp>
+#include <Dict.hpp>
+#include <Lexicon.hpp>
+#include <MaxMatchSegmentation.hpp>
+#include <SimpleConverter.hpp>
+
+#include <algorithm>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/spelling/chinese_script.h"
 #include "core/spelling/respell.h"
 #include "core/spelling/spelling_pairs.h"
 
@@ -102,6 +114,54 @@ TEST(ChineseScript, OnlyTextWithHanCharactersIsConverted) {
     } else {
       EXPECT_TRUE(rec.calls.empty()) << c.in;
       EXPECT_EQ(out, c.in);
+    }
+  }
+}
+
+// The pinned converter converts the runs between ASCII characters one by one. That gives the
+// bytes of one whole conversion only while no key or value of the pinned configurations'
+// dictionaries holds an ASCII byte; a change of OpenCC's data that breaks this fails here.
+TEST(ChineseScript, PinnedDictionariesHoldNoAsciiBytes) {
+  for (ChineseVariant variant : {ChineseVariant::Hk, ChineseVariant::Tw, ChineseVariant::Cn}) {
+    opencc::Config config;
+    const opencc::ConverterPtr converter =
+        config.NewFromFile(std::string(OpenccChineseConverter::config_name(variant)));
+    std::vector<opencc::DictPtr> dicts;
+    const auto segmentation = std::dynamic_pointer_cast<opencc::MaxMatchSegmentation>(converter->GetSegmentation());
+    ASSERT_NE(segmentation, nullptr);
+    dicts.push_back(segmentation->GetDict());
+    for (const auto& conversion : converter->GetConversionChain()->GetConversions()) dicts.push_back(conversion->GetDict());
+    std::size_t entries = 0;
+    for (const auto& dict : dicts) {
+      const opencc::LexiconPtr lexicon = dict->GetLexicon();
+      for (const auto& entry : *lexicon) {
+        ++entries;
+        std::vector<std::string> texts = entry->Values();
+        texts.push_back(entry->Key());
+        for (const std::string& text : texts) {
+          ASSERT_TRUE(std::none_of(text.begin(), text.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; }))
+              << OpenccChineseConverter::config_name(variant) << ": " << text;
+        }
+      }
+    }
+    EXPECT_GT(entries, 1000u) << OpenccChineseConverter::config_name(variant);
+  }
+}
+
+// Mixed texts (English words, digits, spaces and punctuation between Chinese of both scripts,
+// full-width punctuation, kana) convert to exactly what OpenCC gives for the whole text at once.
+TEST(ChineseScript, PinnedConversionMatchesOneWholeConversion) {
+  const std::vector<std::string> pieces = {"我哋今日去咗开会", " ", "讨论那个新软件", ". ", "用", "iPhone", "打字好方便",
+                                           "! ", "嗯，这个项目需要更多时间。", "3.14", "项目", "発表", "ひらがな", "a",
+                                           "台湾", "臺灣", "後來", "后来", "头发", "頭髮", "\n", "云", "雲"};
+  std::mt19937 rng(9);
+  const OpenccChineseConverter ours;
+  for (ChineseVariant variant : {ChineseVariant::Hk, ChineseVariant::Tw, ChineseVariant::Cn}) {
+    const opencc::SimpleConverter whole(std::string(OpenccChineseConverter::config_name(variant)));
+    for (int round = 0; round < 200; ++round) {
+      std::string text;
+      for (int i = 0; i < 10; ++i) text += pieces[rng() % pieces.size()];
+      ASSERT_EQ(ours.convert(text, variant), whole.Convert(text)) << text;
     }
   }
 }

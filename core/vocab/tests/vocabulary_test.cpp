@@ -1,8 +1,13 @@
 #include "core/vocab/vocabulary.h"
 
+#include "core/rules/char_classes.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace murmel {
@@ -102,6 +107,84 @@ TEST(ApplyVocabulary, OnlyActiveEntriesApply) {
     EXPECT_EQ(is_active(c.entry), c.applied);
     EXPECT_EQ(apply_vocabulary("zed", {c.entry}), c.applied ? "Zed" : "zed");
     EXPECT_EQ(prompt_vocabulary({c.entry}).size(), c.applied ? 1u : 0u);
+  }
+}
+
+// The matching as the header defines it, pair by pair at every position: the oracle for the
+// matcher's tries and its cache.
+std::string apply_by_definition(std::string_view text, const std::vector<VocabEntry>& entries) {
+  struct Pair {
+    std::u32string from;
+    std::string to;
+    bool ascii;
+  };
+  std::vector<Pair> pairs;
+  for (const auto& entry : entries) {
+    if (!is_active(entry)) continue;
+    const std::string& to = entry.replacement ? *entry.replacement : entry.term;
+    std::vector<std::string> forms = entry.spoken;
+    forms.push_back(entry.term);
+    for (const auto& form : forms) {
+      if (form.empty()) continue;
+      const std::u32string from = decode_utf8(form);
+      pairs.push_back({from, to, std::any_of(from.begin(), from.end(), is_ascii_letter)});
+    }
+  }
+  std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.from.size() > b.from.size(); });
+  const std::u32string chars = decode_utf8(text);
+  std::u32string out;
+  std::size_t at = 0;
+  while (at < chars.size()) {
+    const Pair* taken = nullptr;
+    for (const Pair& pair : pairs) {
+      const std::size_t n = pair.from.size();
+      if (chars.size() - at < n) continue;
+      bool same = true;
+      for (std::size_t j = 0; j < n && same; ++j) {
+        same = pair.ascii ? lower_char(chars[at + j]) == lower_char(pair.from[j]) : chars[at + j] == pair.from[j];
+      }
+      if (!same) continue;
+      if (pair.ascii && is_ascii_alnum(pair.from.front()) && !out.empty() && is_ascii_alnum(out.back())) continue;
+      if (pair.ascii && is_ascii_alnum(pair.from.back()) && at + n < chars.size() && is_ascii_alnum(chars[at + n])) {
+        continue;
+      }
+      taken = &pair;
+      break;
+    }
+    if (taken) {
+      out += decode_utf8(taken->to);
+      at += taken->from.size();
+    } else {
+      out.push_back(chars[at++]);
+    }
+  }
+  return encode_utf8(out);
+}
+
+// Random vocabularies and texts from pieces that share prefixes, differ only in case (with the
+// Kelvin sign and the dotted capital I, whose lower cases are not one ASCII letter), sit inside
+// words or run across scripts: the matcher gives what the definition gives, and a vocabulary
+// that changes between calls is never answered from the one before.
+TEST(ApplyVocabulary, AgreesWithThePlainDefinition) {
+  const std::vector<std::string> forms = {"ab",   "Ab c", "abc",    "b",     "\u0130x", "kelvin", "\u212Aelvin",
+                                          "项目", "项",   "目标",   "x1",    "1x",      "\u03B1",  "\u0391\u0392",
+                                          "a b",  "c",    "项目a",  "Ab cd", "ab,"};
+  const std::vector<std::string> pieces = {"ab",     "AB", "abc", " ",  "项目", "标", "\u0130", "i\u0307x", "K",
+                                           "\u212A", "x",  "1",   ",",  "\u00DF", "elvin", "c", "d", "\u03B1\u03B2", "目"};
+  std::mt19937 rng(3);
+  auto pick = [&](const std::vector<std::string>& from) { return from[rng() % from.size()]; };
+  for (int round = 0; round < 400; ++round) {
+    std::vector<VocabEntry> entries;
+    const int count = 1 + static_cast<int>(rng() % 6);
+    for (int i = 0; i < count; ++i) {
+      VocabEntry entry = manual(pick(forms), {pick(forms)});
+      if (rng() % 3 == 0) entry.replacement = "<" + std::to_string(i) + ">";
+      if (rng() % 4 == 0) entry = learned(entry.term, static_cast<std::uint32_t>(rng() % 3), 0.5f);
+      entries.push_back(std::move(entry));
+    }
+    std::string text;
+    for (int i = 0; i < 12; ++i) text += pick(pieces);
+    ASSERT_EQ(apply_vocabulary(text, entries), apply_by_definition(text, entries)) << "round " << round << ": " << text;
   }
 }
 

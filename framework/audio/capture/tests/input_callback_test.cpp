@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "framework/audio/capture/input_callback.h"
@@ -105,6 +109,88 @@ TEST(InputCallbackTest, DownmixAveragesOrSelectsAndIgnoresATrailingPartialFrame)
   got = select.drain();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].second, (std::vector<float>{0.5f, -1.0f}));
+}
+
+// The downmix as defined, one frame at a time: the float sum of the channels from -0.0f, times the
+// reciprocal of the channel count, or the selected channel alone.
+template <class S>
+std::vector<float> downmix_by_definition(const std::vector<S>& buffer, std::uint64_t channels, const ChannelMix& mix) {
+  std::vector<float> out;
+  const auto* select = std::get_if<ChannelMix::Select>(&mix.mode);
+  for (std::size_t f = 0; f + channels <= buffer.size(); f += channels) {
+    if (select) {
+      out.push_back(sample_to_f32(buffer[f + select->channel]));
+      continue;
+    }
+    float sum = -0.0f;
+    for (std::uint64_t c = 0; c < channels; ++c) sum += sample_to_f32(buffer[f + c]);
+    out.push_back(sum * (1.0f / static_cast<float>(channels)));
+  }
+  return out;
+}
+
+template <class S>
+std::vector<S> noisy_buffer(std::size_t samples, std::uint32_t seed) {
+  std::vector<S> out(samples);
+  std::uint32_t x = seed;
+  for (auto& v : out) {
+    x = x * 1664525u + 1013904223u;
+    if constexpr (std::is_floating_point_v<S>) {
+      v = static_cast<S>(static_cast<std::int32_t>(x) * 0x1p-31) * S{1.5};  // a little past full scale
+    } else {
+      v = static_cast<S>(x >> 7);
+    }
+  }
+  // The extremes and the signed zeros sit at the front, where every shape sees them.
+  if constexpr (std::is_floating_point_v<S>) {
+    const S edges[] = {S{-0.0}, S{-0.0}, S{0.0}, S{-0.0}, S{1}, S{-1}, std::numeric_limits<S>::min(), S{-0.0}};
+    std::copy_n(std::begin(edges), std::min(std::size(edges), out.size()), out.begin());
+  } else {
+    const S edges[] = {std::numeric_limits<S>::min(), std::numeric_limits<S>::min(), std::numeric_limits<S>::max(),
+                       std::numeric_limits<S>::max(), std::numeric_limits<S>::min(), std::numeric_limits<S>::max(),
+                       S{0}, S{1}};
+    std::copy_n(std::begin(edges), std::min(std::size(edges), out.size()), out.begin());
+  }
+  return out;
+}
+
+// Every format, channel count and mix, in buffers long and short, through a ring that wraps and
+// through the history: each sample bit for bit what the per-frame definition gives.
+template <class S>
+void expect_downmix_matches_definition() {
+  for (std::uint64_t channels = 1; channels <= 6; ++channels) {
+    std::vector<ChannelMix> mixes = {ChannelMix::average(), ChannelMix::select(0),
+                                     ChannelMix::select(static_cast<std::uint16_t>(channels - 1))};
+    for (const auto& mix : mixes) {
+      for (std::size_t frames : {1u, 3u, 4u, 5u, 16u, 17u, 37u, 480u}) {
+        const auto buffer = noisy_buffer<S>(frames * channels, static_cast<std::uint32_t>(frames * 31 + channels));
+        const auto want = downmix_by_definition(buffer, channels, mix);
+        CallbackRig rig(channels, frames + 3, 2 * frames + 7, 64, mix);
+        rig.feed(buffer);  // idle: into the history
+        rig.set_session(1);
+        rig.feed(buffer);  // the history, then live
+        auto got = rig.drain();
+        rig.feed(buffer);  // live, across the end of the ring's storage
+        for (auto& block : rig.drain()) got.push_back(std::move(block));
+        ASSERT_EQ(got.size(), 3u);
+        for (const auto& [event, samples] : got) {
+          ASSERT_EQ(samples.size(), want.size());
+          EXPECT_EQ(0, std::memcmp(samples.data(), want.data(), want.size() * sizeof(float)))
+              << "channels " << channels << ", frames " << frames << ", sample size " << sizeof(S);
+        }
+      }
+    }
+  }
+}
+
+TEST(InputCallbackTest, DownmixIsBitForBitTheDefinitionInEveryFormatAndShape) {
+  expect_downmix_matches_definition<std::int8_t>();
+  expect_downmix_matches_definition<std::int16_t>();
+  expect_downmix_matches_definition<std::int32_t>();
+  expect_downmix_matches_definition<std::uint8_t>();
+  expect_downmix_matches_definition<std::uint16_t>();
+  expect_downmix_matches_definition<float>();
+  expect_downmix_matches_definition<double>();
 }
 
 TEST(InputCallbackTest, StopAndStartBetweenBuffersEndsTheOldSessionWithoutPreRoll) {
