@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by run.sh and test.sh: how many compilers may run at once, and a build that says when it
 # failed for want of memory.
 #
@@ -43,11 +44,15 @@ build_with_memory_check() {
   if [ "$status" -ne 0 ]; then
     local memory
     memory="$(available_memory_mb || echo unknown)"
-    if grep -q "Killed signal terminated program" "$output" ||
-      { [ "$memory" != unknown ] && [ "$memory" -lt "$murmel_job_memory_mb" ]; }; then
-      echo "build: failed while the machine is short of memory (${memory} MiB available now, about" \
-        "${murmel_job_memory_mb} MiB per compiler job, ${jobs} jobs): close other programs, or set" \
-        "MURMEL_BUILD_JOBS to fewer jobs, and run again" >&2
+    local what=""
+    if grep -q "Killed signal terminated program" "$output"; then
+      what="a compiler was killed, most likely for want of memory"
+    elif [ "$memory" != unknown ] && [ "$memory" -lt "$murmel_job_memory_mb" ]; then
+      what="failed while the machine is short of memory"
+    fi
+    if [ -n "$what" ]; then
+      echo "build: ${what} (${memory} MiB available now, about ${murmel_job_memory_mb} MiB per compiler job," \
+        "${jobs} jobs): close other programs, or set MURMEL_BUILD_JOBS to fewer jobs, and run again" >&2
     fi
   fi
   rm -f "$output"
