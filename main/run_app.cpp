@@ -56,6 +56,7 @@ std::expected<void, std::string> run_app(const Environment& env, const LogLine& 
       "murmel-service", [service] { dictation_service_thread(std::move(*service)); }, vesk::kDefaultThreadStack);
   if (!started) return std::unexpected(started.error());
 
+  log(kHowToQuitLine);
   if ((*end)->wait() == RunEnd::Reason::SystemQuit) quit_requested_by_system(quit_sender, *finished, log);
   return {};
 }

@@ -5,6 +5,7 @@
 #include <expected>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/service/host_control.h"
 #include "app/service/service_event.h"
@@ -57,6 +58,9 @@ class HeadlessHostControl final : public murmel_app::HostControl {
 };
 
 inline constexpr std::chrono::seconds kSystemQuitLimit{2};
+
+// Said once the run waits: without a window or tray there is no Quit item to find.
+inline constexpr std::string_view kHowToQuitLine = "startup: running; press Ctrl+C or send SIGTERM to quit";
 
 // The system asked the application to quit: tell the service, and give it at most `limit` to
 // finish before the run ends anyway.

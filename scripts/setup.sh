@@ -15,8 +15,9 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libicu-dev libopencc-dev libopencc-data libfmt-dev
   # test oracles and reference implementations
   nlohmann-json3-dev flac libflac-dev nghttp2-server
-  # secrets, login item and permission probes; tests run their own session bus and keyring
-  libsecret-1-dev libglib2.0-bin gnome-keyring dbus
+  # secrets, login item and permission probes; tests run their own session bus and keyring, and
+  # store a sign-in with secret-tool as the README tells a user to
+  libsecret-1-dev libglib2.0-bin gnome-keyring dbus libsecret-tools
   # derived identifiers: BLAKE3's C sources, and b3sum for independent test vectors
   librust-blake3-dev b3sum
   # the update client: Ed25519 signatures, SHA-512 and strict Base64
@@ -82,7 +83,7 @@ stamp="$root/node_modules/.installed-lock-sha256"
 lock_sum="$(sha256sum "$root/package-lock.json" | cut -d' ' -f1)"
 if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$lock_sum" ]; then
   echo "setup: npm ci" >&2
-  if ! (cd "$root" && npm ci --ignore-scripts --no-audit --no-fund >&2); then
+  if ! (cd "$root" && npm ci --ignore-scripts --no-audit --no-fund --no-update-notifier >&2); then
     echo "setup: npm ci failed" >&2; exit 1
   fi
   echo "$lock_sum" > "$stamp"

@@ -7,7 +7,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 bash scripts/setup.sh
+source scripts/build_jobs.sh
 
+# Tests run one per core; compilers only as many as the free memory holds (build_jobs.sh).
 jobs="$(nproc)"
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
@@ -41,7 +43,7 @@ configure() {
 run_suite() {
   local dir="$1"; shift
   configure "$dir" "$@"
-  cmake --build "$dir" -j "$jobs"
+  build_with_memory_check "$dir" "$(build_jobs)"
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
 }
 
@@ -56,7 +58,7 @@ echo "== tests: ThreadSanitizer (threaded components)"
 tsan_options="suppressions=$root/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
 {
   configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURMEL_TSAN=ON -DMURMEL_BENCHMARKS=OFF &&
-    cmake --build build-tsan -j "$jobs" --target "${threaded_tests[@]}" &&
+    build_with_memory_check build-tsan "$(build_jobs)" --target "${threaded_tests[@]}" &&
     TSAN_OPTIONS="$tsan_options" ctest --test-dir build-tsan -L threaded -j "$jobs" --output-on-failure --timeout 300
 } || status=1
 

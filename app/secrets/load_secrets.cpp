@@ -12,6 +12,11 @@
 
 namespace murmel_app {
 
+std::string no_stored_sign_in_line() {
+  return fmt::format("secrets: no stored sign-in (service \"{}\", account \"{}\")", SECRET_SERVICE,
+                     keychain_account(SecretKind::AccountRefresh));
+}
+
 KeyStore load_secrets(std::unique_ptr<vesk_platform::SecretStore> store, const SecretsLog& log) {
   SecretMap secrets;
   constexpr SecretKind refresh = SecretKind::AccountRefresh;
@@ -34,6 +39,7 @@ KeyStore load_secrets(std::unique_ptr<vesk_platform::SecretStore> store, const S
     // The buffer read wipes itself when released, here.
     bytes.reset();
   }
+  if (loaded && !secrets.contains(refresh)) log(no_stored_sign_in_line());
 
   if (store) {
     for (std::string_view item : FORMER_SECRET_ITEMS) {

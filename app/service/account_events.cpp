@@ -141,6 +141,8 @@ void on_refresh_result(DictationService& service, Update::RefreshResult& update,
   service.refresh_in_flight = false;
   if (!current) return;
   if (update.result) {
+    // The stored sign-in taken up at start (or after a failed refresh); later refreshes say nothing.
+    if (!service.signed_in) service.log("account: signed in");
     accept_tokens(service, *update.result);
     return;
   }

@@ -63,13 +63,30 @@ std::string login_item_text(vesk_platform::LoginItemStatus status) {
   return std::string(vesk_platform::to_string(status));
 }
 
-void refresh_microphone_list(DictationService& service) {
+std::optional<vesk_audio::CaptureError> refresh_microphone_list(DictationService& service) {
   std::vector<vesk_audio::CaptureDeviceInfo> devices;
+  std::optional<vesk_audio::CaptureError> failure;
   if (service.microphone.backend) {
     auto listed = service.microphone.backend->capture_list_devices();
-    if (listed) devices = std::move(*listed);
+    if (listed) {
+      devices = std::move(*listed);
+    } else {
+      failure = std::move(listed.error());
+    }
   }
   state::set_microphone_list(*service.shared, std::move(devices));
+  return failure;
+}
+
+std::string permissions_start_line(bool accessibility, bool input_monitoring) {
+  std::string line = fmt::format("startup: accessibility granted: {}, input monitoring granted: {}", accessibility,
+                                 input_monitoring);
+  // Without accessibility no text goes into a field: every dictation stays on the clipboard.
+  if (!accessibility) {
+    line += " (turn accessibility on with `gsettings set org.gnome.desktop.interface toolkit-accessibility true`, "
+            "or set IsEnabled of org.a11y.Status on the AT-SPI bus)";
+  }
+  return line;
 }
 
 void refresh_history(DictationService& service) {
@@ -180,6 +197,8 @@ DictationService::~DictationService() {
   oauth_client.reset();
   account_api.reset();
   host.reset();
+  // The shared state outlives the service; the service's log may not.
+  if (shared) shared->set_notice_log(nullptr);
   shared.reset();
   inbox = {};
   shortcuts = {};
@@ -266,6 +285,7 @@ std::expected<std::unique_ptr<DictationService>, std::string> open_service(Servi
   service->activity = std::move(start.ports.activity);
   service->host = std::move(start.host);
   service->shared = std::move(start.shared);
+  service->shared->set_notice_log(service->log);
   service->inbox = std::move(start.inbox);
   service->shortcuts = std::move(start.shortcuts);
   service->relay = std::move(start.relay);
@@ -281,8 +301,7 @@ std::expected<std::unique_ptr<DictationService>, std::string> open_service(Servi
   using vesk_platform::PermissionState;
   const bool accessibility = service->permissions->accessibility() == PermissionState::Granted;
   const bool input_monitoring = service->permissions->input_monitoring() == PermissionState::Granted;
-  service->log(fmt::format("startup: accessibility granted: {}, input monitoring granted: {}", accessibility,
-                           input_monitoring));
+  service->log(permissions_start_line(accessibility, input_monitoring));
   if (service->host->attached() && (!accessibility || !input_monitoring)) {
     service->permission_check_at = now + PERMISSION_POLL_DELAY;
   }
@@ -298,7 +317,10 @@ std::expected<std::unique_ptr<DictationService>, std::string> open_service(Servi
     state.permissions.input_monitoring = input_monitoring;
     state.login_item = login_item;
   });
-  refresh_microphone_list(*service);
+  // Said once at start; a later dictation that cannot open the microphone shows its own notice.
+  if (auto unlisted = refresh_microphone_list(*service)) {
+    service->log(fmt::format("microphone: {}", vesk_audio::to_string(*unlisted)));
+  }
   refresh_history(*service);
   const bool stored = service->keys && service->keys->has_store();
   service->shared->publish([&](state::UiState& state) { state.stored_credential = stored; });

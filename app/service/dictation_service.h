@@ -79,6 +79,8 @@ struct DictationService {
   std::optional<KeyboardSession> keyboard;
   bool active = false;
   std::optional<std::int64_t> current_utterance;
+  // The dictation whose audio ended early because the microphone was lost; its finished line says so.
+  std::optional<std::int64_t> cut_short_utterance;
   std::optional<std::string> target_app;  // focused when the current dictation started
   ShortcutSession shortcut_session;
   std::size_t translate_index = 0;
@@ -152,8 +154,13 @@ std::string login_item_text(vesk_platform::LoginItemStatus status);
 // The history list (for the stored search text) and the statistics into the shared state.
 void refresh_history(DictationService& service);
 
-// The capture backend's input devices into the shared state (an empty list when listing fails).
-void refresh_microphone_list(DictationService& service);
+// The capture backend's input devices into the shared state (an empty list when listing fails);
+// why listing failed, when it did.
+std::optional<vesk_audio::CaptureError> refresh_microphone_list(DictationService& service);
+
+// The start-up line of the permissions; with accessibility not granted it says how a Linux
+// session turns it on.
+std::string permissions_start_line(bool accessibility, bool input_monitoring);
 
 // Builds the engine from the current settings and sign-in, installs it and tells the user whether
 // dictation can start; without speech services the service runs on without an engine.

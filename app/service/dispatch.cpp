@@ -77,7 +77,12 @@ void on_finished(DictationService& service, const EngineUpdate::Finished& finish
     return;
   }
   const FinishedOutcome& outcome = finished.outcome;
-  service.log(finished_log_line(outcome));
+  std::string line = finished_log_line(outcome);
+  if (service.cut_short_utterance && service.cut_short_utterance == finished.utterance) {
+    service.cut_short_utterance.reset();
+    line += "; the audio was cut short: the microphone was lost";
+  }
+  service.log(line);
   const std::uint8_t confirmation = service.insertion_port ? service.insertion_port->take_confirmation() : 2;
   if (outcome.insertion == murmel::Outcome::Inserted && outcome.inserted_text && service.target_app) {
     service.learn_candidate = murmel::PendingLearn{*service.target_app, *outcome.inserted_text, now(service)};

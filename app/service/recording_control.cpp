@@ -134,11 +134,11 @@ void play_interaction_sound(DictationService& service, std::uint8_t sound) {
 
 void show_failure(DictationService& service, std::string message) {
   play_interaction_sound(service, 2);
+  service.shared->log_notice(message);
   service.shared->publish([&](state::UiState& s) {
     s.phase = state::OverlayPhase::Error;
     s.outcome_text = message;
-    s.notices.insert(s.notices.begin(), message);
-    if (s.notices.size() > state::MAX_NOTICES) s.notices.resize(state::MAX_NOTICES);
+    state::add_notice(s, message);
   });
   service.overlay_hide_at.reset();
   service.host->show_overlay();

@@ -159,6 +159,12 @@ void handle_recording_status(DictationService& service, const std::vector<PumpSt
       if (keyboard_lease_live(service)) {
         end_keyboard_session(service, std::string(KEYBOARD_MICROPHONE_STOPPED));
       } else {
+        // What was heard until the loss is still finished and delivered, and said to be short.
+        if (service.current_utterance) {
+          service.cut_short_utterance = service.current_utterance;
+          service.log(fmt::format("dictation: the microphone was lost; utterance {} ends with the audio heard so far",
+                                  *service.current_utterance));
+        }
         release_recording(service);
       }
       return;

@@ -10,8 +10,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "app/state/ui_state.h"
@@ -63,6 +65,22 @@ class SharedUiState {
     return revision_.load();
   }
 
+  // Where every notice pushed is also written, one line each ("notice: <text>"), so that a run
+  // without windows tells the user what a window would; nothing is written while none is set.
+  void set_notice_log(std::function<void(std::string_view)> log) {
+    std::lock_guard lock(mutex_);
+    notice_log_ = std::move(log);
+  }
+  // Called outside the state's lock, so a log that reads the state cannot deadlock.
+  void log_notice(std::string_view text) const {
+    std::function<void(std::string_view)> log;
+    {
+      std::lock_guard lock(mutex_);
+      log = notice_log_;
+    }
+    if (log) log(std::string("notice: ").append(text));
+  }
+
   // As wait_for_change, giving up after `limit`: nothing when the revision is still `seen`.
   template <class Rep, class Period>
   std::optional<std::uint64_t> wait_for_change_for(std::uint64_t seen, std::chrono::duration<Rep, Period> limit) const {
@@ -75,6 +93,7 @@ class SharedUiState {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   UiState state_;
+  std::function<void(std::string_view)> notice_log_;
   std::atomic<std::uint64_t> revision_{1};
 };
 

@@ -16,11 +16,14 @@ void clear_account(AccountView& account) {
 
 }  // namespace
 
+void add_notice(UiState& state, std::string text) {
+  state.notices.insert(state.notices.begin(), std::move(text));
+  if (state.notices.size() > MAX_NOTICES) state.notices.resize(MAX_NOTICES);
+}
+
 void push_notice(SharedUiState& shared, std::string text) {
-  shared.publish([&](UiState& s) {
-    s.notices.insert(s.notices.begin(), std::move(text));
-    if (s.notices.size() > MAX_NOTICES) s.notices.resize(MAX_NOTICES);
-  });
+  shared.log_notice(text);
+  shared.publish([&](UiState& s) { add_notice(s, std::move(text)); });
 }
 
 void set_microphone_list(SharedUiState& shared, std::vector<vesk_audio::CaptureDeviceInfo> devices) {

@@ -12,7 +12,10 @@
 namespace murmel_app::state {
 
 // Inserts `text` at the front of the notices and keeps the first MAX_NOTICES; an older equal
-// notice is then dropped, so the text moves to the front instead of appearing twice.
+// notice is then dropped (when published), so the text moves to the front instead of appearing
+// twice. For a change that publishes a notice together with other fields.
+void add_notice(UiState& state, std::string text);
+// add_notice as one publication; the text also goes to the notice log, every time it is pushed.
 void push_notice(SharedUiState& shared, std::string text);
 
 // The capture backend's input devices, in its order (an empty list when listing failed).

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -193,6 +194,28 @@ int DbusSession::run(const std::vector<std::string>& argv) const {
   auto env = child_environment({"DBUS_SESSION_BUS_ADDRESS=" + address_, "HOME=" + (root / "home").string(),
                                 "XDG_RUNTIME_DIR=" + (root / "run").string()});
   const pid_t pid = spawn(argv, env, {}, false);
+  if (pid < 0) return -1;
+  return wait_exit(pid);
+}
+
+int DbusSession::run(const std::vector<std::string>& argv, std::string_view input) const {
+  // A socket rather than a pipe, so that the write below can refuse SIGPIPE.
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return -1;
+  const auto root = dir_.path();
+  auto env = child_environment({"DBUS_SESSION_BUS_ADDRESS=" + address_, "HOME=" + (root / "home").string(),
+                                "XDG_RUNTIME_DIR=" + (root / "run").string()});
+  const pid_t pid = spawn(argv, env, {{0, fds[0]}}, false);
+  ::close(fds[0]);
+  // A command that stops reading must not end this process with SIGPIPE.
+  bool written = pid >= 0;
+  for (std::size_t at = 0; written && at < input.size();) {
+    const ssize_t n = ::send(fds[1], input.data() + at, input.size() - at, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    at += static_cast<std::size_t>(n);
+  }
+  ::close(fds[1]);
   if (pid < 0) return -1;
   return wait_exit(pid);
 }

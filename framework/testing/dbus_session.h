@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/testing/scratch_dir.h"
@@ -40,6 +41,9 @@ class DbusSession {
   // Runs a command with this bus as the session bus; answers its exit status (-1 when it could
   // not run or did not exit normally).
   int run(const std::vector<std::string>& argv) const;
+  // The same with `input` on the command's standard input (closed after it), as a user would type
+  // a secret into a tool that asks for one.
+  int run(const std::vector<std::string>& argv, std::string_view input) const;
 
  private:
   DbusSession() = default;

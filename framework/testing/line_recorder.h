@@ -1,6 +1,7 @@
 #pragma once
 // Collects the lines code under test writes through a log callback, from any thread.
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -25,6 +26,10 @@ class LineRecorder {
   bool has(std::string_view line) const {
     std::lock_guard lock(mutex_);
     return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
+  }
+  std::size_t count(std::string_view line) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::count(lines_.begin(), lines_.end(), line));
   }
 
  private:

@@ -73,16 +73,23 @@ std::expected<std::unique_ptr<PulseServer>, std::string> PulseServer::start() {
   const auto dir = server->dir_.path();
   std::filesystem::create_directories(dir / "runtime");
   std::filesystem::create_directories(dir / "state");
-  const std::string socket = (dir / "native").string();
-  server->address_ = "unix:" + socket;
+  server->address_ = "unix:" + (dir / "native").string();
+  if (auto launched = server->launch(); !launched) return std::unexpected(launched.error());
+  if (const char* old = std::getenv("PULSE_SERVER")) server->previous_server_env_ = old;
+  setenv("PULSE_SERVER", server->address_.c_str(), 1);
+  return server;
+}
 
+std::expected<void, std::string> PulseServer::launch() {
+  const auto dir = dir_.path();
+  const std::string socket = (dir / "native").string();
   std::vector<std::string> argv = {"pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1",
                                    "--log-target=stderr", "--log-level=info", "--disable-shm=yes",
                                    "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1"};
   for (const char* source : {"fifo_a", "fifo_b"}) {
     argv.push_back("-L");
-    argv.push_back(std::string("module-pipe-source source_name=") + source + " file=" +
-                   server->fifo(source).string() + " format=float32le rate=48000 channels=1");
+    argv.push_back(std::string("module-pipe-source source_name=") + source + " file=" + fifo(source).string() +
+                   " format=float32le rate=48000 channels=1");
   }
   argv.push_back("-L");
   argv.push_back("module-null-sink sink_name=null_sink");
@@ -93,7 +100,7 @@ std::expected<std::unique_ptr<PulseServer>, std::string> PulseServer::start() {
                                                       "PULSE_STATE_PATH=" + (dir / "state").string()});
   auto spawned = spawn(argv, env, true);
   if (!spawned) return std::unexpected(spawned.error());
-  server->pid_ = spawned->pid;
+  pid_ = spawned->pid;
 
   // Ready when the server says so in its log; gone when its log ends first.
   std::string pending;
@@ -111,16 +118,42 @@ std::expected<std::unique_ptr<PulseServer>, std::string> PulseServer::start() {
     pending.append(buffer, static_cast<std::size_t>(n));
     ready = pending.find("Daemon startup complete.") != std::string::npos;
   }
-  server->log_ = pending;
+  {
+    std::lock_guard lock(log_mutex_);
+    log_ += pending;
+  }
   const int fd = spawned->output;
-  server->log_reader_ = std::thread([s = server.get(), fd] { s->drain_log(fd); });
-  if (!ready) return std::unexpected("pulseaudio did not start: " + server->log());
+  log_reader_ = std::thread([this, fd] { drain_log(fd); });
+  if (!ready) return std::unexpected("pulseaudio did not start: " + log());
 
-  if (auto set = server->pactl({"set-default-source", "fifo_a"}); !set) return std::unexpected(set.error());
-  if (auto set = server->pactl({"set-default-sink", "null_sink"}); !set) return std::unexpected(set.error());
-  if (const char* old = std::getenv("PULSE_SERVER")) server->previous_server_env_ = old;
-  setenv("PULSE_SERVER", server->address_.c_str(), 1);
-  return server;
+  if (auto set = pactl({"set-default-source", "fifo_a"}); !set) return std::unexpected(set.error());
+  if (auto set = pactl({"set-default-sink", "null_sink"}); !set) return std::unexpected(set.error());
+  return {};
+}
+
+void PulseServer::end_server(int signal_number) {
+  if (pid_ > 0) {
+    kill(pid_, signal_number);
+    kill(pid_, SIGCONT);  // a paused server takes its signal only once it runs again
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+  if (log_reader_.joinable()) log_reader_.join();  // the log ends with the server
+}
+
+void PulseServer::kill_server() { end_server(SIGKILL); }
+
+std::expected<void, std::string> PulseServer::restart() {
+  end_server(SIGKILL);
+  // A killed server leaves its socket, pid file and FIFOs behind; the new one must not find them.
+  std::error_code ignored;
+  std::filesystem::remove(dir_.path() / "native", ignored);
+  std::filesystem::remove(dir_.path() / "runtime" / "pid", ignored);
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path(), ignored)) {
+    if (entry.path().extension() == ".fifo") std::filesystem::remove(entry.path(), ignored);
+  }
+  return launch();
 }
 
 void PulseServer::drain_log(int fd) {
@@ -146,13 +179,7 @@ PulseServer::~PulseServer() {
   } else {
     unsetenv("PULSE_SERVER");
   }
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    kill(pid_, SIGCONT);  // a paused server takes its SIGTERM only once it runs again
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  if (log_reader_.joinable()) log_reader_.join();  // the log ends with the server
+  end_server(SIGTERM);
 }
 
 std::expected<std::string, std::string> PulseServer::pactl(const std::vector<std::string>& args) const {

@@ -53,8 +53,17 @@ class PulseServer {
   // What the server wrote to its log so far (for failure messages).
   std::string log() const;
 
+  // Ends the server at once, as a crash does: its clients see the connection drop.
+  void kill_server();
+  // A fresh server at the same address, with the same two sources and sink, in place of the one
+  // that ran (killed first when it still runs). Sources a test loaded itself are gone.
+  std::expected<void, std::string> restart();
+
  private:
   PulseServer() = default;
+  // Starts the server process and waits until it is ready.
+  std::expected<void, std::string> launch();
+  void end_server(int signal_number);
   void drain_log(int fd);
 
   ScratchDir dir_{"murmel-pulse"};

@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -14,16 +16,16 @@
 
 #include <fmt/format.h>
 
-#include "app/secrets/keychain_item.h"
 #include "framework/loopback/http_server.h"
 #include "framework/loopback/ws_server.h"
-#include "framework/platform/linux/secret_service_store.h"
 #include "framework/platform/linux/tests/gtk_fields_window.h"
 #include "framework/testing/dbus_session.h"
 #include "framework/testing/fifo_player.h"
 #include "framework/testing/pulse_server.h"
 #include "framework/testing/xvfb_server.h"
+#include "main/run_end.h"
 #include "main/tests/program_runner.h"
+#include "main/tests/readme.h"
 #include "main/tests/temp_folder.h"
 
 #include <X11/Xlib.h>
@@ -37,6 +39,7 @@ namespace fs = std::filesystem;
 using testing::count_of;
 using testing::echoed;
 using testing::ProgramRun;
+using testing::readme_command;
 using testing::run_program;
 using testing::TempFolder;
 
@@ -125,6 +128,9 @@ TEST(HeadlessRun, DefaultChordsAreRefusedOnX11AndTheRunEndsWhenTheSystemAsks) {
   EXPECT_EQ(run.lines.back(), echoed({kHostLoopEnded})[0]);
   // The keyring answered: no line says secrets last only for this session.
   for (const auto& line : run.lines) EXPECT_FALSE(line.starts_with("murmel: secrets: no OS credential store")) << line;
+  // It holds no sign-in, and the line names the item looked for.
+  EXPECT_EQ(count_of(run.lines, R"(murmel: secrets: no stored sign-in (service "ai.murmel.app", account "MURMEL_REFRESH_TOKEN"))"),
+            1u);
   expect_logged(home, run.lines);
 }
 
@@ -174,13 +180,20 @@ TEST(HeadlessRun, WithoutADisplayOrSessionBusTheRunGoesOnAndEndsOnSigint) {
   Home home;
   const std::string unavailable =
       "shortcuts: listener unavailable: system-wide shortcuts are unavailable in this session (NoDisplay)";
+  std::vector<std::string> environment = home.environment();
+  // No sound server either.
+  environment.push_back("PULSE_SERVER=unix:" + (home.home.path() / "no-pulse").string());
   const ProgramRun run =
-      run_program(home.environment(), seen_all({"startup: dictation service running", unavailable}), SIGINT);
+      run_program(environment, seen_all({"startup: dictation service running", unavailable}), SIGINT);
   EXPECT_EQ(run.status, 0);
   // Retried every second, said once.
   EXPECT_EQ(count_of(run.lines, echoed({unavailable})[0]), 1u);
   EXPECT_EQ(count_of(run.lines, "murmel: secrets: no OS credential store (NoSecretService); keys last for this session"),
             1u);
+  EXPECT_EQ(count_of(run.lines, "murmel: microphone: the audio system is not running; start it (for example PipeWire) "
+                                "and retry"),
+            1u);
+  EXPECT_EQ(count_of(run.lines, echoed({std::string(kHowToQuitLine)})[0]), 1u);
   EXPECT_TRUE(in_order(run.lines, echoed({"startup: dictation service running", kQuitBySystem, "exit: quit requested",
                                           kServiceStopped, kHostLoopEnded})));
 }
@@ -243,134 +256,295 @@ bool any_starts_with(const std::vector<std::string>& lines, std::string_view pre
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(prefix); });
 }
 
-TEST(HeadlessRun, AHeldChordWithAStoredSignInPutsTheSpokenTextIntoTheFocusedField) {
-  using namespace std::chrono_literals;
-  using vesk_testing::FifoPlayer;
-  auto xvfb = vesk_testing::XvfbServer::start();
-  VESK_END_TEST_WITHOUT(xvfb);
-  auto bus = vesk_testing::DbusSession::start({.secret_service = true});
-  VESK_END_TEST_WITHOUT(bus);
-  VESK_START_PULSE_SERVER(pulse);
-  const std::string display = (*xvfb)->display();
-  const std::string bus_address = (*bus)->address();
-  // Toolkits expose their fields to the text inserter only once the accessibility bus is on.
-  ASSERT_EQ((*bus)->run({"gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
-                         "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", "<true>"}),
-            0);
+// The CLIPBOARD selection's text on `display`, as another program reads it.
+std::string clipboard_text(const std::string& display) {
+  const std::string command = "DISPLAY=" + display + " timeout 20 xclip -selection clipboard -o";
+  std::string text;
+  if (FILE* out = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
+    ::pclose(out);
+  }
+  return text;
+}
 
-  // The sign-in an earlier run left in the keyring.
-  vesk_testing::ScopedSessionBus scoped_bus(bus_address);
-  {
-    vesk_platform::SecretServiceStore keyring;
-    ASSERT_TRUE(keyring.store_secret(murmel_app::keychain_item("MURMEL_REFRESH_TOKEN"), "rt-stored").take().has_value());
+// A real desktop for the program: a private X server with the GTK field focused, a session bus
+// with a keyring, a sound server whose microphone plays the speech fixture, the account service
+// and a speech service; the README's chord (right Control held) in the settings.
+class DesktopDictation : public ::testing::Test {
+ protected:
+  static constexpr const char* kSignedIn = "account: signed in";
+
+  void SetUp() override {
+    auto xvfb = vesk_testing::XvfbServer::start();
+    VESK_END_TEST_WITHOUT(xvfb);
+    xvfb_ = std::move(*xvfb);
+    auto bus = vesk_testing::DbusSession::start({.secret_service = true});
+    VESK_END_TEST_WITHOUT(bus);
+    bus_ = std::move(*bus);
+    auto pulse = vesk_testing::PulseServer::start();
+    VESK_END_TEST_WITHOUT(pulse);
+    pulse_ = std::move(*pulse);
+    ASSERT_TRUE(load_microphone());
+    fixture_ = vesk_testing::samples_of_s16le(
+        vesk_testing::read_bytes(fs::path(MURMEL_SOURCE_DIR) / "testdata/speech/meeting-en-us.s16le"));
+    ASSERT_FALSE(fixture_.empty());
+    fs::create_directories(home_.data_folder());
+    testing::write_file(home_.data_folder() / "settings.json", kDictateOnRightControl);
+    typist_.reset(XOpenDisplay(xvfb_->display().c_str()));
+    ASSERT_NE(typist_, nullptr);
+    right_control_ = XKeysymToKeycode(typist_.get(), XK_Control_R);
   }
 
   // The microphone: a 16 kHz float source read all the time, as a microphone runs whether anyone
   // records or not.
-  const fs::path fifo = pulse.fifo("speech16");
-  ASSERT_TRUE(pulse.pactl({"load-module", "module-pipe-source", "source_name=speech16", "file=" + fifo.string(),
-                           "format=float32le", "rate=16000", "channels=1"}))
-      << pulse.log();
-  ASSERT_TRUE(pulse.pactl({"set-default-source", "speech16"}));
-  ASSERT_TRUE(pulse.pactl({"load-module", "module-loopback", "source=speech16", "sink=null_sink"})) << pulse.log();
-  const std::string fixture = vesk_testing::read_bytes(fs::path(MURMEL_SOURCE_DIR) / "testdata/speech/meeting-en-us.s16le");
-  ASSERT_FALSE(fixture.empty());
+  ::testing::AssertionResult load_microphone() {
+    const fs::path fifo = pulse_->fifo("speech16");
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"load-module", "module-pipe-source", "source_name=speech16", "file=" + fifo.string(),
+                                   "format=float32le", "rate=16000", "channels=1"},
+          {"set-default-source", "speech16"},
+          {"load-module", "module-loopback", "source=speech16", "sink=null_sink"}}) {
+      if (auto done = pulse_->pactl(command); !done) return ::testing::AssertionFailure() << done.error() << pulse_->log();
+    }
+    return ::testing::AssertionSuccess();
+  }
 
-  // The account service answers the refresh grant; the speech service answers the final text
-  // once it is asked for it.
-  vesk_loopback::HttpServer auth({.handler =
-                                      [](const vesk_loopback::HttpRequestRecord& request) {
-                                        if (request.target != "/v1/oauth/token") return vesk_loopback::HttpReply{.status = 404};
-                                        return vesk_loopback::HttpReply{
-                                            .headers = {{"Content-Type", "application/json"}},
-                                            .body = R"({"id_token":"id-1","refresh_token":"rt-next","expires_in":3600})"};
-                                      },
-                                  .lifetime = 180s});
-  vesk_loopback::WsServer speech(
-      {.script = {vesk_loopback::WsAwaitMessages{1 + 25},
-                  vesk_loopback::WsSendText{R"({"type":"transcript.partial","text":"I would like"})"},
-                  vesk_loopback::WsAwaitMessages{0, R"("type":"finalize")"},
-                  vesk_loopback::WsSendText{fmt::format(R"({{"type":"transcript.final","text":"{}"}})", kHeard)},
-                  vesk_loopback::WsAwaitMessages{0, R"("type":"session.close")"}},
-       .lifetime = 180s});
+  // The sign-in stored exactly as the README tells a user to, through secret-tool.
+  void store_sign_in_as_the_readme_says(std::string_view token) {
+    const std::vector<std::string> store = readme_command("secret-tool store ");
+    ASSERT_FALSE(store.empty()) << "the README gives no secret-tool command";
+    ASSERT_EQ(bus_->run(store, token), 0) << ::testing::PrintToString(store);
+  }
 
-  Home home;
-  fs::create_directories(home.data_folder());
-  testing::write_file(home.data_folder() / "settings.json", kDictateOnRightControl);
-  std::vector<std::string> environment = home.environment();
-  environment.push_back("DISPLAY=" + display);
-  environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_address);
-  environment.push_back("PULSE_SERVER=" + pulse.address());
-  environment.push_back("MURMEL_AUTH_URL=" + auth.url(""));
-  environment.push_back(fmt::format("MURMEL_API_URL=http://127.0.0.1:{}", speech.port()));
+  // Accessibility on, with the README's command.
+  void turn_accessibility_on() {
+    const std::vector<std::string> enable = readme_command("gdbus call --session --dest org.a11y.Bus ");
+    ASSERT_FALSE(enable.empty()) << "the README gives no command for the AT-SPI bus";
+    ASSERT_EQ(bus_->run(enable), 0) << ::testing::PrintToString(enable);
+  }
 
-  // The focused field, holding "Hello ".
-  vesk_platform::Fields fields(display, bus_address, "text", "now");
-  ASSERT_TRUE(fields.wait_for("ready")) << fields.last();
-  std::unique_ptr<Display, DisplayCloser> typist(XOpenDisplay(display.c_str()));
-  ASSERT_NE(typist, nullptr);
-  const unsigned int right_control = XKeysymToKeycode(typist.get(), XK_Control_R);
+  // The account service answers the refresh grant; the speech service follows `script`.
+  void serve(std::vector<vesk_loopback::WsStep> script) {
+    using namespace std::chrono_literals;
+    auth_ = std::make_unique<vesk_loopback::HttpServer>(vesk_loopback::HttpServerOptions{
+        .handler =
+            [](const vesk_loopback::HttpRequestRecord& request) {
+              if (request.target != "/v1/oauth/token") return vesk_loopback::HttpReply{.status = 404};
+              return vesk_loopback::HttpReply{
+                  .headers = {{"Content-Type", "application/json"}},
+                  .body = R"({"id_token":"id-1","refresh_token":"rt-next","expires_in":3600})"};
+            },
+        .lifetime = 180s});
+    speech_ = std::make_unique<vesk_loopback::WsServer>(
+        vesk_loopback::WsServerOptions{.script = std::move(script), .lifetime = 180s});
+  }
+
+  // What the speech service says once it is asked for the final text.
+  static std::vector<vesk_loopback::WsStep> final_text_script() {
+    return {vesk_loopback::WsAwaitMessages{0, R"("type":"finalize")"},
+            vesk_loopback::WsSendText{fmt::format(R"({{"type":"transcript.final","text":"{}"}})", kHeard)},
+            vesk_loopback::WsAwaitMessages{0, R"("type":"session.close")"}};
+  }
+
+  // Starts the focused field, holding "Hello ".
+  void open_field() {
+    fields_ = std::make_unique<vesk_platform::Fields>(xvfb_->display(), bus_->address(), "text", "now");
+    ASSERT_TRUE(fields_->wait_for("ready")) << fields_->last();
+  }
+
+  std::vector<std::string> environment() const {
+    std::vector<std::string> environment = home_.environment();
+    environment.push_back("DISPLAY=" + xvfb_->display());
+    environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_->address());
+    environment.push_back("PULSE_SERVER=" + pulse_->address());
+    environment.push_back("MURMEL_AUTH_URL=" + auth_->url(""));
+    environment.push_back(fmt::format("MURMEL_API_URL=http://127.0.0.1:{}", speech_->port()));
+    return environment;
+  }
+
+  void key(bool down) {
+    XTestFakeKeyEvent(typist_.get(), right_control_, down ? True : False, CurrentTime);
+    XSync(typist_.get(), False);
+  }
+
+  // Presses the chord after a second of the fixture and holds it over `seconds` more; with
+  // `release`, lets go and plays one more second. The player stops at the end.
+  void speak(std::size_t seconds, bool release) {
+    using vesk_testing::FifoPlayer;
+    FifoPlayer player(pulse_->fifo("speech16"), fixture_);
+    player.wait_played(FifoPlayer::RATE);
+    key(true);
+    player.wait_played(player.played() + seconds * FifoPlayer::RATE);
+    if (release) {
+      key(false);
+      player.wait_played(player.played() + FifoPlayer::RATE);
+    }
+    player.stop();
+    player.wait_played(fixture_.size());
+  }
+
+  // The program's start is done: its service and listener run, and the stored sign-in is taken up.
+  static bool ready_to_dictate(const std::vector<std::string>& lines) {
+    return seen_all({"startup: dictation service running", "shortcuts: 1 registered, 0 refused", kSignedIn})(lines);
+  }
+
+  Home home_;
+  std::unique_ptr<vesk_testing::XvfbServer> xvfb_;
+  std::unique_ptr<vesk_testing::DbusSession> bus_;
+  std::unique_ptr<vesk_testing::PulseServer> pulse_;
+  std::vector<float> fixture_;
+  std::unique_ptr<vesk_loopback::HttpServer> auth_;
+  std::unique_ptr<vesk_loopback::WsServer> speech_;
+  std::unique_ptr<Display, DisplayCloser> typist_;
+  unsigned int right_control_ = 0;
+  std::unique_ptr<vesk_platform::Fields> fields_;
+};
+
+TEST_F(DesktopDictation, AHeldChordWithTheReadmesSignInPutsTheSpokenTextIntoTheFocusedField) {
+  using namespace std::chrono_literals;
+  turn_accessibility_on();
+  store_sign_in_as_the_readme_says("rt-stored\n");
+  serve({vesk_loopback::WsAwaitMessages{1 + 25},
+         vesk_loopback::WsSendText{R"({"type":"transcript.partial","text":"I would like"})"},
+         vesk_loopback::WsAwaitMessages{0, R"("type":"finalize")"},
+         vesk_loopback::WsSendText{fmt::format(R"({{"type":"transcript.final","text":"{}"}})", kHeard)},
+         vesk_loopback::WsAwaitMessages{0, R"("type":"session.close")"}});
+  open_field();
 
   const std::string expected_field = "text:Hello " + std::string(kHeard);
-  // Holds the chord over four seconds of speech and waits for the text in the field; false when
-  // something on the way failed, so that the run is ended at once.
-  auto dictate = [&]() -> bool {
-    // The refresh has been accepted once the service asks the API who the user is.
-    const bool signed_in = speech.wait_until(
-        [](const std::vector<vesk_loopback::WsConnectionRecord>& connections) {
-          return std::any_of(connections.begin(), connections.end(),
-                             [](const auto& c) { return c.upgrade && c.upgrade->target == "/v1/me"; });
-        },
-        60s);
-    if (!signed_in) {
-      ADD_FAILURE() << "the stored sign-in was never refreshed";
-      return false;
-    }
-    FifoPlayer player(fifo, vesk_testing::samples_of_s16le(fixture));
-    player.wait_played(FifoPlayer::RATE);
-    XTestFakeKeyEvent(typist.get(), right_control, True, CurrentTime);
-    XSync(typist.get(), False);
-    player.wait_played(player.played() + 4 * FifoPlayer::RATE);
-    XTestFakeKeyEvent(typist.get(), right_control, False, CurrentTime);
-    XSync(typist.get(), False);
-    player.wait_played(player.played() + FifoPlayer::RATE);
-    const bool arrived = fields.wait_for(expected_field, 60s);
-    if (!arrived) ADD_FAILURE() << "the field holds: " << fields.last();
-    return arrived;
-  };
-
-  const auto started = seen_all({"startup: dictation service running", "shortcuts: 1 registered, 0 refused"});
   bool dictated = false;
-  const ProgramRun run = run_program(environment, [&](const std::vector<std::string>& lines) {
-    if (!dictated && started(lines)) {
+  const ProgramRun run = run_program(environment(), [&](const std::vector<std::string>& lines) {
+    if (!dictated && ready_to_dictate(lines)) {
       dictated = true;
-      if (!dictate()) return true;
+      speak(4, true);
+      if (!fields_->wait_for(expected_field, 60s)) {
+        ADD_FAILURE() << "the field holds: " << fields_->last();
+        return true;
+      }
     }
     return dictated && any_starts_with(lines, "murmel: dictation: finished ");
   });
 
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(in_order(run.lines, echoed({"startup: murmel 0.1.1 (linux x86_64)",
-                                          "startup: data folder " + home.data_folder().string(),
+                                          "startup: data folder " + home_.data_folder().string(),
                                           "startup: settings loaded (first run: false)",
                                           "startup: dictation service starting", "startup: dictation service running",
-                                          kQuitBySystem, "quit: shutting down the dictation service",
-                                          "quit: microphone released", "exit: quit requested", kServiceStopped,
-                                          kHostLoopEnded})))
+                                          kQuitBySystem,
+                                          "quit: shutting down the dictation service", "quit: microphone released",
+                                          "exit: quit requested", kServiceStopped, kHostLoopEnded})))
       << ::testing::PrintToString(run.lines);
   EXPECT_TRUE(in_order(run.lines, echoed({"startup: settings loaded (first run: false)", "shortcuts: listener started",
                                           "shortcuts: 1 registered, 0 refused"})));
+  // The main thread's own lines: how to end the run, once its threads are started.
+  EXPECT_TRUE(in_order(run.lines, echoed({"startup: settings loaded (first run: false)", std::string(kHowToQuitLine),
+                                          kQuitBySystem})));
+  EXPECT_EQ(count_of(run.lines, echoed({"startup: accessibility granted: true, input monitoring granted: true"})[0]), 1u);
+  EXPECT_EQ(count_of(run.lines, echoed({kSignedIn})[0]), 1u);
+  EXPECT_FALSE(any_starts_with(run.lines, "murmel: secrets: no stored sign-in")) << ::testing::PrintToString(run.lines);
   EXPECT_TRUE(any_starts_with(run.lines, "murmel: dictation: finished Done Some(Inserted)"))
       << ::testing::PrintToString(run.lines);
   EXPECT_EQ(run.lines.back(), echoed({kHostLoopEnded})[0]);
 
-  const auto grants = auth.requests();
+  const auto grants = auth_->requests();
   EXPECT_EQ(std::count_if(grants.begin(), grants.end(),
-                          [](const auto& r) { return r.body.find("grant_type=refresh_token") != std::string::npos; }),
+                          [](const auto& r) { return r.body.find("grant_type=refresh_token") != std::string::npos &&
+                                                     r.body.find("refresh_token=rt-stored") != std::string::npos; }),
             1);
-  EXPECT_EQ(newest_row_outcome(home.data_folder() / "journal" / "journal.sqlite3"),
+  EXPECT_EQ(newest_row_outcome(home_.data_folder() / "journal" / "journal.sqlite3"),
             "done/inserted/" + std::string(kHeard));
-  expect_logged(home, run.lines);
+  expect_logged(home_, run.lines);
+}
+
+// A fresh desktop session has accessibility off: nothing goes into the field, and the log says
+// so twice, at start with the way to turn it on, and for the dictation with the clipboard notice.
+TEST_F(DesktopDictation, WithAccessibilityOffTheLogSaysHowToTurnItOnAndThatTheTextIsOnTheClipboard) {
+  store_sign_in_as_the_readme_says("rt-stored");
+  serve(final_text_script());
+  open_field();
+
+  bool dictated = false;
+  std::string clipboard;
+  const ProgramRun run = run_program(environment(), [&](const std::vector<std::string>& lines) {
+    if (!dictated && ready_to_dictate(lines)) {
+      dictated = true;
+      speak(3, true);
+    }
+    if (!dictated || !any_starts_with(lines, "murmel: dictation: finished ")) return false;
+    // Read while the program still runs: X11 keeps no clipboard once its owner is gone.
+    clipboard = clipboard_text(xvfb_->display());
+    return true;
+  });
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(any_starts_with(run.lines,
+                              "murmel: startup: accessibility granted: false, input monitoring granted: true (turn "
+                              "accessibility on with `gsettings set org.gnome.desktop.interface toolkit-accessibility "
+                              "true`"))
+      << ::testing::PrintToString(run.lines);
+  EXPECT_TRUE(any_starts_with(run.lines, "murmel: dictation: finished Done Some(Clipboard)"))
+      << ::testing::PrintToString(run.lines);
+  EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
+                          [](const std::string& line) {
+                            return line.starts_with("murmel: notice: ") &&
+                                   line.ends_with(": the text is on the clipboard and in History");
+                          }),
+            1)
+      << ::testing::PrintToString(run.lines);
+  EXPECT_EQ(clipboard, kHeard);
+  expect_logged(home_, run.lines);
+}
+
+// The sound server dies while the chord is held: the loss is a notice in the log, what was heard
+// is still finished, with its line saying the audio was cut short (left on the clipboard, as the
+// chord's key is still down when it is ready), and once the server is back the next press opens
+// the microphone again.
+TEST_F(DesktopDictation, ASoundServerKilledDuringAHeldDictationIsLoggedAndTheNextPressOpensTheMicrophoneAgain) {
+  turn_accessibility_on();
+  store_sign_in_as_the_readme_says("rt-stored");
+  serve(final_text_script());
+  open_field();
+
+  int phase = 0;
+  const ProgramRun run = run_program(environment(), [&](const std::vector<std::string>& lines) {
+    if (phase == 0 && ready_to_dictate(lines)) {
+      phase = 1;
+      speak(3, false);
+      pulse_->kill_server();
+    } else if (phase == 1 && any_starts_with(lines, "murmel: dictation: finished ")) {
+      phase = 2;
+      key(false);
+      auto restarted = pulse_->restart();
+      if (!restarted) {
+        ADD_FAILURE() << restarted.error();
+        return true;
+      }
+      if (!load_microphone()) return true;
+      key(true);
+    } else if (phase == 2 && std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                               return line.starts_with("murmel: dictation: started ");
+                             }) == 2) {
+      phase = 3;
+      key(false);
+      return true;
+    }
+    return false;
+  });
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(phase, 3) << ::testing::PrintToString(run.lines);
+  EXPECT_EQ(count_of(run.lines, "murmel: notice: the microphone was disconnected"), 1u)
+      << ::testing::PrintToString(run.lines);
+  EXPECT_TRUE(any_starts_with(run.lines, "murmel: dictation: the microphone was lost; utterance "));
+  EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(),
+                          [](const std::string& line) {
+                            return line.starts_with("murmel: dictation: finished Done Some(Clipboard)") &&
+                                   line.ends_with("; the audio was cut short: the microphone was lost");
+                          }),
+            1)
+      << ::testing::PrintToString(run.lines);
+  expect_logged(home_, run.lines);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/testing/pulse_server.h"
+#include "main/run_end.h"
 #include "main/tests/program_runner.h"
 #include "main/tests/temp_folder.h"
 
@@ -28,12 +29,12 @@ using testing::run_program;
 using testing::started_up;
 
 // The lines of the start-up steps the main thread runs before any other thread exists: every
-// line up to the first one a thread wrote.
+// line up to the first one a thread wrote, or the main thread's own once they run.
 std::vector<std::string> first_steps(const std::vector<std::string>& lines) {
   std::vector<std::string> out;
   for (const std::string& line : lines) {
     if (!line.starts_with("murmel: startup: ") || line.starts_with("murmel: startup: dictation service") ||
-        line.starts_with("murmel: startup: shortcut thread")) {
+        line.starts_with("murmel: startup: shortcut thread") || line == "murmel: " + std::string(kHowToQuitLine)) {
       break;
     }
     out.push_back(line);

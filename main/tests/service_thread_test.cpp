@@ -10,11 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/secrets/load_secrets.h"
 #include "core/speech/endpoint.h"
 #include "framework/platform/in_process_clipboard.h"
 #include "framework/platform/in_process_secret_store.h"
 #include "framework/testing/line_recorder.h"
 #include "framework/testing/scratch_dir.h"
+#include "app/secrets/load_secrets.h"
 #include "main/service_thread.h"
 #include "main/tests/program_runner.h"
 #include "main/tests/temp_folder.h"
@@ -61,7 +63,8 @@ TEST(ServiceThread, AStartThatFailsTellsTheUserAndClosesTheInbox) {
   });
   dictation_service_thread(h.start());
 
-  EXPECT_EQ(h.log.lines(), (std::vector<std::string>{"startup: dictation service starting",
+  EXPECT_EQ(h.log.lines(), (std::vector<std::string>{murmel_app::no_stored_sign_in_line(),
+                                                     "startup: dictation service starting",
                                                      "startup: dictation service failed: " + message}));
   EXPECT_EQ(h.shared->snapshot().notices,
             (std::vector<std::string>{"dictation is unavailable: " + message, "older notice"}));

@@ -113,7 +113,9 @@ TEST(LoadSecrets, StoredTokensAreTrimmedAndUnusableOnesIgnored) {
                                  log.sink());
     const murmel::SharedTokenCell cell = keys.get(SecretKind::AccountRefresh);
     EXPECT_EQ(cell ? std::optional(cell->get()) : std::nullopt, c.loaded);
-    EXPECT_TRUE(log.lines().empty());
+    // A stored value that yields no token is no sign-in, and the line says where it was looked for.
+    const std::vector<std::string> none = {R"(secrets: no stored sign-in (service "ai.murmel.app", account "MURMEL_REFRESH_TOKEN"))"};
+    EXPECT_EQ(log.lines(), c.loaded ? std::vector<std::string>{} : none);
     EXPECT_TRUE(keys.has_store());
   }
 }
@@ -132,8 +134,8 @@ TEST(LoadSecrets, FormerItemsAreDeletedInOrderPastEachFailure) {
                                             {"delete", "OPENAI_API_KEY"},
                                             {"delete", "DASHSCOPE_API_KEY"},
                                             {"delete", "ORBENT_API_KEY"}}));
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"secrets: deleting OPENAI_API_KEY failed: " +
-                                                  vesk_platform::to_string(E{E::Locked{}})});
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{no_stored_sign_in_line(), "secrets: deleting OPENAI_API_KEY failed: " +
+                                                                           vesk_platform::to_string(E{E::Locked{}})}));
   EXPECT_EQ(stored_text(*inner, keychain_item("SONIOX_API_KEY")), "<none>");
   EXPECT_EQ(stored_text(*inner, keychain_item("ORBENT_API_KEY")), "<none>");
   EXPECT_EQ(keys.get(SecretKind::AccountRefresh), nullptr);

@@ -93,7 +93,7 @@ TEST(SecretServiceKeys, RoundTripThroughTheDaemon) {
     KeyStore again = load_secrets(std::make_unique<SecretServiceStore>(), log.sink());
     EXPECT_EQ(again.get(SecretKind::AccountRefresh), nullptr);
   }
-  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(log.lines(), std::vector<std::string>(2, no_stored_sign_in_line()));
 }
 
 }  // namespace

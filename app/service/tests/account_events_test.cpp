@@ -277,6 +277,8 @@ TEST(TokenRefresh, AStoredSignInIsRefreshedOnceAndTheAnswerDecides) {
     ASSERT_EQ(grants.size(), 1u);
     EXPECT_NE(grants[0].body.find("refresh_token=rt-1"), std::string::npos);
     EXPECT_EQ(h.s().signed_in, c.signed_in);
+    // The log says when the stored sign-in was taken up; a run without windows shows nothing else.
+    EXPECT_EQ(h.log.has("account: signed in"), c.signed_in);
     EXPECT_EQ(h.s().token->get(), c.bearer);
     EXPECT_EQ(h.stored_refresh(), c.stored);
     if (c.next_refresh) {
@@ -355,10 +357,16 @@ TEST(TokenRefresh, ARefreshThatEndsAfterSignOutIsDropped) {
   // A new sign-in refreshes as usual.
   h.sign_in("id-3", "rt-3");
   h.peer.answer("POST", "/v1/oauth/token", json_reply(200, R"({"id_token":"id-4"})"));
+  const auto signed_in_lines = [&] {
+    const auto lines = h.log.lines();
+    return std::count(lines.begin(), lines.end(), "account: signed in");
+  };
+  const auto before = signed_in_lines();
   start_token_refresh(h.s());
   EXPECT_TRUE(h.s().refresh_in_flight);
   h.handle_next<AccountUpdate::RefreshResult>();
   EXPECT_EQ(h.s().token->get(), "id-4");
+  EXPECT_EQ(signed_in_lines(), before) << "a refresh of a session already signed in";
 }
 
 TEST(AccountGeneration, LateResultsOfAnEndedSessionChangeNothing) {

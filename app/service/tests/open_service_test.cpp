@@ -142,6 +142,8 @@ TEST(OpenService, AnUnavailableServiceGivesOneNoticeAndStillAnEngine) {
   const auto state = h.shared->snapshot();
   EXPECT_EQ(state.notices, std::vector<std::string>{"running a simpler speech mode: sign in for the full one"});
   EXPECT_EQ(state.blocked, std::nullopt);
+  // A run without windows reads the same notice in the log.
+  EXPECT_EQ(h.log.count("notice: running a simpler speech mode: sign in for the full one"), 1u);
 }
 
 TEST(OpenService, PermissionsFirstRunAndAStoredSignIn) {
@@ -185,6 +187,31 @@ TEST(OpenService, TheMicrophoneListIsPublishedAndThePreRollFollowsAttached) {
     EXPECT_EQ((*opened)->microphone.pre_roll, std::chrono::milliseconds(attached ? 300 : 0));
     EXPECT_EQ((*opened)->engine->headless, !attached);
   }
+}
+
+// A session without accessibility leaves every dictation on the clipboard; the start-up line says
+// how a Linux session turns it on, and says nothing more when it is on.
+TEST(OpenService, TheStartLineSaysHowToTurnAccessibilityOn) {
+  EXPECT_EQ(permissions_start_line(true, true), "startup: accessibility granted: true, input monitoring granted: true");
+  Harness h;
+  h.permissions->accessibility = PermissionState::Denied;
+  auto opened = h.open();
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  EXPECT_TRUE(h.log.has(
+      "startup: accessibility granted: false, input monitoring granted: true (turn accessibility on with `gsettings set "
+      "org.gnome.desktop.interface toolkit-accessibility true`, or set IsEnabled of org.a11y.Status on the AT-SPI bus)"));
+}
+
+// No sound server at start is one line; the empty microphone list alone would say nothing.
+TEST(OpenService, AMissingSoundServerIsSaidOnceAtStart) {
+  Harness h;
+  auto host = std::make_shared<vesk_audio::InProcessHost>();
+  host->fail_enumeration(vesk_audio::FacilityError{vesk_audio::FacilityErrorKind::HostUnavailable, "no server"});
+  h.capture = std::make_unique<vesk_audio::DeviceCaptureBackend>(host);
+  auto opened = h.open();
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  EXPECT_EQ(h.log.count("microphone: the audio system is not running; start it (for example PipeWire) and retry"), 1u);
+  EXPECT_TRUE(h.shared->snapshot().microphones.empty());
 }
 
 TEST(OpenService, NoPollWhenEverythingIsGrantedAndNoRefreshWithoutAToken) {

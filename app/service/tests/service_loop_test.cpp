@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app/service/account_events.h"
+#include "app/service/dispatch.h"
 #include "app/service/tests/service_loop_fixture.h"
 #include "app/state/ui_changes.h"
 #include "core/history/journal.h"
@@ -262,6 +263,27 @@ TEST(ServiceLoopStatus, ALossHandlesOnlyTheLoss) {
   EXPECT_NE(ui.outcome_text, "the microphone sends silence: its permission may be off");
   EXPECT_EQ(ui.permissions.microphone, MicCheck::Unknown);
   EXPECT_FALSE(h.s().recording) << "released";
+}
+
+// A sound server that dies mid-dictation: the loss is a notice and a log line, what was heard is
+// still finished, and that dictation's finished line says its audio was cut short (no other's does).
+TEST(ServiceLoopStatus, ALostMicrophoneCutsTheDictationShortAndTheLogSaysSo) {
+  LoopHarness h;
+  const std::int64_t id = h.begin_recording(true).utterance->id;
+  h.s().current_utterance = id;
+  handle_recording_status(h.s(), {PumpStatus::Stopped, PumpStatus::Lost}, std::nullopt);
+  EXPECT_FALSE(h.s().recording) << "released";
+  EXPECT_TRUE(h.log->has("notice: the microphone was disconnected"));
+  EXPECT_TRUE(h.log->has(fmt::format("dictation: the microphone was lost; utterance {} ends with the audio heard so far", id)));
+
+  const FinishedOutcome done{murmel::UtteranceStage::Done, murmel::Outcome::Inserted, "Hi.", std::nullopt, 40, 900};
+  handle_command(h.s(), ServiceEvent{ServiceEvent::EngineReport{EngineUpdate{EngineUpdate::Finished{id + 1, done}}}});
+  handle_command(h.s(), ServiceEvent{ServiceEvent::EngineReport{EngineUpdate{EngineUpdate::Finished{id, done}}}});
+  const std::string line = finished_log_line(done);
+  const auto lines = h.log->lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << "another dictation";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), line + "; the audio was cut short: the microphone was lost"), 1);
+  EXPECT_EQ(h.s().cut_short_utterance, std::nullopt);
 }
 
 TEST(ServiceLoopDuck, OtherAudioIsMutedOnceWhenTheDuckInstantHasPassed) {

@@ -55,6 +55,22 @@ TEST(Notices, PushKeepsNewestFirstWithoutRepeats) {
   EXPECT_EQ(full_with_5_first.size(), 19u);
 }
 
+// A run without windows learns of every notice from the log: each push is one line, also a repeat
+// that leaves the list as it was, and nothing is written before a log is set or after it is taken away.
+TEST(Notices, EveryPushReachesTheNoticeLogOnce) {
+  SharedUiState shared;
+  std::vector<std::string> logged;
+  push_notice(shared, "before any log");
+  shared.set_notice_log([&](std::string_view line) { logged.emplace_back(line); });
+  push_notice(shared, "A");
+  push_notice(shared, "A");
+  push_notice(shared, "B");
+  shared.set_notice_log(nullptr);
+  push_notice(shared, "after the log");
+  EXPECT_EQ(logged, (Texts{"notice: A", "notice: A", "notice: B"}));
+  EXPECT_EQ(shared.snapshot().notices, (Texts{"after the log", "B", "A", "before any log"}));
+}
+
 TEST(Notices, RepeatsWrittenByAnotherChangeAreReducedByTheNextChange) {
   SharedUiState shared;
   // A writer that puts equal texts in directly: the same change already tidies them.

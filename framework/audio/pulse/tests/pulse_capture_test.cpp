@@ -230,6 +230,31 @@ TEST(PulseCaptureTest, UnloadingAConfiguredSourceFailsTheStream) {
   EXPECT_EQ(backend.capture_status(), kStatusClosed);
 }
 
+// A server that dies under a running default stream (a crash, a kill, a logout) fails the stream
+// as an unloaded source does, and a server at the same address later serves a new preparation.
+TEST(PulseCaptureTest, ASoundServerThatDiesFailsTheStreamAndOneThatReturnsServesTheNext) {
+  VESK_START_PULSE_SERVER(server);
+  DeviceCaptureBackend backend(pulse::make_pulse_host());
+  FaultSignal fault;
+  backend.capture_set_waker(fault.waker());
+  ASSERT_TRUE(backend.capture_prepare(config_for(std::nullopt)).has_value());
+  ASSERT_EQ(backend.capture_start(), 1u);
+  server.kill_server();
+  ASSERT_TRUE(fault.wait_for_wakes(1));
+  std::vector<int> kinds;
+  while (auto chunk = backend.capture_next_chunk()) {
+    if (auto k = marker_kind(*chunk)) kinds.push_back(*k);
+  }
+  EXPECT_EQ(kinds, (std::vector<int>{Started::kind, Ended::kind, StreamFailed::kind}));
+  EXPECT_EQ(backend.capture_status(), kStatusClosed);
+
+  auto restarted = server.restart();
+  ASSERT_TRUE(restarted.has_value()) << restarted.error();
+  ASSERT_TRUE(backend.capture_prepare(config_for(std::nullopt)).has_value());
+  EXPECT_EQ(backend.capture_start(), 2u);
+  backend.capture_release();
+}
+
 TEST(PulseCaptureTest, MovingTheDefaultStreamIsARerouteAndCaptureGoesOn) {
   VESK_START_PULSE_SERVER(server);
   DeviceCaptureBackend backend(pulse::make_pulse_host());

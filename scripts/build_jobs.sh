@@ -1,0 +1,60 @@
+# shellcheck shell=bash
+# Sourced by run.sh and test.sh: how many compilers may run at once, and a build that says when it
+# failed for want of memory.
+#
+# The largest translation unit (framework/websocket/ws_client.cpp, with Beast and Asio) peaks at
+# 2.8 GB resident at -O2 with debug information, so a machine with many cores and little free
+# memory cannot run a compiler per core: the kernel kills one, and the build fails with a message
+# that says nothing of memory.
+
+# MiB one compiler job may need; MURMEL_JOB_MEMORY_MB overrides it.
+murmel_job_memory_mb="${MURMEL_JOB_MEMORY_MB:-2900}"
+
+# The memory the kernel says new work can use without swapping, in MiB (nothing when unknown).
+available_memory_mb() {
+  awk '/^MemAvailable:/ { printf "%d\n", $2 / 1024; found = 1 } END { if (!found) exit 1 }' /proc/meminfo 2>/dev/null
+}
+
+# The smaller of the cores and the available memory divided by the per-job figure, at least 1;
+# MURMEL_BUILD_JOBS, when set, is used as it is.
+build_jobs() {
+  if [ -n "${MURMEL_BUILD_JOBS:-}" ]; then
+    echo "$MURMEL_BUILD_JOBS"
+    return
+  fi
+  local cores memory by_memory
+  cores="$(nproc)"
+  if ! memory="$(available_memory_mb)"; then
+    echo "$cores"
+    return
+  fi
+  by_memory=$((memory / murmel_job_memory_mb))
+  [ "$by_memory" -lt 1 ] && by_memory=1
+  [ "$by_memory" -lt "$cores" ] && echo "$by_memory" || echo "$cores"
+}
+
+# Runs `cmake --build <dir> -j <jobs> [args...]`. When it fails and a compiler was killed, or the
+# machine is short of memory now, says so on standard error; the build's own status is returned.
+build_with_memory_check() {
+  local dir="$1" jobs="$2"
+  shift 2
+  local output status=0
+  output="$(mktemp)"
+  cmake --build "$dir" -j "$jobs" "$@" 2>&1 | tee "$output" || status=${PIPESTATUS[0]}
+  if [ "$status" -ne 0 ]; then
+    local memory
+    memory="$(available_memory_mb || echo unknown)"
+    local what=""
+    if grep -q "Killed signal terminated program" "$output"; then
+      what="a compiler was killed, most likely for want of memory"
+    elif [ "$memory" != unknown ] && [ "$memory" -lt "$murmel_job_memory_mb" ]; then
+      what="failed while the machine is short of memory"
+    fi
+    if [ -n "$what" ]; then
+      echo "build: ${what} (${memory} MiB available now, about ${murmel_job_memory_mb} MiB per compiler job," \
+        "${jobs} jobs): close other programs, or set MURMEL_BUILD_JOBS to fewer jobs, and run again" >&2
+    fi
+  fi
+  rm -f "$output"
+  return "$status"
+}
