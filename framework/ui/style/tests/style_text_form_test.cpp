@@ -8,35 +8,11 @@
 #include "framework/ui/style/element_kind.h"
 #include "framework/ui/style/motion.h"
 #include "framework/ui/style/records.h"
+#include "framework/ui/style/tests/test_widget.h"
 
 namespace {
 
 using namespace vesk_ui;
-
-class NamedWidget final : public CustomWidget {
- public:
-  explicit NamedWidget(std::string text) : text_(std::move(text)) {}
-  std::string_view type_name() const override { return "named"; }
-  void layout_hash(LayoutHasher& hasher) const override { hasher.write(text_); }
-  void description(std::string& out) const override { out += "Named { text: \"" + text_ + "\" }"; }
-  std::vector<std::string> display_lines() const override { return {text_}; }
-  bool clips_content() const override { return false; }
-  bool focusable() const override { return false; }
-  bool is_text_input() const override { return false; }
-  vesk_identity::Id128 type_id() const override { return widget_type_id<NamedWidget>(); }
-  void describe(WidgetDescription& d) const override { d.role = SemanticRole::Text; }
-  bool accepts_pointer(vesk_math::Vec2) const override { return false; }
-
- private:
-  std::string text_;
-};
-
-}  // namespace
-
-template <>
-struct vesk::TypeName<NamedWidget> : vesk::NamedAs<"vesk_ui::tests::NamedWidget"> {};
-
-namespace {
 
 std::vector<Effect> shadow_then_blur() {
   return {Effect{Effect::DropShadow{Shadow{0.0f, 2.0f, 8.0f, Srgba{0, 0, 0, 0.25f}}}}, Effect{Effect::Blur{4.0f}}};
@@ -100,8 +76,8 @@ TEST(StyleTextForm, EveryValueWritesItsCanonicalText) {
       {text_form_of(ElementKind{ElementKind::RadialRect{radial_spec}}),
        "RadialRect(RadialRectSpec { x: 0.0, y: 0.0, w: 0.0, h: 0.0, radius: 0.0, cx: 0.0, cy: 0.0, rx: 0.0, "
        "ry: 0.0, alpha: 0.0, inner: 0.0, slices: 3, color: Srgba { r: 0.0, g: 0.0, b: 0.0, a: 0.0 } })"},
-      {text_form_of(ElementKind{ElementKind::Leaf{std::make_shared<NamedWidget>("w")}}),
-       "Leaf(Named { text: \"w\" })"},
+      {text_form_of(ElementKind{ElementKind::Leaf{std::make_shared<style_tests::FirstWidget>("w")}}),
+       "Leaf(TextWidget { text: \"w\" })"},
       {text_form_of(ColorValue{}), "None"},
       {text_form_of(ColorValue::surface_fill(RoleId::borrowed("card"))),
        "Some(Theme(SurfaceFill(RoleId(\"card\"))))"},
