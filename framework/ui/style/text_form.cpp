@@ -11,8 +11,10 @@ namespace {
 
 enum class FloatStyle { Text, Plain };
 
-// One digit generator for both forms: std::to_chars without a precision gives the shortest digits
-// that read back as the same value in the asked notation.
+// One digit generator for both forms: std::to_chars in scientific notation without a precision
+// gives the shortest significant digits that read back as the same value; they are then laid out
+// with or without an exponent. (Its fixed notation would write the exact integer value of a large
+// float, 999999986991104 for 1e15f, instead of the shortest digits.)
 template <class F>
 void append_float(std::string& out, F value, FloatStyle style) {
   if (std::isnan(value)) {
@@ -23,35 +25,59 @@ void append_float(std::string& out, F value, FloatStyle style) {
     out += value < 0 ? "-inf" : "inf";
     return;
   }
-  char buffer[400];
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  // text is [-]d[.ddd]e(+|-)dd
+  std::size_t pos = 0;
+  if (text[pos] == '-') {
+    out.push_back('-');
+    ++pos;
+  }
+  const std::size_t e = text.find('e');
+  std::string_view mantissa = text.substr(pos, e - pos);
+  char digits[32];
+  std::size_t count = 0;
+  for (const char c : mantissa) {
+    if (c != '.') digits[count++] = c;
+  }
+  int exponent = 0;
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
+
   const F magnitude = std::fabs(value);
   // Bounds in the value's own type: the f32 nearest 0.0001 lies below the f64 0.0001 but must
   // still count as inside, since it is what 0.0001f means.
   const bool fixed = style == FloatStyle::Plain || magnitude == F(0) ||
                      (magnitude >= static_cast<F>(0.0001) && magnitude < static_cast<F>(1e16));
-  if (fixed) {
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    const std::string_view digits(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    out += digits;
-    if (style == FloatStyle::Text && digits.find('.') == std::string_view::npos) out += ".0";
+  if (!fixed) {
+    out.push_back(digits[0]);
+    if (count > 1) {
+      out.push_back('.');
+      out.append(digits + 1, count - 1);
+    }
+    out.push_back('e');
+    append_integer(out, static_cast<std::int64_t>(exponent));
     return;
   }
-  // Scientific: to_chars writes "1e-05" and "2.5e+16"; the text form has no sign for a positive
-  // exponent and no leading zeros in it.
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-  const std::size_t e = text.find('e');
-  out += text.substr(0, e);
-  out.push_back('e');
-  std::size_t pos = e + 1;
-  if (text[pos] == '-') {
-    out.push_back('-');
-    ++pos;
-  } else if (text[pos] == '+') {
-    ++pos;
+  bool has_fraction = false;
+  if (exponent < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out.append(digits, count);
+    has_fraction = true;
+  } else {
+    const auto integer_digits = static_cast<std::size_t>(exponent) + 1;
+    if (count <= integer_digits) {
+      out.append(digits, count);
+      out.append(integer_digits - count, '0');
+    } else {
+      out.append(digits, integer_digits);
+      out.push_back('.');
+      out.append(digits + integer_digits, count - integer_digits);
+      has_fraction = true;
+    }
   }
-  while (pos + 1 < text.size() && text[pos] == '0') ++pos;
-  out += text.substr(pos);
+  if (style == FloatStyle::Text && !has_fraction) out += ".0";
 }
 
 }  // namespace

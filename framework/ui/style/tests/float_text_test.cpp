@@ -47,6 +47,9 @@ TEST(FloatTextForm, FixedAndScientificSides) {
       {text_form_of(2.5e16), "2.5e16"},
       {text_form_of(-2.5e-7), "-2.5e-7"},
       {text_form_of(1e300), "1e300"},
+      {text_form_of(1e15f), "1000000000000000.0"},
+      {text_form_of(123456789.0f), "123456790.0"},
+      {text_form_of(0.00012f), "0.00012"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.text, c.expected);
   // Just below 1e16 in f32 is still written without an exponent.
