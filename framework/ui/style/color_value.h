@@ -36,34 +36,10 @@ void text_form(const RoleId& value, std::string& out);
 
 struct ThemeColor {
   VESK_UI_CHOICE;
-  struct Token {
-    VESK_UI_UNNAMED(Token);
-    ColorRole role;
-    template <class F>
-    void fields(F& f) const { f("", role); }
-    bool operator==(const Token&) const = default;
-  };
-  struct SurfaceFill {
-    VESK_UI_UNNAMED(SurfaceFill);
-    RoleId role;
-    template <class F>
-    void fields(F& f) const { f("", role); }
-    bool operator==(const SurfaceFill&) const = default;
-  };
-  struct SurfaceText {
-    VESK_UI_UNNAMED(SurfaceText);
-    RoleId role;
-    template <class F>
-    void fields(F& f) const { f("", role); }
-    bool operator==(const SurfaceText&) const = default;
-  };
-  struct SurfaceBorder {
-    VESK_UI_UNNAMED(SurfaceBorder);
-    RoleId role;
-    template <class F>
-    void fields(F& f) const { f("", role); }
-    bool operator==(const SurfaceBorder&) const = default;
-  };
+  using Token = OneField<"Token", ColorRole>;
+  using SurfaceFill = OneField<"SurfaceFill", RoleId>;
+  using SurfaceText = OneField<"SurfaceText", RoleId>;
+  using SurfaceBorder = OneField<"SurfaceBorder", RoleId>;
   std::variant<Token, SurfaceFill, SurfaceText, SurfaceBorder> value;
   bool operator==(const ThemeColor&) const = default;
 };
@@ -71,20 +47,8 @@ struct ThemeColor {
 // A style colour, or unset. Style properties never store the unset value (their setters remove
 // the property instead); readers treat it like a missing property.
 struct ColorValue {
-  struct Fixed {
-    VESK_UI_UNNAMED(Fixed);
-    Srgba color;
-    template <class F>
-    void fields(F& f) const { f("", color); }
-    bool operator==(const Fixed&) const = default;
-  };
-  struct Theme {
-    VESK_UI_UNNAMED(Theme);
-    ThemeColor color;
-    template <class F>
-    void fields(F& f) const { f("", color); }
-    bool operator==(const Theme&) const = default;
-  };
+  using Fixed = OneField<"Fixed", Srgba>;
+  using Theme = OneField<"Theme", ThemeColor>;
   std::variant<std::monostate, Fixed, Theme> value;
 
   static ColorValue fixed(Srgba color) { return {Fixed{color}}; }

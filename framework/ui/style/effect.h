@@ -144,20 +144,8 @@ struct EffectMask {
     void fields(F& f) const { f("src", src); }
     bool operator==(const Image&) const = default;
   };
-  struct Gradient {
-    VESK_UI_UNNAMED(Gradient);
-    GradientMask mask;
-    template <class F>
-    void fields(F& f) const { f("", mask); }
-    bool operator==(const Gradient&) const = default;
-  };
-  struct Noise {
-    VESK_UI_UNNAMED(Noise);
-    NoiseMask mask;
-    template <class F>
-    void fields(F& f) const { f("", mask); }
-    bool operator==(const Noise&) const = default;
-  };
+  using Gradient = OneField<"Gradient", GradientMask>;
+  using Noise = OneField<"Noise", NoiseMask>;
   std::variant<VectorPath, Image, Gradient, Noise> value;
   bool operator==(const EffectMask&) const = default;
 };
@@ -283,40 +271,16 @@ struct Gradient {
 
 struct PathStyle {
   VESK_UI_CHOICE;
-  struct Fill {
-    VESK_UI_UNNAMED(Fill);
-    FillRule rule;
-    template <class F>
-    void fields(F& f) const { f("", rule); }
-    bool operator==(const Fill&) const = default;
-  };
-  struct Stroke {
-    VESK_UI_UNNAMED(Stroke);
-    vesk_ui::Stroke stroke;
-    template <class F>
-    void fields(F& f) const { f("", stroke); }
-    bool operator==(const Stroke&) const = default;
-  };
+  using Fill = OneField<"Fill", FillRule>;
+  using Stroke = OneField<"Stroke", vesk_ui::Stroke>;
   std::variant<Fill, Stroke> value;
   bool operator==(const PathStyle&) const = default;
 };
 
 struct PathPaint {
   VESK_UI_CHOICE;
-  struct Solid {
-    VESK_UI_UNNAMED(Solid);
-    Srgba color;
-    template <class F>
-    void fields(F& f) const { f("", color); }
-    bool operator==(const Solid&) const = default;
-  };
-  struct Gradient {
-    VESK_UI_UNNAMED(Gradient);
-    vesk_ui::Gradient gradient;
-    template <class F>
-    void fields(F& f) const { f("", gradient); }
-    bool operator==(const Gradient&) const = default;
-  };
+  using Solid = OneField<"Solid", Srgba>;
+  using Gradient = OneField<"Gradient", vesk_ui::Gradient>;
   std::variant<Solid, Gradient> value;
   bool operator==(const PathPaint&) const = default;
 };
@@ -367,13 +331,7 @@ struct SceneOp {
     }
     bool operator==(const Draw&) const = default;
   };
-  struct PushClip {
-    VESK_UI_UNNAMED(PushClip);
-    ClipPath clip;
-    template <class F>
-    void fields(F& f) const { f("", clip); }
-    bool operator==(const PushClip&) const = default;
-  };
+  using PushClip = OneField<"PushClip", ClipPath>;
   VESK_UI_UNIT(PopClip);
   std::variant<Draw, PushClip, PopClip> value;
   bool operator==(const SceneOp&) const = default;
@@ -414,13 +372,7 @@ struct DecorationPaint {
     }
     bool operator==(const Vector&) const = default;
   };
-  struct Solid {
-    VESK_UI_UNNAMED(Solid);
-    Srgba color;
-    template <class F>
-    void fields(F& f) const { f("", color); }
-    bool operator==(const Solid&) const = default;
-  };
+  using Solid = OneField<"Solid", Srgba>;
   struct Linear {
     VESK_UI_NAMED(Linear);
     float angle_deg = 0.0f;
@@ -471,27 +423,9 @@ struct DecorationLayer {
 // One visual effect of an element; property 41 holds an ordered list. Codes 0 to 9 in this order.
 struct Effect {
   VESK_UI_CHOICE;
-  struct DropShadow {
-    VESK_UI_UNNAMED(DropShadow);
-    Shadow shadow;
-    template <class F>
-    void fields(F& f) const { f("", shadow); }
-    bool operator==(const DropShadow&) const = default;
-  };
-  struct OuterGlow {
-    VESK_UI_UNNAMED(OuterGlow);
-    Glow glow;
-    template <class F>
-    void fields(F& f) const { f("", glow); }
-    bool operator==(const OuterGlow&) const = default;
-  };
-  struct InnerShadow {
-    VESK_UI_UNNAMED(InnerShadow);
-    Shadow shadow;
-    template <class F>
-    void fields(F& f) const { f("", shadow); }
-    bool operator==(const InnerShadow&) const = default;
-  };
+  using DropShadow = OneField<"DropShadow", Shadow>;
+  using OuterGlow = OneField<"OuterGlow", Glow>;
+  using InnerShadow = OneField<"InnerShadow", Shadow>;
   struct Blur {
     VESK_UI_NAMED(Blur);
     float radius = 0.0f;
@@ -499,20 +433,8 @@ struct Effect {
     void fields(F& f) const { f("radius", radius); }
     bool operator==(const Blur&) const = default;
   };
-  struct ColorMatrix {
-    VESK_UI_UNNAMED(ColorMatrix);
-    ColorAdjust adjust;
-    template <class F>
-    void fields(F& f) const { f("", adjust); }
-    bool operator==(const ColorMatrix&) const = default;
-  };
-  struct Lighting2d {
-    VESK_UI_UNNAMED(Lighting2d);
-    CanvasLighting lighting;
-    template <class F>
-    void fields(F& f) const { f("", lighting); }
-    bool operator==(const Lighting2d&) const = default;
-  };
+  using ColorMatrix = OneField<"ColorMatrix", ColorAdjust>;
+  using Lighting2d = OneField<"Lighting2d", CanvasLighting>;
   struct OpacityGroup {
     VESK_UI_NAMED(OpacityGroup);
     float opacity = 0.0f;
@@ -520,20 +442,8 @@ struct Effect {
     void fields(F& f) const { f("opacity", opacity); }
     bool operator==(const OpacityGroup&) const = default;
   };
-  struct Mask {
-    VESK_UI_UNNAMED(Mask);
-    EffectMask mask;
-    template <class F>
-    void fields(F& f) const { f("", mask); }
-    bool operator==(const Mask&) const = default;
-  };
-  struct Decoration {
-    VESK_UI_UNNAMED(Decoration);
-    DecorationLayer layer;
-    template <class F>
-    void fields(F& f) const { f("", layer); }
-    bool operator==(const Decoration&) const = default;
-  };
+  using Mask = OneField<"Mask", EffectMask>;
+  using Decoration = OneField<"Decoration", DecorationLayer>;
   struct Emissive {
     VESK_UI_NAMED(Emissive);
     float intensity = 0.0f;

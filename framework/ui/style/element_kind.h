@@ -14,6 +14,21 @@
 
 namespace vesk_ui {
 
+// The payload of the kinds that show one text: the text and the most lines it may take.
+template <vesk::NameLiteral Name>
+struct TextRun {
+  static constexpr std::string_view kName{Name.text, sizeof(Name.text) - 1};
+  static constexpr RecordShape kShape = RecordShape::Named;
+  std::string value;
+  std::uint32_t max_lines = 0;
+  template <class F>
+  void fields(F& f) const {
+    f("value", value);
+    f("max_lines", max_lines);
+  }
+  bool operator==(const TextRun&) const = default;
+};
+
 struct ElementKind {
   VESK_UI_CHOICE;
   struct Flex {
@@ -33,17 +48,7 @@ struct ElementKind {
   VESK_UI_UNIT(Stack);
   VESK_UI_UNIT(Grid);
   VESK_UI_UNIT(Section);
-  struct Text {
-    VESK_UI_NAMED(Text);
-    std::string value;
-    std::uint32_t max_lines = 0;
-    template <class F>
-    void fields(F& f) const {
-      f("value", value);
-      f("max_lines", max_lines);
-    }
-    bool operator==(const Text&) const = default;
-  };
+  using Text = TextRun<"Text">;
   struct Heading {
     VESK_UI_NAMED(Heading);
     std::uint8_t level = 0;
@@ -120,13 +125,7 @@ struct ElementKind {
     bool operator==(const Image&) const = default;
   };
   VESK_UI_UNIT(Spacer);
-  struct RadialRect {
-    VESK_UI_UNNAMED(RadialRect);
-    RadialRectSpec spec;
-    template <class F>
-    void fields(F& f) const { f("", spec); }
-    bool operator==(const RadialRect&) const = default;
-  };
+  using RadialRect = OneField<"RadialRect", RadialRectSpec>;
   struct Slot {
     VESK_UI_NAMED(Slot);
     std::string id;
@@ -143,28 +142,8 @@ struct ElementKind {
   };
   VESK_UI_UNIT(Table);
   VESK_UI_UNIT(TableRow);
-  struct TableHeader {
-    VESK_UI_NAMED(TableHeader);
-    std::string value;
-    std::uint32_t max_lines = 0;
-    template <class F>
-    void fields(F& f) const {
-      f("value", value);
-      f("max_lines", max_lines);
-    }
-    bool operator==(const TableHeader&) const = default;
-  };
-  struct TableCell {
-    VESK_UI_NAMED(TableCell);
-    std::string value;
-    std::uint32_t max_lines = 0;
-    template <class F>
-    void fields(F& f) const {
-      f("value", value);
-      f("max_lines", max_lines);
-    }
-    bool operator==(const TableCell&) const = default;
-  };
+  using TableHeader = TextRun<"TableHeader">;
+  using TableCell = TextRun<"TableCell">;
   VESK_UI_UNIT(TableHead);
   VESK_UI_UNIT(TableBody);
   VESK_UI_UNIT(Header);
@@ -175,28 +154,8 @@ struct ElementKind {
   VESK_UI_UNIT(List);
   VESK_UI_UNIT(ListItem);
   VESK_UI_UNIT(DefinitionList);
-  struct DefinitionTerm {
-    VESK_UI_NAMED(DefinitionTerm);
-    std::string value;
-    std::uint32_t max_lines = 0;
-    template <class F>
-    void fields(F& f) const {
-      f("value", value);
-      f("max_lines", max_lines);
-    }
-    bool operator==(const DefinitionTerm&) const = default;
-  };
-  struct DefinitionData {
-    VESK_UI_NAMED(DefinitionData);
-    std::string value;
-    std::uint32_t max_lines = 0;
-    template <class F>
-    void fields(F& f) const {
-      f("value", value);
-      f("max_lines", max_lines);
-    }
-    bool operator==(const DefinitionData&) const = default;
-  };
+  using DefinitionTerm = TextRun<"DefinitionTerm">;
+  using DefinitionData = TextRun<"DefinitionData">;
   VESK_UI_UNIT(Label);
   struct FieldLabel {
     VESK_UI_NAMED(FieldLabel);

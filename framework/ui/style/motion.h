@@ -15,20 +15,8 @@ namespace vesk_ui {
 
 struct MotionDuration {
   VESK_UI_CHOICE;
-  struct Token {
-    VESK_UI_UNNAMED(Token);
-    DurationToken token;
-    template <class F>
-    void fields(F& f) const { f("", token); }
-    bool operator==(const Token&) const = default;
-  };
-  struct Ms {
-    VESK_UI_UNNAMED(Ms);
-    std::uint32_t ms = 0;
-    template <class F>
-    void fields(F& f) const { f("", ms); }
-    bool operator==(const Ms&) const = default;
-  };
+  using Token = OneField<"Token", DurationToken>;
+  using Ms = OneField<"Ms", std::uint32_t>;
   std::variant<Token, Ms> value;
   bool operator==(const MotionDuration&) const = default;
 };
@@ -51,27 +39,9 @@ struct MotionCurve {
   VESK_UI_CHOICE;
   VESK_UI_UNIT(Linear);
   VESK_UI_UNIT(Smoothstep);
-  struct In {
-    VESK_UI_UNNAMED(In);
-    EasingFamily family = EasingFamily::Quad;
-    template <class F>
-    void fields(F& f) const { f("", family); }
-    bool operator==(const In&) const = default;
-  };
-  struct Out {
-    VESK_UI_UNNAMED(Out);
-    EasingFamily family = EasingFamily::Quad;
-    template <class F>
-    void fields(F& f) const { f("", family); }
-    bool operator==(const Out&) const = default;
-  };
-  struct InOut {
-    VESK_UI_UNNAMED(InOut);
-    EasingFamily family = EasingFamily::Quad;
-    template <class F>
-    void fields(F& f) const { f("", family); }
-    bool operator==(const InOut&) const = default;
-  };
+  using In = OneField<"In", EasingFamily>;
+  using Out = OneField<"Out", EasingFamily>;
+  using InOut = OneField<"InOut", EasingFamily>;
   struct CubicBezier {
     VESK_UI_NAMED(CubicBezier);
     float x1 = 0.0f;
@@ -98,33 +68,15 @@ struct MotionCurve {
     }
     bool operator==(const Steps&) const = default;
   };
-  struct Spring {
-    VESK_UI_UNNAMED(Spring);
-    SpringParams params;
-    template <class F>
-    void fields(F& f) const { f("", params); }
-    bool operator==(const Spring&) const = default;
-  };
+  using Spring = OneField<"Spring", SpringParams>;
   std::variant<Linear, Smoothstep, In, Out, InOut, CubicBezier, Steps, Spring> value;
   bool operator==(const MotionCurve&) const = default;
 };
 
 struct EasingValue {
   VESK_UI_CHOICE;
-  struct Token {
-    VESK_UI_UNNAMED(Token);
-    EasingToken token;
-    template <class F>
-    void fields(F& f) const { f("", token); }
-    bool operator==(const Token&) const = default;
-  };
-  struct Curve {
-    VESK_UI_UNNAMED(Curve);
-    MotionCurve curve;
-    template <class F>
-    void fields(F& f) const { f("", curve); }
-    bool operator==(const Curve&) const = default;
-  };
+  using Token = OneField<"Token", EasingToken>;
+  using Curve = OneField<"Curve", MotionCurve>;
   std::variant<Token, Curve> value;
   bool operator==(const EasingValue&) const = default;
 };
@@ -135,13 +87,7 @@ struct StateSource {
   VESK_UI_CHOICE;
   VESK_UI_UNIT(SelfNode);
   VESK_UI_UNIT(Parent);
-  struct Ancestor {
-    VESK_UI_UNNAMED(Ancestor);
-    std::uint16_t level = 0;
-    template <class F>
-    void fields(F& f) const { f("", level); }
-    bool operator==(const Ancestor&) const = default;
-  };
+  using Ancestor = OneField<"Ancestor", std::uint16_t>;
   std::variant<SelfNode, Parent, Ancestor> value;
   bool operator==(const StateSource&) const = default;
 };
@@ -164,13 +110,7 @@ struct StateMotion {
 struct ReducedMotion {
   VESK_UI_CHOICE;
   VESK_UI_UNIT(Finish);
-  struct Shorten {
-    VESK_UI_UNNAMED(Shorten);
-    std::uint32_t ms = 0;
-    template <class F>
-    void fields(F& f) const { f("", ms); }
-    bool operator==(const Shorten&) const = default;
-  };
+  using Shorten = OneField<"Shorten", std::uint32_t>;
   VESK_UI_UNIT(Linearize);
   std::variant<Finish, Shorten, Linearize> value;
 
@@ -178,7 +118,7 @@ struct ReducedMotion {
   // The duration cap of Shorten: never 0, so a shortened transition still runs one frame's worth
   // instead of dividing by a zero duration.
   std::optional<std::uint32_t> shortened_cap_ms() const {
-    if (const auto* shorten = std::get_if<Shorten>(&value)) return std::max<std::uint32_t>(shorten->ms, 1);
+    if (const auto* shorten = std::get_if<Shorten>(&value)) return std::max<std::uint32_t>(shorten->value, 1);
     return std::nullopt;
   }
   bool operator==(const ReducedMotion&) const = default;
@@ -235,13 +175,7 @@ struct KeyframeTrigger {
     }
     bool operator==(const ScrollRange&) const = default;
   };
-  struct View {
-    VESK_UI_UNNAMED(View);
-    ViewRange range;
-    template <class F>
-    void fields(F& f) const { f("", range); }
-    bool operator==(const View&) const = default;
-  };
+  using View = OneField<"View", ViewRange>;
   struct Named {
     VESK_UI_NAMED(Named);
     std::string timeline;

@@ -10,26 +10,26 @@ void scale_effect(Effect& effect, float factor) {
     shadow.blur *= factor;
   };
   std::visit(vesk::Overloaded{
-                 [&](Effect::DropShadow& e) { scale_shadow(e.shadow); },
-                 [&](Effect::InnerShadow& e) { scale_shadow(e.shadow); },
+                 [&](Effect::DropShadow& e) { scale_shadow(e.value); },
+                 [&](Effect::InnerShadow& e) { scale_shadow(e.value); },
                  [&](Effect::OuterGlow& e) {
-                   e.glow.blur *= factor;
-                   e.glow.spread *= factor;
+                   e.value.blur *= factor;
+                   e.value.spread *= factor;
                  },
                  [&](Effect::Blur& e) { e.radius *= factor; },
                  [&](Effect::Lighting2d& e) {
-                   auto& t = e.lighting.transform;
+                   auto& t = e.value.transform;
                    for (auto* v : {&t.x_axis, &t.y_axis, &t.translation}) {
                      v->x *= factor;
                      v->y *= factor;
                    }
                  },
                  [&](Effect::Mask& e) {
-                   if (auto* noise = std::get_if<EffectMask::Noise>(&e.mask.value)) noise->mask.scale *= factor;
+                   if (auto* noise = std::get_if<EffectMask::Noise>(&e.value.value)) noise->value.scale *= factor;
                  },
                  [&](Effect::Decoration& e) {
-                   for (float& inset : e.layer.inset) inset *= factor;
-                   if (auto* radial = std::get_if<DecorationPaint::Radial>(&e.layer.paint.value)) {
+                   for (float& inset : e.value.inset) inset *= factor;
+                   if (auto* radial = std::get_if<DecorationPaint::Radial>(&e.value.paint.value)) {
                      radial->radius *= factor;
                    }
                  },

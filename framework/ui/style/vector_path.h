@@ -14,20 +14,8 @@ namespace vesk_ui {
 
 struct PathEl {
   VESK_UI_CHOICE;
-  struct MoveTo {
-    VESK_UI_UNNAMED(MoveTo);
-    Vector2 to;
-    template <class F>
-    void fields(F& f) const { f("", to); }
-    bool operator==(const MoveTo&) const = default;
-  };
-  struct LineTo {
-    VESK_UI_UNNAMED(LineTo);
-    Vector2 to;
-    template <class F>
-    void fields(F& f) const { f("", to); }
-    bool operator==(const LineTo&) const = default;
-  };
+  using MoveTo = OneField<"MoveTo", Vector2>;
+  using LineTo = OneField<"LineTo", Vector2>;
   struct QuadTo {
     VESK_UI_UNNAMED(QuadTo);
     Vector2 control;

@@ -38,7 +38,7 @@ TEST(ScaleEffect, DecorationInsetsAndRadialRadius) {
   layer.paint.value = DecorationPaint::Radial{{0.5f, 0.5f}, 10.0f, {}};
   Effect radial{Effect::Decoration{layer}};
   scale_effect(radial, 1.5f);
-  const auto& scaled = std::get<Effect::Decoration>(radial.value).layer;
+  const auto& scaled = std::get<Effect::Decoration>(radial.value).value;
   EXPECT_EQ(scaled.inset, (std::array<float, 4>{1.5f, 3.0f, 4.5f, 6.0f}));
   EXPECT_EQ(std::get<DecorationPaint::Radial>(scaled.paint.value).radius, 15.0f);
   EXPECT_EQ(std::get<DecorationPaint::Radial>(scaled.paint.value).center, (std::array<float, 2>{0.5f, 0.5f}));
