@@ -15,23 +15,8 @@
 
 namespace vesk_ui {
 
-// A 64-bit FNV-1a hasher fed in pieces, for a widget's layout-relevant state.
-class LayoutHasher {
- public:
-  void write(std::string_view bytes) {
-    for (const char c : bytes) {
-      hash_ ^= static_cast<unsigned char>(c);
-      hash_ *= 0x100000001b3ULL;
-    }
-  }
-  void write_u64(std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) write(std::string_view(reinterpret_cast<const char*>(&value) + i, 1));
-  }
-  std::uint64_t finish() const { return hash_; }
-
- private:
-  std::uint64_t hash_ = 0xcbf29ce484222325ULL;
-};
+// The hasher a widget writes its layout-relevant state into.
+using LayoutHasher = vesk::Fnv1a64;
 
 // What a widget tells the semantic tree about itself; the role byte is the element's role.
 struct WidgetDescription {
