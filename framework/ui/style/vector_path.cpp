@@ -6,10 +6,9 @@ namespace vesk_ui {
 
 std::vector<PathEl>& VectorPath::make_mut() {
   if (!elements_ || elements_.use_count() > 1) {
-    elements_ = std::make_shared<const std::vector<PathEl>>(elements_ ? *elements_ : std::vector<PathEl>());
+    elements_ = std::make_shared<std::vector<PathEl>>(elements_ ? *elements_ : std::vector<PathEl>());
   }
-  // The block is this handle's alone now, and was made as a non-const vector.
-  return const_cast<std::vector<PathEl>&>(*elements_);
+  return *elements_;
 }
 
 void VectorPath::append(const VectorPath& other) {

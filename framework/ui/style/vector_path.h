@@ -52,7 +52,7 @@ class VectorPath {
  public:
   VectorPath() = default;
   explicit VectorPath(std::vector<PathEl> elements)
-      : elements_(std::make_shared<const std::vector<PathEl>>(std::move(elements))) {}
+      : elements_(std::make_shared<std::vector<PathEl>>(std::move(elements))) {}
 
   std::span<const PathEl> elements() const {
     return elements_ ? std::span<const PathEl>(*elements_) : std::span<const PathEl>();
@@ -71,7 +71,8 @@ class VectorPath {
   bool operator==(const VectorPath& other) const;
 
  private:
-  std::shared_ptr<const std::vector<PathEl>> elements_;
+  // Never changed while another copy holds it.
+  std::shared_ptr<std::vector<PathEl>> elements_;
 };
 
 // Path { els: [..] }: the path record of effects and masks.
