@@ -5,12 +5,9 @@
 namespace vesk {
 
 std::uint64_t fnv1a_64(std::string_view bytes) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
+  Fnv1a64 hash;
+  hash.write(bytes);
+  return hash.finish();
 }
 
 namespace {

@@ -25,6 +25,11 @@ TEST(Fnv1a64, ReferenceValues) {
   EXPECT_EQ(vesk::fnv1a_64(""), 0xcbf29ce484222325ULL);
   EXPECT_EQ(vesk::fnv1a_64("a"), 0xaf63dc4c8601ec8cULL);
   EXPECT_EQ(vesk::fnv1a_64("foobar"), 0x85944171f73967e8ULL);
+  vesk::Fnv1a64 pieces;
+  pieces.write("foo");
+  pieces.write("");
+  pieces.write("bar");
+  EXPECT_EQ(pieces.finish(), 0x85944171f73967e8ULL);
 }
 
 // Zero keys: Python's hash() of bytes under PYTHONHASHSEED=0 (as unsigned 64-bit values).

@@ -1,0 +1,19 @@
+#include "framework/math/affine2d.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vesk_math::Affine2d;
+using vesk_math::Vec2;
+
+TEST(Affine2d, MapsByColumnsThenTranslates) {
+  EXPECT_EQ(Affine2d::identity().apply({3, -4}), (Vec2{3, -4}));
+  // x' = a·x + c·y + e, y' = b·x + d·y + f with columns (a, b), (c, d) and translation (e, f).
+  const Affine2d t{{1, 2}, {3, 4}, {5, 6}};
+  EXPECT_EQ(t.apply({1, 0}), (Vec2{6, 8}));
+  EXPECT_EQ(t.apply({0, 1}), (Vec2{8, 10}));
+  EXPECT_EQ(t.apply({2, 3}), (Vec2{2 + 9 + 5, 4 + 12 + 6}));
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#pragma once
+// The shared custom widget object that a Leaf element carries. Layout, paint, the tree hash and the
+// semantics call it through these operations; measuring and painting join them with the layout and
+// paint passes.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/base/hash.h"
+#include "framework/base/type_identity.h"
+#include "framework/identity/id128.h"
+#include "framework/math/vector.h"
+#include "framework/ui/style/enums.h"
+
+namespace vesk_ui {
+
+// The hasher a widget writes its layout-relevant state into.
+using LayoutHasher = vesk::Fnv1a64;
+
+// What a widget tells the semantic tree about itself; the role byte is the element's role.
+struct WidgetDescription {
+  SemanticRole role = SemanticRole::GenericContainer;
+  bool operator==(const WidgetDescription&) const = default;
+};
+
+class CustomWidget {
+ public:
+  virtual ~CustomWidget() = default;
+
+  // A static text naming the widget's type ("text_input" for the text input widget).
+  virtual std::string_view type_name() const = 0;
+  // Writes the widget's layout-relevant state; equal states write equal bytes.
+  virtual void layout_hash(LayoutHasher& hasher) const = 0;
+  // Appends the widget's text form: the payload of the Leaf kind's text form.
+  virtual void description(std::string& out) const = 0;
+  virtual std::vector<std::string> display_lines() const = 0;
+  virtual bool clips_content() const = 0;
+  virtual bool focusable() const = 0;
+  virtual bool is_text_input() const = 0;
+  // The widget type's identity (`widget_type_id<T>()`): payload downcasts compare it.
+  virtual vesk_identity::Id128 type_id() const = 0;
+  // Fills a fresh description record.
+  virtual void describe(WidgetDescription& description) const = 0;
+  // Whether the widget takes pointer input at a point in its own coordinates.
+  virtual bool accepts_pointer(vesk_math::Vec2 local) const = 0;
+};
+
+// The 128-bit form of the one type identity: the type-name hash, then the per-process instance
+// word, each big-endian.
+inline vesk_identity::Id128 id128_of(const vesk::TypeIdentity& identity) {
+  vesk_identity::Id128 id;
+  for (int i = 0; i < 8; ++i) {
+    id.bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(identity.name_hash >> (56 - 8 * i));
+    id.bytes[static_cast<std::size_t>(8 + i)] = static_cast<std::uint8_t>(identity.instance >> (56 - 8 * i));
+  }
+  return id;
+}
+
+template <class T>
+vesk_identity::Id128 widget_type_id() {
+  return id128_of(vesk::type_identity<T>());
+}
+
+}  // namespace vesk_ui
