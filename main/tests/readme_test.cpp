@@ -29,7 +29,11 @@ TEST(Readme, TheServiceAddressesSectionNamesEveryVariableTheProgramReads) {
   }
   // The README wraps its lines; the refusal is compared with its spaces and line ends alike.
   const std::string flat = std::regex_replace(section, std::regex("\\s+"), " ");
-  EXPECT_NE(flat.find("\"startup: " + murmel::plain_http_refusal(murmel::API_URL_VARIABLE) + "\""), std::string::npos);
+  for (const auto why : {murmel::BaseUrlRefusal::PlainHttp, murmel::BaseUrlRefusal::NotAbsoluteHttps,
+                         murmel::BaseUrlRefusal::UserInfo}) {
+    const std::string line = "startup: " + murmel::base_url_refusal(murmel::API_URL_VARIABLE, why);
+    EXPECT_NE(flat.find('"' + line + '"'), std::string::npos) << line;
+  }
 }
 
 // The lines a user is told to look for after storing a sign-in are the ones start-up writes.
