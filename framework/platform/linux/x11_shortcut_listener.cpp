@@ -1,5 +1,6 @@
 #include "framework/platform/linux/x11_shortcut_listener.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
@@ -329,6 +330,9 @@ class X11ListenerThread {
   void on_grabbed_key(const XKeyEvent& event) {
     const unsigned int keycode = event.keycode & 0xFF;
     const bool press = event.type == KeyPress;
+    // A held key repeats as a release and a press stamped with the same time, unless the server
+    // took detectable auto-repeat; either way a repeat is never the key going up.
+    if (!press && next_is_repeat_of(event)) return;
     if (!grab_key_) {
       if (!press) return;
       const bool swallow = swallow_[keycode];
@@ -339,6 +343,13 @@ class X11ListenerThread {
     matcher_->feed(x11::key_from_x_keycode(keycode), press);
     timer_.update_arming(context_.clock->now());
     if (!press && keycode == *grab_key_) grab_key_.reset();
+  }
+
+  bool next_is_repeat_of(const XKeyEvent& release) {
+    if (XEventsQueued(display_, QueuedAfterReading) == 0) return false;
+    XEvent next;
+    XPeekEvent(display_, &next);
+    return next.type == KeyPress && next.xkey.keycode == release.keycode && next.xkey.time == release.time;
   }
 
   void on_key(unsigned int keycode, bool press, int source) {
@@ -470,6 +481,10 @@ void run_listener(X11Session session, ListenerContext context) {
   XISetMask(mask.data(), XI_RawButtonPress);
   XIEventMask events{XIAllMasterDevices, static_cast<int>(mask.size()), mask.data()};
   XISelectEvents(display, DefaultRootWindow(display), &events, 1);
+  // While a chord's grab holds the keyboard, its key's auto-repeat reaches this connection: with
+  // detectable auto-repeat a repeat is a press alone, never a release followed by a press.
+  Bool detectable = False;
+  XkbSetDetectableAutoRepeat(display, True, &detectable);
   XSync(display, False);
   if (lost) return fail(ShortcutError::failed("the connection to the X server was lost", "start"));
 

@@ -8,9 +8,12 @@
 #include "framework/platform/tests/shortcut_test_support.h"
 #include "framework/testing/xvfb_server.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <poll.h>
+
+#include <thread>
 
 namespace vesk_platform {
 namespace {
@@ -176,6 +179,47 @@ TEST_F(X11ShortcutListener, TheModifierGoingUpFirstReleasesTheChordAndItsKeyStay
   const auto again = next(shortcuts);
   ASSERT_TRUE(again);
   EXPECT_TRUE(text_of(*again).starts_with("Pressed(")) << text_of(*again);
+}
+
+TEST_F(X11ShortcutListener, AHeldChordKeyRepeatsWithoutBeingReleasedAndStaysSwallowed) {
+  // A short repeat delay, so that the hold below spans many repeats.
+  ASSERT_TRUE(XkbSetAutoRepeatRate(typist_, XkbUseCoreKbd, 100, 20));
+  XSync(typist_, False);
+  auto& shortcuts = start_listener();
+  ASSERT_TRUE(shortcuts.register_shortcut(parsed("ctrl+space")));
+
+  // The server repeats a held key: Space alone reaches the window again and again.
+  key(SPACE, true);
+  int presses = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (presses < 3 && std::chrono::steady_clock::now() < deadline) {
+    XEvent event;
+    if (XPending(target_) == 0) {
+      pollfd p{ConnectionNumber(target_), POLLIN, 0};
+      ::poll(&p, 1, 1000);
+      continue;
+    }
+    XNextEvent(target_, &event);
+    if (event.type == KeyPress && event.xkey.keycode == SPACE) ++presses;
+  }
+  key(SPACE, false);
+  ASSERT_GE(presses, 3) << "the test server does not repeat keys";
+  received_until_marker(X);
+
+  // The user holds the chord for 2 s, twenty times the repeat delay.
+  type({{CTRL, true}, {SPACE, true}});
+  const auto pressed = next(shortcuts);
+  ASSERT_TRUE(pressed);
+  EXPECT_TRUE(text_of(*pressed).starts_with("Pressed(")) << text_of(*pressed);
+  std::this_thread::sleep_for(2s);
+  for (const auto& report : shortcuts.poll_events()) ADD_FAILURE() << "while held: " << text_of(report);
+  type({{SPACE, false}, {CTRL, false}});
+  const auto released = next(shortcuts);
+  ASSERT_TRUE(released);
+  ASSERT_TRUE(text_of(*released).starts_with("Released(")) << text_of(*released);
+  EXPECT_GE(std::get<ShortcutEvent>(*released).at_ms, std::get<ShortcutEvent>(*pressed).at_ms + 2000);
+  EXPECT_EQ(received_until_marker(X), (Keys{{CTRL, true}, {CTRL, false}}));
+  EXPECT_TRUE(shortcuts.poll_events().empty());
 }
 
 TEST_F(X11ShortcutListener, LockKeysDoNotStopAChord) {
