@@ -18,6 +18,11 @@ StepFailure reason(std::string text) { return StepFailure{std::move(text)}; }
 StepFailure error(InsertionError e) { return StepFailure{std::move(e)}; }
 InsertionError permission_missing() { return InsertionError{InsertionError::PermissionMissing{Permission::Accessibility}}; }
 
+// A paste or a copy replaces the clipboard, and what could not be read cannot be put back.
+StepFailure clipboard_unread() {
+  return reason("the clipboard could not be read, so it would be lost; it was left as it is");
+}
+
 constexpr std::int64_t kMaxUnits = std::numeric_limits<std::int64_t>::max();
 
 // Twice `chars`, saturating.
@@ -178,6 +183,7 @@ PortTextInserter::StepResult PortTextInserter::by_paste(std::string_view text, c
   }
   Pasteboard& board = *ports_.pasteboard;
   PasteboardSnapshot saved = board.snapshot_pasteboard();
+  if (saved.unread) return std::unexpected(clipboard_unread());
   // Only the target's own process reading the text means the paste happened; clipboard managers
   // read every new owner's contents too, and must not count.
   const bool watch = ports_.paste_requests && checked.target.pid.has_value();
@@ -299,6 +305,7 @@ PortTextInserter::SelectResult PortTextInserter::select_by_copy(const CheckedTar
   const auto nothing = [] { return std::unexpected(error(InsertionError{InsertionError::NothingSelected{}})); };
   Pasteboard& board = *ports_.pasteboard;
   PasteboardSnapshot saved = board.snapshot_pasteboard();
+  if (saved.unread) return std::unexpected(clipboard_unread());
   const long before = board.pasteboard_change_count();
   // A failed keystroke never reached the target, so the pasteboard is as it was.
   if (auto posted = post_paste_keystroke(true, checked.target); !posted) return std::unexpected(posted.error());

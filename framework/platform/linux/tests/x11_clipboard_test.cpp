@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/platform/linux/png_codec.h"
+#include "framework/platform/linux/tests/scripted_clipboard_owner.h"
 #include "framework/platform/linux/tests/image_fixtures.h"
 #include "framework/platform/linux/x11_clipboard.h"
 #include "framework/platform/linux/x11_errors.h"
@@ -128,7 +129,7 @@ class X11ClipboardTest : public testing::Test {
     auto started = vesk_testing::XvfbServer::start();
     VESK_END_TEST_WITHOUT(started);
     xvfb_ = std::move(*started);
-    clipboard_ = X11Clipboard::open(display(), {.request_limit = 2s, .handover_limit = 5s});
+    clipboard_ = X11Clipboard::open(display(), {.request_limit = 2s, .handover_limit = 5s, .read_limit = 20s});
     ASSERT_TRUE(clipboard_->available());
   }
 
@@ -249,70 +250,71 @@ void answer_request(Display* display, const XSelectionRequestEvent& request) {
   XFlush(display);
 }
 
-// A client that owns the clipboard, offers three targets and never answers the middle one.
-class SilentTargetOwner {
- public:
-  explicit SilentTargetOwner(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
-    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
-    clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
-    targets_ = XInternAtom(display_, "TARGETS", False);
-    png_ = XInternAtom(display_, "image/png", False);
-    silent_ = XInternAtom(display_, "application/x-never-answered", False);
-    plain_ = XInternAtom(display_, "text/plain", False);
-    stop_ = XInternAtom(display_, "VESK_TEST_STOP", False);
-    XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
-    XSync(display_, False);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~SilentTargetOwner() {
-    Display* other = XOpenDisplay(DisplayString(display_));
-    XEvent stop{};
-    stop.xclient.type = ClientMessage;
-    stop.xclient.window = window_;
-    stop.xclient.message_type = stop_;
-    stop.xclient.format = 32;
-    XSendEvent(other, window_, False, NoEventMask, &stop);
-    XFlush(other);
-    thread_.join();
-    XCloseDisplay(other);
-    XCloseDisplay(display_);
-  }
-
- private:
-  void serve() {
-    while (true) {
-      XEvent event;
-      XNextEvent(display_, &event);
-      if (event.type == ClientMessage) return;
-      if (event.type != SelectionRequest) continue;
-      const auto& request = event.xselectionrequest;
-      if (request.target == silent_) continue;
-      if (request.target == targets_) {
-        const long offered[] = {static_cast<long>(png_), static_cast<long>(silent_), static_cast<long>(plain_),
-                                static_cast<long>(targets_)};
-        XChangeProperty(display_, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(offered), 4);
-      } else {
-        const std::string data = request.target == png_ ? "png bytes" : "kept";
-        XChangeProperty(display_, request.requestor, request.property, request.target, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-      }
-      answer_request(display_, request);
-    }
-  }
-
-  Display* display_;
-  Window window_;
-  Atom clipboard_, targets_, png_, silent_, plain_, stop_;
-  std::thread thread_;
-};
+using testing_owners::ScriptedOwner;
+using testing_owners::ScriptedTarget;
+using Way = ScriptedTarget::Way;
 
 TEST_F(X11ClipboardTest, ATargetThatNeverAnswersIsLeftOutAndTheRestAreSaved) {
-  SilentTargetOwner owner(display());
+  ScriptedOwner owner(display(), {{"image/png", Way::Whole, "png bytes"},
+                                  {"application/x-never-answered", Way::Never},
+                                  {"text/plain", Way::Whole, "kept"}});
   auto impatient = X11Clipboard::open(display(), {.request_limit = 300ms});
   const auto saved = impatient->snapshot_pasteboard();
   ASSERT_EQ(saved.items.size(), 1u);
   EXPECT_EQ(saved.items[0], (PasteboardItem{{"image/png", bytes("png bytes")}, {"text/plain", bytes("kept")}}));
+  EXPECT_EQ(saved.left_out, (std::vector<std::string>{"application/x-never-answered"}));
+  EXPECT_FALSE(saved.unread);
+}
+
+// Owners that would hold a snapshot for ever or fill the memory: each costs the snapshot its one
+// deadline and its byte bound, and what did come is kept. The time bounds are generous: before,
+// the trickle never ended and eight silent targets took eight request limits.
+TEST_F(X11ClipboardTest, AnOwnerThatTricklesFloodsOrStaysSilentCostsOneDeadlineAndBoundedBytes) {
+  struct Case {
+    const char* name;
+    std::vector<ScriptedTarget> extra;
+    std::vector<std::string> left_out;
+  };
+  const std::string kib(1024, 't');
+  const std::string quarter_mib(256 * 1024, 'f');
+  std::vector<ScriptedTarget> silent;
+  std::vector<std::string> silent_names;
+  for (int i = 0; i < 8; ++i) {
+    silent_names.push_back(fmt::format("application/x-silent-{}", i));
+    silent.push_back({silent_names.back(), Way::Never});
+  }
+  const Case cases[] = {
+      {"trickle", {{"application/x-trickle", Way::Trickle, kib, 300ms}}, {"application/x-trickle"}},
+      {"flood", {{"application/x-flood", Way::Flood, quarter_mib, 0ms, std::size_t{32} << 20}}, {"application/x-flood"}},
+      {"silent", silent, silent_names},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ScriptedTarget> targets = {{"text/plain", Way::Whole, "kept"}};
+    targets.insert(targets.end(), c.extra.begin(), c.extra.end());
+    ScriptedOwner owner(display(), targets);
+    auto reader = X11Clipboard::open(display(), {.request_limit = 1s, .read_limit = 2s, .read_bytes = 1 << 20});
+    const auto started = std::chrono::steady_clock::now();
+    const auto saved = reader->snapshot_pasteboard();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 7s);
+    ASSERT_EQ(saved.items.size(), 1u);
+    EXPECT_EQ(saved.items[0], (PasteboardItem{{"text/plain", bytes("kept")}}));
+    EXPECT_EQ(saved.left_out, c.left_out);
+    EXPECT_LT(owner.bytes_served(), std::size_t{2} << 20) << "read on past the byte bound";
+  }
+}
+
+TEST_F(X11ClipboardTest, AClipboardThatCannotBeReadIsNotEmptyAndARestoreLeavesItAlone) {
+  // The owner names its targets only after 1.5 s, past the request limit.
+  ScriptedOwner slow(display(), {{"UTF8_STRING", Way::Whole, "user-secret-clip"}}, 1500ms);
+  auto reader = X11Clipboard::open(display(), {.request_limit = 1s});
+  auto saved = reader->snapshot_pasteboard();
+  EXPECT_TRUE(saved.unread);
+  EXPECT_TRUE(saved.items.empty());
+  const auto refused = reader->restore_pasteboard(std::move(saved));
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(to_string(refused.error()), "clipboard: the clipboard could not be read, so it was left as it is");
+  EXPECT_EQ(xclip(display(), {"-o"}).out, "user-secret-clip");
 }
 
 TEST_F(X11ClipboardTest, ImagesReadFromPngOrTiffOffersAndWriteAsPng) {
