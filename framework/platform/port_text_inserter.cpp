@@ -184,15 +184,16 @@ PortTextInserter::StepResult PortTextInserter::by_paste(std::string_view text, c
   Pasteboard& board = *ports_.pasteboard;
   PasteboardSnapshot saved = board.snapshot_pasteboard();
   if (saved.unread) return std::unexpected(clipboard_unread());
-  // Only the target's own process reading the text means the paste happened; clipboard managers
-  // read every new owner's contents too, and must not count.
-  const bool watch = ports_.paste_requests && checked.target.pid.has_value();
-  const std::uint64_t requests_before = watch ? ports_.paste_requests->requests_from(*checked.target.pid) : 0;
   if (auto written = board.write_text_item(text, true); !written) {
     (void)board.restore_pasteboard(std::move(saved));
     return std::unexpected(reason(to_string(written.error())));
   }
   const long before = board.pasteboard_change_count();
+  // Only the target's own process reading the text after the keystroke means the paste
+  // happened: clipboard managers, and targets that sync every new clipboard, read it as soon as
+  // it is written, and must not count.
+  const bool watch = ports_.paste_requests && checked.target.pid.has_value();
+  const std::uint64_t requests_before = watch ? ports_.paste_requests->requests_from(*checked.target.pid) : 0;
   if (auto posted = post_paste_keystroke(false, checked.target); !posted) {
     (void)board.restore_pasteboard(std::move(saved));
     return std::unexpected(posted.error());

@@ -23,6 +23,10 @@ struct ServedRequest {
   unsigned long requestor_window = 0;
   // The requesting client's process, when the server knows it.
   std::optional<pid_t> requestor_pid;
+  // The request is stamped with the very time the contents took the clipboard: the stamp of the
+  // owner-change notice, which programs that read every new clipboard (clipboard sync, editors)
+  // answer with. Whatever follows the write, a paste keystroke included, is stamped later.
+  bool at_owner_change = false;
 };
 
 struct X11ClipboardOptions {
