@@ -10,6 +10,7 @@
 #include "framework/base/utf8.h"
 #include "framework/platform/linux/terminal_apps.h"
 #include "framework/platform/linux/x11_errors.h"
+#include "framework/platform/linux/x11_keyboard_grab.h"
 #include "framework/platform/linux/x11_own_events.h"
 
 namespace vesk_platform {
@@ -149,16 +150,10 @@ bool X11Desktop::modifiers_down() {
 bool X11Desktop::secure_keyboard_entry() {
   std::lock_guard lock(mutex_);
   if (!display_) return false;
-  // Password prompts and lockers grab the whole keyboard; a grab that cannot be taken means one
-  // is active. A grab that can is given back at once, and the server has done so before we
-  // return: a prompt that grabs just after must find the keyboard free.
-  const int result = XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-  if (result == GrabSuccess) {
-    XUngrabKeyboard(display_, CurrentTime);
-    XSync(display_, False);
-    return false;
-  }
-  return result == AlreadyGrabbed || result == GrabFrozen;
+  // The listener's chord grab is the one active grab the server allows: while it holds, no
+  // password prompt or locker can, and a probe would only find the application's own grab.
+  if (x11::own_grab::is_held()) return false;
+  return x11::keyboard_grabbed_by_another(display_);
 }
 
 std::expected<void, StepFailure> X11Desktop::post_paste_chord(bool copy, const FocusTarget& target) {

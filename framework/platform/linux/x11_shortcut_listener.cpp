@@ -14,10 +14,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <mutex>
 
 #include "framework/platform/linux/x11_errors.h"
 #include "framework/platform/linux/x11_key_codes.h"
+#include "framework/platform/linux/x11_keyboard_grab.h"
 #include "framework/platform/linux/x11_own_events.h"
 
 namespace vesk_platform {
@@ -276,8 +278,61 @@ class X11ListenerThread {
     auto [tx, rx] = vesk::unbounded_channel<RegistrationSnapshot>();
     matcher_control_ = std::move(tx);
     // X11 always lets the listener grab, so it can always swallow.
-    return std::make_unique<ChordMatcher>(context_.clock, context_.started_at, std::move(rx), context_.event_sink(),
+    return std::make_unique<ChordMatcher>(context_.clock, context_.started_at, std::move(rx),
+                                          [this, sink = context_.event_sink()](const ShortcutEvent& event) {
+                                            if (!withheld(event)) sink(event);
+                                          },
                                           true);
+  }
+
+  // Raw key events reach this client also while another one holds the whole keyboard (a
+  // password prompt, a screen locker): a shortcut typed there must start nothing. Its start is
+  // withheld, and so is the end of a start that was.
+  bool withheld(const ShortcutEvent& event) {
+    switch (event.kind) {
+      case ShortcutEventKind::Pressed:
+      case ShortcutEventKind::DoubleTapped:
+      case ShortcutEventKind::Tapped:
+        if (!keyboard_held_elsewhere()) return false;
+        if (event.kind == ShortcutEventKind::Pressed) withheld_.insert(event.id);
+        return true;
+      case ShortcutEventKind::Released:
+      case ShortcutEventKind::Cancelled:
+        return withheld_.erase(event.id) > 0;
+    }
+    return false;
+  }
+
+  bool keyboard_held_elsewhere() {
+    if (grab_key_ || lost_) return false;
+    // The chord's own grab may have taken the keyboard with this very key: its core event is
+    // then on its way, and is here once the server has answered a round trip.
+    XSync(display_, False);
+    if (lost_) return false;
+    if (own_key_press_queued()) {
+      x11::own_grab::held(true);
+      return false;
+    }
+    return x11::keyboard_grabbed_by_another(display_);
+  }
+
+  bool own_key_press_queued() {
+    bool found = false;
+    XEvent unused;
+    // The predicate never takes an event out: it only looks through the queue.
+    XCheckIfEvent(
+        display_, &unused,
+        [](Display*, XEvent* event, XPointer flag) -> Bool {
+          if (event->type == KeyPress) *reinterpret_cast<bool*>(flag) = true;
+          return False;
+        },
+        reinterpret_cast<XPointer>(&found));
+    return found;
+  }
+
+  void set_grab_key(std::optional<unsigned int> key) {
+    grab_key_ = key;
+    x11::own_grab::held(key.has_value());
   }
 
   void find_xtest_devices() {
@@ -337,12 +392,12 @@ class X11ListenerThread {
       if (!press) return;
       const bool swallow = swallow_[keycode];
       XAllowEvents(display_, swallow ? AsyncKeyboard : ReplayKeyboard, event.time);
-      if (swallow) grab_key_ = keycode;
+      set_grab_key(swallow ? std::optional<unsigned int>(keycode) : std::nullopt);
       return;
     }
     matcher_->feed(x11::key_from_x_keycode(keycode), press);
     timer_.update_arming(context_.clock->now());
-    if (!press && keycode == *grab_key_) grab_key_.reset();
+    if (!press && keycode == *grab_key_) set_grab_key(std::nullopt);
   }
 
   bool next_is_repeat_of(const XKeyEvent& release) {
@@ -355,7 +410,7 @@ class X11ListenerThread {
   void on_key(unsigned int keycode, bool press, int source) {
     // Raw events flow again only once the grab has ended, whatever ended it; a grab key whose
     // release never came must not keep the matcher on core events for good.
-    grab_key_.reset();
+    if (grab_key_ || x11::own_grab::is_held()) set_grab_key(std::nullopt);
     if (from_xtest(source) && x11::own_events::take(keycode, press)) {
       if (press) swallow_[keycode & 0xFF] = false;
       return;
@@ -453,6 +508,8 @@ class X11ListenerThread {
   std::array<bool, 256> swallow_{};
   // The key whose swallowed key-down activated a grab that is still active.
   std::optional<unsigned int> grab_key_;
+  // Shortcuts whose start was withheld, whose end is withheld too.
+  std::set<ShortcutId> withheld_;
 };
 
 void run_listener(X11Session session, ListenerContext context) {
@@ -497,6 +554,7 @@ void run_listener(X11Session session, ListenerContext context) {
   struct StopListening {
     std::shared_ptr<X11Loop> loop;
     ~StopListening() {
+      x11::own_grab::held(false);
       x11::own_events::listening(false);
       loop->ended();
     }

@@ -1,7 +1,11 @@
 // Google Test first: Xlib's macros (None, Bool) would break its headers.
 #include <gtest/gtest.h>
 
+#include "framework/platform/in_process_clipboard.h"
+#include "framework/platform/in_process_desktop.h"
+#include "framework/platform/linux/x11_desktop.h"
 #include "framework/platform/linux/x11_errors.h"
+#include "framework/platform/port_text_inserter.h"
 #include "framework/platform/linux/x11_key_codes.h"
 #include "framework/platform/linux/x11_own_events.h"
 #include "framework/platform/linux/x11_shortcut_listener.h"
@@ -316,6 +320,78 @@ TEST_F(X11ShortcutListener, AModifierHoldReportsWithoutSwallowingAndAClickSpoils
   }
   // The clicked press gives no tap; the clean one does, before its release.
   EXPECT_EQ(reports, (std::vector<std::string>{"Pressed 1", "Released 1", "Pressed 1", "Tapped 2", "Released 1"}));
+}
+
+// A password prompt or a screen locker holds the whole keyboard: what is typed there is theirs.
+TEST_F(X11ShortcutListener, NoShortcutStartsWhileAnotherProgramHoldsTheKeyboard) {
+  auto& shortcuts = start_listener();
+  const auto chord = shortcuts.register_shortcut(parsed("ctrl+space"));
+  const auto hold = shortcuts.register_shortcut(parsed("rightcmd"));
+  const auto after = shortcuts.register_shortcut(parsed("ctrl+k"));
+  ASSERT_TRUE(chord && hold && after);
+  Display* prompt = XOpenDisplay(xvfb_->display().c_str());
+  ASSERT_NE(prompt, nullptr);
+  const Window box = XCreateSimpleWindow(prompt, DefaultRootWindow(prompt), 0, 0, 10, 10, 0, 0, 0);
+  XMapWindow(prompt, box);
+  XSync(prompt, False);
+  ASSERT_EQ(XGrabKeyboard(prompt, box, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+  XSync(prompt, False);
+  type({{CTRL, true}, {SPACE, true}, {SPACE, false}, {CTRL, false}, {RIGHT_META, true}, {RIGHT_META, false}});
+  XUngrabKeyboard(prompt, CurrentTime);
+  XSync(prompt, False);
+
+  // Reports come in order: the first after the grab ended is the first there is.
+  type({{CTRL, true}, {K, true}, {K, false}, {CTRL, false}});
+  for (const char* kind : {"Pressed(", "Released("}) {
+    const auto report = next(shortcuts);
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(text_of(*report).starts_with(kind)) << text_of(*report);
+    EXPECT_EQ(std::get<ShortcutEvent>(*report).id, *after) << text_of(*report);
+  }
+  // Both work again.
+  type({{CTRL, true}, {SPACE, true}, {SPACE, false}, {CTRL, false}, {RIGHT_META, true}, {RIGHT_META, false}});
+  for (const auto& [id, kind] : {std::pair{*chord, "Pressed("}, std::pair{*chord, "Released("},
+                                 std::pair{*hold, "Pressed("}, std::pair{*hold, "Released("}}) {
+    const auto report = next(shortcuts);
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(text_of(*report).starts_with(kind)) << text_of(*report);
+    EXPECT_EQ(std::get<ShortcutEvent>(*report).id, id) << text_of(*report);
+  }
+  XCloseDisplay(prompt);
+}
+
+// The chord's own grab holds the keyboard while its key is down; the secure-entry probe must
+// not take it for a password prompt's.
+TEST_F(X11ShortcutListener, TheSecureEntryProbeTellsTheChordsOwnGrabFromAnotherProgramsGrab) {
+  auto& shortcuts = start_listener();
+  ASSERT_TRUE(shortcuts.register_shortcut(parsed("ctrl+space")));
+  DesktopSession session;
+  session.x11_display = xvfb_->display();
+  auto desktop = X11Desktop::open(session);
+  auto inproc = std::make_shared<InProcessDesktop>();
+  PortTextInserter inserter({}, InserterPorts{inproc, desktop, desktop, std::make_shared<InProcessClipboard>(), {}, inproc});
+
+  type({{CTRL, true}, {SPACE, true}});
+  const auto pressed = next(shortcuts);
+  ASSERT_TRUE(pressed);
+  ASSERT_TRUE(text_of(*pressed).starts_with("Pressed(")) << text_of(*pressed);
+  EXPECT_FALSE(desktop->secure_keyboard_entry());
+  const auto checked = inserter.check_insertion_target();
+  EXPECT_TRUE(checked.has_value()) << to_string(checked.error());
+  type({{SPACE, false}, {CTRL, false}});
+  const auto released = next(shortcuts);
+  ASSERT_TRUE(released);
+  ASSERT_TRUE(text_of(*released).starts_with("Released(")) << text_of(*released);
+
+  ASSERT_EQ(XGrabKeyboard(typist_, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+  XSync(typist_, False);
+  EXPECT_TRUE(desktop->secure_keyboard_entry());
+  const auto refused = inserter.check_insertion_target();
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), InsertionError{InsertionError::SecureEventInput{}});
+  XUngrabKeyboard(typist_, CurrentTime);
+  XSync(typist_, False);
+  EXPECT_FALSE(desktop->secure_keyboard_entry());
 }
 
 TEST_F(X11ShortcutListener, AGrabAnotherClientHoldsIsAConflict) {
