@@ -440,8 +440,14 @@ class X11ListenerThread {
     });
     matcher_control_.send(std::move(*newest));
     // The owner types on as soon as it has the answer, so the server must have every grab and
-    // ungrab by then.
+    // ungrab by then; and every key that reached the server before the answer has been handled,
+    // while the keyboard is as it was when the key came.
     XSync(display_, False);
+    while (!lost_ && XEventsQueued(display_, QueuedAlready) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      handle(event);
+    }
     loop_->took(count, std::move(refused));
   }
 

@@ -337,6 +337,8 @@ TEST_F(X11ShortcutListener, NoShortcutStartsWhileAnotherProgramHoldsTheKeyboard)
   ASSERT_EQ(XGrabKeyboard(prompt, box, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
   XSync(prompt, False);
   type({{CTRL, true}, {SPACE, true}, {SPACE, false}, {CTRL, false}, {RIGHT_META, true}, {RIGHT_META, false}});
+  // A registration is answered once the listener has handled every key typed before it.
+  ASSERT_TRUE(shortcuts.register_shortcut(parsed("ctrl+x")));
   XUngrabKeyboard(prompt, CurrentTime);
   XSync(prompt, False);
 
