@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "framework/platform/linux/session_bus.h"
+#include "framework/platform/linux/x11_errors.h"
 
 namespace vesk_platform {
 
@@ -68,7 +69,8 @@ PermissionState DesktopPermissionProbes::input_monitoring() {
   const DesktopSession& session = options_.session;
   if (session.is_wayland()) return PermissionState::Denied;
   if (!session.x11_display || session.x11_display->empty()) return PermissionState::Denied;
-  std::unique_ptr<Display, DisplayClose> display(XOpenDisplay(session.x11_display->c_str()));
+  std::atomic<bool> lost{false};
+  std::unique_ptr<Display, DisplayClose> display(x11::open_display(*session.x11_display, lost));
   if (!display) return PermissionState::Denied;
   int opcode = 0;
   int event = 0;

@@ -123,8 +123,6 @@ namespace {
 
 ClipboardError not_available() { return {ClipboardError::NotAvailable{}}; }
 
-void mark_lost(Display*, void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }
-
 }  // namespace
 
 std::shared_ptr<X11Clipboard> X11Clipboard::open(std::string display, X11ClipboardOptions options) {
@@ -134,12 +132,9 @@ std::shared_ptr<X11Clipboard> X11Clipboard::open(std::string display, X11Clipboa
     if (variable != nullptr) display = variable;
   }
   if (!display.empty()) {
-    x11::install_error_handlers();
-    state->reader_display = XOpenDisplay(display.c_str());
-    Display* owner_display = state->reader_display == nullptr ? nullptr : XOpenDisplay(display.c_str());
+    state->reader_display = x11::open_display(display, state->lost);
+    Display* owner_display = state->reader_display == nullptr ? nullptr : x11::open_display(display, state->lost);
     if (owner_display != nullptr) {
-      XSetIOErrorExitHandler(state->reader_display, mark_lost, &state->lost);
-      XSetIOErrorExitHandler(owner_display, mark_lost, &state->lost);
       state->atoms = x11::SelectionAtoms::intern(state->reader_display);
       state->reader_trap.emplace(state->reader_display);
       state->read_limit = options.read_limit;

@@ -192,12 +192,10 @@ class X11Loop final : public ListenerLoop {
   bool alive_ = true;
 };
 
-void mark_lost(Display*, void* flag) { *static_cast<bool*>(flag) = true; }
-
 // The system's modifier state for the stale-modifier timer, read from the server.
 class ServerModifierState final : public ModifierStatePort {
  public:
-  ServerModifierState(Display* display, const ModifierMasks& masks, const bool& lost)
+  ServerModifierState(Display* display, const ModifierMasks& masks, const std::atomic<bool>& lost)
       : display_(display), masks_(masks), lost_(lost) {}
   Modifiers held_flags() override {
     // Without a connection nothing can be told, so nothing is released.
@@ -214,13 +212,13 @@ class ServerModifierState final : public ModifierStatePort {
  private:
   Display* display_;
   const ModifierMasks& masks_;
-  const bool& lost_;
+  const std::atomic<bool>& lost_;
 };
 
 class X11ListenerThread {
  public:
   X11ListenerThread(ListenerContext& context, Display* display, int xi_opcode, std::shared_ptr<X11Loop> loop,
-                    const bool& lost)
+                    const std::atomic<bool>& lost)
       : context_(context),
         display_(display),
         root_(DefaultRootWindow(display)),
@@ -502,7 +500,7 @@ class X11ListenerThread {
   Window root_;
   int xi_opcode_;
   std::shared_ptr<X11Loop> loop_;
-  const bool& lost_;
+  const std::atomic<bool>& lost_;
   ModifierMasks masks_;
   ServerModifierState port_;
   vesk::Sender<RegistrationSnapshot> matcher_control_;
@@ -522,11 +520,9 @@ void run_listener(X11Session session, ListenerContext context) {
   const auto fail = [&](ShortcutError error) { context.start.send(StartResult{std::unexpected(std::move(error))}); };
   if (const auto problem = session.problem()) return fail(ShortcutError{ShortcutError::Unavailable{*problem}});
 
-  x11::install_error_handlers();
-  Display* display = XOpenDisplay(session.display.c_str());
+  std::atomic<bool> lost{false};
+  Display* display = x11::open_display(session.display, lost);
   if (display == nullptr) return fail(ShortcutError{ShortcutError::Unavailable{SessionKind::NoDisplay}});
-  bool lost = false;
-  XSetIOErrorExitHandler(display, mark_lost, &lost);
   struct Closer {
     Display* display;
     ~Closer() { XCloseDisplay(display); }

@@ -3,6 +3,7 @@
 
 #include "framework/platform/in_process_clipboard.h"
 #include "framework/platform/in_process_desktop.h"
+#include "framework/platform/linux/x11_clipboard.h"
 #include "framework/platform/linux/x11_desktop.h"
 #include "framework/platform/linux/x11_errors.h"
 #include "framework/platform/port_text_inserter.h"
@@ -16,6 +17,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <poll.h>
+#include <signal.h>
 
 #include <thread>
 
@@ -459,6 +461,50 @@ TEST(X11ShortcutListenerServer, ALostServerIsReportedAndTheProcessGoesOn) {
   EXPECT_EQ(to_string(error), "the OS keyboard listener failed: the connection to the X server was lost");
   EXPECT_EQ(text_of((*listener)->register_shortcut(parsed("ctrl+k"))),
             "the OS keyboard listener failed: the keyboard listener thread has stopped");
+}
+
+// Xlib ends the process at the first request after a server dies, unless the connection was
+// opened to survive it; every port's connection is.
+TEST(X11LostServer, EveryPortAnswersWithItsErrorAndTheProcessLivesOn) {
+  // As in the program, which ignores SIGPIPE: a request written to the dead socket fails instead.
+  signal(SIGPIPE, SIG_IGN);
+  std::unique_ptr<vesk_testing::XvfbServer> xvfb;
+  START_XVFB_OR_END_TEST(xvfb);
+  X11ListenerOptions options;
+  options.session = X11Session{xvfb->display(), false};
+  auto listener = start_x11_listener(options);
+  ASSERT_TRUE(listener) << to_string(listener.error());
+  DesktopSession session;
+  session.x11_display = xvfb->display();
+  auto desktop = X11Desktop::open(session);
+  auto clipboard = X11Clipboard::open(xvfb->display());
+  ASSERT_TRUE(clipboard->available());
+  ASSERT_TRUE(clipboard->write_text("before").has_value());
+  auto inproc = std::make_shared<InProcessDesktop>();
+  PortTextInserter inserter({}, InserterPorts{inproc, desktop, desktop, clipboard, {}, inproc});
+  ASSERT_TRUE(inserter.focus_target().error() == InsertionError{InsertionError::NoFocus{}});
+
+  xvfb->kill_now();
+  const InsertionError gone{InsertionError::Unavailable{SessionKind::NoDisplay}};
+  // The desktop: every call, also the first to meet the broken connection.
+  EXPECT_EQ(desktop->frontmost(), std::unexpected(gone));
+  EXPECT_EQ(desktop->frontmost(), std::unexpected(gone));
+  EXPECT_EQ(desktop->active_window_title(), std::nullopt);
+  EXPECT_FALSE(desktop->modifiers_down());
+  EXPECT_FALSE(desktop->secure_keyboard_entry());
+  EXPECT_EQ(desktop->post_paste_chord(false, FocusTarget{"Notes", std::nullopt, 7}),
+            std::unexpected(StepFailure{std::string("could not create a keyboard event")}));
+  EXPECT_EQ(inserter.insert("words"), std::unexpected(gone));
+  EXPECT_EQ(inserter.capture_selection(), std::unexpected(gone));
+  // The clipboard.
+  EXPECT_EQ(clipboard->pasteboard_string(), "");
+  EXPECT_FALSE(clipboard->write_text("after").has_value());
+  EXPECT_TRUE(clipboard->snapshot_pasteboard().items.empty());
+  // The listener.
+  std::vector<ListenerEvent> pending;
+  const auto report = next_report(**listener, pending);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(std::get<ShortcutError>(*report), ShortcutError::failed("the connection to the X server was lost", "run"));
 }
 
 TEST(X11KeyCodes, EveryNamedKeyHasOneCodeAndRawCodesStayRaw) {
