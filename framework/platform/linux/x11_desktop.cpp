@@ -174,11 +174,16 @@ std::expected<void, StepFailure> X11Desktop::post_paste_chord(bool copy, const F
   if (control == 0 || key == 0 || (terminal && shift == 0)) return std::unexpected(StepFailure{no_event});
   std::vector<unsigned int> held = {control};
   if (terminal) held.push_back(shift);
+  // A chord's key may still be down, its grab holding the keyboard: the listener lets go of it
+  // until the chord has reached the target.
+  x11::own_grab::Loan loan(std::chrono::seconds(1));
   bool sent = true;
   for (unsigned int k : held) sent = sent && x11::send_own_key_event(display, k, true);
   sent = sent && x11::send_own_key_event(display, key, true) && x11::send_own_key_event(display, key, false);
   // Modifiers are let go whatever happened, so that none stays down.
   for (auto it = held.rbegin(); it != held.rend(); ++it) sent = x11::send_own_key_event(display, *it, false) && sent;
+  // Through the server before the listener may take the keyboard back.
+  XSync(display, False);
   if (!sent || lost_) return std::unexpected(StepFailure{no_event});
   return {};
 }

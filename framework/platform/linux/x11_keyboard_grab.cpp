@@ -2,12 +2,26 @@
 
 #include <X11/Xlib.h>
 
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace vesk_platform::x11 {
 namespace {
 
-std::atomic<bool> g_own_grab{false};
+struct GrabState {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false;
+  int loans = 0;
+  bool let_go = false;
+  bool taking_back = false;
+  std::function<void()> wake;
+};
+
+GrabState& state() {
+  static GrabState s;
+  return s;
+}
 
 }  // namespace
 
@@ -23,8 +37,69 @@ bool keyboard_grabbed_by_another(Display* display) {
 
 namespace own_grab {
 
-void held(bool on) { g_own_grab.store(on); }
-bool is_held() { return g_own_grab.load(); }
+void held(bool on) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  s.held = on;
+  s.changed.notify_all();
+}
+
+bool is_held() {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.held;
+}
+
+Loan::Loan(std::chrono::milliseconds limit) : limit_(limit) {
+  auto& s = state();
+  std::unique_lock lock(s.mutex);
+  ++s.loans;
+  if (s.let_go || !s.held || !s.wake) return;
+  s.wake();
+  // Only the listener's word counts: its grab may end before the server has heard of it.
+  s.changed.wait_for(lock, limit, [&] { return s.let_go || !s.wake; });
+}
+
+Loan::~Loan() {
+  auto& s = state();
+  std::unique_lock lock(s.mutex);
+  if (--s.loans > 0 || !s.let_go) return;
+  s.let_go = false;
+  if (!s.wake) return;
+  s.taking_back = true;
+  s.wake();
+  s.changed.wait_for(lock, limit_, [&] { return !s.taking_back || !s.wake || s.loans > 0; });
+}
+
+void set_waker(std::function<void()> wake) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  s.wake = std::move(wake);
+  s.changed.notify_all();
+}
+
+void taken_back() {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  s.taking_back = false;
+  s.changed.notify_all();
+}
+
+bool loan_asked() {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.loans > 0;
+}
+
+void let_go() {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  // The loans may have ended since the listener looked: nothing is lent then.
+  if (s.loans == 0) return;
+  s.held = false;
+  s.let_go = true;
+  s.changed.notify_all();
+}
 
 }  // namespace own_grab
 }  // namespace vesk_platform::x11

@@ -3,6 +3,9 @@
 // grab of the whole keyboard; while one does, nothing may be typed for the user and no shortcut
 // may start a recording. The shortcut listener's own chord grab is an active keyboard grab too,
 // so it publishes when it holds one, and the probes leave it out.
+#include <chrono>
+#include <functional>
+
 // Xlib's own header defines macros such as None and Bool; callers include it where they need it.
 typedef struct _XDisplay Display;
 
@@ -20,6 +23,30 @@ namespace own_grab {
 void held(bool on);
 // While it holds one, no other client can hold the keyboard.
 bool is_held();
+
+// The application's own key events (a paste chord) sent while the listener holds a chord's grab
+// would go to the listener instead of the focused window. While a Loan lives, the listener lets
+// go of its grab; when the last one ends, it takes the keyboard back if the chord's key is still
+// down, so that the rest of the key stays swallowed.
+class Loan {
+ public:
+  // Waits at most `limit` for the listener to let go; without a grab held, at once. The end
+  // waits as long at most for the listener to have taken the keyboard back.
+  explicit Loan(std::chrono::milliseconds limit);
+  ~Loan();
+  Loan(const Loan&) = delete;
+  Loan& operator=(const Loan&) = delete;
+
+ private:
+  std::chrono::milliseconds limit_;
+};
+
+// For the listener: how to wake its thread (empty: no listener), whether a loan is asked for,
+// that it has let go for the loans asked, and that it is done with them once they ended.
+void set_waker(std::function<void()> wake);
+bool loan_asked();
+void let_go();
+void taken_back();
 }  // namespace own_grab
 
 }  // namespace vesk_platform::x11

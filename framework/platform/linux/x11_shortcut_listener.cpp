@@ -155,6 +155,12 @@ class X11Loop final : public ListenerLoop {
     wake();
   }
 
+  void wake() const {
+    const std::uint64_t one = 1;
+    // The counter only saturates after 2^64 - 1 wakes; a failed write leaves a wake pending anyway.
+    [[maybe_unused]] const auto written = ::write(wake_fd_, &one, sizeof one);
+  }
+
   // Listener thread side.
   int wake_fd() const { return wake_fd_; }
   bool stopping() const { return stopping_.load(); }
@@ -176,12 +182,6 @@ class X11Loop final : public ListenerLoop {
   }
 
  private:
-  void wake() const {
-    const std::uint64_t one = 1;
-    // The counter only saturates after 2^64 - 1 wakes; a failed write leaves a wake pending anyway.
-    [[maybe_unused]] const auto written = ::write(wake_fd_, &one, sizeof one);
-  }
-
   const int wake_fd_;
   std::atomic<bool> stopping_{false};
   std::mutex mutex_;
@@ -253,6 +253,7 @@ class X11ListenerThread {
       }
       if (loop_->stopping()) return;
       take_snapshots();
+      serve_loans();
       timer_.run_due(context_.clock->now());
       XFlush(display_);
       if (lost_) continue;
@@ -333,6 +334,69 @@ class X11ListenerThread {
     x11::own_grab::held(key.has_value());
   }
 
+  // Ends the grab that holds the keyboard for a chord's key, and forgets the key.
+  void end_grab(bool ungrab) {
+    if (ungrab || taken_back_) XUngrabKeyboard(display_, CurrentTime);
+    taken_back_ = false;
+    set_grab_key(std::nullopt);
+  }
+
+  // Waits for the server to handle every request sent so far and handles the events it sent
+  // before that.
+  void handle_all_sent() {
+    XSync(display_, False);
+    while (!lost_ && XEventsQueued(display_, QueuedAlready) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      handle(event);
+    }
+  }
+
+  // The application's own keys (a paste) are to reach the focused window while a chord's key is
+  // held: the grab is let go for them, and taken back once they are through if the key is still
+  // down, so that the rest of it stays swallowed.
+  void serve_loans() {
+    if (x11::own_grab::loan_asked()) {
+      if (grab_key_) {
+        if (!lent_key_) lent_key_ = grab_key_;
+        end_grab(true);
+        XSync(display_, False);
+      }
+      x11::own_grab::let_go();
+      lending_ = true;
+      return;
+    }
+    if (!lending_) return;
+    lending_ = false;
+    take_back();
+    x11::own_grab::taken_back();
+  }
+
+  void take_back() {
+    if (!lent_key_) return;
+    const unsigned int key = *lent_key_;
+    lent_key_.reset();
+    // The own keys went by while the keyboard was free: their raw events are taken off first.
+    handle_all_sent();
+    if (lost_ || grab_key_ || !swallow_[key] || !matcher_->is_held(x11::key_from_x_keycode(key))) return;
+    // Synchronous: after each key the keyboard waits for this listener, so the keys that follow
+    // the held key's release wait in the server until the grab has ended, and then go where
+    // they would have gone.
+    if (XGrabKeyboard(display_, root_, False, GrabModeAsync, GrabModeSync, CurrentTime) != GrabSuccess) return;
+    taken_back_ = true;
+    set_grab_key(key);
+    XAllowEvents(display_, SyncKeyboard, CurrentTime);
+    // The key may have gone up after the events above and before the grab: its release then
+    // never comes through the grab, which must not stay. A release after the grab comes through.
+    std::array<char, 32> keys{};
+    XQueryKeymap(display_, keys.data());
+    if (!lost_ && (keys[key / 8] & (1 << (key % 8))) == 0) {
+      end_grab(true);
+      matcher_->feed(x11::key_from_x_keycode(key), false);
+      timer_.update_arming(context_.clock->now());
+    }
+  }
+
   void find_xtest_devices() {
     int count = 0;
     XIDeviceInfo* devices = XIQueryDevice(display_, XIAllDevices, &count);
@@ -385,7 +449,10 @@ class X11ListenerThread {
     const bool press = event.type == KeyPress;
     // A held key repeats as a release and a press stamped with the same time, unless the server
     // took detectable auto-repeat; either way a repeat is never the key going up.
-    if (!press && next_is_repeat_of(event)) return;
+    if (!press && next_is_repeat_of(event)) {
+      if (taken_back_) XAllowEvents(display_, SyncKeyboard, CurrentTime);
+      return;
+    }
     if (!grab_key_) {
       if (!press) return;
       const bool swallow = swallow_[keycode];
@@ -393,9 +460,21 @@ class X11ListenerThread {
       set_grab_key(swallow ? std::optional<unsigned int>(keycode) : std::nullopt);
       return;
     }
-    matcher_->feed(x11::key_from_x_keycode(keycode), press);
-    timer_.update_arming(context_.clock->now());
-    if (!press && keycode == *grab_key_) set_grab_key(std::nullopt);
+    // The application's own key that came in through the grab (before the grab could be let go
+    // for it) is no key of the user's.
+    const bool own = x11::own_events::take(keycode, press);
+    // The grab is over before the matcher reports the key's release, so that whoever hears of
+    // it finds the keyboard free.
+    if (!press && keycode == *grab_key_) {
+      end_grab(false);
+      XFlush(display_);
+    } else if (taken_back_) {
+      XAllowEvents(display_, SyncKeyboard, CurrentTime);
+    }
+    if (!own) {
+      matcher_->feed(x11::key_from_x_keycode(keycode), press);
+      timer_.update_arming(context_.clock->now());
+    }
   }
 
   bool next_is_repeat_of(const XKeyEvent& release) {
@@ -408,7 +487,7 @@ class X11ListenerThread {
   void on_key(unsigned int keycode, bool press, int source) {
     // Raw events flow again only once the grab has ended, whatever ended it; a grab key whose
     // release never came must not keep the matcher on core events for good.
-    if (grab_key_ || x11::own_grab::is_held()) set_grab_key(std::nullopt);
+    if (grab_key_ || x11::own_grab::is_held()) end_grab(false);
     if (from_xtest(source) && x11::own_events::take(keycode, press)) {
       if (press) swallow_[keycode & 0xFF] = false;
       return;
@@ -440,12 +519,7 @@ class X11ListenerThread {
     // The owner types on as soon as it has the answer, so the server must have every grab and
     // ungrab by then; and every key that reached the server before the answer has been handled,
     // while the keyboard is as it was when the key came.
-    XSync(display_, False);
-    while (!lost_ && XEventsQueued(display_, QueuedAlready) > 0) {
-      XEvent event;
-      XNextEvent(display_, &event);
-      handle(event);
-    }
+    handle_all_sent();
     loop_->took(count, std::move(refused));
   }
 
@@ -514,6 +588,12 @@ class X11ListenerThread {
   std::optional<unsigned int> grab_key_;
   // Shortcuts whose start was withheld, whose end is withheld too.
   std::set<ShortcutId> withheld_;
+  // The grab key of a grab let go for the application's own keys.
+  std::optional<unsigned int> lent_key_;
+  // The grab that holds the keyboard was taken back by this client, and ends only when it lets go.
+  bool taken_back_ = false;
+  // Let go for the loans asked, which have not all ended.
+  bool lending_ = false;
 };
 
 void run_listener(X11Session session, ListenerContext context) {
@@ -553,9 +633,11 @@ void run_listener(X11Session session, ListenerContext context) {
   }
   auto loop = std::make_shared<X11Loop>(wake_fd);
   x11::own_events::listening(true);
+  x11::own_grab::set_waker([loop] { loop->wake(); });
   struct StopListening {
     std::shared_ptr<X11Loop> loop;
     ~StopListening() {
+      x11::own_grab::set_waker({});
       x11::own_grab::held(false);
       x11::own_events::listening(false);
       loop->ended();

@@ -295,6 +295,35 @@ TEST_F(X11ShortcutListener, TheApplicationsOwnEventsAreIgnoredAndNotSwallowed) {
   EXPECT_EQ(received_until_marker(X), (Keys{{CTRL, true}, {CTRL, false}}));
 }
 
+// The application pastes while the user still holds a chord's key (a toggle pressed again to
+// stop, its key not yet let go).
+TEST_F(X11ShortcutListener, TheApplicationsOwnPasteReachesTheWindowWhileAChordIsHeld) {
+  auto& shortcuts = start_listener();
+  ASSERT_TRUE(shortcuts.register_shortcut(parsed("ctrl+space")));
+  DesktopSession session;
+  session.x11_display = xvfb_->display();
+  auto desktop = X11Desktop::open(session);
+  constexpr unsigned int V = 55;
+
+  type({{CTRL, true}, {SPACE, true}, {CTRL, false}});
+  const auto pressed = next(shortcuts);
+  ASSERT_TRUE(pressed);
+  ASSERT_TRUE(text_of(*pressed).starts_with("Pressed(")) << text_of(*pressed);
+  ASSERT_TRUE(desktop->post_paste_chord(false, FocusTarget{"Notes", std::nullopt, 7}));
+  type({{SPACE, false}});
+  const auto released = next(shortcuts);
+  ASSERT_TRUE(released);
+  EXPECT_TRUE(text_of(*released).starts_with("Released(")) << text_of(*released);
+
+  // The user's Ctrl went down before the chord and up inside its grab; the chord's key stayed
+  // swallowed to its end, also after the paste.
+  EXPECT_EQ(received_until_marker(X), (Keys{{CTRL, true}, {CTRL, true}, {V, true}, {V, false}, {CTRL, false}}));
+  // A registration is answered once the listener has handled every key before it.
+  ASSERT_TRUE(shortcuts.register_shortcut(parsed("ctrl+k")));
+  EXPECT_EQ(x11::own_events::pending(), 0u);
+  EXPECT_TRUE(shortcuts.poll_events().empty());
+}
+
 TEST_F(X11ShortcutListener, AModifierHoldReportsWithoutSwallowingAndAClickSpoilsATap) {
   auto& shortcuts = start_listener();
   const auto hold = shortcuts.register_shortcut(parsed("rightcmd"));
