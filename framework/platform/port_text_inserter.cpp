@@ -69,7 +69,8 @@ std::expected<FocusProbe, InsertionError> PortTextInserter::probe_focus() {
   } else if (auto element = ports_.accessibility->focused_element(); !element) {
     probe.secure = SecureState::Undetermined;
   } else {
-    probe.secure = (*element)->is_secure_field() ? SecureState::SecureTextField : SecureState::Clear;
+    const auto secure = (*element)->is_secure_field();
+    probe.secure = !secure ? SecureState::Undetermined : *secure ? SecureState::SecureTextField : SecureState::Clear;
   }
   return probe;
 }
