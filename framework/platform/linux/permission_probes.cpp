@@ -45,16 +45,33 @@ bool DesktopSession::is_wayland() const {
 
 DesktopPermissionProbes::DesktopPermissionProbes(DesktopProbeOptions options) : options_(std::move(options)) {}
 
+DesktopPermissionProbes::~DesktopPermissionProbes() {
+  if (bus_ != nullptr) {
+    g_dbus_connection_close_sync(bus_, nullptr, nullptr);
+    g_object_unref(bus_);
+  }
+}
+
 PermissionState DesktopPermissionProbes::accessibility() {
-  auto bus = connect_session_bus(options_.bus_address, options_.call_limit);
-  if (!bus) return PermissionState::Denied;
-  auto address = call_a11y_bus(bus->get(), "org.a11y.Bus", "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
+  std::lock_guard lock(bus_mutex_);
+  // A bus that went away is connected to afresh.
+  if (bus_ != nullptr && g_dbus_connection_is_closed(bus_)) {
+    g_object_unref(bus_);
+    bus_ = nullptr;
+  }
+  if (bus_ == nullptr) {
+    auto bus = connect_session_bus(options_.bus_address, options_.call_limit);
+    if (!bus) return PermissionState::Denied;
+    bus_ = bus->release();
+  }
+  GDBusConnection* const bus = bus_;
+  auto address = call_a11y_bus(bus, "org.a11y.Bus", "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
                                options_.call_limit);
   if (!address) return PermissionState::Denied;
   const gchar* text = nullptr;
   g_variant_get(address.get(), "(&s)", &text);
   if (text == nullptr || *text == '\0') return PermissionState::Denied;
-  auto enabled = call_a11y_bus(bus->get(), "org.freedesktop.DBus.Properties", "Get",
+  auto enabled = call_a11y_bus(bus, "org.freedesktop.DBus.Properties", "Get",
                                g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"), G_VARIANT_TYPE("(v)"),
                                options_.call_limit);
   if (!enabled) return PermissionState::Denied;
