@@ -141,7 +141,6 @@ TEST_F(X11DesktopTest, HeldModifiersAreSeen) {
 using namespace std::chrono_literals;
 using testing_owners::ScriptedOwner;
 using testing_owners::ScriptedTarget;
-using testing_xclip::xclip;
 
 // A program in front that pastes on Ctrl+V, `paste_delay` after the key, with the key's time,
 // as toolkits do; with `syncs`, it also reads every new clipboard as soon as its owner changes
@@ -286,13 +285,11 @@ class X11PasteTest : public X11DesktopTest {
                               std::make_shared<ThreadSleeper>()});
   }
 
-  // The user's clipboard, owned by xclip, awaited through the change count it raises.
+  // The user's clipboard, owned by xclip.
   void user_copies(const std::string& text) {
-    const long before = clipboard_->pasteboard_change_count();
-    ASSERT_EQ(xclip(xvfb_->display(), {"-i"}, testing_xclip::Bytes(text.begin(), text.end())).status, 0);
-    ASSERT_TRUE(clipboard_->wait_for_change(before, 20s)) << "xclip never took the clipboard";
+    ASSERT_TRUE(testing_xclip::xclip_copies(*clipboard_, xvfb_->display(), text)) << "xclip never took the clipboard";
   }
-  std::string clipboard_text() { return xclip(xvfb_->display(), {"-o"}).out; }
+  std::string clipboard_text() { return testing_xclip::xclip_pastes(xvfb_->display()); }
 
   std::shared_ptr<InProcessDesktop> accessibility_ = std::make_shared<InProcessDesktop>();
   std::shared_ptr<X11Clipboard> clipboard_;

@@ -75,10 +75,8 @@ class X11ClipboardTest : public testing::Test {
 
   // Another client's write, awaited through the change count it raises.
   void other_client_writes(std::vector<std::string> args, const Bytes& data) {
-    const long before = clipboard_->pasteboard_change_count();
-    args.insert(args.begin(), "-i");
-    ASSERT_EQ(xclip(display(), args, data).status, 0);
-    ASSERT_TRUE(clipboard_->wait_for_change(before, 20s)) << "xclip never took the clipboard";
+    ASSERT_TRUE(testing_xclip::xclip_copies(*clipboard_, display(), data, std::move(args)))
+        << "xclip never took the clipboard";
   }
 
   std::unique_ptr<vesk_testing::XvfbServer> xvfb_;

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "framework/platform/linux/x11_clipboard.h"
 
 extern char** environ;
 
@@ -81,5 +84,22 @@ inline Run xclip(const std::string& display, std::vector<std::string> args, cons
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
+
+// xclip takes the clipboard with `data` (with `args` such as {"-t", "image/png"}), as the user
+// copying in another program; awaited through the change count it raises on `clipboard`. False
+// when xclip failed or never took the clipboard.
+inline bool xclip_copies(X11Clipboard& clipboard, const std::string& display, const Bytes& data,
+                         std::vector<std::string> args = {}) {
+  const long before = clipboard.pasteboard_change_count();
+  args.insert(args.begin(), "-i");
+  return xclip(display, std::move(args), data).status == 0 && clipboard.wait_for_change(before, std::chrono::seconds(20));
+}
+
+inline bool xclip_copies(X11Clipboard& clipboard, const std::string& display, const std::string& text) {
+  return xclip_copies(clipboard, display, Bytes(text.begin(), text.end()));
+}
+
+// The clipboard's text as another program pastes it.
+inline std::string xclip_pastes(const std::string& display) { return xclip(display, {"-o"}).out; }
 
 }  // namespace vesk_platform::testing_xclip
