@@ -23,6 +23,22 @@ GrabState& state() {
   return s;
 }
 
+// A change to the state, told to everyone waiting on it.
+template <class Change>
+void change(Change apply) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  apply(s);
+  s.changed.notify_all();
+}
+
+template <class Read>
+auto read(Read get) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  return get(s);
+}
+
 }  // namespace
 
 bool keyboard_grabbed_by_another(Display* display) {
@@ -38,16 +54,11 @@ bool keyboard_grabbed_by_another(Display* display) {
 namespace own_grab {
 
 void held(bool on) {
-  auto& s = state();
-  std::lock_guard lock(s.mutex);
-  s.held = on;
-  s.changed.notify_all();
+  change([&](GrabState& s) { s.held = on; });
 }
 
 bool is_held() {
-  auto& s = state();
-  std::lock_guard lock(s.mutex);
-  return s.held;
+  return read([](GrabState& s) { return s.held; });
 }
 
 Loan::Loan(std::chrono::milliseconds limit) : limit_(limit) {
@@ -72,33 +83,24 @@ Loan::~Loan() {
 }
 
 void set_waker(std::function<void()> wake) {
-  auto& s = state();
-  std::lock_guard lock(s.mutex);
-  s.wake = std::move(wake);
-  s.changed.notify_all();
+  change([&](GrabState& s) { s.wake = std::move(wake); });
 }
 
 void taken_back() {
-  auto& s = state();
-  std::lock_guard lock(s.mutex);
-  s.taking_back = false;
-  s.changed.notify_all();
+  change([](GrabState& s) { s.taking_back = false; });
 }
 
 bool loan_asked() {
-  auto& s = state();
-  std::lock_guard lock(s.mutex);
-  return s.loans > 0;
+  return read([](GrabState& s) { return s.loans > 0; });
 }
 
 void let_go() {
-  auto& s = state();
-  std::lock_guard lock(s.mutex);
-  // The loans may have ended since the listener looked: nothing is lent then.
-  if (s.loans == 0) return;
-  s.held = false;
-  s.let_go = true;
-  s.changed.notify_all();
+  change([](GrabState& s) {
+    // The loans may have ended since the listener looked: nothing is lent then.
+    if (s.loans == 0) return;
+    s.held = false;
+    s.let_go = true;
+  });
 }
 
 }  // namespace own_grab

@@ -133,6 +133,13 @@ class X11ShortcutListener : public testing::Test {
 
   std::optional<ListenerEvent> next(GlobalShortcuts& shortcuts) { return next_report(shortcuts, pending_); }
 
+  // The insertion's desktop port on the same server.
+  std::shared_ptr<X11Desktop> open_desktop() const {
+    DesktopSession session;
+    session.x11_display = xvfb_->display();
+    return X11Desktop::open(session);
+  }
+
   using Keys = std::vector<std::pair<unsigned int, bool>>;
 
   std::unique_ptr<vesk_testing::XvfbServer> xvfb_;
@@ -300,9 +307,7 @@ TEST_F(X11ShortcutListener, TheApplicationsOwnEventsAreIgnoredAndNotSwallowed) {
 TEST_F(X11ShortcutListener, TheApplicationsOwnPasteReachesTheWindowWhileAChordIsHeld) {
   auto& shortcuts = start_listener();
   ASSERT_TRUE(shortcuts.register_shortcut(parsed("ctrl+space")));
-  DesktopSession session;
-  session.x11_display = xvfb_->display();
-  auto desktop = X11Desktop::open(session);
+  auto desktop = open_desktop();
   constexpr unsigned int V = 55;
 
   type({{CTRL, true}, {SPACE, true}, {CTRL, false}});
@@ -398,9 +403,7 @@ TEST_F(X11ShortcutListener, NoShortcutStartsWhileAnotherProgramHoldsTheKeyboard)
 TEST_F(X11ShortcutListener, TheSecureEntryProbeTellsTheChordsOwnGrabFromAnotherProgramsGrab) {
   auto& shortcuts = start_listener();
   ASSERT_TRUE(shortcuts.register_shortcut(parsed("ctrl+space")));
-  DesktopSession session;
-  session.x11_display = xvfb_->display();
-  auto desktop = X11Desktop::open(session);
+  auto desktop = open_desktop();
   auto inproc = std::make_shared<InProcessDesktop>();
   PortTextInserter inserter({}, InserterPorts{inproc, desktop, desktop, std::make_shared<InProcessClipboard>(), {}, inproc});
 
