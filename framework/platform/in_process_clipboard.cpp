@@ -99,10 +99,13 @@ std::expected<void, ClipboardError> InProcessClipboard::write_single_item(const 
 
 PasteboardSnapshot InProcessClipboard::snapshot_pasteboard() {
   std::lock_guard lock(mutex_);
-  return {items_};
+  PasteboardSnapshot snapshot;
+  snapshot.items = items_;
+  return snapshot;
 }
 
 std::expected<void, ClipboardError> InProcessClipboard::restore_pasteboard(PasteboardSnapshot snapshot) {
+  if (snapshot.unread) return std::unexpected(unread_snapshot_refused());
   return replace(std::move(snapshot.items));
 }
 

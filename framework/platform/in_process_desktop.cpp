@@ -10,7 +10,10 @@ class ElementView final : public AccessibleElement {
  public:
   ElementView(InProcessDesktop& desktop) : desktop_(desktop) {}
 
-  bool is_secure_field() override { return e().secure; }
+  std::optional<bool> is_secure_field() override {
+    if (e().role_unanswered) return std::nullopt;
+    return e().secure;
+  }
   bool selected_text_settable() override { return e().settable; }
   std::optional<std::int64_t> character_count() override {
     return e().reports_count ? std::optional(e().character_count) : std::nullopt;

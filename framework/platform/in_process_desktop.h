@@ -15,6 +15,7 @@ namespace vesk_platform {
 
 struct InProcessElement {
   bool secure = false;
+  bool role_unanswered = false;     // true: the role read fails, so `secure` is not known
   bool settable = true;
   bool accepts = true;              // false: set_selected_text reports success and changes nothing
   bool reports_count = true;

@@ -31,7 +31,9 @@ struct StepFailure {
 class AccessibleElement {
  public:
   virtual ~AccessibleElement() = default;
-  virtual bool is_secure_field() = 0;
+  // Whether the element is a password field; nothing when its role could not be read (the
+  // application did not answer in time), which is no answer either way.
+  virtual std::optional<bool> is_secure_field() = 0;
   virtual bool selected_text_settable() = 0;
   virtual std::optional<std::int64_t> character_count() = 0;
   virtual std::optional<Utf16Range> selected_range() = 0;

@@ -22,6 +22,10 @@ const std::vector<std::uint8_t>* find_entry(const PasteboardItem& item, std::str
   return nullptr;
 }
 
+ClipboardError unread_snapshot_refused() {
+  return ClipboardError::platform("failed", "the clipboard could not be read, so it was left as it is");
+}
+
 std::expected<std::string, ClipboardError> read_text_of(Pasteboard& pasteboard) {
   auto text = pasteboard.pasteboard_string();
   if (text.empty()) return std::unexpected(ClipboardError{ClipboardError::Empty{}});

@@ -25,6 +25,11 @@ using PasteboardItem = std::vector<PasteboardEntry>;
 // The saved items in pasteboard order.
 struct PasteboardSnapshot {
   std::vector<PasteboardItem> items;
+  // The pasteboard held something of which nothing could be read: it is not empty, and putting
+  // this snapshot back would wipe it.
+  bool unread = false;
+  // Types the pasteboard offered that are not in `items` (no answer in time, too large).
+  std::vector<std::string> left_out{};
   bool operator==(const PasteboardSnapshot&) const = default;
 };
 
@@ -54,15 +59,20 @@ class Pasteboard {
   // Replaces the whole pasteboard with one item.
   virtual std::expected<void, ClipboardError> write_single_item(const PasteboardItem& item) = 0;
   // Everything on the pasteboard that could be read; never fails (an unreadable pasteboard gives
-  // an empty snapshot, an unreadable type is left out).
+  // an unread snapshot, an unreadable type is named in `left_out`).
   virtual PasteboardSnapshot snapshot_pasteboard() = 0;
-  // Puts a snapshot back; an empty one leaves the pasteboard empty.
+  // Puts a snapshot back; an empty one leaves the pasteboard empty. An unread one is refused and
+  // the pasteboard left as it is.
   virtual std::expected<void, ClipboardError> restore_pasteboard(PasteboardSnapshot snapshot) = 0;
   // Rises with every write, the application's own at once and other applications' as noticed.
   virtual long pasteboard_change_count() = 0;
   // The pasteboard's text, empty when it has none.
   virtual std::string pasteboard_string() = 0;
 };
+
+// restore_pasteboard's answer to an unread snapshot: "clipboard: the clipboard could not be read,
+// so it was left as it is".
+ClipboardError unread_snapshot_refused();
 
 // read_text over a pasteboard: its string, Empty when there is none.
 std::expected<std::string, ClipboardError> read_text_of(Pasteboard& pasteboard);

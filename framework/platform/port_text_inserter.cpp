@@ -18,6 +18,11 @@ StepFailure reason(std::string text) { return StepFailure{std::move(text)}; }
 StepFailure error(InsertionError e) { return StepFailure{std::move(e)}; }
 InsertionError permission_missing() { return InsertionError{InsertionError::PermissionMissing{Permission::Accessibility}}; }
 
+// A paste or a copy replaces the clipboard, and what could not be read cannot be put back.
+StepFailure clipboard_unread() {
+  return reason("the clipboard could not be read, so it would be lost; it was left as it is");
+}
+
 constexpr std::int64_t kMaxUnits = std::numeric_limits<std::int64_t>::max();
 
 // Twice `chars`, saturating.
@@ -64,7 +69,8 @@ std::expected<FocusProbe, InsertionError> PortTextInserter::probe_focus() {
   } else if (auto element = ports_.accessibility->focused_element(); !element) {
     probe.secure = SecureState::Undetermined;
   } else {
-    probe.secure = (*element)->is_secure_field() ? SecureState::SecureTextField : SecureState::Clear;
+    const auto secure = (*element)->is_secure_field();
+    probe.secure = !secure ? SecureState::Undetermined : *secure ? SecureState::SecureTextField : SecureState::Clear;
   }
   return probe;
 }
@@ -178,15 +184,17 @@ PortTextInserter::StepResult PortTextInserter::by_paste(std::string_view text, c
   }
   Pasteboard& board = *ports_.pasteboard;
   PasteboardSnapshot saved = board.snapshot_pasteboard();
-  // Only the target's own process reading the text means the paste happened; clipboard managers
-  // read every new owner's contents too, and must not count.
-  const bool watch = ports_.paste_requests && checked.target.pid.has_value();
-  const std::uint64_t requests_before = watch ? ports_.paste_requests->requests_from(*checked.target.pid) : 0;
+  if (saved.unread) return std::unexpected(clipboard_unread());
   if (auto written = board.write_text_item(text, true); !written) {
     (void)board.restore_pasteboard(std::move(saved));
     return std::unexpected(reason(to_string(written.error())));
   }
   const long before = board.pasteboard_change_count();
+  // Only the target's own process reading the text after the keystroke means the paste
+  // happened: clipboard managers, and targets that sync every new clipboard, read it as soon as
+  // it is written, and must not count.
+  const bool watch = ports_.paste_requests && checked.target.pid.has_value();
+  const std::uint64_t requests_before = watch ? ports_.paste_requests->requests_from(*checked.target.pid) : 0;
   if (auto posted = post_paste_keystroke(false, checked.target); !posted) {
     (void)board.restore_pasteboard(std::move(saved));
     return std::unexpected(posted.error());
@@ -299,6 +307,7 @@ PortTextInserter::SelectResult PortTextInserter::select_by_copy(const CheckedTar
   const auto nothing = [] { return std::unexpected(error(InsertionError{InsertionError::NothingSelected{}})); };
   Pasteboard& board = *ports_.pasteboard;
   PasteboardSnapshot saved = board.snapshot_pasteboard();
+  if (saved.unread) return std::unexpected(clipboard_unread());
   const long before = board.pasteboard_change_count();
   // A failed keystroke never reached the target, so the pasteboard is as it was.
   if (auto posted = post_paste_keystroke(true, checked.target); !posted) return std::unexpected(posted.error());

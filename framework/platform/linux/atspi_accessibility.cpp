@@ -80,9 +80,12 @@ class AtspiElement final : public AccessibleElement {
   AtspiElement(Ref<AtspiAccessible> object, Ref<AtspiAccessible> window)
       : object_(std::move(object)), window_(std::move(window)), text_(atspi_accessible_get_text_iface(object_.get())) {}
 
-  bool is_secure_field() override {
+  std::optional<bool> is_secure_field() override {
     Error e;
-    return atspi_accessible_get_role(object_.get(), e.out()) == ATSPI_ROLE_PASSWORD_TEXT;
+    const AtspiRole role = atspi_accessible_get_role(object_.get(), e.out());
+    // A read that failed or timed out says nothing about the field, least of all that it is clear.
+    if (e.failed()) return std::nullopt;
+    return role == ATSPI_ROLE_PASSWORD_TEXT;
   }
   bool selected_text_settable() override {
     Ref<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(object_.get()));

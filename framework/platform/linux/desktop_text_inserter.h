@@ -20,4 +20,7 @@ struct DesktopInserterOptions {
 std::unique_ptr<PortTextInserter> make_desktop_text_inserter(std::shared_ptr<X11Clipboard> clipboard,
                                                               DesktopInserterOptions options = {});
 
+// Takes over the clipboard's request hook: the log counts the data requests that may be a paste.
+std::shared_ptr<PasteRequestLog> watch_paste_requests(X11Clipboard& clipboard);
+
 }  // namespace vesk_platform

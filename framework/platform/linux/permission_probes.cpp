@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "framework/platform/linux/session_bus.h"
+#include "framework/platform/linux/x11_errors.h"
 
 namespace vesk_platform {
 
@@ -44,16 +45,33 @@ bool DesktopSession::is_wayland() const {
 
 DesktopPermissionProbes::DesktopPermissionProbes(DesktopProbeOptions options) : options_(std::move(options)) {}
 
+DesktopPermissionProbes::~DesktopPermissionProbes() {
+  if (bus_ != nullptr) {
+    g_dbus_connection_close_sync(bus_, nullptr, nullptr);
+    g_object_unref(bus_);
+  }
+}
+
 PermissionState DesktopPermissionProbes::accessibility() {
-  auto bus = connect_session_bus(options_.bus_address, options_.call_limit);
-  if (!bus) return PermissionState::Denied;
-  auto address = call_a11y_bus(bus->get(), "org.a11y.Bus", "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
+  std::lock_guard lock(bus_mutex_);
+  // A bus that went away is connected to afresh.
+  if (bus_ != nullptr && g_dbus_connection_is_closed(bus_)) {
+    g_object_unref(bus_);
+    bus_ = nullptr;
+  }
+  if (bus_ == nullptr) {
+    auto bus = connect_session_bus(options_.bus_address, options_.call_limit);
+    if (!bus) return PermissionState::Denied;
+    bus_ = bus->release();
+  }
+  GDBusConnection* const bus = bus_;
+  auto address = call_a11y_bus(bus, "org.a11y.Bus", "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
                                options_.call_limit);
   if (!address) return PermissionState::Denied;
   const gchar* text = nullptr;
   g_variant_get(address.get(), "(&s)", &text);
   if (text == nullptr || *text == '\0') return PermissionState::Denied;
-  auto enabled = call_a11y_bus(bus->get(), "org.freedesktop.DBus.Properties", "Get",
+  auto enabled = call_a11y_bus(bus, "org.freedesktop.DBus.Properties", "Get",
                                g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"), G_VARIANT_TYPE("(v)"),
                                options_.call_limit);
   if (!enabled) return PermissionState::Denied;
@@ -68,7 +86,8 @@ PermissionState DesktopPermissionProbes::input_monitoring() {
   const DesktopSession& session = options_.session;
   if (session.is_wayland()) return PermissionState::Denied;
   if (!session.x11_display || session.x11_display->empty()) return PermissionState::Denied;
-  std::unique_ptr<Display, DisplayClose> display(XOpenDisplay(session.x11_display->c_str()));
+  std::atomic<bool> lost{false};
+  std::unique_ptr<Display, DisplayClose> display(x11::open_display(*session.x11_display, lost));
   if (!display) return PermissionState::Denied;
   int opcode = 0;
   int event = 0;

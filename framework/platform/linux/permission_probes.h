@@ -7,10 +7,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "framework/platform/permission_probe.h"
+
+typedef struct _GDBusConnection GDBusConnection;
 
 namespace vesk_platform {
 
@@ -34,6 +37,9 @@ struct DesktopProbeOptions {
 class DesktopPermissionProbes final : public PermissionProbes {
  public:
   explicit DesktopPermissionProbes(DesktopProbeOptions options = {});
+  ~DesktopPermissionProbes() override;
+  DesktopPermissionProbes(const DesktopPermissionProbes&) = delete;
+  DesktopPermissionProbes& operator=(const DesktopPermissionProbes&) = delete;
 
   PermissionState accessibility() override;
   PermissionState input_monitoring() override;
@@ -41,6 +47,10 @@ class DesktopPermissionProbes final : public PermissionProbes {
 
  private:
   DesktopProbeOptions options_;
+  // The session bus, connected at the first accessibility probe and kept: the probe runs before
+  // every read of the focused element, many times in one insertion.
+  std::mutex bus_mutex_;
+  GDBusConnection* bus_ = nullptr;
 };
 
 }  // namespace vesk_platform

@@ -28,8 +28,14 @@ struct X11Clipboard::State {
   std::mutex reader_mutex;  // the reading connection serves one caller at a time
   std::unique_ptr<x11::SelectionReader> reader;
   std::unique_ptr<x11::ClipboardOwner> owner;
+  std::chrono::milliseconds read_limit{0};
+  std::size_t read_bytes = 0;
 
   bool available() const { return owner != nullptr; }
+
+  x11::SelectionReader::Budget budget() const {
+    return {std::chrono::steady_clock::now() + read_limit, read_bytes};
+  }
 
   // The first of `wanted` that the clipboard offers, with its data; from memory when the
   // application owns the clipboard. Only offered types are asked for: some owners answer any
@@ -48,14 +54,15 @@ struct X11Clipboard::State {
       }
       return std::nullopt;
     }
-    const auto targets = reader->convert(atoms->targets);
+    auto limits = budget();
+    const auto targets = reader->convert(atoms->targets, limits);
     if (!targets) return std::nullopt;
     const auto offered = x11::atoms_of(*targets);
     for (auto type : wanted) {
       const std::string name(type);
       const Atom atom = XInternAtom(reader_display, name.c_str(), False);
       if (std::find(offered.begin(), offered.end(), atom) == offered.end()) continue;
-      auto answer = reader->convert(atom);
+      auto answer = reader->convert(atom, limits);
       if (!answer) return std::nullopt;
       return std::pair{type, std::move(answer->bytes)};
     }
@@ -69,22 +76,39 @@ struct X11Clipboard::State {
     if (current == None) return {};
     if (current == owner->window()) {
       auto item = owner->contents();
-      if (!item) return {};
-      return {{*item}};
+      PasteboardSnapshot own;
+      if (item) own.items.push_back(*item);
+      return own;
+    }
+    PasteboardSnapshot out;
+    // One budget for every type: an owner that trickles, floods or leaves types unanswered costs
+    // the snapshot at most its deadline and its bytes.
+    auto limits = budget();
+    const auto targets = reader->convert(atoms->targets, limits);
+    // An owner that does not say what it holds is not an empty clipboard.
+    if (!targets) {
+      out.unread = true;
+      return out;
     }
     PasteboardItem item;
     std::vector<Atom> seen;
-    const auto targets = reader->convert(atoms->targets);
-    for (Atom target : targets ? x11::atoms_of(*targets) : std::vector<Atom>{}) {
+    for (Atom target : x11::atoms_of(*targets)) {
       if (target == None || atoms->is_meta(target) || std::find(seen.begin(), seen.end(), target) != seen.end()) {
         continue;
       }
       seen.push_back(target);
-      // A target that does not answer in time is left out; the rest are still saved.
-      auto answer = reader->convert(target);
-      if (answer) item.push_back({x11::atom_name(reader_display, target), std::move(answer->bytes)});
+      // A target that cannot be read is left out and named; the rest are still saved.
+      auto answer = reader->convert(target, limits);
+      std::string name = x11::atom_name(reader_display, target);
+      if (answer) {
+        item.push_back({std::move(name), std::move(answer->bytes)});
+      } else {
+        out.left_out.push_back(std::move(name));
+      }
     }
-    return {{std::move(item)}};
+    out.unread = item.empty() && !out.left_out.empty();
+    if (!out.unread) out.items.push_back(std::move(item));
+    return out;
   }
 
   ~State() {
@@ -99,8 +123,6 @@ namespace {
 
 ClipboardError not_available() { return {ClipboardError::NotAvailable{}}; }
 
-void mark_lost(Display*, void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }
-
 }  // namespace
 
 std::shared_ptr<X11Clipboard> X11Clipboard::open(std::string display, X11ClipboardOptions options) {
@@ -110,14 +132,13 @@ std::shared_ptr<X11Clipboard> X11Clipboard::open(std::string display, X11Clipboa
     if (variable != nullptr) display = variable;
   }
   if (!display.empty()) {
-    x11::install_error_handlers();
-    state->reader_display = XOpenDisplay(display.c_str());
-    Display* owner_display = state->reader_display == nullptr ? nullptr : XOpenDisplay(display.c_str());
+    state->reader_display = x11::open_display(display, state->lost);
+    Display* owner_display = state->reader_display == nullptr ? nullptr : x11::open_display(display, state->lost);
     if (owner_display != nullptr) {
-      XSetIOErrorExitHandler(state->reader_display, mark_lost, &state->lost);
-      XSetIOErrorExitHandler(owner_display, mark_lost, &state->lost);
       state->atoms = x11::SelectionAtoms::intern(state->reader_display);
       state->reader_trap.emplace(state->reader_display);
+      state->read_limit = options.read_limit;
+      state->read_bytes = options.read_bytes;
       state->reader = std::make_unique<x11::SelectionReader>(state->reader_display, *state->atoms,
                                                              options.request_limit);
       auto owner = x11::ClipboardOwner::start(owner_display, *state->atoms, options, state->lost);
@@ -195,6 +216,7 @@ PasteboardSnapshot X11Clipboard::snapshot_pasteboard() {
 
 std::expected<void, ClipboardError> X11Clipboard::restore_pasteboard(PasteboardSnapshot snapshot) {
   if (!state_->available()) return std::unexpected(not_available());
+  if (snapshot.unread) return std::unexpected(unread_snapshot_refused());
   std::shared_ptr<const PasteboardItem> restored;
   if (!snapshot.items.empty()) {
     // The X11 clipboard holds one item: the saved items' types merge, the first of a type wins.

@@ -2,7 +2,8 @@
 // The CLIPBOARD selection of an X server. X11 has no clipboard store: the owner of the selection
 // answers every paste itself. An owner thread with its own connection keeps what the application
 // wrote and serves it (its targets, text, images and saved types, large data in pieces); reads go
-// through a second connection, each answer awaited at most `request_limit`.
+// through a second connection, each answer awaited at most `request_limit` and each whole read
+// (one type, or a snapshot of every type) bounded by `read_limit` and `read_bytes`.
 #include <sys/types.h>
 
 #include <chrono>
@@ -22,6 +23,10 @@ struct ServedRequest {
   unsigned long requestor_window = 0;
   // The requesting client's process, when the server knows it.
   std::optional<pid_t> requestor_pid;
+  // The request is stamped with the very time the contents took the clipboard: the stamp of the
+  // owner-change notice, which programs that read every new clipboard (clipboard sync, editors)
+  // answer with. Whatever follows the write, a paste keystroke included, is stamped later.
+  bool at_owner_change = false;
 };
 
 struct X11ClipboardOptions {
@@ -29,6 +34,11 @@ struct X11ClipboardOptions {
   std::chrono::milliseconds request_limit{1000};
   // How long a clipboard manager may take to copy the contents at quit.
   std::chrono::milliseconds handover_limit{2000};
+  // How long one read of another client's clipboard may take in all (a snapshot of every type
+  // included), and how many bytes it may hold: the snapshot runs inside every paste and copy.
+  // The byte bound is the image decoder's.
+  std::chrono::milliseconds read_limit{2000};
+  std::size_t read_bytes = std::size_t{64} << 20;
 };
 
 class X11Clipboard final : public ClipboardAccess, public Pasteboard {

@@ -217,6 +217,9 @@ bool ClipboardOwner::apply(const std::shared_ptr<const PasteboardItem>& item) {
   XSetSelectionOwner(display_, atoms_.clipboard, window_, now);
   if (XGetSelectionOwner(display_, atoms_.clipboard) != window_) return false;
   owned_since_ = now;
+  // The server's clock counts milliseconds: until it has moved on, a keystroke sent right after
+  // this write would carry the same stamp as the change of owner and pass for a read of it.
+  while (!lost_ && server_time() == now) std::this_thread::sleep_for(std::chrono::microseconds(200));
   served_types_ = std::move(types);
   {
     std::lock_guard lock(mutex_);
@@ -417,7 +420,8 @@ std::optional<std::pair<ServedRequest, std::function<void(const ServedRequest&)>
     hook = hook_;
   }
   if (!hook) return std::nullopt;
-  ServedRequest served{atom_name(display_, request.target), request.requestor, std::nullopt};
+  ServedRequest served{atom_name(display_, request.target), request.requestor, std::nullopt,
+                       request.time != CurrentTime && request.time == owned_since_};
   if (has_xres_) served.requestor_pid = client_pid(display_, request.requestor);
   return std::pair{std::move(served), std::move(hook)};
 }

@@ -10,6 +10,7 @@
 #include "framework/base/utf8.h"
 #include "framework/platform/linux/terminal_apps.h"
 #include "framework/platform/linux/x11_errors.h"
+#include "framework/platform/linux/x11_keyboard_grab.h"
 #include "framework/platform/linux/x11_own_events.h"
 
 namespace vesk_platform {
@@ -90,11 +91,11 @@ std::optional<std::string> utf8_property(Display* d, Window window, const char* 
 }  // namespace
 
 std::shared_ptr<X11Desktop> X11Desktop::open(DesktopSession session, std::string display) {
-  if (session.is_wayland()) return std::shared_ptr<X11Desktop>(new X11Desktop(nullptr, SessionKind::Wayland));
-  x11::install_error_handlers();
+  if (session.is_wayland()) return std::shared_ptr<X11Desktop>(new X11Desktop(SessionKind::Wayland));
   const std::string name = display.empty() ? session.x11_display.value_or("") : display;
-  Display* d = name.empty() ? nullptr : XOpenDisplay(name.c_str());
-  return std::shared_ptr<X11Desktop>(new X11Desktop(d, SessionKind::NoDisplay));
+  std::shared_ptr<X11Desktop> desktop(new X11Desktop(SessionKind::NoDisplay));
+  if (!name.empty()) desktop->display_ = x11::open_display(name, desktop->lost_);
+  return desktop;
 }
 
 X11Desktop::~X11Desktop() {
@@ -103,34 +104,38 @@ X11Desktop::~X11Desktop() {
 
 std::expected<std::optional<FrontmostApp>, InsertionError> X11Desktop::frontmost() {
   std::lock_guard lock(mutex_);
-  if (!display_) return std::unexpected(InsertionError{InsertionError::Unavailable{unavailable_}});
-  x11::ErrorTrap trap(display_);
-  const Window window = front_window(display_);
+  Display* const display = usable();
+  if (!display) return std::unexpected(InsertionError{InsertionError::Unavailable{unavailable_}});
+  x11::ErrorTrap trap(display);
+  const Window window = front_window(display);
   FrontmostApp app;
   bool found = window != None;
   if (found) {
     XClassHint hint{};
-    if (XGetClassHint(display_, window, &hint)) {
+    if (XGetClassHint(display, window, &hint)) {
       if (hint.res_class && *hint.res_class) app.app_id = hint.res_class;
       if (hint.res_name && *hint.res_name) app.name = hint.res_name;
       XFree(hint.res_name);
       XFree(hint.res_class);
     }
-    if (auto pid = cardinal_property(display_, window, "_NET_WM_PID", XA_CARDINAL)) app.pid = static_cast<std::int64_t>(*pid);
+    if (auto pid = cardinal_property(display, window, "_NET_WM_PID", XA_CARDINAL)) app.pid = static_cast<std::int64_t>(*pid);
   }
   // A window that vanished meanwhile leaves a protocol error: nothing is in front.
   if (trap.sync_and_take()) found = false;
+  // Whatever was read on the way to a lost server means nothing.
+  if (lost_) return std::unexpected(InsertionError{InsertionError::Unavailable{unavailable_}});
   if (!found) return std::optional<FrontmostApp>{};
   return std::optional<FrontmostApp>{std::move(app)};
 }
 
 std::optional<std::string> X11Desktop::active_window_title() {
   std::lock_guard lock(mutex_);
-  if (!display_) return std::nullopt;
-  x11::ErrorTrap trap(display_);
-  const Window window = front_window(display_);
-  std::optional<std::string> title = window == None ? std::nullopt : utf8_property(display_, window, "_NET_WM_NAME");
-  if (trap.sync_and_take()) return std::nullopt;
+  Display* const display = usable();
+  if (!display) return std::nullopt;
+  x11::ErrorTrap trap(display);
+  const Window window = front_window(display);
+  std::optional<std::string> title = window == None ? std::nullopt : utf8_property(display, window, "_NET_WM_NAME");
+  if (trap.sync_and_take() || lost_) return std::nullopt;
   // Another client's property need not be valid UTF-8.
   if (title) title = vesk::utf8_lossy(*title);
   return title;
@@ -138,46 +143,48 @@ std::optional<std::string> X11Desktop::active_window_title() {
 
 bool X11Desktop::modifiers_down() {
   std::lock_guard lock(mutex_);
-  if (!display_) return false;
+  Display* const display = usable();
+  if (!display) return false;
   Window root = None, child = None;
   int rx = 0, ry = 0, wx = 0, wy = 0;
   unsigned int mask = 0;
-  XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rx, &ry, &wx, &wy, &mask);
+  if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rx, &ry, &wx, &wy, &mask)) return false;
   return (mask & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask)) != 0;
 }
 
 bool X11Desktop::secure_keyboard_entry() {
   std::lock_guard lock(mutex_);
-  if (!display_) return false;
-  // Password prompts and lockers grab the whole keyboard; a grab that cannot be taken means one
-  // is active. A grab that can is given back at once, and the server has done so before we
-  // return: a prompt that grabs just after must find the keyboard free.
-  const int result = XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-  if (result == GrabSuccess) {
-    XUngrabKeyboard(display_, CurrentTime);
-    XSync(display_, False);
-    return false;
-  }
-  return result == AlreadyGrabbed || result == GrabFrozen;
+  Display* const display = usable();
+  if (!display) return false;
+  // The listener's chord grab is the one active grab the server allows: while it holds, no
+  // password prompt or locker can, and a probe would only find the application's own grab.
+  if (x11::own_grab::is_held()) return false;
+  return x11::keyboard_grabbed_by_another(display);
 }
 
 std::expected<void, StepFailure> X11Desktop::post_paste_chord(bool copy, const FocusTarget& target) {
   std::lock_guard lock(mutex_);
   const std::string no_event = "could not create a keyboard event";
-  if (!display_) return std::unexpected(StepFailure{no_event});
-  const unsigned int control = XKeysymToKeycode(display_, XK_Control_L);
-  const unsigned int shift = XKeysymToKeycode(display_, XK_Shift_L);
-  const unsigned int key = XKeysymToKeycode(display_, copy ? XK_c : XK_v);
+  Display* const display = usable();
+  if (!display) return std::unexpected(StepFailure{no_event});
+  const unsigned int control = XKeysymToKeycode(display, XK_Control_L);
+  const unsigned int shift = XKeysymToKeycode(display, XK_Shift_L);
+  const unsigned int key = XKeysymToKeycode(display, copy ? XK_c : XK_v);
   const bool terminal = is_terminal_app(target.app_id);
   if (control == 0 || key == 0 || (terminal && shift == 0)) return std::unexpected(StepFailure{no_event});
   std::vector<unsigned int> held = {control};
   if (terminal) held.push_back(shift);
+  // A chord's key may still be down, its grab holding the keyboard: the listener lets go of it
+  // until the chord has reached the target.
+  x11::own_grab::Loan loan(std::chrono::seconds(1));
   bool sent = true;
-  for (unsigned int k : held) sent = sent && x11::send_own_key_event(display_, k, true);
-  sent = sent && x11::send_own_key_event(display_, key, true) && x11::send_own_key_event(display_, key, false);
+  for (unsigned int k : held) sent = sent && x11::send_own_key_event(display, k, true);
+  sent = sent && x11::send_own_key_event(display, key, true) && x11::send_own_key_event(display, key, false);
   // Modifiers are let go whatever happened, so that none stays down.
-  for (auto it = held.rbegin(); it != held.rend(); ++it) sent = x11::send_own_key_event(display_, *it, false) && sent;
-  if (!sent) return std::unexpected(StepFailure{no_event});
+  for (auto it = held.rbegin(); it != held.rend(); ++it) sent = x11::send_own_key_event(display, *it, false) && sent;
+  // Through the server before the listener may take the keyboard back.
+  XSync(display, False);
+  if (!sent || lost_) return std::unexpected(StepFailure{no_event});
   return {};
 }
 

@@ -2,7 +2,9 @@
 // The workspace and keyboard of an X11 session for the text inserter: the application in front
 // (_NET_ACTIVE_WINDOW, or the input focus without a window manager; its WM_CLASS, _NET_WM_PID and
 // _NET_WM_NAME), the held modifiers, another client's keyboard grab standing for secure keyboard
-// entry, and the paste chord sent as the application's own XTest events.
+// entry, and the paste chord sent as the application's own XTest events. Once the X server is
+// gone, every call answers as without a display.
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,11 +33,14 @@ class X11Desktop final : public WorkspacePort, public KeyboardPort {
   std::expected<void, StepFailure> post_paste_chord(bool copy, const FocusTarget& target) override;
 
  private:
-  X11Desktop(Display* display, SessionKind unavailable) : display_(display), unavailable_(unavailable) {}
+  explicit X11Desktop(SessionKind unavailable) : unavailable_(unavailable) {}
+  // The connection, while it works; null without a display or once the server is gone.
+  Display* usable() const { return lost_ ? nullptr : display_; }
 
   std::mutex mutex_;
-  Display* display_;          // null: unavailable_
+  Display* display_ = nullptr;  // null: unavailable_
   SessionKind unavailable_;
+  std::atomic<bool> lost_{false};
 };
 
 }  // namespace vesk_platform

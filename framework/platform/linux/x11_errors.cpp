@@ -50,6 +50,15 @@ void install_error_handlers() {
   });
 }
 
+Display* open_display(const std::string& name, std::atomic<bool>& lost) {
+  install_error_handlers();
+  Display* display = XOpenDisplay(name.c_str());
+  if (display == nullptr) return nullptr;
+  XSetIOErrorExitHandler(
+      display, [](Display*, void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &lost);
+  return display;
+}
+
 ErrorTrap::ErrorTrap(Display* display) : display_(display) {
   install_error_handlers();
   std::lock_guard lock(g_mutex);

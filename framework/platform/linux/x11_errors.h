@@ -3,8 +3,11 @@
 // defaults end the process. Every X11 user of this library installs these instead: a protocol
 // error is kept for the connection that traps it and otherwise written to standard error, and a
 // lost connection is left to the connection's own exit handler (XSetIOErrorExitHandler), whose
-// default still ends the process; a connection that can recover sets one.
+// default still ends the process (running static destructors while other threads run). Every
+// connection is therefore opened through `open_display`, which sets one that only marks it lost.
+#include <atomic>
 #include <optional>
+#include <string>
 
 // Xlib's own header defines macros such as None and Bool; callers include it where they need it.
 typedef struct _XDisplay Display;
@@ -13,6 +16,11 @@ namespace vesk_platform::x11 {
 
 // Idempotent and thread-safe.
 void install_error_handlers();
+
+// Opens a connection to `name` with the handlers above; when the server goes away, `lost` turns
+// true and the process goes on (Xlib then answers every call on the connection at once, with
+// nothing). `lost` must outlive the connection. Null when the server cannot be reached.
+Display* open_display(const std::string& name, std::atomic<bool>& lost);
 
 // Collects the protocol errors of one connection while it lives (on the thread using it).
 class ErrorTrap {

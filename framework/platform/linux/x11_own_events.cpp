@@ -60,5 +60,13 @@ bool take(unsigned int keycode, bool press) {
   return true;
 }
 
+unsigned int pending() {
+  auto& r = registry();
+  std::lock_guard lock(r.mutex);
+  unsigned int total = 0;
+  for (const auto& [key, count] : r.pending) total += count;
+  return total;
+}
+
 }  // namespace own_events
 }  // namespace vesk_platform::x11

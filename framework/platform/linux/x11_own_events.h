@@ -22,6 +22,8 @@ namespace own_events {
 void listening(bool on);
 // An event from the XTest device came in: true, and one count less, when it was one of ours.
 bool take(unsigned int keycode, bool press);
+// The own events sent and not yet seen by the listener.
+unsigned int pending();
 }  // namespace own_events
 
 }  // namespace vesk_platform::x11

@@ -43,7 +43,8 @@ bool wait_for_event(Display* display, XEvent& out, Bool (*match)(Display*, XEven
   }
 }
 
-std::optional<Property> read_property(Display* display, Window window, Atom property, bool delete_after) {
+std::expected<Property, ReadFailure> read_property(Display* display, Window window, Atom property, bool delete_after,
+                                                   std::size_t max_bytes) {
   Property out;
   long offset = 0;  // in 32-bit units, as the protocol counts
   while (true) {
@@ -53,11 +54,19 @@ std::optional<Property> read_property(Display* display, Window window, Atom prop
     unsigned char* data = nullptr;
     if (XGetWindowProperty(display, window, property, offset, 1 << 20, False, AnyPropertyType, &type, &format,
                            &count, &after, &data) != Success) {
-      return std::nullopt;
+      return std::unexpected(ReadFailure::Missing);
     }
     if (type == None) {
       if (data != nullptr) XFree(data);
-      return std::nullopt;
+      return std::unexpected(ReadFailure::Missing);
+    }
+    // `after` is what remains past this read in bytes: the whole size is known before the rest
+    // is fetched, so an oversized property costs one read.
+    const std::size_t item_bytes = format == 16 ? 2 : format == 32 ? 4 : 1;
+    if (out.bytes.size() + count * item_bytes + after > max_bytes) {
+      if (data != nullptr) XFree(data);
+      if (delete_after) XDeleteProperty(display, window, property);
+      return std::unexpected(ReadFailure::TooLarge);
     }
     out.type = type;
     out.format = format;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,8 +35,13 @@ struct Property {
   std::vector<std::uint8_t> bytes;
 };
 
-// The whole property, or nothing when it does not exist.
-std::optional<Property> read_property(Display* display, Window window, Atom property, bool delete_after);
+// Why a property or a selection answer was not read.
+enum class ReadFailure : std::uint8_t { Missing, TooLarge, TimedOut };
+
+// The whole property; Missing when it does not exist, TooLarge (nothing read past the size
+// check) when it holds more than `max_bytes`.
+std::expected<Property, ReadFailure> read_property(Display* display, Window window, Atom property, bool delete_after,
+                                                   std::size_t max_bytes = SIZE_MAX);
 
 // Atoms held in a property of format 32.
 std::vector<Atom> atoms_of(const Property& property);

@@ -1,5 +1,6 @@
 #include "framework/platform/linux/x11_shortcut_listener.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
@@ -13,10 +14,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <mutex>
 
 #include "framework/platform/linux/x11_errors.h"
 #include "framework/platform/linux/x11_key_codes.h"
+#include "framework/platform/linux/x11_keyboard_grab.h"
 #include "framework/platform/linux/x11_own_events.h"
 
 namespace vesk_platform {
@@ -152,6 +155,12 @@ class X11Loop final : public ListenerLoop {
     wake();
   }
 
+  void wake() const {
+    const std::uint64_t one = 1;
+    // The counter only saturates after 2^64 - 1 wakes; a failed write leaves a wake pending anyway.
+    [[maybe_unused]] const auto written = ::write(wake_fd_, &one, sizeof one);
+  }
+
   // Listener thread side.
   int wake_fd() const { return wake_fd_; }
   bool stopping() const { return stopping_.load(); }
@@ -173,12 +182,6 @@ class X11Loop final : public ListenerLoop {
   }
 
  private:
-  void wake() const {
-    const std::uint64_t one = 1;
-    // The counter only saturates after 2^64 - 1 wakes; a failed write leaves a wake pending anyway.
-    [[maybe_unused]] const auto written = ::write(wake_fd_, &one, sizeof one);
-  }
-
   const int wake_fd_;
   std::atomic<bool> stopping_{false};
   std::mutex mutex_;
@@ -189,12 +192,10 @@ class X11Loop final : public ListenerLoop {
   bool alive_ = true;
 };
 
-void mark_lost(Display*, void* flag) { *static_cast<bool*>(flag) = true; }
-
 // The system's modifier state for the stale-modifier timer, read from the server.
 class ServerModifierState final : public ModifierStatePort {
  public:
-  ServerModifierState(Display* display, const ModifierMasks& masks, const bool& lost)
+  ServerModifierState(Display* display, const ModifierMasks& masks, const std::atomic<bool>& lost)
       : display_(display), masks_(masks), lost_(lost) {}
   Modifiers held_flags() override {
     // Without a connection nothing can be told, so nothing is released.
@@ -211,13 +212,13 @@ class ServerModifierState final : public ModifierStatePort {
  private:
   Display* display_;
   const ModifierMasks& masks_;
-  const bool& lost_;
+  const std::atomic<bool>& lost_;
 };
 
 class X11ListenerThread {
  public:
   X11ListenerThread(ListenerContext& context, Display* display, int xi_opcode, std::shared_ptr<X11Loop> loop,
-                    const bool& lost)
+                    const std::atomic<bool>& lost)
       : context_(context),
         display_(display),
         root_(DefaultRootWindow(display)),
@@ -252,6 +253,7 @@ class X11ListenerThread {
       }
       if (loop_->stopping()) return;
       take_snapshots();
+      serve_loans();
       timer_.run_due(context_.clock->now());
       XFlush(display_);
       if (lost_) continue;
@@ -275,8 +277,124 @@ class X11ListenerThread {
     auto [tx, rx] = vesk::unbounded_channel<RegistrationSnapshot>();
     matcher_control_ = std::move(tx);
     // X11 always lets the listener grab, so it can always swallow.
-    return std::make_unique<ChordMatcher>(context_.clock, context_.started_at, std::move(rx), context_.event_sink(),
+    return std::make_unique<ChordMatcher>(context_.clock, context_.started_at, std::move(rx),
+                                          [this, sink = context_.event_sink()](const ShortcutEvent& event) {
+                                            if (!withheld(event)) sink(event);
+                                          },
                                           true);
+  }
+
+  // Raw key events reach this client also while another one holds the whole keyboard (a
+  // password prompt, a screen locker): a shortcut typed there must start nothing. Its start is
+  // withheld, and so is the end of a start that was.
+  bool withheld(const ShortcutEvent& event) {
+    switch (event.kind) {
+      case ShortcutEventKind::Pressed:
+      case ShortcutEventKind::DoubleTapped:
+      case ShortcutEventKind::Tapped:
+        if (!keyboard_held_elsewhere()) return false;
+        if (event.kind == ShortcutEventKind::Pressed) withheld_.insert(event.id);
+        return true;
+      case ShortcutEventKind::Released:
+      case ShortcutEventKind::Cancelled:
+        return withheld_.erase(event.id) > 0;
+    }
+    return false;
+  }
+
+  bool keyboard_held_elsewhere() {
+    if (grab_key_ || lost_) return false;
+    // The chord's own grab may have taken the keyboard with this very key: its core event is
+    // then on its way, and is here once the server has answered a round trip.
+    XSync(display_, False);
+    if (lost_) return false;
+    if (own_key_press_queued()) {
+      x11::own_grab::held(true);
+      return false;
+    }
+    return x11::keyboard_grabbed_by_another(display_);
+  }
+
+  bool own_key_press_queued() {
+    bool found = false;
+    XEvent unused;
+    // The predicate never takes an event out: it only looks through the queue.
+    XCheckIfEvent(
+        display_, &unused,
+        [](Display*, XEvent* event, XPointer flag) -> Bool {
+          if (event->type == KeyPress) *reinterpret_cast<bool*>(flag) = true;
+          return False;
+        },
+        reinterpret_cast<XPointer>(&found));
+    return found;
+  }
+
+  void set_grab_key(std::optional<unsigned int> key) {
+    grab_key_ = key;
+    x11::own_grab::held(key.has_value());
+  }
+
+  // Ends the grab that holds the keyboard for a chord's key, and forgets the key.
+  void end_grab(bool ungrab) {
+    if (ungrab || taken_back_) XUngrabKeyboard(display_, CurrentTime);
+    taken_back_ = false;
+    set_grab_key(std::nullopt);
+  }
+
+  // Waits for the server to handle every request sent so far and handles the events it sent
+  // before that.
+  void handle_all_sent() {
+    XSync(display_, False);
+    while (!lost_ && XEventsQueued(display_, QueuedAlready) > 0) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      handle(event);
+    }
+  }
+
+  // The application's own keys (a paste) are to reach the focused window while a chord's key is
+  // held: the grab is let go for them, and taken back once they are through if the key is still
+  // down, so that the rest of it stays swallowed.
+  void serve_loans() {
+    if (x11::own_grab::loan_asked()) {
+      if (grab_key_) {
+        if (!lent_key_) lent_key_ = grab_key_;
+        end_grab(true);
+        XSync(display_, False);
+      }
+      x11::own_grab::let_go();
+      lending_ = true;
+      return;
+    }
+    if (!lending_) return;
+    lending_ = false;
+    take_back();
+    x11::own_grab::taken_back();
+  }
+
+  void take_back() {
+    if (!lent_key_) return;
+    const unsigned int key = *lent_key_;
+    lent_key_.reset();
+    // The own keys went by while the keyboard was free: their raw events are taken off first.
+    handle_all_sent();
+    if (lost_ || grab_key_ || !swallow_[key] || !matcher_->is_held(x11::key_from_x_keycode(key))) return;
+    // Synchronous: after each key the keyboard waits for this listener, so the keys that follow
+    // the held key's release wait in the server until the grab has ended, and then go where
+    // they would have gone.
+    if (XGrabKeyboard(display_, root_, False, GrabModeAsync, GrabModeSync, CurrentTime) != GrabSuccess) return;
+    taken_back_ = true;
+    set_grab_key(key);
+    XAllowEvents(display_, SyncKeyboard, CurrentTime);
+    // The key may have gone up after the events above and before the grab: its release then
+    // never comes through the grab, which must not stay. A release after the grab comes through.
+    std::array<char, 32> keys{};
+    XQueryKeymap(display_, keys.data());
+    if (!lost_ && (keys[key / 8] & (1 << (key % 8))) == 0) {
+      end_grab(true);
+      matcher_->feed(x11::key_from_x_keycode(key), false);
+      timer_.update_arming(context_.clock->now());
+    }
   }
 
   void find_xtest_devices() {
@@ -329,22 +447,47 @@ class X11ListenerThread {
   void on_grabbed_key(const XKeyEvent& event) {
     const unsigned int keycode = event.keycode & 0xFF;
     const bool press = event.type == KeyPress;
+    // A held key repeats as a release and a press stamped with the same time, unless the server
+    // took detectable auto-repeat; either way a repeat is never the key going up.
+    if (!press && next_is_repeat_of(event)) {
+      if (taken_back_) XAllowEvents(display_, SyncKeyboard, CurrentTime);
+      return;
+    }
     if (!grab_key_) {
       if (!press) return;
       const bool swallow = swallow_[keycode];
       XAllowEvents(display_, swallow ? AsyncKeyboard : ReplayKeyboard, event.time);
-      if (swallow) grab_key_ = keycode;
+      set_grab_key(swallow ? std::optional<unsigned int>(keycode) : std::nullopt);
       return;
     }
-    matcher_->feed(x11::key_from_x_keycode(keycode), press);
-    timer_.update_arming(context_.clock->now());
-    if (!press && keycode == *grab_key_) grab_key_.reset();
+    // The application's own key that came in through the grab (before the grab could be let go
+    // for it) is no key of the user's.
+    const bool own = x11::own_events::take(keycode, press);
+    // The grab is over before the matcher reports the key's release, so that whoever hears of
+    // it finds the keyboard free.
+    if (!press && keycode == *grab_key_) {
+      end_grab(false);
+      XFlush(display_);
+    } else if (taken_back_) {
+      XAllowEvents(display_, SyncKeyboard, CurrentTime);
+    }
+    if (!own) {
+      matcher_->feed(x11::key_from_x_keycode(keycode), press);
+      timer_.update_arming(context_.clock->now());
+    }
+  }
+
+  bool next_is_repeat_of(const XKeyEvent& release) {
+    if (XEventsQueued(display_, QueuedAfterReading) == 0) return false;
+    XEvent next;
+    XPeekEvent(display_, &next);
+    return next.type == KeyPress && next.xkey.keycode == release.keycode && next.xkey.time == release.time;
   }
 
   void on_key(unsigned int keycode, bool press, int source) {
     // Raw events flow again only once the grab has ended, whatever ended it; a grab key whose
     // release never came must not keep the matcher on core events for good.
-    grab_key_.reset();
+    if (grab_key_ || x11::own_grab::is_held()) end_grab(false);
     if (from_xtest(source) && x11::own_events::take(keycode, press)) {
       if (press) swallow_[keycode & 0xFF] = false;
       return;
@@ -374,8 +517,9 @@ class X11ListenerThread {
     });
     matcher_control_.send(std::move(*newest));
     // The owner types on as soon as it has the answer, so the server must have every grab and
-    // ungrab by then.
-    XSync(display_, False);
+    // ungrab by then; and every key that reached the server before the answer has been handled,
+    // while the keyboard is as it was when the key came.
+    handle_all_sent();
     loop_->took(count, std::move(refused));
   }
 
@@ -430,7 +574,7 @@ class X11ListenerThread {
   Window root_;
   int xi_opcode_;
   std::shared_ptr<X11Loop> loop_;
-  const bool& lost_;
+  const std::atomic<bool>& lost_;
   ModifierMasks masks_;
   ServerModifierState port_;
   vesk::Sender<RegistrationSnapshot> matcher_control_;
@@ -442,17 +586,23 @@ class X11ListenerThread {
   std::array<bool, 256> swallow_{};
   // The key whose swallowed key-down activated a grab that is still active.
   std::optional<unsigned int> grab_key_;
+  // Shortcuts whose start was withheld, whose end is withheld too.
+  std::set<ShortcutId> withheld_;
+  // The grab key of a grab let go for the application's own keys.
+  std::optional<unsigned int> lent_key_;
+  // The grab that holds the keyboard was taken back by this client, and ends only when it lets go.
+  bool taken_back_ = false;
+  // Let go for the loans asked, which have not all ended.
+  bool lending_ = false;
 };
 
 void run_listener(X11Session session, ListenerContext context) {
   const auto fail = [&](ShortcutError error) { context.start.send(StartResult{std::unexpected(std::move(error))}); };
   if (const auto problem = session.problem()) return fail(ShortcutError{ShortcutError::Unavailable{*problem}});
 
-  x11::install_error_handlers();
-  Display* display = XOpenDisplay(session.display.c_str());
+  std::atomic<bool> lost{false};
+  Display* display = x11::open_display(session.display, lost);
   if (display == nullptr) return fail(ShortcutError{ShortcutError::Unavailable{SessionKind::NoDisplay}});
-  bool lost = false;
-  XSetIOErrorExitHandler(display, mark_lost, &lost);
   struct Closer {
     Display* display;
     ~Closer() { XCloseDisplay(display); }
@@ -470,6 +620,10 @@ void run_listener(X11Session session, ListenerContext context) {
   XISetMask(mask.data(), XI_RawButtonPress);
   XIEventMask events{XIAllMasterDevices, static_cast<int>(mask.size()), mask.data()};
   XISelectEvents(display, DefaultRootWindow(display), &events, 1);
+  // While a chord's grab holds the keyboard, its key's auto-repeat reaches this connection: with
+  // detectable auto-repeat a repeat is a press alone, never a release followed by a press.
+  Bool detectable = False;
+  XkbSetDetectableAutoRepeat(display, True, &detectable);
   XSync(display, False);
   if (lost) return fail(ShortcutError::failed("the connection to the X server was lost", "start"));
 
@@ -479,9 +633,12 @@ void run_listener(X11Session session, ListenerContext context) {
   }
   auto loop = std::make_shared<X11Loop>(wake_fd);
   x11::own_events::listening(true);
+  x11::own_grab::set_waker([loop] { loop->wake(); });
   struct StopListening {
     std::shared_ptr<X11Loop> loop;
     ~StopListening() {
+      x11::own_grab::set_waker({});
+      x11::own_grab::held(false);
       x11::own_events::listening(false);
       loop->ended();
     }

@@ -257,6 +257,7 @@ TEST(ChordMatcher, RandomStreamsKeepEachKeyWhole) {
       {},
   };
   for (const bool can_swallow : {true, false}) {
+    int streams_that_swallowed = 0;
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
       SCOPED_TRACE(fmt::format("seed {} can_swallow {}", seed, can_swallow));
       std::mt19937 random(seed);
@@ -293,6 +294,12 @@ TEST(ChordMatcher, RandomStreamsKeepEachKeyWhole) {
       if (!can_swallow) {
         EXPECT_FALSE(any_swallowed);
       }
+      if (any_swallowed) ++streams_that_swallowed;
+    }
+    // The streams type the swallowing chords often: with swallowing allowed, most of them must
+    // have swallowed something, or the checks above checked nothing.
+    if (can_swallow) {
+      EXPECT_GE(streams_that_swallowed, 20);
     }
   }
 }

@@ -138,6 +138,9 @@ TEST(FieldContext, RefusedFieldsAreNotRead) {
                      d.focused_failure = StepFailure{std::string("the application exposes no focused accessibility element")};
                    },
                    E{E::SecureStateUnknown{kNotes}}});
+  // The application did not answer the role read: the field may be a password field.
+  cases.push_back({"role unanswered", [](InProcessDesktop& d) { d.element->role_unanswered = true; },
+                   E{E::SecureStateUnknown{kNotes}}});
   for (const auto& c : cases) {
     Desk d;
     d.desktop->element->set_text("secret");

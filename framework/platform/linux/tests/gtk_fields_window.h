@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/platform/linux/tests/xclip_runner.h"
 #include "framework/platform/linux/x11_clipboard.h"
 #include "framework/testing/dbus_session.h"
 #include "framework/testing/xvfb_server.h"
@@ -137,6 +138,13 @@ class GtkFieldsTest : public testing::Test {
 
   const std::string& display() const { return session_->display(); }
   const std::string& bus_address() const { return session_->bus_address(); }
+
+  // The user's clipboard belongs to another program, as on a desktop: putting it back after a
+  // paste or a copy must go through the server.
+  void user_copies(const std::string& text) {
+    ASSERT_TRUE(testing_xclip::xclip_copies(*clipboard_, display(), text)) << "xclip never took the clipboard";
+  }
+  std::string user_clipboard() const { return testing_xclip::xclip_pastes(display()); }
 
   AccessibleSession* session_ = nullptr;
   std::shared_ptr<X11Clipboard> clipboard_;

@@ -110,7 +110,7 @@ TEST_F(GtkInsertion, TextArrivesPasswordsAreRefusedAndTheClipboardSurvives) {
       // The user's clipboard must come back every time, not most times.
       const int runs = std::string_view(c.paste) == "now" ? 100 : 1;
       for (int run = 0; run < runs; ++run) {
-        ASSERT_TRUE(clipboard->write_text("the user's own").has_value());
+        user_copies("the user's own");
         auto outcome = paste->insert("world");
         ASSERT_TRUE(outcome.has_value()) << to_string(outcome.error());
         EXPECT_EQ(outcome->strategy, InsertionStrategy::ClipboardPaste);
@@ -123,18 +123,18 @@ TEST_F(GtkInsertion, TextArrivesPasswordsAreRefusedAndTheClipboardSurvives) {
         expected += "world";
         ASSERT_TRUE(fields.wait_for(expected)) << c.paste << " run " << run << ": " << fields.last();
         ASSERT_EQ(outcome->clipboard_restore, ClipboardRestore{ClipboardRestore::Restored{}}) << c.paste << " run " << run;
-        ASSERT_EQ(clipboard->read_text(), "the user's own") << c.paste << " run " << run;
+        ASSERT_EQ(user_clipboard(), "the user's own") << c.paste << " run " << run;
       }
     }
     {
-      ASSERT_TRUE(clipboard->write_text("the user's own").has_value());
+      user_copies("the user's own");
       Fields fields(display, bus_address(), "password", "now");
       ASSERT_TRUE(fields.wait_for("ready")) << fields.last();
       auto outcome = inserter_with({InsertionStrategy::Accessibility, InsertionStrategy::ClipboardPaste})->insert("world");
       ASSERT_FALSE(outcome.has_value());
       EXPECT_EQ(to_string(outcome.error()),
                 "the focused field in Murmel_gtk_fields is a password or secure input field; text is not inserted there");
-      EXPECT_EQ(clipboard->read_text(), "the user's own");
+      EXPECT_EQ(user_clipboard(), "the user's own");
     }
   };
 
@@ -144,6 +144,8 @@ TEST_F(GtkInsertion, TextArrivesPasswordsAreRefusedAndTheClipboardSurvives) {
   Openbox wm(display);
   ASSERT_TRUE(wm.wait_until_managing()) << "openbox did not start";
   scenarios();
+  // The last xclip serves the user's clipboard until another client takes it.
+  ASSERT_TRUE(clipboard->write_text("done").has_value());
 }
 
 }  // namespace

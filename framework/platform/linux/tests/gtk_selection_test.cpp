@@ -57,9 +57,9 @@ TEST_F(GtkSelection, TheSelectionAndTheFieldAreReadAndAPasswordIsNot) {
   const std::string selected = "w\xF0\x9F\x98\x80rld";  // 5 characters, 6 UTF-16 units
 
   {
+    user_copies("the user's own");
     Fields fields(display, bus_address(), "selected", "now");
     ASSERT_TRUE(fields.wait_for("ready")) << fields.last();
-    ASSERT_TRUE(clipboard->write_text("the user's own").has_value());
     auto inserter = inserter_with({SelectionStrategy::Accessibility, SelectionStrategy::ClipboardCopy});
     auto capture = inserter.capture_selection();
     ASSERT_TRUE(capture.has_value()) << to_string(capture.error());
@@ -78,12 +78,12 @@ TEST_F(GtkSelection, TheSelectionAndTheFieldAreReadAndAPasswordIsNot) {
     EXPECT_EQ(copied->text, selected);
     EXPECT_EQ(copied->strategy, SelectionStrategy::ClipboardCopy);
     EXPECT_EQ(keyboard->copies, 1);
-    EXPECT_EQ(clipboard->read_text(), "the user's own");
+    EXPECT_EQ(user_clipboard(), "the user's own");
   }
   {
+    user_copies("the user's own");
     Fields fields(display, bus_address(), "password", "now");
     ASSERT_TRUE(fields.wait_for("ready")) << fields.last();
-    ASSERT_TRUE(clipboard->write_text("the user's own").has_value());
     const long count = clipboard->pasteboard_change_count();
     const int copies = keyboard->copies;
     auto inserter = inserter_with({SelectionStrategy::Accessibility, SelectionStrategy::ClipboardCopy});
@@ -95,7 +95,7 @@ TEST_F(GtkSelection, TheSelectionAndTheFieldAreReadAndAPasswordIsNot) {
     EXPECT_TRUE(context.error().is<InsertionError::SecureField>()) << to_string(context.error());
     EXPECT_EQ(keyboard->copies, copies);
     EXPECT_EQ(clipboard->pasteboard_change_count(), count);
-    EXPECT_EQ(clipboard->read_text(), "the user's own");
+    EXPECT_EQ(user_clipboard(), "the user's own");
   }
 }
 

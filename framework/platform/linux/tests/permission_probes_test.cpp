@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/platform/linux/permission_probes.h"
+#include "framework/platform/linux/session_bus.h"
 #include "framework/testing/dbus_session.h"
 #include "framework/testing/scratch_dir.h"
 
@@ -135,6 +136,18 @@ TEST(DesktopPermissionProbes, AccessibilityFollowsTheAtSpiBus) {
     FakeA11yBus on(session->address(), true);
     ASSERT_TRUE(on.owned());
     EXPECT_EQ(probes.accessibility(), S::Granted);
+
+    // The probe runs before every read of the focused element: it keeps its connection. Each
+    // new connection takes the bus's next unique name, so the names of two connections made
+    // around the probes tell how many connected in between.
+    const auto serial = [&] {
+      auto bus = connect_session_bus(session->address(), std::chrono::seconds(5));
+      const std::string name = bus ? g_dbus_connection_get_unique_name(bus->get()) : "";
+      return std::stoi(name.substr(name.find('.') + 1));
+    };
+    const int first = serial();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(probes.accessibility(), S::Granted);
+    EXPECT_EQ(serial(), first + 1) << "the probes connected anew";
 
     // Probing twice with the answer changed in between keeps only the newer one.
     PermissionTable table;

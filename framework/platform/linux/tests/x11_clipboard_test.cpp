@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/platform/linux/png_codec.h"
+#include "framework/platform/linux/tests/scripted_clipboard_owner.h"
+#include "framework/platform/linux/tests/xclip_runner.h"
 #include "framework/platform/linux/tests/image_fixtures.h"
 #include "framework/platform/linux/x11_clipboard.h"
 #include "framework/platform/linux/x11_errors.h"
@@ -27,6 +29,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
+using testing_xclip::xclip;
 
 Bytes bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
@@ -38,70 +41,6 @@ Bytes noise(std::size_t size, std::uint32_t seed) {
     b = static_cast<std::uint8_t>(seed >> 24);
   }
   return out;
-}
-
-struct Run {
-  int status = -1;
-  std::string out;
-  pid_t pid = 0;
-};
-
-// Runs xclip against `display`. With `input`, xclip keeps serving it from a background child
-// until another client takes the clipboard, so its output goes nowhere; without, its output is
-// collected.
-Run xclip(const std::string& display, std::vector<std::string> args, const std::optional<Bytes>& input = {}) {
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "DISPLAY=", 8) != 0) env_strings.emplace_back(*e);
-  }
-  env_strings.push_back("DISPLAY=" + display);
-  std::vector<char*> env;
-  for (auto& s : env_strings) env.push_back(s.data());
-  env.push_back(nullptr);
-  args.insert(args.begin(), {"xclip", "-selection", "clipboard"});
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (input) {
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-  }
-  Run run;
-  const int spawned = posix_spawnp(&run.pid, "xclip", &actions, nullptr, argv.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    return run;
-  }
-  if (input) {
-    close(pipe_fds[0]);
-    std::size_t at = 0;
-    while (at < input->size()) {
-      const auto wrote = write(pipe_fds[1], input->data() + at, input->size() - at);
-      if (wrote <= 0) break;
-      at += static_cast<std::size_t>(wrote);
-    }
-    close(pipe_fds[1]);
-  } else {
-    close(pipe_fds[1]);
-    char buffer[65536];
-    ssize_t got = 0;
-    while ((got = read(pipe_fds[0], buffer, sizeof buffer)) > 0) run.out.append(buffer, static_cast<std::size_t>(got));
-    close(pipe_fds[0]);
-  }
-  int status = 0;
-  waitpid(run.pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -128,7 +67,7 @@ class X11ClipboardTest : public testing::Test {
     auto started = vesk_testing::XvfbServer::start();
     VESK_END_TEST_WITHOUT(started);
     xvfb_ = std::move(*started);
-    clipboard_ = X11Clipboard::open(display(), {.request_limit = 2s, .handover_limit = 5s});
+    clipboard_ = X11Clipboard::open(display(), {.request_limit = 2s, .handover_limit = 5s, .read_limit = 20s});
     ASSERT_TRUE(clipboard_->available());
   }
 
@@ -136,10 +75,8 @@ class X11ClipboardTest : public testing::Test {
 
   // Another client's write, awaited through the change count it raises.
   void other_client_writes(std::vector<std::string> args, const Bytes& data) {
-    const long before = clipboard_->pasteboard_change_count();
-    args.insert(args.begin(), "-i");
-    ASSERT_EQ(xclip(display(), args, data).status, 0);
-    ASSERT_TRUE(clipboard_->wait_for_change(before, 20s)) << "xclip never took the clipboard";
+    ASSERT_TRUE(testing_xclip::xclip_copies(*clipboard_, display(), data, std::move(args)))
+        << "xclip never took the clipboard";
   }
 
   std::unique_ptr<vesk_testing::XvfbServer> xvfb_;
@@ -249,70 +186,71 @@ void answer_request(Display* display, const XSelectionRequestEvent& request) {
   XFlush(display);
 }
 
-// A client that owns the clipboard, offers three targets and never answers the middle one.
-class SilentTargetOwner {
- public:
-  explicit SilentTargetOwner(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
-    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
-    clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
-    targets_ = XInternAtom(display_, "TARGETS", False);
-    png_ = XInternAtom(display_, "image/png", False);
-    silent_ = XInternAtom(display_, "application/x-never-answered", False);
-    plain_ = XInternAtom(display_, "text/plain", False);
-    stop_ = XInternAtom(display_, "VESK_TEST_STOP", False);
-    XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
-    XSync(display_, False);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~SilentTargetOwner() {
-    Display* other = XOpenDisplay(DisplayString(display_));
-    XEvent stop{};
-    stop.xclient.type = ClientMessage;
-    stop.xclient.window = window_;
-    stop.xclient.message_type = stop_;
-    stop.xclient.format = 32;
-    XSendEvent(other, window_, False, NoEventMask, &stop);
-    XFlush(other);
-    thread_.join();
-    XCloseDisplay(other);
-    XCloseDisplay(display_);
-  }
-
- private:
-  void serve() {
-    while (true) {
-      XEvent event;
-      XNextEvent(display_, &event);
-      if (event.type == ClientMessage) return;
-      if (event.type != SelectionRequest) continue;
-      const auto& request = event.xselectionrequest;
-      if (request.target == silent_) continue;
-      if (request.target == targets_) {
-        const long offered[] = {static_cast<long>(png_), static_cast<long>(silent_), static_cast<long>(plain_),
-                                static_cast<long>(targets_)};
-        XChangeProperty(display_, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(offered), 4);
-      } else {
-        const std::string data = request.target == png_ ? "png bytes" : "kept";
-        XChangeProperty(display_, request.requestor, request.property, request.target, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-      }
-      answer_request(display_, request);
-    }
-  }
-
-  Display* display_;
-  Window window_;
-  Atom clipboard_, targets_, png_, silent_, plain_, stop_;
-  std::thread thread_;
-};
+using testing_owners::ScriptedOwner;
+using testing_owners::ScriptedTarget;
+using Way = ScriptedTarget::Way;
 
 TEST_F(X11ClipboardTest, ATargetThatNeverAnswersIsLeftOutAndTheRestAreSaved) {
-  SilentTargetOwner owner(display());
+  ScriptedOwner owner(display(), {{"image/png", Way::Whole, "png bytes"},
+                                  {"application/x-never-answered", Way::Never},
+                                  {"text/plain", Way::Whole, "kept"}});
   auto impatient = X11Clipboard::open(display(), {.request_limit = 300ms});
   const auto saved = impatient->snapshot_pasteboard();
   ASSERT_EQ(saved.items.size(), 1u);
   EXPECT_EQ(saved.items[0], (PasteboardItem{{"image/png", bytes("png bytes")}, {"text/plain", bytes("kept")}}));
+  EXPECT_EQ(saved.left_out, (std::vector<std::string>{"application/x-never-answered"}));
+  EXPECT_FALSE(saved.unread);
+}
+
+// Owners that would hold a snapshot for ever or fill the memory: each costs the snapshot its one
+// deadline and its byte bound, and what did come is kept. The time bounds are generous: before,
+// the trickle never ended and eight silent targets took eight request limits.
+TEST_F(X11ClipboardTest, AnOwnerThatTricklesFloodsOrStaysSilentCostsOneDeadlineAndBoundedBytes) {
+  struct Case {
+    const char* name;
+    std::vector<ScriptedTarget> extra;
+    std::vector<std::string> left_out;
+  };
+  const std::string kib(1024, 't');
+  const std::string quarter_mib(256 * 1024, 'f');
+  std::vector<ScriptedTarget> silent;
+  std::vector<std::string> silent_names;
+  for (int i = 0; i < 8; ++i) {
+    silent_names.push_back(fmt::format("application/x-silent-{}", i));
+    silent.push_back({silent_names.back(), Way::Never});
+  }
+  const Case cases[] = {
+      {"trickle", {{"application/x-trickle", Way::Trickle, kib, 300ms}}, {"application/x-trickle"}},
+      {"flood", {{"application/x-flood", Way::Flood, quarter_mib, 0ms, std::size_t{32} << 20}}, {"application/x-flood"}},
+      {"silent", silent, silent_names},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ScriptedTarget> targets = {{"text/plain", Way::Whole, "kept"}};
+    targets.insert(targets.end(), c.extra.begin(), c.extra.end());
+    ScriptedOwner owner(display(), targets);
+    auto reader = X11Clipboard::open(display(), {.request_limit = 1s, .read_limit = 2s, .read_bytes = 1 << 20});
+    const auto started = std::chrono::steady_clock::now();
+    const auto saved = reader->snapshot_pasteboard();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 7s);
+    ASSERT_EQ(saved.items.size(), 1u);
+    EXPECT_EQ(saved.items[0], (PasteboardItem{{"text/plain", bytes("kept")}}));
+    EXPECT_EQ(saved.left_out, c.left_out);
+    EXPECT_LT(owner.bytes_served(), std::size_t{2} << 20) << "read on past the byte bound";
+  }
+}
+
+TEST_F(X11ClipboardTest, AClipboardThatCannotBeReadIsNotEmptyAndARestoreLeavesItAlone) {
+  // The owner names its targets only after 1.5 s, past the request limit.
+  ScriptedOwner slow(display(), {{"UTF8_STRING", Way::Whole, "user-secret-clip"}}, 1500ms);
+  auto reader = X11Clipboard::open(display(), {.request_limit = 1s});
+  auto saved = reader->snapshot_pasteboard();
+  EXPECT_TRUE(saved.unread);
+  EXPECT_TRUE(saved.items.empty());
+  const auto refused = reader->restore_pasteboard(std::move(saved));
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(to_string(refused.error()), "clipboard: the clipboard could not be read, so it was left as it is");
+  EXPECT_EQ(xclip(display(), {"-o"}).out, "user-secret-clip");
 }
 
 TEST_F(X11ClipboardTest, ImagesReadFromPngOrTiffOffersAndWriteAsPng) {

@@ -1,16 +1,25 @@
 // Google Test first: Xlib's macros (None, Bool) would break its headers.
 #include <gtest/gtest.h>
 
+#include "framework/platform/in_process_clipboard.h"
+#include "framework/platform/in_process_desktop.h"
+#include "framework/platform/linux/x11_clipboard.h"
+#include "framework/platform/linux/x11_desktop.h"
 #include "framework/platform/linux/x11_errors.h"
+#include "framework/platform/port_text_inserter.h"
 #include "framework/platform/linux/x11_key_codes.h"
 #include "framework/platform/linux/x11_own_events.h"
 #include "framework/platform/linux/x11_shortcut_listener.h"
 #include "framework/platform/tests/shortcut_test_support.h"
 #include "framework/testing/xvfb_server.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <poll.h>
+#include <signal.h>
+
+#include <thread>
 
 namespace vesk_platform {
 namespace {
@@ -124,6 +133,13 @@ class X11ShortcutListener : public testing::Test {
 
   std::optional<ListenerEvent> next(GlobalShortcuts& shortcuts) { return next_report(shortcuts, pending_); }
 
+  // The insertion's desktop port on the same server.
+  std::shared_ptr<X11Desktop> open_desktop() const {
+    DesktopSession session;
+    session.x11_display = xvfb_->display();
+    return X11Desktop::open(session);
+  }
+
   using Keys = std::vector<std::pair<unsigned int, bool>>;
 
   std::unique_ptr<vesk_testing::XvfbServer> xvfb_;
@@ -176,6 +192,47 @@ TEST_F(X11ShortcutListener, TheModifierGoingUpFirstReleasesTheChordAndItsKeyStay
   const auto again = next(shortcuts);
   ASSERT_TRUE(again);
   EXPECT_TRUE(text_of(*again).starts_with("Pressed(")) << text_of(*again);
+}
+
+TEST_F(X11ShortcutListener, AHeldChordKeyRepeatsWithoutBeingReleasedAndStaysSwallowed) {
+  // A short repeat delay, so that the hold below spans many repeats.
+  ASSERT_TRUE(XkbSetAutoRepeatRate(typist_, XkbUseCoreKbd, 100, 20));
+  XSync(typist_, False);
+  auto& shortcuts = start_listener();
+  ASSERT_TRUE(shortcuts.register_shortcut(parsed("ctrl+space")));
+
+  // The server repeats a held key: Space alone reaches the window again and again.
+  key(SPACE, true);
+  int presses = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (presses < 3 && std::chrono::steady_clock::now() < deadline) {
+    XEvent event;
+    if (XPending(target_) == 0) {
+      pollfd p{ConnectionNumber(target_), POLLIN, 0};
+      ::poll(&p, 1, 1000);
+      continue;
+    }
+    XNextEvent(target_, &event);
+    if (event.type == KeyPress && event.xkey.keycode == SPACE) ++presses;
+  }
+  key(SPACE, false);
+  ASSERT_GE(presses, 3) << "the test server does not repeat keys";
+  received_until_marker(X);
+
+  // The user holds the chord for 2 s, twenty times the repeat delay.
+  type({{CTRL, true}, {SPACE, true}});
+  const auto pressed = next(shortcuts);
+  ASSERT_TRUE(pressed);
+  EXPECT_TRUE(text_of(*pressed).starts_with("Pressed(")) << text_of(*pressed);
+  std::this_thread::sleep_for(2s);
+  for (const auto& report : shortcuts.poll_events()) ADD_FAILURE() << "while held: " << text_of(report);
+  type({{SPACE, false}, {CTRL, false}});
+  const auto released = next(shortcuts);
+  ASSERT_TRUE(released);
+  ASSERT_TRUE(text_of(*released).starts_with("Released(")) << text_of(*released);
+  EXPECT_GE(std::get<ShortcutEvent>(*released).at_ms, std::get<ShortcutEvent>(*pressed).at_ms + 2000);
+  EXPECT_EQ(received_until_marker(X), (Keys{{CTRL, true}, {CTRL, false}}));
+  EXPECT_TRUE(shortcuts.poll_events().empty());
 }
 
 TEST_F(X11ShortcutListener, LockKeysDoNotStopAChord) {
@@ -245,6 +302,33 @@ TEST_F(X11ShortcutListener, TheApplicationsOwnEventsAreIgnoredAndNotSwallowed) {
   EXPECT_EQ(received_until_marker(X), (Keys{{CTRL, true}, {CTRL, false}}));
 }
 
+// The application pastes while the user still holds a chord's key (a toggle pressed again to
+// stop, its key not yet let go).
+TEST_F(X11ShortcutListener, TheApplicationsOwnPasteReachesTheWindowWhileAChordIsHeld) {
+  auto& shortcuts = start_listener();
+  ASSERT_TRUE(shortcuts.register_shortcut(parsed("ctrl+space")));
+  auto desktop = open_desktop();
+  constexpr unsigned int V = 55;
+
+  type({{CTRL, true}, {SPACE, true}, {CTRL, false}});
+  const auto pressed = next(shortcuts);
+  ASSERT_TRUE(pressed);
+  ASSERT_TRUE(text_of(*pressed).starts_with("Pressed(")) << text_of(*pressed);
+  ASSERT_TRUE(desktop->post_paste_chord(false, FocusTarget{"Notes", std::nullopt, 7}));
+  type({{SPACE, false}});
+  const auto released = next(shortcuts);
+  ASSERT_TRUE(released);
+  EXPECT_TRUE(text_of(*released).starts_with("Released(")) << text_of(*released);
+
+  // The user's Ctrl went down before the chord and up inside its grab; the chord's key stayed
+  // swallowed to its end, also after the paste.
+  EXPECT_EQ(received_until_marker(X), (Keys{{CTRL, true}, {CTRL, true}, {V, true}, {V, false}, {CTRL, false}}));
+  // A registration is answered once the listener has handled every key before it.
+  ASSERT_TRUE(shortcuts.register_shortcut(parsed("ctrl+k")));
+  EXPECT_EQ(x11::own_events::pending(), 0u);
+  EXPECT_TRUE(shortcuts.poll_events().empty());
+}
+
 TEST_F(X11ShortcutListener, AModifierHoldReportsWithoutSwallowingAndAClickSpoilsATap) {
   auto& shortcuts = start_listener();
   const auto hold = shortcuts.register_shortcut(parsed("rightcmd"));
@@ -272,6 +356,78 @@ TEST_F(X11ShortcutListener, AModifierHoldReportsWithoutSwallowingAndAClickSpoils
   }
   // The clicked press gives no tap; the clean one does, before its release.
   EXPECT_EQ(reports, (std::vector<std::string>{"Pressed 1", "Released 1", "Pressed 1", "Tapped 2", "Released 1"}));
+}
+
+// A password prompt or a screen locker holds the whole keyboard: what is typed there is theirs.
+TEST_F(X11ShortcutListener, NoShortcutStartsWhileAnotherProgramHoldsTheKeyboard) {
+  auto& shortcuts = start_listener();
+  const auto chord = shortcuts.register_shortcut(parsed("ctrl+space"));
+  const auto hold = shortcuts.register_shortcut(parsed("rightcmd"));
+  const auto after = shortcuts.register_shortcut(parsed("ctrl+k"));
+  ASSERT_TRUE(chord && hold && after);
+  Display* prompt = XOpenDisplay(xvfb_->display().c_str());
+  ASSERT_NE(prompt, nullptr);
+  const Window box = XCreateSimpleWindow(prompt, DefaultRootWindow(prompt), 0, 0, 10, 10, 0, 0, 0);
+  XMapWindow(prompt, box);
+  XSync(prompt, False);
+  ASSERT_EQ(XGrabKeyboard(prompt, box, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+  XSync(prompt, False);
+  type({{CTRL, true}, {SPACE, true}, {SPACE, false}, {CTRL, false}, {RIGHT_META, true}, {RIGHT_META, false}});
+  // A registration is answered once the listener has handled every key typed before it.
+  ASSERT_TRUE(shortcuts.register_shortcut(parsed("ctrl+x")));
+  XUngrabKeyboard(prompt, CurrentTime);
+  XSync(prompt, False);
+
+  // Reports come in order: the first after the grab ended is the first there is.
+  type({{CTRL, true}, {K, true}, {K, false}, {CTRL, false}});
+  for (const char* kind : {"Pressed(", "Released("}) {
+    const auto report = next(shortcuts);
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(text_of(*report).starts_with(kind)) << text_of(*report);
+    EXPECT_EQ(std::get<ShortcutEvent>(*report).id, *after) << text_of(*report);
+  }
+  // Both work again.
+  type({{CTRL, true}, {SPACE, true}, {SPACE, false}, {CTRL, false}, {RIGHT_META, true}, {RIGHT_META, false}});
+  for (const auto& [id, kind] : {std::pair{*chord, "Pressed("}, std::pair{*chord, "Released("},
+                                 std::pair{*hold, "Pressed("}, std::pair{*hold, "Released("}}) {
+    const auto report = next(shortcuts);
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(text_of(*report).starts_with(kind)) << text_of(*report);
+    EXPECT_EQ(std::get<ShortcutEvent>(*report).id, id) << text_of(*report);
+  }
+  XCloseDisplay(prompt);
+}
+
+// The chord's own grab holds the keyboard while its key is down; the secure-entry probe must
+// not take it for a password prompt's.
+TEST_F(X11ShortcutListener, TheSecureEntryProbeTellsTheChordsOwnGrabFromAnotherProgramsGrab) {
+  auto& shortcuts = start_listener();
+  ASSERT_TRUE(shortcuts.register_shortcut(parsed("ctrl+space")));
+  auto desktop = open_desktop();
+  auto inproc = std::make_shared<InProcessDesktop>();
+  PortTextInserter inserter({}, InserterPorts{inproc, desktop, desktop, std::make_shared<InProcessClipboard>(), {}, inproc});
+
+  type({{CTRL, true}, {SPACE, true}});
+  const auto pressed = next(shortcuts);
+  ASSERT_TRUE(pressed);
+  ASSERT_TRUE(text_of(*pressed).starts_with("Pressed(")) << text_of(*pressed);
+  EXPECT_FALSE(desktop->secure_keyboard_entry());
+  const auto checked = inserter.check_insertion_target();
+  EXPECT_TRUE(checked.has_value()) << to_string(checked.error());
+  type({{SPACE, false}, {CTRL, false}});
+  const auto released = next(shortcuts);
+  ASSERT_TRUE(released);
+  ASSERT_TRUE(text_of(*released).starts_with("Released(")) << text_of(*released);
+
+  ASSERT_EQ(XGrabKeyboard(typist_, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime), GrabSuccess);
+  XSync(typist_, False);
+  EXPECT_TRUE(desktop->secure_keyboard_entry());
+  const auto refused = inserter.check_insertion_target();
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), InsertionError{InsertionError::SecureEventInput{}});
+  XUngrabKeyboard(typist_, CurrentTime);
+  XSync(typist_, False);
+  EXPECT_FALSE(desktop->secure_keyboard_entry());
 }
 
 TEST_F(X11ShortcutListener, AGrabAnotherClientHoldsIsAConflict) {
@@ -337,6 +493,50 @@ TEST(X11ShortcutListenerServer, ALostServerIsReportedAndTheProcessGoesOn) {
   EXPECT_EQ(to_string(error), "the OS keyboard listener failed: the connection to the X server was lost");
   EXPECT_EQ(text_of((*listener)->register_shortcut(parsed("ctrl+k"))),
             "the OS keyboard listener failed: the keyboard listener thread has stopped");
+}
+
+// Xlib ends the process at the first request after a server dies, unless the connection was
+// opened to survive it; every port's connection is.
+TEST(X11LostServer, EveryPortAnswersWithItsErrorAndTheProcessLivesOn) {
+  // As in the program, which ignores SIGPIPE: a request written to the dead socket fails instead.
+  signal(SIGPIPE, SIG_IGN);
+  std::unique_ptr<vesk_testing::XvfbServer> xvfb;
+  START_XVFB_OR_END_TEST(xvfb);
+  X11ListenerOptions options;
+  options.session = X11Session{xvfb->display(), false};
+  auto listener = start_x11_listener(options);
+  ASSERT_TRUE(listener) << to_string(listener.error());
+  DesktopSession session;
+  session.x11_display = xvfb->display();
+  auto desktop = X11Desktop::open(session);
+  auto clipboard = X11Clipboard::open(xvfb->display());
+  ASSERT_TRUE(clipboard->available());
+  ASSERT_TRUE(clipboard->write_text("before").has_value());
+  auto inproc = std::make_shared<InProcessDesktop>();
+  PortTextInserter inserter({}, InserterPorts{inproc, desktop, desktop, clipboard, {}, inproc});
+  ASSERT_TRUE(inserter.focus_target().error() == InsertionError{InsertionError::NoFocus{}});
+
+  xvfb->kill_now();
+  const InsertionError gone{InsertionError::Unavailable{SessionKind::NoDisplay}};
+  // The desktop: every call, also the first to meet the broken connection.
+  EXPECT_EQ(desktop->frontmost(), std::unexpected(gone));
+  EXPECT_EQ(desktop->frontmost(), std::unexpected(gone));
+  EXPECT_EQ(desktop->active_window_title(), std::nullopt);
+  EXPECT_FALSE(desktop->modifiers_down());
+  EXPECT_FALSE(desktop->secure_keyboard_entry());
+  EXPECT_EQ(desktop->post_paste_chord(false, FocusTarget{"Notes", std::nullopt, 7}),
+            std::unexpected(StepFailure{std::string("could not create a keyboard event")}));
+  EXPECT_EQ(inserter.insert("words"), std::unexpected(gone));
+  EXPECT_EQ(inserter.capture_selection(), std::unexpected(gone));
+  // The clipboard.
+  EXPECT_EQ(clipboard->pasteboard_string(), "");
+  EXPECT_FALSE(clipboard->write_text("after").has_value());
+  EXPECT_TRUE(clipboard->snapshot_pasteboard().items.empty());
+  // The listener.
+  std::vector<ListenerEvent> pending;
+  const auto report = next_report(**listener, pending);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(std::get<ShortcutError>(*report), ShortcutError::failed("the connection to the X server was lost", "run"));
 }
 
 TEST(X11KeyCodes, EveryNamedKeyHasOneCodeAndRawCodesStayRaw) {
