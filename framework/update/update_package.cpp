@@ -84,24 +84,51 @@ std::expected<std::string, UpdateError> patched_bytes(const PatchSource& patch, 
   return std::move(*rebuilt);
 }
 
-// Step 7.1: the entry's bytes, from the payload, the installed bundle or both.
-std::expected<std::string, UpdateError> entry_bytes(const FileEntry& entry, std::string_view payload,
-                                                    const std::optional<fs::path>& installed) {
+// The content of the first frame of `compressed` into `out`, whose memory is reused: fresh
+// pages for every file would cost more than decoding them.
+std::expected<void, UpdateError> decompress_into(std::string& out, std::string_view compressed, std::string_view path,
+                                                 std::uint64_t max_size) {
+  const std::uint64_t limit = max_size == std::numeric_limits<std::uint64_t>::max() ? max_size : max_size + 1;
+  ZstdFrameReader stream(compressed);
+  out.resize(static_cast<std::size_t>(std::min(limit, kMaxReserve)));
+  std::size_t used = 0;
+  for (;;) {
+    if (used == out.size()) {
+      if (used >= limit) break;
+      out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(limit, std::max<std::uint64_t>(used * 2, 4096))));
+    }
+    auto got = stream.read(out.data() + used, out.size() - used);
+    if (!got) return std::unexpected(invalid(fmt::format("{}: {}", path, got.error())));
+    if (*got == 0) break;
+    used += *got;
+  }
+  out.resize(used);
+  return {};
+}
+
+// Step 7.1: the entry's bytes into `out`, from the payload, the installed bundle or both.
+std::expected<void, UpdateError> entry_bytes(std::string& out, const FileEntry& entry, std::string_view payload,
+                                             const std::optional<fs::path>& installed) {
+  const auto keep = [&](std::expected<std::string, UpdateError> bytes) -> std::expected<void, UpdateError> {
+    if (!bytes) return std::unexpected(bytes.error());
+    out = std::move(*bytes);
+    return {};
+  };
   return std::visit(
       vesk::Overloaded{
-          [&](const DataSource& data) -> std::expected<std::string, UpdateError> {
+          [&](const DataSource& data) -> std::expected<void, UpdateError> {
             auto compressed = payload_slice(payload, data.offset, data.len);
             if (!compressed) return std::unexpected(compressed.error());
-            return decompress_entry(*compressed, entry.path, entry.size);
+            return decompress_into(out, *compressed, entry.path, entry.size);
           },
-          [&](const UnchangedSource&) { return read_installed_file(installed, entry.path); },
-          [&](const PatchSource& patch) -> std::expected<std::string, UpdateError> {
+          [&](const UnchangedSource&) { return keep(read_installed_file(installed, entry.path)); },
+          [&](const PatchSource& patch) -> std::expected<void, UpdateError> {
             auto old = read_installed_file(installed, entry.path);
             if (!old) return std::unexpected(old.error());
             if (blake3_hex(*old) != patch.base_blake3) {
               return std::unexpected(needs_full(fmt::format("installed {} changed since it was installed", entry.path)));
             }
-            return patched_bytes(patch, payload, entry, *old);
+            return keep(patched_bytes(patch, payload, entry, *old));
           },
       },
       entry.source);
@@ -175,22 +202,8 @@ std::expected<std::string_view, UpdateError> payload_slice(std::string_view payl
 
 std::expected<std::string, UpdateError> decompress_entry(std::string_view compressed, std::string_view path,
                                                          std::uint64_t max_size) {
-  const std::uint64_t limit = max_size == std::numeric_limits<std::uint64_t>::max() ? max_size : max_size + 1;
-  ZstdFrameReader stream(compressed);
   std::string out;
-  out.resize(static_cast<std::size_t>(std::min(limit, kMaxReserve)));
-  std::size_t used = 0;
-  for (;;) {
-    if (used == out.size()) {
-      if (used >= limit) break;
-      out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(limit, std::max<std::uint64_t>(used * 2, 4096))));
-    }
-    auto got = stream.read(out.data() + used, out.size() - used);
-    if (!got) return std::unexpected(invalid(fmt::format("{}: {}", path, got.error())));
-    if (*got == 0) break;
-    used += *got;
-  }
-  out.resize(used);
+  if (auto decoded = decompress_into(out, compressed, path, max_size); !decoded) return std::unexpected(decoded.error());
   return out;
 }
 
@@ -210,10 +223,10 @@ std::expected<void, UpdateError> apply_update_package(std::string_view package, 
 
   if (auto checked = check_staging_folder(staging); !checked) return std::unexpected(checked.error());
 
+  std::string bytes;  // one file at a time
   for (const FileEntry& entry : header->files) {
-    auto bytes = entry_bytes(entry, payload, installed);
-    if (!bytes) return std::unexpected(bytes.error());
-    if (bytes->size() != entry.size || blake3_hex(*bytes) != entry.blake3) {
+    if (auto obtained = entry_bytes(bytes, entry, payload, installed); !obtained) return std::unexpected(obtained.error());
+    if (bytes.size() != entry.size || blake3_hex(bytes) != entry.blake3) {
       if (std::holds_alternative<DataSource>(entry.source)) {
         return std::unexpected(invalid(fmt::format("{} does not match its hash", entry.path)));
       }
@@ -222,7 +235,7 @@ std::expected<void, UpdateError> apply_update_package(std::string_view package, 
     }
     auto target = check_package_path(staging, entry.path);
     if (!target) return std::unexpected(target.error());
-    if (auto written = write_entry(*target, *bytes, entry.executable); !written) return std::unexpected(written.error());
+    if (auto written = write_entry(*target, bytes, entry.executable); !written) return std::unexpected(written.error());
   }
   return {};
 }
