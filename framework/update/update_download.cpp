@@ -1,20 +1,16 @@
 #include "framework/update/update_download.h"
 
-#include <fcntl.h>
-
-#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
 #include <fmt/format.h>
 
-#include "framework/base/file_descriptor.h"
-#include "framework/base/file_io.h"
 #include "framework/update/feed_loading.h"
 #include "framework/update/update_check.h"
 #include "framework/update/update_package.h"
 #include "framework/update/update_shared.h"
+#include "framework/update/update_files.h"
 #include "framework/update/update_signature.h"
 
 namespace vesk_update {
@@ -40,15 +36,6 @@ std::expected<std::string, UpdateError> fetch_artifact(const UpdateWorker& worke
 std::optional<fs::path> installed_bundle(const UpdateConfig& config) {
   if (config.bundle_path.empty()) return std::nullopt;
   return config.bundle_path;
-}
-
-std::expected<void, UpdateError> write_installer(const fs::path& path, std::string_view bytes) {
-  const auto failed = [](int number) { return std::unexpected(stage_error({number, std::generic_category()})); };
-  vesk::FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!file) return failed(errno);
-  if (const int written = vesk::write_all(file.get(), bytes); written != 0) return failed(written);
-  if (const int closed = file.close(); closed != 0) return failed(closed);
-  return {};
 }
 
 // A delta did not fit: the same platform's full package, unless it is the artifact just tried.
@@ -102,7 +89,7 @@ void download_offer(const UpdateWorker& worker) {
 
   if (artifact.kind == ArtifactKind::msi) {
     const fs::path path = staging / fmt::format("{}-{}.msi", config.app_id, feed.version);
-    if (auto written = write_installer(path, *bytes); !written) return report_update_error(shared, written.error());
+    if (auto written = write_file_bytes(path, *bytes); !written) return report_update_error(shared, stage_error(written.error()));
     return stage_release(shared, Staged{feed.version, std::move(info), ArtifactKind::msi, path.string()});
   }
 

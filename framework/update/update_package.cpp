@@ -1,12 +1,9 @@
 #include "framework/update/update_package.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -14,8 +11,6 @@
 
 #include <fmt/format.h>
 
-#include "framework/base/file_descriptor.h"
-#include "framework/base/file_io.h"
 #include "framework/base/overloaded.h"
 #include "framework/update/patch_stream.h"
 #include "framework/update/update_files.h"
@@ -140,12 +135,7 @@ std::expected<void, UpdateError> write_entry(const fs::path& target, std::string
     fs::create_directories(target.parent_path(), error);
     if (error) return std::unexpected(io_error(target.parent_path(), error));
   }
-  vesk::FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!file) return std::unexpected(io_error(target, system_error(errno)));
-  if (const int written = vesk::write_all(file.get(), bytes); written != 0) {
-    return std::unexpected(io_error(target, system_error(written)));
-  }
-  if (const int closed = file.close(); closed != 0) return std::unexpected(io_error(target, system_error(closed)));
+  if (auto written = write_file_bytes(target, bytes); !written) return std::unexpected(io_error(target, written.error()));
   if (executable) {
     int result = 0;
     do {
