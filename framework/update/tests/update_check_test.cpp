@@ -382,6 +382,18 @@ TEST_F(UpdateDownloadTest, UpdatesFolderThatIsAFile) {
   EXPECT_EQ(phase(), UpdatePhase::Failed);
 }
 
+TEST_F(UpdateDownloadTest, ArtifactLongerThanTheFeedSaysEndsTheFetch) {
+  Artifact full = serve("full.pkg", one_file("new program").build());
+  fetcher.bodies["http://h/u/full.pkg"] += "more";
+  fetcher.step = 1;
+  feed.platforms["linux-x86_64"].full = full;
+  start();
+  check_and_download();
+  EXPECT_EQ(errors(), (std::vector<std::string>{fmt::format("download failed: http://h/u/full.pkg: longer than {} bytes", full.size)}));
+  EXPECT_EQ(state_copy().saved, Saved{});
+  EXPECT_FALSE(fs::exists(staging() / "2.0.0"));
+}
+
 TEST_F(UpdateDownloadTest, NoOfferDoesNothing) {
   start();
   download_offer(worker);
