@@ -22,6 +22,8 @@ PACKAGES=(
   librust-blake3-dev b3sum
   # the update client: Ed25519 signatures, SHA-512 and strict Base64
   libsodium-dev
+  # the update packages: Zstandard frames
+  libzstd-dev
   # audio: capture resampling, the sound server client, and a private server for the tests;
   # the single-producer queue and libsoxr are benchmark references only
   libspeexdsp-dev libpulse-dev pulseaudio pulseaudio-utils libreaderwriterqueue-dev libsoxr-dev

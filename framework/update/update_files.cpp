@@ -43,18 +43,23 @@ std::expected<std::string, std::error_code> read_file_bytes(const std::filesyste
   }
 }
 
+std::expected<void, std::error_code> write_file_bytes(const std::filesystem::path& path, std::string_view bytes) {
+  vesk::FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!file) return std::unexpected(last_error(errno));
+  if (const int written = vesk::write_all(file.get(), bytes); written != 0) return std::unexpected(last_error(written));
+  if (const int closed = file.close(); closed != 0) return std::unexpected(last_error(closed));
+  return {};
+}
+
 std::expected<void, UpdateError> write_in_place(const std::filesystem::path& folder, std::string_view name,
                                                 std::string_view bytes) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return std::unexpected(install_error(folder, error));
   const std::filesystem::path file_path = folder / name;
-  vesk::FileDescriptor file(::open(file_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!file) return std::unexpected(install_error(file_path, last_error(errno)));
-  if (const int written = vesk::write_all(file.get(), bytes); written != 0) {
-    return std::unexpected(install_error(file_path, last_error(written)));
+  if (auto written = write_file_bytes(file_path, bytes); !written) {
+    return std::unexpected(install_error(file_path, written.error()));
   }
-  if (const int closed = file.close(); closed != 0) return std::unexpected(install_error(file_path, last_error(closed)));
   return {};
 }
 

@@ -15,6 +15,9 @@ namespace vesk_update {
 // file (a FIFO, a device) is refused without reading, so that it cannot block or never end.
 std::expected<std::string, std::error_code> read_file_bytes(const std::filesystem::path& path);
 
+// Creates or truncates the file at `path` (mode 0666 before the umask) and writes `bytes` to it.
+std::expected<void, std::error_code> write_file_bytes(const std::filesystem::path& path, std::string_view bytes);
+
 // Creates `folder` with every missing ancestor (mode 0777 before the umask), then replaces the
 // content of `folder`/`name` with `bytes`, in place. Failures are `Install` errors naming the
 // folder or the file: "<path>: <system error>".
