@@ -9,7 +9,15 @@
 
 namespace vesk {
 
-std::uint64_t fnv1a_64(std::string_view bytes);
+// A compile-time constant for a constant name, so registries can key types by it for free.
+constexpr std::uint64_t fnv1a_64(std::string_view bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
 
 // SipHash with one compression round per message block and three finalisation rounds, fed in
 // pieces: the result is the same however the message is split.
