@@ -6,14 +6,6 @@
 
 namespace vesk_ecs {
 
-std::size_t TypeInstanceHash::operator()(const vesk::TypeIdentity& id) const noexcept {
-  // The instance words are small consecutive numbers; mix them so the buckets spread.
-  std::uint64_t x = id.instance + 0x9e3779b97f4a7c15ULL;
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-  return static_cast<std::size_t>(x ^ (x >> 31));
-}
-
 void check_fragment_capacity(std::size_t registered) {
   if (registered >= kMaxFragmentTypes) vesk::fatal(fmt::format("more than {} fragment types", kMaxFragmentTypes));
 }

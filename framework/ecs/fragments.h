@@ -13,6 +13,7 @@
 
 #include "framework/base/type_identity.h"
 #include "framework/ecs/column.h"
+#include "framework/ecs/key_hash.h"
 
 namespace vesk_ecs {
 
@@ -35,7 +36,7 @@ struct FragmentInfo {
 
 // The identity map hashes the identity's second word, which is unique per type in the process.
 struct TypeInstanceHash {
-  std::size_t operator()(const vesk::TypeIdentity& id) const noexcept;
+  std::size_t operator()(const vesk::TypeIdentity& id) const noexcept { return U64KeyHash{}(id.instance); }
 };
 
 struct Fragments {
