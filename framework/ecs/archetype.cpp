@@ -148,36 +148,35 @@ ArchetypeId Archetypes::create(std::vector<std::uint64_t> signature, const Fragm
 }
 
 ArchetypeId Archetypes::add_edge(ArchetypeId archetype, std::uint64_t id, const Fragments& fragments) {
-  {
-    const Archetype& from = (*this)[archetype];
-    if (const auto cached = from.add_edges.find(id); cached != from.add_edges.end()) return cached->second;
-  }
-  std::vector<std::uint64_t> signature = (*this)[archetype].signature;
-  const auto position = std::lower_bound(signature.begin(), signature.end(), id);
-  // Adding an id that is already there leaves the signature as it is; caching that as an edge would
-  // record a table as its own neighbour.
-  if (position != signature.end() && *position == id) return archetype;
-  signature.insert(position, id);
-  const ArchetypeId target = get_or_create(signature, fragments);
-  archetypes_[archetype.index].add_edges[id] = target;
-  archetypes_[target.index].remove_edges[id] = archetype;
-  return target;
+  return follow_edge(archetype, id, fragments, &Archetype::add_edges, &Archetype::remove_edges);
 }
 
 ArchetypeId Archetypes::remove_edge(ArchetypeId archetype, std::uint64_t id, const Fragments& fragments) {
+  return follow_edge(archetype, id, fragments, &Archetype::remove_edges, &Archetype::add_edges);
+}
+
+ArchetypeId Archetypes::follow_edge(ArchetypeId archetype, std::uint64_t id, const Fragments& fragments,
+                                    EdgeMap Archetype::*forward, EdgeMap Archetype::*backward) {
   {
-    const Archetype& from = (*this)[archetype];
-    if (const auto cached = from.remove_edges.find(id); cached != from.remove_edges.end()) return cached->second;
+    const EdgeMap& cache = (*this)[archetype].*forward;
+    if (const auto cached = cache.find(id); cached != cache.end()) return cached->second;
   }
+  const bool adding = forward == &Archetype::add_edges;
   std::vector<std::uint64_t> signature = (*this)[archetype].signature;
   const auto position = std::lower_bound(signature.begin(), signature.end(), id);
-  // Removing an absent id changes nothing. Caching it would record "adding the id gives this same
-  // table", and a later add of the id would then answer a table without it.
-  if (position == signature.end() || *position != id) return archetype;
-  signature.erase(position);
+  const bool present = position != signature.end() && *position == id;
+  // Adding an id that is there, or removing one that is not, leaves the signature as it is. That is
+  // answered without caching: a cached self-edge for an absent id would say that adding the id
+  // gives this same table, and a later add would answer a table without it.
+  if (present == adding) return archetype;
+  if (adding) {
+    signature.insert(position, id);
+  } else {
+    signature.erase(position);
+  }
   const ArchetypeId target = get_or_create(signature, fragments);
-  archetypes_[target.index].add_edges[id] = archetype;
-  archetypes_[archetype.index].remove_edges[id] = target;
+  (archetypes_[archetype.index].*forward)[id] = target;
+  (archetypes_[target.index].*backward)[id] = archetype;
   return target;
 }
 

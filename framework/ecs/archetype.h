@@ -66,6 +66,8 @@ struct Signature {
   static std::optional<FirstTarget> first_target(std::span<const std::uint64_t> signature, FragmentId kind);
 };
 
+using EdgeMap = std::unordered_map<std::uint64_t, ArchetypeId, U64KeyHash>;
+
 struct Archetype {
   std::vector<EntityId> entities;
   std::vector<std::uint64_t> signature;
@@ -76,8 +78,9 @@ struct Archetype {
   // The signature position of each sort-key entry.
   std::vector<std::uint16_t> order;
   std::vector<std::unique_ptr<ErasedColumn>> columns;
-  std::unordered_map<std::uint64_t, ArchetypeId, U64KeyHash> add_edges;
-  std::unordered_map<std::uint64_t, ArchetypeId, U64KeyHash> remove_edges;
+  // Cached results of adding or removing one id.
+  EdgeMap add_edges;
+  EdgeMap remove_edges;
   // Unique to this table, never repeated: a reused id gets a new generation.
   std::uint64_t generation = 0;
   std::uint8_t dead = 0;
@@ -131,6 +134,10 @@ class Archetypes {
 
  private:
   ArchetypeId create(std::vector<std::uint64_t> signature, const Fragments& fragments);
+  // add_edge and remove_edge: `forward` is the cache of the asked direction, `backward` the
+  // target's cache of the way back.
+  ArchetypeId follow_edge(ArchetypeId archetype, std::uint64_t id, const Fragments& fragments,
+                          EdgeMap Archetype::*forward, EdgeMap Archetype::*backward);
   // Each index key of a signature entry: itself, and for a concrete pair its two wildcard forms.
   template <class Visit>
   static void for_each_index_key(std::uint64_t entry, Visit visit);

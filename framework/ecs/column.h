@@ -77,7 +77,8 @@ class ColumnTicks : public ErasedColumn {
   void clear() final;
 
   std::uint8_t pending() const { return pending_; }
-  // Writes a pending chunk's tick into the rows of the chunk where it is newer, then clears the mark.
+  // The flush of one chunk: writes a pending chunk's tick into the chunk's rows where it is newer,
+  // then clears the mark (the chunk keeps its tick).
   void flush_chunk_ticks(std::size_t chunk, Tick now);
   // The row's changed tick with its chunk's pending mark taken into account; writes nothing.
   Tick changed_tick_at(std::size_t row, Tick now) const;

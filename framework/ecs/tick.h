@@ -17,7 +17,7 @@ inline constexpr std::uint32_t CHUNK_ROWS = 256;
 
 constexpr Tick tick_age(Tick tick, Tick now) { return now - tick; }
 
-// The newer of a stored tick and a candidate. Only the stored tick's age is capped, so a candidate
+// The newer-of rule, the one way two ticks are merged: the newer of a stored tick and a candidate. Only the stored tick's age is capped, so a candidate
 // older than MAX_TICK_AGE never replaces anything; on equal ages the stored tick stays.
 constexpr Tick newer_tick(Tick candidate, Tick stored, Tick now) {
   const Tick stored_age = tick_age(stored, now) < MAX_TICK_AGE ? tick_age(stored, now) : MAX_TICK_AGE;

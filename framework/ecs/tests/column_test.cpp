@@ -4,14 +4,8 @@
 
 #include <optional>
 
+#include "framework/ecs/tests/test_fragments.h"
 #include "framework/math/transform.h"
-
-namespace vesk_ecs::tests {
-struct Marker {};
-}  // namespace vesk_ecs::tests
-
-template <>
-struct vesk::TypeName<vesk_ecs::tests::Marker> : vesk::NamedAs<"vesk_ecs::tests::Marker"> {};
 
 namespace vesk_ecs {
 namespace {

@@ -8,13 +8,6 @@
 #include "framework/ecs/tests/test_fragments.h"
 #include "framework/math/transform.h"
 
-namespace vesk_ecs::tests {
-struct Flag {};
-}  // namespace vesk_ecs::tests
-
-template <>
-struct vesk::TypeName<vesk_ecs::tests::Flag> : vesk::NamedAs<"vesk_ecs::tests::Flag"> {};
-
 namespace vesk_ecs {
 namespace {
 
@@ -39,6 +32,15 @@ TEST(StorageDeath, ColumnOfAnotherTypeStops) {
         source.move_row(0, other, 2);
       },
       kTransformMismatch);
+  EXPECT_DEATH(
+      {
+        auto markers = ZstColumn::new_boxed<tests::Marker>();
+        static_cast<ZstColumn&>(*markers).push_row(1, 1, 1);
+        Column<Transform3d> other;
+        markers->move_row(0, other, 2);
+      },
+      "^internal error: entered unreachable code: column does not hold `vesk_ecs::tests::Marker`; archetype "
+      "signature and storage disagree\n");
   EXPECT_DEATH(
       {
         SparseSet set = set_of<Slot<1>>();
@@ -112,7 +114,7 @@ TEST(StorageDeath, RowsBeyondAColumnStop) {
 TEST(StorageDeath, ZeroSizedRowCountOverflowStops) {
   EXPECT_DEATH(
       {
-        auto column = ZstColumn::new_boxed<tests::Flag>();
+        auto column = ZstColumn::new_boxed<tests::Marker>();
         auto& markers = static_cast<ZstColumn&>(*column);
         markers.set_row_count_for_testing(SIZE_MAX);
         markers.push_row(1, 1, 1);

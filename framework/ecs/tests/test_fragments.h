@@ -12,6 +12,8 @@ template <int N>
 struct Slot {
   float value = 0.0f;
 };
+// A zero-sized fragment.
+struct Marker {};
 
 }  // namespace vesk_ecs::tests
 
@@ -29,6 +31,8 @@ VESK_ECS_TEST_SLOT(7)
 VESK_ECS_TEST_SLOT(8)
 VESK_ECS_TEST_SLOT(9)
 #undef VESK_ECS_TEST_SLOT
+template <>
+struct vesk::TypeName<vesk_ecs::tests::Marker> : vesk::NamedAs<"vesk_ecs::tests::Marker"> {};
 
 namespace vesk_ecs::tests {
 
