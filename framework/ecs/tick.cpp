@@ -4,7 +4,7 @@
 
 namespace vesk_ecs {
 
-void ChunkTicks::note(std::vector<Tick>& maxima, std::uint32_t row, Tick tick, Tick now) {
+void ChunkTicks::note(std::vector<Tick>& maxima, std::size_t row, Tick tick, Tick now) {
   if (row % CHUNK_ROWS == 0) {
     maxima.push_back(tick);
     return;

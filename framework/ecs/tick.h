@@ -2,6 +2,7 @@
 // Change ticks and the one rule by which two of them are compared. A tick is only meaningful
 // relative to the world's current tick: its age is `now - t` with 32-bit wrapping, so the counter
 // may wrap freely as long as no stored tick grows older than MAX_TICK_AGE (check_ticks keeps it so).
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -40,7 +41,7 @@ struct ChunkState {
 struct ChunkTicks {
   // Records a row's tick in a per-chunk maximum array: a row that opens a chunk (row % 256 == 0)
   // appends the tick, any other row raises its chunk's entry when the tick is newer.
-  static void note(std::vector<Tick>& maxima, std::uint32_t row, Tick tick, Tick now);
+  static void note(std::vector<Tick>& maxima, std::size_t row, Tick tick, Tick now);
 };
 
 }  // namespace vesk_ecs
