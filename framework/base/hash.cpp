@@ -4,12 +4,6 @@
 
 namespace vesk {
 
-std::uint64_t fnv1a_64(std::string_view bytes) {
-  Fnv1a64 hash;
-  hash.write(bytes);
-  return hash.finish();
-}
-
 namespace {
 
 void sip_round(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, std::uint64_t& v3) {

@@ -9,23 +9,28 @@
 
 namespace vesk {
 
-std::uint64_t fnv1a_64(std::string_view bytes);
-
 // FNV-1a 64 fed in pieces (a widget's layout state, a signature built piece by piece): the result
 // is fnv1a_64 of the pieces joined.
 class Fnv1a64 {
  public:
-  void write(std::string_view bytes) {
+  constexpr void write(std::string_view bytes) {
     for (const char c : bytes) {
       hash_ ^= static_cast<unsigned char>(c);
       hash_ *= 0x100000001b3ULL;
     }
   }
-  std::uint64_t finish() const { return hash_; }
+  constexpr std::uint64_t finish() const { return hash_; }
 
  private:
   std::uint64_t hash_ = 0xcbf29ce484222325ULL;
 };
+
+// A compile-time constant for a constant name, so registries can key types by it for free.
+constexpr std::uint64_t fnv1a_64(std::string_view bytes) {
+  Fnv1a64 hash;
+  hash.write(bytes);
+  return hash.finish();
+}
 
 // SipHash with one compression round per message block and three finalisation rounds, fed in
 // pieces: the result is the same however the message is split.

@@ -1,5 +1,6 @@
 #pragma once
 // Where an entity sits: its transform, and the matrices the renderers build from it.
+#include "framework/base/type_identity.h"
 #include "framework/math/vector.h"
 
 namespace vesk_math {
@@ -36,3 +37,9 @@ Transform2d interpolate(const Transform2d& from, const Transform2d& to, float t)
 Mat4 mat4_look_at(Vec3 eye, Vec3 target, Vec3 up);
 
 }  // namespace vesk_math
+
+// The names registries and messages use for the transforms.
+template <>
+struct vesk::TypeName<vesk_math::Transform3d> : vesk::NamedAs<"vesk_math::Transform3d"> {};
+template <>
+struct vesk::TypeName<vesk_math::Transform2d> : vesk::NamedAs<"vesk_math::Transform2d"> {};

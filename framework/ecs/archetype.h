@@ -1,0 +1,164 @@
+#pragma once
+// Archetype tables: one per set of table fragments, one column per fragment and one row per entity.
+// `Archetypes` finds or creates the table of a signature, caches the neighbour reached by adding or
+// removing one id (edges), indexes tables by the ids they hold (wildcard relation forms included),
+// and retires tables that a relation cleanup emptied.
+//
+// Words used for the same things elsewhere: an archetype's generation is its "table id", its dead
+// flag is the negation of its "live flag", and the creation log is the "archetype-creation list".
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "framework/ecs/column.h"
+#include "framework/ecs/entity.h"
+#include "framework/ecs/fragments.h"
+#include "framework/ecs/key_hash.h"
+
+namespace vesk_ecs {
+
+// Signature entries are u64: a plain fragment id with the top bit clear, or a relation pair with
+// bit 63 set, the relation's fragment id (its kind) in bits 32 to 62 and the target entity's index
+// in bits 0 to 31. Plain ids sort below pairs, and the pairs of one kind are adjacent.
+inline constexpr std::uint64_t kPairBit = 1ULL << 63;
+inline constexpr std::uint32_t kWildcardTarget = 0xFFFFFFFF;
+inline constexpr std::uint32_t kWildcardKind = 0x7FFFFFFF;
+
+constexpr std::uint64_t pair_id(std::uint32_t kind, std::uint32_t target) {
+  return kPairBit | (std::uint64_t{kind & kWildcardKind} << 32) | target;
+}
+constexpr bool is_pair(std::uint64_t entry) { return (entry & kPairBit) != 0; }
+constexpr std::uint32_t pair_kind(std::uint64_t entry) { return static_cast<std::uint32_t>(entry >> 32) & kWildcardKind; }
+constexpr std::uint32_t pair_target(std::uint64_t entry) { return static_cast<std::uint32_t>(entry); }
+// A pair naming one relation kind and one target: what a signature may hold.
+constexpr bool is_concrete_pair(std::uint64_t entry) {
+  return is_pair(entry) && pair_kind(entry) != kWildcardKind && pair_target(entry) != kWildcardTarget;
+}
+// The fragment whose column stores an entry: the id itself, or a pair's kind.
+constexpr FragmentId entry_fragment(std::uint64_t entry) {
+  return is_pair(entry) ? pair_kind(entry) : static_cast<FragmentId>(entry);
+}
+
+struct ArchetypeId {
+  std::uint32_t index = 0;
+  friend auto operator<=>(const ArchetypeId&, const ArchetypeId&) = default;
+};
+
+// "ArchetypeId(3)"
+std::string to_string(ArchetypeId id);
+std::ostream& operator<<(std::ostream& out, ArchetypeId id);
+
+struct Signature {
+  struct FirstTarget {
+    std::size_t position;
+    std::uint32_t target;
+    friend bool operator==(const FirstTarget&, const FirstTarget&) = default;
+  };
+  // The first concrete pair of relation `kind` in a sorted signature.
+  static std::optional<FirstTarget> first_target(std::span<const std::uint64_t> signature, FragmentId kind);
+};
+
+using EdgeMap = std::unordered_map<std::uint64_t, ArchetypeId, U64KeyHash>;
+
+struct Archetype {
+  std::vector<EntityId> entities;
+  std::vector<std::uint64_t> signature;
+  // Per column, (type-name hash of the fragment or relation kind, target index + 1 for a concrete
+  // pair, else 0), ascending: an order of columns and of archetypes that depends only on type names
+  // and targets, never on registration order.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> sort_key;
+  // The signature position of each sort-key entry.
+  std::vector<std::uint16_t> order;
+  std::vector<std::unique_ptr<ErasedColumn>> columns;
+  // Cached results of adding or removing one id.
+  EdgeMap add_edges;
+  EdgeMap remove_edges;
+  // Unique to this table, never repeated: a reused id gets a new generation.
+  std::uint64_t generation = 0;
+  std::uint8_t dead = 0;
+
+  // A record without columns whose signature is `ids` sorted and without duplicates; query planning
+  // tests an entity's signature extended with its sparse fragments against it.
+  static Archetype create(std::uint64_t generation, std::vector<std::uint64_t> ids);
+};
+
+// Stops with "archetype space exhausted" when `count` archetypes leave no 32-bit id to hand out.
+void check_archetype_space(std::size_t count);
+
+// Keyed with two words drawn when the `Archetypes` record is made, so that signatures built from
+// outside input cannot be chosen to collide.
+struct SignatureHash {
+  std::uint64_t key0 = 0;
+  std::uint64_t key1 = 0;
+  std::size_t operator()(const std::vector<std::uint64_t>& signature) const noexcept;
+};
+
+struct CreationLogEntry {
+  std::uint32_t archetype;
+  std::uint64_t generation;
+  friend bool operator==(const CreationLogEntry&, const CreationLogEntry&) = default;
+};
+
+class Archetypes {
+ public:
+  // With archetype 0, the empty signature, which every world has first.
+  explicit Archetypes(const Fragments& fragments);
+
+  const std::vector<Archetype>& archetypes() const { return archetypes_; }
+  Archetype& operator[](ArchetypeId id);
+  const Archetype& operator[](ArchetypeId id) const;
+  const std::vector<CreationLogEntry>& creation_log() const { return creation_log_; }
+  const std::vector<std::uint32_t>& free_ids() const { return free_ids_; }
+  std::uint64_t removal_generation() const { return removal_generation_; }
+  std::uint64_t next_generation() const { return next_generation_; }
+
+  ArchetypeId get_or_create(std::span<const std::uint64_t> signature, const Fragments& fragments);
+  // The archetype with `id` added; `id` must not be in the signature already.
+  ArchetypeId add_edge(ArchetypeId archetype, std::uint64_t id, const Fragments& fragments);
+  ArchetypeId remove_edge(ArchetypeId archetype, std::uint64_t id, const Fragments& fragments);
+  // Both records of a row move, which must be two different archetypes.
+  std::pair<Archetype&, Archetype&> pair_mut(ArchetypeId a, ArchetypeId b);
+  // The archetypes whose signature holds `key` (a plain id, a concrete pair or a wildcard form), in
+  // ascending id order.
+  const std::set<std::uint32_t>& archetypes_with(std::uint64_t key) const;
+  // Dismantles an archetype that a cleanup emptied; its id goes to the next new signature.
+  void retire(ArchetypeId id);
+
+ private:
+  ArchetypeId create(std::vector<std::uint64_t> signature, const Fragments& fragments);
+  // add_edge and remove_edge: `forward` is the cache of the asked direction, `backward` the
+  // target's cache of the way back.
+  ArchetypeId follow_edge(ArchetypeId archetype, std::uint64_t id, const Fragments& fragments,
+                          EdgeMap Archetype::*forward, EdgeMap Archetype::*backward);
+  // Each index key of a signature entry: itself, and for a concrete pair its two wildcard forms.
+  template <class Visit>
+  static void for_each_index_key(std::uint64_t entry, Visit visit);
+
+  std::vector<Archetype> archetypes_;
+  std::vector<CreationLogEntry> creation_log_;
+  std::vector<std::uint32_t> free_ids_;
+  std::unordered_map<std::vector<std::uint64_t>, ArchetypeId, SignatureHash> by_signature_;
+  std::unordered_map<std::uint64_t, std::set<std::uint32_t>, U64KeyHash> component_index_;
+  std::uint64_t removal_generation_ = 0;
+  std::uint64_t next_generation_ = 0;
+};
+
+// Moves entity `entity` from row `row` of `source` to a new row of `destination`: values of the
+// fragments both hold move with their ticks, the others are dropped, and the entity table follows.
+// Returns the new row; the caller then pushes the values of the fragments only `destination` has.
+std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
+                          ArchetypeId source, ArchetypeId destination, Tick now);
+
+// The column of `id` in `archetype`, for the values a caller pushes after a move; an archetype
+// reached by an add edge always holds it, so a missing one means the edge tables are corrupt.
+ErasedColumn& added_column(Archetype& archetype, std::uint64_t id);
+
+}  // namespace vesk_ecs

@@ -1,0 +1,272 @@
+#pragma once
+// Storage of one fragment type in one archetype table or sparse set: the values in rows, a change
+// tick per row, and per chunk of 256 rows the newest added and changed tick (so change-detecting
+// readers can skip whole chunks) and a deferred change mark.
+//
+// Everything that does not depend on the value type lives once, in ColumnTicks: the chunk flush,
+// the changed-tick read, the tick slices, check_ticks, the pending flag, clear, and all of the
+// zero-sized column. Column<T> adds only the value array. The Part-level field order of a column is
+// values, added, changed, chunk states, chunk added maxima, chunk changed maxima, pending flag; the
+// last six sit in the base.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "framework/base/standard_failures.h"
+#include "framework/base/type_identity.h"
+#include "framework/ecs/tick.h"
+#include "framework/ecs/unreachable.h"
+
+namespace vesk_ecs {
+
+// A row's value as a read reference tagged with the value type's identity; the caller compares the
+// tag before casting `address` back.
+struct ErasedRef {
+  const void* address = nullptr;
+  vesk::TypeIdentity type;
+};
+
+// The operations the archetype and sparse-set code use without knowing the fragment type.
+class ErasedColumn {
+ public:
+  virtual ~ErasedColumn() = default;
+
+  // The identity of the concrete column type (not of the value type): two columns exchange rows
+  // exactly when these are equal.
+  virtual vesk::TypeIdentity type_id() const = 0;
+  virtual std::size_t len() const = 0;
+  // Removes a row, filling the hole with the last row; the removed value is destroyed.
+  virtual void swap_remove(std::size_t row, Tick now) = 0;
+  // Removes a row and appends its value with its added and effective changed ticks to `destination`,
+  // which must be a column of the same type.
+  virtual void move_row(std::size_t row, ErasedColumn& destination, Tick now) = 0;
+  virtual ErasedRef get(std::size_t row) const = 0;
+  virtual std::span<const Tick> added_ticks() const = 0;
+  // The rows' own changed ticks, without pending chunk marks.
+  virtual std::span<const Tick> changed_ticks() const = 0;
+  virtual std::span<const ChunkState> chunk_states() const = 0;
+  virtual std::span<const Tick> chunk_added_max() const = 0;
+  virtual std::span<const Tick> chunk_changed_max() const = 0;
+  // Pulls every tick older than MAX_TICK_AGE forward to exactly that age.
+  virtual void check_ticks(Tick now) = 0;
+  virtual void mark_pending() = 0;
+  // When the pending flag is set: clears it and flushes every chunk.
+  virtual void flush_pending(Tick now) = 0;
+  // Destroys every value and empties the tick arrays; the pending flag stays as it was.
+  virtual void clear() = 0;
+};
+
+// The part of every column that does not depend on the value type.
+class ColumnTicks : public ErasedColumn {
+ public:
+  std::size_t len() const final { return added_ticks_.size(); }
+  std::span<const Tick> added_ticks() const final { return added_ticks_; }
+  std::span<const Tick> changed_ticks() const final { return changed_ticks_; }
+  std::span<const ChunkState> chunk_states() const final { return chunk_states_; }
+  std::span<const Tick> chunk_added_max() const final { return chunk_added_max_; }
+  std::span<const Tick> chunk_changed_max() const final { return chunk_changed_max_; }
+  void check_ticks(Tick now) final;
+  void mark_pending() final { pending_ = 1; }
+  void flush_pending(Tick now) final;
+  void clear() final;
+
+  std::uint8_t pending() const { return pending_; }
+  // The flush of one chunk: writes a pending chunk's tick into the chunk's rows where it is newer,
+  // then clears the mark (the chunk keeps its tick).
+  void flush_chunk_ticks(std::size_t chunk, Tick now);
+  // The row's changed tick with its chunk's pending mark taken into account; writes nothing.
+  Tick changed_tick_at(std::size_t row, Tick now) const;
+
+  // Nothing in the system sets a chunk's pending mark yet; tests set one to check how it is honoured.
+  void set_chunk_state_for_testing(std::size_t chunk, ChunkState state);
+
+ protected:
+  struct MovedTicks {
+    Tick added;
+    Tick changed;
+  };
+
+  // The tick half of appending a row (the value goes in afterwards).
+  void push_ticks(Tick added, Tick changed, Tick now);
+  // The tick half of a swap removal: the last row's ticks move into `row`, the chunk arrays are cut.
+  // A row at or beyond the end stops with the standard swap-remove failure.
+  void take_ticks(std::size_t row, Tick now);
+  // The tick half of overwriting a row.
+  void set_changed_tick(std::size_t row, Tick tick);
+  // The checks and tick half of a row move: `destination` must be a column of this type (else the
+  // mismatch stop naming `value_name`); returns the ticks the row carries into it.
+  MovedTicks begin_move(std::size_t row, const ErasedColumn& destination, std::string_view value_name, Tick now);
+
+ private:
+  virtual void clear_values() = 0;
+
+  std::vector<Tick> added_ticks_;
+  std::vector<Tick> changed_ticks_;
+  std::vector<ChunkState> chunk_states_;
+  std::vector<Tick> chunk_added_max_;
+  std::vector<Tick> chunk_changed_max_;
+  std::uint8_t pending_ = 0;
+};
+
+template <class T>
+class Column;
+
+// Type names for the column types, so each has an identity distinct from its value type's.
+template <std::string_view const& Prefix, class T>
+struct WrappedTypeName {
+  static constexpr std::string_view inner = vesk::TypeName<T>::name;
+  static constexpr auto text = [] {
+    std::array<char, Prefix.size() + inner.size() + 1> out{};
+    std::copy(Prefix.begin(), Prefix.end(), out.begin());
+    std::copy(inner.begin(), inner.end(), out.begin() + Prefix.size());
+    out.back() = '>';
+    return out;
+  }();
+  static constexpr std::string_view name{text.data(), text.size()};
+};
+
+inline constexpr std::string_view kColumnPrefix = "vesk_ecs::Column<";
+inline constexpr std::string_view kZstColumnPrefix = "vesk_ecs::ZstColumn<";
+
+// Stands for the zero-sized column of T in type identities.
+template <class T>
+struct ZstColumnOf {};
+
+}  // namespace vesk_ecs
+
+template <class T>
+struct vesk::TypeName<vesk_ecs::Column<T>> : vesk_ecs::WrappedTypeName<vesk_ecs::kColumnPrefix, T> {};
+template <class T>
+struct vesk::TypeName<vesk_ecs::ZstColumnOf<T>> : vesk_ecs::WrappedTypeName<vesk_ecs::kZstColumnPrefix, T> {};
+
+namespace vesk_ecs {
+
+// The column of a non-empty fragment type.
+template <class T>
+class Column final : public ColumnTicks {
+ public:
+  // The constructor recorded for T in the fragment registry.
+  static std::unique_ptr<ErasedColumn> new_boxed() { return std::make_unique<Column>(); }
+
+  vesk::TypeIdentity type_id() const override { return vesk::type_identity<Column>(); }
+
+  void swap_remove(std::size_t row, Tick now) override { take_row(row, now); }
+
+  void move_row(std::size_t row, ErasedColumn& destination, Tick now) override {
+    const MovedTicks ticks = begin_move(row, destination, vesk::TypeName<T>::name, now);
+    T value = remove_value(row);
+    static_cast<Column&>(destination).push_row(std::move(value), ticks.added, ticks.changed, now);
+  }
+
+  ErasedRef get(std::size_t row) const override {
+    vesk::check_index(row, data_.size());
+    return {&data_[row], vesk::type_identity<T>()};
+  }
+
+  // Appends a row; the chunk's changed maximum is raised to `now`, not to `changed`.
+  void push_row(T value, Tick added, Tick changed, Tick now) {
+    push_ticks(added, changed, now);
+    data_.push_back(std::move(value));
+  }
+
+  // Overwrites a row and marks it changed at `tick` (the caller passes the current tick).
+  void set_row(std::size_t row, T value, Tick tick) {
+    set_changed_tick(row, tick);
+    data_[row] = std::move(value);
+  }
+
+  T take_row(std::size_t row, Tick now) {
+    take_ticks(row, now);
+    return remove_value(row);
+  }
+
+  std::span<const T> data() const { return data_; }
+  std::span<T> data() { return data_; }
+
+ private:
+  void clear_values() override { data_.clear(); }
+
+  // The value half of a swap removal, after take_ticks checked the row.
+  T remove_value(std::size_t row) {
+    T value = std::move(data_[row]);
+    if (row + 1 != data_.size()) data_[row] = std::move(data_.back());
+    data_.pop_back();
+    return value;
+  }
+
+  std::vector<T> data_;
+};
+
+// The column of a zero-sized fragment type (a marker or a relation): ticks and a row count only.
+// One non-template class serves every such type; it carries the identities of the type it stands for.
+class ZstColumn final : public ColumnTicks {
+ public:
+  template <class T>
+  static std::unique_ptr<ErasedColumn> new_boxed() {
+    static_assert(std::is_empty_v<T>);
+    static const T instance{};
+    return std::make_unique<ZstColumn>(vesk::type_identity<ZstColumnOf<T>>(), vesk::type_identity<T>(),
+                                       vesk::TypeName<T>::name, &instance);
+  }
+
+  ZstColumn(vesk::TypeIdentity column_type, vesk::TypeIdentity value_type, std::string_view value_name,
+            const void* instance)
+      : column_type_(column_type), value_type_(value_type), value_name_(value_name), instance_(instance) {}
+
+  vesk::TypeIdentity type_id() const override { return column_type_; }
+  void swap_remove(std::size_t row, Tick now) override;
+  void move_row(std::size_t row, ErasedColumn& destination, Tick now) override;
+  ErasedRef get(std::size_t row) const override;
+
+  void push_row(Tick added, Tick changed, Tick now);
+  void set_row(std::size_t row, Tick tick) { set_changed_tick(row, tick); }
+
+  // Tests reach the overflow stop of the row count without filling memory.
+  void set_row_count_for_testing(std::size_t rows) { rows_ = rows; }
+
+ private:
+  void clear_values() override { rows_ = 0; }
+
+  vesk::TypeIdentity column_type_;
+  vesk::TypeIdentity value_type_;
+  std::string_view value_name_;
+  const void* instance_;
+  std::size_t rows_ = 0;
+};
+
+// The column type that stores T.
+template <class T>
+using column_for = std::conditional_t<std::is_empty_v<T>, ZstColumn, Column<T>>;
+
+template <class T>
+std::unique_ptr<ErasedColumn> new_column() {
+  if constexpr (std::is_empty_v<T>) {
+    return ZstColumn::new_boxed<T>();
+  } else {
+    return Column<T>::new_boxed();
+  }
+}
+
+template <class T>
+vesk::TypeIdentity column_type_id() {
+  if constexpr (std::is_empty_v<T>) {
+    return vesk::type_identity<ZstColumnOf<T>>();
+  } else {
+    return vesk::type_identity<Column<T>>();
+  }
+}
+
+// The column as the store of T; a column of another type stops with the mismatch message.
+template <class T>
+column_for<T>& column_cast(ErasedColumn& column) {
+  if (column.type_id() != column_type_id<T>()) column_mismatch(vesk::TypeName<T>::name);
+  return static_cast<column_for<T>&>(column);
+}
+
+}  // namespace vesk_ecs

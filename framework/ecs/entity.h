@@ -1,0 +1,69 @@
+#pragma once
+// The entity table: hands out generational ids, records where each live entity's row is, and
+// recycles the indices of despawned entities under a new generation so stale ids stay dead.
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vesk_ecs {
+
+struct EntityId {
+  std::uint32_t index = 0;
+  std::uint32_t generation = 0;
+  friend bool operator==(const EntityId&, const EntityId&) = default;
+};
+
+// "EntityId { index: 3, generation: 1 }"
+std::string to_string(EntityId id);
+std::ostream& operator<<(std::ostream& out, EntityId id);
+
+inline constexpr std::uint32_t kFreeSlot = 0xFFFFFFFF;
+
+struct EntitySlot {
+  std::uint32_t archetype = kFreeSlot;
+  std::uint32_t row = kFreeSlot;
+  // Of the current holder of the index, or of the next one while the slot is free.
+  std::uint32_t generation = 0;
+  bool is_free() const { return archetype == kFreeSlot && row == kFreeSlot; }
+  friend bool operator==(const EntitySlot&, const EntitySlot&) = default;
+};
+
+// Stops with "entity index space exhausted" when a table of `slots` entries cannot grow: the
+// largest index ever handed out is 0xFFFFFFFE.
+void check_entity_index_space(std::size_t slots);
+
+class Entities {
+ public:
+  const std::vector<EntitySlot>& slots() const { return slots_; }
+  const std::vector<std::uint32_t>& free_stack() const { return free_; }
+  // Ids handed out ahead of placement: free-stack positions from the cursor to the top, and for a
+  // negative cursor -k the next k indices beyond the table. Equal to the free-stack length when
+  // nothing is reserved.
+  std::int64_t reserve_cursor() const { return reserve_cursor_; }
+  std::uint64_t live_count() const { return live_count_; }
+
+  // Hands out an id; the caller places the entity and then writes its location. Until then the id
+  // is not alive.
+  EntityId alloc();
+  // A location for an index beyond the table is a programming error and stops.
+  void set_location(std::uint32_t index, std::uint32_t archetype, std::uint32_t row);
+  bool is_alive(EntityId id) const;
+  // After the entity's row is gone: the index is recycled under the next generation.
+  void free(std::uint32_t index);
+  // Places every reserved id in the empty archetype, whose entity list is `empty_archetype_entities`.
+  void flush_reserved(std::vector<EntityId>& empty_archetype_entities);
+
+  void set_generation_for_testing(std::uint32_t index, std::uint32_t generation);
+  void set_reserve_cursor_for_testing(std::int64_t cursor) { reserve_cursor_ = cursor; }
+
+ private:
+  std::vector<EntitySlot> slots_;
+  std::vector<std::uint32_t> free_;
+  std::int64_t reserve_cursor_ = 0;
+  std::uint64_t live_count_ = 0;
+};
+
+inline EntityId alloc_entity(Entities& entities) { return entities.alloc(); }
+
+}  // namespace vesk_ecs

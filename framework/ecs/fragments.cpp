@@ -1,0 +1,29 @@
+#include "framework/ecs/fragments.h"
+
+#include <fmt/format.h>
+
+#include "framework/base/fatal.h"
+
+namespace vesk_ecs {
+
+void check_fragment_capacity(std::size_t registered) {
+  if (registered >= kMaxFragmentTypes) vesk::fatal(fmt::format("more than {} fragment types", kMaxFragmentTypes));
+}
+
+FragmentId append_fragment(Fragments& fragments, FragmentInfo info) {
+  const std::size_t id = fragments.infos.size();
+  check_fragment_capacity(id);
+  for (const FragmentInfo& existing : fragments.infos) {
+    if (existing.name_hash == info.name_hash) {
+      vesk::fatal(fmt::format(
+          "fragment types `{}` and `{}` have the same type-name hash; two versions of one crate define the same type "
+          "name. Rename one: images and state hashes identify types by it",
+          existing.type_name, info.type_name));
+    }
+  }
+  fragments.by_type.emplace(info.type_key, static_cast<FragmentId>(id));
+  fragments.infos.push_back(std::move(info));
+  return static_cast<FragmentId>(id);
+}
+
+}  // namespace vesk_ecs

@@ -1,0 +1,47 @@
+#pragma once
+// Change ticks and the one rule by which two of them are compared. A tick is only meaningful
+// relative to the world's current tick: its age is `now - t` with 32-bit wrapping, so the counter
+// may wrap freely as long as no stored tick grows older than MAX_TICK_AGE (check_ticks keeps it so).
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vesk_ecs {
+
+using Tick = std::uint32_t;
+
+// u32::MAX - (2 x 518400000 - 1): the world clamps stored ticks every 518400000 ticks, so an age up
+// to this value can still be told apart from a wrapped one.
+inline constexpr Tick MAX_TICK_AGE = 3258167296u;
+// Rows per chunk of the per-chunk change summaries.
+inline constexpr std::uint32_t CHUNK_ROWS = 256;
+
+constexpr Tick tick_age(Tick tick, Tick now) { return now - tick; }
+
+// The newer-of rule, the one way two ticks are merged: the newer of a stored tick and a candidate. Only the stored tick's age is capped, so a candidate
+// older than MAX_TICK_AGE never replaces anything; on equal ages the stored tick stays.
+constexpr Tick newer_tick(Tick candidate, Tick stored, Tick now) {
+  const Tick stored_age = tick_age(stored, now) < MAX_TICK_AGE ? tick_age(stored, now) : MAX_TICK_AGE;
+  return tick_age(candidate, now) < stored_age ? candidate : stored;
+}
+
+// A tick pulled forward to exactly MAX_TICK_AGE when it is older.
+constexpr Tick clamped_tick(Tick tick, Tick now) {
+  return tick_age(tick, now) > MAX_TICK_AGE ? now - MAX_TICK_AGE : tick;
+}
+
+// A chunk's deferred change mark: while `pending` is 1, every row of the chunk counts as changed at
+// `tick` unless its own changed tick is newer.
+struct ChunkState {
+  Tick tick = 0;
+  std::uint8_t pending = 0;
+  friend bool operator==(const ChunkState&, const ChunkState&) = default;
+};
+
+struct ChunkTicks {
+  // Records a row's tick in a per-chunk maximum array: a row that opens a chunk (row % 256 == 0)
+  // appends the tick, any other row raises its chunk's entry when the tick is newer.
+  static void note(std::vector<Tick>& maxima, std::size_t row, Tick tick, Tick now);
+};
+
+}  // namespace vesk_ecs
