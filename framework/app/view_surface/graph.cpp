@@ -122,6 +122,33 @@ struct CollectedAccess {
   const PassAccess* access;
 };
 
+// The pairs (earlier, later) of collected accesses by different passes whose ranges overlap, one of
+// them writing, in the order a pair-by-pair scan would meet them (by earlier, then by later), so
+// that the first unordered one is the same. A sweep over the accesses sorted by start finds them
+// without comparing every pair: a chain of passes over one buffer overlaps only its neighbours.
+// Overlaps inside one pass were settled by the pass check.
+std::vector<std::pair<std::size_t, std::size_t>> hazard_pairs(const std::vector<CollectedAccess>& collected) {
+  std::vector<std::size_t> by_start(collected.size());
+  for (std::size_t i = 0; i < by_start.size(); ++i) by_start[i] = i;
+  std::stable_sort(by_start.begin(), by_start.end(), [&](std::size_t a, std::size_t b) {
+    return collected[a].access->start < collected[b].access->start;
+  });
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  std::vector<std::size_t> open;  // accesses started so far whose range may still overlap
+  for (const std::size_t current : by_start) {
+    const PassAccess& access = *collected[current].access;
+    std::erase_if(open, [&](std::size_t other) { return collected[other].access->end <= access.start; });
+    for (const std::size_t other : open) {
+      if (collected[other].pass == collected[current].pass) continue;
+      if (!overlapping_with_a_write(*collected[other].access, access)) continue;
+      pairs.emplace_back(std::min(other, current), std::max(other, current));
+    }
+    open.push_back(current);
+  }
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
+
 Result check_resource_order(const SurfaceResource& resource, const std::vector<CollectedAccess>& collected,
                             const PassMap& passes, const PositionMap& positions) {
   std::size_t window_first = 0;
@@ -140,15 +167,11 @@ Result check_resource_order(const SurfaceResource& resource, const std::vector<C
       return std::unexpected(AccessOutsideLifetime{entry.pass, resource.id});
     }
   }
-  for (std::size_t i = 0; i < collected.size(); ++i) {
-    for (std::size_t j = i + 1; j < collected.size(); ++j) {
-      const CollectedAccess& earlier = collected[i];
-      const CollectedAccess& later = collected[j];
-      // Overlaps inside one pass were settled by the pass check.
-      if (earlier.pass == later.pass || !overlapping_with_a_write(*earlier.access, *later.access)) continue;
-      if (depends_on(passes, later.pass, earlier.pass) || depends_on(passes, earlier.pass, later.pass)) continue;
-      return std::unexpected(UnorderedHazard{resource.id, earlier.pass, later.pass});
-    }
+  for (const auto& [i, j] : hazard_pairs(collected)) {
+    const CollectedAccess& earlier = collected[i];
+    const CollectedAccess& later = collected[j];
+    if (depends_on(passes, later.pass, earlier.pass) || depends_on(passes, earlier.pass, later.pass)) continue;
+    return std::unexpected(UnorderedHazard{resource.id, earlier.pass, later.pass});
   }
   return {};
 }
