@@ -35,15 +35,15 @@ const CatalogTexts& catalog_texts() {
   return texts;
 }
 
-void LocalizeUiText_HongKong(benchmark::State& state) {
+void LocalizeUiText(benchmark::State& state, std::uint8_t language) {
   const auto& keys = catalog_texts().keys;
   std::size_t i = 0;
   for (auto _ : state) {
-    std::string text = localize_ui_text(2, keys[i++ % keys.size()]);
+    std::string text = localize_ui_text(language, keys[i++ % keys.size()]);
     benchmark::DoNotOptimize(text);
   }
 }
-BENCHMARK(LocalizeUiText_HongKong);
+BENCHMARK_CAPTURE(LocalizeUiText, HongKong, std::uint8_t{2});
 
 void UnorderedMap_HongKong(benchmark::State& state) {
   const auto& texts = catalog_texts();
@@ -55,15 +55,7 @@ void UnorderedMap_HongKong(benchmark::State& state) {
 }
 BENCHMARK(UnorderedMap_HongKong);
 
-void LocalizeUiText_Taiwan(benchmark::State& state) {
-  const auto& keys = catalog_texts().keys;
-  std::size_t i = 0;
-  for (auto _ : state) {
-    std::string text = localize_ui_text(3, keys[i++ % keys.size()]);
-    benchmark::DoNotOptimize(text);
-  }
-}
-BENCHMARK(LocalizeUiText_Taiwan);
+BENCHMARK_CAPTURE(LocalizeUiText, Taiwan, std::uint8_t{3});
 
 void Opencc_Taiwan(benchmark::State& state) {
   const auto& texts = catalog_texts();

@@ -25,6 +25,13 @@ const std::string& label(const TrayMenuModel& model, std::size_t row_number) {
   return model.at(row_number - 1).label.value();
 }
 
+// Every row's label in order, empty for a separator.
+std::vector<std::string> labels(const TrayMenuModel& model) {
+  std::vector<std::string> texts;
+  for (const auto& row : model) texts.push_back(row.label.value_or(""));
+  return texts;
+}
+
 TEST(TrayMenuModel, HasThirteenRowsInOrder) {
   const auto model = tray_menu_model(ready_state());
   ASSERT_EQ(model.size(), TRAY_ROW_COUNT);
@@ -43,12 +50,10 @@ TEST(TrayMenuModel, HasThirteenRowsInOrder) {
   }
   EXPECT_EQ(seen, commands);
   EXPECT_EQ(separators, (std::vector<std::size_t>{2, 6, 12}));
-  EXPECT_EQ(label(model, 1), "Murmel — Ready");
-  EXPECT_EQ(label(model, 3), "Dictate    fn");
-  EXPECT_EQ(label(model, 4), "Translate    fn ⇧");
-  EXPECT_EQ(label(model, 5), "Ask    fn Space");
-  EXPECT_EQ(label(model, 8), "Sign in…");
-  EXPECT_EQ(label(model, 13), "Quit Murmel");
+  EXPECT_EQ(labels(model),
+            (std::vector<std::string>{"Murmel — Ready", "", "Dictate    fn", "Translate    fn ⇧", "Ask    fn Space", "",
+                                      "Copy last result", "Sign in…", "History…", "Settings…", "How to dictate…", "",
+                                      "Quit Murmel"}));
   for (std::size_t row : {1, 3, 4, 5, 7}) EXPECT_FALSE(model[row - 1].enabled) << "row " << row;
   for (std::size_t row : {8, 9, 10, 11, 13}) EXPECT_TRUE(model[row - 1].enabled) << "row " << row;
 }
@@ -109,16 +114,9 @@ TEST(TrayMenuModel, TranslatesEveryLabelButNotTheGlyphs) {
   state.settings.interface_language = murmel::InterfaceLanguage::ZhHk;
   state.settings.shortcuts.dictate = {Shortcut{{NamedKey::RightOption, NamedKey::Space}}};
   const auto model = tray_menu_model(state);
-  EXPECT_EQ(label(model, 1), "Murmel — 就緒");
-  EXPECT_EQ(label(model, 3), "口述    ⌥ Space");
-  EXPECT_EQ(label(model, 4), "翻譯    fn ⇧");
-  EXPECT_EQ(label(model, 5), "提問    fn Space");
-  EXPECT_EQ(label(model, 7), "複製上一個結果");
-  EXPECT_EQ(label(model, 8), "登入…");
-  EXPECT_EQ(label(model, 9), "記錄…");
-  EXPECT_EQ(label(model, 10), "設定…");
-  EXPECT_EQ(label(model, 11), "如何口述…");
-  EXPECT_EQ(label(model, 13), "結束 Murmel");
+  EXPECT_EQ(labels(model), (std::vector<std::string>{"Murmel — 就緒", "", "口述    ⌥ Space", "翻譯    fn ⇧",
+                                                     "提問    fn Space", "", "複製上一個結果", "登入…", "記錄…", "設定…",
+                                                     "如何口述…", "", "結束 Murmel"}));
   state.settings.interface_language = murmel::InterfaceLanguage::ZhCn;
   EXPECT_EQ(label(tray_menu_model(state), 9), "记录…");
 }
