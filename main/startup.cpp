@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/i18n/interface_language.h"
 #include "framework/platform/audio_journal.h"
 #include "main/data_folder.h"
 #include "main/startup_settings.h"
@@ -58,6 +59,8 @@ void restore_other_apps_audio(const std::filesystem::path& data_folder, vesk_pla
 StartupState run_startup_steps(const Environment& env, const LogLine& log, vesk_platform::VolumeControl& control) {
   StartupState state = run_first_steps(env, log);
   restore_other_apps_audio(state.data_folder, control, log);
+  // Step 5: the settings alone choose the interface locale, never the system's.
+  murmel_app::i18n::install_interface_localizer(state.settings.interface_language);
   return state;
 }
 

@@ -31,7 +31,7 @@ inline constexpr const char* kAudioJournalName = "system-audio.json";
 void restore_other_apps_audio(const std::filesystem::path& data_folder, vesk_platform::VolumeControl& control,
                               const LogLine& log);
 
-// Steps 1 to 4.
+// Steps 1 to 5: then the process-wide Localizer speaks the settings' interface language.
 StartupState run_startup_steps(const Environment& env, const LogLine& log, vesk_platform::VolumeControl& control);
 
 }  // namespace murmel_main

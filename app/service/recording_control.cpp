@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "app/i18n/interface_language.h"
 #include "app/service/dictation_service.h"
 #include "app/service/log_names.h"
 #include "app/service/settings_save.h"
@@ -13,7 +14,6 @@
 #include "core/engine/begin.h"
 #include "core/engine/finish.h"
 #include "framework/base/white_space.h"
-#include "framework/locale/global.h"
 
 namespace murmel_app {
 namespace {
@@ -31,12 +31,6 @@ constexpr std::string_view ALLOW_MICROPHONE = "Allow Microphone for Murmel, then
 constexpr std::string_view MICROPHONE_STOPPED = "The microphone stopped. Open Murmel to start again.";
 
 std::chrono::steady_clock::time_point now(const DictationService& service) { return service.clock->now(); }
-
-std::string localize_ui_text(std::string_view text) {
-  std::string out;
-  vesk_locale::format_message_global(vesk_locale::MessageRequest::message(std::string(text)), out);
-  return out;
-}
 
 std::string words_may_not_be_saved(const auto& error) { return fmt::format("words may not be saved: {}", error); }
 
@@ -146,7 +140,7 @@ void show_failure(DictationService& service, std::string message) {
 }
 
 void refuse_without_engine(DictationService& service) {
-  const std::string text = localize_ui_text(SIGN_IN_TO_DICTATE);
+  const std::string text = i18n::localize_ui_text(service.settings.interface_language, SIGN_IN_TO_DICTATE);
   service.log("dictation: not started: speech service not set up");
   if (service.engine_state == 0) service.host->open_main_window();
   const state::UiState shown = service.shared->snapshot();

@@ -280,6 +280,15 @@ TEST(DictationStart, SignedOutTheCueIsShownOnceAndARepeatedPressOnlyKeepsItUp) {
   EXPECT_EQ(*h.sounds, (std::vector<std::uint8_t>{2, 2}));
 }
 
+TEST(DictationStart, TheSignInCueSpeaksTheServicesInterfaceLanguage) {
+  ServiceHarness h;
+  h.with_speech = false;
+  DictationService& service = h.open();
+  service.settings.interface_language = murmel::InterfaceLanguage::ZhHk;
+  start_dictation(service, {DictationAction::Dictate});
+  EXPECT_EQ(h.ui().outcome_text, "登入後即可開始口述");
+}
+
 TEST(DictationStart, WithSoundsOffTheStartIsSilentButAFailureStillSounds) {
   ServiceHarness h;
   DictationService& service = h.open();
