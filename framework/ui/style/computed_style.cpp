@@ -8,6 +8,23 @@
 
 namespace vesk_ui {
 
+namespace {
+// The table lists every id once, in order: field N of the record is property N.
+constexpr std::array<int, kPropertyCount> kSchemaIds{
+#define VESK_UI_ID(id, field, getter, type, init, kind, key) id,
+    VESK_UI_STYLE_SCHEMA(VESK_UI_ID, VESK_UI_ID)
+#undef VESK_UI_ID
+};
+constexpr bool ids_in_order() {
+  for (std::size_t i = 0; i < kSchemaIds.size(); ++i) {
+    if (kSchemaIds[i] != static_cast<int>(i)) return false;
+  }
+  return true;
+}
+static_assert(ids_in_order());
+static_assert(std::variant_size_v<StyleProperty::Payload> == kPropertyCount);
+}  // namespace
+
 const ComputedStyle& ComputedStyle::shared_default() {
   static const ComputedStyle defaults;
   return defaults;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/testing/alloc/count_allocations.h"
 #include "framework/ui/style/style.h"
 #include "framework/ui/style/tests/style_samples.h"
 
@@ -95,8 +96,19 @@ TEST(StyleList, EmptyStyleReadsTheDefaults) {
   EXPECT_EQ(style.stack_align(), 255);
   EXPECT_EQ(style.role(), 255);
   EXPECT_EQ(style.prop_68(), 2);
-  // A read of an absent property is a reference into the one shared default record.
+  // A read of an absent property is a reference into the one shared default record, and no read
+  // allocates.
   EXPECT_EQ(&style.prop_61(), &ComputedStyle::shared_default().box_style);
+  Style some = Style::new_style_arc({});
+  some.set_family("Inter");
+  some.set_gap(3.0f);
+  vesk_testing::CountAllocations counting;
+  EXPECT_EQ(some.family(), "Inter");
+  EXPECT_EQ(some.gap(), 3.0f);
+  EXPECT_FALSE(some.label().has_value());
+  EXPECT_TRUE(some.effects().empty());
+  some.update_width(std::nullopt);
+  EXPECT_EQ(counting.counts().allocations, 0u);
 }
 
 TEST(StyleList, WritesThroughOneCopyLeaveTheOther) {
