@@ -1,5 +1,6 @@
 #include "framework/ui/style/style.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <limits>
@@ -8,11 +9,15 @@
 #include <fmt/format.h>
 
 #include "framework/base/fatal.h"
+#include "framework/ui/style/write_rule.h"
 
 namespace vesk_ui {
 
 namespace style_detail {
 void wrong_kind() { vesk::fatal(kWrongKindMessage); }
+void index_out_of_range(std::size_t index, std::size_t length) {
+  vesk::fatal(fmt::format("index out of range: the index is {} but the length is {}", index, length));
+}
 }  // namespace style_detail
 
 namespace {
@@ -25,12 +30,7 @@ void add_reference(std::atomic<std::uint32_t>& count) {
 // True when the caller held the last reference.
 bool drop_reference(std::atomic<std::uint32_t>& count) { return count.fetch_sub(1, std::memory_order_acq_rel) == 1; }
 
-[[noreturn]] void index_out_of_range(std::size_t index, std::size_t length) {
-  vesk::fatal(fmt::format("index out of range: the index is {} but the length is {}", index, length));
-}
-
 bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
-bool zero_bits(float value) { return std::bit_cast<std::uint32_t>(value) == 0; }
 bool same_bits(const Edges& a, const Edges& b) {
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (!same_bits(a[i], b[i])) return false;
@@ -189,19 +189,19 @@ const StyleProperty* Style::get(std::span<const EntryRef> entries, PropertyId id
 }
 
 void Style::insert_at(std::vector<EntryRef>& entries, std::size_t index, StyleProperty value) {
-  if (index > entries.size()) index_out_of_range(index, entries.size());
+  if (index > entries.size()) style_detail::index_out_of_range(index, entries.size());
   entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(index), EntryRef::make(std::move(value)));
 }
 
 void Style::replace_at(std::span<EntryRef> entries, std::size_t index, StyleProperty value) {
   EntryRef fresh = EntryRef::make(std::move(value));
-  if (index >= entries.size()) index_out_of_range(index, entries.size());
+  if (index >= entries.size()) style_detail::index_out_of_range(index, entries.size());
   // The old reference goes when `fresh` does, after the slot already holds the new entry.
   std::swap(entries[index], fresh);
 }
 
 void Style::remove_at(std::vector<EntryRef>& entries, std::size_t index) {
-  if (index >= entries.size()) index_out_of_range(index, entries.size());
+  if (index >= entries.size()) style_detail::index_out_of_range(index, entries.size());
   EntryRef taken = std::move(entries[index]);
   entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
 }
@@ -216,7 +216,7 @@ std::vector<EntryRef>& Style::make_mut(Style& style) {
 }
 
 StyleProperty* Style::entry_mut(std::span<EntryRef> entries, std::size_t index) {
-  if (index >= entries.size()) index_out_of_range(index, entries.size());
+  if (index >= entries.size()) style_detail::index_out_of_range(index, entries.size());
   return entries[index].get_if_unique();
 }
 
@@ -257,67 +257,45 @@ PayloadOf<Id>& Style::get_or_insert(Start start) {
   return entry_for_write(list, found.index, Id).template get_mut<Id>();
 }
 
-void Style::set_padding(Edges value) { store<0>(value, same_bits(value, Edges{})); }
-void Style::set_margin(Edges value) { store<1>(value, same_bits(value, Edges{})); }
-void Style::set_width(OptionalFloat value) { store<4>(value, !value.has_value()); }
+// The setters whose removal rule is the empty value of the kind.
+void Style::set_padding(Edges value) { store<0>(value, !is_written_back<0>(value)); }
+void Style::set_margin(Edges value) { store<1>(value, !is_written_back<1>(value)); }
+void Style::set_width(OptionalFloat value) { store<4>(value, !is_written_back<4>(value)); }
+void Style::set_gap(float value) { store<10>(value, !is_written_back<10>(value)); }
+void Style::set_border_width(float value) { store<18>(value, !is_written_back<18>(value)); }
+void Style::set_radius(float value) { store<19>(value, !is_written_back<19>(value)); }
+void Style::set_font_size(float value) { store<20>(value, !is_written_back<20>(value)); }
+void Style::set_prop_30(float value) { store<30>(value, !is_written_back<30>(value)); }
+void Style::set_backdrop_blur(float value) { store<32>(value, !is_written_back<32>(value)); }
+void Style::set_weight(std::uint16_t value) { store<21>(value, !is_written_back<21>(value)); }
+void Style::set_z_index(std::int16_t value) { store<53>(value, !is_written_back<53>(value)); }
+void Style::set_wrap(bool value) { store<43>(value, !value); }
+void Style::set_clip(bool value) { store<55>(value, !value); }
+// Removed when it equals the default bit for bit.
+void Style::set_prop_89(Transform2d value) { store<89>(value, !is_written_back<89>(value)); }
+
+template <PropertyId Id>
+void Style::store_unless_empty(PayloadOf<Id> value) {
+  const bool empty = !is_written_back<Id>(value);
+  store<Id>(std::move(value), empty);
+}
+
+void Style::set_background(ColorValue value) { store_unless_empty<11>(std::move(value)); }
+void Style::set_fg(ColorValue value) { store_unless_empty<13>(std::move(value)); }
+void Style::set_border_color(ColorValue value) { store_unless_empty<17>(std::move(value)); }
+void Style::set_family(std::string value) { store_unless_empty<23>(std::move(value)); }
+void Style::set_effects(EffectList value) { store_unless_empty<41>(std::move(value)); }
+void Style::set_grid_template(Boxed<GridTemplate> value) { store_unless_empty<44>(std::move(value)); }
+void Style::set_grid_placement(std::optional<GridPlacement> value) {
+  store_unless_empty<45>(value ? Boxed<GridPlacement>(std::move(*value)) : Boxed<GridPlacement>{});
+}
+void Style::set_theme_role(std::optional<RoleId> value) { store_unless_empty<59>(std::move(value)); }
+
+// The setters that store whatever they are given.
 void Style::set_height(float value) { store<5>(value, false); }
 void Style::set_min_height(float value) { store<6>(value, false); }
 void Style::set_flex_one() { store<9>(1.0f, false); }
-void Style::set_gap(float value) { store<10>(value, zero_bits(value)); }
-void Style::set_border_width(float value) { store<18>(value, zero_bits(value)); }
-void Style::set_radius(float value) { store<19>(value, zero_bits(value)); }
-void Style::set_font_size(float value) { store<20>(value, zero_bits(value)); }
-void Style::set_prop_30(float value) { store<30>(value, zero_bits(value)); }
-void Style::set_backdrop_blur(float value) { store<32>(value, zero_bits(value)); }
-void Style::set_background(ColorValue value) {
-  const bool unset = !value.is_set();
-  store<11>(std::move(value), unset);
-}
-void Style::set_fg(ColorValue value) {
-  const bool unset = !value.is_set();
-  store<13>(std::move(value), unset);
-}
-void Style::set_border_color(ColorValue value) {
-  const bool unset = !value.is_set();
-  store<17>(std::move(value), unset);
-}
-void Style::set_weight(std::uint16_t value) { store<21>(value, value == 0); }
-void Style::set_z_index(std::int16_t value) { store<53>(value, value == 0); }
-void Style::set_family(std::string value) {
-  const bool empty = value.empty();
-  store<23>(std::move(value), empty);
-}
-void Style::set_effects(EffectList value) {
-  const bool empty = value.empty();
-  store<41>(std::move(value), empty);
-}
-void Style::set_wrap(bool value) { store<43>(value, !value); }
-void Style::set_clip(bool value) { store<55>(value, !value); }
-void Style::set_grid_template(Boxed<GridTemplate> value) {
-  const bool absent = !value.has_value();
-  store<44>(std::move(value), absent);
-}
-void Style::set_grid_placement(std::optional<GridPlacement> value) {
-  if (!value) {
-    store<45>({}, true);
-    return;
-  }
-  store<45>(Boxed<GridPlacement>(std::move(*value)), false);
-}
-void Style::set_theme_role(std::optional<RoleId> value) {
-  const bool absent = !value.has_value();
-  store<59>(std::move(value), absent);
-}
 void Style::set_prop_64(float value) { store<64>(value, false); }
-void Style::set_prop_89(Transform2d value) {
-  const Transform2d identity;
-  const bool is_default = same_bits(value.translate[0], identity.translate[0]) &&
-                          same_bits(value.translate[1], identity.translate[1]) &&
-                          same_bits(value.origin[0], identity.origin[0]) &&
-                          same_bits(value.origin[1], identity.origin[1]) &&
-                          same_bits(value.rotation, identity.rotation) && same_bits(value.scale, identity.scale);
-  store<89>(value, is_default);
-}
 void Style::set_prop_91() { store<91>(true, false); }
 
 void Style::update_padding(Edges value) {
@@ -347,26 +325,22 @@ void Style::update_direction(std::uint8_t value) {
 
 void Style::update_table_column_widths(Words value) {
   if (read<47>() == value) return;
-  const bool empty = value.empty();
-  store<47>(std::move(value), empty);
+  store_unless_empty<47>(std::move(value));
 }
 
 void Style::update_surface(OptionalText value) {
   if (surface() == value) return;
-  const bool absent = !value.has_value();
-  store<57>(std::move(value), absent);
+  store_unless_empty<57>(std::move(value));
 }
 
 void Style::update_surface_role(std::optional<RoleId> value) {
   if (surface_role() == value) return;
-  const bool absent = !value.has_value();
-  store<58>(std::move(value), absent);
+  store_unless_empty<58>(std::move(value));
 }
 
 void Style::update_label(OptionalText value) {
   if (label() == value) return;
-  const bool absent = !value.has_value();
-  store<65>(std::move(value), absent);
+  store_unless_empty<65>(std::move(value));
 }
 
 void Style::update_opacity(float value) {
@@ -376,14 +350,12 @@ void Style::update_opacity(float value) {
 
 void Style::set_states(Boxed<UiInteractionStyle> value) {
   if (!states().has_value() && !value.has_value()) return;
-  const bool absent = !value.has_value();
-  store<85>(std::move(value), absent);
+  store_unless_empty<85>(std::move(value));
 }
 
 void Style::set_theme(ThemeHandle value) {
   if (theme() == nullptr && value == nullptr) return;
-  const bool absent = value == nullptr;
-  store<95>(std::move(value), absent);
+  store_unless_empty<95>(std::move(value));
 }
 
 void Style::ensure_clip() {

@@ -26,6 +26,8 @@ namespace style_detail {
 template <std::size_t... I>
 auto payload_variant(std::index_sequence<I...>) -> std::variant<PayloadOf<static_cast<PropertyId>(I)>...>;
 [[noreturn]] void wrong_kind();
+// Stops the program: a list index at or past its end is a programming error.
+[[noreturn]] void index_out_of_range(std::size_t index, std::size_t length);
 }  // namespace style_detail
 
 inline constexpr std::string_view kWrongKindMessage =
@@ -229,6 +231,9 @@ class Style {
   // The typed setter's shape: remove when `remove`, else store in a new entry.
   template <PropertyId Id>
   void store(PayloadOf<Id> value, bool remove);
+  // The same, removing exactly when the value is the empty value of its kind.
+  template <PropertyId Id>
+  void store_unless_empty(PayloadOf<Id> value);
   template <PropertyId Id, class Start>
   PayloadOf<Id>& get_or_insert(Start start);
 
