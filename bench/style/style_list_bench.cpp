@@ -32,7 +32,15 @@ struct FlatStyle {
   std::array<std::optional<float>, 96> slots{};
 };
 
-void report_allocations(benchmark::State& state, const vesk_testing::AllocationCounts& counts) {
+// Runs `op` once per iteration and reports its allocations per call beside the time.
+template <class Op>
+void run_counting_allocations(benchmark::State& state, Op op) {
+  vesk_testing::AllocationCounts counts;
+  {
+    vesk_testing::CountAllocations counting;
+    for (auto _ : state) op();
+    counts = counting.counts();
+  }
   state.counters["allocs_per_op"] =
       benchmark::Counter(static_cast<double>(counts.allocations), benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(state.iterations());
@@ -40,24 +48,12 @@ void report_allocations(benchmark::State& state, const vesk_testing::AllocationC
 
 void BM_StyleGetPresent(benchmark::State& state) {
   const Style style = typical_style();
-  vesk_testing::AllocationCounts counts;
-  {
-    vesk_testing::CountAllocations counting;
-    for (auto _ : state) benchmark::DoNotOptimize(style.radius());
-    counts = counting.counts();
-  }
-  report_allocations(state, counts);
+  run_counting_allocations(state, [&] { benchmark::DoNotOptimize(style.radius()); });
 }
 
 void BM_StyleGetAbsent(benchmark::State& state) {
   const Style style = typical_style();
-  vesk_testing::AllocationCounts counts;
-  {
-    vesk_testing::CountAllocations counting;
-    for (auto _ : state) benchmark::DoNotOptimize(style.prop_50());
-    counts = counting.counts();
-  }
-  report_allocations(state, counts);
+  run_counting_allocations(state, [&] { benchmark::DoNotOptimize(style.prop_50()); });
 }
 
 void BM_StyleSetter(benchmark::State& state) {
@@ -73,13 +69,7 @@ void BM_StyleSetter(benchmark::State& state) {
 void BM_StyleEqualUpdate(benchmark::State& state) {
   Style style = typical_style();
   const Style other = style;  // shared, so a write would copy the list
-  vesk_testing::AllocationCounts counts;
-  {
-    vesk_testing::CountAllocations counting;
-    for (auto _ : state) style.update_width(120.0f);
-    counts = counting.counts();
-  }
-  report_allocations(state, counts);
+  run_counting_allocations(state, [&] { style.update_width(120.0f); });
 }
 
 void BM_StyleCopy(benchmark::State& state) {
