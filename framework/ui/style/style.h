@@ -162,6 +162,28 @@ class Style {
   VESK_UI_STYLE_SCHEMA(VESK_UI_GETTER, VESK_UI_NO_GETTER)
 #undef VESK_UI_GETTER
 #undef VESK_UI_NO_GETTER
+  // The same reads under the schema's names where the getter's name differs.
+  const PayloadOf<21>& font_weight() const { return read<21>(); }
+  const PayloadOf<23>& font_family() const { return read<23>(); }
+  const PayloadOf<27>& text_motion() const { return read<27>(); }
+  const PayloadOf<30>& elevation() const { return read<30>(); }
+  const PayloadOf<44>& grid_template() const { return read<44>(); }
+  const PayloadOf<46>& direction() const { return read<46>(); }
+  const PayloadOf<50>& aspect_ratio() const { return read<50>(); }
+  const PayloadOf<52>& anchor_target() const { return read<52>(); }
+  const PayloadOf<56>& scroll_fill() const { return read<56>(); }
+  const PayloadOf<61>& box_style() const { return read<61>(); }
+  const PayloadOf<67>& described_by() const { return read<67>(); }
+  const PayloadOf<68>& expanded() const { return read<68>(); }
+  const PayloadOf<69>& a11y_hidden() const { return read<69>(); }
+  const PayloadOf<75>& labelled_by() const { return read<75>(); }
+  const PayloadOf<76>& invalid() const { return read<76>(); }
+  const PayloadOf<78>& inert() const { return read<78>(); }
+  const PayloadOf<79>& basis_percent() const { return read<79>(); }
+  const PayloadOf<88>& semantics() const { return read<88>(); }
+  const PayloadOf<91>& motion_ghost() const { return read<91>(); }
+  const PayloadOf<92>& reveal() const { return read<92>(); }
+  const PayloadOf<93>& screen_transition() const { return read<93>(); }
 
   // The font of a text run at `size`: weight 0 reads as 400 and is capped at 1000; tabular when
   // property 29 is set, else as the text properties say.

@@ -92,6 +92,7 @@ TEST(StyleList, EmptyStyleReadsTheDefaults) {
   EXPECT_FALSE(style.height().has_value());
   EXPECT_EQ(style.image_tint(), (ImageTint{{1.0f, 1.0f, 1.0f, 1.0f}}));
   EXPECT_EQ(style.prop_46(), 2);
+  EXPECT_EQ(&style.direction(), &style.prop_46());
   EXPECT_EQ(style.transform(), (Transform2d{{0.0f, 0.0f}, {0.5f, 0.5f}, 0.0f, 1.0f}));
   EXPECT_EQ(style.stack_align(), 255);
   EXPECT_EQ(style.role(), 255);
@@ -261,6 +262,29 @@ TEST(StyleList, SharedEmptyIsPerThreadAndOutlivesItsHolder) {
   }).join();
   EXPECT_FALSE(same_as_main);
   EXPECT_TRUE(empty_at_teardown);
+}
+
+TEST(StyleList, CopiesMadeAndReleasedOnOtherThreadsLeaveOneHolder) {
+  Style style = Style::new_style_arc({});
+  style.set_gap(2.0f);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([copy = style] {
+      for (int i = 0; i < 1000; ++i) {
+        Style again = copy;
+        EntryRef entry = again.entries()[0];
+        if (again.gap() != 2.0f || entry->id() != 10) std::abort();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  threads.clear();
+  // Every other holder is gone, so the write happens in place.
+  const std::span<const EntryRef> before = style.entries();
+  EXPECT_EQ(before[0].use_count(), 1u);
+  std::vector<EntryRef>& list = Style::make_mut(style);
+  EXPECT_EQ(list.data(), before.data());
+  EXPECT_NE(Style::entry_mut(list, 0), nullptr);
 }
 
 using StyleListDeathTest = ::testing::Test;
