@@ -226,6 +226,13 @@ struct TransitionSpec {
   // Two further settings of the motion system, carried and compared, never read here.
   std::uint8_t further_u8 = 1;
   std::uint32_t further_u32 = 1;
+
+  // A keyframe animation of one channel from `start` to `end`: the default spec with an empty name
+  // and that one entry. The motion system gives the channel numbers their meaning; callers then
+  // set the duration and the curve.
+  static TransitionSpec track(std::uint8_t channel, float start, float end);
+  // Appends one more such entry.
+  static TransitionSpec with_track(TransitionSpec spec, std::uint8_t channel, float start, float end);
   bool operator==(const TransitionSpec&) const = default;
 };
 

@@ -1,0 +1,428 @@
+#include "framework/ui/style/style.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <limits>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "framework/base/fatal.h"
+#include "framework/ui/style/write_rule.h"
+
+namespace vesk_ui {
+
+namespace style_detail {
+void wrong_kind() { vesk::fatal(kWrongKindMessage); }
+void index_out_of_range(std::size_t index, std::size_t length) {
+  vesk::fatal(fmt::format("index out of range: the index is {} but the length is {}", index, length));
+}
+}  // namespace style_detail
+
+namespace {
+
+// A count that would pass its maximum means references leak without bound: stop at once.
+void add_reference(std::atomic<std::uint32_t>& count) {
+  if (count.fetch_add(1, std::memory_order_relaxed) == std::numeric_limits<std::uint32_t>::max()) std::abort();
+}
+
+// True when the caller held the last reference.
+bool drop_reference(std::atomic<std::uint32_t>& count) { return count.fetch_sub(1, std::memory_order_acq_rel) == 1; }
+
+bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool same_bits(const Edges& a, const Edges& b) {
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!same_bits(a[i], b[i])) return false;
+  }
+  return true;
+}
+bool same_bits(const OptionalFloat& a, const OptionalFloat& b) {
+  if (a.has_value() != b.has_value()) return false;
+  return !a || same_bits(*a, *b);
+}
+
+}  // namespace
+
+// ---- Entries ----
+
+struct EntryRef::Block {
+  explicit Block(StyleProperty v) : value(std::move(v)) {}
+  std::atomic<std::uint32_t> count{1};
+  StyleProperty value;
+};
+
+EntryRef EntryRef::make(StyleProperty value) { return EntryRef(new Block(std::move(value))); }
+
+EntryRef::EntryRef(const EntryRef& other) : entry_(other.entry_) {
+  if (entry_ != nullptr) add_reference(entry_->count);
+}
+
+EntryRef& EntryRef::operator=(const EntryRef& other) {
+  EntryRef copy(other);
+  std::swap(entry_, copy.entry_);
+  return *this;
+}
+
+EntryRef& EntryRef::operator=(EntryRef&& other) noexcept {
+  EntryRef taken(std::move(other));
+  std::swap(entry_, taken.entry_);
+  return *this;
+}
+
+EntryRef::~EntryRef() {
+  if (entry_ != nullptr && drop_reference(entry_->count)) delete entry_;
+}
+
+const StyleProperty& EntryRef::operator*() const { return entry_->value; }
+
+std::uint32_t EntryRef::use_count() const { return entry_->count.load(std::memory_order_acquire); }
+
+StyleProperty* EntryRef::get_if_unique() {
+  // Only a holder can take a new reference, so a count of 1 seen by the one holder cannot rise
+  // while it writes; acquire pairs with the releases of the other holders that went before.
+  return entry_->count.load(std::memory_order_acquire) == 1 ? &entry_->value : nullptr;
+}
+
+// ---- Lists ----
+
+struct Style::List {
+  explicit List(std::vector<EntryRef> e) : entries(std::move(e)) {}
+  std::atomic<std::uint32_t> count{1};
+  std::vector<EntryRef> entries;
+};
+
+Style::Style() : Style(shared_empty()) {}
+
+Style::Style(const Style& other) : list_(other.list_) { add_reference(list_->count); }
+
+Style::Style(Style&& other) noexcept : list_(other.list_) {
+  // A moved-from style holds a list of its own again; it costs one count, not an allocation.
+  add_reference(list_->count);
+}
+
+Style& Style::operator=(const Style& other) {
+  Style copy(other);
+  std::swap(list_, copy.list_);
+  return *this;
+}
+
+Style& Style::operator=(Style&& other) noexcept {
+  std::swap(list_, other.list_);
+  return *this;
+}
+
+Style::~Style() {
+  if (drop_reference(list_->count)) delete list_;
+}
+
+Style Style::new_style_arc(std::vector<EntryRef> entries) { return Style(new List(std::move(entries))); }
+
+namespace {
+
+// Set once the thread's empty style has been released, so a call from a later destructor of the
+// same thread makes a fresh empty style instead of touching a destroyed one.
+thread_local bool empty_style_released = false;
+
+}  // namespace
+
+Style Style::shared_empty() {
+  if (empty_style_released) return new_style_arc({});
+  struct Holder {
+    Style style = Style::new_style_arc({});
+    ~Holder() { empty_style_released = true; }
+  };
+  thread_local Holder holder;
+  return holder.style;
+}
+
+Style Style::fill_preset() {
+  static const Style preset = [] {
+    Style style = new_style_arc({});
+    style.set_flex_one();
+    return style;
+  }();
+  return preset;
+}
+
+Style Style::clipped_fill_preset() {
+  static const Style preset = [] {
+    Style style = new_style_arc({});
+    style.set_flex_one();
+    style.set_clip(true);
+    return style;
+  }();
+  return preset;
+}
+
+Style Style::icon_preset() {
+  static const Style preset = [] {
+    Style style = new_style_arc({});
+    style.set_width(20.0f);
+    style.set_height(20.0f);
+    return style;
+  }();
+  return preset;
+}
+
+std::span<const EntryRef> Style::entries() const { return list_->entries; }
+
+Style::Found Style::find(std::span<const EntryRef> entries, PropertyId id) {
+  if (entries.empty()) return {false, 0};
+  std::size_t base = 0;
+  std::size_t size = entries.size();
+  while (size > 1) {
+    const std::size_t half = size / 2;
+    const std::size_t mid = base + half;
+    // Written without a branch on the comparison so the loop's shape does not depend on the ids.
+    base = entries[mid]->id() <= id ? mid : base;
+    size -= half;
+  }
+  const PropertyId at = entries[base]->id();
+  if (at == id) return {true, base};
+  return {false, at < id ? base + 1 : base};
+}
+
+const StyleProperty* Style::get(std::span<const EntryRef> entries, PropertyId id) {
+  const Found found = find(entries, id);
+  return found.found ? &*entries[found.index] : nullptr;
+}
+
+void Style::insert_at(std::vector<EntryRef>& entries, std::size_t index, StyleProperty value) {
+  if (index > entries.size()) style_detail::index_out_of_range(index, entries.size());
+  entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(index), EntryRef::make(std::move(value)));
+}
+
+void Style::replace_at(std::span<EntryRef> entries, std::size_t index, StyleProperty value) {
+  EntryRef fresh = EntryRef::make(std::move(value));
+  if (index >= entries.size()) style_detail::index_out_of_range(index, entries.size());
+  // The old reference goes when `fresh` does, after the slot already holds the new entry.
+  std::swap(entries[index], fresh);
+}
+
+void Style::remove_at(std::vector<EntryRef>& entries, std::size_t index) {
+  if (index >= entries.size()) style_detail::index_out_of_range(index, entries.size());
+  EntryRef taken = std::move(entries[index]);
+  entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+std::vector<EntryRef>& Style::make_mut(Style& style) {
+  if (style.list_->count.load(std::memory_order_acquire) == 1) return style.list_->entries;
+  std::vector<EntryRef> copy;
+  copy.reserve(style.list_->entries.size());
+  for (const EntryRef& entry : style.list_->entries) copy.push_back(entry);
+  style = new_style_arc(std::move(copy));
+  return style.list_->entries;
+}
+
+StyleProperty* Style::entry_mut(std::span<EntryRef> entries, std::size_t index) {
+  if (index >= entries.size()) style_detail::index_out_of_range(index, entries.size());
+  return entries[index].get_if_unique();
+}
+
+StyleProperty& Style::entry_for_write(std::span<EntryRef> entries, std::size_t index, PropertyId id) {
+  StyleProperty* property = entry_mut(entries, index);
+  if (property == nullptr) vesk::fatal(kDetachedMessage);
+  if (property->id() != id || property->payload().index() != id) vesk::fatal(kWrongKindMessage);
+  return *property;
+}
+
+// ---- Typed writes ----
+
+template <PropertyId Id>
+void Style::store(PayloadOf<Id> value, bool remove) {
+  const Found found = find(entries(), Id);
+  if (remove) {
+    if (found.found) remove_at(make_mut(*this), found.index);
+    return;
+  }
+  std::vector<EntryRef>& list = make_mut(*this);
+  StyleProperty property = StyleProperty::make<Id>(std::move(value));
+  if (found.found) {
+    replace_at(list, found.index, std::move(property));
+  } else {
+    insert_at(list, found.index, std::move(property));
+  }
+}
+
+template <PropertyId Id, class Start>
+PayloadOf<Id>& Style::get_or_insert(Start start) {
+  std::vector<EntryRef>& list = make_mut(*this);
+  const Found found = find(list, Id);
+  if (!found.found) insert_at(list, found.index, StyleProperty::make<Id>(start()));
+  if (entry_mut(list, found.index) == nullptr) {
+    PayloadOf<Id> copy = list[found.index]->template get<Id>();
+    replace_at(list, found.index, StyleProperty::make<Id>(std::move(copy)));
+  }
+  return entry_for_write(list, found.index, Id).template get_mut<Id>();
+}
+
+// The setters whose removal rule is the empty value of the kind.
+void Style::set_padding(Edges value) { store<0>(value, !is_written_back<0>(value)); }
+void Style::set_margin(Edges value) { store<1>(value, !is_written_back<1>(value)); }
+void Style::set_width(OptionalFloat value) { store<4>(value, !is_written_back<4>(value)); }
+void Style::set_gap(float value) { store<10>(value, !is_written_back<10>(value)); }
+void Style::set_border_width(float value) { store<18>(value, !is_written_back<18>(value)); }
+void Style::set_radius(float value) { store<19>(value, !is_written_back<19>(value)); }
+void Style::set_font_size(float value) { store<20>(value, !is_written_back<20>(value)); }
+void Style::set_prop_30(float value) { store<30>(value, !is_written_back<30>(value)); }
+void Style::set_backdrop_blur(float value) { store<32>(value, !is_written_back<32>(value)); }
+void Style::set_weight(std::uint16_t value) { store<21>(value, !is_written_back<21>(value)); }
+void Style::set_z_index(std::int16_t value) { store<53>(value, !is_written_back<53>(value)); }
+void Style::set_wrap(bool value) { store<43>(value, !value); }
+void Style::set_clip(bool value) { store<55>(value, !value); }
+// Removed when it equals the default bit for bit.
+void Style::set_prop_89(Transform2d value) { store<89>(value, !is_written_back<89>(value)); }
+
+template <PropertyId Id>
+void Style::store_unless_empty(PayloadOf<Id> value) {
+  const bool empty = !is_written_back<Id>(value);
+  store<Id>(std::move(value), empty);
+}
+
+void Style::set_background(ColorValue value) { store_unless_empty<11>(std::move(value)); }
+void Style::set_fg(ColorValue value) { store_unless_empty<13>(std::move(value)); }
+void Style::set_border_color(ColorValue value) { store_unless_empty<17>(std::move(value)); }
+void Style::set_family(std::string value) { store_unless_empty<23>(std::move(value)); }
+void Style::set_effects(EffectList value) { store_unless_empty<41>(std::move(value)); }
+void Style::set_grid_template(Boxed<GridTemplate> value) { store_unless_empty<44>(std::move(value)); }
+void Style::set_grid_placement(std::optional<GridPlacement> value) {
+  store_unless_empty<45>(value ? Boxed<GridPlacement>(std::move(*value)) : Boxed<GridPlacement>{});
+}
+void Style::set_theme_role(std::optional<RoleId> value) { store_unless_empty<59>(std::move(value)); }
+
+// The setters that store whatever they are given.
+void Style::set_height(float value) { store<5>(value, false); }
+void Style::set_min_height(float value) { store<6>(value, false); }
+void Style::set_flex_one() { store<9>(1.0f, false); }
+void Style::set_prop_64(float value) { store<64>(value, false); }
+void Style::set_prop_91() { store<91>(true, false); }
+
+void Style::update_padding(Edges value) {
+  if (same_bits(padding(), value)) return;
+  set_padding(value);
+}
+
+void Style::update_width(OptionalFloat value) {
+  if (same_bits(width(), value)) return;
+  set_width(value);
+}
+
+void Style::update_background(ColorValue value) {
+  if (!background().is_set() && !value.is_set()) return;
+  set_background(std::move(value));
+}
+
+void Style::update_grid_placement(std::optional<GridPlacement> value) {
+  if (!grid_placement().has_value() && !value.has_value()) return;
+  set_grid_placement(std::move(value));
+}
+
+void Style::update_direction(std::uint8_t value) {
+  if (prop_46() == value) return;
+  store<46>(value, false);
+}
+
+void Style::update_table_column_widths(Words value) {
+  if (read<47>() == value) return;
+  store_unless_empty<47>(std::move(value));
+}
+
+void Style::update_surface(OptionalText value) {
+  if (surface() == value) return;
+  store_unless_empty<57>(std::move(value));
+}
+
+void Style::update_surface_role(std::optional<RoleId> value) {
+  if (surface_role() == value) return;
+  store_unless_empty<58>(std::move(value));
+}
+
+void Style::update_label(OptionalText value) {
+  if (label() == value) return;
+  store_unless_empty<65>(std::move(value));
+}
+
+void Style::update_opacity(float value) {
+  if (same_bits(opacity(), OptionalFloat(value))) return;
+  set_prop_64(value);
+}
+
+void Style::set_states(Boxed<UiInteractionStyle> value) {
+  if (!states().has_value() && !value.has_value()) return;
+  store_unless_empty<85>(std::move(value));
+}
+
+void Style::set_theme(ThemeHandle value) {
+  if (theme() == nullptr && value == nullptr) return;
+  store_unless_empty<95>(std::move(value));
+}
+
+void Style::ensure_clip() {
+  if (!clip()) set_clip(true);
+}
+void Style::ensure_wrap() {
+  if (!wrap()) set_wrap(true);
+}
+void Style::ensure_motion_ghost() {
+  if (!prop_91()) set_prop_91();
+}
+
+float& Style::font_size_mut() {
+  return get_or_insert<20>([] { return 0.0f; });
+}
+AttributeList& Style::prop_81_mut() {
+  return get_or_insert<81>([] { return AttributeList{}; });
+}
+Boxed<InputSpec>& Style::text_input_mut() {
+  return get_or_insert<82>([] { return Boxed<InputSpec>(InputSpec{}); });
+}
+Boxed<UiInteractionStyle>& Style::states_mut() {
+  return get_or_insert<85>([] { return Boxed<UiInteractionStyle>{}; });
+}
+A11yState& Style::a11y_state_mut() {
+  return get_or_insert<88>([] { return A11yState{}; });
+}
+ElementMotionBox& Style::prop_90_mut() {
+  return get_or_insert<90>([] { return new_element_motion(); });
+}
+ThemeHandle& Style::theme_mut() {
+  return get_or_insert<95>([] { return ThemeHandle{}; });
+}
+
+vesk_text::FontRequest Style::font_request(float size) const {
+  const std::uint16_t stored = weight();
+  vesk_text::FontRequest request;
+  request.family_key = vesk_text::font_family_key(family());
+  request.weight = stored == 0 ? std::uint16_t{400} : std::min<std::uint16_t>(stored, 1000);
+  request.italic = italic() ? 1 : 0;
+  request.tabular = tabular_figures() || text_properties().tabular_figures ? 1 : 0;
+  request.size = size;
+  return request;
+}
+
+// ---- The motion factory ----
+
+namespace {
+std::mutex motion_factory_mutex;
+ElementMotionFactory& motion_factory() {
+  static ElementMotionFactory factory;
+  return factory;
+}
+}  // namespace
+
+void set_element_motion_factory(ElementMotionFactory factory) {
+  const std::lock_guard lock(motion_factory_mutex);
+  motion_factory() = std::move(factory);
+}
+
+ElementMotionBox new_element_motion() {
+  ElementMotionFactory factory;
+  {
+    const std::lock_guard lock(motion_factory_mutex);
+    factory = motion_factory();
+  }
+  return factory ? ElementMotionBox(factory()) : ElementMotionBox{};
+}
+
+}  // namespace vesk_ui

@@ -1,0 +1,265 @@
+#pragma once
+// The style of an element: a shared, copy-on-write list of shared property entries, sorted by
+// their one-byte ids, at most one per id. A property that has no entry reads as its schema default
+// (the field of the shared default ComputedStyle). Copying a Style adds one reference; a write
+// copies the list of references first when another Style shares it, and replaces only the entry it
+// changes, so the two lists keep sharing every other entry. Lists and entries are never written
+// while shared; their counts are atomic so a Style may be copied or released on another thread.
+//
+// The one write rule: the empty value of a property's kind removes its entry, any other value is
+// stored in a new entry. The update and ensure operations write only when the value changes.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "framework/text/font_request.h"
+#include "framework/ui/style/style_schema.h"
+
+namespace vesk_ui {
+
+namespace style_detail {
+template <std::size_t... I>
+auto payload_variant(std::index_sequence<I...>) -> std::variant<PayloadOf<static_cast<PropertyId>(I)>...>;
+[[noreturn]] void wrong_kind();
+// Stops the program: a list index at or past its end is a programming error.
+[[noreturn]] void index_out_of_range(std::size_t index, std::size_t length);
+}  // namespace style_detail
+
+inline constexpr std::string_view kWrongKindMessage =
+    "internal error: entered unreachable code: property ids and variants come from one schema";
+inline constexpr std::string_view kDetachedMessage = "the property was detached before its write";
+
+// One property: its id, which is also the tag of its payload (alternative N holds property N).
+class StyleProperty {
+ public:
+  using Payload = decltype(style_detail::payload_variant(std::make_index_sequence<kPropertyCount>{}));
+
+  template <PropertyId Id>
+  static StyleProperty make(PayloadOf<Id> value) {
+    return StyleProperty(Id, Payload(std::in_place_index<Id>, std::move(value)));
+  }
+  // A property whose id and payload disagree, which the schema's own operations never build: for
+  // tests of the reader's stop.
+  static StyleProperty mismatched_for_testing(PropertyId id, Payload payload) {
+    return StyleProperty(id, std::move(payload));
+  }
+
+  PropertyId id() const { return id_; }
+  const Payload& payload() const { return payload_; }
+
+  // The payload of property Id; stops when the entry holds another kind.
+  template <PropertyId Id>
+  const PayloadOf<Id>& get() const {
+    if (id_ != Id || payload_.index() != Id) style_detail::wrong_kind();
+    return *std::get_if<Id>(&payload_);
+  }
+  template <PropertyId Id>
+  PayloadOf<Id>& get_mut() {
+    if (id_ != Id || payload_.index() != Id) style_detail::wrong_kind();
+    return *std::get_if<Id>(&payload_);
+  }
+
+ private:
+  StyleProperty(PropertyId id, Payload payload) : id_(id), payload_(std::move(payload)) {}
+  PropertyId id_;
+  Payload payload_;
+};
+
+// A counted reference to one shared entry. Never null except after being moved from.
+class EntryRef {
+ public:
+  static EntryRef make(StyleProperty value);
+  EntryRef(const EntryRef& other);
+  EntryRef(EntryRef&& other) noexcept : entry_(std::exchange(other.entry_, nullptr)) {}
+  EntryRef& operator=(const EntryRef& other);
+  EntryRef& operator=(EntryRef&& other) noexcept;
+  ~EntryRef();
+
+  const StyleProperty& operator*() const;
+  const StyleProperty* operator->() const { return &**this; }
+  // The number of lists (and other holders) that reference the entry.
+  std::uint32_t use_count() const;
+  // The entry itself, for telling shared entries from copies.
+  const void* identity() const { return entry_; }
+
+ private:
+  struct Block;
+  friend class Style;
+  explicit EntryRef(Block* entry) : entry_(entry) {}
+  // The entry for writing when this is its only reference, else nullptr.
+  StyleProperty* get_if_unique();
+  Block* entry_;
+};
+
+class Style {
+ public:
+  struct Found {
+    bool found = false;
+    std::size_t index = 0;
+    bool operator==(const Found&) const = default;
+  };
+
+  // The calling thread's shared empty style.
+  Style();
+  Style(const Style& other);
+  Style(Style&& other) noexcept;
+  Style& operator=(const Style& other);
+  Style& operator=(Style&& other) noexcept;
+  ~Style();
+
+  // A new style holding `entries`, which must be sorted by id with each id once.
+  static Style new_style_arc(std::vector<EntryRef> entries);
+  // A new reference to the calling thread's empty style; while the thread's storage is being torn
+  // down, a new empty style.
+  static Style shared_empty();
+  // The presets, built once per process: `flex` 1.0; `flex` 1.0 and `clip`; width and height 20.
+  static Style fill_preset();
+  static Style clipped_fill_preset();
+  static Style icon_preset();
+
+  std::span<const EntryRef> entries() const;
+  std::size_t size() const { return entries().size(); }
+  bool empty() const { return entries().empty(); }
+  // Whether both handles hold the same list.
+  bool shares_list_with(const Style& other) const { return list_ == other.list_; }
+
+  // ---- The generic operations on a list of entry references. ----
+  // Binary search over the ids, a fixed number of steps for a given count: the entry's index, or
+  // where it would be inserted.
+  static Found find(std::span<const EntryRef> entries, PropertyId id);
+  static const StyleProperty* get(std::span<const EntryRef> entries, PropertyId id);
+  // Bad indices stop the program.
+  static void insert_at(std::vector<EntryRef>& entries, std::size_t index, StyleProperty value);
+  static void replace_at(std::span<EntryRef> entries, std::size_t index, StyleProperty value);
+  static void remove_at(std::vector<EntryRef>& entries, std::size_t index);
+  // The list of `style`, held by it alone: copied (references only) when shared.
+  static std::vector<EntryRef>& make_mut(Style& style);
+  // The entry at `index` for writing when `entries` holds its only reference, else nullptr.
+  static StyleProperty* entry_mut(std::span<EntryRef> entries, std::size_t index);
+  // The last step of a get-or-insert: the entry at `index`, which must be held alone and be of
+  // property `id`; stops with the detached or the wrong-kind message otherwise.
+  static StyleProperty& entry_for_write(std::span<EntryRef> entries, std::size_t index, PropertyId id);
+
+  // ---- Typed reads: the entry's payload, else the schema default. Never allocate. ----
+  template <PropertyId Id>
+  static const PayloadOf<Id>& read(std::span<const EntryRef> entries) {
+    if (const StyleProperty* property = get(entries, Id)) return property->get<Id>();
+    return ComputedStyle::shared_default().*PropertyField<Id>::member;
+  }
+  template <PropertyId Id>
+  const PayloadOf<Id>& read() const {
+    return read<Id>(entries());
+  }
+
+#define VESK_UI_GETTER(id, field, getter, type, init, kind, key) \
+  const type& getter() const { return read<id>(); }
+#define VESK_UI_NO_GETTER(id, field, getter, type, init, kind, key)
+  VESK_UI_STYLE_SCHEMA(VESK_UI_GETTER, VESK_UI_NO_GETTER)
+#undef VESK_UI_GETTER
+#undef VESK_UI_NO_GETTER
+  // The same reads under the schema's names where the getter's name differs.
+  const PayloadOf<21>& font_weight() const { return read<21>(); }
+  const PayloadOf<23>& font_family() const { return read<23>(); }
+  const PayloadOf<27>& text_motion() const { return read<27>(); }
+  const PayloadOf<30>& elevation() const { return read<30>(); }
+  const PayloadOf<44>& grid_template() const { return read<44>(); }
+  const PayloadOf<46>& direction() const { return read<46>(); }
+  const PayloadOf<50>& aspect_ratio() const { return read<50>(); }
+  const PayloadOf<52>& anchor_target() const { return read<52>(); }
+  const PayloadOf<56>& scroll_fill() const { return read<56>(); }
+  const PayloadOf<61>& box_style() const { return read<61>(); }
+  const PayloadOf<67>& described_by() const { return read<67>(); }
+  const PayloadOf<68>& expanded() const { return read<68>(); }
+  const PayloadOf<69>& a11y_hidden() const { return read<69>(); }
+  const PayloadOf<75>& labelled_by() const { return read<75>(); }
+  const PayloadOf<76>& invalid() const { return read<76>(); }
+  const PayloadOf<78>& inert() const { return read<78>(); }
+  const PayloadOf<79>& basis_percent() const { return read<79>(); }
+  const PayloadOf<88>& semantics() const { return read<88>(); }
+  const PayloadOf<91>& motion_ghost() const { return read<91>(); }
+  const PayloadOf<92>& reveal() const { return read<92>(); }
+  const PayloadOf<93>& screen_transition() const { return read<93>(); }
+
+  // The font of a text run at `size`: weight 0 reads as 400 and is capped at 1000; tabular when
+  // property 29 is set, else as the text properties say.
+  vesk_text::FontRequest font_request(float size) const;
+
+  // ---- Typed setters: the empty value (or the listed one) removes, anything else is stored in a
+  // new entry, also when equal to the stored value. ----
+  void set_padding(Edges value);  // removes when all four bit patterns are zero
+  void set_margin(Edges value);
+  void set_width(OptionalFloat value);  // removes when absent
+  void set_height(float value);         // stores present(value), never removes
+  void set_min_height(float value);
+  void set_flex_one();
+  void set_gap(float value);  // removes when the bit pattern is zero
+  void set_border_width(float value);
+  void set_radius(float value);
+  void set_font_size(float value);
+  void set_prop_30(float value);
+  void set_backdrop_blur(float value);
+  void set_background(ColorValue value);  // removes when unset
+  void set_fg(ColorValue value);
+  void set_border_color(ColorValue value);
+  void set_weight(std::uint16_t value);  // removes when 0
+  void set_z_index(std::int16_t value);
+  void set_family(std::string value);  // removes when empty
+  void set_effects(EffectList value);
+  void set_wrap(bool value);  // true stores, false removes
+  void set_clip(bool value);
+  void set_grid_template(Boxed<GridTemplate> value);  // removes when absent
+  void set_grid_placement(std::optional<GridPlacement> value);
+  void set_theme_role(std::optional<RoleId> value);
+  void set_prop_64(float value);          // stores present(value), never removes
+  void set_prop_89(Transform2d value);    // removes when equal to the default bit for bit
+  void set_prop_91();                     // stores true
+
+  // ---- Write only when changed: an unchanged value leaves the list (shared or not) alone. ----
+  void update_padding(Edges value);                      // unchanged: equal bit patterns
+  void update_width(OptionalFloat value);                // unchanged: both absent or equal bits
+  void update_background(ColorValue value);              // unchanged: both unset
+  void update_grid_placement(std::optional<GridPlacement> value);  // unchanged: both absent
+  void update_direction(std::uint8_t value);             // always stored, never removed
+  void update_table_column_widths(Words value);          // unchanged: equal elements
+  void update_surface(OptionalText value);               // unchanged: both absent or equal bytes
+  void update_surface_role(std::optional<RoleId> value);
+  void update_label(OptionalText value);
+  void update_opacity(float value);                      // unchanged: present with equal bits
+  void set_states(Boxed<UiInteractionStyle> value);      // unchanged: both absent
+  void set_theme(ThemeHandle value);                     // unchanged: both absent
+  void ensure_clip();                                    // only ever sets the flag
+  void ensure_wrap();
+  void ensure_motion_ghost();
+
+  // ---- Get-or-insert for in-place writing: inserts the property's start value when absent, takes
+  // a private copy when another list shares the entry, and returns the payload for writing. ----
+  float& font_size_mut();                          // starts 0.0
+  AttributeList& prop_81_mut();                    // starts empty
+  Boxed<InputSpec>& text_input_mut();              // starts as a default InputSpec
+  Boxed<UiInteractionStyle>& states_mut();         // starts absent
+  A11yState& a11y_state_mut();                     // starts as the default record
+  ElementMotionBox& prop_90_mut();                 // starts as the motion factory's record
+  ThemeHandle& theme_mut();                        // starts absent
+
+ private:
+  struct List;
+  explicit Style(List* list) : list_(list) {}
+
+  // The typed setter's shape: remove when `remove`, else store in a new entry.
+  template <PropertyId Id>
+  void store(PayloadOf<Id> value, bool remove);
+  // The same, removing exactly when the value is the empty value of its kind.
+  template <PropertyId Id>
+  void store_unless_empty(PayloadOf<Id> value);
+  template <PropertyId Id, class Start>
+  PayloadOf<Id>& get_or_insert(Start start);
+
+  List* list_;
+};
+
+}  // namespace vesk_ui
