@@ -324,7 +324,11 @@ EntityId World::spawn(Ts... values) {
   const BundleRecord& record = bundle_record(detail::bundle_key<Ts...>(), ids);
   const Tick now = change_tick();
   Archetype& archetype = archetypes_[record.archetype];
-  archetype.entities.reserve(archetype.entities.size() + 1);
+  // Room for the entity before anything is placed, so that its final push cannot fail; grown
+  // geometrically, as push_back would.
+  if (archetype.entities.size() == archetype.entities.capacity()) {
+    archetype.entities.reserve(std::max<std::size_t>(8, archetype.entities.capacity() * 2));
+  }
 
   const EntityId entity = entities_.alloc();
   // Until the entity is placed, a throwing value leaves rows behind that this undoes.
