@@ -183,8 +183,8 @@ class World {
   }
   template <class T>
   T* get_resource_mut() {
-    const ResourceEntry* entry = resource_entry(vesk::type_identity<T>());
-    return entry == nullptr ? nullptr : const_cast<ResourceEntry*>(entry)->value.get_if<T>();
+    const auto found = resources_.find(vesk::type_identity<T>());
+    return found == resources_.end() ? nullptr : found->second.value.template get_if<T>();
   }
   const ResourceEntry* resource_entry(vesk::TypeIdentity type) const;
   // Takes the resource out of the world and hands it to the caller; none when there is none.

@@ -54,9 +54,11 @@ TEST(Resources, ReplacingDestroysTheFirstValueOnceAndStampsTheTick) {
   EXPECT_EQ(second_drops, 1);
 }
 
-TEST(Resources, RemoveHandsTheValueBack) {
+TEST(Resources, MutableLookupAndRemoveHandTheValueBack) {
   World world;
-  world.insert_resource(Slot<2>{4.0f});
+  world.insert_resource(Slot<2>{3.0f});
+  world.get_resource_mut<Slot<2>>()->value = 4.0f;
+  EXPECT_EQ(world.get_resource_mut<Slot<3>>(), nullptr);
   const std::optional<Slot<2>> removed = world.remove_resource<Slot<2>>();
   ASSERT_TRUE(removed);
   EXPECT_EQ(removed->value, 4.0f);
