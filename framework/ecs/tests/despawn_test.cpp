@@ -280,6 +280,28 @@ TEST(SetParent, ChildOfPolicyIsDespawnHoldersAfterEveryRegistration) {
   EXPECT_EQ(world.fragments().infos[id].cleanup_policy, 1);
 }
 
+TEST(Relations, InsertPairRefusesADeadTargetFirstThenADeadHolder) {
+  World world;
+  const EntityId alive = world.spawn(Slot<0>{1.0f});
+  const EntityId dead_target = world.spawn(Slot<0>{1.0f});
+  const EntityId dead_holder = world.spawn(Slot<0>{1.0f});
+  world.despawn(dead_target);
+  world.despawn(dead_holder);
+  EXPECT_EQ(world.insert_pair<test::Likes>(dead_holder, dead_target).error(), EcsError{DeadEntity{dead_target}});
+  EXPECT_EQ(world.insert_pair<test::Likes>(dead_holder, alive).error(), EcsError{DeadEntity{dead_holder}});
+  EXPECT_EQ(world.archetypes()[archetype_of(world, alive)].signature,
+            std::vector<std::uint64_t>{*world.fragment_id<Slot<0>>()});
+}
+
+TEST(RelationDepthDeath, ArchetypeBeyondTheListIsTheIndexFailure) {
+  EXPECT_DEATH(
+      {
+        World world;
+        (void)world.relation_depth(5, 0);
+      },
+      "^index out of bounds: the len is 1 but the index is 5\n");
+}
+
 TEST(Relations, TargetingListsConcretePairsOfTheTargetWithPolicies) {
   World world;
   const FragmentId likes = world.register_fragment<test::Likes>();

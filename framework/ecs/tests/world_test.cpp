@@ -242,6 +242,21 @@ TEST(StructuralChanges, ThrowingSpawnLeavesTheWorldAsItWas) {
   EXPECT_EQ(world.get<Slot<0>>(kept)->value, 1.0f);
 }
 
+TEST(StructuralChanges, ThrowingInsertLeavesTheEntityWhereItWas) {
+  World world;
+  const EntityId e = world.spawn(Slot<0>{1.0f});
+  const ArchetypeId before = archetype_of(world, e);
+  EXPECT_THROW((void)world.insert(e, test::Fragile{true}), std::runtime_error);
+  EXPECT_EQ(archetype_of(world, e), before);
+  EXPECT_EQ(world.get<test::Fragile>(e), nullptr);
+  for (const Archetype& archetype : world.archetypes().archetypes()) {
+    for (const auto& column : archetype.columns) EXPECT_EQ(column->len(), archetype.entities.size());
+  }
+  ASSERT_TRUE(world.insert(e, test::Fragile{false}));
+  EXPECT_NE(world.get<test::Fragile>(e), nullptr);
+  EXPECT_EQ(world.get<Slot<0>>(e)->value, 1.0f);
+}
+
 TEST(TypedAccess, GetGivesNoneForUnknownTypesDeadEntitiesAndMissingFragments) {
   World world;
   const EntityId e = world.spawn(Slot<0>{1.0f});
