@@ -8,30 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "bench/ecs/bench_parts.h"
 #include "framework/ecs/archetype.h"
 #include "framework/ecs/column.h"
 #include "framework/math/transform.h"
-
-namespace bench_ecs {
-
-template <int N>
-struct Part {
-  vesk_math::Transform3d value;
-};
-struct Marker {};
-
-}  // namespace bench_ecs
-
-template <>
-struct vesk::TypeName<bench_ecs::Part<0>> : vesk::NamedAs<"bench_ecs::Part<0>"> {};
-template <>
-struct vesk::TypeName<bench_ecs::Part<1>> : vesk::NamedAs<"bench_ecs::Part<1>"> {};
-template <>
-struct vesk::TypeName<bench_ecs::Part<2>> : vesk::NamedAs<"bench_ecs::Part<2>"> {};
-template <>
-struct vesk::TypeName<bench_ecs::Part<3>> : vesk::NamedAs<"bench_ecs::Part<3>"> {};
-template <>
-struct vesk::TypeName<bench_ecs::Marker> : vesk::NamedAs<"bench_ecs::Marker"> {};
 
 namespace {
 
@@ -40,11 +20,7 @@ using vesk_math::Transform3d;
 
 constexpr std::size_t kRows = 1'000'000;
 
-Transform3d transform_at(std::size_t i) {
-  Transform3d value;
-  value.translation.x = static_cast<float>(i);
-  return value;
-}
+using bench_ecs::transform_at;
 
 void BM_ColumnPushSwapRemove(benchmark::State& state) {
   vesk_ecs::Column<Transform3d> column;

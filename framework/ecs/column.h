@@ -80,6 +80,9 @@ class ColumnTicks : public ErasedColumn {
   // The flush of one chunk: writes a pending chunk's tick into the chunk's rows where it is newer,
   // then clears the mark (the chunk keeps its tick).
   void flush_chunk_ticks(std::size_t chunk, Tick now);
+  // Marks a row changed at `tick` the way an overwrite does: the row's tick and its chunk's changed
+  // maximum, so readers that skip chunks by their maximum see the write.
+  void mark_changed(std::size_t row, Tick tick) { set_changed_tick(row, tick); }
   // The row's changed tick with its chunk's pending mark taken into account; writes nothing.
   Tick changed_tick_at(std::size_t row, Tick now) const;
 
