@@ -7,6 +7,7 @@
 #   murmel_tests(NAME <executable> [SOURCES ...] DEPS ...)
 #     A GoogleTest executable registered with CTest. Sources default to tests/*.cpp.
 #     Tests run with the repository's tests/data folders reachable through MURMEL_SOURCE_DIR.
+#     LABELS adds CTest labels; ENVIRONMENT sets variables (NAME=value) for every test.
 
 function(murmel_component)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
@@ -19,7 +20,7 @@ function(murmel_component)
 endfunction()
 
 function(murmel_tests)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS;LABELS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   endif()
@@ -33,7 +34,13 @@ function(murmel_tests)
   target_compile_definitions(${ARG_NAME} PRIVATE MURMEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set(properties TIMEOUT 300)
   if(ARG_NAME IN_LIST MURMEL_THREADED_TESTS)
-    list(APPEND properties LABELS threaded)
+    list(APPEND ARG_LABELS threaded)
+  endif()
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()
   gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

@@ -1,0 +1,368 @@
+#include "framework/gpu/gpu.h"
+
+#include <cstdlib>
+
+namespace vesk_gpu {
+namespace {
+
+c::WGPUStringView view(std::string_view text) { return {text.data(), text.size()}; }
+
+std::string text(c::WGPUStringView v) {
+  if (v.data == nullptr) return {};
+  return v.length == c::WGPU_STRLEN ? std::string(v.data) : std::string(v.data, v.length);
+}
+
+c::WGPUBackendType backend_type(Backend backend) {
+  switch (backend) {
+    case Backend::vulkan: return c::WGPUBackendType::Vulkan;
+    case Backend::gles: return c::WGPUBackendType::OpenGLES;
+    case Backend::null: return c::WGPUBackendType::Null;
+  }
+  return c::WGPUBackendType::Undefined;
+}
+
+Backend backend_of(c::WGPUBackendType type) {
+  switch (type) {
+    case c::WGPUBackendType::Vulkan: return Backend::vulkan;
+    case c::WGPUBackendType::OpenGLES:
+    case c::WGPUBackendType::OpenGL: return Backend::gles;
+    default: return Backend::null;
+  }
+}
+
+DeviceType device_type_of(c::WGPUAdapterType type) {
+  switch (type) {
+    case c::WGPUAdapterType::CPU: return DeviceType::cpu;
+    case c::WGPUAdapterType::IntegratedGPU: return DeviceType::integrated;
+    case c::WGPUAdapterType::DiscreteGPU: return DeviceType::discrete;
+    default: return DeviceType::other;
+  }
+}
+
+std::string error_class(c::WGPUErrorType type) {
+  switch (type) {
+    case c::WGPUErrorType::Validation: return "GPUValidationError";
+    case c::WGPUErrorType::OutOfMemory: return "GPUOutOfMemoryError";
+    default: return "GPUInternalError";
+  }
+}
+
+c::WGPUErrorFilter filter_of(ErrorFilter filter) {
+  switch (filter) {
+    case ErrorFilter::validation: return c::WGPUErrorFilter::Validation;
+    case ErrorFilter::out_of_memory: return c::WGPUErrorFilter::OutOfMemory;
+    case ErrorFilter::internal: return c::WGPUErrorFilter::Internal;
+  }
+  return c::WGPUErrorFilter::Validation;
+}
+
+LostReason reason_of(c::WGPUDeviceLostReason reason) {
+  switch (reason) {
+    case c::WGPUDeviceLostReason::Destroyed: return LostReason::destroyed;
+    case c::WGPUDeviceLostReason::CallbackCancelled: return LostReason::callback_cancelled;
+    case c::WGPUDeviceLostReason::FailedCreation: return LostReason::failed_creation;
+    default: return LostReason::unknown;
+  }
+}
+
+using AdapterResult = std::expected<Adapter, std::string>;
+using DeviceResult = std::expected<Device, std::string>;
+using PopResult = std::expected<std::optional<GpuError>, std::string>;
+using MapResult = std::expected<void, std::string>;
+
+// The adapter callback needs the instance to build an Adapter; the slot carries it along.
+struct AdapterCall {
+  std::shared_ptr<RequestSlot<AdapterResult>> slot;
+  InstanceHandle instance;
+};
+struct DeviceCall {
+  std::shared_ptr<RequestSlot<DeviceResult>> slot;
+  InstanceHandle instance;
+  std::shared_ptr<DeviceFaults> faults;
+};
+
+void on_device_lost(const c::WGPUDevice*, c::WGPUDeviceLostReason reason, c::WGPUStringView message, void* userdata1,
+                    void*) {
+  // The last callback for this device: it owns the records' reference.
+  std::unique_ptr<std::shared_ptr<DeviceFaults>> owner(static_cast<std::shared_ptr<DeviceFaults>*>(userdata1));
+  std::lock_guard lock((*owner)->mutex);
+  (*owner)->losses.push_back({reason_of(reason), text(message)});
+}
+
+void on_uncaptured_error(const c::WGPUDevice*, c::WGPUErrorType type, c::WGPUStringView message, void* userdata1,
+                         void*) {
+  auto* faults = static_cast<DeviceFaults*>(userdata1);
+  std::lock_guard lock(faults->mutex);
+  faults->uncaptured.push_back({error_class(type), text(message)});
+}
+
+}  // namespace
+
+std::expected<std::vector<Backend>, std::string> parse_backends(std::string_view list) {
+  std::vector<Backend> backends;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = list.find(',', start);
+    const std::string_view name = list.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    if (name == "vulkan") backends.push_back(Backend::vulkan);
+    else if (name == "gles") backends.push_back(Backend::gles);
+    else if (name == "null") backends.push_back(Backend::null);
+    else return std::unexpected("gpu: unknown backend \"" + std::string(name) + "\" in VESK_GPU_BACKENDS");
+    if (comma == std::string_view::npos) return backends;
+    start = comma + 1;
+  }
+}
+
+std::expected<std::vector<Backend>, std::string> backends_from_environment(std::vector<Backend> fallback) {
+  const char* value = std::getenv("VESK_GPU_BACKENDS");
+  if (value == nullptr) return fallback;
+  return parse_backends(value);
+}
+
+std::expected<Instance, std::string> Instance::create(std::shared_ptr<const Library> library) {
+  c::WGPUInstance raw = library->table().create_instance(nullptr);
+  if (raw == nullptr) return std::unexpected(std::string("gpu: the library made no instance"));
+  return Instance(InstanceHandle(std::move(library), raw));
+}
+
+Request<AdapterResult> Instance::request_adapter(Backend backend) const {
+  auto slot = std::make_shared<RequestSlot<AdapterResult>>();
+  c::WGPURequestAdapterOptions options{};
+  options.backendType = backend_type(backend);
+  options.featureLevel = backend == Backend::gles ? c::WGPUFeatureLevel::Compatibility : c::WGPUFeatureLevel::Core;
+  c::WGPURequestAdapterCallbackInfo info{};
+  info.mode = c::WGPUCallbackMode::AllowProcessEvents;
+  info.callback = [](c::WGPURequestAdapterStatus status, c::WGPUAdapter adapter, c::WGPUStringView message,
+                     void* userdata1, void*) {
+    std::unique_ptr<AdapterCall> call(static_cast<AdapterCall*>(userdata1));
+    if (status == c::WGPURequestAdapterStatus::Success && adapter != nullptr) {
+      call->slot->complete(Adapter(call->instance, AdapterHandle(call->instance.library(), adapter)));
+    } else {
+      call->slot->complete(std::unexpected("gpu: no adapter: " + text(message)));
+    }
+  };
+  info.userdata1 = new AdapterCall{slot, handle_};
+  handle_.table().instance_request_adapter(handle_.get(), &options, info);
+  return Request<AdapterResult>(handle_, std::move(slot));
+}
+
+std::expected<AdapterInfo, std::string> Adapter::info() const {
+  c::WGPUAdapterInfo raw{};
+  if (handle_.table().adapter_get_info(handle_.get(), &raw) != c::WGPUStatus::Success) {
+    return std::unexpected(std::string("gpu: the adapter gave no information"));
+  }
+  AdapterInfo info{text(raw.device), text(raw.vendor), text(raw.description), backend_of(raw.backendType),
+                   device_type_of(raw.adapterType)};
+  handle_.table().adapter_info_free_members(raw);
+  return info;
+}
+
+Request<DeviceResult> Adapter::request_device(const DeviceDescriptor& descriptor) const {
+  auto slot = std::make_shared<RequestSlot<DeviceResult>>();
+  auto faults = std::make_shared<DeviceFaults>();
+  c::WGPUDeviceDescriptor raw{};
+  raw.label = view(descriptor.label);
+  raw.deviceLostCallbackInfo.mode = c::WGPUCallbackMode::AllowSpontaneous;
+  raw.deviceLostCallbackInfo.callback = on_device_lost;
+  raw.deviceLostCallbackInfo.userdata1 = new std::shared_ptr<DeviceFaults>(faults);
+  raw.uncapturedErrorCallbackInfo.callback = on_uncaptured_error;
+  raw.uncapturedErrorCallbackInfo.userdata1 = faults.get();
+  c::WGPURequestDeviceCallbackInfo info{};
+  info.mode = c::WGPUCallbackMode::AllowProcessEvents;
+  info.callback = [](c::WGPURequestDeviceStatus status, c::WGPUDevice device, c::WGPUStringView message,
+                     void* userdata1, void*) {
+    std::unique_ptr<DeviceCall> call(static_cast<DeviceCall*>(userdata1));
+    if (status == c::WGPURequestDeviceStatus::Success && device != nullptr) {
+      call->slot->complete(Device(call->instance, DeviceHandle(call->instance.library(), device), call->faults));
+    } else {
+      call->slot->complete(std::unexpected("gpu: no device: " + text(message)));
+    }
+  };
+  info.userdata1 = new DeviceCall{slot, instance_, faults};
+  handle_.table().adapter_request_device(handle_.get(), &raw, info);
+  return Request<DeviceResult>(instance_, std::move(slot));
+}
+
+Device::Device(InstanceHandle instance, DeviceHandle handle, std::shared_ptr<DeviceFaults> faults)
+    : instance_(std::move(instance)), handle_(std::move(handle)), faults_(std::move(faults)) {
+  queue_ = QueueHandle(handle_.library(), handle_.table().device_get_queue(handle_.get()));
+}
+
+std::expected<BufferHandle, std::string> Device::create_buffer(const BufferDescriptor& descriptor) const {
+  c::WGPUBufferDescriptor raw{};
+  raw.label = view(descriptor.label);
+  raw.usage = descriptor.usage;
+  raw.size = descriptor.size;
+  raw.mappedAtCreation = descriptor.mapped_at_creation ? 1u : 0u;
+  c::WGPUBuffer buffer = handle_.table().device_create_buffer(handle_.get(), &raw);
+  if (buffer == nullptr) return std::unexpected("gpu: no buffer for \"" + descriptor.label + "\"");
+  return BufferHandle(handle_.library(), buffer);
+}
+
+ShaderModuleHandle Device::create_shader_module(const ShaderModuleDescriptor& descriptor) const {
+  c::WGPUShaderSourceWGSL source{};
+  source.chain.sType = c::WGPUSType::ShaderSourceWGSL;
+  source.code = view(descriptor.wgsl);
+  c::WGPUShaderModuleDescriptor raw{};
+  raw.nextInChain = &source.chain;
+  raw.label = view(descriptor.label);
+  return ShaderModuleHandle(handle_.library(), handle_.table().device_create_shader_module(handle_.get(), &raw));
+}
+
+ComputePipelineHandle Device::create_compute_pipeline(const ComputePipelineDescriptor& descriptor) const {
+  c::WGPUComputePipelineDescriptor raw{};
+  raw.label = view(descriptor.label);
+  raw.compute.module = descriptor.module.get();
+  raw.compute.entryPoint = view(descriptor.entry_point);
+  return ComputePipelineHandle(handle_.library(), handle_.table().device_create_compute_pipeline(handle_.get(), &raw));
+}
+
+BindGroupHandle Device::create_bind_group(const BindGroupDescriptor& descriptor) const {
+  std::vector<c::WGPUBindGroupEntry> entries;
+  entries.reserve(descriptor.buffers.size());
+  for (const BufferBinding& b : descriptor.buffers) {
+    c::WGPUBindGroupEntry entry{};
+    entry.binding = b.binding;
+    entry.buffer = b.buffer.get();
+    entry.offset = b.offset;
+    entry.size = b.size;
+    entries.push_back(entry);
+  }
+  c::WGPUBindGroupDescriptor raw{};
+  raw.label = view(descriptor.label);
+  raw.layout = descriptor.layout.get();
+  raw.entryCount = entries.size();
+  raw.entries = entries.data();
+  return BindGroupHandle(handle_.library(), handle_.table().device_create_bind_group(handle_.get(), &raw));
+}
+
+CommandEncoder Device::create_command_encoder(std::string_view label) const {
+  c::WGPUCommandEncoderDescriptor raw{};
+  raw.label = view(label);
+  return CommandEncoder(
+      CommandEncoderHandle(handle_.library(), handle_.table().device_create_command_encoder(handle_.get(), &raw)));
+}
+
+void Device::push_error_scope(ErrorFilter filter) const {
+  handle_.table().device_push_error_scope(handle_.get(), filter_of(filter));
+}
+
+Request<PopResult> Device::pop_error_scope() const {
+  auto slot = std::make_shared<RequestSlot<PopResult>>();
+  c::WGPUPopErrorScopeCallbackInfo info{};
+  info.mode = c::WGPUCallbackMode::AllowProcessEvents;
+  info.callback = [](c::WGPUPopErrorScopeStatus status, c::WGPUErrorType type, c::WGPUStringView message,
+                     void* userdata1, void*) {
+    auto target = take_slot<PopResult>(userdata1);
+    if (status != c::WGPUPopErrorScopeStatus::Success) {
+      target->complete(std::unexpected("gpu: error scope pop failed: " + text(message)));
+    } else if (type == c::WGPUErrorType::NoError) {
+      target->complete(std::optional<GpuError>());
+    } else {
+      target->complete(std::optional<GpuError>(GpuError{error_class(type), text(message)}));
+    }
+  };
+  info.userdata1 = slot_userdata(slot);
+  handle_.table().device_pop_error_scope(handle_.get(), info);
+  return Request<PopResult>(instance_, std::move(slot));
+}
+
+void Device::write_buffer(const BufferHandle& buffer, std::uint64_t offset, std::span<const std::byte> bytes) const {
+  queue_.table().queue_write_buffer(queue_.get(), buffer.get(), offset, bytes.data(), bytes.size());
+}
+
+void Device::submit(std::span<const CommandBufferHandle> commands) const {
+  std::vector<c::WGPUCommandBuffer> raw;
+  raw.reserve(commands.size());
+  for (const auto& command : commands) raw.push_back(command.get());
+  queue_.table().queue_submit(queue_.get(), raw.size(), raw.data());
+}
+
+Request<MapResult> Device::map_read(const BufferHandle& buffer, std::size_t offset, std::size_t size) const {
+  auto slot = std::make_shared<RequestSlot<MapResult>>();
+  c::WGPUBufferMapCallbackInfo info{};
+  info.mode = c::WGPUCallbackMode::AllowProcessEvents;
+  info.callback = [](c::WGPUMapAsyncStatus status, c::WGPUStringView message, void* userdata1, void*) {
+    auto target = take_slot<MapResult>(userdata1);
+    if (status == c::WGPUMapAsyncStatus::Success) target->complete(MapResult());
+    else target->complete(std::unexpected("gpu: buffer map failed: " + text(message)));
+  };
+  info.userdata1 = slot_userdata(slot);
+  buffer.table().buffer_map_async(buffer.get(), c::map_mode::Read, offset, size, info);
+  return Request<MapResult>(instance_, std::move(slot));
+}
+
+void Device::inject_error(ErrorFilter kind, std::string_view message) const {
+  const c::WGPUErrorType type = kind == ErrorFilter::validation      ? c::WGPUErrorType::Validation
+                                : kind == ErrorFilter::out_of_memory ? c::WGPUErrorType::OutOfMemory
+                                                                     : c::WGPUErrorType::Internal;
+  handle_.table().device_inject_error(handle_.get(), type, view(message));
+}
+
+void Device::force_loss(std::string_view message) const {
+  handle_.table().device_force_loss(handle_.get(), c::WGPUDeviceLostReason::Unknown, view(message));
+}
+
+void Device::destroy() const { handle_.table().device_destroy(handle_.get()); }
+
+std::vector<GpuError> Device::uncaptured_errors() const {
+  std::lock_guard lock(faults_->mutex);
+  return faults_->uncaptured;
+}
+
+std::vector<DeviceLoss> Device::losses() const {
+  std::lock_guard lock(faults_->mutex);
+  return faults_->losses;
+}
+
+ComputePass::~ComputePass() {
+  if (handle_) handle_.table().compute_pass_end(handle_.get());
+}
+
+void ComputePass::set_pipeline(const ComputePipelineHandle& pipeline) {
+  handle_.table().compute_pass_set_pipeline(handle_.get(), pipeline.get());
+}
+
+void ComputePass::set_bind_group(std::uint32_t index, const BindGroupHandle& group) {
+  handle_.table().compute_pass_set_bind_group(handle_.get(), index, group.get(), 0, nullptr);
+}
+
+void ComputePass::dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+  handle_.table().compute_pass_dispatch_workgroups(handle_.get(), x, y, z);
+}
+
+ComputePass CommandEncoder::begin_compute_pass(std::string_view label) {
+  c::WGPUComputePassDescriptor raw{};
+  raw.label = view(label);
+  return ComputePass(
+      ComputePassHandle(handle_.library(), handle_.table().command_encoder_begin_compute_pass(handle_.get(), &raw)));
+}
+
+void CommandEncoder::copy_buffer_to_buffer(const BufferHandle& source, std::uint64_t source_offset,
+                                           const BufferHandle& target, std::uint64_t target_offset,
+                                           std::uint64_t size) {
+  handle_.table().command_encoder_copy_buffer_to_buffer(handle_.get(), source.get(), source_offset, target.get(),
+                                                        target_offset, size);
+}
+
+CommandBufferHandle CommandEncoder::finish(std::string_view label) {
+  c::WGPUCommandBufferDescriptor raw{};
+  raw.label = view(label);
+  return CommandBufferHandle(handle_.library(), handle_.table().command_encoder_finish(handle_.get(), &raw));
+}
+
+std::span<const std::byte> mapped_range(const BufferHandle& buffer, std::size_t offset, std::size_t size) {
+  const void* data = buffer.table().buffer_get_const_mapped_range(buffer.get(), offset, size);
+  if (data == nullptr) return {};
+  return {static_cast<const std::byte*>(data), size};
+}
+
+void unmap(const BufferHandle& buffer) { buffer.table().buffer_unmap(buffer.get()); }
+
+}  // namespace vesk_gpu
+
+namespace vesk_gpu {
+BindGroupLayoutHandle bind_group_layout(const ComputePipelineHandle& pipeline, std::uint32_t index) {
+  return BindGroupLayoutHandle(pipeline.library(),
+                               pipeline.table().compute_pipeline_get_bind_group_layout(pipeline.get(), index));
+}
+}  // namespace vesk_gpu

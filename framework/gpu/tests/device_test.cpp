@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "framework/gpu/gpu.h"
+#include "framework/gpu/tests/gpu_fixture.h"
+
+namespace {
+
+using namespace vesk_gpu;
+using vesk_gpu_testing::GpuSetup;
+
+#define VESK_GPU_OR_END(name, make) \
+  auto name##_made = (make);        \
+  VESK_END_TEST_WITHOUT(name##_made) \
+  GpuSetup& name = *name##_made;
+
+std::span<const std::byte> bytes_of(const std::vector<std::uint32_t>& values) {
+  return std::as_bytes(std::span(values));
+}
+
+TEST(GpuAdapter, VulkanIsLavapipeOnTheCpu) {
+  VESK_GPU_OR_END(gpu, vesk_gpu_testing::make_gpu(Backend::vulkan));
+  auto info = gpu.adapter.info();
+  ASSERT_TRUE(info) << info.error();
+  EXPECT_EQ(info->backend, Backend::vulkan);
+  EXPECT_EQ(info->device_type, DeviceType::cpu);
+  EXPECT_NE((info->name + " " + info->description).find("llvmpipe"), std::string::npos) << info->name;
+}
+
+TEST(GpuAdapter, NullBackendGivesADevice) {
+  VESK_GPU_OR_END(gpu, vesk_gpu_testing::make_gpu(Backend::null));
+  auto info = gpu.adapter.info();
+  ASSERT_TRUE(info) << info.error();
+  EXPECT_EQ(info->backend, Backend::null);
+}
+
+constexpr const char* doubling_kernel = R"(
+@group(0) @binding(0) var<storage, read_write> values: array<u32>;
+@compute @workgroup_size(64)
+fn main(@builtin(global_invocation_id) id: vec3<u32>) {
+  if (id.x < arrayLength(&values)) { values[id.x] = values[id.x] * 2u; }
+}
+)";
+
+TEST(GpuCompute, DoublesAMillionValuesReadBackExactly) {
+  const auto& shared = vesk_gpu_testing::shared_gpu();
+  VESK_END_TEST_WITHOUT(shared);
+  const Device& device = shared->device;
+  constexpr std::uint32_t count = 1u << 20;
+  std::vector<std::uint32_t> input(count);
+  for (std::uint32_t i = 0; i < count; ++i) input[i] = i * 3u + 1u;
+  const std::uint64_t size = count * sizeof(std::uint32_t);
+
+  auto storage = device.create_buffer({"values", c::buffer_usage::Storage | c::buffer_usage::CopySrc |
+                                                     c::buffer_usage::CopyDst, size});
+  auto readback = device.create_buffer({"readback", c::buffer_usage::MapRead | c::buffer_usage::CopyDst, size});
+  ASSERT_TRUE(storage && readback);
+  device.write_buffer(*storage, 0, bytes_of(input));
+
+  device.push_error_scope(ErrorFilter::validation);
+  auto module = device.create_shader_module({"doubling", doubling_kernel});
+  auto pipeline = device.create_compute_pipeline({"doubling", module, "main"});
+  auto group = device.create_bind_group({"values", bind_group_layout(pipeline, 0), {{0, *storage, 0, size}}});
+  auto encoder = device.create_command_encoder("doubling");
+  {
+    ComputePass pass = encoder.begin_compute_pass("doubling");
+    pass.set_pipeline(pipeline);
+    pass.set_bind_group(0, group);
+    pass.dispatch(count / 64);
+  }
+  encoder.copy_buffer_to_buffer(*storage, 0, *readback, 0, size);
+  device.submit_one(encoder.finish("doubling"));
+  auto scope = block_on(device.pop_error_scope());
+  ASSERT_TRUE(scope) << scope.error();
+  ASSERT_FALSE(scope->has_value()) << (*scope)->message;
+
+  auto mapped = block_on(device.map_read(*readback, 0, size));
+  ASSERT_TRUE(mapped) << mapped.error();
+  auto range = mapped_range(*readback, 0, size);
+  ASSERT_EQ(range.size(), size);
+  std::vector<std::uint32_t> output(count);
+  std::memcpy(output.data(), range.data(), size);
+  unmap(*readback);
+  std::size_t wrong = 0;
+  for (std::uint32_t i = 0; i < count; ++i) wrong += output[i] != input[i] * 2u;
+  EXPECT_EQ(wrong, 0u);
+}
+
+void expect_one_wgsl_error(const Device& device) {
+  device.push_error_scope(ErrorFilter::validation);
+  auto module = device.create_shader_module({"broken", "fn main( {"});
+  auto popped = block_on(device.pop_error_scope());
+  ASSERT_TRUE(popped) << popped.error();
+  ASSERT_TRUE(popped->has_value());
+  EXPECT_EQ((*popped)->error_class, "GPUValidationError");
+  EXPECT_NE((*popped)->message.find("error"), std::string::npos) << (*popped)->message;
+  // Nothing else was caught: an empty scope pops no error.
+  device.push_error_scope(ErrorFilter::validation);
+  auto empty = block_on(device.pop_error_scope());
+  ASSERT_TRUE(empty) << empty.error();
+  EXPECT_FALSE(empty->has_value());
+}
+
+TEST(GpuErrors, InvalidWgslPopsOneValidationErrorOnNullAndVulkan) {
+  for (Backend backend : {Backend::null, Backend::vulkan}) {
+    SCOPED_TRACE(backend == Backend::null ? "null" : "vulkan");
+    VESK_GPU_OR_END(gpu, vesk_gpu_testing::make_gpu(backend));
+    expect_one_wgsl_error(gpu.device);
+  }
+}
+
+TEST(GpuErrors, AnInvalidBufferOutsideAScopeReachesTheUncapturedHandler) {
+  VESK_GPU_OR_END(gpu, vesk_gpu_testing::make_gpu(Backend::null));
+  // Map-read buffers may only be copy targets.
+  auto buffer = gpu.device.create_buffer({"bad usage", c::buffer_usage::MapRead | c::buffer_usage::Storage, 64});
+  gpu.device.process_events();
+  const auto errors = gpu.device.uncaptured_errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].error_class, "GPUValidationError");
+}
+
+TEST(GpuErrors, AnInjectedOutOfMemoryErrorPopsFromItsScope) {
+  VESK_GPU_OR_END(gpu, vesk_gpu_testing::make_gpu(Backend::null));
+  gpu.device.push_error_scope(ErrorFilter::out_of_memory);
+  gpu.device.inject_error(ErrorFilter::out_of_memory, "no room");
+  auto popped = block_on(gpu.device.pop_error_scope());
+  ASSERT_TRUE(popped) << popped.error();
+  ASSERT_TRUE(popped->has_value());
+  EXPECT_EQ((*popped)->error_class, "GPUOutOfMemoryError");
+  EXPECT_NE((*popped)->message.find("no room"), std::string::npos);
+}
+
+TEST(GpuLoss, DestroyAndForcedLossEachCallTheLostCallbackOnce) {
+  struct Case {
+    bool destroy;
+    LostReason reason;
+  };
+  for (const Case& c : {Case{true, LostReason::destroyed}, Case{false, LostReason::unknown}}) {
+    VESK_GPU_OR_END(gpu, vesk_gpu_testing::make_gpu(Backend::null));
+    if (c.destroy) gpu.device.destroy();
+    else gpu.device.force_loss("forced for a test");
+    gpu.device.process_events();
+    const auto losses = gpu.device.losses();
+    ASSERT_EQ(losses.size(), 1u);
+    EXPECT_EQ(losses[0].reason, c.reason);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+#pragma once
+// The few parts of the WebGPU C API (webgpu.h, 2025 layout, as Dawn exports it) that vesk uses,
+// declared by hand: the library is opened with dlopen, so nothing here is linked, and nothing
+// that is not used is declared. Layouts were checked by hand against the FFI struct definitions of
+// the bun-webgpu@0.1.7 package, which drives the same libwebgpu_wrapper.so that
+// bun-webgpu-linux-x64@0.1.7 ships; the static_asserts below keep them.
+#include <cstddef>
+#include <cstdint>
+
+namespace vesk_gpu::c {
+
+struct WGPUInstanceImpl;
+struct WGPUAdapterImpl;
+struct WGPUDeviceImpl;
+struct WGPUQueueImpl;
+struct WGPUBufferImpl;
+struct WGPUShaderModuleImpl;
+struct WGPUBindGroupLayoutImpl;
+struct WGPUBindGroupImpl;
+struct WGPUComputePipelineImpl;
+struct WGPUCommandEncoderImpl;
+struct WGPUComputePassEncoderImpl;
+struct WGPUCommandBufferImpl;
+using WGPUInstance = WGPUInstanceImpl*;
+using WGPUAdapter = WGPUAdapterImpl*;
+using WGPUDevice = WGPUDeviceImpl*;
+using WGPUQueue = WGPUQueueImpl*;
+using WGPUBuffer = WGPUBufferImpl*;
+using WGPUShaderModule = WGPUShaderModuleImpl*;
+using WGPUBindGroupLayout = WGPUBindGroupLayoutImpl*;
+using WGPUBindGroup = WGPUBindGroupImpl*;
+using WGPUComputePipeline = WGPUComputePipelineImpl*;
+using WGPUCommandEncoder = WGPUCommandEncoderImpl*;
+using WGPUComputePassEncoder = WGPUComputePassEncoderImpl*;
+using WGPUCommandBuffer = WGPUCommandBufferImpl*;
+
+using WGPUBool = std::uint32_t;
+using WGPUFlags = std::uint64_t;
+inline constexpr std::size_t WGPU_STRLEN = SIZE_MAX;
+inline constexpr std::uint64_t WGPU_WHOLE_SIZE = UINT64_MAX;
+inline constexpr std::size_t WGPU_WHOLE_MAP_SIZE = SIZE_MAX;
+
+// Enumerations are 32-bit in the C API; only the values used are named.
+enum class WGPUSType : std::uint32_t { ShaderSourceWGSL = 2 };
+enum class WGPUCallbackMode : std::uint32_t { WaitAnyOnly = 1, AllowProcessEvents = 2, AllowSpontaneous = 3 };
+enum class WGPUStatus : std::uint32_t { Success = 1, Error = 2 };
+enum class WGPURequestAdapterStatus : std::uint32_t { Success = 1, CallbackCancelled = 2, Unavailable = 3, Error = 4 };
+enum class WGPURequestDeviceStatus : std::uint32_t { Success = 1, CallbackCancelled = 2, Error = 3 };
+enum class WGPUPopErrorScopeStatus : std::uint32_t { Success = 1, CallbackCancelled = 2, Error = 3 };
+enum class WGPUMapAsyncStatus : std::uint32_t { Success = 1, CallbackCancelled = 2, Error = 3, Aborted = 4 };
+enum class WGPUErrorType : std::uint32_t { NoError = 1, Validation = 2, OutOfMemory = 3, Internal = 4, Unknown = 5 };
+enum class WGPUErrorFilter : std::uint32_t { Validation = 1, OutOfMemory = 2, Internal = 3 };
+enum class WGPUDeviceLostReason : std::uint32_t { Unknown = 1, Destroyed = 2, CallbackCancelled = 3, FailedCreation = 4 };
+enum class WGPUBackendType : std::uint32_t { Undefined = 0, Null = 1, Vulkan = 6, OpenGL = 7, OpenGLES = 8 };
+enum class WGPUAdapterType : std::uint32_t { DiscreteGPU = 1, IntegratedGPU = 2, CPU = 3, Unknown = 4 };
+enum class WGPUFeatureLevel : std::uint32_t { Undefined = 0, Compatibility = 1, Core = 2 };
+enum class WGPUPowerPreference : std::uint32_t { Undefined = 0 };
+enum class WGPUTextureFormat : std::uint32_t { RGBA8Unorm = 18, RGBA8UnormSrgb = 19 };
+
+namespace buffer_usage {
+inline constexpr WGPUFlags MapRead = 1u << 0, MapWrite = 1u << 1, CopySrc = 1u << 2, CopyDst = 1u << 3,
+                           Index = 1u << 4, Vertex = 1u << 5, Uniform = 1u << 6, Storage = 1u << 7,
+                           Indirect = 1u << 8, QueryResolve = 1u << 9;
+}
+namespace map_mode {
+inline constexpr WGPUFlags Read = 1u << 0, Write = 1u << 1;
+}
+
+struct WGPUStringView {
+  const char* data;
+  std::size_t length;
+};
+
+struct WGPUChainedStruct {
+  const WGPUChainedStruct* next;
+  WGPUSType sType;
+};
+
+struct WGPUFuture {
+  std::uint64_t id;
+};
+
+using WGPURequestAdapterCallback = void (*)(WGPURequestAdapterStatus, WGPUAdapter, WGPUStringView, void*, void*);
+using WGPURequestDeviceCallback = void (*)(WGPURequestDeviceStatus, WGPUDevice, WGPUStringView, void*, void*);
+using WGPUPopErrorScopeCallback = void (*)(WGPUPopErrorScopeStatus, WGPUErrorType, WGPUStringView, void*, void*);
+using WGPUBufferMapCallback = void (*)(WGPUMapAsyncStatus, WGPUStringView, void*, void*);
+using WGPUDeviceLostCallback = void (*)(const WGPUDevice*, WGPUDeviceLostReason, WGPUStringView, void*, void*);
+using WGPUUncapturedErrorCallback = void (*)(const WGPUDevice*, WGPUErrorType, WGPUStringView, void*, void*);
+
+// Every *CallbackInfo of the C API has this shape, with its own callback type.
+template <class Callback>
+struct WGPUCallbackInfo {
+  const WGPUChainedStruct* nextInChain;
+  WGPUCallbackMode mode;
+  Callback callback;
+  void* userdata1;
+  void* userdata2;
+};
+using WGPURequestAdapterCallbackInfo = WGPUCallbackInfo<WGPURequestAdapterCallback>;
+using WGPURequestDeviceCallbackInfo = WGPUCallbackInfo<WGPURequestDeviceCallback>;
+using WGPUPopErrorScopeCallbackInfo = WGPUCallbackInfo<WGPUPopErrorScopeCallback>;
+using WGPUBufferMapCallbackInfo = WGPUCallbackInfo<WGPUBufferMapCallback>;
+using WGPUDeviceLostCallbackInfo = WGPUCallbackInfo<WGPUDeviceLostCallback>;
+
+struct WGPUUncapturedErrorCallbackInfo {
+  const WGPUChainedStruct* nextInChain;
+  WGPUUncapturedErrorCallback callback;
+  void* userdata1;
+  void* userdata2;
+};
+
+struct WGPURequestAdapterOptions {
+  const WGPUChainedStruct* nextInChain;
+  WGPUFeatureLevel featureLevel;
+  WGPUPowerPreference powerPreference;
+  WGPUBool forceFallbackAdapter;
+  WGPUBackendType backendType;
+  void* compatibleSurface;
+};
+
+struct WGPUAdapterInfo {
+  WGPUChainedStruct* nextInChain;
+  WGPUStringView vendor;
+  WGPUStringView architecture;
+  WGPUStringView device;
+  WGPUStringView description;
+  WGPUBackendType backendType;
+  WGPUAdapterType adapterType;
+  std::uint32_t vendorID;
+  std::uint32_t deviceID;
+  std::uint32_t subgroupMinSize;
+  std::uint32_t subgroupMaxSize;
+};
+
+struct WGPUQueueDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+};
+
+struct WGPUDeviceDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  std::size_t requiredFeatureCount;
+  const std::uint32_t* requiredFeatures;
+  const void* requiredLimits;
+  WGPUQueueDescriptor defaultQueue;
+  WGPUDeviceLostCallbackInfo deviceLostCallbackInfo;
+  WGPUUncapturedErrorCallbackInfo uncapturedErrorCallbackInfo;
+};
+
+struct WGPUBufferDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  WGPUFlags usage;
+  std::uint64_t size;
+  WGPUBool mappedAtCreation;
+};
+
+struct WGPUShaderSourceWGSL {
+  WGPUChainedStruct chain;
+  WGPUStringView code;
+};
+
+struct WGPUShaderModuleDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+};
+
+struct WGPUComputeState {
+  const WGPUChainedStruct* nextInChain;
+  WGPUShaderModule module;
+  WGPUStringView entryPoint;
+  std::size_t constantCount;
+  const void* constants;
+};
+
+struct WGPUComputePipelineDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  void* layout;  // null: the layout is derived from the shader
+  WGPUComputeState compute;
+};
+
+struct WGPUBindGroupEntry {
+  const WGPUChainedStruct* nextInChain;
+  std::uint32_t binding;
+  WGPUBuffer buffer;
+  std::uint64_t offset;
+  std::uint64_t size;
+  void* sampler;
+  void* textureView;
+};
+
+struct WGPUBindGroupDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  WGPUBindGroupLayout layout;
+  std::size_t entryCount;
+  const WGPUBindGroupEntry* entries;
+};
+
+struct WGPUCommandEncoderDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+};
+
+struct WGPUComputePassDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  const void* timestampWrites;
+};
+
+struct WGPUCommandBufferDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+};
+
+static_assert(sizeof(WGPUStringView) == 16);
+static_assert(sizeof(WGPUChainedStruct) == 16);
+static_assert(sizeof(WGPURequestAdapterCallbackInfo) == 40);
+static_assert(offsetof(WGPURequestAdapterCallbackInfo, callback) == 16);
+static_assert(sizeof(WGPUUncapturedErrorCallbackInfo) == 32);
+static_assert(sizeof(WGPURequestAdapterOptions) == 32);
+static_assert(offsetof(WGPURequestAdapterOptions, backendType) == 20);
+static_assert(offsetof(WGPURequestAdapterOptions, compatibleSurface) == 24);
+static_assert(sizeof(WGPUAdapterInfo) == 96);
+static_assert(offsetof(WGPUAdapterInfo, backendType) == 72);
+static_assert(offsetof(WGPUAdapterInfo, adapterType) == 76);
+static_assert(sizeof(WGPUDeviceDescriptor) == 144);
+static_assert(offsetof(WGPUDeviceDescriptor, defaultQueue) == 48);
+static_assert(offsetof(WGPUDeviceDescriptor, deviceLostCallbackInfo) == 72);
+static_assert(offsetof(WGPUDeviceDescriptor, uncapturedErrorCallbackInfo) == 112);
+static_assert(sizeof(WGPUBufferDescriptor) == 48);
+static_assert(offsetof(WGPUBufferDescriptor, usage) == 24);
+static_assert(offsetof(WGPUBufferDescriptor, mappedAtCreation) == 40);
+static_assert(sizeof(WGPUShaderSourceWGSL) == 32);
+static_assert(sizeof(WGPUComputeState) == 48);
+static_assert(sizeof(WGPUComputePipelineDescriptor) == 80);
+static_assert(offsetof(WGPUComputePipelineDescriptor, compute) == 32);
+static_assert(sizeof(WGPUBindGroupEntry) == 56);
+static_assert(sizeof(WGPUBindGroupDescriptor) == 48);
+static_assert(sizeof(WGPUComputePassDescriptor) == 32);
+
+}  // namespace vesk_gpu::c
