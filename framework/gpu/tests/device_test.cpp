@@ -21,8 +21,9 @@ std::span<const std::byte> bytes_of(const std::vector<std::uint32_t>& values) {
 }
 
 TEST(GpuAdapter, VulkanIsLavapipeOnTheCpu) {
-  VESK_GPU_OR_END(gpu, vesk_gpu_testing::make_gpu(Backend::vulkan));
-  auto info = gpu.adapter.info();
+  const auto& gpu = vesk_gpu_testing::shared_gpu(Backend::vulkan);
+  VESK_END_TEST_WITHOUT(gpu);
+  auto info = gpu->adapter.info();
   ASSERT_TRUE(info) << info.error();
   EXPECT_EQ(info->backend, Backend::vulkan);
   EXPECT_EQ(info->device_type, DeviceType::cpu);
@@ -45,7 +46,7 @@ fn main(@builtin(global_invocation_id) id: vec3<u32>) {
 )";
 
 TEST(GpuCompute, DoublesAMillionValuesReadBackExactly) {
-  const auto& shared = vesk_gpu_testing::shared_gpu();
+  const auto& shared = vesk_gpu_testing::shared_gpu(vesk_gpu_testing::first_backend());
   VESK_END_TEST_WITHOUT(shared);
   const Device& device = shared->device;
   constexpr std::uint32_t count = 1u << 20;
@@ -106,8 +107,9 @@ void expect_one_wgsl_error(const Device& device) {
 TEST(GpuErrors, InvalidWgslPopsOneValidationErrorOnNullAndVulkan) {
   for (Backend backend : {Backend::null, Backend::vulkan}) {
     SCOPED_TRACE(backend == Backend::null ? "null" : "vulkan");
-    VESK_GPU_OR_END(gpu, vesk_gpu_testing::make_gpu(backend));
-    expect_one_wgsl_error(gpu.device);
+    const auto& gpu = vesk_gpu_testing::shared_gpu(backend);
+    VESK_END_TEST_WITHOUT(gpu);
+    expect_one_wgsl_error(gpu->device);
   }
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <expected>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 
@@ -37,10 +39,16 @@ inline vesk_gpu::Backend first_backend() {
   return backends ? backends->front() : vesk_gpu::Backend::vulkan;
 }
 
-// One device per test executable, made on first use.
-inline const std::expected<GpuSetup, std::string>& shared_gpu() {
-  static const auto* setup = new std::expected<GpuSetup, std::string>(make_gpu(first_backend()));
-  return *setup;
+// One device per backend and test executable, made on first use and kept to the end: tests that
+// need a device of their own (loss, injected errors) make one with make_gpu. Keeping it also
+// keeps the Vulkan driver loaded, so that leak reports can still name the driver's frames.
+inline const std::expected<GpuSetup, std::string>& shared_gpu(vesk_gpu::Backend backend) {
+  static std::mutex mutex;
+  static auto* made = new std::map<vesk_gpu::Backend, const std::expected<GpuSetup, std::string>*>();
+  std::lock_guard lock(mutex);
+  auto& slot = (*made)[backend];
+  if (slot == nullptr) slot = new std::expected<GpuSetup, std::string>(make_gpu(backend));
+  return *slot;
 }
 
 }  // namespace vesk_gpu_testing
