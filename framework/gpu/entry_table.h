@@ -84,7 +84,29 @@ namespace vesk_gpu {
   X(compute_pass_add_ref, wgpuComputePassEncoderAddRef, void, c::WGPUComputePassEncoder)                        \
   X(compute_pass_release, wgpuComputePassEncoderRelease, void, c::WGPUComputePassEncoder)                       \
   X(command_buffer_add_ref, wgpuCommandBufferAddRef, void, c::WGPUCommandBuffer)                                \
-  X(command_buffer_release, wgpuCommandBufferRelease, void, c::WGPUCommandBuffer)
+  X(command_buffer_release, wgpuCommandBufferRelease, void, c::WGPUCommandBuffer)                               \
+  X(device_create_texture, wgpuDeviceCreateTexture, c::WGPUTexture, c::WGPUDevice,                              \
+    const c::WGPUTextureDescriptor*)                                                                            \
+  X(texture_create_view, wgpuTextureCreateView, c::WGPUTextureView, c::WGPUTexture, const void*)                \
+  X(texture_add_ref, wgpuTextureAddRef, void, c::WGPUTexture)                                                   \
+  X(texture_release, wgpuTextureRelease, void, c::WGPUTexture)                                                  \
+  X(texture_view_add_ref, wgpuTextureViewAddRef, void, c::WGPUTextureView)                                      \
+  X(texture_view_release, wgpuTextureViewRelease, void, c::WGPUTextureView)                                     \
+  X(device_create_render_pipeline, wgpuDeviceCreateRenderPipeline, c::WGPURenderPipeline, c::WGPUDevice,        \
+    const c::WGPURenderPipelineDescriptor*)                                                                     \
+  X(render_pipeline_add_ref, wgpuRenderPipelineAddRef, void, c::WGPURenderPipeline)                             \
+  X(render_pipeline_release, wgpuRenderPipelineRelease, void, c::WGPURenderPipeline)                            \
+  X(command_encoder_begin_render_pass, wgpuCommandEncoderBeginRenderPass, c::WGPURenderPassEncoder,             \
+    c::WGPUCommandEncoder, const c::WGPURenderPassDescriptor*)                                                  \
+  X(command_encoder_copy_texture_to_buffer, wgpuCommandEncoderCopyTextureToBuffer, void, c::WGPUCommandEncoder, \
+    const c::WGPUTexelCopyTextureInfo*, const c::WGPUTexelCopyBufferInfo*, const c::WGPUExtent3D*)             \
+  X(render_pass_set_pipeline, wgpuRenderPassEncoderSetPipeline, void, c::WGPURenderPassEncoder,                 \
+    c::WGPURenderPipeline)                                                                                      \
+  X(render_pass_draw, wgpuRenderPassEncoderDraw, void, c::WGPURenderPassEncoder, std::uint32_t, std::uint32_t,  \
+    std::uint32_t, std::uint32_t)                                                                               \
+  X(render_pass_end, wgpuRenderPassEncoderEnd, void, c::WGPURenderPassEncoder)                                  \
+  X(render_pass_add_ref, wgpuRenderPassEncoderAddRef, void, c::WGPURenderPassEncoder)                           \
+  X(render_pass_release, wgpuRenderPassEncoderRelease, void, c::WGPURenderPassEncoder)
 
 struct EntryTable {
 #define VESK_GPU_MEMBER(member, symbol, result, ...) result (*member)(__VA_ARGS__) = nullptr;

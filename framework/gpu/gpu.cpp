@@ -242,6 +242,40 @@ CommandEncoder Device::create_command_encoder(std::string_view label) const {
       CommandEncoderHandle(handle_.library(), handle_.table().device_create_command_encoder(handle_.get(), &raw)));
 }
 
+TextureHandle Device::create_texture(const TextureDescriptor& descriptor) const {
+  c::WGPUTextureDescriptor raw{};
+  raw.label = view(descriptor.label);
+  raw.usage = descriptor.usage;
+  raw.dimension = c::WGPUTextureDimension::D2;
+  raw.size = {descriptor.width, descriptor.height, 1};
+  raw.format = descriptor.format;
+  raw.mipLevelCount = 1;
+  raw.sampleCount = 1;
+  return TextureHandle(handle_.library(), handle_.table().device_create_texture(handle_.get(), &raw));
+}
+
+RenderPipelineHandle Device::create_render_pipeline(const RenderPipelineDescriptor& descriptor) const {
+  c::WGPUColorTargetState target{};
+  target.format = descriptor.target_format;
+  target.writeMask = c::color_write_mask::All;
+  c::WGPUFragmentState fragment{};
+  fragment.module = descriptor.module.get();
+  fragment.entryPoint = view(descriptor.fragment_entry_point);
+  fragment.targetCount = 1;
+  fragment.targets = &target;
+  c::WGPURenderPipelineDescriptor raw{};
+  raw.label = view(descriptor.label);
+  raw.vertex.module = descriptor.module.get();
+  raw.vertex.entryPoint = view(descriptor.vertex_entry_point);
+  raw.primitive.topology = c::WGPUPrimitiveTopology::TriangleList;
+  raw.primitive.frontFace = c::WGPUFrontFace::CCW;
+  raw.primitive.cullMode = c::WGPUCullMode::None;
+  raw.multisample.count = 1;
+  raw.multisample.mask = UINT32_MAX;
+  raw.fragment = &fragment;
+  return RenderPipelineHandle(handle_.library(), handle_.table().device_create_render_pipeline(handle_.get(), &raw));
+}
+
 void Device::push_error_scope(ErrorFilter filter) const {
   handle_.table().device_push_error_scope(handle_.get(), filter_of(filter));
 }
@@ -330,6 +364,47 @@ void ComputePass::dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
   handle_.table().compute_pass_dispatch_workgroups(handle_.get(), x, y, z);
 }
 
+RenderPass::~RenderPass() {
+  if (handle_) handle_.table().render_pass_end(handle_.get());
+}
+
+void RenderPass::set_pipeline(const RenderPipelineHandle& pipeline) {
+  handle_.table().render_pass_set_pipeline(handle_.get(), pipeline.get());
+}
+
+void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t instance_count, std::uint32_t first_vertex,
+                      std::uint32_t first_instance) {
+  handle_.table().render_pass_draw(handle_.get(), vertex_count, instance_count, first_vertex, first_instance);
+}
+
+RenderPass CommandEncoder::begin_render_pass(std::string_view label, const TextureViewHandle& target,
+                                             ClearColor clear) {
+  c::WGPURenderPassColorAttachment attachment{};
+  attachment.view = target.get();
+  attachment.depthSlice = c::WGPU_DEPTH_SLICE_UNDEFINED;
+  attachment.loadOp = c::WGPULoadOp::Clear;
+  attachment.storeOp = c::WGPUStoreOp::Store;
+  attachment.clearValue = {clear.r, clear.g, clear.b, clear.a};
+  c::WGPURenderPassDescriptor raw{};
+  raw.label = view(label);
+  raw.colorAttachmentCount = 1;
+  raw.colorAttachments = &attachment;
+  return RenderPass(
+      RenderPassHandle(handle_.library(), handle_.table().command_encoder_begin_render_pass(handle_.get(), &raw)));
+}
+
+void CommandEncoder::copy_texture_to_buffer(const TextureHandle& source, const BufferHandle& target,
+                                            std::uint32_t bytes_per_row, std::uint32_t width, std::uint32_t height) {
+  c::WGPUTexelCopyTextureInfo from{};
+  from.texture = source.get();
+  from.aspect = c::WGPUTextureAspect::All;
+  c::WGPUTexelCopyBufferInfo to{};
+  to.layout = {0, bytes_per_row, height};
+  to.buffer = target.get();
+  const c::WGPUExtent3D size{width, height, 1};
+  handle_.table().command_encoder_copy_texture_to_buffer(handle_.get(), &from, &to, &size);
+}
+
 ComputePass CommandEncoder::begin_compute_pass(std::string_view label) {
   c::WGPUComputePassDescriptor raw{};
   raw.label = view(label);
@@ -358,11 +433,13 @@ std::span<const std::byte> mapped_range(const BufferHandle& buffer, std::size_t 
 
 void unmap(const BufferHandle& buffer) { buffer.table().buffer_unmap(buffer.get()); }
 
-}  // namespace vesk_gpu
+TextureViewHandle create_view(const TextureHandle& texture) {
+  return TextureViewHandle(texture.library(), texture.table().texture_create_view(texture.get(), nullptr));
+}
 
-namespace vesk_gpu {
 BindGroupLayoutHandle bind_group_layout(const ComputePipelineHandle& pipeline, std::uint32_t index) {
   return BindGroupLayoutHandle(pipeline.library(),
                                pipeline.table().compute_pipeline_get_bind_group_layout(pipeline.get(), index));
 }
+
 }  // namespace vesk_gpu

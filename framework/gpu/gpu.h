@@ -88,6 +88,27 @@ struct BindGroupDescriptor {
   std::vector<BufferBinding> buffers;
 };
 
+struct TextureDescriptor {
+  std::string label;
+  c::WGPUFlags usage = 0;
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+  c::WGPUTextureFormat format = c::WGPUTextureFormat::RGBA8Unorm;
+};
+
+// One colour target, no vertex buffers, no depth: what full-screen passes need.
+struct RenderPipelineDescriptor {
+  std::string label;
+  ShaderModuleHandle module;
+  std::string vertex_entry_point;
+  std::string fragment_entry_point;
+  c::WGPUTextureFormat target_format = c::WGPUTextureFormat::RGBA8Unorm;
+};
+
+struct ClearColor {
+  double r = 0, g = 0, b = 0, a = 0;
+};
+
 class Instance {
  public:
   static std::expected<Instance, std::string> create(std::shared_ptr<const Library> library);
@@ -140,10 +161,30 @@ class ComputePass {
   ComputePassHandle handle_;
 };
 
+class RenderPass {
+ public:
+  explicit RenderPass(RenderPassHandle handle) : handle_(std::move(handle)) {}
+  RenderPass(RenderPass&&) = default;
+  RenderPass& operator=(RenderPass&&) = delete;
+  // The pass ends when it is dropped.
+  ~RenderPass();
+  void set_pipeline(const RenderPipelineHandle& pipeline);
+  void draw(std::uint32_t vertex_count, std::uint32_t instance_count = 1, std::uint32_t first_vertex = 0,
+            std::uint32_t first_instance = 0);
+
+ private:
+  RenderPassHandle handle_;
+};
+
 class CommandEncoder {
  public:
   explicit CommandEncoder(CommandEncoderHandle handle) : handle_(std::move(handle)) {}
   ComputePass begin_compute_pass(std::string_view label);
+  // One colour attachment, cleared to `clear` and stored.
+  RenderPass begin_render_pass(std::string_view label, const TextureViewHandle& target, ClearColor clear);
+  // Rows of `bytes_per_row` (a multiple of 256) from the texture's first mip level.
+  void copy_texture_to_buffer(const TextureHandle& source, const BufferHandle& target, std::uint32_t bytes_per_row,
+                              std::uint32_t width, std::uint32_t height);
   void copy_buffer_to_buffer(const BufferHandle& source, std::uint64_t source_offset, const BufferHandle& target,
                              std::uint64_t target_offset, std::uint64_t size);
   CommandBufferHandle finish(std::string_view label);
@@ -161,6 +202,8 @@ class Device {
   ComputePipelineHandle create_compute_pipeline(const ComputePipelineDescriptor& descriptor) const;
   BindGroupHandle create_bind_group(const BindGroupDescriptor& descriptor) const;
   CommandEncoder create_command_encoder(std::string_view label) const;
+  TextureHandle create_texture(const TextureDescriptor& descriptor) const;
+  RenderPipelineHandle create_render_pipeline(const RenderPipelineDescriptor& descriptor) const;
 
   void push_error_scope(ErrorFilter filter) const;
   // The scope's error, or nothing when it caught none.
@@ -197,9 +240,8 @@ class Device {
 std::span<const std::byte> mapped_range(const BufferHandle& buffer, std::size_t offset, std::size_t size);
 void unmap(const BufferHandle& buffer);
 
-}  // namespace vesk_gpu
-
-namespace vesk_gpu {
 // The layout the pipeline derived from its shader for group `index`.
 BindGroupLayoutHandle bind_group_layout(const ComputePipelineHandle& pipeline, std::uint32_t index);
+// The default view of the whole texture.
+TextureViewHandle create_view(const TextureHandle& texture);
 }  // namespace vesk_gpu

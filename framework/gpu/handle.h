@@ -56,5 +56,12 @@ using ComputePassHandle =
     Handle<c::WGPUComputePassEncoder, &EntryTable::compute_pass_add_ref, &EntryTable::compute_pass_release>;
 using CommandBufferHandle =
     Handle<c::WGPUCommandBuffer, &EntryTable::command_buffer_add_ref, &EntryTable::command_buffer_release>;
+using TextureHandle = Handle<c::WGPUTexture, &EntryTable::texture_add_ref, &EntryTable::texture_release>;
+using TextureViewHandle =
+    Handle<c::WGPUTextureView, &EntryTable::texture_view_add_ref, &EntryTable::texture_view_release>;
+using RenderPipelineHandle =
+    Handle<c::WGPURenderPipeline, &EntryTable::render_pipeline_add_ref, &EntryTable::render_pipeline_release>;
+using RenderPassHandle =
+    Handle<c::WGPURenderPassEncoder, &EntryTable::render_pass_add_ref, &EntryTable::render_pass_release>;
 
 }  // namespace vesk_gpu

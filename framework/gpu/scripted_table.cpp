@@ -18,7 +18,9 @@ template <class T>
 constexpr bool labelled = is_one_of<std::remove_cv_t<T>, c::WGPUDeviceDescriptor, c::WGPUBufferDescriptor,
                                     c::WGPUShaderModuleDescriptor, c::WGPUComputePipelineDescriptor,
                                     c::WGPUBindGroupDescriptor, c::WGPUCommandEncoderDescriptor,
-                                    c::WGPUComputePassDescriptor, c::WGPUCommandBufferDescriptor>;
+                                    c::WGPUComputePassDescriptor, c::WGPUCommandBufferDescriptor,
+                                    c::WGPUTextureDescriptor, c::WGPURenderPipelineDescriptor,
+                                    c::WGPURenderPassDescriptor>;
 
 template <class Arg>
 void take_label(std::string& label, const Arg& arg) {

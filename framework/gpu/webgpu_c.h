@@ -21,6 +21,10 @@ struct WGPUComputePipelineImpl;
 struct WGPUCommandEncoderImpl;
 struct WGPUComputePassEncoderImpl;
 struct WGPUCommandBufferImpl;
+struct WGPUTextureImpl;
+struct WGPUTextureViewImpl;
+struct WGPURenderPipelineImpl;
+struct WGPURenderPassEncoderImpl;
 using WGPUInstance = WGPUInstanceImpl*;
 using WGPUAdapter = WGPUAdapterImpl*;
 using WGPUDevice = WGPUDeviceImpl*;
@@ -33,12 +37,18 @@ using WGPUComputePipeline = WGPUComputePipelineImpl*;
 using WGPUCommandEncoder = WGPUCommandEncoderImpl*;
 using WGPUComputePassEncoder = WGPUComputePassEncoderImpl*;
 using WGPUCommandBuffer = WGPUCommandBufferImpl*;
+using WGPUTexture = WGPUTextureImpl*;
+using WGPUTextureView = WGPUTextureViewImpl*;
+using WGPURenderPipeline = WGPURenderPipelineImpl*;
+using WGPURenderPassEncoder = WGPURenderPassEncoderImpl*;
 
 using WGPUBool = std::uint32_t;
 using WGPUFlags = std::uint64_t;
 inline constexpr std::size_t WGPU_STRLEN = SIZE_MAX;
 inline constexpr std::uint64_t WGPU_WHOLE_SIZE = UINT64_MAX;
 inline constexpr std::size_t WGPU_WHOLE_MAP_SIZE = SIZE_MAX;
+inline constexpr std::uint32_t WGPU_DEPTH_SLICE_UNDEFINED = UINT32_MAX;
+inline constexpr std::uint32_t WGPU_COPY_STRIDE_UNDEFINED = UINT32_MAX;
 
 // Enumerations are 32-bit in the C API; only the values used are named.
 enum class WGPUSType : std::uint32_t { ShaderSourceWGSL = 2 };
@@ -61,6 +71,22 @@ namespace buffer_usage {
 inline constexpr WGPUFlags MapRead = 1u << 0, MapWrite = 1u << 1, CopySrc = 1u << 2, CopyDst = 1u << 3,
                            Index = 1u << 4, Vertex = 1u << 5, Uniform = 1u << 6, Storage = 1u << 7,
                            Indirect = 1u << 8, QueryResolve = 1u << 9;
+}
+enum class WGPUTextureDimension : std::uint32_t { Undefined = 0, D1 = 1, D2 = 2, D3 = 3 };
+enum class WGPUTextureAspect : std::uint32_t { Undefined = 0, All = 1 };
+enum class WGPULoadOp : std::uint32_t { Undefined = 0, Load = 1, Clear = 2 };
+enum class WGPUStoreOp : std::uint32_t { Undefined = 0, Store = 1, Discard = 2 };
+enum class WGPUPrimitiveTopology : std::uint32_t { TriangleList = 4 };
+enum class WGPUIndexFormat : std::uint32_t { Undefined = 0 };
+enum class WGPUFrontFace : std::uint32_t { CCW = 1 };
+enum class WGPUCullMode : std::uint32_t { None = 1 };
+
+namespace texture_usage {
+inline constexpr WGPUFlags CopySrc = 1u << 0, CopyDst = 1u << 1, TextureBinding = 1u << 2, StorageBinding = 1u << 3,
+                           RenderAttachment = 1u << 4;
+}
+namespace color_write_mask {
+inline constexpr WGPUFlags All = 0xF;
 }
 namespace map_mode {
 inline constexpr WGPUFlags Read = 1u << 0, Write = 1u << 1;
@@ -215,6 +241,127 @@ struct WGPUCommandBufferDescriptor {
   WGPUStringView label;
 };
 
+struct WGPUExtent3D {
+  std::uint32_t width;
+  std::uint32_t height;
+  std::uint32_t depthOrArrayLayers;
+};
+
+struct WGPUOrigin3D {
+  std::uint32_t x;
+  std::uint32_t y;
+  std::uint32_t z;
+};
+
+struct WGPUTextureDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  WGPUFlags usage;
+  WGPUTextureDimension dimension;
+  WGPUExtent3D size;
+  WGPUTextureFormat format;
+  std::uint32_t mipLevelCount;
+  std::uint32_t sampleCount;
+  std::size_t viewFormatCount;
+  const WGPUTextureFormat* viewFormats;
+};
+
+struct WGPUColor {
+  double r, g, b, a;
+};
+
+struct WGPURenderPassColorAttachment {
+  const WGPUChainedStruct* nextInChain;
+  WGPUTextureView view;
+  std::uint32_t depthSlice;
+  WGPUTextureView resolveTarget;
+  WGPULoadOp loadOp;
+  WGPUStoreOp storeOp;
+  WGPUColor clearValue;
+};
+
+struct WGPURenderPassDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  std::size_t colorAttachmentCount;
+  const WGPURenderPassColorAttachment* colorAttachments;
+  const void* depthStencilAttachment;
+  void* occlusionQuerySet;
+  const void* timestampWrites;
+};
+
+struct WGPUVertexState {
+  const WGPUChainedStruct* nextInChain;
+  WGPUShaderModule module;
+  WGPUStringView entryPoint;
+  std::size_t constantCount;
+  const void* constants;
+  std::size_t bufferCount;
+  const void* buffers;
+};
+
+struct WGPUPrimitiveState {
+  const WGPUChainedStruct* nextInChain;
+  WGPUPrimitiveTopology topology;
+  WGPUIndexFormat stripIndexFormat;
+  WGPUFrontFace frontFace;
+  WGPUCullMode cullMode;
+  WGPUBool unclippedDepth;
+};
+
+struct WGPUMultisampleState {
+  const WGPUChainedStruct* nextInChain;
+  std::uint32_t count;
+  std::uint32_t mask;
+  WGPUBool alphaToCoverageEnabled;
+};
+
+struct WGPUColorTargetState {
+  const WGPUChainedStruct* nextInChain;
+  WGPUTextureFormat format;
+  const void* blend;
+  WGPUFlags writeMask;
+};
+
+struct WGPUFragmentState {
+  const WGPUChainedStruct* nextInChain;
+  WGPUShaderModule module;
+  WGPUStringView entryPoint;
+  std::size_t constantCount;
+  const void* constants;
+  std::size_t targetCount;
+  const WGPUColorTargetState* targets;
+};
+
+struct WGPURenderPipelineDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  void* layout;  // null: the layout is derived from the shaders
+  WGPUVertexState vertex;
+  WGPUPrimitiveState primitive;
+  const void* depthStencil;
+  WGPUMultisampleState multisample;
+  const WGPUFragmentState* fragment;
+};
+
+struct WGPUTexelCopyTextureInfo {
+  WGPUTexture texture;
+  std::uint32_t mipLevel;
+  WGPUOrigin3D origin;
+  WGPUTextureAspect aspect;
+};
+
+struct WGPUTexelCopyBufferLayout {
+  std::uint64_t offset;
+  std::uint32_t bytesPerRow;
+  std::uint32_t rowsPerImage;
+};
+
+struct WGPUTexelCopyBufferInfo {
+  WGPUTexelCopyBufferLayout layout;
+  WGPUBuffer buffer;
+};
+
 static_assert(sizeof(WGPUStringView) == 16);
 static_assert(sizeof(WGPUChainedStruct) == 16);
 static_assert(sizeof(WGPURequestAdapterCallbackInfo) == 40);
@@ -240,5 +387,24 @@ static_assert(offsetof(WGPUComputePipelineDescriptor, compute) == 32);
 static_assert(sizeof(WGPUBindGroupEntry) == 56);
 static_assert(sizeof(WGPUBindGroupDescriptor) == 48);
 static_assert(sizeof(WGPUComputePassDescriptor) == 32);
+static_assert(sizeof(WGPUTextureDescriptor) == 80);
+static_assert(offsetof(WGPUTextureDescriptor, size) == 36);
+static_assert(offsetof(WGPUTextureDescriptor, format) == 48);
+static_assert(offsetof(WGPUTextureDescriptor, viewFormatCount) == 64);
+static_assert(sizeof(WGPURenderPassColorAttachment) == 72);
+static_assert(offsetof(WGPURenderPassColorAttachment, resolveTarget) == 24);
+static_assert(offsetof(WGPURenderPassColorAttachment, clearValue) == 40);
+static_assert(sizeof(WGPURenderPassDescriptor) == 64);
+static_assert(sizeof(WGPUVertexState) == 64);
+static_assert(sizeof(WGPUPrimitiveState) == 32);
+static_assert(sizeof(WGPUMultisampleState) == 24);
+static_assert(sizeof(WGPUColorTargetState) == 32);
+static_assert(sizeof(WGPUFragmentState) == 64);
+static_assert(sizeof(WGPURenderPipelineDescriptor) == 168);
+static_assert(offsetof(WGPURenderPipelineDescriptor, primitive) == 96);
+static_assert(offsetof(WGPURenderPipelineDescriptor, multisample) == 136);
+static_assert(offsetof(WGPURenderPipelineDescriptor, fragment) == 160);
+static_assert(sizeof(WGPUTexelCopyTextureInfo) == 32);
+static_assert(sizeof(WGPUTexelCopyBufferInfo) == 24);
 
 }  // namespace vesk_gpu::c

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -87,6 +88,62 @@ TEST(GpuCompute, DoublesAMillionValuesReadBackExactly) {
   std::size_t wrong = 0;
   for (std::uint32_t i = 0; i < count; ++i) wrong += output[i] != input[i] * 2u;
   EXPECT_EQ(wrong, 0u);
+}
+
+constexpr const char* triangle_shader = R"(
+@vertex
+fn vertex_main(@builtin(vertex_index) index: u32) -> @builtin(position) vec4<f32> {
+  // One triangle that covers the whole target.
+  var corners = array<vec2<f32>, 3>(vec2<f32>(-1.0, -1.0), vec2<f32>(3.0, -1.0), vec2<f32>(-1.0, 3.0));
+  return vec4<f32>(corners[index], 0.0, 1.0);
+}
+@fragment
+fn fragment_main() -> @location(0) vec4<f32> { return vec4<f32>(0.5, 0.25, 1.0, 1.0); }
+)";
+
+// A full-screen triangle into an sRGB target; the stored bytes are the sRGB encoding of the
+// linear colour.
+void expect_srgb_triangle(const Device& device) {
+  constexpr std::uint32_t side = 64, bytes_per_row = side * 4;
+  device.push_error_scope(ErrorFilter::validation);
+  auto target = device.create_texture({"triangle target",
+                                       c::texture_usage::RenderAttachment | c::texture_usage::CopySrc, side, side,
+                                       c::WGPUTextureFormat::RGBA8UnormSrgb});
+  auto readback = device.create_buffer(
+      {"triangle readback", c::buffer_usage::MapRead | c::buffer_usage::CopyDst, bytes_per_row * side});
+  ASSERT_TRUE(readback);
+  auto module = device.create_shader_module({"triangle", triangle_shader});
+  auto pipeline = device.create_render_pipeline(
+      {"triangle", module, "vertex_main", "fragment_main", c::WGPUTextureFormat::RGBA8UnormSrgb});
+  auto encoder = device.create_command_encoder("triangle");
+  {
+    RenderPass pass = encoder.begin_render_pass("triangle", create_view(target), {0, 0, 0, 0});
+    pass.set_pipeline(pipeline);
+    pass.draw(3);
+  }
+  encoder.copy_texture_to_buffer(target, *readback, bytes_per_row, side, side);
+  device.submit_one(encoder.finish("triangle"));
+  auto scope = block_on(device.pop_error_scope());
+  ASSERT_TRUE(scope) << scope.error();
+  ASSERT_FALSE(scope->has_value()) << (*scope)->message;
+
+  auto mapped = block_on(device.map_read(*readback, 0, bytes_per_row * side));
+  ASSERT_TRUE(mapped) << mapped.error();
+  auto range = mapped_range(*readback, 0, bytes_per_row * side);
+  ASSERT_EQ(range.size(), std::size_t{bytes_per_row} * side);
+  const int expected[4] = {188, 137, 255, 255};
+  std::size_t off = 0;
+  for (std::size_t i = 0; i < range.size(); ++i) {
+    off += std::abs(static_cast<int>(range[i]) - expected[i % 4]) > 1;
+  }
+  unmap(*readback);
+  EXPECT_EQ(off, 0u) << "first pixel " << int(range[0]) << "," << int(range[1]) << "," << int(range[2]);
+}
+
+TEST(GpuRender, AFullScreenTriangleReadsBackInSrgb) {
+  const auto& shared = vesk_gpu_testing::shared_gpu(vesk_gpu_testing::first_backend());
+  VESK_END_TEST_WITHOUT(shared);
+  expect_srgb_triangle(shared->device);
 }
 
 void expect_one_wgsl_error(const Device& device) {
