@@ -34,15 +34,23 @@ function(murmel_tests)
   target_compile_definitions(${ARG_NAME} PRIVATE MURMEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set(properties TIMEOUT 300)
   if(ARG_NAME IN_LIST MURMEL_THREADED_TESTS)
-    list(APPEND ARG_LABELS threaded)
-  endif()
-  if(ARG_LABELS)
-    list(APPEND properties LABELS "${ARG_LABELS}")
-  endif()
-  if(ARG_ENVIRONMENT)
-    list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+    list(APPEND properties LABELS threaded)
   endif()
   gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  # Properties whose values are lists do not survive test discovery's argument passing, so they
+  # are set by a file that CTest reads after the discovered tests (named in <target>_TESTS).
+  if(ARG_LABELS OR ARG_ENVIRONMENT)
+    if(ARG_NAME IN_LIST MURMEL_THREADED_TESTS)
+      list(APPEND ARG_LABELS threaded)
+    endif()
+    set(properties_file "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_list_properties.cmake")
+    file(WRITE "${properties_file}"
+         "if(${ARG_NAME}_TESTS)\n"
+         "  set_tests_properties(\${${ARG_NAME}_TESTS} PROPERTIES\n"
+         "    LABELS [==[${ARG_LABELS}]==] ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])\n"
+         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties_file}")
+  endif()
 endfunction()
 
 # Adds every immediate subfolder that has a CMakeLists.txt, so components can be added without

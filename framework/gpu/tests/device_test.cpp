@@ -46,10 +46,7 @@ fn main(@builtin(global_invocation_id) id: vec3<u32>) {
 }
 )";
 
-TEST(GpuCompute, DoublesAMillionValuesReadBackExactly) {
-  const auto& shared = vesk_gpu_testing::shared_gpu(vesk_gpu_testing::first_backend());
-  VESK_END_TEST_WITHOUT(shared);
-  const Device& device = shared->device;
+void expect_doubled_values(const Device& device) {
   constexpr std::uint32_t count = 1u << 20;
   std::vector<std::uint32_t> input(count);
   for (std::uint32_t i = 0; i < count; ++i) input[i] = i * 3u + 1u;
@@ -88,6 +85,12 @@ TEST(GpuCompute, DoublesAMillionValuesReadBackExactly) {
   std::size_t wrong = 0;
   for (std::uint32_t i = 0; i < count; ++i) wrong += output[i] != input[i] * 2u;
   EXPECT_EQ(wrong, 0u);
+}
+
+TEST(GpuCompute, DoublesAMillionValuesReadBackExactly) {
+  const auto& shared = vesk_gpu_testing::shared_gpu(vesk_gpu_testing::first_backend());
+  VESK_END_TEST_WITHOUT(shared);
+  expect_doubled_values(shared->device);
 }
 
 constexpr const char* triangle_shader = R"(
@@ -143,6 +146,17 @@ void expect_srgb_triangle(const Device& device) {
 TEST(GpuRender, AFullScreenTriangleReadsBackInSrgb) {
   const auto& shared = vesk_gpu_testing::shared_gpu(vesk_gpu_testing::first_backend());
   VESK_END_TEST_WITHOUT(shared);
+  expect_srgb_triangle(shared->device);
+}
+
+// The second choice of backend, once: OpenGL ES on Mesa's surfaceless EGL platform.
+TEST(GpuGles, ComputeAndRenderPass) {
+  const auto& shared = vesk_gpu_testing::shared_gpu(Backend::gles);
+  VESK_END_TEST_WITHOUT(shared);
+  auto info = shared->adapter.info();
+  ASSERT_TRUE(info) << info.error();
+  EXPECT_EQ(info->backend, Backend::gles);
+  expect_doubled_values(shared->device);
   expect_srgb_triangle(shared->device);
 }
 
