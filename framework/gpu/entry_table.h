@@ -106,7 +106,19 @@ namespace vesk_gpu {
     std::uint32_t, std::uint32_t)                                                                               \
   X(render_pass_end, wgpuRenderPassEncoderEnd, void, c::WGPURenderPassEncoder)                                  \
   X(render_pass_add_ref, wgpuRenderPassEncoderAddRef, void, c::WGPURenderPassEncoder)                           \
-  X(render_pass_release, wgpuRenderPassEncoderRelease, void, c::WGPURenderPassEncoder)
+  X(render_pass_release, wgpuRenderPassEncoderRelease, void, c::WGPURenderPassEncoder)                          \
+  X(instance_create_surface, wgpuInstanceCreateSurface, c::WGPUSurface, c::WGPUInstance,                        \
+    const c::WGPUSurfaceDescriptor*)                                                                            \
+  X(surface_get_capabilities, wgpuSurfaceGetCapabilities, c::WGPUStatus, c::WGPUSurface, c::WGPUAdapter,        \
+    c::WGPUSurfaceCapabilities*)                                                                                \
+  X(surface_capabilities_free_members, wgpuSurfaceCapabilitiesFreeMembers, void, c::WGPUSurfaceCapabilities)    \
+  X(surface_configure, wgpuSurfaceConfigure, void, c::WGPUSurface, const c::WGPUSurfaceConfiguration*)          \
+  X(surface_unconfigure, wgpuSurfaceUnconfigure, void, c::WGPUSurface)                                          \
+  X(surface_get_current_texture, wgpuSurfaceGetCurrentTexture, void, c::WGPUSurface, c::WGPUSurfaceTexture*)    \
+  /* returns nothing in the packaged Dawn (later headers return a status) */                                   \
+  X(surface_present, wgpuSurfacePresent, void, c::WGPUSurface)                                                  \
+  X(surface_add_ref, wgpuSurfaceAddRef, void, c::WGPUSurface)                                                   \
+  X(surface_release, wgpuSurfaceRelease, void, c::WGPUSurface)
 
 struct EntryTable {
 #define VESK_GPU_MEMBER(member, symbol, result, ...) result (*member)(__VA_ARGS__) = nullptr;

@@ -63,5 +63,6 @@ using RenderPipelineHandle =
     Handle<c::WGPURenderPipeline, &EntryTable::render_pipeline_add_ref, &EntryTable::render_pipeline_release>;
 using RenderPassHandle =
     Handle<c::WGPURenderPassEncoder, &EntryTable::render_pass_add_ref, &EntryTable::render_pass_release>;
+using SurfaceHandle = Handle<c::WGPUSurface, &EntryTable::surface_add_ref, &EntryTable::surface_release>;
 
 }  // namespace vesk_gpu

@@ -25,6 +25,7 @@ struct WGPUTextureImpl;
 struct WGPUTextureViewImpl;
 struct WGPURenderPipelineImpl;
 struct WGPURenderPassEncoderImpl;
+struct WGPUSurfaceImpl;
 using WGPUInstance = WGPUInstanceImpl*;
 using WGPUAdapter = WGPUAdapterImpl*;
 using WGPUDevice = WGPUDeviceImpl*;
@@ -41,6 +42,7 @@ using WGPUTexture = WGPUTextureImpl*;
 using WGPUTextureView = WGPUTextureViewImpl*;
 using WGPURenderPipeline = WGPURenderPipelineImpl*;
 using WGPURenderPassEncoder = WGPURenderPassEncoderImpl*;
+using WGPUSurface = WGPUSurfaceImpl*;
 
 using WGPUBool = std::uint32_t;
 using WGPUFlags = std::uint64_t;
@@ -51,7 +53,7 @@ inline constexpr std::uint32_t WGPU_DEPTH_SLICE_UNDEFINED = UINT32_MAX;
 inline constexpr std::uint32_t WGPU_COPY_STRIDE_UNDEFINED = UINT32_MAX;
 
 // Enumerations are 32-bit in the C API; only the values used are named.
-enum class WGPUSType : std::uint32_t { ShaderSourceWGSL = 2 };
+enum class WGPUSType : std::uint32_t { ShaderSourceWGSL = 2, SurfaceSourceXlibWindow = 6 };
 enum class WGPUCallbackMode : std::uint32_t { WaitAnyOnly = 1, AllowProcessEvents = 2, AllowSpontaneous = 3 };
 enum class WGPUStatus : std::uint32_t { Success = 1, Error = 2 };
 enum class WGPURequestAdapterStatus : std::uint32_t { Success = 1, CallbackCancelled = 2, Unavailable = 3, Error = 4 };
@@ -80,6 +82,23 @@ enum class WGPUPrimitiveTopology : std::uint32_t { TriangleList = 4 };
 enum class WGPUIndexFormat : std::uint32_t { Undefined = 0 };
 enum class WGPUFrontFace : std::uint32_t { CCW = 1 };
 enum class WGPUCullMode : std::uint32_t { None = 1 };
+
+enum class WGPUPresentMode : std::uint32_t { Undefined = 0, Fifo = 1, FifoRelaxed = 2, Immediate = 3, Mailbox = 4 };
+enum class WGPUCompositeAlphaMode : std::uint32_t {
+  Auto = 0,
+  Opaque = 1,
+  Premultiplied = 2,
+  Unpremultiplied = 3,
+  Inherit = 4
+};
+enum class WGPUSurfaceGetCurrentTextureStatus : std::uint32_t {
+  SuccessOptimal = 1,
+  SuccessSuboptimal = 2,
+  Timeout = 3,
+  Outdated = 4,
+  Lost = 5,
+  Error = 6
+};
 
 namespace texture_usage {
 inline constexpr WGPUFlags CopySrc = 1u << 0, CopyDst = 1u << 1, TextureBinding = 1u << 2, StorageBinding = 1u << 3,
@@ -362,6 +381,49 @@ struct WGPUTexelCopyBufferInfo {
   WGPUBuffer buffer;
 };
 
+// The surface records: the package drives no surface (its canvas is a mock), so these follow the
+// 2025 webgpu.h layout alone.
+struct WGPUSurfaceSourceXlibWindow {
+  WGPUChainedStruct chain;
+  void* display;
+  std::uint64_t window;
+};
+
+struct WGPUSurfaceDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+};
+
+struct WGPUSurfaceCapabilities {
+  WGPUChainedStruct* nextInChain;
+  WGPUFlags usages;
+  std::size_t formatCount;
+  const WGPUTextureFormat* formats;
+  std::size_t presentModeCount;
+  const WGPUPresentMode* presentModes;
+  std::size_t alphaModeCount;
+  const WGPUCompositeAlphaMode* alphaModes;
+};
+
+struct WGPUSurfaceConfiguration {
+  const WGPUChainedStruct* nextInChain;
+  WGPUDevice device;
+  WGPUTextureFormat format;
+  WGPUFlags usage;
+  std::uint32_t width;
+  std::uint32_t height;
+  std::size_t viewFormatCount;
+  const WGPUTextureFormat* viewFormats;
+  WGPUCompositeAlphaMode alphaMode;
+  WGPUPresentMode presentMode;
+};
+
+struct WGPUSurfaceTexture {
+  WGPUChainedStruct* nextInChain;
+  WGPUTexture texture;
+  WGPUSurfaceGetCurrentTextureStatus status;
+};
+
 static_assert(sizeof(WGPUStringView) == 16);
 static_assert(sizeof(WGPUChainedStruct) == 16);
 static_assert(sizeof(WGPURequestAdapterCallbackInfo) == 40);
@@ -406,5 +468,11 @@ static_assert(offsetof(WGPURenderPipelineDescriptor, multisample) == 136);
 static_assert(offsetof(WGPURenderPipelineDescriptor, fragment) == 160);
 static_assert(sizeof(WGPUTexelCopyTextureInfo) == 32);
 static_assert(sizeof(WGPUTexelCopyBufferInfo) == 24);
+static_assert(sizeof(WGPUSurfaceSourceXlibWindow) == 32);
+static_assert(sizeof(WGPUSurfaceCapabilities) == 64);
+static_assert(sizeof(WGPUSurfaceConfiguration) == 64);
+static_assert(offsetof(WGPUSurfaceConfiguration, usage) == 24);
+static_assert(offsetof(WGPUSurfaceConfiguration, alphaMode) == 56);
+static_assert(sizeof(WGPUSurfaceTexture) == 24);
 
 }  // namespace vesk_gpu::c

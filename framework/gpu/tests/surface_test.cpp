@@ -1,0 +1,54 @@
+#include "framework/gpu/surface.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/gpu/tests/gpu_fixture.h"
+#include "framework/testing/xvfb_server.h"
+
+// Last: Xlib's macros (None, Success, Status) would rename what the headers above declare.
+#include <X11/Xlib.h>
+
+namespace {
+
+using namespace vesk_gpu;
+
+// Configure, acquire, clear and present one frame into a window of a private X server.
+TEST(GpuSurface, PresentsOneFrameToAnXlibWindow) {
+  auto xvfb = vesk_testing::XvfbServer::start();
+  VESK_END_TEST_WITHOUT(xvfb);
+  const auto& gpu = vesk_gpu_testing::shared_gpu(Backend::vulkan);
+  VESK_END_TEST_WITHOUT(gpu);
+  Display* display = XOpenDisplay((*xvfb)->display().c_str());
+  ASSERT_NE(display, nullptr);
+  const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 64, 0, 0, 0);
+  XMapWindow(display, window);
+  XSync(display, False);
+  {
+    auto surface = Surface::create_xlib(gpu->instance, display, window, "probe");
+    ASSERT_TRUE(surface) << surface.error();
+    auto capabilities = surface->capabilities(gpu->adapter);
+    ASSERT_TRUE(capabilities) << capabilities.error();
+    ASSERT_FALSE(capabilities->formats.empty());
+    ASSERT_FALSE(capabilities->present_modes.empty());
+    ASSERT_FALSE(capabilities->alpha_modes.empty());
+    SurfaceConfiguration configuration{capabilities->formats.front(), c::texture_usage::RenderAttachment, 64, 64,
+                                       capabilities->alpha_modes.front(), c::WGPUPresentMode::Fifo};
+    gpu->device.push_error_scope(ErrorFilter::validation);
+    surface->configure(gpu->device, configuration);
+    SurfaceFrame frame = surface->current_texture();
+    ASSERT_TRUE(frame.status == SurfaceStatus::success_optimal || frame.status == SurfaceStatus::success_suboptimal);
+    ASSERT_TRUE(frame.texture);
+    auto encoder = gpu->device.create_command_encoder("probe frame");
+    { RenderPass pass = encoder.begin_render_pass("probe frame", create_view(frame.texture), {0, 0.5, 1, 1}); }
+    gpu->device.submit_one(encoder.finish("probe frame"));
+    surface->present();
+    auto scope = block_on(gpu->device.pop_error_scope());
+    ASSERT_TRUE(scope) << scope.error();
+    EXPECT_FALSE(scope->has_value()) << (*scope)->message;
+    surface->unconfigure();
+  }
+  XDestroyWindow(display, window);
+  XCloseDisplay(display);
+}
+
+}  // namespace
