@@ -67,7 +67,43 @@ enum class WGPUBackendType : std::uint32_t { Undefined = 0, Null = 1, Vulkan = 6
 enum class WGPUAdapterType : std::uint32_t { DiscreteGPU = 1, IntegratedGPU = 2, CPU = 3, Unknown = 4 };
 enum class WGPUFeatureLevel : std::uint32_t { Undefined = 0, Compatibility = 1, Core = 2 };
 enum class WGPUPowerPreference : std::uint32_t { Undefined = 0 };
-enum class WGPUTextureFormat : std::uint32_t { RGBA8Unorm = 18, RGBA8UnormSrgb = 19 };
+// ASTC codes run from ASTC4x4Unorm in block order (4x4, 5x4, 5x5, 6x5, 6x6, 8x5, 8x6, 8x8, 10x5, 10x6,
+// 10x8, 10x10, 12x10, 12x12), each unorm then unorm-srgb.
+enum class WGPUTextureFormat : std::uint32_t {
+  R8Unorm = 1,
+  R16Float = 7,
+  RG8Unorm = 8,
+  R32Float = 12,
+  R32Uint = 13,
+  RGBA8Unorm = 18,
+  RGBA8UnormSrgb = 19,
+  BGRA8Unorm = 23,
+  BGRA8UnormSrgb = 24,
+  RGB10A2Unorm = 26,
+  RGBA16Float = 34,
+  RGBA32Float = 35,
+  Stencil8 = 38,
+  Depth16Unorm = 39,
+  Depth24Plus = 40,
+  Depth24PlusStencil8 = 41,
+  Depth32Float = 42,
+  BC1RGBAUnorm = 44,
+  BC1RGBAUnormSrgb = 45,
+  BC2RGBAUnorm = 46,
+  BC2RGBAUnormSrgb = 47,
+  BC3RGBAUnorm = 48,
+  BC3RGBAUnormSrgb = 49,
+  BC7RGBAUnorm = 56,
+  BC7RGBAUnormSrgb = 57,
+  ETC2RGB8Unorm = 58,
+  ETC2RGB8UnormSrgb = 59,
+  ETC2RGB8A1Unorm = 60,
+  ETC2RGB8A1UnormSrgb = 61,
+  ETC2RGBA8Unorm = 62,
+  ETC2RGBA8UnormSrgb = 63,
+  ASTC4x4Unorm = 68,
+  ASTC12x12UnormSrgb = 95
+};
 
 namespace buffer_usage {
 inline constexpr WGPUFlags MapRead = 1u << 0, MapWrite = 1u << 1, CopySrc = 1u << 2, CopyDst = 1u << 3,
