@@ -20,7 +20,7 @@ inline std::expected<BenchGpu, std::string> make_bench_gpu(vesk_gpu::Backend bac
   if (!instance) return std::unexpected(instance.error());
   auto adapter = vesk_gpu::block_on(instance->request_adapter(backend));
   if (!adapter) return std::unexpected(adapter.error());
-  auto device = vesk_gpu::block_on(adapter->request_device({.label = "bench device"}));
+  auto device = vesk_gpu::block_on(adapter->request_device({.label = "bench device", .features = {}}));
   if (!device) return std::unexpected(device.error());
   return BenchGpu{*instance, *adapter, *device};
 }

@@ -118,7 +118,32 @@ namespace vesk_gpu {
   /* returns nothing in the packaged Dawn (later headers return a status) */                                   \
   X(surface_present, wgpuSurfacePresent, void, c::WGPUSurface)                                                  \
   X(surface_add_ref, wgpuSurfaceAddRef, void, c::WGPUSurface)                                                   \
-  X(surface_release, wgpuSurfaceRelease, void, c::WGPUSurface)
+  X(surface_release, wgpuSurfaceRelease, void, c::WGPUSurface)                                                  \
+  X(device_create_query_set, wgpuDeviceCreateQuerySet, c::WGPUQuerySet, c::WGPUDevice,                          \
+    const c::WGPUQuerySetDescriptor*)                                                                           \
+  X(query_set_add_ref, wgpuQuerySetAddRef, void, c::WGPUQuerySet)                                               \
+  X(query_set_release, wgpuQuerySetRelease, void, c::WGPUQuerySet)                                              \
+  X(command_encoder_resolve_query_set, wgpuCommandEncoderResolveQuerySet, void, c::WGPUCommandEncoder,          \
+    c::WGPUQuerySet, std::uint32_t, std::uint32_t, c::WGPUBuffer, std::uint64_t)                                \
+  X(command_encoder_copy_texture_to_texture, wgpuCommandEncoderCopyTextureToTexture, void,                      \
+    c::WGPUCommandEncoder, const c::WGPUTexelCopyTextureInfo*, const c::WGPUTexelCopyTextureInfo*,              \
+    const c::WGPUExtent3D*)                                                                                     \
+  X(queue_write_texture, wgpuQueueWriteTexture, void, c::WGPUQueue, const c::WGPUTexelCopyTextureInfo*,         \
+    const void*, std::size_t, const c::WGPUTexelCopyBufferLayout*, const c::WGPUExtent3D*)                      \
+  X(render_pass_set_bind_group, wgpuRenderPassEncoderSetBindGroup, void, c::WGPURenderPassEncoder,              \
+    std::uint32_t, c::WGPUBindGroup, std::size_t, const std::uint32_t*)                                         \
+  X(render_pass_set_vertex_buffer, wgpuRenderPassEncoderSetVertexBuffer, void, c::WGPURenderPassEncoder,        \
+    std::uint32_t, c::WGPUBuffer, std::uint64_t, std::uint64_t)                                                 \
+  X(render_pass_set_index_buffer, wgpuRenderPassEncoderSetIndexBuffer, void, c::WGPURenderPassEncoder,          \
+    c::WGPUBuffer, c::WGPUIndexFormat, std::uint64_t, std::uint64_t)                                            \
+  X(render_pass_set_viewport, wgpuRenderPassEncoderSetViewport, void, c::WGPURenderPassEncoder, float, float,   \
+    float, float, float, float)                                                                                 \
+  X(render_pass_set_scissor_rect, wgpuRenderPassEncoderSetScissorRect, void, c::WGPURenderPassEncoder,          \
+    std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t)                                                 \
+  X(render_pass_set_stencil_reference, wgpuRenderPassEncoderSetStencilReference, void,                          \
+    c::WGPURenderPassEncoder, std::uint32_t)                                                                    \
+  X(render_pass_draw_indexed, wgpuRenderPassEncoderDrawIndexed, void, c::WGPURenderPassEncoder, std::uint32_t,  \
+    std::uint32_t, std::uint32_t, std::int32_t, std::uint32_t)
 
 struct EntryTable {
 #define VESK_GPU_MEMBER(member, symbol, result, ...) result (*member)(__VA_ARGS__) = nullptr;

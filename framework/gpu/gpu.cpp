@@ -161,6 +161,8 @@ Request<DeviceResult> Adapter::request_device(const DeviceDescriptor& descriptor
   auto faults = std::make_shared<DeviceFaults>();
   c::WGPUDeviceDescriptor raw{};
   raw.label = view(descriptor.label);
+  raw.requiredFeatureCount = descriptor.features.size();
+  raw.requiredFeatures = descriptor.features.data();
   raw.deviceLostCallbackInfo.mode = c::WGPUCallbackMode::AllowSpontaneous;
   raw.deviceLostCallbackInfo.callback = on_device_lost;
   raw.deviceLostCallbackInfo.userdata1 = new std::shared_ptr<DeviceFaults>(faults);
@@ -276,6 +278,14 @@ RenderPipelineHandle Device::create_render_pipeline(const RenderPipelineDescript
   return RenderPipelineHandle(handle_.library(), handle_.table().device_create_render_pipeline(handle_.get(), &raw));
 }
 
+QuerySetHandle Device::create_timestamp_query_set(std::string_view label, std::uint32_t count) const {
+  c::WGPUQuerySetDescriptor raw{};
+  raw.label = view(label);
+  raw.type = c::WGPUQueryType::Timestamp;
+  raw.count = count;
+  return QuerySetHandle(handle_.library(), handle_.table().device_create_query_set(handle_.get(), &raw));
+}
+
 void Device::push_error_scope(ErrorFilter filter) const {
   handle_.table().device_push_error_scope(handle_.get(), filter_of(filter));
 }
@@ -302,6 +312,16 @@ Request<PopResult> Device::pop_error_scope() const {
 
 void Device::write_buffer(const BufferHandle& buffer, std::uint64_t offset, std::span<const std::byte> bytes) const {
   queue_.table().queue_write_buffer(queue_.get(), buffer.get(), offset, bytes.data(), bytes.size());
+}
+
+void Device::write_texture(const TextureHandle& texture, std::span<const std::byte> bytes,
+                           std::uint32_t bytes_per_row, std::uint32_t width, std::uint32_t height) const {
+  c::WGPUTexelCopyTextureInfo to{};
+  to.texture = texture.get();
+  to.aspect = c::WGPUTextureAspect::All;
+  const c::WGPUTexelCopyBufferLayout layout{0, bytes_per_row, height};
+  const c::WGPUExtent3D size{width, height, 1};
+  queue_.table().queue_write_texture(queue_.get(), &to, bytes.data(), bytes.size(), &layout, &size);
 }
 
 void Device::submit(std::span<const CommandBufferHandle> commands) const {
@@ -372,6 +392,38 @@ void RenderPass::set_pipeline(const RenderPipelineHandle& pipeline) {
   handle_.table().render_pass_set_pipeline(handle_.get(), pipeline.get());
 }
 
+void RenderPass::set_bind_group(std::uint32_t index, const BindGroupHandle& group) {
+  handle_.table().render_pass_set_bind_group(handle_.get(), index, group.get(), 0, nullptr);
+}
+
+void RenderPass::set_vertex_buffer(std::uint32_t slot, const BufferHandle& buffer, std::uint64_t offset,
+                                   std::uint64_t size) {
+  handle_.table().render_pass_set_vertex_buffer(handle_.get(), slot, buffer.get(), offset, size);
+}
+
+void RenderPass::set_index_buffer(const BufferHandle& buffer, c::WGPUIndexFormat format, std::uint64_t offset,
+                                  std::uint64_t size) {
+  handle_.table().render_pass_set_index_buffer(handle_.get(), buffer.get(), format, offset, size);
+}
+
+void RenderPass::set_viewport(float x, float y, float width, float height, float min_depth, float max_depth) {
+  handle_.table().render_pass_set_viewport(handle_.get(), x, y, width, height, min_depth, max_depth);
+}
+
+void RenderPass::set_scissor(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height) {
+  handle_.table().render_pass_set_scissor_rect(handle_.get(), x, y, width, height);
+}
+
+void RenderPass::set_stencil_reference(std::uint32_t reference) {
+  handle_.table().render_pass_set_stencil_reference(handle_.get(), reference);
+}
+
+void RenderPass::draw_indexed(std::uint32_t index_count, std::uint32_t instance_count, std::uint32_t first_index,
+                              std::int32_t base_vertex, std::uint32_t first_instance) {
+  handle_.table().render_pass_draw_indexed(handle_.get(), index_count, instance_count, first_index, base_vertex,
+                                           first_instance);
+}
+
 void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t instance_count, std::uint32_t first_vertex,
                       std::uint32_t first_instance) {
   handle_.table().render_pass_draw(handle_.get(), vertex_count, instance_count, first_vertex, first_instance);
@@ -405,9 +457,33 @@ void CommandEncoder::copy_texture_to_buffer(const TextureHandle& source, const B
   handle_.table().command_encoder_copy_texture_to_buffer(handle_.get(), &from, &to, &size);
 }
 
-ComputePass CommandEncoder::begin_compute_pass(std::string_view label) {
+void CommandEncoder::copy_texture_to_texture(const TextureHandle& source, const TextureHandle& target,
+                                             std::uint32_t width, std::uint32_t height) {
+  c::WGPUTexelCopyTextureInfo from{};
+  from.texture = source.get();
+  from.aspect = c::WGPUTextureAspect::All;
+  c::WGPUTexelCopyTextureInfo to = from;
+  to.texture = target.get();
+  const c::WGPUExtent3D size{width, height, 1};
+  handle_.table().command_encoder_copy_texture_to_texture(handle_.get(), &from, &to, &size);
+}
+
+void CommandEncoder::resolve_query_set(const QuerySetHandle& query_set, std::uint32_t first, std::uint32_t count,
+                                       const BufferHandle& target, std::uint64_t offset) {
+  handle_.table().command_encoder_resolve_query_set(handle_.get(), query_set.get(), first, count, target.get(),
+                                                    offset);
+}
+
+ComputePass CommandEncoder::begin_compute_pass(std::string_view label, const PassTimestamp* timestamp) {
+  c::WGPUPassTimestampWrites writes{};
   c::WGPUComputePassDescriptor raw{};
   raw.label = view(label);
+  if (timestamp != nullptr) {
+    writes.querySet = timestamp->query_set.get();
+    writes.beginningOfPassWriteIndex = timestamp->index;
+    writes.endOfPassWriteIndex = c::WGPU_QUERY_SET_INDEX_UNDEFINED;
+    raw.timestampWrites = &writes;
+  }
   return ComputePass(
       ComputePassHandle(handle_.library(), handle_.table().command_encoder_begin_compute_pass(handle_.get(), &raw)));
 }

@@ -125,6 +125,14 @@ class Instance {
 
 struct DeviceDescriptor {
   std::string label;
+  std::vector<c::WGPUFeatureName> features;
+};
+
+// Where a pass writes its beginning-of-pass timestamp (nanoseconds on Dawn, so the timestamp
+// period is 1.0).
+struct PassTimestamp {
+  QuerySetHandle query_set;
+  std::uint32_t index = 0;
 };
 
 class Adapter {
@@ -169,6 +177,16 @@ class RenderPass {
   // The pass ends when it is dropped.
   ~RenderPass();
   void set_pipeline(const RenderPipelineHandle& pipeline);
+  void set_bind_group(std::uint32_t index, const BindGroupHandle& group);
+  void set_vertex_buffer(std::uint32_t slot, const BufferHandle& buffer, std::uint64_t offset = 0,
+                         std::uint64_t size = c::WGPU_WHOLE_SIZE);
+  void set_index_buffer(const BufferHandle& buffer, c::WGPUIndexFormat format, std::uint64_t offset = 0,
+                        std::uint64_t size = c::WGPU_WHOLE_SIZE);
+  void set_viewport(float x, float y, float width, float height, float min_depth = 0, float max_depth = 1);
+  void set_scissor(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height);
+  void set_stencil_reference(std::uint32_t reference);
+  void draw_indexed(std::uint32_t index_count, std::uint32_t instance_count = 1, std::uint32_t first_index = 0,
+                    std::int32_t base_vertex = 0, std::uint32_t first_instance = 0);
   void draw(std::uint32_t vertex_count, std::uint32_t instance_count = 1, std::uint32_t first_vertex = 0,
             std::uint32_t first_instance = 0);
 
@@ -179,12 +197,16 @@ class RenderPass {
 class CommandEncoder {
  public:
   explicit CommandEncoder(CommandEncoderHandle handle) : handle_(std::move(handle)) {}
-  ComputePass begin_compute_pass(std::string_view label);
+  ComputePass begin_compute_pass(std::string_view label, const PassTimestamp* timestamp = nullptr);
   // One colour attachment, cleared to `clear` and stored.
   RenderPass begin_render_pass(std::string_view label, const TextureViewHandle& target, ClearColor clear);
   // Rows of `bytes_per_row` (a multiple of 256) from the texture's first mip level.
   void copy_texture_to_buffer(const TextureHandle& source, const BufferHandle& target, std::uint32_t bytes_per_row,
                               std::uint32_t width, std::uint32_t height);
+  void copy_texture_to_texture(const TextureHandle& source, const TextureHandle& target, std::uint32_t width,
+                               std::uint32_t height);
+  void resolve_query_set(const QuerySetHandle& query_set, std::uint32_t first, std::uint32_t count,
+                         const BufferHandle& target, std::uint64_t offset);
   void copy_buffer_to_buffer(const BufferHandle& source, std::uint64_t source_offset, const BufferHandle& target,
                              std::uint64_t target_offset, std::uint64_t size);
   CommandBufferHandle finish(std::string_view label);
@@ -204,12 +226,16 @@ class Device {
   CommandEncoder create_command_encoder(std::string_view label) const;
   TextureHandle create_texture(const TextureDescriptor& descriptor) const;
   RenderPipelineHandle create_render_pipeline(const RenderPipelineDescriptor& descriptor) const;
+  QuerySetHandle create_timestamp_query_set(std::string_view label, std::uint32_t count) const;
 
   void push_error_scope(ErrorFilter filter) const;
   // The scope's error, or nothing when it caught none.
   Request<std::expected<std::optional<GpuError>, std::string>> pop_error_scope() const;
 
   void write_buffer(const BufferHandle& buffer, std::uint64_t offset, std::span<const std::byte> bytes) const;
+  // Rows of `bytes_per_row` into the texture's first mip level.
+  void write_texture(const TextureHandle& texture, std::span<const std::byte> bytes, std::uint32_t bytes_per_row,
+                     std::uint32_t width, std::uint32_t height) const;
   void submit(std::span<const CommandBufferHandle> commands) const;
   void submit_one(const CommandBufferHandle& command) const { submit(std::span(&command, 1)); }
 

@@ -64,5 +64,6 @@ using RenderPipelineHandle =
 using RenderPassHandle =
     Handle<c::WGPURenderPassEncoder, &EntryTable::render_pass_add_ref, &EntryTable::render_pass_release>;
 using SurfaceHandle = Handle<c::WGPUSurface, &EntryTable::surface_add_ref, &EntryTable::surface_release>;
+using QuerySetHandle = Handle<c::WGPUQuerySet, &EntryTable::query_set_add_ref, &EntryTable::query_set_release>;
 
 }  // namespace vesk_gpu

@@ -26,6 +26,7 @@ struct WGPUTextureViewImpl;
 struct WGPURenderPipelineImpl;
 struct WGPURenderPassEncoderImpl;
 struct WGPUSurfaceImpl;
+struct WGPUQuerySetImpl;
 using WGPUInstance = WGPUInstanceImpl*;
 using WGPUAdapter = WGPUAdapterImpl*;
 using WGPUDevice = WGPUDeviceImpl*;
@@ -43,6 +44,7 @@ using WGPUTextureView = WGPUTextureViewImpl*;
 using WGPURenderPipeline = WGPURenderPipelineImpl*;
 using WGPURenderPassEncoder = WGPURenderPassEncoderImpl*;
 using WGPUSurface = WGPUSurfaceImpl*;
+using WGPUQuerySet = WGPUQuerySetImpl*;
 
 using WGPUBool = std::uint32_t;
 using WGPUFlags = std::uint64_t;
@@ -51,6 +53,7 @@ inline constexpr std::uint64_t WGPU_WHOLE_SIZE = UINT64_MAX;
 inline constexpr std::size_t WGPU_WHOLE_MAP_SIZE = SIZE_MAX;
 inline constexpr std::uint32_t WGPU_DEPTH_SLICE_UNDEFINED = UINT32_MAX;
 inline constexpr std::uint32_t WGPU_COPY_STRIDE_UNDEFINED = UINT32_MAX;
+inline constexpr std::uint32_t WGPU_QUERY_SET_INDEX_UNDEFINED = UINT32_MAX;
 
 // Enumerations are 32-bit in the C API; only the values used are named.
 enum class WGPUSType : std::uint32_t { ShaderSourceWGSL = 2, SurfaceSourceXlibWindow = 6 };
@@ -115,7 +118,9 @@ enum class WGPUTextureAspect : std::uint32_t { Undefined = 0, All = 1 };
 enum class WGPULoadOp : std::uint32_t { Undefined = 0, Load = 1, Clear = 2 };
 enum class WGPUStoreOp : std::uint32_t { Undefined = 0, Store = 1, Discard = 2 };
 enum class WGPUPrimitiveTopology : std::uint32_t { TriangleList = 4 };
-enum class WGPUIndexFormat : std::uint32_t { Undefined = 0 };
+enum class WGPUIndexFormat : std::uint32_t { Undefined = 0, Uint16 = 1, Uint32 = 2 };
+enum class WGPUQueryType : std::uint32_t { Occlusion = 1, Timestamp = 2 };
+enum class WGPUFeatureName : std::uint32_t { TimestampQuery = 3 };
 enum class WGPUFrontFace : std::uint32_t { CCW = 1 };
 enum class WGPUCullMode : std::uint32_t { None = 1 };
 
@@ -222,7 +227,7 @@ struct WGPUDeviceDescriptor {
   const WGPUChainedStruct* nextInChain;
   WGPUStringView label;
   std::size_t requiredFeatureCount;
-  const std::uint32_t* requiredFeatures;
+  const WGPUFeatureName* requiredFeatures;
   const void* requiredLimits;
   WGPUQueueDescriptor defaultQueue;
   WGPUDeviceLostCallbackInfo deviceLostCallbackInfo;
@@ -285,10 +290,24 @@ struct WGPUCommandEncoderDescriptor {
   WGPUStringView label;
 };
 
+struct WGPUQuerySetDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  WGPUQueryType type;
+  std::uint32_t count;
+};
+
+struct WGPUPassTimestampWrites {
+  const WGPUChainedStruct* nextInChain;
+  WGPUQuerySet querySet;
+  std::uint32_t beginningOfPassWriteIndex;
+  std::uint32_t endOfPassWriteIndex;
+};
+
 struct WGPUComputePassDescriptor {
   const WGPUChainedStruct* nextInChain;
   WGPUStringView label;
-  const void* timestampWrites;
+  const WGPUPassTimestampWrites* timestampWrites;
 };
 
 struct WGPUCommandBufferDescriptor {
@@ -485,6 +504,9 @@ static_assert(offsetof(WGPUComputePipelineDescriptor, compute) == 32);
 static_assert(sizeof(WGPUBindGroupEntry) == 56);
 static_assert(sizeof(WGPUBindGroupDescriptor) == 48);
 static_assert(sizeof(WGPUComputePassDescriptor) == 32);
+static_assert(sizeof(WGPUQuerySetDescriptor) == 32);
+static_assert(offsetof(WGPUQuerySetDescriptor, count) == 28);
+static_assert(sizeof(WGPUPassTimestampWrites) == 24);
 static_assert(sizeof(WGPUTextureDescriptor) == 80);
 static_assert(offsetof(WGPUTextureDescriptor, size) == 36);
 static_assert(offsetof(WGPUTextureDescriptor, format) == 48);

@@ -222,3 +222,94 @@ TEST(GpuLoss, DestroyAndForcedLossEachCallTheLostCallbackOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace vesk_gpu;
+
+// A compute pass writes its beginning-of-pass timestamp; resolved and read back it is a time in
+// nanoseconds, after the first pass's.
+TEST(GpuTimestamps, ComputePassesWriteResolvableTimestamps) {
+  auto gpu = vesk_gpu_testing::make_gpu(vesk_gpu_testing::first_backend(), {c::WGPUFeatureName::TimestampQuery});
+  VESK_END_TEST_WITHOUT(gpu);
+  const Device& device = gpu->device;
+  device.push_error_scope(ErrorFilter::validation);
+  auto queries = device.create_timestamp_query_set("pass-timers", 2);
+  auto resolved = device.create_buffer({"pass-timers-resolve", c::buffer_usage::QueryResolve | c::buffer_usage::CopySrc, 16});
+  auto readback = device.create_buffer({"pass-timers-readback", c::buffer_usage::MapRead | c::buffer_usage::CopyDst, 16});
+  ASSERT_TRUE(resolved && readback);
+  auto encoder = device.create_command_encoder("timed");
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    const PassTimestamp at{queries, i};
+    ComputePass pass = encoder.begin_compute_pass("timed", &at);
+  }
+  encoder.resolve_query_set(queries, 0, 2, *resolved, 0);
+  encoder.copy_buffer_to_buffer(*resolved, 0, *readback, 0, 16);
+  device.submit_one(encoder.finish("timed"));
+  auto scope = block_on(device.pop_error_scope());
+  ASSERT_TRUE(scope) << scope.error();
+  ASSERT_FALSE(scope->has_value()) << (*scope)->message;
+  auto mapped = block_on(device.map_read(*readback, 0, 16));
+  ASSERT_TRUE(mapped) << mapped.error();
+  std::uint64_t times[2];
+  std::memcpy(times, mapped_range(*readback, 0, 16).data(), 16);
+  unmap(*readback);
+  EXPECT_GT(times[0], 0u);
+  EXPECT_GE(times[1], times[0]);
+}
+
+// Texels written through the queue, copied texture to texture, and read back unchanged; the
+// render-pass state calls (viewport, scissor, stencil reference, vertex and index buffers,
+// indexed draw) validate on the same device.
+TEST(GpuCopies, QueueWriteAndTextureCopyKeepTheTexels) {
+  const auto& shared = vesk_gpu_testing::shared_gpu(vesk_gpu_testing::first_backend());
+  VESK_END_TEST_WITHOUT(shared);
+  const Device& device = shared->device;
+  constexpr std::uint32_t side = 8, bytes_per_row = 256;
+  std::vector<std::byte> texels(bytes_per_row * side);
+  for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<std::byte>(i * 7 + 3);
+  device.push_error_scope(ErrorFilter::validation);
+  const auto usage = c::texture_usage::CopySrc | c::texture_usage::CopyDst | c::texture_usage::RenderAttachment;
+  auto first = device.create_texture({"copy-source", usage, side, side});
+  auto second = device.create_texture({"copy-target", usage, side, side});
+  auto readback = device.create_buffer({"copy-readback", c::buffer_usage::MapRead | c::buffer_usage::CopyDst,
+                                        bytes_per_row * side});
+  auto indices = device.create_buffer({"copy-indices", c::buffer_usage::Index | c::buffer_usage::CopyDst, 16});
+  ASSERT_TRUE(readback && indices);
+  const std::uint16_t index_values[8] = {0, 1, 2, 0, 0, 0, 0, 0};
+  device.write_buffer(*indices, 0, std::as_bytes(std::span(index_values)));
+  device.write_texture(first, texels, bytes_per_row, side, side);
+  auto module = device.create_shader_module({"triangle", triangle_shader});
+  auto pipeline = device.create_render_pipeline({"triangle", module, "vertex_main", "fragment_main"});
+  auto encoder = device.create_command_encoder("copies");
+  encoder.copy_texture_to_texture(first, second, side, side);
+  {
+X
+    auto scratch = device.create_texture({"copy-scratch", usage, side, side});
+    RenderPass pass = encoder.begin_render_pass("state", create_view(scratch), {});
+    pass.set_pipeline(pipeline);
+    pass.set_viewport(0, 0, side, side);
+    pass.set_scissor(0, 0, side / 2, side / 2);
+    pass.set_stencil_reference(1);
+    pass.set_index_buffer(*indices, c::WGPUIndexFormat::Uint16);
+    pass.draw_indexed(3);
+  }
+  encoder.copy_texture_to_buffer(second, *readback, bytes_per_row, side, side);
+  device.submit_one(encoder.finish("copies"));
+  auto scope = block_on(device.pop_error_scope());
+  ASSERT_TRUE(scope) << scope.error();
+  ASSERT_FALSE(scope->has_value()) << (*scope)->message;
+  auto mapped = block_on(device.map_read(*readback, 0, bytes_per_row * side));
+  ASSERT_TRUE(mapped) << mapped.error();
+  auto range = mapped_range(*readback, 0, bytes_per_row * side);
+  std::size_t differing = 0;
+  for (std::uint32_t row = 0; row < side; ++row) {
+    for (std::uint32_t b = 0; b < side * 4; ++b) {
+      differing += range[row * bytes_per_row + b] != texels[row * bytes_per_row + b];
+    }
+  }
+  unmap(*readback);
+  EXPECT_EQ(differing, 0u);
+}
+
+}  // namespace

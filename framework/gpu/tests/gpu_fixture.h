@@ -9,6 +9,7 @@
 #include <mutex>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/gpu/gpu.h"
 #include "framework/testing/real_components.h"
@@ -22,14 +23,15 @@ struct GpuSetup {
   vesk_gpu::Device device;
 };
 
-inline std::expected<GpuSetup, std::string> make_gpu(vesk_gpu::Backend backend) {
+inline std::expected<GpuSetup, std::string> make_gpu(vesk_gpu::Backend backend,
+                                                     std::vector<vesk_gpu::c::WGPUFeatureName> features = {}) {
   auto library = vesk_gpu::Library::open(vesk_gpu::default_library_path());
   if (!library) return std::unexpected(library.error());
   auto instance = vesk_gpu::Instance::create(*library);
   if (!instance) return std::unexpected(instance.error());
   auto adapter = vesk_gpu::block_on(instance->request_adapter(backend));
   if (!adapter) return std::unexpected(adapter.error());
-  auto device = vesk_gpu::block_on(adapter->request_device({.label = "test device"}));
+  auto device = vesk_gpu::block_on(adapter->request_device({.label = "test device", .features = features}));
   if (!device) return std::unexpected(device.error());
   return GpuSetup{*library, *instance, *adapter, *device};
 }

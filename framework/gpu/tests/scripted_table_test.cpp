@@ -30,7 +30,7 @@ struct ScriptedGpu {
     auto found = block_on(instance->request_adapter(Backend::null));
     if (!found) return std::unexpected(found.error());
     adapter = *found;
-    auto opened = block_on(adapter->request_device({.label = "scripted device"}));
+    auto opened = block_on(adapter->request_device({.label = "scripted device", .features = {}}));
     if (!opened) return std::unexpected(opened.error());
     device = *opened;
     return {};
