@@ -284,7 +284,7 @@ TEST(GpuCopies, QueueWriteAndTextureCopyKeepTheTexels) {
   auto encoder = device.create_command_encoder("copies");
   encoder.copy_texture_to_texture(first, second, side, side);
   {
-X
+    // Into a scratch target, so that the copied texels stay as written.
     auto scratch = device.create_texture({"copy-scratch", usage, side, side});
     RenderPass pass = encoder.begin_render_pass("state", create_view(scratch), {});
     pass.set_pipeline(pipeline);
