@@ -501,6 +501,17 @@ CommandBufferHandle CommandEncoder::finish(std::string_view label) {
   return CommandBufferHandle(handle_.library(), handle_.table().command_encoder_finish(handle_.get(), &raw));
 }
 
+std::expected<GpuConnection, std::string> connect(std::shared_ptr<const Library> library, Backend backend,
+                                                  const DeviceDescriptor& descriptor) {
+  auto instance = Instance::create(std::move(library));
+  if (!instance) return std::unexpected(instance.error());
+  auto adapter = block_on(instance->request_adapter(backend));
+  if (!adapter) return std::unexpected(adapter.error());
+  auto device = block_on(adapter->request_device(descriptor));
+  if (!device) return std::unexpected(device.error());
+  return GpuConnection{*std::move(instance), *std::move(adapter), *std::move(device)};
+}
+
 std::span<const std::byte> mapped_range(const BufferHandle& buffer, std::size_t offset, std::size_t size) {
   const void* data = buffer.table().buffer_get_const_mapped_range(buffer.get(), offset, size);
   if (data == nullptr) return {};

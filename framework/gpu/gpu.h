@@ -262,6 +262,15 @@ class Device {
   std::shared_ptr<DeviceFaults> faults_;
 };
 
+// An instance, the adapter of `backend` and a device made on it, waiting for each request.
+struct GpuConnection {
+  Instance instance;
+  Adapter adapter;
+  Device device;
+};
+std::expected<GpuConnection, std::string> connect(std::shared_ptr<const Library> library, Backend backend,
+                                                  const DeviceDescriptor& descriptor);
+
 // The bytes of a mapped range (valid until unmap).
 std::span<const std::byte> mapped_range(const BufferHandle& buffer, std::size_t offset, std::size_t size);
 void unmap(const BufferHandle& buffer);

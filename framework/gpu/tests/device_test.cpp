@@ -71,17 +71,12 @@ void expect_doubled_values(const Device& device) {
   }
   encoder.copy_buffer_to_buffer(*storage, 0, *readback, 0, size);
   device.submit_one(encoder.finish("doubling"));
-  auto scope = block_on(device.pop_error_scope());
-  ASSERT_TRUE(scope) << scope.error();
-  ASSERT_FALSE(scope->has_value()) << (*scope)->message;
+  ASSERT_EQ(vesk_gpu_testing::popped_error(device), "");
 
-  auto mapped = block_on(device.map_read(*readback, 0, size));
-  ASSERT_TRUE(mapped) << mapped.error();
-  auto range = mapped_range(*readback, 0, size);
-  ASSERT_EQ(range.size(), size);
+  auto bytes = vesk_gpu_testing::read_buffer(device, *readback, size);
+  ASSERT_TRUE(bytes) << bytes.error();
   std::vector<std::uint32_t> output(count);
-  std::memcpy(output.data(), range.data(), size);
-  unmap(*readback);
+  std::memcpy(output.data(), bytes->data(), size);
   std::size_t wrong = 0;
   for (std::uint32_t i = 0; i < count; ++i) wrong += output[i] != input[i] * 2u;
   EXPECT_EQ(wrong, 0u);
@@ -126,21 +121,16 @@ void expect_srgb_triangle(const Device& device) {
   }
   encoder.copy_texture_to_buffer(target, *readback, bytes_per_row, side, side);
   device.submit_one(encoder.finish("triangle"));
-  auto scope = block_on(device.pop_error_scope());
-  ASSERT_TRUE(scope) << scope.error();
-  ASSERT_FALSE(scope->has_value()) << (*scope)->message;
+  ASSERT_EQ(vesk_gpu_testing::popped_error(device), "");
 
-  auto mapped = block_on(device.map_read(*readback, 0, bytes_per_row * side));
-  ASSERT_TRUE(mapped) << mapped.error();
-  auto range = mapped_range(*readback, 0, bytes_per_row * side);
-  ASSERT_EQ(range.size(), std::size_t{bytes_per_row} * side);
+  auto range = vesk_gpu_testing::read_buffer(device, *readback, bytes_per_row * side);
+  ASSERT_TRUE(range) << range.error();
   const int expected[4] = {188, 137, 255, 255};
   std::size_t off = 0;
-  for (std::size_t i = 0; i < range.size(); ++i) {
-    off += std::abs(static_cast<int>(range[i]) - expected[i % 4]) > 1;
+  for (std::size_t i = 0; i < range->size(); ++i) {
+    off += std::abs(static_cast<int>((*range)[i]) - expected[i % 4]) > 1;
   }
-  unmap(*readback);
-  EXPECT_EQ(off, 0u) << "first pixel " << int(range[0]) << "," << int(range[1]) << "," << int(range[2]);
+  EXPECT_EQ(off, 0u) << "first pixel " << int((*range)[0]) << "," << int((*range)[1]) << "," << int((*range)[2]);
 }
 
 TEST(GpuRender, AFullScreenTriangleReadsBackInSrgb) {
@@ -246,14 +236,11 @@ TEST(GpuTimestamps, ComputePassesWriteResolvableTimestamps) {
   encoder.resolve_query_set(queries, 0, 2, *resolved, 0);
   encoder.copy_buffer_to_buffer(*resolved, 0, *readback, 0, 16);
   device.submit_one(encoder.finish("timed"));
-  auto scope = block_on(device.pop_error_scope());
-  ASSERT_TRUE(scope) << scope.error();
-  ASSERT_FALSE(scope->has_value()) << (*scope)->message;
-  auto mapped = block_on(device.map_read(*readback, 0, 16));
-  ASSERT_TRUE(mapped) << mapped.error();
+  ASSERT_EQ(vesk_gpu_testing::popped_error(device), "");
+  auto bytes = vesk_gpu_testing::read_buffer(device, *readback, 16);
+  ASSERT_TRUE(bytes) << bytes.error();
   std::uint64_t times[2];
-  std::memcpy(times, mapped_range(*readback, 0, 16).data(), 16);
-  unmap(*readback);
+  std::memcpy(times, bytes->data(), 16);
   EXPECT_GT(times[0], 0u);
   EXPECT_GE(times[1], times[0]);
 }
@@ -296,19 +283,15 @@ TEST(GpuCopies, QueueWriteAndTextureCopyKeepTheTexels) {
   }
   encoder.copy_texture_to_buffer(second, *readback, bytes_per_row, side, side);
   device.submit_one(encoder.finish("copies"));
-  auto scope = block_on(device.pop_error_scope());
-  ASSERT_TRUE(scope) << scope.error();
-  ASSERT_FALSE(scope->has_value()) << (*scope)->message;
-  auto mapped = block_on(device.map_read(*readback, 0, bytes_per_row * side));
-  ASSERT_TRUE(mapped) << mapped.error();
-  auto range = mapped_range(*readback, 0, bytes_per_row * side);
+  ASSERT_EQ(vesk_gpu_testing::popped_error(device), "");
+  auto range = vesk_gpu_testing::read_buffer(device, *readback, bytes_per_row * side);
+  ASSERT_TRUE(range) << range.error();
   std::size_t differing = 0;
   for (std::uint32_t row = 0; row < side; ++row) {
     for (std::uint32_t b = 0; b < side * 4; ++b) {
-      differing += range[row * bytes_per_row + b] != texels[row * bytes_per_row + b];
+      differing += (*range)[row * bytes_per_row + b] != texels[row * bytes_per_row + b];
     }
   }
-  unmap(*readback);
   EXPECT_EQ(differing, 0u);
 }
 

@@ -16,24 +16,33 @@
 
 namespace vesk_gpu_testing {
 
-struct GpuSetup {
-  std::shared_ptr<const vesk_gpu::Library> library;
-  vesk_gpu::Instance instance;
-  vesk_gpu::Adapter adapter;
-  vesk_gpu::Device device;
-};
+using GpuSetup = vesk_gpu::GpuConnection;
 
 inline std::expected<GpuSetup, std::string> make_gpu(vesk_gpu::Backend backend,
                                                      std::vector<vesk_gpu::c::WGPUFeatureName> features = {}) {
   auto library = vesk_gpu::Library::open(vesk_gpu::default_library_path());
   if (!library) return std::unexpected(library.error());
-  auto instance = vesk_gpu::Instance::create(*library);
-  if (!instance) return std::unexpected(instance.error());
-  auto adapter = vesk_gpu::block_on(instance->request_adapter(backend));
-  if (!adapter) return std::unexpected(adapter.error());
-  auto device = vesk_gpu::block_on(adapter->request_device({.label = "test device", .features = features}));
-  if (!device) return std::unexpected(device.error());
-  return GpuSetup{*library, *instance, *adapter, *device};
+  return vesk_gpu::connect(*library, backend, {.label = "test device", .features = std::move(features)});
+}
+
+// Pops the scope the caller pushed; empty when it caught nothing, else the error's text.
+inline std::string popped_error(const vesk_gpu::Device& device) {
+  auto popped = vesk_gpu::block_on(device.pop_error_scope());
+  if (!popped) return popped.error();
+  return popped->has_value() ? (*popped)->error_class + ": " + (*popped)->message : std::string();
+}
+
+// The buffer's first `size` bytes, mapped, copied out and unmapped.
+inline std::expected<std::vector<std::byte>, std::string> read_buffer(const vesk_gpu::Device& device,
+                                                                      const vesk_gpu::BufferHandle& buffer,
+                                                                      std::size_t size) {
+  auto mapped = vesk_gpu::block_on(device.map_read(buffer, 0, size));
+  if (!mapped) return std::unexpected(mapped.error());
+  auto range = vesk_gpu::mapped_range(buffer, 0, size);
+  std::vector<std::byte> bytes(range.begin(), range.end());
+  vesk_gpu::unmap(buffer);
+  if (bytes.size() != size) return std::unexpected(std::string("the mapped range is not the size asked for"));
+  return bytes;
 }
 
 inline vesk_gpu::Backend first_backend() {

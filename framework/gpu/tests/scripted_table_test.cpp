@@ -24,15 +24,11 @@ struct ScriptedGpu {
   std::optional<Device> device;
 
   std::expected<void, std::string> start() {
-    auto made = Instance::create(script.library());
+    auto made = connect(script.library(), Backend::null, {.label = "scripted device", .features = {}});
     if (!made) return std::unexpected(made.error());
-    instance = *made;
-    auto found = block_on(instance->request_adapter(Backend::null));
-    if (!found) return std::unexpected(found.error());
-    adapter = *found;
-    auto opened = block_on(adapter->request_device({.label = "scripted device", .features = {}}));
-    if (!opened) return std::unexpected(opened.error());
-    device = *opened;
+    instance = made->instance;
+    adapter = made->adapter;
+    device = made->device;
     return {};
   }
 };

@@ -42,9 +42,7 @@ TEST(GpuSurface, PresentsOneFrameToAnXlibWindow) {
     { RenderPass pass = encoder.begin_render_pass("probe frame", create_view(frame.texture), {0, 0.5, 1, 1}); }
     gpu->device.submit_one(encoder.finish("probe frame"));
     surface->present();
-    auto scope = block_on(gpu->device.pop_error_scope());
-    ASSERT_TRUE(scope) << scope.error();
-    EXPECT_FALSE(scope->has_value()) << (*scope)->message;
+    EXPECT_EQ(vesk_gpu_testing::popped_error(gpu->device), "");
     surface->unconfigure();
   }
   XDestroyWindow(display, window);
