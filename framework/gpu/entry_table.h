@@ -21,6 +21,7 @@ namespace vesk_gpu {
   X(instance_release, wgpuInstanceRelease, void, c::WGPUInstance)                                               \
   X(adapter_get_info, wgpuAdapterGetInfo, c::WGPUStatus, c::WGPUAdapter, c::WGPUAdapterInfo*)                   \
   X(adapter_info_free_members, wgpuAdapterInfoFreeMembers, void, c::WGPUAdapterInfo)                            \
+  X(adapter_has_feature, wgpuAdapterHasFeature, c::WGPUBool, c::WGPUAdapter, c::WGPUFeatureName)               \
   X(adapter_request_device, wgpuAdapterRequestDevice, c::WGPUFuture, c::WGPUAdapter,                            \
     const c::WGPUDeviceDescriptor*, c::WGPURequestDeviceCallbackInfo)                                           \
   X(adapter_add_ref, wgpuAdapterAddRef, void, c::WGPUAdapter)                                                   \

@@ -156,6 +156,10 @@ std::expected<AdapterInfo, std::string> Adapter::info() const {
   return info;
 }
 
+bool Adapter::has_feature(c::WGPUFeatureName feature) const {
+  return handle_.table().adapter_has_feature(handle_.get(), feature) != 0;
+}
+
 Request<DeviceResult> Adapter::request_device(const DeviceDescriptor& descriptor) const {
   auto slot = std::make_shared<RequestSlot<DeviceResult>>();
   auto faults = std::make_shared<DeviceFaults>();

@@ -139,6 +139,7 @@ class Adapter {
  public:
   Adapter(InstanceHandle instance, AdapterHandle handle) : instance_(std::move(instance)), handle_(std::move(handle)) {}
   std::expected<AdapterInfo, std::string> info() const;
+  bool has_feature(c::WGPUFeatureName feature) const;
   Request<std::expected<Device, std::string>> request_device(const DeviceDescriptor& descriptor) const;
   const AdapterHandle& handle() const { return handle_; }
 

@@ -220,8 +220,11 @@ using namespace vesk_gpu;
 // A compute pass writes its beginning-of-pass timestamp; resolved and read back it is a time in
 // nanoseconds, after the first pass's.
 TEST(GpuTimestamps, ComputePassesWriteResolvableTimestamps) {
+  const auto& shared = vesk_gpu_testing::shared_gpu(vesk_gpu_testing::first_backend());
+  VESK_END_TEST_WITHOUT(shared);
+  ASSERT_TRUE(shared->adapter.has_feature(c::WGPUFeatureName::TimestampQuery));
   auto gpu = vesk_gpu_testing::make_gpu(vesk_gpu_testing::first_backend(), {c::WGPUFeatureName::TimestampQuery});
-  VESK_END_TEST_WITHOUT(gpu);
+  ASSERT_TRUE(gpu) << gpu.error();
   const Device& device = gpu->device;
   device.push_error_scope(ErrorFilter::validation);
   auto queries = device.create_timestamp_query_set("pass-timers", 2);

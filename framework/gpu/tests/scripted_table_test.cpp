@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "framework/gpu/gpu.h"
+#include "framework/gpu/surface.h"
 #include "framework/testing/real_components.h"
 
 namespace {
@@ -120,6 +121,41 @@ TEST(ScriptedGpu, FailedRequestsAreErrorValues) {
     ASSERT_FALSE(mapped);
     EXPECT_EQ(mapped.error(), "gpu: buffer map failed: scripted: map refused");
   }
+}
+
+// Statuses Dawn does not produce on demand reach the caller, with no texture.
+TEST(ScriptedGpu, ScriptedSurfaceStatusesReachTheCaller) {
+  auto real = real_library();
+  VESK_END_TEST_WITHOUT(real);
+  ScriptedGpu gpu(*real);
+  auto started = gpu.start();
+  ASSERT_TRUE(started) << started.error();
+  // A stand-in surface object: every entry that would reach the library for it is scripted.
+  static int stand_in;
+  gpu.script.scripted.instance_create_surface = [](c::WGPUInstance, const c::WGPUSurfaceDescriptor*) {
+    return reinterpret_cast<c::WGPUSurface>(&stand_in);
+  };
+  gpu.script.scripted.surface_release = [](c::WGPUSurface) {};
+  static c::WGPUSurfaceGetCurrentTextureStatus scripted_status;
+  gpu.script.scripted.surface_get_current_texture = [](c::WGPUSurface, c::WGPUSurfaceTexture* texture) {
+    texture->texture = nullptr;
+    texture->status = scripted_status;
+  };
+  auto surface = Surface::create_xlib(*gpu.instance, &stand_in, 1, "scripted");
+  ASSERT_TRUE(surface) << surface.error();
+  const std::pair<c::WGPUSurfaceGetCurrentTextureStatus, SurfaceStatus> cases[] = {
+      {c::WGPUSurfaceGetCurrentTextureStatus::Timeout, SurfaceStatus::timeout},
+      {c::WGPUSurfaceGetCurrentTextureStatus::Outdated, SurfaceStatus::outdated},
+      {c::WGPUSurfaceGetCurrentTextureStatus::Lost, SurfaceStatus::lost},
+      {c::WGPUSurfaceGetCurrentTextureStatus::Error, SurfaceStatus::error},
+  };
+  for (const auto& [raw, expected] : cases) {
+    scripted_status = raw;
+    SurfaceFrame frame = surface->current_texture();
+    EXPECT_EQ(frame.status, expected);
+    EXPECT_FALSE(frame.texture);
+  }
+  EXPECT_EQ(gpu.script.count("wgpuSurfaceGetCurrentTexture"), std::size(cases));
 }
 
 // What the scripted adapter request keeps until it completes it.
