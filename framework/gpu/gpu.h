@@ -112,8 +112,8 @@ struct ClearColor {
 class Instance {
  public:
   static std::expected<Instance, std::string> create(std::shared_ptr<const Library> library);
-  // The first backend in `backends` that gives an adapter; OpenGL ES is asked for with the
-  // compatibility feature level.
+  // An adapter of `backend` (callers try the backends of their list in order); OpenGL ES is asked
+  // for with the compatibility feature level.
   Request<std::expected<Adapter, std::string>> request_adapter(Backend backend) const;
   void process_events() const { handle_.table().instance_process_events(handle_.get()); }
   const InstanceHandle& handle() const { return handle_; }
