@@ -25,9 +25,9 @@ threaded_tests=(
   murmel_app_tests
   vesk_audio_tests
   vesk_platform_tests
+  vesk_gpu_tests
   vesk_update_tests
   vesk_ui_tests
-  vesk_gpu_tests
 )
 threaded_list="$(IFS=';'; echo "${threaded_tests[*]}")"
 # Every round of the stress run repeats each threaded test this many times, with twice as many
