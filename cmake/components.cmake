@@ -7,6 +7,7 @@
 #   murmel_tests(NAME <executable> [SOURCES ...] DEPS ...)
 #     A GoogleTest executable registered with CTest. Sources default to tests/*.cpp.
 #     Tests run with the repository's tests/data folders reachable through MURMEL_SOURCE_DIR.
+#     LABELS adds CTest labels; ENVIRONMENT sets variables (NAME=value) for every test.
 
 function(murmel_component)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
@@ -19,7 +20,7 @@ function(murmel_component)
 endfunction()
 
 function(murmel_tests)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS;LABELS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   endif()
@@ -36,6 +37,20 @@ function(murmel_tests)
     list(APPEND properties LABELS threaded)
   endif()
   gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  # Properties whose values are lists do not survive test discovery's argument passing, so they
+  # are set by a file that CTest reads after the discovered tests (named in <target>_TESTS).
+  if(ARG_LABELS OR ARG_ENVIRONMENT)
+    if(ARG_NAME IN_LIST MURMEL_THREADED_TESTS)
+      list(APPEND ARG_LABELS threaded)
+    endif()
+    set(properties_file "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_list_properties.cmake")
+    file(WRITE "${properties_file}"
+         "if(${ARG_NAME}_TESTS)\n"
+         "  set_tests_properties(\${${ARG_NAME}_TESTS} PROPERTIES\n"
+         "    LABELS [==[${ARG_LABELS}]==] ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])\n"
+         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties_file}")
+  endif()
 endfunction()
 
 # Adds every immediate subfolder that has a CMakeLists.txt, so components can be added without

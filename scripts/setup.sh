@@ -37,6 +37,12 @@ PACKAGES=(
   libatspi2.0-dev at-spi2-core
   # and a small GTK 3 window with a text and a password entry for the tests, with and without a window manager
   libgtk-3-dev openbox
+  # the GPU: the Vulkan loader for Dawn (the software driver comes from backports, below)
+  libvulkan1
+  # the GPU: EGL and GLES for Dawn's OpenGL ES backend, the second choice
+  libegl1 libegl-mesa0 libgles2
+  # the GPU: vulkaninfo, for diagnosis only
+  vulkan-tools
 )
 
 # node and npm come from Debian only when the machine has none of its own.
@@ -76,6 +82,33 @@ install_missing() {
 
 if [ ${#missing[@]} -gt 0 ]; then
   install_missing
+fi
+
+# Mesa's software Vulkan driver (lavapipe) from bookworm-backports: Dawn's Vulkan backend refuses
+# the lavapipe of stock bookworm, which lacks the dynamic-indexing features Dawn requires.
+backports_list=/etc/apt/sources.list.d/bookworm-backports.sources
+if ! dpkg-query -W -f='${Status} ${Version}' mesa-vulkan-drivers 2>/dev/null | grep -q "install ok installed .*bpo12"; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then SUDO="sudo"; else
+      echo "setup: need root or sudo to install mesa-vulkan-drivers from bookworm-backports" >&2; exit 1
+    fi
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  if ! grep -rqs "bookworm-backports" /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    echo "setup: adding the bookworm-backports source" >&2
+    printf 'Types: deb\nURIs: http://deb.debian.org/debian\nSuites: bookworm-backports\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' |
+      $SUDO tee "$backports_list" >/dev/null
+  fi
+  if ! $SUDO apt-get update -qq; then
+    echo "setup: apt-get update failed" >&2; exit 1
+  fi
+  if ! $SUDO apt-get install -y -qq --no-install-recommends -t bookworm-backports mesa-vulkan-drivers; then
+    echo "setup: could not install mesa-vulkan-drivers from bookworm-backports" >&2; exit 1
+  fi
+  if ! dpkg-query -W -f='${Status} ${Version}' mesa-vulkan-drivers 2>/dev/null | grep -q "install ok installed .*bpo12"; then
+    echo "setup: mesa-vulkan-drivers from bookworm-backports is still not installed" >&2; exit 1
+  fi
 fi
 
 # The npm packages, exactly as the lock file pins them. `npm ci` starts from an empty

@@ -27,6 +27,7 @@ threaded_tests=(
   murmel_app_tests
   vesk_audio_tests
   vesk_platform_tests
+  vesk_gpu_tests
   vesk_update_tests
   vesk_ui_tests
   murmel_i18n_tests
@@ -53,6 +54,8 @@ status=0
 echo "== tests: normal build (with the source check for coroutine shapes)"
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo || status=1
 echo "== tests: AddressSanitizer + UndefinedBehaviorSanitizer"
+# What LeakSanitizer may not report: memory that uninstrumented libraries keep until exit.
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMURMEL_SANITIZE=ON -DMURMEL_BENCHMARKS=OFF || status=1
 

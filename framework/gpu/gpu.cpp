@@ -1,0 +1,536 @@
+#include "framework/gpu/gpu.h"
+
+#include <cstdlib>
+
+namespace vesk_gpu {
+namespace {
+
+c::WGPUStringView view(std::string_view text) { return {text.data(), text.size()}; }
+
+std::string text(c::WGPUStringView v) {
+  if (v.data == nullptr) return {};
+  return v.length == c::WGPU_STRLEN ? std::string(v.data) : std::string(v.data, v.length);
+}
+
+c::WGPUBackendType backend_type(Backend backend) {
+  switch (backend) {
+    case Backend::vulkan: return c::WGPUBackendType::Vulkan;
+    case Backend::gles: return c::WGPUBackendType::OpenGLES;
+    case Backend::null: return c::WGPUBackendType::Null;
+  }
+  return c::WGPUBackendType::Undefined;
+}
+
+Backend backend_of(c::WGPUBackendType type) {
+  switch (type) {
+    case c::WGPUBackendType::Vulkan: return Backend::vulkan;
+    case c::WGPUBackendType::OpenGLES:
+    case c::WGPUBackendType::OpenGL: return Backend::gles;
+    default: return Backend::null;
+  }
+}
+
+DeviceType device_type_of(c::WGPUAdapterType type) {
+  switch (type) {
+    case c::WGPUAdapterType::CPU: return DeviceType::cpu;
+    case c::WGPUAdapterType::IntegratedGPU: return DeviceType::integrated;
+    case c::WGPUAdapterType::DiscreteGPU: return DeviceType::discrete;
+    default: return DeviceType::other;
+  }
+}
+
+std::string error_class(c::WGPUErrorType type) {
+  switch (type) {
+    case c::WGPUErrorType::Validation: return "GPUValidationError";
+    case c::WGPUErrorType::OutOfMemory: return "GPUOutOfMemoryError";
+    default: return "GPUInternalError";
+  }
+}
+
+c::WGPUErrorFilter filter_of(ErrorFilter filter) {
+  switch (filter) {
+    case ErrorFilter::validation: return c::WGPUErrorFilter::Validation;
+    case ErrorFilter::out_of_memory: return c::WGPUErrorFilter::OutOfMemory;
+    case ErrorFilter::internal: return c::WGPUErrorFilter::Internal;
+  }
+  return c::WGPUErrorFilter::Validation;
+}
+
+LostReason reason_of(c::WGPUDeviceLostReason reason) {
+  switch (reason) {
+    case c::WGPUDeviceLostReason::Destroyed: return LostReason::destroyed;
+    case c::WGPUDeviceLostReason::CallbackCancelled: return LostReason::callback_cancelled;
+    case c::WGPUDeviceLostReason::FailedCreation: return LostReason::failed_creation;
+    default: return LostReason::unknown;
+  }
+}
+
+using AdapterResult = std::expected<Adapter, std::string>;
+using DeviceResult = std::expected<Device, std::string>;
+using PopResult = std::expected<std::optional<GpuError>, std::string>;
+using MapResult = std::expected<void, std::string>;
+
+// The adapter callback needs the instance to build an Adapter; the slot carries it along.
+struct AdapterCall {
+  std::shared_ptr<RequestSlot<AdapterResult>> slot;
+  InstanceHandle instance;
+};
+struct DeviceCall {
+  std::shared_ptr<RequestSlot<DeviceResult>> slot;
+  InstanceHandle instance;
+  std::shared_ptr<DeviceFaults> faults;
+};
+
+void on_device_lost(const c::WGPUDevice*, c::WGPUDeviceLostReason reason, c::WGPUStringView message, void* userdata1,
+                    void*) {
+  // The last callback for this device: it owns the records' reference.
+  std::unique_ptr<std::shared_ptr<DeviceFaults>> owner(static_cast<std::shared_ptr<DeviceFaults>*>(userdata1));
+  std::lock_guard lock((*owner)->mutex);
+  (*owner)->losses.push_back({reason_of(reason), text(message)});
+}
+
+void on_uncaptured_error(const c::WGPUDevice*, c::WGPUErrorType type, c::WGPUStringView message, void* userdata1,
+                         void*) {
+  auto* faults = static_cast<DeviceFaults*>(userdata1);
+  std::lock_guard lock(faults->mutex);
+  faults->uncaptured.push_back({error_class(type), text(message)});
+}
+
+}  // namespace
+
+std::expected<std::vector<Backend>, std::string> parse_backends(std::string_view list) {
+  std::vector<Backend> backends;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = list.find(',', start);
+    const std::string_view name = list.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    if (name == "vulkan") backends.push_back(Backend::vulkan);
+    else if (name == "gles") backends.push_back(Backend::gles);
+    else if (name == "null") backends.push_back(Backend::null);
+    else return std::unexpected("gpu: unknown backend \"" + std::string(name) + "\" in VESK_GPU_BACKENDS");
+    if (comma == std::string_view::npos) return backends;
+    start = comma + 1;
+  }
+}
+
+std::expected<std::vector<Backend>, std::string> backends_from_environment(std::vector<Backend> fallback) {
+  const char* value = std::getenv("VESK_GPU_BACKENDS");
+  if (value == nullptr) return fallback;
+  return parse_backends(value);
+}
+
+std::expected<Instance, std::string> Instance::create(std::shared_ptr<const Library> library) {
+  c::WGPUInstance raw = library->table().create_instance(nullptr);
+  if (raw == nullptr) return std::unexpected(std::string("gpu: the library made no instance"));
+  return Instance(InstanceHandle(std::move(library), raw));
+}
+
+Request<AdapterResult> Instance::request_adapter(Backend backend) const {
+  auto slot = std::make_shared<RequestSlot<AdapterResult>>();
+  c::WGPURequestAdapterOptions options{};
+  options.backendType = backend_type(backend);
+  options.featureLevel = backend == Backend::gles ? c::WGPUFeatureLevel::Compatibility : c::WGPUFeatureLevel::Core;
+  c::WGPURequestAdapterCallbackInfo info{};
+  info.mode = c::WGPUCallbackMode::AllowProcessEvents;
+  info.callback = [](c::WGPURequestAdapterStatus status, c::WGPUAdapter adapter, c::WGPUStringView message,
+                     void* userdata1, void*) {
+    std::unique_ptr<AdapterCall> call(static_cast<AdapterCall*>(userdata1));
+    if (status == c::WGPURequestAdapterStatus::Success && adapter != nullptr) {
+      call->slot->complete(Adapter(call->instance, AdapterHandle(call->instance.library(), adapter)));
+    } else {
+      call->slot->complete(std::unexpected("gpu: no adapter: " + text(message)));
+    }
+  };
+  info.userdata1 = new AdapterCall{slot, handle_};
+  handle_.table().instance_request_adapter(handle_.get(), &options, info);
+  return Request<AdapterResult>(handle_, std::move(slot));
+}
+
+std::expected<AdapterInfo, std::string> Adapter::info() const {
+  c::WGPUAdapterInfo raw{};
+  if (handle_.table().adapter_get_info(handle_.get(), &raw) != c::WGPUStatus::Success) {
+    return std::unexpected(std::string("gpu: the adapter gave no information"));
+  }
+  AdapterInfo info{text(raw.device), text(raw.vendor), text(raw.description), backend_of(raw.backendType),
+                   device_type_of(raw.adapterType)};
+  handle_.table().adapter_info_free_members(raw);
+  return info;
+}
+
+bool Adapter::has_feature(c::WGPUFeatureName feature) const {
+  return handle_.table().adapter_has_feature(handle_.get(), feature) != 0;
+}
+
+Request<DeviceResult> Adapter::request_device(const DeviceDescriptor& descriptor) const {
+  auto slot = std::make_shared<RequestSlot<DeviceResult>>();
+  auto faults = std::make_shared<DeviceFaults>();
+  c::WGPUDeviceDescriptor raw{};
+  raw.label = view(descriptor.label);
+  raw.requiredFeatureCount = descriptor.features.size();
+  raw.requiredFeatures = descriptor.features.data();
+  raw.deviceLostCallbackInfo.mode = c::WGPUCallbackMode::AllowSpontaneous;
+  raw.deviceLostCallbackInfo.callback = on_device_lost;
+  raw.deviceLostCallbackInfo.userdata1 = new std::shared_ptr<DeviceFaults>(faults);
+  raw.uncapturedErrorCallbackInfo.callback = on_uncaptured_error;
+  raw.uncapturedErrorCallbackInfo.userdata1 = faults.get();
+  c::WGPURequestDeviceCallbackInfo info{};
+  info.mode = c::WGPUCallbackMode::AllowProcessEvents;
+  info.callback = [](c::WGPURequestDeviceStatus status, c::WGPUDevice device, c::WGPUStringView message,
+                     void* userdata1, void*) {
+    std::unique_ptr<DeviceCall> call(static_cast<DeviceCall*>(userdata1));
+    if (status == c::WGPURequestDeviceStatus::Success && device != nullptr) {
+      call->slot->complete(Device(call->instance, DeviceHandle(call->instance.library(), device), call->faults));
+    } else {
+      call->slot->complete(std::unexpected("gpu: no device: " + text(message)));
+    }
+  };
+  info.userdata1 = new DeviceCall{slot, instance_, faults};
+  handle_.table().adapter_request_device(handle_.get(), &raw, info);
+  return Request<DeviceResult>(instance_, std::move(slot));
+}
+
+Device::Device(InstanceHandle instance, DeviceHandle handle, std::shared_ptr<DeviceFaults> faults)
+    : instance_(std::move(instance)), handle_(std::move(handle)), faults_(std::move(faults)) {
+  queue_ = QueueHandle(handle_.library(), handle_.table().device_get_queue(handle_.get()));
+}
+
+std::expected<BufferHandle, std::string> Device::create_buffer(const BufferDescriptor& descriptor) const {
+  c::WGPUBufferDescriptor raw{};
+  raw.label = view(descriptor.label);
+  raw.usage = descriptor.usage;
+  raw.size = descriptor.size;
+  raw.mappedAtCreation = descriptor.mapped_at_creation ? 1u : 0u;
+  c::WGPUBuffer buffer = handle_.table().device_create_buffer(handle_.get(), &raw);
+  if (buffer == nullptr) return std::unexpected("gpu: no buffer for \"" + descriptor.label + "\"");
+  return BufferHandle(handle_.library(), buffer);
+}
+
+ShaderModuleHandle Device::create_shader_module(const ShaderModuleDescriptor& descriptor) const {
+  c::WGPUShaderSourceWGSL source{};
+  source.chain.sType = c::WGPUSType::ShaderSourceWGSL;
+  source.code = view(descriptor.wgsl);
+  c::WGPUShaderModuleDescriptor raw{};
+  raw.nextInChain = &source.chain;
+  raw.label = view(descriptor.label);
+  return ShaderModuleHandle(handle_.library(), handle_.table().device_create_shader_module(handle_.get(), &raw));
+}
+
+ComputePipelineHandle Device::create_compute_pipeline(const ComputePipelineDescriptor& descriptor) const {
+  c::WGPUComputePipelineDescriptor raw{};
+  raw.label = view(descriptor.label);
+  raw.compute.module = descriptor.module.get();
+  raw.compute.entryPoint = view(descriptor.entry_point);
+  return ComputePipelineHandle(handle_.library(), handle_.table().device_create_compute_pipeline(handle_.get(), &raw));
+}
+
+BindGroupHandle Device::create_bind_group(const BindGroupDescriptor& descriptor) const {
+  std::vector<c::WGPUBindGroupEntry> entries;
+  entries.reserve(descriptor.buffers.size());
+  for (const BufferBinding& b : descriptor.buffers) {
+    c::WGPUBindGroupEntry entry{};
+    entry.binding = b.binding;
+    entry.buffer = b.buffer.get();
+    entry.offset = b.offset;
+    entry.size = b.size;
+    entries.push_back(entry);
+  }
+  c::WGPUBindGroupDescriptor raw{};
+  raw.label = view(descriptor.label);
+  raw.layout = descriptor.layout.get();
+  raw.entryCount = entries.size();
+  raw.entries = entries.data();
+  return BindGroupHandle(handle_.library(), handle_.table().device_create_bind_group(handle_.get(), &raw));
+}
+
+CommandEncoder Device::create_command_encoder(std::string_view label) const {
+  c::WGPUCommandEncoderDescriptor raw{};
+  raw.label = view(label);
+  return CommandEncoder(
+      CommandEncoderHandle(handle_.library(), handle_.table().device_create_command_encoder(handle_.get(), &raw)));
+}
+
+TextureHandle Device::create_texture(const TextureDescriptor& descriptor) const {
+  c::WGPUTextureDescriptor raw{};
+  raw.label = view(descriptor.label);
+  raw.usage = descriptor.usage;
+  raw.dimension = c::WGPUTextureDimension::D2;
+  raw.size = {descriptor.width, descriptor.height, 1};
+  raw.format = descriptor.format;
+  raw.mipLevelCount = 1;
+  raw.sampleCount = 1;
+  return TextureHandle(handle_.library(), handle_.table().device_create_texture(handle_.get(), &raw));
+}
+
+RenderPipelineHandle Device::create_render_pipeline(const RenderPipelineDescriptor& descriptor) const {
+  c::WGPUColorTargetState target{};
+  target.format = descriptor.target_format;
+  target.writeMask = c::color_write_mask::All;
+  c::WGPUFragmentState fragment{};
+  fragment.module = descriptor.module.get();
+  fragment.entryPoint = view(descriptor.fragment_entry_point);
+  fragment.targetCount = 1;
+  fragment.targets = &target;
+  c::WGPURenderPipelineDescriptor raw{};
+  raw.label = view(descriptor.label);
+  raw.vertex.module = descriptor.module.get();
+  raw.vertex.entryPoint = view(descriptor.vertex_entry_point);
+  raw.primitive.topology = c::WGPUPrimitiveTopology::TriangleList;
+  raw.primitive.frontFace = c::WGPUFrontFace::CCW;
+  raw.primitive.cullMode = c::WGPUCullMode::None;
+  raw.multisample.count = 1;
+  raw.multisample.mask = UINT32_MAX;
+  raw.fragment = &fragment;
+  return RenderPipelineHandle(handle_.library(), handle_.table().device_create_render_pipeline(handle_.get(), &raw));
+}
+
+QuerySetHandle Device::create_timestamp_query_set(std::string_view label, std::uint32_t count) const {
+  c::WGPUQuerySetDescriptor raw{};
+  raw.label = view(label);
+  raw.type = c::WGPUQueryType::Timestamp;
+  raw.count = count;
+  return QuerySetHandle(handle_.library(), handle_.table().device_create_query_set(handle_.get(), &raw));
+}
+
+void Device::push_error_scope(ErrorFilter filter) const {
+  handle_.table().device_push_error_scope(handle_.get(), filter_of(filter));
+}
+
+Request<PopResult> Device::pop_error_scope() const {
+  auto slot = std::make_shared<RequestSlot<PopResult>>();
+  c::WGPUPopErrorScopeCallbackInfo info{};
+  info.mode = c::WGPUCallbackMode::AllowProcessEvents;
+  info.callback = [](c::WGPUPopErrorScopeStatus status, c::WGPUErrorType type, c::WGPUStringView message,
+                     void* userdata1, void*) {
+    auto target = take_slot<PopResult>(userdata1);
+    if (status != c::WGPUPopErrorScopeStatus::Success) {
+      target->complete(std::unexpected("gpu: error scope pop failed: " + text(message)));
+    } else if (type == c::WGPUErrorType::NoError) {
+      target->complete(std::optional<GpuError>());
+    } else {
+      target->complete(std::optional<GpuError>(GpuError{error_class(type), text(message)}));
+    }
+  };
+  info.userdata1 = slot_userdata(slot);
+  handle_.table().device_pop_error_scope(handle_.get(), info);
+  return Request<PopResult>(instance_, std::move(slot));
+}
+
+void Device::write_buffer(const BufferHandle& buffer, std::uint64_t offset, std::span<const std::byte> bytes) const {
+  queue_.table().queue_write_buffer(queue_.get(), buffer.get(), offset, bytes.data(), bytes.size());
+}
+
+void Device::write_texture(const TextureHandle& texture, std::span<const std::byte> bytes,
+                           std::uint32_t bytes_per_row, std::uint32_t width, std::uint32_t height) const {
+  c::WGPUTexelCopyTextureInfo to{};
+  to.texture = texture.get();
+  to.aspect = c::WGPUTextureAspect::All;
+  const c::WGPUTexelCopyBufferLayout layout{0, bytes_per_row, height};
+  const c::WGPUExtent3D size{width, height, 1};
+  queue_.table().queue_write_texture(queue_.get(), &to, bytes.data(), bytes.size(), &layout, &size);
+}
+
+void Device::submit(std::span<const CommandBufferHandle> commands) const {
+  std::vector<c::WGPUCommandBuffer> raw;
+  raw.reserve(commands.size());
+  for (const auto& command : commands) raw.push_back(command.get());
+  queue_.table().queue_submit(queue_.get(), raw.size(), raw.data());
+}
+
+Request<MapResult> Device::map_read(const BufferHandle& buffer, std::size_t offset, std::size_t size) const {
+  auto slot = std::make_shared<RequestSlot<MapResult>>();
+  c::WGPUBufferMapCallbackInfo info{};
+  info.mode = c::WGPUCallbackMode::AllowProcessEvents;
+  info.callback = [](c::WGPUMapAsyncStatus status, c::WGPUStringView message, void* userdata1, void*) {
+    auto target = take_slot<MapResult>(userdata1);
+    if (status == c::WGPUMapAsyncStatus::Success) target->complete(MapResult());
+    else target->complete(std::unexpected("gpu: buffer map failed: " + text(message)));
+  };
+  info.userdata1 = slot_userdata(slot);
+  buffer.table().buffer_map_async(buffer.get(), c::map_mode::Read, offset, size, info);
+  return Request<MapResult>(instance_, std::move(slot));
+}
+
+void Device::inject_error(ErrorFilter kind, std::string_view message) const {
+  const c::WGPUErrorType type = kind == ErrorFilter::validation      ? c::WGPUErrorType::Validation
+                                : kind == ErrorFilter::out_of_memory ? c::WGPUErrorType::OutOfMemory
+                                                                     : c::WGPUErrorType::Internal;
+  handle_.table().device_inject_error(handle_.get(), type, view(message));
+}
+
+void Device::force_loss(std::string_view message) const {
+  handle_.table().device_force_loss(handle_.get(), c::WGPUDeviceLostReason::Unknown, view(message));
+}
+
+void Device::destroy() const { handle_.table().device_destroy(handle_.get()); }
+
+std::vector<GpuError> Device::uncaptured_errors() const {
+  std::lock_guard lock(faults_->mutex);
+  return faults_->uncaptured;
+}
+
+std::vector<DeviceLoss> Device::losses() const {
+  std::lock_guard lock(faults_->mutex);
+  return faults_->losses;
+}
+
+ComputePass::~ComputePass() {
+  if (handle_) handle_.table().compute_pass_end(handle_.get());
+}
+
+void ComputePass::set_pipeline(const ComputePipelineHandle& pipeline) {
+  handle_.table().compute_pass_set_pipeline(handle_.get(), pipeline.get());
+}
+
+void ComputePass::set_bind_group(std::uint32_t index, const BindGroupHandle& group) {
+  handle_.table().compute_pass_set_bind_group(handle_.get(), index, group.get(), 0, nullptr);
+}
+
+void ComputePass::dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+  handle_.table().compute_pass_dispatch_workgroups(handle_.get(), x, y, z);
+}
+
+RenderPass::~RenderPass() {
+  if (handle_) handle_.table().render_pass_end(handle_.get());
+}
+
+void RenderPass::set_pipeline(const RenderPipelineHandle& pipeline) {
+  handle_.table().render_pass_set_pipeline(handle_.get(), pipeline.get());
+}
+
+void RenderPass::set_bind_group(std::uint32_t index, const BindGroupHandle& group) {
+  handle_.table().render_pass_set_bind_group(handle_.get(), index, group.get(), 0, nullptr);
+}
+
+void RenderPass::set_vertex_buffer(std::uint32_t slot, const BufferHandle& buffer, std::uint64_t offset,
+                                   std::uint64_t size) {
+  handle_.table().render_pass_set_vertex_buffer(handle_.get(), slot, buffer.get(), offset, size);
+}
+
+void RenderPass::set_index_buffer(const BufferHandle& buffer, c::WGPUIndexFormat format, std::uint64_t offset,
+                                  std::uint64_t size) {
+  handle_.table().render_pass_set_index_buffer(handle_.get(), buffer.get(), format, offset, size);
+}
+
+void RenderPass::set_viewport(float x, float y, float width, float height, float min_depth, float max_depth) {
+  handle_.table().render_pass_set_viewport(handle_.get(), x, y, width, height, min_depth, max_depth);
+}
+
+void RenderPass::set_scissor(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height) {
+  handle_.table().render_pass_set_scissor_rect(handle_.get(), x, y, width, height);
+}
+
+void RenderPass::set_stencil_reference(std::uint32_t reference) {
+  handle_.table().render_pass_set_stencil_reference(handle_.get(), reference);
+}
+
+void RenderPass::draw_indexed(std::uint32_t index_count, std::uint32_t instance_count, std::uint32_t first_index,
+                              std::int32_t base_vertex, std::uint32_t first_instance) {
+  handle_.table().render_pass_draw_indexed(handle_.get(), index_count, instance_count, first_index, base_vertex,
+                                           first_instance);
+}
+
+void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t instance_count, std::uint32_t first_vertex,
+                      std::uint32_t first_instance) {
+  handle_.table().render_pass_draw(handle_.get(), vertex_count, instance_count, first_vertex, first_instance);
+}
+
+RenderPass CommandEncoder::begin_render_pass(std::string_view label, const TextureViewHandle& target,
+                                             ClearColor clear) {
+  c::WGPURenderPassColorAttachment attachment{};
+  attachment.view = target.get();
+  attachment.depthSlice = c::WGPU_DEPTH_SLICE_UNDEFINED;
+  attachment.loadOp = c::WGPULoadOp::Clear;
+  attachment.storeOp = c::WGPUStoreOp::Store;
+  attachment.clearValue = {clear.r, clear.g, clear.b, clear.a};
+  c::WGPURenderPassDescriptor raw{};
+  raw.label = view(label);
+  raw.colorAttachmentCount = 1;
+  raw.colorAttachments = &attachment;
+  return RenderPass(
+      RenderPassHandle(handle_.library(), handle_.table().command_encoder_begin_render_pass(handle_.get(), &raw)));
+}
+
+void CommandEncoder::copy_texture_to_buffer(const TextureHandle& source, const BufferHandle& target,
+                                            std::uint32_t bytes_per_row, std::uint32_t width, std::uint32_t height) {
+  c::WGPUTexelCopyTextureInfo from{};
+  from.texture = source.get();
+  from.aspect = c::WGPUTextureAspect::All;
+  c::WGPUTexelCopyBufferInfo to{};
+  to.layout = {0, bytes_per_row, height};
+  to.buffer = target.get();
+  const c::WGPUExtent3D size{width, height, 1};
+  handle_.table().command_encoder_copy_texture_to_buffer(handle_.get(), &from, &to, &size);
+}
+
+void CommandEncoder::copy_texture_to_texture(const TextureHandle& source, const TextureHandle& target,
+                                             std::uint32_t width, std::uint32_t height) {
+  c::WGPUTexelCopyTextureInfo from{};
+  from.texture = source.get();
+  from.aspect = c::WGPUTextureAspect::All;
+  c::WGPUTexelCopyTextureInfo to = from;
+  to.texture = target.get();
+  const c::WGPUExtent3D size{width, height, 1};
+  handle_.table().command_encoder_copy_texture_to_texture(handle_.get(), &from, &to, &size);
+}
+
+void CommandEncoder::resolve_query_set(const QuerySetHandle& query_set, std::uint32_t first, std::uint32_t count,
+                                       const BufferHandle& target, std::uint64_t offset) {
+  handle_.table().command_encoder_resolve_query_set(handle_.get(), query_set.get(), first, count, target.get(),
+                                                    offset);
+}
+
+ComputePass CommandEncoder::begin_compute_pass(std::string_view label, const PassTimestamp* timestamp) {
+  c::WGPUPassTimestampWrites writes{};
+  c::WGPUComputePassDescriptor raw{};
+  raw.label = view(label);
+  if (timestamp != nullptr) {
+    writes.querySet = timestamp->query_set.get();
+    writes.beginningOfPassWriteIndex = timestamp->index;
+    writes.endOfPassWriteIndex = c::WGPU_QUERY_SET_INDEX_UNDEFINED;
+    raw.timestampWrites = &writes;
+  }
+  return ComputePass(
+      ComputePassHandle(handle_.library(), handle_.table().command_encoder_begin_compute_pass(handle_.get(), &raw)));
+}
+
+void CommandEncoder::copy_buffer_to_buffer(const BufferHandle& source, std::uint64_t source_offset,
+                                           const BufferHandle& target, std::uint64_t target_offset,
+                                           std::uint64_t size) {
+  handle_.table().command_encoder_copy_buffer_to_buffer(handle_.get(), source.get(), source_offset, target.get(),
+                                                        target_offset, size);
+}
+
+CommandBufferHandle CommandEncoder::finish(std::string_view label) {
+  c::WGPUCommandBufferDescriptor raw{};
+  raw.label = view(label);
+  return CommandBufferHandle(handle_.library(), handle_.table().command_encoder_finish(handle_.get(), &raw));
+}
+
+std::expected<GpuConnection, std::string> connect(std::shared_ptr<const Library> library, Backend backend,
+                                                  const DeviceDescriptor& descriptor) {
+  auto instance = Instance::create(std::move(library));
+  if (!instance) return std::unexpected(instance.error());
+  auto adapter = block_on(instance->request_adapter(backend));
+  if (!adapter) return std::unexpected(adapter.error());
+  auto device = block_on(adapter->request_device(descriptor));
+  if (!device) return std::unexpected(device.error());
+  return GpuConnection{*std::move(instance), *std::move(adapter), *std::move(device)};
+}
+
+std::span<const std::byte> mapped_range(const BufferHandle& buffer, std::size_t offset, std::size_t size) {
+  const void* data = buffer.table().buffer_get_const_mapped_range(buffer.get(), offset, size);
+  if (data == nullptr) return {};
+  return {static_cast<const std::byte*>(data), size};
+}
+
+void unmap(const BufferHandle& buffer) { buffer.table().buffer_unmap(buffer.get()); }
+
+TextureViewHandle create_view(const TextureHandle& texture) {
+  return TextureViewHandle(texture.library(), texture.table().texture_create_view(texture.get(), nullptr));
+}
+
+BindGroupLayoutHandle bind_group_layout(const ComputePipelineHandle& pipeline, std::uint32_t index) {
+  return BindGroupLayoutHandle(pipeline.library(),
+                               pipeline.table().compute_pipeline_get_bind_group_layout(pipeline.get(), index));
+}
+
+}  // namespace vesk_gpu

@@ -1,0 +1,283 @@
+#pragma once
+// The project's wrappers over the WebGPU C API: instance, adapter, device and the objects the
+// renderers use, held by RAII handles, with descriptors as plain records. Pipelines and shader
+// modules are made with the plain create calls: callers enclose a creation in error scopes, and
+// only the scope pops wait.
+//
+// Threads: callbacks that the library may run on other threads touch only the device's fault
+// records and the request slots, each behind its own mutex.
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/gpu/entry_table.h"
+#include "framework/gpu/handle.h"
+#include "framework/gpu/request.h"
+
+namespace vesk_gpu {
+
+enum class Backend { vulkan, gles, null };
+enum class DeviceType { cpu, integrated, discrete, virtual_gpu, other };
+
+// Parses a VESK_GPU_BACKENDS value: a comma list of `vulkan`, `gles` and `null`, in order of
+// preference. An unknown name is an error that names it.
+std::expected<std::vector<Backend>, std::string> parse_backends(std::string_view list);
+// The backends in VESK_GPU_BACKENDS when set, else `fallback`.
+std::expected<std::vector<Backend>, std::string> backends_from_environment(std::vector<Backend> fallback);
+
+struct AdapterInfo {
+  std::string name;
+  std::string vendor;
+  std::string description;
+  Backend backend = Backend::null;
+  DeviceType device_type = DeviceType::other;
+};
+
+enum class ErrorFilter { validation, out_of_memory, internal };
+
+// A GPU error as the error scopes and the uncaptured handler report it: the class is one of
+// "GPUValidationError", "GPUOutOfMemoryError", "GPUInternalError".
+struct GpuError {
+  std::string error_class;
+  std::string message;
+};
+
+enum class LostReason { unknown, destroyed, callback_cancelled, failed_creation };
+struct DeviceLoss {
+  LostReason reason = LostReason::unknown;
+  std::string message;
+};
+
+struct BufferDescriptor {
+  std::string label;
+  c::WGPUFlags usage = 0;
+  std::uint64_t size = 0;
+  bool mapped_at_creation = false;
+};
+
+struct ShaderModuleDescriptor {
+  std::string label;
+  std::string wgsl;
+};
+
+class Buffer;
+class Device;
+class Adapter;
+
+struct ComputePipelineDescriptor {
+  std::string label;
+  ShaderModuleHandle module;
+  std::string entry_point;
+};
+
+struct BufferBinding {
+  std::uint32_t binding = 0;
+  BufferHandle buffer;
+  std::uint64_t offset = 0;
+  std::uint64_t size = c::WGPU_WHOLE_SIZE;
+};
+
+struct BindGroupDescriptor {
+  std::string label;
+  BindGroupLayoutHandle layout;
+  std::vector<BufferBinding> buffers;
+};
+
+struct TextureDescriptor {
+  std::string label;
+  c::WGPUFlags usage = 0;
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+  c::WGPUTextureFormat format = c::WGPUTextureFormat::RGBA8Unorm;
+};
+
+// One colour target, no vertex buffers, no depth: what full-screen passes need.
+struct RenderPipelineDescriptor {
+  std::string label;
+  ShaderModuleHandle module;
+  std::string vertex_entry_point;
+  std::string fragment_entry_point;
+  c::WGPUTextureFormat target_format = c::WGPUTextureFormat::RGBA8Unorm;
+};
+
+struct ClearColor {
+  double r = 0, g = 0, b = 0, a = 0;
+};
+
+class Instance {
+ public:
+  static std::expected<Instance, std::string> create(std::shared_ptr<const Library> library);
+  // An adapter of `backend` (callers try the backends of their list in order); OpenGL ES is asked
+  // for with the compatibility feature level.
+  Request<std::expected<Adapter, std::string>> request_adapter(Backend backend) const;
+  void process_events() const { handle_.table().instance_process_events(handle_.get()); }
+  const InstanceHandle& handle() const { return handle_; }
+
+ private:
+  explicit Instance(InstanceHandle handle) : handle_(std::move(handle)) {}
+  InstanceHandle handle_;
+};
+
+struct DeviceDescriptor {
+  std::string label;
+  std::vector<c::WGPUFeatureName> features;
+};
+
+// Where a pass writes its beginning-of-pass timestamp (nanoseconds on Dawn, so the timestamp
+// period is 1.0).
+struct PassTimestamp {
+  QuerySetHandle query_set;
+  std::uint32_t index = 0;
+};
+
+class Adapter {
+ public:
+  Adapter(InstanceHandle instance, AdapterHandle handle) : instance_(std::move(instance)), handle_(std::move(handle)) {}
+  std::expected<AdapterInfo, std::string> info() const;
+  bool has_feature(c::WGPUFeatureName feature) const;
+  Request<std::expected<Device, std::string>> request_device(const DeviceDescriptor& descriptor) const;
+  const AdapterHandle& handle() const { return handle_; }
+
+ private:
+  InstanceHandle instance_;
+  AdapterHandle handle_;
+};
+
+// What the device's callbacks record; shared with callbacks on other threads.
+struct DeviceFaults {
+  std::mutex mutex;
+  std::vector<GpuError> uncaptured;
+  std::vector<DeviceLoss> losses;
+};
+
+class ComputePass {
+ public:
+  explicit ComputePass(ComputePassHandle handle) : handle_(std::move(handle)) {}
+  ComputePass(ComputePass&&) = default;
+  ComputePass& operator=(ComputePass&&) = delete;
+  // The pass ends when it is dropped.
+  ~ComputePass();
+  void set_pipeline(const ComputePipelineHandle& pipeline);
+  void set_bind_group(std::uint32_t index, const BindGroupHandle& group);
+  void dispatch(std::uint32_t x, std::uint32_t y = 1, std::uint32_t z = 1);
+
+ private:
+  ComputePassHandle handle_;
+};
+
+class RenderPass {
+ public:
+  explicit RenderPass(RenderPassHandle handle) : handle_(std::move(handle)) {}
+  RenderPass(RenderPass&&) = default;
+  RenderPass& operator=(RenderPass&&) = delete;
+  // The pass ends when it is dropped.
+  ~RenderPass();
+  void set_pipeline(const RenderPipelineHandle& pipeline);
+  void set_bind_group(std::uint32_t index, const BindGroupHandle& group);
+  void set_vertex_buffer(std::uint32_t slot, const BufferHandle& buffer, std::uint64_t offset = 0,
+                         std::uint64_t size = c::WGPU_WHOLE_SIZE);
+  void set_index_buffer(const BufferHandle& buffer, c::WGPUIndexFormat format, std::uint64_t offset = 0,
+                        std::uint64_t size = c::WGPU_WHOLE_SIZE);
+  void set_viewport(float x, float y, float width, float height, float min_depth = 0, float max_depth = 1);
+  void set_scissor(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height);
+  void set_stencil_reference(std::uint32_t reference);
+  void draw_indexed(std::uint32_t index_count, std::uint32_t instance_count = 1, std::uint32_t first_index = 0,
+                    std::int32_t base_vertex = 0, std::uint32_t first_instance = 0);
+  void draw(std::uint32_t vertex_count, std::uint32_t instance_count = 1, std::uint32_t first_vertex = 0,
+            std::uint32_t first_instance = 0);
+
+ private:
+  RenderPassHandle handle_;
+};
+
+class CommandEncoder {
+ public:
+  explicit CommandEncoder(CommandEncoderHandle handle) : handle_(std::move(handle)) {}
+  ComputePass begin_compute_pass(std::string_view label, const PassTimestamp* timestamp = nullptr);
+  // One colour attachment, cleared to `clear` and stored.
+  RenderPass begin_render_pass(std::string_view label, const TextureViewHandle& target, ClearColor clear);
+  // Rows of `bytes_per_row` (a multiple of 256) from the texture's first mip level.
+  void copy_texture_to_buffer(const TextureHandle& source, const BufferHandle& target, std::uint32_t bytes_per_row,
+                              std::uint32_t width, std::uint32_t height);
+  void copy_texture_to_texture(const TextureHandle& source, const TextureHandle& target, std::uint32_t width,
+                               std::uint32_t height);
+  void resolve_query_set(const QuerySetHandle& query_set, std::uint32_t first, std::uint32_t count,
+                         const BufferHandle& target, std::uint64_t offset);
+  void copy_buffer_to_buffer(const BufferHandle& source, std::uint64_t source_offset, const BufferHandle& target,
+                             std::uint64_t target_offset, std::uint64_t size);
+  CommandBufferHandle finish(std::string_view label);
+
+ private:
+  CommandEncoderHandle handle_;
+};
+
+class Device {
+ public:
+  Device(InstanceHandle instance, DeviceHandle handle, std::shared_ptr<DeviceFaults> faults);
+
+  std::expected<BufferHandle, std::string> create_buffer(const BufferDescriptor& descriptor) const;
+  ShaderModuleHandle create_shader_module(const ShaderModuleDescriptor& descriptor) const;
+  ComputePipelineHandle create_compute_pipeline(const ComputePipelineDescriptor& descriptor) const;
+  BindGroupHandle create_bind_group(const BindGroupDescriptor& descriptor) const;
+  CommandEncoder create_command_encoder(std::string_view label) const;
+  TextureHandle create_texture(const TextureDescriptor& descriptor) const;
+  RenderPipelineHandle create_render_pipeline(const RenderPipelineDescriptor& descriptor) const;
+  QuerySetHandle create_timestamp_query_set(std::string_view label, std::uint32_t count) const;
+
+  void push_error_scope(ErrorFilter filter) const;
+  // The scope's error, or nothing when it caught none.
+  Request<std::expected<std::optional<GpuError>, std::string>> pop_error_scope() const;
+
+  void write_buffer(const BufferHandle& buffer, std::uint64_t offset, std::span<const std::byte> bytes) const;
+  // Rows of `bytes_per_row` into the texture's first mip level.
+  void write_texture(const TextureHandle& texture, std::span<const std::byte> bytes, std::uint32_t bytes_per_row,
+                     std::uint32_t width, std::uint32_t height) const;
+  void submit(std::span<const CommandBufferHandle> commands) const;
+  void submit_one(const CommandBufferHandle& command) const { submit(std::span(&command, 1)); }
+
+  // Maps the range for reading; completes when the map did (or failed).
+  Request<std::expected<void, std::string>> map_read(const BufferHandle& buffer, std::size_t offset,
+                                                     std::size_t size) const;
+
+  // Test hooks: an error as if the device had raised it, and a loss with the unknown reason.
+  void inject_error(ErrorFilter kind, std::string_view message) const;
+  void force_loss(std::string_view message) const;
+  void destroy() const;
+
+  std::vector<GpuError> uncaptured_errors() const;
+  std::vector<DeviceLoss> losses() const;
+  void process_events() const { instance_.table().instance_process_events(instance_.get()); }
+
+  const DeviceHandle& handle() const { return handle_; }
+  const QueueHandle& queue() const { return queue_; }
+
+ private:
+  InstanceHandle instance_;
+  DeviceHandle handle_;
+  QueueHandle queue_;
+  std::shared_ptr<DeviceFaults> faults_;
+};
+
+// An instance, the adapter of `backend` and a device made on it, waiting for each request.
+struct GpuConnection {
+  Instance instance;
+  Adapter adapter;
+  Device device;
+};
+std::expected<GpuConnection, std::string> connect(std::shared_ptr<const Library> library, Backend backend,
+                                                  const DeviceDescriptor& descriptor);
+
+// The bytes of a mapped range (valid until unmap).
+std::span<const std::byte> mapped_range(const BufferHandle& buffer, std::size_t offset, std::size_t size);
+void unmap(const BufferHandle& buffer);
+
+// The layout the pipeline derived from its shader for group `index`.
+BindGroupLayoutHandle bind_group_layout(const ComputePipelineHandle& pipeline, std::uint32_t index);
+// The default view of the whole texture.
+TextureViewHandle create_view(const TextureHandle& texture);
+}  // namespace vesk_gpu

@@ -1,0 +1,536 @@
+#pragma once
+// The few parts of the WebGPU C API (webgpu.h, 2025 layout, as Dawn exports it) that vesk uses,
+// declared by hand: the library is opened with dlopen, so nothing here is linked, and nothing
+// that is not used is declared. Layouts were checked by hand against the FFI struct definitions of
+// the bun-webgpu@0.1.7 package, which drives the same libwebgpu_wrapper.so that
+// bun-webgpu-linux-x64@0.1.7 ships; the static_asserts below keep them.
+#include <cstddef>
+#include <cstdint>
+
+namespace vesk_gpu::c {
+
+struct WGPUInstanceImpl;
+struct WGPUAdapterImpl;
+struct WGPUDeviceImpl;
+struct WGPUQueueImpl;
+struct WGPUBufferImpl;
+struct WGPUShaderModuleImpl;
+struct WGPUBindGroupLayoutImpl;
+struct WGPUBindGroupImpl;
+struct WGPUComputePipelineImpl;
+struct WGPUCommandEncoderImpl;
+struct WGPUComputePassEncoderImpl;
+struct WGPUCommandBufferImpl;
+struct WGPUTextureImpl;
+struct WGPUTextureViewImpl;
+struct WGPURenderPipelineImpl;
+struct WGPURenderPassEncoderImpl;
+struct WGPUSurfaceImpl;
+struct WGPUQuerySetImpl;
+using WGPUInstance = WGPUInstanceImpl*;
+using WGPUAdapter = WGPUAdapterImpl*;
+using WGPUDevice = WGPUDeviceImpl*;
+using WGPUQueue = WGPUQueueImpl*;
+using WGPUBuffer = WGPUBufferImpl*;
+using WGPUShaderModule = WGPUShaderModuleImpl*;
+using WGPUBindGroupLayout = WGPUBindGroupLayoutImpl*;
+using WGPUBindGroup = WGPUBindGroupImpl*;
+using WGPUComputePipeline = WGPUComputePipelineImpl*;
+using WGPUCommandEncoder = WGPUCommandEncoderImpl*;
+using WGPUComputePassEncoder = WGPUComputePassEncoderImpl*;
+using WGPUCommandBuffer = WGPUCommandBufferImpl*;
+using WGPUTexture = WGPUTextureImpl*;
+using WGPUTextureView = WGPUTextureViewImpl*;
+using WGPURenderPipeline = WGPURenderPipelineImpl*;
+using WGPURenderPassEncoder = WGPURenderPassEncoderImpl*;
+using WGPUSurface = WGPUSurfaceImpl*;
+using WGPUQuerySet = WGPUQuerySetImpl*;
+
+using WGPUBool = std::uint32_t;
+using WGPUFlags = std::uint64_t;
+inline constexpr std::size_t WGPU_STRLEN = SIZE_MAX;
+inline constexpr std::uint64_t WGPU_WHOLE_SIZE = UINT64_MAX;
+inline constexpr std::size_t WGPU_WHOLE_MAP_SIZE = SIZE_MAX;
+inline constexpr std::uint32_t WGPU_DEPTH_SLICE_UNDEFINED = UINT32_MAX;
+inline constexpr std::uint32_t WGPU_COPY_STRIDE_UNDEFINED = UINT32_MAX;
+inline constexpr std::uint32_t WGPU_QUERY_SET_INDEX_UNDEFINED = UINT32_MAX;
+
+// Enumerations are 32-bit in the C API; only the values used are named.
+enum class WGPUSType : std::uint32_t { ShaderSourceWGSL = 2, SurfaceSourceXlibWindow = 6 };
+enum class WGPUCallbackMode : std::uint32_t { WaitAnyOnly = 1, AllowProcessEvents = 2, AllowSpontaneous = 3 };
+enum class WGPUStatus : std::uint32_t { Success = 1, Error = 2 };
+enum class WGPURequestAdapterStatus : std::uint32_t { Success = 1, CallbackCancelled = 2, Unavailable = 3, Error = 4 };
+enum class WGPURequestDeviceStatus : std::uint32_t { Success = 1, CallbackCancelled = 2, Error = 3 };
+enum class WGPUPopErrorScopeStatus : std::uint32_t { Success = 1, CallbackCancelled = 2, Error = 3 };
+enum class WGPUMapAsyncStatus : std::uint32_t { Success = 1, CallbackCancelled = 2, Error = 3, Aborted = 4 };
+enum class WGPUErrorType : std::uint32_t { NoError = 1, Validation = 2, OutOfMemory = 3, Internal = 4, Unknown = 5 };
+enum class WGPUErrorFilter : std::uint32_t { Validation = 1, OutOfMemory = 2, Internal = 3 };
+enum class WGPUDeviceLostReason : std::uint32_t { Unknown = 1, Destroyed = 2, CallbackCancelled = 3, FailedCreation = 4 };
+enum class WGPUBackendType : std::uint32_t { Undefined = 0, Null = 1, Vulkan = 6, OpenGL = 7, OpenGLES = 8 };
+enum class WGPUAdapterType : std::uint32_t { DiscreteGPU = 1, IntegratedGPU = 2, CPU = 3, Unknown = 4 };
+enum class WGPUFeatureLevel : std::uint32_t { Undefined = 0, Compatibility = 1, Core = 2 };
+enum class WGPUPowerPreference : std::uint32_t { Undefined = 0 };
+// ASTC codes run from ASTC4x4Unorm in block order (4x4, 5x4, 5x5, 6x5, 6x6, 8x5, 8x6, 8x8, 10x5, 10x6,
+// 10x8, 10x10, 12x10, 12x12), each unorm then unorm-srgb.
+enum class WGPUTextureFormat : std::uint32_t {
+  R8Unorm = 1,
+  R16Float = 7,
+  RG8Unorm = 8,
+  R32Float = 12,
+  R32Uint = 13,
+  RGBA8Unorm = 18,
+  RGBA8UnormSrgb = 19,
+  BGRA8Unorm = 23,
+  BGRA8UnormSrgb = 24,
+  RGB10A2Unorm = 26,
+  RGBA16Float = 34,
+  RGBA32Float = 35,
+  Stencil8 = 38,
+  Depth16Unorm = 39,
+  Depth24Plus = 40,
+  Depth24PlusStencil8 = 41,
+  Depth32Float = 42,
+  BC1RGBAUnorm = 44,
+  BC1RGBAUnormSrgb = 45,
+  BC2RGBAUnorm = 46,
+  BC2RGBAUnormSrgb = 47,
+  BC3RGBAUnorm = 48,
+  BC3RGBAUnormSrgb = 49,
+  BC7RGBAUnorm = 56,
+  BC7RGBAUnormSrgb = 57,
+  ETC2RGB8Unorm = 58,
+  ETC2RGB8UnormSrgb = 59,
+  ETC2RGB8A1Unorm = 60,
+  ETC2RGB8A1UnormSrgb = 61,
+  ETC2RGBA8Unorm = 62,
+  ETC2RGBA8UnormSrgb = 63,
+  ASTC4x4Unorm = 68,
+  ASTC12x12UnormSrgb = 95
+};
+
+namespace buffer_usage {
+inline constexpr WGPUFlags MapRead = 1u << 0, MapWrite = 1u << 1, CopySrc = 1u << 2, CopyDst = 1u << 3,
+                           Index = 1u << 4, Vertex = 1u << 5, Uniform = 1u << 6, Storage = 1u << 7,
+                           Indirect = 1u << 8, QueryResolve = 1u << 9;
+}
+enum class WGPUTextureDimension : std::uint32_t { Undefined = 0, D1 = 1, D2 = 2, D3 = 3 };
+enum class WGPUTextureAspect : std::uint32_t { Undefined = 0, All = 1 };
+enum class WGPULoadOp : std::uint32_t { Undefined = 0, Load = 1, Clear = 2 };
+enum class WGPUStoreOp : std::uint32_t { Undefined = 0, Store = 1, Discard = 2 };
+enum class WGPUPrimitiveTopology : std::uint32_t { TriangleList = 4 };
+enum class WGPUIndexFormat : std::uint32_t { Undefined = 0, Uint16 = 1, Uint32 = 2 };
+enum class WGPUQueryType : std::uint32_t { Occlusion = 1, Timestamp = 2 };
+enum class WGPUFeatureName : std::uint32_t { TimestampQuery = 3 };
+enum class WGPUFrontFace : std::uint32_t { CCW = 1 };
+enum class WGPUCullMode : std::uint32_t { None = 1 };
+
+enum class WGPUPresentMode : std::uint32_t { Undefined = 0, Fifo = 1, FifoRelaxed = 2, Immediate = 3, Mailbox = 4 };
+enum class WGPUCompositeAlphaMode : std::uint32_t {
+  Auto = 0,
+  Opaque = 1,
+  Premultiplied = 2,
+  Unpremultiplied = 3,
+  Inherit = 4
+};
+enum class WGPUSurfaceGetCurrentTextureStatus : std::uint32_t {
+  SuccessOptimal = 1,
+  SuccessSuboptimal = 2,
+  Timeout = 3,
+  Outdated = 4,
+  Lost = 5,
+  Error = 6
+};
+
+namespace texture_usage {
+inline constexpr WGPUFlags CopySrc = 1u << 0, CopyDst = 1u << 1, TextureBinding = 1u << 2, StorageBinding = 1u << 3,
+                           RenderAttachment = 1u << 4;
+}
+namespace color_write_mask {
+inline constexpr WGPUFlags All = 0xF;
+}
+namespace map_mode {
+inline constexpr WGPUFlags Read = 1u << 0, Write = 1u << 1;
+}
+
+struct WGPUStringView {
+  const char* data;
+  std::size_t length;
+};
+
+struct WGPUChainedStruct {
+  const WGPUChainedStruct* next;
+  WGPUSType sType;
+};
+
+struct WGPUFuture {
+  std::uint64_t id;
+};
+
+using WGPURequestAdapterCallback = void (*)(WGPURequestAdapterStatus, WGPUAdapter, WGPUStringView, void*, void*);
+using WGPURequestDeviceCallback = void (*)(WGPURequestDeviceStatus, WGPUDevice, WGPUStringView, void*, void*);
+using WGPUPopErrorScopeCallback = void (*)(WGPUPopErrorScopeStatus, WGPUErrorType, WGPUStringView, void*, void*);
+using WGPUBufferMapCallback = void (*)(WGPUMapAsyncStatus, WGPUStringView, void*, void*);
+using WGPUDeviceLostCallback = void (*)(const WGPUDevice*, WGPUDeviceLostReason, WGPUStringView, void*, void*);
+using WGPUUncapturedErrorCallback = void (*)(const WGPUDevice*, WGPUErrorType, WGPUStringView, void*, void*);
+
+// Every *CallbackInfo of the C API has this shape, with its own callback type.
+template <class Callback>
+struct WGPUCallbackInfo {
+  const WGPUChainedStruct* nextInChain;
+  WGPUCallbackMode mode;
+  Callback callback;
+  void* userdata1;
+  void* userdata2;
+};
+using WGPURequestAdapterCallbackInfo = WGPUCallbackInfo<WGPURequestAdapterCallback>;
+using WGPURequestDeviceCallbackInfo = WGPUCallbackInfo<WGPURequestDeviceCallback>;
+using WGPUPopErrorScopeCallbackInfo = WGPUCallbackInfo<WGPUPopErrorScopeCallback>;
+using WGPUBufferMapCallbackInfo = WGPUCallbackInfo<WGPUBufferMapCallback>;
+using WGPUDeviceLostCallbackInfo = WGPUCallbackInfo<WGPUDeviceLostCallback>;
+
+struct WGPUUncapturedErrorCallbackInfo {
+  const WGPUChainedStruct* nextInChain;
+  WGPUUncapturedErrorCallback callback;
+  void* userdata1;
+  void* userdata2;
+};
+
+struct WGPURequestAdapterOptions {
+  const WGPUChainedStruct* nextInChain;
+  WGPUFeatureLevel featureLevel;
+  WGPUPowerPreference powerPreference;
+  WGPUBool forceFallbackAdapter;
+  WGPUBackendType backendType;
+  void* compatibleSurface;
+};
+
+struct WGPUAdapterInfo {
+  WGPUChainedStruct* nextInChain;
+  WGPUStringView vendor;
+  WGPUStringView architecture;
+  WGPUStringView device;
+  WGPUStringView description;
+  WGPUBackendType backendType;
+  WGPUAdapterType adapterType;
+  std::uint32_t vendorID;
+  std::uint32_t deviceID;
+  std::uint32_t subgroupMinSize;
+  std::uint32_t subgroupMaxSize;
+};
+
+struct WGPUQueueDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+};
+
+struct WGPUDeviceDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  std::size_t requiredFeatureCount;
+  const WGPUFeatureName* requiredFeatures;
+  const void* requiredLimits;
+  WGPUQueueDescriptor defaultQueue;
+  WGPUDeviceLostCallbackInfo deviceLostCallbackInfo;
+  WGPUUncapturedErrorCallbackInfo uncapturedErrorCallbackInfo;
+};
+
+struct WGPUBufferDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  WGPUFlags usage;
+  std::uint64_t size;
+  WGPUBool mappedAtCreation;
+};
+
+struct WGPUShaderSourceWGSL {
+  WGPUChainedStruct chain;
+  WGPUStringView code;
+};
+
+struct WGPUShaderModuleDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+};
+
+struct WGPUComputeState {
+  const WGPUChainedStruct* nextInChain;
+  WGPUShaderModule module;
+  WGPUStringView entryPoint;
+  std::size_t constantCount;
+  const void* constants;
+};
+
+struct WGPUComputePipelineDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  void* layout;  // null: the layout is derived from the shader
+  WGPUComputeState compute;
+};
+
+struct WGPUBindGroupEntry {
+  const WGPUChainedStruct* nextInChain;
+  std::uint32_t binding;
+  WGPUBuffer buffer;
+  std::uint64_t offset;
+  std::uint64_t size;
+  void* sampler;
+  void* textureView;
+};
+
+struct WGPUBindGroupDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  WGPUBindGroupLayout layout;
+  std::size_t entryCount;
+  const WGPUBindGroupEntry* entries;
+};
+
+struct WGPUCommandEncoderDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+};
+
+struct WGPUQuerySetDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  WGPUQueryType type;
+  std::uint32_t count;
+};
+
+struct WGPUPassTimestampWrites {
+  const WGPUChainedStruct* nextInChain;
+  WGPUQuerySet querySet;
+  std::uint32_t beginningOfPassWriteIndex;
+  std::uint32_t endOfPassWriteIndex;
+};
+
+struct WGPUComputePassDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  const WGPUPassTimestampWrites* timestampWrites;
+};
+
+struct WGPUCommandBufferDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+};
+
+struct WGPUExtent3D {
+  std::uint32_t width;
+  std::uint32_t height;
+  std::uint32_t depthOrArrayLayers;
+};
+
+struct WGPUOrigin3D {
+  std::uint32_t x;
+  std::uint32_t y;
+  std::uint32_t z;
+};
+
+struct WGPUTextureDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  WGPUFlags usage;
+  WGPUTextureDimension dimension;
+  WGPUExtent3D size;
+  WGPUTextureFormat format;
+  std::uint32_t mipLevelCount;
+  std::uint32_t sampleCount;
+  std::size_t viewFormatCount;
+  const WGPUTextureFormat* viewFormats;
+};
+
+struct WGPUColor {
+  double r, g, b, a;
+};
+
+struct WGPURenderPassColorAttachment {
+  const WGPUChainedStruct* nextInChain;
+  WGPUTextureView view;
+  std::uint32_t depthSlice;
+  WGPUTextureView resolveTarget;
+  WGPULoadOp loadOp;
+  WGPUStoreOp storeOp;
+  WGPUColor clearValue;
+};
+
+struct WGPURenderPassDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  std::size_t colorAttachmentCount;
+  const WGPURenderPassColorAttachment* colorAttachments;
+  const void* depthStencilAttachment;
+  void* occlusionQuerySet;
+  const void* timestampWrites;
+};
+
+struct WGPUVertexState {
+  const WGPUChainedStruct* nextInChain;
+  WGPUShaderModule module;
+  WGPUStringView entryPoint;
+  std::size_t constantCount;
+  const void* constants;
+  std::size_t bufferCount;
+  const void* buffers;
+};
+
+struct WGPUPrimitiveState {
+  const WGPUChainedStruct* nextInChain;
+  WGPUPrimitiveTopology topology;
+  WGPUIndexFormat stripIndexFormat;
+  WGPUFrontFace frontFace;
+  WGPUCullMode cullMode;
+  WGPUBool unclippedDepth;
+};
+
+struct WGPUMultisampleState {
+  const WGPUChainedStruct* nextInChain;
+  std::uint32_t count;
+  std::uint32_t mask;
+  WGPUBool alphaToCoverageEnabled;
+};
+
+struct WGPUColorTargetState {
+  const WGPUChainedStruct* nextInChain;
+  WGPUTextureFormat format;
+  const void* blend;
+  WGPUFlags writeMask;
+};
+
+struct WGPUFragmentState {
+  const WGPUChainedStruct* nextInChain;
+  WGPUShaderModule module;
+  WGPUStringView entryPoint;
+  std::size_t constantCount;
+  const void* constants;
+  std::size_t targetCount;
+  const WGPUColorTargetState* targets;
+};
+
+struct WGPURenderPipelineDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  void* layout;  // null: the layout is derived from the shaders
+  WGPUVertexState vertex;
+  WGPUPrimitiveState primitive;
+  const void* depthStencil;
+  WGPUMultisampleState multisample;
+  const WGPUFragmentState* fragment;
+};
+
+struct WGPUTexelCopyTextureInfo {
+  WGPUTexture texture;
+  std::uint32_t mipLevel;
+  WGPUOrigin3D origin;
+  WGPUTextureAspect aspect;
+};
+
+struct WGPUTexelCopyBufferLayout {
+  std::uint64_t offset;
+  std::uint32_t bytesPerRow;
+  std::uint32_t rowsPerImage;
+};
+
+struct WGPUTexelCopyBufferInfo {
+  WGPUTexelCopyBufferLayout layout;
+  WGPUBuffer buffer;
+};
+
+// The surface records: the package drives no surface (its canvas is a mock), so these follow the
+// 2025 webgpu.h layout alone.
+struct WGPUSurfaceSourceXlibWindow {
+  WGPUChainedStruct chain;
+  void* display;
+  std::uint64_t window;
+};
+
+struct WGPUSurfaceDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+};
+
+struct WGPUSurfaceCapabilities {
+  WGPUChainedStruct* nextInChain;
+  WGPUFlags usages;
+  std::size_t formatCount;
+  const WGPUTextureFormat* formats;
+  std::size_t presentModeCount;
+  const WGPUPresentMode* presentModes;
+  std::size_t alphaModeCount;
+  const WGPUCompositeAlphaMode* alphaModes;
+};
+
+struct WGPUSurfaceConfiguration {
+  const WGPUChainedStruct* nextInChain;
+  WGPUDevice device;
+  WGPUTextureFormat format;
+  WGPUFlags usage;
+  std::uint32_t width;
+  std::uint32_t height;
+  std::size_t viewFormatCount;
+  const WGPUTextureFormat* viewFormats;
+  WGPUCompositeAlphaMode alphaMode;
+  WGPUPresentMode presentMode;
+};
+
+struct WGPUSurfaceTexture {
+  WGPUChainedStruct* nextInChain;
+  WGPUTexture texture;
+  WGPUSurfaceGetCurrentTextureStatus status;
+};
+
+static_assert(sizeof(WGPUStringView) == 16);
+static_assert(sizeof(WGPUChainedStruct) == 16);
+static_assert(sizeof(WGPURequestAdapterCallbackInfo) == 40);
+static_assert(offsetof(WGPURequestAdapterCallbackInfo, callback) == 16);
+static_assert(sizeof(WGPUUncapturedErrorCallbackInfo) == 32);
+static_assert(sizeof(WGPURequestAdapterOptions) == 32);
+static_assert(offsetof(WGPURequestAdapterOptions, backendType) == 20);
+static_assert(offsetof(WGPURequestAdapterOptions, compatibleSurface) == 24);
+static_assert(sizeof(WGPUAdapterInfo) == 96);
+static_assert(offsetof(WGPUAdapterInfo, backendType) == 72);
+static_assert(offsetof(WGPUAdapterInfo, adapterType) == 76);
+static_assert(sizeof(WGPUDeviceDescriptor) == 144);
+static_assert(offsetof(WGPUDeviceDescriptor, defaultQueue) == 48);
+static_assert(offsetof(WGPUDeviceDescriptor, deviceLostCallbackInfo) == 72);
+static_assert(offsetof(WGPUDeviceDescriptor, uncapturedErrorCallbackInfo) == 112);
+static_assert(sizeof(WGPUBufferDescriptor) == 48);
+static_assert(offsetof(WGPUBufferDescriptor, usage) == 24);
+static_assert(offsetof(WGPUBufferDescriptor, mappedAtCreation) == 40);
+static_assert(sizeof(WGPUShaderSourceWGSL) == 32);
+static_assert(sizeof(WGPUComputeState) == 48);
+static_assert(sizeof(WGPUComputePipelineDescriptor) == 80);
+static_assert(offsetof(WGPUComputePipelineDescriptor, compute) == 32);
+static_assert(sizeof(WGPUBindGroupEntry) == 56);
+static_assert(sizeof(WGPUBindGroupDescriptor) == 48);
+static_assert(sizeof(WGPUComputePassDescriptor) == 32);
+static_assert(sizeof(WGPUQuerySetDescriptor) == 32);
+static_assert(offsetof(WGPUQuerySetDescriptor, count) == 28);
+static_assert(sizeof(WGPUPassTimestampWrites) == 24);
+static_assert(sizeof(WGPUTextureDescriptor) == 80);
+static_assert(offsetof(WGPUTextureDescriptor, size) == 36);
+static_assert(offsetof(WGPUTextureDescriptor, format) == 48);
+static_assert(offsetof(WGPUTextureDescriptor, viewFormatCount) == 64);
+static_assert(sizeof(WGPURenderPassColorAttachment) == 72);
+static_assert(offsetof(WGPURenderPassColorAttachment, resolveTarget) == 24);
+static_assert(offsetof(WGPURenderPassColorAttachment, clearValue) == 40);
+static_assert(sizeof(WGPURenderPassDescriptor) == 64);
+static_assert(sizeof(WGPUVertexState) == 64);
+static_assert(sizeof(WGPUPrimitiveState) == 32);
+static_assert(sizeof(WGPUMultisampleState) == 24);
+static_assert(sizeof(WGPUColorTargetState) == 32);
+static_assert(sizeof(WGPUFragmentState) == 64);
+static_assert(sizeof(WGPURenderPipelineDescriptor) == 168);
+static_assert(offsetof(WGPURenderPipelineDescriptor, primitive) == 96);
+static_assert(offsetof(WGPURenderPipelineDescriptor, multisample) == 136);
+static_assert(offsetof(WGPURenderPipelineDescriptor, fragment) == 160);
+static_assert(sizeof(WGPUTexelCopyTextureInfo) == 32);
+static_assert(sizeof(WGPUTexelCopyBufferInfo) == 24);
+static_assert(sizeof(WGPUSurfaceSourceXlibWindow) == 32);
+static_assert(sizeof(WGPUSurfaceCapabilities) == 64);
+static_assert(sizeof(WGPUSurfaceConfiguration) == 64);
+static_assert(offsetof(WGPUSurfaceConfiguration, usage) == 24);
+static_assert(offsetof(WGPUSurfaceConfiguration, alphaMode) == 56);
+static_assert(sizeof(WGPUSurfaceTexture) == 24);
+
+}  // namespace vesk_gpu::c
