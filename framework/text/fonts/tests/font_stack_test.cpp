@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+
 #include "framework/testing/real_components.h"
 #include "framework/text/fonts/font_file_cache.h"
 #include "framework/text/fonts/tests/font_fixtures.h"
@@ -133,6 +136,45 @@ TEST(StackFamilyName, HashesTheListsTextForm) {
     std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(fnv("[]")));
     return std::string(digits);
   }());
+}
+
+}  // namespace
+}  // namespace vesk_text
+
+namespace vesk_text {
+namespace {
+
+// The Japanese chain: the default stacks of the other tests use the chain of no class, which must
+// stay unloaded for the test of face lookup by key.
+TEST(SystemFaces, SixteenThreadsReadEachFileOnce) {
+  const auto noto = vesk_text_test::system_font(vesk_text_test::kNotoSans);
+  VESK_END_TEST_WITHOUT(noto);
+  const CandidateList& chain = system_fallback_chain(kCjkJapanese);
+  std::set<std::string> paths;
+  for (const auto& candidate : system_ui_candidates()) {
+    paths.insert(candidate.path);
+    for (const auto& extra : candidate.extras) paths.insert(extra.path);
+  }
+  for (const auto& candidate : chain) paths.insert(candidate.path);
+  const std::size_t before = process_font_file_cache().files_read();
+  std::vector<std::uint64_t> ui(16);
+  std::vector<std::size_t> loaded(16);
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < ui.size(); ++i) {
+      threads.emplace_back([&, i] {
+        const auto& faces = system_ui_faces();
+        ui[i] = faces ? face_list_hash(*faces) : 0;
+        for (const auto& candidate : chain) loaded[i] += load_candidate_faces(candidate) ? 1 : 0;
+      });
+    }
+  }
+  for (std::size_t i = 0; i < ui.size(); ++i) {
+    EXPECT_EQ(ui[i], ui[0]);
+    EXPECT_EQ(loaded[i], loaded[0]);
+  }
+  EXPECT_NE(ui[0], 0u);
+  EXPECT_LE(process_font_file_cache().files_read() - before, paths.size());
 }
 
 }  // namespace
