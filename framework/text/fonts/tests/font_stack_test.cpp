@@ -5,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "framework/testing/alloc/count_allocations.h"
 #include "framework/testing/real_components.h"
 #include "framework/text/fonts/font_file_cache.h"
 #include "framework/text/fonts/tests/font_fixtures.h"
@@ -30,6 +31,17 @@ TEST(FontFamilyKey, TheDefaultFamilyAndOrdinaryNames) {
   EXPECT_EQ(font_family_key("ui"), 0u);
   EXPECT_EQ(font_family_key("UI"), fnv("UI"));
   EXPECT_EQ(font_family_key("ui "), fnv("ui "));
+  // Computed on every style lookup, so it must not allocate.
+  const std::string name = "A family name longer than any short string buffer";
+  std::uint64_t key = 0;
+  vesk_testing::AllocationCounts counts;
+  {
+    const vesk_testing::CountAllocations counting;
+    key = font_family_key(name);
+    counts = counting.counts();
+  }
+  EXPECT_EQ(counts, vesk_testing::AllocationCounts{});
+  EXPECT_EQ(key, fnv(name));
 }
 
 TEST(FontStack, ADefaultStackFindsNothing) {
