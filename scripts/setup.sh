@@ -33,6 +33,9 @@ PACKAGES=(
   libx11-dev libxi-dev libxtst-dev xvfb xdotool
   # clipboard: owner changes, the client behind a request, PNG and TIFF images; a clipboard tool for tests
   libxfixes-dev libxres-dev libpng-dev libtiff-dev xclip
+  # fonts: face loading and shaping, and the installed faces the system candidates name
+  libfreetype-dev libharfbuzz-dev
+  fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core fonts-dejavu-extra
   # text insertion: the accessibility bus and its client library
   libatspi2.0-dev at-spi2-core
   # and a small GTK 3 window with a text and a password entry for the tests, with and without a window manager

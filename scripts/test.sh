@@ -32,6 +32,7 @@ threaded_tests=(
   vesk_ui_tests
   murmel_i18n_tests
   murmel_ui_tests
+  vesk_text_fonts_tests
 )
 threaded_list="$(IFS=';'; echo "${threaded_tests[*]}")"
 # Every round of the stress run repeats each threaded test this many times, with twice as many
