@@ -27,6 +27,8 @@ struct WGPURenderPipelineImpl;
 struct WGPURenderPassEncoderImpl;
 struct WGPUSurfaceImpl;
 struct WGPUQuerySetImpl;
+struct WGPUSamplerImpl;
+struct WGPUPipelineLayoutImpl;
 using WGPUInstance = WGPUInstanceImpl*;
 using WGPUAdapter = WGPUAdapterImpl*;
 using WGPUDevice = WGPUDeviceImpl*;
@@ -45,6 +47,8 @@ using WGPURenderPipeline = WGPURenderPipelineImpl*;
 using WGPURenderPassEncoder = WGPURenderPassEncoderImpl*;
 using WGPUSurface = WGPUSurfaceImpl*;
 using WGPUQuerySet = WGPUQuerySetImpl*;
+using WGPUSampler = WGPUSamplerImpl*;
+using WGPUPipelineLayout = WGPUPipelineLayoutImpl*;
 
 using WGPUBool = std::uint32_t;
 using WGPUFlags = std::uint64_t;
@@ -123,6 +127,26 @@ enum class WGPUQueryType : std::uint32_t { Occlusion = 1, Timestamp = 2 };
 enum class WGPUFeatureName : std::uint32_t { TimestampQuery = 3 };
 enum class WGPUFrontFace : std::uint32_t { CCW = 1 };
 enum class WGPUCullMode : std::uint32_t { None = 1 };
+enum class WGPUAddressMode : std::uint32_t { Undefined = 0, ClampToEdge = 1, Repeat = 2, MirrorRepeat = 3 };
+enum class WGPUFilterMode : std::uint32_t { Undefined = 0, Nearest = 1, Linear = 2 };
+enum class WGPUMipmapFilterMode : std::uint32_t { Undefined = 0, Nearest = 1, Linear = 2 };
+enum class WGPUCompareFunction : std::uint32_t { Undefined = 0 };
+// In the binding layouts, 0 (BindingNotUsed) marks the kinds of resource an entry is not.
+enum class WGPUBufferBindingType : std::uint32_t { BindingNotUsed = 0, Uniform = 2, Storage = 3, ReadOnlyStorage = 4 };
+enum class WGPUSamplerBindingType : std::uint32_t { BindingNotUsed = 0, Filtering = 2, NonFiltering = 3, Comparison = 4 };
+enum class WGPUTextureSampleType : std::uint32_t {
+  BindingNotUsed = 0,
+  Float = 2,
+  UnfilterableFloat = 3,
+  Depth = 4,
+  Sint = 5,
+  Uint = 6
+};
+enum class WGPUTextureViewDimension : std::uint32_t { Undefined = 0, D1 = 1, D2 = 2, D2Array = 3, Cube = 4 };
+enum class WGPUStorageTextureAccess : std::uint32_t { BindingNotUsed = 0 };
+namespace shader_stage {
+inline constexpr WGPUFlags Vertex = 1u << 0, Fragment = 1u << 1, Compute = 1u << 2;
+}
 
 enum class WGPUPresentMode : std::uint32_t { Undefined = 0, Fifo = 1, FifoRelaxed = 2, Immediate = 3, Mailbox = 4 };
 enum class WGPUCompositeAlphaMode : std::uint32_t {
@@ -263,7 +287,7 @@ struct WGPUComputeState {
 struct WGPUComputePipelineDescriptor {
   const WGPUChainedStruct* nextInChain;
   WGPUStringView label;
-  void* layout;  // null: the layout is derived from the shader
+  WGPUPipelineLayout layout;  // null: the layout is derived from the shader
   WGPUComputeState compute;
 };
 
@@ -273,8 +297,77 @@ struct WGPUBindGroupEntry {
   WGPUBuffer buffer;
   std::uint64_t offset;
   std::uint64_t size;
-  void* sampler;
-  void* textureView;
+  WGPUSampler sampler;
+  WGPUTextureView textureView;
+};
+
+struct WGPUSamplerDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  WGPUAddressMode addressModeU;
+  WGPUAddressMode addressModeV;
+  WGPUAddressMode addressModeW;
+  WGPUFilterMode magFilter;
+  WGPUFilterMode minFilter;
+  WGPUMipmapFilterMode mipmapFilter;
+  float lodMinClamp;
+  float lodMaxClamp;
+  WGPUCompareFunction compare;
+  std::uint16_t maxAnisotropy;
+};
+
+struct WGPUBufferBindingLayout {
+  const WGPUChainedStruct* nextInChain;
+  WGPUBufferBindingType type;
+  WGPUBool hasDynamicOffset;
+  std::uint64_t minBindingSize;
+};
+
+struct WGPUSamplerBindingLayout {
+  const WGPUChainedStruct* nextInChain;
+  WGPUSamplerBindingType type;
+};
+
+struct WGPUTextureBindingLayout {
+  const WGPUChainedStruct* nextInChain;
+  WGPUTextureSampleType sampleType;
+  WGPUTextureViewDimension viewDimension;
+  WGPUBool multisampled;
+};
+
+struct WGPUStorageTextureBindingLayout {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStorageTextureAccess access;
+  WGPUTextureFormat format;
+  WGPUTextureViewDimension viewDimension;
+};
+
+// This Dawn has bindingArraySize (its validation messages name it); 0 means a single binding.
+struct WGPUBindGroupLayoutEntry {
+  const WGPUChainedStruct* nextInChain;
+  std::uint32_t binding;
+  WGPUFlags visibility;
+  std::uint32_t bindingArraySize;
+  WGPUBufferBindingLayout buffer;
+  WGPUSamplerBindingLayout sampler;
+  WGPUTextureBindingLayout texture;
+  WGPUStorageTextureBindingLayout storageTexture;
+};
+
+struct WGPUBindGroupLayoutDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  std::size_t entryCount;
+  const WGPUBindGroupLayoutEntry* entries;
+};
+
+// immediateSize: this Dawn has immediates (its validation messages name them); 0 uses none.
+struct WGPUPipelineLayoutDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  std::size_t bindGroupLayoutCount;
+  const WGPUBindGroupLayout* bindGroupLayouts;
+  std::uint32_t immediateSize;
 };
 
 struct WGPUBindGroupDescriptor {
@@ -410,7 +503,7 @@ struct WGPUFragmentState {
 struct WGPURenderPipelineDescriptor {
   const WGPUChainedStruct* nextInChain;
   WGPUStringView label;
-  void* layout;  // null: the layout is derived from the shaders
+  WGPUPipelineLayout layout;  // null: the layout is derived from the shaders
   WGPUVertexState vertex;
   WGPUPrimitiveState primitive;
   const void* depthStencil;
@@ -503,6 +596,25 @@ static_assert(sizeof(WGPUComputePipelineDescriptor) == 80);
 static_assert(offsetof(WGPUComputePipelineDescriptor, compute) == 32);
 static_assert(sizeof(WGPUBindGroupEntry) == 56);
 static_assert(sizeof(WGPUBindGroupDescriptor) == 48);
+static_assert(sizeof(WGPUSamplerDescriptor) == 64);
+static_assert(offsetof(WGPUSamplerDescriptor, addressModeU) == 24);
+static_assert(offsetof(WGPUSamplerDescriptor, lodMinClamp) == 48);
+static_assert(offsetof(WGPUSamplerDescriptor, compare) == 56);
+static_assert(offsetof(WGPUSamplerDescriptor, maxAnisotropy) == 60);
+static_assert(sizeof(WGPUBufferBindingLayout) == 24);
+static_assert(sizeof(WGPUSamplerBindingLayout) == 16);
+static_assert(sizeof(WGPUTextureBindingLayout) == 24);
+static_assert(sizeof(WGPUStorageTextureBindingLayout) == 24);
+static_assert(sizeof(WGPUBindGroupLayoutEntry) == 120);
+static_assert(offsetof(WGPUBindGroupLayoutEntry, visibility) == 16);
+static_assert(offsetof(WGPUBindGroupLayoutEntry, bindingArraySize) == 24);
+static_assert(offsetof(WGPUBindGroupLayoutEntry, buffer) == 32);
+static_assert(offsetof(WGPUBindGroupLayoutEntry, sampler) == 56);
+static_assert(offsetof(WGPUBindGroupLayoutEntry, texture) == 72);
+static_assert(offsetof(WGPUBindGroupLayoutEntry, storageTexture) == 96);
+static_assert(sizeof(WGPUBindGroupLayoutDescriptor) == 40);
+static_assert(sizeof(WGPUPipelineLayoutDescriptor) == 48);
+static_assert(offsetof(WGPUPipelineLayoutDescriptor, immediateSize) == 40);
 static_assert(sizeof(WGPUComputePassDescriptor) == 32);
 static_assert(sizeof(WGPUQuerySetDescriptor) == 32);
 static_assert(offsetof(WGPUQuerySetDescriptor, count) == 28);
