@@ -154,7 +154,9 @@ namespace vesk_gpu {
   X(device_create_pipeline_layout, wgpuDeviceCreatePipelineLayout, c::WGPUPipelineLayout, c::WGPUDevice,        \
     const c::WGPUPipelineLayoutDescriptor*)                                                                     \
   X(pipeline_layout_add_ref, wgpuPipelineLayoutAddRef, void, c::WGPUPipelineLayout)                             \
-  X(pipeline_layout_release, wgpuPipelineLayoutRelease, void, c::WGPUPipelineLayout)
+  X(pipeline_layout_release, wgpuPipelineLayoutRelease, void, c::WGPUPipelineLayout)                          \
+  X(adapter_get_limits, wgpuAdapterGetLimits, c::WGPUStatus, c::WGPUAdapter, c::WGPULimits*)                     \
+  X(device_get_limits, wgpuDeviceGetLimits, c::WGPUStatus, c::WGPUDevice, c::WGPULimits*)
 
 struct EntryTable {
 #define VESK_GPU_MEMBER(member, symbol, result, ...) result (*member)(__VA_ARGS__) = nullptr;

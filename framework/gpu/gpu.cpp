@@ -198,6 +198,14 @@ bool Adapter::has_feature(c::WGPUFeatureName feature) const {
   return handle_.table().adapter_has_feature(handle_.get(), feature) != 0;
 }
 
+std::expected<Limits, std::string> Adapter::limits() const {
+  c::WGPULimits raw{};
+  if (handle_.table().adapter_get_limits(handle_.get(), &raw) != c::WGPUStatus::Success) {
+    return std::unexpected(std::string("gpu: the adapter gave no limits"));
+  }
+  return limits_of(raw);
+}
+
 Request<DeviceResult> Adapter::request_device(const DeviceDescriptor& descriptor) const {
   auto slot = std::make_shared<RequestSlot<DeviceResult>>();
   auto faults = std::make_shared<DeviceFaults>();
@@ -205,6 +213,8 @@ Request<DeviceResult> Adapter::request_device(const DeviceDescriptor& descriptor
   raw.label = view(descriptor.label);
   raw.requiredFeatureCount = descriptor.features.size();
   raw.requiredFeatures = descriptor.features.data();
+  const c::WGPULimits required = required_limits(descriptor.limits);
+  if (!descriptor.limits.empty()) raw.requiredLimits = &required;
   raw.deviceLostCallbackInfo.mode = c::WGPUCallbackMode::AllowSpontaneous;
   raw.deviceLostCallbackInfo.callback = on_device_lost;
   raw.deviceLostCallbackInfo.userdata1 = new std::shared_ptr<DeviceFaults>(faults);
@@ -330,6 +340,14 @@ PipelineLayoutHandle Device::create_pipeline_layout(const PipelineLayoutDescript
   raw.bindGroupLayoutCount = layouts.size();
   raw.bindGroupLayouts = layouts.data();
   return PipelineLayoutHandle(handle_.library(), handle_.table().device_create_pipeline_layout(handle_.get(), &raw));
+}
+
+std::expected<Limits, std::string> Device::limits() const {
+  c::WGPULimits raw{};
+  if (handle_.table().device_get_limits(handle_.get(), &raw) != c::WGPUStatus::Success) {
+    return std::unexpected(std::string("gpu: the device gave no limits"));
+  }
+  return limits_of(raw);
 }
 
 CommandEncoder Device::create_command_encoder(std::string_view label) const {

@@ -17,6 +17,7 @@
 
 #include "framework/gpu/entry_table.h"
 #include "framework/gpu/handle.h"
+#include "framework/gpu/limits.h"
 #include "framework/gpu/request.h"
 
 namespace vesk_gpu {
@@ -185,6 +186,8 @@ class Instance {
 struct DeviceDescriptor {
   std::string label;
   std::vector<c::WGPUFeatureName> features;
+  // A limit above the adapter's fails the request.
+  std::vector<RequiredLimit> limits = {};
 };
 
 // Where a pass writes its beginning-of-pass timestamp (nanoseconds on Dawn, so the timestamp
@@ -199,6 +202,7 @@ class Adapter {
   Adapter(InstanceHandle instance, AdapterHandle handle) : instance_(std::move(instance)), handle_(std::move(handle)) {}
   std::expected<AdapterInfo, std::string> info() const;
   bool has_feature(c::WGPUFeatureName feature) const;
+  std::expected<Limits, std::string> limits() const;
   Request<std::expected<Device, std::string>> request_device(const DeviceDescriptor& descriptor) const;
   const AdapterHandle& handle() const { return handle_; }
 
@@ -310,6 +314,9 @@ class Device {
   void inject_error(ErrorFilter kind, std::string_view message) const;
   void force_loss(std::string_view message) const;
   void destroy() const;
+
+  // The limits the device was made with.
+  std::expected<Limits, std::string> limits() const;
 
   std::vector<GpuError> uncaptured_errors() const;
   std::vector<DeviceLoss> losses() const;

@@ -242,6 +242,48 @@ struct WGPUAdapterInfo {
   std::uint32_t subgroupMaxSize;
 };
 
+// The limits in webgpu.h order. This Dawn's record goes on (maxImmediateSize and the per-stage
+// storage limits, which its messages name); vesk reads none of those, and `later` keeps room so
+// that the library's writes stay inside the record. When limits are required, `later` is all ones,
+// the C API's "undefined" for 32- and 64-bit limits alike.
+struct WGPULimits {
+  WGPUChainedStruct* nextInChain;
+  std::uint32_t maxTextureDimension1D;
+  std::uint32_t maxTextureDimension2D;
+  std::uint32_t maxTextureDimension3D;
+  std::uint32_t maxTextureArrayLayers;
+  std::uint32_t maxBindGroups;
+  std::uint32_t maxBindGroupsPlusVertexBuffers;
+  std::uint32_t maxBindingsPerBindGroup;
+  std::uint32_t maxDynamicUniformBuffersPerPipelineLayout;
+  std::uint32_t maxDynamicStorageBuffersPerPipelineLayout;
+  std::uint32_t maxSampledTexturesPerShaderStage;
+  std::uint32_t maxSamplersPerShaderStage;
+  std::uint32_t maxStorageBuffersPerShaderStage;
+  std::uint32_t maxStorageTexturesPerShaderStage;
+  std::uint32_t maxUniformBuffersPerShaderStage;
+  std::uint64_t maxUniformBufferBindingSize;
+  std::uint64_t maxStorageBufferBindingSize;
+  std::uint32_t minUniformBufferOffsetAlignment;
+  std::uint32_t minStorageBufferOffsetAlignment;
+  std::uint32_t maxVertexBuffers;
+  std::uint64_t maxBufferSize;
+  std::uint32_t maxVertexAttributes;
+  std::uint32_t maxVertexBufferArrayStride;
+  std::uint32_t maxInterStageShaderVariables;
+  std::uint32_t maxColorAttachments;
+  std::uint32_t maxColorAttachmentBytesPerSample;
+  std::uint32_t maxComputeWorkgroupStorageSize;
+  std::uint32_t maxComputeInvocationsPerWorkgroup;
+  std::uint32_t maxComputeWorkgroupSizeX;
+  std::uint32_t maxComputeWorkgroupSizeY;
+  std::uint32_t maxComputeWorkgroupSizeZ;
+  std::uint32_t maxComputeWorkgroupsPerDimension;
+  std::uint32_t later[32];
+};
+inline constexpr std::uint32_t WGPU_LIMIT_U32_UNDEFINED = UINT32_MAX;
+inline constexpr std::uint64_t WGPU_LIMIT_U64_UNDEFINED = UINT64_MAX;
+
 struct WGPUQueueDescriptor {
   const WGPUChainedStruct* nextInChain;
   WGPUStringView label;
@@ -252,7 +294,7 @@ struct WGPUDeviceDescriptor {
   WGPUStringView label;
   std::size_t requiredFeatureCount;
   const WGPUFeatureName* requiredFeatures;
-  const void* requiredLimits;
+  const WGPULimits* requiredLimits;
   WGPUQueueDescriptor defaultQueue;
   WGPUDeviceLostCallbackInfo deviceLostCallbackInfo;
   WGPUUncapturedErrorCallbackInfo uncapturedErrorCallbackInfo;
@@ -583,6 +625,14 @@ static_assert(offsetof(WGPURequestAdapterOptions, compatibleSurface) == 24);
 static_assert(sizeof(WGPUAdapterInfo) == 96);
 static_assert(offsetof(WGPUAdapterInfo, backendType) == 72);
 static_assert(offsetof(WGPUAdapterInfo, adapterType) == 76);
+static_assert(offsetof(WGPULimits, maxTextureDimension1D) == 8);
+static_assert(offsetof(WGPULimits, maxUniformBufferBindingSize) == 64);
+static_assert(offsetof(WGPULimits, maxStorageBufferBindingSize) == 72);
+static_assert(offsetof(WGPULimits, minUniformBufferOffsetAlignment) == 80);
+static_assert(offsetof(WGPULimits, maxBufferSize) == 96);
+static_assert(offsetof(WGPULimits, maxVertexAttributes) == 104);
+static_assert(offsetof(WGPULimits, maxComputeWorkgroupsPerDimension) == 144);
+static_assert(offsetof(WGPULimits, later) == 148);
 static_assert(sizeof(WGPUDeviceDescriptor) == 144);
 static_assert(offsetof(WGPUDeviceDescriptor, defaultQueue) == 48);
 static_assert(offsetof(WGPUDeviceDescriptor, deviceLostCallbackInfo) == 72);
