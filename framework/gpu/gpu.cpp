@@ -206,6 +206,18 @@ std::expected<Limits, std::string> Adapter::limits() const {
   return limits_of(raw);
 }
 
+std::vector<c::WGPUFeatureName> Adapter::features_of(std::vector<c::WGPUFeatureName> candidates) const {
+  std::erase_if(candidates, [this](c::WGPUFeatureName f) { return !has_feature(f); });
+  return candidates;
+}
+
+FormatCapabilities Adapter::format_capabilities(TextureFormat format) const {
+  return vesk_gpu::format_capabilities(
+      format, features_of({c::WGPUFeatureName::TextureCompressionBC, c::WGPUFeatureName::TextureCompressionETC2,
+                           c::WGPUFeatureName::TextureCompressionASTC, c::WGPUFeatureName::BGRA8UnormStorage,
+                           c::WGPUFeatureName::Float32Filterable, c::WGPUFeatureName::Float32Blendable}));
+}
+
 Request<DeviceResult> Adapter::request_device(const DeviceDescriptor& descriptor) const {
   auto slot = std::make_shared<RequestSlot<DeviceResult>>();
   auto faults = std::make_shared<DeviceFaults>();
@@ -365,7 +377,7 @@ TextureHandle Device::create_texture(const TextureDescriptor& descriptor) const 
   raw.size = {descriptor.width, descriptor.height, 1};
   raw.format = descriptor.format;
   raw.mipLevelCount = 1;
-  raw.sampleCount = 1;
+  raw.sampleCount = descriptor.sample_count;
   return TextureHandle(handle_.library(), handle_.table().device_create_texture(handle_.get(), &raw));
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/gpu/entry_table.h"
+#include "framework/gpu/format_capabilities.h"
 #include "framework/gpu/handle.h"
 #include "framework/gpu/limits.h"
 #include "framework/gpu/request.h"
@@ -153,6 +154,7 @@ struct TextureDescriptor {
   std::uint32_t width = 1;
   std::uint32_t height = 1;
   c::WGPUTextureFormat format = c::WGPUTextureFormat::RGBA8Unorm;
+  std::uint32_t sample_count = 1;
 };
 
 // One colour target, no vertex buffers, no depth: what full-screen passes need.
@@ -203,6 +205,9 @@ class Adapter {
   std::expected<AdapterInfo, std::string> info() const;
   bool has_feature(c::WGPUFeatureName feature) const;
   std::expected<Limits, std::string> limits() const;
+  // The features of `candidates` that the adapter has.
+  std::vector<c::WGPUFeatureName> features_of(std::vector<c::WGPUFeatureName> candidates) const;
+  FormatCapabilities format_capabilities(TextureFormat format) const;
   Request<std::expected<Device, std::string>> request_device(const DeviceDescriptor& descriptor) const;
   const AdapterHandle& handle() const { return handle_; }
 

@@ -124,7 +124,15 @@ enum class WGPUStoreOp : std::uint32_t { Undefined = 0, Store = 1, Discard = 2 }
 enum class WGPUPrimitiveTopology : std::uint32_t { TriangleList = 4 };
 enum class WGPUIndexFormat : std::uint32_t { Undefined = 0, Uint16 = 1, Uint32 = 2 };
 enum class WGPUQueryType : std::uint32_t { Occlusion = 1, Timestamp = 2 };
-enum class WGPUFeatureName : std::uint32_t { TimestampQuery = 3 };
+enum class WGPUFeatureName : std::uint32_t {
+  TimestampQuery = 3,
+  TextureCompressionBC = 4,
+  TextureCompressionETC2 = 6,
+  TextureCompressionASTC = 7,
+  BGRA8UnormStorage = 12,
+  Float32Filterable = 13,
+  Float32Blendable = 14
+};
 enum class WGPUFrontFace : std::uint32_t { CCW = 1 };
 enum class WGPUCullMode : std::uint32_t { None = 1 };
 enum class WGPUAddressMode : std::uint32_t { Undefined = 0, ClampToEdge = 1, Repeat = 2, MirrorRepeat = 3 };
