@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "framework/gpu/gpu.h"
+#include "framework/gpu/scripted_table.h"
 #include "framework/gpu/tests/gpu_fixture.h"
 
 namespace {
@@ -83,6 +84,23 @@ TEST(GpuLimits, RequestedLimitsAreGrantedUpToTheAdapters) {
     ASSERT_TRUE(limits) << limits.error();
     EXPECT_EQ(limits->max_compute_workgroup_storage_size, c.asked);
   }
+}
+
+// A query the library refuses is an error value, for the adapter and the device alike.
+TEST(GpuLimits, ARefusedQueryIsAnErrorValue) {
+  auto real = Library::open(default_library_path());
+  VESK_END_TEST_WITHOUT(real);
+  ScriptedTable script(*real);
+  script.scripted.adapter_get_limits = [](c::WGPUAdapter, c::WGPULimits*) { return c::WGPUStatus::Error; };
+  script.scripted.device_get_limits = [](c::WGPUDevice, c::WGPULimits*) { return c::WGPUStatus::Error; };
+  auto gpu = connect(script.library(), Backend::null, {.label = "refusing", .features = {}});
+  ASSERT_TRUE(gpu) << gpu.error();
+  auto adapter = gpu->adapter.limits();
+  ASSERT_FALSE(adapter);
+  EXPECT_EQ(adapter.error(), "gpu: the adapter gave no limits");
+  auto device = gpu->device.limits();
+  ASSERT_FALSE(device);
+  EXPECT_EQ(device.error(), "gpu: the device gave no limits");
 }
 
 }  // namespace
