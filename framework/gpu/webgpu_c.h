@@ -3,7 +3,10 @@
 // declared by hand: the library is opened with dlopen, so nothing here is linked, and nothing
 // that is not used is declared. Layouts were checked by hand against the FFI struct definitions of
 // the bun-webgpu@0.1.7 package, which drives the same libwebgpu_wrapper.so that
-// bun-webgpu-linux-x64@0.1.7 ships; the static_asserts below keep them.
+// bun-webgpu-linux-x64@0.1.7 ships; the static_asserts below keep them. The sampler, binding
+// layout, pipeline layout and limits records came later: they are held to the library by the tests
+// that use them (a draw through an explicit layout, limits against WebGPU's guaranteed values, a
+// required limit read back), and are still to be checked against that package by hand.
 #include <cstddef>
 #include <cstdint>
 
