@@ -144,7 +144,19 @@ namespace vesk_gpu {
   X(render_pass_set_stencil_reference, wgpuRenderPassEncoderSetStencilReference, void,                          \
     c::WGPURenderPassEncoder, std::uint32_t)                                                                    \
   X(render_pass_draw_indexed, wgpuRenderPassEncoderDrawIndexed, void, c::WGPURenderPassEncoder, std::uint32_t,  \
-    std::uint32_t, std::uint32_t, std::int32_t, std::uint32_t)
+    std::uint32_t, std::uint32_t, std::int32_t, std::uint32_t)                                                 \
+  X(device_create_sampler, wgpuDeviceCreateSampler, c::WGPUSampler, c::WGPUDevice,                              \
+    const c::WGPUSamplerDescriptor*)                                                                            \
+  X(sampler_add_ref, wgpuSamplerAddRef, void, c::WGPUSampler)                                                   \
+  X(sampler_release, wgpuSamplerRelease, void, c::WGPUSampler)                                                  \
+  X(device_create_bind_group_layout, wgpuDeviceCreateBindGroupLayout, c::WGPUBindGroupLayout, c::WGPUDevice,    \
+    const c::WGPUBindGroupLayoutDescriptor*)                                                                    \
+  X(device_create_pipeline_layout, wgpuDeviceCreatePipelineLayout, c::WGPUPipelineLayout, c::WGPUDevice,        \
+    const c::WGPUPipelineLayoutDescriptor*)                                                                     \
+  X(pipeline_layout_add_ref, wgpuPipelineLayoutAddRef, void, c::WGPUPipelineLayout)                             \
+  X(pipeline_layout_release, wgpuPipelineLayoutRelease, void, c::WGPUPipelineLayout)                          \
+  X(adapter_get_limits, wgpuAdapterGetLimits, c::WGPUStatus, c::WGPUAdapter, c::WGPULimits*)                     \
+  X(device_get_limits, wgpuDeviceGetLimits, c::WGPUStatus, c::WGPUDevice, c::WGPULimits*)
 
 struct EntryTable {
 #define VESK_GPU_MEMBER(member, symbol, result, ...) result (*member)(__VA_ARGS__) = nullptr;

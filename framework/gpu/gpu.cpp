@@ -65,6 +65,44 @@ LostReason reason_of(c::WGPUDeviceLostReason reason) {
   }
 }
 
+c::WGPUAddressMode address_mode_of(AddressMode mode) {
+  switch (mode) {
+    case AddressMode::clamp_to_edge: return c::WGPUAddressMode::ClampToEdge;
+    case AddressMode::repeat: return c::WGPUAddressMode::Repeat;
+    case AddressMode::mirror_repeat: return c::WGPUAddressMode::MirrorRepeat;
+  }
+  return c::WGPUAddressMode::ClampToEdge;
+}
+
+c::WGPUFilterMode filter_mode_of(FilterMode mode) {
+  return mode == FilterMode::linear ? c::WGPUFilterMode::Linear : c::WGPUFilterMode::Nearest;
+}
+
+// Only the member of the entry's kind is set: the others stay zero, which the C API reads as
+// "binding not used".
+c::WGPUBindGroupLayoutEntry layout_entry_of(const BindGroupLayoutEntry& entry) {
+  c::WGPUBindGroupLayoutEntry raw{};
+  raw.binding = entry.binding;
+  raw.visibility = entry.visibility;
+  const auto texture = [&raw](c::WGPUTextureSampleType type) {
+    raw.texture.sampleType = type;
+    raw.texture.viewDimension = c::WGPUTextureViewDimension::D2;
+  };
+  switch (entry.kind) {
+    case BindingKind::uniform_buffer: raw.buffer.type = c::WGPUBufferBindingType::Uniform; break;
+    case BindingKind::storage_buffer: raw.buffer.type = c::WGPUBufferBindingType::Storage; break;
+    case BindingKind::read_only_storage_buffer: raw.buffer.type = c::WGPUBufferBindingType::ReadOnlyStorage; break;
+    case BindingKind::filtering_sampler: raw.sampler.type = c::WGPUSamplerBindingType::Filtering; break;
+    case BindingKind::non_filtering_sampler: raw.sampler.type = c::WGPUSamplerBindingType::NonFiltering; break;
+    case BindingKind::float_texture: texture(c::WGPUTextureSampleType::Float); break;
+    case BindingKind::unfilterable_float_texture: texture(c::WGPUTextureSampleType::UnfilterableFloat); break;
+    case BindingKind::uint_texture: texture(c::WGPUTextureSampleType::Uint); break;
+    case BindingKind::sint_texture: texture(c::WGPUTextureSampleType::Sint); break;
+    case BindingKind::depth_texture: texture(c::WGPUTextureSampleType::Depth); break;
+  }
+  return raw;
+}
+
 using AdapterResult = std::expected<Adapter, std::string>;
 using DeviceResult = std::expected<Device, std::string>;
 using PopResult = std::expected<std::optional<GpuError>, std::string>;
@@ -160,6 +198,26 @@ bool Adapter::has_feature(c::WGPUFeatureName feature) const {
   return handle_.table().adapter_has_feature(handle_.get(), feature) != 0;
 }
 
+std::expected<Limits, std::string> Adapter::limits() const {
+  c::WGPULimits raw{};
+  if (handle_.table().adapter_get_limits(handle_.get(), &raw) != c::WGPUStatus::Success) {
+    return std::unexpected(std::string("gpu: the adapter gave no limits"));
+  }
+  return limits_of(raw);
+}
+
+std::vector<c::WGPUFeatureName> Adapter::features_of(std::vector<c::WGPUFeatureName> candidates) const {
+  std::erase_if(candidates, [this](c::WGPUFeatureName f) { return !has_feature(f); });
+  return candidates;
+}
+
+FormatCapabilities Adapter::format_capabilities(TextureFormat format) const {
+  return vesk_gpu::format_capabilities(
+      format, features_of({c::WGPUFeatureName::TextureCompressionBC, c::WGPUFeatureName::TextureCompressionETC2,
+                           c::WGPUFeatureName::TextureCompressionASTC, c::WGPUFeatureName::BGRA8UnormStorage,
+                           c::WGPUFeatureName::Float32Filterable, c::WGPUFeatureName::Float32Blendable}));
+}
+
 Request<DeviceResult> Adapter::request_device(const DeviceDescriptor& descriptor) const {
   auto slot = std::make_shared<RequestSlot<DeviceResult>>();
   auto faults = std::make_shared<DeviceFaults>();
@@ -167,6 +225,8 @@ Request<DeviceResult> Adapter::request_device(const DeviceDescriptor& descriptor
   raw.label = view(descriptor.label);
   raw.requiredFeatureCount = descriptor.features.size();
   raw.requiredFeatures = descriptor.features.data();
+  const c::WGPULimits required = required_limits(descriptor.limits);
+  if (!descriptor.limits.empty()) raw.requiredLimits = &required;
   raw.deviceLostCallbackInfo.mode = c::WGPUCallbackMode::AllowSpontaneous;
   raw.deviceLostCallbackInfo.callback = on_device_lost;
   raw.deviceLostCallbackInfo.userdata1 = new std::shared_ptr<DeviceFaults>(faults);
@@ -219,6 +279,7 @@ ComputePipelineHandle Device::create_compute_pipeline(const ComputePipelineDescr
   raw.label = view(descriptor.label);
   raw.compute.module = descriptor.module.get();
   raw.compute.entryPoint = view(descriptor.entry_point);
+  raw.layout = descriptor.layout.get();
   return ComputePipelineHandle(handle_.library(), handle_.table().device_create_compute_pipeline(handle_.get(), &raw));
 }
 
@@ -233,12 +294,72 @@ BindGroupHandle Device::create_bind_group(const BindGroupDescriptor& descriptor)
     entry.size = b.size;
     entries.push_back(entry);
   }
+  for (const SamplerBinding& b : descriptor.samplers) {
+    c::WGPUBindGroupEntry entry{};
+    entry.binding = b.binding;
+    entry.sampler = b.sampler.get();
+    entries.push_back(entry);
+  }
+  for (const TextureBinding& b : descriptor.textures) {
+    c::WGPUBindGroupEntry entry{};
+    entry.binding = b.binding;
+    entry.textureView = b.view.get();
+    entries.push_back(entry);
+  }
   c::WGPUBindGroupDescriptor raw{};
   raw.label = view(descriptor.label);
   raw.layout = descriptor.layout.get();
   raw.entryCount = entries.size();
   raw.entries = entries.data();
   return BindGroupHandle(handle_.library(), handle_.table().device_create_bind_group(handle_.get(), &raw));
+}
+
+SamplerHandle Device::create_sampler(const SamplerDescriptor& descriptor) const {
+  c::WGPUSamplerDescriptor raw{};
+  raw.label = view(descriptor.label);
+  raw.addressModeU = address_mode_of(descriptor.address_u);
+  raw.addressModeV = address_mode_of(descriptor.address_v);
+  raw.addressModeW = address_mode_of(descriptor.address_w);
+  raw.magFilter = filter_mode_of(descriptor.mag_filter);
+  raw.minFilter = filter_mode_of(descriptor.min_filter);
+  raw.mipmapFilter = descriptor.mipmap_filter == FilterMode::linear ? c::WGPUMipmapFilterMode::Linear
+                                                                    : c::WGPUMipmapFilterMode::Nearest;
+  raw.lodMinClamp = descriptor.lod_min_clamp;
+  raw.lodMaxClamp = descriptor.lod_max_clamp;
+  raw.compare = c::WGPUCompareFunction::Undefined;
+  raw.maxAnisotropy = 1;
+  return SamplerHandle(handle_.library(), handle_.table().device_create_sampler(handle_.get(), &raw));
+}
+
+BindGroupLayoutHandle Device::create_bind_group_layout(const BindGroupLayoutDescriptor& descriptor) const {
+  std::vector<c::WGPUBindGroupLayoutEntry> entries;
+  entries.reserve(descriptor.entries.size());
+  for (const BindGroupLayoutEntry& e : descriptor.entries) entries.push_back(layout_entry_of(e));
+  c::WGPUBindGroupLayoutDescriptor raw{};
+  raw.label = view(descriptor.label);
+  raw.entryCount = entries.size();
+  raw.entries = entries.data();
+  return BindGroupLayoutHandle(handle_.library(),
+                               handle_.table().device_create_bind_group_layout(handle_.get(), &raw));
+}
+
+PipelineLayoutHandle Device::create_pipeline_layout(const PipelineLayoutDescriptor& descriptor) const {
+  std::vector<c::WGPUBindGroupLayout> layouts;
+  layouts.reserve(descriptor.bind_group_layouts.size());
+  for (const BindGroupLayoutHandle& layout : descriptor.bind_group_layouts) layouts.push_back(layout.get());
+  c::WGPUPipelineLayoutDescriptor raw{};
+  raw.label = view(descriptor.label);
+  raw.bindGroupLayoutCount = layouts.size();
+  raw.bindGroupLayouts = layouts.data();
+  return PipelineLayoutHandle(handle_.library(), handle_.table().device_create_pipeline_layout(handle_.get(), &raw));
+}
+
+std::expected<Limits, std::string> Device::limits() const {
+  c::WGPULimits raw{};
+  if (handle_.table().device_get_limits(handle_.get(), &raw) != c::WGPUStatus::Success) {
+    return std::unexpected(std::string("gpu: the device gave no limits"));
+  }
+  return limits_of(raw);
 }
 
 CommandEncoder Device::create_command_encoder(std::string_view label) const {
@@ -256,7 +377,7 @@ TextureHandle Device::create_texture(const TextureDescriptor& descriptor) const 
   raw.size = {descriptor.width, descriptor.height, 1};
   raw.format = descriptor.format;
   raw.mipLevelCount = 1;
-  raw.sampleCount = 1;
+  raw.sampleCount = descriptor.sample_count;
   return TextureHandle(handle_.library(), handle_.table().device_create_texture(handle_.get(), &raw));
 }
 
@@ -271,6 +392,7 @@ RenderPipelineHandle Device::create_render_pipeline(const RenderPipelineDescript
   fragment.targets = &target;
   c::WGPURenderPipelineDescriptor raw{};
   raw.label = view(descriptor.label);
+  raw.layout = descriptor.layout.get();
   raw.vertex.module = descriptor.module.get();
   raw.vertex.entryPoint = view(descriptor.vertex_entry_point);
   raw.primitive.topology = c::WGPUPrimitiveTopology::TriangleList;

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "framework/gpu/entry_table.h"
+#include "framework/gpu/format_capabilities.h"
 #include "framework/gpu/handle.h"
+#include "framework/gpu/limits.h"
 #include "framework/gpu/request.h"
 
 namespace vesk_gpu {
@@ -73,6 +75,52 @@ struct ComputePipelineDescriptor {
   std::string label;
   ShaderModuleHandle module;
   std::string entry_point;
+  PipelineLayoutHandle layout = {};  // empty: derived from the shader
+};
+
+enum class AddressMode { clamp_to_edge, repeat, mirror_repeat };
+enum class FilterMode { nearest, linear };
+
+struct SamplerDescriptor {
+  std::string label;
+  AddressMode address_u = AddressMode::clamp_to_edge;
+  AddressMode address_v = AddressMode::clamp_to_edge;
+  AddressMode address_w = AddressMode::clamp_to_edge;
+  FilterMode mag_filter = FilterMode::nearest;
+  FilterMode min_filter = FilterMode::nearest;
+  FilterMode mipmap_filter = FilterMode::nearest;
+  float lod_min_clamp = 0;
+  float lod_max_clamp = 32;
+};
+
+// What one binding of a layout holds; textures are two-dimensional and single-sampled.
+enum class BindingKind {
+  uniform_buffer,
+  storage_buffer,
+  read_only_storage_buffer,
+  filtering_sampler,
+  non_filtering_sampler,
+  float_texture,
+  unfilterable_float_texture,
+  uint_texture,
+  sint_texture,
+  depth_texture,
+};
+
+struct BindGroupLayoutEntry {
+  std::uint32_t binding = 0;
+  c::WGPUFlags visibility = 0;  // c::shader_stage bits
+  BindingKind kind = BindingKind::uniform_buffer;
+};
+
+struct BindGroupLayoutDescriptor {
+  std::string label;
+  std::vector<BindGroupLayoutEntry> entries;
+};
+
+struct PipelineLayoutDescriptor {
+  std::string label;
+  std::vector<BindGroupLayoutHandle> bind_group_layouts;  // group 0 first
 };
 
 struct BufferBinding {
@@ -82,10 +130,22 @@ struct BufferBinding {
   std::uint64_t size = c::WGPU_WHOLE_SIZE;
 };
 
+struct SamplerBinding {
+  std::uint32_t binding = 0;
+  SamplerHandle sampler;
+};
+
+struct TextureBinding {
+  std::uint32_t binding = 0;
+  TextureViewHandle view;
+};
+
 struct BindGroupDescriptor {
   std::string label;
   BindGroupLayoutHandle layout;
   std::vector<BufferBinding> buffers;
+  std::vector<SamplerBinding> samplers = {};
+  std::vector<TextureBinding> textures = {};
 };
 
 struct TextureDescriptor {
@@ -94,6 +154,7 @@ struct TextureDescriptor {
   std::uint32_t width = 1;
   std::uint32_t height = 1;
   c::WGPUTextureFormat format = c::WGPUTextureFormat::RGBA8Unorm;
+  std::uint32_t sample_count = 1;
 };
 
 // One colour target, no vertex buffers, no depth: what full-screen passes need.
@@ -103,6 +164,7 @@ struct RenderPipelineDescriptor {
   std::string vertex_entry_point;
   std::string fragment_entry_point;
   c::WGPUTextureFormat target_format = c::WGPUTextureFormat::RGBA8Unorm;
+  PipelineLayoutHandle layout = {};  // empty: derived from the shaders
 };
 
 struct ClearColor {
@@ -126,6 +188,8 @@ class Instance {
 struct DeviceDescriptor {
   std::string label;
   std::vector<c::WGPUFeatureName> features;
+  // A limit above the adapter's fails the request.
+  std::vector<RequiredLimit> limits = {};
 };
 
 // Where a pass writes its beginning-of-pass timestamp (nanoseconds on Dawn, so the timestamp
@@ -140,6 +204,10 @@ class Adapter {
   Adapter(InstanceHandle instance, AdapterHandle handle) : instance_(std::move(instance)), handle_(std::move(handle)) {}
   std::expected<AdapterInfo, std::string> info() const;
   bool has_feature(c::WGPUFeatureName feature) const;
+  std::expected<Limits, std::string> limits() const;
+  // The features of `candidates` that the adapter has.
+  std::vector<c::WGPUFeatureName> features_of(std::vector<c::WGPUFeatureName> candidates) const;
+  FormatCapabilities format_capabilities(TextureFormat format) const;
   Request<std::expected<Device, std::string>> request_device(const DeviceDescriptor& descriptor) const;
   const AdapterHandle& handle() const { return handle_; }
 
@@ -224,6 +292,9 @@ class Device {
   ShaderModuleHandle create_shader_module(const ShaderModuleDescriptor& descriptor) const;
   ComputePipelineHandle create_compute_pipeline(const ComputePipelineDescriptor& descriptor) const;
   BindGroupHandle create_bind_group(const BindGroupDescriptor& descriptor) const;
+  SamplerHandle create_sampler(const SamplerDescriptor& descriptor) const;
+  BindGroupLayoutHandle create_bind_group_layout(const BindGroupLayoutDescriptor& descriptor) const;
+  PipelineLayoutHandle create_pipeline_layout(const PipelineLayoutDescriptor& descriptor) const;
   CommandEncoder create_command_encoder(std::string_view label) const;
   TextureHandle create_texture(const TextureDescriptor& descriptor) const;
   RenderPipelineHandle create_render_pipeline(const RenderPipelineDescriptor& descriptor) const;
@@ -248,6 +319,9 @@ class Device {
   void inject_error(ErrorFilter kind, std::string_view message) const;
   void force_loss(std::string_view message) const;
   void destroy() const;
+
+  // The limits the device was made with.
+  std::expected<Limits, std::string> limits() const;
 
   std::vector<GpuError> uncaptured_errors() const;
   std::vector<DeviceLoss> losses() const;

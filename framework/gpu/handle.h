@@ -65,5 +65,8 @@ using RenderPassHandle =
     Handle<c::WGPURenderPassEncoder, &EntryTable::render_pass_add_ref, &EntryTable::render_pass_release>;
 using SurfaceHandle = Handle<c::WGPUSurface, &EntryTable::surface_add_ref, &EntryTable::surface_release>;
 using QuerySetHandle = Handle<c::WGPUQuerySet, &EntryTable::query_set_add_ref, &EntryTable::query_set_release>;
+using SamplerHandle = Handle<c::WGPUSampler, &EntryTable::sampler_add_ref, &EntryTable::sampler_release>;
+using PipelineLayoutHandle =
+    Handle<c::WGPUPipelineLayout, &EntryTable::pipeline_layout_add_ref, &EntryTable::pipeline_layout_release>;
 
 }  // namespace vesk_gpu

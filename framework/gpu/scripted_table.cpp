@@ -20,7 +20,9 @@ constexpr bool labelled = is_one_of<std::remove_cv_t<T>, c::WGPUDeviceDescriptor
                                     c::WGPUBindGroupDescriptor, c::WGPUCommandEncoderDescriptor,
                                     c::WGPUComputePassDescriptor, c::WGPUCommandBufferDescriptor,
                                     c::WGPUTextureDescriptor, c::WGPURenderPipelineDescriptor,
-                                    c::WGPURenderPassDescriptor, c::WGPUQuerySetDescriptor>;
+                                    c::WGPURenderPassDescriptor, c::WGPUQuerySetDescriptor,
+                                    c::WGPUSamplerDescriptor, c::WGPUBindGroupLayoutDescriptor,
+                                    c::WGPUPipelineLayoutDescriptor>;
 
 template <class Arg>
 void take_label(std::string& label, const Arg& arg) {

@@ -3,7 +3,10 @@
 // declared by hand: the library is opened with dlopen, so nothing here is linked, and nothing
 // that is not used is declared. Layouts were checked by hand against the FFI struct definitions of
 // the bun-webgpu@0.1.7 package, which drives the same libwebgpu_wrapper.so that
-// bun-webgpu-linux-x64@0.1.7 ships; the static_asserts below keep them.
+// bun-webgpu-linux-x64@0.1.7 ships; the static_asserts below keep them. The sampler, binding
+// layout, pipeline layout and limits records came later: they are held to the library by the tests
+// that use them (a draw through an explicit layout, limits against WebGPU's guaranteed values, a
+// required limit read back), and are still to be checked against that package by hand.
 #include <cstddef>
 #include <cstdint>
 
@@ -27,6 +30,8 @@ struct WGPURenderPipelineImpl;
 struct WGPURenderPassEncoderImpl;
 struct WGPUSurfaceImpl;
 struct WGPUQuerySetImpl;
+struct WGPUSamplerImpl;
+struct WGPUPipelineLayoutImpl;
 using WGPUInstance = WGPUInstanceImpl*;
 using WGPUAdapter = WGPUAdapterImpl*;
 using WGPUDevice = WGPUDeviceImpl*;
@@ -45,6 +50,8 @@ using WGPURenderPipeline = WGPURenderPipelineImpl*;
 using WGPURenderPassEncoder = WGPURenderPassEncoderImpl*;
 using WGPUSurface = WGPUSurfaceImpl*;
 using WGPUQuerySet = WGPUQuerySetImpl*;
+using WGPUSampler = WGPUSamplerImpl*;
+using WGPUPipelineLayout = WGPUPipelineLayoutImpl*;
 
 using WGPUBool = std::uint32_t;
 using WGPUFlags = std::uint64_t;
@@ -120,9 +127,37 @@ enum class WGPUStoreOp : std::uint32_t { Undefined = 0, Store = 1, Discard = 2 }
 enum class WGPUPrimitiveTopology : std::uint32_t { TriangleList = 4 };
 enum class WGPUIndexFormat : std::uint32_t { Undefined = 0, Uint16 = 1, Uint32 = 2 };
 enum class WGPUQueryType : std::uint32_t { Occlusion = 1, Timestamp = 2 };
-enum class WGPUFeatureName : std::uint32_t { TimestampQuery = 3 };
+enum class WGPUFeatureName : std::uint32_t {
+  TimestampQuery = 3,
+  TextureCompressionBC = 4,
+  TextureCompressionETC2 = 6,
+  TextureCompressionASTC = 7,
+  BGRA8UnormStorage = 12,
+  Float32Filterable = 13,
+  Float32Blendable = 14
+};
 enum class WGPUFrontFace : std::uint32_t { CCW = 1 };
 enum class WGPUCullMode : std::uint32_t { None = 1 };
+enum class WGPUAddressMode : std::uint32_t { Undefined = 0, ClampToEdge = 1, Repeat = 2, MirrorRepeat = 3 };
+enum class WGPUFilterMode : std::uint32_t { Undefined = 0, Nearest = 1, Linear = 2 };
+enum class WGPUMipmapFilterMode : std::uint32_t { Undefined = 0, Nearest = 1, Linear = 2 };
+enum class WGPUCompareFunction : std::uint32_t { Undefined = 0 };
+// In the binding layouts, 0 (BindingNotUsed) marks the kinds of resource an entry is not.
+enum class WGPUBufferBindingType : std::uint32_t { BindingNotUsed = 0, Uniform = 2, Storage = 3, ReadOnlyStorage = 4 };
+enum class WGPUSamplerBindingType : std::uint32_t { BindingNotUsed = 0, Filtering = 2, NonFiltering = 3, Comparison = 4 };
+enum class WGPUTextureSampleType : std::uint32_t {
+  BindingNotUsed = 0,
+  Float = 2,
+  UnfilterableFloat = 3,
+  Depth = 4,
+  Sint = 5,
+  Uint = 6
+};
+enum class WGPUTextureViewDimension : std::uint32_t { Undefined = 0, D1 = 1, D2 = 2, D2Array = 3, Cube = 4 };
+enum class WGPUStorageTextureAccess : std::uint32_t { BindingNotUsed = 0 };
+namespace shader_stage {
+inline constexpr WGPUFlags Vertex = 1u << 0, Fragment = 1u << 1, Compute = 1u << 2;
+}
 
 enum class WGPUPresentMode : std::uint32_t { Undefined = 0, Fifo = 1, FifoRelaxed = 2, Immediate = 3, Mailbox = 4 };
 enum class WGPUCompositeAlphaMode : std::uint32_t {
@@ -218,6 +253,48 @@ struct WGPUAdapterInfo {
   std::uint32_t subgroupMaxSize;
 };
 
+// The limits in webgpu.h order. This Dawn's record goes on (maxImmediateSize and the per-stage
+// storage limits, which its messages name); vesk reads none of those, and `later` keeps room so
+// that the library's writes stay inside the record. When limits are required, `later` is all ones,
+// the C API's "undefined" for 32- and 64-bit limits alike.
+struct WGPULimits {
+  WGPUChainedStruct* nextInChain;
+  std::uint32_t maxTextureDimension1D;
+  std::uint32_t maxTextureDimension2D;
+  std::uint32_t maxTextureDimension3D;
+  std::uint32_t maxTextureArrayLayers;
+  std::uint32_t maxBindGroups;
+  std::uint32_t maxBindGroupsPlusVertexBuffers;
+  std::uint32_t maxBindingsPerBindGroup;
+  std::uint32_t maxDynamicUniformBuffersPerPipelineLayout;
+  std::uint32_t maxDynamicStorageBuffersPerPipelineLayout;
+  std::uint32_t maxSampledTexturesPerShaderStage;
+  std::uint32_t maxSamplersPerShaderStage;
+  std::uint32_t maxStorageBuffersPerShaderStage;
+  std::uint32_t maxStorageTexturesPerShaderStage;
+  std::uint32_t maxUniformBuffersPerShaderStage;
+  std::uint64_t maxUniformBufferBindingSize;
+  std::uint64_t maxStorageBufferBindingSize;
+  std::uint32_t minUniformBufferOffsetAlignment;
+  std::uint32_t minStorageBufferOffsetAlignment;
+  std::uint32_t maxVertexBuffers;
+  std::uint64_t maxBufferSize;
+  std::uint32_t maxVertexAttributes;
+  std::uint32_t maxVertexBufferArrayStride;
+  std::uint32_t maxInterStageShaderVariables;
+  std::uint32_t maxColorAttachments;
+  std::uint32_t maxColorAttachmentBytesPerSample;
+  std::uint32_t maxComputeWorkgroupStorageSize;
+  std::uint32_t maxComputeInvocationsPerWorkgroup;
+  std::uint32_t maxComputeWorkgroupSizeX;
+  std::uint32_t maxComputeWorkgroupSizeY;
+  std::uint32_t maxComputeWorkgroupSizeZ;
+  std::uint32_t maxComputeWorkgroupsPerDimension;
+  std::uint32_t later[32];
+};
+inline constexpr std::uint32_t WGPU_LIMIT_U32_UNDEFINED = UINT32_MAX;
+inline constexpr std::uint64_t WGPU_LIMIT_U64_UNDEFINED = UINT64_MAX;
+
 struct WGPUQueueDescriptor {
   const WGPUChainedStruct* nextInChain;
   WGPUStringView label;
@@ -228,7 +305,7 @@ struct WGPUDeviceDescriptor {
   WGPUStringView label;
   std::size_t requiredFeatureCount;
   const WGPUFeatureName* requiredFeatures;
-  const void* requiredLimits;
+  const WGPULimits* requiredLimits;
   WGPUQueueDescriptor defaultQueue;
   WGPUDeviceLostCallbackInfo deviceLostCallbackInfo;
   WGPUUncapturedErrorCallbackInfo uncapturedErrorCallbackInfo;
@@ -263,7 +340,7 @@ struct WGPUComputeState {
 struct WGPUComputePipelineDescriptor {
   const WGPUChainedStruct* nextInChain;
   WGPUStringView label;
-  void* layout;  // null: the layout is derived from the shader
+  WGPUPipelineLayout layout;  // null: the layout is derived from the shader
   WGPUComputeState compute;
 };
 
@@ -273,8 +350,77 @@ struct WGPUBindGroupEntry {
   WGPUBuffer buffer;
   std::uint64_t offset;
   std::uint64_t size;
-  void* sampler;
-  void* textureView;
+  WGPUSampler sampler;
+  WGPUTextureView textureView;
+};
+
+struct WGPUSamplerDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  WGPUAddressMode addressModeU;
+  WGPUAddressMode addressModeV;
+  WGPUAddressMode addressModeW;
+  WGPUFilterMode magFilter;
+  WGPUFilterMode minFilter;
+  WGPUMipmapFilterMode mipmapFilter;
+  float lodMinClamp;
+  float lodMaxClamp;
+  WGPUCompareFunction compare;
+  std::uint16_t maxAnisotropy;
+};
+
+struct WGPUBufferBindingLayout {
+  const WGPUChainedStruct* nextInChain;
+  WGPUBufferBindingType type;
+  WGPUBool hasDynamicOffset;
+  std::uint64_t minBindingSize;
+};
+
+struct WGPUSamplerBindingLayout {
+  const WGPUChainedStruct* nextInChain;
+  WGPUSamplerBindingType type;
+};
+
+struct WGPUTextureBindingLayout {
+  const WGPUChainedStruct* nextInChain;
+  WGPUTextureSampleType sampleType;
+  WGPUTextureViewDimension viewDimension;
+  WGPUBool multisampled;
+};
+
+struct WGPUStorageTextureBindingLayout {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStorageTextureAccess access;
+  WGPUTextureFormat format;
+  WGPUTextureViewDimension viewDimension;
+};
+
+// This Dawn has bindingArraySize (its validation messages name it); 0 means a single binding.
+struct WGPUBindGroupLayoutEntry {
+  const WGPUChainedStruct* nextInChain;
+  std::uint32_t binding;
+  WGPUFlags visibility;
+  std::uint32_t bindingArraySize;
+  WGPUBufferBindingLayout buffer;
+  WGPUSamplerBindingLayout sampler;
+  WGPUTextureBindingLayout texture;
+  WGPUStorageTextureBindingLayout storageTexture;
+};
+
+struct WGPUBindGroupLayoutDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  std::size_t entryCount;
+  const WGPUBindGroupLayoutEntry* entries;
+};
+
+// immediateSize: this Dawn has immediates (its validation messages name them); 0 uses none.
+struct WGPUPipelineLayoutDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  std::size_t bindGroupLayoutCount;
+  const WGPUBindGroupLayout* bindGroupLayouts;
+  std::uint32_t immediateSize;
 };
 
 struct WGPUBindGroupDescriptor {
@@ -410,7 +556,7 @@ struct WGPUFragmentState {
 struct WGPURenderPipelineDescriptor {
   const WGPUChainedStruct* nextInChain;
   WGPUStringView label;
-  void* layout;  // null: the layout is derived from the shaders
+  WGPUPipelineLayout layout;  // null: the layout is derived from the shaders
   WGPUVertexState vertex;
   WGPUPrimitiveState primitive;
   const void* depthStencil;
@@ -490,6 +636,14 @@ static_assert(offsetof(WGPURequestAdapterOptions, compatibleSurface) == 24);
 static_assert(sizeof(WGPUAdapterInfo) == 96);
 static_assert(offsetof(WGPUAdapterInfo, backendType) == 72);
 static_assert(offsetof(WGPUAdapterInfo, adapterType) == 76);
+static_assert(offsetof(WGPULimits, maxTextureDimension1D) == 8);
+static_assert(offsetof(WGPULimits, maxUniformBufferBindingSize) == 64);
+static_assert(offsetof(WGPULimits, maxStorageBufferBindingSize) == 72);
+static_assert(offsetof(WGPULimits, minUniformBufferOffsetAlignment) == 80);
+static_assert(offsetof(WGPULimits, maxBufferSize) == 96);
+static_assert(offsetof(WGPULimits, maxVertexAttributes) == 104);
+static_assert(offsetof(WGPULimits, maxComputeWorkgroupsPerDimension) == 144);
+static_assert(offsetof(WGPULimits, later) == 148);
 static_assert(sizeof(WGPUDeviceDescriptor) == 144);
 static_assert(offsetof(WGPUDeviceDescriptor, defaultQueue) == 48);
 static_assert(offsetof(WGPUDeviceDescriptor, deviceLostCallbackInfo) == 72);
@@ -503,6 +657,25 @@ static_assert(sizeof(WGPUComputePipelineDescriptor) == 80);
 static_assert(offsetof(WGPUComputePipelineDescriptor, compute) == 32);
 static_assert(sizeof(WGPUBindGroupEntry) == 56);
 static_assert(sizeof(WGPUBindGroupDescriptor) == 48);
+static_assert(sizeof(WGPUSamplerDescriptor) == 64);
+static_assert(offsetof(WGPUSamplerDescriptor, addressModeU) == 24);
+static_assert(offsetof(WGPUSamplerDescriptor, lodMinClamp) == 48);
+static_assert(offsetof(WGPUSamplerDescriptor, compare) == 56);
+static_assert(offsetof(WGPUSamplerDescriptor, maxAnisotropy) == 60);
+static_assert(sizeof(WGPUBufferBindingLayout) == 24);
+static_assert(sizeof(WGPUSamplerBindingLayout) == 16);
+static_assert(sizeof(WGPUTextureBindingLayout) == 24);
+static_assert(sizeof(WGPUStorageTextureBindingLayout) == 24);
+static_assert(sizeof(WGPUBindGroupLayoutEntry) == 120);
+static_assert(offsetof(WGPUBindGroupLayoutEntry, visibility) == 16);
+static_assert(offsetof(WGPUBindGroupLayoutEntry, bindingArraySize) == 24);
+static_assert(offsetof(WGPUBindGroupLayoutEntry, buffer) == 32);
+static_assert(offsetof(WGPUBindGroupLayoutEntry, sampler) == 56);
+static_assert(offsetof(WGPUBindGroupLayoutEntry, texture) == 72);
+static_assert(offsetof(WGPUBindGroupLayoutEntry, storageTexture) == 96);
+static_assert(sizeof(WGPUBindGroupLayoutDescriptor) == 40);
+static_assert(sizeof(WGPUPipelineLayoutDescriptor) == 48);
+static_assert(offsetof(WGPUPipelineLayoutDescriptor, immediateSize) == 40);
 static_assert(sizeof(WGPUComputePassDescriptor) == 32);
 static_assert(sizeof(WGPUQuerySetDescriptor) == 32);
 static_assert(offsetof(WGPUQuerySetDescriptor, count) == 28);
