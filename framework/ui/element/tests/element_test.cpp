@@ -76,6 +76,13 @@ TEST(Element, WrapperTest) {
   }
   cases.push_back({"NaN flex", with_style(Element::default_element(), {entry<9>(std::numeric_limits<float>::quiet_NaN())}),
                    false});
+  // Ids whose default is not the empty value: the default is neutral, an explicit top-start
+  // alignment or a zero tint is not.
+  cases.push_back({"stack_align at its default 255", with_style(Element::default_element(), {entry<2>(255)}), true});
+  cases.push_back({"stack_align top-start 0", with_style(Element::default_element(), {entry<2>(0)}), false});
+  cases.push_back({"image tint at its default", with_style(Element::default_element(), {entry<42>(ImageTint{})}), true});
+  cases.push_back({"image tint zero",
+                   with_style(Element::default_element(), {entry<42>(ImageTint{Srgba{0, 0, 0, 0}})}), false});
   {
     Element with_child = with_style(Element::default_element(), {entry<0>(Edges{1, 1, 1, 1})});
     with_child.children.push_back(Element::default_element());
