@@ -1,0 +1,184 @@
+#include "framework/ui/element/element.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "framework/ui/element/view_template.h"
+#include "framework/ui/style/write_rule.h"
+
+namespace vesk_ui {
+
+SharedText make_shared_text(std::string text) {
+  if (text.empty()) return nullptr;
+  return std::make_shared<const std::string>(std::move(text));
+}
+
+std::string_view text_of(const SharedText& text) { return text ? std::string_view(*text) : std::string_view(); }
+
+bool ElementHandlers::any() const {
+  return gesture || press || key || key_down || pointer || focus_change || focus_visible || dismiss || keyed_data ||
+         keyed_event || scroll || input || input_hook || record;
+}
+
+Element::Element(ElementKind element_kind) : kind(std::move(element_kind)) {}
+Element::Element(Element&&) noexcept = default;
+Element& Element::operator=(Element&&) noexcept = default;
+Element::~Element() = default;
+
+Element Element::default_element() {
+  Element element(ElementKind{ElementKind::Box{}});
+  element.wrapper_flag = true;
+  return element;
+}
+
+Element Element::with_name(std::string name) {
+  Element element = default_element();
+  element.name = make_shared_text(std::move(name));
+  return element;
+}
+
+Element element_with_children(std::vector<Element> children) {
+  Element element(ElementKind{ElementKind::Flex{Axis::Vertical, Justify::Start, AlignItems::Stretch}});
+  element.children = std::move(children);
+  return element;
+}
+
+Element row_with_children(std::vector<Element> children) {
+  Element element(ElementKind{ElementKind::Flex{Axis::Horizontal, Justify::Start, AlignItems::Center}});
+  element.children = std::move(children);
+  return element;
+}
+
+Element Element::set_name(Element element, std::string_view name) {
+  element.name = make_shared_text(std::string(name));
+  return element;
+}
+
+Element Element::set_name_owned(Element element, std::string name) {
+  element.name = make_shared_text(std::move(name));
+  return element;
+}
+
+namespace {
+
+// Writes property Id as `value`, inserting or replacing its entry.
+template <PropertyId Id>
+void put(Style& style, PayloadOf<Id> value) {
+  std::vector<EntryRef>& entries = Style::make_mut(style);
+  const Style::Found found = Style::find(entries, Id);
+  StyleProperty property = StyleProperty::make<Id>(std::move(value));
+  if (found.found) {
+    Style::replace_at(entries, found.index, std::move(property));
+  } else {
+    Style::insert_at(entries, found.index, std::move(property));
+  }
+}
+
+constexpr std::array<std::uint8_t, kElementKindCount> kDefaultRoles = {
+    0,  0,  0,  0,  1,  2,  3,  4,  4,  6,  0,  5,  6,  0,  0,  9,  10, 11, 12, 13, 14, 0,  0,  15, 16,
+    17, 18, 19, 20, 21, 22, 23, 24, 25, 25, 47, 25, 26, 28, 30, 0,  0,  4,  54, 0,  0,  0,  0,  20};
+
+template <std::size_t I>
+bool neutral_payload(const StyleProperty::Payload& payload) {
+  return !is_written_back<static_cast<PropertyId>(I)>(*std::get_if<I>(&payload));
+}
+
+template <std::size_t... I>
+constexpr auto neutral_table(std::index_sequence<I...>) {
+  using Test = bool (*)(const StyleProperty::Payload&);
+  return std::array<Test, sizeof...(I)>{&neutral_payload<I>...};
+}
+
+}  // namespace
+
+bool is_neutral_entry(const StyleProperty& property) {
+  static constexpr auto kTable = neutral_table(std::make_index_sequence<kPropertyCount>{});
+  const StyleProperty::Payload& payload = property.payload();
+  if (payload.index() != property.id()) style_detail::wrong_kind();
+  return kTable[payload.index()](payload);
+}
+
+Element Element::on_press(Element element, SharedHandler handler) {
+  element.handlers.press = std::move(handler);
+  put<94>(element.style, true);
+  return element;
+}
+
+Element Element::semibold(Element element) {
+  if (element.style.font_weight() != 600) put<21>(element.style, 600);
+  return element;
+}
+
+Element Element::prop_30(Element element, float value) {
+  if (element.style.elevation() != value) element.style.set_prop_30(value);
+  return element;
+}
+
+Element Element::on_text_change(Element element, Signal<std::string> text) {
+  element.handlers.input = std::make_shared<const TextChangeHandler>([text](std::string_view new_text) {
+    text.set(std::string(new_text));
+    return true;
+  });
+  return element;
+}
+
+std::uint8_t default_role(const ElementKind& kind) {
+  if (const auto* leaf = std::get_if<ElementKind::Leaf>(&kind.value)) {
+    WidgetDescription description;
+    if (leaf->widget) leaf->widget->describe(description);
+    return static_cast<std::uint8_t>(description.role);
+  }
+  return kDefaultRoles[kind.code()];
+}
+
+std::uint8_t Element::effective_role(const ElementKind& kind, const Style& style) {
+  const std::uint8_t role = style.role();
+  return role != 255 ? role : default_role(kind);
+}
+
+std::uint8_t Element::effective_role_for_semantics(const ElementKind& kind, const Style& style) {
+  return effective_role(kind, style);
+}
+
+bool Element::is_wrapper(const Element& element) {
+  if (!element.wrapper_flag) return false;
+  if (!element.children.empty() || element.region.present() || element.component || element.runtime ||
+      element.runtime_ref || element.runtime_view)
+    return true;
+  if (element.style.shares_list_with(Style::shared_empty())) return true;
+  for (const EntryRef& entry : element.style.entries()) {
+    if (entry->id() == 46 || entry->id() == 95) continue;
+    if (!is_neutral_entry(*entry)) return false;
+  }
+  return true;
+}
+
+HostAttributes Element::host_attributes(const Element& element) {
+  HostAttributes host{element.name,    element.style,      element.kind,          element.binding,
+                      element.handlers, element.interaction, std::nullopt};
+  if (element.class_bindings) host.class_bindings = *element.class_bindings;
+  return host;
+}
+
+void release_element_hooks(Element& element) {
+  for (auto child = element.children.rbegin(); child != element.children.rend(); ++child) {
+    release_element_hooks(*child);
+  }
+  if (std::unique_ptr<RuntimeViewHook> hook = std::move(element.runtime_view)) hook->release();
+}
+
+bool element_child_order(const std::vector<Element>& reference, const Element& a, const Element& b) {
+  const std::int16_t za = a.style.z_index();
+  const std::int16_t zb = b.style.z_index();
+  if (za != zb) return za < zb;
+  const auto position = [&](const Element& element) {
+    const std::string_view name = element.name_text();
+    const auto found = std::find_if(reference.begin(), reference.end(),
+                                    [&](const Element& entry) { return entry.name_text() == name; });
+    return static_cast<std::size_t>(found - reference.begin());
+  };
+  return position(a) < position(b);
+}
+
+}  // namespace vesk_ui

@@ -1,0 +1,209 @@
+#pragma once
+// The value every view builds: one node of a declarative tree. Elements are plain values that are
+// moved by the code building them; the one-shot parts (a Component's setup, a region's closures, a
+// template instance, the runtime mounts) are owned, so an element is move-only and the geometry
+// conversion makes the plain copies layout needs. Handlers and shared records are shared closures:
+// copies of an element's interaction part take new references to the same objects.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/ui/signal.h"
+#include "framework/ui/style/element_kind.h"
+#include "framework/ui/style/style.h"
+
+namespace vesk_ui {
+
+class Element;
+struct TemplateInstance;
+// The text editor's shared rules; defined with the editor.
+struct EditorConfig;
+
+// A shared immutable text (names and keys). Null is the empty name.
+using SharedText = std::shared_ptr<const std::string>;
+SharedText make_shared_text(std::string text);
+std::string_view text_of(const SharedText& text);
+
+// A class name that is part of the element's class list while its Signal reads true.
+struct ClassBinding {
+  std::string class_name;
+  Signal<bool> signal;
+  bool operator==(const ClassBinding&) const = default;
+};
+using ClassBindings = std::vector<ClassBinding>;
+
+// The text-change handler of a text input: answers whether the edit is accepted.
+using TextChangeHandler = std::function<bool(std::string_view new_text)>;
+// A handler whose signature is fixed by the code that installs and calls it; carried here as a
+// shared, type-erased object (the installer casts it back).
+using SharedHandler = std::shared_ptr<const void>;
+
+// The twelve handler slots and the two shared records beside them. Copies take new references.
+struct ElementHandlers {
+  SharedHandler gesture;
+  SharedHandler press;
+  SharedHandler key;
+  SharedHandler key_down;
+  SharedHandler pointer;
+  SharedHandler focus_change;
+  SharedHandler focus_visible;
+  SharedHandler dismiss;
+  SharedHandler keyed_data;
+  SharedHandler keyed_event;
+  SharedHandler scroll;
+  std::shared_ptr<const TextChangeHandler> input;
+  // The element's input hook, then a second shared record.
+  SharedHandler input_hook;
+  SharedHandler record;
+
+  // Every slot with its index, for operations that treat them alike (presence, authoring).
+  static constexpr std::size_t kSlotCount = 14;
+  bool any() const;
+};
+
+// The binding slot written by the widget kit's element builders: a shared context and two
+// callbacks, each shared so that a host can lend them to a Component's root.
+struct ElementBinding {
+  std::shared_ptr<const void> context;
+  std::shared_ptr<const void> first;
+  std::shared_ptr<const void> second;
+};
+
+enum class BindingKind : std::uint8_t { Reactive = 0, None = 2 };
+enum class LayoutRole : std::uint8_t { Geometry = 0, Structural = 1 };
+
+// The four interaction bytes: press setting A, its override, press setting B, its override.
+inline constexpr std::uint8_t kUnsetSetting = 0xFF;
+inline constexpr std::uint8_t kUnsetOverride = 0xFE;
+using InteractionBytes = std::array<std::uint8_t, 4>;
+inline constexpr InteractionBytes kUnsetInteraction{kUnsetSetting, kUnsetOverride, kUnsetSetting, kUnsetOverride};
+
+struct ScopePair {
+  std::uint8_t tag = 0;
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+  bool operator==(const ScopePair&) const = default;
+};
+
+struct SlotOrigin {
+  std::uint16_t flag = 0;
+  std::uint16_t slot = 0;
+  bool operator==(const SlotOrigin&) const = default;
+};
+
+// A Component still to expand: its static name and its setup, run once.
+struct ComponentPart {
+  std::string_view name;
+  std::move_only_function<Element()> setup;
+};
+
+// A live region: mode 0 or 1 (2 means no region), its tracking body and its content function.
+struct RegionPart {
+  std::uint8_t mode = 2;
+  std::move_only_function<void()> tracking;
+  std::move_only_function<Element()> content;
+  bool present() const { return mode != 2; }
+};
+
+// The object an embedded runtime mounts at an element.
+class EmbeddedRuntime {
+ public:
+  virtual ~EmbeddedRuntime() = default;
+};
+
+// The hook of a runtime view mounted at an element; released once before it is destroyed.
+class RuntimeViewHook {
+ public:
+  virtual ~RuntimeViewHook() = default;
+  virtual void release() = 0;
+};
+
+// What a Component's host element lends to the Component's root.
+struct HostAttributes {
+  SharedText name;
+  Style style;
+  ElementKind kind;
+  std::optional<ElementBinding> binding;
+  ElementHandlers handlers;
+  InteractionBytes interaction = kUnsetInteraction;
+  std::optional<ClassBindings> class_bindings;
+};
+
+class Element {
+ public:
+  // An element of an explicit kind: not a wrapper.
+  explicit Element(ElementKind kind);
+  Element(Element&&) noexcept;
+  Element& operator=(Element&&) noexcept;
+  Element(const Element&) = delete;
+  Element& operator=(const Element&) = delete;
+  ~Element();
+
+  // Kind Box, empty name, the shared empty style, nothing else: a wrapper.
+  static Element default_element();
+  static Element with_name(std::string name);
+
+  std::optional<ScopePair> scope;
+  ElementKind kind;
+  SharedText name;
+  Style style;
+  std::vector<Element> children;
+  std::optional<ComponentPart> component;
+  RegionPart region;
+  std::unique_ptr<ClassBindings> class_bindings;
+  std::unique_ptr<TemplateInstance> template_instance;
+  std::optional<ElementBinding> binding;
+  BindingKind binding_kind = BindingKind::None;
+  LayoutRole layout_role = LayoutRole::Geometry;
+  std::optional<std::string> text;
+  ElementHandlers handlers;
+  std::shared_ptr<const EditorConfig> editor_rules;
+  InteractionBytes interaction = kUnsetInteraction;
+  std::unique_ptr<EmbeddedRuntime> runtime;
+  std::unique_ptr<RuntimeViewHook> runtime_view;
+  std::optional<std::array<std::uint8_t, 16>> tag;
+  std::shared_ptr<const void> runtime_ref;
+  SlotOrigin slot_origin;
+  std::optional<std::uint16_t> order;
+  bool wrapper_flag = false;
+
+  std::string_view name_text() const { return text_of(name); }
+
+  static Element set_name(Element element, std::string_view name);
+  static Element set_name_owned(Element element, std::string name);
+  // Installs a press handler and marks the node a hit-test target (property 94).
+  static Element on_press(Element element, SharedHandler handler);
+  static Element semibold(Element element);
+  static Element prop_30(Element element, float value);
+  // Installs a text-change handler that stores each new text in `text` and accepts it.
+  static Element on_text_change(Element element, Signal<std::string> text);
+
+  // The semantic role: property 70 when set, else the kind's default role (a Leaf asks its widget).
+  static std::uint8_t effective_role(const ElementKind& kind, const Style& style);
+  static std::uint8_t effective_role_for_semantics(const ElementKind& kind, const Style& style);
+  static bool is_wrapper(const Element& element);
+  static HostAttributes host_attributes(const Element& element);
+};
+
+Element element_with_children(std::vector<Element> children);
+Element row_with_children(std::vector<Element> children);
+
+// Takes out and releases every runtime view hook of the tree: children last to first, then the
+// element itself.
+void release_element_hooks(Element& element);
+// Whether `a` sorts before `b`: by z order, then by the position of the first entry of `reference`
+// with the same name (an element not listed comes after every listed one).
+bool element_child_order(const std::vector<Element>& reference, const Element& a, const Element& b);
+
+// Whether a style entry holds its neutral value: the value a computed style's write-back drops.
+bool is_neutral_entry(const StyleProperty& property);
+
+// The kind's default role, from the kind table (a Leaf's is asked of its widget).
+std::uint8_t default_role(const ElementKind& kind);
+
+}  // namespace vesk_ui
