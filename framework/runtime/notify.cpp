@@ -5,7 +5,7 @@
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/error.hpp>
-#include <boost/asio/post.hpp>
+#include <boost/asio/defer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <functional>
@@ -51,10 +51,10 @@ auto wait_initiation(std::shared_ptr<Notify::State> state) {
   auto aborted = std::make_shared<bool>(false);
   auto initiation = [state, aborted](auto handler) {
     auto executor = asio::get_associated_executor(handler);
-    // Completion is always posted to the waiter's executor, and its cancellation slot is cleared
+    // Completion is always queued to the waiter's executor, and its cancellation slot is cleared
     // there, so it never races an abort emitted on the same strand.
     auto resume = [executor, aborted, h = std::move(handler)](boost::system::error_code ec) mutable {
-      asio::post(executor, [aborted, h = std::move(h), ec]() mutable {
+      asio::defer(executor, [aborted, h = std::move(h), ec]() mutable {
         asio::get_associated_cancellation_slot(h).clear();
         if (*aborted) ec = asio::error::operation_aborted;
         std::move(h)(ec);

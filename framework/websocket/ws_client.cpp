@@ -3,6 +3,7 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -34,6 +35,7 @@
 
 #include "framework/base/saturating.h"
 #include "framework/base/utf8.h"
+#include "framework/runtime/continuation.h"
 #include "framework/runtime/notify.h"
 #include "framework/websocket/connection_core.h"
 #include "framework/websocket/header_check.h"
@@ -55,6 +57,9 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using Strand = asio::strand<asio::any_io_executor>;
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+// For the frames of an open connection: a write the kernel takes at once, or a read whose bytes
+// are already there, resumes its coroutine on the same worker instead of handing it to another.
+constexpr auto resume_tuple = vesk_runtime::as_continuation(use_tuple);
 
 // Past this many unread items the background reader stops reading (the peer then waits), and
 // Ping/Pong notices are no longer queued (the pings are still answered).
@@ -132,6 +137,17 @@ asio::awaitable<T> run_on_strand(const Strand& strand, asio::awaitable<T> work, 
       throw boost::system::system_error(asio::error::operation_aborted);
     }
   }
+}
+
+// What a connection's strand is made on: the caller's executor without the caller's own strand
+// (an engine-runtime task runs on one). A strand nested in the caller's would make the connection's
+// work wait for the connecting task, and every wake-up that crosses between the two would queue
+// behind that task's strand and be handed to another worker when it lets go.
+asio::any_io_executor beside_strand(const asio::any_io_executor& caller) {
+  if (const auto* task = caller.target<asio::strand<asio::io_context::executor_type>>()) {
+    return task->get_inner_executor();
+  }
+  return caller;
 }
 
 // Strand only: set when the caller of an operation gave up on it.
@@ -496,17 +512,22 @@ class Core final : public detail::ConnectionCore,
 
   std::optional<std::expected<Incoming, WsError>> try_read() override {
     std::optional<std::expected<Incoming, WsError>> item;
+    bool was_full = false;
     {
       std::lock_guard lock(mutex_);
       if (inbox_.empty()) {
         if (terminal_delivered_) return std::unexpected(closed_error());
         return std::nullopt;
       }
+      // The background reader waits for room only while the inbox holds MAX_QUEUED items or more,
+      // and nothing is queued while it waits: only a take from that full an inbox can be the one it
+      // waits for.
+      was_full = inbox_.size() >= MAX_QUEUED;
       item = std::move(inbox_.front());
       inbox_.pop_front();
       if (is_terminal(*item)) terminal_delivered_ = true;
     }
-    asio::post(strand_, [self = this->shared_from_this()] { self->room_.notify(); });
+    if (was_full) asio::post(strand_, [self = this->shared_from_this()] { self->room_.notify(); });
     return item;
   }
 
@@ -685,7 +706,7 @@ class Core final : public detail::ConnectionCore,
         co_await self->room_.wait();
       }
       beast::flat_buffer buffer;
-      auto [ec, n] = co_await self->ws_.async_read(buffer, use_tuple);
+      auto [ec, n] = co_await self->ws_.async_read(buffer, resume_tuple);
       if (ec == asio::error::operation_aborted && self->closing_) {
         // Our own close() took the peer's Close frame; the read gives way to it. Report that
         // frame once the closing handshake is over.
@@ -743,7 +764,7 @@ class Core final : public detail::ConnectionCore,
     auto turn = co_await self->acquire_writer(gave_up);
     if (!turn) co_return turn;
     self->ws_.binary(binary);
-    auto [ec, n] = co_await self->ws_.async_write(asio::buffer(data), use_tuple);
+    auto [ec, n] = co_await self->ws_.async_write(asio::buffer(data), resume_tuple);
     self->release_writer();
     // Beast answers a write with operation_aborted when the stream has failed by the time the
     // write's completion runs, even when every byte was already handed to the socket: a peer that
@@ -762,9 +783,9 @@ class Core final : public detail::ConnectionCore,
     const websocket::ping_data data(payload.data(), payload.size());
     boost::system::error_code ec;
     if (ping) {
-      std::tie(ec) = co_await self->ws_.async_ping(data, use_tuple);
+      std::tie(ec) = co_await self->ws_.async_ping(data, resume_tuple);
     } else {
-      std::tie(ec) = co_await self->ws_.async_pong(data, use_tuple);
+      std::tie(ec) = co_await self->ws_.async_pong(data, resume_tuple);
     }
     self->release_writer();
     if (ec) co_return std::unexpected(self->write_failure(ec));
@@ -826,7 +847,8 @@ asio::awaitable<std::expected<WsConnection, WsError>> connect_with(std::shared_p
                                                                   std::chrono::nanoseconds limit,
                                                                   std::chrono::milliseconds close_limit) {
   const auto deadline = vesk::add_saturating(std::chrono::steady_clock::now(), limit);
-  Strand strand = asio::make_strand(co_await asio::this_coro::executor);
+  auto caller = co_await asio::this_coro::executor;
+  Strand strand = asio::make_strand(beside_strand(caller));
   auto core = std::make_shared<Core<Secure>>(strand, std::move(tls));
   auto open = Core<Secure>::open(core, std::move(target), std::move(request), deadline, limit, close_limit);
   std::function<void()> abandon = [core] { core->abandon_on_strand(); };

@@ -1,9 +1,14 @@
 #include "framework/runtime/runtime.h"
 
 #include "framework/base/thread.h"
+#include "framework/runtime/continuation.h"
 #include "framework/runtime/deadline.h"
 #include "framework/runtime/notify.h"
 
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -134,6 +139,27 @@ TEST(Runtime, AWakeUpAfterTheAbortStillEndsTheWaitAborted) {
   ASSERT_FALSE(out);
   EXPECT_TRUE(out.error().is_cancelled());
   EXPECT_TRUE(holder.join_blocking().has_value());
+}
+
+// Waits on a timer that never fires by itself, through the continuation token: only the task's
+// abort, reaching the timer through the token's handler, can end the wait.
+asio::awaitable<bool> continuation_wait(std::shared_ptr<std::atomic<bool>> at_wait) {
+  asio::steady_timer timer(co_await asio::this_coro::executor, asio::steady_timer::time_point::max());
+  *at_wait = true;
+  auto [ec] = co_await timer.async_wait(vesk_runtime::as_continuation(asio::as_tuple(asio::use_awaitable)));
+  auto resumed_on = co_await asio::this_coro::executor;
+  co_return ec == asio::error::operation_aborted && resumed_on == timer.get_executor();
+}
+
+TEST(Runtime, AnOperationAwaitedAsAContinuationIsStillAbortedOnItsStrand) {
+  auto rt = start_runtime();
+  auto at_wait = std::make_shared<std::atomic<bool>>(false);
+  auto handle = rt.spawn(continuation_wait(at_wait));
+  while (!*at_wait) std::this_thread::yield();
+  handle.abort();
+  auto out = handle.join_blocking();
+  ASSERT_TRUE(out) << vesk_runtime::to_string(out.error());
+  EXPECT_TRUE(*out);
 }
 
 TEST(Runtime, DroppingAPlainHandleDetachesAndAnAbortingHandleAborts) {
