@@ -271,5 +271,10 @@ column_for<T>& column_cast(ErasedColumn& column) {
   if (column.type_id() != column_type_id<T>()) column_mismatch(vesk::TypeName<T>::name);
   return static_cast<column_for<T>&>(column);
 }
+template <class T>
+const column_for<T>& column_cast(const ErasedColumn& column) {
+  if (column.type_id() != column_type_id<T>()) column_mismatch(vesk::TypeName<T>::name);
+  return static_cast<const column_for<T>&>(column);
+}
 
 }  // namespace vesk_ecs

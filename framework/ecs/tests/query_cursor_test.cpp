@@ -1,0 +1,178 @@
+// Binding matches to cursors, the run ticks and entity iteration.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "framework/ecs/query_cursor.h"
+#include "framework/ecs/tests/test_fragments.h"
+#include "framework/ecs/world.h"
+
+namespace vesk_ecs {
+namespace {
+
+using tests::Slot;
+
+QueryState reading(const World& world, FragmentId id) {
+  QueryLayout layout;
+  QueryLayout::add_term(layout, id, TermAccess::Read, "x");
+  return QueryState::create(world, layout, FetchState{{{0, id, FetchRole::Required}}}, {}, {});
+}
+
+std::vector<EntityId> run(QueryState& state, World& world) {
+  plan_query(state, world);
+  state.order_by_hierarchy_depth(world);
+  QueryEntityIter iter(state, world, take_run_ticks(state, world));
+  std::vector<EntityId> out;
+  while (const std::optional<EntityId> entity = iter.next()) out.push_back(*entity);
+  return out;
+}
+
+TEST(QueryCursor, EmptyArchetypeYieldsNothing) {
+  World world;
+  const FragmentId a = world.register_fragment<Slot<0>>();
+  world.archetypes_for_testing().get_or_create(std::vector<std::uint64_t>{a}, world.fragments());
+  QueryState state = reading(world, a);
+  EXPECT_TRUE(run(state, world).empty());
+  EXPECT_EQ(state.matches.size(), 1u);
+}
+
+TEST(QueryCursor, EntityMatchYieldsItsRowAndReadsIt) {
+  World world;
+  const FragmentId a = world.register_fragment<Slot<0>>();
+  const FragmentId s = world.declare_sparse<Slot<3>>();
+  world.spawn(Slot<0>{1.0f});
+  const EntityId member = world.spawn(Slot<0>{2.0f});
+  world.spawn(Slot<0>{3.0f});
+  ASSERT_TRUE(world.insert(member, Slot<3>{9.0f}));
+  QueryLayout layout;
+  QueryLayout::add_term(layout, a, TermAccess::Read, "a");
+  QueryLayout::add_term(layout, s, TermAccess::Read, "s");
+  QueryState state = QueryState::create(world, layout,
+                                        FetchState{{{0, a, FetchRole::Required}, {1, s, FetchRole::Required}}}, {}, {});
+  plan_query(state, world);
+  state.order_by_hierarchy_depth(world);
+  QueryEntityIter iter(state, world, take_run_ticks(state, world));
+  EXPECT_EQ(iter.next(), member);
+  const QueryCursor& cursor = iter.cursor();
+  EXPECT_EQ(cursor.row_base(0), 1u);
+  EXPECT_EQ(cursor.row_base(1), 0u);
+  const auto table = cursor.term_column(0);
+  ASSERT_TRUE(table.has_value());
+  EXPECT_EQ(column_cast<Slot<0>>(**table).data()[cursor.row_base(0)].value, 2.0f);
+  const auto sparse = cursor.term_column(1);
+  ASSERT_TRUE(sparse.has_value());
+  EXPECT_EQ(column_cast<Slot<3>>(**sparse).data()[cursor.row_base(1)].value, 9.0f);
+  EXPECT_EQ(iter.next(), std::nullopt);
+}
+
+TEST(QueryCursorDeath, SparseBindingsOfBrokenPlans) {
+  World world;
+  const FragmentId a = world.register_fragment<Slot<0>>();
+  const FragmentId s = world.declare_sparse<Slot<3>>();
+  const EntityId outsider = world.spawn(Slot<0>{});
+  const EntityId entities[] = {outsider};
+  Archetype archetype;
+  archetype.entities.assign(std::begin(entities), std::end(entities));
+  FetchArea fetch = FetchArea::cleared();
+  fetch.columns[0] = kSparseColumn;
+  struct Case {
+    QueryTerm term;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{kFragmentTerm, s, TermAccess::Read}, "^internal error: entered unreachable code: bound sparse membership\n"},
+      {{kFragmentTerm, a + 5, TermAccess::Read}, "^no entry found for key\n"},
+      {{kFragmentTerm, pair_id(s, 1), TermAccess::Read},
+       "^internal error: entered unreachable code: sparse slots name a fragment\n"},
+      {{2, s, TermAccess::Read}, "^internal error: entered unreachable code: sparse slots name a fragment\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const QueryTerm terms[] = {c.term};
+    EXPECT_DEATH(
+        {
+          QueryCursor cursor;
+          cursor.bind_table(archetype, fetch, terms, {});
+          cursor.bind_sparse(world, fetch, terms);
+        },
+        c.text);
+  }
+}
+
+TEST(QueryCursor, WrittenColumnIsTakenOnce) {
+  World world;
+  const FragmentId a = world.register_fragment<Slot<0>>();
+  const FragmentId b = world.register_fragment<Slot<1>>();
+  const EntityId e = world.spawn(Slot<0>{}, Slot<1>{});
+  Archetype& archetype = world.archetype_mut(world.entities().slots()[e.index].archetype);
+  const QueryTerm terms[] = {{kFragmentTerm, a, TermAccess::Write}, {kFragmentTerm, b, TermAccess::Read}};
+  FetchArea fetch = FetchArea::cleared();
+  fetch.columns[0] = 0;
+  fetch.columns[1] = 1;
+  QueryCursor cursor;
+  cursor.bind_table_mut(archetype, fetch, terms, {1, 2}, false);
+  EXPECT_EQ(cursor.term_column(0), std::nullopt);
+  EXPECT_EQ(cursor.take_write_column(0), archetype.columns[0].get());
+  EXPECT_EQ(cursor.take_write_column(0), std::nullopt);
+  EXPECT_EQ(cursor.take_write_column(1), std::nullopt);
+  EXPECT_EQ(cursor.term_column(1), archetype.columns[1].get());
+}
+
+TEST(QueryCursor, ConsecutiveRunsChainTheirTicks) {
+  World world;
+  QueryState state = reading(world, world.register_fragment<Slot<0>>());
+  const Tick start = world.change_tick();
+  const RunTicks first = take_run_ticks(state, world);
+  const RunTicks second = take_run_ticks(state, world);
+  EXPECT_EQ(first.this_run, start);
+  EXPECT_EQ(second.last_run, first.this_run);
+  EXPECT_EQ(second.this_run, start + 1);
+  EXPECT_EQ(world.change_tick(), start + 2);
+}
+
+TEST(QueryCursor, WrittenColumnsAreFlushedOrFlagged) {
+  for (const bool deferred : {false, true}) {
+    SCOPED_TRACE(deferred);
+    World world;
+    const FragmentId a = world.register_fragment<Slot<0>>();
+    const EntityId e = world.spawn(Slot<0>{});
+    Archetype& archetype = world.archetype_mut(world.entities().slots()[e.index].archetype);
+    auto& column = static_cast<ColumnTicks&>(*archetype.columns[0]);
+    const Tick before = column.changed_ticks()[0];
+    column.set_chunk_state_for_testing(0, {before + 5, 1});
+    const QueryTerm terms[] = {{kFragmentTerm, a, TermAccess::Write}};
+    FetchArea fetch = FetchArea::cleared();
+    fetch.columns[0] = 0;
+    QueryCursor cursor;
+    cursor.bind_table_mut(archetype, fetch, terms, {before, before + 6}, deferred);
+    if (deferred) {
+      EXPECT_EQ(column.changed_ticks()[0], before);
+      EXPECT_EQ(column.chunk_states()[0].pending, 1u);
+      EXPECT_EQ(column.pending(), 1u);
+    } else {
+      EXPECT_EQ(column.changed_ticks()[0], before + 5);
+      EXPECT_EQ(column.chunk_states()[0].pending, 0u);
+      EXPECT_EQ(column.pending(), 0u);
+    }
+  }
+}
+
+TEST(QueryCursorDeath, AdvancingPastTheRowsStops) {
+  World world;
+  const FragmentId a = world.register_fragment<Slot<0>>();
+  world.spawn(Slot<0>{});
+  QueryState state = reading(world, a);
+  plan_query(state, world);
+  state.order_by_hierarchy_depth(world);
+  EXPECT_DEATH(
+      {
+        QueryEntityIter iter(state, world, take_run_ticks(state, world));
+        (void)iter.next();
+        iter.set_remaining_for_testing(1);
+        (void)iter.next();
+      },
+      "^internal error: entered unreachable code: query advanced past the archetype's rows\n");
+}
+
+}  // namespace
+}  // namespace vesk_ecs
