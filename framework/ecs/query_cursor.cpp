@@ -1,5 +1,7 @@
 #include "framework/ecs/query_cursor.h"
 
+#include <algorithm>
+
 #include "framework/base/fatal.h"
 #include "framework/base/standard_failures.h"
 #include "framework/ecs/unreachable.h"
@@ -94,6 +96,93 @@ void QueryCursor::bind_sparse(const World& world, const FetchArea& fetch, std::s
     if (!index.member) unreachable("bound sparse membership");
     row_base_[t] = index.position;
     if (term.access != TermAccess::Filter) slot(t) = term_slot::Read{found->second.column.get()};
+  }
+}
+
+const ErasedColumn* CheckoutSlots::find(std::uint64_t slot) const {
+  if (slot < kInlineEntries) return inline_entries[slot];
+  return slot - kInlineEntries < heap.size() ? heap[slot - kInlineEntries] : nullptr;
+}
+
+SparseReadTable QueryCursor::bind_sparse_mut(World& world, const QueryMatch& match, std::span<const QueryTerm> terms,
+                                             const AccessSet& writes) {
+  narrow_to_row(match.row, match.fetch, terms);
+  vesk::check_index(0, entities_.size());
+  const EntityId entity = entities_[0];
+  SparseReadTable readable;
+  for (auto& [fragment, set] : world.sparse_sets_mut()) {
+    const SparseSet::DenseIndex index = set.dense_index(entity.index, entity.generation);
+    auto names_fragment = [&, id = fragment](std::size_t t) {
+      return match.fetch.columns[t] == kSparseColumn && terms[t].id == id;
+    };
+    if (!index.member) {
+      if (!writes.contains(access_key::Fragment{fragment})) {
+        readable.emplace(fragment, set.column.get());
+      }
+      continue;
+    }
+    std::optional<std::size_t> writer;
+    for (std::size_t t = 0; t < terms.size(); ++t) {
+      if (!names_fragment(t)) continue;
+      row_base_[t] = index.position;
+      if (terms[t].access == TermAccess::Write) writer = t;
+    }
+    if (writer) {
+      set.column->flush_pending(ticks_.this_run);
+      slot(*writer) = term_slot::Write{set.column.get()};
+      continue;
+    }
+    readable.emplace(fragment, set.column.get());
+    for (std::size_t t = 0; t < terms.size(); ++t) {
+      if (names_fragment(t) && terms[t].access == TermAccess::Read) slot(t) = term_slot::Read{set.column.get()};
+    }
+  }
+  return readable;
+}
+
+void QueryCursor::bind_archetype_read(const World& world, const QueryMatch& match, std::span<const QueryTerm> terms,
+                                      RunTicks ticks, const CheckoutSlots& slots) {
+  const auto& archetypes = world.archetypes().archetypes();
+  vesk::check_index(match.archetype, archetypes.size());
+  const Archetype& archetype = archetypes[match.archetype];
+  reset(archetype.entities, terms.size(), ticks);
+  const CheckoutState& checkout = world.checkout();
+  for (std::size_t t = 0; t < terms.size(); ++t) {
+    const std::uint16_t column = match.fetch.columns[t];
+    if (column == kAbsentColumn || terms[t].access != TermAccess::Read) continue;
+    const ErasedColumn* storage = nullptr;
+    if (column == kSparseColumn) {
+      const FragmentId fragment = static_cast<FragmentId>(terms[t].id);
+      if (const auto lent = checkout.sparse_checkout.find(fragment); lent != checkout.sparse_checkout.end()) {
+        storage = slots.find(lent->second);
+      } else if (const auto own = world.sparse_sets().find(fragment); own != world.sparse_sets().end()) {
+        storage = own->second.column.get();
+      } else {
+        vesk::fatal("no entry found for key");
+      }
+    } else {
+      std::uint32_t lent_slot = kColumnInPlace;
+      if (match.archetype < checkout.column_checkout.size() && column < checkout.column_checkout[match.archetype].size()) {
+        lent_slot = checkout.column_checkout[match.archetype][column];
+      }
+      if (lent_slot != kColumnInPlace) {
+        storage = slots.find(lent_slot);
+      } else {
+        vesk::check_index(column, archetype.columns.size());
+        storage = archetype.columns[column].get();
+      }
+    }
+    if (storage != nullptr) slot(t) = term_slot::Read{storage};
+  }
+  if (match.kind == MatchKind::Entity) narrow_to_row(match.row, match.fetch, terms);
+  for (std::size_t t = 0; t < terms.size(); ++t) {
+    if (match.fetch.columns[t] != kSparseColumn) continue;
+    const auto own = world.sparse_sets().find(static_cast<FragmentId>(terms[t].id));
+    if (own == world.sparse_sets().end()) vesk::fatal("no entry found for key");
+    vesk::check_index(0, entities_.size());
+    const SparseSet::DenseIndex index = own->second.dense_index(entities_[0].index, entities_[0].generation);
+    if (!index.member) unreachable("bound sparse membership");
+    row_base_[t] = index.position;
   }
 }
 

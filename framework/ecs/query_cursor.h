@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <variant>
@@ -40,6 +41,20 @@ struct Write {
 }  // namespace term_slot
 using TermSlot = std::variant<term_slot::Unbound, term_slot::Read, term_slot::Write>;
 
+// The storage a batch took out of the world, by slot index: eight entries inline, the rest in the
+// heap part. An empty entry is a slot whose storage went back already.
+struct CheckoutSlots {
+  static constexpr std::size_t kInlineEntries = 8;
+  std::array<const ErasedColumn*, kInlineEntries> inline_entries{};
+  std::vector<const ErasedColumn*> heap;
+
+  // The entry at `slot`, or nothing when it is empty or beyond the heap part.
+  const ErasedColumn* find(std::uint64_t slot) const;
+};
+
+// The sparse storage a writable binding left readable: fragment id to its set's column.
+using SparseReadTable = std::map<FragmentId, const ErasedColumn*>;
+
 class QueryCursor {
  public:
   static constexpr std::size_t kInlineSlots = 6;
@@ -52,6 +67,16 @@ class QueryCursor {
   // A single-entity match: only the entity at `row`, and table terms read that row.
   void narrow_to_row(std::uint32_t row, const FetchArea& fetch, std::span<const QueryTerm> terms);
   void bind_sparse(const World& world, const FetchArea& fetch, std::span<const QueryTerm> terms);
+
+  // The writable sparse binding of an entity match, after bind_table_mut: written sets get their
+  // pending ticks applied and a Write slot; every other visited set is returned readable, except
+  // the written sets the entity is not in.
+  SparseReadTable bind_sparse_mut(World& world, const QueryMatch& match, std::span<const QueryTerm> terms,
+                                  const AccessSet& writes);
+  // The read binding inside a batch: columns and sets lent out are read from `slots` through the
+  // world's checkout tables, the rest from the world.
+  void bind_archetype_read(const World& world, const QueryMatch& match, std::span<const QueryTerm> terms,
+                           RunTicks ticks, const CheckoutSlots& slots);
 
   std::optional<const ErasedColumn*> term_column(std::size_t term) const;
   // The written column, once: the slot is cleared, so the caller holds the only writable path.

@@ -176,3 +176,117 @@ TEST(QueryCursorDeath, AdvancingPastTheRowsStops) {
 
 }  // namespace
 }  // namespace vesk_ecs
+
+namespace vesk_ecs {
+namespace {
+
+// One entity of a table fragment A and two sparse fragments, a member of the first only.
+struct Lent {
+  World world;
+  FragmentId a = world.register_fragment<Slot<0>>();
+  FragmentId member_set = world.declare_sparse<Slot<3>>();
+  FragmentId other_set = world.declare_sparse<Slot<4>>();
+  FragmentId third_set = world.declare_sparse<Slot<5>>();
+  EntityId entity = world.spawn(Slot<0>{1.0f});
+  Lent() { EXPECT_TRUE(world.insert(entity, Slot<3>{2.0f})); }
+};
+
+TEST(QueryCursor, SparseMutBindingReturnsTheSetsLeftReadable) {
+  struct Case {
+    const char* name;
+    TermAccess member_access;
+    bool writes_other;
+    std::vector<FragmentId> (*expected)(const Lent&);
+  };
+  const Case cases[] = {
+      {"member read, other written", TermAccess::Read, true,
+       [](const Lent& l) { return std::vector<FragmentId>{l.member_set, l.third_set}; }},
+      {"member written", TermAccess::Write, false,
+       [](const Lent& l) { return std::vector<FragmentId>{l.other_set, l.third_set}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lent l;
+    QueryLayout layout;
+    QueryLayout::add_term(layout, l.member_set, c.member_access, "m");
+    if (c.writes_other) QueryLayout::add_term(layout, l.other_set, TermAccess::Write, "o");
+    QueryMatch match;
+    match.kind = MatchKind::Entity;
+    match.archetype = l.world.entities().slots()[l.entity.index].archetype;
+    match.row = 0;
+    match.fetch.columns[0] = kSparseColumn;
+    match.fetch.columns[1] = kSparseColumn;
+    QueryCursor cursor;
+    cursor.bind_table_mut(l.world.archetype_mut(match.archetype), match.fetch, layout.terms, {1, 2}, false);
+    const SparseReadTable readable = cursor.bind_sparse_mut(l.world, match, layout.terms, layout.writes);
+    std::vector<FragmentId> keys;
+    for (const auto& [fragment, column] : readable) keys.push_back(fragment);
+    EXPECT_EQ(keys, c.expected(l));
+    const ErasedColumn* member_column = l.world.sparse_sets().at(l.member_set).column.get();
+    if (c.member_access == TermAccess::Write) {
+      EXPECT_EQ(cursor.take_write_column(0), member_column);
+    } else {
+      EXPECT_EQ(cursor.term_column(0), member_column);
+    }
+    EXPECT_EQ(cursor.row_base(0), 0u);
+  }
+}
+
+TEST(QueryCursor, ArchetypeReadTakesLentColumnsFromTheSlotList) {
+  World world;
+  std::vector<FragmentId> ids;
+  ids.push_back(world.register_fragment<Slot<0>>());
+  ids.push_back(world.register_fragment<Slot<1>>());
+  ids.push_back(world.register_fragment<Slot<2>>());
+  ids.push_back(world.register_fragment<Slot<3>>());
+  const EntityId e = world.spawn(Slot<0>{}, Slot<1>{}, Slot<2>{}, Slot<3>{});
+  const std::uint32_t archetype = world.entities().slots()[e.index].archetype;
+  QueryLayout layout;
+  for (FragmentId id : ids) QueryLayout::add_term(layout, id, TermAccess::Read, "x");
+  QueryMatch match;
+  match.archetype = archetype;
+  for (std::uint16_t t = 0; t < 4; ++t) match.fetch.columns[t] = t;
+  Column<Slot<0>> lent7;
+  Column<Slot<1>> lent8;
+  Column<Slot<2>> lent9;
+  CheckoutSlots slots;
+  slots.inline_entries[7] = &lent7;
+  slots.heap = {&lent8, &lent9};
+  auto& table = world.checkout().column_checkout;
+  table.assign(archetype + 1, {});
+  table[archetype] = {7, 8, 9};
+  QueryCursor cursor;
+  cursor.bind_archetype_read(world, match, layout.terms, {1, 2}, slots);
+  EXPECT_EQ(cursor.term_column(0), &lent7);
+  EXPECT_EQ(cursor.term_column(1), &lent8);
+  EXPECT_EQ(cursor.term_column(2), &lent9);
+  EXPECT_EQ(cursor.term_column(3), world.archetypes().archetypes()[archetype].columns[3].get());
+  EXPECT_EQ(cursor.entities().size(), 1u);
+
+  // Entries pointing at an empty slot, or past the heap part, leave their terms unbound.
+  table[archetype] = {6, 12};
+  cursor.bind_archetype_read(world, match, layout.terms, {1, 2}, slots);
+  EXPECT_EQ(cursor.term_column(0), std::nullopt);
+  EXPECT_EQ(cursor.term_column(1), std::nullopt);
+  EXPECT_EQ(cursor.term_column(2), world.archetypes().archetypes()[archetype].columns[2].get());
+}
+
+TEST(QueryCursorDeath, ArchetypeReadOfAnUnknownSparseSetStops) {
+  World world;
+  const FragmentId a = world.register_fragment<Slot<0>>();
+  const EntityId e = world.spawn(Slot<0>{});
+  QueryLayout layout;
+  QueryLayout::add_term(layout, a + 7, TermAccess::Read, "x");
+  QueryMatch match;
+  match.archetype = world.entities().slots()[e.index].archetype;
+  match.fetch.columns[0] = kSparseColumn;
+  EXPECT_DEATH(
+      {
+        QueryCursor cursor;
+        cursor.bind_archetype_read(world, match, layout.terms, {1, 2}, CheckoutSlots{});
+      },
+      "^no entry found for key\n");
+}
+
+}  // namespace
+}  // namespace vesk_ecs
