@@ -151,10 +151,7 @@ struct TermFetch {
       storage = column == kSparseColumn ? world.sparse_sets_mut().at(id).column.get()
                                         : archetype.columns.at(column).get();
     } else if constexpr (Traits::access == TermAccess::Write) {
-      if (column == kSparseColumn) {
-        storage = world.sparse_sets_mut().at(id).column.get();
-        storage->flush_pending(cursor.ticks().this_run);
-      } else if (const std::optional<ErasedColumn*> taken = cursor.take_write_column(term)) {
+      if (const std::optional<ErasedColumn*> taken = cursor.take_write_column(term)) {
         storage = *taken;
       }
     } else if (const std::optional<const ErasedColumn*> read = cursor.term_column(term)) {
@@ -270,10 +267,7 @@ class Query {
       if (archetype.entities.empty()) continue;
       const std::span<const QueryTerm> terms = state_.layout.terms;
       cursor.bind_table_mut(archetype, match.fetch, terms, run, false);
-      if (match.kind == MatchKind::Entity) {
-        cursor.narrow_to_row(match.row, match.fetch, terms);
-        cursor.bind_sparse(world, match.fetch, terms);
-      }
+      if (match.kind == MatchKind::Entity) (void)cursor.bind_sparse_mut(world, match, terms, state_.layout.writes);
       bind_all(fetches, cursor, world, archetype, match.fetch, std::index_sequence_for<Terms...>{});
       const std::span<const EntityId> entities = cursor.entities();
       for (std::size_t start = 0; start < entities.size(); start += CHUNK_ROWS) {

@@ -212,10 +212,14 @@ std::optional<EntityId> QueryEntityIter::next() {
     const Archetype& archetype = archetypes[match.archetype];
     if (archetype.entities.empty()) continue;
     const std::span<const QueryTerm> terms = state_.layout.terms;
-    cursor_.bind_table(archetype, match.fetch, terms, ticks_);
-    if (match.kind == MatchKind::Entity) {
-      cursor_.narrow_to_row(match.row, match.fetch, terms);
-      cursor_.bind_sparse(world_, match.fetch, terms);
+    if (slots_ != nullptr) {
+      cursor_.bind_archetype_read(world_, match, terms, ticks_, *slots_);
+    } else {
+      cursor_.bind_table(archetype, match.fetch, terms, ticks_);
+      if (match.kind == MatchKind::Entity) {
+        cursor_.narrow_to_row(match.row, match.fetch, terms);
+        cursor_.bind_sparse(world_, match.fetch, terms);
+      }
     }
     match_index_ = index;
     current_ = cursor_.entities().data();

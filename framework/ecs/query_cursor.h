@@ -107,8 +107,9 @@ class QueryCursor {
 // Visits a planned state's entities: matches in order-list order, rows in row order.
 class QueryEntityIter {
  public:
-  QueryEntityIter(const QueryState& state, const World& world, RunTicks ticks)
-      : state_(state), world_(world), ticks_(ticks) {}
+  // With `slots`, inside a batch: columns and sets lent out are read from there.
+  QueryEntityIter(const QueryState& state, const World& world, RunTicks ticks, const CheckoutSlots* slots = nullptr)
+      : state_(state), world_(world), ticks_(ticks), slots_(slots) {}
 
   std::optional<EntityId> next();
   const QueryCursor& cursor() const { return cursor_; }
@@ -121,6 +122,7 @@ class QueryEntityIter {
   const QueryState& state_;
   const World& world_;
   RunTicks ticks_;
+  const CheckoutSlots* slots_;
   std::size_t next_order_ = 0;
   std::uint32_t match_index_ = 0;
   const EntityId* current_ = nullptr;

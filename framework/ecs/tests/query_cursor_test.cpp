@@ -269,6 +269,15 @@ TEST(QueryCursor, ArchetypeReadTakesLentColumnsFromTheSlotList) {
   EXPECT_EQ(cursor.term_column(0), std::nullopt);
   EXPECT_EQ(cursor.term_column(1), std::nullopt);
   EXPECT_EQ(cursor.term_column(2), world.archetypes().archetypes()[archetype].columns[2].get());
+
+  // The entity iterator reads through the slot list when it has one.
+  table[archetype] = {7};
+  QueryState state = QueryState::create(world, layout, FetchState{{{0, ids[0], FetchRole::Required}}}, {}, {});
+  plan_query(state, world);
+  state.order_by_hierarchy_depth(world);
+  QueryEntityIter iter(state, world, {1, 2}, &slots);
+  EXPECT_EQ(iter.next(), e);
+  EXPECT_EQ(iter.cursor().term_column(0), &lent7);
 }
 
 TEST(QueryCursorDeath, ArchetypeReadOfAnUnknownSparseSetStops) {
