@@ -64,6 +64,9 @@ struct Signature {
   };
   // The first concrete pair of relation `kind` in a sorted signature.
   static std::optional<FirstTarget> first_target(std::span<const std::uint64_t> signature, FragmentId kind);
+  // Whether a sorted signature holds a query's term id: an exact id, or a pair with a wildcard
+  // target, kind or both, which any pair of that kind, of that target, or any pair at all satisfies.
+  static bool contains_term(std::span<const std::uint64_t> signature, std::uint64_t term);
 };
 
 using EdgeMap = std::unordered_map<std::uint64_t, ArchetypeId, U64KeyHash>;

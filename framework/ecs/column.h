@@ -8,6 +8,7 @@
 // zero-sized column. Column<T> adds only the value array. The Part-level field order of a column is
 // values, added, changed, chunk states, chunk added maxima, chunk changed maxima, pending flag; the
 // last six sit in the base.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -85,6 +86,8 @@ class ColumnTicks : public ErasedColumn {
   void mark_changed(std::size_t row, Tick tick) { set_changed_tick(row, tick); }
   // The row's changed tick with its chunk's pending mark taken into account; writes nothing.
   Tick changed_tick_at(std::size_t row, Tick now) const;
+  // Every chunk's changed maximum becomes `tick`, once, before a writer visits all of its rows.
+  void raise_changed_maxima(Tick tick) { std::fill(chunk_changed_max_.begin(), chunk_changed_max_.end(), tick); }
 
   // Nothing in the system sets a chunk's pending mark yet; tests set one to check how it is honoured.
   void set_chunk_state_for_testing(std::size_t chunk, ChunkState state);
@@ -270,6 +273,11 @@ template <class T>
 column_for<T>& column_cast(ErasedColumn& column) {
   if (column.type_id() != column_type_id<T>()) column_mismatch(vesk::TypeName<T>::name);
   return static_cast<column_for<T>&>(column);
+}
+template <class T>
+const column_for<T>& column_cast(const ErasedColumn& column) {
+  if (column.type_id() != column_type_id<T>()) column_mismatch(vesk::TypeName<T>::name);
+  return static_cast<const column_for<T>&>(column);
 }
 
 }  // namespace vesk_ecs

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/base/standard_failures.h"
 #include "framework/base/type_identity.h"
 #include "framework/ecs/archetype.h"
 #include "framework/ecs/column.h"
@@ -131,6 +132,11 @@ class World {
   const Entities& entities() const { return entities_; }
   const Fragments& fragments() const { return fragments_; }
   const Archetypes& archetypes() const { return archetypes_; }
+  // A query run's writable binding reaches the columns of one archetype.
+  Archetype& archetype_mut(std::uint32_t index) {
+    vesk::check_index(index, archetypes_.archetypes().size());
+    return archetypes_[ArchetypeId{index}];
+  }
   const std::map<FragmentId, SparseSet>& sparse_sets() const { return sparse_sets_; }
   std::map<FragmentId, SparseSet>& sparse_sets_mut() { return sparse_sets_; }
   CheckoutState& checkout() { return checkout_; }

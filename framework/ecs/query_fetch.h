@@ -1,0 +1,181 @@
+#pragma once
+// Typed slices over one bound match, for callers that hand disjoint row ranges of an archetype to
+// different workers: a fetch takes each term's column from the cursor once, can be cut at a row,
+// and each piece yields its rows through a QueryIter.
+//
+// Chunk states go only to pieces that start at a chunk boundary and end at one (or at the last
+// row), so no two workers ever share a chunk's state.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "framework/base/fatal.h"
+#include "framework/base/standard_failures.h"
+#include "framework/ecs/column.h"
+#include "framework/ecs/query.h"
+#include "framework/ecs/query_cursor.h"
+#include "framework/ecs/unreachable.h"
+
+namespace vesk_ecs {
+
+// One term's share of a piece: rows [start, start + count) of the column, its chunk maxima
+// [chunk_first, chunk_first + chunk_count), and its chunk states when the piece owns them.
+template <class Term>
+struct FetchSlice {
+  using Traits = detail::TermTraits<Term>;
+  using T = typename Traits::Type;
+  static_assert(!Traits::filter && !Traits::optional, "a fetch takes read and written terms");
+
+  ColumnTicks* column = nullptr;
+  T* values = nullptr;
+  std::size_t start = 0;
+  std::size_t count = 0;
+  std::size_t chunk_first = 0;
+  std::size_t chunk_count = 0;
+  std::size_t states_first = 0;
+  std::size_t states_count = 0;
+  // The row of the first value counted from the start of its chunk.
+  std::uint32_t row_counter = 0;
+  Tick tick = 0;
+  bool pre_raised = false;
+};
+
+template <class... Terms>
+struct QueryFetch {
+  static constexpr std::size_t kTerms = sizeof...(Terms);
+  std::tuple<FetchSlice<Terms>...> slices;
+  std::span<const EntityId> entities;
+
+  // Written terms through the cursor's write slots (each taken once), read terms through its read
+  // slots; with the cursor's pre-raise flag every written chunk maximum is raised to the tick here.
+  static QueryFetch init(QueryCursor& cursor, const std::array<std::size_t, kTerms>& term_indexes) {
+    QueryFetch fetch;
+    fetch.entities = cursor.entities();
+    init_all(fetch, cursor, term_indexes, std::index_sequence_for<Terms...>{});
+    return fetch;
+  }
+
+  // The first `mid` rows and the rest; stops with "mid > len" beyond the rows.
+  std::pair<QueryFetch, QueryFetch> split_at(std::size_t mid) const {
+    if (mid > entities.size()) vesk::fatal("mid > len");
+    std::pair<QueryFetch, QueryFetch> pieces{*this, *this};
+    pieces.first.entities = entities.first(mid);
+    pieces.second.entities = entities.subspan(mid);
+    split_all(pieces, mid, std::index_sequence_for<Terms...>{});
+    return pieces;
+  }
+
+ private:
+  template <std::size_t... I>
+  static void init_all(QueryFetch& fetch, QueryCursor& cursor, const std::array<std::size_t, kTerms>& indexes,
+                       std::index_sequence<I...>) {
+    (init_slice(std::get<I>(fetch.slices), cursor, indexes[I]), ...);
+  }
+
+  template <class Term>
+  static void init_slice(FetchSlice<Term>& slice, QueryCursor& cursor, std::size_t term) {
+    using Slice = FetchSlice<Term>;
+    vesk::check_index(term, kMaxQueryTerms);
+    ErasedColumn* storage = nullptr;
+    if constexpr (Slice::Traits::access == TermAccess::Write) {
+      if (const std::optional<ErasedColumn*> taken = cursor.take_write_column(term)) storage = *taken;
+    } else if (const std::optional<const ErasedColumn*> read = cursor.term_column(term)) {
+      // Read slices only ever read through this pointer.
+      storage = const_cast<ErasedColumn*>(*read);
+    }
+    slice = Slice{};
+    if (storage == nullptr) return;
+    auto& typed = column_cast<typename Slice::T>(*storage);
+    const std::size_t start = cursor.row_base(term);
+    slice.tick = cursor.ticks().this_run;
+    slice.pre_raised = cursor.pre_raised();
+    if constexpr (Slice::Traits::access == TermAccess::Write) {
+      if (slice.pre_raised) typed.raise_changed_maxima(slice.tick);
+    }
+    const std::size_t rows = typed.data().size();
+    vesk::check_slice_end(start, rows);
+    vesk::check_slice_end(start, typed.changed_ticks().size());
+    slice.column = &typed;
+    slice.values = typed.data().data();
+    slice.start = start;
+    slice.count = rows - start;
+    slice.chunk_count = typed.chunk_changed_max().size();
+    slice.states_count = typed.chunk_states().size();
+    slice.row_counter = static_cast<std::uint32_t>(start);
+  }
+
+  template <std::size_t... I>
+  void split_all(std::pair<QueryFetch, QueryFetch>& pieces, std::size_t mid, std::index_sequence<I...>) const {
+    (split_slice(std::get<I>(slices), std::get<I>(pieces.first.slices), std::get<I>(pieces.second.slices), mid), ...);
+  }
+
+  template <class Term>
+  static void split_slice(const FetchSlice<Term>& whole, FetchSlice<Term>& first, FetchSlice<Term>& second,
+                          std::size_t mid) {
+    if (whole.column == nullptr) return;
+    if (mid > whole.count) vesk::fatal("mid > len");
+    const std::size_t c = whole.row_counter;
+    const std::size_t n = whole.chunk_count;
+    const bool owns_states =
+        c == 0 && whole.states_count > 0 && (mid % CHUNK_ROWS == 0 || mid == whole.count);
+    const std::size_t first_chunks = std::min(n, (c + mid + CHUNK_ROWS - 1) / CHUNK_ROWS);
+    first.count = mid;
+    first.chunk_count = first_chunks;
+    first.states_first = whole.states_first;
+    first.states_count = 0;
+    if (owns_states) {
+      if (whole.states_count < first_chunks) vesk::fatal("mid > len");
+      first.states_count = first_chunks;
+    }
+    const std::size_t second_chunk = std::min(n, (c + mid) >> 8);
+    second.start = whole.start + mid;
+    second.count = whole.count - mid;
+    second.chunk_first = whole.chunk_first + second_chunk;
+    second.chunk_count = n - second_chunk;
+    second.states_first = whole.states_first + (owns_states ? first_chunks : 0);
+    second.states_count = owns_states ? whole.states_count - first_chunks : 0;
+    second.row_counter = static_cast<std::uint32_t>((c + mid) % CHUNK_ROWS);
+  }
+};
+
+// The rows of one fetch piece in row order: (EntityId, items...), where a written term's item is a
+// WriteRef and a read term's a `const T&`. Driven for exactly the piece's row count.
+template <class... Terms>
+class QueryIter {
+ public:
+  explicit QueryIter(QueryFetch<Terms...> fetch) : fetch_(std::move(fetch)) {}
+
+  std::size_t remaining() const { return fetch_.entities.size() - position_; }
+
+  auto next() {
+    if (position_ >= fetch_.entities.size()) unreachable("query advanced past the archetype's rows");
+    const std::size_t at = position_++;
+    return std::apply([&](auto&... slice) { return std::tuple_cat(std::tuple<EntityId>{fetch_.entities[at]}, item(slice, at)...); },
+                      fetch_.slices);
+  }
+
+ private:
+  template <class Term>
+  static auto item(FetchSlice<Term>& slice, std::size_t at) {
+    using Slice = FetchSlice<Term>;
+    if (at >= slice.count) unreachable("query advanced past the archetype's rows");
+    // The chunk of this row must lie inside the piece's share of the maxima.
+    vesk::check_index((slice.row_counter + at) >> 8, slice.chunk_count);
+    const std::size_t row = slice.start + at;
+    if constexpr (Slice::Traits::access == TermAccess::Write) {
+      return std::tuple<WriteRef<typename Slice::T>>{{slice.values[row], *slice.column, row, slice.tick}};
+    } else {
+      return std::tuple<const typename Slice::T&>{slice.values[row]};
+    }
+  }
+
+  QueryFetch<Terms...> fetch_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace vesk_ecs
