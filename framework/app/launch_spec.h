@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/app/app_config.h"
+#include "framework/app/app_loop/event_sink.h"
 #include "framework/app/launch_spec_error.h"
 #include "framework/app/menu_spec.h"
 #include "framework/app/window_spec.h"
@@ -67,6 +68,8 @@ struct LaunchSpec {
   std::optional<std::vector<MenuSpec>> menu_bar;
   std::optional<DesktopEventHandler> event_handler;
   std::vector<std::string> scene_ids;
+  // Shared with the host, which drains it; the application posts to it from any thread.
+  AppEventSink command_queue = new_app_event_sink();
 
   explicit LaunchSpec(std::string name) : app_name(std::move(name)) {}
 

@@ -187,6 +187,8 @@ TEST(LaunchSpecTest, StartValuesFollowTheDefaultRunConfiguration) {
   EXPECT_EQ(spec.supported_hosts, (std::vector<std::string>{"generic", "native", "wasm"}));
   EXPECT_EQ(spec.foundation_contract_digest, "foundation-unset");
   EXPECT_EQ(spec.source_digest, "source-unset");
+  ASSERT_NE(spec.command_queue, nullptr);
+  EXPECT_NE(LaunchSpec("other").command_queue, spec.command_queue);
   EXPECT_EQ(static_cast<int>(WindowAnchor::TopCenter), 1);
   EXPECT_EQ(static_cast<int>(WindowAnchor::BottomCenter), 2);
   EXPECT_EQ(static_cast<int>(WindowAnchor::TopLeft), 5);
