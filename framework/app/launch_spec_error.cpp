@@ -1,0 +1,11 @@
+#include "framework/app/launch_spec_error.h"
+
+#include <fmt/format.h>
+
+namespace vesk_app {
+
+std::string launch_spec_error_text(const LaunchSpecError& error) {
+  return fmt::format("launch failed: {}: {}", error.code, error.message);
+}
+
+}  // namespace vesk_app
