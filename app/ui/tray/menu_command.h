@@ -2,10 +2,14 @@
 // The commands of the tray menu's rows, and the one action object per command that the tray
 // items carry. The host finds the item to relabel by its action object, so the initial items and
 // every later update must share the same objects.
-#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
+
+#include <fmt/format.h>
+
+#include "framework/app/menu_spec.h"
+#include "framework/base/type_identity.h"
 
 namespace murmel_app::ui::tray {
 
@@ -23,19 +27,23 @@ enum class MenuCommand : std::uint8_t {
 };
 inline constexpr std::size_t MENU_COMMAND_COUNT = 10;
 
-// The type name a menu action is registered under; the host checks a payload's name against it.
-inline constexpr std::string_view MENU_COMMAND_TYPE_NAME = "murmel_app::ui::tray::MenuCommand";
-
-// A menu item's payload: the command with the registered type name that identifies its type.
-struct MenuAction {
-  std::string_view type_name = MENU_COMMAND_TYPE_NAME;
-  MenuCommand command = MenuCommand::StatusRow;
-  bool operator==(const MenuAction&) const = default;
-};
-using MenuActionRef = std::shared_ptr<const MenuAction>;
+// The command's name as the code spells it; the printed form of its menu action.
+std::string_view menu_command_name(MenuCommand command);
 
 // The tray menu's action object for `command`, created once for the process. The menu bar's
 // commands get objects of their own, so the tray updates never relabel them.
-const MenuActionRef& tray_menu_action(MenuCommand command);
+const vesk_app::MenuAction& tray_menu_action(MenuCommand command);
 
 }  // namespace murmel_app::ui::tray
+
+// The name the host checks a chosen action's type against.
+template <>
+struct vesk::TypeName<murmel_app::ui::tray::MenuCommand> : vesk::NamedAs<"murmel_app::ui::tray::MenuCommand"> {};
+
+template <>
+struct fmt::formatter<murmel_app::ui::tray::MenuCommand> : fmt::formatter<std::string_view> {
+  template <class Context>
+  auto format(murmel_app::ui::tray::MenuCommand command, Context& context) const {
+    return fmt::formatter<std::string_view>::format(murmel_app::ui::tray::menu_command_name(command), context);
+  }
+};

@@ -84,21 +84,21 @@ TrayMenuModel tray_menu_model(const UiState& state) {
   };
 }
 
-TrayActionItem tray_menu_item(MenuCommand command, std::string label, bool enabled) {
+vesk_app::ActionItem tray_menu_item(MenuCommand command, std::string label, bool enabled) {
   std::optional<vesk_input::Shortcut> shortcut;
   if (command == MenuCommand::OpenSettings) shortcut = menu_shortcut("Meta+Comma");
   if (command == MenuCommand::QuitApp) shortcut = menu_shortcut("Meta+Q");
-  return TrayActionItem{tray_menu_action(command), enabled, std::move(shortcut), std::move(label)};
+  return vesk_app::ActionItem{std::move(label), enabled, std::move(shortcut), tray_menu_action(command)};
 }
 
-std::vector<TrayMenuItem> tray_menu_items(const TrayMenuModel& model) {
-  std::vector<TrayMenuItem> items;
+std::vector<vesk_app::MenuItemSpec> tray_menu_items(const TrayMenuModel& model) {
+  std::vector<vesk_app::MenuItemSpec> items;
   items.reserve(model.size());
   for (const auto& row : model) {
     if (row.is_separator()) {
-      items.emplace_back(TraySeparator{});
+      items.push_back(vesk_app::MenuItemSpec{vesk_app::Separator{}});
     } else {
-      items.emplace_back(tray_menu_item(row.command, *row.label, row.enabled));
+      items.push_back(vesk_app::MenuItemSpec{tray_menu_item(row.command, *row.label, row.enabled)});
     }
   }
   return items;

@@ -9,6 +9,7 @@
 
 #include "app/state/ui_state.h"
 #include "app/ui/tray/menu_command.h"
+#include "framework/app/menu_spec.h"
 #include "framework/input/shortcut.h"
 
 namespace murmel_app::ui::tray {
@@ -33,22 +34,10 @@ std::string_view tray_status_text(const state::UiState& state);
 // The rows, every text translated into the snapshot's interface language.
 TrayMenuModel tray_menu_model(const state::UiState& state);
 
-struct TraySeparator {
-  bool operator==(const TraySeparator&) const = default;
-};
-struct TrayActionItem {
-  MenuActionRef action;
-  bool enabled = false;
-  std::optional<vesk_input::Shortcut> shortcut;
-  std::string label;
-  bool operator==(const TrayActionItem&) const = default;
-};
-using TrayMenuItem = std::variant<TraySeparator, TrayActionItem>;
-
 // The action item of `command`, with the tray's shared action object; "Meta+Comma" opens the
 // settings and "Meta+Q" quits, the other commands have no shortcut.
-TrayActionItem tray_menu_item(MenuCommand command, std::string label, bool enabled);
+vesk_app::ActionItem tray_menu_item(MenuCommand command, std::string label, bool enabled);
 // The items of the initial tray menu, one per row; separators stay separators.
-std::vector<TrayMenuItem> tray_menu_items(const TrayMenuModel& model);
+std::vector<vesk_app::MenuItemSpec> tray_menu_items(const TrayMenuModel& model);
 
 }  // namespace murmel_app::ui::tray

@@ -1,5 +1,6 @@
 #include "app/ui/tray/tray_menu.h"
 
+#include <any>
 #include <functional>
 #include <string>
 #include <vector>
@@ -131,14 +132,15 @@ TEST(TrayRow, SeparatorsAreEqualWhateverTheyHold) {
 TEST(TrayMenuItems, OnlySettingsAndQuitCarryAShortcut) {
   const auto items = tray_menu_items(tray_menu_model(ready_state()));
   ASSERT_EQ(items.size(), TRAY_ROW_COUNT);
+  EXPECT_EQ(vesk_app::validate_menu_items(items), std::nullopt);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const bool separator = i == 1 || i == 5 || i == 11;
-    ASSERT_EQ(std::holds_alternative<TraySeparator>(items[i]), separator) << "row " << i + 1;
+    ASSERT_EQ(std::holds_alternative<vesk_app::Separator>(items[i].kind), separator) << "row " << i + 1;
     if (separator) continue;
-    const auto& item = std::get<TrayActionItem>(items[i]);
-    EXPECT_EQ(item.action, tray_menu_action(item.action->command));
+    const auto& item = std::get<vesk_app::ActionItem>(items[i].kind);
+    const auto command = std::any_cast<MenuCommand>(item.action->value);
+    EXPECT_EQ(item.action, tray_menu_action(command));
     EXPECT_EQ(item.action->type_name, "murmel_app::ui::tray::MenuCommand");
-    const auto command = item.action->command;
     if (command == MenuCommand::OpenSettings) {
       EXPECT_EQ(item.shortcut, vesk_input::parse_shortcut("Meta+Comma").value());
     } else if (command == MenuCommand::QuitApp) {
@@ -147,14 +149,15 @@ TEST(TrayMenuItems, OnlySettingsAndQuitCarryAShortcut) {
       EXPECT_EQ(item.shortcut, std::nullopt) << "row " << i + 1;
     }
   }
-  EXPECT_EQ(std::get<TrayActionItem>(items[9]).label, "Settings…");
-  EXPECT_TRUE(std::get<TrayActionItem>(items[9]).enabled);
+  EXPECT_EQ(std::get<vesk_app::ActionItem>(items[9].kind).label, "Settings…");
+  EXPECT_TRUE(std::get<vesk_app::ActionItem>(items[9].kind).enabled);
 }
 
 TEST(TrayMenuAction, OneObjectPerCommand) {
   EXPECT_EQ(tray_menu_action(MenuCommand::QuitApp), tray_menu_action(MenuCommand::QuitApp));
   EXPECT_NE(tray_menu_action(MenuCommand::QuitApp), tray_menu_action(MenuCommand::OpenSettings));
-  EXPECT_EQ(static_cast<int>(tray_menu_action(MenuCommand::QuitApp)->command), 9);
+  EXPECT_EQ(std::any_cast<MenuCommand>(tray_menu_action(MenuCommand::QuitApp)->value), MenuCommand::QuitApp);
+  EXPECT_EQ(tray_menu_action(MenuCommand::QuitApp)->printed, "QuitApp");
 }
 
 }  // namespace
