@@ -211,6 +211,7 @@ class Style {
   void set_family(std::string value);  // removes when empty
   void set_effects(EffectList value);
   void set_wrap(bool value);  // true stores, false removes
+  void set_italic(bool value);
   void set_clip(bool value);
   void set_grid_template(Boxed<GridTemplate> value);  // removes when absent
   void set_grid_placement(std::optional<GridPlacement> value);

@@ -1,0 +1,176 @@
+#pragma once
+// The design vocabulary of the toolkit. Styles hold references into it (a colour role, a role
+// name, a named size) that are resolved against the theme current where a node is styled, laid
+// out or painted, so that replacing the theme restyles everything.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "framework/base/type_identity.h"
+#include "framework/ui/setup_context.h"
+#include "framework/ui/style/color_value.h"
+#include "framework/ui/style/enums.h"
+#include "framework/ui/style/motion.h"
+#include "framework/ui/style/records.h"
+#include "framework/ui/style/style_schema.h"
+
+namespace vesk_ui {
+class Style;
+}
+
+namespace vesk_ui::theme {
+
+using vesk_ui::ColorRole;
+using Rgba = std::array<float, 4>;
+
+inline constexpr std::size_t color_role_count = 25;
+
+// Against an extent E: E * percent / 100 + offset, held between min and max (min wins).
+struct FluidSize {
+  float min = 0.0f;
+  float offset = 0.0f;
+  float percent = 0.0f;
+  float max = 0.0f;
+  float evaluate(float extent) const;
+  bool operator==(const FluidSize&) const = default;
+};
+
+// A length the theme turns into points.
+struct ThemeLength {
+  struct Px {
+    float value = 0.0f;
+  };
+  struct Rem {
+    float value = 0.0f;
+  };
+  struct ViewportWidth {
+    FluidSize size;
+  };
+  struct ViewportHeight {
+    FluidSize size;
+  };
+  struct Named {
+    std::string name;
+  };
+  // Resolves as its inner length; the byte takes part in equality only.
+  struct Nested {
+    std::shared_ptr<const ThemeLength> inner;
+    std::uint8_t member = 0;
+  };
+  std::variant<Px, Rem, ViewportWidth, ViewportHeight, Named, Nested> value;
+
+  static ThemeLength px(float v) { return {Px{v}}; }
+  static ThemeLength rem(float v) { return {Rem{v}}; }
+  static ThemeLength named(std::string name) { return {Named{std::move(name)}}; }
+  static ThemeLength nested(ThemeLength inner, std::uint8_t member) {
+    return {Nested{std::make_shared<const ThemeLength>(std::move(inner)), member}};
+  }
+};
+
+struct TextStyle {
+  std::optional<Rgba> color;
+  float size = 0.0f;
+  float tracking = 0.0f;
+  float line_height = 0.0f;
+  std::uint16_t weight = 0;
+};
+
+enum class SizeClass : std::uint8_t { Compact = 0, Medium = 1, Expanded = 2 };
+
+// Per text role. italic: 0 off, 1 on, 2 not given.
+struct RoleFont {
+  std::string family;
+  std::optional<std::uint16_t> weight;
+  std::uint8_t italic = 2;
+};
+
+struct SelectionColors {
+  std::optional<Rgba> first;
+  Rgba selection{};
+};
+
+using ExtraValue = std::variant<Rgba, float>;
+
+// Per press class (0 plain, 1 toggle, 2 option); 0xFE in the first byte marks a triple unset.
+using PressTriple = std::array<std::uint8_t, 3>;
+inline constexpr std::uint8_t press_triple_unset = 0xFE;
+
+// Shared by counted reference and never changed while shared; a changed theme is a new record.
+// It is a context value so that a setup can provide it to everything built beneath it.
+struct Theme final : ContextValue {
+  Theme();  // the built-in (dark) theme
+  vesk::TypeIdentity type_identity() const override;
+
+  std::vector<FontFamily> font_families;
+  std::optional<std::string> name;
+  std::array<std::optional<std::vector<ShadowSpec>>, 4> elevation_shadows;
+  std::optional<ThemeLength> base_length;
+  std::optional<float> base_line_height = 1.55f;
+  std::optional<SelectionColors> selection_colors;
+  std::array<std::uint8_t, 4> base_flags{0, 0, 255, 255};
+  MotionCurve curve_standard;
+  MotionCurve curve_enter;
+  MotionCurve curve_exit;
+  MotionCurve curve_emphasized;
+  std::array<Rgba, color_role_count> palette;
+  std::map<std::string, FluidSize> named_sizes;
+  std::map<std::string, std::optional<TextStyle>> text_styles_by_name;
+  std::array<float, 2> viewport{1280.0f, 800.0f};
+  std::array<float, 2> breakpoints{600.0f, 840.0f};
+  std::map<std::string, std::vector<FontFamily>> family_lists;
+  std::map<std::string, RoleFont> role_fonts;
+  std::map<std::string, ExtraValue> extra_map;
+  std::array<std::optional<Rgba>, 3> base_slots;
+  TextStyle text_display{std::nullopt, 35.0f, -0.02f, 1.35f, 600};
+  TextStyle text_app{std::nullopt, 26.0f, -0.01f, 1.35f, 600};
+  TextStyle text_body{std::nullopt, 17.0f, 0.0f, 1.35f, 600};
+  TextStyle text_label{std::nullopt, 13.0f, 0.01f, 1.35f, 600};
+  TextStyle text_caption{std::nullopt, 11.0f, 0.02f, 1.35f, 500};
+  float metric_a = 1120.0f;
+  float focus_ring_width = 2.0f;
+  float metric_b = 40.0f, metric_c = 20.0f, metric_d = 70.0f;
+  float radius_sm = 8.0f, radius_md = 14.0f, radius_lg = 22.0f;
+  float space_xs = 4.0f, space_sm = 8.0f, space_md = 16.0f, space_lg = 24.0f;
+  std::uint32_t duration_instant = 0, duration_fast = 120, duration_normal = 200, duration_slow = 320,
+                duration_deliberate = 480;
+  float rem = 16.0f;
+  float metric_e = 56.0f, metric_f = 72.0f;
+  float control_height = 48.0f;
+  std::uint8_t light = 0;
+  std::uint8_t reduced_shadows = 0;
+  std::uint16_t tail_word = 65535;
+  std::array<std::uint8_t, 4> tail_bytes{255, 0, 1, 2};
+  // Read by an element's press setup through the setup context only.
+  std::array<PressTriple, 2> press_table{PressTriple{press_triple_unset, 0, 0}, PressTriple{press_triple_unset, 0, 0}};
+
+  Rgba color(ColorRole role) const { return palette[static_cast<std::size_t>(role)]; }
+  SizeClass size_class() const;
+  float resolve_length(const ThemeLength& length) const;
+  TextStyle text_style(std::string_view role) const;
+};
+
+// The handle a style holds for its own theme.
+using vesk_ui::ThemeHandle;
+
+// The innermost theme provided through this thread's setup context, or none. Stops when the
+// thread's context record is gone or its frame stack is being written.
+ThemeHandle setup_context_theme();
+// The provided theme, else the process-wide default (built once, never dropped).
+ThemeHandle current_theme();
+
+// Writes the role's family (only into a style without one), weight (held to 1..1000) and italic.
+void apply_role_fonts(const std::map<std::string, RoleFont>& role_fonts, std::string_view role, Style& style);
+
+// vesk.surface.card, app.surface.card and " card\n" all name card.
+std::string_view parse_role_id(std::string_view text);
+
+}  // namespace vesk_ui::theme
+
+template <>
+struct vesk::TypeName<vesk_ui::theme::Theme> : vesk::NamedAs<"vesk_ui::theme::Theme"> {};
