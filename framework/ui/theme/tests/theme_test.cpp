@@ -2,6 +2,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,27 @@ TEST(Theme, ParseRoleId) {
                         Case{"  vesk.surface.btn-primary\n", "btn-primary"}, Case{"plain name", "plain name"}}) {
     EXPECT_EQ(parse_role_id(c.text), c.expected) << c.text;
   }
+}
+
+// Built before the runtime's members on a fresh thread, so destroyed after them.
+struct AtThreadExit {
+  void (*action)() = nullptr;
+  ~AtThreadExit() {
+    if (action) action();
+  }
+};
+thread_local AtThreadExit at_thread_exit;
+
+TEST(ThemeDeathTest, ALookupAfterTheContextRecordIsGoneStops) {
+  EXPECT_DEATH(
+      {
+        std::thread thread([] {
+          at_thread_exit.action = [] { (void)current_theme(); };
+          (void)current_theme();
+        });
+        thread.join();
+      },
+      "cannot access a Thread Local Storage value during or after destruction");
 }
 
 }  // namespace
