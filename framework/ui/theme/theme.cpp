@@ -27,21 +27,12 @@ constexpr std::array<Rgba, color_role_count> dark_palette{
     rgb_alpha(0, 0, 0, 0.6f),
 };
 
-MotionCurve bezier(float x1, float y1, float x2, float y2) {
-  return MotionCurve{MotionCurve::CubicBezier{x1, y1, x2, y2}};
-}
-
 // Used by text roles that the theme does not name, such as the button label.
 constexpr TextStyle button_text{std::nullopt, 16.0f, 0.0f, 1.35f, 600};
 
 }  // namespace
 
-Theme::Theme()
-    : curve_standard(bezier(0.25f, 0.1f, 0.25f, 1.0f)),
-      curve_enter(bezier(0.0f, 0.0f, 0.58f, 1.0f)),
-      curve_exit(bezier(0.42f, 0.0f, 1.0f, 1.0f)),
-      curve_emphasized(bezier(0.2f, 0.0f, 0.0f, 1.0f)),
-      palette(dark_palette) {}
+std::array<Rgba, color_role_count> default_palette() { return dark_palette; }
 
 vesk::TypeIdentity Theme::type_identity() const { return vesk::type_identity<Theme>(); }
 

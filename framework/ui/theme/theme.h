@@ -45,23 +45,29 @@ struct FluidSize {
 struct ThemeLength {
   struct Px {
     float value = 0.0f;
+    bool operator==(const Px&) const = default;
   };
   struct Rem {
     float value = 0.0f;
+    bool operator==(const Rem&) const = default;
   };
   struct ViewportWidth {
     FluidSize size;
+    bool operator==(const ViewportWidth&) const = default;
   };
   struct ViewportHeight {
     FluidSize size;
+    bool operator==(const ViewportHeight&) const = default;
   };
   struct Named {
     std::string name;
+    bool operator==(const Named&) const = default;
   };
-  // Resolves as its inner length; the byte takes part in equality only.
+  // Resolves as its inner length; the byte takes part in equality only. Compared by content.
   struct Nested {
     std::shared_ptr<const ThemeLength> inner;
     std::uint8_t member = 0;
+    bool operator==(const Nested& other) const;
   };
   std::variant<Px, Rem, ViewportWidth, ViewportHeight, Named, Nested> value;
 
@@ -71,6 +77,7 @@ struct ThemeLength {
   static ThemeLength nested(ThemeLength inner, std::uint8_t member) {
     return {Nested{std::make_shared<const ThemeLength>(std::move(inner)), member}};
   }
+  bool operator==(const ThemeLength&) const = default;
 };
 
 struct TextStyle {
@@ -79,6 +86,7 @@ struct TextStyle {
   float tracking = 0.0f;
   float line_height = 0.0f;
   std::uint16_t weight = 0;
+  bool operator==(const TextStyle&) const = default;
 };
 
 enum class SizeClass : std::uint8_t { Compact = 0, Medium = 1, Expanded = 2 };
@@ -88,11 +96,13 @@ struct RoleFont {
   std::string family;
   std::optional<std::uint16_t> weight;
   std::uint8_t italic = 2;
+  bool operator==(const RoleFont&) const = default;
 };
 
 struct SelectionColors {
   std::optional<Rgba> first;
   Rgba selection{};
+  bool operator==(const SelectionColors&) const = default;
 };
 
 using ExtraValue = std::variant<Rgba, float>;
@@ -101,12 +111,13 @@ using ExtraValue = std::variant<Rgba, float>;
 using PressTriple = std::array<std::uint8_t, 3>;
 inline constexpr std::uint8_t press_triple_unset = 0xFE;
 
-// Shared by counted reference and never changed while shared; a changed theme is a new record.
-// It is a context value so that a setup can provide it to everything built beneath it.
-struct Theme final : ContextValue {
-  Theme();  // the built-in (dark) theme
-  vesk::TypeIdentity type_identity() const override;
+// The built-in (dark) palette, indexed by ColorRole.
+std::array<Rgba, color_role_count> default_palette();
 
+// Every field of the theme in its stored order, each with its built-in value. Equality is member by
+// member: numbers as numbers (so a theme holding a NaN is unequal to itself), maps entry by entry
+// in key order, shared parts by content.
+struct ThemeFields {
   std::vector<FontFamily> font_families;
   std::optional<std::string> name;
   std::array<std::optional<std::vector<ShadowSpec>>, 4> elevation_shadows;
@@ -114,11 +125,11 @@ struct Theme final : ContextValue {
   std::optional<float> base_line_height = 1.55f;
   std::optional<SelectionColors> selection_colors;
   std::array<std::uint8_t, 4> base_flags{0, 0, 255, 255};
-  MotionCurve curve_standard;
-  MotionCurve curve_enter;
-  MotionCurve curve_exit;
-  MotionCurve curve_emphasized;
-  std::array<Rgba, color_role_count> palette;
+  MotionCurve curve_standard{MotionCurve::CubicBezier{0.25f, 0.1f, 0.25f, 1.0f}};
+  MotionCurve curve_enter{MotionCurve::CubicBezier{0.0f, 0.0f, 0.58f, 1.0f}};
+  MotionCurve curve_exit{MotionCurve::CubicBezier{0.42f, 0.0f, 1.0f, 1.0f}};
+  MotionCurve curve_emphasized{MotionCurve::CubicBezier{0.2f, 0.0f, 0.0f, 1.0f}};
+  std::array<Rgba, color_role_count> palette = default_palette();
   std::map<std::string, FluidSize> named_sizes;
   std::map<std::string, std::optional<TextStyle>> text_styles_by_name;
   std::array<float, 2> viewport{1280.0f, 800.0f};
@@ -149,6 +160,15 @@ struct Theme final : ContextValue {
   // Read by an element's press setup through the setup context only.
   std::array<PressTriple, 2> press_table{PressTriple{press_triple_unset, 0, 0}, PressTriple{press_triple_unset, 0, 0}};
 
+  bool operator==(const ThemeFields&) const = default;
+};
+
+// Shared by counted reference and never changed while shared; a changed theme is a new record.
+// It is a context value so that a setup can provide it to everything built beneath it.
+struct Theme final : ContextValue, ThemeFields {
+  Theme() = default;  // the built-in theme
+  vesk::TypeIdentity type_identity() const override;
+
   Rgba color(ColorRole role) const { return palette[static_cast<std::size_t>(role)]; }
   SizeClass size_class() const;
   float resolve_length(const ThemeLength& length) const;
@@ -157,6 +177,13 @@ struct Theme final : ContextValue {
 
 // The handle a style holds for its own theme.
 using vesk_ui::ThemeHandle;
+
+// Two absent handles are equal; present ones compare by content, never by identity.
+bool theme_eq(const ThemeHandle& a, const ThemeHandle& b);
+bool text_styles_eq(const ThemeFields& a, const ThemeFields& b);
+bool motion_curves_eq(const ThemeFields& a, const ThemeFields& b);
+bool durations_eq(const ThemeFields& a, const ThemeFields& b);
+inline bool theme_length_eq(const ThemeLength& a, const ThemeLength& b) { return a == b; }
 
 // The innermost theme provided through this thread's setup context, or none. Stops when the
 // thread's context record is gone or its frame stack is being written.
