@@ -19,85 +19,14 @@
 #include "framework/ui/style/motion.h"
 #include "framework/ui/style/records.h"
 #include "framework/ui/style/style_schema.h"
+#include "framework/ui/theme/role_style.h"
+#include "framework/ui/theme/theme_values.h"
 
 namespace vesk_ui {
 class Style;
 }
 
 namespace vesk_ui::theme {
-
-using vesk_ui::ColorRole;
-using Rgba = std::array<float, 4>;
-
-inline constexpr std::size_t color_role_count = 25;
-
-// Against an extent E: E * percent / 100 + offset, held between min and max (min wins).
-struct FluidSize {
-  float min = 0.0f;
-  float offset = 0.0f;
-  float percent = 0.0f;
-  float max = 0.0f;
-  float evaluate(float extent) const;
-  bool operator==(const FluidSize&) const = default;
-};
-
-// A length the theme turns into points.
-struct ThemeLength {
-  struct Px {
-    float value = 0.0f;
-    bool operator==(const Px&) const = default;
-  };
-  struct Rem {
-    float value = 0.0f;
-    bool operator==(const Rem&) const = default;
-  };
-  struct ViewportWidth {
-    FluidSize size;
-    bool operator==(const ViewportWidth&) const = default;
-  };
-  struct ViewportHeight {
-    FluidSize size;
-    bool operator==(const ViewportHeight&) const = default;
-  };
-  struct Named {
-    std::string name;
-    bool operator==(const Named&) const = default;
-  };
-  // Resolves as its inner length; the byte takes part in equality only. Compared by content.
-  struct Nested {
-    std::shared_ptr<const ThemeLength> inner;
-    std::uint8_t member = 0;
-    bool operator==(const Nested& other) const;
-  };
-  std::variant<Px, Rem, ViewportWidth, ViewportHeight, Named, Nested> value;
-
-  static ThemeLength px(float v) { return {Px{v}}; }
-  static ThemeLength rem(float v) { return {Rem{v}}; }
-  static ThemeLength named(std::string name) { return {Named{std::move(name)}}; }
-  static ThemeLength nested(ThemeLength inner, std::uint8_t member) {
-    return {Nested{std::make_shared<const ThemeLength>(std::move(inner)), member}};
-  }
-  bool operator==(const ThemeLength&) const = default;
-};
-
-struct TextStyle {
-  std::optional<Rgba> color;
-  float size = 0.0f;
-  float tracking = 0.0f;
-  float line_height = 0.0f;
-  std::uint16_t weight = 0;
-  bool operator==(const TextStyle&) const = default;
-};
-
-enum class SizeClass : std::uint8_t { Compact = 0, Medium = 1, Expanded = 2 };
-
-// Per text role. italic: 0 off, 1 on, 2 not given.
-struct RoleFont {
-  std::string family;
-  std::optional<std::uint16_t> weight;
-  std::uint8_t italic = 2;
-  bool operator==(const RoleFont&) const = default;
-};
 
 struct SelectionColors {
   std::optional<Rgba> first;
@@ -136,6 +65,7 @@ struct ThemeFields {
   std::array<float, 2> breakpoints{600.0f, 840.0f};
   std::map<std::string, std::vector<FontFamily>> family_lists;
   std::map<std::string, RoleFont> role_fonts;
+  std::map<std::string, RoleStyle> role_styles;
   std::map<std::string, ExtraValue> extra_map;
   std::array<std::optional<Rgba>, 3> base_slots;
   TextStyle text_display{std::nullopt, 35.0f, -0.02f, 1.35f, 600};

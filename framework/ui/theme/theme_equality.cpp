@@ -30,3 +30,9 @@ bool durations_eq(const ThemeFields& a, const ThemeFields& b) {
 }
 
 }  // namespace vesk_ui::theme
+
+namespace vesk_ui::theme {
+
+bool RoleStyle::operator==(const RoleStyle&) const = default;
+
+}  // namespace vesk_ui::theme

@@ -93,4 +93,25 @@ TEST(ThemeEquality, LengthsFollowNestingAndCompareTheMemberByte) {
   for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(theme_length_eq(cases[i].a, cases[i].b), cases[i].equal) << i;
 }
 
+TEST(ThemeEquality, RoleStylesCompareVariantsInOrder) {
+  RoleStyle compact;
+  compact.radius = 4.0f;
+  RoleStyle expanded;
+  expanded.radius = 9.0f;
+  RoleStyle a;
+  a.variants = {RoleVariant{SizeClass::Compact, compact}, RoleVariant{SizeClass::Expanded, expanded}};
+  RoleStyle b;
+  b.variants = {RoleVariant{SizeClass::Expanded, expanded}, RoleVariant{SizeClass::Compact, compact}};
+  EXPECT_TRUE(role_style_eq(a, a));
+  EXPECT_FALSE(role_style_eq(a, b));
+
+  auto with_a = std::make_shared<Theme>();
+  auto with_b = std::make_shared<Theme>();
+  with_a->role_styles.emplace("card", a);
+  with_b->role_styles.emplace("card", a);
+  EXPECT_TRUE(theme_eq(with_a, with_b));
+  with_b->role_styles["card"] = b;
+  EXPECT_FALSE(theme_eq(with_a, with_b));
+}
+
 }  // namespace
