@@ -8,6 +8,7 @@
 //
 // The one write rule: the empty value of a property's kind removes its entry, any other value is
 // stored in a new entry. The update and ensure operations write only when the value changes.
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -188,6 +189,10 @@ class Style {
   // The font of a text run at `size`: weight 0 reads as 400 and is capped at 1000; tabular when
   // property 29 is set, else as the text properties say.
   vesk_text::FontRequest font_request(float size) const;
+
+  // Text, placeholder, caret and selection colours of a text field under `theme`, each from its
+  // property when set, else derived from the text colour or taken from the theme.
+  std::array<std::array<float, 4>, 4> input_colors(const theme::Theme& theme) const;
 
   // ---- Typed setters: the empty value (or the listed one) removes, anything else is stored in a
   // new entry, also when equal to the stored value. ----
