@@ -1,5 +1,7 @@
 #include "framework/ui/theme/class_tokens.h"
 
+#include <algorithm>
+#include <cmath>
 #include <numbers>
 
 #include "framework/base/white_space.h"
@@ -177,6 +179,22 @@ RoleStyle build_row(const Theme& theme, const TokenRow& row) {
 }
 
 }  // namespace
+
+ResolvedExtent Theme::resolve_extent(const ExtentSpec& extent) const {
+  if (const auto* fraction = std::get_if<ExtentSpec::Fraction>(&extent.value)) return {true, fraction->percent};
+  if (const auto* length = std::get_if<ExtentSpec::Length>(&extent.value)) {
+    return {false, resolve_length(length->length)};
+  }
+  const float height = viewport[1];
+  if (const auto* percent = std::get_if<ExtentSpec::ViewportPercent>(&extent.value)) {
+    return {false, height * percent->percent / 100.0f};
+  }
+  const auto& both = std::get<ExtentSpec::LengthAndViewport>(extent.value);
+  const float from_length = resolve_length(both.length);
+  const float from_viewport = height * both.percent / 100.0f;
+  if (std::isnan(from_length)) return {false, from_viewport};
+  return {false, std::min(from_length, from_viewport)};
+}
 
 std::string_view kit_role_name(KitRole role) { return token_rows[static_cast<std::size_t>(role)].name; }
 

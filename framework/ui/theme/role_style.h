@@ -50,6 +50,13 @@ struct ExtentSpec {
   bool operator==(const ExtentSpec&) const = default;
 };
 
+// What an extent resolves to: a percentage of the available extent, or points.
+struct ResolvedExtent {
+  bool is_fraction = false;
+  float value = 0.0f;
+  bool operator==(const ResolvedExtent&) const = default;
+};
+
 struct RoleLayout {
   struct Flex {
     Axis axis = Axis::Vertical;

@@ -102,6 +102,9 @@ struct Theme final : ContextValue, ThemeFields {
   Rgba color(ColorRole role) const { return palette[static_cast<std::size_t>(role)]; }
   SizeClass size_class() const;
   float resolve_length(const ThemeLength& length) const;
+  // A fraction stays a percentage; lengths and viewport-height percentages become points, and a
+  // length with a percentage takes the smaller (the percentage when the length is NaN).
+  ResolvedExtent resolve_extent(const ExtentSpec& extent) const;
   TextStyle text_style(std::string_view role) const;
 };
 

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "framework/ui/theme/class_tokens.h"
@@ -75,6 +77,24 @@ TEST(ClassTokens, BuiltInRows) {
   EXPECT_EQ((*roomy_card.padding)[2], ThemeLength::px(20.0f));
   EXPECT_EQ(roomy_card.fill, (Rgba{1, 1, 1, 1}));
   EXPECT_EQ(built_in_token(theme, "tooltip")->fg, theme.color(ColorRole::OnSurface));
+}
+
+TEST(ClassTokens, ExtentResolution) {
+  Theme theme;  // viewport height 800
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    ExtentSpec extent;
+    ResolvedExtent expected;
+  };
+  const Case cases[] = {
+      {ExtentSpec{ExtentSpec::Fraction{50.0f}}, {true, 50.0f}},
+      {ExtentSpec{ExtentSpec::Length{ThemeLength::named("lg")}}, {false, 24.0f}},
+      {ExtentSpec{ExtentSpec::ViewportPercent{25.0f}}, {false, 200.0f}},
+      {ExtentSpec{ExtentSpec::LengthAndViewport{ThemeLength::px(500.0f), 50.0f}}, {false, 400.0f}},
+      {ExtentSpec{ExtentSpec::LengthAndViewport{ThemeLength::px(100.0f), 50.0f}}, {false, 100.0f}},
+      {ExtentSpec{ExtentSpec::LengthAndViewport{ThemeLength::px(nan), 50.0f}}, {false, 400.0f}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(theme.resolve_extent(cases[i].extent), cases[i].expected) << i;
 }
 
 }  // namespace
