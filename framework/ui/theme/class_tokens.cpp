@@ -205,10 +205,10 @@ std::optional<RoleStyle> built_in_token(const Theme& theme, std::string_view tri
   return std::nullopt;
 }
 
-RoleStyleRef lookup_class_token(const Theme& theme, std::string_view name) {
-  const auto own = theme.role_styles.find(std::string(name));
-  if (own != theme.role_styles.end()) return RoleStyleRef{&own->second};
-  if (auto built = built_in_token(theme, vesk::trim_white_space(name))) return RoleStyleRef{std::move(*built)};
+RoleStyleRef Theme::lookup_class_token(std::string_view name) const {
+  const auto own = role_styles.find(std::string(name));
+  if (own != role_styles.end()) return RoleStyleRef{&own->second};
+  if (auto built = built_in_token(*this, vesk::trim_white_space(name))) return RoleStyleRef{std::move(*built)};
   return RoleStyleRef{};
 }
 

@@ -12,15 +12,15 @@ constexpr Rgba transparent{0.0f, 0.0f, 0.0f, 0.0f};
 Rgba resolve_theme_color(const ThemeColor& color, const Theme& theme) {
   if (const auto* token = std::get_if<ThemeColor::Token>(&color.value)) return theme.color(token->value);
   if (const auto* fill = std::get_if<ThemeColor::SurfaceFill>(&color.value)) {
-    const RoleStyleRef found = lookup_class_token(theme, fill->value.text());
+    const RoleStyleRef found = theme.lookup_class_token(fill->value.text());
     return found ? found.get()->fill : transparent;
   }
   if (const auto* text = std::get_if<ThemeColor::SurfaceText>(&color.value)) {
-    const RoleStyleRef found = lookup_class_token(theme, text->value.text());
+    const RoleStyleRef found = theme.lookup_class_token(text->value.text());
     return found ? found.get()->fg : theme.color(ColorRole::OnSurface);
   }
   const auto& border = std::get<ThemeColor::SurfaceBorder>(color.value);
-  const RoleStyleRef found = lookup_class_token(theme, border.value.text());
+  const RoleStyleRef found = theme.lookup_class_token(border.value.text());
   if (!found || !found.get()->border) return transparent;
   return found.get()->border->color;
 }

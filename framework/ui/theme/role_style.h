@@ -139,6 +139,17 @@ struct RoleVariant {
   bool operator==(const RoleVariant&) const = default;
 };
 
+// Absent, a role style held by the theme's map, or one built for a built-in token.
+struct RoleStyleRef {
+  std::variant<std::monostate, const RoleStyle*, RoleStyle> value;
+  const RoleStyle* get() const {
+    if (const auto* borrowed = std::get_if<const RoleStyle*>(&value)) return *borrowed;
+    return std::get_if<RoleStyle>(&value);
+  }
+  explicit operator bool() const { return value.index() != 0; }
+  bool is_borrowed() const { return value.index() == 1; }
+};
+
 inline bool role_style_eq(const RoleStyle& a, const RoleStyle& b) { return a == b; }
 
 }  // namespace vesk_ui::theme

@@ -106,6 +106,9 @@ struct Theme final : ContextValue, ThemeFields {
   // length with a percentage takes the smaller (the percentage when the length is NaN).
   ResolvedExtent resolve_extent(const ExtentSpec& extent) const;
   TextStyle text_style(std::string_view role) const;
+  // The theme's own role styles byte for byte and untrimmed first, then the trimmed name among
+  // the built-in tokens, built afresh for this theme.
+  RoleStyleRef lookup_class_token(std::string_view name) const;
 };
 
 // The handle a style holds for its own theme.

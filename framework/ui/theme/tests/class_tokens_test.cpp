@@ -21,12 +21,12 @@ TEST(ClassTokens, LookupTrimsOnlyForTheBuiltIns) {
   };
   for (const Case& c : {Case{"  card\n", true, false}, Case{"Card", false, false}, Case{"card", true, true},
                         Case{" card", true, false}, Case{"nothing", false, false}}) {
-    const RoleStyleRef found = lookup_class_token(theme, c.name);
+    const RoleStyleRef found = theme.lookup_class_token(c.name);
     EXPECT_EQ(static_cast<bool>(found), c.found) << c.name;
     EXPECT_EQ(found.is_borrowed(), c.borrowed) << c.name;
   }
-  EXPECT_EQ(lookup_class_token(theme, "card").get()->radius, 3.0f);
-  EXPECT_EQ(lookup_class_token(theme, " card").get()->radius, theme.radius_lg);
+  EXPECT_EQ(theme.lookup_class_token("card").get()->radius, 3.0f);
+  EXPECT_EQ(theme.lookup_class_token(" card").get()->radius, theme.radius_lg);
 }
 
 TEST(ClassTokens, EveryKitRoleNamesABuiltInToken) {
