@@ -270,6 +270,7 @@ void Style::set_backdrop_blur(float value) { store<32>(value, !is_written_back<3
 void Style::set_weight(std::uint16_t value) { store<21>(value, !is_written_back<21>(value)); }
 void Style::set_z_index(std::int16_t value) { store<53>(value, !is_written_back<53>(value)); }
 void Style::set_wrap(bool value) { store<43>(value, !value); }
+void Style::set_italic(bool value) { store<22>(value, !value); }
 void Style::set_clip(bool value) { store<55>(value, !value); }
 // Removed when it equals the default bit for bit.
 void Style::set_prop_89(Transform2d value) { store<89>(value, !is_written_back<89>(value)); }

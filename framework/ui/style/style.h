@@ -8,6 +8,7 @@
 //
 // The one write rule: the empty value of a property's kind removes its entry, any other value is
 // stored in a new entry. The update and ensure operations write only when the value changes.
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -189,6 +190,10 @@ class Style {
   // property 29 is set, else as the text properties say.
   vesk_text::FontRequest font_request(float size) const;
 
+  // Text, placeholder, caret and selection colours of a text field under `theme`, each from its
+  // property when set, else derived from the text colour or taken from the theme.
+  std::array<std::array<float, 4>, 4> input_colors(const theme::Theme& theme) const;
+
   // ---- Typed setters: the empty value (or the listed one) removes, anything else is stored in a
   // new entry, also when equal to the stored value. ----
   void set_padding(Edges value);  // removes when all four bit patterns are zero
@@ -211,6 +216,7 @@ class Style {
   void set_family(std::string value);  // removes when empty
   void set_effects(EffectList value);
   void set_wrap(bool value);  // true stores, false removes
+  void set_italic(bool value);
   void set_clip(bool value);
   void set_grid_template(Boxed<GridTemplate> value);  // removes when absent
   void set_grid_placement(std::optional<GridPlacement> value);
