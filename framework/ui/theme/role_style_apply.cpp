@@ -191,4 +191,14 @@ void class_token_style(const RoleStyle& base, const RoleId& name, Element& eleme
   }
 }
 
+void apply_class_token(Element& element, std::string_view token) {
+  const std::string name(parse_role_id(token));
+  const ThemeHandle theme = current_theme();
+  if (const RoleStyleRef found = theme->lookup_class_token(name)) {
+    class_token_style(*found.get(), RoleId::owned(name), element, *theme);
+    element.style.update_surface_role(RoleId::owned(name));
+  }
+  element.style.update_surface(name);
+}
+
 }  // namespace vesk_ui::theme

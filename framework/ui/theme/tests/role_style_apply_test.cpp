@@ -187,4 +187,22 @@ TEST(RoleStyleApply, MakeTransitionKeepsTheDefaultsBesideItsTiming) {
   EXPECT_EQ(spec, expected);
 }
 
+TEST(RoleStyleApply, KitRoleRecordsTheSurfaceAndItsRole) {
+  Element element = Element::apply_kit_role(box_element(), KitRole::Card);
+  ASSERT_TRUE(element.style.surface().has_value());
+  EXPECT_EQ(*element.style.surface(), "card");
+  ASSERT_TRUE(element.style.surface_role().has_value());
+  EXPECT_EQ(element.style.surface_role()->text(), "card");
+  EXPECT_EQ(element.style.background(), ColorValue::surface_fill(RoleId::owned("card")));
+}
+
+TEST(RoleStyleApply, UnknownTokenWritesOnlyTheSurface) {
+  Element element = box_element();
+  apply_class_token(element, "  no-such-token\n");
+  EXPECT_EQ(element.style.size(), 1u);
+  ASSERT_TRUE(element.style.surface().has_value());
+  EXPECT_EQ(*element.style.surface(), "no-such-token");
+  EXPECT_FALSE(element.style.surface_role().has_value());
+}
+
 }  // namespace
