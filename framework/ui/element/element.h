@@ -20,6 +20,9 @@
 namespace vesk_ui {
 
 class Element;
+namespace theme {
+enum class KitRole : std::uint8_t;
+}
 struct TemplateInstance;
 // The text editor's shared rules; defined with the editor.
 struct EditorConfig;
@@ -179,6 +182,8 @@ class Element {
   // Installs a press handler and marks the node a hit-test target (property 94).
   static Element on_press(Element element, SharedHandler handler);
   static Element semibold(Element element);
+  // Writes the kit role's style into the element once and records the role (properties 57, 58).
+  static Element apply_kit_role(Element element, theme::KitRole role);
   static Element prop_30(Element element, float value);
   // Installs a text-change handler that stores each new text in `text` and accepts it.
   static Element on_text_change(Element element, Signal<std::string> text);

@@ -281,6 +281,24 @@ void Style::store_unless_empty(PayloadOf<Id> value) {
   store<Id>(std::move(value), empty);
 }
 
+template <PropertyId Id>
+void Style::put(PayloadOf<Id> value) {
+  store_unless_empty<Id>(std::move(value));
+}
+template void Style::put<5>(PayloadOf<5>);
+template void Style::put<6>(PayloadOf<6>);
+template void Style::put<7>(PayloadOf<7>);
+template void Style::put<8>(PayloadOf<8>);
+template void Style::put<25>(PayloadOf<25>);
+template void Style::put<26>(PayloadOf<26>);
+template void Style::put<31>(PayloadOf<31>);
+template void Style::put<33>(PayloadOf<33>);
+template void Style::put<50>(PayloadOf<50>);
+template void Style::put<51>(PayloadOf<51>);
+template void Style::put<60>(PayloadOf<60>);
+template void Style::put<61>(PayloadOf<61>);
+template void Style::put<86>(PayloadOf<86>);
+
 void Style::set_background(ColorValue value) { store_unless_empty<11>(std::move(value)); }
 void Style::set_fg(ColorValue value) { store_unless_empty<13>(std::move(value)); }
 void Style::set_border_color(ColorValue value) { store_unless_empty<17>(std::move(value)); }

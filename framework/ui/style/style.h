@@ -224,6 +224,9 @@ class Style {
   void set_prop_64(float value);          // stores present(value), never removes
   void set_prop_89(Transform2d value);    // removes when equal to the default bit for bit
   void set_prop_91();                     // stores true
+  // Any of the properties a role style writes, by the one write rule (the empty value removes).
+  template <PropertyId Id>
+  void put(PayloadOf<Id> value);
 
   // ---- Write only when changed: an unchanged value leaves the list (shared or not) alone. ----
   void update_padding(Edges value);                      // unchanged: equal bit patterns
