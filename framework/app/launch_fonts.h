@@ -2,7 +2,7 @@
 // The fonts a launch spec carries, read into faces by the application's start-up.
 #include <variant>
 
-#include "framework/app/launch_spec.h"
+#include "framework/app/launch_description.h"
 #include "framework/text/fonts/loaded_face.h"
 
 namespace vesk_app {

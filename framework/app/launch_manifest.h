@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "framework/app/launch_spec.h"
+#include "framework/app/launch_description.h"
 
 namespace vesk_app {
 

@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "framework/app/app_config.h"
-#include "framework/app/launch_spec_error.h"
+#include "framework/app/launch_description_error.h"
 
 namespace vesk_app {
 

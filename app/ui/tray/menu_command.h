@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "framework/app/menu_spec.h"
+#include "framework/app/menu_description.h"
 #include "framework/base/type_identity.h"
 
 namespace murmel_app::ui::tray {

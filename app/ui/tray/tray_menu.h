@@ -9,7 +9,7 @@
 
 #include "app/state/ui_state.h"
 #include "app/ui/tray/menu_command.h"
-#include "framework/app/menu_spec.h"
+#include "framework/app/menu_description.h"
 #include "framework/input/shortcut.h"
 
 namespace murmel_app::ui::tray {

@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "framework/app/menu_spec.h"
+#include "framework/app/menu_description.h"
 
 namespace vesk_app {
 

@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "framework/app/menu_spec.h"
-#include "framework/app/window_spec.h"
+#include "framework/app/menu_description.h"
+#include "framework/app/window_description.h"
 
 namespace vesk_app {
 

@@ -1,4 +1,4 @@
-#include "framework/app/menu_spec.h"
+#include "framework/app/menu_description.h"
 
 #include "framework/base/overloaded.h"
 #include "framework/base/white_space.h"

@@ -11,9 +11,9 @@
 
 #include "framework/app/app_config.h"
 #include "framework/app/app_loop/event_sink.h"
-#include "framework/app/launch_spec_error.h"
-#include "framework/app/menu_spec.h"
-#include "framework/app/window_spec.h"
+#include "framework/app/launch_description_error.h"
+#include "framework/app/menu_description.h"
+#include "framework/app/window_description.h"
 
 namespace vesk_app {
 

@@ -1,4 +1,4 @@
-#include "framework/app/launch_spec.h"
+#include "framework/app/launch_description.h"
 
 #include <gtest/gtest.h>
 

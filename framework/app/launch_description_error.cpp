@@ -1,4 +1,4 @@
-#include "framework/app/launch_spec_error.h"
+#include "framework/app/launch_description_error.h"
 
 #include <fmt/format.h>
 
