@@ -41,6 +41,18 @@ std::vector<PostedMessage> mailbox_sink_drain(const MailboxSink& sink) {
 
 vesk::PoisonMutex<HostMailbox>::Locked mailbox_lock() { return mailbox().lock(); }
 
+void register_mailbox_sink(MailboxSink sink, vesk::Waker waker) {
+  std::optional<MailboxRegistration> previous = MailboxRegistration{std::move(sink), std::move(waker)};
+  auto locked = mailbox_lock();
+  std::swap(locked.guard->registration, previous);
+}
+
+void clear_mailbox_sink() {
+  std::optional<MailboxRegistration> previous;
+  auto locked = mailbox_lock();
+  std::swap(locked.guard->registration, previous);
+}
+
 void post_host_message(PostedMessage message) {
   auto locked = mailbox_lock();
   if (!locked.guard->registration || !locked.guard->registration->sink) return;

@@ -53,6 +53,11 @@ struct HostMailbox {
 // all the same: the registration is replaced or read whole, so it is never half-written.
 vesk::PoisonMutex<HostMailbox>::Locked mailbox_lock();
 
+// What the loop does at its start and its end: replaces the registration (the previous one is
+// released after the lock), and clears it.
+void register_mailbox_sink(MailboxSink sink, vesk::Waker waker);
+void clear_mailbox_sink();
+
 // Appends to the registered sink and wakes the loop: the wake comes after the sink's lock is
 // released and before the mailbox's is. Without a registration the message is dropped.
 void post_host_message(PostedMessage message);
