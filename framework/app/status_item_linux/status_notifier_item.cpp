@@ -151,7 +151,6 @@ std::expected<void, std::string> StatusNotifierItem::start(const StatusNotifierO
   // Calls on the exported objects are dispatched in the context that is the thread default while
   // they are registered: the item's own, which only its thread runs.
   context_.reset(g_main_context_new());
-  loop_.reset(g_main_loop_new(context_.get(), FALSE));
   g_main_context_push_thread_default(context_.get());
   static const GDBusInterfaceVTable item_table = {&StatusNotifierItem::item_method, &StatusNotifierItem::item_property,
                                                   nullptr, {}};
@@ -171,9 +170,11 @@ std::expected<void, std::string> StatusNotifierItem::start(const StatusNotifierO
   if (item_object_ == 0) return std::unexpected("the status item could not be exported: " + glib_message(item_error, ""));
   if (menu_object_ == 0) return std::unexpected("the status menu could not be exported: " + glib_message(menu_error, ""));
 
-  auto thread = vesk::spawn_named("status-item", [context = context_.get(), loop = loop_.get()] {
+  auto thread = vesk::spawn_named("status-item", [this, context = context_.get()] {
     g_main_context_push_thread_default(context);
-    g_main_loop_run(loop);
+    // A stop flag rather than a main loop's quit: a quit asked before the loop runs is lost, while
+    // a wakeup stays pending until the next iteration sees it.
+    while (!stopping_.load(std::memory_order_acquire)) g_main_context_iteration(context, TRUE);
     g_main_context_pop_thread_default(context);
   });
   if (!thread) return std::unexpected("the status item's thread could not start: " + thread.error());
@@ -226,10 +227,8 @@ StatusNotifierItem::~StatusNotifierItem() {
   if (thread_.joinable()) {
     // A call being answered on the item's thread finishes before the thread ends, and nothing is
     // dispatched to it after that.
-    g_main_context_invoke(context_.get(), [](gpointer loop) -> gboolean {
-      g_main_loop_quit(static_cast<GMainLoop*>(loop));
-      return G_SOURCE_REMOVE;
-    }, loop_.get());
+    stopping_.store(true, std::memory_order_release);
+    g_main_context_wakeup(context_.get());
     thread_.join();
   }
   // Closing the connection releases its names, which tells the watcher the item is gone.

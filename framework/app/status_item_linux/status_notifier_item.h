@@ -8,6 +8,7 @@
 // Clicks and chosen items go to the process-wide menu event handler.
 #include <gio/gio.h>
 
+#include <atomic>
 #include <chrono>
 #include <expected>
 #include <memory>
@@ -83,11 +84,8 @@ class StatusNotifierItem final : public StatusItem {
   struct ContextUnref {
     void operator()(GMainContext* context) const { g_main_context_unref(context); }
   };
-  struct LoopUnref {
-    void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
-  };
   std::unique_ptr<GMainContext, ContextUnref> context_;
-  std::unique_ptr<GMainLoop, LoopUnref> loop_;
+  std::atomic<bool> stopping_{false};
   guint item_object_ = 0;
   guint menu_object_ = 0;
   std::thread thread_;
