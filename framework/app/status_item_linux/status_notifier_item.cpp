@@ -142,6 +142,7 @@ std::expected<std::unique_ptr<StatusNotifierItem>, std::string> StatusNotifierIt
 
 std::expected<void, std::string> StatusNotifierItem::start(const StatusNotifierOptions& options) {
   id_ = options.id;
+  call_limit_ = options.call_limit;
   auto bus = vesk_platform::connect_session_bus(options.bus_address, options.call_limit);
   if (!bus) return std::unexpected("the session bus could not be reached: " + vesk::peer_text(bus.error()));
   bus_ = std::move(*bus);
@@ -166,6 +167,12 @@ std::expected<void, std::string> StatusNotifierItem::start(const StatusNotifierO
                                                    g_dbus_node_info_lookup_interface(info, MENU_INTERFACE),
                                                    &menu_table, this, nullptr, &raw);
   GErrorPtr menu_error(raw);
+  bus_name_ = fmt::format("org.kde.StatusNotifierItem-{}-{}", ::getpid(), item_serial.fetch_add(1) + 1);
+  // A tray host that restarts (a panel that crashed, a desktop reloaded) forgets its items: the
+  // item registers again with whoever owns the watcher's name next.
+  watcher_subscription_ = g_dbus_connection_signal_subscribe(
+      bus_.get(), "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
+      STATUS_NOTIFIER_WATCHER, G_DBUS_SIGNAL_FLAGS_NONE, &StatusNotifierItem::watcher_changed, this, nullptr);
   g_main_context_pop_thread_default(context_.get());
   if (item_object_ == 0) return std::unexpected("the status item could not be exported: " + glib_message(item_error, ""));
   if (menu_object_ == 0) return std::unexpected("the status menu could not be exported: " + glib_message(menu_error, ""));
@@ -180,7 +187,6 @@ std::expected<void, std::string> StatusNotifierItem::start(const StatusNotifierO
   if (!thread) return std::unexpected("the status item's thread could not start: " + thread.error());
   thread_ = std::move(*thread);
 
-  bus_name_ = fmt::format("org.kde.StatusNotifierItem-{}-{}", ::getpid(), item_serial.fetch_add(1) + 1);
   {
     CallLimit call(options.call_limit);
     raw = nullptr;
@@ -222,6 +228,7 @@ std::expected<void, std::string> StatusNotifierItem::start(const StatusNotifierO
 
 StatusNotifierItem::~StatusNotifierItem() {
   host_menu_->set_observer({});
+  if (bus_ && watcher_subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_.get(), watcher_subscription_);
   if (bus_ && item_object_ != 0) g_dbus_connection_unregister_object(bus_.get(), item_object_);
   if (bus_ && menu_object_ != 0) g_dbus_connection_unregister_object(bus_.get(), menu_object_);
   if (thread_.joinable()) {
@@ -233,6 +240,21 @@ StatusNotifierItem::~StatusNotifierItem() {
   }
   // Closing the connection releases its names, which tells the watcher the item is gone.
   if (bus_) g_dbus_connection_close_sync(bus_.get(), nullptr, nullptr);
+}
+
+void StatusNotifierItem::watcher_changed(GDBusConnection* bus, const gchar*, const gchar*, const gchar*, const gchar*,
+                                         GVariant* parameters, gpointer self) {
+  const gchar* name = nullptr;
+  const gchar* old_owner = nullptr;
+  const gchar* new_owner = nullptr;
+  g_variant_get(parameters, "(&s&s&s)", &name, &old_owner, &new_owner);
+  if (new_owner == nullptr || *new_owner == '\0') return;
+  auto* item = static_cast<StatusNotifierItem*>(self);
+  // Nothing waits for the answer: a watcher that refuses leaves the item where a missing one would.
+  g_dbus_connection_call(bus, STATUS_NOTIFIER_WATCHER, "/StatusNotifierWatcher", STATUS_NOTIFIER_WATCHER,
+                         "RegisterStatusNotifierItem", g_variant_new("(s)", item->bus_name_.c_str()), nullptr,
+                         G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<int>(item->call_limit_.count()), nullptr,
+                         nullptr, nullptr);
 }
 
 void StatusNotifierItem::emit(const char* path, const char* interface, const char* signal, GVariant* arguments) {

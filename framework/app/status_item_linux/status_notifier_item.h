@@ -72,6 +72,8 @@ class StatusNotifierItem final : public StatusItem {
                           GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
   static GVariant* menu_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property,
                                  GError** error, gpointer self);
+  static void watcher_changed(GDBusConnection* bus, const gchar*, const gchar*, const gchar*, const gchar*,
+                              GVariant* parameters, gpointer self);
   // Reports a "clicked" event on `id`; false when no item of that id exists.
   bool menu_event(std::int32_t id, std::string_view event);
 
@@ -88,8 +90,10 @@ class StatusNotifierItem final : public StatusItem {
   std::atomic<bool> stopping_{false};
   guint item_object_ = 0;
   guint menu_object_ = 0;
+  guint watcher_subscription_ = 0;
   std::thread thread_;
   std::string id_;
+  std::chrono::milliseconds call_limit_{0};
   std::string bus_name_;
 };
 

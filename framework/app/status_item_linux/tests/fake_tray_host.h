@@ -49,6 +49,13 @@ class FakeTrayHost {
     return registered_;
   }
 
+  // Waits (with a generous bound, for a loaded machine) until `count` items have registered.
+  std::vector<std::string> wait_for_registrations(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(60), [&] { return registered_.size() >= count; });
+    return registered_;
+  }
+
   // Waits (with a generous bound, for a loaded machine) until `count` change signals have come.
   std::vector<RecordedSignal> wait_for_signals(std::size_t count) {
     std::unique_lock lock(mutex_);
@@ -89,8 +96,11 @@ class FakeTrayHost {
               const gchar* service = nullptr;
               g_variant_get(parameters, "(&s)", &service);
               auto* host = static_cast<FakeTrayHost*>(self);
-              std::lock_guard lock(host->mutex_);
-              host->registered_.emplace_back(service);
+              {
+                std::lock_guard lock(host->mutex_);
+                host->registered_.emplace_back(service);
+              }
+              host->changed_.notify_all();
             }
             g_dbus_method_invocation_return_value(invocation, nullptr);
           },

@@ -297,6 +297,19 @@ TEST_F(StatusNotifierItemTest, UpdatesReachTheBus) {
   EXPECT_STREQ(tooltip_title, "Listening");
 }
 
+TEST_F(StatusNotifierItemTest, ARestartedTrayHostGetsTheItemAgain) {
+  StatusNotifierLibrary library({.bus_address = session_->address(), .call_limit = CALL_LIMIT});
+  LiveMenus menus;
+  auto first = std::make_unique<FakeTrayHost>(session_->address());
+  ASSERT_TRUE(first->owns_watcher_name());
+  ASSERT_TRUE(create_tray(menus, library, tray()));
+  const std::string name = dynamic_cast<StatusNotifierItem*>(menus.tray->status_item.get())->bus_name();
+  first.reset();
+  FakeTrayHost second(session_->address());
+  ASSERT_TRUE(second.owns_watcher_name());
+  EXPECT_EQ(second.wait_for_registrations(1), std::vector<std::string>{name});
+}
+
 TEST_F(StatusNotifierItemTest, WithoutAWatcherCreationFailsWithOurText) {
   StatusNotifierLibrary library({.bus_address = session_->address(), .call_limit = CALL_LIMIT});
   LiveMenus menus;
