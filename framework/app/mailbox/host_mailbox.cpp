@@ -21,9 +21,9 @@ class MailboxNotifier final : public MenuEventHandler {
     std::visit(vesk::Overloaded{
                    [](const TrayIconClick& click) {
                      // The press half of a click posts nothing: a click counts once, when released.
-                     if (click.state == TrayButtonState::Released) post_host_message(PostedTrayClick{click.button});
+                     if (click.state == TrayButtonState::Released) post_host_message(TrayClicked{click.button});
                    },
-                   [](const TrayIconDoubleClick& click) { post_host_message(PostedTrayDoubleClick{click.button}); },
+                   [](const TrayIconDoubleClick& click) { post_host_message(TrayDoubleClicked{click.button}); },
                    [](const auto&) {},
                },
                event);

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "framework/app/app_loop/app_event.h"
 #include "framework/base/poison_mutex.h"
 #include "framework/base/waker.h"
 
@@ -22,14 +23,9 @@ namespace vesk_app {
 struct PostedMenuActivation {
   std::string id;
 };
-// The menu-bar item's icon was clicked (the button was released).
-struct PostedTrayClick {
-  std::uint8_t button = 0;
-};
-struct PostedTrayDoubleClick {
-  std::uint8_t button = 0;
-};
-using PostedMessage = std::variant<PostedMenuActivation, PostedTrayClick, PostedTrayDoubleClick>;
+// The other two kinds are the clicks on the menu-bar item's icon, in the records the loop hands on
+// to the application: a click (its button released) and a double click.
+using PostedMessage = std::variant<PostedMenuActivation, TrayClicked, TrayDoubleClicked>;
 
 struct MailboxSinkBlock {
   vesk::PoisonMutex<std::vector<PostedMessage>> queue;  // posting order

@@ -41,10 +41,10 @@ TEST(HostMailboxTest, MessagesWithoutARegistrationAreDropped) {
   const auto sink = new_mailbox_sink();
   {
     RegisteredSink registered;
-    post_host_message(PostedTrayClick{0});
+    post_host_message(TrayClicked{0});
     ASSERT_EQ(registered.drain().size(), 1U);
   }
-  post_host_message(PostedTrayClick{1});  // after the registration was cleared
+  post_host_message(TrayClicked{1});  // after the registration was cleared
   EXPECT_FALSE(mailbox_lock().guard->registration.has_value());
 
   // A new registration starts empty: nothing posted in between was kept for it.
@@ -86,7 +86,7 @@ TEST(HostMailboxTest, APoisonedMailboxIsTakenOverByLaterPosts) {
   failing.join();
   EXPECT_TRUE(mailbox_lock().poisoned);
   post_host_message(PostedMenuActivation{"vesk.bar.0"});
-  post_host_message(PostedTrayDoubleClick{0});
+  post_host_message(TrayDoubleClicked{0});
   EXPECT_EQ(registered.drain().size(), 2U);
 }
 
@@ -100,9 +100,9 @@ TEST(HostMailboxTest, TheWakerRunsOncePerPostWithTheMessageQueuedAndTheSinkFree)
   });
   RegisteredSink registered(waker);
   *sink_of_waker = registered.sink();
-  post_host_message(PostedTrayClick{0});
+  post_host_message(TrayClicked{0});
   post_host_message(PostedMenuActivation{"vesk.tray.1"});
-  post_host_message(PostedTrayDoubleClick{2});
+  post_host_message(TrayDoubleClicked{2});
   EXPECT_EQ(seen_per_wake, (std::vector<std::size_t>{1, 1, 1}));
 }
 
@@ -155,10 +155,10 @@ TEST_F(DefaultNotifierTest, IconClicksPostOnReleaseAndDoubleClicksAsTheyCome) {
   library_.double_click_icon(1);
   const auto messages = registered_.drain();
   ASSERT_EQ(messages.size(), 2U);
-  ASSERT_TRUE(std::holds_alternative<PostedTrayClick>(messages[0]));
-  EXPECT_EQ(std::get<PostedTrayClick>(messages[0]).button, 0);
-  ASSERT_TRUE(std::holds_alternative<PostedTrayDoubleClick>(messages[1]));
-  EXPECT_EQ(std::get<PostedTrayDoubleClick>(messages[1]).button, 1);
+  ASSERT_TRUE(std::holds_alternative<TrayClicked>(messages[0]));
+  EXPECT_EQ(std::get<TrayClicked>(messages[0]).button, 0);
+  ASSERT_TRUE(std::holds_alternative<TrayDoubleClicked>(messages[1]));
+  EXPECT_EQ(std::get<TrayDoubleClicked>(messages[1]).button, 1);
 }
 
 }  // namespace

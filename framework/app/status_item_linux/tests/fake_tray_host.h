@@ -7,13 +7,13 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <future>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
 
 #include "framework/platform/linux/session_bus.h"
+#include "framework/testing/gdbus_peer_thread.h"
 
 namespace vesk_app {
 
@@ -25,23 +25,13 @@ struct RecordedSignal {
 
 class FakeTrayHost {
  public:
-  explicit FakeTrayHost(const std::string& address) {
-    std::promise<bool> ready;
-    auto started = ready.get_future();
-    thread_ = std::thread([this, address, &ready] { serve(address, ready); });
-    owned_ = started.get();
-  }
-  ~FakeTrayHost() {
-    g_main_context_invoke(context_, [](gpointer loop) -> gboolean {
-      g_main_loop_quit(static_cast<GMainLoop*>(loop));
-      return G_SOURCE_REMOVE;
-    }, loop_);
-    thread_.join();
-  }
+  explicit FakeTrayHost(const std::string& address)
+      : peer_(address, [this](GDBusConnection* bus) { return serve(bus); },
+              [this](GDBusConnection* bus) { stop(bus); }) {}
   FakeTrayHost(const FakeTrayHost&) = delete;
   FakeTrayHost& operator=(const FakeTrayHost&) = delete;
 
-  bool owns_watcher_name() const { return owned_; }
+  bool owns_watcher_name() const { return peer_.ready(); }
 
   // The service names registered so far, in order.
   std::vector<std::string> registered() const {
@@ -56,7 +46,7 @@ class FakeTrayHost {
     return registered_;
   }
 
-  // Waits (with a generous bound, for a loaded machine) until `count` change signals have come.
+  // Waits (with the same bound) until `count` change signals have come.
   std::vector<RecordedSignal> wait_for_signals(std::size_t count) {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, std::chrono::seconds(60), [&] { return signals_.size() >= count; });
@@ -68,16 +58,8 @@ class FakeTrayHost {
   }
 
  private:
-  void serve(const std::string& address, std::promise<bool>& ready) {
-    context_ = g_main_context_new();
-    loop_ = g_main_loop_new(context_, FALSE);
-    g_main_context_push_thread_default(context_);
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
+  bool serve(GDBusConnection* bus) {
+    node_ = g_dbus_node_info_new_for_xml(
         "<node><interface name='org.kde.StatusNotifierWatcher'>"
         "<method name='RegisterStatusNotifierItem'><arg type='s' direction='in'/></method>"
         "<method name='RegisterStatusNotifierHost'><arg type='s' direction='in'/></method>"
@@ -85,80 +67,65 @@ class FakeTrayHost {
         "<property name='ProtocolVersion' type='i' access='read'/>"
         "</interface></node>",
         nullptr);
-    bool owned = false;
-    guint object = 0;
-    std::vector<guint> subscriptions;
-    if (bus != nullptr && node != nullptr) {
-      static const GDBusInterfaceVTable table = {
-          [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
-             GDBusMethodInvocation* invocation, gpointer self) {
-            if (std::string_view(method) == "RegisterStatusNotifierItem") {
-              const gchar* service = nullptr;
-              g_variant_get(parameters, "(&s)", &service);
-              auto* host = static_cast<FakeTrayHost*>(self);
-              {
-                std::lock_guard lock(host->mutex_);
-                host->registered_.emplace_back(service);
-              }
-              host->changed_.notify_all();
+    if (bus == nullptr || node_ == nullptr) return false;
+    static const GDBusInterfaceVTable table = {
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
+           GDBusMethodInvocation* invocation, gpointer self) {
+          if (std::string_view(method) == "RegisterStatusNotifierItem") {
+            const gchar* service = nullptr;
+            g_variant_get(parameters, "(&s)", &service);
+            auto* host = static_cast<FakeTrayHost*>(self);
+            {
+              std::lock_guard lock(host->mutex_);
+              host->registered_.emplace_back(service);
             }
-            g_dbus_method_invocation_return_value(invocation, nullptr);
+            host->changed_.notify_all();
+          }
+          g_dbus_method_invocation_return_value(invocation, nullptr);
+        },
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property, GError**,
+           gpointer) -> GVariant* {
+          if (std::string_view(property) == "ProtocolVersion") return g_variant_new_int32(0);
+          return g_variant_new_boolean(TRUE);
+        },
+        nullptr, {}};
+    object_ = g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", node_->interfaces[0], &table, this,
+                                                nullptr, nullptr);
+    for (const char* interface : {"org.kde.StatusNotifierItem", "com.canonical.dbusmenu"}) {
+      subscriptions_.push_back(g_dbus_connection_signal_subscribe(
+          bus, nullptr, interface, nullptr, nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+          [](GDBusConnection*, const gchar*, const gchar*, const gchar* interface_name, const gchar* member,
+             GVariant* arguments, gpointer self) {
+            auto* host = static_cast<FakeTrayHost*>(self);
+            {
+              std::lock_guard lock(host->mutex_);
+              host->signals_.push_back({interface_name, member, vesk_platform::GVariantPtr(g_variant_ref(arguments))});
+            }
+            host->changed_.notify_all();
           },
-          [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* property, GError**,
-             gpointer) -> GVariant* {
-            if (std::string_view(property) == "ProtocolVersion") return g_variant_new_int32(0);
-            return g_variant_new_boolean(TRUE);
-          },
-          nullptr, {}};
-      object = g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", node->interfaces[0], &table, this,
-                                                 nullptr, nullptr);
-      for (const char* interface : {"org.kde.StatusNotifierItem", "com.canonical.dbusmenu"}) {
-        subscriptions.push_back(g_dbus_connection_signal_subscribe(
-            bus, nullptr, interface, nullptr, nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-            [](GDBusConnection*, const gchar*, const gchar*, const gchar* interface_name, const gchar* member,
-               GVariant* arguments, gpointer self) {
-              auto* host = static_cast<FakeTrayHost*>(self);
-              {
-                std::lock_guard lock(host->mutex_);
-                host->signals_.push_back({interface_name, member, vesk_platform::GVariantPtr(g_variant_ref(arguments))});
-              }
-              host->changed_.notify_all();
-            },
-            this, nullptr));
-      }
-      GVariant* reply = g_dbus_connection_call_sync(
-          bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-          g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-          -1, nullptr, nullptr);
-      if (reply != nullptr) {
-        guint32 answer = 0;
-        g_variant_get(reply, "(u)", &answer);
-        owned = answer == 1;
-        g_variant_unref(reply);
-      }
+          this, nullptr));
     }
-    ready.set_value(owned);
-    g_main_loop_run(loop_);
-    if (bus != nullptr) {
-      for (guint subscription : subscriptions) g_dbus_connection_signal_unsubscribe(bus, subscription);
-      if (object != 0) g_dbus_connection_unregister_object(bus, object);
-      g_dbus_connection_close_sync(bus, nullptr, nullptr);
-      g_object_unref(bus);
-    }
-    if (node != nullptr) g_dbus_node_info_unref(node);
-    g_main_context_pop_thread_default(context_);
-    g_main_loop_unref(loop_);
-    g_main_context_unref(context_);
+    return vesk_testing::request_bus_name(bus, "org.kde.StatusNotifierWatcher");
   }
 
-  GMainContext* context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
-  bool owned_ = false;
+  void stop(GDBusConnection* bus) {
+    if (bus != nullptr) {
+      for (guint subscription : subscriptions_) g_dbus_connection_signal_unsubscribe(bus, subscription);
+      if (object_ != 0) g_dbus_connection_unregister_object(bus, object_);
+    }
+    if (node_ != nullptr) g_dbus_node_info_unref(node_);
+  }
+
+  // Touched only on the peer's thread.
+  GDBusNodeInfo* node_ = nullptr;
+  guint object_ = 0;
+  std::vector<guint> subscriptions_;
+
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<std::string> registered_;   // guarded by mutex_
-  std::vector<RecordedSignal> signals_;   // guarded by mutex_
-  std::thread thread_;
+  std::vector<std::string> registered_;  // guarded by mutex_
+  std::vector<RecordedSignal> signals_;  // guarded by mutex_
+  vesk_testing::GdbusPeerThread peer_;   // last: it serves the members above
 };
 
 }  // namespace vesk_app

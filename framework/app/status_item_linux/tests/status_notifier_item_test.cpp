@@ -134,8 +134,20 @@ class StatusNotifierItemTest : public ::testing::Test {
     session_ = std::move(*started);
     install_default_notifier();
     register_mailbox_sink(sink_, {});
+    library_.emplace(StatusNotifierOptions{.bus_address = session_->address(), .call_limit = CALL_LIMIT, .id = "murmel"});
   }
-  void TearDown() override { clear_mailbox_sink(); }
+  void TearDown() override {
+    if (library_) drop_live_menus(menus_, *library_);
+    clear_mailbox_sink();
+  }
+
+  // Creates the menu-bar item: its name on the bus, or why it could not be made.
+  std::expected<std::string, std::string> create_item() {
+    auto created = create_tray(menus_, *library_, tray());
+    if (!created) return std::unexpected(created.error());
+    return dynamic_cast<StatusNotifierItem&>(*menus_.tray->status_item).bus_name();
+  }
+  const std::string& address() const { return session_->address(); }
 
   TraySpec tray() {
     TraySpec spec;
@@ -156,6 +168,8 @@ class StatusNotifierItemTest : public ::testing::Test {
   }
 
   std::unique_ptr<vesk_testing::DbusSession> session_;
+  std::optional<StatusNotifierLibrary> library_;
+  LiveMenus menus_;
   MailboxSink sink_ = new_mailbox_sink();
   MenuAction open_ = make_menu_action(std::string("open"));
   MenuAction mute_ = make_menu_action(std::string("mute"));
@@ -163,17 +177,13 @@ class StatusNotifierItemTest : public ::testing::Test {
 };
 
 TEST_F(StatusNotifierItemTest, TheTrayHostSeesTheItemItsIconTooltipAndMenu) {
-  FakeTrayHost host(session_->address());
+  FakeTrayHost host(address());
   ASSERT_TRUE(host.owns_watcher_name());
-  StatusNotifierLibrary library({.bus_address = session_->address(), .call_limit = CALL_LIMIT, .id = "murmel"});
-  LiveMenus menus;
-  auto created = create_tray(menus, library, tray());
-  ASSERT_TRUE(created) << created.error();
-  auto* item = dynamic_cast<StatusNotifierItem*>(menus.tray->status_item.get());
-  ASSERT_NE(item, nullptr);
-  EXPECT_EQ(host.registered(), std::vector<std::string>{item->bus_name()});
+  auto name = create_item();
+  ASSERT_TRUE(name) << name.error();
+  EXPECT_EQ(host.registered(), std::vector<std::string>{*name});
 
-  Panel panel(session_->address(), item->bus_name());
+  Panel panel(address(), *name);
   GVariantPtr properties = panel.item_properties();
   ASSERT_TRUE(properties);
   EXPECT_EQ(string_of(properties.get(), "Id"), "murmel");
@@ -211,18 +221,16 @@ TEST_F(StatusNotifierItemTest, TheTrayHostSeesTheItemItsIconTooltipAndMenu) {
                                                           "6 Later disabled", "7 Quit enabled"}));
 
   // Dropping the item takes it off the bus.
-  drop_live_menus(menus, library);
+  drop_live_menus(menus_, *library_);
   EXPECT_FALSE(panel.item_has_owner());
 }
 
 TEST_F(StatusNotifierItemTest, ClicksAndChosenItemsReachTheMailbox) {
-  FakeTrayHost host(session_->address());
+  FakeTrayHost host(address());
   ASSERT_TRUE(host.owns_watcher_name());
-  StatusNotifierLibrary library({.bus_address = session_->address(), .call_limit = CALL_LIMIT});
-  LiveMenus menus;
-  ASSERT_TRUE(create_tray(menus, library, tray()));
-  auto* item = dynamic_cast<StatusNotifierItem*>(menus.tray->status_item.get());
-  Panel panel(session_->address(), item->bus_name());
+  auto name = create_item();
+  ASSERT_TRUE(name) << name.error();
+  Panel panel(address(), *name);
 
   // Each call is answered after the item has posted, so the sink holds the message on return.
   ASSERT_TRUE(panel.click(1));  // "Open", host id vesk.tray.0
@@ -245,24 +253,22 @@ TEST_F(StatusNotifierItemTest, ClicksAndChosenItemsReachTheMailbox) {
   EXPECT_EQ(std::get<PostedMenuActivation>(messages[0]).id, "vesk.tray.0");
   EXPECT_EQ(std::get<PostedMenuActivation>(messages[1]).id, "vesk.tray.1");
   EXPECT_EQ(std::get<PostedMenuActivation>(messages[2]).id, "vesk.quit");
-  EXPECT_EQ(std::get<PostedTrayClick>(messages[3]).button, 0);
-  EXPECT_EQ(std::get<PostedTrayClick>(messages[4]).button, 2);
+  EXPECT_EQ(std::get<TrayClicked>(messages[3]).button, 0);
+  EXPECT_EQ(std::get<TrayClicked>(messages[4]).button, 2);
 }
 
 TEST_F(StatusNotifierItemTest, UpdatesReachTheBus) {
-  FakeTrayHost host(session_->address());
+  FakeTrayHost host(address());
   ASSERT_TRUE(host.owns_watcher_name());
-  StatusNotifierLibrary library({.bus_address = session_->address(), .call_limit = CALL_LIMIT});
-  LiveMenus menus;
-  ASSERT_TRUE(create_tray(menus, library, tray()));
-  auto* item = dynamic_cast<StatusNotifierItem*>(menus.tray->status_item.get());
-  Panel panel(session_->address(), item->bus_name());
+  auto name = create_item();
+  ASSERT_TRUE(name) << name.error();
+  Panel panel(address(), *name);
 
-  update_live_menu_items(menus, SetMenuItemText{"Save & Quit", save_});
-  update_live_menu_items(menus, SetMenuItemChecked{mute_, false});
-  update_live_menu_items(menus, SetMenuItemEnabled{open_, false});  // both places of the handle
-  ASSERT_TRUE(set_tray_tooltip(menus, "Listening"));
-  ASSERT_TRUE(set_tray_icon(menus, {1, 2, 3, 4}, 1, 1));
+  update_live_menu_items(menus_, SetMenuItemText{"Save & Quit", save_});
+  update_live_menu_items(menus_, SetMenuItemChecked{mute_, false});
+  update_live_menu_items(menus_, SetMenuItemEnabled{open_, false});  // both places of the handle
+  ASSERT_TRUE(set_tray_tooltip(menus_, "Listening"));
+  ASSERT_TRUE(set_tray_icon(menus_, {1, 2, 3, 4}, 1, 1));
 
   EXPECT_EQ(layout_rows(panel), (std::vector<std::string>{"1 Open disabled", "2 Mute__All enabled unchecked",
                                                           "3 separator", "4 More enabled submenu",
@@ -298,25 +304,21 @@ TEST_F(StatusNotifierItemTest, UpdatesReachTheBus) {
 }
 
 TEST_F(StatusNotifierItemTest, ARestartedTrayHostGetsTheItemAgain) {
-  StatusNotifierLibrary library({.bus_address = session_->address(), .call_limit = CALL_LIMIT});
-  LiveMenus menus;
-  auto first = std::make_unique<FakeTrayHost>(session_->address());
+  auto first = std::make_unique<FakeTrayHost>(address());
   ASSERT_TRUE(first->owns_watcher_name());
-  ASSERT_TRUE(create_tray(menus, library, tray()));
-  const std::string name = dynamic_cast<StatusNotifierItem*>(menus.tray->status_item.get())->bus_name();
+  auto name = create_item();
+  ASSERT_TRUE(name) << name.error();
   first.reset();
-  FakeTrayHost second(session_->address());
+  FakeTrayHost second(address());
   ASSERT_TRUE(second.owns_watcher_name());
-  EXPECT_EQ(second.wait_for_registrations(1), std::vector<std::string>{name});
+  EXPECT_EQ(second.wait_for_registrations(1), std::vector<std::string>{*name});
 }
 
 TEST_F(StatusNotifierItemTest, WithoutAWatcherCreationFailsWithOurText) {
-  StatusNotifierLibrary library({.bus_address = session_->address(), .call_limit = CALL_LIMIT});
-  LiveMenus menus;
-  auto created = create_tray(menus, library, tray());
-  ASSERT_FALSE(created);
-  EXPECT_EQ(created.error(), "the session bus has no org.kde.StatusNotifierWatcher, so no tray shows the menu-bar item");
-  EXPECT_FALSE(menus.tray.has_value());
+  auto name = create_item();
+  ASSERT_FALSE(name);
+  EXPECT_EQ(name.error(), "the session bus has no org.kde.StatusNotifierWatcher, so no tray shows the menu-bar item");
+  EXPECT_FALSE(menus_.tray.has_value());
 }
 
 TEST(StatusNotifierFormsTest, LabelsAndPixels) {
