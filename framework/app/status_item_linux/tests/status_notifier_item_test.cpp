@@ -232,9 +232,13 @@ TEST_F(StatusNotifierItemTest, ClicksAndChosenItemsReachTheMailbox) {
   ASSERT_TRUE(name) << name.error();
   Panel panel(address(), *name);
 
+  // A menu node keeps its native number on the bus; the host's item "vesk.tray.1" is the check
+  // item, the menu's second node.
+  const NativeNodeId tray_1 = menus_.tray->menu.table.native_items.at("vesk.tray.1").node;
+  ASSERT_EQ(tray_1, 2);
   // Each call is answered after the item has posted, so the sink holds the message on return.
-  ASSERT_TRUE(panel.click(1));  // "Open", host id vesk.tray.0
-  ASSERT_TRUE(panel.click(2));  // the check item, vesk.tray.1
+  ASSERT_TRUE(panel.click(tray_1));
+  ASSERT_TRUE(panel.click(1));  // "Open", vesk.tray.0
   ASSERT_TRUE(panel.click(6));  // disabled: nothing
   ASSERT_TRUE(panel.click(4));  // a submenu: nothing
   ASSERT_TRUE(panel.click(7));  // Quit
@@ -250,8 +254,8 @@ TEST_F(StatusNotifierItemTest, ClicksAndChosenItemsReachTheMailbox) {
 
   const auto messages = mailbox_sink_drain(sink_);
   ASSERT_EQ(messages.size(), 5U);
-  EXPECT_EQ(std::get<PostedMenuActivation>(messages[0]).id, "vesk.tray.0");
-  EXPECT_EQ(std::get<PostedMenuActivation>(messages[1]).id, "vesk.tray.1");
+  EXPECT_EQ(std::get<PostedMenuActivation>(messages[0]).id, "vesk.tray.1");
+  EXPECT_EQ(std::get<PostedMenuActivation>(messages[1]).id, "vesk.tray.0");
   EXPECT_EQ(std::get<PostedMenuActivation>(messages[2]).id, "vesk.quit");
   EXPECT_EQ(std::get<TrayClicked>(messages[3]).button, 0);
   EXPECT_EQ(std::get<TrayClicked>(messages[4]).button, 2);
