@@ -18,6 +18,8 @@ PACKAGES=(
   # secrets, login item and permission probes; tests run their own session bus and keyring, and
   # store a sign-in with secret-tool as the README tells a user to
   libsecret-1-dev libglib2.0-bin gnome-keyring dbus libsecret-tools
+  # the menu-bar item: a StatusNotifierItem spoken through GIO's GDBus
+  libglib2.0-dev
   # derived identifiers: BLAKE3's C sources, and b3sum for independent test vectors
   librust-blake3-dev b3sum
   # the update client: Ed25519 signatures, SHA-512 and strict Base64

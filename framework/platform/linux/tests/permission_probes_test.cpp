@@ -14,6 +14,7 @@
 #include "framework/platform/linux/permission_probes.h"
 #include "framework/platform/linux/session_bus.h"
 #include "framework/testing/dbus_session.h"
+#include "framework/testing/gdbus_peer_thread.h"
 #include "framework/testing/scratch_dir.h"
 
 namespace vesk_platform {
@@ -25,85 +26,50 @@ using S = PermissionState;
 // and the IsEnabled property, from a thread of its own.
 class FakeA11yBus {
  public:
-  FakeA11yBus(const std::string& address, bool enabled) : enabled_(enabled) {
-    std::promise<bool> ready;
-    auto started = ready.get_future();
-    thread_ = std::thread([this, address, &ready] { serve(address, ready); });
-    owned_ = started.get();
-  }
-  ~FakeA11yBus() {
-    g_main_context_invoke(context_, [](gpointer loop) -> gboolean {
-      g_main_loop_quit(static_cast<GMainLoop*>(loop));
-      return G_SOURCE_REMOVE;
-    }, loop_);
-    thread_.join();
-  }
-  bool owned() const { return owned_; }
+  FakeA11yBus(const std::string& address, bool enabled)
+      : enabled_(enabled),
+        peer_(address, [this](GDBusConnection* bus) { return serve(bus); },
+              [this](GDBusConnection* bus) { stop(bus); }) {}
+  bool owned() const { return peer_.ready(); }
 
  private:
-  void serve(const std::string& address, std::promise<bool>& ready) {
-    context_ = g_main_context_new();
-    loop_ = g_main_loop_new(context_, FALSE);
-    g_main_context_push_thread_default(context_);
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-    bool owned = false;
-    guint bus_object = 0;
-    guint status_object = 0;
-    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
+  bool serve(GDBusConnection* bus) {
+    node_ = g_dbus_node_info_new_for_xml(
         "<node><interface name='org.a11y.Bus'><method name='GetAddress'><arg type='s' direction='out'/></method>"
         "</interface><interface name='org.a11y.Status'><property name='IsEnabled' type='b' access='read'/>"
         "</interface></node>",
         nullptr);
-    if (bus != nullptr && node != nullptr) {
-      static const GDBusInterfaceVTable bus_table = {
-          [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
-             GDBusMethodInvocation* invocation, gpointer) {
-            g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", "unix:path=/tmp/fake-a11y"));
-          },
-          nullptr, nullptr, {}};
-      static const GDBusInterfaceVTable status_table = {
-          nullptr,
-          [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**,
-             gpointer self) -> GVariant* { return g_variant_new_boolean(static_cast<FakeA11yBus*>(self)->enabled_); },
-          nullptr, {}};
-      bus_object = g_dbus_connection_register_object(bus, "/org/a11y/bus", node->interfaces[0], &bus_table, this,
-                                                     nullptr, nullptr);
-      status_object = g_dbus_connection_register_object(bus, "/org/a11y/bus", node->interfaces[1], &status_table,
-                                                        this, nullptr, nullptr);
-      GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                    "org.freedesktop.DBus", "RequestName",
-                                                    g_variant_new("(su)", "org.a11y.Bus", 4u), G_VARIANT_TYPE("(u)"),
-                                                    G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-      if (reply != nullptr) {
-        guint32 answer = 0;
-        g_variant_get(reply, "(u)", &answer);
-        owned = answer == 1;  // the primary owner
-        g_variant_unref(reply);
-      }
-    }
-    ready.set_value(owned);
-    g_main_loop_run(loop_);
+    if (bus == nullptr || node_ == nullptr) return false;
+    static const GDBusInterfaceVTable bus_table = {
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+           GDBusMethodInvocation* invocation, gpointer) {
+          g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", "unix:path=/tmp/fake-a11y"));
+        },
+        nullptr, nullptr, {}};
+    static const GDBusInterfaceVTable status_table = {
+        nullptr,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**,
+           gpointer self) -> GVariant* { return g_variant_new_boolean(static_cast<FakeA11yBus*>(self)->enabled_); },
+        nullptr, {}};
+    bus_object_ = g_dbus_connection_register_object(bus, "/org/a11y/bus", node_->interfaces[0], &bus_table, this,
+                                                    nullptr, nullptr);
+    status_object_ = g_dbus_connection_register_object(bus, "/org/a11y/bus", node_->interfaces[1], &status_table,
+                                                       this, nullptr, nullptr);
+    return vesk_testing::request_bus_name(bus, "org.a11y.Bus");
+  }
+  void stop(GDBusConnection* bus) {
     if (bus != nullptr) {
-      if (bus_object != 0) g_dbus_connection_unregister_object(bus, bus_object);
-      if (status_object != 0) g_dbus_connection_unregister_object(bus, status_object);
-      g_dbus_connection_close_sync(bus, nullptr, nullptr);
-      g_object_unref(bus);
+      if (bus_object_ != 0) g_dbus_connection_unregister_object(bus, bus_object_);
+      if (status_object_ != 0) g_dbus_connection_unregister_object(bus, status_object_);
     }
-    if (node != nullptr) g_dbus_node_info_unref(node);
-    g_main_context_pop_thread_default(context_);
-    g_main_loop_unref(loop_);
-    g_main_context_unref(context_);
+    if (node_ != nullptr) g_dbus_node_info_unref(node_);
   }
 
   const bool enabled_;
-  GMainContext* context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
-  bool owned_ = false;
-  std::thread thread_;
+  GDBusNodeInfo* node_ = nullptr;  // touched only on the peer's thread
+  guint bus_object_ = 0;
+  guint status_object_ = 0;
+  vesk_testing::GdbusPeerThread peer_;  // last: it serves the members above
 };
 
 std::unique_ptr<vesk_testing::DbusSession> bus_or_skip_reason(std::string& reason) {
