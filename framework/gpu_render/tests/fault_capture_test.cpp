@@ -97,7 +97,7 @@ TEST(FaultCapture, AfterAnOutOfMemoryLaterFaultsAreNotRecorded) {
   record_fault(*records.fault_slot, *records.oom_flag, out_of_memory());
   record_fault(*records.fault_slot, *records.oom_flag, validation("later"));
   EXPECT_TRUE(records.oom_flag->load());
-  EXPECT_FALSE(records.fault_slot->fault);
+  EXPECT_EQ(records.fault_slot->fault, GpuFault(OutOfMemory{}));
 }
 
 TEST(FaultCapture, TheFirstLossIsKeptWithItsReasonText) {
