@@ -63,12 +63,16 @@ std::uint64_t GrowableBuffer::upload_diff(const vesk_gpu::Device& device, std::s
     recreate(device, next_power_of_two(bytes.size()));
     mirror_.clear();
   }
+  // A mirror of the same length only needs the changed ranges copied in.
+  const bool same_length = mirror_.size() == bytes.size();
   std::uint64_t written = 0;
   for (const ByteRange& range : diff_ranges(mirror_, bytes)) {
-    device.write_buffer(buffer_, range.offset, bytes.subspan(range.offset, range.length));
+    const auto changed = bytes.subspan(range.offset, range.length);
+    device.write_buffer(buffer_, range.offset, changed);
+    if (same_length) std::memcpy(mirror_.data() + range.offset, changed.data(), changed.size());
     written += range.length;
   }
-  mirror_.assign(bytes.begin(), bytes.end());
+  if (!same_length) mirror_.assign(bytes.begin(), bytes.end());
   return written;
 }
 

@@ -18,8 +18,7 @@ namespace c = vesk_gpu::c;
 using vesk_render_testing::make_context;
 using vesk_render_testing::real_library;
 using vesk_render_testing::shared_context;
-
-c::WGPUStringView text(const char* s) { return {s, std::char_traits<char>::length(s)}; }
+using vesk_render_testing::text;
 
 // Counts the lost callbacks of the devices made while it is scripted, forwarding each.
 struct LostCounter {
@@ -159,15 +158,7 @@ TEST(GpuContext, ARefusedDeviceIsUnavailable) {
   auto real = real_library();
   VESK_END_TEST_WITHOUT(real);
   ScriptedTable script(*real);
-  script.scripted.adapter_request_device = [](c::WGPUAdapter, const c::WGPUDeviceDescriptor* descriptor,
-                                              c::WGPURequestDeviceCallbackInfo info) {
-    // The lost callback of a device never made still runs once, as the library does.
-    descriptor->deviceLostCallbackInfo.callback(nullptr, c::WGPUDeviceLostReason::FailedCreation, text(""),
-                                                descriptor->deviceLostCallbackInfo.userdata1, nullptr);
-    info.callback(c::WGPURequestDeviceStatus::Error, nullptr, text("scripted: refused"), info.userdata1,
-                  info.userdata2);
-    return c::WGPUFuture{1};
-  };
+  script.scripted.adapter_request_device = ScriptedTable::refuse_device;
   auto made = make_context(script.library(), Backend::null);
   ASSERT_FALSE(made);
   EXPECT_EQ(made.error(), "render unavailable: GPU device: gpu: no device: scripted: refused");

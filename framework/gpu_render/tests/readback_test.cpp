@@ -21,9 +21,8 @@ namespace c = vesk_gpu::c;
 using vesk_render_testing::make_context;
 using vesk_render_testing::real_library;
 using vesk_render_testing::shared_context;
+using vesk_render_testing::text;
 using vesk_render_testing::wait_for_readback;
-
-c::WGPUStringView text(const char* s) { return {s, std::char_traits<char>::length(s)}; }
 
 TEST(Readback, RowsArePaddedTo256Bytes) {
   struct Case {
@@ -143,15 +142,26 @@ struct HeldMap {
   }
 };
 
-TEST(Readback, APollBeforeTheCompletionIsPendingAndAFailedMapIsAnInternalFault) {
-  auto real = real_library();
-  VESK_END_TEST_WITHOUT(real);
-  ScriptedTable script(*real);
-  script.scripted.buffer_map_async = HeldMap::hold;
-  auto made = make_context(script.library(), Backend::null);
-  ASSERT_TRUE(made) << made.error();
-  const GpuContext& context = **made;
-  const vesk_gpu::TextureHandle texture = cleared_texture(context, 4, 2, {});
+// A Null device whose map requests the test answers (HeldMap), and a 4 × 2 texture to read.
+class HeldMapReadback : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto real = real_library();
+    VESK_END_TEST_WITHOUT(real);
+    script.emplace(*real);
+    script->scripted.buffer_map_async = HeldMap::hold;
+    auto made = make_context(script->library(), Backend::null);
+    ASSERT_TRUE(made) << made.error();
+    context = *made;
+    texture = cleared_texture(*context, 4, 2, {});
+  }
+  std::optional<ScriptedTable> script;  // first, so that it outlives every object
+  std::shared_ptr<GpuContext> context;
+  vesk_gpu::TextureHandle texture;
+};
+
+TEST_F(HeldMapReadback, APollBeforeTheCompletionIsPendingAndAFailedMapIsAnInternalFault) {
+  const GpuContext& context = *this->context;
   for (bool fail : {false, true}) {
     auto pending = gpu_readback_copy(context, texture);
     ASSERT_TRUE(pending) << to_string(pending.error());
@@ -175,16 +185,8 @@ TEST(Readback, APollBeforeTheCompletionIsPendingAndAFailedMapIsAnInternalFault) 
   }
 }
 
-TEST(Readback, ACompletionOnAnotherThreadWakesTheWaitingThread) {
-  auto real = real_library();
-  VESK_END_TEST_WITHOUT(real);
-  ScriptedTable script(*real);
-  script.scripted.buffer_map_async = HeldMap::hold;
-  auto made = make_context(script.library(), Backend::null);
-  ASSERT_TRUE(made) << made.error();
-  const GpuContext& context = **made;
-  const vesk_gpu::TextureHandle texture = cleared_texture(context, 4, 1, {});
-  auto pending = gpu_readback_copy(context, texture);
+TEST_F(HeldMapReadback, ACompletionOnAnotherThreadWakesTheWaitingThread) {
+  auto pending = gpu_readback_copy(*context, texture);
   ASSERT_TRUE(pending) << to_string(pending.error());
 
   std::mutex mutex;

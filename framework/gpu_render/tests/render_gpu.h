@@ -19,6 +19,8 @@
 
 namespace vesk_render_testing {
 
+inline vesk_gpu::c::WGPUStringView text(const char* s) { return {s, std::char_traits<char>::length(s)}; }
+
 inline std::expected<std::shared_ptr<const vesk_gpu::Library>, std::string> real_library() {
   return vesk_gpu::Library::open(vesk_gpu::default_library_path());
 }
