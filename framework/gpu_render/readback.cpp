@@ -13,7 +13,7 @@ namespace c = vesk_gpu::c;
 
 namespace {
 
-RenderError refused(std::string message) { return BackendError{"gpu_readback_copy", std::move(message)}; }
+RenderError refused(std::string message) { return Backend{"gpu_readback_copy", std::move(message)}; }
 
 // Maps the whole staging buffer; the completion stores the outcome and wakes the waiting task.
 std::shared_ptr<MapState> start_map(const vesk_gpu::BufferHandle& buffer, std::uint64_t size) {

@@ -28,7 +28,7 @@ std::string to_string(const RenderError& error) {
   return std::visit(
       vesk::Overloaded{
           [](const GpuFault& fault) { return to_string(fault); },
-          [](const BackendError& e) { return fmt::format("render backend: {}", e.message); },
+          [](const Backend& e) { return fmt::format("render backend: {}", e.message); },
           [](const Unavailable& e) { return fmt::format("render unavailable: {}", e.message); },
           [](const SurfaceImage&) {
             return std::string(

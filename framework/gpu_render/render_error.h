@@ -32,10 +32,10 @@ struct Internal {
 using GpuFault = std::variant<OutOfMemory, DeviceLost, Validation, Internal>;
 
 // A step of the render layer that failed; only the message is shown.
-struct BackendError {
+struct Backend {
   std::string_view operation;  // "present_with", "color_lut", "update_color_lut", "new", ...
   std::string message;
-  bool operator==(const BackendError&) const = default;
+  bool operator==(const Backend&) const = default;
 };
 struct Unavailable {
   std::string message;
@@ -44,7 +44,7 @@ struct Unavailable {
 struct SurfaceImage {
   bool operator==(const SurfaceImage&) const = default;
 };
-using RenderError = std::variant<GpuFault, BackendError, Unavailable, SurfaceImage>;
+using RenderError = std::variant<GpuFault, Backend, Unavailable, SurfaceImage>;
 
 std::string to_string(const GpuFault& fault);
 std::string to_string(const RenderError& error);

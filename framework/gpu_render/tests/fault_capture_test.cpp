@@ -21,7 +21,7 @@ TEST(RenderError, EveryKindShowsItsFixedText) {
        "GPU validation failed: bad binding; correct the render pipeline or resource bindings"},
       {GpuFault(Internal{"driver fell over", "record_fault"}),
        "GPU internal error: driver fell over; check the backend and driver"},
-      {BackendError{"present_with", "no target"}, "render backend: no target"},
+      {Backend{"present_with", "no target"}, "render backend: no target"},
       {Unavailable{"no adapter"}, "render unavailable: no adapter"},
       {SurfaceImage{}, "the surface cannot provide an image (out of memory, device lost or invalid configuration)"},
   };
