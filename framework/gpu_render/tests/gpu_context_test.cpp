@@ -56,7 +56,8 @@ TEST(GpuContext, AReleasedDeviceRunsItsLostCallbackOnceAndFreesTheRecords) {
   }
   EXPECT_EQ(LostCounter::calls.load(), 1);
   EXPECT_TRUE(fault_slot.expired());
-  EXPECT_TRUE(device_lost->message);
+  ASSERT_TRUE(device_lost->message);
+  EXPECT_EQ(device_lost->message->rfind("Destroyed: ", 0), 0u) << *device_lost->message;
 }
 
 TEST(GpuContext, TheContextRecordsWhatItWasMadeWith) {
@@ -73,20 +74,29 @@ TEST(GpuContext, TheContextRecordsWhatItWasMadeWith) {
 }
 
 TEST(GpuContext, TheRequestedLimitsGovernWhereDawnRaisesThem) {
-  GpuOptions options;
-  options.limits_policy = LimitsPolicy::webgl2;
-  options.max_texture_dimension = 1024;
-  const auto made = make_context(Backend::null, options);
-  VESK_END_TEST_WITHOUT(made);
-  const GpuContext& context = **made;
-  EXPECT_FALSE(context.compute);
-  EXPECT_EQ(context.backend, BackendKind::noop);
-  EXPECT_EQ(context.limits.device.max_storage_buffers_per_shader_stage, 0u);
-  EXPECT_EQ(context.limits.device.max_texture_dimension_2d, 1024u);
-  // Dawn gives the device at least WebGPU's defaults.
-  auto device_limits = context.device.limits();
-  ASSERT_TRUE(device_limits) << device_limits.error();
-  EXPECT_GT(device_limits->max_storage_buffers_per_shader_stage, 0u);
+  for (LimitsPolicy policy : {LimitsPolicy::downlevel, LimitsPolicy::webgl2}) {
+    GpuOptions options;
+    options.limits_policy = policy;
+    options.max_texture_dimension = 1024;
+    const auto made = make_context(Backend::null, options);
+    VESK_END_TEST_WITHOUT(made);
+    const GpuContext& context = **made;
+    EXPECT_EQ(context.backend, BackendKind::noop);
+    EXPECT_EQ(context.limits.device.max_texture_dimension_2d, 1024u);
+    EXPECT_EQ(context.limits.device.min_uniform_buffer_offset_alignment, 256u);
+    ASSERT_TRUE(context.limits.extra);
+    if (policy == LimitsPolicy::webgl2) {
+      EXPECT_FALSE(context.compute);
+      EXPECT_EQ(context.limits.device.max_storage_buffers_per_shader_stage, 0u);
+      // Dawn gives the device at least WebGPU's defaults.
+      auto device_limits = context.device.limits();
+      ASSERT_TRUE(device_limits) << device_limits.error();
+      EXPECT_GT(device_limits->max_storage_buffers_per_shader_stage, 0u);
+    } else {
+      EXPECT_TRUE(context.compute);
+      EXPECT_EQ(context.limits.device.max_storage_buffers_per_shader_stage, 4u);
+    }
+  }
 }
 
 // What a scripted adapter request does: succeed (on the Null backend) or fail, by kind.
