@@ -77,6 +77,8 @@ std::optional<std::optional<ScopeError>> ScopePopFuture::poll(const vesk::Waker&
   return std::optional<ScopeError>(ScopeError{std::move(error.error_class), std::move(error.message)});
 }
 
-ScopePopFuture pop_error_scope_boxed(const vesk_gpu::Device& device) { return ScopePopFuture(device.pop_error_scope()); }
+ScopePopFuture pop_error_scope_boxed(const vesk_gpu::Device& device) {
+  return ScopePopFuture(device.pop_error_scope());
+}
 
 }  // namespace vesk_render

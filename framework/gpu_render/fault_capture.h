@@ -9,11 +9,13 @@
 // swapped with sequentially consistent order. take_gpu_faults re-checks the loss under the slot's
 // lock, so a loss that arrives between its two reads is not missed.
 #include <atomic>
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "framework/gpu/gpu.h"
 #include "framework/gpu_render/render_error.h"

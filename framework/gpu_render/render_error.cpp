@@ -19,7 +19,9 @@ std::string to_string(const GpuFault& fault) {
             return fmt::format("GPU validation failed: {}; correct the render pipeline or resource bindings",
                                f.message);
           },
-          [](const Internal& f) { return fmt::format("GPU internal error: {}; check the backend and driver", f.message); },
+          [](const Internal& f) {
+            return fmt::format("GPU internal error: {}; check the backend and driver", f.message);
+          },
       },
       fault);
 }

@@ -66,9 +66,8 @@ TEST(LimitsPolicy, OffsetAlignmentsTakeTheLargerValue) {
   for (const auto& [adapter_alignment, requested] : cases) {
     vesk_gpu::Limits adapter = generous_adapter();
     adapter.min_uniform_buffer_offset_alignment = adapter_alignment;
-    EXPECT_EQ(requested_limits(adapter, with_policy(LimitsPolicy::downlevel)).device.min_uniform_buffer_offset_alignment,
-              requested)
-        << adapter_alignment;
+    const RenderLimits limits = requested_limits(adapter, with_policy(LimitsPolicy::downlevel));
+    EXPECT_EQ(limits.device.min_uniform_buffer_offset_alignment, requested) << adapter_alignment;
   }
 }
 

@@ -66,7 +66,8 @@ inline std::expected<std::vector<std::byte>, vesk_render::RenderError> wait_for_
     vesk_render::PendingReadback& pending;
     std::optional<std::expected<std::vector<std::byte>, vesk_render::RenderError>> poll(const vesk::Waker& waker) {
       if (auto polled = vesk_render::device_poll(pending.device, *pending.device_lost); !polled) {
-        return std::unexpected(vesk_render::RenderError(vesk_render::GpuFault(vesk_render::DeviceLost{polled.error()})));
+        return std::unexpected(
+            vesk_render::RenderError(vesk_render::GpuFault(vesk_render::DeviceLost{polled.error()})));
       }
       return vesk_render::gpu_readback_map(pending, waker);
     }
