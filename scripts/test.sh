@@ -28,6 +28,7 @@ threaded_tests=(
   vesk_audio_tests
   vesk_platform_tests
   vesk_gpu_tests
+  vesk_gpu_render_tests
   vesk_update_tests
   vesk_ui_tests
   murmel_i18n_tests

@@ -27,6 +27,7 @@ namespace vesk_gpu {
   X(adapter_add_ref, wgpuAdapterAddRef, void, c::WGPUAdapter)                                                   \
   X(adapter_release, wgpuAdapterRelease, void, c::WGPUAdapter)                                                  \
   X(device_get_queue, wgpuDeviceGetQueue, c::WGPUQueue, c::WGPUDevice)                                          \
+  X(device_has_feature, wgpuDeviceHasFeature, c::WGPUBool, c::WGPUDevice, c::WGPUFeatureName)                  \
   X(device_create_buffer, wgpuDeviceCreateBuffer, c::WGPUBuffer, c::WGPUDevice, const c::WGPUBufferDescriptor*) \
   X(device_create_shader_module, wgpuDeviceCreateShaderModule, c::WGPUShaderModule, c::WGPUDevice,              \
     const c::WGPUShaderModuleDescriptor*)                                                                       \
@@ -90,6 +91,9 @@ namespace vesk_gpu {
     const c::WGPUTextureDescriptor*)                                                                            \
   X(texture_create_view, wgpuTextureCreateView, c::WGPUTextureView, c::WGPUTexture, const void*)                \
   X(texture_add_ref, wgpuTextureAddRef, void, c::WGPUTexture)                                                   \
+  X(texture_get_width, wgpuTextureGetWidth, std::uint32_t, c::WGPUTexture)                                      \
+  X(texture_get_height, wgpuTextureGetHeight, std::uint32_t, c::WGPUTexture)                                    \
+  X(texture_get_depth_or_array_layers, wgpuTextureGetDepthOrArrayLayers, std::uint32_t, c::WGPUTexture)         \
   X(texture_release, wgpuTextureRelease, void, c::WGPUTexture)                                                  \
   X(texture_view_add_ref, wgpuTextureViewAddRef, void, c::WGPUTextureView)                                      \
   X(texture_view_release, wgpuTextureViewRelease, void, c::WGPUTextureView)                                     \

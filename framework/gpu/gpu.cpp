@@ -3,14 +3,16 @@
 #include <cstdlib>
 
 namespace vesk_gpu {
+
+std::string text_of(c::WGPUStringView v) {
+  if (v.data == nullptr) return {};
+  return v.length == c::WGPU_STRLEN ? std::string(v.data) : std::string(v.data, v.length);
+}
+
 namespace {
 
 c::WGPUStringView view(std::string_view text) { return {text.data(), text.size()}; }
 
-std::string text(c::WGPUStringView v) {
-  if (v.data == nullptr) return {};
-  return v.length == c::WGPU_STRLEN ? std::string(v.data) : std::string(v.data, v.length);
-}
 
 c::WGPUBackendType backend_type(Backend backend) {
   switch (backend) {
@@ -123,15 +125,26 @@ void on_device_lost(const c::WGPUDevice*, c::WGPUDeviceLostReason reason, c::WGP
                     void*) {
   // The last callback for this device: it owns the records' reference.
   std::unique_ptr<std::shared_ptr<DeviceFaults>> owner(static_cast<std::shared_ptr<DeviceFaults>*>(userdata1));
-  std::lock_guard lock((*owner)->mutex);
-  (*owner)->losses.push_back({reason_of(reason), text(message)});
+  DeviceFaults& faults = **owner;
+  DeviceLoss loss{reason_of(reason), text_of(message)};
+  if (faults.events) {
+    faults.events->lost(loss);
+    return;
+  }
+  std::lock_guard lock(faults.mutex);
+  faults.losses.push_back(std::move(loss));
 }
 
 void on_uncaptured_error(const c::WGPUDevice*, c::WGPUErrorType type, c::WGPUStringView message, void* userdata1,
                          void*) {
   auto* faults = static_cast<DeviceFaults*>(userdata1);
+  GpuError error{error_class(type), text_of(message)};
+  if (faults->events) {
+    faults->events->uncaptured_error(error);
+    return;
+  }
   std::lock_guard lock(faults->mutex);
-  faults->uncaptured.push_back({error_class(type), text(message)});
+  faults->uncaptured.push_back(std::move(error));
 }
 
 }  // namespace
@@ -163,10 +176,18 @@ std::expected<Instance, std::string> Instance::create(std::shared_ptr<const Libr
 }
 
 Request<AdapterResult> Instance::request_adapter(Backend backend) const {
+  return request_adapter(AdapterRequest{.backend = backend});
+}
+
+Request<AdapterResult> Instance::request_adapter(const AdapterRequest& request) const {
   auto slot = std::make_shared<RequestSlot<AdapterResult>>();
   c::WGPURequestAdapterOptions options{};
-  options.backendType = backend_type(backend);
-  options.featureLevel = backend == Backend::gles ? c::WGPUFeatureLevel::Compatibility : c::WGPUFeatureLevel::Core;
+  options.backendType = request.backend ? backend_type(*request.backend) : c::WGPUBackendType::Undefined;
+  options.featureLevel =
+      request.backend == Backend::gles ? c::WGPUFeatureLevel::Compatibility : c::WGPUFeatureLevel::Core;
+  options.powerPreference = request.power_preference;
+  options.forceFallbackAdapter = request.force_fallback ? 1u : 0u;
+  options.compatibleSurface = request.compatible_surface;
   c::WGPURequestAdapterCallbackInfo info{};
   info.mode = c::WGPUCallbackMode::AllowProcessEvents;
   info.callback = [](c::WGPURequestAdapterStatus status, c::WGPUAdapter adapter, c::WGPUStringView message,
@@ -175,7 +196,7 @@ Request<AdapterResult> Instance::request_adapter(Backend backend) const {
     if (status == c::WGPURequestAdapterStatus::Success && adapter != nullptr) {
       call->slot->complete(Adapter(call->instance, AdapterHandle(call->instance.library(), adapter)));
     } else {
-      call->slot->complete(std::unexpected("gpu: no adapter: " + text(message)));
+      call->slot->complete(std::unexpected("gpu: no adapter: " + text_of(message)));
     }
   };
   info.userdata1 = new AdapterCall{slot, handle_};
@@ -188,7 +209,7 @@ std::expected<AdapterInfo, std::string> Adapter::info() const {
   if (handle_.table().adapter_get_info(handle_.get(), &raw) != c::WGPUStatus::Success) {
     return std::unexpected(std::string("gpu: the adapter gave no information"));
   }
-  AdapterInfo info{text(raw.device), text(raw.vendor), text(raw.description), backend_of(raw.backendType),
+  AdapterInfo info{text_of(raw.device), text_of(raw.vendor), text_of(raw.description), backend_of(raw.backendType),
                    device_type_of(raw.adapterType)};
   handle_.table().adapter_info_free_members(raw);
   return info;
@@ -221,8 +242,10 @@ FormatCapabilities Adapter::format_capabilities(TextureFormat format) const {
 Request<DeviceResult> Adapter::request_device(const DeviceDescriptor& descriptor) const {
   auto slot = std::make_shared<RequestSlot<DeviceResult>>();
   auto faults = std::make_shared<DeviceFaults>();
+  faults->events = descriptor.events;
   c::WGPUDeviceDescriptor raw{};
   raw.label = view(descriptor.label);
+  raw.defaultQueue.label = view(descriptor.queue_label);
   raw.requiredFeatureCount = descriptor.features.size();
   raw.requiredFeatures = descriptor.features.data();
   const c::WGPULimits required = required_limits(descriptor.limits);
@@ -240,7 +263,7 @@ Request<DeviceResult> Adapter::request_device(const DeviceDescriptor& descriptor
     if (status == c::WGPURequestDeviceStatus::Success && device != nullptr) {
       call->slot->complete(Device(call->instance, DeviceHandle(call->instance.library(), device), call->faults));
     } else {
-      call->slot->complete(std::unexpected("gpu: no device: " + text(message)));
+      call->slot->complete(std::unexpected("gpu: no device: " + text_of(message)));
     }
   };
   info.userdata1 = new DeviceCall{slot, instance_, faults};
@@ -362,6 +385,10 @@ std::expected<Limits, std::string> Device::limits() const {
   return limits_of(raw);
 }
 
+bool Device::has_feature(c::WGPUFeatureName feature) const {
+  return handle_.table().device_has_feature(handle_.get(), feature) != 0;
+}
+
 CommandEncoder Device::create_command_encoder(std::string_view label) const {
   c::WGPUCommandEncoderDescriptor raw{};
   raw.label = view(label);
@@ -424,11 +451,11 @@ Request<PopResult> Device::pop_error_scope() const {
                      void* userdata1, void*) {
     auto target = take_slot<PopResult>(userdata1);
     if (status != c::WGPUPopErrorScopeStatus::Success) {
-      target->complete(std::unexpected("gpu: error scope pop failed: " + text(message)));
+      target->complete(std::unexpected("gpu: error scope pop failed: " + text_of(message)));
     } else if (type == c::WGPUErrorType::NoError) {
       target->complete(std::optional<GpuError>());
     } else {
-      target->complete(std::optional<GpuError>(GpuError{error_class(type), text(message)}));
+      target->complete(std::optional<GpuError>(GpuError{error_class(type), text_of(message)}));
     }
   };
   info.userdata1 = slot_userdata(slot);
@@ -464,7 +491,7 @@ Request<MapResult> Device::map_read(const BufferHandle& buffer, std::size_t offs
   info.callback = [](c::WGPUMapAsyncStatus status, c::WGPUStringView message, void* userdata1, void*) {
     auto target = take_slot<MapResult>(userdata1);
     if (status == c::WGPUMapAsyncStatus::Success) target->complete(MapResult());
-    else target->complete(std::unexpected("gpu: buffer map failed: " + text(message)));
+    else target->complete(std::unexpected("gpu: buffer map failed: " + text_of(message)));
   };
   info.userdata1 = slot_userdata(slot);
   buffer.table().buffer_map_async(buffer.get(), c::map_mode::Read, offset, size, info);
@@ -573,13 +600,21 @@ RenderPass CommandEncoder::begin_render_pass(std::string_view label, const Textu
 
 void CommandEncoder::copy_texture_to_buffer(const TextureHandle& source, const BufferHandle& target,
                                             std::uint32_t bytes_per_row, std::uint32_t width, std::uint32_t height) {
+  copy_texture_to_buffer(TextureRegion{.texture = source}, target, bytes_per_row, width, height, 1);
+}
+
+void CommandEncoder::copy_texture_to_buffer(const TextureRegion& region, const BufferHandle& target,
+                                            std::uint32_t bytes_per_row, std::uint32_t width, std::uint32_t height,
+                                            std::uint32_t layers) {
   c::WGPUTexelCopyTextureInfo from{};
-  from.texture = source.get();
-  from.aspect = c::WGPUTextureAspect::All;
+  from.texture = region.texture.get();
+  from.mipLevel = region.mip_level;
+  from.origin = {0, 0, region.first_layer};
+  from.aspect = region.aspect;
   c::WGPUTexelCopyBufferInfo to{};
   to.layout = {0, bytes_per_row, height};
   to.buffer = target.get();
-  const c::WGPUExtent3D size{width, height, 1};
+  const c::WGPUExtent3D size{width, height, layers};
   handle_.table().command_encoder_copy_texture_to_buffer(handle_.get(), &from, &to, &size);
 }
 
@@ -645,6 +680,13 @@ std::span<const std::byte> mapped_range(const BufferHandle& buffer, std::size_t 
 }
 
 void unmap(const BufferHandle& buffer) { buffer.table().buffer_unmap(buffer.get()); }
+
+void destroy(const BufferHandle& buffer) { buffer.table().buffer_destroy(buffer.get()); }
+
+c::WGPUExtent3D texture_size(const TextureHandle& texture) {
+  return {texture.table().texture_get_width(texture.get()), texture.table().texture_get_height(texture.get()),
+          texture.table().texture_get_depth_or_array_layers(texture.get())};
+}
 
 TextureViewHandle create_view(const TextureHandle& texture) {
   return TextureViewHandle(texture.library(), texture.table().texture_create_view(texture.get(), nullptr));

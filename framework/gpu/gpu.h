@@ -10,6 +10,7 @@
 #include <expected>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -167,8 +168,24 @@ struct RenderPipelineDescriptor {
   PipelineLayoutHandle layout = {};  // empty: derived from the shaders
 };
 
+// Where a copy out of a texture starts: a mip level, an array layer (the origin's z) and the aspect.
+struct TextureRegion {
+  TextureHandle texture;
+  std::uint32_t mip_level = 0;
+  std::uint32_t first_layer = 0;
+  c::WGPUTextureAspect aspect = c::WGPUTextureAspect::All;
+};
+
 struct ClearColor {
   double r = 0, g = 0, b = 0, a = 0;
+};
+
+// What one adapter request asks for besides the backend.
+struct AdapterRequest {
+  std::optional<Backend> backend;  // empty: whichever backend the library prefers
+  c::WGPUPowerPreference power_preference = c::WGPUPowerPreference::Undefined;
+  bool force_fallback = false;        // the software adapter only
+  void* compatible_surface = nullptr;  // a c::WGPUSurface the adapter must present to, or null
 };
 
 class Instance {
@@ -177,6 +194,7 @@ class Instance {
   // An adapter of `backend` (callers try the backends of their list in order); OpenGL ES is asked
   // for with the compatibility feature level.
   Request<std::expected<Adapter, std::string>> request_adapter(Backend backend) const;
+  Request<std::expected<Adapter, std::string>> request_adapter(const AdapterRequest& request) const;
   void process_events() const { handle_.table().instance_process_events(handle_.get()); }
   const InstanceHandle& handle() const { return handle_; }
 
@@ -185,11 +203,25 @@ class Instance {
   InstanceHandle handle_;
 };
 
+// Receives the device's uncaptured errors and its loss, on whatever thread the library reports
+// them from. A device given one keeps neither in its own records (Device::uncaptured_errors and
+// Device::losses stay empty), so that a long-lived device does not collect them without bound.
+// The library calls `lost` once per device, at the latest when the device is released; the sink
+// lives until then.
+class DeviceEvents {
+ public:
+  virtual ~DeviceEvents() = default;
+  virtual void uncaptured_error(const GpuError& error) = 0;
+  virtual void lost(const DeviceLoss& loss) = 0;
+};
+
 struct DeviceDescriptor {
   std::string label;
   std::vector<c::WGPUFeatureName> features;
   // A limit above the adapter's fails the request.
   std::vector<RequiredLimit> limits = {};
+  std::string queue_label = {};
+  std::shared_ptr<DeviceEvents> events = {};
 };
 
 // Where a pass writes its beginning-of-pass timestamp (nanoseconds on Dawn, so the timestamp
@@ -221,6 +253,7 @@ struct DeviceFaults {
   std::mutex mutex;
   std::vector<GpuError> uncaptured;
   std::vector<DeviceLoss> losses;
+  std::shared_ptr<DeviceEvents> events;  // set: the records above stay empty
 };
 
 class ComputePass {
@@ -272,6 +305,10 @@ class CommandEncoder {
   // Rows of `bytes_per_row` (a multiple of 256) from the texture's first mip level.
   void copy_texture_to_buffer(const TextureHandle& source, const BufferHandle& target, std::uint32_t bytes_per_row,
                               std::uint32_t width, std::uint32_t height);
+  // `layers` images of `height` rows each, from `region`'s mip level and first layer, to the
+  // start of `target`.
+  void copy_texture_to_buffer(const TextureRegion& region, const BufferHandle& target, std::uint32_t bytes_per_row,
+                              std::uint32_t width, std::uint32_t height, std::uint32_t layers);
   void copy_texture_to_texture(const TextureHandle& source, const TextureHandle& target, std::uint32_t width,
                                std::uint32_t height);
   void resolve_query_set(const QuerySetHandle& query_set, std::uint32_t first, std::uint32_t count,
@@ -322,6 +359,7 @@ class Device {
 
   // The limits the device was made with.
   std::expected<Limits, std::string> limits() const;
+  bool has_feature(c::WGPUFeatureName feature) const;
 
   std::vector<GpuError> uncaptured_errors() const;
   std::vector<DeviceLoss> losses() const;
@@ -346,9 +384,17 @@ struct GpuConnection {
 std::expected<GpuConnection, std::string> connect(std::shared_ptr<const Library> library, Backend backend,
                                                   const DeviceDescriptor& descriptor);
 
+// A string the library passed (a null-terminated one when its length is WGPU_STRLEN).
+std::string text_of(c::WGPUStringView view);
+
+// The size the texture was made with.
+c::WGPUExtent3D texture_size(const TextureHandle& texture);
+
 // The bytes of a mapped range (valid until unmap).
 std::span<const std::byte> mapped_range(const BufferHandle& buffer, std::size_t offset, std::size_t size);
 void unmap(const BufferHandle& buffer);
+// Frees the buffer's memory now; the handle stays valid, the buffer unusable.
+void destroy(const BufferHandle& buffer);
 
 // The layout the pipeline derived from its shader for group `index`.
 BindGroupLayoutHandle bind_group_layout(const ComputePipelineHandle& pipeline, std::uint32_t index);

@@ -78,10 +78,12 @@ class Request {
   std::shared_ptr<RequestSlot<T>> slot_;
 };
 
-// Polls until the request completes, waiting between polls on the waker it passes (and at most
-// a millisecond, since the library completes callbacks only while polled).
-template <class T>
-T block_on(Request<T> request) {
+// Polls until the request (or any future with the same poll) completes, waiting between polls on
+// the waker it passes (and at most a millisecond, since the library completes callbacks only
+// while polled).
+template <class Future>
+auto block_on(Future request) -> typename decltype(request.poll(vesk::Waker()))::value_type {
+  using T = typename decltype(request.poll(vesk::Waker()))::value_type;
   struct Parking {
     std::mutex mutex;
     std::condition_variable cv;

@@ -102,4 +102,14 @@ std::size_t ScriptedTable::count(std::string_view entry) const {
   return n;
 }
 
+c::WGPUFuture ScriptedTable::refuse_device(c::WGPUAdapter, const c::WGPUDeviceDescriptor* descriptor,
+                                           c::WGPURequestDeviceCallbackInfo info) {
+  const auto text = [](std::string_view s) { return c::WGPUStringView{s.data(), s.size()}; };
+  descriptor->deviceLostCallbackInfo.callback(nullptr, c::WGPUDeviceLostReason::FailedCreation, text(""),
+                                              descriptor->deviceLostCallbackInfo.userdata1, nullptr);
+  info.callback(c::WGPURequestDeviceStatus::Error, nullptr, text("scripted: refused"), info.userdata1,
+                info.userdata2);
+  return c::WGPUFuture{1};
+}
+
 }  // namespace vesk_gpu

@@ -46,6 +46,11 @@ class ScriptedTable {
   // Used by the recording entries.
   void record(const char* entry, std::string label);
 
+  // A scripted device request that the library refuses with "scripted: refused" (after running
+  // the lost callback once, as the library does for a device it never made).
+  static c::WGPUFuture refuse_device(c::WGPUAdapter adapter, const c::WGPUDeviceDescriptor* descriptor,
+                                     c::WGPURequestDeviceCallbackInfo info);
+
  private:
   std::shared_ptr<const Library> real_;
   std::shared_ptr<const Library> library_;

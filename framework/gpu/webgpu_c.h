@@ -76,7 +76,7 @@ enum class WGPUDeviceLostReason : std::uint32_t { Unknown = 1, Destroyed = 2, Ca
 enum class WGPUBackendType : std::uint32_t { Undefined = 0, Null = 1, Vulkan = 6, OpenGL = 7, OpenGLES = 8 };
 enum class WGPUAdapterType : std::uint32_t { DiscreteGPU = 1, IntegratedGPU = 2, CPU = 3, Unknown = 4 };
 enum class WGPUFeatureLevel : std::uint32_t { Undefined = 0, Compatibility = 1, Core = 2 };
-enum class WGPUPowerPreference : std::uint32_t { Undefined = 0 };
+enum class WGPUPowerPreference : std::uint32_t { Undefined = 0, LowPower = 1, HighPerformance = 2 };
 // ASTC codes run from ASTC4x4Unorm in block order (4x4, 5x4, 5x5, 6x5, 6x6, 8x5, 8x6, 8x8, 10x5, 10x6,
 // 10x8, 10x10, 12x10, 12x12), each unorm then unorm-srgb.
 enum class WGPUTextureFormat : std::uint32_t {
@@ -132,9 +132,11 @@ enum class WGPUFeatureName : std::uint32_t {
   TextureCompressionBC = 4,
   TextureCompressionETC2 = 6,
   TextureCompressionASTC = 7,
+  IndirectFirstInstance = 9,
   BGRA8UnormStorage = 12,
   Float32Filterable = 13,
-  Float32Blendable = 14
+  Float32Blendable = 14,
+  Subgroups = 17
 };
 enum class WGPUFrontFace : std::uint32_t { CCW = 1 };
 enum class WGPUCullMode : std::uint32_t { None = 1 };

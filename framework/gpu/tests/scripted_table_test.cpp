@@ -93,15 +93,7 @@ TEST(ScriptedGpu, FailedRequestsAreErrorValues) {
   }
   {
     ScriptedGpu gpu(*real);
-    gpu.script.scripted.adapter_request_device = [](c::WGPUAdapter, const c::WGPUDeviceDescriptor* descriptor,
-                                                    c::WGPURequestDeviceCallbackInfo info) {
-      // The lost callback of a device that was never made still runs once, as the library does.
-      descriptor->deviceLostCallbackInfo.callback(nullptr, c::WGPUDeviceLostReason::FailedCreation, text(""),
-                                                  descriptor->deviceLostCallbackInfo.userdata1, nullptr);
-      info.callback(c::WGPURequestDeviceStatus::Error, nullptr, text("scripted: refused"), info.userdata1,
-                    info.userdata2);
-      return c::WGPUFuture{1};
-    };
+    gpu.script.scripted.adapter_request_device = ScriptedTable::refuse_device;
     auto started = gpu.start();
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error(), "gpu: no device: scripted: refused");
