@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/testing/real_components.h"
@@ -78,6 +79,47 @@ TEST(Itemize, ClustersTakeTheFacesThatCoverThem) {
     ASSERT_FALSE(runs->empty()) << c.what;
     for (const void* file : glyph_files(*runs)) EXPECT_EQ(file, c.file) << c.what;
   }
+}
+
+TEST(Itemize, AnUnknownFamilysEmojiPrefersColourToACoveringPrimaryFace) {
+  const auto dejavu = system_font(vesk_text_test::kDejaVuSans);
+  VESK_END_TEST_WITHOUT(dejavu);
+  const auto emoji = system_font(vesk_text_test::kNotoColorEmoji);
+  VESK_END_TEST_WITHOUT(emoji);
+  // DejaVu Sans draws U+1F600 in black and white.
+  FontStack stack = FontStack::make(faces_of(*dejavu));
+  const FaceList emoji_faces = faces_of(*emoji);
+  stack.fallbacks = {{emoji_faces, kCjkNone}};
+  const auto runs = itemize_font_runs(stack, "\U0001F600", request_for(kUndeclared));
+  ASSERT_TRUE(runs && !runs->empty());
+  EXPECT_EQ(runs->front().face.data, emoji_faces.front().data);
+  // A declared family that covers it keeps it.
+  stack.families.push_back({kDeclared, {faces_of(*dejavu)}});
+  const auto declared = itemize_font_runs(stack, "\U0001F600", request_for(kDeclared));
+  ASSERT_TRUE(declared && !declared->empty());
+  EXPECT_NE(declared->front().face.data, emoji_faces.front().data);
+  EXPECT_EQ(file_of(colour_fallback_entry_for_char(stack, U'\U0001F600')->faces), file_of(emoji_faces));
+  EXPECT_EQ(colour_fallback_entry_for_char(stack, U'b'), nullptr);
+}
+
+TEST(Itemize, ConcurrentItemisationSharesOneMatch) {
+  FontStack stack = FontStack::make_default();
+  stack.families.push_back({kDeclared, {faces_of(fixture("weight_400.ttf"))}});
+  stack.fallbacks = {{faces_of(fixture("digits.ttf")), kCjkNone}};
+  FontRequest bold = request_for(kDeclared);
+  bold.weight = 700;
+  std::vector<std::uint64_t> keys(4);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    threads.emplace_back([&, i] {
+      const auto runs = itemize_font_runs(stack, "a18a", bold);
+      keys[i] = runs && runs->size() == 4 ? face_key((*runs)[0].face) : 0;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_NE(keys[0], 0u);
+  for (const std::uint64_t key : keys) EXPECT_EQ(key, keys[0]);
+  EXPECT_TRUE(stack.face_by_key(keys[0]));
 }
 
 TEST(Itemize, TheStacksCjkClassOrdersTheFallbacks) {

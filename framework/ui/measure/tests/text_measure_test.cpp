@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "framework/text/fonts/face_metrics.h"
 #include "framework/text/fonts/font_file_cache.h"
@@ -104,6 +105,24 @@ TEST(MeasureSlotDeathTest, MeasuringWhileTheSlotIsSwappedStops) {
         measure_text_layout("a", 12);
       },
       "was read while it was borrowed for writing");
+}
+
+// Built before the slot on its thread, so torn down after it: its measuring comes too late.
+struct MeasuresAtThreadExit {
+  ~MeasuresAtThreadExit() { measure_text_layout("late", 12); }
+};
+
+TEST(MeasureSlotDeathTest, MeasuringAfterTheSlotsTeardownStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        std::thread([] {
+          thread_local MeasuresAtThreadExit late;
+          (void)&late;
+          measure_text_layout("now", 12);
+        }).join();
+      },
+      "cannot access a Thread Local Storage value during or after destruction");
 }
 
 TEST(TrackingExtent, BetweenCharactersOnly) {
