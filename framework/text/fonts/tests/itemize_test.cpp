@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <expected>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,15 +43,22 @@ std::vector<const void*> glyph_files(const std::vector<FontRun>& runs) {
   return files;
 }
 
+// The first face of an installed font, or why there is none.
+std::expected<FaceList, std::string> installed(const std::filesystem::path& path) {
+  const auto found = system_font(path);
+  if (!found) return std::unexpected(found.error());
+  return faces_of(*found);
+}
+
 const void* file_of(const FaceList& faces) { return faces.empty() ? nullptr : faces.front().data.get(); }
 
 TEST(Itemize, ClustersTakeTheFacesThatCoverThem) {
-  const auto noto = system_font(vesk_text_test::kNotoSans);
+  const auto noto = installed(vesk_text_test::kNotoSans);
   VESK_END_TEST_WITHOUT(noto);
-  const auto emoji = system_font(vesk_text_test::kNotoColorEmoji);
+  const auto emoji = installed(vesk_text_test::kNotoColorEmoji);
   VESK_END_TEST_WITHOUT(emoji);
-  const FaceList noto_faces = faces_of(*noto);
-  const FaceList emoji_faces = faces_of(*emoji);
+  const FaceList& noto_faces = *noto;
+  const FaceList& emoji_faces = *emoji;
   const FaceList letter_a = faces_of(fixture("mac_roman.ttf"));  // covers "a" only
   const FaceList private_use = faces_of(fixture("private_use.ttf"));
 
@@ -82,19 +90,19 @@ TEST(Itemize, ClustersTakeTheFacesThatCoverThem) {
 }
 
 TEST(Itemize, AnUnknownFamilysEmojiPrefersColourToACoveringPrimaryFace) {
-  const auto dejavu = system_font(vesk_text_test::kDejaVuSans);
+  const auto dejavu = installed(vesk_text_test::kDejaVuSans);
   VESK_END_TEST_WITHOUT(dejavu);
-  const auto emoji = system_font(vesk_text_test::kNotoColorEmoji);
+  const auto emoji = installed(vesk_text_test::kNotoColorEmoji);
   VESK_END_TEST_WITHOUT(emoji);
   // DejaVu Sans draws U+1F600 in black and white.
-  FontStack stack = FontStack::make(faces_of(*dejavu));
-  const FaceList emoji_faces = faces_of(*emoji);
+  FontStack stack = FontStack::make(*dejavu);
+  const FaceList& emoji_faces = *emoji;
   stack.fallbacks = {{emoji_faces, kCjkNone}};
   const auto runs = itemize_font_runs(stack, "\U0001F600", request_for(kUndeclared));
   ASSERT_TRUE(runs && !runs->empty());
   EXPECT_EQ(runs->front().face.data, emoji_faces.front().data);
   // A declared family that covers it keeps it.
-  stack.families.push_back({kDeclared, {faces_of(*dejavu)}});
+  stack.families.push_back({kDeclared, {*dejavu}});
   const auto declared = itemize_font_runs(stack, "\U0001F600", request_for(kDeclared));
   ASSERT_TRUE(declared && !declared->empty());
   EXPECT_NE(declared->front().face.data, emoji_faces.front().data);
@@ -149,12 +157,12 @@ TEST(Itemize, TheStacksCjkClassOrdersTheFallbacks) {
 }
 
 TEST(Itemize, ARightToLeftRunPutsItsLaterSegmentFirst) {
-  const auto hebrew = system_font(vesk_text_test::kNotoSansHebrew);
+  const auto hebrew = installed(vesk_text_test::kNotoSansHebrew);
   VESK_END_TEST_WITHOUT(hebrew);
-  const auto dejavu = system_font(vesk_text_test::kDejaVuSans);
+  const auto dejavu = installed(vesk_text_test::kDejaVuSans);
   VESK_END_TEST_WITHOUT(dejavu);
-  const FaceList hebrew_faces = faces_of(*hebrew);
-  const FaceList dejavu_faces = faces_of(*dejavu);
+  const FaceList& hebrew_faces = *hebrew;
+  const FaceList& dejavu_faces = *dejavu;
   FontStack stack = FontStack::make_default();
   stack.families.push_back({kDeclared, {hebrew_faces}});
   stack.fallbacks = {{dejavu_faces, kCjkNone}};
