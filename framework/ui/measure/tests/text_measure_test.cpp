@@ -105,6 +105,12 @@ TEST(MeasureSlotDeathTest, MeasuringWhileTheSlotIsSwappedStops) {
         measure_text_layout("a", 12);
       },
       "was read while it was borrowed for writing");
+  EXPECT_DEATH(
+      {
+        const auto measuring = MeasureSlot::read();
+        MeasureSlot::swap(std::nullopt);
+      },
+      "was borrowed for writing while another borrow of it was active");
 }
 
 // Built before the slot on its thread, so torn down after it: its measuring comes too late.
