@@ -51,6 +51,7 @@ std::expected<FaceList, std::string> installed(const std::filesystem::path& path
 }
 
 const void* file_of(const FaceList& faces) { return faces.empty() ? nullptr : faces.front().data.get(); }
+const void* file_of(const FallbackEntry* entry) { return entry == nullptr ? nullptr : file_of(entry->faces); }
 
 TEST(Itemize, ClustersTakeTheFacesThatCoverThem) {
   const auto noto = installed(vesk_text_test::kNotoSans);
@@ -106,7 +107,7 @@ TEST(Itemize, AnUnknownFamilysEmojiPrefersColourToACoveringPrimaryFace) {
   const auto declared = itemize_font_runs(stack, "\U0001F600", request_for(kDeclared));
   ASSERT_TRUE(declared && !declared->empty());
   EXPECT_NE(declared->front().face.data, emoji_faces.front().data);
-  EXPECT_EQ(file_of(colour_fallback_entry_for_char(stack, U'\U0001F600')->faces), file_of(emoji_faces));
+  EXPECT_EQ(file_of(colour_fallback_entry_for_char(stack, U'\U0001F600')), file_of(emoji_faces));
   EXPECT_EQ(colour_fallback_entry_for_char(stack, U'b'), nullptr);
 }
 
@@ -152,7 +153,7 @@ TEST(Itemize, TheStacksCjkClassOrdersTheFallbacks) {
     const auto runs = itemize_font_runs(stack, "\u4E00", request_for(kDeclared));
     ASSERT_TRUE(runs && runs->size() == 1) << c.what;
     EXPECT_EQ(runs->front().face.data.get(), c.file) << c.what;
-    EXPECT_EQ(file_of(fallback_entry_for_char(stack, U'\u4E00')->faces), c.file) << c.what;
+    EXPECT_EQ(file_of(fallback_entry_for_char(stack, U'\u4E00')), c.file) << c.what;
   }
 }
 
