@@ -37,7 +37,7 @@ PACKAGES=(
   libxfixes-dev libxres-dev libpng-dev libtiff-dev xclip
   # fonts: face loading and shaping, and the installed faces the system candidates name
   libfreetype-dev libharfbuzz-dev
-  fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core fonts-dejavu-extra
+  fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core fonts-dejavu-extra fonts-inter-variable
   # text insertion: the accessibility bus and its client library
   libatspi2.0-dev at-spi2-core
   # and a small GTK 3 window with a text and a password entry for the tests, with and without a window manager

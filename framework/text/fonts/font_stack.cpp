@@ -119,6 +119,20 @@ std::optional<FaceList> faces_for_family(const FontStack& stack, std::uint64_t f
   return std::nullopt;
 }
 
+std::vector<const FallbackEntry*> fallbacks_in_pass_order(const FontStack& stack) {
+  std::vector<const FallbackEntry*> ordered;
+  ordered.reserve(stack.fallbacks.size());
+  for (int pass = 0; pass < 3; ++pass) {
+    for (const FallbackEntry& entry : stack.fallbacks) {
+      const int entry_pass = (stack.cjk_class == kCjkNone || entry.cjk_class == stack.cjk_class) ? 0
+                             : entry.cjk_class == kCjkNone                                     ? 1
+                                                                                               : 2;
+      if (entry_pass == pass) ordered.push_back(&entry);
+    }
+  }
+  return ordered;
+}
+
 std::optional<LoadedFace> FontStack::face_by_key(std::uint64_t key) const {
   if (primary_faces) {
     if (auto face = find_in(*primary_faces, key)) return face;
@@ -132,15 +146,8 @@ std::optional<LoadedFace> FontStack::face_by_key(std::uint64_t key) const {
       if (auto face = find_in(faces, key)) return face;
     }
   }
-  // The pass order of itemisation: this class, then entries for every class, then the others.
-  for (int pass = 0; pass < 3; ++pass) {
-    for (const FallbackEntry& entry : fallbacks) {
-      const int entry_pass = (cjk_class == kCjkNone || entry.cjk_class == cjk_class) ? 0
-                             : entry.cjk_class == kCjkNone                         ? 1
-                                                                                   : 2;
-      if (entry_pass != pass) continue;
-      if (auto face = find_in(entry.faces, key)) return face;
-    }
+  for (const FallbackEntry* entry : fallbacks_in_pass_order(*this)) {
+    if (auto face = find_in(entry->faces, key)) return face;
   }
   for (const FaceCandidate& candidate : system_fallback_chain(cjk_class)) {
     const auto* loaded = candidate.faces->loaded();  // never loads a face

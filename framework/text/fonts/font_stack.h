@@ -81,6 +81,19 @@ class FaceCache {
   void store_face(const LoadedFace& face);
   std::optional<LoadedFace> face_by_key(std::uint64_t face_key) const;
 
+  // The cached match for the key, or what `compute()` gives, stored under its face key and the
+  // match key. The lock is held from the lookup to the store, so callers with the same key compute
+  // it once at a time; `compute` must take no lock of this cache.
+  template <class Compute>
+  LoadedFace match_or_compute(const FaceMatchKey& key, Compute&& compute) {
+    const std::lock_guard lock(mutex_);
+    if (const auto found = match_cache_.find(key); found != match_cache_.end()) return found->second;
+    LoadedFace face = compute();
+    key_map_.insert_or_assign(face_key(face), face);
+    match_cache_.insert_or_assign(key, face);
+    return face;
+  }
+
  private:
   mutable std::mutex mutex_;
   std::unordered_map<FaceMatchKey, LoadedFace, FaceMatchKeyHash> match_cache_;
@@ -113,6 +126,11 @@ struct FontStack {
 };
 
 std::optional<FaceList> faces_for_family(const FontStack& stack, std::uint64_t family_key);
+
+// The stack's fallback entries in the order text falls back through them: the entries of the
+// stack's CJK class, then those serving every locale, then the rest, each pass in list order; with
+// no class of its own the stack keeps the list's order.
+std::vector<const FallbackEntry*> fallbacks_in_pass_order(const FontStack& stack);
 
 std::uint64_t face_list_hash(const FaceList& faces);
 

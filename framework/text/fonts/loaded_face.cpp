@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "framework/text/fonts/face_tables.h"
+#include "framework/text/fonts/shaping_font.h"
 
 namespace vesk_text {
 namespace {
@@ -115,13 +116,7 @@ std::optional<LoadedFace> face_from_bytes(std::vector<std::uint8_t> bytes) {
 }
 
 bool LoadedFace::covers(char32_t code_point) const {
-  if (data == nullptr || !FreeTypeLibrary().open(data, static_cast<long>(index))) return false;
-  const HbFace hb_face = open_hb_face(data, index);
-  hb_font_t* font = hb_font_create(hb_face.get());
-  hb_codepoint_t glyph = 0;
-  const bool found = hb_font_get_nominal_glyph(font, code_point, &glyph) != 0 && glyph != 0;
-  hb_font_destroy(font);
-  return found;
+  return data != nullptr && shaping_font(*this)->covers(code_point);
 }
 
 bool has_colour_glyphs(const LoadedFace& face) {

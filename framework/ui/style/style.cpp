@@ -409,6 +409,11 @@ ThemeHandle& Style::theme_mut() {
   return get_or_insert<95>([] { return ThemeHandle{}; });
 }
 
+float Style::font_size_or_default(float fallback) const {
+  const float size = font_size();
+  return size > 0 ? size : fallback;
+}
+
 vesk_text::FontRequest Style::font_request(float size) const {
   const std::uint16_t stored = weight();
   vesk_text::FontRequest request;

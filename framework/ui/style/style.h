@@ -189,6 +189,9 @@ class Style {
   // The font of a text run at `size`: weight 0 reads as 400 and is capped at 1000; tabular when
   // property 29 is set, else as the text properties say.
   vesk_text::FontRequest font_request(float size) const;
+  // The font size when it is above 0 (a NaN is not), else `fallback`: the widgets and the host
+  // pass 16, inline layout the inherited size.
+  float font_size_or_default(float fallback) const;
 
   // Text, placeholder, caret and selection colours of a text field under `theme`, each from its
   // property when set, else derived from the text colour or taken from the theme.

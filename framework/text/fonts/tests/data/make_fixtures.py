@@ -134,3 +134,43 @@ with open("three_faces_second_broken.ttc", "wb") as f:
 rng = random.Random(7)
 with open("random_bytes.bin", "wb") as f:
     f.write(bytes(rng.randrange(256) for _ in range(512)))
+
+
+# Faces for matching, itemisation and shaping. Each maps "a" and the characters it names.
+def font_with(chars, weight=400, family="Fixture", upem=1000, advances=None, fvar_axes=None, italic=False):
+    names = ["glyph%04X" % c for c in chars]
+    fb = FontBuilder(upem, isTTF=True)
+    order = [".notdef", "a"] + names
+    fb.setupGlyphOrder(order)
+    cmap = {0x61: "a"}
+    cmap.update({c: n for c, n in zip(chars, names)})
+    fb.setupCharacterMap(cmap)
+    fb.setupGlyf({n: square() for n in order})
+    metrics = {n: (500, 100) for n in order}
+    for c, advance in (advances or {}).items():
+        metrics["glyph%04X" % c] = (advance, 50)
+    fb.setupHorizontalMetrics(metrics)
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": family, "styleName": "Italic" if italic else "Regular"})
+    fb.setupOS2(usWeightClass=weight, fsSelection=0x01 if italic else 0x40, sTypoAscender=800,
+                sTypoDescender=-200, usWinAscent=800, usWinDescent=200)
+    if fvar_axes:
+        fb.setupFvar(fvar_axes, [])
+    fb.setupPost()
+    return fb.font
+
+
+# One static family in four weights.
+for w in (300, 400, 480, 700):
+    save(font_with([], weight=w, family="Weights"), "weight_%d.ttf" % w)
+# A slant axis from -20 to 0, upright by default.
+save(font_with([], family="Slanted", fvar_axes=[("slnt", -20, 0, 0, "Slant")]), "slnt_axis.ttf")
+# Digits of differing advance and no tnum feature: "1" is narrow, "8" the widest.
+digit_advances = {0x30 + d: 500 for d in range(10)}
+digit_advances[0x31] = 300
+digit_advances[0x38] = 600
+save(font_with(list(range(0x30, 0x3A)), family="Digits", advances=digit_advances), "digits.ttf")
+# Two faces covering one Han character, told apart by their family; and a Private Use Area face.
+save(font_with([0x4E00], family="Han One"), "han_one.ttf")
+save(font_with([0x4E00], family="Han Two"), "han_two.ttf")
+save(font_with([0xE000], family="Private Use"), "private_use.ttf")

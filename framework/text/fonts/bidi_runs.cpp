@@ -1,0 +1,81 @@
+#include "framework/text/fonts/bidi_runs.h"
+
+#include <unicode/ubidi.h>
+#include <unicode/utf16.h>
+
+#include <memory>
+
+#include "framework/base/utf8.h"
+
+namespace vesk_text {
+namespace {
+
+struct UBiDiDeleter {
+  void operator()(UBiDi* bidi) const { ubidi_close(bidi); }
+};
+
+// The right-to-left characters, strong or numeric, and the explicit controls: without any of
+// them every level is 0 and the algorithm need not run.
+bool may_need_bidi(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t c = vesk::next_char(text, pos);
+    if (c >= 0x0590 && c <= 0x08FF) return true;
+    if (c >= 0x200E && c <= 0x200F) return true;
+    if (c >= 0x202A && c <= 0x202E) return true;
+    if (c >= 0x2066 && c <= 0x2069) return true;
+    if (c >= 0xFB1D && c <= 0xFDFF) return true;
+    if (c >= 0xFE70 && c <= 0xFEFF) return true;
+    if (c >= 0x10800 && c <= 0x10FFF) return true;
+    if (c >= 0x1E800 && c <= 0x1EFFF) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<LevelRun> bidi_level_runs(std::string_view text) {
+  if (text.empty()) return {};
+  const std::vector<LevelRun> left_to_right{{0, text.size(), 0}};
+  if (!may_need_bidi(text)) return left_to_right;
+
+  // UTF-16 for ICU, with the byte offset of every unit so runs map back onto the text.
+  std::vector<UChar> units;
+  std::vector<std::size_t> byte_at;
+  units.reserve(text.size());
+  byte_at.reserve(text.size() + 1);
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t at = pos;
+    const char32_t c = vesk::next_char(text, pos);
+    const int length = U16_LENGTH(c);
+    if (length == 1) {
+      units.push_back(static_cast<UChar>(c));
+    } else {
+      units.push_back(U16_LEAD(c));
+      units.push_back(U16_TRAIL(c));
+    }
+    byte_at.insert(byte_at.end(), static_cast<std::size_t>(length), at);
+  }
+  byte_at.push_back(text.size());
+
+  UErrorCode status = U_ZERO_ERROR;
+  const std::unique_ptr<UBiDi, UBiDiDeleter> bidi(ubidi_openSized(static_cast<int32_t>(units.size()), 0, &status));
+  if (U_FAILURE(status)) return left_to_right;
+  ubidi_setPara(bidi.get(), units.data(), static_cast<int32_t>(units.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
+  if (U_FAILURE(status)) return left_to_right;
+  const int32_t count = ubidi_countRuns(bidi.get(), &status);
+  if (U_FAILURE(status)) return left_to_right;
+
+  std::vector<LevelRun> runs;
+  runs.reserve(static_cast<std::size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t start = 0;
+    int32_t length = 0;
+    ubidi_getVisualRun(bidi.get(), i, &start, &length);
+    const UBiDiLevel level = ubidi_getLevelAt(bidi.get(), start);
+    runs.push_back({byte_at[static_cast<std::size_t>(start)], byte_at[static_cast<std::size_t>(start + length)],
+                    static_cast<std::uint8_t>(level)});
+  }
+  return runs;
+}
+
+}  // namespace vesk_text

@@ -1,0 +1,214 @@
+#include "framework/text/fonts/itemize.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+
+#include "framework/base/utf8.h"
+#include "framework/text/fonts/bidi_runs.h"
+#include "framework/text/fonts/face_candidates.h"
+#include "framework/text/fonts/face_matching.h"
+#include "framework/text/fonts/shaping.h"
+#include "framework/text/fonts/shaping_font.h"
+#include "framework/text/unicode/grapheme.h"
+#include "framework/text/unicode/latin_fast_path.h"
+
+namespace vesk_text {
+namespace {
+
+// Joiners, variation selectors and controls need no glyph of their own for a face to cover a cluster.
+bool ignored_by_coverage(char32_t c) {
+  return c == 0x200D || c == 0xFE0E || c == 0xFE0F || c <= 0x1F || (c >= 0x7F && c <= 0x9F);
+}
+
+// What a colour face may lack and still draw the emoji: the joiner, the selectors, the skin tone
+// modifiers and the keycap.
+bool ignored_by_colour_face(char32_t c) {
+  return c == 0x200D || c == 0xFE0E || c == 0xFE0F || (c >= 0x1F3FB && c <= 0x1F3FF) || c == 0x20E3;
+}
+
+bool is_private_use(char32_t c) {
+  return (c >= 0xE000 && c <= 0xF8FF) || (c >= 0xF0000 && c <= 0xFFFFD) || (c >= 0x100000 && c <= 0x10FFFD);
+}
+
+char32_t first_char(std::string_view cluster) {
+  std::size_t pos = 0;
+  return vesk::next_char(cluster, pos);
+}
+
+bool any_face_covers(const FaceList& faces, char32_t code_point) {
+  return std::any_of(faces.begin(), faces.end(), [&](const LoadedFace& face) { return face.covers(code_point); });
+}
+
+bool any_colour_face(const FaceList& faces) {
+  return std::any_of(faces.begin(), faces.end(), [](const LoadedFace& face) { return shaping_font(face)->colour; });
+}
+
+struct Segment {
+  const FaceList* faces = nullptr;
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+
+// One itemisation: the family's lists and the face each list matches, looked up once per list.
+class Itemizer {
+ public:
+  Itemizer(const FontStack& stack, const FontRequest& request)
+      : stack_(stack), request_(request), family_(stack.family_face_lists(request.family_key)) {
+    if (!family_.face_lists.empty()) {
+      primary_ = &family_.face_lists.front();
+    } else if (auto faces = faces_for_family(stack, request.family_key)) {
+      own_primary_ = std::move(*faces);
+      primary_ = &*own_primary_;
+    }
+    fallbacks_ = fallbacks_in_pass_order(stack);
+  }
+
+  bool has_faces() const { return primary_ != nullptr; }
+
+  std::vector<FontRun> run(std::string_view text) {
+    std::vector<FontRun> runs;
+    runs.reserve(text.size());
+    std::vector<Segment> segments;
+    for (const LevelRun& level_run : bidi_level_runs(text)) {
+      segments.clear();
+      const std::string_view part = text.substr(level_run.start, level_run.end - level_run.start);
+      for_each_grapheme(part, [&](std::size_t start, std::size_t end) {
+        const FaceList* choice = choose(part.substr(start, end - start));
+        if (!segments.empty() && segments.back().faces == choice) {
+          segments.back().end = level_run.start + end;
+        } else {
+          segments.push_back({choice, level_run.start + start, level_run.start + end});
+        }
+      });
+      if (level_run.right_to_left()) std::reverse(segments.begin(), segments.end());
+      for (const Segment& segment : segments) {
+        const LoadedFace& face = matched(*segment.faces).face;
+        const std::string_view segment_text = text.substr(segment.start, segment.end - segment.start);
+        for (const ShapedGlyph& glyph : shape_runs(face, segment_text, request_.tabular != 0)) {
+          runs.push_back({face, glyph.glyph, glyph.x_advance, glyph.x_offset, glyph.y_offset,
+                          static_cast<std::uint32_t>(segment.start + glyph.cluster)});
+        }
+      }
+    }
+    return runs;
+  }
+
+ private:
+  struct Matched {
+    LoadedFace face;
+    std::shared_ptr<const ShapingFont> font;
+  };
+
+  const Matched& matched(const FaceList& faces) {
+    auto found = matched_.find(&faces);
+    if (found == matched_.end()) {
+      LoadedFace face = match_family_face(stack_, faces, request_);
+      auto font = shaping_font(face);
+      found = matched_.emplace(&faces, Matched{std::move(face), std::move(font)}).first;
+    }
+    return found->second;
+  }
+
+  // The face matching picks from the list covers every code point but the ignored ones.
+  bool covers(const FaceList& faces, std::string_view cluster) {
+    const ShapingFont& font = *matched(faces).font;
+    for (std::size_t pos = 0; pos < cluster.size();) {
+      const char32_t c = vesk::next_char(cluster, pos);
+      if (!ignored_by_coverage(c) && !font.covers(c)) return false;
+    }
+    return true;
+  }
+
+  // For a family the stack does not know: the face covers the emoji's first code point and all
+  // the others a colour face may lack.
+  bool covers_emoji(const FaceList& faces, std::string_view cluster) {
+    const ShapingFont& font = *matched(faces).font;
+    std::size_t pos = 0;
+    if (!font.covers(vesk::next_char(cluster, pos))) return false;
+    while (pos < cluster.size()) {
+      const char32_t c = vesk::next_char(cluster, pos);
+      if (!ignored_by_colour_face(c) && !font.covers(c)) return false;
+    }
+    return true;
+  }
+
+  bool colour_qualifies(const FaceList& faces, std::string_view cluster) {
+    if (faces.empty() || !any_colour_face(faces)) return false;
+    return covers(faces, cluster) || (!family_.found && covers_emoji(faces, cluster));
+  }
+
+  template <class Accept>
+  const FaceList* first_candidate(Accept&& accept) {
+    for (const FallbackEntry* entry : fallbacks_) {
+      if (!entry->faces.empty() && accept(entry->faces)) return &entry->faces;
+    }
+    if (!stack_.system_ui_fallback) return nullptr;
+    for (const FaceCandidate& candidate : system_fallback_chain(stack_.cjk_class)) {
+      const auto& faces = load_candidate_faces(candidate);
+      if (faces && !faces->empty() && accept(*faces)) return &*faces;
+    }
+    return nullptr;
+  }
+
+  const FaceList* colour_fallback(std::string_view cluster) {
+    return first_candidate([&](const FaceList& faces) { return colour_qualifies(faces, cluster); });
+  }
+
+  const FaceList* choose(std::string_view cluster) {
+    const bool private_use = is_private_use(first_char(cluster));
+    const bool emoji = cluster_presentation(cluster) == Presentation::emoji;
+    const FaceList* family_choice = nullptr;
+    for (const FaceList& faces : family_.face_lists) {
+      if (!faces.empty() && covers(faces, cluster)) {
+        family_choice = &faces;
+        break;
+      }
+    }
+    const FaceList* choice = nullptr;
+    if (family_.found) {
+      choice = family_choice;
+      if (choice == nullptr && emoji && !private_use) choice = colour_fallback(cluster);
+    } else {
+      if (emoji) choice = colour_fallback(cluster);
+      if (choice == nullptr) choice = family_choice;
+    }
+    if (choice == nullptr && !private_use) {
+      choice = first_candidate([&](const FaceList& faces) { return covers(faces, cluster); });
+    }
+    return choice != nullptr ? choice : primary_;
+  }
+
+  const FontStack& stack_;
+  const FontRequest& request_;
+  FamilyFaceLists family_;
+  std::optional<FaceList> own_primary_;
+  const FaceList* primary_ = nullptr;
+  std::vector<const FallbackEntry*> fallbacks_;
+  std::unordered_map<const FaceList*, Matched> matched_;
+};
+
+}  // namespace
+
+std::optional<std::vector<FontRun>> itemize_font_runs(const FontStack& stack, std::string_view text,
+                                                      const FontRequest& request) {
+  Itemizer itemizer(stack, request);
+  if (!itemizer.has_faces()) return std::nullopt;
+  return itemizer.run(text);
+}
+
+const FallbackEntry* fallback_entry_for_char(const FontStack& stack, char32_t code_point) {
+  for (const FallbackEntry* entry : fallbacks_in_pass_order(stack)) {
+    if (any_face_covers(entry->faces, code_point)) return entry;
+  }
+  return nullptr;
+}
+
+const FallbackEntry* colour_fallback_entry_for_char(const FontStack& stack, char32_t code_point) {
+  for (const FallbackEntry* entry : fallbacks_in_pass_order(stack)) {
+    if (any_colour_face(entry->faces) && any_face_covers(entry->faces, code_point)) return entry;
+  }
+  return nullptr;
+}
+
+}  // namespace vesk_text

@@ -1,0 +1,40 @@
+#pragma once
+// Itemisation: a text, a font stack and a request become positioned glyphs. Every extended
+// grapheme cluster chooses the face list that covers it (the requested family, a colour face for
+// emoji, the configured fallbacks in the order of the stack's CJK class, the system fallback
+// chain, and last the family's own faces), neighbouring clusters with one choice form a segment,
+// the segments of a right-to-left level run are reversed, and each segment is shaped with the
+// face that matching picks from its list.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "framework/text/font_request.h"
+#include "framework/text/fonts/font_stack.h"
+#include "framework/text/fonts/loaded_face.h"
+
+namespace vesk_text {
+
+// One positioned glyph with its face; scale font units by size ÷ the face's units per em.
+struct FontRun {
+  LoadedFace face;
+  std::uint32_t glyph = 0;
+  std::int32_t x_advance = 0;
+  std::int32_t x_offset = 0;
+  std::int32_t y_offset = 0;
+  std::uint32_t cluster = 0;  // byte offset in the whole itemised text
+};
+
+// Nothing only when the stack has no face at all for the request's family; a cluster nothing
+// covers gets the family's missing glyph.
+std::optional<std::vector<FontRun>> itemize_font_runs(const FontStack& stack, std::string_view text,
+                                                      const FontRequest& request);
+
+// For painters placing single code points: the first fallback entry, in pass order, with a face
+// that covers the code point; nullptr when none does.
+const FallbackEntry* fallback_entry_for_char(const FontStack& stack, char32_t code_point);
+// The same, among the entries that hold a colour face.
+const FallbackEntry* colour_fallback_entry_for_char(const FontStack& stack, char32_t code_point);
+
+}  // namespace vesk_text

@@ -1,0 +1,93 @@
+#include "framework/text/fonts/shaping.h"
+
+#include <hb.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+
+#include "framework/base/saturating.h"
+#include "framework/text/fonts/bidi_runs.h"
+#include "framework/text/fonts/shaping_font.h"
+
+namespace vesk_text {
+namespace {
+
+struct HbBufferDeleter {
+  void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
+};
+using HbBuffer = std::unique_ptr<hb_buffer_t, HbBufferDeleter>;
+
+constexpr hb_feature_t feature(const char (&tag)[5]) {
+  return {HB_TAG(tag[0], tag[1], tag[2], tag[3]), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
+}
+constexpr std::array<hb_feature_t, 4> kFeatures = {feature("kern"), feature("liga"), feature("calt"), feature("tnum")};
+
+unsigned feature_count(bool tabular) { return tabular ? 4 : 3; }
+
+// Shapes text[start, end) in the context of the whole text; clusters are byte offsets into it.
+void shape_into(hb_font_t* font, hb_buffer_t* buffer, std::string_view text, std::size_t start, std::size_t end,
+                bool tabular) {
+  hb_buffer_clear_contents(buffer);
+  hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_GRAPHEMES);
+  hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(start),
+                     static_cast<int>(end - start));
+  hb_buffer_guess_segment_properties(buffer);
+  hb_shape(font, buffer, kFeatures.data(), feature_count(tabular));
+}
+
+// The widest advance among the ten digits shaped alone.
+std::int32_t widest_digit(hb_font_t* font, hb_buffer_t* buffer) {
+  std::int32_t widest = 0;
+  static constexpr std::string_view kDigits = "0123456789";
+  for (std::size_t d = 0; d < kDigits.size(); ++d) {
+    shape_into(font, buffer, kDigits.substr(d, 1), 0, 1, true);
+    unsigned count = 0;
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    for (unsigned i = 0; i < count; ++i) widest = std::max(widest, static_cast<std::int32_t>(positions[i].x_advance));
+  }
+  return widest;
+}
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::vector<ShapedGlyph> shape_runs(const LoadedFace& face, std::string_view text, bool tabular) {
+  std::vector<ShapedGlyph> glyphs;
+  if (text.empty() || face.data == nullptr) return glyphs;
+  const auto font = shaping_font(face);
+  if (hb_face_get_glyph_count(font->face.get()) == 0) return glyphs;
+  hb_font_t* hb_font = font->font.get();
+  const HbBuffer buffer(hb_buffer_create());
+  if (hb_buffer_allocation_successful(buffer.get()) == 0) return glyphs;
+
+  const bool tabular_figures = tabular || face.tabular != 0;
+  const bool has_digit = std::any_of(text.begin(), text.end(), is_ascii_digit);
+  const std::int32_t digit_width = tabular_figures && has_digit ? widest_digit(hb_font, buffer.get()) : 0;
+  const std::int32_t extra = vesk::saturating_cast<std::int32_t>(std::round(face.embolden * 2.0f));
+
+  glyphs.reserve(text.size());
+  for (const LevelRun& run : bidi_level_runs(text)) {
+    shape_into(hb_font, buffer.get(), text, run.start, run.end, tabular_figures);
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), &count);
+    for (unsigned i = 0; i < count; ++i) {
+      ShapedGlyph glyph{infos[i].codepoint, positions[i].x_advance, positions[i].x_offset, positions[i].y_offset,
+                        infos[i].cluster};
+      const std::int32_t advance = glyph.x_advance;
+      if (digit_width >= 1 && advance >= 1 && advance < digit_width && glyph.cluster < text.size() &&
+          is_ascii_digit(text[glyph.cluster])) {
+        glyph.x_advance = digit_width;
+        glyph.x_offset += (digit_width - advance) / 2;
+      }
+      if (advance >= 1) glyph.x_advance = vesk::saturating_cast<std::int32_t>(static_cast<double>(glyph.x_advance) + extra);
+      glyphs.push_back(glyph);
+    }
+  }
+  return glyphs;
+}
+
+}  // namespace vesk_text

@@ -1,0 +1,28 @@
+#pragma once
+// OpenType shaping of one face's text with HarfBuzz: kerning, ligatures and contextual forms,
+// and tabular figures on request, which a face without a tnum feature still gets by centring each
+// digit in the widest digit's advance. The shaper takes each run's direction, script and language
+// from the run's text (hb_buffer_guess_segment_properties).
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "framework/text/fonts/loaded_face.h"
+
+namespace vesk_text {
+
+// One glyph from the shaper, in font units.
+struct ShapedGlyph {
+  std::uint32_t glyph = 0;
+  std::int32_t x_advance = 0;
+  std::int32_t x_offset = 0;
+  std::int32_t y_offset = 0;
+  std::uint32_t cluster = 0;  // byte offset of the glyph's cluster in the shaped text
+  bool operator==(const ShapedGlyph&) const = default;
+};
+
+// The glyphs of `text` in visual order, level run by level run; each glyph with an advance grows
+// by twice the face's emboldening. A face the shaper cannot use gives no glyphs.
+std::vector<ShapedGlyph> shape_runs(const LoadedFace& face, std::string_view text, bool tabular);
+
+}  // namespace vesk_text

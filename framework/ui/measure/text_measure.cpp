@@ -1,0 +1,137 @@
+#include "framework/ui/measure/text_measure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "framework/base/utf8.h"
+#include "framework/text/fonts/face_matching.h"
+#include "framework/text/fonts/face_metrics.h"
+#include "framework/text/fonts/text_width.h"
+#include "framework/text/unicode/cell_font.h"
+#include "framework/text/unicode/latin_fast_path.h"
+#include "framework/ui/measure/measure_slot.h"
+
+namespace vesk_ui {
+namespace {
+
+constexpr float kLineGapWithoutMetrics = 0.2f;
+constexpr float kLargestLineGap = 0.5f;
+constexpr float kSmallestEstimatedSize = 8.0f;
+constexpr float kEstimatedLineHeight = 1.35f;
+
+// Calls `visit(line)` for every line of the text split at line feeds; a trailing one ends in an
+// empty line.
+template <class Visit>
+void for_each_line(std::string_view text, Visit&& visit) {
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t feed = text.find('\n', start);
+    if (feed == std::string_view::npos) {
+      visit(text.substr(start));
+      return;
+    }
+    visit(text.substr(start, feed - start));
+    start = feed + 1;
+  }
+}
+
+// The larger of the two, where a NaN does not count.
+float larger(float a, float b) {
+  if (std::isnan(a)) return b;
+  if (std::isnan(b)) return a;
+  return std::max(a, b);
+}
+
+float line_gap_ratio(const vesk_text::LoadedFace& face) {
+  const auto metrics = vesk_text::face_vertical_metrics(face);
+  if (!metrics) return kLineGapWithoutMetrics;
+  const float units = metrics->units_per_em == 0 ? 1.0f : static_cast<float>(metrics->units_per_em);
+  return static_cast<float>(std::abs(metrics->descender)) / units;
+}
+
+TextExtent measured_or_estimated(std::string_view text, const MeasureRequest& request) {
+  {
+    const auto slot = MeasureSlot::read();
+    if (*slot) {
+      const MeasureResult result = measure_with_font_stack(**slot, text, request);
+      if (result.found != 0) return {result.width, result.height};
+    }
+  }
+  return estimate_text_extent(text, request.size);
+}
+
+}  // namespace
+
+MeasureResult measure_with_font_stack(const vesk_text::FontStack& stack, std::string_view text,
+                                      const MeasureRequest& request) {
+  const auto faces = vesk_text::faces_for_family(stack, request.family_key);
+  if (!faces) return {};
+  const float size = request.size >= 1 ? request.size : 1.0f;
+  vesk_text::FontRequest font;
+  font.family_key = request.family_key;
+  font.weight = request.weight;
+  font.italic = request.style != 0 ? 1 : 0;
+  font.size = size;
+  const vesk_text::LoadedFace face = vesk_text::match_family_face(stack, *faces, font);
+
+  float widest = 0;
+  std::size_t line_feeds = 0;
+  for_each_line(text, [&](std::string_view line) {
+    if (const auto width = vesk_text::measure_text_width(stack, line, font, size)) widest = larger(widest, *width);
+  });
+  line_feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  const float gap = std::min(line_gap_ratio(face), kLargestLineGap);
+  const float height = size * (1.0f + gap) * static_cast<float>(line_feeds + 1);
+  return {1, larger(widest, 1.0f), larger(height, 1.0f)};
+}
+
+TextExtent measure_text_layout(std::string_view text, float size) {
+  return measured_or_estimated(text, MeasureRequest{0, 400, 0, size});
+}
+
+TextExtent measure_text_run(std::string_view text, const vesk_text::FontRequest& request) {
+  return measured_or_estimated(text,
+                               MeasureRequest{request.family_key, request.weight, request.italic, request.size});
+}
+
+float shaped_estimate_width(std::string_view text, float clamped_size) {
+  const float narrow = clamped_size < 12 ? 0.8f : 0.7f;
+  float widest = 0;
+  for_each_line(text, [&](std::string_view line) {
+    const vesk_text::LatinSegments segments = vesk_text::shape_pure_latin(line);
+    float ems = 0;
+    for (const vesk_text::LatinCluster& cluster : segments.clusters) {
+      if (cluster.width_class == 0) continue;
+      if (cluster.width_class > 1) {
+        ems += 1.4f;
+        continue;
+      }
+      std::size_t pos = cluster.start;
+      const bool above_ascii = cluster.end > cluster.start && vesk::next_char(line, pos) > 0x7F;
+      ems += above_ascii ? 1.0f : narrow;
+    }
+    const float width = ems * clamped_size + static_cast<float>(segments.kerning) / 1000.0f * clamped_size;
+    widest = larger(widest, std::max(width, 0.0f));
+  });
+  return widest;
+}
+
+TextExtent estimate_text_extent(std::string_view text, float size) {
+  const float clamped = size >= kSmallestEstimatedSize ? size : kSmallestEstimatedSize;
+  const vesk_text::TextMetrics cells = vesk_text::estimate_text_metrics(text, clamped);
+  // The cell font gives every text one column at least; an empty text takes no room beyond the
+  // minimum of 1.
+  const float width = text.empty() ? 1.0f : larger(cells.width, shaped_estimate_width(text, clamped));
+  const float height = larger(cells.height, kEstimatedLineHeight * clamped);
+  return {larger(width, 1.0f), larger(height, 1.0f)};
+}
+
+float tracking_extent(std::string_view text, std::int32_t tracking, float size) {
+  if (tracking == 0) return 0;
+  const std::size_t characters = vesk::char_count(text);
+  const float gaps = characters > 0 ? static_cast<float>(characters - 1) : 0.0f;
+  return size * gaps * static_cast<float>(tracking) / 1000.0f;
+}
+
+}  // namespace vesk_ui
