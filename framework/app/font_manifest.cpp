@@ -9,7 +9,8 @@ std::expected<FontManifest, FontError> parse_font_manifest(std::string_view byte
     return std::unexpected(FontError{FontError::ManifestMalformed{vesk::to_string(*invalid)}});
   }
   auto manifest = vesk_json::record_from_text<FontManifest>(bytes);
-  if (!manifest) return std::unexpected(FontError{FontError::ManifestMalformed{vesk_json::to_string(manifest.error())}});
+  if (!manifest)
+    return std::unexpected(FontError{FontError::ManifestMalformed{vesk_json::to_string(manifest.error())}});
   return std::move(*manifest);
 }
 
@@ -31,7 +32,8 @@ std::expected<FallbackFace, vesk_json::JsonError> vesk_json::JsonCodec<FallbackF
 std::expected<ChunkRange, vesk_json::JsonError> vesk_json::JsonCodec<ChunkRange>::read(const JsonNode& node) {
   constexpr std::string_view kExpected = "an array of length 2";
   if (node.kind() != JsonKind::array) return std::unexpected(node.invalid_type(kExpected));
-  if (node.size() < 2) return std::unexpected(node.error(fmt::format("invalid length {}, expected {}", node.size(), kExpected)));
+  if (node.size() < 2)
+    return std::unexpected(node.error(fmt::format("invalid length {}, expected {}", node.size(), kExpected)));
   const auto first = node.element(0).read<std::uint32_t>();
   if (!first) return std::unexpected(first.error());
   const auto last = node.element(1).read<std::uint32_t>();

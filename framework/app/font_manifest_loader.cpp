@@ -44,7 +44,10 @@ std::expected<vesk_text::LoadedFace, FontError> load_face_file(std::string_view 
   if (!bytes) return std::unexpected(FontError{FontError::FaceUnreadable{std::string(path)}});
   if (names_bitmap_font(path)) return undrawable_face(path, std::string(kBitmapFontReason));
   auto face = vesk_text::face_from_bytes(std::move(*bytes));
-  if (!face) return undrawable_face(path, vesk_text::to_string(vesk_text::TextError{vesk_text::TextError::InvalidOutline{}}));
+  if (!face) {
+    const vesk_text::TextError no_outline{vesk_text::TextError::InvalidOutline{}};
+    return undrawable_face(path, vesk_text::to_string(no_outline));
+  }
   return std::move(*face);
 }
 
@@ -90,7 +93,8 @@ std::expected<FontStack, FontError> load_font_manifest_from(const std::shared_pt
     stack.fallbacks.push_back(vesk_text::FallbackEntry{{std::move(*face)}, cjk_class});
   }
 
-  stack.roles = std::make_shared<vesk_text::FontRoles>(manifest->roles ? std::move(*manifest->roles) : vesk_text::FontRoles{});
+  stack.roles =
+      std::make_shared<vesk_text::FontRoles>(manifest->roles ? std::move(*manifest->roles) : vesk_text::FontRoles{});
   return stack;
 }
 

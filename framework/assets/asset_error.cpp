@@ -9,7 +9,9 @@ std::string to_string(const SourceError& error) {
   using vesk_text::quoted_text;
   return std::visit(
       vesk::Overloaded{
-          [](const SourceError::NotFound& e) { return fmt::format("asset {} does not exist in its source", quoted_text(e.path)); },
+          [](const SourceError::NotFound& e) {
+            return fmt::format("asset {} does not exist in its source", quoted_text(e.path));
+          },
           [](const SourceError::GenerateFailed& e) {
             return fmt::format("asset {} could not be generated: {}", quoted_text(e.path), e.message);
           },
@@ -20,7 +22,9 @@ std::string to_string(const SourceError& error) {
             return fmt::format("asset source {} is not registered; add it with AssetServerBuilder::source",
                                quoted_text(e.source));
           },
-          [](const SourceError::WatchFailed& e) { return fmt::format("watching for asset changes failed: {}", e.message); },
+          [](const SourceError::WatchFailed& e) {
+            return fmt::format("watching for asset changes failed: {}", e.message);
+          },
           [](const SourceError::StillDownloading& e) {
             return fmt::format(
                 "asset {} is still downloading; it loads when it arrives (build the server with watch_for_changes)",
@@ -37,13 +41,12 @@ std::string to_string(const SourceError& error) {
 }
 
 std::string to_string(const AssetError& error) {
-  return std::visit(vesk::Overloaded{
-                        [](const AssetError::InvalidPath& e) { return to_string(e.error); },
-                        [](const AssetError::Source& e) {
-                          return fmt::format("{}: {}", to_string(e.path), to_string(e.error));
-                        },
-                    },
-                    error.kind);
+  return std::visit(
+      vesk::Overloaded{
+          [](const AssetError::InvalidPath& e) { return to_string(e.error); },
+          [](const AssetError::Source& e) { return fmt::format("{}: {}", to_string(e.path), to_string(e.error)); },
+      },
+      error.kind);
 }
 
 }  // namespace vesk_assets

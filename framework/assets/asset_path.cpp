@@ -48,7 +48,8 @@ std::string to_string(const PathError& error) {
     case PathErrorKind::Empty:
       return "asset path is empty";
     case PathErrorKind::Absolute:
-      return fmt::format("asset path {} is absolute; asset paths are relative to their source root", vesk_text::quoted_text(error.text));
+      return fmt::format("asset path {} is absolute; asset paths are relative to their source root",
+                         vesk_text::quoted_text(error.text));
     case PathErrorKind::ClimbsAboveRoot:
       return fmt::format("asset path {} climbs above its source root with `..`", vesk_text::quoted_text(error.text));
     case PathErrorKind::EmptySource:

@@ -62,8 +62,8 @@ TEST(FontManifest, FallbackForms) {
   });
   const auto manifest = parse_font_manifest(R"({"fallback": [{"path": "a.ttf", "lang": "ja", "note": 1}, "b.ttf"]})");
   ASSERT_TRUE(manifest.has_value());
-  EXPECT_EQ(manifest->fallback, (std::vector<FallbackFace>{{FallbackFace::Lang{"a.ttf", "ja"}},
-                                                           {FallbackFace::Path{"b.ttf"}}}));
+  EXPECT_EQ(manifest->fallback,
+            (std::vector<FallbackFace>{{FallbackFace::Lang{"a.ttf", "ja"}}, {FallbackFace::Path{"b.ttf"}}}));
 }
 
 TEST(FontManifest, RolesAndChunks) {
@@ -97,11 +97,11 @@ TEST(FontManifest, RolesAndChunks) {
   using vesk_text::FontFace;
   using vesk_text::FontStyle;
   ASSERT_TRUE(manifest->roles.has_value());
-  EXPECT_EQ(manifest->roles->base, (std::map<std::string, FontFace>{{"body", {"Inter", std::nullopt, FontStyle::Italic}},
-                                                                    {"title", {"Inter", 700, std::nullopt}}}));
+  EXPECT_EQ(manifest->roles->base,
+            (std::map<std::string, FontFace>{{"body", {"Inter", std::nullopt, FontStyle::Italic}},
+                                             {"title", {"Inter", 700, std::nullopt}}}));
   EXPECT_EQ(manifest->roles->locales.at("ja").at("body"), (FontFace{"Noto", std::nullopt, FontStyle::Normal}));
-  EXPECT_EQ(manifest->chunks,
-            (std::vector<FontChunk>{{"c.ttf", {{0, 127}, {4294967295U, 4294967295U}}}}));
+  EXPECT_EQ(manifest->chunks, (std::vector<FontChunk>{{"c.ttf", {{0, 127}, {4294967295U, 4294967295U}}}}));
 }
 
 TEST(FontManifest, RepeatedMapKeysKeepTheirLastValue) {

@@ -59,7 +59,8 @@ TEST(AssetErrors, ShowPathsAndNamesQuoted) {
   } cases[] = {
       {{AssetError::InvalidPath{PathError{PathErrorKind::Absolute, "/a"}}},
        "asset path \"/a\" is absolute; asset paths are relative to their source root"},
-      {{AssetError::Source{{SourceError::NotFound{"x.png"}}, path}}, "dlc://x.png: asset \"x.png\" does not exist in its source"},
+      {{AssetError::Source{{SourceError::NotFound{"x.png"}}, path}},
+       "dlc://x.png: asset \"x.png\" does not exist in its source"},
       {{AssetError::Source{{SourceError::GenerateFailed{"x.png", "no seed"}}, path}},
        "dlc://x.png: asset \"x.png\" could not be generated: no seed"},
       {{AssetError::Source{{SourceError::ReadFailed{"x.png", "Is a directory"}}, path}},
