@@ -1,6 +1,7 @@
 #include "framework/assets/asset_server.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -126,6 +127,7 @@ TEST(FileSystemSource, ReadsUnderItsRoot) {
   const auto root = dir.path() / "assets";
   vesk_testing::write_file(root / "models" / "a.glb", "glb");
   std::filesystem::create_directories(root / "models" / "folder.glb");
+  ASSERT_EQ(::mkfifo((root / "models" / "pipe.glb").c_str(), 0600), 0);
   FileSystemSource source(root);
 
   const auto bytes = source.read("models/a.glb");
@@ -135,6 +137,9 @@ TEST(FileSystemSource, ReadsUnderItsRoot) {
   const SourceError folder{SourceError::ReadFailed{"models/folder.glb", "Is a directory"}};
   EXPECT_EQ(source.read("models/b.glb").error(), missing);
   EXPECT_EQ(source.read("models/folder.glb").error(), folder);
+  // A FIFO is refused at once instead of waiting for a writer that may never come.
+  const SourceError pipe{SourceError::ReadFailed{"models/pipe.glb", "Invalid argument"}};
+  EXPECT_EQ(source.read("models/pipe.glb").error(), pipe);
 
   auto [sender, receiver] = vesk::unbounded_channel<AssetPath>();
   EXPECT_TRUE(source.watch(std::move(sender), std::make_shared<const std::string>("assets")).has_value());
