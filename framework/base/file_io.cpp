@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
+
+#include "framework/base/file_descriptor.h"
 
 namespace vesk {
 
@@ -49,6 +52,27 @@ int write_file_atomically(const std::filesystem::path& path, std::string_view by
   error = full_sync(dir_fd);
   ::close(dir_fd);
   return error;
+}
+
+std::expected<std::string, int> read_regular_file(const std::filesystem::path& path) {
+  // Non-blocking, so that opening a FIFO without a writer returns at once.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file) return std::unexpected(errno);
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return std::unexpected(errno);
+  if (S_ISDIR(info.st_mode)) return std::unexpected(EISDIR);
+  if (!S_ISREG(info.st_mode)) return std::unexpected(EINVAL);
+  std::string bytes;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(errno);
+    }
+    if (n == 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
 }
 
 }  // namespace vesk

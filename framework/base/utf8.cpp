@@ -1,13 +1,17 @@
 #include "framework/base/utf8.h"
 
+#include <fmt/format.h>
+
 namespace vesk {
 namespace {
 
 // Length of the valid sequence that starts at `i`, or 0 with `bad` set to the length of the
-// maximal invalid subpart to replace.
-std::size_t sequence_length(std::string_view s, std::size_t i, std::size_t& bad) {
+// maximal invalid subpart to replace and `truncated` set when the text ended inside a sequence
+// that was valid so far.
+std::size_t sequence_length(std::string_view s, std::size_t i, std::size_t& bad, bool& truncated) {
   const auto b0 = static_cast<unsigned char>(s[i]);
   bad = 1;
+  truncated = false;
   if (b0 < 0x80) return 1;
   std::size_t need;
   unsigned char lo = 0x80, hi = 0xBF;
@@ -25,13 +29,21 @@ std::size_t sequence_length(std::string_view s, std::size_t i, std::size_t& bad)
     return 0;
   }
   for (std::size_t k = 1; k <= need; ++k) {
-    if (i + k >= s.size()) return 0;
+    if (i + k >= s.size()) {
+      truncated = true;
+      return 0;
+    }
     const auto b = static_cast<unsigned char>(s[i + k]);
     const unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
     if (b < l || b > h) return 0;
     bad = k + 1;
   }
   return need + 1;
+}
+
+std::size_t sequence_length(std::string_view s, std::size_t i, std::size_t& bad) {
+  bool truncated;
+  return sequence_length(s, i, bad, truncated);
 }
 
 }  // namespace
@@ -54,15 +66,23 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-bool is_valid_utf8(std::string_view text) {
+bool is_valid_utf8(std::string_view text) { return !first_invalid_utf8(text); }
+
+std::optional<Utf8Error> first_invalid_utf8(std::string_view bytes) {
   std::size_t i = 0;
-  while (i < text.size()) {
+  while (i < bytes.size()) {
     std::size_t bad;
-    const std::size_t len = sequence_length(text, i, bad);
-    if (!len) return false;
+    bool truncated;
+    const std::size_t len = sequence_length(bytes, i, bad, truncated);
+    if (!len) return Utf8Error{i, truncated ? std::nullopt : std::optional<std::size_t>(bad)};
     i += len;
   }
-  return true;
+  return std::nullopt;
+}
+
+std::string to_string(const Utf8Error& error) {
+  if (!error.length) return fmt::format("incomplete utf-8 byte sequence from index {}", error.index);
+  return fmt::format("invalid utf-8 sequence of {} bytes from index {}", *error.length, error.index);
 }
 
 std::size_t char_count(std::string_view text) {

@@ -71,4 +71,10 @@ void append_quoted(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
+std::string quoted_text(std::string_view text) {
+  std::string out;
+  append_quoted(out, text);
+  return out;
+}
+
 }  // namespace vesk_text

@@ -12,6 +12,9 @@ namespace vesk_text {
 // Bytes that are not valid UTF-8 are read as U+FFFD, so the result is always valid UTF-8.
 void append_quoted(std::string& out, std::string_view text);
 
+// append_quoted into a new string.
+std::string quoted_text(std::string_view text);
+
 // The printable set, fixed once by general category: everything except the controls (Cc), format
 // characters (Cf), surrogates (Cs), private use (Co), unassigned code points (Cn), the line and
 // paragraph separators (Zl, Zp) and the space separators (Zs) other than U+0020.

@@ -1,10 +1,10 @@
 #include "framework/update/update_files.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -23,24 +23,9 @@ UpdateError install_error(const std::filesystem::path& path, const std::error_co
 }  // namespace
 
 std::expected<std::string, std::error_code> read_file_bytes(const std::filesystem::path& path) {
-  // Non-blocking, so that opening a FIFO without a writer returns at once.
-  vesk::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!file) return std::unexpected(last_error(errno));
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0) return std::unexpected(last_error(errno));
-  if (S_ISDIR(info.st_mode)) return std::unexpected(last_error(EISDIR));
-  if (!S_ISREG(info.st_mode)) return std::unexpected(last_error(EINVAL));
-  std::string bytes;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(last_error(errno));
-    }
-    if (n == 0) return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
+  auto bytes = vesk::read_regular_file(path);
+  if (!bytes) return std::unexpected(last_error(bytes.error()));
+  return std::move(*bytes);
 }
 
 std::expected<void, std::error_code> write_file_bytes(const std::filesystem::path& path, std::string_view bytes) {

@@ -42,5 +42,24 @@ TEST(WriteFileAtomically, AFailedWriteKeepsTheFormerFile) {
   EXPECT_EQ(read_text(path), "former");
 }
 
+TEST(ReadRegularFile, ReadsRegularFilesOnlyAndNeverWaits) {
+  vesk_testing::ScratchDir dir;
+  const auto file = dir.path() / "file.bin";
+  std::ofstream(file, std::ios::binary) << std::string("a\0b", 3);
+  const auto fifo = dir.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+  EXPECT_EQ(read_regular_file(file), std::string("a\0b", 3));
+  const struct {
+    std::filesystem::path path;
+    int error;
+  } failures[] = {{dir.path() / "missing", ENOENT}, {dir.path(), EISDIR}, {fifo, EINVAL}};
+  for (const auto& failure : failures) {
+    const auto read = read_regular_file(failure.path);
+    ASSERT_FALSE(read.has_value()) << failure.path;
+    EXPECT_EQ(read.error(), failure.error) << failure.path;
+  }
+}
+
 }  // namespace
 }  // namespace vesk

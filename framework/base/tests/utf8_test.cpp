@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 TEST(Utf8, LossyDecodingReplacesEachMaximalInvalidSubpart) {
   struct Case {
     std::string in, out;
@@ -33,4 +36,28 @@ TEST(Utf8, CutsAtCharactersNotBytes) {
   std::string out;
   vesk::append_utf8(out, U'\U0001F600');
   EXPECT_EQ(out, "\xF0\x9F\x98\x80");
+}
+
+TEST(Utf8, FirstInvalidSequenceFollowsTheReplacementRule) {
+  const struct {
+    std::string in;
+    std::optional<vesk::Utf8Error> error;
+    std::string text;
+  } cases[] = {
+      {"caf\xC3\xA9", std::nullopt, ""},
+      {"ab\xFF" "c", vesk::Utf8Error{2, 1}, "invalid utf-8 sequence of 1 bytes from index 2"},
+      // A valid start then a byte that cannot continue it: the maximal subpart is the start.
+      {"x\xE2\x82" "y", vesk::Utf8Error{1, 2}, "invalid utf-8 sequence of 2 bytes from index 1"},
+      {"\xED\xA0\x80", vesk::Utf8Error{0, 1}, "invalid utf-8 sequence of 1 bytes from index 0"},
+      // The text ends where more bytes could still finish the character.
+      {"ok\xF0\x9F\x98", vesk::Utf8Error{2, std::nullopt}, "incomplete utf-8 byte sequence from index 2"},
+  };
+  for (const auto& c : cases) {
+    const auto error = vesk::first_invalid_utf8(c.in);
+    EXPECT_EQ(error, c.error) << c.in;
+    EXPECT_EQ(vesk::is_valid_utf8(c.in), !c.error.has_value());
+    if (error) {
+      EXPECT_EQ(vesk::to_string(*error), c.text);
+    }
+  }
 }

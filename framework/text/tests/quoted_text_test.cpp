@@ -8,11 +8,7 @@
 
 namespace {
 
-std::string quoted(std::string_view text) {
-  std::string out;
-  vesk_text::append_quoted(out, text);
-  return out;
-}
+using vesk_text::quoted_text;
 
 TEST(QuotedText, EscapesWhatAReaderCannotSee) {
   const struct {
@@ -36,7 +32,7 @@ TEST(QuotedText, EscapesWhatAReaderCannotSee) {
       {"a\xff" "b", "\"a\ufffdb\""},                      // not UTF-8: read as U+FFFD, which is printable
       {"", R"("")"},
   };
-  for (const auto& c : cases) EXPECT_EQ(quoted(c.text), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(quoted_text(c.text), c.expected) << c.text;
 }
 
 TEST(FontFamilyTextForm, ListsEveryFamilyWithItsKind) {
