@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/element/plain_copy.h"
 #include "framework/ui/component/projection_context.h"
 #include "framework/ui/layout/projection.h"
 
@@ -46,18 +47,7 @@ Element build_tree() {
   return root;
 }
 
-// The baseline: the same fields copied, recursively, without keys, checks or interning.
-Element plain_copy(const Element& element) {
-  Element copy(element.kind);
-  copy.name = element.name;
-  copy.style = element.style;
-  copy.handlers = element.handlers;
-  copy.interaction = element.interaction;
-  copy.wrapper_flag = element.wrapper_flag;
-  copy.children.reserve(element.children.size());
-  for (const Element& child : element.children) copy.children.push_back(plain_copy(child));
-  return copy;
-}
+using bench::plain_copy;
 
 // The distinct style lists of the tree, told apart by the address of their entries.
 void collect_lists(const Element& element, std::unordered_set<const void*>& lists) {

@@ -284,9 +284,13 @@ TEST_F(Lifecycle, AMountedOwnerIsStillMountingUntilTheHostMountsIt) {
   EXPECT_EQ(arena.lookup(input.pending_mounts[0].owner).value()->state, OwnerState::Mounting);
 }
 
-TEST(LifecycleDeathTest, ARootThatDoesNotResolveStops) {
+TEST(LifecycleDeathTest, IdsTheMountReservedMustResolve) {
   OwnerArena arena;
   EXPECT_DEATH((void)mount_owners(arena, OwnerId{4, 1}, text("x"), {}), "scope was reserved: Vacant \\{ slot: 4 \\}");
+  std::vector<PendingMount> stale(1);
+  stale[0].owner = OwnerId{5, 1};
+  EXPECT_DEATH((void)mount_owner(arena, "x", text("x"), std::move(stale)),
+               "resolve reserved this Owner generation: Vacant \\{ slot: 5 \\}");
 }
 
 }  // namespace
