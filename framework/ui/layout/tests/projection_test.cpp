@@ -8,6 +8,7 @@
 #include "framework/ui/component/tests/tree_fixture.h"
 #include "framework/ui/element/view_template.h"
 #include "framework/ui/layout/projection.h"
+#include "framework/ui/theme/theme.h"
 
 namespace {
 
@@ -93,6 +94,19 @@ TEST_F(Projection, EqualStylesEndUpSharingOneInstance) {
   Style::make_mut(neutral.style).push_back(EntryRef::make(StyleProperty::make<22>(false)));
   const Element projected = project(std::move(neutral));
   EXPECT_TRUE(projected.style.shares_list_with(root.children[0].style)) << "a neutral entry does not count";
+
+  // Themes compare by content: two separately built equal themes match, a changed one does not.
+  const auto themed = [this](float control_height) {
+    auto built = std::make_shared<theme::Theme>();
+    built->control_height = control_height;
+    Element element(ElementKind{ElementKind::Box{}});
+    element.style.set_width(120.0f);
+    element.style.set_theme(std::move(built));
+    return project(std::move(element)).style;
+  };
+  const Style first_theme = themed(48.0f);
+  EXPECT_TRUE(themed(48.0f).shares_list_with(first_theme));
+  EXPECT_FALSE(themed(50.0f).shares_list_with(first_theme));
 }
 
 TEST_F(Projection, TheCacheReplacesItsEntriesRoundRobinPast32Styles) {
