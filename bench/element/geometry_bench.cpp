@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/element/plain_copy.h"
 #include "framework/ui/element/geometry.h"
 #include "framework/ui/element/view_template.h"
 
@@ -50,18 +51,7 @@ Element build_tree() {
   return element_with_children(std::move(rows));
 }
 
-// The baseline: the same fields copied, recursively, without checks or templates.
-Element plain_copy(const Element& element) {
-  Element copy(element.kind);
-  copy.name = element.name;
-  copy.style = element.style;
-  copy.handlers = element.handlers;
-  copy.interaction = element.interaction;
-  copy.wrapper_flag = element.wrapper_flag;
-  copy.children.reserve(element.children.size());
-  for (const Element& child : element.children) copy.children.push_back(plain_copy(child));
-  return copy;
-}
+using bench::plain_copy;
 
 constexpr std::int64_t kElements = 1 + kRows * (1 + kPerRow);
 

@@ -1,7 +1,8 @@
 #pragma once
 // What a finished Component setup leaves for the host: the hooks it registered, its context maps,
 // its reactive scope and the owner it belongs to. The host attaches it to that owner and mounts it
-// after the projection; it lives in the owner's setup slot until the owner is disposed.
+// after the projection; it lives in the owner's setup slot until the owner is disposed, and
+// disposing it (also by dropping it) cancels the Component's registered work.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,25 +17,22 @@
 
 namespace vesk_ui {
 
-// Called once with the arena, the region's shared handle, the two passed-through words, the
-// region key, the owner generation and the merged context frame.
-using RegionMountClosure =
-    std::move_only_function<void(const std::shared_ptr<SetupArena>& arena, const std::shared_ptr<WorkHandle>& handle,
-                                 std::uint64_t word0, std::uint64_t word1, std::uint64_t key,
-                                 std::uint32_t generation, const ContextFrame& context)>;
-
-// A region registered by a setup, mounted after the commit unless its table entry is gone,
-// disposed, or belongs to another generation of its owner.
-struct RegionMount {
-  std::shared_ptr<SetupArena> arena;
-  std::uint64_t key = 0;
-  std::uint64_t word0 = 0;
-  std::uint64_t word1 = 0;
-  std::uint32_t expected_generation = 0;
-  RegionMountClosure mount;
-};
-
 struct PendingMount {
+  PendingMount() = default;
+  // A moved-from record counts as disposed, so that only the moved-to one disposes.
+  PendingMount(PendingMount&& other) noexcept;
+  PendingMount& operator=(PendingMount&& other) noexcept;
+  PendingMount(const PendingMount&) = delete;
+  PendingMount& operator=(const PendingMount&) = delete;
+  // Disposes the record first. A failure while its scope is torn down cannot leave a destructor,
+  // so it stops the program (drop_failed).
+  ~PendingMount();
+
+  // Marks the owner's region-table and owner-table entries of its arena disposed and cancels
+  // their handles, calls the cleanups newest first (each contained) and ends the reactive scope.
+  // Returns the number of cleanups that threw (saturating); 0 when already disposed.
+  std::uint32_t dispose();
+
   OwnerId owner;
   // The Component's name, also the label of the owner's "setup:attached:" trace step.
   std::string name;
@@ -52,6 +50,9 @@ struct PendingMount {
   bool mount_hooks_done = false;
   bool post_commit_done = false;
   bool disposed = false;
+
+ private:
+  void take_from(PendingMount& other) noexcept;
 };
 
 }  // namespace vesk_ui

@@ -7,25 +7,14 @@
 
 namespace vesk_ui {
 
-void EffectQueue::enqueue(EffectQueue& queue, NodeRef node) {
-  bool was_empty = false;
-  {
-    auto fifo = queue.fifo_.borrow_mut();
-    was_empty = fifo->empty();
-    fifo->push_back(std::move(node));
+std::size_t drain_effect_queue(EffectQueue& queue) {
+  std::size_t taken = 0;
+  while (std::optional<NodeRef> node = queue.pop_front()) {
+    ++taken;
+    run_pending_effect(*node);
   }
-  if (!was_empty) return;
-  const Waker waker = *queue.waker_.borrow();
-  if (waker && *waker) (*waker)();
+  return taken;
 }
-
-void EffectQueue::set_waker(Waker waker) {
-  Waker previous = std::exchange(*waker_.borrow_mut(), std::move(waker));
-}
-
-std::optional<NodeRef> EffectQueue::pop_front() { return fifo_.borrow_mut()->pop_front(); }
-
-std::size_t EffectQueue::size() const { return fifo_.borrow()->size(); }
 
 ScheduledEffect::ScheduledEffect(Closure closure, std::shared_ptr<EffectQueue> queue)
     : closure_(std::move(closure)), queue_(std::move(queue)), header_(init_header(NodeKind::Effect)) {}

@@ -12,6 +12,7 @@
 #include "framework/ui/guarded.h"
 #include "framework/ui/owner.h"
 #include "framework/ui/reactive.h"
+#include "framework/ui/waking_fifo.h"
 
 namespace vesk_ui {
 
@@ -22,19 +23,23 @@ inline constexpr std::string_view effect_without_owner_message =
 // A host's queue of effects waiting to run. The waker asks the host for a turn.
 class EffectQueue {
  public:
-  using Waker = std::shared_ptr<const std::function<void()>>;
+  using Waker = WakingFifo<NodeRef>::Waker;
 
   // Appends `node`; when the queue was empty, calls the waker (if any) after releasing the queue.
-  static void enqueue(EffectQueue& queue, NodeRef node);
+  static void enqueue(EffectQueue& queue, NodeRef node) { queue.nodes_.push(std::move(node)); }
 
-  void set_waker(Waker waker);
-  std::optional<NodeRef> pop_front();
-  std::size_t size() const;
+  void set_waker(Waker waker) { nodes_.set_waker(std::move(waker)); }
+  std::optional<NodeRef> pop_front() { return nodes_.pop_front(); }
+  std::size_t size() const { return nodes_.size(); }
 
  private:
-  Guarded<Fifo<NodeRef>> fifo_;
-  Guarded<Waker> waker_;
+  WakingFifo<NodeRef> nodes_;
 };
+
+// Runs the queued effects one at a time, each taken out before it runs (so it may queue more,
+// which run in the same call), through run_pending_effect: a disposed node, or one under a
+// disposed scope, is skipped. Returns how many nodes were taken.
+std::size_t drain_effect_queue(EffectQueue& queue);
 
 class ScheduledEffect final : public ReactiveNode {
  public:

@@ -59,6 +59,14 @@ void pop_setup_scope() {
   scopes->pop_back();
 }
 
+std::shared_ptr<SetupScope> current_setup_scope() {
+  auto scopes = setup_scopes().borrow();
+  if (scopes->empty()) return nullptr;
+  return scopes->back();
+}
+
+std::size_t setup_scope_depth() { return setup_scopes().borrow()->size(); }
+
 bool in_component_setup() { return !setup_scopes().borrow()->empty(); }
 
 void setup_read_guard(std::string_view operation) {
@@ -74,6 +82,8 @@ std::shared_ptr<SetupArena> current_setup_arena() {
   if (!arena) vesk::fatal(no_setup_arena_message);
   return arena;
 }
+
+std::shared_ptr<SetupArena> installed_setup_arena() { return *setup_arena_slot().borrow(); }
 
 SetupArenaInstall::SetupArenaInstall(std::shared_ptr<SetupArena> arena)
     : previous_(std::exchange(*setup_arena_slot().borrow_mut(), std::move(arena))) {}
@@ -91,6 +101,8 @@ void pop_context_frame() {
   popped.emplace(std::move(frames->back()));
   frames->pop_back();
 }
+
+std::size_t context_stack_depth() { return context_frames().borrow()->size(); }
 
 std::shared_ptr<const ContextValue> find_context(const vesk::TypeIdentity& id) {
   auto frames = context_frames().borrow();

@@ -3,6 +3,7 @@
 // context values: the setup-scope stack, the current SetupArena, and the context-frame stack that
 // carries provided values (the theme, the kit recipe) down to what is built beneath them.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@
 #include "framework/base/type_identity.h"
 #include "framework/ui/async_work.h"
 #include "framework/ui/guarded.h"
+#include "framework/ui/owner.h"
+#include "framework/ui/owner_id.h"
 #include "framework/ui/scheduled_effect.h"
 #include "framework/ui/setup_tables.h"
 
@@ -60,16 +63,43 @@ class SetupArena {
   std::shared_ptr<EffectQueue> effect_queue_;
 };
 
-// One Component setup in progress.
+// Called once with the arena, the region's shared handle, the two passed-through words, the
+// region key, the owner generation and the merged context frame.
+using RegionMountClosure =
+    std::move_only_function<void(const std::shared_ptr<SetupArena>& arena, const std::shared_ptr<WorkHandle>& handle,
+                                 std::uint64_t word0, std::uint64_t word1, std::uint64_t key,
+                                 std::uint32_t generation, const ContextFrame& context)>;
+
+// A region registered by a setup, mounted after the commit unless its table entry is gone,
+// disposed, or belongs to another generation of its owner.
+struct RegionMount {
+  std::shared_ptr<SetupArena> arena;
+  std::uint64_t key = 0;
+  std::uint64_t word0 = 0;
+  std::uint64_t word1 = 0;
+  std::uint32_t expected_generation = 0;
+  RegionMountClosure mount;
+};
+
+// One Component setup in progress: what the setup primitives fill, and on whose behalf.
 struct SetupScope {
   std::string name;
   ContextFrame inherited;
   ContextFrame provided;
   std::shared_ptr<SetupArena> arena;
+  OwnerId owner;
+  std::vector<Cleanup> mount_hooks;
+  std::vector<Cleanup> cleanups;
+  std::vector<ScheduledEffect::Closure> post_commit_effects;
+  std::vector<RegionMount> region_mounts;
 };
 
 void push_setup_scope(std::shared_ptr<SetupScope> scope);
 void pop_setup_scope();
+// The innermost setup in progress; none outside every setup.
+std::shared_ptr<SetupScope> current_setup_scope();
+// How many setups are in progress on this thread.
+std::size_t setup_scope_depth();
 // True while a Component setup runs on this thread.
 bool in_component_setup();
 // Stops with "vesk_ui::<operation>: forbidden during Component setup: ..." when a setup runs and
@@ -78,6 +108,8 @@ void setup_read_guard(std::string_view operation);
 
 // The installed arena; stops with the message above when there is none.
 std::shared_ptr<SetupArena> current_setup_arena();
+// The installed arena, or none.
+std::shared_ptr<SetupArena> installed_setup_arena();
 // Installs an arena for its lifetime and puts the previous one back afterwards.
 class SetupArenaInstall {
  public:
@@ -99,6 +131,8 @@ struct ContextEntry {
 
 void push_context_frame(ContextFrame frame);
 void pop_context_frame();
+// How many frames the context stack holds.
+std::size_t context_stack_depth();
 // The value provided under `id` by the innermost frame that has one; none when that value reports
 // another identity, or when no frame provides one.
 std::shared_ptr<const ContextValue> find_context(const vesk::TypeIdentity& id);
