@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/base/thread.h"
 #include "framework/ecs/query.h"
 #include "framework/ecs/schedule/add_system.h"
 #include "framework/ecs/schedule/executor.h"
@@ -33,15 +34,21 @@ TEST(Executor, CompatibleMembersOfABatchRunAtTheSameTime) {
   World world;
   test::Latch both(2);
   std::atomic<int> met{0};
+  std::string right_thread;
   const auto meet = [&] {
     both.count_down();
     if (both.wait()) met.fetch_add(1);
   };
   add_system(world, Phase::Input, "left", [&](Query<Write<test::A>>) { meet(); });
-  add_system(world, Phase::Input, "right", [&](Query<Write<test::B>>) { meet(); });
+  add_system(world, Phase::Input, "right", [&](Query<Write<test::B>>) {
+    right_thread = vesk::current_thread_name();
+    meet();
+  });
   ASSERT_EQ(batch_count(world, Phase::Input), 1u);
   run_schedule_step(world, Phase::Input);
   EXPECT_EQ(met.load(), 2);
+  // The stepping thread ran the first member; the other ran on a pool worker, which names itself.
+  EXPECT_EQ(right_thread, "vesk-ecs-worker");
 }
 
 TEST(Executor, AChainOfWritersRunsOnTheSteppingThread) {

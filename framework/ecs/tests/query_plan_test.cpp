@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-#include <fmt/format.h>
 
 #include "framework/ecs/query_state.h"
 #include "framework/ecs/tests/test_fragments.h"
