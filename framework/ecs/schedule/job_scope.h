@@ -25,6 +25,8 @@ class JobScope {
 
  private:
   struct Group;
+  // What the pool's task holds: only the scope; the job itself waits in the scope's queue.
+  struct PoolJob;
   std::unique_ptr<Group> group_;
 };
 

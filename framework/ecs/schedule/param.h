@@ -130,36 +130,23 @@ class Query {
 
 namespace detail {
 
+// A term as the parameter texts spell it: `Read<test::A>`, `Opt<Write<test::B>>`, `Changed<test::C>`.
 template <class Term>
-struct TermText;
-template <class T>
-struct TermText<Read<T>> {
-  static std::string text() { return fmt::format("Read<{}>", vesk::TypeName<T>::name); }
-};
-template <class T>
-struct TermText<Write<T>> {
-  static std::string text() { return fmt::format("Write<{}>", vesk::TypeName<T>::name); }
-};
-template <class Inner>
-struct TermText<Opt<Inner>> {
-  static std::string text() { return fmt::format("Opt<{}>", TermText<Inner>::text()); }
-};
-template <class T>
-struct TermText<With<T>> {
-  static std::string text() { return fmt::format("With<{}>", vesk::TypeName<T>::name); }
-};
-template <class T>
-struct TermText<Without<T>> {
-  static std::string text() { return fmt::format("Without<{}>", vesk::TypeName<T>::name); }
-};
-template <class T>
-struct TermText<Added<T>> {
-  static std::string text() { return fmt::format("Added<{}>", vesk::TypeName<T>::name); }
-};
-template <class T>
-struct TermText<Changed<T>> {
-  static std::string text() { return fmt::format("Changed<{}>", vesk::TypeName<T>::name); }
-};
+std::string term_text() {
+  using Traits = TermTraits<Term>;
+  std::string_view kind = "With";
+  if constexpr (!Traits::filter) {
+    kind = Traits::access == TermAccess::Write ? "Write" : "Read";
+  } else if constexpr (Traits::role == FetchRole::Excluded) {
+    kind = "Without";
+  } else if constexpr (Traits::test == TickTest::Added) {
+    kind = "Added";
+  } else if constexpr (Traits::test == TickTest::Changed) {
+    kind = "Changed";
+  }
+  std::string text = fmt::format("{}<{}>", kind, vesk::TypeName<typename Traits::Type>::name);
+  return Traits::optional ? "Opt<" + text + ">" : text;
+}
 
 // How each parameter kind is built, declared, readied and fetched.
 template <class P>
@@ -207,7 +194,7 @@ struct ParamTraits<schedule::param::Query<Terms...>> {
   static Access access(State& state) { return state.state().layout.access(); }
   static std::string type_name() {
     std::string text = "vesk_ecs::schedule::param::Query<'_";
-    ((text += ", " + TermText<Terms>::text()), ...);
+    ((text += ", " + term_text<Terms>()), ...);
     return text + ">";
   }
   static bool prepare(World&, State&) { return true; }

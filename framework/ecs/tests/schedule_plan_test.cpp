@@ -280,6 +280,11 @@ TEST(SystemParams, AccessIsDeducedFromTheParametersAndTheDeclaredExtras) {
                                      batch_split_key<test::Service>()}));
   EXPECT_EQ(access.writes, (AccessSet{access_key::Fragment{a}, resource_key<test::C>()}));
   EXPECT_EQ(world.schedule().systems[0].name, "mixed");
+  EXPECT_EQ((detail::ParamTraits<Query<Write<test::A>, Opt<Read<test::B>>, With<test::C>, Without<test::Counter>,
+                                       Added<test::B>, Changed<test::A>>>::type_name()),
+            "vesk_ecs::schedule::param::Query<'_, Write<test::A>, Opt<Read<test::B>>, With<test::C>, "
+            "Without<test::Counter>, Added<test::B>, Changed<test::A>>");
+  EXPECT_EQ(detail::ParamTraits<Res<test::Counter>>::type_name(), "vesk_ecs::schedule::param::Res<'_, test::Counter>");
 }
 
 }  // namespace
