@@ -68,7 +68,8 @@ class EnumLabel final : public DynamicLabel {
   }
   vesk::TypeIdentity type_id() const override { return vesk::type_identity<E>(); }
   bool equals(const DynamicLabel& other) const override {
-    return other.type_id() == type_id() && static_cast<const EnumLabel&>(other).value_ == value_;
+    const auto* same = dynamic_cast<const EnumLabel*>(&other);
+    return other.type_id() == type_id() && same != nullptr && same->value_ == value_;
   }
   void hash(LabelHasher& hasher) const override {
     const vesk::TypeIdentity id = type_id();
