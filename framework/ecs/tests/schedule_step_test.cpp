@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -235,6 +236,20 @@ TEST(ScheduleTicks, AResMutWriteMarksTheResourceAtItsSystemsRunAndReadersLaterIn
   EXPECT_EQ(world.get_resource<test::Counter>()->value, 2);
   EXPECT_EQ(world.resource_entry(vesk::type_identity<test::Counter>())->changed_tick, 10u);
   EXPECT_EQ(world.resource_entry(vesk::type_identity<test::C>())->changed_tick, 1u);
+  EXPECT_TRUE(world.checkout().resource_slots.empty());
+}
+
+TEST(ScheduleTicks, AParameterisedSystemAlsoServesAsAHookHandler) {
+  World world;
+  world.insert_resource(test::Counter{});
+  auto count = [](ResMut<test::Counter> counter) { counter.get_mut().value += 1; };
+  using Counting = FunctionSystem<decltype(count), ResMut<test::Counter>>;
+  world.add_hook<test::A>(HookEvent::added, HookHandler::system(std::make_unique<Counting>(world, "count", count, Access{})));
+  const Tick before = world.change_tick();
+  world.spawn(test::A{});
+  world.spawn(test::A{});
+  EXPECT_EQ(world.get_resource<test::Counter>()->value, 2);
+  EXPECT_EQ(world.change_tick(), before + 2);
   EXPECT_TRUE(world.checkout().resource_slots.empty());
 }
 
