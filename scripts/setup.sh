@@ -13,6 +13,8 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev ca-certificates
   # storage, text, formatting
   libsqlite3-dev sqlite3 libicu-dev libopencc-dev libopencc-data libfmt-dev
+  # the entity-component scheduler's work-stealing pool (oneTBB)
+  libtbb-dev
   # test oracles and reference implementations
   nlohmann-json3-dev flac libflac-dev nghttp2-server
   # secrets, login item and permission probes; tests run their own session bus and keyring, and

@@ -36,6 +36,7 @@ threaded_tests=(
   vesk_text_fonts_tests
   vesk_app_tests
   vesk_font_manifest_cell_tests
+  vesk_ecs_tests
 )
 threaded_list="$(IFS=';'; echo "${threaded_tests[*]}")"
 # Every round of the stress run repeats each threaded test this many times, with twice as many

@@ -258,6 +258,22 @@ class Query {
     plan_query(state_, world);
     state_.order_by_hierarchy_depth(world);
     const RunTicks run = take_run_ticks(state_, world);
+    return visit_rows(world, run, visit);
+  }
+
+  // A run at ticks its owner took: a system's query runs at the system's ticks, so that one
+  // system run advances the change tick once and its change detection agrees with its other writes.
+  template <class Visit>
+  QueryRunStats for_each_at(World& world, RunTicks run, Visit&& visit) {
+    plan_query(state_, world);
+    state_.order_by_hierarchy_depth(world);
+    state_.last_run = run.this_run;
+    return visit_rows(world, run, visit);
+  }
+
+ private:
+  template <class Visit>
+  QueryRunStats visit_rows(World& world, RunTicks run, Visit& visit) {
     QueryRunStats stats;
     QueryCursor cursor;
     std::tuple<detail::TermFetch<Terms>...> fetches;
@@ -293,7 +309,6 @@ class Query {
     return stats;
   }
 
- private:
   template <std::size_t... I>
   void bind_all(std::tuple<detail::TermFetch<Terms>...>& fetches, QueryCursor& cursor, World& world,
                 Archetype& archetype, const FetchArea& fetch, std::index_sequence<I...>) {

@@ -48,6 +48,19 @@ const ResourceEntry* World::resource_entry(vesk::TypeIdentity type) const {
   return found == resources_.end() ? nullptr : &found->second;
 }
 
+ResourceEntry* World::resource_entry_mut(vesk::TypeIdentity type) {
+  const auto found = resources_.find(type);
+  return found == resources_.end() ? nullptr : &found->second;
+}
+
+void World::check_ticks(Tick now) {
+  for (std::uint32_t index = 0; index < archetypes_.archetypes().size(); ++index) {
+    for (const auto& column : archetypes_[ArchetypeId{index}].columns) column->check_ticks(now);
+  }
+  for (auto& [id, set] : sparse_sets_) set.check_ticks(now);
+  for (auto& [type, entry] : resources_) entry.changed_tick = clamped_tick(entry.changed_tick, now);
+}
+
 std::optional<std::size_t> World::take_resource(vesk::TypeIdentity type) {
   std::vector<ResourceSlot>& slots = checkout_.resource_slots;
   for (std::size_t k = 0; k < slots.size(); ++k) {

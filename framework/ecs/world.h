@@ -34,6 +34,7 @@
 #include "framework/ecs/key_hash.h"
 #include "framework/ecs/lent_storage.h"
 #include "framework/ecs/relation.h"
+#include "framework/ecs/schedule/schedule.h"
 #include "framework/ecs/sparse.h"
 #include "framework/ecs/tick.h"
 
@@ -51,9 +52,6 @@ struct BundleRecord {
   ArchetypeId archetype;
   std::vector<BundleElement> elements;
 };
-
-// Systems, phases and cached plans live here once the scheduler fills this slot.
-struct ScheduleState {};
 
 // The change tick: read and advanced by plain operations on the stepping thread and by
 // fetch-and-add while a batch shares the world; one atomic object serves both. Moving a world
@@ -142,7 +140,8 @@ class World {
   CheckoutState& checkout() { return checkout_; }
   const CheckoutState& checkout() const { return checkout_; }
   std::unordered_map<vesk::TypeIdentity, ErasedValue, TypeInstanceHash>& boxed_state() { return boxed_state_; }
-  ScheduleState& schedule() { return schedule_; }
+  Schedule& schedule() { return schedule_; }
+  const Schedule& schedule() const { return schedule_; }
   const std::array<std::uint64_t, kHookEventKinds>& hook_counts() const { return hook_counts_; }
 
   // Tests reach the states that only corrupt storage could produce.
@@ -193,6 +192,7 @@ class World {
     return found == resources_.end() ? nullptr : found->second.value.template get_if<T>();
   }
   const ResourceEntry* resource_entry(vesk::TypeIdentity type) const;
+  ResourceEntry* resource_entry_mut(vesk::TypeIdentity type);
   // Takes the resource out of the world and hands it to the caller; none when there is none.
   template <class T>
   std::optional<T> remove_resource() {
@@ -211,6 +211,12 @@ class World {
   }
 
   // ---- Structural changes
+
+  // Ids reserved since the last flush become entities of the empty archetype.
+  void flush_reserved() { entities_.flush_reserved(archetypes_[ArchetypeId{0}].entities); }
+  // Pulls every stored tick older than MAX_TICK_AGE (columns of every archetype in index order,
+  // then sparse sets, then resources) forward to exactly that age before `now`.
+  void check_ticks(Tick now);
 
   template <class... Ts>
   EntityId spawn(Ts... values);
@@ -301,7 +307,7 @@ class World {
   std::array<std::uint64_t, kHookEventKinds> hook_counts_{};
   CheckoutState checkout_;
   std::unordered_map<vesk::TypeIdentity, ErasedValue, TypeInstanceHash> boxed_state_;
-  ScheduleState schedule_;
+  Schedule schedule_;
   std::uint64_t id_;
   ChangeTick change_tick_{1};
   Tick last_tick_check_ = 1;

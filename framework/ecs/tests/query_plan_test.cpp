@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-#include <fmt/format.h>
 
 #include "framework/ecs/query_state.h"
 #include "framework/ecs/tests/test_fragments.h"
@@ -189,14 +188,18 @@ TEST(QueryPlan, SparseFilterGivesOneMatchPerEntity) {
 }
 
 TEST(QueryPlanDeath, AnotherWorldStops) {
-  World a;
-  World b;
-  QueryState state = reading(a, a.register_fragment<Slot<0>>());
-  b.register_fragment<Slot<0>>();
-  EXPECT_DEATH(plan_query(state, b),
-               fmt::format("^QueryState used with a World other than the one that created it \\(planned on world "
-                           "{}, used with world {}\\)\n",
-                           a.id(), b.id()));
+  // Death tests re-run the executable (the scheduler's pool threads live for the whole process),
+  // so the dying run numbers its worlds afresh: the ids are read back from the message instead.
+  EXPECT_DEATH(
+      {
+        World a;
+        World b;
+        QueryState state = reading(a, a.register_fragment<Slot<0>>());
+        b.register_fragment<Slot<0>>();
+        plan_query(state, b);
+      },
+      "^QueryState used with a World other than the one that created it \\(planned on world [0-9]+, used with "
+      "world [0-9]+\\)\n");
 }
 
 TEST(QueryPlan, OrderByRelationDepth) {
