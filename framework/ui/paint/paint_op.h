@@ -199,7 +199,7 @@ struct PaintOp {
   static constexpr std::size_t kKindCount = 27;
 
   template <class Kind>
-    requires(!std::same_as<std::remove_cvref_t<Kind>, PaintOp>)
+    requires(!std::same_as<std::remove_cvref_t<Kind>, PaintOp> && std::is_constructible_v<Value, Kind>)
   PaintOp(Kind kind) : value(std::move(kind)) {}  // NOLINT: an op of one kind converts to an op
   PaintOp(const PaintOp&);
   PaintOp(PaintOp&&) noexcept;
