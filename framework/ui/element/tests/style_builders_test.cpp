@@ -93,6 +93,10 @@ TEST(ElementBuilders, TextElementsUnderOneThemeShareOneStyleBlock) {
     EXPECT_EQ(third.style.font_size(), 19.0f);
     EXPECT_TRUE(Element::text_element("def").style.shares_list_with(third.style));
   }
+  // Back under the default theme the cache starts again: styles of one theme never serve another.
+  const Element fourth = Element::text_element("abc");
+  EXPECT_FALSE(fourth.style.shares_list_with(first.style));
+  EXPECT_EQ(fourth.style.font_size(), 17.0f);
   // Roles keep their own blocks; the role of an element that already has it is left alone.
   const Element label = Element::with_theme_role(Element::new_element(ElementKind{ElementKind::Box{}}, ""),
                                                  TextRoleIndex::Label);

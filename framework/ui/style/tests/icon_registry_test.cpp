@@ -15,8 +15,7 @@ namespace {
 
 using namespace vesk_ui;
 
-// Part of the built-in table as the style list gives it: each name's paths, S stroke, FS fill and
-// stroke, in drawing order.
+// The built-in set by name: each icon's paths, S stroke, FS fill and stroke, in drawing order.
 struct ExpectedIcon {
   const char* name;
   std::vector<std::uint32_t> styles;
