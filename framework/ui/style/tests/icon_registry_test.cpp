@@ -104,7 +104,9 @@ TEST(IconRegistry, RegistrationKeepsANamesFirstDefinitionAndAddsNewNames) {
 TEST(IconRegistry, TheProcessRegistryServesLookupsAndRegistrations) {
   EXPECT_EQ(lookup_icon("x"), lookup_icon("close"));
   EXPECT_FALSE(lookup_icon("Close"));
-  const std::string name = "process-registry-test-icon";
+  // A new name each run, so a repeated run in one process registers afresh.
+  static int runs = 0;
+  const std::string name = "process-registry-test-icon-" + std::to_string(++runs);
   EXPECT_TRUE(register_icon(name, IconDef{{{"M1 1", IconPath::kFill, 0.0f}}, kIconViewBox}));
   EXPECT_FALSE(register_icon(name, IconDef{}));
   SharedIconRegistry::Locked locked = icon_registry();
