@@ -1,8 +1,8 @@
 #pragma once
 // The value every view builds: one node of a declarative tree. Elements are plain values that are
 // moved by the code building them; the one-shot parts (a Component's setup, a region's closures, a
-// template instance, the runtime mounts) are owned, so an element is move-only and the geometry
-// conversion makes the plain copies layout needs. Handlers and shared records are shared closures:
+// template instance, the runtime mounts) are owned, so an element is move-only and copies are made
+// on purpose, with clone(). Handlers and shared records are shared closures:
 // copies of an element's interaction part take new references to the same objects.
 #include <array>
 #include <cstdint>
@@ -76,6 +76,9 @@ struct ElementBinding {
   std::shared_ptr<const void> first;
   std::shared_ptr<const void> second;
 };
+
+// The text roles Element::with_theme_role applies, by the names of the theme's built-in text styles.
+enum class TextRoleIndex : std::uint8_t { App = 1, Body = 2, Label = 3 };
 
 enum class BindingKind : std::uint8_t { Reactive = 0, None = 2 };
 enum class LayoutRole : std::uint8_t { Geometry = 0, Structural = 1 };
@@ -187,6 +190,48 @@ class Element {
   static Element prop_30(Element element, float value);
   // Installs a text-change handler that stores each new text in `text` and accepts it.
   static Element on_text_change(Element element, Signal<std::string> text);
+
+  // ---- Constructors and fluent setters. A setter writes its property only when the value changes,
+  // so rebuilding a view with the same values keeps sharing its style blocks. ----
+  // An element of `kind` named `name` on the thread's shared empty style; every other field default.
+  static Element new_element(ElementKind kind, std::string name);
+  static Element new_named(ElementKind kind, std::string_view name);
+  // A Text element (at most 32 lines) with the "body" text role.
+  static Element text_element(std::string text);
+  static Element text_named(std::string_view name, std::string text);
+  // An Icon element on the shared icon preset (20 x 20).
+  static Element icon(std::string_view name, std::string_view icon_name);
+  // Property 4 / 5 as present(value), written when absent or the bits differ.
+  static Element width(Element element, float value);
+  static Element height(Element element, float value);
+  // Property 70, written when the byte differs (the absent default is 255).
+  static Element role(Element element, std::uint8_t role);
+  static Element label(Element element, std::optional<std::string> label);
+  // Property 66, the live-region politeness ("polite").
+  static Element live(Element element, std::string_view politeness);
+  // Appends one child; the first child gets a vector of capacity 1.
+  static Element child(Element element, Element child);
+  // Appends the children in order; an element without children adopts the vector as it is.
+  static Element append_children(Element element, std::vector<Element> children);
+  // The text role's size, role fonts and role name (properties 20, 59); an element on the shared
+  // empty style takes the thread's cached style for the role, shared with every such element.
+  static Element with_theme_role(Element element, TextRoleIndex role);
+  // Property 11 as a literal colour (alpha held to 0..1, NaN kept) or a palette role.
+  static Element background_rgba(Element element, float r, float g, float b, float a);
+  static Element background_token(Element element, ColorRole role);
+  // The widget of a Leaf element when it is the text input widget; otherwise none.
+  static std::shared_ptr<CustomWidget> downcast_payload(const Element& element);
+  // A copy of `element` with the kit role applied, as apply_kit_role.
+  static Element with_kit_role(const Element& element, theme::KitRole role);
+
+  // A deep copy: children copied in turn, the style block and shared records shared as every copy
+  // of them is, the kind's payload copied (a Leaf's widget shared). The one-shot parts (a
+  // Component's setup, a live region, the runtime mounts and their view hook) have no copy and are
+  // absent in it; a template instance is copied with the slot values that can be cloned.
+  Element clone() const;
+  // The same without children, template instance or any one-shot part: the fields every copy of
+  // an element keeps.
+  Element clone_without_children() const;
 
   // The semantic role: property 70 when set, else the kind's default role (a Leaf asks its widget).
   static std::uint8_t effective_role(const ElementKind& kind, const Style& style);

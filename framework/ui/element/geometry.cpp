@@ -44,23 +44,8 @@ std::expected<Element, GeometryError> to_geometry(const Element& element) {
     children.push_back(std::move(*converted));
   }
 
-  Element copy(element.kind);
-  copy.scope = element.scope;
-  copy.tag = element.tag;
-  copy.name = element.name;
-  copy.style = element.style;
-  copy.binding = element.binding;
-  copy.binding_kind = element.binding_kind;
-  copy.layout_role = element.layout_role;
-  copy.text = element.text;
-  copy.handlers = element.handlers;
-  copy.editor_rules = element.editor_rules;
-  copy.interaction = element.interaction;
-  if (element.class_bindings) copy.class_bindings = std::make_unique<ClassBindings>(*element.class_bindings);
+  Element copy = element.clone_without_children();
   copy.children = std::move(children);
-  copy.order = element.order;
-  copy.slot_origin = element.slot_origin;
-  copy.wrapper_flag = element.wrapper_flag;
   return copy;
 }
 

@@ -8,4 +8,8 @@ Element Element::apply_kit_role(Element element, theme::KitRole role) {
   return element;
 }
 
+Element Element::with_kit_role(const Element& element, theme::KitRole role) {
+  return apply_kit_role(element.clone(), role);
+}
+
 }  // namespace vesk_ui

@@ -298,6 +298,8 @@ template void Style::put<51>(PayloadOf<51>);
 template void Style::put<60>(PayloadOf<60>);
 template void Style::put<61>(PayloadOf<61>);
 template void Style::put<63>(PayloadOf<63>);
+template void Style::put<66>(PayloadOf<66>);
+template void Style::put<70>(PayloadOf<70>);
 template void Style::put<86>(PayloadOf<86>);
 
 void Style::set_background(ColorValue value) { store_unless_empty<11>(std::move(value)); }

@@ -60,6 +60,8 @@ class VectorPath {
   bool empty() const { return elements().empty(); }
   // Whether another copy holds the same block (what a change would have to copy).
   bool is_shared() const { return elements_ && elements_.use_count() > 1; }
+  // How many paths hold this one's block (0 for a path that never had elements).
+  long use_count() const { return elements_.use_count(); }
 
   // The element list to change: copied first when another copy shares it.
   std::vector<PathEl>& make_mut();

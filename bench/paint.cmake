@@ -1,0 +1,5 @@
+# Paint-op lists: clone and frame-to-frame equality of two frames' lists of mixed ops beside memcpy
+# and memcmp of as many bytes, same run; items and bytes per second give ops and bytes per second.
+add_executable(bench_paint_ops ${CMAKE_CURRENT_LIST_DIR}/paint/paint_op_bench.cpp)
+target_include_directories(bench_paint_ops PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(bench_paint_ops PRIVATE vesk_ui benchmark::benchmark benchmark::benchmark_main)
