@@ -69,12 +69,7 @@ EditChange set_marked_text(TextEditor& editor, std::string_view raw_text, std::o
 }
 
 EditChange commit_text(TextEditor& editor, std::string_view text) {
-  if (!editor.composition) {
-    editor.coalesce = false;
-    const EditChange change = insert_text(editor, text, EditKind::Other);
-    editor.coalesce = false;
-    return change;
-  }
+  if (!editor.composition) return insert_unmerged(editor, text);
   // Put back what the composition replaced and select it, so that the insertion records one
   // change from it to the committed text.
   const TextRange marked = *editor.composition;

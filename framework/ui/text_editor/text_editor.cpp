@@ -72,6 +72,15 @@ EditChange insert_masked(TextEditor& editor, std::string_view text, EditKind kin
   return {true, moved};
 }
 
+// The end of an undo or redo: the group's selection, and a fresh start for merging and columns.
+void land_history_step(TextEditor& editor, Selection selection) {
+  editor.anchor = selection.anchor;
+  editor.cursor = selection.cursor;
+  editor.coalesce = false;
+  editor.goal_column.reset();
+  ++editor.revision;
+}
+
 }  // namespace
 
 TextEditor text_editor_new(std::string_view text, EditorConfig config) {
@@ -179,6 +188,10 @@ EditChange cut_selection(TextEditor& editor, std::string& clipboard) {
 
 EditChange paste_text(TextEditor& editor, std::string_view text) {
   if (editor.config.read_only || text.empty()) return {};
+  return insert_unmerged(editor, text);
+}
+
+EditChange insert_unmerged(TextEditor& editor, std::string_view text) {
   editor.coalesce = false;
   const EditChange change = insert_text(editor, text, EditKind::Other);
   editor.coalesce = false;
@@ -194,12 +207,8 @@ bool undo(TextEditor& editor) {
   for (auto record = group.records.rbegin(); record != group.records.rend(); ++record) {
     gap_buffer_replace(editor.buffer, record->start, record->start + record->inserted.size(), record->removed);
   }
-  editor.anchor = group.records.front().before.anchor;
-  editor.cursor = group.records.front().before.cursor;
+  land_history_step(editor, group.records.front().before);
   editor.redo.push_back(std::move(group));
-  editor.coalesce = false;
-  editor.goal_column.reset();
-  ++editor.revision;
   return true;
 }
 
@@ -212,12 +221,8 @@ bool redo(TextEditor& editor) {
   for (const EditRecord& record : group.records) {
     gap_buffer_replace(editor.buffer, record.start, record.start + record.removed.size(), record.inserted);
   }
-  editor.anchor = group.records.back().after.anchor;
-  editor.cursor = group.records.back().after.cursor;
+  land_history_step(editor, group.records.back().after);
   editor.undo.push_back(std::move(group));
-  editor.coalesce = false;
-  editor.goal_column.reset();
-  ++editor.revision;
   return true;
 }
 

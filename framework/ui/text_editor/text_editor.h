@@ -75,6 +75,9 @@ bool select_all(TextEditor& editor);
 bool copy_selection(const TextEditor& editor, std::string& clipboard);
 EditChange cut_selection(TextEditor& editor, std::string& clipboard);
 EditChange paste_text(TextEditor& editor, std::string_view text);
+// Inserts `text` over the selection as a change of its own (kind Other) that merges with neither
+// the edit before nor the one after: what a paste and a commit without composition do.
+EditChange insert_unmerged(TextEditor& editor, std::string_view text);
 
 // A composition in progress is committed first. True when the text changed.
 bool undo(TextEditor& editor);
