@@ -11,7 +11,7 @@
 namespace vesk_ui {
 namespace {
 
-using testing::type;
+using editor_testing::type;
 
 TEST(CompositionTest, ACommitRecordsOneChangeFromThePreCompositionText) {
   TextEditor editor = text_editor_new("hello world", {});

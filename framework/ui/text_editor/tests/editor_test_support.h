@@ -5,7 +5,7 @@
 #include "framework/text/unicode/grapheme.h"
 #include "framework/ui/text_editor/text_editor.h"
 
-namespace vesk_ui::testing {
+namespace vesk_ui::editor_testing {
 
 inline void type(TextEditor& editor, std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
@@ -19,4 +19,4 @@ inline void press_backspace(TextEditor& editor, int times) {
   for (int i = 0; i < times; ++i) delete_text(editor, Direction::Backward, Granularity::Character);
 }
 
-}  // namespace vesk_ui::testing
+}  // namespace vesk_ui::editor_testing

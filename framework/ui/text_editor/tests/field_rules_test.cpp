@@ -14,7 +14,7 @@
 namespace vesk_ui {
 namespace {
 
-using testing::type;
+using editor_testing::type;
 
 EditorConfig with_limit(std::size_t max) {
   EditorConfig config;

@@ -12,8 +12,8 @@
 namespace vesk_ui {
 namespace {
 
-using testing::press_backspace;
-using testing::type;
+using editor_testing::press_backspace;
+using editor_testing::type;
 
 struct GroupShape {
   EditKind kind;
