@@ -50,8 +50,6 @@ TEST(FieldRulesTest, TypedAndPastedTextFollowsTheFieldRules) {
   };
   EditorConfig multiline;
   multiline.multiline = true;
-  auto only_vowels = std::make_shared<const std::function<bool(char32_t)>>(
-      [](char32_t c) { return c == U'a' || c == U'e' || c == U'\u00E9'; });
   const Case cases[] = {
       {"the limit takes what fits", with_limit(5), "abcd", {}, Action::Type, "xyz", "abcdx", 5},
       {"a full field takes nothing", with_limit(5), "abcde", {}, Action::Type, "xyz", "abcde", 5},
@@ -68,10 +66,6 @@ TEST(FieldRulesTest, TypedAndPastedTextFollowsTheFieldRules) {
        "-3.5e2", "-3.52", 5},
       {"alphanumeric keeps letters and numbers of any script", with_filter(char_filter::Alphanumeric{}, false), "",
        {}, Action::Paste, "a-\u00E9_\u0663\u00BD!", "a\u00E9\u0663\u00BD", 7},
-      {"a custom predicate decides", with_filter(char_filter::Custom{only_vowels}, false), "", {}, Action::Paste,
-       "bead\u00E9", "ea\u00E9", 4},
-      {"a custom filter without a predicate passes nothing", with_filter(char_filter::Custom{}, false), "x", {},
-       Action::Paste, "abc", "", 0},
       {"bytes that are not UTF-8 become U+FFFD", {}, "", {}, Action::Paste, "a\xFF" "b", "a\uFFFD" "b", 5},
       {"mask: a first digit", phone_mask(), "", {}, Action::Type, "1", "(1", 2},
       {"mask: a second digit", phone_mask(), "(1", {}, Action::Type, "2", "(12", 3},
@@ -94,6 +88,21 @@ TEST(FieldRulesTest, TypedAndPastedTextFollowsTheFieldRules) {
       EXPECT_EQ(editor.selection(), (Selection{*c.caret, *c.caret})) << c.name;
     }
   }
+}
+
+// Kept out of the table above: g++ 12 warns of an uninitialised shared count when a table of
+// configurations holds the shared predicate.
+TEST(FieldRulesTest, ACustomFilterAsksItsPredicate) {
+  const auto only_vowels = std::make_shared<const std::function<bool(char32_t)>>(
+      [](char32_t c) { return c == U'a' || c == U'e' || c == U'\u00E9'; });
+  TextEditor vowels = text_editor_new("", with_filter(char_filter::Custom{only_vowels}, false));
+  paste_text(vowels, "bead\u00E9");
+  EXPECT_EQ(editor_text(vowels), "ea\u00E9");
+
+  TextEditor without_predicate = text_editor_new("x", with_filter(char_filter::Custom{}, false));
+  EXPECT_EQ(editor_text(without_predicate), "");
+  EXPECT_EQ(paste_text(without_predicate, "abc"), (EditChange{}));
+  EXPECT_EQ(editor_text(without_predicate), "");
 }
 
 TEST(FieldRulesTest, MaskedInsertionRecordsTheSmallestChange) {
