@@ -95,13 +95,15 @@ TEST(GapBufferTest, RandomEditsMatchAPlainStringAndItsSegmentation) {
   std::mt19937 random(20261227);
   GapBuffer buffer = gap_buffer_from_text("");
   std::string model;
+  std::size_t longest = 0;
   for (int step = 0; step < 400; ++step) {
+    // Edits of up to two characters, as typing makes them; past 200 bytes a long cut keeps the
+    // text short enough to check every position after every step.
     const auto bounds = char_boundaries(model);
-    std::size_t start = bounds[random() % bounds.size()];
-    std::size_t end = bounds[random() % bounds.size()];
-    if (start > end) std::swap(start, end);
-    // Keep the text short so every step can check every position.
-    if (model.size() > 160) start = 0;
+    const std::size_t from = random() % bounds.size();
+    const std::size_t last = model.size() > 200 ? bounds.size() - 1 : std::min(bounds.size() - 1, from + random() % 3);
+    const std::size_t start = bounds[from];
+    const std::size_t end = bounds[last];
     std::string text;
     for (std::size_t count = random() % 4; count > 0; --count) text += pieces[random() % pieces.size()];
     gap_buffer_replace(buffer, start, end, text);
@@ -112,7 +114,9 @@ TEST(GapBufferTest, RandomEditsMatchAPlainStringAndItsSegmentation) {
     const auto [first, second] = gap_buffer_halves(buffer);
     ASSERT_TRUE(vesk::is_valid_utf8(first) && vesk::is_valid_utf8(second));
     ASSERT_NO_FATAL_FAILURE(expect_queries_match(buffer, model)) << "step " << step << " text " << model;
+    longest = std::max(longest, model.size());
   }
+  EXPECT_GT(longest, 150u);  // the run reached texts long enough to move the gap about
 }
 
 enum class Query { LineStart, LineEnd, Column, Next, Prev, Snap };
