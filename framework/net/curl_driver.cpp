@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <unordered_map>
 
@@ -57,14 +58,46 @@ bool has_conflicting_lengths(const std::vector<Header>& headers) {
 
 }  // namespace
 
+// ---- EasyPool ----
+
+EasyPool::~EasyPool() {
+  for (CURL* easy : idle_) curl_easy_cleanup(easy);
+}
+
+CURL* EasyPool::take() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!idle_.empty()) {
+      CURL* easy = idle_.back();
+      idle_.pop_back();
+      return easy;
+    }
+  }
+  return curl_easy_init();
+}
+
+void EasyPool::give(CURL* easy) {
+  {
+    std::lock_guard lock(mutex_);
+    if (idle_.size() < kKept) {
+      idle_.push_back(easy);
+      return;
+    }
+  }
+  curl_easy_cleanup(easy);
+}
+
 // ---- Transfer ----
 
-Transfer::Transfer() : easy_(curl_easy_init()) {}
+Transfer::Transfer(std::shared_ptr<EasyPool> pool) : pool_(std::move(pool)), easy_(pool_->take()) {}
 
 Transfer::~Transfer() {
-  if (easy_) curl_easy_cleanup(easy_);
+  // The reset forgets every pointer into this transfer (texts, lists, the form, callbacks) before
+  // they go, and unbinds the form from the handle.
+  if (easy_) curl_easy_reset(easy_);
   if (mime_) curl_mime_free(mime_);
   if (header_list_) curl_slist_free_all(header_list_);
+  if (easy_) pool_->give(easy_);
 }
 
 std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, HttpRequest request) {
@@ -323,6 +356,10 @@ class Multi : public std::enable_shared_from_this<Multi> {
     switch (command.op) {
       case Command::Op::Add: {
         if (t->in_multi) return;
+        // Connections take this from the transfer that opens them: the multi closes its own
+        // sockets, so that their watches stay from one transfer to the next.
+        curl_easy_setopt(t->easy(), CURLOPT_CLOSESOCKETFUNCTION, &Multi::on_close_socket);
+        curl_easy_setopt(t->easy(), CURLOPT_CLOSESOCKETDATA, this);
         if (curl_multi_add_handle(multi_, t->easy()) != CURLM_OK) {
           t->fail_now("cannot start the transfer");
           return;
@@ -344,13 +381,17 @@ class Multi : public std::enable_shared_from_this<Multi> {
   }
 
  private:
+  // A socket of the pool, watched from when libcurl first asks for it until it closes it: a kept
+  // connection's next transfer asks again for the same socket, and a watch made anew each time
+  // would register it with the reactor again (and make it non-blocking again).
   struct Watch {
     explicit Watch(asio::any_io_executor ex, curl_socket_t fd, std::uint64_t id) : descriptor(ex, fd), id(id) {}
     asio::posix::stream_descriptor descriptor;
     std::uint64_t id;
-    int wanted = 0;
+    int wanted = 0;  // what libcurl waits for; none while the connection idles in the pool
     bool reading = false;
     bool writing = false;
+    bool waited_to_write = false;  // the reactor watches this socket for writability from then on
   };
 
   void remove(const std::shared_ptr<Transfer>& t) {
@@ -417,6 +458,7 @@ class Multi : public std::enable_shared_from_this<Multi> {
     }
     if ((w.wanted & CURL_POLL_OUT) && !w.writing) {
       w.writing = true;
+      w.waited_to_write = true;
       w.descriptor.async_wait(asio::posix::descriptor_base::wait_write, [weak, fd, id](boost::system::error_code ec) {
         if (auto self = weak.lock()) self->ready(fd, id, CURL_CSELECT_OUT, ec);
       });
@@ -430,6 +472,10 @@ class Multi : public std::enable_shared_from_this<Multi> {
     if (event == CURL_CSELECT_IN) it->second->reading = false;
     if (event == CURL_CSELECT_OUT) it->second->writing = false;
     if (ec == asio::error::operation_aborted) return;
+    // A wait that libcurl has stopped asking for since (the connection went back to the pool):
+    // libcurl looks at an idle connection itself before it uses it again.
+    const int asked = event == CURL_CSELECT_IN ? CURL_POLL_IN : CURL_POLL_OUT;
+    if ((it->second->wanted & asked) == 0) return;
     action(fd, ec ? CURL_CSELECT_ERR : event);
     // The watch may be gone or changed by now.
     it = sockets_.find(fd);
@@ -440,20 +486,40 @@ class Multi : public std::enable_shared_from_this<Multi> {
     auto* self = static_cast<Multi*>(self_ptr);
     if (self->closing_) return 0;
     if (what == CURL_POLL_REMOVE) {
+      // Not closed yet (that comes through on_close_socket): the watch stays for the next transfer.
       auto it = self->sockets_.find(fd);
-      if (it != self->sockets_.end()) {
-        it->second->descriptor.release();  // libcurl owns and closes the socket
-        self->sockets_.erase(it);
-      }
+      if (it != self->sockets_.end()) it->second->wanted = 0;
       return 0;
     }
     auto it = self->sockets_.find(fd);
+    if (it != self->sockets_.end() && it->second->wanted == 0 && it->second->waited_to_write &&
+        (what & CURL_POLL_OUT) == 0) {
+      // A kept connection that once waited to write (to connect, or to send a body) and now only
+      // reads. Each read wait re-arms the socket's registration, and one that still includes
+      // writability makes the reactor wake at once for it, for nothing: register the socket anew.
+      it->second->descriptor.release();
+      self->sockets_.erase(it);
+      it = self->sockets_.end();
+    }
     if (it == self->sockets_.end()) {
       it = self->sockets_.emplace(fd, std::make_unique<Watch>(self->executor_, fd, ++self->next_watch_)).first;
     }
     it->second->wanted = what;
     self->arm(*it->second);
     return 0;
+  }
+
+  // libcurl closes every socket of its connections here (set on each transfer, see handle).
+  static int on_close_socket(void* self_ptr, curl_socket_t fd) {
+    auto* self = static_cast<Multi*>(self_ptr);
+    auto it = self->sockets_.find(fd);
+    if (it == self->sockets_.end()) return ::close(fd);
+    // Closing through the descriptor ends its pending waits (their handlers find no watch) and
+    // leaves the reactor before the number can be reused.
+    boost::system::error_code ec;
+    it->second->descriptor.close(ec);
+    self->sockets_.erase(it);
+    return ec ? -1 : 0;
   }
 
   static int on_timer(CURLM*, long timeout_ms, void* self_ptr) {

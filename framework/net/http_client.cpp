@@ -145,7 +145,7 @@ struct RemoveUnlessKept {
 }  // namespace
 
 asio::awaitable<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpRequest request) const {
-  auto transfer = std::make_shared<detail::Transfer>();
+  auto transfer = std::make_shared<detail::Transfer>(link_->easies);
   if (auto invalid = transfer->prepare(options_, std::move(request))) co_return std::unexpected(*invalid);
   auto link = link_;
   if (!link->submit(Command{Command::Op::Add, transfer})) {
