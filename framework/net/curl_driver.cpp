@@ -296,6 +296,11 @@ Transfer::View Transfer::view() const {
   return view_;
 }
 
+Transfer::Progress Transfer::progress() const {
+  std::lock_guard lock(mutex_);
+  return Progress{view_.head_done, view_.done, view_.result};
+}
+
 std::optional<std::string> Transfer::pop_chunk(bool* want_unpause) {
   std::lock_guard lock(mutex_);
   if (chunks_.empty()) return std::nullopt;

@@ -65,6 +65,13 @@ class Transfer {
     std::string version;
   };
   View view() const;
+  // How far the transfer is, without copying the head.
+  struct Progress {
+    bool head_done = false;
+    bool done = false;
+    CURLcode result = CURLE_OK;
+  };
+  Progress progress() const;
   // Pops the next body piece; nothing when none is waiting. Sets `*want_unpause` when the
   // transfer was paused and the buffer is now low.
   std::optional<std::string> pop_chunk(bool* want_unpause);
