@@ -10,7 +10,6 @@
 #include <fmt/format.h>
 
 #include <strings.h>
-#include <unistd.h>
 
 #include <unordered_map>
 
@@ -361,10 +360,6 @@ class Multi : public std::enable_shared_from_this<Multi> {
     switch (command.op) {
       case Command::Op::Add: {
         if (t->in_multi) return;
-        // Connections take this from the transfer that opens them: the multi closes its own
-        // sockets, so that their watches stay from one transfer to the next.
-        curl_easy_setopt(t->easy(), CURLOPT_CLOSESOCKETFUNCTION, &Multi::on_close_socket);
-        curl_easy_setopt(t->easy(), CURLOPT_CLOSESOCKETDATA, this);
         if (curl_multi_add_handle(multi_, t->easy()) != CURLM_OK) {
           t->fail_now("cannot start the transfer");
           return;
@@ -386,17 +381,13 @@ class Multi : public std::enable_shared_from_this<Multi> {
   }
 
  private:
-  // A socket of the pool, watched from when libcurl first asks for it until it closes it: a kept
-  // connection's next transfer asks again for the same socket, and a watch made anew each time
-  // would register it with the reactor again (and make it non-blocking again).
   struct Watch {
     explicit Watch(asio::any_io_executor ex, curl_socket_t fd, std::uint64_t id) : descriptor(ex, fd), id(id) {}
     asio::posix::stream_descriptor descriptor;
     std::uint64_t id;
-    int wanted = 0;  // what libcurl waits for; none while the connection idles in the pool
+    int wanted = 0;
     bool reading = false;
     bool writing = false;
-    bool waited_to_write = false;  // the reactor watches this socket for writability from then on
   };
 
   void remove(const std::shared_ptr<Transfer>& t) {
@@ -463,7 +454,6 @@ class Multi : public std::enable_shared_from_this<Multi> {
     }
     if ((w.wanted & CURL_POLL_OUT) && !w.writing) {
       w.writing = true;
-      w.waited_to_write = true;
       w.descriptor.async_wait(asio::posix::descriptor_base::wait_write, [weak, fd, id](boost::system::error_code ec) {
         if (auto self = weak.lock()) self->ready(fd, id, CURL_CSELECT_OUT, ec);
       });
@@ -477,10 +467,6 @@ class Multi : public std::enable_shared_from_this<Multi> {
     if (event == CURL_CSELECT_IN) it->second->reading = false;
     if (event == CURL_CSELECT_OUT) it->second->writing = false;
     if (ec == asio::error::operation_aborted) return;
-    // A wait that libcurl has stopped asking for since (the connection went back to the pool):
-    // libcurl looks at an idle connection itself before it uses it again.
-    const int asked = event == CURL_CSELECT_IN ? CURL_POLL_IN : CURL_POLL_OUT;
-    if ((it->second->wanted & asked) == 0) return;
     action(fd, ec ? CURL_CSELECT_ERR : event);
     // The watch may be gone or changed by now.
     it = sockets_.find(fd);
@@ -491,40 +477,20 @@ class Multi : public std::enable_shared_from_this<Multi> {
     auto* self = static_cast<Multi*>(self_ptr);
     if (self->closing_) return 0;
     if (what == CURL_POLL_REMOVE) {
-      // Not closed yet (that comes through on_close_socket): the watch stays for the next transfer.
       auto it = self->sockets_.find(fd);
-      if (it != self->sockets_.end()) it->second->wanted = 0;
+      if (it != self->sockets_.end()) {
+        it->second->descriptor.release();  // libcurl owns and closes the socket
+        self->sockets_.erase(it);
+      }
       return 0;
     }
     auto it = self->sockets_.find(fd);
-    if (it != self->sockets_.end() && it->second->wanted == 0 && it->second->waited_to_write &&
-        (what & CURL_POLL_OUT) == 0) {
-      // A kept connection that once waited to write (to connect, or to send a body) and now only
-      // reads. Each read wait re-arms the socket's registration, and one that still includes
-      // writability makes the reactor wake at once for it, for nothing: register the socket anew.
-      it->second->descriptor.release();
-      self->sockets_.erase(it);
-      it = self->sockets_.end();
-    }
     if (it == self->sockets_.end()) {
       it = self->sockets_.emplace(fd, std::make_unique<Watch>(self->executor_, fd, ++self->next_watch_)).first;
     }
     it->second->wanted = what;
     self->arm(*it->second);
     return 0;
-  }
-
-  // libcurl closes every socket of its connections here (set on each transfer, see handle).
-  static int on_close_socket(void* self_ptr, curl_socket_t fd) {
-    auto* self = static_cast<Multi*>(self_ptr);
-    auto it = self->sockets_.find(fd);
-    if (it == self->sockets_.end()) return ::close(fd);
-    // Closing through the descriptor ends its pending waits (their handlers find no watch) and
-    // leaves the reactor before the number can be reused.
-    boost::system::error_code ec;
-    it->second->descriptor.close(ec);
-    self->sockets_.erase(it);
-    return ec ? -1 : 0;
   }
 
   static int on_timer(CURLM*, long timeout_ms, void* self_ptr) {

@@ -97,9 +97,9 @@ TEST_F(HttpClientTest, GetAndPostReachTheServerAsSent) {
   EXPECT_EQ(requests[1].connection, requests[0].connection) << "the pooled connection is reused";
 }
 
-// A kept connection keeps its socket's watch from one request to the next; one that ends is
-// forgotten with its socket, whose number the next connection usually gets again. Large bodies
-// make requests wait to write in between.
+// Transfers on reused easy handles: a kept connection serves the next request, one that the
+// server ends is replaced (its socket's number usually comes back for the new one), and large
+// bodies make requests wait to write in between.
 TEST_F(HttpClientTest, RequestsGoOnAcrossKeptClosedAndReopenedConnections) {
   HttpServer server({.replies = {HttpReply{.body = "one"}, HttpReply{.body = "two", .close_connection = true},
                                  HttpReply{.body = "three"}, HttpReply{.body = std::string(1 << 20, 'b')},
