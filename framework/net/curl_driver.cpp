@@ -57,14 +57,46 @@ bool has_conflicting_lengths(const std::vector<Header>& headers) {
 
 }  // namespace
 
+// ---- EasyPool ----
+
+EasyPool::~EasyPool() {
+  for (CURL* easy : idle_) curl_easy_cleanup(easy);
+}
+
+CURL* EasyPool::take() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!idle_.empty()) {
+      CURL* easy = idle_.back();
+      idle_.pop_back();
+      return easy;
+    }
+  }
+  return curl_easy_init();
+}
+
+void EasyPool::give(CURL* easy) {
+  {
+    std::lock_guard lock(mutex_);
+    if (idle_.size() < kKept) {
+      idle_.push_back(easy);
+      return;
+    }
+  }
+  curl_easy_cleanup(easy);
+}
+
 // ---- Transfer ----
 
-Transfer::Transfer() : easy_(curl_easy_init()) {}
+Transfer::Transfer(std::shared_ptr<EasyPool> pool) : pool_(std::move(pool)), easy_(pool_->take()) {}
 
 Transfer::~Transfer() {
-  if (easy_) curl_easy_cleanup(easy_);
+  // The reset forgets every pointer into this transfer (texts, lists, the form, callbacks) before
+  // they go, and unbinds the form from the handle.
+  if (easy_) curl_easy_reset(easy_);
   if (mime_) curl_mime_free(mime_);
   if (header_list_) curl_slist_free_all(header_list_);
+  if (easy_) pool_->give(easy_);
 }
 
 std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, HttpRequest request) {
@@ -261,6 +293,11 @@ void Transfer::fail_now(std::string message) {
 Transfer::View Transfer::view() const {
   std::lock_guard lock(mutex_);
   return view_;
+}
+
+Transfer::Progress Transfer::progress() const {
+  std::lock_guard lock(mutex_);
+  return Progress{view_.head_done, view_.done, view_.result};
 }
 
 std::optional<std::string> Transfer::pop_chunk(bool* want_unpause) {

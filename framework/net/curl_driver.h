@@ -16,9 +16,30 @@
 
 namespace vesk_net::detail {
 
+// Easy handles that one client's finished transfers leave for its next ones: resetting a handle
+// costs less than making a new one, and it keeps its TLS session cache. Any thread may take or give.
+class EasyPool {
+ public:
+  EasyPool() = default;
+  EasyPool(const EasyPool&) = delete;
+  EasyPool& operator=(const EasyPool&) = delete;
+  ~EasyPool();
+
+  // A handle with libcurl's default options, or null when libcurl cannot make one.
+  CURL* take();
+  // Keeps a handle that has been reset and is in no multi handle (or cleans it up when enough
+  // are kept).
+  void give(CURL* easy);
+
+ private:
+  static constexpr std::size_t kKept = 8;
+  std::mutex mutex_;
+  std::vector<CURL*> idle_;
+};
+
 class Transfer {
  public:
-  Transfer();
+  explicit Transfer(std::shared_ptr<EasyPool> pool);
   ~Transfer();
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
@@ -44,6 +65,13 @@ class Transfer {
     std::string version;
   };
   View view() const;
+  // How far the transfer is, without copying the head.
+  struct Progress {
+    bool head_done = false;
+    bool done = false;
+    CURLcode result = CURLE_OK;
+  };
+  Progress progress() const;
   // Pops the next body piece; nothing when none is waiting. Sets `*want_unpause` when the
   // transfer was paused and the buffer is now low.
   std::optional<std::string> pop_chunk(bool* want_unpause);
@@ -57,6 +85,7 @@ class Transfer {
   static size_t on_header(char* data, size_t size, size_t count, void* self);
   static size_t on_write(char* data, size_t size, size_t count, void* self);
 
+  std::shared_ptr<EasyPool> pool_;
   CURL* easy_ = nullptr;
   curl_slist* header_list_ = nullptr;
   curl_mime* mime_ = nullptr;
@@ -83,6 +112,7 @@ struct Command {
 class DriverLink {
  public:
   vesk::Sender<Command> commands;
+  std::shared_ptr<EasyPool> easies = std::make_shared<EasyPool>();
   std::shared_ptr<std::atomic<std::size_t>> active = std::make_shared<std::atomic<std::size_t>>(0);
   vesk_runtime::AbortOnDrop<void> task;  // set by the client; the last link aborts the driver
 

@@ -44,7 +44,7 @@ namespace {
 // would only wake the driver for nothing.
 void remove_unless_finished(const std::shared_ptr<detail::DriverLink>& link,
                             const std::shared_ptr<detail::Transfer>& transfer) {
-  if (!transfer->view().done) link->submit(Command{Command::Op::Remove, transfer});
+  if (!transfer->progress().done) link->submit(Command{Command::Op::Remove, transfer});
 }
 }  // namespace
 
@@ -88,9 +88,9 @@ asio::awaitable<std::expected<std::optional<std::string>, HttpError>> HttpRespon
       if (want_unpause) link_->submit(Command{Command::Op::Unpause, transfer});
       co_return std::optional<std::string>(std::move(*chunk));
     }
-    const auto view = transfer->view();
-    if (view.done) {
-      if (view.result == CURLE_OK) co_return std::optional<std::string>();
+    const auto progress = transfer->progress();
+    if (progress.done) {
+      if (progress.result == CURLE_OK) co_return std::optional<std::string>();
       co_return std::unexpected(transfer->error_now());
     }
     co_await transfer->notify().wait();
@@ -145,7 +145,7 @@ struct RemoveUnlessKept {
 }  // namespace
 
 asio::awaitable<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpRequest request) const {
-  auto transfer = std::make_shared<detail::Transfer>();
+  auto transfer = std::make_shared<detail::Transfer>(link_->easies);
   if (auto invalid = transfer->prepare(options_, std::move(request))) co_return std::unexpected(*invalid);
   auto link = link_;
   if (!link->submit(Command{Command::Op::Add, transfer})) {
@@ -153,9 +153,9 @@ asio::awaitable<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpReq
   }
   RemoveUnlessKept guard{transfer, link};
   for (;;) {
-    const auto view = transfer->view();
-    if (view.head_done) break;
-    if (view.done) co_return std::unexpected(transfer->error_now());
+    const auto progress = transfer->progress();
+    if (progress.head_done) break;
+    if (progress.done) co_return std::unexpected(transfer->error_now());
     co_await transfer->notify().wait();
   }
   guard.kept = true;

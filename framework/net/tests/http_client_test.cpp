@@ -97,6 +97,44 @@ TEST_F(HttpClientTest, GetAndPostReachTheServerAsSent) {
   EXPECT_EQ(requests[1].connection, requests[0].connection) << "the pooled connection is reused";
 }
 
+// Transfers on reused easy handles: a kept connection serves the next request, one that the
+// server ends is replaced (its socket's number usually comes back for the new one), and large
+// bodies make requests wait to write in between.
+TEST_F(HttpClientTest, RequestsGoOnAcrossKeptClosedAndReopenedConnections) {
+  HttpServer server({.replies = {HttpReply{.body = "one"}, HttpReply{.body = "two", .close_connection = true},
+                                 HttpReply{.body = "three"}, HttpReply{.body = std::string(1 << 20, 'b')},
+                                 HttpReply{.body = "five", .close_connection = true}, HttpReply{.body = "six"}}});
+  auto c = client({.request_timeout = 10s});  // a lost socket event fails instead of hanging
+  const std::string upload(4 << 20, 'u');
+  struct Step {
+    HttpRequest request;
+    std::size_t body_size;
+    std::size_t connection;
+  } steps[] = {
+      {HttpRequest::get(server.url("/1")), 3, 0},
+      {HttpRequest::get(server.url("/2")), 3, 0},
+      {HttpRequest::post_json(server.url("/3"), upload), 5, 1},
+      {HttpRequest::get(server.url("/4")), 1 << 20, 1},
+      {HttpRequest::post_json(server.url("/5"), upload), 4, 1},
+      {HttpRequest::get(server.url("/6")), 3, 2},
+      {HttpRequest::get(server.url("/7")), 3, 2},
+  };
+  for (auto& step : steps) {
+    SCOPED_TRACE(step.request.url);
+    auto out = runtime->block_on(exchange(c, step.request)).value();
+    ASSERT_FALSE(out.error) << out.error->message;
+    EXPECT_EQ(out.status, 200u);
+    EXPECT_EQ(out.body.size(), step.body_size);
+  }
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), std::size(steps));
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    EXPECT_EQ(requests[i].connection, steps[i].connection) << requests[i].target;
+  }
+  EXPECT_EQ(requests[2].body.size(), upload.size());
+  EXPECT_EQ(requests[4].body.size(), upload.size());
+}
+
 TEST_F(HttpClientTest, MultipartPartsKeepTheirOrderNamesAndTypes) {
   HttpServer server;
   vesk_net::Multipart form{{
