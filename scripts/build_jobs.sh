@@ -2,13 +2,14 @@
 # Sourced by run.sh and test.sh: how many compilers may run at once, and a build that says when it
 # failed for want of memory.
 #
-# The largest translation unit (framework/websocket/ws_client.cpp, with Beast and Asio) peaks at
-# 2.8 GB resident at -O2 with debug information, so a machine with many cores and little free
-# memory cannot run a compiler per core: the kernel kills one, and the build fails with a message
-# that says nothing of memory.
+# The largest translation units (the Beast and Asio servers and clients of framework/loopback and
+# framework/websocket) peak at 2.0 GB resident at -O2 with line tables (3.2 GB with full debug
+# information, MURMEL_DEBUG_INFO=full), so a machine with many cores and little free memory cannot
+# run a compiler per core: the kernel kills one, and the build fails with a message that says
+# nothing of memory.
 
-# MiB one compiler job may need; MURMEL_JOB_MEMORY_MB overrides it.
-murmel_job_memory_mb="${MURMEL_JOB_MEMORY_MB:-2900}"
+# MiB one compiler job may need; MURMEL_JOB_MEMORY_MB overrides it (3300 for full debug information).
+murmel_job_memory_mb="${MURMEL_JOB_MEMORY_MB:-2300}"
 
 # The memory the kernel says new work can use without swapping, in MiB (nothing when unknown).
 available_memory_mb() {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: a source check, once in a normal build, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer; then the threaded components' tests under
-# ThreadSanitizer, and a stress run of those tests with more jobs than cores. Benchmarks are built
-# in the normal build but not run.
+# Sets up, builds and runs every test: a source check and every test under AddressSanitizer and
+# UndefinedBehaviorSanitizer; then the threaded components' tests under ThreadSanitizer (at -O2,
+# as the program is built), and a stress run of those tests with more jobs than cores. Benchmarks
+# are built but not run. Each build is a whole build of the project on a fresh machine, so there
+# are two (the sanitizers cannot share one), not a third unsanitized one: everything an
+# unsanitized run would check, the sanitized runs check as well.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -56,13 +58,11 @@ run_suite() {
 }
 
 status=0
-echo "== tests: normal build (with the source check for coroutine shapes)"
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo || status=1
-echo "== tests: AddressSanitizer + UndefinedBehaviorSanitizer"
+echo "== tests: AddressSanitizer + UndefinedBehaviorSanitizer (with the source check for coroutine shapes)"
 # What LeakSanitizer may not report: memory that uninstrumented libraries keep until exit.
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMURMEL_SANITIZE=ON -DMURMEL_BENCHMARKS=OFF || status=1
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMURMEL_SANITIZE=ON || status=1
 
 echo "== tests: ThreadSanitizer (threaded components)"
 tsan_options="suppressions=$root/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
@@ -72,7 +72,7 @@ tsan_options="suppressions=$root/scripts/tsan.supp:halt_on_error=1:second_deadlo
     TSAN_OPTIONS="$tsan_options" ctest --test-dir build-tsan -L threaded -j "$jobs" --output-on-failure --timeout 300
 } || status=1
 
-echo "== tests: stress run (threaded components, ${stress_repeats} repeats, $((jobs * 2)) jobs)"
-ctest --test-dir build -L threaded -j "$((jobs * 2))" --repeat "until-fail:${stress_repeats}" \
+echo "== tests: stress run (threaded components under the address sanitizer, ${stress_repeats} repeats, $((jobs * 2)) jobs)"
+ctest --test-dir build-asan -L threaded -j "$((jobs * 2))" --repeat "until-fail:${stress_repeats}" \
   --output-on-failure --timeout 300 || status=1
 exit $status
