@@ -13,6 +13,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
+#include "framework/base/utf8.h"
 #include "framework/ui/layout/text/text_lines.h"
 #include "framework/ui/measure/text_measure.h"
 
@@ -47,10 +48,7 @@ const std::string& mixed_prose() {
     while (out.size() < kTextBytes) {
       for (const auto& p : paragraphs) out += p;
     }
-    std::size_t end = kTextBytes;
-    while ((static_cast<unsigned char>(out[end]) & 0xC0) == 0x80) --end;
-    out.resize(end);
-    return out;
+    return vesk::truncate_utf8_bytes(out, kTextBytes);
   }();
   return text;
 }

@@ -1,7 +1,11 @@
 // The greedy line breaker: paragraphs at line feeds, pieces at the break opportunities, clusters
 // when a piece is wider than the line, and the ellipsis of a truncated text.
-#include <cmath>
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
 
 #include "framework/base/fatal.h"
 #include "framework/base/utf8.h"
