@@ -1,0 +1,147 @@
+// Display lines of 10 KB of mixed prose at 300 points: the greedy wrap, the same with `Balance`
+// (up to twelve more wraps of each paragraph of two or more lines), and beside them a plain greedy
+// wrap whose pieces come from ICU 72's line BreakIterator over the same UTF-8 bytes, measured with
+// the same `measure_text_run`. No font stack is installed, so every measure is the font-less
+// estimate, for all three alike. Bytes per second for each.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
+#include "framework/base/utf8.h"
+#include "framework/ui/layout/text/text_lines.h"
+#include "framework/ui/measure/text_measure.h"
+
+namespace {
+
+constexpr float kWidth = 300;
+constexpr std::size_t kTextBytes = 10 * 1024;
+
+vesk_text::FontRequest body_font() {
+  vesk_text::FontRequest font;
+  font.size = 14;
+  return font;
+}
+
+// Paragraphs of English, German, French, Greek and Chinese prose with punctuation and brackets,
+// repeated to 10 KB and cut at a character boundary.
+const std::string& mixed_prose() {
+  static const std::string text = [] {
+    const std::string paragraphs[] = {
+        "The quick brown fox jumps over the lazy dog, twice (or 3.5 times, if you count the stumble). "
+        "Nobody saw it happen; the dog, for its part, did not care!\n",
+        "Der Stra\u00DFenbahnfahrer gr\u00FC\u00DFte freundlich \u2013 \u00FCberraschend f\u00FCr "
+        "einen Montagmorgen \u2013 und fuhr weiter.\n",
+        "Caf\u00E9 cr\u00E8me, na\u00EFvet\u00E9 et r\u00E9sum\u00E9 : \u00AB voil\u00E0 \u00BB, dit-elle.\n",
+        "\u0397 \u03B3\u03C1\u03AE\u03B3\u03BF\u03C1\u03B7 \u03BA\u03B1\u03C6\u03AD "
+        "\u03B1\u03BB\u03B5\u03C0\u03BF\u03CD "
+        "\u03C0\u03B7\u03B4\u03AC\u03B5\u03B9 \u03C0\u03AC\u03BD\u03C9 \u03B1\u03C0\u03CC \u03C4\u03BF "
+        "\u03C3\u03BA\u03C5\u03BB\u03AF.\n",
+        "\u4ECA\u5929\u5929\u6C14\u5F88\u597D\uFF0C\u6211\u4EEC\u53BB\u516C\u56ED\u6563\u6B65\uFF0C"
+        "\u7136\u540E\u5403\u5348\u996D\u3002\n",
+    };
+    std::string out;
+    while (out.size() < kTextBytes) {
+      for (const auto& p : paragraphs) out += p;
+    }
+    return vesk::truncate_utf8_bytes(out, kTextBytes);
+  }();
+  return text;
+}
+
+void Vesk_WrapGreedy(benchmark::State& state) {
+  const auto& text = mixed_prose();
+  const vesk_text::FontRequest font = body_font();
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    const vesk_ui::TextLines wrapped = vesk_ui::wrap_text_lines(text, kWidth, font, UINT32_MAX);
+    lines = wrapped.size();
+    benchmark::DoNotOptimize(wrapped.data());
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(Vesk_WrapGreedy)->Unit(benchmark::kMillisecond);
+
+// Balance refines a text of two or more lines as a whole, so each paragraph goes on its own, as
+// the text nodes of a page of prose would.
+void Vesk_WrapBalance(benchmark::State& state) {
+  const auto& text = mixed_prose();
+  const vesk_text::FontRequest font = body_font();
+  std::vector<std::string_view> paragraphs;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t feed = std::min(text.find('\n', start), text.size());
+    paragraphs.push_back(std::string_view(text).substr(start, feed - start));
+    start = feed + 1;
+  }
+  vesk_ui::TextProperties balance;
+  balance.wrap = vesk_ui::TextWrap::Balance;
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    lines = 0;
+    for (std::string_view paragraph : paragraphs) {
+      const vesk_ui::TextLines wrapped = vesk_ui::text_lines(paragraph, font, UINT32_MAX, balance, kWidth);
+      lines += wrapped.size();
+      benchmark::DoNotOptimize(wrapped.data());
+    }
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(Vesk_WrapBalance)->Unit(benchmark::kMillisecond);
+
+// The reference: ICU's line breaks as the pieces, a piece appended while the line with it measures
+// at most the width, a hard break at every line feed; no cluster fallback, punctuation moves or
+// ellipsis, which this prose never needs at this width.
+void Icu_WrapGreedy(benchmark::State& state) {
+  const auto& text = mixed_prose();
+  const vesk_text::FontRequest font = body_font();
+  UErrorCode status = U_ZERO_ERROR;
+  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
+  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status)) {
+    state.SkipWithError(u_errorName(status));
+    utext_close(utext);
+    return;
+  }
+  std::size_t line_count = 0;
+  for (auto _ : state) {
+    it->setText(utext, status);
+    std::vector<std::string> lines;
+    std::string current;
+    std::string joined;
+    std::int32_t start = it->first();
+    for (std::int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
+      std::string_view piece = std::string_view(text).substr(static_cast<std::size_t>(start),
+                                                             static_cast<std::size_t>(end - start));
+      const bool hard = piece.ends_with('\n');
+      if (hard) piece.remove_suffix(1);
+      joined.assign(current);
+      joined.append(piece);
+      if (current.empty() || vesk_ui::measure_text_run(joined, font).width <= kWidth) {
+        current.swap(joined);
+      } else {
+        lines.push_back(std::move(current));
+        current.assign(piece);
+      }
+      if (hard) {
+        lines.push_back(std::move(current));
+        current.clear();
+      }
+    }
+    if (!current.empty()) lines.push_back(std::move(current));
+    line_count = lines.size();
+    benchmark::DoNotOptimize(lines.data());
+  }
+  utext_close(utext);
+  state.counters["lines"] = static_cast<double>(line_count);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(Icu_WrapGreedy)->Unit(benchmark::kMillisecond);
+
+}  // namespace
