@@ -40,19 +40,31 @@ QueryState build_planned(World& world, QueryLayout layout, FetchState fetch, std
 }
 
 void exclude_markers(World& world, QueryLayout& layout, FetchState& fetch) {
-  for (const MarkerFilter filter : {add_no_interpolation_filter(world, layout), add_self_interpolated_filter(world, layout)}) {
+  const MarkerFilter markers[] = {add_no_interpolation_filter(world, layout),
+                                  add_self_interpolated_filter(world, layout)};
+  for (const MarkerFilter filter : markers) {
     fetch.terms.push_back({static_cast<std::uint32_t>(filter.term), filter.marker, FetchRole::Excluded});
   }
 }
 
+void add_value_term(QueryLayout& layout, FetchState& fetch, FragmentId id, TermAccess access,
+                    std::string_view type_name) {
+  const std::size_t term = QueryLayout::add_term(layout, id, access, type_name);
+  fetch.terms.push_back({static_cast<std::uint32_t>(term), id, FetchRole::Required});
+}
+
+void add_presence_term(QueryLayout& layout, FetchState& fetch, FragmentId id, FetchRole role) {
+  const std::size_t term = QueryLayout::add_filter_term(layout, id, false);
+  fetch.terms.push_back({static_cast<std::uint32_t>(term), id, role});
+}
+
 }  // namespace detail
 
-QueryState build_teleport_query(World& world, std::vector<std::uint64_t> required, std::vector<std::uint64_t> excluded) {
+QueryState build_teleport_query(World& world, std::vector<std::uint64_t> required,
+                                std::vector<std::uint64_t> excluded) {
   QueryLayout layout;
   FetchState fetch;
-  const FragmentId teleport = world.register_fragment<Teleport>();
-  const std::size_t term = QueryLayout::add_filter_term(layout, teleport, false);
-  fetch.terms.push_back({static_cast<std::uint32_t>(term), teleport, FetchRole::Required});
+  detail::add_presence_term(layout, fetch, world.register_fragment<Teleport>(), FetchRole::Required);
   return detail::build_planned(world, std::move(layout), std::move(fetch), std::move(required), std::move(excluded));
 }
 

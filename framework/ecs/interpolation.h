@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -93,6 +94,12 @@ QueryState build_planned(World& world, QueryLayout layout, FetchState fetch, std
 // The two markers every blending query leaves out, as excluded terms.
 void exclude_markers(World& world, QueryLayout& layout, FetchState& fetch);
 
+// A read or written term, required.
+void add_value_term(QueryLayout& layout, FetchState& fetch, FragmentId id, TermAccess access,
+                    std::string_view type_name);
+// A presence test without a read-set entry, with its role.
+void add_presence_term(QueryLayout& layout, FetchState& fetch, FragmentId id, FetchRole role);
+
 }  // namespace detail
 
 // T read; without TransformHistory<T>, NoInterpolation and SelfInterpolated.
@@ -101,12 +108,8 @@ QueryState build_attach_query(World& world, std::vector<std::uint64_t> required 
                               std::vector<std::uint64_t> excluded = {}) {
   QueryLayout layout;
   FetchState fetch;
-  const FragmentId transform = world.register_fragment<T>();
-  const FragmentId history = world.register_fragment<TransformHistory<T>>();
-  const std::size_t t = QueryLayout::add_term(layout, transform, TermAccess::Read, vesk::TypeName<T>::name);
-  fetch.terms.push_back({static_cast<std::uint32_t>(t), transform, FetchRole::Required});
-  const std::size_t h = QueryLayout::add_filter_term(layout, history, false);
-  fetch.terms.push_back({static_cast<std::uint32_t>(h), history, FetchRole::Excluded});
+  detail::add_value_term(layout, fetch, world.register_fragment<T>(), TermAccess::Read, vesk::TypeName<T>::name);
+  detail::add_presence_term(layout, fetch, world.register_fragment<TransformHistory<T>>(), FetchRole::Excluded);
   detail::exclude_markers(world, layout, fetch);
   return detail::build_planned(world, std::move(layout), std::move(fetch), std::move(required), std::move(excluded));
 }
@@ -117,16 +120,10 @@ QueryState build_history_query(World& world, std::vector<std::uint64_t> required
                                std::vector<std::uint64_t> excluded = {}) {
   QueryLayout layout;
   FetchState fetch;
-  const FragmentId transform = world.register_fragment<T>();
-  const FragmentId history = world.register_fragment<TransformHistory<T>>();
-  const FragmentId teleport = world.register_fragment<Teleport>();
-  const std::size_t t = QueryLayout::add_term(layout, transform, TermAccess::Write, vesk::TypeName<T>::name);
-  fetch.terms.push_back({static_cast<std::uint32_t>(t), transform, FetchRole::Required});
-  const std::size_t h =
-      QueryLayout::add_term(layout, history, TermAccess::Write, vesk::TypeName<TransformHistory<T>>::name);
-  fetch.terms.push_back({static_cast<std::uint32_t>(h), history, FetchRole::Required});
-  const std::size_t p = QueryLayout::add_filter_term(layout, teleport, false);
-  fetch.terms.push_back({static_cast<std::uint32_t>(p), teleport, FetchRole::Optional});
+  detail::add_value_term(layout, fetch, world.register_fragment<T>(), TermAccess::Write, vesk::TypeName<T>::name);
+  detail::add_value_term(layout, fetch, world.register_fragment<TransformHistory<T>>(), TermAccess::Write,
+                         vesk::TypeName<TransformHistory<T>>::name);
+  detail::add_presence_term(layout, fetch, world.register_fragment<Teleport>(), FetchRole::Optional);
   detail::exclude_markers(world, layout, fetch);
   return detail::build_planned(world, std::move(layout), std::move(fetch), std::move(required), std::move(excluded));
 }

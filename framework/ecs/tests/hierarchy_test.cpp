@@ -62,9 +62,10 @@ TEST(GlobalMatrices, RootGetsTheIdentityFirstThenItsLocalMatrix) {
   const Transform3d placed{{1.0f, 2.0f, 3.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, {2.0f, 2.0f, 2.0f}};
   const EntityId root = world.spawn(placed);
   std::vector<Mat4> seen;
-  world.add_hook<GlobalMatrix>(HookEvent::added, HookHandler::callback([&](World& w, std::uint32_t index, std::uint32_t) {
-                                 seen.push_back(w.get<GlobalMatrix>(EntityId{index, root.generation})->matrix);
-                               }));
+  world.add_hook<GlobalMatrix>(
+      HookEvent::added, HookHandler::callback([&](World& w, std::uint32_t index, std::uint32_t generation) {
+        seen.push_back(w.get<GlobalMatrix>(EntityId{index, generation})->matrix);
+      }));
   hierarchy::GlobalMatrixPropagation propagation;
   hierarchy::propagate_global_matrices(world, propagation);
   EXPECT_EQ(seen, std::vector<Mat4>{Mat4::identity()});
@@ -82,7 +83,9 @@ TEST(GlobalMatrices, ChildIsParentTimesLocalBitForBit) {
   hierarchy::propagate_global_matrices(world, propagation);
   const Mat4 expected = product(local(parent_local), local(child_local));
   const Mat4 got = matrix_of(world, child);
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(std::bit_cast<std::uint32_t>(got.m[i]), std::bit_cast<std::uint32_t>(expected.m[i])) << i;
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(got.m[i]), std::bit_cast<std::uint32_t>(expected.m[i])) << i;
+  }
   EXPECT_NEAR(got.at(3, 0), 1.0f, 1e-5f);
   EXPECT_NEAR(got.at(3, 1), 4.0f, 1e-5f);
   EXPECT_NEAR(got.at(3, 2), 3.0f, 1e-5f);
