@@ -144,6 +144,17 @@ HistoryFetch<T> init_history_fetch(QueryCursor& cursor, const QueryMatch& match)
   return HistoryFetch<T>::init(cursor, {kHistoryTransformTerm, kHistoryTerm, kHistoryTeleportTerm}, match.fetch);
 }
 
+// Binds one match of the history query for writing and takes its fetch. Deferred marking is off:
+// writes mark their rows as they happen, so readers later in the frame see them.
+template <class T>
+HistoryFetch<T> bind_history_fetch(QueryCursor& cursor, World& world, const QueryState& state,
+                                   const QueryMatch& match, RunTicks ticks) {
+  const std::span<const QueryTerm> terms = state.layout.terms;
+  cursor.bind_table_mut(world.archetype_mut(match.archetype), match.fetch, terms, ticks, false);
+  if (match.kind == MatchKind::Entity) (void)cursor.bind_sparse_mut(world, match, terms, state.layout.writes);
+  return init_history_fetch<T>(cursor, match);
+}
+
 // The teleport query's rows: every entity of every match, in order.
 using TeleportIter = QueryEntityIter;
 

@@ -239,8 +239,10 @@ struct HistoryRows {
   RunTicks run() { return {1, world.change_tick()}; }
   const QueryMatch& match() { return state.matches.at(0); }
   interpolation::HistoryFetch<Transform2d> bind(bool pre_raise = false) {
+    if (!pre_raise) return interpolation::bind_history_fetch<Transform2d>(cursor, world, state, match(), run());
+    // The seam: the flag a caller that raised every maximum itself would set.
     cursor.bind_table_mut(world.archetype_mut(match().archetype), match().fetch, state.layout.terms, run(), false);
-    cursor.set_pre_raised(pre_raise);
+    cursor.set_pre_raised(true);
     return interpolation::init_history_fetch<Transform2d>(cursor, match());
   }
   ColumnTicks& column(std::size_t term) {
@@ -335,6 +337,36 @@ TEST(InterpolationIteration, WritesFollowTheHandleContract) {
     history_ref.set(History2d{});
     EXPECT_EQ(history.changed_ticks()[0], later);
   }
+}
+
+TEST(InterpolationIteration, SparseTeleportGivesEntityMatches) {
+  World world;
+  world.declare_sparse<Teleport>();
+  std::vector<EntityId> entities;
+  for (int i = 0; i < 3; ++i) entities.push_back(world.spawn(Transform2d{{float(i), 0.0f}}, History2d{}));
+  ASSERT_TRUE(world.insert(entities[1], Teleport{}));
+  QueryState state = interpolation::build_history_query<Transform2d>(world);
+  ASSERT_TRUE(state.sparse_mode);
+  state.order_by_hierarchy_depth(world);
+  world.increment_change_tick();
+  const RunTicks run{1, world.change_tick()};
+  std::vector<std::pair<EntityId, bool>> seen;
+  for (const auto& [key, index] : state.order) {
+    QueryCursor cursor;
+    const QueryMatch& match = state.matches[index];
+    ASSERT_EQ(match.kind, MatchKind::Entity);
+    interpolation::HistoryIter<Transform2d> rows(
+        interpolation::bind_history_fetch<Transform2d>(cursor, world, state, match, run));
+    ASSERT_EQ(rows.remaining(), 1u);
+    auto [entity, transform_ref, history_ref, teleporting] = rows.next();
+    EXPECT_EQ(transform_ref.get().translation.x, float(entity.index));
+    history_ref.get_mut().previous = transform_ref.get();
+    seen.emplace_back(entity, teleporting);
+  }
+  const std::vector<std::pair<EntityId, bool>> expected{
+      {entities[0], false}, {entities[1], true}, {entities[2], false}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(world.get<History2d>(entities[2])->previous.translation.x, 2.0f);
 }
 
 TEST(InterpolationIterationDeath, MisuseStops) {
