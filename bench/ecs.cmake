@@ -3,8 +3,10 @@
 # against a plain hash-map lookup; and the world's spawn, insert and despawn of a million entities
 # against vectors of structs; query runs against plain loops and memcpy, a change filter against
 # testing every row, and a plan over an unchanged world; a world step of empty systems against
-# direct calls, and eight CPU-bound systems in one batch against serial runs and parallel_invoke.
+# direct calls, and eight CPU-bound systems in one batch against serial runs and parallel_invoke;
+# global matrix propagation over 101,010 entities against a hand-written depth-order loop.
 add_executable(bench_ecs ${CMAKE_CURRENT_LIST_DIR}/ecs/storage_bench.cpp ${CMAKE_CURRENT_LIST_DIR}/ecs/world_bench.cpp
-                         ${CMAKE_CURRENT_LIST_DIR}/ecs/query_bench.cpp ${CMAKE_CURRENT_LIST_DIR}/ecs/schedule_bench.cpp)
+                         ${CMAKE_CURRENT_LIST_DIR}/ecs/query_bench.cpp ${CMAKE_CURRENT_LIST_DIR}/ecs/schedule_bench.cpp
+                         ${CMAKE_CURRENT_LIST_DIR}/ecs/hierarchy_bench.cpp)
 target_include_directories(bench_ecs PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(bench_ecs PRIVATE vesk_ecs benchmark::benchmark benchmark::benchmark_main)

@@ -88,6 +88,10 @@ class ColumnTicks : public ErasedColumn {
   Tick changed_tick_at(std::size_t row, Tick now) const;
   // Every chunk's changed maximum becomes `tick`, once, before a writer visits all of its rows.
   void raise_changed_maxima(Tick tick) { std::fill(chunk_changed_max_.begin(), chunk_changed_max_.end(), tick); }
+  // The tick arrays a write handle stores into directly; a writer that changes a row stores its
+  // tick into the row's entry and into its chunk's maximum, as mark_changed does.
+  std::span<Tick> changed_ticks_mut() { return changed_ticks_; }
+  std::span<Tick> chunk_changed_max_mut() { return chunk_changed_max_; }
 
   // Nothing in the system sets a chunk's pending mark yet; tests set one to check how it is honoured.
   void set_chunk_state_for_testing(std::size_t chunk, ChunkState state);

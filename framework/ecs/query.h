@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/base/standard_failures.h"
 #include "framework/base/type_identity.h"
 #include "framework/ecs/column.h"
 #include "framework/ecs/query_cursor.h"
@@ -52,23 +53,38 @@ constexpr bool is_new_tick(Tick tick, RunTicks ticks) {
   return tick_age(tick, ticks.this_run) < (window < MAX_TICK_AGE ? window : MAX_TICK_AGE);
 }
 
-// Writes through the handle mark the row changed at this run; reading marks nothing.
+// The write handle of one row: the value, the row's changed tick, the chunk's changed maximum (none
+// when a writer raised every maximum to this run before visiting the rows) and the tick to store.
+// Writing marks the row changed at that tick, and the chunk entry when present and different;
+// reading marks nothing.
 template <class T>
 class WriteRef {
  public:
+  WriteRef(T& value, Tick& changed_tick, Tick* chunk_changed_max, Tick this_run)
+      : value_(&value), changed_tick_(&changed_tick), chunk_changed_max_(chunk_changed_max), this_run_(this_run) {}
+  // The row of a column, with its chunk entry.
   WriteRef(T& value, ColumnTicks& column, std::size_t row, Tick this_run)
-      : value_(&value), column_(&column), row_(row), this_run_(this_run) {}
+      : WriteRef(value, row_tick(column, row), &column.chunk_changed_max_mut()[row / CHUNK_ROWS], this_run) {}
+
   const T& get() const { return *value_; }
   T& get_mut() {
-    column_->mark_changed(row_, this_run_);
+    *changed_tick_ = this_run_;
+    if (chunk_changed_max_ != nullptr && *chunk_changed_max_ != this_run_) *chunk_changed_max_ = this_run_;
     return *value_;
   }
   void set(T value) { get_mut() = std::move(value); }
+  bool has_chunk_entry() const { return chunk_changed_max_ != nullptr; }
+  Tick tick() const { return this_run_; }
 
  private:
+  static Tick& row_tick(ColumnTicks& column, std::size_t row) {
+    vesk::check_index(row, column.changed_ticks().size());
+    return column.changed_ticks_mut()[row];
+  }
+
   T* value_;
-  ColumnTicks* column_;
-  std::size_t row_;
+  Tick* changed_tick_;
+  Tick* chunk_changed_max_;
   Tick this_run_;
 };
 

@@ -3,6 +3,9 @@
 // different workers: a fetch takes each term's column from the cursor once, can be cut at a row,
 // and each piece yields its rows through a QueryIter.
 //
+// A presence term (`Opt<With<T>>`) holds no slice: its item is whether the match holds T, one byte
+// per such term after the entity slice.
+//
 // Chunk states go only to pieces that start at a chunk boundary and end at one (or at the last
 // row), so no two workers ever share a chunk's state.
 #include <array>
@@ -45,19 +48,48 @@ struct FetchSlice {
   bool pre_raised = false;
 };
 
+// A presence term's place in the slice list; its byte lives in QueryFetch::presence.
+template <class T>
+struct FetchSlice<Opt<With<T>>> {};
+
+namespace detail {
+template <class Term>
+inline constexpr bool is_presence_term = false;
+template <class T>
+inline constexpr bool is_presence_term<Opt<With<T>>> = true;
+}  // namespace detail
+
 template <class... Terms>
 struct QueryFetch {
   static constexpr std::size_t kTerms = sizeof...(Terms);
+  static constexpr std::size_t kPresenceTerms = (std::size_t{detail::is_presence_term<Terms>} + ... + 0);
   std::tuple<FetchSlice<Terms>...> slices;
   std::span<const EntityId> entities;
+  // Per presence term, in term order: 1 when the match holds its fragment.
+  std::array<std::uint8_t, kPresenceTerms> presence{};
 
   // Written terms through the cursor's write slots (each taken once), read terms through its read
   // slots; with the cursor's pre-raise flag every written chunk maximum is raised to the tick here.
   static QueryFetch init(QueryCursor& cursor, const std::array<std::size_t, kTerms>& term_indexes) {
+    static_assert(kPresenceTerms == 0, "presence terms are read from the match's columns");
+    return init(cursor, term_indexes, FetchArea::cleared());
+  }
+  // As above; a presence term is present where the match gives it a column.
+  static QueryFetch init(QueryCursor& cursor, const std::array<std::size_t, kTerms>& term_indexes,
+                         const FetchArea& match_columns) {
     QueryFetch fetch;
     fetch.entities = cursor.entities();
-    init_all(fetch, cursor, term_indexes, std::index_sequence_for<Terms...>{});
+    init_all(fetch, cursor, term_indexes, match_columns, std::index_sequence_for<Terms...>{});
     return fetch;
+  }
+
+  // The position of term I among the presence terms.
+  template <std::size_t I>
+  static constexpr std::size_t presence_index() {
+    constexpr std::array<bool, kTerms + 1> flags{detail::is_presence_term<Terms>..., false};
+    std::size_t before = 0;
+    for (std::size_t i = 0; i < I; ++i) before += flags[i] ? 1 : 0;
+    return before;
   }
 
   // The first `mid` rows and the rest; stops with "mid > len" beyond the rows.
@@ -73,8 +105,19 @@ struct QueryFetch {
  private:
   template <std::size_t... I>
   static void init_all(QueryFetch& fetch, QueryCursor& cursor, const std::array<std::size_t, kTerms>& indexes,
-                       std::index_sequence<I...>) {
-    (init_slice(std::get<I>(fetch.slices), cursor, indexes[I]), ...);
+                       const FetchArea& match_columns, std::index_sequence<I...>) {
+    (init_term<I>(fetch, cursor, indexes[I], match_columns), ...);
+  }
+
+  template <std::size_t I>
+  static void init_term(QueryFetch& fetch, QueryCursor& cursor, std::size_t term, const FetchArea& match_columns) {
+    using Term = std::tuple_element_t<I, std::tuple<Terms...>>;
+    if constexpr (detail::is_presence_term<Term>) {
+      vesk::check_index(term, kMaxQueryTerms);
+      fetch.presence[presence_index<I>()] = match_columns.columns[term] != kAbsentColumn ? 1 : 0;
+    } else {
+      init_slice(std::get<I>(fetch.slices), cursor, term);
+    }
   }
 
   template <class Term>
@@ -114,6 +157,11 @@ struct QueryFetch {
     (split_slice(std::get<I>(slices), std::get<I>(pieces.first.slices), std::get<I>(pieces.second.slices), mid), ...);
   }
 
+  // Presence goes to both pieces with the copies.
+  template <class T>
+  static void split_slice(const FetchSlice<Opt<With<T>>>&, FetchSlice<Opt<With<T>>>&, FetchSlice<Opt<With<T>>>&,
+                          std::size_t) {}
+
   template <class Term>
   static void split_slice(const FetchSlice<Term>& whole, FetchSlice<Term>& first, FetchSlice<Term>& second,
                           std::size_t mid) {
@@ -144,7 +192,8 @@ struct QueryFetch {
 };
 
 // The rows of one fetch piece in row order: (EntityId, items...), where a written term's item is a
-// WriteRef and a read term's a `const T&`. Driven for exactly the piece's row count.
+// WriteRef (without a chunk entry when the maxima were raised beforehand), a read term's a
+// `const T&` and a presence term's a bool. Driven for exactly the piece's row count.
 template <class... Terms>
 class QueryIter {
  public:
@@ -155,26 +204,44 @@ class QueryIter {
   auto next() {
     if (position_ >= fetch_.entities.size()) unreachable("query advanced past the archetype's rows");
     const std::size_t at = position_++;
-    return std::apply([&](auto&... slice) { return std::tuple_cat(std::tuple<EntityId>{fetch_.entities[at]}, item(slice, at)...); },
-                      fetch_.slices);
+    return items(at, std::index_sequence_for<Terms...>{});
   }
 
  private:
-  template <class Term>
-  static auto item(FetchSlice<Term>& slice, std::size_t at) {
-    using Slice = FetchSlice<Term>;
-    if (at >= slice.count) unreachable("query advanced past the archetype's rows");
-    // The chunk of this row must lie inside the piece's share of the maxima.
-    vesk::check_index((slice.row_counter + at) >> 8, slice.chunk_count);
-    const std::size_t row = slice.start + at;
-    if constexpr (Slice::Traits::access == TermAccess::Write) {
-      return std::tuple<WriteRef<typename Slice::T>>{{slice.values[row], *slice.column, row, slice.tick}};
+  using Fetch = QueryFetch<Terms...>;
+
+  template <std::size_t... I>
+  auto items(std::size_t at, std::index_sequence<I...>) {
+    return std::tuple_cat(std::tuple<EntityId>{fetch_.entities[at]}, item<I>(at)...);
+  }
+
+  template <std::size_t I>
+  auto item(std::size_t at) {
+    using Term = std::tuple_element_t<I, std::tuple<Terms...>>;
+    if constexpr (detail::is_presence_term<Term>) {
+      return std::tuple<bool>{fetch_.presence[Fetch::template presence_index<I>()] != 0};
     } else {
-      return std::tuple<const typename Slice::T&>{slice.values[row]};
+      using Slice = FetchSlice<Term>;
+      Slice& slice = std::get<I>(fetch_.slices);
+      if (at >= slice.count) unreachable("query advanced past the archetype's rows");
+      // The chunk of this row must lie inside the piece's share of the maxima.
+      const std::size_t chunk = (slice.row_counter + at) >> 8;
+      vesk::check_index(chunk, slice.chunk_count);
+      const std::size_t row = slice.start + at;
+      if constexpr (Slice::Traits::access == TermAccess::Write) {
+        ColumnTicks& column = *slice.column;
+        vesk::check_index(row, column.changed_ticks().size());
+        Tick* chunk_entry =
+            slice.pre_raised ? nullptr : &column.chunk_changed_max_mut()[slice.chunk_first + chunk];
+        return std::tuple<WriteRef<typename Slice::T>>{
+            {slice.values[row], column.changed_ticks_mut()[row], chunk_entry, slice.tick}};
+      } else {
+        return std::tuple<const typename Slice::T&>{slice.values[row]};
+      }
     }
   }
 
-  QueryFetch<Terms...> fetch_;
+  Fetch fetch_;
   std::size_t position_ = 0;
 };
 

@@ -20,6 +20,9 @@ enum class CleanupPolicy : std::uint8_t {
   refuse = 2,
 };
 
+// Walks up a relation (depth, ancestors) stop after this many hops, so that a cycle cannot hang them.
+inline constexpr std::uint32_t kRelationHopLimit = 4096;
+
 // Stored 255 reads as remove_relation.
 CleanupPolicy cleanup_policy(const FragmentInfo& info);
 

@@ -16,8 +16,6 @@ std::atomic<std::uint64_t> next_world_id{0};
 // world_words[0] bit 0 of a fragment: some bundle record names it, so it may no longer become sparse.
 constexpr std::uint64_t kNamedByBundle = 1;
 
-constexpr std::uint32_t kDepthHopLimit = 4096;
-
 }  // namespace
 
 World::World() : archetypes_(fragments_), id_(next_world_id.fetch_add(1, std::memory_order_relaxed)) {}
@@ -277,7 +275,7 @@ std::uint32_t World::relation_depth(std::uint32_t archetype, FragmentId kind) co
     const std::optional<Signature::FirstTarget> first =
         Signature::first_target(archetypes_[ArchetypeId{current}].signature, kind);
     if (!first) return depth;
-    if (depth == kDepthHopLimit) return kDepthHopLimit + 1;
+    if (depth == kRelationHopLimit) return kRelationHopLimit + 1;
     ++depth;
     if (first->target >= entities_.slots().size()) return depth;
     const EntitySlot& slot = entities_.slots()[first->target];
