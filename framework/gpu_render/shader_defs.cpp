@@ -112,7 +112,9 @@ std::expected<void, ShaderDefsError> wgsl_splice_value(std::string_view line, co
 }
 
 std::expected<void, ShaderDefsError> wgsl_preprocess(std::string_view source, const ShaderDefs& defs,
-                                                     std::vector<std::string>& imported, std::string& output) {
+                                                     std::vector<std::string>& imported, std::string& output,
+                                                     ModuleLookup lookup) {
+  if (lookup == nullptr) lookup = &shader_library;
   std::vector<Conditional> stack;
   const auto all_active = [&stack] {
     return std::all_of(stack.begin(), stack.end(), [](const Conditional& c) { return c.active; });
@@ -156,9 +158,9 @@ std::expected<void, ShaderDefsError> wgsl_preprocess(std::string_view source, co
           if (!all_active()) continue;
           if (std::find(imported.begin(), imported.end(), argument) != imported.end()) continue;
           imported.emplace_back(argument);
-          const std::optional<std::string_view> module = shader_library(argument);
+          const std::optional<std::string_view> module = lookup(argument);
           if (!module) return std::unexpected(UnknownImport{std::string(argument)});
-          if (auto expanded = wgsl_preprocess(*module, defs, imported, output); !expanded) return expanded;
+          if (auto expanded = wgsl_preprocess(*module, defs, imported, output, lookup); !expanded) return expanded;
           continue;
         }
         case Directive::other:
@@ -175,11 +177,12 @@ std::expected<void, ShaderDefsError> wgsl_preprocess(std::string_view source, co
   return {};
 }
 
-std::expected<std::string, ShaderDefsError> preprocess_shader(std::string_view source, const ShaderDefs& defs) {
+std::expected<std::string, ShaderDefsError> preprocess_shader(std::string_view source, const ShaderDefs& defs,
+                                                              ModuleLookup lookup) {
   std::string output;
   output.reserve(source.size());
   std::vector<std::string> imported;
-  if (auto expanded = wgsl_preprocess(source, defs, imported, output); !expanded) {
+  if (auto expanded = wgsl_preprocess(source, defs, imported, output, lookup); !expanded) {
     return std::unexpected(std::move(expanded.error()));
   }
   return output;

@@ -82,14 +82,19 @@ using ShaderDefsError = std::variant<UnknownImport, UnbalancedConditional, Undef
 
 std::string to_string(const ShaderDefsError& error);
 
+// Where `#import` finds a module's text: the shader library, or a test's own modules.
+using ModuleLookup = std::optional<std::string_view> (*)(std::string_view name);
+
 // The text expanded for `defs`, or the first error (no partial text). Line numbers in an error
 // count within the text (top-level or module) where it happened, from 1, split at line feeds.
-std::expected<std::string, ShaderDefsError> preprocess_shader(std::string_view source, const ShaderDefs& defs);
+std::expected<std::string, ShaderDefsError> preprocess_shader(std::string_view source, const ShaderDefs& defs,
+                                                              ModuleLookup lookup = nullptr);
 
 // Expands one text into `output`; `imported` is the expansion's list of modules imported so far,
-// shared with every module it pulls in.
+// shared with every module it pulls in. A null `lookup` is the shader library.
 std::expected<void, ShaderDefsError> wgsl_preprocess(std::string_view source, const ShaderDefs& defs,
-                                                     std::vector<std::string>& imported, std::string& output);
+                                                     std::vector<std::string>& imported, std::string& output,
+                                                     ModuleLookup lookup = nullptr);
 
 // Appends one emitted line with its splices resolved, then a line feed.
 std::expected<void, ShaderDefsError> wgsl_splice_value(std::string_view line, const ShaderDefs& defs,
