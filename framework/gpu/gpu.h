@@ -187,7 +187,7 @@ struct BlendState {
 };
 struct ColorTargetState {
   TextureFormat format;
-  std::optional<BlendState> blend;  // absent: the colour replaces the target's
+  std::optional<BlendState> blend = {};  // absent: the colour replaces the target's
   c::WGPUFlags write_mask = c::color_write_mask::All;
   bool operator==(const ColorTargetState&) const = default;
 };

@@ -286,9 +286,9 @@ vesk_gpu::ComputePipelineHandle create_pipeline(const vesk_gpu::Device& device, 
 }  // namespace
 
 template <class Key, class Request, class Pipeline>
-PipelineBuild<Key, Request, Pipeline>::PipelineBuild(std::shared_ptr<PipelineCache> cache, vesk_gpu::Device device,
-                                                     Request request)
-    : cache_(std::move(cache)), device_(std::move(device)), request_(std::move(request)), key_(key_of(request_)) {}
+PipelineBuild<Key, Request, Pipeline>::PipelineBuild(std::shared_ptr<PipelineCache> cache,
+                                                     const vesk_gpu::Device& device, Request request)
+    : cache_(std::move(cache)), device_(&device), request_(std::move(request)), key_(key_of(request_)) {}
 
 template <class Key, class Request, class Pipeline>
 std::optional<std::expected<Pipeline, PipelineError>> PipelineBuild<Key, Request, Pipeline>::poll(
@@ -301,9 +301,9 @@ std::optional<std::expected<Pipeline, PipelineError>> PipelineBuild<Key, Request
           return std::expected<Pipeline, PipelineError>(*std::move(hit));
         }
         // Push, create, pop with nothing in between: no other request's scopes can interleave.
-        StageScopes::push(device_);
-        module_ = pipeline_cache_shader_module(*cache_, device_, label_of(key_), request_.wgsl, defines_of(key_));
-        scopes_.emplace(device_);
+        StageScopes::push(*device_);
+        module_ = pipeline_cache_shader_module(*cache_, *device_, label_of(key_), request_.wgsl, defines_of(key_));
+        scopes_.emplace(*device_);
         stage_ = Stage::module_scopes;
         break;
       }
@@ -315,9 +315,9 @@ std::optional<std::expected<Pipeline, PipelineError>> PipelineBuild<Key, Request
           stage_ = Stage::done;
           return std::unexpected(*std::move(failure));
         }
-        StageScopes::push(device_);
-        made_ = create_pipeline(device_, request_, *module_);
-        scopes_.emplace(device_);
+        StageScopes::push(*device_);
+        made_ = create_pipeline(*device_, request_, *module_);
+        scopes_.emplace(*device_);
         stage_ = Stage::pipeline_scopes;
         break;
       }

@@ -69,8 +69,8 @@ std::string label_message_display(const ScopeError& error);
 struct PipelineKey {
   std::vector<vesk_gpu::TextureFormat> color_formats;
   std::string label;  // the pipeline's and the shader module's name
-  ShaderDefs defines;
-  std::optional<vesk_gpu::TextureFormat> depth_format;
+  ShaderDefs defines = {};
+  std::optional<vesk_gpu::TextureFormat> depth_format = {};
   std::uint32_t variant = 0;  // tells apart pipelines sharing label, defines and formats
   std::uint32_t sample_count = 1;
   bool operator==(const PipelineKey&) const = default;
@@ -88,14 +88,14 @@ struct RenderPipelineKey {
 
 struct ComputePipelineKey {
   std::string label;
-  ShaderDefs defines;
+  ShaderDefs defines = {};
   std::string entry_point;
   bool operator==(const ComputePipelineKey&) const = default;
 };
 
 struct ShaderModuleKey {
   std::string name;
-  ShaderDefs defines;
+  ShaderDefs defines = {};
   std::uint64_t source_hash = 0;
   bool operator==(const ShaderModuleKey&) const = default;
 };
@@ -180,17 +180,18 @@ class StageScopes {
   std::vector<std::optional<ScopeError>> results_;  // validation, internal, out-of-memory
 };
 
+// The device must outlive the build (it is the context's, which outlives its pipelines' builds).
 template <class Key, class Request, class Pipeline>
 class PipelineBuild {
  public:
-  PipelineBuild(std::shared_ptr<PipelineCache> cache, vesk_gpu::Device device, Request request);
+  PipelineBuild(std::shared_ptr<PipelineCache> cache, const vesk_gpu::Device& device, Request request);
   // The pipeline or the failure once, else empty after keeping `waker`.
   std::optional<std::expected<Pipeline, PipelineError>> poll(const vesk::Waker& waker);
 
  private:
   enum class Stage : std::uint8_t { lookup, module_scopes, pipeline_scopes, done };
   std::shared_ptr<PipelineCache> cache_;
-  vesk_gpu::Device device_;
+  const vesk_gpu::Device* device_;
   Request request_;
   Key key_;
   Stage stage_ = Stage::lookup;
