@@ -152,7 +152,7 @@ struct BufferRange {
 using BindResource = std::variant<BufferRange, TextureViewHandle, SamplerHandle>;
 struct BindEntry {
   std::uint32_t binding = 0;
-  BindResource resource;
+  BindResource resource = {};
 };
 
 struct BindGroupDescriptor {
@@ -181,8 +181,8 @@ struct BlendComponent {
   bool operator==(const BlendComponent&) const = default;
 };
 struct BlendState {
-  BlendComponent color;
-  BlendComponent alpha;
+  BlendComponent color = {};
+  BlendComponent alpha = {};
   bool operator==(const BlendState&) const = default;
 };
 struct ColorTargetState {
@@ -200,15 +200,15 @@ struct VertexAttribute {
 struct VertexBufferLayout {
   std::uint64_t array_stride = 0;
   c::WGPUVertexStepMode step_mode = c::WGPUVertexStepMode::Vertex;
-  std::vector<VertexAttribute> attributes;
+  std::vector<VertexAttribute> attributes = {};
 };
 
 // WebGPU has neither polygon modes nor conservative rasterisation: every pipeline fills.
 struct PrimitiveState {
   c::WGPUPrimitiveTopology topology = c::WGPUPrimitiveTopology::TriangleList;
-  std::optional<c::WGPUIndexFormat> strip_index_format;
+  std::optional<c::WGPUIndexFormat> strip_index_format = {};
   c::WGPUFrontFace front_face = c::WGPUFrontFace::CCW;
-  std::optional<c::WGPUCullMode> cull_mode;  // absent: no culling
+  std::optional<c::WGPUCullMode> cull_mode = {};  // absent: no culling
   bool unclipped_depth = false;
   bool operator==(const PrimitiveState&) const = default;
 };
@@ -222,10 +222,10 @@ struct StencilFaceState {
 };
 struct DepthStencilState {
   TextureFormat format{FormatKind::depth24_plus};
-  std::optional<bool> depth_write_enabled;
-  std::optional<c::WGPUCompareFunction> depth_compare;
-  StencilFaceState stencil_front;
-  StencilFaceState stencil_back;
+  std::optional<bool> depth_write_enabled = {};
+  std::optional<c::WGPUCompareFunction> depth_compare = {};
+  StencilFaceState stencil_front = {};
+  StencilFaceState stencil_back = {};
   std::uint32_t stencil_read_mask = 0xFFFFFFFF;
   std::uint32_t stencil_write_mask = 0xFFFFFFFF;
   std::int32_t depth_bias = 0;
@@ -272,7 +272,7 @@ struct ColorAttachment {
 // Depth operations only: a pass never touches the stencil aspect.
 struct DepthAttachment {
   TextureViewHandle view;
-  std::optional<float> clear;  // absent: load
+  std::optional<float> clear = {};  // absent: load
   bool store = true;           // false: discard
 };
 

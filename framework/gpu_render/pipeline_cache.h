@@ -77,12 +77,12 @@ struct PipelineKey {
 };
 
 struct RenderPipelineKey {
-  PipelineKey key;
+  PipelineKey key = {};
   std::string vertex_entry;
-  std::optional<std::string> fragment_entry;
-  std::vector<std::optional<vesk_gpu::ColorTargetState>> targets;
-  vesk_gpu::PrimitiveState primitive;
-  std::optional<vesk_gpu::DepthStencilState> depth_stencil;
+  std::optional<std::string> fragment_entry = {};
+  std::vector<std::optional<vesk_gpu::ColorTargetState>> targets = {};
+  vesk_gpu::PrimitiveState primitive = {};
+  std::optional<vesk_gpu::DepthStencilState> depth_stencil = {};
   bool operator==(const RenderPipelineKey&) const = default;
 };
 
@@ -101,21 +101,21 @@ struct ShaderModuleKey {
 };
 
 struct RenderPipelineRequest {
-  PipelineKey key;
-  std::string wgsl;
-  vesk_gpu::PipelineLayoutHandle layout;  // empty: derived from the shaders
-  std::vector<vesk_gpu::VertexBufferLayout> vertex_buffers;
+  PipelineKey key = {};
+  std::string wgsl = {};
+  vesk_gpu::PipelineLayoutHandle layout = {};  // empty: derived from the shaders
+  std::vector<vesk_gpu::VertexBufferLayout> vertex_buffers = {};
   std::string vertex_entry = "vs_main";
   std::optional<std::string> fragment_entry = "fs_main";
-  std::vector<std::optional<vesk_gpu::ColorTargetState>> targets;
-  vesk_gpu::PrimitiveState primitive;
-  std::optional<vesk_gpu::DepthStencilState> depth_stencil;
+  std::vector<std::optional<vesk_gpu::ColorTargetState>> targets = {};
+  vesk_gpu::PrimitiveState primitive = {};
+  std::optional<vesk_gpu::DepthStencilState> depth_stencil = {};
 };
 
 struct ComputePipelineRequest {
   ComputePipelineKey key;
-  std::string wgsl;
-  vesk_gpu::PipelineLayoutHandle layout;  // empty: derived from the shader
+  std::string wgsl = {};
+  vesk_gpu::PipelineLayoutHandle layout = {};  // empty: derived from the shader
 };
 
 RenderPipelineKey render_pipeline_key(const RenderPipelineRequest& request);
