@@ -287,8 +287,8 @@ vesk_gpu::ComputePipelineHandle create_pipeline(const vesk_gpu::Device& device, 
 
 template <class Key, class Request, class Pipeline>
 PipelineBuild<Key, Request, Pipeline>::PipelineBuild(std::shared_ptr<PipelineCache> cache,
-                                                     const vesk_gpu::Device& device, Request request)
-    : cache_(std::move(cache)), device_(&device), request_(std::move(request)), key_(key_of(request_)) {}
+                                                     const vesk_gpu::Device& device, const Request& request)
+    : cache_(std::move(cache)), device_(&device), request_(&request), key_(key_of(request)) {}
 
 template <class Key, class Request, class Pipeline>
 std::optional<std::expected<Pipeline, PipelineError>> PipelineBuild<Key, Request, Pipeline>::poll(
@@ -302,7 +302,7 @@ std::optional<std::expected<Pipeline, PipelineError>> PipelineBuild<Key, Request
         }
         // Push, create, pop with nothing in between: no other request's scopes can interleave.
         StageScopes::push(*device_);
-        module_ = pipeline_cache_shader_module(*cache_, *device_, label_of(key_), request_.wgsl, defines_of(key_));
+        module_ = pipeline_cache_shader_module(*cache_, *device_, label_of(key_), request_->wgsl, defines_of(key_));
         scopes_.emplace(*device_);
         stage_ = Stage::module_scopes;
         break;
@@ -316,7 +316,7 @@ std::optional<std::expected<Pipeline, PipelineError>> PipelineBuild<Key, Request
           return std::unexpected(*std::move(failure));
         }
         StageScopes::push(*device_);
-        made_ = create_pipeline(*device_, request_, *module_);
+        made_ = create_pipeline(*device_, *request_, *module_);
         scopes_.emplace(*device_);
         stage_ = Stage::pipeline_scopes;
         break;
@@ -339,13 +339,13 @@ template class PipelineBuild<RenderPipelineKey, RenderPipelineRequest, vesk_gpu:
 template class PipelineBuild<ComputePipelineKey, ComputePipelineRequest, vesk_gpu::ComputePipelineHandle>;
 
 RenderPipelineBuild create_pipeline_checked(std::shared_ptr<PipelineCache> cache, const vesk_gpu::Device& device,
-                                            RenderPipelineRequest request) {
-  return RenderPipelineBuild(std::move(cache), device, std::move(request));
+                                            const RenderPipelineRequest& request) {
+  return RenderPipelineBuild(std::move(cache), device, request);
 }
 
 ComputePipelineBuild pipeline_build_poll(std::shared_ptr<PipelineCache> cache, const vesk_gpu::Device& device,
-                                         ComputePipelineRequest request) {
-  return ComputePipelineBuild(std::move(cache), device, std::move(request));
+                                         const ComputePipelineRequest& request) {
+  return ComputePipelineBuild(std::move(cache), device, request);
 }
 
 }  // namespace vesk_render

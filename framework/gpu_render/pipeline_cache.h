@@ -180,11 +180,12 @@ class StageScopes {
   std::vector<std::optional<ScopeError>> results_;  // validation, internal, out-of-memory
 };
 
-// The device must outlive the build (it is the context's, which outlives its pipelines' builds).
+// The caller keeps the device and the request alive until the build completes (or is dropped),
+// so that a cache hit copies neither the WGSL text nor the device's handles.
 template <class Key, class Request, class Pipeline>
 class PipelineBuild {
  public:
-  PipelineBuild(std::shared_ptr<PipelineCache> cache, const vesk_gpu::Device& device, Request request);
+  PipelineBuild(std::shared_ptr<PipelineCache> cache, const vesk_gpu::Device& device, const Request& request);
   // The pipeline or the failure once, else empty after keeping `waker`.
   std::optional<std::expected<Pipeline, PipelineError>> poll(const vesk::Waker& waker);
 
@@ -192,7 +193,7 @@ class PipelineBuild {
   enum class Stage : std::uint8_t { lookup, module_scopes, pipeline_scopes, done };
   std::shared_ptr<PipelineCache> cache_;
   const vesk_gpu::Device* device_;
-  Request request_;
+  const Request* request_;
   Key key_;
   Stage stage_ = Stage::lookup;
   std::optional<StageScopes> scopes_;
@@ -207,9 +208,9 @@ using ComputePipelineBuild =
 
 // A render pipeline from the cache, built on a miss.
 RenderPipelineBuild create_pipeline_checked(std::shared_ptr<PipelineCache> cache, const vesk_gpu::Device& device,
-                                            RenderPipelineRequest request);
+                                            const RenderPipelineRequest& request);
 // The same for a compute pipeline.
 ComputePipelineBuild pipeline_build_poll(std::shared_ptr<PipelineCache> cache, const vesk_gpu::Device& device,
-                                         ComputePipelineRequest request);
+                                         const ComputePipelineRequest& request);
 
 }  // namespace vesk_render

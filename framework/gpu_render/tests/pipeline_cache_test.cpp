@@ -104,10 +104,10 @@ struct ScriptedContext {
     return {};
   }
   std::expected<vesk_gpu::RenderPipelineHandle, PipelineError> build(RenderPipelineRequest request) {
-    return vesk_gpu::block_on(create_pipeline_checked(cache, context->device, std::move(request)));
+    return vesk_gpu::block_on(create_pipeline_checked(cache, context->device, request));
   }
   std::expected<vesk_gpu::ComputePipelineHandle, PipelineError> build(ComputePipelineRequest request) {
-    return vesk_gpu::block_on(pipeline_build_poll(cache, context->device, std::move(request)));
+    return vesk_gpu::block_on(pipeline_build_poll(cache, context->device, request));
   }
   std::size_t count(std::string_view entry) const { return script.count(entry); }
 };
