@@ -159,7 +159,14 @@ enum class WGPUStencilOperation : std::uint32_t {
   IncrementWrap = 7,
   DecrementWrap = 8
 };
-enum class WGPUBlendOperation : std::uint32_t { Undefined = 0, Add = 1, Subtract = 2, ReverseSubtract = 3, Min = 4, Max = 5 };
+enum class WGPUBlendOperation : std::uint32_t {
+  Undefined = 0,
+  Add = 1,
+  Subtract = 2,
+  ReverseSubtract = 3,
+  Min = 4,
+  Max = 5
+};
 enum class WGPUBlendFactor : std::uint32_t {
   Undefined = 0,
   Zero = 1,

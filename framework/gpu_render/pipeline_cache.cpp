@@ -57,7 +57,9 @@ void write_enum(vesk::SipHash13& h, Enum value) {
 }
 
 // Equal floats hash equally: both zeros as one.
-void write_float(vesk::SipHash13& h, float value) { h.write_u32(value == 0.0f ? 0u : std::bit_cast<std::uint32_t>(value)); }
+void write_float(vesk::SipHash13& h, float value) {
+  h.write_u32(value == 0.0f ? 0u : std::bit_cast<std::uint32_t>(value));
+}
 
 void write_format(vesk::SipHash13& h, const vesk_gpu::TextureFormat& format) {
   write_enum(h, format.kind);

@@ -34,14 +34,18 @@ std::optional<std::uint32_t> ShaderDefs::value(std::string_view name) const {
 std::string to_string(const ShaderDefsError& error) {
   return std::visit(
       vesk::Overloaded{
-          [](const UnknownImport& e) { return fmt::format("#import {}: no shader library module has that name", e.name); },
+          [](const UnknownImport& e) {
+            return fmt::format("#import {}: no shader library module has that name", e.name);
+          },
           [](const UnbalancedConditional& e) {
             return fmt::format("line {}: #else/#endif without an open #ifdef, or an #ifdef left open", e.line);
           },
           [](const UndefinedValue& e) {
             return "#{" + e.name + "} used but the variant defines no value for " + e.name;
           },
-          [](const UnknownDirective& e) { return fmt::format("line {}: unknown shader directive `{}`", e.line, e.text); },
+          [](const UnknownDirective& e) {
+            return fmt::format("line {}: unknown shader directive `{}`", e.line, e.text);
+          },
       },
       error);
 }

@@ -194,7 +194,9 @@ std::optional<std::size_t> index_of(std::string_view name) {
 
 std::string ui_instance_kind_module() {
   std::string text;
-  for (const UiInstanceKind& kind : ui_instance_kinds) text += fmt::format("const {}: u32 = {}u;\n", kind.name, kind.value);
+  for (const UiInstanceKind& kind : ui_instance_kinds) {
+    text += fmt::format("const {}: u32 = {}u;\n", kind.name, kind.value);
+  }
   return text;
 }
 

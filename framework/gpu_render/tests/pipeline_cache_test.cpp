@@ -182,21 +182,21 @@ TEST(PipelineCache, AHitPushesNoScopeAndMakesNoGpuCall) {
   EXPECT_EQ(gpu.count("wgpuDevicePushErrorScope"), 12u);
 }
 
+void expect_invalid_ui(const std::expected<vesk_gpu::RenderPipelineHandle, PipelineError>& built) {
+  const std::string prefix = "pipeline ui invalid: GPUValidationError: ";
+  ASSERT_FALSE(built);
+  EXPECT_EQ(built.error().kind, PipelineError::Kind::invalid);
+  EXPECT_EQ(built.error().message.substr(0, prefix.size()), prefix) << built.error().message;
+}
+
 TEST(PipelineCache, ABrokenModuleStaysCachedAndACorrectedSourceBuilds) {
   SCRIPTED_CONTEXT_OR_END(gpu);
-  const std::string prefix = "pipeline ui invalid: GPUValidationError: ";
-  auto first = gpu.build(ui_request(broken_wgsl));
-  ASSERT_FALSE(first);
-  EXPECT_EQ(first.error().kind, PipelineError::Kind::invalid);
-  EXPECT_EQ(first.error().message.substr(0, prefix.size()), prefix) << first.error().message;
+  expect_invalid_ui(gpu.build(ui_request(broken_wgsl)));
   EXPECT_EQ(gpu.count(create_module), 1u);
   EXPECT_EQ(gpu.count(create_render), 0u);
 
   // The broken module is reused: the request fails at pipeline creation instead.
-  auto second = gpu.build(ui_request(broken_wgsl));
-  ASSERT_FALSE(second);
-  EXPECT_EQ(second.error().kind, PipelineError::Kind::invalid);
-  EXPECT_EQ(second.error().message.substr(0, prefix.size()), prefix) << second.error().message;
+  expect_invalid_ui(gpu.build(ui_request(broken_wgsl)));
   EXPECT_EQ(gpu.count(create_module), 1u);
   EXPECT_EQ(gpu.count(create_render), 1u);
   EXPECT_EQ(gpu.cache->render_pipeline_count(), 0u);
@@ -293,12 +293,15 @@ struct RacingCreation {
 
 TEST(PipelineCache, TwoRequestsMissingOnOneKeyBothGetTheFirstInsert) {
   SCRIPTED_CONTEXT_OR_END(gpu);
+  RacingCreation::calls = 0;
+  RacingCreation::second_done = false;
   gpu.script.scripted.device_create_render_pipeline = &RacingCreation::create;
   std::optional<std::expected<vesk_gpu::RenderPipelineHandle, PipelineError>> first, second;
   std::thread first_thread([&] { first = gpu.build(ui_request()); });
   {
     std::unique_lock lock(RacingCreation::mutex);
-    ASSERT_TRUE(RacingCreation::changed.wait_for(lock, std::chrono::seconds(60), [] { return RacingCreation::calls == 1; }));
+    ASSERT_TRUE(RacingCreation::changed.wait_for(lock, std::chrono::seconds(60),
+                                                 [] { return RacingCreation::calls == 1; }));
   }
   second = gpu.build(ui_request());
   {

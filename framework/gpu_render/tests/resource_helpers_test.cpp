@@ -164,32 +164,49 @@ std::vector<std::byte> read_back(const GpuContext& context, const vesk_gpu::Text
   return bytes ? *bytes : std::vector<std::byte>();
 }
 
+// One pass of `vertices` vertices into a fresh RGBA8 target (returned) and, when given, `depth`.
+vesk_gpu::TextureHandle draw_probe(const GpuContext& context, const RenderPipelineRequest& request,
+                                   std::uint32_t vertices, const vesk_gpu::TextureHandle* depth,
+                                   const std::optional<ViewportRect>& rect) {
+  auto pipeline = vesk_gpu::block_on(create_pipeline_checked(device_pipeline_cache(context), context.device, request));
+  EXPECT_TRUE(pipeline) << pipeline.error().message;
+  const auto colour = context.device.create_texture(
+      {"colour", c::texture_usage::RenderAttachment | c::texture_usage::CopySrc, width, height});
+  if (!pipeline) return colour;
+  vesk_gpu::CommandEncoder encoder = context.device.create_command_encoder(request.key.label);
+  {
+    const vesk_gpu::ColorAttachment colours[] = {{.view = vesk_gpu::create_view(colour)}};
+    std::optional<vesk_gpu::DepthAttachment> depth_attachment;
+    if (depth != nullptr) depth_attachment = vesk_gpu::DepthAttachment{vesk_gpu::create_view(*depth), 1.0f};
+    vesk_gpu::RenderPass pass = begin_render_pass_labelled(encoder, request.key.label, colours, depth_attachment);
+    pass.set_pipeline(*pipeline);
+    set_pass_viewport(pass, rect);
+    pass.draw(vertices);
+  }
+  context.device.submit_one(encoder.finish(request.key.label));
+  return colour;
+}
+
+RenderPipelineRequest probe_request(std::string label, std::string wgsl) {
+  RenderPipelineRequest request;
+  request.key = {.color_formats = {rgba8}, .label = std::move(label)};
+  request.wgsl = std::move(wgsl);
+  request.targets = {vesk_gpu::ColorTargetState{.format = rgba8}};
+  return request;
+}
+
 TEST(ResourceHelpers, DepthIsClearedAndKeepsWhatThePassDraws) {
   const auto& made = shared_context(Backend::vulkan);
   VESK_END_TEST_WITHOUT(made);
   const GpuContext& context = **made;
-  RenderPipelineRequest request;
-  request.key = {.color_formats = {rgba8}, .label = "depth-probe", .depth_format = depth32};
-  request.wgsl = half_wgsl;
-  request.targets = {vesk_gpu::ColorTargetState{.format = rgba8}};
+  RenderPipelineRequest request = probe_request("depth-probe", half_wgsl);
+  request.key.depth_format = depth32;
   request.depth_stencil = vesk_gpu::DepthStencilState{
       .format = depth32, .depth_write_enabled = true, .depth_compare = c::WGPUCompareFunction::Less};
-  auto pipeline = vesk_gpu::block_on(create_pipeline_checked(device_pipeline_cache(context), context.device, request));
-  ASSERT_TRUE(pipeline) << pipeline.error().message;
-
-  const auto colour = context.device.create_texture(
-      {"colour", c::texture_usage::RenderAttachment | c::texture_usage::CopySrc, width, height});
-  const auto depth = context.device.create_texture({"depth", c::texture_usage::RenderAttachment | c::texture_usage::CopySrc,
+  const auto depth = context.device.create_texture({"depth",
+                                                    c::texture_usage::RenderAttachment | c::texture_usage::CopySrc,
                                                     width, height, c::WGPUTextureFormat::Depth32Float});
-  vesk_gpu::CommandEncoder encoder = context.device.create_command_encoder("depth-probe");
-  {
-    const vesk_gpu::ColorAttachment colours[] = {{.view = vesk_gpu::create_view(colour)}};
-    vesk_gpu::RenderPass pass = begin_render_pass_labelled(encoder, "depth-probe", colours,
-                                                           vesk_gpu::DepthAttachment{vesk_gpu::create_view(depth), 1.0f});
-    pass.set_pipeline(*pipeline);
-    pass.draw(6);
-  }
-  context.device.submit_one(encoder.finish("depth-probe"));
+  draw_probe(context, request, 6, &depth, std::nullopt);
   const std::vector<std::byte> bytes = read_back(context, depth);
   ASSERT_EQ(bytes.size(), std::size_t{width} * height * 4);
   for (std::uint32_t y = 0; y < height; ++y) {
@@ -205,27 +222,11 @@ TEST(ResourceHelpers, AViewportRectangleBoundsViewportAndScissorAlike) {
   const auto& made = shared_context(Backend::vulkan);
   VESK_END_TEST_WITHOUT(made);
   const GpuContext& context = **made;
-  RenderPipelineRequest request;
-  request.key = {.color_formats = {rgba8}, .label = "viewport-probe"};
-  request.wgsl = full_wgsl;
+  RenderPipelineRequest request = probe_request("viewport-probe", full_wgsl);
   request.vertex_entry = "vs_fullscreen";
-  request.targets = {vesk_gpu::ColorTargetState{.format = rgba8}};
-  auto pipeline = vesk_gpu::block_on(create_pipeline_checked(device_pipeline_cache(context), context.device, request));
-  ASSERT_TRUE(pipeline) << pipeline.error().message;
-
   const std::optional<ViewportRect> rects[] = {std::nullopt, ViewportRect{8, 1, 16, 2}};
   for (const std::optional<ViewportRect>& rect : rects) {
-    const auto colour = context.device.create_texture(
-        {"colour", c::texture_usage::RenderAttachment | c::texture_usage::CopySrc, width, height});
-    vesk_gpu::CommandEncoder encoder = context.device.create_command_encoder("viewport-probe");
-    {
-      const vesk_gpu::ColorAttachment colours[] = {{.view = vesk_gpu::create_view(colour)}};
-      vesk_gpu::RenderPass pass = begin_render_pass_labelled(encoder, "viewport-probe", colours, std::nullopt);
-      pass.set_pipeline(*pipeline);
-      set_pass_viewport(pass, rect);
-      pass.draw(3);
-    }
-    context.device.submit_one(encoder.finish("viewport-probe"));
+    const vesk_gpu::TextureHandle colour = draw_probe(context, request, 3, nullptr, rect);
     const std::vector<std::byte> bytes = read_back(context, colour);
     ASSERT_EQ(bytes.size(), std::size_t{width} * height * 4);
     for (std::uint32_t y = 0; y < height; ++y) {
