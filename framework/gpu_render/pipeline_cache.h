@@ -21,8 +21,7 @@
 // the first insert wins.
 //
 // The failure texts are "shader {}: {}", "pipeline {} invalid: {}" and "pipeline {} unavailable:
-// {}". (One service summary prints the last two with a tab and a line feed inside them; the
-// cache's own description and the post-processing side agree on these.)
+// {}", with no tab or line feed inside them, so that each stays one line in a log.
 //
 // Dawn has no driver-level pipeline cache object, so "vesk-pipelines" is never made and requests
 // carry none.
@@ -47,7 +46,7 @@
 
 namespace vesk_render {
 
-// What a failed request yields. The post-processing side calls it `PipelineFailure`.
+// What a failed request yields; the post-processing code names it `PipelineFailure`.
 struct PipelineError {
   enum class Kind : std::uint8_t { unavailable, invalid, out_of_memory };
   Kind kind = Kind::invalid;

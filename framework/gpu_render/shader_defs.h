@@ -5,9 +5,8 @@
 // drop lines, and `#{NAME}` anywhere in an emitted line splices the define's value. A pure text
 // transformation: no GPU object, no state between calls.
 //
-// A define's value is an unsigned 32-bit number spliced in unsigned decimal. (One reading of the
-// post-processing side calls it signed; every value is set through `with` or `with_value`, which
-// take a u32, so u32 it is.)
+// A define's value is an unsigned 32-bit number, spliced in unsigned decimal: every value is set
+// through `with` or `with_value`, which take a u32, so no negative value can arise.
 #include <cstddef>
 #include <cstdint>
 #include <expected>
