@@ -329,6 +329,20 @@ BindGroupHandle Device::create_bind_group(const BindGroupDescriptor& descriptor)
     entry.textureView = b.view.get();
     entries.push_back(entry);
   }
+  for (const BindEntry& b : descriptor.entries) {
+    c::WGPUBindGroupEntry entry{};
+    entry.binding = b.binding;
+    if (const auto* range = std::get_if<BufferRange>(&b.resource)) {
+      entry.buffer = range->buffer.get();
+      entry.offset = range->offset;
+      entry.size = range->size;
+    } else if (const auto* texture = std::get_if<TextureViewHandle>(&b.resource)) {
+      entry.textureView = texture->get();
+    } else {
+      entry.sampler = std::get<SamplerHandle>(b.resource).get();
+    }
+    entries.push_back(entry);
+  }
   c::WGPUBindGroupDescriptor raw{};
   raw.label = view(descriptor.label);
   raw.layout = descriptor.layout.get();
@@ -409,25 +423,83 @@ TextureHandle Device::create_texture(const TextureDescriptor& descriptor) const 
 }
 
 RenderPipelineHandle Device::create_render_pipeline(const RenderPipelineDescriptor& descriptor) const {
-  c::WGPUColorTargetState target{};
-  target.format = descriptor.target_format;
-  target.writeMask = c::color_write_mask::All;
+  const auto format_of = [](TextureFormat format) {
+    return to_c(format).value_or(c::WGPUTextureFormat{});
+  };
+  std::vector<c::WGPUColorTargetState> targets;
+  std::vector<c::WGPUBlendState> blends;  // reserved up front: the targets point into it
+  blends.reserve(descriptor.targets.size());
+  if (descriptor.targets.empty()) {
+    c::WGPUColorTargetState target{};
+    target.format = descriptor.target_format;
+    target.writeMask = c::color_write_mask::All;
+    targets.push_back(target);
+  }
+  for (const std::optional<ColorTargetState>& state : descriptor.targets) {
+    c::WGPUColorTargetState target{};  // an absent target keeps the Undefined format: an unused slot
+    if (state) {
+      target.format = format_of(state->format);
+      target.writeMask = state->write_mask;
+      if (state->blend) {
+        const auto component = [](const BlendComponent& b) {
+          return c::WGPUBlendComponent{b.operation, b.src_factor, b.dst_factor};
+        };
+        blends.push_back({component(state->blend->color), component(state->blend->alpha)});
+        target.blend = &blends.back();
+      }
+    }
+    targets.push_back(target);
+  }
+  std::vector<std::vector<c::WGPUVertexAttribute>> attributes;
+  attributes.reserve(descriptor.vertex_buffers.size());
+  std::vector<c::WGPUVertexBufferLayout> buffers;
+  for (const VertexBufferLayout& layout : descriptor.vertex_buffers) {
+    std::vector<c::WGPUVertexAttribute>& raw = attributes.emplace_back();
+    for (const VertexAttribute& a : layout.attributes) raw.push_back({nullptr, a.format, a.offset, a.shader_location});
+    buffers.push_back({nullptr, layout.step_mode, layout.array_stride, raw.size(), raw.data()});
+  }
+  c::WGPUDepthStencilState depth{};
+  if (const auto& state = descriptor.depth_stencil) {
+    const auto face = [](const StencilFaceState& f) {
+      return c::WGPUStencilFaceState{f.compare, f.fail_op, f.depth_fail_op, f.pass_op};
+    };
+    depth.format = format_of(state->format);
+    depth.depthWriteEnabled = !state->depth_write_enabled ? c::WGPUOptionalBool::Undefined
+                              : *state->depth_write_enabled ? c::WGPUOptionalBool::True
+                                                            : c::WGPUOptionalBool::False;
+    depth.depthCompare = state->depth_compare.value_or(c::WGPUCompareFunction::Undefined);
+    depth.stencilFront = face(state->stencil_front);
+    depth.stencilBack = face(state->stencil_back);
+    depth.stencilReadMask = state->stencil_read_mask;
+    depth.stencilWriteMask = state->stencil_write_mask;
+    depth.depthBias = state->depth_bias;
+    depth.depthBiasSlopeScale = state->depth_bias_slope_scale;
+    depth.depthBiasClamp = state->depth_bias_clamp;
+  }
   c::WGPUFragmentState fragment{};
-  fragment.module = descriptor.module.get();
-  fragment.entryPoint = view(descriptor.fragment_entry_point);
-  fragment.targetCount = 1;
-  fragment.targets = &target;
   c::WGPURenderPipelineDescriptor raw{};
   raw.label = view(descriptor.label);
   raw.layout = descriptor.layout.get();
   raw.vertex.module = descriptor.module.get();
   raw.vertex.entryPoint = view(descriptor.vertex_entry_point);
-  raw.primitive.topology = c::WGPUPrimitiveTopology::TriangleList;
-  raw.primitive.frontFace = c::WGPUFrontFace::CCW;
-  raw.primitive.cullMode = c::WGPUCullMode::None;
-  raw.multisample.count = 1;
+  raw.vertex.bufferCount = buffers.size();
+  raw.vertex.buffers = buffers.data();
+  raw.primitive.topology = descriptor.primitive.topology;
+  raw.primitive.stripIndexFormat = descriptor.primitive.strip_index_format.value_or(c::WGPUIndexFormat::Undefined);
+  raw.primitive.frontFace = descriptor.primitive.front_face;
+  raw.primitive.cullMode = descriptor.primitive.cull_mode.value_or(c::WGPUCullMode::None);
+  raw.primitive.unclippedDepth = descriptor.primitive.unclipped_depth ? 1 : 0;
+  raw.depthStencil = descriptor.depth_stencil ? &depth : nullptr;
+  raw.multisample.count = descriptor.sample_count;
   raw.multisample.mask = UINT32_MAX;
-  raw.fragment = &fragment;
+  raw.multisample.alphaToCoverageEnabled = 0;
+  if (descriptor.fragment_entry_point) {
+    fragment.module = descriptor.module.get();
+    fragment.entryPoint = view(*descriptor.fragment_entry_point);
+    fragment.targetCount = targets.size();
+    fragment.targets = targets.data();
+    raw.fragment = &fragment;
+  }
   return RenderPipelineHandle(handle_.library(), handle_.table().device_create_render_pipeline(handle_.get(), &raw));
 }
 
@@ -584,16 +656,39 @@ void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t instance_count, 
 
 RenderPass CommandEncoder::begin_render_pass(std::string_view label, const TextureViewHandle& target,
                                              ClearColor clear) {
-  c::WGPURenderPassColorAttachment attachment{};
-  attachment.view = target.get();
-  attachment.depthSlice = c::WGPU_DEPTH_SLICE_UNDEFINED;
-  attachment.loadOp = c::WGPULoadOp::Clear;
-  attachment.storeOp = c::WGPUStoreOp::Store;
-  attachment.clearValue = {clear.r, clear.g, clear.b, clear.a};
+  const ColorAttachment color{.view = target, .clear = clear};
+  return begin_render_pass(label, std::span(&color, 1), std::nullopt);
+}
+
+RenderPass CommandEncoder::begin_render_pass(std::string_view label, std::span<const ColorAttachment> colors,
+                                             const std::optional<DepthAttachment>& depth) {
+  std::vector<c::WGPURenderPassColorAttachment> attachments;
+  attachments.reserve(colors.size());
+  for (const ColorAttachment& color : colors) {
+    c::WGPURenderPassColorAttachment attachment{};
+    attachment.view = color.view.get();
+    attachment.depthSlice = c::WGPU_DEPTH_SLICE_UNDEFINED;
+    attachment.resolveTarget = color.resolve_target.get();
+    attachment.loadOp = color.clear ? c::WGPULoadOp::Clear : c::WGPULoadOp::Load;
+    attachment.storeOp = color.store ? c::WGPUStoreOp::Store : c::WGPUStoreOp::Discard;
+    const ClearColor value = color.clear.value_or(ClearColor{});
+    attachment.clearValue = {value.r, value.g, value.b, value.a};
+    attachments.push_back(attachment);
+  }
+  c::WGPURenderPassDepthStencilAttachment depth_attachment{};
   c::WGPURenderPassDescriptor raw{};
   raw.label = view(label);
-  raw.colorAttachmentCount = 1;
-  raw.colorAttachments = &attachment;
+  raw.colorAttachmentCount = attachments.size();
+  raw.colorAttachments = attachments.data();
+  if (depth) {
+    depth_attachment.view = depth->view.get();
+    depth_attachment.depthLoadOp = depth->clear ? c::WGPULoadOp::Clear : c::WGPULoadOp::Load;
+    depth_attachment.depthStoreOp = depth->store ? c::WGPUStoreOp::Store : c::WGPUStoreOp::Discard;
+    depth_attachment.depthClearValue = depth->clear.value_or(0.0f);
+    depth_attachment.stencilLoadOp = c::WGPULoadOp::Undefined;
+    depth_attachment.stencilStoreOp = c::WGPUStoreOp::Undefined;
+    raw.depthStencilAttachment = &depth_attachment;
+  }
   return RenderPass(
       RenderPassHandle(handle_.library(), handle_.table().command_encoder_begin_render_pass(handle_.get(), &raw)));
 }

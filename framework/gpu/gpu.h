@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "framework/gpu/entry_table.h"
@@ -21,6 +22,7 @@
 #include "framework/gpu/handle.h"
 #include "framework/gpu/limits.h"
 #include "framework/gpu/request.h"
+#include "framework/gpu/texture_format.h"
 
 namespace vesk_gpu {
 
@@ -141,12 +143,26 @@ struct TextureBinding {
   TextureViewHandle view;
 };
 
+// One resource bound at a binding number, for entry lists kept in the caller's order.
+struct BufferRange {
+  BufferHandle buffer;
+  std::uint64_t offset = 0;
+  std::uint64_t size = c::WGPU_WHOLE_SIZE;
+};
+using BindResource = std::variant<BufferRange, TextureViewHandle, SamplerHandle>;
+struct BindEntry {
+  std::uint32_t binding = 0;
+  BindResource resource = {};
+};
+
 struct BindGroupDescriptor {
   std::string label;
   BindGroupLayoutHandle layout;
   std::vector<BufferBinding> buffers;
   std::vector<SamplerBinding> samplers = {};
   std::vector<TextureBinding> textures = {};
+  // Passed after the three lists above, in this order.
+  std::vector<BindEntry> entries = {};
 };
 
 struct TextureDescriptor {
@@ -158,14 +174,81 @@ struct TextureDescriptor {
   std::uint32_t sample_count = 1;
 };
 
-// One colour target, no vertex buffers, no depth: what full-screen passes need.
+struct BlendComponent {
+  c::WGPUBlendFactor src_factor = c::WGPUBlendFactor::One;
+  c::WGPUBlendFactor dst_factor = c::WGPUBlendFactor::Zero;
+  c::WGPUBlendOperation operation = c::WGPUBlendOperation::Add;
+  bool operator==(const BlendComponent&) const = default;
+};
+struct BlendState {
+  BlendComponent color = {};
+  BlendComponent alpha = {};
+  bool operator==(const BlendState&) const = default;
+};
+struct ColorTargetState {
+  TextureFormat format;
+  std::optional<BlendState> blend = {};  // absent: the colour replaces the target's
+  c::WGPUFlags write_mask = c::color_write_mask::All;
+  bool operator==(const ColorTargetState&) const = default;
+};
+
+struct VertexAttribute {
+  c::WGPUVertexFormat format = c::WGPUVertexFormat::Float32x2;
+  std::uint64_t offset = 0;
+  std::uint32_t shader_location = 0;
+};
+struct VertexBufferLayout {
+  std::uint64_t array_stride = 0;
+  c::WGPUVertexStepMode step_mode = c::WGPUVertexStepMode::Vertex;
+  std::vector<VertexAttribute> attributes = {};
+};
+
+// WebGPU has neither polygon modes nor conservative rasterisation: every pipeline fills.
+struct PrimitiveState {
+  c::WGPUPrimitiveTopology topology = c::WGPUPrimitiveTopology::TriangleList;
+  std::optional<c::WGPUIndexFormat> strip_index_format = {};
+  c::WGPUFrontFace front_face = c::WGPUFrontFace::CCW;
+  std::optional<c::WGPUCullMode> cull_mode = {};  // absent: no culling
+  bool unclipped_depth = false;
+  bool operator==(const PrimitiveState&) const = default;
+};
+
+struct StencilFaceState {
+  c::WGPUCompareFunction compare = c::WGPUCompareFunction::Always;
+  c::WGPUStencilOperation fail_op = c::WGPUStencilOperation::Keep;
+  c::WGPUStencilOperation depth_fail_op = c::WGPUStencilOperation::Keep;
+  c::WGPUStencilOperation pass_op = c::WGPUStencilOperation::Keep;
+  bool operator==(const StencilFaceState&) const = default;
+};
+struct DepthStencilState {
+  TextureFormat format{FormatKind::depth24_plus};
+  std::optional<bool> depth_write_enabled = {};
+  std::optional<c::WGPUCompareFunction> depth_compare = {};
+  StencilFaceState stencil_front = {};
+  StencilFaceState stencil_back = {};
+  std::uint32_t stencil_read_mask = 0xFFFFFFFF;
+  std::uint32_t stencil_write_mask = 0xFFFFFFFF;
+  std::int32_t depth_bias = 0;
+  float depth_bias_slope_scale = 0;
+  float depth_bias_clamp = 0;
+  bool operator==(const DepthStencilState&) const = default;
+};
+
+// A render pipeline. Without `targets`, one target of `target_format` without blending (what
+// full-screen passes need); without a fragment entry point, no fragment stage. Pipelines take no
+// overridable constants; Dawn zero-initialises workgroup memory unless told otherwise.
 struct RenderPipelineDescriptor {
   std::string label;
   ShaderModuleHandle module;
   std::string vertex_entry_point;
-  std::string fragment_entry_point;
+  std::optional<std::string> fragment_entry_point;
   c::WGPUTextureFormat target_format = c::WGPUTextureFormat::RGBA8Unorm;
   PipelineLayoutHandle layout = {};  // empty: derived from the shaders
+  std::vector<std::optional<ColorTargetState>> targets = {};
+  std::vector<VertexBufferLayout> vertex_buffers = {};
+  PrimitiveState primitive = {};
+  std::optional<DepthStencilState> depth_stencil = {};
+  std::uint32_t sample_count = 1;  // mask all bits, no alpha-to-coverage
 };
 
 // Where a copy out of a texture starts: a mip level, an array layer (the origin's z) and the aspect.
@@ -178,6 +261,19 @@ struct TextureRegion {
 
 struct ClearColor {
   double r = 0, g = 0, b = 0, a = 0;
+};
+
+struct ColorAttachment {
+  TextureViewHandle view;
+  TextureViewHandle resolve_target = {};  // empty: none
+  std::optional<ClearColor> clear = ClearColor{};  // absent: load
+  bool store = true;                               // false: discard
+};
+// Depth operations only: a pass never touches the stencil aspect.
+struct DepthAttachment {
+  TextureViewHandle view;
+  std::optional<float> clear = {};  // absent: load
+  bool store = true;           // false: discard
 };
 
 // What one adapter request asks for besides the backend.
@@ -302,6 +398,9 @@ class CommandEncoder {
   ComputePass begin_compute_pass(std::string_view label, const PassTimestamp* timestamp = nullptr);
   // One colour attachment, cleared to `clear` and stored.
   RenderPass begin_render_pass(std::string_view label, const TextureViewHandle& target, ClearColor clear);
+  // No timestamp writes, no occlusion queries.
+  RenderPass begin_render_pass(std::string_view label, std::span<const ColorAttachment> colors,
+                               const std::optional<DepthAttachment>& depth);
   // Rows of `bytes_per_row` (a multiple of 256) from the texture's first mip level.
   void copy_texture_to_buffer(const TextureHandle& source, const BufferHandle& target, std::uint32_t bytes_per_row,
                               std::uint32_t width, std::uint32_t height);

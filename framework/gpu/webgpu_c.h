@@ -124,7 +124,14 @@ enum class WGPUTextureDimension : std::uint32_t { Undefined = 0, D1 = 1, D2 = 2,
 enum class WGPUTextureAspect : std::uint32_t { Undefined = 0, All = 1 };
 enum class WGPULoadOp : std::uint32_t { Undefined = 0, Load = 1, Clear = 2 };
 enum class WGPUStoreOp : std::uint32_t { Undefined = 0, Store = 1, Discard = 2 };
-enum class WGPUPrimitiveTopology : std::uint32_t { TriangleList = 4 };
+enum class WGPUPrimitiveTopology : std::uint32_t {
+  Undefined = 0,
+  PointList = 1,
+  LineList = 2,
+  LineStrip = 3,
+  TriangleList = 4,
+  TriangleStrip = 5
+};
 enum class WGPUIndexFormat : std::uint32_t { Undefined = 0, Uint16 = 1, Uint32 = 2 };
 enum class WGPUQueryType : std::uint32_t { Occlusion = 1, Timestamp = 2 };
 enum class WGPUFeatureName : std::uint32_t {
@@ -138,12 +145,72 @@ enum class WGPUFeatureName : std::uint32_t {
   Float32Blendable = 14,
   Subgroups = 17
 };
-enum class WGPUFrontFace : std::uint32_t { CCW = 1 };
-enum class WGPUCullMode : std::uint32_t { None = 1 };
+enum class WGPUFrontFace : std::uint32_t { Undefined = 0, CCW = 1, CW = 2 };
+enum class WGPUCullMode : std::uint32_t { Undefined = 0, None = 1, Front = 2, Back = 3 };
+enum class WGPUOptionalBool : std::uint32_t { False = 0, True = 1, Undefined = 2 };
+enum class WGPUStencilOperation : std::uint32_t {
+  Undefined = 0,
+  Keep = 1,
+  Zero = 2,
+  Replace = 3,
+  Invert = 4,
+  IncrementClamp = 5,
+  DecrementClamp = 6,
+  IncrementWrap = 7,
+  DecrementWrap = 8
+};
+enum class WGPUBlendOperation : std::uint32_t {
+  Undefined = 0,
+  Add = 1,
+  Subtract = 2,
+  ReverseSubtract = 3,
+  Min = 4,
+  Max = 5
+};
+enum class WGPUBlendFactor : std::uint32_t {
+  Undefined = 0,
+  Zero = 1,
+  One = 2,
+  Src = 3,
+  OneMinusSrc = 4,
+  SrcAlpha = 5,
+  OneMinusSrcAlpha = 6,
+  Dst = 7,
+  OneMinusDst = 8,
+  DstAlpha = 9,
+  OneMinusDstAlpha = 10,
+  SrcAlphaSaturated = 11,
+  Constant = 12,
+  OneMinusConstant = 13
+};
+enum class WGPUVertexStepMode : std::uint32_t { Undefined = 0, Vertex = 1, Instance = 2 };
+// The formats the renderers' vertex buffers use; the codes are the library's.
+enum class WGPUVertexFormat : std::uint32_t {
+  Unorm8x4 = 9,
+  Float16x2 = 26,
+  Float16x4 = 27,
+  Float32 = 28,
+  Float32x2 = 29,
+  Float32x3 = 30,
+  Float32x4 = 31,
+  Uint32 = 32,
+  Uint32x2 = 33,
+  Uint32x4 = 35
+};
 enum class WGPUAddressMode : std::uint32_t { Undefined = 0, ClampToEdge = 1, Repeat = 2, MirrorRepeat = 3 };
 enum class WGPUFilterMode : std::uint32_t { Undefined = 0, Nearest = 1, Linear = 2 };
 enum class WGPUMipmapFilterMode : std::uint32_t { Undefined = 0, Nearest = 1, Linear = 2 };
-enum class WGPUCompareFunction : std::uint32_t { Undefined = 0 };
+enum class WGPUCompareFunction : std::uint32_t {
+  Undefined = 0,
+  Never = 1,
+  Less = 2,
+  Equal = 3,
+  LessEqual = 4,
+  Greater = 5,
+  NotEqual = 6,
+  GreaterEqual = 7,
+  Always = 8
+};
 // In the binding layouts, 0 (BindingNotUsed) marks the kinds of resource an entry is not.
 enum class WGPUBufferBindingType : std::uint32_t { BindingNotUsed = 0, Uniform = 2, Storage = 3, ReadOnlyStorage = 4 };
 enum class WGPUSamplerBindingType : std::uint32_t { BindingNotUsed = 0, Filtering = 2, NonFiltering = 3, Comparison = 4 };
@@ -502,6 +569,19 @@ struct WGPURenderPassColorAttachment {
   WGPUColor clearValue;
 };
 
+struct WGPURenderPassDepthStencilAttachment {
+  const WGPUChainedStruct* nextInChain;
+  WGPUTextureView view;
+  WGPULoadOp depthLoadOp;
+  WGPUStoreOp depthStoreOp;
+  float depthClearValue;
+  WGPUBool depthReadOnly;
+  WGPULoadOp stencilLoadOp;
+  WGPUStoreOp stencilStoreOp;
+  std::uint32_t stencilClearValue;
+  WGPUBool stencilReadOnly;
+};
+
 struct WGPURenderPassDescriptor {
   const WGPUChainedStruct* nextInChain;
   WGPUStringView label;
@@ -510,6 +590,53 @@ struct WGPURenderPassDescriptor {
   const void* depthStencilAttachment;
   void* occlusionQuerySet;
   const void* timestampWrites;
+};
+
+struct WGPUVertexAttribute {
+  const WGPUChainedStruct* nextInChain;
+  WGPUVertexFormat format;
+  std::uint64_t offset;
+  std::uint32_t shaderLocation;
+};
+
+struct WGPUVertexBufferLayout {
+  const WGPUChainedStruct* nextInChain;
+  WGPUVertexStepMode stepMode;
+  std::uint64_t arrayStride;
+  std::size_t attributeCount;
+  const WGPUVertexAttribute* attributes;
+};
+
+struct WGPUBlendComponent {
+  WGPUBlendOperation operation;
+  WGPUBlendFactor srcFactor;
+  WGPUBlendFactor dstFactor;
+};
+
+struct WGPUBlendState {
+  WGPUBlendComponent color;
+  WGPUBlendComponent alpha;
+};
+
+struct WGPUStencilFaceState {
+  WGPUCompareFunction compare;
+  WGPUStencilOperation failOp;
+  WGPUStencilOperation depthFailOp;
+  WGPUStencilOperation passOp;
+};
+
+struct WGPUDepthStencilState {
+  const WGPUChainedStruct* nextInChain;
+  WGPUTextureFormat format;
+  WGPUOptionalBool depthWriteEnabled;
+  WGPUCompareFunction depthCompare;
+  WGPUStencilFaceState stencilFront;
+  WGPUStencilFaceState stencilBack;
+  std::uint32_t stencilReadMask;
+  std::uint32_t stencilWriteMask;
+  std::int32_t depthBias;
+  float depthBiasSlopeScale;
+  float depthBiasClamp;
 };
 
 struct WGPUVertexState {
@@ -691,6 +818,12 @@ static_assert(offsetof(WGPURenderPassColorAttachment, resolveTarget) == 24);
 static_assert(offsetof(WGPURenderPassColorAttachment, clearValue) == 40);
 static_assert(sizeof(WGPURenderPassDescriptor) == 64);
 static_assert(sizeof(WGPUVertexState) == 64);
+static_assert(sizeof(WGPUVertexAttribute) == 32);
+static_assert(sizeof(WGPUVertexBufferLayout) == 40);
+static_assert(sizeof(WGPUBlendState) == 24);
+static_assert(sizeof(WGPUDepthStencilState) == 72);
+static_assert(offsetof(WGPUDepthStencilState, stencilReadMask) == 52);
+static_assert(sizeof(WGPURenderPassDepthStencilAttachment) == 48);
 static_assert(sizeof(WGPUPrimitiveState) == 32);
 static_assert(sizeof(WGPUMultisampleState) == 24);
 static_assert(sizeof(WGPUColorTargetState) == 32);

@@ -70,7 +70,7 @@ struct GpuContext {
   bool compute = false;
   BackendKind backend = BackendKind::noop;
   SkinPaletteSource skin_palette_source = SkinPaletteSource::automatic;
-  ObjectCache objects;
+  mutable ObjectCache objects;  // a cache behind its own mutex: usable through a const context
 
   FaultRecords fault_records() const { return {fault_slot, oom_flag, device_lost}; }
 };
