@@ -69,18 +69,29 @@ std::optional<GpuPassTimer> GpuPassTimer::create(const vesk_gpu::Device& device)
   return timer;
 }
 
-TimerSlot& GpuPassTimer::slot_at(std::uint32_t slot) {
+namespace {
+
+void check_slot(std::uint32_t slot) {
   if (slot >= timer_slot_count) {
     vesk::fatal(fmt::format("pass timer: slot index {} is out of range for {} slots", slot, timer_slot_count));
   }
+}
+
+}  // namespace
+
+TimerSlot& GpuPassTimer::slot_at(std::uint32_t slot) {
+  check_slot(slot);
   return slots_[slot];
 }
 
 std::uint8_t GpuPassTimer::slot_state(std::uint32_t slot) const {
-  if (slot >= timer_slot_count) {
-    vesk::fatal(fmt::format("pass timer: slot index {} is out of range for {} slots", slot, timer_slot_count));
-  }
+  check_slot(slot);
   return slots_[slot].state->load(std::memory_order_acquire);
+}
+
+const std::vector<std::string>& GpuPassTimer::slot_labels(std::uint32_t slot) const {
+  check_slot(slot);
+  return slots_[slot].labels;
 }
 
 void GpuPassTimer::write_timestamp(vesk_gpu::CommandEncoder& encoder, std::uint32_t query) {

@@ -70,6 +70,7 @@ class GpuPassTimer {
   const std::optional<PassTimings>& results(const vesk_gpu::Device& device);
 
   std::uint8_t slot_state(std::uint32_t slot) const;
+  const std::vector<std::string>& slot_labels(std::uint32_t slot) const;
   float timestamp_period() const { return timestamp_period_; }
 
  private:
