@@ -21,8 +21,6 @@ using namespace vesk_render;
 using vesk_gpu::Backend;
 using vesk_gpu::ScriptedTable;
 namespace c = vesk_gpu::c;
-using vesk_render_testing::make_context;
-using vesk_render_testing::real_library;
 using vesk_render_testing::shared_context;
 
 // Polls the timer until the slot's measurement has been read (or its map failed): the slot is free
@@ -54,16 +52,10 @@ struct ChosenTicks {
 };
 
 // A Null device whose mapped ranges hold the test's chosen timestamps.
-class ScriptedTimer : public ::testing::Test {
+class ScriptedTimer : public vesk_render_testing::ScriptedNullContext {
  protected:
-  void SetUp() override {
-    auto real = real_library();
-    VESK_END_TEST_WITHOUT(real);
-    script.emplace(*real);
-    script->scripted.buffer_get_const_mapped_range = ChosenTicks::mapped_range;
-    auto made = make_context(script->library(), Backend::null);
-    ASSERT_TRUE(made) << made.error();
-    context = *made;
+  void script_entries(vesk_gpu::EntryTable& scripted) override {
+    scripted.buffer_get_const_mapped_range = ChosenTicks::mapped_range;
   }
   // One frame: begin, a mark per label, resolve, submit; the slot it used.
   std::uint32_t measure_frame(GpuPassTimer& timer, const std::vector<std::string>& labels) {
@@ -75,9 +67,6 @@ class ScriptedTimer : public ::testing::Test {
     context->device.submit_one(encoder.finish("timer-test"));
     return slot.value_or(0);
   }
-
-  std::optional<ScriptedTable> script;  // first, so that it outlives every object
-  std::shared_ptr<GpuContext> context;
 };
 
 TEST_F(ScriptedTimer, DurationsComeFromConsecutiveTimestamps) {

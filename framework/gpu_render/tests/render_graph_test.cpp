@@ -183,6 +183,22 @@ TEST_F(RenderGraphExecute, ReadingTheInitialContentIsValidOnlyForImportedResourc
   }
 }
 
+// p0 fills x for p1, p2 fills y for p3; p1 and then p3 write the frame target. In order, x lives
+// at positions [0, 1] and y at [2, 3].
+void two_chains(LoggedGraph& g, const vesk_gpu::TextureViewHandle& view, const GraphTextureDesc& y_desc) {
+  const GraphHandle target = g.graph.import_frame_target(view);
+  const GraphHandle x = g.transient("x");
+  const GraphHandle y = g.transient("y", y_desc);
+  const std::uint32_t p0 = g.pass("p0");
+  const std::uint32_t p1 = g.pass("p1");
+  const std::uint32_t p2 = g.pass("p2");
+  const std::uint32_t p3 = g.pass("p3");
+  g.graph.read(p1, g.graph.write(p0, x));
+  const GraphHandle target1 = g.graph.write(p1, target);
+  g.graph.read(p3, g.graph.write(p2, y));
+  g.graph.write(p3, target1);
+}
+
 struct GraphCase {
   const char* name;
   std::function<void(LoggedGraph&, const vesk_gpu::TextureViewHandle&)> build;
@@ -263,19 +279,7 @@ TEST_F(RenderGraphExecute, CompiledGraphsRunTheirKeptPassesInDependencyOrder) {
        },
        {}, "render graph passes form a cycle: a", {}},
       {"lifetimes [0, 1] and [2, 3] share a texture",
-       [](LoggedGraph& g, const auto& view) {
-         const GraphHandle target = g.graph.import_frame_target(view);
-         const GraphHandle x = g.transient("x");
-         const GraphHandle y = g.transient("y");
-         const std::uint32_t p0 = g.pass("p0");
-         const std::uint32_t p1 = g.pass("p1");
-         const std::uint32_t p2 = g.pass("p2");
-         const std::uint32_t p3 = g.pass("p3");
-         g.graph.read(p1, g.graph.write(p0, x));
-         const GraphHandle target1 = g.graph.write(p1, target);
-         g.graph.read(p3, g.graph.write(p2, y));
-         g.graph.write(p3, target1);
-       },
+       [](LoggedGraph& g, const auto& view) { two_chains(g, view, colour_desc()); },
        {"p0", "p1", "p2", "p3"}, "", {4, 0, 2, 1}},
       {"lifetimes [0, 1] and [1, 2] need two",
        [](LoggedGraph& g, const auto& view) {
@@ -290,17 +294,7 @@ TEST_F(RenderGraphExecute, CompiledGraphsRunTheirKeptPassesInDependencyOrder) {
        {"p0", "p1", "p2"}, "", {3, 0, 2, 2}},
       {"different usage flags never share",
        [](LoggedGraph& g, const auto& view) {
-         const GraphHandle target = g.graph.import_frame_target(view);
-         const GraphHandle x = g.transient("x");
-         const GraphHandle y = g.transient("y", colour_desc(target_usage | c::texture_usage::CopySrc));
-         const std::uint32_t p0 = g.pass("p0");
-         const std::uint32_t p1 = g.pass("p1");
-         const std::uint32_t p2 = g.pass("p2");
-         const std::uint32_t p3 = g.pass("p3");
-         g.graph.read(p1, g.graph.write(p0, x));
-         const GraphHandle target1 = g.graph.write(p1, target);
-         g.graph.read(p3, g.graph.write(p2, y));
-         g.graph.write(p3, target1);
+         two_chains(g, view, colour_desc(target_usage | c::texture_usage::CopySrc));
        },
        {"p0", "p1", "p2", "p3"}, "", {4, 0, 2, 2}},
   };
