@@ -58,6 +58,7 @@ TEST(RenderConfig, TheTierTableSetsTheBaseTierAndTheSceneBlock) {
       {1, {1.0f, 1024, 2, 1, 2, 1, 0, 0, 1}},
       {2, {1.0f, 2048, 2, 2, 2, 2, 1, 1, 1}},
       {3, {1.0f, 4096, 4, 3, 0, 3, 1, 1, 1}},
+      {9, {1.0f, 4096, 4, 3, 0, 3, 1, 1, 1}},  // beyond the table: the highest tier
   };
   for (const Case& tier_case : cases) {
     const RenderConfig config = render_config_of(tier_case.tier, {.target_fps = 60, .ladder = false, .tier = 0});
@@ -87,6 +88,9 @@ TEST(RenderConfig, TheTierOneLadderAndTheBudget) {
   EXPECT_EQ(*config.ladder, expected);
   EXPECT_EQ(config.budget_ms, 1000.0f);  // a target of 0 frames per second
   EXPECT_EQ(config.frame_budget_ms, 1000.0f);
+  // A target that is not a number aims at one frame per second too, not at a NaN budget.
+  EXPECT_EQ(render_config_of(1, {.target_fps = nan, .ladder = true, .tier = 1}).budget_ms, 1000.0f);
+  EXPECT_EQ(render_config_of(1, {.target_fps = 50, .ladder = true, .tier = 1}).budget_ms, 20.0f);
 }
 
 // The adapter's type decides tier 255: a discrete GPU (scripted on the Null device) and lavapipe,
@@ -223,6 +227,8 @@ TEST(QualityLadder, AnOverrideStepWinsWhileTheLadderKeepsCounting) {
   EXPECT_EQ(ladder.config.step, 1u);
   EXPECT_EQ(quality_active_tier(ladder.config), low);
   ladder.config.override_step = 0;
+  EXPECT_EQ(quality_active_tier(ladder.config), (QualityTier{0.9f, 1024, 2}));
+  ladder.config.override_step = 3;  // beyond the override ladder: as if none were selected
   EXPECT_EQ(quality_active_tier(ladder.config), (QualityTier{0.9f, 1024, 2}));
   ladder.config.override_ladder.reset();
   ladder.config.ladder.reset();
