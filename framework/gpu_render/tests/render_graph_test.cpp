@@ -328,6 +328,8 @@ TEST_F(RenderGraphExecute, BodiesResolveTheirResourcesAndTimestampsFollowEachBod
     const ResourceView& view = graph_bound_resource(pass.resources, mips.resource);
     seen->push_back(view.mip_views.size());
     EXPECT_TRUE(view.view);
+    // A level alone is a valid attachment: the device reports no fault for the views.
+    if (view.mip_views.size() == 3) pass.encoder.begin_render_pass("fill-level-1", view.mip_views[1], {});
   });
   g.graph.set_body(compose, [seen, this](PassContext& pass) {
     const ResourceView& view = graph_bound_resource(pass.resources, 0);
@@ -346,6 +348,10 @@ TEST_F(RenderGraphExecute, BodiesResolveTheirResourcesAndTimestampsFollowEachBod
   ASSERT_EQ(pool.texture_count(), 1u);
   EXPECT_EQ(pool.textures.begin()->second.front().mip_views.size(), 3u);
   EXPECT_EQ(timer->slot_labels(*slot), (std::vector<std::string>{"ui/fill", "ui/compose"}));
+  timer->resolve(encoder, *slot);
+  context->device.submit_one(encoder.finish("graph-test"));
+  const auto faults = take_gpu_faults(*context, true);
+  EXPECT_TRUE(faults) << to_string(faults.error());
 }
 
 TEST_F(RenderGraphExecute, APoolTextureSurvivesOneUnusedExecutionAndGoesAfterTheSecond) {
