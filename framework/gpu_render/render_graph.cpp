@@ -43,7 +43,9 @@ std::string render_graph_error_text(const RenderGraphError& error) {
                                e.pass, e.resource);
           },
           [](const ForeignHandle& e) { return fmt::format("pass `{}` uses a handle from another graph", e.pass); },
-          [](const Cycle& e) { return fmt::format("render graph passes form a cycle: {}", fmt::join(e.passes, " -> ")); },
+          [](const Cycle& e) {
+            return fmt::format("render graph passes form a cycle: {}", fmt::join(e.passes, " -> "));
+          },
       },
       error);
 }

@@ -63,7 +63,9 @@ std::vector<std::vector<std::uint32_t>> dependencies_of(const RenderGraph& graph
   }
   std::vector<std::vector<std::uint32_t>> readers(versions);
   for (std::uint32_t p = 0; p < graph.passes.size(); ++p) {
-    for (const GraphHandle& read : graph.passes[p].reads) readers[first_version[read.resource] + read.version].push_back(p);
+    for (const GraphHandle& read : graph.passes[p].reads) {
+      readers[first_version[read.resource] + read.version].push_back(p);
+    }
   }
   std::vector<std::vector<std::uint32_t>> deps(graph.passes.size());
   for (std::uint32_t p = 0; p < graph.passes.size(); ++p) {
@@ -182,7 +184,9 @@ std::expected<Plan, RenderGraphError> compile(const RenderGraph& graph) {
   // 9. Slots, first fit in creation order; a slot freed at position i is free from i + 1 on.
   std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> intervals;
   for (std::uint32_t r = 0; r < graph.resources.size(); ++r) {
-    if (lifetimes[r] && !is_imported(graph.resources[r])) intervals.emplace_back(lifetimes[r]->first, lifetimes[r]->last, r);
+    if (lifetimes[r] && !is_imported(graph.resources[r])) {
+      intervals.emplace_back(lifetimes[r]->first, lifetimes[r]->last, r);
+    }
   }
   std::sort(intervals.begin(), intervals.end());
   plan.slot_of.assign(graph.resources.size(), std::nullopt);

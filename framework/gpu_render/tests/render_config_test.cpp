@@ -96,6 +96,7 @@ TEST(RenderConfig, TheTierOneLadderAndTheBudget) {
 // The adapter's type decides tier 255: a discrete GPU (scripted on the Null device) and lavapipe,
 // a CPU adapter.
 TEST(RenderConfig, Tier255ComesFromTheAdapter) {
+  const PresenterSettings from_adapter{.target_fps = 60, .ladder = false, .tier = tier_from_adapter};
   {
     auto real = real_library();
     VESK_END_TEST_WITHOUT(real);
@@ -107,7 +108,7 @@ TEST(RenderConfig, Tier255ComesFromTheAdapter) {
     };
     auto made = make_context(script.library(), Backend::null);
     ASSERT_TRUE(made) << made.error();
-    const RenderConfig config = compositor_render_config(**made, {.target_fps = 60, .ladder = false, .tier = 255}, false);
+    const RenderConfig config = compositor_render_config(**made, from_adapter, false);
     EXPECT_EQ(config.scene.shadow_map_size, 4096u);
     EXPECT_EQ(config.scene.msaa_level, 0);
     EXPECT_EQ(config.scene.tier, 3);
@@ -115,7 +116,7 @@ TEST(RenderConfig, Tier255ComesFromTheAdapter) {
   }
   const auto& lavapipe = shared_context(Backend::vulkan);
   VESK_END_TEST_WITHOUT(lavapipe);
-  const RenderConfig config = compositor_render_config(**lavapipe, {.target_fps = 60, .ladder = false, .tier = 255}, false);
+  const RenderConfig config = compositor_render_config(**lavapipe, from_adapter, false);
   EXPECT_EQ(config.scene.render_scale, 0.75f);
   EXPECT_EQ(config.scene.tier, 0);
 }
