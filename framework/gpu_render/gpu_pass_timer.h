@@ -56,6 +56,11 @@ class GpuPassTimer {
   // bytes) and four slots with their "pass-timestamps-readback" buffers; nothing when the device
   // lacks timestamp queries (or a buffer cannot be made).
   static std::optional<GpuPassTimer> create(const vesk_gpu::Device& device);
+  // One owner: a copy would share the slot states with the original but not the labels.
+  GpuPassTimer(GpuPassTimer&&) = default;
+  GpuPassTimer& operator=(GpuPassTimer&&) = default;
+  GpuPassTimer(const GpuPassTimer&) = delete;
+  GpuPassTimer& operator=(const GpuPassTimer&) = delete;
 
   // The first free slot, its labels cleared and its query 0 written; nothing when all four are
   // still in flight (the frame is then not measured).
