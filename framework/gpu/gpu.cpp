@@ -417,7 +417,7 @@ TextureHandle Device::create_texture(const TextureDescriptor& descriptor) const 
   raw.dimension = c::WGPUTextureDimension::D2;
   raw.size = {descriptor.width, descriptor.height, 1};
   raw.format = descriptor.format;
-  raw.mipLevelCount = 1;
+  raw.mipLevelCount = descriptor.mip_level_count;
   raw.sampleCount = descriptor.sample_count;
   return TextureHandle(handle_.library(), handle_.table().device_create_texture(handle_.get(), &raw));
 }
@@ -785,6 +785,16 @@ c::WGPUExtent3D texture_size(const TextureHandle& texture) {
 
 TextureViewHandle create_view(const TextureHandle& texture) {
   return TextureViewHandle(texture.library(), texture.table().texture_create_view(texture.get(), nullptr));
+}
+
+TextureViewHandle create_view(const TextureHandle& texture, std::uint32_t base_mip_level,
+                              std::uint32_t mip_level_count) {
+  c::WGPUTextureViewDescriptor raw{};
+  raw.baseMipLevel = base_mip_level;
+  raw.mipLevelCount = mip_level_count;
+  raw.arrayLayerCount = c::WGPU_ARRAY_LAYER_COUNT_UNDEFINED;
+  raw.aspect = c::WGPUTextureAspect::All;
+  return TextureViewHandle(texture.library(), texture.table().texture_create_view(texture.get(), &raw));
 }
 
 BindGroupLayoutHandle bind_group_layout(const ComputePipelineHandle& pipeline, std::uint32_t index) {

@@ -172,6 +172,7 @@ struct TextureDescriptor {
   std::uint32_t height = 1;
   c::WGPUTextureFormat format = c::WGPUTextureFormat::RGBA8Unorm;
   std::uint32_t sample_count = 1;
+  std::uint32_t mip_level_count = 1;
 };
 
 struct BlendComponent {
@@ -322,6 +323,7 @@ struct DeviceDescriptor {
 
 // Where a pass writes its beginning-of-pass timestamp (nanoseconds on Dawn, so the timestamp
 // period is 1.0).
+inline constexpr float timestamp_period_ns = 1.0f;
 struct PassTimestamp {
   QuerySetHandle query_set;
   std::uint32_t index = 0;
@@ -499,4 +501,7 @@ void destroy(const BufferHandle& buffer);
 BindGroupLayoutHandle bind_group_layout(const ComputePipelineHandle& pipeline, std::uint32_t index);
 // The default view of the whole texture.
 TextureViewHandle create_view(const TextureHandle& texture);
+// A view of `mip_level_count` levels from `base_mip_level`, every layer, the texture's format.
+TextureViewHandle create_view(const TextureHandle& texture, std::uint32_t base_mip_level,
+                              std::uint32_t mip_level_count);
 }  // namespace vesk_gpu

@@ -555,6 +555,23 @@ struct WGPUTextureDescriptor {
   const WGPUTextureFormat* viewFormats;
 };
 
+// `usage` 0 takes the texture's usage; a mip or layer count of WGPU_MIP_LEVEL_COUNT_UNDEFINED
+// (WGPU_ARRAY_LAYER_COUNT_UNDEFINED) runs to the texture's last level (layer).
+struct WGPUTextureViewDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  WGPUTextureFormat format;
+  WGPUTextureViewDimension dimension;
+  std::uint32_t baseMipLevel;
+  std::uint32_t mipLevelCount;
+  std::uint32_t baseArrayLayer;
+  std::uint32_t arrayLayerCount;
+  WGPUTextureAspect aspect;
+  WGPUFlags usage;
+};
+inline constexpr std::uint32_t WGPU_MIP_LEVEL_COUNT_UNDEFINED = UINT32_MAX;
+inline constexpr std::uint32_t WGPU_ARRAY_LAYER_COUNT_UNDEFINED = UINT32_MAX;
+
 struct WGPUColor {
   double r, g, b, a;
 };
@@ -813,6 +830,9 @@ static_assert(sizeof(WGPUTextureDescriptor) == 80);
 static_assert(offsetof(WGPUTextureDescriptor, size) == 36);
 static_assert(offsetof(WGPUTextureDescriptor, format) == 48);
 static_assert(offsetof(WGPUTextureDescriptor, viewFormatCount) == 64);
+static_assert(sizeof(WGPUTextureViewDescriptor) == 64);
+static_assert(offsetof(WGPUTextureViewDescriptor, baseMipLevel) == 32);
+static_assert(offsetof(WGPUTextureViewDescriptor, usage) == 56);
 static_assert(sizeof(WGPURenderPassColorAttachment) == 72);
 static_assert(offsetof(WGPURenderPassColorAttachment, resolveTarget) == 24);
 static_assert(offsetof(WGPURenderPassColorAttachment, clearValue) == 40);

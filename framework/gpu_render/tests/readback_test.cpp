@@ -18,8 +18,6 @@ using namespace vesk_render;
 using vesk_gpu::Backend;
 using vesk_gpu::ScriptedTable;
 namespace c = vesk_gpu::c;
-using vesk_render_testing::make_context;
-using vesk_render_testing::real_library;
 using vesk_render_testing::shared_context;
 using vesk_render_testing::text;
 using vesk_render_testing::wait_for_readback;
@@ -143,20 +141,13 @@ struct HeldMap {
 };
 
 // A Null device whose map requests the test answers (HeldMap), and a 4 × 2 texture to read.
-class HeldMapReadback : public ::testing::Test {
+class HeldMapReadback : public vesk_render_testing::ScriptedNullContext {
  protected:
+  void script_entries(vesk_gpu::EntryTable& scripted) override { scripted.buffer_map_async = HeldMap::hold; }
   void SetUp() override {
-    auto real = real_library();
-    VESK_END_TEST_WITHOUT(real);
-    script.emplace(*real);
-    script->scripted.buffer_map_async = HeldMap::hold;
-    auto made = make_context(script->library(), Backend::null);
-    ASSERT_TRUE(made) << made.error();
-    context = *made;
-    texture = cleared_texture(*context, 4, 2, {});
+    ScriptedNullContext::SetUp();
+    if (set_up()) texture = cleared_texture(*context, 4, 2, {});
   }
-  std::optional<ScriptedTable> script;  // first, so that it outlives every object
-  std::shared_ptr<GpuContext> context;
   vesk_gpu::TextureHandle texture;
 };
 

@@ -75,6 +75,26 @@ inline std::expected<std::vector<std::byte>, vesk_render::RenderError> wait_for_
   return vesk_gpu::block_on(Future{pending});
 }
 
+// A fixture with a context on the Null backend made through a script: `script_entries` sets the
+// entries the test replaces before the device is made.
+class ScriptedNullContext : public ::testing::Test {
+ protected:
+  virtual void script_entries(vesk_gpu::EntryTable& scripted) = 0;
+  void SetUp() override {
+    auto real = real_library();
+    VESK_END_TEST_WITHOUT(real);
+    script.emplace(*real);
+    script_entries(script->scripted);
+    auto made = make_context(script->library(), vesk_gpu::Backend::null);
+    ASSERT_TRUE(made) << made.error();
+    context = *made;
+  }
+  bool set_up() const { return context != nullptr; }
+
+  std::optional<vesk_gpu::ScriptedTable> script;  // first, so that it outlives every object
+  std::shared_ptr<vesk_render::GpuContext> context;
+};
+
 }  // namespace vesk_render_testing
 
 #define VESK_CONTEXT_OR_END(name, made)   \
