@@ -9,8 +9,6 @@
 namespace vesk_app {
 namespace {
 
-float at_least_one(float value) { return std::isnan(value) ? 1.0F : std::max(value, 1.0F); }
-
 std::string invalid_profile(std::string_view message) {
   return debug_text(SurfaceError{surface_error::InvalidProfile{std::string(message)}});
 }
@@ -26,13 +24,6 @@ void visit_entries(std::vector<RuntimeViewEntry>& entries, const std::function<v
 
 }  // namespace
 
-UiHostState ui_host_state_new(float width, float height) {
-  UiHostState state;
-  state.width = at_least_one(width);
-  state.height = at_least_one(height);
-  return state;
-}
-
 CoordinatorId coordinator_for(std::string_view application_name) {
   const std::string part = "product-root:" + std::string(application_name);
   return CoordinatorId{vesk_identity::derive_id128(vesk_identity::kCoordinatorDomain, {part})};
@@ -44,6 +35,11 @@ ProductRoot product_root_new(std::string_view application_name) {
   root.name = std::string(application_name);
   root.coordinator = coordinator_for(application_name);
   root.registry = std::make_shared<SurfaceRegistry>(root.coordinator);
+  return root;
+}
+
+ProductRoot product_root_with_element(ProductRoot root, vesk_ui::Element element) {
+  root.root_element = std::move(element);
   return root;
 }
 

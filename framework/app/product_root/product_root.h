@@ -14,25 +14,14 @@
 
 #include "framework/app/product_root/host_resources.h"
 #include "framework/app/product_root/hosted_app.h"
+#include "framework/app/product_root/host_locale.h"
 #include "framework/app/product_root/surface_registry.h"
+#include "framework/app/product_root/ui_host_state.h"
 #include "framework/app/view_surface/surface_identity.h"
 #include "framework/ui/owner_id.h"
 #include "framework/ui/theme/theme.h"
 
 namespace vesk_app {
-
-// The part of the host the UI toolkit works on directly, as far as the product root reads it: the
-// logical size (never below 1.0) and the safe-area insets in the order the environment delivers
-// them.
-struct UiHostState {
-  float width = 1.0F;
-  float height = 1.0F;
-  std::array<float, 4> insets{};
-  std::uint64_t text_context_revision = 0;
-};
-
-// Width and height each raised to at least 1.0 (NaN too).
-UiHostState ui_host_state_new(float width, float height);
 
 // One mounted Runtime View: its hosted application and the Owner it was mounted under.
 struct RuntimeViewEntry {
@@ -54,6 +43,8 @@ struct MountedRuntimeView {
 struct ProductRoot {
   UiHostState ui_host;
   std::string name;
+  // The element the next mount installs; empty until `product_root_with_element`.
+  std::optional<vesk_ui::Element> root_element;
   // The hosted applications: the root's own Runtime Views first, then each region's, in order.
   std::vector<RuntimeViewEntry> runtime_views;
   std::vector<vesk_ui::OwnerId> runtime_child_owners;
@@ -73,6 +64,16 @@ struct ProductRoot {
   // written), and the revision the environment holds.
   Accessibility accessibility = Accessibility::default_value();
   std::uint64_t environment_revision = 0;
+  // The locale value of the surface's environment, and the tag the theme was last built for.
+  HostLocaleValue locale;
+  std::string last_theme_locale_tag;
+  // Whether the theme source has entries that depend on the locale; a locale change rebuilds the
+  // theme only then.
+  bool theme_locale_dependent = false;
+  // The root's font configuration, which every text context is built from.
+  vesk_text::FontStack fonts = vesk_text::FontStack::make_default();
+  std::array<std::uint8_t, 2> invalidation_markers{};
+  bool ui_built = false;
 };
 
 // The Coordinator of the application name: "product-root:" and the name, derived in the
@@ -80,6 +81,9 @@ struct ProductRoot {
 CoordinatorId coordinator_for(std::string_view application_name);
 
 ProductRoot product_root_new(std::string_view application_name);
+
+// Drops the root's current element, if any, and stores `element`.
+ProductRoot product_root_with_element(ProductRoot root, vesk_ui::Element element);
 
 // Checks the profile, then binds it; a failure leaves the root as it was. The two malformed-profile
 // failures come as the surface error's debug form, the other two as their plain message.
