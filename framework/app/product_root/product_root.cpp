@@ -35,6 +35,15 @@ ProductRoot product_root_new(std::string_view application_name) {
   root.name = std::string(application_name);
   root.coordinator = coordinator_for(application_name);
   root.registry = std::make_shared<SurfaceRegistry>(root.coordinator);
+  // The Signals belong to an Owner of their own, current only while they are made.
+  vesk_ui::ScopeHandle owner(vesk_ui::create_scope(vesk_ui::OwnerKind::Scope));
+  {
+    const vesk_ui::CurrentOwnerSwap swap(vesk_ui::OwnerScope{owner.scope()});
+    vesk_ui::Signal<RootSurfaceCallback> callback{RootSurfaceCallback{}};
+    vesk_ui::Signal<RootSurfaceState> state{RootSurfaceState{}};
+    root.surface.emplace(RootSurface{vesk_ui::ScopeHandle(), callback, state});
+  }
+  root.surface->owner = std::move(owner);
   return root;
 }
 

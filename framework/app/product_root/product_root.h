@@ -18,7 +18,9 @@
 #include "framework/app/product_root/surface_registry.h"
 #include "framework/app/product_root/ui_host_state.h"
 #include "framework/app/view_surface/surface_identity.h"
+#include "framework/ui/owner.h"
 #include "framework/ui/owner_id.h"
+#include "framework/ui/signal.h"
 #include "framework/ui/theme/theme.h"
 
 namespace vesk_app {
@@ -40,6 +42,25 @@ struct MountedRuntimeView {
   std::uint64_t environment_revision = 0;
 };
 
+// The root surface's callback slot, empty until the host installs one.
+struct RootSurfaceCallback {
+  std::shared_ptr<const std::function<void()>> callback;
+  bool operator==(const RootSurfaceCallback&) const = default;
+};
+
+// The root surface's state as its Signal carries it; the mount fills it in.
+struct RootSurfaceState {
+  std::uint64_t mounted_revision = 0;
+  bool operator==(const RootSurfaceState&) const = default;
+};
+
+// The reactive part of the root surface: the Owner its Signals were created under, and the Signals.
+struct RootSurface {
+  vesk_ui::ScopeHandle owner;
+  vesk_ui::Signal<RootSurfaceCallback> callback;
+  vesk_ui::Signal<RootSurfaceState> state;
+};
+
 struct ProductRoot {
   UiHostState ui_host;
   std::string name;
@@ -49,6 +70,7 @@ struct ProductRoot {
   std::vector<RuntimeViewEntry> runtime_views;
   std::vector<vesk_ui::OwnerId> runtime_child_owners;
   std::vector<RegionOutput> region_outputs;
+  std::optional<RootSurface> surface;
   vesk_ui::ThemeHandle theme = std::make_shared<const vesk_ui::theme::Theme>();
   std::shared_ptr<SurfaceRegistry> registry;
   std::optional<SurfaceProfile> bound_profile;
@@ -95,3 +117,8 @@ std::expected<void, std::string> bind_surface_profile(ProductRoot& root, const S
 void for_each_hosted_world(ProductRoot& root, const std::function<void(vesk_ecs::World&)>& visit);
 
 }  // namespace vesk_app
+
+template <>
+struct vesk::TypeName<vesk_app::RootSurfaceCallback> : vesk::NamedAs<"vesk_app::product_root::RootSurfaceCallback"> {};
+template <>
+struct vesk::TypeName<vesk_app::RootSurfaceState> : vesk::NamedAs<"vesk_app::product_root::RootSurfaceState"> {};
