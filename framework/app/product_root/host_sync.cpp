@@ -50,7 +50,7 @@ void sync_stage_viewport(ProductRoot& root, const StageViewport& viewport) {
 void sync_host_resources(ProductRoot& root) {
   const vesk_ui::ThemeHandle theme = root.theme;
   const AppControlHandles handles = root.control;
-  const Accessibility accessibility = root.accessibility;
+  const Accessibility accessibility = pack_accessibility(root.environment);
   const double step = root.fixed_step;
   for_each_hosted_world(root, [&](vesk_ecs::World& world) {
     set_world_time_step(world, step);

@@ -14,6 +14,7 @@
 
 #include "framework/app/product_root/host_resources.h"
 #include "framework/app/product_root/hosted_app.h"
+#include "framework/app/product_root/host_environment_values.h"
 #include "framework/app/product_root/host_locale.h"
 #include "framework/app/product_root/surface_registry.h"
 #include "framework/app/product_root/ui_host_state.h"
@@ -82,12 +83,13 @@ struct ProductRoot {
   float logical_height = 720.0F;
   double fixed_step = 1.0 / 60.0;
   bool runtime_view_mounted = false;
-  // The accessibility word of the surface's environment (the default environment until one is
-  // written), and the revision the environment holds.
-  Accessibility accessibility = Accessibility::default_value();
+  // The surface environment's host groups (the default environment until the host writes one),
+  // and the root's environment revision, counted up by every accepted write.
+  HostEnvironment environment;
   std::uint64_t environment_revision = 0;
-  // The locale value of the surface's environment, and the tag the theme was last built for.
-  HostLocaleValue locale;
+  // The reduced-motion flag the root last took over from its environment.
+  bool reduced_motion_applied = false;
+  // The tag the theme was last built for.
   std::string last_theme_locale_tag;
   // Whether the theme source has entries that depend on the locale; a locale change rebuilds the
   // theme only then.

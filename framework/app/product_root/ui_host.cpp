@@ -23,7 +23,7 @@ void ui_host_ensure_built(ProductRoot& root) {
 }
 
 std::string root_locale_tag(const ProductRoot& root) {
-  return host_locale_tag(root.locale.language, root.locale.region);
+  return host_locale_tag(root.environment.locale.language, root.environment.locale.region);
 }
 
 vesk_text::FontStack build_text_context(const ProductRoot& root) {

@@ -39,6 +39,8 @@ struct UiHostState {
   std::array<std::uint8_t, 2> invalidation_markers{};
   std::uint8_t layout_direction = kDirectionNotSet;
   std::uint8_t written_direction = kDirectionNotSet;
+  // The reduced-motion byte of the surface's motion state.
+  std::uint8_t reduced_motion = 0;
 };
 
 // Width and height each raised to at least 1.0 (NaN too).

@@ -122,9 +122,9 @@ TEST(ProductRootUi, TheUiHostIsBuiltOnce) {
 
 TEST(ProductRootUi, TheTextContextCarriesTheLocalesCjkClass) {
   ProductRoot root = product_root_new("App");
-  root.locale = parse_locale_tag("zh-HK");
+  root.environment.locale = parse_locale_tag("zh-HK");
   EXPECT_EQ(build_text_context(root).cjk_class, vesk_text::cjk_class_of_locale("zh-HK"));
-  root.locale = parse_locale_tag("en-US");
+  root.environment.locale = parse_locale_tag("en-US");
   EXPECT_EQ(build_text_context(root).cjk_class, vesk_text::kCjkNone);
 }
 
