@@ -62,14 +62,14 @@ void sync_host_resources(ProductRoot& root) {
 }
 
 HostViewportInput host_viewport_input(const UiHostState& ui_host, std::uint64_t surface_value) {
-  const auto whole = [](float value, float floor) {
-    return vesk::saturating_cast<std::uint32_t>(std::isnan(value) ? floor : std::max(value, floor));
-  };
   HostViewportInput input;
-  input.width = whole(ui_host.width, 1.0F);
-  input.height = whole(ui_host.height, 1.0F);
+  input.width = vesk::saturating_cast<std::uint32_t>(at_least_one_point(ui_host.width));
+  input.height = vesk::saturating_cast<std::uint32_t>(at_least_one_point(ui_host.height));
   input.surface_value = surface_value;
-  for (std::size_t i = 0; i < 4; ++i) input.insets[i] = whole(ui_host.insets[i], 0.0F);
+  // A NaN inset counts as 0, as a negative one does.
+  for (std::size_t i = 0; i < 4; ++i) {
+    input.insets[i] = vesk::saturating_cast<std::uint32_t>(std::isnan(ui_host.insets[i]) ? 0.0F : ui_host.insets[i]);
+  }
   return input;
 }
 

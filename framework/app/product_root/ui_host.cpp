@@ -7,12 +7,6 @@
 #include "framework/text/fonts/cjk_class.h"
 
 namespace vesk_app {
-namespace {
-
-float at_least_one(float value) { return std::isnan(value) ? 1.0F : std::max(value, 1.0F); }
-
-}  // namespace
-
 void ui_host_ensure_built(ProductRoot& root) {
   if (root.ui_built) return;
   UiHostState state = ui_host_state_new(root.logical_width, root.logical_height);
@@ -47,8 +41,8 @@ void refresh_theme(ProductRoot& root) {
 }
 
 void set_logical_size(ProductRoot& root) {
-  const float width = at_least_one(root.ui_host.width);
-  const float height = at_least_one(root.ui_host.height);
+  const float width = at_least_one_point(root.ui_host.width);
+  const float height = at_least_one_point(root.ui_host.height);
   const bool changed = width != root.logical_width || height != root.logical_height;
   root.logical_width = width;
   root.logical_height = height;

@@ -5,18 +5,14 @@
 #include <limits>
 
 namespace vesk_app {
-namespace {
-
-float at_least_one(float value) { return std::isnan(value) ? 1.0F : std::max(value, 1.0F); }
-
-}  // namespace
+float at_least_one_point(float value) { return std::isnan(value) ? 1.0F : std::max(value, 1.0F); }
 
 UiHostState ui_host_state_new(float width, float height) {
   UiHostState state;
   state.root_owner.id = vesk_ui::OwnerId{0, 1};
   state.root_owner.mark_mounted();
-  state.width = at_least_one(width);
-  state.height = at_least_one(height);
+  state.width = at_least_one_point(width);
+  state.height = at_least_one_point(height);
   return state;
 }
 

@@ -43,6 +43,9 @@ struct UiHostState {
   std::uint8_t reduced_motion = 0;
 };
 
+// A logical extent raised to at least 1.0; NaN becomes 1.0.
+float at_least_one_point(float value);
+
 // Width and height each raised to at least 1.0 (NaN too).
 UiHostState ui_host_state_new(float width, float height);
 
