@@ -20,6 +20,7 @@
 #include "framework/app/product_root/ui_host_state.h"
 #include "framework/app/view_surface/surface_identity.h"
 #include "framework/ui/owner.h"
+#include "framework/ui/setup_context.h"
 #include "framework/ui/owner_id.h"
 #include "framework/ui/signal.h"
 #include "framework/ui/theme/theme.h"
@@ -71,6 +72,8 @@ struct ProductRoot {
   std::vector<RuntimeViewEntry> runtime_views;
   std::vector<vesk_ui::OwnerId> runtime_child_owners;
   std::vector<RegionOutput> region_outputs;
+  // The Coordinator's setup arena, installed as the thread's current one while the tree mounts.
+  std::shared_ptr<vesk_ui::SetupArena> setup_arena = std::make_shared<vesk_ui::SetupArena>();
   std::optional<RootSurface> surface;
   vesk_ui::ThemeHandle theme = std::make_shared<const vesk_ui::theme::Theme>();
   std::shared_ptr<SurfaceRegistry> registry;
