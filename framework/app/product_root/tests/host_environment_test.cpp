@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/app/product_root/host_locale.h"
@@ -75,6 +76,21 @@ TEST(ReducedMotion, OnlyAChangeWakesTheWakerOnce) {
   clear_reduced_motion_waker();
   source->set(true);
   EXPECT_EQ(wakes.load(), 3);
+  reset_reduced_motion_state_for_test();
+}
+
+// The system reports changes on a thread of its own; the frame reads the byte on the main thread.
+TEST(ReducedMotion, AChangeReportedOnAnotherThreadReachesTheMainThread) {
+  reset_reduced_motion_state_for_test();
+  std::atomic<int> wakes{0};
+  set_reduced_motion_waker(vesk::Waker([&] { wakes.fetch_add(1); }));
+  auto source = std::make_shared<InProcessReducedMotionSource>();
+  observe_reduced_motion(source);
+  std::thread system([&] { source->set(true); });
+  system.join();
+  EXPECT_EQ(reduced_motion_state(), ReducedMotionState::On);
+  EXPECT_EQ(wakes.load(), 2);
+  clear_reduced_motion_waker();
   reset_reduced_motion_state_for_test();
 }
 
