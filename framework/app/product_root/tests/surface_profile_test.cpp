@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,37 @@ TEST_F(SurfaceFixture, ReleaseMarksLostAndTheNextCreateRecoversWithTheNextGenera
   EXPECT_FALSE(root.registry->is_live(kept));
   EXPECT_TRUE(root.registry->is_live(again.profile.identity));
   EXPECT_EQ(root.registry->next_index(), 2U);
+}
+
+// The registry's limits and inconsistencies, reached by writing through a borrow as only a fault
+// elsewhere could.
+TEST_F(SurfaceFixture, RegistryFailuresCarryTheirFixedMessages) {
+  constexpr std::uint64_t kLast = std::numeric_limits<std::uint64_t>::max();
+  struct Case {
+    const char* message;
+    std::function<void(const SurfaceRegistry::Borrow&)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"SurfaceId space exhausted", [](const SurfaceRegistry::Borrow& b) { b.next_index() = kLast; }},
+      {"Surface label index is corrupt", [](const SurfaceRegistry::Borrow& b) { b.entries().clear(); }},
+      {"Surface generation exhausted", [](const SurfaceRegistry::Borrow& b) { b.entries().at(1).generation = kLast; }},
+      {"cross-Coordinator SurfaceId forbidden",
+       [](const SurfaceRegistry::Borrow& b) { b.entries().at(1).coordinator = product_root_new("Other").coordinator; }},
+  };
+  for (const Case& c : cases) {
+    ProductRoot fresh = product_root_new("Murmel");
+    auto first = create_view_surface(fresh.registry, "headless", headless_capabilities());
+    ASSERT_TRUE(first.has_value());
+    release_view_surface(std::move(*first));
+    {
+      const SurfaceRegistry::Borrow borrow(*fresh.registry);
+      c.damage(borrow);
+    }
+    const std::string_view label = std::string_view(c.message) == "SurfaceId space exhausted" ? "new" : "headless";
+    auto again = create_view_surface(fresh.registry, label, headless_capabilities());
+    ASSERT_FALSE(again.has_value()) << c.message;
+    EXPECT_EQ(again.error(), SurfaceError{surface_error::RegistryAuthority{c.message}});
+  }
 }
 
 TEST_F(SurfaceFixture, ADetachedSurfaceLeavesTheRegistryAlone) {
