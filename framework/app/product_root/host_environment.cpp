@@ -1,0 +1,124 @@
+#include "framework/app/product_root/host_environment.h"
+
+#include <cstdio>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "framework/app/product_root/host_sync.h"
+#include "framework/app/product_root/reduced_motion.h"
+#include "framework/app/product_root/ui_host.h"
+#include "framework/text/fonts/cjk_class.h"
+
+namespace vesk_app {
+namespace {
+
+std::string_view group_of_value(const HostEnvironmentValue& value) {
+  switch (value.index()) {
+    case 0:
+      return "viewport";
+    case 1:
+      return "locale";
+    default:
+      return "accessibility";
+  }
+}
+
+void report(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
+
+// The locale fields the host writes; the script only decides the direction.
+bool same_written_locale(const HostLocaleValue& a, const HostLocaleValue& b) {
+  return a.language == b.language && a.region == b.region && a.right_to_left == b.right_to_left &&
+         a.calendar == b.calendar && a.numbering_system == b.numbering_system;
+}
+
+}  // namespace
+
+std::expected<HostEnvironmentValue, TargetTagError> write_host_environment(ProductRoot& root,
+                                                                          HostEnvironmentEntry entry) {
+  const std::string_view group = environment_group_of(entry.target_tag);
+  if (group.empty()) return std::unexpected(TargetTagError{entry.target_tag, "the host writes no such target"});
+  if (group_of_value(entry.value) != group) {
+    return std::unexpected(TargetTagError{entry.target_tag, "the value belongs to another group"});
+  }
+  HostEnvironment& environment = root.environment;
+  if (const auto current = environment.revisions.find(group);
+      current != environment.revisions.end() && entry.revision <= current->second) {
+    return std::unexpected(TargetTagError{entry.target_tag, "the revision does not advance"});
+  }
+
+  HostEnvironmentValue replaced;
+  std::visit(
+      [&](auto& value) {
+        using Value = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<Value, HostViewportValue>) {
+          replaced = std::exchange(environment.viewport, value);
+        } else if constexpr (std::is_same_v<Value, HostLocaleValue>) {
+          replaced = std::exchange(environment.locale, value);
+        } else {
+          replaced = std::exchange(environment.accessibility, value);
+        }
+      },
+      entry.value);
+  environment.revisions.insert_or_assign(std::string(group), entry.revision);
+  if (root.environment_revision != std::numeric_limits<std::uint64_t>::max()) root.environment_revision += 1;
+
+  root.reduced_motion_applied = environment.accessibility.reduced_motion;
+  root.ui_host.reduced_motion = environment.accessibility.reduced_motion ? 1 : 0;
+  const Accessibility accessibility = pack_accessibility(environment);
+  for_each_hosted_world(root, [&](vesk_ecs::World& world) { insert_accessibility_resource(world, accessibility); });
+
+  const std::string tag = root_locale_tag(root);
+  if (vesk_text::cjk_class_of_locale(tag) != root.ui_host.text_context.cjk_class) ui_host_refresh_text_context(root);
+  if (root.theme_locale_dependent && root.last_theme_locale_tag != tag) refresh_theme(root);
+  return replaced;
+}
+
+void apply_reduced_motion(HostEnvironmentApplyState& state, std::span<HostWindowLink> windows) {
+  const bool reduce = reduced_motion_state() == ReducedMotionState::On;
+  if (reduce == state.reduced_motion) return;
+  state.reduced_motion = reduce;
+  for (HostWindowLink& window : windows) {
+    ProductRoot& root = *window.root;
+    if (reduce != root.reduced_motion_applied || reduce != root.environment.accessibility.reduced_motion) {
+      HostAccessibilityValue value = root.environment.accessibility;
+      value.reduced_motion = reduce;
+      const std::uint64_t revision = next_environment_revision(root.environment, "accessibility");
+      auto written = write_host_environment(root, {std::string(kReducedMotionTag), value, revision});
+      if (!written) report(fmt::format("vesk: {}: {}", kReducedMotionTag, debug_text(written.error())));
+    }
+    if (window.request_redraw) window.request_redraw();
+  }
+}
+
+void apply_system_locale(HostEnvironmentApplyState& state, std::span<HostWindowLink> windows) {
+  const std::optional<std::string> tag = system_locale();
+  if (!tag || tag == state.locale_tag) return;
+  state.locale_tag = tag;
+  const HostLocaleValue value = parse_locale_tag(*tag);
+  for (HostWindowLink& window : windows) {
+    ProductRoot& root = *window.root;
+    if (!same_written_locale(root.environment.locale, value)) {
+      const std::uint64_t revision = next_environment_revision(root.environment, "locale");
+      auto written = write_host_environment(root, {std::string(kSystemLocaleTag), value, revision});
+      if (!written) report(fmt::format("vesk: host.system.locale `{}`: {}", *tag, debug_text(written.error())));
+    }
+    if (window.request_redraw) window.request_redraw();
+  }
+}
+
+void sync_root_viewport(ProductRoot& root) {
+  const HostViewportInput input = host_viewport_input(root.ui_host, 0);
+  HostViewportValue value;
+  value.width = input.width;
+  value.height = input.height;
+  value.scale_factors = root.environment.viewport.scale_factors;
+  value.insets = input.insets;
+  set_logical_size(root);
+  if (root.environment.viewport == value) return;
+  const std::uint64_t revision = next_environment_revision(root.environment, "viewport");
+  auto written = write_host_environment(root, {std::string(kViewportTag), value, revision});
+  if (!written) report(fmt::format("vesk: host.viewport: {}", debug_text(written.error())));
+}
+
+}  // namespace vesk_app

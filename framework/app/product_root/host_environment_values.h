@@ -1,0 +1,74 @@
+#pragma once
+// The host's side of the surface environment: the three groups the host keeps in step with the
+// operating system and the window (viewport, locale, accessibility), each with its revision, and
+// the entry a host write carries.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <variant>
+
+#include "framework/app/product_root/host_locale.h"
+#include "framework/app/product_root/host_resources.h"
+
+namespace vesk_app {
+
+inline constexpr std::string_view kViewportTag = "host.viewport";
+inline constexpr std::string_view kSystemLocaleTag = "host.system.locale";
+inline constexpr std::string_view kReducedMotionTag = "host.os.reduced_motion";
+
+struct HostViewportValue {
+  std::uint32_t width = 1280;
+  std::uint32_t height = 720;
+  std::array<float, 2> scale_factors{1.0F, 1.0F};
+  std::array<std::uint32_t, 4> insets{};
+  bool operator==(const HostViewportValue&) const = default;
+};
+
+struct HostAccessibilityValue {
+  std::string preference = "no_preference";
+  bool reduced_motion = false;
+  bool second_flag = false;
+  bool third_flag = false;
+  bool operator==(const HostAccessibilityValue&) const = default;
+};
+
+using HostEnvironmentValue = std::variant<HostViewportValue, HostLocaleValue, HostAccessibilityValue>;
+
+struct HostEnvironmentEntry {
+  std::string target_tag;
+  HostEnvironmentValue value;
+  std::uint64_t revision = 0;
+};
+
+// The environment as the host mirrors it; starts as the default environment.
+struct HostEnvironment {
+  HostViewportValue viewport;
+  HostLocaleValue locale;
+  HostAccessibilityValue accessibility;
+  // By group name ("viewport", "locale", "accessibility"); a group without an entry has had no
+  // write yet.
+  std::map<std::string, std::uint64_t, std::less<>> revisions;
+};
+
+// The group a target tag writes, or empty for a tag the host does not write.
+std::string_view environment_group_of(std::string_view target_tag);
+
+// The revision the next write of the group carries: one more than the current one, or 1.
+std::uint64_t next_environment_revision(const HostEnvironment& environment, std::string_view group);
+
+// The `Accessibility` word of an environment: the first scale factor's bits, the reduced-motion
+// byte and the further flag byte.
+Accessibility pack_accessibility(const HostEnvironment& environment);
+
+// Why a host environment write was refused: the target tag and what was wrong with it. Its debug
+// form is `TargetTagError { tag: "...", diagnostic: "..." }`.
+struct TargetTagError {
+  std::string tag;
+  std::string diagnostic;
+  bool operator==(const TargetTagError&) const = default;
+};
+
+std::string debug_text(const TargetTagError& error);
+
+}  // namespace vesk_app

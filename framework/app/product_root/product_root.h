@@ -1,0 +1,129 @@
+#pragma once
+// The host-side root of one window's user interface: the Coordinator its view surfaces are
+// registered under, the profile bound to it, its hosted applications and the values the host
+// mirrors into their worlds.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/app/product_root/host_resources.h"
+#include "framework/app/product_root/hosted_app.h"
+#include "framework/app/product_root/host_environment_values.h"
+#include "framework/app/product_root/host_locale.h"
+#include "framework/app/product_root/surface_registry.h"
+#include "framework/app/product_root/ui_host_state.h"
+#include "framework/app/view_surface/surface_identity.h"
+#include "framework/ui/owner.h"
+#include "framework/ui/setup_context.h"
+#include "framework/ui/owner_id.h"
+#include "framework/ui/signal.h"
+#include "framework/ui/theme/theme.h"
+
+namespace vesk_app {
+
+// One mounted Runtime View: its hosted application and the Owner it was mounted under.
+struct RuntimeViewEntry {
+  std::unique_ptr<HostedApp> app;
+  vesk_ui::OwnerId owner;
+};
+
+// A mounted region's output, as far as the host visits it.
+struct RegionOutput {
+  std::string name;
+  std::vector<RuntimeViewEntry> runtime_views;
+};
+
+// What the view update keeps once it has mounted a Runtime View against the bound profile.
+struct MountedRuntimeView {
+  std::uint64_t environment_revision = 0;
+};
+
+// The root surface's callback slot, empty until the host installs one.
+struct RootSurfaceCallback {
+  std::shared_ptr<const std::function<void()>> callback;
+  bool operator==(const RootSurfaceCallback&) const = default;
+};
+
+// The root surface's state as its Signal carries it; the mount fills it in.
+struct RootSurfaceState {
+  std::uint64_t mounted_revision = 0;
+  bool operator==(const RootSurfaceState&) const = default;
+};
+
+// The reactive part of the root surface: the Owner its Signals were created under, and the Signals.
+struct RootSurface {
+  vesk_ui::ScopeHandle owner;
+  vesk_ui::Signal<RootSurfaceCallback> callback;
+  vesk_ui::Signal<RootSurfaceState> state;
+};
+
+struct ProductRoot {
+  UiHostState ui_host;
+  std::string name;
+  // The element the next mount installs; empty until `product_root_with_element`.
+  std::optional<vesk_ui::Element> root_element;
+  // The hosted applications: the root's own Runtime Views first, then each region's, in order.
+  std::vector<RuntimeViewEntry> runtime_views;
+  std::vector<vesk_ui::OwnerId> runtime_child_owners;
+  std::vector<RegionOutput> region_outputs;
+  // The Coordinator's setup arena, installed as the thread's current one while the tree mounts.
+  std::shared_ptr<vesk_ui::SetupArena> setup_arena = std::make_shared<vesk_ui::SetupArena>();
+  std::optional<RootSurface> surface;
+  vesk_ui::ThemeHandle theme = std::make_shared<const vesk_ui::theme::Theme>();
+  std::shared_ptr<SurfaceRegistry> registry;
+  std::optional<SurfaceProfile> bound_profile;
+  std::optional<MountedRuntimeView> mounted_runtime_view;
+  AppControlHandles control;
+  // Also the identifier the root passes unchanged to descriptor mounts.
+  CoordinatorId coordinator;
+  float logical_width = 960.0F;
+  float logical_height = 720.0F;
+  double fixed_step = 1.0 / 60.0;
+  bool runtime_view_mounted = false;
+  // The surface environment's host groups (the default environment until the host writes one),
+  // and the root's environment revision, counted up by every accepted write.
+  HostEnvironment environment;
+  std::uint64_t environment_revision = 0;
+  // The reduced-motion flag the root last took over from its environment.
+  bool reduced_motion_applied = false;
+  // The tag the theme was last built for.
+  std::string last_theme_locale_tag;
+  // Whether the theme source has entries that depend on the locale; a locale change rebuilds the
+  // theme only then.
+  bool theme_locale_dependent = false;
+  // The root's font configuration, which every text context is built from.
+  vesk_text::FontStack fonts = vesk_text::FontStack::make_default();
+  std::array<std::uint8_t, 2> invalidation_markers{};
+  bool ui_built = false;
+};
+
+// The Coordinator of the application name: "product-root:" and the name, derived in the
+// Coordinator domain.
+CoordinatorId coordinator_for(std::string_view application_name);
+
+ProductRoot product_root_new(std::string_view application_name);
+
+// Drops the root's current element, if any, and stores `element`.
+ProductRoot product_root_with_element(ProductRoot root, vesk_ui::Element element);
+
+// Checks the profile, then binds it; a failure leaves the root as it was. The two malformed-profile
+// failures come as the surface error's debug form, the other two as their plain message.
+std::expected<void, std::string> bind_surface_profile(ProductRoot& root, const SurfaceProfile& profile);
+
+// Every hosted world of the root that belongs to the host's application type, in visiting order:
+// the root's own Runtime Views, then each region output's. Applications of another type are
+// skipped; each visit holds the application's borrow guard.
+void for_each_hosted_world(ProductRoot& root, const std::function<void(vesk_ecs::World&)>& visit);
+
+}  // namespace vesk_app
+
+template <>
+struct vesk::TypeName<vesk_app::RootSurfaceCallback> : vesk::NamedAs<"vesk_app::product_root::RootSurfaceCallback"> {};
+template <>
+struct vesk::TypeName<vesk_app::RootSurfaceState> : vesk::NamedAs<"vesk_app::product_root::RootSurfaceState"> {};

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/app/product_root/host_sync.h"
+#include "framework/app/product_root/product_root.h"
+#include "framework/app/product_root/ui_host.h"
+#include "framework/app/product_root/ui_host_state.h"
+#include "framework/text/fonts/cjk_class.h"
+
+namespace vesk_app {
+namespace {
+
+vesk_ui::Element tree(std::vector<std::string> child_names) {
+  vesk_ui::Element root = vesk_ui::Element::with_name("root");
+  for (std::string& name : child_names) root.children.push_back(vesk_ui::Element::with_name(std::move(name)));
+  return root;
+}
+
+vesk_ui::ThemeHandle theme_with_first_color(float red) {
+  auto theme = std::make_shared<vesk_ui::theme::Theme>();
+  theme->palette[0][0] = red;
+  return theme;
+}
+
+TEST(UiHostState, StartsWithItsRootOwnerMounted) {
+  const UiHostState state = ui_host_state_new(200.0F, 100.0F);
+  EXPECT_EQ(state.root_owner.name, "shell.present");
+  EXPECT_EQ(state.root_owner.id, (vesk_ui::OwnerId{0, 1}));
+  EXPECT_EQ(state.root_owner.state, vesk_ui::OwnerState::Mounted);
+  ASSERT_EQ(state.root_owner.trace.size(), 2U);
+  EXPECT_EQ(state.root_owner.trace[1].text(), "owner:mounted");
+  EXPECT_EQ(state.layout_direction, kDirectionNotSet);
+  EXPECT_EQ(state.text_context_revision, 0U);
+}
+
+TEST(UiHostState, EmptyingTheRootClearsTheRegistryOnce) {
+  UiHostState state = ui_host_state_new(10.0F, 10.0F);
+  UiHost::set_root_element(state, tree({"a"}));
+  ASSERT_EQ(state.root_owner.element_names.size(), 1U);
+  EXPECT_EQ(state.root_owner.element_names[0].name, "ui_root");
+  const std::uint64_t sequence = state.root_owner.next_sequence;
+
+  UiHost::set_root_element(state, std::nullopt);
+  ASSERT_EQ(state.root_owner.events.size(), 1U);
+  const vesk_ui::LifecycleEvent& event = state.root_owner.events[0];
+  EXPECT_EQ(event.event, "owner:clear");
+  EXPECT_EQ(event.detail, "elements_unmounted");
+  EXPECT_EQ(event.subject, "*");
+  EXPECT_EQ(event.sequence, sequence);
+  EXPECT_TRUE(state.root_owner.element_names.empty());
+  EXPECT_TRUE(state.root_owner.name_index.empty());
+
+  UiHost::set_root_element(state, std::nullopt);
+  EXPECT_TRUE(state.root_owner.events.empty());
+  EXPECT_EQ(state.root_owner.next_sequence, sequence + 1);
+}
+
+TEST(UiHostState, TheHostThemeReachesOnlyARootWithoutOneOfItsOwn) {
+  UiHostState state = ui_host_state_new(10.0F, 10.0F);
+  const vesk_ui::ThemeHandle first = theme_with_first_color(0.1F);
+  const vesk_ui::ThemeHandle second = theme_with_first_color(0.2F);
+
+  UiHost::set_root_element(state, tree({}));
+  UiHost::set_theme(state, first);
+  EXPECT_EQ(state.root_element->style.theme(), first);
+  UiHost::set_theme(state, second);
+  EXPECT_EQ(state.root_element->style.theme(), second);
+  EXPECT_FALSE(UiHost::apply_theme_to_root(state));  // already the current one
+
+  const vesk_ui::ThemeHandle own = theme_with_first_color(0.9F);
+  vesk_ui::Element themed = tree({});
+  themed.style.set_theme(own);
+  UiHost::set_root_element(state, std::move(themed));
+  UiHost::set_theme(state, first);
+  EXPECT_EQ(state.root_element->style.theme(), own);
+}
+
+TEST(UiHostState, ARememberedFocusKeyLastsOnlyWhileTheTreeNamesIt) {
+  UiHostState state = ui_host_state_new(10.0F, 10.0F);
+  state.focused_text_input_key = "field";
+  state.focused_text_input_flag = 1;
+  UiHost::set_root_element(state, tree({"field", "other"}));
+  EXPECT_EQ(state.focused_text_input_key, "field");
+  UiHost::set_root_element(state, tree({"other"}));
+  EXPECT_FALSE(state.focused_text_input_key.has_value());
+  EXPECT_EQ(state.focused_text_input_flag, 0);
+  EXPECT_TRUE(element_tree_has_name(tree({"x"}), "x"));
+  EXPECT_FALSE(element_tree_has_name(tree({"x"}), "y"));
+}
+
+TEST(ProductRootUi, ItsSignalsBelongToAnOwnerThatIsNoLongerCurrent) {
+  ASSERT_FALSE(vesk_ui::current_owner_ref().has_value());
+  const ProductRoot root = product_root_new("App");
+  EXPECT_FALSE(vesk_ui::current_owner_ref().has_value());
+  ASSERT_TRUE(root.surface.has_value());
+  EXPECT_EQ(vesk_ui::sample(root.surface->state), RootSurfaceState{});
+  EXPECT_FALSE(vesk_ui::sample(root.surface->callback).callback);
+  EXPECT_FALSE(root.root_element.has_value());
+  const ProductRoot with = product_root_with_element(product_root_new("App"), tree({"a"}));
+  ASSERT_TRUE(with.root_element.has_value());
+  EXPECT_EQ(with.root_element->children.size(), 1U);
+}
+
+TEST(ProductRootUi, TheUiHostIsBuiltOnce) {
+  ProductRoot root = product_root_new("App");
+  root.logical_width = 400.0F;
+  root.invalidation_markers = {1, 2};
+  ui_host_ensure_built(root);
+  EXPECT_TRUE(root.ui_built);
+  EXPECT_EQ(root.ui_host.width, 400.0F);
+  EXPECT_EQ(root.ui_host.invalidation_markers, (std::array<std::uint8_t, 2>{1, 2}));
+  EXPECT_EQ(root.ui_host.text_context_revision, 1U);
+  EXPECT_TRUE(root.ui_host.text_context_changed);
+  root.ui_host.first_text = "kept";
+  ui_host_ensure_built(root);
+  EXPECT_EQ(root.ui_host.text_context_revision, 1U);
+  EXPECT_EQ(root.ui_host.first_text, "kept");
+}
+
+TEST(ProductRootUi, TheTextContextCarriesTheLocalesCjkClass) {
+  ProductRoot root = product_root_new("App");
+  root.environment.locale = parse_locale_tag("zh-HK");
+  EXPECT_EQ(build_text_context(root).cjk_class, vesk_text::cjk_class_of_locale("zh-HK"));
+  root.environment.locale = parse_locale_tag("en-US");
+  EXPECT_EQ(build_text_context(root).cjk_class, vesk_text::kCjkNone);
+}
+
+TEST(ProductRootUi, ASizeChangeOfABuiltHostRefreshesTheThemeInEveryWorld) {
+  ProductRoot root = product_root_new("App");
+  auto app = std::make_unique<HostApp>("a");
+  HostApp& hosted = *app;
+  root.runtime_views.push_back(RuntimeViewEntry{std::move(app), {}});
+  ui_host_ensure_built(root);
+  vesk_ui::theme::Theme own;
+  own.palette[0][0] = 0.75F;
+
+  hosted.world().insert_resource(own);
+  set_logical_size(root);  // unchanged size: the world's own theme stays
+  EXPECT_EQ(hosted.world().get_resource<vesk_ui::theme::Theme>()->palette[0][0], 0.75F);
+
+  root.ui_host.width = 500.0F;
+  root.ui_host.height = 0.5F;
+  set_logical_size(root);
+  EXPECT_EQ(root.logical_width, 500.0F);
+  EXPECT_EQ(root.logical_height, 1.0F);
+  EXPECT_EQ(hosted.world().get_resource<vesk_ui::theme::Theme>()->palette[0][0], root.theme->palette[0][0]);
+  EXPECT_EQ(hosted.world().get_resource<StageViewport>()->width, 500.0F);
+  EXPECT_EQ(root.ui_host.theme, root.theme);
+}
+
+}  // namespace
+}  // namespace vesk_app

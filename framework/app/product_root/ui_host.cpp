@@ -1,0 +1,53 @@
+#include "framework/app/product_root/ui_host.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/app/product_root/host_sync.h"
+#include "framework/text/fonts/cjk_class.h"
+
+namespace vesk_app {
+void ui_host_ensure_built(ProductRoot& root) {
+  if (root.ui_built) return;
+  UiHostState state = ui_host_state_new(root.logical_width, root.logical_height);
+  state.invalidation_markers = root.invalidation_markers;
+  root.ui_host = std::move(state);
+  ui_host_refresh_text_context(root);
+  root.ui_built = true;
+}
+
+std::string root_locale_tag(const ProductRoot& root) {
+  return host_locale_tag(root.environment.locale.language, root.environment.locale.region);
+}
+
+vesk_text::FontStack build_text_context(const ProductRoot& root) {
+  vesk_text::FontStack stack = root.fonts;
+  stack.cjk_class = vesk_text::cjk_class_of_locale(root_locale_tag(root));
+  return stack;
+}
+
+void ui_host_refresh_text_context(ProductRoot& root) {
+  root.ui_host.text_context = build_text_context(root);
+  root.ui_host.text_context_revision += 1;
+  root.ui_host.text_context_changed = true;
+}
+
+void refresh_theme(ProductRoot& root) {
+  const vesk_ui::ThemeHandle theme = root.theme;
+  root.last_theme_locale_tag = root_locale_tag(root);
+  UiHost::set_theme(root.ui_host, theme);
+  if (!theme) return;
+  for_each_hosted_world(root, [&](vesk_ecs::World& world) { insert_theme_resource(world, *theme); });
+}
+
+void set_logical_size(ProductRoot& root) {
+  const float width = at_least_one_point(root.ui_host.width);
+  const float height = at_least_one_point(root.ui_host.height);
+  const bool changed = width != root.logical_width || height != root.logical_height;
+  root.logical_width = width;
+  root.logical_height = height;
+  if (root.ui_built && changed) refresh_theme(root);
+  sync_stage_viewport(root, stage_viewport_of(root));
+}
+
+}  // namespace vesk_app

@@ -1,0 +1,68 @@
+#include "framework/app/product_root/ui_host_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vesk_app {
+float at_least_one_point(float value) { return std::isnan(value) ? 1.0F : std::max(value, 1.0F); }
+
+UiHostState ui_host_state_new(float width, float height) {
+  UiHostState state;
+  state.root_owner.id = vesk_ui::OwnerId{0, 1};
+  state.root_owner.mark_mounted();
+  state.width = at_least_one_point(width);
+  state.height = at_least_one_point(height);
+  return state;
+}
+
+bool element_tree_has_name(const vesk_ui::Element& element, std::string_view key) {
+  if (vesk_ui::text_of(element.name) == key) return true;
+  return std::any_of(element.children.begin(), element.children.end(),
+                     [&](const vesk_ui::Element& child) { return element_tree_has_name(child, key); });
+}
+
+void UiHost::set_root_element(UiHostState& state, std::optional<vesk_ui::Element> element) {
+  state.root_element = std::move(element);
+  apply_theme_to_root(state);
+  sync_root_registration(state);
+  if (state.focused_text_input_key &&
+      (!state.root_element || !element_tree_has_name(*state.root_element, *state.focused_text_input_key))) {
+    state.focused_text_input_key.reset();
+    state.focused_text_input_flag = 0;
+  }
+}
+
+void UiHost::set_theme(UiHostState& state, vesk_ui::ThemeHandle theme) {
+  state.theme = std::move(theme);
+  if (apply_theme_to_root(state)) sync_root_registration(state);
+}
+
+bool UiHost::apply_theme_to_root(UiHostState& state) {
+  if (!state.theme || !state.root_element) return false;
+  vesk_ui::Style& style = state.root_element->style;
+  const vesk_ui::ThemeHandle& current = style.theme();
+  // A theme the host did not put there is the tree's own.
+  if (current && current != state.applied_theme) return false;
+  if (current == state.theme) return false;
+  style.set_theme(state.theme);
+  state.applied_theme = state.theme;
+  return true;
+}
+
+void UiHost::sync_root_registration(UiHostState& state) {
+  vesk_ui::Owner& owner = state.root_owner;
+  if (state.root_element) {
+    if (!owner.disposed) owner.intern_name("ui_root");
+    return;
+  }
+  owner.events.clear();
+  if (owner.disposed || owner.element_names.empty()) return;
+  owner.element_names.clear();
+  owner.name_index.clear();
+  const std::uint64_t sequence = owner.next_sequence;
+  if (owner.next_sequence != std::numeric_limits<std::uint64_t>::max()) owner.next_sequence += 1;
+  owner.events.push_back({"*", "owner:clear", "elements_unmounted", std::nullopt, sequence, 3});
+}
+
+}  // namespace vesk_app

@@ -1,0 +1,69 @@
+#pragma once
+// The part of a product root's host that the UI toolkit works on directly: the root Owner of the
+// window's UI, the root element, the text context with its revision, the theme the host applies,
+// the logical size and the safe-area insets.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "framework/text/fonts/font_stack.h"
+#include "framework/ui/element/element.h"
+#include "framework/ui/owner_arena.h"
+#include "framework/ui/style/style_schema.h"
+
+namespace vesk_app {
+
+// Layout direction as the environment gives it.
+inline constexpr std::uint8_t kDirectionLeftToRight = 0;
+inline constexpr std::uint8_t kDirectionRightToLeft = 1;
+inline constexpr std::uint8_t kDirectionNotSet = 2;
+
+struct UiHostState {
+  // The remembered focused text input, with the flag beside it.
+  std::optional<std::string> focused_text_input_key;
+  std::uint8_t focused_text_input_flag = 0;
+  // "shell.present", id (0, 1), mounted; never disposed while the state lives.
+  vesk_ui::Owner root_owner{"shell.present"};
+  std::optional<vesk_ui::Element> root_element;
+  std::string first_text;
+  std::string second_text;
+  bool text_context_changed = false;
+  vesk_text::FontStack text_context = vesk_text::FontStack::make_default();
+  float width = 1.0F;
+  float height = 1.0F;
+  vesk_ui::ThemeHandle theme;
+  vesk_ui::ThemeHandle applied_theme;
+  std::array<float, 4> insets{};
+  std::uint64_t text_context_revision = 0;
+  std::array<std::uint8_t, 2> invalidation_markers{};
+  std::uint8_t layout_direction = kDirectionNotSet;
+  std::uint8_t written_direction = kDirectionNotSet;
+  // The reduced-motion byte of the surface's motion state.
+  std::uint8_t reduced_motion = 0;
+};
+
+// A logical extent raised to at least 1.0; NaN becomes 1.0.
+float at_least_one_point(float value);
+
+// Width and height each raised to at least 1.0 (NaN too).
+UiHostState ui_host_state_new(float width, float height);
+
+// Depth first: whether any element of the tree is named `key`.
+bool element_tree_has_name(const vesk_ui::Element& element, std::string_view key);
+
+struct UiHost {
+  // Replaces the root slot, brings the theme and the root Owner's registry in step with it, and
+  // forgets a remembered focus key the new tree no longer names.
+  static void set_root_element(UiHostState& state, std::optional<vesk_ui::Element> element);
+  static void set_theme(UiHostState& state, vesk_ui::ThemeHandle theme);
+  // Writes the current theme into the root's style, unless the root brought a theme of its own or
+  // already holds this one; true when it wrote.
+  static bool apply_theme_to_root(UiHostState& state);
+  // Root present: "ui_root" is registered in the root Owner. Root absent: the event log is
+  // discarded and, when the registry holds entries, they are removed and one "owner:clear" event
+  // is logged.
+  static void sync_root_registration(UiHostState& state);
+};
+
+}  // namespace vesk_app
