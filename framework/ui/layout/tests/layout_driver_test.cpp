@@ -101,7 +101,7 @@ TEST(LayoutDriverCache, AnEntryHoldsItsStyleAndThemeUntilTheCacheIsDropped) {
 TEST(LayoutDriverCacheDeathTest, AConflictingBorrowStops) {
   LayoutCache cache;
   const auto reading = cache.nodes.cell_for_testing().borrow();
-  EXPECT_DEATH(cache.nodes.insert(LayoutCacheKey{}, LayoutNode{}), "");
+  EXPECT_DEATH(cache.nodes.insert(LayoutCacheKey{}, LayoutNode{}), "borrowed for writing while another borrow");
 }
 
 TEST(LayoutDriverPrologue, AHiddenElementIsAnEmptyNodeAtItsPosition) {
