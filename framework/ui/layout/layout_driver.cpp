@@ -102,7 +102,8 @@ ThemeHandle theme_in_force(const Style& style, const ThemeHandle& inherited) {
   return theme::current_theme();
 }
 
-// The width of one optional float, compared by bits as the driver's copy rule says.
+// Driver step 6 for a style the pass built itself: it takes the resolved width (written only when
+// the bits differ) and grid placement (unless both are absent).
 void copy_placement_values(const Style& resolved, Style& target) {
   target.update_width(resolved.width());
   const auto& placement = resolved.grid_placement();

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <latch>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/testing/scratch_dir.h"
@@ -152,6 +154,21 @@ TEST_F(FontResolutionFake, WithoutAFontStackNoFacesAreGathered) {
   EXPECT_TRUE(resolved.family().starts_with("vesk-stack-"));
   EXPECT_EQ(fake->list_calls() + fake->load_calls(), 0u);
   MeasureSlot::swap(std::move(taken));
+}
+
+TEST_F(FontResolutionFake, ThreadsResolvingOneFamilyAtOnceAskTheSystemOnce) {
+  std::latch start(2);
+  const auto resolve = [&] {
+    const ScopedMeasureFontStack own_stack{vesk_text::FontStack::make_default()};
+    start.arrive_and_wait();
+    EXPECT_EQ(registered_groups(resolve_font_family(with_family("Lower"), theme)).size(), 1u);
+  };
+  std::thread first(resolve);
+  std::thread second(resolve);
+  first.join();
+  second.join();
+  EXPECT_EQ(fake->list_calls(), 1u);
+  EXPECT_EQ(fake->load_calls(), 1u);
 }
 
 // A counting pass-through, so the fontconfig tests can see what was asked.
