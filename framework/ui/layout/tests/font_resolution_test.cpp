@@ -263,6 +263,9 @@ TEST_F(FontResolutionFontconfig, CaseFoldedNamesFindTheFamilyAndSerifSkipsTheLis
   ASSERT_EQ(serif.size(), 1u);
   EXPECT_EQ(serif[0][0].id, first_face_id(kLiberation + "LiberationSerif-Bold.ttf"));
   EXPECT_EQ(counting->lists, 1);
+  // An installed name is matched against the list only: no substitute stands in for Arial.
+  theme.family_lists["arial"] = {installed("Arial")};
+  EXPECT_TRUE(registered_groups(resolve_font_family(with_family("arial"), theme)).empty());
 }
 
 }  // namespace
