@@ -5,7 +5,7 @@
 namespace vesk_ui {
 
 LayoutNode LayoutNode::clone() const {
-  // Every member's copy is the Part's copy: the vectors copy element by element, the kind copies
+  // Every member's copy is the deep copy wanted: the vectors copy element by element, the kind copies
   // its strings and shares a Leaf's widget, and the key and style handles take a reference.
   return *this;
 }
