@@ -40,6 +40,9 @@ PACKAGES=(
   # fonts: face loading and shaping, and the installed faces the system candidates name
   libfreetype-dev libharfbuzz-dev
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core fonts-dejavu-extra fonts-inter-variable
+  # fonts: installed families through fontconfig, and the metric-compatible faces it substitutes
+  # for Arial, Times New Roman and Courier New
+  libfontconfig-dev fonts-liberation2
   # text insertion: the accessibility bus and its client library
   libatspi2.0-dev at-spi2-core
   # and a small GTK 3 window with a text and a password entry for the tests, with and without a window manager

@@ -188,6 +188,8 @@ class Element {
   // Writes the kit role's style into the element once and records the role (properties 57, 58).
   static Element apply_kit_role(Element element, theme::KitRole role);
   static Element prop_30(Element element, float value);
+  // Leaves the element out of the accessibility tree (property 69 set to 1), for decorative parts.
+  static Element prop_69_on(Element element);
   // Installs a text-change handler that stores each new text in `text` and accepts it.
   static Element on_text_change(Element element, Signal<std::string> text);
 

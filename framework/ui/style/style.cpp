@@ -94,6 +94,8 @@ struct Style::List {
 
 Style::Style() : Style(shared_empty()) {}
 
+std::uint32_t Style::use_count() const { return list_->count.load(std::memory_order_acquire); }
+
 Style::Style(const Style& other) : list_(other.list_) { add_reference(list_->count); }
 
 Style::Style(Style&& other) noexcept : list_(other.list_) {
@@ -290,6 +292,7 @@ template void Style::put<6>(PayloadOf<6>);
 template void Style::put<7>(PayloadOf<7>);
 template void Style::put<8>(PayloadOf<8>);
 template void Style::put<25>(PayloadOf<25>);
+template void Style::put<24>(PayloadOf<24>);
 template void Style::put<26>(PayloadOf<26>);
 template void Style::put<31>(PayloadOf<31>);
 template void Style::put<33>(PayloadOf<33>);
@@ -299,8 +302,10 @@ template void Style::put<60>(PayloadOf<60>);
 template void Style::put<61>(PayloadOf<61>);
 template void Style::put<63>(PayloadOf<63>);
 template void Style::put<66>(PayloadOf<66>);
+template void Style::put<69>(PayloadOf<69>);
 template void Style::put<70>(PayloadOf<70>);
 template void Style::put<86>(PayloadOf<86>);
+template void Style::put<88>(PayloadOf<88>);
 
 void Style::set_background(ColorValue value) { store_unless_empty<11>(std::move(value)); }
 void Style::set_fg(ColorValue value) { store_unless_empty<13>(std::move(value)); }

@@ -128,6 +128,10 @@ class Style {
   bool empty() const { return entries().empty(); }
   // Whether both handles hold the same list.
   bool shares_list_with(const Style& other) const { return list_ == other.list_; }
+  // The shared list itself: what caches keyed by style identity compare.
+  const void* identity() const { return list_; }
+  // The number of handles (and other holders) that reference the list.
+  std::uint32_t use_count() const;
 
   // ---- The generic operations on a list of entry references. ----
   // Binary search over the ids, a fixed number of steps for a given count: the entry's index, or

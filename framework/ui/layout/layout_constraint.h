@@ -1,0 +1,31 @@
+#pragma once
+// The constraint model every layout pass shares: what size a box may take.
+#include <cmath>
+#include <limits>
+
+namespace vesk_ui {
+
+// A maximum at or above this counts as unbounded: percentages are resolved only below it.
+inline constexpr float kUnboundedExtent = 100000.0f;
+
+// The one float clamp of the layout passes: min(hi, max(lo, v)), with lo not above hi. Kept apart
+// from std::clamp, whose precondition a NaN bound would break.
+inline float clamp_extent(float v, float lo, float hi) { return std::fmin(hi, std::fmax(lo, v)); }
+
+struct LayoutConstraint {
+  float min_width = 0.0f;
+  float max_width = std::numeric_limits<float>::infinity();
+  float min_height = 0.0f;
+  float max_height = std::numeric_limits<float>::infinity();
+
+  // Equal when all four floats have the same bit pattern, the way the node cache compares them.
+  bool same_bits(const LayoutConstraint& other) const;
+  bool operator==(const LayoutConstraint&) const = default;
+};
+
+// No pass produces a NaN bound or a minimum above its maximum, but a caller may: a NaN minimum
+// reads as 0, a NaN maximum as unbounded, and a minimum is then lowered to its maximum, so the
+// style constraint always works on an ordered pair.
+LayoutConstraint ordered_constraint(LayoutConstraint constraint);
+
+}  // namespace vesk_ui

@@ -1,0 +1,188 @@
+#include "framework/ui/layout/layout_driver.h"
+
+#include <array>
+#include <type_traits>
+#include <utility>
+
+#include "framework/base/fatal.h"
+#include "framework/ui/layout/font_resolution.h"
+#include "framework/ui/layout/layout_direction.h"
+#include "framework/ui/layout/node_measures.h"
+#include "framework/ui/layout/surface_state.h"
+#include "framework/ui/theme/theme.h"
+
+namespace vesk_ui {
+namespace {
+
+using K = ElementKind;
+
+template <class T, class... Kinds>
+inline constexpr bool is_one_of = (std::is_same_v<T, Kinds> || ...);
+
+// How the per-element layout serves one kind: through the container routine, or straight into a
+// pass with its parameters.
+struct Route {
+  bool container = false;
+  LayoutPass pass = LayoutPass::Leaf;
+  ContainerParams params;
+};
+
+Route route_of(const ElementKind& kind, const Style& style) {
+  return std::visit(
+      [&](const auto& payload) -> Route {
+        using T = std::decay_t<decltype(payload)>;
+        if constexpr (std::is_same_v<T, K::Flex>) {
+          return {false, LayoutPass::Flex,
+                  ContainerParams{ContainerParams::Flex{payload.main, payload.cross, payload.axis, style.wrap()}}};
+        } else if constexpr (is_one_of<T, K::Box, K::ListItem, K::Select, K::Switch>) {
+          return {false, LayoutPass::Flex, ContainerParams::semantic(style)};
+        } else if constexpr (std::is_same_v<T, K::Stack>) {
+          return {false, LayoutPass::Stack, ContainerParams::semantic(style)};
+        } else if constexpr (std::is_same_v<T, K::Grid>) {
+          return {false, LayoutPass::Grid, ContainerParams::semantic(style)};
+        } else if constexpr (is_one_of<T, K::Section, K::TableHead, K::TableBody, K::Header, K::Main, K::Footer,
+                                       K::Nav, K::Article, K::List, K::DefinitionList, K::Label, K::FieldLabel,
+                                       K::Fieldset, K::Legend, K::NoScript, K::Summary, K::Form, K::BlockQuote,
+                                       K::OrderedList>) {
+          return {true, LayoutPass::Flex, ContainerParams::semantic(style)};
+        } else if constexpr (std::is_same_v<T, K::Text>) {
+          return {false, LayoutPass::Text,
+                  ContainerParams{ContainerParams::Text{payload.max_lines, std::string_view(payload.value)}}};
+        } else if constexpr (is_one_of<T, K::Paragraph, K::Inline, K::CodeBlock>) {
+          return {false, LayoutPass::Inline, ContainerParams::semantic(style)};
+        } else {
+          return {false, LayoutPass::Leaf, ContainerParams::semantic(style)};
+        }
+      },
+      kind.value);
+}
+
+// Until a kind's pass exists it lays out as the empty node of the hidden case.
+LayoutNode pass_not_built(const PassRequest& request) {
+  return empty_layout_node(request.element.kind, request.element.name, request.style, request.received, request.x,
+                           request.y);
+}
+
+LayoutNode default_pass(LayoutPass pass, const PassRequest& request) {
+  switch (pass) {
+    case LayoutPass::Flex:
+    case LayoutPass::Stack:
+    case LayoutPass::Grid:
+    case LayoutPass::Text:
+    case LayoutPass::Inline:
+    case LayoutPass::Leaf: return pass_not_built(request);
+  }
+  return pass_not_built(request);
+}
+
+thread_local std::array<LayoutPassFunction, kLayoutPassCount> pass_overrides;
+
+LayoutNode run_pass(LayoutPass pass, const PassRequest& request) {
+  // A copy, so an override that installs another one while it runs stays alive.
+  if (const LayoutPassFunction& replacement = pass_overrides[static_cast<std::size_t>(pass)]) {
+    const LayoutPassFunction call = replacement;
+    return call(request);
+  }
+  return default_pass(pass, request);
+}
+
+// Prologue step 3: the margins come off the maximums, and the minimums follow them down.
+LayoutConstraint without_margins(const LayoutConstraint& c, const Edges& m) {
+  LayoutConstraint inner;
+  inner.max_width = std::fmax(c.max_width - (m[0] + m[2]), 0.0f);
+  inner.max_height = std::fmax(c.max_height - (m[1] + m[3]), 0.0f);
+  inner.min_width = std::fmin(c.min_width, inner.max_width);
+  inner.min_height = std::fmin(c.min_height, inner.max_height);
+  return inner;
+}
+
+ThemeHandle theme_in_force(const Style& style, const ThemeHandle& inherited) {
+  if (const ThemeHandle& own = style.theme()) return own;
+  if (inherited) return inherited;
+  return theme::current_theme();
+}
+
+// Driver step 6 for a style the pass built itself: it takes the resolved width (written only when
+// the bits differ) and grid placement (unless both are absent).
+void copy_placement_values(const Style& resolved, Style& target) {
+  target.update_width(resolved.width());
+  const auto& placement = resolved.grid_placement();
+  target.update_grid_placement(placement ? std::optional<GridPlacement>(*placement) : std::nullopt);
+}
+
+}  // namespace
+
+ContainerParams ContainerParams::semantic(const Style& style) {
+  return ContainerParams{Flex{Justify::Start, AlignItems::Stretch, Axis::Vertical, style.wrap()}};
+}
+
+LayoutPass layout_pass_of(const ElementKind& kind) { return route_of(kind, Style::shared_empty()).pass; }
+
+ScopedLayoutPassOverride::ScopedLayoutPassOverride(LayoutPass pass, LayoutPassFunction replacement)
+    : pass_(pass), previous_(std::exchange(pass_overrides[static_cast<std::size_t>(pass)], std::move(replacement))) {}
+
+ScopedLayoutPassOverride::~ScopedLayoutPassOverride() {
+  pass_overrides[static_cast<std::size_t>(pass_)] = std::move(previous_);
+}
+
+LayoutNode layout_container(const Element& element, const Style& style, const ThemeHandle& theme, LayoutCache& cache,
+                            LayoutConstraint constraint, const ContainerParams& params, float x, float y) {
+  const LayoutConstraint received = ordered_constraint(constraint);
+  const Edges& margin = style.margin();
+  const LayoutConstraint c = constrain_by_style(style, without_margins(received, margin));
+  const PassRequest request{element, style, theme, cache, received, c, margin, style.padding(), x, y, params};
+  LayoutNode node = run_pass(params.is_text() ? LayoutPass::Text : LayoutPass::Flex, request);
+  node.kind = element.kind;
+  return node;
+}
+
+LayoutNode layout_element(const Element& element, const Style& style, const ThemeHandle& theme, LayoutCache& cache,
+                          LayoutConstraint constraint, float x, float y) {
+  if (element.layout_role == LayoutRole::Structural) vesk::fatal(kStructuralLayoutMessage);
+  if (style.box_style().hidden) return empty_layout_node(element.kind, element.name, style, constraint, x, y);
+
+  const Route route = route_of(element.kind, style);
+  if (route.container) return layout_container(element, style, theme, cache, constraint, route.params, x, y);
+  const LayoutConstraint received = ordered_constraint(constraint);
+  const Edges& margin = style.margin();
+  const LayoutConstraint c = constrain_by_style(style, without_margins(received, margin));
+  const PassRequest request{element, style, theme, cache, received, c, margin, style.padding(), x, y, route.params};
+  return run_pass(route.pass, request);
+}
+
+LayoutNode layout_dispatch(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
+                           LayoutCache& cache, LayoutConstraint constraint, float x, float y) {
+  const ThemeHandle theme = theme_in_force(style, inherited_theme);
+  std::uint8_t direction = style.direction();
+  if (direction == kDirectionInherit) direction = current_layout_direction();
+  const bool rtl = direction == kDirectionRtl;
+
+  LayoutCacheKey key{&element, style, theme, constraint, rtl};
+  if (auto hit = cache.nodes.find_copy(key, [](const LayoutNode& cached) { return cached.clone(); })) {
+    hit->offset_subtree(x - hit->origin_x, y - hit->origin_y);
+    hit->origin_x = x;
+    hit->origin_y = y;
+    return std::move(*hit);
+  }
+
+  const Style resolved = resolve_font_family(style, *theme);
+  LayoutNode node = [&] {
+    const ScopedLayoutDirection inherited(direction);
+    return layout_element(element, resolved, theme, cache, constraint, x, y);
+  }();
+
+  if (!resolved.shares_list_with(style)) {
+    if (node.style.shares_list_with(style)) {
+      node.style = resolved;
+    } else {
+      copy_placement_values(resolved, node.style);
+    }
+  }
+  if (rtl && node.style.direction() != kDirectionRtl) node.style.update_direction(kDirectionRtl);
+  node.surface_state = compute_node_surface_state(resolved, *theme, false, false, false, false);
+
+  cache.nodes.insert(std::move(key), node.clone());
+  return node;
+}
+
+}  // namespace vesk_ui

@@ -1,0 +1,100 @@
+#pragma once
+// The one entry every element is laid out through, `layout_dispatch`: the per-pass node cache,
+// font families, the inherited direction, the per-element prologue, the pass of the element's
+// kind and the surface-state snapshot. Passes lay every child out through it again.
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <variant>
+
+#include "framework/ui/element/element.h"
+#include "framework/ui/layout/layout_cache.h"
+#include "framework/ui/layout/layout_constraint.h"
+#include "framework/ui/layout/layout_node.h"
+#include "framework/ui/style/enums.h"
+#include "framework/ui/style/style.h"
+
+namespace vesk_ui {
+
+inline constexpr std::string_view kStructuralLayoutMessage =
+    "layout_node refused a structural Component; lower the product tree through present/geometry_projection so "
+    "structural owners allocate zero LayoutNodes";
+
+// What the per-element layout hands to the container routine: flex parameters, or a text to lay
+// out with its most lines (the index is the is_text byte).
+struct ContainerParams {
+  struct Flex {
+    Justify main = Justify::Start;
+    AlignItems cross = AlignItems::Stretch;
+    Axis axis = Axis::Vertical;
+    bool wrap = false;
+    bool operator==(const Flex&) const = default;
+  };
+  struct Text {
+    std::uint32_t max_lines = 0;
+    std::string_view text;  // borrowed from the element's kind
+    bool operator==(const Text&) const = default;
+  };
+  std::variant<Flex, Text> value;
+
+  bool is_text() const { return value.index() == 1; }
+  // The semantic containers': a vertical flex box from the start, stretched across, wrapping as
+  // the style's `wrap` says.
+  static ContainerParams semantic(const Style& style);
+  bool operator==(const ContainerParams&) const = default;
+};
+
+// The passes the per-element layout picks between.
+enum class LayoutPass : std::uint8_t { Flex, Stack, Grid, Text, Inline, Leaf };
+inline constexpr std::size_t kLayoutPassCount = 6;
+
+// One call of a pass.
+struct PassRequest {
+  const Element& element;
+  const Style& style;          // the resolved style
+  const ThemeHandle& theme;    // never null
+  LayoutCache& cache;
+  LayoutConstraint received;   // what the per-element layout was given
+  LayoutConstraint constraint; // margins taken off, narrowed by the style
+  Edges margin;                // left, top, right, bottom
+  Edges padding;
+  float x = 0.0f;              // the margin box's position
+  float y = 0.0f;
+  // Flex parameters for the flex pass, the text and its lines for the text pass; the flex
+  // defaults for the others.
+  ContainerParams params;
+};
+
+using LayoutPassFunction = std::function<LayoutNode(const PassRequest&)>;
+
+// Lays `element` out at (x, y), the position of its margin box. `style` is the element's own handle
+// or one derived from it; `theme` the inherited theme (null reads as the current one). Never fails;
+// misuse stops the program.
+LayoutNode layout_dispatch(const Element& element, const Style& style, const ThemeHandle& theme, LayoutCache& cache,
+                           LayoutConstraint constraint, float x, float y);
+
+// The per-kind layout: the prologue shared by every kind, then the kind's pass.
+LayoutNode layout_element(const Element& element, const Style& style, const ThemeHandle& theme, LayoutCache& cache,
+                          LayoutConstraint constraint, float x, float y);
+
+// A semantic container (or a text) laid out under the constraint the per-element layout received.
+LayoutNode layout_container(const Element& element, const Style& style, const ThemeHandle& theme, LayoutCache& cache,
+                            LayoutConstraint constraint, const ContainerParams& params, float x, float y);
+
+// The pass the per-element layout runs for a kind that goes straight to a pass (not a container).
+LayoutPass layout_pass_of(const ElementKind& kind);
+
+// Test seam: while alive, `pass` runs `replacement` on this thread instead of its own routine.
+class ScopedLayoutPassOverride {
+ public:
+  ScopedLayoutPassOverride(LayoutPass pass, LayoutPassFunction replacement);
+  ~ScopedLayoutPassOverride();
+  ScopedLayoutPassOverride(const ScopedLayoutPassOverride&) = delete;
+  ScopedLayoutPassOverride& operator=(const ScopedLayoutPassOverride&) = delete;
+
+ private:
+  LayoutPass pass_;
+  LayoutPassFunction previous_;
+};
+
+}  // namespace vesk_ui

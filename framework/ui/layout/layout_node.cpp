@@ -1,0 +1,41 @@
+#include "framework/ui/layout/layout_node.h"
+
+#include "framework/ui/element/style_builders.h"
+
+namespace vesk_ui {
+
+LayoutNode LayoutNode::clone() const {
+  // Every member's copy is the deep copy wanted: the vectors copy element by element, the kind copies
+  // its strings and shares a Leaf's widget, and the key and style handles take a reference.
+  return *this;
+}
+
+void LayoutNode::offset_subtree(float dx, float dy) {
+  x0 += dx;
+  x1 += dx;
+  y0 += dy;
+  y1 += dy;
+  origin_x += dx;
+  origin_y += dy;
+  for (LayoutNode& child : children) child.offset_subtree(dx, dy);
+}
+
+LayoutNode empty_layout_node(const ElementKind& kind, const SharedText& key, const Style& style,
+                             LayoutConstraint constraint, float x, float y) {
+  LayoutNode node;
+  node.kind = kind;
+  node.key = key;
+  node.style = style;
+  node.x0 = node.x1 = x;
+  node.y0 = node.y1 = y;
+  node.constraint = constraint;
+  node.origin_x = x;
+  node.origin_y = y;
+  return node;
+}
+
+float text_field_affix_extent(const LayoutNode& node, std::size_t icon_name_length) {
+  return text_field_affix_extent(node.height(), node.style, icon_name_length);
+}
+
+}  // namespace vesk_ui

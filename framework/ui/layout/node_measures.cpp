@@ -1,0 +1,160 @@
+#include "framework/ui/layout/node_measures.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/ui/layout/layout_direction.h"
+#include "framework/ui/measure/text_measure.h"
+
+namespace vesk_ui {
+namespace {
+
+// Two bounds closer than one unit in the last place of 1.0 make a tight axis.
+constexpr float kTightEpsilon = 1.1920929e-7f;
+
+struct Bounds {
+  float mw, Mw, mh, Mh;
+};
+
+// The height follows from a width `w` through the ratio r = width / height.
+void height_from_width(Bounds& b, float w, float r) {
+  float h = std::fmax(w / r, 0.0f);
+  if (h > 0.0f && h > b.Mh) {
+    w = w * (b.Mh / h);
+    h = b.Mh;
+  }
+  b.mh = b.Mh = h;
+  b.mw = b.Mw = std::fmin(b.Mw, std::fmax(w, 0.0f));
+}
+
+void width_from_height(Bounds& b, float h, float r) {
+  float w = std::fmax(r * h, 0.0f);
+  if (w > 0.0f && w > b.Mw) {
+    h = h * (b.Mw / w);
+    w = b.Mw;
+  }
+  b.mw = b.Mw = w;
+  b.mh = b.Mh = std::fmin(b.Mh, std::fmax(h, 0.0f));
+}
+
+void apply_aspect_ratio(Bounds& b, const Style& style) {
+  const float r = style.aspect_ratio();
+  if (!(r > 0.0f) || !std::isfinite(r)) return;
+  const auto& width = style.width();
+  const auto& height = style.height();
+  if (width && height) {
+    b.mw = b.Mw = clamp_extent(std::fmax(*width, 0.0f), b.mw, b.Mw);
+    b.mh = b.Mh = clamp_extent(std::fmax(*height, 0.0f), b.mh, b.Mh);
+  } else if (width) {
+    height_from_width(b, clamp_extent(std::fmax(*width, 0.0f), b.mw, b.Mw), r);
+  } else if (height) {
+    width_from_height(b, clamp_extent(std::fmax(*height, 0.0f), b.mh, b.Mh), r);
+  } else if (std::fabs(b.mw - b.Mw) < kTightEpsilon) {
+    height_from_width(b, b.Mw, r);
+  } else if (std::fabs(b.mh - b.Mh) < kTightEpsilon) {
+    width_from_height(b, b.Mh, r);
+  } else if (b.Mw > 0.0f && std::isfinite(b.Mw)) {
+    height_from_width(b, b.Mw, r);
+  }
+}
+
+const Edges& margins_of(const LayoutNode& node) { return node.style.margin(); }  // left, top, right, bottom
+
+}  // namespace
+
+std::optional<float> max_width_of(const Style& style) {
+  if (const auto& ch = style.box_style().max_width_ch; ch.has_value()) {
+    const vesk_text::FontRequest request = style.font_request(style.font_size_or_default(16.0f));
+    return *ch * measure_text_run("0", request).width;
+  }
+  return style.max_width();
+}
+
+LayoutConstraint constrain_by_style(const Style& style, LayoutConstraint constraint) {
+  Bounds b{constraint.min_width, constraint.max_width, constraint.min_height, constraint.max_height};
+  const BoxStyle& box = style.box_style();
+
+  std::optional<float> percent_width;
+  if (box.width_percent.has_value() && b.Mw < kUnboundedExtent) percent_width = *box.width_percent * b.Mw;
+  if (const auto& width = style.width(); width || percent_width) {
+    const float v = std::fmax(width ? *width : *percent_width / 100.0f, 0.0f);
+    b.mw = b.Mw = clamp_extent(v, b.mw, b.Mw);
+  }
+  if (box.min_width.has_value()) b.mw = std::fmax(b.mw, std::fmin(*box.min_width, b.Mw));
+  if (const auto max_width = max_width_of(style)) {
+    b.Mw = std::fmin(b.Mw, std::fmax(*max_width, 0.0f));
+    b.mw = std::fmin(b.mw, b.Mw);
+  }
+
+  if (const auto& height = style.height()) b.mh = b.Mh = clamp_extent(std::fmax(*height, 0.0f), b.mh, b.Mh);
+  if (const auto& max_height = style.max_height()) {
+    b.Mh = std::fmin(b.Mh, std::fmax(*max_height, 0.0f));
+    b.mh = std::fmin(b.mh, b.Mh);
+  }
+  std::optional<float> percent_min_height;
+  if (box.min_height_percent.has_value() && std::isfinite(b.Mh) && b.Mh < kUnboundedExtent) {
+    percent_min_height = std::fmax(*box.min_height_percent, 0.0f) * b.Mh / 100.0f;
+  }
+  if (const auto& min_height = style.min_height(); min_height || percent_min_height) {
+    const float v = std::fmax(min_height ? *min_height : *percent_min_height, 0.0f);
+    b.mh = std::fmax(b.mh, v);
+    b.Mh = std::fmax(b.Mh, b.mh);
+  }
+
+  apply_aspect_ratio(b, style);
+  return {b.mw, b.Mw, b.mh, b.Mh};
+}
+
+std::vector<const Element*> order_children(const std::vector<Element>& children) {
+  std::vector<const Element*> ordered;
+  ordered.reserve(children.size());
+  for (const Element& child : children) {
+    if (child.style.box_style().position != PositionMode::Cover) ordered.push_back(&child);
+  }
+  std::stable_sort(ordered.begin(), ordered.end(), [](const Element* a, const Element* b) {
+    return a->style.box_style().order < b->style.box_style().order;
+  });
+  return ordered;
+}
+
+void mirror_children_rtl(LayoutNode& node) {
+  if (current_layout_direction() == kDirectionLtr) return;
+  for (LayoutNode& child : node.children) {
+    child.offset_subtree((node.x0 + node.x1) - (child.x0 + child.x1), 0.0f);
+  }
+}
+
+bool may_stretch_across(const Style& style, Axis axis) {
+  const BoxStyle& box = style.box_style();
+  if (box.hidden) return false;
+  if (box.align_self.has_value() && *box.align_self != AlignItems::Stretch) return false;
+  if (axis == Axis::Vertical) {
+    if (style.width().has_value() || box.width_percent.has_value() || box.margin_auto.left) return false;
+    return !box.margin_auto.right;
+  }
+  if (style.height().has_value() || box.margin_auto.top) return false;
+  return !box.margin_auto.bottom;
+}
+
+float outer_main_size(const LayoutNode& node, Axis axis) {
+  const Edges& m = margins_of(node);
+  if (axis == Axis::Horizontal) return node.width() + m[0] + m[2];
+  return node.height() + m[1] + m[3];
+}
+
+float outer_cross_size(const LayoutNode& node, Axis axis) {
+  return outer_main_size(node, axis == Axis::Horizontal ? Axis::Vertical : Axis::Horizontal);
+}
+
+bool is_collapsed(const LayoutNode& node) {
+  const Edges& m = margins_of(node);
+  return node.width() <= 0.0f && node.height() <= 0.0f && m[0] == 0.0f && m[1] == 0.0f && m[2] == 0.0f &&
+         m[3] == 0.0f;
+}
+
+void collect_keyed_rects(const LayoutNode& node, KeyedRects& rects) {
+  rects.insert_or_assign(std::string(text_of(node.key)), KeyedRect{node.x0, node.y0, node.x1, node.y1});
+  for (const LayoutNode& child : node.children) collect_keyed_rects(child, rects);
+}
+
+}  // namespace vesk_ui

@@ -1,0 +1,52 @@
+#pragma once
+// The constraint a style puts on a box, the order siblings are laid out in, right-to-left
+// mirroring and the small measures the flow passes take of laid-out nodes.
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/ui/element/element.h"
+#include "framework/ui/layout/layout_constraint.h"
+#include "framework/ui/layout/layout_node.h"
+#include "framework/ui/style/enums.h"
+#include "framework/ui/style/style.h"
+
+namespace vesk_ui {
+
+// The constraint narrowed by the style's sizes, percentages, minimums, maximums and aspect ratio.
+// The minimums must not exceed the maximums and no bound may be a NaN (see ordered_constraint).
+LayoutConstraint constrain_by_style(const Style& style, LayoutConstraint constraint);
+
+// The style's maximum width: `max_width_ch` times the width of "0" in the node's font (its size,
+// or 16 when not positive), else `max_width` when set.
+std::optional<float> max_width_of(const Style& style);
+
+// The children the flow passes lay out, covering children left out, stably sorted by `order`.
+std::vector<const Element*> order_children(const std::vector<Element>& children);
+
+// While the thread's direction byte is non-zero, reflects every direct child (with its subtree)
+// inside the node's rectangle.
+void mirror_children_rtl(LayoutNode& node);
+
+// Whether a child with this style may be stretched across the container's axis.
+bool may_stretch_across(const Style& style, Axis axis);
+// The node's size along the axis (and across it), margins included.
+float outer_main_size(const LayoutNode& node, Axis axis);
+float outer_cross_size(const LayoutNode& node, Axis axis);
+// No size and no margins: such a child takes no gap in the flex and wrap passes.
+bool is_collapsed(const LayoutNode& node);
+
+struct KeyedRect {
+  float x0 = 0.0f;
+  float y0 = 0.0f;
+  float x1 = 0.0f;
+  float y1 = 0.0f;
+  bool operator==(const KeyedRect&) const = default;
+};
+using KeyedRects = std::unordered_map<std::string, KeyedRect>;
+
+// Every node's rectangle under its key, in pre-order: of nodes sharing a key, the last one wins.
+void collect_keyed_rects(const LayoutNode& node, KeyedRects& rects);
+
+}  // namespace vesk_ui
