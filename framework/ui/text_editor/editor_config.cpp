@@ -76,8 +76,8 @@ std::string sanitize_text(const EditorConfig& config, std::string_view text) {
   return out;
 }
 
-MaskedText apply_mask(const std::vector<MaskSlot>& mask, std::string_view candidate) {
-  MaskedText result;
+MaskedInput apply_mask(const std::vector<MaskSlot>& mask, std::string_view candidate) {
+  MaskedInput result;
   std::string pending_literals;
   std::size_t pos = 0;
   std::size_t index = 0;

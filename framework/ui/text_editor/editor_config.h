@@ -52,7 +52,7 @@ std::string sanitize_text(const EditorConfig& config, std::string_view text);
 
 // The mask applied to `candidate`: the formatted text, and for every candidate character that a
 // slot accepted, its index among the candidate's characters and the output length after it.
-struct MaskedText {
+struct MaskedInput {
   struct Accepted {
     std::size_t candidate_index;
     std::size_t output_end;
@@ -60,6 +60,6 @@ struct MaskedText {
   std::string output;
   std::vector<Accepted> accepted;
 };
-MaskedText apply_mask(const std::vector<MaskSlot>& mask, std::string_view candidate);
+MaskedInput apply_mask(const std::vector<MaskSlot>& mask, std::string_view candidate);
 
 }  // namespace vesk_ui

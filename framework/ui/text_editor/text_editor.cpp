@@ -42,7 +42,7 @@ Replacement smallest_replacement(std::string_view old_text, std::string_view new
 
 // The caret after a masked insertion: after the output of the last inserted character that a
 // slot accepted, counted over the raw prefix and text.
-std::size_t masked_caret(const MaskedText& masked, std::string_view prefix, std::string_view text) {
+std::size_t masked_caret(const MaskedInput& masked, std::string_view prefix, std::string_view text) {
   if (prefix.empty() && text.empty()) return 0;
   const std::size_t limit = vesk::char_count(prefix) + vesk::char_count(text);
   std::size_t caret = masked.output.size();
@@ -59,7 +59,7 @@ EditChange insert_masked(TextEditor& editor, std::string_view text, EditKind kin
   const std::string_view suffix = std::string_view(old_text).substr(before.end());
   std::string candidate;
   candidate.append(prefix).append(text).append(suffix);
-  const MaskedText masked = apply_mask(*editor.config.mask, candidate);
+  const MaskedInput masked = apply_mask(*editor.config.mask, candidate);
   const std::size_t caret = masked_caret(masked, prefix, text);
   if (masked.output == old_text) return {false, store_selection(editor, {caret, caret})};
 
