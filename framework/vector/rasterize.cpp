@@ -73,9 +73,12 @@ std::optional<PixelRect> pixel_bounds(const Bounds& b, PixelRect within) {
   return r;
 }
 
-CoverageMask fill_mask(std::span<const Polyline> outline, vesk_ui::FillRule rule, PixelRect rect) {
+// Cells a pixel side for a stroke outline, whose pieces overlap along shared boundaries.
+constexpr int kStrokeSamples = 4;
+
+CoverageMask fill_mask(std::span<const Polyline> outline, vesk_ui::FillRule rule, PixelRect rect, int samples = 1) {
   const int w = rect.x1 - rect.x0, h = rect.y1 - rect.y0;
-  ScanConverter sc(w, h);
+  ScanConverter sc(w, h, samples);
   sc.polylines(outline, {-static_cast<double>(rect.x0), -static_cast<double>(rect.y0)});
   CoverageMask mask{rect, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h)};
   sc.resolve(rule, mask.values);
@@ -234,7 +237,9 @@ std::optional<std::vector<Polyline>> prepare_outline(const vesk_ui::VectorPath& 
     // Flatten finely enough in path units that the transformed pieces stay within the pixel tolerance.
     const double scale = std::max(std::hypot(transform.x_axis.x, transform.x_axis.y),
                                   std::hypot(transform.y_axis.x, transform.y_axis.y));
-    device = transform_path(stroke_outline(path, stroke->value, kRasterTolerance / scale), transform);
+    // Finer than a fill: a join takes its direction from the first and last flattened pieces of a
+    // curve, and a sharp miter magnifies any error in that direction.
+    device = transform_path(stroke_outline(path, stroke->value, kRasterTolerance / (4.0 * scale)), transform);
   } else {
     device = transform_path(path, transform);
   }
@@ -310,7 +315,8 @@ void rasterize_path(Target target, const PathDraw& draw, SceneBlend blend, const
   const vesk_ui::FillRule rule = std::holds_alternative<PathStyle::Fill>(draw.style.value)
                                      ? std::get<PathStyle::Fill>(draw.style.value).value
                                      : vesk_ui::FillRule::NonZero;
-  const CoverageMask mask = fill_mask(*outline, rule, *rect);
+  const bool stroked = std::holds_alternative<PathStyle::Stroke>(draw.style.value);
+  const CoverageMask mask = fill_mask(*outline, rule, *rect, stroked ? kStrokeSamples : 1);
 
   std::optional<GradientPaint> paint;
   if (gradient) {
