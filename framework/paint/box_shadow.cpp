@@ -34,7 +34,7 @@ std::vector<Point> clip_half_plane(const std::vector<Point>& in, bool vertical_b
 }  // namespace
 
 void corner_arc(vesk_vector::PathBuilder& builder, vesk_math::Vec2 centre, CornerRadii radii, vesk_math::Vec2 corner,
-                float start) {
+                double start) {
   if (radii.rx > 0.0f && radii.ry > 0.0f) {
     builder.arc(centre.x, centre.y, radii.rx, radii.ry, start);
   } else {
@@ -46,15 +46,15 @@ vesk_ui::VectorPath box_shadow(const CornerBox& box) {
   const float x = box.x, y = box.y, w = box.w, h = box.h;
   if (!(w > 0.0f) || !(h > 0.0f)) return vesk_vector::empty_path();
   const auto& [tl, tr, br, bl] = box.radii;
-  const float pi = std::numbers::pi_v<float>;
+  constexpr double pi = std::numbers::pi;
   vesk_vector::PathBuilder b;
   b.move_to(x + tl.rx, y);
   b.line_to(x + w - tr.rx, y);
-  corner_arc(b, {x + w - tr.rx, y + tr.ry}, tr, {x + w, y}, -pi / 2.0f);
+  corner_arc(b, {x + w - tr.rx, y + tr.ry}, tr, {x + w, y}, -pi / 2.0);
   b.line_to(x + w, y + h - br.ry);
-  corner_arc(b, {x + w - br.rx, y + h - br.ry}, br, {x + w, y + h}, 0.0f);
+  corner_arc(b, {x + w - br.rx, y + h - br.ry}, br, {x + w, y + h}, 0.0);
   b.line_to(x + bl.rx, y + h);
-  corner_arc(b, {x + bl.rx, y + h - bl.ry}, bl, {x, y + h}, pi / 2.0f);
+  corner_arc(b, {x + bl.rx, y + h - bl.ry}, bl, {x, y + h}, pi / 2.0);
   b.line_to(x, y + tl.ry);
   corner_arc(b, {x + tl.rx, y + tl.ry}, tl, {x, y}, pi);
   b.close();

@@ -25,6 +25,6 @@ vesk_ui::VectorPath box_shadow(const CornerBox& box);
 // One corner: the quarter arc from `start` when both radii are above 0, else a line to the corner
 // point, which squares the corner.
 void corner_arc(vesk_vector::PathBuilder& builder, vesk_math::Vec2 centre, CornerRadii radii, vesk_math::Vec2 corner,
-                float start);
+                double start);
 
 }  // namespace vesk_paint

@@ -42,7 +42,7 @@ double quarter_arc_k() {
   return std::sin(sweep) * (std::sqrt(4.0 + 3.0 * t * t) - 1.0) / 3.0;
 }
 
-void PathBuilder::arc(float cx, float cy, float rx, float ry, float start) {
+void PathBuilder::arc(float cx, float cy, float rx, float ry, double start) {
   const double k = quarter_arc_k();
   const double a0 = start;
   const double a1 = a0 + std::numbers::pi / 2.0;
@@ -88,15 +88,15 @@ VectorPath rounded_rect_path(float x, float y, float w, float h, float radius) {
   const float wanted = std::isnan(radius) ? 0.0f : std::max(radius, 0.0f);
   const float r = std::min({std::fabs(w) / 2.0f, std::fabs(h) / 2.0f, wanted});
   if (!(r > 0.0f)) return rect_path(x, y, w, h);
-  const float pi = std::numbers::pi_v<float>;
+  constexpr double pi = std::numbers::pi;
   PathBuilder b;
   b.move_to(x + r, y);
   b.line_to(x + w - r, y);
-  b.arc(x + w - r, y + r, r, r, -pi / 2.0f);
+  b.arc(x + w - r, y + r, r, r, -pi / 2.0);
   b.line_to(x + w, y + h - r);
-  b.arc(x + w - r, y + h - r, r, r, 0.0f);
+  b.arc(x + w - r, y + h - r, r, r, 0.0);
   b.line_to(x + r, y + h);
-  b.arc(x + r, y + h - r, r, r, pi / 2.0f);
+  b.arc(x + r, y + h - r, r, r, pi / 2.0);
   b.line_to(x, y + r);
   b.arc(x + r, y + r, r, r, pi);
   b.close();

@@ -24,7 +24,9 @@ class PathBuilder {
   void close();
   // A quarter of the ellipse centred at (cx, cy), from angle `start` to start + π/2 (clockwise
   // on screen, y downward). Joins the current point with a line unless it already is the start.
-  void arc(float cx, float cy, float rx, float ry, float start);
+  // The angle is a double: π/2 steps rounded to float would leave sin(π) at 1e-7, far enough from
+  // 0 to add a stray line before a corner.
+  void arc(float cx, float cy, float rx, float ry, double start);
   // Hands the elements over as a new path and leaves the builder empty.
   VectorPath finish();
 

@@ -75,29 +75,25 @@ std::vector<Polyline> apply_dash(const std::vector<Polyline>& lines, const vesk_
   return out;
 }
 
+// Polygons of the outline, all wound the same way (negative signed area), so that overlapping
+// subpaths add up under the non-zero rule instead of cancelling.
 class OutlineSink {
  public:
-  // A closed polygon turned to wind the same way as the circles below.
-  void polygon(std::vector<Point> pts) {
+  void polygon(std::vector<Point> pts, bool orient = true) {
+    if (pts.size() < 3) return;
+    if (orient && signed_area(pts) > 0.0) std::reverse(pts.begin(), pts.end());
+    b_.move_to(static_cast<float>(pts[0].x), static_cast<float>(pts[0].y));
+    for (std::size_t i = 1; i < pts.size(); ++i) b_.line_to(static_cast<float>(pts[i].x), static_cast<float>(pts[i].y));
+    b_.close();
+  }
+  static double signed_area(const std::vector<Point>& pts) {
     double area = 0.0;
     for (std::size_t i = 0; i < pts.size(); ++i) {
       const Point& p = pts[i];
       const Point& q = pts[(i + 1) % pts.size()];
       area += p.x * q.y - q.x * p.y;
     }
-    if (std::fabs(area) < 1e-18) return;
-    if (area < 0.0) std::reverse(pts.begin(), pts.end());
-    b_.move_to(static_cast<float>(pts[0].x), static_cast<float>(pts[0].y));
-    for (std::size_t i = 1; i < pts.size(); ++i) b_.line_to(static_cast<float>(pts[i].x), static_cast<float>(pts[i].y));
-    b_.close();
-  }
-  // Four quarter arcs from angle 0 on: positive area in these coordinates, like the polygons.
-  void circle(Point c, double r) {
-    const float pi = std::numbers::pi_v<float>;
-    const auto cx = static_cast<float>(c.x), cy = static_cast<float>(c.y), rf = static_cast<float>(r);
-    b_.move_to(cx + rf, cy);
-    for (int q = 0; q < 4; ++q) b_.arc(cx, cy, rf, rf, q * pi / 2.0f);
-    b_.close();
+    return area / 2.0;
   }
   VectorPath finish() { return b_.finish(); }
 
@@ -118,83 +114,147 @@ Side side_of(Point a, Point b) {
 
 Point offset(Point p, Point n, double s) { return {p.x + n.x * s, p.y + n.y * s}; }
 
-void join(OutlineSink& sink, Point v, const Side& in, const Side& out, double hw, LineJoin kind, double miter_limit) {
-  const double cross = in.dir.x * out.dir.y - in.dir.y * out.dir.x;
-  const double dot = in.dir.x * out.dir.x + in.dir.y * out.dir.y;
-  if (std::fabs(cross) < 1e-12 && dot > 0.0) return;  // straight on
-  // A flattened curve turns a little at every point: a miter there is within a thousandth of the
-  // line width of any join, and a circle per point would cost far more.
-  if (dot > 0.985) {
-    kind = LineJoin::Miter;
-    miter_limit = 1e9;
-  }
-  if (kind == LineJoin::Round) {
-    sink.circle(v, hw);
-    return;
-  }
-  // The outer side is the one the path turns away from.
-  const double s = cross > 0.0 ? -hw : hw;
-  const Point a = offset(v, in.normal, s), b = offset(v, out.normal, s);
-  if (kind == LineJoin::Miter) {
-    // Miter length over the line width is 1 / cos(φ/2) for the turn φ.
-    const double cos_half = std::sqrt(std::max(0.0, (1.0 + dot) / 2.0));
-    if (cos_half > 1e-12 && 1.0 / cos_half <= miter_limit) {
-      Point bis{in.normal.x + out.normal.x, in.normal.y + out.normal.y};
-      const double bl = std::hypot(bis.x, bis.y);
-      if (bl > 1e-12) {
-        const double reach = hw / cos_half;
-        const Point tip = offset(v, {bis.x / bl, bis.y / bl}, s > 0 ? reach : -reach);
-        sink.polygon({v, a, tip, b});
-        return;
-      }
+struct Pen {
+  double hw;          // half the line width
+  double tolerance;   // flattening tolerance of round joins and caps
+  const vesk_ui::Stroke& stroke;
+
+  // Points of the arc around `c` from direction `from` turning by `sweep` radians, ends excluded.
+  void arc(std::vector<Point>& out, Point c, Point from, double sweep) const {
+    const double step = 2.0 * std::acos(std::clamp(1.0 - tolerance / hw, -1.0, 1.0));
+    const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / std::max(step, 1e-3))));
+    const double a0 = std::atan2(from.y, from.x);
+    for (int i = 1; i < n; ++i) {
+      const double a = a0 + sweep * i / n;
+      out.push_back({c.x + hw * std::cos(a), c.y + hw * std::sin(a)});
     }
   }
-  sink.polygon({v, a, b});
-}
 
-void cap(OutlineSink& sink, Point end, const Side& side, double hw, LineCap kind, bool at_start) {
-  if (kind == LineCap::Round) {
-    sink.circle(end, hw);
-  } else if (kind == LineCap::Square) {
-    const double out = at_start ? -hw : hw;
-    const Point far = offset(end, side.dir, out);
-    sink.polygon({offset(end, side.normal, hw), offset(far, side.normal, hw), offset(far, side.normal, -hw),
-                  offset(end, side.normal, -hw)});
+  // The join at v on the +normal side, from the segment `in` to the segment `out`.
+  void join(std::vector<Point>& pts, Point v, const Side& in, const Side& out) const {
+    const double cross = in.dir.x * out.dir.y - in.dir.y * out.dir.x;
+    const double dot = in.dir.x * out.dir.x + in.dir.y * out.dir.y;
+    const Point a = offset(v, in.normal, hw), b = offset(v, out.normal, hw);
+    pts.push_back(a);
+    if (std::fabs(cross) < 1e-12 && dot > 0.0) return;  // straight on
+    if (cross > 0.0) {
+      // The inner side: through the vertex itself, which keeps every winding of the overlap
+      // positive instead of leaving a loop that winds the other way. A slight turn (a flattened
+      // curve) goes straight across: its loop is a sliver of hw·φ², and a spike to the vertex at
+      // every point would put many edges into the same cells.
+      if (dot <= 0.985) pts.push_back(v);
+      pts.push_back(b);
+      return;
+    }
+    LineJoin kind = stroke.join;
+    double limit = stroke.miter_limit;
+    // A flattened curve turns a little at every point: a miter there is within a thousandth of
+    // the line width of any join.
+    if (dot > 0.985) {
+      kind = LineJoin::Miter;
+      limit = 1e9;
+    }
+    if (kind == LineJoin::Round) {
+      arc(pts, v, in.normal, std::atan2(cross, dot));
+    } else if (kind == LineJoin::Miter) {
+      // Miter length over the line width is 1 / cos(φ/2) for the turn φ.
+      const double cos_half = std::sqrt(std::max(0.0, (1.0 + dot) / 2.0));
+      const Point bis{in.normal.x + out.normal.x, in.normal.y + out.normal.y};
+      const double bl = std::hypot(bis.x, bis.y);
+      if (cos_half > 1e-12 && 1.0 / cos_half <= limit && bl > 1e-12) {
+        pts.push_back(offset(v, {bis.x / bl, bis.y / bl}, hw / cos_half));
+      }
+    }
+    pts.push_back(b);
   }
+
+  // From the +normal side to the −normal side around the end point of a segment along `side`.
+  void cap(std::vector<Point>& pts, Point end, const Side& side) const {
+    pts.push_back(offset(end, side.normal, hw));
+    if (stroke.cap == LineCap::Square) {
+      const Point far = offset(end, side.dir, hw);
+      pts.push_back(offset(far, side.normal, hw));
+      pts.push_back(offset(far, side.normal, -hw));
+    } else if (stroke.cap == LineCap::Round) {
+      arc(pts, end, side.normal, -std::numbers::pi);
+    }
+    pts.push_back(offset(end, side.normal, -hw));
+  }
+
+  // One side of the line, walking forward: its offset points with the joins between.
+  void walk(std::vector<Point>& pts, const std::vector<Point>& line, const std::vector<Side>& sides) const {
+    pts.push_back(offset(line.front(), sides.front().normal, hw));
+    for (std::size_t i = 1; i + 1 < line.size(); ++i) join(pts, line[i], sides[i - 1], sides[i]);
+  }
+};
+
+std::vector<Side> sides_of(const std::vector<Point>& line) {
+  std::vector<Side> sides;
+  sides.reserve(line.size());
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) sides.push_back(side_of(line[i], line[i + 1]));
+  return sides;
 }
 
-void stroke_polyline(OutlineSink& sink, const Polyline& line, double hw, const vesk_ui::Stroke& stroke) {
+void stroke_polyline(OutlineSink& sink, const Polyline& line, const Pen& pen) {
+  // A move with nothing after it marks no subpath to stroke; a segment of zero length, or a
+  // close straight after the move, is one and shows its caps.
+  if (line.points.size() == 1 && !line.closed) return;
   std::vector<Point> pts = distinct(line.points);
   bool closed = line.closed;
   if (closed && pts.size() > 1 && length(pts.front(), pts.back()) <= 1e-9) pts.pop_back();
+  const double hw = pen.hw;
   if (pts.size() == 1) {
-    // A zero-length subpath shows only its caps.
-    if (stroke.cap == LineCap::Round) {
-      sink.circle(pts[0], hw);
-    } else if (stroke.cap == LineCap::Square) {
-      const Point p = pts[0];
+    const Point p = pts[0];
+    if (pen.stroke.cap == LineCap::Round) {
+      std::vector<Point> dot{{p.x + hw, p.y}};
+      pen.arc(dot, p, {1, 0}, 2.0 * std::numbers::pi);
+      sink.polygon(dot);
+    } else if (pen.stroke.cap == LineCap::Square) {
       sink.polygon({{p.x - hw, p.y - hw}, {p.x + hw, p.y - hw}, {p.x + hw, p.y + hw}, {p.x - hw, p.y + hw}});
     }
     return;
   }
-  if (pts.size() < 2) return;
   if (pts.size() == 2) closed = false;
-  const std::size_t segments = closed ? pts.size() : pts.size() - 1;
-  std::vector<Side> sides;
-  sides.reserve(segments);
-  for (std::size_t i = 0; i < segments; ++i) {
-    const Point a = pts[i], b = pts[(i + 1) % pts.size()];
-    const Side s = side_of(a, b);
-    sides.push_back(s);
-    sink.polygon({offset(a, s.normal, hw), offset(b, s.normal, hw), offset(b, s.normal, -hw), offset(a, s.normal, -hw)});
+  if (!closed) {
+    // Down one side, round the end cap, back up the other side, round the start cap.
+    std::vector<Point> outline;
+    const auto forward = sides_of(pts);
+    pen.walk(outline, pts, forward);
+    pen.cap(outline, pts.back(), forward.back());
+    std::vector<Point> back(pts.rbegin(), pts.rend());
+    const auto backward = sides_of(back);
+    std::vector<Point> other;
+    pen.walk(other, back, backward);
+    // walk() began the other side at the end point, which the cap already reached.
+    outline.insert(outline.end(), other.begin() + 1, other.end());
+    pen.cap(outline, back.back(), backward.back());
+    outline.pop_back();  // the start cap ends where the outline began
+    sink.polygon(std::move(outline));
+    return;
   }
-  for (std::size_t i = 1; i < segments; ++i) join(sink, pts[i], sides[i - 1], sides[i], hw, stroke.join, stroke.miter_limit);
-  if (closed) {
-    join(sink, pts[0], sides.back(), sides.front(), hw, stroke.join, stroke.miter_limit);
-  } else {
-    cap(sink, pts.front(), sides.front(), hw, stroke.cap, true);
-    cap(sink, pts.back(), sides.back(), hw, stroke.cap, false);
+  // A closed line: one ring on each side, the outer wound as every other piece and the inner the
+  // other way round, so that the band between them is what fills.
+  auto ring = [&](const std::vector<Point>& line) {
+    std::vector<Point> loop = line;
+    loop.push_back(line[0]);
+    loop.push_back(line[1]);
+    const auto sides = sides_of(loop);
+    std::vector<Point> out;
+    for (std::size_t i = 1; i + 1 < loop.size(); ++i) pen.join(out, loop[i], sides[i - 1], sides[i]);
+    return out;
+  };
+  std::vector<Point> a = ring(pts);
+  std::vector<Point> reversed(pts.rbegin(), pts.rend());
+  std::vector<Point> b = ring(reversed);
+  const double area_a = OutlineSink::signed_area(a), area_b = OutlineSink::signed_area(b);
+  std::vector<Point>& outer = std::fabs(area_a) >= std::fabs(area_b) ? a : b;
+  std::vector<Point>& inner = &outer == &a ? b : a;
+  if (OutlineSink::signed_area(outer) > 0.0) {
+    std::reverse(outer.begin(), outer.end());
+    std::reverse(inner.begin(), inner.end());
   }
+  sink.polygon(std::move(outer), false);
+  sink.polygon(std::move(inner), false);
 }
 
 }  // namespace
@@ -204,8 +264,8 @@ VectorPath stroke_outline(const VectorPath& path, const vesk_ui::Stroke& stroke,
   std::vector<Polyline> lines = flatten_path(path.elements(), tolerance);
   if (stroke.dash) lines = apply_dash(lines, *stroke.dash);
   OutlineSink sink;
-  const double hw = stroke.width / 2.0;
-  for (const auto& line : lines) stroke_polyline(sink, line, hw, stroke);
+  const Pen pen{stroke.width / 2.0, tolerance, stroke};
+  for (const auto& line : lines) stroke_polyline(sink, line, pen);
   return sink.finish();
 }
 

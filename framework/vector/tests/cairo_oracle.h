@@ -51,6 +51,8 @@ inline void cairo_append_path(cairo_t* cr, const vesk_ui::VectorPath& path) {
 inline CoverageImage cairo_coverage(const PathDraw& draw, int w, int h) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
   cairo_t* cr = cairo_create(surface);
+  // Finer than cairo's default 0.1, so its own chords do not cut curved areas short.
+  cairo_set_tolerance(cr, 0.01);
   const auto& t = draw.transform;
   cairo_matrix_t m;
   cairo_matrix_init(&m, t.x_axis.x, t.x_axis.y, t.y_axis.x, t.y_axis.y, t.translation.x, t.translation.y);
