@@ -181,6 +181,7 @@ std::expected<std::vector<SvgSegment>, std::string> parse_svg_path_data(std::str
     const bool rel = command >= 'a' && command <= 'z';
     const char upper = static_cast<char>(rel ? command - 32 : command);
     auto num = [&]() -> std::expected<double, std::string> {
+      r.skip_separators();
       const std::size_t p = r.pos();
       auto v = r.number();
       if (!v) return std::unexpected(error_at(p, fmt::format("expected a number for '{}'", command)));
@@ -268,9 +269,11 @@ std::expected<std::vector<SvgSegment>, std::string> parse_svg_path_data(std::str
         if (!ry) return std::unexpected(ry.error());
         auto rot = num();
         if (!rot) return std::unexpected(rot.error());
+        r.skip_separators();
         const std::size_t fp = r.pos();
         auto large = r.flag();
         if (!large) return std::unexpected(error_at(fp, "expected an arc flag 0 or 1"));
+        r.skip_separators();
         const std::size_t sp = r.pos();
         auto sweep = r.flag();
         if (!sweep) return std::unexpected(error_at(sp, "expected an arc flag 0 or 1"));
