@@ -90,9 +90,12 @@ PixelRect intersect(PixelRect a, PixelRect b) {
   return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
-std::uint8_t to_byte(double v) {
-  // Half away from zero, then clamped.
-  return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0, 255.0));
+// Rounded half away from zero, then clamped to 0..255 (NaN gives 0). Inline arithmetic, not
+// std::round: this runs for every blended pixel.
+std::uint8_t to_byte(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return static_cast<std::uint8_t>(v + 0.5f);
 }
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
@@ -278,17 +281,20 @@ std::optional<CoverageMask> clip_path_mask(const ClipPath& clip, PixelRect withi
 void blend_pixel(std::uint8_t* dst, Srgba src, float k, SceneBlend blend) {
   const float a = clamp01(clamp01(src.a) * k);
   if (a <= 0.0f) return;
-  const float e = dst[3] / 255.0f;
+  constexpr float kByte = 1.0f / 255.0f;
+  const float e = dst[3] * kByte;
   if (blend == SceneBlend::DestinationOut) {
     dst[3] = to_byte(e * (1.0f - a) * 255.0f);
     return;
   }
-  const float o = e * (1.0f - a) + a;
+  const float kept = e * (1.0f - a);
+  const float o = kept + a;
   if (o <= 0.0f) return;
-  const float channels[3] = {src.r, src.g, src.b};
-  for (int i = 0; i < 3; ++i) {
-    dst[i] = to_byte(((dst[i] / 255.0f) * e * (1.0f - a) + clamp01(channels[i]) * a) / o * 255.0f);
-  }
+  // One division a pixel, not one a channel.
+  const float scale = 255.0f / o;
+  dst[0] = to_byte((dst[0] * kByte * kept + clamp01(src.r) * a) * scale);
+  dst[1] = to_byte((dst[1] * kByte * kept + clamp01(src.g) * a) * scale);
+  dst[2] = to_byte((dst[2] * kByte * kept + clamp01(src.b) * a) * scale);
   dst[3] = to_byte(o * 255.0f);
 }
 

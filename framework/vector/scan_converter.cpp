@@ -103,6 +103,24 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
       band.edge({e.p0.x * s, (e.p0.y - top) * s}, {e.p1.x * s, (e.p1.y - top) * s});
     }
     for (int y = 0; y < rows; ++y) {
+      std::uint8_t* o = out.data() + static_cast<std::size_t>(top + y) * width_;
+      if (s == 1) {
+        // One cell a pixel, the common case of fills: straight to bytes.
+        const float* r = cells.data() + static_cast<std::size_t>(y) * (columns + 2);
+        float sum = 0.0f;
+        for (int x = 0; x < columns; ++x) {
+          sum += r[x];
+          float v = std::fabs(sum);
+          if (rule == vesk_ui::FillRule::EvenOdd) {
+            v = std::fmod(v, 2.0f);
+            if (v > 1.0f) v = 2.0f - v;
+          } else {
+            v = std::min(v, 1.0f);
+          }
+          o[x] = static_cast<std::uint8_t>(v * 255.0f + 0.5f);
+        }
+        continue;
+      }
       std::fill(sums.begin(), sums.end(), 0.0);
       for (int sub = 0; sub < s; ++sub) {
         const float* r = cells.data() + static_cast<std::size_t>(y * s + sub) * (columns + 2);
@@ -119,7 +137,6 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
           sums[x / s] += v;
         }
       }
-      std::uint8_t* o = out.data() + static_cast<std::size_t>(top + y) * width_;
       for (int x = 0; x < width_; ++x) o[x] = static_cast<std::uint8_t>(std::lround(std::min(sums[x] * scale, 255.0)));
     }
   }
