@@ -335,6 +335,8 @@ void rasterize_path(Target target, const PathDraw& draw, SceneBlend blend, const
                                   to_byte(clamp01(solid ? solid->value.g : 0.0f) * 255.0f),
                                   to_byte(clamp01(solid ? solid->value.b : 0.0f) * 255.0f), 255};
   const int w = rect->x1 - rect->x0;
+  std::uint32_t last_coverage = 256;
+  std::uint8_t last_in[4] = {}, last_out[4] = {};
   for (int y = rect->y0; y < rect->y1; ++y) {
     const std::uint8_t* row = mask.values.data() + static_cast<std::size_t>(y - rect->y0) * w;
     std::uint8_t* out = target.pixels.data() + static_cast<std::size_t>(y) * target.width * 4;
@@ -350,8 +352,20 @@ void rasterize_path(Target target, const PathDraw& draw, SceneBlend blend, const
         std::copy(opaque, opaque + 4, px);
         continue;
       }
-      const Srgba colour = paint ? gradient_pixel(*paint, x, y) : solid->value;
-      blend_pixel(px, colour, c / 255.0f, blend);
+      if (paint) {
+        blend_pixel(px, gradient_pixel(*paint, x, y), c / 255.0f, blend);
+        continue;
+      }
+      // A solid colour over a uniform background gives the same pixel again and again: reuse the
+      // last result while the destination and the coverage repeat.
+      if (c == last_coverage && std::equal(px, px + 4, last_in)) {
+        std::copy(last_out, last_out + 4, px);
+        continue;
+      }
+      std::copy(px, px + 4, last_in);
+      blend_pixel(px, solid->value, c / 255.0f, blend);
+      std::copy(px, px + 4, last_out);
+      last_coverage = c;
     }
   }
 }
