@@ -18,14 +18,8 @@ using namespace vesk_vector;
 
 std::vector<PathDraw> icon_layers() {
   const vesk_ui::IconRegistry registry = vesk_ui::build_builtin_icons();
-  const char* names[] = {"clear", "close", "x", "check", "back", "more", "overflow", "settings", "segment", "pair",
-                         "ab", "path", "polyline", "units", "measure", "undo", "capture", "camera", "level", "heart",
-                         "heart_empty", "food", "food_empty", "armor", "bubble", "crosshair", "daily", "daily_fill",
-                         "search", "search_fill", "favorite", "favorite_fill", "edit", "edit_fill", "more_fill",
-                         "folder", "history", "share", "download", "book", "copy", "print", "listen", "link", "next",
-                         "prev", "focus"};
   std::vector<PathDraw> out;
-  for (const char* name : names) {
+  for (const std::string_view name : vesk_ui::builtin_icon_names()) {
     const auto def = registry.lookup(name);
     const auto layers = vesk_paint::build_icon_layers({0.1f, 0.2f, 0.3f, 1.0f}, def->paths, def->view_box, 0, 0, 24);
     out.insert(out.end(), layers->begin(), layers->end());

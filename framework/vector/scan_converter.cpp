@@ -10,6 +10,17 @@ constexpr int kBandRows = 16;
 
 bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// A cell's winding sum to coverage 0..1 under the rule.
+template <class T>
+T apply_rule(T sum, vesk_ui::FillRule rule) {
+  T v = std::fabs(sum);
+  if (rule == vesk_ui::FillRule::EvenOdd) {
+    v = std::fmod(v, T(2));
+    return v > T(1) ? T(2) - v : v;
+  }
+  return std::min(v, T(1));
+}
+
 }  // namespace
 
 ScanConverter::ScanConverter(int width, int height, int samples)
@@ -110,14 +121,7 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
         float sum = 0.0f;
         for (int x = 0; x < columns; ++x) {
           sum += r[x];
-          float v = std::fabs(sum);
-          if (rule == vesk_ui::FillRule::EvenOdd) {
-            v = std::fmod(v, 2.0f);
-            if (v > 1.0f) v = 2.0f - v;
-          } else {
-            v = std::min(v, 1.0f);
-          }
-          o[x] = static_cast<std::uint8_t>(v * 255.0f + 0.5f);
+          o[x] = static_cast<std::uint8_t>(apply_rule(sum, rule) * 255.0f + 0.5f);
         }
         continue;
       }
@@ -127,14 +131,7 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
         double sum = 0.0;
         for (int x = 0; x < columns; ++x) {
           sum += r[x];
-          double v = std::fabs(sum);
-          if (rule == vesk_ui::FillRule::EvenOdd) {
-            v = std::fmod(v, 2.0);
-            if (v > 1.0) v = 2.0 - v;
-          } else {
-            v = std::min(v, 1.0);
-          }
-          sums[x / s] += v;
+          sums[x / s] += apply_rule(sum, rule);
         }
       }
       for (int x = 0; x < width_; ++x) o[x] = static_cast<std::uint8_t>(std::lround(std::min(sums[x] * scale, 255.0)));

@@ -83,7 +83,7 @@ TEST(IconLayers, WhatCannotBeBuiltGivesNothingAndWhatMakesNoLayerAnEmptyList) {
 TEST(IconLayers, EveryBuiltInNameParses) {
   const vesk_ui::IconRegistry registry = vesk_ui::build_builtin_icons();
   ASSERT_EQ(registry.size(), vesk_ui::kBuiltinIconCount);
-  for (const auto& name : {"more", "settings", "heart_empty", "daily", "search", "history", "link", "focus"}) {
+  for (const std::string_view name : vesk_ui::builtin_icon_names()) {
     const auto def = registry.lookup(name);
     ASSERT_TRUE(def) << name;
     for (const auto& p : def->paths) EXPECT_TRUE(parse_icon_path(p)) << name << ": " << p.data;
@@ -165,15 +165,9 @@ TEST(SvgPathData, ShorthandsGiveTheSegmentsOfTheirAbsoluteForms) {
 
 TEST(IconLayers, AllIconsAgreeWithCairo) {
   const vesk_ui::IconRegistry registry = vesk_ui::build_builtin_icons();
-  // Every built-in name, read back from the registry through the table's own names.
-  const char* names[] = {"clear", "close", "x", "check", "back", "more", "overflow", "settings", "segment", "pair",
-                         "ab", "path", "polyline", "units", "measure", "undo", "capture", "camera", "level", "heart",
-                         "heart_empty", "food", "food_empty", "armor", "bubble", "crosshair", "daily", "daily_fill",
-                         "search", "search_fill", "favorite", "favorite_fill", "edit", "edit_fill", "more_fill",
-                         "folder", "history", "share", "download", "book", "copy", "print", "listen", "link", "next",
-                         "prev", "focus"};
-  ASSERT_EQ(std::size(names), vesk_ui::kBuiltinIconCount);
-  for (const char* name : names) {
+  const auto names = vesk_ui::builtin_icon_names();
+  ASSERT_EQ(names.size(), vesk_ui::kBuiltinIconCount);
+  for (const std::string_view name : names) {
     const auto def = registry.lookup(name);
     ASSERT_TRUE(def) << name;
     for (float size : {24.0f, 37.0f}) {
