@@ -16,7 +16,7 @@ struct Edge {
 
 // The crossing search is quadratic: an outline far larger than any drawing on screen is refused
 // rather than swept for minutes.
-constexpr std::size_t kMaxEdges = 20000;
+constexpr std::size_t kMaxEdges = 8192;
 
 std::expected<TessellatedFill, VectorError> failure(std::string text) {
   return std::unexpected(VectorError{VectorError::Tessellation{std::move(text)}});
@@ -43,7 +43,7 @@ std::expected<TessellatedFill, VectorError> tessellate_fill(const vesk_ui::Vecto
       edges.push_back(a.y < b.y ? Edge{a, b, 1} : Edge{b, a, -1});
     }
   }
-  if (edges.size() > kMaxEdges) return failure("the outline has more than 20000 edges");
+  if (edges.size() > kMaxEdges) return failure("the outline has more than 8192 edges");
   // Crossings of two edges split the slabs, so edges never cross inside one.
   for (std::size_t i = 0; i < edges.size(); ++i) {
     for (std::size_t j = i + 1; j < edges.size(); ++j) {

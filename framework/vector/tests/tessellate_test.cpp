@@ -147,6 +147,15 @@ TEST(TessellateFill, CurvesFlattenAndBadCoordinatesFail) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().variant(), 2u);
   EXPECT_EQ(message(failed.error()), "path could not be tessellated: the outline has a coordinate that is not finite");
+  // The crossing search is quadratic, so an outline of more edges than any drawing is refused.
+  std::vector<Vec2> many;
+  for (int i = 0; i < 9000; ++i) {
+    const double a = 2 * std::numbers::pi * i / 9000;
+    many.push_back({static_cast<float>(100 * std::cos(a)), static_cast<float>(100 * std::sin(a))});
+  }
+  const auto refused = tessellate_fill(polygon_path(many), FillRule::NonZero);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(message(refused.error()), "path could not be tessellated: the outline has more than 8192 edges");
 }
 
 TEST(AnalyticClip, CoverageFollowsTheRoundedRectangleAndChainsEightDeep) {
