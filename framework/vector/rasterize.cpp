@@ -74,7 +74,7 @@ std::optional<PixelRect> pixel_bounds(const Bounds& b, PixelRect within) {
   return r;
 }
 
-// Cells a pixel side for a stroke outline, whose pieces overlap along shared boundaries.
+// Cells a pixel side for a stroke outline, which overlaps itself at every inner join.
 constexpr int kStrokeSamples = 4;
 
 CoverageMask fill_mask(std::span<const Polyline> outline, vesk_ui::FillRule rule, PixelRect rect, int samples = 1) {

@@ -4,8 +4,8 @@
 // winding coverage. Non-zero clamps the magnitude to 1; even-odd folds it modulo 2.
 //
 // A cell's sum is exact for one edge, but where two edges share a cell the rule is applied to
-// their average, which overshoots on the shared boundaries of overlapping pieces (a stroke's
-// segments, joins and caps). `samples` splits each pixel into that many cells a side, which
+// their average, which overshoots where an outline overlaps itself (a stroke's inner joins, a
+// star's crossings). `samples` splits each pixel into that many cells a side, which
 // confines the error to a fraction of the pixel; fills use 1, strokes more. The mask is resolved
 // in bands of rows, so the cells never need more than a band's memory.
 #include <cstdint>

@@ -1,8 +1,9 @@
 #pragma once
-// Stroking as an outline: the stroked shape of a path, in the path's own units, as closed pieces
-// (one per segment, join and cap) that all wind the same way, so filling the result with the
-// non-zero rule paints their union. Dashes are applied first. The caller transforms the outline,
-// which scales the line width with the drawing.
+// Stroking as an outline: the stroked shape of a path, in the path's own units. Each open subpath
+// becomes one polygon (one side forward, the end cap, the other side back, the start cap) and each
+// closed one two rings, wound so that filling the result with the non-zero rule paints the
+// stroke. Dashes are applied first. The caller transforms the outline, which scales the line
+// width with the drawing.
 #include "framework/ui/style/effect.h"
 
 namespace vesk_vector {
