@@ -16,7 +16,7 @@ PACKAGES=(
   # the entity-component scheduler's work-stealing pool (oneTBB)
   libtbb-dev
   # test oracles and reference implementations
-  nlohmann-json3-dev flac libflac-dev nghttp2-server
+  nlohmann-json3-dev flac libflac-dev nghttp2-server libcairo2-dev libglu1-mesa-dev
   # secrets, login item and permission probes; tests run their own session bus and keyring, and
   # store a sign-in with secret-tool as the README tells a user to
   libsecret-1-dev libglib2.0-bin gnome-keyring dbus libsecret-tools

@@ -111,4 +111,11 @@ IconRegistry build_builtin_icons() {
   return registry;
 }
 
+std::vector<std::string_view> builtin_icon_names() {
+  std::vector<std::string_view> names;
+  names.reserve(kBuiltinIconCount);
+  for (const StaticIcon& icon : kIcons) names.insert(names.end(), icon.names.begin(), icon.names.end());
+  return names;
+}
+
 }  // namespace vesk_ui

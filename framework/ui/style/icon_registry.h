@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "framework/base/poison_mutex.h"
 #include "framework/ui/style/icon_def.h"
@@ -44,6 +45,8 @@ class IconRegistry {
 // A new registry holding the 47 built-in icons: view box (0, 0, 24, 24), every path 2.0 wide.
 IconRegistry build_builtin_icons();
 inline constexpr std::size_t kBuiltinIconCount = 47;
+// The built-in names in table order (for drawing every icon, as the tests and benchmarks do).
+std::vector<std::string_view> builtin_icon_names();
 
 // A registry behind a lock, built on the first lock under a one-time guard, so threads that use it
 // first at the same time build it once. A holder that leaves by an exception marks the lock

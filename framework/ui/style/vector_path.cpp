@@ -11,7 +11,7 @@ std::vector<PathEl>& VectorPath::make_mut() {
   return *elements_;
 }
 
-void VectorPath::append(const VectorPath& other) {
+void VectorPath::extend(const VectorPath& other) {
   if (other.empty()) return;
   // Copy the other side's elements first: `other` may be this path or share its block.
   const std::vector<PathEl> added(other.elements().begin(), other.elements().end());

@@ -66,8 +66,8 @@ class VectorPath {
   // The element list to change: copied first when another copy shares it.
   std::vector<PathEl>& make_mut();
   void push(PathEl element) { make_mut().push_back(element); }
-  // Appends the other path's elements (the shadow painter joins shapes into even-odd rings so).
-  void append(const VectorPath& other);
+  // Appends the other path's elements, making this path unique first; the other holder keeps its own.
+  void extend(const VectorPath& other);
 
   // By content: two paths are equal when their elements are, shared or not.
   bool operator==(const VectorPath& other) const;

@@ -90,7 +90,7 @@ TEST(StyleVocabulary, PathsAreCopiedOnWrite) {
   EXPECT_EQ(copy.elements().size(), 3u);
   EXPECT_FALSE(path.is_shared());
   // Appending a path to itself doubles it.
-  path.append(path);
+  path.extend(path);
   ASSERT_EQ(path.elements().size(), 4u);
   EXPECT_EQ(path.elements()[2], (PathEl{PathEl::MoveTo{{0, 0}}}));
   EXPECT_EQ(VectorPath{}, VectorPath(std::vector<PathEl>{}));

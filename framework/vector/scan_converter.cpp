@@ -1,0 +1,142 @@
+#include "framework/vector/scan_converter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesk_vector {
+namespace {
+
+constexpr int kBandRows = 16;
+
+bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// A cell's winding sum to coverage 0..1 under the rule.
+template <class T>
+T apply_rule(T sum, vesk_ui::FillRule rule) {
+  T v = std::fabs(sum);
+  if (rule == vesk_ui::FillRule::EvenOdd) {
+    v = std::fmod(v, T(2));
+    return v > T(1) ? T(2) - v : v;
+  }
+  return std::min(v, T(1));
+}
+
+}  // namespace
+
+ScanConverter::ScanConverter(int width, int height, int samples)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), samples_(std::max(samples, 1)) {}
+
+void ScanConverter::line(Point p0, Point p1) {
+  if (!finite(p0) || !finite(p1) || p0.y == p1.y) return;
+  if (std::max(p0.y, p1.y) <= 0.0 || std::min(p0.y, p1.y) >= height_) return;
+  edges_.push_back({p0, p1});
+}
+
+void ScanConverter::polylines(std::span<const Polyline> outline, Point offset) {
+  for (const auto& poly : outline) {
+    const auto& pts = poly.points;
+    if (pts.size() < 2) continue;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      const Point& p = pts[i];
+      const Point& q = pts[(i + 1) % pts.size()];
+      line({p.x + offset.x, p.y + offset.y}, {q.x + offset.x, q.y + offset.y});
+    }
+  }
+}
+
+void ScanConverter::Band::cell(int row, int column, double dy, double mid_fraction) {
+  float* r = cells.data() + static_cast<std::size_t>(row) * (columns + 2);
+  r[column] += static_cast<float>(dy * (1.0 - mid_fraction));
+  r[column + 1] += static_cast<float>(dy * mid_fraction);
+}
+
+// The piece of an edge inside one row, x within [0, columns], covering signed height dy.
+void ScanConverter::Band::row_piece(int row, double x0, double x1, double dy) {
+  const double lo = std::min(x0, x1), hi = std::max(x0, x1);
+  const int first = std::clamp(static_cast<int>(std::floor(lo)), 0, columns);
+  if (hi - lo < 1e-12 || hi <= first + 1.0) {
+    const double mid = 0.5 * (x0 + x1);
+    const int c = std::clamp(static_cast<int>(std::floor(mid)), 0, columns);
+    cell(row, c, dy, std::clamp(mid - c, 0.0, 1.0));
+    return;
+  }
+  // y runs linearly with x, so each cell takes the share of dy its stretch of x has.
+  const double span = hi - lo;
+  for (int c = first; c <= columns && c < hi; ++c) {
+    const double a = std::max(lo, static_cast<double>(c)), b = std::min(hi, c + 1.0);
+    if (b <= a) continue;
+    cell(row, c, dy * (b - a) / span, 0.5 * (a + b) - c);
+  }
+}
+
+void ScanConverter::Band::edge(Point p0, Point p1) {
+  // Cut at the left and right sides; the outside parts move onto the side they lie beyond.
+  const double w = columns;
+  double ts[4] = {0.0, 1.0, 1.0, 1.0};
+  int count = 1;
+  for (double side : {0.0, w}) {
+    if ((p0.x - side) * (p1.x - side) < 0.0) ts[count++] = (side - p0.x) / (p1.x - p0.x);
+  }
+  if (count == 3 && ts[2] < ts[1]) std::swap(ts[1], ts[2]);
+  ts[count] = 1.0;
+  for (int i = 0; i < count; ++i) {
+    const double ta = ts[i], tb = ts[i + 1];
+    if (tb <= ta) continue;
+    Point a = i == 0 ? p0 : Point{p0.x + (p1.x - p0.x) * ta, p0.y + (p1.y - p0.y) * ta};
+    Point b = i + 1 == count ? p1 : Point{p0.x + (p1.x - p0.x) * tb, p0.y + (p1.y - p0.y) * tb};
+    a.x = std::clamp(a.x, 0.0, w);
+    b.x = std::clamp(b.x, 0.0, w);
+    const double ylo = std::max(std::min(a.y, b.y), 0.0), yhi = std::min(std::max(a.y, b.y), static_cast<double>(rows));
+    if (yhi <= ylo) continue;
+    const double dxdy = (b.x - a.x) / (b.y - a.y);
+    const double sign = b.y > a.y ? 1.0 : -1.0;
+    for (int row = static_cast<int>(std::floor(ylo)); row < rows && row < yhi; ++row) {
+      const double ya = std::max(ylo, static_cast<double>(row)), yb = std::min(yhi, row + 1.0);
+      if (yb <= ya) continue;
+      const double xa = std::clamp(a.x + (ya - a.y) * dxdy, 0.0, w), xb = std::clamp(a.x + (yb - a.y) * dxdy, 0.0, w);
+      row_piece(row, xa, xb, sign * (yb - ya));
+    }
+  }
+}
+
+void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out) const {
+  const int s = samples_;
+  const int columns = width_ * s;
+  std::vector<float> cells(static_cast<std::size_t>(columns + 2) * kBandRows * s);
+  std::vector<double> sums(static_cast<std::size_t>(width_));
+  const double scale = 255.0 / (s * s);
+  for (int top = 0; top < height_; top += kBandRows) {
+    const int rows = std::min(kBandRows, height_ - top);
+    std::fill(cells.begin(), cells.end(), 0.0f);
+    Band band{columns, rows * s, cells};
+    for (const Edge& e : edges_) {
+      if (std::max(e.p0.y, e.p1.y) <= top || std::min(e.p0.y, e.p1.y) >= top + rows) continue;
+      band.edge({e.p0.x * s, (e.p0.y - top) * s}, {e.p1.x * s, (e.p1.y - top) * s});
+    }
+    for (int y = 0; y < rows; ++y) {
+      std::uint8_t* o = out.data() + static_cast<std::size_t>(top + y) * width_;
+      if (s == 1) {
+        // One cell a pixel, the common case of fills: straight to bytes.
+        const float* r = cells.data() + static_cast<std::size_t>(y) * (columns + 2);
+        float sum = 0.0f;
+        for (int x = 0; x < columns; ++x) {
+          sum += r[x];
+          o[x] = static_cast<std::uint8_t>(apply_rule(sum, rule) * 255.0f + 0.5f);
+        }
+        continue;
+      }
+      std::fill(sums.begin(), sums.end(), 0.0);
+      for (int sub = 0; sub < s; ++sub) {
+        const float* r = cells.data() + static_cast<std::size_t>(y * s + sub) * (columns + 2);
+        double sum = 0.0;
+        for (int x = 0; x < columns; ++x) {
+          sum += r[x];
+          sums[x / s] += apply_rule(sum, rule);
+        }
+      }
+      for (int x = 0; x < width_; ++x) o[x] = static_cast<std::uint8_t>(std::lround(std::min(sums[x] * scale, 255.0)));
+    }
+  }
+}
+
+}  // namespace vesk_vector

@@ -1,0 +1,51 @@
+#pragma once
+// Anti-aliased scan conversion by exact area: every edge adds, to each cell it crosses, the signed
+// area it covers to its right, and a running sum along each row turns those differences into
+// winding coverage. Non-zero clamps the magnitude to 1; even-odd folds it modulo 2.
+//
+// A cell's sum is exact for one edge, but where two edges share a cell the rule is applied to
+// their average, which overshoots where an outline overlaps itself (a stroke's inner joins, a
+// star's crossings). `samples` splits each pixel into that many cells a side, which
+// confines the error to a fraction of the pixel; fills use 1, strokes more. The mask is resolved
+// in bands of rows, so the cells never need more than a band's memory.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "framework/ui/style/enums.h"
+#include "framework/vector/flatten.h"
+
+namespace vesk_vector {
+
+class ScanConverter {
+ public:
+  // A mask of width × height pixels; points are in mask pixels.
+  ScanConverter(int width, int height, int samples = 1);
+  // One edge; the direction gives the winding sign. Parts left or right of the mask are carried
+  // along its side, since they still cover what lies to their right.
+  void line(Point p0, Point p1);
+  // Every subpath as a closed polygon (a fill closes open subpaths), moved by `offset`.
+  void polylines(std::span<const Polyline> outline, Point offset);
+  // Coverage 0..255 per pixel, row-major.
+  void resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out) const;
+
+ private:
+  struct Edge {
+    Point p0, p1;
+  };
+  // Cells of one band: `rows` rows of `columns` cells, two spare cells per row.
+  struct Band {
+    int columns, rows;
+    std::vector<float>& cells;
+    void edge(Point p0, Point p1);
+    void row_piece(int row, double x0, double x1, double dy);
+    void cell(int row, int column, double dy, double mid_fraction);
+  };
+
+  int width_;
+  int height_;
+  int samples_;
+  std::vector<Edge> edges_;
+};
+
+}  // namespace vesk_vector
