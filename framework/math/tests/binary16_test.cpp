@@ -31,10 +31,11 @@ TEST(Binary16, ConvertsWithTiesToEven) {
       {1.0f + 1.0f / 2048.0f, 0x3C00},    // halfway between 1 and the next: even (down)
       {1.0f + 3.0f / 2048.0f, 0x3C02},    // halfway above an odd mantissa: even (up)
       {1.0f + 1.0f / 2048.0f + 1.0f / 65536.0f, 0x3C01},  // above halfway: up
-      {from_bits(0x33800000), 0x0000},    // 2^-24 / 2, a tie below the smallest subnormal: even (zero)
-      {from_bits(0x33800001), 0x0001},    // just above it
-      {from_bits(0x33800000) * 3.0f, 0x0002},  // 1.5 × 2^-24: even (up)
-      {from_bits(0x33800000) * 2.0f, 0x0001},  // 2^-24, the smallest subnormal
+      {from_bits(0x33000000), 0x0000},    // 2^-25, half the smallest subnormal: a tie, even (zero)
+      {from_bits(0x33000001), 0x0001},    // just above it
+      {from_bits(0x33800000), 0x0001},    // 2^-24, the smallest subnormal
+      {from_bits(0x33C00000), 0x0002},    // 1.5 × 2^-24: a tie, even (up)
+      {from_bits(0x34200000), 0x0002},    // 2.5 × 2^-24: a tie, even (down)
       {6.097555e-05f, 0x03FF},            // the largest subnormal
       {6.1035156e-05f, 0x0400},           // 2^-14, the smallest normal
       {1.0e-10f, 0x0000},
