@@ -10,8 +10,6 @@
 namespace vesk_render {
 namespace {
 
-namespace c = vesk_gpu::c;
-
 constexpr std::string_view program = R"wgsl(// The scene-viewport composite: the scene target sampled at mip 0 (an explicit level, so the
 // result does not depend on derivatives), encoded to sRGB by the shader when the target stores
 // raw bytes (ENCODE_SRGB), and always opaque: the scene's alpha is discarded.
@@ -31,13 +29,6 @@ fn fs_main(i: FullscreenOut) -> @location(0) vec4<f32> {
 #endif
 }
 )wgsl";
-
-vesk_gpu::BindGroupLayoutHandle viewport_layout(const vesk_gpu::Device& device) {
-  return device.create_bind_group_layout(
-      {std::string(scene_viewport_label),
-       {{0, c::shader_stage::Fragment, vesk_gpu::BindingKind::float_texture},
-        {1, c::shader_stage::Fragment, vesk_gpu::BindingKind::filtering_sampler}}});
-}
 
 std::vector<RenderPipelineRequest> viewport_requests(const vesk_gpu::Device& device,
                                                      const vesk_gpu::BindGroupLayoutHandle& layout,
@@ -70,7 +61,7 @@ RenderPipelineRequest scene_viewport_request(vesk_gpu::TextureFormat format, boo
 SceneViewportPassBuild::SceneViewportPassBuild(const vesk_gpu::Device& device, std::shared_ptr<PipelineCache> cache,
                                                vesk_gpu::TextureFormat format, bool encode_srgb)
     : device_(&device),
-      layout_(viewport_layout(device)),
+      layout_(create_texture_sampler_layout(device, scene_viewport_label)),
       pipeline_(std::move(cache), device, viewport_requests(device, layout_, format, encode_srgb)) {}
 
 std::optional<std::expected<SceneViewportPass, RenderError>> SceneViewportPassBuild::poll(const vesk::Waker& waker) {

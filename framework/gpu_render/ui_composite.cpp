@@ -51,13 +51,6 @@ fn fs_main(i: FullscreenOut) -> @location(0) vec4<f32> {
 bool is_premultiplied(std::uint32_t variant) { return variant >= ui_composite_over_premultiplied; }
 bool is_copy(std::uint32_t variant) { return (variant & 1u) != 0; }
 
-vesk_gpu::BindGroupLayoutHandle composite_layout(const vesk_gpu::Device& device) {
-  return device.create_bind_group_layout(
-      {std::string(ui_composite_label),
-       {{0, c::shader_stage::Fragment, vesk_gpu::BindingKind::float_texture},
-        {1, c::shader_stage::Fragment, vesk_gpu::BindingKind::filtering_sampler}}});
-}
-
 std::vector<RenderPipelineRequest> variant_requests(const vesk_gpu::Device& device,
                                                     const vesk_gpu::BindGroupLayoutHandle& layout,
                                                     vesk_gpu::TextureFormat target_format, bool target_premultiplied,
@@ -113,7 +106,7 @@ UiCompositeBuild::UiCompositeBuild(std::shared_ptr<PipelineCache> cache, const v
                                    vesk_gpu::TextureFormat target_format, bool target_premultiplied,
                                    bool decode_srgb)
     : device_(&device),
-      layout_(composite_layout(device)),
+      layout_(create_texture_sampler_layout(device, ui_composite_label)),
       pipelines_(std::move(cache), device,
                  variant_requests(device, layout_, target_format, target_premultiplied, decode_srgb)) {}
 
