@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "framework/base/fatal.h"
+
 namespace vesk_render {
 
 PipelineSequenceBuild::PipelineSequenceBuild(std::shared_ptr<PipelineCache> cache, const vesk_gpu::Device& device,
@@ -12,18 +14,21 @@ PipelineSequenceBuild::PipelineSequenceBuild(std::shared_ptr<PipelineCache> cach
 
 std::optional<std::expected<std::vector<vesk_gpu::RenderPipelineHandle>, PipelineError>> PipelineSequenceBuild::poll(
     const vesk::Waker& waker) {
+  if (done_) vesk::fatal("pipeline sequence polled after it completed");
   while (built_.size() < requests_.size()) {
     if (!current_) current_.emplace(create_pipeline_checked(cache_, *device_, requests_[built_.size()]));
     std::optional<std::expected<vesk_gpu::RenderPipelineHandle, PipelineError>> step = current_->poll(waker);
     if (!step) return std::nullopt;
     current_.reset();
     if (!*step) {
+      done_ = true;
       built_.clear();
       requests_.clear();
       return std::unexpected(std::move(step->error()));
     }
     built_.push_back(*std::move(*step));
   }
+  done_ = true;
   requests_.clear();
   return std::exchange(built_, {});
 }

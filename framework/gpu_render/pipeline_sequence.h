@@ -21,7 +21,8 @@ class PipelineSequenceBuild {
   PipelineSequenceBuild(std::shared_ptr<PipelineCache> cache, const vesk_gpu::Device& device,
                         std::vector<RenderPipelineRequest> requests);
   // The pipelines in request order, or the first failure, once; else empty after keeping `waker`.
-  // The requests (and what they hold, such as a pipeline layout) are released on completion.
+  // The requests (and what they hold, such as a pipeline layout) are released on completion; a
+  // poll after that stops the program.
   std::optional<std::expected<std::vector<vesk_gpu::RenderPipelineHandle>, PipelineError>> poll(
       const vesk::Waker& waker);
 
@@ -31,6 +32,7 @@ class PipelineSequenceBuild {
   std::vector<RenderPipelineRequest> requests_;
   std::vector<vesk_gpu::RenderPipelineHandle> built_;
   std::optional<RenderPipelineBuild> current_;
+  bool done_ = false;
 };
 
 }  // namespace vesk_render
