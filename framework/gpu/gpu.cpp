@@ -414,8 +414,8 @@ TextureHandle Device::create_texture(const TextureDescriptor& descriptor) const 
   c::WGPUTextureDescriptor raw{};
   raw.label = view(descriptor.label);
   raw.usage = descriptor.usage;
-  raw.dimension = c::WGPUTextureDimension::D2;
-  raw.size = {descriptor.width, descriptor.height, 1};
+  raw.dimension = descriptor.dimension;
+  raw.size = {descriptor.width, descriptor.height, descriptor.depth_or_array_layers};
   raw.format = descriptor.format;
   raw.mipLevelCount = descriptor.mip_level_count;
   raw.sampleCount = descriptor.sample_count;
@@ -540,12 +540,13 @@ void Device::write_buffer(const BufferHandle& buffer, std::uint64_t offset, std:
 }
 
 void Device::write_texture(const TextureHandle& texture, std::span<const std::byte> bytes,
-                           std::uint32_t bytes_per_row, std::uint32_t width, std::uint32_t height) const {
+                           std::uint32_t bytes_per_row, std::uint32_t width, std::uint32_t height,
+                           std::uint32_t depth) const {
   c::WGPUTexelCopyTextureInfo to{};
   to.texture = texture.get();
   to.aspect = c::WGPUTextureAspect::All;
   const c::WGPUTexelCopyBufferLayout layout{0, bytes_per_row, height};
-  const c::WGPUExtent3D size{width, height, 1};
+  const c::WGPUExtent3D size{width, height, depth};
   queue_.table().queue_write_texture(queue_.get(), &to, bytes.data(), bytes.size(), &layout, &size);
 }
 

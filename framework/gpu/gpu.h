@@ -173,6 +173,9 @@ struct TextureDescriptor {
   c::WGPUTextureFormat format = c::WGPUTextureFormat::RGBA8Unorm;
   std::uint32_t sample_count = 1;
   std::uint32_t mip_level_count = 1;
+  // Depth of a 3D texture, or the layer count of a 2D one.
+  std::uint32_t depth_or_array_layers = 1;
+  c::WGPUTextureDimension dimension = c::WGPUTextureDimension::D2;
 };
 
 struct BlendComponent {
@@ -443,9 +446,10 @@ class Device {
   Request<std::expected<std::optional<GpuError>, std::string>> pop_error_scope() const;
 
   void write_buffer(const BufferHandle& buffer, std::uint64_t offset, std::span<const std::byte> bytes) const;
-  // Rows of `bytes_per_row` into the texture's first mip level.
+  // Rows of `bytes_per_row` into the texture's first mip level: `depth` images of `height` rows
+  // each (the slices of a 3D texture or the first layers of a 2D one).
   void write_texture(const TextureHandle& texture, std::span<const std::byte> bytes, std::uint32_t bytes_per_row,
-                     std::uint32_t width, std::uint32_t height) const;
+                     std::uint32_t width, std::uint32_t height, std::uint32_t depth = 1) const;
   void submit(std::span<const CommandBufferHandle> commands) const;
   void submit_one(const CommandBufferHandle& command) const { submit(std::span(&command, 1)); }
 

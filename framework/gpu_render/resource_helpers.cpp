@@ -10,6 +10,14 @@ vesk_gpu::PipelineLayoutHandle create_pipeline_layout_for(const vesk_gpu::Device
   return device.create_pipeline_layout({std::string(label), {layouts.begin(), layouts.end()}});
 }
 
+vesk_gpu::BindGroupLayoutHandle create_texture_sampler_layout(const vesk_gpu::Device& device, std::string_view label) {
+  namespace c = vesk_gpu::c;
+  return device.create_bind_group_layout(
+      {std::string(label),
+       {{0, c::shader_stage::Fragment, vesk_gpu::BindingKind::float_texture},
+        {1, c::shader_stage::Fragment, vesk_gpu::BindingKind::filtering_sampler}}});
+}
+
 vesk_gpu::BindGroupHandle create_bind_group_from_entries(const vesk_gpu::Device& device, std::string_view label,
                                                          const vesk_gpu::BindGroupLayoutHandle& layout,
                                                          std::span<const vesk_gpu::BindEntry> entries) {

@@ -17,6 +17,10 @@ namespace vesk_render {
 vesk_gpu::PipelineLayoutHandle create_pipeline_layout_for(const vesk_gpu::Device& device, std::string_view label,
                                                           std::span<const vesk_gpu::BindGroupLayoutHandle> layouts);
 
+// The layout of the full-screen composites: binding 0 a filterable 2D float texture, binding 1 a
+// filtering sampler, both visible to the fragment stage.
+vesk_gpu::BindGroupLayoutHandle create_texture_sampler_layout(const vesk_gpu::Device& device, std::string_view label);
+
 // One entry per bind entry, in the given order, each with its binding number and resource.
 vesk_gpu::BindGroupHandle create_bind_group_from_entries(const vesk_gpu::Device& device, std::string_view label,
                                                          const vesk_gpu::BindGroupLayoutHandle& layout,

@@ -1,0 +1,17 @@
+#pragma once
+// An integer rectangle in device pixels of a surface: x to the right, y down, high edges
+// exclusive. Empty when x0 >= x1 or y0 >= y1.
+#include <cstdint>
+
+namespace vesk_render {
+
+struct PixelRect {
+  std::int32_t x0 = 0;
+  std::int32_t y0 = 0;
+  std::int32_t x1 = 0;
+  std::int32_t y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+  bool operator==(const PixelRect&) const = default;
+};
+
+}  // namespace vesk_render
