@@ -6,6 +6,7 @@
 
 #include "framework/ui/layout/layout_cache.h"
 #include "framework/ui/layout/layout_driver.h"
+#include "framework/ui/layout/tests/sized_leaf.h"
 #include "framework/ui/theme/theme.h"
 
 namespace {
@@ -15,22 +16,9 @@ using namespace vesk_ui;
 constexpr int kItems = 1000;
 constexpr double kFrameBudgetSeconds = 1.0 / 60.0;
 
-// A leaf that takes its constraint's minimum width and a fixed natural height, so the grid's own
-// work is what is measured.
-LayoutNode sized_leaf(const PassRequest& request) {
-  LayoutNode node;
-  node.kind = request.element.kind;
-  node.key = request.element.name;
-  node.style = request.style;
-  node.constraint = request.received;
-  node.origin_x = request.x;
-  node.origin_y = request.y;
-  node.x0 = request.x + request.margin[0];
-  node.y0 = request.y + request.margin[1];
-  node.x1 = node.x0 + request.constraint.min_width;
-  node.y1 = node.y0 + clamp_extent(18.0f, request.constraint.min_height, request.constraint.max_height);
-  return node;
-}
+// Leaves take the width of their cell and a fixed natural height, so the grid's own work is what
+// is measured.
+LayoutNode sized_leaf(const PassRequest& request) { return testing::sized_leaf_node(request, 0.0f, 18.0f); }
 
 // AutoFill columns of at least 40 points in a 1,000-point grid: 24 columns, 42 rows; every tenth
 // item spans two columns, so the cursor skips cells and the sizing spreads wide contributions.

@@ -19,9 +19,7 @@ constexpr float kTightEpsilon = 1.1920929e-7f;
 float horizontal(const Edges& e) { return e[0] + e[2]; }
 float vertical(const Edges& e) { return e[1] + e[3]; }
 
-float sum_with_gaps(const std::vector<float>& sizes, float gap) {
-  return span_extent(sizes, 0, sizes.size(), gap);
-}
+float sum_with_gaps(const std::vector<float>& sizes, float gap) { return span_extent(sizes, 0, sizes.size(), gap); }
 
 LayoutNode lay_out_child(const PassRequest& request, const Element& child, const Style& style,
                          LayoutConstraint constraint) {
@@ -96,8 +94,8 @@ LayoutNode layout_grid(const PassRequest& request) {
   row_asks.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Style& style = children[i]->style;
-    const LayoutNode measured = lay_out_child(request, *children[i], style,
-                                              LayoutConstraint{item_widths[i], item_widths[i], 0.0f, kInfinity});
+    const LayoutNode measured =
+        lay_out_child(request, *children[i], style, LayoutConstraint{item_widths[i], item_widths[i], 0.0f, kInfinity});
     const float height = measured.height() + vertical(style.margin());
     row_asks.push_back({items[i].row, items[i].row_span, height, height});
   }
@@ -107,13 +105,8 @@ LayoutNode layout_grid(const PassRequest& request) {
       size_grid_tracks(row_tracks, std::move(row_asks), height_tight, grid.row_gap, content_height);
   const std::vector<float> row_starts = track_offsets(row_sizes, grid.row_gap);
 
-  LayoutNode node;
-  node.kind = request.element.kind;
-  node.key = request.element.name;
-  node.style = request.style;
-  node.constraint = request.received;
-  node.origin_x = request.x;
-  node.origin_y = request.y;
+  LayoutNode node = empty_layout_node(request.element.kind, request.element.name, request.style, request.received,
+                                      request.x, request.y);
   node.children.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Element& child = *children[i];

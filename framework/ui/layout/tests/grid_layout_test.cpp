@@ -1,5 +1,7 @@
 // The grid pass: column counts, track sizing, the three placement phases, the placement written
 // back into a child's style, vertical alignment in the cell and right-to-left mirroring.
+#include "framework/ui/layout/grid_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "framework/ui/layout/grid_layout.h"
 #include "framework/ui/layout/grid_placement.h"
 #include "framework/ui/layout/grid_tracks.h"
 #include "framework/ui/layout/layout_cache.h"
 #include "framework/ui/layout/layout_direction.h"
 #include "framework/ui/layout/layout_driver.h"
+#include "framework/ui/layout/tests/sized_leaf.h"
 #include "framework/ui/theme/theme.h"
 
 namespace {
@@ -32,8 +34,7 @@ struct Natural {
 // leaf does; the map gives each child's natural size by its name.
 class SizedLeaves {
  public:
-  SizedLeaves()
-      : install_(LayoutPass::Leaf, [this](const PassRequest& request) { return lay_out(request); }) {}
+  SizedLeaves() : install_(LayoutPass::Leaf, [this](const PassRequest& request) { return lay_out(request); }) {}
 
   Element leaf(const std::string& name, Natural natural, std::optional<GridPlacement> placement = std::nullopt) {
     natural_[name] = natural;
@@ -45,19 +46,7 @@ class SizedLeaves {
  private:
   LayoutNode lay_out(const PassRequest& request) {
     const Natural natural = natural_[*request.element.name];
-    const LayoutConstraint& c = request.constraint;
-    LayoutNode node;
-    node.kind = request.element.kind;
-    node.key = request.element.name;
-    node.style = request.style;
-    node.constraint = request.received;
-    node.origin_x = request.x;
-    node.origin_y = request.y;
-    node.x0 = request.x + request.margin[0];
-    node.y0 = request.y + request.margin[1];
-    node.x1 = node.x0 + clamp_extent(natural.width, c.min_width, c.max_width);
-    node.y1 = node.y0 + clamp_extent(natural.height, c.min_height, c.max_height);
-    return node;
+    return vesk_ui::testing::sized_leaf_node(request, natural.width, natural.height);
   }
 
   std::map<std::string, Natural> natural_;
@@ -103,7 +92,9 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 Rect rect_of(const LayoutNode& node) { return {node.x0, node.y0, node.x1, node.y1}; }
-void PrintTo(const Rect& r, std::ostream* os) { *os << "(" << r.x0 << ", " << r.y0 << ")-(" << r.x1 << ", " << r.y1 << ")"; }
+void PrintTo(const Rect& r, std::ostream* os) {
+  *os << "(" << r.x0 << ", " << r.y0 << ")-(" << r.x1 << ", " << r.y1 << ")";
+}
 
 TEST(GridColumnCount, TrackListsCountTheirEntriesAndAutoFillFitsMinimumWidthsWithGaps) {
   struct Case {
@@ -136,8 +127,8 @@ TEST(GridColumnCount, TrackListsCountTheirEntriesAndAutoFillFitsMinimumWidthsWit
 
 TEST(GridTracks, WiderContributionsGrowOnlyTheContentTracksLeftAfterNarrowerOnes) {
   // The two-track item comes first but is applied after the one-track item.
-  const std::vector<float> sizes = size_grid_tracks({automatic(), automatic()}, {{0, 2, 100.0f, 100.0f}, {0, 1, 30.0f, 30.0f}},
-                                                    false, 0.0f, kInf);
+  const std::vector<float> sizes =
+      size_grid_tracks({automatic(), automatic()}, {{0, 2, 100.0f, 100.0f}, {0, 1, 30.0f, 30.0f}}, false, 0.0f, kInf);
   EXPECT_EQ(sizes, (std::vector<float>{65.0f, 35.0f}));
   // Only the content-sized tracks of the span take the growth; the gap counts as covered.
   EXPECT_EQ(size_grid_tracks({fixed(20), automatic()}, {{0, 2, 110.0f, 110.0f}}, false, 10.0f, kInf),
@@ -145,6 +136,9 @@ TEST(GridTracks, WiderContributionsGrowOnlyTheContentTracksLeftAfterNarrowerOnes
   // Definite: free space grows a MinMax track to its maximum, leftover goes to Auto tracks.
   EXPECT_EQ(size_grid_tracks({GridTrack{GridTrack::kMinMax, 50.0f, 10.0f}, automatic()}, {}, true, 0.0f, 100.0f),
             (std::vector<float>{50.0f, 50.0f}));
+  // A flexible track whose minimum exceeds its share is frozen there; the others share the rest.
+  EXPECT_EQ(size_grid_tracks({GridTrack{GridTrack::kMinFr, 1.0f, 300.0f}, fr(1.0f)}, {}, true, 0.0f, 400.0f),
+            (std::vector<float>{300.0f, 100.0f}));
 }
 
 TEST(GridTracks, OffsetsAndExtentsAddTheGapsBetweenTracks) {
@@ -227,10 +221,7 @@ TEST(GridPlacement, AreasLinesAndTheSparseCursorPutItemsInTheirCells) {
        {"a a b", "c c b"},
        {area("a"), area("b"), area("c")},
        {{0, 0, 200, 10}, {200, 0, 300, 20}, {0, 10, 200, 20}}},
-      {"an unknown area falls back to the lines",
-       {"a a b"},
-       {GridPlacement{"z", 2, 1, 1, 1}},
-       {{100, 0, 200, 10}}},
+      {"an unknown area falls back to the lines", {"a a b"}, {GridPlacement{"z", 2, 1, 1, 1}}, {{100, 0, 200, 10}}},
       {"a negative column line counts from the end", {}, {lines(-1, 1)}, {{200, 0, 300, 10}}},
       {"a column line alone waits for the cursor's row where its cells are free",
        {},
@@ -309,7 +300,7 @@ TEST(GridLayout, ChildrenAlignVerticallyInTheirCell) {
       {AlignItems::Center, std::nullopt, {0, 30, 50, 70}},
       {std::nullopt, AlignItems::End, {0, 60, 50, 100}},
       {AlignItems::Start, AlignItems::End, {0, 0, 50, 40}},  // the child's own alignment wins
-      {std::nullopt, std::nullopt, {0, 0, 50, 100}},        // stretched
+      {std::nullopt, std::nullopt, {0, 0, 50, 100}},         // stretched
   };
   for (const Case& c : cases) {
     SizedLeaves leaves;
