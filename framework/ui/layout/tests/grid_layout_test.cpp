@@ -235,6 +235,10 @@ TEST(GridPlacement, AreasLinesAndTheSparseCursorPutItemsInTheirCells) {
        {},
        {lines(1, 1), lines(0, 1, 2)},
        {{0, 0, 100, 10}, {100, 0, 300, 10}}},
+      {"a row without a free run sends a row-fixed item to column 0, over what is there",
+       {},
+       {lines(1, 1, 3), lines(0, 1)},
+       {{0, 0, 300, 10}, {0, 0, 100, 10}}},
       {"a span of all columns", {}, {lines(0, 0, kGridAllColumns)}, {{0, 0, 300, 10}}},
   };
   for (const Case& c : cases) {
