@@ -6,6 +6,7 @@
 
 #include "framework/base/fatal.h"
 #include "framework/ui/layout/font_resolution.h"
+#include "framework/ui/layout/grid_layout.h"
 #include "framework/ui/layout/layout_direction.h"
 #include "framework/ui/layout/node_measures.h"
 #include "framework/ui/layout/surface_state.h"
@@ -67,10 +68,10 @@ LayoutNode default_pass(LayoutPass pass, const PassRequest& request) {
   switch (pass) {
     case LayoutPass::Flex:
     case LayoutPass::Stack:
-    case LayoutPass::Grid:
     case LayoutPass::Text:
     case LayoutPass::Inline:
     case LayoutPass::Leaf: return pass_not_built(request);
+    case LayoutPass::Grid: return layout_grid(request);
   }
   return pass_not_built(request);
 }
