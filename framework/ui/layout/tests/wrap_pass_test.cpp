@@ -111,6 +111,16 @@ TEST(WrapPass, ChildrenAreEmittedInElementOrderWhateverTheVisualOrder) {
   expect_rect(node.children[2], {50, 0, 90, 10});
 }
 
+TEST(WrapPass, RightToLeftLinesStartAtTheRightEdge) {
+  std::vector<Element> children;
+  for (const char* name : {"a", "b", "c"}) children.push_back(fixed_box(name, 40, 10));
+  const Element row = with_style(wrap_row(std::move(children)), [](Style& s) { s.update_direction(1); });
+  const LayoutNode node = lay_out(row, kRoom);
+  expect_rect(node.children[0], {60, 0, 100, 10});
+  expect_rect(node.children[1], {10, 0, 50, 10});
+  expect_rect(node.children[2], {60, 20, 100, 30});
+}
+
 TEST(WrapPass, OfTwoChildrenNamedAlikeTheSecondContributesNothing) {
   std::vector<Element> children;
   children.push_back(fixed_box("same", 40, 10));
