@@ -5,10 +5,12 @@
 #include <utility>
 
 #include "framework/base/fatal.h"
+#include "framework/ui/layout/flex_pass.h"
 #include "framework/ui/layout/font_resolution.h"
 #include "framework/ui/layout/grid_layout.h"
 #include "framework/ui/layout/layout_direction.h"
 #include "framework/ui/layout/node_measures.h"
+#include "framework/ui/layout/stack_pass.h"
 #include "framework/ui/layout/surface_state.h"
 #include "framework/ui/theme/theme.h"
 
@@ -66,8 +68,8 @@ LayoutNode pass_not_built(const PassRequest& request) {
 
 LayoutNode default_pass(LayoutPass pass, const PassRequest& request) {
   switch (pass) {
-    case LayoutPass::Flex:
-    case LayoutPass::Stack:
+    case LayoutPass::Flex: return layout_flex(request);
+    case LayoutPass::Stack: return layout_stack(request);
     case LayoutPass::Text:
     case LayoutPass::Inline:
     case LayoutPass::Leaf: return pass_not_built(request);

@@ -287,10 +287,13 @@ template <PropertyId Id>
 void Style::put(PayloadOf<Id> value) {
   store_unless_empty<Id>(std::move(value));
 }
+template void Style::put<2>(PayloadOf<2>);
+template void Style::put<3>(PayloadOf<3>);
 template void Style::put<5>(PayloadOf<5>);
 template void Style::put<6>(PayloadOf<6>);
 template void Style::put<7>(PayloadOf<7>);
 template void Style::put<8>(PayloadOf<8>);
+template void Style::put<9>(PayloadOf<9>);
 template void Style::put<25>(PayloadOf<25>);
 template void Style::put<24>(PayloadOf<24>);
 template void Style::put<26>(PayloadOf<26>);
@@ -304,6 +307,7 @@ template void Style::put<63>(PayloadOf<63>);
 template void Style::put<66>(PayloadOf<66>);
 template void Style::put<69>(PayloadOf<69>);
 template void Style::put<70>(PayloadOf<70>);
+template void Style::put<79>(PayloadOf<79>);
 template void Style::put<86>(PayloadOf<86>);
 template void Style::put<88>(PayloadOf<88>);
 

@@ -1,0 +1,37 @@
+#include "framework/ui/layout/container_node.h"
+
+#include <utility>
+
+#include "framework/ui/layout/node_measures.h"
+
+namespace vesk_ui {
+
+LayoutNode layout_child(const PassRequest& request, const Element& child, const Style& style,
+                        LayoutConstraint constraint) {
+  return layout_dispatch(child, style, request.theme, request.cache, constraint, 0.0f, 0.0f);
+}
+
+void move_margin_box_to(LayoutNode& child, float x, float y) {
+  // The origin is where the child's margin box was laid out (a cache hit moves it along).
+  child.offset_subtree(x - child.origin_x, y - child.origin_y);
+}
+
+LayoutNode container_node(const PassRequest& request, float width, float height, std::vector<LayoutNode> children) {
+  LayoutNode node;
+  node.children = std::move(children);
+  node.kind = request.element.kind;
+  node.key = request.element.name;
+  node.style = request.element.style;
+  node.x0 = request.x + request.margin[0];
+  node.y0 = request.y + request.margin[1];
+  node.x1 = node.x0 + width;
+  node.y1 = node.y0 + height;
+  // Like every node, it records what it was given before its margins came off.
+  node.constraint = request.received;
+  node.origin_x = request.x;
+  node.origin_y = request.y;
+  mirror_children_rtl(node);
+  return node;
+}
+
+}  // namespace vesk_ui

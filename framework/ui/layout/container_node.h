@@ -1,0 +1,30 @@
+#pragma once
+// What the container passes (flex, wrap, stack) share: children laid out at (0, 0) and moved into
+// place afterwards, and the finished container node.
+#include <cmath>
+#include <vector>
+
+#include "framework/ui/layout/layout_driver.h"
+#include "framework/ui/layout/layout_node.h"
+
+namespace vesk_ui {
+
+// Two bounds closer than one unit in the last place of 1.0 make a tight axis.
+inline constexpr float kTightEpsilon = 1.1920929e-7f;
+inline bool is_tight(float minimum, float maximum) { return std::fabs(minimum - maximum) < kTightEpsilon; }
+
+// A child laid out through the driver at (0, 0), under the container's theme and cache.
+LayoutNode layout_child(const PassRequest& request, const Element& child, const Style& style,
+                        LayoutConstraint constraint);
+inline LayoutNode layout_child(const PassRequest& request, const Element& child, LayoutConstraint constraint) {
+  return layout_child(request, child, child.style, constraint);
+}
+
+// Moves a laid-out child with its subtree so that its margin box starts at (x, y).
+void move_margin_box_to(LayoutNode& child, float x, float y);
+
+// The container's own node: the element's kind, key and style, its border box at (x, y) past its
+// margins with the given size, the children as given, then mirrored for a right-to-left direction.
+LayoutNode container_node(const PassRequest& request, float width, float height, std::vector<LayoutNode> children);
+
+}  // namespace vesk_ui

@@ -1,0 +1,258 @@
+#include "framework/ui/layout/flex_pass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "framework/ui/layout/container_node.h"
+#include "framework/ui/layout/item_queries.h"
+#include "framework/ui/layout/node_measures.h"
+
+namespace vesk_ui {
+namespace {
+
+bool is_horizontal(Axis axis) { return axis == Axis::Horizontal; }
+
+// A Stack that fixes its own main size keeps it, whatever its flex factor says.
+bool is_flexible(const Element& child, Axis axis) {
+  if (!(child.style.flex() > 0.0f)) return false;
+  const bool sized = is_horizontal(axis) ? child.style.width().has_value() : child.style.height().has_value();
+  return !(sized && std::holds_alternative<ElementKind::Stack>(child.kind.value));
+}
+
+// The auto margins along the main axis: left and right of a row, top and bottom of a column.
+bool main_start_auto(const Style& style, Axis axis) {
+  const Sides& sides = style.box_style().margin_auto;
+  return is_horizontal(axis) ? sides.left : sides.top;
+}
+bool main_end_auto(const Style& style, Axis axis) {
+  const Sides& sides = style.box_style().margin_auto;
+  return is_horizontal(axis) ? sides.right : sides.bottom;
+}
+
+float border_main_size(const LayoutNode& node, Axis axis) {
+  return is_horizontal(axis) ? node.width() : node.height();
+}
+
+struct Justification {
+  float lead = 0.0f;
+  float spacing = 0.0f;
+};
+
+Justification justify(Justify main, float remaining, std::size_t items) {
+  switch (main) {
+    case Justify::Start: return {};
+    case Justify::Center: return {remaining * 0.5f, 0.0f};
+    case Justify::End: return {remaining, 0.0f};
+    case Justify::SpaceBetween:
+      return {0.0f, items >= 2 ? remaining / static_cast<float>(items - 1) : 0.0f};
+    case Justify::SpaceAround: {
+      if (items == 0) return {};
+      const float share = remaining / static_cast<float>(items);
+      return {share * 0.5f, share};
+    }
+  }
+  return {};
+}
+
+LayoutNode layout_single_line(const PassRequest& request, const FlexContent& content) {
+  const ContainerParams::Flex& params = content.params;
+  const Axis axis = params.axis;
+  const bool horizontal = is_horizontal(axis);
+  const float W = content.max_width;
+  const float H = content.max_height;
+  const std::vector<const Element*>& children = content.children;
+  const std::size_t count = children.size();
+
+  // Step 1: a tight cross axis stretches the children that may be stretched while they lay out.
+  const bool stretching = params.cross == AlignItems::Stretch &&
+                          (horizontal ? is_tight(content.min_height, H) : is_tight(content.min_width, W));
+  const auto cross_minimum = [&](const Element& child) {
+    if (!stretching || !may_stretch_across(child.style, axis)) return 0.0f;
+    return horizontal ? H : W;
+  };
+
+  // Step 2: a column grows only when its height is fixed; a row also when it is bounded and has
+  // something to grow.
+  std::vector<bool> flexible(count);
+  bool any_flexible = false;
+  for (std::size_t i = 0; i < count; ++i) any_flexible |= (flexible[i] = is_flexible(*children[i], axis));
+  const bool growing = horizontal ? is_tight(content.min_width, W) || (W < kUnboundedExtent && any_flexible)
+                                  : is_tight(content.min_height, H);
+
+  // Step 3: measure everything that does not wait for the free space.
+  float total_flex = 0.0f;
+  float fixed_total = 0.0f;
+  std::size_t counted = 0;
+  std::vector<std::optional<LayoutNode>> measured(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Element& child = *children[i];
+    if (flexible[i]) total_flex += std::fmax(child.style.flex(), 0.0f);
+    if (flexible[i] && growing) {
+      ++counted;
+      continue;
+    }
+    const float stretch = cross_minimum(child);
+    const LayoutConstraint constraint =
+        horizontal ? LayoutConstraint{0.0f, W, stretch, H} : LayoutConstraint{stretch, W, 0.0f, H};
+    measured[i] = layout_child(request, child, constraint);
+    fixed_total += outer_main_size(*measured[i], axis);
+    if (!is_collapsed(*measured[i])) ++counted;
+  }
+
+  // Steps 4 and 5: nothing shrinks; past the maximum the flexible children get nothing.
+  const float g = content.gap;
+  const float gaps = counted > 1 ? g * static_cast<float>(counted - 1) : 0.0f;
+  const float main_maximum = horizontal ? W : H;
+  const float free = growing ? std::fmax(main_maximum - fixed_total - gaps, 0.0f) : 0.0f;
+
+  // Steps 6 and 7: each child's main size, and its final layout under it.
+  std::vector<LayoutNode> nodes;
+  nodes.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Element& child = *children[i];
+    const Style& style = child.style;
+    const bool keeps_ratio = style.aspect_ratio() > 0.0f;
+    float main_size = 0.0f;
+    if (flexible[i] && growing) {
+      main_size = total_flex > 0.0f ? style.flex() / total_flex * free : 0.0f;
+    } else if (horizontal && std::isfinite(W) && W < kUnboundedExtent && style.basis_percent().has_value() &&
+               !style.width().has_value() && !(style.flex() > 0.0f)) {
+      main_size = *style.basis_percent() * W / 100.0f;
+    } else if (keeps_ratio) {
+      main_size = border_main_size(*measured[i], axis);
+    } else {
+      main_size = outer_main_size(*measured[i], axis);
+    }
+    const float stretch = cross_minimum(child);
+    LayoutConstraint constraint;
+    if (horizontal) {
+      constraint = keeps_ratio ? LayoutConstraint{0.0f, W, stretch, H} : LayoutConstraint{main_size, main_size, stretch, H};
+    } else {
+      constraint = keeps_ratio ? LayoutConstraint{stretch, W, 0.0f, H} : LayoutConstraint{stretch, W, main_size, main_size};
+    }
+    nodes.push_back(layout_child(request, child, constraint));
+  }
+
+  // Steps 8 and 9: the container takes its content's size within its constraint.
+  float main_total = gaps;
+  float cross_total = 0.0f;
+  for (const LayoutNode& node : nodes) {
+    main_total += outer_main_size(node, axis);
+    cross_total = std::fmax(cross_total, outer_cross_size(node, axis));
+  }
+  const LayoutConstraint& f = request.constraint;
+  const Edges& p = request.padding;
+  const float content_width_total = horizontal ? main_total : cross_total;
+  const float content_height_total = horizontal ? cross_total : main_total;
+  const float width = f.min_width != f.max_width
+                          ? clamp_extent(content_width_total + p[0] + p[2], f.min_width, f.max_width)
+                          : f.max_width;
+  const float height = f.min_height != f.max_height
+                           ? clamp_extent(content_height_total + p[1] + p[3], f.min_height, f.max_height)
+                           : f.max_height;
+  const float content_width = std::fmax(width - p[0] - p[2], 0.0f);
+  const float content_height = std::fmax(height - p[1] - p[3], 0.0f);
+  const float content_main = horizontal ? content_width : content_height;
+  const float content_cross = horizontal ? content_height : content_width;
+
+  // Step 10: auto margins share what is left, counted over every child element, flow or not.
+  std::size_t auto_margins = 0;
+  for (const Element& child : request.element.children) {
+    auto_margins += static_cast<std::size_t>(main_start_auto(child.style, axis)) +
+                    static_cast<std::size_t>(main_end_auto(child.style, axis));
+  }
+  const float remaining = std::fmax(content_main - main_total, 0.0f);
+  const float unit = auto_margins > 0 ? remaining / static_cast<float>(auto_margins) : 0.0f;
+
+  // Step 11: auto margins take the space justification would otherwise spread.
+  const Justification justification =
+      justify(auto_margins > 0 ? Justify::Start : params.main, remaining, counted);
+
+  // Step 12: the baseline the `Baseline` children of a row line up on.
+  const auto cross_code = static_cast<std::uint8_t>(axis);
+  std::vector<AlignItems> alignment(count);
+  std::vector<float> baselines(count, 0.0f);
+  float line_baseline = 0.0f;
+  for (std::size_t i = 0; i < count; ++i) {
+    alignment[i] = effective_cross_alignment(children[i]->style, cross_code, params.cross);
+    if (horizontal && alignment[i] == AlignItems::Baseline) {
+      baselines[i] = item_baseline(nodes[i]);
+      line_baseline = std::fmax(line_baseline, baselines[i]);
+    }
+  }
+
+  // Step 13: placement.
+  const float content_left = request.x + request.margin[0] + p[0];
+  const float content_top = request.y + request.margin[1] + p[1];
+  float offset = justification.lead;
+  bool placed = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    LayoutNode& node = nodes[i];
+    const Style& style = children[i]->style;
+    if (!is_collapsed(node)) {
+      if (placed) offset += g + justification.spacing;
+      placed = true;
+    }
+    if (main_start_auto(style, axis)) offset += unit;
+    const float outer_cross = outer_cross_size(node, axis);
+    float cross_offset = 0.0f;
+    switch (alignment[i]) {
+      case AlignItems::Start: break;
+      case AlignItems::Center: cross_offset = std::fmax((content_cross - outer_cross) * 0.5f, 0.0f); break;
+      case AlignItems::End: cross_offset = std::fmax(content_cross - outer_cross, 0.0f); break;
+      case AlignItems::Baseline: cross_offset = horizontal ? line_baseline - baselines[i] : 0.0f; break;
+      case AlignItems::Stretch:
+        // Widened in place: its content keeps the layout it had.
+        if (may_stretch_across(style, axis)) {
+          const Edges& m = node.style.margin();
+          if (horizontal) {
+            node.y1 = node.y0 + std::fmax(content_cross - (m[1] + m[3]), 0.0f);
+          } else {
+            float across = std::fmax(content_cross - (m[0] + m[2]), 0.0f);
+            if (const auto limit = max_width_of(style)) across = std::fmin(across, std::fmax(*limit, 0.0f));
+            node.x1 = node.x0 + across;
+          }
+        }
+        break;
+    }
+    if (horizontal) {
+      move_margin_box_to(node, content_left + offset, content_top + cross_offset);
+    } else {
+      move_margin_box_to(node, content_left + cross_offset, content_top + offset);
+    }
+    offset += outer_main_size(node, axis);
+    if (main_end_auto(style, axis)) offset += unit;
+  }
+
+  return container_node(request, width, height, std::move(nodes));
+}
+
+}  // namespace
+
+FlexContent flex_content(const PassRequest& request) {
+  FlexContent content;
+  if (const auto* params = std::get_if<ContainerParams::Flex>(&request.params.value)) {
+    content.params = *params;
+  } else {
+    content.params = std::get<ContainerParams::Flex>(ContainerParams::semantic(request.style).value);
+  }
+  const LayoutConstraint& f = request.constraint;
+  const Edges& p = request.padding;
+  content.max_width = std::fmax(f.max_width - (p[0] + p[2]), 0.0f);
+  content.max_height = std::fmax(f.max_height - (p[1] + p[3]), 0.0f);
+  content.min_width = std::fmin(f.min_width, content.max_width);
+  content.min_height = std::fmin(f.min_height, content.max_height);
+  content.gap = std::fmax(request.style.gap(), 0.0f);
+  content.children = order_children(request.element.children);
+  return content;
+}
+
+LayoutNode layout_flex(const PassRequest& request) {
+  const FlexContent content = flex_content(request);
+  if (content.params.axis == Axis::Horizontal && content.params.wrap) return layout_wrap(request, content);
+  return layout_single_line(request, content);
+}
+
+}  // namespace vesk_ui

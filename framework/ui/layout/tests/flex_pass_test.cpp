@@ -1,0 +1,236 @@
+// The flex pass in one line: growing, the fixed children, justification, auto margins, collapsed
+// children, overflow, stretching, baselines, right-to-left rows and the semantic containers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/ui/layout/layout_direction.h"
+#include "framework/ui/layout/tests/flow_fixtures.h"
+
+namespace {
+
+using namespace vesk_ui;
+using namespace vesk_ui::testing;
+
+const LayoutConstraint kRoom{0.0f, 1000.0f, 0.0f, 1000.0f};
+
+Element sized(Element element, float width) {
+  return with_style(std::move(element), [&](Style& s) { s.set_width(width); });
+}
+
+struct FlexCase {
+  std::string name;
+  Element root;
+  LayoutConstraint constraint;
+  Rect container;
+  std::vector<Rect> children;
+};
+
+std::vector<FlexCase> flex_cases() {
+  std::vector<FlexCase> cases;
+  cases.push_back({"row 300 wide, padding 10, flex 1 and 2",
+                   with_style(sized(flex_line(Axis::Horizontal, [] {
+                                      std::vector<Element> c;
+                                      c.push_back(flexible_box("a", 1.0f));
+                                      c.push_back(flexible_box("b", 2.0f));
+                                      return c;
+                                    }()),
+                                    300.0f),
+                              [](Style& s) { s.set_padding({10, 10, 10, 10}); }),
+                   kRoom,
+                   {0, 0, 300, 20},
+                   {{10, 10, 103.333f, 10}, {103.333f, 10, 290, 10}}});
+  cases.push_back({"the same with a fixed child of 100 and gap 10",
+                   with_style(sized(flex_line(Axis::Horizontal, [] {
+                                      std::vector<Element> c;
+                                      c.push_back(flexible_box("a", 1.0f));
+                                      c.push_back(fixed_box("fixed", 100, 10));
+                                      c.push_back(flexible_box("b", 2.0f));
+                                      return c;
+                                    }()),
+                                    300.0f),
+                              [](Style& s) {
+                                s.set_padding({10, 10, 10, 10});
+                                s.set_gap(10.0f);
+                              }),
+                   kRoom,
+                   {0, 0, 300, 30},
+                   {{10, 10, 63.333f, 10}, {73.333f, 10, 173.333f, 20}, {183.333f, 10, 290, 10}}});
+  cases.push_back({"column whose height is not tight keeps natural heights",
+                   flex_line(Axis::Vertical, [] {
+                     std::vector<Element> c;
+                     c.push_back(with_style(flexible_box("a", 1.0f), [](Style& s) { s.set_height(20.0f); }));
+                     c.push_back(with_style(flexible_box("b", 1.0f), [](Style& s) { s.set_height(30.0f); }));
+                     return c;
+                   }()),
+                   {0, 200, 0, 500},
+                   {0, 0, 0, 50},
+                   {{0, 0, 0, 20}, {0, 20, 0, 50}}});
+  cases.push_back({"unbounded row does not grow",
+                   flex_line(Axis::Horizontal, [] {
+                     std::vector<Element> c;
+                     c.push_back(sized(with_style(flexible_box("a", 1.0f), [](Style& s) { s.set_height(10.0f); }), 30));
+                     c.push_back(sized(with_style(flexible_box("b", 1.0f), [](Style& s) { s.set_height(10.0f); }), 30));
+                     return c;
+                   }()),
+                   {0, 100000, 0, 100},
+                   {0, 0, 60, 10},
+                   {{0, 0, 30, 10}, {30, 0, 60, 10}}});
+  cases.push_back({"basis percent 25 of 400",
+                   sized(flex_line(Axis::Horizontal, [] {
+                           std::vector<Element> c;
+                           c.push_back(with_style(named(ElementKind{ElementKind::Box{}}, "a"), [](Style& s) {
+                             s.put<79>(25.0f);
+                             s.set_height(10.0f);
+                           }));
+                           return c;
+                         }()),
+                         400),
+                   kRoom,
+                   {0, 0, 400, 10},
+                   {{0, 0, 100, 10}}});
+  cases.push_back({"space between with one child starts it",
+                   sized(flex_line(Axis::Horizontal, [] {
+                           std::vector<Element> c;
+                           c.push_back(fixed_box("a", 50, 10));
+                           return c;
+                         }(), Justify::SpaceBetween),
+                         200),
+                   kRoom,
+                   {0, 0, 200, 10},
+                   {{0, 0, 50, 10}}});
+  cases.push_back({"space around two of 50 in 200",
+                   sized(flex_line(Axis::Horizontal, [] {
+                           std::vector<Element> c;
+                           c.push_back(fixed_box("a", 50, 10));
+                           c.push_back(fixed_box("b", 50, 10));
+                           return c;
+                         }(), Justify::SpaceAround),
+                         200),
+                   kRoom,
+                   {0, 0, 200, 10},
+                   {{25, 0, 75, 10}, {125, 0, 175, 10}}});
+  cases.push_back({"both main auto margins centre whatever the justification",
+                   sized(flex_line(Axis::Horizontal, [] {
+                           std::vector<Element> c;
+                           c.push_back(with_box_style(fixed_box("a", 50, 10), [](BoxStyle& b) {
+                             b.margin_auto.left = true;
+                             b.margin_auto.right = true;
+                           }));
+                           return c;
+                         }(), Justify::End),
+                         200),
+                   kRoom,
+                   {0, 0, 200, 10},
+                   {{75, 0, 125, 10}}});
+  cases.push_back({"a collapsed child takes no gap",
+                   with_style(sized(flex_line(Axis::Horizontal, [] {
+                                      std::vector<Element> c;
+                                      c.push_back(fixed_box("a", 50, 10));
+                                      c.push_back(named(ElementKind{ElementKind::Box{}}, "empty"));
+                                      c.push_back(fixed_box("b", 50, 10));
+                                      return c;
+                                    }()),
+                                    300),
+                              [](Style& s) { s.set_gap(10.0f); }),
+                   kRoom,
+                   {0, 0, 300, 10},
+                   {{0, 0, 50, 10}, {50, 0, 50, 0}, {60, 0, 110, 10}}});
+  cases.push_back({"three of 120 in 300 overflow and keep their widths",
+                   sized(flex_line(Axis::Horizontal, [] {
+                           std::vector<Element> c;
+                           for (const char* name : {"a", "b", "c"}) c.push_back(fixed_box(name, 120, 10));
+                           return c;
+                         }()),
+                         300),
+                   kRoom,
+                   {0, 0, 300, 10},
+                   {{0, 0, 120, 10}, {120, 0, 240, 10}, {240, 0, 360, 10}}});
+  cases.push_back({"stretching column with a tight width",
+                   sized(flex_line(Axis::Vertical, [] {
+                           std::vector<Element> c;
+                           c.push_back(with_style(named(ElementKind{ElementKind::Box{}}, "a"),
+                                                  [](Style& s) { s.set_height(10.0f); }));
+                           c.push_back(fixed_box("own width", 50, 10));
+                           return c;
+                         }(), Justify::Start, AlignItems::Stretch),
+                         200),
+                   kRoom,
+                   {0, 0, 200, 20},
+                   {{0, 0, 200, 10}, {0, 10, 50, 20}}});
+  cases.push_back({"right-to-left row",
+                   with_style(sized(flex_line(Axis::Horizontal, [] {
+                                      std::vector<Element> c;
+                                      c.push_back(fixed_box("first", 50, 10));
+                                      c.push_back(fixed_box("second", 60, 10));
+                                      return c;
+                                    }()),
+                                    300),
+                              [](Style& s) { s.update_direction(kDirectionRtl); }),
+                   kRoom,
+                   {0, 0, 300, 10},
+                   {{250, 0, 300, 10}, {190, 0, 250, 10}}});
+  cases.push_back({"baseline children without text sit on their bottom edges",
+                   flex_line(Axis::Horizontal, [] {
+                     std::vector<Element> c;
+                     c.push_back(fixed_box("short", 10, 20));
+                     c.push_back(fixed_box("tall", 10, 30));
+                     return c;
+                   }(), Justify::Start, AlignItems::Baseline),
+                   kRoom,
+                   {0, 0, 20, 30},
+                   {{0, 10, 10, 30}, {10, 0, 20, 30}}});
+  return cases;
+}
+
+TEST(FlexPass, SingleLineCases) {
+  for (const FlexCase& c : flex_cases()) {
+    SCOPED_TRACE(c.name);
+    const LayoutNode node = lay_out(c.root, c.constraint);
+    expect_rect(node, c.container);
+    ASSERT_EQ(node.children.size(), c.children.size());
+    for (std::size_t i = 0; i < c.children.size(); ++i) {
+      SCOPED_TRACE(i);
+      expect_rect(node.children[i], c.children[i]);
+    }
+  }
+}
+
+TEST(FlexPass, PositionAndMarginsMoveTheWholeLine) {
+  std::vector<Element> children;
+  children.push_back(with_style(fixed_box("a", 50, 10), [](Style& s) { s.set_margin({5, 3, 0, 0}); }));
+  children.push_back(fixed_box("b", 50, 10));
+  const Element row =
+      with_style(flex_line(Axis::Horizontal, std::move(children)), [](Style& s) { s.set_margin({7, 2, 0, 0}); });
+  const LayoutNode node = lay_out(row, kRoom, 100.0f, 200.0f);
+  expect_rect(node, {107, 202, 212, 215});
+  expect_rect(node.children[0], {112, 205, 162, 215});
+  expect_rect(node.children[1], {162, 202, 212, 212});
+}
+
+TEST(FlexPass, SemanticContainerIsAStretchingColumnOfItsOwnKind) {
+  std::vector<Element> children;
+  children.push_back(with_style(named(ElementKind{ElementKind::Box{}}, "a"), [](Style& s) { s.set_height(10.0f); }));
+  children.push_back(with_style(named(ElementKind{ElementKind::Box{}}, "b"), [](Style& s) { s.set_height(20.0f); }));
+  const Element section = named(ElementKind{ElementKind::Section{}}, "section", std::move(children));
+  const LayoutNode node = lay_out(section, {200, 200, 0, 500});
+  EXPECT_TRUE(std::holds_alternative<ElementKind::Section>(node.kind.value));
+  expect_rect(node, {0, 0, 200, 30});
+  ASSERT_EQ(node.children.size(), 2u);
+  expect_rect(node.children[0], {0, 0, 200, 10});
+  expect_rect(node.children[1], {0, 10, 200, 30});
+}
+
+TEST(FlexPass, BoxIsAVerticalStretchingFlexBox) {
+  std::vector<Element> children;
+  children.push_back(fixed_box("a", 30, 10));
+  children.push_back(with_style(named(ElementKind{ElementKind::Box{}}, "b"), [](Style& s) { s.set_height(5.0f); }));
+  const Element box = named(ElementKind{ElementKind::Box{}}, "box", std::move(children));
+  const LayoutNode node = lay_out(box, {100, 100, 0, 500});
+  expect_rect(node, {0, 0, 100, 15});
+  expect_rect(node.children[0], {0, 0, 30, 10});
+  expect_rect(node.children[1], {0, 10, 100, 15});
+}
+
+}  // namespace
