@@ -1,12 +1,15 @@
 #include "framework/ui/layout/hit_test.h"
 
 #include <algorithm>
+#include <cmath>
 #include <variant>
 
 #include "framework/ui/layout/node_transform.h"
 
 namespace vesk_ui {
 namespace {
+
+const Transform2d kIdentityTransform{};
 
 void collect_anchored(const LayoutNode& node, std::vector<const LayoutNode*>& out) {
   for (const LayoutNode& child : node.children) {
@@ -30,25 +33,30 @@ bool inside(const LayoutNode& node, vesk_math::Vec2 p) {
   return node.x0 <= p.x && p.x < node.x1 && node.y0 <= p.y && p.y < node.y1;
 }
 
-// The children in the order they are tested: topmost first. Nodes with a z order sort above the
-// plain ones, stably among themselves, and the later of two equals is on top.
-std::vector<const LayoutNode*> test_order(const LayoutNode& node) {
+// Whether any child sets a z order, which makes the test order differ from plain reverse order.
+bool any_z_order(const LayoutNode& node) {
+  for (const LayoutNode& child : node.children) {
+    if (child.style.z_index() != 0) return true;
+  }
+  return false;
+}
+
+// The children in the order they are tested when some set a z order: topmost first. As the stack
+// paints them, plain children keep their order and come first, then the others stably by z order
+// (a negative one above the plain ones too); the later of two equals is on top.
+std::vector<const LayoutNode*> z_test_order(const LayoutNode& node) {
   std::vector<const LayoutNode*> order;
   order.reserve(node.children.size());
-  bool any_z = false;
   for (const LayoutNode& child : node.children) {
-    if (child.style.z_index() != 0) any_z = true;
     if (child.style.z_index() == 0) order.push_back(&child);
   }
-  if (any_z) {
-    const auto plain = static_cast<std::ptrdiff_t>(order.size());
-    for (const LayoutNode& child : node.children) {
-      if (child.style.z_index() != 0) order.push_back(&child);
-    }
-    std::stable_sort(order.begin() + plain, order.end(), [](const LayoutNode* a, const LayoutNode* b) {
-      return a->style.z_index() < b->style.z_index();
-    });
+  const auto plain = static_cast<std::ptrdiff_t>(order.size());
+  for (const LayoutNode& child : node.children) {
+    if (child.style.z_index() != 0) order.push_back(&child);
   }
+  std::stable_sort(order.begin() + plain, order.end(), [](const LayoutNode* a, const LayoutNode* b) {
+    return a->style.z_index() < b->style.z_index();
+  });
   std::reverse(order.begin(), order.end());
   return order;
 }
@@ -97,16 +105,32 @@ std::optional<std::string_view> hit_test_node(const LayoutNode& node, bool any_n
   const std::uint8_t mode = pointer_events_mode(node.style);
   const bool ignored = mode == kPointerEventsInherit ? ignore : mode == kPointerEventsIgnore;
   if (node.style.motion_ghost() || node.style.inert()) return std::nullopt;
-  const vesk_math::Affine2d matrix = node_transform_matrix(node.style.transform(), node.x0, node.y0, node.x1, node.y1);
-  const std::optional<vesk_math::Vec2> local = inverse_map_point(matrix, {x, y});
+  // Most nodes have no transform; the identity maps every finite point onto itself.
+  const Transform2d& transform = node.style.transform();
+  std::optional<vesk_math::Vec2> local;
+  if (transform == kIdentityTransform && std::isfinite(x) && std::isfinite(y)) {
+    local = vesk_math::Vec2{x, y};
+  } else {
+    local = inverse_map_point(node_transform_matrix(transform, node.x0, node.y0, node.x1, node.y1), {x, y});
+  }
   if (!local) return std::nullopt;
 
   const bool clips = node.style.clip() || std::holds_alternative<ElementKind::Scroll>(node.kind.value);
   const bool in_box = inside(node, *local);
   if (!clips || in_box) {
-    for (const LayoutNode* child : test_order(node)) {
-      if (child->style.is_anchored()) continue;
-      if (auto hit = hit_test_node(*child, any_node, ignored, local->x, local->y)) return hit;
+    // Anchored children are tested on their own, before the tree they hang from.
+    auto test = [&](const LayoutNode& child) -> std::optional<std::string_view> {
+      if (child.style.is_anchored()) return std::nullopt;
+      return hit_test_node(child, any_node, ignored, local->x, local->y);
+    };
+    if (any_z_order(node)) {
+      for (const LayoutNode* child : z_test_order(node)) {
+        if (auto hit = test(*child)) return hit;
+      }
+    } else {
+      for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) {
+        if (auto hit = test(*it)) return hit;
+      }
     }
   }
   if (ignored || !in_box) return std::nullopt;
