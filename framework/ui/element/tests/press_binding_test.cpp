@@ -8,6 +8,7 @@
 #include "framework/ui/element/control_handlers.h"
 #include "framework/ui/element/element.h"
 #include "framework/ui/element/menu_handlers.h"
+#include "framework/ui/element/tests/role_widget.h"
 #include "framework/ui/owner.h"
 #include "framework/ui/setup_context.h"
 #include "framework/ui/theme/theme.h"
@@ -15,24 +16,7 @@
 namespace {
 
 using namespace vesk_ui;
-
-class RoleWidget final : public CustomWidget {
- public:
-  explicit RoleWidget(SemanticRole role) : role_(role) {}
-  std::string_view type_name() const override { return "role_widget"; }
-  void layout_hash(LayoutHasher&) const override {}
-  void description(std::string& out) const override { out += "RoleWidget"; }
-  std::vector<std::string> display_lines() const override { return {}; }
-  bool clips_content() const override { return false; }
-  bool focusable() const override { return false; }
-  bool is_text_input() const override { return false; }
-  vesk_identity::Id128 type_id() const override { return {}; }
-  void describe(WidgetDescription& d) const override { d.role = role_; }
-  bool accepts_pointer(vesk_math::Vec2) const override { return false; }
-
- private:
-  SemanticRole role_;
-};
+using vesk_ui::testing::RoleWidget;
 
 struct ThemeProvided {
   explicit ThemeProvided(std::shared_ptr<theme::Theme> theme) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/ui/element/tests/role_widget.h"
 #include "framework/ui/layout/node_transform.h"
 #include "framework/ui/layout/tests/tree_fixture_nodes.h"
 
@@ -18,27 +19,9 @@ namespace {
 using namespace vesk_ui;
 using namespace vesk_ui::testing;
 
-class PointWidget final : public CustomWidget {
- public:
-  explicit PointWidget(bool accepts) : accepts_(accepts) {}
-  std::string_view type_name() const override { return "point_widget"; }
-  void layout_hash(LayoutHasher&) const override {}
-  void description(std::string& out) const override { out += "PointWidget"; }
-  std::vector<std::string> display_lines() const override { return {}; }
-  bool clips_content() const override { return false; }
-  bool focusable() const override { return false; }
-  bool is_text_input() const override { return false; }
-  vesk_identity::Id128 type_id() const override { return {}; }
-  void describe(WidgetDescription&) const override {}
-  bool accepts_pointer(vesk_math::Vec2 local) const override {
-    last_local = local;
-    return accepts_;
-  }
-  mutable vesk_math::Vec2 last_local{};
-
- private:
-  bool accepts_;
-};
+ElementKind leaf_kind(bool accepts) {
+  return ElementKind{ElementKind::Leaf{std::make_shared<RoleWidget>(SemanticRole::GenericContainer, accepts)}};
+}
 
 Transform2d scaled(float scale) {
   Transform2d transform;
@@ -176,10 +159,10 @@ TEST(HitTest, SmallTrees) {
        [] { return laid_node(ElementKind{ElementKind::Slot{""}}, "slot-key", 0, 0, 10, 10); }, false, 5, 5,
        "slot-key"},
       {"a leaf that refuses the point is not hit, even as any node",
-       [] { return laid_node(ElementKind{ElementKind::Leaf{std::make_shared<PointWidget>(false)}}, "leaf", 0, 0, 10, 10); },
+       [] { return laid_node(leaf_kind(false), "leaf", 0, 0, 10, 10); },
        true, 5, 5, std::nullopt},
       {"a leaf that accepts the point is hit",
-       [] { return laid_node(ElementKind{ElementKind::Leaf{std::make_shared<PointWidget>(true)}}, "leaf", 0, 0, 10, 10); },
+       [] { return laid_node(leaf_kind(true), "leaf", 0, 0, 10, 10); },
        false, 5, 5, "leaf"},
       {"the right and bottom edges are outside",
        [] { return laid_node(button_kind(), "btn", 0, 0, 10, 10); }, false, 10, 5, std::nullopt},
@@ -193,7 +176,7 @@ TEST(HitTest, SmallTrees) {
 }
 
 TEST(HitTest, ALeafIsAskedInItsOwnCoordinates) {
-  auto widget = std::make_shared<PointWidget>(true);
+  auto widget = std::make_shared<RoleWidget>(SemanticRole::GenericContainer, true);
   const LayoutNode leaf = laid_node(ElementKind{ElementKind::Leaf{widget}}, "leaf", 10, 20, 50, 60);
   ASSERT_TRUE(hit_test_layout_tree(leaf, false, false, 15, 27));
   EXPECT_EQ(widget->last_local, (vesk_math::Vec2{5, 7}));
@@ -275,9 +258,11 @@ TEST(AnchoredStyle, IsAnchoredAndTheCollection) {
   // An anchored node is collected and not descended into; others are searched through.
   const LayoutNode tree = laid_node(
       box_kind(), "root", 0, 0, 1, 1,
-      {laid_node(box_kind(), "a", 0, 0, 1, 1, {laid_node(box_kind(), "a-inner", 0, 0, 1, 1, {}, {style_entry<51>(edge_pin(6))})},
+      {laid_node(box_kind(), "a", 0, 0, 1, 1,
+                 {laid_node(box_kind(), "a-inner", 0, 0, 1, 1, {}, {style_entry<51>(edge_pin(6))})},
                  {style_entry<52>(anchor_to("x"))}),
-       laid_node(box_kind(), "b", 0, 0, 1, 1, {laid_node(box_kind(), "b-inner", 0, 0, 1, 1, {}, {style_entry<51>(edge_pin(1))})})});
+       laid_node(box_kind(), "b", 0, 0, 1, 1,
+                 {laid_node(box_kind(), "b-inner", 0, 0, 1, 1, {}, {style_entry<51>(edge_pin(1))})})});
   std::vector<std::string> keys;
   for (const LayoutNode* node : collect_anchored_descendants(tree)) keys.emplace_back(text_of(node->key));
   EXPECT_EQ(keys, (std::vector<std::string>{"a", "b-inner"}));

@@ -63,8 +63,9 @@ TEST(TreeQueries, MotionDepthCountsTheAnimatedPart) {
   EXPECT_EQ(motion_depth(laid_node(box_kind(), "still", 0, 0, 1, 1, {animated("child")})), 0u);
   EXPECT_EQ(motion_depth(animated("leaf")), 1u);
   // A still child counts 0 and stops the count below it.
-  const LayoutNode tree = animated(
-      "root", {animated("a", {animated("a1")}), laid_node(box_kind(), "b", 0, 0, 1, 1, {animated("b1", {animated("b2")})})});
+  const LayoutNode tree =
+      animated("root", {animated("a", {animated("a1")}),
+                        laid_node(box_kind(), "b", 0, 0, 1, 1, {animated("b1", {animated("b2")})})});
   EXPECT_EQ(motion_depth(tree), 3u);
 }
 
@@ -74,8 +75,11 @@ LayoutSnapshot snapshot(LayoutNode node, const char* anchor = nullptr) {
 
 TEST(LayoutUtilities, AttachAnchoredNodes) {
   std::vector<LayoutSnapshot> entries;
-  entries.push_back(snapshot(laid_node(box_kind(), "first", 0, 0, 1, 1, {laid_node(box_kind(), "target", 0, 0, 1, 1)})));
-  entries.push_back(snapshot(laid_node(box_kind(), "second", 0, 0, 1, 1, {laid_node(box_kind(), "target", 0, 0, 1, 1)})));
+  auto holding_target = [](std::string key) {
+    return laid_node(box_kind(), std::move(key), 0, 0, 1, 1, {laid_node(box_kind(), "target", 0, 0, 1, 1)});
+  };
+  entries.push_back(snapshot(holding_target("first")));
+  entries.push_back(snapshot(holding_target("second")));
   entries.push_back(snapshot(laid_node(box_kind(), "menu", 0, 0, 1, 1), "target"));
   entries.push_back(snapshot(laid_node(box_kind(), "orphan", 0, 0, 1, 1), "missing"));
   entries.push_back(snapshot(laid_node(box_kind(), "tooltip", 0, 0, 1, 1), "menu"));
