@@ -2,6 +2,7 @@
 // provided theme's press table, and property 94 marks the node as a hit-test target.
 #include <cstdint>
 #include <utility>
+#include <variant>
 
 #include "framework/ui/element/element.h"
 #include "framework/ui/theme/theme.h"

@@ -326,3 +326,18 @@ TEST(StyleAccessors, TheMotionRecordIsMadeByTheInstalledFactoryWhenMissing) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace vesk_ui;
+
+TEST(PressBindingDeathTest, AMarkerEntryOfAnotherKindStopsWithTheUnreachableMessage) {
+  std::vector<EntryRef> entries;
+  entries.push_back(EntryRef::make(
+      StyleProperty::mismatched_for_testing(94, StyleProperty::Payload(std::in_place_index<21>, std::uint16_t{600}))));
+  Element element = Element::new_element(ElementKind{ElementKind::Button{}}, "b");
+  element.style = Style::new_style_arc(std::move(entries));
+  EXPECT_DEATH(Element::on_press(std::move(element), nullptr), "property ids and variants come from one schema");
+}
+
+}  // namespace
