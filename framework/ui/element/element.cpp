@@ -99,12 +99,6 @@ bool is_neutral_entry(const StyleProperty& property) {
   return kTable[payload.index()](payload);
 }
 
-Element Element::on_press(Element element, SharedHandler handler) {
-  element.handlers.press = std::move(handler);
-  put<94>(element.style, true);
-  return element;
-}
-
 Element Element::semibold(Element element) {
   if (element.style.font_weight() != 600) put<21>(element.style, 600);
   return element;

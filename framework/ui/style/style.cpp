@@ -417,6 +417,19 @@ A11yState& Style::a11y_state_mut() {
 ElementMotionBox& Style::prop_90_mut() {
   return get_or_insert<90>([] { return new_element_motion(); });
 }
+ElementMotionBox& Style::prop_90_record_mut() {
+  ElementMotionBox& slot = prop_90_mut();
+  if (!slot.has_value()) slot = new_element_motion();
+  return slot;
+}
+bool& Style::prop_94_mut() {
+  return get_or_insert<94>([] { return false; });
+}
+bool Style::is_anchored() const {
+  if (anchor_target().has_value()) return true;
+  const std::uint8_t code = anchor().code;
+  return code == 0 || code == 1 || code == 6;
+}
 ThemeHandle& Style::theme_mut() {
   return get_or_insert<95>([] { return ThemeHandle{}; });
 }

@@ -260,6 +260,17 @@ class Style {
   Boxed<UiInteractionStyle>& states_mut();         // starts absent
   A11yState& a11y_state_mut();                     // starts as the default record
   ElementMotionBox& prop_90_mut();                 // starts as the motion factory's record
+  // The same, and a present property whose record is still missing gets one from the motion
+  // factory too, so the transition setter and the animator always find a record to write (it
+  // stays missing only while no factory is installed).
+  ElementMotionBox& prop_90_record_mut();
+  bool& prop_94_mut();                             // starts false; set by a press binding
+
+  // Whether the element has a press handler (property 94): what hit testing accepts as a target.
+  bool prop_94() const { return interactive(); }
+  // Whether the node hangs as an overlay outside the ordinary flow: property 52 set, or property
+  // 51 pinning it (codes 0, 1 and 6; the 3 that role styles write pins nothing).
+  bool is_anchored() const;
   ThemeHandle& theme_mut();                        // starts absent
 
  private:

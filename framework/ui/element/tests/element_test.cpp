@@ -9,28 +9,12 @@
 #include <vector>
 
 #include "framework/ui/element/element.h"
+#include "framework/ui/element/tests/role_widget.h"
 
 namespace {
 
 using namespace vesk_ui;
-
-class RoleWidget final : public CustomWidget {
- public:
-  explicit RoleWidget(SemanticRole role) : role_(role) {}
-  std::string_view type_name() const override { return "role_widget"; }
-  void layout_hash(LayoutHasher&) const override {}
-  void description(std::string& out) const override { out += "RoleWidget"; }
-  std::vector<std::string> display_lines() const override { return {}; }
-  bool clips_content() const override { return false; }
-  bool focusable() const override { return false; }
-  bool is_text_input() const override { return false; }
-  vesk_identity::Id128 type_id() const override { return {}; }
-  void describe(WidgetDescription& d) const override { d.role = role_; }
-  bool accepts_pointer(vesk_math::Vec2) const override { return false; }
-
- private:
-  SemanticRole role_;
-};
+using vesk_ui::testing::RoleWidget;
 
 template <PropertyId Id>
 EntryRef entry(PayloadOf<Id> value) {

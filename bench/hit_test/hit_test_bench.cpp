@@ -1,0 +1,67 @@
+#include <benchmark/benchmark.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/ui/layout/hit_test.h"
+
+namespace {
+
+using namespace vesk_ui;
+
+// 1 root, 100 rows, 99 cells per row: 10,000 nodes. Every row overlaps the point's column but no
+// cell is a target, so both walks visit the whole tree.
+constexpr int kRows = 100;
+constexpr int kCells = 99;
+
+LayoutNode box(std::string key, float x0, float y0, float x1, float y1) {
+  LayoutNode node;
+  node.key = make_shared_text(std::move(key));
+  node.x0 = x0;
+  node.y0 = y0;
+  node.x1 = x1;
+  node.y1 = y1;
+  return node;
+}
+
+LayoutNode tree() {
+  LayoutNode root = box("root", 0, 0, 1000, 1000);
+  for (int r = 0; r < kRows; ++r) {
+    LayoutNode row = box("row-" + std::to_string(r), 0, r * 10.0f, 1000, r * 10.0f + 10);
+    for (int c = 0; c < kCells; ++c) {
+      row.children.push_back(box("cell-" + std::to_string(r) + "-" + std::to_string(c), c * 10.0f, r * 10.0f,
+                                 c * 10.0f + 10, r * 10.0f + 10));
+    }
+    root.children.push_back(std::move(row));
+  }
+  return root;
+}
+
+// The reference: every node visited topmost first, counting the rectangles that hold the point;
+// no styles, transforms or ordering.
+int rectangle_walk(const LayoutNode& node, float x, float y) {
+  int inside = node.x0 <= x && x < node.x1 && node.y0 <= y && y < node.y1 ? 1 : 0;
+  for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) inside += rectangle_walk(*it, x, y);
+  return inside;
+}
+
+void BM_HitTestLayoutTree(benchmark::State& state) {
+  const LayoutNode root = tree();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(hit_test_layout_tree(root, false, false, 505.0f, 505.0f));
+  }
+  state.SetItemsProcessed(state.iterations() * (1 + kRows + kRows * kCells));
+}
+BENCHMARK(BM_HitTestLayoutTree);
+
+void BM_PlainRectangleWalk(benchmark::State& state) {
+  const LayoutNode root = tree();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(rectangle_walk(root, 505.0f, 505.0f));
+  }
+  state.SetItemsProcessed(state.iterations() * (1 + kRows + kRows * kCells));
+}
+BENCHMARK(BM_PlainRectangleWalk);
+
+}  // namespace
