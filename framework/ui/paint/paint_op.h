@@ -35,6 +35,8 @@ struct EffectGroup {
   float y = 0.0f;
   float w = 0.0f;
   float h = 0.0f;
+  // A group holding one blur of `radius` over the rectangle, as a single blurred layer is pushed.
+  static EffectGroup blur(float x, float y, float w, float h, float radius);
   bool operator==(const EffectGroup&) const = default;
 };
 
