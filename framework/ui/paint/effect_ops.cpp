@@ -32,19 +32,21 @@ EffectGroup scale_effect_group(const EffectGroup& group, float sx, float sy, flo
   const float mean = std::sqrt(std::fabs(sx * sy));
   for (Effect& effect : scaled.effects) {
     if (auto* lighting = std::get_if<Effect::Lighting2d>(&effect.value)) {
-      Affine2d& m = lighting->value.transform;
-      // diag(sx, sy) * M: the first row of M scales by sx, the second by sy.
-      m.x_axis.x *= sx;
-      m.y_axis.x *= sx;
-      m.x_axis.y *= sy;
-      m.y_axis.y *= sy;
-      m.translation.x = m.translation.x * sx + tx;
-      m.translation.y = m.translation.y * sy + ty;
+      scale_transform(lighting->value.transform, sx, sy, tx, ty);
     } else {
       scale_effect(effect, mean);
     }
   }
   return scaled;
+}
+
+void scale_transform(Affine2d& m, float sx, float sy, float tx, float ty) {
+  m.x_axis.x *= sx;
+  m.y_axis.x *= sx;
+  m.x_axis.y *= sy;
+  m.y_axis.y *= sy;
+  m.translation.x = m.translation.x * sx + tx;
+  m.translation.y = m.translation.y * sy + ty;
 }
 
 EffectGroup blur_only_effect_group(const EffectGroup& group) {

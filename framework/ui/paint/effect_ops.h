@@ -24,6 +24,9 @@ EffectGroup scale_effect_group(const EffectGroup& group, float factor);
 // rectangle mapped, each lighting transform premultiplied by diag(sx, sy) with its translation
 // mapped, and every other effect scaled by sqrt(|sx * sy|).
 EffectGroup scale_effect_group(const EffectGroup& group, float sx, float sy, float tx, float ty);
+// A drawing transform carried through that mapping: diag(sx, sy) * M (the first row of M times sx,
+// the second times sy), its translation mapped as a point. Path, clip and lighting transforms share it.
+void scale_transform(Affine2d& m, float sx, float sy, float tx, float ty);
 
 // The largest blur radius any group draws.
 inline constexpr float kMaxGroupBlur = 64.0f;

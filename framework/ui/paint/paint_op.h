@@ -225,6 +225,11 @@ struct PaintOp {
   PaintOp clone() const { return *this; }
   // The op moved by (dx, dy): every position field, nothing else.
   PaintOp translated(float dx, float dy) const;
+  // The op with its geometry mapped by x' = x * sx + tx, y' = y * sy + ty: points mapped, sizes
+  // scaled per axis, lengths by the mean factor sqrt(|sx * sy|); path and clip transforms, and the
+  // lighting transforms of an effect group, premultiplied by diag(sx, sy). Colours, stops, angles,
+  // a tilt-shift centre (a fraction of its rectangle) and texel positions stay as they are.
+  PaintOp scaled(float sx, float sy, float tx, float ty) const;
 
   Value value;
 };
