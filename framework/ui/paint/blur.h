@@ -5,6 +5,10 @@
 //
 // A blur buffer is width x height pixels, row-major, each pixel four floats (r, g, b, a) with the
 // colour premultiplied by alpha. The scale of the values does not matter to the blur.
+//
+// Numbers: f32 throughout, built with -ffp-contract=off so no multiply-add is fused and CPU and GPU
+// widths agree bit for bit; half away from zero is std::round; float to integer goes through
+// vesk::saturating_cast.
 #include <array>
 #include <cstdint>
 #include <optional>

@@ -76,8 +76,8 @@ struct PaintOp {
     float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f, radius = 0.0f, blur = 0.0f;
     bool operator==(const BackdropBlur&) const = default;
   };
-  // The region, then the focus line: its centre a point here (the painters read it their way);
-  // translation leaves the centre where it is.
+  // The region, then the focus line: its centre a fraction of the region, as the painters read it,
+  // so translation and scaling leave the centre where it is.
   struct TiltShift {
     float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
     vesk_ui::TiltShift shift;
