@@ -114,4 +114,35 @@ TEST(PaintOpListRules, NaNPathsAndClones) {
   EXPECT_TRUE(paint_op_kind_names({}).empty());
 }
 
+TEST(PaintOpListRules, FieldsThatTellOpsApart) {
+  // Each pair differs in one field a rule names, or (last rows) not at all.
+  vesk_ui::ClipPath plain;
+  plain.path = square();
+  vesk_ui::ClipPath rounded = plain;
+  rounded.rounded = RoundedRect{0, 0, 4, 4, 1};
+  vesk_ui::ClipPath even_odd = plain;
+  even_odd.rule = FillRule::EvenOdd;
+  const PaintOp stops_a = PaintOp::GradientRect{0, 0, 1, 1, 0, 0, 0, 1, 1, 0, {{0.0f, kRed}, {1.0f, kRed}}};
+  const PaintOp stops_b = PaintOp::GradientRect{0, 0, 1, 1, 0, 0, 0, 1, 1, 0, {{0.0f, kRed}, {0.5f, kRed}}};
+  struct Case {
+    const char* rule;
+    PaintOp a, b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"clip rounded rect absent vs present", PaintOp::clip_path(plain), PaintOp::clip_path(rounded), false},
+      {"clip fill rule", PaintOp::clip_path(plain), PaintOp::clip_path(even_odd), false},
+      {"gradient stop list", stops_a, stops_b, false},
+      {"effect group rect", PaintOp::effect_push(EffectGroup::blur(0, 0, 1, 1, 2)),
+       PaintOp::effect_push(EffectGroup::blur(0, 0, 1, 2, 2)), false},
+      {"effect group effects", PaintOp::effect_push(EffectGroup::blur(0, 0, 1, 1, 2)),
+       PaintOp::effect_push(EffectGroup::blur(0, 0, 1, 1, 3)), false},
+      {"blend mode", PaintOp::BlendPush{BlendMode::Add}, PaintOp::BlendPush{BlendMode::Screen}, false},
+      {"-0 equals +0", PaintOp::FillRect{-0.0f, 0, 1, 1, 0, kRed}, PaintOp::FillRect{0.0f, 0, 1, 1, 0, kRed}, true},
+      {"kinds without payload", PaintOp::EffectPop{}, PaintOp::EffectPop{}, true},
+      {"different kinds", PaintOp::EffectPop{}, PaintOp::ClipPop{}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ops_equal(c.a, c.b), c.equal) << c.rule;
+}
+
 }  // namespace
