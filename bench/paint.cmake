@@ -3,3 +3,8 @@
 add_executable(bench_paint_ops ${CMAKE_CURRENT_LIST_DIR}/paint/paint_op_bench.cpp)
 target_include_directories(bench_paint_ops PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(bench_paint_ops PRIVATE vesk_ui benchmark::benchmark benchmark::benchmark_main)
+
+# The three-box blur of a full layer beside six memcpy sweeps of it, same run; bytes per second.
+add_executable(bench_blur ${CMAKE_CURRENT_LIST_DIR}/paint/blur_bench.cpp)
+target_include_directories(bench_blur PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(bench_blur PRIVATE vesk_ui benchmark::benchmark benchmark::benchmark_main)

@@ -6,6 +6,10 @@
 
 namespace vesk_ui {
 
+EffectGroup EffectGroup::blur(float x, float y, float w, float h, float radius) {
+  return EffectGroup{{Effect{Effect::Blur{radius}}}, x, y, w, h};
+}
+
 PaintOp::PaintOp(const PaintOp&) = default;
 PaintOp::PaintOp(PaintOp&&) noexcept = default;
 PaintOp& PaintOp::operator=(const PaintOp&) = default;

@@ -35,6 +35,8 @@ struct EffectGroup {
   float y = 0.0f;
   float w = 0.0f;
   float h = 0.0f;
+  // A group holding one blur of `radius` over the rectangle, as a single blurred layer is pushed.
+  static EffectGroup blur(float x, float y, float w, float h, float radius);
   bool operator==(const EffectGroup&) const = default;
 };
 
@@ -74,8 +76,8 @@ struct PaintOp {
     float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f, radius = 0.0f, blur = 0.0f;
     bool operator==(const BackdropBlur&) const = default;
   };
-  // The region, then the focus line: its centre a point here (the painters read it their way);
-  // translation leaves the centre where it is.
+  // The region, then the focus line: its centre a fraction of the region, as the painters read it,
+  // so translation and scaling leave the centre where it is.
   struct TiltShift {
     float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
     vesk_ui::TiltShift shift;
@@ -223,6 +225,11 @@ struct PaintOp {
   PaintOp clone() const { return *this; }
   // The op moved by (dx, dy): every position field, nothing else.
   PaintOp translated(float dx, float dy) const;
+  // The op with its geometry mapped by x' = x * sx + tx, y' = y * sy + ty: points mapped, sizes
+  // scaled per axis, lengths by the mean factor sqrt(|sx * sy|); path and clip transforms, and the
+  // lighting transforms of an effect group, premultiplied by diag(sx, sy). Colours, stops, angles,
+  // a tilt-shift centre (a fraction of its rectangle) and texel positions stay as they are.
+  PaintOp scaled(float sx, float sy, float tx, float ty) const;
 
   Value value;
 };

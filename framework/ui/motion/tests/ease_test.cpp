@@ -1,6 +1,7 @@
 // The motion curves: input clamping, the named families, cubic Béziers, steps and springs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/ui/motion/ease.h"
@@ -101,6 +102,90 @@ TEST(SpringStep, DampedMotionFromDisplacementAndVelocity) {
   const SpringState over = spring_step(SpringParams{100.0f, 60.0f, 1.0f}, 1.0f, 0.0f, 0.5f);
   EXPECT_GT(over.x, 0.0f);
   EXPECT_LT(over.x, 1.0f);
+}
+
+// The exact Bézier: x(s) = t solved by bisection in double precision to 1e-12, then y(s).
+double exact_bezier(double x1, double y1, double x2, double y2, double t) {
+  const auto coord = [](double p1, double p2, double s) {
+    const double u = 1.0 - s;
+    return 3.0 * u * u * s * p1 + 3.0 * u * s * s * p2 + s * s * s;
+  };
+  double lo = 0.0;
+  double hi = 1.0;
+  while (hi - lo > 1e-12) {
+    const double mid = (lo + hi) / 2.0;
+    (coord(x1, x2, mid) < t ? lo : hi) = mid;
+  }
+  return coord(y1, y2, (lo + hi) / 2.0);
+}
+
+TEST(EaseAccuracy, CubicBezierAgreesWithTheExactCurve) {
+  const float grid[] = {0.0f, 0.2f, 0.45f, 0.7f, 1.0f};
+  double worst = 0.0;
+  double worst_stationary = 0.0;
+  for (const float x1 : grid) {
+    for (const float y1 : grid) {
+      for (const float x2 : grid) {
+        for (const float y2 : grid) {
+          for (float t = 0.01f; t < 1.0f; t += 0.07f) {
+            const double err = std::fabs(ease(bezier(x1, y1, x2, y2), t) - exact_bezier(x1, y1, x2, y2, t));
+            // x1 = 1, x2 = 0 makes x(s) stationary at s = 0.5 (x'(s) = 3 (1 - 2s)^2): there the stop
+            // at |x error| < 1e-6 leaves s uncertain by (1e-6 / 4)^(1/3), about 0.006, so y is only
+            // as close as its slope times that.
+            double& bucket = x1 == 1.0f && x2 == 0.0f ? worst_stationary : worst;
+            bucket = std::max(bucket, err);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_LT(worst, 1e-5);
+  EXPECT_LT(worst_stationary, 0.0063 * 3.0);
+}
+
+TEST(EaseAccuracy, SpringStepMatchesTheClosedForm) {
+  struct Case {
+    SpringParams params;
+    float x0, v0, t;
+  };
+  const Case cases[] = {
+      {{100.0f, 20.0f, 1.0f}, 1.0f, 0.0f, 0.13f},    // critically damped
+      {{170.0f, 26.0f, 1.0f}, -2.0f, 3.0f, 0.4f},    // underdamped
+      {{39.47842f, 8.16814f, 1.0f}, 1.0f, 0.0f, 1.1f},
+      {{100.0f, 60.0f, 2.0f}, 0.5f, -4.0f, 0.7f},    // overdamped
+  };
+  for (const Case& c : cases) {
+    // omega and zeta in single precision, the motion in double.
+    const double omega = std::sqrt(c.params.stiffness / c.params.mass);
+    const double zeta = c.params.damping / (2.0f * std::sqrt(c.params.stiffness * c.params.mass));
+    const double x0 = c.x0, v0 = c.v0, t = c.t;
+    double x = 0.0;
+    double v = 0.0;
+    if (std::fabs(zeta - 1.0) < 1e-4) {
+      x = (x0 + (x0 * omega + v0) * t) * std::exp(-omega * t);
+      v = ((x0 * omega + v0) - omega * (x0 + (x0 * omega + v0) * t)) * std::exp(-omega * t);
+    } else if (zeta < 1.0) {
+      // Written as amplitude and phase rather than the cosine and sine sum the code uses.
+      const double wd = omega * std::sqrt(1.0 - zeta * zeta);
+      const double a = (v0 + zeta * omega * x0) / wd;
+      const double amplitude = std::hypot(x0, a);
+      const double phase = std::atan2(a, x0);
+      x = amplitude * std::exp(-zeta * omega * t) * std::cos(wd * t - phase);
+      v = amplitude * std::exp(-zeta * omega * t) *
+          (-zeta * omega * std::cos(wd * t - phase) - wd * std::sin(wd * t - phase));
+    } else {
+      const double r1 = -omega * (zeta - std::sqrt(zeta * zeta - 1.0));
+      const double r2 = -omega * (zeta + std::sqrt(zeta * zeta - 1.0));
+      // x = p e^(r1 t) + q e^(r2 t) with p + q = x0 and r1 p + r2 q = v0.
+      const double p = (v0 - r2 * x0) / (r1 - r2);
+      const double q = x0 - p;
+      x = p * std::exp(r1 * t) + q * std::exp(r2 * t);
+      v = r1 * p * std::exp(r1 * t) + r2 * q * std::exp(r2 * t);
+    }
+    const SpringState got = spring_step(c.params, c.x0, c.v0, c.t);
+    EXPECT_FLOAT_EQ(got.x, static_cast<float>(x)) << c.params.damping;
+    EXPECT_FLOAT_EQ(got.v, static_cast<float>(v)) << c.params.damping;
+  }
 }
 
 }  // namespace
