@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <new>
 
 #include "framework/paint/software/blend_ops.h"
 #include "framework/paint/software/glyph_caches.h"
@@ -36,6 +37,8 @@ TEST(SoftwareCanvas, NewCanvasIsOnePixelOfTheClearColourAtLeast) {
 TEST(SoftwareCanvas, ByteCountsAreComputedWithoutWrapping) {
   EXPECT_EQ(rgba_byte_count(0xffffffffu, 0xffffffffu), std::nullopt);
   EXPECT_EQ(rgba_byte_count(0x80000000u, 2), std::optional<std::uint64_t>(std::uint64_t{1} << 34));
+  // A size whose byte count has no 64-bit value fails as an allocation does, before allocating.
+  EXPECT_THROW(SoftwareCanvas::make(0x80000000u, 0x80000000u), std::bad_alloc);
 }
 
 struct BlendCase {

@@ -6,6 +6,7 @@
 
 #include "framework/paint/icon_layers.h"
 #include "framework/paint/software/software_canvas.h"
+#include "framework/paint/software/tests/canvas_fixtures.h"
 
 namespace vesk_paint::software {
 namespace {
@@ -13,13 +14,8 @@ namespace {
 using vesk_ui::IconPath;
 using vesk_ui::PaintOp;
 
-constexpr vesk_math::Srgba kBlack{0, 0, 0, 1};
-
-SoftwareCanvas transparent(std::uint32_t w, std::uint32_t h) {
-  SoftwareCanvas canvas = SoftwareCanvas::make(w, h);
-  std::fill(canvas.pixels.begin(), canvas.pixels.end(), 0);
-  return canvas;
-}
+using testing::kBlack;
+constexpr auto transparent = testing::transparent_canvas;
 
 std::uint8_t alpha_at(const SoftwareCanvas& canvas, std::uint32_t x, std::uint32_t y) {
   return canvas.pixels[(std::size_t{y} * canvas.width + x) * 4 + 3];

@@ -5,19 +5,15 @@
 
 #include "framework/paint/software/rasterizer.h"
 #include "framework/paint/software/software_canvas.h"
+#include "framework/paint/software/tests/canvas_fixtures.h"
 
 namespace vesk_paint::software {
 namespace {
 
 using vesk_ui::PaintOp;
 
-constexpr vesk_math::Srgba kBlack{0, 0, 0, 1};
-
-SoftwareCanvas transparent(std::uint32_t w, std::uint32_t h) {
-  SoftwareCanvas canvas = SoftwareCanvas::make(w, h);
-  std::fill(canvas.pixels.begin(), canvas.pixels.end(), 0);
-  return canvas;
-}
+using testing::kBlack;
+constexpr auto transparent = testing::transparent_canvas;
 
 // The painted pixels as a picture, one string per row: '#' for alpha 255, '+' for other
 // non-zero alpha, '.' for transparent.
