@@ -54,26 +54,42 @@ void stroke_rect(const PixelTarget& target, std::optional<PixelRect> clip, const
 // Three rounds of a horizontal then a vertical box filter of window 2k + 1, taps clamped to the
 // edge, each value the truncated integer mean.
 void box_blur_mask(std::vector<std::uint8_t>& mask, std::uint32_t w, std::uint32_t h, std::uint32_t k) {
-  std::vector<std::uint8_t> line;
   const std::uint32_t window = 2 * k + 1;
-  const auto pass = [&](std::uint32_t lines, std::uint32_t length, std::size_t step, std::size_t line_step) {
-    line.resize(length);
-    for (std::uint32_t l = 0; l < lines; ++l) {
-      std::uint8_t* base = mask.data() + l * line_step;
-      for (std::uint32_t i = 0; i < length; ++i) line[i] = base[i * step];
-      const auto tap = [&](std::int64_t i) { return line[static_cast<std::size_t>(std::clamp<std::int64_t>(i, 0, length - 1))]; };
+  const auto clamped = [](std::int64_t i, std::uint32_t length) {
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(i, 0, std::int64_t{length} - 1));
+  };
+  std::vector<std::uint8_t> source(mask.size());
+  std::vector<std::uint32_t> sums(w);
+  for (int round = 0; round < 3; ++round) {
+    source = mask;
+    for (std::uint32_t y = 0; y < h; ++y) {
+      const std::uint8_t* in = source.data() + std::size_t{y} * w;
+      std::uint8_t* out = mask.data() + std::size_t{y} * w;
       std::uint32_t sum = 0;
-      for (std::int64_t i = -std::int64_t{k}; i <= std::int64_t{k}; ++i) sum += tap(i);
-      for (std::uint32_t i = 0; i < length; ++i) {
-        base[i * step] = static_cast<std::uint8_t>(sum / window);
-        sum += tap(std::int64_t{i} + k + 1);
-        sum -= tap(std::int64_t{i} - k);
+      for (std::int64_t i = -std::int64_t{k}; i <= std::int64_t{k}; ++i) sum += in[clamped(i, w)];
+      for (std::uint32_t x = 0; x < w; ++x) {
+        out[x] = static_cast<std::uint8_t>(sum / window);
+        sum += in[clamped(std::int64_t{x} + k + 1, w)];
+        sum -= in[clamped(std::int64_t{x} - k, w)];
       }
     }
-  };
-  for (int round = 0; round < 3; ++round) {
-    pass(h, w, 1, w);
-    pass(w, h, w, 1);
+    // The vertical pass runs row by row over a sum per column, so it reads memory in order.
+    source = mask;
+    std::fill(sums.begin(), sums.end(), 0u);
+    for (std::int64_t i = -std::int64_t{k}; i <= std::int64_t{k}; ++i) {
+      const std::uint8_t* row = source.data() + clamped(i, h) * w;
+      for (std::uint32_t x = 0; x < w; ++x) sums[x] += row[x];
+    }
+    for (std::uint32_t y = 0; y < h; ++y) {
+      std::uint8_t* out = mask.data() + std::size_t{y} * w;
+      const std::uint8_t* entering = source.data() + clamped(std::int64_t{y} + k + 1, h) * w;
+      const std::uint8_t* leaving = source.data() + clamped(std::int64_t{y} - k, h) * w;
+      for (std::uint32_t x = 0; x < w; ++x) {
+        out[x] = static_cast<std::uint8_t>(sums[x] / window);
+        sums[x] += entering[x];
+        sums[x] -= leaving[x];
+      }
+    }
   }
 }
 
