@@ -224,9 +224,9 @@ void SoftwareCanvas::run_op(const PaintOp& op) {
     execute(op);
     return;
   }
-  // Until op bounds are at hand every op's dirty rectangle is the whole target: the composite
-  // skips the pixels the op left transparent, so only the cost differs.
-  const PixelRect dirty{0, 0, width, height};
+  // Until op bounds are at hand every op counts as unbounded, so its dirty rectangle is the whole
+  // target: the composite skips the pixels the op left transparent, so only the cost differs.
+  const PixelRect dirty = dirty_rect(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), width, height);
   if (blend_scratch.size() != pixels.size()) blend_scratch.assign(pixels.size(), 0);
   std::swap(pixels, blend_scratch);
   execute(op);

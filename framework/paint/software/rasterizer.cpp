@@ -14,6 +14,15 @@ std::uint32_t limit(float edge, std::uint32_t size) {
   return static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, size));
 }
 
+// floor of the left and top edges, ceil of the right and bottom ones, each limited to the target.
+PixelRect snap_edges(float left, float top, float right, float bottom, std::uint32_t width, std::uint32_t height) {
+  const std::uint32_t x0 = limit(std::floor(left), width);
+  const std::uint32_t y0 = limit(std::floor(top), height);
+  const std::uint32_t x1 = limit(std::ceil(right), width);
+  const std::uint32_t y1 = limit(std::ceil(bottom), height);
+  return {x0, y0, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0};
+}
+
 }  // namespace
 
 std::uint8_t* PixelTarget::at(std::uint32_t column, std::uint32_t row) const {
@@ -23,11 +32,11 @@ std::uint8_t* PixelTarget::at(std::uint32_t column, std::uint32_t row) const {
 }
 
 PixelRect snap_rect(float x, float y, float w, float h, std::uint32_t width, std::uint32_t height) {
-  const std::uint32_t x0 = limit(std::floor(x), width);
-  const std::uint32_t y0 = limit(std::floor(y), height);
-  const std::uint32_t x1 = limit(std::ceil(x + w), width);
-  const std::uint32_t y1 = limit(std::ceil(y + h), height);
-  return {x0, y0, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0};
+  return snap_edges(x, y, x + w, y + h, width, height);
+}
+
+PixelRect dirty_rect(float left, float top, float right, float bottom, std::uint32_t width, std::uint32_t height) {
+  return snap_edges(left - 4.0f, top - 4.0f, right + 4.0f, bottom + 4.0f, width, height);
 }
 
 PixelRect clip_rect(PixelRect rect, std::optional<PixelRect> clip) {

@@ -30,6 +30,9 @@ struct PixelTarget {
 
 // floor/ceil of the edges limited to the target; NaN counts as 0.
 PixelRect snap_rect(float x, float y, float w, float h, std::uint32_t width, std::uint32_t height);
+// An op's dirty rectangle from its float bounds (left, top, right, bottom): grown by 4 pixels on
+// every side for the pixels an edge rule may still touch, snapped outwards, limited to the target.
+PixelRect dirty_rect(float left, float top, float right, float bottom, std::uint32_t width, std::uint32_t height);
 // The overlap with the clip when one is in force; an empty overlap is (0, 0, 0, 0).
 PixelRect clip_rect(PixelRect rect, std::optional<PixelRect> clip);
 

@@ -35,6 +35,9 @@ TEST(ShapeRules, SnapAndClip) {
   EXPECT_EQ(snap_rect(0.2f, 0.0f, 0.6f, 1.0f, 10, 10), (PixelRect{0, 0, 1, 1}));
   EXPECT_EQ(snap_rect(NAN, NAN, 3.0f, 3.0f, 10, 10), (PixelRect{0, 0, 0, 0}));
   EXPECT_EQ(snap_rect(-1e30f, 0.0f, 2e30f, 1.0f, 10, 10), (PixelRect{0, 0, 10, 1}));
+  EXPECT_EQ(dirty_rect(10.5f, 6.0f, 12.2f, 7.0f, 40, 40), (PixelRect{6, 2, 11, 9}));
+  EXPECT_EQ(dirty_rect(-20.0f, 1.0f, 50.0f, 100.0f, 40, 40), (PixelRect{0, 0, 40, 40}));
+  EXPECT_TRUE(dirty_rect(60.0f, 0.0f, 70.0f, 5.0f, 40, 40).empty());
   // A clip far right whose right edge would wrap past 2^32 back onto the target in 32 bits.
   const PixelRect far{std::numeric_limits<std::uint32_t>::max(), 0, 5, 5};
   EXPECT_TRUE(clip_rect({0, 0, 10, 10}, far).empty());
