@@ -1,0 +1,53 @@
+#include "framework/paint/software/blend_ops.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesk_paint::software {
+namespace {
+
+// Half away from zero, clamped to a byte.
+std::uint32_t byte_of(float v) {
+  if (!(v > 0.0f)) return 0;
+  return static_cast<std::uint32_t>(std::min(std::round(v), 255.0f));
+}
+
+}  // namespace
+
+std::uint32_t unpremultiply_pack(float r, float g, float b, float a) {
+  const std::uint32_t alpha = byte_of(a);
+  if (alpha == 0) return 0;
+  const float scale = 255.0f / a;
+  return byte_of(r * scale) | (byte_of(g * scale) << 8) | (byte_of(b * scale) << 16) | (alpha << 24);
+}
+
+vesk_math::LinearRgba premultiplied_unit(const std::uint8_t* pixel) {
+  const float a = static_cast<float>(pixel[3]) / 255.0f;
+  return {static_cast<float>(pixel[0]) / 255.0f * a, static_cast<float>(pixel[1]) / 255.0f * a,
+          static_cast<float>(pixel[2]) / 255.0f * a, a};
+}
+
+void composite_blend_scratch(vesk_math::BlendMode mode, std::span<std::uint8_t> scratch, const PixelTarget& target,
+                             PixelRect rect) {
+  const PixelTarget source{scratch, target.width, target.height};
+  for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
+    for (std::uint64_t column = rect.x; column < rect.right(); ++column) {
+      const auto c = static_cast<std::uint32_t>(column);
+      const auto r = static_cast<std::uint32_t>(row);
+      std::uint8_t* s = source.at(c, r);
+      std::uint8_t* d = target.at(c, r);
+      if (!s || !d || s[3] == 0) continue;
+      const vesk_math::LinearRgba out = vesk_math::blend_premultiplied(mode, premultiplied_unit(s), premultiplied_unit(d));
+      const auto channel = [&](float v) {
+        return static_cast<std::uint8_t>(out.a > 0.0f ? byte_of(std::min(v / out.a, 1.0f) * 255.0f) : 0);
+      };
+      d[0] = channel(out.r);
+      d[1] = channel(out.g);
+      d[2] = channel(out.b);
+      d[3] = static_cast<std::uint8_t>(byte_of(out.a * 255.0f));
+      std::fill_n(s, 4, std::uint8_t{0});
+    }
+  }
+}
+
+}  // namespace vesk_paint::software

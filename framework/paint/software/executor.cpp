@@ -1,0 +1,280 @@
+// The paint-op executor: clip and blend bookkeeping, and the pixel writes of each drawing kind.
+#include <algorithm>
+#include <cmath>
+
+#include "framework/base/saturating.h"
+#include "framework/math/colour.h"
+#include "framework/paint/icon_layers.h"
+#include "framework/paint/software/blend_ops.h"
+#include "framework/paint/software/line_dashes.h"
+#include "framework/paint/software/software_canvas.h"
+
+namespace vesk_paint::software {
+namespace {
+
+using vesk_ui::PaintOp;
+
+std::uint32_t pack(const vesk_math::Srgba& c) { return vesk_math::pack_rgba8(c.r, c.g, c.b, c.a); }
+std::uint32_t with_alpha(std::uint32_t packed, std::uint32_t alpha) { return (packed & 0x00ffffffu) | (alpha << 24); }
+
+vesk_vector::PixelRect vector_rect(PixelRect r) {
+  return {static_cast<int>(std::min<std::uint64_t>(r.x, INT32_MAX)), static_cast<int>(std::min<std::uint64_t>(r.y, INT32_MAX)),
+          static_cast<int>(std::min<std::uint64_t>(r.right(), INT32_MAX)),
+          static_cast<int>(std::min<std::uint64_t>(r.bottom(), INT32_MAX))};
+}
+
+void stroke_rect(const PixelTarget& target, std::optional<PixelRect> clip, const PaintOp::StrokeRect& op) {
+  if (!(op.w > 0.0f) || !(op.h > 0.0f)) return;
+  const std::uint32_t colour = pack(op.color);
+  const float lw = std::max(op.width, 1.0f);
+  const float r = clamp_radius(op.radius, op.w, op.h);
+  if (!(r > 0.5f)) {
+    const PixelRect snapped = snap_rect(op.x, op.y, op.w, op.h, target.width, target.height);
+    const PixelRect clipped = clip_rect(snapped, clip);
+    if (clipped.empty()) return;
+    const std::uint32_t t = std::max<std::uint32_t>(vesk::saturating_cast<std::uint32_t>(std::round(lw)), 1);
+    fill_square_ring(target, colour, snapped, clipped, t);
+    return;
+  }
+  const float half = lw / 2.0f;
+  const float x0 = std::floor(op.x - half), y0 = std::floor(op.y - half);
+  const PixelRect bounds = clip_rect(
+      snap_rect(x0, y0, std::ceil(op.x + op.w + half) - x0, std::ceil(op.y + op.h + half) - y0, target.width,
+                target.height),
+      clip);
+  if (bounds.empty()) return;
+  const RoundRect outer{op.x - half, op.y - half, op.w + lw, op.h + lw, r + half};
+  std::optional<RoundRect> inner;
+  if (op.w - lw > 0.0f && op.h - lw > 0.0f) {
+    inner = RoundRect{op.x + half, op.y + half, op.w - lw, op.h - lw, std::max(r - half, 0.0f)};
+  }
+  fill_rounded_ring(target, colour, bounds, outer, inner);
+}
+
+// Three rounds of a horizontal then a vertical box filter of window 2k + 1, taps clamped to the
+// edge, each value the truncated integer mean.
+void box_blur_mask(std::vector<std::uint8_t>& mask, std::uint32_t w, std::uint32_t h, std::uint32_t k) {
+  const std::uint32_t window = 2 * k + 1;
+  const auto clamped = [](std::int64_t i, std::uint32_t length) {
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(i, 0, std::int64_t{length} - 1));
+  };
+  std::vector<std::uint8_t> source(mask.size());
+  std::vector<std::uint32_t> sums(w);
+  for (int round = 0; round < 3; ++round) {
+    source = mask;
+    for (std::uint32_t y = 0; y < h; ++y) {
+      const std::uint8_t* in = source.data() + std::size_t{y} * w;
+      std::uint8_t* out = mask.data() + std::size_t{y} * w;
+      std::uint32_t sum = 0;
+      for (std::int64_t i = -std::int64_t{k}; i <= std::int64_t{k}; ++i) sum += in[clamped(i, w)];
+      for (std::uint32_t x = 0; x < w; ++x) {
+        out[x] = static_cast<std::uint8_t>(sum / window);
+        sum += in[clamped(std::int64_t{x} + k + 1, w)];
+        sum -= in[clamped(std::int64_t{x} - k, w)];
+      }
+    }
+    // The vertical pass runs row by row over a sum per column, so it reads memory in order.
+    source = mask;
+    std::fill(sums.begin(), sums.end(), 0u);
+    for (std::int64_t i = -std::int64_t{k}; i <= std::int64_t{k}; ++i) {
+      const std::uint8_t* row = source.data() + clamped(i, h) * w;
+      for (std::uint32_t x = 0; x < w; ++x) sums[x] += row[x];
+    }
+    for (std::uint32_t y = 0; y < h; ++y) {
+      std::uint8_t* out = mask.data() + std::size_t{y} * w;
+      const std::uint8_t* entering = source.data() + clamped(std::int64_t{y} + k + 1, h) * w;
+      const std::uint8_t* leaving = source.data() + clamped(std::int64_t{y} - k, h) * w;
+      for (std::uint32_t x = 0; x < w; ++x) {
+        out[x] = static_cast<std::uint8_t>(sums[x] / window);
+        sums[x] += entering[x];
+        sums[x] -= leaving[x];
+      }
+    }
+  }
+}
+
+void elevation(const PixelTarget& target, std::optional<PixelRect> clip, const PaintOp::Elevation& op) {
+  const std::uint32_t colour = pack(op.color);
+  if ((colour >> 24) == 0) return;
+  const float s = std::max(op.spread, 0.0f);
+  const float sx = op.x - s, sy = op.y - s + op.dy, sw = op.w + 2 * s, sh = op.h + 2 * s;
+  const float radius = std::max(op.radius + s, 0.0f);
+  if (!(sw > 0.0f) || !(sh > 0.0f)) return;
+  const std::uint32_t k = vesk::saturating_cast<std::uint32_t>(std::ceil(std::max(op.blur, 0.0f) / 2.0f));
+  const float m = 3.0f * static_cast<float>(k);
+  const float wx = std::floor(sx - m), wy = std::floor(sy - m);
+  const PixelRect work = snap_rect(wx, wy, std::ceil(sx + sw + m) - wx, std::ceil(sy + sh + m) - wy, target.width,
+                                   target.height);
+  if (work.empty()) return;
+  // The mask is drawn by the fill rule itself into a one-channel image of the work rectangle.
+  std::vector<std::uint8_t> scratch(std::size_t{work.w} * work.h * 4, 0);
+  fill_round_rect({scratch, work.w, work.h}, 0xffffffffu, std::nullopt, sx - static_cast<float>(work.x),
+                  sy - static_cast<float>(work.y), sw, sh, radius);
+  std::vector<std::uint8_t> mask(std::size_t{work.w} * work.h);
+  for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = scratch[i * 4 + 3];
+  if (k >= 1) box_blur_mask(mask, work.w, work.h, k);
+  const PixelRect painted = clip_rect(work, clip);
+  const std::uint32_t alpha = colour >> 24;
+  for (std::uint64_t row = painted.y; row < painted.bottom(); ++row) {
+    for (std::uint64_t column = painted.x; column < painted.right(); ++column) {
+      const std::uint32_t v = mask[(row - work.y) * work.w + (column - work.x)];
+      const std::uint32_t a = v * alpha / 255;
+      if (a == 0) continue;
+      if (auto* p = target.at(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row))) {
+        source_over(p, with_alpha(colour, a));
+      }
+    }
+  }
+}
+
+void radial_rect(const PixelTarget& target, std::optional<PixelRect> clip, const vesk_ui::RadialRectSpec& spec) {
+  if (!(spec.w > 0.0f) || !(spec.h > 0.0f)) return;
+  if (!(spec.rx > 0.0f) || !(spec.ry > 0.0f)) return;
+  const PixelRect rect = clip_rect(snap_rect(spec.x, spec.y, spec.w, spec.h, target.width, target.height), clip);
+  const std::uint32_t rgb = pack(spec.color) & 0x00ffffffu;
+  const float core = std::clamp(spec.inner, 0.0f, 1.0f);
+  for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
+    const float py = static_cast<float>(row) + 0.5f;
+    for (std::uint64_t column = rect.x; column < rect.right(); ++column) {
+      const float px = static_cast<float>(column) + 0.5f;
+      if (!point_in_round_rect(px, py, spec.x, spec.y, spec.w, spec.h, spec.radius)) continue;
+      const float nx = (px - spec.cx) / spec.rx, ny = (py - spec.cy) / spec.ry;
+      const float d = std::hypot(nx, ny);
+      if (!(d < 1.0f)) continue;
+      const float ramp = d <= core ? 1.0f : std::clamp(1.0f - (d - core) / (1.0f - core), 0.0f, 1.0f);
+      float rays = 1.0f;
+      if (spec.slices != 0) {
+        const float wave = std::sin(static_cast<float>(spec.slices) * std::atan2(ny, nx));
+        rays = wave * wave;
+      }
+      const float a = std::clamp(spec.alpha * ramp * rays, 0.0f, 1.0f);
+      if (!(a > 0.0f)) continue;
+      const auto alpha = static_cast<std::uint32_t>(std::clamp(std::round(a * 255.0f), 0.0f, 255.0f));
+      if (auto* p = target.at(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row))) {
+        source_over(p, rgb | (alpha << 24));
+      }
+    }
+  }
+}
+
+void line(const PixelTarget& target, std::optional<PixelRect> clip, const PaintOp::Line& op) {
+  const std::uint32_t colour = pack(op.color);
+  const float h = std::max(op.width / 2.0f, 0.5f) + 0.5f;
+  for (const LineSegment& s : split_line_dashes(op.x0, op.y0, op.x1, op.y1, op.dash)) {
+    const PixelRect rect = clip_rect(snap_rect(std::min(s.x0, s.x1) - h, std::min(s.y0, s.y1) - h,
+                                               std::fabs(s.x1 - s.x0) + 2 * h, std::fabs(s.y1 - s.y0) + 2 * h,
+                                               target.width, target.height),
+                                     clip);
+    for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
+      const float py = static_cast<float>(row) + 0.5f;
+      for (std::uint64_t column = rect.x; column < rect.right(); ++column) {
+        const float px = static_cast<float>(column) + 0.5f;
+        if (!(linf_distance_to_segment(px, py, s.x0, s.y0, s.x1, s.y1) < h)) continue;
+        if (auto* p = target.at(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row))) {
+          write_pixel(p, colour);
+        }
+      }
+    }
+  }
+}
+
+bool holds_whole_target(const PixelTarget& target) {
+  const auto bytes = rgba_byte_count(target.width, target.height);
+  return bytes && *bytes == target.pixels.size() && target.width <= INT32_MAX && target.height <= INT32_MAX;
+}
+
+void path(const PixelTarget& target, std::optional<PixelRect> clip, const vesk_ui::PathDraw& draw) {
+  if (!holds_whole_target(target)) return;
+  std::optional<vesk_vector::PixelRect> within;
+  if (clip) within = vector_rect(*clip);
+  vesk_vector::rasterize_path({target.pixels, static_cast<int>(target.width), static_cast<int>(target.height)}, draw,
+                              vesk_vector::SceneBlend::SourceOver, nullptr, within);
+}
+
+void icon(const PixelTarget& target, std::optional<PixelRect> clip, const PaintOp::Icon& op) {
+  const auto layers = build_icon_layers(op.color, op.paths, op.view_box, op.x, op.y, op.size);
+  if (layers) {
+    for (const vesk_ui::PathDraw& layer : *layers) path(target, clip, layer);
+    return;
+  }
+  // An icon that cannot be built still shows where it would be.
+  const float side = op.size > 8.0f ? op.size : 8.0f;
+  const PixelRect rect = clip_rect(snap_rect(op.x, op.y, side, side, target.width, target.height), clip);
+  const vesk_math::Srgba faint{op.color.r, op.color.g, op.color.b, std::clamp(op.color.a * 0.2f, 0.0f, 1.0f)};
+  span_fill(target, rect, pack(faint));
+}
+
+}  // namespace
+
+std::optional<PixelRect> SoftwareCanvas::effective_clip() const {
+  const std::size_t base = layers.empty() ? 0 : layers.back().clip_base;
+  if (clip_stack.size() > base) return clip_stack.back();
+  return std::nullopt;
+}
+
+void SoftwareCanvas::run_op(const PaintOp& op) {
+  const std::uint8_t kind = op.kind();
+  if (kind > 12) {
+    execute(op);
+    return;
+  }
+  const std::size_t blend_base = layers.empty() ? 0 : layers.back().blend_base;
+  const bool blended = blend_stack.size() > blend_base && blend_stack.back() != vesk_math::BlendMode::normal;
+  if (!blended) {
+    execute(op);
+    return;
+  }
+  // Until op bounds are at hand every op counts as unbounded, so its dirty rectangle is the whole
+  // target: the composite skips the pixels the op left transparent, so only the cost differs.
+  const PixelRect dirty = dirty_rect(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), width, height);
+  if (blend_scratch.size() != pixels.size()) blend_scratch.assign(pixels.size(), 0);
+  std::swap(pixels, blend_scratch);
+  execute(op);
+  std::swap(pixels, blend_scratch);
+  composite_blend_scratch(blend_stack.back(), blend_scratch, target(), dirty);
+}
+
+void SoftwareCanvas::execute(const PaintOp& op) {
+  const std::optional<PixelRect> clip = effective_clip();
+  const PixelTarget t = target();
+  std::visit(
+      [&](const auto& o) {
+        using Kind = std::decay_t<decltype(o)>;
+        if constexpr (std::is_same_v<Kind, PaintOp::FillRect>) {
+          fill_round_rect(t, pack(o.color), clip, o.x, o.y, o.w, o.h, o.radius);
+        } else if constexpr (std::is_same_v<Kind, PaintOp::StrokeRect>) {
+          stroke_rect(t, clip, o);
+        } else if constexpr (std::is_same_v<Kind, PaintOp::Elevation>) {
+          elevation(t, clip, o);
+        } else if constexpr (std::is_same_v<Kind, PaintOp::RadialRect>) {
+          radial_rect(t, clip, *o.spec);
+        } else if constexpr (std::is_same_v<Kind, PaintOp::Line>) {
+          line(t, clip, o);
+        } else if constexpr (std::is_same_v<Kind, PaintOp::Path>) {
+          path(t, clip, *o.draw);
+        } else if constexpr (std::is_same_v<Kind, PaintOp::Icon>) {
+          icon(t, clip, o);
+        } else if constexpr (std::is_same_v<Kind, PaintOp::ClipPush>) {
+          // A rounded clip is enforced at its pop by restoring the pixels outside its shape; until
+          // that is built it limits drawing to its rectangle, so its pop still pops its own entry.
+          clip_stack.push_back(clip_rect(snap_rect(o.x, o.y, o.w, o.h, width, height), clip));
+        } else if constexpr (std::is_same_v<Kind, PaintOp::SoftClipPush>) {
+          clip_stack.push_back(clip_rect(snap_rect(o.x, o.y, o.w, o.h, width, height), clip));
+        } else if constexpr (std::is_same_v<Kind, PaintOp::ClipPath>) {
+          // Stands for the shaped clip until that is built: the region it would be confined to.
+          clip_stack.push_back(clip.value_or(PixelRect{0, 0, width, height}));
+        } else if constexpr (std::is_same_v<Kind, PaintOp::ClipPop> || std::is_same_v<Kind, PaintOp::SoftClipPop>) {
+          if (!clip_stack.empty()) clip_stack.pop_back();
+          for (CanvasLayer& layer : layers) layer.clip_base = std::min(layer.clip_base, clip_stack.size());
+        } else if constexpr (std::is_same_v<Kind, PaintOp::BlendPush>) {
+          blend_stack.push_back(static_cast<vesk_math::BlendMode>(o.mode));
+        } else if constexpr (std::is_same_v<Kind, PaintOp::BlendPop>) {
+          if (!blend_stack.empty()) blend_stack.pop_back();
+        }
+        // gradient_rect, backdrop_blur, tilt_shift, text, image_rect, image_tri, transition, the
+        // emissive and post-bypass scopes and the effect layers draw nothing yet.
+      },
+      op.value);
+}
+
+}  // namespace vesk_paint::software

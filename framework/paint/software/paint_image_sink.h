@@ -1,0 +1,26 @@
+#pragma once
+// Where the host's paint-image resolution puts the images a frame's ops name: decoded images and
+// regions of atlas pages already held, before the painter draws.
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vesk_paint {
+
+class PaintImageSink {
+ public:
+  virtual ~PaintImageSink() = default;
+  virtual bool has_image(std::string_view name) const = 0;
+  // Row-major RGBA8 of exactly width x height x 4 bytes (a size of 0 counts as 1), stored as a copy
+  // that replaces an earlier image of the name.
+  virtual std::expected<void, std::string> insert_image(std::string_view name, std::uint32_t width,
+                                                        std::uint32_t height, std::span<const std::uint8_t> rgba) = 0;
+  // A copy of the region (in page pixels) of the page image `page`, stored under `name`.
+  virtual std::expected<void, std::string> insert_atlas_region(std::string_view name, std::string_view page,
+                                                               std::uint32_t x, std::uint32_t y, std::uint32_t w,
+                                                               std::uint32_t h) = 0;
+};
+
+}  // namespace vesk_paint

@@ -1,0 +1,155 @@
+#include "framework/paint/software/rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/base/saturating.h"
+#include "framework/vector/rasterize.h"
+
+namespace vesk_paint::software {
+namespace {
+
+std::uint32_t limit(float edge, std::uint32_t size) {
+  const std::int64_t v = vesk::saturating_cast<std::int32_t>(edge);
+  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, size));
+}
+
+// floor of the left and top edges, ceil of the right and bottom ones, each limited to the target.
+PixelRect snap_edges(float left, float top, float right, float bottom, std::uint32_t width, std::uint32_t height) {
+  const std::uint32_t x0 = limit(std::floor(left), width);
+  const std::uint32_t y0 = limit(std::floor(top), height);
+  const std::uint32_t x1 = limit(std::ceil(right), width);
+  const std::uint32_t y1 = limit(std::ceil(bottom), height);
+  return {x0, y0, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0};
+}
+
+}  // namespace
+
+std::uint8_t* PixelTarget::at(std::uint32_t column, std::uint32_t row) const {
+  const std::uint64_t offset = (std::uint64_t{row} * width + column) * 4;
+  if (column >= width || offset + 4 > pixels.size()) return nullptr;
+  return pixels.data() + offset;
+}
+
+PixelRect snap_rect(float x, float y, float w, float h, std::uint32_t width, std::uint32_t height) {
+  return snap_edges(x, y, x + w, y + h, width, height);
+}
+
+PixelRect dirty_rect(float left, float top, float right, float bottom, std::uint32_t width, std::uint32_t height) {
+  return snap_edges(left - 4.0f, top - 4.0f, right + 4.0f, bottom + 4.0f, width, height);
+}
+
+PixelRect clip_rect(PixelRect rect, std::optional<PixelRect> clip) {
+  if (!clip) return rect;
+  const std::uint64_t x0 = std::max(rect.x, clip->x);
+  const std::uint64_t y0 = std::max(rect.y, clip->y);
+  const std::uint64_t x1 = std::min(rect.right(), clip->right());
+  const std::uint64_t y1 = std::min(rect.bottom(), clip->bottom());
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0), static_cast<std::uint32_t>(x1 - x0),
+          static_cast<std::uint32_t>(y1 - y0)};
+}
+
+void source_over(std::uint8_t* pixel, std::uint32_t packed) {
+  constexpr float kByte = 1.0f / 255.0f;
+  const vesk_math::Srgba colour{static_cast<float>(packed & 0xffu) * kByte,
+                                static_cast<float>((packed >> 8) & 0xffu) * kByte,
+                                static_cast<float>((packed >> 16) & 0xffu) * kByte,
+                                static_cast<float>(packed >> 24) * kByte};
+  vesk_vector::blend_pixel(pixel, colour, 1.0f, vesk_vector::SceneBlend::SourceOver);
+}
+
+void write_pixel(std::uint8_t* pixel, std::uint32_t packed) {
+  if ((packed >> 24) == 255) {
+    pixel[0] = static_cast<std::uint8_t>(packed);
+    pixel[1] = static_cast<std::uint8_t>(packed >> 8);
+    pixel[2] = static_cast<std::uint8_t>(packed >> 16);
+    pixel[3] = 255;
+    return;
+  }
+  source_over(pixel, packed);
+}
+
+void span_fill(const PixelTarget& target, PixelRect rect, std::uint32_t packed) {
+  for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
+    for (std::uint64_t column = rect.x; column < rect.right(); ++column) {
+      if (auto* p = target.at(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row))) {
+        write_pixel(p, packed);
+      }
+    }
+  }
+}
+
+bool point_in_round_rect(float px, float py, float x, float y, float w, float h, float radius) {
+  if (px < x || py < y || px > x + w || py > y + h) return false;
+  if ((x + radius <= px && px <= x + w - radius) || (y + radius <= py && py <= y + h - radius)) return true;
+  const float cx = px < x + radius ? x + radius : x + w - radius;
+  const float cy = py < y + radius ? y + radius : y + h - radius;
+  const float dx = px - cx;
+  const float dy = py - cy;
+  return dx * dx + dy * dy <= radius * radius;
+}
+
+float clamp_radius(float radius, float w, float h) {
+  return std::min(std::min(std::max(radius, 0.0f), w / 2.0f), h / 2.0f);
+}
+
+void fill_round_rect(const PixelTarget& target, std::uint32_t packed, std::optional<PixelRect> clip, float x, float y,
+                     float w, float h, float radius) {
+  if (!(w > 0.0f) || !(h > 0.0f)) return;
+  const float r = clamp_radius(radius, w, h);
+  // The rows and columns the rounded shape can reach are those of the snapped rectangle.
+  const PixelRect rect = clip_rect(snap_rect(x, y, w, h, target.width, target.height), clip);
+  if (rect.empty()) return;
+  if (!(r > 0.5f)) {
+    span_fill(target, rect, packed);
+    return;
+  }
+  fill_rounded_ring(target, packed, rect, RoundRect{x, y, w, h, r}, std::nullopt);
+}
+
+void fill_square_ring(const PixelTarget& target, std::uint32_t packed, PixelRect snapped, PixelRect clipped,
+                      std::uint32_t t) {
+  const std::uint64_t x0 = snapped.x, y0 = snapped.y, x1 = snapped.right(), y1 = snapped.bottom();
+  for (std::uint64_t row = clipped.y; row < clipped.bottom(); ++row) {
+    const bool edge_row = row < y0 + t || row + t >= y1;
+    for (std::uint64_t column = clipped.x; column < clipped.right(); ++column) {
+      if (!edge_row && column >= x0 + t && column + t < x1) continue;
+      if (auto* p = target.at(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row))) {
+        write_pixel(p, packed);
+      }
+    }
+  }
+}
+
+void fill_rounded_ring(const PixelTarget& target, std::uint32_t packed, PixelRect bounds, const RoundRect& outer,
+                       std::optional<RoundRect> inner) {
+  for (std::uint64_t row = bounds.y; row < bounds.bottom(); ++row) {
+    const float py = static_cast<float>(row) + 0.5f;
+    for (std::uint64_t column = bounds.x; column < bounds.right(); ++column) {
+      const float px = static_cast<float>(column) + 0.5f;
+      if (!outer.contains(px, py) || (inner && inner->contains(px, py))) continue;
+      if (auto* p = target.at(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row))) {
+        write_pixel(p, packed);
+      }
+    }
+  }
+}
+
+float linf_distance_to_segment(float px, float py, float ax, float ay, float bx, float by) {
+  const float u = ax - px, v = ay - py, du = bx - ax, dv = by - ay;
+  const auto distance = [&](float t) { return std::max(std::fabs(u + du * t), std::fabs(v + dv * t)); };
+  float best = std::min(distance(0.0f), distance(1.0f));
+  const auto candidate = [&](float numerator, float denominator) {
+    if (!(std::fabs(denominator) > 1e-12f)) return;
+    const float t = numerator / denominator;
+    if (t >= 0.0f && t <= 1.0f) best = std::min(best, distance(t));
+  };
+  candidate(-u, du);
+  candidate(-v, dv);
+  candidate(v - u, du - dv);
+  candidate(-(u + v), du + dv);
+  return best;
+}
+
+}  // namespace vesk_paint::software

@@ -1,0 +1,95 @@
+#include "framework/paint/software/software_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include <fmt/format.h>
+
+namespace vesk_paint::software {
+
+std::optional<std::uint64_t> rgba_byte_count(std::uint32_t width, std::uint32_t height) {
+  const std::uint64_t count = std::uint64_t{width} * height;  // below 2^64: both factors are below 2^32
+  if (count > std::numeric_limits<std::uint64_t>::max() / 4) return std::nullopt;
+  return count * 4;
+}
+
+std::uint32_t SoftwareCanvas::clear_colour() { return vesk_math::pack_rgba8(0.82f, 0.95f, 0.88f, 1.0f); }
+
+SoftwareCanvas SoftwareCanvas::make(std::uint32_t width, std::uint32_t height) {
+  SoftwareCanvas canvas;
+  canvas.width = std::max<std::uint32_t>(width, 1);
+  canvas.height = std::max<std::uint32_t>(height, 1);
+  canvas.font_stack = vesk_text::FontStack::make_default();
+  const auto bytes = rgba_byte_count(canvas.width, canvas.height);
+  if (!bytes || *bytes > canvas.pixels.max_size()) throw std::bad_alloc();
+  canvas.pixels.resize(static_cast<std::size_t>(*bytes));
+  const std::uint32_t clear = clear_colour();
+  for (std::size_t i = 0; i < canvas.pixels.size(); i += 4) {
+    for (std::size_t c = 0; c < 4; ++c) canvas.pixels[i + c] = static_cast<std::uint8_t>(clear >> (8 * c));
+  }
+  return canvas;
+}
+
+void SoftwareCanvas::set_font_stack(vesk_text::FontStack stack) {
+  font_stack = std::move(stack);
+  glyph_caches.clear();
+}
+
+void SoftwareCanvas::draw_ops(std::span<const vesk_ui::PaintOp> ops) {
+  clip_stack.clear();
+  soft_clips.clear();
+  blend_stack.clear();
+  // A layer left open by an interrupted call is dropped, not composited.
+  while (!layers.empty()) {
+    pixels = std::move(layers.back().saved_pixels);
+    layers.pop_back();
+  }
+  for (const vesk_ui::PaintOp& op : ops) run_op(op);
+  clip_stack.clear();
+  soft_clips.clear();
+  blend_stack.clear();
+}
+
+bool SoftwareCanvas::has_image(std::string_view name) const { return images.contains(name); }
+
+std::expected<void, std::string> SoftwareCanvas::insert_image(std::string_view name, std::uint32_t image_width,
+                                                              std::uint32_t image_height,
+                                                              std::span<const std::uint8_t> rgba) {
+  image_width = std::max<std::uint32_t>(image_width, 1);
+  image_height = std::max<std::uint32_t>(image_height, 1);
+  const auto needed = rgba_byte_count(image_width, image_height);
+  if (!needed || *needed != rgba.size()) {
+    // A count past 64 bits cannot match any buffer; it is still named, in full.
+    const std::string needed_text = needed ? fmt::format("{}", *needed)
+                                           : fmt::format("{}*4", std::uint64_t{image_width} * image_height);
+    return std::unexpected(fmt::format(
+        "bitmap buffer has {} bytes but {}x{} RGBA8 needs {}; pass row-major RGBA8 of exactly width*height*4 bytes",
+        rgba.size(), image_width, image_height, needed_text));
+  }
+  images.insert_or_assign(std::string(name), CanvasImage{{rgba.begin(), rgba.end()}, image_width, image_height});
+  return {};
+}
+
+std::expected<void, std::string> SoftwareCanvas::insert_atlas_region(std::string_view name, std::string_view page,
+                                                                     std::uint32_t x, std::uint32_t y,
+                                                                     std::uint32_t w, std::uint32_t h) {
+  const auto found = images.find(page);
+  if (found == images.end()) return std::unexpected(std::string("its atlas page is not loaded"));
+  const CanvasImage& source = found->second;
+  w = std::max<std::uint32_t>(w, 1);
+  h = std::max<std::uint32_t>(h, 1);
+  if (std::uint64_t{x} + w > source.width || std::uint64_t{y} + h > source.height) {
+    return std::unexpected(std::string("its rectangle is outside its atlas page"));
+  }
+  CanvasImage region{std::vector<std::uint8_t>(std::size_t{w} * h * 4), w, h};
+  for (std::uint32_t row = 0; row < h; ++row) {
+    const auto from = source.pixels.begin() + static_cast<std::ptrdiff_t>(((std::size_t{y} + row) * source.width + x) * 4);
+    std::copy_n(from, std::size_t{w} * 4, region.pixels.begin() + static_cast<std::ptrdiff_t>(std::size_t{row} * w * 4));
+  }
+  images.insert_or_assign(std::string(name), std::move(region));
+  return {};
+}
+
+}  // namespace vesk_paint::software

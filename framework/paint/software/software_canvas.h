@@ -1,0 +1,97 @@
+#pragma once
+// The CPU painter: executes a paint-op list into a straight-alpha RGBA8 buffer. It paints the CPU
+// presenter's frames, headless frames and captures, and it is the reference for every pixel
+// rule, which the GPU renderer reproduces.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "framework/math/colour.h"
+#include "framework/paint/software/paint_image_sink.h"
+#include "framework/paint/software/glyph_caches.h"
+#include "framework/paint/software/rasterizer.h"
+#include "framework/text/fonts/font_stack.h"
+#include "framework/ui/paint/paint_op.h"
+#include "framework/vector/rasterize.h"
+
+namespace vesk_paint::software {
+
+// Straight alpha, row stride = width.
+struct CanvasImage {
+  std::vector<std::uint8_t> pixels;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// A clip with a shaped edge, enforced by restoring the bytes outside its shape when it is popped.
+struct SoftClip {
+  std::vector<std::uint8_t> saved;  // the target's bytes of the rectangle, row by row
+  std::optional<vesk_vector::CoverageMask> mask;
+  std::size_t depth = 0;  // clip_stack length right after its own push
+  PixelRect rect;
+};
+
+// One open effect layer.
+struct CanvasLayer {
+  vesk_ui::EffectGroup group;  // reduced to its Blur effects
+  std::vector<std::uint8_t> saved_pixels;
+  std::vector<SoftClip> saved_soft_clips;
+  std::vector<SoftClip> deferred_soft_clips;
+  std::size_t blend_base = 0;
+  std::size_t clip_base = 0;
+  std::optional<PixelRect> clip_at_push;
+  std::optional<std::array<std::uint32_t, 4>> dirty;  // x0, y0, x1, y1
+  vesk_math::BlendMode blend = vesk_math::BlendMode::normal;
+};
+
+struct SoftwareCanvas final : PaintImageSink {
+  std::vector<std::uint8_t> pixels;
+  std::vector<PixelRect> clip_stack;
+  std::vector<SoftClip> soft_clips;
+  vesk_text::FontStack font_stack;
+  std::vector<vesk_math::BlendMode> blend_stack;
+  std::vector<std::uint8_t> blend_scratch;
+  std::vector<CanvasLayer> layers;
+  std::vector<std::vector<std::uint8_t>> buffer_pool;
+  GlyphCaches glyph_caches;
+  std::map<std::string, CanvasImage, std::less<>> images;
+  std::map<std::string, std::array<float, 2>, std::less<>> image_sizes;
+  std::uint64_t soft_edge_count = 0;
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+  float scale = 1.0f;
+
+  // (0.82, 0.95, 0.88, 1.0) packed: the colour a fresh canvas shows.
+  static std::uint32_t clear_colour();
+
+  // A size of 0 is taken as 1. A size whose byte count cannot be held ends the program as
+  // running out of memory does.
+  static SoftwareCanvas make(std::uint32_t width, std::uint32_t height);
+
+  void set_font_stack(vesk_text::FontStack stack);
+  void draw_ops(std::span<const vesk_ui::PaintOp> ops);
+
+  bool has_image(std::string_view name) const override;
+  std::expected<void, std::string> insert_image(std::string_view name, std::uint32_t width, std::uint32_t height,
+                                                std::span<const std::uint8_t> rgba) override;
+  std::expected<void, std::string> insert_atlas_region(std::string_view name, std::string_view page, std::uint32_t x,
+                                                       std::uint32_t y, std::uint32_t w, std::uint32_t h) override;
+
+  // The clip drawing kinds are limited by, if any.
+  std::optional<PixelRect> effective_clip() const;
+  // One op as the list runner hands it over: bookkeeping, the blend choice, then the executor.
+  void run_op(const vesk_ui::PaintOp& op);
+  // One op drawn or applied to the current target.
+  void execute(const vesk_ui::PaintOp& op);
+
+  PixelTarget target() { return {pixels, width, height}; }
+};
+
+// width x height x 4 in 64 bits, or nothing when it does not fit.
+std::optional<std::uint64_t> rgba_byte_count(std::uint32_t width, std::uint32_t height);
+
+}  // namespace vesk_paint::software

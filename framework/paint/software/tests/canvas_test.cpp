@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <new>
+
+#include "framework/paint/software/blend_ops.h"
+#include "framework/paint/software/glyph_caches.h"
+#include "framework/paint/software/software_canvas.h"
+
+namespace vesk_paint::software {
+namespace {
+
+using vesk_ui::PaintOp;
+using Pixel = std::array<std::uint8_t, 4>;
+
+Pixel pixel_at(const SoftwareCanvas& canvas, std::uint32_t x, std::uint32_t y) {
+  const std::size_t i = (std::size_t{y} * canvas.width + x) * 4;
+  return {canvas.pixels[i], canvas.pixels[i + 1], canvas.pixels[i + 2], canvas.pixels[i + 3]};
+}
+
+SoftwareCanvas filled(std::uint32_t w, std::uint32_t h, Pixel p) {
+  SoftwareCanvas canvas = SoftwareCanvas::make(w, h);
+  for (std::size_t i = 0; i < canvas.pixels.size(); i += 4) std::copy(p.begin(), p.end(), canvas.pixels.begin() + i);
+  return canvas;
+}
+
+TEST(SoftwareCanvas, NewCanvasIsOnePixelOfTheClearColourAtLeast) {
+  const SoftwareCanvas canvas = SoftwareCanvas::make(0, 0);
+  EXPECT_EQ(canvas.width, 1u);
+  EXPECT_EQ(canvas.height, 1u);
+  EXPECT_EQ(pixel_at(canvas, 0, 0), (Pixel{209, 242, 224, 255}));
+  EXPECT_EQ(canvas.scale, 1.0f);
+  EXPECT_EQ(SoftwareCanvas::make(3, 0).pixels.size(), 12u);
+}
+
+TEST(SoftwareCanvas, ByteCountsAreComputedWithoutWrapping) {
+  EXPECT_EQ(rgba_byte_count(0xffffffffu, 0xffffffffu), std::nullopt);
+  EXPECT_EQ(rgba_byte_count(0x80000000u, 2), std::optional<std::uint64_t>(std::uint64_t{1} << 34));
+  // A size whose byte count has no 64-bit value fails as an allocation does, before allocating.
+  EXPECT_THROW(SoftwareCanvas::make(0x80000000u, 0x80000000u), std::bad_alloc);
+}
+
+struct BlendCase {
+  const char* name;
+  Pixel destination;
+  std::vector<PaintOp> ops;
+  Pixel expected;
+};
+
+TEST(SoftwareCanvas, BlendRules) {
+  const auto fill = [](float r, float g, float b, float a) { return PaintOp::FillRect{0, 0, 1, 1, 0, {r, g, b, a}}; };
+  const float half = 128.0f / 255.0f;
+  const std::vector<BlendCase> cases = {
+      {"source-over onto opaque white", {255, 255, 255, 255}, {fill(1, 0, 0, half)}, {255, 127, 127, 255}},
+      {"source-over onto transparent keeps the colour", {0, 0, 0, 0}, {fill(0.2f, 0.4f, 0.6f, half)},
+       {51, 102, 153, 128}},
+      {"alpha 254 blends", {0, 0, 255, 255}, {fill(1, 0, 0, 254.0f / 255.0f)}, {254, 0, 1, 255}},
+      {"alpha 255 replaces even a transparent pixel", {9, 9, 9, 0}, {fill(1, 0, 0, 1)}, {255, 0, 0, 255}},
+      {"alpha 0 leaves the pixel", {1, 2, 3, 4}, {fill(1, 1, 1, 0)}, {1, 2, 3, 4}},
+      {"add of half red over blue", {0, 0, 255, 255},
+       {PaintOp::BlendPush{vesk_ui::BlendMode::Add}, fill(1, 0, 0, 0.5f), PaintOp::BlendPop{}}, {128, 0, 255, 255}},
+      {"multiply onto transparent is black at the source alpha", {0, 0, 0, 0},
+       {PaintOp::BlendPush{vesk_ui::BlendMode::Multiply}, fill(1, 1, 1, half), PaintOp::BlendPop{}}, {0, 0, 0, 128}},
+      {"screen of white is white", {10, 20, 30, 255},
+       {PaintOp::BlendPush{vesk_ui::BlendMode::Screen}, fill(1, 1, 1, 1), PaintOp::BlendPop{}}, {255, 255, 255, 255}},
+      {"a blend pop ends the mode", {0, 0, 255, 255},
+       {PaintOp::BlendPush{vesk_ui::BlendMode::Add}, PaintOp::BlendPop{}, fill(1, 0, 0, 1)}, {255, 0, 0, 255}},
+  };
+  for (const BlendCase& c : cases) {
+    SoftwareCanvas canvas = filled(1, 1, c.destination);
+    canvas.draw_ops(c.ops);
+    EXPECT_EQ(pixel_at(canvas, 0, 0), c.expected) << c.name;
+    EXPECT_TRUE(canvas.blend_scratch.empty() || canvas.blend_scratch[3] == 0) << c.name;
+  }
+  EXPECT_EQ(unpremultiply_pack(100.0f, 50.0f, 25.0f, 0.4f), 0u);
+  EXPECT_EQ(unpremultiply_pack(64.0f, 0.0f, 128.0f, 128.0f), 0x80ff0080u);
+}
+
+TEST(SoftwareCanvas, ImageSink) {
+  SoftwareCanvas canvas = SoftwareCanvas::make(1, 1);
+  const std::vector<std::uint8_t> three(3, 7);
+  EXPECT_EQ(canvas.insert_image("a", 1, 1, three).error(),
+            "bitmap buffer has 3 bytes but 1x1 RGBA8 needs 4; pass row-major RGBA8 of exactly width*height*4 bytes");
+  EXPECT_FALSE(canvas.has_image("a"));
+  std::vector<std::uint8_t> page(4 * 2 * 4);
+  for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<std::uint8_t>(i);
+  ASSERT_TRUE(canvas.insert_image("page", 4, 2, page));
+  ASSERT_TRUE(canvas.insert_image("dot", 0, 1, std::vector<std::uint8_t>(4, 1)));  // width 0 counts as 1
+  EXPECT_EQ(canvas.images.at("dot").width, 1u);
+  EXPECT_EQ(canvas.insert_atlas_region("r", "missing", 0, 0, 1, 1).error(), "its atlas page is not loaded");
+  EXPECT_EQ(canvas.insert_atlas_region("r", "page", 3, 0, 2, 1).error(), "its rectangle is outside its atlas page");
+  EXPECT_EQ(canvas.insert_atlas_region("r", "page", 0xffffffffu, 0, 2, 1).error(),
+            "its rectangle is outside its atlas page");
+  ASSERT_TRUE(canvas.insert_atlas_region("r", "page", 1, 1, 2, 1));
+  const CanvasImage& region = canvas.images.at("r");
+  EXPECT_EQ(region.width, 2u);
+  EXPECT_EQ(region.pixels, (std::vector<std::uint8_t>{20, 21, 22, 23, 24, 25, 26, 27}));
+  EXPECT_TRUE(canvas.has_image("r"));
+}
+
+TEST(SoftwareCanvas, FontStackChangeClearsGlyphCaches) {
+  SoftwareCanvas canvas = SoftwareCanvas::make(1, 1);
+  const GlyphKey key{1, 42, 7, GlyphKey::bits_of(16.0f), 0, 0, 2, 0};
+  canvas.glyph_caches.coverage[key] = nullptr;
+  canvas.glyph_caches.msdf[msdf_key_of(key, 4)] = nullptr;
+  EXPECT_EQ(msdf_key_of(GlyphKey{0, 42, 65, 0, 0, 0, 0, 0}, 4), (MsdfKey{0, 0, 65, 4}));
+  EXPECT_FALSE(GlyphKey{} == (GlyphKey{0, 0, 0, GlyphKey::bits_of(-0.0f), 0, 0, 0, 0}));
+  canvas.set_font_stack(vesk_text::FontStack::make_default());
+  EXPECT_TRUE(canvas.glyph_caches.coverage.empty());
+  EXPECT_TRUE(canvas.glyph_caches.msdf.empty());
+}
+
+}  // namespace
+}  // namespace vesk_paint::software

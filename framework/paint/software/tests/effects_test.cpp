@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+#include "framework/paint/icon_layers.h"
+#include "framework/paint/software/software_canvas.h"
+#include "framework/paint/software/tests/canvas_fixtures.h"
+
+namespace vesk_paint::software {
+namespace {
+
+using vesk_ui::IconPath;
+using vesk_ui::PaintOp;
+
+using testing::kBlack;
+constexpr auto transparent = testing::transparent_canvas;
+
+std::uint8_t alpha_at(const SoftwareCanvas& canvas, std::uint32_t x, std::uint32_t y) {
+  return canvas.pixels[(std::size_t{y} * canvas.width + x) * 4 + 3];
+}
+
+std::vector<std::uint8_t> alpha_row(const SoftwareCanvas& canvas, std::uint32_t y) {
+  std::vector<std::uint8_t> row;
+  for (std::uint32_t x = 0; x < canvas.width; ++x) row.push_back(alpha_at(canvas, x, y));
+  return row;
+}
+
+TEST(Shadows, ElevationBlurZeroIsHardAndBlurOneIsThreeRoundsOfAThreeTapBox) {
+  SoftwareCanvas hard = transparent(12, 28);
+  hard.draw_ops(std::vector<PaintOp>{PaintOp::Elevation{4, 4, 4, 20, 0, 0, 0, 0, kBlack}});
+  EXPECT_EQ(alpha_row(hard, 14), (std::vector<std::uint8_t>{0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0}));
+  EXPECT_EQ(alpha_row(hard, 3), std::vector<std::uint8_t>(12, 0));
+
+  SoftwareCanvas soft = transparent(12, 28);
+  soft.draw_ops(std::vector<PaintOp>{PaintOp::Elevation{4, 4, 4, 20, 0, 0, 1, 0, kBlack}});
+  // Far from the top and bottom the vertical passes see equal taps, so the row is the 1-D filter
+  // of a 4-pixel step, truncated after every pass.
+  EXPECT_EQ(alpha_row(soft, 14), (std::vector<std::uint8_t>{0, 9, 37, 94, 160, 207, 207, 160, 94, 37, 9, 0}));
+
+  // Spread grows every side, the offset moves the shadow down, a transparent colour draws nothing.
+  SoftwareCanvas spread = transparent(12, 12);
+  spread.draw_ops(std::vector<PaintOp>{PaintOp::Elevation{4, 4, 4, 2, 0, 3, 0, 1, kBlack},
+                                       PaintOp::Elevation{0, 0, 12, 12, 0, 0, 0, 0, {0, 0, 0, 0}}});
+  EXPECT_EQ(alpha_at(spread, 3, 6), 255);
+  EXPECT_EQ(alpha_at(spread, 3, 5), 0);
+  EXPECT_EQ(alpha_at(spread, 8, 9), 255);
+  EXPECT_EQ(alpha_at(spread, 9, 9), 0);
+}
+
+TEST(Shadows, RadialRectWithFourSlicesShowsEightRays) {
+  SoftwareCanvas canvas = transparent(40, 40);
+  vesk_ui::RadialRectSpec spec;
+  spec.x = 0, spec.y = 0, spec.w = 40, spec.h = 40;
+  spec.cx = 20, spec.cy = 20, spec.rx = 20, spec.ry = 20;
+  spec.alpha = 1, spec.inner = 1, spec.slices = 4;
+  spec.color = {1, 1, 1, 0.1f};  // its own alpha is not used
+  canvas.draw_ops(std::vector<PaintOp>{PaintOp::radial_rect(spec)});
+  int bright = 0;
+  for (int k = 0; k < 16; ++k) {
+    const double angle = k * std::numbers::pi / 8.0;
+    const auto x = static_cast<std::uint32_t>(20.0 + 12.0 * std::cos(angle));
+    const auto y = static_cast<std::uint32_t>(20.0 + 12.0 * std::sin(angle));
+    const std::uint8_t a = alpha_at(canvas, x, y);
+    if (k % 2 == 1) {
+      EXPECT_GT(a, 200) << "ray " << k;
+      ++bright;
+    } else {
+      EXPECT_LT(a, 80) << "gap " << k;
+    }
+  }
+  EXPECT_EQ(bright, 8);
+  EXPECT_EQ(alpha_at(canvas, 0, 0), 0);  // outside the ellipse
+}
+
+TEST(Icons, WhatCannotBeBuiltDrawsTheFaintPlaceholder) {
+  const std::vector<IconPath> check{{"M4 12 L10 18 L20 6", IconPath::kStroke, 2.0f}};
+  struct Case {
+    const char* name;
+    PaintOp::Icon icon;
+    std::uint32_t painted;  // pixels of alpha 51
+  };
+  const std::vector<Case> cases = {
+      {"size 0 draws an 8 x 8 square", {2, 2, 0, "check", kBlack, check, vesk_ui::kIconViewBox}, 64},
+      {"an unregistered icon has no paths", {2, 2, 4, "nope", kBlack, {}, vesk_ui::kIconViewBox}, 64},
+      {"above 8 the square is the size", {0, 0, 10, "nope", kBlack, {}, vesk_ui::kIconViewBox}, 100},
+      {"a stroke of width 0 draws nothing",
+       {2, 2, 12, "line", kBlack, {{"M0 0 L24 24", IconPath::kStroke, 0.0f}}, vesk_ui::kIconViewBox}, 0},
+  };
+  for (const Case& c : cases) {
+    SoftwareCanvas canvas = transparent(16, 16);
+    canvas.draw_ops(std::vector<PaintOp>{c.icon});
+    std::uint32_t painted = 0, other = 0;
+    for (std::uint32_t y = 0; y < 16; ++y) {
+      for (std::uint32_t x = 0; x < 16; ++x) {
+        const std::uint8_t a = alpha_at(canvas, x, y);
+        (a == 51 ? painted : other) += a != 0 ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(painted, c.painted) << c.name;
+    EXPECT_EQ(other, 0u) << c.name;
+  }
+}
+
+TEST(Icons, AClipLimitsIconsAndPaths) {
+  const std::vector<IconPath> square{{"M0 0 H24 V24 H0 Z", IconPath::kFill, 0.0f}};
+  const PaintOp::Icon icon{0, 0, 16, "square", kBlack, square, vesk_ui::kIconViewBox};
+  const auto layers = build_icon_layers(kBlack, square, vesk_ui::kIconViewBox, 0, 0, 16);
+  ASSERT_TRUE(layers && layers->size() == 1);
+  for (const PaintOp& op : {PaintOp(icon), PaintOp::path(layers->front())}) {
+    SoftwareCanvas canvas = transparent(16, 16);
+    canvas.draw_ops(std::vector<PaintOp>{PaintOp::ClipPush{4, 4, 4, 4, 0}, op, PaintOp::ClipPop{}});
+    std::uint32_t painted = 0;
+    for (std::uint32_t y = 0; y < 16; ++y) {
+      for (std::uint32_t x = 0; x < 16; ++x) {
+        if (alpha_at(canvas, x, y) == 0) continue;
+        ++painted;
+        EXPECT_TRUE(x >= 4 && x < 8 && y >= 4 && y < 8) << op.kind() << " at " << x << ", " << y;
+      }
+    }
+    EXPECT_EQ(painted, 16u) << op.kind();
+  }
+  // A buffer that no longer matches its size is not handed to the vector rasteriser.
+  SoftwareCanvas short_buffer = transparent(16, 16);
+  short_buffer.pixels.resize(16 * 15 * 4);
+  short_buffer.draw_ops(std::vector<PaintOp>{PaintOp::path(layers->front())});
+  EXPECT_TRUE(std::all_of(short_buffer.pixels.begin(), short_buffer.pixels.end(), [](std::uint8_t b) { return b == 0; }));
+}
+
+}  // namespace
+}  // namespace vesk_paint::software

@@ -1,0 +1,81 @@
+// A pin of every pixel of one scene: the rule tests say what is right, this one says nothing
+// moved. The golden is a PAM image (RGB_ALPHA), so it opens in ordinary viewers for review;
+// MURMEL_UPDATE_GOLDENS=1 rewrites it from the current code.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "framework/paint/icon_layers.h"
+#include "framework/paint/software/software_canvas.h"
+
+namespace vesk_paint::software {
+namespace {
+
+using vesk_ui::BlendMode;
+using vesk_ui::IconPath;
+using vesk_ui::PaintOp;
+
+std::vector<PaintOp> scene() {
+  std::vector<PaintOp> ops;
+  // Stripes under every quadrant, so each mode blends onto varied colours.
+  for (int i = 0; i < 8; ++i) {
+    ops.push_back(PaintOp::FillRect{static_cast<float>(i * 8), 0, 8, 64, 0,
+                                    {i % 2 ? 0.9f : 0.1f, 0.3f + 0.08f * static_cast<float>(i), 0.5f, 1}});
+  }
+  const std::vector<IconPath> check{{"M4 12 L10 18 L20 6", IconPath::kStroke, 2.5f}};
+  const BlendMode modes[] = {BlendMode::Normal, BlendMode::Add, BlendMode::Multiply, BlendMode::Screen};
+  for (int q = 0; q < 4; ++q) {
+    const float x = static_cast<float>((q % 2) * 32), y = static_cast<float>((q / 2) * 32);
+    ops.push_back(PaintOp::ClipPush{x, y, 32, 32, 0});
+    ops.push_back(PaintOp::BlendPush{modes[q]});
+    ops.push_back(PaintOp::Elevation{x + 6, y + 6, 14, 10, 3, 2, 4, 1, {0, 0, 0, 0.6f}});
+    ops.push_back(PaintOp::FillRect{x + 4.5f, y + 4.5f, 16, 12, 4, {0.95f, 0.4f, 0.2f, 0.8f}});
+    ops.push_back(PaintOp::StrokeRect{x + 14, y + 12, 14, 14, 3, 1.5f, {0.2f, 0.9f, 0.3f, 1}});
+    ops.push_back(PaintOp::StrokeRect{x + 2, y + 20, 10, 10, 0, 2, {1, 1, 0.2f, 0.7f}});
+    ops.push_back(PaintOp::Line{x + 1, y + 30, x + 30, y + 2, 1.5f, {0.1f, 0.1f, 0.9f, 0.9f}, {4, 5}});
+    vesk_ui::RadialRectSpec glow;
+    glow.x = x + 16, glow.y = y, glow.w = 16, glow.h = 16, glow.radius = 4;
+    glow.cx = x + 24, glow.cy = y + 8, glow.rx = 8, glow.ry = 8, glow.alpha = 0.9f, glow.inner = 0.2f, glow.slices = 3;
+    glow.color = {1, 1, 1, 1};
+    ops.push_back(PaintOp::radial_rect(glow));
+    ops.push_back(PaintOp::Icon{x + 18, y + 17, 12, "check", {1, 1, 1, 1}, check, vesk_ui::kIconViewBox});
+    ops.push_back(PaintOp::Icon{x + 22, y + 26, 0, "missing", {1, 0, 1, 1}, {}, vesk_ui::kIconViewBox});
+    ops.push_back(PaintOp::BlendPop{});
+    ops.push_back(PaintOp::ClipPop{});
+  }
+  return ops;
+}
+
+std::string pam(const SoftwareCanvas& canvas) {
+  std::string out = "P7\nWIDTH " + std::to_string(canvas.width) + "\nHEIGHT " + std::to_string(canvas.height) +
+                    "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  out.append(canvas.pixels.begin(), canvas.pixels.end());
+  return out;
+}
+
+TEST(GoldenScene, ShapesUnderTheFourBlendModes) {
+  SoftwareCanvas canvas = SoftwareCanvas::make(64, 64);
+  canvas.draw_ops(scene());
+  const std::string actual = pam(canvas);
+  const std::string path = std::string(MURMEL_SOURCE_DIR) + "/framework/paint/software/tests/goldens/shapes_blend_64.pam";
+  if (const char* update = std::getenv("MURMEL_UPDATE_GOLDENS"); update && std::string(update) == "1") {
+    std::ofstream(path, std::ios::binary) << actual;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << path;
+  const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(expected.size(), actual.size());
+  std::size_t differing = 0, first = actual.size();
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    if (actual[i] == expected[i]) continue;
+    ++differing;
+    first = std::min(first, i);
+  }
+  EXPECT_EQ(differing, 0u) << "first differing byte at " << first;
+}
+
+}  // namespace
+}  // namespace vesk_paint::software
