@@ -276,6 +276,10 @@ VectorPipelinesBuild::VectorPipelinesBuild(const GpuContext& context, vesk_gpu::
       vector_pipeline_requests(s.paint_pipeline_layout, s.composite_pipeline_layout, composite_format, sample_count);
 }
 
+VectorPipelinesBuild::VectorPipelinesBuild(VectorPipelinesBuild&&) noexcept = default;
+VectorPipelinesBuild& VectorPipelinesBuild::operator=(VectorPipelinesBuild&&) noexcept = default;
+VectorPipelinesBuild::~VectorPipelinesBuild() = default;
+
 std::optional<std::expected<VectorPipelines, RenderError>> VectorPipelinesBuild::poll(const vesk::Waker& waker) {
   State& s = *state_;
   while (s.next < s.requests.size()) {

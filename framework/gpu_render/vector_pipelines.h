@@ -51,6 +51,9 @@ class VectorPipelinesBuild {
  public:
   VectorPipelinesBuild(const GpuContext& context, vesk_gpu::TextureFormat composite_format,
                        std::uint32_t sample_count);
+  VectorPipelinesBuild(VectorPipelinesBuild&&) noexcept;
+  VectorPipelinesBuild& operator=(VectorPipelinesBuild&&) noexcept;
+  ~VectorPipelinesBuild();
   std::optional<std::expected<VectorPipelines, RenderError>> poll(const vesk::Waker& waker);
 
  private:

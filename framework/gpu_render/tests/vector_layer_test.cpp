@@ -1,0 +1,212 @@
+// The vector layer on the software Vulkan device, against the CPU rasteriser as its twin.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+
+#include "framework/gpu_render/tests/render_gpu.h"
+#include "framework/gpu_render/vector_layer.h"
+#include "framework/paint/icon_layers.h"
+#include "framework/ui/style/icon_registry.h"
+#include "framework/vector/path_builder.h"
+#include "framework/vector/rasterize.h"
+
+namespace vesk_render {
+namespace {
+
+using namespace vesk_vector;
+using vesk_gpu::Backend;
+using vesk_math::Affine2d;
+using vesk_math::Srgba;
+using vesk_render_testing::shared_context;
+namespace c = vesk_gpu::c;
+
+const vesk_gpu::TextureFormat kRgba8{vesk_gpu::FormatKind::rgba8_unorm};
+
+const std::expected<VectorPipelines, RenderError>& pipelines_for(const GpuContext& context, std::uint32_t samples) {
+  static auto* single = new std::optional<std::expected<VectorPipelines, RenderError>>();
+  static auto* multi = new std::optional<std::expected<VectorPipelines, RenderError>>();
+  auto& slot = samples > 1 ? *multi : *single;
+  if (!slot) slot.emplace(vesk_gpu::block_on(VectorPipelinesBuild(context, kRgba8, samples)));
+  return *slot;
+}
+
+struct Rendered {
+  std::vector<std::uint8_t> pixels;
+  VectorPrepareStats stats;
+};
+
+// The items drawn into a layer and composited onto a target cleared to `clear`.
+std::optional<Rendered> render_gpu(const GpuContext& context, const VectorPipelines& pipelines,
+                                   std::span<const VectorItem> items, std::uint32_t width, std::uint32_t height,
+                                   vesk_gpu::ClearColor clear = {}) {
+  auto layer = vector_layer_resources(context, pipelines, width, height);
+  EXPECT_TRUE(layer.has_value());
+  if (!layer) return std::nullopt;
+  auto stats = prepare_vector_layer(*layer, context, pipelines, items);
+  EXPECT_TRUE(stats.has_value());
+  if (!stats) return std::nullopt;
+  const auto target = context.device.create_texture(
+      {"target", c::texture_usage::RenderAttachment | c::texture_usage::CopySrc, width, height});
+  auto encoder = context.device.create_command_encoder("vector-test");
+  const auto view = vesk_gpu::create_view(target);
+  { encoder.begin_render_pass("clear", view, clear); }
+  vector_composite_pass(*layer, pipelines, encoder, view);
+  context.device.submit_one(encoder.finish("vector-test"));
+  auto pending = gpu_readback_copy(context, ReadbackRequest{.texture = target, .width = width, .height = height});
+  EXPECT_TRUE(pending.has_value());
+  if (!pending) return std::nullopt;
+  auto bytes = vesk_render_testing::wait_for_readback(*pending);
+  EXPECT_TRUE(bytes.has_value());
+  if (!bytes) return std::nullopt;
+  Rendered out{std::vector<std::uint8_t>(width * height * 4), *stats};
+  std::memcpy(out.pixels.data(), bytes->data(), std::min(bytes->size(), out.pixels.size()));
+  return out;
+}
+
+std::vector<std::uint8_t> render_cpu(std::span<const VectorItem> items, std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> pixels(width * height * 4);
+  EXPECT_TRUE(render_vector_items(items, pixels, width, height).has_value());
+  return pixels;
+}
+
+// Pixels whose CPU alpha and all eight neighbours' are 0 or all 255 (and, with `solid`, whose
+// neighbours have its colour too, since opaque paint over opaque paint has edges of colour alone)
+// must match within `interior`; the rest, the edges, within the coverage step of the sample count.
+void expect_twins(const std::vector<std::uint8_t>& gpu, const std::vector<std::uint8_t>& cpu, int width, int height,
+                  int interior, bool solid, std::uint32_t samples, const std::string& name) {
+  // The CPU takes exact area coverage; a pixel's few samples can miss it by somewhat more than
+  // one sample's share where an edge passes between them, and clip coverages multiply.
+  const int edge = samples > 1 ? 2 * 255 / static_cast<int>(samples) : 255;
+  int interior_faults = 0, edge_faults = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      bool flat = true;
+      const std::uint8_t a = cpu[(y * width + x) * 4 + 3];
+      for (int dy = -1; dy <= 1 && flat; ++dy) {
+        for (int dx = -1; dx <= 1 && flat; ++dx) {
+          const int nx = std::clamp(x + dx, 0, width - 1), ny = std::clamp(y + dy, 0, height - 1);
+          const std::uint8_t* n = &cpu[(ny * width + nx) * 4];
+          flat = (a == 0 || a == 255) && n[3] == a &&
+                 (!solid || std::equal(n, n + 3, &cpu[(y * width + x) * 4]));
+        }
+      }
+      const std::uint8_t* g = &gpu[(y * width + x) * 4];
+      const std::uint8_t* p = &cpu[(y * width + x) * 4];
+      for (int ch = 0; ch < 4; ++ch) {
+        // Edges compare premultiplied: the colour of a barely covered pixel carries no weight.
+        const int d = flat || ch == 3 ? std::abs(int(g[ch]) - int(p[ch]))
+                                      : std::abs(int(g[ch]) * g[3] - int(p[ch]) * p[3]) / 255;
+        if (flat && d > interior && interior_faults++ < 3) {
+          ADD_FAILURE() << name << ": interior pixel " << x << "," << y << " channel " << ch << " differs by " << d;
+        }
+        if (!flat && d > edge && edge_faults++ < 3) {
+          ADD_FAILURE() << name << ": edge pixel " << x << "," << y << " channel " << ch << " differs by " << d;
+        }
+      }
+    }
+  }
+}
+
+Affine2d translate(float x, float y) {
+  Affine2d t;
+  t.translation = {x, y};
+  return t;
+}
+
+VectorItems icon_grid(std::uint32_t columns) {
+  VectorItems items;
+  const auto registry = vesk_ui::build_builtin_icons();
+  const auto names = vesk_ui::builtin_icon_names();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const auto def = registry.lookup(names[i]);
+    EXPECT_TRUE(def.has_value()) << names[i];
+    if (!def) continue;
+    const float x = static_cast<float>(i % columns) * 24.0f, y = static_cast<float>(i / columns) * 24.0f;
+    const auto layers = vesk_paint::build_icon_layers({0.1f, 0.2f, 0.3f, 1.0f}, def->paths, def->view_box, x, y, 24.0f);
+    EXPECT_TRUE(layers.has_value()) << names[i];
+    if (!layers) continue;
+    for (const auto& draw : *layers) push_draw_item(items, draw);
+  }
+  return items;
+}
+
+Gradient gradient(vesk_ui::GradientShape shape, vesk_ui::GradientExtend extend) {
+  Gradient g;
+  g.shape = shape;
+  g.stops = {{0.0f, {1, 0, 0, 1}}, {0.5f, {0, 1, 0, 1}}, {1.0f, {0, 0, 1, 1}}};
+  g.extend = extend;
+  return g;
+}
+
+VectorItems gradient_drawing() {
+  using Shape = vesk_ui::GradientShape;
+  using vesk_ui::GradientExtend;
+  VectorItems items;
+  const GradientExtend extends[] = {GradientExtend::Pad, GradientExtend::Repeat, GradientExtend::Reflect};
+  for (int e = 0; e < 3; ++e) {
+    const float y = static_cast<float>(e) * 20.0f;
+    push_draw_item(items, {rect_path(0, 0, 40, 18), {PathStyle::Fill{FillRule::NonZero}},
+                           gradient_paint(gradient({Shape::Linear{{8, 0}, {20, 0}}}, extends[e])), translate(0, y)});
+    push_draw_item(items, {rect_path(0, 0, 40, 18), {PathStyle::Fill{FillRule::NonZero}},
+                           gradient_paint(gradient({Shape::Radial{{15, 9}, 2, {20, 9}, 9}}, extends[e])),
+                           translate(44, y)});
+    push_draw_item(items, {rect_path(0, 0, 40, 18), {PathStyle::Fill{FillRule::NonZero}},
+                           gradient_paint(gradient({Shape::Conic{{20, 9}, 1.0f}}, extends[e])), translate(88, y)});
+  }
+  return items;
+}
+
+VectorItems nested_clips() {
+  VectorItems items;
+  const float sizes[] = {60, 44, 28};
+  for (float s : sizes) {
+    PathBuilder b;
+    b.arc(32, 32, s / 2, s / 2, 0);
+    b.arc(32, 32, s / 2, s / 2, std::numbers::pi / 2);
+    b.arc(32, 32, s / 2, s / 2, std::numbers::pi);
+    b.arc(32, 32, s / 2, s / 2, 3 * std::numbers::pi / 2);
+    b.close();
+    push_clip_item(items, {b.finish(), FillRule::NonZero, {}, {}});
+    push_draw_item(items, {rect_path(0, 0, 64, 64), {PathStyle::Fill{FillRule::NonZero}},
+                           {PathPaint::Solid{{s / 60.0f, 0.5f, 1 - s / 60.0f, 1}}}, {}});
+  }
+  for (int i = 0; i < 3; ++i) push_pop_clip_item(items);
+  push_draw_item(items, {rect_path(0, 0, 8, 8), {PathStyle::Fill{FillRule::NonZero}}, {PathPaint::Solid{{1, 1, 0, 1}}},
+                         {}});
+  return items;
+}
+
+TEST(VectorLayerGpu, MatchesTheCpuRasteriser) {
+  const auto& made = shared_context(Backend::vulkan);
+  VESK_END_TEST_WITHOUT(made);
+  const GpuContext& context = **made;
+  struct Scene {
+    const char* name;
+    VectorItems items;
+    std::uint32_t width, height;
+    int interior;
+    bool solid;
+  };
+  const Scene scenes[] = {
+      {"icons", icon_grid(8), 192, 144, 1, true},
+      {"gradients", gradient_drawing(), 128, 60, 2, false},
+      {"nested clips", nested_clips(), 64, 64, 1, true},
+  };
+  for (std::uint32_t samples : {vector_sample_count(context.adapter), 1u}) {
+    const auto& pipelines = pipelines_for(context, samples);
+    ASSERT_TRUE(pipelines.has_value()) << to_string(pipelines.error());
+    for (const Scene& scene : scenes) {
+      const auto gpu = render_gpu(context, *pipelines, scene.items, scene.width, scene.height);
+      ASSERT_TRUE(gpu.has_value()) << scene.name;
+      const auto cpu = render_cpu(scene.items, scene.width, scene.height);
+      expect_twins(gpu->pixels, cpu, int(scene.width), int(scene.height), scene.interior, scene.solid, samples,
+                   std::string(scene.name) + " at " + std::to_string(samples) + " samples");
+    }
+    if (samples == 1) break;
+  }
+}
+
+}  // namespace
+}  // namespace vesk_render
