@@ -210,3 +210,112 @@ TEST(VectorLayerGpu, MatchesTheCpuRasteriser) {
 
 }  // namespace
 }  // namespace vesk_render
+
+namespace vesk_render {
+namespace {
+
+using vesk_vector::FillRule;
+using vesk_vector::gradient_paint;
+using vesk_vector::PathPaint;
+using vesk_vector::PathStyle;
+using vesk_vector::push_draw_item;
+using vesk_vector::rect_path;
+using vesk_vector::VectorItems;
+
+TEST(VectorSampleCount, FourOnlyWhenBothFormatsMultisample) {
+  const vesk_gpu::FormatCapabilities four{0, {1, 4}}, one{0, {1}};
+  EXPECT_EQ(vector_sample_count(four, four), 4u);
+  EXPECT_EQ(vector_sample_count(four, one), 1u);
+  EXPECT_EQ(vector_sample_count(one, four), 1u);
+  EXPECT_EQ(vector_sample_count(one, one), 1u);
+}
+
+// The textures the device was asked for: label, size and sample count.
+struct MadeTexture {
+  std::string label;
+  std::uint32_t width, height, samples;
+  bool operator==(const MadeTexture&) const = default;
+};
+struct SeenTextures {
+  static inline std::vector<MadeTexture> made;
+  static vesk_gpu::c::WGPUTexture create(vesk_gpu::c::WGPUDevice device, const vesk_gpu::c::WGPUTextureDescriptor* d) {
+    made.push_back({std::string(d->label.data, d->label.length), d->size.width, d->size.height, d->sampleCount});
+    return vesk_gpu::ScriptedTable::active().real().device_create_texture(device, d);
+  }
+};
+
+class VectorLayerResources : public vesk_render_testing::ScriptedNullContext {
+ protected:
+  void script_entries(vesk_gpu::EntryTable& scripted) override { scripted.device_create_texture = SeenTextures::create; }
+};
+
+TEST_F(VectorLayerResources, TexturesFollowTheSampleCount) {
+  struct Case {
+    std::uint32_t samples, width, height;
+    std::vector<MadeTexture> expected;
+  };
+  const Case cases[] = {
+      {1, 0, 0, {{"vector-ramps", 256, 1, 1}, {"vector-stencil", 1, 1, 1}, {"vector-layer", 1, 1, 1}}},
+      {4, 30, 20,
+       {{"vector-ramps", 256, 1, 1}, {"vector-msaa", 30, 20, 4}, {"vector-stencil", 30, 20, 4},
+        {"vector-layer", 30, 20, 1}}},
+  };
+  for (const Case& c : cases) {
+    auto pipelines = vesk_gpu::block_on(VectorPipelinesBuild(*context, kRgba8, c.samples));
+    ASSERT_TRUE(pipelines.has_value()) << to_string(pipelines.error());
+    SeenTextures::made.clear();
+    auto layer = vector_layer_resources(*context, *pipelines, c.width, c.height);
+    ASSERT_TRUE(layer.has_value());
+    EXPECT_EQ(SeenTextures::made, c.expected) << c.samples;
+    EXPECT_EQ(layer->width, std::max(1u, c.width));
+    EXPECT_EQ(bool(layer->msaa_view), c.samples > 1);
+    EXPECT_EQ(layer->vertices.size(), kVectorBufferStartBytes);
+    EXPECT_EQ(layer->indices.size(), kVectorBufferStartBytes);
+    EXPECT_EQ(layer->ramp_rows, 1u);
+    EXPECT_TRUE(layer->cache.entries.empty());
+    EXPECT_EQ(layer->cache.budget, 16'777'216u);
+  }
+}
+
+TEST_F(VectorLayerResources, FailedPrepareKeepsThePreviousFrameAndRampsNeverShrink) {
+  auto pipelines = vesk_gpu::block_on(VectorPipelinesBuild(*context, kRgba8, 1));
+  ASSERT_TRUE(pipelines.has_value()) << to_string(pipelines.error());
+  auto layer = vector_layer_resources(*context, *pipelines, 16, 16);
+  ASSERT_TRUE(layer.has_value());
+  auto with_gradients = [](int count) {
+    VectorItems items;
+    for (int i = 0; i < count; ++i) {
+      Gradient g;
+      g.shape = {vesk_ui::GradientShape::Linear{{0, 0}, {4, 0}}};
+      g.stops = {{0.0f, {1, 0, 0, 1}}, {1.0f, {0, 0, 1, 1}}};
+      push_draw_item(items, {rect_path(float(i), 0, 4, 4), {PathStyle::Fill{FillRule::NonZero}}, gradient_paint(g), {}});
+    }
+    return items;
+  };
+  const auto three = with_gradients(3);
+  const auto stats = prepare_vector_layer(*layer, *context, *pipelines, three);
+  ASSERT_TRUE(stats.has_value());
+  EXPECT_EQ(stats->ramp_rows, 3u);
+  EXPECT_EQ(layer->ramp_rows, 3u);
+  EXPECT_EQ(vesk_gpu::texture_size(layer->ramps).height, 3u);
+  const auto records = layer->records;
+  const auto ramps = layer->ramps.get();
+  const auto group = layer->paint_group.get();
+
+  VectorItems unbalanced = with_gradients(5);
+  vesk_vector::push_pop_clip_item(unbalanced);
+  EXPECT_FALSE(prepare_vector_layer(*layer, *context, *pipelines, unbalanced).has_value());
+  EXPECT_EQ(layer->records, records);
+  EXPECT_EQ(layer->ramps.get(), ramps);
+  EXPECT_EQ(layer->paint_group.get(), group);
+  EXPECT_EQ(layer->stats, *stats);
+
+  const auto one = with_gradients(1);
+  ASSERT_TRUE(prepare_vector_layer(*layer, *context, *pipelines, one).has_value());
+  EXPECT_EQ(layer->ramp_rows, 3u);
+  EXPECT_EQ(layer->ramps.get(), ramps);
+  EXPECT_EQ(layer->records.size(), 1u);
+}
+
+}  // namespace
+}  // namespace vesk_render
