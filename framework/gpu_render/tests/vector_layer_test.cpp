@@ -319,3 +319,51 @@ TEST_F(VectorLayerResources, FailedPrepareKeepsThePreviousFrameAndRampsNeverShri
 
 }  // namespace
 }  // namespace vesk_render
+
+namespace vesk_render {
+namespace {
+
+// Gradients that paint nothing leave the target as it was: the composite discards texels of
+// alpha 0. Reflect folds t = 1.5 and t = 2.5 onto 0.5.
+TEST(VectorLayerGpu, GradientEdgeCases) {
+  const auto& made = shared_context(Backend::vulkan);
+  VESK_END_TEST_WITHOUT(made);
+  const GpuContext& context = **made;
+  const auto& pipelines = pipelines_for(context, 1);
+  ASSERT_TRUE(pipelines.has_value()) << to_string(pipelines.error());
+  using Shape = vesk_ui::GradientShape;
+  auto band = [](Shape shape, vesk_ui::GradientExtend extend, float y) {
+    Gradient g;
+    g.shape = shape;
+    g.stops = {{0.0f, {1, 0, 0, 1}}, {1.0f, {0, 1, 0, 1}}};
+    g.extend = extend;
+    return PathDraw{rect_path(0, y, 64, 16), {PathStyle::Fill{FillRule::NonZero}}, gradient_paint(g), {}};
+  };
+  VectorItems items;
+  // Rows 0..15: start and end coincide.
+  push_draw_item(items, band({Shape::Linear{{5, 5}, {5, 5}}}, vesk_ui::GradientExtend::Pad, 0));
+  // Rows 16..31: reflected over pixel centres, so x = 5, 15 and 25 sit at t = 0.5, 1.5 and 2.5.
+  push_draw_item(items, band({Shape::Linear{{0.5f, 0}, {10.5f, 0}}}, vesk_ui::GradientExtend::Reflect, 16));
+  // Rows 32..47: two circles of radius 4 on the line y = 40.5; away from the band between them
+  // no circle of the cone passes.
+  push_draw_item(items, band({Shape::Radial{{10.5f, 40.5f}, 4, {30.5f, 40.5f}, 4}}, vesk_ui::GradientExtend::Pad, 32));
+  const auto gpu = render_gpu(context, *pipelines, items, 64, 48, {0, 0, 1, 1});
+  ASSERT_TRUE(gpu.has_value());
+  auto pixel = [&](int x, int y) {
+    const std::uint8_t* p = &gpu->pixels[(y * 64 + x) * 4];
+    return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+  };
+  const std::array<int, 4> blue{0, 0, 255, 255};
+  for (int x : {0, 5, 40, 63}) EXPECT_EQ(pixel(x, 8), blue) << x;
+  const auto half = pixel(5, 20);
+  EXPECT_NEAR(half[0], 128, 2);
+  for (int x : {15, 25}) {
+    for (int ch = 0; ch < 4; ++ch) EXPECT_NEAR(pixel(x, 20)[ch], half[ch], 1) << x;
+  }
+  EXPECT_EQ(pixel(20, 33), blue);
+  EXPECT_EQ(pixel(20, 47), blue);
+  EXPECT_NE(pixel(20, 40), blue);
+}
+
+}  // namespace
+}  // namespace vesk_render
