@@ -136,7 +136,6 @@ struct Builder {
 
 void append_vector_vertices(std::vector<VectorVertex>& out, std::span<const float> points, vesk_math::Vec2 origin,
                             const vesk_math::Affine2d& transform, const VectorPaintData& paint) {
-  out.reserve(out.size() + points.size() / 2);
   for (std::size_t i = 0; i + 1 < points.size(); i += 2) {
     const vesk_math::Vec2 local{origin.x + points[i], origin.y + points[i + 1]};
     const auto pos = transform.apply(local);
@@ -146,7 +145,6 @@ void append_vector_vertices(std::vector<VectorVertex>& out, std::span<const floa
 
 void append_offset_indices(std::vector<std::uint32_t>& out, std::span<const std::uint32_t> indices,
                            std::uint32_t base) {
-  out.reserve(out.size() + indices.size());
   for (std::uint32_t i : indices) out.push_back(i + base);
 }
 
@@ -163,8 +161,14 @@ VectorRecordDraw record_draw(const VectorDrawRecord& record) {
 }
 
 std::expected<VectorFrame, RenderError> build_vector_frame(std::span<const VectorItem> items,
-                                                           TessellationCache& cache, std::uint32_t max_ramp_rows) {
-  Builder builder{cache, {}, {}};
+                                                           TessellationCache& cache, std::uint32_t max_ramp_rows,
+                                                           VectorFrame reuse) {
+  reuse.vertices.clear();
+  reuse.indices.clear();
+  reuse.records.clear();
+  reuse.ramps.clear();
+  reuse.stats = {};
+  Builder builder{cache, std::move(reuse), {}};
   for (const VectorItem& item : items) {
     if (const auto* draw = std::get_if<VectorItem::Draw>(&item.value)) {
       builder.draw(draw->draw, draw->blend == vesk_ui::SceneBlend::DestinationOut);

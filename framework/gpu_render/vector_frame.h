@@ -81,8 +81,11 @@ struct VectorRecordDraw {
 VectorRecordDraw record_draw(const VectorDrawRecord& record);
 
 // `max_ramp_rows` is the device's largest 2D texture dimension. Fails with a Backend error
-// ("build" for unbalanced clips, "prepare" for too many gradients).
+// ("build" for unbalanced clips, "prepare" for too many gradients). `reuse` lends its arrays'
+// capacity (its contents are dropped): a frame of icons is megabytes of vertices, and fresh
+// memory every frame costs more than filling it.
 std::expected<VectorFrame, RenderError> build_vector_frame(std::span<const vesk_vector::VectorItem> items,
-                                                           TessellationCache& cache, std::uint32_t max_ramp_rows);
+                                                           TessellationCache& cache, std::uint32_t max_ramp_rows,
+                                                           VectorFrame reuse = {});
 
 }  // namespace vesk_render

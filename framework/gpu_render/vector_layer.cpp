@@ -61,7 +61,8 @@ std::expected<VectorLayer, RenderError> vector_layer_resources(const GpuContext&
 std::expected<VectorPrepareStats, RenderError> prepare_vector_layer(VectorLayer& layer, const GpuContext& context,
                                                                     const VectorPipelines& pipelines,
                                                                     std::span<const vesk_vector::VectorItem> items) {
-  auto frame = build_vector_frame(items, layer.cache, context.limits.device.max_texture_dimension_2d);
+  auto frame = build_vector_frame(items, layer.cache, context.limits.device.max_texture_dimension_2d,
+                                  std::move(layer.staging));
   if (!frame) return std::unexpected(frame.error());
   const auto& device = context.device;
   const auto& limits = context.limits.device;
@@ -84,8 +85,9 @@ std::expected<VectorPrepareStats, RenderError> prepare_vector_layer(VectorLayer&
   }
   const std::array<float, 4> size{static_cast<float>(layer.width), static_cast<float>(layer.height), 0.0f, 0.0f};
   device.write_buffer(layer.frame_uniform, 0, std::as_bytes(std::span(size)));
-  layer.records = std::move(frame->records);
+  layer.records = frame->records;
   layer.stats = frame->stats;
+  layer.staging = std::move(*frame);
   return layer.stats;
 }
 

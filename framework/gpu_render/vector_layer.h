@@ -28,6 +28,7 @@ struct VectorLayer {
   GrowableBuffer vertices{"vector-vertices", vesk_gpu::c::buffer_usage::Vertex | vesk_gpu::c::buffer_usage::CopyDst};
   GrowableBuffer indices{"vector-indices", vesk_gpu::c::buffer_usage::Index | vesk_gpu::c::buffer_usage::CopyDst};
   std::vector<VectorDrawRecord> records;
+  VectorFrame staging;  // the last frame's CPU arrays, kept for their capacity
   TessellationCache cache;
   VectorPrepareStats stats;
 };
