@@ -367,3 +367,38 @@ TEST(VectorLayerGpu, GradientEdgeCases) {
 
 }  // namespace
 }  // namespace vesk_render
+
+namespace vesk_render {
+namespace {
+
+// The ramp limit is the requested 2D texture dimension of the context, capped low here.
+TEST(VectorLayerGpu, MoreGradientsThanTheDeviceHoldsFailThePrepare) {
+  GpuOptions options;
+  options.max_texture_dimension = 2;
+  const auto made = vesk_render_testing::make_context(Backend::null, options);
+  VESK_END_TEST_WITHOUT(made);
+  const GpuContext& context = **made;
+  ASSERT_EQ(context.limits.device.max_texture_dimension_2d, 2u);
+  auto pipelines = vesk_gpu::block_on(VectorPipelinesBuild(context, kRgba8, 1));
+  ASSERT_TRUE(pipelines.has_value()) << to_string(pipelines.error());
+  auto layer = vector_layer_resources(context, *pipelines, 2, 2);
+  ASSERT_TRUE(layer.has_value());
+  VectorItems items;
+  for (int i = 0; i < 3; ++i) {
+    Gradient g;
+    g.shape = {vesk_ui::GradientShape::Conic{{1, 1}, 0}};
+    g.stops = {{0.0f, {1, 0, 0, 1}}, {1.0f, {0, 0, 1, 1}}};
+    vesk_vector::push_draw_item(
+        items, {vesk_vector::rect_path(0, 0, 2, 2), {vesk_vector::PathStyle::Fill{vesk_vector::FillRule::NonZero}},
+                vesk_vector::gradient_paint(g), {}});
+  }
+  const auto failed = prepare_vector_layer(*layer, context, *pipelines, items);
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), RenderError(vesk_render::Backend{"prepare", "vector scene has 3 gradients and the device holds 2 ramps; "
+                                                           "split the scene or reuse gradients"}));
+  EXPECT_TRUE(layer->records.empty());
+  EXPECT_EQ(layer->ramp_rows, 1u);
+}
+
+}  // namespace
+}  // namespace vesk_render
