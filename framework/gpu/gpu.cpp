@@ -686,8 +686,14 @@ RenderPass CommandEncoder::begin_render_pass(std::string_view label, std::span<c
     depth_attachment.depthLoadOp = depth->clear ? c::WGPULoadOp::Clear : c::WGPULoadOp::Load;
     depth_attachment.depthStoreOp = depth->store ? c::WGPUStoreOp::Store : c::WGPUStoreOp::Discard;
     depth_attachment.depthClearValue = depth->clear.value_or(0.0f);
-    depth_attachment.stencilLoadOp = c::WGPULoadOp::Undefined;
-    depth_attachment.stencilStoreOp = c::WGPUStoreOp::Undefined;
+    if (depth->stencil) {
+      depth_attachment.stencilLoadOp = depth->stencil_clear ? c::WGPULoadOp::Clear : c::WGPULoadOp::Load;
+      depth_attachment.stencilStoreOp = c::WGPUStoreOp::Store;
+      depth_attachment.stencilClearValue = depth->stencil_clear.value_or(0);
+    } else {
+      depth_attachment.stencilLoadOp = c::WGPULoadOp::Undefined;
+      depth_attachment.stencilStoreOp = c::WGPUStoreOp::Undefined;
+    }
     raw.depthStencilAttachment = &depth_attachment;
   }
   return RenderPass(

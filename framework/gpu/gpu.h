@@ -273,11 +273,14 @@ struct ColorAttachment {
   std::optional<ClearColor> clear = ClearColor{};  // absent: load
   bool store = true;                               // false: discard
 };
-// Depth operations only: a pass never touches the stencil aspect.
+// Depth operations, and stencil operations only for a format with a stencil aspect (`stencil`
+// set): a depth-only format must leave the stencil operations undefined.
 struct DepthAttachment {
   TextureViewHandle view;
   std::optional<float> clear = {};  // absent: load
   bool store = true;           // false: discard
+  bool stencil = false;
+  std::optional<std::uint32_t> stencil_clear = {};  // absent: load; the stencil is always stored
 };
 
 // What one adapter request asks for besides the backend.

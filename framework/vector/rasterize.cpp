@@ -21,34 +21,6 @@ using vesk_math::Vec2;
 using vesk_ui::PathEl;
 using vesk_ui::VectorPath;
 
-struct Inverse {
-  double a, b, c, d, e, f;  // x' = a·x + c·y + e, y' = b·x + d·y + f
-  Point apply(Point p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
-};
-
-double determinant(const AffineTransform& t) {
-  return static_cast<double>(t.x_axis.x) * t.y_axis.y - static_cast<double>(t.x_axis.y) * t.y_axis.x;
-}
-
-AffineTransform compose(const AffineTransform& outer, const AffineTransform& inner) {
-  AffineTransform r;
-  auto lin = [&](Vec2 v) { return Vec2{outer.x_axis.x * v.x + outer.y_axis.x * v.y, outer.x_axis.y * v.x + outer.y_axis.y * v.y}; };
-  r.x_axis = lin(inner.x_axis);
-  r.y_axis = lin(inner.y_axis);
-  r.translation = outer.apply(inner.translation);
-  return r;
-}
-
-std::optional<Inverse> invert(const AffineTransform& t) {
-  const double det = determinant(t);
-  if (!usable_transform(t)) return std::nullopt;
-  const double a = t.x_axis.x, b = t.x_axis.y, c = t.y_axis.x, d = t.y_axis.y, e = t.translation.x, f = t.translation.y;
-  Inverse inv{d / det, -b / det, -c / det, a / det, 0.0, 0.0};
-  inv.e = -(inv.a * e + inv.c * f);
-  inv.f = -(inv.b * e + inv.d * f);
-  return inv;
-}
-
 bool finite_outline(std::span<const Polyline> outline) {
   for (const auto& line : outline) {
     for (const Point& p : line.points) {
@@ -210,6 +182,29 @@ bool usable_transform(const AffineTransform& t) {
   return std::fabs(determinant(t)) > 1e-12;
 }
 
+double determinant(const AffineTransform& t) {
+  return static_cast<double>(t.x_axis.x) * t.y_axis.y - static_cast<double>(t.x_axis.y) * t.y_axis.x;
+}
+
+AffineTransform compose(const AffineTransform& outer, const AffineTransform& inner) {
+  AffineTransform r;
+  auto lin = [&](Vec2 v) { return Vec2{outer.x_axis.x * v.x + outer.y_axis.x * v.y, outer.x_axis.y * v.x + outer.y_axis.y * v.y}; };
+  r.x_axis = lin(inner.x_axis);
+  r.y_axis = lin(inner.y_axis);
+  r.translation = outer.apply(inner.translation);
+  return r;
+}
+
+std::optional<Inverse> invert(const AffineTransform& t) {
+  const double det = determinant(t);
+  if (!usable_transform(t)) return std::nullopt;
+  const double a = t.x_axis.x, b = t.x_axis.y, c = t.y_axis.x, d = t.y_axis.y, e = t.translation.x, f = t.translation.y;
+  Inverse inv{d / det, -b / det, -c / det, a / det, 0.0, 0.0};
+  inv.e = -(inv.a * e + inv.c * f);
+  inv.f = -(inv.b * e + inv.d * f);
+  return inv;
+}
+
 vesk_ui::VectorPath transform_path(const vesk_ui::VectorPath& path, const AffineTransform& t) {
   std::vector<PathEl> out(path.elements().begin(), path.elements().end());
   for (auto& el : out) {
@@ -232,20 +227,24 @@ vesk_ui::VectorPath transform_path(const vesk_ui::VectorPath& path, const Affine
   return VectorPath(std::move(out));
 }
 
-std::optional<std::vector<Polyline>> prepare_outline(const vesk_ui::VectorPath& path, const vesk_ui::PathStyle& style,
-                                                     const AffineTransform& transform) {
+std::optional<vesk_ui::VectorPath> device_outline(const vesk_ui::VectorPath& path, const vesk_ui::PathStyle& style,
+                                                 const AffineTransform& transform, double tolerance) {
   if (!usable_transform(transform)) return std::nullopt;
-  vesk_ui::VectorPath device;
   if (const auto* stroke = std::get_if<vesk_ui::PathStyle::Stroke>(&style.value)) {
     if (!std::isfinite(stroke->value.width) || !(stroke->value.width > 0.0f)) return std::nullopt;
-    // Flatten finely enough in path units that the transformed pieces stay within the pixel tolerance.
+    // Flatten finely enough in path units that the transformed pieces stay within the tolerance.
     const double scale = std::max(std::hypot(transform.x_axis.x, transform.x_axis.y),
                                   std::hypot(transform.y_axis.x, transform.y_axis.y));
-    device = transform_path(stroke_outline(path, stroke->value, kRasterTolerance / scale), transform);
-  } else {
-    device = transform_path(path, transform);
+    return transform_path(stroke_outline(path, stroke->value, tolerance / scale), transform);
   }
-  auto outline = flatten_path(device.elements(), kRasterTolerance);
+  return transform_path(path, transform);
+}
+
+std::optional<std::vector<Polyline>> prepare_outline(const vesk_ui::VectorPath& path, const vesk_ui::PathStyle& style,
+                                                     const AffineTransform& transform) {
+  const auto device = device_outline(path, style, transform, kRasterTolerance);
+  if (!device) return std::nullopt;
+  auto outline = flatten_path(device->elements(), kRasterTolerance);
   if (!fillable(outline) || !finite_outline(outline)) return std::nullopt;
   return outline;
 }

@@ -51,6 +51,22 @@ std::uint8_t multiply_coverage(std::uint32_t a, std::uint32_t b);
 
 // A transform that draws nothing: any number not finite, or |determinant| ≤ 1e-12.
 bool usable_transform(const AffineTransform& t);
+// A point mapped by an inverted transform: x' = a·x + c·y + e, y' = b·x + d·y + f.
+struct Inverse {
+  double a, b, c, d, e, f;
+  Point apply(Point p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
+};
+double determinant(const AffineTransform& t);
+// outer ∘ inner: inner applied first.
+AffineTransform compose(const AffineTransform& outer, const AffineTransform& inner);
+// None for a transform that is not usable.
+std::optional<Inverse> invert(const AffineTransform& t);
+// The device-space outline of a draw, unflattened: the path transformed for a fill, stroked in
+// path units at `tolerance` pixels and then transformed for a stroke. Every painter takes its
+// outline from here, so the rasteriser, the tessellator and the bounds agree. None for an
+// unusable transform or a stroke width that is not finite and above 0.
+std::optional<vesk_ui::VectorPath> device_outline(const vesk_ui::VectorPath& path, const vesk_ui::PathStyle& style,
+                                                 const AffineTransform& transform, double tolerance);
 // The outline of a fill (the path transformed) or of a stroke (stroked in path units, then
 // transformed), flattened for scan conversion; none when the draw produces nothing.
 std::optional<std::vector<Polyline>> prepare_outline(const vesk_ui::VectorPath& path, const vesk_ui::PathStyle& style,
