@@ -54,10 +54,19 @@ function(murmel_tests)
 endfunction()
 
 # Adds every immediate subfolder that has a CMakeLists.txt, so components can be added without
-# touching their parent.
+# touching their parent. FIRST names folders to add before the others: Ninja starts the compiles
+# it is free to choose in the order they were declared, so the few translation units that take
+# minutes (Beast and Asio servers and clients) go first instead of holding up the end of a build.
 function(murmel_add_subfolders)
+  cmake_parse_arguments(ARG "" "" "FIRST" ${ARGN})
   file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT children)
+  set(first_children "")
+  foreach(name ${ARG_FIRST})
+    list(APPEND first_children ${CMAKE_CURRENT_SOURCE_DIR}/${name})
+  endforeach()
+  list(REMOVE_ITEM children ${first_children})
+  list(PREPEND children ${first_children})
   foreach(child ${children})
     if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
       add_subdirectory(${child})
