@@ -156,7 +156,10 @@ class FakeLoopProxy final : public LoopProxy {
   FakeEventLoop& loop_;
 };
 
-FakeEventLoop::FakeEventLoop() : proxy_(std::make_shared<FakeLoopProxy>(*this)) {}
+FakeEventLoop::FakeEventLoop() : proxy_(std::make_shared<FakeLoopProxy>(*this)) {
+  // As a real loop, made on the thread that will run it; `start_main_thread` moves that to its own.
+  main_queue_.mark_main_thread();
+}
 
 FakeEventLoop::~FakeEventLoop() {
   if (main_thread_.joinable()) {

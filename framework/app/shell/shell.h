@@ -115,7 +115,8 @@ class ShellEventLoop {
  public:
   virtual ~ShellEventLoop() = default;
   virtual std::shared_ptr<LoopProxy> proxy() = 0;
-  // The queue that runs operations of other threads on this loop's thread.
+  // The queue that runs operations of other threads on this loop's thread (the creating thread
+  // until `run` starts, then the running one).
   virtual MainQueue& main_queue() = 0;
   // Runs until `exit` is called from the handler; the calling thread becomes the main thread.
   virtual std::expected<void, std::string> run(ShellHandler handler) = 0;

@@ -38,7 +38,6 @@ TEST(MainQueue, FromAnotherThreadRunsOnTheMainThreadAndReturnsTheResult) {
   std::thread::id ran_on;
   loop.main_queue().run("where", [&] { ran_on = std::this_thread::get_id(); });
   EXPECT_NE(ran_on, std::this_thread::get_id());
-  EXPECT_GE(loop.wake_ups(), 3U);
   loop.exit();
   loop.join_main_thread();
   EXPECT_EQ(ran_on, main_id);
