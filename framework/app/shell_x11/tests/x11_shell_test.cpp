@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/XKBlib.h>
 #include <X11/keysym.h>
 #include <stdlib.h>
 
@@ -184,6 +185,30 @@ TEST_F(X11Shell, KeysGiveCodeNamesAndLogicalKeys) {
     EXPECT_FALSE(presses[i].repeat);
   }
   EXPECT_EQ(presses[1].text, "A");
+}
+
+TEST_F(X11Shell, AHeldKeyRepeats) {
+  open_loop();
+  auto window = shown_window(ordinary_window_request("main", {100.0, 100.0}, true, false));
+  window->order_front(true);
+  // A short delay and interval keep the test fast; the server repeats a key held through XTest.
+  XkbSetAutoRepeatRate(injector_, XkbUseCoreKbd, 50, 20);
+  XSync(injector_, False);
+  send_key(XK_b, true);
+  const auto keys_of = [](const Events& e) { return window_events_of<window_event::Keyboard>(e); };
+  const Events events = run_until([&](const Events& e) {
+    const auto keys = keys_of(e);
+    return keys.size() >= 3;
+  });
+  send_key(XK_b, false);
+  const auto keys = keys_of(events);
+  ASSERT_GE(keys.size(), 3U);
+  EXPECT_FALSE(keys[0].key.repeat);
+  for (std::size_t i = 1; i < keys.size(); ++i) {
+    EXPECT_TRUE(keys[i].key.pressed);
+    EXPECT_TRUE(keys[i].key.repeat);
+    EXPECT_EQ(keys[i].key.logical_key, "b");
+  }
 }
 
 TEST_F(X11Shell, ADeadKeyGivesItsCharacter) {
