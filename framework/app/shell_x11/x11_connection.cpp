@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "framework/app/shell_x11/x11_property.h"
 #include "framework/platform/linux/x11_errors.h"
 
 namespace vesk_app::x11_shell {
@@ -74,16 +75,11 @@ unsigned long X11Connection::atom(const char* name) const { return XInternAtom(d
 void X11Connection::refresh_scale() {
   // The resource string Xlib caches at open time would miss an `xrdb` run since; read the property.
   std::optional<double> dpi;
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display_, root_, XA_RESOURCE_MANAGER, 0, 1 << 20, False, XA_STRING, &type, &format, &count,
-                         &after, &data) == Success &&
-      data != nullptr) {
+  const auto resources = read_window_property(display_, root_, XA_RESOURCE_MANAGER, XA_STRING, 1 << 20);
+  if (resources && !resources->bytes.empty()) {
+    const std::string text(resources->bytes.begin(), resources->bytes.end());
     XrmInitialize();
-    XrmDatabase database = XrmGetStringDatabase(reinterpret_cast<const char*>(data));
+    XrmDatabase database = XrmGetStringDatabase(text.c_str());
     char* value_type = nullptr;
     XrmValue value{};
     if (database != nullptr && XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &value_type, &value) == True &&
@@ -93,7 +89,6 @@ void X11Connection::refresh_scale() {
       if (end != value.addr) dpi = parsed;
     }
     if (database != nullptr) XrmDestroyDatabase(database);
-    XFree(data);
   }
   scale_ = scale_of_dpi(dpi);
 }
@@ -101,24 +96,13 @@ void X11Connection::refresh_scale() {
 namespace {
 
 std::optional<PixelRect> work_area_of(const X11Connection& connection) {
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(connection.display(), connection.root(), connection.atom("_NET_WORKAREA"), 0, 4, False,
-                         XA_CARDINAL, &type, &format, &count, &after, &data) != Success ||
-      data == nullptr) {
-    return std::nullopt;
-  }
-  std::optional<PixelRect> area;
-  if (format == 32 && count >= 4) {
-    const auto* values = reinterpret_cast<const long*>(data);
-    area = PixelRect{static_cast<std::int32_t>(values[0]), static_cast<std::int32_t>(values[1]),
-                     static_cast<std::uint32_t>(values[2]), static_cast<std::uint32_t>(values[3])};
-  }
-  XFree(data);
-  return area;
+  // The first desktop's area; the shell does not follow virtual desktops.
+  const auto area = read_window_property(connection.display(), connection.root(), connection.atom("_NET_WORKAREA"),
+                                         XA_CARDINAL, 4);
+  if (!area || area->longs.size() < 4) return std::nullopt;
+  const std::vector<long>& v = area->longs;
+  return PixelRect{static_cast<std::int32_t>(v[0]), static_cast<std::int32_t>(v[1]), static_cast<std::uint32_t>(v[2]),
+                   static_cast<std::uint32_t>(v[3])};
 }
 
 }  // namespace

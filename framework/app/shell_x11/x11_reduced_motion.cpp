@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "framework/app/shell_x11/x11_property.h"
 #include "framework/platform/linux/x11_errors.h"
 
 namespace vesk_app {
@@ -139,18 +140,12 @@ bool X11ReducedMotionSource::read() {
   std::lock_guard lock(mutex_);
   follow_manager();
   if (manager_window_ == 0) return false;
+  // The manager may have gone since; its window is then missing.
   vesk_platform::x11::ErrorTrap trap(display_);
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(display_, manager_window_, settings_atom_, 0, 1 << 20, False, settings_atom_,
-                                        &type, &format, &count, &after, &data);
+  const auto settings = x11_shell::read_window_property(display_, manager_window_, settings_atom_, settings_atom_, 1 << 20);
   (void)trap.sync_and_take();
-  if (status != Success || data == nullptr) return false;
-  std::vector<std::uint8_t> bytes(data, data + (format == 8 ? count : 0));
-  XFree(data);
+  if (!settings) return false;
+  const std::vector<std::uint8_t>& bytes = settings->bytes;
   const auto integers = parse_xsettings_integers(bytes);
   return integers ? reduce_motion_of(*integers) : false;
 }

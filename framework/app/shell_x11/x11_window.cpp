@@ -8,6 +8,7 @@
 
 #include "framework/app/shell/window_queries.h"
 #include "framework/app/shell_x11/x11_connection.h"
+#include "framework/app/shell_x11/x11_property.h"
 
 namespace vesk_app::x11_shell {
 namespace {
@@ -110,20 +111,9 @@ bool X11Window::is_visible() const {
 bool X11Window::is_key() const { return connection_.focus() == window_; }
 
 bool X11Window::is_miniaturised() const {
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
   const Atom wm_state = connection_.atom("WM_STATE");
-  bool iconic = false;
-  if (XGetWindowProperty(connection_.display(), window_, wm_state, 0, 2, False, wm_state, &type, &format, &count,
-                         &after, &data) == Success &&
-      data != nullptr) {
-    iconic = count >= 1 && *reinterpret_cast<const long*>(data) == IconicState;
-    XFree(data);
-  }
-  return iconic;
+  const auto state = read_window_property(connection_.display(), window_, wm_state, wm_state, 2);
+  return state && !state->longs.empty() && state->longs.front() == IconicState;
 }
 
 std::optional<std::uint64_t> X11Window::display_id() const {
