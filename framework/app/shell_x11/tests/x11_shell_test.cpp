@@ -353,6 +353,43 @@ TEST_F(X11Shell, XftDpiOf192GivesScaleTwo) {
   EXPECT_EQ(geometry.height_px, 88U);
 }
 
+std::vector<long> longs_of(Display* display, Window window, const char* name, Atom type) {
+  Atom actual = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 16, False, type, &actual, &format,
+                         &count, &after, &data) == Success &&
+      data != nullptr) {
+    const auto* items = reinterpret_cast<const long*>(data);
+    values.assign(items, items + count);
+    XFree(data);
+  }
+  return values;
+}
+
+TEST_F(X11Shell, AccessoryPolicySkipsTheTaskbarOnOrdinaryWindowsAndOpacityIsAProperty) {
+  open_loop();
+  auto ordinary = *loop_->create_window(ordinary_window_request("main", {100.0, 100.0}, true, false));
+  auto overlay = *loop_->create_window(overlay_window_request("overlay", {100.0, 30.0}));
+  const auto skip = static_cast<long>(XInternAtom(injector_, "_NET_WM_STATE_SKIP_TASKBAR", False));
+  const auto above = static_cast<long>(XInternAtom(injector_, "_NET_WM_STATE_ABOVE", False));
+  EXPECT_TRUE(longs_of(injector_, ordinary->id(), "_NET_WM_STATE", XA_ATOM).empty());
+  loop_->set_activation_policy(ActivationPolicy::Accessory);
+  EXPECT_EQ(loop_->activation_policy(), ActivationPolicy::Accessory);
+  EXPECT_EQ(longs_of(injector_, ordinary->id(), "_NET_WM_STATE", XA_ATOM), std::vector<long>{skip});
+  EXPECT_EQ(longs_of(injector_, overlay->id(), "_NET_WM_STATE", XA_ATOM), std::vector<long>{above});
+  loop_->set_activation_policy(ActivationPolicy::Regular);
+  EXPECT_TRUE(longs_of(injector_, ordinary->id(), "_NET_WM_STATE", XA_ATOM).empty());
+
+  EXPECT_TRUE(overlay->set_opacity(0.5F));
+  const auto opacity = longs_of(injector_, overlay->id(), "_NET_WM_WINDOW_OPACITY", XA_CARDINAL);
+  ASSERT_EQ(opacity.size(), 1U);
+  EXPECT_EQ(static_cast<unsigned long>(opacity[0]) & 0xFFFFFFFFUL, 2147483648UL);
+}
+
 TEST_F(X11Shell, ASecondEventLoopInTheProcessIsRefused) {
   const std::string display = xvfb_->display();
   EXPECT_EXIT(
