@@ -37,7 +37,7 @@ class EventFdProxy final : public LoopProxy {
 
 class X11EventLoop final : public ShellEventLoop {
  public:
-  X11EventLoop(std::unique_ptr<X11Connection> connection, int wake_fd)
+  X11EventLoop(std::shared_ptr<X11Connection> connection, int wake_fd)
       : connection_(std::move(connection)), wake_fd_(wake_fd), proxy_(std::make_shared<EventFdProxy>(wake_fd)) {
     // The loop is made on the thread that will run it; native calls from there run directly.
     main_queue_.mark_main_thread();
@@ -120,7 +120,7 @@ class X11EventLoop final : public ShellEventLoop {
       XChangeProperty(display, window, connection_->atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(&above), 1);
     }
-    auto shell_window = std::make_shared<X11Window>(*connection_, window, request);
+    auto shell_window = std::make_shared<X11Window>(connection_, window, request);
     shell_window->note_size({width, height});
     shell_window->apply_activation_policy(connection_->policy);
     if (request.visible) XMapRaised(display, window);
@@ -320,7 +320,7 @@ class X11EventLoop final : public ShellEventLoop {
     send(handler, window, window_event::Keyboard{std::move(input)});
   }
 
-  std::unique_ptr<X11Connection> connection_;
+  std::shared_ptr<X11Connection> connection_;
   int wake_fd_;
   std::shared_ptr<LoopProxy> proxy_;
   MainQueue main_queue_;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "framework/app/shell/shell.h"
@@ -15,7 +16,8 @@ class X11Connection;
 
 class X11Window final : public ShellWindow {
  public:
-  X11Window(X11Connection& connection, std::uint64_t window, WindowRequest request);
+  // The window keeps the connection open while a caller still holds it after the loop ends.
+  X11Window(std::shared_ptr<X11Connection> connection, std::uint64_t window, WindowRequest request);
   ~X11Window() override;
 
   ShellWindowId id() const override { return window_; }
@@ -49,7 +51,7 @@ class X11Window final : public ShellWindow {
   void apply_activation_policy(ActivationPolicy policy);
 
  private:
-  X11Connection& connection_;
+  std::shared_ptr<X11Connection> connection_;
   std::uint64_t window_;
   WindowRequest request_;
   std::atomic<bool> redraw_requested_{false};
