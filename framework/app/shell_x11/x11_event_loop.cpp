@@ -41,6 +41,8 @@ class X11EventLoop final : public ShellEventLoop {
       : connection_(std::move(connection)), wake_fd_(wake_fd), proxy_(std::make_shared<EventFdProxy>(wake_fd)) {
     // The loop is made on the thread that will run it; native calls from there run directly.
     main_queue_.mark_main_thread();
+    // An `xrdb` run rewrites RESOURCE_MANAGER on the root: the scale may have changed.
+    XSelectInput(connection_->display(), connection_->root(), PropertyChangeMask);
   }
 
   ~X11EventLoop() override {
@@ -221,6 +223,10 @@ class X11EventLoop final : public ShellEventLoop {
       XEvent event{};
       XNextEvent(display, &event);
       const Window window = event.xany.window;
+      if (event.type == PropertyNotify && window == connection_->root()) {
+        if (event.xproperty.atom == XA_RESOURCE_MANAGER) refresh_scale(handler);
+        continue;
+      }
       const auto found = windows_.find(window);
       if (found == windows_.end()) continue;
       X11Window& target = *found->second;
@@ -270,6 +276,17 @@ class X11EventLoop final : public ShellEventLoop {
         case KeyRelease: dispatch_key(handler, window, event.xkey); break;
         default: break;
       }
+    }
+  }
+
+  void refresh_scale(const ShellHandler& handler) {
+    const double before = connection_->scale();
+    connection_->refresh_scale();
+    const double after = connection_->scale();
+    if (after == before) return;
+    for (const auto& [id, window] : windows_) {
+      (void)window;
+      send(handler, id, window_event::ScaleFactorChanged{after});
     }
   }
 

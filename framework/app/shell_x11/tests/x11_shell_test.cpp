@@ -339,11 +339,15 @@ TEST_F(X11Shell, MonitorsAreScreensAndTheWorkAreaTrimsTheirVisibleFrames) {
   }
 }
 
-TEST_F(X11Shell, XftDpiOf192GivesScaleTwo) {
-  std::FILE* resources = popen(("DISPLAY=" + xvfb_->display() + " xrdb -merge").c_str(), "w");
+void merge_resources(const std::string& display, const char* lines) {
+  std::FILE* resources = popen(("DISPLAY=" + display + " xrdb -merge").c_str(), "w");
   ASSERT_NE(resources, nullptr);
-  std::fputs("Xft.dpi: 192\n", resources);
+  std::fputs(lines, resources);
   ASSERT_EQ(pclose(resources), 0);
+}
+
+TEST_F(X11Shell, XftDpiOf192GivesScaleTwo) {
+  merge_resources(xvfb_->display(), "Xft.dpi: 192\n");
   open_loop();
   auto created = loop_->create_window(ordinary_window_request("main", {360.0, 44.0}, true, false));
   ASSERT_TRUE(created.has_value());
@@ -388,6 +392,18 @@ TEST_F(X11Shell, AccessoryPolicySkipsTheTaskbarOnOrdinaryWindowsAndOpacityIsAPro
   const auto opacity = longs_of(injector_, overlay->id(), "_NET_WM_WINDOW_OPACITY", XA_CARDINAL);
   ASSERT_EQ(opacity.size(), 1U);
   EXPECT_EQ(static_cast<unsigned long>(opacity[0]) & 0xFFFFFFFFUL, 2147483648UL);
+}
+
+TEST_F(X11Shell, ANewXftDpiArrivesAsAScaleChange) {
+  open_loop();
+  auto window = shown_window(ordinary_window_request("main", {100.0, 100.0}, true, false));
+  EXPECT_EQ(window->scale_factor(), 1.0);
+  merge_resources(xvfb_->display(), "Xft.dpi: 144\n");
+  const Events events =
+      run_until([](const Events& e) { return !window_events_of<window_event::ScaleFactorChanged>(e).empty(); });
+  EXPECT_EQ(window_events_of<window_event::ScaleFactorChanged>(events).front(),
+            (window_event::ScaleFactorChanged{1.5}));
+  EXPECT_EQ(window->scale_factor(), 1.5);
 }
 
 TEST_F(X11Shell, ASecondEventLoopInTheProcessIsRefused) {
