@@ -117,7 +117,8 @@ std::vector<MonitorInfo> X11Connection::monitors() const {
         if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(display_, resources, output->crtc)) {
           for (int m = 0; m < resources->nmode; ++m) {
             const XRRModeInfo& mode = resources->modes[m];
-            if (mode.id == crtc->mode && mode.hTotal != 0 && mode.vTotal != 0) {
+            // A mode without a dot clock (Xvfb's) has no rate: left unknown rather than 0 Hz.
+            if (mode.id == crtc->mode && mode.dotClock != 0 && mode.hTotal != 0 && mode.vTotal != 0) {
               rates[resources->outputs[i]] = static_cast<std::uint32_t>(
                   static_cast<double>(mode.dotClock) * 1000.0 / (static_cast<double>(mode.hTotal) * mode.vTotal) + 0.5);
             }

@@ -123,6 +123,12 @@ TEST_F(X11Shell, WindowRequestsGiveTheirSizeAndMapArrivesAsResized) {
   EXPECT_EQ(window_events_of<window_event::Resized>(events).front(), (window_event::Resized{360, 44}));
   EXPECT_TRUE((*ordinary)->is_visible());
   EXPECT_EQ(native_window_id(loop_->main_queue(), *ordinary), (*ordinary)->id());
+  // Xvfb's one output has a mode without a rate: the window is on that display, at no known rate.
+  const auto screens = loop_->screens();
+  ASSERT_EQ(screens.size(), 1U);
+  EXPECT_EQ(display_of(loop_->main_queue(), *ordinary), screens.front().display_id);
+  EXPECT_EQ(display_refresh(loop_->main_queue(), *ordinary), DisplayRefresh{});
+  EXPECT_EQ(loop_->main_screen(), screens.front());
 
   // A configure that changes the size arrives as resized too.
   XResizeWindow(injector_, (*ordinary)->id(), 400, 60);
