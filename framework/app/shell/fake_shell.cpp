@@ -1,5 +1,7 @@
 #include "framework/app/shell/fake_shell.h"
 
+#include "framework/app/shell/window_queries.h"
+
 #include <fmt/format.h>
 
 #include <chrono>
@@ -59,9 +61,8 @@ void FakeShellWindow::set_outer_position(PixelPoint position) {
 
 PixelSize FakeShellWindow::inner_size() const {
   std::lock_guard lock(mutex_);
-  const double scale = scale_ > 0.0 ? scale_ : 1.0;
-  return {static_cast<std::uint32_t>(content_points_.width * scale + 0.5),
-          static_cast<std::uint32_t>(content_points_.height * scale + 0.5)};
+  const double scale = clean_scale(scale_);
+  return {round_to_u32(content_points_.width * scale), round_to_u32(content_points_.height * scale)};
 }
 
 bool FakeShellWindow::set_opacity(float alpha) {
