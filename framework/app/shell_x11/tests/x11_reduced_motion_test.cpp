@@ -85,14 +85,15 @@ TEST(X11ReducedMotion, FollowsTheSettingsManager) {
   auto started = vesk_testing::XvfbServer::start();
   VESK_END_TEST_WITHOUT(started);
   auto xvfb = std::move(*started);
+  // Before the source: its watcher may still report (the manager going away) until it is dropped.
+  std::mutex mutex;
+  std::condition_variable changed;
+  int changes = 0;
   auto opened = X11ReducedMotionSource::open(xvfb->display());
   ASSERT_TRUE(opened.has_value()) << opened.error();
   auto source = *opened;
   EXPECT_FALSE(source->read());
 
-  std::mutex mutex;
-  std::condition_variable changed;
-  int changes = 0;
   source->watch([&] {
     std::lock_guard lock(mutex);
     ++changes;

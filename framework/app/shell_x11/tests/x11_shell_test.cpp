@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -258,9 +259,8 @@ TEST_F(X11Shell, AProxyWakeEndsAWaitWithoutDeadlineAndServesTheMainQueue) {
   auto created = loop_->create_window(ordinary_window_request("main", {360.0, 44.0}, true, false));
   ASSERT_TRUE(created.has_value());
   const NativeWindow window = *created;
-  std::mutex mutex;
-  std::condition_variable waiting;
-  bool in_wait = false;
+  // Set by the other thread after its query returned; its wake then ends the loop.
+  std::atomic<bool> queried{false};
   WindowGeometry geometry;
   std::thread other;
   (void)loop_->run([&](const ShellEvent& event, ShellEventLoop& loop) {
@@ -269,14 +269,12 @@ TEST_F(X11Shell, AProxyWakeEndsAWaitWithoutDeadlineAndServesTheMainQueue) {
       if (!other.joinable()) {
         other = std::thread([&] {
           geometry = query_window_geometry(loop_->main_queue(), window);
+          queried = true;
           loop_->proxy()->wake();
         });
       }
-      std::lock_guard lock(mutex);
-      in_wait = true;
-      waiting.notify_all();
     }
-    if (std::holds_alternative<shell_event::WakeUp>(event) && geometry.valid) loop.exit();
+    if (std::holds_alternative<shell_event::WakeUp>(event) && queried) loop.exit();
   });
   other.join();
   EXPECT_EQ(geometry, (WindowGeometry{1.0, geometry.refresh_hz, 360, 44, true}));
@@ -413,6 +411,7 @@ TEST_F(X11Shell, ANewXftDpiArrivesAsAScaleChange) {
 }
 
 TEST_F(X11Shell, ASecondEventLoopInTheProcessIsRefused) {
+  // The fast style: a re-run of the whole binary would start a second Xvfb in the child.
   const std::string display = xvfb_->display();
   EXPECT_EXIT(
       {
