@@ -35,6 +35,9 @@ PACKAGES=(
   libkissfft-dev
   # desktop: X11 with XInput 2 raw events and XTest; a virtual display and a key sender for tests
   libx11-dev libxi-dev libxtst-dev xvfb xdotool
+  # the window shell: Xlib over XCB (one connection for the GPU surface and the events), XKB keysyms,
+  # RandR monitors and rates, Shape and MIT-SHM; xrandr and xrdb for its tests' monitors and DPI
+  libx11-xcb-dev libxkbcommon-x11-dev libxrandr-dev libxext-dev x11-xserver-utils
   # clipboard: owner changes, the client behind a request, PNG and TIFF images; a clipboard tool for tests
   libxfixes-dev libxres-dev libpng-dev libtiff-dev xclip
   # fonts: face loading and shaping, and the installed faces the system candidates name

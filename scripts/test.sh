@@ -37,6 +37,7 @@ threaded_tests=(
   murmel_ui_tests
   vesk_text_fonts_tests
   vesk_app_tests
+  vesk_app_x11_tests
   vesk_font_manifest_cell_tests
   vesk_ecs_tests
 )

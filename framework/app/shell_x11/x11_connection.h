@@ -1,0 +1,62 @@
+#pragma once
+// The shell's X connection and what its windows and loop share: atoms, the scale, the keymap
+// state and the screens (RandR monitors, the window manager's work area and the mode rates).
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/app/shell/shell.h"
+
+typedef struct _XDisplay Display;
+struct xkb_context;
+struct xkb_keymap;
+struct xkb_state;
+
+namespace vesk_app::x11_shell {
+
+struct MonitorInfo {
+  ShellScreen screen;
+  bool primary = false;
+  // The RandR output's current mode rate, none when unknown.
+  std::optional<std::uint32_t> millihertz;
+};
+
+class X11Connection {
+ public:
+  static std::expected<std::unique_ptr<X11Connection>, std::string> open(const std::string& display_name);
+  X11Connection(const X11Connection&) = delete;
+  X11Connection& operator=(const X11Connection&) = delete;
+  ~X11Connection();
+
+  Display* display() const { return display_; }
+  std::uint64_t root() const { return root_; }
+  unsigned long atom(const char* name) const;
+  double scale() const { return scale_; }
+  // Re-reads `Xft.dpi` from the resource database on the root window.
+  void refresh_scale();
+  xkb_state* keyboard_state() const { return state_; }
+  std::vector<MonitorInfo> monitors() const;
+  std::optional<MonitorInfo> monitor_at(PixelPoint point) const;
+  std::uint64_t focus() const;
+  ActivationPolicy policy = ActivationPolicy::Regular;
+
+ private:
+  X11Connection() = default;
+  Display* display_ = nullptr;
+  std::atomic<bool> lost_{false};
+  std::uint64_t root_ = 0;
+  double scale_ = 1.0;
+  xkb_context* context_ = nullptr;
+  xkb_keymap* keymap_ = nullptr;
+  xkb_state* state_ = nullptr;
+};
+
+// The scale of an `Xft.dpi` value: dpi / 96, 1.0 when absent or not positive.
+double scale_of_dpi(std::optional<double> dpi);
+// A monitor's visible frame: its rectangle intersected with the work area when one is set.
+PixelRect visible_frame_of(PixelRect monitor, std::optional<PixelRect> work_area);
+
+}  // namespace vesk_app::x11_shell

@@ -1,0 +1,33 @@
+#pragma once
+// The window and event-loop shell over X11: Xlib on XCB (the GPU surface and the event code share
+// one connection), one `poll` over the X connection, an eventfd for the loop proxy and the
+// terminate hook's descriptor. X coordinates grow downward and are physical pixels; points are
+// pixels divided by the scale, which is `Xft.dpi` / 96 (1.0 without it).
+#include <atomic>
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "framework/app/shell/shell.h"
+
+namespace vesk_app {
+
+// The process's one X11 platform object. Its event loop can be created once per process: the
+// flag is set with an atomic exchange before creation is tried, so a second windowed start fails
+// without touching the first loop.
+class X11ShellPlatform final : public ShellPlatform {
+ public:
+  static X11ShellPlatform& instance();
+  // On $DISPLAY.
+  std::expected<std::unique_ptr<ShellEventLoop>, std::string> create_event_loop() override;
+
+ private:
+  X11ShellPlatform() = default;
+  std::atomic<bool> loop_created_{false};
+};
+
+// A loop on the named display without the once-per-process flag: what the platform object opens,
+// and what the X11 tests open, each on a server of its own.
+std::expected<std::unique_ptr<ShellEventLoop>, std::string> open_x11_event_loop(const std::string& display_name);
+
+}  // namespace vesk_app

@@ -1,0 +1,151 @@
+#include "framework/app/shell_x11/x11_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cmath>
+
+#include "framework/app/shell/window_queries.h"
+#include "framework/app/shell_x11/x11_connection.h"
+#include "framework/app/shell_x11/x11_property.h"
+
+namespace vesk_app::x11_shell {
+namespace {
+
+void change_net_wm_state(X11Connection& connection, Window window, const char* state, bool on) {
+  // _NET_WM_STATE changes go to the window manager as a client message; before the window is
+  // mapped (or without a manager) the property itself is what a manager reads.
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = connection.atom("_NET_WM_STATE");
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = on ? 1 : 0;
+  event.xclient.data.l[1] = static_cast<long>(connection.atom(state));
+  event.xclient.data.l[3] = 1;
+  XSendEvent(connection.display(), connection.root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+}
+
+}  // namespace
+
+X11Window::X11Window(std::shared_ptr<X11Connection> connection, std::uint64_t window, WindowRequest request)
+    : connection_(std::move(connection)), window_(window), request_(std::move(request)) {}
+
+X11Window::~X11Window() {
+  XDestroyWindow(connection_->display(), window_);
+  XFlush(connection_->display());
+}
+
+void X11Window::set_visible(bool visible) {
+  if (visible) {
+    XMapRaised(connection_->display(), window_);
+  } else {
+    XUnmapWindow(connection_->display(), window_);
+  }
+  XFlush(connection_->display());
+}
+
+PointSize X11Window::content_size_points() const {
+  const PixelSize size = inner_size();
+  const double scale = scale_factor();
+  return {size.width / scale, size.height / scale};
+}
+
+double X11Window::scale_factor() const { return connection_->scale(); }
+
+PixelPoint X11Window::outer_position() const {
+  Window child = 0;
+  int x = 0;
+  int y = 0;
+  XTranslateCoordinates(connection_->display(), window_, connection_->root(), 0, 0, &x, &y, &child);
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(connection_->display(), window_, &attributes);
+  // The border sits outside the origin that XTranslateCoordinates gives.
+  return {x - attributes.border_width, y - attributes.border_width};
+}
+
+void X11Window::set_outer_position(PixelPoint position) {
+  XMoveWindow(connection_->display(), window_, position.x, position.y);
+  XFlush(connection_->display());
+}
+
+PixelSize X11Window::inner_size() const {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(connection_->display(), window_, &attributes) == 0) return {};
+  return {static_cast<std::uint32_t>(attributes.width), static_cast<std::uint32_t>(attributes.height)};
+}
+
+bool X11Window::set_opacity(float alpha) {
+  // A compositor reads the property; without one the window just shows at full opacity.
+  const float clamped = std::isnan(alpha) ? 1.0F : std::fmin(std::fmax(alpha, 0.0F), 1.0F);
+  const unsigned long value = static_cast<unsigned long>(std::lround(static_cast<double>(clamped) * 4294967295.0));
+  XChangeProperty(connection_->display(), window_, connection_->atom("_NET_WM_WINDOW_OPACITY"), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+  XFlush(connection_->display());
+  return true;
+}
+
+void X11Window::order_front(bool activate) {
+  XMapRaised(connection_->display(), window_);
+  if (activate) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(connection_->display(), window_, &attributes);
+    if (attributes.map_state == IsViewable) XSetInputFocus(connection_->display(), window_, RevertToParent, CurrentTime);
+  }
+  XFlush(connection_->display());
+}
+
+void X11Window::order_out() {
+  XUnmapWindow(connection_->display(), window_);
+  XFlush(connection_->display());
+}
+
+bool X11Window::is_visible() const {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(connection_->display(), window_, &attributes) == 0) return false;
+  return attributes.map_state == IsViewable;
+}
+
+bool X11Window::is_key() const { return connection_->focus() == window_; }
+
+bool X11Window::is_miniaturised() const {
+  const Atom wm_state = connection_->atom("WM_STATE");
+  const auto state = read_window_property(connection_->display(), window_, wm_state, wm_state, 2);
+  return state && !state->longs.empty() && state->longs.front() == IconicState;
+}
+
+std::optional<std::uint64_t> X11Window::display_id() const {
+  const PixelPoint origin = outer_position();
+  const PixelSize size = inner_size();
+  const PixelPoint centre{origin.x + static_cast<std::int32_t>(size.width / 2),
+                          origin.y + static_cast<std::int32_t>(size.height / 2)};
+  const auto monitor = connection_->monitor_at(centre);
+  if (!monitor) return std::nullopt;
+  return monitor->screen.display_id;
+}
+
+std::optional<std::uint32_t> X11Window::refresh_rate_millihertz(std::uint64_t display) const {
+  for (const MonitorInfo& monitor : connection_->monitors()) {
+    if (monitor.screen.display_id == display) return monitor.millihertz;
+  }
+  return std::nullopt;
+}
+
+void X11Window::apply_activation_policy(ActivationPolicy policy) {
+  if (request_.level != WindowLevel::Normal) return;
+  const bool skip = policy == ActivationPolicy::Accessory;
+  const Atom state = connection_->atom("_NET_WM_STATE");
+  const Atom skip_taskbar = connection_->atom("_NET_WM_STATE_SKIP_TASKBAR");
+  if (skip) {
+    XChangeProperty(connection_->display(), window_, state, XA_ATOM, 32, PropModeAppend,
+                    reinterpret_cast<const unsigned char*>(&skip_taskbar), 1);
+  } else {
+    XDeleteProperty(connection_->display(), window_, state);
+  }
+  if (is_visible()) change_net_wm_state(*connection_, window_, "_NET_WM_STATE_SKIP_TASKBAR", skip);
+  XFlush(connection_->display());
+}
+
+}  // namespace vesk_app::x11_shell
