@@ -57,4 +57,38 @@ void BM_GridThousandItemsFreshCache(benchmark::State& state) {
 }
 BENCHMARK(BM_GridThousandItemsFreshCache)->Unit(benchmark::kMillisecond);
 
+// The same thousand items in a wrapping row of the same width and gaps: 40 points wide, every tenth
+// as wide as two columns and their gap, so lines break where the grid's rows do.
+Element wrap_row() {
+  std::vector<Element> items;
+  items.reserve(kItems);
+  for (int i = 0; i < kItems; ++i) {
+    Element item = Element::new_element(ElementKind{ElementKind::Spacer{}}, "item-" + std::to_string(i));
+    item.style.set_width(i % 10 == 0 ? 82.0f : 40.0f);
+    items.push_back(std::move(item));
+  }
+  Element element = Element::new_element(ElementKind{ElementKind::Flex{Axis::Horizontal, Justify::Start, AlignItems::Start}},
+                                         "row");
+  element.style.set_wrap(true);
+  element.style.set_gap(2.0f);
+  return Element::append_children(std::move(element), std::move(items));
+}
+
+void BM_WrapRowThousandItemsFreshCache(benchmark::State& state) {
+  const ScopedLayoutPassOverride leaf(LayoutPass::Leaf, sized_leaf);
+  const Element root = wrap_row();
+  const ThemeHandle theme = std::make_shared<const theme::Theme>();
+  const LayoutConstraint constraint{0.0f, 1000.0f, 0.0f, 100000.0f};
+  for (auto _ : state) {
+    LayoutCache cache;
+    LayoutNode node = layout_dispatch(root, root.style, theme, cache, constraint, 0.0f, 0.0f);
+    benchmark::DoNotOptimize(node);
+    if (node.children.size() != kItems) state.SkipWithError("not every item was laid out");
+  }
+  state.SetItemsProcessed(state.iterations() * kItems);
+  state.counters["layouts_per_frame_budget"] =
+      benchmark::Counter(kFrameBudgetSeconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_WrapRowThousandItemsFreshCache)->Unit(benchmark::kMillisecond);
+
 }  // namespace
