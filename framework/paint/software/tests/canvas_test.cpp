@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <new>
@@ -32,6 +33,45 @@ TEST(SoftwareCanvas, NewCanvasIsOnePixelOfTheClearColourAtLeast) {
   EXPECT_EQ(pixel_at(canvas, 0, 0), (Pixel{209, 242, 224, 255}));
   EXPECT_EQ(canvas.scale, 1.0f);
   EXPECT_EQ(SoftwareCanvas::make(3, 0).pixels.size(), 12u);
+}
+
+// Every byte 0, so each painted pixel shows in its alpha.
+SoftwareCanvas blank(std::uint32_t w, std::uint32_t h, float scale) {
+  SoftwareCanvas canvas = SoftwareCanvas::make(w, h);
+  std::fill(canvas.pixels.begin(), canvas.pixels.end(), 0);
+  canvas.scale = scale;
+  return canvas;
+}
+
+TEST(SoftwareCanvas, ScaleMultipliesEveryCoordinateRadiusAndWidth) {
+  const vesk_math::Srgba red{1, 0, 0, 1}, blue{0, 0, 1, 0.5f};
+  const std::vector<PaintOp> ops{PaintOp::FillRect{1, 1, 6, 5, 2, red}, PaintOp::StrokeRect{8, 2, 6, 6, 0, 1.5f, blue},
+                                 PaintOp::StrokeRect{2, 9, 10, 5, 3, 1, red},
+                                 PaintOp::Line{1, 15, 14, 15, 1, blue, {2, 1}}};
+  const std::vector<PaintOp> doubled{
+      PaintOp::FillRect{2, 2, 12, 10, 4, red}, PaintOp::StrokeRect{16, 4, 12, 12, 0, 3, blue},
+      PaintOp::StrokeRect{4, 18, 20, 10, 6, 2, red}, PaintOp::Line{2, 30, 28, 30, 2, blue, {4, 2}}};
+  SoftwareCanvas at_two = blank(32, 32, 2.0f);
+  at_two.draw_ops(ops);
+  SoftwareCanvas by_hand = blank(32, 32, 1.0f);
+  by_hand.draw_ops(doubled);
+  EXPECT_EQ(at_two.pixels, by_hand.pixels);
+  SoftwareCanvas at_one = blank(32, 32, 1.0f);
+  at_one.draw_ops(ops);
+  EXPECT_NE(at_one.pixels, at_two.pixels);
+}
+
+TEST(SoftwareCanvas, AScaleWithinAMillionthOfOneDrawsUnscaled) {
+  // Its left edge lies just below 10, so scaling it by 1.0000005 would move it into column 10.
+  const std::vector<PaintOp> ops{PaintOp::FillRect{9.999996f, 0, 2, 2, 0, {0, 0, 0, 1}}};
+  SoftwareCanvas nearly_one = blank(16, 2, 1.0000005f);
+  nearly_one.draw_ops(ops);
+  SoftwareCanvas one = blank(16, 2, 1.0f);
+  one.draw_ops(ops);
+  EXPECT_EQ(nearly_one.pixels, one.pixels);
+  SoftwareCanvas scaled_by_hand = blank(16, 2, 1.0f);
+  scaled_by_hand.draw_ops(std::vector<PaintOp>{ops.front().scaled(1.0000005f, 1.0000005f, 0, 0)});
+  EXPECT_NE(scaled_by_hand.pixels, one.pixels);
 }
 
 TEST(SoftwareCanvas, ByteCountsAreComputedWithoutWrapping) {
