@@ -5,6 +5,7 @@
 #include "framework/base/saturating.h"
 #include "framework/math/colour.h"
 #include "framework/paint/icon_layers.h"
+#include "framework/paint/paint_op_bounds.h"
 #include "framework/paint/software/blend_ops.h"
 #include "framework/paint/software/line_dashes.h"
 #include "framework/paint/software/software_canvas.h"
@@ -269,6 +270,9 @@ void path(const PixelTarget& target, std::optional<PixelRect> clip, const vesk_u
                               vesk_vector::SceneBlend::SourceOver, nullptr, within);
 }
 
+// The side of the square an icon without layers fills: small icons still show.
+float placeholder_side(float size) { return size > 8.0f ? size : 8.0f; }
+
 void icon(const PixelTarget& target, std::optional<PixelRect> clip, const PaintOp::Icon& op) {
   const auto layers = build_icon_layers(op.color, op.paths, op.view_box, op.x, op.y, op.size);
   if (layers) {
@@ -276,10 +280,37 @@ void icon(const PixelTarget& target, std::optional<PixelRect> clip, const PaintO
     return;
   }
   // An icon that cannot be built still shows where it would be.
-  const float side = op.size > 8.0f ? op.size : 8.0f;
+  const float side = placeholder_side(op.size);
   const PixelRect rect = clip_rect(snap_rect(op.x, op.y, side, side, target.width, target.height), clip);
   const vesk_math::Srgba faint{op.color.r, op.color.g, op.color.b, std::clamp(op.color.a * 0.2f, 0.0f, 1.0f)};
   span_fill(target, rect, pack(faint));
+}
+
+// The pixels a blended op is composited over: its bounds grown by 4 and snapped; the whole target
+// for text and for an op without bounds.
+PixelRect blend_dirty_rect(const PaintOp& op, std::uint32_t width, std::uint32_t height) {
+  const PixelRect whole{0, 0, width, height};
+  if (std::holds_alternative<PaintOp::Text>(op.value)) return whole;
+  if (const auto* image = std::get_if<PaintOp::ImageRect>(&op.value); image && image->rotation_deg != 0.0f) {
+    // A rotated image stays within the circle round its centre through its corners.
+    const float half = std::hypot(image->w, image->h) / 2.0f;
+    const float cx = image->x + image->w / 2.0f, cy = image->y + image->h / 2.0f;
+    return dirty_rect(cx - half, cy - half, cx + half, cy + half, width, height);
+  }
+  std::optional<OpBounds> bounds = op_bounds(op);
+  if (!bounds) return whole;
+  if (const auto* stroke = std::get_if<PaintOp::StrokeRect>(&op.value)) {
+    // The canvas draws a rounded stroke across the edge, so half the line lies outside the
+    // rectangle the bounds give; a wide one would reach past the 4-pixel growth and be left out.
+    const float half = std::max(stroke->width, 1.0f) / 2.0f;
+    bounds = OpBounds{bounds->x0 - half, bounds->y0 - half, bounds->x1 + half, bounds->y1 + half};
+  }
+  if (const auto* icon = std::get_if<PaintOp::Icon>(&op.value)) {
+    // An icon without layers fills a square of at least 8 pixels, larger than a small icon's box.
+    const float side = placeholder_side(icon->size);
+    bounds = OpBounds{bounds->x0, bounds->y0, std::max(bounds->x1, icon->x + side), std::max(bounds->y1, icon->y + side)};
+  }
+  return dirty_rect(bounds->x0, bounds->y0, bounds->x1, bounds->y1, width, height);
 }
 
 }  // namespace
@@ -302,9 +333,7 @@ void SoftwareCanvas::run_op(const PaintOp& op) {
     execute(op);
     return;
   }
-  // Until op bounds are at hand every op counts as unbounded, so its dirty rectangle is the whole
-  // target: the composite skips the pixels the op left transparent, so only the cost differs.
-  const PixelRect dirty = dirty_rect(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), width, height);
+  const PixelRect dirty = blend_dirty_rect(op, width, height);
   if (blend_scratch.size() != pixels.size()) blend_scratch.assign(pixels.size(), 0);
   std::swap(pixels, blend_scratch);
   execute(op);

@@ -117,6 +117,26 @@ TEST(SoftwareCanvas, BlendRules) {
   EXPECT_EQ(unpremultiply_pack(64.0f, 0.0f, 128.0f, 128.0f), 0x80ff0080u);
 }
 
+TEST(SoftwareCanvas, BlendedOpsAreCompositedOverAllTheyDraw) {
+  // Add onto transparent pixels gives the source, so each blended op must match its plain draw; a
+  // wide rounded stroke reaches 6 pixels past its rectangle and an icon of size 0 draws an 8-pixel
+  // placeholder, both past the 4 pixels the dirty rectangle adds to the op's bounds.
+  const vesk_math::Srgba red{1, 0, 0, 1}, green{0, 1, 0, 1};
+  const std::vector<PaintOp> drawn{PaintOp::StrokeRect{10, 10, 20, 20, 4, 12, red},
+                                   PaintOp::FillRect{34, 2, 4, 4, 0, green}, PaintOp::Line{2, 38, 30, 38, 1, green, {}},
+                                   PaintOp::Icon{30, 30, 0, "missing", green, {}, vesk_ui::kIconViewBox}};
+  for (const PaintOp& op : drawn) {
+    SoftwareCanvas plain = blank(40, 40, 1.0f);
+    plain.draw_ops(std::vector<PaintOp>{op});
+    SoftwareCanvas added = blank(40, 40, 1.0f);
+    added.draw_ops(std::vector<PaintOp>{PaintOp::BlendPush{vesk_ui::BlendMode::Add}, op, PaintOp::BlendPop{}});
+    EXPECT_EQ(added.pixels, plain.pixels) << op.kind();
+    // Nothing is left in the scratch buffer to show up in a later blended op.
+    EXPECT_TRUE(std::all_of(added.blend_scratch.begin(), added.blend_scratch.end(), [](std::uint8_t b) { return b == 0; }))
+        << op.kind();
+  }
+}
+
 TEST(SoftwareCanvas, ImageSink) {
   SoftwareCanvas canvas = SoftwareCanvas::make(1, 1);
   const std::vector<std::uint8_t> three(3, 7);
