@@ -8,6 +8,7 @@
 #include "framework/paint/software/blend_ops.h"
 #include "framework/paint/software/glyph_caches.h"
 #include "framework/paint/software/software_canvas.h"
+#include "framework/paint/software/tests/canvas_fixtures.h"
 
 namespace vesk_paint::software {
 namespace {
@@ -35,12 +36,12 @@ TEST(SoftwareCanvas, NewCanvasIsOnePixelOfTheClearColourAtLeast) {
   EXPECT_EQ(SoftwareCanvas::make(3, 0).pixels.size(), 12u);
 }
 
-// Every byte 0, so each painted pixel shows in its alpha.
-SoftwareCanvas blank(std::uint32_t w, std::uint32_t h, float scale) {
-  SoftwareCanvas canvas = SoftwareCanvas::make(w, h);
-  std::fill(canvas.pixels.begin(), canvas.pixels.end(), 0);
+// The pixels of a transparent canvas after drawing the ops at the scale.
+std::vector<std::uint8_t> drawn(std::uint32_t w, std::uint32_t h, float scale, const std::vector<PaintOp>& ops) {
+  SoftwareCanvas canvas = testing::transparent_canvas(w, h);
   canvas.scale = scale;
-  return canvas;
+  canvas.draw_ops(ops);
+  return canvas.pixels;
 }
 
 TEST(SoftwareCanvas, ScaleMultipliesEveryCoordinateRadiusAndWidth) {
@@ -51,27 +52,16 @@ TEST(SoftwareCanvas, ScaleMultipliesEveryCoordinateRadiusAndWidth) {
   const std::vector<PaintOp> doubled{
       PaintOp::FillRect{2, 2, 12, 10, 4, red}, PaintOp::StrokeRect{16, 4, 12, 12, 0, 3, blue},
       PaintOp::StrokeRect{4, 18, 20, 10, 6, 2, red}, PaintOp::Line{2, 30, 28, 30, 2, blue, {4, 2}}};
-  SoftwareCanvas at_two = blank(32, 32, 2.0f);
-  at_two.draw_ops(ops);
-  SoftwareCanvas by_hand = blank(32, 32, 1.0f);
-  by_hand.draw_ops(doubled);
-  EXPECT_EQ(at_two.pixels, by_hand.pixels);
-  SoftwareCanvas at_one = blank(32, 32, 1.0f);
-  at_one.draw_ops(ops);
-  EXPECT_NE(at_one.pixels, at_two.pixels);
+  EXPECT_EQ(drawn(32, 32, 2.0f, ops), drawn(32, 32, 1.0f, doubled));
+  EXPECT_NE(drawn(32, 32, 2.0f, ops), drawn(32, 32, 1.0f, ops));
 }
 
 TEST(SoftwareCanvas, AScaleWithinAMillionthOfOneDrawsUnscaled) {
   // Its left edge lies just below 10, so scaling it by 1.0000005 would move it into column 10.
   const std::vector<PaintOp> ops{PaintOp::FillRect{9.999996f, 0, 2, 2, 0, {0, 0, 0, 1}}};
-  SoftwareCanvas nearly_one = blank(16, 2, 1.0000005f);
-  nearly_one.draw_ops(ops);
-  SoftwareCanvas one = blank(16, 2, 1.0f);
-  one.draw_ops(ops);
-  EXPECT_EQ(nearly_one.pixels, one.pixels);
-  SoftwareCanvas scaled_by_hand = blank(16, 2, 1.0f);
-  scaled_by_hand.draw_ops(std::vector<PaintOp>{ops.front().scaled(1.0000005f, 1.0000005f, 0, 0)});
-  EXPECT_NE(scaled_by_hand.pixels, one.pixels);
+  EXPECT_EQ(drawn(16, 2, 1.0000005f, ops), drawn(16, 2, 1.0f, ops));
+  const std::vector<PaintOp> scaled_by_hand{ops.front().scaled(1.0000005f, 1.0000005f, 0, 0)};
+  EXPECT_NE(drawn(16, 2, 1.0f, scaled_by_hand), drawn(16, 2, 1.0f, ops));
 }
 
 TEST(SoftwareCanvas, ByteCountsAreComputedWithoutWrapping) {
@@ -122,15 +112,13 @@ TEST(SoftwareCanvas, BlendedOpsAreCompositedOverAllTheyDraw) {
   // wide rounded stroke reaches 6 pixels past its rectangle and an icon of size 0 draws an 8-pixel
   // placeholder, both past the 4 pixels the dirty rectangle adds to the op's bounds.
   const vesk_math::Srgba red{1, 0, 0, 1}, green{0, 1, 0, 1};
-  const std::vector<PaintOp> drawn{PaintOp::StrokeRect{10, 10, 20, 20, 4, 12, red},
+  const std::vector<PaintOp> ops{PaintOp::StrokeRect{10, 10, 20, 20, 4, 12, red},
                                    PaintOp::FillRect{34, 2, 4, 4, 0, green}, PaintOp::Line{2, 38, 30, 38, 1, green, {}},
                                    PaintOp::Icon{30, 30, 0, "missing", green, {}, vesk_ui::kIconViewBox}};
-  for (const PaintOp& op : drawn) {
-    SoftwareCanvas plain = blank(40, 40, 1.0f);
-    plain.draw_ops(std::vector<PaintOp>{op});
-    SoftwareCanvas added = blank(40, 40, 1.0f);
+  for (const PaintOp& op : ops) {
+    SoftwareCanvas added = testing::transparent_canvas(40, 40);
     added.draw_ops(std::vector<PaintOp>{PaintOp::BlendPush{vesk_ui::BlendMode::Add}, op, PaintOp::BlendPop{}});
-    EXPECT_EQ(added.pixels, plain.pixels) << op.kind();
+    EXPECT_EQ(added.pixels, drawn(40, 40, 1.0f, {op})) << op.kind();
     // Nothing is left in the scratch buffer to show up in a later blended op.
     EXPECT_TRUE(std::all_of(added.blend_scratch.begin(), added.blend_scratch.end(), [](std::uint8_t b) { return b == 0; }))
         << op.kind();
