@@ -5,9 +5,11 @@
 #include "framework/base/saturating.h"
 #include "framework/math/colour.h"
 #include "framework/paint/icon_layers.h"
+#include "framework/paint/paint_op_bounds.h"
 #include "framework/paint/software/blend_ops.h"
 #include "framework/paint/software/line_dashes.h"
 #include "framework/paint/software/software_canvas.h"
+#include "framework/ui/paint/blur.h"
 
 namespace vesk_paint::software {
 namespace {
@@ -157,6 +159,83 @@ void radial_rect(const PixelTarget& target, std::optional<PixelRect> clip, const
   }
 }
 
+bool finite_positive(float v) { return std::isfinite(v) && v > 0.0f; }
+
+// The pixel rectangle as a blur region of the target, or nothing when it is empty.
+std::optional<vesk_ui::BlurRegion> extract_region(const PixelTarget& target, PixelRect rect) {
+  if (rect.empty()) return std::nullopt;
+  return vesk_ui::blur_region_extract(target.pixels, target.width, rect.x, rect.y, rect.w, rect.h);
+}
+
+void store_unpremultiplied(std::uint8_t* p, const vesk_ui::BlurPixel& v) {
+  const std::uint32_t packed = unpremultiply_pack(v.r, v.g, v.b, v.a);
+  for (int c = 0; c < 4; ++c) p[c] = static_cast<std::uint8_t>(packed >> (8 * c));
+}
+
+void backdrop_blur(const PixelTarget& target, std::optional<PixelRect> clip, const PaintOp::BackdropBlur& op) {
+  if (!finite_positive(op.blur) || !finite_positive(op.w) || !finite_positive(op.h)) return;
+  const PixelRect rect = clip_rect(snap_rect(op.x, op.y, op.w, op.h, target.width, target.height), clip);
+  const auto widths = vesk_ui::gaussian_box_sizes(op.blur).widths;
+  if (std::all_of(widths.begin(), widths.end(), [](std::uint32_t w) { return w < 2; })) return;
+  auto region = extract_region(target, rect);
+  if (!region) return;
+  vesk_ui::blur_premul(region->pixels, region->w, region->h, op.blur);
+  const float radius = clamp_radius(op.radius, op.w, op.h);
+  for (std::uint32_t row = 0; row < region->h; ++row) {
+    const std::uint32_t y = region->y0 + row;
+    for (std::uint32_t column = 0; column < region->w; ++column) {
+      const std::uint32_t x = region->x0 + column;
+      if (!point_in_round_rect(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, op.x, op.y, op.w, op.h,
+                               radius)) {
+        continue;
+      }
+      if (auto* p = target.at(x, y)) store_unpremultiplied(p, region->pixels[std::size_t{row} * region->w + column]);
+    }
+  }
+}
+
+// How far into the blur a point is: 0 on the focus band, rising smoothly to 1 a falloff away.
+float tilt_amount(const vesk_ui::TiltShift& shift, float cx, float cy, float px, float py) {
+  const float angle = shift.angle_deg * 0.017453292f;
+  const float d = std::fabs((py - cy) * std::cos(angle) - (px - cx) * std::sin(angle)) - shift.band;
+  float t = 0.0f;
+  if (shift.falloff > 0.0f) {
+    t = std::clamp(d / shift.falloff, 0.0f, 1.0f);
+  } else {
+    t = d > 0.0f ? 1.0f : 0.0f;
+  }
+  return t * t * (3.0f - 2.0f * t);
+}
+
+void tilt_shift(const PixelTarget& target, std::optional<PixelRect> clip, const PaintOp::TiltShift& op) {
+  const vesk_ui::TiltShift& shift = op.shift;
+  if (!finite_positive(shift.blur) || !finite_positive(op.w) || !finite_positive(op.h)) return;
+  const PixelRect rect = clip_rect(snap_rect(op.x, op.y, op.w, op.h, target.width, target.height), clip);
+  const auto region = extract_region(target, rect);
+  if (!region) return;
+  const auto [half, full] = vesk_ui::tilt_shift_levels(*region, shift.blur);
+  // The centre is a fraction of the rectangle, so it moves with the rectangle when a list is scaled.
+  const float cx = op.x + op.w * shift.centre[0], cy = op.y + op.h * shift.centre[1];
+  for (std::uint32_t row = 0; row < region->h; ++row) {
+    const std::uint32_t y = region->y0 + row;
+    for (std::uint32_t column = 0; column < region->w; ++column) {
+      const std::uint32_t x = region->x0 + column;
+      const float amount = tilt_amount(shift, cx, cy, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+      if (!(amount > 0.0f)) continue;
+      const std::size_t i = std::size_t{row} * region->w + column;
+      const vesk_ui::BlurPixel& sharp = region->pixels[i];
+      const float s = 2.0f * amount;
+      const bool first_level = std::floor(s) == 0.0f;
+      const vesk_ui::BlurPixel& from = first_level ? sharp : half[i];
+      const vesk_ui::BlurPixel& to = first_level ? half[i] : full[i];
+      const float f = first_level ? s : s - 1.0f;
+      const vesk_ui::BlurPixel mixed{from.r + (to.r - from.r) * f, from.g + (to.g - from.g) * f,
+                                     from.b + (to.b - from.b) * f, from.a + (to.a - from.a) * f};
+      if (auto* p = target.at(x, y)) store_unpremultiplied(p, mixed);
+    }
+  }
+}
+
 void line(const PixelTarget& target, std::optional<PixelRect> clip, const PaintOp::Line& op) {
   const std::uint32_t colour = pack(op.color);
   const float h = std::max(op.width / 2.0f, 0.5f) + 0.5f;
@@ -191,6 +270,9 @@ void path(const PixelTarget& target, std::optional<PixelRect> clip, const vesk_u
                               vesk_vector::SceneBlend::SourceOver, nullptr, within);
 }
 
+// The side of the square an icon without layers fills: small icons still show.
+float placeholder_side(float size) { return size > 8.0f ? size : 8.0f; }
+
 void icon(const PixelTarget& target, std::optional<PixelRect> clip, const PaintOp::Icon& op) {
   const auto layers = build_icon_layers(op.color, op.paths, op.view_box, op.x, op.y, op.size);
   if (layers) {
@@ -198,10 +280,37 @@ void icon(const PixelTarget& target, std::optional<PixelRect> clip, const PaintO
     return;
   }
   // An icon that cannot be built still shows where it would be.
-  const float side = op.size > 8.0f ? op.size : 8.0f;
+  const float side = placeholder_side(op.size);
   const PixelRect rect = clip_rect(snap_rect(op.x, op.y, side, side, target.width, target.height), clip);
   const vesk_math::Srgba faint{op.color.r, op.color.g, op.color.b, std::clamp(op.color.a * 0.2f, 0.0f, 1.0f)};
   span_fill(target, rect, pack(faint));
+}
+
+// The pixels a blended op is composited over: its bounds grown by 4 and snapped; the whole target
+// for text and for an op without bounds.
+PixelRect blend_dirty_rect(const PaintOp& op, std::uint32_t width, std::uint32_t height) {
+  const PixelRect whole{0, 0, width, height};
+  if (std::holds_alternative<PaintOp::Text>(op.value)) return whole;
+  if (const auto* image = std::get_if<PaintOp::ImageRect>(&op.value); image && image->rotation_deg != 0.0f) {
+    // A rotated image stays within the circle round its centre through its corners.
+    const float half = std::hypot(image->w, image->h) / 2.0f;
+    const float cx = image->x + image->w / 2.0f, cy = image->y + image->h / 2.0f;
+    return dirty_rect(cx - half, cy - half, cx + half, cy + half, width, height);
+  }
+  std::optional<OpBounds> bounds = op_bounds(op);
+  if (!bounds) return whole;
+  if (const auto* stroke = std::get_if<PaintOp::StrokeRect>(&op.value)) {
+    // The canvas draws a rounded stroke across the edge, so half the line lies outside the
+    // rectangle the bounds give; a wide one would reach past the 4-pixel growth and be left out.
+    const float half = std::max(stroke->width, 1.0f) / 2.0f;
+    bounds = OpBounds{bounds->x0 - half, bounds->y0 - half, bounds->x1 + half, bounds->y1 + half};
+  }
+  if (const auto* icon = std::get_if<PaintOp::Icon>(&op.value)) {
+    // An icon without layers fills a square of at least 8 pixels, larger than a small icon's box.
+    const float side = placeholder_side(icon->size);
+    bounds = OpBounds{bounds->x0, bounds->y0, std::max(bounds->x1, icon->x + side), std::max(bounds->y1, icon->y + side)};
+  }
+  return dirty_rect(bounds->x0, bounds->y0, bounds->x1, bounds->y1, width, height);
 }
 
 }  // namespace
@@ -224,9 +333,7 @@ void SoftwareCanvas::run_op(const PaintOp& op) {
     execute(op);
     return;
   }
-  // Until op bounds are at hand every op counts as unbounded, so its dirty rectangle is the whole
-  // target: the composite skips the pixels the op left transparent, so only the cost differs.
-  const PixelRect dirty = dirty_rect(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), width, height);
+  const PixelRect dirty = blend_dirty_rect(op, width, height);
   if (blend_scratch.size() != pixels.size()) blend_scratch.assign(pixels.size(), 0);
   std::swap(pixels, blend_scratch);
   execute(op);
@@ -248,6 +355,10 @@ void SoftwareCanvas::execute(const PaintOp& op) {
           elevation(t, clip, o);
         } else if constexpr (std::is_same_v<Kind, PaintOp::RadialRect>) {
           radial_rect(t, clip, *o.spec);
+        } else if constexpr (std::is_same_v<Kind, PaintOp::BackdropBlur>) {
+          backdrop_blur(t, clip, o);
+        } else if constexpr (std::is_same_v<Kind, PaintOp::TiltShift>) {
+          tilt_shift(t, clip, o);
         } else if constexpr (std::is_same_v<Kind, PaintOp::Line>) {
           line(t, clip, o);
         } else if constexpr (std::is_same_v<Kind, PaintOp::Path>) {
@@ -271,7 +382,7 @@ void SoftwareCanvas::execute(const PaintOp& op) {
         } else if constexpr (std::is_same_v<Kind, PaintOp::BlendPop>) {
           if (!blend_stack.empty()) blend_stack.pop_back();
         }
-        // gradient_rect, backdrop_blur, tilt_shift, text, image_rect, image_tri, transition, the
+        // gradient_rect, text, image_rect, image_tri, transition, the
         // emissive and post-bypass scopes and the effect layers draw nothing yet.
       },
       op.value);

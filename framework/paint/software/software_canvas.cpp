@@ -46,6 +46,13 @@ void SoftwareCanvas::draw_ops(std::span<const vesk_ui::PaintOp> ops) {
     pixels = std::move(layers.back().saved_pixels);
     layers.pop_back();
   }
+  // A scale within float noise of 1 draws the list itself, so an unscaled frame copies nothing.
+  std::vector<vesk_ui::PaintOp> scaled;
+  if (std::fabs(scale - 1.0f) > 1e-6f) {
+    scaled.reserve(ops.size());
+    for (const vesk_ui::PaintOp& op : ops) scaled.push_back(op.scaled(scale, scale, 0.0f, 0.0f));
+    ops = scaled;
+  }
   for (const vesk_ui::PaintOp& op : ops) run_op(op);
   clip_stack.clear();
   soft_clips.clear();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <new>
@@ -7,6 +8,7 @@
 #include "framework/paint/software/blend_ops.h"
 #include "framework/paint/software/glyph_caches.h"
 #include "framework/paint/software/software_canvas.h"
+#include "framework/paint/software/tests/canvas_fixtures.h"
 
 namespace vesk_paint::software {
 namespace {
@@ -32,6 +34,34 @@ TEST(SoftwareCanvas, NewCanvasIsOnePixelOfTheClearColourAtLeast) {
   EXPECT_EQ(pixel_at(canvas, 0, 0), (Pixel{209, 242, 224, 255}));
   EXPECT_EQ(canvas.scale, 1.0f);
   EXPECT_EQ(SoftwareCanvas::make(3, 0).pixels.size(), 12u);
+}
+
+// The pixels of a transparent canvas after drawing the ops at the scale.
+std::vector<std::uint8_t> drawn(std::uint32_t w, std::uint32_t h, float scale, const std::vector<PaintOp>& ops) {
+  SoftwareCanvas canvas = testing::transparent_canvas(w, h);
+  canvas.scale = scale;
+  canvas.draw_ops(ops);
+  return canvas.pixels;
+}
+
+TEST(SoftwareCanvas, ScaleMultipliesEveryCoordinateRadiusAndWidth) {
+  const vesk_math::Srgba red{1, 0, 0, 1}, blue{0, 0, 1, 0.5f};
+  const std::vector<PaintOp> ops{PaintOp::FillRect{1, 1, 6, 5, 2, red}, PaintOp::StrokeRect{8, 2, 6, 6, 0, 1.5f, blue},
+                                 PaintOp::StrokeRect{2, 9, 10, 5, 3, 1, red},
+                                 PaintOp::Line{1, 15, 14, 15, 1, blue, {2, 1}}};
+  const std::vector<PaintOp> doubled{
+      PaintOp::FillRect{2, 2, 12, 10, 4, red}, PaintOp::StrokeRect{16, 4, 12, 12, 0, 3, blue},
+      PaintOp::StrokeRect{4, 18, 20, 10, 6, 2, red}, PaintOp::Line{2, 30, 28, 30, 2, blue, {4, 2}}};
+  EXPECT_EQ(drawn(32, 32, 2.0f, ops), drawn(32, 32, 1.0f, doubled));
+  EXPECT_NE(drawn(32, 32, 2.0f, ops), drawn(32, 32, 1.0f, ops));
+}
+
+TEST(SoftwareCanvas, AScaleWithinAMillionthOfOneDrawsUnscaled) {
+  // Its left edge lies just below 10, so scaling it by 1.0000005 would move it into column 10.
+  const std::vector<PaintOp> ops{PaintOp::FillRect{9.999996f, 0, 2, 2, 0, {0, 0, 0, 1}}};
+  EXPECT_EQ(drawn(16, 2, 1.0000005f, ops), drawn(16, 2, 1.0f, ops));
+  const std::vector<PaintOp> scaled_by_hand{ops.front().scaled(1.0000005f, 1.0000005f, 0, 0)};
+  EXPECT_NE(drawn(16, 2, 1.0f, scaled_by_hand), drawn(16, 2, 1.0f, ops));
 }
 
 TEST(SoftwareCanvas, ByteCountsAreComputedWithoutWrapping) {
@@ -75,6 +105,24 @@ TEST(SoftwareCanvas, BlendRules) {
   }
   EXPECT_EQ(unpremultiply_pack(100.0f, 50.0f, 25.0f, 0.4f), 0u);
   EXPECT_EQ(unpremultiply_pack(64.0f, 0.0f, 128.0f, 128.0f), 0x80ff0080u);
+}
+
+TEST(SoftwareCanvas, BlendedOpsAreCompositedOverAllTheyDraw) {
+  // Add onto transparent pixels gives the source, so each blended op must match its plain draw; a
+  // wide rounded stroke reaches 6 pixels past its rectangle and an icon of size 0 draws an 8-pixel
+  // placeholder, both past the 4 pixels the dirty rectangle adds to the op's bounds.
+  const vesk_math::Srgba red{1, 0, 0, 1}, green{0, 1, 0, 1};
+  const std::vector<PaintOp> ops{PaintOp::StrokeRect{10, 10, 20, 20, 4, 12, red},
+                                   PaintOp::FillRect{34, 2, 4, 4, 0, green}, PaintOp::Line{2, 38, 30, 38, 1, green, {}},
+                                   PaintOp::Icon{30, 30, 0, "missing", green, {}, vesk_ui::kIconViewBox}};
+  for (const PaintOp& op : ops) {
+    SoftwareCanvas added = testing::transparent_canvas(40, 40);
+    added.draw_ops(std::vector<PaintOp>{PaintOp::BlendPush{vesk_ui::BlendMode::Add}, op, PaintOp::BlendPop{}});
+    EXPECT_EQ(added.pixels, drawn(40, 40, 1.0f, {op})) << op.kind();
+    // Nothing is left in the scratch buffer to show up in a later blended op.
+    EXPECT_TRUE(std::all_of(added.blend_scratch.begin(), added.blend_scratch.end(), [](std::uint8_t b) { return b == 0; }))
+        << op.kind();
+  }
 }
 
 TEST(SoftwareCanvas, ImageSink) {

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 
 #include "framework/paint/icon_layers.h"
+#include "framework/paint/software/rasterizer.h"
 #include "framework/paint/software/software_canvas.h"
 #include "framework/paint/software/tests/canvas_fixtures.h"
 
@@ -100,6 +102,83 @@ TEST(Icons, WhatCannotBeBuiltDrawsTheFaintPlaceholder) {
     }
     EXPECT_EQ(painted, c.painted) << c.name;
     EXPECT_EQ(other, 0u) << c.name;
+  }
+}
+
+// Columns alternating red and blue at half alpha, so a blur shows as mixed colour and a blend over
+// the old pixel as a raised alpha.
+SoftwareCanvas striped(std::uint32_t w, std::uint32_t h) {
+  SoftwareCanvas canvas = transparent(w, h);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+      std::uint8_t* p = &canvas.pixels[(std::size_t{y} * w + x) * 4];
+      p[0] = x % 2 == 0 ? 255 : 0;
+      p[2] = x % 2 == 0 ? 0 : 255;
+      p[3] = 128;
+    }
+  }
+  return canvas;
+}
+
+std::vector<std::uint8_t> pixel_row(const SoftwareCanvas& canvas, std::uint32_t y) {
+  const auto begin = canvas.pixels.begin() + static_cast<std::ptrdiff_t>(std::size_t{y} * canvas.width * 4);
+  return {begin, begin + static_cast<std::ptrdiff_t>(canvas.width * 4)};
+}
+
+TEST(Blurs, BackdropBlurReplacesOnlyThePixelsInsideItsRoundedRect) {
+  const SoftwareCanvas before = striped(20, 20);
+  SoftwareCanvas canvas = before;
+  canvas.draw_ops(std::vector<PaintOp>{PaintOp::BackdropBlur{4, 4, 12, 12, 4, 2}});
+  for (std::uint32_t y = 0; y < 20; ++y) {
+    for (std::uint32_t x = 0; x < 20; ++x) {
+      const std::size_t i = (std::size_t{y} * 20 + x) * 4;
+      const bool inside = point_in_round_rect(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, 4, 4, 12,
+                                              12, 4);
+      if (!inside) {
+        EXPECT_TRUE(std::equal(&before.pixels[i], &before.pixels[i] + 4, &canvas.pixels[i])) << x << ", " << y;
+        continue;
+      }
+      // Replaced, not blended: the half alpha stays half, and both stripes' colours show.
+      EXPECT_NEAR(canvas.pixels[i + 3], 128, 1) << x << ", " << y;
+      EXPECT_GT(canvas.pixels[i], 0) << x << ", " << y;
+      EXPECT_GT(canvas.pixels[i + 2], 0) << x << ", " << y;
+    }
+  }
+  // The corner pixel of the rectangle lies outside its rounding.
+  EXPECT_FALSE(point_in_round_rect(4.5f, 4.5f, 4, 4, 12, 12, 4));
+
+  // No blur, or one too small for any box to spread, changes nothing.
+  for (const float blur : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), 0.1f}) {
+    SoftwareCanvas unchanged = before;
+    unchanged.draw_ops(std::vector<PaintOp>{PaintOp::BackdropBlur{0, 0, 20, 20, 0, blur}});
+    EXPECT_EQ(unchanged.pixels, before.pixels) << blur;
+  }
+}
+
+TEST(Blurs, TiltShiftKeepsTheBandThroughItsCentreSharp) {
+  const SoftwareCanvas before = striped(20, 20);
+  struct Case {
+    float centre_y;
+    std::uint32_t sharp_row;
+    std::vector<std::uint32_t> blurred_rows;
+  };
+  for (const Case& c : {Case{0.5f, 10, {0, 19}}, Case{0.25f, 5, {0, 12, 19}}}) {
+    SoftwareCanvas canvas = before;
+    vesk_ui::TiltShift shift;
+    shift.centre = {0.5f, c.centre_y};
+    shift.band = 1.5f;
+    shift.falloff = 4.0f;
+    shift.blur = 3.0f;
+    canvas.draw_ops(std::vector<PaintOp>{PaintOp::TiltShift{0, 0, 20, 20, shift}});
+    EXPECT_EQ(pixel_row(canvas, c.sharp_row), pixel_row(before, c.sharp_row)) << c.centre_y;
+    for (const std::uint32_t row : c.blurred_rows) {
+      const auto blurred = pixel_row(canvas, row);
+      EXPECT_NE(blurred, pixel_row(before, row)) << c.centre_y << " row " << row;
+      // A full blur of the stripes mixes both colours into every pixel, at the same half alpha.
+      EXPECT_GT(blurred[8 * 4], 0) << row;
+      EXPECT_GT(blurred[8 * 4 + 2], 0) << row;
+      EXPECT_NEAR(blurred[8 * 4 + 3], 128, 1) << row;
+    }
   }
 }
 
