@@ -149,7 +149,7 @@ TEST(Gradients, StopsExtendAndColours) {
     EXPECT_NEAR(canvas.at(c.x, 3)[0], std::round(c.expected_t * 255.0f), 1.0);
     EXPECT_EQ(canvas.at(c.x, 3)[3], 255);
   }
-  // The pure colour rule at the Part's sample points.
+  // The pure colour rule at the stops' own sample points.
   const std::vector<GradientStop> ramp = {{0, black}, {1, white}};
   EXPECT_NEAR(gradient_color(ramp, 0.75f).r, 0.75f, 1e-6);
   EXPECT_EQ(gradient_color(ramp, -1.0f), black);
