@@ -140,6 +140,13 @@ TEST(EndToEnd, ADictationIsStreamedCleanedByTheModelInsertedAndKept) {
     ASSERT_TRUE(push_audio(*engine, utterance, capture.block(i)));
     std::this_thread::sleep_for(1ms);
   }
+  // The second partial answers the last blocks, so it may still be on its way on a busy machine:
+  // wait for it (with a generous bound) while the recording still runs.
+  while (live_while_recording.size() < 2) {
+    auto event = events.recv_for(10s);
+    if (!event) break;
+    if (auto* p = std::get_if<EngineEvent::PartialChanged>(&event->kind)) live_while_recording.push_back(p->text);
+  }
   while (auto event = events.try_recv()) {
     if (auto* p = std::get_if<EngineEvent::PartialChanged>(&event->kind)) live_while_recording.push_back(p->text);
   }

@@ -103,10 +103,10 @@ TEST(GridColumnCount, TrackListsCountTheirEntriesAndAutoFillFitsMinimumWidthsWit
     float gap;
     std::size_t expected;
   };
+  // Made whole, never by assigning over the default track list: g++ 12 at -O2 under
+  // ThreadSanitizer warns falsely of an uninitialised copy of that default.
   const auto fill = [](float min_width, std::uint16_t max_count) {
-    GridColumns c;
-    c.value = GridColumns::AutoFill{min_width, max_count};
-    return c;
+    return GridColumns{GridColumns::AutoFill{min_width, max_count}};
   };
   const Case cases[] = {
       {fill(100.0f, 0), 330.0f, 10.0f, 3},  // (330 + 10) / (100 + 10) = 3.09
