@@ -140,9 +140,10 @@ TEST(EndToEnd, ADictationIsStreamedCleanedByTheModelInsertedAndKept) {
     ASSERT_TRUE(push_audio(*engine, utterance, capture.block(i)));
     std::this_thread::sleep_for(1ms);
   }
-  // The second partial answers the last blocks, so it may still be on its way on a busy machine:
-  // wait for it (with a generous bound) while the recording still runs.
-  while (live_while_recording.size() < 2) {
+  // The first partial answers the first block, so it is live before the recording ends; the second
+  // answers the 200th, which on a busy machine may reach the service only as the recording ends,
+  // so it is counted with what arrives up to the end.
+  while (live_while_recording.empty()) {
     auto event = events.recv_for(10s);
     if (!event) break;
     if (auto* p = std::get_if<EngineEvent::PartialChanged>(&event->kind)) live_while_recording.push_back(p->text);
@@ -150,7 +151,9 @@ TEST(EndToEnd, ADictationIsStreamedCleanedByTheModelInsertedAndKept) {
   while (auto event = events.try_recv()) {
     if (auto* p = std::get_if<EngineEvent::PartialChanged>(&event->kind)) live_while_recording.push_back(p->text);
   }
-  EXPECT_THAT(live_while_recording, ::testing::ElementsAre("I would like", "I would like to schedule a meeting"));
+  ASSERT_FALSE(live_while_recording.empty());
+  EXPECT_EQ(live_while_recording.front(), "I would like");
+  std::vector<std::string> partials = live_while_recording;
 
   auto finished = spawn_finish_utterance(engine, std::move(utterance)).join_blocking();
   ASSERT_TRUE(finished);
@@ -180,12 +183,14 @@ TEST(EndToEnd, ADictationIsStreamedCleanedByTheModelInsertedAndKept) {
   std::vector<UtterancePhase> stages;
   std::optional<EngineEvent::Finished> done;
   while (auto event = events.try_recv()) {
+    if (auto* p = std::get_if<EngineEvent::PartialChanged>(&event->kind)) partials.push_back(p->text);
     if (auto* s = std::get_if<EngineEvent::StageChanged>(&event->kind)) stages.push_back(s->phase);
     if (auto* f = std::get_if<EngineEvent::Finished>(&event->kind)) done = *f;
     EXPECT_FALSE(std::holds_alternative<EngineNotice>(event->kind)) << "nothing went wrong";
   }
   EXPECT_THAT(stages, ::testing::ElementsAre(UtterancePhase::Finalizing, UtterancePhase::Cleaning,
                                              UtterancePhase::Inserting, UtterancePhase::Done));
+  EXPECT_THAT(partials, ::testing::ElementsAre("I would like", "I would like to schedule a meeting"));
   ASSERT_TRUE(done);
   EXPECT_EQ(done->text, kTidied);
   EXPECT_EQ(done->outcome, Outcome::Inserted);
