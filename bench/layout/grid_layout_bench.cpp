@@ -39,9 +39,9 @@ Element grid() {
   return Element::append_children(std::move(element), std::move(items));
 }
 
-void BM_GridThousandItemsFreshCache(benchmark::State& state) {
+// Lays `root` out with fresh caches each iteration, against the frame budget.
+void lay_out_fresh(benchmark::State& state, const Element& root) {
   const ScopedLayoutPassOverride leaf(LayoutPass::Leaf, sized_leaf);
-  const Element root = grid();
   const ThemeHandle theme = std::make_shared<const theme::Theme>();
   const LayoutConstraint constraint{0.0f, 1000.0f, 0.0f, 100000.0f};
   for (auto _ : state) {
@@ -55,6 +55,8 @@ void BM_GridThousandItemsFreshCache(benchmark::State& state) {
   state.counters["layouts_per_frame_budget"] =
       benchmark::Counter(kFrameBudgetSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void BM_GridThousandItemsFreshCache(benchmark::State& state) { lay_out_fresh(state, grid()); }
 BENCHMARK(BM_GridThousandItemsFreshCache)->Unit(benchmark::kMillisecond);
 
 // The same thousand items in a wrapping row of the same width and gaps: 40 points wide, every tenth
@@ -74,21 +76,7 @@ Element wrap_row() {
   return Element::append_children(std::move(element), std::move(items));
 }
 
-void BM_WrapRowThousandItemsFreshCache(benchmark::State& state) {
-  const ScopedLayoutPassOverride leaf(LayoutPass::Leaf, sized_leaf);
-  const Element root = wrap_row();
-  const ThemeHandle theme = std::make_shared<const theme::Theme>();
-  const LayoutConstraint constraint{0.0f, 1000.0f, 0.0f, 100000.0f};
-  for (auto _ : state) {
-    LayoutCache cache;
-    LayoutNode node = layout_dispatch(root, root.style, theme, cache, constraint, 0.0f, 0.0f);
-    benchmark::DoNotOptimize(node);
-    if (node.children.size() != kItems) state.SkipWithError("not every item was laid out");
-  }
-  state.SetItemsProcessed(state.iterations() * kItems);
-  state.counters["layouts_per_frame_budget"] =
-      benchmark::Counter(kFrameBudgetSeconds, benchmark::Counter::kIsIterationInvariantRate);
-}
+void BM_WrapRowThousandItemsFreshCache(benchmark::State& state) { lay_out_fresh(state, wrap_row()); }
 BENCHMARK(BM_WrapRowThousandItemsFreshCache)->Unit(benchmark::kMillisecond);
 
 }  // namespace
