@@ -9,10 +9,6 @@
 
 namespace vesk_ui {
 
-// Two bounds closer than one unit in the last place of 1.0 make a tight axis.
-inline constexpr float kTightEpsilon = 1.1920929e-7f;
-inline bool is_tight(float minimum, float maximum) { return std::fabs(minimum - maximum) < kTightEpsilon; }
-
 // A child laid out through the driver at (0, 0), under the container's theme and cache.
 LayoutNode layout_child(const PassRequest& request, const Element& child, const Style& style,
                         LayoutConstraint constraint);

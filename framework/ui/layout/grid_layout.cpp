@@ -13,8 +13,6 @@ namespace vesk_ui {
 namespace {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
-// Two bounds closer than one unit in the last place of 1.0 make a tight axis.
-constexpr float kTightEpsilon = 1.1920929e-7f;
 
 float horizontal(const Edges& e) { return e[0] + e[2]; }
 float vertical(const Edges& e) { return e[1] + e[3]; }

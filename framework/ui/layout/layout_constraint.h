@@ -28,4 +28,8 @@ struct LayoutConstraint {
 // style constraint always works on an ordered pair.
 LayoutConstraint ordered_constraint(LayoutConstraint constraint);
 
+// Two bounds closer than one unit in the last place of 1.0 make a tight axis.
+inline constexpr float kTightEpsilon = 1.1920929e-7f;
+inline bool is_tight(float minimum, float maximum) { return std::fabs(minimum - maximum) < kTightEpsilon; }
+
 }  // namespace vesk_ui

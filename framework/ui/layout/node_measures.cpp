@@ -9,9 +9,6 @@
 namespace vesk_ui {
 namespace {
 
-// Two bounds closer than one unit in the last place of 1.0 make a tight axis.
-constexpr float kTightEpsilon = 1.1920929e-7f;
-
 struct Bounds {
   float mw, Mw, mh, Mh;
 };
@@ -49,9 +46,9 @@ void apply_aspect_ratio(Bounds& b, const Style& style) {
     height_from_width(b, clamp_extent(std::fmax(*width, 0.0f), b.mw, b.Mw), r);
   } else if (height) {
     width_from_height(b, clamp_extent(std::fmax(*height, 0.0f), b.mh, b.Mh), r);
-  } else if (std::fabs(b.mw - b.Mw) < kTightEpsilon) {
+  } else if (is_tight(b.mw, b.Mw)) {
     height_from_width(b, b.Mw, r);
-  } else if (std::fabs(b.mh - b.Mh) < kTightEpsilon) {
+  } else if (is_tight(b.mh, b.Mh)) {
     width_from_height(b, b.Mh, r);
   } else if (b.Mw > 0.0f && std::isfinite(b.Mw)) {
     height_from_width(b, b.Mw, r);
