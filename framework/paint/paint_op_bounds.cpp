@@ -56,13 +56,21 @@ std::optional<OpBounds> op_bounds(const PaintOp& op) {
   return std::visit(
       vesk::Overloaded{
           [](const PaintOp::FillRect& o) -> R { return rect_of(o); },
-          [](const PaintOp::StrokeRect& o) -> R { return rect_of(o); },
+          [](const PaintOp::StrokeRect& o) -> R {
+            // The line is drawn across the edge, so half of it lies outside the rectangle.
+            const float half = std::max(o.width, 1.0f) / 2.0f;
+            const OpBounds r = rect_of(o);
+            return OpBounds{r.x0 - half, r.y0 - half, r.x1 + half, r.y1 + half};
+          },
           [](const PaintOp::GradientRect& o) -> R { return rect_of(o); },
           [](const PaintOp::BackdropBlur& o) -> R { return rect_of(o); },
           [](const PaintOp::TiltShift& o) -> R { return rect_of(o); },
           [](const PaintOp::ImageRect& o) -> R { return rect_of(o); },
           [](const PaintOp::ClipPush& o) -> R { return rect_of(o); },
-          [](const PaintOp::Icon& o) -> R { return OpBounds{o.x, o.y, o.x + o.size, o.y + o.size}; },
+          [](const PaintOp::Icon& o) -> R {
+            const float side = icon_placeholder_side(o.size);
+            return OpBounds{o.x, o.y, o.x + std::max(o.size, side), o.y + std::max(o.size, side)};
+          },
           [](const PaintOp::RadialRect& o) -> R {
             if (!o.spec) return std::nullopt;
             return rect_of(*o.spec);

@@ -271,7 +271,6 @@ void path(const PixelTarget& target, std::optional<PixelRect> clip, const vesk_u
 }
 
 // The side of the square an icon without layers fills: small icons still show.
-float placeholder_side(float size) { return size > 8.0f ? size : 8.0f; }
 
 void icon(const PixelTarget& target, std::optional<PixelRect> clip, const PaintOp::Icon& op) {
   const auto layers = build_icon_layers(op.color, op.paths, op.view_box, op.x, op.y, op.size);
@@ -280,7 +279,7 @@ void icon(const PixelTarget& target, std::optional<PixelRect> clip, const PaintO
     return;
   }
   // An icon that cannot be built still shows where it would be.
-  const float side = placeholder_side(op.size);
+  const float side = icon_placeholder_side(op.size);
   const PixelRect rect = clip_rect(snap_rect(op.x, op.y, side, side, target.width, target.height), clip);
   const vesk_math::Srgba faint{op.color.r, op.color.g, op.color.b, std::clamp(op.color.a * 0.2f, 0.0f, 1.0f)};
   span_fill(target, rect, pack(faint));
@@ -297,19 +296,8 @@ PixelRect blend_dirty_rect(const PaintOp& op, std::uint32_t width, std::uint32_t
     const float cx = image->x + image->w / 2.0f, cy = image->y + image->h / 2.0f;
     return dirty_rect(cx - half, cy - half, cx + half, cy + half, width, height);
   }
-  std::optional<OpBounds> bounds = op_bounds(op);
+  const std::optional<OpBounds> bounds = op_bounds(op);
   if (!bounds) return whole;
-  if (const auto* stroke = std::get_if<PaintOp::StrokeRect>(&op.value)) {
-    // The canvas draws a rounded stroke across the edge, so half the line lies outside the
-    // rectangle the bounds give; a wide one would reach past the 4-pixel growth and be left out.
-    const float half = std::max(stroke->width, 1.0f) / 2.0f;
-    bounds = OpBounds{bounds->x0 - half, bounds->y0 - half, bounds->x1 + half, bounds->y1 + half};
-  }
-  if (const auto* icon = std::get_if<PaintOp::Icon>(&op.value)) {
-    // An icon without layers fills a square of at least 8 pixels, larger than a small icon's box.
-    const float side = placeholder_side(icon->size);
-    bounds = OpBounds{bounds->x0, bounds->y0, std::max(bounds->x1, icon->x + side), std::max(bounds->y1, icon->y + side)};
-  }
   return dirty_rect(bounds->x0, bounds->y0, bounds->x1, bounds->y1, width, height);
 }
 

@@ -57,6 +57,9 @@ TEST(OpBounds, PerKind) {
   EXPECT_EQ(op_bounds(text_op("a\xc3\xb1" "b", kRed)), (OpBounds{10, 10, 10 + 3 * 20 * 0.55f, 30}));
   EXPECT_EQ(op_bounds(PaintOp::Line{10, 0, 0, 5, 0.5f, kRed, {}}), (OpBounds{-1, -1, 11, 6}));
   EXPECT_EQ(op_bounds(PaintOp::Icon{1, 2, 24, "x", kRed, {}, {}}), (OpBounds{1, 2, 25, 26}));
+  // What is drawn past the box: half a stroke's line, a small icon's 8-point placeholder.
+  EXPECT_EQ(op_bounds(PaintOp::StrokeRect{10, 10, 20, 20, 4, 12, kRed}), (OpBounds{4, 4, 36, 36}));
+  EXPECT_EQ(op_bounds(PaintOp::Icon{1, 2, 0, "x", kRed, {}, {}}), (OpBounds{1, 2, 9, 10}));
   EXPECT_EQ(op_bounds(PaintOp::SoftClipPush{0, 0, 4, 4, 0, 2}), (OpBounds{-2, -2, 6, 6}));
   EXPECT_EQ(op_bounds(PaintOp::ClipPop{}), std::nullopt);
   // Two blurs of one layer: 3 * 2 + 3 * 3 = 15 per side.
