@@ -1,6 +1,7 @@
 // The key release: the final text from the stream, the segments, the fallback or the live text,
 // and the failed ending when none comes.
 #include "core/engine/tests/finish_fixture.h"
+#include "framework/testing/eventually.h"
 
 #include <limits>
 
@@ -12,9 +13,8 @@ using ::testing::ElementsAre;
 const SpeechError kTimeout300{SpeechError::Timeout{300ms}};
 
 std::shared_ptr<SessionPeer> wait_peer(InProcessRealtime& realtime, std::size_t i = 0) {
-  const auto until = std::chrono::steady_clock::now() + 10s;
   std::shared_ptr<SessionPeer> peer;
-  while ((peer = realtime.peer(i)) == nullptr && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+  vesk_testing::eventually([&] { return (peer = realtime.peer(i)) != nullptr; });
   return peer;
 }
 

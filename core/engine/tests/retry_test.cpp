@@ -6,6 +6,7 @@
 
 #include "core/engine/retry.h"
 #include "core/engine/tests/finish_fixture.h"
+#include "framework/testing/eventually.h"
 
 namespace murmel::test {
 namespace {
@@ -232,9 +233,8 @@ TEST_F(RetryTest, ACoolingFinalTranscriberIsReplacedByAOneShotRealtimeSession) {
   const std::int64_t id = stored_row(le_bytes(recorded));
 
   auto task = runtime_.handle().spawn(retry_utterance(engine_, id));
-  const auto until = std::chrono::steady_clock::now() + 10s;
   std::shared_ptr<SessionPeer> peer;
-  while ((peer = realtime->peer(0)) == nullptr && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+  vesk_testing::eventually([&] { return (peer = realtime->peer(0)) != nullptr; });
   ASSERT_TRUE(peer);
   ServiceSide service(peer, [](vesk::Sender<SessionEvent>& events) { (void)events.send(final_event("from the stream")); });
   auto done = task.join_blocking();

@@ -4,6 +4,7 @@
 #include "framework/net/header_check.h"
 #include "framework/net/tls.h"
 #include "framework/runtime/deadline.h"
+#include "framework/testing/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -219,15 +220,13 @@ TEST_F(HttpClientTest, AbortingTheReaderClosesTheConnectionAtTheServer) {
   auto c = client();
   auto got_first = std::make_shared<std::atomic<bool>>(false);
   auto task = runtime->spawn(first_chunk_then_wait(c, server.url("/stream"), got_first));
-  for (int i = 0; i < 500 && !*got_first; ++i) std::this_thread::sleep_for(2ms);
-  ASSERT_TRUE(*got_first) << "the first chunk arrived while the body was still open";
+  ASSERT_TRUE(vesk_testing::eventually([&] { return got_first->load(); })) << "the first chunk arrived while the body was still open";
   EXPECT_FALSE(server.connections().at(0).ended);
   task.abort();
   EXPECT_TRUE(task.join_blocking().error().is_cancelled());
   EXPECT_TRUE(server.wait_until([](auto&, auto& conns) { return !conns.empty() && conns[0].client_closed; }))
       << "the client closed the connection";
-  for (int i = 0; i < 500 && c->active_transfers() != 0; ++i) std::this_thread::sleep_for(2ms);
-  EXPECT_EQ(c->active_transfers(), 0u);
+  EXPECT_TRUE(vesk_testing::eventually([&] { return c->active_transfers() == 0; })) << c->active_transfers();
 }
 
 asio::awaitable<std::optional<HttpError>> send_only(std::shared_ptr<HttpClient> client, std::string url) {
