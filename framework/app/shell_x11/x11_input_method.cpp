@@ -93,6 +93,8 @@ X11InputMethod::~X11InputMethod() {
     XUnregisterIMInstantiateCallback(display_, nullptr, nullptr, nullptr, &X11InputMethod::instantiated,
                                      reinterpret_cast<XPointer>(this));
   }
+  // Closing is not the server going away: the destroy callback must not start waiting again.
+  closing_ = true;
   if (method_ != nullptr) XCloseIM(method_);
 }
 
@@ -137,7 +139,7 @@ void X11InputMethod::destroyed(XIM /*method*/, char* self, char* /*call_data*/) 
   auto& method = *reinterpret_cast<X11InputMethod*>(self);
   method.method_ = nullptr;
   ++method.generation_;
-  method.wait_for_instantiation();
+  if (!method.closing_) method.wait_for_instantiation();
 }
 
 std::unique_ptr<X11InputContext> X11InputContext::create(X11InputMethod& method, unsigned long window,

@@ -60,6 +60,7 @@ class X11InputMethod {
   unsigned long style_ = 0;
   std::uint64_t generation_ = 0;
   bool waiting_ = false;
+  bool closing_ = false;
 };
 
 // One window's input context. Events it produces wait in the window's IME queue.
