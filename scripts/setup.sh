@@ -33,7 +33,7 @@ PACKAGES=(
   libspeexdsp-dev libpulse-dev pulseaudio pulseaudio-utils libreaderwriterqueue-dev libsoxr-dev
   # audio: the FFT behind the partitioned convolver (BSD)
   libkissfft-dev
-  # desktop: X11 with XInput 2 raw events and XTest; a virtual display and a key sender for tests
+  # desktop: X11 with XInput 2 (raw events, the window shell's touches) and XTest; a virtual display and a key sender for tests
   libx11-dev libxi-dev libxtst-dev xvfb xdotool
   # the window shell: Xlib over XCB (one connection for the GPU surface and the events), XKB keysyms,
   # RandR monitors and rates, Shape and MIT-SHM; xrandr and xrdb for its tests' monitors and DPI

@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <map>
 
+#include "framework/app/shell_x11/x11_input_method.h"
 #include "framework/app/shell_x11/x11_property.h"
+#include "framework/app/shell_x11/x11_touch.h"
 #include "framework/platform/linux/x11_errors.h"
 
 namespace vesk_app::x11_shell {
@@ -59,11 +61,15 @@ std::expected<std::unique_ptr<X11Connection>, std::string> X11Connection::open(c
   if (connection->keymap_ == nullptr) return std::unexpected(std::string("the keymap cannot be read"));
   connection->state_ = xkb_x11_state_new_from_device(connection->keymap_, xcb, device);
   if (connection->state_ == nullptr) return std::unexpected(std::string("the keyboard state cannot be read"));
+  connection->input_method_ = std::make_unique<X11InputMethod>(display);
+  connection->xinput_touch_opcode_ = query_xinput_touch_opcode(display);
   connection->refresh_scale();
   return connection;
 }
 
 X11Connection::~X11Connection() {
+  // The method closes over the display, so it goes first.
+  input_method_.reset();
   if (state_ != nullptr) xkb_state_unref(state_);
   if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
   if (context_ != nullptr) xkb_context_unref(context_);

@@ -17,6 +17,8 @@ struct xkb_state;
 
 namespace vesk_app::x11_shell {
 
+class X11InputMethod;
+
 struct MonitorInfo {
   ShellScreen screen;
   bool primary = false;
@@ -41,6 +43,10 @@ class X11Connection {
   std::vector<MonitorInfo> monitors() const;
   std::optional<MonitorInfo> monitor_at(PixelPoint point) const;
   std::uint64_t focus() const;
+  // Always there; its method is absent while no input method runs.
+  X11InputMethod& input_method() const { return *input_method_; }
+  // The XInput extension's opcode when the server has touches (XInput 2.2).
+  std::optional<int> xinput_touch_opcode() const { return xinput_touch_opcode_; }
   ActivationPolicy policy = ActivationPolicy::Regular;
 
  private:
@@ -52,6 +58,8 @@ class X11Connection {
   xkb_context* context_ = nullptr;
   xkb_keymap* keymap_ = nullptr;
   xkb_state* state_ = nullptr;
+  std::unique_ptr<X11InputMethod> input_method_;
+  std::optional<int> xinput_touch_opcode_;
 };
 
 // The scale of an `Xft.dpi` value: dpi / 96, 1.0 when absent or not positive.

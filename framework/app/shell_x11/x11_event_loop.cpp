@@ -1,6 +1,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@
 #include "framework/app/shell_x11/x11_connection.h"
 #include "framework/app/shell_x11/x11_keys.h"
 #include "framework/app/shell_x11/x11_shell.h"
+#include "framework/app/shell_x11/x11_touch.h"
+#include "framework/app/shell_x11/x11_visual.h"
 #include "framework/app/shell_x11/x11_window.h"
 
 namespace vesk_app {
@@ -87,12 +90,20 @@ class X11EventLoop final : public ShellEventLoop {
     attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             EnterWindowMask | LeaveWindowMask | ExposureMask | StructureNotifyMask |
                             VisibilityChangeMask | FocusChangeMask;
+    // Zero is transparent black in an ARGB visual, and black in the default one.
     attributes.background_pixel = 0;
+    // A visual other than the parent's needs a border pixel and a colormap of its own.
     attributes.border_pixel = 0;
-    const Window window = XCreateWindow(display, connection_->root(), 0, 0, width, height, 0, CopyFromParent,
-                                        InputOutput, CopyFromParent, CWEventMask | CWBackPixel | CWBorderPixel,
-                                        &attributes);
+    WindowVisual visual = WindowVisual::choose(display, DefaultScreen(display), request.transparent);
+    unsigned long mask = CWEventMask | CWBackPixel | CWBorderPixel;
+    if (visual.has_alpha()) {
+      attributes.colormap = visual.colormap();
+      mask |= CWColormap;
+    }
+    const Window window = XCreateWindow(display, connection_->root(), 0, 0, width, height, 0, visual.depth(),
+                                        InputOutput, visual.visual(), mask, &attributes);
     if (window == 0) return std::unexpected(std::string("XCreateWindow failed"));
+    if (connection_->xinput_touch_opcode()) select_touch_events(display, window);
     XStoreName(display, window, request.title.c_str());
     XChangeProperty(display, window, connection_->atom("_NET_WM_NAME"), connection_->atom("UTF8_STRING"), 8,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(request.title.data()),
@@ -122,7 +133,7 @@ class X11EventLoop final : public ShellEventLoop {
       XChangeProperty(display, window, connection_->atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(&above), 1);
     }
-    auto shell_window = std::make_shared<X11Window>(connection_, window, request);
+    auto shell_window = std::make_shared<X11Window>(connection_, window, request, std::move(visual));
     shell_window->note_size({width, height});
     shell_window->apply_activation_policy(connection_->policy);
     if (request.visible) XMapRaised(display, window);
@@ -177,7 +188,7 @@ class X11EventLoop final : public ShellEventLoop {
   void wait_for_work() {
     Display* display = connection_->display();
     XFlush(display);
-    if (XPending(display) > 0 || has_redraws()) return;
+    if (XPending(display) > 0 || has_window_work()) return;
     int timeout_ms = -1;
     if (flow_.is_poll()) {
       timeout_ms = 0;
@@ -198,11 +209,20 @@ class X11EventLoop final : public ShellEventLoop {
     }
   }
 
-  bool has_redraws() const {
+  bool has_window_work() const {
     for (const auto& [id, window] : windows_) {
-      if (window->redraw_pending()) return true;
+      if (window->redraw_pending() || window->ime_events_pending()) return true;
     }
     return false;
+  }
+
+  // IME events wait in their windows: the method's callbacks run inside Xlib, and enabled or
+  // disabled comes from the handler's own calls.
+  void deliver_ime_events(const ShellHandler& handler) {
+    for (auto& [id, window] : windows_) {
+      if (!window->ime_allowed() && !window->ime_events_pending()) continue;
+      for (ImeEvent& ime : window->take_ime_events()) send(handler, id, window_event::Ime{std::move(ime)});
+    }
   }
 
   void deliver_redraws(const ShellHandler& handler) {
@@ -219,9 +239,19 @@ class X11EventLoop final : public ShellEventLoop {
 
   void dispatch_x_events(const ShellHandler& handler) {
     Display* display = connection_->display();
+    deliver_ime_events(handler);
     while (XPending(display) > 0) {
       XEvent event{};
       XNextEvent(display, &event);
+      // The input method sees every event first; what it takes (keys of a composition, its own
+      // protocol messages) goes no further.
+      const bool filtered = XFilterEvent(&event, 0) == True;
+      deliver_ime_events(handler);
+      if (filtered) continue;
+      if (event.type == GenericEvent) {
+        dispatch_generic(handler, event.xcookie);
+        continue;
+      }
       const Window window = event.xany.window;
       if (event.type == PropertyNotify && window == connection_->root()) {
         if (event.xproperty.atom == XA_RESOURCE_MANAGER) refresh_scale(handler);
@@ -259,8 +289,14 @@ class X11EventLoop final : public ShellEventLoop {
           }
           break;
         case DestroyNotify: send(handler, window, window_event::Destroyed{}); break;
-        case FocusIn: send(handler, window, window_event::Focused{true}); break;
-        case FocusOut: send(handler, window, window_event::Focused{false}); break;
+        case FocusIn:
+          target.note_focus(true);
+          send(handler, window, window_event::Focused{true});
+          break;
+        case FocusOut:
+          target.note_focus(false);
+          send(handler, window, window_event::Focused{false});
+          break;
         case VisibilityNotify:
           send(handler, window, window_event::Occluded{event.xvisibility.state == VisibilityFullyObscured});
           break;
@@ -273,10 +309,24 @@ class X11EventLoop final : public ShellEventLoop {
         case ButtonPress:
         case ButtonRelease: dispatch_button(handler, window, event.xbutton); break;
         case KeyPress:
-        case KeyRelease: dispatch_key(handler, window, event.xkey); break;
+        case KeyRelease: dispatch_key(handler, target, event); break;
         default: break;
       }
     }
+    deliver_ime_events(handler);
+  }
+
+  void dispatch_generic(const ShellHandler& handler, XGenericEventCookie& cookie) {
+    const auto opcode = connection_->xinput_touch_opcode();
+    if (!opcode || cookie.extension != *opcode) return;
+    if (XGetEventData(connection_->display(), &cookie) == False) return;
+    const auto* device = static_cast<const XIDeviceEvent*>(cookie.data);
+    if (windows_.contains(device->event)) {
+      if (auto touch = touch_event_of(cookie.evtype, device->detail, device->event_x, device->event_y)) {
+        send(handler, device->event, *touch);
+      }
+    }
+    XFreeEventData(connection_->display(), &cookie);
   }
 
   void refresh_scale(const ShellHandler& handler) {
@@ -312,8 +362,18 @@ class X11EventLoop final : public ShellEventLoop {
     send(handler, window, window_event::MouseInput{number, pressed});
   }
 
-  void dispatch_key(const ShellHandler& handler, Window window, const XKeyEvent& key) {
+  void dispatch_key(const ShellHandler& handler, X11Window& target, XEvent& event) {
+    const XKeyEvent& key = event.xkey;
+    const Window window = key.window;
     const bool pressed = key.type == KeyPress;
+    X11InputContext* context = pressed ? target.input_context() : nullptr;
+    // A press without a key is how the input method hands over committed text.
+    if (key.keycode == 0) {
+      if (context == nullptr) return;
+      std::string text = context->lookup_text(event);
+      if (!text.empty()) send(handler, window, window_event::Ime{ImeCommit{std::move(text)}});
+      return;
+    }
     // With detectable auto-repeat a held key sends presses without releases between them.
     bool repeat = false;
     if (pressed) {
@@ -327,7 +387,10 @@ class X11EventLoop final : public ShellEventLoop {
     KeyInput input;
     input.logical_key = logical_key_of_keysym(keysym);
     input.physical_key = key.keycode >= 8 ? key_code_of_evdev(key.keycode - 8) : std::nullopt;
-    if (pressed) {
+    if (context != nullptr) {
+      // Through the method, which composes (dead keys, compose sequences) where the keymap would not.
+      input.text = context->lookup_text(event);
+    } else if (pressed) {
       char text[64] = {};
       const int length = xkb_state_key_get_utf8(state, key.keycode, text, sizeof text);
       if (length > 0 && static_cast<std::size_t>(length) < sizeof text) input.text.assign(text, static_cast<std::size_t>(length));

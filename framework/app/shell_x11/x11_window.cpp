@@ -30,10 +30,13 @@ void change_net_wm_state(X11Connection& connection, Window window, const char* s
 
 }  // namespace
 
-X11Window::X11Window(std::shared_ptr<X11Connection> connection, std::uint64_t window, WindowRequest request)
-    : connection_(std::move(connection)), window_(window), request_(std::move(request)) {}
+X11Window::X11Window(std::shared_ptr<X11Connection> connection, std::uint64_t window, WindowRequest request,
+                     WindowVisual visual)
+    : connection_(std::move(connection)), window_(window), request_(std::move(request)), visual_(std::move(visual)) {}
 
 X11Window::~X11Window() {
+  // The context names the window: it goes first, and the colormap after the window.
+  input_context_.reset();
   XDestroyWindow(connection_->display(), window_);
   XFlush(connection_->display());
 }
@@ -131,6 +134,64 @@ std::optional<std::uint32_t> X11Window::refresh_rate_millihertz(std::uint64_t di
     if (monitor.screen.display_id == display) return monitor.millihertz;
   }
   return std::nullopt;
+}
+
+void X11Window::set_ime_allowed(bool allowed) {
+  ime_allowed_ = allowed;
+  if (allowed) {
+    (void)input_context();
+  } else {
+    drop_input_context();
+  }
+}
+
+void X11Window::set_ime_cursor_area(PixelRect area) {
+  ime_area_ = area;
+  if (X11InputContext* context = input_context()) context->set_cursor_area(area);
+}
+
+X11InputContext* X11Window::input_context() {
+  if (input_context_ != nullptr && !input_context_->usable()) drop_input_context();
+  if (!ime_allowed_) return nullptr;
+  X11InputMethod& method = connection_->input_method();
+  if (input_context_ == nullptr && method.handle() != nullptr && refused_generation_ != method.generation()) {
+    input_context_ = X11InputContext::create(method, window_, ime_area_, ime_events_);
+    if (input_context_ == nullptr) {
+      refused_generation_ = method.generation();
+      return nullptr;
+    }
+    // The method may need more of the window's events than the shell selects (key releases, say).
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(connection_->display(), window_, &attributes) != 0) {
+      XSelectInput(connection_->display(), window_, attributes.your_event_mask | input_context_->filter_events());
+    }
+    if (connection_->focus() == window_) input_context_->set_focus(true);
+    ime_events_.emplace_back(std::in_place_type<ImeEnabled>);
+  }
+  return input_context_.get();
+}
+
+void X11Window::drop_input_context() {
+  if (input_context_ == nullptr) return;
+  input_context_.reset();
+  ime_events_.emplace_back(std::in_place_type<ImeDisabled>);
+}
+
+void X11Window::note_focus(bool focused) {
+  if (X11InputContext* context = input_context()) context->set_focus(focused);
+}
+
+std::vector<ImeEvent> X11Window::take_ime_events() {
+  // A method that came or went since shows here as enabled or disabled.
+  (void)input_context();
+  std::vector<ImeEvent> taken;
+  taken.swap(ime_events_);
+  return taken;
+}
+
+std::optional<PixelPoint> X11Window::ime_spot() const {
+  if (input_context_ == nullptr) return std::nullopt;
+  return input_context_->spot();
 }
 
 void X11Window::apply_activation_policy(ActivationPolicy policy) {

@@ -5,8 +5,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "framework/app/shell/shell.h"
+#include "framework/app/shell_x11/x11_input_method.h"
+#include "framework/app/shell_x11/x11_visual.h"
 
 typedef struct _XDisplay Display;
 
@@ -17,15 +20,18 @@ class X11Connection;
 class X11Window final : public ShellWindow {
  public:
   // The window keeps the connection open while a caller still holds it after the loop ends.
-  X11Window(std::shared_ptr<X11Connection> connection, std::uint64_t window, WindowRequest request);
+  X11Window(std::shared_ptr<X11Connection> connection, std::uint64_t window, WindowRequest request,
+            WindowVisual visual);
   ~X11Window() override;
 
   ShellWindowId id() const override { return window_; }
   std::uint64_t raw_handle() const override { return window_; }
   void request_redraw() override { redraw_requested_ = true; }
   void set_visible(bool visible) override;
-  void set_ime_allowed(bool allowed) override { ime_allowed_ = allowed; }
-  void set_ime_cursor_area(PixelRect area) override { ime_area_ = area; }
+  // Allowing the IME gives the window an input context (reported as IME enabled) when an input
+  // method runs; disallowing it drops the context (IME disabled).
+  void set_ime_allowed(bool allowed) override;
+  void set_ime_cursor_area(PixelRect area) override;
   PointSize content_size_points() const override;
   double scale_factor() const override;
   PixelPoint outer_position() const override;
@@ -49,6 +55,18 @@ class X11Window final : public ShellWindow {
   const WindowRequest& request() const { return request_; }
   // Skip-taskbar follows the activation policy on ordinary windows.
   void apply_activation_policy(ActivationPolicy policy);
+  // The window's input context while its IME is allowed and a method runs: made again once a
+  // method appears, dropped when the method's server goes away.
+  X11InputContext* input_context();
+  void note_focus(bool focused);
+  // IME events in the order they came: enabled and disabled, then the method's preedits.
+  std::vector<ImeEvent> take_ime_events();
+  bool ime_events_pending() const { return !ime_events_.empty(); }
+  bool ime_allowed() const { return ime_allowed_; }
+  PixelRect ime_cursor_area() const { return ime_area_; }
+  // Where the input context has its spot; none without a context.
+  std::optional<PixelPoint> ime_spot() const;
+  bool has_alpha_visual() const { return visual_.has_alpha(); }
 
  private:
   std::shared_ptr<X11Connection> connection_;
@@ -59,6 +77,12 @@ class X11Window final : public ShellWindow {
   PixelRect ime_area_;
   PixelSize size_;
   bool mapped_ = false;
+  WindowVisual visual_;
+  std::vector<ImeEvent> ime_events_;
+  std::unique_ptr<X11InputContext> input_context_;
+  // The method generation that last refused a context: not asked again until a new one appears.
+  std::optional<std::uint64_t> refused_generation_;
+  void drop_input_context();
 };
 
 }  // namespace vesk_app::x11_shell
