@@ -15,7 +15,7 @@
 #include <map>
 
 #include "framework/app/shell_x11/x11_input_method.h"
-#include "framework/app/shell_x11/x11_property.h"
+#include "framework/platform/linux/x11_property.h"
 #include "framework/app/shell_x11/x11_touch.h"
 #include "framework/platform/linux/x11_errors.h"
 
@@ -81,7 +81,7 @@ unsigned long X11Connection::atom(const char* name) const { return XInternAtom(d
 void X11Connection::refresh_scale() {
   // The resource string Xlib caches at open time would miss an `xrdb` run since; read the property.
   std::optional<double> dpi;
-  const auto resources = read_window_property(display_, root_, XA_RESOURCE_MANAGER, XA_STRING, 1 << 20);
+  const auto resources = vesk_platform::read_window_property(display_, root_, XA_RESOURCE_MANAGER, XA_STRING, 1 << 20);
   if (resources && !resources->bytes.empty()) {
     const std::string text(resources->bytes.begin(), resources->bytes.end());
     XrmInitialize();
@@ -103,7 +103,7 @@ namespace {
 
 std::optional<PixelRect> work_area_of(const X11Connection& connection) {
   // The first desktop's area; the shell does not follow virtual desktops.
-  const auto area = read_window_property(connection.display(), connection.root(), connection.atom("_NET_WORKAREA"),
+  const auto area = vesk_platform::read_window_property(connection.display(), connection.root(), connection.atom("_NET_WORKAREA"),
                                          XA_CARDINAL, 4);
   if (!area || area->longs.size() < 4) return std::nullopt;
   const std::vector<long>& v = area->longs;

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "framework/app/shell_x11/x11_property.h"
+#include "framework/platform/linux/x11_property.h"
 #include "framework/platform/linux/x11_errors.h"
 
 namespace vesk_app {
@@ -142,7 +142,7 @@ bool X11ReducedMotionSource::read() {
   if (manager_window_ == 0) return false;
   // The manager may have gone since; its window is then missing.
   vesk_platform::x11::ErrorTrap trap(display_);
-  const auto settings = x11_shell::read_window_property(display_, manager_window_, settings_atom_, settings_atom_, 1 << 20);
+  const auto settings = vesk_platform::read_window_property(display_, manager_window_, settings_atom_, settings_atom_, 1 << 20);
   (void)trap.sync_and_take();
   if (!settings) return false;
   const std::vector<std::uint8_t>& bytes = settings->bytes;

@@ -8,7 +8,7 @@
 
 #include "framework/app/shell/window_queries.h"
 #include "framework/app/shell_x11/x11_connection.h"
-#include "framework/app/shell_x11/x11_property.h"
+#include "framework/platform/linux/x11_property.h"
 
 namespace vesk_app::x11_shell {
 namespace {
@@ -115,7 +115,7 @@ bool X11Window::is_key() const { return connection_->focus() == window_; }
 
 bool X11Window::is_miniaturised() const {
   const Atom wm_state = connection_->atom("WM_STATE");
-  const auto state = read_window_property(connection_->display(), window_, wm_state, wm_state, 2);
+  const auto state = vesk_platform::read_window_property(connection_->display(), window_, wm_state, wm_state, 2);
   return state && !state->longs.empty() && state->longs.front() == IconicState;
 }
 

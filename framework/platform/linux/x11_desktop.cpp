@@ -1,4 +1,5 @@
 #include "framework/platform/linux/x11_desktop.h"
+#include "framework/platform/linux/x11_property.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -21,17 +22,9 @@ namespace {
 std::optional<unsigned long> cardinal_property(Display* d, Window window, const char* name, Atom type) {
   const Atom property = XInternAtom(d, name, True);
   if (property == None) return std::nullopt;
-  Atom actual = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::optional<unsigned long> value;
-  if (XGetWindowProperty(d, window, property, 0, 1, False, type, &actual, &format, &count, &after, &data) == Success &&
-      data && actual == type && format == 32 && count == 1) {
-    value = *reinterpret_cast<unsigned long*>(data);
-  }
-  if (data) XFree(data);
-  return value;
+  const auto read = read_window_property(d, window, property, type, 1);
+  if (!read || read->format != 32 || read->longs.size() != 1) return std::nullopt;
+  return static_cast<unsigned long>(read->longs[0]);
 }
 
 // The window and its ancestors up to the root, nearest first, until one has a WM_CLASS or a pid.

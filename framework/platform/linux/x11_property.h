@@ -6,7 +6,7 @@
 
 typedef struct _XDisplay Display;
 
-namespace vesk_app::x11_shell {
+namespace vesk_platform {
 
 struct WindowProperty {
   int format = 0;
@@ -20,4 +20,4 @@ struct WindowProperty {
 std::optional<WindowProperty> read_window_property(Display* display, unsigned long window, unsigned long property,
                                                    unsigned long type, long max_items);
 
-}  // namespace vesk_app::x11_shell
+}  // namespace vesk_platform

@@ -1,8 +1,8 @@
-#include "framework/app/shell_x11/x11_property.h"
+#include "framework/platform/linux/x11_property.h"
 
 #include <X11/Xlib.h>
 
-namespace vesk_app::x11_shell {
+namespace vesk_platform {
 
 std::optional<WindowProperty> read_window_property(Display* display, unsigned long window, unsigned long property,
                                                    unsigned long type, long max_items) {
@@ -30,4 +30,4 @@ std::optional<WindowProperty> read_window_property(Display* display, unsigned lo
   return result;
 }
 
-}  // namespace vesk_app::x11_shell
+}  // namespace vesk_platform
