@@ -17,6 +17,16 @@ std::uint32_t unpremultiply_pack(float r, float g, float b, float a);
 // record, which is only a container here: no linearisation happens).
 vesk_math::LinearRgba premultiplied_unit(const std::uint8_t* pixel);
 
+// v clamped to 0..1, NaN taken as 0.
+inline float clamp_unit(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+// sum += v x weight on all four channels: one tap of a filtered read.
+inline void add_weighted(vesk_math::LinearRgba& sum, const vesk_math::LinearRgba& v, float weight) {
+  sum.r += v.r * weight;
+  sum.g += v.g * weight;
+  sum.b += v.b * weight;
+  sum.a += v.a * weight;
+}
+
 // Every pixel of `rect` whose scratch alpha is not 0 is blended onto the target by the mode and
 // then zeroed in the scratch buffer, which ends fully transparent over the rectangle again.
 void composite_blend_scratch(vesk_math::BlendMode mode, std::span<std::uint8_t> scratch, const PixelTarget& target,

@@ -13,7 +13,6 @@ namespace {
 constexpr float kQuarterTurn = 1.5707964f;
 
 float non_negative(float v) { return v > 0.0f ? v : 0.0f; }
-float unit(float v) { return v > 0.0f ? std::min(v, 1.0f) : 0.0f; }  // NaN gives 0
 bool positive(const FloatRect& r) { return r.w > 0.0f && r.h > 0.0f; }
 
 std::int32_t floor_index(float v, std::int32_t lo, std::int32_t hi) {
@@ -33,7 +32,7 @@ void write_sample(std::uint8_t* pixel, const vesk_math::LinearRgba& s, float opa
   const float alpha = std::round(opacity * s.a * 255.0f);
   if (!(alpha >= 1.0f)) return;
   const auto channel = [&](float c, float t) {
-    return static_cast<std::uint32_t>(std::round(unit(c / s.a * unit(t)) * 255.0f));
+    return static_cast<std::uint32_t>(std::round(clamp_unit(c / s.a * clamp_unit(t)) * 255.0f));
   };
   const std::uint32_t packed = channel(s.r, tint.r) | (channel(s.g, tint.g) << 8) | (channel(s.b, tint.b) << 16) |
                                (static_cast<std::uint32_t>(std::min(alpha, 255.0f)) << 24);
@@ -74,11 +73,7 @@ vesk_math::LinearRgba sample_image(const CanvasImage& image, const TexelRegion& 
   vesk_math::LinearRgba sum;
   for (const auto& [at, weight] : taps) {
     if (!(weight > 0.0f)) continue;
-    const vesk_math::LinearRgba t = texel(at[0], at[1]);
-    sum.r += t.r * weight;
-    sum.g += t.g * weight;
-    sum.b += t.b * weight;
-    sum.a += t.a * weight;
+    add_weighted(sum, texel(at[0], at[1]), weight);
   }
   return sum;
 }
@@ -129,7 +124,7 @@ FittedImage fit_image(const vesk_ui::PaintOp::ImageRect& op, std::array<float, 2
   const float sw = fitted.source.w, sh = fitted.source.h, dw = op.w, dh = op.h;
   if (!(sw > 0.0f && sh > 0.0f && dw > 0.0f && dh > 0.0f)) return fitted;
   const float sx = dw / sw, sy = dh / sh;
-  const float px = unit(op.position[0]), py = unit(op.position[1]);
+  const float px = clamp_unit(op.position[0]), py = clamp_unit(op.position[1]);
   if (op.fit == 2) {
     const float s = std::max(sx, sy);
     fitted.source = {fitted.source.x + px * (sw - dw / s), fitted.source.y + py * (sh - dh / s), dw / s, dh / s};
@@ -215,7 +210,7 @@ std::vector<ImageCell> image_cells(const vesk_ui::PaintOp::ImageRect& op, std::a
 
 void draw_image_rect(const PixelTarget& target, std::optional<PixelRect> clip, const vesk_ui::PaintOp::ImageRect& op,
                      const CanvasImage& image, std::array<float, 2> logical_size) {
-  const float opacity = unit(op.opacity);
+  const float opacity = clamp_unit(op.opacity);
   if (!(opacity > 0.0f)) return;
   const std::array<float, 2> pixel_size{static_cast<float>(image.width), static_cast<float>(image.height)};
   for (const ImageCell& cell : image_cells(op, pixel_size, logical_size)) {
@@ -239,7 +234,7 @@ void draw_image_rect(const PixelTarget& target, std::optional<PixelRect> clip, c
 
 void draw_image_tri(const PixelTarget& target, std::optional<PixelRect> clip, const vesk_ui::PaintOp::ImageTri& op,
                     const CanvasImage& image) {
-  const float opacity = unit(op.opacity);
+  const float opacity = clamp_unit(op.opacity);
   if (!(opacity > 0.0f)) return;
   const float x0 = op.p0.x, y0 = op.p0.y, x1 = op.p1.x, y1 = op.p1.y, x2 = op.p2.x, y2 = op.p2.y;
   const float den = (y1 - y2) * (x0 - x2) + (x2 - x1) * (y0 - y2);

@@ -12,7 +12,6 @@
 namespace vesk_paint::software {
 namespace {
 
-float unit(float v) { return v > 0.0f ? std::min(v, 1.0f) : 0.0f; }  // NaN gives 0
 
 std::array<float, 2> direction_vector(std::uint8_t direction) {
   switch (direction) {
@@ -29,7 +28,7 @@ std::int32_t rounded(float v) { return vesk::saturating_cast<std::int32_t>(std::
 
 TransitionParams TransitionParams::from_op(const vesk_ui::TransitionOp& op) {
   TransitionParams p;
-  p.progress = unit(op.progress);
+  p.progress = clamp_unit(op.progress);
   p.x0 = rounded(op.x);
   p.y0 = rounded(op.y);
   p.x1 = rounded(op.x + (op.w > 0.0f ? op.w : 0.0f));
@@ -65,7 +64,7 @@ TransitionParams TransitionParams::from_op(const vesk_ui::TransitionOp& op) {
                  },
                  [&](const vesk_ui::TransitionMode::Push& m) {
                    p.mode = 4;
-                   const float g = unit(m.recede) * p.progress;
+                   const float g = clamp_unit(m.recede) * p.progress;
                    p.outgoing.scale = 1.0f - 0.1f * g;
                    p.outgoing.dim = 1.0f - 0.5f * g;
                    const auto [dx, dy] = direction_vector(m.direction);
@@ -77,7 +76,7 @@ TransitionParams TransitionParams::from_op(const vesk_ui::TransitionOp& op) {
                    const auto [dx, dy] = direction_vector(m.direction);
                    p.outgoing.offset_x = w * dx * p.progress;
                    p.outgoing.offset_y = h * dy * p.progress;
-                   const float k = unit(1.0f - p.progress) * unit(m.recede);
+                   const float k = clamp_unit(1.0f - p.progress) * clamp_unit(m.recede);
                    p.incoming.scale = 1.0f - 0.1f * k;
                    p.incoming.dim = 1.0f - 0.5f * k;
                  },
@@ -149,10 +148,7 @@ vesk_math::LinearRgba TransitionParams::placed_sample(std::span<const std::uint8
     if (!(weight > 0.0f) || tx < left || ty < top || tx >= right || ty >= bottom) return;
     const vesk_math::LinearRgba t =
         premultiplied_unit(layer.data() + (static_cast<std::size_t>(ty) * width + static_cast<std::size_t>(tx)) * 4);
-    sum.r += t.r * weight;
-    sum.g += t.g * weight;
-    sum.b += t.b * weight;
-    sum.a += t.a * weight;
+    add_weighted(sum, t, weight);
   };
   tap(ix, iy, (1 - wx) * (1 - wy));
   tap(ix + 1, iy, wx * (1 - wy));

@@ -11,6 +11,8 @@
 namespace vesk_paint::software::testing {
 
 inline constexpr vesk_math::Srgba kBlack{0, 0, 0, 1};
+inline constexpr vesk_math::Srgba kRed{1, 0, 0, 1};
+inline constexpr vesk_math::Srgba kBlue{0, 0, 1, 1};
 
 // Every byte 0, so each painted pixel shows in its alpha.
 inline SoftwareCanvas transparent_canvas(std::uint32_t w, std::uint32_t h) {
@@ -20,6 +22,8 @@ inline SoftwareCanvas transparent_canvas(std::uint32_t w, std::uint32_t h) {
 }
 
 using Pixel = std::array<std::uint8_t, 4>;
+inline constexpr Pixel kRedPixel{255, 0, 0, 255};
+inline constexpr Pixel kBluePixel{0, 0, 255, 255};
 
 inline Pixel pixel_at(const SoftwareCanvas& canvas, std::uint32_t x, std::uint32_t y) {
   const std::size_t i = (std::size_t{y} * canvas.width + x) * 4;

@@ -13,7 +13,7 @@ using testing::Pixel;
 using testing::pixel_at;
 using vesk_ui::PaintOp;
 
-constexpr vesk_math::Srgba kBlack{0, 0, 0, 1};
+using testing::kBlack;
 constexpr Pixel kWhite{255, 255, 255, 255};
 
 vesk_ui::EffectGroup blurs(std::initializer_list<float> radii) {

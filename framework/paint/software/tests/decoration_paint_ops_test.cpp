@@ -14,7 +14,7 @@ using testing::picture;
 using vesk_ui::DecorationPaint;
 using vesk_ui::PaintOp;
 
-constexpr vesk_math::Srgba kRed{1, 0, 0, 1};
+using testing::kRed;
 
 DecorationPaint linear(float angle) { return {DecorationPaint::Linear{angle, {{kRed, 0}, {kRed, 1}}}}; }
 

@@ -17,8 +17,10 @@ using testing::pixel_at;
 using vesk_ui::GradientStop;
 using vesk_ui::PaintOp;
 
-constexpr vesk_math::Srgba kRed{1, 0, 0, 1}, kBlue{0, 0, 1, 1};
-constexpr Pixel kRedPixel{255, 0, 0, 255}, kBluePixel{0, 0, 255, 255};
+using testing::kBlue;
+using testing::kBluePixel;
+using testing::kRed;
+using testing::kRedPixel;
 
 PaintOp::GradientRect gradient(float x0, float y0, float x1, float y1, std::uint8_t radial,
                                std::vector<GradientStop> stops) {

@@ -15,8 +15,10 @@ using testing::pixel_at;
 using vesk_ui::PaintOp;
 using vesk_ui::TransitionMode;
 
-constexpr vesk_math::Srgba kRed{1, 0, 0, 1}, kBlue{0, 0, 1, 1};
-constexpr Pixel kRedPixel{255, 0, 0, 255}, kBluePixel{0, 0, 255, 255};
+using testing::kBlue;
+using testing::kBluePixel;
+using testing::kRed;
+using testing::kRedPixel;
 
 vesk_ui::TransitionOp transition(TransitionMode mode, float progress, std::vector<PaintOp> outgoing,
                                  std::vector<PaintOp> incoming, float size = 40) {
