@@ -118,6 +118,9 @@ struct SoftwareCanvas final : PaintImageSink {
   // One nested list rendered into a zero-filled buffer of the target's size, with the three stacks
   // and the open layers' clip and blend bases set aside, so the list behaves as a whole frame.
   std::vector<std::uint8_t> render_nested(std::span<const vesk_ui::PaintOp> ops);
+  // The two rendered scenes combined by the transition's mode over its region, inside the clip.
+  void composite_transition(const vesk_ui::TransitionOp& transition, std::span<const std::uint8_t> outgoing,
+                            std::span<const std::uint8_t> incoming);
 
   PixelTarget target() { return {pixels, width, height}; }
 };

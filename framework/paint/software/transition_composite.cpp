@@ -146,9 +146,8 @@ vesk_math::LinearRgba TransitionParams::placed_sample(std::span<const std::uint8
   vesk_math::LinearRgba sum;
   const auto tap = [&](std::int64_t tx, std::int64_t ty, float weight) {
     if (!(weight > 0.0f) || tx < left || ty < top || tx >= right || ty >= bottom) return;
-    const vesk_math::LinearRgba t =
-        premultiplied_unit(layer.data() + (static_cast<std::size_t>(ty) * width + static_cast<std::size_t>(tx)) * 4);
-    add_weighted(sum, t, weight);
+    const std::uint8_t* texel = layer.data() + (static_cast<std::size_t>(ty) * width + static_cast<std::size_t>(tx)) * 4;
+    if (texel[3] != 0) add_weighted(sum, premultiplied_unit(texel), weight);
   };
   tap(ix, iy, (1 - wx) * (1 - wy));
   tap(ix + 1, iy, wx * (1 - wy));
@@ -161,7 +160,14 @@ vesk_math::LinearRgba TransitionParams::placed_sample(std::span<const std::uint8
 }
 
 std::vector<std::uint8_t> SoftwareCanvas::render_nested(std::span<const vesk_ui::PaintOp> ops) {
-  std::vector<std::uint8_t> outer(pixels.size(), 0);
+  // Pooled buffers are fully transparent, so one of the target's length serves as the fresh buffer.
+  std::vector<std::uint8_t> outer;
+  if (!buffer_pool.empty() && buffer_pool.back().size() == pixels.size()) {
+    outer = std::move(buffer_pool.back());
+    buffer_pool.pop_back();
+  } else {
+    outer.assign(pixels.size(), 0);
+  }
   std::swap(pixels, outer);
   std::vector<PixelRect> outer_clips = std::move(clip_stack);
   std::vector<SoftClip> outer_soft_clips = std::move(soft_clips);
@@ -191,8 +197,18 @@ std::vector<std::uint8_t> SoftwareCanvas::render_nested(std::span<const vesk_ui:
 }
 
 void SoftwareCanvas::draw_transition(const vesk_ui::TransitionOp& op) {
-  const std::vector<std::uint8_t> outgoing = render_nested(op.outgoing);
-  const std::vector<std::uint8_t> incoming = render_nested(op.incoming);
+  std::vector<std::uint8_t> outgoing = render_nested(op.outgoing);
+  std::vector<std::uint8_t> incoming = render_nested(op.incoming);
+  composite_transition(op, outgoing, incoming);
+  // Both scene buffers go back to the pool transparent, for the next transition or layer.
+  for (std::vector<std::uint8_t>* buffer : {&outgoing, &incoming}) {
+    std::fill(buffer->begin(), buffer->end(), std::uint8_t{0});
+    buffer_pool.push_back(std::move(*buffer));
+  }
+}
+
+void SoftwareCanvas::composite_transition(const vesk_ui::TransitionOp& op, std::span<const std::uint8_t> outgoing,
+                                          std::span<const std::uint8_t> incoming) {
   const TransitionParams params = TransitionParams::from_op(op);
   const CanvasImage* mask = nullptr;
   if (params.mode == 3) {
