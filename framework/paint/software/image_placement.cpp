@@ -41,6 +41,11 @@ void write_sample(std::uint8_t* pixel, const vesk_math::LinearRgba& s, float opa
 
 }  // namespace
 
+bool well_formed(const CanvasImage& image) {
+  const auto bytes = rgba_byte_count(image.width, image.height);
+  return image.width > 0 && image.height > 0 && bytes && *bytes == image.pixels.size();
+}
+
 TexelRegion texel_region(std::uint32_t width, std::uint32_t height, FloatRect source) {
   const auto w = static_cast<std::int32_t>(std::min<std::uint32_t>(std::max<std::uint32_t>(width, 1), INT32_MAX));
   const auto h = static_cast<std::int32_t>(std::min<std::uint32_t>(std::max<std::uint32_t>(height, 1), INT32_MAX));
@@ -211,7 +216,7 @@ std::vector<ImageCell> image_cells(const vesk_ui::PaintOp::ImageRect& op, std::a
 void draw_image_rect(const PixelTarget& target, std::optional<PixelRect> clip, const vesk_ui::PaintOp::ImageRect& op,
                      const CanvasImage& image, std::array<float, 2> logical_size) {
   const float opacity = clamp_unit(op.opacity);
-  if (!(opacity > 0.0f)) return;
+  if (!(opacity > 0.0f) || !well_formed(image)) return;
   const std::array<float, 2> pixel_size{static_cast<float>(image.width), static_cast<float>(image.height)};
   for (const ImageCell& cell : image_cells(op, pixel_size, logical_size)) {
     const FloatRect b = cell.bounds();
@@ -235,7 +240,7 @@ void draw_image_rect(const PixelTarget& target, std::optional<PixelRect> clip, c
 void draw_image_tri(const PixelTarget& target, std::optional<PixelRect> clip, const vesk_ui::PaintOp::ImageTri& op,
                     const CanvasImage& image) {
   const float opacity = clamp_unit(op.opacity);
-  if (!(opacity > 0.0f)) return;
+  if (!(opacity > 0.0f) || !well_formed(image)) return;
   const float x0 = op.p0.x, y0 = op.p0.y, x1 = op.p1.x, y1 = op.p1.y, x2 = op.p2.x, y2 = op.p2.y;
   const float den = (y1 - y2) * (x0 - x2) + (x2 - x1) * (y0 - y2);
   if (!(std::fabs(den) >= 1e-6f)) return;

@@ -22,6 +22,9 @@ struct FloatRect {
   bool operator==(const FloatRect&) const = default;
 };
 
+// Holds exactly width x height x 4 bytes (at least 1 x 1), so every texel read stays inside it.
+bool well_formed(const CanvasImage& image);
+
 // Inclusive texel bounds inside an image.
 struct TexelRegion {
   std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;

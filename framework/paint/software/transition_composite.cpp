@@ -7,6 +7,7 @@
 #include "framework/base/overloaded.h"
 #include "framework/base/saturating.h"
 #include "framework/paint/software/blend_ops.h"
+#include "framework/paint/software/image_placement.h"
 #include "framework/paint/software/software_canvas.h"
 
 namespace vesk_paint::software {
@@ -107,7 +108,7 @@ float TransitionParams::key(float x, float y, const CanvasImage* mask_image) con
   switch (mode) {
     case 1: return ramp_a * u + ramp_b * v + ramp_c;
     case 2: return std::hypot(x - iris_x, y - iris_y) / std::max(iris_radius, 1.0f);
-    case 3: return mask_image != nullptr && !mask_image->pixels.empty() ? mask_luminance(*mask_image, u, v) : 0.0f;
+    case 3: return mask_image != nullptr ? mask_luminance(*mask_image, u, v) : 0.0f;
     default: return 0.0f;
   }
 }
@@ -212,7 +213,9 @@ void SoftwareCanvas::composite_transition(const vesk_ui::TransitionOp& op, std::
   const TransitionParams params = TransitionParams::from_op(op);
   const CanvasImage* mask = nullptr;
   if (params.mode == 3) {
-    if (const auto found = images.find(params.mask); found != images.end()) mask = &found->second;
+    const auto found = images.find(params.mask);
+    // An image whose bytes do not match its size cannot be read; it counts as missing.
+    if (found != images.end() && well_formed(found->second)) mask = &found->second;
   }
   const auto limited = [](std::int32_t v, std::uint32_t size) {
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, size));

@@ -162,8 +162,11 @@ TEST(ImagePlacement, RotatedMirroredAndTexturedTriangles) {
   EXPECT_EQ(pixel_at(tri, 2, 1)[3], 128);
   EXPECT_EQ(texel_of(tri, 2, 1), (std::array<int, 2>{2, 1}));
   EXPECT_EQ(pixel_at(tri, 3, 3)[3], 0);
-  // A missing key draws nothing.
+  // A missing key draws nothing, nor does an image whose bytes do not match its size.
   SoftwareCanvas missing = testing::transparent_canvas(4, 4);
+  missing.draw_ops({{image_op(0, 0, 4, 4)}});
+  EXPECT_EQ(pixel_at(missing, 1, 1)[3], 0);
+  missing.images.emplace("img", CanvasImage{std::vector<std::uint8_t>(4, 255), 4, 4});
   missing.draw_ops({{image_op(0, 0, 4, 4)}});
   EXPECT_EQ(pixel_at(missing, 1, 1)[3], 0);
 }
