@@ -8,30 +8,14 @@
 #include <cstring>
 #include <numbers>
 
+#include "bench/software_canvas/frame_scene.h"
 #include "framework/paint/software/software_canvas.h"
 
 namespace {
 
+using bench_canvas::frame_ops;
+using bench_canvas::per_frame_counters;
 using vesk_ui::PaintOp;
-
-// A frame of cards: each a shadow, a rounded fill, a rounded border, a divider line; one backdrop
-// blur over a panel. The layout scales with the frame, so both sizes paint the same scene.
-std::vector<PaintOp> frame_ops(float scale) {
-  std::vector<PaintOp> ops;
-  for (int i = 0; i < 100; ++i) {
-    const float x = static_cast<float>(i % 10) * 124.0f * scale + 10.0f * scale;
-    const float y = static_cast<float>(i / 10) * 78.0f * scale + 8.0f * scale;
-    const float w = 110.0f * scale, h = 64.0f * scale;
-    const vesk_math::Srgba fill{0.2f + 0.006f * static_cast<float>(i), 0.5f, 0.7f, i % 3 ? 1.0f : 0.85f};
-    ops.push_back(PaintOp::Elevation{x, y, w, h, 8 * scale, 2 * scale, 6 * scale, 0, {0, 0, 0, 0.3f}});
-    ops.push_back(PaintOp::FillRect{x, y, w, h, 8 * scale, fill});
-    ops.push_back(PaintOp::StrokeRect{x, y, w, h, 8 * scale, 1 * scale, {1, 1, 1, 0.6f}});
-    ops.push_back(PaintOp::Line{x + 8 * scale, y + 40 * scale, x + w - 8 * scale, y + 40 * scale, 1 * scale,
-                                {0, 0, 0, 0.5f}, {}});
-  }
-  ops.push_back(PaintOp::BackdropBlur{300 * scale, 200 * scale, 600 * scale, 300 * scale, 16 * scale, 12 * scale});
-  return ops;
-}
 
 void set_rounded_rect(cairo_t* cr, double x, double y, double w, double h, double r) {
   r = std::min({r, w / 2, h / 2});
@@ -41,15 +25,6 @@ void set_rounded_rect(cairo_t* cr, double x, double y, double w, double h, doubl
   cairo_arc(cr, x + r, y + h - r, r, std::numbers::pi / 2, std::numbers::pi);
   cairo_arc(cr, x + r, y + r, r, std::numbers::pi, 3 * std::numbers::pi / 2);
   cairo_close_path(cr);
-}
-
-void per_frame_counters(benchmark::State& state, std::uint32_t w, std::uint32_t h) {
-  const auto frames = static_cast<double>(state.iterations());
-  // An inverted rate is seconds per unit; counting thousandths of frames and billionths of pixels
-  // makes it milliseconds per frame and nanoseconds per pixel.
-  state.counters["ms_per_frame"] = benchmark::Counter(frames / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["ns_per_pixel"] =
-      benchmark::Counter(frames * w * h / 1e9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_DrawOps(benchmark::State& state) {

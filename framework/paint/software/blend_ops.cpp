@@ -21,12 +21,6 @@ std::uint32_t unpremultiply_pack(float r, float g, float b, float a) {
   return byte_of(r * scale) | (byte_of(g * scale) << 8) | (byte_of(b * scale) << 16) | (alpha << 24);
 }
 
-vesk_math::LinearRgba premultiplied_unit(const std::uint8_t* pixel) {
-  const float a = static_cast<float>(pixel[3]) / 255.0f;
-  return {static_cast<float>(pixel[0]) / 255.0f * a, static_cast<float>(pixel[1]) / 255.0f * a,
-          static_cast<float>(pixel[2]) / 255.0f * a, a};
-}
-
 void composite_blend_scratch(vesk_math::BlendMode mode, std::span<std::uint8_t> scratch, const PixelTarget& target,
                              PixelRect rect) {
   const PixelTarget source{scratch, target.width, target.height};

@@ -7,9 +7,12 @@
 #include "framework/paint/icon_layers.h"
 #include "framework/paint/paint_op_bounds.h"
 #include "framework/paint/software/blend_ops.h"
+#include "framework/paint/software/gradient_fill.h"
+#include "framework/paint/software/image_placement.h"
 #include "framework/paint/software/line_dashes.h"
 #include "framework/paint/software/software_canvas.h"
 #include "framework/ui/paint/blur.h"
+#include "framework/vector/path_builder.h"
 
 namespace vesk_paint::software {
 namespace {
@@ -19,11 +22,6 @@ using vesk_ui::PaintOp;
 std::uint32_t pack(const vesk_math::Srgba& c) { return vesk_math::pack_rgba8(c.r, c.g, c.b, c.a); }
 std::uint32_t with_alpha(std::uint32_t packed, std::uint32_t alpha) { return (packed & 0x00ffffffu) | (alpha << 24); }
 
-vesk_vector::PixelRect vector_rect(PixelRect r) {
-  return {static_cast<int>(std::min<std::uint64_t>(r.x, INT32_MAX)), static_cast<int>(std::min<std::uint64_t>(r.y, INT32_MAX)),
-          static_cast<int>(std::min<std::uint64_t>(r.right(), INT32_MAX)),
-          static_cast<int>(std::min<std::uint64_t>(r.bottom(), INT32_MAX))};
-}
 
 void stroke_rect(const PixelTarget& target, std::optional<PixelRect> clip, const PaintOp::StrokeRect& op) {
   if (!(op.w > 0.0f) || !(op.h > 0.0f)) return;
@@ -265,7 +263,7 @@ bool holds_whole_target(const PixelTarget& target) {
 void path(const PixelTarget& target, std::optional<PixelRect> clip, const vesk_ui::PathDraw& draw) {
   if (!holds_whole_target(target)) return;
   std::optional<vesk_vector::PixelRect> within;
-  if (clip) within = vector_rect(*clip);
+  if (clip) within = to_vector_rect(*clip);
   vesk_vector::rasterize_path({target.pixels, static_cast<int>(target.width), static_cast<int>(target.height)}, draw,
                               vesk_vector::SceneBlend::SourceOver, nullptr, within);
 }
@@ -285,9 +283,10 @@ void icon(const PixelTarget& target, std::optional<PixelRect> clip, const PaintO
   span_fill(target, rect, pack(faint));
 }
 
-// The pixels a blended op is composited over: its bounds grown by 4 and snapped; the whole target
-// for text and for an op without bounds.
-PixelRect blend_dirty_rect(const PaintOp& op, std::uint32_t width, std::uint32_t height) {
+// The pixels a drawing op may change, which an open layer is marked dirty with and a blended op is
+// composited over: its bounds grown by 4 and snapped; the whole target for text and for an op
+// without bounds.
+PixelRect op_dirty_rect(const PaintOp& op, std::uint32_t width, std::uint32_t height) {
   const PixelRect whole{0, 0, width, height};
   if (std::holds_alternative<PaintOp::Text>(op.value)) return whole;
   if (const auto* image = std::get_if<PaintOp::ImageRect>(&op.value); image && image->rotation_deg != 0.0f) {
@@ -311,7 +310,9 @@ std::optional<PixelRect> SoftwareCanvas::effective_clip() const {
 
 void SoftwareCanvas::run_op(const PaintOp& op) {
   const std::uint8_t kind = op.kind();
-  if (kind > 12) {
+  const bool drawing = kind <= 12;
+  if (drawing || std::holds_alternative<PaintOp::Transition>(op.value)) mark_dirty(op_dirty_rect(op, width, height));
+  if (!drawing) {
     execute(op);
     return;
   }
@@ -321,12 +322,22 @@ void SoftwareCanvas::run_op(const PaintOp& op) {
     execute(op);
     return;
   }
-  const PixelRect dirty = blend_dirty_rect(op, width, height);
+  const PixelRect dirty = op_dirty_rect(op, width, height);
   if (blend_scratch.size() != pixels.size()) blend_scratch.assign(pixels.size(), 0);
   std::swap(pixels, blend_scratch);
   execute(op);
   std::swap(pixels, blend_scratch);
   composite_blend_scratch(blend_stack.back(), blend_scratch, target(), dirty);
+}
+
+void SoftwareCanvas::run_list(std::span<const PaintOp> ops) {
+  for (const PaintOp& op : ops) run_op(op);
+  while (layers.size() > layer_floor) pop_effect();
+  while (!soft_clips.empty()) {
+    const SoftClip clip = std::move(soft_clips.back());
+    soft_clips.pop_back();
+    restore_soft_clip(clip);
+  }
 }
 
 void SoftwareCanvas::execute(const PaintOp& op) {
@@ -353,25 +364,44 @@ void SoftwareCanvas::execute(const PaintOp& op) {
           path(t, clip, *o.draw);
         } else if constexpr (std::is_same_v<Kind, PaintOp::Icon>) {
           icon(t, clip, o);
+        } else if constexpr (std::is_same_v<Kind, PaintOp::GradientRect>) {
+          draw_gradient_rect(t, clip, o);
+        } else if constexpr (std::is_same_v<Kind, PaintOp::ImageRect>) {
+          if (const auto found = images.find(o.src); found != images.end()) {
+            const CanvasImage& image = found->second;
+            std::array<float, 2> logical{static_cast<float>(image.width), static_cast<float>(image.height)};
+            if (const auto size = image_sizes.find(o.src); size != image_sizes.end()) logical = size->second;
+            draw_image_rect(t, clip, o, image, logical);
+          }
+        } else if constexpr (std::is_same_v<Kind, PaintOp::ImageTri>) {
+          if (const auto found = images.find(o.src); found != images.end()) draw_image_tri(t, clip, o, found->second);
         } else if constexpr (std::is_same_v<Kind, PaintOp::ClipPush>) {
-          // A rounded clip is enforced at its pop by restoring the pixels outside its shape; until
-          // that is built it limits drawing to its rectangle, so its pop still pops its own entry.
-          clip_stack.push_back(clip_rect(snap_rect(o.x, o.y, o.w, o.h, width, height), clip));
+          const float r = clamp_radius(o.radius, o.w, o.h);
+          if (r > 0.5f) {
+            vesk_ui::ClipPath shape;
+            shape.path = vesk_vector::rounded_rect_path(o.x, o.y, o.w, o.h, r);
+            push_shaped_clip(shape);
+          } else {
+            clip_stack.push_back(clip_rect(snap_rect(o.x, o.y, o.w, o.h, width, height), clip));
+          }
         } else if constexpr (std::is_same_v<Kind, PaintOp::SoftClipPush>) {
           clip_stack.push_back(clip_rect(snap_rect(o.x, o.y, o.w, o.h, width, height), clip));
         } else if constexpr (std::is_same_v<Kind, PaintOp::ClipPath>) {
-          // Stands for the shaped clip until that is built: the region it would be confined to.
-          clip_stack.push_back(clip.value_or(PixelRect{0, 0, width, height}));
+          push_shaped_clip(o.clip ? *o.clip : vesk_ui::ClipPath{});
         } else if constexpr (std::is_same_v<Kind, PaintOp::ClipPop> || std::is_same_v<Kind, PaintOp::SoftClipPop>) {
-          if (!clip_stack.empty()) clip_stack.pop_back();
-          for (CanvasLayer& layer : layers) layer.clip_base = std::min(layer.clip_base, clip_stack.size());
+          pop_clip();
+        } else if constexpr (std::is_same_v<Kind, PaintOp::Transition>) {
+          if (o.transition) draw_transition(*o.transition);
+        } else if constexpr (std::is_same_v<Kind, PaintOp::EffectPush>) {
+          push_effect(o.group ? *o.group : vesk_ui::EffectGroup{});
+        } else if constexpr (std::is_same_v<Kind, PaintOp::EffectPop>) {
+          pop_effect();
         } else if constexpr (std::is_same_v<Kind, PaintOp::BlendPush>) {
           blend_stack.push_back(static_cast<vesk_math::BlendMode>(o.mode));
         } else if constexpr (std::is_same_v<Kind, PaintOp::BlendPop>) {
           if (!blend_stack.empty()) blend_stack.pop_back();
         }
-        // gradient_rect, text, image_rect, image_tri, transition, the
-        // emissive and post-bypass scopes and the effect layers draw nothing yet.
+        // Text is drawn by the glyph painter; the emissive and post-bypass scopes change nothing here.
       },
       op.value);
 }

@@ -25,6 +25,11 @@ PixelRect snap_edges(float left, float top, float right, float bottom, std::uint
 
 }  // namespace
 
+vesk_vector::PixelRect to_vector_rect(PixelRect r) {
+  const auto limited = [](std::uint64_t v) { return static_cast<int>(std::min<std::uint64_t>(v, INT32_MAX)); };
+  return {limited(r.x), limited(r.y), limited(r.right()), limited(r.bottom())};
+}
+
 std::uint8_t* PixelTarget::at(std::uint32_t column, std::uint32_t row) const {
   const std::uint64_t offset = (std::uint64_t{row} * width + column) * 4;
   if (column >= width || offset + 4 > pixels.size()) return nullptr;
@@ -96,16 +101,9 @@ float clamp_radius(float radius, float w, float h) {
 
 void fill_round_rect(const PixelTarget& target, std::uint32_t packed, std::optional<PixelRect> clip, float x, float y,
                      float w, float h, float radius) {
-  if (!(w > 0.0f) || !(h > 0.0f)) return;
-  const float r = clamp_radius(radius, w, h);
-  // The rows and columns the rounded shape can reach are those of the snapped rectangle.
-  const PixelRect rect = clip_rect(snap_rect(x, y, w, h, target.width, target.height), clip);
-  if (rect.empty()) return;
-  if (!(r > 0.5f)) {
-    span_fill(target, rect, packed);
-    return;
-  }
-  fill_rounded_ring(target, packed, rect, RoundRect{x, y, w, h, r}, std::nullopt);
+  for_each_round_rect_pixel(target, clip, x, y, w, h, radius, [&](std::uint32_t column, std::uint32_t row) {
+    if (auto* p = target.at(column, row)) write_pixel(p, packed);
+  });
 }
 
 void fill_square_ring(const PixelTarget& target, std::uint32_t packed, PixelRect snapped, PixelRect clipped,
@@ -134,6 +132,18 @@ void fill_rounded_ring(const PixelTarget& target, std::uint32_t packed, PixelRec
       }
     }
   }
+}
+
+std::vector<std::uint8_t> copy_rect_bytes(const PixelTarget& target, PixelRect rect) {
+  std::vector<std::uint8_t> bytes;
+  if (rect.empty()) return bytes;
+  bytes.reserve(std::size_t{rect.w} * rect.h * 4);
+  for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
+    const std::uint8_t* from = target.at(rect.x, static_cast<std::uint32_t>(row));
+    if (from == nullptr || rect.right() > target.width) break;
+    bytes.insert(bytes.end(), from, from + std::size_t{rect.w} * 4);
+  }
+  return bytes;
 }
 
 float linf_distance_to_segment(float px, float py, float ax, float ay, float bx, float by) {

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
+
+#include "framework/vector/rasterize.h"
 
 namespace vesk_paint::software {
 
@@ -18,6 +21,9 @@ struct PixelRect {
   std::uint64_t bottom() const { return std::uint64_t{y} + h; }
   bool operator==(const PixelRect&) const = default;
 };
+
+// The rectangle in the vector rasteriser's form (half-open, int edges), limited to int.
+vesk_vector::PixelRect to_vector_rect(PixelRect r);
 
 // A straight-alpha RGBA8 target, row-major, stride = width.
 struct PixelTarget {
@@ -49,6 +55,24 @@ bool point_in_round_rect(float px, float py, float x, float y, float w, float h,
 float clamp_radius(float radius, float w, float h);
 void fill_round_rect(const PixelTarget& target, std::uint32_t packed, std::optional<PixelRect> clip, float x, float y,
                      float w, float h, float radius);
+// Every pixel fill_round_rect covers, as (column, row): the clipped snapped rectangle, and with a
+// clamped radius above half a pixel only the centres inside the rounded shape. Fills with another
+// colour source (gradients) walk the same pixels.
+template <class Visit>
+void for_each_round_rect_pixel(const PixelTarget& target, std::optional<PixelRect> clip, float x, float y, float w,
+                               float h, float radius, Visit&& visit) {
+  if (!(w > 0.0f) || !(h > 0.0f)) return;
+  const float r = clamp_radius(radius, w, h);
+  const PixelRect rect = clip_rect(snap_rect(x, y, w, h, target.width, target.height), clip);
+  const bool rounded = r > 0.5f;
+  for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
+    const float py = static_cast<float>(row) + 0.5f;
+    for (std::uint64_t column = rect.x; column < rect.right(); ++column) {
+      if (rounded && !point_in_round_rect(static_cast<float>(column) + 0.5f, py, x, y, w, h, r)) continue;
+      visit(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row));
+    }
+  }
+}
 
 // The band of integer width t (at least 1) inside the snapped rectangle, painted where it meets
 // the clipped one.
@@ -63,6 +87,9 @@ struct RoundRect {
 // Centres inside `outer` and not inside `inner` (when there is one), over the pixel bounds.
 void fill_rounded_ring(const PixelTarget& target, std::uint32_t packed, PixelRect bounds, const RoundRect& outer,
                        std::optional<RoundRect> inner);
+
+// The target's bytes of the rectangle, row by row (rows outside the buffer left out).
+std::vector<std::uint8_t> copy_rect_bytes(const PixelTarget& target, PixelRect rect);
 
 // The Chebyshev distance from p to the segment a–b.
 float linf_distance_to_segment(float px, float py, float ax, float ay, float bx, float by);

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include <fmt/format.h>
+
+#include "framework/paint/software/effect_layers.h"
 
 namespace vesk_paint::software {
 
@@ -53,10 +56,67 @@ void SoftwareCanvas::draw_ops(std::span<const vesk_ui::PaintOp> ops) {
     for (const vesk_ui::PaintOp& op : ops) scaled.push_back(op.scaled(scale, scale, 0.0f, 0.0f));
     ops = scaled;
   }
-  for (const vesk_ui::PaintOp& op : ops) run_op(op);
+  const Margin margin = list_pixel_margin(ops);
+  if (margin.left == 0 && margin.top == 0 && margin.right == 0 && margin.bottom == 0) {
+    run_list(ops);
+  } else {
+    draw_with_margin(ops, margin);
+  }
   clip_stack.clear();
   soft_clips.clear();
   blend_stack.clear();
+}
+
+SoftwareCanvas::Margin SoftwareCanvas::list_pixel_margin(std::span<const vesk_ui::PaintOp> ops) {
+  const vesk_ui::EffectOutset reach = list_margin(ops);
+  const auto whole = [](float v) -> std::uint32_t {
+    const float up = std::ceil(v);
+    if (!(up > 0.0f)) return 0;
+    return up >= 4294967295.0f ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(up);
+  };
+  return {whole(reach.left), whole(reach.top), whole(reach.right), whole(reach.bottom)};
+}
+
+void SoftwareCanvas::draw_with_margin(std::span<const vesk_ui::PaintOp> ops, const Margin& margin) {
+  const auto sum = [](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{a} + b + c,
+                                                               std::numeric_limits<std::uint32_t>::max()));
+  };
+  const std::uint32_t outer_width = width, outer_height = height;
+  const std::uint32_t enlarged_width = sum(width, margin.left, margin.right);
+  const std::uint32_t enlarged_height = sum(height, margin.top, margin.bottom);
+  const auto bytes = rgba_byte_count(enlarged_width, enlarged_height);
+  if (!bytes || *bytes > pixels.max_size()) throw std::bad_alloc();
+  // Blurs near the edge see what is drawn past it; the margin is dropped again afterwards.
+  std::vector<std::uint8_t> enlarged(static_cast<std::size_t>(*bytes), 0);
+  const auto row_of = [](std::vector<std::uint8_t>& buffer, std::uint32_t stride, std::uint64_t x, std::uint64_t y) {
+    return buffer.begin() + static_cast<std::ptrdiff_t>((y * stride + x) * 4);
+  };
+  const std::uint32_t left = std::min(margin.left, enlarged_width - outer_width);
+  const std::uint32_t top = std::min(margin.top, enlarged_height - outer_height);
+  for (std::uint32_t row = 0; row < outer_height; ++row) {
+    std::copy_n(row_of(pixels, outer_width, 0, row), std::size_t{outer_width} * 4,
+                row_of(enlarged, enlarged_width, left, std::uint64_t{top} + row));
+  }
+  std::vector<vesk_ui::PaintOp> moved;
+  moved.reserve(ops.size());
+  for (const vesk_ui::PaintOp& op : ops) {
+    moved.push_back(op.scaled(1.0f, 1.0f, static_cast<float>(left), static_cast<float>(top)));
+  }
+  std::vector<std::uint8_t> outer = std::exchange(pixels, std::move(enlarged));
+  width = enlarged_width;
+  height = enlarged_height;
+  run_list(moved);
+  for (std::uint32_t row = 0; row < outer_height; ++row) {
+    std::copy_n(row_of(pixels, enlarged_width, left, std::uint64_t{top} + row), std::size_t{outer_width} * 4,
+                row_of(outer, outer_width, 0, row));
+  }
+  pixels = std::move(outer);
+  width = outer_width;
+  height = outer_height;
+  clip_stack.clear();
+  soft_clips.clear();
+  blend_scratch.clear();
 }
 
 bool SoftwareCanvas::has_image(std::string_view name) const { return images.contains(name); }

@@ -64,6 +64,9 @@ struct SoftwareCanvas final : PaintImageSink {
   std::uint32_t width = 1;
   std::uint32_t height = 1;
   float scale = 1.0f;
+  // The layers a nested list (a transition's scene) found open: its effect_pops never close them and
+  // its end composites only the layers it opened itself.
+  std::size_t layer_floor = 0;
 
   // (0.82, 0.95, 0.88, 1.0) packed: the colour a fresh canvas shows.
   static std::uint32_t clear_colour();
@@ -87,6 +90,37 @@ struct SoftwareCanvas final : PaintImageSink {
   void run_op(const vesk_ui::PaintOp& op);
   // One op drawn or applied to the current target.
   void execute(const vesk_ui::PaintOp& op);
+  // Each op through the per-op entry, then the layers opened above layer_floor composited and the
+  // soft clips still open restored, newest first.
+  void run_list(std::span<const vesk_ui::PaintOp> ops);
+
+  // Clip and layer bookkeeping: the stack discipline shaped clips and effect layers follow.
+  void push_shaped_clip(const vesk_ui::ClipPath& clip);
+  void pop_clip();
+  // The pixels outside the clip's shape put back onto the current target.
+  void restore_soft_clip(const SoftClip& clip);
+  void push_effect(const vesk_ui::EffectGroup& group);
+  void pop_effect();
+  // United into the top layer's dirty bounds, when a layer is open.
+  void mark_dirty(PixelRect rect);
+
+  // Whole pixels outside the target a list needs on each side.
+  struct Margin {
+    std::uint32_t left = 0, top = 0, right = 0, bottom = 0;
+  };
+  static Margin list_pixel_margin(std::span<const vesk_ui::PaintOp> ops);
+  // The list run on a zero-filled target enlarged by the margin, the current pixels copied in and
+  // the window copied back.
+  void draw_with_margin(std::span<const vesk_ui::PaintOp> ops, const Margin& margin);
+
+  // The two scenes of a transition rendered and composited onto the current target.
+  void draw_transition(const vesk_ui::TransitionOp& transition);
+  // One nested list rendered into a zero-filled buffer of the target's size, with the three stacks
+  // and the open layers' clip and blend bases set aside, so the list behaves as a whole frame.
+  std::vector<std::uint8_t> render_nested(std::span<const vesk_ui::PaintOp> ops);
+  // The two rendered scenes combined by the transition's mode over its region, inside the clip.
+  void composite_transition(const vesk_ui::TransitionOp& transition, std::span<const std::uint8_t> outgoing,
+                            std::span<const std::uint8_t> incoming);
 
   PixelTarget target() { return {pixels, width, height}; }
 };

@@ -14,18 +14,9 @@ namespace vesk_paint::software {
 namespace {
 
 using vesk_ui::PaintOp;
-using Pixel = std::array<std::uint8_t, 4>;
-
-Pixel pixel_at(const SoftwareCanvas& canvas, std::uint32_t x, std::uint32_t y) {
-  const std::size_t i = (std::size_t{y} * canvas.width + x) * 4;
-  return {canvas.pixels[i], canvas.pixels[i + 1], canvas.pixels[i + 2], canvas.pixels[i + 3]};
-}
-
-SoftwareCanvas filled(std::uint32_t w, std::uint32_t h, Pixel p) {
-  SoftwareCanvas canvas = SoftwareCanvas::make(w, h);
-  for (std::size_t i = 0; i < canvas.pixels.size(); i += 4) std::copy(p.begin(), p.end(), canvas.pixels.begin() + i);
-  return canvas;
-}
+using testing::filled;
+using testing::Pixel;
+using testing::pixel_at;
 
 TEST(SoftwareCanvas, NewCanvasIsOnePixelOfTheClearColourAtLeast) {
   const SoftwareCanvas canvas = SoftwareCanvas::make(0, 0);

@@ -15,20 +15,7 @@ using vesk_ui::PaintOp;
 using testing::kBlack;
 constexpr auto transparent = testing::transparent_canvas;
 
-// The painted pixels as a picture, one string per row: '#' for alpha 255, '+' for other
-// non-zero alpha, '.' for transparent.
-std::vector<std::string> picture(const SoftwareCanvas& canvas) {
-  std::vector<std::string> rows;
-  for (std::uint32_t y = 0; y < canvas.height; ++y) {
-    std::string row;
-    for (std::uint32_t x = 0; x < canvas.width; ++x) {
-      const std::uint8_t a = canvas.pixels[(y * canvas.width + x) * 4 + 3];
-      row += a == 255 ? '#' : a > 0 ? '+' : '.';
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
+using testing::picture;
 
 TEST(ShapeRules, SnapAndClip) {
   EXPECT_EQ(snap_rect(-3.0f, 1.0f, 5.0f, 2.0f, 10, 10), (PixelRect{0, 1, 2, 2}));

@@ -1,0 +1,149 @@
+// Effect layers: everything between effect_push and effect_pop is drawn into a buffer of its own,
+// then blurred and composited onto the target under the blend mode in force at the push.
+#include "framework/paint/software/effect_layers.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/paint/software/blend_ops.h"
+#include "framework/paint/software/software_canvas.h"
+#include "framework/ui/paint/blur.h"
+
+namespace vesk_paint::software {
+namespace {
+
+vesk_ui::EffectOutset plus(vesk_ui::EffectOutset a, const vesk_ui::EffectOutset& b) {
+  a.left += b.left;
+  a.top += b.top;
+  a.right += b.right;
+  a.bottom += b.bottom;
+  return a;
+}
+
+vesk_ui::EffectOutset widest(const vesk_ui::EffectOutset& a, const vesk_ui::EffectOutset& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+std::uint32_t edge(float v, std::uint32_t size) {
+  if (!(v > 0.0f)) return 0;
+  return v >= static_cast<float>(size) ? size : static_cast<std::uint32_t>(v);
+}
+
+using Bounds = std::array<std::uint32_t, 4>;
+
+Bounds united(const std::optional<Bounds>& a, const Bounds& b) {
+  if (!a) return b;
+  return {std::min((*a)[0], b[0]), std::min((*a)[1], b[1]), std::max((*a)[2], b[2]), std::max((*a)[3], b[3])};
+}
+
+}  // namespace
+
+vesk_ui::EffectOutset group_reach(const vesk_ui::EffectGroup& group) {
+  vesk_ui::EffectOutset reach;
+  for (const vesk_ui::Effect& effect : group.effects) reach = plus(reach, vesk_ui::effect_outset(effect));
+  return reach;
+}
+
+vesk_ui::EffectOutset list_margin(std::span<const vesk_ui::PaintOp> ops) {
+  std::vector<vesk_ui::EffectOutset> open{vesk_ui::EffectOutset{}};
+  vesk_ui::EffectOutset margin;
+  for (const vesk_ui::PaintOp& op : ops) {
+    if (const auto* push = std::get_if<vesk_ui::PaintOp::EffectPush>(&op.value); push && push->group) {
+      open.push_back(plus(open.back(), group_reach(vesk_ui::blur_only_effect_group(*push->group))));
+      margin = widest(margin, open.back());
+    } else if (std::holds_alternative<vesk_ui::PaintOp::EffectPop>(op.value)) {
+      if (open.size() > 1) open.pop_back();
+    } else if (const auto* t = std::get_if<vesk_ui::PaintOp::Transition>(&op.value); t && t->transition) {
+      const vesk_ui::EffectOutset nested = widest(list_margin(t->transition->outgoing), list_margin(t->transition->incoming));
+      margin = widest(margin, plus(open.back(), nested));
+    }
+  }
+  return margin;
+}
+
+void SoftwareCanvas::mark_dirty(PixelRect rect) {
+  if (layers.empty() || rect.empty()) return;
+  CanvasLayer& top = layers.back();
+  top.dirty = united(top.dirty, Bounds{rect.x, rect.y, static_cast<std::uint32_t>(rect.right()),
+                                       static_cast<std::uint32_t>(rect.bottom())});
+}
+
+void SoftwareCanvas::push_effect(const vesk_ui::EffectGroup& group) {
+  std::vector<std::uint8_t> buffer;
+  if (!buffer_pool.empty()) {
+    if (buffer_pool.back().size() == pixels.size()) buffer = std::move(buffer_pool.back());
+    buffer_pool.pop_back();
+  }
+  if (buffer.size() != pixels.size()) buffer.assign(pixels.size(), 0);
+  CanvasLayer layer;
+  layer.group = vesk_ui::blur_only_effect_group(group);
+  layer.clip_at_push = effective_clip();
+  const std::size_t enclosing_blend_base = layers.empty() ? 0 : layers.back().blend_base;
+  if (blend_stack.size() > enclosing_blend_base) layer.blend = blend_stack.back();
+  layer.blend_base = blend_stack.size();
+  layer.clip_base = clip_stack.size();
+  layer.saved_soft_clips = std::move(soft_clips);
+  soft_clips.clear();
+  layer.saved_pixels = std::move(pixels);
+  pixels = std::move(buffer);
+  layers.push_back(std::move(layer));
+}
+
+void SoftwareCanvas::pop_effect() {
+  if (layers.size() <= layer_floor) return;
+  CanvasLayer layer = std::move(layers.back());
+  layers.pop_back();
+  // The shaped clips opened inside the layer shape its content, and keep guarding the outer
+  // target afterwards.
+  std::vector<SoftClip> inner = std::move(soft_clips);
+  soft_clips.clear();
+  for (auto clip = inner.rbegin(); clip != inner.rend(); ++clip) restore_soft_clip(*clip);
+  std::vector<std::uint8_t> content = std::move(pixels);
+  pixels = std::move(layer.saved_pixels);
+  if (layer.dirty) {
+    const Bounds& d = *layer.dirty;
+    const vesk_ui::EffectOutset reach = group_reach(layer.group);
+    const std::uint32_t x0 = edge(std::floor(static_cast<float>(d[0]) - reach.left), width);
+    const std::uint32_t y0 = edge(std::floor(static_cast<float>(d[1]) - reach.top), height);
+    const std::uint32_t x1 = edge(std::ceil(static_cast<float>(d[2]) + reach.right), width);
+    const std::uint32_t y1 = edge(std::ceil(static_cast<float>(d[3]) + reach.bottom), height);
+    std::optional<vesk_ui::BlurRegion> region;
+    if (x1 > x0 && y1 > y0) region = vesk_ui::blur_region_extract(content, width, x0, y0, x1 - x0, y1 - y0);
+    if (region) {
+      for (const vesk_ui::Effect& effect : layer.group.effects) {
+        const auto* blur = std::get_if<vesk_ui::Effect::Blur>(&effect.value);
+        if (blur != nullptr && blur->radius > 0.0f) vesk_ui::blur_premul(region->pixels, region->w, region->h, blur->radius);
+      }
+      const PixelRect composite = clip_rect({region->x0, region->y0, region->w, region->h}, layer.clip_at_push);
+      const PixelTarget t = target();
+      for (std::uint64_t row = composite.y; row < composite.bottom(); ++row) {
+        for (std::uint64_t column = composite.x; column < composite.right(); ++column) {
+          const vesk_ui::BlurPixel& b =
+              region->pixels[(row - region->y0) * region->w + (column - region->x0)];
+          if (!(b.a > 0.0f) && layer.blend != vesk_math::BlendMode::add) continue;
+          std::uint8_t* p = t.at(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row));
+          if (p == nullptr) continue;
+          const vesk_math::LinearRgba source{b.r / 255.0f, b.g / 255.0f, b.b / 255.0f, b.a / 255.0f};
+          const vesk_math::LinearRgba out = vesk_math::blend_premultiplied(layer.blend, source, premultiplied_unit(p));
+          const std::uint32_t packed = unpremultiply_pack(out.r * 255.0f, out.g * 255.0f, out.b * 255.0f, out.a * 255.0f);
+          for (int c = 0; c < 4; ++c) p[c] = static_cast<std::uint8_t>(packed >> (8 * c));
+        }
+      }
+      mark_dirty(composite);
+    }
+    // Only the dirty bounds were drawn into, so only they need clearing for the next user.
+    for (std::uint32_t row = d[1]; row < d[3]; ++row) {
+      const auto from = content.begin() + static_cast<std::ptrdiff_t>((std::size_t{row} * width + d[0]) * 4);
+      std::fill(from, from + static_cast<std::ptrdiff_t>(std::size_t{d[2] - d[0]} * 4), std::uint8_t{0});
+    }
+  }
+  buffer_pool.push_back(std::move(content));
+  for (const SoftClip& clip : layer.deferred_soft_clips) restore_soft_clip(clip);
+  soft_clips = std::move(layer.saved_soft_clips);
+  for (SoftClip& clip : inner) {
+    clip.saved = copy_rect_bytes(target(), clip.rect);
+    soft_clips.push_back(std::move(clip));
+  }
+}
+
+}  // namespace vesk_paint::software

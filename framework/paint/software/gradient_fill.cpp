@@ -1,0 +1,34 @@
+#include "framework/paint/software/gradient_fill.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/math/colour.h"
+#include "framework/vector/rasterize.h"
+
+namespace vesk_paint::software {
+
+void draw_gradient_rect(const PixelTarget& target, std::optional<PixelRect> clip,
+                        const vesk_ui::PaintOp::GradientRect& op) {
+  if (!(op.w > 0.0f) || !(op.h > 0.0f) || op.stops.size() < 2) return;
+  const std::vector<vesk_ui::GradientStop> stops = vesk_vector::prepare_stops(op.stops);
+  const float dx = op.x1 - op.x0, dy = op.y1 - op.y0;
+  const float length_squared = dx * dx + dy * dy;
+  const bool radial = op.radial != 0;
+  if (!radial && !(length_squared > 1e-12f)) return;
+  const float radius = std::sqrt(length_squared);
+  // A radial gradient without extent is its last stop everywhere.
+  const bool flat = radial && !(radius > 1e-6f);
+  for_each_round_rect_pixel(target, clip, op.x, op.y, op.w, op.h, op.radius, [&](std::uint32_t column, std::uint32_t row) {
+    const float px = static_cast<float>(column) + 0.5f - op.x0, py = static_cast<float>(row) + 0.5f - op.y0;
+    float t = 1.0f;
+    if (!flat) t = radial ? std::hypot(px, py) / radius : (px * dx + py * dy) / length_squared;
+    t = std::clamp(t, 0.0f, 1.0f);
+    const vesk_math::Srgba c = vesk_vector::gradient_color(stops, t);
+    const std::uint32_t packed = vesk_math::pack_rgba8(c.r, c.g, c.b, c.a);
+    if ((packed >> 24) == 0) return;
+    if (auto* p = target.at(column, row)) source_over(p, packed);
+  });
+}
+
+}  // namespace vesk_paint::software

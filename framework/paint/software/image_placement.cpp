@@ -1,0 +1,270 @@
+#include "framework/paint/software/image_placement.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/base/saturating.h"
+#include "framework/paint/software/blend_ops.h"
+#include "framework/paint/software/software_canvas.h"
+
+namespace vesk_paint::software {
+namespace {
+
+constexpr float kQuarterTurn = 1.5707964f;
+
+float non_negative(float v) { return v > 0.0f ? v : 0.0f; }
+bool positive(const FloatRect& r) { return r.w > 0.0f && r.h > 0.0f; }
+
+std::int32_t floor_index(float v, std::int32_t lo, std::int32_t hi) {
+  return std::clamp(vesk::saturating_cast<std::int32_t>(std::floor(v)), lo, hi);
+}
+
+// The rotation as whole quarter turns, when it is one.
+std::optional<float> quarter_turns(float rotation) {
+  const float q = rotation / kQuarterTurn;
+  if (!std::isfinite(q) || q != std::floor(q)) return std::nullopt;
+  return q;
+}
+
+// A straight colour from a premultiplied sample, at the op's opacity and tint, onto one pixel:
+// stored when opaque, blended otherwise.
+void write_sample(std::uint8_t* pixel, const vesk_math::LinearRgba& s, float opacity, const vesk_math::Srgba& tint) {
+  const float alpha = std::round(opacity * s.a * 255.0f);
+  if (!(alpha >= 1.0f)) return;
+  const auto channel = [&](float c, float t) {
+    return static_cast<std::uint32_t>(std::round(clamp_unit(c / s.a * clamp_unit(t)) * 255.0f));
+  };
+  const std::uint32_t packed = channel(s.r, tint.r) | (channel(s.g, tint.g) << 8) | (channel(s.b, tint.b) << 16) |
+                               (static_cast<std::uint32_t>(std::min(alpha, 255.0f)) << 24);
+  write_pixel(pixel, packed);
+}
+
+}  // namespace
+
+bool well_formed(const CanvasImage& image) {
+  const auto bytes = rgba_byte_count(image.width, image.height);
+  return image.width > 0 && image.height > 0 && bytes && *bytes == image.pixels.size();
+}
+
+TexelRegion texel_region(std::uint32_t width, std::uint32_t height, FloatRect source) {
+  const auto w = static_cast<std::int32_t>(std::min<std::uint32_t>(std::max<std::uint32_t>(width, 1), INT32_MAX));
+  const auto h = static_cast<std::int32_t>(std::min<std::uint32_t>(std::max<std::uint32_t>(height, 1), INT32_MAX));
+  TexelRegion r;
+  r.x0 = floor_index(source.x, 0, w - 1);
+  r.y0 = floor_index(source.y, 0, h - 1);
+  r.x1 = std::clamp(vesk::saturating_cast<std::int32_t>(std::ceil(source.x + source.w)) - 1, r.x0, w - 1);
+  r.y1 = std::clamp(vesk::saturating_cast<std::int32_t>(std::ceil(source.y + source.h)) - 1, r.y0, h - 1);
+  return r;
+}
+
+vesk_math::LinearRgba sample_image(const CanvasImage& image, const TexelRegion& region, bool nearest, float x, float y) {
+  const auto texel = [&](std::int32_t tx, std::int32_t ty) {
+    return premultiplied_unit(image.pixels.data() + (std::size_t(ty) * image.width + std::size_t(tx)) * 4);
+  };
+  if (nearest) return texel(floor_index(x, region.x0, region.x1), floor_index(y, region.y0, region.y1));
+  const auto clamped = [](float v, std::int32_t lo, std::int32_t hi) {
+    return std::isnan(v) ? static_cast<float>(lo) : std::clamp(v, static_cast<float>(lo), static_cast<float>(hi));
+  };
+  const float gx = clamped(x - 0.5f, region.x0, region.x1), gy = clamped(y - 0.5f, region.y0, region.y1);
+  const auto ix = static_cast<std::int32_t>(std::floor(gx)), iy = static_cast<std::int32_t>(std::floor(gy));
+  const float wx = gx - static_cast<float>(ix), wy = gy - static_cast<float>(iy);
+  const std::int32_t nx = std::min(ix + 1, region.x1), ny = std::min(iy + 1, region.y1);
+  const std::array<std::pair<std::array<std::int32_t, 2>, float>, 4> taps{{
+      {{ix, iy}, (1 - wx) * (1 - wy)},
+      {{nx, iy}, wx * (1 - wy)},
+      {{ix, ny}, (1 - wx) * wy},
+      {{nx, ny}, wx * wy},
+  }};
+  vesk_math::LinearRgba sum;
+  for (const auto& [at, weight] : taps) {
+    if (!(weight > 0.0f)) continue;
+    add_weighted(sum, texel(at[0], at[1]), weight);
+  }
+  return sum;
+}
+
+FloatRect ImageCell::bounds() const {
+  const float bw = std::fabs(scale) * dest.w, bh = dest.h;
+  const float cx = dest.x + dest.w / 2.0f, cy = dest.y + dest.h / 2.0f;
+  float w = bw, h = bh;
+  if (const auto q = quarter_turns(rotation)) {
+    if (std::fmod(*q, 2.0f) != 0.0f) std::swap(w, h);
+  } else {
+    const float c = std::fabs(std::cos(rotation)), s = std::fabs(std::sin(rotation));
+    w = c * bw + s * bh;
+    h = s * bw + c * bh;
+  }
+  return {cx - w / 2.0f, cy - h / 2.0f, w, h};
+}
+
+std::optional<std::array<float, 2>> ImageCell::local_uv(float x, float y) const {
+  std::array<float, 2> uv{};
+  if (const auto q = quarter_turns(rotation)) {
+    const FloatRect box = bounds();
+    if (!(box.x <= x && x < box.x + box.w && box.y <= y && y < box.y + box.h)) return std::nullopt;
+    const float px = (x - box.x) / box.w, py = (y - box.y) / box.h;
+    const int k = (static_cast<int>(std::fmod(*q, 4.0f)) + 4) % 4;
+    switch (k) {
+      case 0: uv = {px, py}; break;
+      case 1: uv = {py, 1 - px}; break;
+      case 2: uv = {1 - px, 1 - py}; break;
+      default: uv = {1 - py, px}; break;
+    }
+  } else {
+    const float dx = x - (dest.x + dest.w / 2.0f), dy = y - (dest.y + dest.h / 2.0f);
+    const float c = std::cos(rotation), s = std::sin(rotation);
+    uv = {(c * dx + s * dy) / std::fabs(scale) / dest.w + 0.5f, (-s * dx + c * dy) / dest.h + 0.5f};
+    if (!(uv[0] >= 0.0f && uv[0] < 1.0f && uv[1] >= 0.0f && uv[1] < 1.0f)) return std::nullopt;
+  }
+  if (scale < 0.0f) uv[0] = 1.0f - uv[0];
+  return uv;
+}
+
+FittedImage fit_image(const vesk_ui::PaintOp::ImageRect& op, std::array<float, 2> logical_size) {
+  FittedImage fitted{{op.x, op.y, op.w, op.h},
+                     op.sw > 0.0f && op.sh > 0.0f ? FloatRect{op.sx, op.sy, op.sw, op.sh}
+                                                  : FloatRect{0.0f, 0.0f, logical_size[0], logical_size[1]}};
+  const bool sliced = std::any_of(op.slice.begin(), op.slice.end(), [](float v) { return v > 0.0f; });
+  if (op.slice_fill != 0 || sliced || (op.fit != 1 && op.fit != 2)) return fitted;
+  const float sw = fitted.source.w, sh = fitted.source.h, dw = op.w, dh = op.h;
+  if (!(sw > 0.0f && sh > 0.0f && dw > 0.0f && dh > 0.0f)) return fitted;
+  const float sx = dw / sw, sy = dh / sh;
+  const float px = clamp_unit(op.position[0]), py = clamp_unit(op.position[1]);
+  if (op.fit == 2) {
+    const float s = std::max(sx, sy);
+    fitted.source = {fitted.source.x + px * (sw - dw / s), fitted.source.y + py * (sh - dh / s), dw / s, dh / s};
+  } else {
+    const float s = std::min(sx, sy);
+    fitted.dest = {op.x + px * (dw - sw * s), op.y + py * (dh - sh * s), sw * s, sh * s};
+  }
+  return fitted;
+}
+
+std::vector<TilePiece> tile_axis(float length, float tile, float source_start, float source_length) {
+  if (!(length > 0.0f) || !(source_length > 0.0f)) return {};
+  const float t = std::max(tile, length / 256.0f);
+  if (!(t > 0.0f)) return {};
+  if (length <= t + 0.001f) return {{0.0f, length, source_start, source_length}};
+  std::vector<TilePiece> pieces;
+  for (std::uint32_t i = 0; i <= 256; ++i) {
+    const float start = static_cast<float>(i) * t;
+    if (!(start < length - 0.001f)) break;
+    const float piece = std::min(t, length - start);
+    pieces.push_back({start, piece, source_start, source_length * (piece / t)});
+  }
+  return pieces;
+}
+
+std::vector<ImageCell> image_cells(const vesk_ui::PaintOp::ImageRect& op, std::array<float, 2> pixel_size,
+                                   std::array<float, 2> logical_size) {
+  const float dx = logical_size[0] > 0.0f ? pixel_size[0] / logical_size[0] : 1.0f;
+  const float dy = logical_size[1] > 0.0f ? pixel_size[1] / logical_size[1] : 1.0f;
+  const float scale = std::fabs(op.scale_x) < 1e-6f ? 1.0f : op.scale_x;
+  const bool upright = op.rotation_deg == 0.0f && scale >= 0.0f;
+  const bool sliced = std::any_of(op.slice.begin(), op.slice.end(), [](float v) { return v > 0.0f; });
+  const bool tiled = op.slice_fill == 1;
+  const FittedImage fitted = fit_image(op, logical_size);
+  const FloatRect& dest = fitted.dest;
+  const FloatRect source{fitted.source.x * dx, fitted.source.y * dy, fitted.source.w * dx, fitted.source.h * dy};
+  std::vector<ImageCell> cells;
+  // A piece tiled by source tiles of (tile_w, tile_h) units.
+  const auto tile = [&](const FloatRect& into, const FloatRect& from, float tile_w, float tile_h) {
+    const auto columns = tile_axis(into.w, tile_w, from.x, from.w);
+    for (const TilePiece& row : tile_axis(into.h, tile_h, from.y, from.h)) {
+      for (const TilePiece& column : columns) {
+        cells.push_back({{into.x + column.start, into.y + row.start, column.length, row.length},
+                         {column.source_start, row.source_start, column.source_length, row.source_length}});
+      }
+    }
+  };
+  if (upright && tiled && !sliced) {
+    tile(dest, source, fitted.source.w, fitted.source.h);
+    return cells;
+  }
+  if (upright && sliced) {
+    const float l = std::min(non_negative(op.slice[0]) * dx, source.w / 2.0f);
+    const float t = std::min(non_negative(op.slice[1]) * dy, source.h / 2.0f);
+    const float r = std::min(non_negative(op.slice[2]) * dx, source.w / 2.0f);
+    const float b = std::min(non_negative(op.slice[3]) * dy, source.h / 2.0f);
+    const std::array<float, 3> source_w{l, non_negative(source.w - l - r), r}, source_h{t, non_negative(source.h - t - b), b};
+    const float dl = std::min(l, dest.w), dr = std::min(r, non_negative(dest.w - dl));
+    const float dt = std::min(t, dest.h), db = std::min(b, non_negative(dest.h - dt));
+    const std::array<float, 3> dest_w{dl, non_negative(dest.w - dl - dr), dr}, dest_h{dt, non_negative(dest.h - dt - db), db};
+    float from_y = source.y, to_y = dest.y;
+    for (std::size_t row = 0; row < 3; ++row) {
+      float from_x = source.x, to_x = dest.x;
+      for (std::size_t column = 0; column < 3; ++column) {
+        const FloatRect into{to_x, to_y, dest_w[column], dest_h[row]};
+        const FloatRect from{from_x, from_y, source_w[column], source_h[row]};
+        if (tiled) {
+          tile(into, from, from.w / dx, from.h / dy);
+        } else if (positive(into) && positive(from)) {
+          cells.push_back({into, from});
+        }
+        from_x += source_w[column];
+        to_x += dest_w[column];
+      }
+      from_y += source_h[row];
+      to_y += dest_h[row];
+    }
+    return cells;
+  }
+  if (positive(dest) && positive(source)) cells.push_back({dest, source, op.rotation_deg * 0.017453292f, scale});
+  return cells;
+}
+
+void draw_image_rect(const PixelTarget& target, std::optional<PixelRect> clip, const vesk_ui::PaintOp::ImageRect& op,
+                     const CanvasImage& image, std::array<float, 2> logical_size) {
+  const float opacity = clamp_unit(op.opacity);
+  if (!(opacity > 0.0f) || !well_formed(image)) return;
+  const std::array<float, 2> pixel_size{static_cast<float>(image.width), static_cast<float>(image.height)};
+  for (const ImageCell& cell : image_cells(op, pixel_size, logical_size)) {
+    const FloatRect b = cell.bounds();
+    const PixelRect rect = clip_rect(snap_rect(b.x, b.y, b.w, b.h, target.width, target.height), clip);
+    const TexelRegion region = texel_region(image.width, image.height, cell.source);
+    for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
+      for (std::uint64_t column = rect.x; column < rect.right(); ++column) {
+        const auto uv = cell.local_uv(static_cast<float>(column) + 0.5f, static_cast<float>(row) + 0.5f);
+        if (!uv) continue;
+        const vesk_math::LinearRgba s = sample_image(image, region, op.nearest != 0,
+                                                     cell.source.x + (*uv)[0] * cell.source.w,
+                                                     cell.source.y + (*uv)[1] * cell.source.h);
+        if (auto* p = target.at(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row))) {
+          write_sample(p, s, opacity, op.tint);
+        }
+      }
+    }
+  }
+}
+
+void draw_image_tri(const PixelTarget& target, std::optional<PixelRect> clip, const vesk_ui::PaintOp::ImageTri& op,
+                    const CanvasImage& image) {
+  const float opacity = clamp_unit(op.opacity);
+  if (!(opacity > 0.0f) || !well_formed(image)) return;
+  const float x0 = op.p0.x, y0 = op.p0.y, x1 = op.p1.x, y1 = op.p1.y, x2 = op.p2.x, y2 = op.p2.y;
+  const float den = (y1 - y2) * (x0 - x2) + (x2 - x1) * (y0 - y2);
+  if (!(std::fabs(den) >= 1e-6f)) return;
+  const float left = std::min({x0, x1, x2}), top = std::min({y0, y1, y2});
+  const PixelRect rect = clip_rect(
+      snap_rect(left, top, std::max({x0, x1, x2}) - left, std::max({y0, y1, y2}) - top, target.width, target.height),
+      clip);
+  const TexelRegion whole = texel_region(image.width, image.height,
+                                         {0.0f, 0.0f, static_cast<float>(image.width), static_cast<float>(image.height)});
+  for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
+    const float cy = static_cast<float>(row) + 0.5f;
+    for (std::uint64_t column = rect.x; column < rect.right(); ++column) {
+      const float cx = static_cast<float>(column) + 0.5f;
+      const float w0 = ((y1 - y2) * (cx - x2) + (x2 - x1) * (cy - y2)) / den;
+      const float w1 = ((y2 - y0) * (cx - x2) + (x0 - x2) * (cy - y2)) / den;
+      const float w2 = 1.0f - w0 - w1;
+      if (!(w0 >= -0.0001f && w1 >= -0.0001f && w2 >= -0.0001f)) continue;
+      const float u = w0 * op.uv0.x + w1 * op.uv1.x + w2 * op.uv2.x;
+      const float v = w0 * op.uv0.y + w1 * op.uv1.y + w2 * op.uv2.y;
+      if (auto* p = target.at(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row))) {
+        write_sample(p, sample_image(image, whole, true, u, v), opacity, op.tint);
+      }
+    }
+  }
+}
+
+}  // namespace vesk_paint::software

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "framework/paint/software/software_canvas.h"
+#include "framework/paint/software/tests/canvas_fixtures.h"
+#include "framework/paint/software/transition_composite.h"
+
+namespace vesk_paint::software {
+namespace {
+
+using testing::picture;
+using testing::Pixel;
+using testing::pixel_at;
+using vesk_ui::PaintOp;
+using vesk_ui::TransitionMode;
+
+using testing::kBlue;
+using testing::kBluePixel;
+using testing::kRed;
+using testing::kRedPixel;
+
+vesk_ui::TransitionOp transition(TransitionMode mode, float progress, std::vector<PaintOp> outgoing,
+                                 std::vector<PaintOp> incoming, float size = 40) {
+  vesk_ui::TransitionOp t;
+  t.outgoing = std::move(outgoing);
+  t.incoming = std::move(incoming);
+  t.mode = std::move(mode);
+  t.w = size, t.h = size, t.progress = progress;
+  return t;
+}
+
+// A red outgoing and a blue incoming scene over the region, drawn on a transparent canvas.
+SoftwareCanvas red_to_blue(TransitionMode mode, float progress) {
+  SoftwareCanvas canvas = testing::transparent_canvas(40, 40);
+  canvas.draw_ops({{PaintOp::transition(transition(std::move(mode), progress, {PaintOp::FillRect{0, 0, 40, 40, 0, kRed}},
+                                                   {PaintOp::FillRect{0, 0, 40, 40, 0, kBlue}}))}});
+  return canvas;
+}
+
+TEST(Transitions, Composite) {
+  struct Case {
+    const char* name;
+    TransitionMode mode;
+    float progress;
+    std::vector<std::pair<std::array<std::uint32_t, 2>, Pixel>> expected;
+  };
+  const std::vector<Case> cases = {
+      {"crossfade at 0 is the outgoing scene", {TransitionMode::Crossfade{}}, 0, {{{5, 5}, kRedPixel}}},
+      {"crossfade at 1 is the incoming scene", {TransitionMode::Crossfade{}}, 1, {{{5, 5}, kBluePixel}}},
+      {"crossfade half way mixes", {TransitionMode::Crossfade{}}, 0.5f, {{{5, 5}, {128, 0, 128, 255}}}},
+      // The incoming scene sweeps in from the left up to u = p (1 + 2^-10).
+      {"wipe from the left", {TransitionMode::Wipe{0, 0}}, 0.5f, {{{19, 5}, kBluePixel}, {{20, 5}, kRedPixel}}},
+      {"wipe from the bottom", {TransitionMode::Wipe{0, 3}}, 0.25f, {{{5, 30}, kBluePixel}, {{5, 29}, kRedPixel}}},
+      // r is the distance to the corners; within 0.4 r all incoming, beyond 0.6 r none.
+      {"iris", {TransitionMode::Iris{{0.5f, 0.5f}, 0.2f}}, 0.5f, {{{30, 20}, kBluePixel}, {{38, 20}, kRedPixel}}},
+      {"push at 0 leaves the outgoing scene", {TransitionMode::Push{1, 0}}, 0, {{{0, 5}, kRedPixel}, {{39, 5}, kRedPixel}}},
+      {"push at 1 covers the bounds", {TransitionMode::Push{1, 0}}, 1, {{{0, 5}, kBluePixel}, {{39, 39}, kBluePixel}}},
+      {"pop half way slides the outgoing scene to the left",
+       {TransitionMode::Pop{0, 0}},
+       0.5f,
+       {{{10, 5}, kRedPixel}, {{30, 5}, kBluePixel}}},
+      // A missing mask is 0 everywhere: all switched once p reaches s / (1 + s).
+      {"mask wipe with a missing mask", {TransitionMode::MaskWipe{"none", 0.5f}}, 1.0f / 3.0f, {{{7, 7}, kBluePixel}}},
+      {"mask wipe with a missing mask, before", {TransitionMode::MaskWipe{"none", 0.5f}}, 0.25f, {{{7, 7}, {64, 0, 191, 255}}}},
+  };
+  for (const Case& c : cases) {
+    const SoftwareCanvas canvas = red_to_blue(c.mode, c.progress);
+    for (const auto& [at, pixel] : c.expected) EXPECT_EQ(pixel_at(canvas, at[0], at[1]), pixel) << c.name << " " << at[0] << "," << at[1];
+  }
+}
+
+TEST(Transitions, Parameters) {
+  const auto params = [](TransitionMode mode, float p) {
+    return TransitionParams::from_op(transition(std::move(mode), p, {}, {}, 40));
+  };
+  const TransitionParams wipe = params({TransitionMode::Wipe{0, 0}}, 0.5f);
+  EXPECT_EQ(wipe.softness, 0x1p-10f);
+  EXPECT_EQ(wipe.weight(0.5f * (1 + 0x1p-10f)), 0.0f);
+  EXPECT_EQ(wipe.weight(0.5f * (1 + 0x1p-10f) - 0x1p-10f), 1.0f);
+  const TransitionParams push = params({TransitionMode::Push{0.6f, 0}}, 1);
+  EXPECT_FLOAT_EQ(push.outgoing.scale, 1 - 0.1f * 0.6f);
+  EXPECT_FLOAT_EQ(push.outgoing.dim, 1 - 0.5f * 0.6f);
+  EXPECT_EQ(push.incoming, LayerPlacement{});
+  EXPECT_EQ(params({TransitionMode::Push{1, 0}}, 0).incoming.offset_x, -40.0f);  // one width to the left
+  const TransitionParams iris = params({TransitionMode::Iris{{0, 0}, 0}}, 0);
+  EXPECT_FLOAT_EQ(iris.iris_radius, std::hypot(40.0f, 40.0f));
+  // A mask image's luminance, bilinear across the whole image.
+  CanvasImage mask{{0, 0, 0, 255, 255, 255, 255, 0}, 2, 1};
+  EXPECT_FLOAT_EQ(mask_luminance(mask, 0.25f, 0.5f), 0.0f);
+  EXPECT_FLOAT_EQ(mask_luminance(mask, 0.5f, 0.5f), 0.5f);
+}
+
+TEST(Transitions, InsideOpenLayersAndClips) {
+  // Drawn inside an open layer, the composite lands in the layer's buffer and marks it dirty.
+  SoftwareCanvas layered = testing::transparent_canvas(8, 8);
+  layered.run_op(PaintOp::effect_push({}));
+  layered.run_op(PaintOp::transition(
+      transition({TransitionMode::Crossfade{}}, 1, {}, {PaintOp::FillRect{0, 0, 8, 8, 0, kBlue}}, 4)));
+  EXPECT_EQ(pixel_at(layered, 1, 1), kBluePixel);
+  EXPECT_TRUE(layered.layers.back().dirty.has_value());
+  ASSERT_EQ(layered.layers.size(), 1u);
+  EXPECT_EQ(pixel_at(layered, 5, 5)[3], 0);  // outside the region
+  EXPECT_EQ(layered.layers.back().saved_pixels[3], 0);      // the target below is untouched so far
+
+  // The scenes ignore a clip opened outside the transition: the incoming scene is drawn in full and
+  // slides into the clip from outside it, while the composite itself stays inside the clip.
+  SoftwareCanvas clipped = testing::transparent_canvas(4, 1);
+  clipped.draw_ops({{PaintOp::ClipPush{0, 0, 2, 1, 0},
+                     PaintOp::transition(transition({TransitionMode::Push{0, 0}}, 0.5f, {},
+                                                    {PaintOp::FillRect{2, 0, 2, 1, 0, kBlue}}, 4)),
+                     PaintOp::ClipPop{}}});
+  EXPECT_EQ(picture(clipped), (std::vector<std::string>{"##.."}));
+}
+
+TEST(Transitions, NestedListsBehaveAsWholeFrames) {
+  // A layer opened under a scroll's clip: a nested clip limits the nested drawing, and the
+  // layer's clip base is what it was afterwards.
+  const std::vector<PaintOp> clipped_fill{PaintOp::ClipPush{0, 0, 2, 4, 0}, PaintOp::FillRect{0, 0, 4, 4, 0, kBlue},
+                                          PaintOp::ClipPop{}};
+  SoftwareCanvas scrolled = testing::transparent_canvas(4, 4);
+  scrolled.run_op(PaintOp::ClipPush{0, 0, 4, 4, 0});
+  scrolled.run_op(PaintOp::effect_push({}));
+  scrolled.run_op(PaintOp::transition(transition({TransitionMode::Crossfade{}}, 1, {}, clipped_fill, 4)));
+  EXPECT_EQ(scrolled.layers.back().clip_base, 1u);
+  scrolled.run_op(PaintOp::EffectPop{});
+  EXPECT_EQ(picture(scrolled), (std::vector<std::string>(4, "##..")));
+
+  // A nested blend mode applies although the layer was opened inside an outer blend scope.
+  SoftwareCanvas blended = testing::transparent_canvas(2, 1);
+  blended.draw_ops({{PaintOp::BlendPush{vesk_ui::BlendMode::Normal}, PaintOp::effect_push({}),
+                     PaintOp::transition(transition(
+                         {TransitionMode::Crossfade{}}, 1, {},
+                         {PaintOp::FillRect{0, 0, 2, 1, 0, kRed}, PaintOp::BlendPush{vesk_ui::BlendMode::Multiply},
+                          PaintOp::FillRect{0, 0, 2, 1, 0, {0.5f, 0.5f, 0.5f, 1}}, PaintOp::BlendPop{}},
+                         2)),
+                     PaintOp::EffectPop{}, PaintOp::BlendPop{}}});
+  EXPECT_EQ(pixel_at(blended, 0, 0), (Pixel{128, 0, 0, 255}));
+
+  // An extra effect_pop in a scene leaves the outer layer open.
+  SoftwareCanvas extra = testing::transparent_canvas(2, 1);
+  extra.run_op(PaintOp::effect_push({}));
+  extra.run_op(PaintOp::transition(transition({TransitionMode::Crossfade{}}, 1, {},
+                                              {PaintOp::EffectPop{}, PaintOp::FillRect{0, 0, 2, 1, 0, kBlue}}, 2)));
+  EXPECT_EQ(extra.layers.size(), 1u);
+  EXPECT_EQ(pixel_at(extra, 0, 0), kBluePixel);  // drawn into the scene, composited into the layer
+
+  // A scene's leftover effect_push is composited into the scene's own buffer at its end.
+  SoftwareCanvas leftover = testing::transparent_canvas(2, 1);
+  leftover.run_op(PaintOp::transition(transition({TransitionMode::Crossfade{}}, 1, {},
+                                                 {PaintOp::effect_push({}), PaintOp::FillRect{0, 0, 2, 1, 0, kBlue}}, 2)));
+  EXPECT_TRUE(leftover.layers.empty());
+  EXPECT_EQ(pixel_at(leftover, 1, 0), kBluePixel);
+}
+
+}  // namespace
+}  // namespace vesk_paint::software

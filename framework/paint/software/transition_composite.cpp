@@ -1,0 +1,247 @@
+#include "framework/paint/software/transition_composite.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "framework/base/overloaded.h"
+#include "framework/base/saturating.h"
+#include "framework/paint/software/blend_ops.h"
+#include "framework/paint/software/image_placement.h"
+#include "framework/paint/software/software_canvas.h"
+
+namespace vesk_paint::software {
+namespace {
+
+
+std::array<float, 2> direction_vector(std::uint8_t direction) {
+  switch (direction) {
+    case 1: return {1.0f, 0.0f};
+    case 2: return {0.0f, -1.0f};
+    case 3: return {0.0f, 1.0f};
+    default: return {-1.0f, 0.0f};
+  }
+}
+
+std::int32_t rounded(float v) { return vesk::saturating_cast<std::int32_t>(std::round(v)); }
+
+}  // namespace
+
+TransitionParams TransitionParams::from_op(const vesk_ui::TransitionOp& op) {
+  TransitionParams p;
+  p.progress = clamp_unit(op.progress);
+  p.x0 = rounded(op.x);
+  p.y0 = rounded(op.y);
+  p.x1 = rounded(op.x + (op.w > 0.0f ? op.w : 0.0f));
+  p.y1 = rounded(op.y + (op.h > 0.0f ? op.h : 0.0f));
+  const float w = std::max(op.w, 1.0f), h = std::max(op.h, 1.0f);
+  const auto soft = [&](float given) { p.softness = std::max(given, 0x1p-10f); };
+  std::visit(vesk::Overloaded{
+                 [&](const vesk_ui::TransitionMode::Crossfade&) { p.mode = 0; },
+                 [&](const vesk_ui::TransitionMode::Wipe& m) {
+                   p.mode = 1;
+                   soft(m.softness);
+                   static constexpr std::array<std::array<float, 3>, 4> ramps{
+                       {{1, 0, 0}, {-1, 0, 1}, {0, 1, 0}, {0, -1, 1}}};
+                   const auto& r = ramps[m.direction < 4 ? m.direction : 0];
+                   p.ramp_a = r[0], p.ramp_b = r[1], p.ramp_c = r[2];
+                 },
+                 [&](const vesk_ui::TransitionMode::Iris& m) {
+                   p.mode = 2;
+                   soft(m.softness);
+                   p.iris_x = op.x + w * m.center[0];
+                   p.iris_y = op.y + h * m.center[1];
+                   float radius = 1.0f;
+                   for (const auto& [cx, cy] : std::array<std::array<float, 2>, 4>{
+                            {{op.x, op.y}, {op.x + w, op.y}, {op.x, op.y + h}, {op.x + w, op.y + h}}}) {
+                     radius = std::max(radius, std::hypot(cx - p.iris_x, cy - p.iris_y));
+                   }
+                   p.iris_radius = radius;
+                 },
+                 [&](const vesk_ui::TransitionMode::MaskWipe& m) {
+                   p.mode = 3;
+                   soft(m.softness);
+                   p.mask = m.mask;
+                 },
+                 [&](const vesk_ui::TransitionMode::Push& m) {
+                   p.mode = 4;
+                   const float g = clamp_unit(m.recede) * p.progress;
+                   p.outgoing.scale = 1.0f - 0.1f * g;
+                   p.outgoing.dim = 1.0f - 0.5f * g;
+                   const auto [dx, dy] = direction_vector(m.direction);
+                   p.incoming.offset_x = w * dx * (1.0f - p.progress);
+                   p.incoming.offset_y = h * dy * (1.0f - p.progress);
+                 },
+                 [&](const vesk_ui::TransitionMode::Pop& m) {
+                   p.mode = 5;
+                   const auto [dx, dy] = direction_vector(m.direction);
+                   p.outgoing.offset_x = w * dx * p.progress;
+                   p.outgoing.offset_y = h * dy * p.progress;
+                   const float k = clamp_unit(1.0f - p.progress) * clamp_unit(m.recede);
+                   p.incoming.scale = 1.0f - 0.1f * k;
+                   p.incoming.dim = 1.0f - 0.5f * k;
+                 },
+             },
+             op.mode.value);
+  return p;
+}
+
+float mask_luminance(const CanvasImage& mask, float u, float v) {
+  const float fx = u * static_cast<float>(mask.width) - 0.5f, fy = v * static_cast<float>(mask.height) - 0.5f;
+  const float ix = std::floor(fx), iy = std::floor(fy);
+  const float wx = fx - ix, wy = fy - iy;
+  const auto luminance = [&](float tx, float ty) {
+    const auto x = static_cast<std::size_t>(std::clamp(vesk::saturating_cast<std::int64_t>(tx), std::int64_t{0},
+                                                       std::int64_t{mask.width} - 1));
+    const auto y = static_cast<std::size_t>(std::clamp(vesk::saturating_cast<std::int64_t>(ty), std::int64_t{0},
+                                                       std::int64_t{mask.height} - 1));
+    const std::uint8_t* p = mask.pixels.data() + (y * mask.width + x) * 4;
+    return (0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2]) / 255.0f;
+  };
+  return luminance(ix, iy) * (1 - wx) * (1 - wy) + luminance(ix + 1, iy) * wx * (1 - wy) +
+         luminance(ix, iy + 1) * (1 - wx) * wy + luminance(ix + 1, iy + 1) * wx * wy;
+}
+
+float TransitionParams::key(float x, float y, const CanvasImage* mask_image) const {
+  const float u = (x - static_cast<float>(x0)) / static_cast<float>(std::max(x1 - x0, 1));
+  const float v = (y - static_cast<float>(y0)) / static_cast<float>(std::max(y1 - y0, 1));
+  switch (mode) {
+    case 1: return ramp_a * u + ramp_b * v + ramp_c;
+    case 2: return std::hypot(x - iris_x, y - iris_y) / std::max(iris_radius, 1.0f);
+    case 3: return mask_image != nullptr ? mask_luminance(*mask_image, u, v) : 0.0f;
+    default: return 0.0f;
+  }
+}
+
+float TransitionParams::weight(float m) const {
+  if (mode == 0) return progress;
+  return std::clamp((progress * (1.0f + softness) - m) / softness, 0.0f, 1.0f);
+}
+
+vesk_math::LinearRgba TransitionParams::composite(const vesk_math::LinearRgba& out, const vesk_math::LinearRgba& in,
+                                                  float m) const {
+  const auto over = [](const vesk_math::LinearRgba& top, const vesk_math::LinearRgba& under) {
+    const float k = 1.0f - top.a;
+    return vesk_math::LinearRgba{top.r + under.r * k, top.g + under.g * k, top.b + under.b * k, top.a + under.a * k};
+  };
+  if (mode == 4) return over(in, out);
+  if (mode == 5) return over(out, in);
+  const float w = weight(m);
+  return {out.r * (1 - w) + in.r * w, out.g * (1 - w) + in.g * w, out.b * (1 - w) + in.b * w,
+          out.a * (1 - w) + in.a * w};
+}
+
+vesk_math::LinearRgba TransitionParams::placed_sample(std::span<const std::uint8_t> layer, std::uint32_t width,
+                                                      std::uint32_t height, const LayerPlacement& placement, float x,
+                                                      float y) const {
+  const float cx = static_cast<float>(x0 + x1) / 2.0f, cy = static_cast<float>(y0 + y1) / 2.0f;
+  const float s = std::max(placement.scale, 1e-4f);
+  const float px = cx + (x - cx - placement.offset_x) / s - 0.5f;
+  const float py = cy + (y - cy - placement.offset_y) / s - 0.5f;
+  if (!std::isfinite(px) || !std::isfinite(py)) return {};
+  const float fx = std::floor(px), fy = std::floor(py);
+  const float wx = px - fx, wy = py - fy;
+  const std::int64_t ix = vesk::saturating_cast<std::int64_t>(fx), iy = vesk::saturating_cast<std::int64_t>(fy);
+  const std::int64_t left = std::max<std::int64_t>(x0, 0), top = std::max<std::int64_t>(y0, 0);
+  const std::int64_t right = std::min<std::int64_t>(x1, width), bottom = std::min<std::int64_t>(y1, height);
+  vesk_math::LinearRgba sum;
+  const auto tap = [&](std::int64_t tx, std::int64_t ty, float weight) {
+    if (!(weight > 0.0f) || tx < left || ty < top || tx >= right || ty >= bottom) return;
+    const std::uint8_t* texel = layer.data() + (static_cast<std::size_t>(ty) * width + static_cast<std::size_t>(tx)) * 4;
+    if (texel[3] != 0) add_weighted(sum, premultiplied_unit(texel), weight);
+  };
+  tap(ix, iy, (1 - wx) * (1 - wy));
+  tap(ix + 1, iy, wx * (1 - wy));
+  tap(ix, iy + 1, (1 - wx) * wy);
+  tap(ix + 1, iy + 1, wx * wy);
+  sum.r *= placement.dim;
+  sum.g *= placement.dim;
+  sum.b *= placement.dim;
+  return sum;
+}
+
+std::vector<std::uint8_t> SoftwareCanvas::render_nested(std::span<const vesk_ui::PaintOp> ops) {
+  // Pooled buffers are fully transparent, so one of the target's length serves as the fresh buffer.
+  std::vector<std::uint8_t> outer;
+  if (!buffer_pool.empty() && buffer_pool.back().size() == pixels.size()) {
+    outer = std::move(buffer_pool.back());
+    buffer_pool.pop_back();
+  } else {
+    outer.assign(pixels.size(), 0);
+  }
+  std::swap(pixels, outer);
+  std::vector<PixelRect> outer_clips = std::move(clip_stack);
+  std::vector<SoftClip> outer_soft_clips = std::move(soft_clips);
+  std::vector<vesk_math::BlendMode> outer_blends = std::move(blend_stack);
+  clip_stack.clear();
+  soft_clips.clear();
+  blend_stack.clear();
+  // The open layers stay (the nested list draws through them as any list does), but their bases
+  // count from the outer stacks; with the stacks empty here they would hide the nested clips and
+  // blend modes, and the nested pops would lower them for good.
+  std::vector<std::pair<std::size_t, std::size_t>> bases;
+  for (CanvasLayer& layer : layers) {
+    bases.emplace_back(std::exchange(layer.clip_base, 0), std::exchange(layer.blend_base, 0));
+  }
+  const std::size_t outer_floor = std::exchange(layer_floor, layers.size());
+  run_list(ops);
+  layer_floor = outer_floor;
+  for (std::size_t i = 0; i < bases.size() && i < layers.size(); ++i) {
+    layers[i].clip_base = bases[i].first;
+    layers[i].blend_base = bases[i].second;
+  }
+  clip_stack = std::move(outer_clips);
+  soft_clips = std::move(outer_soft_clips);
+  blend_stack = std::move(outer_blends);
+  std::swap(pixels, outer);
+  return outer;
+}
+
+void SoftwareCanvas::draw_transition(const vesk_ui::TransitionOp& op) {
+  std::vector<std::uint8_t> outgoing = render_nested(op.outgoing);
+  std::vector<std::uint8_t> incoming = render_nested(op.incoming);
+  composite_transition(op, outgoing, incoming);
+  // Both scene buffers go back to the pool transparent, for the next transition or layer.
+  for (std::vector<std::uint8_t>* buffer : {&outgoing, &incoming}) {
+    std::fill(buffer->begin(), buffer->end(), std::uint8_t{0});
+    buffer_pool.push_back(std::move(*buffer));
+  }
+}
+
+void SoftwareCanvas::composite_transition(const vesk_ui::TransitionOp& op, std::span<const std::uint8_t> outgoing,
+                                          std::span<const std::uint8_t> incoming) {
+  const TransitionParams params = TransitionParams::from_op(op);
+  const CanvasImage* mask = nullptr;
+  if (params.mode == 3) {
+    const auto found = images.find(params.mask);
+    // An image whose bytes do not match its size cannot be read; it counts as missing.
+    if (found != images.end() && well_formed(found->second)) mask = &found->second;
+  }
+  const auto limited = [](std::int32_t v, std::uint32_t size) {
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, size));
+  };
+  const std::uint32_t x0 = limited(params.x0, width), y0 = limited(params.y0, height);
+  const std::uint32_t x1 = limited(params.x1, width), y1 = limited(params.y1, height);
+  if (x1 <= x0 || y1 <= y0) return;
+  const PixelRect rect = clip_rect({x0, y0, x1 - x0, y1 - y0}, effective_clip());
+  const PixelTarget t = target();
+  for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
+    const float cy = static_cast<float>(row) + 0.5f;
+    for (std::uint64_t column = rect.x; column < rect.right(); ++column) {
+      const float cx = static_cast<float>(column) + 0.5f;
+      const vesk_math::LinearRgba out = params.placed_sample(outgoing, width, height, params.outgoing, cx, cy);
+      const vesk_math::LinearRgba in = params.placed_sample(incoming, width, height, params.incoming, cx, cy);
+      const vesk_math::LinearRgba c = params.composite(out, in, params.key(cx, cy, mask));
+      const float alpha = std::clamp(c.a, 0.0f, 1.0f);
+      if (!(alpha > 0.0f)) continue;
+      const auto channel = [&](float v) {
+        return static_cast<std::uint32_t>(std::round(std::clamp(v / alpha, 0.0f, 1.0f) * 255.0f));
+      };
+      const std::uint32_t packed = channel(c.r) | (channel(c.g) << 8) | (channel(c.b) << 16) |
+                                   (static_cast<std::uint32_t>(std::round(alpha * 255.0f)) << 24);
+      if (auto* p = t.at(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row))) write_pixel(p, packed);
+    }
+  }
+}
+
+}  // namespace vesk_paint::software

@@ -1,0 +1,52 @@
+#pragma once
+// Screen transitions: the two scenes, each rendered into a layer of its own, combined pixel by
+// pixel. The GPU renderer's transition pass builds the same parameters and applies the same rule.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "framework/math/colour.h"
+#include "framework/ui/paint/paint_op.h"
+
+namespace vesk_paint::software {
+
+struct CanvasImage;
+
+// Where one scene's layer is read from: displaced, scaled about the region's centre, and its
+// colour (not its alpha) dimmed.
+struct LayerPlacement {
+  float offset_x = 0.0f, offset_y = 0.0f, scale = 1.0f, dim = 1.0f;
+  bool operator==(const LayerPlacement&) const = default;
+};
+
+struct TransitionParams {
+  // 0 crossfade, 1 wipe (linear ramp), 2 iris (radial ramp), 3 mask wipe, 4 push (incoming over
+  // outgoing), 5 pop (outgoing over incoming).
+  std::uint8_t mode = 0;
+  float progress = 0.0f;
+  float softness = 0x1p-10f;
+  float ramp_a = 0.0f, ramp_b = 0.0f, ramp_c = 0.0f;  // the wipe's key a u + b v + c
+  float iris_x = 0.0f, iris_y = 0.0f, iris_radius = 1.0f;
+  std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the region's pixel bounds
+  LayerPlacement outgoing, incoming;
+  std::string mask;  // the mask wipe's image key
+
+  static TransitionParams from_op(const vesk_ui::TransitionOp& op);
+  // The key m the ramp modes compare with progress at pixel centre (x, y); `mask_image` is the
+  // mask wipe's image, null when its key is missing (m = 0).
+  float key(float x, float y, const CanvasImage* mask_image) const;
+  // The incoming scene's weight for key m, for the ramp modes and the crossfade.
+  float weight(float m) const;
+  // The two placed samples (premultiplied, unit scale) combined by the mode.
+  vesk_math::LinearRgba composite(const vesk_math::LinearRgba& out, const vesk_math::LinearRgba& in, float m) const;
+  // The layer's premultiplied colour at pixel centre (x, y), read as the placement says from a
+  // straight RGBA8 buffer of `width` pixels a row; nothing outside the region's bounds.
+  vesk_math::LinearRgba placed_sample(std::span<const std::uint8_t> layer, std::uint32_t width, std::uint32_t height,
+                                      const LayerPlacement& placement, float x, float y) const;
+};
+
+// The mask's luminance (0.2126 R + 0.7152 G + 0.0722 B of the straight colour, alpha ignored),
+// bilinear at (u, v) across the whole image, edges clamped.
+float mask_luminance(const CanvasImage& mask, float u, float v);
+
+}  // namespace vesk_paint::software
