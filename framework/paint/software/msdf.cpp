@@ -83,6 +83,7 @@ GlyphPoint end_point(const EdgeSegment& s) { return s.kind == 0 ? s.p1 : s.kind 
 struct Piece {
   float x0, y0, x1, y1;
   float dx, dy, length_sq, length;
+  float min_x, min_y, max_x, max_y;  // the piece's box: no point of it is nearer than the box
   std::uint8_t colour;
   bool first, last;
 };
@@ -91,7 +92,8 @@ void add_pieces(const EdgeSegment& s, std::uint8_t colour, std::vector<Piece>& p
   const auto piece = [&](GlyphPoint a, GlyphPoint b, bool first, bool last) {
     const float dx = b.x - a.x, dy = b.y - a.y;
     const float length_sq = std::max(dx * dx + dy * dy, 1e-12f);
-    pieces.push_back({a.x, a.y, b.x, b.y, dx, dy, length_sq, std::sqrt(length_sq), colour, first, last});
+    pieces.push_back({a.x, a.y, b.x, b.y, dx, dy, length_sq, std::sqrt(length_sq), std::min(a.x, b.x),
+                      std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y), colour, first, last});
   };
   if (s.kind == 0) {
     piece(s.p0, s.p1, true, true);
@@ -141,11 +143,33 @@ float orientation(const std::vector<std::vector<Piece>>& contours) {
   return best < 0.0f ? -1.0f : 1.0f;
 }
 
+// A piece whose box lies farther than this from the pixel cannot be nearer than `limit` or level
+// with it within the tie margin, so offering it would change nothing. The slack is far above
+// the float rounding of the distance itself, so a piece is never skipped that the full
+// computation would have taken.
+bool beyond_reach(const Piece& p, float px, float py, float limit) {
+  if (!std::isfinite(limit)) return false;
+  const float ox = std::max({p.min_x - px, 0.0f, px - p.max_x});
+  const float oy = std::max({p.min_y - py, 0.0f, py - p.max_y});
+  const float reach = limit * (1.0f + 1e-4f) + 1e-4f;
+  return ox * ox + oy * oy > reach * reach;
+}
+
 void bake_pixel(std::span<const Piece> pieces, float o, float px, float py, float range, std::uint8_t* out) {
   std::array<Nearest, 3> channels;
   Nearest overall;
   int winding = 0;
   for (const Piece& p : pieces) {
+    if (p.y0 <= py && py < p.y1) {
+      if ((p.y1 - p.y0) * (px - p.x0) < (py - p.y0) * (p.x1 - p.x0)) ++winding;
+    } else if (p.y1 <= py && py < p.y0) {
+      if ((py - p.y0) * (p.x1 - p.x0) < (p.y1 - p.y0) * (px - p.x0)) --winding;
+    }
+    float limit = overall.abs_distance;
+    for (int c = 0; c < 3; ++c) {
+      if ((p.colour & (1u << c)) != 0) limit = std::max(limit, channels[c].abs_distance);
+    }
+    if (beyond_reach(p, px, py, limit)) continue;
     const float ax = px - p.x0, ay = py - p.y0;
     const float t = (ax * p.dx + ay * p.dy) / p.length_sq;
     const float tc = std::clamp(t, 0.0f, 1.0f);
@@ -163,11 +187,6 @@ void bake_pixel(std::span<const Piece> pieces, float o, float px, float py, floa
       if ((p.colour & (1u << c)) != 0) channels[c].offer(abs_s, tie, channel_distance);
     }
     overall.offer(abs_s, tie, s);
-    if (p.y0 <= py && py < p.y1) {
-      if ((p.y1 - p.y0) * (px - p.x0) < (py - p.y0) * (p.x1 - p.x0)) ++winding;
-    } else if (p.y1 <= py && py < p.y0) {
-      if ((py - p.y0) * (p.x1 - p.x0) < (p.y1 - p.y0) * (px - p.x0)) --winding;
-    }
   }
   const float truth = pieces.empty() ? -std::numeric_limits<float>::infinity()
                                      : (winding != 0 ? overall.abs_distance : -overall.abs_distance);
