@@ -59,6 +59,21 @@ class ThreadFreeType {
     if (library_ != nullptr) FT_Done_FreeType(library_);
   }
 
+  // The face set to the size, or null. Setting a size runs the font's prep program, which costs
+  // more than hinting a glyph, so a face keeps its size until another is asked for.
+  FT_Face sized_face(const LoadedFace& loaded, FT_F26Dot6 char_size) {
+    FT_Face ft = face(loaded);
+    if (ft == nullptr) return nullptr;
+    Held& held = faces_.at(face_key(loaded));
+    if (held.char_size != char_size) {
+      held.char_size = 0;
+      if (FT_Set_Char_Size(ft, 0, char_size, 72, 72) != 0) return nullptr;
+      held.char_size = char_size;
+    }
+    return ft;
+  }
+
+ private:
   // The face, or null. The held bytes keep the memory FreeType reads alive.
   FT_Face face(const LoadedFace& loaded) {
     if (library_ == nullptr || loaded.data == nullptr || loaded.data->empty()) return nullptr;
@@ -76,15 +91,15 @@ class ThreadFreeType {
       return nullptr;
     }
     set_variations(face, loaded);
-    faces_.emplace(key, Held{loaded.data, face});
+    faces_.emplace(key, Held{loaded.data, face, 0});
     return face;
   }
 
- private:
   static constexpr std::size_t kMaxFaces = 32;
   struct Held {
     FontBytes data;
     FT_Face face;
+    FT_F26Dot6 char_size;  // 0 until a size is set
   };
 
   void set_variations(FT_Face face, const LoadedFace& loaded) {
@@ -133,11 +148,11 @@ bool draw_glyph_outline(const LoadedFace& face, std::uint32_t glyph, GlyphPen& p
 
 bool draw_hinted_outline(const LoadedFace& face, std::uint32_t glyph, float pixel_size, GlyphPen& pen) {
   thread_local ThreadFreeType freetype;
-  FT_Face ft = freetype.face(face);
-  if (ft == nullptr || !(pixel_size > 0.0f)) return false;
-  if (FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(std::lround(pixel_size * kUnitsPer26Dot6)), 72, 72) != 0) {
-    return false;
-  }
+  // FreeType's sizes are 26.6 numbers; beyond this no glyph is hinted, and the conversion stays in range.
+  constexpr float kMaxHintedPixels = 16384.0f;
+  if (!(pixel_size > 0.0f && pixel_size <= kMaxHintedPixels)) return false;
+  FT_Face ft = freetype.sized_face(face, static_cast<FT_F26Dot6>(std::lround(pixel_size * kUnitsPer26Dot6)));
+  if (ft == nullptr) return false;
   if (FT_Load_Glyph(ft, glyph, FT_LOAD_NO_BITMAP) != 0 || ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
   // FreeType closes each contour with its own last segment but has no close call: the pen is
   // closed before the next contour starts and after the last.
