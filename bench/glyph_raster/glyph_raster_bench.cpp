@@ -59,37 +59,35 @@ const std::optional<GlyphSet>& han() {
   return set;
 }
 
-void msdf_bakes(benchmark::State& state, const std::optional<GlyphSet>& set) {
+// Every glyph of the set made by `make(key, stack)` once per iteration, in a stack holding its face.
+template <class Make>
+void each_glyph(benchmark::State& state, const std::optional<GlyphSet>& set, float size, Make make) {
   if (!set) {
     state.SkipWithError("the font is not installed");
     return;
   }
   vesk_text::FontStack stack = vesk_text::FontStack::make_default();
   stack.primary_faces = vesk_text::FaceList{set->face};
-  const std::uint64_t key = vesk_text::face_key(set->face);
+  const std::uint64_t face = vesk_text::face_key(set->face);
   for (auto _ : state) {
-    sw::GlyphCaches caches;
     for (const std::uint32_t glyph : set->glyphs) {
-      benchmark::DoNotOptimize(sw::rasterize_glyph(caches, {1, key, glyph, sw::GlyphKey::bits_of(96.0f), 1, 0, 0, 0}, stack));
+      make(sw::GlyphKey{1, face, glyph, sw::GlyphKey::bits_of(size), 0, 0, 0, 0}, stack);
     }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(set->glyphs.size()));
 }
 
+void msdf_bakes(benchmark::State& state, const std::optional<GlyphSet>& set) {
+  each_glyph(state, set, 96.0f, [](const sw::GlyphKey& key, const vesk_text::FontStack& stack) {
+    sw::GlyphCaches fresh;  // no field is ever found in the cache
+    benchmark::DoNotOptimize(sw::rasterize_glyph(fresh, key, stack));
+  });
+}
+
 void coverage_masks(benchmark::State& state, const std::optional<GlyphSet>& set, float size) {
-  if (!set) {
-    state.SkipWithError("the font is not installed");
-    return;
-  }
-  vesk_text::FontStack stack = vesk_text::FontStack::make_default();
-  stack.primary_faces = vesk_text::FaceList{set->face};
-  const std::uint64_t key = vesk_text::face_key(set->face);
-  for (auto _ : state) {
-    for (const std::uint32_t glyph : set->glyphs) {
-      benchmark::DoNotOptimize(sw::rasterize_coverage({1, key, glyph, sw::GlyphKey::bits_of(size), 0, 0, 0, 0}, stack));
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(set->glyphs.size()));
+  each_glyph(state, set, size, [](const sw::GlyphKey& key, const vesk_text::FontStack& stack) {
+    benchmark::DoNotOptimize(sw::rasterize_coverage(key, stack));
+  });
 }
 
 // FreeType renders each glyph of the set with one library and face opened outside the timing.
