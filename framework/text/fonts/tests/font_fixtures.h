@@ -4,7 +4,6 @@
 #include <expected>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "framework/text/fonts/loaded_face.h"
@@ -34,10 +33,11 @@ inline std::expected<vesk_text::LoadedFace, std::string> installed_face(const st
                                                                         std::uint32_t index = 0) {
   const auto found = system_font(path);
   if (!found) return std::unexpected(found.error());
+  // One read of the whole file: the CJK collection is 19 MB, too slow byte by byte under the sanitizers.
+  std::vector<std::uint8_t> bytes(std::filesystem::file_size(*found));
   std::ifstream in(*found, std::ios::binary);
-  auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
-                                                                 std::istreambuf_iterator<char>());
-  auto face = vesk_text::LoadedFace::from_data(std::move(bytes), index);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  auto face = vesk_text::LoadedFace::from_data(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)), index);
   if (!face) return std::unexpected("the parser cannot open " + found->string());
   return *face;
 }
