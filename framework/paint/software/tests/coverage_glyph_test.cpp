@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -170,7 +172,9 @@ TEST(CoverageGlyph, GlyphsWithoutMasksAreCachedAsEmpty) {
   const vesk_text::FontStack stack = stack_of({*noto});
   GlyphCaches caches;
   const GlyphKey keys[] = {cell_glyph_key(U' ', 2), face_glyph_key(*noto, glyph_of(*noto, U' '), 14.0f),
-                           face_glyph_key(*noto, 0xFFFFFF, 14.0f), {1, 12345, 36, GlyphKey::bits_of(14.0f), 0, 0, 0, 0}};
+                           face_glyph_key(*noto, 0xFFFFFF, 14.0f), {1, 12345, 36, GlyphKey::bits_of(14.0f), 0, 0, 0, 0},
+                           face_glyph_key(*noto, glyph_of(*noto, U'a'), std::nanf("")),
+                           face_glyph_key(*noto, glyph_of(*noto, U'a'), 0.0f)};
   for (const GlyphKey& key : keys) {
     EXPECT_EQ(coverage_glyph(caches, key, stack), nullptr);
     ASSERT_TRUE(caches.coverage.contains(key));
