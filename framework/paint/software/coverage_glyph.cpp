@@ -71,16 +71,19 @@ std::optional<CoverageGlyph> cell_coverage(const GlyphKey& key) {
 bool place_glyph_outline(const vesk_text::LoadedFace& face, std::uint32_t glyph, vesk_vector::PathBuilder& builder,
                          float scale, float x_offset, float size) {
   if (size >= 1.0f && size <= kMaxHintedSize && face.embolden == 0.0f && face.slant == 0.0f) {
+    // A face the hinting parser refuses (FreeType will not open one whose head gives 0 units per
+    // em) still has its outline: it is drawn unhinted below rather than not at all.
     vesk_text::ContourRecorder recorder;
-    if (!vesk_text::draw_hinted_outline(face, glyph, size, recorder)) return false;
-    // Hinted points come in pixels; back to font units, so that the one placement below serves
-    // hinted and unhinted outlines alike.
-    const float to_units = static_cast<float>(std::max<std::uint16_t>(face.units_per_em, 1)) / size;
-    for (Contour& contour : recorder.contours) {
-      for (GlyphPoint& p : contour.points) p = {p.x * to_units, p.y * to_units};
+    if (vesk_text::draw_hinted_outline(face, glyph, size, recorder)) {
+      // Hinted points come in pixels; back to font units, so that the one placement below
+      // serves hinted and unhinted outlines alike.
+      const float to_units = static_cast<float>(std::max<std::uint16_t>(face.units_per_em, 1)) / size;
+      for (Contour& contour : recorder.contours) {
+        for (GlyphPoint& p : contour.points) p = {p.x * to_units, p.y * to_units};
+      }
+      replay_contours_placed(recorder.contours, builder, scale, x_offset);
+      return true;
     }
-    replay_contours_placed(recorder.contours, builder, scale, x_offset);
-    return true;
   }
   PlacedPathPen pen(builder, scale, x_offset);
   return vesk_text::draw_synthesized_outline(face, glyph, pen);

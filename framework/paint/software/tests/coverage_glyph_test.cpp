@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -118,6 +120,20 @@ TEST(CoverageGlyph, SmallPlainGlyphsAreHintedAndTheRestAreNot) {
     // Font units and back cost a rounding step at most, never a visible change.
     EXPECT_LE(max_difference(*mask, c.hinted ? hinted : plain), 1) << c.name;
     EXPECT_GT(max_difference(*mask, c.hinted ? plain : hinted), 16) << c.name;
+  }
+}
+
+TEST(CoverageGlyph, AFaceTheHinterRefusesIsDrawnUnhinted) {
+  // FreeType will not open a face whose head gives 0 units per em; HarfBuzz draws its outline.
+  std::ifstream in(std::string(MURMEL_SOURCE_DIR) + "/framework/text/fonts/tests/data/zero_units_per_em.ttf",
+                   std::ios::binary);
+  auto face = vesk_text::face_from_bytes({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+  ASSERT_TRUE(face);
+  const vesk_text::FontStack stack = stack_of({*face});
+  for (const float size : {12.0f, 30.0f}) {
+    const auto mask = rasterize_coverage(face_glyph_key(*face, glyph_of(*face, U'a'), size), stack);
+    ASSERT_TRUE(mask) << size;
+    EXPECT_EQ(max_difference(*mask, unhinted_mask(*face, glyph_of(*face, U'a'), size)), 0) << size;
   }
 }
 
