@@ -46,10 +46,13 @@ struct MsdfKeyHash {
   std::size_t operator()(const MsdfKey& key) const;
 };
 
+// One field per outline and pad, whatever the size it is drawn at; never pruned, cleared by its owner.
+using MsdfCache = std::unordered_map<MsdfKey, std::shared_ptr<const MsdfGlyph>, MsdfKeyHash>;
+
 struct GlyphCaches {
   std::unordered_map<GlyphKey, std::shared_ptr<const CoverageGlyph>, GlyphKeyHash> coverage;
   std::unordered_map<GlyphKey, std::shared_ptr<const ColourGlyph>, GlyphKeyHash> colour;
-  std::unordered_map<MsdfKey, std::shared_ptr<const MsdfGlyph>, MsdfKeyHash> msdf;
+  MsdfCache msdf;
   void clear() {
     coverage.clear();
     colour.clear();
