@@ -49,13 +49,36 @@ TEST(ShaderLibrary, TheKindModuleIsGeneratedOnceFromTheKindTable) {
 }
 
 TEST(ShaderLibrary, LookupIsExact) {
-  EXPECT_EQ(shader_library_names().size(), 7u);
+  EXPECT_EQ(shader_library_names().size(), 24u);
   for (const std::string_view name : shader_library_names()) EXPECT_TRUE(shader_library(name)) << name;
   for (const char* name : {"vesk::Color", "VESK::color", "vesk::color ", " vesk::color", "vesk::colo", "vesk::",
                            "", "vesk::brdf\n"}) {
     EXPECT_FALSE(shader_library(name)) << '"' << name << '"';
   }
   EXPECT_EQ(shader_library("vesk::noise"), vesk_random::noise_wgsl_source());
+}
+
+TEST(ShaderLibrary, AnImportedModulesOwnImportComesFirstAndOnce) {
+  auto expanded = preprocess_shader("// before\n#import vesk::instance\n// after\n", ShaderDefs());
+  ASSERT_TRUE(expanded) << to_string(expanded.error());
+  const std::size_t before = expanded->find("// before");
+  const std::size_t table = expanded->find("var vesk_material_table");
+  const std::size_t instance = expanded->find("fn vesk_instance_extra");
+  const std::size_t after = expanded->find("// after");
+  ASSERT_NE(after, std::string::npos);
+  EXPECT_LT(before, table);
+  EXPECT_LT(table, instance);
+  EXPECT_LT(instance, after);
+
+  auto both = preprocess_shader("#import vesk::scene_view\n#import vesk::brdf\n#import vesk::instance\n"
+                                "#import vesk::material\n",
+                                ShaderDefs());
+  ASSERT_TRUE(both) << to_string(both.error());
+  const std::string_view declaration = "@group(0) @binding(8) var vesk_material_table";
+  const std::size_t first = both->find(declaration);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(both->find(declaration, first + 1), std::string::npos);
+  EXPECT_NE(both->find("fn vesk_material_load"), std::string::npos);
 }
 
 // Every program text of the renderer, with each define set it is built with: it must expand and
@@ -66,15 +89,72 @@ struct Program {
   std::vector<ShaderDefs> variants = {ShaderDefs()};
 };
 
+// What a module needs imported (or declared) before it, for it to compile alone.
+std::string prerequisites(std::string_view name) {
+  if (name == "vesk::material") return "#import vesk::scene_view\n#import vesk::brdf\n";
+  if (name == "vesk::procedural_material") {
+    return "#import vesk::scene_view\n#import vesk::brdf\n#import vesk::material\n";
+  }
+  if (name == "vesk::lights" || name == "vesk::shadows") return "#import vesk::scene_view\n";
+  if (name == "vesk::ddgi") {
+    return R"wgsl(#import vesk::octahedral
+struct ProbeGrid {
+  origin: vec4<f32>,
+  spacing: vec4<f32>,
+  counts: vec4<u32>,
+};
+@group(1) @binding(0) var<uniform> vesk_probe_grid: ProbeGrid;
+@group(1) @binding(1) var vesk_probe_grid_tex: texture_2d<f32>;
+)wgsl";
+  }
+  return {};
+}
+
+// The define sets each module names.
+std::vector<ShaderDefs> variants_of(std::string_view name) {
+  const ShaderDefs none;
+  if (name == "vesk::scene_view") return {none, none.with("CLUSTERED")};
+  if (name == "vesk::lights") {
+    return {none.with("CLUSTERED").with_value("CLUSTER_RECORD_WORDS", 32),
+            none.with_value("CLUSTER_UNIFORM_LIGHTS", 8), none.with_value("CLUSTER_UNIFORM_LIGHTS", 1)};
+  }
+  if (name == "vesk::shadows") return {none, none.with("PCSS")};
+  if (name == "vesk::scene_depth") return {none, none.with("DEPTH_FLOAT")};
+  if (name == "vesk::lut_pack") return {none, none.with("ENCODED_LUTS")};
+  if (name == "vesk::skin_palette") return {none, none.with("MORPH"), none.with("SKIN_PALETTE_TEXTURE")};
+  if (name == "vesk::material" || name == "vesk::procedural_material") {
+    const ShaderDefs block =
+        none.with("BLOCK_TEXTURES").with_value("BLOCK_HANDLE_BASE", 2048).with_value("BLOCK_LAYERS_MAX", 64);
+    return {none, block, none.with("LINEAR_COLOUR"), block.with("LINEAR_COLOUR"),
+            block.with_value("BLOCK_LAYERS_MAX", 0).with("LINEAR_COLOUR")};
+  }
+  return {none};
+}
+
 std::vector<Program> programs() {
   std::vector<Program> list;
   for (const std::string_view name : shader_library_names()) {
-    list.push_back({name.data(), "#import " + std::string(name) + "\n"});
+    list.push_back({name.data(), prerequisites(name) + "#import " + std::string(name) + "\n", variants_of(name)});
   }
-  // All seven together: none declares a name another also declares.
-  std::string all;
-  for (const std::string_view name : shader_library_names()) all += "#import " + std::string(name) + "\n";
-  list.push_back({"every module", all});
+  // All together, but for `vesk::hiz`, whose `vesk_linear_depth` is `vesk::scene_depth`'s name
+  // with other parameters: none declares a name another also declares.
+  std::string all = prerequisites("vesk::ddgi");
+  for (const std::string_view name : shader_library_names()) {
+    if (name != "vesk::hiz") all += "#import " + std::string(name) + "\n";
+  }
+  list.push_back({"every module", all,
+                  {ShaderDefs().with_value("CLUSTER_UNIFORM_LIGHTS", 4),
+                   ShaderDefs()
+                       .with("CLUSTERED")
+                       .with_value("CLUSTER_RECORD_WORDS", 16)
+                       .with("PCSS")
+                       .with("ENCODED_LUTS")
+                       .with("DEPTH_FLOAT")
+                       .with("SKIN_PALETTE_TEXTURE")
+                       .with("BLOCK_TEXTURES")
+                       .with_value("BLOCK_HANDLE_BASE", 4096)
+                       .with_value("BLOCK_LAYERS_MAX", 16)
+                       .with("LINEAR_COLOUR")}});
   // The functions used, so their signatures are checked against real calls.
   list.push_back({"callers", R"wgsl(#import vesk::fullscreen
 #import vesk::color
