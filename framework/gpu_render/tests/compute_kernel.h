@@ -28,6 +28,18 @@ struct Bound {
   vesk_gpu::BindResource resource;
 };
 
+// What a program importing `vesk::ddgi` declares for it: `vesk::octahedral` and the probe grid's
+// globals.
+inline constexpr std::string_view probe_grid_prelude = R"wgsl(#import vesk::octahedral
+struct ProbeGrid {
+  origin: vec4<f32>,
+  spacing: vec4<f32>,
+  counts: vec4<u32>,
+};
+@group(1) @binding(0) var<uniform> vesk_probe_grid: ProbeGrid;
+@group(1) @binding(1) var vesk_probe_grid_tex: texture_2d<f32>;
+)wgsl";
+
 inline constexpr std::string_view kernel_prelude = R"wgsl(
 @group(3) @binding(0) var<storage, read> vesk_test_in: array<vec4<f32>>;
 @group(3) @binding(1) var<storage, read_write> vesk_test_out: array<vec4<f32>>;

@@ -400,15 +400,7 @@ fn run(i: u32) {
 
 TEST(SceneFormulas, ProbeMapTapsFoldAcrossTheOctahedralSeams) {
   VESK_LAVAPIPE_OR_END(gpu);
-  const std::string program = R"wgsl(#import vesk::octahedral
-struct ProbeGrid {
-  origin: vec4<f32>,
-  spacing: vec4<f32>,
-  counts: vec4<u32>,
-};
-@group(1) @binding(0) var<uniform> vesk_probe_grid: ProbeGrid;
-@group(1) @binding(1) var vesk_probe_grid_tex: texture_2d<f32>;
-#import vesk::ddgi
+  const std::string program = std::string(probe_grid_prelude) + R"wgsl(#import vesk::ddgi
 fn run(i: u32) {
   let v = vesk_test_in[i];
   let t = vesk_ddgi_tap(0u, vec2<i32>(i32(v.x), i32(v.y)), 4, u32(v.z));
@@ -542,7 +534,7 @@ fn run(i: u32) {
   put(1, 6, {0, 0, 0, 4.0f});
   put(1, 11 + 2 * 2, {1, 0, 0, 1024.0f});
   put(1, 12 + 2 * 2, {0, 1, 0, 2.0f});
-  auto table_texture = filled_texture(gpu, static_cast<c::WGPUTextureFormat>(36) /* RGBA32Uint */, texels, 2, 1, 16,
+  auto table_texture = filled_texture(gpu, c::WGPUTextureFormat::RGBA32Uint, texels, 2, 1, 16,
                                       as_bytes_of(table));
   // Stored values 0.2 and 0.8 side by side (sRGB bytes 51 and 204) in detail layer 0.
   const std::vector<std::uint8_t> detail = {51, 51, 51, 255, 204, 204, 204, 255, 0, 0, 0, 255, 0, 0, 0, 255};

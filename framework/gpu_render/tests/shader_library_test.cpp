@@ -10,6 +10,7 @@
 
 #include "framework/gpu_render/shader_defs.h"
 #include "framework/random/noise/wgsl.h"
+#include "framework/gpu_render/tests/compute_kernel.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 
 namespace {
@@ -96,17 +97,7 @@ std::string prerequisites(std::string_view name) {
     return "#import vesk::scene_view\n#import vesk::brdf\n#import vesk::material\n";
   }
   if (name == "vesk::lights" || name == "vesk::shadows") return "#import vesk::scene_view\n";
-  if (name == "vesk::ddgi") {
-    return R"wgsl(#import vesk::octahedral
-struct ProbeGrid {
-  origin: vec4<f32>,
-  spacing: vec4<f32>,
-  counts: vec4<u32>,
-};
-@group(1) @binding(0) var<uniform> vesk_probe_grid: ProbeGrid;
-@group(1) @binding(1) var vesk_probe_grid_tex: texture_2d<f32>;
-)wgsl";
-  }
+  if (name == "vesk::ddgi") return std::string(vesk_render_testing::probe_grid_prelude);
   return {};
 }
 
