@@ -29,15 +29,15 @@ struct Bound {
 };
 
 // What a program importing `vesk::ddgi` declares for it: `vesk::octahedral` and the probe grid's
-// globals.
+// globals (at group 3, beside the harness's buffers and clear of the scene modules' groups).
 inline constexpr std::string_view probe_grid_prelude = R"wgsl(#import vesk::octahedral
 struct ProbeGrid {
   origin: vec4<f32>,
   spacing: vec4<f32>,
   counts: vec4<u32>,
 };
-@group(1) @binding(0) var<uniform> vesk_probe_grid: ProbeGrid;
-@group(1) @binding(1) var vesk_probe_grid_tex: texture_2d<f32>;
+@group(3) @binding(4) var<uniform> vesk_probe_grid: ProbeGrid;
+@group(3) @binding(5) var vesk_probe_grid_tex: texture_2d<f32>;
 )wgsl";
 
 inline constexpr std::string_view kernel_prelude = R"wgsl(

@@ -430,7 +430,7 @@ fn run(i: u32) {
   };
   const std::vector<Vec4> taps = {{-1, 1, 0, 0}, {-1, 0, 1, 0}, {4, 1, 0, 0}, {1, -1, 0, 0},
                                   {1, 4, 0, 0},  {-1, -1, 0, 0}, {2, 2, 1, 0}, {4, 4, 1, 0}};
-  auto out = run_kernel(gpu, program, ShaderDefs(), taps, 1, {{1, 1, vesk_gpu::create_view(texture)}});
+  auto out = run_kernel(gpu, program, ShaderDefs(), taps, 1, {{3, 5, vesk_gpu::create_view(texture)}});
   ASSERT_TRUE(out) << out.error();
   for (std::size_t k = 0; k < taps.size(); ++k) {
     const auto [x, y] = fold(static_cast<int>(taps[k][0]), static_cast<int>(taps[k][1]));

@@ -162,6 +162,63 @@ fn fs_main(in: FullscreenOut) -> @location(0) vec4<f32> {
   return vec4<f32>(c * vesk_luminance(c), vesk_max3(c) * k + in.uv.x);
 }
 )wgsl"});
+  // A lit scene fragment calling the scene modules the way the renderer's programs do.
+  const ShaderDefs clustered = ShaderDefs().with("CLUSTERED").with_value("CLUSTER_RECORD_WORDS", 32);
+  list.push_back({"scene callers", std::string(vesk_render_testing::probe_grid_prelude) + R"wgsl(#import vesk::scene_view
+#import vesk::brdf
+#import vesk::instance
+#import vesk::material
+#import vesk::procedural_material
+#import vesk::vertex_pack
+#import vesk::skin_palette
+#import vesk::lights
+#import vesk::shadows
+#import vesk::ddgi
+#import vesk::atmosphere
+#import vesk::stylised_sky
+#import vesk::lut_pack
+#import vesk::hiz
+@group(1) @binding(2) var<uniform> sky_block: VeskStylisedSky;
+@group(1) @binding(3) var depth_pyramid: texture_2d<f32>;
+@fragment
+fn fs_main(@builtin(position) frag: vec4<f32>, @location(0) world: vec3<f32>, @location(1) uv0: vec2<f32>,
+           @location(2) @interpolate(flat) entry: u32) -> @location(0) vec4<f32> {
+  let extra = vesk_instance_extra(vesk_uniform_u32(entry));
+  let model = vesk_instance_model(vec4<f32>(1.0), vec4<f32>(0.0), vec4<f32>(0.0));
+  let tint = vesk_instance_tint(vec4<f32>(0.5), extra.params.w);
+  let m = vesk_material_load(extra.ids.x);
+  var uv: VeskUv;
+  uv.uv0 = uv0;
+  uv.dx0 = dpdx(uv0);
+  uv.dy0 = dpdy(uv0);
+  let base = vesk_material_map(m, VESK_MAP_BASE, uv) * m.base_color * tint;
+  let data = vesk_material_data_uv(m, VESK_MAP_METALLIC_ROUGHNESS, uv);
+  let surface = vesk_procedural(m, uv0, uv0, world, vec3<f32>(0.0, 1.0, 0.0), 0.5, base.rgb);
+  let frame = vesk_unpack_frame(vec2<f32>(1.0, 0.0));
+  let n = vesk_procedural_normal(vesk_oct_unpack(vec2<f32>(0.1, 0.2)), mat3x3<f32>(), surface.slope) * frame.handed;
+  let skin = vesk_skin_matrix(vec4<u32>(0u), vec4<u32>(0u), vec4<f32>(1.0, 0.0, 0.0, 0.0)) * model;
+  let range = vesk_light_range(frag.xy, world);
+  var lit = vec3<f32>(0.0);
+  for (var k = 0u; k < range.count; k = k + 1u) {
+    let light = vesk_light_at(range, k);
+    let incident = vesk_cluster_light(light, world);
+    let shadow = vesk_local_shadow(k, light.outer_kind.y > 0.5, light.position_range.xyz, world, n);
+    lit = lit + incident.radiance * max(dot(n, incident.direction), 0.0) * shadow;
+  }
+  let decal = vesk_decal_row(range, 0u);
+  let key = vesk_key_shadow(world, n) * u.key_color.rgb * vesk_d_ggx(0.5, data.g);
+  let gi = vesk_ddgi_sample(world, n);
+  let sky = vesk_sky_stylised(sky_block, vesk_oct_decode(uv0));
+  let trace = vesk_hiz_trace(depth_pyramid, u.view_proj, u.inv_view_proj, world, n, 10.0, 0.1, 32u);
+  let back = vesk_reproject(u.prev_view_proj, vesk_world_at(u.inv_view_proj, uv0, 0.5));
+  let phase = vesk_henyey_greenstein(0.5, 0.7) * vesk_phase_rayleigh(0.5);
+  let packed = vesk_volume_pack(vec4<f32>(lit + key + gi, phase), frag.xy);
+  let clip = vesk_jittered(u.view_proj * skin * vec4<f32>(vesk_bend(world), 1.0));
+  return vec4<f32>(packed.rgb + sky + surface.emissive + vec3<f32>(select(0.0, back.x, trace.hit)),
+                   vesk_uniform_f32(clip.w + f32(decal)));
+}
+)wgsl",
+                  {clustered, clustered.with("PCSS").with("ENCODED_LUTS").with("LINEAR_COLOUR")}});
   return list;
 }
 
