@@ -19,7 +19,9 @@ const std::vector<float>& face_texels() {
     std::vector<float> values(static_cast<std::size_t>(face_side) * face_side * 4);
     // Radiance-like values over a wide range, so that both paths see normals, subnormals and
     // overflow.
-    for (std::size_t i = 0; i < values.size(); ++i) values[i] = std::ldexp(static_cast<float>(i % 997) / 997.0f, static_cast<int>(i % 41) - 25);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      values[i] = std::ldexp(static_cast<float>(i % 997) / 997.0f, static_cast<int>(i % 41) - 25);
+    }
     return values;
   }();
   return texels;
