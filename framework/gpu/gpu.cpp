@@ -363,7 +363,7 @@ SamplerHandle Device::create_sampler(const SamplerDescriptor& descriptor) const 
                                                                     : c::WGPUMipmapFilterMode::Nearest;
   raw.lodMinClamp = descriptor.lod_min_clamp;
   raw.lodMaxClamp = descriptor.lod_max_clamp;
-  raw.compare = c::WGPUCompareFunction::Undefined;
+  raw.compare = descriptor.compare;
   raw.maxAnisotropy = 1;
   return SamplerHandle(handle_.library(), handle_.table().device_create_sampler(handle_.get(), &raw));
 }

@@ -94,6 +94,8 @@ struct SamplerDescriptor {
   FilterMode mipmap_filter = FilterMode::nearest;
   float lod_min_clamp = 0;
   float lod_max_clamp = 32;
+  // Set for a comparison sampler (depth textures sampled against a reference).
+  c::WGPUCompareFunction compare = c::WGPUCompareFunction::Undefined;
 };
 
 // What one binding of a layout holds; textures are two-dimensional and single-sampled.

@@ -92,6 +92,7 @@ enum class WGPUTextureFormat : std::uint32_t {
   RGB10A2Unorm = 26,
   RGBA16Float = 34,
   RGBA32Float = 35,
+  RGBA32Uint = 36,
   Stencil8 = 38,
   Depth16Unorm = 39,
   Depth24Plus = 40,

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "framework/gpu_render/scene_shader_modules.h"
 #include "framework/gpu_render/ui_instance_kind.h"
 #include "framework/math/pigment.h"
 #include "framework/random/noise/wgsl.h"
@@ -149,7 +150,9 @@ struct Generated {
 
 struct Module {
   std::string_view name;
-  std::string_view fixed;                 // the text of a fixed module
+  // The text of a fixed module; held by address, so that the registry is a constant table even
+  // for the texts of other files.
+  const std::string_view* fixed = nullptr;
   std::string_view (*generate)() = nullptr;  // set for a generated module
 };
 
@@ -160,14 +163,32 @@ std::string_view make_ui_instance_kind() {
 std::string_view make_noise() { return vesk_random::noise_wgsl_source(); }
 std::string_view make_pigment() { return vesk_math::pigment_wgsl_source(); }
 
-constexpr std::array<Module, 7> modules{{
-    {"vesk::color", color_module},
-    {"vesk::fullscreen", fullscreen_module},
+// In the order of the library's table: the UI and foundation modules, then the scene modules.
+constexpr std::array<Module, 24> modules{{
+    {"vesk::color", &color_module},
+    {"vesk::fullscreen", &fullscreen_module},
+    {"vesk::octahedral", &scene_modules::octahedral},
     {"vesk::ui_instance_kind", {}, &make_ui_instance_kind},
-    {"vesk::ui_group", ui_group_module},
+    {"vesk::ui_group", &ui_group_module},
     {"vesk::pigment", {}, &make_pigment},
     {"vesk::noise", {}, &make_noise},
-    {"vesk::brdf", brdf_module},
+    {"vesk::brdf", &brdf_module},
+    {"vesk::atmosphere", &scene_modules::atmosphere},
+    {"vesk::stylised_sky", &scene_modules::stylised_sky},
+    {"vesk::lut_pack", &scene_modules::lut_pack},
+    {"vesk::scene_view", &scene_modules::scene_view},
+    {"vesk::scene_table", &scene_modules::scene_table},
+    {"vesk::instance", &scene_modules::instance},
+    {"vesk::material", &scene_modules::material},
+    {"vesk::procedural_material", &scene_modules::procedural_material},
+    {"vesk::vertex_pack", &scene_modules::vertex_pack},
+    {"vesk::morph", &scene_modules::morph},
+    {"vesk::skin_palette", &scene_modules::skin_palette},
+    {"vesk::lights", &scene_modules::lights},
+    {"vesk::shadows", &scene_modules::shadows},
+    {"vesk::scene_depth", &scene_modules::scene_depth},
+    {"vesk::hiz", &scene_modules::hiz},
+    {"vesk::ddgi", &scene_modules::ddgi},
 }};
 
 constexpr std::array<std::string_view, modules.size()> module_names = [] {
@@ -204,7 +225,7 @@ std::optional<std::string_view> shader_library(std::string_view name) {
   const std::optional<std::size_t> index = index_of(name);
   if (!index) return std::nullopt;
   const Module& module = modules[*index];
-  if (module.generate == nullptr) return module.fixed;
+  if (module.generate == nullptr) return *module.fixed;
   Generated& slot = generated_slots()[*index];
   std::call_once(slot.once, [&] {
     slot.text = module.generate();

@@ -5,10 +5,10 @@
 // `vesk::noise`, `vesk::pigment`) are built once, at their first lookup, under a once-guard, so
 // concurrent first callers all receive the one text, and later lookups take no lock.
 //
-// Seven modules are registered for now: `vesk::color`, `vesk::fullscreen`, `vesk::ui_instance_kind`,
-// `vesk::ui_group`, `vesk::pigment`, `vesk::noise` and `vesk::brdf`. The full library has
-// twenty-four: `vesk::octahedral` and the sixteen scene modules (frame block, geometry,
-// materials, lights, shadows, sky and screen space) join it with the scene renderer.
+// Twenty-four modules: the UI and foundation ones (`vesk::color`, `vesk::fullscreen`,
+// `vesk::ui_instance_kind`, `vesk::ui_group`, `vesk::pigment`, `vesk::noise`, `vesk::brdf`),
+// `vesk::octahedral`, and the scene renderer's (scene_shader_modules.h): frame block, geometry,
+// materials, lights, shadows, sky and screen space.
 #include <cstddef>
 #include <optional>
 #include <span>
