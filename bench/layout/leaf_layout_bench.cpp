@@ -63,6 +63,8 @@ void BM_ThousandRowListFreshCache(benchmark::State& state) {
     if (node.children.size() != kRows) state.SkipWithError("not every row was laid out");
     lookups += static_cast<double>(cache.text_widths.counts.lookups);
     misses += static_cast<double>(cache.text_widths.counts.misses);
+    state.counters["text_lines_misses"] = static_cast<double>(cache.text_lines.counts.misses);
+    state.counters["nodes"] = static_cast<double>(cache.nodes.size());
   }
   state.SetItemsProcessed(state.iterations() * kRows);
   // How many such layouts fit in one 16.67 ms frame (the "/s" of the rate reads per budget).

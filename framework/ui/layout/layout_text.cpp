@@ -9,11 +9,15 @@
 
 namespace vesk_ui {
 
-float text_line_height(const Style& style, float size) {
+float text_line_height(LayoutCache& cache, const Style& style, float size) {
   if (const std::uint32_t leading = style.leading(); leading != 0) {
     return static_cast<float>(leading) / 1000.0f * size;
   }
-  return measure_text_layout("Hg", size).height;
+  // `measure_text_layout` of "Hg" at the size: the default family, upright, weight 400, here
+  // through the pass's width cache.
+  vesk_text::FontRequest layout_font;
+  layout_font.size = size;
+  return cached_text_width(cache, "Hg", layout_font).height;
 }
 
 LayoutNode layout_text_block(const PassRequest& request, std::string_view text, std::uint32_t max_lines,
@@ -30,7 +34,7 @@ LayoutNode layout_text_block(const PassRequest& request, std::string_view text, 
     avail = std::fmax(avail - std::fmax(tracking_extent(text, style.tracking(), size), 0.0f), size);
   }
   TextLines lines = layout_text_lines(request.cache, text, font, avail, max_lines, style.text_properties());
-  const float line_height = text_line_height(style, size);
+  const float line_height = text_line_height(request.cache, style, size);
   const float widest = widest_line_width(request.cache, lines, font, style, size);
 
   const float width = clamp_extent(p[0] + p[2] + widest, c.min_width, c.max_width);

@@ -23,6 +23,6 @@ LayoutNode layout_text_node(const PassRequest& request);
 
 // The height of one line at `size`: `leading` thousandths of the size, or the line height of "Hg"
 // at that size when leading is 0.
-float text_line_height(const Style& style, float size);
+float text_line_height(LayoutCache& cache, const Style& style, float size);
 
 }  // namespace vesk_ui

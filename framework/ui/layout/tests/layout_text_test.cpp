@@ -102,7 +102,8 @@ TEST(TextCaches, EqualWordsAreMeasuredOncePerFontRequest) {
   layout_dispatch(row, row.style, theme, cache, {0, 500, 0, 500}, 0, 0);
   // The row measures each child and then lays it out again at its final size.
   EXPECT_GE(cache.text_widths.counts.lookups, 3u);
-  EXPECT_EQ(cache.text_widths.counts.misses, 2u);
+  // Each font measures "word" and the "Hg" of its line height once.
+  EXPECT_EQ(cache.text_widths.counts.misses, 4u);
   EXPECT_EQ(cache.text_widths.font_count(), 2u);
   EXPECT_EQ(cached_text_width(cache, "word", Style().font_request(16)), measure_text_run("word", Style().font_request(16)));
 }
