@@ -9,6 +9,7 @@
 #include "framework/ui/layout/container_node.h"
 #include "framework/ui/layout/layout_text.h"
 #include "framework/ui/layout/leaf_measures.h"
+#include "framework/ui/layout/leaf_node.h"
 #include "framework/ui/layout/node_measures.h"
 #include "framework/ui/layout/text_caches.h"
 #include "framework/ui/measure/text_measure.h"
@@ -17,19 +18,6 @@ namespace vesk_ui {
 namespace {
 
 using K = ElementKind;
-
-// The common leaf result: the element's kind, key and laid-out style, the border box past the
-// margins with the given size, the caller's constraint and position.
-LayoutNode leaf_node(const PassRequest& request, float width, float height, std::vector<std::string> lines = {}) {
-  LayoutNode node = empty_layout_node(request.element.kind, request.element.name, request.style, request.received,
-                                      request.x, request.y);
-  node.lines = std::move(lines);
-  node.x0 = request.x + request.margin[0];
-  node.y0 = request.y + request.margin[1];
-  node.x1 = node.x0 + width;
-  node.y1 = node.y0 + height;
-  return node;
-}
 
 // The explicit size when the style sets one, else the natural one, within the constraint.
 float sized_width(const PassRequest& request, float natural) {

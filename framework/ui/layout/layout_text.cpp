@@ -4,6 +4,7 @@
 #include <cmath>
 #include <variant>
 
+#include "framework/ui/layout/leaf_node.h"
 #include "framework/ui/layout/text_caches.h"
 #include "framework/ui/measure/text_measure.h"
 
@@ -44,14 +45,7 @@ LayoutNode layout_text_block(const PassRequest& request, std::string_view text, 
     height = std::fmin(height, std::fmax(c.min_height, std::fmax(*max_height, 0.0f)));
   }
 
-  LayoutNode node = empty_layout_node(request.element.kind, request.element.name, style, request.received,
-                                      request.x, request.y);
-  node.lines = std::move(lines);
-  node.x0 = request.x + request.margin[0];
-  node.y0 = request.y + request.margin[1];
-  node.x1 = node.x0 + width;
-  node.y1 = node.y0 + height;
-  return node;
+  return leaf_node(request, width, height, std::move(lines));
 }
 
 LayoutNode layout_text_node(const PassRequest& request) {
