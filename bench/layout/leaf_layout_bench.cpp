@@ -31,13 +31,13 @@ Element list() {
     cells.push_back(Element::new_element(ElementKind{ElementKind::Button{i % 2 == 0 ? "Change" : "Reset"}},
                                          "button-" + std::to_string(i)));
     cells.push_back(Element::icon("icon-" + std::to_string(i), "chevron"));
-    Element row = Element::new_element(ElementKind{ElementKind::Flex{Axis::Horizontal, Justify::SpaceBetween,
-                                                                     AlignItems::Center}},
-                                       "row-" + std::to_string(i));
+    Element row = Element::new_element(
+        ElementKind{ElementKind::Flex{Axis::Horizontal, Justify::SpaceBetween, AlignItems::Center}},
+        "row-" + std::to_string(i));
     rows.push_back(Element::append_children(std::move(row), std::move(cells)));
   }
-  Element column = Element::new_element(
-      ElementKind{ElementKind::Flex{Axis::Vertical, Justify::Start, AlignItems::Stretch}}, "list");
+  Element column =
+      Element::new_element(ElementKind{ElementKind::Flex{Axis::Vertical, Justify::Start, AlignItems::Stretch}}, "list");
   return Element::append_children(std::move(column), std::move(rows));
 }
 

@@ -20,10 +20,10 @@ struct InlineItem {
   struct TextRun {
     std::vector<std::string> lines;
     vesk_text::FontRequest font;
-    Style style;           // the run's own, with its font family resolved
-    float width = 0.0f;    // the widest line, tracking included
-    float height = 0.0f;   // the line count (at least 1) times the run's line height
-    float ascent = 0.0f;   // the run's font size
+    Style style;          // the run's own, with its font family resolved
+    float width = 0.0f;   // the widest line, tracking included
+    float height = 0.0f;  // the line count (at least 1) times the run's line height
+    float ascent = 0.0f;  // the run's font size
   };
   struct InlineBox {
     LayoutNode node;  // laid out at (0, 0)

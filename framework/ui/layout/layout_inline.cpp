@@ -132,8 +132,8 @@ InlineLines place_inline_items(const InlineItems& items, bool wraps, float line_
 }
 
 std::vector<LayoutNode> build_inline_children(const std::vector<Element>& children, InlineItems& items,
-                                              const std::vector<InlinePosition>& positions, std::size_t& next,
-                                              float ox, float oy, float inherited_size) {
+                                              const std::vector<InlinePosition>& positions, std::size_t& next, float ox,
+                                              float oy, float inherited_size) {
   std::vector<LayoutNode> nodes;
   nodes.reserve(children.size());
   for (const Element& child : children) {
@@ -191,8 +191,8 @@ LayoutNode layout_inline(const PassRequest& request) {
                                                  : clamp_extent(placed.max_x + p[0] + p[2], c.min_width, c.max_width);
   const float height = clamp_extent(p[1] + p[3] + placed.height, c.min_height, c.max_height);
 
-  LayoutNode node = empty_layout_node(element.kind, element.name, element.style, request.received, request.x,
-                                      request.y);
+  LayoutNode node =
+      empty_layout_node(element.kind, element.name, element.style, request.received, request.x, request.y);
   node.x0 = request.x + request.margin[0];
   node.y0 = request.y + request.margin[1];
   node.x1 = node.x0 + width;

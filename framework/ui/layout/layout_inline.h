@@ -30,8 +30,8 @@ InlineLines place_inline_items(const InlineItems& items, bool wraps, float line_
 // The nodes of `children` from the positioned items, consumed in the order they were collected,
 // relative to the content origin (ox, oy). Covering children get no node.
 std::vector<LayoutNode> build_inline_children(const std::vector<Element>& children, InlineItems& items,
-                                              const std::vector<InlinePosition>& positions, std::size_t& next,
-                                              float ox, float oy, float inherited_size);
+                                              const std::vector<InlinePosition>& positions, std::size_t& next, float ox,
+                                              float oy, float inherited_size);
 
 LayoutNode layout_inline(const PassRequest& request);
 

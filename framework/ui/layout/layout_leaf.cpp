@@ -143,8 +143,7 @@ LayoutNode layout_scroll(const PassRequest& request, const K::Scroll& scroll) {
     if (!first) offset += request.style.gap();
     first = false;
     const float min_height = child->style.scroll_fill() ? viewport_height : 0.0f;
-    LayoutNode laid =
-        layout_child(request, *child, {content_width, content_width, min_height, kScrollChildMaxHeight});
+    LayoutNode laid = layout_child(request, *child, {content_width, content_width, min_height, kScrollChildMaxHeight});
     laid.offset_subtree(node.x0 + p[0] - laid.x0, start_y + offset - laid.y0);
     offset += laid.height();
     node.children.push_back(std::move(laid));
@@ -211,8 +210,7 @@ LayoutNode layout_leaf(const PassRequest& request) {
         } else if constexpr (std::is_same_v<T, K::Link>) {
           if (element.children.empty()) return layout_link_label(request, payload);
           return run_container(request, ContainerParams{ContainerParams::Flex{Justify::Start, AlignItems::Center,
-                                                                              Axis::Horizontal,
-                                                                              request.style.wrap()}});
+                                                                              Axis::Horizontal, request.style.wrap()}});
         } else if constexpr (std::is_same_v<T, K::Image>) {
           return layout_image(request, payload);
         } else if constexpr (std::is_same_v<T, K::Spacer> || std::is_same_v<T, K::Slot>) {

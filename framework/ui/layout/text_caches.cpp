@@ -31,12 +31,9 @@ void write_u16(vesk::SipHash13& hash, std::uint16_t value) {
 std::array<std::uint8_t, 7> text_properties_bytes(const TextProperties& props) {
   constexpr std::uint8_t kNoByte = 0xFF;
   constexpr std::uint8_t kNoFlag = 2;
-  return {optional_byte(props.text_case, kNoByte),
-          static_cast<std::uint8_t>(props.tabular_figures ? 1 : 0),
-          optional_byte(props.wrap, kNoFlag),
-          optional_byte(props.white_space, kNoByte),
-          optional_byte(props.overflow_wrap, kNoFlag),
-          optional_byte(props.select, kNoByte),
+  return {optional_byte(props.text_case, kNoByte),     static_cast<std::uint8_t>(props.tabular_figures ? 1 : 0),
+          optional_byte(props.wrap, kNoFlag),          optional_byte(props.white_space, kNoByte),
+          optional_byte(props.overflow_wrap, kNoFlag), optional_byte(props.select, kNoByte),
           optional_byte(props.align, kNoByte)};
 }
 
@@ -92,8 +89,8 @@ void TextWidthCache::insert(const vesk_text::FontRequest& font, std::string_view
   }
 }
 
-TextLines layout_text_lines(LayoutCache& cache, std::string_view text, const vesk_text::FontRequest& font,
-                            float width, std::uint32_t max_lines, const TextProperties& props) {
+TextLines layout_text_lines(LayoutCache& cache, std::string_view text, const vesk_text::FontRequest& font, float width,
+                            std::uint32_t max_lines, const TextProperties& props) {
   TextLinesKey key = text_lines_key(text, font, width, max_lines, props);
   ++cache.text_lines.counts.lookups;
   if (auto hit = cache.text_lines.find(key)) return std::move(*hit);
@@ -112,8 +109,8 @@ TextExtent cached_text_width(LayoutCache& cache, std::string_view text, const ve
   return extent;
 }
 
-float widest_line_width(LayoutCache& cache, const std::vector<std::string>& lines,
-                        const vesk_text::FontRequest& font, const Style& style, float size) {
+float widest_line_width(LayoutCache& cache, const std::vector<std::string>& lines, const vesk_text::FontRequest& font,
+                        const Style& style, float size) {
   float widest = 0.0f;
   for (const std::string& line : lines) {
     const float width = cached_text_width(cache, line, font).width + tracking_extent(line, style.tracking(), size);

@@ -94,15 +94,15 @@ class TextWidthCache {
 
 // `text_lines` of the text, served by the pass's cache:
 // a second call with the same text identity, font, width, limit and properties wraps nothing.
-TextLines layout_text_lines(LayoutCache& cache, std::string_view text, const vesk_text::FontRequest& font,
-                            float width, std::uint32_t max_lines, const TextProperties& props);
+TextLines layout_text_lines(LayoutCache& cache, std::string_view text, const vesk_text::FontRequest& font, float width,
+                            std::uint32_t max_lines, const TextProperties& props);
 
 // `measure_text_run` of the text in the font, served by the pass's cache.
 TextExtent cached_text_width(LayoutCache& cache, std::string_view text, const vesk_text::FontRequest& font);
 
 // The widest of the lines measured in `font` with the style's tracking at `size` added; 0 for no
 // lines, and a NaN width is skipped.
-float widest_line_width(LayoutCache& cache, const std::vector<std::string>& lines,
-                        const vesk_text::FontRequest& font, const Style& style, float size);
+float widest_line_width(LayoutCache& cache, const std::vector<std::string>& lines, const vesk_text::FontRequest& font,
+                        const Style& style, float size);
 
 }  // namespace vesk_ui

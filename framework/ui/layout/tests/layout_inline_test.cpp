@@ -1,12 +1,13 @@
 // Inline contexts: items from the children, lines on a common baseline, the trailing white space
 // rule, code blocks that never wrap, and the nodes every child gets back.
+#include "framework/ui/layout/layout_inline.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "framework/ui/layout/inline_items.h"
-#include "framework/ui/layout/layout_inline.h"
 #include "framework/ui/layout/tests/element_list.h"
 #include "framework/ui/layout/tests/flow_fixtures.h"
 #include "framework/ui/measure/text_measure.h"
@@ -44,8 +45,8 @@ TEST(InlineLayout, AnEmptyParagraphFillsTheWidthAndIsAsHighAsItsPadding) {
 }
 
 TEST(InlineLayout, ABreakEndsTheLineAndASecondOneAddsAStrut) {
-  const LayoutNode node = lay_out(paragraph(elements(run("ab"), line_break("first"), line_break("second"))),
-                                  {0, 300, 0, kUnbounded});
+  const LayoutNode node =
+      lay_out(paragraph(elements(run("ab"), line_break("first"), line_break("second"))), {0, 300, 0, kUnbounded});
   ASSERT_EQ(node.children.size(), 3u);
   const float run_height = extent("Hg").height;
   EXPECT_FLOAT_EQ(node.children[1].x0, extent("ab").width);
@@ -56,14 +57,14 @@ TEST(InlineLayout, ABreakEndsTheLineAndASecondOneAddsAStrut) {
 }
 
 TEST(InlineLayout, ItemsOfOneLineShareTheirBaseline) {
-  const LayoutNode sizes = lay_out(paragraph(elements(run("small", "s", 12), run("large", "l", 20))),
-                                   {0, 500, 0, kUnbounded});
+  const LayoutNode sizes =
+      lay_out(paragraph(elements(run("small", "s", 12), run("large", "l", 20))), {0, 500, 0, kUnbounded});
   ASSERT_EQ(sizes.children.size(), 2u);
   EXPECT_FLOAT_EQ(sizes.children[0].y0 - sizes.children[1].y0, 8);
   EXPECT_FLOAT_EQ(sizes.children[1].x0, extent("small", 12).width);
 
-  const LayoutNode boxed = lay_out(paragraph(elements(fixed_box("box", 20, 30), run("text", "t", 16))),
-                                   {0, 500, 0, kUnbounded});
+  const LayoutNode boxed =
+      lay_out(paragraph(elements(fixed_box("box", 20, 30), run("text", "t", 16))), {0, 500, 0, kUnbounded});
   ASSERT_EQ(boxed.children.size(), 2u);
   EXPECT_FLOAT_EQ(boxed.children[0].y0, 0);
   EXPECT_FLOAT_EQ(boxed.children[1].y0, 14);
@@ -74,8 +75,8 @@ TEST(InlineLayout, ItemsOfOneLineShareTheirBaseline) {
 TEST(InlineLayout, ARunMayHangItsTrailingSpacePastTheLine) {
   const float width = extent("aaaa").width + extent("bb").width;
   ASSERT_GT(extent("aaaa").width + extent("bb ").width, width);
-  const LayoutNode node = lay_out(paragraph(elements(run("aaaa", "a"), run("bb ", "b"), run("c", "c"))),
-                                  {0, width, 0, kUnbounded});
+  const LayoutNode node =
+      lay_out(paragraph(elements(run("aaaa", "a"), run("bb ", "b"), run("c", "c"))), {0, width, 0, kUnbounded});
   ASSERT_EQ(node.children.size(), 3u);
   EXPECT_FLOAT_EQ(node.children[1].y0, 0);
   EXPECT_FLOAT_EQ(node.children[1].x0, extent("aaaa").width);
@@ -97,8 +98,8 @@ TEST(InlineLayout, ACodeBlockKeepsEveryItemOnItsLineUntilABreak) {
 }
 
 TEST(InlineLayout, AWideRunInAParagraphWrapsAndStandsOnLinesOfItsOwn) {
-  const LayoutNode node = lay_out(paragraph(elements(run("one", "a"), run("two three four five", "b"), run("six", "c"))),
-                                  {0, 60, 0, kUnbounded});
+  const LayoutNode node = lay_out(
+      paragraph(elements(run("one", "a"), run("two three four five", "b"), run("six", "c"))), {0, 60, 0, kUnbounded});
   ASSERT_EQ(node.children.size(), 3u);
   EXPECT_GT(node.children[1].lines.size(), 1u);
   EXPECT_FLOAT_EQ(node.children[1].x0, 0);
@@ -132,8 +133,8 @@ TEST(InlineItems, ALineFeedTextIsABreakAndMarksAreTransparent) {
 
 TEST(InlineItems, CoveringChildrenMakeNoItemAndGetNoNode) {
   Element cover = with_box_style(fixed_box("cover", 10, 10), [](BoxStyle& b) { b.position = PositionMode::Cover; });
-  const LayoutNode node = lay_out(paragraph(elements(run("a", "a"), std::move(cover), run("b", "b"))),
-                                  {0, 300, 0, kUnbounded});
+  const LayoutNode node =
+      lay_out(paragraph(elements(run("a", "a"), std::move(cover), run("b", "b"))), {0, 300, 0, kUnbounded});
   EXPECT_EQ(testing::keys_of(node), (std::vector<std::string>{"a", "b"}));
   EXPECT_FLOAT_EQ(node.children[1].x0, extent("a").width);
 }

@@ -66,11 +66,10 @@ TEST(TextNode, TrackingNarrowsTheWrapWidthButNotBelowOneFontSize) {
 }
 
 TEST(TextNode, BaselineAlignedTextsOfTwoSizesShareTheirBaseline) {
-  const Element row = named(ElementKind{ElementKind::Flex{Axis::Horizontal, Justify::Start, AlignItems::Baseline}},
-                            "row",
-                            testing::elements(
-                                with_style(text("small", 1, "small"), [](Style& s) { s.set_font_size(12); }),
-                                with_style(text("large", 1, "large"), [](Style& s) { s.set_font_size(24); })));
+  const Element row =
+      named(ElementKind{ElementKind::Flex{Axis::Horizontal, Justify::Start, AlignItems::Baseline}}, "row",
+            testing::elements(with_style(text("small", 1, "small"), [](Style& s) { s.set_font_size(12); }),
+                              with_style(text("large", 1, "large"), [](Style& s) { s.set_font_size(24); })));
   const LayoutNode node = lay_out(row, {0, 500, 0, 500});
   ASSERT_EQ(node.children.size(), 2u);
   EXPECT_FLOAT_EQ(node.children[0].y0 - node.children[1].y0, 12);
@@ -105,7 +104,8 @@ TEST(TextCaches, EqualWordsAreMeasuredOncePerFontRequest) {
   // Each font measures "word" and the "Hg" of its line height once.
   EXPECT_EQ(cache.text_widths.counts.misses, 4u);
   EXPECT_EQ(cache.text_widths.font_count(), 2u);
-  EXPECT_EQ(cached_text_width(cache, "word", Style().font_request(16)), measure_text_run("word", Style().font_request(16)));
+  EXPECT_EQ(cached_text_width(cache, "word", Style().font_request(16)),
+            measure_text_run("word", Style().font_request(16)));
 }
 
 TEST(TextCaches, KeysHashByEveryFieldAndTheSevenPropertyBytes) {
