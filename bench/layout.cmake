@@ -9,3 +9,8 @@ target_link_libraries(bench_layout_node_cache PRIVATE vesk_ui benchmark::benchma
 add_executable(bench_layout_flow ${CMAKE_CURRENT_LIST_DIR}/layout/flow_layout_bench.cpp)
 target_include_directories(bench_layout_flow PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(bench_layout_flow PRIVATE vesk_ui benchmark::benchmark benchmark::benchmark_main)
+# A 1,000-row list (a label, a button and an icon a row) through the text, leaf and flex passes with
+# a fresh cache, beside the 16.67 ms frame budget, with the width cache's hit rate.
+add_executable(bench_layout_leaves ${CMAKE_CURRENT_LIST_DIR}/layout/leaf_layout_bench.cpp)
+target_include_directories(bench_layout_leaves PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(bench_layout_leaves PRIVATE vesk_ui benchmark::benchmark benchmark::benchmark_main)

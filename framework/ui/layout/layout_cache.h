@@ -3,56 +3,15 @@
 // (readers counted, one writer marked; a conflicting borrow stops the program) and hashes its keys
 // with its own randomly keyed SipHash-1-3. A cache lives exactly as long as the pass's LayoutCache.
 #include <cstdint>
-#include <optional>
-#include <unordered_map>
-#include <utility>
 
 #include "framework/ui/element/element.h"
-#include "framework/ui/guarded.h"
+#include "framework/ui/layout/keyed_pass_cache.h"
 #include "framework/ui/layout/layout_constraint.h"
 #include "framework/ui/layout/layout_node.h"
+#include "framework/ui/layout/text_caches.h"
 #include "framework/ui/style/style.h"
 
 namespace vesk_ui {
-
-// Fresh random SipHash keys for one map.
-struct CacheHashKeys {
-  std::uint64_t k0 = 0;
-  std::uint64_t k1 = 0;
-  static CacheHashKeys random();
-};
-
-// A map whose hasher calls `Hash::operator()(k0, k1, key)` with the map's own keys.
-template <class Key, class Value, class Hash>
-class KeyedPassCache {
- public:
-  KeyedPassCache() : map_(Map(0, Hasher{CacheHashKeys::random()})) {}
-
-  // A copy of the stored value, under a shared borrow released before returning.
-  template <class Copy>
-  std::optional<Value> find_copy(const Key& key, Copy&& copy) const {
-    const auto borrow = map_.borrow();
-    const auto found = borrow->find(key);
-    if (found == borrow->end()) return std::nullopt;
-    return copy(found->second);
-  }
-  // Stores `value` under an exclusive borrow; an entry with an equal key is replaced and dropped.
-  void insert(Key key, Value value) {
-    const auto borrow = map_.borrow_mut();
-    borrow->insert_or_assign(std::move(key), std::move(value));
-  }
-  std::size_t size() const { return map_.borrow()->size(); }
-  // The cell itself, for tests of the borrow rules.
-  auto& cell_for_testing() { return map_; }
-
- private:
-  struct Hasher {
-    CacheHashKeys keys;
-    std::size_t operator()(const Key& key) const { return static_cast<std::size_t>(Hash{}(keys.k0, keys.k1, key)); }
-  };
-  using Map = std::unordered_map<Key, Value, Hasher>;
-  Guarded<Map> map_;
-};
 
 // Which element, laid out with which style under which theme, constraint and direction. The
 // element, the style and the theme compare by identity. The entry also holds counted references to
@@ -84,6 +43,8 @@ using NodeCache = KeyedPassCache<LayoutCacheKey, LayoutNode, LayoutCacheKeyHash>
 // The layout context of one pass, lent to every call below the root it was made for.
 struct LayoutCache {
   NodeCache nodes;
+  TextLinesCache text_lines;
+  TextWidthCache text_widths;
 };
 
 }  // namespace vesk_ui

@@ -9,6 +9,9 @@
 #include "framework/ui/layout/font_resolution.h"
 #include "framework/ui/layout/grid_layout.h"
 #include "framework/ui/layout/layout_direction.h"
+#include "framework/ui/layout/layout_inline.h"
+#include "framework/ui/layout/layout_leaf.h"
+#include "framework/ui/layout/layout_text.h"
 #include "framework/ui/layout/node_measures.h"
 #include "framework/ui/layout/stack_pass.h"
 #include "framework/ui/layout/surface_state.h"
@@ -60,22 +63,16 @@ Route route_of(const ElementKind& kind, const Style& style) {
       kind.value);
 }
 
-// Until a kind's pass exists it lays out as the empty node of the hidden case.
-LayoutNode pass_not_built(const PassRequest& request) {
-  return empty_layout_node(request.element.kind, request.element.name, request.style, request.received, request.x,
-                           request.y);
-}
-
 LayoutNode default_pass(LayoutPass pass, const PassRequest& request) {
   switch (pass) {
     case LayoutPass::Flex: return layout_flex(request);
     case LayoutPass::Stack: return layout_stack(request);
-    case LayoutPass::Text:
-    case LayoutPass::Inline:
-    case LayoutPass::Leaf: return pass_not_built(request);
+    case LayoutPass::Text: return layout_text_node(request);
+    case LayoutPass::Inline: return layout_inline(request);
+    case LayoutPass::Leaf: return layout_leaf(request);
     case LayoutPass::Grid: return layout_grid(request);
   }
-  return pass_not_built(request);
+  vesk::fatal("layout pass out of range");
 }
 
 thread_local std::array<LayoutPassFunction, kLayoutPassCount> pass_overrides;

@@ -34,9 +34,10 @@ void width_from_height(Bounds& b, float h, float r) {
   b.mh = b.Mh = std::fmin(b.Mh, std::fmax(h, 0.0f));
 }
 
-void apply_aspect_ratio(Bounds& b, const Style& style) {
+// Whether one of the ratio's cases applied.
+bool apply_aspect_ratio(Bounds& b, const Style& style) {
   const float r = style.aspect_ratio();
-  if (!(r > 0.0f) || !std::isfinite(r)) return;
+  if (!(r > 0.0f) || !std::isfinite(r)) return false;
   const auto& width = style.width();
   const auto& height = style.height();
   if (width && height) {
@@ -52,7 +53,10 @@ void apply_aspect_ratio(Bounds& b, const Style& style) {
     width_from_height(b, b.Mh, r);
   } else if (b.Mw > 0.0f && std::isfinite(b.Mw)) {
     height_from_width(b, b.Mw, r);
+  } else {
+    return false;
   }
+  return true;
 }
 
 const Edges& margins_of(const LayoutNode& node) { return node.style.margin(); }  // left, top, right, bottom
@@ -100,6 +104,12 @@ LayoutConstraint constrain_by_style(const Style& style, LayoutConstraint constra
 
   apply_aspect_ratio(b, style);
   return {b.mw, b.Mw, b.mh, b.Mh};
+}
+
+std::optional<std::pair<float, float>> fit_aspect_ratio(const Style& style, const LayoutConstraint& constraint) {
+  Bounds b{constraint.min_width, constraint.max_width, constraint.min_height, constraint.max_height};
+  if (!apply_aspect_ratio(b, style)) return std::nullopt;
+  return std::pair{b.Mw, b.Mh};
 }
 
 std::vector<const Element*> order_children(const std::vector<Element>& children) {

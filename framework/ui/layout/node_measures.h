@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "framework/ui/element/element.h"
@@ -17,6 +18,10 @@ namespace vesk_ui {
 // The constraint narrowed by the style's sizes, percentages, minimums, maximums and aspect ratio.
 // The minimums must not exceed the maximums and no bound may be a NaN (see ordered_constraint).
 LayoutConstraint constrain_by_style(const Style& style, LayoutConstraint constraint);
+
+// The size the style's aspect ratio gives under the constraint, by the cases of the style
+// constraint's ratio step; none without a positive finite ratio or when no case applies.
+std::optional<std::pair<float, float>> fit_aspect_ratio(const Style& style, const LayoutConstraint& constraint);
 
 // The style's maximum width: `max_width_ch` times the width of "0" in the node's font (its size,
 // or 16 when not positive), else `max_width` when set.

@@ -3,6 +3,8 @@
 // semantics call it through these operations; measuring and painting join them with the layout and
 // paint passes.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,9 +13,17 @@
 #include "framework/base/type_identity.h"
 #include "framework/identity/id128.h"
 #include "framework/math/vector.h"
+#include "framework/ui/layout/layout_constraint.h"
 #include "framework/ui/style/enums.h"
+#include "framework/ui/style/text_input_value.h"
 
 namespace vesk_ui {
+
+class Style;
+struct LayoutCache;
+namespace theme {
+class Theme;
+}
 
 // The hasher a widget writes its layout-relevant state into.
 using LayoutHasher = vesk::Fnv1a64;
@@ -22,6 +32,24 @@ using LayoutHasher = vesk::Fnv1a64;
 struct WidgetDescription {
   SemanticRole role = SemanticRole::GenericContainer;
   bool operator==(const WidgetDescription&) const = default;
+};
+
+struct WidgetExtent {
+  float width = 0.0f;
+  float height = 0.0f;
+  bool operator==(const WidgetExtent&) const = default;
+};
+
+// What a widget measures itself with: the theme in force, the pass's layout cache, the node's
+// style and constraint, and a measurer that gives a text's width and line height at a font size in
+// the node's font (through the pass's width cache).
+struct WidgetMeasureContext {
+  using TextMeasurer = std::function<WidgetExtent(std::string_view text, float size)>;
+  const theme::Theme& theme;
+  LayoutCache& cache;
+  const Style& style;
+  LayoutConstraint constraint;
+  TextMeasurer measure_text;
 };
 
 class CustomWidget {
@@ -34,6 +62,8 @@ class CustomWidget {
   virtual void layout_hash(LayoutHasher& hasher) const = 0;
   // Appends the widget's text form: the payload of the Leaf kind's text form.
   virtual void description(std::string& out) const = 0;
+  // The widget's own size; layout uses it unclamped.
+  virtual WidgetExtent measure(const WidgetMeasureContext& context) const = 0;
   virtual std::vector<std::string> display_lines() const = 0;
   virtual bool clips_content() const = 0;
   virtual bool focusable() const = 0;
@@ -44,6 +74,15 @@ class CustomWidget {
   virtual void describe(WidgetDescription& description) const = 0;
   // Whether the widget takes pointer input at a point in its own coordinates.
   virtual bool accepts_pointer(vesk_math::Vec2 local) const = 0;
+
+  // The text input widget's value record; null for every other widget.
+  virtual const TextInputValue* text_input_value() const { return nullptr; }
+  // A widget of the same type on `value`: what a password field is measured and drawn from, so
+  // its plain value never reaches a measurement or a line. Null for every other widget.
+  virtual std::shared_ptr<const CustomWidget> with_text_input_value(TextInputValue value) const {
+    (void)value;
+    return nullptr;
+  }
 };
 
 // The 128-bit form of the one type identity: the type-name hash, then the per-process instance

@@ -14,6 +14,7 @@ class RoleWidget final : public CustomWidget {
   std::string_view type_name() const override { return "role_widget"; }
   void layout_hash(LayoutHasher&) const override {}
   void description(std::string& out) const override { out += "RoleWidget"; }
+  WidgetExtent measure(const WidgetMeasureContext&) const override { return {}; }
   std::vector<std::string> display_lines() const override { return {}; }
   bool clips_content() const override { return false; }
   bool focusable() const override { return false; }

@@ -181,12 +181,13 @@ TEST(LayoutDriverPrologue, SemanticContainersGoThroughTheFlexPassWithTheirOwnKin
   ASSERT_TRUE(seen.has_value());
   EXPECT_EQ(*seen, (ContainerParams{ContainerParams::Flex{Justify::Start, AlignItems::Stretch, Axis::Vertical, true}}));
   EXPECT_EQ(node.kind.code(), section.kind.code());
-  // Kinds whose pass is not built yet lay out as the empty node.
+  // A text goes to the text pass, which gives it its line.
   const Element text = Element::text_element("hello");
   EXPECT_EQ(layout_pass_of(text.kind), LayoutPass::Text);
-  const LayoutNode empty = layout_dispatch(text, text.style, default_theme(), cache, kConstraint, 2.0f, 3.0f);
-  EXPECT_EQ(empty.x0, 2.0f);
-  EXPECT_EQ(empty.x1, 2.0f);
+  const LayoutNode laid = layout_dispatch(text, text.style, default_theme(), cache, kConstraint, 2.0f, 3.0f);
+  EXPECT_EQ(laid.x0, 2.0f);
+  EXPECT_GT(laid.x1, 2.0f);
+  EXPECT_EQ(laid.lines, std::vector<std::string>{"hello"});
 }
 
 TEST(LayoutDriverDirection, TheByteIsInheritedDuringTheLayoutAndRestoredAfter) {

@@ -15,6 +15,7 @@ class TextWidget final : public CustomWidget {
   std::string_view type_name() const override { return "text_widget"; }
   void layout_hash(LayoutHasher& hasher) const override { hasher.write(text_); }
   void description(std::string& out) const override { out += "TextWidget { text: \"" + text_ + "\" }"; }
+  WidgetExtent measure(const WidgetMeasureContext&) const override { return {}; }
   std::vector<std::string> display_lines() const override { return {text_}; }
   bool clips_content() const override { return false; }
   bool focusable() const override { return true; }

@@ -1,0 +1,35 @@
+#pragma once
+// Measures the leaf layouts take of what they lay out: a custom widget's own size and lines, and
+// the widths of a table's columns.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/ui/style/custom_widget.h"
+#include "framework/ui/style/style.h"
+
+namespace vesk_ui {
+
+struct WidgetMeasure {
+  float width = 0.0f;
+  float height = 0.0f;
+  std::vector<std::string> lines;
+};
+
+// The widget measured through its own interface, then its display lines. A text input whose
+// style's input type is `Password` is measured on a copy whose value is the mask (one bullet per
+// grapheme), and the copy's lines are returned: the plain value is never measured or shown.
+WidgetMeasure measure_custom_widget(const CustomWidget& widget, const Style& style,
+                                    const WidgetMeasureContext& context);
+
+// Column kinds of `table_columns` (property 48): a kind word and an f32 (by its bits) per column.
+inline constexpr std::uint32_t kColumnFixed = 0;
+inline constexpr std::uint32_t kColumnFraction = 1;
+inline constexpr std::uint32_t kColumnAuto = 2;  // counts as one fraction
+
+// One width per column across `width` with `gap` between columns: fixed columns scaled down
+// together when they do not fit, the rest shared out by fractions; every width at least 0 and
+// rounded down to a multiple of 1/64.
+std::vector<float> distribute_columns(float width, const WordPairs& columns, float gap);
+
+}  // namespace vesk_ui
