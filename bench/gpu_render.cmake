@@ -3,11 +3,13 @@
 # one full queue write of the table. Same run, same device. The preprocessor on the largest
 # program text beside a memcpy of its output, and a pipeline-cache hit beside a plain hash-map
 # lookup of the same key. A full-frame UI composite beside a texture copy of the same size. The
-# half-float packing of a 512 x 512 cube with F16C beside the scalar conversion.
+# half-float packing of a 512 x 512 cube with F16C beside the scalar conversion. The GPU Gaussian
+# blur of a 1280 x 800 region beside the CPU blur of the same region.
 add_executable(bench_gpu_render ${CMAKE_CURRENT_LIST_DIR}/gpu_render/readback_bench.cpp
                                 ${CMAKE_CURRENT_LIST_DIR}/gpu_render/ui_composite_bench.cpp
                                 ${CMAKE_CURRENT_LIST_DIR}/gpu_render/upload_bench.cpp
                                 ${CMAKE_CURRENT_LIST_DIR}/gpu_render/pipeline_cache_bench.cpp
-                                ${CMAKE_CURRENT_LIST_DIR}/gpu_render/cube_face_bench.cpp)
+                                ${CMAKE_CURRENT_LIST_DIR}/gpu_render/cube_face_bench.cpp
+                                ${CMAKE_CURRENT_LIST_DIR}/gpu_render/gaussian_blur_bench.cpp)
 target_include_directories(bench_gpu_render PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(bench_gpu_render PRIVATE vesk_gpu_render benchmark::benchmark benchmark::benchmark_main)

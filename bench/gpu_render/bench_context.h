@@ -5,7 +5,13 @@
 #include <memory>
 #include <string>
 
+#include <benchmark/benchmark.h>
+
+#include <optional>
+#include <vector>
+
 #include "framework/gpu_render/gpu_context.h"
+#include "framework/gpu_render/readback.h"
 
 namespace vesk_render_bench {
 
@@ -24,6 +30,30 @@ inline const std::expected<std::shared_ptr<vesk_render::GpuContext>, std::string
     return *context;
   }();
   return made;
+}
+
+// Waits for the submitted work by reading back one texel of `texture` (any format of at most four
+// bytes a texel); false, with the benchmark skipped, when that fails.
+inline bool wait_for_gpu(benchmark::State& state, const vesk_render::GpuContext& context,
+                         const vesk_gpu::TextureHandle& texture) {
+  auto pending = vesk_render::gpu_readback_copy(
+      context, vesk_render::ReadbackRequest{.texture = texture, .width = 1, .height = 1});
+  if (!pending) {
+    state.SkipWithError(vesk_render::to_string(pending.error()).c_str());
+    return false;
+  }
+  std::optional<std::expected<std::vector<std::byte>, vesk_render::RenderError>> rows;
+  while (!(rows = vesk_render::gpu_readback_map(*pending))) {
+    if (!vesk_render::device_poll(context)) {
+      state.SkipWithError("the device was lost");
+      return false;
+    }
+  }
+  if (!*rows) {
+    state.SkipWithError(vesk_render::to_string(rows->error()).c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vesk_render_bench

@@ -14,6 +14,7 @@
 namespace {
 
 using namespace vesk_render;
+using vesk_render_bench::wait_for_gpu;
 namespace c = vesk_gpu::c;
 
 constexpr std::uint32_t width = 1920;
@@ -39,27 +40,6 @@ Frame make_frame(const GpuContext& context) {
        .width = width,
        .height = height});
   return frame;
-}
-
-// Waits for the submitted work by reading back one texel of `texture`.
-bool wait_for_gpu(benchmark::State& state, const GpuContext& context, const vesk_gpu::TextureHandle& texture) {
-  auto pending = gpu_readback_copy(context, ReadbackRequest{.texture = texture, .width = 1, .height = 1});
-  if (!pending) {
-    state.SkipWithError(to_string(pending.error()).c_str());
-    return false;
-  }
-  std::optional<std::expected<std::vector<std::byte>, RenderError>> rows;
-  while (!(rows = gpu_readback_map(*pending))) {
-    if (!device_poll(context)) {
-      state.SkipWithError("the device was lost");
-      return false;
-    }
-  }
-  if (!*rows) {
-    state.SkipWithError(to_string(rows->error()).c_str());
-    return false;
-  }
-  return true;
 }
 
 void BM_UiCompositeFullHd(benchmark::State& state) {
