@@ -14,7 +14,12 @@
 namespace vesk_paint::software {
 namespace {
 
-float srgb_curve(float x) { return x <= 0.0031308f ? 12.92f * x : 1.055f * std::pow(x, 1.0f / 2.4f) - 0.055f; }
+// The curve's ends are exact, so no coverage leaves a trace and full coverage gives the colour's
+// own alpha (1.055 − 0.055 is not 1 in floats).
+float srgb_curve(float x) {
+  if (x >= 1.0f) return 1.0f;
+  return x <= 0.0031308f ? 12.92f * x : 1.055f * std::pow(x, 1.0f / 2.4f) - 0.055f;
+}
 
 std::uint8_t alpha_byte(float a) { return static_cast<std::uint8_t>(std::lround(std::clamp(a, 0.0f, 1.0f) * 255.0f)); }
 
