@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 
 #include "framework/paint/software/colour_glyph.h"
 #include "framework/text/fonts/face_candidates.h"
@@ -71,7 +72,18 @@ std::vector<std::string_view> wrap_wide_line(const FontStack& stack, std::string
 struct Placement {
   float size = 1.0f;
   float tracking_advance = 0.0f;
+  // Whether each face met so far carries colour glyph data: asked once per face and run.
+  std::unordered_map<std::uint64_t, bool>* colour_faces = nullptr;
 };
+
+bool is_colour_glyph(const vesk_text::LoadedFace& face, std::uint32_t glyph, const Placement& placement) {
+  const std::uint64_t key = vesk_text::face_key(face);
+  auto found = placement.colour_faces->find(key);
+  if (found == placement.colour_faces->end()) {
+    found = placement.colour_faces->emplace(key, vesk_text::has_colour_glyphs(face)).first;
+  }
+  return found->second && face_has_colour_glyph(face, glyph);
+}
 
 // One shaped glyph placed at the pen, which it advances.
 void place_face_glyph(std::vector<GlyphEntry>& out, const vesk_text::LoadedFace& face, std::uint32_t glyph,
@@ -84,7 +96,7 @@ void place_face_glyph(std::vector<GlyphEntry>& out, const vesk_text::LoadedFace&
     entry.face_key = vesk_text::face_key(face);
     entry.id = glyph;
     entry.size = placement.size;
-    entry.is_color = face_has_colour_glyph(face, glyph) ? 1 : 0;
+    entry.is_color = is_colour_glyph(face, glyph, placement) ? 1 : 0;
     const float x = pen + static_cast<float>(x_offset) * scale;
     if (entry.is_color != 0) {
       entry.x = round_to_int(x);
@@ -137,7 +149,8 @@ std::vector<GlyphEntry> cell_font_layout(const TextRunRequest& request, const Fo
   const float lh = std::max(m.height, 1.0f);
   const std::uint32_t scale = static_cast<std::uint32_t>(std::max(std::lround(w / 6.0f), 1L));
   const auto max_chars = static_cast<std::uint32_t>(std::max(std::floor(4096.0f / w), 1.0f));
-  const Placement placement{size, 0.0f};
+  std::unordered_map<std::uint64_t, bool> colour_faces;
+  const Placement placement{size, 0.0f, &colour_faces};
   const vesk_text::FontRequest font_request{request.family_key, request.weight, request.italic,
                                             request.tabular_figures, size};
 
@@ -250,7 +263,8 @@ std::vector<GlyphEntry> draw_text_run(const TextRunRequest& raw, const FontStack
   const float size = std::max(request.size, 1.0f);
   const float line_height =
       request.leading == 0 ? size : static_cast<float>(request.leading) * size / 1000.0f;
-  const Placement placement{size, static_cast<float>(request.tracking) / 1000.0f * size};
+  std::unordered_map<std::uint64_t, bool> colour_faces;
+  const Placement placement{size, static_cast<float>(request.tracking) / 1000.0f * size, &colour_faces};
   const vesk_text::FontRequest font_request{request.family_key, request.weight, request.italic,
                                             request.tabular_figures, size};
   float baseline = request.centred != 0 ? request.y + 0.35f * request.size : request.y;

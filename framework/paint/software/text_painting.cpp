@@ -233,9 +233,14 @@ void blit_coverage(const PixelTarget& target, std::span<const std::uint8_t> mask
   if (mask.size() < std::size_t{mw} * mh) return;
   const Span1 cs = columns(target, x, x + mw, clip);
   const Span1 rs = rows(target, y, y + mh, clip);
-  // Byte coverage has 256 values: each alpha is computed once per blit.
-  std::array<std::uint8_t, 256> table{};
-  for (std::size_t m = 1; m < 256; ++m) table[m] = text_alpha_byte(static_cast<std::uint8_t>(m), colour);
+  // Byte coverage has 256 values: each alpha is computed once per colour, and a text's glyphs
+  // share their colour.
+  thread_local vesk_math::Srgba table_colour{-1, -1, -1, -1};
+  thread_local std::array<std::uint8_t, 256> table{};
+  if (!(table_colour == colour)) {
+    for (std::size_t m = 1; m < 256; ++m) table[m] = text_alpha_byte(static_cast<std::uint8_t>(m), colour);
+    table_colour = colour;
+  }
   const std::uint32_t packed = vesk_math::pack_rgba8(colour.r, colour.g, colour.b, colour.a);
   for (std::int64_t row = rs.lo; row < rs.hi; ++row) {
     const std::uint8_t* src = &mask[static_cast<std::size_t>(row - y) * mw];
