@@ -199,17 +199,10 @@ std::vector<GlyphEntry> cell_font_layout(const TextRunRequest& request, const Fo
         at = next;
         continue;
       }
-      if (vesk_text::builtin_can_draw(c)) {
-        out.push_back({0, 0, static_cast<std::uint32_t>(c), static_cast<float>(scale), 0, 0, 0, 0,
-                       static_cast<std::int32_t>(std::trunc(pen)), static_cast<std::int32_t>(top),
-                       static_cast<std::uint32_t>(at)});
-        pen += advance;
-        at = next;
-        continue;
-      }
-      const vesk_text::FaceList* faces = fallback_faces_for(stack, c);
+      // A cell: the character's own glyph, or the box for one no face covers.
+      const vesk_text::FaceList* faces = vesk_text::builtin_can_draw(c) ? nullptr : fallback_faces_for(stack, c);
       if (faces == nullptr) {
-        stack.missing_code_points->add(c);
+        if (!vesk_text::builtin_can_draw(c)) stack.missing_code_points->add(c);
         out.push_back({0, 0, static_cast<std::uint32_t>(c), static_cast<float>(scale), 0, 0, 0, 0,
                        static_cast<std::int32_t>(std::trunc(pen)), static_cast<std::int32_t>(top),
                        static_cast<std::uint32_t>(at)});
