@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <filesystem>
 
 #include "framework/paint/software/colour_glyph_painter.h"
@@ -46,30 +48,42 @@ TEST(ColourGlyph, StrikeChoiceTakesTheSmallestLargeEnoughElseTheLargest) {
   EXPECT_FALSE(choose_strike({}, 32));
 }
 
-TEST(ColourGlyph, SbixStrikesAreChosenDecodedAndScaled) {
-  const vesk_text::LoadedFace face = colour_fixture();
-  const vesk_text::FontStack stack = stack_of({face});
-  const std::uint32_t d = glyph_of(face, U'd');
-  GlyphCaches caches;
-  struct Case {
-    float size;
-    std::uint32_t side;      // drawn size
-    std::size_t channel;     // the strike's colour
+// sbix strikes of 4, 8 and 32 px and CBLC/CBDT strikes of 5, 10 and 40 px, both at 20, 40 and
+// 160 ppem in red, green and blue: size 32 takes 40, sizes 100 and 300 take 160.
+TEST(ColourGlyph, BitmapStrikesAreChosenDecodedAndScaled) {
+  struct Font {
+    const char* file;
+    char32_t c;
+    std::array<std::uint32_t, 3> sides;
   };
-  for (const Case c : {Case{32, 6, 1}, Case{100, 20, 2}, Case{300, 60, 2}, Case{20, 4, 0}}) {
-    const auto image = draw_color_glyph(caches, colour_key(face, d, c.size), stack);
-    ASSERT_TRUE(image) << c.size;
-    EXPECT_EQ(image->width, c.side) << c.size;
-    EXPECT_EQ(image->height, c.side) << c.size;
-    // The origin is the bitmap's bottom-left corner, on the baseline.
-    EXPECT_EQ(image->left, 0);
-    EXPECT_EQ(image->top, -static_cast<std::int32_t>(c.side));
-    const std::uint8_t* p = pixel(*image, c.side / 2, c.side / 2);
-    EXPECT_EQ(p[c.channel], 255) << c.size;
-    EXPECT_EQ(p[3], 255) << c.size;
+  for (const Font font : {Font{"colour_fixture.ttf", U'd', {4, 8, 32}}, Font{"cbdt_fixture.ttf", U'e', {5, 10, 40}}}) {
+    auto face = vesk_text_test::installed_face(std::filesystem::path(VESK_COLOUR_FIXTURES) / font.file);
+    ASSERT_TRUE(face) << face.error();
+    const vesk_text::FontStack stack = stack_of({*face});
+    const std::uint32_t glyph = glyph_of(*face, font.c);
+    EXPECT_TRUE(face_has_colour_glyph(*face, glyph));
+    EXPECT_FALSE(face_has_colour_glyph(*face, 0));
+    GlyphCaches caches;
+    struct Case {
+      float size;
+      std::size_t strike;
+    };
+    const std::array<float, 3> ppems = {20, 40, 160};
+    for (const Case c : {Case{32, 1}, Case{100, 2}, Case{300, 2}, Case{20, 0}}) {
+      const auto image = draw_color_glyph(caches, colour_key(*face, glyph, c.size), stack);
+      ASSERT_TRUE(image) << font.file << " " << c.size;
+      const auto side =
+          static_cast<std::uint32_t>(std::lround(static_cast<float>(font.sides[c.strike]) * c.size / ppems[c.strike]));
+      EXPECT_EQ(image->width, side) << font.file << " " << c.size;
+      EXPECT_EQ(image->height, side) << font.file << " " << c.size;
+      // Both fixtures put the bitmap's bottom-left corner on the origin.
+      EXPECT_EQ(image->left, 0) << font.file;
+      EXPECT_EQ(image->top, -static_cast<std::int32_t>(side)) << font.file << " " << c.size;
+      const std::uint8_t* p = pixel(*image, side / 2, side / 2);
+      EXPECT_EQ(p[c.strike], 255) << font.file << " " << c.size;
+      EXPECT_EQ(p[3], 255) << font.file << " " << c.size;
+    }
   }
-  EXPECT_TRUE(face_has_colour_glyph(face, d));
-  EXPECT_FALSE(face_has_colour_glyph(face, 0));
 }
 
 TEST(ColourGlyph, ColrLayersPalettesSweepsAndClipBoxes) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-# Makes the colour fonts the colour glyph tests read. Needs fontTools (Debian: python3-fonttools);
+# Makes the colour fonts the colour glyph tests read (colour_fixture.ttf, cbdt_fixture.ttf). Needs fontTools (Debian: python3-fonttools);
 # run by hand from this folder after changing it, and commit what it writes:
 #   /usr/bin/python3 make_colour_fixtures.py
 #
@@ -99,3 +99,46 @@ for ppem, side, colour in ((20, 4, (255, 0, 0, 255)), (40, 8, (0, 255, 0, 255)),
 font["sbix"] = sbix
 
 font.save("colour_fixture.ttf")
+
+
+# cbdt_fixture.ttf: U+0065 "e" only in CBLC/CBDT strikes of 20, 40 and 160 ppem, 5, 10 and 40
+# pixels square, opaque red, green and blue; each strike one index subtable of format 1 with PNG
+# image data of format 17 (small metrics: bearing x 0, bearing y the side, so the image sits on
+# the baseline).
+def cbdt_tables(glyph_id, strikes):
+    cbdt = bytearray(struct.pack(">HH", 3, 0))
+    cblc = bytearray(struct.pack(">HHI", 3, 0, len(strikes)))
+    records_end = 8 + 48 * len(strikes)
+    arrays = bytearray()
+    records = bytearray()
+    for ppem, side, colour in strikes:
+        data_offset = len(cbdt)
+        image = png(side, colour)
+        cbdt += struct.pack(">BBbbB", side, side, 0, side, side) + struct.pack(">I", len(image)) + image
+        array_offset = records_end + len(arrays)
+        subtable = struct.pack(">HHI", 1, 17, data_offset) + struct.pack(">II", 0, len(cbdt) - data_offset)
+        array = struct.pack(">HHI", glyph_id, glyph_id, 8) + subtable
+        arrays += array
+        line_metrics = struct.pack(">bbBbbbbbbbbb", side, 0, side, 0, 0, 0, 0, 0, 0, 0, 0, 0)
+        records += struct.pack(">IIII", array_offset, len(array), 1, 0) + line_metrics + line_metrics
+        records += struct.pack(">HHBBBb", glyph_id, glyph_id, ppem, ppem, 32, 1)
+    return bytes(cblc + records + arrays), bytes(cbdt)
+
+
+from fontTools.ttLib.tables.DefaultTable import DefaultTable  # noqa: E402
+
+fb = FontBuilder(1000, isTTF=True)
+fb.setupGlyphOrder([".notdef", "e"])
+fb.setupCharacterMap({0x65: "e"})
+fb.setupGlyf({".notdef": rect(100, 0, 400, 500), "e": rect(0, 0, 500, 500)})
+fb.setupHorizontalMetrics({".notdef": (1000, 100), "e": (1000, 0)})
+fb.setupHorizontalHeader(ascent=800, descent=-200)
+fb.setupOS2()
+fb.setupPost()
+fb.setupNameTable({"familyName": "Strike Fixture", "styleName": "Regular"})
+cblc_bytes, cbdt_bytes = cbdt_tables(1, ((20, 5, (255, 0, 0, 255)), (40, 10, (0, 255, 0, 255)), (160, 40, (0, 0, 255, 255))))
+for tag, data in (("CBLC", cblc_bytes), ("CBDT", cbdt_bytes)):
+    table = DefaultTable(tag)
+    table.data = data
+    fb.font[tag] = table
+fb.font.save("cbdt_fixture.ttf")
