@@ -25,7 +25,7 @@ struct Bytes {
   std::uint32_t u32(std::uint64_t at) const { return has(at, 4) ? (u16(at) << 16) | u16(at + 2) : 0; }
 };
 
-enum class StrikeData : std::uint8_t { png, other };
+enum class StrikeData : std::uint8_t { png, bgra, other };
 enum class Origin : std::uint8_t { top_left, bottom_left };
 
 // One strike's data for a glyph, as the strike tables give it.
@@ -83,6 +83,7 @@ void cblc_glyphs(Bytes loc, Bytes dat, std::uint32_t glyph, std::vector<StrikeGl
     const std::uint64_t array = loc.u32(rec);
     const std::uint32_t subtables = loc.u32(rec + 8);
     const std::uint32_t ppem = loc.u8(rec + 45);
+    const std::uint32_t bit_depth = loc.u8(rec + 46);
     for (std::uint32_t t = 0; t < subtables; ++t) {
       const std::uint64_t entry = array + std::uint64_t{t} * 8;
       if (!loc.has(entry, 8)) break;
@@ -167,6 +168,32 @@ void cblc_glyphs(Bytes loc, Bytes dat, std::uint32_t glyph, std::vector<StrikeGl
         g.inner_x = static_cast<float>(loc.i8(*big_metrics + 2));
         g.inner_y = static_cast<float>(loc.i8(*big_metrics + 3));
         data_at = at + 4;
+      } else if (bit_depth == 32 && (image_format == 1 || image_format == 2 || image_format == 5 ||
+                                     image_format == 6 || image_format == 7)) {
+        // Premultiplied BGRA rows; at 32 bits a pixel the bit-aligned formats are byte-aligned too.
+        std::uint64_t metrics = at;
+        const Bytes* from = &dat;
+        std::uint64_t header = 0;
+        if (image_format == 1 || image_format == 2) {
+          header = 5;
+        } else if (image_format == 6 || image_format == 7) {
+          header = 8;
+        } else if (big_metrics && loc.has(*big_metrics, 8)) {
+          metrics = *big_metrics;
+          from = &loc;
+        } else {
+          break;
+        }
+        g.height = from->u8(metrics);
+        g.width = from->u8(metrics + 1);
+        g.inner_x = static_cast<float>(from->i8(metrics + 2));
+        g.inner_y = static_cast<float>(from->i8(metrics + 3));
+        const std::uint64_t bytes = std::uint64_t{g.width} * g.height * 4;
+        if (length < header + bytes || bytes == 0) break;
+        g.kind = StrikeData::bgra;
+        g.data = dat.b.subspan(at + header, bytes);
+        out.push_back(g);
+        break;
       } else {
         g.kind = StrikeData::other;
         out.push_back(g);
@@ -256,8 +283,12 @@ std::optional<ColorGlyphImage> strike_image(const vesk_text::LoadedFace& face, s
   const auto chosen = choose_strike(ppems, size);
   if (!chosen) return std::nullopt;
   const StrikeGlyph& g = strikes[*chosen];
-  if (g.kind != StrikeData::png) return std::nullopt;
-  auto decoded = decode_strike_png(g.data);
+  std::optional<DecodedImage> decoded;
+  if (g.kind == StrikeData::png) {
+    decoded = decode_strike_png(g.data);
+  } else if (g.kind == StrikeData::bgra && g.width <= kMaxColourGlyphSide && g.height <= kMaxColourGlyphSide) {
+    decoded = DecodedImage{straight_from_premultiplied_bgra(g.data), g.width, g.height};
+  }
   if (!decoded) return std::nullopt;
   const float bs = g.ppem == 0 ? 1.0f : size / static_cast<float>(g.ppem);
   const float bw = size / static_cast<float>(std::max<std::uint16_t>(face.units_per_em, 1));
@@ -323,6 +354,22 @@ bool read_png(png_structp png, png_infop info, PngSource& source, std::vector<st
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> straight_from_premultiplied_bgra(std::span<const std::uint8_t> bgra) {
+  std::vector<std::uint8_t> rgba(bgra.size() / 4 * 4);
+  for (std::size_t i = 0; i + 3 < bgra.size(); i += 4) {
+    const std::uint32_t a = bgra[i + 3];
+    const auto straight = [a](std::uint32_t v) -> std::uint8_t {
+      if (a == 0) return 0;
+      return static_cast<std::uint8_t>(std::min<long>(std::lround(static_cast<double>(v) * 255.0 / a), 255));
+    };
+    rgba[i] = straight(bgra[i + 2]);
+    rgba[i + 1] = straight(bgra[i + 1]);
+    rgba[i + 2] = straight(bgra[i]);
+    rgba[i + 3] = static_cast<std::uint8_t>(a);
+  }
+  return rgba;
+}
 
 std::optional<std::size_t> choose_strike(std::span<const std::uint32_t> ppems, float size) {
   std::optional<std::size_t> chosen;

@@ -50,6 +50,8 @@ struct DecodedImage {
   std::uint32_t width = 0, height = 0;
 };
 std::optional<DecodedImage> decode_strike_png(std::span<const std::uint8_t> bytes);
+// Premultiplied BGRA8 (the 32-bit strike bitmaps) as straight RGBA8; colour 0 where alpha is 0.
+std::vector<std::uint8_t> straight_from_premultiplied_bgra(std::span<const std::uint8_t> bgra);
 // Straight RGBA8 resized to the given size.
 std::vector<std::uint8_t> resize_straight_rgba(std::span<const std::uint8_t> pixels, std::uint32_t width,
                                                std::uint32_t height, std::uint32_t new_width,

@@ -209,6 +209,12 @@ TEST(ColourGlyph, PngDecoderRefusesDamagedAndOverLargeData) {
   EXPECT_FALSE(decode_strike_png(std::vector<std::uint8_t>(large.begin(), large.begin() + 10)));
 }
 
+TEST(ColourGlyph, PremultipliedBgraBecomesStraightRgba) {
+  const std::vector<std::uint8_t> bgra = {64, 32, 128, 128, 9, 9, 9, 0, 255, 255, 255, 255, 200, 0, 0, 100};
+  EXPECT_EQ(straight_from_premultiplied_bgra(bgra),
+            (std::vector<std::uint8_t>{255, 64, 128, 128, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 255, 100}));
+}
+
 TEST(ColourGlyph, ResizingAveragesPremultipliedPixels) {
   // Opaque red beside transparent green: the half-size pixel is half-transparent pure red.
   const std::vector<std::uint8_t> two = {255, 0, 0, 255, 0, 255, 0, 0};
