@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "framework/paint/software/colour_glyph.h"
 #include "framework/paint/software/software_canvas.h"
 #include "framework/paint/software/tests/glyph_fixtures.h"
 #include "framework/paint/software/text_layout.h"
@@ -346,6 +347,34 @@ TEST(TextPainting, MotionMaterialsAndColourGlyphsReachPixels) {
   layered.text = "a";
   layered.color = {1, 1, 1, 0.5f};
   EXPECT_EQ(count_drawn(layered), 12u * 16u);
+
+  // "f" is a colour glyph (blue COLR layers) that is too large for an image at 1100 px and has no
+  // strike: its plain outline covers the canvas in the text colour instead.
+  TextRunRequest f_run;
+  f_run.text = "f";
+  f_run.size = 1100;
+  const auto f_entries = draw_text_run(f_run, stack);
+  ASSERT_EQ(f_entries.size(), 1u);
+  EXPECT_EQ(f_entries[0].is_color, 1);
+  GlyphCaches caches;
+  EXPECT_FALSE(draw_color_glyph(caches, glyph_key_of(f_entries[0]), stack));
+  f_run.size = 100;
+  EXPECT_TRUE(draw_color_glyph(caches, glyph_key_of(draw_text_run(f_run, stack)[0]), stack));
+  SoftwareCanvas canvas = SoftwareCanvas::make(32, 32);
+  canvas.set_font_stack(stack);
+  vesk_ui::PaintOp::Text large = base;
+  large.text = "f";
+  large.x = -4;
+  large.y = 40;
+  large.size = 1100;
+  large.color = {1, 0, 0, 1};
+  std::vector<vesk_ui::PaintOp> ops;
+  ops.push_back({std::move(large)});
+  canvas.draw_ops(ops);
+  for (std::size_t i = 0; i < canvas.pixels.size(); i += 4) {
+    ASSERT_EQ(canvas.pixels[i], 255) << i / 4;
+    ASSERT_EQ(canvas.pixels[i + 2], 0) << i / 4;
+  }
 }
 
 }  // namespace

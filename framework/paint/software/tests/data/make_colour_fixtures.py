@@ -8,6 +8,7 @@
 #               also in the sbix strikes, so an over-large "a" still has strike data.
 #   U+0062 "b"  COLR v1: the full square (0, 0)-(1000, 1000) with a sweep from 0 to 180 degrees.
 #   U+0063 "c"  COLR v1: the full square in green under a clip box (250, 250)-(750, 750).
+#   U+0066 "f"  COLR v0 only: the full square in blue, so an over-large "f" has no colour form.
 #   U+0064 "d"  sbix only: strikes of 20, 40 and 160 ppem, 4, 8 and 32 pixels square, each opaque
 #               in its own colour (red, green, blue), origin offset (0, 0).
 import struct
@@ -43,16 +44,17 @@ def png(size, rgba):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
 
 
-order = [".notdef", "a", "b", "c", "d", "left", "right", "full"]
+order = [".notdef", "a", "b", "c", "d", "f", "left", "right", "full"]
 fb = FontBuilder(1000, isTTF=True)
 fb.setupGlyphOrder(order)
-fb.setupCharacterMap({0x61: "a", 0x62: "b", 0x63: "c", 0x64: "d"})
+fb.setupCharacterMap({0x61: "a", 0x62: "b", 0x63: "c", 0x64: "d", 0x66: "f"})
 glyphs = {
     ".notdef": rect(100, 0, 400, 500),
     "a": rect(100, 0, 900, 400),
     "b": rect(0, 0, 1000, 1000),
     "c": rect(0, 0, 1000, 1000),
     "d": rect(0, 0, 500, 500),
+    "f": rect(0, 0, 1000, 1000),
     "left": rect(100, 0, 400, 400),
     "right": rect(600, 0, 900, 400),
     "full": rect(0, 0, 1000, 1000),
@@ -85,7 +87,7 @@ clipped = {
     "Paint": {"Format": ot.PaintFormat.PaintSolid, "PaletteIndex": 1, "Alpha": 1.0},
 }
 font["COLR"] = buildCOLR(
-    {"a": [("left", 0), ("right", 0xFFFF)], "b": sweep, "c": clipped},
+    {"a": [("left", 0), ("right", 0xFFFF)], "f": [("full", 2)], "b": sweep, "c": clipped},
     glyphMap=font.getReverseGlyphMap(),
     clipBoxes={"c": (250, 250, 750, 750)},
 )
