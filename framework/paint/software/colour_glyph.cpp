@@ -422,8 +422,12 @@ std::vector<std::uint8_t> resize_straight_rgba(std::span<const std::uint8_t> pix
     std::vector<float> out(lines * m * 4);
     const double ratio = static_cast<double>(n) / m;
     for (std::size_t line = 0; line < lines; ++line) {
-      const auto in_at = [&](std::uint32_t k) { return along_x ? (line * n + k) * 4 : (std::size_t{k} * lines + line) * 4; };
-      const auto out_at = [&](std::uint32_t k) { return along_x ? (line * m + k) * 4 : (std::size_t{k} * lines + line) * 4; };
+      const auto in_at = [&](std::uint32_t k) {
+        return along_x ? (line * n + k) * 4 : (std::size_t{k} * lines + line) * 4;
+      };
+      const auto out_at = [&](std::uint32_t k) {
+        return along_x ? (line * m + k) * 4 : (std::size_t{k} * lines + line) * 4;
+      };
       for (std::uint32_t j = 0; j < m; ++j) {
         float* o = &out[out_at(j)];
         if (m < n) {
@@ -457,7 +461,8 @@ std::vector<std::uint8_t> resize_straight_rgba(std::span<const std::uint8_t> pix
     const auto a8 = static_cast<std::uint8_t>(std::lround(a * 255.0f));
     out[i * 4 + 3] = a8;
     for (std::size_t c = 0; c < 3; ++c) {
-      out[i * 4 + c] = a8 == 0 ? 0 : static_cast<std::uint8_t>(std::lround(std::clamp(down[i * 4 + c] / a, 0.0f, 1.0f) * 255.0f));
+      out[i * 4 + c] =
+          a8 == 0 ? 0 : static_cast<std::uint8_t>(std::lround(std::clamp(down[i * 4 + c] / a, 0.0f, 1.0f) * 255.0f));
     }
   }
   return out;

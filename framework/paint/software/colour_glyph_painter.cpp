@@ -24,7 +24,9 @@ using vesk_math::Vec2;
 std::uint32_t u16_at(std::span<const std::uint8_t> b, std::size_t at) {
   return (std::uint32_t{b[at]} << 8) | b[at + 1];
 }
-std::uint32_t u32_at(std::span<const std::uint8_t> b, std::size_t at) { return (u16_at(b, at) << 16) | u16_at(b, at + 2); }
+std::uint32_t u32_at(std::span<const std::uint8_t> b, std::size_t at) {
+  return (u16_at(b, at) << 16) | u16_at(b, at + 2);
+}
 
 // outer ∘ inner in the float form the items carry.
 Affine2d multiply(const Affine2d& outer, const Affine2d& inner) {

@@ -75,8 +75,9 @@ std::vector<GlyphMotionState> glyph_motion_states(const vesk_ui::GlyphMotion& mo
         break;
       case 3:
         if (!(duration <= 0.0f || (motion.repeat == 0 && t >= end))) {
-          const std::uint64_t seed = (std::uint64_t{std::bit_cast<std::uint32_t>(motion.period)} * 0x9e3779b97f4a7c15ULL) ^
-                                     (static_cast<std::uint64_t>(jitter_step(t)) * 0x94d049bb133111ebULL);
+          const std::uint64_t seed =
+              (std::uint64_t{std::bit_cast<std::uint32_t>(motion.period)} * 0x9e3779b97f4a7c15ULL) ^
+              (static_cast<std::uint64_t>(jitter_step(t)) * 0x94d049bb133111ebULL);
           const std::uint64_t k = (std::uint64_t{group[i]} * 0xbf58476d1ce4e5b9ULL) ^ seed;
           const auto r1 = static_cast<float>(split_mix(k ^ 0xd6e8feb86659fd93ULL));
           const auto r2 = static_cast<float>(split_mix(k ^ 0xadd1fd70ccb3fb26ULL));
@@ -123,7 +124,9 @@ std::uint8_t halo_pad(const std::optional<vesk_ui::TextMaterial>& material) {
 
 vesk_math::Srgba material_color(const vesk_ui::TextMaterial& m, vesk_math::Srgba colour, float t) {
   t = std::isnan(t) ? 0.0f : std::clamp(t, 0.0f, 1.0f);
-  const auto channel = [&](std::size_t i, float c) { return (m.top_color[i] + (m.bottom_color[i] - m.top_color[i]) * t) * c; };
+  const auto channel = [&](std::size_t i, float c) {
+    return (m.top_color[i] + (m.bottom_color[i] - m.top_color[i]) * t) * c;
+  };
   return {channel(0, colour.r), channel(1, colour.g), channel(2, colour.b), channel(3, colour.a)};
 }
 

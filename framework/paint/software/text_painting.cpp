@@ -152,7 +152,8 @@ void draw_colour_moved(const PixelTarget& target, const ColorGlyphImage& image, 
     const auto sr = static_cast<std::size_t>(row * image.height / nh);
     for (std::int64_t col = 0; col < nw; ++col) {
       const auto sc = static_cast<std::size_t>(col * image.width / nw);
-      std::copy_n(&image.pixels[(sr * image.width + sc) * 4], 4, &resized[static_cast<std::size_t>(row * nw + col) * 4]);
+      std::copy_n(&image.pixels[(sr * image.width + sc) * 4], 4,
+                  &resized[static_cast<std::size_t>(row * nw + col) * 4]);
     }
   }
   blit_colour_image(target, resized, static_cast<std::uint32_t>(nw), static_cast<std::uint32_t>(nh), r.x0, r.y0, factor,
@@ -204,7 +205,8 @@ FieldRect field_rect(const MsdfGlyph& g, float ox, float oy, float s) {
 
 void draw_field_glyph(const PixelTarget& target, const MsdfGlyph& glyph, const FieldDraw& d,
                       std::optional<PixelRect> clip) {
-  if (glyph.pixels.size() < std::size_t{glyph.width} * glyph.height * 4 || glyph.width == 0 || glyph.height == 0) return;
+  if (glyph.pixels.size() < std::size_t{glyph.width} * glyph.height * 4 || glyph.width == 0 || glyph.height == 0)
+    return;
   const FieldRect r = field_rect(glyph, d.origin_x, d.origin_y, d.scale);
   const Span1 cs = columns(target, floor64(r.x0), ceil64(r.x1), clip);
   const Span1 rs = rows(target, floor64(r.y0), ceil64(r.y1), clip);

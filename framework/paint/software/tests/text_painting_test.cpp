@@ -288,7 +288,8 @@ TEST(TextPainting, DrawsOpsInsideTheClip) {
 TEST(TextPainting, MotionMaterialsAndColourGlyphsReachPixels) {
   const auto noto = vesk_text_test::installed_face(vesk_text_test::kNotoSans);
   VESK_END_TEST_WITHOUT(noto);
-  const auto colour = vesk_text_test::installed_face(std::filesystem::path(VESK_COLOUR_FIXTURES) / "colour_fixture.ttf");
+  const auto colour =
+      vesk_text_test::installed_face(std::filesystem::path(VESK_COLOUR_FIXTURES) / "colour_fixture.ttf");
   ASSERT_TRUE(colour);
   vesk_text::FontStack stack = stack_of({*noto});
   const auto count_drawn = [&](vesk_ui::PaintOp::Text op) {
