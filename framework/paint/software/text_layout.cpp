@@ -143,7 +143,8 @@ const vesk_text::FaceList* fallback_faces_for(const FontStack& stack, char32_t c
 }
 
 std::vector<GlyphEntry> cell_font_layout(const TextRunRequest& request, const FontStack& stack) {
-  const float size = std::max(request.size, 8.0f);
+  // A NaN size is taken as the smallest, like any other size below it.
+  const float size = request.size > 8.0f ? request.size : 8.0f;
   const vesk_text::TextMetrics m = vesk_text::estimate_text_metrics("M", size);
   const float w = std::max(m.width, 1.0f);
   const float lh = std::max(m.height, 1.0f);
@@ -204,7 +205,7 @@ std::vector<GlyphEntry> cell_font_layout(const TextRunRequest& request, const Fo
       if (faces == nullptr) {
         if (!vesk_text::builtin_can_draw(c)) stack.missing_code_points->add(c);
         out.push_back({0, 0, static_cast<std::uint32_t>(c), static_cast<float>(scale), 0, 0, 0, 0,
-                       static_cast<std::int32_t>(std::trunc(pen)), static_cast<std::int32_t>(top),
+                       round_to_int(std::trunc(pen)), round_to_int(top),
                        static_cast<std::uint32_t>(at)});
         pen += advance;
         at = next;
@@ -241,6 +242,7 @@ GlyphKey glyph_key_of(const GlyphEntry& entry) {
 }
 
 QuantisedX quantise_x(float x) {
+  if (!std::isfinite(x)) return {round_to_int(x), 0};
   const float px = std::floor(x);
   const auto q = static_cast<std::int32_t>(std::round((x - px) * 4.0f));
   if (q >= 4) return {round_to_int(px) + 1, 0};
@@ -253,7 +255,7 @@ std::vector<GlyphEntry> draw_text_run(const TextRunRequest& raw, const FontStack
   request.weight = std::min<std::uint16_t>(request.weight, 1000);
   if (!vesk_text::faces_for_family(stack, request.family_key)) return cell_font_layout(request, stack);
 
-  const float size = std::max(request.size, 1.0f);
+  const float size = request.size > 1.0f ? request.size : 1.0f;
   const float line_height =
       request.leading == 0 ? size : static_cast<float>(request.leading) * size / 1000.0f;
   std::unordered_map<std::uint64_t, bool> colour_faces;

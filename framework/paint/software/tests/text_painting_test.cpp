@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
+#include <utility>
 
 #include "framework/paint/software/colour_glyph.h"
 #include "framework/paint/software/software_canvas.h"
@@ -283,6 +285,28 @@ TEST(TextPainting, DrawsOpsInsideTheClip) {
   }
   EXPECT_GT(dark_inside, 20u);
   EXPECT_EQ(dark_outside, 0u);
+
+  // Positions and sizes that are not numbers draw nothing and break nothing.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const auto& [x, size] : {std::pair{nan, 20.0f}, std::pair{2.0f, nan}, std::pair{1e30f, 20.0f}}) {
+    vesk_ui::PaintOp::Text odd;
+    odd.x = x;
+    odd.y = 24;
+    odd.size = size;
+    odd.text = "HH";
+    odd.color = {0, 0, 0, 1};
+    std::vector<vesk_ui::PaintOp> list;
+    list.push_back({std::move(odd)});
+    canvas.draw_ops(list);
+  }
+  SoftwareCanvas bare = SoftwareCanvas::make(8, 8);
+  vesk_ui::PaintOp::Text cells;
+  cells.x = nan;
+  cells.size = nan;
+  cells.text = "A";
+  std::vector<vesk_ui::PaintOp> cell_list;
+  cell_list.push_back({std::move(cells)});
+  bare.draw_ops(cell_list);
 }
 
 TEST(TextPainting, MotionMaterialsAndColourGlyphsReachPixels) {
