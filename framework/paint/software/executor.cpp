@@ -10,7 +10,9 @@
 #include "framework/paint/software/gradient_fill.h"
 #include "framework/paint/software/image_placement.h"
 #include "framework/paint/software/line_dashes.h"
+#include "framework/paint/software/text_painting.h"
 #include "framework/paint/software/software_canvas.h"
+#include "framework/paint/software/text_painting.h"
 #include "framework/ui/paint/blur.h"
 #include "framework/vector/path_builder.h"
 
@@ -400,8 +402,10 @@ void SoftwareCanvas::execute(const PaintOp& op) {
           blend_stack.push_back(static_cast<vesk_math::BlendMode>(o.mode));
         } else if constexpr (std::is_same_v<Kind, PaintOp::BlendPop>) {
           if (!blend_stack.empty()) blend_stack.pop_back();
+        } else if constexpr (std::is_same_v<Kind, PaintOp::Text>) {
+          draw_text_op(*this, o);
         }
-        // Text is drawn by the glyph painter; the emissive and post-bypass scopes change nothing here.
+        // The emissive and post-bypass scopes change nothing here.
       },
       op.value);
 }

@@ -10,7 +10,7 @@
 namespace vesk_paint::software {
 
 struct CoverageGlyph;
-struct ColourGlyph;
+struct ColorGlyphImage;
 struct MsdfGlyph;
 
 // The first eight fields of a placed glyph. The size is held as its bits so that keys compare and
@@ -51,7 +51,7 @@ using MsdfCache = std::unordered_map<MsdfKey, std::shared_ptr<const MsdfGlyph>, 
 
 struct GlyphCaches {
   std::unordered_map<GlyphKey, std::shared_ptr<const CoverageGlyph>, GlyphKeyHash> coverage;
-  std::unordered_map<GlyphKey, std::shared_ptr<const ColourGlyph>, GlyphKeyHash> colour;
+  std::unordered_map<GlyphKey, std::shared_ptr<const ColorGlyphImage>, GlyphKeyHash> colour;
   MsdfCache msdf;
   void clear() {
     coverage.clear();

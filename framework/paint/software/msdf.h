@@ -29,6 +29,10 @@ struct MsdfGlyph {
   std::uint32_t width = 1;
   std::uint32_t height = 1;
   std::uint8_t pad = 0;  // the distance range's half-width, and the margin around the outline
+
+  // The coverage of the pixel centre (px, py) with the glyph origin at (ox, oy) drawn at s pixels
+  // per em-64 unit: from the median of R, G, B, or with `halo` from A grown by halo_width ems.
+  float coverage(float ox, float oy, float px, float py, bool halo, float s, float halo_width) const;
 };
 
 inline constexpr float kMsdfEm = 64.0f;

@@ -158,6 +158,21 @@ std::optional<LoadedFace> FontStack::face_by_key(std::uint64_t key) const {
   return face_cache->face_by_key(key);
 }
 
+void MissingCodePoints::add(char32_t code_point) {
+  const std::lock_guard lock(mutex_);
+  code_points_.insert(code_point);
+}
+
+bool MissingCodePoints::contains(char32_t code_point) const {
+  const std::lock_guard lock(mutex_);
+  return code_points_.contains(code_point);
+}
+
+std::vector<char32_t> MissingCodePoints::sorted() const {
+  const std::lock_guard lock(mutex_);
+  return {code_points_.begin(), code_points_.end()};
+}
+
 std::uint64_t FontStack::fingerprint() const {
   std::uint64_t primary = 0;
   if (primary_faces) {

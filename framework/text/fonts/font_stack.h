@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -100,6 +101,19 @@ class FaceCache {
   std::unordered_map<std::uint64_t, LoadedFace> key_map_;
 };
 
+// Characters the text painter found no face for. Only diagnostics and tests read it; it is shared
+// by a stack's copies like the face cache and takes no part in the fingerprint.
+class MissingCodePoints {
+ public:
+  void add(char32_t code_point);
+  bool contains(char32_t code_point) const;
+  std::vector<char32_t> sorted() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::set<char32_t> code_points_;
+};
+
 struct FamilyFaceLists {
   std::vector<FaceList> face_lists;
   bool found = false;
@@ -114,6 +128,7 @@ struct FontStack {
   std::shared_ptr<FaceCache> face_cache = std::make_shared<FaceCache>();
   bool system_ui_fallback = false;
   CjkClass cjk_class = kCjkNone;
+  std::shared_ptr<MissingCodePoints> missing_code_points = std::make_shared<MissingCodePoints>();
 
   // No faces, fresh shared parts, no system fallback.
   static FontStack make_default();

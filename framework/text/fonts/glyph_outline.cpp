@@ -1,4 +1,5 @@
 #include "framework/text/fonts/glyph_outline.h"
+#include "framework/text/fonts/freetype_face.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -6,6 +7,7 @@
 #include FT_OUTLINE_H
 #include <hb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -73,7 +75,6 @@ class ThreadFreeType {
     return ft;
   }
 
- private:
   // The face, or null. The held bytes keep the memory FreeType reads alive.
   FT_Face face(const LoadedFace& loaded) {
     if (library_ == nullptr || loaded.data == nullptr || loaded.data->empty()) return nullptr;
@@ -95,6 +96,7 @@ class ThreadFreeType {
     return face;
   }
 
+ private:
   static constexpr std::size_t kMaxFaces = 32;
   struct Held {
     FontBytes data;
@@ -137,6 +139,14 @@ float pixels(FT_Pos v) { return static_cast<float>(v) / kUnitsPer26Dot6; }
 Decomposition& decomposition(void* user) { return *static_cast<Decomposition*>(user); }
 
 }  // namespace
+
+FT_FaceRec_* thread_freetype_em_face(const LoadedFace& face) {
+  // A library of its own, so the hinter's faces keep their sizes.
+  thread_local ThreadFreeType freetype;
+  const FT_F26Dot6 em = FT_F26Dot6{std::max<std::uint16_t>(face.units_per_em, 1)} * 64;
+  if (FT_Face sized = freetype.sized_face(face, em)) return sized;
+  return freetype.face(face);
+}
 
 bool draw_glyph_outline(const LoadedFace& face, std::uint32_t glyph, GlyphPen& pen) {
   if (face.data == nullptr) return false;

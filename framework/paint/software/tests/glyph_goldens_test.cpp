@@ -4,6 +4,8 @@
 // viewers; MURMEL_UPDATE_GOLDENS=1 rewrites them from the current code.
 #include <gtest/gtest.h>
 
+#include "framework/paint/software/tests/golden_files.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -35,23 +37,7 @@ std::string pam(const MsdfGlyph& g) {
   return out;
 }
 
-void expect_golden(const std::string& name, const std::string& actual) {
-  const std::string path = std::string(MURMEL_SOURCE_DIR) + "/framework/paint/software/tests/goldens/" + name;
-  if (const char* update = std::getenv("MURMEL_UPDATE_GOLDENS"); update && std::string(update) == "1") {
-    std::ofstream(path, std::ios::binary) << actual;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << path;
-  const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(expected.size(), actual.size()) << name;
-  std::size_t differing = 0, first = actual.size();
-  for (std::size_t i = 0; i < actual.size(); ++i) {
-    if (actual[i] == expected[i]) continue;
-    ++differing;
-    first = std::min(first, i);
-  }
-  EXPECT_EQ(differing, 0u) << name << ": first differing byte at " << first;
-}
+using testing::expect_golden;
 
 TEST(GlyphGoldens, NotoSansAndNotoSansCjk) {
   const auto noto = vesk_text_test::installed_face(vesk_text_test::kNotoSans);

@@ -3,6 +3,8 @@
 // MURMEL_UPDATE_GOLDENS=1 rewrites it from the current code.
 #include <gtest/gtest.h>
 
+#include "framework/paint/software/tests/golden_files.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -10,6 +12,8 @@
 
 #include "framework/paint/icon_layers.h"
 #include "framework/paint/software/software_canvas.h"
+#include "framework/testing/real_components.h"
+#include "framework/text/fonts/tests/font_fixtures.h"
 
 namespace vesk_paint::software {
 namespace {
@@ -56,25 +60,61 @@ std::string pam(const SoftwareCanvas& canvas) {
   return out;
 }
 
+using testing::expect_golden;
+
 TEST(GoldenScene, ShapesUnderTheFourBlendModes) {
   SoftwareCanvas canvas = SoftwareCanvas::make(64, 64);
   canvas.draw_ops(scene());
-  const std::string actual = pam(canvas);
-  const std::string path = std::string(MURMEL_SOURCE_DIR) + "/framework/paint/software/tests/goldens/shapes_blend_64.pam";
-  if (const char* update = std::getenv("MURMEL_UPDATE_GOLDENS"); update && std::string(update) == "1") {
-    std::ofstream(path, std::ios::binary) << actual;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << path;
-  const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(expected.size(), actual.size());
-  std::size_t differing = 0, first = actual.size();
-  for (std::size_t i = 0; i < actual.size(); ++i) {
-    if (actual[i] == expected[i]) continue;
-    ++differing;
-    first = std::min(first, i);
-  }
-  EXPECT_EQ(differing, 0u) << "first differing byte at " << first;
+  expect_golden("shapes_blend_64.pam", pam(canvas));
+}
+
+PaintOp::Text text_op(std::string text, float x, float y, float size, vesk_math::Srgba colour) {
+  PaintOp::Text op;
+  op.x = x;
+  op.y = y;
+  op.size = size;
+  op.text = std::move(text);
+  op.color = colour;
+  return op;
+}
+
+// Pinned to Debian 12's Noto fonts, FreeType and HarfBuzz.
+TEST(GoldenScene, TextFromMasksFieldsColourGlyphsHalosAndTheCellFont) {
+  const auto noto = vesk_text_test::installed_face(vesk_text_test::kNotoSans);
+  VESK_END_TEST_WITHOUT(noto);
+  const auto emoji = vesk_text_test::installed_face(vesk_text_test::kNotoColorEmoji);
+  VESK_END_TEST_WITHOUT(emoji);
+  vesk_text::FontStack stack = vesk_text::FontStack::make_default();
+  stack.primary_faces = vesk_text::FaceList{*noto};
+  stack.fallbacks.push_back({{*emoji}, vesk_text::kCjkNone});
+
+  SoftwareCanvas canvas = SoftwareCanvas::make(160, 96);
+  canvas.set_font_stack(stack);
+  std::vector<PaintOp> ops;
+  ops.push_back({PaintOp::FillRect{0, 0, 160, 96, 0, {0.12f, 0.14f, 0.2f, 1}}});
+  ops.push_back({text_op("R", 60, 90, 120, {0.35f, 0.4f, 0.55f, 1})});
+  ops.push_back({text_op("Typing 14", 4, 16, 14, {0.95f, 0.95f, 0.9f, 1})});
+  ops.push_back({text_op("\U0001F600", 4, 48, 24, {1, 1, 1, 1})});
+  PaintOp::Text halo = text_op("Hi", 100, 44, 28, {1, 1, 1, 1});
+  vesk_ui::TextMaterial material;
+  material.halo_kind = 1;
+  material.halo_color = {0, 0, 0, 0.8f};
+  material.halo_width = 0.08f;
+  material.halo_offset = {0.02f, 0.02f};
+  material.top_color = {1, 1, 1, 1};
+  material.bottom_color = {1, 0.4f, 0.2f, 1};
+  halo.text_paint = material;
+  ops.push_back({std::move(halo)});
+  canvas.draw_ops(ops);
+
+  // No fonts at all: the cell font, centred.
+  canvas.set_font_stack(vesk_text::FontStack::make_default());
+  std::vector<PaintOp> cells;
+  PaintOp::Text line = text_op("cell font", 80, 78, 16, {0.6f, 1, 0.7f, 1});
+  line.anchor = 1;
+  cells.push_back({std::move(line)});
+  canvas.draw_ops(cells);
+  expect_golden("text_scene_160x96.pam", pam(canvas));
 }
 
 }  // namespace
