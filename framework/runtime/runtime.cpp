@@ -27,7 +27,8 @@ bool on_runtime_worker() { return t_on_worker; }
 namespace detail {
 
 namespace {
-// The threads besides the reactor; a runtime of one thread still keeps CPU work off the reactor.
+// The threads besides the reactor. A runtime of one worker still keeps CPU work off its reactor,
+// on one compute thread started when first needed.
 std::size_t compute_threads(const RuntimeConfig& config) {
   return config.worker_threads > 1 ? config.worker_threads - 1 : 1;
 }
@@ -64,7 +65,8 @@ std::optional<std::string> RuntimeCore::start_workers() {
     return thread.error();
   }
   threads_.push_back(std::move(*thread));
-  return std::nullopt;
+  // The compute threads belonging to the worker count run from the start, like the reactor.
+  return compute_.start_threads(config_.worker_threads - 1);
 }
 
 void RuntimeCore::worker_body() {

@@ -37,8 +37,8 @@
 namespace vesk_runtime {
 
 struct RuntimeConfig {
-  // The runtime's own threads: one runs the reactor, the others the compute pool (at least one
-  // compute thread, started on demand). At least 1.
+  // The runtime's own threads, all started with it: one runs the reactor, the others the compute
+  // pool. At least 1; a runtime of 1 starts its one compute thread when first needed.
   std::size_t worker_threads = 2;
   std::string thread_name = "murmel-engine";  // the reactor and the compute threads carry this name
   std::chrono::milliseconds shutdown_grace{1000};
@@ -112,7 +112,8 @@ class Handle {
 
 class Runtime {
  public:
-  // Starts the reactor thread. Fails with the system's text when it cannot be created.
+  // Starts the reactor and compute threads. Fails with the system's text when one cannot be
+  // created.
   static std::expected<Runtime, std::string> start(RuntimeConfig config = {});
 
   Runtime(Runtime&&) noexcept;

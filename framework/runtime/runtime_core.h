@@ -24,7 +24,7 @@ class RuntimeCore : public std::enable_shared_from_this<RuntimeCore> {
   explicit RuntimeCore(RuntimeConfig config);
   ~RuntimeCore();
 
-  // Starts the reactor thread; the system's text when it cannot be created.
+  // Starts the reactor and compute threads; the system's text when one cannot be created.
   std::optional<std::string> start_workers();
 
   // Registers a task, gives it a strand and starts it there (all under the lock); false once the

@@ -253,6 +253,7 @@ TEST(BlockingPool, WorkTheRuntimeCannotTakeRunsOnTheCaller) {
 TEST(ComputePool, RunsBesideTheReactorOnTheWorkersBeyondItAndQueuesTheRest) {
   // Three threads: the reactor and two compute threads.
   auto rt = start_runtime({.worker_threads = 3, .thread_name = "murmel-engine"});
+  EXPECT_EQ(rt.compute_counts().threads, 2u) << "the compute threads start with the runtime";
   Gate gate;
   std::atomic<std::size_t> started{0};
   std::atomic<bool> on_reactor{false};
@@ -292,6 +293,7 @@ asio::awaitable<bool> compute_off_the_reactor(std::string* work_name) {
 
 TEST(ComputePool, ATaskAwaitsComputeWorkOffTheReactorEvenWithOneWorker) {
   auto rt = start_runtime({.worker_threads = 1, .thread_name = "murmel-engine"});
+  EXPECT_EQ(rt.compute_counts().threads, 0u);
   std::string work_name;
   EXPECT_TRUE(rt.block_on(compute_off_the_reactor(&work_name)).value());
   EXPECT_EQ(work_name, "murmel-engine");
