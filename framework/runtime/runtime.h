@@ -5,9 +5,8 @@
 //
 // One thread takes every event: with two threads on the io_context, Asio hands the reactor back
 // and forth and wakes the sleeping thread for nearly every event, which costs a small request
-// more than its own work. So a task must not hold the reactor for long: CPU-bound work (an
-// encoder, a text pass over a whole transcript) goes to the compute pool and a call that may wait
-// (SQLite, a file sync, another application) to the blocking pool, so neither stalls the sockets.
+// more than its own work. Long CPU work (an encoder, a pass over a transcript) goes to the compute
+// pool and a call that may wait (SQLite, fsync, another program) to the blocking pool instead.
 //
 //   auto rt = vesk_runtime::Runtime::start({.worker_threads = 2, .thread_name = "murmel-engine"});
 //   auto handle = rt->spawn(some_coroutine());      // JoinHandle<T>
