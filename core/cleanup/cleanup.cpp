@@ -13,6 +13,7 @@
 #include "core/vocab/snippets.h"
 #include "core/vocab/vocabulary.h"
 #include "framework/base/saturating.h"
+#include "framework/runtime/compute.h"
 #include "framework/runtime/deadline.h"
 
 namespace murmel {
@@ -144,9 +145,16 @@ CleanupOutcome use_answer(const ModelRequest& request, Spacing spacing, bool tim
 
 }  // namespace
 
+// g++ 12 takes the coroutine frame's sized delete for a mismatch with Asio's frame allocator once
+// both are inlined here; they are the pair Asio declares for its frames.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 boost::asio::awaitable<CleanupOutcome> clean_transcript(CleanupContext context, std::string text, UtteranceMode mode,
                                                         bool whole_utterance, CleanupDeadlineWait wait) {
-  auto step = local_steps(context, text, mode, whole_utterance);
+  // The passes over the whole transcript run on the compute pool: the reactor meanwhile carries
+  // the other sessions' sockets.
+  auto passes = [&] { return local_steps(context, text, mode, whole_utterance); };
+  auto step = co_await vesk_runtime::run_compute(std::move(passes));
   if (auto* outcome = std::get_if<CleanupOutcome>(&step)) co_return std::move(*outcome);
   ModelRequest& request = std::get<ModelRequest>(step);
 
@@ -159,8 +167,12 @@ boost::asio::awaitable<CleanupOutcome> clean_transcript(CleanupContext context, 
   const bool timed_out = raced.index() == 1;
   std::expected<std::string, CleanupError> answer =
       timed_out ? std::expected<std::string, CleanupError>(std::string()) : std::move(std::get<0>(raced));
-  co_return use_answer(request, context.settings.spacing, timed_out, std::move(answer));
+  // The script and spelling conversion of the answer is a pass over the whole text as well.
+  auto conversion = [&] { return use_answer(request, context.settings.spacing, timed_out, std::move(answer)); };
+  CleanupOutcome outcome = co_await vesk_runtime::run_compute(std::move(conversion));
+  co_return outcome;
 }
+#pragma GCC diagnostic pop
 
 vesk_runtime::AbortOnDrop<CleanupOutcome> clean_segment(const vesk_runtime::Handle& runtime, CleanupContext context,
                                                         std::string text, CleanupDeadlineWait wait) {

@@ -13,6 +13,7 @@
 #include "core/rules/count_units.h"
 #include "core/segment/join.h"
 #include "framework/base/white_space.h"
+#include "framework/runtime/blocking.h"
 
 namespace murmel {
 
@@ -188,25 +189,31 @@ boost::asio::awaitable<std::expected<void, EngineError>> clean_and_insert(Engine
   // has on the clipboard; the row ends as for a blank transcript.
   if (blank(cleaned.text)) co_return finish_empty();
 
-  if (auto stored = set_cleaned(*engine.journal, utterance.id, cleaned.text, cleaned.cleaned_by, units_of(cleaned.text));
-      !stored) {
-    co_return journal_error(stored.error());
-  }
-  if (auto staged = record_stage(engine, utterance.id, UtterancePhase::Inserting); !staged) {
-    co_return journal_error(staged.error());
-  }
+  // The rows (SQLite, which may wait for its lock) and the insertion (which waits for the focused
+  // application) run on the blocking pool: the reactor carries the other tasks' sockets meanwhile.
+  auto store_and_deliver = [&]() -> Result {
+    if (auto stored = set_cleaned(*engine.journal, utterance.id, cleaned.text, cleaned.cleaned_by, units_of(cleaned.text));
+        !stored) {
+      return journal_error(stored.error());
+    }
+    if (auto staged = record_stage(engine, utterance.id, UtterancePhase::Inserting); !staged) {
+      return journal_error(staged.error());
+    }
 
-  const Outcome delivered = deliver_text(engine, utterance.id, cleaned.text, insert);
-  utterance.machine.apply_guaranteed(GuaranteedTransition::InsertingAcceptsInsert, engine.clock->now());
+    const Outcome delivered = deliver_text(engine, utterance.id, cleaned.text, insert);
+    utterance.machine.apply_guaranteed(GuaranteedTransition::InsertingAcceptsInsert, engine.clock->now());
 
-  const UtteranceTimings timings = utterance.machine.timings();
-  if (auto finished = finish_row(*engine.journal, utterance.id, false, delivered, std::nullopt, timings); !finished) {
-    co_return journal_error(finished.error());
-  }
-  engine.events.send(EngineEvent{EngineEvent::StageChanged{utterance.id, UtterancePhase::Done}});
-  engine.events.send(EngineEvent{EngineEvent::Finished{timings, std::move(cleaned.text), std::nullopt, utterance.id,
-                                                       delivered, UtteranceStage::Done, cleaned.cleaned_by}});
-  co_return Result{};
+    const UtteranceTimings timings = utterance.machine.timings();
+    if (auto finished = finish_row(*engine.journal, utterance.id, false, delivered, std::nullopt, timings); !finished) {
+      return journal_error(finished.error());
+    }
+    engine.events.send(EngineEvent{EngineEvent::StageChanged{utterance.id, UtterancePhase::Done}});
+    engine.events.send(EngineEvent{EngineEvent::Finished{timings, std::move(cleaned.text), std::nullopt, utterance.id,
+                                                         delivered, UtteranceStage::Done, cleaned.cleaned_by}});
+    return Result{};
+  };
+  Result delivered = co_await vesk_runtime::run_blocking(engine.runtime, std::move(store_and_deliver));
+  co_return delivered;
 }
 
 #pragma GCC diagnostic pop

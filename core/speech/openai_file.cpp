@@ -12,6 +12,7 @@
 #include "framework/base/fatal.h"
 #include "framework/base/utf8.h"
 #include "framework/json/parse.h"
+#include "framework/runtime/compute.h"
 #include "framework/runtime/deadline.h"
 
 namespace murmel {
@@ -65,7 +66,9 @@ boost::asio::awaitable<std::expected<WholeReply, SpeechError>> exchange(std::sha
 boost::asio::awaitable<std::expected<std::string, SpeechError>> run_transcription(
     std::shared_ptr<vesk_net::HttpClient> client, SharedTokenCell token, std::string model, std::string url,
     std::span<const std::int16_t> samples, UtteranceContext context, std::chrono::nanoseconds budget) {
-  const std::vector<std::uint8_t> flac = encode_flac(samples);
+  // Encoding a long recording takes milliseconds: on the compute pool, off the reactor.
+  auto encode = [samples] { return encode_flac(samples); };
+  const std::vector<std::uint8_t> flac = co_await vesk_runtime::run_compute(std::move(encode));
   std::string prompt;
   vesk_net::HttpRequest request = vesk_net::HttpRequest::post_multipart(
       std::move(url), transcription_form(flac, model, context, prompt));

@@ -4,7 +4,7 @@
 //   auto sync = [&] { return file.sync(); };
 //   auto synced = co_await vesk_runtime::run_blocking(handle, std::move(sync));
 //
-// The work runs on the runtime's blocking pool, so the workers keep serving timers and sockets
+// The work runs on the runtime's blocking pool, so the reactor keeps serving timers and sockets
 // while a file syncs or a database waits for its lock. It may borrow the calling task's data: the
 // task waits for the work to end also when it is aborted meanwhile, and unwinds only then (the
 // abort still ends the task, right after). When the pool does not take the work (the runtime is
@@ -24,15 +24,19 @@
 
 namespace vesk_runtime {
 
+namespace detail {
+
+// Awaits `work` on one of the runtime's pools: the shared body of run_blocking and run_compute.
 template <class F>
-boost::asio::awaitable<std::invoke_result_t<F&>> run_blocking(Handle runtime, F work) {
+boost::asio::awaitable<std::invoke_result_t<F&>> run_on_pool(Handle runtime, WorkPool pool, F work) {
   using T = std::invoke_result_t<F&>;
   // Every co_await of a cancelled coroutine would throw at once; the waits below must not.
   const bool throwing = co_await boost::asio::this_coro::throw_if_cancelled();
   co_await boost::asio::this_coro::throw_if_cancelled(false);
   auto shared = std::make_shared<F>(std::move(work));
   // The job owns a copy of the pointer, so that the work lives as long as the job does.
-  auto job = runtime.spawn_blocking([shared]() -> T { return (*shared)(); });
+  auto run = [shared]() -> T { return (*shared)(); };
+  auto job = pool == WorkPool::Compute ? runtime.spawn_compute(std::move(run)) : runtime.spawn_blocking(std::move(run));
   // Waits that do not throw: the task must not unwind while the work may still use its data.
   bool aborted = false;
   while (!job.is_finished()) {
@@ -65,6 +69,13 @@ boost::asio::awaitable<std::invoke_result_t<F&>> run_blocking(Handle runtime, F 
   } else {
     co_return std::move(**outcome);
   }
+}
+
+}  // namespace detail
+
+template <class F>
+boost::asio::awaitable<std::invoke_result_t<F&>> run_blocking(Handle runtime, F work) {
+  return detail::run_on_pool(std::move(runtime), detail::WorkPool::Blocking, std::move(work));
 }
 
 }  // namespace vesk_runtime

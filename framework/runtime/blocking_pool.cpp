@@ -11,6 +11,16 @@ BlockingPool::BlockingPool(std::size_t max_threads, std::string thread_name)
 
 BlockingPool::~BlockingPool() { join(); }
 
+std::optional<std::string> BlockingPool::start_threads(std::size_t count) {
+  std::lock_guard lock(mutex_);
+  while (!closed_ && threads_.size() < count && threads_.size() < max_threads_) {
+    auto thread = vesk::spawn_named(thread_name_, [this] { thread_body(); });
+    if (!thread) return thread.error();
+    threads_.push_back(std::move(*thread));
+  }
+  return std::nullopt;
+}
+
 bool BlockingPool::submit(std::move_only_function<void()> job) {
   std::unique_lock lock(mutex_);
   if (closed_) {

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,10 @@ class BlockingPool {
   BlockingPool(const BlockingPool&) = delete;
   BlockingPool& operator=(const BlockingPool&) = delete;
   ~BlockingPool();
+
+  // Starts threads up front until `count` (at most the limit) are running; the system's text
+  // when one cannot be created.
+  std::optional<std::string> start_threads(std::size_t count);
 
   // Queues `job`; false (and `job` is dropped) once the pool is closed.
   bool submit(std::move_only_function<void()> job);

@@ -26,9 +26,21 @@ bool on_runtime_worker() { return t_on_worker; }
 
 namespace detail {
 
+namespace {
+// The threads besides the reactor. A runtime of one worker still keeps CPU work off its reactor,
+// on one compute thread started when first needed.
+std::size_t compute_threads(const RuntimeConfig& config) {
+  return config.worker_threads > 1 ? config.worker_threads - 1 : 1;
+}
+}  // namespace
+
 RuntimeCore::RuntimeCore(RuntimeConfig config)
-    : config_(std::move(config)), pool_(config_.max_blocking_threads, config_.thread_name) {
-  io_.emplace(static_cast<int>(config_.worker_threads));
+    : config_(std::move(config)),
+      pool_(config_.max_blocking_threads, config_.thread_name),
+      compute_(compute_threads(config_), config_.thread_name) {
+  // Only the reactor thread runs the io_context; other threads still post to it (Asio keeps its
+  // locking for that with this hint).
+  io_.emplace(1);
   work_.emplace(io_->get_executor());
 }
 
@@ -36,26 +48,25 @@ RuntimeCore::~RuntimeCore() { shutdown(); }
 
 std::optional<std::string> RuntimeCore::start_workers() {
   std::weak_ptr<RuntimeCore> weak = weak_from_this();
-  for (std::size_t i = 0; i < config_.worker_threads; ++i) {
+  {
+    std::lock_guard lock(mutex_);
+    ++running_workers_;
+  }
+  auto thread = vesk::spawn_named(config_.thread_name, [this, weak] {
+    t_current_runtime = weak;
+    t_on_worker = true;
+    worker_body();
+  });
+  if (!thread) {
     {
       std::lock_guard lock(mutex_);
-      ++running_workers_;
+      --running_workers_;
     }
-    auto thread = vesk::spawn_named(config_.thread_name, [this, weak] {
-      t_current_runtime = weak;
-      t_on_worker = true;
-      worker_body();
-    });
-    if (!thread) {
-      {
-        std::lock_guard lock(mutex_);
-        --running_workers_;
-      }
-      return thread.error();
-    }
-    threads_.push_back(std::move(*thread));
+    return thread.error();
   }
-  return std::nullopt;
+  threads_.push_back(std::move(*thread));
+  // The compute threads belonging to the worker count run from the start, like the reactor.
+  return compute_.start_threads(config_.worker_threads - 1);
 }
 
 void RuntimeCore::worker_body() {
@@ -104,7 +115,7 @@ std::optional<asio::any_io_executor> RuntimeCore::make_strand() {
   return asio::any_io_executor(asio::make_strand(io_->get_executor()));
 }
 
-bool RuntimeCore::submit_blocking(std::move_only_function<void()> job) {
+bool RuntimeCore::submit(WorkPool pool, std::move_only_function<void()> job) {
   bool accepting;
   {
     std::lock_guard lock(mutex_);
@@ -112,11 +123,11 @@ bool RuntimeCore::submit_blocking(std::move_only_function<void()> job) {
   }
   // Refused while shutting down: dropping the job (outside the lock) ends its task Cancelled.
   if (!accepting) return false;
-  return pool_.submit(std::move(job));
+  return (pool == WorkPool::Compute ? compute_ : pool_).submit(std::move(job));
 }
 
-BlockingCounts RuntimeCore::blocking_counts() const {
-  const auto c = pool_.counts();
+BlockingCounts RuntimeCore::counts(WorkPool pool) const {
+  const auto c = (pool == WorkPool::Compute ? compute_ : pool_).counts();
   return BlockingCounts{c.threads, c.busy, c.queued};
 }
 
@@ -141,8 +152,9 @@ void RuntimeCore::shutdown() {
       if (auto task = weak.lock()) live.push_back(std::move(task));
     }
   }
-  // Blocking work that has not started will not: its tasks end Cancelled now.
+  // Pooled work that has not started will not: its tasks end Cancelled now.
   pool_.close();
+  compute_.close();
   // Tasks first: every one is cancelled at its current wait and unwinds while the workers still run.
   // All are marked before any abort goes out: a task woken by another one's unwinding (its driver
   // gone, its channel closed) then still ends cancelled, whichever abort its strand runs first.
@@ -158,8 +170,9 @@ void RuntimeCore::shutdown() {
     std::unique_lock lock(mutex_);
     vesk::wait_for_saturating(workers_exited_, lock, config_.shutdown_grace, [&] { return running_workers_ == 0; });
   }
-  // Blocking work already running cannot be interrupted; the runtime ends with it.
+  // Pooled work already running cannot be interrupted; the runtime ends with it.
   pool_.join();
+  compute_.join();
   io_->stop();
   for (auto& t : threads_) {
     if (t.joinable()) t.join();
@@ -194,10 +207,10 @@ bool Handle::admit(const std::shared_ptr<detail::TaskCore>& task,
   return core && core->admit(task, start);
 }
 
-bool Handle::submit_blocking(std::move_only_function<void()> job) const {
+bool Handle::submit(detail::WorkPool pool, std::move_only_function<void()> job) const {
   auto core = core_.lock();
   if (!core) return false;  // `job` is dropped with this call: its task ends Cancelled
-  return core->submit_blocking(std::move(job));
+  return core->submit(pool, std::move(job));
 }
 
 std::optional<asio::any_io_executor> Handle::make_strand() const {
@@ -244,7 +257,13 @@ void Runtime::shutdown() {
 
 std::size_t Runtime::worker_count() const { return core_ ? core_->worker_count() : 0; }
 
-BlockingCounts Runtime::blocking_counts() const { return core_ ? core_->blocking_counts() : BlockingCounts{}; }
+BlockingCounts Runtime::blocking_counts() const {
+  return core_ ? core_->counts(detail::WorkPool::Blocking) : BlockingCounts{};
+}
+
+BlockingCounts Runtime::compute_counts() const {
+  return core_ ? core_->counts(detail::WorkPool::Compute) : BlockingCounts{};
+}
 
 // ---- tasks ----
 

@@ -1,13 +1,19 @@
 #pragma once
-// The engine runtime: a Boost.Asio io_context driven by a fixed number of named worker threads,
-// with spawned tasks (task.h), timers and network I/O.
+// The engine runtime: a Boost.Asio io_context run by one named reactor thread, with spawned tasks
+// (task.h), timers and network I/O, beside a small pool for CPU-bound work (run_compute, in
+// compute.h) and a large one for blocking calls (run_blocking, in blocking.h).
+//
+// One thread takes every event: with two threads on the io_context, Asio hands the reactor back
+// and forth and wakes the sleeping thread for nearly every event, which costs a small request
+// more than its own work. Long CPU work (an encoder, a pass over a transcript) goes to the compute
+// pool and a call that may wait (SQLite, fsync, another program) to the blocking pool instead.
 //
 //   auto rt = vesk_runtime::Runtime::start({.worker_threads = 2, .thread_name = "murmel-engine"});
 //   auto handle = rt->spawn(some_coroutine());      // JoinHandle<T>
 //   auto value = rt->block_on(other_coroutine());   // from a plain thread only
 //
 // Dropping the Runtime (or shutdown()) shuts the tasks down first: every live task is aborted and
-// the workers keep running until those tasks have unwound (at most shutdown_grace); whatever is
+// the reactor keeps running until those tasks have unwound (at most shutdown_grace); whatever is
 // still pending after that is destroyed with the io_context, and its join handles report
 // Cancelled. Spawning on a runtime that is shutting down gives a task that is already Cancelled.
 // Objects holding Asio I/O objects of this runtime must live inside tasks (or be destroyed before
@@ -31,15 +37,17 @@
 namespace vesk_runtime {
 
 struct RuntimeConfig {
-  std::size_t worker_threads = 2;             // at least 1
-  std::string thread_name = "murmel-engine";  // every worker carries this name
+  // The runtime's own threads, all started with it: one runs the reactor, the others the compute
+  // pool. At least 1; a runtime of 1 starts its one compute thread when first needed.
+  std::size_t worker_threads = 2;
+  std::string thread_name = "murmel-engine";  // the reactor and the compute threads carry this name
   std::chrono::milliseconds shutdown_grace{1000};
-  // Threads for blocking work (spawn_blocking), started on demand beyond the workers; further
+  // Threads for blocking work (spawn_blocking), started on demand beyond the others; further
   // blocking work waits for a free one.
   std::size_t max_blocking_threads = 512;
 };
 
-// How busy the blocking pool is.
+// How busy one of the runtime's pools (blocking or compute) is.
 struct BlockingCounts {
   std::size_t threads = 0;  // started (they stay until the runtime shuts down)
   std::size_t busy = 0;     // running work
@@ -48,7 +56,9 @@ struct BlockingCounts {
 
 namespace detail {
 class RuntimeCore;
-}
+// The two pools of the runtime besides the reactor.
+enum class WorkPool { Blocking, Compute };
+}  // namespace detail
 
 // A cheap, copyable reference to a runtime. It does not keep the runtime alive: spawning through a
 // handle whose runtime is gone gives an already Cancelled task.
@@ -65,18 +75,28 @@ class Handle {
   // runtime has shut down.
   std::optional<boost::asio::any_io_executor> make_strand() const;
 
-  // Runs `work` (a callable returning T) on a thread of the blocking pool, never on a worker, so
-  // that fsync, SQLite and other blocking calls leave the workers to the timers and sockets.
+  // Runs `work` (a callable returning T) on a thread of the blocking pool, never on the reactor,
+  // so that fsync, SQLite and other blocking calls leave it to the timers and sockets.
   // Await the result with co_await handle.join(); the wait is cancellable, the work itself is not
   // (abort() only keeps work that has not started from starting). Work still queued when the
   // runtime shuts down ends Cancelled; work already running is waited for by the shutdown.
   template <class F>
-  JoinHandle<std::invoke_result_t<F&>> spawn_blocking(F work) const;
+  JoinHandle<std::invoke_result_t<F&>> spawn_blocking(F work) const {
+    return spawn_on(detail::WorkPool::Blocking, std::move(work));
+  }
+
+  // Runs `work` (a callable returning T) on a thread of the compute pool, so that CPU-bound work
+  // (encoding, text passes) leaves the reactor to the timers and sockets. Otherwise like
+  // spawn_blocking; run_compute (compute.h) awaits it from a task.
+  template <class F>
+  JoinHandle<std::invoke_result_t<F&>> spawn_compute(F work) const {
+    return spawn_on(detail::WorkPool::Compute, std::move(work));
+  }
 
   // Whether the runtime still accepts tasks.
   bool alive() const;
 
-  // The runtime whose worker runs the calling thread, if any.
+  // The runtime whose reactor thread is the calling thread, if any.
   static std::optional<Handle> current();
 
  private:
@@ -84,13 +104,16 @@ class Handle {
   // shutting down (then `start` is not called).
   bool admit(const std::shared_ptr<detail::TaskCore>& task,
              std::move_only_function<void(const boost::asio::any_io_executor&)> start) const;
-  bool submit_blocking(std::move_only_function<void()> job) const;
+  template <class F>
+  JoinHandle<std::invoke_result_t<F&>> spawn_on(detail::WorkPool pool, F work) const;
+  bool submit(detail::WorkPool pool, std::move_only_function<void()> job) const;
   std::weak_ptr<detail::RuntimeCore> core_;
 };
 
 class Runtime {
  public:
-  // Starts the workers. Fails with the system's text when a worker thread cannot be created.
+  // Starts the reactor and compute threads. Fails with the system's text when one cannot be
+  // created.
   static std::expected<Runtime, std::string> start(RuntimeConfig config = {});
 
   Runtime(Runtime&&) noexcept;
@@ -106,15 +129,15 @@ class Runtime {
     return handle().spawn(std::move(task));
   }
 
-  // Runs `task` to completion from a plain thread. Stops the program when called on a worker of
-  // any runtime (that would block the worker the task may need).
+  // Runs `task` to completion from a plain thread. Stops the program when called on the reactor
+  // thread of any runtime (that would block the thread the task needs).
   template <class T>
   std::expected<T, JoinError> block_on(boost::asio::awaitable<T> task) const {
     return spawn(std::move(task)).join_blocking();
   }
 
-  // Shuts the tasks down and joins the workers (see the top of this file). Idempotent; called by
-  // the destructor. Stops the program when called on one of this runtime's own workers.
+  // Shuts the tasks down and joins the runtime's threads (see the top of this file). Idempotent;
+  // called by the destructor. Stops the program when called on this runtime's reactor thread.
   void shutdown();
 
   template <class F>
@@ -122,15 +145,22 @@ class Runtime {
     return handle().spawn_blocking(std::move(work));
   }
 
+  template <class F>
+  JoinHandle<std::invoke_result_t<F&>> spawn_compute(F work) const {
+    return handle().spawn_compute(std::move(work));
+  }
+
   std::size_t worker_count() const;
   BlockingCounts blocking_counts() const;
+  BlockingCounts compute_counts() const;
 
  private:
   explicit Runtime(std::shared_ptr<detail::RuntimeCore> core);
   std::shared_ptr<detail::RuntimeCore> core_;
 };
 
-// True when the calling thread is a worker of some runtime.
+// True when the calling thread is the reactor thread of some runtime (its compute and blocking
+// threads are not: they may wait for a task).
 bool on_runtime_worker();
 
 template <class T>
@@ -154,7 +184,7 @@ JoinHandle<T> Handle::spawn(boost::asio::awaitable<T> task) const {
 }
 
 template <class F>
-JoinHandle<std::invoke_result_t<F&>> Handle::spawn_blocking(F work) const {
+JoinHandle<std::invoke_result_t<F&>> Handle::spawn_on(detail::WorkPool pool, F work) const {
   using T = std::invoke_result_t<F&>;
   auto state = std::make_shared<detail::TaskState<T>>();
   // Ends the task Cancelled when the job is dropped unrun (pool closed, or shutdown).
@@ -180,7 +210,7 @@ JoinHandle<std::invoke_result_t<F&>> Handle::spawn_blocking(F work) const {
       s.finish(std::unexpected(JoinError{JoinErrorKind::Panicked, detail::describe_exception(std::current_exception())}));
     }
   };
-  (void)submit_blocking(std::move(job));
+  (void)submit(pool, std::move(job));
   return JoinHandle<T>(std::move(state));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The shared inside of a Runtime: the io_context, its workers and the registry of live tasks.
+// The shared inside of a Runtime: the io_context, its reactor thread, the pools and the registry
+// of live tasks.
 #include "framework/runtime/blocking_pool.h"
 #include "framework/runtime/runtime.h"
 
@@ -23,7 +24,7 @@ class RuntimeCore : public std::enable_shared_from_this<RuntimeCore> {
   explicit RuntimeCore(RuntimeConfig config);
   ~RuntimeCore();
 
-  // Starts the workers; the system's text when a thread cannot be created.
+  // Starts the reactor and compute threads; the system's text when one cannot be created.
   std::optional<std::string> start_workers();
 
   // Registers a task, gives it a strand and starts it there (all under the lock); false once the
@@ -32,9 +33,9 @@ class RuntimeCore : public std::enable_shared_from_this<RuntimeCore> {
              std::move_only_function<void(const boost::asio::any_io_executor&)>& start);
   void retire(std::uint64_t id);
   std::optional<boost::asio::any_io_executor> make_strand();
-  // Queues blocking work; false once the runtime is shutting down.
-  bool submit_blocking(std::move_only_function<void()> job);
-  BlockingCounts blocking_counts() const;
+  // Queues work on one of the pools; false once the runtime is shutting down.
+  bool submit(WorkPool pool, std::move_only_function<void()> job);
+  BlockingCounts counts(WorkPool pool) const;
   // Posts `fn` to `executor` unless the io_context is being torn down.
   bool post_guarded(const boost::asio::any_io_executor& executor, std::function<void()> fn);
 
@@ -50,6 +51,7 @@ class RuntimeCore : public std::enable_shared_from_this<RuntimeCore> {
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
   std::vector<std::thread> threads_;
   BlockingPool pool_;
+  BlockingPool compute_;
 
   mutable std::mutex mutex_;
   std::condition_variable workers_exited_;

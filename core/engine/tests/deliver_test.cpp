@@ -1,11 +1,15 @@
 // After the final transcript: the cleanup, where the text goes, the final row and its events, and
 // the joining of the segments' own cleanups.
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <stdexcept>
 
 #include "core/cleanup/cleanup_client.h"
 #include "core/cleanup/tests/cleanup_test_support.h"
 #include "core/engine/tests/finish_fixture.h"
 #include "framework/loopback/http_server.h"
+#include "framework/runtime/deadline.h"
 
 namespace murmel::test {
 namespace {
@@ -327,6 +331,65 @@ TEST_F(DeliverTest, AReadyResultIsUsedAsItIs) {
   EXPECT_EQ(r.cleaned, "Alpha, beta!");
   EXPECT_EQ(r.cleaned_by, CleanedBy::Model);
   EXPECT_THAT(inserter_->inserted(), ElementsAre("Alpha, beta!"));
+}
+
+// An insertion into an application that takes its time: it waits until the test lets it go.
+class HeldInsertion final : public InsertionPort {
+ public:
+  std::expected<void, InsertError> insert_text(std::string_view text) override {
+    std::unique_lock lock(mutex_);
+    typed_ = std::string(text);
+    started_ = true;
+    cv_.notify_all();
+    cv_.wait(lock, [&] { return released_; });
+    return {};
+  }
+  void wait_until_started() {
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [&] { return started_; });
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    cv_.notify_all();
+  }
+  std::string typed() {
+    std::lock_guard lock(mutex_);
+    return typed_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::string typed_;
+  bool started_ = false;
+  bool released_ = false;
+};
+
+boost::asio::awaitable<bool> timer_elsewhere() {
+  co_await vesk_runtime::sleep_for(1ms);
+  co_return true;
+}
+
+TEST_F(DeliverTest, AnInsertionThatWaitsLeavesTheRuntimeToItsOtherTasks) {
+  auto held = std::make_shared<HeldInsertion>();
+  ActiveUtterance utterance = cleaning();
+  engine_.inserter = held;
+  auto delivery = runtime_.spawn(clean_and_insert(engine_, std::move(utterance), "alpha beta",
+                                                  ReadyCleanup{"Alpha, beta!", CleanedBy::Model}, true));
+  held->wait_until_started();
+  // Bounded, so that a runtime held by the insertion fails the test instead of hanging it.
+  auto timer = std::async(std::launch::async, [&] { return runtime_.block_on(timer_elsewhere()); });
+  const bool served = timer.wait_for(60s) == std::future_status::ready;
+  held->release();
+  EXPECT_TRUE(served) << "a timer of another task waited for the insertion";
+  EXPECT_TRUE(timer.get().value());
+  auto delivered = delivery.join_blocking();
+  ASSERT_TRUE(delivered.has_value());
+  EXPECT_TRUE(delivered->has_value());
+  EXPECT_EQ(held->typed(), "Alpha, beta!");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "framework/base/thread.h"
 #include "framework/runtime/blocking.h"
+#include "framework/runtime/compute.h"
 #include "framework/runtime/deadline.h"
 
 #include <boost/asio/co_spawn.hpp>
@@ -247,6 +248,65 @@ TEST(BlockingPool, WorkTheRuntimeCannotTakeRunsOnTheCaller) {
   io.run();
   EXPECT_EQ(got, 1);
   EXPECT_EQ(ran, 1);
+}
+
+TEST(ComputePool, RunsBesideTheReactorOnTheWorkersBeyondItAndQueuesTheRest) {
+  // Three threads: the reactor and two compute threads.
+  auto rt = start_runtime({.worker_threads = 3, .thread_name = "murmel-engine"});
+  EXPECT_EQ(rt.compute_counts().threads, 2u) << "the compute threads start with the runtime";
+  Gate gate;
+  std::atomic<std::size_t> started{0};
+  std::atomic<bool> on_reactor{false};
+  auto hold = [&] {
+    ++started;
+    started.notify_all();
+    if (vesk_runtime::on_runtime_worker()) on_reactor = true;
+    gate.pass();
+    return vesk::current_thread_name();
+  };
+  std::vector<vesk_runtime::JoinHandle<std::string>> jobs;
+  jobs.push_back(rt.spawn_compute(hold));
+  jobs.push_back(rt.spawn_compute(hold));
+  for (auto seen = started.load(); seen < 2; seen = started.load()) started.wait(seen);
+  // Both compute threads are held; the reactor still serves timers and sockets.
+  EXPECT_TRUE(rt.block_on(timer_and_socket_still_served()).value());
+  jobs.push_back(rt.spawn_compute(hold));
+  const auto held = rt.compute_counts();
+  EXPECT_EQ(held.threads, 2u);
+  EXPECT_EQ(held.busy, 2u);
+  EXPECT_EQ(held.queued, 1u) << "the job past the compute threads waits for a free one";
+  EXPECT_EQ(rt.blocking_counts().threads, 0u) << "compute work does not use the blocking pool";
+  gate.open();
+  for (auto& job : jobs) EXPECT_EQ(job.join_blocking().value(), "murmel-engine");
+  EXPECT_FALSE(on_reactor);
+}
+
+asio::awaitable<bool> compute_off_the_reactor(std::string* work_name) {
+  const auto reactor = std::this_thread::get_id();
+  auto work = [&] {
+    *work_name = vesk::current_thread_name();
+    return std::this_thread::get_id();
+  };
+  const auto ran_on = co_await vesk_runtime::run_compute(std::move(work));
+  co_return ran_on != reactor;
+}
+
+TEST(ComputePool, ATaskAwaitsComputeWorkOffTheReactorEvenWithOneWorker) {
+  auto rt = start_runtime({.worker_threads = 1, .thread_name = "murmel-engine"});
+  EXPECT_EQ(rt.compute_counts().threads, 0u);
+  std::string work_name;
+  EXPECT_TRUE(rt.block_on(compute_off_the_reactor(&work_name)).value());
+  EXPECT_EQ(work_name, "murmel-engine");
+  EXPECT_EQ(rt.compute_counts().threads, 1u);
+}
+
+TEST(ComputePool, ComputeWorkOffAnyRuntimeRunsOnTheCaller) {
+  asio::io_context io;
+  std::optional<bool> elsewhere;
+  std::string work_name;
+  asio::co_spawn(io, compute_off_the_reactor(&work_name), [&](std::exception_ptr, bool v) { elsewhere = v; });
+  io.run();
+  EXPECT_EQ(elsewhere, false);
 }
 
 }  // namespace
