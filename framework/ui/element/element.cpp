@@ -38,6 +38,8 @@ Element Element::with_name(std::string name) {
   return element;
 }
 
+Element Element::with_name_str(std::string_view name) { return with_name(std::string(name)); }
+
 Element element_with_children(std::vector<Element> children) {
   Element element(ElementKind{ElementKind::Flex{Axis::Vertical, Justify::Start, AlignItems::Stretch}});
   element.children = std::move(children);

@@ -153,6 +153,8 @@ class Element {
   // Kind Box, empty name, the shared empty style, nothing else: a wrapper.
   static Element default_element();
   static Element with_name(std::string name);
+  // `with_name` over a copy of `name`.
+  static Element with_name_str(std::string_view name);
 
   std::optional<ScopePair> scope;
   ElementKind kind;

@@ -96,7 +96,7 @@ std::optional<Anchor> button_anchor() {
 }
 
 struct MenuFixture : ::testing::Test {
-  MenuState state{Signal<bool>(true), Signal<std::optional<Anchor>>(button_anchor()),
+  MenuState state{Signal<bool>(true), Signal<bool>(false), Signal<std::optional<Anchor>>(button_anchor()),
                   Signal<MenuPath>(MenuPath{})};
   std::vector<std::string> called;
   MenuCallback callback = std::make_shared<const std::function<void(const std::string&)>>(
