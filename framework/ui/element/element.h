@@ -17,6 +17,10 @@
 #include "framework/ui/style/element_kind.h"
 #include "framework/ui/style/style.h"
 
+namespace vesk {
+class SipHash13;
+}
+
 namespace vesk_ui {
 
 class Element;
@@ -155,6 +159,9 @@ class Element {
   static Element with_name(std::string name);
   // `with_name` over a copy of `name`.
   static Element with_name_str(std::string_view name);
+  // Writes the element's name, kind, layout-relevant style and, in order, its children (defined
+  // with the element tree hash).
+  static void hash_into(vesk::SipHash13& hasher, const Element& element);
 
   std::optional<ScopePair> scope;
   ElementKind kind;
