@@ -159,6 +159,10 @@ class Element {
   static Element with_name(std::string name);
   // `with_name` over a copy of `name`.
   static Element with_name_str(std::string_view name);
+  // Appends `transition` to the motion record of property 90, inserting the record when absent;
+  // while no motion system has installed its record factory there is no record to append to, and
+  // the element is returned unchanged.
+  static Element push_motion_entry(Element element, const TransitionSpec& transition);
   // Writes the element's name, kind, layout-relevant style and, in order, its children (defined
   // with the element tree hash).
   static void hash_into(vesk::SipHash13& hasher, const Element& element);

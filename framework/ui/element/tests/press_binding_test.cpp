@@ -296,6 +296,7 @@ using namespace vesk_ui;
 
 struct CountedMotion final : ElementMotionRecord {
   std::unique_ptr<ElementMotionRecord> clone() const override { return std::make_unique<CountedMotion>(); }
+  void push_transition(const TransitionSpec&) override {}
   bool equals(const ElementMotionRecord& other) const override {
     return dynamic_cast<const CountedMotion*>(&other) != nullptr;
   }

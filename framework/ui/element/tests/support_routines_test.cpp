@@ -16,6 +16,8 @@
 #include "framework/ui/element/one_shot_hooks.h"
 #include "framework/ui/layout/rect_mapping.h"
 #include "framework/ui/owner.h"
+#include "framework/ui/style/element_motion.h"
+#include "framework/ui/style/motion.h"
 
 namespace {
 
@@ -128,6 +130,35 @@ TEST(KitMenuDeathTest, TheAnchorGoesWithItsOwner) {
         state.anchor.get_untracked();
       },
       "Signal<std::optional<vesk_ui::Anchor>>");
+}
+
+// A motion record that keeps the names of the transitions pushed onto it.
+struct TransitionList final : ElementMotionRecord {
+  std::unique_ptr<ElementMotionRecord> clone() const override { return std::make_unique<TransitionList>(*this); }
+  bool equals(const ElementMotionRecord& other) const override {
+    const auto* list = dynamic_cast<const TransitionList*>(&other);
+    return list != nullptr && list->names == names;
+  }
+  void push_transition(const TransitionSpec& transition) override { names.push_back(transition.name); }
+  std::vector<std::string> names;
+};
+
+TEST(PushMotionEntry, AppendsToTheRecordTheFactoryInsertsAndLeavesSharedStylesAlone) {
+  set_element_motion_factory([] { return std::make_unique<TransitionList>(); });
+  TransitionSpec fade;
+  fade.name = "fade";
+  TransitionSpec slide;
+  slide.name = "slide";
+  const Element base = Element::with_name("card");
+  Element element = Element::push_motion_entry(Element::push_motion_entry(Element::with_name("card"), fade), slide);
+  const auto* list = dynamic_cast<const TransitionList*>(element.style.read<90>().get());
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->names, (std::vector<std::string>{"fade", "slide"}));
+  EXPECT_FALSE(base.style.read<90>().has_value());
+
+  set_element_motion_factory({});
+  Element without = Element::push_motion_entry(Element::with_name("plain"), fade);
+  EXPECT_FALSE(without.style.read<90>().has_value());
 }
 
 TEST(ElementWithNameStr, ABoxOnTheEmptyStyleNamedByACopy) {
