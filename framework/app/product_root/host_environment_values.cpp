@@ -33,8 +33,7 @@ vesk_ui::EnvironmentChange environment_change_of(const HostEnvironmentValue& val
       [](const auto& group) -> vesk_ui::EnvironmentChange {
         using Group = std::decay_t<decltype(group)>;
         if constexpr (std::is_same_v<Group, HostLocaleValue>) {
-          return vesk_ui::LocaleEnvironment{group.language, group.region, group.calendar, group.numbering_system,
-                                            group.right_to_left};
+          return static_cast<const vesk_ui::LocaleEnvironment&>(group);
         } else {
           return group;
         }
