@@ -44,6 +44,8 @@ class SipHash13 {
   void write_u32(std::uint32_t value);
   void write_u64(std::uint64_t value);
   std::uint64_t finish() const;
+  // How many bytes have been written so far.
+  std::size_t length() const { return length_; }
 
  private:
   void compress(std::uint64_t block);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -34,7 +36,7 @@ bool same_written_locale(const HostLocaleValue& a, const HostLocaleValue& b) {
 
 }  // namespace
 
-std::expected<HostEnvironmentValue, TargetTagError> write_host_environment(ProductRoot& root,
+std::expected<HostEnvironmentWrite, TargetTagError> write_host_environment(ProductRoot& root,
                                                                           HostEnvironmentEntry entry) {
   const std::string_view group = environment_group_of(entry.target_tag);
   if (group.empty()) return std::unexpected(TargetTagError{entry.target_tag, "the host writes no such target"});
@@ -45,6 +47,16 @@ std::expected<HostEnvironmentValue, TargetTagError> write_host_environment(Produ
   if (const auto current = environment.revisions.find(group);
       current != environment.revisions.end() && entry.revision <= current->second) {
     return std::unexpected(TargetTagError{entry.target_tag, "the revision does not advance"});
+  }
+  // A root built without its surface still refuses what the surface would refuse.
+  vesk_ui::SurfaceEnvironmentCell* surface = root.surface ? root.surface->environment.get() : nullptr;
+  {
+    std::vector<vesk_ui::QueuedEnvironmentChange> unpublished;
+    std::optional<vesk_ui::SurfaceEnvironmentCell::Mut> borrowed;
+    if (surface != nullptr) borrowed.emplace(surface->borrow_mut());
+    auto queued = vesk_ui::queue_environment_change(borrowed ? (*borrowed)->pending : unpublished,
+                                                    {entry.target_tag, environment_change_of(entry.value), 1});
+    if (!queued) return std::unexpected(std::move(queued.error()));
   }
 
   HostEnvironmentValue replaced;
@@ -62,6 +74,8 @@ std::expected<HostEnvironmentValue, TargetTagError> write_host_environment(Produ
       entry.value);
   environment.revisions.insert_or_assign(std::string(group), entry.revision);
   if (root.environment_revision != std::numeric_limits<std::uint64_t>::max()) root.environment_revision += 1;
+  vesk_ui::EnvironmentUpdate update;
+  if (surface != nullptr) update = vesk_ui::update_surface_environment(*surface->borrow_mut(), root.environment_revision);
 
   root.reduced_motion_applied = environment.accessibility.reduced_motion;
   root.ui_host.reduced_motion = environment.accessibility.reduced_motion ? 1 : 0;
@@ -71,7 +85,7 @@ std::expected<HostEnvironmentValue, TargetTagError> write_host_environment(Produ
   const std::string tag = root_locale_tag(root);
   if (vesk_text::cjk_class_of_locale(tag) != root.ui_host.text_context.cjk_class) ui_host_refresh_text_context(root);
   if (root.theme_locale_dependent && root.last_theme_locale_tag != tag) refresh_theme(root);
-  return replaced;
+  return HostEnvironmentWrite{std::move(replaced), std::move(update)};
 }
 
 void apply_reduced_motion(HostEnvironmentApplyState& state, std::span<HostWindowLink> windows) {

@@ -14,13 +14,20 @@
 
 namespace vesk_app {
 
-// Applies one entry: the group's value and revision are replaced, the root's environment revision
-// counts up, the reduced-motion flag is mirrored into the UI host, `Accessibility` goes into every
+// What an accepted write replaced, and the surface environment's update that published it.
+struct HostEnvironmentWrite {
+  HostEnvironmentValue replaced;
+  vesk_ui::EnvironmentUpdate update;
+};
+
+// Applies one entry: its change goes through the surface environment's queue (which refuses a value
+// naming a platform), the group's value and revision are replaced, the root's environment revision
+// counts up and stamps the update of the environment Signals, the reduced-motion flag is mirrored into the UI host, `Accessibility` goes into every
 // hosted world, the text context is rebuilt when the locale's CJK class changed and the theme when
-// the theme depends on the locale and was built for another tag. Returns the replaced value. A
-// refused entry (a tag the host does not write, a value of another group, a revision that does not
-// advance) changes nothing.
-std::expected<HostEnvironmentValue, TargetTagError> write_host_environment(ProductRoot& root,
+// the theme depends on the locale and was built for another tag. A refused entry (a tag the host
+// does not write, a value of another group, a revision that does not advance, a platform word)
+// changes nothing.
+std::expected<HostEnvironmentWrite, TargetTagError> write_host_environment(ProductRoot& root,
                                                                           HostEnvironmentEntry entry);
 
 // One window as the refreshes see it: its product root and its redraw request.

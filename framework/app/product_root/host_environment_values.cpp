@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <limits>
+#include <type_traits>
 
 #include "framework/app/view_surface/debug_form.h"
 
@@ -25,6 +26,19 @@ Accessibility pack_accessibility(const HostEnvironment& environment) {
   return Accessibility::pack(std::bit_cast<std::uint32_t>(environment.viewport.scale_factors[0]),
                              environment.accessibility.reduced_motion ? 1 : 0,
                              environment.accessibility.second_flag ? 1 : 0);
+}
+
+vesk_ui::EnvironmentChange environment_change_of(const HostEnvironmentValue& value) {
+  return std::visit(
+      [](const auto& group) -> vesk_ui::EnvironmentChange {
+        using Group = std::decay_t<decltype(group)>;
+        if constexpr (std::is_same_v<Group, HostLocaleValue>) {
+          return static_cast<const vesk_ui::LocaleEnvironment&>(group);
+        } else {
+          return group;
+        }
+      },
+      value);
 }
 
 std::string debug_text(const TargetTagError& error) {

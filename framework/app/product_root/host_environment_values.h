@@ -10,6 +10,7 @@
 
 #include "framework/app/product_root/host_locale.h"
 #include "framework/app/product_root/host_resources.h"
+#include "framework/ui/environment/environment_change.h"
 
 namespace vesk_app {
 
@@ -17,21 +18,9 @@ inline constexpr std::string_view kViewportTag = "host.viewport";
 inline constexpr std::string_view kSystemLocaleTag = "host.system.locale";
 inline constexpr std::string_view kReducedMotionTag = "host.os.reduced_motion";
 
-struct HostViewportValue {
-  std::uint32_t width = 1280;
-  std::uint32_t height = 720;
-  std::array<float, 2> scale_factors{1.0F, 1.0F};
-  std::array<std::uint32_t, 4> insets{};
-  bool operator==(const HostViewportValue&) const = default;
-};
-
-struct HostAccessibilityValue {
-  std::string preference = "no_preference";
-  bool reduced_motion = false;
-  bool second_flag = false;
-  bool third_flag = false;
-  bool operator==(const HostAccessibilityValue&) const = default;
-};
+// The groups are the surface environment's own records (the locale keeps its script beside them).
+using HostViewportValue = vesk_ui::ViewportEnvironment;
+using HostAccessibilityValue = vesk_ui::AccessibilityEnvironment;
 
 using HostEnvironmentValue = std::variant<HostViewportValue, HostLocaleValue, HostAccessibilityValue>;
 
@@ -61,14 +50,14 @@ std::uint64_t next_environment_revision(const HostEnvironment& environment, std:
 // byte and the further flag byte.
 Accessibility pack_accessibility(const HostEnvironment& environment);
 
-// Why a host environment write was refused: the target tag and what was wrong with it. Its debug
-// form is `TargetTagError { tag: "...", diagnostic: "..." }`.
-struct TargetTagError {
-  std::string tag;
-  std::string diagnostic;
-  bool operator==(const TargetTagError&) const = default;
-};
+// Why a host environment write was refused: the target tag (or the platform word a reported value
+// names) and what was wrong with it.
+using TargetTagError = vesk_ui::TargetTagError;
 
+// The surface environment's change for a host value (the locale loses its script).
+vesk_ui::EnvironmentChange environment_change_of(const HostEnvironmentValue& value);
+
+// `TargetTagError { tag: "...", diagnostic: "..." }`.
 std::string debug_text(const TargetTagError& error);
 
 }  // namespace vesk_app

@@ -6,14 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "framework/ui/environment/environment_change.h"
+
 namespace vesk_app {
 
-struct HostLocaleValue {
-  std::string language = "und";
-  std::string region = "ZZ";
-  std::string calendar = "iso8601";
-  std::string numbering_system = "latn";
-  bool right_to_left = false;
+// The surface environment's locale record with the script the tag named beside it.
+struct HostLocaleValue : vesk_ui::LocaleEnvironment {
   // Kept for the right-to-left decision only; the written value has no script field.
   std::string script;
   bool operator==(const HostLocaleValue&) const = default;

@@ -41,7 +41,8 @@ ProductRoot product_root_new(std::string_view application_name) {
     const vesk_ui::CurrentOwnerSwap swap(vesk_ui::OwnerScope{owner.scope()});
     vesk_ui::Signal<RootSurfaceCallback> callback{RootSurfaceCallback{}};
     vesk_ui::Signal<RootSurfaceState> state{RootSurfaceState{}};
-    root.surface.emplace(RootSurface{vesk_ui::ScopeHandle(), callback, state});
+    auto environment = std::make_shared<vesk_ui::SurfaceEnvironmentCell>(vesk_ui::surface_environment_new());
+    root.surface.emplace(RootSurface{vesk_ui::ScopeHandle(), callback, state, std::move(environment)});
   }
   root.surface->owner = std::move(owner);
   return root;

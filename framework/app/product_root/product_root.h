@@ -19,6 +19,7 @@
 #include "framework/app/product_root/surface_registry.h"
 #include "framework/app/product_root/ui_host_state.h"
 #include "framework/app/view_surface/surface_identity.h"
+#include "framework/ui/environment/surface_environment.h"
 #include "framework/ui/owner.h"
 #include "framework/ui/setup_context.h"
 #include "framework/ui/owner_id.h"
@@ -61,6 +62,9 @@ struct RootSurface {
   vesk_ui::ScopeHandle owner;
   vesk_ui::Signal<RootSurfaceCallback> callback;
   vesk_ui::Signal<RootSurfaceState> state;
+  // The surface environment that views read, with its Signals under the same Owner; host writes
+  // queue their changes here and publish them at once.
+  std::shared_ptr<vesk_ui::SurfaceEnvironmentCell> environment;
 };
 
 struct ProductRoot {

@@ -10,6 +10,16 @@
 #include "framework/ui/scheduled_effect.h"
 
 namespace vesk_ui {
+
+std::vector<std::string> RegionQueue::drain_pending() {
+  std::vector<std::string> keys;
+  bool stopped = false;
+  while (std::optional<std::string> key = keys_.pop_front()) {
+    if (key->empty()) stopped = true;
+    if (!stopped) keys.push_back(std::move(*key));
+  }
+  return keys;
+}
 namespace {
 
 // The closure of a region's effect: the first run only records the dependencies; a later run

@@ -35,6 +35,9 @@ class RegionQueue {
   void set_waker(Waker waker) { keys_.set_waker(std::move(waker)); }
   std::optional<std::string> pop_front() { return keys_.pop_front(); }
   std::size_t size() const { return keys_.size(); }
+  // Empties the queue and returns its keys from the front up to the first empty one (no region key
+  // is empty, so only an explicit stop ends the list early); what follows a stop is dropped.
+  std::vector<std::string> drain_pending();
 
  private:
   WakingFifo<std::string> keys_;

@@ -38,6 +38,14 @@ Element Element::with_name(std::string name) {
   return element;
 }
 
+Element Element::with_name_str(std::string_view name) { return with_name(std::string(name)); }
+
+Element Element::push_motion_entry(Element element, const TransitionSpec& transition) {
+  ElementMotionBox& motion = element.style.prop_90_record_mut();
+  if (ElementMotionRecord* record = motion.get()) record->push_transition(transition);
+  return element;
+}
+
 Element element_with_children(std::vector<Element> children) {
   Element element(ElementKind{ElementKind::Flex{Axis::Vertical, Justify::Start, AlignItems::Stretch}});
   element.children = std::move(children);

@@ -17,6 +17,10 @@
 #include "framework/ui/style/element_kind.h"
 #include "framework/ui/style/style.h"
 
+namespace vesk {
+class SipHash13;
+}
+
 namespace vesk_ui {
 
 class Element;
@@ -153,6 +157,15 @@ class Element {
   // Kind Box, empty name, the shared empty style, nothing else: a wrapper.
   static Element default_element();
   static Element with_name(std::string name);
+  // `with_name` over a copy of `name`.
+  static Element with_name_str(std::string_view name);
+  // Appends `transition` to the motion record of property 90, inserting the record when absent;
+  // while no motion system has installed its record factory there is no record to append to, and
+  // the element is returned unchanged.
+  static Element push_motion_entry(Element element, const TransitionSpec& transition);
+  // Writes the element's name, kind, layout-relevant style and, in order, its children (defined
+  // with the element tree hash).
+  static void hash_into(vesk::SipHash13& hasher, const Element& element);
 
   std::optional<ScopePair> scope;
   ElementKind kind;

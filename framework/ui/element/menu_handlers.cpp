@@ -58,6 +58,18 @@ std::optional<std::string> type_ahead(const std::vector<MenuRow>& rows, const Ke
 
 }  // namespace
 
+MenuState kit_menu_state_new() {
+  return MenuState{Signal<bool>(false), Signal<bool>(false), Signal<std::optional<Anchor>>(std::nullopt),
+                   Signal<MenuPath>(MenuPath{})};
+}
+
+void kit_menu_open_at(const MenuState& state, std::optional<Anchor> anchor) {
+  state.anchor.set(std::move(anchor));
+  state.second.set(false);
+  state.path.set({});
+  state.open.set(true);
+}
+
 void close_menu(const MenuState& state) {
   state.open.set(false);
   state.anchor.set(std::nullopt);

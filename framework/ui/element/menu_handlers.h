@@ -18,13 +18,20 @@ namespace vesk_ui {
 
 using MenuPath = std::vector<std::string>;
 
-// The Signals of an open menu that these handlers write: whether it is open, where it hangs, and
-// the ids of the open submenus, outermost first.
+// The Signals of a kit menu: whether it is open, a second flag that opening clears, where it hangs,
+// and the ids of the open submenus, outermost first.
 struct MenuState {
   Signal<bool> open;
+  Signal<bool> second;
   Signal<std::optional<Anchor>> anchor;
   Signal<MenuPath> path;
 };
+
+// A closed menu's Signals on the current owner (disposed with it): both flags false, no anchor, an
+// empty path.
+MenuState kit_menu_state_new();
+// Hangs the menu at `anchor`, clears the second flag and the path, then opens it.
+void kit_menu_open_at(const MenuState& state, std::optional<Anchor> anchor);
 
 // A row as the type-ahead search sees it.
 struct MenuRow {

@@ -12,6 +12,7 @@
 #include "framework/ui/component/expansion.h"
 #include "framework/ui/component/regions.h"
 #include "framework/ui/element/view_template.h"
+#include "framework/ui/layout/hash_bytes.h"
 #include "framework/ui/runtime.h"
 #include "framework/ui/theme/theme.h"
 #include "framework/ui/thread_member.h"
@@ -142,24 +143,9 @@ void register_slot_regions(ProjectionContext& context, const TemplateInstance& i
 }
 
 // ---- Style interning. ----
-template <class T>
-void write_number(vesk::SipHash13& hasher, T value) {
-  std::array<std::byte, sizeof(T)> bytes;
-  std::memcpy(bytes.data(), &value, sizeof(T));
-  hasher.write(std::span<const std::byte>(bytes));
-}
-
-void write_text(vesk::SipHash13& hasher, const OptionalText& text) {
-  write_number<std::uint64_t>(hasher, text.has_value() ? 1 : 0);
-  if (!text) return;
-  hasher.write(*text);
-  write_number<std::uint8_t>(hasher, 0xFF);
-}
-
-void write_float(vesk::SipHash13& hasher, const OptionalFloat& value) {
-  write_number<std::uint64_t>(hasher, value.has_value() ? 1 : 0);
-  if (value) write_number(hasher, *value);
-}
+using hash_bytes::write_number;
+constexpr auto write_text = hash_bytes::write_optional_string;
+constexpr auto write_float = hash_bytes::write_optional_float;
 
 template <std::size_t I>
 bool payload_equal(const StyleProperty::Payload& a, const StyleProperty::Payload& b) {

@@ -7,12 +7,16 @@
 
 namespace vesk_ui {
 
+struct TransitionSpec;
+
 class ElementMotionRecord {
  public:
   virtual ~ElementMotionRecord() = default;
   virtual std::unique_ptr<ElementMotionRecord> clone() const = 0;
   // Change-detection equality: false for a record of another type.
   virtual bool equals(const ElementMotionRecord& other) const = 0;
+  // Appends one transition to the record's list.
+  virtual void push_transition(const TransitionSpec& transition) = 0;
 };
 
 // A boxed motion record, or absent. Copying clones the record.

@@ -288,6 +288,10 @@ void Style::put(PayloadOf<Id> value) {
   store_unless_empty<Id>(std::move(value));
 }
 template void Style::put<2>(PayloadOf<2>);
+template void Style::put<46>(PayloadOf<46>);
+template void Style::put<78>(PayloadOf<78>);
+template void Style::put<82>(PayloadOf<82>);
+template void Style::put<87>(PayloadOf<87>);
 template void Style::put<3>(PayloadOf<3>);
 template void Style::put<5>(PayloadOf<5>);
 template void Style::put<6>(PayloadOf<6>);

@@ -161,7 +161,7 @@ TEST(HostEnvironmentWrite, ALocaleChangeRebuildsOnlyWhatDependsOnIt) {
 
     const auto replaced = write_host_environment(root, {"host.system.locale", parse_locale_tag(c.to), 2});
     ASSERT_TRUE(replaced.has_value()) << c.to;
-    EXPECT_EQ(std::get<HostLocaleValue>(*replaced).region, "US");
+    EXPECT_EQ(std::get<HostLocaleValue>(replaced->replaced).region, "US");
     const bool theme_rebuilt = hosted.world().get_resource<vesk_ui::theme::Theme>()->palette[0][0] != 0.75F;
     EXPECT_EQ(theme_rebuilt, c.theme_rebuilt) << c.to << " " << c.theme_locale_dependent;
     EXPECT_EQ(root.ui_host.text_context_revision != revision, c.text_context_rebuilt) << c.to;
@@ -180,6 +180,46 @@ TEST(HostEnvironmentWrite, RefusalsChangeNothing) {
   EXPECT_EQ(root.environment_revision, 0U);
   EXPECT_TRUE(root.environment.revisions.empty());
   EXPECT_EQ(next_environment_revision(root.environment, "viewport"), 1U);
+}
+
+TEST(HostEnvironmentWrite, AcceptedWritesArePublishedThroughTheEnvironmentSignals) {
+  ProductRoot root = product_root_new("App");
+  const vesk_ui::SurfaceEnvironment& surface = *root.surface->environment->borrow();
+  const auto snapshot_signal = surface.snapshot_signal;
+  const auto revision_signal = surface.revision_signal;
+
+  const HostViewportValue viewport{800, 600, {2.0F, 2.0F}, {1, 2, 3, 4}};
+  const auto written = write_host_environment(root, {"host.viewport", viewport, 1});
+  ASSERT_TRUE(written.has_value());
+  EXPECT_EQ(written->update.changed_kinds, (std::set<std::uint8_t>{0}));
+  EXPECT_EQ(written->update.stamp, root.environment_revision);
+  const vesk_ui::EnvironmentSnapshot published = snapshot_signal.get_untracked();
+  EXPECT_EQ(published.viewport, viewport);
+  EXPECT_EQ(published.sources.at("viewport"), "host.viewport");
+  EXPECT_EQ(published.stamp, 1U);
+  EXPECT_EQ(revision_signal.get_untracked(), std::optional<std::uint64_t>(1));
+
+  ASSERT_TRUE(write_host_environment(root, {"host.system.locale", parse_locale_tag("ar-EG"), 1}).has_value());
+  EXPECT_EQ(snapshot_signal.get_untracked().locale,
+            (vesk_ui::LocaleEnvironment{"ar", "EG", "iso8601", "latn", true}));
+  EXPECT_EQ(revision_signal.get_untracked(), std::optional<std::uint64_t>(2));
+}
+
+TEST(HostEnvironmentWrite, AValueNamingAPlatformIsRefusedByTheSurfaceQueue) {
+  ProductRoot root = product_root_new("App");
+  HostAccessibilityValue value;
+  value.preference = " MacOS ";
+  const auto refused = write_host_environment(root, {"host.os.reduced_motion", value, 1});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(debug_text(refused.error()),
+            "TargetTagError { tag: \"macos\", diagnostic: \"product branch key ' MacOS ' uses target/OS/vendor tag "
+            "'macos'; branch on semantic capability facets instead\" }");
+  EXPECT_EQ(root.environment_revision, 0U);
+  EXPECT_TRUE(root.environment.revisions.empty());
+  const vesk_ui::SurfaceEnvironment& surface = *root.surface->environment->borrow();
+  EXPECT_TRUE(surface.pending.empty());
+  EXPECT_EQ(surface.revision_signal.get_untracked(), std::nullopt);
+  EXPECT_EQ(surface.snapshot_signal.get_untracked().accessibility.preference, "no_preference");
 }
 
 }  // namespace

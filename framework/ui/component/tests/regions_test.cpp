@@ -15,11 +15,7 @@ namespace {
 using namespace vesk_ui;
 using namespace vesk_ui::testing;
 
-std::vector<std::string> drain(RegionQueue& queue) {
-  std::vector<std::string> keys;
-  while (std::optional<std::string> key = queue.pop_front()) keys.push_back(std::move(*key));
-  return keys;
-}
+std::vector<std::string> drain(RegionQueue& queue) { return queue.drain_pending(); }
 
 TEST(Regions, KeysNameTheOwnerAndThePathOrRoot) {
   const std::vector<std::uint64_t> path{0, 3};
@@ -50,6 +46,27 @@ TEST(Regions, ADependencyChangeQueuesTheKeyOnceUntilTheHostClearsTheFlag) {
   value.set(3);
   EXPECT_EQ(drain(*queue), std::vector<std::string>{"panel@root/root"});
   EXPECT_EQ(runs, 4);
+}
+
+TEST(Regions, DrainingStopsAtTheFirstEmptyEntryAndEmptiesTheQueue) {
+  RegionQueue queue;
+  for (const char* key : {"a@root/root", "b@root/root", "", "c@root/root"}) RegionQueue::push(queue, key);
+  EXPECT_EQ(queue.drain_pending(), (std::vector<std::string>{"a@root/root", "b@root/root"}));
+  EXPECT_EQ(queue.size(), 0u);
+  EXPECT_TRUE(queue.drain_pending().empty());
+}
+
+TEST(Regions, KeysQueuedByRegionEffectsDrainInTheOrderTheyTurnedDirty) {
+  const Signal<int> first(0);
+  const Signal<int> second(0);
+  auto queue = std::make_shared<RegionQueue>();
+  std::shared_ptr<Region> a = create_region("a@root/root", [&] { first.get(); });
+  std::shared_ptr<Region> b = create_region("b@root/0", [&] { second.get(); });
+  *a->queue.borrow_mut() = queue;
+  *b->queue.borrow_mut() = queue;
+  second.set(1);
+  first.set(1);
+  EXPECT_EQ(queue->drain_pending(), (std::vector<std::string>{"b@root/0", "a@root/root"}));
 }
 
 TEST(Regions, ARegionWithoutAQueueTurnsDirtyAndIsNeverQueuedLater) {

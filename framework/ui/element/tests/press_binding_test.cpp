@@ -96,7 +96,7 @@ std::optional<Anchor> button_anchor() {
 }
 
 struct MenuFixture : ::testing::Test {
-  MenuState state{Signal<bool>(true), Signal<std::optional<Anchor>>(button_anchor()),
+  MenuState state{Signal<bool>(true), Signal<bool>(false), Signal<std::optional<Anchor>>(button_anchor()),
                   Signal<MenuPath>(MenuPath{})};
   std::vector<std::string> called;
   MenuCallback callback = std::make_shared<const std::function<void(const std::string&)>>(
@@ -296,6 +296,7 @@ using namespace vesk_ui;
 
 struct CountedMotion final : ElementMotionRecord {
   std::unique_ptr<ElementMotionRecord> clone() const override { return std::make_unique<CountedMotion>(); }
+  void push_transition(const TransitionSpec&) override {}
   bool equals(const ElementMotionRecord& other) const override {
     return dynamic_cast<const CountedMotion*>(&other) != nullptr;
   }

@@ -11,6 +11,7 @@ namespace vesk_ui::style_testing {
 struct TestMotion final : ElementMotionRecord {
   explicit TestMotion(int v) : value(v) {}
   std::unique_ptr<ElementMotionRecord> clone() const override { return std::make_unique<TestMotion>(value); }
+  void push_transition(const TransitionSpec&) override {}
   bool equals(const ElementMotionRecord& other) const override {
     const auto* motion = dynamic_cast<const TestMotion*>(&other);
     return motion != nullptr && motion->value == value;

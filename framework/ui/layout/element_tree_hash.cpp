@@ -1,0 +1,206 @@
+#include "framework/ui/layout/element_tree_hash.h"
+
+#include <array>
+#include <string>
+#include <type_traits>
+
+#include "framework/base/hash.h"
+#include "framework/base/overloaded.h"
+#include "framework/ui/layout/hash_bytes.h"
+#include "framework/ui/style/text_form.h"
+
+namespace vesk_ui {
+namespace {
+
+using hash_bytes::write_number;
+using hash_bytes::write_optional_float;
+using hash_bytes::write_optional_string;
+using hash_bytes::write_presence;
+using hash_bytes::write_string;
+
+// In kind order: codes 0 to 48.
+constexpr std::array<std::string_view, kElementKindCount> kTagNames{
+    "flex",    "box",     "stack",   "grid",       "section",     "text",     "heading", "button",   "icon_button",
+    "icon",    "",        "link",    "image",      "spacer",      "radial_rect", "stage", "scroll",  "table",
+    "table_row", "th",    "td",      "thead",      "tbody",       "header",   "main",    "footer",   "nav",
+    "article", "ul",      "li",      "dl",         "dt",          "dd",       "label",   "field-label", "fieldset",
+    "legend",  "select",  "option",  "switch",     "noscript",    "details",  "summary", "form",     "p",
+    "inline",  "blockquote", "pre",  "ol",
+};
+
+template <class E>
+void write_discriminant(vesk::SipHash13& hasher, E value) {
+  write_number<std::uint64_t>(hasher, static_cast<std::uint64_t>(value));
+}
+
+template <class T>
+void write_text_form(vesk::SipHash13& hasher, const T& value) {
+  write_string(hasher, text_form_of(value));
+}
+
+// A boxed record writes its text form, an absent one the text of an absent optional.
+template <class T>
+void write_boxed_text_form(vesk::SipHash13& hasher, const Boxed<T>& value) {
+  write_string(hasher, value ? text_form_of(std::optional<T>(*value)) : text_form_of(std::optional<T>()));
+}
+
+void write_flag(vesk::SipHash13& hasher, bool value) { write_number<std::uint8_t>(hasher, value ? 1 : 0); }
+
+void write_kind(vesk::SipHash13& hasher, const ElementKind& kind) {
+  if (const auto* leaf = std::get_if<ElementKind::Leaf>(&kind.value)) {
+    // The widget hashes into a hasher of its own; its result stands for its state here.
+    if (!leaf->widget) {
+      write_string(hasher, "");
+      return;
+    }
+    write_string(hasher, leaf->widget->type_name());
+    LayoutHasher widget_hasher;
+    leaf->widget->layout_hash(widget_hasher);
+    write_number<std::uint64_t>(hasher, widget_hasher.finish());
+    return;
+  }
+  write_string(hasher, kind_tag_name(kind.code()));
+  std::visit(vesk::Overloaded{
+                 [&](const ElementKind::Flex& flex) {
+                   write_text_form(hasher, flex.axis);
+                   write_text_form(hasher, flex.main);
+                   write_text_form(hasher, flex.cross);
+                 },
+                 [&](const ElementKind::Text& text) { write_number(hasher, text.max_lines); },
+                 [&](const ElementKind::Heading& heading) {
+                   write_number(hasher, heading.level);
+                   write_number(hasher, heading.max_lines);
+                 },
+                 [&](const ElementKind::IconButton& button) { write_string(hasher, button.icon); },
+                 [&](const ElementKind::Icon& icon) { write_string(hasher, icon.name); },
+                 [&](const ElementKind::Image& image) { write_string(hasher, image.src); },
+                 [&](const ElementKind::RadialRect& radial) {
+                   const RadialRectSpec& spec = radial.value;
+                   for (const float value : {spec.x, spec.y, spec.w, spec.h, spec.radius, spec.cx, spec.cy, spec.rx,
+                                             spec.ry, spec.alpha, spec.inner}) {
+                     write_number(hasher, value);
+                   }
+                   write_number(hasher, spec.slices);
+                 },
+                 [&](const ElementKind::Slot& slot) { write_string(hasher, slot.id); },
+                 [&](const ElementKind::Scroll& scroll) { write_number(hasher, scroll.offset_y); },
+                 [&](const ElementKind::TableHeader& cell) { write_number(hasher, cell.max_lines); },
+                 [&](const ElementKind::TableCell& cell) { write_number(hasher, cell.max_lines); },
+                 [&](const ElementKind::DefinitionTerm& term) { write_number(hasher, term.max_lines); },
+                 [&](const ElementKind::DefinitionData& data) { write_number(hasher, data.max_lines); },
+                 [&](const ElementKind::FieldLabel& label) { write_string(hasher, label.target); },
+                 [&](const ElementKind::Select& select) { write_string(hasher, select.value); },
+                 [&](const ElementKind::Option& option) { write_string(hasher, option.value); },
+                 [&](const ElementKind::Switch& control) { write_flag(hasher, control.on); },
+                 [&](const ElementKind::Details& details) { write_flag(hasher, details.open); },
+                 [&](const ElementKind::Form& form) {
+                   write_string(hasher, form.action);
+                   write_discriminant(hasher, form.method);
+                 },
+                 [&](const ElementKind::Inline& span) { write_discriminant(hasher, span.mark); },
+                 [&](const ElementKind::CodeBlock& code) { write_string(hasher, code.language); },
+                 [&](const ElementKind::OrderedList& list) { write_number(hasher, list.start); },
+                 [](const auto&) {},
+             },
+             kind.value);
+}
+
+// Each field of the text properties in declaration order: flags as one byte, optional
+// enumerations as the presence word and the discriminant.
+struct TextPropertyWriter {
+  vesk::SipHash13& hasher;
+  template <class V>
+  void operator()(std::string_view, const V& value) {
+    if constexpr (std::is_same_v<V, bool>) {
+      write_flag(hasher, value);
+    } else {
+      write_presence(hasher, value.has_value());
+      if (value) write_discriminant(hasher, *value);
+    }
+  }
+};
+
+void write_style(vesk::SipHash13& hasher, const Style& style) {
+  for (const float value : style.padding()) write_number(hasher, value);
+  for (const float value : style.margin()) write_number(hasher, value);
+  write_optional_float(hasher, style.width());
+  write_optional_float(hasher, style.height());
+  write_optional_float(hasher, style.min_height());
+  write_optional_float(hasher, style.max_height());
+  write_optional_float(hasher, style.max_width());
+  write_number(hasher, style.flex());
+  write_number(hasher, style.gap());
+  write_text_form(hasher, style.background());
+  write_text_form(hasher, style.fg());
+  write_text_form(hasher, style.border_color());
+  write_number(hasher, style.border_width());
+  write_number(hasher, style.radius());
+  write_number(hasher, style.font_size());
+  write_number(hasher, style.read<30>());
+  write_text_form(hasher, style.read<31>());
+  write_number(hasher, style.read<32>());
+  write_optional_float(hasher, style.read<33>());
+  write_number(hasher, style.read<34>());
+  write_text_form(hasher, style.read<35>());
+  write_text_form(hasher, style.read<41>());
+  write_optional_string(hasher, style.read<57>());
+
+  const auto& dialog = style.read<72>();
+  write_presence(hasher, dialog.has_value());
+  if (dialog) {
+    write_flag(hasher, dialog->open);
+    write_flag(hasher, dialog->light_dismiss);
+  }
+  write_flag(hasher, style.read<73>());
+  const auto& command = style.read<74>();
+  write_presence(hasher, command.has_value());
+  if (command) {
+    write_number<std::uint64_t>(hasher, command->value.index());
+    std::visit([&](const auto& step) { write_string(hasher, step.target); }, command->value);
+  }
+  write_flag(hasher, style.read<43>());
+  write_flag(hasher, style.read<55>());
+
+  const auto& input = style.read<82>();
+  const std::optional<InputType> input_type = input ? input->type() : std::nullopt;
+  write_presence(hasher, input_type.has_value());
+  if (input_type) write_discriminant(hasher, *input_type);
+
+  TextPropertyWriter text_writer{hasher};
+  style.read<60>().fields(text_writer);
+  write_text_form(hasher, style.read<61>());
+  write_boxed_text_form(hasher, style.read<85>());
+
+  const auto& transition = style.read<86>();
+  write_presence(hasher, transition.has_value());
+  if (transition) {
+    write_number<std::uint64_t>(hasher, transition->duration.value.index());
+    std::visit(vesk::Overloaded{
+                   [&](const MotionDuration::Ms& ms) { write_number<std::uint32_t>(hasher, ms.value); },
+                   [&](const MotionDuration::Token& token) { write_discriminant(hasher, token.value); },
+               },
+               transition->duration.value);
+    write_text_form(hasher, transition->curve);
+  }
+}
+
+}  // namespace
+
+std::string_view kind_tag_name(std::uint8_t kind_code) {
+  return kind_code < kTagNames.size() ? kTagNames[kind_code] : std::string_view();
+}
+
+void Element::hash_into(vesk::SipHash13& hasher, const Element& element) {
+  write_string(hasher, element.name_text());
+  write_kind(hasher, element.kind);
+  write_style(hasher, element.style);
+  for (const Element& child : element.children) hash_into(hasher, child);
+}
+
+std::uint64_t element_tree_hash(const Element& root) {
+  vesk::SipHash13 hasher(0, 0);
+  Element::hash_into(hasher, root);
+  return hasher.finish();
+}
+
+}  // namespace vesk_ui
