@@ -1,0 +1,373 @@
+// The UI program against its twins on lavapipe: the software canvas drawing the same operation,
+// and, for the kinds that read textures, the CPU rule evaluated here over handmade textures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "framework/gpu_render/tests/ui_program_harness.h"
+#include "framework/gpu_render/ui_program.h"
+#include "framework/math/binary16.h"
+#include "framework/math/colour.h"
+#include "framework/vector/analytic_clip.h"
+
+namespace {
+
+using namespace vesk_render;
+using vesk_gpu::Backend;
+using vesk_paint::software::SoftwareCanvas;
+using vesk_render_testing::CollectingEmission;
+using vesk_render_testing::largest_byte_difference;
+using vesk_render_testing::Texel;
+using vesk_render_testing::texture_of;
+using vesk_render_testing::UiProgramHarness;
+using vesk_render_testing::UiTextures;
+using vesk_ui::PaintOp;
+namespace c = vesk_gpu::c;
+
+constexpr std::uint32_t W = 16;
+constexpr std::uint32_t H = 12;
+
+std::vector<std::uint8_t> canvas_pixels(std::vector<PaintOp> ops, std::uint32_t width = W, std::uint32_t height = H) {
+  SoftwareCanvas canvas = SoftwareCanvas::make(width, height);
+  canvas.draw_ops(ops);
+  return canvas.pixels;
+}
+
+// The canvas's start colour, as straight bytes.
+std::array<float, 4> start_unit() {
+  const std::uint32_t s = SoftwareCanvas::clear_colour();
+  return {(s & 0xffu) / 255.0f, ((s >> 8) & 0xffu) / 255.0f, ((s >> 16) & 0xffu) / 255.0f, (s >> 24) / 255.0f};
+}
+
+// A premultiplied colour laid over the opaque start colour by source-over, as RGBA8 bytes.
+std::array<std::uint8_t, 4> over_start(const Texel& premul) {
+  const auto d = start_unit();
+  std::array<std::uint8_t, 4> out{};
+  for (int k = 0; k < 4; ++k) {
+    out[k] = static_cast<std::uint8_t>(std::lround(std::clamp(premul[k] + d[k] * (1.0f - premul[3]), 0.0f, 1.0f) * 255.0f));
+  }
+  return out;
+}
+
+class UiProgramOnLavapipe : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto& made = vesk_render_testing::shared_context(Backend::vulkan);
+    VESK_END_TEST_WITHOUT(made);
+    context = made->get();
+    harness.emplace(*context);
+    ASSERT_TRUE(harness->ready());
+  }
+
+  // The op encoded and drawn with the pipeline of `mode`, its ramps bound.
+  std::vector<std::uint8_t> gpu_pixels(const PaintOp& op, vesk_ui::BlendMode mode, std::uint32_t width = W,
+                                       std::uint32_t height = H) {
+    CollectingEmission out;
+    out.width = width, out.height = height;
+    UiRampRows rows;
+    draw_op(out, rows, op);
+    UiTextures textures;
+    if (!rows.rows.empty()) textures.ramps = vesk_render_testing::ramp_texture(*context, rows);
+    return harness->draw(out.instances, harness->pipelines().for_mode(mode), width, height,
+                         SoftwareCanvas::clear_colour(), textures);
+  }
+
+  std::vector<std::uint8_t> draw(std::span<const UiInstance> instances, const UiTextures& textures = {},
+                                 std::optional<std::array<float, 2>> frame = {}) {
+    return harness->draw(instances, harness->pipelines().for_mode(vesk_ui::BlendMode::Normal), W, H,
+                         SoftwareCanvas::clear_colour(), textures, frame);
+  }
+
+  const GpuContext* context = nullptr;
+  std::optional<UiProgramHarness> harness;
+};
+
+UiInstance instance(std::uint32_t kind, std::array<float, 4> rect, std::array<float, 4> color) {
+  UiInstance i;
+  i.kind[0] = kind;
+  i.rect = rect;
+  i.color = color;
+  return i;
+}
+
+std::string mode_name(vesk_ui::BlendMode mode) {
+  constexpr const char* names[] = {"normal", "add", "multiply", "screen"};
+  return names[static_cast<int>(mode)];
+}
+
+TEST_F(UiProgramOnLavapipe, EveryShapeKindEqualsTheCanvasUnderEachBlendMode) {
+  if (context == nullptr) return;
+  const vesk_math::Srgba red{0.9f, 0.2f, 0.1f, 0.7f};
+  vesk_ui::RadialRectSpec radial;
+  radial.x = 1, radial.y = 1, radial.w = 14, radial.h = 10, radial.radius = 3, radial.cx = 8, radial.cy = 6;
+  radial.rx = 6, radial.ry = 5, radial.alpha = 0.9f, radial.inner = 0.3f, radial.slices = 3;
+  radial.color = {0.2f, 0.5f, 0.9f, 1};
+  PaintOp::Icon missing;
+  missing.x = 2.4f, missing.y = 1.5f, missing.size = 4;
+  missing.color = {0.1f, 0.3f, 0.8f, 1};
+  const std::vector<vesk_ui::GradientStop> stops{{0.0f, {1, 0, 0, 1}}, {0.4f, {0, 1, 0, 0.6f}}, {1.0f, {0, 0, 1, 1}}};
+  const std::vector<std::pair<std::string, PaintOp>> cases = {
+      {"fill radius 0", PaintOp::FillRect{1.3f, 1.7f, 9.2f, 6.4f, 0, red}},
+      {"fill radius 0.5", PaintOp::FillRect{1.3f, 1.7f, 9.2f, 6.4f, 0.5f, red}},
+      {"fill radius 0.6", PaintOp::FillRect{1.3f, 1.7f, 9.2f, 6.4f, 0.6f, red}},
+      {"fill radius 20", PaintOp::FillRect{1, 1, 14, 10, 20, red}},
+      {"square stroke", PaintOp::StrokeRect{1.5f, 1.2f, 12, 9, 0, 1.5f, red}},
+      {"rounded stroke", PaintOp::StrokeRect{2, 2, 12, 8, 3, 2, red}},
+      {"thin rounded stroke", PaintOp::StrokeRect{2, 2, 12, 8, 3, 0.3f, red}},
+      // Dashes apart: the canvas blends a scope's content as one group, the GPU instance by
+      // instance, so only where instances do not overlap are the two the same.
+      {"dashed line", PaintOp::Line{1, 2, 15, 10, 1, red, {3, 4}}},
+      {"solid line", PaintOp::Line{2, 9.5f, 14, 3, 1, red, {}}},
+      {"linear gradient", PaintOp::GradientRect{1, 1, 14, 10, 2, 1, 1, 15, 9, 0, stops}},
+      {"radial gradient", PaintOp::GradientRect{1, 1, 14, 10, 0, 8, 6, 14, 6, 1, stops}},
+      {"flat radial gradient", PaintOp::GradientRect{1, 1, 14, 10, 0, 8, 6, 8, 6, 1, stops}},
+      {"radial with slices", PaintOp::radial_rect(radial)},
+      {"icon placeholder", missing},
+  };
+  for (const vesk_ui::BlendMode mode :
+       {vesk_ui::BlendMode::Normal, vesk_ui::BlendMode::Add, vesk_ui::BlendMode::Multiply, vesk_ui::BlendMode::Screen}) {
+    for (const auto& [name, op] : cases) {
+      const auto cpu = canvas_pixels({PaintOp::BlendPush{mode}, op, PaintOp::BlendPop{}});
+      const auto gpu = gpu_pixels(op, mode);
+      const int bound = std::holds_alternative<PaintOp::GradientRect>(op.value) ? 2 : 1;
+      EXPECT_LE(largest_byte_difference(gpu, cpu), bound) << name << ", " << mode_name(mode);
+    }
+  }
+}
+
+TEST_F(UiProgramOnLavapipe, TheClosedFormShadowStaysNearTheCanvasBoxBlur) {
+  if (context == nullptr) return;
+  // The canvas blurs within its work rectangle limited to the target, edge taps clamped, so the
+  // shapes keep three blur steps (3k) clear of the target's edges for the two to be comparable.
+  // Measured bounds: three box passes with truncated integer means lie up to 6 steps below the
+  // closed-form Gaussian inside the soft edge, and stop at 3k where the Gaussian's tail still
+  // leaves up to 2 steps; the closed form itself is within 0.005 of the exact Gaussian.
+  constexpr std::uint32_t w = 32, h = 24;
+  int worst = 0;
+  for (const PaintOp& op : std::vector<PaintOp>{PaintOp::Elevation{8, 7, 16, 8, 0, 1, 3, 0, {0, 0, 0, 0.8f}},
+                                                PaintOp::Elevation{10, 10, 12, 4, 2.5f, 0, 5, 1, {0.2f, 0, 0.4f, 1}},
+                                                PaintOp::Elevation{4, 4, 8, 4, 0, 0, 0, 0, {0, 0, 0, 0.6f}}}) {
+    const auto cpu = canvas_pixels({op}, w, h);
+    const auto gpu = gpu_pixels(op, vesk_ui::BlendMode::Normal, w, h);
+    const auto start = SoftwareCanvas::clear_colour();
+    const auto& e = std::get<PaintOp::Elevation>(op.value);
+    const auto full = vesk_math::pack_rgba8(e.color.r, e.color.g, e.color.b, 1.0f);
+    for (std::size_t p = 0; p < std::size_t{w} * h; ++p) {
+      std::uint32_t cpu_word = 0;
+      for (int k = 0; k < 4; ++k) cpu_word |= std::uint32_t{cpu[p * 4 + k]} << (8 * k);
+      // Where the canvas's mask is fully clear or fully opaque the two must agree closely.
+      const bool settled = cpu_word == start || (e.color.a >= 1.0f && cpu_word == full);
+      for (int k = 0; k < 4; ++k) {
+        const int d = std::abs(int{gpu[p * 4 + k]} - int{cpu[p * 4 + k]});
+        worst = std::max(worst, d);
+        EXPECT_LE(d, settled ? 2 : 6) << "pixel " << p % w << "," << p / w << ", channel " << k << ", blur " << e.blur;
+      }
+    }
+  }
+  RecordProperty("largest_difference", worst);
+  std::printf("K_SHADOW largest difference against the canvas: %d\n", worst);
+}
+
+TEST_F(UiProgramOnLavapipe, FrameSizeZeroCountsAsOne) {
+  if (context == nullptr) return;
+  // With the size taken as 1 the unit quad spans the whole target; a division by 0 draws nothing.
+  UiInstance fill = instance(K_RECT, {0, 0, 1, 1}, {0, 0, 0, 1});
+  const auto got = draw(std::span(&fill, 1), {}, std::array<float, 2>{0, 0});
+  for (std::size_t i = 0; i < got.size(); i += 4) ASSERT_EQ(got[i + 1], 0) << "pixel " << i / 4;
+}
+
+TEST_F(UiProgramOnLavapipe, ClipChainsFollowTheAnalyticClipsForAtMostEightRecords) {
+  if (context == nullptr) return;
+  // Three rotated rounded rectangles, chained 2 -> 1 -> 0; then a chain of nine records whose
+  // ninth would clip everything; then a head whose next slot is negative before a clipping record.
+  std::vector<vesk_vector::AnalyticClip> clips;
+  const auto rotated = [](float angle, float cx, float cy, float hx, float hy, float radius, std::int32_t parent) {
+    const float s = std::sin(angle), k = std::cos(angle);
+    vesk_vector::AnalyticClip clip;
+    clip.matrix = {k, -s, s, k};
+    clip.offset = {-(k * cx + s * cy), -(-s * cx + k * cy)};
+    clip.half_extents = {hx, hy};
+    clip.radius = radius;
+    clip.parent = parent;
+    return clip;
+  };
+  clips.push_back(rotated(0.3f, 8, 6, 7, 4, 2, -1));
+  clips.push_back(rotated(-0.5f, 7, 6, 6, 5, 3, 0));
+  clips.push_back(rotated(1.1f, 9, 5, 5, 3.5f, 1.5f, 1));
+  for (int i = 0; i < 8; ++i) clips.push_back(rotated(0, 8, 6, 100, 100, 0, static_cast<std::int32_t>(clips.size() + 1)));
+  clips.push_back(rotated(0, -50, -50, 1, 1, 0, -1));  // slot 11: the ninth record of the chain at 3
+  clips.push_back(rotated(0, 8, 6, 100, 100, 0, -1));   // slot 12: a head that ends the chain
+  std::vector<float> table;
+  for (const auto& clip : clips) {
+    table.insert(table.end(), {clip.matrix[0], clip.matrix[2], clip.matrix[1], clip.matrix[3], clip.offset.x,
+                               clip.offset.y, clip.half_extents.x, clip.half_extents.y, clip.radius,
+                               static_cast<float>(clip.parent), 0, 0});
+  }
+  UiTextures textures;
+  textures.clip_table = vesk_render_testing::float_texture(*context, static_cast<std::uint32_t>(clips.size()) * 3, 1, table);
+  const Texel colour{0.1f, 0.6f, 0.3f, 1};
+  for (const std::uint32_t head : {2u, 3u, 12u}) {
+    UiInstance fill = instance(K_RECT, {0, 0, W, H}, colour);
+    fill.kind[1] = F_CLIPS;
+    fill.kind[2] = head;
+    const auto got = draw(std::span(&fill, 1), textures);
+    int worst = 0;
+    for (std::uint32_t y = 0; y < H; ++y) {
+      for (std::uint32_t x = 0; x < W; ++x) {
+        const float cov = head == 12u ? 1.0f
+                                      : vesk_vector::analytic_chain_coverage(
+                                            clips, static_cast<std::int32_t>(head),
+                                            {static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f});
+        const auto want = over_start({colour[0] * cov, colour[1] * cov, colour[2] * cov, cov});
+        for (int k = 0; k < 4; ++k) worst = std::max(worst, std::abs(int{got[(y * W + x) * 4 + k]} - int{want[k]}));
+      }
+    }
+    EXPECT_LE(worst, 1) << "head " << head;
+  }
+}
+
+TEST_F(UiProgramOnLavapipe, TextureKindsEqualTheirCpuRules) {
+  if (context == nullptr) return;
+  // An 8 × 6 coverage ramp, a coloured texture and a premultiplied page.
+  std::vector<Texel> coverage, straight, page;
+  for (std::uint32_t y = 0; y < 6; ++y) {
+    for (std::uint32_t x = 0; x < 8; ++x) {
+      coverage.push_back({static_cast<float>((x * 37 + y * 53) % 256) / 255.0f, 0, 0, 1});
+      const float a = static_cast<float>((x * 3 + y * 5) % 6) / 5.0f;
+      straight.push_back({x / 7.0f, y / 5.0f, 0.5f, a});
+      page.push_back({x / 7.0f * a, y / 5.0f * a, 0.5f * a, a});
+    }
+  }
+  const auto rgba8 = c::WGPUTextureFormat::RGBA8Unorm;
+  UiTextures textures;
+  textures.glyphs = texture_of(*context, rgba8, 8, 6, coverage);
+  textures.colors = texture_of(*context, rgba8, 8, 6, straight);
+  textures.page = texture_of(*context, rgba8, 8, 6, page);
+  textures.image = texture_of(*context, rgba8, 8, 6, page);
+  const auto byte = [](float v) { return std::lround(v * 255.0f) / 255.0f; };
+  const auto lin2srgb = [](float x) { return x <= 0.0031308f ? 12.92f * x : 1.055f * std::pow(x, 1.0f / 2.4f) - 0.055f; };
+  const auto text_alpha = [&](float cov, const Texel& colour) {
+    const float k = std::clamp(cov, 0.0f, 1.0f);
+    const float luma = std::clamp(0.2126f * colour[0] + 0.7152f * colour[1] + 0.0722f * colour[2], 0.0f, 1.0f);
+    const float dark = 1.0f - lin2srgb(1.0f - k), light = lin2srgb(k);
+    return (dark + (light - dark) * luma) * std::clamp(colour[3], 0.0f, 1.0f);
+  };
+  const Texel ink{0.2f, 0.1f, 0.7f, 0.9f};
+  struct Case {
+    std::string name;
+    UiInstance inst;
+    std::function<Texel(std::uint32_t, std::uint32_t)> want;  // texture coordinates of the pixel
+  };
+  // Each kind drawn over pixels (3..11, 2..8), reading texel (x - 3, y - 2).
+  UiInstance glyph = instance(K_GLYPH, {3, 2, 11, 8}, ink);
+  glyph.p0 = {0, 0, 3, 2};
+  glyph.p1 = {1, 1, 0, 0};
+  UiInstance color = instance(K_COLOR, {3, 2, 11, 8}, {1, 1, 1, 0.5f});
+  color.p0 = {0, 0, 3, 2};
+  color.p1 = {1, 1, 0, 0};
+  UiInstance layer = instance(K_LAYER, {3, 2, 11, 8}, {});
+  layer.p0 = {-3, -2, 0, 0};
+  UiInstance effect = instance(K_EFFECT, {3, 2, 11, 8}, {});
+  effect.p0 = {3, 2, 0, 0};
+  const std::vector<Case> cases = {
+      {"K_GLYPH", glyph,
+       [&](std::uint32_t x, std::uint32_t y) {
+         const float a = text_alpha(byte(coverage[y * 8 + x][0]), ink);
+         return Texel{ink[0] * a, ink[1] * a, ink[2] * a, a};
+       }},
+      {"K_COLOR", color,
+       [&](std::uint32_t x, std::uint32_t y) {
+         const Texel& s = straight[y * 8 + x];
+         const float a = byte(s[3]);
+         return Texel{byte(s[0]) * a * 0.5f, byte(s[1]) * a * 0.5f, byte(s[2]) * a * 0.5f, a * 0.5f};
+       }},
+      {"K_LAYER", layer, [&](std::uint32_t x, std::uint32_t y) { return page[y * 8 + x]; }},
+      {"K_EFFECT", effect, [&](std::uint32_t x, std::uint32_t y) { return page[y * 8 + x]; }},
+  };
+  for (const Case& k : cases) {
+    const auto got = draw(std::span(&k.inst, 1), textures);
+    int worst = 0;
+    for (std::uint32_t y = 0; y < H; ++y) {
+      for (std::uint32_t x = 0; x < W; ++x) {
+        const bool inside = x >= 3 && x < 11 && y >= 2 && y < 8;
+        const auto want = over_start(inside ? k.want(x - 3, y - 2) : Texel{0, 0, 0, 0});
+        for (int ch = 0; ch < 4; ++ch) worst = std::max(worst, std::abs(int{got[(y * W + x) * 4 + ch]} - int{want[ch]}));
+      }
+    }
+    EXPECT_LE(worst, 1) << k.name;
+  }
+}
+
+TEST_F(UiProgramOnLavapipe, EmissiveClampsNegativeIntensityAndLeavesEffectResults) {
+  if (context == nullptr) return;
+  UiProgramHarness emissive(*context, ShaderDefs().with("EMISSIVE"));
+  ASSERT_TRUE(emissive.ready());
+  const auto normal = emissive.pipelines().for_mode(vesk_ui::BlendMode::Normal);
+  const std::uint32_t clear = 0;  // the light layer starts dark
+  const auto flags_with = [](float intensity) {
+    return std::uint32_t{vesk_math::f32_to_binary16(intensity)} << kEmissiveShift;
+  };
+  {
+    SCOPED_TRACE("intensity 2 lights, -3 counts as 0: an occluder");
+    UiInstance lit = instance(K_RECT, {0, 0, 8, H}, {0.5f, 0.25f, 1.0f, 0.5f});
+    lit.kind[1] = flags_with(2.0f);
+    UiInstance dark = instance(K_RECT, {8, 0, W, H}, {0.5f, 0.25f, 1.0f, 0.5f});
+    dark.kind[1] = flags_with(-3.0f);
+    const UiInstance both[] = {lit, dark};
+    const auto got = emissive.draw(both, normal, W, H, clear);
+    const auto decode = [](float x) { return x <= 0.04045f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f); };
+    const std::array<float, 3> want{decode(0.5f) * 2 * 0.5f, decode(0.25f) * 2 * 0.5f, std::min(decode(1.0f) * 2 * 0.5f, 1.0f)};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], std::lround(want[k] * 255.0f), 1) << "channel " << k;
+    EXPECT_NEAR(got[3], 128, 1);
+    const std::size_t right = 12 * 4;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(got[right + k], 0) << "channel " << k;
+    EXPECT_NEAR(got[right + 3], 128, 1);
+  }
+  {
+    SCOPED_TRACE("a K_EFFECT result is linear light already: passed through unchanged");
+    const std::vector<Texel> result(std::size_t{W} * H, Texel{0.2f, 0.4f, 0.1f, 0.5f});
+    UiTextures textures;
+    textures.image = texture_of(*context, c::WGPUTextureFormat::RGBA8Unorm, W, H, result);
+    UiInstance effect = instance(K_EFFECT, {0, 0, W, H}, {});
+    effect.kind[1] = flags_with(4.0f);
+    const auto got = emissive.draw(std::span(&effect, 1), normal, W, H, clear, textures);
+    EXPECT_NEAR(got[0], 51, 1);
+    EXPECT_NEAR(got[1], 102, 1);
+    EXPECT_NEAR(got[2], 26, 1);
+    EXPECT_NEAR(got[3], 128, 1);
+  }
+}
+
+TEST_F(UiProgramOnLavapipe, ReplaceBackdropKeepsTheTargetOutsideItsRoundedRectangle) {
+  if (context == nullptr) return;
+  std::vector<Texel> blur;
+  for (std::uint32_t i = 0; i < W * H; ++i) blur.push_back({0.1f, 0.2f, 0.3f, 1});
+  UiTextures textures;
+  textures.image = texture_of(*context, c::WGPUTextureFormat::RGBA8Unorm, W, H, blur);
+  UiInstance backdrop = instance(K_BACKDROP, {0, 0, W, H}, {});
+  backdrop.p0 = {1, 1, 14, 10};
+  backdrop.p1 = {4, 0, 0, 1};
+  backdrop.p2 = {W, H, 0, 0};
+  const auto got =
+      harness->draw(std::span(&backdrop, 1), harness->pipelines().replace, W, H, SoftwareCanvas::clear_colour(), textures);
+  const auto start = over_start({0, 0, 0, 0});
+  for (std::uint32_t y = 0; y < H; ++y) {
+    for (std::uint32_t x = 0; x < W; ++x) {
+      const bool inside = vesk_paint::software::point_in_round_rect(x + 0.5f, y + 0.5f, 1, 1, 14, 10, 4);
+      const std::uint8_t* p = got.data() + (y * W + x) * 4;
+      if (inside) {
+        EXPECT_NEAR(p[0], 26, 1) << x << "," << y;
+      } else {
+        EXPECT_EQ(p[0], start[0]) << x << "," << y;
+      }
+    }
+  }
+}
+
+}  // namespace
