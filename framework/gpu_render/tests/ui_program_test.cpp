@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "framework/gpu_render/ui_program.h"
 #include "framework/math/binary16.h"
 #include "framework/math/colour.h"
+#include "framework/paint/software/image_placement.h"
 #include "framework/vector/analytic_clip.h"
 
 namespace {
@@ -366,6 +368,69 @@ TEST_F(UiProgramOnLavapipe, ReplaceBackdropKeepsTheTargetOutsideItsRoundedRectan
       } else {
         EXPECT_EQ(p[0], start[0]) << x << "," << y;
       }
+    }
+  }
+}
+
+TEST_F(UiProgramOnLavapipe, ImagesEqualTheCellCoverageAndTheCanvasSampling) {
+  if (context == nullptr) return;
+  using vesk_paint::software::ImageCell;
+  // A 6 x 5 image with varied alpha, held at texel (2, 1) of a 10 x 8 texture filled around it.
+  vesk_paint::software::CanvasImage picture{.pixels = {}, .width = 6, .height = 5};
+  std::vector<Texel> atlas(10 * 8, Texel{1, 0, 1, 1});
+  for (std::uint32_t y = 0; y < 5; ++y) {
+    for (std::uint32_t x = 0; x < 6; ++x) {
+      const std::array<std::uint8_t, 4> p{static_cast<std::uint8_t>(x * 50), static_cast<std::uint8_t>(y * 60),
+                                          static_cast<std::uint8_t>(200 - x * 20),
+                                          static_cast<std::uint8_t>((x + y) % 3 == 0 ? 255 : 120 + x * 20)};
+      picture.pixels.insert(picture.pixels.end(), p.begin(), p.end());
+      atlas[(y + 1) * 10 + x + 2] = {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+    }
+  }
+  UiTextures textures;
+  textures.image = texture_of(*context, c::WGPUTextureFormat::RGBA8Unorm, 10, 8, atlas);
+  const float half_pi = std::numbers::pi_v<float> / 2;  // the canvas's quarter turn
+  const vesk_paint::software::FloatRect source{1, 0.5f, 4, 4};
+  const auto region = vesk_paint::software::texel_region(6, 5, source);
+  const Texel tint{0.9f, 1, 0.6f, 0.8f};
+  struct Case {
+    const char* name;
+    float angle, scale;
+    int quarter;
+  };
+  for (const bool nearest : {true, false}) {
+    for (const Case& k : {Case{"upright", 0, 1, 0}, Case{"quarter 1", half_pi, 1, 1}, Case{"quarter 2", 2 * half_pi, 1, 2},
+                          Case{"quarter 3", 3 * half_pi, 1, 3}, Case{"free angle", 0.4f, 1, -1},
+                          Case{"mirrored", 0, -1, 0}, Case{"mirrored free", 0.4f, -0.8f, -1}}) {
+      const ImageCell cell{{2.5f, 1.5f, 10, 7}, source, k.angle, k.scale};
+      const auto b = cell.bounds();
+      UiInstance image = instance(K_IMAGE, {}, tint);
+      const PixelRect r = snap_rect(b.x, b.y, b.x + b.w, b.y + b.h);
+      image.rect = {float(r.x0), float(r.y0), float(r.x1), float(r.y1)};
+      image.p0 = {cell.dest.x, cell.dest.y, cell.dest.w, cell.dest.h};
+      image.p1 = {std::sin(k.angle), std::cos(k.angle), k.scale, static_cast<float>(k.quarter)};
+      image.p2 = {2 + source.x, 1 + source.y, source.w, source.h};
+      image.p3 = {float(2 + region.x0), float(1 + region.y0), float(2 + region.x1), float(1 + region.y1)};
+      image.kind[1] = nearest ? F_NEAREST : 0;
+      const auto got = draw(std::span(&image, 1), textures);
+      int worst = 0;
+      for (std::uint32_t y = 0; y < H; ++y) {
+        for (std::uint32_t x = 0; x < W; ++x) {
+          Texel want{0, 0, 0, 0};
+          if (const auto uv = cell.local_uv(x + 0.5f, y + 0.5f)) {
+            const auto s = vesk_paint::software::sample_image(picture, region, nearest, source.x + (*uv)[0] * source.w,
+                                                              source.y + (*uv)[1] * source.h);
+            if (s.a > 0) {
+              const float a = s.a * tint[3];
+              want = {std::clamp(s.r / s.a * tint[0], 0.0f, 1.0f) * a, std::clamp(s.g / s.a * tint[1], 0.0f, 1.0f) * a,
+                      std::clamp(s.b / s.a * tint[2], 0.0f, 1.0f) * a, a};
+            }
+          }
+          const auto w8 = over_start(want);
+          for (int ch = 0; ch < 4; ++ch) worst = std::max(worst, std::abs(int{got[(y * W + x) * 4 + ch]} - int{w8[ch]}));
+        }
+      }
+      EXPECT_LE(worst, 1) << k.name << (nearest ? ", nearest" : ", bilinear");
     }
   }
 }
