@@ -435,4 +435,194 @@ TEST_F(UiProgramOnLavapipe, ImagesEqualTheCellCoverageAndTheCanvasSampling) {
   }
 }
 
+// A 8 × 6 RGBA8 texture of varied values, and its texel at (x, y) clamped into it.
+struct Handmade {
+  std::vector<Texel> texels;
+  explicit Handmade(std::uint32_t seed) {
+    for (std::uint32_t y = 0; y < 6; ++y) {
+      for (std::uint32_t x = 0; x < 8; ++x) {
+        texels.push_back({static_cast<float>((x * 31 + y * 17 + seed * 50) % 256) / 255.0f,
+                          static_cast<float>((x * 11 + y * 47 + seed * 20) % 256) / 255.0f,
+                          static_cast<float>((x * 67 + y * 5 + seed * 90) % 256) / 255.0f,
+                          static_cast<float>((x * 23 + y * 29 + seed * 70) % 256) / 255.0f});
+      }
+    }
+  }
+  Texel at(int x, int y) const { return texels[std::clamp(y, 0, 5) * 8 + std::clamp(x, 0, 7)]; }
+  // Bilinear over the four texels at floor(q) + {0, 1}², each clamped.
+  Texel bilinear(float qx, float qy) const {
+    const float fx = std::floor(qx), fy = std::floor(qy);
+    const int x = static_cast<int>(fx), y = static_cast<int>(fy);
+    const float wx = qx - fx, wy = qy - fy;
+    Texel out{};
+    for (int k = 0; k < 4; ++k) {
+      const float top = at(x, y)[k] + (at(x + 1, y)[k] - at(x, y)[k]) * wx;
+      const float bottom = at(x, y + 1)[k] + (at(x + 1, y + 1)[k] - at(x, y + 1)[k]) * wx;
+      out[k] = top + (bottom - top) * wy;
+    }
+    return out;
+  }
+};
+
+int largest_difference(const std::vector<std::uint8_t>& got, const std::function<std::array<std::uint8_t, 4>(std::uint32_t, std::uint32_t)>& want) {
+  int worst = 0;
+  for (std::uint32_t y = 0; y < H; ++y) {
+    for (std::uint32_t x = 0; x < W; ++x) {
+      const auto w8 = want(x, y);
+      for (int ch = 0; ch < 4; ++ch) worst = std::max(worst, std::abs(int{got[(y * W + x) * 4 + ch]} - int{w8[ch]}));
+    }
+  }
+  return worst;
+}
+
+TEST_F(UiProgramOnLavapipe, TrianglesEqualTheCanvasTriangle) {
+  if (context == nullptr) return;
+  const Handmade straight(1);
+  vesk_paint::software::CanvasImage picture{.pixels = {}, .width = 8, .height = 6};
+  for (const Texel& t : straight.texels) {
+    for (const float v : t) picture.pixels.push_back(static_cast<std::uint8_t>(std::lround(v * 255.0f)));
+  }
+  // The image at texel (0, 0) of its texture: the canvas reads the whole image.
+  UiTextures textures;
+  textures.image = texture_of(*context, c::WGPUTextureFormat::RGBA8Unorm, 8, 6, straight.texels);
+  PaintOp::ImageTri op;
+  op.opacity = 0.9f;
+  op.p0 = {1.5f, 1}, op.p1 = {14, 3.2f}, op.p2 = {5, 11};
+  op.uv0 = {0, 0}, op.uv1 = {8, 1}, op.uv2 = {2, 6};
+  op.tint = {1, 0.8f, 0.6f, 1};
+  UiInstance tri = instance(K_TRI, {1, 1, 14, 11}, {op.tint.r, op.tint.g, op.tint.b, op.opacity});
+  tri.p0 = {op.p0.x, op.p0.y, op.p1.x, op.p1.y};
+  tri.p1 = {op.p2.x, op.p2.y, 8, 6};
+  tri.p2 = {op.uv0.x, op.uv0.y, op.uv1.x, op.uv1.y};
+  tri.p3 = {op.uv2.x, op.uv2.y, 0, 0};
+  tri.kind[1] = F_NEAREST;
+  SoftwareCanvas canvas = SoftwareCanvas::make(W, H);
+  vesk_paint::software::draw_image_tri({canvas.pixels, W, H}, std::nullopt, op, picture);
+  EXPECT_LE(largest_byte_difference(draw(std::span(&tri, 1), textures), canvas.pixels), 1);
+}
+
+TEST_F(UiProgramOnLavapipe, DistanceFieldGlyphsEqualTheFieldCoverage) {
+  if (context == nullptr) return;
+  // The field at (1, 1) of a 10 × 8 texture; the CPU rule evaluated here over the same bytes.
+  const Handmade field(2);
+  std::vector<Texel> atlas(10 * 8, Texel{0, 0, 0, 0});
+  for (std::uint32_t y = 0; y < 6; ++y) {
+    for (std::uint32_t x = 0; x < 8; ++x) atlas[(y + 1) * 10 + x + 1] = field.at(x, y);
+  }
+  UiTextures textures;
+  textures.fields = texture_of(*context, c::WGPUTextureFormat::RGBA8Unorm, 10, 8, atlas);
+  const auto lin2srgb = [](float x) { return x <= 0.0031308f ? 12.92f * x : 1.055f * std::pow(x, 1.0f / 2.4f) - 0.055f; };
+  const Texel start{0.9f, 0.3f, 0.2f, 0.8f}, end{0.1f, 0.2f, 0.9f, 1.0f};
+  for (const std::uint32_t flags : {0u, F_MSDF_TRUE_DISTANCE, F_MSDF_GRADIENT, F_MSDF_TRUE_DISTANCE | F_MSDF_GRADIENT}) {
+    UiInstance glyph = instance(K_MSDF, {1, 1, 15, 11}, start);
+    glyph.p0 = {2.3f, 1.6f, 1.7f, 0.6f};
+    glyph.p1 = {1, 1, 8, 6};
+    glyph.p2 = {0.2f, -0.3f, (flags & F_MSDF_TRUE_DISTANCE) ? 0.4f : 2.0f, 9.0f};
+    glyph.p3 = end;
+    glyph.kind[1] = flags;
+    const auto got = draw(std::span(&glyph, 1), textures);
+    const int worst = largest_difference(got, [&](std::uint32_t x, std::uint32_t y) {
+      if (x < 1 || x >= 15 || y < 1 || y >= 11) return over_start({0, 0, 0, 0});
+      const float cx = x + 0.5f, cy = y + 0.5f;
+      const float tx = std::clamp((cx - glyph.p0[0]) / glyph.p0[2] - glyph.p2[0] - 0.5f, 0.0f, 7.0f);
+      const float ty = std::clamp((cy - glyph.p0[1]) / glyph.p0[2] - glyph.p2[1] - 0.5f, 0.0f, 5.0f);
+      const Texel s = field.bilinear(tx, ty);
+      const float m = std::max(std::min(s[0], s[1]), std::min(std::max(s[0], s[1]), s[2]));
+      const bool true_distance = (flags & F_MSDF_TRUE_DISTANCE) != 0;
+      const float cov = std::clamp(((true_distance ? s[3] : m) - 0.5f) * 2 * glyph.p0[3] * glyph.p0[2] +
+                                       (true_distance ? glyph.p2[2] : 0.0f) + 0.5f,
+                                   0.0f, 1.0f);
+      Texel colour = start;
+      if (flags & F_MSDF_GRADIENT) {
+        const float f = std::clamp((cy - glyph.p2[2]) / std::max(glyph.p2[3] - glyph.p2[2], 0.0001f), 0.0f, 1.0f);
+        for (int k = 0; k < 4; ++k) colour[k] = start[k] + (end[k] - start[k]) * f;
+      }
+      const float luma = std::clamp(0.2126f * colour[0] + 0.7152f * colour[1] + 0.0722f * colour[2], 0.0f, 1.0f);
+      const float dark = 1 - lin2srgb(1 - cov), light = lin2srgb(cov);
+      const float a = std::clamp((dark + (light - dark) * luma) * colour[3], 0.0f, 1.0f);
+      return over_start({colour[0] * a, colour[1] * a, colour[2] * a, a});
+    });
+    EXPECT_LE(worst, 1) << "flags " << flags;
+  }
+}
+
+TEST_F(UiProgramOnLavapipe, BackdropAndTiltReadTheBlurResults) {
+  if (context == nullptr) return;
+  const Handmade sharp(3), half(4), full(5);
+  const auto premul = [](const Handmade& h) {
+    std::vector<Texel> out;
+    for (const Texel& t : h.texels) out.push_back({t[0] * t[3], t[1] * t[3], t[2] * t[3], t[3]});
+    return out;
+  };
+  const auto to_bytes = [](const Texel& t) {
+    std::array<std::uint8_t, 4> out{};
+    for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>(std::lround(std::clamp(t[k], 0.0f, 1.0f) * 255.0f));
+    return out;
+  };
+  const auto rgba8 = c::WGPUTextureFormat::RGBA8Unorm;
+  const auto& replace = harness->pipelines().replace;
+  for (const float factor : {1.0f, 2.0f}) {
+    UiTextures textures;
+    textures.image = texture_of(*context, rgba8, 8, 6, sharp.texels);
+    UiInstance backdrop = instance(K_BACKDROP, {0, 0, W, H}, {});
+    backdrop.p0 = {1, 1, 14, 10};
+    backdrop.p1 = {3, 1, 2, factor};
+    backdrop.p2 = {7, 5, 0, 0};  // only 7 × 5 of the 8 × 6 texels hold the blur
+    const auto got = harness->draw(std::span(&backdrop, 1), replace, W, H, SoftwareCanvas::clear_colour(), textures);
+    const int worst = largest_difference(got, [&](std::uint32_t x, std::uint32_t y) {
+      const float cx = x + 0.5f, cy = y + 0.5f;
+      if (!vesk_paint::software::point_in_round_rect(cx, cy, 1, 1, 14, 10, 3)) return over_start({0, 0, 0, 0});
+      if (factor <= 1) {
+        return to_bytes(sharp.at(std::clamp(static_cast<int>(x) - 1, 0, 6), std::clamp(static_cast<int>(y) - 2, 0, 4)));
+      }
+      const float qx = (cx - 1) / factor - 0.5f, qy = (cy - 2) / factor - 0.5f;
+      const float fx = std::floor(qx), fy = std::floor(qy);
+      const auto texel = [&](float tx, float ty) {
+        return sharp.at(std::clamp(static_cast<int>(tx), 0, 6), std::clamp(static_cast<int>(ty), 0, 4));
+      };
+      Texel out{};
+      for (int k = 0; k < 4; ++k) {
+        const float top = texel(fx, fy)[k] + (texel(fx + 1, fy)[k] - texel(fx, fy)[k]) * (qx - fx);
+        const float bottom = texel(fx, fy + 1)[k] + (texel(fx + 1, fy + 1)[k] - texel(fx, fy + 1)[k]) * (qx - fx);
+        out[k] = top + (bottom - top) * (qy - fy);
+      }
+      return to_bytes(out);
+    });
+    EXPECT_LE(worst, 1) << "backdrop, factor " << factor;
+  }
+  {
+    // Tilt-shift over the whole target at factor 1: the blend of sharp, half and full blur by the
+    // canvas's tilt amount (smoothstep of the distance past the band over the falloff).
+    UiTextures textures;
+    textures.glyphs = texture_of(*context, rgba8, 8, 6, premul(sharp));
+    textures.image = texture_of(*context, rgba8, 8, 6, premul(half));
+    textures.page = texture_of(*context, rgba8, 8, 6, premul(full));
+    const float angle = 0.3f;
+    UiInstance tilt = instance(K_TILT, {0, 0, 8, 6}, {});
+    tilt.p0 = {0, 0, 8, 6};
+    tilt.p1 = {4, 3, std::sin(angle), std::cos(angle)};
+    tilt.p2 = {0.5f, 2.5f, 8, 6};
+    tilt.p3 = {0, 0, 1, 0};
+    const auto got = harness->draw(std::span(&tilt, 1), replace, W, H, SoftwareCanvas::clear_colour(), textures);
+    const auto byte = [](float v) { return std::lround(v * 255.0f) / 255.0f; };
+    const int worst = largest_difference(got, [&](std::uint32_t x, std::uint32_t y) {
+      if (x >= 8 || y >= 6) return over_start({0, 0, 0, 0});
+      const float cx = x + 0.5f, cy = y + 0.5f;
+      const float d = std::fabs((cy - 3) * std::cos(angle) - (cx - 4) * std::sin(angle)) - 0.5f;
+      const float t = std::clamp(d / 2.5f, 0.0f, 1.0f);
+      const float amount = t * t * (3 - 2 * t);
+      const auto p = [&](const Handmade& h) {
+        const Texel s = h.at(static_cast<int>(x), static_cast<int>(y));
+        return Texel{byte(s[0] * s[3]), byte(s[1] * s[3]), byte(s[2] * s[3]), byte(s[3])};
+      };
+      const Texel a = amount < 0.5f ? p(sharp) : p(half), b = amount < 0.5f ? p(half) : p(full);
+      const float f = amount < 0.5f ? amount * 2 : amount * 2 - 1;
+      Texel out{};
+      for (int k = 0; k < 4; ++k) out[k] = a[k] + (b[k] - a[k]) * f;
+      return to_bytes(out);
+    });
+    EXPECT_LE(worst, 1) << "tilt-shift";
+  }
+}
+
 }  // namespace
