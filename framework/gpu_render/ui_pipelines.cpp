@@ -1,7 +1,10 @@
 #include "framework/gpu_render/ui_pipelines.h"
 
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "framework/gpu_render/pipeline_sequence.h"
 #include "framework/gpu_render/resource_helpers.h"
 #include "framework/gpu_render/ui_program.h"
 
@@ -84,23 +87,20 @@ std::array<RenderPipelineRequest, 5> ui_pipeline_requests(const vesk_gpu::Pipeli
 }
 
 struct UiPipelinesBuild::State {
-  std::shared_ptr<PipelineCache> cache;
-  const vesk_gpu::Device* device;
   UiPipelines result;
-  std::array<RenderPipelineRequest, 5> requests;
-  std::size_t next = 0;
-  std::optional<RenderPipelineBuild> current;
+  std::optional<PipelineSequenceBuild> sequence;
 };
 
 UiPipelinesBuild::UiPipelinesBuild(const GpuContext& context, vesk_gpu::TextureFormat format, ShaderDefs defines)
     : state_(std::make_unique<State>()) {
   State& s = *state_;
-  s.cache = device_pipeline_cache(context);
-  s.device = &context.device;
   s.result.bind_group_layout = create_ui_bind_group_layout(context.device);
   s.result.pipeline_layout =
       create_pipeline_layout_for(context.device, "ui", std::span(&s.result.bind_group_layout, 1));
-  s.requests = ui_pipeline_requests(s.result.pipeline_layout, format, defines);
+  auto requests = ui_pipeline_requests(s.result.pipeline_layout, format, defines);
+  s.sequence.emplace(device_pipeline_cache(context), context.device,
+                     std::vector<RenderPipelineRequest>(std::make_move_iterator(requests.begin()),
+                                                        std::make_move_iterator(requests.end())));
 }
 
 UiPipelinesBuild::UiPipelinesBuild(UiPipelinesBuild&&) noexcept = default;
@@ -109,19 +109,16 @@ UiPipelinesBuild::~UiPipelinesBuild() = default;
 
 std::optional<std::expected<UiPipelines, RenderError>> UiPipelinesBuild::poll(const vesk::Waker& waker) {
   State& s = *state_;
-  while (s.next < s.requests.size()) {
-    if (!s.current) s.current.emplace(create_pipeline_checked(s.cache, *s.device, s.requests[s.next]));
-    auto done = s.current->poll(waker);
-    if (!done) return std::nullopt;
-    s.current.reset();
-    if (!*done) return std::unexpected(to_render_error(done->error()));
-    if (s.next == 0) {
-      s.result.replace = std::move(**done);
-    } else {
-      s.result.blend[s.next - 1] = std::move(**done);
-    }
-    ++s.next;
+  auto done = s.sequence->poll(waker);
+  if (!done) return std::nullopt;
+  if (!*done) return std::unexpected(to_render_error(done->error()));
+  std::vector<vesk_gpu::RenderPipelineHandle>& built = **done;
+  if (built.size() != 1 + s.result.blend.size()) {
+    return std::unexpected(
+        to_render_error(PipelineError{PipelineError::Kind::invalid, "one UI pipeline per blend mode"}));
   }
+  s.result.replace = std::move(built[0]);
+  for (std::size_t i = 0; i < s.result.blend.size(); ++i) s.result.blend[i] = std::move(built[i + 1]);
   return std::move(s.result);
 }
 
