@@ -132,6 +132,19 @@ TEST(UiShapeEncoding, ShapesBecomeTheseInstances) {
   }
 }
 
+TEST(UiShapeEncoding, PathsAndIconLayersGoToTheVectorBatch) {
+  CollectingEmission sink;
+  PaintOp::Icon icon;
+  icon.x = 2, icon.y = 2, icon.size = 8;
+  icon.color = {0, 0, 0, 1};
+  icon.paths = {{"M0 0 L10 0 L10 10 Z", vesk_ui::IconPath::kFillAndStroke, 1}};
+  icon.view_box = {0, 0, 10, 10};
+  vesk_ui::PathDraw draw;
+  EXPECT_TRUE(encode({icon, PaintOp::path(draw)}, nullptr, &sink).empty());
+  EXPECT_EQ(sink.vector_items.size(), 3u);  // the icon's fill and stroke layers, then the path
+  EXPECT_EQ(sink.flushes, 0u);
+}
+
 TEST(UiShapeEncoding, SnappingSaturatesAndStaysInsideTheTarget) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   EXPECT_EQ(snap_rect(nan, 1.5f, nan, 2.5f), (PixelRect{0, 1, 0, 3}));
