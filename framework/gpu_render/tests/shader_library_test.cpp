@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/gpu_render/shader_defs.h"
+#include "framework/gpu_render/ui_program.h"
 #include "framework/random/noise/wgsl.h"
 #include "framework/gpu_render/tests/compute_kernel.h"
 #include "framework/gpu_render/tests/render_gpu.h"
@@ -219,6 +220,9 @@ fn fs_main(@builtin(position) frag: vec4<f32>, @location(0) world: vec3<f32>, @l
 }
 )wgsl",
                   {clustered, clustered.with("PCSS").with("ENCODED_LUTS").with("LINEAR_COLOUR")}});
+  const ShaderDefs plain;
+  list.push_back({"ui", std::string(ui_program_wgsl()),
+                  {plain, plain.with("REPLACE"), plain.with("EMISSIVE"), plain.with("REPLACE").with("EMISSIVE")}});
   return list;
 }
 
