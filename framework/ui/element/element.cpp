@@ -140,12 +140,25 @@ bool Element::is_wrapper(const Element& element) {
   if (!element.children.empty() || element.region.present() || element.component || element.runtime ||
       element.runtime_ref || element.runtime_view)
     return true;
-  if (element.style.shares_list_with(Style::shared_empty())) return true;
-  for (const EntryRef& entry : element.style.entries()) {
+  return holds_only_inheritable_entries(element.style);
+}
+
+bool holds_only_inheritable_entries(const Style& style) {
+  if (style.shares_list_with(Style::shared_empty())) return true;
+  for (const EntryRef& entry : style.entries()) {
     if (entry->id() == 46 || entry->id() == 95) continue;
     if (!is_neutral_entry(*entry)) return false;
   }
   return true;
+}
+
+bool has_one_shot_metadata(const Element& element) {
+  return element.region.present() || element.template_instance != nullptr || element.component.has_value();
+}
+
+bool is_structural_fragment(const Element& element) {
+  if (element.layout_role != LayoutRole::Structural) return false;
+  return !element.children.empty() || has_one_shot_metadata(element) || holds_only_inheritable_entries(element.style);
 }
 
 HostAttributes Element::host_attributes(const Element& element) {

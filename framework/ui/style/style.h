@@ -259,6 +259,7 @@ class Style {
   Boxed<InputSpec>& text_input_mut();              // starts as a default InputSpec
   Boxed<UiInteractionStyle>& states_mut();         // starts absent
   A11yState& a11y_state_mut();                     // starts as the default record
+  FocusSpec& focus_mut();                          // starts as the default record
   ElementMotionBox& prop_90_mut();                 // starts as the motion factory's record
   // The same, and a present property whose record is still missing gets one from the motion
   // factory too, so the transition setter and the animator always find a record to write (it
