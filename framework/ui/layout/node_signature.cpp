@@ -212,7 +212,7 @@ bool has_fixed_size(const Style& style) { return style.width().has_value() && st
 std::string layout_signature_text(const Element& element) {
   const Style& s = element.style;
   std::string out;
-  out.reserve(320);
+  out.reserve(512);
   out += element.name_text();
   out.push_back('|');
   layout_kind_piece(out, element.kind, has_fixed_size(s));
@@ -276,7 +276,7 @@ std::string layout_signature_text(const Element& element) {
 std::string style_signature_text(const Element& element) {
   const Style& s = element.style;
   std::string out;
-  out.reserve(512);
+  out.reserve(1024);
   out.push_back('(');
   text_form(s.background(), out);
   out += ", ";
