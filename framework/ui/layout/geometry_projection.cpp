@@ -31,9 +31,7 @@ void write_default_anchor_target(Style& style, const SharedText& parent_key) {
   if (!anchor || anchor->target || anchor->point || !parent_key) return;
   Anchor targeted = *anchor;
   targeted.target = std::string(text_of(parent_key));
-  std::vector<EntryRef>& entries = Style::make_mut(style);
-  const Style::Found found = Style::find(entries, 52);
-  Style::replace_at(entries, found.index, StyleProperty::make<52>(Boxed<Anchor>(std::move(targeted))));
+  put_entry<52>(style, Boxed<Anchor>(std::move(targeted)));
 }
 
 }  // namespace

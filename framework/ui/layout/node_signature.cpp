@@ -37,17 +37,6 @@ void plain(std::string& out, I value) {
   text_form(value, out);
 }
 
-template <class T>
-void optional_text(std::string& out, const Boxed<T>& value) {
-  if (!value) {
-    out += "None";
-    return;
-  }
-  out += "Some(";
-  text_form(*value, out);
-  out.push_back(')');
-}
-
 void four_plain(std::string& out, const Edges& values) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (i != 0) out.push_back(',');
@@ -267,7 +256,7 @@ std::string layout_signature_text(const Element& element) {
   out += "|leading";
   plain(out, s.leading());
   out += "|states";
-  optional_text(out, s.states());
+  append_some_text(s.states().get(), out);
   out += "|transition";
   transition_timing_text(out, s.transition());
   return out;
@@ -306,7 +295,7 @@ std::string style_signature_text(const Element& element) {
   out.push_back('|');
   style_kind_piece(out, element.kind);
   out += "|states";
-  optional_text(out, s.states());
+  append_some_text(s.states().get(), out);
   out += "|transition";
   transition_timing_text(out, s.transition());
   out += "|surface";

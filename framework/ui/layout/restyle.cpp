@@ -10,20 +10,10 @@
 namespace vesk_ui {
 namespace {
 
-// The node's list always ends up with an entry holding the element's value: overwritten in place
-// when the node holds it alone, else replaced or inserted.
+// The node's list always ends up with an entry holding the element's value.
 template <PropertyId Id>
 void copy_entry(Style& node, const Style& element) {
-  const PayloadOf<Id>& value = element.read<Id>();
-  std::vector<EntryRef>& entries = Style::make_mut(node);
-  const Style::Found found = Style::find(entries, Id);
-  if (!found.found) {
-    Style::insert_at(entries, found.index, StyleProperty::make<Id>(value));
-  } else if (StyleProperty* own = Style::entry_mut(entries, found.index)) {
-    own->get_mut<Id>() = value;
-  } else {
-    Style::replace_at(entries, found.index, StyleProperty::make<Id>(value));
-  }
+  put_entry<Id>(node, element.read<Id>());
 }
 
 // Leaves the node alone when both already agree; otherwise the node ends without the property
@@ -32,15 +22,13 @@ template <PropertyId Id>
 void copy_when_changed(Style& node, const Style& element) {
   const PayloadOf<Id>& value = element.read<Id>();
   if (node.read<Id>() == value) return;
+  if (is_written_back<Id>(value)) {
+    put_entry<Id>(node, value);
+    return;
+  }
   std::vector<EntryRef>& entries = Style::make_mut(node);
   const Style::Found found = Style::find(entries, Id);
-  if (!is_written_back<Id>(value)) {
-    if (found.found) Style::remove_at(entries, found.index);
-  } else if (found.found) {
-    Style::replace_at(entries, found.index, StyleProperty::make<Id>(value));
-  } else {
-    Style::insert_at(entries, found.index, StyleProperty::make<Id>(value));
-  }
+  if (found.found) Style::remove_at(entries, found.index);
 }
 
 template <PropertyId... Ids>

@@ -290,4 +290,18 @@ class Style {
   List* list_;
 };
 
+// Writes property Id as `value`, inserting or replacing its entry whatever the value (no write
+// rule): a new entry, the list copied first when shared.
+template <PropertyId Id>
+void put_entry(Style& style, PayloadOf<Id> value) {
+  std::vector<EntryRef>& entries = Style::make_mut(style);
+  const Style::Found found = Style::find(entries, Id);
+  StyleProperty property = StyleProperty::make<Id>(std::move(value));
+  if (found.found) {
+    Style::replace_at(entries, found.index, std::move(property));
+  } else {
+    Style::insert_at(entries, found.index, std::move(property));
+  }
+}
+
 }  // namespace vesk_ui

@@ -11,17 +11,10 @@
 
 namespace vesk_ui::testing {
 
-// Writes property Id, inserting or replacing its entry (a new entry, copy on write).
+// The element with property Id written as `value`, whatever the value.
 template <PropertyId Id>
 Element with(Element element, PayloadOf<Id> value) {
-  std::vector<EntryRef>& entries = Style::make_mut(element.style);
-  const Style::Found found = Style::find(entries, Id);
-  StyleProperty property = StyleProperty::make<Id>(std::move(value));
-  if (found.found) {
-    Style::replace_at(entries, found.index, std::move(property));
-  } else {
-    Style::insert_at(entries, found.index, std::move(property));
-  }
+  put_entry<Id>(element.style, std::move(value));
   return element;
 }
 
