@@ -70,19 +70,6 @@ Element Element::set_name_owned(Element element, std::string name) {
 
 namespace {
 
-// Writes property Id as `value`, inserting or replacing its entry.
-template <PropertyId Id>
-void put(Style& style, PayloadOf<Id> value) {
-  std::vector<EntryRef>& entries = Style::make_mut(style);
-  const Style::Found found = Style::find(entries, Id);
-  StyleProperty property = StyleProperty::make<Id>(std::move(value));
-  if (found.found) {
-    Style::replace_at(entries, found.index, std::move(property));
-  } else {
-    Style::insert_at(entries, found.index, std::move(property));
-  }
-}
-
 constexpr std::array<std::uint8_t, kElementKindCount> kDefaultRoles = {
     0,  0,  0,  0,  1,  2,  3,  4,  4,  6,  0,  5,  6,  0,  0,  9,  10, 11, 12, 13, 14, 0,  0,  15, 16,
     17, 18, 19, 20, 21, 22, 23, 24, 25, 25, 47, 25, 26, 28, 30, 0,  0,  4,  54, 0,  0,  0,  0,  20};
@@ -108,7 +95,7 @@ bool is_neutral_entry(const StyleProperty& property) {
 }
 
 Element Element::semibold(Element element) {
-  if (element.style.font_weight() != 600) put<21>(element.style, 600);
+  if (element.style.font_weight() != 600) put_entry<21>(element.style, 600);
   return element;
 }
 
@@ -148,12 +135,25 @@ bool Element::is_wrapper(const Element& element) {
   if (!element.children.empty() || element.region.present() || element.component || element.runtime ||
       element.runtime_ref || element.runtime_view)
     return true;
-  if (element.style.shares_list_with(Style::shared_empty())) return true;
-  for (const EntryRef& entry : element.style.entries()) {
+  return holds_only_inheritable_entries(element.style);
+}
+
+bool holds_only_inheritable_entries(const Style& style) {
+  if (style.shares_list_with(Style::shared_empty())) return true;
+  for (const EntryRef& entry : style.entries()) {
     if (entry->id() == 46 || entry->id() == 95) continue;
     if (!is_neutral_entry(*entry)) return false;
   }
   return true;
+}
+
+bool has_one_shot_metadata(const Element& element) {
+  return element.region.present() || element.template_instance != nullptr || element.component.has_value();
+}
+
+bool is_structural_fragment(const Element& element) {
+  if (element.layout_role != LayoutRole::Structural) return false;
+  return !element.children.empty() || has_one_shot_metadata(element) || holds_only_inheritable_entries(element.style);
 }
 
 HostAttributes Element::host_attributes(const Element& element) {

@@ -190,6 +190,10 @@ class Element {
   SlotOrigin slot_origin;
   std::optional<std::uint16_t> order;
   bool wrapper_flag = false;
+  // A pass-through slot: geometry projection puts its children in its place, and the conversion
+  // of a resolved component tree turns it into a plain Box. Not the template provenance above,
+  // which marks real content taken from a slot.
+  bool slot_marker = false;
 
   std::string_view name_text() const { return text_of(name); }
 
@@ -267,6 +271,16 @@ bool element_child_order(const std::vector<Element>& reference, const Element& a
 
 // Whether a style entry holds its neutral value: the value a computed style's write-back drops.
 bool is_neutral_entry(const StyleProperty& property);
+// Whether a style carries nothing a node would show itself: the shared empty style, or only the
+// inherited direction and theme (46, 95) besides neutral entries. Wrappers and structural
+// fragments are told apart from real nodes by it.
+bool holds_only_inheritable_entries(const Style& style);
+// Whether any of the three one-shot Component parts (a live region, a template instance, a
+// Component's setup) is still present.
+bool has_one_shot_metadata(const Element& element);
+// A structural element that geometry projection flattens: it holds children or one-shot
+// metadata, or its style holds only inheritable entries.
+bool is_structural_fragment(const Element& element);
 
 // The kind's default role, from the kind table (a Leaf's is asked of its widget).
 std::uint8_t default_role(const ElementKind& kind);

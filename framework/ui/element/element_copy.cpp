@@ -23,6 +23,7 @@ Element Element::clone_without_children() const {
   copy.order = order;
   copy.slot_origin = slot_origin;
   copy.wrapper_flag = wrapper_flag;
+  copy.slot_marker = slot_marker;
   return copy;
 }
 

@@ -48,15 +48,13 @@ void write_flag(vesk::SipHash13& hasher, bool value) { write_number<std::uint8_t
 
 void write_kind(vesk::SipHash13& hasher, const ElementKind& kind) {
   if (const auto* leaf = std::get_if<ElementKind::Leaf>(&kind.value)) {
-    // The widget hashes into a hasher of its own; its result stands for its state here.
+    // The widget writes its own state straight into the tree's hasher, after its type name.
     if (!leaf->widget) {
       write_string(hasher, "");
       return;
     }
     write_string(hasher, leaf->widget->type_name());
-    LayoutHasher widget_hasher;
-    leaf->widget->layout_hash(widget_hasher);
-    write_number<std::uint64_t>(hasher, widget_hasher.finish());
+    leaf->widget->layout_hash(hasher);
     return;
   }
   write_string(hasher, kind_tag_name(kind.code()));

@@ -14,6 +14,7 @@
 #include "framework/ui/element/view_template.h"
 #include "framework/ui/layout/hash_bytes.h"
 #include "framework/ui/runtime.h"
+#include "framework/ui/style/style_equality.h"
 #include "framework/ui/theme/theme.h"
 #include "framework/ui/thread_member.h"
 
@@ -147,29 +148,6 @@ using hash_bytes::write_number;
 constexpr auto write_text = hash_bytes::write_optional_string;
 constexpr auto write_float = hash_bytes::write_optional_float;
 
-template <std::size_t I>
-bool payload_equal(const StyleProperty::Payload& a, const StyleProperty::Payload& b) {
-  const auto& left = *std::get_if<I>(&a);
-  const auto& right = *std::get_if<I>(&b);
-  if constexpr (std::is_same_v<std::decay_t<decltype(left)>, ThemeHandle>) {
-    return theme::theme_eq(left, right);
-  } else {
-    return left == right;
-  }
-}
-
-template <std::size_t... I>
-constexpr auto payload_equality_table(std::index_sequence<I...>) {
-  using Test = bool (*)(const StyleProperty::Payload&, const StyleProperty::Payload&);
-  return std::array<Test, sizeof...(I)>{&payload_equal<I>...};
-}
-
-bool entries_equal(const StyleProperty& a, const StyleProperty& b) {
-  static constexpr auto kTable = payload_equality_table(std::make_index_sequence<kPropertyCount>{});
-  if (a.id() != b.id() || a.payload().index() != b.payload().index()) return false;
-  return kTable[a.payload().index()](a.payload(), b.payload());
-}
-
 // The next entry at or after `at` that is not neutral.
 std::size_t skip_neutral(std::span<const EntryRef> entries, std::size_t at) {
   while (at < entries.size() && is_neutral_entry(*entries[at])) ++at;
@@ -220,7 +198,7 @@ bool styles_equal_for_interning(const Style& a, const Style& b) {
   std::size_t i = skip_neutral(left, 0);
   std::size_t j = skip_neutral(right, 0);
   while (i < left.size() && j < right.size()) {
-    if (!entries_equal(*left[i], *right[j])) return false;
+    if (!style_entries_equal(*left[i], *right[j])) return false;
     i = skip_neutral(left, i + 1);
     j = skip_neutral(right, j + 1);
   }

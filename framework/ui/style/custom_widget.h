@@ -25,8 +25,10 @@ namespace theme {
 class Theme;
 }
 
-// The hasher a widget writes its layout-relevant state into.
-using LayoutHasher = vesk::Fnv1a64;
+// The hasher a widget writes its layout-relevant state into: SipHash-1-3, because the element tree
+// hash feeds the widget's writes into its own keyed SipHash and a node signature takes the widget's
+// hash as the zero-key SipHash of the same writes.
+using LayoutHasher = vesk::SipHash13;
 
 // What a widget tells the semantic tree about itself; the role byte is the element's role.
 struct WidgetDescription {

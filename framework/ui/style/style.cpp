@@ -418,6 +418,9 @@ Boxed<UiInteractionStyle>& Style::states_mut() {
 A11yState& Style::a11y_state_mut() {
   return get_or_insert<88>([] { return A11yState{}; });
 }
+FocusSpec& Style::focus_mut() {
+  return get_or_insert<87>([] { return FocusSpec{}; });
+}
 ElementMotionBox& Style::prop_90_mut() {
   return get_or_insert<90>([] { return new_element_motion(); });
 }

@@ -259,6 +259,7 @@ class Style {
   Boxed<InputSpec>& text_input_mut();              // starts as a default InputSpec
   Boxed<UiInteractionStyle>& states_mut();         // starts absent
   A11yState& a11y_state_mut();                     // starts as the default record
+  FocusSpec& focus_mut();                          // starts as the default record
   ElementMotionBox& prop_90_mut();                 // starts as the motion factory's record
   // The same, and a present property whose record is still missing gets one from the motion
   // factory too, so the transition setter and the animator always find a record to write (it
@@ -288,5 +289,19 @@ class Style {
 
   List* list_;
 };
+
+// Writes property Id as `value`, inserting or replacing its entry whatever the value (no write
+// rule): a new entry, the list copied first when shared.
+template <PropertyId Id>
+void put_entry(Style& style, PayloadOf<Id> value) {
+  std::vector<EntryRef>& entries = Style::make_mut(style);
+  const Style::Found found = Style::find(entries, Id);
+  StyleProperty property = StyleProperty::make<Id>(std::move(value));
+  if (found.found) {
+    Style::replace_at(entries, found.index, std::move(property));
+  } else {
+    Style::insert_at(entries, found.index, std::move(property));
+  }
+}
 
 }  // namespace vesk_ui

@@ -180,15 +180,21 @@ class FieldWriter {
   bool first_ = true;
 };
 
+// "None", or "Some(" the value ")": an optional value, or a record held behind a pointer.
 template <class T>
-void text_form(const std::optional<T>& value, std::string& out) {
-  if (!value) {
+void append_some_text(const T* value, std::string& out) {
+  if (value == nullptr) {
     out += "None";
     return;
   }
   out += "Some(";
   text_form(*value, out);
   out.push_back(')');
+}
+
+template <class T>
+void text_form(const std::optional<T>& value, std::string& out) {
+  append_some_text(value ? &*value : nullptr, out);
 }
 
 template <class Range>

@@ -1,4 +1,6 @@
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -102,9 +104,10 @@ TEST(StyleVocabulary, CustomWidgetIdentityAndHashing) {
   const FirstWidget first("x");
   EXPECT_EQ(first.type_id(), FirstWidget("y").type_id());
   EXPECT_NE(first.type_id(), SecondWidget("x").type_id());
-  LayoutHasher hasher;
+  LayoutHasher hasher(0, 0);
   first.layout_hash(hasher);
-  EXPECT_EQ(hasher.finish(), vesk::fnv1a_64("x"));
+  const std::string_view written = "x";
+  EXPECT_EQ(hasher.finish(), vesk::siphash13(0, 0, std::as_bytes(std::span(written.data(), written.size()))));
   WidgetDescription description;
   first.describe(description);
   EXPECT_EQ(description.role, SemanticRole::Text);

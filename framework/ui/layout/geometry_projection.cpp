@@ -1,0 +1,110 @@
+#include "framework/ui/layout/geometry_projection.h"
+
+#include <fmt/format.h>
+
+#include "framework/base/fatal.h"
+#include "framework/ui/element/geometry.h"
+
+namespace vesk_ui {
+namespace {
+
+constexpr std::string_view kKeyPrefix = "@key:";
+
+std::string child_path(std::string_view parent_path, const Element& element, std::size_t index, bool flattened) {
+  std::string path;
+  path.reserve(parent_path.size() + 24);
+  path += parent_path;
+  if (!parent_path.empty()) path.push_back('/');
+  const std::string_view name = element.name_text();
+  if (name.size() >= kKeyPrefix.size() && name.starts_with(kKeyPrefix)) {
+    path += "k:";
+    path += name.substr(kKeyPrefix.size());
+  } else {
+    fmt::format_to(std::back_inserter(path), "{}{}", flattened ? "s@" : "g@", index);
+  }
+  return path;
+}
+
+// The anchor of an overlay without target or point hangs it under its parent by default.
+void write_default_anchor_target(Style& style, const SharedText& parent_key) {
+  const Boxed<Anchor>& anchor = style.anchor_target();
+  if (!anchor || anchor->target || anchor->point || !parent_key) return;
+  Anchor targeted = *anchor;
+  targeted.target = std::string(text_of(parent_key));
+  put_entry<52>(style, Boxed<Anchor>(std::move(targeted)));
+}
+
+}  // namespace
+
+Element projected_element(const ProjectedNode& node) { return descriptor_from_element(node.element); }
+
+Element ProjectedNode::to_element() const {
+  Element converted = projected_element(*this);
+  converted.children.clear();
+  converted.children.reserve(children.size());
+  for (const ProjectedNode& child : children) converted.children.push_back(child.to_element());
+  return converted;
+}
+
+std::vector<ProjectedNode> project_element_tree(const Element& root, std::uint64_t scope_first,
+                                                std::uint64_t scope_second) {
+  std::vector<ProjectedNode> roots;
+  AnchoredSlots anchored;
+  const ProjectionInherited top{ScopePair{0, scope_first, scope_second}, 0, nullptr, nullptr};
+  project_geometry(root, top, 0, "", anchored, roots);
+  for (std::optional<ProjectedNode>& slot : anchored) {
+    if (slot) roots.push_back(std::move(*slot));
+  }
+  return roots;
+}
+
+void project_geometry(const Element& element, const ProjectionInherited& inherited, std::size_t index,
+                      std::string_view parent_path, AnchoredSlots& anchored, std::vector<ProjectedNode>& siblings) {
+  ProjectionInherited own = inherited;
+  if (element.scope) own.scope = *element.scope;
+  const std::uint8_t direction = element.style.direction();
+  if (direction == 0 || direction == 1) own.direction = direction;
+  if (const ThemeHandle& theme = element.style.theme()) own.theme = theme;
+
+  const bool flattened = element.slot_marker || is_structural_fragment(element);
+  std::string path = child_path(parent_path, element, index, flattened);
+
+  if (flattened) {
+    for (std::size_t i = 0; i < element.children.size(); ++i) {
+      project_geometry(element.children[i], own, i, path, anchored, siblings);
+    }
+    return;
+  }
+  if (has_one_shot_metadata(element)) vesk::fatal(kUnresolvedMetadataMessage);
+
+  const bool is_anchored = element.style.is_anchored();
+  std::size_t slot = 0;
+  if (is_anchored) {
+    slot = anchored.size();
+    anchored.emplace_back();
+  }
+
+  std::vector<ProjectedNode> children;
+  children.reserve(element.children.size());
+  ProjectionInherited below = own;
+  below.parent_key = element.name;
+  for (std::size_t i = 0; i < element.children.size(); ++i) {
+    project_geometry(element.children[i], below, i, path, anchored, children);
+  }
+
+  Element copy = element.clone_without_children();
+  if (own.direction != 0 && copy.style.direction() != own.direction) copy.style.update_direction(own.direction);
+  if (!copy.style.theme() && own.theme) copy.style.set_theme(own.theme);
+  write_default_anchor_target(copy.style, inherited.parent_key);
+  copy.scope = own.scope;
+
+  ProjectedNode node{std::move(copy), std::move(path), std::move(children),
+                     ScopeNumbers{own.scope.first, own.scope.second}, is_anchored ? inherited.parent_key : nullptr};
+  if (is_anchored) {
+    anchored[slot] = std::move(node);
+  } else {
+    siblings.push_back(std::move(node));
+  }
+}
+
+}  // namespace vesk_ui

@@ -1,0 +1,64 @@
+#pragma once
+// Geometry projection: the element tree of a surface as the records the surface layout retains.
+// Every element gets a path, its identity across frames; structural fragments and pass-through
+// slots are flattened into their parent; the inherited direction and theme are written into each
+// element's own style (copy on write, so shared styles stay shared where nothing changes);
+// anchored elements get their default target and are hoisted out of the flow to become roots.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "framework/ui/element/element.h"
+#include "framework/ui/style/style.h"
+
+namespace vesk_ui {
+
+inline constexpr std::string_view kUnresolvedMetadataMessage =
+    "geometry_projection refused unresolved one-shot Component metadata";
+
+// The two numbers of a scope pair, as descriptors compare and key them.
+using ScopeNumbers = std::pair<std::uint64_t, std::uint64_t>;
+
+struct ProjectedNode {
+  // A childless copy of the element: the scope in force, no one-shot parts, the style with the
+  // inherited values written in.
+  Element element{ElementKind{ElementKind::Box{}}};
+  std::string path;
+  std::vector<ProjectedNode> children;
+  ScopeNumbers scope{0, 0};
+  // For an anchored element, the key of the nearest projected ancestor it hangs under.
+  SharedText anchor_key;
+
+  // The element tree this projected subtree stands for.
+  Element to_element() const;
+};
+
+// The node's element converted for layout, with no children; stops with "geometry is
+// metadata-free" and the error when the copy still carries metadata.
+Element projected_element(const ProjectedNode& node);
+
+// Anchored nodes in the order their slots were reserved (pre-order); a slot stays empty until its
+// node is finished.
+using AnchoredSlots = std::vector<std::optional<ProjectedNode>>;
+
+// What one element inherits from the elements above it.
+struct ProjectionInherited {
+  ScopePair scope;
+  std::uint8_t direction = 0;  // 0 left to right, 1 right to left
+  ThemeHandle theme;
+  SharedText parent_key;
+};
+
+// The projected roots of a surface: the flow roots, then the anchored nodes.
+std::vector<ProjectedNode> project_element_tree(const Element& root, std::uint64_t scope_first,
+                                                std::uint64_t scope_second);
+
+// One element with its subtree, appended to `siblings` (or to its reserved slot when anchored).
+void project_geometry(const Element& element, const ProjectionInherited& inherited, std::size_t index,
+                      std::string_view parent_path, AnchoredSlots& anchored, std::vector<ProjectedNode>& siblings);
+
+}  // namespace vesk_ui

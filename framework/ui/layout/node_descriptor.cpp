@@ -1,0 +1,137 @@
+#include "framework/ui/layout/node_descriptor.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <utility>
+
+#include "framework/ui/element/geometry.h"
+#include "framework/ui/layout/node_signature.h"
+
+namespace vesk_ui {
+namespace {
+
+constexpr std::uint32_t kCountLimit = std::numeric_limits<std::uint32_t>::max();
+
+std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) { return b > kCountLimit - a ? kCountLimit : a + b; }
+
+NodeChange raised(NodeChange running, NodeChange by) { return std::max(running, by); }
+
+using ChildKey = std::pair<ScopeNumbers, std::string>;
+
+NodeDescriptor fresh(const ProjectedNode& node, std::uint64_t layout_hash, std::uint64_t style_hash) {
+  NodeDescriptor descriptor;
+  descriptor.element = projected_element(node);
+  descriptor.path = node.path;
+  extend_child_descriptors(descriptor.children, node.children);
+  descriptor.scope = node.scope;
+  descriptor.layout_hash = layout_hash;
+  descriptor.style_hash = style_hash;
+  descriptor.change = NodeChange::Relayout;
+  return descriptor;
+}
+
+bool same_extent(const OptionalFloat& a, const OptionalFloat& b) { return a == b; }
+
+}  // namespace
+
+NodeDescriptor NodeDescriptor::build(std::optional<NodeDescriptor> previous, const ProjectedNode& node) {
+  const std::uint64_t layout_hash = layout_signature_hash(node);
+  const std::uint64_t style_hash = style_signature_hash(node);
+  const bool reusable = previous && previous->scope == node.scope && previous->path == node.path;
+  if (!reusable) {
+    previous.reset();
+    return fresh(node, layout_hash, style_hash);
+  }
+
+  NodeDescriptor descriptor = std::move(*previous);
+  NodeChange change = NodeChange::Unchanged;
+  if (layout_hash != descriptor.layout_hash) {
+    change = NodeChange::Relayout;
+  } else if (style_hash != descriptor.style_hash) {
+    change = NodeChange::Restyle;
+  }
+  descriptor.layout_hash = layout_hash;
+  descriptor.style_hash = style_hash;
+
+  Element element = projected_element(node);
+  // Properties outside both signatures (opacity, a progress basis, a transform ...) would keep the
+  // old style in the cached node and never show, so changing any of them lays the node out again.
+  if (change != NodeChange::Relayout && differs_outside_signatures(element.style, descriptor.element.style)) {
+    change = NodeChange::Relayout;
+  }
+  descriptor.element = std::move(element);
+
+  std::map<ChildKey, NodeDescriptor> previous_children;
+  for (NodeDescriptor& child : descriptor.children) {
+    ChildKey key{child.scope, child.path};
+    previous_children.insert_or_assign(std::move(key), std::move(child));
+  }
+  descriptor.children.clear();
+  bool structure_changed = previous_children.size() != node.children.size();
+
+  std::vector<NodeDescriptor> children;
+  children.reserve(node.children.size());
+  for (const ProjectedNode& child : node.children) {
+    std::optional<NodeDescriptor> matched;
+    if (auto found = previous_children.find(ChildKey{child.scope, child.path}); found != previous_children.end()) {
+      matched = std::move(found->second);
+      previous_children.erase(found);
+    }
+    bool resized = false;
+    if (!matched) {
+      structure_changed = true;
+    } else {
+      if (matched->element.name_text() != child.element.name_text()) structure_changed = true;
+      const Style& before = matched->element.style;
+      const Style& now = child.element.style;
+      resized = !same_extent(before.width(), now.width()) || !same_extent(before.height(), now.height());
+    }
+    NodeDescriptor built = build(std::move(matched), child);
+    if (built.change == NodeChange::Restyle) {
+      change = raised(change, NodeChange::Restyle);
+    } else if (built.change == NodeChange::Relayout) {
+      // A fixed-size child is laid out again at its remembered origin and constraint without its
+      // parent, which holds only while its size stays: a new width or height moves its siblings.
+      if (!has_fixed_size(built.element.style) || resized) change = NodeChange::Relayout;
+    }
+    children.push_back(std::move(built));
+  }
+  if (structure_changed || !previous_children.empty()) change = NodeChange::Relayout;
+
+  descriptor.children = std::move(children);
+  descriptor.change = change;
+  return descriptor;
+}
+
+Element NodeDescriptor::to_element() const {
+  Element converted = descriptor_from_element(element);
+  converted.children.clear();
+  converted.children.reserve(children.size());
+  for (const NodeDescriptor& child : children) converted.children.push_back(child.to_element());
+  return converted;
+}
+
+void extend_child_descriptors(std::vector<NodeDescriptor>& out, std::span<const ProjectedNode> nodes) {
+  out.reserve(out.size() + nodes.size());
+  for (const ProjectedNode& node : nodes) out.push_back(NodeDescriptor::build(std::nullopt, node));
+}
+
+std::optional<LayoutSnapshot> descriptor_layout_snapshot(const NodeDescriptor& descriptor, const SharedText& key) {
+  if (!descriptor.cached_node) return std::nullopt;
+  return LayoutSnapshot{descriptor.cached_node->clone(), key};
+}
+
+std::uint32_t count_descriptor_nodes(const NodeDescriptor& descriptor) {
+  std::uint32_t total = 1;
+  for (const NodeDescriptor& child : descriptor.children) total = saturating_add(total, count_descriptor_nodes(child));
+  return total;
+}
+
+std::uint32_t count_relayout_nodes(std::uint32_t total, const NodeDescriptor& descriptor) {
+  if (descriptor.change == NodeChange::Relayout) total = saturating_add(total, 1);
+  for (const NodeDescriptor& child : descriptor.children) total = count_relayout_nodes(total, child);
+  return total;
+}
+
+}  // namespace vesk_ui

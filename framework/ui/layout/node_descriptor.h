@@ -1,0 +1,55 @@
+#pragma once
+// The retained node of a surface: built from a projected node and the descriptor that carried the
+// same identity (scope pair and path) last time, it keeps the last layout of a node whose
+// signatures and children say nothing changed, asks for a restyle in place when only its looks
+// changed, and for a new layout otherwise.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "framework/ui/element/element.h"
+#include "framework/ui/layout/geometry_projection.h"
+#include "framework/ui/layout/layout_constraint.h"
+#include "framework/ui/layout/layout_node.h"
+#include "framework/ui/layout/layout_utilities.h"
+
+namespace vesk_ui {
+
+// What the next layout pass must do for a node; ordered, so a merge takes the larger.
+enum class NodeChange : std::uint8_t { Unchanged = 0, Restyle = 1, Relayout = 2 };
+
+struct NodeDescriptor {
+  // The node's element with no children (the children are described by `children`).
+  Element element{ElementKind{ElementKind::Box{}}};
+  std::string path;
+  std::vector<NodeDescriptor> children;
+  std::optional<LayoutNode> cached_node;
+  ScopeNumbers scope{0, 0};
+  std::uint64_t layout_hash = 0;
+  std::uint64_t style_hash = 0;
+  float origin_x = 0.0f;
+  float origin_y = 0.0f;
+  std::optional<LayoutConstraint> constraint;
+  NodeChange change = NodeChange::Relayout;
+
+  // The new descriptor of `node`, reusing `previous` when it has the node's identity.
+  static NodeDescriptor build(std::optional<NodeDescriptor> previous, const ProjectedNode& node);
+  // The element tree the descriptor subtree stands for.
+  Element to_element() const;
+};
+
+// One fresh descriptor per projected node, appended in order.
+void extend_child_descriptors(std::vector<NodeDescriptor>& out, std::span<const ProjectedNode> nodes);
+
+// A copy of the descriptor's stored layout with the anchor key (one more reference), or nothing
+// when it has none.
+std::optional<LayoutSnapshot> descriptor_layout_snapshot(const NodeDescriptor& descriptor, const SharedText& key);
+
+// Descriptors in the subtree, itself included, saturating at 0xFFFFFFFF.
+std::uint32_t count_descriptor_nodes(const NodeDescriptor& descriptor);
+// `total` plus the subtree's `Relayout` descriptors, saturating at 0xFFFFFFFF.
+std::uint32_t count_relayout_nodes(std::uint32_t total, const NodeDescriptor& descriptor);
+
+}  // namespace vesk_ui

@@ -1,0 +1,32 @@
+#pragma once
+// The two signatures of a projected node: a text over everything that can change its geometry and
+// a text over everything else it shows or announces, each hashed with 64-bit FNV-1a. The texts
+// live only while they are hashed; descriptors keep the hashes.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "framework/ui/element/element.h"
+#include "framework/ui/style/style.h"
+
+namespace vesk_ui {
+
+struct ProjectedNode;
+
+// A width and a height present (properties 4 and 5), whatever their values.
+bool has_fixed_size(const Style& style);
+
+std::string layout_signature_text(const Element& element);
+std::string style_signature_text(const Element& element);
+
+// The layout text's hash with the children's path hashes folded in, in order.
+std::uint64_t layout_signature_hash(const ProjectedNode& node);
+std::uint64_t style_signature_hash(const ProjectedNode& node);
+
+// The properties that enter neither signature, in id order.
+std::span<const PropertyId> properties_outside_signatures();
+// Whether two styles differ, by the equality of change detection, in a property that enters
+// neither signature: such a change would otherwise leave the node's change as it was.
+bool differs_outside_signatures(const Style& a, const Style& b);
+
+}  // namespace vesk_ui
