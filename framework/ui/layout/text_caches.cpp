@@ -95,7 +95,7 @@ TextLines layout_text_lines(LayoutCache& cache, std::string_view text, const ves
   ++cache.text_lines.counts.lookups;
   if (auto hit = cache.text_lines.find(key)) return std::move(*hit);
   ++cache.text_lines.counts.misses;
-  TextLines lines = text_lines(text, font, max_lines, props, width);
+  TextLines lines = text_lines(text, font, max_lines, props, width, &cache);
   cache.text_lines.insert(std::move(key), lines);
   return lines;
 }
