@@ -108,9 +108,15 @@ TEST(TextCaches, EqualWordsAreMeasuredOncePerFontRequest) {
   EXPECT_GT(twice.lookups, once.lookups);
   EXPECT_EQ(twice.misses, once.misses);
 
+  // Alternating fonts, each text keeps its own font's measure.
   LayoutCache cache;
-  EXPECT_EQ(cached_text_width(cache, "word", Style().font_request(16)),
-            measure_text_run("word", Style().font_request(16)));
+  for (int round = 0; round < 2; ++round) {
+    for (const float size : {16.0f, 20.0f, 16.0f}) {
+      const vesk_text::FontRequest font = Style().font_request(size);
+      EXPECT_EQ(cached_text_width(cache, "word", font), measure_text_run("word", font)) << size;
+    }
+  }
+  EXPECT_EQ(cache.text_widths.counts.misses, 2u);
 }
 
 TEST(TextCaches, AWrapMeasuresThroughTheWidthCache) {
