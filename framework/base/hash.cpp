@@ -48,16 +48,27 @@ void SipHash13::write(std::span<const std::byte> bytes) {
   }
 }
 
+// The fixed-width writes add their bytes a word at a time (the same blocks as writing them one by
+// one): the layout caches hash several words per lookup, and the byte loop was most of that cost.
 void SipHash13::write_u32(std::uint32_t value) {
-  std::byte bytes[4];
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::byte>(value >> (8 * i));
-  write(bytes);
+  const std::size_t filled = length_ % 8;
+  const std::uint64_t word = value;
+  tail_ |= word << (8 * filled);
+  length_ += 4;
+  if (filled + 4 < 8) return;
+  compress(tail_);
+  tail_ = filled == 4 ? 0 : word >> (8 * (8 - filled));
 }
 
 void SipHash13::write_u64(std::uint64_t value) {
-  std::byte bytes[8];
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::byte>(value >> (8 * i));
-  write(bytes);
+  const std::size_t filled = length_ % 8;
+  length_ += 8;
+  if (filled == 0) {
+    compress(value);
+    return;
+  }
+  compress(tail_ | (value << (8 * filled)));
+  tail_ = value >> (8 * (8 - filled));
 }
 
 std::uint64_t SipHash13::finish() const {

@@ -71,6 +71,21 @@ TEST(SipHash13, KeyedVectorsAndPiecewiseFeeding) {
       ASSERT_EQ(hasher.finish(), c.hash) << c.length << " bytes split at " << split;
     }
   }
+  // The fixed-width writes after every partial block: the same as their little-endian bytes.
+  for (std::size_t lead = 0; lead < 8; ++lead) {
+    vesk::SipHash13 bytewise(k0, k1);
+    vesk::SipHash13 wordwise(k0, k1);
+    const std::vector<std::byte> start = counting_bytes(lead);
+    bytewise.write(start);
+    wordwise.write(start);
+    const std::uint32_t small = 0xa1b2c3d4u;
+    const std::uint64_t large = 0x0102030405060708ULL;
+    for (int i = 0; i < 4; ++i) bytewise.write(std::vector<std::byte>{static_cast<std::byte>(small >> (8 * i))});
+    for (int i = 0; i < 8; ++i) bytewise.write(std::vector<std::byte>{static_cast<std::byte>(large >> (8 * i))});
+    wordwise.write_u32(small);
+    wordwise.write_u64(large);
+    EXPECT_EQ(wordwise.finish(), bytewise.finish()) << lead << " bytes before";
+  }
   vesk::SipHash13 words(0x1234567890abcdefULL, 0xfedcba0987654321ULL);
   words.write_u32(5);
   words.write_u32(1);

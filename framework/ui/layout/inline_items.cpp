@@ -32,7 +32,8 @@ InlineItem text_run(std::string_view text, const Style& style, LayoutCache& cach
   const float measured = cached_text_width(cache, text, run.font).width;
   const float tracking = tracking_extent(text, style.tracking(), size);
   if (wraps && available_width > 0.0f && measured + tracking > available_width) {
-    run.lines = wrap_text_lines(text, available_width, run.font, std::numeric_limits<std::uint32_t>::max());
+    run.lines =
+        wrap_text_lines(text, available_width, run.font, std::numeric_limits<std::uint32_t>::max(), &cache);
     run.width = std::fmin(widest_line_width(cache, run.lines, run.font, style, size), available_width);
     run.height = static_cast<float>(std::max<std::size_t>(run.lines.size(), 1)) * line_height;
   } else {

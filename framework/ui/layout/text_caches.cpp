@@ -70,18 +70,42 @@ bool TextWidthCache::FontEqual::operator()(const vesk_text::FontRequest& a, cons
 
 TextWidthCache::TextWidthCache() : map_(Outer(0, FontHash{CacheHashKeys::random()})) {}
 
+TextWidthCache::TextWidthCache(TextWidthCache&& other) noexcept : counts(other.counts), map_(std::move(other.map_)) {
+  other.last_inner_ = nullptr;
+}
+
+TextWidthCache& TextWidthCache::operator=(TextWidthCache&& other) noexcept {
+  counts = other.counts;
+  map_ = std::move(other.map_);
+  last_inner_ = nullptr;
+  other.last_inner_ = nullptr;
+  return *this;
+}
+
+const TextWidthCache::Inner* TextWidthCache::recent_inner(const vesk_text::FontRequest& font) const {
+  return last_inner_ != nullptr && FontEqual{}(last_font_, font) ? last_inner_ : nullptr;
+}
+
 std::optional<TextExtent> TextWidthCache::find(const vesk_text::FontRequest& font, std::string_view text) const {
   const auto borrow = map_.borrow();
-  const auto outer = borrow->find(font);
-  if (outer == borrow->end()) return std::nullopt;
-  const auto inner = outer->second.find(text);
-  if (inner == outer->second.end()) return std::nullopt;
+  const Inner* fonts_texts = recent_inner(font);
+  if (fonts_texts == nullptr) {
+    const auto outer = borrow->find(font);
+    if (outer == borrow->end()) return std::nullopt;
+    fonts_texts = &outer->second;
+    last_font_ = font;
+    last_inner_ = fonts_texts;
+  }
+  const auto inner = fonts_texts->find(text);
+  if (inner == fonts_texts->end()) return std::nullopt;
   return inner->second;
 }
 
 void TextWidthCache::insert(const vesk_text::FontRequest& font, std::string_view text, TextExtent extent) {
   const auto borrow = map_.borrow_mut();
   Inner& inner = (*borrow)[font];
+  last_font_ = font;
+  last_inner_ = &inner;
   if (const auto found = inner.find(text); found != inner.end()) {
     found->second = extent;
   } else {
@@ -95,7 +119,7 @@ TextLines layout_text_lines(LayoutCache& cache, std::string_view text, const ves
   ++cache.text_lines.counts.lookups;
   if (auto hit = cache.text_lines.find(key)) return std::move(*hit);
   ++cache.text_lines.counts.misses;
-  TextLines lines = text_lines(text, font, max_lines, props, width);
+  TextLines lines = text_lines(text, font, max_lines, props, width, &cache);
   cache.text_lines.insert(std::move(key), lines);
   return lines;
 }

@@ -64,11 +64,17 @@ class TextLinesCache {
 class TextWidthCache {
  public:
   TextWidthCache();
+  // A moved cache forgets the font it saw last on both sides.
+  TextWidthCache(TextWidthCache&& other) noexcept;
+  TextWidthCache& operator=(TextWidthCache&& other) noexcept;
   std::optional<TextExtent> find(const vesk_text::FontRequest& font, std::string_view text) const;
   // Creates the font's inner map when missing; an equal text already there is replaced.
   void insert(const vesk_text::FontRequest& font, std::string_view text, TextExtent extent);
   std::size_t font_count() const { return map_.borrow()->size(); }
-  auto& cell_for_testing() { return map_; }
+  auto& cell_for_testing() {
+    last_inner_ = nullptr;
+    return map_;
+  }
   TextCacheCounts counts;
 
  private:
@@ -89,7 +95,13 @@ class TextWidthCache {
   };
   using Inner = std::unordered_map<std::string, TextExtent, TextHash, std::equal_to<>>;
   using Outer = std::unordered_map<vesk_text::FontRequest, Inner, FontHash, FontEqual>;
+  // The inner map of the font request seen last: a pass measures many texts in one font in a row,
+  // and a lookup in that font then skips hashing the request. Inner maps stay where they are as
+  // long as the cache lives (nothing is erased, and the outer map's nodes do not move).
+  const Inner* recent_inner(const vesk_text::FontRequest& font) const;
   Guarded<Outer> map_;
+  mutable vesk_text::FontRequest last_font_;
+  mutable const Inner* last_inner_ = nullptr;
 };
 
 // `text_lines` of the text, served by the pass's cache:

@@ -93,19 +93,50 @@ TEST(TextCaches, LinesAreKeptByTextIdentity) {
 }
 
 TEST(TextCaches, EqualWordsAreMeasuredOncePerFontRequest) {
-  const Element row = testing::flex_line(
-      Axis::Horizontal, testing::elements(text("word", 1, "a"), text("word", 1, "b"),
-                                          with_style(text("word", 1, "c"), [](Style& s) { s.set_font_size(20); })));
   const ThemeHandle theme = std::make_shared<const theme::Theme>();
+  const auto measured = [&](std::vector<Element> children) {
+    const Element row = testing::flex_line(Axis::Horizontal, std::move(children));
+    LayoutCache cache;
+    layout_dispatch(row, row.style, theme, cache, {0, 500, 0, 500}, 0, 0);
+    EXPECT_EQ(cache.text_widths.font_count(), 2u);
+    return cache.text_widths.counts;
+  };
+  const auto large = [] { return with_style(text("word", 1, "c"), [](Style& s) { s.set_font_size(20); }); };
+  const TextCacheCounts once = measured(testing::elements(text("word", 1, "a"), large()));
+  const TextCacheCounts twice = measured(testing::elements(text("word", 1, "a"), text("word", 1, "b"), large()));
+  // The second "word" in the same font is looked up (its wrap, its widest line) but never measured.
+  EXPECT_GT(twice.lookups, once.lookups);
+  EXPECT_EQ(twice.misses, once.misses);
+
+  // Alternating fonts, each text keeps its own font's measure.
   LayoutCache cache;
-  layout_dispatch(row, row.style, theme, cache, {0, 500, 0, 500}, 0, 0);
-  // The row measures each child and then lays it out again at its final size.
-  EXPECT_GE(cache.text_widths.counts.lookups, 3u);
-  // Each font measures "word" and the "Hg" of its line height once.
-  EXPECT_EQ(cache.text_widths.counts.misses, 4u);
-  EXPECT_EQ(cache.text_widths.font_count(), 2u);
-  EXPECT_EQ(cached_text_width(cache, "word", Style().font_request(16)),
-            measure_text_run("word", Style().font_request(16)));
+  for (int round = 0; round < 2; ++round) {
+    for (const float size : {16.0f, 20.0f, 16.0f}) {
+      const vesk_text::FontRequest font = Style().font_request(size);
+      EXPECT_EQ(cached_text_width(cache, "word", font), measure_text_run("word", font)) << size;
+    }
+  }
+  EXPECT_EQ(cache.text_widths.counts.misses, 2u);
+}
+
+TEST(TextCaches, AWrapMeasuresThroughTheWidthCache) {
+  LayoutCache cache;
+  const vesk_text::FontRequest font = Style().font_request(16);
+  const std::string first = "one two three four five six";
+  const TextLines lines = layout_text_lines(cache, first, font, 60, 32, {});
+  ASSERT_GT(lines.size(), 1u);
+  EXPECT_EQ(lines, text_lines(first, font, 32, {}, 60));
+  const std::uint64_t misses = cache.text_widths.counts.misses;
+  const std::uint64_t lookups = cache.text_widths.counts.lookups;
+  EXPECT_GT(misses, 0u);
+
+  // Another string with the same words misses the lines cache and wraps again, every piece it
+  // measures already measured.
+  const std::string equal = first;
+  EXPECT_EQ(layout_text_lines(cache, equal, font, 60, 32, {}), lines);
+  EXPECT_EQ(cache.text_lines.counts.misses, 2u);
+  EXPECT_GT(cache.text_widths.counts.lookups, lookups);
+  EXPECT_EQ(cache.text_widths.counts.misses, misses);
 }
 
 TEST(TextCaches, KeysHashByEveryFieldAndTheSevenPropertyBytes) {

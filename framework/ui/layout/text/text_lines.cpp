@@ -13,45 +13,47 @@ namespace vesk_ui {
 namespace {
 
 TextLines refined(std::string_view text, const vesk_text::FontRequest& font, std::uint32_t max_lines, TextWrap wrap,
-                  float width, TextLines first) {
+                  float width, TextLines first, LayoutCache* cache) {
   const std::size_t count = first.size();
   if (count < 2 || count >= max_lines) return first;
   if (wrap == TextWrap::Balance) {
     auto balanced = bisect_wrap_width(
-        text, font, count, [](const TextLines&) { return true; }, width, 0.0f);
+        text, font, count, [](const TextLines&) { return true; }, width, 0.0f, cache);
     return balanced ? std::move(*balanced) : std::move(first);
   }
   if (last_line_has_two_words(first)) return first;
   const float narrow = kPrettyNarrowing * width;
-  const TextLines test = wrap_text_lines(text, narrow, font, static_cast<std::uint32_t>(count + 1));
+  const TextLines test = wrap_text_lines(text, narrow, font, static_cast<std::uint32_t>(count + 1), cache);
   if (test.size() != count || !last_line_has_two_words(test)) return first;
-  auto pretty = bisect_wrap_width(text, font, count, last_line_has_two_words, width, narrow);
+  auto pretty = bisect_wrap_width(text, font, count, last_line_has_two_words, width, narrow, cache);
   return pretty ? std::move(*pretty) : std::move(first);
 }
 
 }  // namespace
 
 TextLines text_lines(std::string_view text, const vesk_text::FontRequest& font, std::uint32_t max_lines,
-                     const TextProperties& props, float width) {
+                     const TextProperties& props, float width, LayoutCache* cache) {
   std::string transformed = props.text_case ? apply_text_case(text, *props.text_case) : std::string(text);
   if (props.white_space == WhiteSpace::Normal || props.white_space == WhiteSpace::NoWrap) {
     transformed = collapse_white_space(transformed);
   }
-  if (props.white_space == WhiteSpace::NoWrap) return wrap_text_lines(transformed, kNoWrapWidth, font, max_lines);
-  TextLines first = wrap_text_lines(transformed, width, font, max_lines);
+  if (props.white_space == WhiteSpace::NoWrap) {
+    return wrap_text_lines(transformed, kNoWrapWidth, font, max_lines, cache);
+  }
+  TextLines first = wrap_text_lines(transformed, width, font, max_lines, cache);
   if (!props.wrap) return first;
-  return refined(transformed, font, max_lines, *props.wrap, width, std::move(first));
+  return refined(transformed, font, max_lines, *props.wrap, width, std::move(first), cache);
 }
 
 std::optional<TextLines> bisect_wrap_width(std::string_view text, const vesk_text::FontRequest& font,
                                            std::size_t line_count, const WrapPredicate& accept, float first,
-                                           float second) {
+                                           float second, LayoutCache* cache) {
   std::optional<TextLines> accepted;
   // One line more than wanted, so that a candidate with too many lines shows as one.
   const auto limit = static_cast<std::uint32_t>(std::min<std::size_t>(line_count, UINT32_MAX - 1) + 1);
   for (int step = 0; step < kWrapBisectionSteps; ++step) {
     const float middle = (first + second) * kWrapBisectionMidpoint;
-    TextLines candidate = wrap_text_lines(text, middle, font, limit);
+    TextLines candidate = wrap_text_lines(text, middle, font, limit, cache);
     if (candidate.size() == line_count && accept(candidate)) {
       accepted = std::move(candidate);
       first = middle;

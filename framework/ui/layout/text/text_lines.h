@@ -8,7 +8,9 @@
 //
 // Widths are compared against the effective width: the larger of the width and the font size, so
 // a line is never narrower than one font size (the width alone when the size is NaN). Every
-// measurement goes through `measure_text_run`.
+// measurement is `measure_text_run`'s; given a layout pass's cache, through its width cache, so a
+// prefix or line that comes back (the same labels in many rows, a second wrap of a text at another
+// width, the bisection's candidates) is shaped once per font and pass.
 //
 // Decisions this code rests on:
 // - Lines are cut only at grapheme cluster boundaries; a cut inside a character is a broken
@@ -30,6 +32,8 @@
 
 namespace vesk_ui {
 
+struct LayoutCache;
+
 using TextLines = std::vector<std::string>;
 
 // The width `NoWrap` text is laid out at: finite, so the arithmetic around it stays finite.
@@ -41,11 +45,11 @@ inline constexpr std::string_view kEllipsis = "\u2026";
 
 // The node's text after its case and white-space properties, wrapped and refined.
 TextLines text_lines(std::string_view text, const vesk_text::FontRequest& font, std::uint32_t max_lines,
-                     const TextProperties& props, float width);
+                     const TextProperties& props, float width, LayoutCache* cache = nullptr);
 
 // The greedy wrap of `text` at `width` into at most `max_lines` lines; never empty.
 TextLines wrap_text_lines(std::string_view text, float width, const vesk_text::FontRequest& font,
-                          std::uint32_t max_lines);
+                          std::uint32_t max_lines, LayoutCache* cache = nullptr);
 
 // The width lines are measured against: the larger of `width` and the font size, `width` when the
 // size is NaN.
@@ -58,11 +62,13 @@ void push_line_limited(TextLines& lines, std::string line, std::uint32_t max_lin
 // Places the clusters of `piece` one by one onto `current`, breaking lines as they fill. False when
 // the line limit stopped it (with `truncated` set), true when every cluster was placed.
 bool place_graphemes(std::string_view piece, std::string& current, TextLines& lines,
-                     const vesk_text::FontRequest& font, std::uint32_t max_lines, float width, bool& truncated);
+                     const vesk_text::FontRequest& font, std::uint32_t max_lines, float width, bool& truncated,
+                     LayoutCache* cache = nullptr);
 
 // The longest cluster prefix of `line` that fits with "…" after it, followed by "…"; "…" alone
 // when not even the first cluster fits.
-std::string ellipsize_line(std::string_view line, const vesk_text::FontRequest& font, float width);
+std::string ellipsize_line(std::string_view line, const vesk_text::FontRequest& font, float width,
+                          LayoutCache* cache = nullptr);
 
 using WrapPredicate = std::function<bool(const TextLines&)>;
 
@@ -71,7 +77,7 @@ using WrapPredicate = std::function<bool(const TextLines&)>;
 // candidate was accepted.
 std::optional<TextLines> bisect_wrap_width(std::string_view text, const vesk_text::FontRequest& font,
                                            std::size_t line_count, const WrapPredicate& accept, float first,
-                                           float second);
+                                           float second, LayoutCache* cache = nullptr);
 
 // At least two maximal runs of characters that are not white space.
 bool has_two_words(std::string_view text);

@@ -13,6 +13,7 @@
 #include "framework/text/unicode/grapheme.h"
 #include "framework/text/unicode/line_break.h"
 #include "framework/ui/layout/text/text_lines.h"
+#include "framework/ui/layout/text_caches.h"
 #include "framework/ui/measure/text_measure.h"
 
 namespace vesk_ui {
@@ -25,20 +26,23 @@ struct Piece {
   bool blank = false;
 };
 
-// Measures concatenations without building a new string for each one.
+// Measures concatenations without building a new string for each one, through the pass's width
+// cache when there is one.
 class LineMeasure {
  public:
-  explicit LineMeasure(const vesk_text::FontRequest& font) : font_(font) {}
+  LineMeasure(const vesk_text::FontRequest& font, LayoutCache* cache) : font_(font), cache_(cache) {}
 
   float width(std::string_view a, std::string_view b, std::string_view c = {}) {
     scratch_.assign(a);
     scratch_.append(b);
     scratch_.append(c);
+    if (cache_ != nullptr) return cached_text_width(*cache_, scratch_, font_).width;
     return measure_text_run(scratch_, font_).width;
   }
 
  private:
   const vesk_text::FontRequest& font_;
+  LayoutCache* cache_;
   std::string scratch_;
 };
 
@@ -122,9 +126,9 @@ struct ParagraphWrap {
 };
 
 ParagraphWrap wrap_paragraph(std::string_view paragraph, float width, const vesk_text::FontRequest& font,
-                             std::uint32_t max_lines) {
+                             std::uint32_t max_lines, LayoutCache* cache) {
   const float limit = effective_wrap_width(width, font);
-  LineMeasure measure(font);
+  LineMeasure measure(font, cache);
   ParagraphWrap out;
   std::string current;
   for (const Piece& piece : paragraph_pieces(paragraph)) {
@@ -143,11 +147,13 @@ ParagraphWrap wrap_paragraph(std::string_view paragraph, float width, const vesk
         if (piece.blank) continue;
       }
     }
-    if (!place_graphemes(piece.bytes, current, out.lines, font, max_lines, width, out.truncated)) break;
+    if (!place_graphemes(piece.bytes, current, out.lines, font, max_lines, width, out.truncated, cache)) break;
   }
   if (!current.empty()) push_line_limited(out.lines, std::move(current), max_lines, out.truncated);
   if (out.lines.empty()) out.lines.emplace_back();
-  if (out.truncated && !out.lines.back().empty()) out.lines.back() = ellipsize_line(out.lines.back(), font, width);
+  if (out.truncated && !out.lines.back().empty()) {
+    out.lines.back() = ellipsize_line(out.lines.back(), font, width, cache);
+  }
   return out;
 }
 
@@ -162,8 +168,8 @@ std::string without_carriage_returns(std::string_view text) {
 }
 
 TextLines wrap_valid_text(std::string_view text, float width, const vesk_text::FontRequest& font,
-                          std::uint32_t max_lines) {
-  if (text.find('\n') == std::string_view::npos) return wrap_paragraph(text, width, font, max_lines).lines;
+                          std::uint32_t max_lines, LayoutCache* cache) {
+  if (text.find('\n') == std::string_view::npos) return wrap_paragraph(text, width, font, max_lines, cache).lines;
   TextLines lines;
   bool text_left_over = false;
   std::size_t start = 0;
@@ -175,14 +181,14 @@ TextLines wrap_valid_text(std::string_view text, float width, const vesk_text::F
     const std::size_t feed = text.find('\n', start);
     const std::size_t end = feed == std::string_view::npos ? text.size() : feed;
     const auto remaining = static_cast<std::uint32_t>(max_lines - lines.size());
-    ParagraphWrap paragraph = wrap_paragraph(text.substr(start, end - start), width, font, remaining);
+    ParagraphWrap paragraph = wrap_paragraph(text.substr(start, end - start), width, font, remaining, cache);
     for (std::string& line : paragraph.lines) lines.push_back(std::move(line));
     if (feed == std::string_view::npos || paragraph.truncated) break;
     start = feed + 1;
   }
   if (lines.empty()) lines.emplace_back();
   if (text_left_over && !lines.back().empty() && !ends_with_ellipsis(lines.back())) {
-    lines.back() = ellipsize_line(lines.back(), font, width);
+    lines.back() = ellipsize_line(lines.back(), font, width, cache);
   }
   return lines;
 }
@@ -196,14 +202,14 @@ float effective_wrap_width(float width, const vesk_text::FontRequest& font) {
 }
 
 TextLines wrap_text_lines(std::string_view text, float width, const vesk_text::FontRequest& font,
-                          std::uint32_t max_lines) {
+                          std::uint32_t max_lines, LayoutCache* cache) {
   if (max_lines == 0) return {std::string()};
-  if (!vesk::is_valid_utf8(text)) return wrap_text_lines(vesk::utf8_lossy(text), width, font, max_lines);
+  if (!vesk::is_valid_utf8(text)) return wrap_text_lines(vesk::utf8_lossy(text), width, font, max_lines, cache);
   if (text.find('\r') != std::string_view::npos) {
     // Deleting every carriage return turns CR LF into one line feed too.
-    return wrap_valid_text(without_carriage_returns(text), width, font, max_lines);
+    return wrap_valid_text(without_carriage_returns(text), width, font, max_lines, cache);
   }
-  return wrap_valid_text(text, width, font, max_lines);
+  return wrap_valid_text(text, width, font, max_lines, cache);
 }
 
 void push_line_limited(TextLines& lines, std::string line, std::uint32_t max_lines, bool& truncated) {
@@ -215,9 +221,10 @@ void push_line_limited(TextLines& lines, std::string line, std::uint32_t max_lin
 }
 
 bool place_graphemes(std::string_view piece, std::string& current, TextLines& lines,
-                     const vesk_text::FontRequest& font, std::uint32_t max_lines, float width, bool& truncated) {
+                     const vesk_text::FontRequest& font, std::uint32_t max_lines, float width, bool& truncated,
+                     LayoutCache* cache) {
   const float limit = effective_wrap_width(width, font);
-  LineMeasure measure(font);
+  LineMeasure measure(font, cache);
   bool placed_all = true;
   vesk_text::for_each_grapheme(piece, [&](std::size_t start, std::size_t end) {
     if (!placed_all) return;
@@ -257,9 +264,10 @@ bool place_graphemes(std::string_view piece, std::string& current, TextLines& li
   return placed_all;
 }
 
-std::string ellipsize_line(std::string_view line, const vesk_text::FontRequest& font, float width) {
+std::string ellipsize_line(std::string_view line, const vesk_text::FontRequest& font, float width,
+                          LayoutCache* cache) {
   const float limit = effective_wrap_width(width, font);
-  LineMeasure measure(font);
+  LineMeasure measure(font, cache);
   std::size_t prefix = 0;
   bool stopped = false;
   vesk_text::for_each_grapheme(line, [&](std::size_t start, std::size_t end) {
