@@ -153,6 +153,33 @@ void UiEncoder::pop_clip() {
   for (EffectScope& scope : scopes) scope.clip_floor = std::min<std::uint64_t>(scope.clip_floor, clip_stack.size());
 }
 
+bool UiEncoder::encode_clip_op(const vesk_ui::PaintOp& op) {
+  using Op = vesk_ui::PaintOp;
+  if (const auto* push = std::get_if<Op::ClipPush>(&op.value)) {
+    push_rounded_clip(push->x, push->y, push->w, push->h, push->radius);
+  } else if (const auto* soft = std::get_if<Op::SoftClipPush>(&op.value)) {
+    push_rect_clip(soft->x, soft->y, soft->w, soft->h);
+  } else if (const auto* path = std::get_if<Op::ClipPath>(&op.value)) {
+    // A clip without a path has no bounds, so it shows nothing.
+    push_path_clip(path->clip ? *path->clip : vesk_ui::ClipPath{});
+  } else if (std::holds_alternative<Op::ClipPop>(op.value) || std::holds_alternative<Op::SoftClipPop>(op.value)) {
+    pop_clip();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void UiEncoder::encode_draw_op(UiRampRows& ramps, const vesk_ui::PaintOp& op) {
+  using Op = vesk_ui::PaintOp;
+  const bool vector = std::holds_alternative<Op::Path>(op.value) || std::holds_alternative<Op::Icon>(op.value);
+  const bool alone = !vector || blend_in_force() != 0;
+  if (alone) flush_vector_batch();
+  ++ops_drawn;
+  draw_op(*this, ramps, op);
+  if (vector && alone) flush_vector_batch();
+}
+
 std::optional<ShelfCell> UiEncoder::allocate_page(std::uint32_t w, std::uint32_t h) {
   auto cell = page_allocator.allocate(w, h);
   if (cell) passes.back().page_rows = std::max(passes.back().page_rows, page_allocator.next_y);
@@ -293,11 +320,12 @@ void UiEncoder::flush_vector_batch() {
   if (!visible) return;
   const auto w = static_cast<std::uint32_t>(visible->x1 - visible->x0);
   const auto h = static_cast<std::uint32_t>(visible->y1 - visible->y0);
-  ClipState clip = instance_clip_state(false);
+  // The mask goes into the page before the items' cell, and again into a fresh page.
+  instance_clip_state(false);
   auto cell = allocate_page(w, h);
   if (!cell) {
     break_pass();
-    clip = instance_clip_state(false);
+    instance_clip_state(false);
     cell = allocate_page(w, h);
   }
   if (!cell) return;
@@ -315,7 +343,6 @@ void UiEncoder::flush_vector_batch() {
     items.push_back(std::move(item));
   }
   if (cut) vesk_vector::push_pop_clip_item(items);
-  (void)clip;  // emit_instance reads the same, now prepared, mask
   UiInstance layer;
   layer.kind[0] = K_LAYER;
   layer.rect = {static_cast<float>(visible->x0), static_cast<float>(visible->y0), static_cast<float>(visible->x1),
@@ -328,6 +355,9 @@ std::uint32_t UiEncoder::target_width() const { return static_cast<std::uint32_t
 std::uint32_t UiEncoder::target_height() const { return static_cast<std::uint32_t>(std::max(target_h, 0)); }
 
 void UiEncoder::begin_pass(std::uint64_t group_flag, std::uint64_t scope_index) {
+  // Pending paths belong to the page of the pass they were drawn in. (Inside a flush the pending
+  // list has already been taken, so this does nothing there.)
+  flush_vector_batch();
   finish_pass_order();
   UiPass pass;
   pass.group = group_flag;

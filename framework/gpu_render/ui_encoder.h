@@ -126,6 +126,13 @@ class UiEncoder final : public UiEmission {
   // the analytic form; anything squarer is a scissor.
   void push_rounded_clip(float x, float y, float w, float h, float radius);
   void pop_clip();
+  // The clip operations (clip_push, clip_path, clip_pop and the soft clips, which clip as hard
+  // rectangles); false for any other operation.
+  bool encode_clip_op(const vesk_ui::PaintOp& op);
+  // A drawing operation at device scale, through draw_op. Paths and icons wait in the vector
+  // batch, which every other operation flushes first; under a blend mode other than normal a path
+  // or icon is flushed on its own, since the page is composited with the batch's one mode.
+  void encode_draw_op(UiRampRows& ramps, const vesk_ui::PaintOp& op);
   ClipState instance_clip_state(bool force_mask);
 
   void emit_instance(const UiInstance& instance, bool needs_image, std::uint32_t image_id,

@@ -256,6 +256,46 @@ TEST(UiEncoderVector, PathsCutByTheScissorAreClippedInThePage) {
   }
 }
 
+TEST(UiEncoderVector, OtherOperationsAndBlendModesFlushThePaths) {
+  const auto path_op = [] {
+    const auto item = path_item(10, 10, 20, 20);
+    return vesk_ui::PaintOp{vesk_ui::PaintOp::Path{std::get<vesk_vector::VectorItem::Draw>(item.value).draw}};
+  };
+  UiRampRows ramps;
+  UiEncoder encoder(setup_of());
+  encoder.encode_draw_op(ramps, path_op());
+  encoder.encode_draw_op(ramps, path_op());
+  EXPECT_TRUE(encoder.region_lists[0].instances.empty());
+  encoder.encode_draw_op(ramps, vesk_ui::PaintOp{vesk_ui::PaintOp::FillRect{0, 0, 5, 5, 0, {1, 1, 1, 1}}});
+  ASSERT_EQ(encoder.region_lists[0].instances.size(), 2u);
+  EXPECT_EQ(encoder.region_lists[0].instances[0].kind[0], K_LAYER);  // both paths in one layer
+  EXPECT_EQ(item_kinds(encoder.passes[0].vector_items), (std::vector<std::size_t>{kDraw, kDraw}));
+
+  encoder.blend_stack.push_back(1);
+  encoder.encode_draw_op(ramps, path_op());
+  ASSERT_EQ(encoder.region_lists[0].instances.size(), 3u);
+  EXPECT_EQ(encoder.region_lists[0].batches.back().blend, 1);
+  EXPECT_EQ(encoder.ops_drawn, 4u);
+}
+
+TEST(UiEncoderClips, ClipOperationsPushTheirForm) {
+  using Op = vesk_ui::PaintOp;
+  UiEncoder encoder(setup_of());
+  EXPECT_TRUE(encoder.encode_clip_op(Op{Op::ClipPush{10, 10, 50, 50, 0.5f}}));
+  EXPECT_EQ(encoder.current_clip().kind, ClipKind::scissor);
+  EXPECT_TRUE(encoder.encode_clip_op(Op{Op::ClipPush{10, 10, 50, 50, 8}}));
+  EXPECT_EQ(encoder.current_clip().kind, ClipKind::path);
+  EXPECT_EQ(encoder.clip_records.at(0).values[8], 8.0f);
+  EXPECT_TRUE(encoder.encode_clip_op(Op{Op::SoftClipPush{20, 20, 10, 10, 4, 2}}));
+  EXPECT_EQ(encoder.current_clip().kind, ClipKind::path);  // a rectangle inside the rounded clip
+  EXPECT_EQ(encoder.current_scissor(), (PixelRect{20, 20, 30, 30}));
+  EXPECT_TRUE(encoder.encode_clip_op(Op{Op::ClipPath{}}));
+  EXPECT_FALSE(encoder.current_scissor());
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(encoder.encode_clip_op(Op{Op::ClipPop{}}));
+  EXPECT_TRUE(encoder.clip_stack.empty());
+  EXPECT_FALSE(encoder.encode_clip_op(Op{Op::FillRect{}}));
+}
+
 TEST(UiEncoderPasses, DepthsRunFrontToBackInPaintOrder) {
   UiEncoder encoder(setup_of());
   for (int i = 0; i < 3; ++i) encoder.emit_instance(instance_of(K_GLYPH, {0, 0, 5, 5}), false, 0, {});
