@@ -47,11 +47,11 @@ void BM_UiFinishPassOrder(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     encoder.region_lists[0] = mixed_region();
-    encoder.instances.clear();
-    encoder.passes.back().batches.clear();
+    encoder.frame.instances.clear();
+    encoder.frame.passes.back().batches.clear();
     state.ResumeTiming();
     encoder.finish_pass_order();
-    benchmark::DoNotOptimize(encoder.instances.data());
+    benchmark::DoNotOptimize(encoder.frame.instances.data());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }

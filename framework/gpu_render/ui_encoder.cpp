@@ -57,6 +57,10 @@ vesk_ui::PathDraw white_fill(PixelRect r) {
 
 PixelRect to_pixel_rect(const PendingBounds& b) { return {b.x0, b.y0, b.x1, b.y1}; }
 
+std::array<float, 4> float_rect(PixelRect r) {
+  return {static_cast<float>(r.x0), static_cast<float>(r.y0), static_cast<float>(r.x1), static_cast<float>(r.y1)};
+}
+
 std::uint32_t word(std::int32_t v) { return static_cast<std::uint32_t>(v); }
 
 }  // namespace
@@ -68,7 +72,7 @@ UiEncoder::UiEncoder(const UiEncoderSetup& setup)
   page_h = static_cast<std::int32_t>(std::min<std::int64_t>(2 * std::int64_t{std::max(target_h, 1)}, limit));
   if (setup.emissive) emissive_stack.emplace();
   page_allocator.reset(static_cast<std::uint32_t>(page_w), static_cast<std::uint32_t>(page_h));
-  passes.emplace_back();
+  frame.passes.emplace_back();
   set_regions(setup.regions);
   if (setup.clear_color) {
     UiInstance clear;
@@ -132,13 +136,13 @@ void UiEncoder::push_path_clip(vesk_ui::ClipPath clip) {
                            std::isfinite(rr->h) && std::isfinite(rr->radius);
   const std::uint32_t depth = parent ? parent->depth + 1 : 1;
   const bool parent_ok = !parent || (parent->analytic && depth <= kMaxAnalyticDepth);
-  if (scale && finite_rect && parent_ok && clip_records.size() < kMaxAnalyticSlots) {
+  if (scale && finite_rect && parent_ok && frame.clip_records.size() < kMaxAnalyticSlots) {
     const std::int32_t parent_slot = parent ? static_cast<std::int32_t>(parent->slot) : -1;
     record.analytic = true;
-    record.slot = static_cast<std::uint32_t>(clip_records.size());
-    clip_records.push_back(analytic_clip_record(clip.transform, *scale, *rr, parent_slot));
+    record.slot = static_cast<std::uint32_t>(frame.clip_records.size());
+    frame.clip_records.push_back(analytic_clip_record(clip.transform, *scale, *rr, parent_slot));
   } else {
-    ++non_analytic_clips;
+    ++frame.non_analytic_clips;
   }
   record.depth = depth;
   record.bounds = scissor;
@@ -175,14 +179,14 @@ void UiEncoder::encode_draw_op(UiRampRows& ramps, const vesk_ui::PaintOp& op) {
   const bool vector = std::holds_alternative<Op::Path>(op.value) || std::holds_alternative<Op::Icon>(op.value);
   const bool alone = !vector || blend_in_force() != 0;
   if (alone) flush_vector_batch();
-  ++ops_drawn;
+  ++frame.ops_drawn;
   draw_op(*this, ramps, op);
   if (vector && alone) flush_vector_batch();
 }
 
 std::optional<ShelfCell> UiEncoder::allocate_page(std::uint32_t w, std::uint32_t h) {
   auto cell = page_allocator.allocate(w, h);
-  if (cell) passes.back().page_rows = std::max(passes.back().page_rows, page_allocator.next_y);
+  if (cell) frame.passes.back().page_rows = std::max(frame.passes.back().page_rows, page_allocator.next_y);
   return cell;
 }
 
@@ -192,7 +196,7 @@ ClipState UiEncoder::instance_clip_state(bool force_mask) {
   const std::uint64_t index = cur.path_index;
   if (clip_paths[index].analytic && !force_mask) return {F_CLIPS, clip_paths[index].slot, 0};
   ClipPathRecord* record = &clip_paths[index];
-  if (!(record->rasterised && record->rasterised_pass == passes.size() - 1)) {
+  if (!(record->rasterised && record->rasterised_pass == frame.passes.size() - 1)) {
     const auto bounds = overlap(record->bounds, union_rect);
     if (!bounds) return {F_MASK, 0, 0};
     const auto w = static_cast<std::uint32_t>(bounds->x1 - bounds->x0);
@@ -206,14 +210,14 @@ ClipState UiEncoder::instance_clip_state(bool force_mask) {
     record = &clip_paths[index];
     const std::int32_t dx = static_cast<std::int32_t>(cell->x) - bounds->x0;
     const std::int32_t dy = static_cast<std::int32_t>(cell->y) - bounds->y0;
-    auto& items = passes.back().vector_items;
+    auto& items = frame.passes.back().vector_items;
     for (const vesk_ui::ClipPath& link : record->chain) vesk_vector::push_clip_item(items, moved(link, dx, dy));
     const PixelRect cell_rect{static_cast<std::int32_t>(cell->x), static_cast<std::int32_t>(cell->y),
                               static_cast<std::int32_t>(cell->x + w), static_cast<std::int32_t>(cell->y + h)};
     vesk_vector::push_draw_item(items, white_fill(cell_rect));
     for (std::size_t i = 0; i < record->chain.size(); ++i) vesk_vector::push_pop_clip_item(items);
     record->rasterised = true;
-    record->rasterised_pass = passes.size() - 1;
+    record->rasterised_pass = frame.passes.size() - 1;
     record->mask_x = dx;
     record->mask_y = dy;
   }
@@ -255,8 +259,7 @@ void UiEncoder::emit_instance(const UiInstance& instance, bool needs_image, std:
     RegionList& list = region_lists[i];
     const auto index = static_cast<std::uint32_t>(list.instances.size());
     UiInstance copy = placed;
-    copy.rect = {static_cast<float>(part->x0), static_cast<float>(part->y0), static_cast<float>(part->x1),
-                 static_cast<float>(part->y1)};
+    copy.rect = float_rect(*part);
     list.instances.push_back(copy);
     if (glyph_key) list.glyph_keys.push_back({index, *glyph_key});
     if (!list.batches.empty()) {
@@ -288,8 +291,7 @@ void UiEncoder::emit_replace(const UiInstance& instance, PixelRect rect, std::ui
     RegionList& list = region_lists[i];
     const auto index = static_cast<std::uint32_t>(list.instances.size());
     UiInstance copy = instance;
-    copy.rect = {static_cast<float>(part->x0), static_cast<float>(part->y0), static_cast<float>(part->x1),
-                 static_cast<float>(part->y1)};
+    copy.rect = float_rect(*part);
     list.instances.push_back(copy);
     UiBatch batch;
     batch.kind = kind;
@@ -331,7 +333,7 @@ void UiEncoder::flush_vector_batch() {
   if (!cell) return;
   const std::int32_t dx = static_cast<std::int32_t>(cell->x) - visible->x0;
   const std::int32_t dy = static_cast<std::int32_t>(cell->y) - visible->y0;
-  auto& items = passes.back().vector_items;
+  auto& items = frame.passes.back().vector_items;
   const bool cut = *visible != bounds;
   if (cut) {
     vesk_vector::push_clip_item(items, rect_clip({static_cast<std::int32_t>(cell->x), static_cast<std::int32_t>(cell->y),
@@ -345,8 +347,7 @@ void UiEncoder::flush_vector_batch() {
   if (cut) vesk_vector::push_pop_clip_item(items);
   UiInstance layer;
   layer.kind[0] = K_LAYER;
-  layer.rect = {static_cast<float>(visible->x0), static_cast<float>(visible->y0), static_cast<float>(visible->x1),
-                static_cast<float>(visible->y1)};
+  layer.rect = float_rect(*visible);
   layer.p0 = {static_cast<float>(dx), static_cast<float>(dy), 0.0f, 0.0f};
   emit_instance(layer, false, 0, std::nullopt);
 }
@@ -362,16 +363,16 @@ void UiEncoder::begin_pass(std::uint64_t group_flag, std::uint64_t scope_index) 
   UiPass pass;
   pass.group = group_flag;
   pass.scope_index = scope_index;
-  passes.push_back(std::move(pass));
+  frame.passes.push_back(std::move(pass));
   page_allocator.reset(static_cast<std::uint32_t>(page_w), static_cast<std::uint32_t>(page_h));
 }
 
 void UiEncoder::break_pass() {
-  if (passes.empty()) {
+  if (frame.passes.empty()) {
     begin_pass(0, 0);
     return;
   }
-  begin_pass(passes.back().group, passes.back().scope_index);
+  begin_pass(frame.passes.back().group, frame.passes.back().scope_index);
 }
 
 namespace {
@@ -431,8 +432,8 @@ void reorder_run(const RegionList& in, std::size_t first_batch, std::size_t end_
 }  // namespace
 
 void UiEncoder::finish_pass_order() {
-  if (passes.empty()) return;
-  UiPass& pass = passes.back();
+  if (frame.passes.empty()) return;
+  UiPass& pass = frame.passes.back();
   for (RegionList& list : region_lists) {
     const std::size_t n = list.instances.size();
     if (n < kMaxOrderedInstances) {
@@ -471,8 +472,8 @@ void UiEncoder::finish_pass_order() {
     } else {
       out = std::move(list);
     }
-    const auto base = static_cast<std::uint32_t>(instances.size());
-    instances.insert(instances.end(), out.instances.begin(), out.instances.end());
+    const auto base = static_cast<std::uint32_t>(frame.instances.size());
+    frame.instances.insert(frame.instances.end(), out.instances.begin(), out.instances.end());
     for (UiBatch batch : out.batches) {
       batch.start += base;
       batch.end += base;
@@ -480,7 +481,7 @@ void UiEncoder::finish_pass_order() {
     }
     for (GlyphKeyRef ref : out.glyph_keys) {
       ref.instance += base;
-      glyph_keys.push_back(ref);
+      frame.glyph_keys.push_back(ref);
     }
     list = RegionList{};
   }
@@ -489,15 +490,7 @@ void UiEncoder::finish_pass_order() {
 EncodedUiFrame UiEncoder::finish() {
   flush_vector_batch();
   finish_pass_order();
-  EncodedUiFrame frame;
-  frame.instances = std::move(instances);
-  frame.passes = std::move(passes);
-  frame.glyph_keys = std::move(glyph_keys);
-  frame.effect_records = std::move(effect_records);
-  frame.clip_records = std::move(clip_records);
-  frame.ops_drawn = ops_drawn;
-  frame.non_analytic_clips = non_analytic_clips;
-  return frame;
+  return std::move(frame);
 }
 
 void draw_ui_pass(UiDrawTarget& target, const UiPass& pass, bool has_post_pipeline) {

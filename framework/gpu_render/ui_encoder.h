@@ -95,13 +95,9 @@ class UiEncoder final : public UiEmission {
 
   std::vector<PixelRect> regions;
   std::vector<RegionList> region_lists;
-  std::vector<UiInstance> instances;
-  std::vector<UiPass> passes;
-  std::vector<GlyphKeyRef> glyph_keys;
-  std::vector<EffectRecord> effect_records;
-  std::vector<AnalyticClipRecord> clip_records;
-  std::uint32_t ops_drawn = 0;
-  std::uint32_t non_analytic_clips = 0;
+  // The frame's instances (filled as passes finish), passes (the last is current), glyph keys,
+  // effect records, analytic clip slots (at most 1024) and counters.
+  EncodedUiFrame frame;
   ShelfPacker page_allocator;
   std::vector<ClipEntry> clip_stack;
   std::vector<ClipPathRecord> clip_paths;
@@ -153,7 +149,8 @@ class UiEncoder final : public UiEmission {
   void begin_pass(std::uint64_t group_flag, std::uint64_t scope_index);
   void break_pass();
   void finish_pass_order();
-  // Flushes the vector batch, finishes the last pass and hands the frame over.
+  // Flushes the vector batch, finishes the last pass and hands the frame over (the other lists
+  // are dropped).
   EncodedUiFrame finish();
 
  private:

@@ -154,7 +154,7 @@ TEST(UiEncoderClips, RoundedClipsTakeTheAnalyticFormOnlyUnderASimilarity) {
     encoder.emit_instance(instance_of(K_RECT, {0, 0, 100, 100}), false, 0, {});
     ASSERT_EQ(encoder.region_lists[0].instances.size(), 1u) << c.name;
     EXPECT_EQ(encoder.region_lists[0].instances[0].kind[1] & (F_MASK | F_CLIPS), c.flags) << c.name;
-    EXPECT_EQ(encoder.non_analytic_clips, c.flags == F_MASK ? 1u : 0u) << c.name;
+    EXPECT_EQ(encoder.frame.non_analytic_clips, c.flags == F_MASK ? 1u : 0u) << c.name;
   }
 }
 
@@ -163,8 +163,8 @@ TEST(UiEncoderClips, AnalyticRecordCentresTheRectangleInDevicePixels) {
   const vesk_math::Affine2d m = rotation(std::acos(-1.0f) / 2, 2.0f, {60, 20});
   const vesk_ui::RoundedRect r{1, 2, 4, 6, 1};
   encoder.push_path_clip(rounded_clip(m, r));
-  ASSERT_EQ(encoder.clip_records.size(), 1u);
-  const auto& v = encoder.clip_records[0].values;
+  ASSERT_EQ(encoder.frame.clip_records.size(), 1u);
+  const auto& v = encoder.frame.clip_records[0].values;
   const vesk_math::Vec2 centre = m.apply({3, 5});
   EXPECT_NEAR(v[0] * centre.x + v[1] * centre.y + v[4], 0.0f, 1e-3f);
   EXPECT_NEAR(v[2] * centre.x + v[3] * centre.y + v[5], 0.0f, 1e-3f);
@@ -183,7 +183,7 @@ TEST(UiEncoderClips, DeepChainsAndSlotExhaustionFallBackToMasks) {
   EXPECT_EQ(nested.clip_paths[7].analytic, true);
   EXPECT_EQ(nested.clip_paths[7].depth, 8u);
   EXPECT_EQ(nested.clip_paths[8].analytic, false);
-  EXPECT_EQ(nested.clip_records[7].values[9], 6.0f);  // the parent slot
+  EXPECT_EQ(nested.frame.clip_records[7].values[9], 6.0f);  // the parent slot
   nested.emit_instance(instance_of(K_RECT, {0, 0, 10, 10}), false, 0, {});
   EXPECT_EQ(nested.region_lists[0].instances.at(0).kind[1] & F_MASK, F_MASK);
 
@@ -193,9 +193,9 @@ TEST(UiEncoderClips, DeepChainsAndSlotExhaustionFallBackToMasks) {
     many.pop_clip();
   }
   many.push_path_clip(rounded_clip({}, r));
-  EXPECT_EQ(many.clip_records.size(), 1024u);
+  EXPECT_EQ(many.frame.clip_records.size(), 1024u);
   EXPECT_FALSE(many.clip_paths.back().analytic);
-  EXPECT_EQ(many.non_analytic_clips, 1u);
+  EXPECT_EQ(many.frame.non_analytic_clips, 1u);
 }
 
 TEST(UiEncoderClips, AMaskIsRasterisedOncePerPassThatUsesIt) {
@@ -206,10 +206,10 @@ TEST(UiEncoderClips, AMaskIsRasterisedOncePerPassThatUsesIt) {
   encoder.break_pass();
   encoder.emit_instance(instance_of(K_RECT, {0, 0, 50, 50}), false, 0, {});
   const std::vector<std::size_t> mask{kPush, kDraw, kPop};
-  ASSERT_EQ(encoder.passes.size(), 2u);
-  EXPECT_EQ(item_kinds(encoder.passes[0].vector_items), mask);
-  EXPECT_EQ(item_kinds(encoder.passes[1].vector_items), mask);
-  EXPECT_GT(encoder.passes[1].page_rows, 0u);
+  ASSERT_EQ(encoder.frame.passes.size(), 2u);
+  EXPECT_EQ(item_kinds(encoder.frame.passes[0].vector_items), mask);
+  EXPECT_EQ(item_kinds(encoder.frame.passes[1].vector_items), mask);
+  EXPECT_GT(encoder.frame.passes[1].page_rows, 0u);
 }
 
 TEST(UiEncoderClips, RectClipsNarrowAndPopsStopAtTheBottom) {
@@ -246,7 +246,7 @@ TEST(UiEncoderVector, PathsCutByTheScissorAreClippedInThePage) {
     encoder.push_rect_clip(0, 0, 50, 50);
     encoder.queue_vector_item(path_item(c.path[0], c.path[1], c.path[2], c.path[3]));
     encoder.flush_vector_batch();
-    EXPECT_EQ(item_kinds(encoder.passes[0].vector_items), c.kinds) << c.name;
+    EXPECT_EQ(item_kinds(encoder.frame.passes[0].vector_items), c.kinds) << c.name;
     const auto& layer = encoder.region_lists[0].instances.at(0);
     EXPECT_EQ(layer.kind[0], K_LAYER) << c.name;
     EXPECT_EQ(layer.rect[0] + layer.p0[0], 0.0f) << c.name;  // the page cell starts at (0, 0)
@@ -269,13 +269,13 @@ TEST(UiEncoderVector, OtherOperationsAndBlendModesFlushThePaths) {
   encoder.encode_draw_op(ramps, vesk_ui::PaintOp{vesk_ui::PaintOp::FillRect{0, 0, 5, 5, 0, {1, 1, 1, 1}}});
   ASSERT_EQ(encoder.region_lists[0].instances.size(), 2u);
   EXPECT_EQ(encoder.region_lists[0].instances[0].kind[0], K_LAYER);  // both paths in one layer
-  EXPECT_EQ(item_kinds(encoder.passes[0].vector_items), (std::vector<std::size_t>{kDraw, kDraw}));
+  EXPECT_EQ(item_kinds(encoder.frame.passes[0].vector_items), (std::vector<std::size_t>{kDraw, kDraw}));
 
   encoder.blend_stack.push_back(1);
   encoder.encode_draw_op(ramps, path_op());
   ASSERT_EQ(encoder.region_lists[0].instances.size(), 3u);
   EXPECT_EQ(encoder.region_lists[0].batches.back().blend, 1);
-  EXPECT_EQ(encoder.ops_drawn, 4u);
+  EXPECT_EQ(encoder.frame.ops_drawn, 4u);
 }
 
 TEST(UiEncoderClips, ClipOperationsPushTheirForm) {
@@ -285,7 +285,7 @@ TEST(UiEncoderClips, ClipOperationsPushTheirForm) {
   EXPECT_EQ(encoder.current_clip().kind, ClipKind::scissor);
   EXPECT_TRUE(encoder.encode_clip_op(Op{Op::ClipPush{10, 10, 50, 50, 8}}));
   EXPECT_EQ(encoder.current_clip().kind, ClipKind::path);
-  EXPECT_EQ(encoder.clip_records.at(0).values[8], 8.0f);
+  EXPECT_EQ(encoder.frame.clip_records.at(0).values[8], 8.0f);
   EXPECT_TRUE(encoder.encode_clip_op(Op{Op::SoftClipPush{20, 20, 10, 10, 4, 2}}));
   EXPECT_EQ(encoder.current_clip().kind, ClipKind::path);  // a rectangle inside the rounded clip
   EXPECT_EQ(encoder.current_scissor(), (PixelRect{20, 20, 30, 30}));
