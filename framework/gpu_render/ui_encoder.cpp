@@ -68,8 +68,8 @@ std::uint32_t word(std::int32_t v) { return static_cast<std::uint32_t>(v); }
 UiEncoder::UiEncoder(const UiEncoderSetup& setup)
     : target_w(setup.target_w), target_h(setup.target_h), downsample(setup.downsample), mode(setup.mode) {
   const std::int32_t limit = std::max(setup.device_limit, 1);
-  page_w = std::min(std::max(target_w, 1), limit);
-  page_h = static_cast<std::int32_t>(std::min<std::int64_t>(2 * std::int64_t{std::max(target_h, 1)}, limit));
+  page_w = std::clamp(target_w, 0, limit);
+  page_h = static_cast<std::int32_t>(std::clamp<std::int64_t>(2 * std::int64_t{target_h}, 0, limit));
   if (setup.emissive) emissive_stack.emplace();
   page_allocator.reset(static_cast<std::uint32_t>(page_w), static_cast<std::uint32_t>(page_h));
   frame.passes.emplace_back();
@@ -285,6 +285,10 @@ void UiEncoder::emit_instance(const UiInstance& instance, bool needs_image, std:
 }
 
 void UiEncoder::emit_replace(const UiInstance& instance, PixelRect rect, std::uint64_t kind) {
+  emit_alone(instance, rect, kind, true);
+}
+
+void UiEncoder::emit_alone(const UiInstance& instance, PixelRect rect, std::uint64_t kind, bool replace) {
   for (std::size_t i = 0; i < regions.size() && i < region_lists.size(); ++i) {
     const auto part = overlap(regions[i], rect);
     if (!part) continue;
@@ -298,14 +302,13 @@ void UiEncoder::emit_replace(const UiInstance& instance, PixelRect rect, std::ui
     batch.start = index;
     batch.end = index + 1;
     batch.scissor = *part;
-    batch.replace = 1;
+    batch.replace = replace ? 1 : 0;
     list.batches.push_back(batch);
   }
 }
 
 void UiEncoder::emit_in_regions(const UiInstance& instance, PixelRect rect, UiBatchKind batch_kind) {
-  (void)batch_kind;  // both kinds draw through the replace pipeline here
-  emit_replace(instance, rect, 2);
+  emit_alone(instance, rect, 2, batch_kind == UiBatchKind::replace);
 }
 
 void UiEncoder::queue_vector_item(vesk_vector::VectorItem item) {

@@ -133,6 +133,8 @@ class UiEncoder final : public UiEmission {
 
   void emit_instance(const UiInstance& instance, bool needs_image, std::uint32_t image_id,
                      std::optional<vesk_paint::software::GlyphKey> glyph_key) override;
+  // An instance without clip or emissive bits in a batch of its own per region; the batch kind
+  // says whether it draws with the replace pipeline.
   void emit_in_regions(const UiInstance& instance, PixelRect rect, UiBatchKind batch_kind) override;
   // A replace-pipeline instance per region it meets, each in a batch of `kind` (0 backdrop,
   // 1 tilt-shift, 2 instances) of its own.
@@ -154,6 +156,8 @@ class UiEncoder final : public UiEmission {
   EncodedUiFrame finish();
 
  private:
+  // One copy per region it meets, cut to it, each opening a batch of its own.
+  void emit_alone(const UiInstance& instance, PixelRect rect, std::uint64_t kind, bool replace);
   std::optional<ShelfCell> allocate_page(std::uint32_t w, std::uint32_t h);
 };
 
