@@ -210,6 +210,26 @@ TEST(UiEncoderClips, AMaskIsRasterisedOncePerPassThatUsesIt) {
   EXPECT_EQ(item_kinds(encoder.frame.passes[0].vector_items), mask);
   EXPECT_EQ(item_kinds(encoder.frame.passes[1].vector_items), mask);
   EXPECT_GT(encoder.frame.passes[1].page_rows, 0u);
+  // The mask's cell is the fresh page's first, at (0, 0): the offset takes the bounds back there.
+  const PixelRect bounds = encoder.clip_paths[0].bounds;
+  const UiInstance& last = encoder.region_lists[0].instances.at(0);
+  EXPECT_EQ(static_cast<std::int32_t>(last.kind[2]), -bounds.x0);
+  EXPECT_EQ(static_cast<std::int32_t>(last.kind[3]), -bounds.y0);
+}
+
+TEST(UiEncoderClips, AMaskLargerThanAFreshPageBreaksOnceAndDrawsUnmasked) {
+  UiEncoderSetup setup = setup_of();
+  setup.device_limit = 16;  // a 16 x 16 page
+  UiEncoder encoder(setup);
+  encoder.push_path_clip(rounded_clip({{1.0f, 0.0f}, {0.5f, 1.0f}, {}}, {10, 10, 40, 40, 4}));
+  encoder.emit_instance(instance_of(K_RECT, {0, 0, 50, 50}), false, 0, {});
+  ASSERT_EQ(encoder.frame.passes.size(), 2u);
+  EXPECT_TRUE(encoder.frame.passes[0].vector_items.empty());
+  EXPECT_TRUE(encoder.frame.passes[1].vector_items.empty());
+  const UiInstance& drawn = encoder.region_lists[0].instances.at(0);
+  EXPECT_EQ(drawn.kind[1] & F_MASK, F_MASK);
+  EXPECT_EQ(drawn.kind[2], 0u);
+  EXPECT_EQ(drawn.kind[3], 0u);
 }
 
 TEST(UiEncoderClips, RectClipsNarrowAndPopsStopAtTheBottom) {
