@@ -78,7 +78,10 @@ UiEncoder::UiEncoder(const UiEncoderSetup& setup)
     UiInstance clear;
     clear.kind[0] = K_CLEAR;
     clear.color = *setup.clear_color;
-    for (const PixelRect& r : std::vector<PixelRect>(regions)) emit_replace(clear, r, 2);
+    // Each region clears itself only, even where regions overlap.
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+      if (!regions[i].empty()) append_alone(i, clear, regions[i], 2, true);
+    }
   }
 }
 
@@ -290,21 +293,24 @@ void UiEncoder::emit_replace(const UiInstance& instance, PixelRect rect, std::ui
 
 void UiEncoder::emit_alone(const UiInstance& instance, PixelRect rect, std::uint64_t kind, bool replace) {
   for (std::size_t i = 0; i < regions.size() && i < region_lists.size(); ++i) {
-    const auto part = overlap(regions[i], rect);
-    if (!part) continue;
-    RegionList& list = region_lists[i];
-    const auto index = static_cast<std::uint32_t>(list.instances.size());
-    UiInstance copy = instance;
-    copy.rect = float_rect(*part);
-    list.instances.push_back(copy);
-    UiBatch batch;
-    batch.kind = kind;
-    batch.start = index;
-    batch.end = index + 1;
-    batch.scissor = *part;
-    batch.replace = replace ? 1 : 0;
-    list.batches.push_back(batch);
+    if (const auto part = overlap(regions[i], rect)) append_alone(i, instance, *part, kind, replace);
   }
+}
+
+void UiEncoder::append_alone(std::size_t region, const UiInstance& instance, PixelRect part, std::uint64_t kind,
+                             bool replace) {
+  RegionList& list = region_lists[region];
+  const auto index = static_cast<std::uint32_t>(list.instances.size());
+  UiInstance copy = instance;
+  copy.rect = float_rect(part);
+  list.instances.push_back(copy);
+  UiBatch batch;
+  batch.kind = kind;
+  batch.start = index;
+  batch.end = index + 1;
+  batch.scissor = part;
+  batch.replace = replace ? 1 : 0;
+  list.batches.push_back(batch);
 }
 
 void UiEncoder::emit_in_regions(const UiInstance& instance, PixelRect rect, UiBatchKind batch_kind) {

@@ -158,6 +158,7 @@ class UiEncoder final : public UiEmission {
  private:
   // One copy per region it meets, cut to it, each opening a batch of its own.
   void emit_alone(const UiInstance& instance, PixelRect rect, std::uint64_t kind, bool replace);
+  void append_alone(std::size_t region, const UiInstance& instance, PixelRect part, std::uint64_t kind, bool replace);
   std::optional<ShelfCell> allocate_page(std::uint32_t w, std::uint32_t h);
 };
 

@@ -364,7 +364,7 @@ TEST(UiEncoderPasses, OnlyTheFirst32OccludersAreRemembered) {
 }
 
 TEST(UiEncoderPasses, ClearedTargetsStartWithAReplacePerRegion) {
-  UiEncoderSetup setup = setup_of({{0, 0, 10, 10}, {20, 20, 30, 30}});
+  UiEncoderSetup setup = setup_of({{0, 0, 10, 10}, {5, 5, 30, 30}});
   setup.clear_color = std::array<float, 4>{0.1f, 0.2f, 0.3f, 1.0f};
   UiEncoder encoder(setup);
   const EncodedUiFrame frame = encoder.finish();
@@ -373,7 +373,7 @@ TEST(UiEncoderPasses, ClearedTargetsStartWithAReplacePerRegion) {
   EXPECT_EQ(frame.passes[0].batches[1].replace, 1);
   EXPECT_EQ(frame.passes[0].batches[1].start, 1u);
   EXPECT_EQ(frame.instances[1].kind[0], K_CLEAR);
-  EXPECT_EQ(frame.instances[1].rect, (std::array<float, 4>{20, 20, 30, 30}));
+  EXPECT_EQ(frame.instances[1].rect, (std::array<float, 4>{5, 5, 30, 30}));  // overlapping, cleared once
 }
 
 struct RecordingDraw final : UiDrawTarget {
