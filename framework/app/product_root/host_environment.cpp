@@ -77,6 +77,12 @@ std::expected<HostEnvironmentWrite, TargetTagError> write_host_environment(Produ
   vesk_ui::EnvironmentUpdate update;
   if (surface != nullptr) update = vesk_ui::update_surface_environment(*surface->borrow_mut(), root.environment_revision);
 
+  // The direction goes to the UI host and its interaction state before the root's style is
+  // written, so that the write and the next frame's layout agree on it.
+  const std::uint8_t direction = environment_layout_direction(environment.locale);
+  root.ui_host.layout_direction = direction;
+  root.ui_host.interaction.layout_direction = direction;
+  UiHost::write_root_direction(root.ui_host);
   root.reduced_motion_applied = environment.accessibility.reduced_motion;
   root.ui_host.reduced_motion = environment.accessibility.reduced_motion ? 1 : 0;
   const Accessibility accessibility = pack_accessibility(environment);

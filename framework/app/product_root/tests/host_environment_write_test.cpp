@@ -205,6 +205,25 @@ TEST(HostEnvironmentWrite, AcceptedWritesArePublishedThroughTheEnvironmentSignal
   EXPECT_EQ(revision_signal.get_untracked(), std::optional<std::uint64_t>(2));
 }
 
+TEST(HostEnvironmentWrite, TheLocalesDirectionIsMirroredAndWrittenIntoTheRoot) {
+  ProductRoot root = product_root_new("App");
+  ui_host_ensure_built(root);
+  UiHost::set_root_element(root.ui_host, vesk_ui::Element::with_name("root"));
+  // The undetermined default locale leaves the direction to the layout engine.
+  ASSERT_TRUE(write_host_environment(root, {"host.viewport", HostViewportValue{}, 1}).has_value());
+  EXPECT_EQ(root.ui_host.layout_direction, kDirectionNotSet);
+  EXPECT_EQ(root.ui_host.root_element->style.direction(), kDirectionNotSet);
+
+  ASSERT_TRUE(write_host_environment(root, {"host.system.locale", parse_locale_tag("ar-EG"), 1}).has_value());
+  EXPECT_EQ(root.ui_host.layout_direction, kDirectionRightToLeft);
+  EXPECT_EQ(root.ui_host.interaction.layout_direction, kDirectionRightToLeft);
+  EXPECT_EQ(root.ui_host.root_element->style.direction(), kDirectionRightToLeft);
+
+  ASSERT_TRUE(write_host_environment(root, {"host.system.locale", parse_locale_tag("de-DE"), 2}).has_value());
+  EXPECT_EQ(root.ui_host.root_element->style.direction(), kDirectionLeftToRight);
+  EXPECT_EQ(root.ui_host.written_direction, kDirectionLeftToRight);
+}
+
 TEST(HostEnvironmentWrite, AValueNamingAPlatformIsRefusedByTheSurfaceQueue) {
   ProductRoot root = product_root_new("App");
   HostAccessibilityValue value;

@@ -91,6 +91,45 @@ TEST(UiHostState, ARememberedFocusKeyLastsOnlyWhileTheTreeNamesIt) {
   EXPECT_FALSE(element_tree_has_name(tree({"x"}), "y"));
 }
 
+TEST(UiHostState, TheRootDirectionFollowsTheEnvironmentUnlessTheTreeSetsItsOwn) {
+  struct Case {
+    const char* what;
+    std::uint8_t environment;
+    std::uint8_t tree;  // the root style's own value before the write
+    std::uint8_t written_before;
+    std::uint8_t expect_style;
+    std::uint8_t expect_written;
+    std::uint8_t expect_interaction;
+  };
+  const Case cases[] = {
+      {"not set touches nothing", kDirectionNotSet, kDirectionNotSet, kDirectionNotSet, kDirectionNotSet,
+       kDirectionNotSet, kDirectionNotSet},
+      {"right to left is written", kDirectionRightToLeft, kDirectionNotSet, kDirectionNotSet, kDirectionRightToLeft,
+       kDirectionRightToLeft, kDirectionNotSet},
+      {"the tree's own value wins", kDirectionRightToLeft, kDirectionLeftToRight, kDirectionNotSet,
+       kDirectionLeftToRight, kDirectionNotSet, kDirectionLeftToRight},
+      {"the host's last write is replaced", kDirectionLeftToRight, kDirectionRightToLeft, kDirectionRightToLeft,
+       kDirectionLeftToRight, kDirectionLeftToRight, kDirectionNotSet},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UiHostState state = ui_host_state_new(10.0F, 10.0F);
+    vesk_ui::Element root = tree({"a"});
+    if (c.tree != kDirectionNotSet) root.style.update_direction(c.tree);
+    // Another holder of the root's style list must not see the host's write.
+    const vesk_ui::Style shared = root.style;
+    UiHost::set_root_element(state, std::move(root));
+    state.layout_direction = c.environment;
+    state.written_direction = c.written_before;
+    UiHost::write_root_direction(state);
+    EXPECT_EQ(state.root_element->style.direction(), c.expect_style);
+    EXPECT_EQ(state.written_direction, c.expect_written);
+    EXPECT_EQ(state.interaction.layout_direction, c.expect_interaction);
+    EXPECT_EQ(shared.direction(), c.tree);
+    EXPECT_EQ(state.root_element->children[0].style.direction(), kDirectionNotSet);
+  }
+}
+
 TEST(ProductRootUi, ItsSignalsBelongToAnOwnerThatIsNoLongerCurrent) {
   ASSERT_FALSE(vesk_ui::current_owner_ref().has_value());
   const ProductRoot root = product_root_new("App");
