@@ -90,7 +90,7 @@ std::expected<HostEnvironmentWrite, TargetTagError> write_host_environment(Produ
 
   const std::string tag = root_locale_tag(root);
   if (vesk_text::cjk_class_of_locale(tag) != root.ui_host.text_context.cjk_class) ui_host_refresh_text_context(root);
-  if (root.theme_locale_dependent && root.last_theme_locale_tag != tag) refresh_theme(root);
+  if (root.theme_source.locale_dependent() && root.last_theme_locale_tag != tag) refresh_theme(root);
   return HostEnvironmentWrite{std::move(replaced), std::move(update)};
 }
 

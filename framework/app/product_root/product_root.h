@@ -16,6 +16,7 @@
 #include "framework/app/product_root/hosted_app.h"
 #include "framework/app/product_root/host_environment_values.h"
 #include "framework/app/product_root/host_locale.h"
+#include "framework/app/product_root/host_theme.h"
 #include "framework/app/product_root/surface_registry.h"
 #include "framework/app/product_root/ui_host_state.h"
 #include "framework/app/view_surface/surface_identity.h"
@@ -79,7 +80,9 @@ struct ProductRoot {
   // The Coordinator's setup arena, installed as the thread's current one while the tree mounts.
   std::shared_ptr<vesk_ui::SetupArena> setup_arena = std::make_shared<vesk_ui::SetupArena>();
   std::optional<RootSurface> surface;
-  vesk_ui::ThemeHandle theme = std::make_shared<const vesk_ui::theme::Theme>();
+  // The root's own theme (none: the built-in one), which the host theme starts from.
+  vesk_ui::ThemeHandle own_theme;
+  ThemeSource theme_source;
   std::shared_ptr<SurfaceRegistry> registry;
   std::optional<SurfaceProfile> bound_profile;
   std::optional<MountedRuntimeView> mounted_runtime_view;
@@ -98,9 +101,6 @@ struct ProductRoot {
   bool reduced_motion_applied = false;
   // The tag the theme was last built for.
   std::string last_theme_locale_tag;
-  // Whether the theme source has entries that depend on the locale; a locale change rebuilds the
-  // theme only then.
-  bool theme_locale_dependent = false;
   // The root's font configuration, which every text context is built from.
   vesk_text::FontStack fonts = vesk_text::FontStack::make_default();
   std::array<std::uint8_t, 2> invalidation_markers{};

@@ -151,7 +151,7 @@ TEST(HostEnvironmentWrite, ALocaleChangeRebuildsOnlyWhatDependsOnIt) {
     auto app = std::make_unique<HostApp>("a");
     HostApp& hosted = *app;
     root.runtime_views.push_back(RuntimeViewEntry{std::move(app), {}});
-    root.theme_locale_dependent = c.theme_locale_dependent;
+    if (c.theme_locale_dependent) root.theme_source.by_locale["en-GB"]["card"].radius = 3.0F;
     ASSERT_TRUE(write_host_environment(root, {"host.system.locale", parse_locale_tag("en-US"), 1}).has_value());
     refresh_theme(root);
     vesk_ui::theme::Theme own;

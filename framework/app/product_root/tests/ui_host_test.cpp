@@ -185,9 +185,13 @@ TEST(ProductRootUi, ASizeChangeOfABuiltHostRefreshesTheThemeInEveryWorld) {
   set_logical_size(root);
   EXPECT_EQ(root.logical_width, 500.0F);
   EXPECT_EQ(root.logical_height, 1.0F);
-  EXPECT_EQ(hosted.world().get_resource<vesk_ui::theme::Theme>()->palette[0][0], root.theme->palette[0][0]);
+  EXPECT_EQ(hosted.world().get_resource<vesk_ui::theme::Theme>()->palette[0][0],
+            vesk_ui::theme::Theme().palette[0][0]);
   EXPECT_EQ(hosted.world().get_resource<StageViewport>()->width, 500.0F);
-  EXPECT_EQ(root.ui_host.theme, root.theme);
+  // The refreshed theme records the new size for the fluid type scale.
+  ASSERT_TRUE(root.ui_host.theme);
+  EXPECT_EQ(root.ui_host.theme->viewport, (std::array<float, 2>{500.0F, 1.0F}));
+  EXPECT_EQ(hosted.world().get_resource<vesk_ui::theme::Theme>()->viewport, root.ui_host.theme->viewport);
 }
 
 }  // namespace
