@@ -51,7 +51,7 @@ void sync_host_resources(ProductRoot& root) {
   // Built only once a world turns out to have no theme: most frames find one in every world.
   std::optional<vesk_ui::theme::Theme> theme;
   const AppControlHandles handles = root.control;
-  const Accessibility accessibility = pack_accessibility(root.environment);
+  const Accessibility accessibility = pack_accessibility(environment_snapshot(root));
   const double step = root.fixed_step;
   for_each_hosted_world(root, [&](vesk_ecs::World& world) {
     set_world_time_step(world, step);

@@ -93,9 +93,9 @@ struct ProductRoot {
   float logical_height = 720.0F;
   double fixed_step = 1.0 / 60.0;
   bool runtime_view_mounted = false;
-  // The surface environment's host groups (the default environment until the host writes one),
-  // and the root's environment revision, counted up by every accepted write.
-  HostEnvironment environment;
+  // The revisions of the host's writes (their values live in the surface's snapshot), and the
+  // root's environment revision, counted up by every accepted write.
+  HostEnvironmentState environment;
   std::uint64_t environment_revision = 0;
   // The reduced-motion flag the root last took over from its environment.
   bool reduced_motion_applied = false;
@@ -119,6 +119,10 @@ ProductRoot product_root_with_element(ProductRoot root, vesk_ui::Element element
 // Checks the profile, then binds it; a failure leaves the root as it was. The two malformed-profile
 // failures come as the surface error's debug form, the other two as their plain message.
 std::expected<void, std::string> bind_surface_profile(ProductRoot& root, const SurfaceProfile& profile);
+
+// A copy of the surface's environment snapshot (read under a shared borrow); the default
+// environment for a root without its surface.
+vesk_ui::EnvironmentSnapshot environment_snapshot(const ProductRoot& root);
 
 // Every hosted world of the root that belongs to the host's application type, in visiting order:
 // the root's own Runtime Views, then each region output's. Applications of another type are

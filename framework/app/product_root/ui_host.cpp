@@ -17,7 +17,8 @@ void ui_host_ensure_built(ProductRoot& root) {
 }
 
 std::string root_locale_tag(const ProductRoot& root) {
-  return host_locale_tag(root.environment.locale.language, root.environment.locale.region);
+  const vesk_ui::EnvironmentSnapshot snapshot = environment_snapshot(root);
+  return host_locale_tag(snapshot.locale.language, snapshot.locale.region);
 }
 
 vesk_text::FontStack build_text_context(const ProductRoot& root) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/product_root/host_environment.h"
 #include "framework/app/product_root/host_sync.h"
 #include "framework/app/product_root/product_root.h"
 #include "framework/app/product_root/ui_host.h"
@@ -161,9 +162,9 @@ TEST(ProductRootUi, TheUiHostIsBuiltOnce) {
 
 TEST(ProductRootUi, TheTextContextCarriesTheLocalesCjkClass) {
   ProductRoot root = product_root_new("App");
-  root.environment.locale = parse_locale_tag("zh-HK");
+  ASSERT_TRUE(write_host_environment(root, {"host.system.locale", parse_locale_tag("zh-HK"), 1}).has_value());
   EXPECT_EQ(build_text_context(root).cjk_class, vesk_text::cjk_class_of_locale("zh-HK"));
-  root.environment.locale = parse_locale_tag("en-US");
+  ASSERT_TRUE(write_host_environment(root, {"host.system.locale", parse_locale_tag("en-US"), 2}).has_value());
   EXPECT_EQ(build_text_context(root).cjk_class, vesk_text::kCjkNone);
 }
 
