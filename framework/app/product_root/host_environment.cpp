@@ -89,7 +89,7 @@ std::expected<HostEnvironmentWrite, TargetTagError> write_host_environment(Produ
   const Accessibility accessibility = pack_accessibility(environment);
   for_each_hosted_world(root, [&](vesk_ecs::World& world) { insert_accessibility_resource(world, accessibility); });
 
-  const std::string tag = root_locale_tag(root);
+  const std::string tag = host_locale_tag(environment.locale.language, environment.locale.region);
   if (vesk_text::cjk_class_of_locale(tag) != root.ui_host.text_context.cjk_class) ui_host_refresh_text_context(root);
   if (root.theme_source.locale_dependent() && root.last_theme_locale_tag != tag) refresh_theme(root);
   return HostEnvironmentWrite{std::move(replaced), std::move(update)};
