@@ -39,7 +39,7 @@ void BM_DirectWorldInserts(benchmark::State& state) {
   vesk_app::for_each_hosted_world(root, [&](vesk_ecs::World& world) { worlds.push_back(&world); });
   const vesk_app::StageViewport viewport = vesk_app::stage_viewport_of(root);
   const vesk_app::Accessibility accessibility = vesk_app::Accessibility::default_value();
-  for (vesk_ecs::World* world : worlds) world->insert_resource(vesk_ui::theme::Theme(*root.theme));
+  for (vesk_ecs::World* world : worlds) world->insert_resource(vesk_app::build_host_theme(root));
   for (auto _ : state) {
     for (vesk_ecs::World* world : worlds) {
       world->insert_resource(vesk_time::Time{root.fixed_step, 0.0, 0.0});

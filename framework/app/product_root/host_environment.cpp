@@ -29,7 +29,7 @@ std::string_view group_of_value(const HostEnvironmentValue& value) {
 void report(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
 
 // The locale fields the host writes; the script only decides the direction.
-bool same_written_locale(const HostLocaleValue& a, const HostLocaleValue& b) {
+bool same_written_locale(const vesk_ui::LocaleEnvironment& a, const vesk_ui::LocaleEnvironment& b) {
   return a.language == b.language && a.region == b.region && a.right_to_left == b.right_to_left &&
          a.calendar == b.calendar && a.numbering_system == b.numbering_system;
 }
@@ -43,9 +43,8 @@ std::expected<HostEnvironmentWrite, TargetTagError> write_host_environment(Produ
   if (group_of_value(entry.value) != group) {
     return std::unexpected(TargetTagError{entry.target_tag, "the value belongs to another group"});
   }
-  HostEnvironment& environment = root.environment;
-  if (const auto current = environment.revisions.find(group);
-      current != environment.revisions.end() && entry.revision <= current->second) {
+  HostEnvironmentRevisions& revisions = root.environment.revisions;
+  if (const auto current = revisions.find(group); current != revisions.end() && entry.revision <= current->second) {
     return std::unexpected(TargetTagError{entry.target_tag, "the revision does not advance"});
   }
   // A root built without its surface still refuses what the surface would refuse.
@@ -59,32 +58,40 @@ std::expected<HostEnvironmentWrite, TargetTagError> write_host_environment(Produ
     if (!queued) return std::unexpected(std::move(queued.error()));
   }
 
+  // What the group held before: the published value, which this write's update replaces.
+  const vesk_ui::EnvironmentSnapshot before = environment_snapshot(root);
   HostEnvironmentValue replaced;
-  std::visit(
-      [&](auto& value) {
-        using Value = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<Value, HostViewportValue>) {
-          replaced = std::exchange(environment.viewport, value);
-        } else if constexpr (std::is_same_v<Value, HostLocaleValue>) {
-          replaced = std::exchange(environment.locale, value);
-        } else {
-          replaced = std::exchange(environment.accessibility, value);
-        }
-      },
-      entry.value);
-  environment.revisions.insert_or_assign(std::string(group), entry.revision);
+  switch (entry.value.index()) {
+    case 0:
+      replaced = before.viewport;
+      break;
+    case 1:
+      replaced = HostLocaleValue{before.locale, {}};
+      break;
+    default:
+      replaced = before.accessibility;
+      break;
+  }
+  revisions.insert_or_assign(std::string(group), entry.revision);
   if (root.environment_revision != std::numeric_limits<std::uint64_t>::max()) root.environment_revision += 1;
   vesk_ui::EnvironmentUpdate update;
   if (surface != nullptr) update = vesk_ui::update_surface_environment(*surface->borrow_mut(), root.environment_revision);
 
+  const vesk_ui::EnvironmentSnapshot environment = environment_snapshot(root);
+  // The direction goes to the UI host and its interaction state before the root's style is
+  // written, so that the write and the next frame's layout agree on it.
+  const std::uint8_t direction = environment_layout_direction(environment.locale);
+  root.ui_host.layout_direction = direction;
+  root.ui_host.interaction.layout_direction = direction;
+  UiHost::write_root_direction(root.ui_host);
   root.reduced_motion_applied = environment.accessibility.reduced_motion;
   root.ui_host.reduced_motion = environment.accessibility.reduced_motion ? 1 : 0;
   const Accessibility accessibility = pack_accessibility(environment);
   for_each_hosted_world(root, [&](vesk_ecs::World& world) { insert_accessibility_resource(world, accessibility); });
 
-  const std::string tag = root_locale_tag(root);
+  const std::string tag = host_locale_tag(environment.locale.language, environment.locale.region);
   if (vesk_text::cjk_class_of_locale(tag) != root.ui_host.text_context.cjk_class) ui_host_refresh_text_context(root);
-  if (root.theme_locale_dependent && root.last_theme_locale_tag != tag) refresh_theme(root);
+  if (root.theme_source.locale_dependent() && root.last_theme_locale_tag != tag) refresh_theme(root);
   return HostEnvironmentWrite{std::move(replaced), std::move(update)};
 }
 
@@ -94,10 +101,11 @@ void apply_reduced_motion(HostEnvironmentApplyState& state, std::span<HostWindow
   state.reduced_motion = reduce;
   for (HostWindowLink& window : windows) {
     ProductRoot& root = *window.root;
-    if (reduce != root.reduced_motion_applied || reduce != root.environment.accessibility.reduced_motion) {
-      HostAccessibilityValue value = root.environment.accessibility;
+    const HostAccessibilityValue current = environment_snapshot(root).accessibility;
+    if (reduce != root.reduced_motion_applied || reduce != current.reduced_motion) {
+      HostAccessibilityValue value = current;
       value.reduced_motion = reduce;
-      const std::uint64_t revision = next_environment_revision(root.environment, "accessibility");
+      const std::uint64_t revision = next_environment_revision(root.environment.revisions, "accessibility");
       auto written = write_host_environment(root, {std::string(kReducedMotionTag), value, revision});
       if (!written) report(fmt::format("vesk: {}: {}", kReducedMotionTag, debug_text(written.error())));
     }
@@ -112,8 +120,8 @@ void apply_system_locale(HostEnvironmentApplyState& state, std::span<HostWindowL
   const HostLocaleValue value = parse_locale_tag(*tag);
   for (HostWindowLink& window : windows) {
     ProductRoot& root = *window.root;
-    if (!same_written_locale(root.environment.locale, value)) {
-      const std::uint64_t revision = next_environment_revision(root.environment, "locale");
+    if (!same_written_locale(environment_snapshot(root).locale, value)) {
+      const std::uint64_t revision = next_environment_revision(root.environment.revisions, "locale");
       auto written = write_host_environment(root, {std::string(kSystemLocaleTag), value, revision});
       if (!written) report(fmt::format("vesk: host.system.locale `{}`: {}", *tag, debug_text(written.error())));
     }
@@ -126,11 +134,12 @@ void sync_root_viewport(ProductRoot& root) {
   HostViewportValue value;
   value.width = input.width;
   value.height = input.height;
-  value.scale_factors = root.environment.viewport.scale_factors;
+  const HostViewportValue current = environment_snapshot(root).viewport;
+  value.scale_factors = current.scale_factors;
   value.insets = input.insets;
   set_logical_size(root);
-  if (root.environment.viewport == value) return;
-  const std::uint64_t revision = next_environment_revision(root.environment, "viewport");
+  if (current == value) return;
+  const std::uint64_t revision = next_environment_revision(root.environment.revisions, "viewport");
   auto written = write_host_environment(root, {std::string(kViewportTag), value, revision});
   if (!written) report(fmt::format("vesk: host.viewport: {}", debug_text(written.error())));
 }

@@ -14,17 +14,19 @@
 
 namespace vesk_app {
 
-// What an accepted write replaced, and the surface environment's update that published it.
+// What the group held before an accepted write, and the surface environment's update that published it.
 struct HostEnvironmentWrite {
   HostEnvironmentValue replaced;
   vesk_ui::EnvironmentUpdate update;
 };
 
 // Applies one entry: its change goes through the surface environment's queue (which refuses a value
-// naming a platform), the group's value and revision are replaced, the root's environment revision
-// counts up and stamps the update of the environment Signals, the reduced-motion flag is mirrored into the UI host, `Accessibility` goes into every
-// hosted world, the text context is rebuilt when the locale's CJK class changed and the theme when
-// the theme depends on the locale and was built for another tag. A refused entry (a tag the host
+// naming a platform) and is published at once with the root's environment revision, counted up,
+// as the stamp; the surface's snapshot is then the only holder of the value. From the published
+// snapshot the layout direction goes into the UI host, its interaction state and the root's style,
+// the reduced-motion flag into the UI host, `Accessibility` into every hosted world; the text
+// context is rebuilt when the locale's CJK class changed and the theme when the theme source
+// depends on the locale and the theme was built for another tag. A refused entry (a tag the host
 // does not write, a value of another group, a revision that does not advance, a platform word)
 // changes nothing.
 std::expected<HostEnvironmentWrite, TargetTagError> write_host_environment(ProductRoot& root,

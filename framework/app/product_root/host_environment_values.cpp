@@ -15,14 +15,14 @@ std::string_view environment_group_of(std::string_view target_tag) {
   return {};
 }
 
-std::uint64_t next_environment_revision(const HostEnvironment& environment, std::string_view group) {
-  const auto found = environment.revisions.find(group);
-  if (found == environment.revisions.end()) return 1;
+std::uint64_t next_environment_revision(const HostEnvironmentRevisions& revisions, std::string_view group) {
+  const auto found = revisions.find(group);
+  if (found == revisions.end()) return 1;
   // Saturating: a group at the end of its revisions gets no later one, and the write is refused.
   return found->second == std::numeric_limits<std::uint64_t>::max() ? found->second : found->second + 1;
 }
 
-Accessibility pack_accessibility(const HostEnvironment& environment) {
+Accessibility pack_accessibility(const vesk_ui::EnvironmentSnapshot& environment) {
   return Accessibility::pack(std::bit_cast<std::uint32_t>(environment.viewport.scale_factors[0]),
                              environment.accessibility.reduced_motion ? 1 : 0,
                              environment.accessibility.second_flag ? 1 : 0);

@@ -30,25 +30,34 @@ struct HostEnvironmentEntry {
   std::uint64_t revision = 0;
 };
 
-// The environment as the host mirrors it; starts as the default environment.
+// The revision of each host group's last accepted write, by group name ("viewport", "locale",
+// "accessibility"); a group without an entry has had no write yet.
+using HostEnvironmentRevisions = std::map<std::string, std::uint64_t, std::less<>>;
+
+// The environment as a window shell reads it: the three groups with their revisions; starts as the
+// default environment.
 struct HostEnvironment {
   HostViewportValue viewport;
   HostLocaleValue locale;
   HostAccessibilityValue accessibility;
-  // By group name ("viewport", "locale", "accessibility"); a group without an entry has had no
-  // write yet.
-  std::map<std::string, std::uint64_t, std::less<>> revisions;
+  HostEnvironmentRevisions revisions;
+};
+
+// What a product root keeps of its host writes beside the surface's snapshot, which alone holds
+// the values: the revisions the next writes must pass.
+struct HostEnvironmentState {
+  HostEnvironmentRevisions revisions;
 };
 
 // The group a target tag writes, or empty for a tag the host does not write.
 std::string_view environment_group_of(std::string_view target_tag);
 
 // The revision the next write of the group carries: one more than the current one, or 1.
-std::uint64_t next_environment_revision(const HostEnvironment& environment, std::string_view group);
+std::uint64_t next_environment_revision(const HostEnvironmentRevisions& revisions, std::string_view group);
 
 // The `Accessibility` word of an environment: the first scale factor's bits, the reduced-motion
 // byte and the further flag byte.
-Accessibility pack_accessibility(const HostEnvironment& environment);
+Accessibility pack_accessibility(const vesk_ui::EnvironmentSnapshot& environment);
 
 // Why a host environment write was refused: the target tag (or the platform word a reported value
 // names) and what was wrong with it.

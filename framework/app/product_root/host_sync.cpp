@@ -48,14 +48,18 @@ void sync_stage_viewport(ProductRoot& root, const StageViewport& viewport) {
 }
 
 void sync_host_resources(ProductRoot& root) {
-  const vesk_ui::ThemeHandle theme = root.theme;
+  // Built only once a world turns out to have no theme: most frames find one in every world.
+  std::optional<vesk_ui::theme::Theme> theme;
   const AppControlHandles handles = root.control;
-  const Accessibility accessibility = pack_accessibility(root.environment);
+  const Accessibility accessibility = pack_accessibility(environment_snapshot(root));
   const double step = root.fixed_step;
   for_each_hosted_world(root, [&](vesk_ecs::World& world) {
     set_world_time_step(world, step);
     insert_accessibility_resource(world, accessibility);
-    if (theme && world.get_resource<vesk_ui::theme::Theme>() == nullptr) insert_theme_resource(world, *theme);
+    if (world.get_resource<vesk_ui::theme::Theme>() == nullptr) {
+      if (!theme) theme = build_host_theme(root);
+      insert_theme_resource(world, *theme);
+    }
     if (world.get_resource<AppControl>() == nullptr) world.insert_resource(AppControl{handles});
   });
   sync_stage_viewport(root, stage_viewport_of(root));

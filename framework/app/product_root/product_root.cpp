@@ -48,6 +48,11 @@ ProductRoot product_root_new(std::string_view application_name) {
   return root;
 }
 
+vesk_ui::EnvironmentSnapshot environment_snapshot(const ProductRoot& root) {
+  if (!root.surface || !root.surface->environment) return {};
+  return root.surface->environment->borrow()->snapshot;
+}
+
 ProductRoot product_root_with_element(ProductRoot root, vesk_ui::Element element) {
   root.root_element = std::move(element);
   return root;

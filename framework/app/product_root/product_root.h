@@ -16,6 +16,7 @@
 #include "framework/app/product_root/hosted_app.h"
 #include "framework/app/product_root/host_environment_values.h"
 #include "framework/app/product_root/host_locale.h"
+#include "framework/app/product_root/host_theme.h"
 #include "framework/app/product_root/surface_registry.h"
 #include "framework/app/product_root/ui_host_state.h"
 #include "framework/app/view_surface/surface_identity.h"
@@ -79,7 +80,9 @@ struct ProductRoot {
   // The Coordinator's setup arena, installed as the thread's current one while the tree mounts.
   std::shared_ptr<vesk_ui::SetupArena> setup_arena = std::make_shared<vesk_ui::SetupArena>();
   std::optional<RootSurface> surface;
-  vesk_ui::ThemeHandle theme = std::make_shared<const vesk_ui::theme::Theme>();
+  // The root's own theme (none: the built-in one), which the host theme starts from.
+  vesk_ui::ThemeHandle own_theme;
+  ThemeSource theme_source;
   std::shared_ptr<SurfaceRegistry> registry;
   std::optional<SurfaceProfile> bound_profile;
   std::optional<MountedRuntimeView> mounted_runtime_view;
@@ -90,17 +93,14 @@ struct ProductRoot {
   float logical_height = 720.0F;
   double fixed_step = 1.0 / 60.0;
   bool runtime_view_mounted = false;
-  // The surface environment's host groups (the default environment until the host writes one),
-  // and the root's environment revision, counted up by every accepted write.
-  HostEnvironment environment;
+  // The revisions of the host's writes (their values live in the surface's snapshot), and the
+  // root's environment revision, counted up by every accepted write.
+  HostEnvironmentState environment;
   std::uint64_t environment_revision = 0;
   // The reduced-motion flag the root last took over from its environment.
   bool reduced_motion_applied = false;
   // The tag the theme was last built for.
   std::string last_theme_locale_tag;
-  // Whether the theme source has entries that depend on the locale; a locale change rebuilds the
-  // theme only then.
-  bool theme_locale_dependent = false;
   // The root's font configuration, which every text context is built from.
   vesk_text::FontStack fonts = vesk_text::FontStack::make_default();
   std::array<std::uint8_t, 2> invalidation_markers{};
@@ -119,6 +119,10 @@ ProductRoot product_root_with_element(ProductRoot root, vesk_ui::Element element
 // Checks the profile, then binds it; a failure leaves the root as it was. The two malformed-profile
 // failures come as the surface error's debug form, the other two as their plain message.
 std::expected<void, std::string> bind_surface_profile(ProductRoot& root, const SurfaceProfile& profile);
+
+// A copy of the surface's environment snapshot (read under a shared borrow); the default
+// environment for a root without its surface.
+vesk_ui::EnvironmentSnapshot environment_snapshot(const ProductRoot& root);
 
 // Every hosted world of the root that belongs to the host's application type, in visiting order:
 // the root's own Runtime Views, then each region output's. Applications of another type are

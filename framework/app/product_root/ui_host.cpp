@@ -17,7 +17,8 @@ void ui_host_ensure_built(ProductRoot& root) {
 }
 
 std::string root_locale_tag(const ProductRoot& root) {
-  return host_locale_tag(root.environment.locale.language, root.environment.locale.region);
+  const vesk_ui::EnvironmentSnapshot snapshot = environment_snapshot(root);
+  return host_locale_tag(snapshot.locale.language, snapshot.locale.region);
 }
 
 vesk_text::FontStack build_text_context(const ProductRoot& root) {
@@ -33,10 +34,9 @@ void ui_host_refresh_text_context(ProductRoot& root) {
 }
 
 void refresh_theme(ProductRoot& root) {
-  const vesk_ui::ThemeHandle theme = root.theme;
+  const vesk_ui::ThemeHandle theme = std::make_shared<const vesk_ui::theme::Theme>(build_host_theme(root));
   root.last_theme_locale_tag = root_locale_tag(root);
   UiHost::set_theme(root.ui_host, theme);
-  if (!theme) return;
   for_each_hosted_world(root, [&](vesk_ecs::World& world) { insert_theme_resource(world, *theme); });
 }
 

@@ -19,7 +19,7 @@ void ui_host_refresh_text_context(ProductRoot& root);
 // The environment locale's tag (`host_locale_tag`).
 std::string root_locale_tag(const ProductRoot& root);
 
-// The host theme again: remembered with the locale it was built for, handed to the UI host and
+// The host theme built again (`build_host_theme`): remembered with the locale it was built for, handed to the UI host and
 // written into every hosted world, replacing what the world held.
 void refresh_theme(ProductRoot& root);
 

@@ -16,6 +16,11 @@ UiHostState ui_host_state_new(float width, float height) {
   return state;
 }
 
+std::uint8_t environment_layout_direction(const vesk_ui::LocaleEnvironment& locale) {
+  if (locale.language.empty() || locale.language == "und") return kDirectionNotSet;
+  return locale.right_to_left ? kDirectionRightToLeft : kDirectionLeftToRight;
+}
+
 bool element_tree_has_name(const vesk_ui::Element& element, std::string_view key) {
   if (vesk_ui::text_of(element.name) == key) return true;
   return std::any_of(element.children.begin(), element.children.end(),
@@ -48,6 +53,22 @@ bool UiHost::apply_theme_to_root(UiHostState& state) {
   style.set_theme(state.theme);
   state.applied_theme = state.theme;
   return true;
+}
+
+void UiHost::write_root_direction(UiHostState& state) {
+  const std::uint8_t wanted = state.layout_direction;
+  if (wanted == kDirectionNotSet || !state.root_element) return;
+  vesk_ui::Style& style = state.root_element->style;
+  const std::uint8_t current = style.direction();
+  if (current != kDirectionNotSet && current != state.written_direction) {
+    state.interaction.layout_direction = current;
+    return;
+  }
+  if (current == wanted) return;
+  // Copy on write: a style shared with other elements is copied before the root's changes.
+  style.update_direction(wanted);
+  state.written_direction = wanted;
+  sync_root_registration(state);
 }
 
 void UiHost::sync_root_registration(UiHostState& state) {

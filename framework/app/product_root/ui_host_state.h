@@ -8,6 +8,7 @@
 #include <string>
 
 #include "framework/text/fonts/font_stack.h"
+#include "framework/ui/environment/environment_change.h"
 #include "framework/ui/element/element.h"
 #include "framework/ui/owner_arena.h"
 #include "framework/ui/style/style_schema.h"
@@ -19,7 +20,19 @@ inline constexpr std::uint8_t kDirectionLeftToRight = 0;
 inline constexpr std::uint8_t kDirectionRightToLeft = 1;
 inline constexpr std::uint8_t kDirectionNotSet = 2;
 
+// The part of the pointer and dispatch state the host writes itself: the layout direction, which
+// survives the state's resets. A direction the tree set on its root wins over the environment's
+// and is recorded here. The gesture members come with the gesture code.
+struct InteractionState {
+  std::uint8_t layout_direction = kDirectionNotSet;
+};
+
+// The direction the environment asks for: right to left or left to right for a known locale, not
+// set while the locale is still undetermined (so the layout engine's own default stays in force).
+std::uint8_t environment_layout_direction(const vesk_ui::LocaleEnvironment& locale);
+
 struct UiHostState {
+  InteractionState interaction;
   // The remembered focused text input, with the flag beside it.
   std::optional<std::string> focused_text_input_key;
   std::uint8_t focused_text_input_flag = 0;
@@ -64,6 +77,10 @@ struct UiHost {
   // discarded and, when the registry holds entries, they are removed and one "owner:clear" event
   // is logged.
   static void sync_root_registration(UiHostState& state);
+  // Writes the host's layout direction into the root's style when the tree does not set its own
+  // and the root does not already hold it, then re-registers the root. A value the tree set itself
+  // (one the host did not write) is recorded in the interaction state and left alone.
+  static void write_root_direction(UiHostState& state);
 };
 
 }  // namespace vesk_app

@@ -61,7 +61,7 @@ TEST_F(EnvironmentFixture, EachAppliedChangeWritesEveryRootAndRedrawsEveryWindow
   apply_reduced_motion(applied, links);  // nothing new
   EXPECT_EQ(redraws, (std::array<int, 2>{1, 1}));
   for (const auto& root : roots) {
-    EXPECT_TRUE(root->environment.accessibility.reduced_motion);
+    EXPECT_TRUE(environment_snapshot(*root).accessibility.reduced_motion);
     EXPECT_EQ(root->environment.revisions.at("accessibility"), 1U);
     EXPECT_EQ(root->environment_revision, 1U);
     EXPECT_TRUE(root->reduced_motion_applied);
@@ -85,8 +85,8 @@ TEST_F(EnvironmentFixture, RefusedWritesArePrintedInTheDebugFormAndStillRedraw) 
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "vesk: host.os.reduced_motion: TargetTagError { tag: \"host.os.reduced_motion\", diagnostic: \"the "
             "revision does not advance\" }\n");
-  EXPECT_FALSE(roots[0]->environment.accessibility.reduced_motion);
-  EXPECT_TRUE(roots[1]->environment.accessibility.reduced_motion);
+  EXPECT_FALSE(environment_snapshot(*roots[0]).accessibility.reduced_motion);
+  EXPECT_TRUE(environment_snapshot(*roots[1]).accessibility.reduced_motion);
   EXPECT_EQ(redraws, (std::array<int, 2>{1, 1}));
 
   ProductRoot& root = *roots[1];
@@ -115,7 +115,7 @@ TEST_F(EnvironmentFixture, TheSystemLocaleIsAppliedOncePerNewTag) {
   apply_system_locale(applied, links);
   apply_system_locale(applied, links);
   EXPECT_EQ(redraws, (std::array<int, 2>{1, 1}));
-  const HostLocaleValue& locale = roots[0]->environment.locale;
+  const vesk_ui::LocaleEnvironment locale = environment_snapshot(*roots[0]).locale;
   EXPECT_EQ(locale.language, "ar");
   EXPECT_EQ(locale.region, "EG");
   EXPECT_TRUE(locale.right_to_left);
@@ -128,7 +128,7 @@ TEST_F(EnvironmentFixture, TheViewportIsWrittenOnlyWhenItChanges) {
   root.ui_host.height = 600.0F;
   root.ui_host.insets = {1.0F, 2.0F, 3.0F, 4.0F};
   sync_root_viewport(root);
-  EXPECT_EQ(root.environment.viewport, (HostViewportValue{800, 600, {1.0F, 1.0F}, {1, 2, 3, 4}}));
+  EXPECT_EQ(environment_snapshot(root).viewport, (HostViewportValue{800, 600, {1.0F, 1.0F}, {1, 2, 3, 4}}));
   EXPECT_EQ(root.environment.revisions.at("viewport"), 1U);
   sync_root_viewport(root);
   EXPECT_EQ(root.environment.revisions.at("viewport"), 1U);
@@ -151,7 +151,7 @@ TEST(HostEnvironmentWrite, ALocaleChangeRebuildsOnlyWhatDependsOnIt) {
     auto app = std::make_unique<HostApp>("a");
     HostApp& hosted = *app;
     root.runtime_views.push_back(RuntimeViewEntry{std::move(app), {}});
-    root.theme_locale_dependent = c.theme_locale_dependent;
+    if (c.theme_locale_dependent) root.theme_source.by_locale["en-GB"]["card"].radius = 3.0F;
     ASSERT_TRUE(write_host_environment(root, {"host.system.locale", parse_locale_tag("en-US"), 1}).has_value());
     refresh_theme(root);
     vesk_ui::theme::Theme own;
@@ -179,7 +179,7 @@ TEST(HostEnvironmentWrite, RefusalsChangeNothing) {
   EXPECT_EQ(mismatched.error().diagnostic, "the value belongs to another group");
   EXPECT_EQ(root.environment_revision, 0U);
   EXPECT_TRUE(root.environment.revisions.empty());
-  EXPECT_EQ(next_environment_revision(root.environment, "viewport"), 1U);
+  EXPECT_EQ(next_environment_revision(root.environment.revisions, "viewport"), 1U);
 }
 
 TEST(HostEnvironmentWrite, AcceptedWritesArePublishedThroughTheEnvironmentSignals) {
@@ -203,6 +203,41 @@ TEST(HostEnvironmentWrite, AcceptedWritesArePublishedThroughTheEnvironmentSignal
   EXPECT_EQ(snapshot_signal.get_untracked().locale,
             (vesk_ui::LocaleEnvironment{"ar", "EG", "iso8601", "latn", true}));
   EXPECT_EQ(revision_signal.get_untracked(), std::optional<std::uint64_t>(2));
+}
+
+TEST(HostEnvironmentWrite, TheLocalesDirectionIsMirroredAndWrittenIntoTheRoot) {
+  ProductRoot root = product_root_new("App");
+  ui_host_ensure_built(root);
+  UiHost::set_root_element(root.ui_host, vesk_ui::Element::with_name("root"));
+  // The undetermined default locale leaves the direction to the layout engine.
+  ASSERT_TRUE(write_host_environment(root, {"host.viewport", HostViewportValue{}, 1}).has_value());
+  EXPECT_EQ(root.ui_host.layout_direction, kDirectionNotSet);
+  EXPECT_EQ(root.ui_host.root_element->style.direction(), kDirectionNotSet);
+
+  ASSERT_TRUE(write_host_environment(root, {"host.system.locale", parse_locale_tag("ar-EG"), 1}).has_value());
+  EXPECT_EQ(root.ui_host.layout_direction, kDirectionRightToLeft);
+  EXPECT_EQ(root.ui_host.interaction.layout_direction, kDirectionRightToLeft);
+  EXPECT_EQ(root.ui_host.root_element->style.direction(), kDirectionRightToLeft);
+
+  ASSERT_TRUE(write_host_environment(root, {"host.system.locale", parse_locale_tag("de-DE"), 2}).has_value());
+  EXPECT_EQ(root.ui_host.root_element->style.direction(), kDirectionLeftToRight);
+  EXPECT_EQ(root.ui_host.written_direction, kDirectionLeftToRight);
+}
+
+TEST(HostEnvironmentWrite, TheHostReadsWhatTheSurfaceSnapshotPublished) {
+  ProductRoot root = product_root_new("App");
+  {
+    auto environment = root.surface->environment->borrow_mut();
+    ASSERT_TRUE(vesk_ui::queue_environment_change(
+                    environment->pending, {"view", vesk_ui::LocaleEnvironment{"he", "IL", "iso8601", "latn", true}, 1})
+                    .has_value());
+    vesk_ui::update_surface_environment(*environment, 1);
+  }
+  EXPECT_EQ(root_locale_tag(root), "he-IL");
+  // A write of another group mirrors the published locale's direction and leaves the locale alone.
+  ASSERT_TRUE(write_host_environment(root, {"host.viewport", HostViewportValue{}, 1}).has_value());
+  EXPECT_EQ(root.ui_host.layout_direction, kDirectionRightToLeft);
+  EXPECT_EQ(environment_snapshot(root).locale.region, "IL");
 }
 
 TEST(HostEnvironmentWrite, AValueNamingAPlatformIsRefusedByTheSurfaceQueue) {

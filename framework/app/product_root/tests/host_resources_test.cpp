@@ -100,8 +100,9 @@ TEST(HostResources, AWorldsOwnThemeAndControlStayAcrossFrames) {
   EXPECT_EQ(app.world().get_resource<vesk_ui::theme::Theme>()->palette[0][0], 0.25F);
   EXPECT_EQ(app.world().get_resource<AppControl>()->handles.stop, foreign_control.handles.stop);
   // A theme refresh writes the host's theme whatever the world holds.
-  insert_theme_resource(app.world(), *root.theme);
-  EXPECT_EQ(app.world().get_resource<vesk_ui::theme::Theme>()->palette[0][0], root.theme->palette[0][0]);
+  const vesk_ui::theme::Theme host_theme = build_host_theme(root);
+  insert_theme_resource(app.world(), host_theme);
+  EXPECT_EQ(app.world().get_resource<vesk_ui::theme::Theme>()->palette[0][0], host_theme.palette[0][0]);
 }
 
 TEST(HostResources, OnlyAPositiveFiniteStepReachesTheClock) {

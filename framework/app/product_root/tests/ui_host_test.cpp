@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/product_root/host_environment.h"
 #include "framework/app/product_root/host_sync.h"
 #include "framework/app/product_root/product_root.h"
 #include "framework/app/product_root/ui_host.h"
@@ -91,6 +92,45 @@ TEST(UiHostState, ARememberedFocusKeyLastsOnlyWhileTheTreeNamesIt) {
   EXPECT_FALSE(element_tree_has_name(tree({"x"}), "y"));
 }
 
+TEST(UiHostState, TheRootDirectionFollowsTheEnvironmentUnlessTheTreeSetsItsOwn) {
+  struct Case {
+    const char* what;
+    std::uint8_t environment;
+    std::uint8_t tree;  // the root style's own value before the write
+    std::uint8_t written_before;
+    std::uint8_t expect_style;
+    std::uint8_t expect_written;
+    std::uint8_t expect_interaction;
+  };
+  const Case cases[] = {
+      {"not set touches nothing", kDirectionNotSet, kDirectionNotSet, kDirectionNotSet, kDirectionNotSet,
+       kDirectionNotSet, kDirectionNotSet},
+      {"right to left is written", kDirectionRightToLeft, kDirectionNotSet, kDirectionNotSet, kDirectionRightToLeft,
+       kDirectionRightToLeft, kDirectionNotSet},
+      {"the tree's own value wins", kDirectionRightToLeft, kDirectionLeftToRight, kDirectionNotSet,
+       kDirectionLeftToRight, kDirectionNotSet, kDirectionLeftToRight},
+      {"the host's last write is replaced", kDirectionLeftToRight, kDirectionRightToLeft, kDirectionRightToLeft,
+       kDirectionLeftToRight, kDirectionLeftToRight, kDirectionNotSet},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UiHostState state = ui_host_state_new(10.0F, 10.0F);
+    vesk_ui::Element root = tree({"a"});
+    if (c.tree != kDirectionNotSet) root.style.update_direction(c.tree);
+    // Another holder of the root's style list must not see the host's write.
+    const vesk_ui::Style shared = root.style;
+    UiHost::set_root_element(state, std::move(root));
+    state.layout_direction = c.environment;
+    state.written_direction = c.written_before;
+    UiHost::write_root_direction(state);
+    EXPECT_EQ(state.root_element->style.direction(), c.expect_style);
+    EXPECT_EQ(state.written_direction, c.expect_written);
+    EXPECT_EQ(state.interaction.layout_direction, c.expect_interaction);
+    EXPECT_EQ(shared.direction(), c.tree);
+    EXPECT_EQ(state.root_element->children[0].style.direction(), kDirectionNotSet);
+  }
+}
+
 TEST(ProductRootUi, ItsSignalsBelongToAnOwnerThatIsNoLongerCurrent) {
   ASSERT_FALSE(vesk_ui::current_owner_ref().has_value());
   const ProductRoot root = product_root_new("App");
@@ -122,9 +162,9 @@ TEST(ProductRootUi, TheUiHostIsBuiltOnce) {
 
 TEST(ProductRootUi, TheTextContextCarriesTheLocalesCjkClass) {
   ProductRoot root = product_root_new("App");
-  root.environment.locale = parse_locale_tag("zh-HK");
+  ASSERT_TRUE(write_host_environment(root, {"host.system.locale", parse_locale_tag("zh-HK"), 1}).has_value());
   EXPECT_EQ(build_text_context(root).cjk_class, vesk_text::cjk_class_of_locale("zh-HK"));
-  root.environment.locale = parse_locale_tag("en-US");
+  ASSERT_TRUE(write_host_environment(root, {"host.system.locale", parse_locale_tag("en-US"), 2}).has_value());
   EXPECT_EQ(build_text_context(root).cjk_class, vesk_text::kCjkNone);
 }
 
@@ -146,9 +186,13 @@ TEST(ProductRootUi, ASizeChangeOfABuiltHostRefreshesTheThemeInEveryWorld) {
   set_logical_size(root);
   EXPECT_EQ(root.logical_width, 500.0F);
   EXPECT_EQ(root.logical_height, 1.0F);
-  EXPECT_EQ(hosted.world().get_resource<vesk_ui::theme::Theme>()->palette[0][0], root.theme->palette[0][0]);
+  EXPECT_EQ(hosted.world().get_resource<vesk_ui::theme::Theme>()->palette[0][0],
+            vesk_ui::theme::Theme().palette[0][0]);
   EXPECT_EQ(hosted.world().get_resource<StageViewport>()->width, 500.0F);
-  EXPECT_EQ(root.ui_host.theme, root.theme);
+  // The refreshed theme records the new size for the fluid type scale.
+  ASSERT_TRUE(root.ui_host.theme);
+  EXPECT_EQ(root.ui_host.theme->viewport, (std::array<float, 2>{500.0F, 1.0F}));
+  EXPECT_EQ(hosted.world().get_resource<vesk_ui::theme::Theme>()->viewport, root.ui_host.theme->viewport);
 }
 
 }  // namespace
