@@ -55,6 +55,13 @@ bool has_conflicting_lengths(const std::vector<Header>& headers) {
   return false;
 }
 
+bool has_header(const std::vector<Header>& headers, std::string_view name) {
+  for (const auto& h : headers) {
+    if (h.name.size() == name.size() && strncasecmp(h.name.c_str(), name.data(), name.size()) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---- EasyPool ----
@@ -99,7 +106,8 @@ Transfer::~Transfer() {
   if (easy_) pool_->give(easy_);
 }
 
-std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, HttpRequest request) {
+std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, HttpRequest request,
+                                          bool proxy_in_environment) {
   auto invalid = [](std::string message) { return HttpError{HttpErrorKind::InvalidRequest, std::move(message), false}; };
   if (!easy_) return invalid("cannot create a transfer");
   for (const auto& h : request.headers) {
@@ -163,7 +171,6 @@ std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, Htt
   if (options.http2_keepalive_interval) {
     curl_easy_setopt(e, CURLOPT_UPKEEP_INTERVAL_MS, static_cast<long>(options.http2_keepalive_interval->count()));
   }
-  if (!options.user_agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, options.user_agent.c_str());
 
   if (curl_easy_setopt(e, CURLOPT_URL, request.url.c_str()) != CURLE_OK) return invalid("invalid URL");
   if (request.method == "GET") {
@@ -172,6 +179,16 @@ std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, Htt
     curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
   }
 
+  // libcurl formats its User-Agent option anew for every transfer (a few thousand instructions
+  // for each small request); as the head's first own fields the name goes out the same, where
+  // libcurl would put it, before its Accept (which these then take over). A caller's own field
+  // replaces either, as libcurl's would be.
+  if (!options.user_agent.empty() && proxy_in_environment) {
+    curl_easy_setopt(e, CURLOPT_USERAGENT, options.user_agent.c_str());
+  } else if (!options.user_agent.empty() && !has_header(request.headers, "user-agent")) {
+    header_list_ = curl_slist_append(header_list_, ("User-Agent: " + options.user_agent).c_str());
+    if (!has_header(request.headers, "accept")) header_list_ = curl_slist_append(header_list_, "Accept: */*");
+  }
   bool has_content_type = false;
   for (const auto& h : request.headers) {
     std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
