@@ -195,8 +195,8 @@ std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, Htt
     if (h.name.size() == 12 && strncasecmp(h.name.c_str(), "content-type", 12) == 0) has_content_type = true;
     header_list_ = curl_slist_append(header_list_, line.c_str());
   }
-  // No "Expect: 100-continue" round trip before a body.
-  header_list_ = curl_slist_append(header_list_, "Expect:");
+  // No "Expect: 100-continue" round trip before a body (libcurl sends none without one).
+  if (!std::holds_alternative<std::monostate>(request.body)) header_list_ = curl_slist_append(header_list_, "Expect:");
 
   if (auto* raw = std::get_if<std::string>(&request.body)) {
     body_ = std::move(*raw);
