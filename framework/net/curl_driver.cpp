@@ -55,14 +55,14 @@ bool has_conflicting_lengths(const std::vector<Header>& headers) {
   return false;
 }
 
-bool has_header(const std::vector<Header>& headers, std::string_view name) {
-  for (const auto& h : headers) {
-    if (h.name.size() == name.size() && strncasecmp(h.name.c_str(), name.data(), name.size()) == 0) return true;
-  }
-  return false;
-}
-
 }  // namespace
+
+const Header* find_header(const std::vector<Header>& headers, std::string_view name) {
+  for (const auto& h : headers) {
+    if (h.name.size() == name.size() && strncasecmp(h.name.c_str(), name.data(), name.size()) == 0) return &h;
+  }
+  return nullptr;
+}
 
 // ---- EasyPool ----
 
@@ -185,14 +185,13 @@ std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, Htt
   // replaces either, as libcurl's would be.
   if (!options.user_agent.empty() && proxy_in_environment) {
     curl_easy_setopt(e, CURLOPT_USERAGENT, options.user_agent.c_str());
-  } else if (!options.user_agent.empty() && !has_header(request.headers, "user-agent")) {
+  } else if (!options.user_agent.empty() && !find_header(request.headers, "user-agent")) {
     header_list_ = curl_slist_append(header_list_, ("User-Agent: " + options.user_agent).c_str());
-    if (!has_header(request.headers, "accept")) header_list_ = curl_slist_append(header_list_, "Accept: */*");
+    if (!find_header(request.headers, "accept")) header_list_ = curl_slist_append(header_list_, "Accept: */*");
   }
-  bool has_content_type = false;
+  const bool has_content_type = find_header(request.headers, "content-type") != nullptr;
   for (const auto& h : request.headers) {
     std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
-    if (h.name.size() == 12 && strncasecmp(h.name.c_str(), "content-type", 12) == 0) has_content_type = true;
     header_list_ = curl_slist_append(header_list_, line.c_str());
   }
   // No "Expect: 100-continue" round trip before a body (libcurl sends none without one).
