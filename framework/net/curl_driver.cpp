@@ -106,8 +106,7 @@ Transfer::~Transfer() {
   if (easy_) pool_->give(easy_);
 }
 
-std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, HttpRequest request,
-                                          bool proxy_in_environment) {
+std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, HttpRequest request) {
   auto invalid = [](std::string message) { return HttpError{HttpErrorKind::InvalidRequest, std::move(message), false}; };
   if (!easy_) return invalid("cannot create a transfer");
   for (const auto& h : request.headers) {
@@ -171,6 +170,7 @@ std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, Htt
   if (options.http2_keepalive_interval) {
     curl_easy_setopt(e, CURLOPT_UPKEEP_INTERVAL_MS, static_cast<long>(options.http2_keepalive_interval->count()));
   }
+  if (!options.user_agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, options.user_agent.c_str());
 
   if (curl_easy_setopt(e, CURLOPT_URL, request.url.c_str()) != CURLE_OK) return invalid("invalid URL");
   if (request.method == "GET") {
@@ -179,16 +179,6 @@ std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, Htt
     curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
   }
 
-  // libcurl formats its User-Agent option anew for every transfer (a few thousand instructions
-  // for each small request); as the head's first own fields the name goes out the same, where
-  // libcurl would put it, before its Accept (which these then take over). A caller's own field
-  // replaces either, as libcurl's would be.
-  if (!options.user_agent.empty() && proxy_in_environment) {
-    curl_easy_setopt(e, CURLOPT_USERAGENT, options.user_agent.c_str());
-  } else if (!options.user_agent.empty() && !find_header(request.headers, "user-agent")) {
-    header_list_ = curl_slist_append(header_list_, ("User-Agent: " + options.user_agent).c_str());
-    if (!find_header(request.headers, "accept")) header_list_ = curl_slist_append(header_list_, "Accept: */*");
-  }
   const bool has_content_type = find_header(request.headers, "content-type") != nullptr;
   for (const auto& h : request.headers) {
     std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;

@@ -48,9 +48,7 @@ class Transfer {
   Transfer& operator=(const Transfer&) = delete;
 
   // Sets every option of `request` under `options`; an InvalidRequest error when it cannot.
-  // `proxy_in_environment`: libcurl may take a proxy from the environment (see DriverLink).
-  std::optional<HttpError> prepare(const HttpClientOptions& options, HttpRequest request,
-                                   bool proxy_in_environment);
+  std::optional<HttpError> prepare(const HttpClientOptions& options, HttpRequest request);
 
   CURL* easy() const { return easy_; }
 
@@ -119,9 +117,6 @@ class DriverLink {
   vesk::Sender<Command> commands;
   std::shared_ptr<EasyPool> easies = std::make_shared<EasyPool>();
   std::shared_ptr<std::atomic<std::size_t>> active = std::make_shared<std::atomic<std::size_t>>(0);
-  // A proxy variable was set when the client was made: requests then name the client through
-  // libcurl's own option, which also reaches a proxy's CONNECT request.
-  bool proxy_in_environment = false;
   vesk_runtime::AbortOnDrop<void> task;  // set by the client; the last link aborts the driver
 
   bool submit(Command command) { return commands.try_send(std::move(command)).has_value(); }

@@ -1,6 +1,5 @@
 #include "framework/net/http_client.h"
 
-#include <cstdlib>
 #include <limits>
 
 #include "framework/net/curl_driver.h"
@@ -120,11 +119,6 @@ std::expected<std::shared_ptr<HttpClient>, std::string> HttpClient::create(vesk_
                                                                            HttpClientOptions options) {
   auto [tx, rx] = vesk::unbounded_channel<Command>();
   auto link = std::make_shared<detail::DriverLink>();
-  // The variables libcurl reads for a proxy (only the lower-case one for plain http).
-  for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) link->proxy_in_environment = true;
-  }
   link->commands = std::move(tx);
   auto task = runtime.spawn(detail::run_driver(std::move(rx), options, link->active));
   if (task.is_finished()) return std::unexpected(std::string("the engine runtime has shut down"));
@@ -148,7 +142,7 @@ struct RemoveUnlessKept {
 
 asio::awaitable<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpRequest request) const {
   auto transfer = std::make_shared<detail::Transfer>(link_->easies);
-  if (auto invalid = transfer->prepare(options_, std::move(request), link_->proxy_in_environment)) co_return std::unexpected(*invalid);
+  if (auto invalid = transfer->prepare(options_, std::move(request))) co_return std::unexpected(*invalid);
   auto link = link_;
   if (!link->submit(Command{Command::Op::Add, transfer})) {
     co_return std::unexpected(HttpError{HttpErrorKind::NoResponse, "the engine runtime has shut down", false});

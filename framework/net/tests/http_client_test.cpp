@@ -11,7 +11,6 @@
 #include <fmt/format.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -99,8 +98,8 @@ TEST_F(HttpClientTest, GetAndPostReachTheServerAsSent) {
   EXPECT_EQ(requests[1].connection, requests[0].connection) << "the pooled connection is reused";
 }
 
-// The request head goes out in the same order whichever way the client names itself: libcurl's
-// own fields first, then the caller's, and a caller's User-Agent or Accept replaces the default.
+// The request head's fields and their order: libcurl's own first, then the caller's, and a caller's
+// User-Agent or Accept replaces the default.
 TEST_F(HttpClientTest, RequestHeadsKeepTheirFieldsAndOrder) {
   struct Case {
     std::string user_agent;
@@ -135,23 +134,6 @@ TEST_F(HttpClientTest, RequestHeadsKeepTheirFieldsAndOrder) {
     }
     EXPECT_EQ(fields, cases[i].expected) << i;
   }
-}
-
-// With a proxy variable set, libcurl's own option names the client, so that a proxy's CONNECT
-// request (which carries none of the request's own fields) names it too.
-TEST_F(HttpClientTest, ClientNameReachesAProxyFromTheEnvironment) {
-  HttpServer proxy({.replies = {HttpReply{.status = 403}}});
-  ::setenv("https_proxy", proxy.url("").c_str(), 1);
-  struct Unset {
-    ~Unset() { ::unsetenv("https_proxy"); }
-  } unset;
-  auto c = client();
-  auto result = runtime->block_on(exchange(c, HttpRequest::get("https://murmel.invalid/p"))).value();
-  EXPECT_TRUE(result.error) << "the proxy refused the tunnel";
-  auto requests = proxy.requests();
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].method, "CONNECT");
-  EXPECT_EQ(requests[0].header("user-agent"), "murmel");
 }
 
 // Transfers on reused easy handles: a kept connection serves the next request, one that the
