@@ -184,8 +184,8 @@ std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, Htt
     std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
     header_list_ = curl_slist_append(header_list_, line.c_str());
   }
-  // No "Expect: 100-continue" round trip before a body (libcurl sends none without one).
-  if (!std::holds_alternative<std::monostate>(request.body)) header_list_ = curl_slist_append(header_list_, "Expect:");
+  // No "Expect: 100-continue" round trip before a body.
+  header_list_ = curl_slist_append(header_list_, "Expect:");
 
   if (auto* raw = std::get_if<std::string>(&request.body)) {
     body_ = std::move(*raw);
