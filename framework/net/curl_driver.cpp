@@ -57,6 +57,13 @@ bool has_conflicting_lengths(const std::vector<Header>& headers) {
 
 }  // namespace
 
+const Header* find_header(const std::vector<Header>& headers, std::string_view name) {
+  for (const auto& h : headers) {
+    if (h.name.size() == name.size() && strncasecmp(h.name.c_str(), name.data(), name.size()) == 0) return &h;
+  }
+  return nullptr;
+}
+
 // ---- EasyPool ----
 
 EasyPool::~EasyPool() {
@@ -172,10 +179,9 @@ std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, Htt
     curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
   }
 
-  bool has_content_type = false;
+  const bool has_content_type = find_header(request.headers, "content-type") != nullptr;
   for (const auto& h : request.headers) {
     std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
-    if (h.name.size() == 12 && strncasecmp(h.name.c_str(), "content-type", 12) == 0) has_content_type = true;
     header_list_ = curl_slist_append(header_list_, line.c_str());
   }
   // No "Expect: 100-continue" round trip before a body.

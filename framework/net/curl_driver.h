@@ -16,6 +16,9 @@
 
 namespace vesk_net::detail {
 
+// The first field with this name, compared without regard to case; null when there is none.
+const Header* find_header(const std::vector<Header>& headers, std::string_view name);
+
 // Easy handles that one client's finished transfers leave for its next ones: resetting a handle
 // costs less than making a new one, and it keeps its TLS session cache. Any thread may take or give.
 class EasyPool {

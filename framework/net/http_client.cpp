@@ -4,8 +4,6 @@
 
 #include "framework/net/curl_driver.h"
 
-#include <strings.h>
-
 namespace vesk_net {
 
 namespace asio = boost::asio;
@@ -74,9 +72,7 @@ HttpResponse::~HttpResponse() {
 }
 
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
-  for (const auto& h : headers_) {
-    if (h.name.size() == name.size() && strncasecmp(h.name.data(), name.data(), name.size()) == 0) return h.value;
-  }
+  if (const auto* h = detail::find_header(headers_, name)) return h->value;
   return std::nullopt;
 }
 

@@ -98,6 +98,44 @@ TEST_F(HttpClientTest, GetAndPostReachTheServerAsSent) {
   EXPECT_EQ(requests[1].connection, requests[0].connection) << "the pooled connection is reused";
 }
 
+// The request head's fields and their order: libcurl's own first, then the caller's, and a caller's
+// User-Agent or Accept replaces the default.
+TEST_F(HttpClientTest, RequestHeadsKeepTheirFieldsAndOrder) {
+  struct Case {
+    std::string user_agent;
+    HttpRequest request;
+    std::vector<std::string> expected;  // every field but Host, in the order received
+  };
+  auto with = [](HttpRequest r, std::vector<vesk_net::Header> headers) {
+    r.headers.insert(r.headers.end(), headers.begin(), headers.end());
+    return r;
+  };
+  HttpServer server({.replies = {HttpReply{.body = "ok"}}});
+  const auto url = server.url("/h");
+  const std::vector<Case> cases = {
+      {"murmel", HttpRequest::get(url), {"User-Agent: murmel", "Accept: */*"}},
+      {"", HttpRequest::get(url), {"Accept: */*"}},
+      {"murmel", with(HttpRequest::get(url), {{"x-one", "1"}, {"accept", "text/plain"}}),
+       {"User-Agent: murmel", "x-one: 1", "accept: text/plain"}},
+      {"murmel", with(HttpRequest::get(url), {{"user-agent", "other"}, {"x-two", ""}}),
+       {"Accept: */*", "user-agent: other", "x-two: "}},
+      {"murmel", HttpRequest::post_json(url, "{}"),
+       {"User-Agent: murmel", "Accept: */*", "content-type: application/json", "Content-Length: 2"}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    auto c = client(HttpClientOptions{.user_agent = cases[i].user_agent});
+    auto result = runtime->block_on(exchange(c, cases[i].request)).value();
+    ASSERT_FALSE(result.error) << i;
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), i + 1);
+    std::vector<std::string> fields;
+    for (const auto& [name, value] : requests.back().headers) {
+      if (name != "Host") fields.push_back(name + ": " + value);
+    }
+    EXPECT_EQ(fields, cases[i].expected) << i;
+  }
+}
+
 // Transfers on reused easy handles: a kept connection serves the next request, one that the
 // server ends is replaced (its socket's number usually comes back for the new one), and large
 // bodies make requests wait to write in between.
