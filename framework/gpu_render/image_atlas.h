@@ -59,12 +59,12 @@ std::optional<ImageSlot> place_image(const vesk_gpu::Device& device, std::vector
 
 struct TextureAssetView {
   vesk_gpu::c::WGPUTextureFormat format = vesk_gpu::c::WGPUTextureFormat::RGBA8Unorm;
-  std::optional<vesk_gpu::c::WGPUFeatureName> feature;  // the device feature the format needs
+  std::optional<vesk_gpu::c::WGPUFeatureName> feature = {};  // the device feature the format needs
   std::uint32_t block_width = 1, block_height = 1, block_bytes = 4;
   std::uint32_t width = 1, height = 1;
-  std::vector<std::uint8_t> first_level;
+  std::vector<std::uint8_t> first_level = {};
   // The first level as RGBA8 rows, or why there is no software decoder for the format.
-  std::function<std::expected<std::vector<std::uint8_t>, std::string>()> decode;
+  std::function<std::expected<std::vector<std::uint8_t>, std::string>()> decode = {};
 };
 
 struct RasterImage {
@@ -112,6 +112,7 @@ class RendererImageSink final : public vesk_paint::PaintImageSink {
   // Stored as given: a parent that is not registered makes the region missing when it is resolved.
   std::expected<void, std::string> insert_atlas_region(std::string_view name, std::string_view page, std::uint32_t x,
                                                        std::uint32_t y, std::uint32_t w, std::uint32_t h) override;
+  void set_display_size(std::string_view name, float w, float h) override;
 
  private:
   ImageStores& stores_;
