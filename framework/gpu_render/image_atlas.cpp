@@ -44,6 +44,12 @@ std::optional<ImagePlacement> place_asset(const vesk_gpu::Device& device, ImageS
 
 }  // namespace
 
+ImageTexture make_texture(const vesk_gpu::Device& device, vesk_gpu::TextureDescriptor descriptor) {
+  vesk_gpu::TextureHandle texture = device.create_texture(descriptor);
+  vesk_gpu::TextureViewHandle view = vesk_gpu::create_view(texture);
+  return {std::move(texture), std::move(descriptor), std::move(view)};
+}
+
 std::uint32_t add_image_texture(const vesk_gpu::Device& device, std::vector<ImageTexture>& textures,
                                 std::string_view label, std::uint32_t width, std::uint32_t height,
                                 c::WGPUTextureFormat format) {
@@ -52,9 +58,7 @@ std::uint32_t add_image_texture(const vesk_gpu::Device& device, std::vector<Imag
                                          .width = std::max(width, 1u),
                                          .height = std::max(height, 1u),
                                          .format = format};
-  vesk_gpu::TextureHandle texture = device.create_texture(descriptor);
-  vesk_gpu::TextureViewHandle view = vesk_gpu::create_view(texture);
-  textures.push_back({std::move(texture), std::move(descriptor), std::move(view)});
+  textures.push_back(make_texture(device, std::move(descriptor)));
   return static_cast<std::uint32_t>(textures.size() - 1);
 }
 

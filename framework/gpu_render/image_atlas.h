@@ -47,6 +47,9 @@ struct ImageSlot {
   bool operator==(const ImageSlot&) const = default;
 };
 
+// A texture with its view, keeping what it was made as.
+ImageTexture make_texture(const vesk_gpu::Device& device, vesk_gpu::TextureDescriptor descriptor);
+
 // Appends a 2D RGBA8 texture (copy-destination, texture-binding) of at least 1 x 1 and gives its index.
 std::uint32_t add_image_texture(const vesk_gpu::Device& device, std::vector<ImageTexture>& textures,
                                 std::string_view label, std::uint32_t width, std::uint32_t height,
