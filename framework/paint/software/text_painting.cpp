@@ -66,20 +66,6 @@ vesk_math::Srgba with_alpha(vesk_math::Srgba c, float factor) {
 
 bool moved(const GlyphMotionState& s) { return s.dx != 0.0f || s.dy != 0.0f || s.scale != 1.0f; }
 
-// A field glyph's origin and scale, scaled about the centre of its rectangle and moved by the state.
-struct FieldPlace {
-  float x = 0.0f, y = 0.0f, s = 1.0f;
-};
-FieldPlace place_field(const MsdfGlyph& field, const GlyphEntry& entry, const GlyphMotionState* state) {
-  const float size = entry.kind == 0 ? entry.size * 8.0f : entry.size;
-  FieldPlace p{static_cast<float>(entry.x) + static_cast<float>(entry.subpixel) * 0.25f,
-               static_cast<float>(entry.y), size / kMsdfEm};
-  if (state == nullptr) return p;
-  const FieldRect r = field_rect(field, p.x, p.y, p.s);
-  const float cx = (r.x0 + r.x1) * 0.5f, cy = (r.y0 + r.y1) * 0.5f;
-  return {(p.x - cx) * state->scale + cx + state->dx, (p.y - cy) * state->scale + cy + state->dy, p.s * state->scale};
-}
-
 // The field rendered into a byte mask over its pixel rectangle (limited to the target).
 void draw_field_as_mask(const PixelTarget& target, const MsdfGlyph& field, const FieldPlace& p, vesk_math::Srgba colour,
                         std::optional<PixelRect> clip) {
@@ -195,6 +181,16 @@ float MsdfGlyph::coverage(float ox, float oy, float px, float py, bool halo_flag
   const float distance = halo_flag ? c[3] : std::max(std::min(c[0], c[1]), std::min(std::max(c[0], c[1]), c[2]));
   const float grow = s * (halo_flag ? halo_width * 64.0f : 0.0f);
   return clamp_unit(grow + static_cast<float>(pad) * (distance - 0.5f) * 2.0f * s + 0.5f);
+}
+
+FieldPlace place_field(const MsdfGlyph& field, const GlyphEntry& entry, const GlyphMotionState* state) {
+  const float size = entry.kind == 0 ? entry.size * 8.0f : entry.size;
+  FieldPlace p{static_cast<float>(entry.x) + static_cast<float>(entry.subpixel) * 0.25f,
+               static_cast<float>(entry.y), size / kMsdfEm};
+  if (state == nullptr) return p;
+  const FieldRect r = field_rect(field, p.x, p.y, p.s);
+  const float cx = (r.x0 + r.x1) * 0.5f, cy = (r.y0 + r.y1) * 0.5f;
+  return {(p.x - cx) * state->scale + cx + state->dx, (p.y - cy) * state->scale + cy + state->dy, p.s * state->scale};
 }
 
 FieldRect field_rect(const MsdfGlyph& g, float ox, float oy, float s) {
