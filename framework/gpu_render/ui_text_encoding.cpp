@@ -10,7 +10,6 @@
 #include "framework/paint/software/msdf.h"
 #include "framework/paint/software/text_motion.h"
 #include "framework/paint/software/text_painting.h"
-#include "framework/text/font_request.h"
 
 namespace vesk_render {
 
@@ -94,19 +93,7 @@ GlyphRun shaped_text_run(TextRunCache& cache, const vesk_ui::PaintOp::Text& op, 
     cache.current.emplace(key, run);
     return run;
   }
-  sw::TextRunRequest request;
-  request.text = op.text;
-  request.family_key = vesk_text::font_family_key(op.family);
-  request.weight = op.weight == 0 ? std::uint16_t{400} : std::min<std::uint16_t>(op.weight, 1000);
-  request.italic = op.italic;
-  request.tabular_figures = op.tabular_figures;
-  request.x = op.x;
-  request.y = op.y;
-  request.size = op.size;
-  request.tracking = op.tracking;
-  request.leading = op.leading;
-  request.centred = op.anchor;
-  GlyphRun run = std::make_shared<const std::vector<sw::GlyphEntry>>(sw::draw_text_run(request, stack));
+  GlyphRun run = std::make_shared<const std::vector<sw::GlyphEntry>>(sw::draw_text_run(sw::text_run_request(op), stack));
   ++cache.layouts;
   cache.current.emplace(key, run);
   return run;

@@ -272,12 +272,11 @@ IntRect transform_rect(float x, float y, float w, float h, const GlyphMotionStat
           ceil64((x + w - cx) * f + cx + state.dx), ceil64((y + h - cy) * f + cy + state.dy)};
 }
 
-void draw_text_op(SoftwareCanvas& canvas, const vesk_ui::PaintOp::Text& op) {
-  const vesk_text::FontStack& stack = canvas.font_stack;
+TextRunRequest text_run_request(const vesk_ui::PaintOp::Text& op) {
   TextRunRequest request;
   request.text = op.text;
   request.family_key = vesk_text::font_family_key(op.family);
-  request.weight = op.weight;
+  request.weight = op.weight == 0 ? std::uint16_t{400} : std::min<std::uint16_t>(op.weight, 1000);
   request.italic = op.italic;
   request.tabular_figures = op.tabular_figures;
   request.x = op.x;
@@ -286,7 +285,12 @@ void draw_text_op(SoftwareCanvas& canvas, const vesk_ui::PaintOp::Text& op) {
   request.tracking = op.tracking;
   request.leading = op.leading;
   request.centred = op.anchor;
-  const std::vector<GlyphEntry> entries = draw_text_run(request, stack);
+  return request;
+}
+
+void draw_text_op(SoftwareCanvas& canvas, const vesk_ui::PaintOp::Text& op) {
+  const vesk_text::FontStack& stack = canvas.font_stack;
+  const std::vector<GlyphEntry> entries = draw_text_run(text_run_request(op), stack);
   if (entries.empty()) return;
 
   const bool has_motion = op.text_motion.has_value();

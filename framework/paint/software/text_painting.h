@@ -63,6 +63,10 @@ struct IntRect {
 };
 IntRect transform_rect(float x, float y, float w, float h, const GlyphMotionState& state);
 
+// The layout request of a text op (its text is borrowed from the op): weight 0 read as 400 and
+// capped at 1000.
+TextRunRequest text_run_request(const vesk_ui::PaintOp::Text& op);
+
 // The text op on the canvas: layout with the canvas's font stack, then the halo pass and the
 // main pass.
 void draw_text_op(SoftwareCanvas& canvas, const vesk_ui::PaintOp::Text& op);
