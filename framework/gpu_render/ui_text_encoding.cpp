@@ -179,6 +179,19 @@ void draw_text(UiEmission& out, UiTextContext& text, const vesk_ui::PaintOp::Tex
   }
 }
 
+void draw_op(UiEmission& out, UiRampRows& ramps, UiImageResolver& images, UiTextContext& text,
+             const vesk_ui::PaintOp& op) {
+  if (const auto* t = std::get_if<vesk_ui::PaintOp::Text>(&op.value)) {
+    draw_text(out, text, *t);
+  } else if (const auto* image = std::get_if<vesk_ui::PaintOp::ImageRect>(&op.value)) {
+    draw_image_rect(out, images, *image);
+  } else if (const auto* tri = std::get_if<vesk_ui::PaintOp::ImageTri>(&op.value)) {
+    draw_image_tri(out, images, *tri);
+  } else {
+    draw_op(out, ramps, op);
+  }
+}
+
 GlyphSources painter_glyph_sources(sw::GlyphCaches& caches, const vesk_text::FontStack& stack) {
   GlyphSources sources;
   sources.coverage = [&caches, &stack](const GlyphKey& key) -> std::optional<GlyphBitmap> {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/gpu_render/frame_uploads.h"
+#include "framework/gpu_render/ui_image_encoding.h"
 #include "framework/gpu_render/ui_shape_encoding.h"
 #include "framework/paint/software/glyph_caches.h"
 #include "framework/paint/software/text_layout.h"
@@ -40,6 +41,11 @@ struct UiTextContext {
 };
 
 void draw_text(UiEmission& out, UiTextContext& text, const vesk_ui::PaintOp::Text& op);
+
+// draw_op with the operations that need glyphs and images: text, image_rect and image_tri here,
+// every other kind through the shape encoding.
+void draw_op(UiEmission& out, UiRampRows& ramps, UiImageResolver& images, UiTextContext& text,
+             const vesk_ui::PaintOp& op);
 
 // The atlases' glyph sources over the painter's caches: the rasters the encoding fetched are
 // found there, and any other is rasterised and cached the same way.

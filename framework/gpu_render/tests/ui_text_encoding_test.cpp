@@ -109,6 +109,30 @@ TEST_F(UiTextEncoding, TheGlyphKindFollowsSizeStyleAndMaterial) {
   EXPECT_TRUE(kinds_of(shrunk).empty());
 }
 
+TEST_F(UiTextEncoding, DrawOpSendsTextAndImagesHereAndShapesOn) {
+  if (!stack) return;
+  struct NoImages : UiImageResolver {
+    int asked = 0;
+    ImagePlacement resolve(std::string_view) override {
+      ++asked;
+      return {};
+    }
+  } images;
+  UiRampRows ramps;
+  UiTextContext context{runs, caches, *stack};
+  KeyedEmission out;
+  draw_op(out, ramps, images, context, PaintOp{text_op("Hi", 14)});
+  PaintOp::ImageRect picture;
+  picture.src = "x";
+  picture.opacity = 1;
+  draw_op(out, ramps, images, context, PaintOp{picture});
+  draw_op(out, ramps, images, context, PaintOp{PaintOp::FillRect{1, 1, 4, 4, 0, {1, 0, 0, 1}}});
+  EXPECT_EQ(images.asked, 1);
+  ASSERT_EQ(out.instances.size(), 3u);
+  EXPECT_EQ(out.instances[0].kind[0], K_GLYPH);
+  EXPECT_EQ(out.instances[2].kind[0], K_RECT);
+}
+
 TEST_F(UiTextEncoding, RunsAreLaidOutOncePerFrameRun) {
   if (!stack) return;
   const PaintOp::Text a = text_op("abc", 14);
