@@ -550,6 +550,19 @@ void Device::write_texture(const TextureHandle& texture, std::span<const std::by
   queue_.table().queue_write_texture(queue_.get(), &to, bytes.data(), bytes.size(), &layout, &size);
 }
 
+void Device::write_texture_region(const TextureHandle& texture, std::uint32_t x, std::uint32_t y,
+                                  std::uint32_t width, std::uint32_t height, std::uint32_t bytes_per_texel,
+                                  std::span<const std::byte> bytes) const {
+  if (width == 0 || height == 0) return;
+  c::WGPUTexelCopyTextureInfo to{};
+  to.texture = texture.get();
+  to.origin = {x, y, 0};
+  to.aspect = c::WGPUTextureAspect::All;
+  const c::WGPUTexelCopyBufferLayout layout{0, width * bytes_per_texel, height};
+  const c::WGPUExtent3D size{width, height, 1};
+  queue_.table().queue_write_texture(queue_.get(), &to, bytes.data(), bytes.size(), &layout, &size);
+}
+
 void Device::submit(std::span<const CommandBufferHandle> commands) const {
   std::vector<c::WGPUCommandBuffer> raw;
   raw.reserve(commands.size());

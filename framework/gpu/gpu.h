@@ -455,6 +455,9 @@ class Device {
   // each (the slices of a 3D texture or the first layers of a 2D one).
   void write_texture(const TextureHandle& texture, std::span<const std::byte> bytes, std::uint32_t bytes_per_row,
                      std::uint32_t width, std::uint32_t height, std::uint32_t depth = 1) const;
+  // Tightly packed rows of one 2D block into mip 0 at (x, y); nothing for an empty block.
+  void write_texture_region(const TextureHandle& texture, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                            std::uint32_t height, std::uint32_t bytes_per_texel, std::span<const std::byte> bytes) const;
   void submit(std::span<const CommandBufferHandle> commands) const;
   void submit_one(const CommandBufferHandle& command) const { submit(std::span(&command, 1)); }
 

@@ -19,13 +19,6 @@ std::int32_t floor_index(float v, std::int32_t lo, std::int32_t hi) {
   return std::clamp(vesk::saturating_cast<std::int32_t>(std::floor(v)), lo, hi);
 }
 
-// The rotation as whole quarter turns, when it is one.
-std::optional<float> quarter_turns(float rotation) {
-  const float q = rotation / kQuarterTurn;
-  if (!std::isfinite(q) || q != std::floor(q)) return std::nullopt;
-  return q;
-}
-
 // A straight colour from a premultiplied sample, at the op's opacity and tint, onto one pixel:
 // stored when opaque, blended otherwise.
 void write_sample(std::uint8_t* pixel, const vesk_math::LinearRgba& s, float opacity, const vesk_math::Srgba& tint) {
@@ -81,6 +74,12 @@ vesk_math::LinearRgba sample_image(const CanvasImage& image, const TexelRegion& 
     add_weighted(sum, texel(at[0], at[1]), weight);
   }
   return sum;
+}
+
+std::optional<float> quarter_turns(float rotation) {
+  const float q = rotation / kQuarterTurn;
+  if (!std::isfinite(q) || q != std::floor(q)) return std::nullopt;
+  return q;
 }
 
 FloatRect ImageCell::bounds() const {

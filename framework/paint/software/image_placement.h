@@ -38,6 +38,9 @@ TexelRegion texel_region(std::uint32_t width, std::uint32_t height, FloatRect so
 // unit scale. Bilinear unless `nearest`.
 vesk_math::LinearRgba sample_image(const CanvasImage& image, const TexelRegion& region, bool nearest, float x, float y);
 
+// The rotation (radians) as whole quarter turns, when it is one.
+std::optional<float> quarter_turns(float rotation);
+
 // One placed piece of an image.
 struct ImageCell {
   FloatRect dest;

@@ -21,6 +21,13 @@ class PaintImageSink {
   virtual std::expected<void, std::string> insert_atlas_region(std::string_view name, std::string_view page,
                                                                std::uint32_t x, std::uint32_t y, std::uint32_t w,
                                                                std::uint32_t h) = 0;
+  // The size in layout units the image is drawn at, where the host knows one; both painters
+  // place the image's texels by it.
+  virtual void set_display_size(std::string_view name, float w, float h) = 0;
 };
+
+// Whether `rgba` holds exactly width x height RGBA8 texels (sizes already raised to 1), with the
+// text that tells the host what to pass when it does not.
+std::expected<void, std::string> check_rgba_bytes(std::uint32_t width, std::uint32_t height, std::size_t size);
 
 }  // namespace vesk_paint

@@ -119,6 +119,31 @@ void SoftwareCanvas::draw_with_margin(std::span<const vesk_ui::PaintOp> ops, con
   blend_scratch.clear();
 }
 
+}  // namespace vesk_paint::software
+
+namespace vesk_paint {
+
+std::expected<void, std::string> check_rgba_bytes(std::uint32_t width, std::uint32_t height, std::size_t size) {
+  const auto needed = software::rgba_byte_count(width, height);
+  if (!needed || *needed != size) {
+    // A count past 64 bits cannot match any buffer; it is still named, in full.
+    const std::string needed_text = needed ? fmt::format("{}", *needed)
+                                           : fmt::format("{}*4", std::uint64_t{width} * height);
+    return std::unexpected(fmt::format(
+        "bitmap buffer has {} bytes but {}x{} RGBA8 needs {}; pass row-major RGBA8 of exactly width*height*4 bytes",
+        size, width, height, needed_text));
+  }
+  return {};
+}
+
+}  // namespace vesk_paint
+
+namespace vesk_paint::software {
+
+void SoftwareCanvas::set_display_size(std::string_view name, float w, float h) {
+  image_sizes.insert_or_assign(std::string(name), std::array{w, h});
+}
+
 bool SoftwareCanvas::has_image(std::string_view name) const { return images.contains(name); }
 
 std::expected<void, std::string> SoftwareCanvas::insert_image(std::string_view name, std::uint32_t image_width,
@@ -126,15 +151,7 @@ std::expected<void, std::string> SoftwareCanvas::insert_image(std::string_view n
                                                               std::span<const std::uint8_t> rgba) {
   image_width = std::max<std::uint32_t>(image_width, 1);
   image_height = std::max<std::uint32_t>(image_height, 1);
-  const auto needed = rgba_byte_count(image_width, image_height);
-  if (!needed || *needed != rgba.size()) {
-    // A count past 64 bits cannot match any buffer; it is still named, in full.
-    const std::string needed_text = needed ? fmt::format("{}", *needed)
-                                           : fmt::format("{}*4", std::uint64_t{image_width} * image_height);
-    return std::unexpected(fmt::format(
-        "bitmap buffer has {} bytes but {}x{} RGBA8 needs {}; pass row-major RGBA8 of exactly width*height*4 bytes",
-        rgba.size(), image_width, image_height, needed_text));
-  }
+  if (auto checked = check_rgba_bytes(image_width, image_height, rgba.size()); !checked) return checked;
   images.insert_or_assign(std::string(name), CanvasImage{{rgba.begin(), rgba.end()}, image_width, image_height});
   return {};
 }

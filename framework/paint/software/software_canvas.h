@@ -83,6 +83,8 @@ struct SoftwareCanvas final : PaintImageSink {
                                                 std::span<const std::uint8_t> rgba) override;
   std::expected<void, std::string> insert_atlas_region(std::string_view name, std::string_view page, std::uint32_t x,
                                                        std::uint32_t y, std::uint32_t w, std::uint32_t h) override;
+  // Fills `image_sizes`.
+  void set_display_size(std::string_view name, float w, float h) override;
 
   // The clip drawing kinds are limited by, if any.
   std::optional<PixelRect> effective_clip() const;

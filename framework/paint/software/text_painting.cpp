@@ -66,20 +66,6 @@ vesk_math::Srgba with_alpha(vesk_math::Srgba c, float factor) {
 
 bool moved(const GlyphMotionState& s) { return s.dx != 0.0f || s.dy != 0.0f || s.scale != 1.0f; }
 
-// A field glyph's origin and scale, scaled about the centre of its rectangle and moved by the state.
-struct FieldPlace {
-  float x = 0.0f, y = 0.0f, s = 1.0f;
-};
-FieldPlace place_field(const MsdfGlyph& field, const GlyphEntry& entry, const GlyphMotionState* state) {
-  const float size = entry.kind == 0 ? entry.size * 8.0f : entry.size;
-  FieldPlace p{static_cast<float>(entry.x) + static_cast<float>(entry.subpixel) * 0.25f,
-               static_cast<float>(entry.y), size / kMsdfEm};
-  if (state == nullptr) return p;
-  const FieldRect r = field_rect(field, p.x, p.y, p.s);
-  const float cx = (r.x0 + r.x1) * 0.5f, cy = (r.y0 + r.y1) * 0.5f;
-  return {(p.x - cx) * state->scale + cx + state->dx, (p.y - cy) * state->scale + cy + state->dy, p.s * state->scale};
-}
-
 // The field rendered into a byte mask over its pixel rectangle (limited to the target).
 void draw_field_as_mask(const PixelTarget& target, const MsdfGlyph& field, const FieldPlace& p, vesk_math::Srgba colour,
                         std::optional<PixelRect> clip) {
@@ -197,6 +183,16 @@ float MsdfGlyph::coverage(float ox, float oy, float px, float py, bool halo_flag
   return clamp_unit(grow + static_cast<float>(pad) * (distance - 0.5f) * 2.0f * s + 0.5f);
 }
 
+FieldPlace place_field(const MsdfGlyph& field, const GlyphEntry& entry, const GlyphMotionState* state) {
+  const float size = entry.kind == 0 ? entry.size * 8.0f : entry.size;
+  FieldPlace p{static_cast<float>(entry.x) + static_cast<float>(entry.subpixel) * 0.25f,
+               static_cast<float>(entry.y), size / kMsdfEm};
+  if (state == nullptr) return p;
+  const FieldRect r = field_rect(field, p.x, p.y, p.s);
+  const float cx = (r.x0 + r.x1) * 0.5f, cy = (r.y0 + r.y1) * 0.5f;
+  return {(p.x - cx) * state->scale + cx + state->dx, (p.y - cy) * state->scale + cy + state->dy, p.s * state->scale};
+}
+
 FieldRect field_rect(const MsdfGlyph& g, float ox, float oy, float s) {
   return {std::floor(static_cast<float>(g.left) * s + ox), std::floor(static_cast<float>(g.top) * s + oy),
           std::ceil(static_cast<float>(g.left + static_cast<std::int32_t>(g.width)) * s + ox),
@@ -276,12 +272,11 @@ IntRect transform_rect(float x, float y, float w, float h, const GlyphMotionStat
           ceil64((x + w - cx) * f + cx + state.dx), ceil64((y + h - cy) * f + cy + state.dy)};
 }
 
-void draw_text_op(SoftwareCanvas& canvas, const vesk_ui::PaintOp::Text& op) {
-  const vesk_text::FontStack& stack = canvas.font_stack;
+TextRunRequest text_run_request(const vesk_ui::PaintOp::Text& op) {
   TextRunRequest request;
   request.text = op.text;
   request.family_key = vesk_text::font_family_key(op.family);
-  request.weight = op.weight;
+  request.weight = op.weight == 0 ? std::uint16_t{400} : std::min<std::uint16_t>(op.weight, 1000);
   request.italic = op.italic;
   request.tabular_figures = op.tabular_figures;
   request.x = op.x;
@@ -290,7 +285,12 @@ void draw_text_op(SoftwareCanvas& canvas, const vesk_ui::PaintOp::Text& op) {
   request.tracking = op.tracking;
   request.leading = op.leading;
   request.centred = op.anchor;
-  const std::vector<GlyphEntry> entries = draw_text_run(request, stack);
+  return request;
+}
+
+void draw_text_op(SoftwareCanvas& canvas, const vesk_ui::PaintOp::Text& op) {
+  const vesk_text::FontStack& stack = canvas.font_stack;
+  const std::vector<GlyphEntry> entries = draw_text_run(text_run_request(op), stack);
   if (entries.empty()) return;
 
   const bool has_motion = op.text_motion.has_value();

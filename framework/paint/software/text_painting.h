@@ -39,6 +39,13 @@ struct FieldRect {
 };
 FieldRect field_rect(const MsdfGlyph& glyph, float origin_x, float origin_y, float scale);
 
+// A field glyph's origin and scale: the pen at its quarter-pixel phase, scaled about the centre
+// of its rectangle and moved by the state when there is one.
+struct FieldPlace {
+  float x = 0.0f, y = 0.0f, s = 1.0f;
+};
+FieldPlace place_field(const MsdfGlyph& field, const GlyphEntry& entry, const GlyphMotionState* state);
+
 void draw_field_glyph(const PixelTarget& target, const MsdfGlyph& glyph, const FieldDraw& draw,
                       std::optional<PixelRect> clip);
 // Mask pixel (0, 0) lands on (x, y).
@@ -55,6 +62,10 @@ struct IntRect {
   std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 IntRect transform_rect(float x, float y, float w, float h, const GlyphMotionState& state);
+
+// The layout request of a text op (its text is borrowed from the op): weight 0 read as 400 and
+// capped at 1000.
+TextRunRequest text_run_request(const vesk_ui::PaintOp::Text& op);
 
 // The text op on the canvas: layout with the canvas's font stack, then the halo pass and the
 // main pass.

@@ -1,0 +1,156 @@
+#include "framework/gpu_render/ui_text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/gpu_render/tests/ui_program_harness.h"
+#include "framework/paint/software/tests/glyph_fixtures.h"
+#include "framework/testing/real_components.h"
+#include "framework/text/fonts/tests/font_fixtures.h"
+
+namespace {
+
+using namespace vesk_render;
+using vesk_ui::PaintOp;
+
+struct KeyedEmission final : UiEmission {
+  std::vector<UiInstance> instances;
+  std::vector<std::optional<GlyphKey>> keys;
+  void emit_instance(const UiInstance& instance, bool, std::uint32_t, std::optional<GlyphKey> key) override {
+    instances.push_back(instance);
+    keys.push_back(key);
+  }
+  void emit_in_regions(const UiInstance& instance, PixelRect, UiBatchKind) override { instances.push_back(instance); }
+  void queue_vector_item(vesk_vector::VectorItem) override {}
+  void flush_vector_batch() override {}
+  std::uint32_t target_width() const override { return 64; }
+  std::uint32_t target_height() const override { return 64; }
+};
+
+vesk_ui::GlyphMotion motion(std::uint32_t variant, float amplitude, float period, float stagger, float duration,
+                            float time, std::uint8_t repeat) {
+  vesk_ui::GlyphMotion m;
+  m.variant = variant;
+  m.amplitude = amplitude;
+  m.period = period;
+  m.stagger = stagger;
+  m.duration = duration;
+  m.time = time;
+  m.repeat = repeat;
+  return m;
+}
+
+PaintOp::Text text_op(std::string text, float size) {
+  PaintOp::Text op;
+  op.x = 4;
+  op.y = 40;
+  op.size = size;
+  op.text = std::move(text);
+  op.color = {0, 0, 0, 1};
+  return op;
+}
+
+struct UiTextEncoding : ::testing::Test {
+  void SetUp() override {
+    auto sans = vesk_text_test::installed_face(vesk_text_test::kNotoSans);
+    VESK_END_TEST_WITHOUT(sans);
+    auto emoji = vesk_text_test::installed_face(vesk_text_test::kNotoColorEmoji);
+    VESK_END_TEST_WITHOUT(emoji);
+    stack.emplace(vesk_paint::software::testing::stack_of({*sans}));
+    emoji_stack.emplace(vesk_paint::software::testing::stack_of({*emoji}));
+  }
+  std::vector<std::uint32_t> kinds_of(const PaintOp::Text& op, bool emoji = false) {
+    KeyedEmission out;
+    UiTextContext context{runs, caches, emoji ? *emoji_stack : *stack};
+    draw_text(out, context, op);
+    std::vector<std::uint32_t> kinds;
+    for (std::size_t i = 0; i < out.instances.size(); ++i) {
+      kinds.push_back(out.instances[i].kind[0]);
+      EXPECT_TRUE(out.keys[i].has_value()) << "every glyph instance carries its key";
+    }
+    return kinds;
+  }
+  std::optional<vesk_text::FontStack> stack, emoji_stack;
+  TextRunCache runs;
+  vesk_paint::software::GlyphCaches caches;
+};
+
+bool all_of_kind(const std::vector<std::uint32_t>& kinds, std::uint32_t kind) {
+  return !kinds.empty() && std::all_of(kinds.begin(), kinds.end(), [&](std::uint32_t k) { return k == kind; });
+}
+
+TEST_F(UiTextEncoding, TheGlyphKindFollowsSizeStyleAndMaterial) {
+  if (!stack) return;
+  EXPECT_TRUE(all_of_kind(kinds_of(text_op("Hi", 14)), K_GLYPH));
+  EXPECT_TRUE(all_of_kind(kinds_of(text_op("Hi", 96)), K_MSDF));
+  const auto emoji_kinds = kinds_of(text_op("\U0001F600", 20), true);
+  EXPECT_TRUE(all_of_kind(emoji_kinds, K_COLOR)) << ::testing::PrintToString(emoji_kinds);
+
+  PaintOp::Text moving = text_op("Hi", 14);
+  moving.text_motion = motion(2, 3, 4, 0, 1, 0.1f, 1);
+  EXPECT_TRUE(all_of_kind(kinds_of(moving), K_MSDF));
+
+  PaintOp::Text haloed = text_op("Hi", 14);
+  haloed.text_paint = vesk_ui::TextMaterial{.halo_kind = 1, .halo_color = {1, 0, 0, 1}, .halo_offset = {0.1f, 0.1f},
+                                            .halo_width = 0.1f, .top_color = {1, 1, 1, 1}, .bottom_color = {0, 0, 1, 1}};
+  KeyedEmission out;
+  UiTextContext context{runs, caches, *stack};
+  draw_text(out, context, haloed);
+  ASSERT_EQ(out.instances.size(), 4u);  // two shadows, then two glyphs
+  EXPECT_EQ(out.instances[0].kind[1], F_MSDF_TRUE_DISTANCE);
+  EXPECT_EQ(out.instances[2].kind[1], F_MSDF_GRADIENT);
+  EXPECT_EQ(out.keys[0]->pad, 9);  // ceil(0.1 x 64 + 2)
+
+  SCOPED_TRACE("a glyph hidden by its style (alpha 0) or scaled below 0.001 has no instance");
+  PaintOp::Text hidden = text_op("Hi", 14);
+  hidden.text_motion = motion(1, 0, 0, 1, 0, 0, 0);  // the second glyph has not begun
+  EXPECT_EQ(kinds_of(hidden).size(), 1u);
+  PaintOp::Text shrunk = text_op("Hi", 14);
+  shrunk.text_motion = motion(4, 0, 0, 0, 1, 0, 0);  // scale 0 at time 0
+  EXPECT_TRUE(kinds_of(shrunk).empty());
+}
+
+TEST_F(UiTextEncoding, DrawOpSendsTextAndImagesHereAndShapesOn) {
+  if (!stack) return;
+  struct NoImages : UiImageResolver {
+    int asked = 0;
+    ImagePlacement resolve(std::string_view) override {
+      ++asked;
+      return {};
+    }
+  } images;
+  UiRampRows ramps;
+  UiTextContext context{runs, caches, *stack};
+  KeyedEmission out;
+  draw_op(out, ramps, images, context, PaintOp{text_op("Hi", 14)});
+  PaintOp::ImageRect picture;
+  picture.src = "x";
+  picture.opacity = 1;
+  draw_op(out, ramps, images, context, PaintOp{picture});
+  draw_op(out, ramps, images, context, PaintOp{PaintOp::FillRect{1, 1, 4, 4, 0, {1, 0, 0, 1}}});
+  EXPECT_EQ(images.asked, 1);
+  ASSERT_EQ(out.instances.size(), 3u);
+  EXPECT_EQ(out.instances[0].kind[0], K_GLYPH);
+  EXPECT_EQ(out.instances[2].kind[0], K_RECT);
+}
+
+TEST_F(UiTextEncoding, RunsAreLaidOutOncePerFrameRun) {
+  if (!stack) return;
+  const PaintOp::Text a = text_op("abc", 14);
+  shaped_text_run(runs, a, *stack);  // frame n
+  age_text_runs(runs);
+  shaped_text_run(runs, a, *stack);  // frame n + 1
+  EXPECT_EQ(runs.layouts, 1u);
+  const PaintOp::Text b = text_op("xyz", 14);
+  shaped_text_run(runs, b, *stack);  // frame n + 1
+  age_text_runs(runs);
+  age_text_runs(runs);
+  shaped_text_run(runs, b, *stack);  // frame n + 3, not drawn in n + 2
+  EXPECT_EQ(runs.layouts, 3u);
+  PaintOp::Text other_family = b;
+  other_family.family = "DejaVu Sans";
+  shaped_text_run(runs, other_family, *stack);
+  EXPECT_EQ(runs.layouts, 4u);
+  EXPECT_NE(text_run_key(b, *stack), text_run_key(other_family, *stack));
+}
+
+}  // namespace

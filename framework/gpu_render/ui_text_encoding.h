@@ -1,0 +1,54 @@
+#pragma once
+// How a text operation becomes UI instances: the run is laid out once per frame it is drawn in
+// (the text-run cache), then a shadow pass of dilated distance fields under a halo and the main
+// pass of colour glyphs, coverage glyphs or distance fields, chosen as the software painter
+// chooses them. Every glyph instance carries its atlas key, so the frame uploads can place it.
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/gpu_render/frame_uploads.h"
+#include "framework/gpu_render/ui_image_encoding.h"
+#include "framework/gpu_render/ui_shape_encoding.h"
+#include "framework/paint/software/glyph_caches.h"
+#include "framework/paint/software/text_layout.h"
+#include "framework/text/fonts/font_stack.h"
+#include "framework/ui/paint/paint_op.h"
+
+namespace vesk_render {
+
+using GlyphRun = std::shared_ptr<const std::vector<vesk_paint::software::GlyphEntry>>;
+
+// Laid-out runs of this frame and the previous one: a run not drawn for a whole frame is laid
+// out again when it returns.
+struct TextRunCache {
+  std::unordered_map<std::uint64_t, GlyphRun> current, previous;
+  std::uint64_t layouts = 0;  // how many runs were laid out
+};
+
+// FNV-1a over every input of the layout request, the font family included, ending with the font
+// stack's fingerprint: an input left out would hand one text another's layout.
+std::uint64_t text_run_key(const vesk_ui::PaintOp::Text& op, const vesk_text::FontStack& stack);
+GlyphRun shaped_text_run(TextRunCache& cache, const vesk_ui::PaintOp::Text& op, const vesk_text::FontStack& stack);
+// Once per window frame.
+void age_text_runs(TextRunCache& cache);
+
+struct UiTextContext {
+  TextRunCache& runs;
+  vesk_paint::software::GlyphCaches& caches;
+  const vesk_text::FontStack& stack;
+};
+
+void draw_text(UiEmission& out, UiTextContext& text, const vesk_ui::PaintOp::Text& op);
+
+// draw_op with the operations that need glyphs and images: text, image_rect and image_tri here,
+// every other kind through the shape encoding.
+void draw_op(UiEmission& out, UiRampRows& ramps, UiImageResolver& images, UiTextContext& text,
+             const vesk_ui::PaintOp& op);
+
+// The atlases' glyph sources over the painter's caches: the rasters the encoding fetched are
+// found there, and any other is rasterised and cached the same way.
+GlyphSources painter_glyph_sources(vesk_paint::software::GlyphCaches& caches, const vesk_text::FontStack& stack);
+
+}  // namespace vesk_render
