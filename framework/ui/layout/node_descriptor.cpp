@@ -11,7 +11,6 @@
 namespace vesk_ui {
 namespace {
 
-constexpr std::uint32_t kCountLimit = std::numeric_limits<std::uint32_t>::max();
 
 NodeChange raised(NodeChange running, NodeChange by) { return std::max(running, by); }
 
