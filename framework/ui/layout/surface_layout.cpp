@@ -260,9 +260,13 @@ std::expected<void, std::string> add_dependency_edge(LayoutDependencyGraph& grap
     return {};
   }
   if (parent == child) return std::unexpected(fmt::format("layout dependency cycle: {} -> {}", parent, child));
+  // Only a parent that something points into can be reached from the child; the build adds each
+  // parent's edges before anything points into it, so it never pays for the search.
+  const auto into_parent = graph.dependencies.find(parent);
+  const bool reachable = into_parent != graph.dependencies.end() && !into_parent->second.empty();
   std::vector<std::uint64_t> path{parent};
   std::set<std::uint64_t> seen;
-  if (reaches(graph, child, parent, path, seen)) {
+  if (reachable && reaches(graph, child, parent, path, seen)) {
     std::string text = "layout dependency cycle: ";
     for (std::size_t i = 0; i < path.size(); ++i) {
       if (i != 0) text += " -> ";
