@@ -21,8 +21,6 @@ namespace {
 
 constexpr std::uint64_t kPassLimit = std::numeric_limits<std::uint64_t>::max();
 
-bool same_key(const SharedText& a, const SharedText& b) { return a == b || text_of(a) == text_of(b); }
-
 // Differs when any value differs by bits or is a NaN: a remembered NaN always relays.
 bool input_differs(const LayoutConstraint& remembered, const LayoutConstraint& given) {
   return !(remembered.min_width == given.min_width && remembered.max_width == given.max_width &&
@@ -91,7 +89,7 @@ void store_layout(NodeDescriptor& descriptor, const LayoutNode& node) {
   descriptor.change = NodeChange::Unchanged;
   for (NodeDescriptor& child : descriptor.children) {
     const auto match = std::find_if(node.children.begin(), node.children.end(), [&](const LayoutNode& laid) {
-      return same_key(laid.key, child.element.name);
+      return layout_keys_match(laid.key, child.element.name);
     });
     if (match != node.children.end()) {
       store_layout(child, *match);
@@ -137,7 +135,7 @@ void sync_cached_children(NodeDescriptor& descriptor) {
   for (const NodeDescriptor& child : descriptor.children) {
     if (!child.cached_node) continue;
     for (LayoutNode& laid : node.children) {
-      if (same_key(laid.key, child.cached_node->key)) {
+      if (layout_keys_match(laid.key, child.cached_node->key)) {
         laid = child.cached_node->clone();
         break;
       }

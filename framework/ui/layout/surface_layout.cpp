@@ -23,11 +23,9 @@ constexpr float kMeasureWidth = 1'000'000.0f;
 
 bool is_cover(const Element& element) { return element.style.box_style().position == PositionMode::Cover; }
 
-bool same_key(const SharedText& a, const SharedText& b) { return a == b || text_of(a) == text_of(b); }
-
 LayoutNode* first_child_with_key(LayoutNode& node, const SharedText& key) {
   for (LayoutNode& child : node.children) {
-    if (same_key(child.key, key)) return &child;
+    if (layout_keys_match(child.key, key)) return &child;
   }
   return nullptr;
 }
@@ -191,6 +189,8 @@ bool reaches(const LayoutDependencyGraph& graph, std::uint64_t from, std::uint64
 }
 
 }  // namespace
+
+bool layout_keys_match(const SharedText& a, const SharedText& b) { return a == b || text_of(a) == text_of(b); }
 
 LayoutNode layout_root(const Element& element, LayoutConstraint constraint, float x, float y) {
   const ThemeHandle theme = element.style.theme() ? element.style.theme() : theme::theme_or_default();

@@ -61,6 +61,9 @@ struct SurfaceLayout {
   std::optional<LayoutPassStats> stats;
 };
 
+// Keys match by shared identity or equal bytes: what the key-matched updates of a build compare.
+bool layout_keys_match(const SharedText& a, const SharedText& b);
+
 // The element laid out as a root at (x, y) with its own pass cache, Cover children placed in the
 // rectangle (x, y, x + maximum width, y + maximum height).
 LayoutNode layout_root(const Element& element, LayoutConstraint constraint, float x, float y);
