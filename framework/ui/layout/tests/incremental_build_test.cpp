@@ -206,3 +206,48 @@ TEST(BuildSurfaceLayout, FixedSizeChildRelaysAloneUnlessItsSizeChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+LayoutNode keyed_node(const SharedText& key, float x1) {
+  LayoutNode node;
+  node.key = key;
+  node.x1 = x1;
+  return node;
+}
+
+// Sibling keys are unique after projection unless a view repeats a name; then every key-matched
+// update goes to the first node with the key.
+TEST(KeyMatchedUpdates, TwoChildrenWithOneKeyUpdateTheFirst) {
+  const SharedText key = make_shared_text("k");
+  LayoutNode laid = keyed_node(make_shared_text("p"), 100);
+  laid.children.push_back(keyed_node(key, 1));
+  laid.children.push_back(keyed_node(key, 2));
+
+  NodeDescriptor parent;
+  parent.element = box("p");
+  for (int i = 0; i < 2; ++i) {
+    NodeDescriptor child;
+    child.element = box("k");
+    parent.children.push_back(std::move(child));
+  }
+  store_layout(parent, laid);
+  ASSERT_TRUE(parent.children[1].cached_node);
+  EXPECT_FLOAT_EQ(parent.children[0].cached_node->x1, 1);
+  EXPECT_FLOAT_EQ(parent.children[1].cached_node->x1, 1);
+  EXPECT_EQ(parent.change, NodeChange::Unchanged);
+  EXPECT_EQ(parent.children[1].change, NodeChange::Unchanged);
+
+  parent.children[0].cached_node->x1 = 10;
+  parent.children[1].cached_node->x1 = 20;
+  sync_cached_children(parent);
+  EXPECT_FLOAT_EQ(parent.cached_node->children[0].x1, 20);
+  EXPECT_FLOAT_EQ(parent.cached_node->children[1].x1, 2);
+
+  const NodeDescriptor* found = NodeDescriptor::find_by_key(parent, "k");
+  EXPECT_EQ(found, &parent.children[0]);
+  EXPECT_EQ(NodeDescriptor::find_by_key(parent, "p"), &parent);
+  EXPECT_EQ(NodeDescriptor::find_by_key(parent, "none"), nullptr);
+}
+
+}  // namespace
