@@ -80,7 +80,9 @@ LayoutNode place_against_anchor(const Element& element, const Anchor& anchor, st
   const float inner_top = viewport[1] + kOverlayInset;
   const float inner_right = viewport[2] - kOverlayInset;
   const float inner_bottom = viewport[3] - kOverlayInset;
-  const float inner_width = std::fmax(inner_right - inner_left, 0.0f);
+  // At least 0, but a NaN width stays a NaN: the width bounds below read it as "no inner width".
+  const auto at_least_zero = [](float v) { return std::isnan(v) ? v : std::fmax(v, 0.0f); };
+  const float inner_width = at_least_zero(inner_right - inner_left);
   const float inner_height = std::fmax(inner_bottom - inner_top, 0.0f);
   const bool rtl = element.style.direction() == 1;
   const bool vertical_side = anchor.side == 0 || anchor.side == 1;
