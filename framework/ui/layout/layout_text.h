@@ -12,6 +12,15 @@ namespace vesk_ui {
 
 inline constexpr float kTextDefaultSize = 16.0f;
 
+// The lines of a text block and the height they take, under the content constraint `c` with the
+// padding: what the text pass lays out and what a restyle in place reflows, so both agree.
+struct TextBlockLines {
+  TextLines lines;
+  float height = 0.0f;
+};
+TextBlockLines text_block_lines(LayoutCache& cache, const Style& style, std::string_view text, std::uint32_t max_lines,
+                                float default_size, const LayoutConstraint& c, const Edges& p);
+
 // `text` laid out under the request's constraint with at most `max_lines` lines, at the style's
 // font size or `default_size` when that is not positive. The constraint's maximum height does not
 // cap it; only the style's own `max_height` does.

@@ -15,17 +15,29 @@ bool is_password(const Style& style) {
   return input && input->type() == InputType::Password;
 }
 
+// A copy of a password text input with its value replaced by the mask, or null for any other
+// widget: the plain value is never measured or shown.
+std::shared_ptr<const CustomWidget> masked_password_copy(const CustomWidget& widget, const Style& style) {
+  if (!is_password(style) || widget.type_id() != widget_type_id<TextInput>()) return nullptr;
+  const TextInputValue* record = widget.text_input_value();
+  if (record == nullptr) vesk::fatal("a text input widget gave no value record to mask");
+  TextInputValue masked = clone_element_value_record(*record);
+  masked.value = std::string(secure_text_mask(record->value).view());
+  std::shared_ptr<const CustomWidget> copy = widget.with_text_input_value(std::move(masked));
+  if (!copy) vesk::fatal("a text input widget gave no copy to measure its masked value on");
+  return copy;
+}
+
 }  // namespace
+
+std::vector<std::string> custom_widget_display_lines(const CustomWidget& widget, const Style& style) {
+  if (const auto copy = masked_password_copy(widget, style)) return copy->display_lines();
+  return widget.display_lines();
+}
 
 WidgetMeasure measure_custom_widget(const CustomWidget& widget, const Style& style,
                                     const WidgetMeasureContext& context) {
-  if (is_password(style) && widget.type_id() == widget_type_id<TextInput>()) {
-    const TextInputValue* record = widget.text_input_value();
-    if (record == nullptr) vesk::fatal("a text input widget gave no value record to mask");
-    TextInputValue masked = clone_element_value_record(*record);
-    masked.value = std::string(secure_text_mask(record->value).view());
-    const std::shared_ptr<const CustomWidget> copy = widget.with_text_input_value(std::move(masked));
-    if (!copy) vesk::fatal("a text input widget gave no copy to measure its masked value on");
+  if (const auto copy = masked_password_copy(widget, style)) {
     const WidgetExtent extent = copy->measure(context);
     return {extent.width, extent.height, copy->display_lines()};
   }

@@ -19,6 +19,9 @@ struct WidgetMeasure {
 // The widget measured through its own interface, then its display lines. A text input whose
 // style's input type is `Password` is measured on a copy whose value is the mask (one bullet per
 // grapheme), and the copy's lines are returned: the plain value is never measured or shown.
+// The lines a widget shows: its own, or for a password text input those of the masked copy.
+std::vector<std::string> custom_widget_display_lines(const CustomWidget& widget, const Style& style);
+
 WidgetMeasure measure_custom_widget(const CustomWidget& widget, const Style& style,
                                     const WidgetMeasureContext& context);
 

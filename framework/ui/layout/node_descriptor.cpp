@@ -11,9 +11,6 @@
 namespace vesk_ui {
 namespace {
 
-constexpr std::uint32_t kCountLimit = std::numeric_limits<std::uint32_t>::max();
-
-std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) { return b > kCountLimit - a ? kCountLimit : a + b; }
 
 NodeChange raised(NodeChange running, NodeChange by) { return std::max(running, by); }
 
@@ -120,6 +117,14 @@ void extend_child_descriptors(std::vector<NodeDescriptor>& out, std::span<const 
 std::optional<LayoutSnapshot> descriptor_layout_snapshot(const NodeDescriptor& descriptor, const SharedText& key) {
   if (!descriptor.cached_node) return std::nullopt;
   return LayoutSnapshot{descriptor.cached_node->clone(), key};
+}
+
+const NodeDescriptor* NodeDescriptor::find_by_key(const NodeDescriptor& descriptor, std::string_view key) {
+  if (descriptor.element.name_text() == key) return &descriptor;
+  for (const NodeDescriptor& child : descriptor.children) {
+    if (const NodeDescriptor* found = find_by_key(child, key)) return found;
+  }
+  return nullptr;
 }
 
 std::uint32_t count_descriptor_nodes(const NodeDescriptor& descriptor) {

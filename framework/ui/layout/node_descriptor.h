@@ -38,6 +38,9 @@ struct NodeDescriptor {
   static NodeDescriptor build(std::optional<NodeDescriptor> previous, const ProjectedNode& node);
   // The element tree the descriptor subtree stands for.
   Element to_element() const;
+  // Pre-order (the descriptor itself, then each child subtree in order): the first whose element
+  // name has exactly the key's bytes, or null.
+  static const NodeDescriptor* find_by_key(const NodeDescriptor& descriptor, std::string_view key);
 };
 
 // One fresh descriptor per projected node, appended in order.
@@ -46,6 +49,11 @@ void extend_child_descriptors(std::vector<NodeDescriptor>& out, std::span<const 
 // A copy of the descriptor's stored layout with the anchor key (one more reference), or nothing
 // when it has none.
 std::optional<LayoutSnapshot> descriptor_layout_snapshot(const NodeDescriptor& descriptor, const SharedText& key);
+
+// a + b, held at 0xFFFFFFFF: the node counts of a surface saturate instead of wrapping.
+inline std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
+  return b > 0xFFFFFFFFu - a ? 0xFFFFFFFFu : a + b;
+}
 
 // Descriptors in the subtree, itself included, saturating at 0xFFFFFFFF.
 std::uint32_t count_descriptor_nodes(const NodeDescriptor& descriptor);

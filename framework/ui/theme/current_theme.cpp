@@ -6,6 +6,11 @@ namespace vesk_ui::theme {
 
 ThemeHandle setup_context_theme() { return find_context<Theme>(); }
 
+ThemeHandle theme_or_default() {
+  if (ThemeHandle provided = setup_context_theme()) return provided;
+  return std::make_shared<const Theme>();
+}
+
 ThemeHandle current_theme() {
   if (ThemeHandle provided = setup_context_theme()) return provided;
   // Built on first use and kept for the rest of the process; never changed after construction.

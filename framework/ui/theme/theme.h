@@ -126,6 +126,9 @@ inline bool theme_length_eq(const ThemeLength& a, const ThemeLength& b) { return
 ThemeHandle setup_context_theme();
 // The provided theme, else the process-wide default (built once, never dropped).
 ThemeHandle current_theme();
+// The provided theme, else a default built afresh for the caller: a root laid out outside any
+// setup context gets a theme of its own rather than the process-wide record.
+ThemeHandle theme_or_default();
 
 // Writes the role's family (only into a style without one), weight (held to 1..1000) and italic.
 void apply_role_fonts(const std::map<std::string, RoleFont>& role_fonts, std::string_view role, Style& style);

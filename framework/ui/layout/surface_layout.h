@@ -1,0 +1,93 @@
+#pragma once
+// Laying out a whole surface (a window's content, a popover, an offscreen view): the records the
+// surface keeps between frames, the placement of roots, Cover children, anchored overlays and
+// edge-pinned panels, and the stateless path used for one-off layouts. The per-frame incremental
+// build is in incremental_build.h.
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "framework/ui/element/element.h"
+#include "framework/ui/layout/layout_constraint.h"
+#include "framework/ui/layout/layout_node.h"
+#include "framework/ui/layout/node_descriptor.h"
+
+namespace vesk_ui {
+
+// Left, top, right, bottom.
+using ViewportRect = std::array<float, 4>;
+
+struct LayoutPassStats {
+  std::uint64_t generation = 0;
+  std::uint64_t pass = 0;
+  std::uint32_t nodes = 0;
+  std::uint32_t relaid = 0;
+  std::uint32_t reused = 0;  // unchanged or restyled
+  std::uint32_t restyled = 0;
+  std::uint32_t dirty = 0;   // `Relayout` when the build began
+  bool full_relayout = false;
+  bool operator==(const LayoutPassStats&) const = default;
+};
+
+// Parent and child relations of the nodes of one build, by pre-order id from 1.
+struct LayoutDependencyGraph {
+  std::map<std::uint64_t, std::set<std::uint64_t>> dependents;    // parent -> children
+  std::map<std::uint64_t, std::set<std::uint64_t>> dependencies;  // child -> parents
+};
+
+struct SurfaceLayoutState {
+  std::vector<NodeDescriptor> descriptors;  // flow roots, then anchored roots
+  std::vector<SharedText> anchor_keys;      // one per projected root; null for a flow root
+  LayoutPassStats stats;
+  ScopeNumbers scope{0, 0};
+  std::uint64_t generation = 0;
+  std::uint64_t pass = 0;
+  LayoutDependencyGraph graph;
+  std::uint64_t next_id = 1;
+  bool force_relayout = false;
+  // Kept for other users of the state; every build empties them.
+  std::map<std::uint64_t, std::uint64_t> further;
+  std::uint64_t further_count = 0;
+};
+
+struct SurfaceLayout {
+  std::vector<LayoutNode> roots;
+  // Absent on the stateless path.
+  std::optional<LayoutPassStats> stats;
+};
+
+// Keys match by shared identity or equal bytes: what the key-matched updates of a build compare.
+bool layout_keys_match(const SharedText& a, const SharedText& b);
+
+// The element laid out as a root at (x, y) with its own pass cache, Cover children placed in the
+// rectangle (x, y, x + maximum width, y + maximum height).
+LayoutNode layout_root(const Element& element, LayoutConstraint constraint, float x, float y);
+
+// Lays out the element's Cover-positioned children into the containing rectangle (the nearest
+// positioned ancestor's box), appends them to `node`'s children and orders those by z-index.
+void place_cover_children(const Element& element, LayoutNode& node, const ViewportRect& containing);
+
+// An overlay placed against its anchor's target (searched in `roots` from the last), pinned to the
+// viewport's edges, or else at (0, 0) within the viewport's size.
+LayoutNode layout_anchored(const Element& element, std::span<const LayoutNode> roots, const ViewportRect& viewport);
+
+// The stateless path: every projected root laid out from scratch (scope (1, 1)), flow roots at the
+// origin (clamped at 0), overlays hung under their anchors.
+SurfaceLayout layout_surface_roots(const Element& root, LayoutConstraint constraint, const ViewportRect& viewport,
+                                   float x, float y);
+
+// Adds the edge parent -> child unless it exists; refuses a self edge and one that closes a
+// cycle, naming the ids of the cycle from the parent.
+std::expected<void, std::string> add_dependency_edge(LayoutDependencyGraph& graph, std::uint64_t parent,
+                                                     std::uint64_t child);
+// Numbers the descriptor subtree in pre-order from `next_id` (saturating) and adds its edges;
+// returns the descriptor's id. Refused edges are left out.
+std::uint64_t add_dependency_edges(LayoutDependencyGraph& graph, std::uint64_t& next_id,
+                                   const NodeDescriptor& descriptor);
+
+}  // namespace vesk_ui

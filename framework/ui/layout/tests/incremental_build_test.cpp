@@ -1,0 +1,253 @@
+#include "framework/ui/layout/incremental_build.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/ui/layout/tests/descriptor_fixtures.h"
+#include "framework/ui/layout/tree_queries.h"
+
+namespace {
+
+using namespace vesk_ui;
+using namespace vesk_ui::testing;
+
+constexpr LayoutConstraint kWindow{400, 400, 300, 300};
+const ColorValue kRed = ColorValue::fixed({1, 0, 0, 1});
+const ColorValue kBlue = ColorValue::fixed({0, 0, 1, 1});
+
+Element sized(Element element, float width, float height) {
+  return Element::height(Element::width(std::move(element), width), height);
+}
+
+Element row(std::string name, std::vector<Element> children) {
+  return named(ElementKind{ElementKind::Flex{Axis::Horizontal, Justify::Start, AlignItems::Start}}, std::move(name),
+               std::move(children));
+}
+
+struct TreeOptions {
+  ColorValue f1_background = kRed;
+  float f1_width = 30.0f;
+  std::string fixed_text = "fixed";
+  Edges fixed_padding{};
+  bool popover = false;
+};
+
+// root [ a [ t ], r [ f1, f2 ], fixed ] and, when asked, an overlay under "a".
+Element tree(const TreeOptions& options = {}) {
+  std::vector<Element> children = kids(Element::height(box("a", kids(text("t", "hello"))), 20),
+                                       row("r", kids(with<11>(sized(box("f1"), options.f1_width, 10),
+                                                              options.f1_background),
+                                                     sized(box("f2"), 40, 10))),
+                                       with<0>(sized(text("fixed", options.fixed_text), 80, 20), options.fixed_padding));
+  if (options.popover) {
+    Anchor anchor;
+    anchor.target = "a";
+    anchor.side = 1;
+    children.push_back(with<52>(sized(box("pop"), 60, 30), Boxed<Anchor>(anchor)));
+  }
+  return box("root", std::move(children));
+}
+constexpr std::uint32_t kTreeNodes = 7;
+
+struct Rect {
+  float x0, y0, x1, y1;
+  bool operator==(const Rect&) const = default;
+};
+void collect_rects(const LayoutNode& node, std::vector<Rect>& out) {
+  out.push_back({node.x0, node.y0, node.x1, node.y1});
+  for (const LayoutNode& child : node.children) collect_rects(child, out);
+}
+std::vector<Rect> rects(const std::vector<LayoutNode>& roots) {
+  std::vector<Rect> out;
+  for (const LayoutNode& root : roots) collect_rects(root, out);
+  return out;
+}
+
+const LayoutNode& find(const SurfaceLayout& layout, std::string_view key) {
+  for (auto it = layout.roots.rbegin(); it != layout.roots.rend(); ++it) {
+    if (const LayoutNode* node = find_layout_node_by_key(*it, key)) return *node;
+  }
+  ADD_FAILURE() << "no node " << key;
+  static const LayoutNode none;
+  return none;
+}
+
+TEST(BuildSurfaceLayout, FirstAndUnchangedBuilds) {
+  SurfaceLayoutState state;
+  const SurfaceLayout first = build_surface_layout(state, tree(), kWindow, 1);
+  ASSERT_TRUE(first.stats);
+  EXPECT_EQ(first.stats->nodes, kTreeNodes);
+  EXPECT_EQ(first.stats->relaid, kTreeNodes);
+  EXPECT_EQ(first.stats->dirty, kTreeNodes);
+  EXPECT_TRUE(first.stats->full_relayout);
+  EXPECT_EQ(first.stats->pass, 1u);
+  EXPECT_EQ(state.stats, *first.stats);
+
+  const SurfaceLayout second = build_surface_layout(state, tree(), kWindow, 2);
+  EXPECT_EQ(second.stats->dirty, 0u);
+  EXPECT_EQ(second.stats->relaid, 0u);
+  EXPECT_EQ(second.stats->reused, kTreeNodes);
+  EXPECT_FALSE(second.stats->full_relayout);
+  EXPECT_EQ(second.stats->pass, 2u);
+  EXPECT_EQ(second.stats->generation, 2u);
+  EXPECT_EQ(rects(second.roots), rects(first.roots));
+
+  // The stateless path lays the same tree out the same way.
+  const SurfaceLayout stateless = layout_surface_roots(tree(), kWindow, {0, 0, 400, 300}, 0.0f, 0.0f);
+  EXPECT_FALSE(stateless.stats);
+  EXPECT_EQ(rects(stateless.roots), rects(first.roots));
+
+  // The graph holds the tree's edges, ids in pre-order from 1.
+  EXPECT_EQ(state.graph.dependents.at(1), (std::set<std::uint64_t>{2, 4, 7}));
+  EXPECT_EQ(state.graph.dependents.at(4), (std::set<std::uint64_t>{5, 6}));
+  EXPECT_EQ(state.graph.dependencies.at(3), (std::set<std::uint64_t>{2}));
+  EXPECT_EQ(state.next_id, 8u);
+}
+
+TEST(BuildSurfaceLayout, AnchoredRootIsPlacedEveryBuildAndHangsUnderItsTarget) {
+  SurfaceLayoutState state;
+  build_surface_layout(state, tree({.popover = true}), kWindow, 1);
+  const SurfaceLayout second = build_surface_layout(state, tree({.popover = true}), kWindow, 2);
+  EXPECT_EQ(second.stats->nodes, kTreeNodes + 1);
+  EXPECT_EQ(second.stats->relaid, 1u);
+  EXPECT_EQ(second.stats->reused, kTreeNodes);
+  ASSERT_EQ(second.roots.size(), 1u);
+  // Placed against its target "a", attached as the last child of the node it was hoisted from.
+  const LayoutNode& a = find(second, "a");
+  const LayoutNode& pop = second.roots[0].children.back();
+  EXPECT_EQ(text_of(pop.key), "pop");
+  EXPECT_FLOAT_EQ(pop.y0, a.y1);
+  EXPECT_FLOAT_EQ(pop.x0, std::fmax(a.x0, 4.0f));
+}
+
+TEST(BuildSurfaceLayout, LookChangeIsRestyledInPlace) {
+  SurfaceLayoutState state;
+  const SurfaceLayout first = build_surface_layout(state, tree(), kWindow, 1);
+  const SurfaceLayout second = build_surface_layout(state, tree({.f1_background = kBlue}), kWindow, 2);
+  // f1 and its ancestors r and root.
+  EXPECT_EQ(second.stats->restyled, 3u);
+  EXPECT_EQ(second.stats->relaid, 0u);
+  EXPECT_EQ(second.stats->reused, kTreeNodes);
+  EXPECT_EQ(rects(second.roots), rects(first.roots));
+  EXPECT_EQ(find(second, "f1").style.background(), kBlue);
+}
+
+TEST(BuildSurfaceLayout, RestyledTrackedTextKeepsTheLayoutsLines) {
+  const auto tracked = [](ColorValue colour) {
+    Element paragraph = with<13>(
+        with<25>(text("p", "the quick brown fox jumps over the lazy dog and runs away"), std::int32_t{50}), colour);
+    std::get<ElementKind::Text>(paragraph.kind.value).max_lines = 8;
+    return box("root", kids(Element::width(box("column", kids(std::move(paragraph))), 150)));
+  };
+  SurfaceLayoutState state;
+  build_surface_layout(state, tracked(kRed), kWindow, 1);
+  const SurfaceLayout restyled = build_surface_layout(state, tracked(kBlue), kWindow, 2);
+  EXPECT_EQ(restyled.stats->relaid, 0u);
+  EXPECT_GT(restyled.stats->restyled, 0u);
+  const SurfaceLayout fresh = layout_surface_roots(tracked(kBlue), kWindow, {0, 0, 400, 300}, 0.0f, 0.0f);
+  const LayoutNode& kept = find(restyled, "p");
+  const LayoutNode& laid = find(fresh, "p");
+  EXPECT_GT(laid.lines.size(), 1u);
+  EXPECT_EQ(kept.lines, laid.lines);
+  EXPECT_FLOAT_EQ(kept.height(), laid.height());
+}
+
+TEST(BuildSurfaceLayout, ResizeAndForceRelayEveryRoot) {
+  SurfaceLayoutState state;
+  build_surface_layout(state, tree(), kWindow, 1);
+  const SurfaceLayout resized = build_surface_layout(state, tree(), LayoutConstraint{500, 500, 300, 300}, 2);
+  EXPECT_EQ(resized.stats->dirty, 1u);  // the one root
+  EXPECT_EQ(resized.stats->relaid, kTreeNodes);
+  EXPECT_TRUE(resized.stats->full_relayout);
+  EXPECT_FLOAT_EQ(resized.roots[0].width(), 500);
+
+  state.force_relayout = true;
+  const SurfaceLayout forced = build_surface_layout(state, tree(), LayoutConstraint{500, 500, 300, 300}, 3);
+  EXPECT_EQ(forced.stats->relaid, kTreeNodes);
+  EXPECT_FALSE(state.force_relayout);
+}
+
+TEST(BuildSurfaceLayout, FixedSizeChildRelaysAloneUnlessItsSizeChanged) {
+  SurfaceLayoutState state;
+  const SurfaceLayout first = build_surface_layout(state, tree(), kWindow, 1);
+  const LayoutNode before = find(first, "fixed").clone();
+
+  // The text of a fixed-size text is content only: restyled in place, its box kept.
+  const SurfaceLayout text_changed = build_surface_layout(state, tree({.fixed_text = "other"}), kWindow, 2);
+  EXPECT_EQ(text_changed.stats->relaid, 0u);
+  EXPECT_GT(text_changed.stats->restyled, 0u);
+  const LayoutNode& after = find(text_changed, "fixed");
+  EXPECT_EQ(after.lines, (std::vector<std::string>{"other"}));
+  EXPECT_FLOAT_EQ(after.x0, before.x0);
+  EXPECT_FLOAT_EQ(after.y0, before.y0);
+  EXPECT_FLOAT_EQ(after.width(), before.width());
+  EXPECT_EQ(rects(text_changed.roots), rects(first.roots));
+
+  // A geometry change inside the fixed box relays the child alone, where it was.
+  const SurfaceLayout padded =
+      build_surface_layout(state, tree({.fixed_text = "other", .fixed_padding = {3, 2, 0, 0}}), kWindow, 3);
+  EXPECT_EQ(padded.stats->relaid, 1u);
+  EXPECT_EQ(padded.stats->reused, kTreeNodes - 1);
+  const LayoutNode& relaid = find(padded, "fixed");
+  EXPECT_EQ(relaid.style.padding(), (Edges{3, 2, 0, 0}));
+  EXPECT_FLOAT_EQ(relaid.x0, before.x0);
+  EXPECT_FLOAT_EQ(relaid.y0, before.y0);
+  EXPECT_FLOAT_EQ(relaid.width(), before.width());
+  EXPECT_EQ(rects({find(padded, "r").clone()}), rects({find(first, "r").clone()}));
+
+  const SurfaceLayout widened = build_surface_layout(
+      state, tree({.f1_width = 50, .fixed_text = "other", .fixed_padding = {3, 2, 0, 0}}), kWindow, 4);
+  EXPECT_GE(widened.stats->relaid, 3u);  // r with f1 and f2
+  EXPECT_FLOAT_EQ(find(widened, "f1").width(), 50);
+  EXPECT_FLOAT_EQ(find(widened, "f2").x0, find(first, "f2").x0 + 20);
+}
+
+}  // namespace
+
+namespace {
+
+LayoutNode keyed_node(const SharedText& key, float x1) {
+  LayoutNode node;
+  node.key = key;
+  node.x1 = x1;
+  return node;
+}
+
+// Sibling keys are unique after projection unless a view repeats a name; then every key-matched
+// update goes to the first node with the key.
+TEST(KeyMatchedUpdates, TwoChildrenWithOneKeyUpdateTheFirst) {
+  const SharedText key = make_shared_text("k");
+  LayoutNode laid = keyed_node(make_shared_text("p"), 100);
+  laid.children.push_back(keyed_node(key, 1));
+  laid.children.push_back(keyed_node(key, 2));
+
+  NodeDescriptor parent;
+  parent.element = box("p");
+  for (int i = 0; i < 2; ++i) {
+    NodeDescriptor child;
+    child.element = box("k");
+    parent.children.push_back(std::move(child));
+  }
+  store_layout(parent, laid);
+  ASSERT_TRUE(parent.children[1].cached_node);
+  EXPECT_FLOAT_EQ(parent.children[0].cached_node->x1, 1);
+  EXPECT_FLOAT_EQ(parent.children[1].cached_node->x1, 1);
+  EXPECT_EQ(parent.change, NodeChange::Unchanged);
+  EXPECT_EQ(parent.children[1].change, NodeChange::Unchanged);
+
+  parent.children[0].cached_node->x1 = 10;
+  parent.children[1].cached_node->x1 = 20;
+  sync_cached_children(parent);
+  EXPECT_FLOAT_EQ(parent.cached_node->children[0].x1, 20);
+  EXPECT_FLOAT_EQ(parent.cached_node->children[1].x1, 2);
+
+  const NodeDescriptor* found = NodeDescriptor::find_by_key(parent, "k");
+  EXPECT_EQ(found, &parent.children[0]);
+  EXPECT_EQ(NodeDescriptor::find_by_key(parent, "p"), &parent);
+  EXPECT_EQ(NodeDescriptor::find_by_key(parent, "none"), nullptr);
+}
+
+}  // namespace
