@@ -17,6 +17,11 @@ using vesk_ui::PaintOp;
 
 constexpr std::size_t op_count = 10'000;
 
+void report_per_op(benchmark::State& state) {
+  state.counters["s/op"] = benchmark::Counter(static_cast<double>(op_count),
+                                              benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 class FixedGlyphs final : public TextBoxSource {
  public:
   TextBoxes text_boxes(const PaintOp::Text& op, float) override {
@@ -71,9 +76,7 @@ void BM_OpPixelBoundsCold(benchmark::State& state) {
     auto bounds = op_pixel_bounds(&text, ops, 1.0f);
     benchmark::DoNotOptimize(bounds.data());
   }
-  state.counters["s/op"] = benchmark::Counter(static_cast<double>(op_count),
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+  report_per_op(state);
 }
 BENCHMARK(BM_OpPixelBoundsCold);
 
@@ -87,9 +90,7 @@ void BM_OpPixelBoundsAllMatched(benchmark::State& state) {
     auto bounds = op_pixel_bounds(&text, ops, 1.0f, PreviousBounds{old, matches});
     benchmark::DoNotOptimize(bounds.data());
   }
-  state.counters["s/op"] = benchmark::Counter(static_cast<double>(op_count),
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+  report_per_op(state);
 }
 BENCHMARK(BM_OpPixelBoundsAllMatched);
 
@@ -106,9 +107,7 @@ void BM_OpPixelBoundsFloorCopy(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["s/op"] = benchmark::Counter(static_cast<double>(op_count),
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+  report_per_op(state);
 }
 BENCHMARK(BM_OpPixelBoundsFloorCopy);
 

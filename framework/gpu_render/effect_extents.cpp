@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "framework/gpu_render/ui_shape_encoding.h"
-#include "framework/ui/paint/effect_ops.h"
 
 namespace vesk_render {
 namespace {
@@ -26,6 +25,18 @@ void fold(std::vector<GroupExtent>& stack, OpBounds b) {
 
 }  // namespace
 
+vesk_ui::EffectOutset blur_group_reach(const vesk_ui::EffectGroup& group) {
+  vesk_ui::EffectOutset reach;
+  for (const vesk_ui::Effect& effect : vesk_ui::blur_only_effect_group(group).effects) {
+    const vesk_ui::EffectOutset out = vesk_ui::effect_outset(effect);
+    reach.left += out.left;
+    reach.top += out.top;
+    reach.right += out.right;
+    reach.bottom += out.bottom;
+  }
+  return reach;
+}
+
 OpBounds close_effect_group(std::span<const PaintOp> ops, std::span<OpBounds> bounds, const GroupExtent& group,
                             float scale) {
   if (group.tag == 0) {
@@ -36,13 +47,7 @@ OpBounds close_effect_group(std::span<const PaintOp> ops, std::span<OpBounds> bo
   std::optional<PaintOp> storage;
   const PaintOp& op = op_at_scale(ops[group.push_index], scale, storage);
   if (const auto* push = std::get_if<PaintOp::EffectPush>(&op.value); push && push->group) {
-    for (const vesk_ui::Effect& effect : vesk_ui::blur_only_effect_group(*push->group).effects) {
-      const vesk_ui::EffectOutset out = vesk_ui::effect_outset(effect);
-      reach.left += out.left;
-      reach.top += out.top;
-      reach.right += out.right;
-      reach.bottom += out.bottom;
-    }
+    reach = blur_group_reach(*push->group);
   }
   const PixelRect& c = group.content;
   const OpBounds result = known_bounds({saturated_edge(std::floor(static_cast<float>(c.x0) - reach.left)),

@@ -7,9 +7,14 @@
 #include <vector>
 
 #include "framework/gpu_render/op_bounds.h"
+#include "framework/ui/paint/effect_ops.h"
 #include "framework/ui/paint/paint_op.h"
 
 namespace vesk_render {
+
+// How far the group's result reaches past its content on each side: the summed reach of its Blur
+// effects (each radius held to 0..64), which is all the painters draw of a group.
+vesk_ui::EffectOutset blur_group_reach(const vesk_ui::EffectGroup& group);
 
 // An effect group still open while bounds are gathered.
 struct GroupExtent {

@@ -8,9 +8,9 @@
 #include "framework/base/overloaded.h"
 #include "framework/gpu_render/clip_extent_stack.h"
 #include "framework/gpu_render/clip_stack.h"
+#include "framework/gpu_render/effect_extents.h"
 #include "framework/gpu_render/ui_shape_encoding.h"
 #include "framework/paint/icon_layers.h"
-#include "framework/ui/paint/effect_ops.h"
 
 namespace vesk_render {
 namespace {
@@ -89,15 +89,8 @@ OpBounds transition_bounds(const PaintOp::Transition& o) {
 OpBounds effect_push_bounds(const PaintOp::EffectPush& o) {
   if (!o.group) return known_bounds({});
   const vesk_ui::EffectGroup& g = *o.group;
-  float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
-  for (const vesk_ui::Effect& effect : vesk_ui::blur_only_effect_group(g).effects) {
-    const vesk_ui::EffectOutset out = vesk_ui::effect_outset(effect);
-    left += out.left;
-    top += out.top;
-    right += out.right;
-    bottom += out.bottom;
-  }
-  return known_bounds(saturated_rect(g.x - left, g.y - top, g.x + g.w + right, g.y + g.h + bottom));
+  const vesk_ui::EffectOutset r = blur_group_reach(g);
+  return known_bounds(saturated_rect(g.x - r.left, g.y - r.top, g.x + g.w + r.right, g.y + g.h + r.bottom));
 }
 
 }  // namespace
