@@ -47,9 +47,9 @@ AnalyticClipRecord analytic_clip_record(const vesk_math::Affine2d& t, float scal
   return record;
 }
 
-std::optional<std::array<double, 4>> vector_path_bounds(const vesk_ui::ClipPath& clip) {
-  const vesk_ui::PathStyle fill{vesk_ui::PathStyle::Fill{clip.rule}};
-  const auto outline = vesk_vector::device_outline(clip.path, fill, clip.transform, vesk_vector::kTessellationTolerance);
+std::optional<std::array<double, 4>> outline_device_bounds(const vesk_ui::VectorPath& path, const vesk_ui::PathStyle& style,
+                                                           const vesk_math::Affine2d& transform) {
+  const auto outline = vesk_vector::device_outline(path, style, transform, vesk_vector::kTessellationTolerance);
   if (!outline) return std::nullopt;
   const auto polylines = vesk_vector::flatten_path(outline->elements(), vesk_vector::kTessellationTolerance);
   const auto b = vesk_vector::outline_bounds(polylines);
@@ -57,6 +57,10 @@ std::optional<std::array<double, 4>> vector_path_bounds(const vesk_ui::ClipPath&
     return std::nullopt;
   }
   return std::array<double, 4>{b.x0, b.y0, b.x1, b.y1};
+}
+
+std::optional<std::array<double, 4>> vector_path_bounds(const vesk_ui::ClipPath& clip) {
+  return outline_device_bounds(clip.path, vesk_ui::PathStyle{vesk_ui::PathStyle::Fill{clip.rule}}, clip.transform);
 }
 
 }  // namespace vesk_render

@@ -49,6 +49,11 @@ std::optional<float> similarity_scale(const vesk_math::Affine2d& transform);
 // (0, 0), the half sizes and the radius are scaled by o.
 AnalyticClipRecord analytic_clip_record(const vesk_math::Affine2d& transform, float scale,
                                         const vesk_ui::RoundedRect& rect, std::int32_t parent_slot);
+// The device bounds (x0, y0, x1, y1) of the outline a path draws with its style (a stroke's outline,
+// not its centre line) under the transform, following the curves' extrema; none when the outline
+// cannot be built or has no finite extent.
+std::optional<std::array<double, 4>> outline_device_bounds(const vesk_ui::VectorPath& path, const vesk_ui::PathStyle& style,
+                                                           const vesk_math::Affine2d& transform);
 // The device bounds (x0, y0, x1, y1) of the clip path under its transform, following the curves'
 // extrema; none when the path has no finite extent.
 std::optional<std::array<double, 4>> vector_path_bounds(const vesk_ui::ClipPath& clip);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "framework/gpu_render/ui_text_bounds.h"
+
 #include "framework/gpu_render/tests/ui_program_harness.h"
 #include "framework/paint/software/tests/glyph_fixtures.h"
 #include "framework/testing/real_components.h"
@@ -151,6 +155,37 @@ TEST_F(UiTextEncoding, RunsAreLaidOutOncePerFrameRun) {
   shaped_text_run(runs, other_family, *stack);
   EXPECT_EQ(runs.layouts, 4u);
   EXPECT_NE(text_run_key(b, *stack), text_run_key(other_family, *stack));
+}
+
+TEST_F(UiTextEncoding, TextBoundsHoldEveryQuadTheTextDraws) {
+  UiTextContext context{runs, caches, *stack};
+  EncodedTextBoxes source(context);
+  const auto bounds_of = [&](const PaintOp::Text& op) {
+    const OpBounds b = measure_op(&source, PaintOp{op}, 1.0f);
+    EXPECT_EQ(b.tag, 1u);
+    KeyedEmission out;
+    draw_text(out, context, op);
+    EXPECT_EQ(out.instances.empty(), op.text.empty());
+    for (const UiInstance& i : out.instances) {
+      EXPECT_LE(b.rect.x0, std::floor(i.rect[0]));
+      EXPECT_LE(b.rect.y0, std::floor(i.rect[1]));
+      EXPECT_GE(b.rect.x1, std::ceil(i.rect[2]));
+      EXPECT_GE(b.rect.y1, std::ceil(i.rect[3]));
+    }
+    return b.rect;
+  };
+  bounds_of(text_op("Hi", 14));
+  PaintOp::Text haloed = text_op("Hi", 14);
+  haloed.text_paint = vesk_ui::TextMaterial{.halo_kind = 1, .halo_color = {1, 0, 0, 1}, .halo_offset = {0.0f, 0.0f},
+                                            .halo_width = 0.1f, .top_color = {1, 1, 1, 1}, .bottom_color = {0, 0, 1, 1}};
+  const PixelRect still = bounds_of(haloed);
+  // A shadow moved right and down reaches further right and down, and the glyphs keep the left edge.
+  haloed.text_paint->halo_offset = {0.1f, 0.1f};
+  const PixelRect moved = bounds_of(haloed);
+  EXPECT_GT(moved.x1, still.x1);
+  EXPECT_GT(moved.y1, still.y1);
+  EXPECT_EQ(moved.x0, still.x0);
+  EXPECT_EQ(bounds_of(text_op("", 14)), (PixelRect{})) << "no glyphs: the zero rectangle";
 }
 
 }  // namespace
