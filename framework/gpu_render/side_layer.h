@@ -7,8 +7,7 @@
 //
 // Variant numbers come from a counter over the build order: the blend modes take 0 to 3, then
 // erase (post-bypass only) 4, then replace 4 on the emissive layer and 5 on the post-bypass
-// layer. This numbering is the side layers' own (the main layer builds replace first); a
-// post-bypass layer in Rgba8Unorm therefore never takes a main-layer pipeline from the cache.
+// layer. The numbering is the side layers' own (the main layer builds replace first).
 #include <array>
 #include <expected>
 #include <memory>
