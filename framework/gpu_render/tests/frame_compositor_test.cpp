@@ -72,6 +72,16 @@ TEST(FrameCompositor, ATransparentWindowRequestCompositesPremultipliedWithoutDec
   }
 }
 
+TEST(FrameCompositor, AFailingPartEndsTheBuildWithItsError) {
+  SHARED_NULL_OR_END(gpu);
+  // Rgba32Float renders but does not blend without an optional feature: the viewport passes, the
+  // layers and the blurs build, the blending composite (the last part) fails.
+  auto parts = vesk_gpu::block_on(frame_compositor_build({gpu, TextureFormat{FormatKind::rgba32_float}, false}));
+  ASSERT_FALSE(parts);
+  ASSERT_TRUE(std::holds_alternative<GpuFault>(parts.error())) << to_string(parts.error());
+  EXPECT_NE(to_string(parts.error()).find("ui-composite"), std::string::npos) << to_string(parts.error());
+}
+
 TEST(FrameCompositor, TheHostFrameIsScaledToTheDeviceLimit) {
   SHARED_NULL_OR_END(gpu);
   const std::uint32_t limit = gpu->limits.device.max_texture_dimension_2d;
