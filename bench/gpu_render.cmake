@@ -8,7 +8,8 @@
 # shape operations beside a memcpy of as many 116-byte instances. finish_pass_order on 10,000
 # mixed instances beside std::sort of as many (key, index) pairs. The glyph residency of a frame of
 # 2,000 resident references beside as many hash-map lookups, and a frame of eviction churn.
-# op_pixel_bounds of 10,000 mixed ops, cold and all matched, beside a 20-byte copy per op.
+# op_pixel_bounds of 10,000 mixed ops, cold and all matched, beside a 20-byte copy per op. A
+# 960 x 720 frame compositor on a fresh device beside a second one whose pipelines are cache hits.
 add_executable(bench_gpu_render ${CMAKE_CURRENT_LIST_DIR}/gpu_render/readback_bench.cpp
                                 ${CMAKE_CURRENT_LIST_DIR}/gpu_render/ui_composite_bench.cpp
                                 ${CMAKE_CURRENT_LIST_DIR}/gpu_render/upload_bench.cpp
@@ -18,6 +19,7 @@ add_executable(bench_gpu_render ${CMAKE_CURRENT_LIST_DIR}/gpu_render/readback_be
                                 ${CMAKE_CURRENT_LIST_DIR}/gpu_render/ui_shape_encoding_bench.cpp
                                 ${CMAKE_CURRENT_LIST_DIR}/gpu_render/ui_encoder_bench.cpp
                                 ${CMAKE_CURRENT_LIST_DIR}/gpu_render/glyph_atlas_bench.cpp
-                                ${CMAKE_CURRENT_LIST_DIR}/gpu_render/op_pixel_bounds_bench.cpp)
+                                ${CMAKE_CURRENT_LIST_DIR}/gpu_render/op_pixel_bounds_bench.cpp
+                                ${CMAKE_CURRENT_LIST_DIR}/gpu_render/frame_compositor_bench.cpp)
 target_include_directories(bench_gpu_render PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(bench_gpu_render PRIVATE vesk_gpu_render benchmark::benchmark benchmark::benchmark_main)

@@ -15,20 +15,23 @@
 
 namespace vesk_render_bench {
 
+// A new context on a new device (with its own, empty pipeline cache).
+inline std::expected<std::shared_ptr<vesk_render::GpuContext>, std::string> make_bench_context() {
+  auto library = vesk_gpu::Library::open(vesk_gpu::default_library_path());
+  if (!library) return std::unexpected(library.error());
+  auto instance = vesk_gpu::Instance::create(*library);
+  if (!instance) return std::unexpected(instance.error());
+  vesk_render::GpuOptions options;
+  options.backends = {vesk_gpu::Backend::vulkan};
+  auto adapter = vesk_render::gpu_request_adapter(*instance, options);
+  if (!adapter) return std::unexpected(vesk_render::to_string(adapter.error()));
+  auto context = vesk_render::gpu_context_new(*instance, *adapter, options);
+  if (!context) return std::unexpected(vesk_render::to_string(context.error()));
+  return *context;
+}
+
 inline const std::expected<std::shared_ptr<vesk_render::GpuContext>, std::string>& bench_context() {
-  static const auto made = []() -> std::expected<std::shared_ptr<vesk_render::GpuContext>, std::string> {
-    auto library = vesk_gpu::Library::open(vesk_gpu::default_library_path());
-    if (!library) return std::unexpected(library.error());
-    auto instance = vesk_gpu::Instance::create(*library);
-    if (!instance) return std::unexpected(instance.error());
-    vesk_render::GpuOptions options;
-    options.backends = {vesk_gpu::Backend::vulkan};
-    auto adapter = vesk_render::gpu_request_adapter(*instance, options);
-    if (!adapter) return std::unexpected(vesk_render::to_string(adapter.error()));
-    auto context = vesk_render::gpu_context_new(*instance, *adapter, options);
-    if (!context) return std::unexpected(vesk_render::to_string(context.error()));
-    return *context;
-  }();
+  static const auto made = make_bench_context();
   return made;
 }
 

@@ -6,15 +6,11 @@ namespace vesk_render {
 
 namespace c = vesk_gpu::c;
 
-namespace {
-
 TextureWithView texture_with_view(const vesk_gpu::Device& device, const vesk_gpu::TextureDescriptor& descriptor) {
   vesk_gpu::TextureHandle texture = device.create_texture(descriptor);
   vesk_gpu::TextureViewHandle view = vesk_gpu::create_view(texture);
   return {std::move(texture), std::move(view)};
 }
-
-}  // namespace
 
 TextureWithView create_data_texture(const vesk_gpu::Device& device, std::string_view label,
                                     c::WGPUTextureFormat format, std::uint32_t height) {

@@ -22,6 +22,9 @@ struct TextureWithView {
   vesk_gpu::TextureViewHandle view;
 };
 
+// One texture from `descriptor` with its default view.
+TextureWithView texture_with_view(const vesk_gpu::Device& device, const vesk_gpu::TextureDescriptor& descriptor);
+
 inline constexpr std::uint32_t data_texture_width = 2048;
 
 // A row-packed data texture: 2048 texels wide, max(height, 1) high, usage copy-destination and

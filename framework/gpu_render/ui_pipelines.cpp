@@ -17,8 +17,9 @@ using B = c::WGPUBlendFactor;
 
 const vesk_gpu::TextureFormat kDepthFormat{vesk_gpu::FormatKind::depth24_plus};
 
-// Colour blending per mode; alpha is source-over for every mode.
-vesk_gpu::BlendState blend_state(vesk_ui::BlendMode mode) {
+}  // namespace
+
+vesk_gpu::BlendState ui_blend_state(vesk_ui::BlendMode mode) {
   const vesk_gpu::BlendComponent alpha{B::One, B::OneMinusSrcAlpha};
   switch (mode) {
     case vesk_ui::BlendMode::Add:
@@ -33,8 +34,9 @@ vesk_gpu::BlendState blend_state(vesk_ui::BlendMode mode) {
   return {{B::One, B::OneMinusSrcAlpha}, alpha};
 }
 
-RenderPipelineRequest request(const vesk_gpu::PipelineLayoutHandle& layout, vesk_gpu::TextureFormat format,
-                              ShaderDefs defines, std::uint32_t variant, std::optional<vesk_gpu::BlendState> blend) {
+RenderPipelineRequest ui_pipeline_request(const vesk_gpu::PipelineLayoutHandle& layout, vesk_gpu::TextureFormat format,
+                                          ShaderDefs defines, std::uint32_t variant,
+                                          std::optional<vesk_gpu::BlendState> blend) {
   const vesk_gpu::StencilFaceState unused{};
   RenderPipelineRequest r;
   r.key = {{format}, "ui", std::move(defines), kDepthFormat, variant, 1};
@@ -46,8 +48,6 @@ RenderPipelineRequest request(const vesk_gpu::PipelineLayoutHandle& layout, vesk
       vesk_gpu::DepthStencilState{kDepthFormat, true, c::WGPUCompareFunction::LessEqual, unused, unused, 0, 0};
   return r;
 }
-
-}  // namespace
 
 vesk_gpu::VertexBufferLayout ui_instance_layout() {
   using F = c::WGPUVertexFormat;
@@ -79,11 +79,11 @@ vesk_gpu::BindGroupLayoutHandle create_ui_bind_group_layout(const vesk_gpu::Devi
 std::array<RenderPipelineRequest, 5> ui_pipeline_requests(const vesk_gpu::PipelineLayoutHandle& layout,
                                                           vesk_gpu::TextureFormat format, const ShaderDefs& defines) {
   using vesk_ui::BlendMode;
-  return {request(layout, format, defines.with("REPLACE"), kUiReplaceVariant, std::nullopt),
-          request(layout, format, defines, kUiBlendVariants[0], blend_state(BlendMode::Normal)),
-          request(layout, format, defines, kUiBlendVariants[1], blend_state(BlendMode::Add)),
-          request(layout, format, defines, kUiBlendVariants[2], blend_state(BlendMode::Multiply)),
-          request(layout, format, defines, kUiBlendVariants[3], blend_state(BlendMode::Screen))};
+  return {ui_pipeline_request(layout, format, defines.with("REPLACE"), kUiReplaceVariant, std::nullopt),
+          ui_pipeline_request(layout, format, defines, kUiBlendVariants[0], ui_blend_state(BlendMode::Normal)),
+          ui_pipeline_request(layout, format, defines, kUiBlendVariants[1], ui_blend_state(BlendMode::Add)),
+          ui_pipeline_request(layout, format, defines, kUiBlendVariants[2], ui_blend_state(BlendMode::Multiply)),
+          ui_pipeline_request(layout, format, defines, kUiBlendVariants[3], ui_blend_state(BlendMode::Screen))};
 }
 
 struct UiPipelinesBuild::State {

@@ -28,6 +28,16 @@ vesk_gpu::VertexBufferLayout ui_instance_layout();
 // The "ui" bind group layout: the frame uniform and seven non-filterable textures.
 vesk_gpu::BindGroupLayoutHandle create_ui_bind_group_layout(const vesk_gpu::Device& device);
 
+// Colour blending per mode; alpha is source-over for every mode.
+vesk_gpu::BlendState ui_blend_state(vesk_ui::BlendMode mode);
+
+// One pipeline of the UI program's family: label "ui", the instance layout, one colour target in
+// `format` (no blending when `blend` is empty), Depth24Plus with LessEqual and writes on, one
+// sample. The side layers build their own sets from it.
+RenderPipelineRequest ui_pipeline_request(const vesk_gpu::PipelineLayoutHandle& layout, vesk_gpu::TextureFormat format,
+                                          ShaderDefs defines, std::uint32_t variant,
+                                          std::optional<vesk_gpu::BlendState> blend);
+
 // The requests in build order: replace (with "REPLACE" added to `defines`), then the blend modes
 // in order. `layout` must outlive the requests.
 std::array<RenderPipelineRequest, 5> ui_pipeline_requests(const vesk_gpu::PipelineLayoutHandle& layout,

@@ -1,0 +1,117 @@
+#include "framework/gpu_render/frame_compositor.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/gpu/request.h"
+#include "framework/gpu_render/pipeline_cache.h"
+#include "framework/gpu_render/tests/render_gpu.h"
+
+namespace {
+
+using namespace vesk_render;
+using vesk_gpu::FormatKind;
+using vesk_gpu::TextureFormat;
+using vesk_render_testing::shared_context;
+namespace c = vesk_gpu::c;
+
+const TextureFormat rgba8{FormatKind::rgba8_unorm};
+const TextureFormat srgb{FormatKind::rgba8_unorm_srgb};
+const TextureFormat bgra8{FormatKind::bgra8_unorm};
+
+// The pipeline the cache holds for `request`'s key (its defines and variant), if any.
+vesk_gpu::c::WGPURenderPipeline cached(const GpuContext& gpu, const RenderPipelineRequest& request) {
+  auto found = device_pipeline_cache(gpu)->find(render_pipeline_key(request));
+  return found ? found->get() : nullptr;
+}
+
+#define SHARED_NULL_OR_END(name)                                            \
+  const auto& name##_made = shared_context(vesk_gpu::Backend::null);       \
+  VESK_END_TEST_WITHOUT(name##_made)                                       \
+  const std::shared_ptr<GpuContext> name = *name##_made;
+
+TEST(FrameCompositor, AnOffscreenCompositorDrawsInSrgbWithItsPartsInPlace) {
+  SHARED_NULL_OR_END(gpu);
+  auto made = frame_compositor_new(gpu, 0, 0);
+  ASSERT_TRUE(made) << to_string(made.error());
+  const SurfacePresenter& presenter = *made;
+  EXPECT_EQ(presenter.format, srgb);
+  EXPECT_EQ(presenter.target_size, (TargetSize{1, 1}));
+  const c::WGPUExtent3D extent = vesk_gpu::texture_size(presenter.target.texture);
+  EXPECT_EQ(extent.width, 1u);
+  EXPECT_EQ(extent.height, 1u);
+  EXPECT_EQ(presenter.target_state, kTargetStateNone);
+
+  ASSERT_TRUE(presenter.parts.viewport_pass.pipeline && presenter.parts.composite.pipelines[0]);
+  // Its own pass does not encode (the target does), the Rgba8Unorm pass does.
+  EXPECT_EQ(presenter.parts.viewport_pass.pipeline.get(), cached(*gpu, scene_viewport_request(srgb, false, {})));
+  EXPECT_EQ(presenter.parts.viewport_pass_rgba8.pipeline.get(), cached(*gpu, scene_viewport_request(rgba8, true, {})));
+  // The composite decodes sRGB into a straight-alpha target.
+  for (std::uint32_t variant = 0; variant < 4; ++variant) {
+    EXPECT_EQ(presenter.parts.composite.pipelines[variant].get(),
+              cached(*gpu, ui_composite_request(variant, srgb, false, true, {})))
+        << variant;
+  }
+  const CompositorLayers& layers = presenter.parts.layers;
+  EXPECT_EQ(layers.ui_render_mode, 1);
+  EXPECT_TRUE(layers.ui.replace);
+  ASSERT_EQ(layers.blurs.size(), 3u);
+  EXPECT_EQ(layers.effects.format, layers.blurs[2].work_format());
+  EXPECT_FALSE(layers.effects.pair);
+  EXPECT_FALSE(layers.side_layers.emissive_layer || layers.side_layers.post_bypass_layer);
+}
+
+TEST(FrameCompositor, ATransparentWindowRequestCompositesPremultipliedWithoutDecoding) {
+  SHARED_NULL_OR_END(gpu);
+  auto parts = vesk_gpu::block_on(frame_compositor_build({gpu, bgra8, true}));
+  ASSERT_TRUE(parts) << to_string(parts.error());
+  EXPECT_EQ(parts->viewport_pass.pipeline.get(), cached(*gpu, scene_viewport_request(bgra8, true, {})));
+  for (std::uint32_t variant = 0; variant < 4; ++variant) {
+    EXPECT_EQ(parts->composite.pipelines[variant].get(),
+              cached(*gpu, ui_composite_request(variant, bgra8, true, false, {})))
+        << variant;
+  }
+}
+
+TEST(FrameCompositor, AFailingPartEndsTheBuildWithItsError) {
+  SHARED_NULL_OR_END(gpu);
+  // Rgba32Float renders but does not blend without an optional feature: the viewport passes, the
+  // layers and the blurs build, the blending composite (the last part) fails.
+  auto parts = vesk_gpu::block_on(frame_compositor_build({gpu, TextureFormat{FormatKind::rgba32_float}, false}));
+  ASSERT_FALSE(parts);
+  ASSERT_TRUE(std::holds_alternative<GpuFault>(parts.error())) << to_string(parts.error());
+  EXPECT_NE(to_string(parts.error()).find("ui-composite"), std::string::npos) << to_string(parts.error());
+}
+
+TEST(FrameCompositor, TheHostFrameIsScaledToTheDeviceLimit) {
+  SHARED_NULL_OR_END(gpu);
+  const std::uint32_t limit = gpu->limits.device.max_texture_dimension_2d;
+  auto made = frame_compositor_new(gpu, limit + limit / 4, (limit + limit / 4) / 2);
+  ASSERT_TRUE(made) << to_string(made.error());
+  EXPECT_EQ(made->target_size, (TargetSize{limit, (limit + limit / 4) / 2 * limit / (limit + limit / 4)}));
+  EXPECT_EQ(vesk_gpu::texture_size(made->target.texture).width, limit);
+}
+
+TEST(FrameCompositor, AFixedBaseTierSurvivesReconfiguring) {
+  SHARED_NULL_OR_END(gpu);
+  const QualityTier tier{0.5f, 256, 0};
+  auto made = frame_compositor_new(gpu, 64, 32, tier, 30.0f);
+  ASSERT_TRUE(made) << to_string(made.error());
+  SurfacePresenter& presenter = *made;
+  EXPECT_EQ(base_tier(presenter.render_config), tier);
+  EXPECT_EQ(presenter.settings.target_fps, 30.0f);
+  EXPECT_FALSE(presenter.settings.ladder);
+
+  presenter.target_state = 3;
+  frame_compositor_reconfigure(presenter);
+  frame_compositor_reconfigure(presenter);
+  EXPECT_EQ(base_tier(presenter.render_config), tier);
+  EXPECT_EQ(presenter.render_config.step, 0u);
+  EXPECT_EQ(presenter.target_state, kTargetStateNone);
+
+  // Without a fixed tier the settings' tier decides.
+  auto plain = frame_compositor_new(gpu, 64, 32);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(base_tier(plain->render_config), base_tier(render_config_of(1, PresenterSettings{60, false, 1})));
+}
+
+}  // namespace
