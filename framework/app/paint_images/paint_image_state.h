@@ -19,7 +19,7 @@ enum class RequestStage : std::uint8_t { loading = 0, loaded = 1, inserted = 2, 
 // arrived; times are milliseconds on the host's clock.
 struct ImageAppearance {
   std::uint8_t stage = 1;
-  std::uint64_t since_ms = 0;
+  double since_ms = 0.0;
 };
 
 struct ImageRequest {
