@@ -3,7 +3,9 @@
 // stands, when each image was first seen missing and when it arrived, and the spinner and fade
 // overrides the frame's op list is rewritten with.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace vesk_app {
@@ -27,14 +29,22 @@ struct ImageRequest {
   std::uint64_t asset_handle = 0;
 };
 
+// Looked up by the names a frame borrows from its ops, without building a key string per name.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+template <class Value>
+using NameMap = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
+
 struct PaintImageState {
   AtlasState atlas = AtlasState::none;
-  std::unordered_map<std::string, ImageRequest> requests;
-  std::unordered_map<std::string, ImageAppearance> appearances;
+  NameMap<ImageRequest> requests;
+  NameMap<ImageAppearance> appearances;
   // Spinner phase in turns, for images still missing after the spinner delay.
-  std::unordered_map<std::string, float> loading_phases;
+  NameMap<float> loading_phases;
   // Opacity factor for images fading in.
-  std::unordered_map<std::string, float> fade_factors;
+  NameMap<float> fade_factors;
   std::uint64_t image_revision = 0;
   bool atlas_keyed = false;
   std::uint8_t reduced_motion = 0;

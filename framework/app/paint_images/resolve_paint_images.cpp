@@ -21,7 +21,7 @@ constexpr double kSpinnerDelayMs = 500.0;
 float smoothstep(float t) { return t * t * (3.0f - 2.0f * t); }
 
 bool request_failed(const PaintImageState& state, std::string_view name) {
-  const auto found = state.requests.find(std::string(name));
+  const auto found = state.requests.find(name);
   return found != state.requests.end() &&
          (found->second.stage == RequestStage::failed || found->second.stage == RequestStage::texture_failed);
 }
@@ -57,8 +57,13 @@ void track_image_arrivals(PaintImageState& state, std::span<const std::string_vi
     const bool present = sink.has_image(name);
     // Atlas page keys replace the names once the sprite table is known; until then the stripped
     // name is the key.
-    const std::string key(asset_relative_name(name));
-    auto [entry, added] = state.appearances.try_emplace(key, ImageAppearance{present ? std::uint8_t{2} : std::uint8_t{0}, now_ms});
+    const std::string_view key = asset_relative_name(name);
+    auto entry = state.appearances.find(key);
+    const bool added = entry == state.appearances.end();
+    if (added) {
+      entry = state.appearances.emplace(std::string(key), ImageAppearance{present ? std::uint8_t{2} : std::uint8_t{0}, now_ms})
+                  .first;
+    }
     ImageAppearance& appearance = entry->second;
     if (!added && appearance.stage == 0 && present) {
       appearance = {still_motion ? std::uint8_t{2} : std::uint8_t{1}, now_ms};
