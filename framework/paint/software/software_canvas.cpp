@@ -126,12 +126,10 @@ namespace vesk_paint {
 std::expected<void, std::string> check_rgba_bytes(std::uint32_t width, std::uint32_t height, std::size_t size) {
   const auto needed = software::rgba_byte_count(width, height);
   if (!needed || *needed != size) {
-    // A count past 64 bits cannot match any buffer; it is still named, in full.
-    const std::string needed_text = needed ? fmt::format("{}", *needed)
-                                           : fmt::format("{}*4", std::uint64_t{width} * height);
+    // A count past 64 bits cannot match any buffer; it is named as the largest 64-bit count.
     return std::unexpected(fmt::format(
         "bitmap buffer has {} bytes but {}x{} RGBA8 needs {}; pass row-major RGBA8 of exactly width*height*4 bytes",
-        size, width, height, needed_text));
+        size, width, height, needed.value_or(std::numeric_limits<std::uint64_t>::max())));
   }
   return {};
 }

@@ -128,6 +128,9 @@ TEST(SoftwareCanvas, ImageSink) {
   EXPECT_EQ(canvas.insert_image("a", rgba8_texture(2, 2, std::vector<std::uint8_t>(15, 7))).error(),
             "bitmap buffer has 15 bytes but 2x2 RGBA8 needs 16; pass row-major RGBA8 of exactly width*height*4 bytes");
   EXPECT_FALSE(canvas.has_image("a"));
+  EXPECT_EQ(vesk_paint::check_rgba_bytes(0xffffffffu, 0xffffffffu, 4).error(),
+            "bitmap buffer has 4 bytes but 4294967295x4294967295 RGBA8 needs 18446744073709551615; pass row-major "
+            "RGBA8 of exactly width*height*4 bytes");
   using vesk_assets::texture::TextureFormat;
   vesk_assets::texture::Texture bc1{.format = TextureFormat{TextureFormat::Kind::Bc1RgbaUnorm},
                                     .dimension = vesk_assets::texture::TextureDimension::D2, .width = 4, .height = 4,
