@@ -156,13 +156,16 @@ bool RendererImageSink::has_image(std::string_view name) const {
   return stores_.rasters.contains(key) || stores_.assets.contains(key) || stores_.sub_images.contains(key);
 }
 
-std::expected<void, std::string> RendererImageSink::insert_image(std::string_view name, std::uint32_t width,
-                                                                 std::uint32_t height,
-                                                                 std::span<const std::uint8_t> rgba) {
-  width = std::max(width, 1u);
-  height = std::max(height, 1u);
-  if (auto checked = vesk_paint::check_rgba_bytes(width, height, rgba.size()); !checked) return checked;
-  register_raster(stores_, name, {width, height, {rgba.begin(), rgba.end()}});
+std::expected<void, std::string> RendererImageSink::insert_image(std::string_view name,
+                                                                 const vesk_assets::texture::Texture& texture) {
+  // Other formats are decoded to RGBA8 here for now; uploading them in their own format comes
+  // with the registry's texture path.
+  auto rgba = vesk_paint::texture_rgba8_copy(texture);
+  if (!rgba) return std::unexpected(std::move(rgba.error()));
+  const std::uint32_t width = std::max(texture.width, 1u);
+  const std::uint32_t height = std::max(texture.height, 1u);
+  if (auto checked = vesk_paint::check_rgba_bytes(width, height, rgba->size()); !checked) return checked;
+  register_raster(stores_, name, {width, height, std::move(*rgba)});
   return {};
 }
 

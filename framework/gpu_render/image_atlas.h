@@ -110,8 +110,8 @@ class RendererImageSink final : public vesk_paint::PaintImageSink {
  public:
   explicit RendererImageSink(ImageStores& stores) : stores_(stores) {}
   bool has_image(std::string_view name) const override;
-  std::expected<void, std::string> insert_image(std::string_view name, std::uint32_t width, std::uint32_t height,
-                                                std::span<const std::uint8_t> rgba) override;
+  std::expected<void, std::string> insert_image(std::string_view name,
+                                                const vesk_assets::texture::Texture& texture) override;
   // Stored as given: a parent that is not registered makes the region missing when it is resolved.
   std::expected<void, std::string> insert_atlas_region(std::string_view name, std::string_view page, std::uint32_t x,
                                                        std::uint32_t y, std::uint32_t w, std::uint32_t h) override;

@@ -75,16 +75,20 @@ TEST(ImageAtlas, SinkRegistrationsReplaceThePlacementAndAdvanceTheRevision) {
   VESK_CONTEXT_OR_END(context, shared_context(vesk_gpu::Backend::vulkan));
   ImageStores stores;
   RendererImageSink sink(stores);
-  const std::vector<std::uint8_t> four(16, 3);
-  ASSERT_TRUE(sink.insert_image("a", 2, 2, four));
-  EXPECT_EQ(sink.insert_image("a", 1, 1, four).error(),
+  using namespace vesk_assets::texture;
+  const auto four = [](std::uint32_t w, std::uint32_t h) {
+    return Texture{.format = TextureFormat{TextureFormat::Kind::Rgba8UnormSrgb}, .dimension = TextureDimension::D2,
+                   .width = w, .height = h, .depth_or_layers = 1, .levels = {std::vector<std::uint8_t>(16, 3)}};
+  };
+  ASSERT_TRUE(sink.insert_image("a", four(2, 2)));
+  EXPECT_EQ(sink.insert_image("a", four(1, 1)).error(),
             "bitmap buffer has 16 bytes but 1x1 RGBA8 needs 4; pass row-major RGBA8 of exactly width*height*4 bytes");
   EXPECT_TRUE(sink.has_image("a"));
   const ImagePlacement first = resolve_image(context.device, stores, "a");
   const std::uint64_t revision = stores.registry_revision;
   EXPECT_EQ(resolve_image(context.device, stores, "a"), first);  // a repeated frame changes nothing
   EXPECT_EQ(stores.registry_revision, revision);
-  ASSERT_TRUE(sink.insert_image("a", 2, 2, four));
+  ASSERT_TRUE(sink.insert_image("a", four(2, 2)));
   EXPECT_GT(stores.registry_revision, revision);
   EXPECT_FALSE(stores.placements.contains("a"));
   EXPECT_NE(resolve_image(context.device, stores, "a").origin_x, first.origin_x);  // placed again

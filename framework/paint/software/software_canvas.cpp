@@ -126,14 +126,19 @@ namespace vesk_paint {
 std::expected<void, std::string> check_rgba_bytes(std::uint32_t width, std::uint32_t height, std::size_t size) {
   const auto needed = software::rgba_byte_count(width, height);
   if (!needed || *needed != size) {
-    // A count past 64 bits cannot match any buffer; it is still named, in full.
-    const std::string needed_text = needed ? fmt::format("{}", *needed)
-                                           : fmt::format("{}*4", std::uint64_t{width} * height);
+    // A count past 64 bits cannot match any buffer; it is named as the largest 64-bit count.
     return std::unexpected(fmt::format(
         "bitmap buffer has {} bytes but {}x{} RGBA8 needs {}; pass row-major RGBA8 of exactly width*height*4 bytes",
-        size, width, height, needed_text));
+        size, width, height, needed.value_or(std::numeric_limits<std::uint64_t>::max())));
   }
   return {};
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> texture_rgba8_copy(const vesk_assets::texture::Texture& texture) {
+  if (const auto pixels = texture.rgba8_pixels()) return std::vector<std::uint8_t>(pixels->begin(), pixels->end());
+  using vesk_assets::texture::TextureError;
+  return std::unexpected(
+      TextureError::with_format(TextureError::Kind::DecodeUnsupported, texture.format, texture.dimension).text());
 }
 
 }  // namespace vesk_paint
@@ -146,14 +151,20 @@ void SoftwareCanvas::set_display_size(std::string_view name, float w, float h) {
 
 bool SoftwareCanvas::has_image(std::string_view name) const { return images.contains(name); }
 
-std::expected<void, std::string> SoftwareCanvas::insert_image(std::string_view name, std::uint32_t image_width,
-                                                              std::uint32_t image_height,
-                                                              std::span<const std::uint8_t> rgba) {
+std::expected<void, std::string> SoftwareCanvas::store_image(std::string_view name, std::uint32_t image_width,
+                                                             std::uint32_t image_height, std::vector<std::uint8_t> rgba) {
   image_width = std::max<std::uint32_t>(image_width, 1);
   image_height = std::max<std::uint32_t>(image_height, 1);
   if (auto checked = check_rgba_bytes(image_width, image_height, rgba.size()); !checked) return checked;
-  images.insert_or_assign(std::string(name), CanvasImage{{rgba.begin(), rgba.end()}, image_width, image_height});
+  images.insert_or_assign(std::string(name), CanvasImage{std::move(rgba), image_width, image_height});
   return {};
+}
+
+std::expected<void, std::string> SoftwareCanvas::insert_image(std::string_view name,
+                                                              const vesk_assets::texture::Texture& texture) {
+  auto rgba = texture_rgba8_copy(texture);
+  if (!rgba) return std::unexpected(std::move(rgba.error()));
+  return store_image(name, texture.width, texture.height, std::move(*rgba));
 }
 
 std::expected<void, std::string> SoftwareCanvas::insert_atlas_region(std::string_view name, std::string_view page,
@@ -162,18 +173,17 @@ std::expected<void, std::string> SoftwareCanvas::insert_atlas_region(std::string
   const auto found = images.find(page);
   if (found == images.end()) return std::unexpected(std::string("its atlas page is not loaded"));
   const CanvasImage& source = found->second;
-  w = std::max<std::uint32_t>(w, 1);
-  h = std::max<std::uint32_t>(h, 1);
   if (std::uint64_t{x} + w > source.width || std::uint64_t{y} + h > source.height) {
-    return std::unexpected(std::string("its rectangle is outside its atlas page"));
+    return std::unexpected(std::string("its rect is outside its atlas page"));
   }
-  CanvasImage region{std::vector<std::uint8_t>(std::size_t{w} * h * 4), w, h};
+  // A zero-width or zero-height region copies nothing and is then refused by the size check,
+  // which raises its size to 1 by 1.
+  std::vector<std::uint8_t> region(std::size_t{w} * h * 4);
   for (std::uint32_t row = 0; row < h; ++row) {
     const auto from = source.pixels.begin() + static_cast<std::ptrdiff_t>(((std::size_t{y} + row) * source.width + x) * 4);
-    std::copy_n(from, std::size_t{w} * 4, region.pixels.begin() + static_cast<std::ptrdiff_t>(std::size_t{row} * w * 4));
+    std::copy_n(from, std::size_t{w} * 4, region.begin() + static_cast<std::ptrdiff_t>(std::size_t{row} * w * 4));
   }
-  images.insert_or_assign(std::string(name), std::move(region));
-  return {};
+  return store_image(name, w, h, std::move(region));
 }
 
 }  // namespace vesk_paint::software

@@ -79,10 +79,13 @@ struct SoftwareCanvas final : PaintImageSink {
   void draw_ops(std::span<const vesk_ui::PaintOp> ops);
 
   bool has_image(std::string_view name) const override;
-  std::expected<void, std::string> insert_image(std::string_view name, std::uint32_t width, std::uint32_t height,
-                                                std::span<const std::uint8_t> rgba) override;
+  std::expected<void, std::string> insert_image(std::string_view name,
+                                                const vesk_assets::texture::Texture& texture) override;
   std::expected<void, std::string> insert_atlas_region(std::string_view name, std::string_view page, std::uint32_t x,
                                                        std::uint32_t y, std::uint32_t w, std::uint32_t h) override;
+  // The size check of both inserts (sizes raised to 1), then the texels stored under the name.
+  std::expected<void, std::string> store_image(std::string_view name, std::uint32_t width, std::uint32_t height,
+                                               std::vector<std::uint8_t> rgba);
   // Fills `image_sizes`.
   void set_display_size(std::string_view name, float w, float h) override;
 

@@ -116,21 +116,50 @@ TEST(SoftwareCanvas, BlendedOpsAreCompositedOverAllTheyDraw) {
   }
 }
 
+// Filled directly, so the sink's own size check is reached: new_rgba8 already refuses a short level.
+vesk_assets::texture::Texture rgba8_texture(std::uint32_t w, std::uint32_t h, std::vector<std::uint8_t> bytes) {
+  using namespace vesk_assets::texture;
+  return Texture{.format = TextureFormat{TextureFormat::Kind::Rgba8Unorm}, .dimension = TextureDimension::D2,
+                 .width = w, .height = h, .depth_or_layers = 1, .levels = {std::move(bytes)}};
+}
+
 TEST(SoftwareCanvas, ImageSink) {
   SoftwareCanvas canvas = SoftwareCanvas::make(1, 1);
-  const std::vector<std::uint8_t> three(3, 7);
-  EXPECT_EQ(canvas.insert_image("a", 1, 1, three).error(),
-            "bitmap buffer has 3 bytes but 1x1 RGBA8 needs 4; pass row-major RGBA8 of exactly width*height*4 bytes");
+  EXPECT_EQ(canvas.insert_image("a", rgba8_texture(2, 2, std::vector<std::uint8_t>(15, 7))).error(),
+            "bitmap buffer has 15 bytes but 2x2 RGBA8 needs 16; pass row-major RGBA8 of exactly width*height*4 bytes");
   EXPECT_FALSE(canvas.has_image("a"));
+  EXPECT_EQ(vesk_paint::check_rgba_bytes(0xffffffffu, 0xffffffffu, 4).error(),
+            "bitmap buffer has 4 bytes but 4294967295x4294967295 RGBA8 needs 18446744073709551615; pass row-major "
+            "RGBA8 of exactly width*height*4 bytes");
+  using vesk_assets::texture::TextureFormat;
+  vesk_assets::texture::Texture bc1{.format = TextureFormat{TextureFormat::Kind::Bc1RgbaUnorm},
+                                    .dimension = vesk_assets::texture::TextureDimension::D2, .width = 4, .height = 4,
+                                    .depth_or_layers = 1, .levels = {std::vector<std::uint8_t>(8)}};
+  EXPECT_EQ(canvas.insert_image("a", bc1).error(),
+            "Bc1RgbaUnorm D2 has no software decoder; decode BC1/BC3/BC7, ASTC LDR or ETC2 2D textures");
   std::vector<std::uint8_t> page(4 * 2 * 4);
   for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<std::uint8_t>(i);
-  ASSERT_TRUE(canvas.insert_image("page", 4, 2, page));
-  ASSERT_TRUE(canvas.insert_image("dot", 0, 1, std::vector<std::uint8_t>(4, 1)));  // width 0 counts as 1
+  ASSERT_TRUE(canvas.insert_image("page", rgba8_texture(4, 2, page)));
+  ASSERT_TRUE(canvas.insert_image("dot", rgba8_texture(0, 1, std::vector<std::uint8_t>(4, 1))));  // 0 counts as 1
   EXPECT_EQ(canvas.images.at("dot").width, 1u);
+
+  struct Region {
+    std::uint32_t x, y, w, h;
+    std::string error;  // empty: accepted
+  };
+  const std::string outside = "its rect is outside its atlas page";
+  for (const Region& r : std::vector<Region>{
+           {2, 1, 2, 1, ""},  // ends exactly on the right and bottom edge
+           {3, 1, 2, 1, outside},
+           {2, 2, 2, 1, outside},
+           {0xffffffffu, 0, 2, 1, outside},
+           {1, 1, 0, 1,
+            "bitmap buffer has 0 bytes but 1x1 RGBA8 needs 4; pass row-major RGBA8 of exactly width*height*4 bytes"},
+       }) {
+    const auto inserted = canvas.insert_atlas_region("r", "page", r.x, r.y, r.w, r.h);
+    EXPECT_EQ(inserted ? std::string() : inserted.error(), r.error) << r.x << "," << r.y << " " << r.w << "x" << r.h;
+  }
   EXPECT_EQ(canvas.insert_atlas_region("r", "missing", 0, 0, 1, 1).error(), "its atlas page is not loaded");
-  EXPECT_EQ(canvas.insert_atlas_region("r", "page", 3, 0, 2, 1).error(), "its rectangle is outside its atlas page");
-  EXPECT_EQ(canvas.insert_atlas_region("r", "page", 0xffffffffu, 0, 2, 1).error(),
-            "its rectangle is outside its atlas page");
   ASSERT_TRUE(canvas.insert_atlas_region("r", "page", 1, 1, 2, 1));
   const CanvasImage& region = canvas.images.at("r");
   EXPECT_EQ(region.width, 2u);
