@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "framework/math/oklch.h"
+#include "framework/paint/node_shadows.h"
 #include "framework/paint/paint_op_transform.h"
 #include "framework/ui/layout/hit_test.h"
 #include "framework/ui/layout/node_transform.h"
@@ -308,8 +309,11 @@ void paint_node(const LayoutNode& node, std::vector<PaintOp>& ops, const Theme& 
   if (style.post_bypass()) ops.push_back(PaintOp::PostBypassPush{});
   const bool effect_blurs = !blurs.effects.empty();
   if (effect_blurs) ops.push_back(PaintOp::effect_push(vesk_ui::blur_only_effect_group(blurs)));
+  const NodeShadows shadows = node_shadows(node, theme, vs, node_elevation(node, vs), alpha);
+  paint_shadows(node, shadows, false, ops);
   if (clip_shape) ops.push_back(PaintOp::ClipPush{x0, y0, w, h, clip_rounded ? style.radius() : 0.0f});
   paint_background(node, theme, vs, alpha, ops);
+  paint_shadows(node, shadows, true, ops);
   paint_border(node, theme, vs, alpha, ops);
   paint_focus(node, vs, alpha, ops);
   for (const LayoutNode& child : node.children) {

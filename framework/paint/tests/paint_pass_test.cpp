@@ -1,4 +1,6 @@
 #include "framework/paint/paint_pass.h"
+#include "framework/paint/node_shadows.h"
+#include "framework/ui/paint/effect_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,15 @@ EntryRef background(Srgba c) { return style_entry<11>(ColorValue::fixed(c)); }
 PaintOp::FillRect only_fill(const std::vector<PaintOp>& ops) {
   EXPECT_EQ(ops.size(), 1u);
   return std::get<PaintOp::FillRect>(ops.at(0).value);
+}
+
+// The node's own fill among the ops around it (shadows come first).
+PaintOp::FillRect first_fill(const std::vector<PaintOp>& ops) {
+  for (const PaintOp& op : ops) {
+    if (const auto* fill = std::get_if<PaintOp::FillRect>(&op.value)) return *fill;
+  }
+  ADD_FAILURE() << "no fill_rect";
+  return {};
 }
 
 // Every push kind paired with its pop, nested strictly; nested transition lists checked too.
@@ -139,13 +150,13 @@ TEST(PaintPass, BackgroundElevationLightening) {
     float k;
   };
   for (const Case& c : {Case{20.0f, 0.12f}, Case{1.0f, 0.028f}, Case{0.01f, 0.0f}}) {
-    const PaintOp::FillRect fill = only_fill(paint_root(box({background(black), style_entry<30>(c.elevation)})));
+    const PaintOp::FillRect fill = first_fill(paint_root(box({background(black), style_entry<30>(c.elevation)})));
     EXPECT_NEAR(fill.color.r, c.k, 1e-6) << c.elevation;
   }
   const ColorValue role_fill = ColorValue::surface_fill(RoleId::borrowed("card"));
   const ThemeHandle theme = theme::theme_or_default();
   const theme::Rgba expected = theme::resolve_color_value(role_fill, *theme);
-  const PaintOp::FillRect role = only_fill(paint_root(box({style_entry<11>(role_fill), style_entry<30>(20.0f)})));
+  const PaintOp::FillRect role = first_fill(paint_root(box({style_entry<11>(role_fill), style_entry<30>(20.0f)})));
   EXPECT_EQ(role.color, (Srgba{expected[0], expected[1], expected[2], expected[3]}));
 }
 
@@ -217,6 +228,106 @@ TEST(PaintPass, IteratorDrainsRootsInOrderThenTheTrailingList) {
   while (std::optional<PaintOp> op = iter.next()) names.push_back(paint_op_kind_name(*op));
   EXPECT_EQ(names, (std::vector<std::string_view>{"fill_rect", "fill_rect", "clip_pop"}));
   EXPECT_FALSE(iter.next());
+}
+
+}  // namespace
+}  // namespace vesk_paint
+
+namespace vesk_paint {
+namespace {
+
+using namespace vesk_ui;
+using namespace vesk_ui::testing;
+
+ShadowSpec shadow(float dy, float blur, float spread, std::uint8_t inset = 0) {
+  ShadowSpec s;
+  s.dy = dy;
+  s.blur = blur;
+  s.spread = spread;
+  s.color = {0, 0, 0, 1};
+  s.inset = inset;
+  return s;
+}
+
+NodeVisualState elevating(Elevation from, Elevation to, float t) {
+  NodeVisualState state;
+  state.previous = SurfaceState{};
+  state.previous->elevation = from;
+  state.current = SurfaceState{};
+  state.current->elevation = to;
+  state.t = state.t_raw = t;
+  state.has_current = true;
+  return state;
+}
+
+TEST(NodeShadows, ElevationLevelsAndTheDefaultShadow) {
+  const ThemeHandle theme = theme::theme_or_default();
+  LayoutNode node = laid_node(box_kind(), "n", 0, 0, 100, 100, {},
+                              {style_entry<11>(ColorValue::fixed({1, 1, 1, 1})), style_entry<30>(5.0f)});
+  EXPECT_EQ(node_elevation(node, elevating(Elevation::E2, Elevation::E4, 0.5f)), 10.0f);
+  EXPECT_FALSE(node_shadows(node, *theme, std::nullopt, 0.01f, 1.0f).elevation);
+
+  const ShadowSpec level2 = default_elevation_shadow(2, false);
+  EXPECT_EQ(level2.color, (std::array<float, 4>{0, 0, 0, 0.22f}));
+  EXPECT_EQ((std::array<float, 2>{level2.blur, level2.dy}), (std::array<float, 2>{8.0f, 3.0f}));
+  const ShadowSpec small = default_elevation_shadow(2, true);
+  EXPECT_NEAR(small.blur, 7.2f, 1e-6);
+  EXPECT_NEAR(small.dy, 2.7f, 1e-6);
+
+  LayoutNode bare = laid_node(box_kind(), "n", 0, 0, 100, 100, {}, {style_entry<30>(5.0f)});
+  const NodeShadows none = node_shadows(bare, *theme, std::nullopt, 5.0f, 1.0f);
+  EXPECT_TRUE(none.list.empty());
+  EXPECT_FALSE(none.elevation);
+}
+
+TEST(NodeShadows, LipKeepsItsLowerEdgeWhileTheNodeMovesUp) {
+  LayoutNode node = laid_node(box_kind(), "n", 0, 0, 100, 40);
+  NodeVisualState raised;
+  raised.current = SurfaceState{};
+  raised.current->translate = std::array<float, 2>{0.0f, -2.0f};
+  raised.t = raised.t_raw = 1.0f;
+  EXPECT_EQ(lip_drop(node, raised, 3.0f), 5.0f);
+}
+
+TEST(NodeShadows, OuterAndInsetShapes) {
+  struct Case {
+    float radius;
+    ShadowSpec spec;
+    float expected_radius;
+  };
+  // The radius the shape's first arc is drawn with: its start point's distance from the left edge.
+  for (const Case& c : {Case{0.0f, shadow(0, 0, 4), 0.0f}, Case{8.0f, shadow(0, 0, 4), 12.0f},
+                        Case{6.0f, shadow(0, 0, 10, 1), 0.0f}}) {
+    LayoutNode node = laid_node(box_kind(), "n", 0, 0, 100, 100, {}, {style_entry<19>(c.radius)});
+    std::vector<PaintOp> ops;
+    paint_shadows(node, NodeShadows{{c.spec}, std::nullopt}, c.spec.inset != 0, ops);
+    ASSERT_EQ(paint_op_kind_names(ops), (std::vector<std::string_view>{"clip_path", "path", "clip_pop"}));
+    const std::span<const PathEl> els = std::get<PaintOp::Path>(ops[1].value).draw->path.elements();
+    // The shape is the last subpath of an inset ring and the whole path of an outer shadow.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < els.size(); ++i) {
+      if (els[i].kind() == 0) start = i;
+    }
+    const Vector2 first = std::get<PathEl::MoveTo>(els[start].value).value;
+    const float left = c.spec.inset ? c.spec.spread : -c.spec.spread;
+    EXPECT_NEAR(first.x - left, c.expected_radius, 1e-4) << c.radius;
+  }
+}
+
+TEST(NodeShadows, BlurredOuterShadowsDrawLastFirstInsideAnEvenOddRing) {
+  LayoutNode node = laid_node(box_kind(), "n", 0, 0, 100, 100);
+  std::vector<PaintOp> ops;
+  ShadowSpec a = shadow(1, 8, 0), b = shadow(2, 0, 0);
+  paint_shadows(node, NodeShadows{{a, b}, std::nullopt}, false, ops);
+  ASSERT_EQ(paint_op_kind_names(ops), (std::vector<std::string_view>{"clip_path", "path", "clip_pop", "clip_path",
+                                                                     "effect_push", "path", "effect_pop", "clip_pop"}));
+  EXPECT_EQ(std::get<PaintOp::ClipPath>(ops[3].value).clip->rule, FillRule::EvenOdd);
+  const EffectGroup& group = *std::get<PaintOp::EffectPush>(ops[4].value).group;
+  ASSERT_EQ(group.effects.size(), 1u);
+  EXPECT_EQ(std::get<Effect::Blur>(group.effects[0].value).radius, 4.0f);
+  const float m = static_cast<float>(blur_reach(4.0f)) + 2.0f;
+  EXPECT_EQ((std::array<float, 4>{group.x, group.y, group.w, group.h}),
+            (std::array<float, 4>{-m, -m, 100 + 2 * m, 101 + 2 * m}));
 }
 
 }  // namespace
