@@ -17,9 +17,14 @@ using vesk_ui::PaintOp;
 
 Vec2 linear(const Affine2d& m, Vec2 v) { return {m.x_axis.x * v.x + m.y_axis.x * v.y, m.x_axis.y * v.x + m.y_axis.y * v.y}; }
 
-vesk_ui::VectorPath rounded_rect(float x, float y, float w, float h, float radius) {
+// The radius held to 0 .. half the smaller side, NaN as 0.
+float fitted_radius(float w, float h, float radius) {
   const float limit = std::max(0.0f, std::min(std::fabs(w), std::fabs(h)) / 2.0f);
-  return vesk_vector::rounded_rect_path(x, y, w, h, std::clamp(std::isnan(radius) ? 0.0f : radius, 0.0f, limit));
+  return std::clamp(std::isnan(radius) ? 0.0f : radius, 0.0f, limit);
+}
+
+vesk_ui::VectorPath rounded_rect(float x, float y, float w, float h, float radius) {
+  return vesk_vector::rounded_rect_path(x, y, w, h, fitted_radius(w, h, radius));
 }
 
 PaintOp solid_path(vesk_ui::VectorPath path, vesk_ui::PathStyle style, vesk_math::Srgba color, const Affine2d& m) {
@@ -147,8 +152,7 @@ void transform_paint_op(const PaintOp& op, const Affine2d& m, std::vector<PaintO
           out.push_back(std::move(tri));
         } else if constexpr (std::is_same_v<Kind, PaintOp::ClipPush>) {
           vesk_ui::ClipPath clip;
-          const float limit = std::max(0.0f, std::min(std::fabs(k.w), std::fabs(k.h)) / 2.0f);
-          const float radius = std::clamp(std::isnan(k.radius) ? 0.0f : k.radius, 0.0f, limit);
+          const float radius = fitted_radius(k.w, k.h, k.radius);
           clip.path = vesk_vector::rounded_rect_path(k.x, k.y, k.w, k.h, radius);
           clip.rule = vesk_ui::FillRule::NonZero;
           clip.transform = m;

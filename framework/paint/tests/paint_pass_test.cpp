@@ -1,5 +1,6 @@
 #include "framework/paint/paint_pass.h"
 #include "framework/paint/node_shadows.h"
+#include "framework/paint/paint_op_transform.h"
 #include "framework/ui/paint/effect_ops.h"
 
 #include <gtest/gtest.h>
@@ -266,6 +267,10 @@ TEST(NodeShadows, ElevationLevelsAndTheDefaultShadow) {
                               {style_entry<11>(ColorValue::fixed({1, 1, 1, 1})), style_entry<30>(5.0f)});
   EXPECT_EQ(node_elevation(node, elevating(Elevation::E2, Elevation::E4, 0.5f)), 10.0f);
   EXPECT_FALSE(node_shadows(node, *theme, std::nullopt, 0.01f, 1.0f).elevation);
+  if (!theme_elevation_shadows(*theme, 3)) {
+    EXPECT_EQ(node_shadows(node, *theme, std::nullopt, 10.0f, 1.0f).elevation,
+              default_elevation_shadow(3, theme->reduced_shadows != 0));
+  }
 
   const ShadowSpec level2 = default_elevation_shadow(2, false);
   EXPECT_EQ(level2.color, (std::array<float, 4>{0, 0, 0, 0.22f}));
@@ -328,6 +333,41 @@ TEST(NodeShadows, BlurredOuterShadowsDrawLastFirstInsideAnEvenOddRing) {
   const float m = static_cast<float>(blur_reach(4.0f)) + 2.0f;
   EXPECT_EQ((std::array<float, 4>{group.x, group.y, group.w, group.h}),
             (std::array<float, 4>{-m, -m, 100 + 2 * m, 101 + 2 * m}));
+}
+
+}  // namespace
+}  // namespace vesk_paint
+
+namespace vesk_paint {
+namespace {
+
+using namespace vesk_ui;
+
+TEST(TransformPaintOp, RotatedKindsKeepTheirMeaning) {
+  Transform2d turn;
+  turn.rotation = 90.0f;
+  const vesk_math::Affine2d m = node_transform_matrix(turn, 0, 0, 100, 100);
+  std::vector<PaintOp> out;
+  transform_paint_op(PaintOp::ClipPush{10, 10, 20, 10, 8}, m, out, 1.0f, 90.0f);
+  PaintOp::Text text;
+  text.x = 0;
+  text.y = 0;
+  text.size = 10;
+  transform_paint_op(text, m, out, 1.0f, 90.0f);
+  transform_paint_op(PaintOp::Line{0, 0, 100, 0, 2, {}, {4, 2}}, m, out, 1.0f, 90.0f);
+  transform_paint_op(PaintOp::GradientRect{}, m, out, 1.0f, 90.0f);  // no stops: nothing
+  transform_paint_op(PaintOp::BlendPop{}, m, out, 1.0f, 90.0f);
+  ASSERT_EQ(paint_op_kind_names(out), (std::vector<std::string_view>{"clip_path", "text", "line", "blend_pop"}));
+  const ClipPath& clip = *std::get<PaintOp::ClipPath>(out[0].value).clip;
+  EXPECT_EQ(clip.transform, m);
+  EXPECT_EQ(clip.rounded, (RoundedRect{10, 10, 20, 10, 5}));  // radius held to half the height
+  const vesk_math::Vec2 corner = m.apply({0, 0});
+  const auto& moved = std::get<PaintOp::Text>(out[1].value);
+  EXPECT_NEAR(moved.x, corner.x, 1e-4);
+  EXPECT_NEAR(moved.y, corner.y, 1e-4);
+  const auto& line = std::get<PaintOp::Line>(out[2].value);
+  EXPECT_NEAR(line.x1, m.apply({100, 0}).x, 1e-4);
+  EXPECT_NEAR(line.y1, m.apply({100, 0}).y, 1e-4);
 }
 
 }  // namespace
