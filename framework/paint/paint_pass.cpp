@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "framework/math/oklch.h"
+#include "framework/paint/decoration_paint_ops.h"
 #include "framework/paint/node_shadows.h"
 #include "framework/paint/paint_op_transform.h"
 #include "framework/ui/layout/hit_test.h"
@@ -211,6 +212,29 @@ Srgba state_blended(const std::optional<NodeVisualState>& state, Srgba base,
   return {mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b), mix(from.a, to.a)};
 }
 
+void paint_decorations(const LayoutNode& node, bool above, std::vector<PaintOp>& ops, float alpha) {
+  const float radius = node.style.radius();
+  for (const vesk_ui::Effect& effect : node.style.effects()) {
+    const auto* decoration = std::get_if<vesk_ui::Effect::Decoration>(&effect.value);
+    if (!decoration || decoration->value.above != above) continue;
+    const vesk_ui::DecorationLayer& layer = decoration->value;
+    // Inset top, right, bottom, left.
+    const float x0 = node.x0 + layer.inset[3], y0 = node.y0 + layer.inset[0];
+    const float x1 = node.x1 - layer.inset[1], y1 = node.y1 - layer.inset[2];
+    if (!(x1 - x0 > 0.0f && y1 - y0 > 0.0f)) continue;
+    const float layer_alpha = std::clamp(layer.opacity * alpha, 0.0f, 1.0f);
+    if (!(layer_alpha > 0.0f)) continue;
+    const bool clipped = radius > 0.0f;
+    const bool blended = layer.blend != vesk_ui::BlendMode::Normal;
+    if (clipped) ops.push_back(PaintOp::ClipPush{node.x0, node.y0, node.width(), node.height(), radius});
+    if (blended) ops.push_back(PaintOp::BlendPush{layer.blend});
+    std::vector<PaintOp> paint = decoration_paint_ops(layer.paint, x0, y0, x1, y1, layer_alpha);
+    ops.insert(ops.end(), std::make_move_iterator(paint.begin()), std::make_move_iterator(paint.end()));
+    if (blended) ops.push_back(PaintOp::BlendPop{});
+    if (clipped) ops.push_back(PaintOp::ClipPop{});
+  }
+}
+
 std::vector<PaintOp> paint_root(const LayoutNode& node) {
   const vesk_ui::ThemeHandle fallback = node.style.theme() ? vesk_ui::ThemeHandle{} : vesk_ui::theme::theme_or_default();
   const Theme& theme = node.style.theme() ? *node.style.theme() : *fallback;
@@ -315,10 +339,14 @@ void paint_node(const LayoutNode& node, std::vector<PaintOp>& ops, const Theme& 
   paint_background(node, theme, vs, alpha, ops);
   paint_shadows(node, shadows, true, ops);
   paint_border(node, theme, vs, alpha, ops);
+  paint_decorations(node, false, ops, alpha);
+  // The text attributes and the content of the element kind, and later its scroll bar, are drawn
+  // by the content painters, which this pass does not call yet.
   paint_focus(node, vs, alpha, ops);
   for (const LayoutNode& child : node.children) {
     if (!child.style.is_anchored()) paint_subtree(child, ops, theme, alpha);
   }
+  paint_decorations(node, true, ops, alpha);
   if (clip_shape) ops.push_back(PaintOp::ClipPop{});
   if (effect_blurs) ops.push_back(PaintOp::EffectPop{});
   if (style.post_bypass()) ops.push_back(PaintOp::PostBypassPop{});

@@ -35,6 +35,10 @@ vesk_math::Srgba state_blended(const std::optional<NodeVisualState>& state, vesk
 // The colour's alpha times `alpha`, clamped to 0..1; left as it is when alpha is 1 within 1e-6.
 vesk_math::Srgba times_alpha(vesk_math::Srgba color, float alpha);
 
+// The node's Decoration layers whose `above` flag equals `above`, in effect-list order, each inside
+// its own rounded clip and blend scope; a layer with no area or no opacity emits nothing.
+void paint_decorations(const vesk_ui::LayoutNode& node, bool above, std::vector<vesk_ui::PaintOp>& ops, float alpha);
+
 std::vector<vesk_ui::PaintOp> paint_root(const vesk_ui::LayoutNode& node);
 void paint_subtree(const vesk_ui::LayoutNode& node, std::vector<vesk_ui::PaintOp>& ops,
                    const vesk_ui::theme::Theme& theme, float alpha);

@@ -372,3 +372,44 @@ TEST(TransformPaintOp, RotatedKindsKeepTheirMeaning) {
 
 }  // namespace
 }  // namespace vesk_paint
+
+namespace vesk_paint {
+namespace {
+
+using namespace vesk_ui;
+using namespace vesk_ui::testing;
+
+Effect decoration(DecorationPaint paint, bool above, float opacity, std::array<float, 4> inset = {}) {
+  DecorationLayer layer;
+  layer.paint = std::move(paint);
+  layer.above = above;
+  layer.opacity = opacity;
+  layer.inset = inset;
+  layer.blend = BlendMode::Multiply;
+  return Effect{Effect::Decoration{std::move(layer)}};
+}
+
+TEST(PaintDecorations, LayersStayBalancedAndEmptyOnesEmitNothing) {
+  DecorationPaint::Vector vector;
+  vector.size = {10, 10};
+  vector.scene.ops.push_back(SceneOp{SceneOp::PopClip{}});
+  vector.scene.ops.push_back(SceneOp{SceneOp::PushClip{ClipPath{}}});
+  const DecorationPaint solid{DecorationPaint::Solid{{1, 0, 0, 1}}};
+  EffectList effects{decoration(DecorationPaint{vector}, false, 1.0f), decoration(solid, true, 1.0f),
+                     decoration(solid, false, 0.0f), decoration(solid, true, 1.0f, {30, 0, 30, 0})};
+  LayoutNode node = laid_node(box_kind(), "n", 0, 0, 100, 50, {}, {style_entry<19>(4.0f), style_entry<41>(effects)});
+  std::vector<PaintOp> below, above;
+  paint_decorations(node, false, below, 1.0f);
+  paint_decorations(node, true, above, 1.0f);
+  expect_balanced(below);
+  ASSERT_GE(below.size(), 4u);
+  EXPECT_EQ(paint_op_kind_name(below.front()), "clip_push");
+  EXPECT_EQ(paint_op_kind_name(below.back()), "clip_pop");
+  // Only the first above layer: the second's inset leaves no height.
+  EXPECT_EQ(paint_op_kind_names(above), (std::vector<std::string_view>{"clip_push", "blend_push_multiply", "fill_rect",
+                                                                       "blend_pop", "clip_pop"}));
+  expect_balanced(paint_root(node));
+}
+
+}  // namespace
+}  // namespace vesk_paint
