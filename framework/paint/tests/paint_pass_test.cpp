@@ -231,15 +231,6 @@ TEST(PaintPass, IteratorDrainsRootsInOrderThenTheTrailingList) {
   EXPECT_FALSE(iter.next());
 }
 
-}  // namespace
-}  // namespace vesk_paint
-
-namespace vesk_paint {
-namespace {
-
-using namespace vesk_ui;
-using namespace vesk_ui::testing;
-
 ShadowSpec shadow(float dy, float blur, float spread, std::uint8_t inset = 0) {
   ShadowSpec s;
   s.dy = dy;
@@ -335,14 +326,6 @@ TEST(NodeShadows, BlurredOuterShadowsDrawLastFirstInsideAnEvenOddRing) {
             (std::array<float, 4>{-m, -m, 100 + 2 * m, 101 + 2 * m}));
 }
 
-}  // namespace
-}  // namespace vesk_paint
-
-namespace vesk_paint {
-namespace {
-
-using namespace vesk_ui;
-
 TEST(TransformPaintOp, RotatedKindsKeepTheirMeaning) {
   Transform2d turn;
   turn.rotation = 90.0f;
@@ -369,15 +352,6 @@ TEST(TransformPaintOp, RotatedKindsKeepTheirMeaning) {
   EXPECT_NEAR(line.x1, m.apply({100, 0}).x, 1e-4);
   EXPECT_NEAR(line.y1, m.apply({100, 0}).y, 1e-4);
 }
-
-}  // namespace
-}  // namespace vesk_paint
-
-namespace vesk_paint {
-namespace {
-
-using namespace vesk_ui;
-using namespace vesk_ui::testing;
 
 Effect decoration(DecorationPaint paint, bool above, float opacity, std::array<float, 4> inset = {}) {
   DecorationLayer layer;
