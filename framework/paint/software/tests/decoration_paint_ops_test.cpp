@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "framework/paint/software/decoration_paint_ops.h"
+#include "framework/paint/decoration_paint_ops.h"
 #include "framework/paint/software/software_canvas.h"
 #include "framework/paint/software/tests/canvas_fixtures.h"
 #include "framework/vector/path_builder.h"

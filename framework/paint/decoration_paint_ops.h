@@ -6,7 +6,7 @@
 #include "framework/ui/paint/paint_op.h"
 #include "framework/ui/style/effect.h"
 
-namespace vesk_paint::software {
+namespace vesk_paint {
 
 // Nothing when a rectangle value or the opacity is not finite, or the width, height or opacity is
 // not positive; an opacity above 1 counts as 1. A vector scene's clip ends are kept balanced: an
@@ -15,4 +15,4 @@ namespace vesk_paint::software {
 std::vector<vesk_ui::PaintOp> decoration_paint_ops(const vesk_ui::DecorationPaint& paint, float x0, float y0, float x1,
                                                    float y1, float opacity);
 
-}  // namespace vesk_paint::software
+}  // namespace vesk_paint

@@ -1,4 +1,4 @@
-#include "framework/paint/software/decoration_paint_ops.h"
+#include "framework/paint/decoration_paint_ops.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include "framework/base/overloaded.h"
 #include "framework/ui/paint/effect_ops.h"
 
-namespace vesk_paint::software {
+namespace vesk_paint {
 namespace {
 
 using vesk_ui::PaintOp;
@@ -101,4 +101,4 @@ std::vector<PaintOp> decoration_paint_ops(const vesk_ui::DecorationPaint& paint,
   return ops;
 }
 
-}  // namespace vesk_paint::software
+}  // namespace vesk_paint
