@@ -340,13 +340,18 @@ TEST_F(RealtimeSessionTest, ATranscriberReadsPartialsWhileItSendsAndEndsWithTheF
   }
   script.push_back(WsAwaitMessages{1 + pieces + 1});  // session.start, the audio, finalize
   script.push_back(WsSendText{R"({"type":"transcript.final","text":"all of it"})"});
-  WsServer server(scripted(script));
+  // The server stops by itself after its lifetime, leaving the connection open and silent; the
+  // call may take most of its budget on a loaded machine, so the server has to outlive that budget.
+  constexpr auto budget = 60s;
+  WsServerOptions options = scripted(script);
+  options.lifetime = budget + 30s;
+  WsServer server(options);
   SpeechApiContext api{fmt::format("http://127.0.0.1:{}", server.port()), make_token_cell("tok"),
                        runtime_->handle()};
   auto transcriber = build_file_transcriber(SpeechChoice::make(SpeechService::Murmel, "m"), api, 5s);
   ASSERT_TRUE(transcriber);
   const std::vector<std::int16_t> samples(pieces * SESSION_TRANSCRIBER_PIECE, 1000);
-  auto transcript = run((*transcriber)->transcribe(samples, {}, 60s));
+  auto transcript = run((*transcriber)->transcribe(samples, {}, budget));
   ASSERT_TRUE(transcript) << to_string(transcript.error());
   EXPECT_EQ(*transcript, "all of it");
 }
