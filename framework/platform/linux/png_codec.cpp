@@ -1,5 +1,7 @@
 #include "framework/platform/linux/png_codec.h"
 
+#include "framework/assets/texture/png_encode.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -21,7 +23,6 @@ struct CodecState {
   std::size_t read_at = 0;
   std::vector<std::uint8_t> decoded;
   std::vector<png_bytep> rows;
-  std::vector<std::uint8_t> encoded;
   bool too_large = false;
   bool unexpanded_palette = false;
   png_uint_32 width = 0, height = 0;
@@ -43,12 +44,6 @@ void read_bytes(png_structp png, png_bytep out, png_size_t count) {
   state->read_at += count;
 }
 
-void write_bytes(png_structp png, png_bytep data, png_size_t count) {
-  auto* state = static_cast<CodecState*>(png_get_io_ptr(png));
-  state->encoded.insert(state->encoded.end(), data, data + count);
-}
-
-void flush_nothing(png_structp) {}
 
 // False with `state.message` (or one of its flags) set on failure.
 bool decode_into(CodecState& state) {
@@ -99,30 +94,6 @@ bool decode_into(CodecState& state) {
   return true;
 }
 
-bool encode_into(CodecState& state, const ClipboardImage& image) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, on_error, on_warning);
-  if (png == nullptr) {
-    std::snprintf(state.message, sizeof state.message, "out of memory");
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info == nullptr ? nullptr : &info);
-    return false;
-  }
-  png_set_write_fn(png, &state, write_bytes, flush_nothing);
-  png_set_IHDR(png, info, image.width(), image.height(), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (std::uint32_t y = 0; y < image.height(); ++y) {
-    // libpng does not write through the row pointer; its interface is not const-correct.
-    png_write_row(png, const_cast<png_bytep>(image.rgba().data() + std::size_t{image.width()} * 4 * y));
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
 }  // namespace
 
 std::expected<ClipboardImage, ClipboardError> decode_png(std::span<const std::uint8_t> png) {
@@ -165,8 +136,11 @@ std::expected<ClipboardImage, ClipboardError> decode_png(std::span<const std::ui
 
 std::expected<std::vector<std::uint8_t>, ClipboardError> encode_png(const ClipboardImage& image) {
   CodecState state;
-  if (!encode_into(state, image)) return std::unexpected(image_error(state.message));
-  return std::move(state.encoded);
+  // One RGBA8 PNG writer serves the clipboard and the asset system; its failure keeps the
+  // clipboard's wording around libpng's own message.
+  auto encoded = vesk_assets::texture::encode_rgba8_png(image.width(), image.height(), image.rgba());
+  if (!encoded) return std::unexpected(image_error(encoded.error().message));
+  return std::move(*encoded);
 }
 
 }  // namespace vesk_platform
