@@ -116,14 +116,14 @@ TEST(PaintImageOverrides, FadeAppliesInsideTransitionsAndYieldsToTheSpinner) {
 TEST(PaintImageOverrides, WorkPending) {
   PaintImageState state;
   EXPECT_FALSE(image_work_pending(state));
-  state.atlas = AtlasState::requested;
+  state.atlas = AtlasRequested{};
   EXPECT_TRUE(image_work_pending(state));
-  state.atlas = AtlasState::ready;
-  state.requests["a"] = {RequestStage::inserted, 0};
-  state.requests["b"] = {RequestStage::texture_failed, 0};
+  state.atlas = AtlasReady{std::make_shared<vesk_assets::atlas::SpriteTable>()};
+  state.requests["a"] = {RequestStage::deliverable, {}, {}};
+  state.requests["b"] = {RequestStage::texture_failed, {}, {}};
   state.appearances["a"] = {2, 0};
   EXPECT_FALSE(image_work_pending(state));
-  state.requests["c"] = {RequestStage::loaded, 0};
+  state.requests["c"] = {RequestStage::decoded, {}, {}};
   EXPECT_TRUE(image_work_pending(state));
   state.requests.erase("c");
   state.appearances["a"] = {1, 0};
