@@ -1,3 +1,4 @@
+#include "framework/app/paint_images/tests/image_op.h"
 #include "framework/app/paint_images/image_requests.h"
 
 #include <gtest/gtest.h>
@@ -21,15 +22,7 @@ using testing::ScriptedPng;
 using vesk_ui::PaintOp;
 using Kind = PaintAssetFailure::Kind;
 
-PaintOp image(std::string src) {
-  PaintOp::ImageRect rect;
-  rect.w = 10;
-  rect.h = 10;
-  rect.opacity = 1.0f;
-  rect.src = std::move(src);
-  rect.tint = {1.0f, 1.0f, 1.0f, 1.0f};
-  return rect;
-}
+using testing::image_op;
 
 // A w x h PNG whose texels all hold `rgba`.
 std::vector<std::uint8_t> png(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> rgba) {
@@ -101,7 +94,7 @@ struct Host {
 TEST(ImageRequests, AssetNamesAreRequestedStrippedAndInsertedAsWritten) {
   Host host;
   host.assets->script["icons/mic.png"] = ScriptedPng{png(2, 2, {9, 8, 7, 255})};
-  const std::vector<PaintOp> ops{image("./assets/icons/mic.png"), image("scene:world")};
+  const std::vector<PaintOp> ops{image_op("./assets/icons/mic.png"), image_op("scene:world")};
   EXPECT_GT(host.frames_until_present(ops, "./assets/icons/mic.png"), 0);
   EXPECT_EQ(host.assets->loads, (std::vector<std::string>{"vesk.atlas.json", "icons/mic.png"}));
   EXPECT_EQ(host.sink.inserted, std::vector<std::string>{"./assets/icons/mic.png"});
@@ -135,7 +128,7 @@ TEST(ImageRequests, FailedLoadsEndInTheirStateAndAreReportedOnce) {
     SCOPED_TRACE(c.name);
     Host host;
     if (c.failure) host.assets->script[c.name] = ScriptedFailure{*c.failure};
-    const std::vector<PaintOp> ops{image(c.name)};
+    const std::vector<PaintOp> ops{image_op(c.name)};
     ::testing::internal::CaptureStderr();
     host.frame(ops);  // asks for the atlas
     host.frame(ops);  // the atlas is known: asks for the image
@@ -171,7 +164,7 @@ TEST(ImageRequests, EmbeddedImages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.uri);
     Host host;
-    const std::vector<PaintOp> ops{image(c.uri)};
+    const std::vector<PaintOp> ops{image_op(c.uri)};
     ::testing::internal::CaptureStderr();
     const int frames = host.frames_until_present(ops, c.uri, 4);
     const std::string printed = ::testing::internal::GetCapturedStderr();
@@ -191,7 +184,7 @@ TEST(ImageRequests, ASinkRefusalDropsTheRequestSoTheNameIsAskedAgain) {
   Host host;
   host.assets->script["refused.png"] = ScriptedPng{png(1, 1, {0, 0, 0, 255})};
   host.sink.refusals = 1;
-  const std::vector<PaintOp> ops{image("refused.png")};
+  const std::vector<PaintOp> ops{image_op("refused.png")};
   ::testing::internal::CaptureStderr();
   EXPECT_GT(host.frames_until_present(ops, "refused.png"), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -207,7 +200,7 @@ TEST(ImageRequests, AtlasSpritesInsertTheirPageFirstThenTheirRegion) {
   table.sprites["ok"] = {0, {2, 0, 2, 2}};
   host.assets->script["vesk.atlas.json"] = ScriptedAtlas{table};
   host.assets->script["ui/page0.png"] = ScriptedPng{png(4, 2, {5, 5, 5, 255})};
-  const std::vector<PaintOp> ops{image("assets/close"), image("ok")};
+  const std::vector<PaintOp> ops{image_op("assets/close"), image_op("ok")};
   host.frame(ops);  // the atlas is asked for: both names wait
   EXPECT_EQ(host.state.pending_names, (std::vector<std::string>{"close", "ok"}));
   EXPECT_GT(host.frames_until_present(ops, "ok"), 0);
