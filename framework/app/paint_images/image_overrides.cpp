@@ -79,8 +79,8 @@ std::optional<std::vector<PaintOp>> apply_image_overrides(const PaintImageState&
 }
 
 bool image_work_pending(const PaintImageState& state) {
-  if (state.atlas == AtlasState::requested) return true;
-  if (std::ranges::any_of(state.requests, [](const auto& entry) { return entry.second.stage < RequestStage::inserted; })) {
+  if (std::holds_alternative<AtlasRequested>(state.atlas)) return true;
+  if (std::ranges::any_of(state.requests, [](const auto& entry) { return entry.second.stage < RequestStage::deliverable; })) {
     return true;
   }
   return std::ranges::any_of(state.appearances, [](const auto& entry) { return entry.second.stage == 1; });

@@ -2,9 +2,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <mutex>
-#include <set>
+#include <algorithm>
+#include <utility>
 #include <string>
 
 #include <fmt/format.h>
@@ -26,18 +25,58 @@ bool request_failed(const PaintImageState& state, std::string_view name) {
          (found->second.stage == RequestStage::failed || found->second.stage == RequestStage::texture_failed);
 }
 
-}  // namespace
-
-bool report_image_failure(std::string_view name, std::string_view reason) {
-  static std::mutex mutex;
-  static std::set<std::string, std::less<>> reported;
-  {
-    std::lock_guard lock(mutex);
-    if (!reported.emplace(name).second) return false;
+// Every named image the sink lacks, on its way to the sink: asked for, stepped, and inserted.
+void load_images(PaintImageState& state, std::span<const std::string_view> names, vesk_paint::PaintImageSink& sink) {
+  if (!state.assets) state.assets = global_paint_image_assets();
+  if (!state.assets) {
+    for (const std::string_view name : names) {
+      if (!sink.has_image(name)) report_image_failure(asset_relative_name(name), "there is no asset server");
+    }
+    return;
   }
-  std::fputs(fmt::format("error: vesk: asset {} failed to load: {}\n", name, reason).c_str(), stderr);
-  return true;
+  const bool atlas_was_requested = !std::holds_alternative<AtlasReady>(state.atlas);
+  if (!ensure_sprite_atlas(state)) {
+    // Until the sprite table is known a name cannot be told from a sprite: keep the names.
+    state.pending_names.clear();
+    for (const std::string_view name : names) {
+      if (!sink.has_image(name)) state.pending_names.emplace_back(asset_relative_name(name));
+    }
+    return;
+  }
+  for (const std::string_view name : names) {
+    if (!sink.has_image(name)) request_image(state, image_key(state, name));
+  }
+  const bool in_flight = std::ranges::any_of(state.requests, [](const auto& entry) {
+    return entry.second.stage == RequestStage::loading || entry.second.stage == RequestStage::decoded;
+  });
+  if (in_flight || atlas_was_requested) state.assets->pump();
+  for (const std::string& name : std::exchange(state.pending_names, {})) request_image(state, image_key(state, name));
+  advance_image_requests(state);
+  resolve_frame_images(state, names, sink);
 }
+
+// Once the sprite table is known, appearances recorded under sprite names move to their pages:
+// of two that meet, the further stage stays, and of equal stages the earlier one.
+void rekey_appearances(PaintImageState& state) {
+  const vesk_assets::atlas::SpriteTable* table = ready_sprite_table(state);
+  if (state.atlas_keyed || !table) return;
+  NameMap<ImageAppearance> rekeyed;
+  for (auto& [name, appearance] : state.appearances) {
+    // Keys are stripped already: only the sprite lookup remains.
+    const auto sprite = table->lookup(name);
+    const std::string key(sprite ? sprite->page : std::string_view(name));
+    const auto [slot, added] = rekeyed.try_emplace(key, appearance);
+    if (added) continue;
+    ImageAppearance& kept = slot->second;
+    if (appearance.stage > kept.stage || (appearance.stage == kept.stage && appearance.since_ms < kept.since_ms)) {
+      kept = appearance;
+    }
+  }
+  state.appearances = std::move(rekeyed);
+  state.atlas_keyed = true;
+}
+
+}  // namespace
 
 void track_image_arrivals(PaintImageState& state, std::span<const std::string_view> names,
                           const vesk_paint::PaintImageSink& sink, double now_ms) {
@@ -53,11 +92,11 @@ void track_image_arrivals(PaintImageState& state, std::span<const std::string_vi
   const auto previous_spinners = std::exchange(state.loading_phases, {});
 
   for (const std::string_view name : names) {
-    if (request_failed(state, asset_relative_name(name))) continue;
-    const bool present = sink.has_image(name);
     // Atlas page keys replace the names once the sprite table is known; until then the stripped
     // name is the key.
-    const std::string_view key = asset_relative_name(name);
+    const std::string_view key = image_key(state, name);
+    if (request_failed(state, key)) continue;
+    const bool present = sink.has_image(name);
     auto entry = state.appearances.find(key);
     const bool added = entry == state.appearances.end();
     if (added) {
@@ -88,12 +127,8 @@ PaintImageResolution resolve_paint_images(PaintImageState& state, std::span<cons
   const double now_ms =
       std::chrono::duration<double, std::milli>(clock.now().time_since_epoch()).count();
   const std::vector<std::string_view> names = referenced_image_names(ops);
-  if (!names.empty() || image_work_pending(state)) {
-    // No process-wide asset source is installed in this build: every missing image says so, once.
-    for (const std::string_view name : names) {
-      if (!sink.has_image(name)) report_image_failure(asset_relative_name(name), "there is no asset server");
-    }
-  }
+  if (!names.empty() || image_work_pending(state)) load_images(state, names, sink);
+  rekey_appearances(state);
   track_image_arrivals(state, names, sink, now_ms);
   PaintImageResolution result{state.image_revision + state.delivered, std::nullopt};
   if (!state.fade_factors.empty() || !state.loading_phases.empty()) result.ops = apply_image_overrides(state, ops);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/app/paint_images/image_requests.h"
 #include "framework/app/paint_images/paint_image_state.h"
 #include "framework/base/clock.h"
 #include "framework/paint/software/paint_image_sink.h"
@@ -23,10 +24,6 @@ struct PaintImageResolution {
 
 PaintImageResolution resolve_paint_images(PaintImageState& state, std::span<const vesk_ui::PaintOp> ops,
                                           vesk_paint::PaintImageSink& sink, const vesk::Clock& clock);
-
-// Prints "error: vesk: asset {name} failed to load: {reason}" to stderr the first time a name
-// fails in this process; later failures of the name are not repeated. True when it printed.
-bool report_image_failure(std::string_view name, std::string_view reason);
 
 // The arrival bookkeeping on its own (fade and spinner maps, revision bumps), for `now_ms` on the
 // host's clock; `names` are the frame's referenced names.

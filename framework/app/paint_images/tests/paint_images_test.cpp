@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/paint_images/tests/image_op.h"
 #include "framework/app/paint_images/image_names.h"
 #include "framework/app/paint_images/image_overrides.h"
 
@@ -12,15 +13,7 @@ namespace {
 
 using vesk_ui::PaintOp;
 
-PaintOp image(std::string src, float w, float h, float opacity = 1.0f) {
-  PaintOp::ImageRect rect;
-  rect.w = w;
-  rect.h = h;
-  rect.opacity = opacity;
-  rect.src = std::move(src);
-  rect.tint = {1.0f, 1.0f, 1.0f, 1.0f};
-  return rect;
-}
+using testing::image_op;
 
 PaintOp tri(std::string src) {
   PaintOp::ImageTri t;
@@ -40,8 +33,8 @@ PaintOp transition(std::vector<PaintOp> outgoing, std::vector<PaintOp> incoming,
 TEST(PaintImageNames, CollectWalksTransitionsDepthFirst) {
   EXPECT_TRUE(collect_image_names(std::vector<PaintOp>{PaintOp::ClipPop{}, PaintOp::Line{}}).empty());
   const std::vector<PaintOp> ops{
-      image("a", 1, 1),
-      transition({image("b", 1, 1), transition({tri("c")}, {image("d", 1, 1)})}, {image("scene:e", 1, 1)}, "m"),
+      image_op("a", 1, 1),
+      transition({image_op("b", 1, 1), transition({tri("c")}, {image_op("d", 1, 1)})}, {image_op("scene:e", 1, 1)}, "m"),
       tri("f")};
   EXPECT_EQ(collect_image_names(ops), (std::vector<std::string_view>{"a", "m", "b", "c", "d", "scene:e", "f"}));
   EXPECT_EQ(referenced_image_names(ops), (std::vector<std::string_view>{"a", "m", "b", "c", "d", "f"}));
@@ -61,10 +54,10 @@ TEST(PaintImageNames, AssetRelativeName) {
 
 TEST(PaintImageOverrides, SpinnerReplacesALoadingImage) {
   PaintImageState state;
-  EXPECT_FALSE(apply_image_overrides(state, std::vector<PaintOp>{image("a", 10, 40)}));  // nothing to rewrite
+  EXPECT_FALSE(apply_image_overrides(state, std::vector<PaintOp>{image_op("a", 10, 40)}));  // nothing to rewrite
 
   state.loading_phases["a"] = 0.0f;
-  const auto spokes = apply_image_overrides(state, std::vector<PaintOp>{image("a", 10, 40)});
+  const auto spokes = apply_image_overrides(state, std::vector<PaintOp>{image_op("a", 10, 40)});
   ASSERT_TRUE(spokes);
   ASSERT_EQ(spokes->size(), 12u);
   const auto& first = std::get<PaintOp::Line>(spokes->front().value);
@@ -80,17 +73,17 @@ TEST(PaintImageOverrides, SpinnerReplacesALoadingImage) {
   EXPECT_TRUE(last.dash.empty());
 
   state.loading_phases["big"] = 0.0f;
-  const auto big = apply_image_overrides(state, std::vector<PaintOp>{image("big", 100, 100)});
+  const auto big = apply_image_overrides(state, std::vector<PaintOp>{image_op("big", 100, 100)});
   EXPECT_FLOAT_EQ(std::get<PaintOp::Line>(big->front().value).x1, 50.0f + 8.0f);
 
   // A NaN height takes the width; an invisible image is dropped outright.
-  const auto nan_height = apply_image_overrides(state, std::vector<PaintOp>{image("a", 10, NAN)});
+  const auto nan_height = apply_image_overrides(state, std::vector<PaintOp>{image_op("a", 10, NAN)});
   EXPECT_FLOAT_EQ(std::get<PaintOp::Line>(nan_height->front().value).width, 0.4f);
-  EXPECT_TRUE(apply_image_overrides(state, std::vector<PaintOp>{image("a", 10, 40, 0.0f)})->empty());
-  EXPECT_TRUE(apply_image_overrides(state, std::vector<PaintOp>{image("a", 0, 40)})->empty());
+  EXPECT_TRUE(apply_image_overrides(state, std::vector<PaintOp>{image_op("a", 10, 40, 0.0f)})->empty());
+  EXPECT_TRUE(apply_image_overrides(state, std::vector<PaintOp>{image_op("a", 0, 40)})->empty());
 
   // The tint's alpha scales the spokes with the opacity.
-  PaintOp tinted = image("a", 10, 40, 0.5f);
+  PaintOp tinted = image_op("a", 10, 40, 0.5f);
   std::get<PaintOp::ImageRect>(tinted.value).tint.a = 0.5f;
   const auto faint = apply_image_overrides(state, std::vector<PaintOp>{tinted});
   EXPECT_FLOAT_EQ(std::get<PaintOp::Line>(faint->back().value).color.a, 0.25f);
@@ -102,7 +95,7 @@ TEST(PaintImageOverrides, FadeAppliesInsideTransitionsAndYieldsToTheSpinner) {
   state.fade_factors["both"] = 0.25f;
   state.loading_phases["both"] = 0.0f;
   const auto out = apply_image_overrides(
-      state, std::vector<PaintOp>{transition({image("f", 4, 4, 0.8f)}, {tri("f"), image("both", 10, 10)}),
+      state, std::vector<PaintOp>{transition({image_op("f", 4, 4, 0.8f)}, {tri("f"), image_op("both", 10, 10)}),
                                   PaintOp::ClipPop{}});
   ASSERT_TRUE(out);
   ASSERT_EQ(out->size(), 2u);
@@ -116,14 +109,14 @@ TEST(PaintImageOverrides, FadeAppliesInsideTransitionsAndYieldsToTheSpinner) {
 TEST(PaintImageOverrides, WorkPending) {
   PaintImageState state;
   EXPECT_FALSE(image_work_pending(state));
-  state.atlas = AtlasState::requested;
+  state.atlas = AtlasRequested{};
   EXPECT_TRUE(image_work_pending(state));
-  state.atlas = AtlasState::ready;
-  state.requests["a"] = {RequestStage::inserted, 0};
-  state.requests["b"] = {RequestStage::texture_failed, 0};
+  state.atlas = AtlasReady{std::make_shared<vesk_assets::atlas::SpriteTable>()};
+  state.requests["a"] = {RequestStage::deliverable, {}, {}};
+  state.requests["b"] = {RequestStage::texture_failed, {}, {}};
   state.appearances["a"] = {2, 0};
   EXPECT_FALSE(image_work_pending(state));
-  state.requests["c"] = {RequestStage::loaded, 0};
+  state.requests["c"] = {RequestStage::decoded, {}, {}};
   EXPECT_TRUE(image_work_pending(state));
   state.requests.erase("c");
   state.appearances["a"] = {1, 0};

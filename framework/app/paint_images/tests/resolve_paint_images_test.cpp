@@ -1,3 +1,4 @@
+#include "framework/app/paint_images/tests/image_op.h"
 #include "framework/app/paint_images/resolve_paint_images.h"
 
 #include <gtest/gtest.h>
@@ -13,15 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 using vesk_ui::PaintOp;
 
-PaintOp image(std::string src) {
-  PaintOp::ImageRect rect;
-  rect.w = 10;
-  rect.h = 10;
-  rect.opacity = 1.0f;
-  rect.src = std::move(src);
-  rect.tint = {1.0f, 1.0f, 1.0f, 1.0f};
-  return rect;
-}
+using testing::image_op;
 
 struct Frames {
   PaintImageState state;
@@ -49,7 +42,7 @@ TEST(ResolvePaintImages, FrameWithoutImagesChangesNothing) {
 
 TEST(ResolvePaintImages, ArrivalFadesInAndTheRevisionSettles) {
   Frames f;
-  const std::vector<PaintOp> ops{image("./assets/fade-in.png")};
+  const std::vector<PaintOp> ops{image_op("./assets/fade-in.png")};
   f.frame(ops);
   f.clock.advance(100ms);
   f.arrive("./assets/fade-in.png");
@@ -68,7 +61,7 @@ TEST(ResolvePaintImages, ArrivalFadesInAndTheRevisionSettles) {
 
 TEST(ResolvePaintImages, MissingImageSpinsAfterHalfASecond) {
   Frames f;
-  const std::vector<PaintOp> ops{image("spinner.png")};
+  const std::vector<PaintOp> ops{image_op("spinner.png")};
   f.frame(ops);
   const auto phase_at = [&](std::chrono::milliseconds since_start) -> std::optional<float> {
     f.clock.advance(since_start);
@@ -87,7 +80,7 @@ TEST(ResolvePaintImages, MissingImageSpinsAfterHalfASecond) {
 TEST(ResolvePaintImages, ReducedMotionShowsAtOnceAndStillsTheSpinner) {
   Frames f;
   f.state.reduced_motion = 1;
-  const std::vector<PaintOp> ops{image("still-a.png"), image("still-b.png")};
+  const std::vector<PaintOp> ops{image_op("still-a.png"), image_op("still-b.png")};
   f.frame(ops);
   f.clock.advance(1700ms);
   f.arrive("still-a.png");
@@ -100,10 +93,10 @@ TEST(ResolvePaintImages, ReducedMotionShowsAtOnceAndStillsTheSpinner) {
 
 TEST(ResolvePaintImages, NoAssetServerIsReportedOncePerName) {
   Frames f;
-  const std::vector<PaintOp> ops{image("./assets/never-there.png"), image("scene:layer")};
-  testing::internal::CaptureStderr();
+  const std::vector<PaintOp> ops{image_op("./assets/never-there.png"), image_op("scene:layer")};
+  ::testing::internal::CaptureStderr();
   for (int i = 0; i < 3; ++i) f.frame(ops);
-  const std::string printed = testing::internal::GetCapturedStderr();
+  const std::string printed = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(printed, "error: vesk: asset never-there.png failed to load: there is no asset server\n");
 }
 
