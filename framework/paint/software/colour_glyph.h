@@ -1,7 +1,9 @@
 #pragma once
 // Colour glyph images (emoji and other colour glyphs), made once per glyph key: from the face's
 // COLR layers, coloured from CPAL palette 0 and rasterised by the vector rasteriser, or from its
-// bitmap strikes (sbix, CBLC/CBDT, EBLC/EBDT) through bounds-checked readers of our own.
+// bitmap strikes (sbix, CBLC/CBDT, EBLC/EBDT) through bounds-checked readers of our own. Only PNG
+// and 32-bit strike data carry colour; a strike of 1 to 8 bits a pixel is ink without a colour of
+// its own and gives no image, so the text painter draws the outline in the text colour.
 //
 // Resizing a strike to the drawn size resamples premultiplied pixels (an area average when
 // shrinking, bilinear when enlarging) and returns to straight alpha. PNG strike data is refused

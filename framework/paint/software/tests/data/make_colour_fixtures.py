@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-# Makes the colour fonts the colour glyph tests read (colour_fixture.ttf, cbdt_fixture.ttf). Needs fontTools (Debian: python3-fonttools);
+# Makes the colour fonts the colour glyph tests read (colour_fixture.ttf, cbdt_fixture.ttf,
+# ebdt_fixture.ttf). Needs fontTools (Debian: python3-fonttools);
 # run by hand from this folder after changing it, and commit what it writes:
 #   /usr/bin/python3 make_colour_fixtures.py
 #
@@ -144,3 +145,44 @@ for tag, data in (("CBLC", cblc_bytes), ("CBDT", cbdt_bytes)):
     table.data = data
     fb.font[tag] = table
 fb.font.save("cbdt_fixture.ttf")
+
+
+# ebdt_fixture.ttf: U+0067 "g" with an outline (the square 0..500 units) and EBLC/EBDT strikes
+# without colour: 12 ppem at 1 bit a pixel (6 px square) and 24 ppem at 8 bits (12 px square), all
+# ink; each strike one index subtable of format 1 with image data of format 1 (small metrics,
+# byte-aligned rows).
+def ebdt_tables(glyph_id, strikes):
+    ebdt = bytearray(struct.pack(">HH", 2, 0))
+    eblc = bytearray(struct.pack(">HHI", 2, 0, len(strikes)))
+    records_end = 8 + 48 * len(strikes)
+    arrays = bytearray()
+    records = bytearray()
+    for ppem, side, bit_depth in strikes:
+        data_offset = len(ebdt)
+        row = bytes([0xFF] * ((side * bit_depth + 7) // 8))
+        ebdt += struct.pack(">BBbbB", side, side, 0, side, side) + row * side
+        array_offset = records_end + len(arrays)
+        subtable = struct.pack(">HHI", 1, 1, data_offset) + struct.pack(">II", 0, len(ebdt) - data_offset)
+        array = struct.pack(">HHI", glyph_id, glyph_id, 8) + subtable
+        arrays += array
+        line_metrics = struct.pack(">bbBbbbbbbbbb", side, 0, side, 0, 0, 0, 0, 0, 0, 0, 0, 0)
+        records += struct.pack(">IIII", array_offset, len(array), 1, 0) + line_metrics + line_metrics
+        records += struct.pack(">HHBBBb", glyph_id, glyph_id, ppem, ppem, bit_depth, 1)
+    return bytes(eblc + records + arrays), bytes(ebdt)
+
+
+fb = FontBuilder(1000, isTTF=True)
+fb.setupGlyphOrder([".notdef", "g"])
+fb.setupCharacterMap({0x67: "g"})
+fb.setupGlyf({".notdef": rect(100, 0, 400, 500), "g": rect(0, 0, 500, 500)})
+fb.setupHorizontalMetrics({".notdef": (1000, 100), "g": (1000, 0)})
+fb.setupHorizontalHeader(ascent=800, descent=-200)
+fb.setupOS2()
+fb.setupPost()
+fb.setupNameTable({"familyName": "Grey Strike Fixture", "styleName": "Regular"})
+eblc_bytes, ebdt_bytes = ebdt_tables(1, ((12, 6, 1), (24, 12, 8)))
+for tag, data in (("EBLC", eblc_bytes), ("EBDT", ebdt_bytes)):
+    table = DefaultTable(tag)
+    table.data = data
+    fb.font[tag] = table
+fb.font.save("ebdt_fixture.ttf")
