@@ -32,6 +32,9 @@ inline constexpr std::uint32_t kMaxColourGlyphSide = 1024;
 
 // Whether the face's COLR data or one of its bitmap strikes has a colour form of the glyph.
 bool face_has_colour_glyph(const vesk_text::LoadedFace& face, std::uint32_t glyph);
+// The same for a face already known to carry colour glyph data (`has_colour_glyphs`), which
+// layout asks once per face rather than once per glyph.
+bool colour_face_has_glyph(const vesk_text::LoadedFace& face, std::uint32_t glyph);
 
 // The cached image of a kind 1 key with is_color set, or the one made now and cached (a missing
 // one included); none for any other key.
