@@ -1,9 +1,11 @@
 // Painting a 4,000-node surface into its op list beside cloning that list (the copy floor), same
-// run; a frame has 16.67 ms for this and everything else. Items per second count nodes.
+// run; a frame has 16.67 ms for this and everything else. The host's own path drains the iterator
+// into one list per frame, which moves every op once more. Items per second count nodes.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "framework/paint/collect_paint_ops.h"
 #include "framework/paint/paint_pass.h"
 #include "framework/ui/layout/tests/tree_fixture_nodes.h"
 
@@ -39,6 +41,13 @@ void BM_PaintSurface(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * (kRows * (kCellsPerRow + 1) + 1));
 }
 BENCHMARK(BM_PaintSurface)->Unit(benchmark::kMicrosecond);
+
+void BM_CollectSurfaceOps(benchmark::State& state) {
+  const std::vector<LayoutNode> roots{surface()};
+  for (auto _ : state) benchmark::DoNotOptimize(vesk_paint::collect_paint_ops(vesk_paint::PaintOpIter(roots)));
+  state.SetItemsProcessed(state.iterations() * (kRows * (kCellsPerRow + 1) + 1));
+}
+BENCHMARK(BM_CollectSurfaceOps)->Unit(benchmark::kMicrosecond);
 
 void BM_CloneSurfaceOps(benchmark::State& state) {
   const std::vector<PaintOp> ops = vesk_paint::paint_root(surface());

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "framework/paint/icon_layers.h"
-#include "framework/ui/paint/effect_ops.h"
+#include "framework/ui/style/effect.h"
 #include "framework/vector/path_builder.h"
 
 namespace vesk_paint {
@@ -178,11 +178,16 @@ void transform_paint_op(const PaintOp& op, const Affine2d& m, std::vector<PaintO
           transition.incoming = transform_list(k.transition->incoming, m, scale, rotation_deg);
           out.push_back(PaintOp::transition(std::move(transition)));
         } else if constexpr (std::is_same_v<Kind, PaintOp::EffectPush>) {
-          vesk_ui::EffectGroup group = vesk_ui::scale_effect_group(*k.group, scale);
-          group.x = k.group->x;
-          group.y = k.group->y;
-          group.w = k.group->w;
-          group.h = k.group->h;
+          // A lighting transform places its lights in the node's frame, so the whole matrix
+          // carries it (rotation included); every other effect only has lengths to scale.
+          vesk_ui::EffectGroup group = *k.group;
+          for (vesk_ui::Effect& effect : group.effects) {
+            if (auto* lighting = std::get_if<vesk_ui::Effect::Lighting2d>(&effect.value)) {
+              lighting->value.transform = compose_affine(m, lighting->value.transform);
+            } else {
+              vesk_ui::scale_effect(effect, scale);
+            }
+          }
           map_box(m, group.x, group.y, group.w, group.h);
           out.push_back(PaintOp::effect_push(std::move(group)));
         } else {

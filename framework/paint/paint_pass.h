@@ -53,6 +53,11 @@ class PaintOpIter {
   explicit PaintOpIter(std::span<const vesk_ui::LayoutNode> roots,
                        std::optional<std::vector<vesk_ui::PaintOp>> trailing = std::nullopt);
   std::optional<vesk_ui::PaintOp> next();
+  // Ops certain to come: what is left of the list being drained and the trailing list. Roots not
+  // yet painted count for nothing until they are.
+  std::size_t lower_size_estimate() const {
+    return (current_.size() - cursor_) + (trailing_ ? trailing_->size() : 0);
+  }
 
  private:
   std::span<const vesk_ui::LayoutNode> roots_;

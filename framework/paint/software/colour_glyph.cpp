@@ -469,9 +469,11 @@ std::vector<std::uint8_t> resize_straight_rgba(std::span<const std::uint8_t> pix
 }
 
 bool face_has_colour_glyph(const vesk_text::LoadedFace& face, std::uint32_t glyph) {
-  if (!vesk_text::has_colour_glyphs(face)) return false;
-  if (colr_has_glyph(face, glyph)) return true;
-  return !strike_glyphs(face, glyph).empty();
+  return vesk_text::has_colour_glyphs(face) && colour_face_has_glyph(face, glyph);
+}
+
+bool colour_face_has_glyph(const vesk_text::LoadedFace& face, std::uint32_t glyph) {
+  return colr_has_glyph(face, glyph) || !strike_glyphs(face, glyph).empty();
 }
 
 std::shared_ptr<const ColorGlyphImage> draw_color_glyph(GlyphCaches& caches, const GlyphKey& key,

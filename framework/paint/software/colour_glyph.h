@@ -1,7 +1,9 @@
 #pragma once
 // Colour glyph images (emoji and other colour glyphs), made once per glyph key: from the face's
 // COLR layers, coloured from CPAL palette 0 and rasterised by the vector rasteriser, or from its
-// bitmap strikes (sbix, CBLC/CBDT, EBLC/EBDT) through bounds-checked readers of our own.
+// bitmap strikes (sbix, CBLC/CBDT, EBLC/EBDT) through bounds-checked readers of our own. Only PNG
+// and 32-bit strike data carry colour; a strike of 1 to 8 bits a pixel is ink without a colour of
+// its own and gives no image, so the text painter draws the outline in the text colour.
 //
 // Resizing a strike to the drawn size resamples premultiplied pixels (an area average when
 // shrinking, bilinear when enlarging) and returns to straight alpha. PNG strike data is refused
@@ -30,6 +32,9 @@ inline constexpr std::uint32_t kMaxColourGlyphSide = 1024;
 
 // Whether the face's COLR data or one of its bitmap strikes has a colour form of the glyph.
 bool face_has_colour_glyph(const vesk_text::LoadedFace& face, std::uint32_t glyph);
+// The same for a face already known to carry colour glyph data (`has_colour_glyphs`), which
+// layout asks once per face rather than once per glyph.
+bool colour_face_has_glyph(const vesk_text::LoadedFace& face, std::uint32_t glyph);
 
 // The cached image of a kind 1 key with is_color set, or the one made now and cached (a missing
 // one included); none for any other key.

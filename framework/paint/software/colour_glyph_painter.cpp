@@ -352,6 +352,8 @@ bool paint_colr_glyph(const vesk_text::LoadedFace& face, std::uint32_t glyph, Co
     painter.paint_glyph(layer_glyph, std::nullopt, SolidBrush{static_cast<std::uint16_t>(colour_index), 1.0f});
   }
   if (any) return true;
+  // Debian 12's FreeType leaves its experimental version 1 calls out of the build (they answer
+  // false for every font), so there version 1 glyphs fall back to strikes and outlines.
   FT_OpaquePaint root{nullptr, 1};
   if (!FT_Get_Color_Glyph_Paint(ft, glyph, FT_COLOR_NO_ROOT_TRANSFORM, &root)) return false;
   FT_ClipBox box;

@@ -82,7 +82,7 @@ bool is_colour_glyph(const vesk_text::LoadedFace& face, std::uint32_t glyph, con
   if (found == placement.colour_faces->end()) {
     found = placement.colour_faces->emplace(key, vesk_text::has_colour_glyphs(face)).first;
   }
-  return found->second && face_has_colour_glyph(face, glyph);
+  return found->second && colour_face_has_glyph(face, glyph);
 }
 
 // One shaped glyph placed at the pen, which it advances.

@@ -353,6 +353,37 @@ TEST(TransformPaintOp, RotatedKindsKeepTheirMeaning) {
   EXPECT_NEAR(line.y1, m.apply({100, 0}).y, 1e-4);
 }
 
+TEST(TransformPaintOp, RotatedEffectGroupCarriesItsLightsThroughTheMatrix) {
+  Transform2d turn;
+  turn.rotation = 90.0f;
+  turn.scale = 2.0f;
+  turn.origin = {0.5f, 0.5f};
+  const vesk_math::Affine2d m = node_transform_matrix(turn, 0, 0, 100, 100);
+  CanvasLighting lighting;
+  lighting.transform = vesk_math::Affine2d{{1.0f, 0.0f}, {0.0f, 1.0f}, {10.0f, 0.0f}};
+  const EffectGroup group{{Effect{Effect::Lighting2d{lighting}}, Effect{Effect::Blur{3.0f}}}, 0, 0, 40, 20};
+  std::vector<PaintOp> out;
+  transform_paint_op(PaintOp::effect_push(group), m, out, 2.0f, 90.0f);
+  ASSERT_EQ(out.size(), 1u);
+  const EffectGroup& moved = *std::get<PaintOp::EffectPush>(out[0].value).group;
+  // The lights land where the node's matrix puts their point in the node's frame, turned with it.
+  const vesk_math::Affine2d& lights = std::get<Effect::Lighting2d>(moved.effects[0].value).value.transform;
+  for (const vesk_math::Vec2 p : {vesk_math::Vec2{0, 0}, vesk_math::Vec2{5, 0}, vesk_math::Vec2{0, 7}}) {
+    const vesk_math::Vec2 expected = m.apply(lighting.transform.apply(p));
+    EXPECT_NEAR(lights.apply(p).x, expected.x, 1e-3);
+    EXPECT_NEAR(lights.apply(p).y, expected.y, 1e-3);
+  }
+  EXPECT_NEAR(lights.x_axis.x, 0.0f, 1e-5);  // a quarter turn: x runs down
+  EXPECT_NEAR(lights.x_axis.y, 2.0f, 1e-5);
+  EXPECT_EQ(std::get<Effect::Blur>(moved.effects[1].value).radius, 6.0f);
+  // The box is the bounds of the four mapped corners: 40 x 20 turned and doubled is 40 wide, 80 high.
+  const vesk_math::Vec2 a = m.apply({0, 0}), b = m.apply({40, 20});
+  EXPECT_NEAR(moved.x, std::min(a.x, b.x), 1e-3);
+  EXPECT_NEAR(moved.y, std::min(a.y, b.y), 1e-3);
+  EXPECT_NEAR(moved.w, 40.0f, 1e-3);
+  EXPECT_NEAR(moved.h, 80.0f, 1e-3);
+}
+
 Effect decoration(DecorationPaint paint, bool above, float opacity, std::array<float, 4> inset = {}) {
   DecorationLayer layer;
   layer.paint = std::move(paint);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "framework/paint/software/colour_glyph_painter.h"
 #include "framework/paint/software/software_canvas.h"
@@ -106,8 +108,8 @@ TEST(ColourGlyph, ColrLayersPalettesSweepsAndClipBoxes) {
 
 }
 
-// Debian 12's FreeType 2.12.1 gives no paint graph for the fixture's version 1 glyphs, so the
-// painter is driven here as the walker drives it.
+// Debian 12 builds FreeType 2.12.1 with its experimental COLR version 1 calls switched off: they
+// answer false for every font. So the painter is driven here as the walker drives it.
 TEST(ColourGlyph, PainterSweepsClipsAndSkippedPaletteIndices) {
   const std::vector<vesk_math::Srgba> palette = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
   const float s = 0.1f;  // 100 px of a 1000-unit em
@@ -182,6 +184,42 @@ TEST(ColourGlyph, OverLargeColrFallsBackToStrikesThenToNothing) {
   GlyphKey plain = c;
   plain.is_color = 0;
   EXPECT_FALSE(draw_color_glyph(caches, plain, stack));
+}
+
+// Strikes of 1 and 8 bits a pixel hold ink without colour: the glyph counts as a colour glyph
+// (a strike has data for it) but makes no image, so the text painter draws its outline in the
+// text colour rather than an image with a colour of its own.
+TEST(ColourGlyph, MonochromeAndGreyStrikesGiveNoImageAndTheOutlineIsDrawn) {
+  auto face = vesk_text_test::installed_face(std::filesystem::path(VESK_COLOUR_FIXTURES) / "ebdt_fixture.ttf");
+  ASSERT_TRUE(face) << face.error();
+  const vesk_text::FontStack stack = stack_of({*face});
+  const std::uint32_t glyph = glyph_of(*face, U'g');
+  ASSERT_NE(glyph, 0u);
+  EXPECT_TRUE(face_has_colour_glyph(*face, glyph));
+  GlyphCaches caches;
+  for (const float size : {12.0f, 24.0f, 40.0f}) {
+    const GlyphKey key = colour_key(*face, glyph, size);
+    EXPECT_FALSE(draw_color_glyph(caches, key, stack)) << size;
+    EXPECT_TRUE(caches.colour.contains(key)) << size;
+  }
+
+  SoftwareCanvas canvas = SoftwareCanvas::make(32, 32);
+  canvas.set_font_stack(stack);
+  std::fill(canvas.pixels.begin(), canvas.pixels.end(), 0);
+  vesk_ui::PaintOp::Text text;
+  text.x = 4;
+  text.y = 20;
+  text.size = 24;  // the 500-unit square: 12 px from (4, 8) to (16, 20)
+  text.text = "g";
+  text.color = {0, 1, 0, 1};
+  std::vector<vesk_ui::PaintOp> ops;
+  ops.push_back({std::move(text)});
+  canvas.draw_ops(ops);
+  for (const auto& [x, y] : {std::pair{6, 10}, std::pair{10, 14}, std::pair{14, 18}}) {
+    const std::uint8_t* p = &canvas.pixels[(std::size_t{32} * y + x) * 4];
+    EXPECT_EQ((std::array<int, 4>{p[0], p[1], p[2], p[3]}), (std::array<int, 4>{0, 255, 0, 255})) << x << "," << y;
+  }
+  EXPECT_EQ(canvas.pixels[(std::size_t{32} * 4 + 24) * 4 + 3], 0);  // outside the square
 }
 
 TEST(ColourGlyph, NotoColorEmojiComesFromItsOneStrike) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-# Makes the colour fonts the colour glyph tests read (colour_fixture.ttf, cbdt_fixture.ttf). Needs fontTools (Debian: python3-fonttools);
+# Makes the colour fonts the colour glyph tests read (colour_fixture.ttf, cbdt_fixture.ttf,
+# ebdt_fixture.ttf). Needs fontTools (Debian: python3-fonttools);
 # run by hand from this folder after changing it, and commit what it writes:
 #   /usr/bin/python3 make_colour_fixtures.py
 #
@@ -107,40 +108,64 @@ font.save("colour_fixture.ttf")
 # pixels square, opaque red, green and blue; each strike one index subtable of format 1 with PNG
 # image data of format 17 (small metrics: bearing x 0, bearing y the side, so the image sits on
 # the baseline).
-def cbdt_tables(glyph_id, strikes):
-    cbdt = bytearray(struct.pack(">HH", 3, 0))
-    cblc = bytearray(struct.pack(">HHI", 3, 0, len(strikes)))
+#
+# ebdt_fixture.ttf: U+0067 "g" with an outline (the square 0..500 units) and EBLC/EBDT strikes
+# without colour: 12 ppem at 1 bit a pixel (6 px square) and 24 ppem at 8 bits (12 px square), all
+# ink; each strike one index subtable of format 1 with image data of format 1 (small metrics,
+# byte-aligned rows).
+#
+# Both pairs of tables: `strikes` holds (ppem, side, bit depth, image format, the image data after
+# the glyph's small metrics).
+def strike_tables(major_version, glyph_id, strikes):
+    data = bytearray(struct.pack(">HH", major_version, 0))
+    location = bytearray(struct.pack(">HHI", major_version, 0, len(strikes)))
     records_end = 8 + 48 * len(strikes)
     arrays = bytearray()
     records = bytearray()
-    for ppem, side, colour in strikes:
-        data_offset = len(cbdt)
-        image = png(side, colour)
-        cbdt += struct.pack(">BBbbB", side, side, 0, side, side) + struct.pack(">I", len(image)) + image
+    for ppem, side, bit_depth, image_format, image in strikes:
+        data_offset = len(data)
+        data += struct.pack(">BBbbB", side, side, 0, side, side) + image
         array_offset = records_end + len(arrays)
-        subtable = struct.pack(">HHI", 1, 17, data_offset) + struct.pack(">II", 0, len(cbdt) - data_offset)
+        subtable = struct.pack(">HHI", 1, image_format, data_offset) + struct.pack(">II", 0, len(data) - data_offset)
         array = struct.pack(">HHI", glyph_id, glyph_id, 8) + subtable
         arrays += array
         line_metrics = struct.pack(">bbBbbbbbbbbb", side, 0, side, 0, 0, 0, 0, 0, 0, 0, 0, 0)
         records += struct.pack(">IIII", array_offset, len(array), 1, 0) + line_metrics + line_metrics
-        records += struct.pack(">HHBBBb", glyph_id, glyph_id, ppem, ppem, 32, 1)
-    return bytes(cblc + records + arrays), bytes(cbdt)
+        records += struct.pack(">HHBBBb", glyph_id, glyph_id, ppem, ppem, bit_depth, 1)
+    return bytes(location + records + arrays), bytes(data)
 
 
 from fontTools.ttLib.tables.DefaultTable import DefaultTable  # noqa: E402
 
-fb = FontBuilder(1000, isTTF=True)
-fb.setupGlyphOrder([".notdef", "e"])
-fb.setupCharacterMap({0x65: "e"})
-fb.setupGlyf({".notdef": rect(100, 0, 400, 500), "e": rect(0, 0, 500, 500)})
-fb.setupHorizontalMetrics({".notdef": (1000, 100), "e": (1000, 0)})
-fb.setupHorizontalHeader(ascent=800, descent=-200)
-fb.setupOS2()
-fb.setupPost()
-fb.setupNameTable({"familyName": "Strike Fixture", "styleName": "Regular"})
-cblc_bytes, cbdt_bytes = cbdt_tables(1, ((20, 5, (255, 0, 0, 255)), (40, 10, (0, 255, 0, 255)), (160, 40, (0, 0, 255, 255))))
-for tag, data in (("CBLC", cblc_bytes), ("CBDT", cbdt_bytes)):
-    table = DefaultTable(tag)
-    table.data = data
-    fb.font[tag] = table
-fb.font.save("cbdt_fixture.ttf")
+
+def save_strike_font(path, family, name, code_point, tags, tables):
+    fb = FontBuilder(1000, isTTF=True)
+    fb.setupGlyphOrder([".notdef", name])
+    fb.setupCharacterMap({code_point: name})
+    fb.setupGlyf({".notdef": rect(100, 0, 400, 500), name: rect(0, 0, 500, 500)})
+    fb.setupHorizontalMetrics({".notdef": (1000, 100), name: (1000, 0)})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupOS2()
+    fb.setupPost()
+    fb.setupNameTable({"familyName": family, "styleName": "Regular"})
+    for tag, data in zip(tags, tables):
+        table = DefaultTable(tag)
+        table.data = data
+        fb.font[tag] = table
+    fb.font.save(path)
+
+
+def png_strike(ppem, side, colour):
+    image = png(side, colour)
+    return (ppem, side, 32, 17, struct.pack(">I", len(image)) + image)
+
+
+def ink_strike(ppem, side, bit_depth):
+    return (ppem, side, bit_depth, 1, bytes([0xFF] * ((side * bit_depth + 7) // 8)) * side)
+
+
+colour_strikes = (png_strike(20, 5, (255, 0, 0, 255)), png_strike(40, 10, (0, 255, 0, 255)),
+                  png_strike(160, 40, (0, 0, 255, 255)))
+save_strike_font("cbdt_fixture.ttf", "Strike Fixture", "e", 0x65, ("CBLC", "CBDT"), strike_tables(3, 1, colour_strikes))
+save_strike_font("ebdt_fixture.ttf", "Grey Strike Fixture", "g", 0x67, ("EBLC", "EBDT"),
+                 strike_tables(2, 1, (ink_strike(12, 6, 1), ink_strike(24, 12, 8))))
