@@ -54,7 +54,8 @@ struct CompositorLayersBuild::State {
     return error;
   }
 
-  void make_resources() {
+  // Creation errors of these go to the context's fault capture; only a missing object ends here.
+  std::expected<void, RenderError> make_resources() {
     const vesk_gpu::Device& device = gpu->device;
     CompositorLayers& l = layers;
     l.ramps.texture = sampled_rgba8(device, "ui-ramps", kRampTextureWidth, kInitialRampRows);
@@ -66,12 +67,16 @@ struct CompositorLayersBuild::State {
     l.compute = gpu->compute;
     l.backend = gpu->backend;
     l.skin_palette_source = gpu->skin_palette_source;
+    auto frame_uniform = device.create_buffer({"ui-frame", c::buffer_usage::Uniform | c::buffer_usage::CopyDst, 16});
+    if (!frame_uniform) return std::unexpected(RenderError(Backend{"new", std::move(frame_uniform.error())}));
+    l.frame_uniform = std::move(*frame_uniform);
     l.layer_resources.emplace("", ui_layer_resources_new(device, gpu->limits.device, kMainLayerInstanceBytes));
     l.atlases = make_ui_glyph_atlases(device, gpu->limits.device.max_texture_dimension_2d);
     l.font_stack = vesk_text::FontStack::new_empty();
     // "ui-effect" is written with blur 2's pipeline, so it takes blur 2's work format.
     l.effects.format = l.blurs[2].work_format();
     l.ui_render_mode = 1;
+    return {};
   }
 };
 
@@ -119,7 +124,7 @@ std::optional<std::expected<CompositorLayers, RenderError>> CompositorLayersBuil
       if (!*done) return std::unexpected(s.fail(std::move(done->error())));
       l.blurs.push_back(std::move(**done));
     } else if (s.stage == resources_stage) {
-      s.make_resources();
+      if (auto made = s.make_resources(); !made) return std::unexpected(s.fail(std::move(made.error())));
       s.stage = -1;
       return std::move(l);
     } else {
