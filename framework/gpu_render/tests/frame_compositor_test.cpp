@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/gpu/request.h"
+#include "framework/gpu_render/device_status.h"
 #include "framework/gpu_render/pipeline_cache.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 
@@ -112,6 +113,47 @@ TEST(FrameCompositor, AFixedBaseTierSurvivesReconfiguring) {
   auto plain = frame_compositor_new(gpu, 64, 32);
   ASSERT_TRUE(plain);
   EXPECT_EQ(base_tier(plain->render_config), base_tier(render_config_of(1, PresenterSettings{60, false, 1})));
+}
+
+TEST(FrameCompositor, AnOffscreenReconfigurePublishesNoDeviceStatus) {
+  SHARED_NULL_OR_END(gpu);
+  {
+    const std::unique_lock lock(device_status().mutex);
+    device_status().texture_compression.reset();
+  }
+  auto made = frame_compositor_new(gpu, 16, 16);
+  ASSERT_TRUE(made) << to_string(made.error());
+  EXPECT_FALSE(made->window);
+  frame_compositor_reconfigure(*made, PresenterSettings{60, true, 2});
+  const std::shared_lock lock(device_status().mutex);
+  EXPECT_FALSE(device_status().texture_compression);
+}
+
+TEST(FrameCompositor, PassTimingKeepsATimerOnlyWhileSomethingNeedsIt) {
+  SHARED_NULL_OR_END(gpu);
+  auto made = frame_compositor_new(gpu, 16, 16);
+  ASSERT_TRUE(made) << to_string(made.error());
+  SurfacePresenter& presenter = *made;
+  ASSERT_TRUE(GpuPassTimer::create(gpu->device)) << "Dawn's Null device has timestamp queries";
+  EXPECT_FALSE(presenter.render_config.pass_timer);
+
+  frame_compositor_set_gpu_pass_timing(presenter, true);
+  EXPECT_TRUE(presenter.gpu_pass_timing);
+  EXPECT_TRUE(presenter.render_config.pass_timer);
+  // A reconfigure keeps asking for the timer.
+  frame_compositor_reconfigure(presenter);
+  EXPECT_TRUE(presenter.render_config.pass_timer);
+
+  presenter.render_config.last_pass_timings = PassTimings{};
+  frame_compositor_set_gpu_pass_timing(presenter, false);
+  EXPECT_FALSE(presenter.gpu_pass_timing);
+  EXPECT_FALSE(presenter.render_config.pass_timer);
+  EXPECT_FALSE(presenter.render_config.last_pass_timings);
+
+  // With the ladder running the timer stays, timing on or off.
+  frame_compositor_reconfigure(presenter, PresenterSettings{60, true, 1});
+  frame_compositor_set_gpu_pass_timing(presenter, false);
+  EXPECT_TRUE(presenter.render_config.pass_timer);
 }
 
 }  // namespace
