@@ -33,12 +33,14 @@ struct FrameCompositorBuild::State {
   int stage = 0;
   CompositorParts parts;
   std::optional<SceneViewportPassBuild> viewport;
+  std::unique_ptr<OffscreenScenePartsBuild> scene_parts;
   std::optional<CompositorLayersBuild> layers;
   std::optional<UiCompositeBuild> composite;
 
   RenderError fail(RenderError error) {
     parts = CompositorParts();
     viewport.reset();
+    scene_parts.reset();
     layers.reset();
     composite.reset();
     stage = -1;
@@ -61,7 +63,7 @@ std::optional<std::expected<CompositorParts, RenderError>> FrameCompositorBuild:
   for (;;) {
     switch (s.stage) {
       case 0:
-      case 1: {
+      case 2: {
         // The compositor's own format encodes to sRGB exactly when the format does not; the
         // Rgba8Unorm pass always encodes.
         const bool own = s.stage == 0;
@@ -75,7 +77,21 @@ std::optional<std::expected<CompositorParts, RenderError>> FrameCompositorBuild:
         ++s.stage;
         break;
       }
-      case 2: {
+      case 1: {
+        if (!s.scene_parts) {
+          static const OffscreenScenePort default_port;
+          const OffscreenScenePort& port = s.request.scene_port ? *s.request.scene_port : default_port;
+          s.scene_parts = port.offscreen_scene_parts_new({s.request.gpu, format});
+        }
+        auto done = s.scene_parts->poll(waker);
+        if (!done) return std::nullopt;
+        s.scene_parts.reset();
+        if (!*done) return std::unexpected(s.fail(std::move(done->error())));
+        s.parts.scene_parts = std::move(**done);
+        ++s.stage;
+        break;
+      }
+      case 3: {
         if (!s.layers) s.layers.emplace(build_compositor_layers(s.request.gpu, s.request.capabilities));
         auto done = poll_stage(s.layers, waker);
         if (!done) return std::nullopt;
@@ -84,7 +100,7 @@ std::optional<std::expected<CompositorParts, RenderError>> FrameCompositorBuild:
         ++s.stage;
         break;
       }
-      case 3: {
+      case 4: {
         if (!s.composite) {
           s.composite.emplace(s.cache, gpu.device, format, s.request.transparent, vesk_gpu::is_srgb(format));
         }

@@ -23,6 +23,7 @@
 #include "framework/gpu_render/compositor_layers.h"
 #include "framework/gpu_render/compositor_targets.h"
 #include "framework/gpu_render/gpu_context.h"
+#include "framework/gpu_render/offscreen_scene_parts.h"
 #include "framework/gpu_render/quality_tier.h"
 #include "framework/gpu_render/render_config.h"
 #include "framework/gpu_render/render_error.h"
@@ -40,16 +41,21 @@ struct CompositorPartsRequest {
   bool transparent = false;  // a window surface configured with premultiplied alpha
   // The 2D layers' format capabilities; absent: the adapter's.
   std::optional<LayerCapabilities> capabilities = std::nullopt;
+  // Builds the scene renderer's parts; absent: the default port's empty set.
+  std::shared_ptr<const OffscreenScenePort> scene_port = nullptr;
 };
 
 struct CompositorParts {
   SceneViewportPass viewport_pass;
+  OffscreenSceneParts scene_parts;
   SceneViewportPass viewport_pass_rgba8;
   CompositorLayers layers;
   UiComposite composite;
 };
 
-// Each part awaited in turn; the first failure ends the build and releases what it made.
+// Each part awaited in turn: the scene-viewport pass for the format, the offscreen scene parts, the
+// Rgba8Unorm pass, the 2D layers, the presented frame's composite. The first failure ends the
+// build and releases what it made.
 class FrameCompositorBuild {
  public:
   explicit FrameCompositorBuild(CompositorPartsRequest request);
