@@ -57,7 +57,7 @@ TEST(FontStack, ADefaultStackFindsNothing) {
 TEST(FontStack, EmptyStacksShareNothing) {
   FontStack a = FontStack::new_empty();
   const FontStack b = FontStack::new_empty();
-  for (const FontStack* stack : {&a, &b}) {
+  for (const FontStack* stack : {static_cast<const FontStack*>(&a), &b}) {
     EXPECT_TRUE(stack->families.empty() && stack->fallbacks.empty());
     EXPECT_FALSE(stack->primary_faces);
     EXPECT_FALSE(stack->system_ui_fallback);
