@@ -95,34 +95,28 @@ std::optional<std::expected<CompositorLayers, RenderError>> CompositorLayersBuil
   const GpuContext& gpu = *s.gpu;
   CompositorLayers& l = s.layers;
   for (;;) {
+    StageStep step;
     if (s.stage == ui_stage) {
-      if (!s.ui) s.ui.emplace(gpu, kRgba8, ShaderDefs());
-      auto done = poll_stage(s.ui, waker);
-      if (!done) return std::nullopt;
-      if (!*done) return std::unexpected(s.fail(std::move(done->error())));
-      l.ui = std::move(**done);
+      step = drive_stage(
+          s.ui, waker, [&](auto& build) { build.emplace(gpu, kRgba8, ShaderDefs()); },
+          [&](UiPipelines ui) { l.ui = std::move(ui); });
     } else if (s.stage == vector_stage) {
-      if (!s.vector) {
-        s.vector.emplace(gpu, kRgba8, vector_sample_count(s.capabilities.rgba8, s.capabilities.depth_stencil));
-      }
-      auto done = poll_stage(s.vector, waker);
-      if (!done) return std::nullopt;
-      if (!*done) return std::unexpected(s.fail(std::move(done->error())));
-      l.vector = std::move(**done);
+      const std::uint32_t samples = vector_sample_count(s.capabilities.rgba8, s.capabilities.depth_stencil);
+      step = drive_stage(
+          s.vector, waker, [&](auto& build) { build.emplace(gpu, kRgba8, samples); },
+          [&](VectorPipelines vector) { l.vector = std::move(vector); });
     } else if (s.stage == composite_stage) {
-      if (!s.composite) s.composite.emplace(layer_composite_new(l.pipeline_cache, gpu.device, kRgba8, false));
-      auto done = poll_stage(s.composite, waker);
-      if (!done) return std::nullopt;
-      if (!*done) return std::unexpected(s.fail(std::move(done->error())));
-      l.layer_composite = std::move(**done);
+      step = drive_stage(
+          s.composite, waker,
+          [&](auto& build) { build.emplace(layer_composite_new(l.pipeline_cache, gpu.device, kRgba8, false)); },
+          [&](LayerComposite composite) { l.layer_composite = std::move(composite); });
     } else if (s.stage >= first_blur_stage && s.stage < resources_stage) {
-      if (!s.blur) {
-        s.blur.emplace(gaussian_blur_new(l.pipeline_cache, gpu.device, s.capabilities.rgba16_float, kRgba8));
-      }
-      auto done = poll_stage(s.blur, waker);
-      if (!done) return std::nullopt;
-      if (!*done) return std::unexpected(s.fail(std::move(done->error())));
-      l.blurs.push_back(std::move(**done));
+      step = drive_stage(
+          s.blur, waker,
+          [&](auto& build) {
+            build.emplace(gaussian_blur_new(l.pipeline_cache, gpu.device, s.capabilities.rgba16_float, kRgba8));
+          },
+          [&](GaussianBlur blur) { l.blurs.push_back(std::move(blur)); });
     } else if (s.stage == resources_stage) {
       if (auto made = s.make_resources(); !made) return std::unexpected(s.fail(std::move(made.error())));
       s.stage = -1;
@@ -130,6 +124,8 @@ std::optional<std::expected<CompositorLayers, RenderError>> CompositorLayersBuil
     } else {
       return std::unexpected(RenderError(Backend{"new", "the 2D layer set-up was polled after it finished"}));
     }
+    if (!step) return std::nullopt;
+    if (!*step) return std::unexpected(s.fail(std::move(step->error())));
     ++s.stage;
   }
 }

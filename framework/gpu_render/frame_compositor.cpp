@@ -27,13 +27,25 @@ RenderConfig configuration_for(const SurfacePresenter& presenter, const Presente
 
 }  // namespace
 
+namespace {
+
+// The port's future in the shape every other stage has.
+struct ScenePartsStage {
+  std::unique_ptr<OffscreenScenePartsBuild> build;
+  std::optional<std::expected<OffscreenSceneParts, RenderError>> poll(const vesk::Waker& waker) {
+    return build->poll(waker);
+  }
+};
+
+}  // namespace
+
 struct FrameCompositorBuild::State {
   CompositorPartsRequest request;
   std::shared_ptr<PipelineCache> cache;
   int stage = 0;
   CompositorParts parts;
   std::optional<SceneViewportPassBuild> viewport;
-  std::unique_ptr<OffscreenScenePartsBuild> scene_parts;
+  std::optional<ScenePartsStage> scene_parts;
   std::optional<CompositorLayersBuild> layers;
   std::optional<UiCompositeBuild> composite;
 
@@ -61,58 +73,53 @@ std::optional<std::expected<CompositorParts, RenderError>> FrameCompositorBuild:
   const GpuContext& gpu = *s.request.gpu;
   const vesk_gpu::TextureFormat format = s.request.format;
   for (;;) {
+    StageStep step;
     switch (s.stage) {
       case 0:
       case 2: {
         // The compositor's own format encodes to sRGB exactly when the format does not; the
         // Rgba8Unorm pass always encodes.
         const bool own = s.stage == 0;
-        if (!s.viewport) {
-          s.viewport.emplace(gpu.device, s.cache, own ? format : kRgba8, own ? !vesk_gpu::is_srgb(format) : true);
-        }
-        auto done = poll_stage(s.viewport, waker);
-        if (!done) return std::nullopt;
-        if (!*done) return std::unexpected(s.fail(std::move(done->error())));
-        (own ? s.parts.viewport_pass : s.parts.viewport_pass_rgba8) = std::move(**done);
-        ++s.stage;
+        step = drive_stage(
+            s.viewport, waker,
+            [&](auto& build) {
+              build.emplace(gpu.device, s.cache, own ? format : kRgba8, own ? !vesk_gpu::is_srgb(format) : true);
+            },
+            [&](SceneViewportPass pass) { (own ? s.parts.viewport_pass : s.parts.viewport_pass_rgba8) = std::move(pass); });
         break;
       }
-      case 1: {
-        if (!s.scene_parts) {
-          static const OffscreenScenePort default_port;
-          const OffscreenScenePort& port = s.request.scene_port ? *s.request.scene_port : default_port;
-          s.scene_parts = port.offscreen_scene_parts_new({s.request.gpu, format});
-        }
-        auto done = s.scene_parts->poll(waker);
-        if (!done) return std::nullopt;
-        s.scene_parts.reset();
-        if (!*done) return std::unexpected(s.fail(std::move(done->error())));
-        s.parts.scene_parts = std::move(**done);
-        ++s.stage;
+      case 1:
+        step = drive_stage(
+            s.scene_parts, waker,
+            [&](auto& build) {
+              static const OffscreenScenePort default_port;
+              const OffscreenScenePort& port = s.request.scene_port ? *s.request.scene_port : default_port;
+              build.emplace(port.offscreen_scene_parts_new({s.request.gpu, format}));
+            },
+            [&](OffscreenSceneParts parts) { s.parts.scene_parts = std::move(parts); });
         break;
-      }
-      case 3: {
-        if (!s.layers) s.layers.emplace(build_compositor_layers(s.request.gpu, s.request.capabilities));
-        auto done = poll_stage(s.layers, waker);
-        if (!done) return std::nullopt;
-        if (!*done) return std::unexpected(s.fail(std::move(done->error())));
-        s.parts.layers = std::move(**done);
-        ++s.stage;
+      case 3:
+        step = drive_stage(
+            s.layers, waker,
+            [&](auto& build) { build.emplace(build_compositor_layers(s.request.gpu, s.request.capabilities)); },
+            [&](CompositorLayers layers) { s.parts.layers = std::move(layers); });
         break;
-      }
-      case 4: {
-        if (!s.composite) {
-          s.composite.emplace(s.cache, gpu.device, format, s.request.transparent, vesk_gpu::is_srgb(format));
-        }
-        auto done = poll_stage(s.composite, waker);
-        if (!done) return std::nullopt;
-        if (!*done) return std::unexpected(s.fail(std::move(done->error())));
-        s.parts.composite = std::move(**done);
-        s.stage = -1;
-        return std::move(s.parts);
-      }
+      case 4:
+        step = drive_stage(
+            s.composite, waker,
+            [&](auto& build) {
+              build.emplace(s.cache, gpu.device, format, s.request.transparent, vesk_gpu::is_srgb(format));
+            },
+            [&](UiComposite composite) { s.parts.composite = std::move(composite); });
+        break;
       default:
         return std::unexpected(RenderError(Backend{"new", "the compositor build was polled after it finished"}));
+    }
+    if (!step) return std::nullopt;
+    if (!*step) return std::unexpected(s.fail(std::move(step->error())));
+    if (++s.stage == 5) {
+      s.stage = -1;
+      return std::move(s.parts);
     }
   }
 }

@@ -1,10 +1,12 @@
 #pragma once
 // One stage of a multi-part GPU build: the stage's future is made on first poll and dropped as
 // soon as it completes, so a finished stage holds nothing while the next one runs.
+#include <expected>
 #include <optional>
 #include <utility>
 
 #include "framework/base/waker.h"
+#include "framework/gpu_render/render_error.h"
 
 namespace vesk_render {
 
@@ -15,6 +17,19 @@ std::optional<Result> poll_stage(std::optional<Build>& build, const vesk::Waker&
   if (!done) return std::nullopt;
   build.reset();
   return std::move(*done);
+}
+
+// A whole stage: `start(build)` makes the future on the first poll, `finish(value)` takes its
+// value. Empty while pending, else the stage's outcome.
+using StageStep = std::optional<std::expected<void, RenderError>>;
+template <class Build, class Start, class Finish>
+StageStep drive_stage(std::optional<Build>& build, const vesk::Waker& waker, Start&& start, Finish&& finish) {
+  if (!build) start(build);
+  auto done = poll_stage(build, waker);
+  if (!done) return std::nullopt;
+  if (!*done) return std::unexpected(std::move(done->error()));
+  finish(std::move(**done));
+  return std::expected<void, RenderError>();
 }
 
 }  // namespace vesk_render
