@@ -9,7 +9,9 @@
 // configured so (never offscreen).
 //
 // The window variant: the host makes the surface, its format, present mode and alpha mode, then
-// calls frame_compositor_build with them and frame_compositor_reconfigure; both are public.
+// calls frame_compositor_build with them, surface_presenter_assemble with the surface and
+// frame_compositor_reconfigure; all three are public. Only a window presenter's reconfigure
+// publishes the device status.
 #include <array>
 #include <cstdint>
 #include <expected>
