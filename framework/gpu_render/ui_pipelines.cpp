@@ -86,6 +86,20 @@ std::array<RenderPipelineRequest, 5> ui_pipeline_requests(const vesk_gpu::Pipeli
           ui_pipeline_request(layout, format, defines, kUiBlendVariants[3], ui_blend_state(BlendMode::Screen))};
 }
 
+namespace {
+constexpr const char* kOnePerBlendMode = "one UI pipeline per blend mode";
+}  // namespace
+
+std::expected<std::array<vesk_gpu::RenderPipelineHandle, 4>, RenderError> ui_blend_pipelines(
+    std::vector<vesk_gpu::RenderPipelineHandle> built) {
+  std::array<vesk_gpu::RenderPipelineHandle, 4> blend;
+  if (built.size() != blend.size()) {
+    return std::unexpected(to_render_error(PipelineError{PipelineError::Kind::invalid, kOnePerBlendMode}));
+  }
+  for (std::size_t i = 0; i < blend.size(); ++i) blend[i] = std::move(built[i]);
+  return blend;
+}
+
 struct UiPipelinesBuild::State {
   UiPipelines result;
   std::optional<PipelineSequenceBuild> sequence;
@@ -113,12 +127,14 @@ std::optional<std::expected<UiPipelines, RenderError>> UiPipelinesBuild::poll(co
   if (!done) return std::nullopt;
   if (!*done) return std::unexpected(to_render_error(done->error()));
   std::vector<vesk_gpu::RenderPipelineHandle>& built = **done;
-  if (built.size() != 1 + s.result.blend.size()) {
-    return std::unexpected(
-        to_render_error(PipelineError{PipelineError::Kind::invalid, "one UI pipeline per blend mode"}));
+  if (built.empty()) {
+    return std::unexpected(to_render_error(PipelineError{PipelineError::Kind::invalid, kOnePerBlendMode}));
   }
-  s.result.replace = std::move(built[0]);
-  for (std::size_t i = 0; i < s.result.blend.size(); ++i) s.result.blend[i] = std::move(built[i + 1]);
+  s.result.replace = std::move(built.front());
+  auto blend = ui_blend_pipelines(std::vector(std::make_move_iterator(built.begin() + 1),
+                                              std::make_move_iterator(built.end())));
+  if (!blend) return std::unexpected(std::move(blend.error()));
+  s.result.blend = std::move(*blend);
   return std::move(s.result);
 }
 

@@ -8,6 +8,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "framework/gpu/gpu.h"
 #include "framework/gpu_render/gpu_context.h"
@@ -52,6 +53,11 @@ struct UiPipelines {
     return blend[static_cast<std::size_t>(mode)];
   }
 };
+
+// The blend-mode pipelines as built, in blend-mode order; anything but exactly four fails with
+// "one UI pipeline per blend mode".
+std::expected<std::array<vesk_gpu::RenderPipelineHandle, 4>, RenderError> ui_blend_pipelines(
+    std::vector<vesk_gpu::RenderPipelineHandle> built);
 
 // Each pipeline awaited in turn from the device's cache; a failed one fails the build with its
 // error.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/gpu/request.h"
+#include "framework/gpu_render/device_status.h"
 #include "framework/gpu_render/pipeline_cache.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 
@@ -112,6 +113,106 @@ TEST(FrameCompositor, AFixedBaseTierSurvivesReconfiguring) {
   auto plain = frame_compositor_new(gpu, 64, 32);
   ASSERT_TRUE(plain);
   EXPECT_EQ(base_tier(plain->render_config), base_tier(render_config_of(1, PresenterSettings{60, false, 1})));
+}
+
+// A scene port whose build is pending for one poll, then gives one part or fails.
+struct CountedPart final : OffscreenScenePart {
+  static inline int alive = 0;
+  CountedPart() { ++alive; }
+  ~CountedPart() override { --alive; }
+};
+class OnePartPort final : public OffscreenScenePort {
+ public:
+  explicit OnePartPort(bool fail) : fail_(fail) {}
+  std::unique_ptr<OffscreenScenePartsBuild> offscreen_scene_parts_new(
+      const OffscreenScenePartsRequest& request) const override {
+    EXPECT_EQ(request.format, srgb);
+    ++calls;
+    struct Build final : OffscreenScenePartsBuild {
+      bool fail;
+      bool polled = false;
+      explicit Build(bool f) : fail(f) {}
+      std::optional<std::expected<OffscreenSceneParts, RenderError>> poll(const vesk::Waker& waker) override {
+        if (!polled) {
+          polled = true;
+          waker.wake();
+          return std::nullopt;
+        }
+        if (fail) return std::unexpected(RenderError(Backend{"scene", "no scene renderer"}));
+        OffscreenSceneParts parts;
+        parts.parts.push_back(std::make_unique<CountedPart>());
+        return parts;
+      }
+    };
+    return std::make_unique<Build>(fail_);
+  }
+  mutable int calls = 0;
+
+ private:
+  bool fail_;
+};
+
+TEST(FrameCompositor, TheScenePortBuildsItsPartsOrEndsTheBuild) {
+  SHARED_NULL_OR_END(gpu);
+  auto plain = vesk_gpu::block_on(frame_compositor_build({gpu, srgb, false}));
+  ASSERT_TRUE(plain) << to_string(plain.error());
+  EXPECT_TRUE(plain->scene_parts.parts.empty());
+
+  auto port = std::make_shared<OnePartPort>(false);
+  {
+    auto parts = vesk_gpu::block_on(frame_compositor_build({gpu, srgb, false, std::nullopt, port}));
+    ASSERT_TRUE(parts) << to_string(parts.error());
+    EXPECT_EQ(port->calls, 1);
+    EXPECT_EQ(parts->scene_parts.parts.size(), 1u);
+    EXPECT_EQ(CountedPart::alive, 1);
+  }
+  EXPECT_EQ(CountedPart::alive, 0);
+
+  auto failing = std::make_shared<OnePartPort>(true);
+  auto failed = vesk_gpu::block_on(frame_compositor_build({gpu, srgb, false, std::nullopt, failing}));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(to_string(failed.error()), to_string(RenderError(Backend{"scene", "no scene renderer"})));
+}
+
+TEST(FrameCompositor, AnOffscreenReconfigurePublishesNoDeviceStatus) {
+  SHARED_NULL_OR_END(gpu);
+  {
+    const std::unique_lock lock(device_status().mutex);
+    device_status().texture_compression.reset();
+  }
+  auto made = frame_compositor_new(gpu, 16, 16);
+  ASSERT_TRUE(made) << to_string(made.error());
+  EXPECT_FALSE(made->window);
+  frame_compositor_reconfigure(*made, PresenterSettings{60, true, 2});
+  const std::shared_lock lock(device_status().mutex);
+  EXPECT_FALSE(device_status().texture_compression);
+}
+
+TEST(FrameCompositor, PassTimingKeepsATimerOnlyWhileSomethingNeedsIt) {
+  SHARED_NULL_OR_END(gpu);
+  auto made = frame_compositor_new(gpu, 16, 16);
+  ASSERT_TRUE(made) << to_string(made.error());
+  SurfacePresenter& presenter = *made;
+  ASSERT_TRUE(GpuPassTimer::create(gpu->device)) << "Dawn's Null device has timestamp queries";
+  EXPECT_FALSE(presenter.render_config.pass_timer);
+
+  frame_compositor_set_gpu_pass_timing(presenter, true);
+  EXPECT_TRUE(presenter.gpu_pass_timing);
+  EXPECT_TRUE(presenter.render_config.pass_timer);
+  // A reconfigure keeps asking for the timer.
+  frame_compositor_reconfigure(presenter);
+  EXPECT_TRUE(presenter.render_config.pass_timer);
+
+  presenter.render_config.last_pass_timings = PassTimings{};
+  frame_compositor_set_gpu_pass_timing(presenter, false);
+  EXPECT_FALSE(presenter.gpu_pass_timing);
+  EXPECT_FALSE(presenter.render_config.pass_timer);
+  EXPECT_FALSE(presenter.render_config.last_pass_timings);
+
+  // With the ladder running the timer stays, timing on or off.
+  frame_compositor_reconfigure(presenter, PresenterSettings{60, true, 1});
+  frame_compositor_set_gpu_pass_timing(presenter, false);
+  EXPECT_TRUE(presenter.render_config.pass_timer);
 }
 
 }  // namespace

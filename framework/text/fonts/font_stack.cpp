@@ -90,6 +90,8 @@ std::optional<LoadedFace> FaceCache::face_by_key(std::uint64_t key) const {
 
 FontStack FontStack::make_default() { return FontStack{}; }
 
+FontStack FontStack::new_empty() { return make_default(); }
+
 FontStack FontStack::make(std::optional<FaceList> primary_faces) {
   FontStack stack;
   stack.primary_faces = std::move(primary_faces);

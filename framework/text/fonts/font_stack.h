@@ -132,6 +132,10 @@ struct FontStack {
 
   // No faces, fresh shared parts, no system fallback.
   static FontStack make_default();
+  // What each new view surface and each renderer starts with: no families, faces or primary
+  // faces, a registry, roles and caches of its own (shared with no other stack), no system
+  // fallback and no CJK class.
+  static FontStack new_empty();
   // The given primary faces, with the system UI faces as the last resort.
   static FontStack make(std::optional<FaceList> primary_faces);
 

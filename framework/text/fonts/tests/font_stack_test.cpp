@@ -54,6 +54,28 @@ TEST(FontStack, ADefaultStackFindsNothing) {
   EXPECT_FALSE(stack.face_by_key(42));
 }
 
+TEST(FontStack, EmptyStacksShareNothing) {
+  FontStack a = FontStack::new_empty();
+  const FontStack b = FontStack::new_empty();
+  for (const FontStack* stack : {static_cast<const FontStack*>(&a), &b}) {
+    EXPECT_TRUE(stack->families.empty() && stack->fallbacks.empty());
+    EXPECT_FALSE(stack->primary_faces);
+    EXPECT_FALSE(stack->system_ui_fallback);
+    EXPECT_EQ(stack->cjk_class, kCjkNone);
+    EXPECT_EQ(stack->cjk_class, 255);
+  }
+  EXPECT_NE(a.registry, b.registry);
+  EXPECT_NE(a.roles, b.roles);
+  EXPECT_NE(a.face_cache, b.face_cache);
+  EXPECT_NE(a.missing_code_points, b.missing_code_points);
+  // A registration in one is not seen by the other.
+  a.registry->register_family(9, {fixture_faces("typographic_family.ttf")});
+  a.missing_code_points->add(U'\u4e00');
+  EXPECT_TRUE(a.family_face_lists(9).found);
+  EXPECT_FALSE(b.family_face_lists(9).found);
+  EXPECT_FALSE(b.missing_code_points->contains(U'\u4e00'));
+}
+
 TEST(FontStack, FamiliesRegistryAndPrimaryFaces) {
   FontStack stack = FontStack::make(fixture_faces("mac_roman.ttf"));
   stack.families.push_back({7, {fixture_faces("two_faces.ttc")}});
