@@ -139,9 +139,10 @@ class ColrGraphReader {
     if (lo == 0) return true;
     const std::uint64_t record = records + std::uint64_t{lo - 1} * kClipRecordSize;
     if (glyph > t_.u16(record + 2)) return true;
-    const std::uint64_t at = clip_list_ + t_.u24(record + 4);
+    const std::uint32_t offset = t_.u24(record + 4);
+    const std::uint64_t at = clip_list_ + offset;
     const std::uint32_t format = t_.u8(at);
-    if ((format != 1 && format != 2) || !t_.has(at, format == 1 ? 9 : 13)) return false;
+    if (offset == 0 || (format != 1 && format != 2) || !t_.has(at, format == 1 ? 9 : 13)) return false;
     box = ColrClipBox{static_cast<float>(t_.i16(at + 1)), static_cast<float>(t_.i16(at + 3)),
                       static_cast<float>(t_.i16(at + 5)), static_cast<float>(t_.i16(at + 7))};
     return true;

@@ -183,6 +183,7 @@ TEST(ColourGlyph, ColrVersionOnePaintFormsSpanTheirDesignBounds) {
       {U'b', 37, 0, -37, 37, 37},
       {U'c', 100, 0, -100, 100, 100},  // the draw is bounded by its glyph; the clip box cuts pixels
       {U'h', 100, 0, -100, 100, 100},
+      {U'x', 100, 0, -100, 100, 100},
       {U'i', 100, 0, -100, 100, 100},
       {U'j', 100, 30, -70, 20, 20},    // translate (300, 500)
       {U'j', 250, 75, -175, 50, 50},
@@ -268,6 +269,13 @@ TEST(ColourGlyph, ColrVersionOneGradientsClipsAndCompositesFromTheFont) {
   EXPECT_GT(rgba(*radial, 50, 50)[1], 240);
   EXPECT_GT(rgba(*radial, 1, 1)[0], 250);
   EXPECT_NEAR(rgba(*radial, 75, 50)[1], 128, 8);
+  // The rotation point turns the colour onto (1, -1): pure red (padded) above the diagonal through
+  // p0, half-way at font (755, 245). Read along x alone it would be 0.255 and 0.755 of the way.
+  const auto rotated = draw(U'x');
+  ASSERT_TRUE(rotated);
+  EXPECT_GT(rgba(*rotated, 25, 25)[0], 250);
+  EXPECT_NEAR(rgba(*rotated, 75, 75)[0], 125, 6);
+  EXPECT_NEAR(rgba(*rotated, 75, 75)[2], 130, 6);
 
   // The composite draws the red backdrop, then the green source over it.
   const auto composite = draw(U't');

@@ -26,6 +26,8 @@
 #   "u" layers: the full square in blue, then "small" with a variable linear gradient red to green
 #       whose stops sit at -0.5 and 1.5 of x 50..150 (outside 0..1), so red at x 0 to green at 200
 #   "v" uniform scale 0.5 of "full"           "w" variable translate (300, 500)
+#   "x" the full square, a linear gradient red to blue from (0, 0) towards (1000, 0) with the rotation
+#       point (1000, 1000): the colour runs along (1, -1), red at (0, 0) to blue at (500, -500)
 import struct
 import zlib
 
@@ -59,7 +61,7 @@ def png(size, rgba):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
 
 
-paint_forms = "hijklmnopqrstuvw"
+paint_forms = "hijklmnopqrstuvwx"
 order = [".notdef", "a", "b", "c", "d", "f", "left", "right", "full", "small", "wide"] + list(paint_forms)
 fb = FontBuilder(1000, isTTF=True)
 fb.setupGlyphOrder(order)
@@ -156,6 +158,9 @@ paints = {
                    "x0": 50, "y0": 0, "x1": 150, "y1": 0, "x2": 50, "y2": 200}}]},
     "v": moved(F.PaintScaleUniform, "full", scale=0.5),
     "w": moved(F.PaintVarTranslate, dx=300, dy=500, VarIndexBase=NO_VARIATION),
+    "x": {"Format": F.PaintGlyph, "Glyph": "full",
+          "Paint": {"Format": F.PaintLinearGradient, "ColorLine": {"ColorStop": [(0.0, 0), (1.0, 2)]},
+                    "x0": 0, "y0": 0, "x1": 1000, "y1": 0, "x2": 1000, "y2": 1000}},
 }
 font["COLR"] = buildCOLR(
     paints,
