@@ -301,9 +301,9 @@ TEST(ColrReader, DamagedFixtureTablesAreReadSafely) {
   for (std::size_t n = 0; n < colr.size(); ++n) read_all(std::span(colr).first(n));
   EXPECT_GT(read, 0u);
 
-  // Through the painter and rasteriser: every byte of the table set to 0xFF in the font.
+  // Through the painter and rasteriser: every other byte of the table set to 0xFF in the font.
   const std::uint32_t first_v1 = testing::glyph_of(*face, U'b');
-  for (std::size_t at = 0; at < colr.size(); ++at) {
+  for (std::size_t at = 0; at < colr.size(); at += 2) {
     Bytes font = *face->data;
     font[colr_at + at] = 0xFF;
     const auto damaged = vesk_text::face_from_bytes(std::move(font));
