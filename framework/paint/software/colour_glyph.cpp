@@ -8,22 +8,14 @@
 #include <cstring>
 
 #include "framework/paint/software/colour_glyph_painter.h"
+#include "framework/paint/software/table_bytes.h"
 #include "framework/text/fonts/face_tables.h"
 #include "framework/vector/rasterize.h"
 
 namespace vesk_paint::software {
 namespace {
 
-// Big-endian reads that report a read past the end instead of making it.
-struct Bytes {
-  std::span<const std::uint8_t> b;
-  bool has(std::uint64_t at, std::uint64_t n) const { return at <= b.size() && n <= b.size() - at; }
-  std::uint32_t u8(std::uint64_t at) const { return has(at, 1) ? b[at] : 0; }
-  std::int32_t i8(std::uint64_t at) const { return static_cast<std::int8_t>(u8(at)); }
-  std::uint32_t u16(std::uint64_t at) const { return has(at, 2) ? (std::uint32_t{b[at]} << 8) | b[at + 1] : 0; }
-  std::int32_t i16(std::uint64_t at) const { return static_cast<std::int16_t>(u16(at)); }
-  std::uint32_t u32(std::uint64_t at) const { return has(at, 4) ? (u16(at) << 16) | u16(at + 2) : 0; }
-};
+using Bytes = TableBytes;
 
 enum class StrikeData : std::uint8_t { png, bgra, other };
 enum class Origin : std::uint8_t { top_left, bottom_left };

@@ -1,16 +1,12 @@
 #include "framework/paint/software/colour_glyph_painter.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_COLOR_H
-
 #include <cmath>
-#include <numbers>
 #include <span>
 
+#include "framework/paint/software/colr_reader.h"
 #include "framework/paint/software/glyph_pens.h"
+#include "framework/paint/software/table_bytes.h"
 #include "framework/text/fonts/face_tables.h"
-#include "framework/text/fonts/freetype_face.h"
 #include "framework/text/fonts/synthetic_style.h"
 #include "framework/vector/path_builder.h"
 #include "framework/vector/rasterize.h"
@@ -19,14 +15,6 @@ namespace vesk_paint::software {
 namespace {
 
 using vesk_math::Affine2d;
-using vesk_math::Vec2;
-
-std::uint32_t u16_at(std::span<const std::uint8_t> b, std::size_t at) {
-  return (std::uint32_t{b[at]} << 8) | b[at + 1];
-}
-std::uint32_t u32_at(std::span<const std::uint8_t> b, std::size_t at) {
-  return (u16_at(b, at) << 16) | u16_at(b, at + 2);
-}
 
 // outer ∘ inner in the float form the items carry.
 Affine2d multiply(const Affine2d& outer, const Affine2d& inner) {
@@ -53,15 +41,15 @@ std::vector<vesk_math::Srgba> cpal_palette_zero(const vesk_text::LoadedFace& fac
   if (face.data == nullptr) return {};
   const vesk_text::HbFace hb = vesk_text::open_hb_face(face.data, face.index);
   const vesk_text::FaceTable table(hb.get(), "CPAL");
-  const std::span<const std::uint8_t> b = table.bytes();
-  if (b.size() < 14) return {};
-  const std::uint32_t entries = u16_at(b, 2), palettes = u16_at(b, 4), records = u16_at(b, 6);
-  const std::uint32_t records_offset = u32_at(b, 8);
+  const TableBytes t{table.bytes()};
+  if (!t.has(0, 14)) return {};
+  const std::uint32_t entries = t.u16(2), palettes = t.u16(4), records = t.u16(6);
+  const std::uint32_t records_offset = t.u32(8);
   if (palettes == 0) return {};
-  const std::uint32_t first = u16_at(b, 12);
+  const std::uint32_t first = t.u16(12);
   if (std::uint64_t{first} + entries > records) return {};
-  const std::uint64_t end = std::uint64_t{records_offset} + (std::uint64_t{first} + entries) * 4;
-  if (end > b.size()) return {};
+  if (!t.has(records_offset, (std::uint64_t{first} + entries) * 4)) return {};
+  const std::span<const std::uint8_t> b = t.b;
   std::vector<vesk_math::Srgba> palette;
   palette.reserve(entries);
   for (std::uint32_t i = 0; i < entries; ++i) {
@@ -201,171 +189,43 @@ void ColorGlyphPainter::paint_glyph(std::uint32_t glyph, const std::optional<Aff
 
 namespace {
 
-constexpr float kFixed = 1.0f / 65536.0f;
-float fixed(FT_Fixed v) { return static_cast<float>(v) * kFixed; }
-float f2dot14(FT_F2Dot14 v) { return static_cast<float>(v) / 16384.0f; }
-Vec2 fixed_point(const FT_Vector& v) { return {fixed(v.x), fixed(v.y)}; }
-
-vesk_ui::GradientExtend extend_of(FT_PaintExtend e) {
-  if (e == FT_COLR_PAINT_EXTEND_REPEAT) return vesk_ui::GradientExtend::Repeat;
-  if (e == FT_COLR_PAINT_EXTEND_REFLECT) return vesk_ui::GradientExtend::Reflect;
-  return vesk_ui::GradientExtend::Pad;
+std::optional<std::vector<ColrCommand>> colr_commands(const vesk_text::LoadedFace& face, std::uint32_t glyph) {
+  if (face.data == nullptr) return std::nullopt;
+  const vesk_text::HbFace hb = vesk_text::open_hb_face(face.data, face.index);
+  const vesk_text::FaceTable colr(hb.get(), "COLR");
+  if (colr.bytes().empty()) return std::nullopt;
+  return read_colr_glyph(colr.bytes(), glyph);
 }
-
-std::vector<ColourStop> stops_of_line(FT_Face face, FT_ColorLine line) {
-  std::vector<ColourStop> stops;
-  FT_ColorStop stop;
-  while (FT_Get_Colorline_Stops(face, &stop, &line.color_stop_iterator)) {
-    stops.push_back({fixed(stop.stop_offset), stop.color.palette_index, f2dot14(stop.color.alpha)});
-  }
-  return stops;
-}
-
-Affine2d translate(float x, float y) { return {{1, 0}, {0, 1}, {x, y}}; }
-
-// The walk of one paint; `depth` bounds a cyclic or absurdly deep graph.
-class PaintWalker {
- public:
-  PaintWalker(FT_Face face, ColorGlyphPainter& painter) : face_(face), painter_(painter) {}
-
-  void walk(FT_OpaquePaint opaque, int depth) {
-    if (depth > 64) return;
-    FT_COLR_Paint paint;
-    if (!FT_Get_Paint(face_, opaque, &paint)) return;
-    switch (paint.format) {
-      case FT_COLR_PAINTFORMAT_COLR_LAYERS: {
-        FT_LayerIterator it = paint.u.colr_layers.layer_iterator;
-        FT_OpaquePaint layer{nullptr, 1};
-        while (FT_Get_Paint_Layers(face_, &it, &layer)) walk(layer, depth + 1);
-        break;
-      }
-      case FT_COLR_PAINTFORMAT_GLYPH:
-        painter_.clip_glyph(paint.u.glyph.glyphID);
-        walk(paint.u.glyph.paint, depth + 1);
-        painter_.clip_pop();
-        break;
-      case FT_COLR_PAINTFORMAT_COLR_GLYPH: {
-        FT_OpaquePaint root{nullptr, 1};
-        if (FT_Get_Color_Glyph_Paint(face_, paint.u.colr_glyph.glyphID, FT_COLOR_NO_ROOT_TRANSFORM, &root)) {
-          walk(root, depth + 1);
-        }
-        break;
-      }
-      case FT_COLR_PAINTFORMAT_SOLID:
-        painter_.paint_brush(SolidBrush{paint.u.solid.color.palette_index, f2dot14(paint.u.solid.color.alpha)});
-        break;
-      case FT_COLR_PAINTFORMAT_LINEAR_GRADIENT: {
-        const auto& g = paint.u.linear_gradient;
-        painter_.paint_brush(LinearBrush{fixed_point(g.p0), fixed_point(g.p1), stops_of_line(face_, g.colorline),
-                                         extend_of(g.colorline.extend)});
-        break;
-      }
-      case FT_COLR_PAINTFORMAT_RADIAL_GRADIENT: {
-        const auto& g = paint.u.radial_gradient;
-        painter_.paint_brush(RadialBrush{fixed_point(g.c0), fixed(g.r0), fixed_point(g.c1), fixed(g.r1),
-                                         stops_of_line(face_, g.colorline), extend_of(g.colorline.extend)});
-        break;
-      }
-      case FT_COLR_PAINTFORMAT_SWEEP_GRADIENT: {
-        const auto& g = paint.u.sweep_gradient;
-        // FreeType gives angles as degrees ÷ 180.
-        painter_.paint_brush(SweepBrush{fixed_point(g.center), fixed(g.start_angle) * 180.0f,
-                                        fixed(g.end_angle) * 180.0f, stops_of_line(face_, g.colorline),
-                                        extend_of(g.colorline.extend)});
-        break;
-      }
-      case FT_COLR_PAINTFORMAT_TRANSFORM: {
-        const auto& a = paint.u.transform.affine;
-        with_transform({{fixed(a.xx), fixed(a.yx)}, {fixed(a.xy), fixed(a.yy)}, {fixed(a.dx), fixed(a.dy)}},
-                       paint.u.transform.paint, depth);
-        break;
-      }
-      case FT_COLR_PAINTFORMAT_TRANSLATE:
-        with_transform(translate(fixed(paint.u.translate.dx), fixed(paint.u.translate.dy)), paint.u.translate.paint,
-                       depth);
-        break;
-      case FT_COLR_PAINTFORMAT_SCALE: {
-        const auto& s = paint.u.scale;
-        about(fixed(s.center_x), fixed(s.center_y), {{fixed(s.scale_x), 0}, {0, fixed(s.scale_y)}, {}}, s.paint,
-              depth);
-        break;
-      }
-      case FT_COLR_PAINTFORMAT_ROTATE: {
-        const auto& r = paint.u.rotate;
-        const float angle = fixed(r.angle) * std::numbers::pi_v<float>;
-        const float c = std::cos(angle), s = std::sin(angle);
-        about(fixed(r.center_x), fixed(r.center_y), {{c, s}, {-s, c}, {}}, r.paint, depth);
-        break;
-      }
-      case FT_COLR_PAINTFORMAT_SKEW: {
-        const auto& k = paint.u.skew;
-        const float x = std::tan(fixed(k.x_skew_angle) * std::numbers::pi_v<float>);
-        const float y = std::tan(fixed(k.y_skew_angle) * std::numbers::pi_v<float>);
-        about(fixed(k.center_x), fixed(k.center_y), {{1, y}, {-x, 1}, {}}, k.paint, depth);
-        break;
-      }
-      case FT_COLR_PAINTFORMAT_COMPOSITE:
-        walk(paint.u.composite.backdrop_paint, depth + 1);
-        walk(paint.u.composite.source_paint, depth + 1);
-        break;
-      default:
-        break;
-    }
-  }
-
- private:
-  void with_transform(const Affine2d& t, FT_OpaquePaint child, int depth) {
-    painter_.transform_push(t);
-    walk(child, depth + 1);
-    painter_.transform_pop();
-  }
-  void about(float cx, float cy, const Affine2d& t, FT_OpaquePaint child, int depth) {
-    with_transform(multiply(translate(cx, cy), multiply(t, translate(-cx, -cy))), child, depth);
-  }
-
-  FT_Face face_;
-  ColorGlyphPainter& painter_;
-};
 
 }  // namespace
 
 bool colr_has_glyph(const vesk_text::LoadedFace& face, std::uint32_t glyph) {
-  FT_Face ft = vesk_text::thread_freetype_em_face(face);
-  if (ft == nullptr) return false;
-  FT_LayerIterator it{};
-  it.p = nullptr;
-  FT_UInt layer_glyph = 0, colour_index = 0;
-  if (FT_Get_Color_Glyph_Layer(ft, glyph, &layer_glyph, &colour_index, &it)) return true;
-  FT_OpaquePaint root{nullptr, 1};
-  return FT_Get_Color_Glyph_Paint(ft, glyph, FT_COLOR_NO_ROOT_TRANSFORM, &root) != 0;
+  return colr_commands(face, glyph).has_value();
 }
 
 bool paint_colr_glyph(const vesk_text::LoadedFace& face, std::uint32_t glyph, ColorGlyphPainter& painter) {
-  FT_Face ft = vesk_text::thread_freetype_em_face(face);
-  if (ft == nullptr) return false;
-  FT_LayerIterator it{};
-  it.p = nullptr;
-  FT_UInt layer_glyph = 0, colour_index = 0;
-  bool any = false;
-  while (FT_Get_Color_Glyph_Layer(ft, glyph, &layer_glyph, &colour_index, &it)) {
-    any = true;
-    painter.paint_glyph(layer_glyph, std::nullopt, SolidBrush{static_cast<std::uint16_t>(colour_index), 1.0f});
+  const auto commands = colr_commands(face, glyph);
+  if (!commands) return false;
+  for (const ColrCommand& command : *commands) {
+    std::visit(
+        [&](const auto& c) {
+          using C = std::decay_t<decltype(c)>;
+          if constexpr (std::is_same_v<C, ColrTransformPush>) {
+            painter.transform_push(c.transform);
+          } else if constexpr (std::is_same_v<C, ColrTransformPop>) {
+            painter.transform_pop();
+          } else if constexpr (std::is_same_v<C, ColrClipGlyph>) {
+            painter.clip_glyph(c.glyph);
+          } else if constexpr (std::is_same_v<C, ColrClipBox>) {
+            painter.clip_box(c.x0, c.y0, c.x1, c.y1);
+          } else if constexpr (std::is_same_v<C, ColrClipPop>) {
+            painter.clip_pop();
+          } else {
+            painter.paint_brush(c.brush);
+          }
+        },
+        command);
   }
-  if (any) return true;
-  // Debian 12's FreeType leaves its experimental version 1 calls out of the build (they answer
-  // false for every font), so there version 1 glyphs fall back to strikes and outlines.
-  FT_OpaquePaint root{nullptr, 1};
-  if (!FT_Get_Color_Glyph_Paint(ft, glyph, FT_COLOR_NO_ROOT_TRANSFORM, &root)) return false;
-  FT_ClipBox box;
-  const bool clipped = FT_Get_Color_Glyph_ClipBox(ft, glyph, &box) != 0;
-  if (clipped) {
-    // 26.6 at one pixel per font unit: font units × 64.
-    const auto units = [](FT_Pos v) { return static_cast<float>(v) / 64.0f; };
-    painter.clip_box(units(box.bottom_left.x), units(box.bottom_left.y), units(box.top_right.x),
-                     units(box.top_right.y));
-  }
-  PaintWalker(ft, painter).walk(root, 0);
-  if (clipped) painter.clip_pop();
   return true;
 }
 

@@ -3,51 +3,20 @@
 // graph becomes vector items (clips from glyph outlines and boxes, draws with palette colours
 // and gradients) that the vector rasteriser turns into the glyph's image.
 //
-// Our walker over FreeType's paint graph: the glyph's clip box, when it has one, becomes a clip
-// before the graph; layers and glyphs recurse; transforms push and pop; a composite draws its
-// backdrop, then its source, source-over; variable paints use their default values.
+// The glyph's layers or paint graph come from our own COLR reader (colr_reader.h), which says how
+// the graph is walked: the glyph's clip box, when it has one, becomes a clip before the graph;
+// layers and glyphs recurse; transforms push and pop; a composite draws its backdrop, then its
+// source, source-over; variable paints use their default values. Outlines come from FreeType.
 #include <cstdint>
 #include <optional>
-#include <variant>
 #include <vector>
 
+#include "framework/paint/software/colour_brush.h"
 #include "framework/text/fonts/loaded_face.h"
 #include "framework/vector/vector_items.h"
 
 namespace vesk_paint::software {
 
-// Palette indices are CPAL entries; 0xFFFF stands for the text colour, which a colour image cannot
-// follow, so it is outside every palette.
-struct ColourStop {
-  float offset = 0.0f;
-  std::uint16_t palette_index = 0;
-  float alpha = 1.0f;
-};
-struct SolidBrush {
-  std::uint16_t palette_index = 0;
-  float alpha = 1.0f;
-};
-struct LinearBrush {
-  vesk_math::Vec2 p0, p1;
-  std::vector<ColourStop> stops;
-  vesk_ui::GradientExtend extend = vesk_ui::GradientExtend::Pad;
-};
-struct RadialBrush {
-  vesk_math::Vec2 c0;
-  float r0 = 0.0f;
-  vesk_math::Vec2 c1;
-  float r1 = 0.0f;
-  std::vector<ColourStop> stops;
-  vesk_ui::GradientExtend extend = vesk_ui::GradientExtend::Pad;
-};
-struct SweepBrush {
-  vesk_math::Vec2 centre;
-  float start_angle = 0.0f;  // degrees
-  float end_angle = 0.0f;
-  std::vector<ColourStop> stops;
-  vesk_ui::GradientExtend extend = vesk_ui::GradientExtend::Pad;
-};
-using Brush = std::variant<SolidBrush, LinearBrush, RadialBrush, SweepBrush>;
 
 // Palette 0 of the face's CPAL table as RGBA; empty when the table is missing or malformed.
 std::vector<vesk_math::Srgba> cpal_palette_zero(const vesk_text::LoadedFace& face);
@@ -85,10 +54,10 @@ class ColorGlyphPainter {
   vesk_vector::VectorItems items_;
 };
 
-// Has the parser paint the glyph's COLR form (version 0 layers, else the version 1 graph) into
-// the painter; false when the face has no COLR form of the glyph.
+// Paints the glyph's COLR form (the version 1 graph, else the version 0 layers) into the painter;
+// false when the face has no COLR form of the glyph or the table's form of it is malformed.
 bool paint_colr_glyph(const vesk_text::LoadedFace& face, std::uint32_t glyph, ColorGlyphPainter& painter);
-// Whether the face's COLR data has the glyph.
+// Whether the face's COLR data has a well-formed colour form of the glyph.
 bool colr_has_glyph(const vesk_text::LoadedFace& face, std::uint32_t glyph);
 
 }  // namespace vesk_paint::software

@@ -108,8 +108,7 @@ TEST(ColourGlyph, ColrLayersPalettesSweepsAndClipBoxes) {
 
 }
 
-// Debian 12 builds FreeType 2.12.1 with its experimental COLR version 1 calls switched off: they
-// answer false for every font. So the painter is driven here as the walker drives it.
+// The painter's own rules, driven directly: the same cases come from the fixture font below.
 TEST(ColourGlyph, PainterSweepsClipsAndSkippedPaletteIndices) {
   const std::vector<vesk_math::Srgba> palette = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
   const float s = 0.1f;  // 100 px of a 1000-unit em
@@ -164,6 +163,135 @@ TEST(ColourGlyph, PainterSweepsClipsAndSkippedPaletteIndices) {
       ASSERT_EQ(alpha(boxed, x, y), inside ? 255 : 0) << x << "," << y;
     }
   }
+}
+
+// Every version 1 paint form of the fixture (see make_colour_fixtures.py) at 100 px of its
+// 1000-unit em: each image spans the design bounds of what it paints × size / em, the transforms
+// applied once, in font units with y up.
+TEST(ColourGlyph, ColrVersionOnePaintFormsSpanTheirDesignBounds) {
+  const vesk_text::LoadedFace face = colour_fixture();
+  const vesk_text::FontStack stack = stack_of({face});
+  GlyphCaches caches;
+  struct Case {
+    char32_t c;
+    float size;
+    std::int32_t left, top;
+    std::uint32_t width, height;
+  };
+  const Case cases[] = {
+      {U'b', 100, 0, -100, 100, 100},  // the full square, no transform: 1000 units × 100 / 1000
+      {U'b', 37, 0, -37, 37, 37},
+      {U'c', 100, 0, -100, 100, 100},  // the draw is bounded by its glyph; the clip box cuts pixels
+      {U'h', 100, 0, -100, 100, 100},
+      {U'x', 100, 0, -100, 100, 100},
+      {U'i', 100, 0, -100, 100, 100},
+      {U'j', 100, 30, -70, 20, 20},    // translate (300, 500)
+      {U'j', 250, 75, -175, 50, 50},
+      {U'w', 100, 30, -70, 20, 20},    // the same, variable
+      {U'k', 100, -5, -15, 30, 10},    // scale (1.5, 0.5) about (100, 100): x -50..250, y 50..150
+      {U'l', 100, -20, -40, 20, 40},   // rotate 90 of 400 × 200: x -200..0, y 0..400
+      {U'm', 100, 0, -20, 20, 40},     // the same about (200, 0): x 0..200, y -200..200
+      {U'n', 100, -20, -20, 40, 20},   // skew x 45: x -200..200
+      {U'o', 100, 0, -30, 20, 40},     // skew y 45 about (100, 0): y -100..300
+      {U'p', 100, 10, -40, 30, 40},    // affine: x 100..400, y 0..400
+      {U'q', 100, 0, -10, 30, 10},     // scale (1.5, 0.5)
+      {U'r', 100, 50, -100, 50, 50},   // variable uniform 0.5 about (1000, 1000)
+      {U'v', 100, 0, -50, 50, 50},     // uniform 0.5
+      {U's', 100, 10, -100, 100, 100},  // "c" moved by 100 units
+      {U't', 100, 0, -100, 100, 100},
+      {U'u', 100, 0, -100, 100, 100},
+  };
+  for (const Case& c : cases) {
+    const std::uint32_t glyph = glyph_of(face, c.c);
+    EXPECT_TRUE(face_has_colour_glyph(face, glyph)) << static_cast<char>(c.c);
+    const auto image = draw_color_glyph(caches, colour_key(face, glyph, c.size), stack);
+    ASSERT_TRUE(image) << static_cast<char>(c.c) << " " << c.size;
+    // Skews and rotations go through float trigonometry: a bound may land a hair past a pixel edge.
+    const auto near = [](std::int64_t got, std::int64_t want) { return got >= want - 1 && got <= want + 1; };
+    EXPECT_TRUE(near(image->left, c.left) && near(image->top, c.top) && near(image->width, c.width) &&
+                near(image->height, c.height))
+        << static_cast<char>(c.c) << " " << c.size << ": " << image->left << "," << image->top << " "
+        << image->width << "x" << image->height;
+  }
+}
+
+TEST(ColourGlyph, ColrVersionOneGradientsClipsAndCompositesFromTheFont) {
+  const vesk_text::LoadedFace face = colour_fixture();
+  const vesk_text::FontStack stack = stack_of({face});
+  GlyphCaches caches;
+  const auto draw = [&](char32_t c) {
+    auto image = draw_color_glyph(caches, colour_key(face, glyph_of(face, c), 100), stack);
+    EXPECT_TRUE(image && image->width == 100 && image->height == 100) << static_cast<char>(c);
+    return image;
+  };
+  const auto rgba = [](const ColorGlyphImage& image, std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = pixel(image, x, y);
+    return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+  };
+
+  // The sweep from 0 to 180 degrees counter-clockwise fills the upper half, red at 0 degrees to
+  // blue at 180, and ends transparent.
+  const auto sweep = draw(U'b');
+  ASSERT_TRUE(sweep);
+  EXPECT_GT(rgba(*sweep, 97, 48)[0], 230);
+  EXPECT_GT(rgba(*sweep, 2, 48)[2], 230);
+  EXPECT_GT(rgba(*sweep, 50, 20)[3], 200);
+  for (const auto& [x, y] : {std::pair{50u, 80u}, std::pair{20u, 70u}, std::pair{90u, 99u}}) {
+    EXPECT_EQ(rgba(*sweep, x, y)[3], 0) << x << "," << y;
+  }
+
+  // The clip box (250, 250)-(750, 750): green inside, nothing outside.
+  const auto clipped = draw(U'c');
+  ASSERT_TRUE(clipped);
+  for (std::uint32_t y = 0; y < 100; ++y) {
+    for (std::uint32_t x = 0; x < 100; ++x) {
+      const bool inside = x >= 25 && x < 75 && y >= 25 && y < 75;
+      ASSERT_EQ(rgba(*clipped, x, y), (inside ? std::array{0, 255, 0, 255} : std::array{0, 0, 0, 0})) << x << "," << y;
+    }
+  }
+  // "s" paints "c" 100 units to the right: its clip box moves with it.
+  const auto moved = draw(U's');
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(rgba(*moved, 25, 50)[3], 255);
+  EXPECT_EQ(rgba(*moved, 24, 50)[3], 0);
+  EXPECT_EQ(rgba(*moved, 74, 50)[3], 255);
+  EXPECT_EQ(rgba(*moved, 75, 50)[3], 0);
+
+  // Linear red to blue along x; radial green at the centre to red at radius 500 and beyond.
+  const auto linear = draw(U'h');
+  ASSERT_TRUE(linear);
+  EXPECT_GT(rgba(*linear, 1, 50)[0], 240);
+  EXPECT_GT(rgba(*linear, 98, 50)[2], 240);
+  EXPECT_NEAR(rgba(*linear, 50, 10)[0], 128, 4);
+  EXPECT_NEAR(rgba(*linear, 50, 90)[2], 128, 4);  // the same at every height: p2 is straight above p0
+  const auto radial = draw(U'i');
+  ASSERT_TRUE(radial);
+  EXPECT_GT(rgba(*radial, 50, 50)[1], 240);
+  EXPECT_GT(rgba(*radial, 1, 1)[0], 250);
+  EXPECT_NEAR(rgba(*radial, 75, 50)[1], 128, 8);
+  // The rotation point turns the colour onto (1, -1): pure red (padded) above the diagonal through
+  // p0, half-way at font (755, 245). Read along x alone it would be 0.255 and 0.755 of the way.
+  const auto rotated = draw(U'x');
+  ASSERT_TRUE(rotated);
+  EXPECT_GT(rgba(*rotated, 25, 25)[0], 250);
+  EXPECT_NEAR(rgba(*rotated, 75, 75)[0], 125, 6);
+  EXPECT_NEAR(rgba(*rotated, 75, 75)[2], 130, 6);
+
+  // The composite draws the red backdrop, then the green source over it.
+  const auto composite = draw(U't');
+  ASSERT_TRUE(composite);
+  EXPECT_EQ(rgba(*composite, 5, 95), (std::array{0, 255, 0, 255}));
+  EXPECT_EQ(rgba(*composite, 50, 50), (std::array{255, 0, 0, 255}));
+
+  // Layers: blue, then the variable gradient whose stops at -0.5 and 1.5 of x 50..150 run from red at
+  // x 0 to green at x 200. At x 65 units that is 0.325 of the way (clamping the stops would give 0.15).
+  const auto layers = draw(U'u');
+  ASSERT_TRUE(layers);
+  EXPECT_EQ(rgba(*layers, 50, 50), (std::array{0, 0, 255, 255}));
+  const auto mixed = rgba(*layers, 6, 90);
+  EXPECT_NEAR(mixed[1], 83, 6);
+  EXPECT_NEAR(mixed[0], 172, 6);
+  EXPECT_EQ(mixed[2], 0);
 }
 
 TEST(ColourGlyph, OverLargeColrFallsBackToStrikesThenToNothing) {

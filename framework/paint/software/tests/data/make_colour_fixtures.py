@@ -12,6 +12,22 @@
 #   U+0066 "f"  COLR v0 only: the full square in blue, so an over-large "f" has no colour form.
 #   U+0064 "d"  sbix only: strikes of 20, 40 and 160 ppem, 4, 8 and 32 pixels square, each opaque
 #               in its own colour (red, green, blue), origin offset (0, 0).
+# More COLR v1 glyphs, one a paint form, over the outlines "small" (0, 0)-(200, 200), "wide"
+# (0, 0)-(400, 200) and "full"; the transforms move "small" or "wide" in solid red:
+#   "h" the full square, a linear gradient red to blue from x 0 to x 1000 (rotation point (0, 1000))
+#   "i" the full square, a radial gradient green at (500, 500) radius 0 to red at radius 500
+#   "j" translate (300, 500)                  "k" scale (1.5, 0.5) about (100, 100)
+#   "l" rotate 90 degrees "wide"              "m" rotate 90 degrees about (200, 0), "wide"
+#   "n" skew x 45 degrees                     "o" skew y 45 degrees about (100, 0)
+#   "p" affine (1, 0, 0.5, 2, 100, 0)         "q" scale (1.5, 0.5)
+#   "r" variable uniform scale 0.5 about (1000, 1000) of "full", variable solid blue
+#   "s" translate (100, 0) of the colour glyph "c" (its clip box comes with it)
+#   "t" composite: the full square in red, then "small" in green over it
+#   "u" layers: the full square in blue, then "small" with a variable linear gradient red to green
+#       whose stops sit at -0.5 and 1.5 of x 50..150 (outside 0..1), so red at x 0 to green at 200
+#   "v" uniform scale 0.5 of "full"           "w" variable translate (300, 500)
+#   "x" the full square, a linear gradient red to blue from (0, 0) towards (1000, 0) with the rotation
+#       point (1000, 1000): the colour runs along (1, -1), red at (0, 0) to blue at (500, -500)
 import struct
 import zlib
 
@@ -45,10 +61,11 @@ def png(size, rgba):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
 
 
-order = [".notdef", "a", "b", "c", "d", "f", "left", "right", "full"]
+paint_forms = "hijklmnopqrstuvwx"
+order = [".notdef", "a", "b", "c", "d", "f", "left", "right", "full", "small", "wide"] + list(paint_forms)
 fb = FontBuilder(1000, isTTF=True)
 fb.setupGlyphOrder(order)
-fb.setupCharacterMap({0x61: "a", 0x62: "b", 0x63: "c", 0x64: "d", 0x66: "f"})
+fb.setupCharacterMap({ord(name): name for name in "abcdf" + paint_forms})
 glyphs = {
     ".notdef": rect(100, 0, 400, 500),
     "a": rect(100, 0, 900, 400),
@@ -59,7 +76,11 @@ glyphs = {
     "left": rect(100, 0, 400, 400),
     "right": rect(600, 0, 900, 400),
     "full": rect(0, 0, 1000, 1000),
+    "small": rect(0, 0, 200, 200),
+    "wide": rect(0, 0, 400, 200),
 }
+# The paint-form glyphs' own outlines are never drawn: a square that no paint form's bounds match.
+glyphs.update({name: rect(0, 0, 10, 10) for name in paint_forms})
 fb.setupGlyf(glyphs)
 # Left side bearings equal to each outline's xMin, so that outlines are drawn where they are defined.
 fb.setupHorizontalMetrics({name: (1000, glyphs[name].xMin) for name in order})
@@ -87,8 +108,62 @@ clipped = {
     "Glyph": "full",
     "Paint": {"Format": ot.PaintFormat.PaintSolid, "PaletteIndex": 1, "Alpha": 1.0},
 }
+NO_VARIATION = 0xFFFFFFFF
+
+
+def solid(index, glyph="small"):
+    return {"Format": ot.PaintFormat.PaintGlyph, "Glyph": glyph,
+            "Paint": {"Format": ot.PaintFormat.PaintSolid, "PaletteIndex": index, "Alpha": 1.0}}
+
+
+def moved(paint_format, glyph="small", **fields):
+    return {"Format": paint_format, "Paint": solid(0, glyph), **fields}
+
+
+F = ot.PaintFormat
+paints = {
+    "a": [("left", 0), ("right", 0xFFFF)],
+    "f": [("full", 2)],
+    "b": sweep,
+    "c": clipped,
+    "h": {"Format": F.PaintGlyph, "Glyph": "full",
+          "Paint": {"Format": F.PaintLinearGradient, "ColorLine": {"ColorStop": [(0.0, 0), (1.0, 2)]},
+                    "x0": 0, "y0": 0, "x1": 1000, "y1": 0, "x2": 0, "y2": 1000}},
+    "i": {"Format": F.PaintGlyph, "Glyph": "full",
+          "Paint": {"Format": F.PaintRadialGradient, "ColorLine": {"ColorStop": [(0.0, 1), (1.0, 0)]},
+                    "x0": 500, "y0": 500, "r0": 0, "x1": 500, "y1": 500, "r1": 500}},
+    "j": moved(F.PaintTranslate, dx=300, dy=500),
+    "k": moved(F.PaintScaleAroundCenter, scaleX=1.5, scaleY=0.5, centerX=100, centerY=100),
+    "l": moved(F.PaintRotate, "wide", angle=90.0),
+    "m": moved(F.PaintRotateAroundCenter, "wide", angle=90.0, centerX=200, centerY=0),
+    "n": moved(F.PaintSkew, xSkewAngle=45.0, ySkewAngle=0.0),
+    "o": moved(F.PaintSkewAroundCenter, xSkewAngle=0.0, ySkewAngle=45.0, centerX=100, centerY=0),
+    "p": moved(F.PaintTransform, Transform={"xx": 1.0, "yx": 0.0, "xy": 0.5, "yy": 2.0, "dx": 100, "dy": 0}),
+    "q": moved(F.PaintScale, scaleX=1.5, scaleY=0.5),
+    "r": {"Format": F.PaintVarScaleUniformAroundCenter, "scale": 0.5, "centerX": 1000, "centerY": 1000,
+          "VarIndexBase": NO_VARIATION,
+          "Paint": {"Format": F.PaintGlyph, "Glyph": "full",
+                    "Paint": {"Format": F.PaintVarSolid, "PaletteIndex": 2, "Alpha": 1.0,
+                              "VarIndexBase": NO_VARIATION}}},
+    "s": {"Format": F.PaintTranslate, "dx": 100, "dy": 0, "Paint": {"Format": F.PaintColrGlyph, "Glyph": "c"}},
+    "t": {"Format": F.PaintComposite, "CompositeMode": "src_over", "BackdropPaint": solid(0, "full"),
+          "SourcePaint": solid(1)},
+    "u": {"Format": F.PaintColrLayers, "Layers": [
+        solid(2, "full"),
+        {"Format": F.PaintGlyph, "Glyph": "small",
+         "Paint": {"Format": F.PaintVarLinearGradient, "VarIndexBase": NO_VARIATION,
+                   "ColorLine": {"ColorStop": [
+                       {"StopOffset": -0.5, "PaletteIndex": 0, "Alpha": 1.0, "VarIndexBase": NO_VARIATION},
+                       {"StopOffset": 1.5, "PaletteIndex": 1, "Alpha": 1.0, "VarIndexBase": NO_VARIATION}]},
+                   "x0": 50, "y0": 0, "x1": 150, "y1": 0, "x2": 50, "y2": 200}}]},
+    "v": moved(F.PaintScaleUniform, "full", scale=0.5),
+    "w": moved(F.PaintVarTranslate, dx=300, dy=500, VarIndexBase=NO_VARIATION),
+    "x": {"Format": F.PaintGlyph, "Glyph": "full",
+          "Paint": {"Format": F.PaintLinearGradient, "ColorLine": {"ColorStop": [(0.0, 0), (1.0, 2)]},
+                    "x0": 0, "y0": 0, "x1": 1000, "y1": 0, "x2": 1000, "y2": 1000}},
+}
 font["COLR"] = buildCOLR(
-    {"a": [("left", 0), ("right", 0xFFFF)], "f": [("full", 2)], "b": sweep, "c": clipped},
+    paints,
     glyphMap=font.getReverseGlyphMap(),
     clipBoxes={"c": (250, 250, 750, 750)},
 )
