@@ -173,22 +173,24 @@ bool changes_drawing(const NodeMotionState& state, const MotionUpdate& update) {
          effect_params_differ(state.effects, update.effect_params);
 }
 
-using UpdateMap = std::map<std::string_view, MotionUpdate, std::less<>>;
+// Sorted by key, as the node map hands them out.
+using UpdateList = std::vector<std::pair<std::string_view, MotionUpdate>>;
 
-void write_updates(LayoutNode& node, const UpdateMap& updates) {
-  if (const auto found = updates.find(text_of(node.key)); found != updates.end()) {
-    apply_motion_update(node, found->second, true);
-  }
+void write_updates(LayoutNode& node, const UpdateList& updates) {
+  const std::string_view key = text_of(node.key);
+  const auto found = std::lower_bound(updates.begin(), updates.end(), key,
+                                      [](const auto& entry, std::string_view wanted) { return entry.first < wanted; });
+  if (found != updates.end() && found->first == key) apply_motion_update(node, found->second, true);
   for (LayoutNode& child : node.children) write_updates(child, updates);
 }
 
 // Step 7.
 void write_back(const NodeMap& nodes, std::vector<LayoutNode>& roots, bool reduce_motion) {
-  UpdateMap updates;
+  UpdateList updates;
   for (const auto& [key, state] : nodes) {
     if (state.exiting) continue;
     MotionUpdate update = evaluate_state(state, reduce_motion);
-    if (changes_drawing(state, update)) updates.emplace(key, std::move(update));
+    if (changes_drawing(state, update)) updates.emplace_back(key, std::move(update));
   }
   if (updates.empty()) return;
   for (LayoutNode& root : roots) write_updates(root, updates);
