@@ -315,4 +315,23 @@ TEST(KeyframeEffects, EveryParameterCodeFindsItsField) {
   for (std::uint8_t code = 0; code < 24; ++code) EXPECT_EQ(effect_param_slot(lighting, code), nullptr);
 }
 
+TEST(KeyframeRuns, ANodesThemeSetsTheTokensAndAChangedThemeRestartsItsRuns) {
+  KeyframeSpec spec = keyframes(0, {track(kTranslateXCode, {0.0f, 100.0f})});
+  spec.duration = MotionDuration{MotionDuration::Token{DurationToken::Normal}};
+  auto tree = [&](std::uint32_t normal_ms) {
+    auto theme = std::make_shared<theme::Theme>();
+    theme->duration_normal = normal_ms;
+    LayoutNode inner = node("inner", 0, 0, 10, 10, {}, {motion_entry(with_keyframes({spec}))});
+    return std::vector{node("themed", 0, 0, 100, 100, {std::move(inner)},
+                            {style_entry<95>(ThemeHandle(std::move(theme)))})};
+  };
+  LayoutAnimator animator;
+  frame(animator, tree(400), 0.0f);
+  EXPECT_FLOAT_EQ(animator.nodes.at("inner").runs.at(0).tween.duration, 0.4f);
+  EXPECT_FLOAT_EQ(find(frame(animator, tree(400), 0.1f), "inner")->style.transform().translate[0], 25.0f);
+  // The same tokens keep the run going; other tokens rebuild it from the start.
+  EXPECT_FLOAT_EQ(find(frame(animator, tree(400), 0.1f), "inner")->style.transform().translate[0], 50.0f);
+  EXPECT_FLOAT_EQ(find(frame(animator, tree(800), 0.2f), "inner")->style.transform().translate[0], 25.0f);
+}
+
 }  // namespace
