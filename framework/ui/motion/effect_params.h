@@ -1,35 +1,31 @@
 #pragma once
 // Keyframe tracks with target codes 0 to 17 drive numeric parameters of an element's effects
-// (property 41): the code names the parameter, the effect index the effect it belongs to.
+// (property 41): the code is the EffectParam the paint effects name, the effect index picks the
+// effect in the element's list.
 #include <cstdint>
 #include <vector>
 
+#include "framework/ui/paint/effect_ops.h"
 #include "framework/ui/style/effect.h"
 #include "framework/ui/style/style.h"
 
 namespace vesk_ui {
 
-struct EffectParam {
-  std::uint8_t code = 0;
+struct AnimatedEffectParam {
+  EffectParam param = EffectParam::ShadowDx;
   std::uint8_t effect_index = 0;
   float value = 0.0f;
-  bool operator==(const EffectParam&) const = default;
+  bool operator==(const AnimatedEffectParam&) const = default;
 };
+using AnimatedEffectParams = std::vector<AnimatedEffectParam>;
 
-// The last code that addresses an effect parameter; 18 to 23 are the visual values.
-inline constexpr std::uint8_t kLastEffectParamCode = 17;
-
-// The parameter `code` names in `effect`, or null when the code does not apply to its kind.
-float* effect_param_slot(Effect& effect, std::uint8_t code);
-const float* effect_param_slot(const Effect& effect, std::uint8_t code);
-
-// Appends `param`, first dropping an earlier entry for the same code and effect index: the later
-// track wins.
-void record_effect_param(std::vector<EffectParam>& params, const EffectParam& param);
+// Appends `param`, first dropping an earlier entry for the same parameter and effect index: the
+// later track wins.
+void record_effect_param(AnimatedEffectParams& params, const AnimatedEffectParam& param);
 // Whether writing `params` into `effects` would change a parameter.
-bool effect_params_differ(const EffectList& effects, const std::vector<EffectParam>& params);
+bool effect_params_differ(const EffectList& effects, const AnimatedEffectParams& params);
 // Writes the parameters that change into the style's effect list; indexes beyond the list and
-// codes of another effect kind are ignored, and nothing is written when nothing changes.
-void write_effect_params(Style& style, const std::vector<EffectParam>& params);
+// parameters of another effect kind are ignored, and nothing is written when nothing changes.
+void write_effect_params(Style& style, const AnimatedEffectParams& params);
 
 }  // namespace vesk_ui

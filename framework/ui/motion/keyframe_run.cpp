@@ -13,7 +13,8 @@ namespace vesk_ui {
 
 namespace {
 
-constexpr std::uint8_t kFirstVisualCode = 18;
+// Codes below the visual ones name effect parameters.
+constexpr std::uint8_t kFirstVisualCode = static_cast<std::uint8_t>(kEffectParamCount);
 constexpr std::uint8_t kLastVisualCode = 23;
 
 bool is_time_trigger(const KeyframeSpec& spec) {
@@ -155,7 +156,7 @@ std::optional<float> track_value(const KeyframeTrack& track, const MotionCurve& 
 }
 
 void evaluate_keyframe_runs(std::span<const KeyframeRun> runs, bool reduce_motion, VisualValues& values,
-                            std::vector<EffectParam>& params) {
+                            AnimatedEffectParams& params) {
   for (const KeyframeRun& run : runs) {
     const std::optional<float> progress = run_progress(run, reduce_motion);
     if (!progress) continue;
@@ -166,7 +167,7 @@ void evaluate_keyframe_runs(std::span<const KeyframeRun> runs, bool reduce_motio
       if (track.target >= kFirstVisualCode) {
         values[track.target - kFirstVisualCode] = *value;
       } else {
-        record_effect_param(params, EffectParam{track.target, track.effect_index, *value});
+        record_effect_param(params, AnimatedEffectParam{static_cast<EffectParam>(track.target), track.effect_index, *value});
       }
     }
   }

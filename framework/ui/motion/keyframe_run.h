@@ -48,6 +48,6 @@ std::optional<float> track_value(const KeyframeTrack& track, const MotionCurve& 
 // Applies the runs in order: visual codes overwrite `values`, effect codes land in `params` (later
 // runs and tracks win). A trigger without progress is skipped.
 void evaluate_keyframe_runs(std::span<const KeyframeRun> runs, bool reduce_motion, VisualValues& values,
-                            std::vector<EffectParam>& params);
+                            AnimatedEffectParams& params);
 
 }  // namespace vesk_ui

@@ -76,7 +76,7 @@ struct NodeMotionState {
 
 // What a node whose drawing changes this frame receives.
 struct MotionUpdate {
-  std::vector<EffectParam> effect_params;
+  AnimatedEffectParams effect_params;
   VisualValues values{};
   std::array<float, 2> origin{0.5f, 0.5f};
   std::array<float, 2> offset{};

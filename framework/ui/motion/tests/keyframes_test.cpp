@@ -268,53 +268,6 @@ TEST(KeyframeEffects, CodesDriveTheParameterOfTheirEffectKindOnly) {
   EXPECT_FALSE(untouched[0].style.opacity().has_value());
 }
 
-TEST(KeyframeEffects, EveryParameterCodeFindsItsField) {
-  using Field = float (*)(const Effect&);
-  struct Case {
-    Effect effect;
-    std::uint8_t code;
-    Field field;
-  };
-  const EffectMask noise{EffectMask::Noise{NoiseMask{}}};
-  const EffectMask gradient{EffectMask::Gradient{GradientMask{}}};
-  const std::vector<Case> cases{
-      {Effect{Effect::InnerShadow{}}, 0, [](const Effect& e) { return std::get<Effect::InnerShadow>(e.value).value.dx; }},
-      {Effect{Effect::InnerShadow{}}, 1, [](const Effect& e) { return std::get<Effect::InnerShadow>(e.value).value.dy; }},
-      {Effect{Effect::OuterGlow{}}, 2, [](const Effect& e) { return std::get<Effect::OuterGlow>(e.value).value.blur; }},
-      {Effect{Effect::OuterGlow{}}, 3, [](const Effect& e) { return std::get<Effect::OuterGlow>(e.value).value.spread; }},
-      {Effect{Effect::OuterGlow{}}, 4, [](const Effect& e) { return std::get<Effect::OuterGlow>(e.value).value.color.a; }},
-      {Effect{Effect::DropShadow{}}, 4, [](const Effect& e) { return std::get<Effect::DropShadow>(e.value).value.color.a; }},
-      {Effect{Effect::ColorMatrix{}}, 5, [](const Effect& e) { return std::get<Effect::ColorMatrix>(e.value).value.brightness; }},
-      {Effect{Effect::ColorMatrix{}}, 6, [](const Effect& e) { return std::get<Effect::ColorMatrix>(e.value).value.contrast; }},
-      {Effect{Effect::ColorMatrix{}}, 7, [](const Effect& e) { return std::get<Effect::ColorMatrix>(e.value).value.saturation; }},
-      {Effect{Effect::ColorMatrix{}}, 8, [](const Effect& e) { return std::get<Effect::ColorMatrix>(e.value).value.hue_deg; }},
-      {Effect{Effect::ColorMatrix{}}, 9, [](const Effect& e) { return std::get<Effect::ColorMatrix>(e.value).value.tint_amount; }},
-      {Effect{Effect::ColorMatrix{}}, 10, [](const Effect& e) { return std::get<Effect::ColorMatrix>(e.value).value.grayscale; }},
-      {Effect{Effect::ColorMatrix{}}, 11, [](const Effect& e) { return std::get<Effect::ColorMatrix>(e.value).value.sepia; }},
-      {Effect{Effect::ColorMatrix{}}, 12, [](const Effect& e) { return std::get<Effect::ColorMatrix>(e.value).value.invert; }},
-      {Effect{Effect::OpacityGroup{}}, 13, [](const Effect& e) { return std::get<Effect::OpacityGroup>(e.value).opacity; }},
-      {Effect{Effect::Decoration{}}, 13, [](const Effect& e) { return std::get<Effect::Decoration>(e.value).value.opacity; }},
-      {Effect{Effect::Mask{noise}}, 14,
-       [](const Effect& e) { return std::get<EffectMask::Noise>(std::get<Effect::Mask>(e.value).value.value).value.threshold; }},
-      {Effect{Effect::Mask{noise}}, 15,
-       [](const Effect& e) { return std::get<EffectMask::Noise>(std::get<Effect::Mask>(e.value).value.value).value.softness; }},
-      {Effect{Effect::Mask{gradient}}, 16,
-       [](const Effect& e) { return std::get<EffectMask::Gradient>(std::get<Effect::Mask>(e.value).value.value).value.offset; }},
-      {Effect{Effect::Emissive{}}, 17, [](const Effect& e) { return std::get<Effect::Emissive>(e.value).intensity; }},
-  };
-  for (const Case& c : cases) {
-    Effect effect = c.effect;
-    float* slot = effect_param_slot(effect, c.code);
-    ASSERT_NE(slot, nullptr) << int(c.code);
-    *slot = 0.5f;
-    EXPECT_EQ(c.field(effect), 0.5f) << int(c.code);
-  }
-  Effect gradient_mask{Effect::Mask{gradient}};
-  EXPECT_EQ(effect_param_slot(gradient_mask, 14), nullptr);
-  Effect lighting{Effect::Lighting2d{}};
-  for (std::uint8_t code = 0; code < 24; ++code) EXPECT_EQ(effect_param_slot(lighting, code), nullptr);
-}
-
 TEST(KeyframeRuns, ANodesThemeSetsTheTokensAndAChangedThemeRestartsItsRuns) {
   KeyframeSpec spec = keyframes(0, {track(kTranslateXCode, {0.0f, 100.0f})});
   spec.duration = MotionDuration{MotionDuration::Token{DurationToken::Normal}};
