@@ -241,6 +241,9 @@ TEST(KeyframeTimelines, ASkippedTriggerLeavesTheNodeAndADelayedRunUsesOnlyTheTim
   LayoutAnimator timed;
   frame(timed, one_node({delayed}), 0.0f);
   EXPECT_FLOAT_EQ(transform_of(frame(timed, one_node({delayed}), 0.06f)).translate[0], 0.0f);
+  // Time never runs backwards: a negative dt leaves the remaining delay as it was.
+  frame(timed, one_node({delayed}), -0.5f);
+  EXPECT_NEAR(timed.nodes.at("n").runs.at(0).remaining_delay, 0.04f, 1e-6f);
   EXPECT_NEAR(transform_of(frame(timed, one_node({delayed}), 0.09f)).translate[0], 50.0f, 1e-3f);
 }
 
