@@ -15,7 +15,7 @@ namespace {
 
 // Codes below the visual ones name effect parameters.
 constexpr std::uint8_t kFirstVisualCode = static_cast<std::uint8_t>(kEffectParamCount);
-constexpr std::uint8_t kLastVisualCode = 23;
+constexpr std::uint8_t kLastVisualCode = kFirstVisualCode + kVisualChannelCount - 1;
 
 bool is_time_trigger(const KeyframeSpec& spec) {
   return std::holds_alternative<KeyframeTrigger::Time>(spec.trigger.value);

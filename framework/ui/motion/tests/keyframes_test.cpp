@@ -125,6 +125,13 @@ TEST(Keyframes, ADelayStaggerStartsEachChildLaterAndLeavesTheListAlone) {
     EXPECT_FALSE(collected.inputs[i + 1].keyframes.at(0).delay_stagger.has_value());
   }
 
+  // The delay saturates instead of wrapping around.
+  KeyframeSpec late = stagger;
+  late.delay = 4'294'967'000u;
+  std::vector<KeyframeSpec> copies;
+  append_staggered_copies(std::vector{late}, 20, copies);
+  EXPECT_EQ(copies.at(0).delay, 4'294'967'295u);
+
   LayoutAnimator animator;
   frame(animator, tree(), 0.0f);
   std::vector<LayoutNode> laid = tree();
