@@ -314,6 +314,7 @@ template void Style::put<70>(PayloadOf<70>);
 template void Style::put<79>(PayloadOf<79>);
 template void Style::put<86>(PayloadOf<86>);
 template void Style::put<88>(PayloadOf<88>);
+template void Style::put<92>(PayloadOf<92>);
 
 void Style::set_background(ColorValue value) { store_unless_empty<11>(std::move(value)); }
 void Style::set_fg(ColorValue value) { store_unless_empty<13>(std::move(value)); }
