@@ -24,19 +24,6 @@ constexpr std::string_view kSelectChevron = "\u25BE";
 constexpr std::string_view kSelectPlaceholder = "Select\u2026";
 constexpr Srgba kSwitchKnob{0.98f, 0.98f, 1.0f, 1.0f};
 
-Srgba to_srgba(const vesk_ui::theme::Rgba& c) { return {c[0], c[1], c[2], c[3]}; }
-
-PaintOp::Text label_op(std::string text, float x, float y, float size, std::uint8_t anchor, Srgba color) {
-  PaintOp::Text op;
-  op.x = x;
-  op.y = y;
-  op.size = size;
-  op.anchor = anchor;
-  op.text = std::move(text);
-  op.color = color;
-  return op;
-}
-
 void push_icon(std::string_view name, Srgba color, float x, float y, float side, std::vector<PaintOp>& ops) {
   ops.push_back(vesk_ui::icon_paint_op(name, color, x, y, side).op);
 }
@@ -59,7 +46,7 @@ void paint_icon_button(const LayoutNode& node, const ElementKind::IconButton& bu
     const float g = style.gap() > 0.0f ? style.gap() : 4.0f;
     const float d = vesk_ui::clamp_extent(h - pad_v - g - fs, 16.0f, 22.0f);
     push_icon(button.icon, text.color, x0 + (w - d) / 2.0f, y0 + padding[1], d, ops);
-    ops.push_back(label_op(button.label, x0 + w / 2.0f, y0 + padding[1] + d + g + 0.35f * fs, std::min(fs, 12.0f), 1,
+    ops.push_back(text_op(button.label, x0 + w / 2.0f, y0 + padding[1] + d + g + 0.35f * fs, std::min(fs, 12.0f), 1,
                            text.color));
     return;
   }
@@ -73,7 +60,7 @@ void paint_icon_button(const LayoutNode& node, const ElementKind::IconButton& bu
   }
   const float sx = x0 + (w - group) / 2.0f;
   push_icon(button.icon, text.color, sx, y0 + (h - d) / 2.0f, d, ops);
-  ops.push_back(label_op(button.label, sx + d + g, y0 + h / 2.0f + 0.35f * fs, fs, 0, text.color));
+  ops.push_back(text_op(button.label, sx + d + g, y0 + h / 2.0f + 0.35f * fs, fs, 0, text.color));
 }
 
 void paint_icon(const LayoutNode& node, const ElementKind::Icon& icon, const TextAttributes& text,
@@ -144,7 +131,7 @@ void paint_list_markers(const LayoutNode& node, std::optional<std::uint32_t> ord
     vesk_ui::visit_text_nodes(item, baseline);
     const float b = baseline.found ? baseline.offset : ms;
     const float width = vesk_ui::measure_text_run(label, request).width;
-    ops.push_back(label_op(std::move(label), item.x0 - width - gap, item.y0 + b, ms, 0, text.color));
+    ops.push_back(text_op(std::move(label), item.x0 - width - gap, item.y0 + b, ms, 0, text.color));
   }
 }
 
@@ -153,15 +140,15 @@ void paint_select(const LayoutNode& node, const ElementKind::Select& select, con
                   std::vector<PaintOp>& ops) {
   const bool empty = select.value.empty();
   const vesk_ui::ColorRole role = empty ? vesk_ui::ColorRole::OnSurfaceVariant : vesk_ui::ColorRole::OnSurface;
-  const Srgba color = times_alpha(state_text_color(node, theme, state, to_srgba(theme.color(role))), alpha);
+  const Srgba color = times_alpha(state_text_color(node, theme, state, srgba_of(theme.color(role))), alpha);
   const vesk_ui::Edges& padding = node.style.padding();
   const float fs = text.size;
   const float y = node.y0 + node.height() / 2.0f + 0.35f * fs;
-  PaintOp::Text value = label_op(empty ? std::string(kSelectPlaceholder) : select.value, node.x0 + padding[0], y, fs,
+  PaintOp::Text value = text_op(empty ? std::string(kSelectPlaceholder) : select.value, node.x0 + padding[0], y, fs,
                                  0, color);
   value.family = node.style.font_family();
   ops.push_back(std::move(value));
-  PaintOp::Text chevron = label_op(std::string(kSelectChevron), node.x1 - padding[2] - 14.0f, y, 0.9f * fs, 0, color);
+  PaintOp::Text chevron = text_op(std::string(kSelectChevron), node.x1 - padding[2] - 14.0f, y, 0.9f * fs, 0, color);
   chevron.family = node.style.font_family();
   ops.push_back(std::move(chevron));
 }
@@ -176,7 +163,7 @@ void paint_switch(const LayoutNode& node, const ElementKind::Switch& toggle, con
   ops.push_back(PaintOp::FillRect{x, node.y0 + (h - k) / 2.0f, k, k, k / 2.0f, knob});
   if (!toggle.on) return;
   const Srgba outline =
-      times_alpha(state_text_color(node, theme, state, to_srgba(theme.color(vesk_ui::ColorRole::Primary))), alpha);
+      times_alpha(state_text_color(node, theme, state, srgba_of(theme.color(vesk_ui::ColorRole::Primary))), alpha);
   ops.push_back(PaintOp::StrokeRect{node.x0, node.y0, node.width(), h, h / 2.0f, 1.5f, outline});
 }
 
@@ -187,7 +174,7 @@ void paint_kind(const LayoutNode& node, std::vector<PaintOp>& ops, const Theme& 
       std::holds_alternative<ElementKind::TableHeader>(kind) || std::holds_alternative<ElementKind::TableCell>(kind)) {
     paint_text_lines(node, text.color, ops);
   } else if (const auto* button = std::get_if<ElementKind::Button>(&kind)) {
-    ops.push_back(label_op(button->label, node.x0 + node.width() / 2.0f, node.y0 + node.height() / 2.0f, text.size, 1,
+    ops.push_back(text_op(button->label, node.x0 + node.width() / 2.0f, node.y0 + node.height() / 2.0f, text.size, 1,
                            text.color));
   } else if (const auto* icon_button = std::get_if<ElementKind::IconButton>(&kind)) {
     paint_icon_button(node, *icon_button, text, ops);
@@ -227,7 +214,7 @@ TextAttributes text_attributes(const LayoutNode& node, const Theme& theme, const
   const vesk_ui::Style& style = node.style;
   TextAttributes text;
   text.color =
-      times_alpha(state_text_color(node, theme, state, to_srgba(theme.color(vesk_ui::ColorRole::OnSurface))), alpha);
+      times_alpha(state_text_color(node, theme, state, srgba_of(theme.color(vesk_ui::ColorRole::OnSurface))), alpha);
   text.size = style.font_size_or_default(16.0f);
   text.weight = style.font_weight();
   text.italic = style.italic() ? 1 : 0;

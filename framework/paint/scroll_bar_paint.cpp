@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/paint/paint_pass.h"
+#include "framework/paint/text_paint.h"
 #include "framework/ui/layout/layout_constraint.h"
 
 namespace vesk_paint {
@@ -21,7 +22,9 @@ void paint_scroll_bar(const vesk_ui::LayoutNode& node, std::vector<vesk_ui::Pain
   if (!(viewport + 0.5f < content)) return;
   const float bw = bar->width == vesk_ui::ScrollbarWidth::Thin ? 6.0f : 12.0f;
   const float x = node.x1 - bw;
-  if (bar->track) ops.push_back(vesk_ui::PaintOp::FillRect{x, node.y0, bw, viewport, 0.0f, times_alpha(*bar->track, alpha)});
+  if (bar->track) {
+    ops.push_back(vesk_ui::PaintOp::FillRect{x, node.y0, bw, viewport, 0.0f, times_alpha(*bar->track, alpha)});
+  }
   // A viewport shorter than twice the bar's width would ask for a thumb longer than the viewport:
   // the clamp lets the upper bound win, so the thumb fills the viewport.
   const float length = vesk_ui::clamp_extent(viewport * viewport / content, 2.0f * bw, viewport);
@@ -30,8 +33,8 @@ void paint_scroll_bar(const vesk_ui::LayoutNode& node, std::vector<vesk_ui::Pain
   if (bar->thumb) {
     thumb = *bar->thumb;
   } else {
-    const auto c = theme.color(vesk_ui::ColorRole::OnSurfaceVariant);
-    thumb = {c[0], c[1], c[2], 0.5f};
+    thumb = srgba_of(theme.color(vesk_ui::ColorRole::OnSurfaceVariant));
+    thumb.a = 0.5f;
   }
   ops.push_back(vesk_ui::PaintOp::FillRect{x, top, bw, length, bw / 2.0f, times_alpha(thumb, alpha)});
 }

@@ -10,26 +10,20 @@
 #include "framework/ui/theme/color_resolution.h"
 
 namespace vesk_paint {
-namespace {
 
 using vesk_math::Srgba;
 using vesk_ui::LayoutNode;
 using vesk_ui::PaintOp;
 using vesk_ui::theme::Theme;
 
-Srgba to_srgba(const vesk_ui::theme::Rgba& c) { return {c[0], c[1], c[2], c[3]}; }
-
-}  // namespace
-
 Srgba state_text_color(const LayoutNode& node, const Theme& theme, const std::optional<NodeVisualState>& state,
                        Srgba fallback) {
   const vesk_ui::ColorValue& fg = node.style.fg();
-  const Srgba base = fg.is_set() ? to_srgba(vesk_ui::theme::resolve_color_value(fg, theme)) : fallback;
+  const Srgba base = fg.is_set() ? srgba_of(vesk_ui::theme::resolve_color_value(fg, theme)) : fallback;
   return state_blended(state, base, &vesk_ui::SurfaceState::fg);
 }
 
-PaintOp::Text styled_text_op(const LayoutNode& node, std::string text, float x, float y, float size,
-                             std::uint8_t anchor, Srgba color) {
+PaintOp::Text text_op(std::string text, float x, float y, float size, std::uint8_t anchor, Srgba color) {
   PaintOp::Text op;
   op.x = x;
   op.y = y;
@@ -37,6 +31,12 @@ PaintOp::Text styled_text_op(const LayoutNode& node, std::string text, float x, 
   op.anchor = anchor;
   op.text = std::move(text);
   op.color = color;
+  return op;
+}
+
+PaintOp::Text styled_text_op(const LayoutNode& node, std::string text, float x, float y, float size,
+                             std::uint8_t anchor, Srgba color) {
+  PaintOp::Text op = text_op(std::move(text), x, y, size, anchor, color);
   op.family = node.style.font_family();
   op.text_motion = node.style.text_motion();
   op.text_paint = node.style.text_paint();
@@ -59,7 +59,7 @@ void paint_link_label(const LayoutNode& node, const Theme& theme, const std::opt
   const float label_width = vesk_ui::measure_text_run(link->label, style.font_request(fs)).width;
   const float tracking = vesk_ui::tracking_extent(link->label, style.tracking(), fs);
   const Srgba color =
-      times_alpha(state_text_color(node, theme, state, to_srgba(theme.color(vesk_ui::ColorRole::Primary))), alpha);
+      times_alpha(state_text_color(node, theme, state, srgba_of(theme.color(vesk_ui::ColorRole::Primary))), alpha);
   const float x = node.x0 + style.padding()[0];
   const float baseline = node.y0 + node.height() / 2.0f + 0.35f * fs;
   ops.push_back(styled_text_op(node, link->label, x, baseline, fs, 0, color));
@@ -72,7 +72,7 @@ void paint_inline_decoration(const LayoutNode& run, InlineLine line, Srgba color
   const float size = style.font_size_or_default(16.0f);
   const vesk_ui::ColorValue& fg = style.fg();
   const Srgba line_color =
-      fg.is_set() ? times_alpha(to_srgba(vesk_ui::theme::resolve_color_value(fg, theme)), alpha) : color;
+      fg.is_set() ? times_alpha(srgba_of(vesk_ui::theme::resolve_color_value(fg, theme)), alpha) : color;
   const float width =
       run.lines.empty() ? 0.0f : vesk_ui::measure_text_run(run.lines.front(), style.font_request(size)).width;
   const float x = run.x0 + style.padding()[0];
@@ -97,7 +97,9 @@ vesk_ui::WidgetPaintContext widget_paint_context(const LayoutNode& node, const T
       [&node, &theme, state, alpha](Srgba fallback) {
         return times_alpha(state_text_color(node, theme, state, fallback), alpha);
       },
-      [state, alpha](Srgba color) { return times_alpha(state_blended(state, color, &vesk_ui::SurfaceState::fg), alpha); },
+      [state, alpha](Srgba color) {
+        return times_alpha(state_blended(state, color, &vesk_ui::SurfaceState::fg), alpha);
+      },
       alpha,
   };
 }

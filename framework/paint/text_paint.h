@@ -19,6 +19,12 @@ namespace vesk_paint {
 vesk_math::Srgba state_text_color(const vesk_ui::LayoutNode& node, const vesk_ui::theme::Theme& theme,
                                   const std::optional<NodeVisualState>& state, vesk_math::Srgba fallback);
 
+// Palette and resolved theme colours as paint-op colours.
+inline vesk_math::Srgba srgba_of(const vesk_ui::theme::Rgba& c) { return {c[0], c[1], c[2], c[3]}; }
+
+// A text op of `text` with nothing else set: no family, weight 400, no motion or material.
+vesk_ui::PaintOp::Text text_op(std::string text, float x, float y, float size, std::uint8_t anchor,
+                               vesk_math::Srgba color);
 // A text op with the node's family and its text motion and material, the weight and the rest left
 // for the content step's overwrite.
 vesk_ui::PaintOp::Text styled_text_op(const vesk_ui::LayoutNode& node, std::string text, float x, float y, float size,
