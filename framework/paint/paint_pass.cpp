@@ -6,8 +6,10 @@
 
 #include "framework/math/oklch.h"
 #include "framework/paint/decoration_paint_ops.h"
+#include "framework/paint/element_content_paint.h"
 #include "framework/paint/node_shadows.h"
 #include "framework/paint/paint_op_transform.h"
+#include "framework/paint/scroll_bar_paint.h"
 #include "framework/ui/layout/hit_test.h"
 #include "framework/ui/layout/node_transform.h"
 #include "framework/ui/layout/surface_state.h"
@@ -340,13 +342,13 @@ void paint_node(const LayoutNode& node, std::vector<PaintOp>& ops, const Theme& 
   paint_shadows(node, shadows, true, ops);
   paint_border(node, theme, vs, alpha, ops);
   paint_decorations(node, false, ops, alpha);
-  // The text attributes and the content of the element kind, and later its scroll bar, are drawn
-  // by the content painters, which this pass does not call yet.
+  paint_element_content(node, ops, theme, alpha, vs, text_attributes(node, theme, vs, alpha));
   paint_focus(node, vs, alpha, ops);
   for (const LayoutNode& child : node.children) {
     if (!child.style.is_anchored()) paint_subtree(child, ops, theme, alpha);
   }
   paint_decorations(node, true, ops, alpha);
+  paint_scroll_bar(node, ops, theme, alpha);
   if (clip_shape) ops.push_back(PaintOp::ClipPop{});
   if (effect_blurs) ops.push_back(PaintOp::EffectPop{});
   if (style.post_bypass()) ops.push_back(PaintOp::PostBypassPop{});

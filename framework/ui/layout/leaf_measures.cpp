@@ -15,8 +15,8 @@ bool is_password(const Style& style) {
   return input && input->type() == InputType::Password;
 }
 
-// A copy of a password text input with its value replaced by the mask, or null for any other
-// widget: the plain value is never measured or shown.
+}  // namespace
+
 std::shared_ptr<const CustomWidget> masked_password_copy(const CustomWidget& widget, const Style& style) {
   if (!is_password(style) || widget.type_id() != widget_type_id<TextInput>()) return nullptr;
   const TextInputValue* record = widget.text_input_value();
@@ -27,8 +27,6 @@ std::shared_ptr<const CustomWidget> masked_password_copy(const CustomWidget& wid
   if (!copy) vesk::fatal("a text input widget gave no copy to measure its masked value on");
   return copy;
 }
-
-}  // namespace
 
 std::vector<std::string> custom_widget_display_lines(const CustomWidget& widget, const Style& style) {
   if (const auto copy = masked_password_copy(widget, style)) return copy->display_lines();

@@ -1,6 +1,7 @@
 #pragma once
 // Measures the leaf layouts take of what they lay out: a custom widget's own size and lines, and
 // the widths of a table's columns.
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,12 @@ struct WidgetMeasure {
   float height = 0.0f;
   std::vector<std::string> lines;
 };
+
+// A copy of a password text input (input type `Password`) whose value is the mask, one bullet per
+// grapheme; null for any other widget. Layout measures and paint draws that copy, so the plain
+// value never reaches a measurement, a line or an op. A text input that cannot give its record or
+// a copy stops the program.
+std::shared_ptr<const CustomWidget> masked_password_copy(const CustomWidget& widget, const Style& style);
 
 // The widget measured through its own interface, then its display lines. A text input whose
 // style's input type is `Password` is measured on a copy whose value is the mask (one bullet per

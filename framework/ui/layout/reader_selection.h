@@ -4,6 +4,7 @@
 // focus from boundary to boundary and copying takes the text between anchor and focus.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "framework/ui/element/element.h"
+#include "framework/ui/layout/layout_node.h"
+#include "framework/ui/style/enums.h"
 
 namespace vesk_ui {
 
@@ -38,6 +41,13 @@ struct ReaderSelection {
   // The joined text between the smaller and the larger of anchor and focus.
   std::string_view selected_text() const;
 };
+
+// The selectable text node under (x, y) in `node`'s subtree, edges counting as inside and later
+// siblings on top. A node's select mode is its text properties' `select`, else the one it inherits
+// (`mode` for `node`); only Text, Heading, TableHeader and TableCell nodes with lines and a mode
+// other than None are hit. Mode All selects the whole text; mode Text puts anchor and focus at the
+// grapheme boundary nearest the point. Lines are placed as the paint pass places them.
+std::optional<ReaderSelection> reader_selection_hit_test(const LayoutNode& node, TextSelect mode, float x, float y);
 
 // The byte offset in the joined text nearest to (x, y): the line whose band is nearest to y (the
 // first on a tie), then its stop nearest to x (the first on a tie); 0 without lines.

@@ -21,6 +21,8 @@ namespace vesk_ui {
 
 class Style;
 struct LayoutCache;
+struct PaintOp;
+struct WidgetPaintContext;
 namespace theme {
 class Theme;
 }
@@ -67,6 +69,9 @@ class CustomWidget {
   // The widget's own size; layout uses it unclamped.
   virtual WidgetExtent measure(const WidgetMeasureContext& context) const = 0;
   virtual std::vector<std::string> display_lines() const = 0;
+  // Appends the widget's ops for the node rectangle x0, y0, x1, y1.
+  virtual void paint(const WidgetPaintContext& context, float x0, float y0, float x1, float y1,
+                     std::vector<PaintOp>& ops) const = 0;
   virtual bool clips_content() const = 0;
   virtual bool focusable() const = 0;
   virtual bool is_text_input() const = 0;

@@ -16,6 +16,7 @@ class RoleWidget final : public CustomWidget {
   void description(std::string& out) const override { out += "RoleWidget"; }
   WidgetExtent measure(const WidgetMeasureContext&) const override { return {}; }
   std::vector<std::string> display_lines() const override { return {}; }
+  void paint(const WidgetPaintContext&, float, float, float, float, std::vector<PaintOp>&) const override {}
   bool clips_content() const override { return false; }
   bool focusable() const override { return false; }
   bool is_text_input() const override { return false; }

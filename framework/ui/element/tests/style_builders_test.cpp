@@ -49,6 +49,7 @@ class IdentityWidget final : public CustomWidget {
   void description(std::string& out) const override { out += "IdentityWidget"; }
   WidgetExtent measure(const WidgetMeasureContext&) const override { return {}; }
   std::vector<std::string> display_lines() const override { return {}; }
+  void paint(const WidgetPaintContext&, float, float, float, float, std::vector<PaintOp>&) const override {}
   bool clips_content() const override { return false; }
   bool focusable() const override { return false; }
   bool is_text_input() const override { return true; }

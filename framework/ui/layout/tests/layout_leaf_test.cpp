@@ -228,6 +228,7 @@ class RecordlessInput final : public CustomWidget {
   void description(std::string&) const override {}
   WidgetExtent measure(const WidgetMeasureContext&) const override { return {}; }
   std::vector<std::string> display_lines() const override { return {}; }
+  void paint(const WidgetPaintContext&, float, float, float, float, std::vector<PaintOp>&) const override {}
   bool clips_content() const override { return true; }
   bool focusable() const override { return true; }
   bool is_text_input() const override { return true; }

@@ -1,12 +1,15 @@
 #pragma once
 // A stand-in for the text input widget: it reports the text input's identity, holds its value
 // record, measures its value (or placeholder) through the measurer it is handed and logs every
-// text it measured, shared with the copies it makes.
+// text it measured, shared with the copies it makes. It paints what it shows as one text op at the
+// rectangle's top left, one size below it, in the context's text colour (white by default).
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "framework/ui/paint/paint_op.h"
+#include "framework/ui/paint/widget_paint_context.h"
 #include "framework/ui/style/custom_widget.h"
 #include "framework/ui/style/text_input_identity.h"
 
@@ -27,6 +30,16 @@ class TextInputDouble final : public CustomWidget {
     return {text.width + 16.0f, text.height};
   }
   std::vector<std::string> display_lines() const override { return {shown()}; }
+  void paint(const WidgetPaintContext& context, float x0, float y0, float, float,
+             std::vector<PaintOp>& ops) const override {
+    PaintOp::Text text;
+    text.x = x0;
+    text.y = y0 + 16.0f;
+    text.size = 16.0f;
+    text.text = shown();
+    text.color = context.text_color(vesk_math::Srgba{1.0f, 1.0f, 1.0f, 1.0f});
+    ops.push_back(std::move(text));
+  }
   bool clips_content() const override { return true; }
   bool focusable() const override { return true; }
   bool is_text_input() const override { return true; }
@@ -55,6 +68,7 @@ class FixedWidget final : public CustomWidget {
   void description(std::string& out) const override { out += "Fixed"; }
   WidgetExtent measure(const WidgetMeasureContext&) const override { return {width_, height_}; }
   std::vector<std::string> display_lines() const override { return {"fixed"}; }
+  void paint(const WidgetPaintContext&, float, float, float, float, std::vector<PaintOp>&) const override {}
   bool clips_content() const override { return false; }
   bool focusable() const override { return false; }
   bool is_text_input() const override { return false; }

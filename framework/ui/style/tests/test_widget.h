@@ -17,6 +17,7 @@ class TextWidget final : public CustomWidget {
   void description(std::string& out) const override { out += "TextWidget { text: \"" + text_ + "\" }"; }
   WidgetExtent measure(const WidgetMeasureContext&) const override { return {}; }
   std::vector<std::string> display_lines() const override { return {text_}; }
+  void paint(const WidgetPaintContext&, float, float, float, float, std::vector<PaintOp>&) const override {}
   bool clips_content() const override { return false; }
   bool focusable() const override { return true; }
   bool is_text_input() const override { return false; }
