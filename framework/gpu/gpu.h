@@ -420,8 +420,10 @@ class CommandEncoder {
                               std::uint32_t width, std::uint32_t height, std::uint32_t layers);
   void copy_texture_to_texture(const TextureHandle& source, const TextureHandle& target, std::uint32_t width,
                                std::uint32_t height);
-  // The rectangle at (x, y) of the first mip level into the same place of `target`.
-  void copy_texture_rect(const TextureHandle& source, const TextureHandle& target, std::uint32_t x, std::uint32_t y,
+  // The width x height rectangle at (source_x, source_y) of the first mip level to
+  // (target_x, target_y) of `target`'s.
+  void copy_texture_rect(const TextureHandle& source, std::uint32_t source_x, std::uint32_t source_y,
+                         const TextureHandle& target, std::uint32_t target_x, std::uint32_t target_y,
                          std::uint32_t width, std::uint32_t height);
   void resolve_query_set(const QuerySetHandle& query_set, std::uint32_t first, std::uint32_t count,
                          const BufferHandle& target, std::uint64_t offset);

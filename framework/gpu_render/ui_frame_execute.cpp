@@ -252,8 +252,11 @@ struct FrameRecorder {
       const auto cut = overlap(job.region, {0, 0, static_cast<std::int32_t>(target.width),
                                             static_cast<std::int32_t>(target.height)});
       if (!cut) continue;
-      encoder.copy_texture_rect(source.texture, textures.hold[job.result_slot].texture,
-                                static_cast<std::uint32_t>(cut->x0), static_cast<std::uint32_t>(cut->y0),
+      // The program reads the sharp pixels relative to the region's origin, as it reads the blurs.
+      encoder.copy_texture_rect(source.texture, static_cast<std::uint32_t>(cut->x0),
+                                static_cast<std::uint32_t>(cut->y0), textures.hold[job.result_slot].texture,
+                                static_cast<std::uint32_t>(cut->x0 - job.region.x0),
+                                static_cast<std::uint32_t>(cut->y0 - job.region.y0),
                                 static_cast<std::uint32_t>(cut->x1 - cut->x0),
                                 static_cast<std::uint32_t>(cut->y1 - cut->y0));
     }
