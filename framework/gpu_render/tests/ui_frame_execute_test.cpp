@@ -120,7 +120,7 @@ class UiFrameOnLavapipe : public ::testing::Test {
   }
   std::vector<std::uint8_t> canvas(const std::vector<PaintOp>& ops, std::uint32_t w, std::uint32_t h) const {
     SoftwareCanvas c = SoftwareCanvas::make(w, h);
-    if (rig->stack) c.set_font_stack(*rig->stack);
+    if (rig->stack()) c.set_font_stack(*rig->stack());
     for (const auto& [key, image] : canvas_images) c.images[key] = image;
     c.draw_ops(ops);
     return c.pixels;
@@ -206,6 +206,21 @@ TEST_F(UiFrameOnLavapipe, WholeListsEqualTheCanvas) {
                      {fill(2, 2, 30, 20, blue), PaintOp::BlendPush{mode},
                       PaintOp::GradientRect{4, 4, 40, 28, 2, 4, 4, 44, 32, 0, stops}, PaintOp::BlendPop{}},
                      2, 2});
+    vesk_ui::RadialRectSpec radial;
+    radial.x = 4, radial.y = 4, radial.w = 36, radial.h = 26, radial.radius = 5, radial.cx = 22, radial.cy = 17;
+    radial.rx = 16, radial.ry = 12, radial.alpha = 0.9f, radial.inner = 0.3f, radial.slices = 3;
+    radial.color = {0.2f, 0.5f, 0.9f, 1};
+    cases.push_back({"line and radial fill" + suffix,
+                     {fill(2, 2, 30, 20, blue), PaintOp::BlendPush{mode}, PaintOp::radial_rect(radial),
+                      PaintOp::Line{3, 30, 44, 6, 1.5f, red, {}}, PaintOp::BlendPop{}},
+                     1, 2});  // the radial falloff is held as gradients are
+    PaintOp::Icon icon;
+    icon.x = 8, icon.y = 4, icon.size = 24, icon.color = red;
+    icon.paths = {vesk_ui::IconPath{"M2 2 L22 4 L12 22 Z", vesk_ui::IconPath::kFill, 0.0f}};
+    icon.view_box = vesk_ui::kIconViewBox;
+    cases.push_back({"icon" + suffix,
+                     {fill(2, 2, 30, 20, blue), PaintOp::BlendPush{mode}, icon, PaintOp::BlendPop{}}, 2,
+                     kVectorEdge});
     cases.push_back({"path" + suffix,
                      {fill(2, 2, 30, 20, blue), PaintOp::BlendPush{mode}, PaintOp::path(star_path()),
                       PaintOp::BlendPop{}},
@@ -238,12 +253,15 @@ TEST_F(UiFrameOnLavapipe, WholeListsEqualTheCanvas) {
                    {fill(0, 0, 24, 36, red), fill(24, 0, 24, 36, blue), PaintOp::BackdropBlur{8, 6, 32, 24, 4, 3}}});
   for (const TwinCase& c : cases) {
     SCOPED_TRACE(c.name);
+    rig->emoji = c.name == "emoji";
     const std::uint32_t w = c.width ? c.width : W, h = c.height ? c.height : H;
     UiRigTarget target(*rig, w, h);
     const auto gpu = target.draw(c.ops);
     const auto cpu = canvas(c.ops, w, h);
+    EXPECT_NE(cpu, canvas({}, w, h)) << "the case draws something";
     expect_within(gpu, cpu, w, h, c.flat, c.edge, c.name);
   }
+  rig->emoji = false;
 }
 
 PaintOp text_op(std::string text, float size, float x, float y, vesk_math::Srgba colour) {
@@ -339,12 +357,15 @@ TEST_F(UiFrameOnLavapipe, TextImagesClipsAndTiltShiftEqualTheCanvas) {
   cases.push_back({"tilt-shift", tilted, 1, 1});
   for (const TwinCase& c : cases) {
     SCOPED_TRACE(c.name);
+    rig->emoji = c.name == "emoji";
     const std::uint32_t w = c.width ? c.width : W, h = c.height ? c.height : H;
     UiRigTarget target(*rig, w, h);
     const auto gpu = target.draw(c.ops);
     const auto cpu = canvas(c.ops, w, h);
+    EXPECT_NE(cpu, canvas({}, w, h)) << "the case draws something";
     expect_within(gpu, cpu, w, h, c.flat, c.edge, c.name);
   }
+  rig->emoji = false;
 }
 
 TEST_F(UiFrameOnLavapipe, TransitionsCompositeTheirSceneLayersAsTheCanvasDoes) {

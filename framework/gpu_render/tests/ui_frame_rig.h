@@ -36,8 +36,14 @@ struct UiFrameRig {
   vesk_gpu::TextureViewHandle fallback;
   vesk_render::UiGlyphAtlases atlases;
   vesk_paint::software::GlyphCaches caches;
-  std::optional<vesk_text::FontStack> stack;
-  vesk_render::GlyphSources glyph_sources;
+  // Latin text and the emoji each from a stack of its own face; `emoji` picks the one drawn with.
+  std::optional<vesk_text::FontStack> sans_stack, emoji_stack;
+  vesk_render::GlyphSources sans_sources, emoji_sources;
+  bool emoji = false;
+  const vesk_text::FontStack* stack() const {
+    const auto& chosen = emoji ? emoji_stack : sans_stack;
+    return chosen ? &*chosen : nullptr;
+  }
   vesk_render::UiRampStore ramps;
   vesk_render::ImageStores images;
   vesk_render::TextRunCache runs;
@@ -53,7 +59,7 @@ struct UiFrameRig {
             .frame_uniform = frame_uniform,
             .fallback = fallback,
             .atlases = atlases,
-            .glyph_sources = glyph_sources,
+            .glyph_sources = emoji ? emoji_sources : sans_sources,
             .ramps = ramps,
             .images = images,
             .find_nested_surface_target = [this](std::string_view name,
@@ -101,8 +107,11 @@ inline UiFrameRig* ui_frame_rig() {
         .fallback = vesk_gpu::create_view(white),
         .atlases = vesk_render::make_ui_glyph_atlases(context.device, 2048),
         .caches = {},
-        .stack = std::nullopt,
-        .glyph_sources = {},
+        .sans_stack = std::nullopt,
+        .emoji_stack = std::nullopt,
+        .sans_sources = {},
+        .emoji_sources = {},
+        .emoji = false,
         .ramps = {},
         .images = {},
         .runs = {},
@@ -111,8 +120,10 @@ inline UiFrameRig* ui_frame_rig() {
     auto sans = vesk_text_test::installed_face(vesk_text_test::kNotoSans);
     auto emoji = vesk_text_test::installed_face(vesk_text_test::kNotoColorEmoji);
     if (sans && emoji) {
-      made_rig->stack.emplace(vesk_paint::software::testing::stack_of({*sans, *emoji}));
-      made_rig->glyph_sources = vesk_render::painter_glyph_sources(made_rig->caches, *made_rig->stack);
+      made_rig->sans_stack.emplace(vesk_paint::software::testing::stack_of({*sans}));
+      made_rig->emoji_stack.emplace(vesk_paint::software::testing::stack_of({*emoji}));
+      made_rig->sans_sources = vesk_render::painter_glyph_sources(made_rig->caches, *made_rig->sans_stack);
+      made_rig->emoji_sources = vesk_render::painter_glyph_sources(made_rig->caches, *made_rig->emoji_stack);
     }
     return made_rig;
   }();
@@ -158,8 +169,8 @@ struct UiRigTarget {
     vesk_render::UiOpSources sources{rig.ramps.rows, &images, nullptr};
     std::optional<vesk_render::UiTextContext> text;
     std::optional<vesk_render::EncodedTextBoxes> boxes;
-    if (rig.stack) {
-      text.emplace(vesk_render::UiTextContext{rig.runs, rig.caches, *rig.stack});
+    if (rig.stack()) {
+      text.emplace(vesk_render::UiTextContext{rig.runs, rig.caches, *rig.stack()});
       sources.text = &*text;
       boxes.emplace(*text);
     }
