@@ -63,7 +63,7 @@ struct UiTargetTextures {
 };
 
 struct UiFrameTarget {
-  TextureWithView target;  // render attachment and copy source
+  TextureWithView target;  // render attachment, copy source and texture binding (blurs read it)
   std::uint32_t width = 1, height = 1;
   vesk_gpu::c::WGPUTextureFormat format = vesk_gpu::c::WGPUTextureFormat::RGBA8Unorm;
   std::uint32_t page_width = 1;              // the encoder's vector page width
