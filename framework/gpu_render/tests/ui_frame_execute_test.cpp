@@ -110,6 +110,24 @@ void expect_within(const std::vector<std::uint8_t>& gpu, const std::vector<std::
   EXPECT_LE(worst_edge.d, edge) << name << ": edge at " << worst_edge.x << "," << worst_edge.y;
 }
 
+// A blurred group's result is rounded twice (the blur's texels, then the composite), one step
+// each where the blur falls off.
+constexpr int kBlurEdge = 2;
+// The vector layer's coverage against the canvas's at edges (the vector layer's own bound).
+constexpr int kVectorEdge = 128;
+
+// The canvas cuts a rounded clip by the coverage of its flattened path, the GPU by the analytic
+// rounded rectangle; along the curve the two part by up to 9 steps (measured on lavapipe).
+constexpr int kClipEdge = 10;
+
+struct TwinCase {
+  std::string name;
+  std::vector<PaintOp> ops;
+  int flat = 1;
+  int edge = 1;
+  std::uint32_t width = 0, height = 0;  // 0: the test's size
+};
+
 class UiFrameOnLavapipe : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -125,6 +143,21 @@ class UiFrameOnLavapipe : public ::testing::Test {
     c.draw_ops(ops);
     return c.pixels;
   }
+  // Each case drawn by both painters at its size (or `w` x `h`), and held to its bounds.
+  void expect_twins(const std::vector<TwinCase>& cases, std::uint32_t w, std::uint32_t h) {
+    for (const TwinCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      rig->emoji = c.name == "emoji";
+      const std::uint32_t cw = c.width ? c.width : w, ch = c.height ? c.height : h;
+      UiRigTarget target(*rig, cw, ch);
+      const auto gpu = target.draw(c.ops);
+      const auto cpu = canvas(c.ops, cw, ch);
+      EXPECT_NE(cpu, canvas({}, cw, ch)) << "the case draws something";
+      expect_within(gpu, cpu, cw, ch, c.flat, c.edge, c.name);
+    }
+    rig->emoji = false;
+  }
+
   vesk_render_testing::UiFrameRig* rig = nullptr;
   std::map<std::string, vesk_paint::software::CanvasImage> canvas_images;
 };
@@ -162,24 +195,6 @@ TEST_F(UiFrameOnLavapipe, ResourcesFollowTheFrame) {
   EXPECT_NE(target.textures.depth->texture.get(), depth) << "a resize makes ui-depth anew";
   EXPECT_EQ(target.textures.depth_size, (TargetSize{40, 24}));
 }
-
-// A blurred group's result is rounded twice (the blur's texels, then the composite), one step
-// each where the blur falls off.
-constexpr int kBlurEdge = 2;
-// The vector layer's coverage against the canvas's at edges (the vector layer's own bound).
-constexpr int kVectorEdge = 128;
-
-// The canvas cuts a rounded clip by the coverage of its flattened path, the GPU by the analytic
-// rounded rectangle; along the curve the two part by up to 9 steps (measured on lavapipe).
-constexpr int kClipEdge = 10;
-
-struct TwinCase {
-  std::string name;
-  std::vector<PaintOp> ops;
-  int flat = 1;
-  int edge = 1;
-  std::uint32_t width = 0, height = 0;  // 0: the test's size
-};
 
 vesk_ui::PathDraw star_path() {
   const std::array<vesk_math::Vec2, 5> points{{{20, 3}, {31, 30}, {5, 12}, {35, 12}, {9, 30}}};
@@ -251,17 +266,7 @@ TEST_F(UiFrameOnLavapipe, WholeListsEqualTheCanvas) {
                     PaintOp::EffectPop{}, PaintOp::EffectPop{}}});
   cases.push_back({"backdrop blur",
                    {fill(0, 0, 24, 36, red), fill(24, 0, 24, 36, blue), PaintOp::BackdropBlur{8, 6, 32, 24, 4, 3}}});
-  for (const TwinCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    rig->emoji = c.name == "emoji";
-    const std::uint32_t w = c.width ? c.width : W, h = c.height ? c.height : H;
-    UiRigTarget target(*rig, w, h);
-    const auto gpu = target.draw(c.ops);
-    const auto cpu = canvas(c.ops, w, h);
-    EXPECT_NE(cpu, canvas({}, w, h)) << "the case draws something";
-    expect_within(gpu, cpu, w, h, c.flat, c.edge, c.name);
-  }
-  rig->emoji = false;
+  expect_twins(cases, W, H);
 }
 
 PaintOp text_op(std::string text, float size, float x, float y, vesk_math::Srgba colour) {
@@ -355,17 +360,7 @@ TEST_F(UiFrameOnLavapipe, TextImagesClipsAndTiltShiftEqualTheCanvas) {
   std::vector<PaintOp> tilted = stripes;
   tilted.push_back(PaintOp::TiltShift{4, 4, 56, 40, shift});
   cases.push_back({"tilt-shift", tilted, 1, 1});
-  for (const TwinCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    rig->emoji = c.name == "emoji";
-    const std::uint32_t w = c.width ? c.width : W, h = c.height ? c.height : H;
-    UiRigTarget target(*rig, w, h);
-    const auto gpu = target.draw(c.ops);
-    const auto cpu = canvas(c.ops, w, h);
-    EXPECT_NE(cpu, canvas({}, w, h)) << "the case draws something";
-    expect_within(gpu, cpu, w, h, c.flat, c.edge, c.name);
-  }
-  rig->emoji = false;
+  expect_twins(cases, W, H);
 }
 
 TEST_F(UiFrameOnLavapipe, TransitionsCompositeTheirSceneLayersAsTheCanvasDoes) {
