@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "framework/gpu_render/tests/ui_frame_rig.h"
+#include "framework/ui/paint/blur.h"
 #include "framework/vector/path_builder.h"
 
 namespace vesk_render {
@@ -407,6 +408,82 @@ TEST_F(UiFrameOnLavapipe, TransitionsCompositeTheirSceneLayersAsTheCanvasDoes) {
     expect_within(gpu, cpu, W, H, 1, ramp ? 2 : 1, name);
     rig->nested.clear();
   }
+}
+
+// At factor 2 a group's blur reads a half-resolution copy, so the canvas is no longer its twin:
+// the blur's own CPU twin is (gather 2 x 2, blur at sigma / 2, rebuild bilinearly), here over the
+// group's content as the canvas draws it onto transparent pixels, then laid over the start colour.
+TEST_F(UiFrameOnLavapipe, FactorTwoGroupBlurEqualsTheBlurTwin) {
+  if (rig == nullptr) return;
+  constexpr std::uint32_t W = 48, H = 36;
+  const float sigma = 3.0f;
+  const std::vector<PaintOp> content{fill(14, 10, 20, 14, {0.9f, 0.2f, 0.1f, 1}), fill(20, 16, 8, 12, {0.1f, 0.3f, 0.9f, 1})};
+  std::vector<PaintOp> ops{PaintOp::effect_push(vesk_ui::EffectGroup::blur(0, 0, W, H, sigma))};
+  ops.insert(ops.end(), content.begin(), content.end());
+  ops.push_back(PaintOp::EffectPop{});
+  UiRigTarget target(*rig, W, H);
+  const EncodedUiFrame probe = target.encode(ops, 2);
+  ASSERT_EQ(probe.effect_records.size(), 1u);
+  const PixelRect out = probe.effect_records[0].output;
+  EXPECT_EQ(probe.effect_records[0].downsample, 2u);
+  const auto gpu = target.draw(ops, 2);
+
+  SoftwareCanvas layer = SoftwareCanvas::make(W, H);
+  std::fill(layer.pixels.begin(), layer.pixels.end(), 0);
+  layer.draw_ops(content);
+  const auto ow = static_cast<std::uint32_t>(out.x1 - out.x0), oh = static_cast<std::uint32_t>(out.y1 - out.y0);
+  const auto region = vesk_ui::blur_region_extract(layer.pixels, W, out.x0, out.y0, ow, oh);
+  ASSERT_TRUE(region);
+  // The gather: each work texel the mean of 2 x 2 pixels, indices held to the region.
+  const std::uint32_t ww = (ow + 1) / 2, wh = (oh + 1) / 2;
+  std::vector<vesk_ui::BlurPixel> work(std::size_t{ww} * wh);
+  for (std::uint32_t j = 0; j < wh; ++j) {
+    for (std::uint32_t i = 0; i < ww; ++i) {
+      vesk_ui::BlurPixel sum;
+      for (std::uint32_t dy = 0; dy < 2; ++dy) {
+        for (std::uint32_t dx = 0; dx < 2; ++dx) {
+          const auto& p = region->pixels[std::size_t(std::min(j * 2 + dy, oh - 1)) * ow + std::min(i * 2 + dx, ow - 1)];
+          sum = {sum.r + p.r, sum.g + p.g, sum.b + p.b, sum.a + p.a};
+        }
+      }
+      work[std::size_t{j} * ww + i] = {sum.r / 4, sum.g / 4, sum.b / 4, sum.a / 4};
+    }
+  }
+  vesk_ui::blur_premul(work, ww, wh, sigma / 2);
+  const auto at = [&](float x, float y) {
+    const auto i = static_cast<std::size_t>(std::clamp<float>(x, 0, static_cast<float>(ww - 1)));
+    const auto j = static_cast<std::size_t>(std::clamp<float>(y, 0, static_cast<float>(wh - 1)));
+    return work[j * ww + i];
+  };
+  const auto mix = [](vesk_ui::BlurPixel a, vesk_ui::BlurPixel b, float t) {
+    return vesk_ui::BlurPixel{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+                              a.a + (b.a - a.a) * t};
+  };
+  const std::uint32_t start = SoftwareCanvas::clear_colour();
+  int worst = 0;
+  for (std::uint32_t y = 0; y < oh; ++y) {
+    for (std::uint32_t x = 0; x < ow; ++x) {
+      const float qx = (static_cast<float>(x) + 0.5f) / 2 - 0.5f, qy = (static_cast<float>(y) + 0.5f) / 2 - 0.5f;
+      const float bx = std::floor(qx), by = std::floor(qy);
+      const auto p = mix(mix(at(bx, by), at(bx + 1, by), qx - bx), mix(at(bx, by + 1), at(bx + 1, by + 1), qx - bx),
+                         qy - by);
+      const float premul[4] = {p.r, p.g, p.b, p.a};
+      const std::size_t i = (std::size_t(y + out.y0) * W + x + out.x0) * 4;
+      for (int k = 0; k < 4; ++k) {
+        const float bg = static_cast<float>((start >> (8 * k)) & 0xffu);
+        const float want = premul[k] + bg * (1.0f - p.a / 255.0f);
+        worst = std::max(worst, static_cast<int>(std::lround(std::abs(want - static_cast<float>(gpu[i + k])))));
+      }
+    }
+  }
+  // The blur twin's step, and one more for the composite's rounding.
+  EXPECT_LE(worst, 2);
+  RecordProperty("largest_difference", worst);
+  // The canvas blurs at full resolution: what factor 2 changes is more than that bound.
+  int from_canvas = 0;
+  const auto cpu = canvas(ops, W, H);
+  for (std::size_t i = 0; i < cpu.size(); ++i) from_canvas = std::max(from_canvas, std::abs(int{cpu[i]} - int{gpu[i]}));
+  EXPECT_GT(from_canvas, 2);
 }
 
 }  // namespace
