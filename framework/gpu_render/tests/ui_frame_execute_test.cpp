@@ -184,8 +184,12 @@ TEST_F(UiFrameOnLavapipe, ResourcesFollowTheFrame) {
                                     PaintOp::effect_push(vesk_ui::EffectGroup::blur(0, 0, 32, 24, 0)),
                                     fill(4, 4, 8, 8, {1, 0, 0, 1}), PaintOp::EffectPop{}, PaintOp::EffectPop{}};
   auto frame = target.encode(nested);
+  const std::uint64_t instances = frame.instances.size();
   target.execute(frame, std::nullopt);
   EXPECT_EQ(target.textures.effect_groups.size(), 2u);
+  EXPECT_EQ(target.stats.ops_drawn, 1u);
+  EXPECT_EQ(target.stats.instances, instances);
+  EXPECT_GE(target.stats.draw_calls, 5u);  // two clears, the fill, two composites
   const auto* depth = target.textures.depth->texture.get();
   auto again = target.encode(nested);
   target.execute(again, std::nullopt);
@@ -406,6 +410,18 @@ TEST_F(UiFrameOnLavapipe, TransitionsCompositeTheirSceneLayersAsTheCanvasDoes) {
     // The ramp modes' soft edges are held as gradients are.
     const bool ramp = name == "iris" || name == "mask wipe" || name == "wipe";
     expect_within(gpu, cpu, W, H, 1, ramp ? 2 : 1, name);
+    if (name == "crossfade") {
+      SCOPED_TRACE("under a clip without analytic form the composite takes the clip's mask");
+      const vesk_ui::ClipPath skewed = transformed_clip({{1, 0}, {0.5f, 1}, {0, 0}}, {6, 6, 24, 20, 5});
+      const std::vector<PaintOp> clipped{fill(0, 0, 48, 36, {0.2f, 0.8f, 0.2f, 1}), PaintOp::clip_path(skewed),
+                                         PaintOp::transition(t), PaintOp::ClipPop{}};
+      UiRigTarget masked(*rig, W, H);
+      const EncodedUiFrame probe = masked.encode(clipped);
+      const bool carries_mask = std::ranges::any_of(
+          probe.passes, [](const UiPass& p) { return p.transition && p.transition->clip_mask; });
+      EXPECT_TRUE(carries_mask);
+      expect_within(masked.draw(clipped), canvas(clipped, W, H), W, H, 1, kVectorEdge, name + " masked");
+    }
     rig->nested.clear();
   }
 }
