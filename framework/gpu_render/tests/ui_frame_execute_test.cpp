@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "framework/gpu_render/tests/clip_fixtures.h"
 #include "framework/gpu_render/tests/ui_frame_rig.h"
 #include "framework/ui/paint/blur.h"
 #include "framework/vector/path_builder.h"
@@ -280,14 +281,6 @@ PaintOp text_op(std::string text, float size, float x, float y, vesk_math::Srgba
   return t;
 }
 
-vesk_ui::ClipPath transformed_clip(vesk_math::Affine2d transform, vesk_ui::RoundedRect rect) {
-  vesk_ui::ClipPath clip;
-  clip.path = vesk_vector::rounded_rect_path(rect.x, rect.y, rect.w, rect.h, rect.radius);
-  clip.transform = transform;
-  clip.rounded = rect;
-  return clip;
-}
-
 TEST_F(UiFrameOnLavapipe, TextImagesClipsAndTiltShiftEqualTheCanvas) {
   if (rig == nullptr) return;
   constexpr std::uint32_t W = 64, H = 48;
@@ -331,8 +324,8 @@ TEST_F(UiFrameOnLavapipe, TextImagesClipsAndTiltShiftEqualTheCanvas) {
   const std::vector<PaintOp> stripes{fill(0, 0, 64, 48, {1, 1, 1, 1}), fill(8, 0, 6, 48, ink), fill(30, 0, 6, 48, red),
                                      fill(0, 20, 64, 5, ink)};
 
-  vesk_ui::ClipPath skewed = transformed_clip({{1, 0}, {0.5f, 1}, {0, 0}}, {10, 8, 30, 24, 5});
-  vesk_ui::ClipPath rotated = transformed_clip({{0.8660254f, 0.5f}, {-0.5f, 0.8660254f}, {30, -6}}, {10, 8, 30, 24, 5});
+  vesk_ui::ClipPath skewed = vesk_render_testing::rounded_clip({{1, 0}, {0.5f, 1}, {0, 0}}, {10, 8, 30, 24, 5});
+  vesk_ui::ClipPath rotated = vesk_render_testing::rounded_clip({{0.8660254f, 0.5f}, {-0.5f, 0.8660254f}, {30, -6}}, {10, 8, 30, 24, 5});
   vesk_ui::ClipPath star;
   star.path = star_path().path;
 
@@ -412,7 +405,7 @@ TEST_F(UiFrameOnLavapipe, TransitionsCompositeTheirSceneLayersAsTheCanvasDoes) {
     expect_within(gpu, cpu, W, H, 1, ramp ? 2 : 1, name);
     if (name == "crossfade") {
       SCOPED_TRACE("under a clip without analytic form the composite takes the clip's mask");
-      const vesk_ui::ClipPath skewed = transformed_clip({{1, 0}, {0.5f, 1}, {0, 0}}, {6, 6, 24, 20, 5});
+      const vesk_ui::ClipPath skewed = vesk_render_testing::rounded_clip({{1, 0}, {0.5f, 1}, {0, 0}}, {6, 6, 24, 20, 5});
       const std::vector<PaintOp> clipped{fill(0, 0, 48, 36, {0.2f, 0.8f, 0.2f, 1}), PaintOp::clip_path(skewed),
                                          PaintOp::transition(t), PaintOp::ClipPop{}};
       UiRigTarget masked(*rig, W, H);
