@@ -96,10 +96,12 @@ void prepare_textures(UiFrameRenderer& renderer, UiTargetTextures& textures, con
                                          c::texture_usage::RenderAttachment);
     textures.depth_size = size;
   }
-  // Hold textures only grow in number; a new target size makes them anew.
-  if (textures.hold_size != size) {
+  // Hold textures only grow in number; a new target size or format makes them anew, since a copy
+  // needs both textures in one format and the region inside both.
+  if (textures.hold_size != size || textures.hold_format != target.format) {
     textures.hold.clear();
     textures.hold_size = size;
+    textures.hold_format = target.format;
   }
   while (textures.hold.size() < hold_count) {
     textures.hold.push_back(make_target_texture(

@@ -56,6 +56,7 @@ struct UiTargetTextures {
   TargetSize depth_size{0, 0};
   std::vector<TextureWithView> hold;  // "ui-hold", one per sharp-copy slot
   TargetSize hold_size{0, 0};
+  std::optional<vesk_gpu::c::WGPUTextureFormat> hold_format;
   std::vector<TextureWithView> effect_groups;  // "ui-effect-group", one per nesting level
   TargetSize effect_group_size{0, 0};
   std::optional<vesk_gpu::c::WGPUTextureFormat> effect_group_format;

@@ -202,6 +202,27 @@ TEST_F(UiFrameOnLavapipe, ResourcesFollowTheFrame) {
   EXPECT_EQ(target.textures.depth_size, (TargetSize{40, 24}));
 }
 
+TEST_F(UiFrameOnLavapipe, ANewPageLayerIsWhatThePassReads) {
+  if (rig == nullptr) return;
+  // A wider target makes the pass's page layer anew; the "ui" group cached for the pass must
+  // not go on reading the old one, which still holds the first frame's paths.
+  // Each path lands at the page's origin, so only its colour tells the pages apart.
+  const auto path_at = [](float x) {
+    vesk_ui::PathDraw draw;
+    draw.path = vesk_vector::rect_path(x, 6, 10, 10);
+    draw.style = vesk_ui::PathStyle{vesk_ui::PathStyle::Fill{vesk_ui::FillRule::NonZero}};
+    draw.paint = vesk_ui::PathPaint{vesk_ui::PathPaint::Solid{vesk_math::Srgba{x / 20, 0.2f, 0.9f, 1}}};
+    return std::vector<PaintOp>{PaintOp::path(draw)};
+  };
+  UiRigTarget target(*rig, 32, 24);
+  target.draw(path_at(4));
+  const auto* first_page = target.textures.page_layers.at(0).layer.get();
+  target.resize(40, 24);
+  const auto gpu = target.draw(path_at(20));
+  EXPECT_NE(target.textures.page_layers.at(0).layer.get(), first_page);
+  expect_within(gpu, canvas(path_at(20), 40, 24), 40, 24, 1, kVectorEdge, "moved path");
+}
+
 vesk_ui::PathDraw star_path() {
   const std::array<vesk_math::Vec2, 5> points{{{20, 3}, {31, 30}, {5, 12}, {35, 12}, {9, 30}}};
   vesk_ui::PathDraw draw;
