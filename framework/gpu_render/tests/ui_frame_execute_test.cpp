@@ -122,6 +122,10 @@ constexpr int kVectorEdge = 128;
 // rounded rectangle; along the curve the two part by up to 9 steps (measured on lavapipe).
 constexpr int kClipEdge = 10;
 
+// Glyph edges under the blend modes other than normal, and in light colours, part by up to 2
+// steps (measured on lavapipe); text in dark ink under normal blending stays within 1.
+constexpr int kGlyphEdge = 2;
+
 struct TwinCase {
   std::string name;
   std::vector<PaintOp> ops;
@@ -145,6 +149,18 @@ class UiFrameOnLavapipe : public ::testing::Test {
     c.draw_ops(ops);
     return c.pixels;
   }
+  // "tiles": a 6 x 4 image of distinct texels, registered with both painters.
+  void register_tiles() {
+    vesk_render::RasterImage raster{6, 4, {}};
+    for (std::uint32_t i = 0; i < 24; ++i) {
+      const std::array<std::uint8_t, 4> px{static_cast<std::uint8_t>(i * 10), static_cast<std::uint8_t>(240 - i * 9),
+                                           static_cast<std::uint8_t>((i * 37) % 256), 255};
+      raster.rgba.insert(raster.rgba.end(), px.begin(), px.end());
+    }
+    canvas_images["tiles"] = vesk_paint::software::CanvasImage{raster.rgba, 6, 4};
+    register_raster(rig->images, "tiles", std::move(raster));
+  }
+
   // Each case drawn by both painters at its size (or `w` x `h`), and held to its bounds.
   void expect_twins(const std::vector<TwinCase>& cases, std::uint32_t w, std::uint32_t h) {
     for (const TwinCase& c : cases) {
@@ -232,8 +248,15 @@ vesk_ui::PathDraw star_path() {
   return draw;
 }
 
+PaintOp text_op(std::string text, float size, float x, float y, vesk_math::Srgba colour) {
+  PaintOp::Text t;
+  t.x = x, t.y = y, t.size = size, t.text = std::move(text), t.color = colour;
+  return t;
+}
+
 TEST_F(UiFrameOnLavapipe, WholeListsEqualTheCanvas) {
   if (rig == nullptr) return;
+  register_tiles();
   constexpr std::uint32_t W = 48, H = 36;
   const vesk_math::Srgba red{0.9f, 0.2f, 0.1f, 0.8f}, blue{0.1f, 0.3f, 0.9f, 1.0f};
   const std::vector<vesk_ui::GradientStop> stops{{0.0f, {1, 0, 0, 1}}, {1.0f, {0, 0, 1, 0.5f}}};
@@ -263,6 +286,18 @@ TEST_F(UiFrameOnLavapipe, WholeListsEqualTheCanvas) {
     cases.push_back({"icon" + suffix,
                      {fill(2, 2, 30, 20, blue), PaintOp::BlendPush{mode}, icon, PaintOp::BlendPop{}}, 2,
                      kVectorEdge});
+    PaintOp::ImageRect picture;
+    picture.x = 6, picture.y = 3, picture.w = 30, picture.h = 16, picture.sw = 6, picture.sh = 4;
+    picture.opacity = 1, picture.scale_x = 1, picture.src = "tiles", picture.tint = {1, 1, 1, 1};
+    cases.push_back({"text and image" + suffix,
+                     {fill(2, 2, 30, 20, blue), PaintOp::BlendPush{mode}, picture,
+                      text_op("Ab", 14, 8, 33, {0.3f, 0.05f, 0.1f, 1}), PaintOp::BlendPop{}},
+                     1, kGlyphEdge});
+    // The elevation's own bound: 2 where its mask settles, 6 inside the soft edge.
+    cases.push_back({"elevation" + suffix,
+                     {fill(2, 2, 30, 20, blue), PaintOp::BlendPush{mode},
+                      PaintOp::Elevation{10, 10, 20, 10, 2.5f, 1, 4, 1, {0.6f, 0.1f, 0.4f, 0.9f}}, PaintOp::BlendPop{}},
+                     2, 6});
     cases.push_back({"path" + suffix,
                      {fill(2, 2, 30, 20, blue), PaintOp::BlendPush{mode}, PaintOp::path(star_path()),
                       PaintOp::BlendPop{}},
@@ -296,27 +331,11 @@ TEST_F(UiFrameOnLavapipe, WholeListsEqualTheCanvas) {
   expect_twins(cases, W, H);
 }
 
-PaintOp text_op(std::string text, float size, float x, float y, vesk_math::Srgba colour) {
-  PaintOp::Text t;
-  t.x = x, t.y = y, t.size = size, t.text = std::move(text), t.color = colour;
-  return t;
-}
-
 TEST_F(UiFrameOnLavapipe, TextImagesClipsAndTiltShiftEqualTheCanvas) {
   if (rig == nullptr) return;
   constexpr std::uint32_t W = 64, H = 48;
   const vesk_math::Srgba red{0.9f, 0.2f, 0.1f, 0.8f}, ink{0.05f, 0.1f, 0.2f, 1.0f};
-  // A 6 x 4 image of distinct texels, registered with both painters.
-  vesk_render::RasterImage raster{6, 4, {}};
-  vesk_paint::software::CanvasImage canvas_image{{}, 6, 4};
-  for (std::uint32_t i = 0; i < 24; ++i) {
-    const std::array<std::uint8_t, 4> px{static_cast<std::uint8_t>(i * 10), static_cast<std::uint8_t>(240 - i * 9),
-                                         static_cast<std::uint8_t>((i * 37) % 256), 255};
-    raster.rgba.insert(raster.rgba.end(), px.begin(), px.end());
-  }
-  canvas_image.pixels = raster.rgba;
-  register_raster(rig->images, "tiles", raster);
-  canvas_images["tiles"] = canvas_image;
+  register_tiles();
 
   PaintOp::ImageRect cover;
   cover.x = 4, cover.y = 4, cover.w = 40, cover.h = 20, cover.sw = 6, cover.sh = 4, cover.opacity = 1;
