@@ -10,6 +10,8 @@
 # 2,000 resident references beside as many hash-map lookups, and a frame of eviction churn.
 # op_pixel_bounds of 10,000 mixed ops, cold and all matched, beside a 20-byte copy per op. A
 # 960 x 720 frame compositor on a fresh device beside a second one whose pipelines are cache hits.
+# A 960 x 720 UI frame of about 400 mixed ops encoded, uploaded, executed and waited for beside the
+# software canvas drawing the same list, with the share of the GPU frame spent encoding.
 add_executable(bench_gpu_render ${CMAKE_CURRENT_LIST_DIR}/gpu_render/readback_bench.cpp
                                 ${CMAKE_CURRENT_LIST_DIR}/gpu_render/ui_composite_bench.cpp
                                 ${CMAKE_CURRENT_LIST_DIR}/gpu_render/upload_bench.cpp
@@ -20,6 +22,7 @@ add_executable(bench_gpu_render ${CMAKE_CURRENT_LIST_DIR}/gpu_render/readback_be
                                 ${CMAKE_CURRENT_LIST_DIR}/gpu_render/ui_encoder_bench.cpp
                                 ${CMAKE_CURRENT_LIST_DIR}/gpu_render/glyph_atlas_bench.cpp
                                 ${CMAKE_CURRENT_LIST_DIR}/gpu_render/op_pixel_bounds_bench.cpp
-                                ${CMAKE_CURRENT_LIST_DIR}/gpu_render/frame_compositor_bench.cpp)
+                                ${CMAKE_CURRENT_LIST_DIR}/gpu_render/frame_compositor_bench.cpp
+                                ${CMAKE_CURRENT_LIST_DIR}/gpu_render/ui_frame_bench.cpp)
 target_include_directories(bench_gpu_render PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(bench_gpu_render PRIVATE vesk_gpu_render benchmark::benchmark benchmark::benchmark_main)

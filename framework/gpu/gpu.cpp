@@ -744,6 +744,20 @@ void CommandEncoder::copy_texture_to_texture(const TextureHandle& source, const 
   handle_.table().command_encoder_copy_texture_to_texture(handle_.get(), &from, &to, &size);
 }
 
+void CommandEncoder::copy_texture_rect(const TextureHandle& source, std::uint32_t source_x, std::uint32_t source_y,
+                                       const TextureHandle& target, std::uint32_t target_x, std::uint32_t target_y,
+                                       std::uint32_t width, std::uint32_t height) {
+  c::WGPUTexelCopyTextureInfo from{};
+  from.texture = source.get();
+  from.origin = {source_x, source_y, 0};
+  from.aspect = c::WGPUTextureAspect::All;
+  c::WGPUTexelCopyTextureInfo to = from;
+  to.texture = target.get();
+  to.origin = {target_x, target_y, 0};
+  const c::WGPUExtent3D size{width, height, 1};
+  handle_.table().command_encoder_copy_texture_to_texture(handle_.get(), &from, &to, &size);
+}
+
 void CommandEncoder::resolve_query_set(const QuerySetHandle& query_set, std::uint32_t first, std::uint32_t count,
                                        const BufferHandle& target, std::uint64_t offset) {
   handle_.table().command_encoder_resolve_query_set(handle_.get(), query_set.get(), first, count, target.get(),

@@ -420,6 +420,11 @@ class CommandEncoder {
                               std::uint32_t width, std::uint32_t height, std::uint32_t layers);
   void copy_texture_to_texture(const TextureHandle& source, const TextureHandle& target, std::uint32_t width,
                                std::uint32_t height);
+  // The width x height rectangle at (source_x, source_y) of the first mip level to
+  // (target_x, target_y) of `target`'s.
+  void copy_texture_rect(const TextureHandle& source, std::uint32_t source_x, std::uint32_t source_y,
+                         const TextureHandle& target, std::uint32_t target_x, std::uint32_t target_y,
+                         std::uint32_t width, std::uint32_t height);
   void resolve_query_set(const QuerySetHandle& query_set, std::uint32_t first, std::uint32_t count,
                          const BufferHandle& target, std::uint64_t offset);
   void copy_buffer_to_buffer(const BufferHandle& source, std::uint64_t source_offset, const BufferHandle& target,

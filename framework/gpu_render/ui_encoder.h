@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "framework/gpu_render/blur_sizing.h"
@@ -17,6 +18,7 @@
 #include "framework/gpu_render/ui_batch.h"
 #include "framework/gpu_render/ui_shape_encoding.h"
 #include "framework/gpu_render/vector_queue.h"
+#include "framework/paint/software/transition_composite.h"
 #include "framework/ui/paint/paint_op.h"
 
 namespace vesk_render {
@@ -46,6 +48,17 @@ struct EffectRecord {
   std::uint32_t downsample = 1;
 };
 
+// A transition to composite after a pass's draws: its two scenes are nested surfaces drawn
+// elsewhere, found by the transition's name.
+struct UiTransitionRecord {
+  std::string name;
+  std::vector<PixelRect> covered;  // each region cut to the clip and the transition's rectangle
+  std::optional<ImagePlacement> mask_image;
+  bool clip_mask = false;  // the composite is multiplied by the pass's page at the mask offset
+  std::int32_t mask_x = 0, mask_y = 0;
+  vesk_paint::software::TransitionParams params;
+};
+
 struct UiPass {
   std::uint64_t group = 0;  // the pass draws an effect group's content
   std::uint64_t scope_index = 0;
@@ -53,7 +66,7 @@ struct UiPass {
   vesk_vector::VectorItems vector_items;       // the pass's vector page
   std::vector<UiBatch> batches;
   std::vector<BlurJob> blur_jobs;
-  std::optional<vesk_ui::TransitionOp> transition;
+  std::optional<UiTransitionRecord> transition;
   std::uint32_t page_rows = 0;  // rows of the vector page in use
 };
 

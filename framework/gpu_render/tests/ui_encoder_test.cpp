@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "framework/gpu_render/tests/clip_fixtures.h"
 #include "framework/gpu_render/ui_draw_order.h"
 #include "framework/math/binary16.h"
 #include "framework/vector/path_builder.h"
@@ -29,13 +30,7 @@ UiInstance instance_of(std::uint32_t kind, std::array<float, 4> rect, float alph
   return instance;
 }
 
-vesk_ui::ClipPath rounded_clip(vesk_math::Affine2d transform, vesk_ui::RoundedRect rect) {
-  vesk_ui::ClipPath clip;
-  clip.path = vesk_vector::rounded_rect_path(rect.x, rect.y, rect.w, rect.h, rect.radius);
-  clip.transform = transform;
-  clip.rounded = rect;
-  return clip;
-}
+using vesk_render_testing::rounded_clip;
 
 vesk_math::Affine2d rotation(float angle, float scale = 1.0f, vesk_math::Vec2 t = {}) {
   const float c = std::cos(angle) * scale, s = std::sin(angle) * scale;
