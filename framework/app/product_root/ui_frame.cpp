@@ -66,6 +66,8 @@ struct DocumentPass {
   vesk_ui::SurfaceLayout layout;
   float offset_x = 0.0F;
   float offset_y = 0.0F;
+  // The document scroll node was found, so the offsets were clamped against its content.
+  bool clamped = false;
 };
 
 DocumentPass lay_out_document(UiHostState& state, const std::optional<DocumentScrollTarget>& target) {
@@ -109,6 +111,7 @@ DocumentPass lay_out_document(UiHostState& state, const std::optional<DocumentSc
   scroll.offset_y = std::fmin(scroll.max_y, std::fmax(0.0F, y0));
   pass.offset_x = scroll.offset_x;
   pass.offset_y = scroll.offset_y;
+  pass.clamped = true;
   return pass;
 }
 
@@ -121,7 +124,7 @@ UiFrame layout_stage(UiHostState& state, std::uint64_t tree_hash) {
   DocumentPass pass = lay_out_document(state, target);
   // Exact comparison: a NaN offset counts as moved, and the second pass starts from the clamped
   // values, which the content then allows as they are.
-  if (!(pass.offset_y == y0) || !(pass.offset_x == x0)) pass = lay_out_document(state, target);
+  if (pass.clamped && (!(pass.offset_y == y0) || !(pass.offset_x == x0))) pass = lay_out_document(state, target);
 
   UiFrame frame;
   frame.roots = std::move(pass.layout.roots);
