@@ -102,8 +102,7 @@ std::optional<std::size_t> caret_offset_at(const HostTextWindow& window, std::st
   const std::optional<TextFieldGeometry> geometry = text_field_geometry(window, name);
   if (!geometry) return std::nullopt;
   const std::string text = vesk_ui::editor_text(window.field.editor);
-  const bool secure = (text_input_flags(window, name) & kTextInputSecure) != 0 &&
-                      text_input_flags(window, name) != kNoTextInput;
+  const bool secure = (text_input_flags(window, name) & kTextInputSecure) != 0;
   const vesk_ui::MaskedText masked = secure ? vesk_ui::secure_text_mask(text) : vesk_ui::MaskedText(std::string_view(text));
   const std::string_view shown = masked.view();
   const std::size_t chosen = with_window_text_context(window.root.ui_host.text_context, [&] {

@@ -53,7 +53,6 @@ vesk_ui::LayoutNode* find_in_roots(std::vector<vesk_ui::LayoutNode>& roots, std:
   return nullptr;
 }
 
-// The largest right edge of the node and its descendants, NaN edges left out.
 float content_right(const vesk_ui::LayoutNode& node, float right) {
   if (!std::isnan(node.x1)) right = std::fmax(right, node.x1);
   for (const vesk_ui::LayoutNode& child : node.children) right = content_right(child, right);
@@ -103,8 +102,7 @@ DocumentPass lay_out_document(UiHostState& state, const std::optional<DocumentSc
     return pass;
   }
   scroll.max_y = std::fmax(metrics->content_height - metrics->viewport_height, 0.0F);
-  float right = state.width;
-  for (const vesk_ui::LayoutNode& root : pass.layout.roots) right = content_right(root, right);
+  const float right = document_content_right(pass.layout.roots, state.width);
   scroll.max_x = horizontal ? std::fmax(right - state.width, 0.0F) : 0.0F;
   scroll.offset_x = std::fmin(scroll.max_x, std::fmax(0.0F, scroll.offset_x));
   scroll.second_offset_y = std::fmin(scroll.max_y, std::fmax(0.0F, scroll.second_offset_y));
@@ -303,6 +301,11 @@ std::optional<vesk_ui::PaintOp> focus_ring_op(const vesk_ui::LayoutNode& node, c
   return vesk_ui::PaintOp{vesk_ui::PaintOp::StrokeRect{node.x0 - grow, node.y0 - grow, node.width() + 2.0F * grow,
                                                         node.height() + 2.0F * grow, node.style.radius() + grow, w,
                                                         vesk_ui::Srgba{ring[0], ring[1], ring[2], 0.9F}}};
+}
+
+float document_content_right(std::span<const vesk_ui::LayoutNode> roots, float from) {
+  for (const vesk_ui::LayoutNode& root : roots) from = content_right(root, from);
+  return from;
 }
 
 std::uint64_t frame_size_hash(float width, float height, const std::array<float, 4>& insets) {

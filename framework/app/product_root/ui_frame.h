@@ -3,6 +3,7 @@
 // offsets, the focus ring the host draws, the change-detection hashes and the frame report.
 // `UiHost::build_frame` (declared with the host state) runs the whole build; the pieces are here.
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -41,6 +42,10 @@ std::optional<UiFrame> layout_document(UiHostState& state);
 // border box by w + 1, its radius grown by the same, in the ring colour at alpha 0.9. None for a
 // width of 0 or less.
 std::optional<vesk_ui::PaintOp> focus_ring_op(const vesk_ui::LayoutNode& node, const vesk_ui::theme::Theme& theme);
+
+// The largest right edge among the laid-out nodes and all their descendants, starting from
+// `from`; NaN edges are left out.
+float document_content_right(std::span<const vesk_ui::LayoutNode> roots, float from);
 
 // SipHash-1-3 with zero keys over the bit patterns of the width and height, then the four insets
 // (fourth, first, second, third as the host stores them).

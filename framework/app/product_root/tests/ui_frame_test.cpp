@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,21 @@ TEST(UiFrame, AHorizontalOffsetMovesTheContentSideways) {
   const LayoutNode* scroll = vesk_ui::find_layout_node_by_key(frame->roots.front(), kDocumentScrollName);
   ASSERT_NE(scroll, nullptr);
   EXPECT_EQ(scroll->x0, 0.0F) << "the scroll node itself stays";
+}
+
+TEST(UiFrame, DocumentContentRightSkipsNanEdges) {
+  LayoutNode root;
+  root.x1 = 120.0F;
+  LayoutNode nan_child;
+  nan_child.x1 = std::numeric_limits<float>::quiet_NaN();
+  LayoutNode far_grandchild;
+  far_grandchild.x1 = 450.0F;
+  nan_child.children.push_back(std::move(far_grandchild));
+  root.children.push_back(std::move(nan_child));
+  std::vector<LayoutNode> roots;
+  roots.push_back(std::move(root));
+  EXPECT_EQ(document_content_right(roots, 300.0F), 450.0F);
+  EXPECT_EQ(document_content_right({}, 300.0F), 300.0F);
 }
 
 TEST(UiFrame, FocusRing) {
