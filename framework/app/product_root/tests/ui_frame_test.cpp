@@ -73,6 +73,13 @@ TEST(UiFrame, DocumentScrolling) {
     EXPECT_EQ(state.frame.scroll, c.scroll) << c.what;
     EXPECT_EQ(state.frame.layout_revision, c.layouts) << c.what;
     EXPECT_EQ(has_node(frame->roots, kDocumentScrollName), c.theme != nullptr) << c.what;
+    if (c.theme) {
+      // The wrapped element fills the scroll viewport; the host's own tree is not written.
+      const LayoutNode* wrapped = vesk_ui::find_layout_node_by_key(frame->roots.front(), "root");
+      ASSERT_NE(wrapped, nullptr);
+      EXPECT_TRUE(wrapped->style.prop_56()) << c.what;
+      EXPECT_FALSE(state.root_element->style.prop_56()) << c.what;
+    }
   }
 }
 
@@ -104,6 +111,31 @@ TEST(UiFrame, DocumentContentRightSkipsNanEdges) {
   roots.push_back(std::move(root));
   EXPECT_EQ(document_content_right(roots, 300.0F), 450.0F);
   EXPECT_EQ(document_content_right({}, 300.0F), 300.0F);
+}
+
+TEST(UiFrame, SurfaceStatesFollowThePointer) {
+  UiHostState state = ui_host_state_new(300.0F, 200.0F);
+  Element root = content(100.0F, 100.0F, nullptr);
+  vesk_ui::UiInteractionStyle interaction = vesk_ui::default_interaction_style();
+  interaction.look = vesk_ui::SurfaceStates{};
+  interaction.look->hover = vesk_ui::SurfaceState{};
+  interaction.look->hover->fill = vesk_ui::Srgba{1.0F, 0.0F, 0.0F, 1.0F};
+  root.children[0].style.set_states(vesk_ui::Boxed<vesk_ui::UiInteractionStyle>(std::move(interaction)));
+  state.root_element = std::move(root);
+  const std::optional<UiFrame> away = UiHost::build_frame(state);
+  ASSERT_TRUE(away.has_value());
+  EXPECT_EQ(state.frame.surface_states.at("child").state, kStateRest);
+
+  const LayoutNode* laid = vesk_ui::find_layout_node_by_key(away->roots.front(), "child");
+  ASSERT_NE(laid, nullptr);
+  state.frame.pointer = std::array<float, 2>{laid->x0 + 1.0F, laid->y0 + 1.0F};
+  const std::optional<UiFrame> over = UiHost::build_frame(state);
+  ASSERT_TRUE(over.has_value());
+  EXPECT_EQ(state.frame.surface_states.at("child").state, kStateHover);
+  const LayoutNode* hovered = vesk_ui::find_layout_node_by_key(over->roots.front(), "child");
+  ASSERT_NE(hovered, nullptr);
+  EXPECT_EQ(hovered->surface_state.state, kStateHover) << "the layer is written into the laid-out node";
+  EXPECT_EQ(state.frame.surface_states.count("beside"), 0U) << "only elements with states keep a value";
 }
 
 TEST(UiFrame, FocusRing) {
