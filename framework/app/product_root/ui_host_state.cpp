@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "framework/app/product_root/host_style_writes.h"
+
 namespace vesk_app {
 float at_least_one_point(float value) { return std::isnan(value) ? 1.0F : std::max(value, 1.0F); }
 
@@ -65,8 +67,9 @@ void UiHost::write_root_direction(UiHostState& state) {
     return;
   }
   if (current == wanted) return;
-  // Copy on write: a style shared with other elements is copied before the root's changes.
-  style.update_direction(wanted);
+  // Copy on write: a style shared with other elements is copied before the root's changes, and so is
+  // an entry shared with another list.
+  write_property_in_place<46>(style, kDirectionNotSet, wanted);
   state.written_direction = wanted;
   sync_root_registration(state);
 }

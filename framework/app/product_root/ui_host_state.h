@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "framework/app/product_root/ui_frame_state.h"
 #include "framework/text/fonts/font_stack.h"
 #include "framework/ui/environment/environment_change.h"
 #include "framework/ui/element/element.h"
@@ -54,6 +55,8 @@ struct UiHostState {
   std::uint8_t written_direction = kDirectionNotSet;
   // The reduced-motion byte of the surface's motion state.
   std::uint8_t reduced_motion = 0;
+  // What the frame build keeps between builds.
+  UiFrameState frame;
 };
 
 // A logical extent raised to at least 1.0; NaN becomes 1.0.
@@ -81,6 +84,13 @@ struct UiHost {
   // and the root does not already hold it, then re-registers the root. A value the tree set itself
   // (one the host did not write) is recorded in the interaction state and left alone.
   static void write_root_direction(UiHostState& state);
+  // Turns the mounted tree into a frame inside the window's text context: style writes, document
+  // layout with the scroll offsets clamped, surface states, paint operations with the focus ring,
+  // display items, focusables and the frame report. None without a root element.
+  static std::optional<UiFrame> build_frame(UiHostState& state);
+  // The focusable nodes of the last build; the frame is built once when none is cached. None
+  // without a root element.
+  static std::optional<vesk_ui::FocusCandidates> focusable_nodes(UiHostState& state);
 };
 
 }  // namespace vesk_app

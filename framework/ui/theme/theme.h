@@ -21,6 +21,7 @@
 #include "framework/ui/style/style_schema.h"
 #include "framework/ui/theme/role_style.h"
 #include "framework/ui/theme/theme_values.h"
+#include "framework/ui/theme/type_scale.h"
 
 namespace vesk_ui {
 class Style;
@@ -89,6 +90,9 @@ struct ThemeFields {
   std::array<std::uint8_t, 4> tail_bytes{255, 0, 1, 2};
   // Read by an element's press setup through the setup context only.
   std::array<PressTriple, 2> press_table{PressTriple{press_triple_unset, 0, 0}, PressTriple{press_triple_unset, 0, 0}};
+  // Read by the application host only: fluid type and document scrolling.
+  TypeScale type_scale;
+  DocumentScrollSettings document_scroll;
 
   bool operator==(const ThemeFields&) const = default;
 };
