@@ -327,13 +327,11 @@ HttpError Transfer::error_now() const {
 
 // ---- the multi driver ----
 
-namespace {
-
 class Multi : public std::enable_shared_from_this<Multi> {
  public:
-  Multi(asio::any_io_executor executor, HttpClientOptions options, std::shared_ptr<std::atomic<std::size_t>> active)
+  Multi(asio::any_io_executor executor, HttpClientOptions options, std::shared_ptr<DriverState> state)
       : executor_(executor), options_(std::move(options)), timer_(executor), upkeep_(executor),
-        active_(std::move(active)), multi_(curl_multi_init()) {}
+        state_(std::move(state)), multi_(curl_multi_init()) {}
 
   ~Multi() {
     closing_ = true;
@@ -344,7 +342,7 @@ class Multi : public std::enable_shared_from_this<Multi> {
       transfer->in_multi = false;
       transfer->fail_now("the HTTP client has shut down");
     }
-    active_->store(0);
+    state_->active.store(0);
     running_.clear();
     idle_.clear();
     // Stop watching before libcurl closes its sockets.
@@ -361,7 +359,11 @@ class Multi : public std::enable_shared_from_this<Multi> {
     if (options_.http2_keepalive_interval) schedule_upkeep();
   }
 
+  // True while one of the multi's own calls runs: a command must then wait for the driver.
+  bool busy() const { return depth_ > 0; }
+
   void handle(const Command& command) {
+    const Busy busy(*this);
     auto& t = command.transfer;
     switch (command.op) {
       case Command::Op::Add: {
@@ -372,7 +374,7 @@ class Multi : public std::enable_shared_from_this<Multi> {
         }
         t->in_multi = true;
         running_.emplace(t->easy(), t);
-        active_->store(running_.size());
+        state_->active.store(running_.size());
         break;
       }
       case Command::Op::Remove:
@@ -387,6 +389,14 @@ class Multi : public std::enable_shared_from_this<Multi> {
   }
 
  private:
+  struct Busy {
+    explicit Busy(Multi& m) : multi(m) { ++multi.depth_; }
+    ~Busy() { --multi.depth_; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+    Multi& multi;
+  };
+
   struct Watch {
     explicit Watch(asio::any_io_executor ex, curl_socket_t fd, std::uint64_t id) : descriptor(ex, fd), id(id) {}
     asio::posix::stream_descriptor descriptor;
@@ -402,7 +412,7 @@ class Multi : public std::enable_shared_from_this<Multi> {
     t->in_multi = false;
     // Kept briefly: the easy handle's last connection bookkeeping happens during removal.
     running_.erase(t->easy());
-    active_->store(running_.size());
+    state_->active.store(running_.size());
     keep_for_upkeep(t);
   }
 
@@ -424,13 +434,14 @@ class Multi : public std::enable_shared_from_this<Multi> {
       curl_multi_remove_handle(multi_, t->easy());
       t->in_multi = false;
       running_.erase(it);
-      active_->store(running_.size());
+      state_->active.store(running_.size());
       t->finished(code);
       keep_for_upkeep(t);
     }
   }
 
   void action(curl_socket_t fd, int events) {
+    const Busy busy(*this);
     int running = 0;
     due_now_ = false;
     curl_multi_socket_action(multi_, fd, events, &running);
@@ -526,6 +537,7 @@ class Multi : public std::enable_shared_from_this<Multi> {
       if (ec) return;
       auto self = weak.lock();
       if (!self || self->closing_) return;
+      const Busy busy(*self);
       // Pings for HTTP/2 connections, also those that sit idle in the pool between requests.
       // libcurl before 8.10 upkeeps only the pool of curl_easy_perform's own multi: there these
       // calls send nothing, and only TCP keep-alive (when set) probes idle connections.
@@ -540,9 +552,10 @@ class Multi : public std::enable_shared_from_this<Multi> {
   HttpClientOptions options_;
   asio::steady_timer timer_;
   asio::steady_timer upkeep_;
-  std::shared_ptr<std::atomic<std::size_t>> active_;
+  std::shared_ptr<DriverState> state_;
   CURLM* multi_;
   bool closing_ = false;
+  int depth_ = 0;  // nesting of the multi's own calls (see busy())
   bool due_now_ = false;  // libcurl asked for its timeout action with a zero timeout
   std::uint64_t next_watch_ = 0;
   std::unordered_map<curl_socket_t, std::unique_ptr<Watch>> sockets_;
@@ -550,16 +563,31 @@ class Multi : public std::enable_shared_from_this<Multi> {
   std::vector<std::shared_ptr<Transfer>> idle_;
 };
 
-}  // namespace
+bool DriverLink::submit(Command command) {
+  // Commands from this thread keep their order: one queued before this goes first.
+  if (state->queued.load() == 0 && state->driver_thread.load() == std::this_thread::get_id()) {
+    if (auto multi = state->multi.lock(); multi && !multi->busy()) {
+      multi->handle(command);
+      return true;
+    }
+  }
+  state->queued.fetch_add(1);
+  if (commands.try_send(std::move(command))) return true;
+  state->queued.fetch_sub(1);
+  return false;
+}
 
 asio::awaitable<void> run_driver(vesk::Receiver<Command> commands, HttpClientOptions options,
-                                 std::shared_ptr<std::atomic<std::size_t>> active) {
-  auto multi = std::make_shared<Multi>(co_await asio::this_coro::executor, std::move(options), std::move(active));
+                                 std::shared_ptr<DriverState> state) {
+  auto multi = std::make_shared<Multi>(co_await asio::this_coro::executor, std::move(options), state);
   multi->start();
+  state->multi = multi;
+  state->driver_thread.store(std::this_thread::get_id());
   for (;;) {
     auto command = co_await vesk_runtime::recv(commands);
     if (!command) break;
     multi->handle(*command);
+    state->queued.fetch_sub(1);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vesk_net::detail {
@@ -111,20 +112,36 @@ struct Command {
   std::shared_ptr<Transfer> transfer;
 };
 
+class Multi;
+
+// What the client's side and its driver task share.
+struct DriverState {
+  std::atomic<std::size_t> active{0};  // transfers in the multi handle
+  // Commands in the channel that the driver has not handled yet.
+  std::atomic<std::size_t> queued{0};
+  // The thread that runs the driver, set once the driver runs. The multi is only ever touched on
+  // that thread, so `multi` is written and read there only.
+  std::atomic<std::thread::id> driver_thread{};
+  std::weak_ptr<Multi> multi;
+};
+
 // Shared by the client and its responses: the way to the driver task.
 class DriverLink {
  public:
   vesk::Sender<Command> commands;
   std::shared_ptr<EasyPool> easies = std::make_shared<EasyPool>();
-  std::shared_ptr<std::atomic<std::size_t>> active = std::make_shared<std::atomic<std::size_t>>(0);
+  std::shared_ptr<DriverState> state = std::make_shared<DriverState>();
   vesk_runtime::AbortOnDrop<void> task;  // set by the client; the last link aborts the driver
 
-  bool submit(Command command) { return commands.try_send(std::move(command)).has_value(); }
+  // Hands the command to the driver; false when the driver is gone. On the driver's own thread,
+  // with nothing queued before it, the multi takes it at once: a request then goes out without a
+  // round through the runtime's queue.
+  bool submit(Command command);
 };
 
 // The driver task: runs until every command sender is gone or the runtime shuts down; on its way
 // out it removes every transfer (reported as failed) and closes the pool.
 boost::asio::awaitable<void> run_driver(vesk::Receiver<Command> commands, HttpClientOptions options,
-                                        std::shared_ptr<std::atomic<std::size_t>> active);
+                                        std::shared_ptr<DriverState> state);
 
 }  // namespace vesk_net::detail
