@@ -48,10 +48,10 @@ void remove_unless_finished(const std::shared_ptr<detail::DriverLink>& link,
 
 HttpResponse::HttpResponse(std::shared_ptr<detail::Transfer> transfer, std::shared_ptr<detail::DriverLink> link)
     : transfer_(std::move(transfer)), link_(std::move(link)) {
-  auto view = transfer_->view();
-  status_ = view.status;
-  headers_ = std::move(view.headers);
-  version_ = std::move(view.version);
+  auto head = transfer_->take_head();
+  status_ = head.status;
+  headers_ = std::move(head.headers);
+  version_ = std::move(head.version);
 }
 
 HttpResponse::HttpResponse(HttpResponse&&) noexcept = default;
