@@ -288,6 +288,8 @@ size_t Transfer::on_header(char* data, size_t size, size_t count, void* self_ptr
     } else if (text.starts_with("HTTP/")) {
       self->pending_headers_.clear();
     } else if (auto colon = text.find(':'); colon != std::string_view::npos) {
+      // Room for a usual head at once rather than growing field by field.
+      if (self->pending_headers_.empty()) self->pending_headers_.reserve(8);
       self->pending_headers_.push_back(
           Header{std::string(trim(text.substr(0, colon))), std::string(trim(text.substr(colon + 1)))});
     }
