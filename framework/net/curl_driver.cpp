@@ -639,6 +639,12 @@ asio::awaitable<void> run_driver(vesk::Receiver<Command> commands, HttpClientOpt
   multi->start();
   state->multi = multi;
   state->driver_thread.store(std::this_thread::get_id());
+  // However the driver ends (also aborted, or its frame destroyed with the runtime), no later
+  // thread that happens to get the same id may take the direct way.
+  struct ForgetThread {
+    DriverState& state;
+    ~ForgetThread() { state.driver_thread.store(std::thread::id{}); }
+  } forget{*state};
   for (;;) {
     auto command = co_await vesk_runtime::recv(commands);
     if (!command) break;
