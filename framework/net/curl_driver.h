@@ -1,6 +1,8 @@
 #pragma once
 // Inside the HTTP client: one libcurl transfer, and the driver that runs a multi handle on the
-// engine runtime (socket waits and the multi's timer on the driver task's strand).
+// engine runtime (socket waits and the multi's timer on the driver task's strand). The multi is
+// only ever touched on the runtime's reactor thread: by the driver, and by commands given on that
+// thread (see DriverLink::submit).
 #include "framework/base/channel.h"
 #include "framework/net/http_client.h"
 #include "framework/runtime/notify.h"
