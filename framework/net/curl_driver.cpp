@@ -66,64 +66,82 @@ const Header* find_header(const std::vector<Header>& headers, std::string_view n
 
 // ---- EasyPool ----
 
+// No "Expect: 100-continue" round trip before a body.
+constexpr const char* kNoExpect = "Expect:";
+
+EasyPool::EasyPool() : bare_headers_(curl_slist_append(nullptr, kNoExpect)) {}
+
 EasyPool::~EasyPool() {
-  for (CURL* easy : idle_) curl_easy_cleanup(easy);
+  for (const Handle& handle : idle_) curl_easy_cleanup(handle.easy);
+  curl_slist_free_all(bare_headers_);
 }
 
-CURL* EasyPool::take() {
+EasyPool::Handle EasyPool::take() {
   {
     std::lock_guard lock(mutex_);
     if (!idle_.empty()) {
-      CURL* easy = idle_.back();
+      Handle handle = idle_.back();
       idle_.pop_back();
-      return easy;
+      return handle;
     }
   }
-  return curl_easy_init();
+  return Handle{curl_easy_init(), false};
 }
 
-void EasyPool::give(CURL* easy) {
+void EasyPool::give(Handle handle) {
   {
     std::lock_guard lock(mutex_);
     if (idle_.size() < kKept) {
-      idle_.push_back(easy);
+      idle_.push_back(handle);
       return;
     }
   }
-  curl_easy_cleanup(easy);
+  curl_easy_cleanup(handle.easy);
 }
 
 // ---- Transfer ----
 
-Transfer::Transfer(std::shared_ptr<EasyPool> pool) : pool_(std::move(pool)), easy_(pool_->take()) {}
-
-Transfer::~Transfer() {
-  // The reset forgets every pointer into this transfer (texts, lists, the form, callbacks) before
-  // they go, and unbinds the form from the handle.
-  if (easy_) curl_easy_reset(easy_);
-  if (mime_) curl_mime_free(mime_);
-  if (header_list_) curl_slist_free_all(header_list_);
-  if (easy_) pool_->give(easy_);
+Transfer::Transfer(std::shared_ptr<EasyPool> pool) : pool_(std::move(pool)) {
+  const auto handle = pool_->take();
+  easy_ = handle.easy;
+  configured_ = handle.configured;
 }
 
-std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, HttpRequest request) {
-  auto invalid = [](std::string message) { return HttpError{HttpErrorKind::InvalidRequest, std::move(message), false}; };
-  if (!easy_) return invalid("cannot create a transfer");
-  for (const auto& h : request.headers) {
-    if (auto problem = header_problem(h.name, h.value)) return invalid(*problem);
+Transfer::~Transfer() {
+  if (!easy_) return;
+  bool keep_options = false;
+  {
+    std::lock_guard lock(mutex_);
+    keep_options = configured_ && view_.done && view_.result == CURLE_OK && !ever_paused_;
   }
-  if (!is_valid_header_value(request.method) || request.method.empty() ||
-      request.method.find(' ') != std::string::npos) {
-    return invalid("invalid request method");
+  if (keep_options) {
+    // A transfer that ended well leaves the handle as the next one of this client expects it: the
+    // client's own options stay, and this request's options, which point into this transfer, go.
+    // The form is unbound before it is freed.
+    CURL* e = easy_;
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
+    curl_easy_setopt(e, CURLOPT_MIMEPOST, nullptr);
+    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, nullptr);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, nullptr);
+    // Last: each of the body options above also sets the method.
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(e, CURLOPT_PRIVATE, nullptr);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, nullptr);
+  } else {
+    // Anything else (a failure, a pause, a transfer dropped on the way) starts the handle afresh:
+    // the reset forgets every pointer into this transfer and unbinds the form.
+    curl_easy_reset(easy_);
   }
-  if (request.url.find_first_of(std::string_view("\0\r\n ", 4)) != std::string::npos) {
-    return invalid("invalid URL: white space or control characters");
-  }
-  // Every request text stays with the transfer: libcurl keeps pointers to some of them.
-  body_.clear();
+  if (mime_) curl_mime_free(mime_);
+  if (header_list_) curl_slist_free_all(header_list_);
+  pool_->give(EasyPool::Handle{easy_, keep_options});
+}
+
+void Transfer::set_client_options(const HttpClientOptions& options) {
   CURL* e = easy_;
-  curl_easy_setopt(e, CURLOPT_PRIVATE, this);
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_buffer_);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   // An address without a scheme is not guessed to be plain http.
@@ -171,6 +189,33 @@ std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, Htt
     curl_easy_setopt(e, CURLOPT_UPKEEP_INTERVAL_MS, static_cast<long>(options.http2_keepalive_interval->count()));
   }
   if (!options.user_agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, options.user_agent.c_str());
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::on_write);
+}
+
+std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, HttpRequest request) {
+  auto invalid = [](std::string message) { return HttpError{HttpErrorKind::InvalidRequest, std::move(message), false}; };
+  if (!easy_) return invalid("cannot create a transfer");
+  for (const auto& h : request.headers) {
+    if (auto problem = header_problem(h.name, h.value)) return invalid(*problem);
+  }
+  if (!is_valid_header_value(request.method) || request.method.empty() ||
+      request.method.find(' ') != std::string::npos) {
+    return invalid("invalid request method");
+  }
+  if (request.url.find_first_of(std::string_view("\0\r\n ", 4)) != std::string::npos) {
+    return invalid("invalid URL: white space or control characters");
+  }
+  // The pool is this client's, so a handle it kept has this client's options already.
+  if (!configured_) set_client_options(options);
+  configured_ = true;
+  // Every request text stays with the transfer: libcurl keeps pointers to some of them.
+  body_.clear();
+  CURL* e = easy_;
+  curl_easy_setopt(e, CURLOPT_PRIVATE, this);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_buffer_);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
 
   if (curl_easy_setopt(e, CURLOPT_URL, request.url.c_str()) != CURLE_OK) return invalid("invalid URL");
   if (request.method == "GET") {
@@ -180,14 +225,17 @@ std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, Htt
   }
 
   const bool has_content_type = find_header(request.headers, "content-type") != nullptr;
-  for (const auto& h : request.headers) {
-    std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
-    header_list_ = curl_slist_append(header_list_, line.c_str());
+  auto* raw = std::get_if<std::string>(&request.body);
+  // A request that adds no field uses the pool's list instead of building the same one again.
+  if (!request.headers.empty() || raw) {
+    for (const auto& h : request.headers) {
+      std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
+      header_list_ = curl_slist_append(header_list_, line.c_str());
+    }
+    header_list_ = curl_slist_append(header_list_, kNoExpect);
   }
-  // No "Expect: 100-continue" round trip before a body.
-  header_list_ = curl_slist_append(header_list_, "Expect:");
 
-  if (auto* raw = std::get_if<std::string>(&request.body)) {
+  if (raw) {
     body_ = std::move(*raw);
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, body_.data());
@@ -204,14 +252,10 @@ std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, Htt
     }
     curl_easy_setopt(e, CURLOPT_MIMEPOST, mime_);
   }
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, header_list_);
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, header_list_ ? header_list_ : pool_->bare_headers());
   // CUSTOMREQUEST keeps a pointer: keep the method text alive with the transfer.
   method_ = std::move(request.method);
   if (method_ != "GET" && method_ != "HEAD") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method_.c_str());
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::on_write);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
   return std::nullopt;
 }
 
@@ -244,6 +288,8 @@ size_t Transfer::on_header(char* data, size_t size, size_t count, void* self_ptr
     } else if (text.starts_with("HTTP/")) {
       self->pending_headers_.clear();
     } else if (auto colon = text.find(':'); colon != std::string_view::npos) {
+      // Room for a usual head at once rather than growing field by field.
+      if (self->pending_headers_.empty()) self->pending_headers_.reserve(8);
       self->pending_headers_.push_back(
           Header{std::string(trim(text.substr(0, colon))), std::string(trim(text.substr(colon + 1)))});
     }
@@ -259,9 +305,16 @@ size_t Transfer::on_write(char* data, size_t size, size_t count, void* self_ptr)
     std::lock_guard lock(self->mutex_);
     if (self->buffered_ > kPauseAbove) {
       self->paused_ = true;
+      self->ever_paused_ = true;
       return CURL_WRITEFUNC_PAUSE;
     }
     if (n > 0) {
+      // Drop the pieces already read once they are half the list, so a reader that never
+      // quite catches up does not grow it without end.
+      if (self->next_chunk_ > 0 && self->next_chunk_ * 2 >= self->chunks_.size()) {
+        self->chunks_.erase(self->chunks_.begin(), self->chunks_.begin() + static_cast<std::ptrdiff_t>(self->next_chunk_));
+        self->next_chunk_ = 0;
+      }
       self->chunks_.emplace_back(data, n);
       self->buffered_ += n;
     }
@@ -296,9 +349,9 @@ void Transfer::fail_now(std::string message) {
   notify_.notify();
 }
 
-Transfer::View Transfer::view() const {
+Transfer::Head Transfer::take_head() {
   std::lock_guard lock(mutex_);
-  return view_;
+  return Head{view_.status, std::move(view_.headers), std::move(view_.version)};
 }
 
 Transfer::Progress Transfer::progress() const {
@@ -308,9 +361,12 @@ Transfer::Progress Transfer::progress() const {
 
 std::optional<std::string> Transfer::pop_chunk(bool* want_unpause) {
   std::lock_guard lock(mutex_);
-  if (chunks_.empty()) return std::nullopt;
-  std::string chunk = std::move(chunks_.front());
-  chunks_.pop_front();
+  if (next_chunk_ == chunks_.size()) return std::nullopt;
+  std::string chunk = std::move(chunks_[next_chunk_++]);
+  if (next_chunk_ == chunks_.size()) {
+    chunks_.clear();
+    next_chunk_ = 0;
+  }
   buffered_ -= chunk.size();
   if (paused_ && buffered_ < kResumeBelow) {
     paused_ = false;
@@ -327,13 +383,11 @@ HttpError Transfer::error_now() const {
 
 // ---- the multi driver ----
 
-namespace {
-
 class Multi : public std::enable_shared_from_this<Multi> {
  public:
-  Multi(asio::any_io_executor executor, HttpClientOptions options, std::shared_ptr<std::atomic<std::size_t>> active)
+  Multi(asio::any_io_executor executor, HttpClientOptions options, std::shared_ptr<DriverState> state)
       : executor_(executor), options_(std::move(options)), timer_(executor), upkeep_(executor),
-        active_(std::move(active)), multi_(curl_multi_init()) {}
+        state_(std::move(state)), multi_(curl_multi_init()) {}
 
   ~Multi() {
     closing_ = true;
@@ -344,7 +398,7 @@ class Multi : public std::enable_shared_from_this<Multi> {
       transfer->in_multi = false;
       transfer->fail_now("the HTTP client has shut down");
     }
-    active_->store(0);
+    state_->active.store(0);
     running_.clear();
     idle_.clear();
     // Stop watching before libcurl closes its sockets.
@@ -361,7 +415,11 @@ class Multi : public std::enable_shared_from_this<Multi> {
     if (options_.http2_keepalive_interval) schedule_upkeep();
   }
 
+  // True while one of the multi's own calls runs: a command must then wait for the driver.
+  bool busy() const { return depth_ > 0; }
+
   void handle(const Command& command) {
+    const Busy busy(*this);
     auto& t = command.transfer;
     switch (command.op) {
       case Command::Op::Add: {
@@ -372,7 +430,7 @@ class Multi : public std::enable_shared_from_this<Multi> {
         }
         t->in_multi = true;
         running_.emplace(t->easy(), t);
-        active_->store(running_.size());
+        state_->active.store(running_.size());
         break;
       }
       case Command::Op::Remove:
@@ -387,6 +445,14 @@ class Multi : public std::enable_shared_from_this<Multi> {
   }
 
  private:
+  struct Busy {
+    explicit Busy(Multi& m) : multi(m) { ++multi.depth_; }
+    ~Busy() { --multi.depth_; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+    Multi& multi;
+  };
+
   struct Watch {
     explicit Watch(asio::any_io_executor ex, curl_socket_t fd, std::uint64_t id) : descriptor(ex, fd), id(id) {}
     asio::posix::stream_descriptor descriptor;
@@ -402,7 +468,7 @@ class Multi : public std::enable_shared_from_this<Multi> {
     t->in_multi = false;
     // Kept briefly: the easy handle's last connection bookkeeping happens during removal.
     running_.erase(t->easy());
-    active_->store(running_.size());
+    state_->active.store(running_.size());
     keep_for_upkeep(t);
   }
 
@@ -424,13 +490,14 @@ class Multi : public std::enable_shared_from_this<Multi> {
       curl_multi_remove_handle(multi_, t->easy());
       t->in_multi = false;
       running_.erase(it);
-      active_->store(running_.size());
+      state_->active.store(running_.size());
       t->finished(code);
       keep_for_upkeep(t);
     }
   }
 
   void action(curl_socket_t fd, int events) {
+    const Busy busy(*this);
     int running = 0;
     due_now_ = false;
     curl_multi_socket_action(multi_, fd, events, &running);
@@ -526,6 +593,7 @@ class Multi : public std::enable_shared_from_this<Multi> {
       if (ec) return;
       auto self = weak.lock();
       if (!self || self->closing_) return;
+      const Busy busy(*self);
       // Pings for HTTP/2 connections, also those that sit idle in the pool between requests.
       // libcurl before 8.10 upkeeps only the pool of curl_easy_perform's own multi: there these
       // calls send nothing, and only TCP keep-alive (when set) probes idle connections.
@@ -540,9 +608,10 @@ class Multi : public std::enable_shared_from_this<Multi> {
   HttpClientOptions options_;
   asio::steady_timer timer_;
   asio::steady_timer upkeep_;
-  std::shared_ptr<std::atomic<std::size_t>> active_;
+  std::shared_ptr<DriverState> state_;
   CURLM* multi_;
   bool closing_ = false;
+  int depth_ = 0;  // nesting of the multi's own calls (see busy())
   bool due_now_ = false;  // libcurl asked for its timeout action with a zero timeout
   std::uint64_t next_watch_ = 0;
   std::unordered_map<curl_socket_t, std::unique_ptr<Watch>> sockets_;
@@ -550,16 +619,37 @@ class Multi : public std::enable_shared_from_this<Multi> {
   std::vector<std::shared_ptr<Transfer>> idle_;
 };
 
-}  // namespace
+bool DriverLink::submit(Command command) {
+  // Commands from this thread keep their order: one queued before this goes first.
+  if (state->queued.load() == 0 && state->driver_thread.load() == std::this_thread::get_id()) {
+    if (auto multi = state->multi.lock(); multi && !multi->busy()) {
+      multi->handle(command);
+      return true;
+    }
+  }
+  state->queued.fetch_add(1);
+  if (commands.try_send(std::move(command))) return true;
+  state->queued.fetch_sub(1);
+  return false;
+}
 
 asio::awaitable<void> run_driver(vesk::Receiver<Command> commands, HttpClientOptions options,
-                                 std::shared_ptr<std::atomic<std::size_t>> active) {
-  auto multi = std::make_shared<Multi>(co_await asio::this_coro::executor, std::move(options), std::move(active));
+                                 std::shared_ptr<DriverState> state) {
+  auto multi = std::make_shared<Multi>(co_await asio::this_coro::executor, std::move(options), state);
   multi->start();
+  state->multi = multi;
+  state->driver_thread.store(std::this_thread::get_id());
+  // However the driver ends (also aborted, or its frame destroyed with the runtime), no later
+  // thread that happens to get the same id may take the direct way.
+  struct ForgetThread {
+    DriverState& state;
+    ~ForgetThread() { state.driver_thread.store(std::thread::id{}); }
+  } forget{*state};
   for (;;) {
     auto command = co_await vesk_runtime::recv(commands);
     if (!command) break;
     multi->handle(*command);
+    state->queued.fetch_sub(1);
   }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Inside the HTTP client: one libcurl transfer, and the driver that runs a multi handle on the
-// engine runtime (socket waits and the multi's timer on the driver task's strand).
+// engine runtime (socket waits and the multi's timer on the driver task's strand). The multi is
+// only ever touched on the runtime's reactor thread: by the driver, and by commands given on that
+// thread (see DriverLink::submit).
 #include "framework/base/channel.h"
 #include "framework/net/http_client.h"
 #include "framework/runtime/notify.h"
@@ -8,10 +10,10 @@
 #include <curl/curl.h>
 
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vesk_net::detail {
@@ -23,21 +25,30 @@ const Header* find_header(const std::vector<Header>& headers, std::string_view n
 // costs less than making a new one, and it keeps its TLS session cache. Any thread may take or give.
 class EasyPool {
  public:
-  EasyPool() = default;
+  EasyPool();
   EasyPool(const EasyPool&) = delete;
   EasyPool& operator=(const EasyPool&) = delete;
   ~EasyPool();
 
-  // A handle with libcurl's default options, or null when libcurl cannot make one.
-  CURL* take();
-  // Keeps a handle that has been reset and is in no multi handle (or cleans it up when enough
-  // are kept).
-  void give(CURL* easy);
+  struct Handle {
+    CURL* easy = nullptr;
+    // It has the client's own options (else libcurl's defaults), and no request's options.
+    bool configured = false;
+  };
+  // A kept handle, else a new one with libcurl's default options (null when libcurl cannot make one).
+  Handle take();
+  // Keeps a handle that is in no multi handle (or cleans it up when enough are kept).
+  void give(Handle handle);
+
+  // The header list of a request without fields of its own: "Expect:" alone. Never changed, and
+  // it outlives every handle of the pool (each transfer holds the pool).
+  curl_slist* bare_headers() const { return bare_headers_; }
 
  private:
   static constexpr std::size_t kKept = 8;
   std::mutex mutex_;
-  std::vector<CURL*> idle_;
+  std::vector<Handle> idle_;
+  curl_slist* bare_headers_ = nullptr;
 };
 
 class Transfer {
@@ -57,17 +68,13 @@ class Transfer {
   // Ends the transfer with our own message (driver gone, not started).
   void fail_now(std::string message);
 
-  // What the awaiting side sees; all under mutex.
-  struct View {
-    bool head_done = false;
-    bool done = false;
-    CURLcode result = CURLE_OK;
-    std::string error;
+  // The response head, moved out for the one response made from it (after head_done).
+  struct Head {
     unsigned status = 0;
     std::vector<Header> headers;
     std::string version;
   };
-  View view() const;
+  Head take_head();
   // How far the transfer is, without copying the head.
   struct Progress {
     bool head_done = false;
@@ -85,24 +92,40 @@ class Transfer {
   bool in_multi = false;  // driver strand only
 
  private:
+  // The options that are the same for every request of the client.
+  void set_client_options(const HttpClientOptions& options);
   static size_t on_header(char* data, size_t size, size_t count, void* self);
   static size_t on_write(char* data, size_t size, size_t count, void* self);
 
   std::shared_ptr<EasyPool> pool_;
   CURL* easy_ = nullptr;
+  bool configured_ = false;  // easy_ has the client's options
   curl_slist* header_list_ = nullptr;
   curl_mime* mime_ = nullptr;
   std::string body_;
   std::string method_;
   char error_buffer_[CURL_ERROR_SIZE] = {};
 
+  // What the awaiting side sees; all under mutex.
+  struct View {
+    bool head_done = false;
+    bool done = false;
+    CURLcode result = CURLE_OK;
+    std::string error;
+    unsigned status = 0;
+    std::vector<Header> headers;
+    std::string version;
+  };
+
   mutable std::mutex mutex_;
   View view_;
   std::vector<Header> pending_headers_;
   std::optional<std::string> refused_;  // why the response head was refused
-  std::deque<std::string> chunks_;
+  std::vector<std::string> chunks_;  // body pieces; those before next_chunk_ have been read
+  std::size_t next_chunk_ = 0;
   std::size_t buffered_ = 0;
   bool paused_ = false;
+  bool ever_paused_ = false;
   vesk_runtime::Notify notify_;
 };
 
@@ -111,20 +134,36 @@ struct Command {
   std::shared_ptr<Transfer> transfer;
 };
 
+class Multi;
+
+// What the client's side and its driver task share.
+struct DriverState {
+  std::atomic<std::size_t> active{0};  // transfers in the multi handle
+  // Commands in the channel that the driver has not handled yet.
+  std::atomic<std::size_t> queued{0};
+  // The thread that runs the driver, set once the driver runs. The multi is only ever touched on
+  // that thread, so `multi` is written and read there only.
+  std::atomic<std::thread::id> driver_thread{};
+  std::weak_ptr<Multi> multi;
+};
+
 // Shared by the client and its responses: the way to the driver task.
 class DriverLink {
  public:
   vesk::Sender<Command> commands;
   std::shared_ptr<EasyPool> easies = std::make_shared<EasyPool>();
-  std::shared_ptr<std::atomic<std::size_t>> active = std::make_shared<std::atomic<std::size_t>>(0);
+  std::shared_ptr<DriverState> state = std::make_shared<DriverState>();
   vesk_runtime::AbortOnDrop<void> task;  // set by the client; the last link aborts the driver
 
-  bool submit(Command command) { return commands.try_send(std::move(command)).has_value(); }
+  // Hands the command to the driver; false when the driver is gone. On the driver's own thread,
+  // with nothing queued before it, the multi takes it at once: a request then goes out without a
+  // round through the runtime's queue.
+  bool submit(Command command);
 };
 
 // The driver task: runs until every command sender is gone or the runtime shuts down; on its way
 // out it removes every transfer (reported as failed) and closes the pool.
 boost::asio::awaitable<void> run_driver(vesk::Receiver<Command> commands, HttpClientOptions options,
-                                        std::shared_ptr<std::atomic<std::size_t>> active);
+                                        std::shared_ptr<DriverState> state);
 
 }  // namespace vesk_net::detail

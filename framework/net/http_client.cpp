@@ -48,10 +48,10 @@ void remove_unless_finished(const std::shared_ptr<detail::DriverLink>& link,
 
 HttpResponse::HttpResponse(std::shared_ptr<detail::Transfer> transfer, std::shared_ptr<detail::DriverLink> link)
     : transfer_(std::move(transfer)), link_(std::move(link)) {
-  auto view = transfer_->view();
-  status_ = view.status;
-  headers_ = std::move(view.headers);
-  version_ = std::move(view.version);
+  auto head = transfer_->take_head();
+  status_ = head.status;
+  headers_ = std::move(head.headers);
+  version_ = std::move(head.version);
 }
 
 HttpResponse::HttpResponse(HttpResponse&&) noexcept = default;
@@ -120,13 +120,13 @@ std::expected<std::shared_ptr<HttpClient>, std::string> HttpClient::create(vesk_
   auto [tx, rx] = vesk::unbounded_channel<Command>();
   auto link = std::make_shared<detail::DriverLink>();
   link->commands = std::move(tx);
-  auto task = runtime.spawn(detail::run_driver(std::move(rx), options, link->active));
+  auto task = runtime.spawn(detail::run_driver(std::move(rx), options, link->state));
   if (task.is_finished()) return std::unexpected(std::string("the engine runtime has shut down"));
   link->task = std::move(task).abort_on_drop();
   return std::make_shared<HttpClient>(std::move(options), std::move(link));
 }
 
-std::size_t HttpClient::active_transfers() const { return link_->active->load(); }
+std::size_t HttpClient::active_transfers() const { return link_->state->active.load(); }
 
 namespace {
 // Removes a transfer whose sender stopped waiting (aborted) before the response head arrived.

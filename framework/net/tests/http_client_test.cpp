@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -172,6 +173,74 @@ TEST_F(HttpClientTest, RequestsGoOnAcrossKeptClosedAndReopenedConnections) {
   }
   EXPECT_EQ(requests[2].body.size(), upload.size());
   EXPECT_EQ(requests[4].body.size(), upload.size());
+}
+
+// A handle kept from one request (its client's options left set) sends the next request exactly as
+// a new handle would, whatever the request before it was: a body, a form, HEAD, a custom method,
+// fields of its own, or a failure.
+TEST_F(HttpClientTest, AKeptHandleSendsTheNextRequestAsANewOneWould) {
+  HttpServer kept_server;
+  HttpServer fresh_server;
+  auto with = [](HttpRequest r, std::vector<vesk_net::Header> headers) {
+    r.headers.insert(r.headers.end(), headers.begin(), headers.end());
+    return r;
+  };
+  auto method = [](std::string m, HttpRequest r) {
+    r.method = std::move(m);
+    return r;
+  };
+  using Make = std::function<HttpRequest(const HttpServer&)>;
+  const std::vector<Make> steps = {
+      [&](const HttpServer& s) { return HttpRequest::post_json(s.url("/json"), "{\"a\":1}"); },
+      [&](const HttpServer& s) { return HttpRequest::get(s.url("/after-json")); },
+      [&](const HttpServer& s) { return method("HEAD", HttpRequest::get(s.url("/head"))); },
+      [&](const HttpServer& s) { return HttpRequest::get(s.url("/after-head")); },
+      [&](const HttpServer& s) { return method("DELETE", HttpRequest::get(s.url("/delete"))); },
+      [&](const HttpServer& s) {
+        return HttpRequest::post_multipart(s.url("/form"), vesk_net::Multipart{{{.name = "model", .data = "m"}}});
+      },
+      [&](const HttpServer& s) { return method("DELETE", HttpRequest::get(s.url("/after-form"))); },
+      [&](const HttpServer&) { return HttpRequest::get("http://127.0.0.1:1/refused"); },
+      [&](const HttpServer& s) {
+        auto put = with(method("PUT", HttpRequest::get(s.url("/put"))), {{"content-type", "text/plain"}, {"x-one", "1"}});
+        put.body = std::string("raw");
+        return put;
+      },
+      [&](const HttpServer& s) { return HttpRequest::get(s.url("/last")); },
+  };
+  auto kept = client();
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    auto on_kept = runtime->block_on(exchange(kept, steps[i](kept_server))).value();
+    auto on_fresh = runtime->block_on(exchange(client(), steps[i](fresh_server))).value();
+    EXPECT_EQ(on_kept.status, on_fresh.status) << i;
+    EXPECT_EQ(on_kept.error.has_value(), on_fresh.error.has_value()) << i;
+    if (on_kept.error && on_fresh.error) {
+      EXPECT_EQ(on_kept.error->kind, on_fresh.error->kind) << i;
+    }
+  }
+  const auto got = kept_server.requests();
+  const auto expected = fresh_server.requests();
+  ASSERT_EQ(got.size(), steps.size() - 1) << "all but the refused one arrive";
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(expected[i].target);
+    EXPECT_EQ(got[i].method, expected[i].method);
+    EXPECT_EQ(got[i].target, expected[i].target);
+    const bool form = expected[i].target == "/form";  // its boundary is new every time
+    ASSERT_EQ(got[i].headers.size(), expected[i].headers.size());
+    for (std::size_t h = 0; h < got[i].headers.size(); ++h) {
+      const auto& name = expected[i].headers[h].first;
+      EXPECT_EQ(got[i].headers[h].first, name);
+      if (name == "Host") continue;  // the two servers' ports
+      if (form && (name == "Content-Type" || name == "Content-Length")) continue;
+      EXPECT_EQ(got[i].headers[h].second, expected[i].headers[h].second) << name;
+    }
+    if (form) {
+      EXPECT_NE(got[i].body.find("name=\"model\"\r\n\r\nm\r\n"), std::string::npos);
+    } else {
+      EXPECT_EQ(got[i].body, expected[i].body);
+    }
+  }
 }
 
 TEST_F(HttpClientTest, MultipartPartsKeepTheirOrderNamesAndTypes) {
