@@ -377,4 +377,15 @@ std::optional<PaintOp> PaintOpIter::next() {
   return std::move(current_[cursor_++]);
 }
 
+std::size_t PaintOpIter::lower_size_estimate() const {
+  return (current_.size() - cursor_) + (trailing_ ? trailing_->size() : 0);
+}
+
+std::vector<PaintOp> collect_paint_ops(PaintOpIter& source) {
+  std::vector<PaintOp> ops;
+  ops.reserve(std::max<std::size_t>(4, source.lower_size_estimate() + 1));
+  while (std::optional<PaintOp> op = source.next()) ops.push_back(std::move(*op));
+  return ops;
+}
+
 }  // namespace vesk_paint

@@ -53,6 +53,9 @@ class PaintOpIter {
   explicit PaintOpIter(std::span<const vesk_ui::LayoutNode> roots,
                        std::optional<std::vector<vesk_ui::PaintOp>> trailing = std::nullopt);
   std::optional<vesk_ui::PaintOp> next();
+  // At least this many ops are still to come: the rest of the list being drained and the trailing
+  // list (the roots not yet painted are not counted).
+  std::size_t lower_size_estimate() const;
 
  private:
   std::span<const vesk_ui::LayoutNode> roots_;
@@ -62,5 +65,8 @@ class PaintOpIter {
   std::optional<std::vector<vesk_ui::PaintOp>> trailing_;
   bool draining_trailing_ = false;
 };
+
+// Every op of `source`, in order, into a list first sized for max(4, lower estimate + 1) ops.
+std::vector<vesk_ui::PaintOp> collect_paint_ops(PaintOpIter& source);
 
 }  // namespace vesk_paint
