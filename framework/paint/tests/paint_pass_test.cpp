@@ -231,6 +231,30 @@ TEST(PaintPass, IteratorDrainsRootsInOrderThenTheTrailingList) {
   EXPECT_FALSE(iter.next());
 }
 
+TEST(PaintPass, CollectingSizesTheListFromTheLowerEstimate) {
+  std::vector<LayoutNode> roots;
+  roots.push_back(box({background(kRed)}));
+  roots.push_back(box({background(kBlue)}));
+  // The trailing list is known from the start; the roots are not painted yet.
+  PaintOpIter iter(roots, std::vector<PaintOp>(10, PaintOp{PaintOp::ClipPop{}}));
+  EXPECT_EQ(iter.lower_size_estimate(), 10u);
+  ASSERT_TRUE(iter.next());
+  EXPECT_EQ(iter.lower_size_estimate(), 10u);
+  const std::vector<PaintOp> rest = collect_paint_ops(iter);
+  EXPECT_EQ(rest.size(), 11u);
+  EXPECT_EQ(paint_op_kind_name(rest.front()), "fill_rect");
+  EXPECT_EQ(iter.lower_size_estimate(), 0u);
+
+  PaintOpIter trailing_only({}, std::vector<PaintOp>(10, PaintOp{PaintOp::ClipPop{}}));
+  const std::vector<PaintOp> ops = collect_paint_ops(trailing_only);
+  EXPECT_EQ(ops.size(), 10u);
+  EXPECT_EQ(ops.capacity(), 11u) << "one allocation of the estimate plus one";
+  PaintOpIter empty({});
+  const std::vector<PaintOp> none = collect_paint_ops(empty);
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(none.capacity(), 4u);
+}
+
 ShadowSpec shadow(float dy, float blur, float spread, std::uint8_t inset = 0) {
   ShadowSpec s;
   s.dy = dy;

@@ -1,6 +1,7 @@
 // UTF-16 offsets at the platform boundary, the caret's x offset and the offsets of masked text.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "framework/text/unicode/grapheme.h"
 #include "framework/ui/measure/text_measure.h"
@@ -11,11 +12,35 @@ namespace {
 
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
+// The sum of the eight byte lanes of `lanes`.
+std::uint64_t lane_sum(std::uint64_t lanes) {
+  constexpr std::uint64_t kEven = 0x00FF00FF00FF00FFull;
+  const std::uint64_t pairs = (lanes & kEven) + ((lanes >> 8) & kEven);
+  return (pairs * 0x0001000100010001ull) >> 48;
+}
+
 // Every character start counts one unit, and a four-byte character (above U+FFFF) one more.
+// Eight bytes at a time: in each byte, bit 7 of the word shifted left by k is the byte's bit 7 - k,
+// so a continuation byte (10xxxxxx) and a four-byte lead (11110xxx) show as single high bits,
+// counted per byte lane for up to 255 words before the lanes are summed.
 std::uint64_t utf16_units(std::string_view text) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
   std::uint64_t units = 0;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
+  std::size_t i = 0;
+  while (i + 8 <= text.size()) {
+    std::uint64_t continuations = 0;
+    std::uint64_t four_byte_leads = 0;
+    std::size_t words = 0;
+    for (; words < 255 && i + 8 <= text.size(); ++words, i += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + i, 8);
+      continuations += (word & ~(word << 1) & kHigh) >> 7;
+      four_byte_leads += (word & (word << 1) & (word << 2) & (word << 3) & kHigh) >> 7;
+    }
+    units += 8 * words - lane_sum(continuations) + lane_sum(four_byte_leads);
+  }
+  for (; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
     units += static_cast<std::uint64_t>(!is_continuation(byte)) + static_cast<std::uint64_t>(byte >= 0xF0);
   }
   return units;

@@ -260,6 +260,18 @@ TEST(Utf16Offsets, ConversionsAndSelection) {
   EXPECT_EQ(accent.selection(), (Selection{0, 0}));
 }
 
+TEST(Utf16Offsets, LongTextsCountedEightBytesAtATime) {
+  // 10 bytes and 5 units per piece; 700 pieces run past one block of 255 words.
+  std::string text;
+  for (int i = 0; i < 700; ++i) text += "a\u00e9\u4e16\U0001F600";
+  EXPECT_EQ(utf16_length(text), 3500u);
+  EXPECT_EQ(utf16_length(std::string_view(text).substr(0, 4093)), 2047u);
+  const TextEditor editor = text_editor_new(text, {});
+  EXPECT_EQ(utf16_offset(editor, text.size()), 3500u);
+  EXPECT_EQ(utf16_offset(editor, 4095), 2047u);  // inside the CJK character of piece 409: its start
+  EXPECT_EQ(byte_offset_from_utf16(editor, 2048), 4096u);
+}
+
 TEST(Utf16Offsets, CaretAndMaskedText) {
   const std::string text = "a\u00e9b";
   EXPECT_EQ(caret_x_offset(text, 0, 16), 0.0f);
