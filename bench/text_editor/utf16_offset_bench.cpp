@@ -7,6 +7,7 @@
 
 #include <unicode/ustring.h>
 
+#include "bench/text_editor/megabyte_text.h"
 #include "framework/ui/text_editor/edit_protocol.h"
 #include "framework/ui/text_editor/text_editor.h"
 
@@ -14,17 +15,9 @@ namespace {
 
 // Latin, Cyrillic, Greek, CJK, Devanagari and emoji (above U+FFFF) lines to 1 MB.
 const std::string& mixed_script_megabyte() {
-  static const std::string text = [] {
-    const std::string line =
-        "Notes r\u00E9sum\u00E9 \u041F\u0440\u0438\u0432\u0435\u0442 \u03BA\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 "
-        "\u4E2D\u6587\u6587\u672C \u0928\u092E\u0938\u094D\u0924\u0947 \U0001F44D\U0001F3FD\U0001F600 ok.\n";
-    std::string out;
-    while (out.size() < (1u << 20)) out += line;
-    std::size_t end = 1u << 20;
-    while ((static_cast<unsigned char>(out[end]) & 0xC0) == 0x80) --end;
-    out.resize(end);
-    return out;
-  }();
+  static const std::string text = bench_text_editor::megabyte_of(
+      "Notes r\u00E9sum\u00E9 \u041F\u0440\u0438\u0432\u0435\u0442 \u03BA\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 "
+      "\u4E2D\u6587\u6587\u672C \u0928\u092E\u0938\u094D\u0924\u0947 \U0001F44D\U0001F3FD\U0001F600 ok.\n");
   return text;
 }
 
