@@ -238,6 +238,11 @@ TEST(RouteKeyEvent, EscapeDismissesTheElementTheHookSearchFinds) {
   Element root = named("root");
   root.handlers.input_hook = std::make_shared<int>(1);
   EXPECT_EQ(route_key_event(root, "root", key_event(editor_key::Escape{})), KeyRouteResult(key_route::NotHandled{}));
+  // A callback alive elsewhere, and the element the search finds carries an input hook that is no
+  // dismiss handler: nothing is called, the key is not handled.
+  const Element elsewhere = dismissable("elsewhere");
+  EXPECT_EQ(route_key_event(root, "root", key_event(editor_key::Escape{})), KeyRouteResult(key_route::NotHandled{}));
+  EXPECT_EQ(dismissed, (std::vector<std::string>{"b:level"}));
 }
 
 }  // namespace
