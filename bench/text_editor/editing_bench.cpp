@@ -10,6 +10,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
+#include "bench/text_editor/megabyte_text.h"
 #include "framework/ui/text_editor/text_editor.h"
 
 namespace {
@@ -18,17 +19,9 @@ constexpr int edits = 10'000;
 
 // Lines of prose with accents, combining marks and emoji, to 1 MB, cut at a character boundary.
 const std::string& megabyte_text() {
-  static const std::string text = [] {
-    const std::string line =
-        "Dictated notes, r\u00E9sum\u00E9 and cafe\u0301 drafts \U0001F44D\U0001F3FD with a\u0301\u0323 marks; "
-        "\u4E2D\u6587\u6587\u672C \U0001F1E9\U0001F1EA ok.\n";
-    std::string out;
-    while (out.size() < (1u << 20)) out += line;
-    std::size_t end = 1u << 20;
-    while ((static_cast<unsigned char>(out[end]) & 0xC0) == 0x80) --end;
-    out.resize(end);
-    return out;
-  }();
+  static const std::string text = bench_text_editor::megabyte_of(
+      "Dictated notes, r\u00E9sum\u00E9 and cafe\u0301 drafts \U0001F44D\U0001F3FD with a\u0301\u0323 marks; "
+      "\u4E2D\u6587\u6587\u672C \U0001F1E9\U0001F1EA ok.\n");
   return text;
 }
 

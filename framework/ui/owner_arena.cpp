@@ -17,11 +17,14 @@ std::uint64_t saturating_increment(std::uint64_t value) {
   return value == std::numeric_limits<std::uint64_t>::max() ? value : value + 1;
 }
 
-void collect_post_order(const OwnerArena& arena, OwnerId id, std::vector<OwnerId>& out) {
+enum class SubtreeOrder : std::uint8_t { Pre, Post };
+
+void collect_subtree(const OwnerArena& arena, OwnerId id, SubtreeOrder order, std::vector<OwnerId>& out) {
   const auto owner = arena.lookup(id);
   if (!owner) return;
-  for (const OwnerId child : (*owner)->children) collect_post_order(arena, child, out);
-  out.push_back(id);
+  if (order == SubtreeOrder::Pre) out.push_back(id);
+  for (const OwnerId child : (*owner)->children) collect_subtree(arena, child, order, out);
+  if (order == SubtreeOrder::Post) out.push_back(id);
 }
 
 }  // namespace
@@ -173,7 +176,13 @@ OwnerId insert_owner(OwnerArena& arena, std::string name, bool mark_mounted) {
 
 std::vector<OwnerId> collect_owner_subtree_post_order(const OwnerArena& arena, OwnerId id) {
   std::vector<OwnerId> out;
-  collect_post_order(arena, id, out);
+  collect_subtree(arena, id, SubtreeOrder::Post, out);
+  return out;
+}
+
+std::vector<OwnerId> collect_owner_subtree_pre_order(const OwnerArena& arena, OwnerId id) {
+  std::vector<OwnerId> out;
+  collect_subtree(arena, id, SubtreeOrder::Pre, out);
   return out;
 }
 

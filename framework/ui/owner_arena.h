@@ -174,5 +174,8 @@ OwnerId insert_owner(OwnerArena& arena, std::string name, bool mark_mounted);
 // The owner and all its descendants, every child's subtree (in child order) before the owner
 // itself; ids that do not resolve are skipped with their subtrees. Disposal walks this order.
 std::vector<OwnerId> collect_owner_subtree_post_order(const OwnerArena& arena, OwnerId id);
+// The owner, then each child's subtree in child order, depth first: the order the host walks
+// when it looks an owner's subtree over. Ids that do not resolve are skipped with their subtrees.
+std::vector<OwnerId> collect_owner_subtree_pre_order(const OwnerArena& arena, OwnerId id);
 
 }  // namespace vesk_ui

@@ -1,4 +1,6 @@
 #include "framework/paint/paint_pass.h"
+
+#include "framework/paint/collect_paint_ops.h"
 #include "framework/paint/node_shadows.h"
 #include "framework/paint/paint_op_transform.h"
 #include "framework/ui/paint/effect_ops.h"
@@ -229,6 +231,25 @@ TEST(PaintPass, IteratorDrainsRootsInOrderThenTheTrailingList) {
   while (std::optional<PaintOp> op = iter.next()) names.push_back(paint_op_kind_name(*op));
   EXPECT_EQ(names, (std::vector<std::string_view>{"fill_rect", "fill_rect", "clip_pop"}));
   EXPECT_FALSE(iter.next());
+}
+
+TEST(PaintPass, CollectingSizesTheListFromTheLowerEstimate) {
+  std::vector<LayoutNode> roots;
+  roots.push_back(box({background(kRed)}));
+  roots.push_back(box({background(kBlue)}));
+  // The trailing list is known from the start; the roots are not painted yet.
+  PaintOpIter iter(roots, std::vector<PaintOp>(10, PaintOp{PaintOp::ClipPop{}}));
+  EXPECT_EQ(iter.lower_size_estimate(), 10u);
+  ASSERT_TRUE(iter.next());
+  EXPECT_EQ(iter.lower_size_estimate(), 10u);
+  // What is left after the first op: the second root, then the trailing list.
+  const std::vector<PaintOp> rest = collect_paint_ops(std::move(iter));
+  EXPECT_EQ(rest.size(), 11u);
+  EXPECT_EQ(paint_op_kind_name(rest.front()), "fill_rect");
+
+  const std::vector<PaintOp> ops = collect_paint_ops(PaintOpIter({}, std::vector<PaintOp>(10, PaintOp{PaintOp::ClipPop{}})));
+  EXPECT_EQ(ops.size(), 10u);
+  EXPECT_EQ(ops.capacity(), 11u) << "one allocation of the estimate plus one";
 }
 
 ShadowSpec shadow(float dy, float blur, float spread, std::uint8_t inset = 0) {

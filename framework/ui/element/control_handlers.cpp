@@ -9,14 +9,14 @@ SharedFlagHandler choice_select_handler(std::string value, Signal<std::string> s
 }
 
 SharedPressHandler choice_press_handler(std::string value, Signal<std::string> selected) {
-  return std::make_shared<const PressHandler>([value = std::move(value), selected] {
+  return std::make_shared<const PressHandler>([value = std::move(value), selected](const PressArgument&) {
     selected.set(value);
     return HandlerResponse::handled_response();
   });
 }
 
 SharedPressHandler switch_toggle_handler(Signal<bool> on) {
-  return std::make_shared<const PressHandler>([on] {
+  return std::make_shared<const PressHandler>([on](const PressArgument&) {
     on.set(!on.get_untracked());
     return HandlerResponse::handled_response();
   });

@@ -51,6 +51,10 @@ using TextChangeHandler = std::function<bool(std::string_view new_text)>;
 using SharedHandler = std::shared_ptr<const void>;
 
 // The twelve handler slots and the two shared records beside them. Copies take new references.
+// The slots the input dispatch calls hold (handler_events.h): press a PressHandler, key and
+// key_down a KeyHandler, pointer a PointerHandler, keyed_data a KeyedDataHandler, keyed_event a
+// KeyedEventHandler; dismiss a DismissCallback (input/dismiss_callback.h), which is also the
+// element's input hook.
 struct ElementHandlers {
   SharedHandler gesture;
   SharedHandler press;

@@ -7,15 +7,15 @@ namespace {
 
 template <class F>
 SharedPressHandler press(F body) {
-  return std::make_shared<const PressHandler>(std::move(body));
+  return std::make_shared<const PressHandler>([body = std::move(body)](const PressArgument&) { return body(); });
 }
 
 // The arrow that points back towards the parent menu in the event's writing direction.
 bool is_back_arrow(const KeyEvent& event) {
-  return event.is_key(event.right_to_left ? KeyCode::ArrowRight : KeyCode::ArrowLeft);
+  return event.right_to_left != 0 ? event.is_key<editor_key::ArrowRight>() : event.is_key<editor_key::ArrowLeft>();
 }
 bool is_forward_arrow(const KeyEvent& event) {
-  return event.is_key(event.right_to_left ? KeyCode::ArrowLeft : KeyCode::ArrowRight);
+  return event.right_to_left != 0 ? event.is_key<editor_key::ArrowLeft>() : event.is_key<editor_key::ArrowRight>();
 }
 
 // Control characters never start a search: they come with keys the dispatch names itself.
@@ -37,9 +37,10 @@ std::string lowered(const std::string& text) {
   return out;
 }
 
-std::optional<std::string> type_ahead(const std::vector<MenuRow>& rows, const KeyEvent& event) {
+std::optional<std::string> type_ahead(const std::vector<MenuRow>& rows, const KeyEvent& event,
+                                      const std::string& text) {
   if (rows.empty()) return std::nullopt;
-  const std::string typed = lowered(*event.text);
+  const std::string typed = lowered(text);
   std::size_t start = 0;
   if (event.target) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -130,7 +131,7 @@ SharedKeyHandler submenu_row_key_handler(std::string row_key, std::string submen
   return std::make_shared<const KeyHandler>(
       [row_key = std::move(row_key), submenu_id = std::move(submenu_id), path, depth](const KeyEvent& event) {
         if (event.target != row_key) return HandlerResponse::not_handled();
-        if (!is_forward_arrow(event) && !event.is_key(KeyCode::Enter) && !event.is_text(" "))
+        if (!is_forward_arrow(event) && !event.is_key<editor_key::Enter>() && !event.is_text(" "))
           return HandlerResponse::not_handled();
         menu_open_submenu(path, depth, submenu_id);
         return HandlerResponse::handled_response();
@@ -149,7 +150,7 @@ SharedFlagHandler menu_level_close_handler(MenuState state, std::size_t depth) {
 
 SharedKeyHandler menu_key_handler(std::vector<MenuRow> rows, MenuState state, std::size_t depth) {
   return std::make_shared<const KeyHandler>([rows = std::move(rows), state, depth](const KeyEvent& event) {
-    if (event.is_key(KeyCode::Tab)) {
+    if (event.is_key<editor_key::Tab>()) {
       close_menu(state);
       return HandlerResponse::handled_response();
     }
@@ -158,8 +159,9 @@ SharedKeyHandler menu_key_handler(std::vector<MenuRow> rows, MenuState state, st
       menu_pop_to(state.path, depth - 1);
       return HandlerResponse::handled_response();
     }
-    if (!event.key && event.text && !event.any_modifier() && *event.text != " " && is_printable(*event.text)) {
-      std::optional<std::string> match = type_ahead(rows, event);
+    const std::string* text = editor_key_text(event.key);
+    if (text != nullptr && !event.any_modifier() && *text != " " && is_printable(*text)) {
+      std::optional<std::string> match = type_ahead(rows, event, *text);
       if (!match) return HandlerResponse::not_handled();
       HandlerResponse response = HandlerResponse::handled_response();
       response.target = std::move(match);

@@ -13,6 +13,7 @@
 #include "framework/base/type_identity.h"
 #include "framework/identity/id128.h"
 #include "framework/math/vector.h"
+#include "framework/ui/semantics/semantic_action.h"
 #include "framework/ui/layout/layout_constraint.h"
 #include "framework/ui/style/enums.h"
 #include "framework/ui/style/text_input_value.h"
@@ -81,6 +82,9 @@ class CustomWidget {
   virtual void describe(WidgetDescription& description) const = 0;
   // Whether the widget takes pointer input at a point in its own coordinates.
   virtual bool accepts_pointer(vesk_math::Vec2 local) const = 0;
+  // The accessibility actions the widget offers; key routing activates a widget that lists Click.
+  // Most widgets offer none.
+  virtual std::vector<SemanticAction> accessibility_actions() const { return {}; }
 
   // The text input widget's value record; null for every other widget.
   virtual const TextInputValue* text_input_value() const { return nullptr; }

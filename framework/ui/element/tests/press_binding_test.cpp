@@ -27,7 +27,7 @@ struct ThemeProvided {
   ~ThemeProvided() { pop_context_frame(); }
 };
 
-SharedHandler handler() { return std::make_shared<const PressHandler>([] { return HandlerResponse{}; }); }
+SharedHandler handler() { return std::make_shared<const PressHandler>([](const PressArgument&) { return HandlerResponse{}; }); }
 
 ElementKind leaf_reporting(SemanticRole role) {
   return ElementKind{ElementKind::Leaf{std::make_shared<RoleWidget>(role)}};
@@ -113,10 +113,10 @@ TEST_F(MenuFixture, AChoiceRowPressedTwiceWritesOnceButCallsAndClosesBothTimes) 
   Signal<std::string> selected(std::string("a"));
   const SharedPressHandler press = menu_choice_row_press_handler("b", "row-b", callback, selected, state);
   const std::uint64_t start = selected.cell()->write_count;
-  EXPECT_TRUE((*press)().handled);
+  EXPECT_TRUE((*press)(PressArgument{}).handled);
   expect_closed();
   state.open.set(true);
-  EXPECT_TRUE((*press)().handled);
+  EXPECT_TRUE((*press)(PressArgument{}).handled);
   EXPECT_EQ(selected.get_untracked(), "b");
   EXPECT_EQ(selected.cell()->write_count, start + 1);
   EXPECT_EQ(called, (std::vector<std::string>{"row-b", "row-b"}));
@@ -125,9 +125,9 @@ TEST_F(MenuFixture, AChoiceRowPressedTwiceWritesOnceButCallsAndClosesBothTimes) 
 
 TEST_F(MenuFixture, RowAndCheckRowCallThenClose) {
   Signal<bool> checked(false);
-  EXPECT_EQ((*menu_row_press_handler("plain", callback, state))(), HandlerResponse::handled_response());
+  EXPECT_EQ((*menu_row_press_handler("plain", callback, state))(PressArgument{}), HandlerResponse::handled_response());
   expect_closed();
-  EXPECT_TRUE((*menu_check_row_press_handler("check", callback, checked, state))().handled);
+  EXPECT_TRUE((*menu_check_row_press_handler("check", callback, checked, state))(PressArgument{}).handled);
   EXPECT_TRUE(checked.get_untracked());
   EXPECT_EQ(called, (std::vector<std::string>{"plain", "check"}));
 }
@@ -142,7 +142,7 @@ TEST_F(MenuFixture, PathOperations) {
   EXPECT_EQ(state.path.get_untracked(), (MenuPath{"a", "c"}));
   menu_open_submenu(state.path, 9, "d");
   EXPECT_EQ(state.path.get_untracked(), (MenuPath{"a", "c", "d"}));
-  (*submenu_row_press_handler("e", state.path, 0))();
+  (*submenu_row_press_handler("e", state.path, 0))(PressArgument{});
   EXPECT_EQ(state.path.get_untracked(), (MenuPath{"e"}));
 
   // A level closed alone pops itself; at depth 0 there is nothing to pop; true closes it all.
@@ -156,15 +156,15 @@ TEST_F(MenuFixture, PathOperations) {
   expect_closed();
 }
 
-KeyEvent key(KeyCode code, bool rtl = false) {
+KeyEvent key(EditorKey code, bool rtl = false) {
   KeyEvent event;
   event.key = code;
-  event.right_to_left = rtl;
+  event.right_to_left = rtl ? 1 : 0;
   return event;
 }
 KeyEvent typed(std::string text, std::optional<std::string> target = std::nullopt) {
   KeyEvent event;
-  event.text = std::move(text);
+  event.key = editor_key::Character{std::move(text)};
   event.target = std::move(target);
   return event;
 }
@@ -181,13 +181,13 @@ TEST_F(MenuFixture, MenuKeys) {
     std::optional<std::string> target;
   };
   KeyEvent with_control = typed("b");
-  with_control.control = true;
+  with_control.modifiers.control = true;
   const std::vector<Case> cases{
-      {"tab closes", key(KeyCode::Tab), 1, {"x"}, true, {}, std::nullopt},
-      {"back at depth 0", key(KeyCode::ArrowLeft), 0, {}, false, {}, std::nullopt},
-      {"back at depth 2", key(KeyCode::ArrowLeft), 2, {"x", "y"}, true, {"x"}, std::nullopt},
-      {"rtl back at depth 1", key(KeyCode::ArrowRight, true), 1, {"x"}, true, {}, std::nullopt},
-      {"forward is not back", key(KeyCode::ArrowRight), 1, {"x"}, false, {"x"}, std::nullopt},
+      {"tab closes", key(editor_key::Tab{}), 1, {"x"}, true, {}, std::nullopt},
+      {"back at depth 0", key(editor_key::ArrowLeft{}), 0, {}, false, {}, std::nullopt},
+      {"back at depth 2", key(editor_key::ArrowLeft{}), 2, {"x", "y"}, true, {"x"}, std::nullopt},
+      {"rtl back at depth 1", key(editor_key::ArrowRight{}, true), 1, {"x"}, true, {}, std::nullopt},
+      {"forward is not back", key(editor_key::ArrowRight{}), 1, {"x"}, false, {"x"}, std::nullopt},
       {"typed b from the last row wraps", typed("b", "big"), 0, {}, true, {}, std::string("bold")},
       {"typed b from bold goes on", typed("b", "bold"), 0, {}, true, {}, std::string("big")},
       {"typed B is the same search", typed("B", "big"), 0, {}, true, {}, std::string("bold")},
@@ -196,7 +196,7 @@ TEST_F(MenuFixture, MenuKeys) {
       {"no match", typed("zz"), 0, {}, false, {}, std::nullopt},
       {"a space is not searched", typed(" "), 0, {}, false, {}, std::nullopt},
       {"with control held", with_control, 0, {}, false, {}, std::nullopt},
-      {"enter", key(KeyCode::Enter), 0, {}, false, {}, std::nullopt},
+      {"enter", key(editor_key::Enter{}), 0, {}, false, {}, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -209,7 +209,7 @@ TEST_F(MenuFixture, MenuKeys) {
     EXPECT_EQ(state.path.get_untracked(), c.path_after);
   }
   state.open.set(true);
-  (*menu_key_handler(rows, state, 0))(key(KeyCode::Tab));
+  (*menu_key_handler(rows, state, 0))(key(editor_key::Tab{}));
   expect_closed();
 }
 
@@ -225,12 +225,12 @@ TEST_F(MenuFixture, SubmenuRowKeys) {
   };
   const std::vector<Case> cases{
       {"space", typed(" ", "row"), true},
-      {"enter", aimed(key(KeyCode::Enter), "row"), true},
-      {"forward arrow", aimed(key(KeyCode::ArrowRight), "row"), true},
-      {"forward arrow rtl", aimed(key(KeyCode::ArrowLeft, true), "row"), true},
-      {"back arrow", aimed(key(KeyCode::ArrowLeft), "row"), false},
-      {"other target", aimed(key(KeyCode::Enter), "other"), false},
-      {"no target", key(KeyCode::Enter), false},
+      {"enter", aimed(key(editor_key::Enter{}), "row"), true},
+      {"forward arrow", aimed(key(editor_key::ArrowRight{}), "row"), true},
+      {"forward arrow rtl", aimed(key(editor_key::ArrowLeft{}, true), "row"), true},
+      {"back arrow", aimed(key(editor_key::ArrowLeft{}), "row"), false},
+      {"other target", aimed(key(editor_key::Enter{}), "other"), false},
+      {"no target", key(editor_key::Enter{}), false},
       {"typed letter", typed("a", "row"), false},
   };
   for (const Case& c : cases) {
@@ -248,14 +248,14 @@ TEST(ControlHandlers, ChoiceSwitchAndFormField) {
   EXPECT_EQ(selected.get_untracked(), "a");
   (*choice_select_handler("b", selected))(true);
   EXPECT_EQ(selected.get_untracked(), "b");
-  EXPECT_TRUE((*choice_press_handler("c", selected))().handled);
+  EXPECT_TRUE((*choice_press_handler("c", selected))(PressArgument{}).handled);
   EXPECT_EQ(selected.get_untracked(), "c");
 
   Signal<bool> on(false);
   const SharedPressHandler toggle = switch_toggle_handler(on);
-  (*toggle)();
+  (*toggle)(PressArgument{});
   EXPECT_TRUE(on.get_untracked());
-  (*toggle)();
+  (*toggle)(PressArgument{});
   EXPECT_FALSE(on.get_untracked());
 
   int cleared = 0;
@@ -285,7 +285,7 @@ TEST(ControlHandlersDeathTest, AHandlerRunAfterItsOwnerWasDisposedStops) {
   }
   const SharedPressHandler toggle = switch_toggle_handler(*on);
   setup.dispose();
-  EXPECT_DEATH((*toggle)(), "used after the Component or scope that created it was disposed");
+  EXPECT_DEATH((*toggle)(PressArgument{}), "used after the Component or scope that created it was disposed");
 }
 
 }  // namespace

@@ -26,7 +26,9 @@ class RoleWidget final : public CustomWidget {
     last_local = local;
     return accepts_;
   }
+  std::vector<SemanticAction> accessibility_actions() const override { return actions; }
   mutable vesk_math::Vec2 last_local{};
+  std::vector<SemanticAction> actions;
 
  private:
   SemanticRole role_;
