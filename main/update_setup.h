@@ -13,8 +13,12 @@
 namespace murmel_main {
 
 // The client, or none when updates are off for this run (one log line says why).
-std::shared_ptr<vesk_update::UpdateShared> setup_updates(const LogLine& log, vesk_update::UpdateClientStart start);
+// The configuration is the running executable's; tests pass one of their own, and may replace
+// the fetcher, the clock and the thread start.
 std::shared_ptr<vesk_update::UpdateShared> setup_updates(const LogLine& log);
+std::shared_ptr<vesk_update::UpdateShared> setup_updates(
+    const LogLine& log, vesk_update::UpdateClientStart start,
+    std::expected<vesk_update::UpdateConfig, vesk_update::UpdateError> config);
 
 // Hands out the client to the dictation service for its update notices; without one it is inert.
 class UpdateClientAccessor {
