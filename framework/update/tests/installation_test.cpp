@@ -322,6 +322,8 @@ TEST(UpdateHooksLaunchAndExit, StagedReleasesAreInstalledAtLaunchOrAtExit) {
 }
 
 TEST(UpdateProcessEnd, EndsAtOnceWithStatusZeroAndFlushedOutput) {
+  // Other tests of this program leave detached worker threads behind.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   vesk_testing::ScratchDir dir("murmel-end");
   const fs::path out = dir.path() / "stdout";
   EXPECT_EXIT(
