@@ -322,10 +322,18 @@ TEST(UpdateHooksLaunchAndExit, StagedReleasesAreInstalledAtLaunchOrAtExit) {
 }
 
 TEST(UpdateProcessEnd, EndsAtOnceWithStatusZeroAndFlushedOutput) {
-  // Other tests of this program leave detached worker threads behind.
+  // Other tests of this program leave detached worker threads behind, so the child is a fresh
+  // run of this test; it finds the parent's output file in its environment.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  vesk_testing::ScratchDir dir("murmel-end");
-  const fs::path out = dir.path() / "stdout";
+  std::optional<vesk_testing::ScratchDir> dir;
+  fs::path out;
+  if (const char* inherited = std::getenv("MURMEL_PROCESS_END_OUT")) {
+    out = inherited;
+  } else {
+    dir.emplace("murmel-end");
+    out = dir->path() / "stdout";
+    setenv("MURMEL_PROCESS_END_OUT", out.c_str(), 1);
+  }
   EXPECT_EXIT(
       {
         if (!std::freopen(out.c_str(), "w", stdout)) std::abort();
@@ -333,6 +341,7 @@ TEST(UpdateProcessEnd, EndsAtOnceWithStatusZeroAndFlushedOutput) {
         system_install_ports().end_process();
       },
       ::testing::ExitedWithCode(0), "");
+  unsetenv("MURMEL_PROCESS_END_OUT");
   EXPECT_EQ(read_file(out), "written without a newline");
 }
 
