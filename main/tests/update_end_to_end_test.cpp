@@ -102,7 +102,7 @@ struct EndToEnd {
   std::string config_json(std::string_view version) const {
     return fmt::format(
         R"({{"feed_url": "{}", "public_key": "{}", "app_id": "ai.murmel.app", "version": "{}", "layout": "linux_dir"}})",
-        server.url("/u"), vesk_update_testing::base64(vesk_update_testing::bytes_of(pair.public_key)), version);
+        server.url("/u"), vesk_update_testing::public_key_text(), version);
   }
 
   EndToEnd() {

@@ -20,9 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using vesk_testing::write_file;
 
-std::string good_key() {
-  return vesk_update_testing::base64(vesk_update_testing::bytes_of(vesk_update_testing::key_pair().public_key));
-}
+using vesk_update_testing::public_key_text;
 
 std::string config_json(std::string_view key, std::string_view extra = "") {
   return fmt::format(
@@ -77,7 +75,7 @@ TEST(UpdateClientStart, ConfigurationProblemsTurnUpdatesOffWithOneLine) {
       {"", std::nullopt, "updates: off (no vesk-update.json in this app; pack it with [update] in vesk.toml)"},
       {config_json(no_point), std::nullopt,
        "updates: off (update key: public key is not a valid Ed25519 key: not a valid point encoding)"},
-      {config_json(good_key()), std::string(), "updates: off (no user data directory (HOME / LOCALAPPDATA is not set))"},
+      {config_json(public_key_text()), std::string(), "updates: off (no user data directory (HOME / LOCALAPPDATA is not set))"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -89,7 +87,7 @@ TEST(UpdateClientStart, ConfigurationProblemsTurnUpdatesOffWithOneLine) {
 }
 
 TEST(UpdateClientStart, AValidConfigurationStartsTheWorker) {
-  Install install(config_json(good_key(), R"(, "unknown": [1, 2])"));
+  Install install(config_json(public_key_text(), R"(, "unknown": [1, 2])"));
   const auto config = install.read();
   ASSERT_TRUE(config) << to_string(config.error());
   Saved saved;
@@ -111,7 +109,7 @@ TEST(UpdateClientStart, AValidConfigurationStartsTheWorker) {
 }
 
 TEST(UpdateClientStart, AWorkerThatCannotStartLeavesAFailedClient) {
-  Install install(config_json(good_key()));
+  Install install(config_json(public_key_text()));
   Started started;
   auto start = started.start();
   start.start_thread = [](std::function<void()>) -> std::expected<void, std::string> {
