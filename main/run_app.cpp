@@ -6,6 +6,7 @@
 #include "main/run_end.h"
 #include "main/service_thread.h"
 #include "main/shortcut_thread.h"
+#include "main/update_setup.h"
 
 namespace murmel_main {
 
@@ -24,6 +25,9 @@ std::expected<void, std::string> run_app(const Environment& env, const LogLine& 
 
   StartupState state = run_startup_steps(env, log, control);
   auto shared = std::make_shared<murmel_app::state::SharedUiState>(initial_ui_state(state));
+  // Kept for the whole run. A headless run presents no frame, so it calls neither the launch nor
+  // the exit hook: a trial start could never be confirmed, and its third start would roll back.
+  const auto updates = setup_updates(log);
 
   auto [service_sender, inbox] = murmel_app::service_inbox();
   // The sender the system's quit request goes through.
@@ -52,6 +56,7 @@ std::expected<void, std::string> run_app(const Environment& env, const LogLine& 
   service->host = std::make_shared<HeadlessHostControl>(*end);
   service->finished = finished;
   service->first_run = state.first_run;
+  service->updates = UpdateClientAccessor(updates);
   auto started = vesk::spawn_named(
       "murmel-service", [service] { dictation_service_thread(std::move(*service)); }, vesk::kDefaultThreadStack);
   if (!started) return std::unexpected(started.error());

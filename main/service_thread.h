@@ -17,6 +17,7 @@
 #include "app/service/service_loop.h"
 #include "app/state/shared_ui_state.h"
 #include "core/settings/settings.h"
+#include "main/update_setup.h"
 
 namespace murmel_main {
 
@@ -77,6 +78,7 @@ struct ServiceThreadStart {
   ServicePlatform platform = default_service_platform();
   ServiceLoop loop = murmel_app::serve_until_quit;  // tests pass a loop of their own
   std::function<void(std::string_view)> log;  // empty: the application's log
+  UpdateClientAccessor updates;               // the update client for its notices; inert without one
 };
 
 // "dictation is unavailable: <message>" at the front of the notices, the list not shortened, an

@@ -47,6 +47,9 @@ struct UrlDeleter {
 // What one exchange collects from libcurl's callbacks.
 struct Exchange {
   std::size_t body_limit = 0;
+  const FetchOptions* options = nullptr;
+  Clock::time_point last_body = Clock::now();  // for the stall limit
+  bool stalled = false;
   std::vector<Header> headers;
   std::string body;
   bool head_done = false;
@@ -97,7 +100,16 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return 0;  // anything but `length` ends the transfer
   }
   exchange.body.append(data, length);
+  if (length > 0) exchange.last_body = Clock::now();
+  if (exchange.options->progress) exchange.options->progress(exchange.body.size());
   return length;
+}
+
+int on_transfer(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& exchange = *static_cast<Exchange*>(user);
+  if (Clock::now() - exchange.last_body < *exchange.options->stall_limit) return 0;
+  exchange.stalled = true;
+  return 1;  // ends the transfer with CURLE_ABORTED_BY_CALLBACK
 }
 
 bool is_network_errno(long error) {
@@ -187,6 +199,11 @@ HopResult perform_hop(const Hop& hop, const FetchRequest& request, const FetchOp
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &exchange);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &on_body);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &exchange);
+  if (options.stall_limit) {
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &on_transfer);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &exchange);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  }
 
   if (hop.send_body) {
     if (hop.method == "POST") {
@@ -233,6 +250,7 @@ FetchError map_failure(const HopResult& hop, const Exchange& exchange, std::size
   if (exchange.over_limit || hop.code == CURLE_FILESIZE_EXCEEDED) {
     return protocol(fmt::format("response body exceeds {} bytes", body_limit));
   }
+  if (exchange.stalled) return {FetchErrorKind::timeout, {}};
   switch (hop.code) {
     case CURLE_OPERATION_TIMEDOUT:
       return {FetchErrorKind::timeout, {}};
@@ -283,6 +301,7 @@ std::expected<FetchResponse, FetchError> fetch_blocking(const FetchRequest& requ
     if (remaining.count() <= 0) return std::unexpected(FetchError{FetchErrorKind::timeout, {}});
     Exchange exchange;
     exchange.body_limit = options.body_limit;
+    exchange.options = &options;
     const HopResult result = perform_hop(hop, request, options, exchange, remaining);
     if (result.code != CURLE_OK) return std::unexpected(map_failure(result, exchange, options.body_limit));
 

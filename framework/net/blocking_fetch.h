@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +44,11 @@ struct FetchOptions {
   std::chrono::milliseconds time_limit = kFetchTimeLimit;  // the whole exchange, redirects included
   std::size_t body_limit = kFetchBodyLimit;
   std::vector<std::string> extra_roots_pem{};  // PEM CA certificates trusted besides the system's (tests)
+  // Called on the calling thread with the body bytes received so far, as they arrive.
+  std::function<void(std::uint64_t received)> progress{};
+  // When set, a transfer that receives no body byte for this long ends as a timeout. It is
+  // checked in libcurl's transfer callback, which runs at least about once a second.
+  std::optional<std::chrono::milliseconds> stall_limit{};
 };
 
 struct FetchResponse {

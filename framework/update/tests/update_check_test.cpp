@@ -13,7 +13,9 @@
 #include "framework/update/semantic_version.h"
 #include "framework/update/tests/package_writer.h"
 #include "framework/update/tests/update_test_support.h"
+#include "framework/update/tests/stepped_wait.h"
 #include "framework/update/update_download.h"
+#include "framework/update/update_hooks.h"
 
 namespace vesk_update {
 namespace {
@@ -400,6 +402,53 @@ TEST_F(UpdateDownloadTest, NoOfferDoesNothing) {
   EXPECT_TRUE(events().empty());
   EXPECT_TRUE(fetcher.calls.empty());
   EXPECT_FALSE(fs::exists(staging()));
+}
+
+}  // namespace
+}  // namespace vesk_update
+
+namespace vesk_update {
+namespace {
+
+// The worker is downloading when the application quits: the download and the staging finish,
+// then the worker ends.
+TEST_F(UpdateDownloadTest, AStopDuringADownloadLetsTheStagingFinish) {
+  feed.platforms["linux-x86_64"].full = serve("full.pkg", one_file("new program").build());
+  UpdateConfig c = config();
+  c.auto_download = true;
+  start(std::move(c));
+  publish();
+  auto clock = std::const_pointer_cast<vesk::ManualClock>(std::static_pointer_cast<const vesk::ManualClock>(shared->clock));
+  std::mutex gate_mutex;
+  std::condition_variable gate;
+  bool downloading = false;
+  bool released = false;
+  const Fetcher inner = fetcher.fetcher();
+  const Fetcher blocking = [&](std::string_view url, std::uint64_t limit, const FetchProgress& progress) {
+    if (url.ends_with("full.pkg")) {
+      std::unique_lock lock(gate_mutex);
+      downloading = true;
+      gate.notify_all();
+      gate.wait(lock, [&] { return released; });
+    }
+    return inner(url, limit, progress);
+  };
+  std::optional<vesk_update_testing::SteppedWorker> running;
+  running.emplace(shared, clock, blocking);
+  running->wait.release(2);  // the first check at 30 s, which queues the download
+  {
+    std::unique_lock lock(gate_mutex);
+    gate.wait(lock, [&] { return downloading; });
+  }
+  UpdateHooks(shared, InstallPorts{}).on_exit();  // nothing staged yet: nothing to install
+  {
+    std::lock_guard lock(gate_mutex);
+    released = true;
+  }
+  gate.notify_all();
+  running.reset();  // joins: the worker ends after the staging
+  EXPECT_EQ(saved_file().staged->version, "2.0.0");
+  EXPECT_EQ(read_file(staging() / "2.0.0" / "bin" / "murmel"), "new program");
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ std::string config_json(std::string_view key, std::string_view layout = "\"linux
       key, layout, extra);
 }
 
-std::string good_key() { return vesk_update_testing::base64(vesk_update_testing::bytes_of(vesk_update_testing::key_pair().public_key)); }
+std::string good_key() { return vesk_update_testing::public_key_text(); }
 
 struct Install {
   fs::path bundle;  // B

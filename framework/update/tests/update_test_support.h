@@ -48,6 +48,9 @@ inline std::string bytes_of(const vesk_update::UpdatePublicKey& key) {
   return std::string(reinterpret_cast<const char*>(key.bytes.data()), key.bytes.size());
 }
 
+// The fixed public key as vesk-update.json writes it.
+inline std::string public_key_text() { return base64(bytes_of(key_pair().public_key)); }
+
 // The raw 64-byte detached signature of `message`.
 inline std::string raw_signature(const KeyPair& pair, std::string_view message) {
   std::string signature(crypto_sign_BYTES, '\0');
