@@ -12,7 +12,8 @@ void add(HostCommitReport& report, CommitRoute route) { report.routes.push_back(
 // Any kind from 1 to 6. Not codes_include_0_to_6: kind 0 alone must not send a surface to the
 // paint route as well.
 bool holds_kind_1_to_6(const CodeSet& kinds) {
-  return kinds.lower_bound(1) != kinds.end() && *kinds.lower_bound(1) <= 6;
+  const auto first = kinds.lower_bound(1);
+  return first != kinds.end() && *first <= 6;
 }
 
 // The paint route beside the document, GPU and terminal routes.
