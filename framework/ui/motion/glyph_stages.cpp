@@ -10,33 +10,21 @@
 
 #include "framework/text/unicode/grapheme.h"
 #include "framework/ui/motion/animator_stages.h"
+#include "framework/ui/motion/glyph_timeline.h"
 
 namespace vesk_ui {
 
 namespace {
 
-constexpr std::uint32_t kReveal = 1;
-constexpr std::uint32_t kWave = 2;
-constexpr std::uint32_t kJitter = 3;
-constexpr std::uint32_t kScaleIn = 4;
-
-bool all_at_once(const GlyphMotion& motion) { return motion.variant == kWave || motion.variant == kJitter; }
-
 float start_time(const GlyphMotion& motion, std::uint64_t unit) {
-  if (all_at_once(motion)) return 0.0f;
-  return static_cast<float>(unit) * std::max(motion.stagger, 0.0f);
+  return glyph_unit_start(motion, static_cast<float>(unit));
 }
 
 // How long the motion takes over its longest run.
 float span(const GlyphMotion& motion, const std::vector<GraphemeRun>& runs) {
   std::size_t longest = 0;
   for (const GraphemeRun& run : runs) longest = std::max(longest, run.size());
-  const float gaps = static_cast<float>(longest > 0 ? longest - 1 : 0);
-  const float stagger = std::max(motion.stagger, 0.0f);
-  const float duration = std::max(motion.duration, 0.0f);
-  if (motion.variant == kReveal) return stagger * gaps;
-  if (all_at_once(motion)) return duration;
-  return duration + stagger * gaps;
+  return glyph_motion_span(motion, static_cast<float>(longest));
 }
 
 // Whether a running clock carries over to `next`: the fields that shape the timeline are equal;
@@ -46,8 +34,8 @@ bool same_timeline(const GlyphMotion& kept, const GlyphMotion& next) {
       kept.repeat != next.repeat || !(kept.curve == next.curve)) {
     return false;
   }
-  if (next.variant == kScaleIn) return kept.amplitude == next.amplitude;
-  if (all_at_once(next)) return kept.amplitude == next.amplitude && kept.period == next.period;
+  if (next.variant == kGlyphScaleIn) return kept.amplitude == next.amplitude;
+  if (glyph_units_start_together(next)) return kept.amplitude == next.amplitude && kept.period == next.period;
   return true;
 }
 
