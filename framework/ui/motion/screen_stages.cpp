@@ -12,8 +12,9 @@ namespace vesk_ui {
 
 namespace {
 
-// A new transition may start from the drawn composite only this many levels deep; beyond that the
-// host's plain content is used, so nesting stays bounded however fast the user navigates.
+// A new transition starts from the drawn composite only while that is nested fewer levels deep
+// than this; from there on the host's plain content is used, so nesting stays bounded however fast
+// the user navigates.
 constexpr std::size_t kMaxNestedComposites = 3;
 
 // Back to the drawing a running transition left: the transition turns around toward the live host
