@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "framework/ui/motion/ease.h"
+#include "framework/ui/motion/glyph_timeline.h"
 
 namespace vesk_paint::software {
 namespace {
@@ -42,18 +43,14 @@ std::vector<GlyphMotionState> glyph_motion_states(const vesk_ui::GlyphMotion& mo
   }
   const auto n = static_cast<float>(index_of.size());
   const float t = std::isfinite(motion.time) ? std::max(motion.time, 0.0f) : 0.0f;
-  const float stagger = std::max(motion.stagger, 0.0f);
   const float duration = std::max(motion.duration, 0.0f);
   const std::uint32_t variant = motion.variant;
-  const float last = std::max(n - 1.0f, 0.0f);
-  float end = duration;
-  if (variant == 0 || variant == 4) end = stagger * last + duration;
-  if (variant == 1) end = stagger * last;
+  const float end = vesk_ui::glyph_motion_span(motion, n);
 
   std::vector<GlyphMotionState> states(entries.size(), kPlain);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const auto index = static_cast<float>(group[i]);
-    const float delay = (variant == 2 || variant == 3) ? 0.0f : stagger * index;
+    const float delay = vesk_ui::glyph_unit_start(motion, index);
     GlyphMotionState& state = states[i];
     switch (variant) {
       case 0:

@@ -23,4 +23,8 @@ void build_screen_composites(LayoutAnimator& animator, std::vector<LayoutNode>& 
 // given ghosts of their own.
 bool shows_screen_transition(const LayoutAnimator& animator, std::string_view key);
 
+// The first node with `key` across the roots, each searched node first, then depth first; null
+// when none has it.
+LayoutNode* find_in_roots(std::vector<LayoutNode>& roots, std::string_view key);
+
 }  // namespace vesk_ui

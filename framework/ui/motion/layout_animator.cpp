@@ -217,13 +217,6 @@ void refresh_ghosts(NodeMap& nodes, std::vector<std::string_view> exit_keys, con
   for (const LayoutNode& root : roots) snapshot_ghosts(root, exit_keys, path, nodes);
 }
 
-LayoutNode* find_in_roots(std::vector<LayoutNode>& roots, std::string_view key) {
-  for (LayoutNode& root : roots) {
-    if (LayoutNode* found = find_layout_node_by_key(root, key)) return found;
-  }
-  return nullptr;
-}
-
 // Step 10: every leaving node is drawn where it hung, under the nearest ancestor still present.
 void insert_ghosts(const LayoutAnimator& animator, std::vector<LayoutNode>& roots) {
   for (const auto& [key, state] : animator.nodes) {
@@ -256,6 +249,13 @@ void insert_ghosts(const LayoutAnimator& animator, std::vector<LayoutNode>& root
 }  // namespace
 
 LayoutAnimator::LayoutAnimator() { install_element_motion_factory(); }
+
+LayoutNode* find_in_roots(std::vector<LayoutNode>& roots, std::string_view key) {
+  for (LayoutNode& root : roots) {
+    if (LayoutNode* found = find_layout_node_by_key(root, key)) return found;
+  }
+  return nullptr;
+}
 
 void apply_motion_update(LayoutNode& node, const MotionUpdate& update, bool move) {
   if (move && (update.offset[0] != 0.0f || update.offset[1] != 0.0f)) {
