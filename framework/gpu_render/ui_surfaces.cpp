@@ -122,6 +122,12 @@ std::expected<CapturedInput, RenderError> capture_input(const CaptureRequest& re
   return captured;
 }
 
+RetainedSurface new_retained_surface(const vesk_gpu::Device& device, const vesk_gpu::Limits& limits) {
+  RetainedSurface surface;
+  surface.layer = ui_layer_resources_new(device, limits, kSurfaceInstanceBytes);
+  return surface;
+}
+
 std::expected<UiDiffResult, RenderError> encode_surface(UiSurfaceRenderer& renderer,
                                                         vesk_gpu::CommandEncoder& encoder, std::string_view key,
                                                         const UiFrameInput& input) {
@@ -143,8 +149,7 @@ std::expected<UiDiffResult, RenderError> encode_surface(UiSurfaceRenderer& rende
     surface = std::move(found->second);
     renderer.surfaces.erase(found);
   } else {
-    surface.layer = ui_layer_resources_new(renderer.frame.context.device, renderer.frame.context.limits.device,
-                                           kSurfaceInstanceBytes);
+    surface = new_retained_surface(renderer.frame.context.device, renderer.frame.context.limits.device);
   }
   auto result = ui_damage_diff(renderer, encoder, key, surface, input);
   renderer.surfaces.insert_or_assign(std::string(key), std::move(surface));

@@ -66,6 +66,9 @@ struct CapturedInput {
 // Fails with "capture UI effects" when the (enlarged) surface is larger than the device allows.
 std::expected<CapturedInput, RenderError> capture_input(const CaptureRequest& request);
 
+// A surface not drawn yet, with its own instance buffer of 16,384 bytes to begin with.
+RetainedSurface new_retained_surface(const vesk_gpu::Device& device, const vesk_gpu::Limits& limits);
+
 // Draws the nested surfaces below `key` (outgoing then incoming side of each transition, depth
 // first), then the surface itself. The first error ends the walk.
 std::expected<UiDiffResult, RenderError> encode_surface(UiSurfaceRenderer& renderer,
