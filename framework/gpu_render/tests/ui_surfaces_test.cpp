@@ -182,5 +182,102 @@ TEST(UiDamageOnLavapipe, PartialRedrawsEqualAFullRedrawByteForByte) {
   EXPECT_GT(seen[UiDiffResult::unchanged], 0);
 }
 
+// The largest channel difference between two RGBA8 images of the same size.
+int largest_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  EXPECT_EQ(a.size(), b.size());
+  int worst = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) worst = std::max(worst, std::abs(int{a[i]} - int{b[i]}));
+  return worst;
+}
+
+std::vector<std::uint8_t> canvas_of(const std::vector<PaintOp>& ops, std::uint32_t w, std::uint32_t h) {
+  SoftwareCanvas canvas = SoftwareCanvas::make(w, h);
+  canvas.draw_ops(ops);
+  return canvas.pixels;
+}
+
+PaintOp transition(std::string name, std::vector<PaintOp> outgoing, std::vector<PaintOp> incoming, float progress,
+                   float w, float h) {
+  vesk_ui::TransitionOp t;
+  t.name = std::move(name);
+  t.outgoing = std::move(outgoing);
+  t.incoming = std::move(incoming);
+  t.mode = vesk_ui::TransitionMode{vesk_ui::TransitionMode::Crossfade{}};
+  t.w = w, t.h = h, t.progress = progress;
+  return PaintOp::transition(std::move(t));
+}
+
+TEST(UiSurfacesOnLavapipe, NestedSurfacesResizesAndTheViewportCrop) {
+  const auto& made = vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan);
+  VESK_END_TEST_WITHOUT(made);
+  UiFrameRig* rig = vesk_render_testing::ui_frame_rig();
+  ASSERT_NE(rig, nullptr);
+  SurfaceRig s{*rig, {}, true, {}, {}, std::nullopt, nullptr, 0};
+  const GpuContext& context = **made;
+  const vesk_math::Srgba red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
+  const auto frame = [&](const UiFrameInput& input, const EffectMargins& margins) {
+    UiSurfaceRenderer r = s.renderer();
+    vesk_gpu::CommandEncoder encoder = context.device.create_command_encoder("ui-surfaces-test");
+    auto drawn = encode_surface(r, encoder, "", input);
+    EXPECT_TRUE(drawn) << (drawn ? "" : to_string(drawn.error()));
+    prune_surfaces(s.surfaces, input.ops);
+    update_viewport_crop(s.surfaces.at(""), context.device, encoder, input.width - margins.left - margins.right,
+                         input.height - margins.top - margins.bottom, margins);
+    context.device.submit_one(encoder.finish("ui-surfaces-test"));
+    return drawn.value_or(UiDiffResult::unchanged);
+  };
+  constexpr std::uint32_t W = 48, H = 36;
+  {
+    SCOPED_TRACE("a resized surface: a new target and a full redraw");
+    const std::vector<PaintOp> ops{fill(0, 0, 48, 36, blue), fill(4, 4, 10, 10, red)};
+    EXPECT_EQ(frame({ops, {0, 0, 0, 0}, 40, 30, 1.0f}, {}), UiDiffResult::full);
+    EXPECT_EQ(frame({ops, {0, 0, 0, 0}, 40, 30, 1.0f}, {}), UiDiffResult::unchanged);
+    EXPECT_EQ(frame({ops, {0, 0, 0, 0}, W, H, 1.0f}, {}), UiDiffResult::full);
+    const RetainedSurface& root = s.surfaces.at("");
+    EXPECT_EQ(std::pair(root.width, root.height), std::pair(W, H));
+    EXPECT_EQ(s.pixels(*root.target, W, H), canvas_of(ops, W, H));
+  }
+  {
+    SCOPED_TRACE("b inside a's outgoing list is drawn before a's outgoing surface");
+    const std::vector<PaintOp> ops{
+        fill(0, 0, 48, 36, blue),
+        transition("a", {transition("b", {fill(0, 0, 48, 36, blue)}, {fill(0, 0, 48, 36, red)}, 1.0f, 48, 36)},
+                   {fill(0, 0, 48, 36, green)}, 0.0f, 48, 36)};
+    frame({ops, {0, 0, 0, 0}, W, H, 1.0f}, {});
+    std::set<std::string> keys;
+    for (const auto& [key, surface] : s.surfaces) keys.insert(key);
+    EXPECT_EQ(keys, (std::set<std::string>{"", "/a/in", "/a/out", "/a/out/b/in", "/a/out/b/out"}));
+    const std::vector<std::uint8_t> root = s.pixels(*s.surfaces.at("").target, W, H);
+    EXPECT_LE(largest_difference(root, canvas_of(ops, W, H)), 1);
+    EXPECT_EQ(std::vector(root.begin(), root.begin() + 4), (std::vector<std::uint8_t>{255, 0, 0, 255}));
+    SCOPED_TRACE("the transition removed: its surfaces go at the end of that frame");
+    frame({std::vector<PaintOp>{fill(0, 0, 48, 36, blue)}, {0, 0, 0, 0}, W, H, 1.0f}, {});
+    EXPECT_EQ(s.surfaces.size(), 1u);
+  }
+  {
+    SCOPED_TRACE("a blur 2 px from the left edge: the enlarged surface's crop equals the canvas");
+    const std::vector<PaintOp> ops{fill(0, 0, 48, 36, {1, 1, 1, 1}),
+                                   PaintOp::effect_push(vesk_ui::EffectGroup::blur(0, 0, 48, 36, 3)),
+                                   fill(2, 8, 20, 16, red), PaintOp::EffectPop{}};
+    auto captured = capture_input({.ops = ops,
+                                   .viewport_width = W,
+                                   .viewport_height = H,
+                                   .device_limit = context.limits.device.max_texture_dimension_2d,
+                                   .atlases = &rig->atlases});
+    ASSERT_TRUE(captured);
+    ASSERT_TRUE(captured->margins.any());
+    EXPECT_EQ(frame(captured->input, captured->margins), UiDiffResult::full);
+    const RetainedSurface& root = s.surfaces.at("");
+    ASSERT_TRUE(root.crop);
+    EXPECT_EQ(std::pair(root.crop->width, root.crop->height), std::pair(W, H));
+    EXPECT_EQ(surface_output_view(root)->get(), root.crop->texture.view.get());
+    EXPECT_LE(largest_difference(s.pixels(root.crop->texture, W, H), canvas_of(ops, W, H)), 1);
+    SCOPED_TRACE("a frame without margins drops the crop");
+    frame({std::vector<PaintOp>{fill(0, 0, 48, 36, blue)}, {0, 0, 0, 0}, W, H, 1.0f}, {});
+    EXPECT_FALSE(s.surfaces.at("").crop);
+    EXPECT_EQ(surface_output_view(s.surfaces.at(""))->get(), s.surfaces.at("").target->view.get());
+  }
+}
+
 }  // namespace
 }  // namespace vesk_render
