@@ -29,6 +29,20 @@ struct UiGpu {
   ImageStores images;
   UiLayerResources layer;
   UiTargetTextures textures;
+
+  UiFrameRenderer renderer() {
+    return {.context = context,
+            .pipelines = pipelines,
+            .vector_pipelines = vector_pipelines,
+            .blurs = blurs,
+            .effects = effects,
+            .frame_uniform = uniform,
+            .fallback = white.view,
+            .atlases = atlases,
+            .glyph_sources = sources,
+            .ramps = ramps,
+            .images = images};
+  }
 };
 
 inline std::optional<UiGpu> make_ui_gpu(benchmark::State& state, const GpuContext& context, std::uint32_t width,

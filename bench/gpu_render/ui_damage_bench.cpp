@@ -50,17 +50,7 @@ struct Surface {
   RetainedSurface surface;
 
   UiSurfaceRenderer renderer() {
-    return {.frame = UiFrameRenderer{.context = gpu.context,
-                                     .pipelines = gpu.pipelines,
-                                     .vector_pipelines = gpu.vector_pipelines,
-                                     .blurs = gpu.blurs,
-                                     .effects = gpu.effects,
-                                     .frame_uniform = gpu.uniform,
-                                     .fallback = gpu.white.view,
-                                     .atlases = gpu.atlases,
-                                     .glyph_sources = gpu.sources,
-                                     .ramps = gpu.ramps,
-                                     .images = gpu.images},
+    return {.frame = gpu.renderer(),
             .surfaces = surfaces,
             .root_changed = root_changed,
             .damage_stats = damage,

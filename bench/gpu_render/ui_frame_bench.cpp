@@ -87,17 +87,7 @@ void BM_UiFrameGpu(benchmark::State& state) {
     encode_op_list(encoder, sources, ops);
     EncodedUiFrame frame = encoder.finish();
     const auto encoded = std::chrono::steady_clock::now();
-    UiFrameRenderer renderer{.context = context,
-                             .pipelines = gpu->pipelines,
-                             .vector_pipelines = gpu->vector_pipelines,
-                             .blurs = gpu->blurs,
-                             .effects = gpu->effects,
-                             .frame_uniform = gpu->uniform,
-                             .fallback = gpu->white.view,
-                             .atlases = gpu->atlases,
-                             .glyph_sources = gpu->sources,
-                             .ramps = gpu->ramps,
-                             .images = gpu->images};
+    UiFrameRenderer renderer = gpu->renderer();
     vesk_gpu::CommandEncoder commands = context.device.create_command_encoder("bench-ui-frame");
     ++frames;
     const UiFrameTarget target{.target = gpu->target,

@@ -105,11 +105,13 @@ std::expected<CapturedInput, RenderError> capture_input(const CaptureRequest& re
         "capture UI effects",
         fmt::format("effect input surface {}x{} exceeds device limit {}", cw, ch, request.device_limit)}));
   }
+  // Scenes are composited under the UI, so the UI must not cover them with its own colour.
+  const std::array<float, 4> clear =
+      request.scene_viewports ? std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f} : request.clear_color;
   CapturedInput captured;
   captured.margins = margins;
   if (!margins.any()) {
-    captured.input = {request.ops, request.clear_color, request.viewport_width, request.viewport_height,
-                      request.scale};
+    captured.input = {request.ops, clear, request.viewport_width, request.viewport_height, request.scale};
     return captured;
   }
   captured.scaled_ops = std::make_unique<std::vector<PaintOp>>();
@@ -118,7 +120,7 @@ std::expected<CapturedInput, RenderError> capture_input(const CaptureRequest& re
     captured.scaled_ops->push_back(op.scaled(request.scale, request.scale, static_cast<float>(margins.left),
                                              static_cast<float>(margins.top)));
   }
-  captured.input = {*captured.scaled_ops, request.clear_color, cw, ch, 1.0f};
+  captured.input = {*captured.scaled_ops, clear, cw, ch, 1.0f};
   return captured;
 }
 

@@ -47,7 +47,8 @@ bool effect_scope_fits(std::vector<FitScope>& stack, std::uint32_t width, std::u
 
 struct CaptureRequest {
   std::span<const vesk_ui::PaintOp> ops;  // the frame's, unscaled
-  std::array<float, 4> clear_color{};     // the frame's; transparent under scene viewports
+  std::array<float, 4> clear_color{};     // the frame's
+  bool scene_viewports = false;           // the frame shows scenes under the UI: clear transparent
   std::uint32_t viewport_width = 1, viewport_height = 1;
   float scale = 1.0f;
   std::uint8_t ui_render_mode = 1;

@@ -303,6 +303,7 @@ TEST(UiCapture, MarginsAndTheFitTest) {
     EXPECT_EQ(captured->input.width, 320 + c.margins.left + c.margins.right);
     EXPECT_EQ(captured->input.height, 240 + c.margins.top + c.margins.bottom);
     EXPECT_EQ(captured->input.ops.size(), c.ops.size());
+    EXPECT_EQ(captured->input.clear_color, (std::array<float, 4>{1, 1, 1, 1}));
     if (c.margins.any()) {
       ASSERT_TRUE(captured->scaled_ops);
       EXPECT_EQ(captured->input.ops[1], c.ops[1].scaled(1, 1, 12, 12)) << "moved into the enlarged surface";
@@ -311,9 +312,15 @@ TEST(UiCapture, MarginsAndTheFitTest) {
     }
   }
   {
-    SCOPED_TRACE("the scale: ops and reach in device pixels");
-    const auto captured = capture_input({.ops = near_left, .viewport_width = 320, .viewport_height = 240, .scale = 2});
+    SCOPED_TRACE("the scale: ops and reach in device pixels; under scene viewports a transparent clear");
+    const auto captured = capture_input({.ops = near_left,
+                                         .clear_color = {1, 1, 1, 1},
+                                         .scene_viewports = true,
+                                         .viewport_width = 320,
+                                         .viewport_height = 240,
+                                         .scale = 2});
     ASSERT_TRUE(captured);
+    EXPECT_EQ(captured->input.clear_color, (std::array<float, 4>{0, 0, 0, 0})) << "scenes show through";
     EXPECT_EQ(captured->margins, (EffectMargins{24, 24, 24, 24}));
     EXPECT_EQ(captured->input.scale, 1.0f);
     EXPECT_EQ(captured->input.ops[1], near_left[1].scaled(2, 2, 24, 24));
