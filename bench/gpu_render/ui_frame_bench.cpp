@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "bench/gpu_render/bench_context.h"
+#include "bench/gpu_render/ui_bench_gpu.h"
 #include "framework/gpu_render/pipeline_cache.h"
 #include "framework/gpu_render/ui_effect_encode.h"
 #include "framework/gpu_render/ui_frame_execute.h"
@@ -20,7 +21,6 @@ using vesk_ui::PaintOp;
 
 constexpr std::uint32_t width = 960;
 constexpr std::uint32_t height = 720;
-constexpr vesk_gpu::TextureFormat rgba8{vesk_gpu::FormatKind::rgba8_unorm};
 
 std::vector<PaintOp> mixed_list() {
   std::vector<PaintOp> ops;
@@ -63,70 +63,6 @@ std::vector<PaintOp> mixed_list() {
   return ops;
 }
 
-struct Gpu {
-  const GpuContext& context;
-  UiPipelines pipelines;
-  VectorPipelines vector_pipelines;
-  std::vector<GaussianBlur> blurs;
-  EffectTextures effects;
-  vesk_gpu::BufferHandle uniform;
-  TextureWithView white, target;
-  UiGlyphAtlases atlases;
-  GlyphSources sources;
-  UiRampStore ramps;
-  ImageStores images;
-  UiLayerResources layer;
-  UiTargetTextures textures;
-};
-
-std::optional<Gpu> make_gpu(benchmark::State& state, const GpuContext& context) {
-  namespace c = vesk_gpu::c;
-  auto ui = vesk_gpu::block_on(UiPipelinesBuild(context, rgba8, {}));
-  auto vector = vesk_gpu::block_on(build_vector_pipelines(context, rgba8));
-  auto uniform = context.device.create_buffer({"ui-frame", c::buffer_usage::Uniform | c::buffer_usage::CopyDst, 16});
-  if (!ui || !vector || !uniform) {
-    state.SkipWithError("the UI pipelines could not be built");
-    return std::nullopt;
-  }
-  std::vector<GaussianBlur> blurs;
-  for (int i = 0; i < 3; ++i) {
-    auto blur = vesk_gpu::block_on(
-        gaussian_blur_new(device_pipeline_cache(context), context.device, context.adapter, rgba8));
-    if (!blur) {
-      state.SkipWithError(to_string(blur.error()).c_str());
-      return std::nullopt;
-    }
-    blurs.push_back(*std::move(blur));
-  }
-  auto white = texture_with_view(context.device, {.label = "ui-empty",
-                                                  .usage = c::texture_usage::TextureBinding | c::texture_usage::CopyDst,
-                                                  .width = 1,
-                                                  .height = 1});
-  const std::array<std::byte, 4> texel{std::byte{255}, std::byte{255}, std::byte{255}, std::byte{255}};
-  context.device.write_texture(white.texture, texel, 4, 1, 1);
-  auto target = texture_with_view(
-      context.device,
-      {.label = "bench-target",
-       .usage = c::texture_usage::RenderAttachment | c::texture_usage::CopySrc | c::texture_usage::TextureBinding,
-       .width = width, .height = height});
-  EffectTextures effects;
-  effects.format = ui_effect_format(context);
-  return Gpu{context,
-             *std::move(ui),
-             *std::move(vector),
-             std::move(blurs),
-             std::move(effects),
-             *std::move(uniform),
-             std::move(white),
-             std::move(target),
-             make_ui_glyph_atlases(context.device, 2048),
-             {},
-             {},
-             {},
-             ui_layer_resources_new(context.device, context.limits.device, 1 << 20),
-             {}};
-}
-
 void BM_UiFrameGpu(benchmark::State& state) {
   const auto& made = vesk_render_bench::bench_context();
   if (!made) {
@@ -134,7 +70,7 @@ void BM_UiFrameGpu(benchmark::State& state) {
     return;
   }
   const GpuContext& context = **made;
-  auto gpu = make_gpu(state, context);
+  auto gpu = vesk_render_bench::make_ui_gpu(state, context, width, height);
   if (!gpu) return;
   const std::vector<PaintOp> ops = mixed_list();
   double encode_seconds = 0.0, total_seconds = 0.0;
@@ -151,17 +87,7 @@ void BM_UiFrameGpu(benchmark::State& state) {
     encode_op_list(encoder, sources, ops);
     EncodedUiFrame frame = encoder.finish();
     const auto encoded = std::chrono::steady_clock::now();
-    UiFrameRenderer renderer{.context = context,
-                             .pipelines = gpu->pipelines,
-                             .vector_pipelines = gpu->vector_pipelines,
-                             .blurs = gpu->blurs,
-                             .effects = gpu->effects,
-                             .frame_uniform = gpu->uniform,
-                             .fallback = gpu->white.view,
-                             .atlases = gpu->atlases,
-                             .glyph_sources = gpu->sources,
-                             .ramps = gpu->ramps,
-                             .images = gpu->images};
+    UiFrameRenderer renderer = gpu->renderer();
     vesk_gpu::CommandEncoder commands = context.device.create_command_encoder("bench-ui-frame");
     ++frames;
     const UiFrameTarget target{.target = gpu->target,

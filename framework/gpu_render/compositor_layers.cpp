@@ -76,6 +76,7 @@ struct CompositorLayersBuild::State {
     // "ui-effect" is written with blur 2's pipeline, so it takes blur 2's work format.
     l.effects.format = l.blurs[2].work_format();
     l.ui_render_mode = 1;
+    l.root_changed = true;
     return {};
   }
 };

@@ -37,6 +37,7 @@
 #include "framework/gpu_render/render_error.h"
 #include "framework/gpu_render/retained_surface.h"
 #include "framework/gpu_render/side_layer.h"
+#include "framework/gpu_render/ui_damage_diff.h"
 #include "framework/gpu_render/ui_pipelines.h"
 #include "framework/gpu_render/ui_text_encoding.h"
 #include "framework/gpu_render/vector_pipelines.h"
@@ -86,6 +87,9 @@ struct CompositorLayers {
   EffectTextures effects;            // "ui-effect", in blur 2's work format
   RetainedSurfaces retained_surfaces;  // filled by the surface encode
   std::uint8_t ui_render_mode = 1;
+  // Whether the root op list differed from the remembered one last frame; the side layers read it.
+  bool root_changed = true;
+  UiDamageStats damage_stats;  // of the root surface
 
   UiLayerResources& main_layer() { return layer_resources.at(""); }
   const UiLayerResources& main_layer() const { return layer_resources.at(""); }

@@ -9,13 +9,6 @@ namespace {
 
 using vesk_ui::PaintOp;
 
-bool is_clip(const PaintOp& op) {
-  return std::holds_alternative<PaintOp::ClipPush>(op.value) || std::holds_alternative<PaintOp::ClipPop>(op.value) ||
-         std::holds_alternative<PaintOp::ClipPath>(op.value) ||
-         std::holds_alternative<PaintOp::SoftClipPush>(op.value) ||
-         std::holds_alternative<PaintOp::SoftClipPop>(op.value);
-}
-
 void fold(std::vector<GroupExtent>& stack, OpBounds b) {
   if (stack.empty() || !b.valid()) return;
   GroupExtent& top = stack.back();
@@ -24,6 +17,13 @@ void fold(std::vector<GroupExtent>& stack, OpBounds b) {
 }
 
 }  // namespace
+
+bool is_clip_op(const PaintOp& op) {
+  return std::holds_alternative<PaintOp::ClipPush>(op.value) || std::holds_alternative<PaintOp::ClipPop>(op.value) ||
+         std::holds_alternative<PaintOp::ClipPath>(op.value) ||
+         std::holds_alternative<PaintOp::SoftClipPush>(op.value) ||
+         std::holds_alternative<PaintOp::SoftClipPop>(op.value);
+}
 
 vesk_ui::EffectOutset blur_group_reach(const vesk_ui::EffectGroup& group) {
   vesk_ui::EffectOutset reach;
@@ -72,7 +72,7 @@ std::vector<OpBounds> effect_expanded_bounds(std::span<const PaintOp> ops, std::
       stack.push_back({i, 0, {}});
     } else if (std::holds_alternative<PaintOp::EffectPop>(ops[i].value)) {
       if (!stack.empty()) close_top();
-    } else if (!is_clip(ops[i])) {
+    } else if (!is_clip_op(ops[i])) {
       fold(stack, out[i]);
     }
   }

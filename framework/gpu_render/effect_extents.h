@@ -16,6 +16,9 @@ namespace vesk_render {
 // effects (each radius held to 0..64), which is all the painters draw of a group.
 vesk_ui::EffectOutset blur_group_reach(const vesk_ui::EffectGroup& group);
 
+// clip_push, clip_pop, clip_path and the soft clips: they bound other ops and draw nothing.
+bool is_clip_op(const vesk_ui::PaintOp& op);
+
 // An effect group still open while bounds are gathered.
 struct GroupExtent {
   std::size_t push_index = 0;  // its effect_push op

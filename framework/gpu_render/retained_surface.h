@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/gpu_render/frame_uploads.h"
 #include "framework/gpu_render/gpu_util.h"
 #include "framework/gpu_render/op_bounds.h"
+#include "framework/gpu_render/ui_frame_execute.h"
 #include "framework/ui/paint/paint_op.h"
 
 namespace vesk_render {
@@ -27,10 +29,25 @@ struct RetainedFrame {
   float scale = 1.0f;
 };
 
+// The visible region cut out of a surface drawn larger than the viewport.
+struct ViewportCrop {
+  std::uint32_t width = 0, height = 0;
+  vesk_gpu::c::WGPUTextureFormat format = vesk_gpu::c::WGPUTextureFormat::RGBA8Unorm;
+  TextureWithView texture;  // "ui-viewport-crop", in the retained target's format
+};
+
+inline constexpr vesk_gpu::c::WGPUTextureFormat kRetainedFormat = vesk_gpu::c::WGPUTextureFormat::RGBA8Unorm;
+
 struct RetainedSurface {
-  TextureWithView target;  // "ui-layer", Rgba8Unorm
+  // "ui-layer": Rgba8Unorm, copy source and destination, texture binding, render attachment; none
+  // until the surface is first drawn.
+  std::optional<TextureWithView> target;
   std::uint32_t width = 0, height = 0;
   std::optional<RetainedFrame> frame;
+  // What drawing into the target needs from frame to frame.
+  UiLayerResources layer;
+  UiTargetTextures textures;
+  std::optional<ViewportCrop> crop;
 };
 
 using RetainedSurfaces = std::map<std::string, RetainedSurface, std::less<>>;

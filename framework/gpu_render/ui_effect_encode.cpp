@@ -292,16 +292,15 @@ void encode_op(UiEncoder& encoder, UiOpSources& sources, const PaintOp& op, std:
              op.value);
 }
 
+void encode_measured_op(UiEncoder& encoder, UiOpSources& sources, const PaintOp& op, const OpBounds& expanded) {
+  const PixelRect known = expanded.valid() ? expanded.rect : PixelRect{0, 0, encoder.target_w, encoder.target_h};
+  const bool push = std::holds_alternative<PaintOp::EffectPush>(op.value);
+  encode_op(encoder, sources, op, known, push ? std::optional<PixelRect>(known) : std::nullopt);
+}
+
 void encode_op_list(UiEncoder& encoder, UiOpSources& sources, std::span<const PaintOp> ops, TextBoxSource* text) {
-  const std::vector<OpBounds> measured = op_pixel_bounds(text, ops, 1.0f);
-  const std::vector<OpBounds> expanded = effect_expanded_bounds(ops, measured, 1.0f);
-  const PixelRect whole{0, 0, encoder.target_w, encoder.target_h};
-  const auto known = [&](const OpBounds& b) { return b.valid() ? b.rect : whole; };
-  for (std::size_t i = 0; i < ops.size(); ++i) {
-    const bool push = std::holds_alternative<PaintOp::EffectPush>(ops[i].value);
-    encode_op(encoder, sources, ops[i], known(push ? expanded[i] : measured[i]),
-              push ? std::optional<PixelRect>(known(expanded[i])) : std::nullopt);
-  }
+  const std::vector<OpBounds> expanded = effect_expanded_bounds(ops, op_pixel_bounds(text, ops, 1.0f), 1.0f);
+  for (std::size_t i = 0; i < ops.size(); ++i) encode_measured_op(encoder, sources, ops[i], expanded[i]);
 }
 
 }  // namespace vesk_render

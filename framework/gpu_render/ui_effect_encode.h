@@ -36,6 +36,11 @@ vesk_ui::EffectGroup retain_group_and_mask_effects(const vesk_ui::EffectGroup& g
 void encode_op(UiEncoder& encoder, UiOpSources& sources, const vesk_ui::PaintOp& op,
                std::optional<PixelRect> op_bounds, std::optional<PixelRect> group_bounds);
 
+// One op of a measured list: `expanded` is its entry of effect_expanded_bounds (for effect_push the
+// group's extent), an op whose extent cannot be known taken as reaching the whole target.
+void encode_measured_op(UiEncoder& encoder, UiOpSources& sources, const vesk_ui::PaintOp& op,
+                        const OpBounds& expanded);
+
 // A whole list at scale 1: each op's bounds and each group's extent measured first (`text`
 // answers for text ops), an op whose extent cannot be known taken as reaching the whole target.
 void encode_op_list(UiEncoder& encoder, UiOpSources& sources, std::span<const vesk_ui::PaintOp> ops,

@@ -71,61 +71,65 @@ struct UiFrameRig {
   }
 };
 
-// Built on first use; null without an adapter (the caller ends its test through the context).
+// A rig on `context`; null when a pipeline could not be built (the failure is already reported).
+inline std::unique_ptr<UiFrameRig> make_ui_frame_rig(const vesk_render::GpuContext& context) {
+  namespace c = vesk_gpu::c;
+  auto ui = vesk_gpu::block_on(vesk_render::UiPipelinesBuild(context, kRigFormat, {}));
+  auto vector = vesk_gpu::block_on(vesk_render::build_vector_pipelines(context, kRigFormat));
+  auto composite = vesk_gpu::block_on(vesk_render::layer_composite_new(
+      vesk_render::device_pipeline_cache(context), context.device, kRigFormat, false));
+  EXPECT_TRUE(ui && vector && composite);
+  if (!ui || !vector || !composite) return nullptr;
+  std::vector<vesk_render::GaussianBlur> blurs;
+  for (int i = 0; i < 3; ++i) {
+    auto blur = vesk_gpu::block_on(vesk_render::gaussian_blur_new(vesk_render::device_pipeline_cache(context),
+                                                                  context.device, context.adapter, kRigFormat));
+    EXPECT_TRUE(blur);
+    if (!blur) return nullptr;
+    blurs.push_back(*std::move(blur));
+  }
+  auto uniform = context.device.create_buffer({"ui-frame", c::buffer_usage::Uniform | c::buffer_usage::CopyDst, 16});
+  if (!uniform) return nullptr;
+  const auto white = texture_of(context, c::WGPUTextureFormat::RGBA8Unorm, 1, 1, {Texel{1, 1, 1, 1}});
+  auto made_rig = std::unique_ptr<UiFrameRig>(new UiFrameRig{
+      .context = context,
+      .pipelines = *std::move(ui),
+      .vector_pipelines = *std::move(vector),
+      .blurs = std::move(blurs),
+      .effects = {.format = vesk_render::ui_effect_format(context)},
+      .composite = *std::move(composite),
+      .frame_uniform = *std::move(uniform),
+      .fallback = vesk_gpu::create_view(white),
+      .atlases = vesk_render::make_ui_glyph_atlases(context.device, 2048),
+      .caches = {},
+      .sans_stack = std::nullopt,
+      .emoji_stack = std::nullopt,
+      .sans_sources = {},
+      .emoji_sources = {},
+      .emoji = false,
+      .ramps = {},
+      .images = {},
+      .runs = {},
+      .nested = {},
+  });
+  auto sans = vesk_text_test::installed_face(vesk_text_test::kNotoSans);
+  auto emoji = vesk_text_test::installed_face(vesk_text_test::kNotoColorEmoji);
+  if (sans && emoji) {
+    made_rig->sans_stack.emplace(vesk_paint::software::testing::stack_of({*sans}));
+    made_rig->emoji_stack.emplace(vesk_paint::software::testing::stack_of({*emoji}));
+    made_rig->sans_sources = vesk_render::painter_glyph_sources(made_rig->caches, *made_rig->sans_stack);
+    made_rig->emoji_sources = vesk_render::painter_glyph_sources(made_rig->caches, *made_rig->emoji_stack);
+  }
+  return made_rig;
+}
+
+// Built on first use over the shared lavapipe context; null without an adapter (the caller ends
+// its test through the context).
 inline UiFrameRig* ui_frame_rig() {
-  static UiFrameRig* rig = [] () -> UiFrameRig* {
+  static UiFrameRig* rig = []() -> UiFrameRig* {
     const auto& made = shared_context(vesk_gpu::Backend::vulkan);
     if (!made) return nullptr;
-    const vesk_render::GpuContext& context = **made;
-    namespace c = vesk_gpu::c;
-    auto ui = vesk_gpu::block_on(vesk_render::UiPipelinesBuild(context, kRigFormat, {}));
-    auto vector = vesk_gpu::block_on(vesk_render::build_vector_pipelines(context, kRigFormat));
-    auto composite = vesk_gpu::block_on(vesk_render::layer_composite_new(
-        vesk_render::device_pipeline_cache(context), context.device, kRigFormat, false));
-    EXPECT_TRUE(ui && vector && composite);
-    if (!ui || !vector || !composite) return nullptr;
-    std::vector<vesk_render::GaussianBlur> blurs;
-    for (int i = 0; i < 3; ++i) {
-      auto blur = vesk_gpu::block_on(vesk_render::gaussian_blur_new(vesk_render::device_pipeline_cache(context),
-                                                                    context.device, context.adapter,
-                                                                    kRigFormat));
-      EXPECT_TRUE(blur);
-      if (!blur) return nullptr;
-      blurs.push_back(*std::move(blur));
-    }
-    auto uniform = context.device.create_buffer({"ui-frame", c::buffer_usage::Uniform | c::buffer_usage::CopyDst, 16});
-    if (!uniform) return nullptr;
-    const auto white = texture_of(context, c::WGPUTextureFormat::RGBA8Unorm, 1, 1, {Texel{1, 1, 1, 1}});
-    auto* made_rig = new UiFrameRig{
-        .context = context,
-        .pipelines = *std::move(ui),
-        .vector_pipelines = *std::move(vector),
-        .blurs = std::move(blurs),
-        .effects = {.format = vesk_render::ui_effect_format(context)},
-        .composite = *std::move(composite),
-        .frame_uniform = *std::move(uniform),
-        .fallback = vesk_gpu::create_view(white),
-        .atlases = vesk_render::make_ui_glyph_atlases(context.device, 2048),
-        .caches = {},
-        .sans_stack = std::nullopt,
-        .emoji_stack = std::nullopt,
-        .sans_sources = {},
-        .emoji_sources = {},
-        .emoji = false,
-        .ramps = {},
-        .images = {},
-        .runs = {},
-        .nested = {},
-    };
-    auto sans = vesk_text_test::installed_face(vesk_text_test::kNotoSans);
-    auto emoji = vesk_text_test::installed_face(vesk_text_test::kNotoColorEmoji);
-    if (sans && emoji) {
-      made_rig->sans_stack.emplace(vesk_paint::software::testing::stack_of({*sans}));
-      made_rig->emoji_stack.emplace(vesk_paint::software::testing::stack_of({*emoji}));
-      made_rig->sans_sources = vesk_render::painter_glyph_sources(made_rig->caches, *made_rig->sans_stack);
-      made_rig->emoji_sources = vesk_render::painter_glyph_sources(made_rig->caches, *made_rig->emoji_stack);
-    }
-    return made_rig;
+    return make_ui_frame_rig(**made).release();
   }();
   return rig;
 }

@@ -44,17 +44,19 @@ vesk_ui::EffectOutset group_reach(const vesk_ui::EffectGroup& group) {
   return reach;
 }
 
-vesk_ui::EffectOutset list_margin(std::span<const vesk_ui::PaintOp> ops) {
+vesk_ui::EffectOutset list_margin(std::span<const vesk_ui::PaintOp> ops, float scale) {
   std::vector<vesk_ui::EffectOutset> open{vesk_ui::EffectOutset{}};
   vesk_ui::EffectOutset margin;
   for (const vesk_ui::PaintOp& op : ops) {
     if (const auto* push = std::get_if<vesk_ui::PaintOp::EffectPush>(&op.value); push && push->group) {
-      open.push_back(plus(open.back(), group_reach(vesk_ui::blur_only_effect_group(*push->group))));
+      // Scaled before the radius is held to its range, as the op drawn at that scale would be.
+      const vesk_ui::EffectGroup scaled = scale == 1.0f ? *push->group : vesk_ui::scale_effect_group(*push->group, scale);
+      open.push_back(plus(open.back(), group_reach(vesk_ui::blur_only_effect_group(scaled))));
       margin = widest(margin, open.back());
     } else if (std::holds_alternative<vesk_ui::PaintOp::EffectPop>(op.value)) {
       if (open.size() > 1) open.pop_back();
     } else if (const auto* t = std::get_if<vesk_ui::PaintOp::Transition>(&op.value); t && t->transition) {
-      const vesk_ui::EffectOutset nested = widest(list_margin(t->transition->outgoing), list_margin(t->transition->incoming));
+      const vesk_ui::EffectOutset nested = widest(list_margin(t->transition->outgoing, scale), list_margin(t->transition->incoming, scale));
       margin = widest(margin, plus(open.back(), nested));
     }
   }

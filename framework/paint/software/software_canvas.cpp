@@ -67,8 +67,8 @@ void SoftwareCanvas::draw_ops(std::span<const vesk_ui::PaintOp> ops) {
   blend_stack.clear();
 }
 
-SoftwareCanvas::Margin SoftwareCanvas::list_pixel_margin(std::span<const vesk_ui::PaintOp> ops) {
-  const vesk_ui::EffectOutset reach = list_margin(ops);
+SoftwareCanvas::Margin SoftwareCanvas::list_pixel_margin(std::span<const vesk_ui::PaintOp> ops, float scale) {
+  const vesk_ui::EffectOutset reach = list_margin(ops, scale);
   const auto whole = [](float v) -> std::uint32_t {
     const float up = std::ceil(v);
     if (!(up > 0.0f)) return 0;

@@ -113,7 +113,8 @@ struct SoftwareCanvas final : PaintImageSink {
   struct Margin {
     std::uint32_t left = 0, top = 0, right = 0, bottom = 0;
   };
-  static Margin list_pixel_margin(std::span<const vesk_ui::PaintOp> ops);
+  // `scale` is the one the list is drawn at (the GPU capture measures the unscaled list).
+  static Margin list_pixel_margin(std::span<const vesk_ui::PaintOp> ops, float scale = 1.0f);
   // The list run on a zero-filled target enlarged by the margin, the current pixels copied in and
   // the window copied back.
   void draw_with_margin(std::span<const vesk_ui::PaintOp> ops, const Margin& margin);
