@@ -58,10 +58,12 @@ bool is_text_input_node(const vesk_ui::LayoutNode& node) {
 }
 
 std::optional<DocumentHit> hit_test_document(const HostTextWindow& window, std::span<const vesk_ui::LayoutNode> roots,
-                                             float x, float y, const RootHitTest& hit_root) {
+                                             float x, float y) {
   return with_window_text_context(window.root.ui_host.text_context, [&]() -> std::optional<DocumentHit> {
     for (auto root = roots.rbegin(); root != roots.rend(); ++root) {
-      if (std::optional<DocumentHit> hit = hit_root(*root, x, y)) return hit;
+      if (std::optional<DocumentHit> hit = vesk_ui::reader_selection_hit_test(*root, kDocumentSelectMode, x, y)) {
+        return hit;
+      }
     }
     return std::nullopt;
   });

@@ -6,7 +6,6 @@
 // laid-out roots or no element of that name.
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,23 +43,19 @@ struct TextFieldGeometry {
 
 inline constexpr float kMinimumLineHeight = 12.0F;
 
-// The reader-selection hit of one laid-out root under a point: the text node's key, its runs, the
-// byte position and the end flag.
-struct DocumentHit {
-  std::string key;
-  std::vector<vesk_ui::ReaderRun> runs;
-  std::uint64_t offset = 0;
-  std::uint8_t end_flag = 0;
-};
+// The reader selection's hit under a point: the text node's key, its lines as runs, anchor and
+// focus in their joined text, and whether the node selects as a whole (the end flag a document
+// selection keeps).
+using DocumentHit = vesk_ui::ReaderSelection;
 
-// The reader selection's hit test of one root (selectable text kinds only), measured in the text
-// context in force.
-using RootHitTest = std::function<std::optional<DocumentHit>(const vesk_ui::LayoutNode& root, float x, float y)>;
+// The select mode the document's roots hand down: text may be selected unless a node's own
+// select mode says otherwise.
+inline constexpr vesk_ui::TextSelect kDocumentSelectMode = vesk_ui::TextSelect::Text;
 
-// The roots tested from the last (topmost) to the first inside the window's text context; the
-// first root with a hit answers.
+// The roots tested from the last (topmost) to the first with the reader selection's hit test
+// inside the window's text context; the first root with a hit answers.
 std::optional<DocumentHit> hit_test_document(const HostTextWindow& window, std::span<const vesk_ui::LayoutNode> roots,
-                                             float x, float y, const RootHitTest& hit_root);
+                                             float x, float y);
 
 // The x of the caret at a byte offset: the offset held to the text and moved back to a character
 // boundary, then the text before it measured at the size in the text context in force (0 before

@@ -16,6 +16,7 @@
 #include "framework/ui/layout/incremental_build.h"
 #include "framework/ui/layout/safe_area.h"
 #include "framework/ui/layout/tree_queries.h"
+#include "framework/ui/motion/layout_animator.h"
 
 namespace vesk_app {
 namespace {
@@ -234,6 +235,10 @@ std::optional<UiFrame> build_frame_in_context(UiHostState& state) {
   const std::uint64_t tree_hash = vesk_ui::element_tree_hash(*state.root_element);
   UiFrame frame = layout_stage(state, tree_hash);
   update_frame_surface_states(state, frame.roots, *theme);
+
+  // Step 7: after the surface states, so motion moves the nodes as they will be painted.
+  state.frame.animator.reduce_motion = state.reduced_motion != 0;
+  vesk_ui::run_animator(state.frame.animator, frame.roots, static_cast<float>(state.frame.time_step));
 
   frame.ops = collect_paint_ops(frame.roots);
   append_focus_ring(state.frame, frame.roots, frame.ops);

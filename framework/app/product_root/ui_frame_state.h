@@ -14,6 +14,7 @@
 #include "framework/ui/layout/focus_candidates.h"
 #include "framework/ui/layout/layout_node.h"
 #include "framework/ui/layout/surface_layout.h"
+#include "framework/ui/motion/layout_animator.h"
 #include "framework/ui/paint/paint_op.h"
 
 namespace vesk_app {
@@ -89,6 +90,8 @@ struct UiFrameState {
   std::optional<vesk_ui::FocusCandidates> focusables;
   // The surface layout's retained records.
   vesk_ui::SurfaceLayoutState layout;
+  // Per keyed node, where and how it was drawn, so layout motion runs across builds.
+  vesk_ui::LayoutAnimator animator;
   // From the input dispatch: the pointer position while it is over the window, and what is pressed.
   std::optional<std::array<float, 2>> pointer;
   std::optional<std::string> pressed_key;

@@ -85,8 +85,8 @@ struct UiHost {
   // (one the host did not write) is recorded in the interaction state and left alone.
   static void write_root_direction(UiHostState& state);
   // Turns the mounted tree into a frame inside the window's text context: style writes, document
-  // layout with the scroll offsets clamped, surface states, paint operations with the focus ring,
-  // display items, focusables and the frame report. None without a root element.
+  // layout with the scroll offsets clamped, surface states, layout motion, paint operations with
+  // the focus ring, display items, focusables and the frame report. None without a root element.
   static std::optional<UiFrame> build_frame(UiHostState& state);
   // The focusable nodes of the last build; the frame is built once when none is cached. None
   // without a root element.

@@ -46,7 +46,8 @@ struct WindowTextField {
 
 // A drag selection over the document text: the text node it was anchored in, that node's lines as
 // its last hit test found them, anchor and focus as byte offsets into their joined text, and the
-// end flag the reader selection sets when it anchors past the text's end.
+// end flag: set when the hit selected the node as a whole (select mode All), which a drag then
+// does not extend.
 struct DocumentSelection {
   std::string anchor_key;
   std::vector<vesk_ui::ReaderRun> runs;

@@ -77,33 +77,58 @@ const void* slot_identity() {
   return slot->has_value() ? (*slot)->registry.get() : nullptr;
 }
 
+// A laid-out text node over the given rectangle holding one line.
+LayoutNode text_node(std::string key, float x0, float y0, float x1, float y1, std::string line,
+                     std::optional<vesk_ui::TextSelect> select = std::nullopt) {
+  LayoutNode node = box_node(std::move(key), x0, y0, x1, y1);
+  node.kind = ElementKind{ElementKind::Text{}};
+  node.lines.push_back(std::move(line));
+  if (select) {
+    vesk_ui::TextProperties text;
+    text.select = select;
+    node.style.put<60>(text);
+  }
+  return node;
+}
+
 TEST(HostTextQueries, HitsTheTopmostRootAndKeepsTheContextInForce) {
   FieldWindow fixture("", field_style(16.0F, false));
   const vesk_text::FontStack outer = vesk_text::FontStack::make_default();
   const vesk_ui::ScopedMeasureFontStack installed(outer);
   const void* before = slot_identity();
-  const void* window_context = fixture.root.ui_host.text_context.registry.get();
 
   std::vector<LayoutNode> roots;
-  roots.push_back(box_node("under", 0.0F, 0.0F, 100.0F, 100.0F));
-  roots.push_back(box_node("over", 50.0F, 50.0F, 150.0F, 150.0F));
-  std::vector<const void*> contexts;
-  const RootHitTest inside = [&](const LayoutNode& root, float x, float y) -> std::optional<DocumentHit> {
-    contexts.push_back(slot_identity());
-    if (x < root.x0 || x >= root.x1 || y < root.y0 || y >= root.y1) return std::nullopt;
-    return DocumentHit{std::string(vesk_ui::text_of(root.key)), {}, 0, 0};
-  };
+  roots.push_back(text_node("under", 0.0F, 0.0F, 100.0F, 100.0F, "under"));
+  roots.push_back(text_node("over", 50.0F, 50.0F, 150.0F, 150.0F, "over"));
+  // Not selectable: the press goes through to the root beneath.
+  roots.push_back(text_node("label", 0.0F, 0.0F, 40.0F, 40.0F, "label", vesk_ui::TextSelect::None));
+  // Selected as a whole wherever it is hit.
+  roots.push_back(text_node("badge", 200.0F, 0.0F, 300.0F, 40.0F, "badge", vesk_ui::TextSelect::All));
   struct Case {
+    const char* what;
     float x, y;
     std::optional<std::string> key;
+    std::uint64_t anchor, focus;
+    bool select_all;
   };
-  for (const Case& c : {Case{75.0F, 75.0F, "over"}, Case{10.0F, 10.0F, "under"}, Case{400.0F, 400.0F, std::nullopt}}) {
-    const std::optional<DocumentHit> hit = hit_test_document(fixture.window, roots, c.x, c.y, inside);
-    EXPECT_EQ(hit ? std::optional<std::string>(hit->key) : std::nullopt, c.key) << c.x;
-    EXPECT_EQ(slot_identity(), before) << "after a query at " << c.x;
+  const Case cases[] = {
+      {"the later of two overlapping roots", 51.0F, 75.0F, "over", 0, 0, false},
+      {"under a root that is not selectable", 1.0F, 10.0F, "under", 0, 0, false},
+      {"past the end of the line", 99.0F, 10.0F, "under", 5, 5, false},
+      {"a root selected as a whole", 210.0F, 10.0F, "badge", 0, 5, true},
+      {"outside every root", 400.0F, 400.0F, std::nullopt, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    const std::optional<DocumentHit> hit = hit_test_document(fixture.window, roots, c.x, c.y);
+    EXPECT_EQ(slot_identity(), before) << "after: " << c.what;
+    ASSERT_EQ(hit ? std::optional<std::string>(std::string(vesk_ui::text_of(hit->key))) : std::nullopt, c.key) << c.what;
+    if (!hit) continue;
+    EXPECT_EQ(hit->anchor, c.anchor) << c.what;
+    EXPECT_EQ(hit->focus, c.focus) << c.what;
+    EXPECT_EQ(hit->select_all, c.select_all) << c.what;
+    ASSERT_EQ(hit->runs.size(), 1U) << c.what;
+    EXPECT_EQ(hit->runs[0].text, *c.key) << c.what;
   }
-  ASSERT_FALSE(contexts.empty());
-  for (const void* context : contexts) EXPECT_EQ(context, window_context);
 
   // An operation that throws leaves the context it found.
   EXPECT_THROW(with_window_text_context(fixture.root.ui_host.text_context,

@@ -8,6 +8,7 @@
 #include "framework/app/product_root/ui_frame.h"
 #include "framework/app/product_root/ui_host_state.h"
 #include "framework/ui/layout/tree_queries.h"
+#include "framework/ui/motion/element_motion.h"
 
 namespace vesk_app {
 namespace {
@@ -136,6 +137,60 @@ TEST(UiFrame, SurfaceStatesFollowThePointer) {
   ASSERT_NE(hovered, nullptr);
   EXPECT_EQ(hovered->surface_state.state, kStateHover) << "the layer is written into the laid-out node";
   EXPECT_EQ(state.frame.surface_states.count("beside"), 0U) << "only elements with states keep a value";
+}
+
+// A row of a spacer `spacer_width` wide and a card that slides over 100 ms when its place changes.
+Element sliding_card_row(float spacer_width) {
+  Element spacer = Element::with_name("spacer");
+  spacer.style.set_width(spacer_width);
+  spacer.style.set_height(20.0F);
+  Element card = Element::with_name("card");
+  card.style.set_width(50.0F);
+  card.style.set_height(20.0F);
+  vesk_ui::ElementMotion* motion = vesk_ui::element_motion_mut(card.style);
+  motion->layout = vesk_ui::MotionSpec{vesk_ui::StateMotion{
+      vesk_ui::MotionDuration{vesk_ui::MotionDuration::Ms{100}},
+      vesk_ui::EasingValue{vesk_ui::EasingValue::Curve{vesk_ui::MotionCurve{vesk_ui::MotionCurve::Linear{}}}}}};
+  std::vector<Element> row;
+  row.push_back(std::move(spacer));
+  row.push_back(std::move(card));
+  return Element::set_name(vesk_ui::row_with_children(std::move(row)), "root");
+}
+
+TEST(UiFrame, LayoutMotionMovesANodeOverFrames) {
+  // The spacer grows from 20 to 120 points: the card is drawn where it was and slides over the
+  // frames' time steps; with reduced motion it is drawn where it rests at once.
+  struct Case {
+    const char* what;
+    std::uint8_t reduced_motion;
+    std::vector<float> positions;  // after the change, at time steps 0, 0.05 and 0.05 s
+  };
+  const Case cases[] = {{"animated", 0, {20.0F, 70.0F, 120.0F}}, {"reduced motion", 1, {120.0F, 120.0F, 120.0F}}};
+  for (const Case& c : cases) {
+    UiHostState state = ui_host_state_new(300.0F, 200.0F);
+    state.reduced_motion = c.reduced_motion;
+    state.root_element = sliding_card_row(20.0F);
+    std::optional<UiFrame> frame = UiHost::build_frame(state);
+    ASSERT_TRUE(frame.has_value());
+    const LayoutNode* card = vesk_ui::find_layout_node_by_key(frame->roots.front(), "card");
+    ASSERT_NE(card, nullptr);
+    EXPECT_FLOAT_EQ(card->x0, 20.0F) << c.what;
+
+    state.root_element = sliding_card_row(120.0F);
+    const double steps[] = {0.0, 0.05, 0.05};
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+      state.frame.time_step = steps[i];
+      frame = UiHost::build_frame(state);
+      ASSERT_TRUE(frame.has_value());
+      card = vesk_ui::find_layout_node_by_key(frame->roots.front(), "card");
+      ASSERT_NE(card, nullptr);
+      EXPECT_FLOAT_EQ(card->x0, c.positions[i]) << c.what << ", frame " << i;
+      // Hit testing and focus read the roots as they were drawn.
+      const LayoutNode* kept = vesk_ui::find_layout_node_by_key(state.frame.last_roots.front(), "card");
+      ASSERT_NE(kept, nullptr);
+      EXPECT_FLOAT_EQ(kept->x0, c.positions[i]) << c.what << ", frame " << i;
+    }
+  }
 }
 
 TEST(UiFrame, FocusRing) {
