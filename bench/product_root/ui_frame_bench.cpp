@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/paint/collect_paint_ops.h"
 #include "framework/app/product_root/ui_frame.h"
 #include "framework/app/product_root/ui_host_state.h"
 #include "framework/ui/layout/incremental_build.h"
@@ -53,7 +54,7 @@ void BM_LayoutAndPaintFloor(benchmark::State& state) {
   vesk_ui::build_surface_layout(layout, root.clone(), constraint, generation);
   for (auto _ : state) {
     vesk_ui::SurfaceLayout laid = vesk_ui::build_surface_layout(layout, root.clone(), constraint, ++generation);
-    std::vector<vesk_ui::PaintOp> ops = vesk_app::collect_paint_ops(laid.roots);
+    std::vector<vesk_ui::PaintOp> ops = vesk_paint::collect_paint_ops(vesk_paint::PaintOpIter(laid.roots));
     benchmark::DoNotOptimize(ops);
   }
   state.SetItemsProcessed(state.iterations() * (1 + kRows * (1 + kCellsPerRow)));

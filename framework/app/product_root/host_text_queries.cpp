@@ -1,5 +1,7 @@
 #include "framework/app/product_root/host_text_queries.h"
 
+#include "framework/ui/text_editor/edit_protocol.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +10,7 @@
 #include "framework/ui/measure/secure_text.h"
 #include "framework/ui/measure/text_measure.h"
 #include "framework/ui/style/text_input_identity.h"
+#include "framework/ui/text_editor/edit_protocol.h"
 #include "framework/text/unicode/grapheme.h"
 
 namespace vesk_app {
@@ -44,12 +47,6 @@ std::size_t grapheme_start(std::string_view text, std::size_t n) {
   return offset;
 }
 
-std::size_t grapheme_count_before(std::string_view text, std::size_t offset) {
-  std::size_t count = 0;
-  for (std::size_t at = 0; at < offset && at < text.size(); at = vesk_text::next_grapheme_boundary(text, at)) ++count;
-  return count;
-}
-
 }  // namespace
 
 bool is_text_input_node(const vesk_ui::LayoutNode& node) {
@@ -67,18 +64,6 @@ std::optional<DocumentHit> hit_test_document(const HostTextWindow& window, std::
     }
     return std::nullopt;
   });
-}
-
-float caret_x_offset(std::string_view text, std::size_t offset, float font_size) {
-  offset = std::min(offset, text.size());
-  while (offset > 0 && offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0U) == 0x80U) --offset;
-  if (offset == 0) return 0.0F;
-  return vesk_ui::measure_text_layout(text.substr(0, offset), font_size).width;
-}
-
-std::size_t masked_offset(std::string_view text, std::size_t offset, bool secure) {
-  if (!secure) return offset;
-  return grapheme_count_before(text, offset) * vesk_ui::kSecureBullet.size();
 }
 
 std::optional<TextFieldGeometry> text_field_geometry(const HostTextWindow& window, std::string_view name) {
@@ -113,7 +98,7 @@ std::optional<std::size_t> caret_offset_at(const HostTextWindow& window, std::st
     float best_distance = std::fabs(d);
     for (std::size_t at = 0; at < shown.size();) {
       at = vesk_text::next_grapheme_boundary(shown, at);
-      const float distance = std::fabs(caret_x_offset(shown, at, geometry->font_size) - d);
+      const float distance = std::fabs(vesk_ui::caret_x_offset(shown, at, geometry->font_size) - d);
       // Strictly nearer only: a tie keeps the earlier offset.
       if (distance < best_distance) {
         best = at;
@@ -129,9 +114,9 @@ std::optional<std::size_t> caret_offset_at(const HostTextWindow& window, std::st
 float text_x_offset(const vesk_text::FontStack& fonts, std::string_view text, std::size_t offset, float font_size,
                     bool secure) {
   return with_window_text_context(fonts, [&] {
-    if (!secure) return caret_x_offset(text, offset, font_size);
+    if (!secure) return vesk_ui::caret_x_offset(text, offset, font_size);
     const vesk_ui::MaskedText masked = vesk_ui::secure_text_mask(text);
-    return caret_x_offset(masked.view(), masked_offset(text, offset, true), font_size);
+    return vesk_ui::caret_x_offset(masked.view(), vesk_ui::masked_offset({text, true}, offset), font_size);
   });
 }
 

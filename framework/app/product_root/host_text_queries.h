@@ -57,15 +57,6 @@ inline constexpr vesk_ui::TextSelect kDocumentSelectMode = vesk_ui::TextSelect::
 std::optional<DocumentHit> hit_test_document(const HostTextWindow& window, std::span<const vesk_ui::LayoutNode> roots,
                                              float x, float y);
 
-// The x of the caret at a byte offset: the offset held to the text and moved back to a character
-// boundary, then the text before it measured at the size in the text context in force (0 before
-// the first character).
-float caret_x_offset(std::string_view text, std::size_t offset, float font_size);
-
-// The offset in the displayed form of a text: three bytes (one bullet) per grapheme before it when
-// secure, else the offset itself.
-std::size_t masked_offset(std::string_view text, std::size_t offset, bool secure);
-
 // The caret offset in the bound editor's text under a pointer x: the grapheme boundary nearest to
 // x - origin, the earlier on a tie; a secure field is measured on its bullets and the answer
 // mapped back to the start of the same grapheme of the real text.

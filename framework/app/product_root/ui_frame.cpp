@@ -10,6 +10,7 @@
 #include "framework/app/product_root/window_text_context.h"
 #include "framework/base/hash.h"
 #include "framework/paint/display_items.h"
+#include "framework/paint/collect_paint_ops.h"
 #include "framework/paint/paint_pass.h"
 #include "framework/ui/layout/element_tree_hash.h"
 #include "framework/ui/layout/hit_test.h"
@@ -240,7 +241,7 @@ std::optional<UiFrame> build_frame_in_context(UiHostState& state) {
   state.frame.animator.reduce_motion = state.reduced_motion != 0;
   vesk_ui::run_animator(state.frame.animator, frame.roots, static_cast<float>(state.frame.time_step));
 
-  frame.ops = collect_paint_ops(frame.roots);
+  frame.ops = vesk_paint::collect_paint_ops(vesk_paint::PaintOpIter(frame.roots));
   append_focus_ring(state.frame, frame.roots, frame.ops);
 
   UiFrameState& kept = state.frame;
@@ -291,7 +292,7 @@ std::optional<UiFrame> layout_document(UiHostState& state) {
   if (!state.root_element) return std::nullopt;
   const std::uint64_t tree_hash = vesk_ui::element_tree_hash(*state.root_element);
   UiFrame frame = layout_stage(state, tree_hash);
-  frame.ops = collect_paint_ops(frame.roots);
+  frame.ops = vesk_paint::collect_paint_ops(vesk_paint::PaintOpIter(frame.roots));
   frame.display_items = vesk_paint::diff_paint_ops(state.frame.cached_ops, frame.ops);
   frame.display_item_count = static_cast<std::uint32_t>(std::min<std::size_t>(frame.display_items.size(), UINT32_MAX));
   frame.flags.content_only = content_only(frame);
@@ -319,15 +320,6 @@ std::uint64_t frame_size_hash(float width, float height, const std::array<float,
     hasher.write_u32(std::bit_cast<std::uint32_t>(value));
   }
   return hasher.finish();
-}
-
-std::vector<vesk_ui::PaintOp> collect_paint_ops(const std::vector<vesk_ui::LayoutNode>& roots) {
-  std::vector<vesk_ui::PaintOp> ops;
-  for (const vesk_ui::LayoutNode& root : roots) {
-    std::vector<vesk_ui::PaintOp> root_ops = vesk_paint::paint_root(root);
-    ops.insert(ops.end(), std::make_move_iterator(root_ops.begin()), std::make_move_iterator(root_ops.end()));
-  }
-  return ops;
 }
 
 std::optional<UiFrame> UiHost::build_frame(UiHostState& state) {

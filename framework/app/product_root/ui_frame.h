@@ -51,7 +51,4 @@ float document_content_right(std::span<const vesk_ui::LayoutNode> roots, float f
 // (fourth, first, second, third as the host stores them).
 std::uint64_t frame_size_hash(float width, float height, const std::array<float, 4>& insets);
 
-// Every root's operations in paint order.
-std::vector<vesk_ui::PaintOp> collect_paint_ops(const std::vector<vesk_ui::LayoutNode>& roots);
-
 }  // namespace vesk_app

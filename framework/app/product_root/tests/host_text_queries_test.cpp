@@ -162,7 +162,6 @@ TEST(HostTextQueries, ASecureFieldIsMeasuredOnItsBullets) {
   const float past_second = text_x_offset(fixture.root.ui_host.text_context, "ab", 2, 16.0F, true);
   EXPECT_GT(past_second, text_x_offset(fixture.root.ui_host.text_context, "ab", 1, 16.0F, true));
   EXPECT_EQ(caret_offset_at(fixture.window, "field", past_second + 0.5F), 2U);
-  EXPECT_EQ(masked_offset("aé", 3, true), 6U);
 }
 
 TEST(HostTextQueries, FieldGeometry) {
