@@ -110,6 +110,11 @@ struct SurfacePresenter {
   SceneTargets scene_targets;
   std::optional<QualityTier> applied_tier;  // the tier last applied to every scene
   std::optional<UiPost> ui_post;
+  // The scene images of the last frame: rendered, left as they were, listed by the frame.
+  struct SceneImageCounters {
+    std::uint32_t encoded = 0, reused = 0, listed = 0;
+    bool operator==(const SceneImageCounters&) const = default;
+  } scene_image_counters;
 };
 
 // A presenter over built parts, configured from `settings`: what frame_compositor_new does after
