@@ -8,10 +8,14 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "framework/base/waker.h"
 #include "framework/gpu/gpu.h"
 #include "framework/gpu_render/color_lut.h"
+#include "framework/gpu_render/compositor_targets.h"
+#include "framework/gpu_render/host_frame.h"
+#include "framework/gpu_render/render_graph.h"
 #include "framework/gpu_render/gpu_context.h"
 #include "framework/gpu_render/pipeline_cache.h"
 #include "framework/gpu_render/render_error.h"
@@ -27,10 +31,26 @@ vesk_gpu::TextureFormat choose_post_format(const vesk_gpu::Adapter& adapter);
 // The same choice from Rgba16Float's capabilities.
 vesk_gpu::TextureFormat post_format_for(const vesk_gpu::FormatCapabilities& rgba16_float);
 
+// What the post path of one frame draws: the scene viewports (when the frame has any, cleared
+// to the clear colour already converted for the intermediate target), the root UI surface and
+// the emissive layer.
+struct UiPostFrame {
+  vesk_gpu::ClearColor clear;
+  std::optional<std::vector<SceneViewportDraw>> viewport_draws;
+  std::optional<vesk_gpu::TextureViewHandle> root_view;
+  std::optional<vesk_gpu::TextureViewHandle> emissive_view;
+};
+
 // The post stack's pipelines with its colour-LUT tables (`next_slot` 1) and identity LUT.
 class PostStack {
  public:
   virtual ~PostStack() = default;
+  // `ui_post_prepare`: the frame's uniforms and history targets, from a copy of its post block.
+  virtual void ui_post_prepare(const GpuContext& gpu, const PostBlock& block, bool emissive, TargetSize viewport) = 0;
+  // `ui_post_pass`: the frame's post passes into `frame`; the new handle.
+  virtual GraphHandle ui_post_pass(RenderGraph& graph, GraphHandle frame, TargetSize viewport,
+                                   const UiPostFrame& inputs) = 0;
+
   ColorLutTables luts;
   std::optional<ColorLut> identity_lut;  // of size 2
 };

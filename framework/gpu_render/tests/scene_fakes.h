@@ -2,14 +2,18 @@
 // Recording stand-ins for the scene renderer and the post stack: every call counted, any step
 // failing on request, and each step pending for one poll first so that the prepare's resumption
 // is exercised. The scene fake renders by clearing its "off-color" texture to the colour its
-// scene carries, so scene pixels can be read back.
+// scene carries, so scene pixels can be read back. The post fake builds its composite blocking,
+// which only a test may do.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/gpu/request.h"
 #include "framework/gpu_render/fault_capture.h"
+#include "framework/gpu_render/pipeline_cache.h"
+#include "framework/gpu_render/ui_composite_pass.h"
 #include "framework/gpu_render/post_stack_port.h"
 #include "framework/gpu_render/resource_helpers.h"
 #include "framework/gpu_render/scene_renderer_port.h"
@@ -149,11 +153,30 @@ class RecordingScenePort final : public SceneRendererPort {
 
 struct PostLog {
   int built = 0;
+  int prepared = 0;
+  int passes = 0;
   std::optional<RenderError> fail_build;
   std::optional<PostStackRequest> last_request;
 };
 
-class FakePostStack final : public PostStack {};
+// The stand-in post path: one copy of the root surface onto the frame target, the emissive
+// layer added over it, through a UI composite for the output format.
+class FakePostStack final : public PostStack {
+ public:
+  FakePostStack(std::shared_ptr<PostLog> log, UiComposite composite)
+      : log_(std::move(log)), composite_(std::move(composite)) {}
+  void ui_post_prepare(const GpuContext&, const PostBlock&, bool, TargetSize) override { ++log_->prepared; }
+  GraphHandle ui_post_pass(RenderGraph& graph, GraphHandle frame, TargetSize, const UiPostFrame& inputs) override {
+    ++log_->passes;
+    if (inputs.root_view) frame = add_ui_composite_pass(composite_, graph, *inputs.root_view, true, frame, true);
+    if (inputs.emissive_view) frame = add_ui_composite_pass(composite_, graph, *inputs.emissive_view, true, frame, false);
+    return frame;
+  }
+
+ private:
+  std::shared_ptr<PostLog> log_;
+  UiComposite composite_;
+};
 
 class FakePostBuild final : public PostStackBuild {
  public:
@@ -175,7 +198,11 @@ class RecordingPostPort final : public PostStackPort {
     if (auto failed = take_failure(log_->fail_build); !failed) {
       return std::make_unique<FakePostBuild>(std::unexpected(std::move(failed.error())));
     }
-    auto stack = std::make_unique<FakePostStack>();
+    auto composite = vesk_gpu::block_on(ui_composite_new(device_pipeline_cache(*request.gpu), request.gpu->device,
+                                                         request.output_format, false,
+                                                         vesk_gpu::is_srgb(request.output_format)));
+    if (!composite) return std::make_unique<FakePostBuild>(std::unexpected(std::move(composite.error())));
+    auto stack = std::make_unique<FakePostStack>(log_, std::move(*composite));
     stack->identity_lut = create_color_lut(*request.gpu, 2, identity_color_lut_entries(2));
     return std::make_unique<FakePostBuild>(std::unique_ptr<PostStack>(std::move(stack)));
   }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "framework/gpu_render/frame_prepare.h"
+#include "framework/gpu_render/render_graph_execute.h"
 #include "framework/gpu_render/resource_helpers.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 #include "framework/gpu_render/tests/scene_fakes.h"
@@ -187,6 +188,62 @@ TEST(ScenesInTheUi, RenderPublishReuseAndReleaseSceneImagesAndSizeViewports) {
   for (const auto& texel : read_image(presenter, stores.textures[red_slot].view, {6, 6})) {
     vesk_render_testing::expect_texel_near(texel, {0, 1, 0, 1}, 0.01f, "green");
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecordingPostStack, CopiesTheRootSurfaceAndAddsTheEmissiveLayerOverIt) {
+  const auto& made_gpu = vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan);
+  VESK_END_TEST_WITHOUT(made_gpu)
+  const GpuContext& gpu = **made_gpu;
+  auto made = frame_compositor_new(*made_gpu, 4, 4);
+  ASSERT_TRUE(made) << to_string(made.error());
+  SurfacePresenter& presenter = *made;
+  auto log = std::make_shared<vesk_render_testing::PostLog>();
+  presenter.post_stacks = std::make_shared<vesk_render_testing::RecordingPostPort>(log);
+  HostFrame frame;
+  frame.post_block = PostBlock{};
+  ASSERT_TRUE(frame_compositor_prepare_blocking(presenter, frame));
+  ASSERT_TRUE(presenter.ui_post);
+  PostStack& stack = *presenter.ui_post->stack;
+  stack.ui_post_prepare(gpu, *frame.post_block, true, {4, 4});
+  EXPECT_EQ(log->prepared, 1);
+
+  using vesk_render_testing::Texel;
+  const auto layer = [&](Texel texel) {
+    return vesk_render_testing::texture_of(gpu, c::WGPUTextureFormat::RGBA8Unorm, 4, 4,
+                                           std::vector<Texel>(16, texel));
+  };
+  const vesk_gpu::TextureHandle root = layer({1, 0, 0, 1});
+  // The emissive layer covers the left half with opaque blue.
+  std::vector<Texel> half(16, Texel{0, 0, 0, 0});
+  for (std::size_t i = 0; i < 16; ++i) {
+    if (i % 4 < 2) half[i] = {0, 0, 1, 1};
+  }
+  const vesk_gpu::TextureHandle emissive = vesk_render_testing::texture_of(gpu, c::WGPUTextureFormat::RGBA8Unorm, 4, 4, half);
+  const auto run = [&](bool with_emissive) {
+    RenderGraph graph;
+    const GraphHandle target = graph.import_frame_target(presenter.target.view);
+    UiPostFrame inputs{.clear = {}, .viewport_draws = std::nullopt, .root_view = vesk_gpu::create_view(root),
+                       .emissive_view = std::nullopt};
+    if (with_emissive) inputs.emissive_view = vesk_gpu::create_view(emissive);
+    stack.ui_post_pass(graph, target, {4, 4}, inputs);
+    vesk_gpu::CommandEncoder encoder = gpu.device.create_command_encoder("frame");
+    TransientPool pool;
+    EXPECT_TRUE(render_graph_compile_execute(std::move(graph), gpu.device, encoder, pool));
+    gpu.device.submit_one(encoder.finish("frame"));
+    return vesk_render_testing::texels_of(gpu, presenter.target.texture, c::WGPUTextureFormat::RGBA8UnormSrgb, 4, 4);
+  };
+  for (const Texel& texel : run(false)) vesk_render_testing::expect_texel_near(texel, {1, 0, 0, 1}, 0.02f, "root");
+  const std::vector<Texel> both = run(true);
+  ASSERT_EQ(both.size(), 16u);
+  for (std::size_t i = 0; i < 16; ++i) {
+    vesk_render_testing::expect_texel_near(both[i], i % 4 < 2 ? Texel{0, 0, 1, 1} : Texel{1, 0, 0, 1}, 0.02f,
+                                           "root with emissive at " + std::to_string(i));
+  }
+  EXPECT_EQ(log->passes, 2);
 }
 
 }  // namespace
