@@ -101,6 +101,26 @@ struct FramePrepare::State {
     return std::move(*done);
   }
 
+  // Polls the construction `start` makes on the first poll; the new renderer lands in `made`.
+  template <class Start>
+  std::optional<Outcome> await_renderer(const vesk::Waker& waker, Start&& start) {
+    if (!renderer_build) renderer_build = start();
+    auto done = renderer_build->poll(waker);
+    if (!done) return std::nullopt;
+    renderer_build.reset();
+    if (!*done) return std::unexpected(std::move(done->error()));
+    made = std::move(**done);
+    return Outcome();
+  }
+
+  // The tier applied to the renderer in `made`, which a failure releases.
+  std::optional<Outcome> await_new_renderer_tier(const vesk::Waker& waker, const SceneSettings& settings,
+                                                 const QualityTier& applied) {
+    auto done = await_step(waker, [&] { return made->apply_quality_tier(settings, applied); });
+    if (done && !*done) made.reset();
+    return done;
+  }
+
   std::optional<Outcome> run(const vesk::Waker& waker);
   Outcome finish(Outcome outcome);
 };
@@ -163,23 +183,16 @@ std::optional<Outcome> FramePrepare::State::run(const vesk::Waker& waker) {
           break;
         }
         // A new scene image starts at 1 × 1; its first encode sizes it.
-        if (!renderer_build) renderer_build = scene_port_of(p).scene_renderer_new(p.gpu, 1, 1);
-        auto done = renderer_build->poll(waker);
+        auto done = await_renderer(waker, [&] { return scene_port_of(p).scene_renderer_new(p.gpu, 1, 1); });
         if (!done) return std::nullopt;
-        renderer_build.reset();
-        if (!*done) return finish(std::unexpected(std::move(done->error())));
-        made = std::move(**done);
+        if (!*done) return finish(std::move(*done));
         stage = Stage::image_tier;
         break;
       }
       case Stage::image_tier: {
-        const QualityTier applied = p.applied_tier.value_or(tier);
-        auto done = await_step(waker, [&] { return made->apply_quality_tier(settings, applied); });
+        auto done = await_new_renderer_tier(waker, settings, p.applied_tier.value_or(tier));
         if (!done) return std::nullopt;
-        if (!*done) {
-          made.reset();
-          return finish(std::move(*done));
-        }
+        if (!*done) return finish(std::move(*done));
         p.scene_targets.emplace(f.scene_images[index].name, SceneTarget{std::move(made), {}});
         stage = Stage::image_update;
         break;
@@ -205,29 +218,22 @@ std::optional<Outcome> FramePrepare::State::run(const vesk::Waker& waker) {
           stage = Stage::viewport_update;
           break;
         }
-        if (!renderer_build) {
+        auto done = await_renderer(waker, [&] {
           // The size counts only here: later frames size the renderer when they encode it.
           const std::optional<float> scale =
               p.applied_tier ? std::optional<float>(p.applied_tier->render_scale) : std::nullopt;
           const TargetSize size = scene_target_extent(scale, view.rect);
-          renderer_build = scene_port_of(p).scene_renderer_new(p.gpu, size.width, size.height);
-        }
-        auto done = renderer_build->poll(waker);
+          return scene_port_of(p).scene_renderer_new(p.gpu, size.width, size.height);
+        });
         if (!done) return std::nullopt;
-        renderer_build.reset();
-        if (!*done) return finish(std::unexpected(std::move(done->error())));
-        made = std::move(**done);
+        if (!*done) return finish(std::move(*done));
         stage = Stage::viewport_tier;
         break;
       }
       case Stage::viewport_tier: {
-        const QualityTier applied = p.applied_tier.value_or(tier);
-        auto done = await_step(waker, [&] { return made->apply_quality_tier(settings, applied); });
+        auto done = await_new_renderer_tier(waker, settings, p.applied_tier.value_or(tier));
         if (!done) return std::nullopt;
-        if (!*done) {
-          made.reset();
-          return finish(std::move(*done));
-        }
+        if (!*done) return finish(std::move(*done));
         made->set_gpu_pass_timing(p.gpu_pass_timing);
         p.viewport_renderers.emplace(f.scene_viewports[index].name, std::move(made));
         stage = Stage::viewport_update;
