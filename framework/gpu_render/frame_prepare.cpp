@@ -76,6 +76,8 @@ struct FramePrepare::State {
   const HostFrame* frame = nullptr;
   Stage stage = Stage::start;
   QualityTier tier;
+  // The scene settings as the prepare began, which every awaited step is handed.
+  SceneSettings settings_copy;
   std::size_t index = 0;
   ViewportRenderers::iterator viewport_it;
   SceneTargets::iterator target_it;
@@ -128,11 +130,12 @@ struct FramePrepare::State {
 std::optional<Outcome> FramePrepare::State::run(const vesk::Waker& waker) {
   SurfacePresenter& p = *presenter;
   const HostFrame& f = *frame;
-  const SceneSettings& settings = p.render_config.scene;
+  const SceneSettings& settings = settings_copy;
   CompositorLayers& layers = p.parts.layers;
   for (;;) {
     switch (stage) {
       case Stage::start:
+        settings_copy = p.render_config.scene;
         tier = quality_active_tier(p.render_config);
         if (tier_already_applied(p.applied_tier, tier)) {
           stage = Stage::image_new;
