@@ -26,9 +26,11 @@
 #include "framework/gpu_render/compositor_targets.h"
 #include "framework/gpu_render/gpu_context.h"
 #include "framework/gpu_render/offscreen_scene_parts.h"
+#include "framework/gpu_render/post_stack_port.h"
 #include "framework/gpu_render/quality_tier.h"
 #include "framework/gpu_render/render_config.h"
 #include "framework/gpu_render/render_error.h"
+#include "framework/gpu_render/scene_renderer_port.h"
 #include "framework/gpu_render/scene_viewport.h"
 #include "framework/gpu_render/ui_composite.h"
 
@@ -99,6 +101,20 @@ struct SurfacePresenter {
   std::shared_ptr<PipelineCache> pipeline_cache;
   CompositorParts parts;
   std::uint8_t target_state = kTargetStateNone;
+
+  // What the per-frame prepare keeps (frame_prepare.h). The ports make the scene renderers and
+  // the post stack; null stands for the default ports, which have neither.
+  std::shared_ptr<const SceneRendererPort> scene_renderers;
+  std::shared_ptr<const PostStackPort> post_stacks;
+  ViewportRenderers viewport_renderers;
+  SceneTargets scene_targets;
+  std::optional<QualityTier> applied_tier;  // the tier last applied to every scene
+  std::optional<UiPost> ui_post;
+  // The scene images of the last frame: rendered, left as they were, listed by the frame.
+  struct SceneImageCounters {
+    std::uint32_t encoded = 0, reused = 0, listed = 0;
+    bool operator==(const SceneImageCounters&) const = default;
+  } scene_image_counters;
 };
 
 // A presenter over built parts, configured from `settings`: what frame_compositor_new does after

@@ -93,6 +93,10 @@ struct ImageStores {
   std::set<std::string> changed_this_frame;
   // Bumped whenever a texture that bind groups name is replaced.
   std::uint64_t texture_generation = 0;
+  // Images published straight into a texture slot of their own (scene images): the slot by key,
+  // and the slots released for reuse, the last released taken first.
+  std::unordered_map<std::string, std::uint32_t> slot_by_key;
+  std::vector<std::uint32_t> free_slots;
 };
 
 // Registration: each stores the entry, drops the key's placement and advances the revision.

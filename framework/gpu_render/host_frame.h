@@ -1,0 +1,57 @@
+#pragma once
+// What a host hands its presenter for one frame: the scenes it shows (drawn straight into a
+// rectangle, or rendered offscreen and placed by the ops as "scene:" images), the colour LUTs it
+// names, the optional post-processing block, the clear colour and the paint ops.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/gpu_render/color_lut.h"
+#include "framework/gpu_render/pixel_rect.h"
+#include "framework/ui/paint/paint_op.h"
+
+namespace vesk_render {
+
+// The frame data of one scene as the scene model hands it over. The compositor never looks inside;
+// only the scene renderer does.
+class SceneData {
+ public:
+  virtual ~SceneData() = default;
+};
+
+// One scene of one frame, shared with the host that built it.
+struct SceneFrame {
+  std::shared_ptr<const SceneData> data;
+};
+
+// The post-processing settings of a frame; the prepare reads only whether the glow is zero.
+struct PostBlock {
+  float emissive_glow = 0;
+};
+
+struct SceneViewportRequest {
+  std::string name;
+  SceneFrame scene;
+  PixelRect rect;  // device pixels
+};
+
+struct SceneImageRequest {
+  std::string name;
+  SceneFrame scene;
+  std::uint64_t revision = 0;  // a new value means new content
+};
+
+struct HostFrame {
+  std::optional<PostBlock> post_block;
+  std::vector<ColorLutRequest> color_luts;
+  std::vector<SceneViewportRequest> scene_viewports;
+  std::vector<SceneImageRequest> scene_images;
+  std::array<float, 4> clear_color{};  // stored sRGB values
+  std::vector<vesk_ui::PaintOp> ops;   // layout units
+  float scale = 1;                     // device pixels per layout unit
+};
+
+}  // namespace vesk_render
