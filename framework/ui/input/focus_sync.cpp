@@ -72,7 +72,7 @@ void notify_after(const Element& tree, const std::optional<std::string>& old_key
 
 }  // namespace
 
-void sync_focus(InteractionState& state, const Element& tree, const FocusCandidates& layout) {
+void sync_focus(SurfaceInteraction& state, const Element& tree, const FocusCandidates& layout) {
   drop_stale_gesture_state(state.gesture, &tree);
   FocusState& focus = state.focus;
   const std::optional<std::string> old_key = focus.focused;
@@ -83,7 +83,7 @@ void sync_focus(InteractionState& state, const Element& tree, const FocusCandida
   notify_after(tree, old_key, focus);
 }
 
-bool focus_request_notify(InteractionState& state, const Element& tree, const FocusCandidates& layout,
+bool focus_request_notify(SurfaceInteraction& state, const Element& tree, const FocusCandidates& layout,
                           const std::string& key) {
   const std::optional<std::string> old_key = state.focus.focused;
   const bool granted = focus_request(state.focus, layout.entries, key, true);

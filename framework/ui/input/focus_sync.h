@@ -5,16 +5,16 @@
 #include <string>
 
 #include "framework/ui/element/element.h"
-#include "framework/ui/input/interaction_state.h"
+#include "framework/ui/input/surface_interaction.h"
 #include "framework/ui/layout/focus_candidates.h"
 
 namespace vesk_ui {
 
 // Run after every layout of the surface, with the layout's focusable nodes and scopes.
-void sync_focus(InteractionState& state, const Element& tree, const FocusCandidates& layout);
+void sync_focus(SurfaceInteraction& state, const Element& tree, const FocusCandidates& layout);
 
 // A pointer's focus request (the ring stays off), followed by the focus notifications.
-bool focus_request_notify(InteractionState& state, const Element& tree, const FocusCandidates& layout,
+bool focus_request_notify(SurfaceInteraction& state, const Element& tree, const FocusCandidates& layout,
                           const std::string& key);
 
 }  // namespace vesk_ui

@@ -75,7 +75,7 @@ void settle_pending_tap(GestureState& state, float x, float y, Events& events) {
   state.pending_tap.reset();
 }
 
-bool pointer_down(InteractionState& state, const Element& tree, std::uint32_t pointer,
+bool pointer_down(SurfaceInteraction& state, const Element& tree, std::uint32_t pointer,
                   std::optional<std::string_view> target, float x, float y, const LayoutRectQuery& rects) {
   GestureState& gesture = state.gesture;
   state.focus.focus_visible = false;
@@ -191,7 +191,7 @@ void settle_press_on_release(GestureState& gesture, const Element& tree, std::ui
   if (!survives) gesture.press.reset();
 }
 
-bool pointer_up(InteractionState& state, const Element& tree, std::uint32_t pointer,
+bool pointer_up(SurfaceInteraction& state, const Element& tree, std::uint32_t pointer,
                 std::optional<std::string_view> target, float x, float y, const LayoutRectQuery& rects) {
   GestureState& gesture = state.gesture;
   settle_press_on_release(gesture, tree, pointer, target, x, y, rects);
@@ -237,7 +237,7 @@ bool pointer_up(InteractionState& state, const Element& tree, std::uint32_t poin
   return dispatch_gesture_events(state, tree, events, rects);
 }
 
-bool pointer_cancel(InteractionState& state, const Element& tree, const LayoutRectQuery& rects) {
+bool pointer_cancel(SurfaceInteraction& state, const Element& tree, const LayoutRectQuery& rects) {
   GestureState& gesture = state.gesture;
   gesture.press.reset();
   Events events;
@@ -253,7 +253,7 @@ bool pointer_cancel(InteractionState& state, const Element& tree, const LayoutRe
 
 }  // namespace
 
-bool process_pointer_gestures(InteractionState& state, const Element& tree, std::uint32_t pointer,
+bool process_pointer_gestures(SurfaceInteraction& state, const Element& tree, std::uint32_t pointer,
                               PointerEventKind kind, std::optional<std::string_view> target, float x, float y,
                               const LayoutRectQuery& rects) {
   switch (kind) {
@@ -268,7 +268,7 @@ bool process_pointer_gestures(InteractionState& state, const Element& tree, std:
   return false;
 }
 
-bool gesture_tick(InteractionState& state, const Element& tree, double dt_seconds, const LayoutRectQuery& rects) {
+bool gesture_tick(SurfaceInteraction& state, const Element& tree, double dt_seconds, const LayoutRectQuery& rects) {
   GestureState& gesture = state.gesture;
   if (dt_seconds > 0.0) gesture.now += 1000.0 * dt_seconds;
   Events events;
@@ -290,7 +290,7 @@ bool gesture_tick(InteractionState& state, const Element& tree, double dt_second
   return dispatch_gesture_events(state, tree, events, rects);
 }
 
-bool dispatch_gesture_events(InteractionState& state, const Element& tree, std::span<const GestureEvent> events,
+bool dispatch_gesture_events(SurfaceInteraction& state, const Element& tree, std::span<const GestureEvent> events,
                              const LayoutRectQuery& rects) {
   GestureState& gesture = state.gesture;
   bool handled = false;

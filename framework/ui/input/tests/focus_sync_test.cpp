@@ -23,7 +23,7 @@ FocusCandidate entry(std::string key, std::vector<std::string> scopes = {}, bool
 struct Fixture {
   Log log;
   Element tree = Element::new_element(ElementKind{ElementKind::Box{}}, "root");
-  InteractionState state;
+  SurfaceInteraction state;
 
   explicit Fixture(const std::vector<std::string>& keys) {
     for (const std::string& key : keys) {

@@ -48,7 +48,7 @@ TEST(InteractionEndToEnd, TabThroughLaidOutTreeAndTapActivatesButton) {
   roots.push_back(layout_dispatch(root, root.style, std::make_shared<const theme::Theme>(), cache,
                                   LayoutConstraint{0.0f, 400.0f, 0.0f, 400.0f}, 0.0f, 0.0f));
   const FocusCandidates focusables = collect_focusables(roots);
-  InteractionState state;
+  SurfaceInteraction state;
   sync_focus(state, root, focusables);
 
   std::vector<std::string> visited;

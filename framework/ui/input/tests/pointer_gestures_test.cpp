@@ -54,7 +54,7 @@ struct Fixture {
   int presses = 0;
   SharedHandler press;
   Element tree = named("root");
-  InteractionState state;
+  SurfaceInteraction state;
   float el_size = 100.0f;
 
   explicit Fixture(std::vector<RecognizerKind> kinds, bool with_press = false) {
