@@ -54,7 +54,8 @@ using SharedHandler = std::shared_ptr<const void>;
 // The slots the input dispatch calls hold (handler_events.h): press a PressHandler, key and
 // key_down a KeyHandler, pointer a PointerHandler, keyed_data a KeyedDataHandler, keyed_event a
 // KeyedEventHandler; dismiss a DismissCallback (input/dismiss_callback.h), which is also the
-// element's input hook.
+// element's input hook; focus_change a FocusChangeHandler and focus_visible a FocusVisibleHandler
+// (focus/focus_notify.h); gesture a GestureHandler (gesture/gesture_state.h).
 struct ElementHandlers {
   SharedHandler gesture;
   SharedHandler press;
