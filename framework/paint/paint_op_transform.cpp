@@ -65,7 +65,7 @@ std::vector<PaintOp> transform_list(const std::vector<PaintOp>& ops, const Affin
 
 }  // namespace
 
-Affine2d compose_affine(const Affine2d& outer, const Affine2d& inner) { return vesk_math::compose(outer, inner); }
+Affine2d compose_affine(const Affine2d& outer, const Affine2d& inner) { return vesk_math::compose_transforms(outer, inner); }
 
 void transform_paint_op(const PaintOp& op, const Affine2d& m, std::vector<PaintOp>& out, float scale,
                         float rotation_deg) {

@@ -141,7 +141,7 @@ std::expected<std::optional<std::string>, SemanticsError> build_semantics_node(S
     transform = vesk_math::Affine2d::identity();
   }
   // 5.
-  transform = vesk_math::compose(transform, node_transform_matrix(style.transform(), node.x0, node.y0, node.x1, node.y1));
+  transform = vesk_math::compose_transforms(transform, node_transform_matrix(style.transform(), node.x0, node.y0, node.x1, node.y1));
   SemanticNode out;
   out.id = id;
   out.bounds = transformed_bounds(transform, node.x0, node.y0, node.x1, node.y1);

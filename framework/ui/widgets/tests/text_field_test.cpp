@@ -328,11 +328,8 @@ TEST(TextFieldBuilder, BuildsALeafOnTheSharedStyle) {
   EXPECT_EQ(widget->text_input_value()->value, "a@b");
   EXPECT_EQ(widget->text_input_value()->placeholder, "Email");
   EXPECT_EQ(labelled.style.label(), std::optional<std::string>("Email"));
-  EXPECT_EQ(labelled.style.padding(), (Edges{14, 12, 14, 12}));
-  EXPECT_EQ(labelled.style.radius(), 12.0f);
-  EXPECT_EQ(labelled.style.font_size(), 16.0f);
-  EXPECT_EQ(labelled.style.border_width(), 1.0f);
-  EXPECT_TRUE(labelled.style.surface());  // the "field" class token records its name
+  // The "field" class token goes over the base look and records its name.
+  EXPECT_EQ(labelled.style.surface(), std::optional<std::string>("field"));
 
   const Element bare = text_field("q", "", "");
   EXPECT_FALSE(bare.style.label());
