@@ -196,7 +196,9 @@ void TextInput::paint(const WidgetPaintContext& context, float x0, float y0, flo
       start = end + 1;
     }
     if (!empty) {
-      std::string_view last = value_.value.substr(value_.value.rfind('\n') == std::string::npos ? 0 : value_.value.rfind('\n') + 1);
+      const std::string_view all = value_.value;
+      const std::size_t feed = all.rfind('\n');
+      std::string_view last = feed == std::string_view::npos ? all : all.substr(feed + 1);
       if (!last.empty() && last.back() == '\r') last.remove_suffix(1);
       caret_width = last.empty() ? 0.0f : measure_text_layout(last, fs).width;
     }
