@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/grid_layout_tree.h"
 #include "framework/ui/layout/hit_test.h"
 
 namespace {
@@ -15,28 +16,7 @@ using namespace vesk_ui;
 constexpr int kRows = 100;
 constexpr int kCells = 99;
 
-LayoutNode box(std::string key, float x0, float y0, float x1, float y1) {
-  LayoutNode node;
-  node.key = make_shared_text(std::move(key));
-  node.x0 = x0;
-  node.y0 = y0;
-  node.x1 = x1;
-  node.y1 = y1;
-  return node;
-}
-
-LayoutNode tree() {
-  LayoutNode root = box("root", 0, 0, 1000, 1000);
-  for (int r = 0; r < kRows; ++r) {
-    LayoutNode row = box("row-" + std::to_string(r), 0, r * 10.0f, 1000, r * 10.0f + 10);
-    for (int c = 0; c < kCells; ++c) {
-      row.children.push_back(box("cell-" + std::to_string(r) + "-" + std::to_string(c), c * 10.0f, r * 10.0f,
-                                 c * 10.0f + 10, r * 10.0f + 10));
-    }
-    root.children.push_back(std::move(row));
-  }
-  return root;
-}
+LayoutNode tree() { return bench_trees::grid_tree(kRows, kCells); }
 
 // The reference: every node visited topmost first, counting the rectangles that hold the point;
 // no styles, transforms or ordering.

@@ -17,4 +17,12 @@ struct Affine2d {
   friend bool operator==(const Affine2d&, const Affine2d&) = default;
 };
 
+// `inner` first, then `outer`: compose_transforms(outer, inner).apply(p) == outer.apply(inner.apply(p)).
+constexpr Affine2d compose_transforms(const Affine2d& outer, const Affine2d& inner) {
+  const auto linear = [&outer](Vec2 v) {
+    return Vec2{outer.x_axis.x * v.x + outer.y_axis.x * v.y, outer.x_axis.y * v.x + outer.y_axis.y * v.y};
+  };
+  return Affine2d{linear(inner.x_axis), linear(inner.y_axis), outer.apply(inner.translation)};
+}
+
 }  // namespace vesk_math

@@ -15,8 +15,6 @@ using vesk_math::Affine2d;
 using vesk_math::Vec2;
 using vesk_ui::PaintOp;
 
-Vec2 linear(const Affine2d& m, Vec2 v) { return {m.x_axis.x * v.x + m.y_axis.x * v.y, m.x_axis.y * v.x + m.y_axis.y * v.y}; }
-
 // The radius held to 0 .. half the smaller side, NaN as 0.
 float fitted_radius(float w, float h, float radius) {
   const float limit = std::max(0.0f, std::min(std::fabs(w), std::fabs(h)) / 2.0f);
@@ -67,9 +65,7 @@ std::vector<PaintOp> transform_list(const std::vector<PaintOp>& ops, const Affin
 
 }  // namespace
 
-Affine2d compose_affine(const Affine2d& outer, const Affine2d& inner) {
-  return Affine2d{linear(outer, inner.x_axis), linear(outer, inner.y_axis), outer.apply(inner.translation)};
-}
+Affine2d compose_affine(const Affine2d& outer, const Affine2d& inner) { return vesk_math::compose_transforms(outer, inner); }
 
 void transform_paint_op(const PaintOp& op, const Affine2d& m, std::vector<PaintOp>& out, float scale,
                         float rotation_deg) {

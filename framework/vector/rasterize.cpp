@@ -187,12 +187,7 @@ double determinant(const AffineTransform& t) {
 }
 
 AffineTransform compose(const AffineTransform& outer, const AffineTransform& inner) {
-  AffineTransform r;
-  auto lin = [&](Vec2 v) { return Vec2{outer.x_axis.x * v.x + outer.y_axis.x * v.y, outer.x_axis.y * v.x + outer.y_axis.y * v.y}; };
-  r.x_axis = lin(inner.x_axis);
-  r.y_axis = lin(inner.y_axis);
-  r.translation = outer.apply(inner.translation);
-  return r;
+  return vesk_math::compose_transforms(outer, inner);
 }
 
 std::optional<Inverse> invert(const AffineTransform& t) {

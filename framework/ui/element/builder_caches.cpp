@@ -12,6 +12,9 @@ struct TextRoleCacheTag {
 struct SwitchRegistryTag {
   static void before_first_use() {}
 };
+struct TextFieldRegistryTag {
+  static void before_first_use() {}
+};
 
 }  // namespace
 
@@ -19,6 +22,10 @@ Guarded<TextRoleCache>* text_role_cache() { return ThreadMember<TextRoleCacheTag
 
 Guarded<SwitchRegistry>* switch_registry() {
   return ThreadMember<SwitchRegistryTag, Guarded<SwitchRegistry>>::try_get();
+}
+
+Guarded<TextFieldRegistry>* text_field_registry() {
+  return ThreadMember<TextFieldRegistryTag, Guarded<TextFieldRegistry>>::try_get();
 }
 
 }  // namespace vesk_ui::builder_caches

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "framework/ui/element/builder_caches.h"
 #include "framework/ui/element/style_builders.h"
@@ -28,27 +29,10 @@ Style build_switch_template() {
 }
 
 Style switch_style(const ThemeHandle& theme) {
-  using builder_caches::SwitchRegistry;
-  Guarded<SwitchRegistry>* cell = builder_caches::switch_registry();
-  if (cell != nullptr) {
-    if (auto registry = cell->try_borrow_mut()) {
-      const auto& entries = (*registry)->entries;
-      const auto found = std::find_if(entries.begin(), entries.end(), [&](const builder_caches::SwitchTemplate& t) {
-        return t.name == kSwitchName && t.theme.get() == theme.get();
-      });
-      if (found != entries.end()) return found->style;
-    }
-  }
-  Style style = build_switch_template();
-  // Building applies the kit role, which reads the theme; the registry is taken only afterwards.
-  if (cell != nullptr) {
-    if (auto registry = cell->try_borrow_mut()) {
-      auto& entries = (*registry)->entries;
-      if (entries.size() >= builder_caches::kSwitchTemplateLimit) entries.clear();
-      entries.push_back({std::string(kSwitchName), theme, style});
-    }
-  }
-  return style;
+  return builder_caches::registry_style(builder_caches::switch_registry(), kSwitchName, theme, build_switch_template,
+                                        [](std::vector<builder_caches::SwitchTemplate>& entries) {
+                                          if (entries.size() >= builder_caches::kSwitchTemplateLimit) entries.clear();
+                                        });
 }
 
 }  // namespace

@@ -87,9 +87,16 @@ constexpr std::array<SemanticRole, 13> kActivatableRoles{
 
 }  // namespace
 
-bool is_disabled(const Element& element) {
-  const Boxed<UiInteractionStyle>& states = element.style.states();
+bool style_is_disabled(const Style& style) {
+  const Boxed<UiInteractionStyle>& states = style.states();
   return states && states->disabled;
+}
+
+bool is_disabled(const Element& element) { return style_is_disabled(element.style); }
+
+bool is_activatable_role(std::uint8_t role) {
+  return std::ranges::any_of(kActivatableRoles,
+                             [role](SemanticRole activatable) { return static_cast<std::uint8_t>(activatable) == role; });
 }
 
 std::pair<std::uint8_t, std::uint8_t> effective_interaction(const Element& element) {
@@ -99,10 +106,7 @@ std::pair<std::uint8_t, std::uint8_t> effective_interaction(const Element& eleme
 
 bool is_activatable(const Element& element) {
   if (is_disabled(element)) return false;
-  if (const std::uint8_t role = element.style.role(); role != 255) {
-    return std::ranges::any_of(kActivatableRoles,
-                               [role](SemanticRole activatable) { return static_cast<std::uint8_t>(activatable) == role; });
-  }
+  if (const std::uint8_t role = element.style.role(); role != 255) return is_activatable_role(role);
   const auto& kind = element.kind.value;
   if (const auto* leaf = std::get_if<ElementKind::Leaf>(&kind)) {
     if (!leaf->widget) return false;

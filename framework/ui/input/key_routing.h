@@ -64,5 +64,10 @@ std::pair<std::uint8_t, std::uint8_t> effective_interaction(const Element& eleme
 
 // The element's disabled flag (its states, property 85).
 bool is_disabled(const Element& element);
+// The disabled flag of the style's surface states (property 85); false without states.
+bool style_is_disabled(const Style& style);
+// The roles that take Focus and Click: Button, Link, ComboBox, Option, Checkbox, Switch, Radio,
+// Tab, the three menu items, TreeItem and GridCell.
+bool is_activatable_role(std::uint8_t role);
 
 }  // namespace vesk_ui

@@ -8,21 +8,18 @@
 #include "framework/ui/style/text_input_identity.h"
 
 namespace vesk_ui {
-namespace {
-
-bool is_password(const Style& style) {
+bool is_password_input(const Style& style) {
   const auto& input = style.input();
   return input && input->type() == InputType::Password;
 }
 
-}  // namespace
-
-std::shared_ptr<const CustomWidget> masked_password_copy(const CustomWidget& widget, const Style& style) {
-  if (!is_password(style) || widget.type_id() != widget_type_id<TextInput>()) return nullptr;
+std::shared_ptr<const CustomWidget> masked_password_copy(const CustomWidget& widget, const Style& style,
+                                                         std::optional<std::size_t> limit) {
+  if (!is_password_input(style) || widget.type_id() != widget_type_id<TextInput>()) return nullptr;
   const TextInputValue* record = widget.text_input_value();
   if (record == nullptr) vesk::fatal("a text input widget gave no value record to mask");
   TextInputValue masked = clone_element_value_record(*record);
-  masked.value = std::string(secure_text_mask(record->value).view());
+  masked.value = std::string(secure_text_mask(record->value, limit).view());
   std::shared_ptr<const CustomWidget> copy = widget.with_text_input_value(std::move(masked));
   if (!copy) vesk::fatal("a text input widget gave no copy to measure its masked value on");
   return copy;

@@ -2,6 +2,7 @@
 // Measures the leaf layouts take of what they lay out: a custom widget's own size and lines, and
 // the widths of a table's columns.
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,11 +18,15 @@ struct WidgetMeasure {
   std::vector<std::string> lines;
 };
 
+// Whether the style's input specification (property 82) has the input type `Password`.
+bool is_password_input(const Style& style);
+
 // A copy of a password text input (input type `Password`) whose value is the mask, one bullet per
 // grapheme; null for any other widget. Layout measures and paint draws that copy, so the plain
 // value never reaches a measurement, a line or an op. A text input that cannot give its record or
-// a copy stops the program.
-std::shared_ptr<const CustomWidget> masked_password_copy(const CustomWidget& widget, const Style& style);
+// a copy stops the program. `limit` caps the bullets (the semantic tree shows at most 64).
+std::shared_ptr<const CustomWidget> masked_password_copy(const CustomWidget& widget, const Style& style,
+                                                         std::optional<std::size_t> limit = std::nullopt);
 
 // The widget measured through its own interface, then its display lines. A text input whose
 // style's input type is `Password` is measured on a copy whose value is the mask (one bullet per

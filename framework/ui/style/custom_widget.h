@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/base/hash.h"
@@ -33,10 +35,37 @@ class Theme;
 // hash as the zero-key SipHash of the same writes.
 using LayoutHasher = vesk::SipHash13;
 
-// What a widget tells the semantic tree about itself; the role byte is the element's role.
+// A part of a widget that the semantic tree shows as a node of its own (an image-like item):
+// its ID, its rectangle in the widget's surface coordinates and its label.
+struct WidgetItem {
+  std::string id;
+  float x0 = 0.0f;
+  float y0 = 0.0f;
+  float x1 = 0.0f;
+  float y1 = 0.0f;
+  std::string label;
+  bool operator==(const WidgetItem&) const = default;
+};
+
+// What a widget tells the semantic tree about itself; the role byte is the element's role. The
+// actions come from `accessibility_actions`.
 struct WidgetDescription {
   SemanticRole role = SemanticRole::GenericContainer;
+  std::optional<std::string> name;
+  std::optional<std::string> value;
+  std::optional<CheckedState> checked;
+  std::vector<WidgetItem> items;
   bool operator==(const WidgetDescription&) const = default;
+};
+
+// How a widget reads as markup to an accessibility export that speaks elements and attributes: a
+// role word, an element name, its attributes in order and the element's text content.
+struct AccessibilityMarkup {
+  std::string role;
+  std::string element;
+  std::vector<std::pair<std::string, std::string>> attributes;
+  std::optional<std::string> text_content;
+  bool operator==(const AccessibilityMarkup&) const = default;
 };
 
 struct WidgetExtent {
@@ -85,6 +114,17 @@ class CustomWidget {
   // The accessibility actions the widget offers; key routing activates a widget that lists Click.
   // Most widgets offer none.
   virtual std::vector<SemanticAction> accessibility_actions() const { return {}; }
+  // The widget as markup, under the element's style; none for a widget that has no such form.
+  virtual std::optional<AccessibilityMarkup> accessibility_description(const Style& style) const {
+    (void)style;
+    return std::nullopt;
+  }
+  // Whether `other` is the same widget by content; by default only the same object is.
+  virtual bool equals(const CustomWidget& other) const { return this == &other; }
+  // Whether the widget holds keyboard focus: the semantic tree's focused node.
+  virtual bool is_focused() const { return false; }
+  // The last capability query of the interface; its caller lies outside the framework.
+  virtual bool last_capability() const { return false; }
 
   // The text input widget's value record; null for every other widget.
   virtual const TextInputValue* text_input_value() const { return nullptr; }
