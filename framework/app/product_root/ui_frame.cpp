@@ -12,6 +12,8 @@
 #include "framework/paint/display_items.h"
 #include "framework/paint/collect_paint_ops.h"
 #include "framework/paint/paint_pass.h"
+#include "framework/ui/focus/focus_notify.h"
+#include "framework/ui/input/focus_sync.h"
 #include "framework/ui/layout/element_tree_hash.h"
 #include "framework/ui/layout/hit_test.h"
 #include "framework/ui/layout/incremental_build.h"
@@ -165,8 +167,8 @@ void update_frame_surface_states(UiHostState& state, std::vector<vesk_ui::Layout
   inputs.pressed_key = frame.pressed_key;
   inputs.pressed_keys = frame.pressed_keys;
   inputs.key_pressed_name = frame.key_pressed_name;
-  inputs.focused_key = frame.focused_key;
-  inputs.focus_visible = frame.focus_visible;
+  inputs.focused_key = state.interaction.surface.focus.focused;
+  inputs.focus_visible = state.interaction.surface.focus.focus_visible;
   inputs.reduced_motion = state.reduced_motion != 0;
   SurfaceStateMap next;
   StateLayers layers;
@@ -188,15 +190,17 @@ void update_frame_surface_states(UiHostState& state, std::vector<vesk_ui::Layout
   for (vesk_ui::LayoutNode& root : roots) write_state_layers(root, by_key);
 }
 
-// Step 9: the host's ring around the focused node, unless the node shows focus through its own
-// per-state styles.
-void append_focus_ring(const UiFrameState& frame, const std::vector<vesk_ui::LayoutNode>& roots,
-                       std::vector<vesk_ui::PaintOp>& ops) {
-  if (!frame.focused_key || !frame.focus_visible) return;
+// Step 9: the host's ring around the focused node, unless the node shows focus itself: through
+// its per-state styles, or by listening for focus visibility (its handler draws the ring).
+void append_focus_ring(const vesk_ui::FocusState& focus, const vesk_ui::Element& tree,
+                       const std::vector<vesk_ui::LayoutNode>& roots, std::vector<vesk_ui::PaintOp>& ops) {
+  if (!focus.focused || !focus.focus_visible) return;
   for (const vesk_ui::LayoutNode& root : roots) {
-    const vesk_ui::LayoutNode* node = vesk_ui::find_layout_node_by_key(root, *frame.focused_key);
+    const vesk_ui::LayoutNode* node = vesk_ui::find_layout_node_by_key(root, *focus.focused);
     if (node == nullptr) continue;
     if (node->style.states()) return;
+    const vesk_ui::Element* element = vesk_ui::find_element_by_key(tree, *focus.focused);
+    if (element != nullptr && element->handlers.focus_visible) return;
     const vesk_ui::ThemeHandle theme = node->style.theme() ? node->style.theme() : vesk_ui::theme::theme_or_default();
     if (auto ring = focus_ring_op(*node, *theme)) ops.push_back(std::move(*ring));
     return;
@@ -233,16 +237,20 @@ std::optional<UiFrame> build_frame_in_context(UiHostState& state) {
   const vesk_ui::ThemeHandle theme = state.theme ? state.theme : vesk_ui::theme::theme_or_default();
   apply_fluid_type(*state.root_element, theme->type_scale, state.width);
 
+  // Step 4: the frame's motion policy, before the layout whose moves it governs. The toolkit keeps
+  // no interaction records waiting for the build: presses and gestures are dispatched as they
+  // arrive, and a press the new tree no longer holds is dropped with the focus update below.
+  state.frame.animator.reduce_motion = state.reduced_motion != 0;
+
   const std::uint64_t tree_hash = vesk_ui::element_tree_hash(*state.root_element);
   UiFrame frame = layout_stage(state, tree_hash);
   update_frame_surface_states(state, frame.roots, *theme);
 
   // Step 7: after the surface states, so motion moves the nodes as they will be painted.
-  state.frame.animator.reduce_motion = state.reduced_motion != 0;
   vesk_ui::run_animator(state.frame.animator, frame.roots, static_cast<float>(state.frame.time_step));
 
   frame.ops = vesk_paint::collect_paint_ops(vesk_paint::PaintOpIter(frame.roots));
-  append_focus_ring(state.frame, frame.roots, frame.ops);
+  append_focus_ring(state.interaction.surface.focus, *state.root_element, frame.roots, frame.ops);
 
   UiFrameState& kept = state.frame;
   frame.display_items = vesk_paint::diff_paint_ops(kept.cached_ops, frame.ops);
@@ -260,6 +268,9 @@ std::optional<UiFrame> build_frame_in_context(UiHostState& state) {
   for (const vesk_ui::LayoutNode& root : frame.roots) kept.last_roots.push_back(root.clone());
   kept.has_layout = true;
   kept.focusables = vesk_ui::collect_focusables(frame.roots);
+  // Step 12: scopes that closed give focus back, a focused element that left hands it on, and
+  // the elements hear what changed.
+  vesk_ui::sync_focus(state.interaction.surface, *state.root_element, *kept.focusables);
 
   record_frame_report(kept, frame);
   kept.size_hash = frame_size_hash(frame.width, frame.height, state.insets);

@@ -76,9 +76,6 @@ struct UiFrameState {
   // and insets.
   std::uint64_t tree_hash = 0;
   std::uint64_t size_hash = 0;
-  // The focus ring's target.
-  std::optional<std::string> focused_key;
-  bool focus_visible = false;
   SurfaceStateMap surface_states;
   std::optional<FrameReport> report;
   std::vector<vesk_ui::LayoutNode> last_roots;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "framework/app/product_root/host_style_writes.h"
+#include "framework/ui/gesture/press_tracking.h"
 
 namespace vesk_app {
 float at_least_one_point(float value) { return std::isnan(value) ? 1.0F : std::max(value, 1.0F); }
@@ -31,6 +32,9 @@ bool element_tree_has_name(const vesk_ui::Element& element, std::string_view key
 
 void UiHost::set_root_element(UiHostState& state, std::optional<vesk_ui::Element> element) {
   state.root_element = std::move(element);
+  // A press on an element the new tree no longer holds must not activate anything.
+  vesk_ui::drop_stale_gesture_state(state.interaction.surface.gesture,
+                                    state.root_element ? &*state.root_element : nullptr);
   apply_theme_to_root(state);
   sync_root_registration(state);
   if (state.focused_text_input_key &&

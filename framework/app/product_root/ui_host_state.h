@@ -10,6 +10,7 @@
 #include "framework/app/product_root/ui_frame_state.h"
 #include "framework/text/fonts/font_stack.h"
 #include "framework/ui/environment/environment_change.h"
+#include "framework/ui/input/surface_interaction.h"
 #include "framework/ui/element/element.h"
 #include "framework/ui/owner_arena.h"
 #include "framework/ui/style/style_schema.h"
@@ -21,10 +22,11 @@ inline constexpr std::uint8_t kDirectionLeftToRight = 0;
 inline constexpr std::uint8_t kDirectionRightToLeft = 1;
 inline constexpr std::uint8_t kDirectionNotSet = 2;
 
-// The part of the pointer and dispatch state the host writes itself: the layout direction, which
-// survives the state's resets. A direction the tree set on its root wins over the environment's
-// and is recorded here. The gesture members come with the gesture code.
+// The pointer and dispatch state: the toolkit's focus and gesture records of the surface, and the
+// layout direction the host writes itself, which survives the state's resets. A direction the tree
+// set on its root wins over the environment's and is recorded here.
 struct InteractionState {
+  vesk_ui::SurfaceInteraction surface;
   std::uint8_t layout_direction = kDirectionNotSet;
 };
 

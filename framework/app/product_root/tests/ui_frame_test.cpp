@@ -7,6 +7,7 @@
 
 #include "framework/app/product_root/ui_frame.h"
 #include "framework/app/product_root/ui_host_state.h"
+#include "framework/ui/focus/focus_notify.h"
 #include "framework/ui/layout/tree_queries.h"
 #include "framework/ui/motion/element_motion.h"
 
@@ -220,17 +221,21 @@ TEST(UiFrame, FocusRing) {
     vesk_ui::ThemeHandle theme;
     bool visible;
     bool ring;
+    bool draws_own = false;
   };
   for (const Case& c : {Case{"plain", false, nullptr, true, true}, Case{"not visible", false, nullptr, false, false},
                         Case{"per-state styles", true, nullptr, true, false},
-                        Case{"ring width 0", false, zero_ring, true, false}}) {
+                        Case{"ring width 0", false, zero_ring, true, false},
+                        Case{"draws its own focus", false, nullptr, true, false, true}}) {
     UiHostState state = ui_host_state_new(300.0F, 200.0F);
     Element root = content(100.0F, 100.0F, nullptr);
     if (c.states) root.children[0].style.set_states(vesk_ui::Boxed<vesk_ui::UiInteractionStyle>(vesk_ui::default_interaction_style()));
     if (c.theme) root.children[0].style.set_theme(c.theme);
+    // An element that listens for focus visibility draws its ring itself.
+    if (c.draws_own) root.children[0].handlers.focus_visible = std::make_shared<const vesk_ui::FocusVisibleHandler>([](bool) {});
     state.root_element = std::move(root);
-    state.frame.focused_key = "child";
-    state.frame.focus_visible = c.visible;
+    state.interaction.surface.focus.focused = "child";
+    state.interaction.surface.focus.focus_visible = c.visible;
     const std::optional<UiFrame> frame = UiHost::build_frame(state);
     ASSERT_TRUE(frame.has_value());
     const LayoutNode* child = vesk_ui::find_layout_node_by_key(frame->roots.front(), "child");
@@ -274,6 +279,30 @@ TEST(UiFrame, ChangeDetectionAndReport) {
   EXPECT_EQ(label.find("cache_hit"), label.rfind("cache_hit")) << "each key word at most once: " << label;
   EXPECT_EQ(state.frame.report->reasons, std::vector<std::uint8_t>{1});
   EXPECT_EQ(state.frame.last_roots.size(), first->roots.size());
+}
+
+// The build brings the focus in step with the laid-out tree: focus on an element that left passes
+// to the first focusable node, which hears it; with nothing focusable it is cleared.
+TEST(UiFrame, BuildUpdatesTheFocusFromTheFocusables) {
+  for (const bool focusable : {true, false}) {
+    UiHostState state = ui_host_state_new(300.0F, 200.0F);
+    Element root = content(100.0F, 100.0F, nullptr);
+    std::vector<bool> heard;
+    if (focusable) root.children[1].style.focus_mut().tab_index = 0;
+    root.children[1].handlers.focus_change =
+        std::make_shared<const vesk_ui::FocusChangeHandler>([&heard](bool focused) { heard.push_back(focused); });
+    state.root_element = std::move(root);
+    state.interaction.surface.focus.focused = "gone";
+    ASSERT_TRUE(UiHost::build_frame(state).has_value());
+    const std::optional<std::string>& focused = state.interaction.surface.focus.focused;
+    if (focusable) {
+      EXPECT_EQ(focused, std::optional<std::string>("beside"));
+      EXPECT_EQ(heard, std::vector<bool>{true});
+    } else {
+      EXPECT_FALSE(focused.has_value());
+      EXPECT_TRUE(heard.empty());
+    }
+  }
 }
 
 TEST(UiFrame, FocusableNodesBuildOnceWhenNothingIsCached) {

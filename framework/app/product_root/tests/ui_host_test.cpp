@@ -10,6 +10,8 @@
 #include "framework/app/product_root/ui_host.h"
 #include "framework/app/product_root/ui_host_state.h"
 #include "framework/text/fonts/cjk_class.h"
+#include "framework/ui/element/handler_events.h"
+#include "framework/ui/gesture/press_tracking.h"
 
 namespace vesk_app {
 namespace {
@@ -35,6 +37,34 @@ TEST(UiHostState, StartsWithItsRootOwnerMounted) {
   EXPECT_EQ(state.root_owner.trace[1].text(), "owner:mounted");
   EXPECT_EQ(state.layout_direction, kDirectionNotSet);
   EXPECT_EQ(state.text_context_revision, 0U);
+}
+
+// A press outlives a new root only while the new tree still holds its element with the same press
+// handler; without a tree it is always dropped.
+TEST(UiHostState, ReplacingTheRootDropsAStalePress) {
+  vesk_ui::Element pressable = tree({"a"});
+  pressable.children[0].handlers.press = std::make_shared<const vesk_ui::PressHandler>(
+      [](const vesk_ui::PressArgument&) { return vesk_ui::HandlerResponse{}; });
+  const std::vector<const vesk_ui::Element*> path{&pressable, &pressable.children[0]};
+  const std::optional<vesk_ui::PressState> press = vesk_ui::capture_press(path, 1);
+  ASSERT_TRUE(press.has_value());
+
+  struct Case {
+    const char* what;
+    std::optional<vesk_ui::Element> next;
+    bool kept;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"same tree", pressable.clone(), true});
+  cases.push_back({"element gone", tree({"b"}), false});
+  cases.push_back({"no tree", std::nullopt, false});
+  for (Case& c : cases) {
+    UiHostState state = ui_host_state_new(10.0F, 10.0F);
+    UiHost::set_root_element(state, pressable.clone());
+    state.interaction.surface.gesture.press = press;
+    UiHost::set_root_element(state, std::move(c.next));
+    EXPECT_EQ(state.interaction.surface.gesture.press.has_value(), c.kept) << c.what;
+  }
 }
 
 TEST(UiHostState, EmptyingTheRootClearsTheRegistryOnce) {
