@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <limits>
 
+#include "framework/gpu/scripted_table.h"
 #include "framework/gpu_render/frame_prepare.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 #include "framework/gpu_render/tests/scene_fakes.h"
@@ -120,6 +122,128 @@ TEST(LiveRender, AViewportThePrepareDidNotMakeEndsTheFrameBeforeTheUi) {
             "render backend: scene view `unprepared` was not prepared: call prepare before present");
   EXPECT_TRUE(rig.presenter->parts.layers.retained_surfaces.empty());
   EXPECT_EQ(rig.presenter->frames_presented, 0u);
+}
+
+namespace c = vesk_gpu::c;
+using Status = c::WGPUSurfaceGetCurrentTextureStatus;
+
+// A window surface of stand-ins on the Null backend: each acquire takes the next scripted status,
+// and a success hands out the presenter's own host frame as the window's image.
+struct ScriptedWindow {
+  static inline int stand_in = 0;
+  static inline std::deque<Status> statuses;
+  static inline c::WGPUTexture image = nullptr;
+
+  static void acquire(c::WGPUSurface, c::WGPUSurfaceTexture* texture) {
+    texture->texture = nullptr;
+    texture->status = statuses.empty() ? Status::Error : statuses.front();
+    if (!statuses.empty()) statuses.pop_front();
+    if (texture->status == Status::SuccessOptimal || texture->status == Status::SuccessSuboptimal) {
+      vesk_gpu::ScriptedTable::active().real().texture_add_ref(image);
+      texture->texture = image;
+    }
+  }
+};
+
+class LiveRenderWindow : public vesk_render_testing::ScriptedNullContext {
+ protected:
+  void script_entries(vesk_gpu::EntryTable& scripted) override {
+    scripted.instance_create_surface = [](c::WGPUInstance, const c::WGPUSurfaceDescriptor*) {
+      return reinterpret_cast<c::WGPUSurface>(&ScriptedWindow::stand_in);
+    };
+    scripted.surface_release = [](c::WGPUSurface) {};
+    scripted.surface_configure = [](c::WGPUSurface, const c::WGPUSurfaceConfiguration*) {};
+    scripted.surface_present = [](c::WGPUSurface) {};
+    scripted.surface_get_current_texture = ScriptedWindow::acquire;
+  }
+  void TearDown() override {
+    ScriptedWindow::statuses.clear();
+    ScriptedWindow::image = nullptr;
+  }
+  std::size_t count(std::string_view entry) const { return script->count(entry); }
+  // The names of the surface calls since `from`, in order.
+  std::vector<std::string> surface_calls(std::size_t from) const {
+    std::vector<std::string> names;
+    const auto calls = script->calls();
+    for (std::size_t i = from; i < calls.size(); ++i) {
+      if (calls[i].entry.starts_with("wgpuSurface") && calls[i].entry != "wgpuSurfaceRelease") {
+        names.push_back(calls[i].entry.substr(11));
+      }
+    }
+    return names;
+  }
+};
+
+// Every acquire outcome, each on a fresh frame of one window presenter.
+TEST_F(LiveRenderWindow, AcquireStatusesGiveThePresentStatusesAndReconfigureAtMostOnce) {
+  if (!set_up()) return;
+  auto made = frame_compositor_new(context, 16, 16);
+  ASSERT_TRUE(made) << to_string(made.error());
+  SurfacePresenter presenter = std::move(*made);
+  auto surface = vesk_gpu::Surface::create_xlib(context->instance, &ScriptedWindow::stand_in, 1, "window");
+  ASSERT_TRUE(surface) << surface.error();
+  presenter.window = WindowSurfaceTarget{*std::move(surface), {}, presenter.target_size};
+  ScriptedWindow::image = presenter.target.texture.get();
+  vesk::ManualClock clock;
+
+  const std::string surface_image = "the surface cannot provide an image (out of memory, device lost or invalid configuration)";
+  struct Row {
+    const char* what;
+    std::vector<Status> statuses;
+    bool resized;
+    std::variant<PresentStatus, std::string> result;
+    std::vector<std::string> calls;  // the surface calls, "Surface" left out
+    bool counted;                    // frames_presented went up
+  };
+  const std::vector<Row> rows{
+      {"optimal", {Status::SuccessOptimal}, false, PresentStatus::presented, {"GetCurrentTexture", "Present"}, true},
+      {"a changed size reconfigures first",
+       {Status::SuccessOptimal}, true, PresentStatus::presented, {"Configure", "GetCurrentTexture", "Present"}, true},
+      {"suboptimal: handed back, reconfigured, drawn into the second",
+       {Status::SuccessSuboptimal, Status::SuccessOptimal},
+       false,
+       PresentStatus::presented_after_reconfigure,
+       {"GetCurrentTexture", "Present", "Configure", "GetCurrentTexture", "Present"},
+       true},
+      {"outdated then suboptimal", {Status::Outdated, Status::SuccessSuboptimal}, false,
+       PresentStatus::presented_after_reconfigure, {"GetCurrentTexture", "Configure", "GetCurrentTexture", "Present"},
+       true},
+      {"timeout", {Status::Timeout}, false, PresentStatus::timeout, {"GetCurrentTexture"}, false},
+      {"outdated twice", {Status::Outdated, Status::Outdated}, false, PresentStatus::outdated_again,
+       {"GetCurrentTexture", "Configure", "GetCurrentTexture"}, false},
+      {"lost twice", {Status::Lost, Status::Lost}, false, PresentStatus::lost_again,
+       {"GetCurrentTexture", "Configure", "GetCurrentTexture"}, false},
+      {"outdated then timeout", {Status::Outdated, Status::Timeout}, false, PresentStatus::timeout,
+       {"GetCurrentTexture", "Configure", "GetCurrentTexture"}, false},
+      {"outdated then an error", {Status::Outdated, Status::Error}, false, surface_image,
+       {"GetCurrentTexture", "Configure", "GetCurrentTexture"}, false},
+      {"an error", {Status::Error}, false, surface_image, {"GetCurrentTexture"}, false},
+  };
+  HostFrame frame;
+  frame.ops = {PaintOp::FillRect{0, 0, 8, 8, 0, {1, 0, 0, 1}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ScriptedWindow::statuses.assign(row.statuses.begin(), row.statuses.end());
+    if (row.resized) presenter.window->configured_size = {1, 1};
+    ASSERT_TRUE(frame_compositor_prepare_blocking(presenter, frame));
+    const std::uint64_t before = presenter.frames_presented;
+    const std::size_t submits = count("wgpuQueueSubmit");
+    const std::size_t from = script->calls().size();
+    const auto status = present_with(presenter, frame, clock);
+    if (const auto* want = std::get_if<PresentStatus>(&row.result)) {
+      ASSERT_TRUE(status) << to_string(status.error());
+      EXPECT_EQ(*status, *want);
+      EXPECT_EQ(count("wgpuQueueSubmit"), submits + 1);  // submitted with or without an image
+    } else {
+      ASSERT_FALSE(status);
+      EXPECT_EQ(to_string(status.error()), std::get<std::string>(row.result));
+      EXPECT_EQ(count("wgpuQueueSubmit"), submits);  // dropped unsubmitted
+    }
+    EXPECT_EQ(surface_calls(from), row.calls);
+    EXPECT_EQ(presenter.frames_presented, before + (row.counted ? 1 : 0));
+    EXPECT_TRUE(ScriptedWindow::statuses.empty());
+    EXPECT_EQ(presenter.window->configured_size, presenter.target_size);
+  }
 }
 
 }  // namespace
