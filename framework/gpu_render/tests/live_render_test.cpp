@@ -110,16 +110,26 @@ TEST(LiveRender, FramesDrawTheClearColourTheUiAndTheViewportsInTheirOrder) {
   EXPECT_EQ(rig.presenter->frames_presented, std::numeric_limits<std::uint64_t>::max());  // saturated
 }
 
-// A viewport the prepare never made fails the frame before any UI work, with the encoder dropped.
-TEST(LiveRender, AViewportThePrepareDidNotMakeEndsTheFrameBeforeTheUi) {
+// A failure in the scene steps ends the frame before any UI work, with the encoder dropped: a
+// viewport the prepare never made, and an out-of-memory the device reported meanwhile.
+TEST(LiveRender, AFailureInTheSceneStepsEndsTheFrameBeforeTheUi) {
   LIVE_RIG_OR_END(rig);
-  HostFrame frame;
-  frame.ops = {PaintOp::FillRect{0, 0, 8, 8, 0, {1, 0, 0, 1}}};
-  frame.scene_viewports = {{"unprepared", color_scene(0, 1, 0), {0, 0, 8, 8}}};
-  const auto status = present_with(*rig.presenter, frame, rig.clock);
+  HostFrame unprepared;
+  unprepared.ops = {PaintOp::FillRect{0, 0, 8, 8, 0, {1, 0, 0, 1}}};
+  unprepared.scene_viewports = {{"unprepared", color_scene(0, 1, 0), {0, 0, 8, 8}}};
+  auto status = present_with(*rig.presenter, unprepared, rig.clock);
   ASSERT_FALSE(status);
   EXPECT_EQ(to_string(status.error()),
             "render backend: scene view `unprepared` was not prepared: call prepare before present");
+
+  HostFrame shown = unprepared;
+  shown.scene_viewports.front().name = "shown";
+  ASSERT_TRUE(frame_compositor_prepare_blocking(*rig.presenter, shown));
+  rig.presenter->gpu->oom_flag->store(true);
+  status = present_with(*rig.presenter, shown, rig.clock);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(to_string(status.error()), "GPU out of memory; lower render resolution and recreate GPU resources");
+  EXPECT_EQ(rig.scenes->encodes, 1);  // the scene was encoded, the UI never drawn
   EXPECT_TRUE(rig.presenter->parts.layers.retained_surfaces.empty());
   EXPECT_EQ(rig.presenter->frames_presented, 0u);
 }
