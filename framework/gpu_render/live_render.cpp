@@ -251,8 +251,16 @@ std::expected<PresentStatus, RenderError> present_with(SurfacePresenter& present
                        .viewport_draws = std::nullopt,
                        .root_view = *root_view,
                        .emissive_view = std::nullopt};
+    const SideLayerSlots& side = layers.side_layers;
+    if (side.emissive_layer) inputs.emissive_view = side_layer_output_view(*side.emissive_layer);
     if (viewports) inputs.viewport_draws = viewport_draws(presenter, frame, ui_post.viewport, views);
     target = ui_post.stack->ui_post_pass(graph, target, presenter.target_size, inputs);
+    // The bypassed sections go over the post stack's result, untouched by it.
+    if (side.post_bypass_layer) {
+      if (auto bypass = side_layer_output_view(*side.post_bypass_layer)) {
+        target = add_ui_composite_pass(presenter.parts.composite, graph, *bypass, true, target, false);
+      }
+    }
   } else {
     if (viewports || frame.ops.empty()) {
       target = add_scene_viewports_pass(graph, presenter.parts.viewport_pass,
