@@ -15,6 +15,7 @@
 # ui_damage_diff of a retained surface of 10,000 ops, unchanged and with one colour changed,
 # beside one ops_equal pass over the list. A steady per-frame prepare of 3 viewports, 3 scene
 # images, 8 LUTs and 2,000 ops over the recording fakes beside as many map lookups and one op scan.
+# Whole frames through the live renderer (prepare and present) beside the software canvas.
 add_executable(bench_gpu_render ${CMAKE_CURRENT_LIST_DIR}/gpu_render/readback_bench.cpp
                                 ${CMAKE_CURRENT_LIST_DIR}/gpu_render/ui_composite_bench.cpp
                                 ${CMAKE_CURRENT_LIST_DIR}/gpu_render/upload_bench.cpp
@@ -28,6 +29,7 @@ add_executable(bench_gpu_render ${CMAKE_CURRENT_LIST_DIR}/gpu_render/readback_be
                                 ${CMAKE_CURRENT_LIST_DIR}/gpu_render/frame_compositor_bench.cpp
                                 ${CMAKE_CURRENT_LIST_DIR}/gpu_render/ui_frame_bench.cpp
                                 ${CMAKE_CURRENT_LIST_DIR}/gpu_render/ui_damage_bench.cpp
-                                ${CMAKE_CURRENT_LIST_DIR}/gpu_render/frame_prepare_bench.cpp)
+                                ${CMAKE_CURRENT_LIST_DIR}/gpu_render/frame_prepare_bench.cpp
+                                ${CMAKE_CURRENT_LIST_DIR}/gpu_render/live_render_bench.cpp)
 target_include_directories(bench_gpu_render PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(bench_gpu_render PRIVATE vesk_gpu_render benchmark::benchmark benchmark::benchmark_main)

@@ -30,9 +30,11 @@
 #include "framework/gpu_render/quality_tier.h"
 #include "framework/gpu_render/render_config.h"
 #include "framework/gpu_render/render_error.h"
+#include "framework/gpu_render/render_graph_execute.h"
 #include "framework/gpu_render/scene_renderer_port.h"
 #include "framework/gpu_render/scene_viewport.h"
 #include "framework/gpu_render/ui_composite.h"
+#include "framework/gpu_render/ui_frame_execute.h"
 
 namespace vesk_render {
 
@@ -115,6 +117,11 @@ struct SurfacePresenter {
     std::uint32_t encoded = 0, reused = 0, listed = 0;
     bool operator==(const SceneImageCounters&) const = default;
   } scene_image_counters;
+
+  // What the live renderer keeps (live_render.h).
+  TransientPool graph_pool;   // the frame graph's transient textures
+  UiFrameStats ui_stats;      // added to by every UI draw
+  std::uint64_t frames_presented = 0;  // saturating
 };
 
 // A presenter over built parts, configured from `settings`: what frame_compositor_new does after

@@ -42,15 +42,15 @@ const PostStackPort& post_port_of(const SurfacePresenter& presenter) {
   return presenter.post_stacks ? *presenter.post_stacks : default_port;
 }
 
+using Outcome = std::expected<void, RenderError>;
+
+}  // namespace
+
 bool has_post_bypass_push(const std::vector<vesk_ui::PaintOp>& ops) {
   return std::any_of(ops.begin(), ops.end(), [](const vesk_ui::PaintOp& op) {
     return std::holds_alternative<vesk_ui::PaintOp::PostBypassPush>(op.value);
   });
 }
-
-using Outcome = std::expected<void, RenderError>;
-
-}  // namespace
 
 bool tier_already_applied(const std::optional<QualityTier>& applied, const QualityTier& tier) {
   return applied && *applied == tier;  // the scale compared as a float: NaN never equal

@@ -42,6 +42,9 @@ inline FramePrepare frame_compositor_prepare(SurfacePresenter& presenter, const 
 std::expected<void, RenderError> frame_compositor_prepare_blocking(SurfacePresenter& presenter,
                                                                    const HostFrame& frame);
 
+// Whether any op opens a post-bypass section.
+bool has_post_bypass_push(const std::vector<vesk_ui::PaintOp>& ops);
+
 // Whether the UI tier test counts `tier` as already applied: the same MSAA level and shadow size
 // and an equal scale (NaN never equal).
 bool tier_already_applied(const std::optional<QualityTier>& applied, const QualityTier& tier);

@@ -86,4 +86,11 @@ std::optional<std::expected<SideLayer, RenderError>> SideLayerBuild::poll(const 
   return layer;
 }
 
+std::optional<vesk_gpu::TextureViewHandle> side_layer_output_view(const SideLayer& layer) {
+  if (!layer.active || !layer.has_content) return std::nullopt;
+  if (layer.crop) return layer.crop->texture.view;
+  if (layer.texture) return layer.texture->view;
+  return std::nullopt;
+}
+
 }  // namespace vesk_render

@@ -20,6 +20,7 @@
 #include "framework/gpu_render/gpu_context.h"
 #include "framework/gpu_render/pipeline_cache.h"
 #include "framework/gpu_render/render_error.h"
+#include "framework/gpu_render/retained_surface.h"
 
 namespace vesk_render {
 
@@ -37,7 +38,15 @@ struct SideLayer {
   // Per-frame flags of the live renderer; cleared when the post-bypass mode is switched off.
   bool has_content = false;
   bool drawn = false;
+  // What the live renderer draws into ("ui-emissive" or "ui-post-bypass"), and the visible region
+  // cut out of it when the frame is drawn on an enlarged surface.
+  std::optional<TextureWithView> texture = std::nullopt;
+  std::optional<ViewportCrop> crop = std::nullopt;
 };
+
+// `side_layer_output_view`: the crop when there is one, else the texture; none unless the layer
+// is active and has content.
+std::optional<vesk_gpu::TextureViewHandle> side_layer_output_view(const SideLayer& layer);
 
 // The renderer's two slots, empty until the prepare first needs a layer.
 struct SideLayerSlots {

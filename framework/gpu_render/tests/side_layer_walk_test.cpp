@@ -1,0 +1,53 @@
+#include "framework/gpu_render/side_layer_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using vesk_render::side_layer_takes_op;
+using vesk_render::side_layer_walk_start;
+using vesk_ui::PaintOp;
+
+PaintOp fill() { return PaintOp::FillRect{0, 0, 4, 4, 0, {1, 1, 1, 1}}; }
+PaintOp effect() { return PaintOp::EffectPush{vesk_ui::EffectGroup{}}; }
+
+TEST(SideLayerWalk, StartsAtTheMarkerOrTheOutermostEffectGroupOpenAroundIt) {
+  const std::vector<PaintOp> grouped{fill(),        effect(), effect(), PaintOp::EmissivePush{1.0f},
+                                     fill(),        PaintOp::EmissivePop{}, PaintOp::EffectPop{},
+                                     PaintOp::EffectPop{}, PaintOp::PostBypassPush{}, fill(),
+                                     PaintOp::PostBypassPop{}};
+  EXPECT_EQ(side_layer_walk_start(grouped, false), 1u);  // the group's effect applies to the light
+  EXPECT_EQ(side_layer_walk_start(grouped, true), 8u);   // the bypass marker itself
+  const std::vector<PaintOp> closed{effect(), PaintOp::EffectPop{}, fill(), PaintOp::EmissivePush{1.0f}};
+  EXPECT_EQ(side_layer_walk_start(closed, false), 3u);  // a closed group does not pull the start back
+  const std::vector<PaintOp> unmarked{fill(), effect(), PaintOp::EffectPop{}};
+  EXPECT_EQ(side_layer_walk_start(unmarked, false), std::nullopt);
+  EXPECT_EQ(side_layer_walk_start(unmarked, true), std::nullopt);
+}
+
+TEST(SideLayerWalk, TakesStateEverywhereDrawingFromTheStartAndNeverWhatReadsTheRoot) {
+  struct Row {
+    const char* what;
+    PaintOp op;
+    bool emissive_before, emissive_after, bypass_after;  // taken before / from the start
+  };
+  const std::vector<Row> rows{
+      {"a fill", fill(), false, true, true},
+      {"a clip", PaintOp::ClipPush{0, 0, 4, 4, 0}, true, true, true},
+      {"an effect group", effect(), false, true, false},
+      {"an effect pop", PaintOp::EffectPop{}, false, true, false},
+      {"a backdrop blur", PaintOp::BackdropBlur{0, 0, 4, 4, 0, 2}, false, false, false},
+      {"a tilt-shift", PaintOp::TiltShift{}, false, false, false},
+      {"a transition", PaintOp::Transition{}, false, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(side_layer_takes_op(row.op, 0, 1, false), row.emissive_before);
+    EXPECT_EQ(side_layer_takes_op(row.op, 1, 1, false), row.emissive_after);
+    EXPECT_EQ(side_layer_takes_op(row.op, 1, 1, true), row.bypass_after);
+  }
+}
+
+}  // namespace
