@@ -1,6 +1,7 @@
 #include "framework/app/product_root/host_text_queries.h"
 
 #include "framework/ui/text_editor/edit_protocol.h"
+#include "framework/ui/widgets/text_field.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "framework/ui/measure/text_measure.h"
 #include "framework/ui/style/text_input_identity.h"
 #include "framework/ui/text_editor/edit_protocol.h"
+#include "framework/ui/widgets/text_field.h"
 #include "framework/text/unicode/grapheme.h"
 
 namespace vesk_app {
@@ -21,12 +23,9 @@ const vesk_ui::TextInputValue* text_input_record(const vesk_ui::Element& element
   return widget ? widget->text_input_value() : nullptr;
 }
 
-const vesk_ui::Element* find_text_input(const vesk_ui::Element& element, std::string_view name) {
-  if (element.name_text() == name && vesk_ui::Element::downcast_payload(element)) return &element;
-  for (const vesk_ui::Element& child : element.children) {
-    if (const vesk_ui::Element* found = find_text_input(child, name)) return found;
-  }
-  return nullptr;
+const vesk_ui::Element* find_text_input(const vesk_ui::Element& tree, std::string_view name) {
+  const auto found = vesk_ui::find_text_input_by_id(tree, name);
+  return found ? found->element : nullptr;
 }
 
 const vesk_ui::LayoutNode* find_text_input_node(std::span<const vesk_ui::LayoutNode> roots, std::string_view name) {
@@ -120,16 +119,10 @@ float text_x_offset(const vesk_text::FontStack& fonts, std::string_view text, st
   });
 }
 
-std::string text_input_value_by_id(const vesk_ui::Element& tree, std::string_view name) {
-  const vesk_ui::Element* element = find_text_input(tree, name);
-  const vesk_ui::TextInputValue* record = element != nullptr ? text_input_record(*element) : nullptr;
-  return record != nullptr ? record->value : std::string();
-}
-
 std::string bound_field_value(const HostTextWindow& window) {
   const UiHostState& host = window.root.ui_host;
   if (window.field.bound_name && host.root_element) {
-    std::string value = text_input_value_by_id(*host.root_element, *window.field.bound_name);
+    std::string value = vesk_ui::text_input_value_by_id(*host.root_element, *window.field.bound_name);
     if (!value.empty()) return value;
   }
   return vesk_ui::editor_text(window.field.editor);
@@ -179,7 +172,7 @@ TextInputSync text_input_sync_decision(const std::optional<std::string>& remembe
       remembered_key && root_element != nullptr ? find_text_input(*root_element, *remembered_key) : nullptr;
   if (element != nullptr && find_text_input_node(roots, *remembered_key) != nullptr) {
     const bool same = field.bound_name == *remembered_key && field.signature == field_signature(*element) &&
-                      vesk_ui::editor_text(field.editor) == text_input_value_by_id(*root_element, *remembered_key);
+                      vesk_ui::editor_text(field.editor) == vesk_ui::text_input_value_by_id(*root_element, *remembered_key);
     if (same) return {};
     return {TextInputSync::Action::Rebind, *remembered_key};
   }

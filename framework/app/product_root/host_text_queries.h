@@ -69,8 +69,6 @@ std::optional<TextFieldGeometry> text_field_geometry(const HostTextWindow& windo
 float text_x_offset(const vesk_text::FontStack& fonts, std::string_view text, std::size_t offset, float font_size,
                     bool secure);
 
-// The current text of the element tree's text input named so, or empty.
-std::string text_input_value_by_id(const vesk_ui::Element& tree, std::string_view name);
 
 // The bound field's current text in the tree; the editor's own text when nothing is bound, there
 // is no root, or the element has no text.
