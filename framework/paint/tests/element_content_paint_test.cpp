@@ -367,7 +367,7 @@ TEST(ElementContentPaint, ImageAndRadialRect) {
   EXPECT_EQ(drawn.w, 40.0f);
   EXPECT_EQ(drawn.cx, 15.0f);
   EXPECT_EQ(drawn.cy, 26.0f);
-  EXPECT_EQ(drawn.alpha, 0.7f);  // the node's alpha does not touch the spec's own
+  EXPECT_EQ(drawn.alpha, 0.7f);  // the node's alpha does not touch the radial light's own
   EXPECT_EQ(drawn.color, kRed);
 }
 

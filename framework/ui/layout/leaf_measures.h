@@ -18,7 +18,7 @@ struct WidgetMeasure {
   std::vector<std::string> lines;
 };
 
-// Whether the style's input specification (property 82) has the input type `Password`.
+// Whether the style's input record (property 82) has the input type `Password`.
 bool is_password_input(const Style& style);
 
 // A copy of a password text input (input type `Password`) whose value is the mask, one bullet per

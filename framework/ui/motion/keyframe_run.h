@@ -17,7 +17,7 @@ namespace vesk_ui {
 
 struct KeyframeRun {
   KeyframeSpec spec;
-  // Linear progress 0 to 1 over the resolved duration, repeating as the spec says.
+  // Linear progress 0 to 1 over the resolved duration, repeating as the keyframe record says.
   Tween tween;
   std::optional<float> external;  // scroll or view progress, for the triggers that are not time
   MotionCurve segment_curve;

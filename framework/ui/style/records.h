@@ -427,7 +427,7 @@ struct RadialRectSpec {
   bool operator==(const RadialRectSpec&) const = default;
 };
 
-// The input specification (property 82): three optional texts, then four bytes: the required flag
+// The input record (property 82): three optional texts, then four bytes: the required flag
 // (0 or 1), two optional bytes (255 = none) and the input type code. The texts are, in order, the
 // field's name, its autocomplete hint and its pattern; the two optional bytes its minimum and
 // maximum length. Only the input type is read by the style layer; the rest is carried for the

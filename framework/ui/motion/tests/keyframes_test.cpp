@@ -67,7 +67,7 @@ TEST(Keyframes, ReduceMotionPolicies) {
   const std::vector<KeyframeRun> runs =
       build_keyframe_runs(std::vector{slide(ReducedMotion{ReducedMotion::Shorten{0}})}, theme, true);
   EXPECT_FLOAT_EQ(runs[0].tween.duration, 0.001f);
-  // Without reduce motion every policy runs the spec as written.
+  // Without reduce motion every policy runs its keyframes as written.
   LayoutAnimator normal;
   frame(normal, one_node({slide(ReducedMotion{ReducedMotion::Linearize{}})}), 0.0f);
   EXPECT_FLOAT_EQ(transform_of(frame(normal, one_node({slide(ReducedMotion{ReducedMotion::Linearize{}})}), 0.5f))
