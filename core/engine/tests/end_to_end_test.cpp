@@ -140,15 +140,12 @@ TEST(EndToEnd, ADictationIsStreamedCleanedByTheModelInsertedAndKept) {
     ASSERT_TRUE(push_audio(*engine, utterance, capture.block(i)));
     std::this_thread::sleep_for(1ms);
   }
-  // The first partial answers the first block, so it is live before the recording ends; the second
-  // answers the 200th, which on a busy machine may reach the service only as the recording ends,
-  // so it is counted with what arrives up to the end.
-  while (live_while_recording.empty()) {
+  // The first partial answers the 40th block and the second the 200th. Every block has been pushed,
+  // so both reach the service before "finalize" is sent; on a busy machine the second may still be
+  // on its way back, so the wait is for both, not for whatever happens to be there.
+  while (live_while_recording.size() < 2) {
     auto event = events.recv_for(10s);
     if (!event) break;
-    if (auto* p = std::get_if<EngineEvent::PartialChanged>(&event->kind)) live_while_recording.push_back(p->text);
-  }
-  while (auto event = events.try_recv()) {
     if (auto* p = std::get_if<EngineEvent::PartialChanged>(&event->kind)) live_while_recording.push_back(p->text);
   }
   ASSERT_FALSE(live_while_recording.empty());
