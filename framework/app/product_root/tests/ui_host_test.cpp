@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,7 +17,17 @@
 #include "framework/text/fonts/cjk_class.h"
 #include "framework/ui/element/handler_events.h"
 #include "framework/ui/gesture/press_tracking.h"
+#include "framework/ui/style/text_form.h"
 #include "framework/ui/widgets/text_field.h"
+
+namespace vesk_ui {
+// A failed comparison of two field records prints their text form rather than their bytes.
+static void PrintTo(const TextInputValue& value, std::ostream* out) {
+  std::string text;
+  text_form(value, text);
+  *out << text;
+}
+}  // namespace vesk_ui
 
 namespace vesk_app {
 namespace {
