@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "framework/app/product_root/host_style_writes.h"
 #include "framework/ui/gesture/press_tracking.h"
+#include "framework/ui/widgets/text_field.h"
 
 namespace vesk_app {
 float at_least_one_point(float value) { return std::isnan(value) ? 1.0F : std::max(value, 1.0F); }
@@ -24,10 +26,22 @@ std::uint8_t environment_layout_direction(const vesk_ui::LocaleEnvironment& loca
   return locale.right_to_left ? kDirectionRightToLeft : kDirectionLeftToRight;
 }
 
+namespace {
+
+// The first element of the tree named `key`, depth first, the element itself before its children.
+template <class Tree>
+Tree* first_named_element(Tree& element, std::string_view key) {
+  if (element.name_text() == key) return &element;
+  for (Tree& child : element.children) {
+    if (Tree* found = first_named_element(child, key)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool element_tree_has_name(const vesk_ui::Element& element, std::string_view key) {
-  if (vesk_ui::text_of(element.name) == key) return true;
-  return std::any_of(element.children.begin(), element.children.end(),
-                     [&](const vesk_ui::Element& child) { return element_tree_has_name(child, key); });
+  return first_named_element(element, key) != nullptr;
 }
 
 void UiHost::set_root_element(UiHostState& state, std::optional<vesk_ui::Element> element) {
@@ -42,6 +56,41 @@ void UiHost::set_root_element(UiHostState& state, std::optional<vesk_ui::Element
     state.focused_text_input_key.reset();
     state.focused_text_input_flag = 0;
   }
+  restore_text_input_focus(state);
+}
+
+void UiHost::focus_text_input(UiHostState& state, std::string_view key) {
+  if (!state.root_element) return;
+  vesk_ui::Element& root = *state.root_element;
+  if (!vesk_ui::find_text_input_by_id(root, key)) {
+    vesk_ui::clear_text_input_focus(root);
+    return;
+  }
+  bool found = false;
+  vesk_ui::mark_focused_text_input(root, key, found);
+}
+
+bool UiHost::write_field_text(vesk_ui::Element& element, std::string_view key, std::string text) {
+  vesk_ui::Element* target = first_named_element(element, key);
+  if (target == nullptr) return false;
+  const std::shared_ptr<vesk_ui::CustomWidget> widget = vesk_ui::Element::downcast_payload(*target);
+  const vesk_ui::TextInputValue* record = widget ? widget->text_input_value() : nullptr;
+  if (record == nullptr) return false;
+  vesk_ui::TextInputValue changed = vesk_ui::clone_element_value_record(*record);
+  changed.value = std::move(text);
+  // An unchanged field keeps its widget, so its layout and paint caches stay valid.
+  if (changed == *record) return true;
+  target->kind = vesk_ui::text_input_widget_kind(std::move(changed));
+  return true;
+}
+
+void UiHost::restore_text_input_focus(UiHostState& state) {
+  if (!state.focused_text_input_key || !state.root_element) return;
+  vesk_ui::Element& root = *state.root_element;
+  const std::string_view key = *state.focused_text_input_key;
+  if (!vesk_ui::find_text_input_by_id(root, key)) return;
+  bool found = false;
+  vesk_ui::mark_focused_text_input(root, key, found);
 }
 
 void UiHost::set_theme(UiHostState& state, vesk_ui::ThemeHandle theme) {

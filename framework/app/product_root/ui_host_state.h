@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "framework/app/product_root/ui_frame_state.h"
 #include "framework/text/fonts/font_stack.h"
@@ -71,9 +72,22 @@ UiHostState ui_host_state_new(float width, float height);
 bool element_tree_has_name(const vesk_ui::Element& element, std::string_view key);
 
 struct UiHost {
-  // Replaces the root slot, brings the theme and the root Owner's registry in step with it, and
-  // forgets a remembered focus key the new tree no longer names.
+  // Replaces the root slot, brings the theme and the root Owner's registry in step with it,
+  // forgets a remembered focus key the new tree no longer names and marks the remembered text input
+  // focused again in the new tree.
   static void set_root_element(UiHostState& state, std::optional<vesk_ui::Element> element);
+  // The text inputs' focus flags follow the focused element: with a text input named `key` in the
+  // tree, exactly the inputs of that name are focused; without one, none is. Nothing without a root
+  // element. The remembered focus key is the dispatch code's and is left alone.
+  static void focus_text_input(UiHostState& state, std::string_view key);
+  // Writes `text` into the first element of the tree named `key` (depth first, the element itself
+  // first) when that element is a text input; an unchanged value keeps the element's kind record
+  // and its shared widget. False, with the text dropped, when the first element of that name is not
+  // a text input or there is none.
+  static bool write_field_text(vesk_ui::Element& element, std::string_view key, std::string text);
+  // Marks the remembered text input focused, as focus_text_input does, when the root holds a text
+  // input of that name; otherwise nothing changes.
+  static void restore_text_input_focus(UiHostState& state);
   static void set_theme(UiHostState& state, vesk_ui::ThemeHandle theme);
   // Writes the current theme into the root's style, unless the root brought a theme of its own or
   // already holds this one; true when it wrote.

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/app/product_root/host_environment.h"
@@ -12,6 +17,17 @@
 #include "framework/text/fonts/cjk_class.h"
 #include "framework/ui/element/handler_events.h"
 #include "framework/ui/gesture/press_tracking.h"
+#include "framework/ui/style/text_form.h"
+#include "framework/ui/widgets/text_field.h"
+
+namespace vesk_ui {
+// A failed comparison of two field records prints their text form rather than their bytes.
+static void PrintTo(const TextInputValue& value, std::ostream* out) {
+  std::string text;
+  text_form(value, text);
+  *out << text;
+}
+}  // namespace vesk_ui
 
 namespace vesk_app {
 namespace {
@@ -26,6 +42,57 @@ vesk_ui::ThemeHandle theme_with_first_color(float red) {
   auto theme = std::make_shared<vesk_ui::theme::Theme>();
   theme->palette[0][0] = red;
   return theme;
+}
+
+// A form: a text field "name" (focused when asked), a text field "email" inside a group, a wrapper
+// named "note" around a text field of the same name, and a plain button "send".
+vesk_ui::Element form(std::string_view focused = {}) {
+  vesk_ui::Element root = vesk_ui::Element::with_name("form");
+  root.children.push_back(vesk_ui::text_field("name", "Ada", "Name"));
+  vesk_ui::Element group = vesk_ui::Element::with_name("group");
+  group.children.push_back(vesk_ui::text_field("email", "", "Email"));
+  root.children.push_back(std::move(group));
+  vesk_ui::Element note = vesk_ui::Element::with_name("note");
+  note.children.push_back(vesk_ui::text_field("note", "draft", ""));
+  root.children.push_back(std::move(note));
+  vesk_ui::Element send = vesk_ui::Element::with_name("send");
+  send.handlers.press = std::make_shared<const vesk_ui::PressHandler>(
+      [](const vesk_ui::PressArgument&) { return vesk_ui::HandlerResponse{}; });
+  root.children.push_back(std::move(send));
+  if (!focused.empty()) {
+    bool found = false;
+    vesk_ui::mark_focused_text_input(root, focused, found);
+  }
+  return root;
+}
+
+// The names of the focused text inputs, depth first.
+void collect_focused_inputs(const vesk_ui::Element& element, std::vector<std::string>& names) {
+  const std::shared_ptr<vesk_ui::CustomWidget> widget = vesk_ui::Element::downcast_payload(element);
+  const vesk_ui::TextInputValue* record = widget ? widget->text_input_value() : nullptr;
+  if (record != nullptr && record->focused) names.emplace_back(element.name_text());
+  for (const vesk_ui::Element& child : element.children) collect_focused_inputs(child, names);
+}
+std::vector<std::string> focused_inputs(const vesk_ui::Element& tree) {
+  std::vector<std::string> names;
+  collect_focused_inputs(tree, names);
+  return names;
+}
+
+// The widget of each text input of the form, to tell a rebuilt kind record from a kept one.
+std::vector<const vesk_ui::CustomWidget*> input_widgets(const vesk_ui::Element& tree) {
+  std::vector<const vesk_ui::CustomWidget*> widgets;
+  for (std::string_view name : {"name", "email", "note"}) {
+    const std::optional<vesk_ui::FoundTextInput> found = vesk_ui::find_text_input_by_id(tree, name);
+    widgets.push_back(found ? found->widget.get() : nullptr);
+  }
+  return widgets;
+}
+
+const vesk_ui::TextInputValue& input_record(const vesk_ui::Element& tree, std::string_view name) {
+  const std::optional<vesk_ui::FoundTextInput> found = vesk_ui::find_text_input_by_id(tree, name);
+  if (!found) throw std::logic_error("no text input of that name");
+  return *found->widget->text_input_value();
 }
 
 TEST(UiHostState, StartsWithItsRootOwnerMounted) {
@@ -120,6 +187,104 @@ TEST(UiHostState, ARememberedFocusKeyLastsOnlyWhileTheTreeNamesIt) {
   EXPECT_EQ(state.focused_text_input_flag, 0);
   EXPECT_TRUE(element_tree_has_name(tree({"x"}), "x"));
   EXPECT_FALSE(element_tree_has_name(tree({"x"}), "y"));
+}
+
+TEST(UiHostTextInput, FocusFollowsTheNamedTextInputAndClearsOtherwise) {
+  struct Case {
+    const char* what;
+    std::string_view before;
+    std::string_view key;
+    std::vector<std::string> focused;
+  };
+  const Case cases[] = {
+      {"another text input takes the focus", "name", "email", {"email"}},
+      {"a plain button clears every text input", "name", "send", {}},
+      {"a name the tree lacks clears every text input", "email", "missing", {}},
+      {"an element of the name that is no input does not hide the input", "name", "note", {"note"}},
+      {"an input already focused stays so", "email", "email", {"email"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UiHostState state = ui_host_state_new(10.0F, 10.0F);
+    UiHost::set_root_element(state, form(c.before));
+    UiHost::focus_text_input(state, c.key);
+    EXPECT_EQ(focused_inputs(*state.root_element), c.focused);
+  }
+  UiHostState empty = ui_host_state_new(10.0F, 10.0F);
+  UiHost::focus_text_input(empty, "name");
+  EXPECT_FALSE(empty.root_element.has_value());
+}
+
+TEST(UiHostTextInput, WritingAFieldChangesOnlyItsValueAndOnlyWhenItDiffers) {
+  struct Case {
+    const char* what;
+    std::string_view key;
+    std::string text;
+    bool written;
+    // Which of the widgets of "name", "email" and "note" are rebuilt.
+    std::array<bool, 3> rebuilt;
+  };
+  const Case cases[] = {
+      {"the current text", "name", "Ada", true, {false, false, false}},
+      {"a new text", "name", "Grace", true, {true, false, false}},
+      {"a nested field", "email", "ada@example.org", true, {false, true, false}},
+      {"a plain button", "send", "x", false, {false, false, false}},
+      {"a name the tree lacks", "missing", "x", false, {false, false, false}},
+      {"the first element of the name is no input", "note", "x", false, {false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vesk_ui::Element tree = form("name");
+    const std::vector<const vesk_ui::CustomWidget*> before = input_widgets(tree);
+    const vesk_ui::TextInputValue name_before = input_record(tree, "name");
+    const vesk_ui::TextInputValue email_before = input_record(tree, "email");
+    const vesk_ui::TextInputValue note_before = input_record(tree, "note");
+
+    EXPECT_EQ(UiHost::write_field_text(tree, c.key, c.text), c.written);
+
+    const std::vector<const vesk_ui::CustomWidget*> after = input_widgets(tree);
+    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i] != before[i], c.rebuilt[i]) << i;
+    // Only the value of the written field changes: its placeholder, focus and the other fields stay.
+    vesk_ui::TextInputValue name_expected = name_before;
+    vesk_ui::TextInputValue email_expected = email_before;
+    if (c.rebuilt[0]) name_expected.value = c.text;
+    if (c.rebuilt[1]) email_expected.value = c.text;
+    EXPECT_EQ(input_record(tree, "name"), name_expected);
+    EXPECT_EQ(input_record(tree, "email"), email_expected);
+    EXPECT_EQ(input_record(tree, "note"), note_before);
+  }
+  vesk_ui::Element alone = vesk_ui::text_field("solo", "a", "");
+  EXPECT_TRUE(UiHost::write_field_text(alone, "solo", "b"));
+  EXPECT_EQ(vesk_ui::text_input_value_by_id(alone, "solo"), "b");
+}
+
+// A new root brings back the focus of the remembered text input; without one it keeps the flags it
+// came with.
+TEST(UiHostTextInput, ANewRootRestoresTheRememberedFocus) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> remembered;
+    std::vector<std::string> focused;
+    std::optional<std::string> remembered_after;
+  };
+  const Case cases[] = {
+      {"a remembered text input", "email", {"email"}, "email"},
+      {"a remembered name that is no input", "send", {"name"}, "send"},
+      {"a name the new tree lacks is forgotten", "gone", {"name"}, std::nullopt},
+      {"nothing remembered", std::nullopt, {"name"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UiHostState state = ui_host_state_new(10.0F, 10.0F);
+    state.focused_text_input_key = c.remembered;
+    UiHost::set_root_element(state, form("name"));
+    EXPECT_EQ(focused_inputs(*state.root_element), c.focused);
+    EXPECT_EQ(state.focused_text_input_key, c.remembered_after);
+  }
+  UiHostState state = ui_host_state_new(10.0F, 10.0F);
+  state.focused_text_input_key = "email";
+  UiHost::restore_text_input_focus(state);
+  EXPECT_FALSE(state.root_element.has_value());
 }
 
 TEST(UiHostState, TheRootDirectionFollowsTheEnvironmentUnlessTheTreeSetsItsOwn) {
