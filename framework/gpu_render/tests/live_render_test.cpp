@@ -134,6 +134,74 @@ TEST(LiveRender, AFailureInTheSceneStepsEndsTheFrameBeforeTheUi) {
   EXPECT_EQ(rig.presenter->frames_presented, 0u);
 }
 
+PaintOp scene_image(std::string key, float x, float y, float w, float h) {
+  PaintOp::ImageRect op;
+  op.x = x, op.y = y, op.w = w, op.h = h, op.scale_x = 1, op.src = std::move(key);
+  return op;
+}
+
+// After each submitted frame every viewport renderer, then every scene target, ends its frame
+// (map order); with pass timing on, the shown views' timings are kept and a view no longer shown
+// loses its entry.
+TEST(LiveRender, ScenesEndTheirFramesAndTheShownViewsKeepTheirTimings) {
+  LIVE_RIG_OR_END(rig);
+  HostFrame frame;
+  frame.scene_viewports = {{"b", color_scene(0, 1, 0), {0, 0, 8, 8}}, {"a", color_scene(0, 0, 1), {8, 0, 16, 8}}};
+  frame.scene_images = {{"s", color_scene(1, 0, 0), 1}};
+  frame.ops = {scene_image("scene:s", 0, 16, 8, 8)};
+  ASSERT_TRUE(rig.present(frame));
+  // The prepare makes s, b, a in that order: the renderers end as a, b, then the target s.
+  EXPECT_EQ(rig.scenes->frames_ended, (std::vector<int>{3, 2, 1}));
+  EXPECT_TRUE(rig.presenter->view_timings.empty());  // timing is off
+
+  frame_compositor_set_gpu_pass_timing(*rig.presenter, true);
+  const PassTimings timings{{{"shade", 1.5f}, {"sky", 0.25f}}, 2.0f};
+  rig.scenes->timings = timings;
+  ASSERT_TRUE(rig.present(frame));
+  ASSERT_EQ(rig.presenter->view_timings.size(), 2u);
+  EXPECT_EQ(rig.presenter->view_timings.at("a"), timings);
+  EXPECT_EQ(rig.presenter->view_timings.at("b"), timings);
+
+  frame.scene_viewports.erase(frame.scene_viewports.begin());
+  ASSERT_TRUE(rig.present(frame));
+  ASSERT_EQ(rig.presenter->view_timings.size(), 1u);
+  EXPECT_TRUE(rig.presenter->view_timings.contains("a"));
+  EXPECT_EQ(rig.scenes->frames_ended.size(), 3u + 3u + 2u);
+}
+
+// A graph the post path breaks fails the frame with the graph's text and submits nothing; the
+// next frame redraws the UI the failed one had recorded. A post frame without ops hands the post
+// path the viewports pass, which clears its target.
+TEST(LiveRender, AGraphErrorFailsTheFrameAndTheNextOneRedraws) {
+  LIVE_RIG_OR_END(rig);
+  auto posts = std::make_shared<vesk_render_testing::PostLog>();
+  rig.presenter->post_stacks = std::make_shared<vesk_render_testing::RecordingPostPort>(posts);
+  HostFrame frame;
+  frame.post_block = PostBlock{};
+  frame.clear_color = {0, 0, 1, 1};
+  frame.ops = {PaintOp::FillRect{0, 0, float(kSide), float(kSide), 0, {1, 0, 0, 1}}};
+  posts->stale_write = true;
+  auto status = rig.present(frame);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(to_string(status.error()),
+            "render backend: pass `ui-composite` writes an old version of `frame-target`; write the handle the "
+            "previous writer returned");
+  EXPECT_EQ(rig.presenter->frames_presented, 0u);
+
+  const std::uint64_t draws = rig.presenter->ui_stats.draw_calls;
+  status = rig.present(frame);
+  ASSERT_TRUE(status) << to_string(status.error());
+  EXPECT_GT(rig.presenter->ui_stats.draw_calls, draws);  // the same list drawn again
+  EXPECT_PRED2(near, rig.pixel(4, 4), (std::array<int, 4>{255, 0, 0, 255}));
+
+  HostFrame empty = frame;
+  empty.ops.clear();
+  ASSERT_TRUE(rig.present(empty));
+  ASSERT_TRUE(posts->last_inputs);
+  EXPECT_TRUE(posts->last_inputs->viewport_draws);
+  EXPECT_FALSE(posts->last_inputs->root_view);
+}
+
 namespace c = vesk_gpu::c;
 using Status = c::WGPUSurfaceGetCurrentTextureStatus;
 
