@@ -7,17 +7,11 @@
 
 #include <cmath>
 
-#include "framework/gpu_render/frame_prepare.h"
-#include "framework/gpu_render/live_render.h"
-#include "framework/gpu_render/tests/render_gpu.h"
-#include "framework/gpu_render/tests/scene_fakes.h"
-#include "framework/gpu_render/tests/texel_io.h"
+#include "framework/gpu_render/tests/live_rig.h"
 
 namespace {
 
 using namespace vesk_render;
-using vesk_render_testing::PostLog;
-using vesk_render_testing::RecordingPostPort;
 using vesk_render_testing::Texel;
 using vesk_ui::PaintOp;
 
@@ -25,53 +19,36 @@ constexpr std::uint32_t kSide = 32;
 
 PaintOp fill(float x, float y, float w, float h, vesk_math::Srgba c) { return PaintOp::FillRect{x, y, w, h, 0, c}; }
 
-// An offscreen compositor whose frames take the post path, with emissive layers on.
-struct Rig {
-  std::shared_ptr<PostLog> posts = std::make_shared<PostLog>();
-  std::optional<SurfacePresenter> presenter;
-  vesk::ManualClock clock;
-
-  CompositorLayers& layers() { return presenter->parts.layers; }
+// The post path's layers of a rig frame after frame.
+struct SideRig {
+  vesk_render_testing::LiveRig& rig;
+  CompositorLayers& layers() { return rig.presenter->parts.layers; }
   SideLayer& emissive() { return *layers().side_layers.emissive_layer; }
   SideLayer& bypass() { return *layers().side_layers.post_bypass_layer; }
+  UiFrameStats stats() const { return rig.presenter->ui_stats; }
   void present(const HostFrame& frame) {
-    auto prepared = frame_compositor_prepare_blocking(*presenter, frame);
-    ASSERT_TRUE(prepared) << to_string(prepared.error());
-    auto status = present_with(*presenter, frame, clock);
-    ASSERT_TRUE(status) << to_string(status.error());
+    const auto status = rig.present(frame);
+    EXPECT_TRUE(status) << to_string(status.error());
   }
   std::vector<Texel> layer_texels(const SideLayer& layer) const {
     const auto& size = layer.texture_size;
-    return vesk_render_testing::texels_of(*presenter->gpu, layer.texture->texture, *vesk_gpu::to_c(layer.format),
+    return vesk_render_testing::texels_of(*rig.presenter->gpu, layer.texture->texture, *vesk_gpu::to_c(layer.format),
                                           size.width, size.height);
   }
-  // The host frame's stored bytes at (x, y).
-  std::array<int, 4> pixel(std::uint32_t x, std::uint32_t y) const {
-    const TargetSize size = presenter->target_size;
-    const auto texels = vesk_render_testing::texels_of(*presenter->gpu, presenter->target.texture,
-                                                       vesk_gpu::c::WGPUTextureFormat::RGBA8UnormSrgb, size.width,
-                                                       size.height);
-    const Texel& t = texels[y * size.width + x];
-    return {int(std::lround(t[0] * 255)), int(std::lround(t[1] * 255)), int(std::lround(t[2] * 255)),
-            int(std::lround(t[3] * 255))};
-  }
+  std::array<int, 4> pixel(std::uint32_t x, std::uint32_t y) const { return rig.pixel(x, y); }
   void resize(std::uint32_t width, std::uint32_t height) {
-    presenter->target_size = {width, height};
-    presenter->target = create_host_frame_target(presenter->gpu->device, width, height, presenter->format);
+    SurfacePresenter& presenter = *rig.presenter;
+    presenter.target_size = {width, height};
+    presenter.target = create_host_frame_target(presenter.gpu->device, width, height, presenter.format);
   }
 };
 
-#define SIDE_RIG_OR_END(rig)                                                         \
-  const auto& rig##_gpu = vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan); \
-  VESK_END_TEST_WITHOUT(rig##_gpu)                                                   \
-  Rig rig;                                                                           \
-  {                                                                                  \
-    auto made = frame_compositor_new(*rig##_gpu, kSide, kSide);                      \
-    ASSERT_TRUE(made) << to_string(made.error());                                    \
-    rig.presenter.emplace(std::move(*made));                                         \
-    rig.presenter->post_stacks = std::make_shared<RecordingPostPort>(rig.posts);     \
-    rig.presenter->render_config.emissive_layers = true;                             \
-  }
+// Frames with a post block take the post path, with emissive layers on.
+#define SIDE_RIG_OR_END(side_rig)                                  \
+  LIVE_RIG_OR_END(side_rig##_live, kSide);                         \
+  side_rig##_live.take_the_post_path();                            \
+  side_rig##_live.presenter->render_config.emissive_layers = true; \
+  SideRig side_rig{side_rig##_live};
 
 // A grey page with a lit red square on the left and a bypassed blue square on the right.
 HostFrame lit_frame(vesk_math::Srgba light = {1, 0, 0, 1}) {
@@ -88,10 +65,7 @@ HostFrame lit_frame(vesk_math::Srgba light = {1, 0, 0, 1}) {
 }
 
 bool near(const std::array<int, 4>& got, const std::array<int, 4>& want) {
-  for (int i = 0; i < 4; ++i) {
-    if (std::abs(got[i] - want[i]) > 1) return false;
-  }
-  return true;
+  return vesk_render_testing::pixel_near(got, want, 1);
 }
 
 float alpha_at(const std::vector<Texel>& texels, std::uint32_t x, std::uint32_t y) { return texels[y * kSide + x][3]; }
@@ -128,17 +102,17 @@ TEST(SideLayerFrames, RedrawOnlyWhenTheRootListOrTheSizeChanges) {
 
   {
     SCOPED_TRACE("the same frame again draws nothing at all");
-    const UiFrameStats before = rig.presenter->ui_stats;
+    const UiFrameStats before = rig.stats();
     rig.present(frame);
-    EXPECT_EQ(rig.presenter->ui_stats.draw_calls, before.draw_calls);
-    EXPECT_EQ(rig.presenter->ui_stats.render_passes, before.render_passes);
+    EXPECT_EQ(rig.stats().draw_calls, before.draw_calls);
+    EXPECT_EQ(rig.stats().render_passes, before.render_passes);
   }
   {
     SCOPED_TRACE("a changed root list redraws both layers into the textures they have");
     frame = lit_frame({0, 1, 0, 1});
-    const UiFrameStats before = rig.presenter->ui_stats;
+    const UiFrameStats before = rig.stats();
     rig.present(frame);
-    EXPECT_GE(rig.presenter->ui_stats.render_passes, before.render_passes + 3);  // the root and both layers
+    EXPECT_GE(rig.stats().render_passes, before.render_passes + 3);  // the root and both layers
     EXPECT_EQ(rig.emissive().texture->texture.get(), emissive_texture.get());
     EXPECT_EQ(rig.bypass().texture->texture.get(), bypass_texture.get());
     const auto light = rig.layer_texels(rig.emissive());
@@ -158,9 +132,9 @@ TEST(SideLayerFrames, RedrawOnlyWhenTheRootListOrTheSizeChanges) {
   {
     SCOPED_TRACE("a resize redraws both layers into new textures");
     rig.resize(kSide, kSide / 2);
-    const UiFrameStats before = rig.presenter->ui_stats;
+    const UiFrameStats before = rig.stats();
     rig.present(frame);
-    EXPECT_GE(rig.presenter->ui_stats.render_passes, before.render_passes + 3);
+    EXPECT_GE(rig.stats().render_passes, before.render_passes + 3);
     for (SideLayer* layer : {&rig.emissive(), &rig.bypass()}) {
       EXPECT_EQ(layer->texture_size, (TargetSize{kSide, kSide / 2}));
       EXPECT_TRUE(layer->has_content && layer->drawn);
@@ -232,7 +206,7 @@ TEST(SideLayerFrames, TheEmissiveWalkTakesTheGroupAroundTheLightAndNothingThatRe
   EXPECT_EQ(emissive.crop->height, kSide);
   EXPECT_GT(emissive.texture_size.width, kSide);
   EXPECT_EQ(side_layer_output_view(emissive)->get(), emissive.crop->texture.view.get());
-  const auto cropped = vesk_render_testing::texels_of(*rig.presenter->gpu, emissive.crop->texture.texture,
+  const auto cropped = vesk_render_testing::texels_of(*rig.rig.presenter->gpu, emissive.crop->texture.texture,
                                                       *vesk_gpu::to_c(emissive.format), kSide, kSide);
   EXPECT_NEAR(alpha_at(cropped, 16, 16), alpha_at(plain, 16, 16), 0.01f);
   EXPECT_EQ(alpha_at(cropped, 1, 1), 0.0f);
