@@ -49,7 +49,7 @@ TEST(LiveRenderXlibWindow, PresentsFramesAndReconfiguresOnAResize) {
   VESK_END_TEST_WITHOUT(shared);
   auto made = vesk_render_testing::make_context(vesk_gpu::Backend::vulkan);
   ASSERT_TRUE(made) << made.error();
-  std::shared_ptr<GpuContext> gpu = *made;
+  std::shared_ptr<GpuContext> gpu = std::move(*made);  // the only holder, dropped before the display closes
   Display* display = XOpenDisplay((*xvfb)->display().c_str());
   ASSERT_NE(display, nullptr);
   const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 48, 32, 0, 0, 0);
