@@ -11,6 +11,7 @@
 #include "framework/base/clock.h"
 #include "framework/gpu_render/frame_prepare.h"
 #include "framework/gpu_render/live_render.h"
+#include "framework/gpu_render/tests/host_frame_lists.h"
 #include "framework/paint/software/software_canvas.h"
 
 namespace {
@@ -20,44 +21,11 @@ using vesk_ui::PaintOp;
 
 constexpr double kBudgetMs = 1000.0 / 60.0;
 
-struct Sized {
-  std::uint32_t width, height;
-  std::vector<PaintOp> ops;
-};
+using vesk_render_testing::SizedOps;
 
-// Rows of labelled controls under clips, as a settings page lays them out.
-Sized settings_window() {
-  Sized s{960, 720, {}};
-  s.ops.push_back(PaintOp::FillRect{0, 0, 960, 720, 0, {0.96f, 0.96f, 0.97f, 1}});
-  for (int row = 0; row < 20; ++row) {
-    const float y = 8.0f + static_cast<float>(row) * 35.0f;
-    s.ops.push_back(PaintOp::ClipPush{8, y, 944, 32, 6});
-    for (int col = 0; col < 18; ++col) {
-      const float x = 12.0f + static_cast<float>(col) * 52.0f;
-      const vesk_math::Srgba colour{0.05f * static_cast<float>(col), 0.5f, 0.04f * static_cast<float>(row), 1};
-      if (col % 2 == 0) {
-        s.ops.push_back(PaintOp::FillRect{x, y + 4, 48, 24, 4, colour});
-      } else {
-        s.ops.push_back(PaintOp::StrokeRect{x, y + 4, 48, 24, 4, 1.5f, colour});
-      }
-    }
-    s.ops.push_back(PaintOp::ClipPop{});
-  }
-  return s;
+SizedOps list_for(std::int64_t which) {
+  return which == 0 ? vesk_render_testing::settings_window() : vesk_render_testing::overlay_panel();
 }
-
-// A dictation overlay: a rounded panel with a level meter.
-Sized overlay_panel() {
-  Sized s{360, 44, {}};
-  s.ops.push_back(PaintOp::FillRect{0, 0, 360, 44, 12, {0.1f, 0.1f, 0.12f, 0.92f}});
-  for (int bar = 0; bar < 24; ++bar) {
-    const float h = 6.0f + static_cast<float>((bar * 7) % 24);
-    s.ops.push_back(PaintOp::FillRect{60.0f + 10.0f * static_cast<float>(bar), 22 - h / 2, 6, h, 3, {0.3f, 0.8f, 0.5f, 1}});
-  }
-  return s;
-}
-
-Sized list_for(std::int64_t which) { return which == 0 ? settings_window() : overlay_panel(); }
 
 void BM_LiveRenderFrame(benchmark::State& state) {
   const auto& made = vesk_render_bench::bench_context();
@@ -65,7 +33,7 @@ void BM_LiveRenderFrame(benchmark::State& state) {
     state.SkipWithError(made.error().c_str());
     return;
   }
-  const Sized list = list_for(state.range(0));
+  const SizedOps list = list_for(state.range(0));
   const bool changed = state.range(1) != 0;
   auto presenter = frame_compositor_new(*made, list.width, list.height);
   if (!presenter) {
@@ -107,7 +75,7 @@ void BM_LiveRenderFrame(benchmark::State& state) {
 BENCHMARK(BM_LiveRenderFrame)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LiveRenderSoftwareCanvas(benchmark::State& state) {
-  const Sized list = list_for(state.range(0));
+  const SizedOps list = list_for(state.range(0));
   for (auto _ : state) {
     auto canvas = vesk_paint::software::SoftwareCanvas::make(list.width, list.height);
     canvas.draw_ops(list.ops);

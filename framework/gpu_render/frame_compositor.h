@@ -121,6 +121,7 @@ struct SurfacePresenter {
   // What the live renderer keeps (live_render.h).
   TransientPool graph_pool;   // the frame graph's transient textures
   UiFrameStats ui_stats;      // added to by every UI draw
+  ViewTimings view_timings;   // the shown viewports' latest pass timings, while timing is on
   std::uint64_t frames_presented = 0;  // saturating
 };
 

@@ -9,6 +9,7 @@
 #include "framework/gpu_render/frame_prepare.h"
 #include "framework/gpu_render/render_graph_execute.h"
 #include "framework/gpu_render/scene_images.h"
+#include "framework/gpu_render/side_layer_encode.h"
 #include "framework/gpu_render/ui_composite_pass.h"
 #include "framework/gpu_render/ui_surfaces.h"
 #include "framework/gpu_render/ui_text_bounds.h"
@@ -99,7 +100,8 @@ std::vector<SceneViewportDraw> viewport_draws(const SurfacePresenter& presenter,
   return draws;
 }
 
-// The root UI surface brought up to date; its view, none for a frame without ops.
+// The root UI surface and the side layers brought up to date, and their crops; the root's view,
+// none for a frame without ops.
 std::expected<std::optional<vesk_gpu::TextureViewHandle>, RenderError> draw_ui_surfaces(
     SurfacePresenter& presenter, const HostFrame& frame, vesk_gpu::CommandEncoder& encoder) {
   CompositorLayers& layers = presenter.parts.layers;
@@ -123,9 +125,41 @@ std::expected<std::optional<vesk_gpu::TextureViewHandle>, RenderError> draw_ui_s
   if (auto drawn = encode_surface(renderer, encoder, "", captured->input); !drawn) {
     return std::unexpected(std::move(drawn.error()));
   }
+  SideLayerSlots& side = layers.side_layers;
+  for (std::optional<SideLayer>* slot : {&side.emissive_layer, &side.post_bypass_layer}) {
+    if (auto drawn = encode_side_layer(renderer, *slot, encoder, captured->input); !drawn) {
+      return std::unexpected(std::move(drawn.error()));
+    }
+  }
+  const vesk_gpu::Device& device = presenter.gpu->device;
   RetainedSurface& root = layers.retained_surfaces.at("");
-  update_viewport_crop(root, presenter.gpu->device, encoder, size.width, size.height, captured->margins);
+  update_viewport_crop(root, device, encoder, size.width, size.height, captured->margins);
+  for (std::optional<SideLayer>* slot : {&side.emissive_layer, &side.post_bypass_layer}) {
+    if (*slot) update_side_layer_crop(**slot, device, encoder, size.width, size.height, captured->margins);
+  }
   return surface_output_view(root);
+}
+
+// A frame that fails after the UI was encoded drops the encoder, so the images it recorded are
+// never drawn: the retained surfaces and side layers must not take them as last frame's, or the
+// next frame (the host's retry after running out of memory, say) would skip redrawing them.
+void forget_recorded_images(CompositorLayers& layers) {
+  for (auto& [key, surface] : layers.retained_surfaces) surface.frame.reset();
+  for (std::optional<SideLayer>* slot : {&layers.side_layers.emissive_layer, &layers.side_layers.post_bypass_layer}) {
+    if (*slot) (*slot)->drawn = false;
+  }
+}
+
+// Entries whose names no frame viewport carries (names compared as bytes).
+template <class Map>
+void prune_unnamed(Map& map, const HostFrame& frame) {
+  std::vector<std::string_view> names;
+  names.reserve(frame.scene_viewports.size());
+  for (const SceneViewportRequest& view : frame.scene_viewports) names.push_back(view.name);
+  std::vector<std::string> stale;
+  auto it = map.cbegin();
+  while (auto key = next_stale_key(it, map, names)) stale.push_back(std::move(*key));
+  for (const std::string& name : stale) map.erase(name);
 }
 
 }  // namespace
@@ -156,14 +190,22 @@ UiSurfaceRenderer compositor_surface_renderer(CompositorLayers& layers, const Gl
           .frame_stats = frame_stats};
 }
 
-void prune_viewport_renderers(ViewportRenderers& renderers, const HostFrame& frame) {
-  std::vector<std::string_view> names;
-  names.reserve(frame.scene_viewports.size());
-  for (const SceneViewportRequest& view : frame.scene_viewports) names.push_back(view.name);
-  std::vector<std::string> stale;
-  auto it = renderers.cbegin();
-  while (auto key = next_stale_key(it, renderers, names)) stale.push_back(std::move(*key));
-  for (const std::string& name : stale) renderers.erase(name);
+void prune_viewport_renderers(ViewportRenderers& renderers, const HostFrame& frame) { prune_unnamed(renderers, frame); }
+
+void prune_view_timings(ViewTimings& timings, const HostFrame& frame) { prune_unnamed(timings, frame); }
+
+void end_scene_frames(ViewportRenderers& renderers, SceneTargets& targets) {
+  for (auto& [name, renderer] : renderers) renderer->end_frame();
+  for (auto& [name, target] : targets) target.renderer->end_frame();
+}
+
+void record_view_timings(ViewTimings& timings, const ViewportRenderers& renderers, const HostFrame& frame) {
+  for (const auto& [name, renderer] : renderers) {
+    if (std::optional<PassTimings> results = renderer->pass_timings()) {
+      timings.insert_or_assign(name, PassTimings{clone_pass_timings(results->passes), results->total_ms});
+    }
+  }
+  prune_view_timings(timings, frame);
 }
 
 std::expected<PresentStatus, RenderError> present_with(SurfacePresenter& presenter, const HostFrame& frame,
@@ -196,17 +238,22 @@ std::expected<PresentStatus, RenderError> present_with(SurfacePresenter& present
   const bool post_frame = post && presenter.ui_post;
   if (post && !config.emissive_layers) post->emissive_glow = 0;
   if (std::optional<SideLayer>& emissive = layers.side_layers.emissive_layer) {
-    const bool active = post_frame && config.emissive_layers;
+    const bool active = !frame.ops.empty() && post && post->emissive_glow != 0 && config.emissive_layers;
     if (!active) {
       emissive->has_content = false;
       emissive->drawn = false;
     }
     emissive->active = active;
   }
-  set_post_bypass(layers, post_frame && has_post_bypass_push(frame.ops));
+  // Only the post path draws the post-bypass layer: without it the root keeps those sections.
+  set_post_bypass(layers, post_frame && !frame.ops.empty());
 
+  const auto fail = [&](RenderError error) {
+    forget_recorded_images(layers);
+    return std::unexpected(std::move(error));
+  };
   auto root_view = draw_ui_surfaces(presenter, frame, encoder);
-  if (!root_view) return std::unexpected(std::move(root_view.error()));
+  if (!root_view) return fail(std::move(root_view.error()));
 
   prune_surfaces(layers.retained_surfaces, frame.ops);
   age_text_runs(layers.text_runs);
@@ -223,7 +270,7 @@ std::expected<PresentStatus, RenderError> present_with(SurfacePresenter& present
   vesk_gpu::TextureViewHandle view;
   if (presenter.window) {
     auto acquired = acquire_window_image(presenter);
-    if (!acquired) return std::unexpected(std::move(acquired.error()));
+    if (!acquired) return fail(std::move(acquired.error()));
     image = std::move(*acquired);
     if (!image.texture) {
       // Nothing to draw into: the work recorded so far still runs, so the scenes and surfaces
@@ -232,7 +279,7 @@ std::expected<PresentStatus, RenderError> present_with(SurfacePresenter& present
       return image.status;
     }
     if (!*image.texture) {
-      return std::unexpected(RenderError(Backend{"present_with", "surface frame without a view"}));
+      return fail(Backend{"present_with", "surface frame without a view"});
     }
     view = vesk_gpu::create_view(*image.texture);
   } else {
@@ -253,7 +300,8 @@ std::expected<PresentStatus, RenderError> present_with(SurfacePresenter& present
                        .emissive_view = std::nullopt};
     const SideLayerSlots& side = layers.side_layers;
     if (side.emissive_layer) inputs.emissive_view = side_layer_output_view(*side.emissive_layer);
-    if (viewports) inputs.viewport_draws = viewport_draws(presenter, frame, ui_post.viewport, views);
+    // Without ops the viewports pass is what clears the frame, as on the plain path.
+    if (viewports || frame.ops.empty()) inputs.viewport_draws = viewport_draws(presenter, frame, ui_post.viewport, views);
     target = ui_post.stack->ui_post_pass(graph, target, presenter.target_size, inputs);
     // The bypassed sections go over the post stack's result, untouched by it.
     if (side.post_bypass_layer) {
@@ -273,13 +321,15 @@ std::expected<PresentStatus, RenderError> present_with(SurfacePresenter& present
   }
   auto ran = render_graph_compile_execute(std::move(graph), device, encoder, presenter.graph_pool,
                                           PassTimingContext{timer, "", slot});
-  if (!ran) return std::unexpected(RenderError(Backend{"present_with", render_graph_error_text(ran.error())}));
+  if (!ran) return fail(Backend{"present_with", render_graph_error_text(ran.error())});
 
-  if (auto faults = take_gpu_faults(gpu, true); !faults) return std::unexpected(std::move(faults.error()));
+  if (auto faults = take_gpu_faults(gpu, true); !faults) return fail(std::move(faults.error()));
   if (timer && slot) timer->resolve(encoder, *slot);
   device.submit_one(encoder.finish(kEncoderLabel));
+  end_scene_frames(presenter.viewport_renderers, presenter.scene_targets);
   if (presenter.window) presenter.window->surface.present();
   quality_ladder_update(config, device, clock);
+  if (presenter.gpu_pass_timing) record_view_timings(presenter.view_timings, presenter.viewport_renderers, frame);
   if (presenter.frames_presented != std::numeric_limits<std::uint64_t>::max()) ++presenter.frames_presented;
   return image.status;
 }

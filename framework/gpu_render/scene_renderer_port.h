@@ -68,6 +68,9 @@ class SceneRenderer {
   virtual const vesk_gpu::TextureViewHandle& resolved_color_view() const = 0;
   // Recreates "off-color" and what is made with it at the new size, releasing the old.
   virtual void recreate_color_target(std::uint32_t width, std::uint32_t height) = 0;
+  // After the frame's work was submitted: advances the frame counter of the scene GPU state it
+  // draws with and empties that state's per-frame map, keeping the map's storage.
+  virtual void end_frame() = 0;
 
   SceneTargetSizes sizes;
 };
@@ -101,6 +104,8 @@ struct SceneTarget {
 };
 
 using ViewportRenderers = std::map<std::string, std::unique_ptr<SceneRenderer>, std::less<>>;
+// Per viewport name, that view's latest GPU pass timings.
+using ViewTimings = std::map<std::string, PassTimings, std::less<>>;
 using SceneTargets = std::map<std::string, SceneTarget, std::less<>>;
 
 // Names compared as bytes.

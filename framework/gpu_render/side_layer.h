@@ -38,10 +38,13 @@ struct SideLayer {
   // Per-frame flags of the live renderer; cleared when the post-bypass mode is switched off.
   bool has_content = false;
   bool drawn = false;
-  // What the live renderer draws into ("ui-emissive" or "ui-post-bypass"), and the visible region
-  // cut out of it when the frame is drawn on an enlarged surface.
+  // What the live renderer draws into ("ui-emissive" or "ui-post-bypass") at its size, and the
+  // visible region cut out of it when the frame is drawn on an enlarged surface.
   std::optional<TextureWithView> texture = std::nullopt;
+  TargetSize texture_size{0, 0};
   std::optional<ViewportCrop> crop = std::nullopt;
+  // The depth, hold and effect-group textures drawing into the layer reuses from frame to frame.
+  UiTargetTextures textures = {};
 };
 
 // `side_layer_output_view`: the crop when there is one, else the texture; none unless the layer

@@ -52,10 +52,11 @@ std::optional<std::size_t> side_layer_walk_start(std::span<const PaintOp> ops, b
   return std::nullopt;
 }
 
-bool side_layer_takes_op(const PaintOp& op, std::size_t index, std::size_t start, bool post_bypass) {
+bool side_layer_takes_op(const PaintOp& op, std::size_t index, std::size_t start, bool post_bypass,
+                         bool known_extent) {
   if (reads_the_root(op)) return false;
   if (is_effect_op(op)) return !post_bypass && index >= start;
-  return is_state_op(op) || index >= start;
+  return is_state_op(op) || (index >= start && known_extent);
 }
 
 }  // namespace vesk_render

@@ -17,7 +17,10 @@ namespace vesk_render {
 // The index the layer's walk starts at; none when the list has no marker for the layer.
 std::optional<std::size_t> side_layer_walk_start(std::span<const vesk_ui::PaintOp> ops, bool post_bypass);
 
-// Whether the op at `index` goes into the layer whose walk starts at `start`.
-bool side_layer_takes_op(const vesk_ui::PaintOp& op, std::size_t index, std::size_t start, bool post_bypass);
+// Whether the op at `index` goes into the layer whose walk starts at `start`; a drawing op whose
+// extent cannot be known (`known_extent` false) is left out, since the layer has no damage to
+// bound it with.
+bool side_layer_takes_op(const vesk_ui::PaintOp& op, std::size_t index, std::size_t start, bool post_bypass,
+                         bool known_extent);
 
 }  // namespace vesk_render

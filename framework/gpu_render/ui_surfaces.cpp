@@ -178,28 +178,32 @@ void prune_surfaces(RetainedSurfaces& surfaces, std::span<const PaintOp> ops) {
 
 void update_viewport_crop(RetainedSurface& surface, const vesk_gpu::Device& device, vesk_gpu::CommandEncoder& encoder,
                           std::uint32_t width, std::uint32_t height, const EffectMargins& margins) {
+  update_viewport_crop(surface.crop, surface.target, kRetainedFormat, device, encoder, width, height, margins);
+}
+
+void update_viewport_crop(std::optional<ViewportCrop>& crop, const std::optional<TextureWithView>& source,
+                          c::WGPUTextureFormat format, const vesk_gpu::Device& device, vesk_gpu::CommandEncoder& encoder,
+                          std::uint32_t width, std::uint32_t height, const EffectMargins& margins) {
   if (!margins.any()) {
-    surface.crop.reset();
+    crop.reset();
     return;
   }
-  if (!surface.target) return;
+  if (!source) return;
   const std::uint32_t w = std::max(width, 1u), h = std::max(height, 1u);
-  if (!surface.crop || surface.crop->width != w || surface.crop->height != h ||
-      surface.crop->format != kRetainedFormat) {
-    surface.crop = ViewportCrop{
+  if (!crop || crop->width != w || crop->height != h || crop->format != format) {
+    crop = ViewportCrop{
         .width = w,
         .height = h,
-        .format = kRetainedFormat,
+        .format = format,
         .texture = texture_with_view(
             device, {.label = "ui-viewport-crop",
                      .usage = c::texture_usage::CopySrc | c::texture_usage::CopyDst | c::texture_usage::TextureBinding,
                      .width = w,
                      .height = h,
-                     .format = kRetainedFormat}),
+                     .format = format}),
     };
   }
-  encoder.copy_texture_rect(surface.target->texture, margins.left, margins.top, surface.crop->texture.texture, 0, 0,
-                            w, h);
+  encoder.copy_texture_rect(source->texture, margins.left, margins.top, crop->texture.texture, 0, 0, w, h);
 }
 
 std::optional<vesk_gpu::TextureViewHandle> surface_output_view(const RetainedSurface& surface) {

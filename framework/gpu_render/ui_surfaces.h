@@ -86,6 +86,11 @@ void prune_surfaces(RetainedSurfaces& surfaces, std::span<const vesk_ui::PaintOp
 // into the surface's crop, made or remade as size and format require; without, drops the crop.
 void update_viewport_crop(RetainedSurface& surface, const vesk_gpu::Device& device, vesk_gpu::CommandEncoder& encoder,
                           std::uint32_t width, std::uint32_t height, const EffectMargins& margins);
+// The same for any drawn texture of `format` (a side layer's): the crop is made in that format.
+void update_viewport_crop(std::optional<ViewportCrop>& crop, const std::optional<TextureWithView>& source,
+                          vesk_gpu::c::WGPUTextureFormat format, const vesk_gpu::Device& device,
+                          vesk_gpu::CommandEncoder& encoder, std::uint32_t width, std::uint32_t height,
+                          const EffectMargins& margins);
 
 // What the surface shows: its crop when it has one, else its retained target.
 std::optional<vesk_gpu::TextureViewHandle> surface_output_view(const RetainedSurface& surface);

@@ -8,65 +8,24 @@
 
 #include "framework/gpu/scripted_table.h"
 #include "framework/gpu_render/frame_prepare.h"
-#include "framework/gpu_render/tests/render_gpu.h"
-#include "framework/gpu_render/tests/scene_fakes.h"
-#include "framework/gpu_render/tests/texel_io.h"
+#include "framework/gpu_render/tests/live_rig.h"
 
 namespace {
 
 using namespace vesk_render;
 using vesk_render_testing::color_scene;
-using vesk_render_testing::RecordingScenePort;
-using vesk_render_testing::SceneLog;
-using vesk_render_testing::shared_context;
 using vesk_ui::PaintOp;
 
 constexpr std::uint32_t kSide = 32;
 
-// An offscreen compositor on lavapipe with the recording scene port, frame after frame.
-struct Rig {
-  std::shared_ptr<SceneLog> scenes = std::make_shared<SceneLog>();
-  std::optional<SurfacePresenter> presenter;
-  vesk::ManualClock clock;
-
-  std::expected<PresentStatus, RenderError> present(const HostFrame& frame) {
-    if (auto prepared = frame_compositor_prepare_blocking(*presenter, frame); !prepared) {
-      return std::unexpected(std::move(prepared.error()));
-    }
-    return present_with(*presenter, frame, clock);
-  }
-  // The host frame's stored bytes at (x, y).
-  std::array<int, 4> pixel(std::uint32_t x, std::uint32_t y) const {
-    const auto texels = vesk_render_testing::texels_of(*presenter->gpu, presenter->target.texture,
-                                                       vesk_gpu::c::WGPUTextureFormat::RGBA8UnormSrgb, kSide, kSide);
-    const auto& t = texels[y * kSide + x];
-    return {int(std::lround(t[0] * 255)), int(std::lround(t[1] * 255)), int(std::lround(t[2] * 255)),
-            int(std::lround(t[3] * 255))};
-  }
-};
-
-#define LIVE_RIG_OR_END(rig)                                                          \
-  const auto& rig##_gpu = shared_context(vesk_gpu::Backend::vulkan);                 \
-  VESK_END_TEST_WITHOUT(rig##_gpu)                                                    \
-  Rig rig;                                                                            \
-  {                                                                                   \
-    auto made = frame_compositor_new(*rig##_gpu, kSide, kSide);                       \
-    ASSERT_TRUE(made) << to_string(made.error());                                     \
-    rig.presenter.emplace(std::move(*made));                                          \
-    rig.presenter->scene_renderers = std::make_shared<RecordingScenePort>(rig.scenes); \
-  }
-
 bool near(const std::array<int, 4>& got, const std::array<int, 4>& want) {
-  for (int i = 0; i < 4; ++i) {
-    if (std::abs(got[i] - want[i]) > 2) return false;
-  }
-  return true;
+  return vesk_render_testing::pixel_near(got, want, 2);
 }
 
 // The frame table on one compositor: each row presents its frame and reads the host frame back
 // at a point on the left half and one on the right half.
 TEST(LiveRender, FramesDrawTheClearColourTheUiAndTheViewportsInTheirOrder) {
-  LIVE_RIG_OR_END(rig);
+  LIVE_RIG_OR_END(rig, kSide);
   const std::array<float, 4> blue{0, 0, 1, 1};
   const PaintOp red_left = PaintOp::FillRect{0, 0, kSide / 2.0f, float(kSide), 0, {1, 0, 0, 1}};
   const SceneViewportRequest green{"view", color_scene(0, 1, 0), {0, 0, int(kSide), int(kSide)}};
@@ -113,7 +72,7 @@ TEST(LiveRender, FramesDrawTheClearColourTheUiAndTheViewportsInTheirOrder) {
 // A failure in the scene steps ends the frame before any UI work, with the encoder dropped: a
 // viewport the prepare never made, and an out-of-memory the device reported meanwhile.
 TEST(LiveRender, AFailureInTheSceneStepsEndsTheFrameBeforeTheUi) {
-  LIVE_RIG_OR_END(rig);
+  LIVE_RIG_OR_END(rig, kSide);
   HostFrame unprepared;
   unprepared.ops = {PaintOp::FillRect{0, 0, 8, 8, 0, {1, 0, 0, 1}}};
   unprepared.scene_viewports = {{"unprepared", color_scene(0, 1, 0), {0, 0, 8, 8}}};
@@ -132,6 +91,74 @@ TEST(LiveRender, AFailureInTheSceneStepsEndsTheFrameBeforeTheUi) {
   EXPECT_EQ(rig.scenes->encodes, 1);  // the scene was encoded, the UI never drawn
   EXPECT_TRUE(rig.presenter->parts.layers.retained_surfaces.empty());
   EXPECT_EQ(rig.presenter->frames_presented, 0u);
+}
+
+PaintOp scene_image(std::string key, float x, float y, float w, float h) {
+  PaintOp::ImageRect op;
+  op.x = x, op.y = y, op.w = w, op.h = h, op.scale_x = 1, op.src = std::move(key);
+  return op;
+}
+
+// After each submitted frame every viewport renderer, then every scene target, ends its frame
+// (map order); with pass timing on, the shown views' timings are kept and a view no longer shown
+// loses its entry.
+TEST(LiveRender, ScenesEndTheirFramesAndTheShownViewsKeepTheirTimings) {
+  LIVE_RIG_OR_END(rig, kSide);
+  HostFrame frame;
+  frame.scene_viewports = {{"b", color_scene(0, 1, 0), {0, 0, 8, 8}}, {"a", color_scene(0, 0, 1), {8, 0, 16, 8}}};
+  frame.scene_images = {{"s", color_scene(1, 0, 0), 1}};
+  frame.ops = {scene_image("scene:s", 0, 16, 8, 8)};
+  ASSERT_TRUE(rig.present(frame));
+  // The prepare makes s, b, a in that order: the renderers end as a, b, then the target s.
+  EXPECT_EQ(rig.scenes->frames_ended, (std::vector<int>{3, 2, 1}));
+  EXPECT_TRUE(rig.presenter->view_timings.empty());  // timing is off
+
+  frame_compositor_set_gpu_pass_timing(*rig.presenter, true);
+  const PassTimings timings{{{"shade", 1.5f}, {"sky", 0.25f}}, 2.0f};
+  rig.scenes->timings = timings;
+  ASSERT_TRUE(rig.present(frame));
+  ASSERT_EQ(rig.presenter->view_timings.size(), 2u);
+  EXPECT_EQ(rig.presenter->view_timings.at("a"), timings);
+  EXPECT_EQ(rig.presenter->view_timings.at("b"), timings);
+
+  frame.scene_viewports.erase(frame.scene_viewports.begin());
+  ASSERT_TRUE(rig.present(frame));
+  ASSERT_EQ(rig.presenter->view_timings.size(), 1u);
+  EXPECT_TRUE(rig.presenter->view_timings.contains("a"));
+  EXPECT_EQ(rig.scenes->frames_ended.size(), 3u + 3u + 2u);
+}
+
+// A graph the post path breaks fails the frame with the graph's text and submits nothing; the
+// next frame redraws the UI the failed one had recorded. A post frame without ops hands the post
+// path the viewports pass, which clears its target.
+TEST(LiveRender, AGraphErrorFailsTheFrameAndTheNextOneRedraws) {
+  LIVE_RIG_OR_END(rig, kSide);
+  rig.take_the_post_path();
+  auto& posts = rig.posts;
+  HostFrame frame;
+  frame.post_block = PostBlock{};
+  frame.clear_color = {0, 0, 1, 1};
+  frame.ops = {PaintOp::FillRect{0, 0, float(kSide), float(kSide), 0, {1, 0, 0, 1}}};
+  posts->stale_write = true;
+  auto status = rig.present(frame);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(to_string(status.error()),
+            "render backend: pass `ui-composite` writes an old version of `frame-target`; write the handle the "
+            "previous writer returned");
+  EXPECT_EQ(rig.presenter->frames_presented, 0u);
+
+  const std::uint64_t draws = rig.presenter->ui_stats.draw_calls;
+  status = rig.present(frame);
+  ASSERT_TRUE(status) << to_string(status.error());
+  EXPECT_GT(rig.presenter->ui_stats.draw_calls, draws);  // the same list drawn again
+  EXPECT_PRED2(near, rig.pixel(4, 4), (std::array<int, 4>{255, 0, 0, 255}));
+
+  HostFrame empty = frame;
+  empty.ops.clear();
+  ASSERT_TRUE(rig.present(empty));
+  ASSERT_TRUE(posts->last_inputs);
+  EXPECT_TRUE(posts->last_inputs->viewport_draws);
+  EXPECT_FALSE(posts->last_inputs->root_view);
 }
 
 namespace c = vesk_gpu::c;

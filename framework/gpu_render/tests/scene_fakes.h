@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/gpu/request.h"
@@ -38,6 +39,10 @@ struct SceneLog {
   int updates = 0;
   int encodes = 0;
   int resizes = 0;
+  // The order in which renderers ended their frames, by construction number (1 the first made).
+  std::vector<int> frames_ended;
+  // What every renderer reports as its pass timings.
+  std::optional<PassTimings> timings;
   std::vector<TargetSize> construction_sizes;
   std::vector<QualityTier> applied_tiers;
   std::optional<bool> last_timing;
@@ -87,7 +92,7 @@ inline std::expected<void, RenderError> take_failure(std::optional<RenderError>&
 class FakeSceneRenderer final : public SceneRenderer {
  public:
   FakeSceneRenderer(std::shared_ptr<GpuContext> gpu, std::shared_ptr<SceneLog> log, std::uint32_t w, std::uint32_t h)
-      : gpu_(std::move(gpu)), log_(std::move(log)) {
+      : gpu_(std::move(gpu)), log_(std::move(log)), number_(log_->constructed) {
     sizes.output = sizes.internal = sizes.allocated = {w, h};
     color_ = off_color_target_new(gpu_->device, w, h);
   }
@@ -109,17 +114,19 @@ class FakeSceneRenderer final : public SceneRenderer {
     return {};
   }
   void set_gpu_pass_timing(bool on) override { log_->last_timing = on; }
-  std::optional<PassTimings> pass_timings() const override { return std::nullopt; }
+  std::optional<PassTimings> pass_timings() const override { return log_->timings; }
   SceneFrameStats frame_stats() const override { return {static_cast<std::uint32_t>(log_->encodes)}; }
   const vesk_gpu::TextureViewHandle& resolved_color_view() const override { return color_.view; }
   void recreate_color_target(std::uint32_t w, std::uint32_t h) override {
     ++log_->resizes;
     color_ = off_color_target_new(gpu_->device, w, h);
   }
+  void end_frame() override { log_->frames_ended.push_back(number_); }
 
  private:
   std::shared_ptr<GpuContext> gpu_;
   std::shared_ptr<SceneLog> log_;
+  int number_;
   TextureWithView color_;
 };
 
@@ -157,6 +164,10 @@ struct PostLog {
   int passes = 0;
   std::optional<RenderError> fail_build;
   std::optional<PostStackRequest> last_request;
+  // The next pass writes the frame a second time through the handle it was given, as a post path
+  // that drops the handle its first pass returned would: the graph refuses it.
+  bool stale_write = false;
+  std::optional<UiPostFrame> last_inputs;
 };
 
 // The stand-in post path: one copy of the root surface onto the frame target, the emissive
@@ -168,6 +179,11 @@ class FakePostStack final : public PostStack {
   void ui_post_prepare(const GpuContext&, const PostBlock&, bool, TargetSize) override { ++log_->prepared; }
   GraphHandle ui_post_pass(RenderGraph& graph, GraphHandle frame, TargetSize, const UiPostFrame& inputs) override {
     ++log_->passes;
+    log_->last_inputs = inputs;
+    if (std::exchange(log_->stale_write, false)) {
+      add_ui_composite_pass(composite_, graph, *inputs.root_view, true, frame, true);
+      return add_ui_composite_pass(composite_, graph, *inputs.root_view, true, frame, true);
+    }
     if (inputs.root_view) frame = add_ui_composite_pass(composite_, graph, *inputs.root_view, true, frame, true);
     if (inputs.emissive_view) frame = add_ui_composite_pass(composite_, graph, *inputs.emissive_view, true, frame, false);
     return frame;

@@ -50,6 +50,7 @@ class CountingTarget final : public SceneRenderer {
   SceneFrameStats frame_stats() const override { return {}; }
   const vesk_gpu::TextureViewHandle& resolved_color_view() const override { return view; }
   void recreate_color_target(std::uint32_t w, std::uint32_t h) override { recreated.push_back({w, h}); }
+  void end_frame() override {}
   vesk_gpu::TextureViewHandle view;
   std::vector<TargetSize> recreated;
 };

@@ -31,22 +31,25 @@ TEST(SideLayerWalk, TakesStateEverywhereDrawingFromTheStartAndNeverWhatReadsTheR
   struct Row {
     const char* what;
     PaintOp op;
-    bool emissive_before, emissive_after, bypass_after;  // taken before / from the start
+    // Taken before the start / from the start / from the start without a known extent / by the
+    // post-bypass layer from the start.
+    bool emissive_before, emissive_after, emissive_unbounded, bypass_after;
   };
   const std::vector<Row> rows{
-      {"a fill", fill(), false, true, true},
-      {"a clip", PaintOp::ClipPush{0, 0, 4, 4, 0}, true, true, true},
-      {"an effect group", effect(), false, true, false},
-      {"an effect pop", PaintOp::EffectPop{}, false, true, false},
-      {"a backdrop blur", PaintOp::BackdropBlur{0, 0, 4, 4, 0, 2}, false, false, false},
-      {"a tilt-shift", PaintOp::TiltShift{}, false, false, false},
-      {"a transition", PaintOp::Transition{}, false, false, false},
+      {"a fill", fill(), false, true, false, true},
+      {"a clip", PaintOp::ClipPush{0, 0, 4, 4, 0}, true, true, true, true},
+      {"an effect group", effect(), false, true, true, false},
+      {"an effect pop", PaintOp::EffectPop{}, false, true, true, false},
+      {"a backdrop blur", PaintOp::BackdropBlur{0, 0, 4, 4, 0, 2}, false, false, false, false},
+      {"a tilt-shift", PaintOp::TiltShift{}, false, false, false, false},
+      {"a transition", PaintOp::Transition{}, false, false, false, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    EXPECT_EQ(side_layer_takes_op(row.op, 0, 1, false), row.emissive_before);
-    EXPECT_EQ(side_layer_takes_op(row.op, 1, 1, false), row.emissive_after);
-    EXPECT_EQ(side_layer_takes_op(row.op, 1, 1, true), row.bypass_after);
+    EXPECT_EQ(side_layer_takes_op(row.op, 0, 1, false, true), row.emissive_before);
+    EXPECT_EQ(side_layer_takes_op(row.op, 1, 1, false, true), row.emissive_after);
+    EXPECT_EQ(side_layer_takes_op(row.op, 1, 1, false, false), row.emissive_unbounded);
+    EXPECT_EQ(side_layer_takes_op(row.op, 1, 1, true, true), row.bypass_after);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "framework/gpu_render/tests/canvas_compare.h"
 #include "framework/gpu_render/tests/clip_fixtures.h"
 #include "framework/gpu_render/tests/ui_frame_rig.h"
 #include "framework/ui/paint/blur.h"
@@ -15,6 +16,7 @@ namespace vesk_render {
 namespace {
 
 using vesk_paint::software::SoftwareCanvas;
+using vesk_render_testing::expect_within;
 using vesk_render_testing::UiRigTarget;
 using vesk_ui::PaintOp;
 
@@ -77,39 +79,6 @@ TEST(UiFramePlan, PageHeights) {
                                          {300, 400, 400}, {500, 400, 500}}) {
     EXPECT_EQ(vector_page_height(c.rows, c.limit), c.height) << c.rows << " rows, limit " << c.limit;
   }
-}
-
-// Edges (a pixel whose eight neighbours do not all equal it on the canvas) within `edge`, the rest
-// within `flat`: how the vector layer's coverage is held to the canvas's.
-void expect_within(const std::vector<std::uint8_t>& gpu, const std::vector<std::uint8_t>& cpu, std::uint32_t w,
-                   std::uint32_t h, int flat, int edge, const std::string& name) {
-  ASSERT_EQ(gpu.size(), cpu.size());
-  const auto word = [&](std::int64_t x, std::int64_t y) {
-    x = std::clamp<std::int64_t>(x, 0, w - 1), y = std::clamp<std::int64_t>(y, 0, h - 1);
-    std::uint32_t v = 0;
-    for (int k = 0; k < 4; ++k) v |= std::uint32_t{cpu[(y * w + x) * 4 + k]} << (8 * k);
-    return v;
-  };
-  struct Worst {
-    int d = 0;
-    std::uint32_t x = 0, y = 0;
-  } worst_flat, worst_edge;
-  for (std::uint32_t y = 0; y < h; ++y) {
-    for (std::uint32_t x = 0; x < w; ++x) {
-      bool is_edge = false;
-      for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) is_edge = is_edge || word(x + dx, y + dy) != word(x, y);
-      }
-      for (int k = 0; k < 4; ++k) {
-        const std::size_t i = (std::size_t{y} * w + x) * 4 + k;
-        const int d = std::abs(int{gpu[i]} - int{cpu[i]});
-        Worst& worst = is_edge ? worst_edge : worst_flat;
-        if (d > worst.d) worst = {d, x, y};
-      }
-    }
-  }
-  EXPECT_LE(worst_flat.d, flat) << name << ": at " << worst_flat.x << "," << worst_flat.y;
-  EXPECT_LE(worst_edge.d, edge) << name << ": edge at " << worst_edge.x << "," << worst_edge.y;
 }
 
 // A blurred group's result is rounded twice (the blur's texels, then the composite), one step
