@@ -14,7 +14,7 @@
 #include <fmt/format.h>
 
 #include "framework/gpu/scripted_table.h"
-#include "framework/gpu_render/tests/png_files.h"
+#include "framework/gpu_render/tests/png_capture_host.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 #include "framework/paint/software/software_canvas.h"
 #include "framework/testing/scratch_dir.h"
@@ -25,34 +25,7 @@ namespace {
 using vesk_render_testing::PngPixels;
 using vesk_ui::PaintOp;
 
-// The host of a headless run: its surfaces as the test sets them, each given the capture request
-// the run holds for it; captures read the frame back and write it with libpng.
-class TestHost final : public HeadlessHost {
- public:
-  std::vector<SurfaceFrame> surfaces;
-  std::vector<std::string> captured;  // the surfaces the capture step saw, in order
-
-  std::vector<SurfaceFrame> surface_frames(const HeadlessGpu& headless) override {
-    std::vector<SurfaceFrame> frames = surfaces;
-    for (SurfaceFrame& frame : frames) {
-      if (auto it = headless.capture_requests.find(frame.name); it != headless.capture_requests.end()) {
-        frame.capture = it->second;
-      }
-    }
-    return frames;
-  }
-  std::expected<void, HeadlessHostError> capture_surface_frame(SurfacePresenter& compositor,
-                                                               const SurfaceFrame& surface) override {
-    captured.push_back(surface.name);
-    if (!surface.capture) return {};
-    auto frame = read_host_frame(compositor);
-    if (!frame) return std::unexpected(render_error_to_host_error(frame.error()));
-    auto written =
-        vesk_render_testing::write_png(surface.capture->path, {std::move(frame->rgba), frame->width, frame->height});
-    if (!written) return std::unexpected(HeadlessHostError{written.error()});
-    return {};
-  }
-};
+using TestHost = vesk_render_testing::PngCaptureHost;
 
 SurfacePaint paint_of(std::vector<PaintOp> ops) {
   return {.ops = std::move(ops), .clear_color = {1, 1, 1, 1}, .scene_viewports = {}, .scene_images = {}};
