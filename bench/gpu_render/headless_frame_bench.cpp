@@ -13,6 +13,7 @@
 #include "bench/gpu_render/bench_context.h"
 #include "framework/gpu_render/headless_gpu_frame.h"
 #include "framework/gpu_render/tests/png_capture_host.h"
+#include "framework/gpu_render/tests/text_label.h"
 #include "framework/paint/software/software_canvas.h"
 #include "framework/testing/scratch_dir.h"
 
@@ -24,15 +25,6 @@ using vesk_ui::PaintOp;
 constexpr std::uint32_t kWidth = 960;
 constexpr std::uint32_t kHeight = 720;
 
-PaintOp label(float x, float baseline, std::string text) {
-  PaintOp::Text op;
-  op.x = x;
-  op.y = baseline;
-  op.size = 13;
-  op.text = std::move(text);
-  op.color = {0.1f, 0.1f, 0.12f, 1};
-  return op;
-}
 
 // Sixteen settings rows (label, toggle, separator) on a window background; the toggle of row
 // `frame % 16` is switched, so every frame differs from the one before.
@@ -43,7 +35,7 @@ std::vector<PaintOp> settings_rows(std::uint64_t frame) {
   for (int row = 0; row < 16; ++row) {
     const float y = 40.0f + 40.0f * static_cast<float>(row);
     const bool on = (row % 3 == 0) != (static_cast<std::uint64_t>(row) == frame % 16);
-    ops.push_back(label(48, y + 22, "Setting number " + std::to_string(row + 1)));
+    ops.push_back(vesk_render_testing::text_label(48, y + 22, 13, "Setting number " + std::to_string(row + 1)));
     ops.push_back(PaintOp::FillRect{860, y + 8, 44, 22, 11, on ? vesk_math::Srgba{0.2f, 0.5f, 0.95f, 1}
                                                               : vesk_math::Srgba{0.8f, 0.8f, 0.82f, 1}});
     ops.push_back(PaintOp::FillRect{on ? 884.0f : 862.0f, y + 10, 18, 18, 9, {1, 1, 1, 1}});

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "framework/gpu_render/frame_prepare.h"
-#include "framework/gpu_render/live_render.h"
 #include "framework/gpu_render/readback.h"
 
 namespace vesk_render {
@@ -68,6 +67,14 @@ std::expected<HostFramePixels, RenderError> read_host_frame(const SurfacePresent
   return pixels;
 }
 
+std::expected<PresentStatus, RenderError> prepare_and_present(SurfacePresenter& presenter, const HostFrame& frame,
+                                                              const vesk::Clock& clock) {
+  if (auto prepared = frame_compositor_prepare_blocking(presenter, frame); !prepared) {
+    return std::unexpected(std::move(prepared.error()));
+  }
+  return present_with(presenter, frame, clock);
+}
+
 HostFrame headless_host_frame(const SurfacePaint& paint) {
   HostFrame frame;
   frame.post_block = std::nullopt;
@@ -96,10 +103,7 @@ std::expected<void, HeadlessHostError> render_headless_gpu_frame(HeadlessGpu& he
     }
     SurfacePresenter& compositor = headless.renderer->compositor;
     const HostFrame frame = headless_host_frame(*surface.paint);
-    if (auto prepared = frame_compositor_prepare_blocking(compositor, frame); !prepared) {
-      return fail(host.render_error_to_host_error(prepared.error()));
-    }
-    if (auto presented = present_with(compositor, frame, clock); !presented) {
+    if (auto presented = prepare_and_present(compositor, frame, clock); !presented) {
       return fail(host.render_error_to_host_error(presented.error()));
     }
     if (auto captured = host.capture_surface_frame(compositor, surface); !captured) {

@@ -23,6 +23,7 @@
 #include "framework/gpu_render/frame_compositor.h"
 #include "framework/gpu_render/gpu_context.h"
 #include "framework/gpu_render/host_frame.h"
+#include "framework/gpu_render/live_render.h"
 #include "framework/gpu_render/render_config.h"
 #include "framework/gpu_render/render_error.h"
 #include "framework/ui/paint/paint_op.h"
@@ -103,6 +104,10 @@ struct HostFramePixels {
 // The compositor's host frame read back on this thread (copy, then the device polled between
 // map steps until the rows come out).
 std::expected<HostFramePixels, RenderError> read_host_frame(const SurfacePresenter& compositor);
+
+// The prepare for `frame`, then present_with: one frame as every host renders it.
+std::expected<PresentStatus, RenderError> prepare_and_present(SurfacePresenter& presenter, const HostFrame& frame,
+                                                              const vesk::Clock& clock);
 
 // The per-surface frame input: the surface's paint data, no post block, scale 1.
 HostFrame headless_host_frame(const SurfacePaint& paint);

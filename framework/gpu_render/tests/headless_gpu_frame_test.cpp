@@ -15,6 +15,7 @@
 
 #include "framework/gpu/scripted_table.h"
 #include "framework/gpu_render/tests/png_capture_host.h"
+#include "framework/gpu_render/tests/text_label.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 #include "framework/paint/software/software_canvas.h"
 #include "framework/testing/scratch_dir.h"
@@ -176,15 +177,8 @@ TEST(HeadlessGpuFrame, AFailedSetUpStoresNothingAndTheNextFrameTriesAgain) {
   headless.renderer.reset();  // before the script goes
 }
 
-PaintOp label(float x, float baseline, std::string text) {
-  PaintOp::Text op;
-  op.x = x;
-  op.y = baseline;
-  op.size = 11;
-  op.text = std::move(text);
-  op.color = {0.1f, 0.1f, 0.12f, 1};
-  return op;
-}
+
+constexpr const char* kLabels[] = {"Dictation", "Language", "Shortcut"};
 
 // A settings-like surface: a window background, a card, a toggle, labels and a progress bar that
 // grows with the frame number.
@@ -199,7 +193,7 @@ std::vector<PaintOp> ui_list(int surface, int frame) {
       PaintOp::ClipPush{12, 26, 72, 14, 0},
       PaintOp::FillRect{12, 26, 72, 14, 0, {0.9f, 0.92f, 0.95f, 1}},
       PaintOp::ClipPop{},
-      label(12, 20, surface == 0 ? "Dictation" : surface == 1 ? "Language" : "Shortcut"),
+      vesk_render_testing::text_label(12, 20, 11, kLabels[surface]),
   };
 }
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <limits>
 
-#include "framework/gpu_render/frame_prepare.h"
-#include "framework/gpu_render/live_render.h"
+#include "framework/gpu_render/headless_gpu_frame.h"
 #include "framework/gpu_render/readback.h"
+#include "framework/gpu_render/tests/gpuless_scene_renderer.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 
 namespace vesk_render {
@@ -18,31 +18,10 @@ namespace {
 
 using vesk_ui::PaintOp;
 
-// A viewport renderer that only reports sizes and draws: the overlay reads nothing else.
-class StatsRenderer final : public SceneRenderer {
- public:
-  StatsRenderer(std::uint32_t draws, TargetSize output, TargetSize internal, TargetSize allocated) : draws_(draws) {
-    sizes = {output, internal, allocated};
-  }
-  std::unique_ptr<SceneStep> apply_quality_tier(const SceneSettings&, const QualityTier&) override {
-    return ready_scene_step({});
-  }
-  std::unique_ptr<SceneStep> update_frame(const SceneFrame&) override { return ready_scene_step({}); }
-  std::expected<void, RenderError> encode(const SceneFrame&, vesk_gpu::CommandEncoder&) override { return {}; }
-  void set_gpu_pass_timing(bool) override {}
-  std::optional<PassTimings> pass_timings() const override { return std::nullopt; }
-  SceneFrameStats frame_stats() const override { return {draws_}; }
-  const vesk_gpu::TextureViewHandle& resolved_color_view() const override { return view_; }
-  void recreate_color_target(std::uint32_t, std::uint32_t) override {}
-
- private:
-  std::uint32_t draws_;
-  vesk_gpu::TextureViewHandle view_;
-};
-
 void add_renderer(ViewportRenderers& renderers, const std::string& name, std::uint32_t draws, TargetSize output,
                   TargetSize internal, TargetSize allocated) {
-  renderers[name] = std::make_unique<StatsRenderer>(draws, output, internal, allocated);
+  renderers[name] =
+      std::make_unique<vesk_render_testing::GpulessSceneRenderer>(draws, SceneTargetSizes{output, internal, allocated});
 }
 
 const std::string& text_of(const PaintOp& op) { return std::get<PaintOp::Text>(op.value).text; }
@@ -186,10 +165,7 @@ struct OverlayRig {
   vesk::ManualClock clock;
 
   std::expected<PresentStatus, RenderError> present(const HostFrame& frame) {
-    if (auto prepared = frame_compositor_prepare_blocking(*presenter, frame); !prepared) {
-      return std::unexpected(std::move(prepared.error()));
-    }
-    return present_with(*presenter, frame, clock);
+    return prepare_and_present(*presenter, frame, clock);
   }
   std::vector<std::uint8_t> read(const vesk_gpu::TextureHandle& texture) const {
     auto pending = gpu_readback_copy(*presenter->gpu, texture);
