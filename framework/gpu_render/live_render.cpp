@@ -192,7 +192,7 @@ std::expected<PresentStatus, RenderError> present_with(SurfacePresenter& present
   if (auto faults = take_gpu_faults(gpu, true); !faults) return std::unexpected(std::move(faults.error()));
   mark("scenes");
 
-  // The overlay's panel, painted before the UI work; its pass list takes the per-view timings.
+  // The overlay's panel, painted before the UI work (without per-view timings for now).
   update_perf_overlay(presenter, {});
 
   // The post frame: the glow goes with the emissive layers, which product frames leave off.
