@@ -70,6 +70,7 @@ TEST(HeadlessGpuFrame, AFrameWithoutPaintMakesNoGpuObjects) {
 // errors. It runs in a process of its own, started afresh, since the loader reads its drivers once.
 TEST(HeadlessGpuFrame, WithoutAnAdapterTheFirstDrawableFrameFails) {
   VESK_END_TEST_WITHOUT(vesk_render_testing::real_library());
+  const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -86,6 +87,7 @@ TEST(HeadlessGpuFrame, WithoutAnAdapterTheFirstDrawableFrameFails) {
       ::testing::ExitedWithCode(0),
       "(^|\n)screenshot: render unavailable: render adapter unavailable: primary=.+; software=.+; install a software "
       "graphics driver \\(such as Mesa lavapipe\\) on GPU-less hosts\n");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 // One run at 0 x 0 with the adapter's tier and the ladder asked for: it renders at 1 x 1 with
