@@ -16,6 +16,9 @@
 # beside one ops_equal pass over the list. A steady per-frame prepare of 3 viewports, 3 scene
 # images, 8 LUTs and 2,000 ops over the recording fakes beside as many map lookups and one op scan.
 # Whole frames through the live renderer (prepare and present) beside the software canvas.
+# Headless frames per second of a 960 x 720 UI changed every frame, capture off, beside the
+# software canvas drawing the same frames; the capture of one frame (readback, PNG, file) beside
+# libpng encoding the same pixels alone.
 add_executable(bench_gpu_render ${CMAKE_CURRENT_LIST_DIR}/gpu_render/readback_bench.cpp
                                 ${CMAKE_CURRENT_LIST_DIR}/gpu_render/ui_composite_bench.cpp
                                 ${CMAKE_CURRENT_LIST_DIR}/gpu_render/upload_bench.cpp
@@ -30,6 +33,10 @@ add_executable(bench_gpu_render ${CMAKE_CURRENT_LIST_DIR}/gpu_render/readback_be
                                 ${CMAKE_CURRENT_LIST_DIR}/gpu_render/ui_frame_bench.cpp
                                 ${CMAKE_CURRENT_LIST_DIR}/gpu_render/ui_damage_bench.cpp
                                 ${CMAKE_CURRENT_LIST_DIR}/gpu_render/frame_prepare_bench.cpp
-                                ${CMAKE_CURRENT_LIST_DIR}/gpu_render/live_render_bench.cpp)
+                                ${CMAKE_CURRENT_LIST_DIR}/gpu_render/live_render_bench.cpp
+                                ${CMAKE_CURRENT_LIST_DIR}/gpu_render/headless_frame_bench.cpp)
 target_include_directories(bench_gpu_render PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(bench_gpu_render PRIVATE vesk_gpu_render benchmark::benchmark benchmark::benchmark_main)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(BENCH_GPU_RENDER_PNG REQUIRED IMPORTED_TARGET libpng)
+target_link_libraries(bench_gpu_render PRIVATE vesk_gpu_render PkgConfig::BENCH_GPU_RENDER_PNG benchmark::benchmark
+                      benchmark::benchmark_main)

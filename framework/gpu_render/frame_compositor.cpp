@@ -186,6 +186,7 @@ void frame_compositor_reconfigure(SurfacePresenter& presenter) {
 
 void frame_compositor_set_gpu_pass_timing(SurfacePresenter& presenter, bool on) {
   presenter.gpu_pass_timing = on;
+  switch_perf_overlay(presenter.perf_overlay, on);
   RenderConfig& config = presenter.render_config;
   const bool needed = on || config.ladder.has_value();
   if (needed && !config.pass_timer) config.pass_timer = GpuPassTimer::create(presenter.gpu->device);

@@ -26,6 +26,7 @@
 #include "framework/gpu_render/compositor_targets.h"
 #include "framework/gpu_render/gpu_context.h"
 #include "framework/gpu_render/offscreen_scene_parts.h"
+#include "framework/gpu_render/perf_overlay.h"
 #include "framework/gpu_render/post_stack_port.h"
 #include "framework/gpu_render/quality_tier.h"
 #include "framework/gpu_render/render_config.h"
@@ -98,6 +99,7 @@ struct SurfacePresenter {
   std::optional<QualityTier> fixed_base_tier;
   RenderConfig render_config;
   bool gpu_pass_timing = false;
+  PerfOverlay perf_overlay;  // set with gpu_pass_timing; disabled in a new compositor
   // The device's pipeline cache, which every pipeline built for the compositor goes through
   // (Dawn has no driver-level cache object to carry beside it).
   std::shared_ptr<PipelineCache> pipeline_cache;
@@ -151,7 +153,8 @@ void frame_compositor_reconfigure(SurfacePresenter& presenter);
 
 // Switches GPU pass timestamps: stores the flag, and keeps a pass timer exactly when the flag is
 // on or the configuration runs a quality ladder (made when missing; a device without timestamp
-// queries has none); switched off, the collected timings go.
+// queries has none); switched off, the collected timings go. The performance overlay, which
+// shows those timings, follows the same switch (switch_perf_overlay).
 void frame_compositor_set_gpu_pass_timing(SurfacePresenter& presenter, bool on);
 
 }  // namespace vesk_render

@@ -7,6 +7,7 @@
 
 #include "framework/gpu_render/clear_color.h"
 #include "framework/gpu_render/frame_prepare.h"
+#include "framework/gpu_render/perf_overlay.h"
 #include "framework/gpu_render/render_graph_execute.h"
 #include "framework/gpu_render/scene_images.h"
 #include "framework/gpu_render/side_layer_encode.h"
@@ -233,6 +234,9 @@ std::expected<PresentStatus, RenderError> present_with(SurfacePresenter& present
   if (auto faults = take_gpu_faults(gpu, true); !faults) return std::unexpected(std::move(faults.error()));
   mark("scenes");
 
+  // The overlay's panel, painted before the UI work, from the views' timings of the last frames.
+  update_perf_overlay(presenter, view_pass_timings(presenter.view_timings));
+
   // The post frame: the glow goes with the emissive layers, which product frames leave off.
   std::optional<PostBlock> post = frame.post_block;
   const bool post_frame = post && presenter.ui_post;
@@ -319,6 +323,7 @@ std::expected<PresentStatus, RenderError> present_with(SurfacePresenter& present
       target = add_ui_composite_pass(presenter.parts.composite, graph, **root_view, true, target, !viewports);
     }
   }
+  target = add_perf_overlay_pass(presenter, graph, target);
   auto ran = render_graph_compile_execute(std::move(graph), device, encoder, presenter.graph_pool,
                                           PassTimingContext{timer, "", slot});
   if (!ran) return fail(Backend{"present_with", render_graph_error_text(ran.error())});

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "framework/gpu/request.h"
 #include "framework/gpu_render/gpu_context.h"
 
 namespace vesk_render {
@@ -146,6 +147,20 @@ std::optional<std::expected<std::vector<std::byte>, RenderError>> gpu_readback_m
   }
   vesk_gpu::unmap(pending.buffer);
   return Result(std::move(bytes));
+}
+
+std::expected<std::vector<std::byte>, RenderError> gpu_readback_wait(PendingReadback& pending) {
+  // Dawn completes a mapping only while the device is polled, so each step polls it first.
+  struct Future {
+    PendingReadback& pending;
+    std::optional<std::expected<std::vector<std::byte>, RenderError>> poll(const vesk::Waker& waker) {
+      if (auto polled = device_poll(pending.device, *pending.device_lost); !polled) {
+        return std::unexpected(RenderError(GpuFault(DeviceLost{polled.error()})));
+      }
+      return gpu_readback_map(pending, waker);
+    }
+  };
+  return vesk_gpu::block_on(Future{pending});
 }
 
 }  // namespace vesk_render

@@ -78,4 +78,9 @@ std::expected<PendingReadback, RenderError> gpu_readback_buffer(const GpuContext
 std::optional<std::expected<std::vector<std::byte>, RenderError>> gpu_readback_map(PendingReadback& pending,
                                                                                    const vesk::Waker& waker = {});
 
+// The rows of `pending` on this thread: the device polled before each gpu_readback_map step,
+// parked on the readback's waker in between (at most a millisecond at a time, since Dawn
+// completes a mapping only while polled). A device lost meanwhile is the lost fault.
+std::expected<std::vector<std::byte>, RenderError> gpu_readback_wait(PendingReadback& pending);
+
 }  // namespace vesk_render

@@ -58,21 +58,10 @@ inline const std::expected<std::shared_ptr<vesk_render::GpuContext>, std::string
   return *slot;
 }
 
-// Polls the device and the readback until the rows come out, parked on the readback's waker in
-// between (and at most a millisecond, since Dawn completes the map only while polled).
+// Polls the device and the readback until the rows come out.
 inline std::expected<std::vector<std::byte>, vesk_render::RenderError> wait_for_readback(
     vesk_render::PendingReadback& pending) {
-  struct Future {
-    vesk_render::PendingReadback& pending;
-    std::optional<std::expected<std::vector<std::byte>, vesk_render::RenderError>> poll(const vesk::Waker& waker) {
-      if (auto polled = vesk_render::device_poll(pending.device, *pending.device_lost); !polled) {
-        return std::unexpected(
-            vesk_render::RenderError(vesk_render::GpuFault(vesk_render::DeviceLost{polled.error()})));
-      }
-      return vesk_render::gpu_readback_map(pending, waker);
-    }
-  };
-  return vesk_gpu::block_on(Future{pending});
+  return vesk_render::gpu_readback_wait(pending);
 }
 
 // A fixture with a context on the Null backend made through a script: `script_entries` sets the

@@ -8,6 +8,7 @@
 #include "framework/gpu_render/frame_prepare.h"
 #include "framework/gpu_render/post_stack_port.h"
 #include "framework/gpu_render/scene_renderer_port.h"
+#include "framework/gpu_render/tests/gpuless_scene_renderer.h"
 
 namespace {
 
@@ -37,23 +38,7 @@ TEST(SceneTargetExtent, ScalesEachAxisWithinOneToTheExtent) {
   }
 }
 
-// Records the recreations of its colour target, without a GPU.
-class CountingTarget final : public SceneRenderer {
- public:
-  std::unique_ptr<SceneStep> apply_quality_tier(const SceneSettings&, const QualityTier&) override {
-    return ready_scene_step({});
-  }
-  std::unique_ptr<SceneStep> update_frame(const SceneFrame&) override { return ready_scene_step({}); }
-  std::expected<void, RenderError> encode(const SceneFrame&, vesk_gpu::CommandEncoder&) override { return {}; }
-  void set_gpu_pass_timing(bool) override {}
-  std::optional<PassTimings> pass_timings() const override { return std::nullopt; }
-  SceneFrameStats frame_stats() const override { return {}; }
-  const vesk_gpu::TextureViewHandle& resolved_color_view() const override { return view; }
-  void recreate_color_target(std::uint32_t w, std::uint32_t h) override { recreated.push_back({w, h}); }
-  void end_frame() override {}
-  vesk_gpu::TextureViewHandle view;
-  std::vector<TargetSize> recreated;
-};
+using CountingTarget = vesk_render_testing::GpulessSceneRenderer;
 
 TEST(SceneTargetSize, ClampsTheInternalSizeAndResizesOnlyWhenBothSizesAgree) {
   CountingTarget target;
