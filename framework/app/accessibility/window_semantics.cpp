@@ -9,11 +9,13 @@
 #include "framework/app/accessibility/semantic_ids.h"
 #include "framework/base/white_space.h"
 #include "framework/ui/element/element.h"
+#include "framework/ui/layout/layout_utilities.h"
 
 namespace vesk_app {
 namespace {
 
 void scale_rect(vesk_ui::SemanticRect& r, float s) {
+  // min and max keep the rectangle well-formed for any sign of the scale.
   const float x0 = s * r[0];
   const float y0 = s * r[1];
   const float x1 = s * r[2];
@@ -38,17 +40,27 @@ std::expected<std::optional<vesk_ui::SemanticsSnapshot>, std::string> window_sem
       return std::unexpected(fmt::format("semantic root is hidden: {}", key));
     }
   }
-  // Joined at scale 1, so that the join's rectangle check is made on the design units.
+  // Joined at scale 1: the host scales after checking the design units itself.
   std::expected<vesk_ui::SemanticsSnapshot, vesk_ui::SemanticsError> joined =
       vesk_ui::build_surface_semantics(frame.last_roots, 1.0F);
   if (!joined) return std::unexpected(vesk_ui::to_string(joined.error()));
   if (joined->root.empty()) return std::nullopt;
+  if (auto scaled = scale_semantics(*joined, scale_factor); !scaled) return std::unexpected(std::move(scaled.error()));
+  return std::optional<vesk_ui::SemanticsSnapshot>(std::move(*joined));
+}
+
+std::expected<void, std::string> scale_semantics(vesk_ui::SemanticsSnapshot& snapshot, double scale_factor) {
   const float s = semantics_scale(scale_factor);
-  for (vesk_ui::SemanticNode& node : joined->nodes) {
+  const auto well_formed = [](const vesk_ui::SemanticRect& r) {
+    return vesk_ui::rect_is_well_formed(r[0], r[1], r[2], r[3]);
+  };
+  for (vesk_ui::SemanticNode& node : snapshot.nodes) {
+    if (!well_formed(node.bounds)) return std::unexpected(fmt::format("invalid design bounds on {}", node.id));
+    if (node.clip && !well_formed(*node.clip)) return std::unexpected(fmt::format("invalid design clip on {}", node.id));
     scale_rect(node.bounds, s);
     if (node.clip) scale_rect(*node.clip, s);
   }
-  return std::optional<vesk_ui::SemanticsSnapshot>(std::move(*joined));
+  return {};
 }
 
 bool semantic_nodes_equal(std::span<const vesk_ui::SemanticNode> a, std::span<const vesk_ui::SemanticNode> b) {

@@ -17,9 +17,12 @@ namespace vesk_app {
 // The scale factor as a 32-bit float when that is positive and finite, else 1.0.
 float semantics_scale(double scale_factor);
 
+// Every bounds and clip must be a well-formed rectangle in design units ("invalid design bounds on
+// {}", "invalid design clip on {}" naming the node); each is then scaled by `semantics_scale`.
+std::expected<void, std::string> scale_semantics(vesk_ui::SemanticsSnapshot& snapshot, double scale_factor);
+
 // None before the first layout or when no root has semantics; else the roots' nodes, gathered
-// under "vesk:surface-semantic-root" when there are several, with every bounds and clip checked in
-// design units and then scaled into host units by `semantics_scale`. A root left out of the tree
+// under "vesk:surface-semantic-root" when there are several, in host units (`scale_semantics`). A root left out of the tree
 // fails with "semantic root is hidden: {}"; the builder's failures give their texts.
 std::expected<std::optional<vesk_ui::SemanticsSnapshot>, std::string> window_semantics(const UiFrameState& frame,
                                                                                        double scale_factor);
