@@ -1,9 +1,9 @@
 #include "framework/app/accessibility/accessibility_export.h"
 
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "framework/app/accessibility/semantic_action_drain.h"
 #include "framework/app/accessibility/semantic_ids.h"
@@ -52,8 +52,7 @@ void export_snapshot(AccessibilityAdapterSlot& slot, vesk_ui::SemanticsSnapshot 
 }  // namespace
 
 AccessibilityAdapterSlot::AccessibilityAdapterSlot(std::unique_ptr<AccessibilityAdapter> adapter,
-                                                   SharedAccessibilityHost host, NativeWindow view,
-                                                   RedrawTarget redraw)
+                                                   SharedAccessibilityHost host, NativeWindow view, RedrawTarget redraw)
     : adapter_(std::move(adapter)), host_(std::move(host)), view_(std::move(view)), redraw_(std::move(redraw)) {}
 
 AccessibilityAdapterSlot& AccessibilityAdapterSlot::operator=(AccessibilityAdapterSlot&& other) noexcept {

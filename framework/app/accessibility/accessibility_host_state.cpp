@@ -7,7 +7,8 @@ namespace {
 
 // Runs `read` on the state under its lock; a poisoned lock is the error.
 template <class Read>
-auto with_state(AccessibilityHost& host, Read read) -> std::expected<decltype(read(std::declval<AccessibilityHostState&>())), SemanticError> {
+auto with_state(AccessibilityHost& host, Read read)
+    -> std::expected<decltype(read(std::declval<AccessibilityHostState&>())), SemanticError> {
   auto locked = host.lock();
   if (locked.poisoned) return std::unexpected(state_poisoned());
   return read(*locked.guard);

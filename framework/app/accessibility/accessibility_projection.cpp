@@ -15,21 +15,23 @@ namespace {
 using R = AccessibilityRole;
 
 // Indexed by `SemanticRole` code: the table is total over the 62 roles.
+// clang-format off
 constexpr std::array<AccessibilityRole, 62> kRoles{
-    R::GenericContainer, R::Section,      R::Label,           R::Heading,      R::Button,
-    R::Link,             R::Image,        R::Video,           R::TextInput,    R::Canvas,
-    R::ScrollView,       R::Table,        R::Row,             R::ColumnHeader, R::Cell,
-    R::Header,           R::Main,         R::Footer,          R::Navigation,   R::Article,
-    R::List,             R::ListItem,     R::DescriptionList, R::Term,         R::Definition,
-    R::Label,            R::ComboBox,     R::ListBox,         R::ListBoxOption, R::CheckBox,
-    R::Switch,           R::RadioButton,  R::RadioGroup,      R::Slider,       R::SpinButton,
-    R::ProgressIndicator, R::Meter,       R::Tab,             R::TabList,      R::TabPanel,
-    R::Menu,             R::MenuBar,      R::MenuItem,        R::MenuItemCheckBox, R::MenuItemRadio,
-    R::Toolbar,          R::Tooltip,      R::Group,           R::Splitter,     R::Tree,
-    R::TreeItem,         R::Grid,         R::GridCell,        R::Search,       R::Form,
-    R::Log,              R::Timer,        R::Dialog,          R::AlertDialog,  R::Alert,
-    R::Status,           R::GenericContainer,
+    /*  0 */ R::GenericContainer, R::Section, R::Label, R::Heading, R::Button,
+    /*  5 */ R::Link, R::Image, R::Video, R::TextInput, R::Canvas,
+    /* 10 */ R::ScrollView, R::Table, R::Row, R::ColumnHeader, R::Cell,
+    /* 15 */ R::Header, R::Main, R::Footer, R::Navigation, R::Article,
+    /* 20 */ R::List, R::ListItem, R::DescriptionList, R::Term, R::Definition,
+    /* 25 */ R::Label, R::ComboBox, R::ListBox, R::ListBoxOption, R::CheckBox,
+    /* 30 */ R::Switch, R::RadioButton, R::RadioGroup, R::Slider, R::SpinButton,
+    /* 35 */ R::ProgressIndicator, R::Meter, R::Tab, R::TabList, R::TabPanel,
+    /* 40 */ R::Menu, R::MenuBar, R::MenuItem, R::MenuItemCheckBox, R::MenuItemRadio,
+    /* 45 */ R::Toolbar, R::Tooltip, R::Group, R::Splitter, R::Tree,
+    /* 50 */ R::TreeItem, R::Grid, R::GridCell, R::Search, R::Form,
+    /* 55 */ R::Log, R::Timer, R::Dialog, R::AlertDialog, R::Alert,
+    /* 60 */ R::Status, R::GenericContainer,
 };
+// clang-format on
 static_assert(kRoles.size() == vesk_ui::enum_count<vesk_ui::SemanticRole>());
 
 constexpr std::uint8_t kTextField = static_cast<std::uint8_t>(vesk_ui::SemanticRole::TextField);

@@ -1,9 +1,9 @@
 #include "framework/app/accessibility/semantic_action_drain.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "framework/base/overloaded.h"
 #include "framework/base/white_space.h"
@@ -23,14 +23,14 @@ std::string to_string(SemanticHostError error) {
 }
 
 std::string to_string(const ActionDrainError& error) {
-  return std::visit(vesk::Overloaded{
-                        [](SemanticHostError host) { return fmt::format("semantic action refused: {}", to_string(host)); },
-                        [](const SemanticError& state) {
-                          return fmt::format("the accessibility adapter's actions could not be drained: {}",
-                                             to_string(state));
-                        },
-                    },
-                    error.cause);
+  return std::visit(
+      vesk::Overloaded{
+          [](SemanticHostError host) { return fmt::format("semantic action refused: {}", to_string(host)); },
+          [](const SemanticError& state) {
+            return fmt::format("the accessibility adapter's actions could not be drained: {}", to_string(state));
+          },
+      },
+      error.cause);
 }
 
 std::expected<void, SemanticHostError> check_action_request(const AccessibilityActionRequest& request) {
@@ -46,7 +46,8 @@ std::expected<void, SemanticHostError> check_action_request(const AccessibilityA
   return {};
 }
 
-std::expected<std::vector<AccessibilityActionRequest>, ActionDrainError> drain_semantic_actions(AccessibilityHost& host) {
+std::expected<std::vector<AccessibilityActionRequest>, ActionDrainError> drain_semantic_actions(
+    AccessibilityHost& host) {
   std::vector<AccessibilityActionRequest> requests;
   requests.reserve(4);
   {
@@ -58,7 +59,8 @@ std::expected<std::vector<AccessibilityActionRequest>, ActionDrainError> drain_s
     queue.clear();
   }
   for (const AccessibilityActionRequest& request : requests) {
-    if (auto checked = check_action_request(request); !checked) return std::unexpected(ActionDrainError{checked.error()});
+    if (auto checked = check_action_request(request); !checked)
+      return std::unexpected(ActionDrainError{checked.error()});
   }
   return requests;
 }

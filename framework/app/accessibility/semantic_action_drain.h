@@ -35,6 +35,7 @@ std::expected<void, SemanticHostError> check_action_request(const AccessibilityA
 // Every queued request, oldest first, under one short lock; the first refused request drops them
 // all (the assistive side sent something malformed, and acting on the rest out of context could
 // act on the wrong node).
-std::expected<std::vector<AccessibilityActionRequest>, ActionDrainError> drain_semantic_actions(AccessibilityHost& host);
+std::expected<std::vector<AccessibilityActionRequest>, ActionDrainError> drain_semantic_actions(
+    AccessibilityHost& host);
 
 }  // namespace vesk_app

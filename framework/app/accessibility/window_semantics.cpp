@@ -1,10 +1,10 @@
 #include "framework/app/accessibility/window_semantics.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "framework/app/accessibility/semantic_ids.h"
 #include "framework/base/white_space.h"
@@ -56,7 +56,8 @@ std::expected<void, std::string> scale_semantics(vesk_ui::SemanticsSnapshot& sna
   };
   for (vesk_ui::SemanticNode& node : snapshot.nodes) {
     if (!well_formed(node.bounds)) return std::unexpected(fmt::format("invalid design bounds on {}", node.id));
-    if (node.clip && !well_formed(*node.clip)) return std::unexpected(fmt::format("invalid design clip on {}", node.id));
+    if (node.clip && !well_formed(*node.clip))
+      return std::unexpected(fmt::format("invalid design clip on {}", node.id));
     scale_rect(node.bounds, s);
     if (node.clip) scale_rect(*node.clip, s);
   }
@@ -72,7 +73,8 @@ bool same_snapshot(const vesk_ui::SemanticsSnapshot& a, const vesk_ui::Semantics
          a.focused == b.focused;
 }
 
-std::expected<TreeUpdate, SemanticError> publish_semantics(AccessibilityHost& host, vesk_ui::SemanticsSnapshot snapshot) {
+std::expected<TreeUpdate, SemanticError> publish_semantics(AccessibilityHost& host,
+                                                           vesk_ui::SemanticsSnapshot snapshot) {
   if (auto checked = check_snapshot(snapshot); !checked) return std::unexpected(checked.error());
   auto locked = host.lock();
   if (locked.poisoned) return std::unexpected(state_poisoned());

@@ -22,8 +22,8 @@ float semantics_scale(double scale_factor);
 std::expected<void, std::string> scale_semantics(vesk_ui::SemanticsSnapshot& snapshot, double scale_factor);
 
 // None before the first layout or when no root has semantics; else the roots' nodes, gathered
-// under "vesk:surface-semantic-root" when there are several, in host units (`scale_semantics`). A root left out of the tree
-// fails with "semantic root is hidden: {}"; the builder's failures give their texts.
+// under "vesk:surface-semantic-root" when there are several, in host units (`scale_semantics`). A root left out of the
+// tree fails with "semantic root is hidden: {}"; the builder's failures give their texts.
 std::expected<std::optional<vesk_ui::SemanticsSnapshot>, std::string> window_semantics(const UiFrameState& frame,
                                                                                        double scale_factor);
 
@@ -37,6 +37,7 @@ bool same_snapshot(const vesk_ui::SemanticsSnapshot& a, const vesk_ui::Semantics
 // request cleared; gives the tree update the adapter is to receive. When registration fails the
 // previously published snapshot stays, so that an initial-tree request never projects ids that
 // have no number.
-std::expected<TreeUpdate, SemanticError> publish_semantics(AccessibilityHost& host, vesk_ui::SemanticsSnapshot snapshot);
+std::expected<TreeUpdate, SemanticError> publish_semantics(AccessibilityHost& host,
+                                                           vesk_ui::SemanticsSnapshot snapshot);
 
 }  // namespace vesk_app

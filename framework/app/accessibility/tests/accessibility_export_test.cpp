@@ -89,9 +89,10 @@ TEST(WindowSemantics, FailuresGiveTheirTexts) {
   cases.push_back({"a node named like the surface root",
                    {box("vesk:surface-semantic-root"), box("b")},
                    "duplicate semantic node ID: vesk:surface-semantic-root"});
-  cases.push_back({"an infinite edge", {box("r", {0, 0, 100, 100}, {box("n", {10, 0, kInfF, 10})})},
-                   "invalid design bounds on n"});
-  cases.push_back({"a hidden root", {box("a"), box("h", {}, {}, {style_entry<78>(true)})}, "semantic root is hidden: h"});
+  cases.push_back(
+      {"an infinite edge", {box("r", {0, 0, 100, 100}, {box("n", {10, 0, kInfF, 10})})}, "invalid design bounds on n"});
+  cases.push_back(
+      {"a hidden root", {box("a"), box("h", {}, {}, {style_entry<78>(true)})}, "semantic root is hidden: h"});
   cases.push_back({"a blank id", {box("r", {}, {box(" ")})}, "semantic node IDs must be non-empty"});
   for (Case& c : cases) {
     const auto built = window_semantics(laid_out(std::move(c.roots)), 1.0);
@@ -100,7 +101,10 @@ TEST(WindowSemantics, FailuresGiveTheirTexts) {
 }
 
 TEST(WindowSemantics, BoundsAreCheckedInDesignUnitsThenScaled) {
-  const std::vector<std::pair<double, float>> scales{{2.0, 2.0F}, {0.0, 1.0F}, {-1.0, 1.0F}, {kNaN, 1.0F},
+  const std::vector<std::pair<double, float>> scales{{2.0, 2.0F},
+                                                     {0.0, 1.0F},
+                                                     {-1.0, 1.0F},
+                                                     {kNaN, 1.0F},
                                                      {std::numeric_limits<double>::infinity(), 1.0F},
                                                      // Beyond the float range once narrowed.
                                                      {1e300, 1.0F}};
@@ -181,10 +185,18 @@ TEST(SemanticActionDrain, RequestsAreCheckedAndARefusalDropsTheWholeDrain) {
     std::string text;
   };
   const std::vector<Case> cases{
-      {"a target of three spaces", {"   ", req::Plain{}}, "semantic action refused: semantic host node IDs must be non-empty"},
-      {"a NaN value", {"n", req::SetNumber{kNaN}}, "semantic action refused: semantic host numeric values must be finite"},
-      {"an infinite scroll x", {"n", req::ScrollTo{kInf, 0}}, "semantic action refused: semantic host scroll offsets must be finite"},
-      {"a NaN scroll y", {"n", req::ScrollTo{0, std::nanf("")}}, "semantic action refused: semantic host scroll offsets must be finite"},
+      {"a target of three spaces",
+       {"   ", req::Plain{}},
+       "semantic action refused: semantic host node IDs must be non-empty"},
+      {"a NaN value",
+       {"n", req::SetNumber{kNaN}},
+       "semantic action refused: semantic host numeric values must be finite"},
+      {"an infinite scroll x",
+       {"n", req::ScrollTo{kInf, 0}},
+       "semantic action refused: semantic host scroll offsets must be finite"},
+      {"a NaN scroll y",
+       {"n", req::ScrollTo{0, std::nanf("")}},
+       "semantic action refused: semantic host scroll offsets must be finite"},
   };
   for (const Case& c : cases) {
     AccessibilityHost host;
@@ -195,8 +207,8 @@ TEST(SemanticActionDrain, RequestsAreCheckedAndARefusalDropsTheWholeDrain) {
     EXPECT_EQ(drain_semantic_actions(host), std::vector<AccessibilityActionRequest>{}) << c.name;
   }
   AccessibilityHost host;
-  const std::vector<AccessibilityActionRequest> good{click, {"field", req::SetText{"hi"}}, {"slider", req::SetNumber{2.5}},
-                                                     {"list", req::ScrollTo{0, 40}}};
+  const std::vector<AccessibilityActionRequest> good{
+      click, {"field", req::SetText{"hi"}}, {"slider", req::SetNumber{2.5}}, {"list", req::ScrollTo{0, 40}}};
   for (const AccessibilityActionRequest& r : good) queue_accessibility_action(host, r, {});
   EXPECT_EQ(drain_semantic_actions(host), good);
 
@@ -224,7 +236,7 @@ TEST(SemanticActionDrain, RequestsQueuedFromAnotherThreadAllArrive) {
   }
   assistive.join();
   for (int i = 0; i < kRequests; ++i) EXPECT_EQ(received[i].target, std::to_string(i));
-  EXPECT_EQ(take_semantics_redraw_request(*&host), true);
+  EXPECT_EQ(take_semantics_redraw_request(host), true);
   EXPECT_EQ(take_semantics_redraw_request(host), false);
 }
 
@@ -269,7 +281,8 @@ class AccessibilityExportTest : public ::testing::Test {
 
   FakeEventLoop loop_;
   std::shared_ptr<ShellWindow> window_;
-  std::shared_ptr<InProcessAccessibilityAdapter::Record> record_ = std::make_shared<InProcessAccessibilityAdapter::Record>();
+  std::shared_ptr<InProcessAccessibilityAdapter::Record> record_ =
+      std::make_shared<InProcessAccessibilityAdapter::Record>();
   InProcessAccessibilityAdapter* adapter_ = nullptr;
   std::optional<AccessibilityAdapterSlot> slot_;
 };
@@ -336,7 +349,9 @@ TEST_F(AccessibilityExportTest, OnlyAChangedSnapshotIsPublishedAgain) {
 }
 
 TEST_F(AccessibilityExportTest, ANaNRangeValueIsPublishedOnEveryFrame) {
-  const auto frame = [] { return laid_out({box("main", {0, 0, 100, 50}, {box("meter", {0, 0, 10, 10}, {}, {range_of(kNaN)})})}); };
+  const auto frame = [] {
+    return laid_out({box("main", {0, 0, 100, 50}, {box("meter", {0, 0, 10, 10}, {}, {range_of(kNaN)})})});
+  };
   activate(frame());
   export_frame(frame());
   export_frame(frame());
@@ -408,8 +423,8 @@ TEST(AccessibilityAttach, AShownWindowRefusesTheAdapterAndGoesOnWithout) {
   ASSERT_TRUE(window);
   auto record = std::make_shared<InProcessAccessibilityAdapter::Record>();
   ::testing::internal::CaptureStderr();
-  std::optional<AccessibilityAdapterSlot> slot = attach_accessibility_adapter(
-      loop.main_queue(), *window, std::make_unique<InProcessAccessibilityAdapter>(record));
+  std::optional<AccessibilityAdapterSlot> slot =
+      attach_accessibility_adapter(loop.main_queue(), *window, std::make_unique<InProcessAccessibilityAdapter>(record));
   const std::string printed = ::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(slot);
   EXPECT_EQ(printed, "vesk: screen reader bridge unavailable: the platform accessibility adapter could not attach\n");

@@ -63,13 +63,13 @@ TEST(AccessibilityProjection, TheTreeDescriptionAndTheFocus) {
 }
 
 TEST(AccessibilityProjection, RolesWithTheRootContainerAsTheWindow) {
-  const SemanticsSnapshot s{"r",
-                            {node("inner"), node("text", {}, {}, SemanticRole::Text),
-                             node("label", {}, {}, SemanticRole::Label), node("field", {}, {}, SemanticRole::TextField),
-                             node("rule", {}, {}, SemanticRole::Separator),
-                             node("plain", {}, {}, SemanticRole::Presentation),
-                             node("r", {"inner", "text", "label", "field", "rule", "plain"})},
-                            std::nullopt};
+  const SemanticsSnapshot s{
+      "r",
+      {node("inner"), node("text", {}, {}, SemanticRole::Text), node("label", {}, {}, SemanticRole::Label),
+       node("field", {}, {}, SemanticRole::TextField), node("rule", {}, {}, SemanticRole::Separator),
+       node("plain", {}, {}, SemanticRole::Presentation),
+       node("r", {"inner", "text", "label", "field", "rule", "plain"})},
+      std::nullopt};
   const Projected p = project(s);
   EXPECT_EQ(p.of("r").role, AccessibilityRole::Window);
   EXPECT_EQ(p.of("inner").role, AccessibilityRole::GenericContainer);
@@ -87,12 +87,14 @@ TEST(AccessibilityProjection, RolesWithTheRootContainerAsTheWindow) {
 TEST(AccessibilityProjection, ActionsAreTheUnionOfTheirPlatformActions) {
   using A = vesk_ui::SemanticAction;
   SemanticNode r = node("r");
-  for (A a : {A::ScrollRight, A::Focus, A::Dismiss, A::Click, A::Focus}) r.actions.push_back(static_cast<std::uint8_t>(a));
+  for (A a : {A::ScrollRight, A::Focus, A::Dismiss, A::Click, A::Focus})
+    r.actions.push_back(static_cast<std::uint8_t>(a));
   r.actions.push_back(200);
   const Projected p = project(SemanticsSnapshot{"r", {r}, std::nullopt});
   EXPECT_EQ(p.of("r").actions, (std::vector<AccessibilityAction>{AccessibilityAction::Focus, AccessibilityAction::Click,
-                                                                   AccessibilityAction::ScrollRight}));
-  EXPECT_EQ(accessibility_action(static_cast<std::uint8_t>(A::SetTextSelection)), AccessibilityAction::SetTextSelection);
+                                                                 AccessibilityAction::ScrollRight}));
+  EXPECT_EQ(accessibility_action(static_cast<std::uint8_t>(A::SetTextSelection)),
+            AccessibilityAction::SetTextSelection);
 }
 
 TEST(AccessibilityProjection, StatesRelationsAndRange) {
@@ -122,8 +124,8 @@ TEST(AccessibilityProjection, StatesRelationsAndRange) {
   SemanticNode dangling = node("dangling");
   dangling.controls = "nowhere";
   dangling.active_descendant = "nowhere";
-  const SemanticsSnapshot s{"r", {both, pressed, slider, dangling, node("r", {"both", "pressed", "slider", "dangling"})},
-                            std::nullopt};
+  const SemanticsSnapshot s{
+      "r", {both, pressed, slider, dangling, node("r", {"both", "pressed", "slider", "dangling"})}, std::nullopt};
   const Projected p = project(s);
 
   EXPECT_EQ(p.of("both").toggled, AccessibilityToggled::True);
@@ -172,15 +174,15 @@ TEST(AccessibilityProjection, ANodeClippedAwayIsHiddenUnlessFocused) {
   for (const Case& c : cases) {
     SemanticNode n = node("n", {}, c.bounds);
     n.clip = c.clip;
-    const Projected p =
-        project(SemanticsSnapshot{"r", {n, node("r", {"n"})}, c.focused ? std::optional<std::string>("n") : std::nullopt});
+    const Projected p = project(
+        SemanticsSnapshot{"r", {n, node("r", {"n"})}, c.focused ? std::optional<std::string>("n") : std::nullopt});
     EXPECT_EQ(p.of("n").hidden, c.hidden) << c.name;
   }
 }
 
 TEST(AccessibilityProjection, ScrollViewsClipTheirChildren) {
-  const Projected p = project(SemanticsSnapshot{"r", {node("s", {}, {}, SemanticRole::ScrollView), node("r", {"s"})},
-                                                std::nullopt});
+  const Projected p =
+      project(SemanticsSnapshot{"r", {node("s", {}, {}, SemanticRole::ScrollView), node("r", {"s"})}, std::nullopt});
   EXPECT_TRUE(p.of("s").clips_children);
   EXPECT_FALSE(p.of("r").clips_children);
 }

@@ -130,7 +130,8 @@ TEST(SemanticIds, AnExhaustedCounterFailsAndKeepsWhatItHandedOut) {
   const auto registered = register_snapshot_ids(registry, snapshot({node("a"), node("b"), node("r", {"a", "b"})}));
   ASSERT_FALSE(registered);
   EXPECT_EQ(registered.error().kind, SemanticErrorKind::RegistryExhausted);
-  EXPECT_EQ(registry.numbers, (std::map<std::string, std::uint64_t>{{"a", std::numeric_limits<std::uint64_t>::max() - 1}}));
+  EXPECT_EQ(registry.numbers,
+            (std::map<std::string, std::uint64_t>{{"a", std::numeric_limits<std::uint64_t>::max() - 1}}));
   EXPECT_EQ(registry.next_number, std::numeric_limits<std::uint64_t>::max());
 }
 
