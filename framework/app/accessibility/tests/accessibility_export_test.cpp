@@ -438,5 +438,29 @@ TEST(AccessibilityAttach, AShownWindowRefusesTheAdapterAndGoesOnWithout) {
   EXPECT_EQ(loop.requests().back(), "request_redraw 1");
 }
 
+TEST(AccessibilityRedraw, AnActionFromAnotherThreadRedrawsOnTheLoopThread) {
+  FakeEventLoop loop;
+  WindowRequest request;
+  request.visible = false;
+  auto window = loop.create_window(request);
+  ASSERT_TRUE(window);
+  loop.start_main_thread(
+      [](const ShellEvent&, ShellEventLoop& target) { target.set_control_flow(ControlFlow::wait()); });
+  loop.wait_until_running();
+  AccessibilityHost host;
+  // The main queue runs the redraw on the loop's thread and returns once it has run.
+  queue_accessibility_action(host, {"n", accessibility_request::Plain{}}, RedrawTarget{&loop.main_queue(), *window});
+  EXPECT_EQ(loop.requests().back(), "request_redraw 1");
+  loop.exit();
+  loop.join_main_thread();
+  // A window that is gone is not asked, and the main queue is not called (no loop runs now).
+  RedrawTarget gone{&loop.main_queue(), {}};
+  {
+    auto closed = std::make_shared<FakeShellWindow>(std::make_shared<FakeShellState>(), 9, WindowRequest{});
+    gone.window = closed;
+  }
+  request_window_redraw(gone);
+}
+
 }  // namespace
 }  // namespace vesk_app
