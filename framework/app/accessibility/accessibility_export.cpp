@@ -20,17 +20,13 @@ void write_line(const std::string& line) {
 // Under the lock, without copying the published snapshot out: the comparison runs every frame.
 std::expected<bool, SemanticError> published_unchanged(AccessibilityHost& host,
                                                        const vesk_ui::SemanticsSnapshot& snapshot) {
-  auto locked = host.lock();
-  if (locked.poisoned) return std::unexpected(state_poisoned());
-  const std::optional<vesk_ui::SemanticsSnapshot>& published = locked.guard->snapshot;
-  return published && same_snapshot(*published, snapshot);
+  return with_accessibility_state(host, [&snapshot](AccessibilityHostState& state) {
+    return state.snapshot && same_snapshot(*state.snapshot, snapshot);
+  });
 }
 
 std::expected<void, SemanticError> end_attached_state(AccessibilityHost& host) {
-  auto locked = host.lock();
-  if (locked.poisoned) return std::unexpected(state_poisoned());
-  locked.guard->attached = false;
-  return {};
+  return with_accessibility_state(host, [](AccessibilityHostState& state) { state.attached = false; });
 }
 
 void export_snapshot(AccessibilityAdapterSlot& slot, vesk_ui::SemanticsSnapshot snapshot) {

@@ -3,18 +3,6 @@
 #include <utility>
 
 namespace vesk_app {
-namespace {
-
-// Runs `read` on the state under its lock; a poisoned lock is the error.
-template <class Read>
-auto with_state(AccessibilityHost& host, Read read)
-    -> std::expected<decltype(read(std::declval<AccessibilityHostState&>())), SemanticError> {
-  auto locked = host.lock();
-  if (locked.poisoned) return std::unexpected(state_poisoned());
-  return read(*locked.guard);
-}
-
-}  // namespace
 
 void request_window_redraw(const RedrawTarget& target) {
   const std::shared_ptr<ShellWindow> window = target.window.lock();
@@ -23,22 +11,20 @@ void request_window_redraw(const RedrawTarget& target) {
 }
 
 std::expected<void, SemanticError> mark_attached(AccessibilityHost& host) {
-  auto locked = host.lock();
-  if (locked.poisoned) return std::unexpected(state_poisoned());
-  locked.guard->attached = true;
-  return {};
+  return with_accessibility_state(host, [](AccessibilityHostState& state) { state.attached = true; });
 }
 
 std::expected<bool, SemanticError> semantics_active(AccessibilityHost& host) {
-  return with_state(host, [](AccessibilityHostState& state) { return state.active; });
+  return with_accessibility_state(host, [](AccessibilityHostState& state) { return state.active; });
 }
 
 std::expected<bool, SemanticError> semantics_republish_requested(AccessibilityHost& host) {
-  return with_state(host, [](AccessibilityHostState& state) { return state.republish_requested; });
+  return with_accessibility_state(host, [](AccessibilityHostState& state) { return state.republish_requested; });
 }
 
 std::expected<bool, SemanticError> take_semantics_redraw_request(AccessibilityHost& host) {
-  return with_state(host, [](AccessibilityHostState& state) { return std::exchange(state.redraw_requested, false); });
+  return with_accessibility_state(
+      host, [](AccessibilityHostState& state) { return std::exchange(state.redraw_requested, false); });
 }
 
 std::optional<TreeUpdate> request_initial_tree(AccessibilityHost& host, const RedrawTarget& redraw) {

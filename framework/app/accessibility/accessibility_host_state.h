@@ -7,6 +7,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "framework/app/accessibility/accessibility_action_request.h"
 #include "framework/app/accessibility/accessibility_projection.h"
@@ -38,6 +39,21 @@ struct AccessibilityHostState {
 
 using AccessibilityHost = vesk::PoisonMutex<AccessibilityHostState>;
 using SharedAccessibilityHost = std::shared_ptr<AccessibilityHost>;
+
+// Runs `use` on the state under its lock and gives what it returns; a poisoned lock is the error
+// and `use` does not run.
+template <class Use>
+auto with_accessibility_state(AccessibilityHost& host, Use&& use)
+    -> std::expected<std::invoke_result_t<Use&, AccessibilityHostState&>, SemanticError> {
+  auto locked = host.lock();
+  if (locked.poisoned) return std::unexpected(state_poisoned());
+  if constexpr (std::is_void_v<std::invoke_result_t<Use&, AccessibilityHostState&>>) {
+    use(*locked.guard);
+    return {};
+  } else {
+    return use(*locked.guard);
+  }
+}
 
 // The window whose redraw the accessibility side asks for; the window may already be gone.
 struct RedrawTarget {
