@@ -123,6 +123,10 @@ std::string to_string(const SemanticsError& error) {
   return {};
 }
 
+bool left_out_of_semantics(const Style& style) {
+  return style.inert() || (style.a11y_hidden() & 1U) != 0 || style.motion_ghost();
+}
+
 std::expected<std::optional<std::string>, SemanticsError> build_semantics_node(SemanticsBuild& build,
                                                                                  const LayoutNode& node,
                                                                                  std::optional<SemanticRect> clip,
@@ -132,7 +136,7 @@ std::expected<std::optional<std::string>, SemanticsError> build_semantics_node(S
   const std::string id(node.key ? *node.key : std::string());
   if (vesk::trim_white_space(id).empty()) return fail(SemanticsErrorKind::MissingId);
   // 2. Left out with its subtree; its IDs stay free.
-  if (style.inert() || (style.a11y_hidden() & 1U) != 0 || style.motion_ghost()) return std::optional<std::string>();
+  if (left_out_of_semantics(style)) return std::optional<std::string>();
   // 3.
   if (!build.used_ids.insert(id).second) return fail(SemanticsErrorKind::DuplicateId, id);
   // 4. An anchored overlay hangs outside its parent's clip and transform.

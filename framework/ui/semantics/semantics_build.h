@@ -82,6 +82,10 @@ struct SemanticsError {
 // semantic nodes: {}, {}", "invalid design bounds on {}", "invalid design clip on {}".
 std::string to_string(const SemanticsError& error);
 
+// Property 78, bit 0 of property 69 or property 91: the node and its subtree are left out of the
+// semantic tree.
+bool left_out_of_semantics(const Style& style);
+
 // Builds `node` and its subtree under the inherited clip and transform (each a copy, so nothing a
 // child does reaches its siblings). Gives the node's ID, or none when property 69, 78 or 91
 // leaves the subtree out. Nodes are appended in post-order; an error stops the build at once and
