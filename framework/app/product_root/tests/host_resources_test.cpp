@@ -19,7 +19,7 @@ class ForeignApp final : public HostedApp {
   std::optional<std::string> step(std::uint64_t) override { return std::nullopt; }
   std::optional<std::string> tick(std::uint64_t, double, double) override { return std::nullopt; }
   std::optional<std::string> frame(std::uint64_t) override { return std::nullopt; }
-  void unmount() override {}
+  std::optional<std::string> unmount(vesk_ui::OwnerId) override { return std::nullopt; }
   std::string_view name() const override { return "foreign"; }
   vesk::TypeIdentity app_type() const override { return vesk::type_identity<int>(); }
 };
