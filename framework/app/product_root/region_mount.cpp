@@ -51,13 +51,14 @@ bool starts_with(std::span<const std::uint64_t> path, std::span<const std::uint6
   return path.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
 }
 
-std::vector<std::uint64_t> joined(const std::vector<std::uint64_t>& first, const std::vector<std::uint64_t>& second) {
+}  // namespace
+
+std::vector<std::uint64_t> join_region_path(const std::vector<std::uint64_t>& first,
+                                            const std::vector<std::uint64_t>& second) {
   std::vector<std::uint64_t> path = first;
   path.insert(path.end(), second.begin(), second.end());
   return path;
 }
-
-}  // namespace
 
 RegionSource region_source_of(vesk_ui::RegionRecord& record) {
   return RegionSource{record.key,    record.producer, record.context,
@@ -193,7 +194,7 @@ std::expected<MountedRegion, std::string> mount_region(ProductRoot& root, const 
   for (vesk_ui::RegionRecord& region : children->regions) nested.push_back(std::move(region));
   for (vesk_ui::RegionRecord& record : nested) {
     if (!record.content) return fail("a nested region lost its initial output");
-    const std::vector<std::uint64_t> nested_path = joined(path, record.path);
+    const std::vector<std::uint64_t> nested_path = join_region_path(path, record.path);
     vesk_ui::Element content = std::move(record.content->element);
     record.content.reset();
     std::expected<MountedRegion, std::string> inner =

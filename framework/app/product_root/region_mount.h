@@ -59,6 +59,10 @@ void unmount_region_outputs(ProductRoot& root, std::vector<RegionOutput>& output
 // The Owner half of that: last first, each record's runtime child Owners and its own subtree.
 void dispose_region_records(ProductRoot& root, std::vector<RegionOutput>& outputs);
 
+// The indices of the first path, then those of the second.
+std::vector<std::uint64_t> join_region_path(const std::vector<std::uint64_t>& first,
+                                            const std::vector<std::uint64_t>& second);
+
 // The environment revision the host binds Runtime Views with: at least 1.
 std::uint64_t binding_revision(const ProductRoot& root);
 

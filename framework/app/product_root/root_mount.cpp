@@ -174,6 +174,7 @@ void mount_root(ProductRoot& root, vesk_ui::Element pending, MountAttempt& attem
   UiHost::set_root_element(root.ui_host, std::move(attempt.tree));
   attempt.tree.reset();
   root.mounted = true;
+  root.registered_owners.push_back(owner);
   sync_host_resources(root);
 }
 

@@ -145,6 +145,8 @@ std::expected<RuntimeChildren, std::string> mount_runtime_children(ProductRoot& 
           root.owner_arena, "runtime-child", resolved->element, std::move(resolved->pending_mounts));
       if (!mounted) return fail(std::move(mounted.error().message));
       children.owners.push_back(mounted->root);
+      // The element names its Owner, so that a region update that keeps it finds the Owner too.
+      if (!resolved->element.scope) resolved->element.scope = vesk_ui::ScopePair{0, mounted->root.id, mounted->root.generation};
     }
     // The regions keep their paths from the tree's root: they are placed into this tree, not
     // into the slot's element.
