@@ -195,9 +195,9 @@ std::expected<const ViewSurfaceGraph*, std::string> refresh_view_graph(RuntimeVi
     payload.last_error = message;
     return std::unexpected(std::move(message));
   };
-  std::expected<ViewSurfaceGraph, std::string> view_graph = payload.view->graph();
-  if (!view_graph) return fail(std::move(view_graph.error()));
   ViewSurfaceGraph merged = empty_view_graph(profile, epoch);
+  std::expected<ViewSurfaceGraph, std::string> view_graph = payload.view->graph(merged.stamp);
+  if (!view_graph) return fail(std::move(view_graph.error()));
   if (std::expected<void, ViewGraphError> joined = merge_view_plan(merged, *view_graph); !joined) {
     return fail(fmt::format("RenderGraph merge: {}", to_string(joined.error())));
   }

@@ -81,7 +81,8 @@ class RuntimeViewObject {
  public:
   virtual ~RuntimeViewObject() = default;
   virtual std::optional<std::string> bind(const SurfaceProfile& profile, std::uint64_t environment_revision) = 0;
-  virtual std::expected<ViewSurfaceGraph, std::string> graph() = 0;
+  // The view's graph, stamped with `stamp` (the epoch and the profile it is asked for).
+  virtual std::expected<ViewSurfaceGraph, std::string> graph(const GraphStamp& stamp) = 0;
   virtual RuntimeViewReply handle_input(const RoutingToken& token, const RuntimeViewInput& input,
                                         const SurfaceProfile& address, std::uint64_t identity_high,
                                         std::uint64_t identity_low);

@@ -64,7 +64,7 @@ TEST(HostResources, FrameSyncFillsEveryWorldInVisitingOrderAndSkipsOtherTypes) {
   ProductRoot root = product_root_new("App");
   HostApp& own = add_app(root.runtime_views, "own");
   root.runtime_views.push_back(RuntimeViewEntry{std::make_unique<ForeignApp>(), {}});
-  root.region_outputs.push_back(RegionOutput{"region", {}});
+  root.region_outputs.emplace_back().name = "region";
   HostApp& in_region = add_app(root.region_outputs.back().runtime_views, "region");
 
   std::vector<std::string> visited;
