@@ -130,6 +130,19 @@ void reconcile_keyed_children(ProductRoot& root, vesk_ui::Element& old_element, 
     for (const vesk_ui::OwnerId id : kept_owners) (void)arena.set_parent(id, new_owner);
     dispose_all(arena, made_owners);
 
+    // Regions nested in the new child were mounted for an element that is now dropped.
+    std::vector<std::uint64_t> new_prefix = path;
+    new_prefix.push_back(new_index);
+    for (auto region = committed.begin() + 1; region != committed.end();) {
+      if (!starts_with(region->path, new_prefix)) {
+        ++region;
+        continue;
+      }
+      dispose_all(arena, {region->runtime_child_owners.rbegin(), region->runtime_child_owners.rend()});
+      (void)vesk_ui::dispose_owner_subtree(arena, region->owner);
+      region = committed.erase(region);
+    }
+
     std::vector<std::uint64_t> old_prefix = path;
     old_prefix.push_back(partner->index);
     for (auto region = affected.begin() + 1; region != affected.end();) {
