@@ -4,6 +4,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "framework/app/product_root/host_sync.h"
@@ -28,10 +30,6 @@ bool keyed(const vesk_ui::Element& element) {
 }
 
 bool all_keyed(const std::vector<vesk_ui::Element>& children) { return std::all_of(children.begin(), children.end(), keyed); }
-
-bool same_key(const vesk_ui::Element& a, const vesk_ui::Element& b) {
-  return (a.name && a.name == b.name) || a.name_text() == b.name_text();
-}
 
 bool starts_with(std::span<const std::uint64_t> path, std::span<const std::uint64_t> prefix) {
   return path.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
@@ -87,26 +85,30 @@ void reconcile_keyed_children(ProductRoot& root, vesk_ui::Element& old_element, 
   const vesk_ui::OwnerId old_owner = old_record.owner;
   const vesk_ui::OwnerId new_owner = committed.front().owner;
 
-  struct OldChild {
-    vesk_ui::Element element;
-    std::uint64_t index;
-  };
-  std::vector<OldChild> old_children;
-  old_children.reserve(old_element.children.size());
-  for (std::size_t index = 0; index < old_element.children.size(); ++index) {
-    old_children.push_back({std::move(old_element.children[index]), index});
-  }
+  // The old children by key, each key's children in their old order; a partner is taken once.
+  std::vector<vesk_ui::Element> old_children = std::move(old_element.children);
   old_element.children.clear();
+  std::vector<bool> taken(old_children.size(), false);
+  std::unordered_map<std::string_view, std::vector<std::size_t>> by_key;
+  by_key.reserve(old_children.size());
+  for (std::size_t index = 0; index < old_children.size(); ++index) {
+    by_key[old_children[index].name_text()].push_back(index);
+  }
+  std::unordered_map<std::string_view, std::size_t> next_of_key;
 
   for (std::size_t new_index = 0; new_index < new_output.children.size(); ++new_index) {
     vesk_ui::Element& new_child = new_output.children[new_index];
-    const auto partner = std::find_if(old_children.begin(), old_children.end(),
-                                      [&](const OldChild& old) { return same_key(old.element, new_child); });
-    if (partner == old_children.end()) continue;
+    const auto same = by_key.find(new_child.name_text());
+    if (same == by_key.end()) continue;
+    std::size_t& next = next_of_key[same->first];
+    if (next >= same->second.size()) continue;
+    const std::size_t old_index = same->second[next++];
+    vesk_ui::Element& partner = old_children[old_index];
+    taken[old_index] = true;
 
     std::vector<vesk_ui::OwnerId> kept_owners;
     std::vector<vesk_ui::OwnerId> made_owners;
-    collect_runtime_owners(partner->element, arena, old_owner, kept_owners);
+    collect_runtime_owners(partner, arena, old_owner, kept_owners);
     collect_runtime_owners(new_child, arena, new_owner, made_owners);
     const OwnerSet kept = gather_owner_descendants(arena, kept_owners);
     const OwnerSet made = gather_owner_descendants(arena, made_owners);
@@ -144,7 +146,7 @@ void reconcile_keyed_children(ProductRoot& root, vesk_ui::Element& old_element, 
     }
 
     std::vector<std::uint64_t> old_prefix = path;
-    old_prefix.push_back(partner->index);
+    old_prefix.push_back(old_index);
     for (auto region = affected.begin() + 1; region != affected.end();) {
       if (!starts_with(region->path, old_prefix)) {
         ++region;
@@ -163,10 +165,11 @@ void reconcile_keyed_children(ProductRoot& root, vesk_ui::Element& old_element, 
       region = affected.erase(region);
     }
 
-    new_child = std::move(partner->element);
-    old_children.erase(partner);
+    new_child = std::move(partner);
   }
-  for (OldChild& old : old_children) old_element.children.push_back(std::move(old.element));
+  for (std::size_t index = 0; index < old_children.size(); ++index) {
+    if (!taken[index]) old_element.children.push_back(std::move(old_children[index]));
+  }
 }
 
 // One queued region; true when it committed.
