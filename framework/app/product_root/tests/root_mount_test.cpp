@@ -63,6 +63,49 @@ TEST(ProductRootMount, MountsThePendingRootUnderItsOwnOwner) {
   EXPECT_TRUE(root.ui_host.theme != nullptr);
 }
 
+TEST(ProductRootMount, SiblingRuntimesInsideTwoComponentsMountUnderTheirOwners) {
+  ProductRoot root = testing::root_named();
+  const CallLog log = testing::call_log();
+  root.root_element = node("root", testing::owned_component("A", [log] { return node("a", testing::slot(testing::descriptor("n", log))); }),
+                           testing::owned_component("B", [log] { return node("b", testing::slot(testing::descriptor("n", log))); }));
+  UiHost::sync_frame(root);
+  ASSERT_TRUE(root.mounted);
+  ASSERT_EQ(root.runtime_views.size(), 2U);
+  EXPECT_NE(root.runtime_views[0].owner, root.runtime_views[1].owner);
+  for (const RuntimeViewEntry& entry : root.runtime_views) EXPECT_TRUE(root.owner_arena.lookup(entry.owner).has_value());
+}
+
+// A runtime's element is resolved where the slot stands: a Component in it gets an Owner of its
+// own, and a region in it is placed at its path from the root of the tree.
+TEST(ProductRootMount, RuntimeChildrenMountUnderTheirOwnOwnerAndTheirRegionsLandInPlace) {
+  ProductRoot root = testing::root_named();
+  const CallLog log = testing::call_log();
+  auto embedded = testing::descriptor("embedded", log);
+  embedded->replacement = [] {
+    return node("shown", testing::owned_component("Card", [] { return node("card"); }),
+                testing::region("inside", [] { return node("inside-content"); }));
+  };
+  root.root_element = node("root", vesk_ui::Element::with_name("text"), node("holder", testing::slot(embedded)));
+  UiHost::sync_frame(root);
+  ASSERT_TRUE(root.mounted);
+
+  ASSERT_EQ(root.runtime_child_owners.size(), 1U);
+  auto child = root.owner_arena.lookup(root.runtime_child_owners[0]);
+  ASSERT_TRUE(child.has_value());
+  EXPECT_EQ((*child)->name, "Card");
+  EXPECT_EQ((*child)->parent, root.mounted_owner);
+
+  ASSERT_EQ(root.region_outputs.size(), 1U);
+  EXPECT_EQ(root.region_outputs[0].path, (std::vector<std::uint64_t>{1, 0, 1}));
+  const vesk_ui::Element& tree = *root.ui_host.root_element;
+  EXPECT_EQ(tree.children[0].name_text(), "text");
+  const vesk_ui::Element& shown = tree.children[1].children[0];
+  EXPECT_EQ(shown.name_text(), "shown");
+  EXPECT_EQ(element_owner(shown), root.runtime_child_owners[0]);
+  ASSERT_EQ(shown.children.size(), 2U);
+  EXPECT_FALSE(shown.children[1].name_text().starts_with("@region:"));
+}
+
 TEST(ProductRootMount, AMountedRootWithAnEmptySlotMountsThePendingRootAgain) {
   ProductRoot root = testing::root_named();
   root.mounted = true;
@@ -136,6 +179,14 @@ TEST(ProductRootMount, AFailedLaterStepRollsEverythingBack) {
            return testing::owned_component("Broken", []() -> vesk_ui::Element { throw std::runtime_error("boom"); });
          };
          return node("root", testing::slot(failing));
+       },
+       false},
+      // The second Component's Owner is not in the first one's subtree, which the mount's root is.
+      {"two Components side by side, then a Runtime View without a profile",
+       [](const CallLog& log) {
+         return node("root", testing::owned_component("Left", [] { return node("left"); }),
+                     testing::owned_component("Right", [] { return node("right"); }),
+                     testing::slot(testing::view_descriptor("v", log, std::make_shared<testing::ScriptedView>())));
        },
        false},
       {"a graph that fails the check against the profile",
