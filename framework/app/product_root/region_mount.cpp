@@ -32,14 +32,6 @@ std::string projection_failure_text(const vesk_ui::ProjectionError& error) {
                     error);
 }
 
-// Pushes the region's setup context for the descriptor mounts and pops it on every way out.
-class ContextFrameScope {
- public:
-  explicit ContextFrameScope(const vesk_ui::ContextFrame& frame) { vesk_ui::push_context_frame(frame); }
-  ~ContextFrameScope() { vesk_ui::pop_context_frame(); }
-  ContextFrameScope(const ContextFrameScope&) = delete;
-  ContextFrameScope& operator=(const ContextFrameScope&) = delete;
-};
 
 void dispose_child_owners(ProductRoot& root, const RegionOutput& output) {
   for (auto id = output.runtime_child_owners.rbegin(); id != output.runtime_child_owners.rend(); ++id) {

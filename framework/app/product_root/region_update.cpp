@@ -75,6 +75,21 @@ AffectedSplit split_affected(std::vector<RegionOutput> regions, std::size_t comm
   return split;
 }
 
+// Takes out, in order, the records after the first whose path starts with `prefix`.
+std::vector<RegionOutput> take_regions_under(std::vector<RegionOutput>& regions,
+                                             const std::vector<std::uint64_t>& prefix) {
+  std::vector<RegionOutput> taken;
+  for (auto region = regions.begin() + 1; region != regions.end();) {
+    if (!starts_with(region->path, prefix)) {
+      ++region;
+      continue;
+    }
+    taken.push_back(std::move(*region));
+    region = regions.erase(region);
+  }
+  return taken;
+}
+
 // Keeps each old child whose key the new output repeats, with its Owners, hosted applications and
 // nested regions, in place of the new child.
 void reconcile_keyed_children(ProductRoot& root, vesk_ui::Element& old_element, vesk_ui::Element& new_output,
@@ -133,36 +148,19 @@ void reconcile_keyed_children(ProductRoot& root, vesk_ui::Element& old_element, 
     dispose_all(arena, made_owners);
 
     // Regions nested in the new child were mounted for an element that is now dropped.
-    std::vector<std::uint64_t> new_prefix = path;
-    new_prefix.push_back(new_index);
-    for (auto region = committed.begin() + 1; region != committed.end();) {
-      if (!starts_with(region->path, new_prefix)) {
-        ++region;
-        continue;
-      }
-      dispose_all(arena, {region->runtime_child_owners.rbegin(), region->runtime_child_owners.rend()});
-      (void)vesk_ui::dispose_owner_subtree(arena, region->owner);
-      region = committed.erase(region);
-    }
+    std::vector<RegionOutput> dropped_regions = take_regions_under(committed, join_region_path(path, {new_index}));
+    dispose_region_records(root, dropped_regions);
 
-    std::vector<std::uint64_t> old_prefix = path;
-    old_prefix.push_back(old_index);
-    for (auto region = affected.begin() + 1; region != affected.end();) {
-      if (!starts_with(region->path, old_prefix)) {
-        ++region;
-        continue;
+    const std::vector<std::uint64_t> old_prefix = join_region_path(path, {old_index});
+    for (RegionOutput& region : take_regions_under(affected, old_prefix)) {
+      std::vector<std::uint64_t> rest(region.path.begin() + static_cast<std::ptrdiff_t>(old_prefix.size()),
+                                      region.path.end());
+      region.path = join_region_path(join_region_path(path, {new_index}), rest);
+      if (region.parent == old_owner) {
+        region.parent = new_owner;
+        (void)arena.set_parent(region.owner, new_owner);
       }
-      std::vector<std::uint64_t> moved_path = path;
-      moved_path.push_back(new_index);
-      moved_path.insert(moved_path.end(), region->path.begin() + static_cast<std::ptrdiff_t>(old_prefix.size()),
-                        region->path.end());
-      region->path = std::move(moved_path);
-      if (region->parent == old_owner) {
-        region->parent = new_owner;
-        (void)arena.set_parent(region->owner, new_owner);
-      }
-      committed.push_back(std::move(*region));
-      region = affected.erase(region);
+      committed.push_back(std::move(region));
     }
 
     new_child = std::move(partner);
@@ -224,10 +222,7 @@ bool update_region(ProductRoot& root, const std::string& name) {
 
   if (!split.affected.empty()) {
     const vesk_ui::OwnerId old_owner = split.affected.front().owner;
-    for (auto region = split.affected.rbegin(); region != split.affected.rend(); ++region) {
-      dispose_all(root.owner_arena, {region->runtime_child_owners.rbegin(), region->runtime_child_owners.rend()});
-      (void)vesk_ui::dispose_owner_subtree(root.owner_arena, region->owner);
-    }
+    dispose_region_records(root, split.affected);
     (void)vesk_ui::dispose_owner_subtree(root.owner_arena, old_owner);
     split.affected.clear();
   }

@@ -45,13 +45,6 @@ void provide(vesk_ui::ContextFrame& frame, std::shared_ptr<const vesk_ui::Contex
   frame.insert_or_assign(id, std::move(value));
 }
 
-class ContextFrameScope {
- public:
-  explicit ContextFrameScope(const vesk_ui::ContextFrame& frame) { vesk_ui::push_context_frame(frame); }
-  ~ContextFrameScope() { vesk_ui::pop_context_frame(); }
-  ContextFrameScope(const ContextFrameScope&) = delete;
-  ContextFrameScope& operator=(const ContextFrameScope&) = delete;
-};
 
 vesk_ui::ContextFrame setup_context_of(ProductRoot& root) {
   vesk_ui::ContextFrame frame;

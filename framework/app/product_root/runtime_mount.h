@@ -20,6 +20,15 @@ namespace vesk_app {
 // The Owner an element carries of its own, when it does.
 std::optional<vesk_ui::OwnerId> element_owner(const vesk_ui::Element& element);
 
+// Pushes a setup context for the descriptor mounts and pops it on every way out.
+class ContextFrameScope {
+ public:
+  explicit ContextFrameScope(const vesk_ui::ContextFrame& frame) { vesk_ui::push_context_frame(frame); }
+  ~ContextFrameScope() { vesk_ui::pop_context_frame(); }
+  ContextFrameScope(const ContextFrameScope&) = delete;
+  ContextFrameScope& operator=(const ContextFrameScope&) = delete;
+};
+
 struct RuntimeSlotEntry {
   std::vector<std::size_t> path;
   vesk_ui::OwnerId owner;
