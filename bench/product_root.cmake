@@ -9,3 +9,9 @@ target_link_libraries(bench_product_root PRIVATE vesk_app benchmark::benchmark b
 add_executable(bench_ui_frame ${CMAKE_CURRENT_LIST_DIR}/product_root/ui_frame_bench.cpp)
 target_include_directories(bench_ui_frame PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(bench_ui_frame PRIVATE vesk_app benchmark::benchmark benchmark::benchmark_main)
+
+# Re-running a region whose 1,000 keyed children are all kept, beside mounting the same region from
+# scratch, same run.
+add_executable(bench_region_update ${CMAKE_CURRENT_LIST_DIR}/product_root/region_update_bench.cpp)
+target_include_directories(bench_region_update PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(bench_region_update PRIVATE vesk_app benchmark::benchmark benchmark::benchmark_main)

@@ -12,6 +12,7 @@
 
 #include "framework/base/type_identity.h"
 #include "framework/ecs/world.h"
+#include "framework/ui/owner_id.h"
 
 namespace vesk_app {
 
@@ -27,7 +28,8 @@ class HostedApp {
   virtual std::optional<std::string> step(std::uint64_t fixed_step) = 0;
   virtual std::optional<std::string> tick(std::uint64_t fixed_step, double elapsed_seconds, double dt_seconds) = 0;
   virtual std::optional<std::string> frame(std::uint64_t fixed_step) = 0;
-  virtual void unmount() = 0;
+  // Unmounts the application from the Owner it was mounted under; an error text when it could not.
+  virtual std::optional<std::string> unmount(vesk_ui::OwnerId owner) = 0;
   virtual std::string_view name() const = 0;
   // Pointer input and the view graph of the application's views, where it has them.
   virtual HostedPointerInput* pointer_input() { return nullptr; }
@@ -53,7 +55,7 @@ class HostApp : public HostedApp {
   std::optional<std::string> step(std::uint64_t) override { return std::nullopt; }
   std::optional<std::string> tick(std::uint64_t, double, double) override { return std::nullopt; }
   std::optional<std::string> frame(std::uint64_t) override { return std::nullopt; }
-  void unmount() override {}
+  std::optional<std::string> unmount(vesk_ui::OwnerId) override { return std::nullopt; }
   std::string_view name() const override { return name_; }
   vesk::TypeIdentity app_type() const override { return vesk::type_identity<HostApp>(); }
 

@@ -76,6 +76,7 @@ std::expected<void, std::string> bind_surface_profile(ProductRoot& root, const S
     return {};
   }
   root.mounted_runtime_view.reset();
+  root.extraction_cache.reset();
   root.bound_profile = profile;
   return {};
 }

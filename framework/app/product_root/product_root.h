@@ -20,6 +20,8 @@
 #include "framework/app/product_root/surface_registry.h"
 #include "framework/app/product_root/ui_host_state.h"
 #include "framework/app/view_surface/surface_identity.h"
+#include "framework/app/view_surface/graph.h"
+#include "framework/ui/component/regions.h"
 #include "framework/ui/environment/surface_environment.h"
 #include "framework/ui/owner.h"
 #include "framework/ui/setup_context.h"
@@ -35,10 +37,30 @@ struct RuntimeViewEntry {
   vesk_ui::OwnerId owner;
 };
 
-// A mounted region's output, as far as the host visits it.
+// One mounted region: what its mount made (the Runtime Views and runtime children of its output,
+// its Owner under its parent) and what its update re-runs (the factory with the setup context
+// captured at its setup, the pending flag on the shared region record, its index path).
 struct RegionOutput {
   std::string name;
+  // From the root of the tree.
+  std::vector<std::uint64_t> path;
+  std::shared_ptr<vesk_ui::ContentProducer> factory;
+  vesk_ui::ContextFrame setup_context;
+  // The pending flag is its dirty flag; the record links it to the root's region queue.
+  std::shared_ptr<vesk_ui::Region> region;
+  // Keeps alive what producing the current output created.
+  std::shared_ptr<vesk_ui::ReactiveOwner> content_scope;
   std::vector<RuntimeViewEntry> runtime_views;
+  std::vector<vesk_ui::OwnerId> runtime_child_owners;
+  vesk_ui::OwnerId owner;
+  std::optional<vesk_ui::OwnerId> parent;
+};
+
+// The last successful Runtime View extraction and what it was made for.
+struct RuntimeExtraction {
+  ViewSurfaceGraph graph;
+  ProfileStamp profile;
+  std::uint64_t epoch = 0;
 };
 
 // What the view update keeps once it has mounted a Runtime View against the bound profile.
@@ -105,6 +127,30 @@ struct ProductRoot {
   vesk_text::FontStack fonts = vesk_text::FontStack::make_default();
   std::array<std::uint8_t, 2> invalidation_markers{};
   bool ui_built = false;
+
+  // ---- The mount of the root tree (root_mount.h) and its regions. ----
+  vesk_ui::OwnerArena owner_arena;
+  // Set only by a mount that got through every step.
+  bool mounted = false;
+  std::optional<vesk_ui::OwnerId> mounted_owner;
+  // The reason code last printed; 255 for none.
+  std::uint8_t last_mount_failure = 255;
+  std::uint64_t run_seed = 0;
+  // Provided to the tree under its own type identity, when set.
+  std::shared_ptr<const vesk_ui::ContextValue> provider_record;
+  // Called in order; each adds values to the mount's setup context.
+  std::vector<std::function<void(vesk_ui::ContextFrame&)>> context_providers;
+  ViewSurfaceGraph view_graph;
+  std::optional<RuntimeExtraction> extraction_cache;
+  // Where the regions of the mounted tree queue their names when they must re-run.
+  std::shared_ptr<vesk_ui::RegionQueue> region_queue = std::make_shared<vesk_ui::RegionQueue>();
+  // Disposed at shutdown, the most recently registered first, then the extra Owner.
+  std::vector<vesk_ui::OwnerId> registered_owners;
+  std::optional<vesk_ui::OwnerId> extra_owner;
+  // Handed out once by the shutdown.
+  std::vector<std::string> collected_strings;
+  // Counted by each region commit's presentation request.
+  std::uint64_t presentation_requests = 0;
 };
 
 // The Coordinator of the application name: "product-root:" and the name, derived in the

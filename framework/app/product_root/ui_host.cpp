@@ -14,6 +14,8 @@ void ui_host_ensure_built(ProductRoot& root) {
   root.ui_host = std::move(state);
   ui_host_refresh_text_context(root);
   root.ui_built = true;
+  // The first frame of the new host: mounts a pending root element.
+  UiHost::sync_frame(root);
 }
 
 std::string root_locale_tag(const ProductRoot& root) {

@@ -7,7 +7,8 @@
 namespace vesk_app {
 
 // Builds the UI host once: a new state for the root's logical size with the root's invalidation
-// markers, then its text context. Later calls return at once.
+// markers, then its text context, then its first frame (`UiHost::sync_frame`). Later calls return
+// at once.
 void ui_host_ensure_built(ProductRoot& root);
 
 // A copy of the root's fonts with the CJK class of the environment's locale.

@@ -18,6 +18,9 @@
 
 namespace vesk_app {
 
+struct ProductRoot;
+struct MountAttempt;
+
 // Layout direction as the environment gives it.
 inline constexpr std::uint8_t kDirectionLeftToRight = 0;
 inline constexpr std::uint8_t kDirectionRightToLeft = 1;
@@ -72,6 +75,13 @@ UiHostState ui_host_state_new(float width, float height);
 bool element_tree_has_name(const vesk_ui::Element& element, std::string_view key);
 
 struct UiHost {
+  // The product root's frame: its text context and run seed current, then `update` (root_mount.h).
+  static void sync_frame(ProductRoot& root);
+  // Mounted: the host's values go into the hosted worlds. Otherwise a pending root element is
+  // mounted, all or nothing.
+  static void update(const vesk_text::FontStack& text_context, ProductRoot& root);
+  // Undoes whatever the mount attempt made so far, newest work first.
+  static void rollback_mount(ProductRoot& root, MountAttempt& attempt);
   // Replaces the root slot, brings the theme and the root Owner's registry in step with it,
   // forgets a remembered focus key the new tree no longer names and marks the remembered text input
   // focused again in the new tree.

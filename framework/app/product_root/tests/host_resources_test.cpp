@@ -19,7 +19,7 @@ class ForeignApp final : public HostedApp {
   std::optional<std::string> step(std::uint64_t) override { return std::nullopt; }
   std::optional<std::string> tick(std::uint64_t, double, double) override { return std::nullopt; }
   std::optional<std::string> frame(std::uint64_t) override { return std::nullopt; }
-  void unmount() override {}
+  std::optional<std::string> unmount(vesk_ui::OwnerId) override { return std::nullopt; }
   std::string_view name() const override { return "foreign"; }
   vesk::TypeIdentity app_type() const override { return vesk::type_identity<int>(); }
 };
@@ -64,7 +64,7 @@ TEST(HostResources, FrameSyncFillsEveryWorldInVisitingOrderAndSkipsOtherTypes) {
   ProductRoot root = product_root_new("App");
   HostApp& own = add_app(root.runtime_views, "own");
   root.runtime_views.push_back(RuntimeViewEntry{std::make_unique<ForeignApp>(), {}});
-  root.region_outputs.push_back(RegionOutput{"region", {}});
+  root.region_outputs.emplace_back().name = "region";
   HostApp& in_region = add_app(root.region_outputs.back().runtime_views, "region");
 
   std::vector<std::string> visited;
