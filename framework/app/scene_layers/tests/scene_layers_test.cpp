@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/app/product_root/product_root.h"
+#include "framework/app/product_root/tests/foreign_app.h"
 #include "framework/app/scene_layers/scene_layers.h"
 
 namespace vesk_app {
@@ -9,17 +10,7 @@ namespace {
 using vesk_ui::ElementKind;
 using vesk_ui::LayoutNode;
 
-// A hosted application that is not the host's own type: the visit skips it.
-class ForeignApp final : public HostedApp {
- public:
-  std::optional<std::string> step(std::uint64_t) override { return std::nullopt; }
-  std::optional<std::string> tick(std::uint64_t, double, double) override { return std::nullopt; }
-  std::optional<std::string> frame(std::uint64_t) override { return std::nullopt; }
-  void unmount() override {}
-  std::string_view name() const override { return "foreign"; }
-  // Any identity but the host application's.
-  vesk::TypeIdentity app_type() const override { return vesk::type_identity<float>(); }
-};
+using testing::ForeignApp;
 
 std::unique_ptr<HostedApp> app_with(std::string name, bool scene, std::optional<std::uint64_t> revision) {
   vesk_ecs::World world;
