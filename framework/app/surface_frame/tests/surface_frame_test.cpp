@@ -170,6 +170,31 @@ TEST(SurfaceFrame, RuntimeViewExtractionAndLayoutValues) {
   EXPECT_TRUE(std::holds_alternative<present_error::RenderGraph>(broken.error())) << to_string(broken.error());
 }
 
+TEST(SurfaceFrame, ResetCheckClearsTheMarkersAndReportsWhatIsLeft) {
+  struct Case {
+    const char* what;
+    std::array<std::uint8_t, 2> markers;
+    bool reset;
+    std::uint8_t reset_state;
+  };
+  const Case cases[] = {
+      {"the first marker set", {1, 0}, true, 0},
+      {"the second marker at 2", {0, 2}, true, 0},
+      {"the second marker at 3 asks for nothing", {0, 3}, false, 3},
+  };
+  for (const Case& c : cases) {
+    FrameRig rig(40.0F, 30.0F);
+    rig.show(testing::dot_at(5.0F, 7.0F, kRed));
+    produced(rig);
+    rig.root.ui_host.invalidation_markers = c.markers;
+    const SurfaceFrameReport report = produced(rig);
+    EXPECT_EQ(rig.root.ui_host.invalidation_markers, (c.reset ? std::array<std::uint8_t, 2>{} : c.markers)) << c.what;
+    EXPECT_EQ(report.reset_state, c.reset_state) << c.what;
+    EXPECT_EQ(report.reset_marker, 0U) << c.what;
+    EXPECT_EQ(report.settled, 1U) << c.what;
+  }
+}
+
 TEST(SurfaceFrame, LostSurfaceFailsEveryProductionAndTheCanvasKeepsItsPixels) {
   FrameRig rig(40.0F, 30.0F);
   rig.show(testing::dot_at(5.0F, 7.0F, kRed));
