@@ -13,12 +13,12 @@ std::string invalid_profile(std::string_view message) {
   return debug_text(SurfaceError{surface_error::InvalidProfile{std::string(message)}});
 }
 
-void visit_entries(std::vector<RuntimeViewEntry>& entries, const std::function<void(vesk_ecs::World&)>& visit) {
+void visit_entries(std::vector<RuntimeViewEntry>& entries, const std::function<void(HostAppGuard&)>& visit) {
   for (RuntimeViewEntry& entry : entries) {
     if (!entry.app) continue;
     std::optional<HostAppGuard> guard = downcast_hosted_app(*entry.app);
     if (!guard) continue;
-    visit(guard->world());
+    visit(*guard);
   }
 }
 
@@ -81,9 +81,13 @@ std::expected<void, std::string> bind_surface_profile(ProductRoot& root, const S
   return {};
 }
 
-void for_each_hosted_world(ProductRoot& root, const std::function<void(vesk_ecs::World&)>& visit) {
+void for_each_host_app(ProductRoot& root, const std::function<void(HostAppGuard&)>& visit) {
   visit_entries(root.runtime_views, visit);
   for (RegionOutput& region : root.region_outputs) visit_entries(region.runtime_views, visit);
+}
+
+void for_each_hosted_world(ProductRoot& root, const std::function<void(vesk_ecs::World&)>& visit) {
+  for_each_host_app(root, [&](HostAppGuard& guard) { visit(guard.world()); });
 }
 
 }  // namespace vesk_app

@@ -174,6 +174,8 @@ vesk_ui::EnvironmentSnapshot environment_snapshot(const ProductRoot& root);
 // the root's own Runtime Views, then each region output's. Applications of another type are
 // skipped; each visit holds the application's borrow guard.
 void for_each_hosted_world(ProductRoot& root, const std::function<void(vesk_ecs::World&)>& visit);
+// The same visit, handing over the guarded application itself (its name with its world).
+void for_each_host_app(ProductRoot& root, const std::function<void(HostAppGuard&)>& visit);
 
 }  // namespace vesk_app
 

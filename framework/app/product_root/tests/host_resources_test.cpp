@@ -9,20 +9,12 @@
 #include "framework/app/product_root/frame_driver.h"
 #include "framework/app/product_root/host_sync.h"
 #include "framework/app/product_root/product_root.h"
+#include "framework/app/product_root/tests/foreign_app.h"
 
 namespace vesk_app {
 namespace {
 
-// An application of a type the host does not drive through a world.
-class ForeignApp final : public HostedApp {
- public:
-  std::optional<std::string> step(std::uint64_t) override { return std::nullopt; }
-  std::optional<std::string> tick(std::uint64_t, double, double) override { return std::nullopt; }
-  std::optional<std::string> frame(std::uint64_t) override { return std::nullopt; }
-  std::optional<std::string> unmount(vesk_ui::OwnerId) override { return std::nullopt; }
-  std::string_view name() const override { return "foreign"; }
-  vesk::TypeIdentity app_type() const override { return vesk::type_identity<int>(); }
-};
+using testing::ForeignApp;
 
 HostApp& add_app(std::vector<RuntimeViewEntry>& entries, std::string name) {
   auto app = std::make_unique<HostApp>(std::move(name));
