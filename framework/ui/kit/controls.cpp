@@ -7,6 +7,7 @@
 
 #include "framework/ui/element/control_handlers.h"
 #include "framework/ui/focus/focus_notify.h"
+#include "framework/ui/kit/part_helpers.h"
 #include "framework/ui/theme/role_style_apply.h"
 #include "framework/ui/widgets/text_field.h"
 
@@ -29,16 +30,7 @@ constexpr float kFloatingLabelRoom = 14.0f;
 constexpr float kMultilineHeight = 120.0f;
 constexpr float kMultilineMinHeight = 96.0f;
 
-std::uint8_t role_byte(SemanticRole role) { return static_cast<std::uint8_t>(role); }
-
-const KitRecipe& recipe_or_context(const SharedRecipe& recipe, SharedRecipe& holder) {
-  holder = recipe ? recipe : kit_context();
-  return *holder;
-}
-
 Element flex(ElementKind::Flex layout, std::string name) { return Element::new_element(ElementKind{layout}, std::move(name)); }
-
-CheckedState checked_state(bool checked) { return checked ? CheckedState::True : CheckedState::False; }
 
 // A reactive element named `name` over a shared copy of `spec`.
 template <class Spec>
@@ -48,10 +40,7 @@ Element reactive(std::string name, Spec spec, void (*track)(const Spec&), Elemen
                                 std::make_shared<const ElementBuilder>([shared, build] { return build(*shared); }));
 }
 
-void hook(const SharedRecipe& recipe) {
-  SharedRecipe holder;
-  recipe_or_context(recipe, holder).hook();
-}
+void hook(const SharedRecipe& recipe) { recipe_or_context(recipe)->hook(); }
 
 // The message the field shows: `error`'s when it holds one, else `second_error`'s.
 std::optional<std::string> error_message(const FormFieldSpec& spec) {
@@ -187,8 +176,8 @@ void track_switch(const SwitchSpec& spec) {
 }
 
 Element build_switch_row(const SwitchSpec& spec) {
-  SharedRecipe holder;
-  const KitRecipe& recipe = recipe_or_context(spec.recipe, holder);
+  const SharedRecipe in_force = recipe_or_context(spec.recipe);
+  const KitRecipe& recipe = *in_force;
   const bool on = spec.on.get_untracked();
   RecipeState look;
   look.active = on;
@@ -219,8 +208,8 @@ void track_radio_group(const RadioGroupSpec& spec) {
 }
 
 Element build_radio_group(const RadioGroupSpec& spec) {
-  SharedRecipe holder;
-  const KitRecipe& recipe = recipe_or_context(spec.recipe, holder);
+  const SharedRecipe in_force = recipe_or_context(spec.recipe);
+  const KitRecipe& recipe = *in_force;
   const bool horizontal = spec.orientation == Axis::Horizontal;
   Element group = flex({spec.orientation, Justify::Start, horizontal ? AlignItems::Center : AlignItems::Stretch}, spec.id);
   group = Element::role(std::move(group), role_byte(SemanticRole::RadioGroup));
@@ -280,8 +269,8 @@ Element build_form_field(const FormFieldSpec& spec) {
     removed.style.put<78>(true);
     return removed;
   }
-  SharedRecipe holder;
-  const KitRecipe& recipe = recipe_or_context(spec.recipe, holder);
+  const SharedRecipe in_force = recipe_or_context(spec.recipe);
+  const KitRecipe& recipe = *in_force;
   const std::optional<std::string> message = error_message(spec);
   const bool floated = spec.placement == LabelPlacement::Floating &&
                        (spec.has_focus.get_untracked() || !spec.value.get_untracked().empty());

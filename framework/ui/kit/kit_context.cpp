@@ -32,6 +32,8 @@ SharedRecipe kit_context() {
   return std::make_shared<const BuiltInRecipe>();
 }
 
+SharedRecipe recipe_or_context(SharedRecipe recipe) { return recipe ? std::move(recipe) : kit_context(); }
+
 Element element_with_handlers(std::shared_ptr<const TrackingClosure> tracking,
                               std::shared_ptr<const ElementBuilder> builder) {
   Element element = Element::default_element();

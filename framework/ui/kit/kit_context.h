@@ -65,6 +65,8 @@ void provide_recipe(ContextFrame& frame, SharedRecipe recipe);
 // The recipe of the innermost context frame that provides one; else a new built-in recipe, made
 // afresh for each call.
 SharedRecipe kit_context();
+// `recipe` when given, else the recipe in force.
+SharedRecipe recipe_or_context(SharedRecipe recipe);
 
 // ---- Reactive elements. ----
 // The tracking closure reads, inside the running computation, the Signals the element shows; the

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "framework/ui/input/dismiss_callback.h"
+#include "framework/ui/kit/part_helpers.h"
 
 namespace vesk_ui::kit {
 namespace {
@@ -16,8 +17,6 @@ constexpr std::uint8_t kRowVariant = 33;
 constexpr std::uint8_t kSeparatorVariant = 34;
 constexpr std::uint8_t kHeadingVariant = 35;
 constexpr std::uint8_t kShortcutVariant = 36;
-
-std::uint8_t role_byte(SemanticRole role) { return static_cast<std::uint8_t>(role); }
 
 // A text element limited to one line.
 Element one_line_text(std::string name, std::string text) {
@@ -36,8 +35,6 @@ CheckSlot slot_of(bool reserved, bool checked) {
   if (!reserved) return CheckSlot::None;
   return checked ? CheckSlot::Checked : CheckSlot::Unchecked;
 }
-
-CheckedState checked_state(bool checked) { return checked ? CheckedState::True : CheckedState::False; }
 
 // The rows that take focus, in item order: everything but separators, headings and disabled
 // actions.
@@ -175,7 +172,7 @@ Element menu(std::string_view id, std::optional<Anchor> default_anchor, const Me
   if (!state.open.get_untracked()) return Element::default_element();
   std::optional<Anchor> anchor = state.anchor.get_untracked();
   if (!anchor) anchor = std::move(default_anchor);
-  const SharedRecipe in_force = recipe ? recipe : kit_context();
+  const SharedRecipe in_force = recipe_or_context(recipe);
   const MenuBuild build{state, on_select, *in_force};
   return build.level(fmt::format("{}.menu", id), items, 0, anchor);
 }
