@@ -2,6 +2,7 @@
 // two places where the target of a write depends on what the element already holds.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,6 +22,9 @@ TEST(FluentSetters, OpacityIsHeldToZeroThroughOne) {
   EXPECT_EQ(Element::opacity(box(), 1.5f).style.opacity(), 1.0f);
   EXPECT_EQ(Element::opacity(box(), -0.25f).style.opacity(), 0.0f);
   EXPECT_EQ(Element::opacity(box(), 0.5f).style.opacity(), 0.5f);
+  EXPECT_EQ(Element::opacity(Element::opacity(box(), 0.25f), std::numeric_limits<float>::quiet_NaN()).style.opacity(),
+            0.25f)
+      << "a NaN is no opacity: the property is left as it was";
 }
 
 TEST(FluentSetters, GapTokenFillsAnUnsetGridGapElseWritesTheGap) {

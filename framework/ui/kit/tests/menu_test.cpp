@@ -86,12 +86,17 @@ TEST(KitMenu, ASubmenuRowAnnouncesItsPopupAndControlsItOnlyWhileOpen) {
 
   press(row);
   EXPECT_EQ(state.path.get_untracked(), (MenuPath{"recent"}));
-  const Element open = built(state, file_menu());
+  Anchor button;
+  button.target = "file-button";
+  const Element open = built(state, file_menu(), nullptr, button);
+  EXPECT_TRUE(open.style.anchor_target().has_value());
   const Element& open_row = part(open, "m.menu.recent");
   EXPECT_EQ(open_row.style.expanded(), 1);
   EXPECT_EQ(open_row.style.a11y_state().controls, "m.menu.recent.menu");
   const Element& submenu = part(open, "m.menu.recent.menu");
   EXPECT_TRUE(part(submenu, "m.menu.recent.menu.a").style.focus().autofocus);
+  EXPECT_FALSE(submenu.style.anchor_target().has_value()) << "a submenu flows inside its row";
+  EXPECT_NE(submenu.handlers.dismiss, nullptr);
   EXPECT_EQ(open_row.style.surface(), "sidebar-item-active") << "an open submenu row is active";
 }
 
