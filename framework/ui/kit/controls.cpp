@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "framework/ui/element/control_handlers.h"
-#include "framework/ui/focus/focus_notify.h"
 #include "framework/ui/kit/part_helpers.h"
 #include "framework/ui/theme/role_style_apply.h"
 #include "framework/ui/widgets/text_field.h"
@@ -61,21 +60,10 @@ void make_multiline(Element& input) {
   input.kind = text_input_widget_kind(std::move(changed));
 }
 
-// An accepted edit goes on to `on_change` with the same text; a refused one stops here.
-std::shared_ptr<const TextChangeHandler> edit_chain(TextChangeHandler edit,
-                                                    std::optional<std::function<void(std::string_view)>> on_change) {
-  return std::make_shared<const TextChangeHandler>(
-      [edit = std::move(edit), on_change = std::move(on_change)](std::string_view new_text) {
-        const bool accepted = edit ? edit(new_text) : true;
-        if (accepted && on_change) (*on_change)(new_text);
-        return accepted;
-      });
-}
-
-void write_text_property_75(Element& element, std::string value) {
+void set_labelled_by(Element& element, std::string value) {
   if (element.style.labelled_by() != value) element.style.put<75>(std::move(value));
 }
-void write_text_property_67(Element& element, std::string value) {
+void set_described_by(Element& element, std::string value) {
   if (element.style.described_by() != value) element.style.put<67>(std::move(value));
 }
 
@@ -100,14 +88,17 @@ Element input_element(const FormFieldSpec& spec, const KitRecipe& recipe, bool s
   input.style.put<77>(std::uint8_t{busy ? std::uint8_t{1} : std::uint8_t{0}});
   if (spec.editor_rules.secure) input = Element::input_type(std::move(input), InputType::Password);
   input.handlers.focus_change = form_field_flag_handler(spec.on_blur, spec.has_focus);
-  input.handlers.input = edit_chain(spec.edit_handler, spec.on_change);
+  // An accepted edit goes on to `on_change` with the same text; a refused one stops there. A field
+  // without an edit handler accepts every edit.
+  TextChangeHandler edit = spec.edit_handler ? spec.edit_handler : TextChangeHandler([](std::string_view) { return true; });
+  input.handlers.input = form_field_chained_handler<std::string_view>(std::move(edit), spec.on_change);
 
   if (spec.placement == LabelPlacement::None) {
     input = Element::label(std::move(input), spec.label);
   } else {
-    write_text_property_75(input, spec.input_id + ".label");
+    set_labelled_by(input, spec.input_id + ".label");
   }
-  if (shown_error) write_text_property_67(input, spec.input_id + ".error");
+  if (shown_error) set_described_by(input, spec.input_id + ".error");
 
   Boxed<InputSpec>& record = input.style.text_input_mut();
   if (!record.has_value()) record = Boxed<InputSpec>(InputSpec{});

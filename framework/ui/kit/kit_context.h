@@ -90,7 +90,8 @@ std::optional<Element> build_reactive(const Element& element);
 
 // ---- The default environment. ----
 // Locale "und", "ZZ", "iso8601", "latn"; a 1280 x 720 viewport at scale 1.0 and 1.0; the
-// preference "no_preference"; everything else empty or zero.
+// preference "no_preference"; the input modalities at the record's own default (Pointer); every
+// other field empty or zero.
 EnvironmentSnapshot default_environment();
 LocaleEnvironment default_locale();
 
