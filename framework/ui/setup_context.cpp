@@ -1,5 +1,6 @@
 #include "framework/ui/setup_context.h"
 
+#include <limits>
 #include <random>
 #include <utility>
 
@@ -103,6 +104,15 @@ void pop_context_frame() {
 }
 
 std::size_t context_stack_depth() { return context_frames().borrow()->size(); }
+
+std::optional<std::string> next_runtime_scope_name() {
+  auto frames = context_frames().borrow_mut();
+  if (frames->empty()) return std::nullopt;
+  std::uint64_t& count = frames->back().runtime_names;
+  const std::uint64_t current = count;
+  if (count != std::numeric_limits<std::uint64_t>::max()) ++count;
+  return fmt::format("@runtime:{}", current);
+}
 
 std::shared_ptr<const ContextValue> find_context(const vesk::TypeIdentity& id) {
   auto frames = context_frames().borrow();

@@ -136,6 +136,10 @@ std::size_t context_stack_depth();
 // The value provided under `id` by the innermost frame that has one; none when that value reports
 // another identity, or when no frame provides one.
 std::shared_ptr<const ContextValue> find_context(const vesk::TypeIdentity& id);
+// "@runtime:N" with N the innermost frame's count of names handed out, which then goes up by one
+// (staying at its maximum); none while no frame is pushed. Unique within the frame, and a new frame
+// starts from 0 again.
+std::optional<std::string> next_runtime_scope_name();
 
 template <class T>
 std::shared_ptr<const T> find_context() {

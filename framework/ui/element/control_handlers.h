@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "framework/ui/element/menu_handlers.h"
@@ -18,13 +19,17 @@ SharedPressHandler switch_toggle_handler(Signal<bool> on);
 // Stores the flag; when it turns false, calls `on_clear` (when given).
 SharedFlagHandler form_field_flag_handler(std::optional<std::function<void()>> on_clear, Signal<bool> flag);
 
-// Calls `first`, and `second` with the same arguments only when `first` accepted them.
-template <class A, class B>
-std::shared_ptr<const std::function<void(A, B)>> form_field_chained_handler(
-    std::function<bool(A, B)> first, std::optional<std::function<void(A, B)>> second) {
-  return std::make_shared<const std::function<void(A, B)>>(
-      [first = std::move(first), second = std::move(second)](A a, B b) {
-        if (first(a, b) && second) (*second)(a, b);
+// Calls `first`, and `second` with the same arguments only when `first` accepted them; answers
+// whether it did. The argument types are given explicitly (`form_field_chained_handler<int, int>`).
+template <class... A>
+std::shared_ptr<const std::function<bool(A...)>> form_field_chained_handler(
+    std::type_identity_t<std::function<bool(A...)>> first,
+    std::type_identity_t<std::optional<std::function<void(A...)>>> second) {
+  return std::make_shared<const std::function<bool(A...)>>(
+      [first = std::move(first), second = std::move(second)](A... args) {
+        const bool accepted = first(args...);
+        if (accepted && second) (*second)(args...);
+        return accepted;
       });
 }
 

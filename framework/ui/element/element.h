@@ -243,6 +243,35 @@ class Element {
   // Property 11 as a literal colour (alpha held to 0..1, NaN kept) or a palette role.
   static Element background_rgba(Element element, float r, float g, float b, float a);
   static Element background_token(Element element, ColorRole role);
+
+  // ---- The kit's fluent setters. Spacing i is entry i of the current theme's spacing scale (the
+  // last entry for a larger i). Whole properties are written only when the value changes, and the
+  // default value (0, all-zero edges, no colour) removes the entry; the setters of fields inside
+  // properties 82, 85, 87 and 88 write the field in place, creating the property first. ----
+  static Element flex_one(Element element);
+  // Both gaps of a grid template whose row and column gaps are still 0; otherwise property 10.
+  static Element gap_token(Element element, std::size_t index);
+  static Element min_height(Element element, float value);
+  static Element padding_token(Element element, std::size_t index);
+  static Element z_index(Element element, std::int16_t value);
+  static Element fg_role(Element element, std::optional<ColorRole> role);
+  static Element radius(Element element, float value);
+  static Element border(Element element, std::optional<ColorRole> role, float width);
+  // Held to 0..1 (a NaN stays out: the property is left as it is).
+  static Element opacity(Element element, float value);
+  static Element orientation(Element element, std::optional<Axis> orientation);
+  // Roving focus with wrap-around along `orientation`.
+  static Element roving(Element element, std::optional<Axis> orientation);
+  static Element tab_index(Element element, std::optional<std::int32_t> index);
+  static Element has_popup_menu(Element element);
+  static Element checked(Element element, std::optional<CheckedState> state);
+  static Element disabled(Element element, bool disabled);
+  // An element whose editor rules are secure is always a password input.
+  static Element input_type(Element element, InputType type);
+  static Element margin(Element element, Edges margin);
+  static Element wrap(Element element);
+  // A Spacer with flex 1.
+  static Element spacer();
   // The widget of a Leaf element when it is the text input widget; otherwise none.
   static std::shared_ptr<CustomWidget> downcast_payload(const Element& element);
   // A copy of `element` with the kit role applied, as apply_kit_role.

@@ -66,7 +66,7 @@ MenuState kit_menu_state_new() {
 
 void kit_menu_open_at(const MenuState& state, std::optional<Anchor> anchor) {
   state.anchor.set(std::move(anchor));
-  state.second.set(false);
+  state.focus_last.set(false);
   state.path.set({});
   state.open.set(true);
 }

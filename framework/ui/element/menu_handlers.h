@@ -18,11 +18,12 @@ namespace vesk_ui {
 
 using MenuPath = std::vector<std::string>;
 
-// The Signals of a kit menu: whether it is open, a second flag that opening clears, where it hangs,
-// and the ids of the open submenus, outermost first.
+// The Signals of a kit menu: whether it is open, whether focus starts on its last row (a menu
+// opened upwards, or by the up arrow; opening clears it), where it hangs, and the ids of the open
+// submenus, outermost first.
 struct MenuState {
   Signal<bool> open;
-  Signal<bool> second;
+  Signal<bool> focus_last;
   Signal<std::optional<Anchor>> anchor;
   Signal<MenuPath> path;
 };
@@ -30,7 +31,7 @@ struct MenuState {
 // A closed menu's Signals on the current owner (disposed with it): both flags false, no anchor, an
 // empty path.
 MenuState kit_menu_state_new();
-// Hangs the menu at `anchor`, clears the second flag and the path, then opens it.
+// Hangs the menu at `anchor`, clears `focus_last` and the path, then opens it.
 void kit_menu_open_at(const MenuState& state, std::optional<Anchor> anchor);
 
 // A row as the type-ahead search sees it.

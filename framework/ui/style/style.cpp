@@ -315,6 +315,12 @@ template void Style::put<79>(PayloadOf<79>);
 template void Style::put<86>(PayloadOf<86>);
 template void Style::put<88>(PayloadOf<88>);
 template void Style::put<92>(PayloadOf<92>);
+template void Style::put<52>(PayloadOf<52>);
+template void Style::put<67>(PayloadOf<67>);
+template void Style::put<68>(PayloadOf<68>);
+template void Style::put<75>(PayloadOf<75>);
+template void Style::put<76>(PayloadOf<76>);
+template void Style::put<77>(PayloadOf<77>);
 
 void Style::set_background(ColorValue value) { store_unless_empty<11>(std::move(value)); }
 void Style::set_fg(ColorValue value) { store_unless_empty<13>(std::move(value)); }

@@ -271,8 +271,8 @@ TEST(ControlHandlers, ChoiceSwitchAndFormField) {
   std::vector<int> seen;
   auto chained = form_field_chained_handler<int, int>(
       [](int a, int) { return a > 0; }, std::function<void(int, int)>([&](int a, int b) { seen.push_back(a + b); }));
-  (*chained)(1, 2);
-  (*chained)(-1, 2);
+  EXPECT_TRUE((*chained)(1, 2));
+  EXPECT_FALSE((*chained)(-1, 2));
   EXPECT_EQ(seen, (std::vector<int>{3}));
 }
 

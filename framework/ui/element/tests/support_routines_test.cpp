@@ -103,17 +103,17 @@ TEST(KitMenu, StartsClosedAndOpeningWritesEveryPart) {
     return kit_menu_state_new();
   }();
   EXPECT_FALSE(state.open.get_untracked());
-  EXPECT_FALSE(state.second.get_untracked());
+  EXPECT_FALSE(state.focus_last.get_untracked());
   EXPECT_EQ(state.anchor.get_untracked(), std::nullopt);
   EXPECT_TRUE(state.path.get_untracked().empty());
 
-  state.second.set(true);
+  state.focus_last.set(true);
   state.path.set({"file"});
   Anchor anchor;
   anchor.target = "menu-button";
   kit_menu_open_at(state, anchor);
   EXPECT_TRUE(state.open.get_untracked());
-  EXPECT_FALSE(state.second.get_untracked());
+  EXPECT_FALSE(state.focus_last.get_untracked());
   EXPECT_EQ(state.anchor.get_untracked(), std::optional<Anchor>(anchor));
   EXPECT_TRUE(state.path.get_untracked().empty());
 }
