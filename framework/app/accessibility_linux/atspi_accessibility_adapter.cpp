@@ -1,6 +1,7 @@
 #include "framework/app/accessibility_linux/atspi_accessibility_adapter.h"
 
 #include <atspi/atspi-constants.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,8 +12,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "framework/app/accessibility_linux/atspi_mapping.h"
 #include "framework/base/thread.h"
@@ -94,13 +93,9 @@ constexpr const char* INTROSPECTION = R"(<node>
   </interface>
 </node>)";
 
-struct NodeInfoUnref {
-  void operator()(GDBusNodeInfo* info) const { g_dbus_node_info_unref(info); }
-};
-
 // Parsed once; the interface descriptions live as long as the process.
 GDBusNodeInfo* introspection() {
-  static const std::unique_ptr<GDBusNodeInfo, NodeInfoUnref> info(g_dbus_node_info_new_for_xml(INTROSPECTION, nullptr));
+  static const vesk_platform::GDBusNodeInfoPtr info(g_dbus_node_info_new_for_xml(INTROSPECTION, nullptr));
   return info.get();
 }
 
@@ -133,10 +128,6 @@ std::optional<AccessibilityNodeId> object_of_path(std::string_view path) {
   }
   return object_of_node(path.substr(ACCESSIBLE_PREFIX.size() + 1));
 }
-
-struct ContextUnref {
-  void operator()(GMainContext* context) const { g_main_context_unref(context); }
-};
 
 // The tree as the bus thread answers from it.
 struct HeldTree {
@@ -230,7 +221,7 @@ struct AtspiAccessibilityAdapter::Bridge {
   std::string unique_name;
   std::string application_name;
   std::chrono::milliseconds call_limit{0};
-  std::unique_ptr<GMainContext, ContextUnref> context;
+  vesk_platform::GMainContextPtr context;
   std::atomic<bool> stopping{false};
   // Main thread only.
   guint subtree = 0;
@@ -255,10 +246,9 @@ struct AtspiAccessibilityAdapter::Bridge {
   void emit(AccessibilityNodeId id, const char* interface, const char* signal, std::string_view detail,
             std::int32_t detail1, GVariant* data) const {
     // A reader that went away misses a change it could not read anyway.
-    g_dbus_connection_emit_signal(bus.get(), nullptr, object_path(id).c_str(), interface, signal,
-                                  g_variant_new("(siiv@a{sv})", std::string(detail).c_str(), detail1, 0, data,
-                                                empty_properties()),
-                                  nullptr);
+    g_dbus_connection_emit_signal(
+        bus.get(), nullptr, object_path(id).c_str(), interface, signal,
+        g_variant_new("(siiv@a{sv})", std::string(detail).c_str(), detail1, 0, data, empty_properties()), nullptr);
   }
 
   // The node's extents in window coordinates, or relative to its parent's corner (AT-SPI's
@@ -324,7 +314,8 @@ struct AtspiAccessibilityAdapter::Bridge {
       return g_variant_new("(i)", at == siblings.end() ? -1 : static_cast<gint32>(at - siblings.begin()));
     }
     if (method == "GetRole") {
-      return g_variant_new("(u)", node == nullptr ? std::uint32_t{ATSPI_ROLE_APPLICATION} : atspi_role(node->role).role);
+      return g_variant_new("(u)",
+                           node == nullptr ? std::uint32_t{ATSPI_ROLE_APPLICATION} : atspi_role(node->role).role);
     }
     if (method == "GetRoleName" || method == "GetLocalizedRoleName") {
       const std::string role_name(node == nullptr ? std::string_view("application") : atspi_role(node->role).name);
@@ -333,7 +324,8 @@ struct AtspiAccessibilityAdapter::Bridge {
     if (method == "GetState") {
       std::array<std::uint32_t, 2> words{0, 0};
       if (node != nullptr) {
-        words = atspi_states(*node, {.focused = held.focus == id, .window_active = id == held.window && window_focused});
+        words =
+            atspi_states(*node, {.focused = held.focus == id, .window_active = id == held.window && window_focused});
       }
       GVariantBuilder states;
       g_variant_builder_init(&states, G_VARIANT_TYPE("au"));
@@ -427,9 +419,11 @@ struct AtspiAccessibilityAdapter::Bridge {
     return std::unexpected(CallError{G_DBUS_ERROR_UNKNOWN_METHOD, fmt::format("no method {}", method)});
   }
 
-  Answer action_call(const HeldTree& held, AccessibilityNodeId id, std::string_view method, GVariant* parameters) const {
+  Answer action_call(const HeldTree& held, AccessibilityNodeId id, std::string_view method,
+                     GVariant* parameters) const {
     const AccessibilityNode* node = held.node(id);
-    const std::vector<AtspiActionEntry> actions = node == nullptr ? std::vector<AtspiActionEntry>{} : atspi_actions(*node);
+    const std::vector<AtspiActionEntry> actions =
+        node == nullptr ? std::vector<AtspiActionEntry>{} : atspi_actions(*node);
     if (method == "GetNActions") return g_variant_new("(i)", static_cast<gint32>(actions.size()));
     if (method == "GetActions") {
       GVariantBuilder list;
@@ -447,7 +441,8 @@ struct AtspiAccessibilityAdapter::Bridge {
           CallError{G_DBUS_ERROR_INVALID_ARGS, fmt::format("{} has no action {}", object_path(id), index)});
     }
     const AtspiActionEntry& action = actions[static_cast<std::size_t>(index)];
-    if (method == "GetName" || method == "GetLocalizedName") return g_variant_new("(s)", std::string(action.name).c_str());
+    if (method == "GetName" || method == "GetLocalizedName")
+      return g_variant_new("(s)", std::string(action.name).c_str());
     if (method == "GetDescription") return g_variant_new("(s)", std::string(action.description).c_str());
     if (method == "GetKeyBinding") return g_variant_new("(s)", "");
     return std::unexpected(CallError{G_DBUS_ERROR_UNKNOWN_METHOD, fmt::format("no method {}", method)});
@@ -464,7 +459,8 @@ struct AtspiAccessibilityAdapter::Bridge {
     {
       std::lock_guard lock(mutex);
       const AccessibilityNode* node = tree.node(id);
-      const std::vector<AtspiActionEntry> actions = node == nullptr ? std::vector<AtspiActionEntry>{} : atspi_actions(*node);
+      const std::vector<AtspiActionEntry> actions =
+          node == nullptr ? std::vector<AtspiActionEntry>{} : atspi_actions(*node);
       if (index >= 0 && static_cast<std::size_t>(index) < actions.size()) {
         chosen = actions[static_cast<std::size_t>(index)].action;
       }
@@ -504,8 +500,7 @@ struct AtspiAccessibilityAdapter::Bridge {
 
   // Called on the bus thread.
   static void method_call(GDBusConnection*, const gchar*, const gchar* path, const gchar* interface,
-                          const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
-                          gpointer self) {
+                          const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
     auto* bridge = static_cast<Bridge*>(self);
     const std::optional<AccessibilityNodeId> id = object_of_path(path);
     const std::string_view name(method);
@@ -696,9 +691,9 @@ std::expected<void, AdapterAttachFailure> AtspiAccessibilityAdapter::attach(Main
   bridge.context.reset(g_main_context_new());
   g_main_context_push_thread_default(bridge.context.get());
   static const GDBusSubtreeVTable subtree_table = {&Bridge::enumerate, &Bridge::introspect, &Bridge::dispatch, {}};
-  bridge.subtree = g_dbus_connection_register_subtree(bridge.bus.get(), std::string(ACCESSIBLE_PREFIX).c_str(),
-                                                      &subtree_table, G_DBUS_SUBTREE_FLAGS_NONE, bridge_.get(),
-                                                      nullptr, nullptr);
+  bridge.subtree =
+      g_dbus_connection_register_subtree(bridge.bus.get(), std::string(ACCESSIBLE_PREFIX).c_str(), &subtree_table,
+                                         G_DBUS_SUBTREE_FLAGS_NONE, bridge_.get(), nullptr, nullptr);
   g_main_context_pop_thread_default(bridge.context.get());
   if (bridge.subtree == 0) {
     bridge.stop_serving();
@@ -706,11 +701,7 @@ std::expected<void, AdapterAttachFailure> AtspiAccessibilityAdapter::attach(Main
   }
   // The thread keeps the bridge alive until it ends, which may be after the adapter is gone.
   auto thread = vesk::spawn_named("atspi-bridge", [shared = bridge_, context = bridge.context.get()] {
-    g_main_context_push_thread_default(context);
-    // A stop flag rather than a main loop's quit: a quit asked before the loop runs is lost, while
-    // a wakeup stays pending until the next iteration sees it.
-    while (!shared->stopping.load(std::memory_order_acquire)) g_main_context_iteration(context, TRUE);
-    g_main_context_pop_thread_default(context);
+    vesk_platform::serve_context_until_stopped(context, shared->stopping);
   });
   if (!thread) {
     bridge.stop_serving();

@@ -13,68 +13,68 @@ using Role = AccessibilityRole;
 // Indexed by AccessibilityRole. Where a role has no AT-SPI counterpart of its own, the entry is
 // the one AT-SPI documents for the same ARIA role (landmarks carry their kind in "xml-roles").
 constexpr std::array<AtspiRoleEntry, 62> ROLES = {{
-    {ATSPI_ROLE_PANEL, "panel", ""},                        // GenericContainer
-    {ATSPI_ROLE_FRAME, "frame", ""},                        // Window: a top-level window
-    {ATSPI_ROLE_SECTION, "section", ""},                    // Section
-    {ATSPI_ROLE_LABEL, "label", ""},                        // Label
-    {ATSPI_ROLE_HEADING, "heading", ""},                    // Heading
-    {ATSPI_ROLE_PUSH_BUTTON, "push button", ""},            // Button
-    {ATSPI_ROLE_LINK, "link", ""},                          // Link
-    {ATSPI_ROLE_IMAGE, "image", ""},                        // Image
-    {ATSPI_ROLE_VIDEO, "video", ""},                        // Video
-    {ATSPI_ROLE_ENTRY, "entry", ""},                        // TextInput
-    {ATSPI_ROLE_CANVAS, "canvas", ""},                      // Canvas
-    {ATSPI_ROLE_SCROLL_PANE, "scroll pane", ""},            // ScrollView
-    {ATSPI_ROLE_TABLE, "table", ""},                        // Table
-    {ATSPI_ROLE_TABLE_ROW, "table row", ""},                // Row
-    {ATSPI_ROLE_COLUMN_HEADER, "column header", ""},        // ColumnHeader
-    {ATSPI_ROLE_TABLE_CELL, "table cell", ""},              // Cell
-    {ATSPI_ROLE_HEADER, "header", ""},                      // Header
-    {ATSPI_ROLE_LANDMARK, "landmark", "main"},              // Main
-    {ATSPI_ROLE_FOOTER, "footer", ""},                      // Footer
-    {ATSPI_ROLE_LANDMARK, "landmark", "navigation"},        // Navigation
-    {ATSPI_ROLE_ARTICLE, "article", ""},                    // Article
-    {ATSPI_ROLE_LIST, "list", ""},                          // List
-    {ATSPI_ROLE_LIST_ITEM, "list item", ""},                // ListItem
-    {ATSPI_ROLE_DESCRIPTION_LIST, "description list", ""},  // DescriptionList
-    {ATSPI_ROLE_DESCRIPTION_TERM, "description term", ""},  // Term
+    {ATSPI_ROLE_PANEL, "panel", ""},                          // GenericContainer
+    {ATSPI_ROLE_FRAME, "frame", ""},                          // Window: a top-level window
+    {ATSPI_ROLE_SECTION, "section", ""},                      // Section
+    {ATSPI_ROLE_LABEL, "label", ""},                          // Label
+    {ATSPI_ROLE_HEADING, "heading", ""},                      // Heading
+    {ATSPI_ROLE_PUSH_BUTTON, "push button", ""},              // Button
+    {ATSPI_ROLE_LINK, "link", ""},                            // Link
+    {ATSPI_ROLE_IMAGE, "image", ""},                          // Image
+    {ATSPI_ROLE_VIDEO, "video", ""},                          // Video
+    {ATSPI_ROLE_ENTRY, "entry", ""},                          // TextInput
+    {ATSPI_ROLE_CANVAS, "canvas", ""},                        // Canvas
+    {ATSPI_ROLE_SCROLL_PANE, "scroll pane", ""},              // ScrollView
+    {ATSPI_ROLE_TABLE, "table", ""},                          // Table
+    {ATSPI_ROLE_TABLE_ROW, "table row", ""},                  // Row
+    {ATSPI_ROLE_COLUMN_HEADER, "column header", ""},          // ColumnHeader
+    {ATSPI_ROLE_TABLE_CELL, "table cell", ""},                // Cell
+    {ATSPI_ROLE_HEADER, "header", ""},                        // Header
+    {ATSPI_ROLE_LANDMARK, "landmark", "main"},                // Main
+    {ATSPI_ROLE_FOOTER, "footer", ""},                        // Footer
+    {ATSPI_ROLE_LANDMARK, "landmark", "navigation"},          // Navigation
+    {ATSPI_ROLE_ARTICLE, "article", ""},                      // Article
+    {ATSPI_ROLE_LIST, "list", ""},                            // List
+    {ATSPI_ROLE_LIST_ITEM, "list item", ""},                  // ListItem
+    {ATSPI_ROLE_DESCRIPTION_LIST, "description list", ""},    // DescriptionList
+    {ATSPI_ROLE_DESCRIPTION_TERM, "description term", ""},    // Term
     {ATSPI_ROLE_DESCRIPTION_VALUE, "description value", ""},  // Definition
-    {ATSPI_ROLE_COMBO_BOX, "combo box", ""},                // ComboBox
-    {ATSPI_ROLE_LIST_BOX, "list box", ""},                  // ListBox
-    {ATSPI_ROLE_LIST_ITEM, "list item", ""},                // ListBoxOption
-    {ATSPI_ROLE_CHECK_BOX, "check box", ""},                // CheckBox
-    {ATSPI_ROLE_TOGGLE_BUTTON, "toggle button", ""},        // Switch
-    {ATSPI_ROLE_RADIO_BUTTON, "radio button", ""},          // RadioButton
-    {ATSPI_ROLE_GROUPING, "grouping", ""},                  // RadioGroup
-    {ATSPI_ROLE_SLIDER, "slider", ""},                      // Slider
-    {ATSPI_ROLE_SPIN_BUTTON, "spin button", ""},            // SpinButton
-    {ATSPI_ROLE_PROGRESS_BAR, "progress bar", ""},          // ProgressIndicator
-    {ATSPI_ROLE_LEVEL_BAR, "level bar", ""},                // Meter
-    {ATSPI_ROLE_PAGE_TAB, "page tab", ""},                  // Tab
-    {ATSPI_ROLE_PAGE_TAB_LIST, "page tab list", ""},        // TabList
-    {ATSPI_ROLE_PANEL, "panel", ""},                        // TabPanel
-    {ATSPI_ROLE_MENU, "menu", ""},                          // Menu
-    {ATSPI_ROLE_MENU_BAR, "menu bar", ""},                  // MenuBar
-    {ATSPI_ROLE_MENU_ITEM, "menu item", ""},                // MenuItem
-    {ATSPI_ROLE_CHECK_MENU_ITEM, "check menu item", ""},    // MenuItemCheckBox
-    {ATSPI_ROLE_RADIO_MENU_ITEM, "radio menu item", ""},    // MenuItemRadio
-    {ATSPI_ROLE_TOOL_BAR, "tool bar", ""},                  // Toolbar
-    {ATSPI_ROLE_TOOL_TIP, "tool tip", ""},                  // Tooltip
-    {ATSPI_ROLE_PANEL, "panel", ""},                        // Group
-    {ATSPI_ROLE_SEPARATOR, "separator", ""},                // Splitter
-    {ATSPI_ROLE_TREE, "tree", ""},                          // Tree
-    {ATSPI_ROLE_TREE_ITEM, "tree item", ""},                // TreeItem
-    {ATSPI_ROLE_TABLE, "table", ""},                        // Grid
-    {ATSPI_ROLE_TABLE_CELL, "table cell", ""},              // GridCell
-    {ATSPI_ROLE_LANDMARK, "landmark", "search"},            // Search
-    {ATSPI_ROLE_FORM, "form", ""},                          // Form
-    {ATSPI_ROLE_LOG, "log", ""},                            // Log
-    {ATSPI_ROLE_TIMER, "timer", ""},                        // Timer
-    {ATSPI_ROLE_DIALOG, "dialog", ""},                      // Dialog
-    {ATSPI_ROLE_ALERT, "alert", ""},                        // AlertDialog
-    {ATSPI_ROLE_NOTIFICATION, "notification", ""},          // Alert
-    {ATSPI_ROLE_STATUS_BAR, "status bar", ""},              // Status
-    {ATSPI_ROLE_STATIC, "static", ""},                      // TextRun
+    {ATSPI_ROLE_COMBO_BOX, "combo box", ""},                  // ComboBox
+    {ATSPI_ROLE_LIST_BOX, "list box", ""},                    // ListBox
+    {ATSPI_ROLE_LIST_ITEM, "list item", ""},                  // ListBoxOption
+    {ATSPI_ROLE_CHECK_BOX, "check box", ""},                  // CheckBox
+    {ATSPI_ROLE_TOGGLE_BUTTON, "toggle button", ""},          // Switch
+    {ATSPI_ROLE_RADIO_BUTTON, "radio button", ""},            // RadioButton
+    {ATSPI_ROLE_GROUPING, "grouping", ""},                    // RadioGroup
+    {ATSPI_ROLE_SLIDER, "slider", ""},                        // Slider
+    {ATSPI_ROLE_SPIN_BUTTON, "spin button", ""},              // SpinButton
+    {ATSPI_ROLE_PROGRESS_BAR, "progress bar", ""},            // ProgressIndicator
+    {ATSPI_ROLE_LEVEL_BAR, "level bar", ""},                  // Meter
+    {ATSPI_ROLE_PAGE_TAB, "page tab", ""},                    // Tab
+    {ATSPI_ROLE_PAGE_TAB_LIST, "page tab list", ""},          // TabList
+    {ATSPI_ROLE_PANEL, "panel", ""},                          // TabPanel
+    {ATSPI_ROLE_MENU, "menu", ""},                            // Menu
+    {ATSPI_ROLE_MENU_BAR, "menu bar", ""},                    // MenuBar
+    {ATSPI_ROLE_MENU_ITEM, "menu item", ""},                  // MenuItem
+    {ATSPI_ROLE_CHECK_MENU_ITEM, "check menu item", ""},      // MenuItemCheckBox
+    {ATSPI_ROLE_RADIO_MENU_ITEM, "radio menu item", ""},      // MenuItemRadio
+    {ATSPI_ROLE_TOOL_BAR, "tool bar", ""},                    // Toolbar
+    {ATSPI_ROLE_TOOL_TIP, "tool tip", ""},                    // Tooltip
+    {ATSPI_ROLE_PANEL, "panel", ""},                          // Group
+    {ATSPI_ROLE_SEPARATOR, "separator", ""},                  // Splitter
+    {ATSPI_ROLE_TREE, "tree", ""},                            // Tree
+    {ATSPI_ROLE_TREE_ITEM, "tree item", ""},                  // TreeItem
+    {ATSPI_ROLE_TABLE, "table", ""},                          // Grid
+    {ATSPI_ROLE_TABLE_CELL, "table cell", ""},                // GridCell
+    {ATSPI_ROLE_LANDMARK, "landmark", "search"},              // Search
+    {ATSPI_ROLE_FORM, "form", ""},                            // Form
+    {ATSPI_ROLE_LOG, "log", ""},                              // Log
+    {ATSPI_ROLE_TIMER, "timer", ""},                          // Timer
+    {ATSPI_ROLE_DIALOG, "dialog", ""},                        // Dialog
+    {ATSPI_ROLE_ALERT, "alert", ""},                          // AlertDialog
+    {ATSPI_ROLE_NOTIFICATION, "notification", ""},            // Alert
+    {ATSPI_ROLE_STATUS_BAR, "status bar", ""},                // Status
+    {ATSPI_ROLE_STATIC, "static", ""},                        // TextRun
 }};
 static_assert(static_cast<std::size_t>(Role::TextRun) + 1 == ROLES.size(), "one entry per role");
 
@@ -89,7 +89,8 @@ struct StateRule {
 };
 
 bool takes_focus(const AccessibilityNode& node) {
-  return node.role == Role::TextInput || std::ranges::find(node.actions, AccessibilityAction::Focus) != node.actions.end();
+  return node.role == Role::TextInput ||
+         std::ranges::find(node.actions, AccessibilityAction::Focus) != node.actions.end();
 }
 
 // A toggled button is pressed; every other toggled node is checked.
@@ -116,7 +117,8 @@ constexpr std::array<StateRule, 25> STATE_RULES = {{
     {ATSPI_STATE_SELECTED, [](const StateFacts& f) { return f.node.selected == true; }},
     {ATSPI_STATE_HORIZONTAL,
      [](const StateFacts& f) { return f.node.orientation == AccessibilityOrientation::Horizontal; }},
-    {ATSPI_STATE_VERTICAL, [](const StateFacts& f) { return f.node.orientation == AccessibilityOrientation::Vertical; }},
+    {ATSPI_STATE_VERTICAL,
+     [](const StateFacts& f) { return f.node.orientation == AccessibilityOrientation::Vertical; }},
     {ATSPI_STATE_MODAL, [](const StateFacts& f) { return f.node.modal; }},
     {ATSPI_STATE_BUSY, [](const StateFacts& f) { return f.node.busy; }},
     {ATSPI_STATE_INVALID_ENTRY, [](const StateFacts& f) { return f.node.invalid; }},

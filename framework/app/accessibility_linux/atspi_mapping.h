@@ -12,9 +12,9 @@
 namespace vesk_app {
 
 struct AtspiRoleEntry {
-  std::uint32_t role = 0;       // AtspiRole
-  std::string_view name;        // the role's unlocalized name, as GetRoleName answers it
-  std::string_view xml_role;    // the landmark's kind for the "xml-roles" attribute, or empty
+  std::uint32_t role = 0;     // AtspiRole
+  std::string_view name;      // the role's unlocalized name, as GetRoleName answers it
+  std::string_view xml_role;  // the landmark's kind for the "xml-roles" attribute, or empty
 };
 AtspiRoleEntry atspi_role(AccessibilityRole role);
 

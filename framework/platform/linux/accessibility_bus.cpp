@@ -8,8 +8,8 @@ GVariantPtr call_accessibility_launcher(GDBusConnection* session, const char* in
                                         GVariant* arguments, const GVariantType* reply,
                                         std::chrono::milliseconds limit) {
   CallLimit call(limit);
-  return GVariantPtr(g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus", interface, method,
-                                                 arguments, reply, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+  return GVariantPtr(g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus", interface, method, arguments,
+                                                 reply, G_DBUS_CALL_FLAGS_NO_AUTO_START,
                                                  static_cast<int>(limit.count()), call.get(), nullptr));
 }
 

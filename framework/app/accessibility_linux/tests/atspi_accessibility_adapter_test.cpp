@@ -70,12 +70,14 @@ class Reader {
 
   std::string text_property(const std::string& path, const char* interface, const char* name) {
     GVariantPtr value = property(path, interface, name);
-    return value && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING) ? g_variant_get_string(value.get(), nullptr)
-                                                                             : "<none>";
+    return value && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING)
+               ? g_variant_get_string(value.get(), nullptr)
+               : "<none>";
   }
 
   // A call answering one value of a basic type, printed ("<error: ...>" when it failed).
-  std::string answer(const std::string& path, const char* interface, const char* method, GVariant* arguments = nullptr) {
+  std::string answer(const std::string& path, const char* interface, const char* method,
+                     GVariant* arguments = nullptr) {
     std::string error;
     GVariantPtr reply = call(path, interface, method, arguments, nullptr, &error);
     if (!reply) return "<error: " + error + ">";
@@ -100,7 +102,9 @@ class Reader {
   }
 
   // The names of the objects under the accessible folder, as introspection lists them.
-  std::string listed_objects() { return answer("/org/a11y/atspi/accessible", "org.freedesktop.DBus.Introspectable", "Introspect"); }
+  std::string listed_objects() {
+    return answer("/org/a11y/atspi/accessible", "org.freedesktop.DBus.Introspectable", "Introspect");
+  }
 
  private:
   vesk_platform::GObjectPtr<GDBusConnection> bus_;
@@ -108,7 +112,8 @@ class Reader {
 };
 
 AccessibilityNode node_of(AccessibilityRole role, std::string label, AccessibilityRect bounds,
-                          std::vector<AccessibilityAction> actions = {}, std::vector<AccessibilityNodeId> children = {}) {
+                          std::vector<AccessibilityAction> actions = {},
+                          std::vector<AccessibilityNodeId> children = {}) {
   AccessibilityNode node;
   node.role = role;
   node.label = std::move(label);
@@ -219,16 +224,46 @@ TEST_F(AtspiAdapterTest, AReaderWalksTheTreeActsAndFollowsItsChanges) {
   const std::string plain = "['org.a11y.atspi.Accessible', 'org.a11y.atspi.Component']";
   const std::string acting = "['org.a11y.atspi.Accessible', 'org.a11y.atspi.Component', 'org.a11y.atspi.Action']";
   const std::vector<NodeCase> cases = {
-      {1, ATSPI_ROLE_FRAME, "frame", "Murmel", "(5, 5, 400, 300)", "(5, 5, 400, 300)",
-       {ATSPI_STATE_VISIBLE, ATSPI_STATE_SHOWING, ATSPI_STATE_ENABLED}, {ATSPI_STATE_FOCUSED, ATSPI_STATE_ACTIVE},
-       plain, "0"},
-      {2, ATSPI_ROLE_PUSH_BUTTON, "push button", "OK", "(15, 25, 80, 30)", "(10, 20, 80, 30)",
-       {ATSPI_STATE_FOCUSED, ATSPI_STATE_FOCUSABLE, ATSPI_STATE_SHOWING}, {ATSPI_STATE_CHECKED}, acting, "0"},
-      {3, ATSPI_ROLE_ENTRY, "entry", "Name", "(15, 65, 200, 30)", "(10, 60, 200, 30)",
-       {ATSPI_STATE_EDITABLE, ATSPI_STATE_FOCUSABLE}, {ATSPI_STATE_FOCUSED}, acting, "1"},
-      {4, ATSPI_ROLE_CHECK_BOX, "check box", "Loud", "(15, 105, 100, 20)", "(10, 100, 100, 20)",
-       {ATSPI_STATE_CHECKED, ATSPI_STATE_CHECKABLE}, {ATSPI_STATE_SHOWING, ATSPI_STATE_VISIBLE, ATSPI_STATE_PRESSED},
-       plain, "2"},
+      {1,
+       ATSPI_ROLE_FRAME,
+       "frame",
+       "Murmel",
+       "(5, 5, 400, 300)",
+       "(5, 5, 400, 300)",
+       {ATSPI_STATE_VISIBLE, ATSPI_STATE_SHOWING, ATSPI_STATE_ENABLED},
+       {ATSPI_STATE_FOCUSED, ATSPI_STATE_ACTIVE},
+       plain,
+       "0"},
+      {2,
+       ATSPI_ROLE_PUSH_BUTTON,
+       "push button",
+       "OK",
+       "(15, 25, 80, 30)",
+       "(10, 20, 80, 30)",
+       {ATSPI_STATE_FOCUSED, ATSPI_STATE_FOCUSABLE, ATSPI_STATE_SHOWING},
+       {ATSPI_STATE_CHECKED},
+       acting,
+       "0"},
+      {3,
+       ATSPI_ROLE_ENTRY,
+       "entry",
+       "Name",
+       "(15, 65, 200, 30)",
+       "(10, 60, 200, 30)",
+       {ATSPI_STATE_EDITABLE, ATSPI_STATE_FOCUSABLE},
+       {ATSPI_STATE_FOCUSED},
+       acting,
+       "1"},
+      {4,
+       ATSPI_ROLE_CHECK_BOX,
+       "check box",
+       "Loud",
+       "(15, 105, 100, 20)",
+       "(10, 100, 100, 20)",
+       {ATSPI_STATE_CHECKED, ATSPI_STATE_CHECKABLE},
+       {ATSPI_STATE_SHOWING, ATSPI_STATE_VISIBLE, ATSPI_STATE_PRESSED},
+       plain,
+       "2"},
   };
   for (const NodeCase& c : cases) {
     SCOPED_TRACE(c.id);
@@ -236,10 +271,12 @@ TEST_F(AtspiAdapterTest, AReaderWalksTheTreeActsAndFollowsItsChanges) {
     EXPECT_EQ(reader.answer(path, "org.a11y.atspi.Accessible", "GetRole"), std::to_string(c.role));
     EXPECT_EQ(reader.answer(path, "org.a11y.atspi.Accessible", "GetRoleName"), c.role_name);
     EXPECT_EQ(reader.text_property(path, "org.a11y.atspi.Accessible", "Name"), c.name);
-    EXPECT_EQ(reader.answer(path, "org.a11y.atspi.Component", "GetExtents", g_variant_new("(u)", ATSPI_COORD_TYPE_WINDOW)),
-              c.window_extents);
-    EXPECT_EQ(reader.answer(path, "org.a11y.atspi.Component", "GetExtents", g_variant_new("(u)", ATSPI_COORD_TYPE_PARENT)),
-              c.parent_extents);
+    EXPECT_EQ(
+        reader.answer(path, "org.a11y.atspi.Component", "GetExtents", g_variant_new("(u)", ATSPI_COORD_TYPE_WINDOW)),
+        c.window_extents);
+    EXPECT_EQ(
+        reader.answer(path, "org.a11y.atspi.Component", "GetExtents", g_variant_new("(u)", ATSPI_COORD_TYPE_PARENT)),
+        c.parent_extents);
     const auto states = reader.states(path);
     for (AtspiStateType state : c.present) {
       EXPECT_TRUE(has_atspi_state(states, state)) << "state " << state;
@@ -252,8 +289,9 @@ TEST_F(AtspiAdapterTest, AReaderWalksTheTreeActsAndFollowsItsChanges) {
   }
   GVariantPtr button_parent = reader.property(path_of(2), "org.a11y.atspi.Accessible", "Parent");
   ASSERT_TRUE(button_parent);
-  EXPECT_EQ(std::string(g_variant_get_string(GVariantPtr(g_variant_get_child_value(button_parent.get(), 1)).get(), nullptr)),
-            path_of(1));
+  EXPECT_EQ(
+      std::string(g_variant_get_string(GVariantPtr(g_variant_get_child_value(button_parent.get(), 1)).get(), nullptr)),
+      path_of(1));
   EXPECT_EQ(reader.answer(path_of(4), "org.a11y.atspi.Accessible", "GetRelationSet"),
             "[(" + std::to_string(ATSPI_RELATION_LABELLED_BY) + ", [('" + app + "', '" + path_of(2) + "')])]");
   // The point over the button finds it; the hidden check box is never found at its place.
@@ -277,8 +315,9 @@ TEST_F(AtspiAdapterTest, AReaderWalksTheTreeActsAndFollowsItsChanges) {
   EXPECT_EQ(reader.answer(path_of(2), "org.a11y.atspi.Action", "DoAction", g_variant_new("(i)", 1)), "true");
   {
     auto locked = host->lock();
-    EXPECT_EQ(std::vector(locked.guard->action_requests.begin(), locked.guard->action_requests.end()),
-              (std::vector<AccessibilityActionRequest>{{"ok", accessibility_request::Plain{AccessibilityAction::Click}}}));
+    EXPECT_EQ(
+        std::vector(locked.guard->action_requests.begin(), locked.guard->action_requests.end()),
+        (std::vector<AccessibilityActionRequest>{{"ok", accessibility_request::Plain{AccessibilityAction::Click}}}));
   }
   // What a reader may ask that the tree does not have is refused, and queues nothing.
   struct Refused {
@@ -340,12 +379,13 @@ TEST_F(AtspiAdapterTest, AReaderWalksTheTreeActsAndFollowsItsChanges) {
 
   // The window gaining the keyboard focus activates it.
   adapter->update_window_focus(true);
-  EXPECT_TRUE(registry.wait_for_event(
-      [&](const AtspiEvent& e) { return e.interface == "org.a11y.atspi.Event.Window" && e.member == "Activate" && e.path == path_of(1); }));
+  EXPECT_TRUE(registry.wait_for_event([&](const AtspiEvent& e) {
+    return e.interface == "org.a11y.atspi.Event.Window" && e.member == "Activate" && e.path == path_of(1);
+  }));
   EXPECT_TRUE(has_atspi_state(reader.states(path_of(1)), ATSPI_STATE_ACTIVE));
   adapter->update_window_focus(false);
-  EXPECT_TRUE(registry.wait_for_event(
-      [&](const AtspiEvent& e) { return e.member == "Deactivate" && e.path == path_of(1); }));
+  EXPECT_TRUE(
+      registry.wait_for_event([&](const AtspiEvent& e) { return e.member == "Deactivate" && e.path == path_of(1); }));
 
   // Detached, no object is left and the adapter takes no more trees.
   EXPECT_NE(reader.listed_objects().find("node name=\"5\""), std::string::npos);
@@ -430,7 +470,9 @@ TEST_F(AtspiAdapterTest, TheAdapterIsAtspiWhereTheAccessibilityBusIsFound) {
           g_dbus_method_invocation_return_value(invocation,
                                                 g_variant_new("(s)", static_cast<std::string*>(address)->c_str()));
         },
-        nullptr, nullptr, {}};
+        nullptr,
+        nullptr,
+        {}};
     return bus != nullptr &&
            g_dbus_connection_register_object(bus, "/org/a11y/bus", node->interfaces[0], &table,
                                              const_cast<std::string*>(&accessibility_bus), nullptr, nullptr) != 0 &&

@@ -35,8 +35,9 @@ struct EmbeddedPlug {
 class FakeAtspiRegistry {
  public:
   explicit FakeAtspiRegistry(const std::string& address)
-      : peer_(address, [this](GDBusConnection* bus) { return serve(bus); },
-              [this](GDBusConnection* bus) { stop(bus); }) {}
+      : peer_(
+            address, [this](GDBusConnection* bus) { return serve(bus); }, [this](GDBusConnection* bus) { stop(bus); }) {
+  }
   FakeAtspiRegistry(const FakeAtspiRegistry&) = delete;
   FakeAtspiRegistry& operator=(const FakeAtspiRegistry&) = delete;
 
@@ -56,18 +57,19 @@ class FakeAtspiRegistry {
   // come; answers whether one did.
   bool wait_for_event(const std::function<bool(const AtspiEvent&)>& wanted) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(60),
-                             [&] { return std::ranges::any_of(events_, [&](const AtspiEvent& e) { return wanted(e); }); });
+    return changed_.wait_for(lock, std::chrono::seconds(60), [&] {
+      return std::ranges::any_of(events_, [&](const AtspiEvent& e) { return wanted(e); });
+    });
   }
 
  private:
   bool serve(GDBusConnection* bus) {
-    node_ = g_dbus_node_info_new_for_xml(
+    registered_on_bus_.node = g_dbus_node_info_new_for_xml(
         "<node><interface name='org.a11y.atspi.Socket'>"
         "<method name='Embed'><arg type='(so)' direction='in'/><arg type='(so)' direction='out'/></method>"
         "</interface></node>",
         nullptr);
-    if (bus == nullptr || node_ == nullptr) return false;
+    if (bus == nullptr || registered_on_bus_.node == nullptr) return false;
     {
       std::lock_guard lock(mutex_);
       name_ = g_dbus_connection_get_unique_name(bus);
@@ -83,15 +85,17 @@ class FakeAtspiRegistry {
             std::lock_guard lock(registry->mutex_);
             registry->embedded_.push_back({plug_name, plug_path});
           }
-          g_dbus_method_invocation_return_value(
-              invocation, g_variant_new("((so))", g_dbus_connection_get_unique_name(connection),
-                                        "/org/a11y/atspi/accessible/root"));
+          g_dbus_method_invocation_return_value(invocation,
+                                                g_variant_new("((so))", g_dbus_connection_get_unique_name(connection),
+                                                              "/org/a11y/atspi/accessible/root"));
         },
-        nullptr, nullptr, {}};
-    object_ = g_dbus_connection_register_object(bus, "/org/a11y/atspi/accessible/root", node_->interfaces[0], &table,
-                                                this, nullptr, nullptr);
+        nullptr,
+        nullptr,
+        {}};
+    registered_on_bus_.object = g_dbus_connection_register_object(
+        bus, "/org/a11y/atspi/accessible/root", registered_on_bus_.node->interfaces[0], &table, this, nullptr, nullptr);
     for (const char* interface : {"org.a11y.atspi.Event.Object", "org.a11y.atspi.Event.Window"}) {
-      subscriptions_.push_back(g_dbus_connection_signal_subscribe(
+      registered_on_bus_.subscriptions.push_back(g_dbus_connection_signal_subscribe(
           bus, nullptr, interface, nullptr, nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
           [](GDBusConnection*, const gchar*, const gchar* path, const gchar* interface_name, const gchar* member,
              GVariant* arguments, gpointer self) {
@@ -115,18 +119,9 @@ class FakeAtspiRegistry {
     return vesk_testing::request_bus_name(bus, "org.a11y.atspi.Registry");
   }
 
-  void stop(GDBusConnection* bus) {
-    if (bus != nullptr) {
-      for (guint subscription : subscriptions_) g_dbus_connection_signal_unsubscribe(bus, subscription);
-      if (object_ != 0) g_dbus_connection_unregister_object(bus, object_);
-    }
-    if (node_ != nullptr) g_dbus_node_info_unref(node_);
-  }
+  void stop(GDBusConnection* bus) { registered_on_bus_.release(bus); }
 
-  // Touched only on the peer's thread.
-  GDBusNodeInfo* node_ = nullptr;
-  guint object_ = 0;
-  std::vector<guint> subscriptions_;
+  vesk_testing::PeerRegistrations registered_on_bus_;  // touched only on the peer's thread
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
