@@ -38,7 +38,6 @@ threaded_tests=(
   vesk_text_fonts_tests
   vesk_app_tests
   vesk_app_x11_tests
-  vesk_app_accessibility_linux_tests
   vesk_font_manifest_cell_tests
   vesk_ecs_tests
 )

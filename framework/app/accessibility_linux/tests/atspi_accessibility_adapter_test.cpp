@@ -387,6 +387,11 @@ TEST_F(AtspiAdapterTest, AReaderWalksTheTreeActsAndFollowsItsChanges) {
   EXPECT_TRUE(
       registry.wait_for_event([&](const AtspiEvent& e) { return e.member == "Deactivate" && e.path == path_of(1); }));
 
+  // Introspection names each object's interfaces, as a reader's toolkit may ask.
+  const std::string button_interfaces =
+      reader.answer(path_of(2), "org.freedesktop.DBus.Introspectable", "Introspect");
+  EXPECT_NE(button_interfaces.find("interface name=\"org.a11y.atspi.Action\""), std::string::npos) << button_interfaces;
+
   // Detached, no object is left and the adapter takes no more trees.
   EXPECT_NE(reader.listed_objects().find("node name=\"5\""), std::string::npos);
   adapter->detach();
