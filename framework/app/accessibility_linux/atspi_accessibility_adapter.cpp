@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "framework/app/accessibility_linux/atspi_mapping.h"
+#include "framework/base/peer_text.h"
+#include "framework/base/saturating.h"
 #include "framework/base/thread.h"
 #include "framework/platform/linux/accessibility_bus.h"
 #include "framework/platform/linux/session_bus.h"
@@ -197,17 +199,22 @@ CallError no_object(AccessibilityNodeId id) {
 
 GVariant* empty_properties() { return g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0); }
 
+// A node's extents in whole pixels, as AT-SPI sends them. Tests of a point are made in 64 bits, so
+// that a box at the edge of the 32-bit range never wraps.
 struct PixelBox {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  bool holds(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  bool holds(std::int64_t px, std::int64_t py) const {
+    return px >= x && py >= y && px < std::int64_t{x} + width && py < std::int64_t{y} + height;
+  }
 };
 
-PixelBox pixels(const AccessibilityRect& rect) {
-  return {static_cast<int>(std::lround(rect.x)), static_cast<int>(std::lround(rect.y)),
-          static_cast<int>(std::lround(rect.width)), static_cast<int>(std::lround(rect.height))};
+// Rounded to the nearest pixel; a bound beyond the 32-bit range stops at its edge.
+PixelBox pixels(double x, double y, double width, double height) {
+  auto whole = [](double value) { return vesk::saturating_cast<std::int32_t>(std::round(value)); };
+  return {whole(x), whole(y), whole(width), whole(height)};
 }
 
 }  // namespace
@@ -257,15 +264,16 @@ struct AtspiAccessibilityAdapter::Bridge {
   PixelBox extents(const HeldTree& held, AccessibilityNodeId id, std::uint32_t coord_type) const {
     const AccessibilityNode* node = held.node(id);
     if (node == nullptr) return {};
-    PixelBox rect = pixels(node->bounds);
+    const AccessibilityRect& bounds = node->bounds;
+    double x = bounds.x;
+    double y = bounds.y;
     if (coord_type == ATSPI_COORD_TYPE_PARENT) {
       if (const AccessibilityNode* parent = held.node(held.parent(id).value_or(APPLICATION_ROOT))) {
-        const PixelBox origin = pixels(parent->bounds);
-        rect.x -= origin.x;
-        rect.y -= origin.y;
+        x -= parent->bounds.x;
+        y -= parent->bounds.y;
       }
     }
-    return rect;
+    return pixels(x, y, bounds.width, bounds.height);
   }
 
   std::vector<const char*> interfaces(const HeldTree& held, AccessibilityNodeId id) const {
@@ -401,16 +409,18 @@ struct AtspiAccessibilityAdapter::Bridge {
       g_variant_get(parameters, "(iiu)", &x, &y, &coord_type);
       if (method == "Contains") return g_variant_new("(b)", extents(held, id, coord_type).holds(x, y));
       // The point in window coordinates, against which every child's window extents are tested.
+      std::int64_t px = x;
+      std::int64_t py = y;
       if (coord_type == ATSPI_COORD_TYPE_PARENT) {
         const PixelBox origin = extents(held, held.parent(id).value_or(APPLICATION_ROOT), ATSPI_COORD_TYPE_WINDOW);
-        x += origin.x;
-        y += origin.y;
+        px += origin.x;
+        py += origin.y;
       }
       const std::vector<AccessibilityNodeId> children = held.children(id);
       // Later children are drawn over earlier ones.
       for (auto child = children.rbegin(); child != children.rend(); ++child) {
         const AccessibilityNode* node = held.node(*child);
-        if (node != nullptr && !node->hidden && extents(held, *child, ATSPI_COORD_TYPE_WINDOW).holds(x, y)) {
+        if (node != nullptr && !node->hidden && extents(held, *child, ATSPI_COORD_TYPE_WINDOW).holds(px, py)) {
           return g_variant_new("(@(so))", reference(*child));
         }
       }
@@ -652,7 +662,7 @@ std::expected<std::unique_ptr<AtspiAccessibilityAdapter>, std::string> AtspiAcce
     address = std::move(*found);
   }
   auto bus = vesk_platform::connect_session_bus(address, options.call_limit);
-  if (!bus) return std::unexpected("the accessibility bus could not be reached: " + bus.error());
+  if (!bus) return std::unexpected("the accessibility bus could not be reached: " + vesk::peer_text(bus.error()));
   if (introspection() == nullptr) {
     return std::unexpected(std::string("the accessibility interfaces' description does not parse"));
   }

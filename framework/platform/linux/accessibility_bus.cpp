@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "framework/base/peer_text.h"
+
 namespace vesk_platform {
 
 GVariantPtr call_accessibility_launcher(GDBusConnection* session, const char* interface, const char* method,
@@ -29,7 +31,7 @@ std::expected<std::string, std::string> find_accessibility_bus_address(
     return std::string(named);
   }
   auto session = connect_session_bus(session_address, limit);
-  if (!session) return std::unexpected("the session bus could not be reached: " + session.error());
+  if (!session) return std::unexpected("the session bus could not be reached: " + vesk::peer_text(session.error()));
   std::optional<std::string> address = ask_accessibility_bus_address(session->get(), limit);
   g_dbus_connection_close_sync(session->get(), nullptr, nullptr);
   if (!address) return std::unexpected(std::string("the session bus has no accessibility bus (org.a11y.Bus)"));

@@ -353,7 +353,9 @@ TEST_F(AtspiAdapterTest, AReaderWalksTheTreeActsAndFollowsItsChanges) {
   TreeUpdate second = first_tree();
   second.nodes[0].second.children.push_back(5);
   second.nodes[1].second.label = "Save";
-  second.nodes.emplace_back(5, node_of(AccessibilityRole::Label, "Saved", {15, 130, 60, 20}));
+  // A label as wide as no screen is: its extents stop at the 32-bit edge, and testing a point
+  // near that edge never wraps.
+  second.nodes.emplace_back(5, node_of(AccessibilityRole::Label, "Saved", {15, 130, 1e12, 20}));
   second.focus = 3;
   ASSERT_TRUE(adapter->update_tree(second));
   EXPECT_TRUE(registry.wait_for_event([&](const AtspiEvent& e) {
@@ -376,6 +378,12 @@ TEST_F(AtspiAdapterTest, AReaderWalksTheTreeActsAndFollowsItsChanges) {
   EXPECT_EQ(reader.children(path_of(1)).size(), 4U);
   EXPECT_EQ(reader.text_property(path_of(2), "org.a11y.atspi.Accessible", "Name"), "Save");
   EXPECT_TRUE(has_atspi_state(reader.states(path_of(3)), ATSPI_STATE_FOCUSED));
+  EXPECT_EQ(reader.answer(path_of(5), "org.a11y.atspi.Component", "GetExtents",
+                          g_variant_new("(u)", ATSPI_COORD_TYPE_WINDOW)),
+            "(15, 130, 2147483647, 20)");
+  EXPECT_EQ(reader.answer(path_of(5), "org.a11y.atspi.Component", "Contains",
+                          g_variant_new("(iiu)", 2000000000, 135, ATSPI_COORD_TYPE_WINDOW)),
+            "true");
 
   // The window gaining the keyboard focus activates it.
   adapter->update_window_focus(true);
