@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace vesk_testing {
 
@@ -24,6 +25,25 @@ inline bool request_bus_name(GDBusConnection* bus, const char* name) {
   g_variant_unref(reply);
   return answer == 1;  // the primary owner
 }
+
+// What a peer put on its connection: one object of one parsed interface and its signal
+// subscriptions. Touched only on the peer's thread; its teardown releases them.
+struct PeerRegistrations {
+  GDBusNodeInfo* node = nullptr;
+  guint object = 0;
+  std::vector<guint> subscriptions;
+
+  void release(GDBusConnection* bus) {
+    if (bus != nullptr) {
+      for (guint subscription : subscriptions) g_dbus_connection_signal_unsubscribe(bus, subscription);
+      if (object != 0) g_dbus_connection_unregister_object(bus, object);
+    }
+    if (node != nullptr) g_dbus_node_info_unref(node);
+    node = nullptr;
+    object = 0;
+    subscriptions.clear();
+  }
+};
 
 class GdbusPeerThread {
  public:

@@ -91,13 +91,9 @@ constexpr const char* INTROSPECTION = R"(<node>
   </interface>
 </node>)";
 
-struct NodeInfoUnref {
-  void operator()(GDBusNodeInfo* info) const { g_dbus_node_info_unref(info); }
-};
-
 // Parsed once; the interface descriptions live as long as the process.
 GDBusNodeInfo* introspection() {
-  static const std::unique_ptr<GDBusNodeInfo, NodeInfoUnref> info(g_dbus_node_info_new_for_xml(INTROSPECTION, nullptr));
+  static const vesk_platform::GDBusNodeInfoPtr info(g_dbus_node_info_new_for_xml(INTROSPECTION, nullptr));
   return info.get();
 }
 
@@ -177,13 +173,8 @@ std::expected<void, std::string> StatusNotifierItem::start(const StatusNotifierO
   if (item_object_ == 0) return std::unexpected("the status item could not be exported: " + glib_message(item_error, ""));
   if (menu_object_ == 0) return std::unexpected("the status menu could not be exported: " + glib_message(menu_error, ""));
 
-  auto thread = vesk::spawn_named("status-item", [this, context = context_.get()] {
-    g_main_context_push_thread_default(context);
-    // A stop flag rather than a main loop's quit: a quit asked before the loop runs is lost, while
-    // a wakeup stays pending until the next iteration sees it.
-    while (!stopping_.load(std::memory_order_acquire)) g_main_context_iteration(context, TRUE);
-    g_main_context_pop_thread_default(context);
-  });
+  auto thread = vesk::spawn_named(
+      "status-item", [this, context = context_.get()] { vesk_platform::serve_context_until_stopped(context, stopping_); });
   if (!thread) return std::unexpected("the status item's thread could not start: " + thread.error());
   thread_ = std::move(*thread);
 

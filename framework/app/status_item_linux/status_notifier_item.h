@@ -83,10 +83,7 @@ class StatusNotifierItem final : public StatusItem {
   std::uint32_t revision_ = 1;  // the menu's layout revision; the layout never changes shape
 
   vesk_platform::GObjectPtr<GDBusConnection> bus_;
-  struct ContextUnref {
-    void operator()(GMainContext* context) const { g_main_context_unref(context); }
-  };
-  std::unique_ptr<GMainContext, ContextUnref> context_;
+  vesk_platform::GMainContextPtr context_;
   std::atomic<bool> stopping_{false};
   guint item_object_ = 0;
   guint menu_object_ = 0;

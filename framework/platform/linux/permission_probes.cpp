@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "framework/platform/linux/accessibility_bus.h"
 #include "framework/platform/linux/session_bus.h"
 #include "framework/platform/linux/x11_errors.h"
 
@@ -17,16 +18,6 @@ std::optional<std::string> env_value(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
   return std::string(value);
-}
-
-// One call to the AT-SPI launcher's bus name. It is never started for the probe: a desktop with
-// accessibility on runs it already.
-GVariantPtr call_a11y_bus(GDBusConnection* bus, const char* interface, const char* method, GVariant* arguments,
-                          const GVariantType* reply, std::chrono::milliseconds limit) {
-  CallLimit call(limit);
-  return GVariantPtr(g_dbus_connection_call_sync(bus, "org.a11y.Bus", "/org/a11y/bus", interface, method, arguments,
-                                                 reply, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                                                 static_cast<int>(limit.count()), call.get(), nullptr));
 }
 
 struct DisplayClose {
@@ -65,15 +56,10 @@ PermissionState DesktopPermissionProbes::accessibility() {
     bus_ = bus->release();
   }
   GDBusConnection* const bus = bus_;
-  auto address = call_a11y_bus(bus, "org.a11y.Bus", "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
-                               options_.call_limit);
-  if (!address) return PermissionState::Denied;
-  const gchar* text = nullptr;
-  g_variant_get(address.get(), "(&s)", &text);
-  if (text == nullptr || *text == '\0') return PermissionState::Denied;
-  auto enabled = call_a11y_bus(bus, "org.freedesktop.DBus.Properties", "Get",
-                               g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"), G_VARIANT_TYPE("(v)"),
-                               options_.call_limit);
+  if (!ask_accessibility_bus_address(bus, options_.call_limit)) return PermissionState::Denied;
+  auto enabled = call_accessibility_launcher(bus, "org.freedesktop.DBus.Properties", "Get",
+                                             g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"),
+                                             G_VARIANT_TYPE("(v)"), options_.call_limit);
   if (!enabled) return PermissionState::Denied;
   GVariant* value = nullptr;
   g_variant_get(enabled.get(), "(v)", &value);

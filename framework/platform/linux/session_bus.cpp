@@ -18,6 +18,12 @@ CallLimit::~CallLimit() {
   watcher_.join();
 }
 
+void serve_context_until_stopped(GMainContext* context, const std::atomic<bool>& stopping) {
+  g_main_context_push_thread_default(context);
+  while (!stopping.load(std::memory_order_acquire)) g_main_context_iteration(context, TRUE);
+  g_main_context_pop_thread_default(context);
+}
+
 std::expected<GObjectPtr<GDBusConnection>, std::string> connect_session_bus(const std::optional<std::string>& address,
                                                                             std::chrono::milliseconds limit) {
   CallLimit call(limit);

@@ -4,6 +4,7 @@
 // bound every call.
 #include <gio/gio.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <expected>
@@ -36,6 +37,26 @@ struct GVariantUnref {
   }
 };
 using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
+
+struct GMainContextUnref {
+  void operator()(GMainContext* context) const {
+    if (context != nullptr) g_main_context_unref(context);
+  }
+};
+using GMainContextPtr = std::unique_ptr<GMainContext, GMainContextUnref>;
+
+struct GDBusNodeInfoUnref {
+  void operator()(GDBusNodeInfo* info) const {
+    if (info != nullptr) g_dbus_node_info_unref(info);
+  }
+};
+using GDBusNodeInfoPtr = std::unique_ptr<GDBusNodeInfo, GDBusNodeInfoUnref>;
+
+// Serves `context` as the calling thread's default context until `stopping` is set; whoever sets
+// it then wakes the context (g_main_context_wakeup). A stop flag rather than a main loop's quit: a
+// quit asked before the loop runs is lost, while a wakeup stays pending until the next iteration
+// sees it.
+void serve_context_until_stopped(GMainContext* context, const std::atomic<bool>& stopping);
 
 // A cancellable that cancels itself once `limit` has passed, so a bus that never answers ends the
 // call with G_IO_ERROR_CANCELLED instead of holding the caller's thread.

@@ -59,7 +59,7 @@ class FakeTrayHost {
 
  private:
   bool serve(GDBusConnection* bus) {
-    node_ = g_dbus_node_info_new_for_xml(
+    registered_on_bus_.node = g_dbus_node_info_new_for_xml(
         "<node><interface name='org.kde.StatusNotifierWatcher'>"
         "<method name='RegisterStatusNotifierItem'><arg type='s' direction='in'/></method>"
         "<method name='RegisterStatusNotifierHost'><arg type='s' direction='in'/></method>"
@@ -67,7 +67,7 @@ class FakeTrayHost {
         "<property name='ProtocolVersion' type='i' access='read'/>"
         "</interface></node>",
         nullptr);
-    if (bus == nullptr || node_ == nullptr) return false;
+    if (bus == nullptr || registered_on_bus_.node == nullptr) return false;
     static const GDBusInterfaceVTable table = {
         [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
            GDBusMethodInvocation* invocation, gpointer self) {
@@ -89,10 +89,10 @@ class FakeTrayHost {
           return g_variant_new_boolean(TRUE);
         },
         nullptr, {}};
-    object_ = g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", node_->interfaces[0], &table, this,
-                                                nullptr, nullptr);
+    registered_on_bus_.object = g_dbus_connection_register_object(
+        bus, "/StatusNotifierWatcher", registered_on_bus_.node->interfaces[0], &table, this, nullptr, nullptr);
     for (const char* interface : {"org.kde.StatusNotifierItem", "com.canonical.dbusmenu"}) {
-      subscriptions_.push_back(g_dbus_connection_signal_subscribe(
+      registered_on_bus_.subscriptions.push_back(g_dbus_connection_signal_subscribe(
           bus, nullptr, interface, nullptr, nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
           [](GDBusConnection*, const gchar*, const gchar*, const gchar* interface_name, const gchar* member,
              GVariant* arguments, gpointer self) {
@@ -108,18 +108,9 @@ class FakeTrayHost {
     return vesk_testing::request_bus_name(bus, "org.kde.StatusNotifierWatcher");
   }
 
-  void stop(GDBusConnection* bus) {
-    if (bus != nullptr) {
-      for (guint subscription : subscriptions_) g_dbus_connection_signal_unsubscribe(bus, subscription);
-      if (object_ != 0) g_dbus_connection_unregister_object(bus, object_);
-    }
-    if (node_ != nullptr) g_dbus_node_info_unref(node_);
-  }
+  void stop(GDBusConnection* bus) { registered_on_bus_.release(bus); }
 
-  // Touched only on the peer's thread.
-  GDBusNodeInfo* node_ = nullptr;
-  guint object_ = 0;
-  std::vector<guint> subscriptions_;
+  vesk_testing::PeerRegistrations registered_on_bus_;  // touched only on the peer's thread
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
