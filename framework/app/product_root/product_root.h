@@ -90,8 +90,17 @@ struct RootSurface {
   std::shared_ptr<vesk_ui::SurfaceEnvironmentCell> environment;
 };
 
+// The window clocks the frame drivers advance.
+struct UiClocks {
+  double elapsed = 0.0;         // seconds, advanced by the pump and handed to the hosted applications
+  double document = 0.0;        // seconds, advanced by the frame
+  double interaction_ms = 0.0;  // milliseconds, what the gesture recogniser measures holds against
+  std::uint64_t fixed_steps = 0;  // saturating
+};
+
 struct ProductRoot {
   UiHostState ui_host;
+  UiClocks clocks;
   std::string name;
   // The element the next mount installs; empty until `product_root_with_element`.
   std::optional<vesk_ui::Element> root_element;
