@@ -5,11 +5,13 @@
 #include <limits>
 #include <memory>
 
+#include "framework/app/frame_drivers/gesture_timing.h"
 #include "framework/app/product_root/host_sync.h"
 #include "framework/app/product_root/mount_slots.h"
 #include "framework/app/product_root/region_update.h"
 #include "framework/app/product_root/ui_host.h"
 #include "framework/ui/async_work.h"
+#include "framework/ui/gesture/press_tracking.h"
 #include "framework/ui/reactive.h"
 #include "framework/ui/scheduled_effect.h"
 #include "framework/ui/setup_context.h"
@@ -87,7 +89,11 @@ vesk_time::FrameTime update_ui_frame(FrameDriver& driver, ProductRoot& root, dou
   ui_host_ensure_built(root);
   root.clocks.document += time.interval;
   root.clocks.interaction_ms += std::max(time.interval * 1000.0, 0.0);
-  root.ui_host.interaction.surface.gesture.now = root.clocks.interaction_ms;
+  vesk_ui::GestureState& gesture = root.ui_host.interaction.surface.gesture;
+  gesture.now = root.clocks.interaction_ms;
+  std::vector<vesk_ui::GestureEvent> gestures = fire_due_gestures(gesture, root.clocks.long_press_fired_for);
+  vesk_ui::drop_stale_gesture_state(gesture, root.ui_host.root_element ? &*root.ui_host.root_element : nullptr);
+  if (!gestures.empty() && root.gesture_dispatch) root.gesture_dispatch(std::move(gestures));
   set_logical_size(root);
 
   std::uint32_t run = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/frame_drivers/gesture_timing.h"
 #include "framework/app/frame_drivers/ui_frame_drivers.h"
 #include "framework/app/product_root/product_root.h"
 #include "framework/base/clock.h"
@@ -156,6 +157,46 @@ TEST(UiFrameDrivers, PumpPollsWithinItsBudget) {
   // finds 4 ms gone and the other 196 wait for the next tick.
   EXPECT_EQ(clock->now() - before, std::chrono::milliseconds(4));
   EXPECT_EQ(work.pending().borrow()->size(), 200U) << "unfinished work stays";
+}
+
+}  // namespace
+}  // namespace vesk_app
+
+namespace vesk_app {
+namespace {
+
+TEST(UiFrameDrivers, HeldPressGivesOneLongPressToTheDispatchHook) {
+  Window window;
+  std::vector<vesk_ui::GestureEvent> dispatched;
+  window.root.gesture_dispatch = [&](std::vector<vesk_ui::GestureEvent> events) {
+    for (vesk_ui::GestureEvent& event : events) dispatched.push_back(std::move(event));
+  };
+  update_ui_frame(window.driver, window.root, 0.0);  // builds the UI host
+  vesk_ui::GestureState& gesture = window.root.ui_host.interaction.surface.gesture;
+  gesture.gesture_start = gesture.now;
+  vesk_ui::PointerTrack track;
+  track.last_x = 12.0F;
+  track.last_y = 34.0F;
+  gesture.pointers[3] = track;
+  gesture.recognizers.push_back(vesk_ui::Recognizer{"card", false, vesk_ui::RecognizerKind::LongPress});
+  update_ui_frame(window.driver, window.root, 0.25);
+  EXPECT_TRUE(dispatched.empty()) << "250 ms are not yet a hold";
+  update_ui_frame(window.driver, window.root, 0.25);
+  update_ui_frame(window.driver, window.root, 0.25);
+  ASSERT_EQ(dispatched.size(), 1U) << "one hold, one long press";
+  EXPECT_EQ(dispatched[0], (vesk_ui::GestureEvent{"card", vesk_ui::GestureEventKind::LongPressStart, {12.0F, 34.0F, 0, 0}}));
+}
+
+TEST(UiFrameDrivers, LoneTapIsDeliveredOnceItsDoubleTapWindowRanOut) {
+  vesk_ui::GestureState state;
+  std::optional<std::uint32_t> fired;
+  state.pending_tap = vesk_ui::PendingTap{"double", "button", 5.0F, 6.0F, 0.0};
+  state.now = 300.0;
+  EXPECT_TRUE(fire_due_gestures(state, fired).empty()) << "exactly the window: still waiting for a second tap";
+  state.now = 300.5;
+  EXPECT_EQ(fire_due_gestures(state, fired),
+            (std::vector<vesk_ui::GestureEvent>{{"button", vesk_ui::GestureEventKind::TapEvent, {5.0F, 6.0F, 0, 0}}}));
+  EXPECT_FALSE(state.pending_tap);
 }
 
 }  // namespace
