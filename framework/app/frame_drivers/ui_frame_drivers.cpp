@@ -71,9 +71,12 @@ void pump_async_work(ProductRoot& root, double dt, const PumpOptions& options) {
   const double elapsed_dt = std::isfinite(dt) ? std::max(dt, 0.0) : 0.0;
   root.clocks.elapsed += elapsed_dt;
   set_logical_size(root);
-  {
+  // Without pending work there is nothing to poll and no budget to measure, so an idle pump
+  // reads no clock (a stepped run reads none at all).
+  vesk_ui::AsyncWorkState& work = root.setup_arena->async_work();
+  if (!work.pending().borrow()->empty()) {
     const vesk_ui::SetupArenaInstall arena(root.setup_arena);
-    vesk_ui::poll_woken_work(root.setup_arena->async_work(), *options.clock);
+    vesk_ui::poll_woken_work(work, *options.clock);
   }
   const std::uint64_t step_number = hosted_step_number(root);
   const double elapsed = root.clocks.elapsed;

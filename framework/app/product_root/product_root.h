@@ -97,6 +97,8 @@ struct UiClocks {
   double document = 0.0;        // seconds, advanced by the frame
   double interaction_ms = 0.0;  // milliseconds, what the gesture recogniser measures holds against
   std::uint64_t fixed_steps = 0;  // saturating
+  // Set by the run entry for a stepped headless run: frames advance by the fixed step alone.
+  bool stepped_run = false;
   // The pointer whose hold already fired its long press.
   std::optional<std::uint32_t> long_press_fired_for;
 };
