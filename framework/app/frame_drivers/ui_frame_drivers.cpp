@@ -9,6 +9,7 @@
 #include "framework/app/product_root/host_sync.h"
 #include "framework/app/product_root/mount_slots.h"
 #include "framework/app/product_root/region_update.h"
+#include "framework/app/product_root/runtime_extraction.h"
 #include "framework/app/product_root/ui_host.h"
 #include "framework/ui/async_work.h"
 #include "framework/ui/gesture/press_tracking.h"
@@ -110,6 +111,12 @@ vesk_time::FrameTime update_ui_frame(FrameDriver& driver, ProductRoot& root, dou
     const std::uint64_t counter = root.clocks.fixed_steps;
     for_each_hosted_app(root, [&](HostedApp& app) { (void)app.step(counter); });
     refresh_and_sync(root);
+    // The extraction keeps the root's cache current for the step; its graph and any refusal are
+    // not this frame's concern.
+    if (root.bound_profile) {
+      const std::optional<SurfaceProfile> profile = root.bound_profile;
+      (void)extract_runtime_view(root, profile, counter);
+    }
   }
   if (time.steps == 0) refresh_and_sync(root);
 

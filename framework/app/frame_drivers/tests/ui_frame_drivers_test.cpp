@@ -11,6 +11,8 @@
 #include "framework/app/frame_drivers/gesture_timing.h"
 #include "framework/app/frame_drivers/ui_frame_drivers.h"
 #include "framework/app/product_root/product_root.h"
+#include "framework/app/product_root/surface_capabilities.h"
+#include "framework/app/product_root/surface_registry.h"
 #include "framework/base/clock.h"
 #include "framework/ui/async_work.h"
 #include "framework/ui/scheduled_effect.h"
@@ -197,6 +199,27 @@ TEST(UiFrameDrivers, LoneTapIsDeliveredOnceItsDoubleTapWindowRanOut) {
   EXPECT_EQ(fire_due_gestures(state, fired),
             (std::vector<vesk_ui::GestureEvent>{{"button", vesk_ui::GestureEventKind::TapEvent, {5.0F, 6.0F, 0, 0}}}));
   EXPECT_FALSE(state.pending_tap);
+}
+
+}  // namespace
+}  // namespace vesk_app
+
+namespace vesk_app {
+namespace {
+
+TEST(UiFrameDrivers, EachStepRefreshesTheExtractionAgainstTheBoundProfile) {
+  ProductRoot root = product_root_with_element(product_root_new("extracting"), vesk_ui::Element::with_name("root"));
+  std::expected<ViewSurface, SurfaceError> surface =
+      create_view_surface(root.registry, "headless", headless_capabilities());
+  ASSERT_TRUE(surface);
+  ASSERT_TRUE(bind_surface_profile(root, surface->profile));
+  FrameDriver driver;
+  update_ui_frame(driver, root, 0.008);
+  EXPECT_FALSE(root.extraction_cache) << "no step, no extraction";
+  update_ui_frame(driver, root, 3.0 / 60.0);
+  ASSERT_TRUE(root.extraction_cache);
+  EXPECT_EQ(root.extraction_cache->epoch, 3U) << "the fixed-step counter of the last step";
+  release_view_surface(std::move(*surface));
 }
 
 }  // namespace
