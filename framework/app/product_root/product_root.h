@@ -23,6 +23,7 @@
 #include "framework/app/view_surface/graph.h"
 #include "framework/ui/component/regions.h"
 #include "framework/ui/environment/surface_environment.h"
+#include "framework/ui/gesture/gesture_state.h"
 #include "framework/ui/owner.h"
 #include "framework/ui/setup_context.h"
 #include "framework/ui/owner_id.h"
@@ -90,8 +91,25 @@ struct RootSurface {
   std::shared_ptr<vesk_ui::SurfaceEnvironmentCell> environment;
 };
 
+// The window clocks the frame drivers advance.
+struct UiClocks {
+  double elapsed = 0.0;         // seconds, advanced by the pump and handed to the hosted applications
+  double document = 0.0;        // seconds, advanced by the frame
+  double interaction_ms = 0.0;  // milliseconds, what the gesture recogniser measures holds against
+  std::uint64_t fixed_steps = 0;  // saturating
+  // Set by the run entry for a stepped headless run: frames advance by the fixed step alone.
+  bool stepped_run = false;
+  // The pointer whose hold already fired its long press.
+  std::optional<std::uint32_t> long_press_fired_for;
+};
+
+// Where the gesture events the frame produces by time alone are handed; empty drops them.
+using GestureDispatchHook = std::function<void(std::vector<vesk_ui::GestureEvent>)>;
+
 struct ProductRoot {
   UiHostState ui_host;
+  UiClocks clocks;
+  GestureDispatchHook gesture_dispatch;
   std::string name;
   // The element the next mount installs; empty until `product_root_with_element`.
   std::optional<vesk_ui::Element> root_element;
