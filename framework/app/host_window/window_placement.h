@@ -15,11 +15,13 @@ struct PlacementScreens {
   std::vector<ShellScreen> screens;
   // The screen holding the input focus, none when nothing has it.
   std::optional<ShellScreen> main;
+  // The system's primary screen (RandR's primary monitor on X11), none when it names none.
+  std::optional<ShellScreen> primary;
   std::optional<PixelPoint> pointer;
 };
 
-// The chosen screen: under the pointer, the main one, or the first; a choice that finds nothing
-// falls back to the first screen. None only when there are no screens.
+// The chosen screen: under the pointer, the main one, or the primary one; a choice that finds
+// nothing falls back to the primary screen, else the first. None only when there are no screens.
 std::optional<ShellScreen> choose_screen(ScreenChoice choice, const PlacementScreens& screens);
 
 // The window's origin on `visible_frame` for a window of `window_px` (physical pixels). The

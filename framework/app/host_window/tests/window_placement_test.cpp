@@ -47,6 +47,7 @@ TEST(WindowPlacementTest, ScreenChoice) {
     std::optional<PixelPoint> pointer;
     std::optional<ShellScreen> main;
     std::uint64_t chosen;
+    std::optional<ShellScreen> primary = std::nullopt;
   } cases[] = {
       {ScreenChoice::UnderPointer, PixelPoint{2000, 700}, std::nullopt, 2},
       {ScreenChoice::UnderPointer, PixelPoint{1920, 0}, std::nullopt, 2},  // the left edge belongs to the second
@@ -56,9 +57,11 @@ TEST(WindowPlacementTest, ScreenChoice) {
       {ScreenChoice::Main, std::nullopt, std::nullopt, 1},
       {ScreenChoice::Primary, PixelPoint{2000, 700}, second_screen, 1},
       {static_cast<ScreenChoice>(9), PixelPoint{2000, 700}, second_screen, 1},
+      {ScreenChoice::Primary, std::nullopt, std::nullopt, 2, second_screen},  // RandR's primary monitor
+      {ScreenChoice::UnderPointer, PixelPoint{-5, -5}, std::nullopt, 2, second_screen},
   };
   for (const auto& c : cases) {
-    const auto screen = choose_screen(c.choice, {{first_screen, second_screen}, c.main, c.pointer});
+    const auto screen = choose_screen(c.choice, {{first_screen, second_screen}, c.main, c.primary, c.pointer});
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->display_id, c.chosen) << static_cast<int>(c.choice);
   }
