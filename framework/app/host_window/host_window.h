@@ -91,6 +91,10 @@ struct HostWindow {
   std::vector<std::string> retained_ui_roots;
 };
 
+// A window not shown yet: named after its description, visible when it opens at start, and an
+// overlay's click-through taken from its description.
+HostWindow new_host_window(WindowSpec spec);
+
 // ---- Members of the loop whose operations come later. ----
 struct LiveTray {};
 struct LiveMenuBar {};

@@ -75,15 +75,7 @@ struct LoopRig {
               event.kind);
         }),
         {}};
-    for (auto& spec : specs) {
-      HostWindow window;
-      window.name = spec.name;
-      window.present_health.name = spec.name;
-      window.visible = spec.visible_at_start;
-      window.click_through = spec.overlay.value_or(false);
-      window.spec = std::move(spec);
-      loop.windows.push_back(std::move(window));
-    }
+    for (auto& spec : specs) loop.windows.push_back(new_host_window(std::move(spec)));
   }
 
   std::expected<void, std::string> show(std::size_t index, std::chrono::nanoseconds fade = 0ms) {

@@ -27,16 +27,6 @@ int input_rectangles(Display* display, Window window) {
   return count;
 }
 
-HostWindow window_of(WindowSpec spec) {
-  HostWindow window;
-  window.name = spec.name;
-  window.present_health.name = spec.name;
-  window.visible = spec.visible_at_start;
-  window.click_through = spec.overlay.value_or(false);
-  window.spec = std::move(spec);
-  return window;
-}
-
 TEST_F(X11OverlayPanel, AnOverlayBecomesAPanelThatNeverTakesTheFocus) {
   open_loop();
   WindowSpec overlay;
@@ -55,8 +45,8 @@ TEST_F(X11OverlayPanel, AnOverlayBecomesAPanelThatNeverTakesTheFocus) {
 
   AppLoop app;
   app.styling = x11_window_styling();
-  app.windows.push_back(window_of(overlay));
-  app.windows.push_back(window_of(settings));
+  app.windows.push_back(new_host_window(overlay));
+  app.windows.push_back(new_host_window(settings));
 
   Window focus_before = 0;
   int revert = 0;
