@@ -67,6 +67,8 @@ class X11Window final : public ShellWindow {
   // Where the input context has its spot; none without a context.
   std::optional<PixelPoint> ime_spot() const;
   bool has_alpha_visual() const { return visual_.has_alpha(); }
+  // For the window's styling (the overlay panel properties and its input region).
+  Display* display() const;
 
  private:
   std::shared_ptr<X11Connection> connection_;

@@ -1,0 +1,82 @@
+#include "framework/app/shell_x11/x11_window_styling.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include <array>
+
+#include "framework/app/shell_x11/x11_window.h"
+
+namespace vesk_app {
+namespace {
+
+using x11_shell::X11Window;
+
+X11Window* x11_window_of(const NativeWindow& window) { return dynamic_cast<X11Window*>(window.get()); }
+
+Atom atom(Display* display, const char* name) { return XInternAtom(display, name, False); }
+
+void apply_click_through(Display* display, Window window, bool click_through) {
+  if (click_through) {
+    // No input rectangles at all: every pointer event goes to what lies below.
+    XShapeCombineRectangles(display, window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+  } else {
+    // Resetting the input shape gives the window its whole area back.
+    XShapeCombineMask(display, window, ShapeInput, 0, 0, 0, ShapeSet);
+  }
+  XFlush(display);
+}
+
+class X11WindowStyling final : public NativeWindowStyling {
+ public:
+  std::expected<void, std::string> make_overlay_panel(const NativeWindow& native, bool click_through) override {
+    X11Window* window = x11_window_of(native);
+    if (window == nullptr) return std::unexpected(std::string(kOverlayHasNoWindow));
+    Display* display = window->display();
+    const auto id = static_cast<Window>(window->id());
+
+    const Atom notification = atom(display, "_NET_WM_WINDOW_TYPE_NOTIFICATION");
+    XChangeProperty(display, id, atom(display, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&notification), 1);
+    // Set before the first map, the window manager reads these as the initial state.
+    const std::array<Atom, 4> states{atom(display, "_NET_WM_STATE_ABOVE"), atom(display, "_NET_WM_STATE_STICKY"),
+                                     atom(display, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                     atom(display, "_NET_WM_STATE_SKIP_PAGER")};
+    XChangeProperty(display, id, atom(display, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
+
+    XWMHints hints{};
+    hints.flags = InputHint;
+    hints.input = False;
+    XSetWMHints(display, id, &hints);
+    Atom delete_window = atom(display, "WM_DELETE_WINDOW");
+    XSetWMProtocols(display, id, &delete_window, 1);
+
+    // No decorations: the Motif hints' decorations word set to 0.
+    const std::array<long, 5> motif{2, 0, 0, 0, 0};
+    const Atom motif_atom = atom(display, "_MOTIF_WM_HINTS");
+    XChangeProperty(display, id, motif_atom, motif_atom, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(motif.data()), static_cast<int>(motif.size()));
+
+    apply_click_through(display, id, click_through);
+    return {};
+  }
+
+  std::expected<void, std::string> install_backdrop(const NativeWindow&, const BackdropMaterial&) override {
+    return std::unexpected(std::string(kBackdropNoView));
+  }
+
+  void set_click_through(const NativeWindow& native, bool click_through) override {
+    if (X11Window* window = x11_window_of(native)) {
+      apply_click_through(window->display(), static_cast<Window>(window->id()), click_through);
+    }
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<NativeWindowStyling> x11_window_styling() { return std::make_shared<X11WindowStyling>(); }
+
+}  // namespace vesk_app
