@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 #include <variant>
 
 #include "framework/ui/layout/descriptor_map.h"
@@ -79,6 +80,39 @@ void set_root_changes(std::vector<NodeDescriptor>& roots, NodeChange change) {
   for (NodeDescriptor& root : roots) root.change = change;
 }
 
+// Visits each child descriptor with the laid child that stands for it (null when none does): the
+// laid child holding its key as often before it as the descriptor's earlier siblings do. Sibling
+// names need not be unique (unnamed boxes all share the empty key), and the first laid child with
+// the key would hand every such sibling the first one's node, so a look change on a later one
+// would land on the first and never show. While the two lists line up key for key, as they do
+// unless cover children were sorted among them, that child is the one at the same place.
+template <class Laid, class Visit>
+void for_each_laid_match(std::vector<NodeDescriptor>& children, std::span<Laid> laid, Visit visit) {
+  bool aligned = true;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const SharedText& key = children[i].element.name;
+    if (aligned && i < laid.size() && layout_keys_match(laid[i].key, key)) {
+      visit(children[i], &laid[i]);
+      continue;
+    }
+    aligned = false;
+    std::size_t earlier = 0;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (layout_keys_match(children[j].element.name, key)) ++earlier;
+    }
+    Laid* match = nullptr;
+    for (Laid& node : laid) {
+      if (!layout_keys_match(node.key, key)) continue;
+      if (earlier == 0) {
+        match = &node;
+        break;
+      }
+      --earlier;
+    }
+    visit(children[i], match);
+  }
+}
+
 }  // namespace
 
 void store_layout(NodeDescriptor& descriptor, const LayoutNode& node) {
@@ -87,16 +121,14 @@ void store_layout(NodeDescriptor& descriptor, const LayoutNode& node) {
   descriptor.origin_y = node.origin_y;
   descriptor.cached_node = node.clone();
   descriptor.change = NodeChange::Unchanged;
-  for (NodeDescriptor& child : descriptor.children) {
-    const auto match = std::find_if(node.children.begin(), node.children.end(), [&](const LayoutNode& laid) {
-      return layout_keys_match(laid.key, child.element.name);
-    });
-    if (match != node.children.end()) {
-      store_layout(child, *match);
-    } else {
-      mark_unchanged(child);
-    }
-  }
+  for_each_laid_match(descriptor.children, std::span<const LayoutNode>(node.children),
+                      [](NodeDescriptor& child, const LayoutNode* match) {
+                        if (match) {
+                          store_layout(child, *match);
+                        } else {
+                          mark_unchanged(child);
+                        }
+                      });
 }
 
 bool update_descriptor_tree(NodeDescriptor& descriptor, LayoutPassStats& stats) {
@@ -132,15 +164,10 @@ void sync_cached_children(NodeDescriptor& descriptor) {
   if (!descriptor.cached_node || descriptor.children.empty()) return;
   LayoutNode& node = *descriptor.cached_node;
   if (node.children.size() != descriptor.children.size()) return;
-  for (const NodeDescriptor& child : descriptor.children) {
-    if (!child.cached_node) continue;
-    for (LayoutNode& laid : node.children) {
-      if (layout_keys_match(laid.key, child.cached_node->key)) {
-        laid = child.cached_node->clone();
-        break;
-      }
-    }
-  }
+  for_each_laid_match(descriptor.children, std::span<LayoutNode>(node.children),
+                      [](const NodeDescriptor& child, LayoutNode* match) {
+                        if (match && child.cached_node) *match = child.cached_node->clone();
+                      });
 }
 
 namespace {

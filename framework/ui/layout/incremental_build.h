@@ -21,13 +21,14 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
 // whether any node in it was restyled or laid out again.
 bool update_descriptor_tree(NodeDescriptor& descriptor, LayoutPassStats& stats);
 
-// Bottom-up: each child's cached node replaces the parent's cached child with the same key (the
-// first such), when the parent's cached node has as many children as the descriptor.
+// Bottom-up: each child's cached node replaces the parent's cached child that stands for it, when
+// the parent's cached node has as many children as the descriptor. The n-th child descriptor with
+// a key stands for the n-th cached child with that key: names may repeat among siblings.
 void sync_cached_children(NodeDescriptor& descriptor);
 
 // Remembers the node's constraint and origin with the descriptor, keeps a copy of the node and
-// stores each child descriptor from the node's first child with its key; the subtree is then
-// `Unchanged`.
+// stores each child descriptor from the node's child that stands for it (matched as in
+// `sync_cached_children`); the subtree is then `Unchanged`.
 void store_layout(NodeDescriptor& descriptor, const LayoutNode& node);
 
 }  // namespace vesk_ui

@@ -3,9 +3,9 @@
 // field and document state, and a stand-in for the Runtime View extraction that reads a mounted
 // flag and gives the empty graph of a tree without Runtime Views.
 #include <expected>
+#include <optional>
 #include <string>
-
-#include <fmt/format.h>
+#include <vector>
 
 #include "framework/app/product_root/surface_capabilities.h"
 #include "framework/app/product_root/ui_host.h"
@@ -58,14 +58,12 @@ inline vesk_ui::Element box(float width, float height, std::optional<vesk_math::
   return element;
 }
 
-// A 1 x 1 dot of `colour` at (x, y): a spacer above it, and one beside it in a row. The dot is
-// named after its colour, so a dot of another colour is a new node to the retained layout.
+// A 1 x 1 dot of `colour` at (x, y): a spacer above it, and one beside it in a row. Nothing is
+// named, so a dot of another colour at the same place is a look change to the retained layout.
 inline vesk_ui::Element dot_at(float x, float y, vesk_math::Srgba colour) {
   std::vector<vesk_ui::Element> row;
   row.push_back(box(x, 1.0F));
-  vesk_ui::Element dot = box(1.0F, 1.0F, colour);
-  dot.name = vesk_ui::make_shared_text(fmt::format("dot {} {} {}", colour.r, colour.g, colour.b));
-  row.push_back(std::move(dot));
+  row.push_back(box(1.0F, 1.0F, colour));
   std::vector<vesk_ui::Element> column;
   column.push_back(box(1.0F, y));
   column.push_back(vesk_ui::row_with_children(std::move(row)));

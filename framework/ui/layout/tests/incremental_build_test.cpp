@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,43 @@ TEST(BuildSurfaceLayout, FixedSizeChildRelaysAloneUnlessItsSizeChanged) {
   EXPECT_FLOAT_EQ(find(widened, "f2").x0, find(first, "f2").x0 + 20);
 }
 
+// Siblings need not have unique names: unnamed boxes all share the empty key. A look change on
+// the second such sibling must reach its own node, and leave the first one as it was.
+TEST(BuildSurfaceLayout, LookChangeOnARepeatedKeyReachesItsOwnNode) {
+  const auto dots = [](std::string name, ColorValue colour) {
+    Element spacer = sized(Element::default_element(), 30, 10);
+    Element dot = with<11>(sized(Element::default_element(), 10, 10), colour);
+    if (!name.empty()) {
+      spacer = Element::set_name(std::move(spacer), name);
+      dot = Element::set_name(std::move(dot), name);
+    }
+    return box("root", kids(row("r", kids(std::move(spacer), std::move(dot)))));
+  };
+  for (const std::string name : {"", "k"}) {
+    SCOPED_TRACE("sibling name \"" + name + "\"");
+    SurfaceLayoutState state;
+    const SurfaceLayout first = build_surface_layout(state, dots(name, kRed), kWindow, 1);
+    const SurfaceLayout second = build_surface_layout(state, dots(name, kBlue), kWindow, 2);
+    EXPECT_EQ(second.stats->relaid, 0u);
+    EXPECT_EQ(second.stats->restyled, 3u);  // the dot, r and root
+    EXPECT_EQ(rects(second.roots), rects(first.roots));
+    ASSERT_EQ(second.roots.size(), 1u);
+    ASSERT_EQ(second.roots[0].children.size(), 1u);
+    const std::vector<LayoutNode>& laid = second.roots[0].children[0].children;
+    ASSERT_EQ(laid.size(), 2u);
+    const ColorValue unfilled = first.roots[0].children[0].children[0].style.background();
+    EXPECT_NE(unfilled, kRed);
+    EXPECT_EQ(laid[0].style.background(), unfilled);
+    EXPECT_EQ(laid[1].style.background(), kBlue);
+    EXPECT_FLOAT_EQ(laid[1].x0, laid[0].x1);
+
+    // Back to the first colour: the cached nodes were not mixed up on the way.
+    const SurfaceLayout third = build_surface_layout(state, dots(name, kRed), kWindow, 3);
+    EXPECT_EQ(third.roots[0].children[0].children[1].style.background(), kRed);
+    EXPECT_EQ(third.roots[0].children[0].children[0].style.background(), unfilled);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -216,13 +254,53 @@ LayoutNode keyed_node(const SharedText& key, float x1) {
   return node;
 }
 
-// Sibling keys are unique after projection unless a view repeats a name; then every key-matched
-// update goes to the first node with the key.
-TEST(KeyMatchedUpdates, TwoChildrenWithOneKeyUpdateTheFirst) {
-  const SharedText key = make_shared_text("k");
-  LayoutNode laid = keyed_node(make_shared_text("p"), 100);
-  laid.children.push_back(keyed_node(key, 1));
-  laid.children.push_back(keyed_node(key, 2));
+// Sibling keys repeat when a view repeats a name or leaves siblings unnamed; then the n-th child
+// descriptor with a key stands for the n-th laid child with it, in both directions, whether or
+// not the laid children are in the descriptors' order.
+TEST(KeyMatchedUpdates, RepeatedKeysMatchByOccurrence) {
+  struct Laid {
+    std::string key;
+    float x1;
+  };
+  struct Case {
+    std::string name;
+    std::vector<Laid> laid;
+    std::vector<std::optional<float>> stored;  // per descriptor k, k, o
+    std::vector<float> synced;                 // the laid children after the sync
+  };
+  const std::vector<Case> cases = {
+      {"in order", {{"k", 1}, {"k", 2}, {"o", 3}}, {1.0f, 2.0f, 3.0f}, {10, 20, 30}},
+      {"o sorted between", {{"k", 1}, {"o", 3}, {"k", 2}}, {1.0f, 2.0f, 3.0f}, {10, 30, 20}},
+      {"one k laid", {{"k", 1}, {"o", 2}, {"o", 3}}, {1.0f, std::nullopt, 2.0f}, {10, 30, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutNode laid = keyed_node(make_shared_text("p"), 100);
+    for (const Laid& child : c.laid) laid.children.push_back(keyed_node(make_shared_text(child.key), child.x1));
+
+    NodeDescriptor parent;
+    parent.element = box("p");
+    for (const char* name : {"k", "k", "o"}) {
+      NodeDescriptor child;
+      child.element = box(name);
+      parent.children.push_back(std::move(child));
+    }
+    store_layout(parent, laid);
+    EXPECT_EQ(parent.change, NodeChange::Unchanged);
+    for (std::size_t i = 0; i < parent.children.size(); ++i) {
+      NodeDescriptor& child = parent.children[i];
+      EXPECT_EQ(child.change, NodeChange::Unchanged);
+      ASSERT_EQ(child.cached_node.has_value(), c.stored[i].has_value()) << i;
+      if (child.cached_node) {
+        EXPECT_FLOAT_EQ(child.cached_node->x1, *c.stored[i]) << i;
+        child.cached_node->x1 = 10.0f * static_cast<float>(i + 1);
+      }
+    }
+    sync_cached_children(parent);
+    std::vector<float> synced;
+    for (const LayoutNode& child : parent.cached_node->children) synced.push_back(child.x1);
+    EXPECT_EQ(synced, c.synced);
+  }
 
   NodeDescriptor parent;
   parent.element = box("p");
@@ -231,19 +309,6 @@ TEST(KeyMatchedUpdates, TwoChildrenWithOneKeyUpdateTheFirst) {
     child.element = box("k");
     parent.children.push_back(std::move(child));
   }
-  store_layout(parent, laid);
-  ASSERT_TRUE(parent.children[1].cached_node);
-  EXPECT_FLOAT_EQ(parent.children[0].cached_node->x1, 1);
-  EXPECT_FLOAT_EQ(parent.children[1].cached_node->x1, 1);
-  EXPECT_EQ(parent.change, NodeChange::Unchanged);
-  EXPECT_EQ(parent.children[1].change, NodeChange::Unchanged);
-
-  parent.children[0].cached_node->x1 = 10;
-  parent.children[1].cached_node->x1 = 20;
-  sync_cached_children(parent);
-  EXPECT_FLOAT_EQ(parent.cached_node->children[0].x1, 20);
-  EXPECT_FLOAT_EQ(parent.cached_node->children[1].x1, 2);
-
   const NodeDescriptor* found = NodeDescriptor::find_by_key(parent, "k");
   EXPECT_EQ(found, &parent.children[0]);
   EXPECT_EQ(NodeDescriptor::find_by_key(parent, "p"), &parent);
