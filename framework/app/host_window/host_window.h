@@ -24,6 +24,7 @@
 #include "framework/app/launch_description.h"
 #include "framework/app/lifecycle_hook.h"
 #include "framework/app/menu_description.h"
+#include "framework/app/menus/live_menus.h"
 #include "framework/app/product_root/frame_driver.h"
 #include "framework/app/product_root/product_root.h"
 #include "framework/app/shell/window_queries.h"
@@ -95,8 +96,7 @@ struct HostWindow {
 // overlay's click-through taken from its description.
 HostWindow new_host_window(WindowSpec spec);
 
-// ---- Members of the loop whose operations come later. ----
-struct LiveTray {};
+// ---- Members of the loop whose operations come later (the tray is the live menus' own). ----
 struct LiveMenuBar {};
 struct MailboxSink {};
 struct KeyMonitor {};
