@@ -34,6 +34,28 @@ build_jobs() {
   [ "$by_memory" -lt "$cores" ] && echo "$by_memory" || echo "$cores"
 }
 
+# MiB one link of a sanitized test executable may need (the largest reach 6.5 GB resident);
+# MURMEL_LINK_MEMORY_MB overrides it.
+murmel_link_memory_mb="${MURMEL_LINK_MEMORY_MB:-7000}"
+
+# How many links may run at once: the available memory divided by the per-link figure, at least 1
+# and at most the cores; MURMEL_LINK_JOBS, when set, is used as it is.
+link_jobs() {
+  if [ -n "${MURMEL_LINK_JOBS:-}" ]; then
+    echo "$MURMEL_LINK_JOBS"
+    return
+  fi
+  local cores memory by_memory
+  cores="$(nproc)"
+  if ! memory="$(available_memory_mb)"; then
+    echo "$cores"
+    return
+  fi
+  by_memory=$((memory / murmel_link_memory_mb))
+  [ "$by_memory" -lt 1 ] && by_memory=1
+  [ "$by_memory" -lt "$cores" ] && echo "$by_memory" || echo "$cores"
+}
+
 # Runs `cmake --build <dir> -j <jobs> [args...]`. When it fails and a compiler was killed, or the
 # machine is short of memory now, says so on standard error; the build's own status is returned.
 build_with_memory_check() {
@@ -46,8 +68,8 @@ build_with_memory_check() {
     local memory
     memory="$(available_memory_mb || echo unknown)"
     local what=""
-    if grep -q "Killed signal terminated program" "$output"; then
-      what="a compiler was killed, most likely for want of memory"
+    if grep -q "Killed signal terminated program\|terminated with signal 9" "$output"; then
+      what="a compiler or linker was killed, most likely for want of memory"
     elif [ "$memory" != unknown ] && [ "$memory" -lt "$murmel_job_memory_mb" ]; then
       what="failed while the machine is short of memory"
     fi

@@ -48,7 +48,8 @@ stress_repeats=3
 
 configure() {
   local dir="$1"; shift
-  cmake -S . -B "$dir" -G Ninja -DMURMEL_WERROR="$werror" -DMURMEL_THREADED_TESTS="$threaded_list" "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DMURMEL_WERROR="$werror" -DMURMEL_THREADED_TESTS="$threaded_list" \
+    -DMURMEL_LINK_JOBS="$(link_jobs)" "$@" >/dev/null
 }
 
 run_suite() {
