@@ -9,6 +9,7 @@
 
 #include "framework/ui/layout/descriptor_map.h"
 #include "framework/ui/layout/geometry_projection.h"
+#include "framework/ui/layout/laid_match.h"
 #include "framework/ui/layout/layout_cache.h"
 #include "framework/ui/layout/layout_leaf.h"
 #include "framework/ui/layout/layout_text.h"
@@ -80,38 +81,7 @@ void set_root_changes(std::vector<NodeDescriptor>& roots, NodeChange change) {
   for (NodeDescriptor& root : roots) root.change = change;
 }
 
-// Visits each child descriptor with the laid child that stands for it (null when none does): the
-// laid child holding its key as often before it as the descriptor's earlier siblings do. Sibling
-// names need not be unique (unnamed boxes all share the empty key), and the first laid child with
-// the key would hand every such sibling the first one's node, so a look change on a later one
-// would land on the first and never show. While the two lists line up key for key, as they do
-// unless cover children were sorted among them, that child is the one at the same place.
-template <class Laid, class Visit>
-void for_each_laid_match(std::vector<NodeDescriptor>& children, std::span<Laid> laid, Visit visit) {
-  bool aligned = true;
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    const SharedText& key = children[i].element.name;
-    if (aligned && i < laid.size() && layout_keys_match(laid[i].key, key)) {
-      visit(children[i], &laid[i]);
-      continue;
-    }
-    aligned = false;
-    std::size_t earlier = 0;
-    for (std::size_t j = 0; j < i; ++j) {
-      if (layout_keys_match(children[j].element.name, key)) ++earlier;
-    }
-    Laid* match = nullptr;
-    for (Laid& node : laid) {
-      if (!layout_keys_match(node.key, key)) continue;
-      if (earlier == 0) {
-        match = &node;
-        break;
-      }
-      --earlier;
-    }
-    visit(children[i], match);
-  }
-}
+const SharedText* descriptor_key(const NodeDescriptor& descriptor) { return &descriptor.element.name; }
 
 }  // namespace
 
@@ -121,8 +91,8 @@ void store_layout(NodeDescriptor& descriptor, const LayoutNode& node) {
   descriptor.origin_y = node.origin_y;
   descriptor.cached_node = node.clone();
   descriptor.change = NodeChange::Unchanged;
-  for_each_laid_match(descriptor.children, std::span<const LayoutNode>(node.children),
-                      [](NodeDescriptor& child, const LayoutNode* match) {
+  for_each_laid_match(std::span<NodeDescriptor>(descriptor.children), std::span<const LayoutNode>(node.children),
+                      descriptor_key, [](NodeDescriptor& child, const LayoutNode* match) {
                         if (match) {
                           store_layout(child, *match);
                         } else {
@@ -164,8 +134,8 @@ void sync_cached_children(NodeDescriptor& descriptor) {
   if (!descriptor.cached_node || descriptor.children.empty()) return;
   LayoutNode& node = *descriptor.cached_node;
   if (node.children.size() != descriptor.children.size()) return;
-  for_each_laid_match(descriptor.children, std::span<LayoutNode>(node.children),
-                      [](const NodeDescriptor& child, LayoutNode* match) {
+  for_each_laid_match(std::span<NodeDescriptor>(descriptor.children), std::span<LayoutNode>(node.children),
+                      descriptor_key, [](const NodeDescriptor& child, LayoutNode* match) {
                         if (match && child.cached_node) *match = child.cached_node->clone();
                       });
 }

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "framework/ui/layout/geometry_projection.h"
+#include "framework/ui/layout/laid_match.h"
 #include "framework/ui/layout/layout_cache.h"
 #include "framework/ui/layout/layout_driver.h"
 #include "framework/ui/layout/layout_utilities.h"
@@ -23,12 +24,8 @@ constexpr float kMeasureWidth = 1'000'000.0f;
 
 bool is_cover(const Element& element) { return element.style.box_style().position == PositionMode::Cover; }
 
-LayoutNode* first_child_with_key(LayoutNode& node, const SharedText& key) {
-  for (LayoutNode& child : node.children) {
-    if (layout_keys_match(child.key, key)) return &child;
-  }
-  return nullptr;
-}
+// Cover children are laid apart from the flow, so they have no node among the flow's laid children.
+const SharedText* flow_key(const Element& element) { return is_cover(element) ? nullptr : &element.name; }
 
 // Where the node's key first names one of the element's children; unmatched nodes go last.
 std::size_t element_position_of(const Element& element, const LayoutNode& node) {
@@ -208,18 +205,21 @@ void place_cover_children(const Element& element, LayoutNode& node, const Viewpo
   const ViewportRect inner = box.position ? ViewportRect{node.x0, node.y0, node.x1, node.y1} : containing;
   const float width = inner[2] - inner[0];
   const float height = inner[3] - inner[1];
+  // The flow's own children first, while node.children holds only them: the covers pushed below
+  // would move them in memory and could share a key with them.
+  for_each_laid_match(std::span<const Element>(element.children), std::span<LayoutNode>(node.children), flow_key,
+                      [&](const Element& child, LayoutNode* match) {
+                        if (match) place_cover_children(child, *match, inner);
+                      });
   bool any_cover = false;
   for (const Element& child : element.children) {
-    if (is_cover(child)) {
-      LayoutCache cache;
-      LayoutNode cover = layout_dispatch(child, child.style, ThemeHandle{}, cache,
-                                         LayoutConstraint{width, width, height, height}, inner[0], inner[1]);
-      place_cover_children(child, cover, inner);
-      node.children.push_back(std::move(cover));
-      any_cover = true;
-    } else if (LayoutNode* match = first_child_with_key(node, child.name)) {
-      place_cover_children(child, *match, inner);
-    }
+    if (!is_cover(child)) continue;
+    LayoutCache cache;
+    LayoutNode cover = layout_dispatch(child, child.style, ThemeHandle{}, cache,
+                                       LayoutConstraint{width, width, height, height}, inner[0], inner[1]);
+    place_cover_children(child, cover, inner);
+    node.children.push_back(std::move(cover));
+    any_cover = true;
   }
   if (!any_cover || node.children.size() < 2) return;
   std::stable_sort(node.children.begin(), node.children.end(), [&](const LayoutNode& a, const LayoutNode& b) {

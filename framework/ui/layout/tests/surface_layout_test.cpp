@@ -214,13 +214,26 @@ TEST(PlaceCoverChildren, FillsTheNearestPositionedAncestor) {
   EXPECT_FLOAT_EQ(flat_node.children[0].y1, 306);
 }
 
-TEST(PlaceCoverChildren, TwoChildrenWithOneKeyUpdateTheFirst) {
-  const Element root =
-      box("root", kids(sized("k", 100, 20, kids(cover("c1"))), sized("k", 100, 20, kids(cover("c2")))));
-  const LayoutNode node = layout_root(root, LayoutConstraint{400, 400, 300, 300}, 0.0f, 0.0f);
-  ASSERT_EQ(node.children.size(), 2u);
-  EXPECT_EQ(node.children[0].children.size(), 2u);
-  EXPECT_TRUE(node.children[1].children.empty());
+// Sibling names repeat when a view repeats one or leaves siblings unnamed (all share the empty key):
+// each sibling's cover children belong in its own laid node, not in the first one with the name.
+TEST(PlaceCoverChildren, RepeatedSiblingKeysKeepTheirOwnCovers) {
+  for (const auto& [first, second] : {std::pair{"", ""}, std::pair{"k", "k"}, std::pair{"a", "b"}}) {
+    SCOPED_TRACE(std::string("siblings \"") + first + "\" and \"" + second + "\"");
+    const Element root = box("root", kids(sized(first, 100, 20, kids(cover("c1"))),
+                                          positioned(sized(second, 100, 20, kids(cover("c2"))))));
+    const LayoutNode node = layout_root(root, LayoutConstraint{400, 400, 300, 300}, 0.0f, 0.0f);
+    ASSERT_EQ(node.children.size(), 2u);
+    ASSERT_EQ(node.children[0].children.size(), 1u);
+    ASSERT_EQ(node.children[1].children.size(), 1u);
+    EXPECT_EQ(text_of(node.children[0].children[0].key), "c1");
+    const LayoutNode& own = node.children[1];
+    const LayoutNode& veil = own.children[0];
+    EXPECT_EQ(text_of(veil.key), "c2");
+    EXPECT_FLOAT_EQ(veil.x0, own.x0);
+    EXPECT_FLOAT_EQ(veil.y0, own.y0);
+    EXPECT_FLOAT_EQ(veil.x1, own.x1);
+    EXPECT_FLOAT_EQ(veil.y1, own.y1);
+  }
 }
 
 TEST(LayoutSurfaceRoots, NegativeOriginIsClamped) {
