@@ -56,7 +56,7 @@ struct FormFieldSpec {
   std::string input_id;
   std::string label;
   std::string placeholder;
-  // The input specification's first text, when not empty, and its third, when present.
+  // The `InputSpec` record's first text, when not empty, and its third, when present.
   std::string first_text;
   std::optional<std::string> third_text;
   // Appended to the input's attributes (property 81), in order.
@@ -77,7 +77,7 @@ struct FormFieldSpec {
   std::optional<Signal<bool>> busy;
   bool required = false;
   LabelPlacement placement = LabelPlacement::Above;
-  // The input specification's third flag byte, unless 255.
+  // The `InputSpec` record's third flag byte, unless 255.
   std::uint8_t input_flag = InputSpec::kNone;
   InputType input_type = InputType::Text;
 };
