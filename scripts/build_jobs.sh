@@ -16,11 +16,12 @@ available_memory_mb() {
   awk '/^MemAvailable:/ { printf "%d\n", $2 / 1024; found = 1 } END { if (!found) exit 1 }' /proc/meminfo 2>/dev/null
 }
 
-# The smaller of the cores and the available memory divided by the per-job figure, at least 1;
-# MURMEL_BUILD_JOBS, when set, is used as it is.
-build_jobs() {
-  if [ -n "${MURMEL_BUILD_JOBS:-}" ]; then
-    echo "$MURMEL_BUILD_JOBS"
+# The smaller of the cores and the available memory divided by <MiB per job>, at least 1; the cores
+# when the memory is unknown. <override>, when not empty, is used as it is.
+jobs_for_memory() {
+  local override="$1" per_job_mb="$2"
+  if [ -n "$override" ]; then
+    echo "$override"
     return
   fi
   local cores memory by_memory
@@ -29,32 +30,20 @@ build_jobs() {
     echo "$cores"
     return
   fi
-  by_memory=$((memory / murmel_job_memory_mb))
+  by_memory=$((memory / per_job_mb))
   [ "$by_memory" -lt 1 ] && by_memory=1
   [ "$by_memory" -lt "$cores" ] && echo "$by_memory" || echo "$cores"
 }
+
+# How many compilers may run at once; MURMEL_BUILD_JOBS, when set, is used as it is.
+build_jobs() { jobs_for_memory "${MURMEL_BUILD_JOBS:-}" "$murmel_job_memory_mb"; }
 
 # MiB one link of a sanitized test executable may need (the largest reach 6.5 GB resident);
 # MURMEL_LINK_MEMORY_MB overrides it.
 murmel_link_memory_mb="${MURMEL_LINK_MEMORY_MB:-7000}"
 
-# How many links may run at once: the available memory divided by the per-link figure, at least 1
-# and at most the cores; MURMEL_LINK_JOBS, when set, is used as it is.
-link_jobs() {
-  if [ -n "${MURMEL_LINK_JOBS:-}" ]; then
-    echo "$MURMEL_LINK_JOBS"
-    return
-  fi
-  local cores memory by_memory
-  cores="$(nproc)"
-  if ! memory="$(available_memory_mb)"; then
-    echo "$cores"
-    return
-  fi
-  by_memory=$((memory / murmel_link_memory_mb))
-  [ "$by_memory" -lt 1 ] && by_memory=1
-  [ "$by_memory" -lt "$cores" ] && echo "$by_memory" || echo "$cores"
-}
+# How many links may run at once; MURMEL_LINK_JOBS, when set, is used as it is.
+link_jobs() { jobs_for_memory "${MURMEL_LINK_JOBS:-}" "$murmel_link_memory_mb"; }
 
 # Runs `cmake --build <dir> -j <jobs> [args...]`. When it fails and a compiler was killed, or the
 # machine is short of memory now, says so on standard error; the build's own status is returned.

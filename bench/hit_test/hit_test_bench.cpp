@@ -1,7 +1,6 @@
 #include <benchmark/benchmark.h>
 
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "bench/common/grid_layout_tree.h"

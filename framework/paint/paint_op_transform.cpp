@@ -65,8 +65,6 @@ std::vector<PaintOp> transform_list(const std::vector<PaintOp>& ops, const Affin
 
 }  // namespace
 
-Affine2d compose_affine(const Affine2d& outer, const Affine2d& inner) { return vesk_math::compose_transforms(outer, inner); }
-
 void transform_paint_op(const PaintOp& op, const Affine2d& m, std::vector<PaintOp>& out, float scale,
                         float rotation_deg) {
   using vesk_ui::PathStyle;
@@ -124,11 +122,11 @@ void transform_paint_op(const PaintOp& op, const Affine2d& m, std::vector<PaintO
           out.push_back(std::move(line));
         } else if constexpr (std::is_same_v<Kind, PaintOp::Path>) {
           vesk_ui::PathDraw draw = *k.draw;
-          draw.transform = compose_affine(m, draw.transform);
+          draw.transform = vesk_math::compose_transforms(m, draw.transform);
           out.push_back(PaintOp::path(std::move(draw)));
         } else if constexpr (std::is_same_v<Kind, PaintOp::ClipPath>) {
           vesk_ui::ClipPath clip = *k.clip;
-          clip.transform = compose_affine(m, clip.transform);
+          clip.transform = vesk_math::compose_transforms(m, clip.transform);
           out.push_back(PaintOp::clip_path(std::move(clip)));
         } else if constexpr (std::is_same_v<Kind, PaintOp::Icon>) {
           const auto layers = build_icon_layers(k.color, k.paths, k.view_box, k.x, k.y, k.size);
@@ -137,7 +135,7 @@ void transform_paint_op(const PaintOp& op, const Affine2d& m, std::vector<PaintO
             return;
           }
           for (vesk_ui::PathDraw layer : *layers) {
-            layer.transform = compose_affine(m, layer.transform);
+            layer.transform = vesk_math::compose_transforms(m, layer.transform);
             out.push_back(PaintOp::path(std::move(layer)));
           }
         } else if constexpr (std::is_same_v<Kind, PaintOp::ImageTri>) {
@@ -179,7 +177,7 @@ void transform_paint_op(const PaintOp& op, const Affine2d& m, std::vector<PaintO
           vesk_ui::EffectGroup group = *k.group;
           for (vesk_ui::Effect& effect : group.effects) {
             if (auto* lighting = std::get_if<vesk_ui::Effect::Lighting2d>(&effect.value)) {
-              lighting->value.transform = compose_affine(m, lighting->value.transform);
+              lighting->value.transform = vesk_math::compose_transforms(m, lighting->value.transform);
             } else {
               vesk_ui::scale_effect(effect, scale);
             }

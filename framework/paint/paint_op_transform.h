@@ -14,7 +14,4 @@ namespace vesk_paint {
 void transform_paint_op(const vesk_ui::PaintOp& op, const vesk_math::Affine2d& matrix,
                         std::vector<vesk_ui::PaintOp>& out, float scale, float rotation_deg);
 
-// `outer` applied after `inner`: p -> outer(inner(p)).
-vesk_math::Affine2d compose_affine(const vesk_math::Affine2d& outer, const vesk_math::Affine2d& inner);
-
 }  // namespace vesk_paint

@@ -147,6 +147,7 @@ TEST(EndToEnd, ADictationIsStreamedCleanedByTheModelInsertedAndKept) {
     auto event = events.recv_for(10s);
     if (!event) break;
     if (auto* p = std::get_if<EngineEvent::PartialChanged>(&event->kind)) live_while_recording.push_back(p->text);
+    EXPECT_FALSE(std::holds_alternative<EngineNotice>(event->kind)) << "nothing went wrong while recording";
   }
   ASSERT_FALSE(live_while_recording.empty());
   EXPECT_EQ(live_while_recording.front(), "I would like");
