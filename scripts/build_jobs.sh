@@ -64,7 +64,8 @@ build_with_memory_check() {
     fi
     if [ -n "$what" ]; then
       echo "build: ${what} (${memory} MiB available now, about ${murmel_job_memory_mb} MiB per compiler job," \
-        "${jobs} jobs): close other programs, or set MURMEL_BUILD_JOBS to fewer jobs, and run again" >&2
+        "${murmel_link_memory_mb} MiB per link, ${jobs} jobs): close other programs, or set MURMEL_BUILD_JOBS" \
+        "(compilers) or MURMEL_LINK_JOBS (links, when a linker was killed) to fewer, and run again" >&2
     fi
   fi
   rm -f "$output"
