@@ -203,7 +203,7 @@ void end_scene_frames(ViewportRenderers& renderers, SceneTargets& targets) {
 void record_view_timings(ViewTimings& timings, const ViewportRenderers& renderers, const HostFrame& frame) {
   for (const auto& [name, renderer] : renderers) {
     if (std::optional<PassTimings> results = renderer->pass_timings()) {
-      timings.insert_or_assign(name, PassTimings{clone_pass_timings(results->passes), results->total_ms});
+      timings.insert_or_assign(name, std::move(*results));
     }
   }
   prune_view_timings(timings, frame);
