@@ -163,6 +163,23 @@ void prune_unnamed(Map& map, const HostFrame& frame) {
   for (const std::string& name : stale) map.erase(name);
 }
 
+// After a submitted frame: every viewport renderer, then every scene target, ends its frame.
+void end_scene_frames(ViewportRenderers& renderers, SceneTargets& targets) {
+  for (auto& [name, renderer] : renderers) renderer->end_frame();
+  for (auto& [name, target] : targets) target.renderer->end_frame();
+}
+
+// Each viewport renderer's latest pass timings stored under its name, then the views the frame no
+// longer shows dropped.
+void record_view_timings(ViewTimings& timings, const ViewportRenderers& renderers, const HostFrame& frame) {
+  for (const auto& [name, renderer] : renderers) {
+    if (std::optional<PassTimings> results = renderer->pass_timings()) {
+      timings.insert_or_assign(name, std::move(*results));
+    }
+  }
+  prune_unnamed(timings, frame);
+}
+
 }  // namespace
 
 UiSurfaceRenderer compositor_surface_renderer(CompositorLayers& layers, const GlyphSources& glyph_sources,
@@ -192,22 +209,6 @@ UiSurfaceRenderer compositor_surface_renderer(CompositorLayers& layers, const Gl
 }
 
 void prune_viewport_renderers(ViewportRenderers& renderers, const HostFrame& frame) { prune_unnamed(renderers, frame); }
-
-void prune_view_timings(ViewTimings& timings, const HostFrame& frame) { prune_unnamed(timings, frame); }
-
-void end_scene_frames(ViewportRenderers& renderers, SceneTargets& targets) {
-  for (auto& [name, renderer] : renderers) renderer->end_frame();
-  for (auto& [name, target] : targets) target.renderer->end_frame();
-}
-
-void record_view_timings(ViewTimings& timings, const ViewportRenderers& renderers, const HostFrame& frame) {
-  for (const auto& [name, renderer] : renderers) {
-    if (std::optional<PassTimings> results = renderer->pass_timings()) {
-      timings.insert_or_assign(name, PassTimings{clone_pass_timings(results->passes), results->total_ms});
-    }
-  }
-  prune_view_timings(timings, frame);
-}
 
 std::expected<PresentStatus, RenderError> present_with(SurfacePresenter& presenter, const HostFrame& frame,
                                                        const vesk::Clock& clock) {

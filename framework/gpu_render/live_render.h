@@ -36,14 +36,6 @@ UiSurfaceRenderer compositor_surface_renderer(CompositorLayers& layers, const Gl
 
 // Prunes the viewport renderers the frame no longer names (names compared as bytes).
 void prune_viewport_renderers(ViewportRenderers& renderers, const HostFrame& frame);
-// `prune_view_timings`: the same for the per-view timings.
-void prune_view_timings(ViewTimings& timings, const HostFrame& frame);
-
-// After a submitted frame: every viewport renderer, then every scene target, ends its frame.
-void end_scene_frames(ViewportRenderers& renderers, SceneTargets& targets);
-// Each viewport renderer's latest pass timings stored under its name, then the views the frame no
-// longer shows dropped.
-void record_view_timings(ViewTimings& timings, const ViewportRenderers& renderers, const HostFrame& frame);
 
 // `present_with` (also called `ui_live_render`): the frame recorded, submitted and presented.
 // The prepare for `frame` ran before. `clock` times the quality ladder's CPU sample.

@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
 #include <fmt/format.h>
@@ -172,10 +171,7 @@ std::vector<PaintOp> perf_overlay_ops(const PerfOverlayStats& stats) {
 std::vector<std::uint8_t> paint_perf_panel(std::span<const PaintOp> ops, const vesk_text::FontStack& fonts) {
   auto canvas = vesk_paint::software::SoftwareCanvas::make(perf_panel_width, perf_panel_height);
   canvas.set_font_stack(fonts);
-  const std::uint32_t transparent = vesk_math::pack_rgba8(0, 0, 0, 0);
-  for (std::size_t i = 0; i + 4 <= canvas.pixels.size(); i += 4) {
-    for (std::size_t k = 0; k < 4; ++k) canvas.pixels[i + k] = static_cast<std::uint8_t>(transparent >> (8 * k));
-  }
+  std::ranges::fill(canvas.pixels, std::uint8_t{0});  // transparent black
   canvas.draw_ops(ops);
   return std::move(canvas.pixels);
 }

@@ -6,7 +6,6 @@
 
 #include <stdlib.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -14,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "framework/gpu/scripted_table.h"
+#include "framework/gpu_render/tests/canvas_compare.h"
 #include "framework/gpu_render/tests/png_capture_host.h"
 #include "framework/gpu_render/tests/text_label.h"
 #include "framework/gpu_render/tests/render_gpu.h"
@@ -23,7 +23,6 @@
 namespace vesk_render {
 namespace {
 
-using vesk_render_testing::PngPixels;
 using vesk_ui::PaintOp;
 
 using TestHost = vesk_render_testing::PngCaptureHost;
@@ -199,36 +198,6 @@ std::vector<PaintOp> ui_list(int surface, int frame) {
   };
 }
 
-// Edges (a pixel whose neighbours on the canvas differ from it) within `edge`, the rest within
-// `flat`; the worst difference of each kind is reported.
-void expect_within(const PngPixels& gpu, const std::vector<std::uint8_t>& cpu, int flat, int edge,
-                   const std::string& name) {
-  ASSERT_EQ(gpu.rgba.size(), cpu.size()) << name;
-  const std::uint32_t w = gpu.width, h = gpu.height;
-  const auto at = [&](std::int64_t x, std::int64_t y, int k) {
-    x = std::clamp<std::int64_t>(x, 0, w - 1), y = std::clamp<std::int64_t>(y, 0, h - 1);
-    return cpu[(y * w + x) * 4 + k];
-  };
-  int worst_flat = 0, worst_edge = 0;
-  for (std::uint32_t y = 0; y < h; ++y) {
-    for (std::uint32_t x = 0; x < w; ++x) {
-      bool is_edge = false;
-      for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-          for (int k = 0; k < 4; ++k) is_edge = is_edge || at(x + dx, y + dy, k) != at(x, y, k);
-        }
-      }
-      for (int k = 0; k < 4; ++k) {
-        const std::size_t i = (std::size_t{y} * w + x) * 4 + k;
-        const int d = std::abs(int{gpu.rgba[i]} - int{cpu[i]});
-        (is_edge ? worst_edge : worst_flat) = std::max(is_edge ? worst_edge : worst_flat, d);
-      }
-    }
-  }
-  EXPECT_LE(worst_flat, flat) << name;
-  EXPECT_LE(worst_edge, edge) << name;
-}
-
 // The canvas keeps straight alpha, as the PNG does; these lists cover every pixel opaquely, so
 // no pixel needs unpremultiplying before the comparison.
 std::vector<std::uint8_t> canvas_pixels(const std::vector<PaintOp>& ops, const vesk_text::FontStack& fonts) {
@@ -270,8 +239,8 @@ TEST(HeadlessGpuFrame, ThreeSurfacesForTenFramesMatchTheCanvas) {
       ASSERT_TRUE(png) << png.error();
       ASSERT_EQ(png->width, 96u);
       ASSERT_EQ(png->height, 64u);
-      expect_within(*png, canvas_pixels(ui_list(s, frame), fonts), kFlat, kEdge,
-                    fmt::format("surface {} frame {}", s, frame));
+      vesk_render_testing::expect_within(png->rgba, canvas_pixels(ui_list(s, frame), fonts), png->width, png->height,
+                                         kFlat, kEdge, fmt::format("surface {} frame {}", s, frame));
     }
   }
   for (int s = 0; s < 3; ++s) EXPECT_FALSE(std::filesystem::exists(path(s, 5))) << "frame 5 was not captured";
