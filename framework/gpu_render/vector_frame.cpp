@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include "framework/math/affine2d.h"
 #include "framework/math/colour.h"
 #include "framework/vector/rasterize.h"
 
@@ -108,7 +109,7 @@ struct Builder {
     VectorPaintData paint;
     std::optional<vesk_vector::Inverse> to_gradient;
     if (gradient) {
-      to_gradient = vesk_vector::invert(vesk_vector::compose(draw.transform, gradient->value.transform));
+      to_gradient = vesk_vector::invert(vesk_math::compose_transforms(draw.transform, gradient->value.transform));
       // A singular gradient space paints nothing.
       if (!to_gradient) return;
       paint = gradient_paint_data(gradient->value, static_cast<std::uint32_t>(frame.ramps.size() / kRampWidth));

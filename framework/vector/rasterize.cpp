@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "framework/math/affine2d.h"
 #include "framework/vector/scan_converter.h"
 #include "framework/vector/stroker.h"
 
@@ -186,10 +187,6 @@ double determinant(const AffineTransform& t) {
   return static_cast<double>(t.x_axis.x) * t.y_axis.y - static_cast<double>(t.x_axis.y) * t.y_axis.x;
 }
 
-AffineTransform compose(const AffineTransform& outer, const AffineTransform& inner) {
-  return vesk_math::compose_transforms(outer, inner);
-}
-
 std::optional<Inverse> invert(const AffineTransform& t) {
   const double det = determinant(t);
   if (!usable_transform(t)) return std::nullopt;
@@ -319,7 +316,7 @@ void rasterize_path(Target target, const PathDraw& draw, SceneBlend blend, const
 
   std::optional<GradientPaint> paint;
   if (gradient) {
-    const auto inverse = invert(compose(draw.transform, gradient->value.transform));
+    const auto inverse = invert(vesk_math::compose_transforms(draw.transform, gradient->value.transform));
     // A singular gradient space paints nothing.
     if (!inverse) return;
     paint = GradientPaint{&gradient->value, prepare_stops(gradient->value.stops), *inverse};

@@ -57,8 +57,6 @@ struct Inverse {
   Point apply(Point p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
 };
 double determinant(const AffineTransform& t);
-// outer ∘ inner: inner applied first.
-AffineTransform compose(const AffineTransform& outer, const AffineTransform& inner);
 // None for a transform that is not usable.
 std::optional<Inverse> invert(const AffineTransform& t);
 // The device-space outline of a draw, unflattened: the path transformed for a fill, stroked in
