@@ -107,7 +107,7 @@ std::expected<void, SurfaceError> port_push(PresentPort& port, std::shared_ptr<C
                                             std::uint64_t submission, const PresentSubmission& entry,
                                             SurfaceCompletion status) {
   if (port.queue.size() >= port.capacity) return std::unexpected(surface_error::SubmissionQueueFull{});
-  port.queue.push_back(PortEntry{std::move(sink), CompletionSink::kCapacity, submission, entry.second_stamp.profile,
+  port.queue.push_back(PortEntry{std::move(sink), submission, entry.second_stamp.profile,
                                  entry.second_stamp.epoch, status});
   return {};
 }

@@ -54,7 +54,6 @@ class CompletionSink {
 
 struct PortEntry {
   std::shared_ptr<CompletionSink> sink;
-  std::uint64_t capacity = CompletionSink::kCapacity;
   std::uint64_t submission = 0;
   ProfileStamp stamp;
   std::uint64_t epoch = 0;

@@ -1,8 +1,5 @@
 #include "framework/app/product_root/host_text_queries.h"
 
-#include "framework/ui/text_editor/edit_protocol.h"
-#include "framework/ui/widgets/text_field.h"
-
 #include <algorithm>
 #include <cmath>
 

@@ -24,10 +24,7 @@ namespace {
 
 constexpr std::string_view kKeyPrefix = "@key:";
 
-bool keyed(const vesk_ui::Element& element) {
-  const std::string_view key = element.name_text();
-  return key.size() >= kKeyPrefix.size() && key.starts_with(kKeyPrefix);
-}
+bool keyed(const vesk_ui::Element& element) { return element.name_text().starts_with(kKeyPrefix); }
 
 bool all_keyed(const std::vector<vesk_ui::Element>& children) { return std::all_of(children.begin(), children.end(), keyed); }
 

@@ -159,7 +159,7 @@ void write_state_layers(vesk_ui::LayoutNode& node, const std::map<std::string_vi
   for (vesk_ui::LayoutNode& child : node.children) write_state_layers(child, layers);
 }
 
-// Step 6: every root's surface states against the hover target, the new map replacing the old.
+// Every root's surface states against the hover target, the new map replacing the old.
 void update_frame_surface_states(UiHostState& state, std::vector<vesk_ui::LayoutNode>& roots,
                                  const vesk_ui::theme::Theme& theme) {
   UiFrameState& frame = state.frame;
@@ -190,7 +190,7 @@ void update_frame_surface_states(UiHostState& state, std::vector<vesk_ui::Layout
   for (vesk_ui::LayoutNode& root : roots) write_state_layers(root, by_key);
 }
 
-// Step 9: the host's ring around the focused node, unless the node shows focus itself: through
+// The host's ring around the focused node, unless the node shows focus itself: through
 // its per-state styles, or by listening for focus visibility (its handler draws the ring).
 void append_focus_ring(const vesk_ui::FocusState& focus, const vesk_ui::Element& tree,
                        const std::vector<vesk_ui::LayoutNode>& roots, std::vector<vesk_ui::PaintOp>& ops) {
@@ -209,7 +209,7 @@ void append_focus_ring(const vesk_ui::FocusState& focus, const vesk_ui::Element&
 
 bool contains(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
 
-// Step 13: one report across builds; labels gain each key word at most once.
+// One report across builds; labels gain each key word at most once.
 void record_frame_report(UiFrameState& state, const UiFrame& frame) {
   if (!state.report) {
     state.report.emplace();
@@ -237,7 +237,7 @@ std::optional<UiFrame> build_frame_in_context(UiHostState& state) {
   const vesk_ui::ThemeHandle theme = state.theme ? state.theme : vesk_ui::theme::theme_or_default();
   apply_fluid_type(*state.root_element, theme->type_scale, state.width);
 
-  // Step 4: the frame's motion policy, before the layout whose moves it governs. The toolkit keeps
+  // The frame's motion policy, before the layout whose moves it governs. The toolkit keeps
   // no interaction records waiting for the build: presses and gestures are dispatched as they
   // arrive, and a press the new tree no longer holds is dropped with the focus update below.
   state.frame.animator.reduce_motion = state.reduced_motion != 0;
@@ -246,7 +246,7 @@ std::optional<UiFrame> build_frame_in_context(UiHostState& state) {
   UiFrame frame = layout_stage(state, tree_hash);
   update_frame_surface_states(state, frame.roots, *theme);
 
-  // Step 7: after the surface states, so motion moves the nodes as they will be painted.
+  // Motion runs after the surface states, so motion moves the nodes as they will be painted.
   vesk_ui::run_animator(state.frame.animator, frame.roots, static_cast<float>(state.frame.time_step));
 
   frame.ops = vesk_paint::collect_paint_ops(vesk_paint::PaintOpIter(frame.roots));
@@ -268,7 +268,7 @@ std::optional<UiFrame> build_frame_in_context(UiHostState& state) {
   for (const vesk_ui::LayoutNode& root : frame.roots) kept.last_roots.push_back(root.clone());
   kept.has_layout = true;
   kept.focusables = vesk_ui::collect_focusables(frame.roots);
-  // Step 12: scopes that closed give focus back, a focused element that left hands it on, and
+  // Scopes that closed give focus back, a focused element that left hands it on, and
   // the elements hear what changed.
   vesk_ui::sync_focus(state.interaction.surface, *state.root_element, *kept.focusables);
 

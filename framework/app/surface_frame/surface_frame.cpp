@@ -67,7 +67,7 @@ void resize_canvas(SoftwareCanvas& canvas, std::uint32_t width, std::uint32_t he
   fill_pixels(canvas.pixels, SoftwareCanvas::clear_colour());
 }
 
-// Step 15: the retained raster; returns the damage.
+// The retained raster into the window's software canvas; returns the damage.
 PixelDamage rasterise(SurfaceFrameState& state, const SurfaceFrameWindow& window) {
   SoftwareCanvas& canvas = state.canvas;
   const UiHostState& host = window.root.ui_host;
