@@ -60,8 +60,9 @@ ViewportSlotValue viewport_of(const UiHostState& host) {
   return ViewportSlotValue{{insets[3], insets[0], insets[1], insets[2]}, host.width, host.height};
 }
 
-// Steps 8 onwards, inside the mount scope. The attempt collects what is made, so that every
-// failure can hand it to the rollback.
+// The mount itself, inside the mount scope once the thread slots are set: resolution, Runtime
+// Views, regions and the graph. The attempt collects what is made, so that every failure can hand
+// it to the rollback.
 void mount_root(ProductRoot& root, vesk_ui::Element pending, MountAttempt& attempt) {
   const vesk_ui::ThemeHandle theme = std::make_shared<const vesk_ui::theme::Theme>(build_host_theme(root));
   vesk_ui::ContextFrame frame = setup_context_of(root);
