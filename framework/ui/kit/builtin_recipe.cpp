@@ -12,7 +12,6 @@
 
 #include "framework/ui/element/style_builders.h"
 #include "framework/ui/kit/kit_context.h"
-#include "framework/ui/kit/theme_spacing.h"
 #include "framework/ui/theme/role_style_apply.h"
 #include "framework/ui/theme/theme.h"
 

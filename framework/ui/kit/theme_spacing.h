@@ -1,5 +1,5 @@
 #pragma once
-// The theme numbers the kit's setters and its built-in recipe measure with.
+// The theme numbers the kit's fluent setters measure with.
 #include <cstddef>
 
 #include "framework/ui/theme/theme.h"
