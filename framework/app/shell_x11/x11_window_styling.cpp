@@ -52,8 +52,6 @@ class X11WindowStyling final : public NativeWindowStyling {
     hints.flags = InputHint;
     hints.input = False;
     XSetWMHints(display, id, &hints);
-    Atom delete_window = connection.atom("WM_DELETE_WINDOW");
-    XSetWMProtocols(display, id, &delete_window, 1);
 
     // No decorations: the Motif hints' decorations word set to 0.
     const std::array<long, 5> motif{2, 0, 0, 0, 0};
