@@ -1,7 +1,6 @@
 #include "framework/app/run_entry/run_entry.h"
 
 #include <algorithm>
-#include <limits>
 #include <string>
 #include <variant>
 #include <optional>
@@ -21,11 +20,6 @@ namespace vesk_app {
 namespace {
 
 using Instant = std::chrono::steady_clock::time_point;
-
-Instant add_period(Instant base, std::chrono::nanoseconds period) {
-  const auto room = Instant::max() - base;
-  return period >= room ? Instant::max() : base + period;
-}
 
 vesk_render::PresenterSettings presenter_settings(const PresentSettings& present) {
   vesk_render::PresenterSettings settings;
@@ -81,7 +75,7 @@ std::expected<RunExit, RunError> paced_loop(HeadlessRun& run, std::chrono::nanos
     const double dt = reading < previous ? 0.0 : std::chrono::duration<double>(reading - previous).count();
     previous = reading;
     if (auto frame = run_frame(run, dt); !frame) return std::unexpected(std::move(frame.error()));
-    deadline = add_period(deadline, period);
+    deadline = vesk::add_saturating(deadline, period);
     const Instant after = clock.now();
     // A late frame resets the cadence instead of rushing the next ones to catch up.
     if (deadline > after) {

@@ -100,8 +100,6 @@ void X11Window::order_front(bool activate) {
   XFlush(connection_->display());
 }
 
-Display* X11Window::display() const { return connection_->display(); }
-
 void X11Window::order_out() {
   XUnmapWindow(connection_->display(), window_);
   XFlush(connection_->display());

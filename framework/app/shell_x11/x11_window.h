@@ -68,7 +68,7 @@ class X11Window final : public ShellWindow {
   std::optional<PixelPoint> ime_spot() const;
   bool has_alpha_visual() const { return visual_.has_alpha(); }
   // For the window's styling (the overlay panel properties and its input region).
-  Display* display() const;
+  X11Connection& connection() const { return *connection_; }
 
  private:
   std::shared_ptr<X11Connection> connection_;

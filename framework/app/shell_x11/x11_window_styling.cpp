@@ -7,16 +7,16 @@
 
 #include <array>
 
+#include "framework/app/shell_x11/x11_connection.h"
 #include "framework/app/shell_x11/x11_window.h"
 
 namespace vesk_app {
 namespace {
 
+using x11_shell::X11Connection;
 using x11_shell::X11Window;
 
 X11Window* x11_window_of(const NativeWindow& window) { return dynamic_cast<X11Window*>(window.get()); }
-
-Atom atom(Display* display, const char* name) { return XInternAtom(display, name, False); }
 
 void apply_click_through(Display* display, Window window, bool click_through) {
   if (click_through) {
@@ -34,29 +34,28 @@ class X11WindowStyling final : public NativeWindowStyling {
   std::expected<void, std::string> make_overlay_panel(const NativeWindow& native, bool click_through) override {
     X11Window* window = x11_window_of(native);
     if (window == nullptr) return std::unexpected(std::string(kOverlayHasNoWindow));
-    Display* display = window->display();
+    const X11Connection& connection = window->connection();
+    Display* display = connection.display();
     const auto id = static_cast<Window>(window->id());
 
-    const Atom notification = atom(display, "_NET_WM_WINDOW_TYPE_NOTIFICATION");
-    XChangeProperty(display, id, atom(display, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+    const Atom notification = connection.atom("_NET_WM_WINDOW_TYPE_NOTIFICATION");
+    XChangeProperty(display, id, connection.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&notification), 1);
     // Set before the first map, the window manager reads these as the initial state.
-    const std::array<Atom, 4> states{atom(display, "_NET_WM_STATE_ABOVE"), atom(display, "_NET_WM_STATE_STICKY"),
-                                     atom(display, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                     atom(display, "_NET_WM_STATE_SKIP_PAGER")};
-    XChangeProperty(display, id, atom(display, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+    const std::array<Atom, 4> states{connection.atom("_NET_WM_STATE_ABOVE"), connection.atom("_NET_WM_STATE_STICKY"),
+                                     connection.atom("_NET_WM_STATE_SKIP_TASKBAR"),
+                                     connection.atom("_NET_WM_STATE_SKIP_PAGER")};
+    XChangeProperty(display, id, connection.atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
 
     XWMHints hints{};
     hints.flags = InputHint;
     hints.input = False;
     XSetWMHints(display, id, &hints);
-    Atom delete_window = atom(display, "WM_DELETE_WINDOW");
-    XSetWMProtocols(display, id, &delete_window, 1);
 
     // No decorations: the Motif hints' decorations word set to 0.
     const std::array<long, 5> motif{2, 0, 0, 0, 0};
-    const Atom motif_atom = atom(display, "_MOTIF_WM_HINTS");
+    const Atom motif_atom = connection.atom("_MOTIF_WM_HINTS");
     XChangeProperty(display, id, motif_atom, motif_atom, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(motif.data()), static_cast<int>(motif.size()));
 
@@ -70,7 +69,7 @@ class X11WindowStyling final : public NativeWindowStyling {
 
   void set_click_through(const NativeWindow& native, bool click_through) override {
     if (X11Window* window = x11_window_of(native)) {
-      apply_click_through(window->display(), static_cast<Window>(window->id()), click_through);
+      apply_click_through(window->connection().display(), static_cast<Window>(window->id()), click_through);
     }
   }
 };
