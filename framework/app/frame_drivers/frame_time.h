@@ -41,7 +41,7 @@ bool rate_settings_changed(const RateSettings& copy, const RateSettings& setting
 // The frame interval the driver accepts: max(dt, 0) capped at max(maximum, 0); non-finite gives 0.
 double clamp_frame_interval(double dt, double maximum);
 
-// Steps 2 to 5 of a frame: clamps and scales the interval, runs the accumulator forward and
+// The timing half of a frame: clamps and scales the interval, runs the accumulator forward and
 // returns this frame's timing. The accumulator keeps only the remainder of a backlog larger than
 // the step limit allows, so a long pause never turns into a catch-up burst. Leaves the frame
 // counter alone.

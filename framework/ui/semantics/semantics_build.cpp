@@ -72,7 +72,7 @@ std::uint8_t code_or(const std::optional<E>& value, std::uint8_t none) {
 
 bool non_blank(const OptionalText& text) { return text && !vesk::trim_white_space(*text).empty(); }
 
-// The label a kind carries in itself (step 9), for the kinds that have one.
+// The label a kind carries in itself (a text's value, a button's label, an image's alt text).
 std::optional<std::string> kind_label(const ElementKind& kind) {
   return std::visit(
       [](const auto& k) -> std::optional<std::string> {
