@@ -21,7 +21,7 @@ void write_line(const std::string& line) {
 std::expected<bool, SemanticError> published_unchanged(AccessibilityHost& host,
                                                        const vesk_ui::SemanticsSnapshot& snapshot) {
   return with_accessibility_state(host, [&snapshot](AccessibilityHostState& state) {
-    return state.snapshot && same_snapshot(*state.snapshot, snapshot);
+    return state.snapshot && *state.snapshot == snapshot;
   });
 }
 

@@ -49,7 +49,6 @@ std::expected<void, SemanticHostError> check_action_request(const AccessibilityA
 std::expected<std::vector<AccessibilityActionRequest>, ActionDrainError> drain_semantic_actions(
     AccessibilityHost& host) {
   std::vector<AccessibilityActionRequest> requests;
-  requests.reserve(4);
   {
     auto locked = host.lock();
     if (locked.poisoned) return std::unexpected(ActionDrainError{state_poisoned()});

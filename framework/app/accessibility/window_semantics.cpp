@@ -64,15 +64,6 @@ std::expected<void, std::string> scale_semantics(vesk_ui::SemanticsSnapshot& sna
   return {};
 }
 
-bool semantic_nodes_equal(std::span<const vesk_ui::SemanticNode> a, std::span<const vesk_ui::SemanticNode> b) {
-  return std::ranges::equal(a, b);
-}
-
-bool same_snapshot(const vesk_ui::SemanticsSnapshot& a, const vesk_ui::SemanticsSnapshot& b) {
-  return a.root == b.root && a.nodes.size() == b.nodes.size() && semantic_nodes_equal(a.nodes, b.nodes) &&
-         a.focused == b.focused;
-}
-
 std::expected<TreeUpdate, SemanticError> publish_semantics(AccessibilityHost& host,
                                                            vesk_ui::SemanticsSnapshot snapshot) {
   if (auto checked = check_snapshot(snapshot); !checked) return std::unexpected(checked.error());

@@ -3,7 +3,6 @@
 // to the window's shared accessibility state.
 #include <expected>
 #include <optional>
-#include <span>
 #include <string>
 
 #include "framework/app/accessibility/accessibility_host_state.h"
@@ -26,12 +25,6 @@ std::expected<void, std::string> scale_semantics(vesk_ui::SemanticsSnapshot& sna
 // tree fails with "semantic root is hidden: {}"; the builder's failures give their texts.
 std::expected<std::optional<vesk_ui::SemanticsSnapshot>, std::string> window_semantics(const UiFrameState& frame,
                                                                                        double scale_factor);
-
-// Node by node in every field; floats by ordinary equality, so NaN is never equal.
-bool semantic_nodes_equal(std::span<const vesk_ui::SemanticNode> a, std::span<const vesk_ui::SemanticNode> b);
-
-// Same root, node count, nodes and focus.
-bool same_snapshot(const vesk_ui::SemanticsSnapshot& a, const vesk_ui::SemanticsSnapshot& b);
 
 // Checks the snapshot, registers its ids and stores it as the published one with the republish
 // request cleared; gives the tree update the adapter is to receive. When registration fails the

@@ -146,13 +146,13 @@ TEST(WindowSemantics, NodesWithANaNAreNeverEqual) {
   a.id = "n";
   a.bounds = {0, 0, 1, 1};
   vesk_ui::SemanticNode b = a;
-  EXPECT_TRUE(semantic_nodes_equal(std::span(&a, 1), std::span(&b, 1)));
+  EXPECT_TRUE((a == b));
   a.bounds[2] = b.bounds[2] = std::numeric_limits<float>::quiet_NaN();
-  EXPECT_FALSE(semantic_nodes_equal(std::span(&a, 1), std::span(&b, 1)));
+  EXPECT_FALSE((a == b));
   b = a;
   b.bounds[2] = 1;
   b.label = "";
-  EXPECT_FALSE(semantic_nodes_equal(std::span(&b, 1), std::span(&a, 1)));
+  EXPECT_FALSE((b == a));
 }
 
 TEST(PublishSemantics, ARegistryThatRunsOutKeepsThePublishedSnapshot) {
