@@ -73,3 +73,23 @@ function(murmel_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# The environment every GPU test executable runs in: the pinned Dawn library on lavapipe with two
+# rasteriser threads, a private runtime folder and shader cache under the calling folder's build
+# folder. LeakSanitizer's exit-time tracer can crash while it stops lavapipe's driver threads after
+# every test has passed, so leak checks are left to the components that own no driver threads.
+function(vesk_gpu_test_environment out_var)
+  set(runtime_dir "${CMAKE_CURRENT_BINARY_DIR}/gpu-test-runtime")
+  file(MAKE_DIRECTORY "${runtime_dir}")
+  file(CHMOD "${runtime_dir}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  set(${out_var}
+      "VESK_GPU_LIBRARY=${VESK_GPU_LIBRARY_PATH}"
+      "XDG_RUNTIME_DIR=${runtime_dir}"
+      "VK_DRIVER_FILES=/usr/share/vulkan/icd.d/lvp_icd.json"
+      "VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.json"
+      "LP_NUM_THREADS=2"
+      "MESA_SHADER_CACHE_DIR=${CMAKE_CURRENT_BINARY_DIR}/mesa-shader-cache"
+      "EGL_PLATFORM=surfaceless"
+      "ASAN_OPTIONS=detect_leaks=0"
+      PARENT_SCOPE)
+endfunction()

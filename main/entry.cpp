@@ -7,6 +7,8 @@
 #include "app/log/log_panic.h"
 #include "app/log/log_writer.h"
 #include "framework/platform/linux/sink_volume_control.h"
+#include "main/desktop_host.h"
+#include "main/display_probe.h"
 #include "main/log_folder.h"
 #include "main/run_app.h"
 #include "main/run_end.h"
@@ -65,15 +67,20 @@ int finish_run(const std::expected<void, std::string>& outcome, const LogLine& l
 }
 
 int app_main() {
-  // Before any thread exists, so that only the main thread's wait ever takes a quit signal.
-  block_quit_signals();
   const Environment env = Environment::from_process();
+  // Before any thread exists: a windowed run leaves the quit signals to the host, which takes them
+  // as the system's quit request, while a run without windows blocks them for its own wait, so
+  // that no worker ever takes one by chance.
+  const auto display = probe_display(env.display);
+  if (!display) block_quit_signals();
   // The log file and the panic hook come first, so that every later line and stop lands in the log.
   prepare_log_file(env);
   murmel_app::install_log_panic_hook();
   const LogLine log = murmel_app::log_line;
   log(start_line());
-  return finish_run(run_app(env, log, *vesk_platform::system_volume_control()), log);
+  auto& control = *vesk_platform::system_volume_control();
+  if (display) return finish_run(run_windowed_app(env, log, control, desktop_windowed_host(*env.display)), log);
+  return finish_run(run_app(env, log, control, display.error()), log);
 }
 
 }  // namespace murmel_main

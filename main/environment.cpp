@@ -15,7 +15,7 @@ std::optional<std::string> variable(const char* name) {
 
 Environment Environment::from_process() {
   return Environment{variable("HOME"), variable("XDG_DATA_HOME"), variable("LANG"), variable("TMPDIR"),
-                     variable("XDG_STATE_HOME")};
+                     variable("XDG_STATE_HOME"), variable("DISPLAY")};
 }
 
 }  // namespace murmel_main

@@ -10,7 +10,8 @@ struct Environment {
   std::optional<std::string> xdg_data_home;
   std::optional<std::string> lang;
   std::optional<std::string> tmpdir;
-  std::optional<std::string> xdg_state_home = std::nullopt;  // last, so that older positional set-ups keep their meaning
+  std::optional<std::string> xdg_state_home = std::nullopt;  // after the older ones, so positional set-ups keep their meaning
+  std::optional<std::string> display = std::nullopt;         // the X display windows open on
 
   static Environment from_process();
 };

@@ -1,17 +1,19 @@
 #pragma once
 // The whole run on the main thread: the start-up steps, the shared UI state, the service inbox,
-// the threads "murmel-shortcuts" and "murmel-service", then the wait for the end of the run.
-//
-// Until the windows exist there is no interface language to load (texts stay English), no launch
-// description, menu-bar item or tray thread, no update client, and no host loop: the main thread
-// only waits for the service's exit or the system's quit request.
+// the worker threads, then either the host loop with the windows, the menu-bar item and the menu
+// bar, or, in a session without an X display, a wait for the end of the run.
+#include <chrono>
+#include <cstdint>
 #include <expected>
+#include <memory>
 #include <string>
 
 #include "app/state/ui_state.h"
+#include "framework/app/window_loop/windowed_start.h"
 #include "framework/platform/volume_control.h"
 #include "main/environment.h"
 #include "main/log_line.h"
+#include "main/service_thread.h"
 #include "main/startup.h"
 
 namespace murmel_main {
@@ -20,9 +22,30 @@ namespace murmel_main {
 // welcome flag of a first run.
 murmel_app::state::UiState initial_ui_state(const StartupState& state);
 
-// Success once the run has ended; the system error's text when the service thread cannot start.
-// The quit signals must be blocked (block_quit_signals) before this is called.
+// What both runs hand to the service thread from start-up (the settings move), with the run's own
+// host control; the shortcut channel is added when the threads start.
+ServiceThreadStart service_start(StartupState& state, std::shared_ptr<murmel_app::state::SharedUiState> shared,
+                                 murmel_app::ServiceInbox inbox, murmel_app::ServiceSender sender,
+                                 std::shared_ptr<murmel_app::HostControl> host,
+                                 std::shared_ptr<ServiceFinished> finished, UpdateClientAccessor updates);
+
+// The launch time handed to the extensions: nanoseconds since the Unix epoch, 0 for a clock that
+// reads earlier.
+std::uint64_t launch_time_ns(std::chrono::system_clock::time_point now);
+
+// The windowless run; `no_display` says why there are no windows, in a line after the start-up
+// steps (so that they read as in every run). Success once the run has ended; the system error's
+// text when the service thread cannot start. The quit signals must be blocked
+// (block_quit_signals) before this is called.
 std::expected<void, std::string> run_app(const Environment& env, const LogLine& log,
-                                         vesk_platform::VolumeControl& control);
+                                         vesk_platform::VolumeControl& control, const std::string& no_display);
+
+// The windowed run on `host`: success once the host loop has returned normally; the system
+// error's text when the service thread cannot start, or the host's error text ("invalid app
+// config: ", "launch failed: ", a surface that is unavailable, "host loop failed: "). No quit
+// signal may be blocked: the host takes SIGTERM, SIGINT and SIGHUP as the system's quit request.
+std::expected<void, std::string> run_windowed_app(const Environment& env, const LogLine& log,
+                                                  vesk_platform::VolumeControl& control,
+                                                  std::shared_ptr<const vesk_app::WindowedHost> host);
 
 }  // namespace murmel_main

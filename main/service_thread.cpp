@@ -7,6 +7,7 @@
 #include "app/log/log_writer.h"
 #include "app/secrets/load_secrets.h"
 #include "app/service/service_endpoints.h"
+#include "app/state/ui_changes.h"
 #include "main/desktop_platform.h"
 #include "main/permission_probe.h"
 #include "main/startup.h"
@@ -65,11 +66,7 @@ ServicePlatform in_process_service_platform() {
 }
 
 void publish_start_failure(murmel_app::state::SharedUiState& shared, std::string_view message) {
-  // Publishing removes the older copy of a repeated notice; unlike push_notice, nothing is cut
-  // from the end, so the failure stands first whatever the list held.
-  shared.publish([&](murmel_app::state::UiState& state) {
-    state.notices.insert(state.notices.begin(), fmt::format("dictation is unavailable: {}", message));
-  });
+  murmel_app::state::publish_leading_notice(shared, fmt::format("dictation is unavailable: {}", message));
 }
 
 void dictation_service_thread(ServiceThreadStart start) {
@@ -88,7 +85,8 @@ void dictation_service_thread(ServiceThreadStart start) {
   service.ports.permissions = std::make_unique<PermissionProbe>(platform.permissions(), log);
   service.ports.opener = platform.opener();
   service.ports.speech_services = platform.speech_services;
-  service.ports.activity = murmel_app::ActivityCounter::create();
+  service.ports.activity =
+      std::make_shared<UpdateHoldingActivity>(murmel_app::ActivityCounter::create(), std::move(start.holds));
   const murmel_app::ServiceEndpoints endpoints = murmel_app::read_service_endpoints(log);
   service.ports.auth_base_url = endpoints.auth_base_url;
   service.ports.auth_client_id = endpoints.auth_client_id;

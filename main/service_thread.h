@@ -79,6 +79,8 @@ struct ServiceThreadStart {
   ServiceLoop loop = murmel_app::serve_until_quit;  // tests pass a loop of their own
   std::function<void(std::string_view)> log;  // empty: the application's log
   UpdateClientAccessor updates;               // the update client for its notices; inert without one
+  // Held with the service's activity, so that no install is asked for while it works.
+  vesk_update::UpdateHoldFactory holds = vesk_update::hold_updates(nullptr);
 };
 
 // "dictation is unavailable: <message>" at the front of the notices, the list not shortened, an

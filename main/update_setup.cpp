@@ -1,5 +1,8 @@
 #include "main/update_setup.h"
 
+#include <functional>
+#include <variant>
+
 #include "main/update_fetcher.h"
 
 namespace murmel_main {
@@ -14,6 +17,63 @@ std::shared_ptr<vesk_update::UpdateShared> setup_updates(
 
 std::shared_ptr<vesk_update::UpdateShared> setup_updates(const LogLine& log) {
   return setup_updates(log, {}, vesk_update::UpdateConfig::from_running_app());
+}
+
+}  // namespace murmel_main
+
+namespace murmel_main {
+
+void UpdateLifecycleAdapter::window_event(const vesk_app::AppEvent& event) {
+  const std::size_t before = shown_.size();
+  if (const auto* shown = std::get_if<vesk_app::WindowShown>(&event.kind)) {
+    shown_.insert(shown->window);
+  } else if (const auto* hidden = std::get_if<vesk_app::WindowHidden>(&event.kind)) {
+    shown_.erase(hidden->window);
+  } else if (const auto* closed = std::get_if<vesk_app::WindowClosed>(&event.kind)) {
+    shown_.erase(closed->window);
+  } else {
+    return;
+  }
+  if (shown_.size() != before) hooks_->visible_windows(shown_.size());
+}
+
+UpdateLaunchExtension::UpdateLaunchExtension(std::shared_ptr<vesk_update::UpdateHooks> hooks, const LogLine& log)
+    : hooks_(std::move(hooks)) {
+  // Runs on the worker thread, maybe more than once: the install waits for the exit, so the
+  // arrival is only worth one line.
+  auto logged = std::make_shared<std::atomic<bool>>(false);
+  listener_->listener = std::make_shared<std::function<void()>>([logged, log] {
+    if (!logged->exchange(true) && log) log(kUpdateReadyLine);
+  });
+}
+
+void UpdateLaunchExtension::launched(const vesk_app::ExtensionHandles&) { hooks_->on_launch(flag_, listener_); }
+
+void UpdateLaunchExtension::exited(vesk_app::RunExit) { hooks_->on_exit(); }
+
+UpdateRunParts update_run_parts(const std::shared_ptr<vesk_update::UpdateShared>& client, const LogLine& log) {
+  if (!client) return {};
+  auto hooks = std::make_shared<vesk_update::UpdateHooks>(client);
+  return {std::make_shared<UpdateLaunchExtension>(hooks, log), std::make_shared<UpdateLifecycleAdapter>(hooks)};
+}
+
+namespace {
+
+class HoldingToken final : public murmel_app::ActivityToken {
+ public:
+  HoldingToken(std::unique_ptr<murmel_app::ActivityToken> inner, vesk_update::UpdateHold hold)
+      : inner_(std::move(inner)), hold_(std::move(hold)) {}
+
+ private:
+  std::unique_ptr<murmel_app::ActivityToken> inner_;
+  vesk_update::UpdateHold hold_;
+};
+
+}  // namespace
+
+std::unique_ptr<murmel_app::ActivityToken> UpdateHoldingActivity::begin_activity() {
+  auto inner = inner_ ? inner_->begin_activity() : nullptr;
+  return std::make_unique<HoldingToken>(std::move(inner), holds_ ? holds_() : vesk_update::UpdateHold{});
 }
 
 }  // namespace murmel_main

@@ -59,12 +59,26 @@ run_suite() {
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
 }
 
+# What failed, kept for a summary at the very end: a long run's log is often read from its tail,
+# and the stress run's passing lines would otherwise bury an earlier stage's failure.
+failures=()
+record_failure() {
+  local stage="$1" dir="$2" failed="$2/Testing/Temporary/LastTestsFailed.log"
+  failures+=("$stage")
+  if [ -s "$failed" ]; then
+    while IFS= read -r line; do failures+=("  $line"); done <"$failed"
+  else
+    failures+=("  (no test failed: the build or the configuration did)")
+  fi
+}
+
 status=0
 echo "== tests: AddressSanitizer + UndefinedBehaviorSanitizer (with the source check for coroutine shapes)"
 # What LeakSanitizer may not report: memory that uninstrumented libraries keep until exit.
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMURMEL_SANITIZE=ON || status=1
+run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMURMEL_SANITIZE=ON ||
+  { status=1; record_failure "AddressSanitizer run" build-asan; }
 
 echo "== tests: ThreadSanitizer (threaded components)"
 tsan_options="suppressions=$root/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
@@ -72,9 +86,16 @@ tsan_options="suppressions=$root/scripts/tsan.supp:halt_on_error=1:second_deadlo
   configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURMEL_TSAN=ON -DMURMEL_BENCHMARKS=OFF &&
     build_with_memory_check build-tsan "$(build_jobs)" --target "${threaded_tests[@]}" &&
     TSAN_OPTIONS="$tsan_options" ctest --test-dir build-tsan -L threaded -j "$jobs" --output-on-failure --timeout 300
-} || status=1
+} || { status=1; record_failure "ThreadSanitizer run" build-tsan; }
 
 echo "== tests: stress run (threaded components under the address sanitizer, ${stress_repeats} repeats, $((jobs * 2)) jobs)"
 ctest --test-dir build-asan -L threaded -j "$((jobs * 2))" --repeat "until-fail:${stress_repeats}" \
-  --output-on-failure --timeout 300 || status=1
+  --output-on-failure --timeout 300 || { status=1; record_failure "stress run" build-asan; }
+
+if [ "$status" -ne 0 ]; then
+  echo "== failed:"
+  printf '%s\n' "${failures[@]}"
+else
+  echo "== every stage passed"
+fi
 exit $status

@@ -18,7 +18,7 @@ murmel::AccountReporter account_reporter(ServiceSender inbox, std::uint64_t gene
 void request_quit(const UiHandle& handle, const std::function<void(std::string_view)>& log) {
   log("quit: requested");
   send_service_event(handle.inbox, ServiceEvent{ServiceEvent::Quit{}});
-  if (handle.host) handle.host->hide_overlay();
+  handle.quit();
 }
 
 void request_quit(const UiHandle& handle) { request_quit(handle, log_line); }

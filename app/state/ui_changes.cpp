@@ -26,6 +26,10 @@ void push_notice(SharedUiState& shared, std::string text) {
   shared.publish([&](UiState& s) { add_notice(s, std::move(text)); });
 }
 
+void publish_leading_notice(SharedUiState& shared, std::string text) {
+  shared.publish([&](UiState& s) { s.notices.insert(s.notices.begin(), std::move(text)); });
+}
+
 void set_microphone_list(SharedUiState& shared, std::vector<vesk_audio::CaptureDeviceInfo> devices) {
   shared.publish([&](UiState& s) { s.microphones = std::move(devices); });
 }

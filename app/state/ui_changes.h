@@ -17,6 +17,10 @@ namespace murmel_app::state {
 void add_notice(UiState& state, std::string text);
 // add_notice as one publication; the text also goes to the notice log, every time it is pushed.
 void push_notice(SharedUiState& shared, std::string text);
+// Puts `text` first as one publication without cutting the list, so a notice about the whole
+// run (a failed start, a missing menu-bar item) stands first whatever the list held; publishing
+// still drops an older equal copy.
+void publish_leading_notice(SharedUiState& shared, std::string text);
 
 // The capture backend's input devices, in its order (an empty list when listing failed).
 void set_microphone_list(SharedUiState& shared, std::vector<vesk_audio::CaptureDeviceInfo> devices);

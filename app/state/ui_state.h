@@ -11,6 +11,7 @@
 #include "core/history/insights.h"
 #include "core/settings/settings.h"
 #include "framework/audio/capture/device_info.h"
+#include "framework/base/type_identity.h"
 
 namespace murmel_app::state {
 
@@ -151,3 +152,7 @@ inline constexpr UiFieldName UI_FIELD_NAMES[] = {
 };
 
 }  // namespace murmel_app::state
+
+// The windows hold the state in reactive Signals, which name their value type in diagnostics.
+template <>
+struct vesk::TypeName<murmel_app::state::UiState> : vesk::NamedAs<"murmel_app::state::UiState"> {};

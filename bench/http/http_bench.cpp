@@ -1,6 +1,9 @@
 // Small GET requests on loopback: our client against libcurl's easy interface, same server.
 //
-// Target: BM_OurClient at least 0.9x the items_per_second of BM_CurlEasy in the same run.
+// Target: BM_OurClient at least 0.9x the items_per_second of BM_CurlEasy in the same run. Both
+// send the same request bytes: the reference carries the client's user agent and its empty
+// Expect header (which keeps libcurl from ever waiting for "100 Continue"), since formatting
+// those fields is part of what every request costs.
 #include "framework/loopback/http_server.h"
 #include "framework/net/http_client.h"
 #include "framework/net/tls.h"
@@ -55,7 +58,11 @@ void BM_CurlEasy(benchmark::State& state) {
   const auto url = server().url("/small");
   CURL* easy = curl_easy_init();
   std::size_t bytes = 0;
+  const std::string user_agent = vesk_net::HttpClientOptions{}.user_agent;
+  curl_slist* headers = curl_slist_append(nullptr, "Expect:");
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, user_agent.c_str());
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &sink);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bytes);
@@ -70,10 +77,14 @@ void BM_CurlEasy(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(bytes);
   curl_easy_cleanup(easy);
+  curl_slist_free_all(headers);
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-BENCHMARK(BM_OurClient)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CurlEasy)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The rate is on the wall clock; the CPU column is the whole process's (client, reactor and the
+// server together), which on a busy machine reads steadier than the rate: the server's share is
+// the same on both rows.
+BENCHMARK(BM_OurClient)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_CurlEasy)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace

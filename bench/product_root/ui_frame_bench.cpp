@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/cell_rows_element.h"
 #include "framework/paint/collect_paint_ops.h"
 #include "framework/app/product_root/ui_frame.h"
 #include "framework/app/product_root/ui_host_state.h"
@@ -10,25 +11,10 @@
 
 namespace {
 
-constexpr int kRows = 40;
-constexpr int kCellsPerRow = 49;  // with the rows and the root: 2,001 nodes
+constexpr int kRows = bench_trees::kCellRows;
+constexpr int kCellsPerRow = bench_trees::kCellsPerRow;
 
-// Rows of small coloured boxes, each node named, as a window of list rows would be.
-vesk_ui::Element tree() {
-  std::vector<vesk_ui::Element> rows;
-  for (int row = 0; row < kRows; ++row) {
-    std::vector<vesk_ui::Element> cells;
-    for (int cell = 0; cell < kCellsPerRow; ++cell) {
-      vesk_ui::Element box = vesk_ui::Element::with_name("cell-" + std::to_string(row) + "-" + std::to_string(cell));
-      box.style.set_width(20.0F);
-      box.style.set_height(16.0F);
-      box.style.set_background(vesk_ui::ColorValue::fixed(vesk_ui::Srgba{0.2F, 0.4F, 0.6F, 1.0F}));
-      cells.push_back(std::move(box));
-    }
-    rows.push_back(vesk_ui::Element::set_name(vesk_ui::row_with_children(std::move(cells)), "row-" + std::to_string(row)));
-  }
-  return vesk_ui::Element::set_name(vesk_ui::element_with_children(std::move(rows)), "root");
-}
+vesk_ui::Element tree() { return bench_trees::cell_rows_element(); }
 
 // An unchanged tree built again, as a steady window's every frame is: style writes, layout served
 // by the retained records, surface states, paint, focus ring, display items and the report.

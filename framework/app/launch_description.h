@@ -12,6 +12,7 @@
 #include "framework/app/app_config.h"
 #include "framework/app/app_loop/event_sink.h"
 #include "framework/app/launch_description_error.h"
+#include "framework/app/launch_extension.h"
 #include "framework/app/menu_description.h"
 #include "framework/app/window_description.h"
 
@@ -68,6 +69,9 @@ struct LaunchSpec {
   std::optional<std::vector<MenuSpec>> menu_bar;
   std::optional<DesktopEventHandler> event_handler;
   std::vector<std::string> scene_ids;
+  // The parts that follow the loop from outside (launch_extension.h), called in this order; not
+  // the manifest's `extensions` declarations above.
+  LaunchExtensions extension_hooks;
   // Shared with the host, which drains it; the application posts to it from any thread.
   AppEventSink command_queue = new_app_event_sink();
 

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "framework/ui/element/element.h"
+
 namespace vesk_app {
 
 enum class WindowAnchor : std::uint8_t {
@@ -47,9 +49,9 @@ struct WindowFade {
   bool operator==(const WindowFade&) const = default;
 };
 
-// The producer of a window's root element; its result type belongs to the window host, so it is
-// carried type-erased here.
-using RootViewProducer = std::shared_ptr<const std::function<void()>>;
+// The producer of a window's root element, called once when the window is built; the element it
+// makes is installed in the window's own product root.
+using RootViewProducer = std::shared_ptr<const std::function<vesk_ui::Element()>>;
 
 struct WindowSpec {
   std::string title;

@@ -32,6 +32,17 @@ constexpr std::uint64_t fnv1a_64(std::string_view bytes) {
   return hash.finish();
 }
 
+// FNV-1a 32 (offset basis 2166136261, prime 16777619), for the 32-bit codes peers compare by
+// value, such as a key name's code.
+constexpr std::uint32_t fnv1a_32(std::string_view bytes) {
+  std::uint32_t hash = 2166136261U;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619U;
+  }
+  return hash;
+}
+
 // SipHash with one compression round per message block and three finalisation rounds, fed in
 // pieces: the result is the same however the message is split.
 class SipHash13 {

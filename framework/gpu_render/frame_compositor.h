@@ -28,6 +28,7 @@
 #include "framework/gpu_render/offscreen_scene_parts.h"
 #include "framework/gpu_render/perf_overlay.h"
 #include "framework/gpu_render/post_stack_port.h"
+#include "framework/gpu_render/post_switches.h"
 #include "framework/gpu_render/quality_tier.h"
 #include "framework/gpu_render/render_config.h"
 #include "framework/gpu_render/render_error.h"
@@ -114,6 +115,8 @@ struct SurfacePresenter {
   SceneTargets scene_targets;
   std::optional<QualityTier> applied_tier;  // the tier last applied to every scene
   std::optional<UiPost> ui_post;
+  // The 3D post switches in force; the memory ladder lowers them with its rungs.
+  PostSwitches post_switches;
   // The scene images of the last frame: rendered, left as they were, listed by the frame.
   struct SceneImageCounters {
     std::uint32_t encoded = 0, reused = 0, listed = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "framework/gpu/texture_format.h"
+
 namespace vesk_render {
 
 namespace c = vesk_gpu::c;
@@ -151,6 +153,75 @@ ImagePlacement resolve_image(const vesk_gpu::Device& device, ImageStores& stores
   return *placed;
 }
 
+namespace {
+
+std::optional<vesk_gpu::TextureFormat> gpu_format_of(const vesk_assets::texture::TextureFormat& format) {
+  using Kind = vesk_assets::texture::TextureFormat::Kind;
+  using vesk_gpu::FormatKind;
+  switch (format.kind) {
+    case Kind::R8Unorm: return vesk_gpu::TextureFormat{FormatKind::r8_unorm};
+    case Kind::Rg8Unorm: return vesk_gpu::TextureFormat{FormatKind::rg8_unorm};
+    case Kind::Rgba8Unorm: return vesk_gpu::TextureFormat{FormatKind::rgba8_unorm};
+    case Kind::Rgba8UnormSrgb: return vesk_gpu::TextureFormat{FormatKind::rgba8_unorm_srgb};
+    case Kind::Rgba16Float: return vesk_gpu::TextureFormat{FormatKind::rgba16_float};
+    case Kind::Rgba32Float: return vesk_gpu::TextureFormat{FormatKind::rgba32_float};
+    case Kind::Bc1RgbaUnorm: return vesk_gpu::TextureFormat{FormatKind::bc1_rgba_unorm};
+    case Kind::Bc1RgbaUnormSrgb: return vesk_gpu::TextureFormat{FormatKind::bc1_rgba_unorm_srgb};
+    case Kind::Bc3RgbaUnorm: return vesk_gpu::TextureFormat{FormatKind::bc3_rgba_unorm};
+    case Kind::Bc3RgbaUnormSrgb: return vesk_gpu::TextureFormat{FormatKind::bc3_rgba_unorm_srgb};
+    case Kind::Bc7RgbaUnorm: return vesk_gpu::TextureFormat{FormatKind::bc7_rgba_unorm};
+    case Kind::Bc7RgbaUnormSrgb: return vesk_gpu::TextureFormat{FormatKind::bc7_rgba_unorm_srgb};
+    case Kind::Etc2Rgb8Unorm: return vesk_gpu::TextureFormat{FormatKind::etc2_rgb8_unorm};
+    case Kind::Etc2Rgb8UnormSrgb: return vesk_gpu::TextureFormat{FormatKind::etc2_rgb8_unorm_srgb};
+    case Kind::Etc2Rgba8Unorm: return vesk_gpu::TextureFormat{FormatKind::etc2_rgba8_unorm};
+    case Kind::Etc2Rgba8UnormSrgb: return vesk_gpu::TextureFormat{FormatKind::etc2_rgba8_unorm_srgb};
+    case Kind::Astc:
+      if (format.channel == vesk_assets::texture::AstcChannel::Hdr) return std::nullopt;
+      // Both enumerations list the blocks in the same order.
+      return vesk_gpu::TextureFormat::astc_format(static_cast<vesk_gpu::AstcBlock>(format.block),
+                                                  format.channel == vesk_assets::texture::AstcChannel::UnormSrgb
+                                                      ? vesk_gpu::AstcChannel::unorm_srgb
+                                                      : vesk_gpu::AstcChannel::unorm);
+    default: return std::nullopt;
+  }
+}
+
+std::optional<vesk_gpu::c::WGPUFeatureName> feature_of(const vesk_assets::texture::TextureFormat& format) {
+  const auto family = format.family();
+  if (!family) return std::nullopt;
+  switch (*family) {
+    case vesk_assets::texture::CompressionFamily::Bc: return vesk_gpu::c::WGPUFeatureName::TextureCompressionBC;
+    case vesk_assets::texture::CompressionFamily::Etc2: return vesk_gpu::c::WGPUFeatureName::TextureCompressionETC2;
+    default: return vesk_gpu::c::WGPUFeatureName::TextureCompressionASTC;
+  }
+}
+
+}  // namespace
+
+std::optional<TextureAssetView> texture_asset_view_of(const vesk_assets::texture::Texture& texture) {
+  const auto format = gpu_format_of(texture.format);
+  const auto code = format ? vesk_gpu::to_c(*format) : std::nullopt;
+  if (!code || texture.levels.empty() || texture.dimension != vesk_assets::texture::TextureDimension::D2) {
+    return std::nullopt;
+  }
+  const auto [block_width, block_height] = texture.format.block_dimensions();
+  const std::uint64_t first_image = vesk_assets::texture::Texture::level_size(texture.format, texture.width,
+                                                                             texture.height);
+  std::vector<std::uint8_t> first_level(texture.levels.front().begin(),
+                                        texture.levels.front().begin() +
+                                            static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(
+                                                first_image, texture.levels.front().size())));
+  return TextureAssetView{*code,
+                          feature_of(texture.format),
+                          block_width,
+                          block_height,
+                          texture.format.block_bytes(),
+                          std::max(texture.width, 1u),
+                          std::max(texture.height, 1u),
+                          std::move(first_level),
+                          [texture] { return vesk_paint::texture_rgba8_copy(texture); }};
+}
+
 bool RendererImageSink::has_image(std::string_view name) const {
   const std::string key(name);
   return stores_.rasters.contains(key) || stores_.assets.contains(key) || stores_.sub_images.contains(key);
@@ -158,14 +229,25 @@ bool RendererImageSink::has_image(std::string_view name) const {
 
 std::expected<void, std::string> RendererImageSink::insert_image(std::string_view name,
                                                                  const vesk_assets::texture::Texture& texture) {
-  // Other formats are decoded to RGBA8 here for now; uploading them in their own format comes
-  // with the registry's texture path.
-  auto rgba = vesk_paint::texture_rgba8_copy(texture);
-  if (!rgba) return std::unexpected(std::move(rgba.error()));
-  const std::uint32_t width = std::max(texture.width, 1u);
-  const std::uint32_t height = std::max(texture.height, 1u);
-  if (auto checked = vesk_paint::check_rgba_bytes(width, height, rgba->size()); !checked) return checked;
-  register_raster(stores_, name, {width, height, std::move(*rgba)});
+  const std::string key(name);
+  if (texture.rgba8_pixels()) {
+    const std::uint32_t width = std::max(texture.width, 1u);
+    const std::uint32_t height = std::max(texture.height, 1u);
+    auto rgba = vesk_paint::texture_rgba8_copy(texture);
+    if (!rgba) return std::unexpected(std::move(rgba.error()));
+    if (auto checked = vesk_paint::check_rgba_bytes(width, height, rgba->size()); !checked) return checked;
+    stores_.assets.erase(key);
+    register_raster(stores_, name, {width, height, std::move(*rgba)});
+    return {};
+  }
+  // Any other texture is uploaded in its own format, decoded only where the device lacks it.
+  auto asset = texture_asset_view_of(texture);
+  if (!asset) {
+    auto rgba = vesk_paint::texture_rgba8_copy(texture);
+    return std::unexpected(rgba ? std::string("the texture has no level to upload") : std::move(rgba.error()));
+  }
+  stores_.rasters.erase(key);
+  register_asset(stores_, name, std::move(*asset));
   return {};
 }
 

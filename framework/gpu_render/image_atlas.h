@@ -99,6 +99,10 @@ struct ImageStores {
   std::vector<std::uint32_t> free_slots;
 };
 
+// A texture other than RGBA8 as it is uploaded in its own format: level 0, first layer, with the
+// feature its format needs; none for a format the device API has no code for.
+std::optional<TextureAssetView> texture_asset_view_of(const vesk_assets::texture::Texture& texture);
+
 // Registration: each stores the entry, drops the key's placement and advances the revision.
 void register_raster(ImageStores& stores, std::string_view key, RasterImage image);
 void register_asset(ImageStores& stores, std::string_view key, TextureAssetView asset);

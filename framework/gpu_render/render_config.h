@@ -19,6 +19,7 @@
 #include "framework/base/clock.h"
 #include "framework/gpu/gpu.h"
 #include "framework/gpu_render/gpu_pass_timer.h"
+#include "framework/gpu_render/memory_ladder.h"
 #include "framework/gpu_render/quality_tier.h"
 
 namespace vesk_render {
@@ -88,6 +89,9 @@ struct RenderConfig {
   // selects a step; 0 selects none.
   std::optional<std::vector<QualityTier>> override_ladder;
   std::uint64_t override_step = 0;
+  // The memory ladder's rungs once an out-of-memory failure built them (memory_ladder.h); their
+  // tiers are the override ladder above.
+  std::optional<std::vector<MemoryLadderStep>> memory_ladder;
   float last_sample_ms = 0;
   SampleSource sample_source = SampleSource::none;
   SceneSettings scene;

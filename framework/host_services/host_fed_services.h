@@ -5,6 +5,7 @@
 // services drain performs every request and files every result (drain.h).
 #include <cstdint>
 #include <deque>
+#include <expected>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "framework/base/type_identity.h"
 #include "framework/base/waker.h"
 #include "framework/host_services/completion.h"
 #include "framework/host_services/jobs.h"
@@ -138,6 +140,24 @@ struct ConsentFailure {
 };
 using ConsentEvent = std::variant<ConsentAnswer, ConsentFailure>;
 
+// ---- frame captures ----
+// A capture written as an image file the application is handed: where, its media type, and its
+// size in pixels.
+struct CaptureResult {
+  std::string path;
+  std::string media_type;  // "image/png"
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool operator==(const CaptureResult&) const = default;
+};
+
+// One capture job's answer: the job as it was read, with its file or the text of why it failed.
+struct CaptureAnswer {
+  CaptureOp op;
+  std::expected<CaptureResult, std::string> outcome;
+  bool operator==(const CaptureAnswer&) const = default;
+};
+
 // ---- items waiting on the host, settled by request id ----
 inline constexpr std::uint8_t kSettleEvent = 2;
 
@@ -211,6 +231,10 @@ struct HostFedServices final : WorldResource {
   std::deque<FetchJob> http_requests;
   std::deque<HttpResult> http_results;
   std::deque<vesk_json::JsonValue> host_messages;
+  // Each the JSON array of `CaptureOp` jobs UI code posted. Only the window's frame answers them,
+  // after it presents, since a capture reads what was presented; the drain leaves them alone.
+  std::vector<std::string> capture_lists;
+  std::deque<CaptureAnswer> capture_answers;
   std::optional<vesk_identity::DeviceIdentityFields> device_identity;
 
   std::shared_ptr<PendingRegistry> pending = std::make_shared<PendingRegistry>();
@@ -226,3 +250,9 @@ struct HostServicesDriver {
 };
 
 }  // namespace vesk_host_services
+
+// Hosted worlds keep the resource by its C++ type, under the same name as its id is derived from.
+template <>
+struct vesk::TypeName<vesk_host_services::HostFedServices>
+    : vesk::NamedAs<"vesk_platform::host_fed_services::HostFedServices"> {};
+static_assert(vesk::TypeName<vesk_host_services::HostFedServices>::name == vesk_host_services::kHostFedServicesTypeName);

@@ -38,9 +38,11 @@ void return_host_fed_services(ServicesWindow& window, std::unique_ptr<HostFedSer
   if (ResourceMap* world = window.hosted_world()) insert_host_fed_services(*world, std::move(services));
 }
 
-bool host_services_tick(ServicesWindow& window, double frame_seconds, const DrainHooks& hooks) {
+bool host_services_tick(ServicesWindow& window, double frame_seconds, const DrainHooks& hooks,
+                        const OwnJobs& own_jobs) {
   std::unique_ptr<HostFedServices> services = take_host_fed_services(window);
   if (!services) return false;
+  if (own_jobs) own_jobs(*services);
   HostServicesDriver& driver = window.services_driver();
   const std::string application_id = window.application_id();
   drain_host_services(driver, *services, application_id, frame_seconds, hooks);

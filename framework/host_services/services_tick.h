@@ -6,6 +6,7 @@
 // The world and the window are reached through the small interfaces below, so that the loop's
 // own records plug in without this code knowing them.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,7 +51,12 @@ std::unique_ptr<HostFedServices> take_host_fed_services(ServicesWindow& window);
 // Back into the world; dropped with everything it holds when the world is gone.
 void return_host_fed_services(ServicesWindow& window, std::unique_ptr<HostFedServices> services);
 
-bool host_services_tick(ServicesWindow& window, double frame_seconds, const DrainHooks& hooks = {});
+// The jobs the window answers itself, on the resource while it is out of the world and before the
+// drain performs the rest.
+using OwnJobs = std::function<void(HostFedServices& services)>;
+
+bool host_services_tick(ServicesWindow& window, double frame_seconds, const DrainHooks& hooks = {},
+                        const OwnJobs& own_jobs = {});
 
 // ---- in-process stand-ins, until the event loop's records take their place ----
 

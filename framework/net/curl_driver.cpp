@@ -10,8 +10,12 @@
 #include <fmt/format.h>
 
 #include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace vesk_net::detail {
 
@@ -69,42 +73,46 @@ const Header* find_header(const std::vector<Header>& headers, std::string_view n
 // No "Expect: 100-continue" round trip before a body.
 constexpr const char* kNoExpect = "Expect:";
 
+EasyHandle::~EasyHandle() {
+  if (easy) curl_easy_cleanup(easy);
+}
+
 EasyPool::EasyPool() : bare_headers_(curl_slist_append(nullptr, kNoExpect)) {}
 
 EasyPool::~EasyPool() {
-  for (const Handle& handle : idle_) curl_easy_cleanup(handle.easy);
+  idle_.clear();
   curl_slist_free_all(bare_headers_);
 }
 
-EasyPool::Handle EasyPool::take() {
+std::unique_ptr<EasyHandle> EasyPool::take() {
   {
     std::lock_guard lock(mutex_);
     if (!idle_.empty()) {
-      Handle handle = idle_.back();
+      auto handle = std::move(idle_.back());
       idle_.pop_back();
       return handle;
     }
   }
-  return Handle{curl_easy_init(), false};
+  auto handle = std::make_unique<EasyHandle>();
+  handle->easy = curl_easy_init();
+  return handle;
 }
 
-void EasyPool::give(Handle handle) {
+void EasyPool::give(std::unique_ptr<EasyHandle> handle) {
   {
     std::lock_guard lock(mutex_);
     if (idle_.size() < kKept) {
-      idle_.push_back(handle);
+      idle_.push_back(std::move(handle));
       return;
     }
   }
-  curl_easy_cleanup(handle.easy);
+  // Cleaned up here, outside the lock.
 }
 
 // ---- Transfer ----
 
-Transfer::Transfer(std::shared_ptr<EasyPool> pool) : pool_(std::move(pool)) {
-  const auto handle = pool_->take();
-  easy_ = handle.easy;
-  configured_ = handle.configured;
+Transfer::Transfer(std::shared_ptr<EasyPool> pool) : pool_(std::move(pool)), handle_(pool_->take()) {
+  easy_ = handle_->easy;
 }
 
 Transfer::~Transfer() {
@@ -112,32 +120,31 @@ Transfer::~Transfer() {
   bool keep_options = false;
   {
     std::lock_guard lock(mutex_);
-    keep_options = configured_ && view_.done && view_.result == CURLE_OK && !ever_paused_;
+    keep_options = handle_->configured && view_.done && view_.result == CURLE_OK && !ever_paused_;
   }
-  if (keep_options) {
+  if (keep_options && request_options_) {
     // A transfer that ended well leaves the handle as the next one of this client expects it: the
     // client's own options stay, and this request's options, which point into this transfer, go.
-    // The form is unbound before it is freed.
+    // The form is unbound before it is freed. (A plain GET set none of these.)
     CURL* e = easy_;
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, nullptr);
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
     curl_easy_setopt(e, CURLOPT_MIMEPOST, nullptr);
     curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, nullptr);
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, pool_->bare_headers());
     // Last: each of the body options above also sets the method.
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(e, CURLOPT_PRIVATE, nullptr);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, nullptr);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, nullptr);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, nullptr);
-  } else {
+  } else if (!keep_options) {
     // Anything else (a failure, a pause, a transfer dropped on the way) starts the handle afresh:
-    // the reset forgets every pointer into this transfer and unbinds the form.
+    // the reset forgets every option, also those pointing into this transfer, and unbinds the form.
     curl_easy_reset(easy_);
+    handle_->configured = false;
+    handle_->socket_hooks = nullptr;
   }
+  handle_->transfer = nullptr;
   if (mime_) curl_mime_free(mime_);
   if (header_list_) curl_slist_free_all(header_list_);
-  pool_->give(EasyPool::Handle{easy_, keep_options});
+  pool_->give(std::move(handle_));
 }
 
 void Transfer::set_client_options(const HttpClientOptions& options) {
@@ -191,6 +198,11 @@ void Transfer::set_client_options(const HttpClientOptions& options) {
   if (!options.user_agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, options.user_agent.c_str());
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::on_write);
+  // These point at the handle's own record, which names the transfer using it (see EasyHandle).
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, handle_.get());
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, handle_.get());
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, handle_->error);
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, pool_->bare_headers());
 }
 
 std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, HttpRequest request) {
@@ -203,26 +215,26 @@ std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, Htt
       request.method.find(' ') != std::string::npos) {
     return invalid("invalid request method");
   }
-  if (request.url.find_first_of(std::string_view("\0\r\n ", 4)) != std::string::npos) {
+  // A plain scan: find_first_of looks each character up in the set, which cost more than all the
+  // request's other checks together.
+  const bool breaks_line = std::any_of(request.url.begin(), request.url.end(),
+                                       [](char c) { return c == '\0' || c == '\r' || c == '\n' || c == ' '; });
+  if (breaks_line) {
     return invalid("invalid URL: white space or control characters");
   }
-  // The pool is this client's, so a handle it kept has this client's options already.
-  if (!configured_) set_client_options(options);
-  configured_ = true;
+  // The pool is this client's, so a handle it kept has this client's options already, and it is
+  // set for a GET with the bare header list (the state a kept handle is left in).
+  if (!handle_->configured) set_client_options(options);
+  handle_->configured = true;
+  handle_->transfer = this;
+  handle_->error[0] = '\0';
+  request_options_ = request.method != "GET" || !request.headers.empty() ||
+                     !std::holds_alternative<std::monostate>(request.body);
   // Every request text stays with the transfer: libcurl keeps pointers to some of them.
   body_.clear();
   CURL* e = easy_;
-  curl_easy_setopt(e, CURLOPT_PRIVATE, this);
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_buffer_);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
-
   if (curl_easy_setopt(e, CURLOPT_URL, request.url.c_str()) != CURLE_OK) return invalid("invalid URL");
-  if (request.method == "GET") {
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-  } else if (request.method == "HEAD") {
-    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-  }
+  if (request.method == "HEAD") curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
 
   const bool has_content_type = find_header(request.headers, "content-type") != nullptr;
   auto* raw = std::get_if<std::string>(&request.body);
@@ -252,54 +264,57 @@ std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, Htt
     }
     curl_easy_setopt(e, CURLOPT_MIMEPOST, mime_);
   }
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, header_list_ ? header_list_ : pool_->bare_headers());
+  if (header_list_) curl_easy_setopt(e, CURLOPT_HTTPHEADER, header_list_);
   // CUSTOMREQUEST keeps a pointer: keep the method text alive with the transfer.
   method_ = std::move(request.method);
   if (method_ != "GET" && method_ != "HEAD") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method_.c_str());
   return std::nullopt;
 }
 
-size_t Transfer::on_header(char* data, size_t size, size_t count, void* self_ptr) {
-  auto* self = static_cast<Transfer*>(self_ptr);
+size_t Transfer::on_header(char* data, size_t size, size_t count, void* handle) {
+  auto* self = static_cast<EasyHandle*>(handle)->transfer;
+  if (!self) return 0;
   const std::string_view line(data, size * count);
   const auto text = trim(line);
-  bool wake = false;
-  {
-    std::lock_guard lock(self->mutex_);
-    if (self->view_.head_done) return size * count;  // trailers
-    if (text.empty()) {
-      long code = 0;
-      curl_easy_getinfo(self->easy_, CURLINFO_RESPONSE_CODE, &code);
-      if (code >= 100 && code < 200) {
-        self->pending_headers_.clear();  // an interim response; the real one follows
-      } else if (has_conflicting_lengths(self->pending_headers_)) {
-        // libcurl 7.88 reads such a body by the last value; refuse it instead.
-        self->refused_ = "the response gives different Content-Length values";
-        return 0;  // ends the transfer
-      } else {
-        self->view_.head_done = true;
-        self->view_.status = static_cast<unsigned>(code);
-        self->view_.headers = std::move(self->pending_headers_);
-        long version = 0;
-        curl_easy_getinfo(self->easy_, CURLINFO_HTTP_VERSION, &version);
-        self->view_.version = version == CURL_HTTP_VERSION_2_0 ? "2" : version == CURL_HTTP_VERSION_1_0 ? "1.0" : "1.1";
-        wake = true;
-      }
-    } else if (text.starts_with("HTTP/")) {
-      self->pending_headers_.clear();
-    } else if (auto colon = text.find(':'); colon != std::string_view::npos) {
-      // Room for a usual head at once rather than growing field by field.
-      if (self->pending_headers_.empty()) self->pending_headers_.reserve(8);
-      self->pending_headers_.push_back(
-          Header{std::string(trim(text.substr(0, colon))), std::string(trim(text.substr(colon + 1)))});
+  // The head is gathered on the driver's thread alone (the only one that writes head_done too);
+  // the lock is taken once, to hand it to the reader.
+  if (self->view_.head_done) return size * count;  // trailers
+  if (text.empty()) {
+    long code = 0;
+    curl_easy_getinfo(self->easy_, CURLINFO_RESPONSE_CODE, &code);
+    if (code >= 100 && code < 200) {
+      self->pending_headers_.clear();  // an interim response; the real one follows
+      return size * count;
     }
+    if (has_conflicting_lengths(self->pending_headers_)) {
+      // libcurl 7.88 reads such a body by the last value; refuse it instead.
+      self->refused_ = "the response gives different Content-Length values";
+      return 0;  // ends the transfer
+    }
+    long version = 0;
+    curl_easy_getinfo(self->easy_, CURLINFO_HTTP_VERSION, &version);
+    {
+      std::lock_guard lock(self->mutex_);
+      self->view_.head_done = true;
+      self->view_.status = static_cast<unsigned>(code);
+      self->view_.headers = std::move(self->pending_headers_);
+      self->view_.version = version == CURL_HTTP_VERSION_2_0 ? "2" : version == CURL_HTTP_VERSION_1_0 ? "1.0" : "1.1";
+    }
+    self->wake();
+  } else if (text.starts_with("HTTP/")) {
+    self->pending_headers_.clear();
+  } else if (auto colon = text.find(':'); colon != std::string_view::npos) {
+    // Room for a usual head at once rather than growing field by field.
+    if (self->pending_headers_.empty()) self->pending_headers_.reserve(8);
+    self->pending_headers_.push_back(
+        Header{std::string(trim(text.substr(0, colon))), std::string(trim(text.substr(colon + 1)))});
   }
-  if (wake) self->notify_.notify();
   return size * count;
 }
 
-size_t Transfer::on_write(char* data, size_t size, size_t count, void* self_ptr) {
-  auto* self = static_cast<Transfer*>(self_ptr);
+size_t Transfer::on_write(char* data, size_t size, size_t count, void* handle) {
+  auto* self = static_cast<EasyHandle*>(handle)->transfer;
+  if (!self) return 0;
   const size_t n = size * count;
   {
     std::lock_guard lock(self->mutex_);
@@ -319,8 +334,17 @@ size_t Transfer::on_write(char* data, size_t size, size_t count, void* self_ptr)
       self->buffered_ += n;
     }
   }
-  self->notify_.notify();
+  self->wake();
   return n;
+}
+
+void Transfer::wake() {
+  if (!wake_list) {
+    notify_.notify();
+  } else if (!wake_listed) {
+    wake_listed = true;
+    wake_list->push_back(shared_from_this());
+  }
 }
 
 void Transfer::finished(CURLcode code) {
@@ -331,11 +355,11 @@ void Transfer::finished(CURLcode code) {
     if (refused_) {
       view_.error = *refused_;
     } else if (code != CURLE_OK) {
-      const std::string detail = error_buffer_;
+      const std::string detail = handle_->error;
       view_.error = detail.empty() ? curl_easy_strerror(code) : fmt::format("{}: {}", curl_easy_strerror(code), detail);
     }
   }
-  notify_.notify();
+  wake();
 }
 
 void Transfer::fail_now(std::string message) {
@@ -393,12 +417,18 @@ class Multi : public std::enable_shared_from_this<Multi> {
     closing_ = true;
     timer_.cancel();
     upkeep_.cancel();
-    for (auto& [easy, transfer] : running_) {
-      curl_multi_remove_handle(multi_, easy);
+    for (auto& transfer : running_) {
+      curl_multi_remove_handle(multi_, transfer->easy());
       transfer->in_multi = false;
+      transfer->wake_list = nullptr;
       transfer->fail_now("the HTTP client has shut down");
     }
     state_->active.store(0);
+    for (auto& transfer : to_wake_) {
+      transfer->wake_listed = false;
+      transfer->notify().notify();
+    }
+    to_wake_.clear();
     running_.clear();
     idle_.clear();
     // Stop watching before libcurl closes its sockets.
@@ -419,17 +449,36 @@ class Multi : public std::enable_shared_from_this<Multi> {
   bool busy() const { return depth_ > 0; }
 
   void handle(const Command& command) {
+    handle_now(command);
+    // Queued, not run here: this may be a coroutine's own call (see DriverLink::submit).
+    deliver_wakes(false);
+  }
+
+ private:
+  void handle_now(const Command& command) {
     const Busy busy(*this);
     auto& t = command.transfer;
     switch (command.op) {
       case Command::Op::Add: {
         if (t->in_multi) return;
+        // Connections take these from the transfer that opens them: the multi opens and closes
+        // its own connection sockets, so that their watches stay from one transfer to the next.
+        // A handle keeps them from one of its transfers to the next (its pool has this multi
+        // alone); a reset handle is given them again.
+        if (auto& handle = t->handle(); handle.socket_hooks != this) {
+          curl_easy_setopt(t->easy(), CURLOPT_OPENSOCKETFUNCTION, &Multi::on_open_socket);
+          curl_easy_setopt(t->easy(), CURLOPT_OPENSOCKETDATA, this);
+          curl_easy_setopt(t->easy(), CURLOPT_CLOSESOCKETFUNCTION, &Multi::on_close_socket);
+          curl_easy_setopt(t->easy(), CURLOPT_CLOSESOCKETDATA, this);
+          handle.socket_hooks = this;
+        }
         if (curl_multi_add_handle(multi_, t->easy()) != CURLM_OK) {
           t->fail_now("cannot start the transfer");
           return;
         }
         t->in_multi = true;
-        running_.emplace(t->easy(), t);
+        t->wake_list = &to_wake_;
+        running_.push_back(t);
         state_->active.store(running_.size());
         break;
       }
@@ -444,7 +493,6 @@ class Multi : public std::enable_shared_from_this<Multi> {
     run_due();
   }
 
- private:
   struct Busy {
     explicit Busy(Multi& m) : multi(m) { ++multi.depth_; }
     ~Busy() { --multi.depth_; }
@@ -453,23 +501,41 @@ class Multi : public std::enable_shared_from_this<Multi> {
     Multi& multi;
   };
 
+  // A connection's socket is watched from when libcurl first asks for it until it closes it: a
+  // kept connection's next transfer asks again for the same socket, and a watch made anew each
+  // time would register it with the reactor again (and make it non-blocking again). Any other
+  // socket libcurl asks about (the resolver's wake-up pair) it closes itself right after it stops
+  // asking, so its watch goes then.
   struct Watch {
-    explicit Watch(asio::any_io_executor ex, curl_socket_t fd, std::uint64_t id) : descriptor(ex, fd), id(id) {}
+    explicit Watch(asio::any_io_executor ex, curl_socket_t fd, std::uint64_t id, bool connection)
+        : descriptor(ex, fd), id(id), connection(connection) {}
     asio::posix::stream_descriptor descriptor;
     std::uint64_t id;
-    int wanted = 0;
+    bool connection;  // opened by on_open_socket, closed through on_close_socket
+    int wanted = 0;  // what libcurl waits for; none while the connection idles in the pool
     bool reading = false;
     bool writing = false;
+    bool waited_to_write = false;  // the reactor watches this socket for writability from then on
   };
 
   void remove(const std::shared_ptr<Transfer>& t) {
     if (!t->in_multi) return;
     curl_multi_remove_handle(multi_, t->easy());
     t->in_multi = false;
+    t->wake_list = nullptr;
     // Kept briefly: the easy handle's last connection bookkeeping happens during removal.
-    running_.erase(t->easy());
-    state_->active.store(running_.size());
+    if (auto it = find_running(t->easy()); it != running_.end()) forget_running(it);
     keep_for_upkeep(t);
+  }
+
+  std::vector<std::shared_ptr<Transfer>>::iterator find_running(CURL* easy) {
+    return std::find_if(running_.begin(), running_.end(), [easy](const auto& t) { return t->easy() == easy; });
+  }
+
+  void forget_running(std::vector<std::shared_ptr<Transfer>>::iterator it) {
+    std::swap(*it, running_.back());
+    running_.pop_back();
+    state_->active.store(running_.size());
   }
 
   // Finished transfers are kept (a few) so that the pool's idle connections can be kept alive.
@@ -483,26 +549,62 @@ class Multi : public std::enable_shared_from_this<Multi> {
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
       if (msg->msg != CURLMSG_DONE) continue;
-      auto it = running_.find(msg->easy_handle);
+      auto it = find_running(msg->easy_handle);
       if (it == running_.end()) continue;
-      auto t = it->second;
+      auto t = *it;
       const CURLcode code = msg->data.result;
       curl_multi_remove_handle(multi_, t->easy());
       t->in_multi = false;
-      running_.erase(it);
-      state_->active.store(running_.size());
+      forget_running(it);
       t->finished(code);
+      t->wake_list = nullptr;
       keep_for_upkeep(t);
     }
   }
 
+  // From a handler of the reactor's own (a socket or the timer), so the readers woken by what
+  // libcurl did may run right here, once libcurl has returned.
   void action(curl_socket_t fd, int events) {
-    const Busy busy(*this);
-    int running = 0;
-    due_now_ = false;
-    curl_multi_socket_action(multi_, fd, events, &running);
-    check_done();
-    run_due();
+    {
+      const Busy busy(*this);
+      int running = 0;
+      due_now_ = false;
+      curl_multi_socket_action(multi_, fd, events, &running);
+      check_done();
+      run_due();
+    }
+    deliver_wakes(true);
+  }
+
+  // Wakes the readers of the transfers that libcurl's callbacks listed, now that no libcurl call
+  // is running: at once (`here`, on this thread when their strands are free) or queued. A reader
+  // run here may come back into the multi; what is listed meanwhile is queued by that call, so a
+  // batch never grows while it is delivered and holds each transfer only until its reader ran.
+  void deliver_wakes(bool here) {
+    if (!here || delivering_) {
+      for (auto& t : to_wake_) {
+        t->wake_listed = false;
+        t->notify().notify();
+      }
+      to_wake_.clear();
+      return;
+    }
+    struct Delivering {
+      Multi& multi;
+      explicit Delivering(Multi& m) : multi(m) { multi.delivering_ = true; }
+      ~Delivering() {
+        multi.batch_.clear();
+        multi.delivering_ = false;
+      }
+      Delivering(const Delivering&) = delete;
+      Delivering& operator=(const Delivering&) = delete;
+    } delivering(*this);
+    batch_.swap(to_wake_);
+    for (auto& t : batch_) {
+      t->wake_listed = false;
+      t->notify().notify_here();
+      t.reset();
+    }
   }
 
   // Runs the timeout action libcurl asked for with a zero timeout, as often as it asks again.
@@ -527,6 +629,7 @@ class Multi : public std::enable_shared_from_this<Multi> {
     }
     if ((w.wanted & CURL_POLL_OUT) && !w.writing) {
       w.writing = true;
+      w.waited_to_write = true;
       w.descriptor.async_wait(asio::posix::descriptor_base::wait_write, [weak, fd, id](boost::system::error_code ec) {
         if (auto self = weak.lock()) self->ready(fd, id, CURL_CSELECT_OUT, ec);
       });
@@ -540,6 +643,10 @@ class Multi : public std::enable_shared_from_this<Multi> {
     if (event == CURL_CSELECT_IN) it->second->reading = false;
     if (event == CURL_CSELECT_OUT) it->second->writing = false;
     if (ec == asio::error::operation_aborted) return;
+    // A wait that libcurl has stopped asking for since (the connection went back to the pool):
+    // libcurl looks at an idle connection itself before it uses it again.
+    const int asked = event == CURL_CSELECT_IN ? CURL_POLL_IN : CURL_POLL_OUT;
+    if ((it->second->wanted & asked) == 0) return;
     action(fd, ec ? CURL_CSELECT_ERR : event);
     // The watch may be gone or changed by now.
     it = sockets_.find(fd);
@@ -551,19 +658,56 @@ class Multi : public std::enable_shared_from_this<Multi> {
     if (self->closing_) return 0;
     if (what == CURL_POLL_REMOVE) {
       auto it = self->sockets_.find(fd);
-      if (it != self->sockets_.end()) {
+      if (it == self->sockets_.end()) return 0;
+      if (it->second->connection) {
+        // Not closed yet (that comes through on_close_socket): the watch stays for the next transfer.
+        it->second->wanted = 0;
+      } else {
         it->second->descriptor.release();  // libcurl owns and closes the socket
         self->sockets_.erase(it);
       }
       return 0;
     }
     auto it = self->sockets_.find(fd);
+    if (it != self->sockets_.end() && it->second->wanted == 0 && it->second->waited_to_write &&
+        (what & CURL_POLL_OUT) == 0) {
+      // A kept connection that once waited to write (to connect, or to send a body) and now only
+      // reads. Each read wait re-arms the socket's registration, and one that still includes
+      // writability makes the reactor wake at once for it, for nothing: register the socket anew.
+      it->second->descriptor.release();
+      self->sockets_.erase(it);
+      it = self->sockets_.end();
+    }
     if (it == self->sockets_.end()) {
-      it = self->sockets_.emplace(fd, std::make_unique<Watch>(self->executor_, fd, ++self->next_watch_)).first;
+      const bool connection = self->connections_.contains(fd);
+      it = self->sockets_.emplace(fd, std::make_unique<Watch>(self->executor_, fd, ++self->next_watch_, connection))
+               .first;
     }
     it->second->wanted = what;
     self->arm(*it->second);
     return 0;
+  }
+
+  // libcurl opens every socket of its connections here, as it would itself, and closes them in
+  // on_close_socket (both set on each transfer, see handle).
+  static curl_socket_t on_open_socket(void* self_ptr, curlsocktype, curl_sockaddr* address) {
+    auto* self = static_cast<Multi*>(self_ptr);
+    const curl_socket_t fd = ::socket(address->family, address->socktype, address->protocol);
+    if (fd != CURL_SOCKET_BAD) self->connections_.insert(fd);
+    return fd;
+  }
+
+  static int on_close_socket(void* self_ptr, curl_socket_t fd) {
+    auto* self = static_cast<Multi*>(self_ptr);
+    self->connections_.erase(fd);
+    auto it = self->sockets_.find(fd);
+    if (it == self->sockets_.end()) return ::close(fd);
+    // Closing through the descriptor ends its pending waits (their handlers find no watch) and
+    // leaves the reactor before the number can be reused.
+    boost::system::error_code ec;
+    it->second->descriptor.close(ec);
+    self->sockets_.erase(it);
+    return ec ? -1 : 0;
   }
 
   static int on_timer(CURLM*, long timeout_ms, void* self_ptr) {
@@ -593,14 +737,17 @@ class Multi : public std::enable_shared_from_this<Multi> {
       if (ec) return;
       auto self = weak.lock();
       if (!self || self->closing_) return;
-      const Busy busy(*self);
-      // Pings for HTTP/2 connections, also those that sit idle in the pool between requests.
-      // libcurl before 8.10 upkeeps only the pool of curl_easy_perform's own multi: there these
-      // calls send nothing, and only TCP keep-alive (when set) probes idle connections.
-      for (auto& [easy, t] : self->running_) curl_easy_upkeep(easy);
-      for (auto& t : self->idle_) curl_easy_upkeep(t->easy());
-      self->check_done();
-      self->schedule_upkeep();
+      {
+        const Busy busy(*self);
+        // Pings for HTTP/2 connections, also those that sit idle in the pool between requests.
+        // libcurl before 8.10 upkeeps only the pool of curl_easy_perform's own multi: there these
+        // calls send nothing, and only TCP keep-alive (when set) probes idle connections.
+        for (auto& t : self->running_) curl_easy_upkeep(t->easy());
+        for (auto& t : self->idle_) curl_easy_upkeep(t->easy());
+        self->check_done();
+        self->schedule_upkeep();
+      }
+      self->deliver_wakes(true);
     });
   }
 
@@ -615,8 +762,15 @@ class Multi : public std::enable_shared_from_this<Multi> {
   bool due_now_ = false;  // libcurl asked for its timeout action with a zero timeout
   std::uint64_t next_watch_ = 0;
   std::unordered_map<curl_socket_t, std::unique_ptr<Watch>> sockets_;
-  std::unordered_map<CURL*, std::shared_ptr<Transfer>> running_;
+  std::unordered_set<curl_socket_t> connections_;  // sockets opened by on_open_socket, not yet closed
+  // The transfers in the multi handle, in no order. A list rather than a map: a client runs a
+  // few at once, and the list's room stays from one request to the next where a map's node would
+  // be made and freed for each.
+  std::vector<std::shared_ptr<Transfer>> running_;
   std::vector<std::shared_ptr<Transfer>> idle_;
+  Transfer::WakeList to_wake_;  // see Transfer::wake_list
+  Transfer::WakeList batch_;    // the wake-ups deliver_wakes is running here, with their room kept
+  bool delivering_ = false;     // deliver_wakes is running readers here
 };
 
 bool DriverLink::submit(Command command) {

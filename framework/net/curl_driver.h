@@ -21,6 +21,27 @@ namespace vesk_net::detail {
 // The first field with this name, compared without regard to case; null when there is none.
 const Header* find_header(const std::vector<Header>& headers, std::string_view name);
 
+class Transfer;
+
+// One easy handle and what its options point at. The callbacks' data, the error buffer and the
+// socket hooks point here, not at a transfer, so they are set once for the handle's life instead
+// of for every request: a request sets little more than its URL.
+struct EasyHandle {
+  EasyHandle() = default;
+  EasyHandle(const EasyHandle&) = delete;
+  EasyHandle& operator=(const EasyHandle&) = delete;
+  ~EasyHandle();
+
+  CURL* easy = nullptr;
+  // It has the client's own options (else libcurl's defaults), and no request's options.
+  bool configured = false;
+  // The multi whose socket open and close functions it carries (none: not set).
+  const void* socket_hooks = nullptr;
+  // The transfer using the handle now: the header and body callbacks report to it.
+  Transfer* transfer = nullptr;
+  char error[CURL_ERROR_SIZE] = {};
+};
+
 // Easy handles that one client's finished transfers leave for its next ones: resetting a handle
 // costs less than making a new one, and it keeps its TLS session cache. Any thread may take or give.
 class EasyPool {
@@ -30,15 +51,11 @@ class EasyPool {
   EasyPool& operator=(const EasyPool&) = delete;
   ~EasyPool();
 
-  struct Handle {
-    CURL* easy = nullptr;
-    // It has the client's own options (else libcurl's defaults), and no request's options.
-    bool configured = false;
-  };
-  // A kept handle, else a new one with libcurl's default options (null when libcurl cannot make one).
-  Handle take();
+  // A kept handle, else a new one with libcurl's default options (its `easy` null when libcurl
+  // cannot make one).
+  std::unique_ptr<EasyHandle> take();
   // Keeps a handle that is in no multi handle (or cleans it up when enough are kept).
-  void give(Handle handle);
+  void give(std::unique_ptr<EasyHandle> handle);
 
   // The header list of a request without fields of its own: "Expect:" alone. Never changed, and
   // it outlives every handle of the pool (each transfer holds the pool).
@@ -47,11 +64,11 @@ class EasyPool {
  private:
   static constexpr std::size_t kKept = 8;
   std::mutex mutex_;
-  std::vector<Handle> idle_;
+  std::vector<std::unique_ptr<EasyHandle>> idle_;
   curl_slist* bare_headers_ = nullptr;
 };
 
-class Transfer {
+class Transfer : public std::enable_shared_from_this<Transfer> {
  public:
   explicit Transfer(std::shared_ptr<EasyPool> pool);
   ~Transfer();
@@ -62,6 +79,7 @@ class Transfer {
   std::optional<HttpError> prepare(const HttpClientOptions& options, HttpRequest request);
 
   CURL* easy() const { return easy_; }
+  EasyHandle& handle() const { return *handle_; }
 
   // Called on the driver strand.
   void finished(CURLcode code);
@@ -91,22 +109,35 @@ class Transfer {
 
   bool in_multi = false;  // driver strand only
 
+  // Where the multi collects the transfers to wake once its call into libcurl has returned (set
+  // by the multi when it takes the transfer; driver strand only). Without it a wake-up goes out
+  // at once.
+  using WakeList = std::vector<std::shared_ptr<Transfer>>;
+  WakeList* wake_list = nullptr;
+  bool wake_listed = false;  // in *wake_list already
+
  private:
   // The options that are the same for every request of the client.
   void set_client_options(const HttpClientOptions& options);
-  static size_t on_header(char* data, size_t size, size_t count, void* self);
-  static size_t on_write(char* data, size_t size, size_t count, void* self);
+  // `handle` is the EasyHandle, whose transfer is this one.
+  static size_t on_header(char* data, size_t size, size_t count, void* handle);
+  static size_t on_write(char* data, size_t size, size_t count, void* handle);
+  // Wakes the reader, or lists the transfer for the multi to wake (see wake_list).
+  void wake();
 
   std::shared_ptr<EasyPool> pool_;
+  std::unique_ptr<EasyHandle> handle_;
   CURL* easy_ = nullptr;
-  bool configured_ = false;  // easy_ has the client's options
+  // This request set options beyond its URL (a method, a body, fields of its own), which a kept
+  // handle must not carry on to the next one.
+  bool request_options_ = false;
   curl_slist* header_list_ = nullptr;
   curl_mime* mime_ = nullptr;
   std::string body_;
   std::string method_;
-  char error_buffer_[CURL_ERROR_SIZE] = {};
 
-  // What the awaiting side sees; all under mutex.
+  // What the awaiting side sees; all under mutex. Only the driver's thread writes it, so there it
+  // may also be read without the lock.
   struct View {
     bool head_done = false;
     bool done = false;
@@ -119,8 +150,9 @@ class Transfer {
 
   mutable std::mutex mutex_;
   View view_;
+  // The head being read, and why it was refused: the driver's thread alone touches these.
   std::vector<Header> pending_headers_;
-  std::optional<std::string> refused_;  // why the response head was refused
+  std::optional<std::string> refused_;
   std::vector<std::string> chunks_;  // body pieces; those before next_chunk_ have been read
   std::size_t next_chunk_ = 0;
   std::size_t buffered_ = 0;

@@ -76,34 +76,51 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
   return std::nullopt;
 }
 
+std::optional<std::expected<std::optional<std::string>, HttpError>> HttpResponse::chunk_now(
+    const std::shared_ptr<detail::Transfer>& transfer) {
+  bool want_unpause = false;
+  if (auto chunk = transfer->pop_chunk(&want_unpause)) {
+    if (want_unpause) link_->submit(Command{Command::Op::Unpause, transfer});
+    return std::optional<std::string>(std::move(*chunk));
+  }
+  const auto progress = transfer->progress();
+  if (!progress.done) return std::nullopt;
+  if (progress.result == CURLE_OK) return std::optional<std::string>();
+  return std::unexpected(transfer->error_now());
+}
+
 asio::awaitable<std::expected<std::optional<std::string>, HttpError>> HttpResponse::next_chunk() {
   auto transfer = transfer_;
   for (;;) {
-    bool want_unpause = false;
-    if (auto chunk = transfer->pop_chunk(&want_unpause)) {
-      if (want_unpause) link_->submit(Command{Command::Op::Unpause, transfer});
-      co_return std::optional<std::string>(std::move(*chunk));
-    }
-    const auto progress = transfer->progress();
-    if (progress.done) {
-      if (progress.result == CURLE_OK) co_return std::optional<std::string>();
-      co_return std::unexpected(transfer->error_now());
-    }
+    if (auto chunk = chunk_now(transfer)) co_return std::move(*chunk);
     co_await transfer->notify().wait();
   }
 }
 
+// Not a coroutine of its own: one frame less for each body read whole.
 asio::awaitable<std::expected<std::string, HttpError>> HttpResponse::read_all() {
-  co_return co_await read_up_to(std::numeric_limits<std::size_t>::max());
+  return read_up_to(std::numeric_limits<std::size_t>::max());
 }
 
 asio::awaitable<std::expected<std::string, HttpError>> HttpResponse::read_up_to(std::size_t limit) {
+  auto transfer = transfer_;
   std::string read;
   while (read.size() < limit) {
-    auto chunk = co_await next_chunk();
-    if (!chunk) co_return std::unexpected(chunk.error());
-    if (!*chunk) break;
-    read.append(**chunk, 0, limit - read.size());
+    // Pieces that are there already are taken without a coroutine of next_chunk's for each.
+    auto chunk = chunk_now(transfer);
+    if (!chunk) {
+      co_await transfer->notify().wait();
+      continue;
+    }
+    if (!*chunk) co_return std::unexpected(chunk->error());
+    if (!**chunk) break;
+    auto& piece = ***chunk;
+    if (read.empty() && piece.size() <= limit) {
+      // A body that comes in one piece is handed on as it is, without a copy.
+      read = std::move(piece);
+    } else {
+      read.append(piece, 0, limit - read.size());
+    }
   }
   co_return read;
 }

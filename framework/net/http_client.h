@@ -108,6 +108,10 @@ class HttpResponse {
  private:
   friend class HttpClient;
   HttpResponse(std::shared_ptr<detail::Transfer> transfer, std::shared_ptr<detail::DriverLink> link);
+  // The next piece, the end of the body (nothing) or the failure, when the transfer has one now;
+  // nothing when the reader has to wait for it.
+  std::optional<std::expected<std::optional<std::string>, HttpError>> chunk_now(
+      const std::shared_ptr<detail::Transfer>& transfer);
 
   std::shared_ptr<detail::Transfer> transfer_;
   std::shared_ptr<detail::DriverLink> link_;

@@ -23,6 +23,11 @@ class Notify {
 
   // Wakes the waiter or stores the permit. Never blocks, never runs the waiter inline.
   void notify() const;
+  // The same, except that a waiter whose strand is free runs at once, nested in this call, when
+  // the calling thread runs the waiter's runtime (elsewhere it is queued as by notify()). Saves
+  // the round through the runtime's queue, for callers that may have other coroutines run inside
+  // their own frame: never from inside a library callback or under a lock.
+  void notify_here() const;
 
   // Waits for a permit and consumes it. One waiter at a time per state.
   boost::asio::awaitable<void> wait() const;

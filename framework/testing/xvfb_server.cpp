@@ -23,7 +23,8 @@ std::string errno_text(std::string_view what) { return std::string(what) + ": " 
 
 }  // namespace
 
-std::expected<std::unique_ptr<XvfbServer>, std::string> XvfbServer::start(std::chrono::milliseconds limit) {
+std::expected<std::unique_ptr<XvfbServer>, std::string> XvfbServer::start(std::chrono::milliseconds limit,
+                                                                   std::string_view screen) {
   // The read end never leaves this process; the write end is the one Xvfb inherits.
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(errno_text("pipe"));
@@ -39,7 +40,7 @@ std::expected<std::unique_ptr<XvfbServer>, std::string> XvfbServer::start(std::c
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
   const std::string fd_text = std::to_string(write_end);
-  std::vector<std::string> args = {"Xvfb", "-displayfd", fd_text, "-screen", "0", "640x480x24", "-nolisten", "tcp"};
+  std::vector<std::string> args = {"Xvfb", "-displayfd", fd_text, "-screen", "0", std::string(screen), "-nolisten", "tcp"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -12,17 +12,22 @@
 #include <expected>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "framework/testing/real_components.h"
 
 namespace vesk_testing {
 
 
+// Xvfb's `-screen` geometry: width x height x depth.
+inline constexpr std::string_view kXvfbScreen = "640x480x24";
+
 class XvfbServer {
  public:
   // Fails with a text when Xvfb is missing, does not start, or names no display within `limit`.
+  // A test that lays out monitors of its own asks for a screen large enough to hold them.
   static std::expected<std::unique_ptr<XvfbServer>, std::string> start(
-      std::chrono::milliseconds limit = std::chrono::seconds(20));
+      std::chrono::milliseconds limit = std::chrono::seconds(20), std::string_view screen = kXvfbScreen);
 
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;

@@ -36,6 +36,14 @@ vesk::Waker make_work_waker(std::shared_ptr<WakeState> state) {
   return vesk::Waker([state = std::move(state)] { wake_work(*state); });
 }
 
+void push_started_work(AsyncWorkState& state, std::string label, BoxedFuture future, std::uint64_t word,
+                       std::optional<OwnedDelivery> delivery) {
+  if (!future) vesk::fatal(work_without_future_message);
+  AsyncWorkItem item{std::move(label), std::move(future), std::make_shared<WakeState>(state.key(), true), word,
+                     std::move(delivery)};
+  state.pending().borrow_mut()->push_back(std::move(item));
+}
+
 }  // namespace
 
 void CompletionRecord::deliver(std::uint64_t word, BoxedValue value) {
@@ -63,9 +71,11 @@ AsyncWorkState::AsyncWorkState() : key_(next_registry_key()), completions_(std::
 AsyncWorkState::~AsyncWorkState() { unregister_async_target(key_); }
 
 void start_async_work(AsyncWorkState& state, std::string label, BoxedFuture future, std::uint64_t word) {
-  if (!future) vesk::fatal(work_without_future_message);
-  AsyncWorkItem item{std::move(label), std::move(future), std::make_shared<WakeState>(state.key(), true), word};
-  state.pending().borrow_mut()->push_back(std::move(item));
+  push_started_work(state, std::move(label), std::move(future), word, std::nullopt);
+}
+
+void start_owned_async_work(AsyncWorkState& state, std::string label, BoxedFuture future, OwnedDelivery delivery) {
+  push_started_work(state, std::move(label), std::move(future), 0, std::move(delivery));
 }
 
 AsyncPollResult poll_async_work(AsyncWorkItem& item) {
@@ -100,7 +110,11 @@ AsyncPumpCounts poll_woken_work(AsyncWorkState& state, const vesk::Clock& clock)
     std::visit(vesk::Overloaded{
                    [&](Pending&) { kept.push_back(std::move(item)); },
                    [&](Completed& done) {
-                     state.completions()->deliver(item.word, std::move(done.value));
+                     if (item.delivery) {
+                       state.finished().borrow_mut()->push_back({std::move(*item.delivery), std::move(done.value)});
+                     } else {
+                       state.completions()->deliver(item.word, std::move(done.value));
+                     }
                      ++counts.completed;
                    },
                    [&](WorkPanicReport& report) {

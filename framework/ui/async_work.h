@@ -20,7 +20,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,6 +32,7 @@
 #include "framework/base/clock.h"
 #include "framework/ui/boxed_value.h"
 #include "framework/ui/guarded.h"
+#include "framework/ui/owner_id.h"
 #include "framework/ui/ui_future.h"
 #include "framework/ui/work_panic_report.h"
 
@@ -38,6 +41,18 @@ namespace vesk_ui {
 // After the first poll of a pump, no further item is polled once this much time has passed since
 // the pump began.
 inline constexpr std::chrono::nanoseconds async_poll_budget{4'000'000};
+
+// Where the result of owner-bound work goes instead of the completion record: the pump hands it
+// to `deliver` while `owner` is still registered, and drops it unrun otherwise.
+struct OwnedDelivery {
+  OwnerId owner;
+  std::move_only_function<void(BoxedValue)> deliver;
+};
+
+struct FinishedWork {
+  OwnedDelivery delivery;
+  BoxedValue value;
+};
 
 // Shared by a work item and every waker made for it.
 struct WakeState {
@@ -54,6 +69,7 @@ struct AsyncWorkItem {
   std::shared_ptr<WakeState> wake;
   // Handed back with the item's result.
   std::uint64_t word = 0;
+  std::optional<OwnedDelivery> delivery;
 };
 
 struct CompletedWork {
@@ -90,12 +106,15 @@ class AsyncWorkState {
   Guarded<std::unordered_map<std::string, std::shared_ptr<void>>>& named_handles() { return named_handles_; }
   // UI thread only.
   Guarded<std::vector<AsyncWorkItem>>& pending() { return pending_; }
+  // Owner-bound results the polling step finished, waiting for the pump's delivery step.
+  Guarded<std::vector<FinishedWork>>& finished() { return finished_; }
 
  private:
   // Declared in the reverse of the order they are dropped in.
   std::uint64_t key_;
   std::shared_ptr<CompletionRecord> completions_;
   Guarded<std::unordered_map<std::string, std::shared_ptr<void>>> named_handles_;
+  Guarded<std::vector<FinishedWork>> finished_;
   Guarded<std::vector<AsyncWorkItem>> pending_;
 };
 
@@ -105,6 +124,8 @@ inline constexpr std::string_view work_without_future_message =
 // Appends a woken item; during a pump it lands in the fresh list. An empty future stops the
 // program with the message above, before anything polls it.
 void start_async_work(AsyncWorkState& state, std::string label, BoxedFuture future, std::uint64_t word);
+// The same for work whose result goes to its owner's delivery callback.
+void start_owned_async_work(AsyncWorkState& state, std::string label, BoxedFuture future, OwnedDelivery delivery);
 
 using AsyncPollResult = std::variant<Pending, Completed, WorkPanicReport>;
 
@@ -121,7 +142,8 @@ struct AsyncPumpCounts {
 
 // The pump's polling step: takes the pending list out, polls the woken items in order (the first
 // always, each later one only while less than async_poll_budget has passed on `clock`), delivers
-// finished values with their words and reports failures to the completion record, keeps the rest
+// finished values with their words (owner-bound ones to the finished list) and reports failures
+// to the completion record, keeps the rest
 // in order and appends the items started meanwhile behind them.
 AsyncPumpCounts poll_woken_work(AsyncWorkState& state, const vesk::Clock& clock);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/base/type_identity.h"
+#include "framework/ui/async_schedule.h"
 #include "framework/ui/async_work.h"
 #include "framework/ui/guarded.h"
 #include "framework/ui/owner.h"
@@ -49,15 +50,18 @@ class SetupArena {
   const std::shared_ptr<EffectQueue>& effect_queue() const { return effect_queue_; }
   // The asynchronous work of the surface this arena serves.
   AsyncWorkState& async_work() { return async_work_; }
+  // Its async clock, stepped mode, background work and timers.
+  AsyncSchedule& async_schedule() { return async_schedule_; }
   // Filled by the primitives that register regions and owner-bound work; disposing an owner marks
   // its entries.
   Guarded<RegionTable>& region_table() { return region_table_; }
   Guarded<OwnerTable>& owner_table() { return owner_table_; }
 
  private:
-  // Declared in the reverse of the order they are dropped in: the effect queue, the tables, then
-  // the async work (which unregisters its key).
+  // Declared in the reverse of the order they are dropped in: the effect queue, the tables, the
+  // schedule, then the async work (which unregisters its key).
   AsyncWorkState async_work_;
+  AsyncSchedule async_schedule_;
   Guarded<RegionTable> region_table_;
   Guarded<OwnerTable> owner_table_;
   std::shared_ptr<EffectQueue> effect_queue_;

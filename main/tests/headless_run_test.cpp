@@ -1,6 +1,6 @@
-// The real program run without windows: the start-up lines of its threads, the shortcut listener
-// on a private X server, a whole dictation into a GTK field, and the end of the run when the
-// system asks it to quit.
+// The real program with and without a display: the start-up lines of its threads, the shortcut
+// listener on a private X server (where the run has its windows and a menu-bar item in the test's
+// tray), a whole dictation into a GTK field, and the end of the run when the system asks it to quit.
 // Google Test first: Xlib's macros (None, Bool) would break its headers.
 #include <gtest/gtest.h>
 
@@ -24,9 +24,11 @@
 #include "framework/testing/pulse_server.h"
 #include "framework/testing/xvfb_server.h"
 #include "main/run_end.h"
+#include "main/tests/program_home.h"
 #include "main/tests/program_runner.h"
 #include "main/tests/readme.h"
 #include "main/tests/temp_folder.h"
+#include "main/tests/tray_watcher.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -38,6 +40,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::count_of;
 using testing::echoed;
+using testing::expect_logged;
+using testing::Home;
+using testing::in_order;
+using testing::seen_all;
 using testing::ProgramRun;
 using testing::readme_command;
 using testing::run_program;
@@ -47,65 +53,17 @@ constexpr const char* kQuitBySystem = "quit: requested by the system";
 constexpr const char* kServiceStopped = "quit: service stopped";
 constexpr const char* kHostLoopEnded = "exit: host loop ended";
 
-// A home of its own with its XDG folders, and nothing else from this process's environment.
-struct Home {
-  TempFolder home;
-  fs::path data() const { return home.path() / "data"; }
-  fs::path state() const { return home.path() / "state"; }
-  fs::path data_folder() const { return data() / "ai.murmel.app"; }
-  fs::path log_file() const { return state() / "Murmel" / "murmel.log"; }
-  std::vector<std::string> environment() const {
-    return {"HOME=" + home.path().string(), "XDG_DATA_HOME=" + data().string(),
-            "XDG_STATE_HOME=" + state().string(), "XDG_CONFIG_HOME=" + (home.path() / "config").string(),
-            "LANG=en_US.UTF-8", "PATH=/usr/bin:/bin"};
-  }
-};
-
 struct DisplayCloser {
   void operator()(Display* display) const { XCloseDisplay(display); }
 };
-
-// Where each of `wanted` stands in `lines`, in order; the first one missing or out of order fails.
-::testing::AssertionResult in_order(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
-  auto at = lines.begin();
-  for (const std::string& line : wanted) {
-    at = std::find(at, lines.end(), line);
-    if (at == lines.end()) return ::testing::AssertionFailure() << "missing or out of order: " << line;
-    ++at;
-  }
-  return ::testing::AssertionSuccess();
-}
-
-std::function<bool(const std::vector<std::string>&)> seen_all(std::vector<std::string> wanted) {
-  return [wanted = echoed(wanted)](const std::vector<std::string>& lines) {
-    return std::all_of(wanted.begin(), wanted.end(), [&](const std::string& w) { return count_of(lines, w) > 0; });
-  };
-}
-
-// The log file holds the lines standard error carried, each after a time stamp. Lines of two
-// threads written at the same moment may stand in either order in the two outputs.
-void expect_logged(const Home& home, std::vector<std::string> lines) {
-  std::istringstream log(testing::read_file(home.log_file()));
-  std::vector<std::string> logged;
-  const std::regex stamped("[0-9]+\\.[0-9]{3} (.*)");
-  for (std::string line; std::getline(log, line);) {
-    std::smatch match;
-    if (!std::regex_match(line, match, stamped)) {
-      ADD_FAILURE() << "unstamped log line: " << line;
-      continue;
-    }
-    logged.push_back("murmel: " + match[1].str());
-  }
-  std::sort(logged.begin(), logged.end());
-  std::sort(lines.begin(), lines.end());
-  EXPECT_EQ(logged, lines);
-}
 
 TEST(HeadlessRun, DefaultChordsAreRefusedOnX11AndTheRunEndsWhenTheSystemAsks) {
   auto xvfb = vesk_testing::XvfbServer::start();
   VESK_END_TEST_WITHOUT(xvfb);
   auto bus = vesk_testing::DbusSession::start({.secret_service = true});
   VESK_END_TEST_WITHOUT(bus);
+  auto tray = testing::start_tray_host((*bus)->address());
+  VESK_END_TEST_WITHOUT(tray);
   VESK_START_PULSE_SERVER(pulse);
   Home home;
   std::vector<std::string> environment = home.environment();
@@ -149,12 +107,15 @@ TEST(HeadlessRun, TheReadmesChordsRegisterOnX11) {
     "command": []
   }
 })");
+  // A bus of its own, so that nothing launches one for the display, with the tray but no keyring:
+  // there is no stored sign-in, so a press of the chord finds no speech service.
+  auto bus = vesk_testing::DbusSession::start();
+  VESK_END_TEST_WITHOUT(bus);
+  auto tray = testing::start_tray_host((*bus)->address());
+  VESK_END_TEST_WITHOUT(tray);
   std::vector<std::string> environment = home.environment();
   environment.push_back("DISPLAY=" + (*xvfb)->display());
-  // A bus that is not there, so that nothing launches one for the display.
-  environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (home.home.path() / "no-bus").string());
-  // Without a session bus there is no stored sign-in, so a press of the chord finds no speech
-  // service.
+  environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + (*bus)->address());
   std::unique_ptr<Display, DisplayCloser> typist(XOpenDisplay((*xvfb)->display().c_str()));
   ASSERT_NE(typist, nullptr);
   const unsigned int right_control = XKeysymToKeycode(typist.get(), XK_Control_R);
@@ -194,6 +155,9 @@ TEST(HeadlessRun, WithoutADisplayOrSessionBusTheRunGoesOnAndEndsOnSigint) {
                                 "and retry"),
             1u);
   EXPECT_EQ(count_of(run.lines, echoed({std::string(kHowToQuitLine)})[0]), 1u);
+  EXPECT_TRUE(in_order(run.lines, echoed({"startup: settings loaded (first run: true)",
+                                          "startup: no display (DISPLAY is not set); running without windows",
+                                          std::string(kHowToQuitLine)})));
   EXPECT_TRUE(in_order(run.lines, echoed({"startup: dictation service running", kQuitBySystem, "exit: quit requested",
                                           kServiceStopped, kHostLoopEnded})));
 }
@@ -282,6 +246,10 @@ class DesktopDictation : public ::testing::Test {
     auto bus = vesk_testing::DbusSession::start({.secret_service = true});
     VESK_END_TEST_WITHOUT(bus);
     bus_ = std::move(*bus);
+    // A tray takes the menu-bar item, so no window opens to take the focus from the field.
+    auto tray = testing::start_tray_host(bus_->address());
+    VESK_END_TEST_WITHOUT(tray);
+    tray_ = std::move(*tray);
     auto pulse = vesk_testing::PulseServer::start();
     VESK_END_TEST_WITHOUT(pulse);
     pulse_ = std::move(*pulse);
@@ -392,6 +360,7 @@ class DesktopDictation : public ::testing::Test {
   Home home_;
   std::unique_ptr<vesk_testing::XvfbServer> xvfb_;
   std::unique_ptr<vesk_testing::DbusSession> bus_;
+  std::unique_ptr<vesk_app::FakeTrayHost> tray_;
   std::unique_ptr<vesk_testing::PulseServer> pulse_;
   std::vector<float> fixture_;
   std::unique_ptr<vesk_loopback::HttpServer> auth_;

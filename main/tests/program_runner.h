@@ -20,13 +20,15 @@ struct ProgramRun {
   std::vector<std::string> lines;
 };
 
-// In a forked child: becomes the program with exactly `environment`.
-[[noreturn]] inline void exec_program(const std::vector<std::string>& environment) {
+// In a forked child: becomes `program` (the build's own program unless a test installed a copy
+// elsewhere) with exactly `environment`.
+[[noreturn]] inline void exec_program(const std::vector<std::string>& environment,
+                                      const std::string& program = MURMEL_BINARY) {
   std::vector<char*> envp;
   for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(MURMEL_BINARY), nullptr};
-  ::execve(MURMEL_BINARY, argv, envp.data());
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  ::execve(program.c_str(), argv, envp.data());
   ::_exit(127);
 }
 
@@ -43,7 +45,7 @@ inline bool has_started_up(const std::vector<std::string>& lines) {
 }
 
 inline ProgramRun run_program(const std::vector<std::string>& environment, const ReadyWhen& ready = has_started_up,
-                              int quit_signal = SIGTERM) {
+                              int quit_signal = SIGTERM, const std::string& program = MURMEL_BINARY) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return {};
   const pid_t pid = ::fork();
@@ -51,7 +53,7 @@ inline ProgramRun run_program(const std::vector<std::string>& environment, const
     ::dup2(pipe_fds[1], 2);
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
-    exec_program(environment);
+    exec_program(environment, program);
   }
   ::close(pipe_fds[1]);
   ProgramRun run;

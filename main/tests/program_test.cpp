@@ -33,6 +33,8 @@ using testing::started_up;
 std::vector<std::string> first_steps(const std::vector<std::string>& lines) {
   std::vector<std::string> out;
   for (const std::string& line : lines) {
+    // Why these runs have no windows, said once the steps are done (the headless runs check it).
+    if (line.starts_with("murmel: startup: no display (")) continue;
     if (!line.starts_with("murmel: startup: ") || line.starts_with("murmel: startup: dictation service") ||
         line.starts_with("murmel: startup: shortcut thread") || line == "murmel: " + std::string(kHowToQuitLine)) {
       break;

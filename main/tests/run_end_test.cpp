@@ -102,5 +102,27 @@ TEST(InitialUiState, CarriesTheSettingsTheNoticesAsCollectedAndTheWelcomeFlag) {
   EXPECT_EQ(rest, murmel_app::state::UiState{});
 }
 
+// Start-up's findings reach the service, the unreadable settings file left in place among them:
+// without it the service's first save would write over the only copy of the user's settings.
+TEST(ServiceStart, CarriesStartUpsFindingsToTheServiceThread) {
+  for (const bool in_place : {false, true}) {
+    StartupState state;
+    state.data_folder = "/tmp/murmel-data";
+    state.settings.interaction_sounds = false;
+    const murmel::Settings settings = state.settings;
+    state.first_run = !in_place;
+    state.unreadable_settings_in_place = in_place;
+    auto [sender, inbox] = murmel_app::service_inbox();
+    const auto finished = std::make_shared<ServiceFinished>();
+    const ServiceThreadStart start =
+        service_start(state, nullptr, std::move(inbox), sender, nullptr, finished, UpdateClientAccessor());
+    EXPECT_EQ(start.unreadable_settings_in_place, in_place);
+    EXPECT_EQ(start.first_run, !in_place);
+    EXPECT_EQ(start.data_folder, std::filesystem::path("/tmp/murmel-data"));
+    EXPECT_EQ(start.settings, settings);
+    EXPECT_EQ(start.finished, finished);
+  }
+}
+
 }  // namespace
 }  // namespace murmel_main

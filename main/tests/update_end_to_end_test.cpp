@@ -21,6 +21,7 @@
 #include "framework/update/tests/update_test_support.h"
 #include "framework/update/update_check.h"
 #include "framework/update/update_state_files.h"
+#include "main/tests/probe_lines.h"
 #include "main/update_fetcher.h"
 #include "main/update_setup.h"
 
@@ -31,43 +32,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using vesk_testing::read_file;
 using vesk_testing::write_file;
+using testing::ProbeLines;
 using vesk_update::UpdatePhase;
-
-// Reads the probe's lines from a FIFO, each with a generous deadline.
-class ProbeLines {
- public:
-  explicit ProbeLines(fs::path path) : path_(std::move(path)) {
-    if (mkfifo(path_.c_str(), 0600) != 0) std::abort();
-    read_fd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK);
-    keep_fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK);  // no end of file between probes
-    setenv("MURMEL_UPDATE_PROBE_FIFO", path_.c_str(), 1);
-  }
-  ~ProbeLines() {
-    unsetenv("MURMEL_UPDATE_PROBE_FIFO");
-    close(keep_fd_);
-    close(read_fd_);
-  }
-  std::string next() {
-    for (;;) {
-      if (const auto end = buffer_.find('\n'); end != std::string::npos) {
-        std::string line = buffer_.substr(0, end);
-        buffer_.erase(0, end + 1);
-        return line;
-      }
-      pollfd p{read_fd_, POLLIN, 0};
-      if (poll(&p, 1, 30000) <= 0) return "<no line within 30 s>";
-      char chunk[256];
-      const ssize_t n = read(read_fd_, chunk, sizeof chunk);
-      if (n > 0) buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-
- private:
-  fs::path path_;
-  int read_fd_ = -1;
-  int keep_fd_ = -1;
-  std::string buffer_;
-};
 
 struct EndToEnd {
   vesk_testing::ScratchDir dir{"murmel-update-e2e"};

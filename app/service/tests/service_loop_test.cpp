@@ -11,6 +11,7 @@
 
 #include "app/service/account_events.h"
 #include "app/service/dispatch.h"
+#include "app/service/recording_control.h"
 #include "app/service/tests/service_loop_fixture.h"
 #include "app/state/ui_changes.h"
 #include "core/history/journal.h"
@@ -404,6 +405,57 @@ TEST(ServiceLoopDuties, TheActivityTokenIsHeldWhileWorkIsUnderWay) {
   h.s().mic_test_until.reset();
   h.pass();
   EXPECT_EQ(h.activity->live_tokens(), 0u) << "the overlay is hidden";
+}
+
+// Whatever ends a dictation, the activity it took is let go once the overlay is hidden again: an
+// update install waits for the last token, so one left behind would keep it waiting for good.
+TEST(ServiceLoopDuties, EveryEndOfADictationLetsTheActivityGo) {
+  struct Case {
+    const char* name;
+    std::function<void(LoopHarness&, std::int64_t)> end;
+  };
+  // What the engine's finishing task reports through the inbox.
+  const auto report_finished = [](LoopHarness& h, std::int64_t id) {
+    h.pass();
+    EXPECT_EQ(h.activity->live_tokens(), 1u) << "held until the finish has reported";
+    const FinishedOutcome done{murmel::UtteranceStage::Done, murmel::Outcome::Inserted, "Hi.", std::nullopt, 40, 900};
+    handle_command(h.s(), ServiceEvent{ServiceEvent::EngineReport{EngineUpdate{EngineUpdate::Finished{id, done}}}});
+  };
+  const std::vector<Case> cases = {
+      {"finished",
+       [&](LoopHarness& h, std::int64_t id) {
+         release_recording(h.s());
+         report_finished(h, id);
+       }},
+      {"cancelled", [](LoopHarness& h, std::int64_t) { cancel_recording(h.s(), false); }},
+      {"failed",
+       [](LoopHarness& h, std::int64_t) {
+         cancel_recording(h.s(), true);
+         show_failure(h.s(), "words may not be saved: disk full");
+       }},
+      {"microphone lost",
+       [&](LoopHarness& h, std::int64_t id) {
+         handle_recording_status(h.s(), {PumpStatus::Lost}, std::nullopt);
+         report_finished(h, id);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopHarness h;
+    const std::int64_t id = h.begin_recording(true).utterance->id;
+    h.s().current_utterance = id;
+    state::begin_listening(*h.shared);
+    h.pass();
+    EXPECT_EQ(h.activity->live_tokens(), 1u);
+    c.end(h, id);
+    // The result or the failure stays a few seconds, then the panel hides.
+    for (int step = 0; step < 6 && h.activity->live_tokens() != 0; ++step) {
+      h.clock->advance(2s);
+      h.pass();
+    }
+    EXPECT_EQ(h.activity->live_tokens(), 0u);
+    EXPECT_EQ(h.ui().phase, state::OverlayPhase::Hidden);
+  }
 }
 
 TEST(ServiceLoopMicrophoneTest, TheResultFollowsThePeakAndTheSilenceCode) {

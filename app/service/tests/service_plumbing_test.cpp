@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/service/engine_update.h"
+#include "app/service/host_control.h"
 #include "app/service/ui_handle.h"
 
 namespace murmel_app {
@@ -51,34 +52,35 @@ TEST(InProcessHostControl, RecordsCallsInOrderAndAnswersAsTold) {
                                                  {HostCall::ServiceEnded{}}}));
 }
 
-TEST(RequestQuit, LogsThenSendsQuitThenHidesTheOverlay) {
+TEST(RequestQuit, LogsThenSendsQuitThenCallsQuit) {
   auto [sender, inbox] = service_inbox();
-  auto host = std::make_shared<InProcessHostControl>(true);
-  const UiHandle handle{sender, std::make_shared<state::SharedUiState>(), host};
+  const UiHandle handle{sender, std::make_shared<state::SharedUiState>(), {}, {}, {}};
+  const UiHandle copy = handle;  // made before the real callback: it must reach it too
 
   std::vector<std::string> steps;
-  host->set_on_call([&, &inbox = inbox](const HostCall& call) {
-    if (std::holds_alternative<HostCall::HideOverlay>(call.kind)) {
-      steps.push_back("hide_overlay with " + std::to_string(inbox.queued()) + " queued");
-    }
-  });
-  request_quit(handle, [&, &inbox = inbox](std::string_view line) {
+  request_quit(copy, [&](std::string_view line) { steps.emplace_back(line); });  // quit does nothing yet
+  handle.quit.replace([&, &inbox = inbox] { steps.push_back("quit with " + std::to_string(inbox.queued()) + " queued"); });
+  request_quit(copy, [&, &inbox = inbox](std::string_view line) {
     steps.push_back(std::string(line) + " with " + std::to_string(inbox.queued()) + " queued");
   });
-  EXPECT_EQ(steps, (std::vector<std::string>{"quit: requested with 0 queued", "hide_overlay with 1 queued"}));
-  auto event = inbox.try_recv();
-  ASSERT_TRUE(event);
-  EXPECT_TRUE(std::holds_alternative<ServiceEvent::Quit>(event->kind));
+  EXPECT_EQ(steps, (std::vector<std::string>{"quit: requested", "quit: requested with 1 queued", "quit with 2 queued"}));
+  for (int i = 0; i < 2; ++i) {
+    auto event = inbox.try_recv();
+    ASSERT_TRUE(event);
+    EXPECT_TRUE(std::holds_alternative<ServiceEvent::Quit>(event->kind));
+  }
 }
 
 TEST(RequestQuit, AClosedInboxIsIgnored) {
   auto [sender, inbox] = service_inbox();
   inbox.close();
-  auto host = std::make_shared<InProcessHostControl>(true);
+  const UiHandle handle{sender, nullptr, {}, {}, {}};
+  int quits = 0;
+  handle.quit.replace([&] { ++quits; });
   std::vector<std::string> lines;
-  request_quit(UiHandle{sender, nullptr, host}, [&](std::string_view line) { lines.emplace_back(line); });
+  request_quit(handle, [&](std::string_view line) { lines.emplace_back(line); });
   EXPECT_EQ(lines, std::vector<std::string>{"quit: requested"});
-  EXPECT_EQ(host->calls(), std::vector<HostCall>{{HostCall::HideOverlay{}}});
+  EXPECT_EQ(quits, 1);
 }
 
 TEST(AccountReporter, UpdatesReachTheInboxAsAccountReports) {

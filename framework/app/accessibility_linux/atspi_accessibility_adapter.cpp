@@ -458,8 +458,9 @@ struct AtspiAccessibilityAdapter::Bridge {
     return std::unexpected(CallError{G_DBUS_ERROR_UNKNOWN_METHOD, fmt::format("no method {}", method)});
   }
 
-  // A reader's action: answered at once, then queued as the in-process adapter queues it, so that
-  // a window slow to redraw never holds the reader's call.
+  // A reader's action: queued before it is answered, so that a reader told "true" finds the
+  // request already waiting, and the redraw that hands it on is asked for only after the answer,
+  // so that a window slow to redraw never holds the reader's call.
   void do_action(AccessibilityNodeId id, GVariant* parameters, GDBusMethodInvocation* invocation) {
     gint32 index = 0;
     g_variant_get(parameters, "(i)", &index);
@@ -483,19 +484,26 @@ struct AtspiAccessibilityAdapter::Bridge {
       return;
     }
     // The host addresses nodes by their semantic id; a number it never handed out has none.
-    std::optional<std::string> semantic_id;
+    bool queued = false;
     if (shared) {
-      auto found = with_accessibility_state(*shared, [id](AccessibilityHostState& state) -> std::optional<std::string> {
-        if (auto at = state.registry.ids.find(id); at != state.registry.ids.end()) return at->second;
-        if (auto at = state.registry.text_ids.find(id); at != state.registry.text_ids.end()) return at->second;
-        return std::nullopt;
-      });
-      if (found) semantic_id = std::move(*found);
+      auto locked = shared->lock();
+      if (!locked.poisoned) {
+        AccessibilityHostState& state = *locked.guard;
+        std::optional<std::string> semantic_id;
+        if (auto at = state.registry.ids.find(id); at != state.registry.ids.end()) {
+          semantic_id = at->second;
+        } else if (auto text = state.registry.text_ids.find(id); text != state.registry.text_ids.end()) {
+          semantic_id = text->second;
+        }
+        if (semantic_id) {
+          state.action_requests.push_back({std::move(*semantic_id), accessibility_request::Plain{*chosen}});
+          state.redraw_requested = true;
+          queued = true;
+        }
+      }
     }
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", semantic_id.has_value()));
-    if (semantic_id) {
-      queue_accessibility_action(*shared, {std::move(*semantic_id), accessibility_request::Plain{*chosen}}, target);
-    }
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", queued));
+    if (queued) request_window_redraw(target);
   }
 
   void application_call(std::string_view method, GDBusMethodInvocation* invocation) const {
@@ -814,9 +822,16 @@ void AtspiAccessibilityAdapter::update_window_focus(bool focused) {
 }
 
 void AtspiAccessibilityAdapter::detach() {
-  if (!bridge_->attached) return;
-  bridge_->attached = false;
-  bridge_->stop_serving();
+  Bridge& bridge = *bridge_;
+  if (!bridge.attached) return;
+  bridge.attached = false;
+  // The connection outlives the attachment, so the registry would go on listing the application
+  // under its desktop, and readers would walk into an export that has ended. Nothing waits for
+  // the answer: a registry that is gone already has nothing to forget.
+  g_dbus_connection_call(bridge.bus.get(), ATSPI_REGISTRY, ATSPI_ROOT_PATH, "org.a11y.atspi.Socket", "Unembed",
+                         g_variant_new("((so))", bridge.unique_name.c_str(), ATSPI_ROOT_PATH), nullptr,
+                         G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
+  bridge.stop_serving();
 }
 
 }  // namespace vesk_app

@@ -11,6 +11,7 @@
 #include "framework/app/product_root/region_update.h"
 #include "framework/app/product_root/runtime_extraction.h"
 #include "framework/app/product_root/ui_host.h"
+#include "framework/base/saturating.h"
 #include "framework/ui/async_work.h"
 #include "framework/ui/gesture/press_tracking.h"
 #include "framework/ui/reactive.h"
@@ -22,8 +23,9 @@ namespace vesk_app {
 
 namespace {
 
-std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+// A finite, non-negative number of seconds; past the largest duration it stops there.
+std::chrono::nanoseconds seconds_to_duration(double seconds) {
+  return std::chrono::nanoseconds(vesk::saturating_cast<std::chrono::nanoseconds::rep>(seconds * 1e9));
 }
 
 // The counter the hosted applications are handed: never 0, so a first tick before any step still
@@ -72,12 +74,12 @@ void pump_async_work(ProductRoot& root, double dt, const PumpOptions& options) {
   const double elapsed_dt = std::isfinite(dt) ? std::max(dt, 0.0) : 0.0;
   root.clocks.elapsed += elapsed_dt;
   set_logical_size(root);
-  // Without pending work there is nothing to poll and no budget to measure, so an idle pump
-  // reads no clock (a stepped run reads none at all).
-  vesk_ui::AsyncWorkState& work = root.setup_arena->async_work();
-  if (!work.pending().borrow()->empty()) {
+  {
     const vesk_ui::SetupArenaInstall arena(root.setup_arena);
-    vesk_ui::poll_woken_work(work, *options.clock);
+    const vesk_ui::AsyncPumpSettings settings{seconds_to_duration(elapsed_dt), options.background_wait_limit};
+    vesk_ui::drive_async_work(root.setup_arena->async_work(), root.setup_arena->async_schedule(), settings,
+                              *options.clock,
+                              [&root](vesk_ui::OwnerId owner) { return root.owner_arena.lookup(owner).has_value(); });
   }
   const std::uint64_t step_number = hosted_step_number(root);
   const double elapsed = root.clocks.elapsed;
@@ -92,6 +94,13 @@ vesk_time::FrameTime update_ui_frame(FrameDriver& driver, ProductRoot& root, dou
 
   ui_host_ensure_built(root);
   root.clocks.document += time.interval;
+  // The second vertical offset is where scrolling asked the document to go; the shown offset eases
+  // toward it.
+  DocumentScroll& scroll = root.ui_host.frame.scroll;
+  if (scroll.offset_y != scroll.second_offset_y) {
+    scroll.offset_y = smooth_scroll_toward(scroll.offset_y, scroll.second_offset_y, time.interval,
+                                           root.reduced_motion_applied);
+  }
   root.clocks.interaction_ms += std::max(time.interval * 1000.0, 0.0);
   vesk_ui::GestureState& gesture = root.ui_host.interaction.surface.gesture;
   gesture.now = root.clocks.interaction_ms;
@@ -107,7 +116,7 @@ vesk_time::FrameTime update_ui_frame(FrameDriver& driver, ProductRoot& root, dou
     const vesk_text::FontStack text_context = build_text_context(root);
     const vesk_ui::ScopedMeasureFontStack installed(text_context);
     refresh_and_sync(root);
-    root.clocks.fixed_steps = add_saturating(root.clocks.fixed_steps, std::uint64_t{1});
+    root.clocks.fixed_steps = vesk::add_u64_saturating(root.clocks.fixed_steps, std::uint64_t{1});
     const std::uint64_t counter = root.clocks.fixed_steps;
     for_each_hosted_app(root, [&](HostedApp& app) { (void)app.step(counter); });
     refresh_and_sync(root);
@@ -133,8 +142,8 @@ vesk_time::FrameTime update_ui_frame(FrameDriver& driver, ProductRoot& root, dou
     for_each_hosted_app(root, [&](HostedApp& app) { (void)app.frame(step_number); });
   }
 
-  driver.frame_counter = add_saturating(driver.frame_counter, std::uint64_t{1});
-  driver.total_steps = add_saturating(driver.total_steps, static_cast<std::uint64_t>(time.steps));
+  driver.frame_counter = vesk::add_u64_saturating(driver.frame_counter, std::uint64_t{1});
+  driver.total_steps = vesk::add_u64_saturating(driver.total_steps, static_cast<std::uint64_t>(time.steps));
   return time;
 }
 

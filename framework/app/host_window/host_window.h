@@ -1,7 +1,6 @@
 #pragma once
-// One window of the windowed loop and the loop's own state. The members whose operations come
-// with later parts of the loop (the key monitor, the live tray and menu bar, the mailbox sink)
-// are empty records here so that the loop's shape is fixed once.
+// One window of the windowed loop and the loop's own state. The key monitor, whose operations come
+// with a later part of the loop, is an empty record here so that the loop's shape is fixed once.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -21,15 +20,19 @@
 #include "framework/app/host_window/window_fade.h"
 #include "framework/app/host_window/window_styling.h"
 #include "framework/app/host_window/window_input_state.h"
+#include "framework/app/key_monitor/key_monitor_records.h"
 #include "framework/app/launch_description.h"
 #include "framework/app/lifecycle_hook.h"
+#include "framework/app/mailbox/host_mailbox.h"
 #include "framework/app/menu_description.h"
 #include "framework/app/menus/live_menus.h"
 #include "framework/app/product_root/frame_driver.h"
 #include "framework/app/product_root/product_root.h"
+#include "framework/app/product_root/window_text_records.h"
 #include "framework/app/shell/window_queries.h"
 #include "framework/app/surface_frame/surface_frame.h"
 #include "framework/app/window_description.h"
+#include "framework/host_services/host_fed_services.h"
 
 namespace vesk_app {
 
@@ -52,29 +55,44 @@ struct WindowMetrics {
 inline constexpr std::uint8_t kPresentModeTranslucent = 1;
 inline constexpr std::uint8_t kPresentModeOpaque = 0;
 
+class PresenterFactory;
+
 struct HostWindow {
   ProductRoot product_root;
   SurfaceFrameState surface_frame;
   FrameDriver frame_driver;
   WindowSpec spec;
   WindowInputState input;
+  // The native text field bound to at most one text input of the tree; input translation reads
+  // whether a composition is open in it.
+  WindowTextField text_field;
+  // The drag selection over the document outside text inputs, with the window's copy buffer.
+  WindowDocumentState document;
   PresentSettings present_settings;
   PresentHealth present_health;
   std::string name;
   std::optional<AccessibilityAdapterSlot> accessibility;
   PresenterSlot presenter = NoPresenter{};
+  // The window's registered view surface, which its frames are produced for.
+  std::optional<ViewSurface> view_surface;
   std::chrono::steady_clock::time_point next_tick;
   std::optional<std::chrono::steady_clock::time_point> last_tick;
   std::optional<std::chrono::nanoseconds> redraw_interval;
   std::chrono::steady_clock::time_point next_paced_redraw;
   WindowFadeSlot fade;
   std::optional<std::chrono::steady_clock::time_point> last_present;
+  // The window's host services state; its inbox is the window's completion inbox, which results
+  // of asynchronous host work reach from any thread.
+  vesk_host_services::HostServicesDriver services;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> auto_size_cache;
   NativeWindow native_window;
   bool visible = false;
   bool hidden_event_pending = false;
   bool occluded = false;
   bool click_through = false;
+  // Set when the native window is made. Frame production reads it through the
+  // `SurfaceFrameWindow` its presenter builds from this window for every frame, so the frame
+  // never holds a second copy that could fall out of step.
   bool clear_background = false;
   bool ime_allowed = false;
 
@@ -96,10 +114,6 @@ struct HostWindow {
 // overlay's click-through taken from its description.
 HostWindow new_host_window(WindowSpec spec);
 
-// ---- Members of the loop whose operations come later (the tray is the live menus' own). ----
-struct LiveMenuBar {};
-struct MailboxSink {};
-struct KeyMonitor {};
 
 struct AppLoop {
   AppConfig config;
@@ -108,8 +122,8 @@ struct AppLoop {
   std::vector<std::shared_ptr<LifecycleHook>> hooks;
   std::optional<TraySpec> tray_spec;
   std::optional<std::vector<MenuSpec>> menu_bar_spec;
-  std::optional<LiveTray> tray;
-  std::optional<LiveMenuBar> menu_bar;
+  // The live menu-bar item and main menu, and whether the item failed (it is not retried).
+  LiveMenus menus;
   std::optional<std::string> run_error;
   // Native window id to window index, filled on every show.
   std::map<std::uint64_t, std::size_t> window_map;
@@ -119,7 +133,6 @@ struct AppLoop {
   std::uint64_t drawable_count = 0;
   std::optional<MailboxSink> mailbox_sink;
   std::optional<KeyMonitor> key_monitor;
-  bool tray_failed = false;
   bool exit_requested = false;
   bool suspended = false;
   bool first_frame_done = false;
@@ -130,6 +143,9 @@ struct AppLoop {
   std::function<std::unique_ptr<AccessibilityAdapter>()> accessibility_adapters;
   // The overlay panel and backdrop of the platform; none: windows keep the shell's look.
   std::shared_ptr<NativeWindowStyling> styling;
+  // Builds each window's presenter at its first show (the platform's, or a test's); none: windows
+  // get their presenter from the host later.
+  std::shared_ptr<PresenterFactory> presenters;
 };
 
 }  // namespace vesk_app

@@ -94,10 +94,7 @@ PixelPoint placed_origin(const WindowPlacement& placement, PixelRect visible_fra
 
 void place_window(ShellEventLoop& loop, const NativeWindow& window, const std::optional<WindowPlacement>& placement) {
   if (!placement || !window || !loop.main_queue().on_main_thread()) return;
-  // The shell's main screen is its primary one (RandR's primary monitor, else the first); it has
-  // no query for the screen of the focused window, so `Main` takes the primary screen as well.
-  const auto primary = loop.main_screen();
-  const PlacementScreens screens{loop.screens(), primary, primary, loop.pointer_location()};
+  const PlacementScreens screens{loop.screens(), loop.main_screen(), loop.primary_screen(), loop.pointer_location()};
   const auto screen = choose_screen(placement->screen, screens);
   if (!screen) return;
   const double scale = clean_scale(window->scale_factor());

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "framework/app/host_window/presenter_choice.h"
 #include "framework/app/host_window/redraw_interval.h"
 #include "framework/app/host_window/window_placement.h"
 #include "framework/app/shell/main_queue.h"
@@ -156,6 +157,10 @@ std::expected<void, std::string> show_window(AppLoop& loop, std::size_t index, S
   if (!window.native_window) {
     auto created = create_native_window(loop, window, event_loop);
     if (!created) return created;
+    if (loop.presenters) {
+      auto presented = create_presenter(event_loop.main_queue(), window, *loop.presenters, now, nullptr);
+      if (!presented) return presented;
+    }
   } else {
     reshow_native_window(window, event_loop);
   }
@@ -216,6 +221,11 @@ void bring_window_to_front(MainQueue& queue, const NativeWindow& window) {
     if (window->is_miniaturised() || !window->is_visible()) return;
     window->order_front(true);
   });
+}
+
+void set_content_size(MainQueue& queue, const NativeWindow& window, double width, double height) {
+  if (!window) return;
+  queue.run("set content size", [&window, width, height] { window->set_content_size({width, height}); });
 }
 
 void post_app_event(AppLoop& loop, AppEvent event) {

@@ -43,6 +43,10 @@ inline void finish_window_fade(MainQueue& queue, HostWindow& window) { complete_
 // Activates and raises a visible window that is not miniaturised; leaves any other alone.
 void bring_window_to_front(MainQueue& queue, const NativeWindow& window);
 
+// Resizes the window's content to `width` × `height` logical points on the main queue; nothing
+// without a native window.
+void set_content_size(MainQueue& queue, const NativeWindow& window, double width, double height);
+
 // Calls the application's desktop event handler, or drops the event.
 void post_app_event(AppLoop& loop, AppEvent event);
 // Asks the application; unless it keeps the run going, the loop exits at its next check.

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/app/product_root/host_render_inputs.h"
 #include "framework/app/product_root/host_resources.h"
 #include "framework/app/product_root/hosted_app.h"
 #include "framework/app/product_root/host_environment_values.h"
@@ -21,9 +22,11 @@
 #include "framework/app/product_root/ui_host_state.h"
 #include "framework/app/view_surface/surface_identity.h"
 #include "framework/app/view_surface/graph.h"
+#include "framework/text/fonts/font_source.h"
 #include "framework/ui/component/regions.h"
 #include "framework/ui/environment/surface_environment.h"
 #include "framework/ui/gesture/gesture_state.h"
+#include "framework/ui/guarded.h"
 #include "framework/ui/owner.h"
 #include "framework/ui/setup_context.h"
 #include "framework/ui/owner_id.h"
@@ -31,6 +34,8 @@
 #include "framework/ui/theme/theme.h"
 
 namespace vesk_app {
+
+struct WindowLaunch;
 
 // One mounted Runtime View: its hosted application and the Owner it was mounted under.
 struct RuntimeViewEntry {
@@ -97,10 +102,13 @@ struct UiClocks {
   double document = 0.0;        // seconds, advanced by the frame
   double interaction_ms = 0.0;  // milliseconds, what the gesture recogniser measures holds against
   std::uint64_t fixed_steps = 0;  // saturating
-  // Set by the run entry for a stepped headless run: frames advance by the fixed step alone.
-  bool stepped_run = false;
   // The pointer whose hold already fired its long press.
   std::optional<std::uint32_t> long_press_fired_for;
+};
+
+// Set by the run entry for a stepped headless run: frames advance by the fixed step alone.
+struct FrameClockState {
+  bool stepped = false;
 };
 
 // Where the gesture events the frame produces by time alone are handed; empty drops them.
@@ -109,6 +117,8 @@ using GestureDispatchHook = std::function<void(std::vector<vesk_ui::GestureEvent
 struct ProductRoot {
   UiHostState ui_host;
   UiClocks clocks;
+  // Written by one owner at a time; a write while it is borrowed stops the program.
+  vesk_ui::Guarded<FrameClockState> frame_clock;
   GestureDispatchHook gesture_dispatch;
   std::string name;
   // The element the next mount installs; empty until `product_root_with_element`.
@@ -143,6 +153,11 @@ struct ProductRoot {
   std::string last_theme_locale_tag;
   // The root's font configuration, which every text context is built from.
   vesk_text::FontStack fonts = vesk_text::FontStack::make_default();
+  // A face that replaces the configured primary faces in every text context, when set.
+  std::optional<vesk_text::FontSource> font_source;
+  // What building the UI host hands it for the renderer.
+  SharedFontHandles font_handles;
+  std::optional<RenderEnvironment> render_environment;
   std::array<std::uint8_t, 2> invalidation_markers{};
   bool ui_built = false;
 
@@ -169,6 +184,9 @@ struct ProductRoot {
   std::vector<std::string> collected_strings;
   // Counted by each region commit's presentation request.
   std::uint64_t presentation_requests = 0;
+  // The window parts of the application's launch description, which a windowed run reads; none:
+  // the run has the "main" window alone.
+  std::shared_ptr<const WindowLaunch> launch;
 };
 
 // The Coordinator of the application name: "product-root:" and the name, derived in the

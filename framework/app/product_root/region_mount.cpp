@@ -1,5 +1,6 @@
 #include "framework/app/product_root/region_mount.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -39,11 +40,11 @@ void dispose_child_owners(ProductRoot& root, const RegionOutput& output) {
   }
 }
 
-bool starts_with(std::span<const std::uint64_t> path, std::span<const std::uint64_t> prefix) {
+}  // namespace
+
+bool region_path_starts_with(std::span<const std::uint64_t> path, std::span<const std::uint64_t> prefix) {
   return path.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
 }
-
-}  // namespace
 
 std::vector<std::uint64_t> join_region_path(const std::vector<std::uint64_t>& first,
                                             const std::vector<std::uint64_t>& second) {
@@ -128,7 +129,7 @@ std::expected<MountedRegion, std::string> mount_region(ProductRoot& root, const 
   vesk_ui::Element output = std::move(resolved->element);
   std::vector<vesk_ui::RegionRecord> nested = std::move(resolved->region_records);
   for (vesk_ui::RegionRecord& record : nested) {
-    if (!starts_with(record.path, path)) vesk::fatal("a region resolved outside the path it was resolved at");
+    if (!region_path_starts_with(record.path, path)) vesk::fatal("a region resolved outside the path it was resolved at");
     record.path.erase(record.path.begin(), record.path.begin() + static_cast<std::ptrdiff_t>(path.size()));
   }
 

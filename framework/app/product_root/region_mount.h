@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <span>
 #include <vector>
 
 #include "framework/app/product_root/product_root.h"
@@ -62,6 +63,9 @@ void dispose_region_records(ProductRoot& root, std::vector<RegionOutput>& output
 // The indices of the first path, then those of the second.
 std::vector<std::uint64_t> join_region_path(const std::vector<std::uint64_t>& first,
                                             const std::vector<std::uint64_t>& second);
+
+// Whether `path` lies at or below `prefix` in the tree.
+bool region_path_starts_with(std::span<const std::uint64_t> path, std::span<const std::uint64_t> prefix);
 
 // The environment revision the host binds Runtime Views with: at least 1.
 std::uint64_t binding_revision(const ProductRoot& root);

@@ -28,10 +28,6 @@ bool keyed(const vesk_ui::Element& element) { return element.name_text().starts_
 
 bool all_keyed(const std::vector<vesk_ui::Element>& children) { return std::all_of(children.begin(), children.end(), keyed); }
 
-bool starts_with(std::span<const std::uint64_t> path, std::span<const std::uint64_t> prefix) {
-  return path.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
-}
-
 void dispose_all(vesk_ui::OwnerArena& arena, const std::vector<vesk_ui::OwnerId>& owners) {
   for (const vesk_ui::OwnerId id : owners) (void)vesk_ui::dispose_owner_subtree(arena, id);
 }
@@ -56,7 +52,7 @@ AffectedSplit split_affected(std::vector<RegionOutput> regions, std::size_t comm
   std::optional<std::size_t> old_record;
   for (std::size_t index = 0; index < regions.size(); ++index) {
     RegionOutput& region = regions[index];
-    const bool nested = region.path.size() > path.size() && starts_with(region.path, path);
+    const bool nested = region.path.size() > path.size() && region_path_starts_with(region.path, path);
     const bool same_place = region.path == path && index >= committed_index;
     if (!nested && !same_place) {
       split.rest.push_back(std::move(region));
@@ -77,7 +73,7 @@ std::vector<RegionOutput> take_regions_under(std::vector<RegionOutput>& regions,
                                              const std::vector<std::uint64_t>& prefix) {
   std::vector<RegionOutput> taken;
   for (auto region = regions.begin() + 1; region != regions.end();) {
-    if (!starts_with(region->path, prefix)) {
+    if (!region_path_starts_with(region->path, prefix)) {
       ++region;
       continue;
     }

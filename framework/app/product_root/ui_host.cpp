@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "framework/app/product_root/host_sync.h"
 #include "framework/text/fonts/cjk_class.h"
+#include "framework/text/fonts/font_source.h"
 
 namespace vesk_app {
 void ui_host_ensure_built(ProductRoot& root) {
@@ -13,6 +16,9 @@ void ui_host_ensure_built(ProductRoot& root) {
   state.invalidation_markers = root.invalidation_markers;
   root.ui_host = std::move(state);
   ui_host_refresh_text_context(root);
+  // The renderer's inputs: the handles share the root's font data rather than copy it.
+  root.ui_host.render_environment = root.render_environment;
+  root.ui_host.font_handles = root.font_handles;
   root.ui_built = true;
   // The first frame of the new host: mounts a pending root element.
   UiHost::sync_frame(root);
@@ -25,6 +31,17 @@ std::string root_locale_tag(const ProductRoot& root) {
 
 vesk_text::FontStack build_text_context(const ProductRoot& root) {
   vesk_text::FontStack stack = root.fonts;
+  if (root.font_source) {
+    // A source that yields no face leaves the configured faces in place: an empty primary list
+    // would give every family an empty face list, so the window's text would have no font at all.
+    vesk_text::FaceList faces = vesk_text::resolve_font_source_faces(*root.font_source);
+    if (!faces.empty()) {
+      stack.primary_faces = std::move(faces);
+      // A registry of its own: what layout registers while measuring in this face stays out of
+      // the registry the root's configured stacks share.
+      stack.registry = std::make_shared<vesk_text::FamilyRegistry>();
+    }
+  }
   stack.cjk_class = vesk_text::cjk_class_of_locale(root_locale_tag(root));
   return stack;
 }

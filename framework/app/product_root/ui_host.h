@@ -7,11 +7,13 @@
 namespace vesk_app {
 
 // Builds the UI host once: a new state for the root's logical size with the root's invalidation
-// markers, then its text context, then its first frame (`UiHost::sync_frame`). Later calls return
-// at once.
+// markers, then its text context, then the root's render environment and font handles, then its
+// first frame (`UiHost::sync_frame`). Later calls return at once.
 void ui_host_ensure_built(ProductRoot& root);
 
-// A copy of the root's fonts with the CJK class of the environment's locale.
+// A copy of the root's fonts with the CJK class of the environment's locale. With a font source
+// whose face loads, that face is the copy's only primary face and the copy's family registry is a
+// fresh one.
 vesk_text::FontStack build_text_context(const ProductRoot& root);
 
 // Replaces the text context, counts the revision and marks it changed.

@@ -4,11 +4,16 @@
 // the logical size and the safe-area insets.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
+#include "framework/app/product_root/host_render_inputs.h"
 #include "framework/app/product_root/ui_frame_state.h"
+#include "framework/app/window_input/input_interaction.h"
 #include "framework/text/fonts/font_stack.h"
 #include "framework/ui/environment/environment_change.h"
 #include "framework/ui/input/surface_interaction.h"
@@ -31,6 +36,8 @@ inline constexpr std::uint8_t kDirectionNotSet = 2;
 // set on its root wins over the environment's and is recorded here.
 struct InteractionState {
   vesk_ui::SurfaceInteraction surface;
+  // The window input dispatch's own records.
+  HostInputInteraction input;
   std::uint8_t layout_direction = kDirectionNotSet;
 };
 
@@ -50,6 +57,10 @@ struct UiHostState {
   std::string second_text;
   bool text_context_changed = false;
   vesk_text::FontStack text_context = vesk_text::FontStack::make_default();
+  // The renderer's fonts and the environment block of every host frame (none: not set), both
+  // copied from the product root when the host is built.
+  SharedFontHandles font_handles;
+  std::optional<RenderEnvironment> render_environment;
   float width = 1.0F;
   float height = 1.0F;
   vesk_ui::ThemeHandle theme;
@@ -63,6 +74,9 @@ struct UiHostState {
   std::uint8_t reduced_motion = 0;
   // What the frame build keeps between builds.
   UiFrameState frame;
+  // The latest text the host wrote into each text field by name, and every name it wrote.
+  std::map<std::string, std::string, std::less<>> field_texts;
+  std::set<std::string, std::less<>> written_field_names;
 };
 
 // A logical extent raised to at least 1.0; NaN becomes 1.0.

@@ -12,6 +12,7 @@
 #include "framework/app/product_root/surface_capabilities.h"
 #include "framework/app/product_root/surface_registry.h"
 #include "framework/app/run_entry/headless_surface_host.h"
+#include "framework/app/window_loop/windowed_start.h"
 #include "framework/base/saturating.h"
 #include "framework/gpu_render/headless_gpu_frame.h"
 
@@ -32,12 +33,6 @@ std::optional<RunExit> exit_before_frame(const ProductRoot& root, const FrameDri
   if (root.control.stop->load() != 0) return RunExit::StopRequested;
   if (driver.frame_limit && driver.frame_counter >= *driver.frame_limit) return RunExit::FrameLimit;
   return std::nullopt;
-}
-
-// The registry's refusals carry a fixed message; anything else is shown in its debug form.
-std::string surface_error_text(const SurfaceError& error) {
-  if (const auto* authority = std::get_if<surface_error::RegistryAuthority>(&error)) return authority->message;
-  return debug_text(error);
 }
 
 struct HeadlessRun {
@@ -89,7 +84,7 @@ std::expected<RunExit, RunError> paced_loop(HeadlessRun& run, std::chrono::nanos
 std::expected<RunExit, RunError> run_headless(ProductRoot& root, const AppConfig& config, const RunTiming& timing) {
   std::expected<ViewSurface, SurfaceError> surface =
       create_view_surface(root.registry, kHeadlessSurfaceName, headless_capabilities());
-  if (!surface) return std::unexpected(RunError{HostRunError{"headless surface: " + surface_error_text(surface.error())}});
+  if (!surface) return std::unexpected(RunError{HostRunError{"headless surface: " + surface_error_message(surface.error())}});
   if (auto bound = bind_surface_profile(root, surface->profile); !bound) {
     release_view_surface(std::move(*surface));
     return std::unexpected(RunError{HostRunError{"headless surface: " + bound.error()}});
@@ -100,7 +95,7 @@ std::expected<RunExit, RunError> run_headless(ProductRoot& root, const AppConfig
     return std::unexpected(RunError{driver.error()});
   }
   const bool stepped = config.frame_limit.has_value() && !config.target_fps.has_value();
-  root.clocks.stepped_run = stepped;
+  mark_run_stepped(root, stepped);
 
   HeadlessRun run{root, *driver,
                   vesk_render::headless_gpu_new(std::max<std::uint32_t>(config.width, 1),
@@ -117,6 +112,11 @@ std::expected<RunExit, RunError> run_headless(ProductRoot& root, const AppConfig
 }
 
 }  // namespace
+
+void mark_run_stepped(ProductRoot& root, bool stepped) {
+  root.frame_clock.borrow_mut()->stepped = stepped;
+  root.setup_arena->async_schedule().deterministic = stepped;
+}
 
 std::chrono::nanoseconds headless_frame_period(const AppConfig& config) {
   const double seconds = config.target_fps ? 1.0 / *config.target_fps : config.fixed_dt;
@@ -139,7 +139,8 @@ std::expected<RunExit, RunError> run_app_entry(ProductRoot root, AppConfig confi
     case SurfaceKind::Window:
       break;
   }
-  return std::unexpected(RunError{HostRunError{"window surface is not available in this build"}});
+  const std::shared_ptr<const WindowedHost> host = installed_windowed_host();
+  return run_windowed(std::move(product), owned_config, host ? *host : WindowedHost{});
 }
 
 }  // namespace vesk_app

@@ -31,9 +31,13 @@ struct RunTiming {
 // period longer than a duration can hold is the largest duration.
 std::chrono::nanoseconds headless_frame_period(const AppConfig& config);
 
+// Tells the root's frame clock and its arena whether the run is stepped; a stepped run's pumps wait
+// for outstanding background work. The frame clock found borrowed stops the program.
+void mark_run_stepped(ProductRoot& root, bool stepped);
+
 // Main thread only; blocks until the run ends. The root and the configuration are consumed and
-// released before the call returns, on every path. `Window` runs belong to the windowed start,
-// which this entry does not provide.
+// released before the call returns, on every path. A `Window` run uses the installed windowed
+// host (`install_windowed_host`).
 std::expected<RunExit, RunError> run_app_entry(ProductRoot root, AppConfig config, const RunTiming& timing = {});
 
 }  // namespace vesk_app

@@ -65,6 +65,11 @@ PixelSize FakeShellWindow::inner_size() const {
   return {round_to_u32(content_points_.width * scale), round_to_u32(content_points_.height * scale)};
 }
 
+void FakeShellWindow::set_content_size(PointSize size) {
+  state_->record(fmt::format("set_content_size {} {} {}", id_, size.width, size.height));
+  set_content_size_points(size);
+}
+
 bool FakeShellWindow::set_opacity(float alpha) {
   state_->record(fmt::format("set_opacity {} {}", id_, alpha));
   std::lock_guard lock(mutex_);
@@ -263,6 +268,13 @@ std::optional<ShellScreen> FakeEventLoop::main_screen() {
   return screens_.front();
 }
 
+std::optional<ShellScreen> FakeEventLoop::primary_screen() {
+  state_->record("primary_screen");
+  std::lock_guard lock(mutex_);
+  if (screens_.empty()) return std::nullopt;
+  return screens_.front();
+}
+
 std::optional<PixelPoint> FakeEventLoop::pointer_location() {
   state_->record("pointer_location");
   std::lock_guard lock(mutex_);
@@ -278,6 +290,10 @@ void FakeEventLoop::set_activation_policy(ActivationPolicy policy) {
 ActivationPolicy FakeEventLoop::activation_policy() const {
   std::lock_guard lock(mutex_);
   return policy_;
+}
+
+std::unique_ptr<FnKeyMonitorRegistration> FakeEventLoop::add_fn_key_monitor(FnKeyHandler handler) {
+  return fn_monitors_.add(std::move(handler));
 }
 
 void FakeEventLoop::script(ShellEvent event) {

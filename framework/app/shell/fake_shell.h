@@ -43,6 +43,7 @@ class FakeShellWindow final : public ShellWindow {
   PixelPoint outer_position() const override;
   void set_outer_position(PixelPoint position) override;
   PixelSize inner_size() const override;
+  void set_content_size(PointSize size) override;
   bool set_opacity(float alpha) override;
   void order_front(bool activate) override;
   void order_out() override;
@@ -95,10 +96,17 @@ class FakeEventLoop final : public ShellEventLoop {
   void exit() override;
   std::expected<std::shared_ptr<ShellWindow>, std::string> create_window(const WindowRequest& request) override;
   std::vector<ShellScreen> screens() override;
+  // Both the first scripted screen.
   std::optional<ShellScreen> main_screen() override;
+  std::optional<ShellScreen> primary_screen() override;
   std::optional<PixelPoint> pointer_location() override;
   void set_activation_policy(ActivationPolicy policy) override;
   ActivationPolicy activation_policy() const override;
+  std::unique_ptr<FnKeyMonitorRegistration> add_fn_key_monitor(FnKeyHandler handler) override;
+
+  // On the loop's thread: the Fn key goes down or up, as the installed monitors hear it.
+  void press_fn(bool pressed) const { fn_monitors_.notify(pressed); }
+  bool has_fn_monitor() const { return !fn_monitors_.empty(); }
 
   // From any thread: the event arrives in the loop's next iteration.
   void script(ShellEvent event);
@@ -135,6 +143,7 @@ class FakeEventLoop final : public ShellEventLoop {
   std::vector<ShellScreen> screens_;
   std::optional<PixelPoint> pointer_;
   ActivationPolicy policy_ = ActivationPolicy::Regular;
+  FnKeyMonitors fn_monitors_;
   ShellWindowId next_id_ = 1;
   std::shared_ptr<LoopProxy> proxy_;
   std::thread main_thread_;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/shell/fn_key_monitors.h"
 #include "framework/app/shell/main_queue.h"
 #include "framework/app/shell/shell_events.h"
 
@@ -77,6 +78,8 @@ class ShellWindow {
   virtual PixelPoint outer_position() const = 0;
   virtual void set_outer_position(PixelPoint position) = 0;
   virtual PixelSize inner_size() const = 0;
+  // Logical points, converted with the window's scale as a window request's size is.
+  virtual void set_content_size(PointSize size) = 0;
   // False when the platform cannot make the window translucent.
   virtual bool set_opacity(float alpha) = 0;
   virtual void order_front(bool activate) = 0;
@@ -124,10 +127,15 @@ class ShellEventLoop {
   virtual void exit() = 0;
   virtual std::expected<std::shared_ptr<ShellWindow>, std::string> create_window(const WindowRequest& request) = 0;
   virtual std::vector<ShellScreen> screens() = 0;
+  // The screen of the window that holds the input focus; the primary screen while none does.
   virtual std::optional<ShellScreen> main_screen() = 0;
+  // The system's primary screen (RandR's primary monitor on X11), else the first one.
+  virtual std::optional<ShellScreen> primary_screen() = 0;
   virtual std::optional<PixelPoint> pointer_location() = 0;
   virtual void set_activation_policy(ActivationPolicy policy) = 0;
   virtual ActivationPolicy activation_policy() const = 0;
+  // Fn goes to the monitors installed here, never to a window as a key of its own.
+  virtual std::unique_ptr<FnKeyMonitorRegistration> add_fn_key_monitor(FnKeyHandler handler) = 0;
 };
 
 // The text of a second event-loop creation.

@@ -168,6 +168,19 @@ std::optional<MonitorInfo> X11Connection::monitor_at(PixelPoint point) const {
   return std::nullopt;
 }
 
+std::optional<MonitorInfo> X11Connection::monitor_of_window(std::uint64_t window) const {
+  // A window named by another client may be gone by now: an error then, not a place.
+  vesk_platform::x11::ErrorTrap trap(display_);
+  XWindowAttributes attributes{};
+  Window child = 0;
+  int x = 0;
+  int y = 0;
+  const bool placed = XGetWindowAttributes(display_, window, &attributes) != 0 &&
+                      XTranslateCoordinates(display_, window, root_, 0, 0, &x, &y, &child) != 0;
+  if (trap.sync_and_take() || !placed) return std::nullopt;
+  return monitor_at({x + attributes.width / 2, y + attributes.height / 2});
+}
+
 std::uint64_t X11Connection::focus() const {
   Window focused = 0;
   int revert = 0;

@@ -42,6 +42,8 @@ class X11Connection {
   xkb_state* keyboard_state() const { return state_; }
   std::vector<MonitorInfo> monitors() const;
   std::optional<MonitorInfo> monitor_at(PixelPoint point) const;
+  // The monitor under the window's centre; none when it is on none or no longer exists.
+  std::optional<MonitorInfo> monitor_of_window(std::uint64_t window) const;
   std::uint64_t focus() const;
   // Always there; its method is absent while no input method runs.
   X11InputMethod& input_method() const { return *input_method_; }

@@ -58,6 +58,9 @@ class X11EventLoop final : public ShellEventLoop {
   MainQueue& main_queue() override { return main_queue_; }
   void set_control_flow(ControlFlow flow) override { flow_ = flow; }
   void exit() override { exit_ = true; }
+  std::unique_ptr<FnKeyMonitorRegistration> add_fn_key_monitor(FnKeyHandler handler) override {
+    return fn_monitors_.add(std::move(handler));
+  }
 
   std::expected<void, std::string> run(ShellHandler handler) override {
     auto proxy = proxy_;
@@ -83,9 +86,7 @@ class X11EventLoop final : public ShellEventLoop {
 
   std::expected<std::shared_ptr<ShellWindow>, std::string> create_window(const WindowRequest& request) override {
     Display* display = connection_->display();
-    const double scale = connection_->scale();
-    const auto width = std::max<std::uint32_t>(round_to_u32(request.inner_size.width * scale), 1);
-    const auto height = std::max<std::uint32_t>(round_to_u32(request.inner_size.height * scale), 1);
+    const PixelSize size = pixel_size_of(request.inner_size, connection_->scale());
     XSetWindowAttributes attributes{};
     attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             EnterWindowMask | LeaveWindowMask | ExposureMask | StructureNotifyMask |
@@ -100,7 +101,7 @@ class X11EventLoop final : public ShellEventLoop {
       attributes.colormap = visual.colormap();
       mask |= CWColormap;
     }
-    const Window window = XCreateWindow(display, connection_->root(), 0, 0, width, height, 0, visual.depth(),
+    const Window window = XCreateWindow(display, connection_->root(), 0, 0, size.width, size.height, 0, visual.depth(),
                                         InputOutput, visual.visual(), mask, &attributes);
     if (window == 0) return std::unexpected(std::string("XCreateWindow failed"));
     if (connection_->xinput_touch_opcode()) select_touch_events(display, window);
@@ -114,13 +115,7 @@ class X11EventLoop final : public ShellEventLoop {
     hints.flags = InputHint;
     hints.input = request.active ? True : False;
     XSetWMHints(display, window, &hints);
-    if (!request.resizable) {
-      XSizeHints size_hints{};
-      size_hints.flags = PMinSize | PMaxSize;
-      size_hints.min_width = size_hints.max_width = static_cast<int>(width);
-      size_hints.min_height = size_hints.max_height = static_cast<int>(height);
-      XSetWMNormalHints(display, window, &size_hints);
-    }
+    if (!request.resizable) hold_window_size(display, window, size);
     if (!request.decorations) {
       // _MOTIF_WM_HINTS: flags (decorations given), functions, decorations (none), input mode, status.
       const long motif[5] = {2, 0, 0, 0, 0};
@@ -134,7 +129,7 @@ class X11EventLoop final : public ShellEventLoop {
                       reinterpret_cast<const unsigned char*>(&above), 1);
     }
     auto shell_window = std::make_shared<X11Window>(connection_, window, request, std::move(visual));
-    shell_window->note_size({width, height});
+    shell_window->note_size(size);
     shell_window->apply_activation_policy(connection_->policy);
     if (request.visible) XMapRaised(display, window);
     XFlush(display);
@@ -149,6 +144,15 @@ class X11EventLoop final : public ShellEventLoop {
   }
 
   std::optional<ShellScreen> main_screen() override {
+    // None and PointerRoot name no window.
+    const std::uint64_t focus = connection_->focus();
+    if (focus > static_cast<std::uint64_t>(PointerRoot)) {
+      if (const auto monitor = connection_->monitor_of_window(focus)) return monitor->screen;
+    }
+    return primary_screen();
+  }
+
+  std::optional<ShellScreen> primary_screen() override {
     const auto monitors = connection_->monitors();
     for (const MonitorInfo& monitor : monitors) {
       if (monitor.primary) return monitor.screen;
@@ -384,6 +388,12 @@ class X11EventLoop final : public ShellEventLoop {
     xkb_state* state = connection_->keyboard_state();
     xkb_state_update_mask(state, key.state & 0xFF, 0, 0, 0, 0, (key.state >> 13) & 0x3);
     const xkb_keysym_t keysym = xkb_state_key_get_one_sym(state, key.keycode);
+    // X11 reports Fn only where the keymap gives a key the XF86Fn keysym. It goes to the monitors
+    // alone, as Fn never reaches a window as a key of its own: the loop makes its key records.
+    if (keysym == XKB_KEY_XF86Fn) {
+      if (!repeat) fn_monitors_.notify(pressed);
+      return;
+    }
     KeyInput input;
     input.logical_key = logical_key_of_keysym(keysym);
     input.physical_key = key.keycode >= 8 ? key_code_of_evdev(key.keycode - 8) : std::nullopt;
@@ -401,6 +411,7 @@ class X11EventLoop final : public ShellEventLoop {
   }
 
   std::shared_ptr<X11Connection> connection_;
+  FnKeyMonitors fn_monitors_;
   int wake_fd_;
   std::shared_ptr<LoopProxy> proxy_;
   MainQueue main_queue_;

@@ -7,6 +7,7 @@
 #include <expected>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "framework/app/shell/shell.h"
 
@@ -29,5 +30,18 @@ class X11ShellPlatform final : public ShellPlatform {
 // A loop on the named display without the once-per-process flag: what the platform object opens,
 // and what the X11 tests open, each on a server of its own.
 std::expected<std::unique_ptr<ShellEventLoop>, std::string> open_x11_event_loop(const std::string& display_name);
+
+// A platform whose loops open on the named display, without the once-per-process flag: what a
+// windowed run under test or benchmark uses on a server of its own.
+class X11DisplayPlatform final : public ShellPlatform {
+ public:
+  explicit X11DisplayPlatform(std::string display_name) : display_name_(std::move(display_name)) {}
+  std::expected<std::unique_ptr<ShellEventLoop>, std::string> create_event_loop() override {
+    return open_x11_event_loop(display_name_);
+  }
+
+ private:
+  std::string display_name_;
+};
 
 }  // namespace vesk_app

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/app/shell/window_queries.h"
@@ -29,6 +30,19 @@ void change_net_wm_state(X11Connection& connection, Window window, const char* s
 }
 
 }  // namespace
+
+PixelSize pixel_size_of(PointSize size, double scale) {
+  return {std::max<std::uint32_t>(round_to_u32(size.width * scale), 1),
+          std::max<std::uint32_t>(round_to_u32(size.height * scale), 1)};
+}
+
+void hold_window_size(Display* display, std::uint64_t window, PixelSize size) {
+  XSizeHints size_hints{};
+  size_hints.flags = PMinSize | PMaxSize;
+  size_hints.min_width = size_hints.max_width = static_cast<int>(size.width);
+  size_hints.min_height = size_hints.max_height = static_cast<int>(size.height);
+  XSetWMNormalHints(display, window, &size_hints);
+}
 
 X11Window::X11Window(std::shared_ptr<X11Connection> connection, std::uint64_t window, WindowRequest request,
                      WindowVisual visual)
@@ -80,6 +94,14 @@ PixelSize X11Window::inner_size() const {
   return {static_cast<std::uint32_t>(attributes.width), static_cast<std::uint32_t>(attributes.height)};
 }
 
+void X11Window::set_content_size(PointSize size) {
+  const PixelSize pixels = pixel_size_of(size, connection_->scale());
+  // The window manager would otherwise keep a fixed-size window at its old size.
+  if (!request_.resizable) hold_window_size(connection_->display(), window_, pixels);
+  XResizeWindow(connection_->display(), window_, pixels.width, pixels.height);
+  XFlush(connection_->display());
+}
+
 bool X11Window::set_opacity(float alpha) {
   // A compositor reads the property; without one the window just shows at full opacity.
   const float clamped = std::isnan(alpha) ? 1.0F : std::fmin(std::fmax(alpha, 0.0F), 1.0F);
@@ -120,11 +142,7 @@ bool X11Window::is_miniaturised() const {
 }
 
 std::optional<std::uint64_t> X11Window::display_id() const {
-  const PixelPoint origin = outer_position();
-  const PixelSize size = inner_size();
-  const PixelPoint centre{origin.x + static_cast<std::int32_t>(size.width / 2),
-                          origin.y + static_cast<std::int32_t>(size.height / 2)};
-  const auto monitor = connection_->monitor_at(centre);
+  const auto monitor = connection_->monitor_of_window(window_);
   if (!monitor) return std::nullopt;
   return monitor->screen.display_id;
 }

@@ -17,6 +17,11 @@ namespace vesk_app::x11_shell {
 
 class X11Connection;
 
+// A logical size in the pixels of `scale`, at least one pixel each way.
+PixelSize pixel_size_of(PointSize size, double scale);
+// A window that is not resizable keeps the window manager to exactly this size.
+void hold_window_size(Display* display, std::uint64_t window, PixelSize size);
+
 class X11Window final : public ShellWindow {
  public:
   // The window keeps the connection open while a caller still holds it after the loop ends.
@@ -37,6 +42,7 @@ class X11Window final : public ShellWindow {
   PixelPoint outer_position() const override;
   void set_outer_position(PixelPoint position) override;
   PixelSize inner_size() const override;
+  void set_content_size(PointSize size) override;
   bool set_opacity(float alpha) override;
   void order_front(bool activate) override;
   void order_out() override;
@@ -67,6 +73,7 @@ class X11Window final : public ShellWindow {
   // Where the input context has its spot; none without a context.
   std::optional<PixelPoint> ime_spot() const;
   bool has_alpha_visual() const { return visual_.has_alpha(); }
+  const WindowVisual& visual() const { return visual_; }
   // For the window's styling (the overlay panel properties and its input region).
   X11Connection& connection() const { return *connection_; }
 

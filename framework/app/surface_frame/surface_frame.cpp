@@ -8,6 +8,7 @@
 #include "framework/app/paint_images/resolve_paint_images.h"
 #include "framework/app/product_root/ui_host.h"
 #include "framework/app/surface_frame/host_overlays.h"
+#include "framework/app/window_text/window_text_field.h"
 #include "framework/base/saturating.h"
 #include "framework/math/colour.h"
 #include "framework/ui/theme/theme.h"
@@ -163,10 +164,12 @@ std::expected<SurfaceFrameReport, PresentError> produce_surface_frame(SurfaceFra
     frame.reset();
   }
 
-  // Carried out by the text field's binding operations; production only decides.
+  // The field follows the UI host's focused text input before its caret and selection are drawn.
   const vesk_ui::Element* root_element = host.root_element ? &*host.root_element : nullptr;
   state.text_input_sync =
       text_input_sync_decision(host.focused_text_input_key, host.frame.last_roots, root_element, window.field);
+  TextFieldWindow field_window{root, window.field, window.document, window.scale};
+  apply_text_input_sync(field_window, state.text_input_sync);
 
   SplitSceneLayers layers = split_scene_layers(gather_scene_layers(root, false), scene_names, slots,
                                                static_cast<float>(width), static_cast<float>(height));

@@ -64,7 +64,7 @@ struct SurfaceFrameState {
   PaintImageState paint_images;
   PresentPort port;
   std::optional<SurfaceFrameReport> last_report;
-  // The text-input sync decided by the last production, for the binding operations to carry out.
+  // The text-input sync the last production decided and carried out.
   TextInputSync text_input_sync;
 };
 

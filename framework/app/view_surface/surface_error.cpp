@@ -53,6 +53,11 @@ DebugNode node_of_error(const SurfaceError& error) {
 
 std::string debug_text(const SurfaceError& error) { return one_line_text(node_of_error(error)); }
 
+std::string surface_error_message(const SurfaceError& error) {
+  if (const auto* authority = std::get_if<surface_error::RegistryAuthority>(&error)) return authority->message;
+  return debug_text(error);
+}
+
 std::string pretty_debug_text(const SurfaceError& error) { return pretty_text(node_of_error(error)); }
 
 std::string debug_text(const SurfaceId& id) { return one_line_text(node_of(id)); }

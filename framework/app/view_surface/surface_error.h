@@ -94,6 +94,9 @@ using SurfaceError =
 std::string debug_text(const SurfaceError& error);
 // The alternate form: one field per line, each followed by a comma.
 std::string pretty_debug_text(const SurfaceError& error);
+// What a run's message shows: a registry refusal's own fixed message, any other error in its
+// debug form.
+std::string surface_error_message(const SurfaceError& error);
 
 // The identity records on their own, in the same forms.
 std::string debug_text(const SurfaceId& id);

@@ -32,6 +32,12 @@ TEST(Fnv1a64, ReferenceValues) {
   EXPECT_EQ(pieces.finish(), 0x85944171f73967e8ULL);
 }
 
+TEST(Fnv1a32, ReferenceValues) {
+  EXPECT_EQ(vesk::fnv1a_32(""), 0x811c9dc5U);
+  EXPECT_EQ(vesk::fnv1a_32("a"), 0xe40c292cU);
+  EXPECT_EQ(vesk::fnv1a_32("foobar"), 0xbf9cf968U);
+}
+
 // Zero keys: Python's hash() of bytes under PYTHONHASHSEED=0 (as unsigned 64-bit values).
 TEST(SipHash13, ZeroKeyMatchesPythonBytesHash) {
   struct Case {

@@ -100,4 +100,28 @@ TEST(ImageAtlas, SinkRegistrationsReplaceThePlacementAndAdvanceTheRevision) {
   EXPECT_TRUE(stores.changed_this_frame.contains("a"));
 }
 
+TEST(ImageAtlas, ATextureOfAnotherFormatIsKeptInItsOwnFormatAndReplacesTheName) {
+  ImageStores stores;
+  RendererImageSink sink(stores);
+  using namespace vesk_assets::texture;
+  const Texture rgba{.format = TextureFormat{TextureFormat::Kind::Rgba8Unorm}, .width = 1, .height = 1,
+                     .levels = {std::vector<std::uint8_t>(4, 9)}};
+  const Texture half{.format = TextureFormat{TextureFormat::Kind::Rgba16Float}, .width = 1, .height = 1,
+                     .levels = {std::vector<std::uint8_t>(8, 0)}};
+  ASSERT_TRUE(sink.insert_image("a", rgba));
+  const std::uint64_t revision = stores.registry_revision;
+  ASSERT_TRUE(sink.insert_image("a", half));
+  EXPECT_EQ(stores.registry_revision, revision + 1);
+  EXPECT_FALSE(stores.rasters.contains("a"));
+  ASSERT_TRUE(stores.assets.contains("a"));
+  const TextureAssetView& asset = stores.assets.at("a");
+  EXPECT_EQ(asset.format, vesk_gpu::c::WGPUTextureFormat::RGBA16Float);
+  EXPECT_EQ(asset.block_bytes, 8u);
+  EXPECT_EQ(asset.first_level.size(), 8u);
+  EXPECT_FALSE(asset.feature.has_value());
+  ASSERT_TRUE(sink.insert_image("a", rgba));
+  EXPECT_FALSE(stores.assets.contains("a"));
+  EXPECT_TRUE(stores.rasters.contains("a"));
+}
+
 }  // namespace

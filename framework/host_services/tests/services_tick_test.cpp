@@ -72,6 +72,29 @@ TEST(ServicesTick, TheResourceIsBuiltOnceAndPutBack) {
   EXPECT_EQ(ensure_host_fed_services(window), nullptr);
 }
 
+// The window's own jobs run on the resource while it is out of the world, before the drain; the
+// drain leaves capture lists to the frame.
+TEST(ServicesTick, TheWindowsOwnJobsSeeTheResourceOutOfTheWorld) {
+  std::vector<std::string> warnings;
+  InProcessWindow window("org.example.app");
+  ensure_host_fed_services(window)->capture_lists.emplace_back("[]");
+  EXPECT_FALSE(host_services_tick(window, 0.016, quiet_hooks(warnings)));
+  EXPECT_EQ(ensure_host_fed_services(window)->capture_lists.size(), 1u);
+
+  bool ran = false;
+  const bool pending = host_services_tick(window, 0.016, quiet_hooks(warnings), [&](HostFedServices& services) {
+    ran = true;
+    EXPECT_EQ(window.world()->find(host_fed_services_type_id()), nullptr);
+    services.capture_lists.clear();
+    services.downloads.push_back({"https://d.example", "d", std::nullopt, std::nullopt});
+  });
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(pending);
+  const HostFedServices* back = ensure_host_fed_services(window);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->download_events.size(), 1u) << "the drain performs what the window's jobs left";
+}
+
 // A resource of another type under the services' id is never handed out as the services.
 struct Impostor final : WorldResource {
   vesk_identity::Id128 resource_type_id() const override { return {}; }

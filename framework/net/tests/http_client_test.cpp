@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -206,7 +207,8 @@ TEST_F(HttpClientTest, AKeptHandleSendsTheNextRequestAsANewOneWould) {
         put.body = std::string("raw");
         return put;
       },
-      [&](const HttpServer& s) { return HttpRequest::get(s.url("/last")); },
+      [&](const HttpServer& s) { return HttpRequest::get(s.url("/after-put")); },
+      [&](const HttpServer& s) { return HttpRequest::get(s.url("/get-after-get")); },
   };
   auto kept = client();
   for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -291,6 +293,23 @@ TEST_F(HttpClientTest, ControlCharactersInHeadersFailBeforeAnythingIsSent) {
   EXPECT_TRUE(server.requests().empty()) << "no refused request reached the server";
 }
 
+TEST_F(HttpClientTest, WhiteSpaceOrLineBreaksInTheUrlFailBeforeAnythingIsSent) {
+  HttpServer server;
+  auto c = client();
+  const std::string paths[] = {"/a b", "/a\rb", "/a\nb", std::string("/a\0b", 4), "/end "};
+  for (const auto& path : paths) {
+    auto out = runtime->block_on(exchange(c, HttpRequest::get(server.url(path)))).value();
+    ASSERT_TRUE(out.error) << path;
+    EXPECT_EQ(out.error->kind, HttpErrorKind::InvalidRequest);
+    EXPECT_EQ(out.error->message, "invalid URL: white space or control characters");
+  }
+  EXPECT_TRUE(server.requests().empty()) << "no refused request reached the server";
+  // The client goes on with a clean address.
+  auto out = runtime->block_on(exchange(c, HttpRequest::get(server.url("/ok")))).value();
+  EXPECT_FALSE(out.error);
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
 asio::awaitable<std::vector<std::string>> chunks_until_end(std::shared_ptr<HttpClient> client, std::string url,
                                                            HttpServer* server) {
   std::vector<std::string> seen;
@@ -333,6 +352,34 @@ TEST_F(HttpClientTest, AbortingTheReaderClosesTheConnectionAtTheServer) {
   EXPECT_TRUE(task.join_blocking().error().is_cancelled());
   EXPECT_TRUE(server.wait_until([](auto&, auto& conns) { return !conns.empty() && conns[0].client_closed; }))
       << "the client closed the connection";
+  EXPECT_TRUE(vesk_testing::eventually([&] { return c->active_transfers() == 0; })) << c->active_transfers();
+}
+
+// Leaves each response as soon as its head is there (the body is held open), from where the wake-up
+// runs the reader, then reads one whole answer with the same client.
+asio::awaitable<std::string> leave_heads_then_read(std::shared_ptr<HttpClient> client, std::string held_url,
+                                                    std::string url, int heads) {
+  for (int i = 0; i < heads; ++i) {
+    auto response = co_await client->send(HttpRequest::get(held_url));
+    if (!response) co_return response.error().message;
+  }
+  auto response = co_await client->send(HttpRequest::get(std::move(url)));
+  if (!response) co_return response.error().message;
+  auto body = co_await response->read_all();
+  co_return body ? *body : body.error().message;
+}
+
+TEST_F(HttpClientTest, AResponseLeftRightAfterItsHeadEndsItsTransferAndTheClientGoesOn) {
+  HttpServer held({.replies = {HttpReply{.chunks = {{"part"}}, .hold_body_open = true}}});
+  HttpServer plain({.replies = {HttpReply{.body = "whole"}}});
+  auto c = client({.request_timeout = 10s});
+  constexpr int kHeads = 3;
+  auto out = runtime->block_on(leave_heads_then_read(c, held.url("/held"), plain.url("/plain"), kHeads));
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(*out, "whole");
+  EXPECT_TRUE(held.wait_until([](auto&, auto& conns) {
+    return conns.size() == kHeads && std::all_of(conns.begin(), conns.end(), [](auto& k) { return k.client_closed; });
+  })) << "each unfinished body closed its connection";
   EXPECT_TRUE(vesk_testing::eventually([&] { return c->active_transfers() == 0; })) << c->active_transfers();
 }
 

@@ -34,13 +34,13 @@ struct Error {
   bool failed() const { return error != nullptr; }
 };
 
-void init_once() {
+// AT-SPI's request timeout is one setting for the whole process: each lookup sets its owner's
+// before it asks, so that a hung application delays the caller by at most that much per request.
+void init_once(std::chrono::milliseconds request_timeout) {
   static std::once_flag once;
-  std::call_once(once, [] {
-    atspi_init();
-    // A hung application delays the caller by at most this much per request.
-    atspi_set_timeout(250, 250);
-  });
+  std::call_once(once, [] { atspi_init(); });
+  const auto ms = static_cast<gint>(request_timeout.count());
+  atspi_set_timeout(ms, ms);
 }
 
 bool has_state(AtspiAccessible* object, AtspiStateType state) {
@@ -192,8 +192,9 @@ class AtspiElement final : public AccessibleElement {
 
 }  // namespace
 
-AtspiAccessibility::AtspiAccessibility(std::shared_ptr<WorkspacePort> workspace, DesktopProbeOptions probe)
-    : workspace_(std::move(workspace)), probes_(std::move(probe)) {}
+AtspiAccessibility::AtspiAccessibility(std::shared_ptr<WorkspacePort> workspace, DesktopProbeOptions probe,
+                                       std::chrono::milliseconds request_timeout)
+    : workspace_(std::move(workspace)), probes_(std::move(probe)), request_timeout_(request_timeout) {}
 
 bool AtspiAccessibility::trusted() { return probes_.accessibility() == PermissionState::Granted; }
 
@@ -202,7 +203,7 @@ std::expected<std::unique_ptr<AccessibleElement>, StepFailure> AtspiAccessibilit
   if (!trusted()) return std::unexpected(StepFailure{InsertionError{InsertionError::PermissionMissing{Permission::Accessibility}}});
   auto front = workspace_->frontmost();
   if (!front || !*front || (*front)->pid < 0) return std::unexpected(none);
-  init_once();
+  init_once(request_timeout_);
   Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
   if (!desktop) return std::unexpected(none);
   Error e;

@@ -162,6 +162,55 @@ TEST(Runtime, AnOperationAwaitedAsAContinuationIsStillAbortedOnItsStrand) {
   EXPECT_TRUE(*out);
 }
 
+asio::awaitable<void> note_wake_up(vesk_runtime::Notify gate, std::shared_ptr<std::atomic<bool>> at_wait,
+                                   std::shared_ptr<std::atomic<bool>> woken) {
+  *at_wait = true;
+  co_await gate.wait();
+  *woken = true;
+}
+
+// Wakes `gate` from a task of the runtime and says whether the waiter had run by the time the
+// call returned.
+asio::awaitable<bool> wake_from_task(vesk_runtime::Notify gate, bool here, std::shared_ptr<std::atomic<bool>> woken) {
+  if (here) {
+    gate.notify_here();
+  } else {
+    gate.notify();
+  }
+  co_return woken->load();
+}
+
+// notify_here runs a waiter whose strand is free before it returns when called on the reactor
+// thread, and queues it elsewhere (as notify always does); either way the waiter wakes once.
+TEST(Runtime, NotifyHereRunsTheWaiterAtOnceOnlyOnTheReactorThread) {
+  enum class From { TaskHere, TaskQueued, PlainThreadHere };
+  const struct {
+    From from;
+    bool ran_before_return;
+  } cases[] = {{From::TaskHere, true}, {From::TaskQueued, false}, {From::PlainThreadHere, false}};
+  auto rt = start_runtime(1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.from));
+    vesk_runtime::Notify gate;
+    auto at_wait = std::make_shared<std::atomic<bool>>(false);
+    auto woken = std::make_shared<std::atomic<bool>>(false);
+    auto waiter = rt.spawn(note_wake_up(gate, at_wait, woken));
+    // The waiter sets the flag and suspends in one turn of the only reactor thread, so whatever
+    // the test starts after seeing it runs once the waiter waits.
+    while (!*at_wait) std::this_thread::yield();
+    if (c.from == From::PlainThreadHere) {
+      gate.notify_here();
+    } else {
+      auto ran = rt.block_on(wake_from_task(gate, c.from == From::TaskHere, woken));
+      ASSERT_TRUE(ran.has_value());
+      EXPECT_EQ(*ran, c.ran_before_return);
+    }
+    EXPECT_TRUE(waiter.join_blocking().has_value());
+    EXPECT_TRUE(*woken);
+    EXPECT_FALSE(gate.has_permit());
+  }
+}
+
 TEST(Runtime, DroppingAPlainHandleDetachesAndAnAbortingHandleAborts) {
   auto rt = start_runtime();
   auto detached_done = std::make_shared<std::atomic<bool>>(false);

@@ -45,12 +45,19 @@ void emit(Events& events, const std::string& key, GestureEventKind kind, std::ar
   events.push_back(GestureEvent{key, kind, payload});
 }
 
-// The recognisers of the elements from the target up to the root, inner elements first.
+// The recognisers of the elements from the target up to the root, inner elements first. An element
+// with a press handler and no gesture handler of its own is tapped: without that, a pointer could
+// never press a button, a switch or a menu row, which install only their press handler.
 std::vector<Recognizer> collect_recognizers(std::span<const Element* const> path) {
   std::vector<Recognizer> recognizers;
   for (auto element = path.rbegin(); element != path.rend(); ++element) {
     const auto* handler = static_cast<const GestureHandler*>((*element)->handlers.gesture.get());
-    if (handler == nullptr) continue;
+    if (handler == nullptr) {
+      if ((*element)->handlers.press) {
+        recognizers.push_back(Recognizer{std::string((*element)->name_text()), false, RecognizerKind::Tap});
+      }
+      continue;
+    }
     for (const RecognizerKind kind : handler->kinds) {
       recognizers.push_back(Recognizer{std::string((*element)->name_text()), false, kind});
     }

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "framework/ui/layout/surface_layout.h"
 
@@ -17,30 +20,32 @@ namespace vesk_ui {
 // is neither visited nor counted.
 template <class Child, class Laid, class KeyOf, class Visit>
 void for_each_laid_match(std::span<Child> children, std::span<Laid> laid, KeyOf key_of, Visit visit) {
-  bool aligned = true;
   std::size_t place = 0;
-  for (std::size_t i = 0; i < children.size(); ++i) {
+  std::size_t i = 0;
+  for (; i < children.size(); ++i) {
     const SharedText* key = key_of(children[i]);
     if (!key) continue;
-    const std::size_t at = place++;
-    if (aligned && at < laid.size() && layout_keys_match(laid[at].key, *key)) {
-      visit(children[i], &laid[at]);
-      continue;
-    }
-    aligned = false;
-    std::size_t earlier = 0;
-    for (std::size_t j = 0; j < i; ++j) {
-      const SharedText* other = key_of(children[j]);
-      if (other && layout_keys_match(*other, *key)) ++earlier;
-    }
+    if (place >= laid.size() || !layout_keys_match(laid[place].key, *key)) break;
+    visit(children[i], &laid[place++]);
+  }
+  if (i == children.size()) return;
+
+  // Once the lists part, each key's laid nodes are looked up by occurrence; an index keeps a long
+  // list of children that no longer line up from costing a scan of both lists per child.
+  std::unordered_map<std::string_view, std::vector<Laid*>> laid_by_key;
+  for (Laid& node : laid) laid_by_key[text_of(node.key)].push_back(&node);
+  std::unordered_map<std::string_view, std::size_t> seen;
+  for (std::size_t j = 0; j < i; ++j) {
+    if (const SharedText* key = key_of(children[j])) ++seen[text_of(*key)];
+  }
+  for (; i < children.size(); ++i) {
+    const SharedText* key = key_of(children[i]);
+    if (!key) continue;
+    const std::string_view text = text_of(*key);
+    const std::size_t earlier = seen[text]++;
     Laid* match = nullptr;
-    for (Laid& node : laid) {
-      if (!layout_keys_match(node.key, *key)) continue;
-      if (earlier == 0) {
-        match = &node;
-        break;
-      }
-      --earlier;
+    if (auto found = laid_by_key.find(text); found != laid_by_key.end() && earlier < found->second.size()) {
+      match = found->second[earlier];
     }
     visit(children[i], match);
   }

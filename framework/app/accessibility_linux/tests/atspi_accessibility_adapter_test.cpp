@@ -11,8 +11,11 @@
 #include "framework/app/accessibility_linux/accessibility_adapter_choice.h"
 #include "framework/app/accessibility_linux/atspi_mapping.h"
 #include "framework/app/accessibility_linux/tests/fake_atspi_registry.h"
+#include "framework/app/accessibility_linux/tests/real_atspi_registry.h"
 #include "framework/app/shell/fake_shell.h"
 #include "framework/testing/dbus_session.h"
+#include "framework/testing/eventually.h"
+#include "framework/testing/real_components.h"
 
 namespace vesk_app {
 namespace {
@@ -407,6 +410,51 @@ TEST_F(AtspiAdapterTest, AReaderWalksTheTreeActsAndFollowsItsChanges) {
   EXPECT_TRUE(reader.answer(path_of(2), "org.a11y.atspi.Accessible", "GetRole").starts_with("<error:"));
   EXPECT_EQ(reader.listed_objects().find("node name="), std::string::npos) << reader.listed_objects();
   EXPECT_FALSE(adapter->update_tree(second));
+}
+
+// The desktop's own registry daemon: what a screen reader walks from is its desktop object, whose
+// children are the applications embedded, and an application that leaves must leave that list.
+TEST_F(AtspiAdapterTest, TheRealRegistryListsTheApplicationUntilItDetaches) {
+  RealAtspiRegistry registry;
+  auto started = RealAtspiRegistry::start(registry, session_->address());
+  VESK_END_TEST_WITHOUT(started);
+  auto adapter = connected();
+  ASSERT_TRUE(adapter);
+  ASSERT_TRUE(adapter->attach(loop_.main_queue(), window_, attached_host(), {}));
+  ASSERT_TRUE(adapter->update_tree(first_tree()));
+  const std::string app = adapter->bus_name();
+
+  Reader desktop(session_->address(), "org.a11y.atspi.Registry");
+  auto lists_application = [&] {
+    GVariantPtr reply =
+        desktop.call(ATSPI_ROOT_PATH, "org.a11y.atspi.Accessible", "GetChildren", nullptr, "(a(so))");
+    if (!reply) return false;
+    GVariantPtr list(g_variant_get_child_value(reply.get(), 0));
+    GVariantIter iter;
+    g_variant_iter_init(&iter, list.get());
+    const gchar* name = nullptr;
+    const gchar* path = nullptr;
+    bool found = false;
+    while (g_variant_iter_next(&iter, "(&s&o)", &name, &path)) {
+      found = found || (app == name && std::string_view(path) == ATSPI_ROOT_PATH);
+    }
+    return found;
+  };
+  EXPECT_TRUE(lists_application());
+
+  // The application names the daemon's desktop as its parent, and a reader walks on from there.
+  Reader reader(session_->address(), app);
+  GVariantPtr parent = reader.property(ATSPI_ROOT_PATH, "org.a11y.atspi.Accessible", "Parent");
+  ASSERT_TRUE(parent);
+  const gchar* desktop_path = nullptr;
+  g_variant_get(parent.get(), "(&s&o)", nullptr, &desktop_path);
+  EXPECT_EQ(std::string_view(desktop_path), ATSPI_ROOT_PATH);
+  EXPECT_EQ(reader.children(path_of(1)), (std::vector<std::string>{path_of(2), path_of(3), path_of(4)}));
+
+  // The connection stays open after detaching (the window may attach again), so the daemon learns
+  // of the departure only from the application.
+  adapter->detach();
+  EXPECT_TRUE(vesk_testing::eventually([&] { return !lists_application(); }));
 }
 
 TEST_F(AtspiAdapterTest, AttachingIsRefusedWithoutARegistryOrAHiddenWindow) {

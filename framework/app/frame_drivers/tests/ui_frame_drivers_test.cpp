@@ -14,7 +14,10 @@
 #include "framework/app/product_root/surface_capabilities.h"
 #include "framework/app/product_root/surface_registry.h"
 #include "framework/base/clock.h"
+#include "framework/ui/async_schedule.h"
 #include "framework/ui/async_work.h"
+#include "framework/ui/owner_arena.h"
+#include "framework/ui/owner_lifecycle.h"
 #include "framework/ui/scheduled_effect.h"
 
 namespace vesk_app {
@@ -220,6 +223,79 @@ TEST(UiFrameDrivers, EachStepRefreshesTheExtractionAgainstTheBoundProfile) {
   ASSERT_TRUE(root.extraction_cache);
   EXPECT_EQ(root.extraction_cache->epoch, 3U) << "the fixed-step counter of the last step";
   release_view_surface(std::move(*surface));
+}
+
+}  // namespace
+}  // namespace vesk_app
+
+namespace vesk_app {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(UiFrameDrivers, PumpRunsCompletionsTimersAndDeliveriesOfLiveOwnersOnly) {
+  Window window;
+  const auto [live_slot, live_generation] = window.root.owner_arena.insert(vesk_ui::Owner("live"));
+  const auto [gone_slot, gone_generation] = window.root.owner_arena.insert(vesk_ui::Owner("gone"));
+  const vesk_ui::OwnerId live{live_slot, live_generation};
+  const vesk_ui::OwnerId gone{gone_slot, gone_generation};
+  vesk_ui::AsyncSchedule& schedule = window.root.setup_arena->async_schedule();
+  auto note = [log = window.log](std::string text) { return [log, text] { log->push_back(text); }; };
+  vesk_ui::BackgroundTicket(schedule.background(), live).complete(note("completion live"));
+  vesk_ui::BackgroundTicket(schedule.background(), gone).complete(note("completion gone"));
+  schedule.timers().borrow_mut()->emplace(1, vesk_ui::UiTimer{live, true, false, 500ms, note("timer live")});
+  schedule.timers().borrow_mut()->emplace(2, vesk_ui::UiTimer{gone, true, false, 0ms, note("timer gone")});
+  ASSERT_TRUE(vesk_ui::dispose_owner_subtree(window.root.owner_arena, gone));
+
+  pump_async_work(window.root, 0.25);
+  EXPECT_EQ(*window.log, (Log{"completion live", "tick 1 0.250000 0.250000"}));
+  pump_async_work(window.root, 0.25);
+  EXPECT_EQ(schedule.clock, 500ms) << "the async clock follows the pump's dt";
+  EXPECT_EQ(*window.log,
+            (Log{"completion live", "tick 1 0.250000 0.250000", "timer live", "tick 1 0.500000 0.250000"}));
+  EXPECT_FALSE(schedule.timers().borrow()->contains(2));
+}
+
+TEST(UiFrameDrivers, SteppedPumpWaitsItsLimitForWorkThatNeverFinishes) {
+  Window window;
+  window.root.setup_arena->async_schedule().deterministic = true;
+  const auto [slot, generation] = window.root.owner_arena.insert(vesk_ui::Owner("view"));
+  const vesk_ui::OwnerId view{slot, generation};
+  const std::shared_ptr<vesk_ui::BackgroundWorkRegistry>& background =
+      window.root.setup_arena->async_schedule().background();
+  vesk_ui::BackgroundTicket never(background, view);
+  vesk_ui::BackgroundTicket(background, view).complete([log = window.log] { log->push_back("completed"); });
+  PumpOptions options;
+  options.background_wait_limit = 10ms;
+  pump_async_work(window.root, 0.0, options);
+  EXPECT_EQ(*window.log, (Log{"completed", "tick 1 0.000000 0.000000"}));
+}
+
+TEST(UiFrameDrivers, DocumentScrollEasesTowardItsTarget) {
+  struct Case {
+    const char* what;
+    bool reduced_motion;
+    float current;
+    float target;
+    float expected;
+  };
+  const Case cases[] = {
+      {"eases by 1 - e^(-12 dt)", false, 0.0F, 100.0F, 18.126925F},
+      {"reduced motion lands at once", true, 0.0F, 100.0F, 100.0F},
+      {"within the snap distance lands", false, 99.95F, 100.0F, 100.0F},
+      {"at the target nothing moves", false, 40.0F, 40.0F, 40.0F},
+  };
+  for (const Case& c : cases) {
+    Window window;
+    update_ui_frame(window.driver, window.root, 0.0);  // builds the UI host
+    window.root.reduced_motion_applied = c.reduced_motion;
+    DocumentScroll& scroll = window.root.ui_host.frame.scroll;
+    // As the last layout left it, with the target scrolling set since.
+    scroll = DocumentScroll{c.current, 0.0F, 200.0F, 0.0F, c.target};
+    update_ui_frame(window.driver, window.root, 1.0 / 60.0);
+    EXPECT_NEAR(scroll.offset_y, c.expected, 1e-4) << c.what;
+    EXPECT_FLOAT_EQ(scroll.second_offset_y, c.target) << c.what;
+  }
 }
 
 }  // namespace

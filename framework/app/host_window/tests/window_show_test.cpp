@@ -342,6 +342,18 @@ TEST(LoopEventsTest, BringToFrontLeavesAMiniaturisedWindowAlone) {
   EXPECT_TRUE(rig.requested(front));
 }
 
+TEST(LoopEventsTest, AContentSizeIsGivenToTheShellInLogicalPoints) {
+  LoopRig rig({ordinary_spec("main")});
+  set_content_size(rig.shell.main_queue(), nullptr, 10.0, 10.0);  // no native window yet: nothing
+  ASSERT_TRUE(rig.show(0));
+  const auto window = rig.native(0);
+  window->set_scale(2.0);
+  set_content_size(rig.shell.main_queue(), window, 480.0, 320.0);
+  EXPECT_TRUE(rig.requested(fmt::format("set_content_size {} 480 320", window->id())));
+  EXPECT_EQ(window->content_size_points(), (PointSize{480.0, 320.0}));
+  EXPECT_EQ(window->inner_size(), (PixelSize{960, 640}));
+}
+
 TEST(WindowIndexDeathTest, AnIndexBeyondTheWindowsStops) {
   LoopRig rig({});
   EXPECT_DEATH((void)rig.show(0), "window index 0");

@@ -198,3 +198,24 @@ TEST(RunEntry, PeriodThatDoesNotFitADurationIsTheLargest) {
 
 }  // namespace
 }  // namespace vesk_app
+
+namespace vesk_app {
+namespace {
+
+TEST(RunEntry, SteppedFlagReachesTheFrameClockAndTheArena) {
+  for (const bool stepped : {true, false}) {
+    ProductRoot root = product_root_new("stepping");
+    mark_run_stepped(root, stepped);
+    EXPECT_EQ(root.frame_clock.borrow()->stepped, stepped);
+    EXPECT_EQ(root.setup_arena->async_schedule().deterministic, stepped);
+  }
+}
+
+TEST(RunEntryDeathTest, SteppedFlagFoundBorrowedStops) {
+  ProductRoot root = product_root_new("stepping");
+  const auto held = root.frame_clock.borrow();
+  EXPECT_DEATH(mark_run_stepped(root, true), "a guarded cell was borrowed for writing");
+}
+
+}  // namespace
+}  // namespace vesk_app

@@ -94,7 +94,9 @@ TEST_F(X11OverlayPanel, AnOverlayBecomesAPanelThatNeverTakesTheFocus) {
 
   EXPECT_EQ(input_rectangles(injector_, id), 0) << "click-through: no input region";
   app.styling->set_click_through(app.windows[0].native_window, false);
-  XSync(injector_, False);
+  // A round trip on the shell's own connection: the server has handled the shape change before
+  // the injector asks for the region.
+  (void)app.windows[0].native_window->is_visible();
   EXPECT_EQ(input_rectangles(injector_, id), 1) << "the whole window takes input again";
 
   // X11 has no blur material: the backdrop window stays opaque and says so.

@@ -42,8 +42,11 @@ std::vector<Kind> window_events_of(const Events& events) {
 
 class X11Shell : public ::testing::Test {
  protected:
+  // The server's screen; a test of its own monitor layout needs room for it.
+  virtual std::string_view screen_geometry() const { return vesk_testing::kXvfbScreen; }
+
   void SetUp() override {
-    auto started = vesk_testing::XvfbServer::start();
+    auto started = vesk_testing::XvfbServer::start(std::chrono::seconds(20), screen_geometry());
     VESK_END_TEST_WITHOUT(started);
     xvfb_ = std::move(*started);
     injector_ = XOpenDisplay(xvfb_->display().c_str());

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/XKBlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <stdlib.h>
 
@@ -42,7 +43,8 @@ TEST_F(X11Shell, WindowRequestsGiveTheirSizeAndMapArrivesAsResized) {
   ASSERT_EQ(screens.size(), 1U);
   EXPECT_EQ(display_of(loop_->main_queue(), *ordinary), screens.front().display_id);
   EXPECT_EQ(display_refresh(loop_->main_queue(), *ordinary), DisplayRefresh{});
-  EXPECT_EQ(loop_->main_screen(), screens.front());
+  EXPECT_EQ(loop_->main_screen(), screens.front()) << "no window has the focus: the primary screen";
+  EXPECT_EQ(loop_->primary_screen(), screens.front());
 
   // A configure that changes the size arrives as resized too.
   XResizeWindow(injector_, (*ordinary)->id(), 400, 60);
@@ -272,6 +274,27 @@ TEST_F(X11Shell, XftDpiOf192GivesScaleTwo) {
   EXPECT_EQ(geometry.scale, 2.0);
   EXPECT_EQ(geometry.width_px, 720U);
   EXPECT_EQ(geometry.height_px, 88U);
+}
+
+TEST_F(X11Shell, AContentSizeIsInPointsAndAFixedSizeWindowIsHeldToIt) {
+  merge_resources(xvfb_->display(), "Xft.dpi: 192\n");
+  open_loop();
+  auto fixed = *loop_->create_window(ordinary_window_request("fixed", {100.0, 100.0}, false, false));
+  auto resizable = *loop_->create_window(ordinary_window_request("main", {100.0, 100.0}, true, false));
+  fixed->set_content_size({200.0, 50.5});
+  resizable->set_content_size({0.0, 30.0});
+  EXPECT_EQ(fixed->inner_size(), (PixelSize{400, 101}));
+  EXPECT_EQ(resizable->inner_size(), (PixelSize{1, 60})) << "never below one pixel";
+
+  XSizeHints hints{};
+  long supplied = 0;
+  XSync(injector_, False);
+  ASSERT_TRUE(XGetWMNormalHints(injector_, fixed->id(), &hints, &supplied));
+  EXPECT_EQ(hints.flags & (PMinSize | PMaxSize), PMinSize | PMaxSize);
+  EXPECT_EQ((std::vector<int>{hints.min_width, hints.min_height, hints.max_width, hints.max_height}),
+            (std::vector<int>{400, 101, 400, 101}));
+  EXPECT_FALSE(XGetWMNormalHints(injector_, resizable->id(), &hints, &supplied))
+      << "a resizable window is given no size bounds";
 }
 
 TEST_F(X11Shell, AccessoryPolicySkipsTheTaskbarOnOrdinaryWindowsAndOpacityIsAProperty) {

@@ -5,6 +5,7 @@
 
 #include "framework/app/product_root/host_text_queries.h"
 #include "framework/app/surface_frame/tests/frame_rig.h"
+#include "framework/app/window_text/window_text_field.h"
 #include "framework/identity/blake3_hash.h"
 #include "framework/ui/layout/tree_queries.h"
 #include "framework/ui/layout/tests/text_input_double.h"
@@ -264,6 +265,9 @@ TEST(SurfaceFrame, TextFieldOverlays) {
     rig.field.editor.cursor = c.cursor;
     rig.field.editor.composition = c.composition;
     rig.field.bound_name = "field";
+    // Bound to the UI host's focused text input as it is, so that the frame's sync keeps the field.
+    rig.root.ui_host.focused_text_input_key = "field";
+    rig.field.signature = field_signature(*text_input_element(HostTextWindow{rig.root, rig.field}, "field"));
     produced(rig);
     const HostTextWindow text_window{rig.root, rig.field, rig.scale};
     const std::optional<TextFieldGeometry> geometry = text_field_geometry(text_window, "field");
@@ -315,6 +319,22 @@ Element document(std::string_view key, std::string text) {
   std::vector<Element> children;
   children.push_back(Element::text_named(key, std::move(text)));
   return vesk_ui::element_with_children(std::move(children));
+}
+
+TEST(SurfaceFrame, TheFieldFollowsTheFocusedTextInput) {
+  FrameRig rig(300.0F, 60.0F);
+  rig.show(field_tree("hello", 6.0F, false));
+  rig.root.ui_host.focused_text_input_key = "field";
+  produced(rig);
+  EXPECT_EQ(rig.state.text_input_sync, (TextInputSync{TextInputSync::Action::Rebind, "field"}));
+  EXPECT_EQ(rig.field.bound_name, "field");
+  EXPECT_EQ(vesk_ui::editor_text(rig.field.editor), "hello");
+  produced(rig);
+  EXPECT_EQ(rig.state.text_input_sync, TextInputSync{}) << "already bound to it";
+  rig.root.ui_host.focused_text_input_key.reset();
+  produced(rig);
+  EXPECT_EQ(rig.state.text_input_sync.action, TextInputSync::Action::Unbind);
+  EXPECT_FALSE(rig.field.bound_name);
 }
 
 TEST(SurfaceFrame, DocumentSelectionHighlightOrDrop) {

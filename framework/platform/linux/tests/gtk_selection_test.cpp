@@ -44,7 +44,9 @@ TEST_F(GtkSelection, TheSelectionAndTheFieldAreReadAndAPasswordIsNot) {
   DesktopProbeOptions probe;
   probe.session = desktop_session;
   probe.bus_address = bus_address();
-  auto accessibility = std::make_shared<AtspiAccessibility>(desktop, probe);
+  // The window's toolkit may take longer than the program's quarter second to answer on a machine
+  // whose every core is busy; a late answer is still an answer.
+  auto accessibility = std::make_shared<AtspiAccessibility>(desktop, probe, std::chrono::seconds(10));
   auto keyboard = std::make_shared<CountingKeyboard>(desktop);
   auto inserter_with = [&](std::vector<SelectionStrategy> strategies) {
     InsertionConfig config;

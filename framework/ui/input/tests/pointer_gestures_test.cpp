@@ -145,6 +145,10 @@ TEST(PointerGestures, ScriptsTable) {
        0},
       {"cancel ends a pan at rest", {Pan}, {down(10, 10), move(40, 10, {"PanStart(10,10)", "PanUpdate(40,10,30,0)"}), cancel({"PanEnd(0,0)"})}, 0},
       {"cancel drops the press and the pending tap", {Tap, DoubleTap}, {down(10, 10), up(10, 10), cancel(), tick(400)}, 0},
+      // A press handler alone (a button, a switch, a menu row) is tapped by the pointer.
+      {"a press handler alone is tapped", {}, {down(10, 10), up(12, 11)}, 1},
+      {"a press handler alone is not tapped by a drag", {}, {down(10, 10), move(40, 10), up(40, 10)}, 0},
+      {"a press handler alone is not tapped by a release outside it", {}, {down(10, 10), up(150, 10)}, 0},
   };
   for (const Script& script : scripts) {
     SCOPED_TRACE(script.name);
@@ -240,8 +244,9 @@ TEST(PointerGestures, ChangedElementBeforeReleaseActivatesNothing) {
   }
 }
 
-TEST(PointerGestures, PressHandlerWithoutRecognizerIsIgnored) {
-  Fixture fixture({}, true);
+// Neither a recogniser nor a press handler on the path: the press is ignored.
+TEST(PointerGestures, APathWithNothingToPressIgnoresThePress) {
+  Fixture fixture({}, false);
   EXPECT_FALSE(fixture.pointer(PointerEventKind::Down, 1, 10, 10));
   EXPECT_FALSE(fixture.state.gesture.press);
   EXPECT_TRUE(fixture.state.gesture.pointers.empty());

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app/service/service_event.h"
+#include "app/state/shared_ui_state.h"
+#include "app/ui/settings/settings_body.h"
+#include "app/ui/settings/tests/state_rig.h"
+#include "app/ui/widgets/tests/view_fixture.h"
+
+namespace murmel_app::ui::settings {
+namespace {
+
+using state::UiState;
+using vesk_ui::Element;
+using widgets::testing::MountedView;
+using widgets::testing::texts_of;
+
+// The settings body mounted without a window over a shared state whose snapshots the test copies
+// into the window's Signal, as the window's system does once the revision moved.
+class SettingsBodyTest : public ::testing::Test, public testing::StateRig {
+ protected:
+  Element body() { return settings_body(handle, ui_state, view::LIGHT_PALETTE, 0, ui_state.get_untracked()); }
+
+
+  struct Sent {
+    int refreshes = 0;
+    std::vector<murmel::Settings> saves;
+  };
+  Sent sent() {
+    Sent result;
+    while (auto event = channel.second.try_recv()) {
+      if (std::holds_alternative<ServiceEvent::RefreshMicrophones>(event->kind)) ++result.refreshes;
+      if (auto* save = std::get_if<ServiceEvent::SaveSettings>(&event->kind)) result.saves.push_back(save->settings);
+    }
+    return result;
+  }
+
+  static std::vector<bool> selected_items(const MountedView& view) {
+    std::vector<bool> selected;
+    for (const SettingsPage& page : SETTINGS_PAGES) {
+      const Element& item = view.element("sidebar." + std::string(page.id));
+      selected.push_back(item.style.a11y_state().selected.value_or(false));
+    }
+    return selected;
+  }
+};
+
+TEST(SettingsPages, PageIdsFollowThePageByteAndUnknownIdsAreGeneral) {
+  const vesk_ui::Signal<UiState> ui_state{UiState{}};
+  const vesk_ui::Signal<std::string> page_id = page_id_signal(ui_state);
+  for (std::uint8_t page = 0; page < 9; ++page) {
+    UiState shown;
+    shown.page = page;
+    ui_state.set(shown);
+    EXPECT_EQ(page_id.get_untracked(), page < 7 ? SETTINGS_PAGES[page].id : "General") << int(page);
+    EXPECT_EQ(settings_page_index(page_id.get_untracked()), page < 7 ? page : 0U);
+  }
+  EXPECT_EQ(settings_page_index("general"), 0U);
+  EXPECT_EQ(settings_page_index("Account"), 6U);
+  EXPECT_EQ(main_window_size_for(true), (WindowSize{560, 440}));
+  EXPECT_EQ(main_window_size_for(false), (WindowSize{720, 520}));
+}
+
+TEST_F(SettingsBodyTest, TheSidebarMarksOnlyTheCurrentPageAndAnUnknownPageShowsGeneral) {
+  publish([](UiState& s) { s.page = 42; });
+  MountedView view(view::LIGHT_PALETTE, body(), 720.0f, 520.0f);
+  EXPECT_TRUE(view.has("dictation-guide")) << "the General page is shown";
+  EXPECT_EQ(selected_items(view), (std::vector<bool>{true, false, false, false, false, false, false}));
+  for (const SettingsPage& page : SETTINGS_PAGES) {
+    const Element& item = view.element("sidebar." + std::string(page.id));
+    EXPECT_EQ(item.style.role(), 37) << page.id;
+    EXPECT_EQ(texts_of(item), std::vector<std::string>{std::string(page.id)});
+  }
+  EXPECT_EQ(view.node("sidebar").width(), 180.0f);
+
+  publish([](UiState& s) { s.page = 6; });
+  view.frame();
+  EXPECT_EQ(selected_items(view), (std::vector<bool>{false, false, false, false, false, false, true}));
+  EXPECT_TRUE(view.has("tidy-up"));
+  EXPECT_FALSE(view.has("dictation-guide"));
+}
+
+TEST_F(SettingsBodyTest, TheGeneralPageAsksForMicrophonesOncePerVisitAndTheSamePageChangesNothing) {
+  MountedView view(view::LIGHT_PALETTE, body(), 720.0f, 520.0f);
+  EXPECT_EQ(sent().refreshes, 1);
+
+  const std::uint64_t revision = shared->revision();
+  view.press("sidebar.General");
+  EXPECT_EQ(shared->revision(), revision) << "choosing the page already shown changes nothing";
+  ui_state.set(shared->snapshot());
+  view.frame();
+  EXPECT_EQ(sent().refreshes, 0);
+
+  view.press("sidebar.Shortcuts");
+  ui_state.set(shared->snapshot());
+  view.frame();
+  EXPECT_FALSE(view.has("dictation-guide"));
+  view.press("sidebar.General");
+  ui_state.set(shared->snapshot());
+  view.frame();
+  EXPECT_TRUE(view.has("dictation-guide"));
+  EXPECT_EQ(sent().refreshes, 1);
+}
+
+TEST_F(SettingsBodyTest, ASwitchPressedOnThePageIsSavedOnceByTheWatch) {
+  publish([](UiState& s) { s.settings.launch_at_login = false; });
+  const murmel::Settings before = shared->snapshot().settings;
+  MountedView view(view::LIGHT_PALETTE, body(), 720.0f, 520.0f);
+  EXPECT_TRUE(sent().saves.empty()) << "an untouched window saves nothing";
+
+  view.press("launch-at-login");
+  view.frame();
+  const std::vector<murmel::Settings> saves = sent().saves;
+  ASSERT_EQ(saves.size(), 1U);
+  murmel::Settings expected = before;
+  expected.launch_at_login = true;
+  EXPECT_EQ(saves[0], expected);
+}
+
+TEST_F(SettingsBodyTest, TheSizeRuleAsksOnlyWhenTheSizeChanges) {
+  std::vector<WindowSize> asked;
+  handle.resize_main_window.replace([&](std::int32_t width, std::int32_t height) { asked.push_back({width, height}); });
+  publish([](UiState& s) { s.welcome = true; });
+  MountedView view(view::LIGHT_PALETTE, main_window_size(handle, ui_state));
+  publish([](UiState& s) { s.welcome = false; });
+  view.frame();
+  publish([](UiState& s) { s.notices = {"something else changed"}; });
+  view.frame();
+  EXPECT_EQ(asked, (std::vector<WindowSize>{{560, 440}, {720, 520}}));
+}
+
+// To store new images after a deliberate change of the look, run with MURMEL_UPDATE_IMAGES=1 and
+// look at them.
+TEST_F(SettingsBodyTest, TheGeneralPageDrawsAsStoredInBothPalettes) {
+  publish([](UiState& s) {
+    s.settings.launch_at_login = true;
+    s.permissions = {false, true, state::MicCheck::Working};
+    s.notices = {"Fn is not available"};
+  });
+  struct Case {
+    const view::WindowPalette* palette;
+    const char* file;
+  };
+  for (const Case& c : {Case{&view::LIGHT_PALETTE, "general_page_light.png"}, Case{&view::DARK_PALETTE, "general_page_dark.png"}}) {
+    MountedView view(*c.palette, settings_body(handle, ui_state, *c.palette, 0, ui_state.get_untracked()), 720.0f, 520.0f);
+    widgets::testing::expect_matches_stored_image(view.render(), c.file);
+  }
+}
+
+}  // namespace
+}  // namespace murmel_app::ui::settings

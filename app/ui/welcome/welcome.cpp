@@ -1,0 +1,251 @@
+#include "app/ui/welcome/welcome.h"
+
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app/i18n/interface_language.h"
+#include "app/service/service_event.h"
+#include "app/shortcut_keys/key_texts.h"
+#include "app/ui/icons/icon_set.h"
+#include "app/ui/settings/account_page.h"
+#include "app/ui/settings/general_blocks.h"
+#include "app/ui/settings/permission_row.h"
+#include "app/ui/settings/settings_controls.h"
+#include "app/ui/view/style_operations.h"
+#include "app/ui/widgets/buttons.h"
+#include "app/ui/widgets/keycap_row.h"
+#include "app/ui/widgets/section_card.h"
+#include "app/ui/widgets/step_header.h"
+#include "app/ui/widgets/text_input.h"
+#include "app/ui/widgets/text_widgets.h"
+
+namespace murmel_app::ui::welcome {
+
+using settings::key_region;
+using settings::ui_text;
+using state::UiState;
+using vesk_ui::Element;
+using widgets::ButtonColouring;
+
+namespace {
+
+using Step = vesk_ui::Signal<std::size_t>;
+using Context = view::WelcomeViewContext;
+
+Element spacer() { return Element::flex_one(Element::default_element()); }
+
+Element muted_text(std::string text, const view::WindowPalette& palette) {
+  return widgets::styled_text(std::move(text), view::BODY_TEXT, palette.text_muted);
+}
+
+Element go_to(std::string label, std::string name, Step step, std::size_t target, ButtonColouring colouring,
+              const view::WindowPalette& palette) {
+  return widgets::button(std::move(label), std::move(name), widgets::press_action([step, target] { step.set(target); }),
+                         colouring, palette);
+}
+
+Element finish(std::string label, std::string name, ButtonColouring colouring, const Context& context) {
+  return widgets::button(std::move(label), std::move(name), widgets::press_action([inbox = context.handle.inbox] {
+                           send_service_event(inbox, ServiceEvent{ServiceEvent::FinishWelcome{}});
+                         }),
+                         colouring, context.palette);
+}
+
+Element footer(std::vector<Element> parts) { return view::row(std::move(parts), 12.0f); }
+
+// A region on a yes-or-no Signal written as "true" or "false".
+Element flag_region(std::string name, std::function<bool(const UiState&)> test, const Context& context,
+                    std::function<Element(bool)> build) {
+  const vesk_ui::Signal<std::string> flag = vesk_ui::computed([ui_state = context.ui_state, test = std::move(test)] {
+    return ui_state.with([&test](const UiState& shown) { return std::string(test(shown) ? "true" : "false"); });
+  });
+  return key_region(std::move(name), flag, [build = std::move(build)](const std::string& value) { return build(value == "true"); });
+}
+
+Element step_stack(std::vector<Element> children) {
+  return Element::flex_one(widgets::column(std::move(children), 20.0f));
+}
+
+Element permissions_step(const Context& context, Step step) {
+  const std::uint8_t language = context.language;
+  const vesk_ui::Signal<std::string> key = vesk_ui::computed([ui_state = context.ui_state, language] {
+    return ui_state.with([language](const UiState& shown) { return permissions_key(shown, language); });
+  });
+  std::vector<Element> children;
+  children.push_back(widgets::step_header(ui_text(language, "Welcome to Murmel"),
+                                          ui_text(language, "Murmel needs three permissions to type for you."), 0,
+                                          context.palette));
+  children.push_back(key_region("welcome.permissions", key, [context](const std::string&) {
+    const UiState shown = context.ui_state.get_untracked();
+    std::vector<Element> rows;
+    for (settings::PermissionKind kind : settings::PERMISSION_ORDER) {
+      rows.push_back(settings::permission_row(shown, kind, context.language, context.palette, context.handle));
+    }
+    return widgets::section_card(std::nullopt, std::move(rows), context.palette);
+  }));
+  children.push_back(spacer());
+  children.push_back(flag_region("welcome.permissions-footer", [](const UiState& s) { return all_allowed(s.permissions); },
+                                 context, [context, step](bool allowed) {
+                                   std::vector<Element> parts;
+                                   parts.push_back(finish(ui_text(context.language, "Later"), "welcome.later",
+                                                          ButtonColouring::Plain, context));
+                                   parts.push_back(spacer());
+                                   parts.push_back(allowed ? go_to(ui_text(context.language, "Continue"), "welcome.continue",
+                                                                   step, 1, ButtonColouring::Primary, context.palette)
+                                                           : muted_text(ui_text(context.language,
+                                                                                "Each step ticks itself once allowed."),
+                                                                        context.palette));
+                                   return footer(std::move(parts));
+                                 }));
+  return step_stack(std::move(children));
+}
+
+Element sign_in_step(const Context& context, Step step) {
+  const std::uint8_t language = context.language;
+  const vesk_ui::Signal<std::string> key = vesk_ui::computed([ui_state = context.ui_state] {
+    return ui_state.with([](const UiState& shown) { return settings::account_key(shown.account); });
+  });
+  std::vector<Element> children;
+  children.push_back(widgets::step_header(ui_text(language, "Sign in"),
+                                          ui_text(language, "Sign in to use Murmel's speech service."), 1, context.palette));
+  children.push_back(key_region("welcome.account", key, [context](const std::string&) {
+    const state::AccountView account = context.ui_state.get_untracked().account;
+    std::vector<Element> rows;
+    if (std::holds_alternative<state::SignedIn>(account.status)) {
+      rows.push_back(widgets::list_row(icons::icon(icons::CHECK, context.palette.accent, 16.0f),
+                                       ui_text(context.language, "Signed in"), std::nullopt, Element::default_element(),
+                                       context.palette));
+    } else {
+      rows = settings::account_page(account, context.language, context.palette, context.handle);
+    }
+    return widgets::section_card(std::nullopt, std::move(rows), context.palette);
+  }));
+  children.push_back(spacer());
+  children.push_back(flag_region(
+      "welcome.account-footer", [](const UiState& s) { return std::holds_alternative<state::SignedIn>(s.account.status); },
+      context, [context, step](bool signed_in) {
+        std::vector<Element> parts;
+        parts.push_back(go_to(ui_text(context.language, "Back"), "welcome.back", step, 0, ButtonColouring::Plain, context.palette));
+        parts.push_back(spacer());
+        parts.push_back(signed_in ? go_to(ui_text(context.language, "Continue"), "welcome.continue", step, 2,
+                                          ButtonColouring::Primary, context.palette)
+                                  : muted_text(ui_text(context.language, "Sign in to continue."), context.palette));
+        return footer(std::move(parts));
+      }));
+  return step_stack(std::move(children));
+}
+
+Element try_step(const Context& context, Step step) {
+  const std::uint8_t language = context.language;
+  const std::int64_t baseline = newest_history_id(context.ui_state.get_untracked());
+  const vesk_ui::Signal<std::string> status = vesk_ui::computed([ui_state = context.ui_state, baseline, language] {
+    return ui_state.with([baseline, language](const UiState& shown) { return try_status(shown, baseline, language); });
+  });
+  const vesk_ui::Signal<std::string> try_text{std::string()};
+  std::vector<Element> children;
+  children.push_back(widgets::step_header(ui_text(language, "Try it"),
+                                          ui_text(language, "Hold fn, speak, and let go. The text appears where your cursor is."),
+                                          2, context.palette));
+  children.push_back(widgets::TextInput("welcome.try", try_text, ui_text(language, "Click here, hold fn, and say something."),
+                                        512.0f, ui_text(language, "Try it here"), widgets::TextInputOptions{{}, {}, true},
+                                        context.palette)
+                         .element());
+  std::vector<Element> parts;
+  parts.push_back(go_to(ui_text(language, "Back"), "welcome.back", step, 1, ButtonColouring::Plain, context.palette));
+  parts.push_back(spacer());
+  parts.push_back(Element::set_name(widgets::bound_text(status), "welcome.status"));
+  parts.push_back(flag_region("welcome.tried", [baseline](const UiState& s) { return tried_since(s, baseline); }, context,
+                              [context, step](bool tried) {
+                                return go_to(ui_text(context.language, "Continue"), "welcome.continue", step, 3,
+                                             tried ? ButtonColouring::Primary : ButtonColouring::Quiet, context.palette);
+                              }));
+  children.push_back(footer(std::move(parts)));
+  return step_stack(std::move(children));
+}
+
+Element mode_row(std::string_view mode, const std::vector<murmel::Shortcut>& shortcuts, const Context& context) {
+  Element trailing = Element::default_element();
+  if (!shortcuts.empty()) {
+    std::vector<std::uint32_t> values;
+    for (const murmel::ShortcutKey& key : shortcuts.front().keys) values.push_back(murmel_app::key_value(key));
+    trailing = widgets::keycap_row(values, context.language, context.palette);
+  }
+  return widgets::list_row(std::nullopt, i18n::localize_ui_text(context.language, mode), std::nullopt, std::move(trailing),
+                           context.palette);
+}
+
+Element summary_step(const Context& context) {
+  const std::uint8_t language = context.language;
+  const murmel::Shortcuts shortcuts = context.ui_state.get_untracked().settings.shortcuts;
+  std::vector<Element> rows;
+  rows.push_back(mode_row("Dictate", shortcuts.dictate, context));
+  rows.push_back(mode_row("Translate", shortcuts.translate, context));
+  rows.push_back(mode_row("Ask", shortcuts.ask, context));
+  std::vector<Element> children;
+  children.push_back(widgets::step_header(ui_text(language, "You're ready"),
+                                          ui_text(language, "Murmel lives in the menu bar. Hold a shortcut in any app."), 3,
+                                          context.palette));
+  children.push_back(widgets::section_card(std::nullopt, std::move(rows), context.palette));
+  children.push_back(Element::wrap(widgets::caption(ui_text(language, "Closing this window keeps Murmel in the menu bar."),
+                                                    context.palette)));
+  children.push_back(spacer());
+  std::vector<Element> parts;
+  parts.push_back(spacer());
+  parts.push_back(finish(ui_text(language, "Done"), "welcome.done", ButtonColouring::Primary, context));
+  children.push_back(footer(std::move(parts)));
+  return step_stack(std::move(children));
+}
+
+}  // namespace
+
+std::string permissions_key(const UiState& shown, std::uint8_t language) {
+  return settings::permission_key(shown) + " welcome=" + (shown.welcome ? "1" : "0") + " language=" + std::to_string(language);
+}
+
+bool all_allowed(const state::Permissions& permissions) {
+  for (settings::PermissionKind kind : settings::PERMISSION_ORDER) {
+    if (!settings::permission_allowed(permissions, kind)) return false;
+  }
+  return true;
+}
+
+std::int64_t newest_history_id(const UiState& shown) { return shown.history.empty() ? 0 : shown.history.front().id; }
+
+bool tried_since(const UiState& shown, std::int64_t baseline) {
+  return !shown.history.empty() && shown.history.front().id > baseline;
+}
+
+std::string try_status(const UiState& shown, std::int64_t baseline, std::uint8_t language) {
+  if (shown.phase == state::OverlayPhase::Listening || shown.phase == state::OverlayPhase::Finishing) {
+    return ui_text(language, "Listening…");
+  }
+  if (!tried_since(shown, baseline)) return "";
+  const murmel::HistoryItem& newest = shown.history.front();
+  if (newest.total_ms) return std::to_string(*newest.total_ms) + " ms";
+  return ui_text(language, "Done");
+}
+
+Element welcome_view(std::string_view key, const view::WelcomeViewContext& context, vesk_ui::Signal<std::size_t> step) {
+  if (key == "0") return permissions_step(context, step);
+  if (key == "1") return sign_in_step(context, step);
+  if (key == "2") return try_step(context, step);
+  return summary_step(context);
+}
+
+Element Welcome(view::WelcomeViewContext context) {
+  Element host = Element::with_name("Welcome");
+  host.component = vesk_ui::ComponentPart{WELCOME_TYPE_NAME, [context = std::move(context)] {
+    const Step step{context.start_step};
+    const vesk_ui::Signal<std::string> key = vesk_ui::computed([step] { return std::to_string(step.get()); });
+    Element region = key_region("welcome.step", key, [context, step](const std::string& shown_key) {
+      return welcome_view(shown_key, context, step);
+    });
+    Element root = view::padding(view::stack(std::move(region)), 24.0f, 24.0f);
+    return Element::flex_one(view::background(std::move(root), context.palette.background));
+  }};
+  return host;
+}
+
+}  // namespace murmel_app::ui::welcome

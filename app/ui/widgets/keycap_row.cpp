@@ -1,0 +1,51 @@
+#include "app/ui/widgets/keycap_row.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/shortcut_keys/key_texts.h"
+#include "app/ui/view/style_operations.h"
+#include "app/ui/widgets/text_widgets.h"
+
+namespace murmel_app::ui::widgets {
+namespace {
+
+using vesk_ui::Element;
+
+Element key_cap(std::string glyph, const view::WindowPalette& palette) {
+  Element cap = view::center_box(styled_text(std::move(glyph), view::CAPTION_TEXT, palette.text));
+  cap = view::padding(std::move(cap), 6.0f, 0.0f);
+  cap = Element::min_height(Element::height(std::move(cap), 22.0f), 22.0f);
+  cap = Element::radius(view::background(std::move(cap), palette.surface), 4.0f);
+  view::Colour edge = palette.hairline;
+  edge.a *= 2.0f;
+  return Element::prop_30(view::border(std::move(cap), edge), 1.0f);
+}
+
+}  // namespace
+
+bool is_right_hand_modifier(std::uint32_t key_value) {
+  switch (key_value) {
+    case kNamedKeyBase + 2:  // right shift
+    case kNamedKeyBase + 4:  // right control
+    case kNamedKeyBase + 6:  // right option
+    case kNamedKeyBase + 8:  // right command
+      return true;
+    default: return false;
+  }
+}
+
+Element keycap_row(std::span<const std::uint32_t> key_values, std::uint8_t language, const view::WindowPalette& palette) {
+  (void)language;  // neither the glyphs nor "right" are translated
+  std::vector<Element> caps;
+  for (const std::uint32_t value : key_values) {
+    const std::optional<murmel::ShortcutKey> key = key_from_value(value);
+    if (!key) continue;
+    if (is_right_hand_modifier(value)) caps.push_back(caption("right", palette));
+    caps.push_back(key_cap(key_glyph(*key), palette));
+  }
+  return view::row(std::move(caps), 6.0f);
+}
+
+}  // namespace murmel_app::ui::widgets

@@ -1,0 +1,61 @@
+#include "framework/app/host_window/window_present.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/app/present/tests/presenter_fakes.h"
+#include "framework/app/surface_frame/tests/frame_rig.h"
+
+namespace vesk_app {
+namespace {
+
+using presenter_fakes::ShownFrames;
+
+struct PresentRig {
+  vesk_app::testing::FrameRig frame{4.0F, 2.0F};
+  HostWindow window = new_host_window(WindowSpec{});
+  std::shared_ptr<ShownFrames> shown = std::make_shared<ShownFrames>();
+
+  PresentRig() { frame.show(vesk_app::testing::box(4.0F, 2.0F, vesk_math::Srgba{1.0F, 0.0F, 0.0F, 1.0F})); }
+  void use_cpu(WindowGeometry geometry) {
+    window.presenter = CpuPresenterUnsized{presenter_fakes::cpu_presenter(nullptr, shown, geometry)};
+  }
+  void use_gpu(WindowGeometry geometry) {
+    auto presenter = std::make_shared<GpuSurfacePresenter>();
+    presenter->geometry = presenter_fakes::fixed_geometry(geometry);
+    window.presenter = GpuPresenterState{std::move(presenter), nullptr};
+  }
+  std::expected<WindowPresentResult, PresentError> present() {
+    return present_window_frame(window, frame.window(), frame.clock);
+  }
+};
+
+TEST(WindowPresent, AWindowWithoutAreaDrawsNothingOnEitherPath) {
+  for (const bool gpu : {false, true}) {
+    SCOPED_TRACE(gpu);
+    PresentRig rig;
+    const WindowGeometry minimised{2.0, 60.0, 0, 0, true};
+    gpu ? rig.use_gpu(minimised) : rig.use_cpu(minimised);
+    const auto presented = rig.present();
+    ASSERT_TRUE(presented) << to_string(presented.error());
+    EXPECT_EQ(presented->outcome, PresentOutcome::zero_size);
+    EXPECT_EQ(presented->presenter, gpu ? kGpuPresenterName : kCpuPresenterName);
+    EXPECT_TRUE(rig.shown->calls.empty());
+    EXPECT_EQ(rig.window.ui_scale, 2.0F);  // the metrics came from the presenter's geometry
+  }
+}
+
+TEST(WindowPresent, TheCpuPresenterShowsTheCanvasScaledToTheWindow) {
+  PresentRig rig;
+  rig.use_cpu({1.0, 60.0, 8, 4, true});
+  const auto presented = rig.present();
+  ASSERT_TRUE(presented) << to_string(presented.error());
+  EXPECT_EQ(presented->outcome, PresentOutcome::presented);
+  EXPECT_EQ(rig.shown->calls, (std::vector<std::string>{"resize 8x4", "show"}));
+  ASSERT_EQ(rig.shown->last.size(), 32u);
+  EXPECT_EQ(rig.shown->last.front(), 0x00FF0000U);
+  EXPECT_EQ(rig.shown->last.back(), 0x00FF0000U);
+  EXPECT_TRUE(std::holds_alternative<CpuPresenterSized>(rig.window.presenter));
+}
+
+}  // namespace
+}  // namespace vesk_app

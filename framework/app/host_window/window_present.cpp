@@ -1,0 +1,88 @@
+#include "framework/app/host_window/window_present.h"
+
+#include "framework/app/host_window/window_metrics.h"
+#include "framework/app/present/gpu_present.h"
+#include "framework/gpu_render/compositor_targets.h"
+
+namespace vesk_app {
+namespace {
+
+// The drawable of the physical size, within the device's largest 2D texture; the host frame
+// target follows it when it changes (the live renderer reconfigures the surface to it).
+void set_drawable_size(GpuSurfacePresenter& presenter, PixelSize physical) {
+  vesk_render::SurfacePresenter& compositor = presenter.compositor;
+  const std::uint32_t limit = compositor.gpu ? compositor.gpu->limits.device.max_texture_dimension_2d : 1;
+  const vesk_render::TargetSize size = vesk_render::host_frame_size(physical.width, physical.height, limit);
+  if (size == compositor.target_size) return;
+  compositor.target_size = size;
+  if (compositor.gpu && compositor.target.texture) {
+    compositor.target =
+        vesk_render::create_host_frame_target(compositor.gpu->device, size.width, size.height, compositor.format);
+  }
+}
+
+WindowGeometry current_geometry(const PresenterSlot& slot) { return presenter_geometry(slot).value_or(WindowGeometry{}); }
+
+std::expected<WindowPresentResult, PresentError> present_on_gpu(HostWindow& window, GpuSurfacePresenter& presenter,
+                                                                const SurfaceFrameWindow& frame_window,
+                                                                const vesk::Clock& clock) {
+  SurfaceFrameState& state = window.surface_frame;
+  auto report = produce_surface_frame(state, frame_window, true);
+  if (!report) return std::unexpected(std::move(report.error()));
+  const WindowGeometry geometry = current_geometry(window.presenter);
+  WindowPresentResult result{*report, kGpuPresenterName, geometry.width_px, geometry.height_px,
+                             PresentOutcome::zero_size};
+  if (geometry.width_px == 0 || geometry.height_px == 0) return result;
+  set_drawable_size(presenter, {geometry.width_px, geometry.height_px});
+  result.width = presenter.compositor.target_size.width;
+  result.height = presenter.compositor.target_size.height;
+  const GpuFrameInput input{state.frame_ops, state.background, state.frame_width, state.frame_height,
+                            &window.product_root.ui_host.text_context, std::nullopt};
+  auto drawn = draw_gpu_host_frame(presenter, input, clock);
+  if (!drawn) return std::unexpected(std::move(drawn.error()));
+  result.outcome = *drawn;
+  return result;
+}
+
+std::expected<WindowPresentResult, PresentError> present_on_cpu(HostWindow& window,
+                                                                const SurfaceFrameWindow& frame_window) {
+  SurfaceFrameState& state = window.surface_frame;
+  auto report = produce_surface_frame(state, frame_window, false);
+  if (!report) return std::unexpected(std::move(report.error()));
+  const WindowGeometry geometry = current_geometry(window.presenter);
+  const auto& canvas = state.canvas;
+  auto outcome = present_cpu_frame(window.presenter, geometry, canvas.pixels, canvas.width, canvas.height,
+                                   !state.placed_layers.empty());
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  return WindowPresentResult{*report, kCpuPresenterName, geometry.width_px, geometry.height_px, *outcome};
+}
+
+}  // namespace
+
+std::expected<WindowPresentResult, PresentError> present_window_frame(HostWindow& window,
+                                                                      const SurfaceFrameWindow& frame_window,
+                                                                      const vesk::Clock& clock) {
+  if (const auto geometry = presenter_geometry(window.presenter); geometry && geometry->valid) {
+    apply_display_metrics(window, *geometry);
+  }
+  if (auto* gpu = std::get_if<GpuPresenterState>(&window.presenter); gpu != nullptr && gpu->presenter) {
+    // Held here: a failed present may be followed by the host replacing the presenter.
+    const std::shared_ptr<GpuSurfacePresenter> presenter = gpu->presenter;
+    return present_on_gpu(window, *presenter, frame_window, clock);
+  }
+  if (std::holds_alternative<NoPresenter>(window.presenter) ||
+      std::holds_alternative<GpuPresenterState>(window.presenter)) {
+    WindowPresentResult nothing;
+    nothing.frame_produced = false;
+    return nothing;
+  }
+  return present_on_cpu(window, frame_window);
+}
+
+void resize_presenter(PresenterSlot& slot, PixelSize size) {
+  if (auto* gpu = std::get_if<GpuPresenterState>(&slot); gpu != nullptr && gpu->presenter) {
+    set_drawable_size(*gpu->presenter, size);
+  }
+}
+
+}  // namespace vesk_app

@@ -1,0 +1,288 @@
+// The real program's main window under a private X server, used as a user would: opened from the
+// tray's Settings item, pressed with XTest, its effects read back from the settings file and the
+// log. Where to press comes from the window's own accessibility export (AT-SPI, read on the run's
+// bus through the desktop's registry daemon): the live tree gives each control's place and text as
+// the program laid it out, whatever the notices, permission rows or fonts of this machine did to
+// the layout, and it is there only once the window has laid out a frame that takes input.
+// Google Test first: Xlib's macros (None, Bool) would break its headers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/shortcut_keys/key_texts.h"
+#include "app/ui/settings/shortcuts_page.h"
+#include "core/settings/settings_file.h"
+#include "framework/app/accessibility_linux/tests/real_atspi_registry.h"
+#include "framework/platform/shortcut_error.h"
+#include "framework/testing/dbus_session.h"
+#include "framework/testing/xvfb_server.h"
+#include "main/tests/program_accessibility.h"
+#include "main/tests/program_home.h"
+#include "main/tests/program_runner.h"
+#include "main/tests/folder_watch.h"
+#include "main/tests/tray_watcher.h"
+#include "main/tests/x11_windows.h"
+
+namespace murmel_main {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::count_of;
+using testing::DisplayPtr;
+using testing::Home;
+using testing::ProgramAccessibility;
+using testing::ProgramRun;
+using testing::run_program;
+using testing::seen_all;
+using testing::FolderWatch;
+using testing::ShownNode;
+
+constexpr std::chrono::seconds kSaveLimit{60};
+
+// The part of `box` (in the window's coordinates) inside the window; none when nothing of it is.
+std::optional<testing::NodeBox> visible_part(Display* display, Window window, const testing::NodeBox& box) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, window, &attributes) == 0) return std::nullopt;
+  const int x0 = std::max(box.x, 0);
+  const int y0 = std::max(box.y, 0);
+  const int x1 = std::min(box.x + box.width, attributes.width);
+  const int y1 = std::min(box.y + box.height, attributes.height);
+  if (x1 <= x0 || y1 <= y0) return std::nullopt;
+  return testing::NodeBox{x0, y0, x1 - x0, y1 - y0};
+}
+
+// A run with a tray (so the main window opens only when asked), an accessibility bus and a saved
+// settings file (so it is no first run, whose welcome face would show instead of the settings).
+class MainWindowRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Larger than the 720 × 520 window, so that every part of it can be pressed.
+    auto xvfb = vesk_testing::XvfbServer::start(std::chrono::seconds(20), "1024x768x24");
+    VESK_END_TEST_WITHOUT(xvfb);
+    xvfb_ = std::move(*xvfb);
+    auto bus = vesk_testing::DbusSession::start();
+    VESK_END_TEST_WITHOUT(bus);
+    bus_ = std::move(*bus);
+    auto registry = vesk_app::RealAtspiRegistry::start(registry_, bus_->address());
+    VESK_END_TEST_WITHOUT(registry);
+    auto tray = testing::start_tray_host(bus_->address());
+    VESK_END_TEST_WITHOUT(tray);
+    tray_ = std::move(*tray);
+    display_.reset(XOpenDisplay(xvfb_->display().c_str()));
+    ASSERT_NE(display_, nullptr);
+    // Every top-level window's map, from before the program starts.
+    XSelectInput(display_.get(), DefaultRootWindow(display_.get()), SubstructureNotifyMask);
+    XSync(display_.get(), False);
+    reader_.emplace(bus_->address());
+  }
+
+  // Saves `settings` as the run's starting file and watches the folder for the program's saves.
+  void start_from(const murmel::Settings& settings) {
+    fs::create_directories(home_.data_folder());
+    fs::permissions(home_.data_folder(), fs::perms::owner_all);
+    ASSERT_TRUE(murmel::save_settings(settings_file(), settings));
+    saves_.emplace(home_.data_folder());
+  }
+
+  std::vector<std::string> environment() const {
+    std::vector<std::string> environment = home_.environment();
+    environment.push_back("DISPLAY=" + xvfb_->display());
+    environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_->address());
+    // The registry daemon serves on the session bus, which is then the accessibility bus too.
+    environment.push_back("AT_SPI_BUS_ADDRESS=" + bus_->address());
+    // No sound server: the run does not dictate.
+    environment.push_back("PULSE_SERVER=unix:" + (home_.home.path() / "no-pulse").string());
+    return environment;
+  }
+
+  fs::path settings_file() const { return home_.data_folder() / "settings.json"; }
+
+  std::optional<murmel::Settings> saved() const {
+    auto loaded = murmel::load_settings(settings_file());
+    if (!loaded) return std::nullopt;
+    return *loaded;
+  }
+
+  // Opens the main window from the tray; false (with the failure added) when it did not map.
+  bool open_settings() {
+    auto clicked = testing::click_tray_row(bus_->address(), *tray_, "Settings…");
+    if (!clicked) {
+      ADD_FAILURE() << clicked.error();
+      return false;
+    }
+    window_ = testing::wait_for_mapped_window(display_.get(), "Murmel");
+    if (!window_) ADD_FAILURE() << "the main window was not shown";
+    return window_.has_value();
+  }
+
+  // Waits for the control and presses the middle of it; the node, or none (with the failure added).
+  std::optional<ShownNode> press(const std::string& role, const std::string& name) {
+    std::optional<ShownNode> node = reader_->wait_for(role, name);
+    if (!node) {
+      std::string shown;
+      for (const ShownNode& each : reader_->nodes()) shown += " [" + each.role + " \"" + each.name + "\"]";
+      ADD_FAILURE() << "no " << role << " \"" << name << "\" is showing; the tree holds" << shown;
+      return std::nullopt;
+    }
+    // A control the page's scroll view shows only in part is pressed in the part that shows, as a
+    // user would press it.
+    const std::optional<testing::NodeBox> box = reader_->extents(*node);
+    const std::optional<testing::NodeBox> shown = box ? visible_part(display_.get(), *window_, *box) : std::nullopt;
+    if (!shown || !testing::click_in_window(display_.get(), *window_, shown->x + shown->width / 2,
+                                            shown->y + shown->height / 2)) {
+      ADD_FAILURE() << "could not press " << role << " \"" << name << "\"";
+      return std::nullopt;
+    }
+    return node;
+  }
+
+  Home home_;
+  std::unique_ptr<vesk_testing::XvfbServer> xvfb_;
+  std::unique_ptr<vesk_testing::DbusSession> bus_;
+  vesk_app::RealAtspiRegistry registry_;
+  std::unique_ptr<vesk_app::FakeTrayHost> tray_;
+  DisplayPtr display_;
+  std::optional<Window> window_;
+  std::optional<ProgramAccessibility> reader_;
+  std::optional<FolderWatch> saves_;
+};
+
+TEST_F(MainWindowRun, TheLaunchAtLoginSwitchPressedFromTheTraysSettingsIsTheOneSave) {
+  murmel::Settings start = murmel::Settings::for_locale("en-US");
+  start.launch_at_login = false;
+  start_from(start);
+  const auto started = seen_all({"startup: dictation service running"});
+  bool pressed = false;
+  bool saved_on = false;
+  const ProgramRun run = run_program(environment(), [&](const std::vector<std::string>& lines) {
+    if (pressed || !started(lines)) return false;
+    pressed = true;
+    if (!open_settings() || !press("toggle button", "Launch at login")) return true;
+    saved_on = saves_->wait_until(
+        [&] {
+          const auto settings = saved();
+          return settings && settings->launch_at_login;
+        },
+        kSaveLimit);
+    return true;
+  });
+  EXPECT_EQ(run.status, 0) << ::testing::PrintToString(run.lines);
+  ASSERT_TRUE(saved_on) << ::testing::PrintToString(run.lines);
+  murmel::Settings expected = start;
+  expected.launch_at_login = true;
+  EXPECT_EQ(saved(), expected);
+  // Opening the window saved nothing, and quitting nothing more.
+  EXPECT_EQ(saves_->arrivals("settings.json"), 1u);
+}
+
+// A screen reader's click, through the program's accessibility export, presses the switch as the
+// pointer does.
+TEST_F(MainWindowRun, AScreenReadersClickOnTheSwitchSavesItToo) {
+  murmel::Settings start = murmel::Settings::for_locale("en-US");
+  start.launch_at_login = false;
+  start_from(start);
+  const auto started = seen_all({"startup: dictation service running"});
+  bool asked = false;
+  bool done = false;
+  bool saved_on = false;
+  const ProgramRun run = run_program(environment(), [&](const std::vector<std::string>& lines) {
+    if (asked || !started(lines)) return false;
+    asked = true;
+    if (!open_settings()) return true;
+    const std::optional<ShownNode> node = reader_->wait_for("toggle button", "Launch at login");
+    if (!node) {
+      ADD_FAILURE() << "no switch \"Launch at login\" is showing";
+      return true;
+    }
+    done = reader_->do_action(*node, "click");
+    saved_on = saves_->wait_until(
+        [&] {
+          const auto settings = saved();
+          return settings && settings->launch_at_login;
+        },
+        kSaveLimit);
+    return true;
+  });
+  EXPECT_EQ(run.status, 0) << ::testing::PrintToString(run.lines);
+  EXPECT_TRUE(done) << "the program did not take the click";
+  EXPECT_TRUE(saved_on) << ::testing::PrintToString(run.lines);
+  EXPECT_EQ(saves_->arrivals("settings.json"), 1u);
+}
+
+// The problems the shortcut thread reports for the default chords, which all hold Fn: the banner's
+// text, as the shortcuts page shows it.
+std::string default_chords_banner() {
+  const murmel::Shortcuts defaults;
+  const std::string refusal =
+      vesk_platform::to_string(vesk_platform::ShortcutError{vesk_platform::ShortcutError::Unsupported{}});
+  std::string text = "These shortcuts cannot be used yet:";
+  std::string separator = " ";
+  for (const auto* list : {&defaults.dictate, &defaults.translate, &defaults.ask, &defaults.command}) {
+    for (const murmel::Shortcut& shortcut : *list) {
+      text += separator + murmel_app::shortcut_display_text(shortcut.keys) + ": " + refusal;
+      separator = "; ";
+    }
+  }
+  return text;
+}
+
+// The first "shortcuts: {n} registered, {m} refused" line at or after `from`.
+std::optional<std::string> registration_line(const std::vector<std::string>& lines, std::size_t from) {
+  for (std::size_t index = from; index < lines.size(); ++index) {
+    if (lines[index].starts_with("murmel: shortcuts: ") && lines[index].find(" registered, ") != std::string::npos) {
+      return lines[index];
+    }
+  }
+  return std::nullopt;
+}
+
+TEST_F(MainWindowRun, AChordAddedThroughTheShortcutsPickerIsSavedAndRegistered) {
+  const murmel::Settings start = murmel::Settings::for_locale("en-US");
+  start_from(start);
+  // The picker offers the chord under the label the page gives it.
+  const std::vector<murmel_app::ui::settings::SelectOption> options =
+      murmel_app::ui::settings::chord_options(start.shortcuts.dictate);
+  const auto right_control = std::find_if(options.begin(), options.end(), [](const auto& o) { return o.value == "rctrl"; });
+  ASSERT_NE(right_control, options.end());
+
+  const auto registered = seen_all({"startup: dictation service running", "shortcuts: 0 registered, 4 refused"});
+  std::optional<std::size_t> added_at;
+  bool saved_chord = false;
+  std::optional<ShownNode> banner;
+  std::optional<std::string> next_registration;
+  murmel::Settings expected = start;
+  expected.shortcuts.dictate.push_back(murmel::Shortcut{{murmel::NamedKey::RightControl}, murmel::Trigger::Hold});
+  const ProgramRun run = run_program(environment(), [&](const std::vector<std::string>& lines) {
+    if (added_at) {
+      next_registration = registration_line(lines, *added_at);
+      return next_registration.has_value();
+    }
+    if (!registered(lines)) return false;
+    added_at = lines.size();
+    if (!open_settings() || !press("page tab", "Shortcuts")) return true;
+    // The default chords are refused: the page leads with the listener's reasons.
+    banner = reader_->wait_for("", default_chords_banner());
+    // The first section is Dictate's.
+    if (!press("push button", "Add another") || !press("menu item", right_control->label)) return true;
+    saved_chord = saves_->wait_until([&] { return saved() == expected; }, kSaveLimit);
+    if (!saved_chord) return true;
+    next_registration = registration_line(lines, *added_at);
+    return next_registration.has_value();
+  });
+  EXPECT_EQ(run.status, 0) << ::testing::PrintToString(run.lines);
+  EXPECT_TRUE(banner.has_value()) << "no banner reads: " << default_chords_banner();
+  ASSERT_TRUE(saved_chord) << ::testing::PrintToString(run.lines);
+  EXPECT_EQ(saves_->arrivals("settings.json"), 1u);
+  // One more chord registered than the run's first registration, the four Fn chords still refused.
+  EXPECT_EQ(next_registration, "murmel: shortcuts: 1 registered, 4 refused") << ::testing::PrintToString(run.lines);
+  EXPECT_EQ(count_of(run.lines, "murmel: shortcuts: 0 registered, 4 refused"), 1u);
+}
+
+}  // namespace
+}  // namespace murmel_main
