@@ -117,8 +117,18 @@ class MainWindowRun : public ::testing::Test {
       return false;
     }
     window_ = testing::wait_for_mapped_window(display_.get(), "Murmel");
-    if (!window_) ADD_FAILURE() << "the main window was not shown";
-    return window_.has_value();
+    if (!window_) {
+      ADD_FAILURE() << "the main window was not shown";
+      return false;
+    }
+    // The run has no sign-in, so the service soon asks for one and the prompt opens above the
+    // page, moving every control of it down: a press aimed before it shows lands where a control
+    // was. A user sees the prompt appear before pressing; the test waits for it too.
+    if (!reader_->wait_for("push button", "Sign in")) {
+      ADD_FAILURE() << "the sign-in prompt was not shown";
+      return false;
+    }
+    return true;
   }
 
   // Waits for the control and presses the middle of it; the node, or none (with the failure added).
