@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace murmel_main::testing {
@@ -56,25 +59,58 @@ inline ProgramRun run_program(const std::vector<std::string>& environment, const
     exec_program(environment, program);
   }
   ::close(pipe_fds[1]);
-  ProgramRun run;
-  std::string partial;
-  bool asked = false;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
-    partial.append(buffer, static_cast<std::size_t>(n));
-    bool new_lines = false;
-    for (std::size_t end; (end = partial.find('\n')) != std::string::npos; partial.erase(0, end + 1)) {
-      run.lines.push_back(partial.substr(0, end));
-      new_lines = true;
+
+  // The pipe is drained on a thread of its own while `ready` runs, which may press, wait and read
+  // for a minute: a program whose lines filled the pipe meanwhile would block in its next write.
+  struct Collected {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::string> lines;
+    bool ended = false;
+  } collected;
+  std::thread reader([&collected, fd = pipe_fds[0]] {
+    std::string partial;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+      partial.append(buffer, static_cast<std::size_t>(n));
+      std::vector<std::string> complete;
+      for (std::size_t end; (end = partial.find('\n')) != std::string::npos; partial.erase(0, end + 1)) {
+        complete.push_back(partial.substr(0, end));
+      }
+      if (complete.empty()) continue;
+      std::lock_guard hold(collected.lock);
+      collected.lines.insert(collected.lines.end(), complete.begin(), complete.end());
+      collected.changed.notify_all();
     }
-    if (!asked && new_lines && ready(run.lines)) {
+    std::lock_guard hold(collected.lock);
+    if (!partial.empty()) collected.lines.push_back(partial);
+    collected.ended = true;
+    collected.changed.notify_all();
+  });
+
+  std::size_t seen = 0;
+  for (;;) {
+    std::vector<std::string> so_far;
+    bool ended = false;
+    {
+      std::unique_lock hold(collected.lock);
+      collected.changed.wait(hold, [&] { return collected.ended || collected.lines.size() > seen; });
+      ended = collected.ended;
+      if (collected.lines.size() > seen) so_far = collected.lines;
+      seen = collected.lines.size();
+    }
+    // The child is not reaped before waitpid below, so its pid still names it here.
+    if (!so_far.empty() && ready(so_far)) {
       ::kill(pid, quit_signal);
-      asked = true;
+      break;
     }
+    if (ended) break;
   }
-  if (!partial.empty()) run.lines.push_back(partial);
+  reader.join();
   ::close(pipe_fds[0]);
+  ProgramRun run;
+  run.lines = std::move(collected.lines);
   int wait_status = 0;
   ::waitpid(pid, &wait_status, 0);
   run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
