@@ -109,6 +109,16 @@ class MainWindowRun : public ::testing::Test {
     return *loaded;
   }
 
+  // Waits for a save that turns launch at login on.
+  bool launch_at_login_saved() {
+    return saves_->wait_until(
+        [&] {
+          const auto settings = saved();
+          return settings && settings->launch_at_login;
+        },
+        kSaveLimit);
+  }
+
   // Opens the main window from the tray; false (with the failure added) when it did not map.
   bool open_settings() {
     auto clicked = testing::click_tray_row(bus_->address(), *tray_, "Settings…");
@@ -174,12 +184,7 @@ TEST_F(MainWindowRun, TheLaunchAtLoginSwitchPressedFromTheTraysSettingsIsTheOneS
     if (pressed || !started(lines)) return false;
     pressed = true;
     if (!open_settings() || !press("toggle button", "Launch at login")) return true;
-    saved_on = saves_->wait_until(
-        [&] {
-          const auto settings = saved();
-          return settings && settings->launch_at_login;
-        },
-        kSaveLimit);
+    saved_on = launch_at_login_saved();
     return true;
   });
   EXPECT_EQ(run.status, 0) << ::testing::PrintToString(run.lines);
@@ -211,12 +216,7 @@ TEST_F(MainWindowRun, AScreenReadersClickOnTheSwitchSavesItToo) {
       return true;
     }
     done = reader_->do_action(*node, "click");
-    saved_on = saves_->wait_until(
-        [&] {
-          const auto settings = saved();
-          return settings && settings->launch_at_login;
-        },
-        kSaveLimit);
+    saved_on = launch_at_login_saved();
     return true;
   });
   EXPECT_EQ(run.status, 0) << ::testing::PrintToString(run.lines);
