@@ -1,18 +1,20 @@
 #include "framework/text/fonts/font_file_cache.h"
 
-#include <fstream>
-#include <iterator>
+#include <expected>
+#include <string>
 #include <vector>
+
+#include "framework/base/file_io.h"
 
 namespace vesk_text {
 namespace {
 
+// One read loop over the whole file: a character-at-a-time stream read of a large face (the CJK
+// collections are tens of megabytes) takes seconds in an unoptimised build.
 std::optional<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  const std::expected<std::string, int> bytes = vesk::read_regular_file(path);
+  if (!bytes) return std::nullopt;
+  return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
 }  // namespace
