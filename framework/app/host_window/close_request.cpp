@@ -2,6 +2,7 @@
 
 #include "framework/app/app_loop/app_event.h"
 #include "framework/app/host_window/present_health.h"
+#include "framework/app/host_window/window_fade.h"
 #include "framework/app/host_window/window_show.h"
 
 namespace vesk_app {
@@ -18,10 +19,6 @@ bool another_has_native_window(const AppLoop& loop, std::size_t index) {
     if (i != index && loop.windows[i].native_window) return true;
   }
   return false;
-}
-
-std::chrono::nanoseconds fade_of(const WindowSpec& spec) {
-  return std::chrono::seconds(spec.fade.seconds) + std::chrono::nanoseconds(spec.fade.nanoseconds);
 }
 
 }  // namespace
@@ -50,7 +47,7 @@ void handle_close_request(AppLoop& loop, std::size_t index, ShellEventLoop& even
   const bool keep_running = keeps_running_without_windows(loop);
   const std::uint8_t answer = reply->load();
   if (answer == kReplyHide) {
-    hide_window(loop, index, event_loop.main_queue(), fade_of(window.spec), now);
+    hide_window(loop, index, event_loop.main_queue(), fade_duration(window.spec.fade), now);
     return;
   }
   if (answer != kReplyClose) return;

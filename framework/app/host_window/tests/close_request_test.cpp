@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/host_window/window_fade.h"
 #include "framework/app/host_window/window_show.h"
 #include "framework/app/shell/fake_shell.h"
 #include "framework/base/clock.h"
@@ -92,6 +93,29 @@ TEST(CloseRequest, TheReplyAndThePolicyDecideWhatAClosedWindowDoes) {
       EXPECT_FALSE(closed.last_present);
       EXPECT_FALSE(closed.accessibility);
     }
+  }
+}
+
+// A window hidden on close fades for its spec's length, held to what the clock can count: a fade
+// of more seconds than nanoseconds hold runs (almost) for ever instead of wrapping to negative.
+TEST(CloseRequest, AHiddenWindowFadesForItsSpecsLengthHeldToTheClock) {
+  struct Case {
+    const char* what;
+    WindowFade fade;
+  };
+  const Case cases[] = {
+      {"a quarter second", WindowFade{0, 250'000'000}},
+      {"beyond the clock, nanoseconds past a second", WindowFade{UINT64_MAX, 4'000'000'000U}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CloseRig rig(1);
+    rig.answer = 1;
+    rig.loop.windows[0].spec.fade = c.fade;
+    rig.close(0);
+    ASSERT_TRUE(rig.loop.windows[0].fade.has_value());
+    EXPECT_EQ(rig.loop.windows[0].fade->duration, fade_duration(c.fade));
+    EXPECT_GT(rig.loop.windows[0].fade->duration, std::chrono::nanoseconds::zero());
   }
 }
 
