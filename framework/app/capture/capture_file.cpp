@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include <fmt/format.h>
 
 #include "framework/assets/texture/png_encode.h"
+#include "framework/base/file_io.h"
 #include "framework/assets/texture/texture.h"
 
 namespace vesk_app {
@@ -27,16 +29,8 @@ std::string cannot_write(const std::filesystem::path& path, int error) {
   return fmt::format("cannot write {}: {}", path.string(), std::strerror(error));
 }
 
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  return true;
+std::string_view as_text(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 }  // namespace
@@ -64,12 +58,8 @@ std::filesystem::path capture_folder() {
 }
 
 std::expected<void, int> write_file_replacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(errno);
-  const bool written = write_all(fd, bytes);
-  const int write_error = errno;
-  if (::close(fd) != 0 && written) return std::unexpected(errno);
-  if (!written) return std::unexpected(write_error);
+  // Whole or not at all: a failed write leaves the former capture, never half an image.
+  if (const int error = vesk::write_file_atomically(path, as_text(bytes), 0644); error != 0) return std::unexpected(error);
   return {};
 }
 
@@ -87,10 +77,9 @@ std::expected<std::filesystem::path, std::string> write_capture_file(const std::
       if (errno == EEXIST) continue;
       return std::unexpected(cannot_write(path, errno));
     }
-    const bool written = write_all(fd, bytes);
-    const int write_error = errno;
-    if (::close(fd) != 0 && written) return std::unexpected(cannot_write(path, errno));
-    if (!written) return std::unexpected(cannot_write(path, write_error));
+    const int write_error = vesk::write_all(fd, as_text(bytes));
+    if (::close(fd) != 0 && write_error == 0) return std::unexpected(cannot_write(path, errno));
+    if (write_error != 0) return std::unexpected(cannot_write(path, write_error));
     return path;
   }
   return std::unexpected(cannot_write(path, EEXIST));

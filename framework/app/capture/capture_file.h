@@ -38,7 +38,8 @@ std::uint64_t next_capture_number();
 std::expected<std::filesystem::path, std::string> write_capture_file(const std::filesystem::path& folder,
                                                                      std::span<const std::uint8_t> bytes);
 
-// The bytes written to `path`, created or replaced; the system's error number on failure.
+// The bytes written to `path`, created or replaced whole (a failure leaves the former file); the
+// system's error number on failure.
 std::expected<void, int> write_file_replacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 // The pixels encoded and written to the capture folder.

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/app/capture/tests/capture_png.h"
 #include "framework/testing/scratch_dir.h"
@@ -119,6 +121,29 @@ TEST(CaptureFile, APngCaptureDecodesToItsPixels) {
 
   auto empty = write_capture_png({}, 0, 0);
   EXPECT_FALSE(empty);
+}
+
+
+// The exit capture replaces its target whole: a write that cannot finish (here the sibling it
+// writes first is taken by a folder) leaves the former image as it was, never half of one.
+TEST(CaptureFile, AReplacedCaptureIsWrittenWholeOrNotAtAll) {
+  const vesk_testing::ScratchDir scratch("capture-replace");
+  const fs::path target = scratch.path() / "frame.png";
+  const std::vector<std::uint8_t> first{1, 2, 3};
+  const std::vector<std::uint8_t> second{4, 5, 6, 7};
+  ASSERT_TRUE(write_file_replacing(target, first).has_value());
+  ASSERT_TRUE(write_file_replacing(target, second).has_value());
+  const auto read_back = [&] {
+    std::ifstream in(target, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(read_back(), second);
+
+  fs::create_directory(scratch.path() / "frame.png.tmp");
+  fs::create_directory(scratch.path() / "frame.png.tmp" / "kept");
+  const auto failed = write_file_replacing(target, first);
+  EXPECT_FALSE(failed.has_value());
+  EXPECT_EQ(read_back(), second);
 }
 
 }  // namespace
