@@ -144,6 +144,11 @@ std::expected<void, std::string> run_windowed_app(const Environment& env, const 
   events->finished = finished;
 
   if (update_parts.extension) spec.extension_hooks.push_back(update_parts.extension);
+  // Checked before any thread starts, so that a refused description returns with none running.
+  const auto validated = vesk_app::validate_launch_spec(spec);
+  if (const auto* invalid = std::get_if<vesk_app::LaunchSpecError>(&validated)) {
+    return std::unexpected(vesk_app::launch_spec_error_text(*invalid));
+  }
 
   // Step 10: the tray follows the shared state; without the thread it keeps its first rows.
   (void)vesk::spawn_named(
@@ -160,10 +165,6 @@ std::expected<void, std::string> run_windowed_app(const Environment& env, const 
 
   // Step 13.
   log("startup: opening windows");
-  const auto validated = vesk_app::validate_launch_spec(spec);
-  if (const auto* invalid = std::get_if<vesk_app::LaunchSpecError>(&validated)) {
-    return std::unexpected(vesk_app::launch_spec_error_text(*invalid));
-  }
   // The main window's tree is its own hosted world, mounted by its root view.
   vesk_app::ProductRoot root =
       vesk_app::product_root_with_element(vesk_app::product_root_new(spec.app_name), main_window_root_view(views));
