@@ -8,6 +8,7 @@
 #include <utility>
 #include <variant>
 
+#include "framework/app/host_window/content_size.h"
 #include "framework/app/host_window/window_placement.h"
 #include "framework/app/host_window/window_show.h"
 
@@ -105,8 +106,8 @@ class CommandApplier {
     if (window == nullptr || command.width == 0 || command.height == 0) return {};
     window->spec.width = command.width;
     window->spec.height = command.height;
-    // An auto-sized window takes its size from its content at its next frame.
-    if (window->spec.auto_size == 255 && window->native_window) {
+    // An auto-sized window takes its size from its content at its next frame instead.
+    if (window->spec.auto_size == kAutoSizeOff && window->native_window) {
       set_content_size(event_loop_.main_queue(), window->native_window, command.width, command.height);
     }
     return {};
