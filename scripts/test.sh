@@ -54,6 +54,7 @@ configure() {
 
 run_suite() {
   local dir="$1"; shift
+  clear_failed_list "$dir"
   configure "$dir" "$@"
   build_with_memory_check "$dir" "$(build_jobs)"
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
@@ -62,6 +63,9 @@ run_suite() {
 # What failed, kept for a summary at the very end: a long run's log is often read from its tail,
 # and the stress run's passing lines would otherwise bury an earlier stage's failure.
 failures=()
+# ctest writes the list only when it runs, so a stage whose build fails would show the list an
+# earlier run left behind.
+clear_failed_list() { rm -f "$1/Testing/Temporary/LastTestsFailed.log"; }
 record_failure() {
   local stage="$1" dir="$2" failed="$2/Testing/Temporary/LastTestsFailed.log"
   failures+=("$stage")
@@ -83,11 +87,13 @@ run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMURMEL_SANITIZE=ON ||
 echo "== tests: ThreadSanitizer (threaded components)"
 tsan_options="suppressions=$root/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
 {
+  clear_failed_list build-tsan
   configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURMEL_TSAN=ON -DMURMEL_BENCHMARKS=OFF &&
     build_with_memory_check build-tsan "$(build_jobs)" --target "${threaded_tests[@]}" &&
     TSAN_OPTIONS="$tsan_options" ctest --test-dir build-tsan -L threaded -j "$jobs" --output-on-failure --timeout 300
 } || { status=1; record_failure "ThreadSanitizer run" build-tsan; }
 
+clear_failed_list build-asan
 echo "== tests: stress run (threaded components under the address sanitizer, ${stress_repeats} repeats, $((jobs * 2)) jobs)"
 ctest --test-dir build-asan -L threaded -j "$((jobs * 2))" --repeat "until-fail:${stress_repeats}" \
   --output-on-failure --timeout 300 || { status=1; record_failure "stress run" build-asan; }
