@@ -31,7 +31,10 @@ void WindowTextField_TypeThroughKeyDown(benchmark::State& state) {
     vesk_app::WindowTextField field;
     vesk_app::WindowDocumentState document;
     vesk_app::TextFieldWindow window{root, field, document};
-    if (!vesk_app::bind_text_field(window, "field")) state.SkipWithError("the field did not bind");
+    if (!vesk_app::bind_text_field(window, "field")) {
+      state.SkipWithError("the field did not bind");
+      break;
+    }
     state.ResumeTiming();
     for (int i = 0; i < kTyped; ++i) vesk_app::text_field_key_down(window, key_at(i), {});
     benchmark::DoNotOptimize(root.ui_host.field_texts);
