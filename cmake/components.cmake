@@ -9,6 +9,85 @@
 #     Tests run with the repository's tests/data folders reachable through MURMEL_SOURCE_DIR.
 #     LABELS adds CTest labels; ENVIRONMENT sets variables (NAME=value) for every test.
 
+# Batched (unity) compiles put a target's files into one translation unit, so what one file's
+# headers define is seen by the files after it. The C interfaces of X11, XCB and GTK define macros
+# with ordinary names (None, Bool, Status, True, ...) that break the C++ of the next file, and a
+# file that instantiates Beast's servers or clients needs about 2 GB of compiler memory alone, so
+# a source that includes one of them, directly or through our own headers, is compiled on its own.
+set(MURMEL_UNITY_UNSAFE_INCLUDES "^#include <(X11|xcb|gtk|gdk|boost/beast)/")
+
+# Whether <file> includes, directly or through the repository's headers, one of the headers above;
+# the answer for each header is kept for the rest of the configuration.
+function(murmel_includes_unity_unsafe file out_var)
+  get_property(known GLOBAL PROPERTY "murmel_unity_unsafe:${file}" SET)
+  if(known)
+    get_property(answer GLOBAL PROPERTY "murmel_unity_unsafe:${file}")
+    set(${out_var} ${answer} PARENT_SCOPE)
+    return()
+  endif()
+  # Cycles end here: a header being looked at counts as safe until its own answer is known.
+  set_property(GLOBAL PROPERTY "murmel_unity_unsafe:${file}" FALSE)
+  file(STRINGS "${file}" includes REGEX "^#include [<\"]")
+  set(answer FALSE)
+  foreach(line IN LISTS includes)
+    if(line MATCHES "${MURMEL_UNITY_UNSAFE_INCLUDES}")
+      set(answer TRUE)
+      break()
+    endif()
+    if(line MATCHES "^#include \"([^\"]+)\"")
+      set(header "${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1}")
+      if(NOT EXISTS "${header}")
+        get_filename_component(folder "${file}" DIRECTORY)
+        set(header "${folder}/${CMAKE_MATCH_1}")
+      endif()
+      if(EXISTS "${header}")
+        murmel_includes_unity_unsafe("${header}" nested)
+        if(nested)
+          set(answer TRUE)
+          break()
+        endif()
+      endif()
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY "murmel_unity_unsafe:${file}" ${answer})
+  set(${out_var} ${answer} PARENT_SCOPE)
+endfunction()
+
+# Takes the sources of <target> that must be compiled on their own out of its batches.
+function(murmel_unity_exclusions target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(folder ${target} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${folder}")
+    if(path MATCHES "\\.(cpp|cc|cxx)$")
+      murmel_includes_unity_unsafe("${path}" unsafe)
+      if(unsafe)
+        set_source_files_properties("${path}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# Applies murmel_unity_exclusions to every target under <folder>, once all of them have their
+# sources (some components add sources to a target after creating it).
+function(murmel_unity_exclusions_under folder)
+  if(NOT CMAKE_UNITY_BUILD)
+    return()
+  endif()
+  get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(unity ${target} UNITY_BUILD)
+    if(unity AND type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+      murmel_unity_exclusions(${target})
+    endif()
+  endforeach()
+  get_property(children DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    murmel_unity_exclusions_under("${child}")
+  endforeach()
+endfunction()
+
 function(murmel_component)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_SOURCES)
