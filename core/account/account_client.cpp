@@ -50,12 +50,11 @@ boost::asio::awaitable<std::expected<AccountReply, AccountError>> send_account_r
     const vesk_net::HttpClient& http, vesk_net::HttpRequest request) {
   auto response = co_await http.send(std::move(request));
   if (!response) co_return std::unexpected(AccountError::network(vesk_net::to_string(response.error())));
-  // One byte past the limit tells an answer of exactly the limit from a longer one; the rest of a
-  // longer one is never read (the transfer ends with the response).
-  auto body = co_await response->read_up_to(ACCOUNT_ANSWER_LIMIT + 1);
+  // The rest of a longer answer is never read (the transfer ends with the response).
+  auto body = co_await response->read_within(ACCOUNT_ANSWER_LIMIT);
   if (!body) co_return std::unexpected(AccountError::network(vesk_net::to_string(body.error())));
-  if (body->size() > ACCOUNT_ANSWER_LIMIT) co_return std::unexpected(oversized_account_answer());
-  co_return AccountReply{static_cast<std::uint16_t>(response->status()), std::move(*body)};
+  if (!*body) co_return std::unexpected(oversized_account_answer());
+  co_return AccountReply{static_cast<std::uint16_t>(response->status()), std::move(**body)};
 }
 
 boost::asio::awaitable<std::expected<AccountReply, AccountError>> post_form(

@@ -11,12 +11,16 @@
 
 namespace murmel {
 
+// The audio-file error of a failed system call on a recording: the system's text for `err`.
+JournalError recording_errno_error(int err);
+
 class RecordingFile {
  public:
   // Creates the recording of a row that has just been inserted, owner-only (0600). A file already
   // at `path` cannot belong to that row (ids come back when a new database sits beside an old
   // audio folder): it is renamed aside to "<name>.stale" (or "<name>.stale-2", …, never replacing
-  // anything) and a new file is created, so that a retry never transcribes an older dictation.
+  // anything), owner-only (0600) when it is a regular file, and a new file is created, so that a
+  // retry never transcribes an older dictation.
   static std::expected<RecordingFile, JournalError> create_new(const std::filesystem::path& path);
   // A handle that holds no file, for an utterance that only reads its recording back (a retry
   // from the history): append and sync fail with an audio-file error and nothing is written.

@@ -15,6 +15,7 @@
 #include "core/engine/deliver.h"
 #include "core/engine/finish.h"
 #include "core/engine/pcm.h"
+#include "core/engine/recording_file.h"
 #include "framework/base/file_descriptor.h"
 #include "core/history/journal.h"
 #include "core/speech/health.h"
@@ -26,8 +27,6 @@ namespace murmel {
 namespace {
 
 using TextResult = std::expected<std::string, SpeechError>;
-
-JournalError errno_error(int err) { return JournalError::audio_file(std::system_category().message(err)); }
 
 // final_ms plus as long as the recording lasts (62,500 ns per sample at 16 kHz), saturating.
 std::chrono::nanoseconds time_budget(std::uint64_t final_ms, std::uint64_t samples) {
@@ -119,14 +118,14 @@ boost::asio::awaitable<std::expected<void, EngineError>> retry_holding(std::shar
 
 std::expected<std::vector<std::int16_t>, JournalError> read_recording(const std::filesystem::path& path) {
   vesk::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file) return std::unexpected(errno_error(errno));
+  if (!file) return std::unexpected(recording_errno_error(errno));
   std::vector<unsigned char> bytes;
   unsigned char buffer[64 * 1024];
   for (;;) {
     const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(errno_error(errno));
+      return std::unexpected(recording_errno_error(errno));
     }
     if (n == 0) break;
     bytes.insert(bytes.end(), buffer, buffer + n);

@@ -16,11 +16,11 @@ struct SettingsError {
 
   Kind kind = Kind::Io;
   std::string message;        // Io and Invalid
-  std::uint32_t version = 0;  // TooNew
+  std::uint64_t version = 0;  // TooNew: as the file gives it, beyond 32 bits too
 
   static SettingsError io(std::string message) { return {Kind::Io, std::move(message), 0}; }
   static SettingsError invalid(std::string message) { return {Kind::Invalid, std::move(message), 0}; }
-  static SettingsError too_new(std::uint32_t version) { return {Kind::TooNew, {}, version}; }
+  static SettingsError too_new(std::uint64_t version) { return {Kind::TooNew, {}, version}; }
 
   bool operator==(const SettingsError&) const = default;
 };

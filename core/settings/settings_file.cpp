@@ -77,7 +77,7 @@ std::expected<std::string, SettingsError> read_whole_file(const std::filesystem:
 std::expected<Settings, SettingsError> settings_from_text(std::string_view text) {
   auto tree = vesk_json::parse_tree(text);
   if (!tree) return std::unexpected(SettingsError::invalid(vesk_json::to_string(tree.error())));
-  const std::uint32_t version = settings_file_version(*tree);
+  const std::uint64_t version = settings_file_version(*tree);
   if (version > SETTINGS_VERSION) return std::unexpected(SettingsError::too_new(version));
   migrate_settings_tree(*tree, version);
   auto settings = settings_from_tree(*tree);

@@ -1,7 +1,6 @@
 #include "core/settings/settings_migration.h"
 
 #include <algorithm>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,15 +100,15 @@ void check_choices_and_endpoint(JsonValue& root) {
 
 }  // namespace
 
-std::uint32_t settings_file_version(const JsonValue& root) {
+std::uint64_t settings_file_version(const JsonValue& root) {
   if (!root.is_object()) return 0;
   const JsonValue* version = root.find("version");
   if (version == nullptr || !version->is_u64()) return 0;
-  return static_cast<std::uint32_t>(
-      std::min<std::uint64_t>(*version->as_u64(), std::numeric_limits<std::uint32_t>::max()));
+  // Not narrowed: a version too new is shown as the file writes it.
+  return *version->as_u64();
 }
 
-void migrate_settings_tree(JsonValue& root, std::uint32_t version) {
+void migrate_settings_tree(JsonValue& root, std::uint64_t version) {
   if (version <= 5) build_languages(root);
   if (!root.is_object()) return;
   if (version <= 2) {

@@ -52,12 +52,14 @@ boost::asio::awaitable<std::expected<WholeReply, SpeechError>> exchange(std::sha
   auto response = co_await client->send(std::move(request));
   if (!response) co_return std::unexpected(exchange_failure(response.error()));
   const unsigned status = response->status();
-  std::expected<std::string, vesk_net::HttpError> body;
   if (status >= 200 && status <= 299) {
-    body = co_await response->read_all();
-  } else {
-    body = co_await response->read_up_to(error_body_limit(status));
+    // The rest of a longer answer is never read (the transfer ends with the response).
+    auto answer = co_await response->read_within(FILE_ANSWER_LIMIT);
+    if (!answer) co_return std::unexpected(exchange_failure(answer.error()));
+    if (!*answer) co_return std::unexpected(oversized_file_answer());
+    co_return WholeReply{status, std::move(**answer)};
   }
+  auto body = co_await response->read_up_to(error_body_limit(status));
   if (!body) co_return std::unexpected(exchange_failure(body.error()));
   co_return WholeReply{status, std::move(*body)};
 }
@@ -99,6 +101,8 @@ std::uint64_t unix_seconds(const vesk::Clock& clock) {
 }
 
 }  // namespace
+
+SpeechError oversized_file_answer() { return {SpeechError::Unexpected{"answer larger than 4 MiB"}}; }
 
 vesk_net::HttpClientOptions file_transcription_client_options() {
   vesk_net::HttpClientOptions options;

@@ -24,6 +24,14 @@ namespace murmel {
 inline constexpr std::chrono::seconds FILE_WARM_INTERVAL{45};
 // The prompt of a file transcription holds at most this many characters.
 inline constexpr std::size_t FILE_PROMPT_LIMIT = 1000;
+// The most a successful answer may hold. A transcript takes well under 200 bytes for each second
+// of speech, even with every character written as a JSON escape, so hours of dictation fit; past
+// this the answer is not read any further.
+inline constexpr std::size_t FILE_ANSWER_LIMIT = 4 << 20;
+
+// The error of a successful answer longer than FILE_ANSWER_LIMIT: Unexpected "answer larger than
+// 4 MiB".
+SpeechError oversized_file_answer();
 
 // The provider's HTTP client: connect within 3 s, whole request within 60 s, idle pooled
 // connections kept 90 s, TCP keep-alive after 30 s idle, HTTP/2 pings every 30 s.

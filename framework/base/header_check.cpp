@@ -22,6 +22,13 @@ bool is_valid_header_value(std::string_view value) {
   return true;
 }
 
+void blank_control_characters(std::string& value) {
+  for (char& c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7f) c = ' ';
+  }
+}
+
 std::optional<std::string> header_problem(std::string_view name, std::string_view value) {
   if (!is_valid_header_name(name)) {
     return fmt::format("invalid header name `{}`; use letters, digits and !#$%&'*+-.^_`|~ only",

@@ -2,7 +2,7 @@
 // Checks on header fields before they go into a request (HTTP or a WebSocket upgrade). A value
 // holding CR, LF, NUL or any other control character could split or end the request it is put
 // into, so such a request fails before anything is sent; the HTTP libraries would pass the text on
-// as given.
+// as given. In a received value they (tab apart) are replaced instead.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +14,11 @@ bool is_valid_header_name(std::string_view name);
 
 // True when `value` has no control character (U+0000 to U+001F, U+007F).
 bool is_valid_header_value(std::string_view value);
+
+// A received field value with each control character other than horizontal tab replaced by a
+// space, as RFC 9110 (5.5) lets a recipient do: no caller sees a byte that could break a line or
+// a header it passes the value on in.
+void blank_control_characters(std::string& value);
 
 // Why the header cannot be sent, or nothing when it can. The value itself is never part of the
 // text: it may be a credential.

@@ -306,8 +306,10 @@ size_t Transfer::on_header(char* data, size_t size, size_t count, void* handle) 
   } else if (auto colon = text.find(':'); colon != std::string_view::npos) {
     // Room for a usual head at once rather than growing field by field.
     if (self->pending_headers_.empty()) self->pending_headers_.reserve(8);
-    self->pending_headers_.push_back(
-        Header{std::string(trim(text.substr(0, colon))), std::string(trim(text.substr(colon + 1)))});
+    // Blanked before the trim, so that a control byte at either end leaves no space behind.
+    std::string value(text.substr(colon + 1));
+    blank_control_characters(value);
+    self->pending_headers_.push_back(Header{std::string(trim(text.substr(0, colon))), std::string(trim(value))});
   }
   return size * count;
 }

@@ -4,6 +4,7 @@
 
 namespace vesk_net {
 
+using vesk::blank_control_characters;
 using vesk::header_problem;
 using vesk::is_valid_header_name;
 using vesk::is_valid_header_value;

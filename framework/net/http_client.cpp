@@ -125,6 +125,15 @@ asio::awaitable<std::expected<std::string, HttpError>> HttpResponse::read_up_to(
   co_return read;
 }
 
+asio::awaitable<std::expected<std::optional<std::string>, HttpError>> HttpResponse::read_within(std::size_t limit) {
+  // One byte past the limit tells a body of exactly the limit from a longer one.
+  const std::size_t wanted = limit == std::numeric_limits<std::size_t>::max() ? limit : limit + 1;
+  auto body = co_await read_up_to(wanted);
+  if (!body) co_return std::unexpected(std::move(body.error()));
+  if (body->size() > limit) co_return std::optional<std::string>();
+  co_return std::optional<std::string>(std::move(*body));
+}
+
 // ---- HttpClient ----
 
 HttpClient::HttpClient(HttpClientOptions options, std::shared_ptr<detail::DriverLink> link)

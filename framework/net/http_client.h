@@ -90,6 +90,7 @@ class HttpResponse {
   ~HttpResponse();  // an unfinished transfer is removed (its HTTP/1.1 connection closes)
 
   unsigned status() const { return status_; }
+  // In the order received; each control character of a value other than tab is a space.
   const std::vector<Header>& headers() const { return headers_; }
   // The first header with this name, compared without regard to case.
   std::optional<std::string> header(std::string_view name) const;
@@ -99,11 +100,16 @@ class HttpResponse {
   // The next piece of the body as it arrived, or nothing at its end. Pieces come in order; a
   // failure after part of the body is a Body error.
   boost::asio::awaitable<std::expected<std::optional<std::string>, HttpError>> next_chunk();
-  // The rest of the body.
+  // The rest of the body, however long it is: only for a peer whose answers are known to be small
+  // (a test's own server). Any other peer's answer is read with a limit, as below.
   boost::asio::awaitable<std::expected<std::string, HttpError>> read_all();
   // At most the next `limit` bytes of the body: reading stops once they have arrived, so a huge
   // body costs no more than that (drop the response afterwards to end the transfer).
   boost::asio::awaitable<std::expected<std::string, HttpError>> read_up_to(std::size_t limit);
+  // The rest of the body when it holds at most `limit` bytes, nothing when it is longer: for an
+  // answer that is used whole or not at all. Reading stops one byte past the limit, so a longer
+  // body costs no more than that (drop the response afterwards to end the transfer).
+  boost::asio::awaitable<std::expected<std::optional<std::string>, HttpError>> read_within(std::size_t limit);
 
  private:
   friend class HttpClient;

@@ -92,11 +92,15 @@ TEST_F(BeginTest, ARecordingLeftFromAnEarlierDatabaseIsSetAside) {
   use_services(std::make_shared<InProcessRealtime>(), nullptr);
   const auto stale = journal_->recording_path(1);
   { std::ofstream(stale, std::ios::binary) << "an older dictation"; }
+  ::chmod(stale.c_str(), 0666);
 
   ActiveUtterance u = begin();
   ASSERT_EQ(u.id, 1);
   EXPECT_EQ(read_file(journal_->recording_path(1)), "");
   EXPECT_EQ(read_file(journal_->audio_dir() / "1.pcm.stale"), "an older dictation");
+  struct stat info {};
+  ASSERT_EQ(::stat((journal_->audio_dir() / "1.pcm.stale").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u) << "set aside owner-only, as every file kept here";
 }
 
 TEST_F(BeginTest, TheSessionOpensWithTheContextAndTheConnectLimit) {

@@ -39,11 +39,6 @@ TEST(Pcm16, ClampsScalesAndRoundsHalfAwayFromZero) {
   for (const auto& c : cases) EXPECT_EQ(to_pcm16(c.in), c.out) << c.in;
 }
 
-std::string read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(RecordingFile, AppendsLittleEndianSamplesOwnerOnly) {
   TempDir dir;
   const auto path = dir.path() / "7.pcm";
@@ -68,7 +63,7 @@ TEST(RecordingFile, AnEarlierFileIsMovedAsideNeverAppendedToOrDeleted) {
   const auto path = dir.path() / "1.pcm";
   { std::ofstream(path, std::ios::binary) << "old one"; }
   { std::ofstream(dir.path() / "1.pcm.stale", std::ios::binary) << "older"; }
-  ::chmod(path.c_str(), 0644);
+  ::chmod(path.c_str(), 0666);
 
   auto file = RecordingFile::create_new(path);
   ASSERT_TRUE(file.has_value());
@@ -81,6 +76,26 @@ TEST(RecordingFile, AnEarlierFileIsMovedAsideNeverAppendedToOrDeleted) {
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // The recording set aside is owner-only too, whatever mode it had.
+  ASSERT_EQ(::stat((dir.path() / "1.pcm.stale-2").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A link in the way is set aside as a link: the file it points to keeps its mode.
+TEST(RecordingFile, ALinkInTheWayIsMovedAsideWithoutTouchingItsTarget) {
+  TempDir dir;
+  const auto target = dir.path() / "elsewhere";
+  { std::ofstream(target, std::ios::binary) << "not a recording"; }
+  ::chmod(target.c_str(), 0644);
+  const auto path = dir.path() / "3.pcm";
+  std::filesystem::create_symlink(target, path);
+
+  ASSERT_TRUE(RecordingFile::create_new(path).has_value());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "3.pcm.stale"));
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(read_bytes(target), "not a recording");
 }
 
 TEST(RecordingFile, AMissingFolderIsAnAudioFileError) {

@@ -117,7 +117,10 @@ TEST(SettingsMigration, UnknownChoicesAndEndpointOfVersion6TakeDefaults) {
 TEST(SettingsLoad, Faults) {
   const std::pair<std::string, std::string> cases[] = {
       {R"({"version": 8})", "settings file version 8 is newer than this build supports (7)"},
-      {R"({"version": 4294967296})", "settings file version 4294967295 is newer than this build supports (7)"},
+      // Versions beyond 32 bits are shown as written, never cut to a smaller number.
+      {R"({"version": 4294967296})", "settings file version 4294967296 is newer than this build supports (7)"},
+      {R"({"version": 18446744073709551615})",
+       "settings file version 18446744073709551615 is newer than this build supports (7)"},
       {R"({"version": 7, "spacing": "Keep"})",
        "settings file is not valid: unknown variant `Keep`, expected one of `add`, `remove`, `keep`"},
       {R"({"version": 7} x)", "settings file is not valid: trailing characters at line 1 column 16"},
@@ -152,6 +155,10 @@ TEST(SettingsLoad, FromDisk) {
   EXPECT_EQ(loaded->speech.mode, SegmentMode::Auto);
   // Loading never writes the migrated record back.
   EXPECT_EQ(read_file(path), R"({"version": 4, "speech": {"mode": "single"}})");
+
+  write_file(path, R"({"version": 4294967303})");
+  EXPECT_EQ(to_string(load_settings(path).error()),
+            "settings file version 4294967303 is newer than this build supports (7)");
 
   fs::remove(path);
   fs::create_directory(path);

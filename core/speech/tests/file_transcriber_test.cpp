@@ -278,6 +278,40 @@ TEST_F(Upload, HugeErrorBodiesAreNotReadWhole) {
   }
 }
 
+// A successful answer is read up to its limit and no further: one of exactly the limit is a
+// transcript, a longer one (a valid answer one byte too long, or 200 MB that the server makes as it
+// writes them) is an unexpected answer, and the client holds no more than the limit of it.
+TEST_F(Upload, SuccessfulAnswersAreReadUpToTheirLimit) {
+  constexpr std::size_t bound = 32u << 20;
+  auto answer_of = [](std::size_t bytes) {
+    const std::string frame = R"({"text":""})";
+    return R"({"text":")" + std::string(bytes - frame.size(), 'w') + R"("})";
+  };
+  HttpReply flood{.status = 200, .body = "w"};
+  flood.flood_bytes = 200'000'000;
+  struct Case {
+    const char* name;
+    HttpReply reply;
+    Result expected;
+  };
+  const std::vector<Case> cases = {
+      {"exactly the limit", {.status = 200, .body = answer_of(FILE_ANSWER_LIMIT)},
+       std::string(FILE_ANSWER_LIMIT - 11, 'w')},
+      {"one byte past it", {.status = 200, .body = answer_of(FILE_ANSWER_LIMIT + 1)},
+       std::unexpected(oversized_file_answer())},
+      {"200 MB", flood, std::unexpected(oversized_file_answer())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpServer server({.replies = {c.reply}});
+    EXPECT_EQ(run(*transcriber(server, "whisper-large"), speech()), c.expected);
+    if (c.reply.flood_bytes == 0) continue;
+    ASSERT_TRUE(server.wait_until([](auto&, auto& conns) { return !conns.empty() && conns[0].ended; }));
+    EXPECT_LT(server.connections()[0].flood_written, bound);
+  }
+  EXPECT_EQ(to_string(oversized_file_answer()), "unexpected message from the speech service: answer larger than 4 MiB");
+}
+
 TEST_F(Upload, HowFarTheExchangeGotDecidesTheKind) {
   {  // nothing listens: no response
     auto client = vesk_net::HttpClient::create(runtime->handle(), file_transcription_client_options());

@@ -50,6 +50,7 @@ struct Exchange {
   std::string body;
   std::optional<HttpError> error;
   std::string version;
+  std::vector<vesk_net::Header> headers;
 };
 
 asio::awaitable<Exchange> exchange(std::shared_ptr<HttpClient> client, HttpRequest request) {
@@ -61,6 +62,7 @@ asio::awaitable<Exchange> exchange(std::shared_ptr<HttpClient> client, HttpReque
   }
   out.status = response->status();
   out.version = response->http_version();
+  out.headers = response->headers();
   auto body = co_await response->read_all();
   if (body) {
     out.body = *body;
@@ -291,6 +293,31 @@ TEST_F(HttpClientTest, ControlCharactersInHeadersFailBeforeAnythingIsSent) {
   tab.headers.push_back({"x-murmel-dictation", "a\tb"});
   EXPECT_EQ(runtime->block_on(exchange(c, tab)).value().error->kind, HttpErrorKind::InvalidRequest);
   EXPECT_TRUE(server.requests().empty()) << "no refused request reached the server";
+}
+
+// A peer's field value reaches no caller with a control byte in it: each but tab becomes a space
+// (blanked before the value is trimmed), and every other byte stays as it came.
+TEST_F(HttpClientTest, ControlBytesInResponseHeaderValuesBecomeSpaces) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\x01" "b", "a b"},
+      {"a\tb", "a\tb"},
+      {"a\x7f\x1f\x08" "b", "a   b"},
+      {"a\rb", "a b"},
+      {"\x1b[31mred\x0b", "[31mred"},
+      {"caf\xc3\xa9 \x80", "caf\xc3\xa9 \x80"},
+  };
+  vesk_loopback::HeaderList sent;
+  for (std::size_t i = 0; i < std::size(cases); ++i) sent.emplace_back(fmt::format("X-Ctl-{}", i), cases[i].first);
+  HttpServer server({.replies = {HttpReply{.headers = sent, .body = "ok"}}});
+  auto out = runtime->block_on(exchange(client(), HttpRequest::get(server.url("/")))).value();
+  ASSERT_FALSE(out.error) << out.error->message;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const auto got = std::find_if(out.headers.begin(), out.headers.end(),
+                                   [&](const vesk_net::Header& h) { return h.name == fmt::format("X-Ctl-{}", i); });
+    ASSERT_NE(got, out.headers.end());
+    EXPECT_EQ(got->value, cases[i].second);
+  }
 }
 
 TEST_F(HttpClientTest, WhiteSpaceOrLineBreaksInTheUrlFailBeforeAnythingIsSent) {
