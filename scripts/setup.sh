@@ -5,8 +5,9 @@
 set -euo pipefail
 
 PACKAGES=(
-  # toolchain and test frameworks
-  g++ cmake ninja-build pkg-config
+  # toolchain and test frameworks; the compiler cache makes a second run of either command quick,
+  # and mold links the large test executables in a tenth of GNU ld's time
+  g++ cmake ninja-build pkg-config ccache mold
   libgtest-dev libgmock-dev libbenchmark-dev
   # runtime, networking, TLS
   libboost1.81-dev libboost-url1.81-dev

@@ -52,14 +52,6 @@ configure() {
     -DMURMEL_LINK_JOBS="$(link_jobs)" "$@" >/dev/null
 }
 
-run_suite() {
-  local dir="$1"; shift
-  clear_failed_list "$dir"
-  configure "$dir" "$@"
-  build_with_memory_check "$dir" "$(build_jobs)"
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
-}
-
 # What failed, kept for a summary at the very end: a long run's log is often read from its tail,
 # and the stress run's passing lines would otherwise bury an earlier stage's failure.
 failures=()
@@ -76,27 +68,84 @@ record_failure() {
   fi
 }
 
+# Minutes and seconds since <start> (a value of $SECONDS): each stage says how long it took.
+elapsed() { local s=$((SECONDS - $1)); printf '%dm%02ds' $((s / 60)) $((s % 60)); }
+
 status=0
+stage_started=$SECONDS
 echo "== tests: AddressSanitizer + UndefinedBehaviorSanitizer (with the source check for coroutine shapes)"
 # What LeakSanitizer may not report: memory that uninstrumented libraries keep until exit.
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMURMEL_SANITIZE=ON ||
-  { status=1; record_failure "AddressSanitizer run" build-asan; }
+clear_failed_list build-asan
+clear_failed_list build-tsan
+asan_built=0
+configure build-asan -DCMAKE_BUILD_TYPE=Debug -DMURMEL_SANITIZE=ON &&
+  build_with_memory_check build-asan "$(build_jobs)" && asan_built=1
+echo "== AddressSanitizer build took $(elapsed "$stage_started")"
+
+# The ThreadSanitizer build compiles while the address sanitizer's tests run when the free memory
+# holds its compilers beside the tests (about 8 GB for a test run on every core); at a lower
+# priority, so that the tests keep the cores they ask for and the compilers take what is idle.
+build_tsan() {
+  configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURMEL_TSAN=ON -DMURMEL_BENCHMARKS=OFF &&
+    build_with_memory_check build-tsan "$1" --target "${threaded_tests[@]}"
+}
+test_memory_mb=8000
+tsan_jobs_beside_tests=0
+if memory="$(available_memory_mb)"; then
+  tsan_jobs_beside_tests=$(((memory - test_memory_mb) / murmel_job_memory_mb))
+  [ "$tsan_jobs_beside_tests" -gt "$(build_jobs)" ] && tsan_jobs_beside_tests="$(build_jobs)"
+fi
+tsan_log="$(mktemp)"
+tsan_pid=""
+tsan_started=$SECONDS
+if [ "$asan_built" -eq 1 ] && [ "$tsan_jobs_beside_tests" -ge 2 ]; then
+  echo "== ThreadSanitizer build: ${tsan_jobs_beside_tests} jobs beside the tests (its output follows them)"
+  (
+    renice -n 10 -p "$BASHPID" >/dev/null 2>&1 || true
+    build_tsan "$tsan_jobs_beside_tests"
+    echo "== ThreadSanitizer build took $(elapsed "$tsan_started")"
+  ) </dev/null >"$tsan_log" 2>&1 &
+  tsan_pid=$!
+fi
+
+stage_started=$SECONDS
+if [ "$asan_built" -eq 1 ]; then
+  ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 300 ||
+    { status=1; record_failure "AddressSanitizer run" build-asan; }
+else
+  status=1
+  record_failure "AddressSanitizer run" build-asan
+fi
+
+echo "== AddressSanitizer tests took $(elapsed "$stage_started")"
 
 echo "== tests: ThreadSanitizer (threaded components)"
 tsan_options="suppressions=$root/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+tsan_built=0
+if [ -n "$tsan_pid" ]; then
+  wait "$tsan_pid" && tsan_built=1
+  cat "$tsan_log"
+else
+  tsan_started=$SECONDS
+  build_tsan "$(build_jobs)" && tsan_built=1
+  echo "== ThreadSanitizer build took $(elapsed "$tsan_started")"
+fi
+rm -f "$tsan_log"
+stage_started=$SECONDS
 {
-  clear_failed_list build-tsan
-  configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURMEL_TSAN=ON -DMURMEL_BENCHMARKS=OFF &&
-    build_with_memory_check build-tsan "$(build_jobs)" --target "${threaded_tests[@]}" &&
+  [ "$tsan_built" -eq 1 ] &&
     TSAN_OPTIONS="$tsan_options" ctest --test-dir build-tsan -L threaded -j "$jobs" --output-on-failure --timeout 300
 } || { status=1; record_failure "ThreadSanitizer run" build-tsan; }
+echo "== ThreadSanitizer tests took $(elapsed "$stage_started")"
 
 clear_failed_list build-asan
+stage_started=$SECONDS
 echo "== tests: stress run (threaded components under the address sanitizer, ${stress_repeats} repeats, $((jobs * 2)) jobs)"
 ctest --test-dir build-asan -L threaded -j "$((jobs * 2))" --repeat "until-fail:${stress_repeats}" \
   --output-on-failure --timeout 300 || { status=1; record_failure "stress run" build-asan; }
+echo "== stress run took $(elapsed "$stage_started"); the whole test command $(elapsed 0)"
 
 if [ "$status" -ne 0 ]; then
   echo "== failed:"
