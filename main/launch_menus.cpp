@@ -11,13 +11,10 @@
 namespace murmel_main {
 namespace {
 
+using murmel_app::state::language_of;
 using murmel_app::ui::tray::MenuCommand;
 using vesk_app::MenuItemSpec;
 using vesk_app::StandardItem;
-
-std::uint8_t language_of(const murmel_app::state::UiState& state) {
-  return static_cast<std::uint8_t>(state.settings.interface_language);
-}
 
 std::string localised(std::uint8_t language, std::string english) {
   return murmel_app::i18n::translate_ui_message(language, vesk_locale::MessageRequest::message(std::move(english)));

@@ -29,8 +29,6 @@ constexpr std::string_view PANE_NAMES[] = {"Microphone", "Accessibility", "Input
 constexpr std::string_view PANE_ANCHORS[] = {"Privacy_Microphone", "Privacy_Accessibility", "Privacy_ListenEvent"};
 constexpr std::string_view MICROPHONE_CHECK_NAMES[] = {"Unknown", "Working", "SilenceSeen", "Denied"};
 
-std::chrono::steady_clock::time_point now(const DictationService& service) { return service.clock->now(); }
-
 murmel::AccountReporter reporter(const DictationService& service) {
   return account_reporter(service.inbox, service.account_generation);
 }

@@ -128,6 +128,9 @@ struct DictationService {
   std::function<void(std::chrono::milliseconds)> sleep;
 };
 
+// The service's monotonic time, as its clock reads it.
+inline std::chrono::steady_clock::time_point now(const DictationService& service) { return service.clock->now(); }
+
 struct ServiceStart {
   ServicePorts ports;
   ServicePaths paths;

@@ -28,8 +28,6 @@ constexpr std::uint8_t PERMISSION_MICROPHONE = 0;
 constexpr std::uint8_t PERMISSION_ACCESSIBILITY = 1;
 constexpr std::uint8_t PERMISSION_INPUT_MONITORING = 2;
 
-std::chrono::steady_clock::time_point now(const DictationService& service) { return service.clock->now(); }
-
 OverlayPhase shown_phase(const DictationService& service) { return service.shared->snapshot().phase; }
 
 void on_shortcut(DictationService& service, const vesk_platform::ListenerEvent& event) {

@@ -2,20 +2,14 @@
 
 #include <fmt/format.h>
 
+#include "framework/base/overloaded.h"
+
 namespace murmel_app {
-namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-
-}  // namespace
 
 std::optional<std::string> notice_text(const EngineNotice& notice) {
   using N = EngineNotice;
   return std::visit(
-      Overloaded{
+      vesk::Overloaded{
           [](const N::Unfinished& n) -> std::optional<std::string> {
             return fmt::format("{} unfinished dictation(s) from last time are in History", n.count);
           },

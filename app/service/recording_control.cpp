@@ -30,8 +30,6 @@ constexpr std::size_t PENDING_ROOM = 2560;  // 160 ms at 16 kHz
 constexpr std::string_view ALLOW_MICROPHONE = "Allow Microphone for Murmel, then tap Start dictation again.";
 constexpr std::string_view MICROPHONE_STOPPED = "The microphone stopped. Open Murmel to start again.";
 
-std::chrono::steady_clock::time_point now(const DictationService& service) { return service.clock->now(); }
-
 std::string words_may_not_be_saved(const auto& error) { return fmt::format("words may not be saved: {}", error); }
 
 // Cancels keeping `samples` in the local recording; a failure reaches the notices.

@@ -11,7 +11,24 @@
 
 namespace murmel_app {
 
-using namespace murmel;
+// Declarations rather than `using namespace murmel`, which would reach the files batched after
+// this one.
+using murmel::build_file_transcriber;
+using murmel::build_realtime_client;
+using murmel::BuildFailure;
+using murmel::CleanupClient;
+using murmel::duration_from_ms;
+using murmel::effective_service;
+using murmel::effective_speech_plan;
+using murmel::install_tls_provider;
+using murmel::PROBLEM_NOT_SIGNED_IN;
+using murmel::SegmentMode;
+using murmel::Settings;
+using murmel::SpeechApiContext;
+using murmel::SpeechChoice;
+using murmel::SpeechPlan;
+using murmel::SpeechServices;
+using murmel::WarmRealtime;
 
 namespace {
 

@@ -108,6 +108,11 @@ struct UiState {
   bool operator==(const UiState&) const = default;
 };
 
+// The settings' interface language as the byte the localising functions take.
+inline std::uint8_t language_of(const UiState& state) {
+  return static_cast<std::uint8_t>(state.settings.interface_language);
+}
+
 // The service's names for what it writes and the UiState field that holds each. Later service
 // code writes through the mutators of ui_changes.h, which follow this table.
 struct UiFieldName {

@@ -25,7 +25,7 @@ using vesk_math::Transform3d;
 constexpr int kRoots = 10;
 constexpr int kChildren = 100;
 constexpr int kGrandchildren = 100;
-constexpr std::int64_t kEntities = kRoots + kRoots * kChildren + kRoots * kChildren * kGrandchildren;
+constexpr std::int64_t kForestEntities = kRoots + kRoots * kChildren + kRoots * kChildren * kGrandchildren;
 
 Transform3d placed(int i) {
   Transform3d t;
@@ -57,8 +57,9 @@ void grow(Forest& forest) {
 
 void per_entity(benchmark::State& state) {
   // Seconds per entity, shown with its SI prefix (ns).
-  state.counters["per_entity"] = benchmark::Counter(
-      static_cast<double>(kEntities), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_entity"] =
+      benchmark::Counter(static_cast<double>(kForestEntities),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_PropagateFirstRun(benchmark::State& state) {

@@ -50,7 +50,7 @@ using namespace bench_query;
 using vesk_ecs::EntityId;
 using vesk_ecs::World;
 
-constexpr std::size_t kRows = 1'000'000;
+constexpr std::size_t kQueryRows = 1'000'000;
 
 // Row i goes to the archetype named by the low bits of i: tags 0 to 7 give 256 signatures.
 template <int Bit>
@@ -62,7 +62,7 @@ void add_tags(World& world, EntityId entity, std::size_t bits) {
 }
 
 void fill(World& world, std::size_t archetypes) {
-  for (std::size_t i = 0; i < kRows; ++i) {
+  for (std::size_t i = 0; i < kQueryRows; ++i) {
     const EntityId e = world.spawn(A{double(i), 1.0}, B{});
     if (archetypes > 1) add_tags<0>(world, e, i % archetypes);
   }
@@ -80,32 +80,32 @@ void BM_QueryReadWrite(benchmark::State& state) {
     });
   }
   state.counters["rows_per_second"] =
-      benchmark::Counter(double(kRows) * double(state.iterations()), benchmark::Counter::kIsRate);
+      benchmark::Counter(double(kQueryRows) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_QueryReadWrite)->Arg(1)->Arg(256)->Unit(benchmark::kMillisecond);
 
 void BM_VectorsReadWrite(benchmark::State& state) {
-  std::vector<A> as(kRows);
-  std::vector<B> bs(kRows);
-  for (std::size_t i = 0; i < kRows; ++i) as[i] = {double(i), 1.0};
+  std::vector<A> as(kQueryRows);
+  std::vector<B> bs(kQueryRows);
+  for (std::size_t i = 0; i < kQueryRows; ++i) as[i] = {double(i), 1.0};
   for (auto _ : state) {
-    for (std::size_t i = 0; i < kRows; ++i) bs[i] = {as[i].x, as[i].y};
+    for (std::size_t i = 0; i < kQueryRows; ++i) bs[i] = {as[i].x, as[i].y};
     benchmark::DoNotOptimize(bs.data());
   }
   state.counters["rows_per_second"] =
-      benchmark::Counter(double(kRows) * double(state.iterations()), benchmark::Counter::kIsRate);
+      benchmark::Counter(double(kQueryRows) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_VectorsReadWrite)->Unit(benchmark::kMillisecond);
 
 void BM_MemcpyReadWrite(benchmark::State& state) {
-  std::vector<unsigned char> as(kRows * sizeof(A), 1);
-  std::vector<unsigned char> bs(kRows * sizeof(B));
+  std::vector<unsigned char> as(kQueryRows * sizeof(A), 1);
+  std::vector<unsigned char> bs(kQueryRows * sizeof(B));
   for (auto _ : state) {
     std::memcpy(bs.data(), as.data(), as.size());
     benchmark::DoNotOptimize(bs.data());
   }
   state.counters["rows_per_second"] =
-      benchmark::Counter(double(kRows) * double(state.iterations()), benchmark::Counter::kIsRate);
+      benchmark::Counter(double(kQueryRows) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MemcpyReadWrite)->Unit(benchmark::kMillisecond);
 
@@ -113,10 +113,10 @@ BENCHMARK(BM_MemcpyReadWrite)->Unit(benchmark::kMillisecond);
 void BM_ChangedOnePercent(benchmark::State& state) {
   World world;
   std::vector<EntityId> entities;
-  for (std::size_t i = 0; i < kRows; ++i) entities.push_back(world.spawn(A{}, B{}));
+  for (std::size_t i = 0; i < kQueryRows; ++i) entities.push_back(world.spawn(A{}, B{}));
   auto changed = vesk_ecs::Query<vesk_ecs::Read<A>, vesk_ecs::Changed<B>>::create(world);
   auto every_row = vesk_ecs::Query<vesk_ecs::Read<A>, vesk_ecs::Read<B>>::create(world);
-  const std::size_t chunks = kRows / vesk_ecs::CHUNK_ROWS;
+  const std::size_t chunks = kQueryRows / vesk_ecs::CHUNK_ROWS;
   double skipped = 0;
   double visited = 0;
   for (auto _ : state) {

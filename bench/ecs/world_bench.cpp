@@ -17,7 +17,7 @@ namespace {
 using bench_ecs::Part;
 using vesk_math::Transform3d;
 
-constexpr std::size_t kEntities = 1'000'000;
+constexpr std::size_t kWorldEntities = 1'000'000;
 
 using bench_ecs::transform_at;
 
@@ -29,7 +29,7 @@ class PerEntity {
   void report(benchmark::State& state) const {
     state.counters["ns_per_entity"] =
         std::chrono::duration<double, std::nano>(total_).count() /
-        (static_cast<double>(state.iterations()) * static_cast<double>(kEntities));
+        (static_cast<double>(state.iterations()) * static_cast<double>(kWorldEntities));
   }
 
  private:
@@ -38,16 +38,16 @@ class PerEntity {
 };
 
 void BM_WorldSpawnInsertDespawn(benchmark::State& state) {
-  std::vector<vesk_ecs::EntityId> ids(kEntities);
+  std::vector<vesk_ecs::EntityId> ids(kWorldEntities);
   PerEntity timing;
   for (auto _ : state) {
     timing.start();
     vesk_ecs::World world;
-    for (std::size_t i = 0; i < kEntities; ++i) {
+    for (std::size_t i = 0; i < kWorldEntities; ++i) {
       ids[i] = world.spawn(Part<0>{transform_at(i)}, Part<1>{transform_at(i)}, Part<2>{transform_at(i)});
     }
-    for (std::size_t i = 0; i < kEntities; ++i) (void)world.insert(ids[i], Part<3>{transform_at(i)});
-    for (std::size_t i = 0; i < kEntities; ++i) world.despawn(ids[i]);
+    for (std::size_t i = 0; i < kWorldEntities; ++i) (void)world.insert(ids[i], Part<3>{transform_at(i)});
+    for (std::size_t i = 0; i < kWorldEntities; ++i) world.despawn(ids[i]);
     benchmark::DoNotOptimize(world.entities().live_count());
     timing.stop();
   }
@@ -77,16 +77,16 @@ void BM_VectorsAppendWidenRemove(benchmark::State& state) {
     timing.start();
     std::vector<Narrow> narrow;
     std::vector<Wide> wide;
-    for (std::size_t i = 0; i < kEntities; ++i) {
+    for (std::size_t i = 0; i < kWorldEntities; ++i) {
       narrow.push_back({{transform_at(i), transform_at(i), transform_at(i)}, {1, 1, 1, 1, 1, 1}});
     }
-    for (std::size_t i = 0; i < kEntities; ++i) {
+    for (std::size_t i = 0; i < kWorldEntities; ++i) {
       const Narrow& from = narrow.back();
       wide.push_back({{from.values[0], from.values[1], from.values[2], transform_at(i)},
                       {from.ticks[0], from.ticks[1], from.ticks[2], from.ticks[3], from.ticks[4], from.ticks[5], 1, 1}});
       swap_remove(narrow, narrow.size() - 1);
     }
-    for (std::size_t i = 0; i < kEntities; ++i) swap_remove(wide, 0);
+    for (std::size_t i = 0; i < kWorldEntities; ++i) swap_remove(wide, 0);
     benchmark::DoNotOptimize(wide.size());
     timing.stop();
   }

@@ -10,8 +10,8 @@ namespace {
 
 using namespace vesk_render;
 
-constexpr std::uint32_t width = 960;
-constexpr std::uint32_t height = 720;
+constexpr std::uint32_t compositor_width = 960;
+constexpr std::uint32_t compositor_height = 720;
 
 void BM_FrameCompositorFreshDevice(benchmark::State& state) {
   for (auto _ : state) {
@@ -23,7 +23,7 @@ void BM_FrameCompositorFreshDevice(benchmark::State& state) {
     }
     state.ResumeTiming();
     {
-      auto compositor = frame_compositor_new(*context, width, height);
+      auto compositor = frame_compositor_new(*context, compositor_width, compositor_height);
       if (!compositor) {
         state.SkipWithError(to_string(compositor.error()).c_str());
         return;
@@ -42,13 +42,13 @@ void BM_FrameCompositorCacheHits(benchmark::State& state) {
     state.SkipWithError(made.error().c_str());
     return;
   }
-  auto first = frame_compositor_new(*made, width, height);
+  auto first = frame_compositor_new(*made, compositor_width, compositor_height);
   if (!first) {
     state.SkipWithError(to_string(first.error()).c_str());
     return;
   }
   for (auto _ : state) {
-    auto second = frame_compositor_new(*made, width, height);
+    auto second = frame_compositor_new(*made, compositor_width, compositor_height);
     if (!second) {
       state.SkipWithError(to_string(second.error()).c_str());
       return;

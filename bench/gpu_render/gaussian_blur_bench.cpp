@@ -14,8 +14,8 @@ namespace {
 using namespace vesk_render;
 namespace c = vesk_gpu::c;
 
-constexpr std::uint32_t width = 1280;
-constexpr std::uint32_t height = 800;
+constexpr std::uint32_t blur_width = 1280;
+constexpr std::uint32_t blur_height = 800;
 
 void BM_GaussianBlurGpu(benchmark::State& state) {
   const auto& made = vesk_render_bench::bench_context();
@@ -32,16 +32,16 @@ void BM_GaussianBlurGpu(benchmark::State& state) {
   }
   const vesk_gpu::TextureHandle source = context.device.create_texture(
       {.label = "bench-source", .usage = c::texture_usage::CopySrc | c::texture_usage::CopyDst | c::texture_usage::TextureBinding,
-       .width = width, .height = height});
-  std::vector<std::byte> pixels(std::size_t{width} * height * 4);
+       .width = blur_width, .height = blur_height});
+  std::vector<std::byte> pixels(std::size_t{blur_width} * blur_height * 4);
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::byte>((i * 7) % 251);
-  context.device.write_texture(source, pixels, width * 4, width, height);
+  context.device.write_texture(source, pixels, blur_width * 4, blur_width, blur_height);
   const vesk_gpu::TextureViewHandle source_view = vesk_gpu::create_view(source);
-  blur->ensure_work_textures(context.device, width, height);
+  blur->ensure_work_textures(context.device, blur_width, blur_height);
   const float sigma = static_cast<float>(state.range(0));
   for (auto _ : state) {
     vesk_gpu::CommandEncoder encoder = context.device.create_command_encoder("bench-blur");
-    blur->run(context.device, encoder, source_view, {0, 0, width, height}, 1, sigma);
+    blur->run(context.device, encoder, source_view, {0, 0, blur_width, blur_height}, 1, sigma);
     context.device.submit_one(encoder.finish("bench-blur"));
     // The queue runs in order: a readback submitted after the blur completes after it.
     if (!vesk_render_bench::wait_for_gpu(state, context, source)) return;
@@ -50,7 +50,7 @@ void BM_GaussianBlurGpu(benchmark::State& state) {
 BENCHMARK(BM_GaussianBlurGpu)->Arg(2)->Arg(20)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GaussianBlurCpu(benchmark::State& state) {
-  std::vector<vesk_ui::BlurPixel> region(std::size_t{width} * height);
+  std::vector<vesk_ui::BlurPixel> region(std::size_t{blur_width} * blur_height);
   for (std::size_t i = 0; i < region.size(); ++i) {
     const auto v = static_cast<float>((i * 7) % 251);
     region[i] = {v, v, v, 255.0f};
@@ -58,7 +58,7 @@ void BM_GaussianBlurCpu(benchmark::State& state) {
   const float sigma = static_cast<float>(state.range(0));
   for (auto _ : state) {
     std::vector<vesk_ui::BlurPixel> pixels = region;
-    vesk_ui::blur_premul(pixels, width, height, sigma);
+    vesk_ui::blur_premul(pixels, blur_width, blur_height, sigma);
     benchmark::DoNotOptimize(pixels.data());
   }
 }

@@ -17,8 +17,8 @@ using namespace vesk_render;
 using vesk_render_bench::wait_for_gpu;
 namespace c = vesk_gpu::c;
 
-constexpr std::uint32_t width = 1920;
-constexpr std::uint32_t height = 1080;
+constexpr std::uint32_t composite_width = 1920;
+constexpr std::uint32_t composite_height = 1080;
 
 struct Frame {
   vesk_gpu::TextureHandle layer;
@@ -30,15 +30,15 @@ Frame make_frame(const GpuContext& context) {
   frame.layer = context.device.create_texture(
       {.label = "bench-layer",
        .usage = c::texture_usage::CopySrc | c::texture_usage::CopyDst | c::texture_usage::TextureBinding,
-       .width = width,
-       .height = height});
-  const std::vector<std::byte> pixels(std::size_t{width} * height * 4, std::byte{0x80});
-  context.device.write_texture(frame.layer, pixels, width * 4, width, height);
+       .width = composite_width,
+       .height = composite_height});
+  const std::vector<std::byte> pixels(std::size_t{composite_width} * composite_height * 4, std::byte{0x80});
+  context.device.write_texture(frame.layer, pixels, composite_width * 4, composite_width, composite_height);
   frame.target = context.device.create_texture(
       {.label = "bench-frame",
        .usage = c::texture_usage::CopySrc | c::texture_usage::CopyDst | c::texture_usage::RenderAttachment,
-       .width = width,
-       .height = height});
+       .width = composite_width,
+       .height = composite_height});
   return frame;
 }
 
@@ -84,7 +84,7 @@ void BM_TextureCopyFullHd(benchmark::State& state) {
   const Frame frame = make_frame(context);
   for (auto _ : state) {
     vesk_gpu::CommandEncoder encoder = context.device.create_command_encoder("bench-copy");
-    encoder.copy_texture_to_texture(frame.layer, frame.target, width, height);
+    encoder.copy_texture_to_texture(frame.layer, frame.target, composite_width, composite_height);
     context.device.submit_one(encoder.finish("bench-copy"));
     if (!wait_for_gpu(state, context, frame.target)) return;
   }

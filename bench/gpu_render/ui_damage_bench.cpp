@@ -17,16 +17,16 @@ namespace {
 using namespace vesk_render;
 using vesk_ui::PaintOp;
 
-constexpr std::uint32_t width = 960;
-constexpr std::uint32_t height = 720;
-constexpr std::size_t op_count = 10'000;
-constexpr std::size_t changed_op = op_count / 2;
+constexpr std::uint32_t damage_width = 960;
+constexpr std::uint32_t damage_height = 720;
+constexpr std::size_t damage_op_count = 10'000;
+constexpr std::size_t changed_op = damage_op_count / 2;
 
-const std::vector<PaintOp>& mixed_ops() {
+const std::vector<PaintOp>& damage_ops() {
   static const std::vector<PaintOp> ops = [] {
     std::vector<PaintOp> list;
     list.push_back(PaintOp::FillRect{0, 0, 960, 720, 0, {0.95f, 0.95f, 0.97f, 1}});
-    for (std::size_t i = 0; list.size() < op_count; ++i) {
+    for (std::size_t i = 0; list.size() < damage_op_count; ++i) {
       const float x = static_cast<float>(i % 97) * 9.5f, y = static_cast<float>(i % 71) * 9.8f;
       const vesk_math::Srgba colour{static_cast<float>(i % 10) * 0.1f, 0.4f, 0.6f, 0.9f};
       switch (i % 4) {
@@ -60,7 +60,7 @@ struct Surface {
   bool frame(benchmark::State& state, std::span<const PaintOp> ops) {
     UiSurfaceRenderer r = renderer();
     vesk_gpu::CommandEncoder encoder = gpu.context.device.create_command_encoder("bench-ui-damage");
-    const auto drawn = ui_damage_diff(r, encoder, "", surface, {ops, {1, 1, 1, 1}, width, height, 1.0f});
+    const auto drawn = ui_damage_diff(r, encoder, "", surface, {ops, {1, 1, 1, 1}, damage_width, damage_height, 1.0f});
     if (!drawn) {
       state.SkipWithError(to_string(drawn.error()).c_str());
       return false;
@@ -77,14 +77,14 @@ std::optional<vesk_render_bench::UiGpu> bench_gpu(benchmark::State& state) {
     state.SkipWithError(made.error().c_str());
     return std::nullopt;
   }
-  return vesk_render_bench::make_ui_gpu(state, **made, width, height);
+  return vesk_render_bench::make_ui_gpu(state, **made, damage_width, damage_height);
 }
 
 // The surface drawn once in full and waited for.
 std::optional<Surface> drawn_surface(benchmark::State& state, vesk_render_bench::UiGpu& gpu) {
   std::optional<Surface> s;
   s.emplace(Surface{gpu, {}, true, {}, {}, new_retained_surface(gpu.context.device, gpu.context.limits.device)});
-  if (!s->frame(state, mixed_ops())) return std::nullopt;
+  if (!s->frame(state, damage_ops())) return std::nullopt;
   if (!vesk_render_bench::wait_for_gpu(state, gpu.context, s->surface.target->texture)) return std::nullopt;
   return s;
 }
@@ -95,9 +95,9 @@ void BM_UiDamageDiffUnchanged(benchmark::State& state) {
   auto s = drawn_surface(state, *gpu);
   if (!s) return;
   for (auto _ : state) {
-    if (!s->frame(state, mixed_ops())) return;
+    if (!s->frame(state, damage_ops())) return;
   }
-  state.counters["ops"] = static_cast<double>(op_count);
+  state.counters["ops"] = static_cast<double>(damage_op_count);
 }
 BENCHMARK(BM_UiDamageDiffUnchanged)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -107,12 +107,12 @@ void BM_UiDamageDiffOneColour(benchmark::State& state) {
   auto s = drawn_surface(state, *gpu);
   if (!s) return;
   // Two lists that differ in one colour, drawn in turn, so every frame changes that op.
-  std::vector<PaintOp> other = mixed_ops();
+  std::vector<PaintOp> other = damage_ops();
   std::get<PaintOp::FillRect>(other[changed_op].value).color.r = 0.05f;
   bool flip = false;
   for (auto _ : state) {
     flip = !flip;
-    if (!s->frame(state, flip ? std::span<const PaintOp>(other) : std::span<const PaintOp>(mixed_ops()))) return;
+    if (!s->frame(state, flip ? std::span<const PaintOp>(other) : std::span<const PaintOp>(damage_ops()))) return;
     state.PauseTiming();
     const bool waited = vesk_render_bench::wait_for_gpu(state, gpu->context, s->surface.target->texture);
     state.ResumeTiming();
@@ -123,7 +123,7 @@ void BM_UiDamageDiffOneColour(benchmark::State& state) {
 BENCHMARK(BM_UiDamageDiffOneColour)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_UiDamageFloorOpsEqual(benchmark::State& state) {
-  const std::vector<PaintOp>& ops = mixed_ops();
+  const std::vector<PaintOp>& ops = damage_ops();
   const std::vector<PaintOp> copy = ops;
   for (auto _ : state) {
     benchmark::DoNotOptimize(std::ranges::equal(ops, copy, vesk_ui::ops_equal));

@@ -19,8 +19,8 @@ namespace {
 using namespace vesk_render;
 using vesk_ui::PaintOp;
 
-constexpr std::uint32_t width = 960;
-constexpr std::uint32_t height = 720;
+constexpr std::uint32_t frame_width = 960;
+constexpr std::uint32_t frame_height = 720;
 
 std::vector<PaintOp> mixed_list() {
   std::vector<PaintOp> ops;
@@ -70,7 +70,7 @@ void BM_UiFrameGpu(benchmark::State& state) {
     return;
   }
   const GpuContext& context = **made;
-  auto gpu = vesk_render_bench::make_ui_gpu(state, context, width, height);
+  auto gpu = vesk_render_bench::make_ui_gpu(state, context, frame_width, frame_height);
   if (!gpu) return;
   const std::vector<PaintOp> ops = mixed_list();
   double encode_seconds = 0.0, total_seconds = 0.0;
@@ -79,9 +79,9 @@ void BM_UiFrameGpu(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     UiEncoderSetup setup;
-    setup.target_w = width, setup.target_h = height;
+    setup.target_w = frame_width, setup.target_h = frame_height;
     setup.device_limit = static_cast<std::int32_t>(context.limits.device.max_texture_dimension_2d);
-    setup.regions = {{0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)}};
+    setup.regions = {{0, 0, static_cast<std::int32_t>(frame_width), static_cast<std::int32_t>(frame_height)}};
     UiEncoder encoder(setup);
     UiOpSources sources{gpu->ramps.rows};
     encode_op_list(encoder, sources, ops);
@@ -91,9 +91,9 @@ void BM_UiFrameGpu(benchmark::State& state) {
     vesk_gpu::CommandEncoder commands = context.device.create_command_encoder("bench-ui-frame");
     ++frames;
     const UiFrameTarget target{.target = gpu->target,
-                               .width = width,
-                               .height = height,
-                               .page_width = width,
+                               .width = frame_width,
+                               .height = frame_height,
+                               .page_width = frame_width,
                                .clear = vesk_math::Srgba{1, 1, 1, 1}};
     if (!ui_encode_frame(renderer, commands, gpu->layer, gpu->textures, frame, target, stats)) {
       state.SkipWithError("the frame could not be recorded");
@@ -117,7 +117,7 @@ BENCHMARK(BM_UiFrameGpu)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_UiFrameSoftwareCanvas(benchmark::State& state) {
   const std::vector<PaintOp> ops = mixed_list();
   for (auto _ : state) {
-    auto canvas = vesk_paint::software::SoftwareCanvas::make(width, height);
+    auto canvas = vesk_paint::software::SoftwareCanvas::make(frame_width, frame_height);
     canvas.draw_ops(ops);
     benchmark::DoNotOptimize(canvas.pixels.data());
   }

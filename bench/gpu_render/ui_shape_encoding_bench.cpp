@@ -13,7 +13,7 @@ namespace {
 using namespace vesk_render;
 using vesk_ui::PaintOp;
 
-constexpr std::size_t op_count = 10'000;
+constexpr std::size_t encoded_op_count = 10'000;
 
 struct Collect final : UiEmission {
   std::vector<UiInstance> instances;
@@ -28,13 +28,13 @@ struct Collect final : UiEmission {
   std::uint32_t target_height() const override { return 1080; }
 };
 
-const std::vector<PaintOp>& mixed_ops() {
+const std::vector<PaintOp>& shape_ops() {
   static const std::vector<PaintOp> ops = [] {
     std::vector<PaintOp> list;
     const std::vector<vesk_ui::GradientStop> stops{{0.0f, {1, 0, 0, 1}}, {1.0f, {0, 0, 1, 1}}};
     vesk_ui::RadialRectSpec radial;
     radial.w = 40, radial.h = 30, radial.rx = 20, radial.ry = 15, radial.alpha = 1, radial.color = {1, 1, 1, 1};
-    for (std::size_t i = 0; list.size() < op_count; ++i) {
+    for (std::size_t i = 0; list.size() < encoded_op_count; ++i) {
       const float x = static_cast<float>(i % 97) * 19.0f, y = static_cast<float>(i % 53) * 20.0f;
       const vesk_math::Srgba colour{0.2f, 0.4f, 0.6f, 0.9f};
       switch (i % 6) {
@@ -54,7 +54,7 @@ const std::vector<PaintOp>& mixed_ops() {
 }
 
 void BM_UiDrawOpMixedShapes(benchmark::State& state) {
-  const std::vector<PaintOp>& ops = mixed_ops();
+  const std::vector<PaintOp>& ops = shape_ops();
   Collect out;
   UiRampRows ramps;
   for (auto _ : state) {
@@ -63,20 +63,20 @@ void BM_UiDrawOpMixedShapes(benchmark::State& state) {
     benchmark::DoNotOptimize(out.instances.data());
   }
   // Seconds per operation, shown with an SI prefix (n for ns).
-  state.counters["s/op"] = benchmark::Counter(static_cast<double>(op_count),
+  state.counters["s/op"] = benchmark::Counter(static_cast<double>(encoded_op_count),
                                               benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_UiInstanceMemcpyFloor(benchmark::State& state) {
-  const std::vector<UiInstance> source(op_count);
-  std::vector<UiInstance> target(op_count);
+  const std::vector<UiInstance> source(encoded_op_count);
+  std::vector<UiInstance> target(encoded_op_count);
   for (auto _ : state) {
-    std::memcpy(target.data(), source.data(), op_count * sizeof(UiInstance));
+    std::memcpy(target.data(), source.data(), encoded_op_count * sizeof(UiInstance));
     benchmark::DoNotOptimize(target.data());
     benchmark::ClobberMemory();
   }
   // Seconds per operation, shown with an SI prefix (n for ns).
-  state.counters["s/op"] = benchmark::Counter(static_cast<double>(op_count),
+  state.counters["s/op"] = benchmark::Counter(static_cast<double>(encoded_op_count),
                                               benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 

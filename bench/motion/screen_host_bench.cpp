@@ -17,11 +17,11 @@ namespace {
 
 using namespace vesk_ui;
 
-constexpr int kGroups = 40;
-constexpr int kLeaves = 49;
-constexpr std::int64_t kPageNodes = 1 + kGroups * (1 + kLeaves);
+constexpr int kPageGroups = 40;
+constexpr int kPageLeaves = 49;
+constexpr std::int64_t kPageNodes = 1 + kPageGroups * (1 + kPageLeaves);
 
-LayoutNode laid(std::string key, float y) {
+LayoutNode laid_without_style(std::string key, float y) {
   LayoutNode node;
   node.key = make_shared_text(std::move(key));
   node.x0 = 0.0f;
@@ -34,12 +34,13 @@ LayoutNode laid(std::string key, float y) {
 LayoutNode hosting_page() {
   ElementMotion motion;
   motion.screen = ScreenSpec{"main", TransitionMode{}, MotionSpec{MotionSpec::Snap{}}};
-  LayoutNode page = laid("page", 0.0f);
+  LayoutNode page = laid_without_style("page", 0.0f);
   put_entry<90>(page.style, ElementMotionBox(std::make_unique<ElementMotion>(std::move(motion))));
-  for (int g = 0; g < kGroups; ++g) {
-    LayoutNode group = laid("g" + std::to_string(g), 0.0f);
-    for (int l = 0; l < kLeaves; ++l) {
-      group.children.push_back(laid("g" + std::to_string(g) + "." + std::to_string(l), static_cast<float>(l)));
+  for (int g = 0; g < kPageGroups; ++g) {
+    LayoutNode group = laid_without_style("g" + std::to_string(g), 0.0f);
+    for (int l = 0; l < kPageLeaves; ++l) {
+      group.children.push_back(
+          laid_without_style("g" + std::to_string(g) + "." + std::to_string(l), static_cast<float>(l)));
     }
     page.children.push_back(std::move(group));
   }
@@ -49,7 +50,7 @@ LayoutNode hosting_page() {
 void BM_ScreenHostWithoutTransition(benchmark::State& state) {
   LayoutAnimator animator;
   std::vector<LayoutNode> roots;
-  roots.push_back(laid("window", 0.0f));
+  roots.push_back(laid_without_style("window", 0.0f));
   roots[0].children.push_back(hosting_page());
   run_animator(animator, roots, 0.0f);  // the screen is seen; nothing animates from here on
   for (auto _ : state) run_animator(animator, roots, 1.0f / 60.0f);

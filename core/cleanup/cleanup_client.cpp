@@ -205,6 +205,10 @@ std::string cleanup_request_body(std::string_view model, const CleanupPrompt& pr
   return writer.take();
 }
 
+// g++ 12 takes the coroutine frame's sized delete for a mismatch with Asio's frame allocator once
+// both are inlined here, as a batched compile does; they are the pair Asio declares for its frames.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 boost::asio::awaitable<std::expected<std::string, CleanupError>> cleanup_via_responses(
     std::shared_ptr<const CleanupClient> client, CleanupPrompt prompt, std::optional<std::string> dictation_header,
     std::uint32_t max_output_tokens) {
@@ -234,5 +238,6 @@ boost::asio::awaitable<std::expected<std::string, CleanupError>> cleanup_via_res
     if (auto outcome = reader.feed(**chunk)) co_return std::move(*outcome);
   }
 }
+#pragma GCC diagnostic pop
 
 }  // namespace murmel

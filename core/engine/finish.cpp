@@ -30,11 +30,6 @@ std::chrono::nanoseconds add_duration_saturating(std::chrono::nanoseconds a, std
   return a + b;
 }
 
-bool model_not_available(const SpeechError& error) {
-  const auto* reported = std::get_if<SpeechError::Reported>(&error.kind);
-  return reported != nullptr && reported->code == MODEL_NOT_AVAILABLE;
-}
-
 bool has_text(const std::string& text) { return !vesk::trim_white_space(text).empty(); }
 
 // Receives until the final text, an error or the end of the events; partial texts go to `live`.

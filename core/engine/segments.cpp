@@ -4,16 +4,12 @@
 
 #include "core/engine/begin.h"
 #include "core/history/journal.h"
+#include "core/speech/health.h"
 #include "framework/base/saturating.h"
 
 namespace murmel {
 
 namespace {
-
-bool model_not_available(const SpeechError& error) {
-  const auto* reported = std::get_if<SpeechError::Reported>(&error.kind);
-  return reported != nullptr && reported->code == "model_not_available";
-}
 
 // Everything one segment task owns.
 struct SegmentJob {

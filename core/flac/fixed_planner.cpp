@@ -437,3 +437,6 @@ FixedChoice FixedPlanner::choose_by_leaves(std::span<const std::int16_t> s, cons
 }
 
 }  // namespace murmel::flac_detail
+
+// Not for the files compiled after this one in a batch.
+#undef MURMEL_LANES_INLINE

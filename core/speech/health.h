@@ -20,6 +20,12 @@ inline constexpr std::chrono::seconds SERVICE_COOLDOWN{1800};
 // The one reported code that starts a cooldown, compared exactly.
 inline constexpr std::string_view MODEL_NOT_AVAILABLE = "model_not_available";
 
+// True for a `Reported` error with that code.
+inline bool model_not_available(const SpeechError& error) {
+  const auto* reported = std::get_if<SpeechError::Reported>(&error.kind);
+  return reported != nullptr && reported->code == MODEL_NOT_AVAILABLE;
+}
+
 // One per engine, shared between the engine, its segment tasks and the utterance start.
 class ServiceHealth {
  public:

@@ -10,7 +10,7 @@
 namespace murmel {
 namespace {
 
-boost::asio::awaitable<std::expected<std::string, SpeechError>> run_session(
+boost::asio::awaitable<std::expected<std::string, SpeechError>> transcribe_in_session(
     RealtimeService& service, std::span<const std::int16_t> samples, UtteranceContext context,
     std::chrono::nanoseconds connect_limit, std::chrono::nanoseconds budget) {
   auto opened = co_await service.open_session(std::move(context), connect_limit);
@@ -61,7 +61,7 @@ boost::asio::awaitable<std::expected<std::string, SpeechError>> SessionTranscrib
   // Holds the service for as long as the call runs; a session still open when the budget runs
   // out is dropped, which ends it.
   SharedRealtimeService service = service_;
-  auto run = run_session(*service, samples, std::move(context), connect_limit_, budget);
+  auto run = transcribe_in_session(*service, samples, std::move(context), connect_limit_, budget);
   auto done = co_await vesk_runtime::with_timeout(budget, std::move(run));
   if (!done) co_return std::unexpected(SpeechError{SpeechError::Timeout{budget}});
   co_return std::move(*done);

@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "framework/app/blank_text.h"
 #include "framework/app/canonical_json.h"
-#include "framework/base/white_space.h"
 #include "framework/identity/blake3_hash.h"
 #include "framework/json/json.h"
 
@@ -17,8 +17,6 @@ namespace vesk_app {
 namespace {
 
 std::atomic<std::uint64_t> capability_sequence{1};
-
-bool blank(std::string_view text) { return vesk::trim_white_space(text).empty(); }
 
 LaunchSpecError fail(std::string message, std::string_view code) { return LaunchSpecError{std::move(message), code}; }
 
@@ -52,8 +50,8 @@ std::optional<LaunchSpecError> check_scene_ids(const std::vector<std::string>& i
 std::optional<LaunchSpecError> check_providers(const LaunchSpec& spec) {
   std::set<std::string, std::less<>> ports;
   for (const auto& port : spec.port_providers) {
-    if (blank(port.name)) return fail("port provider name must be non-empty", "empty_port_name");
-    if (blank(port.implementation)) {
+    if (is_blank(port.name)) return fail("port provider name must be non-empty", "empty_port_name");
+    if (is_blank(port.implementation)) {
       return fail(fmt::format("port provider implementation for '{}' must be non-empty", port.name),
                   "empty_port_provider");
     }
@@ -63,8 +61,8 @@ std::optional<LaunchSpecError> check_providers(const LaunchSpec& spec) {
   }
   std::set<std::string, std::less<>> assets;
   for (const auto& asset : spec.asset_providers) {
-    if (blank(asset.name)) return fail("asset provider name must be non-empty", "empty_asset_name");
-    if (blank(asset.implementation)) {
+    if (is_blank(asset.name)) return fail("asset provider name must be non-empty", "empty_asset_name");
+    if (is_blank(asset.implementation)) {
       return fail(fmt::format("asset provider implementation for '{}' must be non-empty", asset.name),
                   "empty_asset_provider");
     }
@@ -77,15 +75,15 @@ std::optional<LaunchSpecError> check_providers(const LaunchSpec& spec) {
     }
   }
   for (const auto& surface : spec.surfaces) {
-    if (blank(surface.name) || blank(surface.backend)) return fail("surface name/backend must be non-empty", "invalid_surface");
+    if (is_blank(surface.name) || is_blank(surface.backend)) return fail("surface name/backend must be non-empty", "invalid_surface");
   }
   for (const auto& extension : spec.extensions) {
-    if (blank(extension.name) || blank(extension.implementation)) {
+    if (is_blank(extension.name) || is_blank(extension.implementation)) {
       return fail("extension name/implementation must be non-empty", "invalid_extension");
     }
   }
   for (const auto& capability : spec.capabilities) {
-    if (blank(capability.name)) return fail("capability entries must be non-empty", "empty_capability");
+    if (is_blank(capability.name)) return fail("capability entries must be non-empty", "empty_capability");
   }
   return std::nullopt;
 }
@@ -146,14 +144,14 @@ std::string supported_hosts_text(const std::vector<std::string>& hosts) {
 }
 
 std::variant<ValidatedManifest, LaunchSpecError> validate_launch_spec(const LaunchSpec& spec) {
-  if (blank(spec.app_name)) return fail("LaunchSpec.app_name must be non-empty", "empty_app_name");
+  if (is_blank(spec.app_name)) return fail("LaunchSpec.app_name must be non-empty", "empty_app_name");
   if (std::find(spec.supported_hosts.begin(), spec.supported_hosts.end(), spec.host_class) ==
       spec.supported_hosts.end()) {
     return fail(fmt::format("host_class '{}' not in supported_hosts {}", spec.host_class,
                             supported_hosts_text(spec.supported_hosts)),
                 "unsupported_host");
   }
-  if (blank(spec.foundation_contract_digest) || blank(spec.source_digest)) {
+  if (is_blank(spec.foundation_contract_digest) || is_blank(spec.source_digest)) {
     return fail("foundation_contract_digest and source_digest must be non-empty", "invalid_manifest");
   }
   if (auto error = check_providers(spec)) return *error;
@@ -183,7 +181,7 @@ std::variant<ValidatedManifest, LaunchSpecError> validate_launch_spec(const Laun
 
   ValidatedManifest manifest;
   manifest.app_name = spec.app_name;
-  if (spec.secondary_name && !blank(*spec.secondary_name)) manifest.secondary_name = spec.secondary_name;
+  if (spec.secondary_name && !is_blank(*spec.secondary_name)) manifest.secondary_name = spec.secondary_name;
   std::map<std::string, std::size_t, std::less<>> gathered_at;
   for (const auto& capability : spec.capabilities) {
     manifest.capability_names.push_back(capability.name);

@@ -1,14 +1,12 @@
 #include "framework/app/menu_description.h"
 
+#include "framework/app/blank_text.h"
 #include "framework/base/overloaded.h"
-#include "framework/base/white_space.h"
 
 namespace vesk_app {
 namespace {
 
 using vesk_input::NamedKey;
-
-bool blank(std::string_view text) { return vesk::trim_white_space(text).empty(); }
 
 std::optional<std::u32string> key_equivalent(NamedKey key) {
   const auto code = static_cast<int>(key);
@@ -53,7 +51,7 @@ std::optional<std::u32string> key_equivalent(NamedKey key) {
 }
 
 std::optional<MenuSpecError> check_action_item(const ActionItem& item) {
-  if (blank(item.label)) return MenuSpecError{MenuMissingLabel{}};
+  if (is_blank(item.label)) return MenuSpecError{MenuMissingLabel{}};
   if (item.shortcut) {
     auto converted = menu_shortcut_key(item.label, *item.shortcut);
     if (auto* error = std::get_if<MenuSpecError>(&converted)) return std::move(*error);
@@ -114,7 +112,7 @@ std::optional<MenuSpecError> validate_menu_items(const std::vector<MenuItemSpec>
 
 std::optional<MenuSpecError> validate_submenu(std::string_view title,
                                               const std::vector<MenuItemSpec>& items) {
-  if (blank(title)) return MenuSpecError{MenuMissingLabel{}};
+  if (is_blank(title)) return MenuSpecError{MenuMissingLabel{}};
   return validate_menu_items(items);
 }
 

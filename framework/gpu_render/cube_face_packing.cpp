@@ -14,7 +14,7 @@
 namespace vesk_render {
 namespace {
 
-std::uint64_t bytes_per_texel(std::uint32_t format) { return format == cube_format_rgba8 ? 4 : 8; }
+std::uint64_t cube_bytes_per_texel(std::uint32_t format) { return format == cube_format_rgba8 ? 4 : 8; }
 
 // The channels the face holds: size² × 4, or fewer when the input is short.
 std::size_t channels_present(std::span<const float> texels, std::uint32_t size) {
@@ -54,7 +54,7 @@ CubeMipLayout cube_mip_layout(std::uint32_t size, std::uint32_t mip_count, std::
   for (std::uint8_t face = 0; face < 6; ++face) {
     for (std::uint32_t mip = 0; mip < mip_count; ++mip) {
       const std::uint64_t side = mip < 32 ? std::max<std::uint64_t>(size >> mip, 1) : 1;
-      const std::uint64_t bytes = side * side * bytes_per_texel(format);
+      const std::uint64_t bytes = side * side * cube_bytes_per_texel(format);
       layout.entries.push_back({offset, mip, face, bytes});
       offset += bytes;
     }
@@ -107,7 +107,7 @@ std::vector<std::uint8_t> pack_face_rgba16f(std::span<const float> texels, std::
 std::vector<std::uint8_t> cube_face_bytes(std::span<const std::vector<float>> faces, std::uint32_t format,
                                           std::uint32_t size) {
   std::vector<std::uint8_t> out;
-  out.reserve(faces.size() * size * size * bytes_per_texel(format));
+  out.reserve(faces.size() * size * size * cube_bytes_per_texel(format));
   for (const std::vector<float>& face : faces) {
     const std::vector<std::uint8_t> packed =
         format == cube_format_rgba8 ? pack_face_rgba8(face, size) : pack_face_rgba16f(face, size);
@@ -117,3 +117,6 @@ std::vector<std::uint8_t> cube_face_bytes(std::span<const std::vector<float>> fa
 }
 
 }  // namespace vesk_render
+
+// A batched build compiles the files after this one in the same unit; the switch is this file's.
+#undef VESK_HAS_F16C_PATH

@@ -23,7 +23,7 @@ float milliseconds_between(std::uint64_t from, std::uint64_t to, float period) {
 
 // The mapping's completion stores the slot's next state; the callback owns a reference to it, so
 // a timer dropped while a map is pending leaves nothing dangling.
-void start_map(const vesk_gpu::BufferHandle& buffer, const std::shared_ptr<TimerSlotState>& state) {
+void start_slot_map(const vesk_gpu::BufferHandle& buffer, const std::shared_ptr<TimerSlotState>& state) {
   c::WGPUBufferMapCallbackInfo info{};
   info.mode = c::WGPUCallbackMode::AllowProcessEvents;
   info.callback = [](c::WGPUMapAsyncStatus status, c::WGPUStringView, void* userdata1, void*) {
@@ -142,7 +142,7 @@ const std::optional<PassTimings>& GpuPassTimer::results(const vesk_gpu::Device& 
   for (TimerSlot& slot : slots_) {
     std::uint8_t expected = slot_resolved;
     if (slot.state->compare_exchange_strong(expected, slot_mapping, std::memory_order_acq_rel)) {
-      start_map(slot.readback, slot.state);
+      start_slot_map(slot.readback, slot.state);
     }
   }
   device.process_events();

@@ -16,8 +16,9 @@ void registered(ImageStores& stores, std::string_view key) {
   ++stores.registry_revision;
 }
 
-void upload(const vesk_gpu::Device& device, const ImageTexture& texture, std::uint32_t x, std::uint32_t y,
-            std::uint32_t w, std::uint32_t h, std::uint32_t bytes_per_texel, std::span<const std::uint8_t> bytes) {
+void write_image_region(const vesk_gpu::Device& device, const ImageTexture& texture, std::uint32_t x, std::uint32_t y,
+                        std::uint32_t w, std::uint32_t h, std::uint32_t bytes_per_texel,
+                        std::span<const std::uint8_t> bytes) {
   device.write_texture_region(texture.texture, x, y, w, h, bytes_per_texel, std::as_bytes(bytes));
 }
 
@@ -40,7 +41,7 @@ std::optional<ImagePlacement> place_asset(const vesk_gpu::Device& device, ImageS
   // A decoder that hands back the wrong amount would make the upload read past its end.
   if (!decoded || decoded->size() != std::size_t{w} * h * 4) return std::nullopt;
   const std::uint32_t index = add_image_texture(device, stores.textures, "ui-atlas-page", w, h);
-  upload(device, stores.textures[index], 0, 0, w, h, 4, *decoded);
+  write_image_region(device, stores.textures[index], 0, 0, w, h, 4, *decoded);
   return ImagePlacement{.state = ImagePlacement::State::placed, .texture_index = index, .width = w, .height = h};
 }
 
@@ -133,7 +134,8 @@ ImagePlacement resolve_image(const vesk_gpu::Device& device, ImageStores& stores
   } else if (const auto raster = stores.rasters.find(name); raster != stores.rasters.end()) {
     const RasterImage& image = raster->second;
     if (const auto slot = place_image(device, stores.pages, stores.textures, image.width, image.height)) {
-      upload(device, stores.textures[slot->texture_index], slot->x, slot->y, image.width, image.height, 4, image.rgba);
+      write_image_region(device, stores.textures[slot->texture_index], slot->x, slot->y, image.width, image.height, 4,
+                         image.rgba);
       placed = ImagePlacement{.texture_index = slot->texture_index,
                               .origin_x = slot->x,
                               .origin_y = slot->y,

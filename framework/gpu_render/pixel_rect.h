@@ -1,6 +1,7 @@
 #pragma once
 // An integer rectangle in device pixels of a surface: x to the right, y down, high edges
 // exclusive. Empty when x0 >= x1 or y0 >= y1.
+#include <array>
 #include <cstdint>
 
 namespace vesk_render {
@@ -13,5 +14,10 @@ struct PixelRect {
   bool empty() const { return x0 >= x1 || y0 >= y1; }
   bool operator==(const PixelRect&) const = default;
 };
+
+// The edges x0, y0, x1, y1 as floats, the form an instance's rectangle takes.
+inline std::array<float, 4> float_rect(PixelRect r) {
+  return {static_cast<float>(r.x0), static_cast<float>(r.y0), static_cast<float>(r.x1), static_cast<float>(r.y1)};
+}
 
 }  // namespace vesk_render

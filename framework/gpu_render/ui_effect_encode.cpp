@@ -26,10 +26,6 @@ bool meets_a_region(std::span<const PixelRect> regions, PixelRect rect) {
   return std::ranges::any_of(regions, [&](PixelRect r) { return overlap(r, rect).has_value(); });
 }
 
-std::array<float, 4> float_rect(PixelRect r) {
-  return {static_cast<float>(r.x0), static_cast<float>(r.y0), static_cast<float>(r.x1), static_cast<float>(r.y1)};
-}
-
 // The union of everything drawn inside the innermost scope, for the size of its result.
 void grow_scope_bounds(UiEncoder& encoder, PixelRect part) {
   if (encoder.scopes.empty()) return;

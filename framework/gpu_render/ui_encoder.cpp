@@ -57,10 +57,6 @@ vesk_ui::PathDraw white_fill(PixelRect r) {
 
 PixelRect to_pixel_rect(const PendingBounds& b) { return {b.x0, b.y0, b.x1, b.y1}; }
 
-std::array<float, 4> float_rect(PixelRect r) {
-  return {static_cast<float>(r.x0), static_cast<float>(r.y0), static_cast<float>(r.x1), static_cast<float>(r.y1)};
-}
-
 std::uint32_t word(std::int32_t v) { return static_cast<std::uint32_t>(v); }
 
 }  // namespace
@@ -386,7 +382,7 @@ void UiEncoder::break_pass() {
 
 namespace {
 
-bool contains(const std::array<float, 4>& outer, const std::array<float, 4>& inner) {
+bool rect_contains(const std::array<float, 4>& outer, const std::array<float, 4>& inner) {
   return inner[0] >= outer[0] && inner[1] >= outer[1] && inner[2] <= outer[2] && inner[3] <= outer[3];
 }
 
@@ -411,7 +407,7 @@ void reorder_run(const RegionList& in, std::size_t first_batch, std::size_t end_
   for (const DrawSortItem& item : items) {
     UiInstance instance = in.instances[item.instance];
     for (const std::uint32_t occluder : occluders) {
-      if (item.instance < occluder && contains(in.instances[occluder].rect, instance.rect)) {
+      if (item.instance < occluder && rect_contains(in.instances[occluder].rect, instance.rect)) {
         instance.rect = {instance.rect[0], instance.rect[1], instance.rect[0], instance.rect[1]};
         break;
       }

@@ -11,10 +11,6 @@ namespace {
 
 float clamp_unit(float v) { return v > 0.0f ? std::min(v, 1.0f) : 0.0f; }
 
-std::array<float, 4> rect_of(PixelRect r) {
-  return {static_cast<float>(r.x0), static_cast<float>(r.y0), static_cast<float>(r.x1), static_cast<float>(r.y1)};
-}
-
 // The low and high of three values, NaN ignored (the bounds of the finite points).
 std::pair<float, float> span_of(float a, float b, float c) {
   float lo = NAN, hi = NAN;
@@ -50,7 +46,7 @@ void draw_image_rect(UiEmission& out, UiImageResolver& images, const vesk_ui::Pa
       if (quarter < 0.0f) quarter += 4.0f;
     }
     UiInstance instance;
-    instance.rect = rect_of(rect);
+    instance.rect = float_rect(rect);
     instance.color = {op.tint.r, op.tint.g, op.tint.b, opacity};
     instance.p0 = {cell.dest.x, cell.dest.y, cell.dest.w, cell.dest.h};
     instance.p1 = {std::sin(cell.rotation), std::cos(cell.rotation), cell.scale, quarter};
@@ -73,7 +69,7 @@ void draw_image_tri(UiEmission& out, UiImageResolver& images, const vesk_ui::Pai
   const auto [lx, hx] = span_of(x0, x1, x2);
   const auto [ly, hy] = span_of(y0, y1, y2);
   UiInstance instance;
-  instance.rect = rect_of(snap_rect(lx, ly, hx, hy));
+  instance.rect = float_rect(snap_rect(lx, ly, hx, hy));
   instance.color = {op.tint.r, op.tint.g, op.tint.b, opacity};
   instance.p0 = {x0, y0, x1, y1};
   instance.p1 = {x2, y2, static_cast<float>(placement.width), static_cast<float>(placement.height)};

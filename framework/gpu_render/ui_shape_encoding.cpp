@@ -23,8 +23,6 @@ constexpr float kCoordinateLimit = 10'000'000.0f;
 float clamp_coordinate(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, -kCoordinateLimit, kCoordinateLimit); }
 std::int32_t to_i32(float v) { return static_cast<std::int32_t>(clamp_coordinate(v)); }
 
-std::array<float, 4> rgba(const vesk_math::Srgba& c) { return {c.r, c.g, c.b, c.a}; }
-
 UiInstance record(std::uint32_t kind, PixelRect rect, std::array<float, 4> color, std::array<float, 4> p0,
                   std::array<float, 4> p1, std::array<float, 4> p2) {
   UiInstance i;
@@ -41,8 +39,8 @@ UiInstance record(std::uint32_t kind, PixelRect rect, std::array<float, 4> color
 void fill_rect(UiEmission& out, const PaintOp::FillRect& op) {
   if (!(op.w > 0.0f) || !(op.h > 0.0f)) return;
   const float r = vesk_paint::software::clamp_radius(op.radius, op.w, op.h);
-  push_instance(out, K_RECT, snap_rect(op.x, op.y, op.x + op.w, op.y + op.h), rgba(op.color), {op.x, op.y, op.w, op.h},
-                {r, 0, 0, 0}, {});
+  push_instance(out, K_RECT, snap_rect(op.x, op.y, op.x + op.w, op.y + op.h), instance_rgba(op.color),
+                {op.x, op.y, op.w, op.h}, {r, 0, 0, 0}, {});
 }
 
 void stroke_rect(UiEmission& out, const PaintOp::StrokeRect& op) {
@@ -52,7 +50,7 @@ void stroke_rect(UiEmission& out, const PaintOp::StrokeRect& op) {
   if (r > 0.5f) {
     const float half = lw / 2.0f;
     push_instance(out, K_STROKE, snap_rect(op.x - half, op.y - half, op.x + op.w + half, op.y + op.h + half),
-                  rgba(op.color), {op.x, op.y, op.w, op.h}, {r, lw, 1, 0}, {});
+                  instance_rgba(op.color), {op.x, op.y, op.w, op.h}, {r, lw, 1, 0}, {});
     return;
   }
   const PixelRect R = snap_rect_to_target(out.target_width(), out.target_height(), op.x, op.y, op.w, op.h);
@@ -60,8 +58,8 @@ void stroke_rect(UiEmission& out, const PaintOp::StrokeRect& op) {
   // std::round rounds half away from zero, as the canvas's ring does.
   const float n = std::max(std::round(lw), 1.0f);
   const auto f = [](std::int32_t v) { return static_cast<float>(v); };
-  push_instance(out, K_STROKE, R, rgba(op.color), {f(R.x0), f(R.y0), f(R.x1 - R.x0), f(R.y1 - R.y0)}, {0, lw, 0, n},
-                {f(R.x0), f(R.y0), f(R.x1), f(R.y1)});
+  push_instance(out, K_STROKE, R, instance_rgba(op.color), {f(R.x0), f(R.y0), f(R.x1 - R.x0), f(R.y1 - R.y0)},
+                {0, lw, 0, n}, {f(R.x0), f(R.y0), f(R.x1), f(R.y1)});
 }
 
 void line(UiEmission& out, const PaintOp::Line& op) {
@@ -69,7 +67,7 @@ void line(UiEmission& out, const PaintOp::Line& op) {
   for (const auto& s : vesk_paint::software::split_line_dashes(op.x0, op.y0, op.x1, op.y1, op.dash)) {
     const PixelRect rect{to_i32(std::floor(std::min(s.x0, s.x1) - reach)), to_i32(std::floor(std::min(s.y0, s.y1) - reach)),
                          to_i32(std::ceil(std::max(s.x0, s.x1) + reach)), to_i32(std::ceil(std::max(s.y0, s.y1) + reach))};
-    push_instance(out, K_LINE, rect, rgba(op.color), {s.x0, s.y0, s.x1, s.y1}, {reach, 0, 0, 0}, {});
+    push_instance(out, K_LINE, rect, instance_rgba(op.color), {s.x0, s.y0, s.x1, s.y1}, {reach, 0, 0, 0}, {});
   }
 }
 
@@ -105,7 +103,7 @@ void elevation(UiEmission& out, const PaintOp::Elevation& op) {
     radius = 0.0f;
   }
   const float grow = 3 * k;
-  push_instance(out, K_SHADOW, snap_rect(x - grow, y - grow, x + w + grow, y + h + grow), rgba(op.color),
+  push_instance(out, K_SHADOW, snap_rect(x - grow, y - grow, x + w + grow, y + h + grow), instance_rgba(op.color),
                 {x, y, w, h}, {radius, sigma, 0, 0}, {});
 }
 
@@ -184,6 +182,8 @@ PixelRect snap_rect_to_target(std::uint32_t target_w, std::uint32_t target_h, fl
   r.y1 = std::max(std::min(s.y1, th), r.y0);
   return r;
 }
+
+std::array<float, 4> instance_rgba(const vesk_math::Srgba& c) { return {c.r, c.g, c.b, c.a}; }
 
 void push_instance(UiEmission& out, std::uint32_t kind, PixelRect rect, std::array<float, 4> color,
                    std::array<float, 4> p0, std::array<float, 4> p1, std::array<float, 4> p2) {

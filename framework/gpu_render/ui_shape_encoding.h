@@ -12,6 +12,7 @@
 
 #include "framework/gpu_render/pixel_rect.h"
 #include "framework/gpu_render/ui_instance.h"
+#include "framework/math/colour.h"
 #include "framework/paint/software/glyph_caches.h"
 #include "framework/ui/paint/paint_op.h"
 #include "framework/vector/vector_items.h"
@@ -52,6 +53,9 @@ PixelRect snap_rect(float x0, float y0, float x1, float y1);
 // The rectangle (x, y, w, h) snapped and limited to the target; the high edges never fall below
 // the low ones.
 PixelRect snap_rect_to_target(std::uint32_t target_w, std::uint32_t target_h, float x, float y, float w, float h);
+
+// The colour's channels as an instance carries them: straight RGBA, unclamped.
+std::array<float, 4> instance_rgba(const vesk_math::Srgba& c);
 
 // A record of `kind` over the integer rectangle with p3, flags and depth zero, emitted with no
 // image and no glyph key.

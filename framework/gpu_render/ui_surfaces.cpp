@@ -24,7 +24,7 @@ std::uint32_t saturating_sum(std::uint32_t a, std::uint32_t b, std::uint32_t c) 
       std::min<std::uint64_t>(std::uint64_t{a} + b + c, std::numeric_limits<std::uint32_t>::max()));
 }
 
-void fold(std::vector<FitScope>& stack, PixelRect rect) {
+void fold_into_scope(std::vector<FitScope>& stack, PixelRect rect) {
   if (stack.empty()) return;
   FitScope& top = stack.back();
   top.rect = top.tag == 1 ? united(top.rect, rect) : rect;
@@ -32,7 +32,7 @@ void fold(std::vector<FitScope>& stack, PixelRect rect) {
 }
 
 // True when every blurred group keeps its blur's reads inside the viewport.
-bool blurs_fit(const CaptureRequest& r) {
+bool blurs_fit(const UiCaptureRequest& r) {
   const std::uint32_t w = std::max(r.viewport_width, 1u), h = std::max(r.viewport_height, 1u);
   const std::vector<OpBounds> bounds = op_pixel_bounds(r.text, r.ops, r.scale);
   std::vector<FitScope> stack;
@@ -44,7 +44,7 @@ bool blurs_fit(const CaptureRequest& r) {
     } else if (std::holds_alternative<PaintOp::EffectPop>(op.value)) {
       if (!effect_scope_fits(stack, w, h)) return false;
     } else if (!is_clip_op(op) && !stack.empty() && bounds[i].valid()) {
-      fold(stack, bounds[i].rect);
+      fold_into_scope(stack, bounds[i].rect);
     }
   }
   while (!stack.empty()) {
@@ -84,11 +84,11 @@ bool effect_scope_fits(std::vector<FitScope>& stack, std::uint32_t width, std::u
          saturated_edge(std::ceil(static_cast<float>(r.x1) + reach.right)),
          saturated_edge(std::ceil(static_cast<float>(r.y1) + reach.bottom))};
   }
-  fold(stack, r);
+  fold_into_scope(stack, r);
   return true;
 }
 
-std::expected<CapturedInput, RenderError> capture_input(const CaptureRequest& request) {
+std::expected<CapturedInput, RenderError> capture_input(const UiCaptureRequest& request) {
   if (request.atlases) advance_atlas_frame(*request.atlases);
   EffectMargins margins = effect_margins(request.ops, request.scale);
   // With a transition the nested surfaces share the capture size, so the margins stay; in mode 2

@@ -45,7 +45,7 @@ struct FitScope {
 // its content widened by its blurs is folded into the scope around it.
 bool effect_scope_fits(std::vector<FitScope>& stack, std::uint32_t width, std::uint32_t height);
 
-struct CaptureRequest {
+struct UiCaptureRequest {
   std::span<const vesk_ui::PaintOp> ops;  // the frame's, unscaled
   std::array<float, 4> clear_color{};     // the frame's
   bool scene_viewports = false;           // the frame shows scenes under the UI: clear transparent
@@ -65,7 +65,7 @@ struct CapturedInput {
   std::unique_ptr<std::vector<vesk_ui::PaintOp>> scaled_ops;
 };
 // Fails with "capture UI effects" when the (enlarged) surface is larger than the device allows.
-std::expected<CapturedInput, RenderError> capture_input(const CaptureRequest& request);
+std::expected<CapturedInput, RenderError> capture_input(const UiCaptureRequest& request);
 
 // A surface not drawn yet, with its own instance buffer of 16,384 bytes to begin with.
 RetainedSurface new_retained_surface(const vesk_gpu::Device& device, const vesk_gpu::Limits& limits);

@@ -31,8 +31,6 @@ std::array<float, 4> rect_of(std::int64_t x0, std::int64_t y0, std::int64_t x1, 
   return {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1)};
 }
 
-std::array<float, 4> rgba(vesk_math::Srgba c) { return {c.r, c.g, c.b, c.a}; }
-
 bool identity(const sw::GlyphMotionState& s) { return s.dx == 0.0f && s.dy == 0.0f && s.scale == 1.0f; }
 
 // A bitmap glyph (coverage or colour) of w x h at the pen plus its bearing, moved by the style.
@@ -171,8 +169,8 @@ void draw_text(UiEmission& out, UiTextContext& text, const vesk_ui::PaintOp::Tex
     instance.p2[3] = span.bottom;
     if (material) {
       const vesk_math::Srgba base{op.color.r, op.color.g, op.color.b, alpha};
-      instance.color = rgba(sw::material_color(*material, base, 0.0f));
-      instance.p3 = rgba(sw::material_color(*material, base, 1.0f));
+      instance.color = instance_rgba(sw::material_color(*material, base, 0.0f));
+      instance.p3 = instance_rgba(sw::material_color(*material, base, 1.0f));
       instance.kind[1] = F_MSDF_GRADIENT;
     }
     out.emit_instance(instance, false, 0, field_key);

@@ -7,14 +7,13 @@
 
 #include "framework/base/fatal.h"
 #include "framework/identity/blake3_hash.h"
+#include "framework/identity/lower_ascii.h"
 
 namespace vesk_identity {
 
 namespace {
 
 constexpr std::string_view kTag{"VESK\0ID\0V1", 10};
-
-bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 
 void check_domain(std::string_view domain) {
   bool valid = !domain.empty() && is_lower(domain.front());

@@ -5,6 +5,7 @@
 #include "framework/base/overloaded.h"
 #include "framework/base/utf8.h"
 #include "framework/base/white_space.h"
+#include "framework/identity/lower_ascii.h"
 
 namespace vesk_identity {
 
@@ -21,8 +22,6 @@ int alphabet_value(char32_t c) {
   const auto at = kAlphabet.find(static_cast<char>(c));
   return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
-
-bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 
 bool valid_prefix(std::string_view prefix) {
   if (prefix.empty() || prefix.size() > kPrefixLimit) return false;

@@ -23,8 +23,8 @@ struct Spawned {
 };
 
 // Starts `argv` with `env`, its stdout or stderr (as asked) on a pipe and the other on /dev/null.
-std::expected<Spawned, std::string> spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                                          bool want_stderr) {
+std::expected<Spawned, std::string> spawn_with_output(const std::vector<std::string>& argv,
+                                                      const std::vector<std::string>& env, bool want_stderr) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(std::string("pipe: ") + std::strerror(errno));
   posix_spawn_file_actions_t actions;
@@ -98,7 +98,7 @@ std::expected<void, std::string> PulseServer::launch() {
                                                       "XDG_RUNTIME_DIR=" + (dir / "runtime").string(),
                                                       "PULSE_RUNTIME_PATH=" + (dir / "runtime").string(),
                                                       "PULSE_STATE_PATH=" + (dir / "state").string()});
-  auto spawned = spawn(argv, env, true);
+  auto spawned = spawn_with_output(argv, env, true);
   if (!spawned) return std::unexpected(spawned.error());
   pid_ = spawned->pid;
 
@@ -185,7 +185,7 @@ PulseServer::~PulseServer() {
 std::expected<std::string, std::string> PulseServer::pactl(const std::vector<std::string>& args) const {
   std::vector<std::string> argv = {"pactl", "--server=" + address_};
   argv.insert(argv.end(), args.begin(), args.end());
-  auto spawned = spawn(argv, inherited_env({}), false);
+  auto spawned = spawn_with_output(argv, inherited_env({}), false);
   if (!spawned) return std::unexpected(spawned.error());
   std::string out;
   char buffer[4096];

@@ -3,11 +3,6 @@
 #include "framework/text/unicode/properties.h"
 
 namespace vesk_text {
-namespace {
-
-constexpr bool is_ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
-
-}  // namespace
 
 bool is_letter_or_digit(char32_t c) {
   if (c < 0x80) return is_ascii_letter(c) || (c >= U'0' && c <= U'9');

@@ -18,7 +18,7 @@
 namespace vesk_ui {
 namespace {
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+std::uint64_t saturating_add_u64(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
@@ -88,7 +88,7 @@ std::uint64_t record_mounts(OwnerArena& arena, const Element& element, std::vect
       count = 1;
     }
   }
-  for (const Element& child : element.children) count = saturating_add(count, record_mounts(arena, child, stack));
+  for (const Element& child : element.children) count = saturating_add_u64(count, record_mounts(arena, child, stack));
   stack.pop_back();
   return count;
 }
@@ -213,7 +213,7 @@ std::expected<MountedTree, MountError> mount_owners(OwnerArena& arena, OwnerId r
   auto owner = arena.lookup(root);
   if (!owner) reserved_id_stop(scope_reserved_message, owner.error());
   (*owner)->intern_name("region");
-  const std::uint64_t count = saturating_add(record_element_mounts(arena, tree), 1);
+  const std::uint64_t count = saturating_add_u64(record_element_mounts(arena, tree), 1);
   return run_mount_steps(arena, root, remembered, true, count);
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 std::error_code last_error(int error_number) { return {error_number, std::generic_category()}; }
 
-UpdateError install_error(const std::filesystem::path& path, const std::error_code& error) {
+UpdateError install_error_at(const std::filesystem::path& path, const std::error_code& error) {
   return UpdateError{UpdateError::Install{fmt::format("{}: {}", path.string(), error.message())}};
 }
 
@@ -40,10 +40,10 @@ std::expected<void, UpdateError> write_in_place(const std::filesystem::path& fol
                                                 std::string_view bytes) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) return std::unexpected(install_error(folder, error));
+  if (error) return std::unexpected(install_error_at(folder, error));
   const std::filesystem::path file_path = folder / name;
   if (auto written = write_file_bytes(file_path, bytes); !written) {
-    return std::unexpected(install_error(file_path, written.error()));
+    return std::unexpected(install_error_at(file_path, written.error()));
   }
   return {};
 }

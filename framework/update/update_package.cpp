@@ -29,7 +29,7 @@ constexpr std::uint64_t kMaxReserve = std::uint64_t{64} << 20;
 
 UpdateError invalid(std::string message) { return UpdateError{UpdateError::Invalid{std::move(message)}}; }
 UpdateError needs_full(std::string message) { return UpdateError{UpdateError::NeedsFull{std::move(message)}}; }
-UpdateError io_error(const fs::path& path, const std::error_code& error) {
+UpdateError io_error_at(const fs::path& path, const std::error_code& error) {
   return UpdateError{UpdateError::Io{fmt::format("{}: {}", path.string(), error.message()), "io"}};
 }
 std::error_code system_error(int number) { return {number, std::generic_category()}; }
@@ -43,7 +43,7 @@ std::expected<void, UpdateError> check_staging_folder(const fs::path& staging) {
   struct stat info {};
   if (::stat(staging.c_str(), &info) != 0) return {};
   DIR* folder = ::opendir(staging.c_str());
-  if (folder == nullptr) return std::unexpected(io_error(staging, system_error(errno)));
+  if (folder == nullptr) return std::unexpected(io_error_at(staging, system_error(errno)));
   bool empty = true;
   errno = 0;
   while (const dirent* entry = ::readdir(folder)) {
@@ -54,7 +54,7 @@ std::expected<void, UpdateError> check_staging_folder(const fs::path& staging) {
   }
   const int listing_error = errno;
   ::closedir(folder);
-  if (empty && listing_error != 0) return std::unexpected(io_error(staging, system_error(listing_error)));
+  if (empty && listing_error != 0) return std::unexpected(io_error_at(staging, system_error(listing_error)));
   if (!empty) {
     return std::unexpected(UpdateError{UpdateError::Io{
         fmt::format("{} is not empty; updates build into a fresh directory", staging.string()), "apply"}});
@@ -133,15 +133,15 @@ std::expected<void, UpdateError> write_entry(const fs::path& target, std::string
   if (target.has_parent_path()) {
     std::error_code error;
     fs::create_directories(target.parent_path(), error);
-    if (error) return std::unexpected(io_error(target.parent_path(), error));
+    if (error) return std::unexpected(io_error_at(target.parent_path(), error));
   }
-  if (auto written = write_file_bytes(target, bytes); !written) return std::unexpected(io_error(target, written.error()));
+  if (auto written = write_file_bytes(target, bytes); !written) return std::unexpected(io_error_at(target, written.error()));
   if (executable) {
     int result = 0;
     do {
       result = ::chmod(target.c_str(), 0755);
     } while (result != 0 && errno == EINTR);
-    if (result != 0) return std::unexpected(io_error(target, system_error(errno)));
+    if (result != 0) return std::unexpected(io_error_at(target, system_error(errno)));
   }
   return {};
 }

@@ -46,7 +46,7 @@ std::vector<std::string> first_steps(const std::vector<std::string>& lines) {
 
 constexpr const char* kStartLine = "startup: murmel 0.1.1 (linux x86_64)";
 
-unsigned mode_of(const fs::path& path) {
+unsigned permission_bits(const fs::path& path) {
   struct stat info {};
   ::stat(path.c_str(), &info);
   return info.st_mode & 07777;
@@ -139,8 +139,8 @@ TEST(Program, LogFileUnderTheStateFolder) {
       ASSERT_TRUE(log.starts_with(earlier)) << log;
       log.erase(0, earlier.size());
     } else {
-      EXPECT_EQ(mode_of(folder), 0700u);
-      EXPECT_EQ(mode_of(folder / "murmel.log"), 0600u);
+      EXPECT_EQ(permission_bits(folder), 0700u);
+      EXPECT_EQ(permission_bits(folder / "murmel.log"), 0600u);
     }
     std::istringstream log_lines(log);
     std::string first;
@@ -321,7 +321,7 @@ TEST(Program, RestoresTheSinkAfterAKilledRun) {
     EXPECT_EQ(sink_volume(server), c.ducked_volume);
     ASSERT_TRUE(kill_child(child));
     ASSERT_TRUE(fs::exists(at.journal));
-    EXPECT_EQ(mode_of(at.journal), 0600u);
+    EXPECT_EQ(permission_bits(at.journal), 0600u);
     EXPECT_EQ(sink_volume(server), c.ducked_volume);
     expect_start_up_restores(server, at);
   }

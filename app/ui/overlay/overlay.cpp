@@ -21,6 +21,7 @@
 namespace murmel_app::ui::overlay {
 namespace {
 
+using state::language_of;
 using state::OverlayPhase;
 using state::UiState;
 using vesk_ui::Element;
@@ -31,7 +32,6 @@ constexpr Colour TEAL = view::rgb8(0x00, 0xc2, 0xa8);
 constexpr Colour AMBER = view::rgb8(0xf5, 0xa5, 0x24);
 constexpr Colour INK = view::rgb8(0x0b, 0x0d, 0x12);
 
-constexpr std::uint8_t BUTTON_ROLE = 4;
 // The motion record's channels: 18 opacity, 19 rotation, 20 scale.
 constexpr std::uint8_t OPACITY_CHANNEL = 18;
 constexpr std::uint8_t ROTATION_CHANNEL = 19;
@@ -74,8 +74,6 @@ vesk_ui::SharedHandler press_action(std::function<void()> action) {
       });
 }
 
-std::uint8_t language_of(const UiState& state) { return static_cast<std::uint8_t>(state.settings.interface_language); }
-
 Element dot(Colour colour) {
   Element element = Element::width(Element::default_element(), 10.0f);
   element = Element::radius(Element::height(std::move(element), 10.0f), 999.0f);
@@ -112,7 +110,7 @@ Element leading_mark(const UiState& shown, const UiHandle& handle) {
     group.push_back(std::move(target));
     mark = view::row(std::move(group), 6.0f);
   }
-  mark = Element::set_name(Element::role(std::move(mark), BUTTON_ROLE), "indicator.translate");
+  mark = Element::set_name(Element::role(std::move(mark), view::BUTTON_ROLE), "indicator.translate");
   mark = Element::label(std::move(mark), i18n::localize_ui_text(language_of(shown), "Next translation language"));
   return Element::on_press(std::move(mark), press_action([handle] { (void)next_translation_language(handle); }));
 }
@@ -208,7 +206,7 @@ Element pill(const UiState& shown, OverlayPhase current, const PillInputs& input
     motion->enter = vesk_ui::PresenceMotion{vesk_ui::MotionSpec{timing(FADE_MS, SHOWING_CURVE)}};
   }
   if (shown.phase == OverlayPhase::Error) {
-    element = Element::role(std::move(element), BUTTON_ROLE);
+    element = Element::role(std::move(element), view::BUTTON_ROLE);
     element = Element::on_press(std::move(element),
                                 press_action([handle = inputs.handle] { (void)press_error_pill(handle); }));
   }

@@ -15,10 +15,6 @@ namespace murmel_app::ui::settings {
 
 using vesk_ui::Element;
 
-namespace {
-constexpr std::uint8_t BUTTON_ROLE = 4;
-}  // namespace
-
 std::optional<std::size_t> picked_option(std::string_view id, std::size_t count) {
   if (id.size() < 2 || id.front() != 'o') return std::nullopt;
   std::size_t index = 0;
@@ -61,7 +57,7 @@ Element add_picker(std::string name, std::string label, std::vector<SelectOption
       [name, menu_state, items, on_item] { return vesk_ui::kit::menu(name, std::nullopt, menu_state, items, on_item, nullptr); }};
 
   Element picker = view::stack(std::move(row), std::move(menu));
-  picker = Element::label(Element::role(std::move(picker), BUTTON_ROLE), std::move(label));
+  picker = Element::label(Element::role(std::move(picker), view::BUTTON_ROLE), std::move(label));
   return Element::set_name_owned(std::move(picker), std::move(name));
 }
 

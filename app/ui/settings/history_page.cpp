@@ -24,7 +24,6 @@ using vesk_ui::Element;
 
 namespace {
 
-constexpr std::uint8_t BUTTON_ROLE = 4;
 constexpr float SEARCH_WIDTH = 491.0f;
 
 bool is_white_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
@@ -33,7 +32,7 @@ Element icon_button(const icons::IconDefinition& icon, std::string label, std::s
                     const view::WindowPalette& palette) {
   Element box = view::center_box(icons::icon(icon, palette.text_muted, 14.0f));
   box = Element::radius(Element::height(Element::width(std::move(box), 22.0f), 22.0f), 6.0f);
-  box = Element::label(Element::role(std::move(box), BUTTON_ROLE), std::move(label));
+  box = Element::label(Element::role(std::move(box), view::BUTTON_ROLE), std::move(label));
   box = Element::set_name_owned(std::move(box), std::move(name));
   return widgets::on_press(std::move(box), std::move(press));
 }

@@ -33,8 +33,6 @@ const std::array<TranslateLanguage, 9> TRANSLATE_LANGUAGES = {{
 
 namespace {
 
-constexpr std::uint8_t BUTTON_ROLE = 4;
-
 bool listed(const Targets& targets, std::string_view code) {
   return std::find(targets.begin(), targets.end(), code) != targets.end();
 }
@@ -45,7 +43,7 @@ Element target_chip(const std::string& code, const vesk_ui::Signal<Targets>& tar
   Element remove = view::center_box(icons::icon(icons::X, palette.text_muted, 12.0f));
   remove = Element::height(Element::width(std::move(remove), 14.0f), 14.0f);
   // The button's label is built here, not looked up: it carries the name already shown.
-  remove = Element::label(Element::role(std::move(remove), BUTTON_ROLE), "Remove " + name);
+  remove = Element::label(Element::role(std::move(remove), view::BUTTON_ROLE), "Remove " + name);
   remove = Element::set_name_owned(std::move(remove), "translate.remove." + code);
   remove = widgets::on_press(std::move(remove),
                              widgets::press_action([targets, code] { remove_translate_target(targets, code); }));

@@ -9,15 +9,11 @@ namespace murmel_app::ui::settings {
 
 using vesk_ui::Element;
 
-namespace {
-constexpr std::uint8_t BUTTON_ROLE = 4;
-}  // namespace
-
 Element remove_button(std::string name, std::string label, widgets::PressAction press,
                       const view::WindowPalette& palette) {
   Element box = view::center_box(icons::icon(icons::X, palette.text_muted, 14.0f));
   box = Element::radius(Element::height(Element::width(std::move(box), 22.0f), 22.0f), 6.0f);
-  box = Element::label(Element::role(std::move(box), BUTTON_ROLE), std::move(label));
+  box = Element::label(Element::role(std::move(box), view::BUTTON_ROLE), std::move(label));
   box = Element::set_name_owned(std::move(box), std::move(name));
   return widgets::on_press(std::move(box), std::move(press));
 }

@@ -9,13 +9,10 @@
 namespace murmel_app::ui::tray {
 namespace {
 
+using state::language_of;
 using state::UiState;
 
 constexpr std::string_view SIGN_IN_TO_START = "Sign in to start dictating";
-
-std::uint8_t language_of(const UiState& state) {
-  return static_cast<std::uint8_t>(state.settings.interface_language);
-}
 
 // The key glyphs of the mode's first chord after the translated mode name; the glyphs stay as
 // they are in every language.
@@ -98,7 +95,9 @@ std::vector<vesk_app::MenuItemSpec> tray_menu_items(const TrayMenuModel& model) 
     if (row.is_separator()) {
       items.push_back(vesk_app::MenuItemSpec{vesk_app::Separator{}});
     } else {
-      items.push_back(vesk_app::MenuItemSpec{tray_menu_item(row.command, *row.label, row.enabled)});
+      // Made in place from the item: g++ 12, inlining more in a batched compile, takes the move of
+      // a MenuItemSpec temporary for a read of an alternative it does not hold.
+      items.emplace_back(tray_menu_item(row.command, *row.label, row.enabled));
     }
   }
   return items;

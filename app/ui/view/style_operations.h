@@ -18,6 +18,9 @@ struct TextStyle {
   float line_height = 0.0f;
 };
 
+// The semantic role of an element that acts as a button (SemanticRole::Button).
+inline constexpr std::uint8_t BUTTON_ROLE = 4;
+
 // The text styles the views repeat.
 inline constexpr TextStyle CAPTION_TEXT{11.0f, 14.0f};          // captions and badges
 inline constexpr TextStyle SECTION_HEADING_TEXT{13.0f, 16.0f};  // section headings

@@ -11,7 +11,6 @@ namespace {
 
 using vesk_ui::Element;
 
-constexpr std::uint8_t BUTTON_ROLE = 4;
 constexpr view::Colour WHITE{1.0f, 1.0f, 1.0f, 1.0f};
 
 struct Colours {
@@ -50,7 +49,7 @@ Element button(std::string label, std::optional<std::string> name, PressAction p
   Element box = view::padding(view::center_box(std::move(text)), 12.0f, 0.0f);
   box = Element::radius(Element::height(std::move(box), 28.0f), 6.0f);
   if (look.background) box = view::background(std::move(box), *look.background);
-  box = Element::label(Element::role(std::move(box), BUTTON_ROLE), std::move(label));
+  box = Element::label(Element::role(std::move(box), view::BUTTON_ROLE), std::move(label));
   if (name) box = Element::set_name_owned(std::move(box), std::move(*name));
   return on_press(std::move(box), std::move(press));
 }

@@ -44,6 +44,9 @@ void PrintTo(const std::expected<T, AccountError>& result, std::ostream* out) {
 
 namespace murmel::testing {
 
+// The OAuth client the sign-in and refresh flows are tested with.
+inline constexpr const char* kClientId = "identity_oauth_client_test";
+
 inline vesk_loopback::HttpReply json_reply(unsigned status, std::string body) {
   vesk_loopback::HttpReply reply;
   reply.status = status;

@@ -15,12 +15,11 @@ namespace {
 
 using std::chrono::seconds;
 using testing::AccountServer;
+using testing::kClientId;
 using testing::json_reply;
 using testing::ManualPolling;
 using testing::UpdateRecorder;
 using vesk_loopback::HttpReply;
-
-constexpr const char* kClientId = "identity_oauth_client_test";
 
 std::string device_code_body(std::string extra = {}) {
   return R"({"device_code":"DC-1","user_code":"WXYZ-1234","verification_uri":"https://auth.example/device",)" +

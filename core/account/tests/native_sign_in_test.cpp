@@ -22,7 +22,7 @@ const HttpReply kSession =
 const HttpReply kDeviceCode = json_reply(
     200, R"({"device_code":"DC-1","user_code":"WXYZ-1234","verification_uri":"https://a.example","expires_in":600})");
 const HttpReply kApproved = json_reply(200, R"({"user_code":"WXYZ-1234","decision":"approved"})");
-const HttpReply kTokens = json_reply(200, R"({"id_token":"id-1","expires_in":3600})");
+const HttpReply kTokensWithoutRefresh = json_reply(200, R"({"id_token":"id-1","expires_in":3600})");
 
 struct NativeFlow {
   vesk_runtime::Runtime runtime = *vesk_runtime::Runtime::start({.worker_threads = 1});
@@ -56,7 +56,7 @@ struct NativeFlow {
 };
 
 TEST(NativeSignIn, SignsInApprovesItsOwnCodeAndPolls) {
-  NativeFlow flow({kSession}, {kDeviceCode}, {kApproved}, {kTokens});
+  NativeFlow flow({kSession}, {kDeviceCode}, {kApproved}, {kTokensWithoutRefresh});
   EXPECT_EQ(flow.run("  ada@example.com \t", " pass word "), (TokenResponse{"id-1", std::nullopt, 3600}));
 
   const auto requests = flow.server.requests();
@@ -103,12 +103,12 @@ TEST(NativeSignIn, EachStepEndsTheSignInWithItsOwnError) {
       {"device authorization refused", {kSession}, {json_reply(400, R"({"error":"something_odd"})")}, {}, {},
        AccountError::http("unknown", 400), 2},
       {"approval of another code", {kSession}, {kDeviceCode},
-       {json_reply(200, R"({"user_code":"OTHER-0000","decision":"approved"})")}, {kTokens},
+       {json_reply(200, R"({"user_code":"OTHER-0000","decision":"approved"})")}, {kTokensWithoutRefresh},
        AccountError::unexpected("device approval did not match this sign-in"), 3},
       {"approval not approved", {kSession}, {kDeviceCode},
-       {json_reply(200, R"({"user_code":"WXYZ-1234","decision":"denied"})")}, {kTokens},
+       {json_reply(200, R"({"user_code":"WXYZ-1234","decision":"denied"})")}, {kTokensWithoutRefresh},
        AccountError::unexpected("device approval did not match this sign-in"), 3},
-      {"unreadable approval", {kSession}, {kDeviceCode}, {json_reply(200, "[]")}, {kTokens},
+      {"unreadable approval", {kSession}, {kDeviceCode}, {json_reply(200, "[]")}, {kTokensWithoutRefresh},
        AccountError::unexpected("invalid device approval"), 3},
       {"a transport failure while polling", {kSession}, {kDeviceCode}, {kApproved},
        {HttpReply{.body = "{\"id_token\":\"x\"}", .cut_body = true}},

@@ -14,11 +14,11 @@ namespace murmel {
 namespace {
 
 using testing::AccountServer;
+using testing::kClientId;
 using testing::json_reply;
 using testing::UpdateRecorder;
 using vesk_loopback::HttpReply;
 
-constexpr const char* kClientId = "identity_oauth_client_test";
 constexpr const char* kRefreshToken = "rt secret/+&=1";
 
 struct RefreshFlow {

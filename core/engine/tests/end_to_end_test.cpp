@@ -33,11 +33,6 @@ using vesk_loopback::WsAwaitMessages;
 using vesk_loopback::WsReceived;
 using vesk_loopback::WsSendText;
 
-std::string read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A microphone that plays a recording: 16 kHz float blocks of 320 samples, the last one shorter.
 class ScriptedCapture {
  public:

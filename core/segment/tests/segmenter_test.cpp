@@ -15,16 +15,16 @@ namespace {
 
 using test::Signal;
 
-struct Outcome {
+struct RunOutcome {
   std::vector<Segment> cuts;
   std::vector<std::uint64_t> pauses;
   std::optional<Segment> tail;
 };
 
 // Feeds `samples` in capture-sized blocks of 320 (or `block`), then finishes.
-Outcome run(const std::vector<std::int16_t>& samples, SegmenterSettings settings = {}, std::size_t block = 320) {
+RunOutcome run(const std::vector<std::int16_t>& samples, SegmenterSettings settings = {}, std::size_t block = 320) {
   Segmenter seg(settings);
-  Outcome r;
+  RunOutcome r;
   for (std::size_t i = 0; i < samples.size(); i += block) {
     const std::size_t n = std::min(block, samples.size() - i);
     for (const Segment& s : seg.push(std::span(samples).subspan(i, n))) r.cuts.push_back(s);
@@ -48,7 +48,7 @@ class SegmenterCuts : public testing::TestWithParam<CutCase> {};
 
 TEST_P(SegmenterCuts, CutsAtThePausesThatAreLongEnough) {
   const CutCase& c = GetParam();
-  const Outcome r = run(c.signal.samples);
+  const RunOutcome r = run(c.signal.samples);
   EXPECT_EQ(r.cuts, c.cuts);
   EXPECT_EQ(r.pauses, c.pauses);
   EXPECT_EQ(r.tail, c.tail);
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Segmenter, SilenceAtTheFloorNeverCutsAndFinishKeepsAll) {
   for (const Signal& s : {Signal().noise(20000), Signal().silence(20000)}) {
-    const Outcome r = run(s.samples);
+    const RunOutcome r = run(s.samples);
     EXPECT_TRUE(r.cuts.empty());
     EXPECT_TRUE(r.pauses.empty());
     EXPECT_EQ(r.tail, (Segment{0, ms(20000)}));
@@ -131,9 +131,9 @@ TEST(Segmenter, BlockSizeDoesNotChangeTheCuts) {
   const auto speech = test::read_fixture("pause-en-gb.s16le");
   const Signal generated = Signal().speech(1000).silence(400).speech(13000).silence(250).speech(700);
   for (const auto* samples : {&speech, &generated.samples}) {
-    const Outcome reference = run(*samples);
+    const RunOutcome reference = run(*samples);
     for (const std::size_t block : {1u, 7u, 319u, 321u, 1000u, 16000u}) {
-      const Outcome r = run(*samples, {}, block);
+      const RunOutcome r = run(*samples, {}, block);
       EXPECT_EQ(r.cuts, reference.cuts) << "block " << block;
       EXPECT_EQ(r.pauses, reference.pauses) << "block " << block;
       EXPECT_EQ(r.tail, reference.tail) << "block " << block;
@@ -157,11 +157,11 @@ TEST(Segmenter, SettingsChangeThePauseNeeded) {
   s.min_segment_ms = 2000;
   s.max_segment_ms = 5000;
   // 400 ms is no longer enough; 600 ms is, once the segment reaches 2 s (at 1.5 s + 500 ms).
-  const Outcome a = run(Signal().speech(1500).silence(400).speech(1000).samples, s);
+  const RunOutcome a = run(Signal().speech(1500).silence(400).speech(1000).samples, s);
   EXPECT_TRUE(a.cuts.empty());
-  const Outcome b = run(Signal().speech(1500).silence(600).speech(1000).samples, s);
+  const RunOutcome b = run(Signal().speech(1500).silence(600).speech(1000).samples, s);
   EXPECT_EQ(b.cuts, (std::vector<Segment>{{0, ms(1750)}}));
-  const Outcome c = run(Signal().speech(11000).samples, s);
+  const RunOutcome c = run(Signal().speech(11000).samples, s);
   EXPECT_EQ(c.cuts, (std::vector<Segment>{{0, ms(5000)}, {ms(5000), ms(10000)}}));
 }
 

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "core/speech/tests/transcript_events.h"
+
 namespace murmel {
 namespace {
 
-SessionEvent partial(std::string text) { return TranscriptEvent{TranscriptEvent::Partial{std::move(text)}}; }
-SessionEvent final_text(std::string text) { return TranscriptEvent{TranscriptEvent::Final{std::move(text)}}; }
+using testing::final_text;
+using testing::partial;
+
 SessionEvent error(SpeechError::Kind kind) { return SpeechError{std::move(kind)}; }
 
 TEST(RealtimeProtocolTest, ServiceMessagesBecomeEvents) {

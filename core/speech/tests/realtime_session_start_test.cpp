@@ -10,7 +10,7 @@
 namespace murmel {
 namespace {
 
-SpeechLanguage row(std::string_view tag) {
+SpeechLanguage language_row(std::string_view tag) {
   const SpeechLanguage* found = SpeechLanguage::find(tag);
   if (!found) ADD_FAILURE() << "no catalogue row " << tag;
   return found ? *found : SpeechLanguage{};
@@ -18,20 +18,20 @@ SpeechLanguage row(std::string_view tag) {
 
 // A row whose realtime hint is `language`, with an optional realtime context.
 SpeechLanguage hinted(std::string language, std::optional<RealtimeContext> context = std::nullopt) {
-  SpeechLanguage r = row("en-US");
+  SpeechLanguage r = language_row("en-US");
   r.hints[0] = ServiceHint{std::move(language), std::move(context), SpeechService::Murmel};
   return r;
 }
 
 TEST(SessionStartTest, GoldenMessages) {
   UtteranceContext english;
-  english.languages = {row("en-US"), row("en-GB")};
+  english.languages = {language_row("en-US"), language_row("en-GB")};
   english.vocabulary_terms = {"Murmel", " vesk\n", "Murmel"};
   english.app_name = "Mail";
   english.text_so_far = "  Dear team, ";
 
   UtteranceContext cantonese;
-  cantonese.languages = {row("yue-Hant-HK")};
+  cantonese.languages = {language_row("yue-Hant-HK")};
   cantonese.vocabulary_terms = {"Murmel"};
   cantonese.window_title = "Inbox";
 
@@ -75,7 +75,7 @@ TEST(SessionStartTest, GoldenMessages) {
 
 TEST(SessionStartTest, WithoutAnyContextTheMemberIsLeftOut) {
   UtteranceContext bare;
-  bare.languages = {row("fr-FR")};
+  bare.languages = {language_row("fr-FR")};
   EXPECT_EQ(session_start_text(build_session_start("soniox/stt-rt-v5", bare)),
             R"({"language_hints":["fr"],"model":"soniox/stt-rt-v5","sample_rate":16000,"type":"session.start",)"
             R"("vocabulary":[]})");
@@ -112,7 +112,7 @@ std::string repeat(std::string_view piece, std::size_t n) {
 
 TEST(SessionStartTest, TermLimitsCountCharactersAndOverLongTermsTakeNoPlace) {
   UtteranceContext context;
-  context.languages = {row("en-US")};
+  context.languages = {language_row("en-US")};
   const std::string longest = repeat("é", 100);   // 100 characters, 200 bytes: sent
   const std::string too_long = repeat("é", 101);  // never sent
   context.vocabulary_terms = {too_long, longest};

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/speech/tests/transcript_events.h"
 #include "framework/runtime/runtime.h"
 
 namespace murmel {
@@ -12,8 +13,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-SessionEvent partial(std::string text) { return TranscriptEvent{TranscriptEvent::Partial{std::move(text)}}; }
-SessionEvent final_text(std::string text) { return TranscriptEvent{TranscriptEvent::Final{std::move(text)}}; }
+using testing::final_text;
+using testing::partial;
 
 // A session whose task is played by the test through the other channel ends.
 struct SessionTest : ::testing::Test {

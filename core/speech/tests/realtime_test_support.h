@@ -13,6 +13,7 @@
 
 #include "core/speech/service.h"
 #include "core/speech/speech_build.h"
+#include "core/speech/tests/transcript_events.h"
 #include "core/speech/ws.h"
 #include "framework/loopback/ws_server.h"
 #include "framework/runtime/channel_async.h"
@@ -22,9 +23,6 @@
 namespace murmel::testing {
 
 using namespace std::chrono_literals;
-
-inline SessionEvent partial(std::string text) { return TranscriptEvent{TranscriptEvent::Partial{std::move(text)}}; }
-inline SessionEvent final_text(std::string text) { return TranscriptEvent{TranscriptEvent::Final{std::move(text)}}; }
 
 // The next event of the session, or nothing when none came within `limit` or the events ended.
 inline boost::asio::awaitable<std::optional<SessionEvent>> next_event(SpeechSession& session,

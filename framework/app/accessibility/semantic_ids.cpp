@@ -12,7 +12,7 @@
 namespace vesk_app {
 namespace {
 
-std::unexpected<SemanticError> fail(SemanticErrorKind kind, std::string id = {}, std::string referenced = {}) {
+std::unexpected<SemanticError> semantic_fault(SemanticErrorKind kind, std::string id = {}, std::string referenced = {}) {
   return std::unexpected(SemanticError{kind, std::move(id), std::move(referenced)});
 }
 
@@ -31,7 +31,7 @@ std::expected<void, SemanticError> number(SemanticIdRegistry& registry, std::map
                                           std::map<std::uint64_t, std::string>& ids, const std::string& id) {
   if (numbers.contains(id)) return {};
   if (registry.next_number == std::numeric_limits<std::uint64_t>::max()) {
-    return fail(SemanticErrorKind::RegistryExhausted);
+    return semantic_fault(SemanticErrorKind::RegistryExhausted);
   }
   const std::uint64_t n = registry.next_number++;
   numbers.emplace(id, n);
@@ -44,21 +44,21 @@ std::expected<void, SemanticError> number(SemanticIdRegistry& registry, std::map
 std::expected<void, SemanticError> check_snapshot(const vesk_ui::SemanticsSnapshot& snapshot) {
   std::set<std::string_view> seen;
   for (const vesk_ui::SemanticNode& node : snapshot.nodes) {
-    if (vesk::trim_white_space(node.id).empty()) return fail(SemanticErrorKind::EmptyId);
-    if (!seen.insert(node.id).second) return fail(SemanticErrorKind::DuplicateId, node.id);
-    if (!bounds_are_valid(node.bounds)) return fail(SemanticErrorKind::InvalidBounds, node.id);
+    if (vesk::trim_white_space(node.id).empty()) return semantic_fault(SemanticErrorKind::EmptyId);
+    if (!seen.insert(node.id).second) return semantic_fault(SemanticErrorKind::DuplicateId, node.id);
+    if (!bounds_are_valid(node.bounds)) return semantic_fault(SemanticErrorKind::InvalidBounds, node.id);
   }
-  if (!seen.contains(snapshot.root)) return fail(SemanticErrorKind::MissingRoot, snapshot.root);
+  if (!seen.contains(snapshot.root)) return semantic_fault(SemanticErrorKind::MissingRoot, snapshot.root);
   if (snapshot.focused && !seen.contains(*snapshot.focused)) {
-    return fail(SemanticErrorKind::MissingFocus, *snapshot.focused);
+    return semantic_fault(SemanticErrorKind::MissingFocus, *snapshot.focused);
   }
   for (const vesk_ui::SemanticNode& node : snapshot.nodes) {
     for (const std::string& child : node.children) {
-      if (!seen.contains(child)) return fail(SemanticErrorKind::DanglingReference, node.id, child);
+      if (!seen.contains(child)) return semantic_fault(SemanticErrorKind::DanglingReference, node.id, child);
     }
     for (const std::optional<std::string>* reference : {&node.described_by, &node.labelled_by}) {
       if (*reference && !seen.contains(**reference)) {
-        return fail(SemanticErrorKind::DanglingReference, node.id, **reference);
+        return semantic_fault(SemanticErrorKind::DanglingReference, node.id, **reference);
       }
     }
   }

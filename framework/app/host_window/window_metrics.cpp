@@ -23,6 +23,8 @@ void apply_display_metrics(HostWindow& window, const WindowGeometry& geometry) {
   window.stored_geometry = geometry;
 }
 
+double window_scale(const HostWindow& window) { return window.metrics ? window.metrics->scale : 1.0; }
+
 float logical_extent(std::uint32_t physical, double scale) {
   const double s = scale > kSmallestScale ? scale : 1.0;
   return std::max(static_cast<float>(static_cast<double>(physical) / s), 1.0F);

@@ -19,6 +19,9 @@ void apply_display_metrics(HostWindow& window, const WindowGeometry& geometry);
 // geometry with area.
 std::expected<void, std::string> refresh_window_metrics(HostWindow& window);
 
+// The scale of the window's display metrics; 1.0 before it has any.
+double window_scale(const HostWindow& window);
+
 // The logical extent of a physical one: over `scale` when it is above 1e-9, at least 1.
 float logical_extent(std::uint32_t physical, double scale);
 

@@ -17,7 +17,7 @@ namespace tex = vesk_assets::texture;
 
 constexpr std::string_view kEmbeddedImage = "embedded image";
 
-void fail(ImageRequest& request, RequestStage stage) {
+void fail_request(ImageRequest& request, RequestStage stage) {
   request.stage = stage;
   request.image.reset();
 }
@@ -75,14 +75,14 @@ void request_image(PaintImageState& state, std::string_view key) {
     auto decoded = tex::decode_data_uri(key);
     if (const auto* failure = std::get_if<tex::DataUriFailure>(&decoded)) {
       report_image_failure(kEmbeddedImage, tex::TextureError::image(failure->text).text());
-      fail(request, RequestStage::texture_failed);
+      fail_request(request, RequestStage::texture_failed);
       return;
     }
     const auto& bytes = std::get<tex::DataUriBytes>(decoded).bytes;
     auto texture = state.assets->decode_image(bytes);
     if (!texture) {
       report_image_failure(kEmbeddedImage, texture.error().text());
-      fail(request, RequestStage::texture_failed);
+      fail_request(request, RequestStage::texture_failed);
       return;
     }
     request.stage = RequestStage::decoded;
@@ -93,7 +93,7 @@ void request_image(PaintImageState& state, std::string_view key) {
   if (!path) {
     // Not a path the server could load: said once, like any other failed load.
     report_image_failure(key, vesk_assets::to_string(path.error()));
-    fail(request, RequestStage::failed);
+    fail_request(request, RequestStage::failed);
     return;
   }
   request.stage = RequestStage::loading;
@@ -117,7 +117,7 @@ void advance_image_requests(PaintImageState& state) {
       const PaintAssetSlot* slot = slots.slot(request.asset.index);
       if (!slot || !slot->live || slot->generation != request.asset.generation) {
         reports.emplace_back(key, "the asset server lost the request");
-        fail(request, RequestStage::failed);
+        fail_request(request, RequestStage::failed);
         continue;
       }
       switch (slot->load) {
@@ -129,7 +129,7 @@ void advance_image_requests(PaintImageState& state) {
             request.image = std::move(texture);
           } else {
             reports.emplace_back(key, "the loaded asset is gone");
-            fail(request, RequestStage::failed);
+            fail_request(request, RequestStage::failed);
           }
           break;
         case PaintAssetSlot::Load::failed: {
@@ -138,7 +138,7 @@ void advance_image_requests(PaintImageState& state) {
           // Still on its way: asked again next frame, without a word.
           if (kind == Kind::still_downloading) break;
           reports.emplace_back(key, slot->failure ? slot->failure->text : std::string());
-          fail(request, kind == Kind::texture_decode ? RequestStage::texture_failed : RequestStage::failed);
+          fail_request(request, kind == Kind::texture_decode ? RequestStage::texture_failed : RequestStage::failed);
           break;
         }
       }

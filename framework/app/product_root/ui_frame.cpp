@@ -24,7 +24,7 @@
 namespace vesk_app {
 namespace {
 
-std::uint64_t saturating_increment(std::uint64_t value) {
+std::uint64_t saturating_next(std::uint64_t value) {
   return value == std::numeric_limits<std::uint64_t>::max() ? value : value + 1;
 }
 
@@ -87,7 +87,7 @@ DocumentPass lay_out_document(UiHostState& state, const std::optional<DocumentSc
     children.push_back(std::move(document));
     document = document_scroll_element(kDocumentScrollName, std::move(children), y0);
   }
-  frame.layout_revision = saturating_increment(frame.layout_revision);
+  frame.layout_revision = saturating_next(frame.layout_revision);
   const vesk_ui::LayoutConstraint constraint{state.width, state.width, state.height, state.height};
   DocumentPass pass{vesk_ui::build_surface_layout(frame.layout, std::move(document), constraint, frame.layout_revision)};
 

@@ -37,7 +37,7 @@ ResetMarkers reset_check(UiHostState& host) {
   return {markers[0], markers[1]};
 }
 
-std::uint32_t logical_extent(float value) { return vesk::saturating_cast<std::uint32_t>(std::max(value, 1.0F)); }
+std::uint32_t whole_logical_extent(float value) { return vesk::saturating_cast<std::uint32_t>(std::max(value, 1.0F)); }
 
 bool same_ops(const std::vector<vesk_ui::PaintOp>& a, const std::vector<vesk_ui::PaintOp>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
@@ -144,8 +144,8 @@ std::expected<SurfaceFrameReport, PresentError> produce_surface_frame(SurfaceFra
   ui_host_ensure_built(root);
   UiHostState& host = root.ui_host;
   const ResetMarkers markers = reset_check(host);
-  const std::uint32_t width = logical_extent(host.width);
-  const std::uint32_t height = logical_extent(host.height);
+  const std::uint32_t width = whole_logical_extent(host.width);
+  const std::uint32_t height = whole_logical_extent(host.height);
 
   std::optional<UiFrame> frame = UiHost::build_frame(host);
   LayoutValues layout;

@@ -22,7 +22,7 @@ std::filesystem::path fixture(std::string_view name) { return std::filesystem::p
 
 // An asset root with fonts under "fonts/": Debian's DejaVu Sans, a two-face collection, DejaVu's
 // bytes under a bitmap-font name, and bytes that are no font.
-class FontManifestLoad : public testing::Test {
+class FontManifestLoad : public ::testing::Test {
  protected:
   void SetUp() override {
     std::expected<std::filesystem::path, std::string> dejavu = kDejaVuSans;

@@ -9,7 +9,7 @@ namespace vesk_app {
 namespace {
 
 // The error text of reading `text`, or "ok".
-std::string outcome(std::string_view text) {
+std::string manifest_outcome(std::string_view text) {
   const auto manifest = parse_font_manifest(text);
   return manifest ? "ok" : to_string(manifest.error());
 }
@@ -23,7 +23,7 @@ void expect_outcomes(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     const std::string expected =
         c.outcome == "ok" ? std::string("ok") : "the font manifest is malformed: " + std::string(c.outcome);
-    EXPECT_EQ(outcome(c.text), expected) << c.text;
+    EXPECT_EQ(manifest_outcome(c.text), expected) << c.text;
   }
 }
 

@@ -58,8 +58,8 @@ TraySpec tray(std::uint32_t side, std::size_t bytes, std::vector<MenuItemSpec> m
   return spec;
 }
 
-MenuItemSpec item(std::string label, std::optional<Shortcut> shortcut = std::nullopt,
-                  MenuAction action = nullptr) {
+MenuItemSpec labelled_item(std::string label, std::optional<Shortcut> shortcut = std::nullopt,
+                           MenuAction action = nullptr) {
   return MenuItemSpec{ActionItem{std::move(label), true, shortcut, std::move(action)}};
 }
 
@@ -91,36 +91,36 @@ TEST(LaunchSpecTest, WindowTrayAndMenuChecks) {
        "tray icon is 16x16 but has 1023 bytes; it needs width x height x 4 RGBA bytes"},
       {"icon empty", [](LaunchSpec& s) { s.tray = tray(0, 0); }, "invalid_tray",
        "tray icon is 0x0 but has 0 bytes; it needs width x height x 4 RGBA bytes"},
-      {"tray label of spaces", [](LaunchSpec& s) { s.tray = tray(1, 4, {item("   ")}); }, "invalid_tray",
+      {"tray label of spaces", [](LaunchSpec& s) { s.tray = tray(1, 4, {labelled_item("   ")}); }, "invalid_tray",
        "menu items and menus need a label"},
       {"menu label of spaces",
-       [](LaunchSpec& s) { s.menu_bar = std::vector<MenuSpec>{MenuSpec{"File", {item("   ")}, true}}; },
+       [](LaunchSpec& s) { s.menu_bar = std::vector<MenuSpec>{MenuSpec{"File", {labelled_item("   ")}, true}}; },
        "invalid_menu_bar", "menu items and menus need a label"},
       {"blank menu title",
-       [](LaunchSpec& s) { s.menu_bar = std::vector<MenuSpec>{MenuSpec{" ", {item("Open")}, true}}; },
+       [](LaunchSpec& s) { s.menu_bar = std::vector<MenuSpec>{MenuSpec{" ", {labelled_item("Open")}, true}}; },
        "invalid_menu_bar", "menu items and menus need a label"},
       {"blank label in a nested submenu",
        [](LaunchSpec& s) {
-         s.tray = tray(1, 4, {MenuItemSpec{Submenu{"More", true, {item("")}}}});
+         s.tray = tray(1, 4, {MenuItemSpec{Submenu{"More", true, {labelled_item("")}}}});
        },
        "invalid_tray", "menu items and menus need a label"},
       {"predefined and separator unchecked",
        [](LaunchSpec& s) { s.tray = tray(1, 4, {MenuItemSpec{PredefinedItem{3}}, MenuItemSpec{Separator{}}}); },
        "", ""},
       {"foreign action without handler",
-       [&](LaunchSpec& s) { s.tray = tray(1, 4, {item("Quit", std::nullopt, foreign)}); }, "", ""},
+       [&](LaunchSpec& s) { s.tray = tray(1, 4, {labelled_item("Quit", std::nullopt, foreign)}); }, "", ""},
       {"own action with handler",
        [&](LaunchSpec& s) {
          s.event_handler = handler;
-         s.tray = tray(1, 4, {item("Quit", std::nullopt, chosen)});
+         s.tray = tray(1, 4, {labelled_item("Quit", std::nullopt, chosen)});
        },
        "", ""},
       {"foreign action in a menu-bar submenu",
        [&](LaunchSpec& s) {
          s.event_handler = handler;
-         s.tray = tray(1, 4, {item("Quit", std::nullopt, chosen)});
+         s.tray = tray(1, 4, {labelled_item("Quit", std::nullopt, chosen)});
          s.menu_bar = std::vector<MenuSpec>{
-             MenuSpec{"File", {MenuItemSpec{Submenu{"Recent", true, {item("Old", std::nullopt, foreign)}}}}, true}};
+             MenuSpec{"File", {MenuItemSpec{Submenu{"Recent", true, {labelled_item("Old", std::nullopt, foreign)}}}}, true}};
        },
        "invalid_menu_action",
        "menu action ForeignAction(7) is not a `app_test::ChosenAction`, the action type of the desktop "

@@ -9,7 +9,6 @@
 namespace vesk_app {
 namespace {
 
-using namespace view_graph_error;
 using Result = std::expected<void, ViewGraphError>;
 
 // Ordered trees throughout: they fix the walk order (ascending pass id), and so which error is
@@ -38,6 +37,7 @@ bool overlapping_with_a_write(const PassAccess& a, const PassAccess& b) {
 }
 
 Result check_pass(const SurfacePass& pass, const PassMap& passes, const ResourceMap& resources) {
+  using namespace view_graph_error;
   for (const PassId dependency : pass.dependencies) {
     if (dependency == pass.id) return std::unexpected(SelfDependency{pass.id});
     if (!passes.contains(dependency)) return std::unexpected(UnknownDependency{pass.id, dependency});
@@ -88,7 +88,7 @@ std::expected<PositionMap, ViewGraphError> pass_positions(const PassMap& passes)
           marks.emplace(dependency, Mark::Visiting);
           stack.push_back(Frame{passes.at(dependency), 0});  // `top` is not used past this point
         } else if (mark->second == Mark::Visiting) {
-          return std::unexpected(DependencyCycle{});
+          return std::unexpected(view_graph_error::DependencyCycle{});
         }
       } else {
         marks[top.pass->id] = Mark::Done;
@@ -151,6 +151,7 @@ std::vector<std::pair<std::size_t, std::size_t>> hazard_pairs(const std::vector<
 
 Result check_resource_order(const SurfaceResource& resource, const std::vector<CollectedAccess>& collected,
                             const PassMap& passes, const PositionMap& positions) {
+  using namespace view_graph_error;
   std::size_t window_first = 0;
   std::size_t window_last = std::numeric_limits<std::size_t>::max();
   if (resource.lifetime) {
@@ -184,7 +185,7 @@ std::expected<std::map<Id, Id>, ViewGraphError> renumbering(const std::vector<Re
   for (const Record& record : existing) next = std::max<std::uint64_t>(next, std::uint64_t{record.id.value} + 1);
   std::map<Id, Id> mapping;
   for (const Record& record : incoming) {
-    if (next >= 0xFFFFFFFFu) return std::unexpected(IdSpaceExhausted{});
+    if (next >= 0xFFFFFFFFu) return std::unexpected(view_graph_error::IdSpaceExhausted{});
     mapping.emplace(record.id, Id{static_cast<std::uint32_t>(next++)});
   }
   return mapping;
@@ -192,7 +193,7 @@ std::expected<std::map<Id, Id>, ViewGraphError> renumbering(const std::vector<Re
 
 // Ids without a mapping stay as they are.
 template <class Id>
-Id mapped(const std::map<Id, Id>& mapping, Id id) {
+Id renumbered(const std::map<Id, Id>& mapping, Id id) {
   const auto found = mapping.find(id);
   return found == mapping.end() ? id : found->second;
 }
@@ -210,6 +211,7 @@ bool class_accepts_payload_kind(std::uint8_t resource_class, std::uint32_t paylo
 }
 
 Result validate_view_graph(const ViewSurfaceGraph& graph, const SurfaceProfile* profile) {
+  using namespace view_graph_error;
   ResourceMap resources;
   for (const SurfaceResource& resource : graph.resources) {
     if (!resources.emplace(resource.id, &resource).second) return std::unexpected(DuplicateResource{resource.id});
@@ -250,12 +252,12 @@ Result validate_view_graph(const ViewSurfaceGraph& graph, const SurfaceProfile* 
 }
 
 Result validate_against_profile(const ViewSurfaceGraph& graph, const SurfaceProfile& profile) {
-  if (graph.stamp.profile != profile_stamp(profile)) return std::unexpected(StalePlan{});
+  if (graph.stamp.profile != profile_stamp(profile)) return std::unexpected(view_graph_error::StalePlan{});
   return validate_view_graph(graph, &profile);
 }
 
 Result merge_view_plan(ViewSurfaceGraph& accumulated, const ViewSurfaceGraph& view) {
-  if (view.stamp != accumulated.stamp) return std::unexpected(StalePlan{});
+  if (view.stamp != accumulated.stamp) return std::unexpected(view_graph_error::StalePlan{});
   ViewSurfaceGraph copy = view;
   if (auto valid = validate_view_graph(copy); !valid) return valid;
 
@@ -265,16 +267,16 @@ Result merge_view_plan(ViewSurfaceGraph& accumulated, const ViewSurfaceGraph& vi
   if (!pass_ids) return std::unexpected(pass_ids.error());
 
   for (SurfaceResource& resource : copy.resources) {
-    resource.id = mapped(*resource_ids, resource.id);
+    resource.id = renumbered(*resource_ids, resource.id);
     if (resource.lifetime) {
-      resource.lifetime->first = mapped(*pass_ids, resource.lifetime->first);
-      resource.lifetime->last = mapped(*pass_ids, resource.lifetime->last);
+      resource.lifetime->first = renumbered(*pass_ids, resource.lifetime->first);
+      resource.lifetime->last = renumbered(*pass_ids, resource.lifetime->last);
     }
   }
   for (SurfacePass& pass : copy.passes) {
-    pass.id = mapped(*pass_ids, pass.id);
-    for (PassId& dependency : pass.dependencies) dependency = mapped(*pass_ids, dependency);
-    for (PassAccess& access : pass.accesses) access.resource = mapped(*resource_ids, access.resource);
+    pass.id = renumbered(*pass_ids, pass.id);
+    for (PassId& dependency : pass.dependencies) dependency = renumbered(*pass_ids, dependency);
+    for (PassAccess& access : pass.accesses) access.resource = renumbered(*resource_ids, access.resource);
   }
 
   accumulated.resources.insert(accumulated.resources.end(), std::make_move_iterator(copy.resources.begin()),

@@ -11,10 +11,10 @@
 
 #include <fmt/format.h>
 
+#include "framework/app/blank_text.h"
 #include "framework/app/product_root/host_environment_values.h"
 #include "framework/app/product_root/ui_host.h"
 #include "framework/app/window_input/pointer_dispatch.h"
-#include "framework/base/white_space.h"
 #include "framework/ui/focus/focus_notify.h"
 #include "framework/ui/input/key_routing.h"
 #include "framework/ui/input/key_tracking.h"
@@ -26,12 +26,6 @@ namespace vesk_app {
 namespace {
 
 constexpr std::string_view kLastInputGroup = "last_input";
-
-bool blank(std::string_view text) { return vesk::trim_white_space(text).empty(); }
-
-const vesk_ui::Element* mounted_tree(const ProductRoot& root) {
-  return root.mounted && root.ui_host.root_element ? &*root.ui_host.root_element : nullptr;
-}
 
 // Every hosted application of the root in visiting order: its own Runtime Views, then each
 // region output's.
@@ -369,7 +363,7 @@ DispatchOutcome dispatch_host_input(HostWindow& window, const HostEvent& event, 
     return {};
   }
   if (const auto* message = std::get_if<host_event::TextMessage>(&event)) {
-    if (!blank(text_message_name(message->message))) push_host_event_to_app(root, event, std::nullopt);
+    if (!is_blank(text_message_name(message->message))) push_host_event_to_app(root, event, std::nullopt);
     return {};
   }
   if (const auto* request = std::get_if<host_event::Accessibility>(&event)) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/app/host_window/window_metrics.h"
 #include "framework/app/product_root/host_text_queries.h"
 #include "framework/app/product_root/runtime_view.h"
 #include "framework/ui/focus/focus_notify.h"
@@ -26,12 +27,6 @@ std::string_view node_key(const vesk_ui::LayoutNode& node) {
   return node.key ? std::string_view(*node.key) : std::string_view();
 }
 
-double window_scale(const HostWindow& window) { return window.metrics ? window.metrics->scale : 1.0; }
-
-const vesk_ui::Element* mounted_tree(const ProductRoot& root) {
-  return root.mounted && root.ui_host.root_element ? &*root.ui_host.root_element : nullptr;
-}
-
 // The last laid-out roots, laid out first when there are none yet.
 const std::vector<vesk_ui::LayoutNode>& document_roots(HostWindow& window) {
   UiFrameState& frame = window.product_root.ui_host.frame;
@@ -44,6 +39,10 @@ const std::vector<vesk_ui::LayoutNode>& document_roots(HostWindow& window) {
 }
 
 }  // namespace
+
+const vesk_ui::Element* mounted_tree(const ProductRoot& root) {
+  return root.mounted && root.ui_host.root_element ? &*root.ui_host.root_element : nullptr;
+}
 
 vesk_ui::LayoutRectQuery layout_rect_query(const std::vector<vesk_ui::LayoutNode>& roots) {
   return [&roots](std::string_view key) -> std::optional<vesk_ui::ElementRect> {

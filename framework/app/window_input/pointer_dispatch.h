@@ -54,6 +54,10 @@ void apply_pending_gesture(HostWindow& window);
 // reader's click.
 void log_press_bytes(HostInputInteraction& input, const vesk_ui::HandlerResponse& record);
 
+// The root's element tree while it is mounted; none before a mount got through or without an
+// element.
+const vesk_ui::Element* mounted_tree(const ProductRoot& root);
+
 // The laid-out rectangle of a key in these roots; the roots must outlive the query.
 vesk_ui::LayoutRectQuery layout_rect_query(const std::vector<vesk_ui::LayoutNode>& roots);
 

@@ -14,9 +14,6 @@ void count_record(WindowInputState& state) {
   if (state.record_count < std::numeric_limits<std::uint64_t>::max()) ++state.record_count;
 }
 
-float known_x(const WindowInputState& state) { return state.position_known ? state.last_x : 0.0F; }
-float known_y(const WindowInputState& state) { return state.position_known ? state.last_y : 0.0F; }
-
 }  // namespace
 
 bool is_back_key(std::string_view logical_key) { return logical_key == "BrowserBack" || logical_key == "GoBack"; }
@@ -42,7 +39,7 @@ WindowEventInput window_event_input(WindowInputState& state, const WindowEvent& 
           input.batch = state_pointer_moved(state, static_cast<float>(kind.x), static_cast<float>(kind.y));
         } else if constexpr (std::is_same_v<Kind, we::CursorEntered>) {
           count_record(state);
-          input.batch.push_back(window_input::PointerEntered{known_x(state), known_y(state)});
+          input.batch.push_back(window_input::PointerEntered{known_pointer_x(state), known_pointer_y(state)});
         } else if constexpr (std::is_same_v<Kind, we::CursorLeft>) {
           input.batch = state_pointer_left(state);
         } else if constexpr (std::is_same_v<Kind, we::MouseWheel>) {
@@ -57,7 +54,7 @@ WindowEventInput window_event_input(WindowInputState& state, const WindowEvent& 
               },
               kind.delta);
           count_record(state);
-          input.batch.push_back(window_input::Wheel{dx, dy, known_x(state), known_y(state)});
+          input.batch.push_back(window_input::Wheel{dx, dy, known_pointer_x(state), known_pointer_y(state)});
         } else if constexpr (std::is_same_v<Kind, we::MouseInput>) {
           input.user_activity = true;
           if (kind.button == kBackMouseButton) {

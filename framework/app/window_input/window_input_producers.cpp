@@ -20,9 +20,6 @@ std::vector<WindowInput> counted(WindowInputState& state, std::vector<WindowInpu
   return records;
 }
 
-float known_x(const WindowInputState& state) { return state.position_known ? state.last_x : 0.0F; }
-float known_y(const WindowInputState& state) { return state.position_known ? state.last_y : 0.0F; }
-
 window_input::PointerMoved move_to(WindowInputState& state, float x, float y) {
   const float dx = state.position_known ? x - state.last_x : 0.0F;
   const float dy = state.position_known ? y - state.last_y : 0.0F;
@@ -36,10 +33,10 @@ WindowInput button_record(WindowInputState& state, std::uint8_t button, bool pre
   auto& held = state.pressed_buttons;
   if (pressed) {
     if (std::find(held.begin(), held.end(), button) == held.end()) held.push_back(button);
-    return window_input::ButtonDown{known_x(state), known_y(state), button};
+    return window_input::ButtonDown{known_pointer_x(state), known_pointer_y(state), button};
   }
   std::erase(held, button);
-  return window_input::ButtonUp{known_x(state), known_y(state), button};
+  return window_input::ButtonUp{known_pointer_x(state), known_pointer_y(state), button};
 }
 
 void store_position(WindowInputState& state, float x, float y) {
@@ -49,6 +46,9 @@ void store_position(WindowInputState& state, float x, float y) {
 }
 
 }  // namespace
+
+float known_pointer_x(const WindowInputState& state) { return state.position_known ? state.last_x : 0.0F; }
+float known_pointer_y(const WindowInputState& state) { return state.position_known ? state.last_y : 0.0F; }
 
 std::string window_key_name(std::string_view logical_key) {
   if (logical_key == "\r\n" || logical_key == "\n" || logical_key == "\r") return "Enter";
@@ -80,7 +80,7 @@ std::vector<WindowInput> state_pointer_moved(WindowInputState& state, float x, f
 }
 
 std::vector<WindowInput> state_pointer_left(WindowInputState& state) {
-  const window_input::PointerLeft left{known_x(state), known_y(state)};
+  const window_input::PointerLeft left{known_pointer_x(state), known_pointer_y(state)};
   state.position_known = false;
   return counted(state, {left});
 }

@@ -25,6 +25,10 @@ std::optional<vesk_input::InputKey> window_physical_key(std::optional<ShellKeyCo
 // A KeyDown (with its repeat flag) or a KeyUp of a shell key, counted in the state.
 WindowInput state_key(WindowInputState& state, const KeyInput& key);
 
+// The pointer's last position, or the origin while no position is known yet.
+float known_pointer_x(const WindowInputState& state);
+float known_pointer_y(const WindowInputState& state);
+
 std::vector<WindowInput> state_pointer_moved(WindowInputState& state, float x, float y);
 std::vector<WindowInput> state_pointer_left(WindowInputState& state);
 std::vector<WindowInput> state_button(WindowInputState& state, std::uint8_t button, bool pressed);

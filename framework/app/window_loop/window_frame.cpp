@@ -26,8 +26,6 @@
 namespace vesk_app {
 namespace {
 
-double window_scale(const HostWindow& window) { return window.metrics ? window.metrics->scale : 1.0; }
-
 // A fixed rate the application chose reaches the GPU compositor's own pacing too.
 void reconfigure_gpu_rate(HostWindow& window) {
   auto* gpu = std::get_if<GpuPresenterState>(&window.presenter);

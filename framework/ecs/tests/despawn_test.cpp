@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/ecs/tests/entity_archetype.h"
 #include "framework/ecs/tests/world_test_types.h"
 #include "framework/ecs/world.h"
 
@@ -12,11 +13,8 @@ namespace vesk_ecs {
 namespace {
 
 using relation::ChildOf;
+using tests::archetype_of;
 using tests::Slot;
-
-ArchetypeId archetype_of(const World& world, EntityId entity) {
-  return {world.entities().slots()[entity.index].archetype};
-}
 
 EntityId child_of(World& world, EntityId parent) {
   const EntityId child = world.spawn(Slot<0>{1.0f});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/ecs/interpolation.h"
+#include "framework/ecs/tests/entity_archetype.h"
 #include "framework/ecs/tests/test_fragments.h"
 
 namespace vesk_ecs {
@@ -18,10 +19,9 @@ using interpolation::NoInterpolation;
 using interpolation::SelfInterpolated;
 using interpolation::Teleport;
 using interpolation::TransformHistory;
+using tests::archetype_index_of;
 using vesk_math::Transform2d;
 using vesk_math::Transform3d;
-
-std::uint32_t archetype_of(const World& world, EntityId entity) { return world.entities().slots()[entity.index].archetype; }
 
 std::vector<std::uint32_t> matched_archetypes(const QueryState& state) {
   std::vector<std::uint32_t> out;
@@ -105,9 +105,9 @@ TYPED_TEST(InterpolationPlan, MarkersExcludeAndTeleportIsOptional) {
   const QueryState attach = interpolation::build_attach_query<T>(world);
   const QueryState history = interpolation::build_history_query<T>(world);
   const QueryState teleport = interpolation::build_teleport_query(world);
-  EXPECT_EQ(matched_archetypes(attach), std::vector<std::uint32_t>{archetype_of(world, bare)});
+  EXPECT_EQ(matched_archetypes(attach), std::vector<std::uint32_t>{archetype_index_of(world, bare)});
   EXPECT_EQ(matched_archetypes(history),
-            sorted({archetype_of(world, with_history), archetype_of(world, teleporting)}));
+            sorted({archetype_index_of(world, with_history), archetype_index_of(world, teleporting)}));
   // Teleport is in four archetypes; one of them also holds NoInterpolation, which only the
   // blending queries leave out.
   EXPECT_EQ(teleport.matches.size(), 3u);
@@ -116,7 +116,7 @@ TYPED_TEST(InterpolationPlan, MarkersExcludeAndTeleportIsOptional) {
   const std::uint64_t teleport_id = *world.fragment_id<Teleport>();
   for (const QueryMatch& match : history.matches) {
     const std::uint16_t column = match.fetch.columns[interpolation::kHistoryTeleportTerm];
-    if (match.archetype == archetype_of(world, with_history)) {
+    if (match.archetype == archetype_index_of(world, with_history)) {
       EXPECT_EQ(column, kAbsentColumn);
     } else {
       ASSERT_NE(column, kAbsentColumn);
@@ -197,11 +197,11 @@ TYPED_TEST(InterpolationPlan, RequiredPairsBecomeRelationReads) {
   const QueryState teleport = interpolation::build_teleport_query(world, {pair_id(child_of, parent.index)},
                                                                   {pair_id(kWildcardKind, 7)});
   EXPECT_EQ(teleport.layout.reads, AccessSet{access_key::Relation{child_of}});
-  EXPECT_EQ(matched_archetypes(teleport), std::vector<std::uint32_t>{archetype_of(world, child)});
+  EXPECT_EQ(matched_archetypes(teleport), std::vector<std::uint32_t>{archetype_index_of(world, child)});
   const QueryState attach = interpolation::build_attach_query<T>(world, {}, {pair_id(child_of, kWildcardTarget)});
   EXPECT_EQ(attach.layout.reads,
             (AccessSet{access_key::Fragment{*world.fragment_id<T>()}, access_key::Relation{child_of}}));
-  EXPECT_EQ(matched_archetypes(attach), sorted({archetype_of(world, parent), archetype_of(world, loose)}));
+  EXPECT_EQ(matched_archetypes(attach), sorted({archetype_index_of(world, parent), archetype_index_of(world, loose)}));
 }
 
 TEST(InterpolationPlanDeath, AnotherWorldStops) {
@@ -392,7 +392,7 @@ TEST(InterpolationIterationDeath, MisuseStops) {
         const EntityId e = rows.world.spawn(Transform2d{}, History2d{}, tests::Slot<0>{});
         plan_query(rows.state, rows.world);
         QueryMatch match = rows.state.matches.at(0);
-        const auto& signature = rows.world.archetypes().archetypes()[archetype_of(rows.world, e)].signature;
+        const auto& signature = rows.world.archetypes().archetypes()[archetype_index_of(rows.world, e)].signature;
         match.fetch.columns[interpolation::kHistoryTerm] = static_cast<std::uint16_t>(
             std::find(signature.begin(), signature.end(), *rows.world.fragment_id<tests::Slot<0>>()) -
             signature.begin());

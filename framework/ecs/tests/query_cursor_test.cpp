@@ -4,19 +4,15 @@
 #include <vector>
 
 #include "framework/ecs/query_cursor.h"
+#include "framework/ecs/tests/reading_query.h"
 #include "framework/ecs/tests/test_fragments.h"
 #include "framework/ecs/world.h"
 
 namespace vesk_ecs {
 namespace {
 
+using tests::reading;
 using tests::Slot;
-
-QueryState reading(const World& world, FragmentId id) {
-  QueryLayout layout;
-  QueryLayout::add_term(layout, id, TermAccess::Read, "x");
-  return QueryState::create(world, layout, FetchState{{{0, id, FetchRole::Required}}}, {}, {});
-}
 
 std::vector<EntityId> run(QueryState& state, World& world) {
   plan_query(state, world);

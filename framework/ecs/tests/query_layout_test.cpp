@@ -10,16 +10,16 @@
 #include "framework/ecs/query_layout.h"
 
 namespace test {
-struct A {};
+struct TermFragment {};
 }  // namespace test
 template <>
-struct vesk::TypeName<test::A> : vesk::NamedAs<"test::A"> {};
+struct vesk::TypeName<test::TermFragment> : vesk::NamedAs<"test::TermFragment"> {};
 
 namespace vesk_ecs {
 namespace {
 
 constexpr FragmentId kA = 3;
-const std::string_view kAName = vesk::TypeName<test::A>::name;
+const std::string_view kAName = vesk::TypeName<test::TermFragment>::name;
 
 TEST(QueryLayout, SecondReadKeepsOneTerm) {
   QueryLayout layout;
@@ -87,7 +87,8 @@ TEST(QueryLayoutDeath, WriteTogetherWithAnotherAccessStops) {
       QueryLayout::add_term(layout, kA, c.first, kAName);
     }
     EXPECT_DEATH(QueryLayout::add_term(layout, kA, c.second, kAName),
-                 "^query accesses `test::A` twice and at least once mutably; use one `&mut test::A` term\n");
+                 "^query accesses `test::TermFragment` twice and at least once mutably; use one "
+                 "`&mut test::TermFragment` term\n");
   }
 }
 

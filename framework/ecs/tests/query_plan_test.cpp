@@ -7,12 +7,16 @@
 
 
 #include "framework/ecs/query_state.h"
+#include "framework/ecs/tests/entity_archetype.h"
+#include "framework/ecs/tests/reading_query.h"
 #include "framework/ecs/tests/test_fragments.h"
 #include "framework/ecs/world.h"
 
 namespace vesk_ecs {
 namespace {
 
+using tests::archetype_index_of;
+using tests::reading;
 using tests::Slot;
 
 struct Examined {
@@ -25,22 +29,11 @@ void counting_matcher(const FetchState& fetch, std::span<const std::uint64_t> si
   match_fetch_terms(fetch, signature, candidates, nullptr);
 }
 
-// A query reading the fragment with `id`, required.
-QueryState reading(const World& world, FragmentId id, std::vector<std::uint64_t> required = {},
-                   std::vector<std::uint64_t> excluded = {}) {
-  QueryLayout layout;
-  QueryLayout::add_term(layout, id, TermAccess::Read, "x");
-  return QueryState::create(world, layout, FetchState{{{0, id, FetchRole::Required}}}, std::move(required),
-                            std::move(excluded));
-}
-
 std::vector<std::uint32_t> archetypes_of(const QueryState& state) {
   std::vector<std::uint32_t> out;
   for (const QueryMatch& match : state.matches) out.push_back(match.archetype);
   return out;
 }
-
-std::uint32_t archetype_of(const World& world, EntityId entity) { return world.entities().slots()[entity.index].archetype; }
 
 TEST(QueryPlan, ExaminesOnlyArchetypesCreatedSinceTheLastPlan) {
   World world;
@@ -48,7 +41,7 @@ TEST(QueryPlan, ExaminesOnlyArchetypesCreatedSinceTheLastPlan) {
   QueryState state = reading(world, *world.fragment_id<Slot<0>>());
   Examined examined;
   plan_query(state, world, &counting_matcher, &examined);
-  EXPECT_EQ(archetypes_of(state), std::vector<std::uint32_t>{archetype_of(world, first)});
+  EXPECT_EQ(archetypes_of(state), std::vector<std::uint32_t>{archetype_index_of(world, first)});
   const std::size_t first_plan = examined.signatures.size();
 
   examined.signatures.clear();
@@ -61,7 +54,7 @@ TEST(QueryPlan, ExaminesOnlyArchetypesCreatedSinceTheLastPlan) {
   EXPECT_EQ(examined.signatures.size(), 2u);
   EXPECT_GE(first_plan, 1u);
   EXPECT_EQ(state.matches.size(), 2u);
-  EXPECT_TRUE(state.archetype_map.contains(archetype_of(world, second)));
+  EXPECT_TRUE(state.archetype_map.contains(archetype_index_of(world, second)));
   EXPECT_TRUE(state.one_match_per_archetype);
   for (const QueryMatch& match : state.matches) {
     EXPECT_EQ(match.kind, MatchKind::Archetype);
@@ -182,7 +175,7 @@ TEST(QueryPlan, SparseFilterGivesOneMatchPerEntity) {
   }
   // Archetypes in sort-key order, rows in row order.
   const auto& archetypes = world.archetypes().archetypes();
-  const bool pair_first = archetypes[archetype_of(world, e0)].sort_key < archetypes[archetype_of(world, e2)].sort_key;
+  const bool pair_first = archetypes[archetype_index_of(world, e0)].sort_key < archetypes[archetype_index_of(world, e2)].sort_key;
   EXPECT_EQ(found, pair_first ? (std::vector<EntityId>{e0, e3, e2}) : (std::vector<EntityId>{e2, e0, e3}));
   EXPECT_FALSE(state.one_match_per_archetype);
 }
@@ -226,8 +219,8 @@ TEST(QueryPlan, OrderByRelationDepth) {
   state.order_by_hierarchy_depth(world);
   std::vector<std::uint32_t> by_depth;
   for (const auto& [key, index] : state.order) by_depth.push_back(state.matches[index].archetype);
-  EXPECT_EQ(by_depth, (std::vector<std::uint32_t>{archetype_of(world, root), archetype_of(world, child),
-                                                  archetype_of(world, grandchild)}));
+  EXPECT_EQ(by_depth, (std::vector<std::uint32_t>{archetype_index_of(world, root), archetype_index_of(world, child),
+                                                  archetype_index_of(world, grandchild)}));
 
   // A cycle: both ends stop at the guard.
   World cyclic;
@@ -246,7 +239,7 @@ TEST(QueryPlan, OrderByRelationDepth) {
     if (key == 4097u) guarded.push_back(looping.matches[index].archetype);
   }
   std::sort(guarded.begin(), guarded.end());
-  EXPECT_EQ(guarded, (std::vector<std::uint32_t>{archetype_of(cyclic, x), archetype_of(cyclic, y)}));
+  EXPECT_EQ(guarded, (std::vector<std::uint32_t>{archetype_index_of(cyclic, x), archetype_index_of(cyclic, y)}));
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "framework/ecs/query.h"
+#include "framework/ecs/tests/entity_archetype.h"
 #include "framework/ecs/tests/test_fragments.h"
 #include "framework/ecs/world.h"
 
 namespace vesk_ecs {
 namespace {
 
+using tests::archetype_index_of;
 using tests::Marker;
 using tests::Slot;
 using A = Slot<0>;
@@ -21,8 +23,6 @@ using C = Slot<2>;
 using S = Slot<3>;
 
 bool by_index(EntityId x, EntityId y) { return x.index < y.index; }
-
-std::uint32_t archetype_of(const World& world, EntityId entity) { return world.entities().slots()[entity.index].archetype; }
 
 struct Fixture {
   World world;
@@ -48,7 +48,7 @@ TEST(Query, ItemsComeInSortKeyThenRowOrder) {
   std::size_t with_b = 0;
   std::size_t rows = 0;
   query.for_each(f.world, [&](EntityId entity, const A& value, const B* maybe_b) {
-    const std::uint32_t archetype = archetype_of(f.world, entity);
+    const std::uint32_t archetype = archetype_index_of(f.world, entity);
     keys.emplace_back(f.world.archetypes().archetypes()[archetype].sort_key, f.world.entities().slots()[entity.index].row);
     EXPECT_EQ(f.world.get<A>(entity)->value, value.value);
     const B* actual = f.world.get<B>(entity);
@@ -104,14 +104,14 @@ TEST(Query, WriteMarksTheRowAndItsChunk) {
     if (entity == f.b[2]) (void)b.get();
   });
   this_run = query.state().last_run;
-  const Archetype& archetype = f.world.archetypes().archetypes()[archetype_of(f.world, f.ab[1])];
+  const Archetype& archetype = f.world.archetypes().archetypes()[archetype_index_of(f.world, f.ab[1])];
   const auto& column = column_cast<B>(*archetype.columns[1]);
   EXPECT_EQ(column.data()[1].value, 99.0f);
   EXPECT_EQ(column.changed_ticks()[1], this_run);
   EXPECT_EQ(column.chunk_changed_max()[0], this_run);
   EXPECT_NE(column.changed_ticks()[0], this_run);
   // Reading through the handle marked nothing.
-  const Archetype& only_b = f.world.archetypes().archetypes()[archetype_of(f.world, f.b[2])];
+  const Archetype& only_b = f.world.archetypes().archetypes()[archetype_index_of(f.world, f.b[2])];
   EXPECT_NE(column_cast<B>(*only_b.columns[0]).chunk_changed_max()[0], this_run);
 }
 
@@ -154,7 +154,7 @@ TEST(Query, OldChunksAreSkippedUnread) {
   EXPECT_EQ(stats.chunks_skipped, 3u);
 
   // A chunk whose deferred mark is new passes although its maximum is old.
-  const auto archetype = archetype_of(world, entities[0]);
+  const auto archetype = archetype_index_of(world, entities[0]);
   auto& column = static_cast<ColumnTicks&>(*world.archetype_mut(archetype).columns[1]);
   column.set_chunk_state_for_testing(3, {world.change_tick(), 1});
   seen.clear();
@@ -168,7 +168,7 @@ TEST(QueryDeath, ColumnOfAnotherTypeStops) {
       {
         World world;
         const EntityId e = world.spawn(A{}, B{});
-        Archetype& archetype = world.archetype_mut(archetype_of(world, e));
+        Archetype& archetype = world.archetype_mut(archetype_index_of(world, e));
         archetype.columns[0] = Column<C>::new_boxed();
         static_cast<Column<C>&>(*archetype.columns[0]).push_row(C{}, 1, 1, 1);
         Query<Read<A>>::create(world).for_each(world, [](EntityId, const A&) {});

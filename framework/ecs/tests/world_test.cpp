@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "framework/ecs/tests/entity_archetype.h"
 #include "framework/ecs/tests/world_test_types.h"
 
 namespace vesk_ecs {
 namespace {
 
+using tests::archetype_of;
 using tests::Marker;
 using tests::Slot;
 
@@ -90,10 +92,6 @@ struct HookLog {
     }));
   }
 };
-
-ArchetypeId archetype_of(const World& world, EntityId entity) {
-  return {world.entities().slots()[entity.index].archetype};
-}
 
 TEST(StructuralChanges, Table) {
   struct Case {

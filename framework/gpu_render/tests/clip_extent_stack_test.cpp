@@ -11,11 +11,11 @@ namespace {
 using namespace vesk_render;
 using vesk_ui::PaintOp;
 
-ClipExtentStack surface(std::uint32_t w, std::uint32_t h) { return {{}, w, h}; }
+ClipExtentStack surface_stack(std::uint32_t w, std::uint32_t h) { return {{}, w, h}; }
 
 TEST(ClipExtentStack, RadiusAboveHalfAPixelClipsToTheRoundedPath) {
   // The plain rectangle snaps to (10, 10, 31, 31); the path extent reaches one pixel further.
-  ClipExtentStack stack = surface(100, 100);
+  ClipExtentStack stack = surface_stack(100, 100);
   apply_clip_extent(stack, PaintOp::ClipPush{10.5f, 10.5f, 20, 20, 0.5f});
   EXPECT_EQ(stack.in_force(), (PixelRect{10, 10, 31, 31}));
   apply_clip_extent(stack, PaintOp::ClipPop{});
@@ -28,7 +28,7 @@ TEST(ClipExtentStack, RadiusAboveHalfAPixelClipsToTheRoundedPath) {
 }
 
 TEST(ClipExtentStack, PushesIntersectAndPopsRemove) {
-  ClipExtentStack stack = surface(100, 80);
+  ClipExtentStack stack = surface_stack(100, 80);
   EXPECT_EQ(stack.in_force(), (PixelRect{0, 0, 100, 80}));
   {
     SCOPED_TRACE("a pop on an empty stack changes nothing");
@@ -70,7 +70,7 @@ TEST(ClipExtentStack, ClipPathExtents) {
   clip.path = vesk_vector::empty_path();
   EXPECT_EQ(clip_path_extent(clip, all), (PixelRect{}));
   // A clip_path op without its record clips everything away.
-  ClipExtentStack stack = surface(100, 100);
+  ClipExtentStack stack = surface_stack(100, 100);
   apply_clip_extent(stack, PaintOp::ClipPath{});
   EXPECT_EQ(stack.in_force(), (PixelRect{}));
 }

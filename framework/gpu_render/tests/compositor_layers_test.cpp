@@ -18,10 +18,12 @@ using vesk_gpu::FormatKind;
 using vesk_gpu::TextureFormat;
 namespace c = vesk_gpu::c;
 
-const TextureFormat rgba8{FormatKind::rgba8_unorm};
-const TextureFormat rgba16f{FormatKind::rgba16_float};
+using vesk_render_testing::rgba16f;
+using vesk_render_testing::rgba8;
 
-std::string text_of(c::WGPUStringView view) { return view.data ? std::string(view.data, view.length) : std::string(); }
+std::string string_of(c::WGPUStringView view) {
+  return view.data ? std::string(view.data, view.length) : std::string();
+}
 
 struct MadeTexture {
   std::string label;
@@ -64,15 +66,15 @@ struct Seen {
 
   static c::WGPUTexture texture(c::WGPUDevice device, const c::WGPUTextureDescriptor* d) {
     c::WGPUTexture made = real().device_create_texture(device, d);
-    textures.push_back({text_of(d->label), d->size.width, d->size.height, d->format, d->usage, made});
+    textures.push_back({string_of(d->label), d->size.width, d->size.height, d->format, d->usage, made});
     return made;
   }
   static c::WGPUBuffer buffer(c::WGPUDevice device, const c::WGPUBufferDescriptor* d) {
-    buffers.push_back({text_of(d->label), d->size, d->usage});
+    buffers.push_back({string_of(d->label), d->size, d->usage});
     return real().device_create_buffer(device, d);
   }
   static c::WGPURenderPipeline pipeline(c::WGPUDevice device, const c::WGPURenderPipelineDescriptor* d) {
-    const std::string label = text_of(d->label);
+    const std::string label = string_of(d->label);
     pipelines.push_back({label, d->multisample.count});
     const bool replace = label == "ui" && d->fragment && d->fragment->targetCount == 1 &&
                          d->fragment->targets[0].blend == nullptr;

@@ -12,10 +12,10 @@ namespace {
 using namespace vesk_render;
 using vesk_gpu::FormatKind;
 using vesk_gpu::TextureFormat;
+using vesk_render_testing::rgba8;
 using vesk_render_testing::shared_context;
 namespace c = vesk_gpu::c;
 
-const TextureFormat rgba8{FormatKind::rgba8_unorm};
 const TextureFormat srgb{FormatKind::rgba8_unorm_srgb};
 const TextureFormat bgra8{FormatKind::bgra8_unorm};
 

@@ -36,7 +36,7 @@ UiInstance glyph_instance(std::uint32_t kind, std::array<float, 4> rect) {
   return instance;
 }
 
-GlyphKey key(std::uint32_t id) { return {.kind = 1, .face_key = 3, .id = id, .size_bits = GlyphKey::bits_of(14)}; }
+GlyphKey glyph(std::uint32_t id) { return {.kind = 1, .face_key = 3, .id = id, .size_bits = GlyphKey::bits_of(14)}; }
 
 TEST(FrameUploads, GlyphTexelsEqualTheRastersAndInstancesGetTheirPlace) {
   VESK_CONTEXT_OR_END(context, shared_context(vesk_gpu::Backend::vulkan));
@@ -58,7 +58,7 @@ TEST(FrameUploads, GlyphTexelsEqualTheRastersAndInstancesGetTheirPlace) {
   std::vector<UiInstance> instances{glyph_instance(K_GLYPH, {5, 6, 8, 8}), glyph_instance(K_GLYPH, {1, 1, 4, 3}),
                                     glyph_instance(K_COLOR, {0, 0, 2, 2}), glyph_instance(K_MSDF, {0, 0, 9, 9}),
                                     glyph_instance(K_GLYPH, {0, 0, 4, 1})};
-  const std::vector<InstanceGlyph> glyphs{{0, key(1)}, {1, key(1)}, {2, key(2)}, {3, key(3)}, {4, key(9)}};
+  const std::vector<InstanceGlyph> glyphs{{0, glyph(1)}, {1, glyph(1)}, {2, glyph(2)}, {3, glyph(3)}, {4, glyph(9)}};
   const ResidencyStats stats = glyph_residency_and_patch(context.device, atlases, sources, instances, glyphs);
   EXPECT_EQ(coverage_calls, 2);  // the key named twice is rasterised once
   EXPECT_EQ(stats.glyphs.glyphs_uploaded, 1u);

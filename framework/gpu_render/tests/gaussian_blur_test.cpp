@@ -19,14 +19,14 @@ namespace {
 using namespace vesk_render;
 using vesk_gpu::Backend;
 namespace c = vesk_gpu::c;
+using vesk_render_testing::rgba16f;
+using vesk_render_testing::rgba8;
 using vesk_render_testing::shared_context;
 using vesk_render_testing::Texel;
 using vesk_render_testing::texels_of;
 using vesk_render_testing::texture_of;
 using vesk_ui::BlurPixel;
 
-constexpr vesk_gpu::TextureFormat rgba8{vesk_gpu::FormatKind::rgba8_unorm};
-constexpr vesk_gpu::TextureFormat rgba16f{vesk_gpu::FormatKind::rgba16_float};
 constexpr std::uint32_t image_width = 24;
 constexpr std::uint32_t image_height = 20;
 
@@ -117,7 +117,7 @@ std::vector<BlurPixel> reconstruct(const std::vector<BlurPixel>& work, std::uint
 }
 
 // The largest difference, in 0..255 steps, between GPU texels (0..1) and CPU pixels (0..255).
-float largest_difference(const std::vector<Texel>& gpu, const std::vector<BlurPixel>& cpu) {
+float largest_blur_difference(const std::vector<Texel>& gpu, const std::vector<BlurPixel>& cpu) {
   EXPECT_EQ(gpu.size(), cpu.size());
   float worst = 0;
   for (std::size_t i = 0; i < std::min(gpu.size(), cpu.size()); ++i) {
@@ -185,7 +185,7 @@ TEST_F(GaussianBlurOnLavapipe, FactorOneEqualsTheCpuBlurOfTheSameRegion) {
     std::vector<BlurPixel> cpu = crop(image_pixels(), image_width, region);
     vesk_ui::blur_premul(cpu, w, h, sigma);
     EXPECT_EQ(run(blur, region, 1, sigma), expected_passes(sigma)) << sigma;
-    EXPECT_LE(largest_difference(work_a(blur, w, h), cpu), 1.0f) << "sigma " << sigma;
+    EXPECT_LE(largest_blur_difference(work_a(blur, w, h), cpu), 1.0f) << "sigma " << sigma;
   }
 }
 
@@ -206,7 +206,7 @@ TEST_F(GaussianBlurOnLavapipe, FactorTwoEqualsTheGatherBlurReconstructTwin) {
               expected_passes(sigma / 2));
     blur.copy_region(context->device, encoder, blur.work()->a_view, vesk_gpu::create_view(full), region, 2);
     context->device.submit_one(encoder.finish("blur-test"));
-    EXPECT_LE(largest_difference(texels_of(*context, full, c::WGPUTextureFormat::RGBA16Float, w, h), cpu), 1.0f)
+    EXPECT_LE(largest_blur_difference(texels_of(*context, full, c::WGPUTextureFormat::RGBA16Float, w, h), cpu), 1.0f)
         << "sigma " << sigma;
   }
 }
@@ -263,20 +263,20 @@ TEST_F(GaussianBlurOnLavapipe, EdgeCases) {
     EXPECT_EQ(run(blur, region, 0, 2.0f), 7u);
     std::vector<BlurPixel> cpu = crop(image, image_width, region);
     vesk_ui::blur_premul(cpu, w, h, 2.0f);
-    EXPECT_LE(largest_difference(work_a(blur, w, h), cpu), 1.0f);
+    EXPECT_LE(largest_blur_difference(work_a(blur, w, h), cpu), 1.0f);
   }
   {
     SCOPED_TRACE("a sigma whose three widths are all below 3: only the gather pass");
     ASSERT_EQ(vesk_ui::gaussian_box_sizes(0.5f).widths, (std::array<std::uint32_t, 3>{1, 1, 1}));
     EXPECT_EQ(run(blur, region, 1, 0.5f), 1u);
-    EXPECT_LE(largest_difference(work_a(blur, w, h), crop(image, image_width, region)), 0.5f);
+    EXPECT_LE(largest_blur_difference(work_a(blur, w, h), crop(image, image_width, region)), 0.5f);
   }
   {
     SCOPED_TRACE("a region smaller than the factor: a 1 × 1 work region");
     const PixelRect tiny{4, 4, 7, 7};
     EXPECT_EQ(GaussianBlur::work_size(tiny, 4), (std::pair{1u, 1u}));
     EXPECT_EQ(run(blur, tiny, 4, 0.5f), 1u);
-    EXPECT_LE(largest_difference(work_a(blur, 1, 1), gather(crop(image, image_width, tiny), 3, 3, 4)), 0.5f);
+    EXPECT_LE(largest_blur_difference(work_a(blur, 1, 1), gather(crop(image, image_width, tiny), 3, 3, 4)), 0.5f);
   }
   {
     SCOPED_TRACE("a constant colour stays constant up to the edges");
@@ -299,7 +299,7 @@ TEST_F(GaussianBlurOnLavapipe, EdgeCases) {
       for (std::int32_t x = 0; x < 8; ++x) {
         const std::int32_t sx = x - 2, sy = y - 3;
         const BlurPixel want = sx < 0 || sy < 0 ? BlurPixel{} : image[std::size_t(sy) * image_width + sx];
-        EXPECT_LE(largest_difference({texels[std::size_t(y) * 8 + x]}, {want}), 0.5f) << x << ", " << y;
+        EXPECT_LE(largest_blur_difference({texels[std::size_t(y) * 8 + x]}, {want}), 0.5f) << x << ", " << y;
       }
     }
   }

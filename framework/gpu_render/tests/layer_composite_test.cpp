@@ -23,12 +23,12 @@ using vesk_gpu::Backend;
 namespace c = vesk_gpu::c;
 using vesk_paint::software::CanvasImage;
 using vesk_paint::software::TransitionParams;
+using vesk_render_testing::rgba8;
 using vesk_render_testing::shared_context;
 using vesk_render_testing::Texel;
 using vesk_render_testing::texels_of;
 using vesk_render_testing::texture_of;
 
-constexpr vesk_gpu::TextureFormat rgba8{vesk_gpu::FormatKind::rgba8_unorm};
 constexpr std::uint32_t width = 16;
 constexpr std::uint32_t height = 12;
 

@@ -19,9 +19,8 @@ using vesk_gpu::ScriptedTable;
 namespace c = vesk_gpu::c;
 using vesk_render_testing::make_context;
 using vesk_render_testing::real_library;
+using vesk_render_testing::rgba8;
 using vesk_render_testing::text;
-
-constexpr vesk_gpu::TextureFormat rgba8{vesk_gpu::FormatKind::rgba8_unorm};
 
 constexpr const char* good_wgsl = R"wgsl(#import vesk::fullscreen
 @fragment

@@ -19,6 +19,10 @@
 
 namespace vesk_render_testing {
 
+// The colour formats the tests draw, blur and composite in.
+inline constexpr vesk_gpu::TextureFormat rgba8{vesk_gpu::FormatKind::rgba8_unorm};
+inline constexpr vesk_gpu::TextureFormat rgba16f{vesk_gpu::FormatKind::rgba16_float};
+
 inline vesk_gpu::c::WGPUStringView text(const char* s) { return {s, std::char_traits<char>::length(s)}; }
 
 inline std::expected<std::shared_ptr<const vesk_gpu::Library>, std::string> real_library() {

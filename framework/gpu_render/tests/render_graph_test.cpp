@@ -19,9 +19,9 @@ using vesk_gpu::Backend;
 namespace c = vesk_gpu::c;
 using vesk_render_testing::shared_context;
 
-constexpr c::WGPUFlags target_usage = c::texture_usage::RenderAttachment | c::texture_usage::TextureBinding;
+constexpr c::WGPUFlags sampled_target_usage = c::texture_usage::RenderAttachment | c::texture_usage::TextureBinding;
 
-GraphTextureDesc colour_desc(c::WGPUFlags usage = target_usage, std::uint32_t mips = 1) {
+GraphTextureDesc colour_desc(c::WGPUFlags usage = sampled_target_usage, std::uint32_t mips = 1) {
   return {.width = 8, .height = 4, .mip_level_count = mips, .sample_count = 1,
           .format = {vesk_gpu::FormatKind::rgba8_unorm}, .usage = usage};
 }
@@ -122,7 +122,7 @@ class RenderGraphExecute : public ::testing::Test {
     VESK_END_TEST_WITHOUT(made);
     context = made->get();
     frame_texture = context->device.create_texture(
-        {.label = "frame", .usage = target_usage, .width = 8, .height = 4});
+        {.label = "frame", .usage = sampled_target_usage, .width = 8, .height = 4});
     frame_view = vesk_gpu::create_view(frame_texture);
   }
   std::expected<RenderGraphStats, RenderGraphError> run(LoggedGraph& g) {
@@ -294,7 +294,7 @@ TEST_F(RenderGraphExecute, CompiledGraphsRunTheirKeptPassesInDependencyOrder) {
        {"p0", "p1", "p2"}, "", {3, 0, 2, 2}},
       {"different usage flags never share",
        [](LoggedGraph& g, const auto& view) {
-         two_chains(g, view, colour_desc(target_usage | c::texture_usage::CopySrc));
+         two_chains(g, view, colour_desc(sampled_target_usage | c::texture_usage::CopySrc));
        },
        {"p0", "p1", "p2", "p3"}, "", {4, 0, 2, 2}},
   };
@@ -317,7 +317,7 @@ TEST_F(RenderGraphExecute, CompiledGraphsRunTheirKeptPassesInDependencyOrder) {
 TEST_F(RenderGraphExecute, BodiesResolveTheirResourcesAndTimestampsFollowEachBody) {
   LoggedGraph g;
   const GraphHandle target = g.graph.import_frame_target(frame_view);
-  const GraphHandle mips = g.transient("mips", colour_desc(target_usage, 3));
+  const GraphHandle mips = g.transient("mips", colour_desc(sampled_target_usage, 3));
   const std::uint32_t fill = g.graph.add_pass("fill");
   const GraphHandle filled = g.graph.write(fill, mips);
   const std::uint32_t compose = g.graph.add_pass("compose");

@@ -17,6 +17,7 @@ using vesk_gpu::ScriptedTable;
 namespace c = vesk_gpu::c;
 using vesk_render_testing::make_context;
 using vesk_render_testing::real_library;
+using vesk_render_testing::rgba8;
 using vesk_render_testing::shared_context;
 
 // What the helpers handed to the library, seen through the scripted table.
@@ -152,7 +153,6 @@ fn fs_main(in: FullscreenOut) -> @location(0) vec4<f32> {
 }
 )wgsl";
 
-constexpr vesk_gpu::TextureFormat rgba8{vesk_gpu::FormatKind::rgba8_unorm};
 constexpr vesk_gpu::TextureFormat depth32{vesk_gpu::FormatKind::depth32_float};
 
 std::vector<std::byte> read_back(const GpuContext& context, const vesk_gpu::TextureHandle& texture) {

@@ -28,7 +28,7 @@ PaintOp image(std::string key, float x, float y, float w, float h) {
   return op;
 }
 
-PaintOp transition(float x, float y, float w, float h, std::vector<PaintOp> incoming) {
+PaintOp incoming_transition(float x, float y, float w, float h, std::vector<PaintOp> incoming) {
   vesk_ui::TransitionOp t;
   t.name = "t";
   t.x = x;
@@ -65,9 +65,10 @@ TEST(SceneImageRefs, FindTheImagesVisibleOpsShowAtTheirLargestSize) {
   cases.back().ops.push_back(image("scene:shown", 0, 0, 5, 5));
   cases.push_back({"inside a transition clipped away", {}, 1, {}});
   cases.back().ops.push_back(PaintOp::ClipPush{0, 0, 50, 50, 0});
-  cases.back().ops.push_back(transition(60, 60, 20, 20, {image("scene:s", 60, 60, 10, 10)}));
+  cases.back().ops.push_back(incoming_transition(60, 60, 20, 20, {image("scene:s", 60, 60, 10, 10)}));
   cases.push_back({"inside a visible transition, only within its rectangle", {}, 1, {{"in", {10, 10}}}});
-  cases.back().ops.push_back(transition(0, 0, 20, 20, {image("scene:in", 0, 0, 10, 10), image("scene:out", 30, 30, 10, 10)}));
+  cases.back().ops.push_back(
+      incoming_transition(0, 0, 20, 20, {image("scene:in", 0, 0, 10, 10), image("scene:out", 30, 30, 10, 10)}));
   cases.push_back({"a tiny image is shown at 1 × 1", {}, 1, {{"s", {1, 1}}}});
   cases.back().ops.push_back(image("scene:s", 0, 0, 0.2f, 0.2f));
   for (const Case& c : cases) {
@@ -128,12 +129,14 @@ TEST(ScenesInTheUi, RenderPublishReuseAndReleaseSceneImagesAndSizeViewports) {
     vesk_gpu::CommandEncoder encoder = device.create_command_encoder("frame");
     auto views = encode_scene_viewports(presenter, frame, encoder);
     ASSERT_FALSE(views);
-    EXPECT_EQ(views.error(), RenderError(Backend{"present_with",
-                                                 "scene view `view` was not prepared: call prepare before present"}));
+    EXPECT_EQ(views.error(),
+              RenderError(vesk_render::Backend{"present_with",
+                                               "scene view `view` was not prepared: call prepare before present"}));
     auto images = encode_scene_images(presenter, frame, encoder, {200, 100});
     ASSERT_FALSE(images);
-    EXPECT_EQ(images.error(), RenderError(Backend{"encode_scene_images",
-                                                  "scene image `red` was not prepared: call prepare before present"}));
+    EXPECT_EQ(images.error(),
+              RenderError(vesk_render::Backend{"encode_scene_images",
+                                               "scene image `red` was not prepared: call prepare before present"}));
   }
 
   const auto present = [&](const HostFrame& f) {

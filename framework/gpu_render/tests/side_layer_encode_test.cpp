@@ -17,7 +17,9 @@ using vesk_ui::PaintOp;
 
 constexpr std::uint32_t kSide = 32;
 
-PaintOp fill(float x, float y, float w, float h, vesk_math::Srgba c) { return PaintOp::FillRect{x, y, w, h, 0, c}; }
+PaintOp solid_fill(float x, float y, float w, float h, vesk_math::Srgba c) {
+  return PaintOp::FillRect{x, y, w, h, 0, c};
+}
 
 // The post path's layers of a rig frame after frame.
 struct SideRig {
@@ -54,12 +56,12 @@ struct SideRig {
 HostFrame lit_frame(vesk_math::Srgba light = {1, 0, 0, 1}) {
   HostFrame frame;
   frame.post_block = PostBlock{.emissive_glow = 1};
-  frame.ops = {fill(0, 0, kSide, kSide, {0.5f, 0.5f, 0.5f, 1}),
+  frame.ops = {solid_fill(0, 0, kSide, kSide, {0.5f, 0.5f, 0.5f, 1}),
                PaintOp::EmissivePush{1.0f},
-               fill(2, 2, 12, 12, light),
+               solid_fill(2, 2, 12, 12, light),
                PaintOp::EmissivePop{},
                PaintOp::PostBypassPush{},
-               fill(18, 2, 12, 12, {0, 0, 1, 1}),
+               solid_fill(18, 2, 12, 12, {0, 0, 1, 1}),
                PaintOp::PostBypassPop{}};
   return frame;
 }
@@ -169,14 +171,15 @@ TEST(SideLayerFrames, TheEmissiveWalkTakesTheGroupAroundTheLightAndNothingThatRe
     EXPECT_TRUE(rig.emissive().has_content);
     return rig.layer_texels(rig.emissive());
   };
-  const std::vector<PaintOp> lit{PaintOp::EmissivePush{1.0f}, fill(4, 4, 24, 24, {1, 1, 1, 1}), PaintOp::EmissivePop{}};
+  const std::vector<PaintOp> lit{PaintOp::EmissivePush{1.0f}, solid_fill(4, 4, 24, 24, {1, 1, 1, 1}),
+                                 PaintOp::EmissivePop{}};
   const auto plain = light_of(lit);
   ASSERT_GT(alpha_at(plain, 16, 16), 0.9f);
 
   // The walk starts at the group open around the light, so the group's earlier content (drawn
   // unlit, hiding the light under it) is in the layer; a group closed before the light is not.
   const vesk_ui::EffectGroup group{{}, 0, 0, kSide, kSide};
-  const PaintOp unlit = fill(0, 0, 3, 3, {0, 0, 1, 1});
+  const PaintOp unlit = solid_fill(0, 0, 3, 3, {0, 0, 1, 1});
   const std::vector<PaintOp> open{PaintOp::effect_push(group), unlit, lit[0], lit[1], lit[2], PaintOp::EffectPop{}};
   EXPECT_EQ(alpha_at(light_of(open), 1, 1), 1.0f);
   const std::vector<PaintOp> closed{PaintOp::effect_push(group), unlit, PaintOp::EffectPop{}, lit[0], lit[1], lit[2]};
@@ -194,7 +197,7 @@ TEST(SideLayerFrames, TheEmissiveWalkTakesTheGroupAroundTheLightAndNothingThatRe
   // A blur 1 pixel inside the left edge keeps the margins.
   std::vector<PaintOp> edged = lit;
   edged.push_back(PaintOp::effect_push(vesk_ui::EffectGroup::blur(0, 0, kSide, kSide, 2)));
-  edged.push_back(fill(1, 10, 6, 6, {0, 0, 0, 1}));
+  edged.push_back(solid_fill(1, 10, 6, 6, {0, 0, 0, 1}));
   edged.push_back(PaintOp::EffectPop{});
   HostFrame frame;
   frame.post_block = PostBlock{.emissive_glow = 1};

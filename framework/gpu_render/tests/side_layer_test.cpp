@@ -18,8 +18,8 @@ using vesk_gpu::TextureFormat;
 namespace c = vesk_gpu::c;
 using B = c::WGPUBlendFactor;
 
-const TextureFormat rgba8{FormatKind::rgba8_unorm};
-const TextureFormat rgba16f{FormatKind::rgba16_float};
+using vesk_render_testing::rgba16f;
+using vesk_render_testing::rgba8;
 
 TEST(SideLayerRequests, VariantsDefinesAndBlendingFollowTheBuildOrder) {
   const vesk_gpu::PipelineLayoutHandle no_layout;

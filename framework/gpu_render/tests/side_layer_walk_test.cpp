@@ -10,19 +10,19 @@ using vesk_render::side_layer_takes_op;
 using vesk_render::side_layer_walk_start;
 using vesk_ui::PaintOp;
 
-PaintOp fill() { return PaintOp::FillRect{0, 0, 4, 4, 0, {1, 1, 1, 1}}; }
+PaintOp white_fill() { return PaintOp::FillRect{0, 0, 4, 4, 0, {1, 1, 1, 1}}; }
 PaintOp effect() { return PaintOp::EffectPush{vesk_ui::EffectGroup{}}; }
 
 TEST(SideLayerWalk, StartsAtTheMarkerOrTheOutermostEffectGroupOpenAroundIt) {
-  const std::vector<PaintOp> grouped{fill(),        effect(), effect(), PaintOp::EmissivePush{1.0f},
-                                     fill(),        PaintOp::EmissivePop{}, PaintOp::EffectPop{},
-                                     PaintOp::EffectPop{}, PaintOp::PostBypassPush{}, fill(),
+  const std::vector<PaintOp> grouped{white_fill(),  effect(), effect(), PaintOp::EmissivePush{1.0f},
+                                     white_fill(),  PaintOp::EmissivePop{}, PaintOp::EffectPop{},
+                                     PaintOp::EffectPop{}, PaintOp::PostBypassPush{}, white_fill(),
                                      PaintOp::PostBypassPop{}};
   EXPECT_EQ(side_layer_walk_start(grouped, false), 1u);  // the group's effect applies to the light
   EXPECT_EQ(side_layer_walk_start(grouped, true), 8u);   // the bypass marker itself
-  const std::vector<PaintOp> closed{effect(), PaintOp::EffectPop{}, fill(), PaintOp::EmissivePush{1.0f}};
+  const std::vector<PaintOp> closed{effect(), PaintOp::EffectPop{}, white_fill(), PaintOp::EmissivePush{1.0f}};
   EXPECT_EQ(side_layer_walk_start(closed, false), 3u);  // a closed group does not pull the start back
-  const std::vector<PaintOp> unmarked{fill(), effect(), PaintOp::EffectPop{}};
+  const std::vector<PaintOp> unmarked{white_fill(), effect(), PaintOp::EffectPop{}};
   EXPECT_EQ(side_layer_walk_start(unmarked, false), std::nullopt);
   EXPECT_EQ(side_layer_walk_start(unmarked, true), std::nullopt);
 }
@@ -36,7 +36,7 @@ TEST(SideLayerWalk, TakesStateEverywhereDrawingFromTheStartAndNeverWhatReadsTheR
     bool emissive_before, emissive_after, emissive_unbounded, bypass_after;
   };
   const std::vector<Row> rows{
-      {"a fill", fill(), false, true, false, true},
+      {"a fill", white_fill(), false, true, false, true},
       {"a clip", PaintOp::ClipPush{0, 0, 4, 4, 0}, true, true, true, true},
       {"an effect group", effect(), false, true, true, false},
       {"an effect pop", PaintOp::EffectPop{}, false, true, true, false},

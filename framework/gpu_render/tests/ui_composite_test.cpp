@@ -21,16 +21,16 @@ using namespace vesk_render;
 using vesk_gpu::Backend;
 namespace c = vesk_gpu::c;
 using vesk_render_testing::expect_texel_near;
+using vesk_render_testing::rgba16f;
+using vesk_render_testing::rgba8;
 using vesk_render_testing::shared_context;
 using vesk_render_testing::Texel;
 using vesk_render_testing::texels_of;
 using vesk_render_testing::texture_of;
 
-constexpr vesk_gpu::TextureFormat rgba8{vesk_gpu::FormatKind::rgba8_unorm};
-constexpr vesk_gpu::TextureFormat rgba16f{vesk_gpu::FormatKind::rgba16_float};
 constexpr c::WGPUFlags target_usage = c::texture_usage::RenderAttachment;
 
-UiComposite build(const GpuContext& context, vesk_gpu::TextureFormat format, bool target_premultiplied,
+UiComposite build_composite(const GpuContext& context, vesk_gpu::TextureFormat format, bool target_premultiplied,
                   bool decode_srgb) {
   auto made = vesk_gpu::block_on(
       ui_composite_new(device_pipeline_cache(context), context.device, format, target_premultiplied, decode_srgb));
@@ -76,7 +76,7 @@ TEST(UiCompositeVariants, TheBuildStoresTheFourVariantsUnderTheirKeys) {
   const auto& made = shared_context(Backend::vulkan);
   VESK_END_TEST_WITHOUT(made);
   const GpuContext& context = **made;
-  const UiComposite composite = build(context, rgba16f, false, true);
+  const UiComposite composite = build_composite(context, rgba16f, false, true);
   ASSERT_TRUE(composite.layout && composite.sampler);
   for (std::uint32_t variant = 0; variant < 4; ++variant) {
     const auto stored =
@@ -141,7 +141,7 @@ TEST(UiCompositePixels, HandmadeLayerTexelsTable) {
     const std::string where =
         fmt::format("variant {}, target premultiplied {}, decode {}", test.variant, test.target_premultiplied,
                     test.decode);
-    const UiComposite composite = build(context, rgba16f, test.target_premultiplied, test.decode);
+    const UiComposite composite = build_composite(context, rgba16f, test.target_premultiplied, test.decode);
     if (!composite.layout) continue;
     const auto target = texture_of(context, c::WGPUTextureFormat::RGBA16Float, 4, 1,
                                    std::vector<Texel>(4, backdrop), target_usage);
@@ -161,7 +161,7 @@ class UiCompositePassOnLavapipe : public ::testing::Test {
     const auto& made = shared_context(Backend::vulkan);
     VESK_END_TEST_WITHOUT(made);
     context = made->get();
-    composite = build(*context, rgba8, false, false);
+    composite = build_composite(*context, rgba8, false, false);
     std::vector<Texel> layer_texels;
     for (std::uint32_t y = 0; y < height; ++y) {
       for (std::uint32_t x = 0; x < width; ++x) {
@@ -250,7 +250,7 @@ class UiCompositePassRecorded : public vesk_render_testing::ScriptedNullContext 
 
 TEST_F(UiCompositePassRecorded, PassNamesLabelsAndDeclaredAccess) {
   if (!set_up()) return;
-  const UiComposite composite = build(*context, rgba8, false, false);
+  const UiComposite composite = build_composite(*context, rgba8, false, false);
   ASSERT_TRUE(composite.layout);
   std::size_t pipelines = 0;
   for (const vesk_gpu::RecordedCall& call : script->calls()) {

@@ -19,7 +19,7 @@ using vesk_ui::PaintOp;
 
 constexpr std::uint32_t W = 200, H = 100;
 
-PaintOp fill(float x, float y, float w = 10, float h = 10, vesk_math::Srgba c = {1, 0, 0, 1}) {
+PaintOp fill_at(float x, float y, float w = 10, float h = 10, vesk_math::Srgba c = {1, 0, 0, 1}) {
   return PaintOp::FillRect{x, y, w, h, 0, c};
 }
 PaintOp group_of(std::vector<Effect> effects) {
@@ -55,24 +55,24 @@ DamagePlan plan(const std::vector<PaintOp>& old_ops, const std::vector<PaintOp>&
 }
 
 TEST(UiDamage, TheDamageOfEachKindOfChange) {
-  const std::vector<PaintOp> base{fill(0, 0, 200, 100, {0, 0, 0, 1}), fill(10, 10), fill(100, 50)};
+  const std::vector<PaintOp> base{fill_at(0, 0, 200, 100, {0, 0, 0, 1}), fill_at(10, 10), fill_at(100, 50)};
   std::vector<PaintOp> recoloured = base;
   std::get<PaintOp::FillRect>(recoloured[1].value).color = {0, 1, 0, 1};
   std::vector<PaintOp> nan_colour = base;
   std::get<PaintOp::FillRect>(nan_colour[2].value).color.r = std::nanf("");
 
-  const std::vector<PaintOp> blurred{fill(0, 0, 1, 1), group_of({blur(4)}), fill(50, 50), PaintOp::EffectPop{}};
+  const std::vector<PaintOp> blurred{fill_at(0, 0, 1, 1), group_of({blur(4)}), fill_at(50, 50), PaintOp::EffectPop{}};
   std::vector<PaintOp> blurred_moved = blurred;
-  blurred_moved[2] = fill(52, 50);
-  const std::vector<PaintOp> shadowed{group_of({shadow()}), fill(50, 50), PaintOp::EffectPop{}};
+  blurred_moved[2] = fill_at(52, 50);
+  const std::vector<PaintOp> shadowed{group_of({shadow()}), fill_at(50, 50), PaintOp::EffectPop{}};
   std::vector<PaintOp> shadowed_moved = shadowed;
-  shadowed_moved[1] = fill(50, 52);
+  shadowed_moved[1] = fill_at(50, 52);
   std::vector<PaintOp> reblurred = blurred;
   reblurred[1] = group_of({blur(2)});
 
-  const std::vector<PaintOp> blended{fill(10, 10), PaintOp::BlendPush{vesk_ui::BlendMode::Multiply}, fill(50, 50),
+  const std::vector<PaintOp> blended{fill_at(10, 10), PaintOp::BlendPush{vesk_ui::BlendMode::Multiply}, fill_at(50, 50),
                                      PaintOp::BlendPop{}};
-  const std::vector<PaintOp> unblended{fill(10, 10), fill(50, 50), PaintOp::BlendPop{}};
+  const std::vector<PaintOp> unblended{fill_at(10, 10), fill_at(50, 50), PaintOp::BlendPop{}};
   std::vector<PaintOp> emissive = base;
   emissive.insert(emissive.begin() + 1, PaintOp::EmissivePush{1.0f});
   std::vector<PaintOp> with_text = base;
@@ -111,7 +111,7 @@ TEST(UiDamage, TheDamageOfEachKindOfChange) {
 }
 
 TEST(UiDamage, AnUnusableRecordRedrawsEverything) {
-  const std::vector<PaintOp> ops{fill(10, 10)};
+  const std::vector<PaintOp> ops{fill_at(10, 10)};
   const auto with = [&](auto change) {
     RetainedFrame frame = record_of(ops, kKey);
     change(frame);
@@ -143,9 +143,9 @@ TEST(UiDamage, AnUnusableRecordRedrawsEverything) {
 
 TEST(UiDamage, PairingByIndexAndByPrefixAndSuffix) {
   std::vector<PaintOp> ten;
-  for (int i = 0; i < 10; ++i) ten.push_back(fill(static_cast<float>(i * 12), 0));
+  for (int i = 0; i < 10; ++i) ten.push_back(fill_at(static_cast<float>(i * 12), 0));
   std::vector<PaintOp> front = ten;
-  front.insert(front.begin(), fill(0, 80));
+  front.insert(front.begin(), fill_at(0, 80));
   const PrefixSuffixMatch inserted = match_by_prefix_suffix(ten, front);
   EXPECT_EQ(inserted.prefix, 0u);
   EXPECT_EQ(inserted.suffix, 10u);
@@ -164,12 +164,12 @@ TEST(UiDamage, PairingByIndexAndByPrefixAndSuffix) {
   EXPECT_EQ(old[9], (OpMatch{true, 8}));
 
   // All equal ops of one kind: the prefix takes the shorter list whole.
-  const std::vector<PaintOp> same(3, fill(0, 0)), more(5, fill(0, 0));
+  const std::vector<PaintOp> same(3, fill_at(0, 0)), more(5, fill_at(0, 0));
   const PrefixSuffixMatch repeated = match_by_prefix_suffix(same, more);
   EXPECT_EQ(repeated.prefix + repeated.suffix, 3u);
 
   std::vector<PaintOp> changed = ten;
-  changed[3] = fill(0, 90);
+  changed[3] = fill_at(0, 90);
   const std::vector<OpMatch> by_index = match_by_index(ten, changed);
   EXPECT_FALSE(by_index[3].matched);
   EXPECT_EQ(by_index[4], (OpMatch{true, 4}));
@@ -210,7 +210,7 @@ TEST(UiDamage, MergingLeavesAtMostEightRectanglesApart) {
 TEST(UiDamage, ImagesAndBackdropsAddDamage) {
   PaintOp::ImageRect scene;
   scene.x = 120, scene.y = 10, scene.w = 30, scene.h = 20, scene.src = "scene", scene.opacity = 1;
-  const std::vector<PaintOp> ops{fill(10, 10), scene, fill(60, 60)};
+  const std::vector<PaintOp> ops{fill_at(10, 10), scene, fill_at(60, 60)};
   {
     SCOPED_TRACE("an unchanged list whose scene image was redrawn draws the image's bounds");
     const DamagePlan p = plan(ops, ops, {"scene"});
@@ -228,7 +228,7 @@ TEST(UiDamage, ImagesAndBackdropsAddDamage) {
   }
   {
     SCOPED_TRACE("a backdrop over the damage, and a second over the first, the second in the next pass");
-    const std::vector<PaintOp> backdrops{fill(0, 0, 10, 10), PaintOp::BackdropBlur{5, 5, 30, 10, 0, 4},
+    const std::vector<PaintOp> backdrops{fill_at(0, 0, 10, 10), PaintOp::BackdropBlur{5, 5, 30, 10, 0, 4},
                                          PaintOp::BackdropBlur{30, 12, 40, 40, 0, 4},
                                          PaintOp::BackdropBlur{150, 60, 20, 20, 0, 4}};
     const std::vector<OpBounds> bounds = op_pixel_bounds(nullptr, backdrops, 1.0f);
@@ -249,19 +249,19 @@ TEST(UiDamage, ImagesAndBackdropsAddDamage) {
 
 TEST(UiDamage, OnlyOpsTouchingTheDamageAreEncodedAgainBesideTheStateOps) {
   const std::vector<PaintOp> ops{
-      fill(10, 10),                                     // 0 damaged
-      fill(100, 60),                                    // 1 elsewhere
+      fill_at(10, 10),                                     // 0 damaged
+      fill_at(100, 60),                                    // 1 elsewhere
       PaintOp::ClipPush{150, 0, 10, 10, 0},             // 2
       PaintOp::BlendPush{vesk_ui::BlendMode::Screen},   // 3
       PaintOp::PostBypassPush{},                        // 4
-      fill(160, 80),                                    // 5 elsewhere
+      fill_at(160, 80),                                    // 5 elsewhere
       PaintOp::PostBypassPop{},                         // 6
       PaintOp::BlendPop{},                              // 7
       PaintOp::ClipPop{},                               // 8
       group_of({blur(1)}),                              // 9
-      fill(180, 0),                                     // 10 inside a group
+      fill_at(180, 0),                                     // 10 inside a group
       PaintOp::EffectPop{},                             // 11
-      fill(15, 15),                                     // 12 overlaps the damage
+      fill_at(15, 15),                                     // 12 overlaps the damage
       PaintOp::EmissivePush{1},                         // 13 not a state op of the selection
   };
   const std::vector<OpBounds> expanded = effect_expanded_bounds(ops, op_pixel_bounds(nullptr, ops, 1.0f), 1.0f);
@@ -271,7 +271,7 @@ TEST(UiDamage, OnlyOpsTouchingTheDamageAreEncodedAgainBesideTheStateOps) {
 
 TEST(UiCapture, MarginsAndTheFitTest) {
   const auto blurred_at = [](float x, float y) {
-    return std::vector<PaintOp>{group_of({blur(4)}), fill(x, y, 20, 20), PaintOp::EffectPop{}};
+    return std::vector<PaintOp>{group_of({blur(4)}), fill_at(x, y, 20, 20), PaintOp::EffectPop{}};
   };
   const std::vector<PaintOp> inside = blurred_at(100, 100), near_left = blurred_at(2, 100);
   std::vector<PaintOp> with_transition = inside;
@@ -288,7 +288,7 @@ TEST(UiCapture, MarginsAndTheFitTest) {
       {"2 px from the left edge: margins kept", near_left, 1, {12, 12, 12, 12}},
       {"a transition keeps them without a fit test", with_transition, 1, {12, 12, 12, 12}},
       {"render mode 2 never drops them", inside, 2, {12, 12, 12, 12}},
-      {"no blur: no margins", {fill(0, 0)}, 1, {}},
+      {"no blur: no margins", {fill_at(0, 0)}, 1, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -328,7 +328,7 @@ TEST(UiCapture, MarginsAndTheFitTest) {
 }
 
 TEST(UiCapture, TheDeviceLimitBoundsTheCaptureSurface) {
-  const std::vector<PaintOp> near_left{group_of({blur(4)}), fill(2, 10, 20, 20), PaintOp::EffectPop{}};
+  const std::vector<PaintOp> near_left{group_of({blur(4)}), fill_at(2, 10, 20, 20), PaintOp::EffectPop{}};
   constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max();
   const struct {
     std::string name;
@@ -336,7 +336,7 @@ TEST(UiCapture, TheDeviceLimitBoundsTheCaptureSurface) {
     std::uint32_t width, limit;
     std::string message;
   } cases[] = {
-      {"a viewport wider than the limit, without effects", {fill(0, 0)}, 4097, 4096,
+      {"a viewport wider than the limit, without effects", {fill_at(0, 0)}, 4097, 4096,
        "effect input surface 4097x240 exceeds device limit 4096"},
       {"the margins push it over", near_left, 4080, 4096, "effect input surface 4104x264 exceeds device limit 4096"},
       {"a sum past u32 is the largest u32", near_left, kMax - 10, kMax - 1,
@@ -354,7 +354,7 @@ TEST(UiCapture, TheDeviceLimitBoundsTheCaptureSurface) {
 TEST(UiSurfaceKeys, NestedKeysAndThePrune) {
   vesk_ui::TransitionOp inner;
   inner.name = "b";
-  inner.incoming = {fill(0, 0)};
+  inner.incoming = {fill_at(0, 0)};
   vesk_ui::TransitionOp outer;
   outer.name = "a";
   outer.outgoing = {PaintOp::transition(inner)};

@@ -18,9 +18,9 @@ struct Step {
   std::optional<PixelRect> group = std::nullopt;
 };
 
-PaintOp fill(float x, float y, float w, float h) { return PaintOp::FillRect{x, y, w, h, 0.0f, {1, 0, 0, 1}}; }
+PaintOp red_fill(float x, float y, float w, float h) { return PaintOp::FillRect{x, y, w, h, 0.0f, {1, 0, 0, 1}}; }
 Step fill_step(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
-  return {fill(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1 - x0),
+  return {red_fill(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1 - x0),
                static_cast<float>(y1 - y0)),
           PixelRect{x0, y0, x1, y1}};
 }
@@ -56,7 +56,7 @@ Step transition_step() {
   return {PaintOp::transition(t), PixelRect{20, 20, 60, 60}};
 }
 
-UiEncoderSetup setup_of(std::uint8_t mode = 0, bool emissive = false) {
+UiEncoderSetup setup_for_mode(std::uint8_t mode = 0, bool emissive = false) {
   UiEncoderSetup setup;
   setup.target_w = 100;
   setup.target_h = 100;
@@ -66,7 +66,7 @@ UiEncoderSetup setup_of(std::uint8_t mode = 0, bool emissive = false) {
   return setup;
 }
 
-EncodedUiFrame encode(const std::vector<Step>& steps, const UiEncoderSetup& setup = setup_of()) {
+EncodedUiFrame encode_steps(const std::vector<Step>& steps, const UiEncoderSetup& setup = setup_for_mode()) {
   UiEncoder encoder(setup);
   UiRampRows ramps;
   UiOpSources sources{ramps};
@@ -88,7 +88,7 @@ struct Case {
   const char* name;
   std::vector<Step> steps;
   Check check;
-  UiEncoderSetup setup = setup_of();
+  UiEncoderSetup setup = setup_for_mode();
 };
 
 TEST(UiEffectIntake, ScopesGatesAndPassSplits) {
@@ -113,7 +113,7 @@ TEST(UiEffectIntake, ScopesGatesAndPassSplits) {
          EXPECT_EQ(f.ops_drawn, 1u);
        }},
       {"a group that draws nothing visible leaves no record or composite and goes on in a fresh pass",
-       {fill_step(0, 0, 10, 10), group_step({0, 0, 50, 50}), {fill(5, 5, 5, 5), std::nullopt}, pop_group(),
+       {fill_step(0, 0, 10, 10), group_step({0, 0, 50, 50}), {red_fill(5, 5, 5, 5), std::nullopt}, pop_group(),
         fill_step(60, 60, 70, 70)},
        [](const EncodedUiFrame& f) {
          ASSERT_EQ(f.passes.size(), 3u);
@@ -181,7 +181,7 @@ TEST(UiEffectIntake, ScopesGatesAndPassSplits) {
          EXPECT_TRUE(f.effect_records[0].group.effects.empty());
          EXPECT_EQ(f.effect_records[0].output, (PixelRect{20, 20, 30, 30}));
        },
-       setup_of(0, true)},
+       setup_for_mode(0, true)},
       {"mode 1 leaves bypassed ops out",
        {fill_step(0, 0, 10, 10), state(PaintOp::PostBypassPush{}), fill_step(20, 20, 30, 30),
         state(PaintOp::PostBypassPop{}), fill_step(40, 40, 50, 50)},
@@ -189,7 +189,7 @@ TEST(UiEffectIntake, ScopesGatesAndPassSplits) {
          EXPECT_EQ(f.ops_drawn, 2u);
          EXPECT_EQ(f.instances.size(), 2u);
        },
-       setup_of(1)},
+       setup_for_mode(1)},
       {"mode 2 marks bypassed batches with post flag 0",
        {state(PaintOp::BlendPush{BlendMode::Add}), fill_step(0, 0, 10, 10), state(PaintOp::PostBypassPush{}),
         fill_step(20, 20, 30, 30), state(PaintOp::PostBypassPop{}), fill_step(40, 40, 50, 50)},
@@ -199,7 +199,7 @@ TEST(UiEffectIntake, ScopesGatesAndPassSplits) {
          EXPECT_EQ(f.passes[0].batches[1].post, 0u);
          EXPECT_EQ(f.passes[0].batches[2].post, 1u);
        },
-       setup_of(2)},
+       setup_for_mode(2)},
       {"a backdrop blur ends the pass with its job and draws in the next",
        {fill_step(0, 0, 60, 60), backdrop(4.0f), fill_step(0, 0, 5, 5)},
        [](const EncodedUiFrame& f) {
@@ -277,7 +277,7 @@ TEST(UiEffectIntake, ScopesGatesAndPassSplits) {
          ASSERT_EQ(f.instances.size(), 1u);
          EXPECT_NE(f.instances[0].kind[1] >> kEmissiveShift, 0u);
        },
-       setup_of(0, true)},
+       setup_for_mode(0, true)},
       {"unbalanced pops are ignored",
        {state(PaintOp::ClipPop{}), state(PaintOp::BlendPop{}), state(PaintOp::EmissivePop{}),
         state(PaintOp::PostBypassPop{}), pop_group(), state(PaintOp::SoftClipPop{}), fill_step(0, 0, 10, 10)},
@@ -287,7 +287,7 @@ TEST(UiEffectIntake, ScopesGatesAndPassSplits) {
          EXPECT_EQ(f.passes[0].batches[0].post, 1u);  // the bypass depth stayed at 0
          EXPECT_EQ(f.ops_drawn, 1u);
        },
-       setup_of(2)},
+       setup_for_mode(2)},
       {"an op meeting a region with no scissor in force is neither drawn nor counted",
        {state(PaintOp::ClipPush{200, 200, 10, 10, 0}), fill_step(0, 0, 10, 10)},
        [](const EncodedUiFrame& f) {
@@ -295,7 +295,7 @@ TEST(UiEffectIntake, ScopesGatesAndPassSplits) {
          EXPECT_TRUE(f.instances.empty());
        }},
       {"an op meeting no region, or without bounds, is not counted",
-       {fill_step(200, 200, 210, 210), {fill(0, 0, 10, 10), std::nullopt}},
+       {fill_step(200, 200, 210, 210), {red_fill(0, 0, 10, 10), std::nullopt}},
        [](const EncodedUiFrame& f) { EXPECT_EQ(f.ops_drawn, 0u); }},
       {"paths share one page batch under normal blending", {path_step(10, 10, 10, 10), path_step(30, 30, 10, 10)},
        [](const EncodedUiFrame& f) { EXPECT_EQ(kinds_of(f, f.passes[0]), (std::vector<std::uint32_t>{K_LAYER})); }},
@@ -308,19 +308,19 @@ TEST(UiEffectIntake, ScopesGatesAndPassSplits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    c.check(encode(c.steps, c.setup));
+    c.check(encode_steps(c.steps, c.setup));
   }
 }
 
 TEST(UiEffectIntake, ListEncodingMeasuresGroupsFromTheirContent) {
   std::vector<PaintOp> ops;
   ops.push_back(PaintOp::effect_push(vesk_ui::EffectGroup::blur(0, 0, 100, 100, 2)));
-  ops.push_back(fill(20, 20, 10, 10));
+  ops.push_back(red_fill(20, 20, 10, 10));
   ops.push_back(PaintOp::EffectPop{});
   ops.push_back(PaintOp::effect_push(vesk_ui::EffectGroup::blur(0, 0, 100, 100, 2)));
-  ops.push_back(fill(300, 300, 10, 10));  // outside the target: the group is skipped
+  ops.push_back(red_fill(300, 300, 10, 10));  // outside the target: the group is skipped
   ops.push_back(PaintOp::EffectPop{});
-  UiEncoder encoder(setup_of());
+  UiEncoder encoder(setup_for_mode());
   UiRampRows ramps;
   UiOpSources sources{ramps};
   encode_op_list(encoder, sources, ops);

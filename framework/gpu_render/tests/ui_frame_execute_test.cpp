@@ -17,6 +17,7 @@ namespace {
 
 using vesk_paint::software::SoftwareCanvas;
 using vesk_render_testing::expect_within;
+using vesk_render_testing::fill;
 using vesk_render_testing::UiRigTarget;
 using vesk_ui::PaintOp;
 
@@ -149,10 +150,6 @@ class UiFrameOnLavapipe : public ::testing::Test {
   std::map<std::string, vesk_paint::software::CanvasImage> canvas_images;
 };
 
-PaintOp fill(float x, float y, float w, float h, vesk_math::Srgba c, float radius = 0.0f) {
-  return PaintOp::FillRect{x, y, w, h, radius, c};
-}
-
 TEST_F(UiFrameOnLavapipe, ResourcesFollowTheFrame) {
   if (rig == nullptr) return;
   UiRigTarget target(*rig, 32, 24);
@@ -217,7 +214,7 @@ vesk_ui::PathDraw star_path() {
   return draw;
 }
 
-PaintOp text_op(std::string text, float size, float x, float y, vesk_math::Srgba colour) {
+PaintOp text_at(std::string text, float size, float x, float y, vesk_math::Srgba colour) {
   PaintOp::Text t;
   t.x = x, t.y = y, t.size = size, t.text = std::move(text), t.color = colour;
   return t;
@@ -260,7 +257,7 @@ TEST_F(UiFrameOnLavapipe, WholeListsEqualTheCanvas) {
     picture.opacity = 1, picture.scale_x = 1, picture.src = "tiles", picture.tint = {1, 1, 1, 1};
     cases.push_back({"text and image" + suffix,
                      {fill(2, 2, 30, 20, blue), PaintOp::BlendPush{mode}, picture,
-                      text_op("Ab", 14, 8, 33, {0.3f, 0.05f, 0.1f, 1}), PaintOp::BlendPop{}},
+                      text_at("Ab", 14, 8, 33, {0.3f, 0.05f, 0.1f, 1}), PaintOp::BlendPop{}},
                      1, kGlyphEdge});
     // The elevation's own bound: 2 where its mask settles, 6 inside the soft edge.
     cases.push_back({"elevation" + suffix,
@@ -321,7 +318,7 @@ TEST_F(UiFrameOnLavapipe, TextImagesClipsAndTiltShiftEqualTheCanvas) {
 
   vesk_ui::TextMaterial halo{.halo_kind = 1, .halo_color = {1, 0.8f, 0, 1}, .halo_offset = {0.05f, 0.05f},
                              .halo_width = 0.1f, .top_color = {1, 1, 1, 1}, .bottom_color = {0, 0, 1, 1}};
-  PaintOp haloed = text_op("Hi", 24, 6, 34, ink);
+  PaintOp haloed = text_at("Hi", 24, 6, 34, ink);
   std::get<PaintOp::Text>(haloed.value).text_paint = halo;
 
   vesk_ui::TiltShift shift;
@@ -341,9 +338,9 @@ TEST_F(UiFrameOnLavapipe, TextImagesClipsAndTiltShiftEqualTheCanvas) {
   std::vector<TwinCase> cases;
   // The elevation's own bound: 2 where its mask settles, 6 inside the soft edge.
   cases.push_back({"elevation", {PaintOp::Elevation{10, 10, 12, 4, 2.5f, 0, 5, 1, {0.2f, 0, 0.4f, 1}}}, 2, 6});
-  cases.push_back({"text 14 px", {text_op("Hello", 14, 4, 20, ink)}, 1, 1});
-  cases.push_back({"text 120 px", {text_op("g", 120, 2, 44, ink)}, 1, 1});
-  cases.push_back({"emoji", {text_op("\U0001F600", 20, 4, 30, ink)}, 1, 1});
+  cases.push_back({"text 14 px", {text_at("Hello", 14, 4, 20, ink)}, 1, 1});
+  cases.push_back({"text 120 px", {text_at("g", 120, 2, 44, ink)}, 1, 1});
+  cases.push_back({"emoji", {text_at("\U0001F600", 20, 4, 30, ink)}, 1, 1});
   cases.push_back({"halo with a material", {haloed}, 1, 1});
   cases.push_back({"image cover", {cover}});
   cases.push_back({"image nine-slice", {sliced}});

@@ -25,6 +25,11 @@ namespace vesk_render_testing {
 
 inline constexpr vesk_gpu::TextureFormat kRigFormat{vesk_gpu::FormatKind::rgba8_unorm};
 
+// A rectangle filled with `c`, its corners rounded by `radius`.
+inline vesk_ui::PaintOp fill(float x, float y, float w, float h, vesk_math::Srgba c, float radius = 0.0f) {
+  return vesk_ui::PaintOp::FillRect{x, y, w, h, radius, c};
+}
+
 struct UiFrameRig {
   const vesk_render::GpuContext& context;
   vesk_render::UiPipelines pipelines;

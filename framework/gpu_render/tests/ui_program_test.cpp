@@ -35,7 +35,8 @@ namespace c = vesk_gpu::c;
 constexpr std::uint32_t W = 16;
 constexpr std::uint32_t H = 12;
 
-std::vector<std::uint8_t> canvas_pixels(std::vector<PaintOp> ops, std::uint32_t width = W, std::uint32_t height = H) {
+std::vector<std::uint8_t> sized_canvas_pixels(std::vector<PaintOp> ops, std::uint32_t width = W,
+                                              std::uint32_t height = H) {
   SoftwareCanvas canvas = SoftwareCanvas::make(width, height);
   canvas.draw_ops(ops);
   return canvas.pixels;
@@ -135,7 +136,7 @@ TEST_F(UiProgramOnLavapipe, EveryShapeKindEqualsTheCanvasUnderEachBlendMode) {
   for (const vesk_ui::BlendMode mode :
        {vesk_ui::BlendMode::Normal, vesk_ui::BlendMode::Add, vesk_ui::BlendMode::Multiply, vesk_ui::BlendMode::Screen}) {
     for (const auto& [name, op] : cases) {
-      const auto cpu = canvas_pixels({PaintOp::BlendPush{mode}, op, PaintOp::BlendPop{}});
+      const auto cpu = sized_canvas_pixels({PaintOp::BlendPush{mode}, op, PaintOp::BlendPop{}});
       const auto gpu = gpu_pixels(op, mode);
       const int bound = std::holds_alternative<PaintOp::GradientRect>(op.value) ? 2 : 1;
       EXPECT_LE(largest_byte_difference(gpu, cpu), bound) << name << ", " << mode_name(mode);
@@ -155,7 +156,7 @@ TEST_F(UiProgramOnLavapipe, TheClosedFormShadowStaysNearTheCanvasBoxBlur) {
   for (const PaintOp& op : std::vector<PaintOp>{PaintOp::Elevation{8, 7, 16, 8, 0, 1, 3, 0, {0, 0, 0, 0.8f}},
                                                 PaintOp::Elevation{10, 10, 12, 4, 2.5f, 0, 5, 1, {0.2f, 0, 0.4f, 1}},
                                                 PaintOp::Elevation{4, 4, 8, 4, 0, 0, 0, 0, {0, 0, 0, 0.6f}}}) {
-    const auto cpu = canvas_pixels({op}, w, h);
+    const auto cpu = sized_canvas_pixels({op}, w, h);
     const auto gpu = gpu_pixels(op, vesk_ui::BlendMode::Normal, w, h);
     const auto start = SoftwareCanvas::clear_colour();
     const auto& e = std::get<PaintOp::Elevation>(op.value);
@@ -464,7 +465,8 @@ struct Handmade {
   }
 };
 
-int largest_difference(const std::vector<std::uint8_t>& got, const std::function<std::array<std::uint8_t, 4>(std::uint32_t, std::uint32_t)>& want) {
+int largest_difference_from(const std::vector<std::uint8_t>& got,
+                            const std::function<std::array<std::uint8_t, 4>(std::uint32_t, std::uint32_t)>& want) {
   int worst = 0;
   for (std::uint32_t y = 0; y < H; ++y) {
     for (std::uint32_t x = 0; x < W; ++x) {
@@ -521,7 +523,7 @@ TEST_F(UiProgramOnLavapipe, DistanceFieldGlyphsEqualTheFieldCoverage) {
     glyph.p3 = end;
     glyph.kind[1] = flags;
     const auto got = draw(std::span(&glyph, 1), textures);
-    const int worst = largest_difference(got, [&](std::uint32_t x, std::uint32_t y) {
+    const int worst = largest_difference_from(got, [&](std::uint32_t x, std::uint32_t y) {
       if (x < 1 || x >= 15 || y < 1 || y >= 11) return over_start({0, 0, 0, 0});
       const float cx = x + 0.5f, cy = y + 0.5f;
       const float tx = std::clamp((cx - glyph.p0[0]) / glyph.p0[2] - glyph.p2[0] - 0.5f, 0.0f, 7.0f);
@@ -569,7 +571,7 @@ TEST_F(UiProgramOnLavapipe, BackdropAndTiltReadTheBlurResults) {
     backdrop.p1 = {3, 1, 2, factor};
     backdrop.p2 = {7, 5, 0, 0};  // only 7 × 5 of the 8 × 6 texels hold the blur
     const auto got = harness->draw(std::span(&backdrop, 1), replace, W, H, SoftwareCanvas::clear_colour(), textures);
-    const int worst = largest_difference(got, [&](std::uint32_t x, std::uint32_t y) {
+    const int worst = largest_difference_from(got, [&](std::uint32_t x, std::uint32_t y) {
       const float cx = x + 0.5f, cy = y + 0.5f;
       if (!vesk_paint::software::point_in_round_rect(cx, cy, 1, 1, 14, 10, 3)) return over_start({0, 0, 0, 0});
       if (factor <= 1) {
@@ -605,7 +607,7 @@ TEST_F(UiProgramOnLavapipe, BackdropAndTiltReadTheBlurResults) {
     tilt.p3 = {0, 0, 1, 0};
     const auto got = harness->draw(std::span(&tilt, 1), replace, W, H, SoftwareCanvas::clear_colour(), textures);
     const auto byte = [](float v) { return std::lround(v * 255.0f) / 255.0f; };
-    const int worst = largest_difference(got, [&](std::uint32_t x, std::uint32_t y) {
+    const int worst = largest_difference_from(got, [&](std::uint32_t x, std::uint32_t y) {
       if (x >= 8 || y >= 6) return over_start({0, 0, 0, 0});
       const float cx = x + 0.5f, cy = y + 0.5f;
       const float d = std::fabs((cy - 3) * std::cos(angle) - (cx - 4) * std::sin(angle)) - 0.5f;

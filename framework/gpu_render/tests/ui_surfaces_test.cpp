@@ -14,6 +14,7 @@ namespace vesk_render {
 namespace {
 
 using vesk_paint::software::SoftwareCanvas;
+using vesk_render_testing::fill;
 using vesk_render_testing::UiFrameRig;
 using vesk_ui::PaintOp;
 
@@ -62,11 +63,7 @@ struct SurfaceRig {
   }
 };
 
-PaintOp fill(float x, float y, float w, float h, vesk_math::Srgba c, float radius = 0.0f) {
-  return PaintOp::FillRect{x, y, w, h, radius, c};
-}
-
-PaintOp text_op(std::string text, float x, float y, vesk_math::Srgba colour) {
+PaintOp haloed_text(std::string text, float x, float y, vesk_math::Srgba colour) {
   PaintOp::Text t;
   t.x = x, t.y = y, t.size = 14, t.text = std::move(text), t.color = colour;
   // A plain shadow: the bounds must hold the halo drawn under the glyphs, moved by its offset.
@@ -80,7 +77,7 @@ std::vector<PaintOp> ui_like_list() {
   return {
       fill(0, 0, 160, 120, {0.95f, 0.95f, 0.96f, 1}),
       fill(8, 8, 70, 44, {1, 1, 1, 1}, 6),
-      text_op("Settings", 14, 30, {0.1f, 0.1f, 0.15f, 1}),
+      haloed_text("Settings", 14, 30, {0.1f, 0.1f, 0.15f, 1}),
       PaintOp::StrokeRect{8, 8, 70, 44, 6, 1, {0.7f, 0.7f, 0.75f, 1}},
       PaintOp::ClipPush{88, 8, 64, 50, 0},
       PaintOp::GradientRect{84, 4, 72, 60, 4, 84, 4, 156, 64, 0, stops},
@@ -91,7 +88,7 @@ std::vector<PaintOp> ui_like_list() {
       PaintOp::EffectPop{},
       PaintOp::Elevation{90, 70, 50, 24, 4, 2, 4, 1, {0, 0, 0, 0.5f}},
       fill(90, 70, 50, 24, {1, 1, 1, 1}, 4),
-      text_op("Ok", 104, 88, {0.2f, 0.2f, 0.6f, 1}),
+      haloed_text("Ok", 104, 88, {0.2f, 0.2f, 0.6f, 1}),
       PaintOp::BackdropBlur{10, 95, 60, 20, 4, 3},
   };
 }
@@ -183,7 +180,7 @@ TEST(UiDamageOnLavapipe, PartialRedrawsEqualAFullRedrawByteForByte) {
 }
 
 // The largest channel difference between two RGBA8 images of the same size.
-int largest_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+int largest_byte_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
   EXPECT_EQ(a.size(), b.size());
   int worst = 0;
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) worst = std::max(worst, std::abs(int{a[i]} - int{b[i]}));
@@ -248,7 +245,7 @@ TEST(UiSurfacesOnLavapipe, NestedSurfacesResizesAndTheViewportCrop) {
     for (const auto& [key, surface] : s.surfaces) keys.insert(key);
     EXPECT_EQ(keys, (std::set<std::string>{"", "/a/in", "/a/out", "/a/out/b/in", "/a/out/b/out"}));
     const std::vector<std::uint8_t> root = s.pixels(*s.surfaces.at("").target, W, H);
-    EXPECT_LE(largest_difference(root, canvas_of(ops, W, H)), 1);
+    EXPECT_LE(largest_byte_difference(root, canvas_of(ops, W, H)), 1);
     EXPECT_EQ(std::vector(root.begin(), root.begin() + 4), (std::vector<std::uint8_t>{255, 0, 0, 255}));
     SCOPED_TRACE("the transition removed: its surfaces go at the end of that frame");
     frame({std::vector<PaintOp>{fill(0, 0, 48, 36, blue)}, {0, 0, 0, 0}, W, H, 1.0f}, {});
@@ -271,7 +268,7 @@ TEST(UiSurfacesOnLavapipe, NestedSurfacesResizesAndTheViewportCrop) {
     ASSERT_TRUE(root.crop);
     EXPECT_EQ(std::pair(root.crop->width, root.crop->height), std::pair(W, H));
     EXPECT_EQ(surface_output_view(root)->get(), root.crop->texture.view.get());
-    EXPECT_LE(largest_difference(s.pixels(root.crop->texture, W, H), canvas_of(ops, W, H)), 1);
+    EXPECT_LE(largest_byte_difference(s.pixels(root.crop->texture, W, H), canvas_of(ops, W, H)), 1);
     SCOPED_TRACE("a frame without margins drops the crop");
     frame({std::vector<PaintOp>{fill(0, 0, 48, 36, blue)}, {0, 0, 0, 0}, W, H, 1.0f}, {});
     EXPECT_FALSE(s.surfaces.at("").crop);

@@ -70,12 +70,12 @@ std::span<const GlyphPoint> points_of(const EdgeSegment& s, std::array<GlyphPoin
   return {out.data(), s.kind == 0 ? 2u : s.kind == 1 ? 3u : 4u};
 }
 
-GlyphPoint lerp(GlyphPoint a, GlyphPoint b, float t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+GlyphPoint lerp_point(GlyphPoint a, GlyphPoint b, float t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 
 GlyphPoint evaluate(const EdgeSegment& s, float t) {
-  if (s.kind == 1) return lerp(lerp(s.p0, s.p1, t), lerp(s.p1, s.p2, t), t);
-  const GlyphPoint a = lerp(s.p0, s.p1, t), b = lerp(s.p1, s.p2, t), c = lerp(s.p2, s.p3, t);
-  return lerp(lerp(a, b, t), lerp(b, c, t), t);
+  if (s.kind == 1) return lerp_point(lerp_point(s.p0, s.p1, t), lerp_point(s.p1, s.p2, t), t);
+  const GlyphPoint a = lerp_point(s.p0, s.p1, t), b = lerp_point(s.p1, s.p2, t), c = lerp_point(s.p2, s.p3, t);
+  return lerp_point(lerp_point(a, b, t), lerp_point(b, c, t), t);
 }
 
 GlyphPoint end_point(const EdgeSegment& s) { return s.kind == 0 ? s.p1 : s.kind == 1 ? s.p2 : s.p3; }

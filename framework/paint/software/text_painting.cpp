@@ -33,8 +33,8 @@ void write_alpha(std::uint8_t* pixel, std::uint32_t packed, std::uint8_t a) {
 struct Span1 {
   std::int64_t lo = 0, hi = 0;
 };
-Span1 limit(std::int64_t lo, std::int64_t hi, std::uint32_t size, std::optional<std::uint64_t> clip_lo,
-            std::optional<std::uint64_t> clip_hi) {
+Span1 span_within(std::int64_t lo, std::int64_t hi, std::uint32_t size, std::optional<std::uint64_t> clip_lo,
+                  std::optional<std::uint64_t> clip_hi) {
   lo = std::max<std::int64_t>(lo, 0);
   hi = std::min<std::int64_t>(hi, size);
   if (clip_lo) lo = std::max<std::int64_t>(lo, static_cast<std::int64_t>(*clip_lo));
@@ -42,12 +42,12 @@ Span1 limit(std::int64_t lo, std::int64_t hi, std::uint32_t size, std::optional<
   return {lo, std::max(lo, hi)};
 }
 Span1 columns(const PixelTarget& t, std::int64_t lo, std::int64_t hi, std::optional<PixelRect> clip) {
-  return limit(lo, hi, t.width, clip ? std::optional<std::uint64_t>(clip->x) : std::nullopt,
-               clip ? std::optional<std::uint64_t>(clip->right()) : std::nullopt);
+  return span_within(lo, hi, t.width, clip ? std::optional<std::uint64_t>(clip->x) : std::nullopt,
+                     clip ? std::optional<std::uint64_t>(clip->right()) : std::nullopt);
 }
 Span1 rows(const PixelTarget& t, std::int64_t lo, std::int64_t hi, std::optional<PixelRect> clip) {
-  return limit(lo, hi, t.height, clip ? std::optional<std::uint64_t>(clip->y) : std::nullopt,
-               clip ? std::optional<std::uint64_t>(clip->bottom()) : std::nullopt);
+  return span_within(lo, hi, t.height, clip ? std::optional<std::uint64_t>(clip->y) : std::nullopt,
+                     clip ? std::optional<std::uint64_t>(clip->bottom()) : std::nullopt);
 }
 
 std::int64_t floor64(float v) {
@@ -59,7 +59,7 @@ std::int64_t ceil64(float v) {
   return std::isfinite(f) ? static_cast<std::int64_t>(std::clamp(f, -1e15, 1e15)) : 0;
 }
 
-vesk_math::Srgba with_alpha(vesk_math::Srgba c, float factor) {
+vesk_math::Srgba alpha_scaled(vesk_math::Srgba c, float factor) {
   c.a *= factor;
   return c;
 }
@@ -353,11 +353,11 @@ void draw_text_op(SoftwareCanvas& canvas, const vesk_ui::PaintOp::Text& op) {
       if (field == nullptr) continue;
       const FieldPlace p = place_field(*field, e, has_motion ? &state : nullptr);
       draw_field_glyph(target, *field,
-                       {p.x, p.y, p.s, false, 0.0f, with_alpha(op.color, state.opacity), &*material, span}, clip);
+                       {p.x, p.y, p.s, false, 0.0f, alpha_scaled(op.color, state.opacity), &*material, span}, clip);
       continue;
     }
     if (has_motion) {
-      const vesk_math::Srgba colour = with_alpha(op.color, state.opacity);
+      const vesk_math::Srgba colour = alpha_scaled(op.color, state.opacity);
       if ((e.kind == 1 && moved(state)) || e.use_field != 0) {
         GlyphKey field_key = plain_key;
         field_key.use_field = 1;

@@ -7,6 +7,7 @@
 
 #include "framework/paint/display_items.h"
 #include "framework/paint/paint_op_bounds.h"
+#include "framework/paint/tests/test_colours.h"
 
 namespace {
 
@@ -14,10 +15,10 @@ using namespace vesk_ui;
 using vesk_paint::DisplayItem;
 using vesk_paint::OpBounds;
 using vesk_paint::op_bounds;
+using vesk_paint_testing::kBlue;
+using vesk_paint_testing::kRed;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr Srgba kRed{1.0f, 0.0f, 0.0f, 1.0f};
-constexpr Srgba kBlue{0.0f, 0.0f, 1.0f, 1.0f};
 
 PaintOp::Text text_op(std::string text, Srgba color) {
   PaintOp::Text op;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/paint/tests/test_colours.h"
 #include "framework/ui/layout/tests/text_input_double.h"
 #include "framework/ui/layout/text_line_placement.h"
 #include "framework/ui/layout/tests/tree_fixture_nodes.h"
@@ -18,9 +19,8 @@ namespace {
 using namespace vesk_ui;
 using namespace vesk_ui::testing;
 using vesk_math::Srgba;
-
-constexpr Srgba kRed{1.0f, 0.0f, 0.0f, 1.0f};
-constexpr Srgba kBlue{0.0f, 0.0f, 1.0f, 1.0f};
+using vesk_paint_testing::kBlue;
+using vesk_paint_testing::kRed;
 
 const theme::Theme& default_theme() {
   static const ThemeHandle theme = theme::theme_or_default();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/math/oklch.h"
+#include "framework/paint/tests/test_colours.h"
 #include "framework/ui/layout/node_transform.h"
 #include "framework/ui/layout/tests/tree_fixture_nodes.h"
 #include "framework/ui/theme/color_resolution.h"
@@ -22,9 +23,8 @@ namespace {
 using namespace vesk_ui;
 using namespace vesk_ui::testing;
 using vesk_math::Srgba;
-
-constexpr Srgba kRed{1.0f, 0.0f, 0.0f, 1.0f};
-constexpr Srgba kBlue{0.0f, 0.0f, 1.0f, 1.0f};
+using vesk_paint_testing::kBlue;
+using vesk_paint_testing::kRed;
 
 LayoutNode box(std::vector<EntryRef> style, std::vector<LayoutNode> children = {}, float x1 = 100, float y1 = 50) {
   return laid_node(box_kind(), "n", 0, 0, x1, y1, std::move(children), std::move(style));

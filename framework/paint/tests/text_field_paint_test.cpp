@@ -16,7 +16,7 @@ using namespace vesk_ui;
 using vesk_ui::testing::laid_node;
 using vesk_ui::testing::style_entry;
 
-std::vector<PaintOp> content(const LayoutNode& node) {
+std::vector<PaintOp> field_content(const LayoutNode& node) {
   const ThemeHandle theme = theme::theme_or_default();
   const std::optional<NodeVisualState> vs = node_visual_state(node, *theme);
   std::vector<PaintOp> ops;
@@ -41,11 +41,11 @@ TEST(TextFieldPaintPass, APasswordFieldShowsBulletsNeverItsValue) {
   const ElementKind kind = text_input_widget_kind(value);
   const LayoutNode secret = laid_node(kind, "pw", 0, 0, 200, 44, {},
                                       {style_entry<0>(Edges{14, 12, 14, 12}), style_entry<82>(Boxed<InputSpec>(password))});
-  const std::vector<PaintOp> ops = content(secret);
+  const std::vector<PaintOp> ops = field_content(secret);
   EXPECT_EQ(texts(ops), std::vector<std::string>{"\u2022\u2022\u2022\u2022\u2022\u2022"});
 
   const LayoutNode plain = laid_node(kind, "plain", 0, 0, 200, 44, {}, {style_entry<0>(Edges{14, 12, 14, 12})});
-  EXPECT_EQ(texts(content(plain)), std::vector<std::string>{value.value});
+  EXPECT_EQ(texts(field_content(plain)), std::vector<std::string>{value.value});
 }
 
 }  // namespace

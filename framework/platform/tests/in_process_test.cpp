@@ -6,11 +6,11 @@
 namespace vesk_platform {
 namespace {
 
-const FocusTarget kNotes{"com.example.notes", "Notes", 42};
+const FocusTarget kFieldTarget{"com.example.notes", "Notes", 42};
 
 SimulatedField field_with(std::string text, std::size_t caret, SecureState secure = SecureState::Clear) {
   SimulatedField f;
-  f.target = kNotes;
+  f.target = kFieldTarget;
   f.secure = secure;
   f.text = std::move(text);
   f.selection_start = caret;
@@ -29,7 +29,7 @@ TEST(InProcessInserter, ReplacesTheSelectionAndReportsTheRangeInUtf16Units) {
   EXPECT_EQ(outcome->strategy, InsertionStrategy::Accessibility);
   EXPECT_TRUE(outcome->verified);
   EXPECT_EQ(outcome->inserted_range, (Utf16Range{4, 3}));
-  EXPECT_EQ(outcome->target, kNotes);
+  EXPECT_EQ(outcome->target, kFieldTarget);
   EXPECT_EQ(inserter.field()->text, "a😀 new end");
   EXPECT_EQ(inserter.inserted(), std::vector<std::string>{"new"});
 }
@@ -45,7 +45,7 @@ TEST(InProcessInserter, RefusalsAndStrategyFallThrough) {
   {
     InProcessTextInserter inserter;
     inserter.set_focus(field_with("secret", 0, SecureState::SecureTextField));
-    EXPECT_EQ(inserter.insert("x").error(), InsertionError{InsertionError::SecureField{kNotes}});
+    EXPECT_EQ(inserter.insert("x").error(), InsertionError{InsertionError::SecureField{kFieldTarget}});
     inserter.set_focus(field_with("", 0, SecureState::SecureInputOn));
     EXPECT_EQ(inserter.insert("x").error(), InsertionError{InsertionError::SecureEventInput{}});
     EXPECT_TRUE(inserter.inserted().empty());
@@ -81,9 +81,9 @@ TEST(InProcessInserter, ReadBackNeverReadsASecureOrUndeterminedField) {
   InProcessTextInserter inserter;
   const auto request = ContextRequest::leading(4000);
   const std::vector<std::pair<SecureState, InsertionError>> refused = {
-      {SecureState::SecureTextField, InsertionError{InsertionError::SecureField{kNotes}}},
+      {SecureState::SecureTextField, InsertionError{InsertionError::SecureField{kFieldTarget}}},
       {SecureState::SecureInputOn, InsertionError{InsertionError::SecureEventInput{}}},
-      {SecureState::Undetermined, InsertionError{InsertionError::SecureStateUnknown{kNotes}}},
+      {SecureState::Undetermined, InsertionError{InsertionError::SecureStateUnknown{kFieldTarget}}},
   };
   for (const auto& [state, error] : refused) {
     auto f = field_with("password1", 0, state);

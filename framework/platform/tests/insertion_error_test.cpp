@@ -6,13 +6,13 @@
 namespace vesk_platform {
 namespace {
 
-const FocusTarget kNotes{"com.example.notes", "Notes", 42};
+const FocusTarget kSecureFieldTarget{"com.example.notes", "Notes", 42};
 
 TEST(InsertionErrorText, EachKindShowsItsFixedText) {
   using E = InsertionError;
   const std::vector<std::pair<E, std::string>> cases = {
       {E{E::NoFocus{}}, "no application or text element has keyboard focus"},
-      {E{E::SecureField{kNotes}},
+      {E{E::SecureField{kSecureFieldTarget}},
        "the focused field in com.example.notes is a password or secure input field; text is not inserted there"},
       {E{E::SecureStateUnknown{FocusTarget{"pid:77", {}, 77}}},
        "whether the focused field in pid:77 is a password field could not be determined, so it is not read"},

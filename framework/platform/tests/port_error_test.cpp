@@ -10,8 +10,6 @@
 namespace vesk_platform {
 namespace {
 
-using E = PortError;
-
 TEST(Capability, NamesInOrderWithTheirValues) {
   const std::vector<std::pair<Capability, std::string>> cases = {
       {Capability::accessibility, "accessibility"}, {Capability::ar, "ar"},
@@ -33,6 +31,7 @@ TEST(Capability, NamesInOrderWithTheirValues) {
 }
 
 TEST(PortErrorText, EachVariantFillsItsTemplate) {
+  using E = PortError;
   const std::vector<std::pair<E, std::string>> cases = {
       {E{Capability::print, E::Unavailable{}},
        "print is not available on this host; install a host adapter that implements it"},
@@ -60,6 +59,7 @@ TEST(PortErrorText, EachVariantFillsItsTemplate) {
 }
 
 TEST(PortErrorBuilders, KeepTheirCapabilityAndTexts) {
+  using E = PortError;
   const vesk_json::JsonError json{vesk_json::JsonErrorKind::syntax, "expected a value", vesk_json::JsonPosition{1, 5}};
   EXPECT_EQ(malformed_message_from_json(Capability::device_identity, json),
             (E{Capability::device_identity, E::Malformed{"expected a value at line 1 column 5"}}));

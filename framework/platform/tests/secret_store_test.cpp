@@ -9,9 +9,8 @@
 namespace vesk_platform {
 namespace {
 
-using E = SecretStoreError;
-
 TEST(SecretNames, FirstViolationWinsServiceBeforeAccount) {
+  using E = SecretStoreError;
   struct Case {
     std::string service;
     std::string account;
@@ -50,6 +49,7 @@ TEST(SecretNames, FirstViolationWinsServiceBeforeAccount) {
 }
 
 TEST(SecretStoreErrorText, EachKindInBothForms) {
+  using E = SecretStoreError;
   struct Case {
     E error;
     std::string display;
@@ -130,6 +130,7 @@ TEST(InProcessSecretStore, StoresReplacesLoadsAndDeletes) {
 }
 
 TEST(InProcessSecretStore, SizeLimitAndKeyCheckComeBeforeTheStore) {
+  using E = SecretStoreError;
   InProcessSecretStore store;
   EXPECT_TRUE(store.store_secret(kToken, std::string(2560, 's')).take().has_value());
   auto too_large = store.store_secret(kToken, std::string(2561, 's')).take();

@@ -16,7 +16,6 @@ namespace vesk_platform {
 namespace {
 
 namespace fs = std::filesystem;
-using E = SystemAudioError;
 
 constexpr const char* kSpeakers = "test:speakers";
 
@@ -51,6 +50,7 @@ void expect_volumes(const std::vector<float>& actual, const std::vector<float>& 
 }
 
 TEST(SystemAudioError, DisplayTexts) {
+  using E = SystemAudioError;
   const std::pair<E, std::string> cases[] = {
       {E{E::Unsupported{}}, "controlling other applications' audio is not available on this platform"},
       {E{E::NoDefaultOutput{}}, "there is no default audio output device"},
@@ -82,6 +82,7 @@ TEST(AudioLevel, ComparesWithinOneHundredth) {
 }
 
 TEST(Ducking, ScaleOneChangesNothingAndBadFactorsAreRefused) {
+  using E = SystemAudioError;
   Rig rig;
   auto ducker = rig.ducker();
   auto unchanged = ducker->attenuate(DuckLevel::scale(1.0f));
@@ -273,6 +274,7 @@ TEST(Ducking, JournalKeepsRowsOtherPortsStillHold) {
 
 // A write that stops part-way must not leave the device lowered with its saved level forgotten.
 TEST(Ducking, FailedWriteLeavesTheSavedLevel) {
+  using E = SystemAudioError;
   struct Case {
     const char* name;
     AudioOperation failing;

@@ -2,6 +2,7 @@
 
 #include "framework/runtime/deadline.h"
 #include "framework/runtime/runtime.h"
+#include "framework/runtime/tests/runtime_test_helpers.h"
 
 #include <boost/asio/local/connect_pair.hpp>
 #include <boost/asio/local/stream_protocol.hpp>
@@ -19,12 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace asio = boost::asio;
 using vesk_runtime::Runtime;
-
-Runtime start_runtime(std::size_t workers = 2) {
-  auto rt = Runtime::start({.worker_threads = workers, .thread_name = "murmel-engine"});
-  if (!rt) throw std::runtime_error(rt.error());
-  return std::move(*rt);
-}
+using test::start_runtime;
 
 asio::awaitable<bool> send_one(vesk::Sender<int>* tx, int v) { co_return co_await vesk_runtime::send(*tx, v); }
 
@@ -89,7 +85,7 @@ TEST(ChannelAsync, ClosedEndsAndEmptyReceives) {
 
 TEST(ChannelAsync, PlainThreadSendsNeverStallTheRuntime) {
   // One worker only: if a waiting coroutine held the worker, the timer task below could not run.
-  auto rt = start_runtime(1);
+  auto rt = start_runtime({.worker_threads = 1});
   auto [tx, rx] = vesk::bounded_channel<int>(128);
   constexpr int kCount = 5000;
   std::thread producer([tx = std::move(tx)]() mutable {

@@ -4,6 +4,7 @@
 #include "framework/runtime/continuation.h"
 #include "framework/runtime/deadline.h"
 #include "framework/runtime/notify.h"
+#include "framework/runtime/tests/runtime_test_helpers.h"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -24,29 +25,15 @@ namespace asio = boost::asio;
 using vesk_runtime::JoinError;
 using vesk_runtime::JoinErrorKind;
 using vesk_runtime::Runtime;
-
-Runtime start_runtime(std::size_t workers = 2) {
-  auto rt = Runtime::start({.worker_threads = workers, .thread_name = "murmel-engine"});
-  if (!rt) throw std::runtime_error(rt.error());
-  return std::move(*rt);
-}
+using test::SetOnExit;
+using test::start_runtime;
+using test::value_task;
 
 asio::awaitable<std::string> thread_name_task() { co_return vesk::current_thread_name(); }
-asio::awaitable<int> value_task(int v) { co_return v; }
 asio::awaitable<void> throwing_task() {
   throw std::runtime_error("boom");
   co_return;
 }
-
-// Sets the flag when the coroutine frame that owns it goes away (run, unwound, or never started).
-struct SetOnExit {
-  std::shared_ptr<std::atomic<bool>> flag;
-  explicit SetOnExit(std::shared_ptr<std::atomic<bool>> f) : flag(std::move(f)) {}
-  SetOnExit(SetOnExit&& other) noexcept : flag(std::move(other.flag)) {}
-  ~SetOnExit() {
-    if (flag) *flag = true;
-  }
-};
 
 asio::awaitable<int> sleeper_guarded(std::chrono::milliseconds d, SetOnExit) {
   co_await vesk_runtime::sleep_for(d);
@@ -98,7 +85,7 @@ TEST(Runtime, AbortCancelsAtTheWaitAndUnwinds) {
 }
 
 TEST(Runtime, AbortBeforeTheTaskRunsCancelsIt) {
-  auto rt = start_runtime(1);
+  auto rt = start_runtime({.worker_threads = 1});
   auto unwound = std::make_shared<std::atomic<bool>>(false);
   auto handle = rt.spawn(sleeper(1h, unwound));
   handle.abort();
@@ -120,7 +107,7 @@ asio::awaitable<void> hold_worker(std::promise<void>* started, std::shared_futur
 }
 
 TEST(Runtime, AWakeUpAfterTheAbortStillEndsTheWaitAborted) {
-  auto rt = start_runtime(1);
+  auto rt = start_runtime({.worker_threads = 1});
   vesk_runtime::Notify gate;
   auto at_wait = std::make_shared<std::atomic<bool>>(false);
   auto handle = rt.spawn(wait_for_gate(gate, at_wait));
@@ -188,7 +175,7 @@ TEST(Runtime, NotifyHereRunsTheWaiterAtOnceOnlyOnTheReactorThread) {
     From from;
     bool ran_before_return;
   } cases[] = {{From::TaskHere, true}, {From::TaskQueued, false}, {From::PlainThreadHere, false}};
-  auto rt = start_runtime(1);
+  auto rt = start_runtime({.worker_threads = 1});
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.from));
     vesk_runtime::Notify gate;

@@ -4,6 +4,7 @@
 
 #include "framework/runtime/deadline.h"
 #include "framework/runtime/notify.h"
+#include "framework/runtime/tests/runtime_test_helpers.h"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -28,21 +29,12 @@ namespace asio = boost::asio;
 using vesk_runtime::AbortOnDrop;
 using vesk_runtime::JoinHandle;
 using vesk_runtime::Runtime;
+using test::SetOnExit;
+using test::start_runtime;
+using test::value_task;
 
 using Flag = std::shared_ptr<std::atomic<bool>>;
 Flag make_flag() { return std::make_shared<std::atomic<bool>>(false); }
-
-// Sets the flag when the coroutine frame that owns it goes away.
-struct SetOnExit {
-  Flag flag;
-  explicit SetOnExit(Flag f) : flag(std::move(f)) {}
-  SetOnExit(SetOnExit&& other) noexcept : flag(std::move(other.flag)) {}
-  ~SetOnExit() {
-    if (flag) *flag = true;
-  }
-};
-
-asio::awaitable<int> value_task(int v) { co_return v; }
 
 asio::awaitable<int> sleeping(std::chrono::milliseconds d, SetOnExit) {
   co_await vesk_runtime::sleep_for(d);
@@ -57,12 +49,6 @@ asio::awaitable<int> stubborn(SetOnExit) {
     asio::steady_timer timer(co_await asio::this_coro::executor, 1h);
     co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
   }
-}
-
-Runtime start_runtime(std::chrono::milliseconds grace) {
-  auto rt = Runtime::start({.worker_threads = 2, .thread_name = "murmel-engine", .shutdown_grace = grace});
-  if (!rt) throw std::runtime_error(rt.error());
-  return std::move(*rt);
 }
 
 // One handle of each kind, with a way to check it after the runtime has gone.
@@ -141,7 +127,7 @@ TEST(RuntimeShutdown, HandlesOutliveTheRuntimeInEveryStage) {
     SCOPED_TRACE(testing::Message() << "grace " << c.grace.count() << " ms, order " << static_cast<int>(c.order));
     Held held;
     {
-      auto rt = start_runtime(c.grace);
+      auto rt = start_runtime({.shutdown_grace = c.grace});
       spawn_all(rt, held);
     }
     if (c.join_first) check_outcomes(held);
@@ -193,7 +179,7 @@ asio::awaitable<int> waking_on_exit(vesk_runtime::Notify wake, Started started) 
 TEST(RuntimeShutdown, ATaskWokenByAnotherOnesUnwindingEndsCancelled) {
   std::vector<JoinHandle<int>> woken;
   {
-    auto rt = start_runtime(200ms);
+    auto rt = start_runtime({.shutdown_grace = 200ms});
     auto started = std::make_shared<std::atomic<int>>(0);
     for (int i = 0; i < 128; ++i) {
       vesk_runtime::Notify wake;

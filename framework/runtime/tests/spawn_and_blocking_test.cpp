@@ -4,6 +4,7 @@
 #include "framework/runtime/blocking.h"
 #include "framework/runtime/compute.h"
 #include "framework/runtime/deadline.h"
+#include "framework/runtime/tests/runtime_test_helpers.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
@@ -28,12 +29,7 @@ using namespace std::chrono_literals;
 namespace asio = boost::asio;
 using vesk_runtime::Handle;
 using vesk_runtime::Runtime;
-
-Runtime start_runtime(vesk_runtime::RuntimeConfig config = {}) {
-  auto rt = Runtime::start(std::move(config));
-  if (!rt) throw std::runtime_error(rt.error());
-  return std::move(*rt);
-}
+using test::start_runtime;
 
 // A gate plain threads wait at until the test opens it.
 class Gate {

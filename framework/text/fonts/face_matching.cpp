@@ -11,14 +11,10 @@
 
 #include "framework/base/saturating.h"
 #include "framework/text/fonts/face_tables.h"
+#include "framework/text/fonts/key_hash.h"
 
 namespace vesk_text {
 namespace {
-
-constexpr std::uint64_t kBasis = 0xcbf29ce484222325ULL;
-constexpr std::uint64_t kPrime = 0x100000001b3ULL;
-
-std::uint64_t mix(std::uint64_t h, std::uint64_t value) { return (h ^ value) * kPrime; }
 
 std::uint16_t read_u16(std::span<const std::uint8_t> bytes, std::size_t at) {
   return static_cast<std::uint16_t>((bytes[at] << 8) | bytes[at + 1]);
@@ -97,14 +93,14 @@ WeightRank weight_rank(float w, float lo, float hi) {
 
 std::uint64_t adapted_face_id(const LoadedFace& base, const std::vector<VariationSetting>& variations, float embolden,
                               float slant, bool tabular) {
-  std::uint64_t h = mix(kBasis, base.id);
+  std::uint64_t h = mix_key_hash(kKeyHashBasis, base.id);
   for (const VariationSetting& setting : variations) {
-    for (const char byte : setting.tag) h = mix(h, static_cast<std::uint8_t>(byte));
-    h = mix(h, std::bit_cast<std::uint32_t>(setting.value));
+    for (const char byte : setting.tag) h = mix_key_hash(h, static_cast<std::uint8_t>(byte));
+    h = mix_key_hash(h, std::bit_cast<std::uint32_t>(setting.value));
   }
-  h = mix(h, std::bit_cast<std::uint32_t>(embolden));
-  h = mix(h, std::bit_cast<std::uint32_t>(slant));
-  return mix(h, tabular ? 1 : 0);
+  h = mix_key_hash(h, std::bit_cast<std::uint32_t>(embolden));
+  h = mix_key_hash(h, std::bit_cast<std::uint32_t>(slant));
+  return mix_key_hash(h, tabular ? 1 : 0);
 }
 
 LoadedFace compute_match(const FaceList& faces, const FontRequest& request) {

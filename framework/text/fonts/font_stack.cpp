@@ -4,14 +4,10 @@
 #include <cstdio>
 
 #include "framework/base/hash.h"
+#include "framework/text/fonts/key_hash.h"
 
 namespace vesk_text {
 namespace {
-
-constexpr std::uint64_t kBasis = 0xcbf29ce484222325ULL;
-constexpr std::uint64_t kPrime = 0x100000001b3ULL;
-
-std::uint64_t mix(std::uint64_t h, std::uint64_t value) { return (h ^ value) * kPrime; }
 
 std::optional<LoadedFace> find_in(const FaceList& faces, std::uint64_t key) {
   for (const LoadedFace& face : faces) {
@@ -59,8 +55,8 @@ FaceMatchKey face_match_key(std::uint64_t list_hash, const FontRequest& request)
 }
 
 std::size_t FaceMatchKeyHash::operator()(const FaceMatchKey& key) const {
-  std::uint64_t h = mix(mix(kBasis, key.face_list_hash), key.family_key);
-  h = mix(h, (static_cast<std::uint64_t>(key.weight) << 16) | (key.italic << 8) | key.tabular);
+  std::uint64_t h = mix_key_hash(mix_key_hash(kKeyHashBasis, key.face_list_hash), key.family_key);
+  h = mix_key_hash(h, (static_cast<std::uint64_t>(key.weight) << 16) | (key.italic << 8) | key.tabular);
   return static_cast<std::size_t>(h);
 }
 
@@ -182,24 +178,24 @@ std::uint64_t FontStack::fingerprint() const {
   } else if (system_ui_fallback) {
     if (const auto& system = system_ui_faces()) primary = face_list_hash(*system);
   }
-  std::uint64_t h = mix(kBasis, primary);
+  std::uint64_t h = mix_key_hash(kKeyHashBasis, primary);
   for (const FamilyEntry& entry : families) {
-    h = mix(h, entry.key);
-    h = mix(h, entry.face_lists.size());
-    for (const FaceList& faces : entry.face_lists) h = mix(h, face_list_hash(faces));
+    h = mix_key_hash(h, entry.key);
+    h = mix_key_hash(h, entry.face_lists.size());
+    for (const FaceList& faces : entry.face_lists) h = mix_key_hash(h, face_list_hash(faces));
   }
   for (const auto& [key, lists] : registry->sorted_entries()) {
-    h = mix(h, key);
-    for (const FaceList& faces : lists) h = mix(h, face_list_hash(faces));
+    h = mix_key_hash(h, key);
+    for (const FaceList& faces : lists) h = mix_key_hash(h, face_list_hash(faces));
   }
-  for (const FallbackEntry& entry : fallbacks) h = mix(h, face_list_hash(entry.faces));
-  h = mix(h, static_cast<std::uint8_t>(cjk_class + 1));
-  return mix(h, system_ui_fallback ? 1 : 0);
+  for (const FallbackEntry& entry : fallbacks) h = mix_key_hash(h, face_list_hash(entry.faces));
+  h = mix_key_hash(h, static_cast<std::uint8_t>(cjk_class + 1));
+  return mix_key_hash(h, system_ui_fallback ? 1 : 0);
 }
 
 std::uint64_t face_list_hash(const FaceList& faces) {
-  std::uint64_t h = kBasis;
-  for (const LoadedFace& face : faces) h = mix(h, face_key(face));
+  std::uint64_t h = kKeyHashBasis;
+  for (const LoadedFace& face : faces) h = mix_key_hash(h, face_key(face));
   return h;
 }
 

@@ -12,9 +12,7 @@
 namespace vesk_text {
 namespace {
 
-bool is_ascii_letter(char32_t c) { return in_range(c, U'a', U'z') || in_range(c, U'A', U'Z'); }
-
-bool contains(std::string_view cluster, char32_t wanted) {
+bool cluster_contains(std::string_view cluster, char32_t wanted) {
   for (std::size_t pos = 0; pos < cluster.size();) {
     if (vesk::next_char(cluster, pos) == wanted) return true;
   }
@@ -27,7 +25,7 @@ char32_t first_char(std::string_view cluster) {
 }
 
 std::uint32_t cluster_width(std::string_view cluster) {
-  if (contains(cluster, 0x20E3)) return 2;
+  if (cluster_contains(cluster, 0x20E3)) return 2;
   if (is_text_presentation_emoji(cluster)) return 1;
   std::uint32_t widest = 0;
   for (std::size_t pos = 0; pos < cluster.size();) {
@@ -133,8 +131,8 @@ LatinSegments shape_pure_latin(std::string_view line) {
 }
 
 Presentation cluster_presentation(std::string_view cluster) {
-  if (contains(cluster, 0xFE0E)) return Presentation::text;
-  if (contains(cluster, 0xFE0F)) return Presentation::emoji;
+  if (cluster_contains(cluster, 0xFE0E)) return Presentation::text;
+  if (cluster_contains(cluster, 0xFE0F)) return Presentation::emoji;
   if (!cluster.empty() && has_emoji_presentation(first_char(cluster))) return Presentation::emoji;
   return Presentation::text;
 }

@@ -32,6 +32,9 @@ enum class WordBreak : std::uint8_t {
 // first ≤ c ≤ last, for the fixed code point ranges that rules name.
 constexpr bool in_range(char32_t c, char32_t first, char32_t last) { return c >= first && c <= last; }
 
+// a-z or A-Z.
+constexpr bool is_ascii_letter(char32_t c) { return in_range(c, U'a', U'z') || in_range(c, U'A', U'Z'); }
+
 // The raw Line_Break class: the table's range, else the default of unassigned code points in the
 // ranges the data names (PR for the currency block, ID for the ideograph and pictograph planes),
 // else XX.

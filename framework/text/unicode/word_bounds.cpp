@@ -11,7 +11,7 @@ namespace {
 
 using W = WordBreak;
 
-struct Unit {
+struct WordUnit {
   std::size_t offset;
   W property;
   bool pictographic;
@@ -25,7 +25,7 @@ bool is_mid_num(W w) { return w == W::MidNum || w == W::MidNumLet || w == W::Sin
 
 // Whether a boundary comes before unit `units[kept[k]]`, k ≥ 1. `kept` lists the units that WB4
 // does not fold into the unit before them; the rules from WB5 on see only those.
-bool breaks_before(const std::vector<Unit>& units, const std::vector<std::size_t>& kept, std::size_t k) {
+bool breaks_before(const std::vector<WordUnit>& units, const std::vector<std::size_t>& kept, std::size_t k) {
   const std::size_t i = kept[k];
   const W raw_before = units[i - 1].property;
   const W c = units[i].property;
@@ -63,7 +63,7 @@ bool breaks_before(const std::vector<Unit>& units, const std::vector<std::size_t
 }  // namespace
 
 std::vector<std::string_view> word_bounds(std::string_view text) {
-  std::vector<Unit> units;
+  std::vector<WordUnit> units;
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t at = pos;
     const char32_t c = vesk::next_char(text, pos);

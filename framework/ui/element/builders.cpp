@@ -7,14 +7,13 @@
 #include <utility>
 
 #include "framework/ui/element/element.h"
+#include "framework/ui/style/same_bits.h"
 #include "framework/ui/style/text_input_identity.h"
 
 namespace vesk_ui {
 namespace {
 
 constexpr std::uint32_t kTextMaxLines = 32;
-
-bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include "framework/ui/element/element.h"
 #include "framework/ui/kit/theme_spacing.h"
+#include "framework/ui/style/same_bits.h"
 #include "framework/ui/text_editor/editor_config.h"
 #include "framework/ui/theme/theme.h"
 
@@ -26,13 +27,8 @@ float spacing(const theme::Theme& theme, std::size_t index) {
 }  // namespace kit
 namespace {
 
-bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
-
-bool same_bits(const OptionalFloat& a, float b) { return a && same_bits(*a, b); }
-
-bool same_edges(const Edges& a, const Edges& b) {
-  return std::ranges::equal(a, b, [](float x, float y) { return same_bits(x, y); });
-}
+// Whether `a` is set, to `b` bit for bit.
+bool holds_same_bits(const OptionalFloat& a, float b) { return a && same_bits(*a, b); }
 
 float current_spacing(std::size_t index) { return kit::spacing(*theme::current_theme(), index); }
 
@@ -60,7 +56,7 @@ Element Element::gap_token(Element element, std::size_t index) {
 }
 
 Element Element::min_height(Element element, float value) {
-  if (!same_bits(element.style.min_height(), value)) element.style.set_min_height(value);
+  if (!holds_same_bits(element.style.min_height(), value)) element.style.set_min_height(value);
   return element;
 }
 
@@ -140,7 +136,7 @@ Element Element::input_type(Element element, InputType type) {
 }
 
 Element Element::margin(Element element, Edges margin) {
-  if (!same_edges(element.style.margin(), margin)) element.style.set_margin(margin);
+  if (!same_bits(element.style.margin(), margin)) element.style.set_margin(margin);
   return element;
 }
 

@@ -7,7 +7,7 @@
 namespace vesk_ui {
 namespace {
 
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr float kNoTrackLimit = std::numeric_limits<float>::infinity();
 
 // The gaps between `count` adjacent tracks.
 float gaps_between(std::size_t count, float gap) {
@@ -117,13 +117,13 @@ TrackState initial_track_state(const GridTrack& track) {
   const float at_least_b = std::fmax(track.b, 0.0f);
   switch (track.kind) {
     case GridTrack::kMinMax: return {0, 0.0f, at_least_b, std::fmax(track.a, at_least_b)};
-    case GridTrack::kMinFr: return {1, track.a, at_least_b, kInfinity};
+    case GridTrack::kMinFr: return {1, track.a, at_least_b, kNoTrackLimit};
     case GridTrack::kMinAuto: return {0, 0.0f, at_least_b, at_least_b};
     case GridTrack::kFixed: {
       const float size = std::fmax(track.a, 0.0f);
       return {0, 0.0f, size, size};
     }
-    case GridTrack::kFr: return {1, std::fmax(track.a, 0.0f), 0.0f, kInfinity};
+    case GridTrack::kFr: return {1, std::fmax(track.a, 0.0f), 0.0f, kNoTrackLimit};
     case GridTrack::kMin: return {0, 0.0f, at_least_b, at_least_b};
     default: return {0, 0.0f, 0.0f, 0.0f};  // Auto; a kind this build does not know stays empty
   }

@@ -55,7 +55,7 @@ struct NodeRect {
   float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
 };
 
-void set_rect(LayoutNode& node, const NodeRect& rect) {
+void set_node_rect(LayoutNode& node, const NodeRect& rect) {
   node.x0 = rect.x0;
   node.y0 = rect.y0;
   node.x1 = rect.x1;
@@ -124,7 +124,7 @@ std::vector<LayoutNode> build_flights(LayoutNode& side0, LayoutNode& side1, floa
     const NodeRect rect{a->x0 * q + b->x0 * p, a->y0 * q + b->y0 * p, a->x1 * q + b->x1 * p, a->y1 * q + b->y1 * p};
     LayoutNode flight;
     flight.key = make_shared_text(key + "#flight");
-    set_rect(flight, rect);
+    set_node_rect(flight, rect);
     Style& style = flight.style;
     style.set_background(flight_background(a->style.background(), b->style.background(), p));
     style.set_radius(mix(a->style.radius(), b->style.radius(), p));
@@ -159,8 +159,8 @@ LayoutNode composite_of(const std::string& name, const ScreenTransitionRun& run,
   LayoutNode composite;
   composite.key = make_shared_text(name + "#screen");
   composite.style = Style::new_style_arc({EntryRef::make(StyleProperty::make<93>(ScreenTransition{run.mode, p}))});
-  set_rect(composite, NodeRect{std::min(side0.x0, side1.x0), std::min(side0.y0, side1.y0), std::max(side0.x1, side1.x1),
-                           std::max(side0.y1, side1.y1)});
+  set_node_rect(composite, NodeRect{std::min(side0.x0, side1.x0), std::min(side0.y0, side1.y0),
+                                    std::max(side0.x1, side1.x1), std::max(side0.y1, side1.y1)});
   composite.children.reserve(2 + flights.size());
   composite.children.push_back(std::move(side0));
   composite.children.push_back(std::move(side1));

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "framework/base/fatal.h"
+#include "framework/ui/style/same_bits.h"
 #include "framework/ui/style/write_rule.h"
 
 namespace vesk_ui {
@@ -29,18 +30,6 @@ void add_reference(std::atomic<std::uint32_t>& count) {
 
 // True when the caller held the last reference.
 bool drop_reference(std::atomic<std::uint32_t>& count) { return count.fetch_sub(1, std::memory_order_acq_rel) == 1; }
-
-bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
-bool same_bits(const Edges& a, const Edges& b) {
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!same_bits(a[i], b[i])) return false;
-  }
-  return true;
-}
-bool same_bits(const OptionalFloat& a, const OptionalFloat& b) {
-  if (a.has_value() != b.has_value()) return false;
-  return !a || same_bits(*a, *b);
-}
 
 }  // namespace
 

@@ -7,7 +7,7 @@ namespace vesk_ui {
 
 namespace {
 
-void add(HostCommitReport& report, CommitRoute route) { report.routes.push_back(static_cast<std::uint8_t>(route)); }
+void add_route(HostCommitReport& report, CommitRoute route) { report.routes.push_back(static_cast<std::uint8_t>(route)); }
 
 // Any kind from 1 to 6. Not codes_include_0_to_6: kind 0 alone must not send a surface to the
 // paint route as well.
@@ -18,15 +18,15 @@ bool holds_kind_1_to_6(const CodeSet& kinds) {
 
 // The paint route beside the document, GPU and terminal routes.
 void add_paint_when_drawn(const SurfaceDelta& delta, const HostCapabilities& host, HostCommitReport& report) {
-  if (host.paint && holds_kind_1_to_6(delta.change_kinds)) add(report, CommitRoute::Paint);
+  if (host.paint && holds_kind_1_to_6(delta.change_kinds)) add_route(report, CommitRoute::Paint);
 }
 
 class PaintHostAdapter final : public SurfaceHostAdapter {
   bool takes(const HostCapabilities& host) const override { return host.paint; }
   Refusal refusal() const override { return {"paint_unsupported", "capability_profile.paint=false"}; }
   void route(const SurfaceDelta& delta, const HostCapabilities& host, HostCommitReport& report) const override {
-    add(report, CommitRoute::Paint);
-    if (host.document && codes_include_1_3_6(delta.change_kinds)) add(report, CommitRoute::Document);
+    add_route(report, CommitRoute::Paint);
+    if (host.document && codes_include_1_3_6(delta.change_kinds)) add_route(report, CommitRoute::Document);
     report.status = delta.property_only ? "host_paint_property_only" : "host_paint_structure_or_layout";
   }
 };
@@ -35,7 +35,7 @@ class DocumentHostAdapter final : public SurfaceHostAdapter {
   bool takes(const HostCapabilities& host) const override { return host.document; }
   Refusal refusal() const override { return {"dom_unsupported", "capability_profile.dom=false"}; }
   void route(const SurfaceDelta& delta, const HostCapabilities& host, HostCommitReport& report) const override {
-    add(report, CommitRoute::Document);
+    add_route(report, CommitRoute::Document);
     add_paint_when_drawn(delta, host, report);
     if (delta.property_only) {
       report.status = "host_dom_property_only";
@@ -51,7 +51,7 @@ class GpuHostAdapter final : public SurfaceHostAdapter {
   bool takes(const HostCapabilities& host) const override { return host.gpu; }
   Refusal refusal() const override { return {"gpu_unsupported", "capability_profile.gpu=false"}; }
   void route(const SurfaceDelta& delta, const HostCapabilities& host, HostCommitReport& report) const override {
-    add(report, CommitRoute::Gpu);
+    add_route(report, CommitRoute::Gpu);
     add_paint_when_drawn(delta, host, report);
     report.status = delta.change_kinds.contains(5) ? "host_gpu_surface;gpu_dirty_range" : "host_gpu_surface";
   }
@@ -61,7 +61,7 @@ class TerminalHostAdapter final : public SurfaceHostAdapter {
   bool takes(const HostCapabilities& host) const override { return host.terminal; }
   Refusal refusal() const override { return {"terminal_unsupported", "capability_profile.terminal=false"}; }
   void route(const SurfaceDelta& delta, const HostCapabilities& host, HostCommitReport& report) const override {
-    add(report, CommitRoute::Terminal);
+    add_route(report, CommitRoute::Terminal);
     add_paint_when_drawn(delta, host, report);
     report.status = "host_terminal_commit";
   }
@@ -83,7 +83,7 @@ HostCommitReport SurfaceHostAdapter::commit(const SurfaceDelta& delta, const Hos
       route(delta, host, report);
     } else {
       const Refusal refused = refusal();
-      add(report, CommitRoute::Unsupported);
+      add_route(report, CommitRoute::Unsupported);
       report.status = refused.status;
       report.reason = refused.reason;
     }

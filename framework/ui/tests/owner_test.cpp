@@ -214,7 +214,7 @@ TEST(OwnerScope, DisposedGraphLeavesNothingBehind) {
   {
     auto s = source(0);
     auto handle = reactive_scope([&] {
-      auto doubled = computed([s] { return s->get() * 2; });
+      auto doubled = vesk_ui_probe::computed([s] { return s->get() * 2; });
       weak_computed = doubled;
       auto node = effect([s, doubled, &weak_inner] {
         doubled->get();

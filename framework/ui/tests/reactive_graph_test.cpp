@@ -51,8 +51,8 @@ void diamond_runs_its_effect_once_per_write() {
   auto s = source(1);
   int runs = 0, seen = 0;
   auto scope = reactive_scope([&] {
-    auto left = computed([=] { return s->get() + 1; });
-    auto right = computed([=] { return s->get() * 2; });
+    auto left = vesk_ui_probe::computed([=] { return s->get() + 1; });
+    auto right = vesk_ui_probe::computed([=] { return s->get() * 2; });
     effect([=, &runs, &seen] {
       seen = left->get() + right->get();
       ++runs;
@@ -96,7 +96,7 @@ void effect_writing_what_a_running_computation_reads() {
   auto s = source(1);
   int runs = 0;
   auto scope = reactive_scope([&] {
-    auto doubled = computed([=] { return s->get() * 2; });
+    auto doubled = vesk_ui_probe::computed([=] { return s->get() * 2; });
     effect([=, &runs] {
       ++runs;
       if (doubled->get() == 2) s->set(2);
@@ -154,7 +154,7 @@ void nested_effect_runs_after_its_dirty_parent() {
   std::vector<std::string> log;
   int generation = 0;
   auto scope = reactive_scope([&] {
-    auto sign = computed([=] { return s->get() >= 0 ? 1 : 0; });
+    auto sign = vesk_ui_probe::computed([=] { return s->get() >= 0 ? 1 : 0; });
     effect([=, &log, &generation] {
       const int mine = ++generation;
       log.push_back("parent");
@@ -205,7 +205,7 @@ void failures_restore_the_runtime() {
   std::shared_ptr<ScheduledEffect> failing_effect;
   std::shared_ptr<ProbeComputed> failing;
   auto scope = reactive_scope([&] {
-    failing = computed([=, &throws_left] {
+    failing = vesk_ui_probe::computed([=, &throws_left] {
       if (s->get() == 2 && throws_left-- > 0) throw std::runtime_error("computed failed");
       return s->get();
     });
@@ -270,7 +270,7 @@ void dispose_twice_and_dispose_during_own_run() {
   auto holder = std::make_shared<ScopeHandle>();
   std::shared_ptr<ProbeComputed> self_ending;
   *holder = reactive_scope([&] {
-    self_ending = computed([=] {
+    self_ending = vesk_ui_probe::computed([=] {
       const int value = s->get();
       if (value == 1) holder->dispose();
       return value;

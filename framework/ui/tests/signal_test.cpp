@@ -126,13 +126,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, SignalSlotLife,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Built before the runtime on a fresh thread, so torn down after the Signal table.
-struct AtThreadExit {
+struct SignalThreadExit {
   std::function<void()> action;
-  ~AtThreadExit() {
+  ~SignalThreadExit() {
     if (action) action();
   }
 };
-thread_local AtThreadExit signal_thread_exit;
+thread_local SignalThreadExit signal_thread_exit;
 
 TEST(SignalSlots, DisposeAfterTheTableIsGoneDoesNothing) {
   std::atomic<bool> ran = false;

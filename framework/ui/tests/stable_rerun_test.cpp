@@ -26,10 +26,10 @@ TEST(StableReRun, AllocatesNothingAndKeepsTheObserverLists) {
   std::shared_ptr<ScheduledEffect> first, second;
   std::shared_ptr<ProbeComputed> unpulled;
   auto handle = reactive_scope([&] {
-    auto total = computed([a, b] { return a->get() + b->get(); });
+    auto total = vesk_ui_probe::computed([a, b] { return a->get() + b->get(); });
     first = effect([&, a, total] { sum = a->get() + total->get(); });
     // Read once and never again, so it keeps its place among the observers of `a`.
-    unpulled = computed([a] { return a->get(); });
+    unpulled = vesk_ui_probe::computed([a] { return a->get(); });
     unpulled->get();
     second = effect([&other, a, b] { other = b->get() + a->get(); });
   });

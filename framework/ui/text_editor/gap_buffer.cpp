@@ -5,14 +5,13 @@
 
 #include "framework/base/fatal.h"
 #include "framework/base/utf8.h"
+#include "framework/ui/text_editor/utf8_bytes.h"
 
 namespace vesk_ui {
 namespace {
 
 constexpr std::size_t initial_gap = 64;
 constexpr std::string_view broken_halves = "gap buffer halves stay on char boundaries";
-
-bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
 std::size_t gap_length(const GapBuffer& buffer) { return buffer.gap_end - buffer.gap_start; }
 
@@ -24,13 +23,13 @@ void move_bytes(std::vector<char>& storage, std::size_t to, std::size_t from, st
   if (count > 0) std::memmove(storage.data() + to, storage.data() + from, count);
 }
 
-bool is_char_boundary(const GapBuffer& buffer, std::size_t pos) {
-  return pos == gap_buffer_len(buffer) || !is_continuation(gap_buffer_byte_at(buffer, pos));
+bool is_buffer_char_boundary(const GapBuffer& buffer, std::size_t pos) {
+  return pos == gap_buffer_len(buffer) || !is_utf8_continuation(gap_buffer_byte_at(buffer, pos));
 }
 
 // Moves `pos` (at most the text length) back to the start of the character that holds it.
-std::size_t char_start_at_or_before(const GapBuffer& buffer, std::size_t pos) {
-  while (pos > 0 && !is_char_boundary(buffer, pos)) --pos;
+std::size_t buffer_char_start_at_or_before(const GapBuffer& buffer, std::size_t pos) {
+  while (pos > 0 && !is_buffer_char_boundary(buffer, pos)) --pos;
   return pos;
 }
 
@@ -67,7 +66,7 @@ std::string gap_buffer_to_string(const GapBuffer& buffer) {
 
 std::string gap_buffer_slice(const GapBuffer& buffer, std::size_t start, std::size_t end) {
   if (end < start) return {};
-  if (end > gap_buffer_len(buffer) || !is_char_boundary(buffer, start) || !is_char_boundary(buffer, end)) {
+  if (end > gap_buffer_len(buffer) || !is_buffer_char_boundary(buffer, start) || !is_buffer_char_boundary(buffer, end)) {
     vesk::fatal("gap buffer slice is out of bounds or cuts a character");
   }
   const vesk_text::SplitText split = gap_buffer_split(buffer);
@@ -86,8 +85,8 @@ void gap_buffer_replace(GapBuffer& buffer, std::size_t start, std::size_t end, s
   // UTF-8; stop here rather than at the next reader. Positions past the text are caught by the
   // copies below.
   const std::size_t length = gap_buffer_len(buffer);
-  if ((start <= length && !is_char_boundary(buffer, start)) ||
-      (end >= start && end <= length && !is_char_boundary(buffer, end)) || !vesk::is_valid_utf8(text)) {
+  if ((start <= length && !is_buffer_char_boundary(buffer, start)) ||
+      (end >= start && end <= length && !is_buffer_char_boundary(buffer, end)) || !vesk::is_valid_utf8(text)) {
     vesk::fatal(broken_halves);
   }
   auto& storage = buffer.storage;
@@ -144,7 +143,7 @@ std::size_t prev_grapheme_boundary(const GapBuffer& buffer, std::size_t pos) {
 std::size_t snap_to_grapheme(const GapBuffer& buffer, std::size_t pos) {
   const std::size_t length = gap_buffer_len(buffer);
   if (pos == 0 || pos >= length) return std::min(pos, length);
-  pos = char_start_at_or_before(buffer, pos);
+  pos = buffer_char_start_at_or_before(buffer, pos);
   if (pos == 0) return 0;
   const std::size_t next = next_grapheme_boundary(buffer, pos);
   const std::size_t start = prev_grapheme_boundary(buffer, next);

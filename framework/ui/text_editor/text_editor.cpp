@@ -4,11 +4,10 @@
 #include <utility>
 
 #include "framework/base/utf8.h"
+#include "framework/ui/text_editor/utf8_bytes.h"
 
 namespace vesk_ui {
 namespace {
-
-bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
 // Stores `selection`, counting a revision when it differs; true when it did.
 bool store_selection(TextEditor& editor, Selection selection) {
@@ -31,12 +30,12 @@ Replacement smallest_replacement(std::string_view old_text, std::string_view new
   std::size_t prefix = 0;
   while (prefix < shorter && old_text[prefix] == new_text[prefix]) ++prefix;
   // Equal bytes up to `prefix` mean a character cut there is cut in both texts alike.
-  while (prefix > 0 && prefix < shorter && is_continuation(new_text[prefix])) --prefix;
+  while (prefix > 0 && prefix < shorter && is_utf8_continuation(new_text[prefix])) --prefix;
   std::size_t suffix = 0;
   while (suffix < shorter - prefix && old_text[old_text.size() - 1 - suffix] == new_text[new_text.size() - 1 - suffix]) {
     ++suffix;
   }
-  while (suffix > 0 && is_continuation(old_text[old_text.size() - suffix])) --suffix;
+  while (suffix > 0 && is_utf8_continuation(old_text[old_text.size() - suffix])) --suffix;
   return {prefix, old_text.size() - suffix, new_text.size() - suffix};
 }
 

@@ -6,11 +6,10 @@
 #include "framework/text/unicode/grapheme.h"
 #include "framework/ui/measure/text_measure.h"
 #include "framework/ui/text_editor/edit_protocol.h"
+#include "framework/ui/text_editor/utf8_bytes.h"
 
 namespace vesk_ui {
 namespace {
-
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // The sum of the eight byte lanes of `lanes`.
 std::uint64_t lane_sum(std::uint64_t lanes) {
@@ -41,7 +40,7 @@ std::uint64_t utf16_units(std::string_view text) {
   }
   for (; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    units += static_cast<std::uint64_t>(!is_continuation(byte)) + static_cast<std::uint64_t>(byte >= 0xF0);
+    units += static_cast<std::uint64_t>(!is_utf8_continuation(text[i])) + static_cast<std::uint64_t>(byte >= 0xF0);
   }
   return units;
 }
@@ -53,7 +52,7 @@ std::uint32_t saturated(std::uint64_t units) {
 // The start of the character that holds `position` of `text`, clamped to its length.
 std::size_t char_start_at_or_before(std::string_view text, std::size_t position) {
   position = std::min(position, text.size());
-  while (position > 0 && position < text.size() && is_continuation(static_cast<unsigned char>(text[position]))) {
+  while (position > 0 && position < text.size() && is_utf8_continuation(text[position])) {
     --position;
   }
   return position;

@@ -53,13 +53,13 @@ std::size_t scalar_count(std::string_view text) {
       text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U; }));
 }
 
-void write_flag(LayoutHasher& hasher, bool flag) {
+void write_field_flag(LayoutHasher& hasher, bool flag) {
   const std::byte byte{static_cast<unsigned char>(flag ? 1 : 0)};
   hasher.write(std::span(&byte, 1));
 }
 
 // A string closed by 0xFF, a byte no UTF-8 text holds, so adjacent strings never run together.
-void write_text(LayoutHasher& hasher, std::string_view text) {
+void write_field_text(LayoutHasher& hasher, std::string_view text) {
   hasher.write(text);
   const std::byte end{0xFF};
   hasher.write(std::span(&end, 1));
@@ -244,11 +244,11 @@ std::vector<SemanticAction> TextInput::accessibility_actions() const {
 }
 
 void TextInput::layout_hash(LayoutHasher& hasher) const {
-  write_text(hasher, "text_field");
-  write_flag(hasher, value_.focused);
-  write_flag(hasher, value_.multiline);
-  write_text(hasher, value_.leading_icon);
-  write_text(hasher, value_.trailing_icon);
+  write_field_text(hasher, "text_field");
+  write_field_flag(hasher, value_.focused);
+  write_field_flag(hasher, value_.multiline);
+  write_field_text(hasher, value_.leading_icon);
+  write_field_text(hasher, value_.trailing_icon);
 }
 
 bool TextInput::equals(const CustomWidget& other) const {

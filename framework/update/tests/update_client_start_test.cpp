@@ -22,7 +22,7 @@ using vesk_testing::write_file;
 
 using vesk_update_testing::public_key_text;
 
-std::string config_json(std::string_view key, std::string_view extra = "") {
+std::string offline_config_json(std::string_view key, std::string_view extra = "") {
   return fmt::format(
       R"({{"feed_url": "http://127.0.0.1:9/feed", "public_key": "{}", "app_id": "ai.murmel.app", "version": "1.2.0", "layout": "linux_dir"{}}})",
       key, extra);
@@ -73,9 +73,10 @@ TEST(UpdateClientStart, ConfigurationProblemsTurnUpdatesOffWithOneLine) {
   const std::string no_point = vesk_update_testing::base64(std::string(31, '\xff') + '\x7f');
   const Case cases[] = {
       {"", std::nullopt, "updates: off (no vesk-update.json in this app; pack it with [update] in vesk.toml)"},
-      {config_json(no_point), std::nullopt,
+      {offline_config_json(no_point), std::nullopt,
        "updates: off (update key: public key is not a valid Ed25519 key: not a valid point encoding)"},
-      {config_json(public_key_text()), std::string(), "updates: off (no user data directory (HOME / LOCALAPPDATA is not set))"},
+      {offline_config_json(public_key_text()), std::string(),
+       "updates: off (no user data directory (HOME / LOCALAPPDATA is not set))"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -87,7 +88,7 @@ TEST(UpdateClientStart, ConfigurationProblemsTurnUpdatesOffWithOneLine) {
 }
 
 TEST(UpdateClientStart, AValidConfigurationStartsTheWorker) {
-  Install install(config_json(public_key_text(), R"(, "unknown": [1, 2])"));
+  Install install(offline_config_json(public_key_text(), R"(, "unknown": [1, 2])"));
   const auto config = install.read();
   ASSERT_TRUE(config) << to_string(config.error());
   Saved saved;
@@ -109,7 +110,7 @@ TEST(UpdateClientStart, AValidConfigurationStartsTheWorker) {
 }
 
 TEST(UpdateClientStart, AWorkerThatCannotStartLeavesAFailedClient) {
-  Install install(config_json(public_key_text()));
+  Install install(offline_config_json(public_key_text()));
   Started started;
   auto start = started.start();
   start.start_thread = [](std::function<void()>) -> std::expected<void, std::string> {

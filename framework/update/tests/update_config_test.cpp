@@ -25,14 +25,14 @@ std::string config_json(std::string_view key, std::string_view layout = "\"linux
 
 std::string good_key() { return vesk_update_testing::public_key_text(); }
 
-struct Install {
+struct InstallPaths {
   fs::path bundle;  // B
   fs::path exe;     // B/bin/murmel
 };
 
 // A Linux install folder B with its executable, and nothing else.
-Install make_install(const fs::path& scratch) {
-  Install install{scratch / "B", scratch / "B" / "bin" / "murmel"};
+InstallPaths make_install(const fs::path& scratch) {
+  InstallPaths install{scratch / "B", scratch / "B" / "bin" / "murmel"};
   write_file(install.exe, "#!");
   return install;
 }

@@ -17,15 +17,12 @@ namespace {
 using murmel::VocabEntry;
 using murmel::VocabSource;
 using vesk_ui::Element;
+using widgets::testing::has_text;
 using widgets::testing::MountedView;
 using widgets::testing::texts_of;
 
 VocabEntry entry(std::string term, std::vector<std::string> spoken, VocabSource source, float confidence) {
   return VocabEntry{std::move(term), std::move(spoken), std::nullopt, source, 0, confidence, std::nullopt};
-}
-
-bool has_text(const std::vector<std::string>& texts, std::string_view text) {
-  return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
 // The page's body mounted on inputs the test types into, over a vocabulary edit of its own.

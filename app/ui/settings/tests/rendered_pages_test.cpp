@@ -23,7 +23,7 @@ using state::UiState;
 using widgets::testing::expect_matches_stored_image;
 using widgets::testing::MountedView;
 
-constexpr std::int64_t NOW = 20'815LL * murmel::kDayMs + 10 * 3'600'000LL;
+constexpr std::int64_t RENDER_TIME_MS = 20'815LL * murmel::kDayMs + 10 * 3'600'000LL;
 
 UiState sample_state() {
   UiState shown;
@@ -34,7 +34,7 @@ UiState sample_state() {
   for (std::int64_t index = 0; index < 3; ++index) {
     murmel::HistoryItem item;
     item.id = 3 - index;
-    item.started_at_ms = NOW - index * 2 * murmel::kDayMs - 90'000;
+    item.started_at_ms = RENDER_TIME_MS - index * 2 * murmel::kDayMs - 90'000;
     item.text = texts[index];
     item.status = index == 2 ? "failed" : "inserted";
     item.app_id = index == 1 ? std::optional<std::string>("org.gnome.TextEditor") : std::nullopt;
@@ -71,11 +71,11 @@ TEST(RenderedPagesTest, WelcomeAccountHistoryAndInsightsDrawAsStored) {
     expect_matches_stored_image(view.render(), "account_confirmation.png");
   }
   {
-    MountedView view(palette, history_page(context, [] { return NOW; }), 540.0f, 400.0f);
+    MountedView view(palette, history_page(context, [] { return RENDER_TIME_MS; }), 540.0f, 400.0f);
     expect_matches_stored_image(view.render(), "history_page.png");
   }
   {
-    MountedView view(palette, insights_page(context, [] { return NOW; }), 540.0f, 820.0f);
+    MountedView view(palette, insights_page(context, [] { return RENDER_TIME_MS; }), 540.0f, 820.0f);
     expect_matches_stored_image(view.render(), "insights_page.png");
   }
 }

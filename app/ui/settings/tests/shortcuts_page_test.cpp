@@ -18,15 +18,12 @@ using murmel::Shortcut;
 using murmel::Shortcuts;
 using murmel::Trigger;
 using vesk_ui::Element;
+using widgets::testing::has_text;
 using widgets::testing::MountedView;
 using widgets::testing::texts_of;
 
 const ShortcutMode& DICTATE = SHORTCUT_MODES[0];
 const ShortcutMode& TRANSLATE = SHORTCUT_MODES[1];
-
-bool has_text(const std::vector<std::string>& texts, std::string_view text) {
-  return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
 
 class ShortcutsTest : public ::testing::Test {
  protected:

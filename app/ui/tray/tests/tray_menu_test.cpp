@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ui/tray/tests/ready_state.h"
+
 namespace murmel_app::ui::tray {
 namespace {
 
@@ -14,13 +16,6 @@ using murmel::NamedKey;
 using murmel::Shortcut;
 using state::MicCheck;
 using state::UiState;
-
-// Signed out, speech set up, every permission granted, English.
-UiState ready_state() {
-  UiState state;
-  state.permissions = {true, true, MicCheck::Working};
-  return state;
-}
 
 const std::string& label(const TrayMenuModel& model, std::size_t row_number) {
   return model.at(row_number - 1).label.value();

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ui/tray/tests/ready_state.h"
+
 namespace murmel_app::ui::tray {
 namespace {
 
@@ -32,7 +34,7 @@ struct Post {
 };
 
 Post tooltip(std::string text) { return Post{Post::Kind::Tooltip, std::move(text), nullptr, false}; }
-Post label(std::string text, MenuCommand command) {
+Post label_post(std::string text, MenuCommand command) {
   return Post{Post::Kind::Label, std::move(text), tray_menu_action(command), false};
 }
 Post enabled(MenuCommand command, bool on) { return Post{Post::Kind::Enabled, std::nullopt, tray_menu_action(command), on}; }
@@ -86,18 +88,12 @@ class RecordingHost {
   std::vector<Post> posts_;  // the test thread's only
 };
 
-UiState ready_state() {
-  UiState state;
-  state.permissions = {true, true, state::MicCheck::Working};
-  return state;
-}
-
 // The posts a whole menu for `state` makes, in order.
 std::vector<Post> menu_posts(const UiState& state, std::string tooltip_text) {
   std::vector<Post> posts{tooltip(std::move(tooltip_text))};
   for (const auto& row : tray_menu_model(state)) {
     if (row.is_separator()) continue;
-    posts.push_back(label(*row.label, row.command));
+    posts.push_back(label_post(*row.label, row.command));
     posts.push_back(enabled(row.command, row.enabled));
   }
   return posts;
@@ -134,7 +130,7 @@ TEST(TrayStatusThread, PostsOnlyWhenTheMenuChanged) {
   const auto second = host->wait_for(2 * POSTS_PER_MENU);
   ASSERT_EQ(second.size(), 2 * POSTS_PER_MENU);
   EXPECT_EQ(slice(second, POSTS_PER_MENU), menu_posts(signed_in, "Murmel"));
-  EXPECT_EQ(second[POSTS_PER_MENU + 11], label("Account…", MenuCommand::OpenAccount));
+  EXPECT_EQ(second[POSTS_PER_MENU + 11], label_post("Account…", MenuCommand::OpenAccount));
 
   // A language change relabels every row and the tooltip.
   shared->publish([](UiState& s) { s.settings.interface_language = murmel::InterfaceLanguage::ZhTw; });

@@ -6,6 +6,7 @@
 // handler; it also draws the last frame on the CPU raster for image comparisons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,11 @@ view::Colour fixed_colour(const vesk_ui::ColorValue& value);
 
 // The texts of the Text elements of a tree, depth first.
 std::vector<std::string> texts_of(const vesk_ui::Element& tree);
+
+// Whether `text` is one of `texts` exactly.
+inline bool has_text(const std::vector<std::string>& texts, std::string_view text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
 
 // The first element of the tree named `name`, depth first; fails the test when there is none.
 const vesk_ui::Element& element_named(const vesk_ui::Element& tree, std::string_view name);

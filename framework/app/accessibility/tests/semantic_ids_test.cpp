@@ -14,11 +14,12 @@ namespace {
 using vesk_ui::SemanticNode;
 using vesk_ui::SemanticsSnapshot;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kNaNF = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-SemanticNode node(std::string id, std::vector<std::string> children = {}, vesk_ui::SemanticRect bounds = {0, 0, 10, 10},
-                  std::uint8_t role = 0) {
+// The role is taken as the raw byte, so a test can hand in any code.
+SemanticNode raw_node(std::string id, std::vector<std::string> children = {},
+                      vesk_ui::SemanticRect bounds = {0, 0, 10, 10}, std::uint8_t role = 0) {
   SemanticNode n;
   n.id = std::move(id);
   n.children = std::move(children);
@@ -38,14 +39,14 @@ std::string check_text(const SemanticsSnapshot& s) {
 }
 
 TEST(SemanticChecks, StopAtTheFirstFaultWithItsText) {
-  const auto with_bounds = [](vesk_ui::SemanticRect b) { return snapshot({node("r", {"n"}), node("n", {}, b)}); };
+  const auto with_bounds = [](vesk_ui::SemanticRect b) { return snapshot({raw_node("r", {"n"}), raw_node("n", {}, b)}); };
   const auto described = [] {
-    SemanticNode a = node("r");
+    SemanticNode a = raw_node("r");
     a.described_by = "gone";
     return snapshot({a});
   };
   const auto labelled = [] {
-    SemanticNode a = node("r");
+    SemanticNode a = raw_node("r");
     a.labelled_by = "gone";
     return snapshot({a});
   };
@@ -56,27 +57,27 @@ TEST(SemanticChecks, StopAtTheFirstFaultWithItsText) {
   };
   const std::string empty_id = to_string(SemanticError{SemanticErrorKind::EmptyId, {}, {}});
   const std::vector<Case> cases{
-      {"an id of three spaces", snapshot({node("r"), node("   ")}), empty_id},
-      {"an id of no-break spaces", snapshot({node("\u00A0\u3000"), node("r")}), empty_id},
-      {"ids that differ by a trailing space", snapshot({node("r", {"a", "a "}), node("a"), node("a ")}), "ok"},
-      {"the same id twice", snapshot({node("r"), node("a"), node("a")}), "duplicate Vesk semantic ID: a"},
+      {"an id of three spaces", snapshot({raw_node("r"), raw_node("   ")}), empty_id},
+      {"an id of no-break spaces", snapshot({raw_node("\u00A0\u3000"), raw_node("r")}), empty_id},
+      {"ids that differ by a trailing space", snapshot({raw_node("r", {"a", "a "}), raw_node("a"), raw_node("a ")}), "ok"},
+      {"the same id twice", snapshot({raw_node("r"), raw_node("a"), raw_node("a")}), "duplicate Vesk semantic ID: a"},
       {"zero size", with_bounds({10, 10, 10, 10}), "ok"},
       {"a difference of -0.0", with_bounds({0.0F, 0.0F, -0.0F, -0.0F}), "ok"},
       {"x1 below x0", with_bounds({10, 10, 9, 10}), "semantic node has invalid bounds: n"},
       {"y1 below y0", with_bounds({10, 10, 10, 9}), "semantic node has invalid bounds: n"},
-      {"NaN x0", with_bounds({kNaN, 0, 1, 1}), "semantic node has invalid bounds: n"},
-      {"NaN y0", with_bounds({0, kNaN, 1, 1}), "semantic node has invalid bounds: n"},
-      {"NaN x1", with_bounds({0, 0, kNaN, 1}), "semantic node has invalid bounds: n"},
-      {"NaN y1", with_bounds({0, 0, 1, kNaN}), "semantic node has invalid bounds: n"},
+      {"NaN x0", with_bounds({kNaNF, 0, 1, 1}), "semantic node has invalid bounds: n"},
+      {"NaN y0", with_bounds({0, kNaNF, 1, 1}), "semantic node has invalid bounds: n"},
+      {"NaN x1", with_bounds({0, 0, kNaNF, 1}), "semantic node has invalid bounds: n"},
+      {"NaN y1", with_bounds({0, 0, 1, kNaNF}), "semantic node has invalid bounds: n"},
       {"an infinite extent", with_bounds({0, 0, kInf, 1}), "semantic node has invalid bounds: n"},
       {"an extent past the float range", with_bounds({-3e38F, 0, 3e38F, 1}), "semantic node has invalid bounds: n"},
-      {"a root that is not there", snapshot({node("a")}, "r"), "semantic root does not exist: r"},
-      {"a focus that is not there", snapshot({node("r")}, "r", "f"), "focused semantic node does not exist: f"},
-      {"a missing child", snapshot({node("r", {"a"}), node("a", {"b"})}), "semantic node a references unknown node b"},
+      {"a root that is not there", snapshot({raw_node("a")}, "r"), "semantic root does not exist: r"},
+      {"a focus that is not there", snapshot({raw_node("r")}, "r", "f"), "focused semantic node does not exist: f"},
+      {"a missing child", snapshot({raw_node("r", {"a"}), raw_node("a", {"b"})}), "semantic node a references unknown node b"},
       {"a missing describing node", described(), "semantic node r references unknown node gone"},
       {"a missing labelling node", labelled(), "semantic node r references unknown node gone"},
-      {"bounds before the root", snapshot({node("a", {}, {1, 1, 0, 0})}, "r"), "semantic node has invalid bounds: a"},
-      {"the focus before the references", snapshot({node("r", {"x"})}, "r", "f"),
+      {"bounds before the root", snapshot({raw_node("a", {}, {1, 1, 0, 0})}, "r"), "semantic node has invalid bounds: a"},
+      {"the focus before the references", snapshot({raw_node("r", {"x"})}, "r", "f"),
        "focused semantic node does not exist: f"},
   };
   for (const Case& c : cases) EXPECT_EQ(check_text(c.snapshot), c.text) << c.name;
@@ -104,7 +105,7 @@ constexpr std::uint8_t kTextField = static_cast<std::uint8_t>(vesk_ui::SemanticR
 
 TEST(SemanticIds, NumbersComeFromOneCounterAndAreNeverHandedOutTwice) {
   SemanticIdRegistry registry;
-  const SemanticsSnapshot first = snapshot({node("r", {"t"}), node("t", {}, {0, 0, 1, 1}, kTextField)});
+  const SemanticsSnapshot first = snapshot({raw_node("r", {"t"}), raw_node("t", {}, {0, 0, 1, 1}, kTextField)});
   ASSERT_TRUE(register_snapshot_ids(registry, first));
   EXPECT_EQ(registry.numbers, (std::map<std::string, std::uint64_t>{{"r", 1}, {"t", 2}}));
   EXPECT_EQ(registry.text_numbers, (std::map<std::string, std::uint64_t>{{"t", 3}}));
@@ -117,7 +118,7 @@ TEST(SemanticIds, NumbersComeFromOneCounterAndAreNeverHandedOutTwice) {
   EXPECT_EQ(registry, after_first);
 
   // A node that comes back keeps its number; a new one gets the next, even after others left.
-  ASSERT_TRUE(register_snapshot_ids(registry, snapshot({node("n"), node("r", {"n"})})));
+  ASSERT_TRUE(register_snapshot_ids(registry, snapshot({raw_node("n"), raw_node("r", {"n"})})));
   EXPECT_EQ(registry.numbers.at("r"), 1u);
   EXPECT_EQ(registry.numbers.at("n"), 4u);
   EXPECT_EQ(registry.numbers.at("t"), 2u);
@@ -127,7 +128,7 @@ TEST(SemanticIds, NumbersComeFromOneCounterAndAreNeverHandedOutTwice) {
 TEST(SemanticIds, AnExhaustedCounterFailsAndKeepsWhatItHandedOut) {
   SemanticIdRegistry registry;
   registry.next_number = std::numeric_limits<std::uint64_t>::max() - 1;
-  const auto registered = register_snapshot_ids(registry, snapshot({node("a"), node("b"), node("r", {"a", "b"})}));
+  const auto registered = register_snapshot_ids(registry, snapshot({raw_node("a"), raw_node("b"), raw_node("r", {"a", "b"})}));
   ASSERT_FALSE(registered);
   EXPECT_EQ(registered.error().kind, SemanticErrorKind::RegistryExhausted);
   EXPECT_EQ(registry.numbers,

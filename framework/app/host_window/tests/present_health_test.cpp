@@ -104,9 +104,9 @@ TEST(PresentHealthTest, ReportLinesAreWrittenByteForByte) {
       {std::nullopt, ""},
   };
   for (const auto& c : cases) {
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     report_present_health(c.report);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
   }
 }
 

@@ -27,9 +27,9 @@ struct ChoiceRig {
   }
   void open() { window.native_window = *shell.create_window(WindowRequest{}); }
   std::expected<void, std::string> create() {
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     auto result = create_presenter(shell.main_queue(), window, factory, now, &field);
-    log = testing::internal::GetCapturedStderr();
+    log = ::testing::internal::GetCapturedStderr();
     return result;
   }
   std::size_t redraws() const { return std::ranges::count(shell.requests(), std::string("request_redraw 1")); }
@@ -105,9 +105,9 @@ TEST(PresenterChoice, OutOfMemoryAtTheLowestTierFallsBackToTheCpuOnce) {
   rig.window.last_tick = rig.now;
   const auto deadline = rig.window.next_tick = rig.now + std::chrono::seconds(1);
 
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   const auto replaced = replace_presenter_after_gpu_oom(rig.shell.main_queue(), rig.window, rig.factory);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "vesk: window `main`: GPU out of memory at the lowest quality tier; presenting on the CPU\n");
   ASSERT_TRUE(replaced) << replaced.error();
   ASSERT_TRUE(std::holds_alternative<CpuPresenterUnsized>(rig.window.presenter));
@@ -125,9 +125,9 @@ TEST(PresenterChoice, OutOfMemoryAtTheLowestTierFallsBackToTheCpuOnce) {
   // Without a CPU presenter the GPU one stays.
   ASSERT_TRUE(rig.create());
   rig.factory.cpu_error = PresentError{present_error::Software{"no image", "new"}};
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   const auto failed = replace_presenter_after_gpu_oom(rig.shell.main_queue(), rig.window, rig.factory);
-  testing::internal::GetCapturedStderr();
+  ::testing::internal::GetCapturedStderr();
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "GPU out of memory, and no CPU presenter: software surface: cannot new: no image");
   EXPECT_TRUE(std::holds_alternative<GpuPresenterState>(rig.window.presenter));
@@ -145,9 +145,9 @@ TEST(PresenterChoice, TheFirstShowCreatesThePresenter) {
     }
     loop.presenters = factory;
     loop.windows.push_back(new_host_window(WindowSpec{}));
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     const auto shown = show_window(loop, 0, shell, std::chrono::nanoseconds(0), steady_clock::now());
-    testing::internal::GetCapturedStderr();
+    ::testing::internal::GetCapturedStderr();
     if (gpu_fails) {
       ASSERT_FALSE(shown);
       EXPECT_EQ(shown.error(), "paint presenter: software surface: cannot new: no image");

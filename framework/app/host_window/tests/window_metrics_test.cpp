@@ -45,7 +45,7 @@ TEST(WindowMetrics, RefreshSetsTheLogicalSizeAndNoInsets) {
   FakeEventLoop shell;
   const NativeWindow native = *shell.create_window(WindowRequest{});
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.geometry.width_px << " x " << c.geometry.height_px);
+    SCOPED_TRACE(::testing::Message() << c.geometry.width_px << " x " << c.geometry.height_px);
     HostWindow window = new_host_window(WindowSpec{});
     window.native_window = native;
     window.product_root.ui_host.width = window.product_root.ui_host.height = 0.0F;

@@ -151,9 +151,9 @@ TEST(FirstShowTest, BackdropsThroughTheFakeAndWhenTheyFail) {
     spec.corner_radius = c.radius;
     LoopRig rig({spec});
     rig.styling->fail_backdrops(c.failure);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     ASSERT_TRUE(rig.show(0));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
     const auto backdrops = rig.styling->backdrops();
     if (c.failure) {
       EXPECT_TRUE(backdrops.empty());
@@ -172,9 +172,9 @@ TEST(FirstShowTest, FailuresAndTheWindowsThatGoOn) {
     // The platform refuses the adapter: the window is shown without accessibility.
     LoopRig rig({ordinary_spec("main")});
     rig.loop.accessibility_adapters = [] { return std::make_unique<RefusingAdapter>(); };
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     ASSERT_TRUE(rig.show(0));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("vesk: screen reader bridge unavailable: "), std::string::npos);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("vesk: screen reader bridge unavailable: "), std::string::npos);
     EXPECT_FALSE(rig.loop.windows[0].accessibility);
     EXPECT_TRUE(rig.native(0)->is_visible());
     EXPECT_EQ(rig.take_events(), std::vector<std::string>{"shown main"});

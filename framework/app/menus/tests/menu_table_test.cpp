@@ -20,7 +20,7 @@ ActionItem action_item(std::string label, MenuAction act, bool enabled = true) {
   made.action = std::move(act);
   return made;
 }
-MenuItemSpec item(std::string label, MenuAction act, bool enabled = true) {
+MenuItemSpec menu_item(std::string label, MenuAction act, bool enabled = true) {
   return MenuItemSpec{action_item(std::move(label), std::move(act), enabled)};
 }
 MenuItemSpec check(std::string label, MenuAction act, bool checked) {
@@ -49,7 +49,7 @@ const NativeNode& node_of(const BuiltMenu& built, const std::string& id) {
   return built.menu->node(built.table.native_items.at(id).node);
 }
 
-TraySpec one_pixel_tray(std::vector<MenuItemSpec> menu = {}) {
+TraySpec one_pixel_menu_tray(std::vector<MenuItemSpec> menu = {}) {
   return tray_of({1, 2, 3, 4}, 1, 1, std::move(menu));
 }
 
@@ -58,8 +58,8 @@ TEST(BuildNativeMenuTest, ItemsAreNumberedDepthFirstAndSubmenusGetNone) {
   const auto mute = action("mute");
   const auto low = action("low");
   const auto high = action("high");
-  auto built = build_native_menu(TRAY_ID_PREFIX, {item("Open", open), check("Mute", mute, true),
-                                                  submenu("Level", {item("Low", low), item("High", high)})});
+  auto built = build_native_menu(TRAY_ID_PREFIX, {menu_item("Open", open), check("Mute", mute, true),
+                                                  submenu("Level", {menu_item("Low", low), menu_item("High", high)})});
   ASSERT_TRUE(built) << built.error();
   EXPECT_EQ(entry_ids(built->table),
             (std::vector<std::string>{"vesk.tray.0", "vesk.tray.1", "vesk.tray.2", "vesk.tray.3"}));
@@ -76,8 +76,8 @@ TEST(BuildNativeMenuTest, ItemsAreNumberedDepthFirstAndSubmenusGetNone) {
   RecordingMenuLibrary library;
   LiveMenus menus;
   ASSERT_TRUE(create_main_menu(menus, library,
-                               {MenuSpec{"File", {item("New", open), item("Close", mute)}},
-                                MenuSpec{"Edit", {item("Undo", low)}, false}}));
+                               {MenuSpec{"File", {menu_item("New", open), menu_item("Close", mute)}},
+                                MenuSpec{"Edit", {menu_item("Undo", low)}, false}}));
   EXPECT_EQ(entry_ids(menus.main_menu->table), (std::vector<std::string>{"vesk.bar.0", "vesk.bar.1", "vesk.bar.2"}));
   EXPECT_EQ(library.main_menu(), menus.main_menu->menu);
   const NativeMenu& bar = *menus.main_menu->menu;
@@ -134,7 +134,7 @@ TEST(BuildNativeMenuTest, TheFirstErrorEndsTheBuild) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"a shortcut inside a submenu", {item("Open", action("o")), submenu("More", {with_fn})},
+      {"a shortcut inside a submenu", {menu_item("Open", action("o")), submenu("More", {with_fn})},
        "menu item `Dictate`: menu shortcuts cannot use Fn"},
       {"a predefined byte past the sixteen", {MenuItemSpec{PredefinedItem{16}}, with_fn},
        "predefined menu item 16 is not a standard item (0 to 15)"},
@@ -153,9 +153,10 @@ TEST(UpdateMenuItemsTest, CommandsReachEveryEntryOfTheirHandle) {
   RecordingMenuLibrary library;
   LiveMenus menus;
   ASSERT_TRUE(create_tray(menus, library,
-                          one_pixel_tray({item("Plain", plain), check("Toggle", toggle, false), item("Shared", shared),
-                                          submenu("Sub", {item("Shared again", shared)})})));
-  ASSERT_TRUE(create_main_menu(menus, library, {MenuSpec{"File", {item("Shared in bar", shared)}}}));
+                          one_pixel_menu_tray({menu_item("Plain", plain), check("Toggle", toggle, false),
+                                               menu_item("Shared", shared),
+                                               submenu("Sub", {menu_item("Shared again", shared)})})));
+  ASSERT_TRUE(create_main_menu(menus, library, {MenuSpec{"File", {menu_item("Shared in bar", shared)}}}));
   const BuiltMenu& tray = menus.tray->menu;
   const BuiltMenu& bar = *menus.main_menu;
 
@@ -190,7 +191,7 @@ TEST(UpdateMenuItemsTest, CommandsReachEveryEntryOfTheirHandle) {
 TEST(LiveTrayTest, TheStatusItemGetsTheIconTooltipEmptyTitleAndMenu) {
   RecordingMenuLibrary library;
   LiveMenus menus;
-  auto spec = one_pixel_tray({item("Open", action("o"))});
+  auto spec = one_pixel_menu_tray({menu_item("Open", action("o"))});
   spec.template_icon = true;
   spec.tooltip = "Murmel";
   ASSERT_TRUE(create_tray(menus, library, spec));
@@ -238,7 +239,7 @@ TEST(LiveTrayTest, IconsAreCheckedWithTheLibraryTexts) {
     EXPECT_FALSE(menus.tray.has_value()) << c.name;
 
     // The same checks guard an icon update; the live icon stays as it was.
-    ASSERT_TRUE(create_tray(menus, library, one_pixel_tray()));
+    ASSERT_TRUE(create_tray(menus, library, one_pixel_menu_tray()));
     auto updated = set_tray_icon(menus, std::vector<std::uint8_t>(c.bytes, 7), c.width, c.height);
     ASSERT_FALSE(updated) << c.name;
     EXPECT_EQ(updated.error(), c.error) << c.name;
@@ -251,14 +252,14 @@ TEST(LiveTrayTest, IconAndTooltipUpdatesAndTheirFailures) {
   LiveMenus menus;
   // Without a menu-bar item (never made, or its creation failed) both updates do nothing.
   library.fail_status_items("the desktop has no status area");
-  auto failed = create_tray(menus, library, one_pixel_tray());
+  auto failed = create_tray(menus, library, one_pixel_menu_tray());
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "the desktop has no status area");
   EXPECT_TRUE(set_tray_icon(menus, {1}, 9, 9));
   EXPECT_TRUE(set_tray_tooltip(menus, "ignored"));
 
   library.fail_status_items(std::nullopt);
-  ASSERT_TRUE(create_tray(menus, library, one_pixel_tray()));
+  ASSERT_TRUE(create_tray(menus, library, one_pixel_menu_tray()));
   const RecordedStatusItem& shown = *library.status_items()[0];
   ASSERT_TRUE(set_tray_icon(menus, std::vector<std::uint8_t>(16, 9), 2, 2));
   EXPECT_EQ(shown.icon, (TrayIcon{std::vector<std::uint8_t>(16, 9), 2, 2}));
@@ -280,8 +281,8 @@ TEST(LiveTrayTest, IconAndTooltipUpdatesAndTheirFailures) {
 TEST(LiveMenusTest, TeardownRemovesTheItemAndClearsTheMainMenuItInstalled) {
   RecordingMenuLibrary library;
   LiveMenus menus;
-  ASSERT_TRUE(create_tray(menus, library, one_pixel_tray()));
-  ASSERT_TRUE(create_main_menu(menus, library, {MenuSpec{"File", {item("New", action("n"))}}}));
+  ASSERT_TRUE(create_tray(menus, library, one_pixel_menu_tray()));
+  ASSERT_TRUE(create_main_menu(menus, library, {MenuSpec{"File", {menu_item("New", action("n"))}}}));
   drop_live_menus(menus, library);
   EXPECT_TRUE(library.status_items()[0]->removed);
   EXPECT_FALSE(menus.tray.has_value());
@@ -290,7 +291,7 @@ TEST(LiveMenusTest, TeardownRemovesTheItemAndClearsTheMainMenuItInstalled) {
   EXPECT_EQ(library.main_menu_changes(), 2);
 
   // A main menu someone else replaced in the meantime is left installed.
-  ASSERT_TRUE(create_main_menu(menus, library, {MenuSpec{"File", {item("New", action("n"))}}}));
+  ASSERT_TRUE(create_main_menu(menus, library, {MenuSpec{"File", {menu_item("New", action("n"))}}}));
   const auto other = std::make_shared<NativeMenu>();
   library.set_main_menu(other);
   drop_live_menus(menus, library);

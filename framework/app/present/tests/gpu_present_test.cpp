@@ -77,7 +77,7 @@ TEST(GpuPresent, SceneRectanglesRoundToPhysicalPixels) {
       {{2000000000, 0, 2100000000, 1}, 2.0F, 1.0F, {2147483647, 0, 2147483647, 1}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.frame.x0 << "," << c.frame.y0 << " by " << c.f);
+    SCOPED_TRACE(::testing::Message() << c.frame.x0 << "," << c.frame.y0 << " by " << c.f);
     EXPECT_EQ(physical_scene_rect(c.frame, c.f, c.g), c.expected);
   }
 }

@@ -39,7 +39,7 @@ TEST(WindowSurfaceChoice, PresentModeByFlagAndWhatTheSurfaceOffers) {
       {false, {}, WGPUPresentMode::Fifo},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.flag << " with " << c.modes.size() << " modes");
+    SCOPED_TRACE(::testing::Message() << c.flag << " with " << c.modes.size() << " modes");
     EXPECT_EQ(configured_present_mode(choose_present_mode(c.flag, c.modes)), c.configured);
   }
   EXPECT_EQ(choose_present_mode(false, {}), PresentModeChoice::auto_vsync);
@@ -68,7 +68,7 @@ TEST(WindowSurfaceChoice, SizeKeepsTheAspectWithinTheDeviceLimit) {
       {10, 10, 0, {1, 1}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " within " << c.limit);
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " within " << c.limit);
     EXPECT_EQ(vesk_render::host_frame_size(c.width, c.height, c.limit), c.expected);
   }
 }

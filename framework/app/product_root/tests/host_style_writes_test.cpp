@@ -126,7 +126,7 @@ vesk_ui::Style states_style(vesk_ui::StateSource source = {}) {
   return style;
 }
 
-LayoutNode node(std::string key, vesk_ui::Style style = {}) {
+LayoutNode keyed_node(std::string key, vesk_ui::Style style = {}) {
   LayoutNode laid;
   laid.key = vesk_ui::make_shared_text(std::move(key));
   laid.style = std::move(style);
@@ -151,7 +151,7 @@ TEST(SurfaceStateValues, Transitions) {
     // Seen for the first time: settled in its current state.
     SurfaceStateInputs inputs;
     inputs.hover_target = "button";
-    const SurfaceStateMap map = walk(node("button", style), inputs);
+    const SurfaceStateMap map = walk(keyed_node("button", style), inputs);
     ASSERT_EQ(map.count("button"), 1U);
     const SurfaceStateValue& value = map.at("button");
     EXPECT_EQ(value.state, kStateHover);
@@ -196,10 +196,10 @@ TEST(SurfaceStateValues, Transitions) {
 TEST(SurfaceStateValues, SourcesAndMembership) {
   // root > middle > leaf; the leaf's looks follow an ancestor.
   auto tree = [](vesk_ui::StateSource source) {
-    LayoutNode leaf = node("leaf", states_style(source));
-    LayoutNode middle = node("middle");
+    LayoutNode leaf = keyed_node("leaf", states_style(source));
+    LayoutNode middle = keyed_node("middle");
     middle.children.push_back(std::move(leaf));
-    LayoutNode root = node("root");
+    LayoutNode root = keyed_node("root");
     root.children.push_back(std::move(middle));
     return root;
   };
@@ -223,13 +223,13 @@ TEST(SurfaceStateValues, SourcesAndMembership) {
   SurfaceStateMap map = walk(tree({}), hover);
   map.at("leaf").elapsed = 0.0;
   SurfaceStateMap previous = map;
-  const SurfaceStateMap without = walk(node("root"), hover, std::move(previous));
+  const SurfaceStateMap without = walk(keyed_node("root"), hover, std::move(previous));
   EXPECT_EQ(without.count("leaf"), 0U);
   const SurfaceStateMap back = walk(tree({}), hover, without);
   EXPECT_EQ(back.at("leaf").elapsed, kSettledElapsed);
 
   EXPECT_TRUE(subtree_has_key(tree({}), "leaf"));
-  LayoutNode slot = node("");
+  LayoutNode slot = keyed_node("");
   slot.kind = vesk_ui::ElementKind{vesk_ui::ElementKind::Slot{"stage"}};
   EXPECT_TRUE(subtree_has_key(slot, "stage"));
   EXPECT_FALSE(subtree_has_key(tree({}), "elsewhere"));

@@ -42,7 +42,7 @@ TEST(SceneLayers, GatheredInVisitingOrderFromWorldsWithASceneFrame) {
   EXPECT_TRUE(gather_scene_layers(root, true).empty()) << "no world carries a scene-layer attachment";
 }
 
-LayoutNode node(ElementKind kind, float x0, float y0, float x1, float y1, std::vector<LayoutNode> children = {}) {
+LayoutNode placed_node(ElementKind kind, float x0, float y0, float x1, float y1, std::vector<LayoutNode> children = {}) {
   LayoutNode made;
   made.kind = std::move(kind);
   made.x0 = x0;
@@ -67,12 +67,13 @@ ElementKind slot(std::string id) {
 
 TEST(SceneLayers, NamesSlotsAndTheSplit) {
   std::vector<LayoutNode> roots;
-  roots.push_back(node(ElementKind{ElementKind::Box{}}, 0, 0, 400, 300,
-                       {node(image("scene:app:scene"), 0, 0, 10, 10), node(image("scene:"), 0, 0, 10, 10),
-                        node(image("scenery.png"), 0, 0, 10, 10), node(image("scene"), 0, 0, 10, 10),
-                        node(slot("thin:scene"), 10, 10, 10.5F, 110),
-                        node(slot("placed:scene"), 20, 30, 220, 130, {node(slot("inner"), 0, 0, 5, 5)})}));
-  roots.push_back(node(slot("placed:scene"), 0, 0, 50, 50));
+  roots.push_back(placed_node(
+      ElementKind{ElementKind::Box{}}, 0, 0, 400, 300,
+      {placed_node(image("scene:app:scene"), 0, 0, 10, 10), placed_node(image("scene:"), 0, 0, 10, 10),
+       placed_node(image("scenery.png"), 0, 0, 10, 10), placed_node(image("scene"), 0, 0, 10, 10),
+       placed_node(slot("thin:scene"), 10, 10, 10.5F, 110),
+       placed_node(slot("placed:scene"), 20, 30, 220, 130, {placed_node(slot("inner"), 0, 0, 5, 5)})}));
+  roots.push_back(placed_node(slot("placed:scene"), 0, 0, 50, 50));
 
   SceneNames names;
   for (const LayoutNode& root : roots) collect_scene_names(root, names);

@@ -11,7 +11,7 @@ namespace {
 namespace we = window_event;
 namespace wi = window_input;
 
-KeyInput key(std::string name, bool pressed, bool repeat = false) {
+KeyInput key_input(std::string name, bool pressed, bool repeat = false) {
   KeyInput input;
   input.logical_key = std::move(name);
   input.pressed = pressed;
@@ -34,12 +34,12 @@ TEST(WindowEventInput, EachEventKindMakesItsRecords) {
       {"the back button's press is the back request; its release makes nothing",
        {{we::MouseInput{3, true}, {}, true, true}, {we::MouseInput{3, false}, {}, false, true}}},
       {"a back key's first press is the back request; its repeat and release make nothing",
-       {{we::Keyboard{key("BrowserBack", true)}, {}, true, true},
-        {we::Keyboard{key("BrowserBack", true, true)}, {}, false, true},
-        {we::Keyboard{key("GoBack", false)}, {}, false, true}}},
+       {{we::Keyboard{key_input("BrowserBack", true)}, {}, true, true},
+        {we::Keyboard{key_input("BrowserBack", true, true)}, {}, false, true},
+        {we::Keyboard{key_input("GoBack", false)}, {}, false, true}}},
       {"other keys are key records",
-       {{we::Keyboard{key("a", true, true)}, {wi::KeyDown{"a", std::nullopt, true}}, false, true},
-        {we::Keyboard{key(" ", false)}, {wi::KeyUp{"Space", std::nullopt}}, false, true}}},
+       {{we::Keyboard{key_input("a", true, true)}, {wi::KeyDown{"a", std::nullopt, true}}, false, true},
+        {we::Keyboard{key_input(" ", false)}, {wi::KeyUp{"Space", std::nullopt}}, false, true}}},
       {"a second touch while the first is down is ignored entirely",
        {{we::Touch{TouchPhase::Started, 7, 10, 20}, {wi::PointerMoved{10, 20, 0, 0}, wi::ButtonDown{10, 20, 0}}, false, true},
         {we::Touch{TouchPhase::Started, 8, 50, 60}, {}, false, true},

@@ -12,13 +12,10 @@
 namespace vesk_app {
 namespace {
 
+using loop_testing::count_of;
 using loop_testing::LoopFixture;
 using loop_testing::window_spec;
 using namespace std::chrono_literals;
-
-std::size_t count_of(const std::vector<std::string>& list, std::string_view item) {
-  return static_cast<std::size_t>(std::count(list.begin(), list.end(), item));
-}
 
 void wait_step(LoopFixture& fixture) { about_to_wait(*fixture.loop, fixture.shell); }
 
@@ -98,9 +95,9 @@ TEST(WindowCommands, CommandsFollowTheirRulesAndLaterCommandsStillRun) {
       {"a tooltip after the menu-bar item failed",
        [](LoopFixture& f) {
          f.menus->fail_status_items("no status area");
-         testing::internal::CaptureStderr();
+         ::testing::internal::CaptureStderr();
          f.handle(shell_event::Resumed{});
-         (void)testing::internal::GetCapturedStderr();
+         (void)::testing::internal::GetCapturedStderr();
        },
        {SetTrayTooltip{"busy"}, Exit{}},
        [](LoopFixture& f) {

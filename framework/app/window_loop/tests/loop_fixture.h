@@ -4,13 +4,16 @@
 // call and application event written down in order.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <utility>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -133,6 +136,11 @@ class RecordingPlatform final : public ShellPlatform {
  private:
   bool created_ = false;
 };
+
+// How often `item` was written down in a call or event list.
+inline std::size_t count_of(const std::vector<std::string>& list, std::string_view item) {
+  return static_cast<std::size_t>(std::count(list.begin(), list.end(), item));
+}
 
 inline std::string event_text(const AppEvent& event) {
   return std::visit(

@@ -9,6 +9,7 @@
 namespace vesk_app {
 namespace {
 
+using loop_testing::count_of;
 using loop_testing::LoopFixture;
 using loop_testing::window_spec;
 using shell_event::LoopExiting;
@@ -16,11 +17,7 @@ using shell_event::MemoryWarning;
 using shell_event::Resumed;
 using shell_event::Suspended;
 
-std::size_t count_of(const std::vector<std::string>& list, std::string_view item) {
-  return static_cast<std::size_t>(std::count(list.begin(), list.end(), item));
-}
-
-TraySpec one_pixel_tray() {
+TraySpec one_black_pixel_tray() {
   TraySpec tray;
   tray.icon_rgba = {0, 0, 0, 255};
   tray.icon_width = 1;
@@ -69,13 +66,13 @@ TEST(LoopHandler, WithoutMenusNoMailboxSinkIsRegisteredAndMessagesAreDropped) {
 }
 
 TEST(LoopHandler, AFailedMenuBarItemIsReportedOnceAndNeverRetried) {
-  LoopFixture fixture({}, one_pixel_tray());
+  LoopFixture fixture({}, one_black_pixel_tray());
   fixture.menus->fail_status_items("no status area");
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   fixture.handle(Resumed{});
   fixture.handle(Suspended{});
   fixture.handle(Resumed{});
-  const std::string printed = testing::internal::GetCapturedStderr();
+  const std::string printed = ::testing::internal::GetCapturedStderr();
 
   EXPECT_EQ(printed, "vesk: no status area\n");
   EXPECT_EQ(count_of(fixture.events, "tray failed: no status area"), 1U);
@@ -99,10 +96,10 @@ TEST(LoopHandler, AWindowThatFailsAtStartEndsTheLoopAndIsPrintedOnceAtExit) {
   EXPECT_EQ(fixture.shell.exits, 1);
   ASSERT_TRUE(fixture.app().run_error);
   EXPECT_NE(fixture.app().run_error->find("no presenter for second"), std::string::npos);
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   fixture.handle(LoopExiting{});
   fixture.handle(LoopExiting{});
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "vesk: " + *fixture.app().run_error + "\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "vesk: " + *fixture.app().run_error + "\n");
   EXPECT_TRUE(fixture.app().finished);
   EXPECT_FALSE(has_presenter(fixture.window(0)));
 }

@@ -16,7 +16,7 @@ RingConsumer<float>::Regions take_event_samples(RingConsumer<float>& samples, st
   return *regions;
 }
 
-std::uint64_t scale(std::uint64_t frames, std::uint32_t to_rate, std::uint32_t from_rate) {
+std::uint64_t scale_frames(std::uint64_t frames, std::uint32_t to_rate, std::uint32_t from_rate) {
   return static_cast<std::uint64_t>(static_cast<unsigned __int128>(frames) * to_rate / from_rate);
 }
 
@@ -80,11 +80,11 @@ void DeviceCaptureBackend::handle_audio_event(const BlockEvent& event) {
     assembler_state_ = kAssemblerFresh;
   }
   if (event.kind == BlockEvent::kPreRollBlock) {
-    queue_.emplace_back(std::in_place_type<PreRoll>, PreRoll{g, scale(n, target_rate(), p.device_rate)});
+    queue_.emplace_back(std::in_place_type<PreRoll>, PreRoll{g, scale_frames(n, target_rate(), p.device_rate)});
   }
   if (event.position > next_frame_) {
     flush_converter();
-    const std::uint64_t to = std::max(session_frames_, scale(event.position, target_rate(), p.device_rate));
+    const std::uint64_t to = std::max(session_frames_, scale_frames(event.position, target_rate(), p.device_rate));
     queue_.emplace_back(std::in_place_type<Gap>, Gap{g, session_frames_, to - session_frames_});
     ++gaps_;
     session_frames_ = to;

@@ -18,7 +18,7 @@ AudioEngine engine_at(double rate) {
   return std::move(built->engine);
 }
 
-std::vector<float> sine(double frequency, double rate, std::size_t frames, double amplitude = 0.5) {
+std::vector<float> sine_samples(double frequency, double rate, std::size_t frames, double amplitude = 0.5) {
   std::vector<float> out(frames);
   for (std::size_t i = 0; i < frames; ++i) {
     out[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * frequency * i / rate));
@@ -29,7 +29,7 @@ std::vector<float> sine(double frequency, double rate, std::size_t frames, doubl
 // The largest difference from a sine of `frequency` over the middle of `signal`, away from the
 // edges where the filter reads silence.
 double distance_from_sine(const std::vector<float>& signal, double frequency, double rate, double amplitude) {
-  const auto expected = sine(frequency, rate, signal.size(), amplitude);
+  const auto expected = sine_samples(frequency, rate, signal.size(), amplitude);
   double worst = 0.0;
   for (std::size_t i = signal.size() / 4; i < 3 * signal.size() / 4; ++i) {
     worst = std::max(worst, std::abs(static_cast<double>(signal[i]) - expected[i]));
@@ -116,7 +116,7 @@ TEST(ClipTest, ConversionKeepsTheToneAndGivesTheRightLength) {
       {48000, 44100, 4800, 4410}, {44100, 48000, 441, 480}, {44101, 48000, 4410, 4800}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.in << " to " << c.out);
-    const auto input = sine(1000.0, c.in, c.frames);
+    const auto input = sine_samples(1000.0, c.in, c.frames);
     auto output = resample_clip(input, 1, c.in, c.out);
     ASSERT_TRUE(output.has_value());
     ASSERT_EQ(output->size(), c.converted);
@@ -124,7 +124,7 @@ TEST(ClipTest, ConversionKeepsTheToneAndGivesTheRightLength) {
   }
   // Channels stay apart.
   std::vector<float> stereo;
-  for (float s : sine(500.0, 48000, 960)) {
+  for (float s : sine_samples(500.0, 48000, 960)) {
     stereo.push_back(s);
     stereo.push_back(-s);
   }
@@ -137,7 +137,7 @@ TEST(ClipTest, ConversionKeepsTheToneAndGivesTheRightLength) {
 
 TEST(ClipTest, RegisteredClipsAreAtTheEngineRateAndReplaceEachOther) {
   AudioEngine engine = engine_at(44100);
-  ASSERT_TRUE(register_clip(engine, 1, SampleData{sine(440.0, 48000, 4800), 48000, 1}).has_value());
+  ASSERT_TRUE(register_clip(engine, 1, SampleData{sine_samples(440.0, 48000, 4800), 48000, 1}).has_value());
   auto first = engine.sample_for_slot(1);
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(first->frames, 4410u);

@@ -16,11 +16,11 @@ namespace vesk_audio {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kMinRate = 0.01f;
-constexpr float kMaxRate = 4.0f;
+constexpr float kMinPlaybackRate = 0.01f;
+constexpr float kMaxPlaybackRate = 4.0f;
 constexpr float kQuarterPi = 0.7853982f;
 
-float clamp_rate(float rate) { return std::clamp(rate, kMinRate, kMaxRate); }
+float clamp_rate(float rate) { return std::clamp(rate, kMinPlaybackRate, kMaxPlaybackRate); }
 std::uint32_t command_frames(std::uint32_t frames) { return std::max(frames, kMinRampFrames); }
 
 bool routing_is_valid(const Routing& routing) {

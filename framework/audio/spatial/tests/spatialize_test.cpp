@@ -114,7 +114,7 @@ TEST(SpatializeTest, DopplerAndOcclusion) {
   EXPECT_EQ(spatialize(hidden, Listener{}).cutoff, 20000.0f);
 }
 
-std::shared_ptr<const SampleData> sine(float frequency, std::size_t frames) {
+std::shared_ptr<const SampleData> sine_clip(float frequency, std::size_t frames) {
   SampleData data{{}, 48000, 1};
   for (std::size_t i = 0; i < frames; ++i) {
     data.samples.push_back(std::sin(2.0f * std::numbers::pi_v<float> * frequency * static_cast<float>(i) / 48000.0f));
@@ -143,7 +143,7 @@ TEST(SpatializeTest, VoicesArePlacedPannedAndMuffled) {
   hidden.spatial = at({0, 0, -1});
   hidden.spatial->occlusion = 1.0f;
   hidden.spatial->obstruction = 1.0f;
-  muffled.play(sine(6000.0f, 48000), hidden);
+  muffled.play(sine_clip(6000.0f, 48000), hidden);
   for (int i = 0; i < 4; ++i) (void)muffled.quantum();
   const float level = peak(muffled.quantum(), 0) / std::cos(0.7853982f);
   EXPECT_LT(level, 0.063f * 0.1f);

@@ -29,7 +29,7 @@ std::string pgm(const CoverageGlyph& g) {
   return out;
 }
 
-std::string pam(const MsdfGlyph& g) {
+std::string glyph_pam(const MsdfGlyph& g) {
   std::string out = "P7\n# left " + std::to_string(g.left) + " top " + std::to_string(g.top) + " pad " +
                     std::to_string(g.pad) + "\nWIDTH " + std::to_string(g.width) + "\nHEIGHT " +
                     std::to_string(g.height) + "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
@@ -81,11 +81,11 @@ TEST(GlyphGoldens, NotoSansAndNotoSansCjk) {
   for (const Field& f : fields) {
     const auto field = rasterize_glyph(caches, face_glyph_key(f.face, glyph_of(f.face, f.c), 96.0f, 0, f.pad), stack);
     ASSERT_NE(field, nullptr) << f.name;
-    expect_golden(f.name, pam(*field));
+    expect_golden(f.name, glyph_pam(*field));
   }
   const auto cell = rasterize_glyph(caches, testing::cell_glyph_key(U'&', 2), stack);
   ASSERT_NE(cell, nullptr);
-  expect_golden("field_cell_ampersand.pam", pam(*cell));
+  expect_golden("field_cell_ampersand.pam", glyph_pam(*cell));
 }
 
 }  // namespace

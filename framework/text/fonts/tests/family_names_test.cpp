@@ -10,7 +10,7 @@ namespace {
 
 using vesk_text_test::fixture;
 
-LoadedFace first_face(const std::string& name) {
+LoadedFace first_fixture_face(const std::string& name) {
   const auto faces = font_file_faces(fixture(name));
   EXPECT_TRUE(faces && faces->count > 0) << name;
   return (faces && faces->count > 0) ? (*faces->faces)[0] : LoadedFace{};
@@ -29,7 +29,7 @@ TEST(ReadFamilyNames, RanksTheRecordsOfTheNameTable) {
       {"name_out_of_bounds.ttf", ""},                  // a string past the table's end
   };
   for (const auto& c : cases) {
-    const auto family = read_family_names(first_face(c.file));
+    const auto family = read_family_names(first_fixture_face(c.file));
     ASSERT_TRUE(family) << c.file;
     EXPECT_EQ(*family, c.family) << c.file;
   }

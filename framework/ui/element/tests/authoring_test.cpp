@@ -14,7 +14,7 @@ namespace {
 using namespace vesk_ui;
 
 template <PropertyId Id>
-EntryRef entry(PayloadOf<Id> value) {
+EntryRef entry_of(PayloadOf<Id> value) {
   return EntryRef::make(StyleProperty::make<Id>(std::move(value)));
 }
 
@@ -71,7 +71,7 @@ TEST(Authoring, HostAttributesReachTheRoot) {
       {"a repeated host key forces the merge",
        [] {
          Element host = Element::with_name("host");
-         host.style = Style::new_style_arc({entry<81>(AttributeList{{"k", "1"}, {"k", "2"}})});
+         host.style = Style::new_style_arc({entry_of<81>(AttributeList{{"k", "1"}, {"k", "2"}})});
          return host;
        },
        [] { return boxed(); },
@@ -82,12 +82,12 @@ TEST(Authoring, HostAttributesReachTheRoot) {
       {"attribute pairs merge by key",
        [] {
          Element host = Element::with_name("host");
-         host.style = Style::new_style_arc({entry<81>(AttributeList{{"A", "3"}})});
+         host.style = Style::new_style_arc({entry_of<81>(AttributeList{{"A", "3"}})});
          return host;
        },
        [] {
          Element root = boxed();
-         root.style = Style::new_style_arc({entry<81>(AttributeList{{"A", "1"}, {"B", "2"}})});
+         root.style = Style::new_style_arc({entry_of<81>(AttributeList{{"A", "1"}, {"B", "2"}})});
          return root;
        },
        [](const HostAttributes&, const Element& root) {
@@ -134,9 +134,9 @@ TEST(Authoring, HostAttributesReachTheRoot) {
 TEST(Authoring, StyleEntriesAreSharedNeutralOnesSkippedBackdropAlwaysTaken) {
   Element host = Element::with_name("host");
   host.style = Style::new_style_arc(
-      {entry<0>(Edges{0, 0, 0, 0}), entry<9>(2.0f), entry<33>(std::nullopt), entry<53>(std::int16_t{3})});
+      {entry_of<0>(Edges{0, 0, 0, 0}), entry_of<9>(2.0f), entry_of<33>(std::nullopt), entry_of<53>(std::int16_t{3})});
   Element root = boxed();
-  root.style = Style::new_style_arc({entry<9>(1.0f), entry<20>(12.0f), entry<33>(OptionalFloat{5.0f})});
+  root.style = Style::new_style_arc({entry_of<9>(1.0f), entry_of<20>(12.0f), entry_of<33>(OptionalFloat{5.0f})});
   const HostAttributes attributes = Element::host_attributes(host);
   apply_authoring(attributes, root);
 

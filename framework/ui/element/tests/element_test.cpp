@@ -21,7 +21,7 @@ EntryRef entry(PayloadOf<Id> value) {
   return EntryRef::make(StyleProperty::make<Id>(std::move(value)));
 }
 
-Element with_style(Element element, std::vector<EntryRef> entries) {
+Element with_entries(Element element, std::vector<EntryRef> entries) {
   element.style = Style::new_style_arc(std::move(entries));
   return element;
 }
@@ -38,15 +38,15 @@ TEST(Element, WrapperTest) {
   cases.push_back({"with_name", Element::with_name("launch-at-login"), true});
   cases.push_back({"explicit kind, empty style", Element(ElementKind{ElementKind::Box{}}), false});
   cases.push_back({"explicit kind, a padding",
-                   with_style(Element(ElementKind{ElementKind::Box{}}), {entry<0>(Edges{1, 0, 0, 0})}), false});
+                   with_entries(Element(ElementKind{ElementKind::Box{}}), {entry<0>(Edges{1, 0, 0, 0})}), false});
   {
-    Element flagged = with_style(Element::default_element(), {entry<46>(0), entry<95>(ThemeHandle{})});
+    Element flagged = with_entries(Element::default_element(), {entry<46>(0), entry<95>(ThemeHandle{})});
     cases.push_back({"flag set, only 46 and 95", std::move(flagged), true});
   }
   cases.push_back({"explicit kind, only 46 and 95",
-                   with_style(Element(ElementKind{ElementKind::Box{}}), {entry<46>(0), entry<95>(ThemeHandle{})}), false});
+                   with_entries(Element(ElementKind{ElementKind::Box{}}), {entry<46>(0), entry<95>(ThemeHandle{})}), false});
   cases.push_back({"default with a background",
-                   with_style(Element::default_element(), {entry<11>(ColorValue::fixed(Srgba{1, 0, 0, 1}))}), false});
+                   with_entries(Element::default_element(), {entry<11>(ColorValue::fixed(Srgba{1, 0, 0, 1}))}), false});
   {
     Element negative_zero = Element::default_element();
     negative_zero.style.set_font_size(-0.0f);
@@ -58,17 +58,17 @@ TEST(Element, WrapperTest) {
     EXPECT_EQ(zero.style.size(), 1u);
     cases.push_back({"font size 0.0 left by font_size_mut", std::move(zero), true});
   }
-  cases.push_back({"NaN flex", with_style(Element::default_element(), {entry<9>(std::numeric_limits<float>::quiet_NaN())}),
+  cases.push_back({"NaN flex", with_entries(Element::default_element(), {entry<9>(std::numeric_limits<float>::quiet_NaN())}),
                    false});
   // Ids whose default is not the empty value: the default is neutral, an explicit top-start
   // alignment or a zero tint is not.
-  cases.push_back({"stack_align at its default 255", with_style(Element::default_element(), {entry<2>(255)}), true});
-  cases.push_back({"stack_align top-start 0", with_style(Element::default_element(), {entry<2>(0)}), false});
-  cases.push_back({"image tint at its default", with_style(Element::default_element(), {entry<42>(ImageTint{})}), true});
+  cases.push_back({"stack_align at its default 255", with_entries(Element::default_element(), {entry<2>(255)}), true});
+  cases.push_back({"stack_align top-start 0", with_entries(Element::default_element(), {entry<2>(0)}), false});
+  cases.push_back({"image tint at its default", with_entries(Element::default_element(), {entry<42>(ImageTint{})}), true});
   cases.push_back({"image tint zero",
-                   with_style(Element::default_element(), {entry<42>(ImageTint{Srgba{0, 0, 0, 0}})}), false});
+                   with_entries(Element::default_element(), {entry<42>(ImageTint{Srgba{0, 0, 0, 0}})}), false});
   {
-    Element with_child = with_style(Element::default_element(), {entry<0>(Edges{1, 1, 1, 1})});
+    Element with_child = with_entries(Element::default_element(), {entry<0>(Edges{1, 1, 1, 1})});
     with_child.children.push_back(Element::default_element());
     cases.push_back({"styled default with children", std::move(with_child), true});
   }
@@ -170,7 +170,7 @@ TEST(Element, TextChangeHandlerStoresAndAccepts) {
 }
 
 TEST(Element, HostAttributesShareAndCopy) {
-  Element host = with_style(Element::with_name("host"), {entry<9>(1.0f)});
+  Element host = with_entries(Element::with_name("host"), {entry<9>(1.0f)});
   host.handlers.press = std::make_shared<int>(3);
   host.class_bindings = std::make_unique<ClassBindings>(ClassBindings{{"on", Signal<bool>(true)}});
   host.children.push_back(Element::default_element());

@@ -27,7 +27,7 @@ Element component_element() {
   return element;
 }
 
-Element region_element() {
+Element empty_region_element() {
   Element element = Element::default_element();
   element.region.mode = 0;
   return element;
@@ -97,7 +97,7 @@ TEST(Geometry, MetadataIsRefusedWithTheFirstOffender) {
     Element parent = Element::default_element();
     parent.children.push_back(Element::with_name("a"));
     parent.children.push_back(Element::with_name("b"));
-    parent.children.push_back(region_element());
+    parent.children.push_back(empty_region_element());
     parent.children.push_back(component_element());
     cases.push_back({"third child with a region", std::move(parent), GeometryError::DynamicRegion});
   }
@@ -155,7 +155,7 @@ TEST(Geometry, CopySharesNamesStylesHandlersAndBindings) {
 
 TEST(GeometryDeathTest, DescriptorFromElementStopsOnMetadata) {
   EXPECT_EQ(descriptor_from_element(Element::with_name("plain")).name_text(), "plain");
-  const Element region = region_element();
+  const Element region = empty_region_element();
   EXPECT_DEATH(descriptor_from_element(region), "geometry is metadata-free: DynamicRegion");
 }
 

@@ -19,6 +19,7 @@
 #include "framework/ui/element/view_template.h"
 #include "framework/ui/style/icon_registry.h"
 #include "framework/ui/style/text_input_identity.h"
+#include "framework/ui/tests/special_floats.h"
 #include "framework/ui/theme/theme.h"
 
 namespace {
@@ -37,7 +38,7 @@ struct ThemePush {
   ThemePush& operator=(const ThemePush&) = delete;
 };
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+using vesk_ui_test_floats::bits;
 
 Element fresh_box() { return Element::new_element(ElementKind{ElementKind::Box{}}, "box"); }
 

@@ -13,11 +13,11 @@ namespace {
 
 using namespace vesk_ui;
 
-Element named(const char* name) { return Element::with_name(name); }
+Element named_element(const char* name) { return Element::with_name(name); }
 
 std::vector<Element> three_named() {
   std::vector<Element> elements;
-  for (const char* name : {"x", "y", "z"}) elements.push_back(named(name));
+  for (const char* name : {"x", "y", "z"}) elements.push_back(named_element(name));
   return elements;
 }
 
@@ -31,9 +31,9 @@ TemplateRow built(Element (*build)(), std::vector<TemplateRef> children = {}) {
 
 TEST(ViewTemplate, TheLastRootIsTheResult) {
   ViewTemplate view;
-  view.rows.push_back(built([] { return named("first"); }));
-  view.rows.push_back(built([] { return named("second"); }));
-  view.rows.push_back(built([] { return named("third"); }));
+  view.rows.push_back(built([] { return named_element("first"); }));
+  view.rows.push_back(built([] { return named_element("second"); }));
+  view.rows.push_back(built([] { return named_element("third"); }));
   view.roots = {TemplateRef::row(0), TemplateRef::row(1), TemplateRef::row(2)};
   SlotTable slots;
   EXPECT_EQ(instantiate_roots({slots, view}).name_text(), "third");
@@ -46,7 +46,7 @@ TEST(ViewTemplate, TheLastRootIsTheResult) {
 
 TEST(ViewTemplate, ChildrenSlotAddsEveryElementOnceWithItsOrigin) {
   ViewTemplate view;
-  view.rows.push_back(built([] { return named("parent"); }, {TemplateRef::slot(1), TemplateRef::slot(1)}));
+  view.rows.push_back(built([] { return named_element("parent"); }, {TemplateRef::slot(1), TemplateRef::slot(1)}));
   view.roots = {TemplateRef::row(0)};
   SlotTable slots(2);
   slots[1].value = SlotValue::Children{three_named()};
@@ -151,10 +151,10 @@ TEST(ViewTemplate, CloneCopiesValuesAndEmptiesTheOneShotSlots) {
 
 TEST(ViewTemplate, CollectChildrenStopsAtTheFirstGap) {
   std::vector<std::optional<Element>> entries;
-  entries.emplace_back(named("a"));
-  entries.emplace_back(named("b"));
+  entries.emplace_back(named_element("a"));
+  entries.emplace_back(named_element("b"));
   entries.emplace_back(std::nullopt);
-  entries.emplace_back(named("c"));
+  entries.emplace_back(named_element("c"));
   const std::vector<Element> children = collect_children(std::move(entries));
   ASSERT_EQ(children.size(), 2u);
   EXPECT_EQ(children[1].name_text(), "b");
@@ -162,7 +162,7 @@ TEST(ViewTemplate, CollectChildrenStopsAtTheFirstGap) {
 
 TEST(ViewTemplateDeathTest, RowBeyondTheTemplateStops) {
   ViewTemplate view;
-  view.rows.push_back(built([] { return named("only"); }));
+  view.rows.push_back(built([] { return named_element("only"); }));
   SlotTable slots;
   std::vector<Element> out;
   EXPECT_DEATH(instantiate_template({slots, view}, 0, 1, out), "index out of bounds: the len is 1 but the index is 1");

@@ -19,8 +19,8 @@ FocusCandidate member(std::string key, std::optional<Axis> orientation, bool wra
   return FocusCandidate{std::move(key), {}, RovingGroup{"group", orientation, wrap}, tab_index, false};
 }
 
-std::optional<std::string> press(FocusState& state, const std::vector<FocusCandidate>& candidates, EditorKey key,
-                                 KeyModifiers modifiers = {}, bool rtl = false) {
+std::optional<std::string> press_focus_key(FocusState& state, const std::vector<FocusCandidate>& candidates,
+                                           EditorKey key, KeyModifiers modifiers = {}, bool rtl = false) {
   return focus_move(state, candidates, key, modifiers, rtl);
 }
 
@@ -59,7 +59,7 @@ TEST(FocusMove, TabAndShiftTabTable) {
     state.focused = c.focused;
     KeyModifiers modifiers = c.extra;
     modifiers.shift = c.shift;
-    const std::optional<std::string> moved = press(state, kTabIndexed, c.key, modifiers);
+    const std::optional<std::string> moved = press_focus_key(state, kTabIndexed, c.key, modifiers);
     EXPECT_EQ(moved, c.expected) << c.focused.value_or("none") << (c.shift ? " shift" : "");
     EXPECT_EQ(state.focused, c.expected ? c.expected : c.focused);
     EXPECT_EQ(state.focus_visible, c.expected.has_value());
@@ -71,7 +71,7 @@ TEST(FocusMove, TabAndShiftTabTable) {
 
 TEST(FocusRequest, PointerReachesNegativeIndexAndKeepsRingOff) {
   FocusState state;
-  for (int i = 0; i < 4; ++i) press(state, kTabIndexed, editor_key::Tab{});
+  for (int i = 0; i < 4; ++i) press_focus_key(state, kTabIndexed, editor_key::Tab{});
   EXPECT_NE(state.focused, "E");
   EXPECT_TRUE(focus_request(state, kTabIndexed, "E", true));
   EXPECT_EQ(state.focused, "E");
@@ -89,13 +89,13 @@ TEST(RovingGroup, StandsOnceAndTabReturnsToRememberedMember) {
   FocusState state;
   EXPECT_EQ(focus_order(candidates, std::nullopt, std::nullopt, {}),
             (std::vector<std::string>{"before", "r1", "after"}));
-  EXPECT_EQ(press(state, candidates, editor_key::Tab{}), "before");
-  EXPECT_EQ(press(state, candidates, editor_key::Tab{}), "r1");
-  EXPECT_EQ(press(state, candidates, editor_key::ArrowDown{}), "r2");
+  EXPECT_EQ(press_focus_key(state, candidates, editor_key::Tab{}), "before");
+  EXPECT_EQ(press_focus_key(state, candidates, editor_key::Tab{}), "r1");
+  EXPECT_EQ(press_focus_key(state, candidates, editor_key::ArrowDown{}), "r2");
   EXPECT_EQ(state.order, (std::vector<std::string>{"before", "r1", "after"}));
   // The focused member stands for the group, so Tab leaves the group from it.
-  EXPECT_EQ(press(state, candidates, editor_key::Tab{}), "after");
-  EXPECT_EQ(press(state, candidates, editor_key::Tab{}, KeyModifiers{true, false, false, false}), "r2");
+  EXPECT_EQ(press_focus_key(state, candidates, editor_key::Tab{}), "after");
+  EXPECT_EQ(press_focus_key(state, candidates, editor_key::Tab{}, KeyModifiers{true, false, false, false}), "r2");
   EXPECT_EQ(state.roving_memory, (std::vector<std::pair<std::string, std::string>>{{"group", "r2"}}));
 }
 
@@ -129,7 +129,7 @@ TEST(RovingGroup, ArrowsHomeAndEndTable) {
                                                  member("r3", c.orientation, c.wrap), candidate("plain")};
     FocusState state;
     state.focused = c.from;
-    EXPECT_EQ(press(state, candidates, c.key, {}, c.rtl), c.expected) << c.from << " key " << c.key.index();
+    EXPECT_EQ(press_focus_key(state, candidates, c.key, {}, c.rtl), c.expected) << c.from << " key " << c.key.index();
     EXPECT_EQ(state.focus_visible, c.expected.has_value());
   }
 }

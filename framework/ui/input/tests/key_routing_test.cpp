@@ -27,7 +27,7 @@ KeyEvent key_event(EditorKey key, KeyModifiers modifiers = {}, KeyPhase phase = 
 }
 
 // Each handler logs its element's name and answers with its own response.
-struct Log {
+struct HandlerLog {
   std::vector<std::string> calls;
 
   SharedHandler key_handler(std::string name, HandlerResponse response) {
@@ -53,7 +53,7 @@ Element named(std::string name, std::vector<Element> children = {}) {
 }
 
 TEST(RouteKeyEvent, TargetPhaseThenBubblePhase) {
-  Log log;
+  HandlerLog log;
   // root > mid > leaf, focus on the leaf. Key-down handlers on mid and the leaf, key handlers on
   // every element.
   auto tree = [&](HandlerResponse leaf_down, HandlerResponse leaf_key, HandlerResponse mid_key) {

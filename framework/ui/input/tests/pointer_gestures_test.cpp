@@ -46,23 +46,23 @@ SharedHandler press_handler(int& presses) {
   });
 }
 
-Element named(std::string name) { return Element::new_element(ElementKind{ElementKind::Box{}}, std::move(name)); }
+Element named_box(std::string name) { return Element::new_element(ElementKind{ElementKind::Box{}}, std::move(name)); }
 
 // root > el; el covers (0, 0) to `el_size` and the root everything.
-struct Fixture {
+struct GestureFixture {
   Log log;
   int presses = 0;
   SharedHandler press;
-  Element tree = named("root");
+  Element tree = named_box("root");
   SurfaceInteraction state;
   float el_size = 100.0f;
 
-  explicit Fixture(std::vector<RecognizerKind> kinds, bool with_press = false) {
+  explicit GestureFixture(std::vector<RecognizerKind> kinds, bool with_press = false) {
     press = press_handler(presses);
     tree.children.push_back(make_el(kinds, with_press ? press : nullptr));
   }
   Element make_el(std::vector<RecognizerKind> kinds, SharedHandler handler) {
-    Element el = named("el");
+    Element el = named_box("el");
     if (!kinds.empty()) el.handlers.gesture = gesture_handler(std::move(kinds), log);
     if (handler) el = Element::on_press(std::move(el), std::move(handler));
     return el;
@@ -152,7 +152,7 @@ TEST(PointerGestures, ScriptsTable) {
   };
   for (const Script& script : scripts) {
     SCOPED_TRACE(script.name);
-    Fixture fixture(script.kinds, true);
+    GestureFixture fixture(script.kinds, true);
     for (std::size_t i = 0; i < script.steps.size(); ++i) {
       const Step& step = script.steps[i];
       fixture.log.clear();
@@ -170,7 +170,7 @@ TEST(PointerGestures, ScriptsTable) {
 }
 
 TEST(PointerGestures, TapWindowIsExclusiveAtThreeHundredMilliseconds) {
-  Fixture fixture({Tap, DoubleTap});
+  GestureFixture fixture({Tap, DoubleTap});
   fixture.pointer(PointerEventKind::Down, 1, 10, 10);
   fixture.pointer(PointerEventKind::Up, 1, 10, 10);
   fixture.tick(250);
@@ -182,7 +182,7 @@ TEST(PointerGestures, TapWindowIsExclusiveAtThreeHundredMilliseconds) {
 }
 
 TEST(PointerGestures, ActivationRecordAndPressRecording) {
-  Fixture fixture({Tap}, true);
+  GestureFixture fixture({Tap}, true);
   fixture.tree.children[0].interaction = InteractionBytes{3, kUnsetOverride, 4, 5};
   EXPECT_TRUE(fixture.pointer(PointerEventKind::Down, 1, 10, 10));
   ASSERT_TRUE(fixture.state.gesture.press);
@@ -198,7 +198,7 @@ TEST(PointerGestures, ActivationRecordAndPressRecording) {
 }
 
 TEST(PointerGestures, ReleaseOutsideThePressedRectangleActivatesNothing) {
-  Fixture fixture({Tap}, true);
+  GestureFixture fixture({Tap}, true);
   fixture.el_size = 12.0f;
   fixture.pointer(PointerEventKind::Down, 1, 10, 10);
   // Within slop, so the tap still happens, and the target is still the element; only the
@@ -212,21 +212,21 @@ TEST(PointerGestures, ReleaseOutsideThePressedRectangleActivatesNothing) {
 TEST(PointerGestures, ChangedElementBeforeReleaseActivatesNothing) {
   struct Case {
     std::string name;
-    std::function<void(Fixture&)> change;
+    std::function<void(GestureFixture&)> change;
   };
   const std::vector<Case> cases{
-      {"handler removed", [](Fixture& f) { f.tree.children[0].handlers.press.reset(); }},
-      {"handler replaced", [](Fixture& f) { f.tree.children[0].handlers.press = press_handler(f.presses); }},
+      {"handler removed", [](GestureFixture& f) { f.tree.children[0].handlers.press.reset(); }},
+      {"handler replaced", [](GestureFixture& f) { f.tree.children[0].handlers.press = press_handler(f.presses); }},
       {"disabled",
-       [](Fixture& f) {
+       [](GestureFixture& f) {
          UiInteractionStyle states;
          states.disabled = true;
          f.tree.children[0].style.set_states(states);
        }},
-      {"identity pair changed", [](Fixture& f) { f.tree.children[0].scope = ScopePair{1, 2, 3}; }},
+      {"identity pair changed", [](GestureFixture& f) { f.tree.children[0].scope = ScopePair{1, 2, 3}; }},
       {"moved under a new parent",
-       [](Fixture& f) {
-         Element wrapper = named("wrapper");
+       [](GestureFixture& f) {
+         Element wrapper = named_box("wrapper");
          wrapper.children.push_back(std::move(f.tree.children[0]));
          f.tree.children.clear();
          f.tree.children.push_back(std::move(wrapper));
@@ -234,7 +234,7 @@ TEST(PointerGestures, ChangedElementBeforeReleaseActivatesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Fixture fixture({Tap}, true);
+    GestureFixture fixture({Tap}, true);
     fixture.pointer(PointerEventKind::Down, 1, 10, 10);
     c.change(fixture);
     fixture.pointer(PointerEventKind::Up, 1, 10, 10);
@@ -246,7 +246,7 @@ TEST(PointerGestures, ChangedElementBeforeReleaseActivatesNothing) {
 
 // Neither a recogniser nor a press handler on the path: the press is ignored.
 TEST(PointerGestures, APathWithNothingToPressIgnoresThePress) {
-  Fixture fixture({}, false);
+  GestureFixture fixture({}, false);
   EXPECT_FALSE(fixture.pointer(PointerEventKind::Down, 1, 10, 10));
   EXPECT_FALSE(fixture.state.gesture.press);
   EXPECT_TRUE(fixture.state.gesture.pointers.empty());
@@ -255,7 +255,7 @@ TEST(PointerGestures, APathWithNothingToPressIgnoresThePress) {
 }
 
 TEST(PointerGestures, PointerDownTurnsTheFocusRingOff) {
-  Fixture fixture({Tap});
+  GestureFixture fixture({Tap});
   std::vector<bool> visible;
   fixture.tree.children[0].handlers.focus_visible =
       std::make_shared<const FocusVisibleHandler>([&visible](bool shown) { visible.push_back(shown); });
@@ -269,7 +269,7 @@ TEST(PointerGestures, PointerDownTurnsTheFocusRingOff) {
 }
 
 TEST(PointerGestures, HandlersHearRectangleAndEnvironmentInnerFirst) {
-  Fixture fixture({Tap});
+  GestureFixture fixture({Tap});
   fixture.state.environment = 7;
   std::vector<std::string> heard;
   auto record = [&heard](std::string who) {
@@ -289,7 +289,7 @@ TEST(PointerGestures, HandlersHearRectangleAndEnvironmentInnerFirst) {
 }
 
 TEST(PointerGestures, SamplesAreBounded) {
-  Fixture fixture({Pan});
+  GestureFixture fixture({Pan});
   fixture.pointer(PointerEventKind::Down, 1, 0, 0);
   for (int i = 1; i <= 20; ++i) fixture.pointer(PointerEventKind::Move, 1, static_cast<float>(i * 10), 0);
   const PointerTrack& track = fixture.state.gesture.pointers.at(1);

@@ -20,15 +20,15 @@ namespace {
 using vesk_ui::testing::button_kind;
 using vesk_ui::testing::laid_node;
 
-Element named(std::string name) { return Element::new_element(ElementKind{ElementKind::Box{}}, std::move(name)); }
+Element tree_box(std::string name) { return Element::new_element(ElementKind{ElementKind::Box{}}, std::move(name)); }
 
 // root > [a > [a1], b]
 Element small_tree() {
-  Element a = named("a");
-  a.children.push_back(named("a1"));
-  Element root = named("root");
+  Element a = tree_box("a");
+  a.children.push_back(tree_box("a1"));
+  Element root = tree_box("root");
   root.children.push_back(std::move(a));
-  root.children.push_back(named("b"));
+  root.children.push_back(tree_box("b"));
   return root;
 }
 
@@ -59,7 +59,7 @@ TEST(TreeUtilities, PathsAndReplacement) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Element tree = small_tree();
-    std::expected<Element, Element> result = replace_element_at_path(tree, c.path, named("new"));
+    std::expected<Element, Element> result = replace_element_at_path(tree, c.path, tree_box("new"));
     ASSERT_EQ(result.has_value(), c.replaced);
     if (c.replaced) {
       EXPECT_EQ(result->name_text(), c.old_key);

@@ -17,7 +17,7 @@ namespace {
 
 using namespace vesk_ui::kit::testing;
 
-FormFieldSpec field_spec() {
+FormFieldSpec email_field_spec() {
   FormFieldSpec spec(Signal<std::string>(std::string()), Signal<bool>(false));
   spec.field_id = "email";
   spec.input_id = "email.input";
@@ -110,7 +110,7 @@ TEST(KitFormField, ARefusedEditNeverReachesOnChangeAndFocusWritesHasFocus) {
   std::vector<std::string> edits;
   std::vector<std::string> changes;
   int blurs = 0;
-  FormFieldSpec spec = field_spec();
+  FormFieldSpec spec = email_field_spec();
   spec.edit_handler = [&edits](std::string_view text) {
     edits.emplace_back(text);
     return text.find('!') == std::string_view::npos;
@@ -136,7 +136,7 @@ TEST(KitFormField, ARefusedEditNeverReachesOnChangeAndFocusWritesHasFocus) {
 }
 
 TEST(KitFormField, TheInputCarriesItsRulesSpecificationAndAttributes) {
-  FormFieldSpec spec = field_spec();
+  FormFieldSpec spec = email_field_spec();
   spec.editor_rules.read_only = true;
   spec.editor_rules.max_graphemes = 40;
   spec.required = true;
@@ -178,7 +178,7 @@ TEST(KitFormField, TheInputCarriesItsRulesSpecificationAndAttributes) {
 
 TEST(KitFormField, TrackingCallsTheHookThenReadsEverySignalTheFieldShows) {
   const auto log = std::make_shared<VariantLog>();
-  FormFieldSpec spec = field_spec();
+  FormFieldSpec spec = email_field_spec();
   spec.recipe = std::make_shared<RecordingRecipe>(log);
   spec.error = Signal<std::optional<std::string>>(std::nullopt);
   spec.second_error = Signal<std::optional<std::string>>(std::nullopt);
@@ -222,7 +222,7 @@ TEST(KitRecipeInContext, AnApplicationRecipeStylesEveryControl) {
       menu("m", std::nullopt, state, {MenuItem{MenuAction{false, std::nullopt, "copy", "Copy"}}}, nullptr, kit_context());
   const Element switch_row = *build_reactive(kit_switch(SwitchSpec{"wifi", "Wi-Fi", true, nullptr, Signal<bool>(true)}));
   const Element group = build_radio_group(radio_spec(true, nullptr));
-  const Element field = build_form_field(field_spec());
+  const Element field = build_form_field(email_field_spec());
   pop_context_frame();
 
   for (const auto& [tree, key] : {std::pair{&built_menu, "m.menu"}, std::pair{&built_menu, "m.menu.copy"},

@@ -14,15 +14,15 @@
 namespace vesk_ui {
 namespace {
 
-Element box() { return Element::new_named(ElementKind{ElementKind::Box{}}, "box"); }
+Element named_box_element() { return Element::new_named(ElementKind{ElementKind::Box{}}, "box"); }
 
 bool holds(const Element& element, PropertyId id) { return Style::find(element.style.entries(), id).found; }
 
 TEST(FluentSetters, OpacityIsHeldToZeroThroughOne) {
-  EXPECT_EQ(Element::opacity(box(), 1.5f).style.opacity(), 1.0f);
-  EXPECT_EQ(Element::opacity(box(), -0.25f).style.opacity(), 0.0f);
-  EXPECT_EQ(Element::opacity(box(), 0.5f).style.opacity(), 0.5f);
-  EXPECT_EQ(Element::opacity(Element::opacity(box(), 0.25f), std::numeric_limits<float>::quiet_NaN()).style.opacity(),
+  EXPECT_EQ(Element::opacity(named_box_element(), 1.5f).style.opacity(), 1.0f);
+  EXPECT_EQ(Element::opacity(named_box_element(), -0.25f).style.opacity(), 0.0f);
+  EXPECT_EQ(Element::opacity(named_box_element(), 0.5f).style.opacity(), 0.5f);
+  EXPECT_EQ(Element::opacity(Element::opacity(named_box_element(), 0.25f), std::numeric_limits<float>::quiet_NaN()).style.opacity(),
             0.25f)
       << "a NaN is no opacity: the property is left as it was";
 }
@@ -30,22 +30,22 @@ TEST(FluentSetters, OpacityIsHeldToZeroThroughOne) {
 TEST(FluentSetters, GapTokenFillsAnUnsetGridGapElseWritesTheGap) {
   GridTemplate spaced;
   spaced.row_gap = 3.0f;
-  Element grid = box();
+  Element grid = named_box_element();
   grid.style.set_grid_template(Boxed<GridTemplate>(spaced));
   grid = Element::gap_token(std::move(grid), 2);
   EXPECT_EQ(grid.style.gap(), 16.0f);
   EXPECT_EQ(grid.style.grid_template()->row_gap, 3.0f);
   EXPECT_EQ(grid.style.grid_template()->column_gap, 0.0f);
 
-  Element fresh = box();
+  Element fresh = named_box_element();
   fresh.style.set_grid_template(Boxed<GridTemplate>(GridTemplate{}));
   fresh = Element::gap_token(std::move(fresh), 1);
   EXPECT_EQ(fresh.style.grid_template()->row_gap, 8.0f);
   EXPECT_EQ(fresh.style.grid_template()->column_gap, 8.0f);
   EXPECT_FALSE(holds(fresh, 10));
 
-  EXPECT_EQ(Element::gap_token(box(), 0).style.gap(), 4.0f);
-  EXPECT_EQ(Element::gap_token(box(), 9).style.gap(), 24.0f) << "past the scale: its last entry";
+  EXPECT_EQ(Element::gap_token(named_box_element(), 0).style.gap(), 4.0f);
+  EXPECT_EQ(Element::gap_token(named_box_element(), 9).style.gap(), 24.0f) << "past the scale: its last entry";
 }
 
 TEST(FluentSetters, TheDefaultValueRemovesTheEntry) {
@@ -75,7 +75,7 @@ TEST(FluentSetters, TheDefaultValueRemovesTheEntry) {
        [](Element e) { return Element::fg_role(std::move(e), std::nullopt); }},
   };
   for (const Case& c : cases) {
-    Element set = c.set(box());
+    Element set = c.set(named_box_element());
     EXPECT_TRUE(holds(set, c.id)) << c.what;
     EXPECT_FALSE(holds(c.reset(std::move(set)), c.id)) << c.what;
   }
@@ -87,13 +87,13 @@ TEST(FluentSetters, AnUnchangedValueKeepsTheSharedStyle) {
     element = Element::border(Element::fg_role(std::move(element), ColorRole::Danger), ColorRole::Outline, 1.0f);
     return Element::margin(Element::min_height(Element::flex_one(std::move(element)), 36.0f), Edges{1, 2, 3, 4});
   };
-  const Element first = styled(box());
+  const Element first = styled(named_box_element());
   const Element second = styled(first.clone());
   EXPECT_TRUE(second.style.shares_list_with(first.style));
 }
 
 TEST(FluentSetters, FieldSettersWriteInsideTheirRecords) {
-  Element element = Element::roving(Element::tab_index(box(), -1), Axis::Vertical);
+  Element element = Element::roving(Element::tab_index(named_box_element(), -1), Axis::Vertical);
   element = Element::checked(Element::has_popup_menu(Element::orientation(std::move(element), Axis::Horizontal)),
                              CheckedState::True);
   element = Element::disabled(Element::wrap(Element::flex_one(std::move(element))), true);
@@ -108,12 +108,12 @@ TEST(FluentSetters, FieldSettersWriteInsideTheirRecords) {
   EXPECT_TRUE(element.style.states()->disabled);
   EXPECT_EQ(element.style.flex(), 1.0f);
   EXPECT_TRUE(element.style.wrap());
-  EXPECT_EQ(Element::min_height(box(), 36.0f).style.min_height(), 36.0f);
+  EXPECT_EQ(Element::min_height(named_box_element(), 36.0f).style.min_height(), 36.0f);
 }
 
 TEST(FluentSetters, ASecureFieldIsAlwaysAPassword) {
-  EXPECT_EQ(Element::input_type(box(), InputType::Email).style.input()->input_type, 1);
-  Element secure = box();
+  EXPECT_EQ(Element::input_type(named_box_element(), InputType::Email).style.input()->input_type, 1);
+  Element secure = named_box_element();
   EditorConfig rules;
   rules.secure = true;
   secure.editor_rules = std::make_shared<const EditorConfig>(rules);

@@ -56,7 +56,7 @@ TEST(KitContext, TheInnermostProvidedRecipeWinsAndWithoutOneEachCallMakesItsOwn)
   const SharedRecipe inner = std::make_shared<const MarkedRecipe>("inner");
   {
     const FramePush first(recipe_frame(outer));
-    const FramePush unrelated(testing::frame_with(testing::label("not a recipe")));
+    const FramePush unrelated(vesk_ui::testing::frame_with(vesk_ui::testing::label("not a recipe")));
     EXPECT_EQ(kit_context(), outer);
     const FramePush second(recipe_frame(inner));
     EXPECT_EQ(kit_context(), inner);
@@ -72,7 +72,7 @@ TEST(KitContext, TheInnermostProvidedRecipeWinsAndWithoutOneEachCallMakesItsOwn)
 // A value stored under the recipe's identity that reports another identity ends the search: the
 // built-in recipe stands in, even though an outer frame provides one.
 struct Impostor final : ContextValue {
-  vesk::TypeIdentity type_identity() const override { return vesk::type_identity<testing::Label>(); }
+  vesk::TypeIdentity type_identity() const override { return vesk::type_identity<vesk_ui::testing::Label>(); }
 };
 
 TEST(KitContext, AValueReportingAnotherIdentityEndsTheSearch) {
@@ -100,15 +100,15 @@ TEST(RuntimeScopeName, CountsPerFrameAndIsAbsentWithoutOne) {
 struct Reentrant final : ContextValue {
   vesk::TypeIdentity type_identity() const override {
     (void)next_runtime_scope_name();
-    return vesk::type_identity<testing::Label>();
+    return vesk::type_identity<vesk_ui::testing::Label>();
   }
 };
 
 TEST(RuntimeScopeNameDeathTest, ANestedBorrowOfTheFrameStackStops) {
   EXPECT_DEATH(
       {
-        const FramePush frame(testing::frame_with(std::make_shared<const Reentrant>()));
-        (void)find_context(vesk::type_identity<testing::Label>());
+        const FramePush frame(vesk_ui::testing::frame_with(std::make_shared<const Reentrant>()));
+        (void)find_context(vesk::type_identity<vesk_ui::testing::Label>());
       },
       "a guarded cell was borrowed for writing while another borrow of it was active");
 }
@@ -205,13 +205,13 @@ TEST(KitSignalsDeathTest, AWriteDuringWithStops) {
       "written while a `with` borrow of the same Signal is still active");
 }
 
-class KitRegionProjection : public testing::TreeTest {};
+class KitRegionProjection : public vesk_ui::testing::TreeTest {};
 
 TEST_F(KitRegionProjection, ASuccessDisposesTheReplacedContentAndAFailureKeepsIt) {
   const OwnerId old_content = insert_owner(arena, "old content", true);
   const std::vector<std::uint64_t> path{2, 5};
   auto projected =
-      project_region(testing::component("Card", [] { return testing::text("card"); }), path,
+      project_region(vesk_ui::testing::component("Card", [] { return vesk_ui::testing::text("card"); }), path,
                      RegionProjectionInputs{arena, std::nullopt, ContextFrame{}, old_content});
   ASSERT_TRUE(projected) << to_string(projected.error());
   EXPECT_EQ(projected->element.name_text(), "Card");
@@ -221,7 +221,7 @@ TEST_F(KitRegionProjection, ASuccessDisposesTheReplacedContentAndAFailureKeepsIt
 
   const OwnerId shown = insert_owner(arena, "shown", true);
   auto failed = project_region(
-      testing::component("Broken", []() -> Element { throw std::string("broken"); }), path,
+      vesk_ui::testing::component("Broken", []() -> Element { throw std::string("broken"); }), path,
       RegionProjectionInputs{arena, std::nullopt, ContextFrame{}, shown});
   ASSERT_FALSE(failed);
   EXPECT_TRUE(arena.lookup(shown)) << "a failed projection leaves what is shown";

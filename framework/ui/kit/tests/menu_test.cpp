@@ -16,7 +16,7 @@ namespace {
 
 using namespace vesk_ui::kit::testing;
 
-MenuItem action(std::string id, std::string label, std::optional<std::string> shortcut = std::nullopt) {
+MenuItem menu_action(std::string id, std::string label, std::optional<std::string> shortcut = std::nullopt) {
   return MenuItem{MenuAction{false, std::move(shortcut), std::move(id), std::move(label)}};
 }
 
@@ -34,8 +34,8 @@ Element built(const MenuState& state, const std::vector<MenuItem>& items, MenuCa
 }
 
 std::vector<MenuItem> file_menu() {
-  return {action("new", "New"), MenuItem{MenuSeparator{}}, action("open", "Open", "Ctrl+O"),
-          MenuItem{MenuHeading{"Recent"}}, MenuItem{MenuSubmenu{"recent", "Recent files", {action("a", "a.txt")}}}};
+  return {menu_action("new", "New"), MenuItem{MenuSeparator{}}, menu_action("open", "Open", "Ctrl+O"),
+          MenuItem{MenuHeading{"Recent"}}, MenuItem{MenuSubmenu{"recent", "Recent files", {menu_action("a", "a.txt")}}}};
 }
 
 TEST(KitMenu, TheLevelIsAFocusTrapWithRovingRowsAndFocusStartsFirstOrLast) {
@@ -104,7 +104,7 @@ TEST(KitMenu, PressingARowCallsBackThenClosesTheMenu) {
   Selections selections;
   const Signal<bool> wrap(false);
   const Signal<std::string> zoom(std::string("100"));
-  const std::vector<MenuItem> items{action("copy", "Copy"), MenuItem{MenuCheck{wrap, "wrap", "Wrap"}},
+  const std::vector<MenuItem> items{menu_action("copy", "Copy"), MenuItem{MenuCheck{wrap, "wrap", "Wrap"}},
                                     MenuItem{MenuRadio{zoom, "zoom-150", "150%", "150"}}};
   struct Case {
     const char* row;
@@ -183,7 +183,7 @@ TEST(MenuRowKeyAndLabel, KeysRowsWithAnIdentifierOnly) {
     std::optional<std::pair<std::string, std::string>> expected;
   };
   const Case cases[] = {
-      {action("copy", "Copy"), std::pair<std::string, std::string>{"m.copy", "Copy"}},
+      {menu_action("copy", "Copy"), std::pair<std::string, std::string>{"m.copy", "Copy"}},
       {MenuItem{MenuCheck{flag, "wrap", "Wrap"}}, std::pair<std::string, std::string>{"m.wrap", "Wrap"}},
       {MenuItem{MenuRadio{group, "small", "Small", "s"}}, std::pair<std::string, std::string>{"m.small", "Small"}},
       {MenuItem{MenuSubmenu{"more", "More", {}}}, std::pair<std::string, std::string>{"m.more", "More"}},

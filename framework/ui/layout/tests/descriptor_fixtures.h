@@ -8,6 +8,7 @@
 
 #include "framework/ui/element/element.h"
 #include "framework/ui/layout/node_descriptor.h"
+#include "framework/ui/layout/tests/named_element.h"
 
 namespace vesk_ui::testing {
 
@@ -27,10 +28,6 @@ std::vector<Element> kids(E&&... elements) {
   return list;
 }
 
-inline Element named(ElementKind kind, std::string name, std::vector<Element> children = {}) {
-  Element element = Element::new_element(std::move(kind), std::move(name));
-  return Element::append_children(std::move(element), std::move(children));
-}
 inline Element box(std::string name, std::vector<Element> children = {}) {
   return named(ElementKind{ElementKind::Box{}}, std::move(name), std::move(children));
 }

@@ -11,15 +11,12 @@
 
 #include "framework/ui/layout/layout_cache.h"
 #include "framework/ui/layout/layout_driver.h"
+#include "framework/ui/layout/tests/named_element.h"
 #include "framework/ui/theme/theme.h"
 
 namespace vesk_ui::testing {
 
 inline constexpr float kUnbounded = std::numeric_limits<float>::infinity();
-
-inline Element named(ElementKind kind, std::string name, std::vector<Element> children = {}) {
-  return Element::append_children(Element::new_element(std::move(kind), std::move(name)), std::move(children));
-}
 
 // A `Box` with its width and height set.
 inline Element fixed_box(std::string name, float width, float height) {

@@ -12,8 +12,8 @@ namespace {
 
 using namespace vesk_ui;
 
-LayoutNode node(ElementKind kind, std::string key, std::vector<LayoutNode> children = {},
-                const std::function<void(Style&)>& style = {}) {
+LayoutNode candidate_node(ElementKind kind, std::string key, std::vector<LayoutNode> children = {},
+                          const std::function<void(Style&)>& style = {}) {
   LayoutNode made;
   made.kind = std::move(kind);
   made.key = make_shared_text(std::move(key));
@@ -23,11 +23,12 @@ LayoutNode node(ElementKind kind, std::string key, std::vector<LayoutNode> child
 }
 
 LayoutNode button(std::string key, const std::function<void(Style&)>& style = {}) {
-  return node(ElementKind{ElementKind::Button{"OK"}}, std::move(key), {}, style);
+  return candidate_node(ElementKind{ElementKind::Button{"OK"}}, std::move(key), {}, style);
 }
 
-LayoutNode box(std::string key, std::vector<LayoutNode> children = {}, const std::function<void(Style&)>& style = {}) {
-  return node(ElementKind{ElementKind::Box{}}, std::move(key), std::move(children), style);
+LayoutNode candidate_box(std::string key, std::vector<LayoutNode> children = {},
+                         const std::function<void(Style&)>& style = {}) {
+  return candidate_node(ElementKind{ElementKind::Box{}}, std::move(key), std::move(children), style);
 }
 
 void focus_spec(Style& style, FocusSpec spec) { style.put<87>(std::move(spec)); }
@@ -40,17 +41,17 @@ std::vector<std::string> keys(const FocusCandidates& candidates) {
 
 TEST(CollectFocusables, FocusabilityAndSkippedSubtrees) {
   std::vector<LayoutNode> roots;
-  roots.push_back(box("root", [] {
+  roots.push_back(candidate_box("root", [] {
     std::vector<LayoutNode> children;
     children.push_back(button("plain"));
     children.push_back(button("disabled", [](Style& s) { s.set_states(UiInteractionStyle{false, true, true, true, {}}); }));
     children.push_back(button("not-focusable", [](Style& s) { s.set_states(UiInteractionStyle{}); }));
-    children.push_back(box("tabbable", {}, [](Style& s) { focus_spec(s, FocusSpec{std::int32_t{3}, {}, {}, true}); }));
-    children.push_back(box("box"));
-    children.push_back(node(ElementKind{ElementKind::Link{"a", "b"}}, "link"));
-    children.push_back(box("inert", [] { std::vector<LayoutNode> c; c.push_back(button("under-inert")); return c; }(),
+    children.push_back(candidate_box("tabbable", {}, [](Style& s) { focus_spec(s, FocusSpec{std::int32_t{3}, {}, {}, true}); }));
+    children.push_back(candidate_box("box"));
+    children.push_back(candidate_node(ElementKind{ElementKind::Link{"a", "b"}}, "link"));
+    children.push_back(candidate_box("inert", [] { std::vector<LayoutNode> c; c.push_back(button("under-inert")); return c; }(),
                            [](Style& s) { s.put<78>(true); }));
-    children.push_back(box("hidden-a11y", [] { std::vector<LayoutNode> c; c.push_back(button("under-hidden")); return c; }(),
+    children.push_back(candidate_box("hidden-a11y", [] { std::vector<LayoutNode> c; c.push_back(button("under-hidden")); return c; }(),
                            [](Style& s) { s.put<69>(1); }));
     children.push_back(button("ghost", [](Style& s) { s.set_prop_91(); }));
     children.push_back(button("rtl", [](Style& s) { s.update_direction(1); }));
@@ -70,16 +71,16 @@ TEST(CollectFocusables, ScopePathsAndRovingGroups) {
   std::vector<LayoutNode> inner_children;
   inner_children.push_back(button("in-inner"));
   std::vector<LayoutNode> outer_children;
-  outer_children.push_back(box("inner", std::move(inner_children),
+  outer_children.push_back(candidate_box("inner", std::move(inner_children),
                                [](Style& s) { focus_spec(s, FocusSpec{{}, FocusScope::Return, {}, false}); }));
   outer_children.push_back(button("after-inner"));
   std::vector<LayoutNode> toolbar_children;
   toolbar_children.push_back(button("tool"));
-  outer_children.push_back(box("toolbar", std::move(toolbar_children), [](Style& s) {
+  outer_children.push_back(candidate_box("toolbar", std::move(toolbar_children), [](Style& s) {
     focus_spec(s, FocusSpec{std::int32_t{0}, {}, RovingFocus{Axis::Horizontal, true}, false});
   }));
   std::vector<LayoutNode> roots;
-  roots.push_back(box("outer", std::move(outer_children),
+  roots.push_back(candidate_box("outer", std::move(outer_children),
                       [](Style& s) { focus_spec(s, FocusSpec{{}, FocusScope::Trap, {}, false}); }));
   roots.push_back(button("outside"));
 

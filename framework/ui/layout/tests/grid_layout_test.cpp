@@ -17,13 +17,14 @@
 #include "framework/ui/layout/layout_direction.h"
 #include "framework/ui/layout/layout_driver.h"
 #include "framework/ui/layout/tests/sized_leaf.h"
+#include "framework/ui/tests/special_floats.h"
 #include "framework/ui/theme/theme.h"
 
 namespace {
 
 using namespace vesk_ui;
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using vesk_ui_test_floats::kInf;
 
 struct Natural {
   float width = 0.0f;
@@ -59,7 +60,7 @@ Element grid_of(std::optional<GridTemplate> grid, std::vector<Element> children)
   return Element::append_children(std::move(element), std::move(children));
 }
 
-LayoutNode lay_out(const Element& grid, LayoutConstraint constraint) {
+LayoutNode lay_out_grid(const Element& grid, LayoutConstraint constraint) {
   LayoutCache cache;
   const ThemeHandle theme = std::make_shared<const theme::Theme>();
   return layout_dispatch(grid, grid.style, theme, cache, constraint, 0.0f, 0.0f);
@@ -83,16 +84,16 @@ GridPlacement lines(std::int16_t column_start, std::int16_t row_start, std::uint
 
 GridPlacement area(std::string name) { return GridPlacement{std::move(name), 0, 1, 0, 1}; }
 
-constexpr GridTrack fixed(float size) { return GridTrack{GridTrack::kFixed, size, 0.0f}; }
+constexpr GridTrack fixed_track(float size) { return GridTrack{GridTrack::kFixed, size, 0.0f}; }
 constexpr GridTrack fr(float factor) { return GridTrack{GridTrack::kFr, factor, 0.0f}; }
 constexpr GridTrack automatic() { return GridTrack{GridTrack::kAuto, 0.0f, 0.0f}; }
 
-struct Rect {
+struct ItemRect {
   float x0, y0, x1, y1;
-  bool operator==(const Rect&) const = default;
+  bool operator==(const ItemRect&) const = default;
 };
-Rect rect_of(const LayoutNode& node) { return {node.x0, node.y0, node.x1, node.y1}; }
-void PrintTo(const Rect& r, std::ostream* os) {
+ItemRect rect_of(const LayoutNode& node) { return {node.x0, node.y0, node.x1, node.y1}; }
+void PrintTo(const ItemRect& r, std::ostream* os) {
   *os << "(" << r.x0 << ", " << r.y0 << ")-(" << r.x1 << ", " << r.y1 << ")";
 }
 
@@ -118,7 +119,7 @@ TEST(GridColumnCount, TrackListsCountTheirEntriesAndAutoFillFitsMinimumWidthsWit
       // Far past anything the count can be converted from.
       {fill(1.0f, 0), std::numeric_limits<float>::max(), 0.0f, 16777216},
       {tracks_of({}), 500.0f, 0.0f, 1},
-      {tracks_of({fixed(10), fixed(10), fixed(10)}), 5.0f, 0.0f, 3},
+      {tracks_of({fixed_track(10), fixed_track(10), fixed_track(10)}), 5.0f, 0.0f, 3},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(grid_column_count(c.columns, c.content_width, c.gap), c.expected) << c.content_width;
@@ -131,7 +132,7 @@ TEST(GridTracks, WiderContributionsGrowOnlyTheContentTracksLeftAfterNarrowerOnes
       size_grid_tracks({automatic(), automatic()}, {{0, 2, 100.0f, 100.0f}, {0, 1, 30.0f, 30.0f}}, false, 0.0f, kInf);
   EXPECT_EQ(sizes, (std::vector<float>{65.0f, 35.0f}));
   // Only the content-sized tracks of the span take the growth; the gap counts as covered.
-  EXPECT_EQ(size_grid_tracks({fixed(20), automatic()}, {{0, 2, 110.0f, 110.0f}}, false, 10.0f, kInf),
+  EXPECT_EQ(size_grid_tracks({fixed_track(20), automatic()}, {{0, 2, 110.0f, 110.0f}}, false, 10.0f, kInf),
             (std::vector<float>{20.0f, 80.0f}));
   // Definite: free space grows a MinMax track to its maximum, leftover goes to Auto tracks.
   EXPECT_EQ(size_grid_tracks({GridTrack{GridTrack::kMinMax, 50.0f, 10.0f}, automatic()}, {}, true, 0.0f, 100.0f),
@@ -154,7 +155,7 @@ TEST(GridLayout, FlexibleColumnsShareTheDefiniteWidthAndCollapseWhenItIsUnbounde
   struct Case {
     std::vector<GridTrack> columns;
     float max_width;
-    std::vector<Rect> expected;
+    std::vector<ItemRect> expected;
   };
   const Case cases[] = {
       {{fr(1.0f), fr(3.0f)}, 400.0f, {{0, 0, 100, 0}, {100, 0, 400, 0}}},
@@ -166,7 +167,8 @@ TEST(GridLayout, FlexibleColumnsShareTheDefiniteWidthAndCollapseWhenItIsUnbounde
     std::vector<Element> children;
     children.push_back(leaves.leaf("first", {}));
     children.push_back(leaves.leaf("second", {}));
-    const LayoutNode node = lay_out(grid_of(with_columns(c.columns), std::move(children)), {0, c.max_width, 0, kInf});
+    const LayoutNode node =
+        lay_out_grid(grid_of(with_columns(c.columns), std::move(children)), {0, c.max_width, 0, kInf});
     ASSERT_EQ(node.children.size(), 2u);
     EXPECT_EQ(rect_of(node.children[0]), c.expected[0]) << c.max_width;
     EXPECT_EQ(rect_of(node.children[1]), c.expected[1]) << c.max_width;
@@ -179,12 +181,12 @@ TEST(GridLayout, WithoutATemplateChildrenStackInAutoRowsAcrossOneColumn) {
   children.push_back(leaves.leaf("a", {10, 20}));
   children.push_back(leaves.leaf("b", {10, 30}));
   children.push_back(leaves.leaf("c", {10, 10}));
-  const LayoutNode node = lay_out(grid_of(std::nullopt, std::move(children)), {0, 300, 0, kInf});
+  const LayoutNode node = lay_out_grid(grid_of(std::nullopt, std::move(children)), {0, 300, 0, kInf});
   ASSERT_EQ(node.children.size(), 3u);
-  EXPECT_EQ(rect_of(node.children[0]), (Rect{0, 0, 300, 20}));
-  EXPECT_EQ(rect_of(node.children[1]), (Rect{0, 20, 300, 50}));
-  EXPECT_EQ(rect_of(node.children[2]), (Rect{0, 50, 300, 60}));
-  EXPECT_EQ(rect_of(node), (Rect{0, 0, 300, 60}));
+  EXPECT_EQ(rect_of(node.children[0]), (ItemRect{0, 0, 300, 20}));
+  EXPECT_EQ(rect_of(node.children[1]), (ItemRect{0, 20, 300, 50}));
+  EXPECT_EQ(rect_of(node.children[2]), (ItemRect{0, 50, 300, 60}));
+  EXPECT_EQ(rect_of(node), (ItemRect{0, 0, 300, 60}));
 }
 
 TEST(GridLayout, AutoRowsShareATightHeight) {
@@ -194,10 +196,10 @@ TEST(GridLayout, AutoRowsShareATightHeight) {
   std::vector<Element> children;
   children.push_back(leaves.leaf("a", {10, 50}));
   children.push_back(leaves.leaf("b", {10, 50}));
-  const LayoutNode node = lay_out(grid_of(grid, std::move(children)), {0, 100, 300, 300});
+  const LayoutNode node = lay_out_grid(grid_of(grid, std::move(children)), {0, 100, 300, 300});
   ASSERT_EQ(node.children.size(), 2u);
-  EXPECT_EQ(rect_of(node.children[0]), (Rect{0, 0, 100, 150}));
-  EXPECT_EQ(rect_of(node.children[1]), (Rect{0, 150, 100, 300}));
+  EXPECT_EQ(rect_of(node.children[0]), (ItemRect{0, 0, 100, 150}));
+  EXPECT_EQ(rect_of(node.children[1]), (ItemRect{0, 150, 100, 300}));
 }
 
 TEST(GridLayout, EmptyGridHasNoGapsBetweenTracksItDoesNotHave) {
@@ -205,7 +207,7 @@ TEST(GridLayout, EmptyGridHasNoGapsBetweenTracksItDoesNotHave) {
   grid.row_gap = 10.0f;
   Element element = grid_of(grid, {});
   element.style.set_padding({0, 5, 0, 5});
-  EXPECT_EQ(rect_of(lay_out(element, {0, 100, 0, kInf})), (Rect{0, 0, 100, 10}));
+  EXPECT_EQ(rect_of(lay_out_grid(element, {0, 100, 0, kInf})), (ItemRect{0, 0, 100, 10}));
 }
 
 // Three Fixed 100 columns; natural heights 10, so every row is 10 high.
@@ -214,7 +216,7 @@ TEST(GridPlacement, AreasLinesAndTheSparseCursorPutItemsInTheirCells) {
     const char* what;
     std::vector<std::string> areas;
     std::vector<std::optional<GridPlacement>> placements;
-    std::vector<Rect> expected;
+    std::vector<ItemRect> expected;
   };
   const Case cases[] = {
       {"named areas",
@@ -244,13 +246,13 @@ TEST(GridPlacement, AreasLinesAndTheSparseCursorPutItemsInTheirCells) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SizedLeaves leaves;
-    GridTemplate grid = with_columns({fixed(100), fixed(100), fixed(100)});
+    GridTemplate grid = with_columns({fixed_track(100), fixed_track(100), fixed_track(100)});
     grid.areas = c.areas;
     std::vector<Element> children;
     for (std::size_t i = 0; i < c.placements.size(); ++i) {
       children.push_back(leaves.leaf("item" + std::to_string(i), {5, 10}, c.placements[i]));
     }
-    const LayoutNode node = lay_out(grid_of(grid, std::move(children)), {0, 300, 0, kInf});
+    const LayoutNode node = lay_out_grid(grid_of(grid, std::move(children)), {0, 300, 0, kInf});
     ASSERT_EQ(node.children.size(), c.expected.size());
     for (std::size_t i = 0; i < c.expected.size(); ++i) EXPECT_EQ(rect_of(node.children[i]), c.expected[i]) << i;
   }
@@ -263,8 +265,8 @@ TEST(GridPlacement, TheResolvedPlacementIsWrittenIntoACopyOnlyWhenItDiffers) {
   children.push_back(leaves.leaf("wide", {5, 10}, lines(0, 0, 5)));
   children.push_back(leaves.leaf("all", {5, 10}, lines(0, 0, kGridAllColumns)));
   children.push_back(leaves.leaf("explicit default", {5, 10}, GridPlacement{}));
-  const Element grid = grid_of(with_columns({fixed(100), fixed(100), fixed(100)}), std::move(children));
-  const LayoutNode node = lay_out(grid, {0, 300, 0, kInf});
+  const Element grid = grid_of(with_columns({fixed_track(100), fixed_track(100), fixed_track(100)}), std::move(children));
+  const LayoutNode node = lay_out_grid(grid, {0, 300, 0, kInf});
   ASSERT_EQ(node.children.size(), 4u);
 
   EXPECT_TRUE(node.children[0].style.shares_list_with(grid.children[0].style));
@@ -274,7 +276,7 @@ TEST(GridPlacement, TheResolvedPlacementIsWrittenIntoACopyOnlyWhenItDiffers) {
   ASSERT_TRUE(node.children[1].style.grid_placement());
   EXPECT_EQ(node.children[1].style.grid_placement()->column_span, kGridAllColumns);
   EXPECT_EQ(grid.children[1].style.grid_placement()->column_span, 5);  // the element keeps its request
-  EXPECT_EQ(rect_of(node.children[1]), (Rect{0, 10, 300, 20}));
+  EXPECT_EQ(rect_of(node.children[1]), (ItemRect{0, 10, 300, 20}));
 
   EXPECT_TRUE(node.children[2].style.shares_list_with(grid.children[2].style));
   EXPECT_EQ(node.children[2].style.grid_placement()->column_span, kGridAllColumns);
@@ -288,9 +290,9 @@ TEST(GridPlacement, AutoFillColumnsGiveAnySpanAboveOneAllColumns) {
   grid.columns.value = GridColumns::AutoFill{100.0f, 0};
   std::vector<Element> children;
   children.push_back(leaves.leaf("pair", {5, 10}, lines(0, 0, 2)));
-  const LayoutNode node = lay_out(grid_of(grid, std::move(children)), {0, 300, 0, kInf});
+  const LayoutNode node = lay_out_grid(grid_of(grid, std::move(children)), {0, 300, 0, kInf});
   ASSERT_EQ(node.children.size(), 1u);
-  EXPECT_EQ(rect_of(node.children[0]), (Rect{0, 0, 300, 10}));
+  EXPECT_EQ(rect_of(node.children[0]), (ItemRect{0, 0, 300, 10}));
   EXPECT_EQ(node.children[0].style.grid_placement()->column_span, kGridAllColumns);
 }
 
@@ -298,7 +300,7 @@ TEST(GridLayout, ChildrenAlignVerticallyInTheirCell) {
   struct Case {
     std::optional<AlignItems> align_self;
     std::optional<AlignItems> align_items;
-    Rect expected;
+    ItemRect expected;
   };
   const Case cases[] = {
       {AlignItems::Center, std::nullopt, {0, 30, 50, 70}},
@@ -308,8 +310,8 @@ TEST(GridLayout, ChildrenAlignVerticallyInTheirCell) {
   };
   for (const Case& c : cases) {
     SizedLeaves leaves;
-    GridTemplate grid = with_columns({fixed(50)});
-    grid.rows = {fixed(100)};
+    GridTemplate grid = with_columns({fixed_track(50)});
+    grid.rows = {fixed_track(100)};
     grid.align_items = c.align_items;
     Element child = leaves.leaf("child", {20, 40});
     BoxStyle box;
@@ -317,7 +319,7 @@ TEST(GridLayout, ChildrenAlignVerticallyInTheirCell) {
     child.style.put<61>(box);
     std::vector<Element> children;
     children.push_back(std::move(child));
-    const LayoutNode node = lay_out(grid_of(grid, std::move(children)), {0, 50, 0, kInf});
+    const LayoutNode node = lay_out_grid(grid_of(grid, std::move(children)), {0, 50, 0, kInf});
     ASSERT_EQ(node.children.size(), 1u);
     EXPECT_EQ(rect_of(node.children[0]), c.expected);
   }
@@ -325,7 +327,7 @@ TEST(GridLayout, ChildrenAlignVerticallyInTheirCell) {
 
 TEST(GridLayout, MarginsAndPaddingPlaceTheBorderBoxInsideTheCell) {
   SizedLeaves leaves;
-  GridTemplate grid = with_columns({fixed(100), fixed(100)});
+  GridTemplate grid = with_columns({fixed_track(100), fixed_track(100)});
   grid.column_gap = 10.0f;
   std::vector<Element> children;
   children.push_back(leaves.leaf("a", {5, 10}));
@@ -334,14 +336,14 @@ TEST(GridLayout, MarginsAndPaddingPlaceTheBorderBoxInsideTheCell) {
   children.push_back(std::move(second));
   Element element = grid_of(grid, std::move(children));
   element.style.set_padding({7, 8, 0, 0});
-  const LayoutNode node = lay_out(element, {0, kInf, 0, kInf});
+  const LayoutNode node = lay_out_grid(element, {0, kInf, 0, kInf});
   ASSERT_EQ(node.children.size(), 2u);
-  EXPECT_EQ(rect_of(node.children[0]), (Rect{7, 8, 107, 23}));
+  EXPECT_EQ(rect_of(node.children[0]), (ItemRect{7, 8, 107, 23}));
   // The border box starts inside the cell by the margins (its size is the driver's business: its
   // prologue takes the margins off the cell's constraint).
   EXPECT_EQ(node.children[1].x0, 121.0f);
   EXPECT_EQ(node.children[1].y0, 10.0f);
-  EXPECT_EQ(rect_of(node), (Rect{0, 0, 217, 23}));
+  EXPECT_EQ(rect_of(node), (ItemRect{0, 0, 217, 23}));
 }
 
 TEST(GridLayout, RightToLeftMirrorsThePlacedChildren) {
@@ -349,12 +351,12 @@ TEST(GridLayout, RightToLeftMirrorsThePlacedChildren) {
   std::vector<Element> children;
   children.push_back(leaves.leaf("a", {5, 10}));
   children.push_back(leaves.leaf("b", {5, 10}));
-  Element element = grid_of(with_columns({fixed(100), fixed(100)}), std::move(children));
+  Element element = grid_of(with_columns({fixed_track(100), fixed_track(100)}), std::move(children));
   element.style.update_direction(kDirectionRtl);
-  const LayoutNode node = lay_out(element, {0, 300, 0, kInf});
+  const LayoutNode node = lay_out_grid(element, {0, 300, 0, kInf});
   ASSERT_EQ(node.children.size(), 2u);
-  EXPECT_EQ(rect_of(node.children[0]), (Rect{200, 0, 300, 10}));
-  EXPECT_EQ(rect_of(node.children[1]), (Rect{100, 0, 200, 10}));
+  EXPECT_EQ(rect_of(node.children[0]), (ItemRect{200, 0, 300, 10}));
+  EXPECT_EQ(rect_of(node.children[1]), (ItemRect{100, 0, 200, 10}));
 }
 
 }  // namespace

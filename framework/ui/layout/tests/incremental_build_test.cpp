@@ -19,7 +19,7 @@ constexpr LayoutConstraint kWindow{400, 400, 300, 300};
 const ColorValue kRed = ColorValue::fixed({1, 0, 0, 1});
 const ColorValue kBlue = ColorValue::fixed({0, 0, 1, 1});
 
-Element sized(Element element, float width, float height) {
+Element sized_element(Element element, float width, float height) {
   return Element::height(Element::width(std::move(element), width), height);
 }
 
@@ -39,35 +39,35 @@ struct TreeOptions {
 // root [ a [ t ], r [ f1, f2 ], fixed ] and, when asked, an overlay under "a".
 Element tree(const TreeOptions& options = {}) {
   std::vector<Element> children = kids(Element::height(box("a", kids(text("t", "hello"))), 20),
-                                       row("r", kids(with<11>(sized(box("f1"), options.f1_width, 10),
+                                       row("r", kids(with<11>(sized_element(box("f1"), options.f1_width, 10),
                                                               options.f1_background),
-                                                     sized(box("f2"), 40, 10))),
-                                       with<0>(sized(text("fixed", options.fixed_text), 80, 20), options.fixed_padding));
+                                                     sized_element(box("f2"), 40, 10))),
+                                       with<0>(sized_element(text("fixed", options.fixed_text), 80, 20), options.fixed_padding));
   if (options.popover) {
     Anchor anchor;
     anchor.target = "a";
     anchor.side = 1;
-    children.push_back(with<52>(sized(box("pop"), 60, 30), Boxed<Anchor>(anchor)));
+    children.push_back(with<52>(sized_element(box("pop"), 60, 30), Boxed<Anchor>(anchor)));
   }
   return box("root", std::move(children));
 }
 constexpr std::uint32_t kTreeNodes = 7;
 
-struct Rect {
+struct LaidRect {
   float x0, y0, x1, y1;
-  bool operator==(const Rect&) const = default;
+  bool operator==(const LaidRect&) const = default;
 };
-void collect_rects(const LayoutNode& node, std::vector<Rect>& out) {
+void collect_rects(const LayoutNode& node, std::vector<LaidRect>& out) {
   out.push_back({node.x0, node.y0, node.x1, node.y1});
   for (const LayoutNode& child : node.children) collect_rects(child, out);
 }
-std::vector<Rect> rects(const std::vector<LayoutNode>& roots) {
-  std::vector<Rect> out;
+std::vector<LaidRect> rects(const std::vector<LayoutNode>& roots) {
+  std::vector<LaidRect> out;
   for (const LayoutNode& root : roots) collect_rects(root, out);
   return out;
 }
 
-const LayoutNode& find(const SurfaceLayout& layout, std::string_view key) {
+const LayoutNode& node_by_key(const SurfaceLayout& layout, std::string_view key) {
   for (auto it = layout.roots.rbegin(); it != layout.roots.rend(); ++it) {
     if (const LayoutNode* node = find_layout_node_by_key(*it, key)) return *node;
   }
@@ -117,7 +117,7 @@ TEST(BuildSurfaceLayout, AnchoredRootIsPlacedEveryBuildAndHangsUnderItsTarget) {
   EXPECT_EQ(second.stats->reused, kTreeNodes);
   ASSERT_EQ(second.roots.size(), 1u);
   // Placed against its target "a", attached as the last child of the node it was hoisted from.
-  const LayoutNode& a = find(second, "a");
+  const LayoutNode& a = node_by_key(second, "a");
   const LayoutNode& pop = second.roots[0].children.back();
   EXPECT_EQ(text_of(pop.key), "pop");
   EXPECT_FLOAT_EQ(pop.y0, a.y1);
@@ -133,7 +133,7 @@ TEST(BuildSurfaceLayout, LookChangeIsRestyledInPlace) {
   EXPECT_EQ(second.stats->relaid, 0u);
   EXPECT_EQ(second.stats->reused, kTreeNodes);
   EXPECT_EQ(rects(second.roots), rects(first.roots));
-  EXPECT_EQ(find(second, "f1").style.background(), kBlue);
+  EXPECT_EQ(node_by_key(second, "f1").style.background(), kBlue);
 }
 
 TEST(BuildSurfaceLayout, RestyledTrackedTextKeepsTheLayoutsLines) {
@@ -149,8 +149,8 @@ TEST(BuildSurfaceLayout, RestyledTrackedTextKeepsTheLayoutsLines) {
   EXPECT_EQ(restyled.stats->relaid, 0u);
   EXPECT_GT(restyled.stats->restyled, 0u);
   const SurfaceLayout fresh = layout_surface_roots(tracked(kBlue), kWindow, {0, 0, 400, 300}, 0.0f, 0.0f);
-  const LayoutNode& kept = find(restyled, "p");
-  const LayoutNode& laid = find(fresh, "p");
+  const LayoutNode& kept = node_by_key(restyled, "p");
+  const LayoutNode& laid = node_by_key(fresh, "p");
   EXPECT_GT(laid.lines.size(), 1u);
   EXPECT_EQ(kept.lines, laid.lines);
   EXPECT_FLOAT_EQ(kept.height(), laid.height());
@@ -174,13 +174,13 @@ TEST(BuildSurfaceLayout, ResizeAndForceRelayEveryRoot) {
 TEST(BuildSurfaceLayout, FixedSizeChildRelaysAloneUnlessItsSizeChanged) {
   SurfaceLayoutState state;
   const SurfaceLayout first = build_surface_layout(state, tree(), kWindow, 1);
-  const LayoutNode before = find(first, "fixed").clone();
+  const LayoutNode before = node_by_key(first, "fixed").clone();
 
   // The text of a fixed-size text is content only: restyled in place, its box kept.
   const SurfaceLayout text_changed = build_surface_layout(state, tree({.fixed_text = "other"}), kWindow, 2);
   EXPECT_EQ(text_changed.stats->relaid, 0u);
   EXPECT_GT(text_changed.stats->restyled, 0u);
-  const LayoutNode& after = find(text_changed, "fixed");
+  const LayoutNode& after = node_by_key(text_changed, "fixed");
   EXPECT_EQ(after.lines, (std::vector<std::string>{"other"}));
   EXPECT_FLOAT_EQ(after.x0, before.x0);
   EXPECT_FLOAT_EQ(after.y0, before.y0);
@@ -192,26 +192,26 @@ TEST(BuildSurfaceLayout, FixedSizeChildRelaysAloneUnlessItsSizeChanged) {
       build_surface_layout(state, tree({.fixed_text = "other", .fixed_padding = {3, 2, 0, 0}}), kWindow, 3);
   EXPECT_EQ(padded.stats->relaid, 1u);
   EXPECT_EQ(padded.stats->reused, kTreeNodes - 1);
-  const LayoutNode& relaid = find(padded, "fixed");
+  const LayoutNode& relaid = node_by_key(padded, "fixed");
   EXPECT_EQ(relaid.style.padding(), (Edges{3, 2, 0, 0}));
   EXPECT_FLOAT_EQ(relaid.x0, before.x0);
   EXPECT_FLOAT_EQ(relaid.y0, before.y0);
   EXPECT_FLOAT_EQ(relaid.width(), before.width());
-  EXPECT_EQ(rects({find(padded, "r").clone()}), rects({find(first, "r").clone()}));
+  EXPECT_EQ(rects({node_by_key(padded, "r").clone()}), rects({node_by_key(first, "r").clone()}));
 
   const SurfaceLayout widened = build_surface_layout(
       state, tree({.f1_width = 50, .fixed_text = "other", .fixed_padding = {3, 2, 0, 0}}), kWindow, 4);
   EXPECT_GE(widened.stats->relaid, 3u);  // r with f1 and f2
-  EXPECT_FLOAT_EQ(find(widened, "f1").width(), 50);
-  EXPECT_FLOAT_EQ(find(widened, "f2").x0, find(first, "f2").x0 + 20);
+  EXPECT_FLOAT_EQ(node_by_key(widened, "f1").width(), 50);
+  EXPECT_FLOAT_EQ(node_by_key(widened, "f2").x0, node_by_key(first, "f2").x0 + 20);
 }
 
 // Siblings need not have unique names: unnamed boxes all share the empty key. A look change on
 // the second such sibling must reach its own node, and leave the first one as it was.
 TEST(BuildSurfaceLayout, LookChangeOnARepeatedKeyReachesItsOwnNode) {
   const auto dots = [](std::string name, ColorValue colour) {
-    Element spacer = sized(Element::default_element(), 30, 10);
-    Element dot = with<11>(sized(Element::default_element(), 10, 10), colour);
+    Element spacer = sized_element(Element::default_element(), 30, 10);
+    Element dot = with<11>(sized_element(Element::default_element(), 10, 10), colour);
     if (!name.empty()) {
       spacer = Element::set_name(std::move(spacer), name);
       dot = Element::set_name(std::move(dot), name);

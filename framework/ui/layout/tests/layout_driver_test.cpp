@@ -13,6 +13,7 @@
 #include "framework/ui/layout/layout_direction.h"
 #include "framework/ui/layout/layout_driver.h"
 #include "framework/ui/layout/tests/layout_probe.h"
+#include "framework/ui/tests/special_floats.h"
 #include "framework/ui/theme/theme.h"
 
 namespace {
@@ -22,7 +23,7 @@ using vesk_ui::testing::box_with;
 using vesk_ui::testing::ProbeInstall;
 using vesk_ui::testing::ProbePass;
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using vesk_ui_test_floats::kInf;
 const LayoutConstraint kConstraint{0.0f, 200.0f, 0.0f, 300.0f};
 
 ThemeHandle default_theme() { return std::make_shared<const theme::Theme>(); }

@@ -22,19 +22,19 @@ using testing::lay_out;
 using testing::named;
 using testing::with_style;
 
-Element text(std::string value, std::uint32_t max_lines = 32, std::string name = "t") {
+Element text_leaf(std::string value, std::uint32_t max_lines = 32, std::string name = "t") {
   return named(ElementKind{ElementKind::Text{std::move(value), max_lines}}, std::move(name));
 }
 
 TEST(TextNode, EmptyTextWithoutLinesIsOneLineHighWithItsPadding) {
-  const Element e = with_style(text("", 0), [](Style& s) { s.set_padding({2, 3, 4, 5}); });
+  const Element e = with_style(text_leaf("", 0), [](Style& s) { s.set_padding({2, 3, 4, 5}); });
   const LayoutNode node = lay_out(e, {0, 300, 0, kUnbounded});
   ASSERT_EQ(node.lines.size(), 1u);
   EXPECT_FLOAT_EQ(node.height(), 3 + 5 + measure_text_layout("Hg", 16).height);
 }
 
 TEST(TextNode, LeadingSetsTheLineHeightInThousandthsOfTheSize) {
-  const Element e = with_style(text("a\nb"), [](Style& s) {
+  const Element e = with_style(text_leaf("a\nb"), [](Style& s) {
     s.set_font_size(12);
     s.put<26>(1500u);
   });
@@ -44,9 +44,9 @@ TEST(TextNode, LeadingSetsTheLineHeightInThousandthsOfTheSize) {
 }
 
 TEST(TextNode, OnlyTheStylesMaxHeightCapsIt) {
-  const Element many = text("a\nb\nc\nd");
+  const Element many = text_leaf("a\nb\nc\nd");
   EXPECT_GT(lay_out(many, {0, 300, 0, 10}).height(), 10);
-  const Element capped = with_style(text("a\nb\nc\nd"), [](Style& s) { s.put<7>(OptionalFloat(5.0f)); });
+  const Element capped = with_style(text_leaf("a\nb\nc\nd"), [](Style& s) { s.put<7>(OptionalFloat(5.0f)); });
   EXPECT_FLOAT_EQ(lay_out(capped, {0, 300, 0, 10}).height(), 5);
 }
 
@@ -59,7 +59,7 @@ TEST(TextNode, TrackingNarrowsTheWrapWidthButNotBelowOneFontSize) {
   };
   const float extent = tracking_extent(words, 40, 16);
   for (const Case c : {Case{40, 300 - extent}, Case{5000, 16}}) {
-    const Element e = with_style(text(words), [&](Style& s) { s.put<25>(c.tracking); });
+    const Element e = with_style(text_leaf(words), [&](Style& s) { s.put<25>(c.tracking); });
     const LayoutNode node = lay_out(e, {0, 300, 0, kUnbounded});
     EXPECT_EQ(node.lines, text_lines(words, font, 32, {}, c.expected_wrap)) << c.tracking;
   }
@@ -68,8 +68,8 @@ TEST(TextNode, TrackingNarrowsTheWrapWidthButNotBelowOneFontSize) {
 TEST(TextNode, BaselineAlignedTextsOfTwoSizesShareTheirBaseline) {
   const Element row =
       named(ElementKind{ElementKind::Flex{Axis::Horizontal, Justify::Start, AlignItems::Baseline}}, "row",
-            testing::elements(with_style(text("small", 1, "small"), [](Style& s) { s.set_font_size(12); }),
-                              with_style(text("large", 1, "large"), [](Style& s) { s.set_font_size(24); })));
+            testing::elements(with_style(text_leaf("small", 1, "small"), [](Style& s) { s.set_font_size(12); }),
+                              with_style(text_leaf("large", 1, "large"), [](Style& s) { s.set_font_size(24); })));
   const LayoutNode node = lay_out(row, {0, 500, 0, 500});
   ASSERT_EQ(node.children.size(), 2u);
   EXPECT_FLOAT_EQ(node.children[0].y0 - node.children[1].y0, 12);
@@ -101,9 +101,9 @@ TEST(TextCaches, EqualWordsAreMeasuredOncePerFontRequest) {
     EXPECT_EQ(cache.text_widths.font_count(), 2u);
     return cache.text_widths.counts;
   };
-  const auto large = [] { return with_style(text("word", 1, "c"), [](Style& s) { s.set_font_size(20); }); };
-  const TextCacheCounts once = measured(testing::elements(text("word", 1, "a"), large()));
-  const TextCacheCounts twice = measured(testing::elements(text("word", 1, "a"), text("word", 1, "b"), large()));
+  const auto large = [] { return with_style(text_leaf("word", 1, "c"), [](Style& s) { s.set_font_size(20); }); };
+  const TextCacheCounts once = measured(testing::elements(text_leaf("word", 1, "a"), large()));
+  const TextCacheCounts twice = measured(testing::elements(text_leaf("word", 1, "a"), text_leaf("word", 1, "b"), large()));
   // The second "word" in the same font is looked up (its wrap, its widest line) but never measured.
   EXPECT_GT(twice.lookups, once.lookups);
   EXPECT_EQ(twice.misses, once.misses);

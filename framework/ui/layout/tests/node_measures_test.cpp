@@ -12,12 +12,13 @@
 #include "framework/ui/layout/layout_node.h"
 #include "framework/ui/layout/node_measures.h"
 #include "framework/ui/measure/text_measure.h"
+#include "framework/ui/tests/special_floats.h"
 
 namespace {
 
 using namespace vesk_ui;
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using vesk_ui_test_floats::kInf;
 
 LayoutNode node_at(float x0, float y0, float x1, float y1, std::string key = "") {
   LayoutNode node;

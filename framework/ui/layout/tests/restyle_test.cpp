@@ -26,7 +26,7 @@ LayoutNode node_with(const Style& style) {
   return node;
 }
 
-const StyleProperty* entry(const Style& style, PropertyId id) { return Style::get(style.entries(), id); }
+const StyleProperty* property_of(const Style& style, PropertyId id) { return Style::get(style.entries(), id); }
 
 std::vector<const void*> identities(const Style& style) {
   std::vector<const void*> out;
@@ -58,18 +58,18 @@ TEST(ResolveStyle, LooksFollowTheElementAndGeometryStays) {
 TEST(ResolveStyle, WhenChangedRowsRemoveDefaults) {
   LayoutNode with_effects = node_with(with<41>(box("n"), EffectList{blur_effect()}).style);
   resolve_style(with_effects, box("n").style);
-  EXPECT_EQ(entry(with_effects.style, 41), nullptr);
+  EXPECT_EQ(property_of(with_effects.style, 41), nullptr);
 
   LayoutNode without = node_with(box("n").style);
   resolve_style(without, box("n").style);
-  EXPECT_EQ(entry(without.style, 41), nullptr);
-  EXPECT_EQ(entry(without.style, 42), nullptr);
-  EXPECT_EQ(entry(without.style, 85), nullptr);
-  EXPECT_NE(entry(without.style, 11), nullptr) << "entry rows always leave an entry";
+  EXPECT_EQ(property_of(without.style, 41), nullptr);
+  EXPECT_EQ(property_of(without.style, 42), nullptr);
+  EXPECT_EQ(property_of(without.style, 85), nullptr);
+  EXPECT_NE(property_of(without.style, 11), nullptr) << "entry rows always leave an entry";
 
   LayoutNode tinted = node_with(with<42>(box("n"), ImageTint{{0.5f, 0.5f, 0.5f, 1}}).style);
   resolve_style(tinted, with<42>(box("n"), ImageTint{{1, 1, 1, 1}}).style);
-  EXPECT_EQ(entry(tinted.style, 42), nullptr);
+  EXPECT_EQ(property_of(tinted.style, 42), nullptr);
 
   LayoutNode gains = node_with(box("n").style);
   resolve_style(gains, with<41>(with<39>(box("n"), BlendMode::Add), EffectList{blur_effect()}).style);
@@ -94,12 +94,12 @@ TEST(ResolveStyle, SemanticsFocusAndThemeFollowTheElement) {
   EXPECT_EQ(node.style.theme(), theme);
   resolve_style(node, box("n").style);
   EXPECT_EQ(node.style.theme(), nullptr);
-  EXPECT_EQ(entry(node.style, 95), nullptr);
+  EXPECT_EQ(property_of(node.style, 95), nullptr);
 }
 
-struct FramePush {
-  explicit FramePush(ContextFrame frame) { push_context_frame(std::move(frame)); }
-  ~FramePush() { pop_context_frame(); }
+struct ContextFramePush {
+  explicit ContextFramePush(ContextFrame frame) { push_context_frame(std::move(frame)); }
+  ~ContextFramePush() { pop_context_frame(); }
 };
 
 TEST(ResolveStyle, TheSnapshotUsesTheOverrideElseAFreshDefaultTheme) {
@@ -114,7 +114,7 @@ TEST(ResolveStyle, TheSnapshotUsesTheOverrideElseAFreshDefaultTheme) {
   // The surface's current theme is not consulted: without property 95 the built-in one applies.
   ContextFrame frame;
   frame.emplace(vesk::type_identity<theme::Theme>(), other);
-  FramePush push(std::move(frame));
+  ContextFramePush push(std::move(frame));
   LayoutNode node = node_with(box("n").style);
   resolve_style(node, focusable.style);
   EXPECT_EQ(node.surface_state.ring_rgb, (std::array<float, 3>{builtin_ring[0], builtin_ring[1], builtin_ring[2]}));

@@ -17,12 +17,12 @@ using namespace vesk_ui::testing;
 constexpr ViewportRect kViewport{0.0f, 0.0f, 400.0f, 300.0f};
 const ColorValue kRed = ColorValue::fixed({1, 0, 0, 1});
 
-Element sized(std::string name, float width, float height, std::vector<Element> children = {}) {
+Element sized_box(std::string name, float width, float height, std::vector<Element> children = {}) {
   return Element::height(Element::width(box(std::move(name), std::move(children)), width), height);
 }
 
-Element anchored(Anchor anchor, float width = 100.0f, float height = 50.0f) {
-  return with<52>(sized("pop", width, height), Boxed<Anchor>(std::move(anchor)));
+Element anchored_popup(Anchor anchor, float width = 100.0f, float height = 50.0f) {
+  return with<52>(sized_box("pop", width, height), Boxed<Anchor>(std::move(anchor)));
 }
 
 LayoutNode target_at(float x0, float y0, float x1, float y1) {
@@ -96,21 +96,21 @@ TEST(LayoutAnchored, PlacesAgainstTheTarget) {
   {
     Anchor anchor = to_target(1, 1);
     anchor.target = "missing";
-    cases.push_back({"missing target: the whole viewport", anchored(anchor), {}, 150, 302, 100, 0, true});
+    cases.push_back({"missing target: the whole viewport", anchored_popup(anchor), {}, 150, 302, 100, 0, true});
   }
-  cases.push_back({"bottom flips to top with more room", anchored(to_target(1)), {},
+  cases.push_back({"bottom flips to top with more room", anchored_popup(to_target(1)), {},
                    100, 198, 100, 50, false});
   cases.back().roots.push_back(target_at(100, 250, 200, 270));
-  cases.push_back({"no room either side: bottom, shortened, clipped", anchored(to_target(1)), {},
+  cases.push_back({"no room either side: bottom, shortened, clipped", anchored_popup(to_target(1)), {},
                    100, 272, 100, 24, true});
   cases.back().roots.push_back(target_at(100, 20, 200, 270));
-  cases.push_back({"rtl end goes left", with<46>(anchored(to_target(3)), std::uint8_t{1}), {}, 48, 100, 50 + 50, 50,
+  cases.push_back({"rtl end goes left", with<46>(anchored_popup(to_target(3)), std::uint8_t{1}), {}, 48, 100, 50 + 50, 50,
                    false});
   cases.back().roots.push_back(target_at(150, 100, 250, 120));
-  cases.push_back({"rtl top align start lines up right edges", with<46>(anchored(to_target(0)), std::uint8_t{1}), {},
+  cases.push_back({"rtl top align start lines up right edges", with<46>(anchored_popup(to_target(0)), std::uint8_t{1}), {},
                    150, 48, 100, 50, false});
   cases.back().roots.push_back(target_at(150, 100, 250, 120));
-  cases.push_back({"wider than the inner box starts at its left", anchored(to_target(1), 500), {}, 4, 122, 392, 50,
+  cases.push_back({"wider than the inner box starts at its left", anchored_popup(to_target(1), 500), {}, 4, 122, 392, 50,
                    false});
   cases.back().roots.push_back(target_at(150, 100, 250, 120));
   {
@@ -137,7 +137,7 @@ TEST(LayoutAnchored, TargetIsSearchedFromTheLastRoot) {
   std::vector<LayoutNode> roots;
   roots.push_back(target_at(0, 0, 10, 10));
   roots.push_back(target_at(200, 100, 300, 120));
-  const LayoutNode node = layout_anchored(anchored(to_target(1)), roots, kViewport);
+  const LayoutNode node = layout_anchored(anchored_popup(to_target(1)), roots, kViewport);
   EXPECT_FLOAT_EQ(node.x0, 200);
   EXPECT_FLOAT_EQ(node.y0, 122);
 }
@@ -156,7 +156,7 @@ TEST(LayoutAnchored, EdgePinsAndThePlainFallback) {
   EXPECT_FLOAT_EQ(top_panel.x0, 8);
   EXPECT_FLOAT_EQ(top_panel.y0, 8);
 
-  const LayoutNode plain = layout_anchored(sized("plain", 600, 50), {}, kViewport);
+  const LayoutNode plain = layout_anchored(sized_box("plain", 600, 50), {}, kViewport);
   EXPECT_FLOAT_EQ(plain.x0, 0);
   EXPECT_FLOAT_EQ(plain.y0, 0);
   EXPECT_LE(plain.width(), 400);
@@ -165,7 +165,7 @@ TEST(LayoutAnchored, EdgePinsAndThePlainFallback) {
 TEST(LayoutAnchored, CodeThreeIsNotAnchoredAndFlows) {
   const Element unpinned = with<51>(Element::height(box("panel"), 40), EdgePin{8, 1, 1, 1, 3});
   EXPECT_FALSE(unpinned.style.is_anchored());
-  const Element root = box("root", kids(sized("first", 50, 20), unpinned.clone()));
+  const Element root = box("root", kids(sized_box("first", 50, 20), unpinned.clone()));
   const SurfaceLayout layout =
       layout_surface_roots(root, LayoutConstraint{400, 400, 300, 300}, kViewport, 0.0f, 0.0f);
   ASSERT_EQ(layout.roots.size(), 1u);
@@ -192,7 +192,7 @@ Element positioned(Element element) {
 
 TEST(PlaceCoverChildren, FillsTheNearestPositionedAncestor) {
   const Element root = box(
-      "root", kids(sized("spacer", 10, 30), positioned(sized("card", 200, 100, kids(box("inner", kids(cover("veil"))))))));
+      "root", kids(sized_box("spacer", 10, 30), positioned(sized_box("card", 200, 100, kids(box("inner", kids(cover("veil"))))))));
   const LayoutNode node = layout_root(root, LayoutConstraint{400, 400, 300, 300}, 0.0f, 0.0f);
   const LayoutNode* card = find_layout_node_by_key(node, "card");
   const LayoutNode* veil = find_layout_node_by_key(node, "veil");
@@ -204,7 +204,7 @@ TEST(PlaceCoverChildren, FillsTheNearestPositionedAncestor) {
   EXPECT_FLOAT_EQ(veil->y1, card->y1);
 
   // Without a positioned ancestor the root rectangle is the container; a lower z-index sorts first.
-  const Element flat = box("root", kids(sized("a", 10, 10), cover("under", -1)));
+  const Element flat = box("root", kids(sized_box("a", 10, 10), cover("under", -1)));
   const LayoutNode flat_node = layout_root(flat, LayoutConstraint{400, 400, 300, 300}, 5.0f, 6.0f);
   ASSERT_EQ(flat_node.children.size(), 2u);
   EXPECT_EQ(text_of(flat_node.children[0].key), "under");
@@ -219,8 +219,8 @@ TEST(PlaceCoverChildren, FillsTheNearestPositionedAncestor) {
 TEST(PlaceCoverChildren, RepeatedSiblingKeysKeepTheirOwnCovers) {
   for (const auto& [first, second] : {std::pair{"", ""}, std::pair{"k", "k"}, std::pair{"a", "b"}}) {
     SCOPED_TRACE(std::string("siblings \"") + first + "\" and \"" + second + "\"");
-    const Element root = box("root", kids(sized(first, 100, 20, kids(cover("c1"))),
-                                          positioned(sized(second, 100, 20, kids(cover("c2"))))));
+    const Element root = box("root", kids(sized_box(first, 100, 20, kids(cover("c1"))),
+                                          positioned(sized_box(second, 100, 20, kids(cover("c2"))))));
     const LayoutNode node = layout_root(root, LayoutConstraint{400, 400, 300, 300}, 0.0f, 0.0f);
     ASSERT_EQ(node.children.size(), 2u);
     ASSERT_EQ(node.children[0].children.size(), 1u);
@@ -237,7 +237,7 @@ TEST(PlaceCoverChildren, RepeatedSiblingKeysKeepTheirOwnCovers) {
 }
 
 TEST(LayoutSurfaceRoots, NegativeOriginIsClamped) {
-  const Element root = sized("root", 50, 20);
+  const Element root = sized_box("root", 50, 20);
   const SurfaceLayout layout = layout_surface_roots(root, LayoutConstraint{0, 400, 0, 300}, kViewport, -10.0f, -3.0f);
   ASSERT_EQ(layout.roots.size(), 1u);
   EXPECT_FLOAT_EQ(layout.roots[0].x0, 0);

@@ -16,7 +16,7 @@ namespace {
 using namespace vesk_ui;
 using namespace vesk_ui::testing;
 
-std::vector<std::string> keys_of(const std::vector<LayoutNode>& nodes) {
+std::vector<std::string> keys_of_nodes(const std::vector<LayoutNode>& nodes) {
   std::vector<std::string> keys;
   for (const LayoutNode& node : nodes) keys.emplace_back(text_of(node.key));
   return keys;
@@ -86,12 +86,12 @@ TEST(LayoutUtilities, AttachAnchoredNodes) {
   entries.push_back(LayoutSnapshot{});
   entries.push_back(snapshot(laid_node(box_kind(), "after-end", 0, 0, 1, 1)));
   const std::vector<LayoutNode> roots = attach_anchored_nodes(std::move(entries));
-  EXPECT_EQ(keys_of(roots), (std::vector<std::string>{"first", "second", "orphan"}));
+  EXPECT_EQ(keys_of_nodes(roots), (std::vector<std::string>{"first", "second", "orphan"}));
   EXPECT_TRUE(roots[0].children[0].children.empty());
   const LayoutNode& target = roots[1].children[0];
-  ASSERT_EQ(keys_of(target.children), (std::vector<std::string>{"menu"}));
+  ASSERT_EQ(keys_of_nodes(target.children), (std::vector<std::string>{"menu"}));
   // An overlay anchored to an overlay finds it where it was attached.
-  EXPECT_EQ(keys_of(target.children[0].children), (std::vector<std::string>{"tooltip"}));
+  EXPECT_EQ(keys_of_nodes(target.children[0].children), (std::vector<std::string>{"tooltip"}));
 }
 
 TEST(LayoutUtilities, RectanglesAndCodeSets) {

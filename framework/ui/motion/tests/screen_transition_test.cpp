@@ -38,7 +38,7 @@ std::vector<LayoutNode> window_with(LayoutNode content) { return std::vector{nod
 
 const LayoutNode& shown(const std::vector<LayoutNode>& roots) { return roots[0].children[0]; }
 
-float progress_of(const LayoutNode& composite) { return composite.style.screen_transition()->progress; }
+float composite_progress(const LayoutNode& composite) { return composite.style.screen_transition()->progress; }
 
 TEST(ScreenTransitions, TheFirstSightIsStillAndAMoveCrossesOverFromTheLastDrawingUntilAtRest) {
   LayoutAnimator animator;
@@ -59,7 +59,7 @@ TEST(ScreenTransitions, TheFirstSightIsStillAndAMoveCrossesOverFromTheLastDrawin
   EXPECT_EQ((std::array{composite.x0, composite.y0, composite.x1, composite.y1}), (std::array{0.0f, 0.0f, 150.0f, 50.0f}));
   EXPECT_EQ((std::array{composite.origin_x, composite.origin_y}), (std::array{0.0f, 0.0f}));
 
-  EXPECT_FLOAT_EQ(progress_of(shown(frame(animator, window_with(page("b", 20, 10, 130, 30)), 0.1f))), 0.5f);
+  EXPECT_FLOAT_EQ(composite_progress(shown(frame(animator, window_with(page("b", 20, 10, 130, 30)), 0.1f))), 0.5f);
   EXPECT_TRUE(shows_screen_transition(animator, "b"));
   moved = frame(animator, window_with(page("b", 20, 10, 130, 30)), 0.1f);
   EXPECT_EQ(text_of(shown(moved).key), "b");
@@ -90,9 +90,9 @@ TEST(ScreenTransitions, GoingBackDuringATransitionTurnsItAroundFromWhereItIs) {
   ASSERT_TRUE(run.side1);
   EXPECT_EQ(text_of(run.side1->key), "b");
   EXPECT_EQ(text_of(shown(back).children[0].key), "a");
-  EXPECT_FLOAT_EQ(progress_of(shown(back)), 0.25f);
+  EXPECT_FLOAT_EQ(composite_progress(shown(back)), 0.25f);
 
-  const float later = progress_of(shown(frame(animator, window_with(page("a", 0, 0, 100, 50)), 0.05f)));
+  const float later = composite_progress(shown(frame(animator, window_with(page("a", 0, 0, 100, 50)), 0.05f)));
   EXPECT_LT(later, 0.25f);
   EXPECT_GT(later, 0.0f);
 

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "framework/ui/paint/blur.h"
+#include "framework/ui/tests/special_floats.h"
 
 namespace {
 
 using namespace vesk_ui;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using vesk_ui_test_floats::kNaN;
+using vesk_ui_test_floats::kInf;
 
 TEST(GaussianBoxSizes, WidthsPerSigma) {
   struct Case {

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "framework/ui/paint/effect_ops.h"
+#include "framework/ui/tests/special_floats.h"
 
 namespace {
 
 using namespace vesk_ui;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using vesk_ui_test_floats::kNaN;
+using vesk_ui_test_floats::kInf;
 
 Effect blur(float radius) { return Effect{Effect::Blur{radius}}; }
 Effect drop_shadow(float dx, float dy, float b) { return Effect{Effect::DropShadow{Shadow{dx, dy, b, {}}}}; }

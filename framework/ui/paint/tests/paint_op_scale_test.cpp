@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "framework/ui/paint/paint_op.h"
+#include "framework/ui/tests/special_floats.h"
 
 namespace {
 
 using namespace vesk_ui;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using vesk_ui_test_floats::kNaN;
 constexpr Srgba kRed{1.0f, 0.0f, 0.0f, 1.0f};
 
 VectorPath square() {

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "framework/ui/paint/paint_op.h"
+#include "framework/ui/tests/special_floats.h"
 
 namespace {
 
 using namespace vesk_ui;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr Srgba kRed{1.0f, 0.0f, 0.0f, 1.0f};
+using vesk_ui_test_floats::kNaN;
+constexpr Srgba kRedPaint{1.0f, 0.0f, 0.0f, 1.0f};
 
 VectorPath triangle() {
   return VectorPath({PathEl{PathEl::MoveTo{{0.0f, 0.0f}}}, PathEl{PathEl::LineTo{{10.0f, 0.0f}}},
@@ -30,7 +31,7 @@ PathDraw stroked(VectorPath path) {
   stroke.width = 2.0f;
   stroke.dash = Dash{{3.0f, 1.0f}, 0.5f};
   draw.style.value = PathStyle::Stroke{stroke};
-  draw.paint.value = PathPaint::Solid{kRed};
+  draw.paint.value = PathPaint::Solid{kRedPaint};
   draw.transform = Affine2d{{2.0f, 0.0f}, {0.0f, 2.0f}, {5.0f, 6.0f}};
   return draw;
 }
@@ -65,7 +66,7 @@ PaintOp text_op() {
   text.size = 16.0f;
   text.text = "hello";
   text.family = "Inter";
-  text.color = kRed;
+  text.color = kRedPaint;
   GlyphMotion motion;
   motion.variant = 2;
   motion.amplitude = 1.5f;
@@ -102,17 +103,17 @@ TransitionOp transition_of(std::vector<PaintOp> outgoing, std::vector<PaintOp> i
 // One op of every kind, in kind order.
 std::vector<PaintOp> every_kind() {
   std::vector<PaintOp> ops;
-  ops.push_back(PaintOp::FillRect{1.0f, 2.0f, 3.0f, 4.0f, 0.5f, kRed});
-  ops.push_back(PaintOp::StrokeRect{1.0f, 2.0f, 3.0f, 4.0f, 0.5f, 1.0f, kRed});
-  ops.push_back(PaintOp::GradientRect{0, 0, 10, 10, 2, 0, 0, 10, 10, 1, {{0.0f, kRed}, {1.0f, Srgba{}}}});
-  ops.push_back(PaintOp::Elevation{0, 0, 10, 10, 2, 3, 4, 1, kRed});
+  ops.push_back(PaintOp::FillRect{1.0f, 2.0f, 3.0f, 4.0f, 0.5f, kRedPaint});
+  ops.push_back(PaintOp::StrokeRect{1.0f, 2.0f, 3.0f, 4.0f, 0.5f, 1.0f, kRedPaint});
+  ops.push_back(PaintOp::GradientRect{0, 0, 10, 10, 2, 0, 0, 10, 10, 1, {{0.0f, kRedPaint}, {1.0f, Srgba{}}}});
+  ops.push_back(PaintOp::Elevation{0, 0, 10, 10, 2, 3, 4, 1, kRedPaint});
   ops.push_back(PaintOp::radial_rect(radial_spec()));
   ops.push_back(PaintOp::BackdropBlur{0, 0, 10, 10, 2, 8});
   ops.push_back(PaintOp::TiltShift{0, 0, 10, 10, vesk_ui::TiltShift{{5.0f, 5.0f}, 30.0f, 2.0f, 3.0f, 4.0f}});
   ops.push_back(text_op());
-  ops.push_back(PaintOp::Line{0, 0, 10, 10, 1, kRed, {2.0f, 1.0f}});
+  ops.push_back(PaintOp::Line{0, 0, 10, 10, 1, kRedPaint, {2.0f, 1.0f}});
   ops.push_back(PaintOp::path(stroked(triangle())));
-  ops.push_back(PaintOp::Icon{1, 2, 24, "close", kRed, {{"M6 6 L18 18", 1, 2.0f}}, {0, 0, 24, 24}});
+  ops.push_back(PaintOp::Icon{1, 2, 24, "close", kRedPaint, {{"M6 6 L18 18", 1, 2.0f}}, {0, 0, 24, 24}});
   PaintOp::ImageRect image;
   image.src = "photo";
   image.tint = Srgba{1, 1, 1, 1};
@@ -166,13 +167,13 @@ TEST(PaintOp, AFillRectHoldingANaNAnywhereIsUnequalToItself) {
       [](Fill& f) { f.color.g = kNaN; }, [](Fill& f) { f.color.b = kNaN; }, [](Fill& f) { f.color.a = kNaN; },
   };
   for (std::size_t i = 0; i < poison.size(); ++i) {
-    Fill fill{1, 2, 3, 4, 5, kRed};
+    Fill fill{1, 2, 3, 4, 5, kRedPaint};
     poison[i](fill);
     const PaintOp op(fill);
     EXPECT_FALSE(ops_equal(op, op)) << "field " << i;
   }
   // Numbers, not bits: -0 equals 0.
-  EXPECT_TRUE(ops_equal(PaintOp::FillRect{-0.0f, 0, 0, 0, 0, kRed}, PaintOp::FillRect{0.0f, 0, 0, 0, 0, kRed}));
+  EXPECT_TRUE(ops_equal(PaintOp::FillRect{-0.0f, 0, 0, 0, 0, kRedPaint}, PaintOp::FillRect{0.0f, 0, 0, 0, 0, kRedPaint}));
 }
 
 TEST(PaintOp, PayloadsAndPathsCompareByContent) {
@@ -193,7 +194,7 @@ TEST(PaintOp, PayloadsAndPathsCompareByContent) {
   const PaintOp t1 = PaintOp::transition(transition_of({text_op()}, {PaintOp::ClipPop{}}));
   EXPECT_TRUE(ops_equal(t1, PaintOp::transition(transition_of({text_op()}, {PaintOp::ClipPop{}}))));
   EXPECT_FALSE(ops_equal(t1, PaintOp::transition(transition_of({text_op()}, {PaintOp::BlendPop{}}))));
-  const PaintOp poisoned = PaintOp::transition(transition_of({PaintOp::FillRect{kNaN, 0, 0, 0, 0, kRed}}, {}));
+  const PaintOp poisoned = PaintOp::transition(transition_of({PaintOp::FillRect{kNaN, 0, 0, 0, 0, kRedPaint}}, {}));
   EXPECT_FALSE(ops_equal(poisoned, poisoned));
 
   // The text op's optional records take part: present against absent differs.
@@ -226,7 +227,7 @@ struct TranslationRow {
 
 std::vector<TranslationRow> translation_rows() {
   std::vector<TranslationRow> rows;
-  const Srgba c = kRed;
+  const Srgba c = kRedPaint;
   rows.push_back({"fill_rect", PaintOp::FillRect{1, 2, 3, 4, 5, c}, PaintOp::FillRect{6, 0, 3, 4, 5, c}});
   rows.push_back({"stroke_rect", PaintOp::StrokeRect{1, 2, 3, 4, 5, 6, c}, PaintOp::StrokeRect{6, 0, 3, 4, 5, 6, c}});
   rows.push_back({"elevation", PaintOp::Elevation{1, 2, 3, 4, 5, 6, 7, 8, c}, PaintOp::Elevation{6, 0, 3, 4, 5, 6, 7, 8, c}});

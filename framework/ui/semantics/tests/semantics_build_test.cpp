@@ -41,7 +41,7 @@ EntryRef password_spec() {
   spec.input_type = static_cast<std::uint8_t>(InputType::Password);
   return style_entry<82>(Boxed<InputSpec>(spec));
 }
-EntryRef disabled() {
+EntryRef disabled_state() {
   UiInteractionStyle states;
   states.disabled = true;
   return style_entry<85>(Boxed<UiInteractionStyle>(states));
@@ -164,9 +164,9 @@ TEST(SemanticsBuild, ActionsFollowKindRoleExpansionAndTheDisabledFlag) {
       {"a box collapsed", box("n", {}, {style_entry<68>(std::uint8_t{0})}), codes({A::Expand})},
       {"a scroll view", of_kind(ElementKind{ElementKind::Scroll{}}, "n"),
        codes({A::ScrollUp, A::ScrollDown, A::ScrollLeft, A::ScrollRight})},
-      {"a disabled button", of_kind(ElementKind{ElementKind::Button{"Go"}}, "n", {disabled()}), {}},
+      {"a disabled button", of_kind(ElementKind{ElementKind::Button{"Go"}}, "n", {disabled_state()}), {}},
       {"a slider", box("n", {}, {role(SemanticRole::Slider)}), codes({A::Focus, A::Increment, A::Decrement})},
-      {"a disabled slider", box("n", {}, {role(SemanticRole::Slider), disabled()}), codes({A::Increment, A::Decrement})},
+      {"a disabled slider", box("n", {}, {role(SemanticRole::Slider), disabled_state()}), codes({A::Increment, A::Decrement})},
       {"a checkbox role", box("n", {}, {role(SemanticRole::Checkbox)}), codes({A::Focus, A::Click})},
       {"a dialog", box("n", {}, {role(SemanticRole::Dialog)}), codes({A::Dismiss})},
       {"a plain box", box("n"), {}},

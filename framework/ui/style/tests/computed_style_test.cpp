@@ -8,14 +8,15 @@
 #include "framework/text/font_request.h"
 #include "framework/ui/style/style.h"
 #include "framework/ui/style/tests/style_samples.h"
+#include "framework/ui/tests/special_floats.h"
 
 namespace {
 
 using namespace vesk_ui;
 using style_testing::sample_of;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+using vesk_ui_test_floats::kNaN;
+using vesk_ui_test_floats::bits;
 
 Style unfold(ComputedStyle record) { return Style::new_style_arc(ComputedStyle::to_style(std::move(record))); }
 

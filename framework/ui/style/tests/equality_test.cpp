@@ -10,11 +10,12 @@
 #include "framework/ui/style/equality.h"
 #include "framework/ui/style/records.h"
 #include "framework/ui/style/tests/test_widget.h"
+#include "framework/ui/tests/special_floats.h"
 
 namespace {
 
 using namespace vesk_ui;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using vesk_ui_test_floats::kNaN;
 
 TEST(StyleEquality, FloatsCompareAsNumbers) {
   EXPECT_EQ((Outline{0.0f, {}, 1.0f}), (Outline{-0.0f, {}, 1.0f}));

@@ -9,6 +9,7 @@
 #include "framework/testing/alloc/count_allocations.h"
 #include "framework/ui/style/style.h"
 #include "framework/ui/style/tests/style_samples.h"
+#include "framework/ui/tests/special_floats.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ Style style_with() {
   return Style::new_style_arc(std::move(entries));
 }
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+using vesk_ui_test_floats::bits;
 
 TEST(StyleList, FindGivesTheIndexOrTheInsertionPoint) {
   const Style empty = Style::new_style_arc({});

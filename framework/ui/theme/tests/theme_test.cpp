@@ -172,19 +172,19 @@ TEST(Theme, ParseRoleId) {
 }
 
 // Built before the runtime's members on a fresh thread, so destroyed after them.
-struct AtThreadExit {
+struct ThemeThreadExit {
   void (*action)() = nullptr;
-  ~AtThreadExit() {
+  ~ThemeThreadExit() {
     if (action) action();
   }
 };
-thread_local AtThreadExit at_thread_exit;
+thread_local ThemeThreadExit theme_thread_exit;
 
 TEST(ThemeDeathTest, ALookupAfterTheContextRecordIsGoneStops) {
   EXPECT_DEATH(
       {
         std::thread thread([] {
-          at_thread_exit.action = [] { (void)current_theme(); };
+          theme_thread_exit.action = [] { (void)current_theme(); };
           (void)current_theme();
         });
         thread.join();

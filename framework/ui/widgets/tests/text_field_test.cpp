@@ -28,7 +28,7 @@ const theme::Theme& default_theme() {
   return *theme;
 }
 
-TextInputValue input_value(std::string value, std::string placeholder = {}) {
+TextInputValue field_value(std::string value, std::string placeholder = {}) {
   TextInputValue record;
   record.value = std::move(value);
   record.placeholder = std::move(placeholder);
@@ -38,7 +38,7 @@ TextInputValue input_value(std::string value, std::string placeholder = {}) {
 EntryRef padding(float left, float top, float right, float bottom) {
   return style_entry<0>(Edges{left, top, right, bottom});
 }
-EntryRef password_spec() {
+EntryRef password_input() {
   InputSpec spec;
   spec.input_type = static_cast<std::uint8_t>(InputType::Password);
   return style_entry<82>(Boxed<InputSpec>(spec));
@@ -57,29 +57,29 @@ TEST(TextFieldMeasure, FollowsPaddingIconsConstraintsAndTheShownText) {
     const char* measured;
   };
   const auto with_icons = [](std::string leading, std::string trailing) {
-    TextInputValue v = input_value("abc");
+    TextInputValue v = field_value("abc");
     v.leading_icon = std::move(leading);
     v.trailing_icon = std::move(trailing);
     return v;
   };
-  TextInputValue multiline = input_value("abc");
+  TextInputValue multiline = field_value("abc");
   multiline.multiline = true;
   const float inf = std::numeric_limits<float>::infinity();
   const std::vector<Case> cases{
-      {"raised to 120", input_value("abc"), {padding(14, 12, 14, 12)}, {}, {30, 20}, {120, 44}, "abc"},
-      {"lowered to the max width", input_value("abc"), {padding(14, 12, 14, 12)}, {0, 100, 0, inf}, {30, 20},
+      {"raised to 120", field_value("abc"), {padding(14, 12, 14, 12)}, {}, {30, 20}, {120, 44}, "abc"},
+      {"lowered to the max width", field_value("abc"), {padding(14, 12, 14, 12)}, {0, 100, 0, inf}, {30, 20},
        {100, 44}, "abc"},
-      {"a wide text passes 120", input_value("abc"), {padding(14, 12, 14, 12)}, {}, {200, 20}, {244, 44}, "abc"},
+      {"a wide text passes 120", field_value("abc"), {padding(14, 12, 14, 12)}, {}, {200, 20}, {244, 44}, "abc"},
       {"a leading icon adds 24", with_icons("search", ""), {padding(14, 12, 14, 12)}, {}, {200, 20}, {268, 44}, "abc"},
       {"two icons add 48", with_icons("search", "close"), {padding(14, 12, 14, 12)}, {}, {200, 20}, {292, 44}, "abc"},
-      {"a set width stands", input_value("abc"), {style_entry<4>(OptionalFloat(90.0f))}, {}, {30, 20}, {90, 20}, "abc"},
-      {"a set width within the constraint", input_value("abc"), {style_entry<4>(OptionalFloat(300.0f))},
+      {"a set width stands", field_value("abc"), {style_entry<4>(OptionalFloat(90.0f))}, {}, {30, 20}, {90, 20}, "abc"},
+      {"a set width within the constraint", field_value("abc"), {style_entry<4>(OptionalFloat(300.0f))},
        {0, 150, 0, inf}, {30, 20}, {150, 20}, "abc"},
-      {"a set width raised to the min width", input_value("abc"), {style_entry<4>(OptionalFloat(90.0f))},
+      {"a set width raised to the min width", field_value("abc"), {style_entry<4>(OptionalFloat(90.0f))},
        {100, inf, 0, inf}, {30, 20}, {100, 20}, "abc"},
-      {"a set height stands", input_value("abc"), {style_entry<5>(OptionalFloat(70.0f))}, {}, {30, 20}, {120, 70}, "abc"},
+      {"a set height stands", field_value("abc"), {style_entry<5>(OptionalFloat(70.0f))}, {}, {30, 20}, {120, 70}, "abc"},
       {"multiline takes three lines", multiline, {padding(14, 12, 14, 12)}, {}, {30, 20}, {120, 84}, "abc"},
-      {"the placeholder of an empty value", input_value("", "Name"), {}, {}, {30, 20}, {120, 20}, "Name"},
+      {"the placeholder of an empty value", field_value("", "Name"), {}, {}, {30, 20}, {120, 20}, "Name"},
   };
   LayoutCache cache;
   for (const Case& c : cases) {
@@ -126,7 +126,7 @@ Painted paint(const TextInputValue& value, std::array<float, 4> rect, std::vecto
 }
 
 TEST(TextFieldPaint, ASingleLineSitsOnTheCentredBaselineInTheTextColour) {
-  const Painted painted = paint(input_value("hello"), {10, 20, 210, 64},
+  const Painted painted = paint(field_value("hello"), {10, 20, 210, 64},
                                 {padding(14, 12, 14, 12), style_entry<13>(ColorValue::fixed(Srgba{1, 0, 0, 1})),
                                  style_entry<23>(std::string("Mono"))});
   ASSERT_EQ(painted.texts.size(), 1u);
@@ -141,7 +141,7 @@ TEST(TextFieldPaint, ASingleLineSitsOnTheCentredBaselineInTheTextColour) {
 }
 
 TEST(TextFieldPaint, AFocusedEmptyFieldShowsThePlaceholderAndACaretAtItsStart) {
-  TextInputValue value = input_value("", "Name");
+  TextInputValue value = field_value("", "Name");
   value.focused = true;
   const Srgba caret{0.0f, 1.0f, 0.0f, 0.8f};
   const Painted painted =
@@ -162,7 +162,7 @@ TEST(TextFieldPaint, AFocusedEmptyFieldShowsThePlaceholderAndACaretAtItsStart) {
 }
 
 TEST(TextFieldPaint, AFocusedValueHasItsCaretAfterTheMeasuredText) {
-  TextInputValue value = input_value("ab\ncd\r");
+  TextInputValue value = field_value("ab\ncd\r");
   value.focused = true;
   value.multiline = true;
   const Painted painted = paint(value, {0, 0, 200, 200}, {padding(14, 12, 14, 12)});
@@ -172,7 +172,7 @@ TEST(TextFieldPaint, AFocusedValueHasItsCaretAfterTheMeasuredText) {
 }
 
 TEST(TextFieldPaint, MultilineValuesPaintAtMostEightLinesAndOnlyWhatFits) {
-  TextInputValue value = input_value("0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11");
+  TextInputValue value = field_value("0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11");
   value.multiline = true;
   const Painted tall = paint(value, {0, 0, 200, 1000}, {padding(14, 12, 14, 12)});
   ASSERT_EQ(tall.texts.size(), 8u);
@@ -187,7 +187,7 @@ TEST(TextFieldPaint, MultilineValuesPaintAtMostEightLinesAndOnlyWhatFits) {
 }
 
 TEST(TextFieldPaint, IconsSitAtThePaddingEdgesWithTheirSizeHeldTo16Through24) {
-  TextInputValue value = input_value("x");
+  TextInputValue value = field_value("x");
   value.leading_icon = "search";
   value.trailing_icon = "close";
   struct Case {
@@ -212,18 +212,18 @@ TEST(TextFieldPaint, IconsSitAtThePaddingEdgesWithTheirSizeHeldTo16Through24) {
 // ---- The accessibility description and the debug text ----
 
 TEST(TextFieldDescription, APasswordFieldDescribesOnlyItsMask) {
-  const Style password = style_of({password_spec()});
+  const Style password = style_of({password_input()});
   const Style plain = style_of({});
   const std::string bullets5 = "\u2022\u2022\u2022\u2022\u2022";
 
-  const auto single = TextInput(input_value("abcde", "Secret")).accessibility_description(password);
+  const auto single = TextInput(field_value("abcde", "Secret")).accessibility_description(password);
   ASSERT_TRUE(single);
   EXPECT_EQ(single->role, "textbox");
   EXPECT_EQ(single->element, "input");
   using Attributes = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(single->attributes, (Attributes{{"value", bullets5}, {"type", "password"}, {"placeholder", "Secret"}}));
 
-  TextInputValue area = input_value("abcde");
+  TextInputValue area = field_value("abcde");
   area.multiline = true;
   const auto multi = TextInput(area).accessibility_description(password);
   EXPECT_EQ(multi->element, "textarea");
@@ -232,19 +232,19 @@ TEST(TextFieldDescription, APasswordFieldDescribesOnlyItsMask) {
 
   std::string long_secret;
   for (int i = 0; i < 100; ++i) long_secret += "e\u0301";  // one grapheme, two scalars
-  const auto capped = TextInput(input_value(long_secret)).accessibility_description(password);
+  const auto capped = TextInput(field_value(long_secret)).accessibility_description(password);
   std::string bullets64;
   for (int i = 0; i < 64; ++i) bullets64 += "\u2022";
   EXPECT_EQ(capped->attributes.at(0).second, bullets64);
 
-  const auto kept = TextInput(input_value("abcde")).accessibility_description(plain);
+  const auto kept = TextInput(field_value("abcde")).accessibility_description(plain);
   EXPECT_EQ(kept->attributes, (Attributes{{"value", "abcde"}, {"type", "text"}}));
 }
 
 TEST(TextFieldDescription, TheDebugTextNamesTheValueOnlyByLengthAndDigest) {
   const auto debug = [](std::string value) {
     std::string out;
-    TextInput(input_value(std::move(value), "Name")).description(out);
+    TextInput(field_value(std::move(value), "Name")).description(out);
     return out;
   };
   const std::string first = debug("hunter2");
@@ -274,12 +274,12 @@ TEST(TextFieldDescription, ASameLengthValueChangeRestylesAFixedSizeField) {
 // ---- The widget's answers and the builders ----
 
 TEST(TextFieldWidget, AnswersTheInterfaceQueries) {
-  TextInputValue value = input_value("v", "p");
+  TextInputValue value = field_value("v", "p");
   value.focused = true;
   const TextInput field(value);
   EXPECT_EQ(field.type_name(), "text_input");
   EXPECT_EQ(field.display_lines(), std::vector<std::string>{"v"});
-  EXPECT_EQ(TextInput(input_value("", "p")).display_lines(), std::vector<std::string>{"p"});
+  EXPECT_EQ(TextInput(field_value("", "p")).display_lines(), std::vector<std::string>{"p"});
   EXPECT_TRUE(field.focusable());
   EXPECT_TRUE(field.accepts_pointer({-5.0f, 1e6f}));
   EXPECT_TRUE(field.is_focused());
@@ -296,7 +296,7 @@ TEST(TextFieldWidget, AnswersTheInterfaceQueries) {
             (std::vector<SemanticAction>{SemanticAction::Focus, SemanticAction::SetValue,
                                          SemanticAction::ReplaceSelectedText, SemanticAction::SetTextSelection}));
   WidgetDescription unnamed;
-  TextInput(input_value("v")).describe(unnamed);
+  TextInput(field_value("v")).describe(unnamed);
   EXPECT_FALSE(unnamed.name);
 }
 
@@ -307,15 +307,15 @@ std::uint64_t fingerprint(const CustomWidget& widget) {
 }
 
 TEST(TextFieldWidget, ValueAndPlaceholderLeaveTheFingerprintButNotEquality) {
-  const TextInput a(input_value("one", "x"));
-  const TextInput b(input_value("two", "y"));
+  const TextInput a(field_value("one", "x"));
+  const TextInput b(field_value("two", "y"));
   EXPECT_EQ(fingerprint(a), fingerprint(b));
   EXPECT_FALSE(a.equals(b));
-  EXPECT_TRUE(a.equals(TextInput(input_value("one", "x"))));
-  TextInputValue focused = input_value("one", "x");
+  EXPECT_TRUE(a.equals(TextInput(field_value("one", "x"))));
+  TextInputValue focused = field_value("one", "x");
   focused.focused = true;
   EXPECT_NE(fingerprint(a), fingerprint(TextInput(focused)));
-  TextInputValue icon = input_value("one", "x");
+  TextInputValue icon = field_value("one", "x");
   icon.leading_icon = "search";
   EXPECT_NE(fingerprint(a), fingerprint(TextInput(icon)));
 }
