@@ -2,7 +2,8 @@
 # Sets up, builds and runs every test: a source check and every test under AddressSanitizer and
 # UndefinedBehaviorSanitizer; then the threaded components' tests under ThreadSanitizer (at -O2,
 # as the program is built), and a stress run of those tests with more jobs than cores. Benchmarks
-# are built but not run. Each build is a whole build of the project on a fresh machine, so there
+# are built but not run, in the ThreadSanitizer build: its -O2 is how they are measured, and the
+# address sanitizer's executables of a GB each would need some 30 GB of disk for them alone. Each build is a whole build of the project on a fresh machine, so there
 # are two (the sanitizers cannot share one), not a third unsanitized one: everything an
 # unsanitized run would check, the sanitized runs check as well.
 set -euo pipefail
@@ -80,7 +81,7 @@ export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 clear_failed_list build-asan
 clear_failed_list build-tsan
 asan_built=0
-configure build-asan -DCMAKE_BUILD_TYPE=Debug -DMURMEL_SANITIZE=ON &&
+configure build-asan -DCMAKE_BUILD_TYPE=Debug -DMURMEL_SANITIZE=ON -DMURMEL_BENCHMARKS=OFF &&
   build_with_memory_check build-asan "$(build_jobs)" && asan_built=1
 echo "== AddressSanitizer build took $(elapsed "$stage_started")"
 
@@ -88,8 +89,8 @@ echo "== AddressSanitizer build took $(elapsed "$stage_started")"
 # holds its compilers beside the tests (about 8 GB for a test run on every core); at a lower
 # priority, so that the tests keep the cores they ask for and the compilers take what is idle.
 build_tsan() {
-  configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURMEL_TSAN=ON -DMURMEL_BENCHMARKS=OFF &&
-    build_with_memory_check build-tsan "$1" --target "${threaded_tests[@]}"
+  configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURMEL_TSAN=ON &&
+    build_with_memory_check build-tsan "$1" --target "${threaded_tests[@]}" murmel_benchmarks
 }
 test_memory_mb=8000
 tsan_jobs_beside_tests=0
