@@ -52,6 +52,7 @@ bool drain(vesk::Receiver<murmel::Shortcuts>& shortcuts, std::optional<murmel::S
 struct Pass {
   ChordTable chords;
   std::vector<std::string> problems;
+  std::vector<std::vector<murmel::ShortcutKey>> registered_keys;
 };
 
 Pass register_all(GlobalShortcuts& listener, const murmel::Shortcuts& shortcuts) {
@@ -72,10 +73,12 @@ Pass register_all(GlobalShortcuts& listener, const murmel::Shortcuts& shortcuts)
       auto id = listener.register_shortcut(*chord);
       if (id) {
         pass.chords[*id] = murmel_app::ShortcutBinding{{list}, shortcut.trigger};
+        pass.registered_keys.push_back(shortcut.keys);
       } else if (const auto* taken = std::get_if<ShortcutError::AlreadyRegistered>(&id.error().kind)) {
         // One chord serving several lists keeps the trigger it was first registered with.
         if (auto found = pass.chords.find(taken->existing); found != pass.chords.end()) {
           found->second.lists.push_back(list);
+          pass.registered_keys.push_back(shortcut.keys);
         }
       } else {
         pass.problems.push_back(
@@ -117,7 +120,7 @@ void shortcut_listener_thread(ShortcutThreadStart start) {
       if (text != last_unavailable) {
         log(fmt::format("shortcuts: listener unavailable: {}", text));
         if (!start.service.send(ServiceEvent{ServiceEvent::ShortcutsRegistered{
-                {}, {std::string(kShortcutsWaitForPermissions)}}})) {
+                {}, {std::string(kShortcutsWaitForPermissions)}, {}}})) {
           return;
         }
         last_unavailable = text;
@@ -142,7 +145,8 @@ void shortcut_listener_thread(ShortcutThreadStart start) {
           for (const auto& entry : pass.chords) registered_ids.push_back(entry.first);
           log(fmt::format("shortcuts: {} registered, {} refused", pass.chords.size(), pass.problems.size()));
           if (!start.service.send(
-                  ServiceEvent{ServiceEvent::ShortcutsRegistered{std::move(pass.chords), std::move(pass.problems)}})) {
+                  ServiceEvent{ServiceEvent::ShortcutsRegistered{std::move(pass.chords), std::move(pass.problems),
+                                                               std::move(pass.registered_keys)}})) {
             return;
           }
           current = std::move(pending);

@@ -36,6 +36,8 @@ PACKAGES=(
   libkissfft-dev
   # desktop: X11 with XInput 2 (raw events, the window shell's touches) and XTest; a virtual display and a key sender for tests
   libx11-dev libxi-dev libxtst-dev xvfb xdotool
+  # the windows' tests read the program's screenshots back as text
+  tesseract-ocr tesseract-ocr-eng
   # the window shell: Xlib over XCB (one connection for the GPU surface and the events), XKB keysyms,
   # RandR monitors and rates, Shape and MIT-SHM; xrandr and xrdb for its tests' monitors and DPI
   libx11-xcb-dev libxkbcommon-x11-dev libxrandr-dev libxext-dev x11-xserver-utils

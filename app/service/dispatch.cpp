@@ -281,7 +281,10 @@ void handle_command(DictationService& service, ServiceEvent event) {
           [&](E::Shortcut& s) { on_shortcut(service, s.event); },
           [&](E::ShortcutsRegistered& r) {
             service.shortcut_session.shortcuts = std::move(r.chords);
-            service.shared->publish([&](state::UiState& s) { s.shortcut_problems = std::move(r.status_lines); });
+            service.shared->publish([&](state::UiState& s) {
+              s.shortcut_problems = std::move(r.status_lines);
+              s.registered_shortcut_keys = std::move(r.registered_keys);
+            });
           },
           [&](E::EngineReport& r) { on_engine_report(service, std::move(r.update)); },
           [&](E::DictationFailed& f) { show_failure(service, std::move(f.message)); },

@@ -35,10 +35,13 @@ struct ServiceEvent {
   struct Shortcut {
     vesk_platform::ListenerEvent event;
   };
-  // The listener's chords (keyed by its ids) with the lists and trigger of each.
+  // The listener's chords (keyed by its ids) with the lists and trigger of each, the refusals, and
+  // the key lists of the settings' shortcuts that the listener took, so that the windows can name
+  // only chords that work.
   struct ShortcutsRegistered {
     ChordTable chords;
     std::vector<std::string> status_lines;
+    std::vector<std::vector<murmel::ShortcutKey>> registered_keys;
   };
   struct EngineReport {
     EngineUpdate update;

@@ -18,17 +18,19 @@ struct NamedKeyTexts {
   std::string_view chord;
 };
 
-// In NamedKey's order.
+// In NamedKey's order. The short labels are the words a PC keyboard prints on its keys, not the
+// Mac's glyphs; a right-hand modifier says its side, since the listener tells the two apart and a
+// user holding the other one would wait for nothing.
 constexpr std::array<NamedKeyTexts, 13> kNamedKeys = {{
-    {"fn", "Fn", "Fn"},
-    {"\u21e7", "Left Shift", "LeftShift"},
-    {"\u21e7", "Right Shift", "RightShift"},
-    {"\u2303", "Left Control", "LeftCtrl"},
-    {"\u2303", "Right Control", "RightCtrl"},
-    {"\u2325", "Left Alt", "LeftAlt"},
-    {"\u2325", "Right Alt", "RightAlt"},
-    {"\u2318", "Left Super", "LeftMeta"},
-    {"\u2318", "Right Super", "RightMeta"},
+    {"Fn", "Fn", "Fn"},
+    {"Shift", "Left Shift", "LeftShift"},
+    {"Right Shift", "Right Shift", "RightShift"},
+    {"Ctrl", "Left Ctrl", "LeftCtrl"},
+    {"Right Ctrl", "Right Ctrl", "RightCtrl"},
+    {"Alt", "Left Alt", "LeftAlt"},
+    {"Right Alt", "Right Alt", "RightAlt"},
+    {"Super", "Left Super", "LeftMeta"},
+    {"Right Super", "Right Super", "RightMeta"},
     {"Space", "Space", "Space"},
     {"esc", "Esc", "Escape"},
     {"\u2190", "Left", "Left"},

@@ -3,8 +3,8 @@
 // hints, the long label of a shortcut written out in words, and the chord name the shortcut
 // listener's grammar reads.
 //
-// Long labels name the keys as a PC keyboard shows them (Alt, Super), since that is the keyboard
-// this desktop runs on; the short labels keep the glyphs the menus show.
+// Both labels name the keys as a PC keyboard shows them (Ctrl, Alt, Super), since that is the
+// keyboard this desktop runs on.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -24,16 +24,17 @@ std::optional<murmel::ShortcutKey> key_from_value(std::uint32_t value);
 // Fn and the eight sided modifiers; every other key is an ordinary key.
 bool is_modifier_key(const murmel::ShortcutKey& key);
 
-// "fn", "⇧", "⌃", "⌥", "⌘", "Space", "esc", "←", "→", or the character's full upper-case form.
+// "Fn", "Shift", "Right Shift", "Ctrl", ..., "Super", "Right Super", "Space", "esc", "←", "→", or
+// the character's full upper-case form.
 std::string key_glyph(const murmel::ShortcutKey& key);
-// "Fn", "Left Shift", ..., "Left Alt", "Right Super", "Space", "Esc", "Left", "Right", or the
+// "Fn", "Left Shift", ..., "Left Ctrl", "Right Super", "Space", "Esc", "Left", "Right", or the
 // character's full upper-case form.
 std::string key_label(const murmel::ShortcutKey& key);
 // "Fn", "LeftShift", ..., "RightMeta", "Space", "Escape", "Left", "Right", or the character with
 // only ASCII letters upper-cased.
 std::string key_chord_name(const murmel::ShortcutKey& key);
 
-// The long labels joined with " + ": "Left Control + Left Shift + K".
+// The long labels joined with " + ": "Left Ctrl + Left Shift + K".
 std::string shortcut_display_text(std::span<const murmel::ShortcutKey> keys);
 
 }  // namespace murmel_app

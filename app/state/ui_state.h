@@ -94,6 +94,8 @@ struct UiState {
   std::vector<vesk_audio::CaptureDeviceInfo> microphones;
   Permissions permissions;
   std::vector<std::string> shortcut_problems;
+  // The key lists of the shortcuts the listener took in its last pass; none before its first.
+  std::optional<std::vector<std::vector<murmel::ShortcutKey>>> registered_shortcut_keys;
   std::vector<std::string> notices;  // newest first, at most MAX_NOTICES, no two equal
   std::string login_item;
   std::optional<std::string> blocked;

@@ -242,6 +242,12 @@ TEST(ShortcutThread, ARegistrationPassCountsSharedChordsOnceAndNamesEveryRefusal
                           }));
   EXPECT_EQ(first.status_lines,
             (std::vector<std::string>{"the shortcut has no keys", "A + B: more than one ordinary key"}));
+  // Every shortcut the listener serves is named, the one a shared chord serves too.
+  EXPECT_EQ(first.registered_keys, (std::vector<std::vector<murmel::ShortcutKey>>{
+                                       {NamedKey::RightOption},
+                                       {NamedKey::LeftControl, CharKey{U'k'}},
+                                       {CharKey{U'k'}, NamedKey::LeftControl},
+                                   }));
 
   // A new value first takes back what the last pass registered.
   h.shortcuts.first.send(only_dictate({{{NamedKey::LeftShift}, Trigger::Hold}}));
@@ -264,6 +270,7 @@ TEST(ShortcutThread, TheDefaultChordsAreRefusedWithTheListenersOwnTextWhereFnNev
   h.run();
   const auto registered = h.next_registration();
   EXPECT_TRUE(registered.chords.empty());
+  EXPECT_TRUE(registered.registered_keys.empty());
   const std::string unsupported = "Fn does not reach the OS on this platform; choose a shortcut without it";
   EXPECT_EQ(registered.status_lines,
             (std::vector<std::string>{"Fn: " + unsupported, "Fn + Left Shift: " + unsupported,

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/i18n/embedded_catalog.h"
 #include "app/i18n/interface_language.h"
+#include "framework/json/parse.h"
 
 namespace murmel_app::i18n {
 namespace {
@@ -49,7 +51,7 @@ constexpr InterfaceText INTERFACE_TEXTS[] = {
     {"Sign in"},
     {"Sign in to use Murmel's speech service."},
     {"Try it"},
-    {"Hold fn, speak, and let go. The text appears where your cursor is."},
+    {"Hold your shortcut, speak, and let go. The text appears where your cursor is."},
     {"Back"},
     {"You're ready"},
     {"Murmel lives in the menu bar. Hold a shortcut in any app."},
@@ -59,15 +61,15 @@ constexpr InterfaceText INTERFACE_TEXTS[] = {
     {"Each step ticks itself once allowed."},
     {"Signed in"},
     {"Sign in to continue."},
-    {"Click here, hold fn, and say something."},
+    {"Click here, hold your shortcut, and say something."},
     {"Try it here"},
     {"Microphone"},
     {"Only silence: allow the microphone, then test again"},
-    {"Hears you only while you hold fn."},
+    {"Hears you only while you hold your shortcut."},
     {"Accessibility"},
     {"Types the text where your cursor is."},
     {"Input Monitoring"},
-    {"Notices when you hold fn."},
+    {"Notices when you hold your shortcut."},
     {"Allowed"},
     {"Waiting"},
     {"Test again"},
@@ -109,7 +111,7 @@ constexpr InterfaceText INTERFACE_TEXTS[] = {
     {"Removes filler words and fixes punctuation."},
     {"How Murmel starts, sounds and looks."},
     {"Launch at login"},
-    {"Show in Dock"},
+    {"Show in taskbar"},
     {"Interaction sounds"},
     {"Mute other audio while dictating"},
     {"Appearance"},
@@ -121,7 +123,7 @@ constexpr InterfaceText INTERFACE_TEXTS[] = {
     {"Newest first, kept on this computer only."},
     {"Search"},
     {"Nothing yet"},
-    {"Hold fn in any app and speak."},
+    {"Hold your shortcut in any app and speak."},
     {"(no words)"},
     {"Copy"},
     {"Retry"},
@@ -188,6 +190,8 @@ constexpr InterfaceText INTERFACE_TEXTS[] = {
     {"Hold to talk"},
     {"Tap to toggle"},
     {"Add another"},
+    {"No working shortcut"},
+    {"Choose one on the Shortcuts page of Settings."},
     {"Murmel", false},
     {"{} — {}", false},
     {"{}    {}", false},
@@ -209,9 +213,28 @@ TEST(EmbeddedCatalog, TranslatesEveryInterfaceText) {
   }
 }
 
+// Words of a Mac that a Linux desktop does not have: its name, its Dock, the fn key X11 never
+// delivers and the modifier glyphs a PC keyboard does not print.
+bool names_a_mac_thing(std::string_view text) {
+  for (const std::string_view word : {"Mac", "Dock", "fn ", " fn", "\u2318", "\u2325", "\u2303", "\u21e7"}) {
+    if (text.find(word) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 TEST(EmbeddedCatalog, NamesTheComputerNotTheMac) {
-  for (const auto& text : INTERFACE_TEXTS) {
-    EXPECT_EQ(text.english.find("Mac"), std::string_view::npos) << text.english;
+  for (const auto& text : INTERFACE_TEXTS) EXPECT_FALSE(names_a_mac_thing(text.english)) << text.english;
+  // The catalog's own texts in both languages, including any that no view lists above.
+  const auto catalog = vesk_json::parse_tree(embedded_catalog_text());
+  ASSERT_TRUE(catalog.has_value());
+  const vesk_json::JsonObject* messages = catalog->as_object()->at("messages").as_object();
+  ASSERT_NE(messages, nullptr);
+  EXPECT_GT(messages->size(), 100u);
+  for (const auto& [english, entry] : *messages) {
+    EXPECT_FALSE(names_a_mac_thing(english)) << english;
+    const std::string* translated = entry.as_object()->at("text").as_string();
+    ASSERT_NE(translated, nullptr) << english;
+    EXPECT_FALSE(names_a_mac_thing(*translated)) << english << " → " << *translated;
   }
 }
 

@@ -182,9 +182,11 @@ TEST(Dispatch, AHoldReleasedAfter249MsCancelsAndAfter250MsFinishes) {
     ServiceHarness h;
     DictationService& service = h.open();
     ChordTable chords{{ShortcutId{1}, {{DictationAction::Dictate}, murmel::Trigger::Hold}}};
-    handle_command(service, ServiceEvent{ServiceEvent::ShortcutsRegistered{chords, {"Fn: unsupported"}}});
+    const std::vector<std::vector<murmel::ShortcutKey>> taken{{murmel::NamedKey::RightControl}};
+    handle_command(service, ServiceEvent{ServiceEvent::ShortcutsRegistered{chords, {"Fn: unsupported"}, taken}});
     EXPECT_EQ(service.shortcut_session.shortcuts, chords);
     EXPECT_EQ(h.ui().shortcut_problems, std::vector<std::string>{"Fn: unsupported"});
+    EXPECT_EQ(h.ui().registered_shortcut_keys, taken);
 
     handle_command(service, ServiceEvent{ServiceEvent::Shortcut{ShortcutEvent{ShortcutEventKind::Pressed, 1000, ShortcutId{1}}}});
     ASSERT_TRUE(service.recording.has_value());

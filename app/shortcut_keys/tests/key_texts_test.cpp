@@ -21,15 +21,17 @@ struct KeyCase {
 
 TEST(KeyTexts, EveryNamedKeyAndCharacterKeyHasItsThreeTexts) {
   const KeyCase cases[] = {
-      {NamedKey::Fn, 0x110000, "fn", "Fn", "Fn", true},
-      {NamedKey::LeftShift, 0x110001, "\u21e7", "Left Shift", "LeftShift", true},
-      {NamedKey::RightShift, 0x110002, "\u21e7", "Right Shift", "RightShift", true},
-      {NamedKey::LeftControl, 0x110003, "\u2303", "Left Control", "LeftCtrl", true},
-      {NamedKey::RightControl, 0x110004, "\u2303", "Right Control", "RightCtrl", true},
-      {NamedKey::LeftOption, 0x110005, "\u2325", "Left Alt", "LeftAlt", true},
-      {NamedKey::RightOption, 0x110006, "\u2325", "Right Alt", "RightAlt", true},
-      {NamedKey::LeftCommand, 0x110007, "\u2318", "Left Super", "LeftMeta", true},
-      {NamedKey::RightCommand, 0x110008, "\u2318", "Right Super", "RightMeta", true},
+      {NamedKey::Fn, 0x110000, "Fn", "Fn", "Fn", true},
+      // Modifiers read as a PC keyboard names them; the short label of a right-hand one says
+      // its side, as the listener tells the sides apart.
+      {NamedKey::LeftShift, 0x110001, "Shift", "Left Shift", "LeftShift", true},
+      {NamedKey::RightShift, 0x110002, "Right Shift", "Right Shift", "RightShift", true},
+      {NamedKey::LeftControl, 0x110003, "Ctrl", "Left Ctrl", "LeftCtrl", true},
+      {NamedKey::RightControl, 0x110004, "Right Ctrl", "Right Ctrl", "RightCtrl", true},
+      {NamedKey::LeftOption, 0x110005, "Alt", "Left Alt", "LeftAlt", true},
+      {NamedKey::RightOption, 0x110006, "Right Alt", "Right Alt", "RightAlt", true},
+      {NamedKey::LeftCommand, 0x110007, "Super", "Left Super", "LeftMeta", true},
+      {NamedKey::RightCommand, 0x110008, "Right Super", "Right Super", "RightMeta", true},
       {NamedKey::Space, 0x110009, "Space", "Space", "Space", false},
       {NamedKey::Escape, 0x11000A, "esc", "Esc", "Escape", false},
       {NamedKey::Left, 0x11000B, "\u2190", "Left", "Left", false},
@@ -58,7 +60,7 @@ TEST(KeyTexts, DisplayTextJoinsTheLongLabels) {
   const std::vector<ShortcutKey> fn_space = {NamedKey::Fn, NamedKey::Space};
   EXPECT_EQ(shortcut_display_text(fn_space), "Fn + Space");
   const std::vector<ShortcutKey> ctrl_shift_k = {NamedKey::LeftControl, NamedKey::LeftShift, CharKey{U'k'}};
-  EXPECT_EQ(shortcut_display_text(ctrl_shift_k), "Left Control + Left Shift + K");
+  EXPECT_EQ(shortcut_display_text(ctrl_shift_k), "Left Ctrl + Left Shift + K");
   EXPECT_EQ(shortcut_display_text({}), "");
 }
 

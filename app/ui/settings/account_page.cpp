@@ -77,7 +77,7 @@ void signed_in_rows(const AccountView& account, const Rows& rows, std::vector<El
       }
       for (const char* consequence : {"Your usage history on our servers is deleted.",
                                       "Your sign-in is deleted and you are signed out.",
-                                      "Your dictation history on this Mac is kept."}) {
+                                      "Your dictation history on this computer is kept."}) {
         out.push_back(rows.row(std::nullopt, i18n::localize_ui_text(rows.language, consequence), std::nullopt));
       }
       out.push_back(rows.button_row(

@@ -31,6 +31,8 @@ Element add_picker(std::string name, std::string label, std::vector<SelectOption
 
   Element row = widgets::list_row(icons::icon(icons::PLUS, palette.text_muted, 14.0f), label, std::nullopt,
                                   Element::default_element(), palette);
+  // The row takes the press, so the row is the button the keyboard focuses and presses.
+  row = Element::label(Element::role(std::move(row), view::BUTTON_ROLE), label);
   row = Element::set_name_owned(std::move(row), name + ".row");
   row = widgets::on_press(std::move(row), widgets::press_action([menu_state, name] {
                             vesk_ui::Anchor anchor;
@@ -57,7 +59,6 @@ Element add_picker(std::string name, std::string label, std::vector<SelectOption
       [name, menu_state, items, on_item] { return vesk_ui::kit::menu(name, std::nullopt, menu_state, items, on_item, nullptr); }};
 
   Element picker = view::stack(std::move(row), std::move(menu));
-  picker = Element::label(Element::role(std::move(picker), view::BUTTON_ROLE), std::move(label));
   return Element::set_name_owned(std::move(picker), std::move(name));
 }
 

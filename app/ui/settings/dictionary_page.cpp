@@ -18,6 +18,7 @@
 #include "core/rules/char_classes.h"
 #include "core/settings/settings_json.h"
 #include "framework/base/white_space.h"
+#include "framework/ui/element/handler_events.h"
 #include "framework/json/json.h"
 
 namespace murmel_app::ui::settings {
@@ -189,8 +190,15 @@ Element add_card(const vesk_ui::Signal<Vocabulary>& vocabulary, const Dictionary
   parts.push_back(widgets::button(ui_text(language, "Add"), "vocab.add",
                                   widgets::press_action([vocabulary, inputs] { add_word(vocabulary, inputs); }),
                                   widgets::ButtonColouring::Primary, palette));
+  Element fields = view::padding(view::row(std::move(parts), 8.0f), 12.0f, 12.0f);
+  // Enter in either field adds the word, as the Add button does.
+  fields.handlers.key = std::make_shared<const vesk_ui::KeyHandler>([vocabulary, inputs](const vesk_ui::KeyEvent& event) {
+    if (!event.is_key<vesk_ui::editor_key::Enter>() || event.any_modifier()) return vesk_ui::HandlerResponse::not_handled();
+    add_word(vocabulary, inputs);
+    return vesk_ui::HandlerResponse::handled_response();
+  });
   std::vector<Element> rows;
-  rows.push_back(view::padding(view::row(std::move(parts), 8.0f), 12.0f, 12.0f));
+  rows.push_back(std::move(fields));
   return widgets::section_card(ui_text(language, "Add a word"), std::move(rows), palette);
 }
 

@@ -106,7 +106,7 @@ Element history_list(const state::UiState& shown, std::int64_t now_ms, const vie
   std::vector<Element> rows;
   if (shown.history.empty()) {
     rows.push_back(widgets::list_row(std::nullopt, ui_text(language, "Nothing yet"),
-                                     ui_text(language, "Hold fn in any app and speak."), Element::default_element(),
+                                     ui_text(language, "Hold your shortcut in any app and speak."), Element::default_element(),
                                      palette));
     return widgets::section_card(std::nullopt, std::move(rows), palette);
   }
@@ -146,7 +146,7 @@ Element history_page(const PageContext& context, WallClock now) {
     children.push_back(key_region("history.list", list_key, [context, now](const std::string&) {
       return history_list(context.ui_state.get_untracked(), now(), context.palette, context.language, context.handle);
     }));
-    return page_frame(ui_text(language, "History"), ui_text(language, "Newest first, kept on this Mac only."),
+    return page_frame(ui_text(language, "History"), ui_text(language, "Newest first, kept on this computer only."),
                       context.palette, std::move(children));
   }};
   return host;

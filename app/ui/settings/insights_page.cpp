@@ -216,7 +216,7 @@ Element insights_page(const PageContext& context, WallClock now) {
   children.push_back(key_region("insights.streak", key, [context, now = std::move(now)](const std::string&) {
     return streak_block(context.ui_state.get_untracked(), now(), context.palette, context.language);
   }));
-  return page_frame(ui_text(context.language, "Insights"), ui_text(context.language, "Measured on this Mac."),
+  return page_frame(ui_text(context.language, "Insights"), ui_text(context.language, "Measured on this computer."),
                     context.palette, std::move(children));
 }
 

@@ -32,12 +32,12 @@ PermissionTexts texts(const state::UiState& shown, PermissionKind kind) {
     case PermissionKind::Accessibility:
       return {"Accessibility", "Types the text where your cursor is.", &icons::KEYBOARD};
     case PermissionKind::InputMonitoring:
-      return {"Input Monitoring", "Notices when you hold fn.", &icons::ZAP};
+      return {"Input Monitoring", "Notices when you hold your shortcut.", &icons::ZAP};
     case PermissionKind::Microphone:
       break;
   }
   return {"Microphone",
-          silence_only(shown) ? "Only silence: allow the microphone, then test again" : "Hears you only while you hold fn.",
+          silence_only(shown) ? "Only silence: allow the microphone, then test again" : "Hears you only while you hold your shortcut.",
           &icons::MIC};
 }
 

@@ -28,6 +28,7 @@
 #include "framework/ui/factory_build.h"
 #include "framework/ui/kit/controls.h"
 #include "framework/ui/scheduled_effect.h"
+#include "framework/ui/style/style_schema.h"
 
 namespace murmel_app::ui::settings {
 
@@ -146,6 +147,8 @@ Element settings_sidebar(const PageContext& context, std::string_view page_id) {
     item.style.a11y_state_mut().selected = is_current;
     if (is_current) item = view::background(std::move(item), palette.fill_hover);
     item = Element::set_name_owned(std::move(item), "sidebar." + std::string(SETTINGS_PAGES[index].id));
+    // One tab stop for the whole list, on the page shown; the arrows move between the tabs.
+    item = Element::tab_index(std::move(item), is_current ? 0 : -1);
     item = widgets::on_press(std::move(item), widgets::press_action([shared = context.handle.state, index] {
                                if (shared) state::select_settings_page(*shared, static_cast<std::uint8_t>(index));
                              }));
@@ -153,13 +156,20 @@ Element settings_sidebar(const PageContext& context, std::string_view page_id) {
   }
   Element column = view::padding(widgets::column(std::move(items), 2.0f), 12.0f, 24.0f);
   column = Element::role(Element::width(std::move(column), 180.0f), NAVIGATION_ROLE);
+  column = Element::roving(std::move(column), vesk_ui::Axis::Vertical);
   return Element::set_name(view::background(std::move(column), context.palette.surface_sunken), "sidebar");
 }
 
 Element build_settings_page(std::string_view page_id, const PageContext& context) {
   const FactoryBuildFrame frame;
   Element page = view::padding(routed_page(page_id, context), 24.0f, 24.0f);
+  // Named after the page, so the scroll container starts each page at its top.
+  if (page.name_text().empty()) page = Element::set_name_owned(std::move(page), "settings.page." + std::string(page_id));
   Element scroll = Element::new_element(vesk_ui::ElementKind{vesk_ui::ElementKind::Scroll{}}, "settings.page");
+  // A thin bar shows how much of the page is out of view and can be dragged.
+  vesk_ui::ComputedStyle computed = vesk_ui::ComputedStyle::from_style(scroll.style.entries());
+  computed.box_style.scrollbar = vesk_ui::Scrollbar{vesk_ui::ScrollbarWidth::Thin, std::nullopt, std::nullopt};
+  scroll.style = vesk_ui::Style::new_style_arc(vesk_ui::ComputedStyle::to_style(std::move(computed)));
   scroll = Element::child(std::move(scroll), std::move(page));
   return Element::flex_one(std::move(scroll));
 }
@@ -181,7 +191,7 @@ Element general_page(const PageContext& context) {
 
   std::vector<Element> switches;
   switches.push_back(toggle_row(ui_text(language, "Launch at login"), "launch-at-login", edits.launch_at_login, std::nullopt, palette));
-  switches.push_back(toggle_row(ui_text(language, "Show in Dock"), "show-in-dock", edits.show_in_dock, std::nullopt, palette));
+  switches.push_back(toggle_row(ui_text(language, "Show in taskbar"), "show-in-dock", edits.show_in_dock, std::nullopt, palette));
   switches.push_back(
       toggle_row(ui_text(language, "Interaction sounds"), "interaction-sounds", edits.interaction_sounds, std::nullopt, palette));
   switches.push_back(toggle_row(ui_text(language, "Mute other audio while dictating"), "mute-other-audio",

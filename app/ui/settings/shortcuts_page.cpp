@@ -59,7 +59,6 @@ std::string chord_label(const std::vector<murmel::ShortcutKey>& keys) {
   std::string label;
   for (const murmel::ShortcutKey& key : keys) {
     if (!label.empty()) label += ' ';
-    if (widgets::is_right_hand_modifier(key_value(key))) label += "right ";
     label += key_glyph(key);
   }
   return label;

@@ -18,8 +18,10 @@ using view::Colour;
 constexpr float ROUND = 999.0f;  // a radius that rounds both ends fully
 constexpr Colour WHITE{1.0f, 1.0f, 1.0f, 1.0f};
 
+// The skin's size is the control's own: without its theme role the host's type scale leaves it.
 Element font(Element element, float size, const Colour& colour) {
   element.style.set_font_size(size);
+  element.style.set_theme_role(std::nullopt);
   element.style.set_fg(vesk_ui::ColorValue::fixed(colour));
   return element;
 }

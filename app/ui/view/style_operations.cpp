@@ -57,6 +57,9 @@ Element padding(Element element, float horizontal, float vertical) {
 Element text_style(Element element, float size, float line_height, Colour colour) {
   return restyle(std::move(element), [size, line_height, colour](ComputedStyle& style) {
     style.font_size = size;
+    // A text of a given size leaves its theme role: the host writes a role's type-scale size over
+    // the element's own every frame, which would draw a caption, a body line and a title alike.
+    style.theme_role = std::nullopt;
     style.leading = leading_per_mille(size, line_height);
     style.fg = vesk_ui::ColorValue::fixed(colour);
   });

@@ -1,5 +1,6 @@
 #include "app/ui/welcome/welcome.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -62,6 +63,48 @@ Element flag_region(std::string name, std::function<bool(const UiState&)> test, 
     return ui_state.with([&test](const UiState& shown) { return std::string(test(shown) ? "true" : "false"); });
   });
   return key_region(std::move(name), flag, [build = std::move(build)](const std::string& value) { return build(value == "true"); });
+}
+
+using ModeList = std::vector<murmel::Shortcut> murmel::Shortcuts::*;
+struct ShownMode {
+  std::string_view name;
+  ModeList list;
+};
+
+Element mode_row(const ShownMode& mode, const std::optional<murmel::Shortcut>& working, const Context& context) {
+  Element trailing = widgets::caption(ui_text(context.language, "No working shortcut"), context.palette);
+  if (working) {
+    std::vector<std::uint32_t> values;
+    for (const murmel::ShortcutKey& key : working->keys) values.push_back(murmel_app::key_value(key));
+    trailing = widgets::keycap_row(values, context.language, context.palette);
+  }
+  return widgets::list_row(std::nullopt, i18n::localize_ui_text(context.language, mode.name), std::nullopt,
+                           std::move(trailing), context.palette);
+}
+
+// A card of the modes' working chords, and where to set one when a mode has none; rebuilt when the
+// listener's last pass or the settings change what works.
+Element chord_card(std::string name, std::vector<ShownMode> modes, const Context& context) {
+  const vesk_ui::Signal<std::string> key = vesk_ui::computed([ui_state = context.ui_state] {
+    return ui_state.with([](const UiState& shown) { return working_shortcuts_key(shown); });
+  });
+  return key_region(std::move(name), key, [context, modes = std::move(modes)](const std::string&) {
+    const UiState shown = context.ui_state.get_untracked();
+    std::vector<Element> rows;
+    bool missing = false;
+    for (const ShownMode& mode : modes) {
+      const std::optional<murmel::Shortcut> working = working_shortcut(shown.settings.shortcuts.*mode.list, shown);
+      missing = missing || !working;
+      rows.push_back(mode_row(mode, working, context));
+    }
+    std::vector<Element> children;
+    children.push_back(widgets::section_card(std::nullopt, std::move(rows), context.palette));
+    if (missing) {
+      children.push_back(Element::wrap(
+          widgets::caption(ui_text(context.language, "Choose one on the Shortcuts page of Settings."), context.palette)));
+    }
+    return widgets::column(std::move(children), 8.0f);
+  });
 }
 
 Element step_stack(std::vector<Element> children) {
@@ -146,9 +189,10 @@ Element try_step(const Context& context, Step step) {
   const vesk_ui::Signal<std::string> try_text{std::string()};
   std::vector<Element> children;
   children.push_back(widgets::step_header(ui_text(language, "Try it"),
-                                          ui_text(language, "Hold fn, speak, and let go. The text appears where your cursor is."),
+                                          ui_text(language, "Hold your shortcut, speak, and let go. The text appears where your cursor is."),
                                           2, context.palette));
-  children.push_back(widgets::TextInput("welcome.try", try_text, ui_text(language, "Click here, hold fn, and say something."),
+  children.push_back(chord_card("welcome.try-shortcut", {{"Dictate", &murmel::Shortcuts::dictate}}, context));
+  children.push_back(widgets::TextInput("welcome.try", try_text, ui_text(language, "Click here, hold your shortcut, and say something."),
                                         512.0f, ui_text(language, "Try it here"), widgets::TextInputOptions{{}, {}, true},
                                         context.palette)
                          .element());
@@ -165,29 +209,17 @@ Element try_step(const Context& context, Step step) {
   return step_stack(std::move(children));
 }
 
-Element mode_row(std::string_view mode, const std::vector<murmel::Shortcut>& shortcuts, const Context& context) {
-  Element trailing = Element::default_element();
-  if (!shortcuts.empty()) {
-    std::vector<std::uint32_t> values;
-    for (const murmel::ShortcutKey& key : shortcuts.front().keys) values.push_back(murmel_app::key_value(key));
-    trailing = widgets::keycap_row(values, context.language, context.palette);
-  }
-  return widgets::list_row(std::nullopt, i18n::localize_ui_text(context.language, mode), std::nullopt, std::move(trailing),
-                           context.palette);
-}
-
 Element summary_step(const Context& context) {
   const std::uint8_t language = context.language;
-  const murmel::Shortcuts shortcuts = context.ui_state.get_untracked().settings.shortcuts;
-  std::vector<Element> rows;
-  rows.push_back(mode_row("Dictate", shortcuts.dictate, context));
-  rows.push_back(mode_row("Translate", shortcuts.translate, context));
-  rows.push_back(mode_row("Ask", shortcuts.ask, context));
   std::vector<Element> children;
   children.push_back(widgets::step_header(ui_text(language, "You're ready"),
                                           ui_text(language, "Murmel lives in the menu bar. Hold a shortcut in any app."), 3,
                                           context.palette));
-  children.push_back(widgets::section_card(std::nullopt, std::move(rows), context.palette));
+  children.push_back(chord_card("welcome.shortcuts",
+                                {{"Dictate", &murmel::Shortcuts::dictate},
+                                 {"Translate", &murmel::Shortcuts::translate},
+                                 {"Ask", &murmel::Shortcuts::ask}},
+                                context));
   children.push_back(Element::wrap(widgets::caption(ui_text(language, "Closing this window keeps Murmel in the menu bar."),
                                                     context.palette)));
   children.push_back(spacer());
@@ -209,6 +241,32 @@ bool all_allowed(const state::Permissions& permissions) {
     if (!settings::permission_allowed(permissions, kind)) return false;
   }
   return true;
+}
+
+std::optional<murmel::Shortcut> working_shortcut(const std::vector<murmel::Shortcut>& list, const UiState& shown) {
+  if (!shown.registered_shortcut_keys) {
+    if (list.empty()) return std::nullopt;
+    return list.front();
+  }
+  const auto& taken = *shown.registered_shortcut_keys;
+  for (const murmel::Shortcut& shortcut : list) {
+    if (std::find(taken.begin(), taken.end(), shortcut.keys) != taken.end()) return shortcut;
+  }
+  return std::nullopt;
+}
+
+std::string working_shortcuts_key(const UiState& shown) {
+  std::string key;
+  for (const auto* list : {&shown.settings.shortcuts.dictate, &shown.settings.shortcuts.translate, &shown.settings.shortcuts.ask}) {
+    const std::optional<murmel::Shortcut> working = working_shortcut(*list, shown);
+    if (working) {
+      for (const murmel::ShortcutKey& key_of : working->keys) key += std::to_string(murmel_app::key_value(key_of)) + ",";
+    } else {
+      key += "none";
+    }
+    key += ';';
+  }
+  return key;
 }
 
 std::int64_t newest_history_id(const UiState& shown) { return shown.history.empty() ? 0 : shown.history.front().id; }

@@ -4,8 +4,10 @@
 // sign-in and the dictation are the service's, asked for by the buttons.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/state/ui_state.h"
 #include "app/ui/view/view_context.h"
@@ -26,6 +28,14 @@ std::int64_t newest_history_id(const state::UiState& shown);
 bool tried_since(const state::UiState& shown, std::int64_t baseline);
 // The try-it step's status: "Listening…", the newest dictation's time, "Done" or nothing.
 std::string try_status(const state::UiState& shown, std::int64_t baseline, std::uint8_t language);
+
+// The first shortcut of `list` that the listener took in its last pass; before its first pass, the
+// list's first. None when it took none of them: X11 never delivers Fn, so the default chords
+// cannot be held there, and the flow must not tell a user to hold them.
+std::optional<murmel::Shortcut> working_shortcut(const std::vector<murmel::Shortcut>& list,
+                                                 const state::UiState& shown);
+// Changes exactly when the working shortcut of dictate, translate or ask does.
+std::string working_shortcuts_key(const state::UiState& shown);
 
 // The step for `key`: "0", "1", "2", and any other text the summary step.
 vesk_ui::Element welcome_view(std::string_view key, const view::WelcomeViewContext& context,

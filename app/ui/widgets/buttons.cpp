@@ -39,6 +39,8 @@ Element on_press(Element element, PressAction press) {
     if (press && *press) (*press)();
     return vesk_ui::HandlerResponse::handled_response();
   });
+  // What a pointer can press, the keyboard can reach: a tab stop unless the caller placed it.
+  if (!element.style.focus().tab_index) element = Element::tab_index(std::move(element), 0);
   return Element::on_press(std::move(element), std::move(handler));
 }
 

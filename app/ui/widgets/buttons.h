@@ -31,7 +31,9 @@ vesk_ui::Element button(std::string label, std::optional<std::string> name, Pres
 vesk_ui::Element fill_button(std::string label, std::optional<std::string> name, PressAction press,
                              const view::WindowPalette& palette);
 
-// Installs `press` as the element's press handler; a press is always taken.
+// Installs `press` as the element's press handler; a press is always taken. The element becomes a
+// tab stop (tab index 0) unless it has a tab index already, so the keyboard reaches it: give it an
+// activatable role (a button, a tab) and Enter and Space press it.
 vesk_ui::Element on_press(vesk_ui::Element element, PressAction press);
 
 }  // namespace murmel_app::ui::widgets

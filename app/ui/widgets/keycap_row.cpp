@@ -25,24 +25,12 @@ Element key_cap(std::string glyph, const view::WindowPalette& palette) {
 
 }  // namespace
 
-bool is_right_hand_modifier(std::uint32_t key_value) {
-  switch (key_value) {
-    case kNamedKeyBase + 2:  // right shift
-    case kNamedKeyBase + 4:  // right control
-    case kNamedKeyBase + 6:  // right option
-    case kNamedKeyBase + 8:  // right command
-      return true;
-    default: return false;
-  }
-}
-
 Element keycap_row(std::span<const std::uint32_t> key_values, std::uint8_t language, const view::WindowPalette& palette) {
-  (void)language;  // neither the glyphs nor "right" are translated
+  (void)language;  // key names stay as the keyboard prints them in every language
   std::vector<Element> caps;
   for (const std::uint32_t value : key_values) {
     const std::optional<murmel::ShortcutKey> key = key_from_value(value);
     if (!key) continue;
-    if (is_right_hand_modifier(value)) caps.push_back(caption("right", palette));
     caps.push_back(key_cap(key_glyph(*key), palette));
   }
   return view::row(std::move(caps), 6.0f);

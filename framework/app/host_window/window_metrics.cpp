@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/app/host_window/content_size.h"
 #include "framework/app/present/window_presenters.h"
 #include "framework/app/product_root/host_text_queries.h"
 #include "framework/app/product_root/ui_host.h"
@@ -42,6 +43,17 @@ std::expected<void, std::string> refresh_window_metrics(HostWindow& window) {
   host.height = logical_extent(geometry->height_px, geometry->scale);
   host.insets = {};
   return {};
+}
+
+bool follow_window_size(HostWindow& window) {
+  if (window.spec.auto_size != kAutoSizeOff) return false;
+  const UiHostState& host = window.product_root.ui_host;
+  const float width = host.width;
+  const float height = host.height;
+  if (!refresh_window_metrics(window)) return false;
+  if (host.width == width && host.height == height) return false;
+  window.product_root.ui_host.frame.has_layout = false;
+  return true;
 }
 
 PixelRect ime_caret_rect(float caret_x, float top, float height, float scale) {

@@ -19,6 +19,13 @@ void apply_display_metrics(HostWindow& window, const WindowGeometry& geometry);
 // geometry with area.
 std::expected<void, std::string> refresh_window_metrics(HostWindow& window);
 
+// The UI host takes the size the window has now (`refresh_window_metrics`), unless its content
+// sizes it. The picture is drawn at the host's size and stretched to the window's, and pointer
+// events are hit-tested on the host's layout, so both follow the window as soon as its size is
+// known; a changed size drops the kept layout, so that a press before the next frame is hit-tested
+// at the new size too. True when the size changed.
+bool follow_window_size(HostWindow& window);
+
 // The scale of the window's display metrics; 1.0 before it has any.
 double window_scale(const HostWindow& window);
 

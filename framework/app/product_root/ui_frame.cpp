@@ -130,6 +130,7 @@ UiFrame layout_stage(UiHostState& state, std::uint64_t tree_hash) {
 
   UiFrame frame;
   frame.roots = std::move(pass.layout.roots);
+  vesk_ui::apply_element_scrolls(frame.roots, state.frame.element_scrolls, kDocumentScrollName);
   if (pass.offset_x != 0.0F) {
     if (vesk_ui::LayoutNode* scroll = find_in_roots(frame.roots, kDocumentScrollName);
         scroll != nullptr && !scroll->children.empty()) {

@@ -11,6 +11,7 @@
 
 #include "framework/app/product_root/surface_state_values.h"
 #include "framework/paint/display_items.h"
+#include "framework/ui/layout/element_scroll.h"
 #include "framework/ui/layout/focus_candidates.h"
 #include "framework/ui/layout/layout_node.h"
 #include "framework/ui/layout/surface_layout.h"
@@ -71,6 +72,8 @@ struct UiFrame {
 struct UiFrameState {
   DocumentScroll scroll;
   bool document_scroll_disabled = false;
+  // Where the user scrolled the tree's own scroll containers to, laid onto every layout.
+  vesk_ui::ElementScrolls element_scrolls;
   std::uint64_t layout_revision = 0;
   // `element_tree_hash` of the root at the last build (0: none yet) and the hash of the frame size
   // and insets.

@@ -152,6 +152,8 @@ struct CursorEntered {
 struct CursorLeft {
   bool operator==(const CursorLeft&) const = default;
 };
+// Wheel amounts point the way the content scrolls: positive y toward its end (the wheel turned
+// down), positive x toward its right; scroll offsets add them as they are.
 struct LineDelta {
   float x = 0.0F;
   float y = 0.0F;

@@ -346,11 +346,12 @@ class X11EventLoop final : public ShellEventLoop {
 
   void dispatch_button(const ShellHandler& handler, Window window, const XButtonEvent& button) {
     const bool pressed = button.type == ButtonPress;
-    // Buttons 4 to 7 are the wheel, one line per press (up, down, left, right).
+    // Buttons 4 to 7 are the wheel, one line per press (up, down, left, right); down and right
+    // move the content toward its end, so they count positive.
     if (button.button >= 4 && button.button <= 7) {
       if (!pressed) return;
-      const float x = button.button == 6 ? 1.0F : button.button == 7 ? -1.0F : 0.0F;
-      const float y = button.button == 4 ? 1.0F : button.button == 5 ? -1.0F : 0.0F;
+      const float x = button.button == 6 ? -1.0F : button.button == 7 ? 1.0F : 0.0F;
+      const float y = button.button == 4 ? -1.0F : button.button == 5 ? 1.0F : 0.0F;
       send(handler, window, window_event::MouseWheel{window_event::LineDelta{x, y}});
       return;
     }

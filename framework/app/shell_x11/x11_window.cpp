@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "framework/app/shell/window_queries.h"
 #include "framework/app/shell_x11/x11_connection.h"
@@ -215,16 +216,30 @@ std::optional<PixelPoint> X11Window::ime_spot() const {
 void X11Window::apply_activation_policy(ActivationPolicy policy) {
   if (request_.level != WindowLevel::Normal) return;
   const bool skip = policy == ActivationPolicy::Accessory;
-  const Atom state = connection_->atom("_NET_WM_STATE");
-  const Atom skip_taskbar = connection_->atom("_NET_WM_STATE_SKIP_TASKBAR");
-  if (skip) {
-    XChangeProperty(connection_->display(), window_, state, XA_ATOM, 32, PropModeAppend,
-                    reinterpret_cast<const unsigned char*>(&skip_taskbar), 1);
+  // A window the manager holds (shown or iconified) changes state only through the manager; a
+  // withdrawn one carries its state in the property, which the manager reads at the next map.
+  if (is_visible() || is_miniaturised()) {
+    change_net_wm_state(*connection_, window_, "_NET_WM_STATE_SKIP_TASKBAR", skip);
   } else {
-    XDeleteProperty(connection_->display(), window_, state);
+    // Only the one atom changes: the window's other states stand, and none is listed twice.
+    Display* display = connection_->display();
+    const Atom state = connection_->atom("_NET_WM_STATE");
+    const auto skip_taskbar = static_cast<long>(connection_->atom("_NET_WM_STATE_SKIP_TASKBAR"));
+    std::vector<long> atoms;
+    if (const auto current = vesk_platform::read_window_property(display, window_, state, XA_ATOM, 64)) {
+      atoms = current->longs;
+    }
+    std::erase(atoms, skip_taskbar);
+    if (skip) atoms.push_back(skip_taskbar);
+    if (atoms.empty()) {
+      XDeleteProperty(display, window_, state);
+    } else {
+      XChangeProperty(display, window_, state, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+    }
   }
-  if (is_visible()) change_net_wm_state(*connection_, window_, "_NET_WM_STATE_SKIP_TASKBAR", skip);
-  XFlush(connection_->display());
+  // A round trip, so that other clients (a taskbar, a test) read the new state once this returns.
+  XSync(connection_->display(), False);
 }
 
 }  // namespace vesk_app::x11_shell

@@ -14,6 +14,7 @@
 #include "framework/app/blank_text.h"
 #include "framework/app/product_root/host_environment_values.h"
 #include "framework/app/product_root/ui_host.h"
+#include "framework/app/window_input/container_scrolling.h"
 #include "framework/app/window_input/pointer_dispatch.h"
 #include "framework/ui/focus/focus_notify.h"
 #include "framework/ui/input/key_routing.h"
@@ -123,15 +124,27 @@ DispatchOutcome key_pressed(HostWindow& window, const host_event::Key& key) {
     input.keyboard_pressed = KeyboardPressed{key.key, *focus.focused};
   }
   const bool moved = focus.focused != before;
-  if (moved && focus.focused) UiHost::focus_text_input(state, *focus.focused);
+  if (moved && focus.focused) {
+    UiHost::focus_text_input(state, *focus.focused);
+    scroll_into_view(state, *focus.focused);
+  }
   append_key_log(input, routed);
+
+  // A key nothing took pages the scroll container the user is in; behind an open trap the
+  // containers under it stay where they are.
+  bool scrolled = false;
+  if (!handler_handled && !moved && !vesk_ui::innermost_trap(focus.scopes)) {
+    if (const std::optional<ScrollKeyMove> move = scroll_key_move(key.key, event.modifiers)) {
+      scrolled = key_scroll_containers(state, *move);
+    }
+  }
 
   bool anchored = false;
   if (is_enter(key.key) && !moved && !handler_handled && !vesk_ui::innermost_trap(focus.scopes) && focus.focused) {
     anchored = scroll_to_anchor(window, *focus.focused);
   }
   publish_pointer_state(state);
-  if (handler_handled || moved || anchored) {
+  if (handler_handled || moved || anchored || scrolled) {
     input.consumed_keys.push_back(key.key);
     return {std::nullopt, true};
   }
@@ -337,6 +350,7 @@ void reset_input_interaction(UiHostState& state) {
   input.consumed_keys.clear();
   input.pressed_pointer.reset();
   input.touches.clear();
+  input.scroll_bar_drag.reset();
   publish_pointer_state(state);
 }
 

@@ -58,6 +58,13 @@ class ByteLog {
   std::deque<std::uint8_t> entries_;
 };
 
+// A scroll bar's thumb held by the pointer: the container, and where the drag started.
+struct ScrollBarDrag {
+  std::string container;
+  float start_y = 0.0F;
+  float start_offset = 0.0F;
+};
+
 struct HostInputInteraction {
   vesk_ui::KeyboardState keyboard;
   std::optional<PressedPointer> pressed_pointer;
@@ -76,6 +83,7 @@ struct HostInputInteraction {
   ByteLog first_log;
   ByteLog second_log;
   bool scroll_settled = true;
+  std::optional<ScrollBarDrag> scroll_bar_drag;
 };
 
 }  // namespace vesk_app

@@ -11,6 +11,7 @@
 #include "framework/app/host_window/window_metrics.h"
 #include "framework/app/product_root/host_text_queries.h"
 #include "framework/app/product_root/runtime_view.h"
+#include "framework/app/window_input/container_scrolling.h"
 #include "framework/ui/focus/focus_notify.h"
 #include "framework/ui/input/dismiss_callback.h"
 #include "framework/ui/input/focus_sync.h"
@@ -260,6 +261,19 @@ bool dispatch_pointer(HostWindow& window, PointerKind kind, const std::optional<
   const std::optional<std::string> target = kind == PointerKind::Leave ? std::nullopt : target_in;
   const std::optional<std::string> focused_before = state.interaction.surface.focus.focused;
 
+  // A scroll bar lies above the content it scrolls: its press and drag reach nothing below it.
+  // Behind an open trap (a menu) the bars stay still, as the wheel does there.
+  const bool bar_kind = kind == PointerKind::Move || kind == PointerKind::Release || kind == PointerKind::Cancel ||
+                        (kind == PointerKind::Press && !traps_focus(state));
+  if (bar_kind && scroll_bar_pointer(state, roots, kind, x, y)) {
+    input.pointer_inside = kind != PointerKind::Cancel && kind != PointerKind::Leave;
+    input.pointer_x = x;
+    input.pointer_y = y;
+    input.last_pressed.reset();
+    publish_pointer_state(state);
+    return true;
+  }
+
   if (kind == PointerKind::Press || kind == PointerKind::Move || kind == PointerKind::Leave) {
     update_hover(input, *tree, rects, target, x, y);
   }
@@ -313,7 +327,9 @@ bool dispatch_pointer(HostWindow& window, PointerKind kind, const std::optional<
   follow_focus(state, focused_before);
 
   if (!handled && !traps_focus(state)) {
-    if (kind == PointerKind::Wheel) handled = scroll_document(state, dx, dy);
+    if (kind == PointerKind::Wheel) {
+      handled = wheel_scroll_containers(state, roots, x, y, dy) || scroll_document(state, dx, dy);
+    }
     if (kind == PointerKind::Press && target) handled = scroll_to_anchor(window, *target) || handled;
   }
   publish_pointer_state(state);

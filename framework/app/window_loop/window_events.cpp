@@ -22,11 +22,12 @@ namespace {
 
 namespace we = window_event;
 
-// A new size or scale: the presenter follows the window's physical size, and the pacing follows
-// the display the window may now be on.
+// A new size or scale: the presenter and the UI host's layout follow the window's size, and the
+// pacing follows the display the window may now be on.
 void apply_new_size(WindowedLoop& loop, HostWindow& window, MainQueue& queue, PixelSize size) {
   window.occluded = false;
   resize_presenter(window.presenter, size);
+  (void)follow_window_size(window);
   window.redraw_interval =
       compute_redraw_interval({window.frame_driver.rate_copy, loop.app.config.target_fps,
                                loop.app.config.display_pacing, display_refresh(queue, window.native_window)});

@@ -113,6 +113,9 @@ void run_window_frame(WindowedLoop& loop, std::size_t index, ShellEventLoop& eve
   MainQueue& queue = event_loop.main_queue();
   const auto now = loop.clock->now();
   if (wait_for_window_area(window, inner_size_on_main(queue, window.native_window), now)) return;
+  // The size the server gave the window may be newer than the last resize event: this frame lays
+  // out, paints and hit-tests at the size it will be shown at.
+  (void)follow_window_size(window);
   auto_size_window(queue, window);
   const std::optional<double> interval = record_frame_interval(window, now);
   (void)update_ui_frame(window.frame_driver, window.product_root, interval.value_or(0.0));

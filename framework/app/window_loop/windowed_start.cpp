@@ -8,6 +8,7 @@
 #include <mutex>
 #include <utility>
 
+#include "framework/app/font_manifest_loader.h"
 #include "framework/app/product_root/frame_driver.h"
 #include "framework/app/product_root/surface_capabilities.h"
 #include "framework/app/product_root/ui_host.h"
@@ -54,6 +55,21 @@ std::mutex& host_slot_mutex() {
 std::shared_ptr<const WindowedHost>& host_slot() {
   static std::shared_ptr<const WindowedHost> host;
   return host;
+}
+
+// Whether the application configured the root's fonts itself; a new root's stack has nothing.
+bool has_own_fonts(const vesk_text::FontStack& fonts) {
+  return fonts.primary_faces || fonts.system_ui_fallback || !fonts.families.empty() || !fonts.fallbacks.empty();
+}
+
+// The fonts every window of the run measures, breaks, hit-tests and paints its text with: the
+// root's own, or else the application's font manifest, whose stack falls back to the system UI
+// faces and the system's fallback chains. Without them text would be drawn in the cell font.
+std::expected<vesk_text::FontStack, RunError> window_fonts(const ProductRoot& root, const AppConfig& config) {
+  if (has_own_fonts(root.fonts)) return root.fonts;
+  std::expected<vesk_text::FontStack, FontError> loaded = load_font_manifest();
+  if (!loaded) return std::unexpected(host_error(fmt::format("{}'s fonts: {}", config.title, loaded.error())));
+  return std::move(*loaded);
 }
 
 RunExit exit_for_code(std::uint8_t code) {
@@ -137,6 +153,9 @@ std::expected<WindowedLoop, RunError> build_windowed_loop(ProductRoot root, cons
   app.presenters = host.presenters;
   app.accessibility_adapters = host.accessibility_adapters;
 
+  std::expected<vesk_text::FontStack, RunError> fonts = window_fonts(root, config);
+  if (!fonts) return std::unexpected(std::move(fonts.error()));
+  root.fonts = *fonts;
   auto main = build_host_window(std::string(kRootWindowName), root_window_spec(config), std::move(root), config,
                                 loop.clock->now());
   if (!main) return std::unexpected(std::move(main.error()));
@@ -145,6 +164,7 @@ std::expected<WindowedLoop, RunError> build_windowed_loop(ProductRoot root, cons
   for (const WindowSpec& spec : launch.windows) {
     ProductRoot window_root = product_root_new(root_name + "." + spec.name);
     window_root.control = control;
+    window_root.fonts = *fonts;
     if (spec.root_view && *spec.root_view) window_root = product_root_with_element(std::move(window_root), (*spec.root_view)());
     auto window = build_host_window(spec.name, spec, std::move(window_root), config, loop.clock->now());
     if (!window) return std::unexpected(std::move(window.error()));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -142,6 +144,21 @@ const vesk_text::FaceList* fallback_faces_for(const FontStack& stack, char32_t c
   return nullptr;
 }
 
+// Once a process: every later run would say the same, and a frame paints many runs.
+void report_cell_font_fallback(std::string_view family) {
+  static std::once_flag reported;
+  std::call_once(reported, [family] {
+    if (family.empty() || family == "ui") {
+      std::fputs("vesk: text: no face for the UI font family (neither the application's fonts nor the system UI "
+                 "faces); text is drawn in the built-in cell font\n",
+                 stderr);
+    } else {
+      std::fprintf(stderr, "vesk: text: no face for the font family `%.*s`; text is drawn in the built-in cell font\n",
+                   static_cast<int>(family.size()), family.data());
+    }
+  });
+}
+
 std::vector<GlyphEntry> cell_font_layout(const TextRunRequest& request, const FontStack& stack) {
   // A NaN size is taken as the smallest, like any other size below it.
   const float size = request.size > 8.0f ? request.size : 8.0f;
@@ -253,7 +270,10 @@ std::vector<GlyphEntry> draw_text_run(const TextRunRequest& raw, const FontStack
   TextRunRequest request = raw;
   if (request.weight == 0) request.weight = 400;
   request.weight = std::min<std::uint16_t>(request.weight, 1000);
-  if (!vesk_text::faces_for_family(stack, request.family_key)) return cell_font_layout(request, stack);
+  if (!vesk_text::faces_for_family(stack, request.family_key)) {
+    report_cell_font_fallback(request.family);
+    return cell_font_layout(request, stack);
+  }
 
   const float size = request.size > 1.0f ? request.size : 1.0f;
   const float line_height =

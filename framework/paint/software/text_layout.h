@@ -4,7 +4,9 @@
 // canvas and the GPU renderer draw the same entries.
 //
 // Characters no face covers are recorded in the stack's missing code points (a set shared by the
-// stack's copies, outside its fingerprint) and drawn as the cell font's box.
+// stack's copies, outside its fingerprint) and drawn as the cell font's box. The first run of the
+// process that has no face at all says so on standard error, once: capitals and boxes on screen
+// then come from a missing font, not from the text.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,7 @@ namespace vesk_paint::software {
 struct TextRunRequest {
   std::string_view text;
   std::uint64_t family_key = 0;
+  std::string_view family;  // the name the key was made from, for the log; empty the UI family
   std::uint16_t weight = 400;  // 0 is read as 400, above 1000 as 1000
   std::uint8_t italic = 0;
   std::uint8_t tabular_figures = 0;

@@ -276,6 +276,7 @@ TextRunRequest text_run_request(const vesk_ui::PaintOp::Text& op) {
   TextRunRequest request;
   request.text = op.text;
   request.family_key = vesk_text::font_family_key(op.family);
+  request.family = op.family;
   request.weight = op.weight == 0 ? std::uint16_t{400} : std::min<std::uint16_t>(op.weight, 1000);
   request.italic = op.italic;
   request.tabular_figures = op.tabular_figures;

@@ -239,7 +239,7 @@ TEST(HeadlessDictation, AHeldShortcutRecordsStreamsCleansAndInsertsTheSpokenText
   RunningService running(std::move(service), std::move(inbox_rx), inbox_tx);
   ChordTable chords;
   chords[*id] = ShortcutBinding{{DictationAction::Dictate}, murmel::Trigger::Hold};
-  send_service_event(inbox_tx, ServiceEvent{ServiceEvent::ShortcutsRegistered{chords, {}}});
+  send_service_event(inbox_tx, ServiceEvent{ServiceEvent::ShortcutsRegistered{chords, {}, {}}});
   auto forwarder = std::make_unique<ShortcutForwarder>(**listener, inbox_tx);
 
   // Speech from well before the press until after the release.

@@ -51,7 +51,7 @@ TEST_F(AccountPageTest, RowsFollowTheAccountState) {
     Texts texts;
   };
   const Texts consequences = {"Your usage history on our servers is deleted.", "Your sign-in is deleted and you are signed out.",
-                              "Your dictation history on this Mac is kept."};
+                              "Your dictation history on this computer is kept."};
   const std::vector<Case> cases = {
       {"signed out", account(state::SignedOut{}),
        {"Not signed in", "Sign in to use Murmel's speech service.", "Sign in"}},

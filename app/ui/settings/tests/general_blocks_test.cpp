@@ -167,8 +167,8 @@ TEST(PermissionRow, ShowsItsTextsAndItsButtonAsksForItsKind) {
   // The block lists Accessibility, Input Monitoring, then the Microphone.
   const std::vector<std::string> block = texts_of(permissions_block(shown, view::LIGHT_PALETTE, ENGLISH, handle));
   EXPECT_EQ(block, (std::vector<std::string>{"Permissions", "Accessibility", "Types the text where your cursor is.", "Allow",
-                                             "Input Monitoring", "Notices when you hold fn.", "Allowed", "Microphone",
-                                             "Hears you only while you hold fn.", "Allowed"}));
+                                             "Input Monitoring", "Notices when you hold your shortcut.", "Allowed", "Microphone",
+                                             "Hears you only while you hold your shortcut.", "Allowed"}));
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ TEST(HistoryTexts, ListKeyIsTheQueryThenEachIdWithItsStatus) {
 TEST_F(HistoryPageTest, ListShowsFiftyRowsOrNothingYetAndRowsOfferWhatTheItemAllows) {
   UiState shown;
   EXPECT_EQ(texts_of(history_list(shown, NOW, view::LIGHT_PALETTE, 0, handle)),
-            (std::vector<std::string>{"Nothing yet", "Hold fn in any app and speak."}));
+            (std::vector<std::string>{"Nothing yet", "Hold your shortcut in any app and speak."}));
 
   for (std::int64_t id = 1; id <= 51; ++id) shown.history.push_back(item(id, "text " + std::to_string(id)));
   const Element list = history_list(shown, NOW, view::LIGHT_PALETTE, 0, handle);

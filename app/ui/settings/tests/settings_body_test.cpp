@@ -10,6 +10,7 @@
 #include "app/ui/settings/settings_body.h"
 #include "app/ui/settings/tests/state_rig.h"
 #include "app/ui/widgets/tests/view_fixture.h"
+#include "framework/ui/input/key_routing.h"
 
 namespace murmel_app::ui::settings {
 namespace {
@@ -119,6 +120,38 @@ TEST_F(SettingsBodyTest, ASwitchPressedOnThePageIsSavedOnceByTheWatch) {
   murmel::Settings expected = before;
   expected.launch_at_login = true;
   EXPECT_EQ(saves[0], expected);
+}
+
+// Every element a pointer can press, on every page, is a tab stop or a focusable kind, and Enter
+// and Space press it; the sidebar's tabs are one roving group whose tab stop is the page shown.
+TEST_F(SettingsBodyTest, TheKeyboardReachesAndPressesWhatThePointerCanPressOnEveryPage) {
+  publish([](UiState& s) { s.permissions = {false, true, state::MicCheck::Working}; });
+  for (std::uint8_t page = 0; page < SETTINGS_PAGES.size(); ++page) {
+    publish([page](UiState& s) { s.page = page; });
+    MountedView view(view::LIGHT_PALETTE, body(), 720.0f, 520.0f);
+    std::vector<const Element*> pressable;
+    const auto walk = [&pressable](const auto& self, const Element& element) -> void {
+      if (element.handlers.press) pressable.push_back(&element);
+      for (const Element& child : element.children) self(self, child);
+    };
+    walk(walk, view.tree());
+    EXPECT_GE(pressable.size(), SETTINGS_PAGES.size()) << SETTINGS_PAGES[page].id << ": the sidebar's tabs at least";
+    for (const Element* element : pressable) {
+      const auto& kind = element->kind.value;
+      const bool focusable_kind = std::holds_alternative<vesk_ui::ElementKind::Switch>(kind) ||
+                                  std::holds_alternative<vesk_ui::ElementKind::Button>(kind) ||
+                                  std::holds_alternative<vesk_ui::ElementKind::Link>(kind);
+      EXPECT_TRUE(element->style.focus().tab_index.has_value() || focusable_kind)
+          << SETTINGS_PAGES[page].id << ": " << element->name_text() << " takes no focus";
+      EXPECT_TRUE(vesk_ui::is_activatable(*element))
+          << SETTINGS_PAGES[page].id << ": " << element->name_text() << " is not pressed by Enter or Space";
+    }
+    EXPECT_TRUE(view.element("sidebar").style.focus().roving.has_value());
+    for (std::size_t index = 0; index < SETTINGS_PAGES.size(); ++index) {
+      const Element& item = view.element("sidebar." + std::string(SETTINGS_PAGES[index].id));
+      EXPECT_EQ(item.style.focus().tab_index, index == page ? 0 : -1) << SETTINGS_PAGES[index].id;
+    }
+  }
 }
 
 TEST_F(SettingsBodyTest, TheSizeRuleAsksOnlyWhenTheSizeChanges) {

@@ -38,8 +38,11 @@ TEST(ShortcutChoices, ThePickerOffersTheChordsNotListedInTableOrder) {
   std::vector<std::string> ids;
   for (const SelectOption& option : options) ids.push_back(option.value);
   EXPECT_EQ(ids, (std::vector<std::string>{"fn-lshift", "ropt", "rcmd", "rctrl", "ctrl-shift-space", "opt-space"}));
-  EXPECT_EQ(options[0].label, "fn \xE2\x87\xA7");
-  EXPECT_EQ(options[1].label, "right \xE2\x8C\xA5");
+  // Labelled as a PC keyboard names the keys, a right-hand modifier with its side.
+  std::vector<std::string> labels;
+  for (const SelectOption& option : options) labels.push_back(option.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Fn Shift", "Right Alt", "Right Super", "Right Ctrl", "Ctrl Shift Space",
+                                              "Alt Space"}));
 
   std::vector<Shortcut> everything;
   for (const OfferedChord& chord : offered_chords()) everything.push_back(Shortcut{chord.keys, Trigger::Hold});

@@ -47,7 +47,7 @@ TEST(TrayMenuModel, HasThirteenRowsInOrder) {
   EXPECT_EQ(seen, commands);
   EXPECT_EQ(separators, (std::vector<std::size_t>{2, 6, 12}));
   EXPECT_EQ(labels(model),
-            (std::vector<std::string>{"Murmel — Ready", "", "Dictate    fn", "Translate    fn ⇧", "Ask    fn Space", "",
+            (std::vector<std::string>{"Murmel — Ready", "", "Dictate    Fn", "Translate    Fn Shift", "Ask    Fn Space", "",
                                       "Copy last result", "Sign in…", "History…", "Settings…", "How to dictate…", "",
                                       "Quit Murmel"}));
   for (std::size_t row : {1, 3, 4, 5, 7}) EXPECT_FALSE(model[row - 1].enabled) << "row " << row;
@@ -85,9 +85,9 @@ TEST(TrayMenuModel, FollowsTheSnapshot) {
          s.settings.shortcuts.dictate = {Shortcut{{NamedKey::RightOption, NamedKey::Space}},
                                          Shortcut{{NamedKey::Fn}}};
        },
-       3, "Dictate    ⌥ Space"},
+       3, "Dictate    Right Alt Space"},
       {"a character key", [](UiState& s) { s.settings.shortcuts.ask = {Shortcut{{NamedKey::LeftCommand, murmel::CharKey{U'k'}}}}; },
-       5, "Ask    ⌘ K"},
+       5, "Ask    Super K"},
       {"empty dictate list", [](UiState& s) { s.settings.shortcuts.dictate.clear(); }, 3, "Dictate"},
       {"a chord without keys", [](UiState& s) { s.settings.shortcuts.translate = {Shortcut{}}; }, 4, "Translate"},
   };
@@ -110,8 +110,8 @@ TEST(TrayMenuModel, TranslatesEveryLabelButNotTheGlyphs) {
   state.settings.interface_language = murmel::InterfaceLanguage::ZhHk;
   state.settings.shortcuts.dictate = {Shortcut{{NamedKey::RightOption, NamedKey::Space}}};
   const auto model = tray_menu_model(state);
-  EXPECT_EQ(labels(model), (std::vector<std::string>{"Murmel — 就緒", "", "口述    ⌥ Space", "翻譯    fn ⇧",
-                                                     "提問    fn Space", "", "複製上一個結果", "登入…", "記錄…", "設定…",
+  EXPECT_EQ(labels(model), (std::vector<std::string>{"Murmel — 就緒", "", "口述    Right Alt Space", "翻譯    Fn Shift",
+                                                     "提問    Fn Space", "", "複製上一個結果", "登入…", "記錄…", "設定…",
                                                      "如何口述…", "", "結束 Murmel"}));
   state.settings.interface_language = murmel::InterfaceLanguage::ZhCn;
   EXPECT_EQ(label(tray_menu_model(state), 9), "记录…");

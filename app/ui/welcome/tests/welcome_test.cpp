@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -116,6 +117,52 @@ TEST_F(WelcomeTest, TryStepCountsOnlyDictationsAfterItWasBuiltAndSummaryShowsSho
   EXPECT_TRUE(shows(view, "Ask"));
   view.press("welcome.done");
   EXPECT_EQ(finishes(), 1);
+}
+
+// X11 never delivers Fn: the steps that tell a user which chord to hold name only the chords the
+// listener took, and say where to set one when a mode has none.
+TEST_F(WelcomeTest, TheShortcutStepsNameOnlyChordsTheListenerTookAndSayWhereToSetOne) {
+  using murmel::NamedKey;
+  using Keys = std::vector<std::vector<murmel::ShortcutKey>>;
+  const std::string none = "No working shortcut";
+  const std::string where = "Choose one on the Shortcuts page of Settings.";
+  struct Case {
+    const char* name;
+    std::optional<Keys> taken;
+    std::vector<std::string> summary;  // the card's texts and what follows it, in order
+    std::vector<std::string> try_card;
+  };
+  const std::vector<Case> cases = {
+      {"before the listener's first pass", std::nullopt,
+       {"Dictate", "Right Ctrl", "Translate", "Fn", "Shift", "Ask", none, where},
+       {"Dictate", "Right Ctrl"}},
+      {"every chord refused", Keys{}, {"Dictate", none, "Translate", none, "Ask", none, where}, {"Dictate", none, where}},
+      {"the second dictate chord taken", Keys{{NamedKey::Fn, NamedKey::LeftShift}, {NamedKey::RightOption}},
+       {"Dictate", "Right Alt", "Translate", "Fn", "Shift", "Ask", none, where},
+       {"Dictate", "Right Alt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    change([&](UiState& s) {
+      s.settings.shortcuts.dictate = {murmel::Shortcut{{NamedKey::RightControl}}, murmel::Shortcut{{NamedKey::RightOption}}};
+      s.settings.shortcuts.translate = {murmel::Shortcut{{NamedKey::Fn, NamedKey::LeftShift}}};
+      s.settings.shortcuts.ask.clear();
+      s.registered_shortcut_keys = c.taken;
+    });
+    MountedView summary = mount(3);
+    EXPECT_EQ(texts_of(summary.element("welcome.shortcuts")), c.summary);
+    MountedView trying = mount(2);
+    EXPECT_EQ(texts_of(trying.element("welcome.try-shortcut")), c.try_card);
+  }
+
+  // A later pass that takes a chord shows it on the step already open, and the hint goes.
+  change([](UiState& s) { s.registered_shortcut_keys = Keys{}; });
+  MountedView view = mount(2);
+  EXPECT_TRUE(shows(view, where));
+  change([](UiState& s) { s.registered_shortcut_keys = Keys{{NamedKey::RightOption}}; });
+  view.frame();
+  EXPECT_EQ(texts_of(view.element("welcome.try-shortcut")), (std::vector<std::string>{"Dictate", "Right Alt"}));
+  EXPECT_FALSE(shows(view, where));
 }
 
 TEST_F(WelcomeTest, AnyOtherStepKeyIsTheSummary) {

@@ -20,6 +20,7 @@
 #include "framework/ui/layout/layout_driver.h"
 #include "framework/ui/layout/tree_queries.h"
 #include "framework/paint/software/software_canvas.h"
+#include "framework/ui/measure/tests/real_fonts.h"
 #include "framework/math/colour.h"
 
 namespace murmel_app::ui::widgets::testing {
@@ -100,6 +101,11 @@ MountedView::MountedView(const view::WindowPalette& palette, vesk_ui::Element el
   root_.logical_width = width;
   root_.logical_height = height;
   root_.root_element = std::move(box);
+  // Measured and drawn in the face a window uses, as the program does; without it every text
+  // would be the cell font's estimate and capitals.
+  auto fonts = vesk_ui::testing::real_font_stack();
+  EXPECT_TRUE(fonts.has_value()) << fonts.error();
+  if (fonts) root_.fonts = std::move(*fonts);
   vesk_app::ui_host_ensure_built(root_);
   EXPECT_TRUE(root_.mounted) << "the view did not mount";
   frame_ = vesk_app::UiHost::build_frame(root_.ui_host);

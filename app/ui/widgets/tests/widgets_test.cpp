@@ -109,14 +109,13 @@ TEST(SectionCardTest, RowsAreSeparatedByIndentedHairlinesInsideAClippedCard) {
   EXPECT_EQ(layout.root().children.at(1).height(), 44.0f + 1.0f + 44.0f);
 }
 
-TEST(KeycapRowTest, ARightHandModifierHasTheUntranslatedCaptionBeforeItsCap) {
+TEST(KeycapRowTest, EachKeyIsOneCapNamedAsThePcKeyboardNamesIt) {
   const std::uint32_t keys[] = {key_value(murmel::NamedKey::RightOption), key_value(murmel::NamedKey::Space)};
   for (const std::uint8_t language : {std::uint8_t{0}, std::uint8_t{2}}) {
     const Element row = keycap_row(keys, language, LIGHT_PALETTE);
-    EXPECT_EQ(texts_of(row), (std::vector<std::string>{"right", "⌥", "Space"})) << int{language};
-    ASSERT_EQ(row.children.size(), 3u);
-    EXPECT_EQ(fixed_colour(row.children[0].style.fg()), LIGHT_PALETTE.text_muted);
-    const Element& cap = row.children[1];
+    EXPECT_EQ(texts_of(row), (std::vector<std::string>{"Right Alt", "Space"})) << int{language};
+    ASSERT_EQ(row.children.size(), 2u);
+    const Element& cap = row.children[0];
     EXPECT_EQ(cap.style.height(), vesk_ui::OptionalFloat(22.0f));
     EXPECT_EQ(cap.style.radius(), 4.0f);
     EXPECT_EQ(cap.style.prop_30(), 1.0f);
@@ -124,12 +123,8 @@ TEST(KeycapRowTest, ARightHandModifierHasTheUntranslatedCaptionBeforeItsCap) {
     doubled.a *= 2.0f;
     EXPECT_EQ(fixed_colour(cap.style.border_color()), doubled);
   }
-  for (const std::uint32_t value : {0x110002u, 0x110004u, 0x110006u, 0x110008u}) EXPECT_TRUE(is_right_hand_modifier(value));
-  for (const std::uint32_t value : {0x110000u, 0x110001u, 0x110003u, 0x110005u, 0x110007u, 0x110009u, 0x4bu}) {
-    EXPECT_FALSE(is_right_hand_modifier(value)) << value;
-  }
   const std::uint32_t left[] = {key_value(murmel::NamedKey::LeftShift), 0x4b};
-  EXPECT_EQ(texts_of(keycap_row(left, 0, LIGHT_PALETTE)), (std::vector<std::string>{"⇧", "K"}));
+  EXPECT_EQ(texts_of(keycap_row(left, 0, LIGHT_PALETTE)), (std::vector<std::string>{"Shift", "K"}));
 }
 
 TEST(StepHeaderTest, MarkersAndConnectorsFollowTheCurrentStep) {

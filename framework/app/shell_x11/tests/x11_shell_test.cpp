@@ -154,18 +154,24 @@ TEST_F(X11Shell, ADeadKeyGivesItsCharacter) {
   EXPECT_EQ(window_events_of<window_event::Keyboard>(events).front().key.logical_key, "\u00B4");
 }
 
-TEST_F(X11Shell, WheelButtonFourIsOneLine) {
+// Each wheel button is one line the way it turns the content: up and left toward the start.
+TEST_F(X11Shell, EachWheelButtonIsOneLineItsWay) {
   open_loop();
   auto window = shown_window(ordinary_window_request("main", {100.0, 100.0}, true, false));
   const PixelPoint origin = window->outer_position();
   XTestFakeMotionEvent(injector_, -1, origin.x + 10, origin.y + 10, CurrentTime);
-  XTestFakeButtonEvent(injector_, 4, True, CurrentTime);
-  XTestFakeButtonEvent(injector_, 4, False, CurrentTime);
+  const std::vector<window_event::LineDelta> expected{{0.0F, -1.0F}, {0.0F, 1.0F}, {-1.0F, 0.0F}, {1.0F, 0.0F}};
+  for (unsigned button = 4; button <= 7; ++button) {
+    XTestFakeButtonEvent(injector_, button, True, CurrentTime);
+    XTestFakeButtonEvent(injector_, button, False, CurrentTime);
+  }
   XSync(injector_, False);
-  const Events events =
-      run_until([](const Events& e) { return !window_events_of<window_event::MouseWheel>(e).empty(); });
-  EXPECT_EQ(window_events_of<window_event::MouseWheel>(events).front(),
-            (window_event::MouseWheel{window_event::LineDelta{0.0F, 1.0F}}));
+  const Events events = run_until([](const Events& e) { return window_events_of<window_event::MouseWheel>(e).size() >= 4; });
+  std::vector<window_event::MouseWheel> wheels = window_events_of<window_event::MouseWheel>(events);
+  ASSERT_EQ(wheels.size(), expected.size());
+  for (std::size_t index = 0; index < expected.size(); ++index) {
+    EXPECT_EQ(wheels[index], (window_event::MouseWheel{expected[index]})) << "button " << index + 4;
+  }
   EXPECT_EQ(loop_->pointer_location(), (PixelPoint{origin.x + 10, origin.y + 10}));
 }
 

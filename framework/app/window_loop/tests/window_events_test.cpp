@@ -18,6 +18,7 @@
 #include "framework/app/window_loop/tests/empty_tree.h"
 #include "framework/app/window_loop/run_exit.h"
 #include "framework/app/window_loop/tests/loop_fixture.h"
+#include "framework/app/window_input/pointer_dispatch.h"
 #include "framework/testing/scratch_dir.h"
 
 namespace vesk_app {
@@ -374,6 +375,60 @@ TEST(WindowEvents, APresentWithoutAFrameEndsTheFrame) {
   EXPECT_TRUE(world.services().capture_answers.empty());
   EXPECT_EQ(rig.fixture.app().run_error, std::nullopt);
   EXPECT_EQ(rig.fixture.shell.exits, 0);
+}
+
+// A window given a new content size (the application asked for one, or the window manager gave
+// one) is laid out, painted and hit-tested at that size from then on: a press on what the new
+// picture shows hits it even before the next frame, and the frame draws at the window's own size
+// instead of stretching a picture laid out for the old one. The server's size counts even when its
+// resize event has not been read yet.
+TEST(WindowEvents, ANewWindowSizeIsLaidOutPaintedAndHitTestedAtOnce) {
+  struct Case {
+    const char* what;
+    std::uint32_t width_px;
+    std::uint32_t height_px;
+    bool resize_event;
+  };
+  const Case cases[] = {{"larger, with its event", 1440, 1040, true},
+                        {"smaller, with its event", 1120, 880, true},
+                        {"larger, its event not read yet", 1600, 1100, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EventRig rig;
+    HostWindow& window = rig.fixture.window(0);
+    // The factory's presenters show 800 x 600 pixels at scale 2; this one reports what the server would.
+    auto geometry = std::make_shared<WindowGeometry>(rig.factory->geometry);
+    auto* presenter = std::get_if<CpuPresenterUnsized>(&window.presenter);
+    ASSERT_NE(presenter, nullptr);
+    presenter->presenter->geometry = [geometry](const NativeWindow&) { return *geometry; };
+    UiHost::set_root_element(window.product_root.ui_host, vesk_ui::Element::with_name("whole"));
+    rig.send(0, we::RedrawRequested{});
+    ASSERT_EQ(window.surface_frame.canvas.width, 800U);
+
+    *geometry = WindowGeometry{2.0, 60.0, c.width_px, c.height_px, true};
+    rig.native(0)->set_content_size_points({c.width_px / 2.0, c.height_px / 2.0});
+    const float width = static_cast<float>(c.width_px) / 2.0F;
+    const float height = static_cast<float>(c.height_px) / 2.0F;
+    const auto hits_the_new_size = [&] {
+      EXPECT_EQ(hit_test_point(window, width - 1.0F, height - 1.0F).target, "whole");
+      EXPECT_EQ(hit_test_point(window, width + 1.0F, height + 1.0F).target, std::nullopt);
+    };
+    if (c.resize_event) {
+      rig.send(0, we::Resized{c.width_px, c.height_px});
+      hits_the_new_size();
+    }
+    rig.send(0, we::RedrawRequested{});
+    EXPECT_EQ(window.product_root.ui_host.width, width);
+    EXPECT_EQ(window.product_root.ui_host.height, height);
+    EXPECT_EQ(window.product_root.logical_width, width);
+    ASSERT_TRUE(window.surface_frame.last_report);
+    EXPECT_EQ(window.surface_frame.last_report->pixel_width, c.width_px);
+    EXPECT_EQ(window.surface_frame.last_report->pixel_height, c.height_px);
+    EXPECT_EQ(std::make_pair(rig.factory->shown->width, rig.factory->shown->height),
+              std::make_pair(c.width_px, c.height_px));
+    hits_the_new_size();
+    EXPECT_EQ(rig.fixture.app().run_error, std::nullopt);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 // Insertion into a real GTK 3 window on a private X server and session bus with the AT-SPI bus.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,62 +12,14 @@
 // After gtest: Xlib's None macro would break its headers.
 #include <X11/Xlib.h>
 
+#include "framework/testing/openbox_session.h"
+
 namespace vesk_platform {
 namespace {
 
 using namespace std::chrono_literals;
 
-// An EWMH window manager on the test's display, ended with the test.
-class Openbox {
- public:
-  explicit Openbox(const std::string& display) : display_(display) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      setenv("DISPLAY", display.c_str(), 1);
-      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~Openbox() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  // Waits for the root window to name a supporting window manager, woken by its property changes.
-  bool wait_until_managing(std::chrono::milliseconds limit = 20s) {
-    Display* d = XOpenDisplay(display_.c_str());
-    if (!d) return false;
-    const Window root = DefaultRootWindow(d);
-    XSelectInput(d, root, PropertyChangeMask);
-    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-    bool managing = false;
-    for (;;) {
-      Atom type = 0;
-      int format = 0;
-      unsigned long count = 0, after = 0;
-      unsigned char* data = nullptr;
-      XGetWindowProperty(d, root, check, 0, 1, False, AnyPropertyType, &type, &format, &count, &after, &data);
-      if (data) XFree(data);
-      if (count > 0) {
-        managing = true;
-        break;
-      }
-      while (XPending(d) > 0) {
-        XEvent event;
-        XNextEvent(d, &event);
-      }
-      pollfd p{ConnectionNumber(d), POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(limit.count())) <= 0) break;
-    }
-    XCloseDisplay(d);
-    return managing;
-  }
-
- private:
-  std::string display_;
-  pid_t pid_ = -1;
-};
+using vesk_testing::Openbox;
 
 using GtkInsertion = GtkFieldsTest;
 

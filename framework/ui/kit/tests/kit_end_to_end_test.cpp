@@ -1,4 +1,4 @@
-// Kit controls laid out by the layout engine: a form field with an error through the semantics
+// Kit controls laid out by the layout engine in a real face: a form field with an error through the semantics
 // build, and an open menu through focus collection and focus sync.
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "framework/ui/layout/focus_candidates.h"
 #include "framework/ui/layout/layout_cache.h"
 #include "framework/ui/layout/layout_driver.h"
+#include "framework/ui/measure/tests/real_fonts.h"
 #include "framework/ui/semantics/semantics_build.h"
 #include "framework/ui/theme/theme.h"
 
@@ -28,7 +29,10 @@ std::vector<LayoutNode> laid_out(const Element& root) {
   return roots;
 }
 
-TEST(KitEndToEnd, AFieldWithAnErrorIsAnInvalidTextFieldLabelledAndDescribedByItsParts) {
+// Laid out as a window lays them out: their texts measured in a real face.
+class KitEndToEnd : public vesk_ui::testing::WithRealFonts {};
+
+TEST_F(KitEndToEnd, AFieldWithAnErrorIsAnInvalidTextFieldLabelledAndDescribedByItsParts) {
   FormFieldSpec spec(Signal<std::string>(std::string("ada")), Signal<bool>(false));
   spec.field_id = "email";
   spec.input_id = "email.input";
@@ -51,7 +55,7 @@ TEST(KitEndToEnd, AFieldWithAnErrorIsAnInvalidTextFieldLabelledAndDescribedByIts
   EXPECT_NE(find_by_name(snapshot->nodes, "email.input.label"), nullptr);
 }
 
-TEST(KitEndToEnd, AnOpenMenuTakesFocusOnItsInitialRow) {
+TEST_F(KitEndToEnd, AnOpenMenuTakesFocusOnItsInitialRow) {
   MenuState state = testing::open_menu_state();
   state.focus_last.set(true);
   const std::vector<MenuItem> items{MenuItem{MenuAction{false, std::nullopt, "cut", "Cut"}},

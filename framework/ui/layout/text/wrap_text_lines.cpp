@@ -58,6 +58,11 @@ void check_char_boundary(std::string_view text, std::size_t at) {
 
 bool ends_with_ellipsis(std::string_view line) { return line.ends_with(kEllipsis); }
 
+// The widest line that fits a wrap width. A box sized by a text's measured width hands that width
+// back through its edges' coordinates, a few units in the last place short in a real face's
+// fractional widths; without the slack the text that sized the box would no longer fit it.
+float fitting_limit(float width, const vesk_text::FontRequest& font);
+
 char32_t first_char(std::string_view cluster) {
   if (cluster.empty()) return U' ';
   std::size_t pos = 0;
@@ -127,7 +132,7 @@ struct ParagraphWrap {
 
 ParagraphWrap wrap_paragraph(std::string_view paragraph, float width, const vesk_text::FontRequest& font,
                              std::uint32_t max_lines, LayoutCache* cache) {
-  const float limit = effective_wrap_width(width, font);
+  const float limit = fitting_limit(width, font);
   LineMeasure measure(font, cache);
   ParagraphWrap out;
   std::string current;
@@ -201,6 +206,16 @@ float effective_wrap_width(float width, const vesk_text::FontRequest& font) {
   return std::max(width, font.size);
 }
 
+namespace {
+
+float fitting_limit(float width, const vesk_text::FontRequest& font) {
+  constexpr float kRelativeSlack = 1e-5f;
+  const float limit = effective_wrap_width(width, font);
+  return limit + std::fabs(limit) * kRelativeSlack;
+}
+
+}  // namespace
+
 TextLines wrap_text_lines(std::string_view text, float width, const vesk_text::FontRequest& font,
                           std::uint32_t max_lines, LayoutCache* cache) {
   if (max_lines == 0) return {std::string()};
@@ -223,7 +238,7 @@ void push_line_limited(TextLines& lines, std::string line, std::uint32_t max_lin
 bool place_graphemes(std::string_view piece, std::string& current, TextLines& lines,
                      const vesk_text::FontRequest& font, std::uint32_t max_lines, float width, bool& truncated,
                      LayoutCache* cache) {
-  const float limit = effective_wrap_width(width, font);
+  const float limit = fitting_limit(width, font);
   LineMeasure measure(font, cache);
   bool placed_all = true;
   vesk_text::for_each_grapheme(piece, [&](std::size_t start, std::size_t end) {
@@ -266,7 +281,7 @@ bool place_graphemes(std::string_view piece, std::string& current, TextLines& li
 
 std::string ellipsize_line(std::string_view line, const vesk_text::FontRequest& font, float width,
                           LayoutCache* cache) {
-  const float limit = effective_wrap_width(width, font);
+  const float limit = fitting_limit(width, font);
   LineMeasure measure(font, cache);
   std::size_t prefix = 0;
   bool stopped = false;

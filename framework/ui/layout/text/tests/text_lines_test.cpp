@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 
 #include "framework/ui/layout/text/text_lines_key.h"
 #include "framework/ui/measure/measure_slot.h"
+#include "framework/ui/measure/tests/real_fonts.h"
 #include "framework/ui/measure/text_measure.h"
 
 namespace vesk_ui {
@@ -35,8 +37,8 @@ TextProperties props_with(std::optional<TextCase> text_case, std::optional<White
 constexpr float kWide = 10000;
 constexpr std::uint32_t kNoLimit = std::numeric_limits<std::uint32_t>::max();
 
-TEST(TextLines, Table) {
-  ASSERT_FALSE(*MeasureSlot::read());
+// The table's widths come from the measure in use, so it holds for every font a window can have.
+void check_text_lines_table() {
   struct Case {
     const char* what;
     std::string text;
@@ -59,7 +61,8 @@ TEST(TextLines, Table) {
        {"aaa", "aaa", "aa"}},
       {"at least one cluster per line", "\u4E00\u4E01", 0, kNoLimit, {}, {"\u4E00", "\u4E01"}},
       {"a combining mark stays with its letter", "e\u0301e\u0301", 0, kNoLimit, {}, {"e\u0301", "e\u0301"}},
-      {"white space at a break goes", "aaa bbb", width_of("aaa"), kNoLimit, {}, {"aaa", "bbb"}},
+      {"white space at a break goes", "aaa bbb", std::max(width_of("aaa"), width_of("bbb")), kNoLimit, {},
+       {"aaa", "bbb"}},
       {"a comma takes the last cluster down", "aaaa,", width_of("aaaa"), kNoLimit, {}, {"aaa", "a,"}},
       {"a closing bracket takes it down", "aaaa)", width_of("aaaa"), kNoLimit, {}, {"aaa", "a)"}},
       {"an exclamation mark takes it down", "aaaa!", width_of("aaaa"), kNoLimit, {}, {"aaa", "a!"}},
@@ -91,6 +94,19 @@ TEST(TextLines, Table) {
   for (const Case& c : cases) {
     EXPECT_EQ(text_lines(c.text, font(), c.max_lines, c.props, c.width), c.lines) << c.what;
   }
+}
+
+TEST(TextLines, Table) {
+  ASSERT_FALSE(*MeasureSlot::read());
+  check_text_lines_table();
+}
+
+// As the windowed program lays text out: in a real face, where each character has its own width.
+class TextLinesInRealFaces : public testing::WithRealFonts {};
+
+TEST_F(TextLinesInRealFaces, Table) {
+  ASSERT_TRUE(*MeasureSlot::read());
+  check_text_lines_table();
 }
 
 TEST(TextLines, AWidthBelowTheFontSizeIsTheFontSize) {

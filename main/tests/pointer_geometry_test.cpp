@@ -1,0 +1,386 @@
+// The real program's main window under a private X server, pressed where its words are drawn: the
+// words and their boxes come from screenshots of the window read back by tesseract (never from the
+// element tree), the pointer and the keys are XTest's, and what a press did shows on the screen or
+// in the settings file. On a first run the window opens at the welcome's size and grows when the
+// welcome ends; a second start opens at the settings' size. Both must take a press where the
+// screen shows its target. Texts are compared without regard to case, so that the checks hold
+// whichever face the window draws its text in.
+// Google Test first: Xlib's macros (None, Bool) would break its headers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/settings/settings_file.h"
+#include "framework/testing/dbus_session.h"
+#include "framework/testing/xvfb_server.h"
+#include "main/tests/folder_watch.h"
+#include "main/tests/program_home.h"
+#include "main/tests/program_runner.h"
+#include "main/tests/screen_text.h"
+#include "main/tests/tray_watcher.h"
+#include "main/tests/x11_windows.h"
+
+namespace murmel_main {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DisplayPtr;
+using testing::Home;
+using testing::ProgramRun;
+using testing::run_program;
+using testing::ScreenLine;
+using testing::ScreenText;
+using testing::ScreenWord;
+using testing::seen_all;
+
+constexpr std::chrono::seconds kScreenLimit{60};
+constexpr std::chrono::seconds kSaveLimit{60};
+// The settings window's sidebar is this wide; the page stands to its right.
+constexpr int kSidebarWidth = 180;
+
+// A word as compared: lower case, without the punctuation tesseract may read around it.
+std::string geometry_folded(std::string_view word) {
+  std::size_t begin = 0;
+  std::size_t end = word.size();
+  while (begin < end && std::ispunct(static_cast<unsigned char>(word[begin])) != 0) ++begin;
+  while (end > begin && std::ispunct(static_cast<unsigned char>(word[end - 1])) != 0) --end;
+  std::string folded;
+  for (std::size_t i = begin; i < end; ++i) folded += static_cast<char>(std::tolower(static_cast<unsigned char>(word[i])));
+  return folded;
+}
+
+enum class Side { Sidebar, Page, Anywhere };
+
+// Whether a box from `x`, `width` wide, stands on `side`.
+bool geometry_on_side(int x, int width, Side side) {
+  switch (side) {
+    case Side::Sidebar: return x + width <= kSidebarWidth;
+    case Side::Page: return x >= kSidebarWidth;
+    case Side::Anywhere: return true;
+  }
+  return false;
+}
+
+// The words of `phrase`, consecutive on one drawn line on `side`, whatever their case.
+std::optional<ScreenLine> geometry_find(const ScreenText& text, std::string_view phrase, Side side) {
+  std::vector<std::string> wanted;
+  for (std::size_t at = 0; at < phrase.size();) {
+    const std::size_t space = std::min(phrase.find(' ', at), phrase.size());
+    if (space > at) wanted.push_back(geometry_folded(phrase.substr(at, space - at)));
+    at = space + 1;
+  }
+  const std::vector<ScreenWord>& words = text.words;
+  for (std::size_t i = 0; !wanted.empty() && i + wanted.size() <= words.size(); ++i) {
+    bool match = true;
+    for (std::size_t k = 0; k < wanted.size() && match; ++k) {
+      const ScreenWord& w = words[i + k];
+      match = geometry_folded(w.text) == wanted[k] && geometry_on_side(w.x, w.width, side) && w.block == words[i].block &&
+              w.paragraph == words[i].paragraph && w.line == words[i].line;
+    }
+    if (!match) continue;
+    ScreenLine box = testing::box_around(words, i, i + wanted.size());
+    box.text = std::string(phrase);
+    return box;
+  }
+  return std::nullopt;
+}
+
+// A drawn line on `side` that holds exactly `phrase`, as a page's title or a field's placeholder
+// shows; its box, or none.
+std::optional<ScreenLine> geometry_find_line(const ScreenText& text, std::string_view phrase, Side side) {
+  for (const ScreenLine& line : text.lines) {
+    if (geometry_folded(line.text) == geometry_folded(phrase) && geometry_on_side(line.x, line.width, side)) return line;
+  }
+  return std::nullopt;
+}
+
+// Types `text` (lower-case letters) with XTest, as a keyboard would.
+void geometry_type(Display* display, std::string_view text) {
+  for (const char c : text) {
+    const KeySym symbol = XStringToKeysym(std::string(1, c).c_str());
+    const KeyCode code = XKeysymToKeycode(display, symbol);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+  }
+  XSync(display, False);
+}
+
+// Where the switch of the row whose title is drawn at `title` shows: the first thing drawn right
+// of the title on its middle line, in a colour other than the row's, up to the first stretch of
+// the row's colour wider than a switch's thumb. None when nothing is drawn there.
+std::optional<ScreenLine> geometry_switch_right_of(Display* display, Window window, const ScreenLine& title) {
+  const std::optional<testing::WindowImage> image = testing::take_window_image(display, window, 1);
+  if (!image) return std::nullopt;
+  const int y = title.centre_y();
+  const auto colour = [&](int x) {
+    const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image->width) + static_cast<std::size_t>(x)) * 3;
+    return std::array<int, 3>{static_cast<unsigned char>(image->rgb[at]), static_cast<unsigned char>(image->rgb[at + 1]),
+                              static_cast<unsigned char>(image->rgb[at + 2])};
+  };
+  const int from = title.x + title.width + 4;
+  if (y < 0 || y >= image->height || from >= image->width) return std::nullopt;
+  const std::array<int, 3> row = colour(from);
+  const auto differs = [&](int x) {
+    const std::array<int, 3> c = colour(x);
+    return std::abs(c[0] - row[0]) + std::abs(c[1] - row[1]) + std::abs(c[2] - row[2]) > 40;
+  };
+  constexpr int kThumbWidth = 20;
+  std::optional<int> start;
+  int end = 0;
+  for (int x = from; x < image->width; ++x) {
+    if (!differs(x)) continue;
+    if (start && x - end > kThumbWidth) break;
+    if (!start) start = x;
+    end = x;
+  }
+  if (!start) return std::nullopt;
+  return ScreenLine{"switch of " + title.text, *start, title.y, end + 1 - *start, title.height};
+}
+
+// The run's environment: a private X server larger than the window, a session bus with a tray, a
+// home of its own; no sound server, so the run does not dictate.
+class PointerGeometryRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto xvfb = vesk_testing::XvfbServer::start(std::chrono::seconds(20), "1024x768x24");
+    VESK_END_TEST_WITHOUT(xvfb);
+    xvfb_ = std::move(*xvfb);
+    auto bus = vesk_testing::DbusSession::start();
+    VESK_END_TEST_WITHOUT(bus);
+    bus_ = std::move(*bus);
+    auto tray = testing::start_tray_host(bus_->address());
+    VESK_END_TEST_WITHOUT(tray);
+    tray_ = std::move(*tray);
+    display_.reset(XOpenDisplay(xvfb_->display().c_str()));
+    ASSERT_NE(display_, nullptr);
+    // Every top-level window's map, from before the program starts.
+    XSelectInput(display_.get(), DefaultRootWindow(display_.get()), SubstructureNotifyMask);
+    XSync(display_.get(), False);
+    fs::create_directories(home_.data_folder());
+    fs::permissions(home_.data_folder(), fs::perms::owner_all);
+    saves_.emplace(home_.data_folder());
+    shots_ = fs::path(::testing::TempDir()) /
+             ("pointer-geometry-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(shots_);
+    fs::create_directories(shots_);
+  }
+
+  // The last screenshot stays only for a failure to name.
+  void TearDown() override {
+    if (!HasFailure() && !shots_.empty()) fs::remove_all(shots_);
+  }
+
+  std::vector<std::string> environment() const {
+    std::vector<std::string> environment = home_.environment();
+    environment.push_back("DISPLAY=" + xvfb_->display());
+    environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_->address());
+    environment.push_back("PULSE_SERVER=unix:" + (home_.home.path() / "no-pulse").string());
+    return environment;
+  }
+
+  fs::path settings_file() const { return home_.data_folder() / "settings.json"; }
+
+  std::optional<murmel::Settings> saved() const {
+    auto loaded = murmel::load_settings(settings_file());
+    if (!loaded) return std::nullopt;
+    return *loaded;
+  }
+
+  // Screenshots of the window read back until `done` holds for one (bounded); that one, or none
+  // with the failure added, naming `what` and showing the last screen.
+  std::optional<ScreenText> wait_for_screen(const std::string& what, const std::function<bool(const ScreenText&)>& done) {
+    const auto until = std::chrono::steady_clock::now() + kScreenLimit;
+    std::string last;
+    do {
+      // One screenshot at a time is kept: the last, which a failure names.
+      for (const fs::directory_entry& entry : fs::directory_iterator(shots_)) fs::remove(entry.path());
+      const fs::path file = shots_ / ("shot-" + std::to_string(++shot_count_) + ".ppm");
+      auto text = testing::read_window_text(display_.get(), *window_, file);
+      if (!text) {
+        ADD_FAILURE() << text.error();
+        return std::nullopt;
+      }
+      if (done(*text)) return *std::move(text);
+      last = file.string() + ":\n" + text->all();
+    } while (std::chrono::steady_clock::now() < until);
+    ADD_FAILURE() << "the window never showed " << what << "; it showed " << last;
+    return std::nullopt;
+  }
+
+  bool click(const ScreenLine& where) {
+    if (testing::click_in_window(display_.get(), *window_, where.centre_x(), where.centre_y())) return true;
+    ADD_FAILURE() << "could not press \"" << where.text << "\"";
+    return false;
+  }
+
+  // Presses the phrase where the screen shows it on `side`.
+  bool press_text(std::string_view phrase, Side side) {
+    const auto shown = wait_for_screen("\"" + std::string(phrase) + "\"",
+                                       [&](const ScreenText& text) { return geometry_find(text, phrase, side).has_value(); });
+    return shown && click(*geometry_find(*shown, phrase, side));
+  }
+
+  bool wait_for_mapped() {
+    window_ = testing::wait_for_mapped_window(display_.get(), "Murmel");
+    if (!window_) ADD_FAILURE() << "the main window was not shown";
+    return window_.has_value();
+  }
+
+  // Each sidebar label pressed at the middle of its drawn text opens its own page: its title shows
+  // on the page side. General comes last, so the pages after it start where a user starts.
+  void every_label_opens_its_page() {
+    for (const std::string_view label : {"Shortcuts", "Languages", "Dictionary", "History", "Insights", "Account", "General"}) {
+      SCOPED_TRACE(label);
+      if (!press_text(label, Side::Sidebar)) return;
+      (void)wait_for_screen("the page titled \"" + std::string(label) + "\"",
+                            [&](const ScreenText& text) { return geometry_find_line(text, label, Side::Page).has_value(); });
+    }
+  }
+
+  // A press on a field's placeholder focuses the field: the letters typed next show in it.
+  void every_field_takes_typing() {
+    struct Field {
+      std::string_view page;
+      std::string_view placeholder;
+      std::string_view typed;
+    };
+    const Field fields[] = {{"History", "Search", "kettle"},
+                            {"Dictionary", "Word", "violin"},
+                            {"Dictionary", "Heard as", "zebra"},
+                            {"Dictionary", "Search", "lantern"}};
+    for (const Field& field : fields) {
+      SCOPED_TRACE(std::string(field.page) + ": " + std::string(field.placeholder));
+      if (!press_text(field.page, Side::Sidebar)) return;
+      if (!wait_for_screen("the page titled \"" + std::string(field.page) + "\"",
+                           [&](const ScreenText& text) { return geometry_find_line(text, field.page, Side::Page).has_value(); })) {
+        return;
+      }
+      const std::optional<ScreenText> shown = wait_for_screen(
+          "the placeholder \"" + std::string(field.placeholder) + "\"",
+          [&](const ScreenText& text) { return geometry_find_line(text, field.placeholder, Side::Page).has_value(); });
+      if (!shown || !click(*geometry_find_line(*shown, field.placeholder, Side::Page))) return;
+      geometry_type(display_.get(), field.typed);
+      (void)wait_for_screen("\"" + std::string(field.typed) + "\" typed into the field",
+                            [&](const ScreenText& text) { return geometry_find(text, field.typed, Side::Page).has_value(); });
+    }
+  }
+
+  // A press on each switch of the General page turns its setting over, and the settings file
+  // says so.
+  void every_switch_toggles() {
+    struct Switch {
+      std::string_view title;
+      bool murmel::Settings::*setting;
+    };
+    const Switch switches[] = {{"Launch at login", &murmel::Settings::launch_at_login},
+                               {"Interaction sounds", &murmel::Settings::interaction_sounds},
+                               {"Mute other audio while dictating", &murmel::Settings::mute_other_audio}};
+    if (!press_text("General", Side::Sidebar)) return;
+    for (const Switch& row : switches) {
+      SCOPED_TRACE(row.title);
+      const std::optional<ScreenText> shown = wait_for_screen(
+          "the row \"" + std::string(row.title) + "\"",
+          [&](const ScreenText& text) { return geometry_find(text, row.title, Side::Page).has_value(); });
+      if (!shown) return;
+      const std::optional<ScreenLine> control =
+          geometry_switch_right_of(display_.get(), *window_, *geometry_find(*shown, row.title, Side::Page));
+      if (!control) {
+        ADD_FAILURE() << "no switch shows right of \"" << row.title << "\"";
+        return;
+      }
+      const bool before = saved().value_or(murmel::Settings::for_locale("en-US")).*row.setting;
+      if (!click(*control)) return;
+      EXPECT_TRUE(saves_->wait_until(
+          [&] {
+            const std::optional<murmel::Settings> settings = saved();
+            return settings && (*settings).*row.setting != before;
+          },
+          kSaveLimit))
+          << "the switch was pressed at (" << control->centre_x() << ", " << control->centre_y() << ")";
+    }
+  }
+
+  // "How to dictate…" brings the welcome back at its own size, its "Later" inside the window and
+  // taking the press that ends it again.
+  void the_guide_opens_and_ends() {
+    if (!press_text("General", Side::Sidebar) || !press_text("How to dictate", Side::Page)) return;
+    const auto welcome_sized = [&] {
+      XWindowAttributes attributes{};
+      return XGetWindowAttributes(display_.get(), *window_, &attributes) != 0 && attributes.width == 560 &&
+             attributes.height == 440;
+    };
+    // The size first: a picture taken before the window shrank would place "Later" where it was.
+    if (!wait_for_screen("the window at the welcome's 560 x 440", [&](const ScreenText&) { return welcome_sized(); }) ||
+        !press_text("Later", Side::Anywhere)) {
+      return;
+    }
+    (void)wait_for_screen("the General page once the welcome ended again", [](const ScreenText& text) {
+      return geometry_find_line(text, "General", Side::Page).has_value();
+    });
+  }
+
+  Home home_;
+  std::unique_ptr<vesk_testing::XvfbServer> xvfb_;
+  std::unique_ptr<vesk_testing::DbusSession> bus_;
+  std::unique_ptr<vesk_app::FakeTrayHost> tray_;
+  DisplayPtr display_;
+  std::optional<Window> window_;
+  std::optional<testing::FolderWatch> saves_;
+  fs::path shots_;
+  int shot_count_ = 0;
+};
+
+TEST_F(PointerGeometryRun, AFirstRunTakesPressesWhereItDrawsOnceTheWelcomeEnds) {
+  const auto started = seen_all({"startup: dictation service running"});
+  bool done = false;
+  const ProgramRun run = run_program(environment(), [&](const std::vector<std::string>& lines) {
+    if (done || !started(lines)) return false;
+    done = true;
+    if (!wait_for_mapped() || !press_text("Later", Side::Anywhere)) return true;
+    if (!wait_for_screen("the General page", [](const ScreenText& text) { return geometry_find_line(text, "General", Side::Page).has_value(); })) {
+      return true;
+    }
+    every_label_opens_its_page();
+    every_field_takes_typing();
+    every_switch_toggles();
+    the_guide_opens_and_ends();
+    return true;
+  });
+  EXPECT_EQ(run.status, 0) << ::testing::PrintToString(run.lines);
+}
+
+TEST_F(PointerGeometryRun, ASecondStartTakesPressesWhereItDraws) {
+  murmel::Settings start = murmel::Settings::for_locale("en-US");
+  ASSERT_TRUE(murmel::save_settings(settings_file(), start));
+  const auto started = seen_all({"startup: dictation service running"});
+  bool done = false;
+  const ProgramRun run = run_program(environment(), [&](const std::vector<std::string>& lines) {
+    if (done || !started(lines)) return false;
+    done = true;
+    if (auto clicked = testing::click_tray_row(bus_->address(), *tray_, "Settings…"); !clicked) {
+      ADD_FAILURE() << clicked.error();
+      return true;
+    }
+    if (!wait_for_mapped()) return true;
+    every_label_opens_its_page();
+    every_field_takes_typing();
+    every_switch_toggles();
+    the_guide_opens_and_ends();
+    return true;
+  });
+  EXPECT_EQ(run.status, 0) << ::testing::PrintToString(run.lines);
+}
+
+}  // namespace
+}  // namespace murmel_main
