@@ -45,20 +45,11 @@ class Openbox {
     const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
     bool managing = false;
     for (;;) {
-      Atom type = 0;
-      int format = 0;
-      unsigned long count = 0, after = 0;
-      unsigned char* data = nullptr;
-      XGetWindowProperty(d, root, check, 0, 1, False, AnyPropertyType, &type, &format, &count, &after, &data);
-      if (data) XFree(data);
-      if (count > 0) {
+      if (has_property(d, root, check, AnyPropertyType)) {
         managing = true;
         break;
       }
-      while (XPending(d) > 0) {
-        XEvent event;
-        XNextEvent(d, &event);
-      }
+      drain_events(d);
       pollfd p{ConnectionNumber(d), POLLIN, 0};
       if (poll(&p, 1, static_cast<int>(limit.count())) <= 0) break;
     }
@@ -89,17 +80,8 @@ class Openbox {
       XFlush(d);
       const auto retry = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
       while (!taken && std::chrono::steady_clock::now() < retry) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        XGetWindowProperty(d, probe, wm_state, 0, 2, False, wm_state, &type, &format, &count, &after, &data);
-        if (data) XFree(data);
-        taken = count > 0;
-        while (XPending(d) > 0) {
-          XEvent event;
-          XNextEvent(d, &event);
-        }
+        taken = has_property(d, probe, wm_state, wm_state);
+        drain_events(d);
         if (!taken) {
           pollfd p{ConnectionNumber(d), POLLIN, 0};
           poll(&p, 1, 100);
@@ -113,6 +95,25 @@ class Openbox {
   }
 
  private:
+  // Whether `window` holds `property` of `type` with a value.
+  static bool has_property(Display* d, Window window, Atom property, Atom type) {
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(d, window, property, 0, 1, False, type, &actual, &format, &count, &after, &data);
+    if (data) XFree(data);
+    return count > 0;
+  }
+
+  // Takes the events already on the connection, so that a poll waits for new ones only.
+  static void drain_events(Display* d) {
+    while (XPending(d) > 0) {
+      XEvent event;
+      XNextEvent(d, &event);
+    }
+  }
+
   std::string display_;
   pid_t pid_ = -1;
 };

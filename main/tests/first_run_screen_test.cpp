@@ -9,14 +9,11 @@
 #include <chrono>
 #include <filesystem>
 #include <iterator>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "framework/testing/dbus_session.h"
-#include "framework/testing/xvfb_server.h"
-#include "main/tests/program_home.h"
+#include "main/tests/desktop_run.h"
 #include "main/tests/program_runner.h"
 #include "main/tests/screen_text.h"
 #include "main/tests/x11_windows.h"
@@ -24,8 +21,6 @@
 namespace murmel_main {
 namespace {
 
-using testing::DisplayPtr;
-using testing::Home;
 using testing::ProgramRun;
 using testing::run_program;
 using testing::ScreenText;
@@ -50,35 +45,10 @@ std::vector<std::string> texts_not_shown(const std::vector<ScreenText>& readings
 
 bool says_cell_font_fallback(const std::string& line) { return line.starts_with("vesk: text: no face for "); }
 
-class FirstRunScreen : public ::testing::Test {
+// No tray, so the main window opens by itself, and no settings file: the run is a first run.
+class FirstRunScreen : public testing::DesktopRun {
  protected:
-  void SetUp() override {
-    auto xvfb = vesk_testing::XvfbServer::start(std::chrono::seconds(20), "1024x768x24");
-    VESK_END_TEST_WITHOUT(xvfb);
-    xvfb_ = std::move(*xvfb);
-    auto bus = vesk_testing::DbusSession::start();
-    VESK_END_TEST_WITHOUT(bus);
-    bus_ = std::move(*bus);
-    display_.reset(XOpenDisplay(xvfb_->display().c_str()));
-    ASSERT_NE(display_, nullptr);
-    // Every top-level window's map, from before the program starts.
-    XSelectInput(display_.get(), DefaultRootWindow(display_.get()), SubstructureNotifyMask);
-    XSync(display_.get(), False);
-  }
-
-  std::vector<std::string> environment() const {
-    std::vector<std::string> environment = home_.environment();
-    environment.push_back("DISPLAY=" + xvfb_->display());
-    environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_->address());
-    // No sound server: the run does not dictate.
-    environment.push_back("PULSE_SERVER=unix:" + (home_.home.path() / "no-pulse").string());
-    return environment;
-  }
-
-  Home home_;
-  std::unique_ptr<vesk_testing::XvfbServer> xvfb_;
-  std::unique_ptr<vesk_testing::DbusSession> bus_;
-  DisplayPtr display_;
+  FirstRunScreen() : DesktopRun({}) {}
 };
 
 TEST_F(FirstRunScreen, TheWelcomeShowsItsTextsAsWrittenInARealFace) {

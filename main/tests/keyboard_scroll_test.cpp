@@ -10,21 +10,15 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/settings/settings_file.h"
-#include "framework/app/accessibility_linux/tests/real_atspi_registry.h"
-#include "framework/testing/dbus_session.h"
-#include "framework/testing/xvfb_server.h"
-#include "main/tests/program_accessibility.h"
-#include "main/tests/program_home.h"
+#include "main/tests/desktop_run.h"
 #include "main/tests/program_runner.h"
 #include "main/tests/screen_text.h"
-#include "main/tests/tray_watcher.h"
 #include "main/tests/x11_windows.h"
 
 #include <X11/keysym.h>
@@ -63,56 +57,15 @@ std::optional<ScreenLine> find_any_case(const ScreenText& screen, std::string_vi
 
 // The settings window of a run with a tray, an accessibility bus and a saved settings file (so it
 // is no first run), pressed and typed into with XTest.
-class KeyboardAndWheel : public ::testing::Test {
+class KeyboardAndWheel : public testing::DesktopRun {
  protected:
-  void SetUp() override {
-    auto xvfb = vesk_testing::XvfbServer::start(std::chrono::seconds(20), "1024x768x24");
-    VESK_END_TEST_WITHOUT(xvfb);
-    xvfb_ = std::move(*xvfb);
-    auto bus = vesk_testing::DbusSession::start();
-    VESK_END_TEST_WITHOUT(bus);
-    bus_ = std::move(*bus);
-    auto registry = vesk_app::RealAtspiRegistry::start(registry_, bus_->address());
-    VESK_END_TEST_WITHOUT(registry);
-    auto tray = testing::start_tray_host(bus_->address());
-    VESK_END_TEST_WITHOUT(tray);
-    tray_ = std::move(*tray);
-    display_.reset(XOpenDisplay(xvfb_->display().c_str()));
-    ASSERT_NE(display_, nullptr);
-    XSelectInput(display_.get(), DefaultRootWindow(display_.get()), SubstructureNotifyMask);
-    XSync(display_.get(), False);
-    reader_.emplace(bus_->address());
-    fs::create_directories(home_.data_folder());
-    fs::permissions(home_.data_folder(), fs::perms::owner_all);
-    ASSERT_TRUE(murmel::save_settings(home_.data_folder() / "settings.json", murmel::Settings::for_locale("en-US")));
-  }
-
-  std::vector<std::string> environment() const {
-    std::vector<std::string> environment = home_.environment();
-    environment.push_back("DISPLAY=" + xvfb_->display());
-    environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_->address());
-    environment.push_back("AT_SPI_BUS_ADDRESS=" + bus_->address());
-    environment.push_back("PULSE_SERVER=unix:" + (home_.home.path() / "no-pulse").string());
-    return environment;
-  }
+  KeyboardAndWheel()
+      : DesktopRun({.accessibility = true, .tray = true, .settings = murmel::Settings::for_locale("en-US")}) {}
 
   // Opens the main window from the tray and waits until the sign-in prompt settled the layout;
   // the pointer then rests over the page, where the keys and the wheel go.
   bool open_settings() {
-    auto clicked = testing::click_tray_row(bus_->address(), *tray_, "Settings…");
-    if (!clicked) {
-      ADD_FAILURE() << clicked.error();
-      return false;
-    }
-    window_ = testing::wait_for_mapped_window(display_.get(), "Murmel");
-    if (!window_) {
-      ADD_FAILURE() << "the main window was not shown";
-      return false;
-    }
-    if (!reader_->wait_for("push button", "Sign in")) {
-      ADD_FAILURE() << "the sign-in prompt was not shown";
-      return false;
-    }
+    if (!DesktopRun::open_settings()) return false;
     point_at(450, 300);
     return true;
   }
@@ -232,14 +185,6 @@ class KeyboardAndWheel : public ::testing::Test {
     return shown;
   }
 
-  testing::Home home_;
-  std::unique_ptr<vesk_testing::XvfbServer> xvfb_;
-  std::unique_ptr<vesk_testing::DbusSession> bus_;
-  vesk_app::RealAtspiRegistry registry_;
-  std::unique_ptr<vesk_app::FakeTrayHost> tray_;
-  testing::DisplayPtr display_;
-  std::optional<Window> window_;
-  std::optional<testing::ProgramAccessibility> reader_;
   int shots_ = 0;
 };
 

@@ -18,15 +18,10 @@
 #include "app/shortcut_keys/key_texts.h"
 #include "app/ui/settings/shortcuts_page.h"
 #include "core/settings/settings_file.h"
-#include "framework/app/accessibility_linux/tests/real_atspi_registry.h"
 #include "framework/platform/shortcut_error.h"
-#include "framework/testing/dbus_session.h"
-#include "framework/testing/xvfb_server.h"
+#include "main/tests/desktop_run.h"
 #include "main/tests/program_accessibility.h"
-#include "main/tests/program_home.h"
 #include "main/tests/program_runner.h"
-#include "main/tests/folder_watch.h"
-#include "main/tests/tray_watcher.h"
 #include "main/tests/x11_windows.h"
 
 namespace murmel_main {
@@ -34,13 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::count_of;
-using testing::DisplayPtr;
-using testing::Home;
-using testing::ProgramAccessibility;
 using testing::ProgramRun;
 using testing::run_program;
 using testing::seen_all;
-using testing::FolderWatch;
 using testing::ShownNode;
 
 constexpr std::chrono::seconds kSaveLimit{60};
@@ -59,55 +50,9 @@ std::optional<testing::NodeBox> visible_part(Display* display, Window window, co
 
 // A run with a tray (so the main window opens only when asked), an accessibility bus and a saved
 // settings file (so it is no first run, whose welcome face would show instead of the settings).
-class MainWindowRun : public ::testing::Test {
+class MainWindowRun : public testing::DesktopRun {
  protected:
-  void SetUp() override {
-    // Larger than the 720 × 520 window, so that every part of it can be pressed.
-    auto xvfb = vesk_testing::XvfbServer::start(std::chrono::seconds(20), "1024x768x24");
-    VESK_END_TEST_WITHOUT(xvfb);
-    xvfb_ = std::move(*xvfb);
-    auto bus = vesk_testing::DbusSession::start();
-    VESK_END_TEST_WITHOUT(bus);
-    bus_ = std::move(*bus);
-    auto registry = vesk_app::RealAtspiRegistry::start(registry_, bus_->address());
-    VESK_END_TEST_WITHOUT(registry);
-    auto tray = testing::start_tray_host(bus_->address());
-    VESK_END_TEST_WITHOUT(tray);
-    tray_ = std::move(*tray);
-    display_.reset(XOpenDisplay(xvfb_->display().c_str()));
-    ASSERT_NE(display_, nullptr);
-    // Every top-level window's map, from before the program starts.
-    XSelectInput(display_.get(), DefaultRootWindow(display_.get()), SubstructureNotifyMask);
-    XSync(display_.get(), False);
-    reader_.emplace(bus_->address());
-  }
-
-  // Saves `settings` as the run's starting file and watches the folder for the program's saves.
-  void start_from(const murmel::Settings& settings) {
-    fs::create_directories(home_.data_folder());
-    fs::permissions(home_.data_folder(), fs::perms::owner_all);
-    ASSERT_TRUE(murmel::save_settings(settings_file(), settings));
-    saves_.emplace(home_.data_folder());
-  }
-
-  std::vector<std::string> environment() const {
-    std::vector<std::string> environment = home_.environment();
-    environment.push_back("DISPLAY=" + xvfb_->display());
-    environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_->address());
-    // The registry daemon serves on the session bus, which is then the accessibility bus too.
-    environment.push_back("AT_SPI_BUS_ADDRESS=" + bus_->address());
-    // No sound server: the run does not dictate.
-    environment.push_back("PULSE_SERVER=unix:" + (home_.home.path() / "no-pulse").string());
-    return environment;
-  }
-
-  fs::path settings_file() const { return home_.data_folder() / "settings.json"; }
-
-  std::optional<murmel::Settings> saved() const {
-    auto loaded = murmel::load_settings(settings_file());
-    if (!loaded) return std::nullopt;
-    return *loaded;
-  }
+  MainWindowRun() : DesktopRun({.accessibility = true, .tray = true}) {}
 
   // Waits for a save that turns launch at login on.
   bool launch_at_login_saved() {
@@ -117,28 +62,6 @@ class MainWindowRun : public ::testing::Test {
           return settings && settings->launch_at_login;
         },
         kSaveLimit);
-  }
-
-  // Opens the main window from the tray; false (with the failure added) when it did not map.
-  bool open_settings() {
-    auto clicked = testing::click_tray_row(bus_->address(), *tray_, "Settings…");
-    if (!clicked) {
-      ADD_FAILURE() << clicked.error();
-      return false;
-    }
-    window_ = testing::wait_for_mapped_window(display_.get(), "Murmel");
-    if (!window_) {
-      ADD_FAILURE() << "the main window was not shown";
-      return false;
-    }
-    // The run has no sign-in, so the service soon asks for one and the prompt opens above the
-    // page, moving every control of it down: a press aimed before it shows lands where a control
-    // was. A user sees the prompt appear before pressing; the test waits for it too.
-    if (!reader_->wait_for("push button", "Sign in")) {
-      ADD_FAILURE() << "the sign-in prompt was not shown";
-      return false;
-    }
-    return true;
   }
 
   // Waits for the control and presses the middle of it; the node, or none (with the failure added).
@@ -161,22 +84,12 @@ class MainWindowRun : public ::testing::Test {
     }
     return node;
   }
-
-  Home home_;
-  std::unique_ptr<vesk_testing::XvfbServer> xvfb_;
-  std::unique_ptr<vesk_testing::DbusSession> bus_;
-  vesk_app::RealAtspiRegistry registry_;
-  std::unique_ptr<vesk_app::FakeTrayHost> tray_;
-  DisplayPtr display_;
-  std::optional<Window> window_;
-  std::optional<ProgramAccessibility> reader_;
-  std::optional<FolderWatch> saves_;
 };
 
 TEST_F(MainWindowRun, TheLaunchAtLoginSwitchPressedFromTheTraysSettingsIsTheOneSave) {
   murmel::Settings start = murmel::Settings::for_locale("en-US");
   start.launch_at_login = false;
-  start_from(start);
+  ASSERT_TRUE(start_from(start));
   const auto started = seen_all({"startup: dictation service running"});
   bool pressed = false;
   bool saved_on = false;
@@ -201,7 +114,7 @@ TEST_F(MainWindowRun, TheLaunchAtLoginSwitchPressedFromTheTraysSettingsIsTheOneS
 TEST_F(MainWindowRun, AScreenReadersClickOnTheSwitchSavesItToo) {
   murmel::Settings start = murmel::Settings::for_locale("en-US");
   start.launch_at_login = false;
-  start_from(start);
+  ASSERT_TRUE(start_from(start));
   const auto started = seen_all({"startup: dictation service running"});
   bool asked = false;
   bool done = false;
@@ -254,7 +167,7 @@ std::optional<std::string> registration_line(const std::vector<std::string>& lin
 
 TEST_F(MainWindowRun, AChordAddedThroughTheShortcutsPickerIsSavedAndRegistered) {
   const murmel::Settings start = murmel::Settings::for_locale("en-US");
-  start_from(start);
+  ASSERT_TRUE(start_from(start));
   // The picker offers the chord under the label the page gives it.
   const std::vector<murmel_app::ui::settings::SelectOption> options =
       murmel_app::ui::settings::chord_options(start.shortcuts.dictate);

@@ -8,6 +8,8 @@
 // Google Test first: Xlib's macros (None, Bool) would break its headers.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -15,28 +17,21 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/settings/settings_file.h"
-#include "framework/testing/dbus_session.h"
-#include "framework/testing/xvfb_server.h"
-#include "main/tests/folder_watch.h"
-#include "main/tests/program_home.h"
+#include "main/tests/desktop_run.h"
 #include "main/tests/program_runner.h"
 #include "main/tests/screen_text.h"
-#include "main/tests/tray_watcher.h"
 #include "main/tests/x11_windows.h"
 
 namespace murmel_main {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::DisplayPtr;
-using testing::Home;
 using testing::ProgramRun;
 using testing::run_program;
 using testing::ScreenLine;
@@ -96,11 +91,50 @@ std::optional<ScreenLine> geometry_find(const ScreenText& text, std::string_view
   return std::nullopt;
 }
 
-// A drawn line on `side` that holds exactly `phrase`, as a page's title or a field's placeholder
+// Whether a drawn line reads as `wanted`. Tesseract reads the same still screen the same way every
+// time, and now and then splits a large bold title or drops one of its letters ("Histo ry",
+// "Langu ges"): so spaces do not count, and a text of six letters or more may differ in one, far
+// less than any two of the window's titles and placeholders differ.
+bool geometry_reads_as(std::string_view read, std::string_view wanted) {
+  std::string a = geometry_folded(read);
+  std::string b = geometry_folded(wanted);
+  std::erase(a, ' ');
+  std::erase(b, ' ');
+  if (b.size() < 6) return a == b;
+  // Edit distance, one row at a time.
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()] <= 1;
+}
+
+// A drawn line on `side` that holds `phrase` alone, as a page's title or a field's placeholder
 // shows; its box, or none.
+// Tesseract may also cut a title into two lines of its own ("Langu", "ges"), read one after the
+// other: those two count as the one line they are on the screen.
 std::optional<ScreenLine> geometry_find_line(const ScreenText& text, std::string_view phrase, Side side) {
-  for (const ScreenLine& line : text.lines) {
-    if (geometry_folded(line.text) == geometry_folded(phrase) && geometry_on_side(line.x, line.width, side)) return line;
+  const std::vector<ScreenLine>& lines = text.lines;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const ScreenLine& line = lines[i];
+    if (!geometry_on_side(line.x, line.width, side)) continue;
+    if (geometry_reads_as(line.text, phrase)) return line;
+    if (i + 1 == lines.size()) continue;
+    const ScreenLine& next = lines[i + 1];
+    const bool level = std::abs(next.centre_y() - line.centre_y()) <= std::max(line.height, next.height) / 2;
+    if (!level || !geometry_on_side(next.x, next.width, side) || !geometry_reads_as(line.text + next.text, phrase)) continue;
+    ScreenLine joined = line;
+    joined.text = line.text + next.text;
+    joined.width = std::max(line.x + line.width, next.x + next.width) - std::min(line.x, next.x);
+    joined.x = std::min(line.x, next.x);
+    return joined;
   }
   return std::nullopt;
 }
@@ -150,28 +184,19 @@ std::optional<ScreenLine> geometry_switch_right_of(Display* display, Window wind
 
 // The run's environment: a private X server larger than the window, a session bus with a tray, a
 // home of its own; no sound server, so the run does not dictate.
-class PointerGeometryRun : public ::testing::Test {
+class PointerGeometryRun : public testing::DesktopRun {
  protected:
+  PointerGeometryRun() : DesktopRun({.tray = true}) {}
+
   void SetUp() override {
-    auto xvfb = vesk_testing::XvfbServer::start(std::chrono::seconds(20), "1024x768x24");
-    VESK_END_TEST_WITHOUT(xvfb);
-    xvfb_ = std::move(*xvfb);
-    auto bus = vesk_testing::DbusSession::start();
-    VESK_END_TEST_WITHOUT(bus);
-    bus_ = std::move(*bus);
-    auto tray = testing::start_tray_host(bus_->address());
-    VESK_END_TEST_WITHOUT(tray);
-    tray_ = std::move(*tray);
-    display_.reset(XOpenDisplay(xvfb_->display().c_str()));
-    ASSERT_NE(display_, nullptr);
-    // Every top-level window's map, from before the program starts.
-    XSelectInput(display_.get(), DefaultRootWindow(display_.get()), SubstructureNotifyMask);
-    XSync(display_.get(), False);
-    fs::create_directories(home_.data_folder());
-    fs::permissions(home_.data_folder(), fs::perms::owner_all);
-    saves_.emplace(home_.data_folder());
+    DesktopRun::SetUp();
+    if (ended()) return;
+    watch_saves();
+    // The process's id in the name: runs of this test in other builds on the machine share the
+    // temporary folder, and each empties its own folder before every screenshot.
     shots_ = fs::path(::testing::TempDir()) /
-             ("pointer-geometry-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+             ("pointer-geometry-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+              std::to_string(::getpid()));
     fs::remove_all(shots_);
     fs::create_directories(shots_);
   }
@@ -179,22 +204,6 @@ class PointerGeometryRun : public ::testing::Test {
   // The last screenshot stays only for a failure to name.
   void TearDown() override {
     if (!HasFailure() && !shots_.empty()) fs::remove_all(shots_);
-  }
-
-  std::vector<std::string> environment() const {
-    std::vector<std::string> environment = home_.environment();
-    environment.push_back("DISPLAY=" + xvfb_->display());
-    environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_->address());
-    environment.push_back("PULSE_SERVER=unix:" + (home_.home.path() / "no-pulse").string());
-    return environment;
-  }
-
-  fs::path settings_file() const { return home_.data_folder() / "settings.json"; }
-
-  std::optional<murmel::Settings> saved() const {
-    auto loaded = murmel::load_settings(settings_file());
-    if (!loaded) return std::nullopt;
-    return *loaded;
   }
 
   // Screenshots of the window read back until `done` holds for one (bounded); that one, or none
@@ -229,12 +238,6 @@ class PointerGeometryRun : public ::testing::Test {
     const auto shown = wait_for_screen("\"" + std::string(phrase) + "\"",
                                        [&](const ScreenText& text) { return geometry_find(text, phrase, side).has_value(); });
     return shown && click(*geometry_find(*shown, phrase, side));
-  }
-
-  bool wait_for_mapped() {
-    window_ = testing::wait_for_mapped_window(display_.get(), "Murmel");
-    if (!window_) ADD_FAILURE() << "the main window was not shown";
-    return window_.has_value();
   }
 
   // Each sidebar label pressed at the middle of its drawn text opens its own page: its title shows
@@ -330,13 +333,14 @@ class PointerGeometryRun : public ::testing::Test {
     });
   }
 
-  Home home_;
-  std::unique_ptr<vesk_testing::XvfbServer> xvfb_;
-  std::unique_ptr<vesk_testing::DbusSession> bus_;
-  std::unique_ptr<vesk_app::FakeTrayHost> tray_;
-  DisplayPtr display_;
-  std::optional<Window> window_;
-  std::optional<testing::FolderWatch> saves_;
+  // What both starts check once the settings show: every label, field and switch and the guide.
+  void every_press_lands_where_it_is_drawn() {
+    every_label_opens_its_page();
+    every_field_takes_typing();
+    every_switch_toggles();
+    the_guide_opens_and_ends();
+  }
+
   fs::path shots_;
   int shot_count_ = 0;
 };
@@ -347,14 +351,11 @@ TEST_F(PointerGeometryRun, AFirstRunTakesPressesWhereItDrawsOnceTheWelcomeEnds) 
   const ProgramRun run = run_program(environment(), [&](const std::vector<std::string>& lines) {
     if (done || !started(lines)) return false;
     done = true;
-    if (!wait_for_mapped() || !press_text("Later", Side::Anywhere)) return true;
+    if (!wait_for_main_window() || !press_text("Later", Side::Anywhere)) return true;
     if (!wait_for_screen("the General page", [](const ScreenText& text) { return geometry_find_line(text, "General", Side::Page).has_value(); })) {
       return true;
     }
-    every_label_opens_its_page();
-    every_field_takes_typing();
-    every_switch_toggles();
-    the_guide_opens_and_ends();
+    every_press_lands_where_it_is_drawn();
     return true;
   });
   EXPECT_EQ(run.status, 0) << ::testing::PrintToString(run.lines);
@@ -368,15 +369,8 @@ TEST_F(PointerGeometryRun, ASecondStartTakesPressesWhereItDraws) {
   const ProgramRun run = run_program(environment(), [&](const std::vector<std::string>& lines) {
     if (done || !started(lines)) return false;
     done = true;
-    if (auto clicked = testing::click_tray_row(bus_->address(), *tray_, "Settings…"); !clicked) {
-      ADD_FAILURE() << clicked.error();
-      return true;
-    }
-    if (!wait_for_mapped()) return true;
-    every_label_opens_its_page();
-    every_field_takes_typing();
-    every_switch_toggles();
-    the_guide_opens_and_ends();
+    if (!open_from_tray() || !wait_for_main_window()) return true;
+    every_press_lands_where_it_is_drawn();
     return true;
   });
   EXPECT_EQ(run.status, 0) << ::testing::PrintToString(run.lines);

@@ -10,21 +10,14 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/settings/settings_file.h"
-#include "framework/app/accessibility_linux/tests/real_atspi_registry.h"
-#include "framework/testing/dbus_session.h"
-#include "framework/testing/openbox_session.h"
-#include "framework/testing/xvfb_server.h"
-#include "main/tests/folder_watch.h"
+#include "main/tests/desktop_run.h"
 #include "main/tests/program_accessibility.h"
-#include "main/tests/program_home.h"
 #include "main/tests/program_runner.h"
-#include "main/tests/tray_watcher.h"
 #include "main/tests/x11_windows.h"
 
 #include <X11/Xatom.h>
@@ -33,10 +26,6 @@ namespace murmel_main {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::DisplayPtr;
-using testing::FolderWatch;
-using testing::Home;
-using testing::ProgramAccessibility;
 using testing::ProgramRun;
 using testing::run_program;
 using testing::seen_all;
@@ -66,39 +55,9 @@ std::optional<Window> shown_window_named(Display* display, Window parent, const 
   return found;
 }
 
-class TaskbarHintRun : public ::testing::Test {
+class TaskbarHintRun : public testing::DesktopRun {
  protected:
-  void SetUp() override {
-    auto xvfb = vesk_testing::XvfbServer::start(std::chrono::seconds(20), "1024x768x24");
-    VESK_END_TEST_WITHOUT(xvfb);
-    xvfb_ = std::move(*xvfb);
-    manager_.emplace(xvfb_->display());
-    ASSERT_TRUE(manager_->wait_until_taking_windows()) << "openbox did not start";
-    auto bus = vesk_testing::DbusSession::start();
-    VESK_END_TEST_WITHOUT(bus);
-    bus_ = std::move(*bus);
-    auto registry = vesk_app::RealAtspiRegistry::start(registry_, bus_->address());
-    VESK_END_TEST_WITHOUT(registry);
-    auto tray = testing::start_tray_host(bus_->address());
-    VESK_END_TEST_WITHOUT(tray);
-    tray_ = std::move(*tray);
-    display_.reset(XOpenDisplay(xvfb_->display().c_str()));
-    ASSERT_NE(display_, nullptr);
-    XSelectInput(display_.get(), DefaultRootWindow(display_.get()), SubstructureNotifyMask);
-    XSync(display_.get(), False);
-    reader_.emplace(bus_->address());
-  }
-
-  std::vector<std::string> environment() const {
-    std::vector<std::string> environment = home_.environment();
-    environment.push_back("DISPLAY=" + xvfb_->display());
-    environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_->address());
-    environment.push_back("AT_SPI_BUS_ADDRESS=" + bus_->address());
-    environment.push_back("PULSE_SERVER=unix:" + (home_.home.path() / "no-pulse").string());
-    return environment;
-  }
-
-  fs::path settings_file() const { return home_.data_folder() / "settings.json"; }
+  TaskbarHintRun() : DesktopRun({.window_manager = true, .accessibility = true, .tray = true}) {}
 
   // Waits, woken by the server's events on the root and on the window found, until `holds`.
   bool wait_for(const std::function<bool()>& holds) {
@@ -124,11 +83,7 @@ class TaskbarHintRun : public ::testing::Test {
 
   // Opens the main window from the tray and waits for the manager to show it.
   bool open_settings() {
-    auto clicked = testing::click_tray_row(bus_->address(), *tray_, "Settings…");
-    if (!clicked) {
-      ADD_FAILURE() << clicked.error();
-      return false;
-    }
+    if (!open_from_tray()) return false;
     Display* display = display_.get();
     const bool shown = wait_for([&] {
       window_ = shown_window_named(display, DefaultRootWindow(display), "Murmel");
@@ -162,25 +117,12 @@ class TaskbarHintRun : public ::testing::Test {
     }
     return skip;
   }
-
-  Home home_;
-  std::unique_ptr<vesk_testing::XvfbServer> xvfb_;
-  std::optional<vesk_testing::Openbox> manager_;
-  std::unique_ptr<vesk_testing::DbusSession> bus_;
-  vesk_app::RealAtspiRegistry registry_;
-  std::unique_ptr<vesk_app::FakeTrayHost> tray_;
-  DisplayPtr display_;
-  std::optional<Window> window_;
-  std::optional<ProgramAccessibility> reader_;
 };
 
 TEST_F(TaskbarHintRun, TheShowInTaskbarSwitchPutsTheMainWindowOnTheTaskbar) {
   murmel::Settings start = murmel::Settings::for_locale("en-US");
   start.show_in_dock = false;
-  fs::create_directories(home_.data_folder());
-  fs::permissions(home_.data_folder(), fs::perms::owner_all);
-  ASSERT_TRUE(murmel::save_settings(settings_file(), start));
-  FolderWatch saves(home_.data_folder());
+  ASSERT_TRUE(start_from(start));
 
   const auto started = seen_all({"startup: dictation service running"});
   bool asked = false;
@@ -199,10 +141,10 @@ TEST_F(TaskbarHintRun, TheShowInTaskbarSwitchPutsTheMainWindowOnTheTaskbar) {
       return true;
     }
     clicked = reader_->do_action(*node, "click");
-    saved_on = saves.wait_until(
+    saved_on = saves_->wait_until(
         [&] {
-          const auto saved = murmel::load_settings(settings_file());
-          return saved && saved->show_in_dock;
+          const auto settings = saved();
+          return settings && settings->show_in_dock;
         },
         kLimit);
     on_taskbar = wait_for([&] { return !skips_taskbar(); });

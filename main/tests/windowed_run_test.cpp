@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "framework/testing/dbus_session.h"
 #include "framework/testing/xvfb_server.h"
+#include "main/tests/desktop_run.h"
 #include "main/tests/program_home.h"
 #include "main/tests/program_runner.h"
 #include "main/tests/tray_watcher.h"
@@ -21,7 +20,6 @@ namespace {
 using testing::count_of;
 using testing::DisplayPtr;
 using testing::echoed;
-using testing::Home;
 using testing::in_order;
 using testing::ProgramRun;
 using testing::run_program;
@@ -31,29 +29,9 @@ using testing::seen_all;
 constexpr int kNoSignal = 0;
 
 // A private X server and session bus for one run, the program's environment on them.
-class WindowedRun : public ::testing::Test {
+class WindowedRun : public testing::DesktopRun {
  protected:
-  void SetUp() override {
-    auto xvfb = vesk_testing::XvfbServer::start();
-    VESK_END_TEST_WITHOUT(xvfb);
-    xvfb_ = std::move(*xvfb);
-    auto bus = vesk_testing::DbusSession::start();
-    VESK_END_TEST_WITHOUT(bus);
-    bus_ = std::move(*bus);
-  }
-
-  std::vector<std::string> environment() const {
-    std::vector<std::string> environment = home_.environment();
-    environment.push_back("DISPLAY=" + xvfb_->display());
-    environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_->address());
-    // No sound server: the run does not dictate.
-    environment.push_back("PULSE_SERVER=unix:" + (home_.home.path() / "no-pulse").string());
-    return environment;
-  }
-
-  Home home_;
-  std::unique_ptr<vesk_testing::XvfbServer> xvfb_;
-  std::unique_ptr<vesk_testing::DbusSession> bus_;
+  WindowedRun() : DesktopRun({.screen = vesk_testing::kXvfbScreen, .window_watch = false}) {}
 };
 
 TEST_F(WindowedRun, StartsInOrderShowsItsTrayAndEndsFromTheTraysQuitItem) {
@@ -104,11 +82,9 @@ TEST_F(WindowedRun, StartsInOrderShowsItsTrayAndEndsFromTheTraysQuitItem) {
 }
 
 TEST_F(WindowedRun, WithoutATrayTheNoticeIsLoggedAndTheMainWindowOpens) {
-  DisplayPtr watcher(XOpenDisplay(xvfb_->display().c_str()));
-  ASSERT_NE(watcher, nullptr);
   // Every top-level window's map, from before the program starts.
-  XSelectInput(watcher.get(), DefaultRootWindow(watcher.get()), SubstructureNotifyMask);
-  XSync(watcher.get(), False);
+  const DisplayPtr watcher = testing::watch_windows(xvfb_->display());
+  ASSERT_NE(watcher, nullptr);
   const std::string unavailable =
       "murmel: tray: unavailable: the session bus has no org.kde.StatusNotifierWatcher, so no tray shows the "
       "menu-bar item";

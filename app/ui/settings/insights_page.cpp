@@ -27,13 +27,13 @@ constexpr std::uint64_t TYPING_WORDS_PER_MINUTE = 40;
 
 Element figure(Element value, std::string label, float padding, const view::WindowPalette& palette) {
   std::vector<Element> parts;
-  parts.push_back(Element::semibold(view::text_style(std::move(value), FIGURE_TEXT, palette.text)));
+  parts.push_back(Element::semibold(std::move(value)));
   parts.push_back(widgets::caption(std::move(label), palette));
   return Element::flex_one(view::padding(widgets::column(std::move(parts), 4.0f), padding, padding));
 }
 
 Element stat_card(std::string label, vesk_ui::Signal<std::string> value, const view::WindowPalette& palette) {
-  Element card = figure(widgets::bound_text(std::move(value)), std::move(label), 16.0f, palette);
+  Element card = figure(widgets::bound_text(std::move(value), FIGURE_TEXT, palette.text), std::move(label), 16.0f, palette);
   card = Element::radius(view::background(std::move(card), palette.surface), 10.0f);
   return view::border(std::move(card), palette.hairline);
 }

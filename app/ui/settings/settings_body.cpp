@@ -243,7 +243,9 @@ Element settings_body(UiHandle handle, vesk_ui::Signal<state::UiState> ui_state,
                                          [context](const std::string& id) { return settings_sidebar(context, id); });
         Element pages = page_id_region("settings.pages", page_id,
                                        [context](const std::string& id) { return build_settings_page(id, context); });
-        Element prompt = view::padding(widgets::sign_in_prompt(ui_state, handle, language, palette), 24.0f, 0.0f);
+        // The margin is a box's around the region: a style set on the region itself would be written
+        // over its content's own, and take the banner's padding away.
+        Element prompt = view::padding(view::stack(widgets::sign_in_prompt(ui_state, handle, language, palette)), 24.0f, 0.0f);
 
         Element divider = view::background(Element::width(Element::default_element(), 1.0f), palette.hairline);
         Element right = view::background(Element::flex_one(view::stack(std::move(prompt), Element::flex_one(std::move(pages)))),

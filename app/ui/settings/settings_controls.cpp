@@ -58,7 +58,7 @@ Element popup_select(std::string name, std::string row_title, std::vector<Select
 
   std::vector<Element> parts;
   if (leading) parts.push_back(std::move(*leading));
-  parts.push_back(view::text_style(widgets::bound_text(label), view::BODY_TEXT, palette.text_muted));
+  parts.push_back(widgets::bound_text(label, view::BODY_TEXT, palette.text_muted));
   parts.push_back(icons::icon(icons::CHEVRONS_UP_DOWN, palette.text_muted, 14.0f));
 
   const vesk_ui::MenuState menu_state = vesk_ui::kit_menu_state_new();

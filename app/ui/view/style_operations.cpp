@@ -74,6 +74,10 @@ Element one_line(Element element) {
   return element;
 }
 
+Element no_wrap(Element element) {
+  return restyle(std::move(element), [](ComputedStyle& style) { style.text.white_space = vesk_ui::WhiteSpace::NoWrap; });
+}
+
 Element row(std::vector<Element> children, float gap_between) {
   Element container = flex(vesk_ui::Axis::Horizontal, vesk_ui::Justify::Start, vesk_ui::AlignItems::Center);
   container.children = std::move(children);

@@ -46,6 +46,8 @@ vesk_ui::Element text_style(vesk_ui::Element element, TextStyle style, Colour co
 
 // A text element limited to one line; any other element is returned as it is.
 vesk_ui::Element one_line(vesk_ui::Element element);
+// A text that is never broken into lines, however little room it is given.
+vesk_ui::Element no_wrap(vesk_ui::Element element);
 
 // The children side by side, in order, centred vertically, `gap` apart.
 vesk_ui::Element row(std::vector<vesk_ui::Element> children, float gap);

@@ -199,7 +199,7 @@ Element try_step(const Context& context, Step step) {
   std::vector<Element> parts;
   parts.push_back(go_to(ui_text(language, "Back"), "welcome.back", step, 1, ButtonColouring::Plain, context.palette));
   parts.push_back(spacer());
-  parts.push_back(Element::set_name(widgets::bound_text(status), "welcome.status"));
+  parts.push_back(Element::set_name(widgets::bound_text(status, view::BODY_TEXT, context.palette.text_muted), "welcome.status"));
   parts.push_back(flag_region("welcome.tried", [baseline](const UiState& s) { return tried_since(s, baseline); }, context,
                               [context, step](bool tried) {
                                 return go_to(ui_text(context.language, "Continue"), "welcome.continue", step, 3,

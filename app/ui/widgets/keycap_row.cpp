@@ -13,8 +13,10 @@ namespace {
 
 using vesk_ui::Element;
 
+// A key's name is one word on the keyboard: broken over two lines it no longer reads as the key.
 Element key_cap(std::string glyph, const view::WindowPalette& palette) {
-  Element cap = view::center_box(styled_text(std::move(glyph), view::CAPTION_TEXT, palette.text));
+  Element text = view::no_wrap(view::one_line(styled_text(std::move(glyph), view::CAPTION_TEXT, palette.text)));
+  Element cap = view::center_box(std::move(text));
   cap = view::padding(std::move(cap), 6.0f, 0.0f);
   cap = Element::min_height(Element::height(std::move(cap), 22.0f), 22.0f);
   cap = Element::radius(view::background(std::move(cap), palette.surface), 4.0f);

@@ -15,6 +15,8 @@ namespace {
 
 using vesk_ui::Element;
 
+constexpr float PROMPT_TOP_SPACE = 24.0f;  // as far from the top as the page's title is from the prompt
+
 view::Colour with_alpha(view::Colour colour, float alpha) {
   colour.a = alpha;
   return colour;
@@ -68,8 +70,11 @@ Element sign_in_prompt(vesk_ui::Signal<state::UiState> ui_state, UiHandle handle
         PressAction sign_in = press_action([inbox = handle.inbox] {
           send_service_event(inbox, ServiceEvent{ServiceEvent::StartSignIn{}});
         });
-        return notice_banner(with_upper_case_first(i18n::localize_ui_text(language, reason)),
-                             BannerAction{label, std::move(sign_in)}, palette);
+        // The prompt stands at the window's top edge, above the page's own padding; its border is
+        // drawn across its box's edge, so without room above the top of it would be cut off.
+        Element banner = notice_banner(with_upper_case_first(i18n::localize_ui_text(language, reason)),
+                                       BannerAction{label, std::move(sign_in)}, palette);
+        return Element::margin(std::move(banner), vesk_ui::Edges{0.0f, PROMPT_TOP_SPACE, 0.0f, 0.0f});
       }};
   return region;
 }

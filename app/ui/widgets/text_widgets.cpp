@@ -28,12 +28,12 @@ Element control_region(Element reactive) {
   return region;
 }
 
-Element bound_text(vesk_ui::Signal<std::string> text) {
+Element bound_text(vesk_ui::Signal<std::string> text, view::TextStyle style, view::Colour colour) {
   // The tracking closure reads the Signal; the builder reads it untracked, so only a change of the
   // text rebuilds the element.
   auto tracking = std::make_shared<const vesk_ui::kit::TrackingClosure>([text] { text.with([](const std::string&) {}); });
   auto builder = std::make_shared<const vesk_ui::kit::ElementBuilder>(
-      [text] { return Element::with_theme_role(Element::text_element(text.get_untracked()), vesk_ui::TextRoleIndex::Body); });
+      [text, style, colour] { return styled_text(text.get_untracked(), style, colour); });
   return control_region(vesk_ui::kit::element_with_handlers(std::move(tracking), std::move(builder)));
 }
 

@@ -17,8 +17,9 @@ using view::one_line;
 // A text 11/14 in `text_muted`.
 vesk_ui::Element caption(std::string text, const view::WindowPalette& palette);
 
-// A text whose content follows `text`, in the theme's body role.
-vesk_ui::Element bound_text(vesk_ui::Signal<std::string> text);
+// A text whose content follows `text`, at `style` in `colour`. The style is the built text's own:
+// a region's content keeps its own theme role, which a style set on the region leaves in place.
+vesk_ui::Element bound_text(vesk_ui::Signal<std::string> text, view::TextStyle style, view::Colour colour);
 
 // A region that follows a kit control's reactive element: its tracking closure decides when the
 // control is built again by its builder. The product root re-runs regions, so a kit control

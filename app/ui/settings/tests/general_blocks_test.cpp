@@ -10,6 +10,8 @@
 #include "app/ui/settings/permission_row.h"
 #include "app/ui/theme/app_theme.h"
 #include "app/ui/view/level_bars.h"
+#include "app/ui/widgets/buttons.h"
+#include "app/ui/widgets/text_widgets.h"
 #include "app/ui/widgets/tests/view_fixture.h"
 
 namespace murmel_app::ui::settings {
@@ -82,6 +84,45 @@ TEST(MicrophoneBlock, TheShownLabelFollowsOutsideChangesOfTheValue) {
   value.set("unplugged");
   view.frame();
   EXPECT_EQ(shown(), std::vector<std::string>{""});
+}
+
+// The first Text element of the tree reading `text`, depth first; none when there is none.
+const Element* text_element(const Element& tree, std::string_view text) {
+  if (const auto* shown = std::get_if<vesk_ui::ElementKind::Text>(&tree.kind.value); shown && shown->value == text) return &tree;
+  for (const Element& child : tree.children) {
+    if (const Element* found = text_element(child, text)) return found;
+  }
+  return nullptr;
+}
+
+// Mounted as the window mounts them, where the host writes a theme role's type-scale size over an
+// element's own every frame: a control's text keeps the size its control gives it.
+TEST(ControlTextSizes, EachControlPaintsItsTextAtItsOwnSize) {
+  const view::WindowPalette& palette = view::LIGHT_PALETTE;
+  const vesk_ui::Signal<std::string> value{std::string()};
+  struct Case {
+    const char* what;
+    Element control;
+    const char* text;
+    float size;
+  };
+  Case cases[] = {
+      {"picker", popup_select("mic", "Microphone", microphone_options("", ENGLISH), value, std::nullopt, palette),
+       "System default", 13.0f},
+      {"button", widgets::button("Test again", std::nullopt, widgets::press_action([] {}), widgets::ButtonColouring::Quiet,
+                                 palette),
+       "Test again", 13.0f},
+      {"bound caption", widgets::bound_text(vesk_ui::Signal<std::string>{std::string("3 words")}, view::CAPTION_TEXT,
+                                            palette.text_muted),
+       "3 words", 11.0f},
+  };
+  for (Case& c : cases) {
+    widgets::testing::MountedView view(palette, std::move(c.control));
+    view.frame();
+    const Element* shown = text_element(view.tree(), c.text);
+    ASSERT_NE(shown, nullptr) << c.what;
+    EXPECT_EQ(shown->style.font_size(), c.size) << c.what;
+  }
 }
 
 TEST(LevelMeter, DrawsNothingWhenIdleAndSevenAccentBarsOtherwise) {

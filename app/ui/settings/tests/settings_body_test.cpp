@@ -166,6 +166,18 @@ TEST_F(SettingsBodyTest, TheSizeRuleAsksOnlyWhenTheSizeChanges) {
   EXPECT_EQ(asked, (std::vector<WindowSize>{{560, 440}, {720, 520}}));
 }
 
+TEST_F(SettingsBodyTest, TheSignInPromptKeepsItsOwnPaddingAndStandsClearOfTheWindowsEdges) {
+  publish([](UiState& s) { s.blocked = "Sign in to start dictating"; });
+  MountedView view(view::LIGHT_PALETTE, body(), 720.0f, 520.0f);
+  view.frame();
+  const vesk_ui::LayoutNode& banner = view.node("sign-in-prompt");
+  EXPECT_EQ(view.element("sign-in-prompt").style.padding(), (vesk_ui::Edges{12.0f, 12.0f, 12.0f, 12.0f}));
+  // The page side starts right of the 180-point sidebar and its 1-point divider.
+  EXPECT_EQ(banner.x0, 181.0f + 24.0f);
+  EXPECT_EQ(banner.x1, 720.0f - 24.0f);
+  EXPECT_EQ(banner.y0, 24.0f);
+}
+
 // To store new images after a deliberate change of the look, run with MURMEL_UPDATE_IMAGES=1 and
 // look at them.
 TEST_F(SettingsBodyTest, TheGeneralPageDrawsAsStoredInBothPalettes) {

@@ -90,7 +90,7 @@ TEST(TextInputTest, AMultiLineInputIs132HighWithVerticalPadding) {
 
 TEST(BoundTextTest, TheTextFollowsItsSignal) {
   const vesk_ui::Signal<std::string> text(std::string("3 words"));
-  MountedView view(LIGHT_PALETTE, bound_text(text));
+  MountedView view(LIGHT_PALETTE, bound_text(text, view::BODY_TEXT, LIGHT_PALETTE.text));
   EXPECT_EQ(texts_of(view.tree()), std::vector<std::string>{"3 words"});
   text.set("4 words");
   view.frame();

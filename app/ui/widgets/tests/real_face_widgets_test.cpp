@@ -3,12 +3,15 @@
 // width, so a box sized for regular text but filled with semibold text shows only here.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/shortcut_keys/key_texts.h"
 #include "app/ui/theme/app_theme.h"
 #include "app/ui/widgets/buttons.h"
+#include "app/ui/widgets/keycap_row.h"
 #include "app/ui/widgets/notice_banner.h"
 #include "app/ui/widgets/tests/view_fixture.h"
 #include "framework/ui/layout/item_queries.h"
@@ -25,9 +28,9 @@ void collect_shown_lines(const vesk_ui::LayoutNode& node, std::vector<std::strin
   for (const vesk_ui::LayoutNode& child : node.children) collect_shown_lines(child, lines);
 }
 
-std::vector<std::string> shown_lines(const Element& tree) {
+std::vector<std::string> shown_lines(const Element& tree, float width = 540.0f) {
   const testing::Layout layout(tree, std::make_shared<const vesk_ui::theme::Theme>(theme::app_theme(view::LIGHT_PALETTE)),
-                               540.0f, 400.0f);
+                               width, 400.0f);
   std::vector<std::string> lines;
   collect_shown_lines(layout.root(), lines);
   return lines;
@@ -44,6 +47,14 @@ TEST_F(RealFaceWidgets, ButtonLabelsShowWholeOnTheirOwnAndBesideABannersMessage)
     }
     const Element banner = notice_banner(message, BannerAction{label, press_action([] {})}, view::LIGHT_PALETTE);
     EXPECT_EQ(shown_lines(banner), (std::vector<std::string>{message, label}));
+  }
+}
+
+TEST_F(RealFaceWidgets, AKeyCapKeepsItsNameOnOneLineHoweverNarrowItsRow) {
+  const std::uint32_t keys[] = {key_value(murmel::NamedKey::Fn), key_value(murmel::NamedKey::Space)};
+  for (const float width : {24.0f, 40.0f, 60.0f, 540.0f}) {
+    EXPECT_EQ(shown_lines(keycap_row(keys, 0, view::LIGHT_PALETTE), width), (std::vector<std::string>{"Fn", "Space"}))
+        << width;
   }
 }
 
