@@ -112,10 +112,12 @@ void run_window_frame(WindowedLoop& loop, std::size_t index, ShellEventLoop& eve
   HostWindow& window = loop.app.windows.at(index);
   MainQueue& queue = event_loop.main_queue();
   const auto now = loop.clock->now();
-  if (wait_for_window_area(window, inner_size_on_main(queue, window.native_window), now)) return;
+  const PixelSize inner = inner_size_on_main(queue, window.native_window);
+  if (wait_for_window_area(window, inner, now)) return;
   // The size the server gave the window may be newer than the last resize event: this frame lays
-  // out, paints and hit-tests at the size it will be shown at.
-  (void)follow_window_size(window);
+  // out, paints and hit-tests at the size it will be shown at. Only a size other than the one the
+  // metrics hold is asked again (a scale change comes as an event of its own).
+  if (!window.metrics || window.metrics->size != inner) (void)follow_window_size(window);
   auto_size_window(queue, window);
   const std::optional<double> interval = record_frame_interval(window, now);
   (void)update_ui_frame(window.frame_driver, window.product_root, interval.value_or(0.0));
