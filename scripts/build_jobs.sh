@@ -45,13 +45,14 @@ murmel_link_memory_mb="${MURMEL_LINK_MEMORY_MB:-7000}"
 # How many links may run at once; MURMEL_LINK_JOBS, when set, is used as it is.
 link_jobs() { jobs_for_memory "${MURMEL_LINK_JOBS:-}" "$murmel_link_memory_mb"; }
 
-# Runs `cmake --build <dir> -j <jobs> [args...]`. When it fails and a compiler was killed, or the
-# machine is short of memory now, says so on standard error; the build's own status is returned.
+# Runs `cmake --build <dir> -j <jobs> [args...]`, its output kept in <dir>/build.log. When it fails
+# and a compiler was killed, or the machine is short of memory or disk now, says so on standard
+# error and in the log; the build's own status is returned.
 build_with_memory_check() {
   local dir="$1" jobs="$2"
   shift 2
-  local output status=0
-  output="$(mktemp)"
+  local output="$dir/build.log" status=0
+  mkdir -p "$dir"
   cmake --build "$dir" -j "$jobs" "$@" 2>&1 | tee "$output" || status=${PIPESTATUS[0]}
   if [ "$status" -ne 0 ]; then
     local memory
@@ -65,9 +66,14 @@ build_with_memory_check() {
     if [ -n "$what" ]; then
       echo "build: ${what} (${memory} MiB available now, about ${murmel_job_memory_mb} MiB per compiler job," \
         "${murmel_link_memory_mb} MiB per link, ${jobs} jobs): close other programs, or set MURMEL_BUILD_JOBS" \
-        "(compilers) or MURMEL_LINK_JOBS (links, when a linker was killed) to fewer, and run again" >&2
+        "(compilers) or MURMEL_LINK_JOBS (links, when a linker was killed) to fewer, and run again" |
+        tee -a "$output" >&2
+    fi
+    local disk
+    disk="$(df -Pm "$dir" 2>/dev/null | awk 'NR == 2 { print $4 }')"
+    if [ -n "$disk" ] && [ "$disk" -lt 2048 ]; then
+      echo "build: the disk holding $dir has only ${disk} MiB free" | tee -a "$output" >&2
     fi
   fi
-  rm -f "$output"
   return "$status"
 }

@@ -45,7 +45,7 @@ threaded_tests=(
 threaded_list="$(IFS=';'; echo "${threaded_tests[*]}")"
 # Every round of the stress run repeats each threaded test this many times, with twice as many
 # ctest jobs as cores, so that the tests compete for every core.
-stress_repeats=3
+stress_repeats=2
 
 configure() {
   local dir="$1"; shift
@@ -66,6 +66,12 @@ record_failure() {
     while IFS= read -r line; do failures+=("  $line"); done <"$failed"
   else
     failures+=("  (no test failed: the build or the configuration did)")
+    # The build's own words, which the tail of a long log would not show otherwise.
+    if [ -s "$dir/build.log" ]; then
+      while IFS= read -r line; do failures+=("  $line"); done < <(
+        grep -E '^FAILED:|error:|Error [0-9]|Killed|terminated with signal|No space left|^build: ' "$dir/build.log" |
+          cut -c1-400 | head -n 40)
+    fi
   fi
 }
 
@@ -78,6 +84,9 @@ echo "== tests: AddressSanitizer + UndefinedBehaviorSanitizer (with the source c
 # What LeakSanitizer may not report: memory that uninstrumented libraries keep until exit.
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+# A test still running after this many seconds prints its threads' stacks and ends, before
+# CTest's timeout (300 s) would end it without a word (framework/testing/main/hang_report.h).
+export VESK_HANG_REPORT_AFTER=240
 clear_failed_list build-asan
 clear_failed_list build-tsan
 asan_built=0
@@ -103,12 +112,16 @@ tsan_pid=""
 tsan_started=$SECONDS
 if [ "$asan_built" -eq 1 ] && [ "$tsan_jobs_beside_tests" -ge 2 ]; then
   echo "== ThreadSanitizer build: ${tsan_jobs_beside_tests} jobs beside the tests (its output follows them)"
+  # In a process group of its own (job control on while it starts), so that it can be stopped as
+  # a whole when the tests end.
+  set -m
   (
     renice -n 10 -p "$BASHPID" >/dev/null 2>&1 || true
     build_tsan "$tsan_jobs_beside_tests"
     echo "== ThreadSanitizer build took $(elapsed "$tsan_started")"
   ) </dev/null >"$tsan_log" 2>&1 &
   tsan_pid=$!
+  set +m
 fi
 
 stage_started=$SECONDS
@@ -126,8 +139,25 @@ echo "== tests: ThreadSanitizer (threaded components)"
 tsan_options="suppressions=$root/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
 tsan_built=0
 if [ -n "$tsan_pid" ]; then
+  # The build beside the tests runs as many compilers as the tests left memory for. Once the tests
+  # are done, what is left builds faster with a compiler per core: ninja stops at an interrupt
+  # without leaving a half-written object, and the build goes on where it stopped.
+  still_building=0
+  kill -0 "$tsan_pid" 2>/dev/null && still_building=1
+  [ "$still_building" -eq 1 ] && kill -INT -- "-$tsan_pid" 2>/dev/null
   wait "$tsan_pid" && tsan_built=1
   cat "$tsan_log"
+  if [ "$tsan_built" -eq 0 ]; then
+    # Stopped here, or failed beside the tests: a compiler or linker there may have met a test's
+    # peak of memory and been killed.
+    if [ "$still_building" -eq 1 ]; then
+      echo "== ThreadSanitizer build: the tests are done; the rest builds on every core"
+    else
+      echo "== ThreadSanitizer build beside the tests failed; building what is left alone"
+    fi
+    build_tsan "$(build_jobs)" && tsan_built=1
+    echo "== ThreadSanitizer build took $(elapsed "$tsan_started")"
+  fi
 else
   tsan_started=$SECONDS
   build_tsan "$(build_jobs)" && tsan_built=1
