@@ -2,12 +2,16 @@
 // xclip, the X clipboard's command-line client, run against a test's display: the other program
 // that reads the clipboard or owns the user's clipboard in the clipboard and insertion tests.
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <chrono>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -20,6 +24,10 @@ extern char** environ;
 namespace vesk_platform::testing_xclip {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// How long a reading xclip may take: far more than the largest of the tests' transfers needs
+// with every core busy.
+inline constexpr std::chrono::seconds kReadLimit{60};
 
 struct Run {
   int status = -1;
@@ -74,13 +82,31 @@ inline Run xclip(const std::string& display, std::vector<std::string> args, cons
     close(pipe_fds[1]);
   } else {
     close(pipe_fds[1]);
+    // A reader that never gets its answer would hold the test until CTest's timeout, which says
+    // nothing of where it stood: after the bound it is ended and the run fails here.
+    const auto deadline = std::chrono::steady_clock::now() + kReadLimit;
     char buffer[65536];
-    ssize_t got = 0;
-    while ((got = read(pipe_fds[0], buffer, sizeof buffer)) > 0) run.out.append(buffer, static_cast<std::size_t>(got));
+    while (true) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd readable{pipe_fds[0], POLLIN, 0};
+      const int ready = left.count() > 0 ? poll(&readable, 1, static_cast<int>(left.count())) : 0;
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) {
+        std::fprintf(stderr, "xclip %s gave no answer in %lld s; ended\n", args.back().c_str(),
+                     static_cast<long long>(kReadLimit.count()));
+        kill(run.pid, SIGKILL);
+        break;
+      }
+      const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      run.out.append(buffer, static_cast<std::size_t>(got));
+    }
     close(pipe_fds[0]);
   }
   int status = 0;
-  waitpid(run.pid, &status, 0);
+  while (waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
+  }
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
