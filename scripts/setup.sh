@@ -44,7 +44,7 @@ PACKAGES=(
   # clipboard: owner changes, the client behind a request, PNG and TIFF images; a clipboard tool for tests
   libxfixes-dev libxres-dev libpng-dev libtiff-dev xclip
   # fonts: face loading and shaping, and the installed faces the system candidates name
-  libfreetype-dev libharfbuzz-dev
+  libfreetype-dev libharfbuzz-dev libharfbuzz-bin
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core fonts-dejavu-extra fonts-inter-variable
   # fonts: installed families through fontconfig, and the metric-compatible faces it substitutes
   # for Arial, Times New Roman and Courier New

@@ -7,21 +7,14 @@
 #include <set>
 #include <tuple>
 
+#include "framework/text/fontconfig/fontconfig_handles.h"
+
 namespace vesk_text {
 namespace {
 
-struct PatternDeleter {
-  void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
-};
-struct FontSetDeleter {
-  void operator()(FcFontSet* set) const { FcFontSetDestroy(set); }
-};
-struct ObjectSetDeleter {
-  void operator()(FcObjectSet* set) const { FcObjectSetDestroy(set); }
-};
-using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
-using FontSet = std::unique_ptr<FcFontSet, FontSetDeleter>;
-using ObjectSet = std::unique_ptr<FcObjectSet, ObjectSetDeleter>;
+using fontconfig::FontSet;
+using fontconfig::ObjectSet;
+using fontconfig::Pattern;
 
 std::vector<std::string> family_names_of(FcPattern* font) {
   std::vector<std::string> names;

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "framework/base/utf8.h"
 #include "framework/text/fonts/bidi_runs.h"
 #include "framework/text/fonts/face_candidates.h"
 #include "framework/text/fonts/face_matching.h"
+#include "framework/text/fonts/family_names.h"
 #include "framework/text/fonts/shaping.h"
 #include "framework/text/fonts/shaping_font.h"
+#include "framework/text/fonts/system_fallback_faces.h"
 #include "framework/text/unicode/grapheme.h"
 #include "framework/text/unicode/latin_fast_path.h"
 
@@ -84,10 +87,11 @@ class Itemizer {
       if (level_run.right_to_left()) std::reverse(segments.begin(), segments.end());
       for (const Segment& segment : segments) {
         const LoadedFace& face = matched(*segment.faces).face;
-        const std::string_view segment_text = text.substr(segment.start, segment.end - segment.start);
-        for (const ShapedGlyph& glyph : shape_runs(face, segment_text, request_.tabular != 0)) {
-          runs.push_back({face, glyph.glyph, glyph.x_advance, glyph.x_offset, glyph.y_offset,
-                          static_cast<std::uint32_t>(segment.start + glyph.cluster)});
+        // Shaped in the level run's direction and in the context of the whole text: alone, a
+        // segment of neutrals would lose the run's direction and its edges their joining forms.
+        for (const ShapedGlyph& glyph : shape_level_run(face, text, segment.start, segment.end,
+                                                        level_run.right_to_left(), request_.tabular != 0)) {
+          runs.push_back({face, glyph.glyph, glyph.x_advance, glyph.x_offset, glyph.y_offset, glyph.cluster});
         }
       }
     }
@@ -155,6 +159,23 @@ class Itemizer {
     return first_candidate([&](const FaceList& faces) { return colour_qualifies(faces, cluster); });
   }
 
+  // Scripts the fallback chain leaves out (Indic, Thai, Ethiopic, ...) are installed all the same:
+  // fontconfig names the face, before the primary faces would draw the cluster as boxes.
+  const FaceList* system_fallback(std::string_view cluster) {
+    if (!stack_.system_ui_fallback) return nullptr;
+    std::u32string characters;
+    for (std::size_t pos = 0; pos < cluster.size();) {
+      const char32_t c = vesk::next_char(cluster, pos);
+      if (!ignored_by_coverage(c) && characters.find(c) == std::u32string::npos) characters.push_back(c);
+    }
+    if (!fallback_style_) {
+      fallback_style_ = SystemFallbackStyle{read_family_names(matched(*primary_).face).value_or(std::string()),
+                                            request_.weight, request_.italic != 0};
+    }
+    const FaceList* faces = system_fallback_faces(characters, *fallback_style_);
+    return faces != nullptr && !faces->empty() && covers(*faces, cluster) ? faces : nullptr;
+  }
+
   const FaceList* choose(std::string_view cluster) {
     const bool private_use = is_private_use(first_char(cluster));
     const bool emoji = cluster_presentation(cluster) == Presentation::emoji;
@@ -175,6 +196,7 @@ class Itemizer {
     }
     if (choice == nullptr && !private_use) {
       choice = first_candidate([&](const FaceList& faces) { return covers(faces, cluster); });
+      if (choice == nullptr) choice = system_fallback(cluster);
     }
     return choice != nullptr ? choice : primary_;
   }
@@ -185,6 +207,7 @@ class Itemizer {
   std::optional<FaceList> own_primary_;
   const FaceList* primary_ = nullptr;
   std::vector<const FallbackEntry*> fallbacks_;
+  std::optional<SystemFallbackStyle> fallback_style_;
   std::unordered_map<const FaceList*, Matched> matched_;
 };
 

@@ -2,9 +2,10 @@
 // Itemisation: a text, a font stack and a request become positioned glyphs. Every extended
 // grapheme cluster chooses the face list that covers it (the requested family, a colour face for
 // emoji, the configured fallbacks in the order of the stack's CJK class, the system fallback
-// chain, and last the family's own faces), neighbouring clusters with one choice form a segment,
-// the segments of a right-to-left level run are reversed, and each segment is shaped with the
-// face that matching picks from its list.
+// chain, the face fontconfig names for the cluster's characters, and last the family's own
+// faces), neighbouring clusters with one choice form a segment, the segments of a right-to-left
+// level run are reversed, and each segment is shaped in its level run's direction with the face
+// that matching picks from its list.
 #include <cstdint>
 #include <optional>
 #include <string_view>

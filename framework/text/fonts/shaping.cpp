@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <span>
 
 #include "framework/base/saturating.h"
 #include "framework/text/fonts/bidi_runs.h"
@@ -26,13 +27,16 @@ constexpr std::array<hb_feature_t, 4> kFeatures = {feature("kern"), feature("lig
 
 unsigned feature_count(bool tabular) { return tabular ? 4 : 3; }
 
-// Shapes text[start, end) in the context of the whole text; clusters are byte offsets into it.
+// Shapes text[start, end) in the context of the whole text; clusters are byte offsets into it. The
+// direction comes from the bidi level: guessed from the script, Arabic digits at an even level
+// would come out reversed and a neutral run at an odd level unmirrored.
 void shape_into(hb_font_t* font, hb_buffer_t* buffer, std::string_view text, std::size_t start, std::size_t end,
-                bool tabular) {
+                bool right_to_left, bool tabular) {
   hb_buffer_clear_contents(buffer);
   hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_GRAPHEMES);
   hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(start),
                      static_cast<int>(end - start));
+  hb_buffer_set_direction(buffer, right_to_left ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
   hb_buffer_guess_segment_properties(buffer);
   hb_shape(font, buffer, kFeatures.data(), feature_count(tabular));
 }
@@ -42,7 +46,7 @@ std::int32_t widest_digit(hb_font_t* font, hb_buffer_t* buffer) {
   std::int32_t widest = 0;
   static constexpr std::string_view kDigits = "0123456789";
   for (std::size_t d = 0; d < kDigits.size(); ++d) {
-    shape_into(font, buffer, kDigits.substr(d, 1), 0, 1, true);
+    shape_into(font, buffer, kDigits.substr(d, 1), 0, 1, false, true);
     unsigned count = 0;
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
     for (unsigned i = 0; i < count; ++i) widest = std::max(widest, static_cast<std::int32_t>(positions[i].x_advance));
@@ -52,9 +56,9 @@ std::int32_t widest_digit(hb_font_t* font, hb_buffer_t* buffer) {
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
-}  // namespace
-
-std::vector<ShapedGlyph> shape_runs(const LoadedFace& face, std::string_view text, bool tabular) {
+// Shapes the given pieces of `text`, each one level run or part of one, in the order given.
+std::vector<ShapedGlyph> shape_pieces(const LoadedFace& face, std::string_view text, std::span<const LevelRun> pieces,
+                                      bool tabular) {
   std::vector<ShapedGlyph> glyphs;
   if (text.empty() || face.data == nullptr) return glyphs;
   const auto font = shaping_font(face);
@@ -64,13 +68,16 @@ std::vector<ShapedGlyph> shape_runs(const LoadedFace& face, std::string_view tex
   if (hb_buffer_allocation_successful(buffer.get()) == 0) return glyphs;
 
   const bool tabular_figures = tabular || face.tabular != 0;
-  const bool has_digit = std::any_of(text.begin(), text.end(), is_ascii_digit);
+  const bool has_digit = std::any_of(pieces.begin(), pieces.end(), [&](const LevelRun& piece) {
+    const std::string_view part = text.substr(piece.start, piece.end - piece.start);
+    return std::any_of(part.begin(), part.end(), is_ascii_digit);
+  });
   const std::int32_t digit_width = tabular_figures && has_digit ? widest_digit(hb_font, buffer.get()) : 0;
   const std::int32_t extra = vesk::saturating_cast<std::int32_t>(std::round(face.embolden * 2.0f));
 
   glyphs.reserve(text.size());
-  for (const LevelRun& run : bidi_level_runs(text)) {
-    shape_into(hb_font, buffer.get(), text, run.start, run.end, tabular_figures);
+  for (const LevelRun& piece : pieces) {
+    shape_into(hb_font, buffer.get(), text, piece.start, piece.end, piece.right_to_left(), tabular_figures);
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), &count);
@@ -88,6 +95,19 @@ std::vector<ShapedGlyph> shape_runs(const LoadedFace& face, std::string_view tex
     }
   }
   return glyphs;
+}
+
+}  // namespace
+
+std::vector<ShapedGlyph> shape_runs(const LoadedFace& face, std::string_view text, bool tabular) {
+  return shape_pieces(face, text, bidi_level_runs(text), tabular);
+}
+
+std::vector<ShapedGlyph> shape_level_run(const LoadedFace& face, std::string_view text, std::size_t start,
+                                         std::size_t end, bool right_to_left, bool tabular) {
+  if (start >= end || end > text.size()) return {};
+  const LevelRun piece{start, end, static_cast<std::uint8_t>(right_to_left ? 1 : 0)};
+  return shape_pieces(face, text, std::span(&piece, 1), tabular);
 }
 
 }  // namespace vesk_text

@@ -1,8 +1,9 @@
 #pragma once
 // OpenType shaping of one face's text with HarfBuzz: kerning, ligatures and contextual forms,
 // and tabular figures on request, which a face without a tnum feature still gets by centring each
-// digit in the widest digit's advance. The shaper takes each run's direction, script and language
-// from the run's text (hb_buffer_guess_segment_properties).
+// digit in the widest digit's advance. Each level run is shaped in the direction of its resolved
+// bidi level, so digits inside right-to-left text keep their order and brackets in a right-to-left
+// run are mirrored; HarfBuzz guesses only the script and language from the run's text.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -24,5 +25,10 @@ struct ShapedGlyph {
 // The glyphs of `text` in visual order, level run by level run; each glyph with an advance grows
 // by twice the face's emboldening. A face the shaper cannot use gives no glyphs.
 std::vector<ShapedGlyph> shape_runs(const LoadedFace& face, std::string_view text, bool tabular);
+
+// The glyphs of text[start, end), a piece of one level run whose direction the caller resolved on
+// the whole text, shaped in the context of the whole text; clusters are byte offsets into `text`.
+std::vector<ShapedGlyph> shape_level_run(const LoadedFace& face, std::string_view text, std::size_t start,
+                                         std::size_t end, bool right_to_left, bool tabular);
 
 }  // namespace vesk_text
