@@ -130,8 +130,7 @@ std::expected<void, std::string> run_windowed_app(const Environment& env, const 
   const auto updates = setup_updates(log);
   const UpdateRunParts update_parts = update_run_parts(updates, log);
   auto handle_event = std::make_shared<const std::function<void(const vesk_app::AppEvent&)>>(
-      [events, log, adapter = update_parts.adapter](const vesk_app::AppEvent& event) {
-        if (adapter) adapter->window_event(event);
+      [events, log](const vesk_app::AppEvent& event) {
         host_event_handler(*events, event, log);
       });
 

@@ -1,7 +1,6 @@
 #include "main/update_setup.h"
 
 #include <functional>
-#include <variant>
 
 #include "main/update_fetcher.h"
 
@@ -22,20 +21,6 @@ std::shared_ptr<vesk_update::UpdateShared> setup_updates(const LogLine& log) {
 }  // namespace murmel_main
 
 namespace murmel_main {
-
-void UpdateLifecycleAdapter::window_event(const vesk_app::AppEvent& event) {
-  const std::size_t before = shown_.size();
-  if (const auto* shown = std::get_if<vesk_app::WindowShown>(&event.kind)) {
-    shown_.insert(shown->window);
-  } else if (const auto* hidden = std::get_if<vesk_app::WindowHidden>(&event.kind)) {
-    shown_.erase(hidden->window);
-  } else if (const auto* closed = std::get_if<vesk_app::WindowClosed>(&event.kind)) {
-    shown_.erase(closed->window);
-  } else {
-    return;
-  }
-  if (shown_.size() != before) hooks_->visible_windows(shown_.size());
-}
 
 UpdateLaunchExtension::UpdateLaunchExtension(std::shared_ptr<vesk_update::UpdateHooks> hooks, const LogLine& log)
     : hooks_(std::move(hooks)) {

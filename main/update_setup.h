@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -40,21 +39,18 @@ class UpdateClientAccessor {
 };
 
 // The host's lifecycle notices forwarded to the client's hooks. The window count an idle install
-// waits on is the number of shown windows, which the adapter keeps itself from the host's window
-// events: the host's drawable count leaves out occluded windows, and a window behind another is
-// still one the user may be looking at.
+// waits on is the loop's drawable count: a window that is hidden, closed or fully covered is not
+// one the user is looking at, and counting a covered one would hold an idle install off for as
+// long as it stays behind another window.
 class UpdateLifecycleAdapter final : public vesk_app::LifecycleHook {
  public:
   explicit UpdateLifecycleAdapter(std::shared_ptr<vesk_update::UpdateHooks> hooks) : hooks_(std::move(hooks)) {}
   void first_frame() override { hooks_->first_frame(); }
   void user_activity() override { hooks_->user_input(); }
-  void drawable_windows_changed(std::uint64_t) override {}
-  // A window shown, hidden or closed; the hooks hear the new count when it changed. Main thread.
-  void window_event(const vesk_app::AppEvent& event);
+  void drawable_windows_changed(std::uint64_t count) override { hooks_->visible_windows(count); }
 
  private:
   std::shared_ptr<vesk_update::UpdateHooks> hooks_;
-  std::set<std::string> shown_;
 };
 
 // The client as the launch description's extension: its launch hook before the host loop runs

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -290,6 +292,11 @@ bool redirect_leaves_origin(const std::string& first_url, const std::string& nex
 std::expected<FetchResponse, FetchError> fetch_blocking(const FetchRequest& request, const FetchOptions& options) {
   for (const auto& header : request.headers) {
     if (auto problem = header_problem(header.name, header.value)) return std::unexpected(protocol(std::move(*problem)));
+  }
+  // libcurl takes the limit as a signed 64-bit count; a larger one would arrive as a negative
+  // number, which it reads as no limit at all.
+  if (options.body_limit > static_cast<std::uint64_t>(std::numeric_limits<curl_off_t>::max())) {
+    return std::unexpected(protocol(fmt::format("response body exceeds {} bytes", options.body_limit)));
   }
   const auto deadline = Clock::now() + options.time_limit;
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -26,23 +27,38 @@ struct InstallPorts {
   // Ends the process at once with status 0, standard output flushed and no static destructors
   // run (other threads are still running). A test's port returns.
   std::function<void()> end_process;
+  // Told of each finished step of a bundle installation: every file copied (by its path), then
+  // each named step. Empty: nobody listens (a test's probe watches the steps to interrupt them).
+  std::function<void(std::string_view step)> step_done;
 };
 
 InstallPorts system_install_ports();
 
-// B's siblings: the release kept until the new one is confirmed, and the one that failed its trial.
+// B's siblings: the new release while it is put whole beside B, the release kept until the new
+// one is confirmed, and the one that failed its trial.
+std::filesystem::path incoming_bundle_path(const std::filesystem::path& bundle);
 std::filesystem::path previous_bundle_path(const std::filesystem::path& bundle);
 std::filesystem::path failed_bundle_path(const std::filesystem::path& bundle);
 
 // Installs the staged release when the saved state has one and an install policy; relaunches the
 // new release when relaunch_after_install is set. Success clears the staged release and the policy.
+// The new release is first put whole beside B and pending.json written, so that two renames are
+// the only steps that change B; an installation whose predecessor is still on trial is refused,
+// because the kept release is the only way back.
 std::expected<void, UpdateError> install_pending_update(UpdateShared& shared, const InstallPorts& ports);
 
 // Renames, or across volumes copies and then deletes the source.
 std::expected<void, UpdateError> move_bundle_tree(const std::filesystem::path& from, const std::filesystem::path& to,
                                                   const InstallPorts& ports);
-// Folders recursively, every other entry as the file it names, with its permission bits.
-std::expected<void, UpdateError> copy_bundle_tree(const std::filesystem::path& from, const std::filesystem::path& to);
+// Folders recursively, every other entry as the file it names, with its permission bits; every
+// file and folder is flushed to the disk. `copied` hears each file's source path once it is.
+std::expected<void, UpdateError> copy_bundle_tree(const std::filesystem::path& from, const std::filesystem::path& to,
+                                                  const std::function<void(std::string_view)>& copied = {});
+
+// At every start, before anything else of the client: finishes or undoes an installation that a
+// kill or a power cut interrupted (the rules are beside the code), and drops a staged release
+// that is not newer than the running one.
+void settle_interrupted_install(UpdateShared& shared, const InstallPorts& ports);
 
 // Starts the application's executable inside `bundle` (not waited for); "relaunch: ..." on failure.
 std::expected<void, UpdateError> relaunch_app(const UpdateConfig& config, const std::filesystem::path& bundle,

@@ -21,6 +21,7 @@ std::shared_ptr<UpdateShared> start_update_client(std::expected<UpdateConfig, Up
   start.log(fmt::format("updates: version {} checks {}", config->version, config->feed_url));
   Saved saved = load_update_state(config->updates_dir);
   auto shared = std::make_shared<UpdateShared>(std::move(*config), std::move(saved), start.clock);
+  shared->log = start.log;
   if (!start.start_thread) start.start_thread = start_worker_thread;
   UpdateWorker worker{shared, std::move(start.fetcher)};
   auto started = start.start_thread([worker = std::move(worker)]() mutable { update_worker_main(std::move(worker)); });

@@ -36,14 +36,21 @@ std::expected<void, std::error_code> write_file_bytes(const std::filesystem::pat
   return {};
 }
 
-std::expected<void, UpdateError> write_in_place(const std::filesystem::path& folder, std::string_view name,
-                                                std::string_view bytes) {
+std::expected<void, std::error_code> sync_to_disk(const std::filesystem::path& path) {
+  vesk::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) return std::unexpected(last_error(errno));
+  if (::fsync(file.get()) != 0) return std::unexpected(last_error(errno));
+  return {};
+}
+
+std::expected<void, UpdateError> write_record_file(const std::filesystem::path& folder, std::string_view name,
+                                                   std::string_view bytes) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return std::unexpected(install_error_at(folder, error));
   const std::filesystem::path file_path = folder / name;
-  if (auto written = write_file_bytes(file_path, bytes); !written) {
-    return std::unexpected(install_error_at(file_path, written.error()));
+  if (const int failed = vesk::write_file_atomically(file_path, bytes, 0666); failed != 0) {
+    return std::unexpected(install_error_at(file_path, std::error_code(failed, std::generic_category())));
   }
   return {};
 }

@@ -18,10 +18,15 @@ std::expected<std::string, std::error_code> read_file_bytes(const std::filesyste
 // Creates or truncates the file at `path` (mode 0666 before the umask) and writes `bytes` to it.
 std::expected<void, std::error_code> write_file_bytes(const std::filesystem::path& path, std::string_view bytes);
 
-// Creates `folder` with every missing ancestor (mode 0777 before the umask), then replaces the
-// content of `folder`/`name` with `bytes`, in place. Failures are `Install` errors naming the
-// folder or the file: "<path>: <system error>".
-std::expected<void, UpdateError> write_in_place(const std::filesystem::path& folder, std::string_view name,
-                                                std::string_view bytes);
+// Flushes the file or folder at `path` to its disk (a folder: its entries' names), so that what
+// was written survives a power cut. The system error on failure.
+std::expected<void, std::error_code> sync_to_disk(const std::filesystem::path& path);
+
+// Creates `folder` with every missing ancestor (mode 0777 before the umask), then replaces
+// `folder`/`name` with `bytes` whole or not at all (through a synced sibling renamed over it), so
+// that a kill or a power cut mid-write leaves the former record rather than a cut one. Failures
+// are `Install` errors naming the folder or the file: "<path>: <system error>".
+std::expected<void, UpdateError> write_record_file(const std::filesystem::path& folder, std::string_view name,
+                                                   std::string_view bytes);
 
 }  // namespace vesk_update

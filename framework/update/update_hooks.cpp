@@ -14,6 +14,9 @@ void wake_update_worker(UpdateShared& shared) {
 
 void UpdateHooks::on_launch(std::shared_ptr<std::atomic<bool>> update_flag, std::shared_ptr<ListenerSlot> listener) {
   UpdateShared& shared = *shared_;
+  // First of all: an installation that a kill cut off is finished or undone, so that the trial
+  // count, the rollback and the next installation find whole releases.
+  settle_interrupted_install(shared, ports_);
   shared.set_notifier(make_listener_notifier(std::move(update_flag), std::move(listener)));
   resume_pending_install(shared, ports_);
   bool install = false;

@@ -18,7 +18,7 @@ class UpdateHooks {
   explicit UpdateHooks(std::shared_ptr<UpdateShared> shared, InstallPorts ports = system_install_ports())
       : shared_(std::move(shared)), ports_(std::move(ports)) {}
 
-  // Before the host runs: stores the notifier over the application's update flag and listener
+  // Before the host runs: finishes or undoes an installation that was cut off, stores the notifier over the application's update flag and listener
   // slot, counts or rolls back a trial start, installs a staged release that has a policy (the
   // process then ends: the new release has been started), and wakes the worker.
   void on_launch(std::shared_ptr<std::atomic<bool>> update_flag, std::shared_ptr<ListenerSlot> listener);

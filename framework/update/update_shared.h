@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -90,6 +91,9 @@ class UpdateShared {
   std::mutex state_mutex;
   UpdateState state;              // guarded by state_mutex
   std::condition_variable wake;   // used with state_mutex; wakes the worker early
+
+  // The application's log, set at the client's start before the worker runs; may be empty.
+  std::function<void(std::string_view line)> log;
 
   std::atomic<std::uint64_t> activity_holds{0};   // non-zero blocks every install request
   std::atomic<std::uint64_t> visible_windows{0};  // non-zero blocks an install on idle

@@ -23,7 +23,7 @@ std::expected<void, UpdateError> write_state(const std::filesystem::path& update
   if (saved.staged && !vesk::is_valid_utf8(saved.staged->path)) {
     return std::unexpected(UpdateError{UpdateError::Install{std::string(kInvalidPath)}});
   }
-  return write_in_place(updates_dir, state_file_name, vesk_json::write_pretty(saved));
+  return write_record_file(updates_dir, state_file_name, vesk_json::write_pretty(saved));
 }
 
 }  // namespace
@@ -50,7 +50,9 @@ std::expected<void, UpdateError> write_pending_install(const std::filesystem::pa
   if (!vesk::is_valid_utf8(pending.bundle) || !vesk::is_valid_utf8(pending.previous)) {
     return std::unexpected(UpdateError{UpdateError::Install{std::string(kInvalidPath)}});
   }
-  return write_in_place(updates_dir, pending_file_name, vesk_json::write_pretty(pending));
+  // The record is what a start after a power cut or a kill goes by: the write is synced, with its
+  // folder, before the installation renames the bundle.
+  return write_record_file(updates_dir, pending_file_name, vesk_json::write_pretty(pending));
 }
 
 }  // namespace vesk_update

@@ -75,8 +75,9 @@ std::expected<std::optional<Staged>, vesk_json::JsonError> read_staged_update(co
 // U/pending.json, or nothing when it is missing, unreadable, invalid or lacks a key.
 std::optional<PendingInstall> read_pending_install(const std::filesystem::path& updates_dir);
 
-// Writes U/pending.json. Failures are `Install` errors: "<path>: <system error>" for the folder
-// or the file, "path contains invalid UTF-8 characters" for a path that cannot be written.
+// Writes U/pending.json and flushes it and U to the disk. Failures are `Install` errors:
+// "<path>: <system error>" for the folder or the file, "path contains invalid UTF-8 characters"
+// for a path that cannot be written.
 std::expected<void, UpdateError> write_pending_install(const std::filesystem::path& updates_dir,
                                                        const PendingInstall& pending);
 

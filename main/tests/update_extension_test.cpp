@@ -1,4 +1,4 @@
-// The application's side of the update client in the windowed run: the shown-window count, the
+// The application's side of the update client in the windowed run: the drawable-window count, the
 // extension's launch notifier and the activity that holds off installs.
 #include <gtest/gtest.h>
 
@@ -12,8 +12,6 @@
 namespace murmel_main {
 namespace {
 
-using vesk_app::AppEvent;
-
 std::shared_ptr<vesk_update::UpdateShared> client_in(const std::filesystem::path& updates_dir) {
   auto config = vesk_update_testing::test_config(vesk_update_testing::key_pair().public_key);
   config.updates_dir = updates_dir;
@@ -26,29 +24,16 @@ TEST(UpdateRunParts, WithoutAClientThereIsNothingToAdd) {
   EXPECT_FALSE(parts.adapter);
 }
 
-TEST(UpdateLifecycleAdapter, CountsShownWindowsWhateverTheDrawableCount) {
+TEST(UpdateLifecycleAdapter, TheIdleInstallWaitsOnTheLoopsDrawableCount) {
   vesk_testing::ScratchDir dir;
   const auto client = client_in(dir.path());
   const UpdateRunParts parts = update_run_parts(client, {});
   UpdateLifecycleAdapter& adapter = *parts.adapter;
-  struct Step {
-    AppEvent event;
-    std::uint64_t shown;
-  };
-  const std::vector<Step> steps = {
-      {{vesk_app::WindowShown{"main"}}, 1},
-      {{vesk_app::WindowShown{"main"}}, 1},  // shown again: still one window
-      {{vesk_app::WindowShown{"overlay"}}, 2},
-      {{vesk_app::WindowFocused{"overlay"}}, 2},
-      {{vesk_app::WindowHidden{"overlay"}}, 1},
-      {{vesk_app::WindowClosed{"main"}}, 0},
-      {{vesk_app::WindowShown{"overlay"}}, 1},
-  };
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    adapter.window_event(steps[i].event);
-    // An occluded window leaves the host's drawable count but not the shown one.
-    adapter.drawable_windows_changed(0);
-    EXPECT_EQ(client->visible_windows.load(), steps[i].shown) << "step " << i;
+  // Two windows drawn, one of them then covered by another application's window, then uncovered,
+  // then both hidden: the count the worker reads follows each report.
+  for (const std::uint64_t drawable : {2u, 1u, 2u, 0u}) {
+    adapter.drawable_windows_changed(drawable);
+    EXPECT_EQ(client->visible_windows.load(), drawable);
   }
 }
 

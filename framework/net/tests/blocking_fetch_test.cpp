@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "framework/loopback/http_server.h"
 #include "framework/loopback/test_ca.h"
 #include "framework/net/blocking_fetch.h"
@@ -79,6 +81,21 @@ TEST_F(BlockingFetch, BodiesOverTheLimitFailWithoutAPartialBody) {
     ASSERT_FALSE(response.has_value());
     EXPECT_EQ(response.error(), (FetchError{FetchErrorKind::protocol, "response body exceeds 10485760 bytes"}));
   }
+}
+
+TEST_F(BlockingFetch, ALimitBeyondTheSigned64BitRangeIsRefusedBeforeAnythingIsSent) {
+  HttpServer server;
+  FetchOptions options;
+  for (const std::size_t limit : {std::size_t{1} << 63, ~std::size_t{0}}) {
+    options.body_limit = limit;
+    auto response = fetch_blocking(get(server.url("/big")), options);
+    ASSERT_FALSE(response.has_value());
+    EXPECT_EQ(response.error(), (FetchError{FetchErrorKind::protocol, fmt::format("response body exceeds {} bytes", limit)}));
+  }
+  options.body_limit = (std::size_t{1} << 63) - 1;  // the largest that libcurl can take
+  ASSERT_TRUE(fetch_blocking(get(server.url("/largest")), options).has_value());
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].target, "/largest");
 }
 
 TEST_F(BlockingFetch, BodiesAreSentByTheMethodRules) {

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <filesystem>
 
 #include "framework/testing/file_bytes.h"
 #include "framework/testing/scratch_dir.h"
+#include "framework/update/tests/installed_app.h"
 #include "framework/update/tests/update_test_support.h"
 #include "framework/update/update_hooks.h"
 
@@ -16,75 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using vesk_testing::read_file;
 using vesk_testing::write_file;
-
-struct Launch {
-  std::string program;
-  std::vector<std::string> args;
-  bool operator==(const Launch&) const = default;
-};
-
-// Records what the installation asks of the system, and fails on request.
-struct RecordingPorts {
-  std::vector<Launch> launches;
-  std::optional<std::string> launch_failure;
-  bool cross_volume = false;  // every rename fails with EXDEV
-  int ends = 0;
-
-  InstallPorts ports() {
-    return InstallPorts{
-        [this](const std::string& program, const std::vector<std::string>& args) -> std::expected<void, std::string> {
-          launches.push_back({program, args});
-          if (launch_failure) return std::unexpected(*launch_failure);
-          return {};
-        },
-        [this](const fs::path& from, const fs::path& to) {
-          if (cross_volume) return std::make_error_code(std::errc::cross_device_link);
-          std::error_code error;
-          fs::rename(from, to, error);
-          return error;
-        },
-        [this] { ++ends; },
-    };
-  }
-};
-
-void write_release(const fs::path& root, std::string_view version) {
-  write_file(root / "bin/murmel", version);
-  fs::permissions(root / "bin/murmel", fs::perms(0755));
-  write_file(root / "share/notes.txt", std::string("notes of ") + std::string(version));
-}
-
-// An installed 1.2.0 in <scratch>/apps/Murmel with a staged 1.3.0 beside the client's state.
-struct Installed {
-  vesk_testing::ScratchDir dir{"murmel-install"};
-  fs::path bundle = dir.path() / "apps/Murmel";
-  fs::path updates = dir.path() / "data/updates";
-  fs::path staged = updates / "staged/1.3.0";
-  fs::path previous = dir.path() / "apps/Murmel.vesk-previous";
-  RecordingPorts recorder;
-  std::shared_ptr<UpdateShared> shared;
-
-  explicit Installed(std::optional<InstallPolicy> policy = InstallPolicy::Quit, bool relaunch = false) {
-    write_release(bundle, "1.2.0");
-    write_release(staged, "1.3.0");
-    UpdateConfig config = vesk_update_testing::test_config(vesk_update_testing::key_pair().public_key);
-    config.version = "1.2.0";
-    config.bundle_path = bundle;
-    config.exe_relative_path = "bin/murmel";
-    config.updates_dir = updates;
-    Saved saved;
-    saved.skipped = {"1.1.0"};
-    saved.staged = Staged{"1.3.0", {}, ArtifactKind::bundle, staged.string()};
-    saved.install = policy;
-    shared = vesk_update_testing::make_shared_state(std::move(config), std::move(saved));
-    shared->state.relaunch_after_install = relaunch;
-  }
-  std::expected<void, UpdateError> install() { return install_pending_update(*shared, recorder.ports()); }
-  std::string installed_version() const { return read_file(bundle / "bin/murmel"); }
-  std::string shown(const std::expected<void, UpdateError>& r) const { return r ? "" : to_string(r.error()); }
-  std::optional<PendingInstall> pending() const { return read_pending_install(updates); }
-  Saved saved_file() const { return load_update_state(updates); }
-};
+using install_testing::Installed;
+using install_testing::Launch;
+using install_testing::write_release;
 
 TEST(InstallPendingUpdate, MovesTheStagedReleaseIntoPlaceAndKeepsTheOldOne) {
   Installed app(InstallPolicy::Idle, /*relaunch=*/true);
@@ -96,6 +33,9 @@ TEST(InstallPendingUpdate, MovesTheStagedReleaseIntoPlaceAndKeepsTheOldOne) {
   EXPECT_FALSE(fs::exists(app.staged));
   EXPECT_EQ(app.pending(), (PendingInstall{"1.3.0", "1.2.0", app.bundle.string(), app.previous.string(), 0}));
   EXPECT_EQ(app.recorder.launches, (std::vector<Launch>{{(app.bundle / "bin/murmel").string(), {}}}));
+  // pending.json is on the disk before B is first renamed.
+  EXPECT_EQ(app.recorder.steps, (std::vector<std::string>{"incoming", "pending", "kept", "placed", "saved"}));
+  EXPECT_FALSE(fs::exists(incoming_bundle_path(app.bundle)));
   const Saved saved = app.saved_file();
   EXPECT_FALSE(saved.staged);
   EXPECT_FALSE(saved.install);
@@ -105,9 +45,10 @@ TEST(InstallPendingUpdate, MovesTheStagedReleaseIntoPlaceAndKeepsTheOldOne) {
 TEST(InstallPendingUpdate, AcrossVolumesTheTreeIsCopiedWithItsPermissions) {
   Installed app;
   fs::create_symlink(app.staged / "share/notes.txt", app.staged / "share/linked.txt");
-  app.recorder.cross_volume = true;
+  app.recorder.staging_volume = app.updates / "staged";
   ASSERT_TRUE(app.install()) << app.shown(app.install());
   EXPECT_EQ(app.installed_version(), "1.3.0");
+  EXPECT_EQ(app.recorder.steps.size(), 3u + 5u);  // each copied file, then the named steps
   EXPECT_EQ(fs::status(app.bundle / "bin/murmel").permissions() & fs::perms::all, fs::perms(0755));
   EXPECT_EQ(fs::symlink_status(app.bundle / "share/linked.txt").type(), fs::file_type::regular);
   EXPECT_EQ(read_file(app.bundle / "share/linked.txt"), "notes of 1.3.0");
@@ -125,7 +66,7 @@ TEST(InstallPendingUpdate, FailuresLeaveTheOldReleaseInPlace) {
       {"a link to a folder across volumes",
        [](Installed& app) {
          fs::create_directory_symlink(app.staged / "share", app.staged / "linked-folder");
-         app.recorder.cross_volume = true;
+         app.recorder.staging_volume = app.updates / "staged";
        },
        "install: "},
       {"pending.json cannot be written",
@@ -152,14 +93,40 @@ TEST(InstallPendingUpdate, FailuresLeaveTheOldReleaseInPlace) {
   Installed gone;
   fs::remove_all(gone.staged);
   EXPECT_EQ(gone.shown(gone.install()), "install: the staged release at " + gone.staged.string() + " is missing");
+  // A version is a path component of the staging folder: one that climbs out of it is no version.
+  Installed climbing;
+  climbing.shared->state.saved.staged->version = "../../x";
+  climbing.shared->state.saved.staged->path = (climbing.updates / "staged/../../x").string();
+  write_release(climbing.updates / "staged/../../x", "9.9.9");
+  EXPECT_EQ(climbing.shown(climbing.install()), "install: the staged version \"../../x\" is not a version");
+  EXPECT_EQ(climbing.installed_version(), "1.2.0");
   Installed outside;
   outside.shared->state.saved.staged->path = "/home";
   EXPECT_EQ(outside.shown(outside.install()),
             "install: the staged release at /home is not in this app's staging folder");
   Installed linked;
   fs::create_directory_symlink(linked.staged / "share", linked.staged / "linked-folder");
-  linked.recorder.cross_volume = true;
+  linked.recorder.staging_volume = linked.updates / "staged";
   EXPECT_TRUE(linked.shown(linked.install()).starts_with("install: " + (linked.staged / "linked-folder").string() + ": "));
+}
+
+TEST(InstallPendingUpdate, TheKeptReleaseStaysUntilTheTrialIsConfirmed) {
+  Installed app;
+  ASSERT_TRUE(app.install());
+  write_release(app.updates / "staged/1.4.0", "1.4.0");
+  app.shared->state.saved.staged = Staged{"1.4.0", {}, ArtifactKind::bundle, (app.updates / "staged/1.4.0").string()};
+  app.shared->state.saved.install = InstallPolicy::Quit;
+  EXPECT_EQ(app.shown(app.install()), "install: the installed release 1.3.0 is not confirmed yet; " +
+                                          app.previous.string() + " is kept until it is");
+  EXPECT_EQ(app.installed_version(), "1.3.0");
+  EXPECT_EQ(Installed::version_at(app.previous), "1.2.0");
+  EXPECT_TRUE(app.shared->state.saved.staged);
+  // The trial start of 1.3.0 shows its first frame: 1.2.0 goes, and 1.4.0 installs over 1.3.0.
+  resume_pending_install(*app.shared, app.recorder.ports());
+  confirm_pending_install(*app.shared);
+  ASSERT_TRUE(app.install()) << app.shown(app.install());
+  EXPECT_EQ(app.installed_version(), "1.4.0");
+  EXPECT_EQ(Installed::version_at(app.previous), "1.3.0");
 }
 
 TEST(InstallPendingUpdate, NothingHappensWithoutAPolicyAndARelaunchFailureKeepsTheStagedRelease) {
@@ -280,6 +247,140 @@ TEST(ConfirmPendingInstall, OnlyATrialStartDeletesTheKeptRelease) {
   EXPECT_FALSE(fs::exists(app.previous));
   EXPECT_FALSE(app.pending());
   EXPECT_FALSE(app.shared->state.on_trial);
+}
+
+// One case per row of the rule beside settle_interrupted_install, each arranged as the
+// installation leaves the folders when it is cut off there.
+TEST(SettleInterruptedInstall, EachRowOfTheRule) {
+  struct Case {
+    const char* name;
+    std::function<void(Installed&, const fs::path& incoming)> arrange;
+    std::string bundle;    // the release in B afterwards; empty: none
+    std::string previous;  // the release kept beside it
+    bool staged;           // the staged release is whole in its folder, to be installed again
+    std::optional<std::uint32_t> attempts;  // pending.json's count; none: no pending.json
+  };
+  const auto pending_of = [](Installed& app, std::uint32_t attempts) {
+    return PendingInstall{"1.3.0", "1.2.0", app.bundle.string(), app.previous.string(), attempts};
+  };
+  const Case cases[] = {
+      {"between the two renames",
+       [&](Installed& app, const fs::path& incoming) {
+         fs::rename(app.staged, incoming);
+         ASSERT_TRUE(write_pending_install(app.updates, pending_of(app, 0)));
+         fs::rename(app.bundle, app.previous);
+       },
+       "1.3.0", "1.2.0", false, 0u},
+      {"B renamed away and nothing in its place",
+       [](Installed& app, const fs::path&) { fs::rename(app.bundle, app.previous); }, "1.2.0", "", true,
+       std::nullopt},
+      {"B renamed away, a record written and nothing in its place",
+       [&](Installed& app, const fs::path&) {
+         ASSERT_TRUE(write_pending_install(app.updates, pending_of(app, 0)));
+         fs::rename(app.bundle, app.previous);
+       },
+       "1.2.0", "", true, std::nullopt},
+      {"while the release was copied beside B",
+       [](Installed& app, const fs::path& incoming) {
+         ASSERT_TRUE(copy_bundle_tree(app.staged / "share", incoming / "share"));
+       },
+       "1.2.0", "", true, std::nullopt},
+      {"after the release was moved beside B, before pending.json",
+       [](Installed& app, const fs::path& incoming) { fs::rename(app.staged, incoming); }, "1.2.0", "", true,
+       std::nullopt},
+      {"after pending.json, before B's rename",
+       [&](Installed& app, const fs::path& incoming) {
+         fs::rename(app.staged, incoming);
+         ASSERT_TRUE(write_pending_install(app.updates, pending_of(app, 0)));
+       },
+       "1.2.0", "", true, std::nullopt},
+      {"a copy beside B while an earlier record has lost its kept release",
+       [&](Installed& app, const fs::path& incoming) {
+         ASSERT_TRUE(write_pending_install(app.updates, pending_of(app, 1)));
+         ASSERT_TRUE(copy_bundle_tree(app.staged, incoming));
+       },
+       "1.2.0", "", true, 1u},
+      {"after both renames",
+       [&](Installed& app, const fs::path&) {
+         ASSERT_TRUE(write_pending_install(app.updates, pending_of(app, 0)));
+         fs::rename(app.bundle, app.previous);
+         fs::rename(app.staged, app.bundle);
+       },
+       "1.3.0", "1.2.0", false, 0u},
+      {"a rollback after B's rename, left to the rollback",
+       [&](Installed& app, const fs::path&) {
+         ASSERT_TRUE(write_pending_install(app.updates, pending_of(app, 2)));
+         fs::rename(app.bundle, app.previous);
+         fs::rename(app.staged, failed_bundle_path(app.bundle));
+       },
+       "", "1.2.0", false, 2u},
+      {"nothing cut off", [](Installed&, const fs::path&) {}, "1.2.0", "", true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installed app;
+    const fs::path incoming = incoming_bundle_path(app.bundle);
+    c.arrange(app, incoming);
+    settle_interrupted_install(*app.shared, app.recorder.ports());
+    EXPECT_EQ(Installed::version_at(app.bundle), c.bundle);
+    EXPECT_EQ(Installed::version_at(app.previous), c.previous);
+    EXPECT_FALSE(fs::exists(incoming));
+    EXPECT_EQ(Installed::version_at(app.staged), c.staged ? "1.3.0" : "");
+    if (c.staged) {
+      EXPECT_EQ(read_file(app.staged / "share/notes.txt"), "notes of 1.3.0");
+    }
+    const auto pending = app.pending();
+    EXPECT_EQ(pending ? std::optional(pending->attempts) : std::nullopt, c.attempts);
+    EXPECT_EQ(app.recorder.launches.size(), 0u);
+    // Whatever the row, the next step of the start has whole releases to work with: a staged
+    // release is installed, a trial is counted, a due rollback runs.
+    if (c.staged) {
+      ASSERT_TRUE(app.install()) << app.shown(app.install());
+      EXPECT_EQ(app.installed_version(), "1.3.0");
+      EXPECT_EQ(Installed::version_at(app.previous), "1.2.0");
+    } else {
+      resume_pending_install(*app.shared, app.recorder.ports());
+      EXPECT_EQ(app.installed_version(), c.attempts == 2u ? "1.2.0" : "1.3.0");
+    }
+  }
+}
+
+TEST(SettleInterruptedInstall, AStagedReleaseNoNewerThanTheRunningOneIsDroppedOnce) {
+  for (const char* version : {"1.2.0", "1.1.0"}) {
+    SCOPED_TRACE(version);
+    // The new release is in place, but the installation was cut off before state.json was saved.
+    Installed app;
+    const fs::path staged = app.updates / "staged" / version;
+    write_release(staged, version);
+    app.shared->state.saved.staged = Staged{version, {}, ArtifactKind::bundle, staged.string()};
+    save_update_state(app.shared->config, app.shared->state.saved);
+    UpdateHooks(app.shared, app.recorder.ports())
+        .on_launch(std::make_shared<std::atomic<bool>>(false), std::make_shared<ListenerSlot>());
+    EXPECT_EQ(app.installed_version(), "1.2.0");
+    EXPECT_TRUE(app.recorder.launches.empty());
+    EXPECT_EQ(app.recorder.ends, 0);
+    EXPECT_FALSE(fs::exists(staged));
+    EXPECT_FALSE(app.saved_file().staged);
+    EXPECT_FALSE(app.saved_file().install);
+    EXPECT_EQ(app.log, (std::vector<std::string>{fmt::format(
+                           "updates: the staged release {} is not newer than the running 1.2.0; it was dropped", version)}));
+    // The next start finds nothing to drop and says nothing; an exit has nothing to install.
+    auto next = vesk_update_testing::make_shared_state(app.shared->config, load_update_state(app.updates));
+    std::vector<std::string> next_log;
+    next->log = [&](std::string_view line) { next_log.emplace_back(line); };
+    UpdateHooks hooks(next, app.recorder.ports());
+    hooks.on_launch(std::make_shared<std::atomic<bool>>(false), std::make_shared<ListenerSlot>());
+    ::testing::internal::CaptureStderr();
+    hooks.on_exit();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(next_log.empty());
+  }
+  // A newer staged release stays.
+  Installed newer(std::nullopt);
+  settle_interrupted_install(*newer.shared, newer.recorder.ports());
+  EXPECT_TRUE(newer.shared->state.saved.staged);
+  EXPECT_TRUE(fs::exists(newer.staged));
+  EXPECT_TRUE(newer.log.empty());
 }
 
 TEST(UpdateHooksLaunchAndExit, StagedReleasesAreInstalledAtLaunchOrAtExit) {
