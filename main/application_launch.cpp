@@ -1,5 +1,8 @@
 #include "main/application_launch.h"
 
+#include <array>
+#include <atomic>
+
 #include "app/ui/host/linked.h"
 #include "app/ui/host/runtime_root.h"
 #include "app/ui/host/ui_state_signal.h"
@@ -8,11 +11,35 @@
 #include "app/ui/main_window/main_window.h"
 #include "app/ui/main_window/portal_colour_scheme.h"
 #include "app/ui/tray/menu_command.h"
+#include "app/ui/view/window_palette.h"
 #include "framework/base/type_identity.h"
 #include "main/launch_menus.h"
 
 namespace murmel_main {
 namespace {
+
+std::array<float, 4> opaque(const murmel_app::ui::view::Colour& colour) { return {colour.r, colour.g, colour.b, 1.0F}; }
+
+// Whether the desktop's colour scheme, as the main window last read it, is dark. The window's
+// sunken colour is translucent while its palette agrees with the desktop, so what shows through
+// where the material is refused is the sunken colour of the desktop's own palette.
+std::atomic<bool>& desktop_scheme_dark() {
+  static std::atomic<bool> dark{false};
+  return dark;
+}
+
+vesk_app::BackdropFallback main_window_backdrop_fallback() {
+  return std::make_shared<const std::function<std::array<float, 4>()>>([] {
+    namespace view = murmel_app::ui::view;
+    return opaque(desktop_scheme_dark().load() ? view::DARK_PALETTE.surface_sunken : view::LIGHT_PALETTE.surface_sunken);
+  });
+}
+
+// The overlay's light text and meter are drawn for a dark material in either appearance.
+vesk_app::BackdropFallback overlay_backdrop_fallback() {
+  return std::make_shared<const std::function<std::array<float, 4>()>>(
+      [] { return opaque(murmel_app::ui::view::DARK_PALETTE.surface); });
+}
 
 vesk_app::WindowSpec overlay_window() {
   vesk_app::WindowSpec overlay;
@@ -22,6 +49,7 @@ vesk_app::WindowSpec overlay_window() {
   overlay.height = 44;
   overlay.corner_radius = 22.0F;
   overlay.backdrop = vesk_app::BackdropStyle::Hud;
+  overlay.backdrop_fallback = overlay_backdrop_fallback();
   overlay.placement = vesk_app::WindowPlacement{0, 24, vesk_app::WindowAnchor::TopCenter,
                                                 vesk_app::ScreenChoice::UnderPointer};
   overlay.auto_size = 0;  // the width follows the content at the fixed height
@@ -45,8 +73,14 @@ murmel_app::ui::WindowViewFactory main_window_view_factory(const murmel_app::UiH
   return [handle](const std::shared_ptr<ui::RuntimeHandle>& runtime) -> std::expected<vesk_ui::Element, std::string> {
     const ui::RuntimeBinding<ui::Revision> revision(runtime);
     const vesk_ui::Signal<murmel_app::state::UiState> ui_state = ui::window_ui_state(revision.signal(), handle.state);
-    const vesk_ui::Signal<std::string> colour_scheme = ui::settings::follow_colour_scheme(
+    const vesk_ui::Signal<std::string> followed = ui::settings::follow_colour_scheme(
         runtime->snapshot_signal(), std::make_shared<ui::settings::PortalColourSchemeSource>());
+    // Passed through so the colour behind the views learns each scheme the window takes up.
+    const vesk_ui::Signal<std::string> colour_scheme = vesk_ui::computed([followed] {
+      std::string scheme = followed.get();
+      desktop_scheme_dark().store(ui::settings::system_prefers_dark(scheme));
+      return scheme;
+    });
     return ui::settings::main_window(handle, ui_state, colour_scheme);
   };
 }
@@ -92,6 +126,7 @@ vesk_app::LaunchSpec application_launch_spec(const LaunchInputs& inputs) {
   spec.config.root_window_visible = false;
   spec.config.show_in_dock = first.settings.show_in_dock;
   spec.config.root_window_backdrop = static_cast<std::uint8_t>(vesk_app::BackdropStyle::Sidebar);
+  spec.config.root_window_backdrop_fallback = main_window_backdrop_fallback();
   spec.windows.push_back(overlay_window());
   if (inputs.overlay_handle.state) spec.windows.back().root_view = overlay_factory(inputs.overlay_handle);
   spec.scene_ids = {"main"};

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "framework/app/backdrop_fallback.h"
 #include "framework/ui/element/element.h"
 
 namespace vesk_app {
@@ -65,6 +66,8 @@ struct WindowSpec {
   std::optional<bool> overlay;         // present: an overlay panel with that click-through
   std::uint8_t auto_size = 255;        // 255 off; 0 width, 1 height, 2 both follow the content
   std::optional<BackdropStyle> backdrop;
+  // Painted where a refused backdrop would show; none: the theme's background.
+  BackdropFallback backdrop_fallback;
   std::string name;
   RootViewProducer root_view;
 };

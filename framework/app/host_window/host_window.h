@@ -94,6 +94,9 @@ struct HostWindow {
   // `SurfaceFrameWindow` its presenter builds from this window for every frame, so the frame
   // never holds a second copy that could fall out of step.
   bool clear_background = false;
+  // Set when the native window is made and its backdrop was refused: the colour painted in its
+  // place, asked at every frame.
+  BackdropFallback refused_backdrop;
   bool ime_allowed = false;
 
   // ---- What the presenters and the frame read. ----

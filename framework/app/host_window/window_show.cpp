@@ -82,7 +82,17 @@ std::expected<void, std::string> create_native_window(AppLoop& loop, HostWindow&
 
   bool backdrop_applied = false;
   if (window.spec.backdrop) backdrop_applied = install_backdrop(loop, event_loop, window);
-  window.clear_background = is_overlay(window) || backdrop_applied;
+  // An overlay that the screen blends keeps its see-through corners without the material. Any
+  // other refused backdrop is painted with the application's colour for it, and the corners the
+  // material would have rounded are cut from the window, or they would show black.
+  const bool refused = window.spec.backdrop.has_value() && !backdrop_applied;
+  const bool blended = !loop.styling || loop.styling->shows_transparency(native);
+  const bool paint_refused = refused && !(is_overlay(window) && blended);
+  window.clear_background = (is_overlay(window) || backdrop_applied) && !paint_refused;
+  window.refused_backdrop = paint_refused ? window.spec.backdrop_fallback : nullptr;
+  if (paint_refused && window.spec.corner_radius > 0.0F && loop.styling) {
+    loop.styling->round_corners(native, window.spec.corner_radius);
+  }
   window.present_mode =
       !window.spec.backdrop || backdrop_applied ? kPresentModeTranslucent : kPresentModeOpaque;
 

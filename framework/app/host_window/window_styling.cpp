@@ -51,6 +51,29 @@ void FakeWindowStyling::set_click_through(const NativeWindow& window, bool click
   click_through_[window->id()] = click_through;
 }
 
+bool FakeWindowStyling::shows_transparency(const NativeWindow&) const {
+  std::lock_guard lock(mutex_);
+  return transparency_;
+}
+
+void FakeWindowStyling::round_corners(const NativeWindow& window, float radius) {
+  if (!window) return;
+  std::lock_guard lock(mutex_);
+  corner_radii_[window->id()] = radius;
+}
+
+void FakeWindowStyling::set_transparency(bool shown) {
+  std::lock_guard lock(mutex_);
+  transparency_ = shown;
+}
+
+std::optional<float> FakeWindowStyling::corner_radius(std::uint64_t window) const {
+  std::lock_guard lock(mutex_);
+  const auto found = corner_radii_.find(window);
+  if (found == corner_radii_.end()) return std::nullopt;
+  return found->second;
+}
+
 void FakeWindowStyling::set_window_class(std::string name, std::size_t instance_size) {
   std::lock_guard lock(mutex_);
   class_name_ = std::move(name);

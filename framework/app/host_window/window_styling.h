@@ -47,6 +47,12 @@ class NativeWindowStyling {
   virtual std::expected<void, std::string> install_backdrop(const NativeWindow& window,
                                                             const BackdropMaterial& material) = 0;
   virtual void set_click_through(const NativeWindow& window, bool click_through) = 0;
+  // True when the screen blends the window's alpha (a compositor runs); false when it shows the
+  // colour channels as they are, so that a transparent pixel is drawn black.
+  virtual bool shows_transparency(const NativeWindow& window) const = 0;
+  // Cuts the window to a rectangle with corners of `radius` points, at every size it takes: a
+  // window that cannot blend its corners away still looks rounded.
+  virtual void round_corners(const NativeWindow& window, float radius) = 0;
 };
 
 // The registered panel class the fake converts windows to: registered once per process.
@@ -68,6 +74,13 @@ class FakeWindowStyling final : public NativeWindowStyling {
   std::expected<void, std::string> install_backdrop(const NativeWindow& window,
                                                     const BackdropMaterial& material) override;
   void set_click_through(const NativeWindow& window, bool click_through) override;
+  bool shows_transparency(const NativeWindow& window) const override;
+  void round_corners(const NativeWindow& window, float radius) override;
+
+  // False: windows are shown as on a screen without a compositor.
+  void set_transparency(bool shown);
+  // The radius each window was last rounded with.
+  std::optional<float> corner_radius(std::uint64_t window) const;
 
   // The class the window's object has before the conversion; larger than the panel class
   // refuses nothing, smaller than it refuses the conversion.
@@ -87,6 +100,8 @@ class FakeWindowStyling final : public NativeWindowStyling {
   std::vector<std::uint64_t> panels_;
   std::vector<Backdrop> backdrops_;
   std::map<std::uint64_t, bool> click_through_;
+  bool transparency_ = true;
+  std::map<std::uint64_t, float> corner_radii_;
 };
 
 }  // namespace vesk_app

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/XKBlib.h>
 #include <xkbcommon/xkbcommon-x11.h>
@@ -16,7 +17,6 @@
 
 #include "framework/app/shell_x11/x11_input_method.h"
 #include "framework/platform/linux/x11_property.h"
-#include "framework/app/shell_x11/x11_touch.h"
 #include "framework/platform/linux/x11_errors.h"
 
 namespace vesk_app::x11_shell {
@@ -62,9 +62,23 @@ std::expected<std::unique_ptr<X11Connection>, std::string> X11Connection::open(c
   connection->state_ = xkb_x11_state_new_from_device(connection->keymap_, xcb, device);
   if (connection->state_ == nullptr) return std::unexpected(std::string("the keyboard state cannot be read"));
   connection->input_method_ = std::make_unique<X11InputMethod>(display);
-  connection->xinput_touch_opcode_ = query_xinput_touch_opcode(display);
+  connection->query_xinput();
   connection->refresh_scale();
   return connection;
+}
+
+void X11Connection::query_xinput() {
+  int opcode = 0;
+  int first_event = 0;
+  int first_error = 0;
+  if (XQueryExtension(display_, "XInputExtension", &opcode, &first_event, &first_error) == False) return;
+  // Asked once, for the newest version the shell uses: a client's version is fixed by its first
+  // query. The server answers with the version it speaks, which may be older.
+  int major = 2;
+  int minor = 2;
+  if (XIQueryVersion(display_, &major, &minor) != Success || major < 2 || (major == 2 && minor < 1)) return;
+  xinput_opcode_ = opcode;
+  xinput_touches_ = major > 2 || minor >= 2;
 }
 
 X11Connection::~X11Connection() {

@@ -47,12 +47,16 @@ class X11Connection {
   std::uint64_t focus() const;
   // Always there; its method is absent while no input method runs.
   X11InputMethod& input_method() const { return *input_method_; }
-  // The XInput extension's opcode when the server has touches (XInput 2.2).
-  std::optional<int> xinput_touch_opcode() const { return xinput_touch_opcode_; }
+  // The XInput extension's opcode when the server has smooth scrolling (XInput 2.1 or newer);
+  // the windows' pointer input then comes through it.
+  std::optional<int> xinput_opcode() const { return xinput_opcode_; }
+  // XInput 2.2 or newer: touches.
+  bool xinput_touches() const { return xinput_touches_; }
   ActivationPolicy policy = ActivationPolicy::Regular;
 
  private:
   X11Connection() = default;
+  void query_xinput();
   Display* display_ = nullptr;
   std::atomic<bool> lost_{false};
   std::uint64_t root_ = 0;
@@ -61,7 +65,8 @@ class X11Connection {
   xkb_keymap* keymap_ = nullptr;
   xkb_state* state_ = nullptr;
   std::unique_ptr<X11InputMethod> input_method_;
-  std::optional<int> xinput_touch_opcode_;
+  std::optional<int> xinput_opcode_;
+  bool xinput_touches_ = false;
 };
 
 // The scale of an `Xft.dpi` value: dpi / 96, 1.0 when absent or not positive.

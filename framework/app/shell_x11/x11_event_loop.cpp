@@ -16,6 +16,7 @@
 #include "framework/app/shell/window_queries.h"
 #include "framework/app/shell_x11/x11_connection.h"
 #include "framework/app/shell_x11/x11_keys.h"
+#include "framework/app/shell_x11/x11_pointer_xi2.h"
 #include "framework/app/shell_x11/x11_shell.h"
 #include "framework/app/shell_x11/x11_touch.h"
 #include "framework/app/shell_x11/x11_visual.h"
@@ -46,6 +47,7 @@ class X11EventLoop final : public ShellEventLoop {
     main_queue_.mark_main_thread();
     // An `xrdb` run rewrites RESOURCE_MANAGER on the root: the scale may have changed.
     XSelectInput(connection_->display(), connection_->root(), PropertyChangeMask);
+    if (connection_->xinput_opcode()) learn_scroll_axes(connection_->display(), XIAllMasterDevices, scroll_);
   }
 
   ~X11EventLoop() override {
@@ -104,7 +106,9 @@ class X11EventLoop final : public ShellEventLoop {
     const Window window = XCreateWindow(display, connection_->root(), 0, 0, size.width, size.height, 0, visual.depth(),
                                         InputOutput, visual.visual(), mask, &attributes);
     if (window == 0) return std::unexpected(std::string("XCreateWindow failed"));
-    if (connection_->xinput_touch_opcode()) select_touch_events(display, window);
+    // Where XI2 has smooth scrolling the window's pointer input comes through it, and the server
+    // no longer sends it the core button and motion events selected above.
+    if (connection_->xinput_opcode()) select_xi2_events(display, window, connection_->xinput_touches());
     XStoreName(display, window, request.title.c_str());
     XChangeProperty(display, window, connection_->atom("_NET_WM_NAME"), connection_->atom("UTF8_STRING"), 8,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(request.title.data()),
@@ -304,7 +308,10 @@ class X11EventLoop final : public ShellEventLoop {
         case VisibilityNotify:
           send(handler, window, window_event::Occluded{event.xvisibility.state == VisibilityFullyObscured});
           break;
-        case EnterNotify: send(handler, window, window_event::CursorEntered{}); break;
+        case EnterNotify:
+          scroll_.reset_baselines();
+          send(handler, window, window_event::CursorEntered{});
+          break;
         case LeaveNotify: send(handler, window, window_event::CursorLeft{}); break;
         case MotionNotify:
           send(handler, window, window_event::CursorMoved{static_cast<double>(event.xmotion.x),
@@ -321,16 +328,29 @@ class X11EventLoop final : public ShellEventLoop {
   }
 
   void dispatch_generic(const ShellHandler& handler, XGenericEventCookie& cookie) {
-    const auto opcode = connection_->xinput_touch_opcode();
+    const auto opcode = connection_->xinput_opcode();
     if (!opcode || cookie.extension != *opcode) return;
-    if (XGetEventData(connection_->display(), &cookie) == False) return;
-    const auto* device = static_cast<const XIDeviceEvent*>(cookie.data);
-    if (windows_.contains(device->event)) {
-      if (auto touch = touch_event_of(cookie.evtype, device->detail, device->event_x, device->event_y)) {
-        send(handler, device->event, *touch);
+    Display* display = connection_->display();
+    if (XGetEventData(display, &cookie) == False) return;
+    if (cookie.evtype == XI_DeviceChanged) {
+      // A master's classes are those of the slave it last moved with; a switch brings new axes.
+      const auto* changed = static_cast<const XIDeviceChangedEvent*>(cookie.data);
+      scroll_.set_axes(changed->deviceid, scroll_axes_of(changed->classes, changed->num_classes));
+    } else {
+      const auto* device = static_cast<const XIDeviceEvent*>(cookie.data);
+      if (windows_.contains(device->event)) {
+        if (auto touch = touch_event_of(cookie.evtype, device->detail, device->event_x, device->event_y)) {
+          send(handler, device->event, *touch);
+        } else {
+          // A master added since the start is learnt at its first event.
+          if (cookie.evtype == XI_Motion && !scroll_.knows(device->deviceid)) {
+            learn_scroll_axes(display, device->deviceid, scroll_);
+          }
+          for (WindowEvent& event : scroll_.events_of(*device)) send(handler, device->event, std::move(event));
+        }
       }
     }
-    XFreeEventData(connection_->display(), &cookie);
+    XFreeEventData(display, &cookie);
   }
 
   void refresh_scale(const ShellHandler& handler) {
@@ -345,26 +365,9 @@ class X11EventLoop final : public ShellEventLoop {
   }
 
   void dispatch_button(const ShellHandler& handler, Window window, const XButtonEvent& button) {
-    const bool pressed = button.type == ButtonPress;
-    // Buttons 4 to 7 are the wheel, one line per press (up, down, left, right); down and right
-    // move the content toward its end, so they count positive.
-    if (button.button >= 4 && button.button <= 7) {
-      if (!pressed) return;
-      const float x = button.button == 6 ? -1.0F : button.button == 7 ? 1.0F : 0.0F;
-      const float y = button.button == 4 ? -1.0F : button.button == 5 ? 1.0F : 0.0F;
-      send(handler, window, window_event::MouseWheel{window_event::LineDelta{x, y}});
-      return;
+    if (auto event = button_event_of(button.button, button.type == ButtonPress)) {
+      send(handler, window, std::move(*event));
     }
-    std::uint16_t number = 0;
-    switch (button.button) {
-      case 1: number = 0; break;
-      case 2: number = 2; break;
-      case 3: number = 1; break;
-      case 8: number = 3; break;
-      case 9: number = 4; break;
-      default: number = static_cast<std::uint16_t>(button.button); break;
-    }
-    send(handler, window, window_event::MouseInput{number, pressed});
   }
 
   void dispatch_key(const ShellHandler& handler, X11Window& target, XEvent& event) {
@@ -420,6 +423,7 @@ class X11EventLoop final : public ShellEventLoop {
   bool exit_ = false;
   std::map<std::uint64_t, std::shared_ptr<X11Window>> windows_;
   std::set<unsigned int> held_;
+  ScrollValuators scroll_;
 };
 
 }  // namespace

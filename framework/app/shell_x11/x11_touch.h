@@ -1,21 +1,13 @@
 #pragma once
-// Touches through XInput 2.2: a window selects the touch events of every master device, and each
-// XI_TouchBegin, XI_TouchUpdate and XI_TouchEnd becomes one shell touch event. A client that
-// selects touches gets them instead of the pointer events the server would emulate from them.
+// Touches through XInput 2.2: a window selects the touch events of every master device (with its
+// pointer events, x11_pointer_xi2.h), and each XI_TouchBegin, XI_TouchUpdate and XI_TouchEnd
+// becomes one shell touch event. A client that selects touches gets them instead of the pointer
+// events the server would emulate from them.
 #include <optional>
 
 #include "framework/app/shell/shell_events.h"
 
-typedef struct _XDisplay Display;
-
 namespace vesk_app::x11_shell {
-
-// The XInput extension's major opcode when the server speaks XInput 2.2 (the first with touches),
-// else none.
-std::optional<int> query_xinput_touch_opcode(Display* display);
-
-// Asks for the touch events of every master device on the window.
-void select_touch_events(Display* display, unsigned long window);
 
 // The shell event of one XI device event: its type (XI_TouchBegin, ...), the touch id (the event's
 // detail) and the position relative to the event window in physical pixels. None for other types.

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <string>
 #include <vector>
 
 namespace vesk_app::x11_shell {
@@ -17,11 +18,17 @@ std::optional<unsigned long> argb_visual_of(std::span<const VisualCandidate> can
   return std::nullopt;
 }
 
+bool compositing_manager_runs(Display* display, int screen) {
+  const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
+  const Atom selection = XInternAtom(display, name.c_str(), False);
+  return XGetSelectionOwner(display, selection) != 0;
+}
+
 WindowVisual WindowVisual::choose(Display* display, int screen, bool transparent) {
   const auto screen_default = [&] {
     return WindowVisual(display, DefaultVisual(display, screen), DefaultDepth(display, screen), 0);
   };
-  if (!transparent) return screen_default();
+  if (!transparent || !compositing_manager_runs(display, screen)) return screen_default();
   XVisualInfo wanted{};
   wanted.screen = screen;
   wanted.depth = 32;

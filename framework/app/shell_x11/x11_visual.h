@@ -1,6 +1,8 @@
 #pragma once
 // The visual a window is made with: a 32-bit TrueColor visual whose top byte is alpha for windows
-// that ask to be transparent (a compositor then blends them), else the screen's default.
+// that ask to be transparent while a compositing manager runs (it then blends them), else the
+// screen's default. Without a compositor the X server shows an ARGB window's colour channels as
+// they are, so its transparent pixels would be black.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -24,11 +26,15 @@ struct VisualCandidate {
 // alpha; none when the screen has no such visual.
 std::optional<unsigned long> argb_visual_of(std::span<const VisualCandidate> candidates);
 
+// True while a compositing manager owns the screen's `_NET_WM_CM_S<screen>` selection.
+bool compositing_manager_runs(Display* display, int screen);
+
 // A window's visual and the colormap made for it. The default visual uses the parent's colormap
 // (`colormap` 0); an ARGB visual needs a colormap of its own, freed with this record.
 class WindowVisual {
  public:
-  // An ARGB visual when `transparent` asks for one and the screen has it, else the default.
+  // An ARGB visual when `transparent` asks for one, a compositor runs and the screen has the
+  // visual, else the default.
   static WindowVisual choose(Display* display, int screen, bool transparent);
   WindowVisual(const WindowVisual&) = delete;
   WindowVisual& operator=(const WindowVisual&) = delete;

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 #include <algorithm>
 #include <cmath>
@@ -56,6 +57,46 @@ X11Window::~X11Window() {
   XFlush(connection_->display());
 }
 
+void X11Window::note_size(PixelSize size) {
+  size_ = size;
+  if (corner_radius_ && size != shaped_size_) apply_corner_shape(size);
+}
+
+void X11Window::round_corners(float radius) {
+  corner_radius_ = radius;
+  apply_corner_shape(inner_size());
+}
+
+void X11Window::apply_corner_shape(PixelSize size) {
+  if (!corner_radius_ || size.width == 0 || size.height == 0) return;
+  Display* display = connection_->display();
+  const auto width = static_cast<int>(size.width);
+  const auto height = static_cast<int>(size.height);
+  const double scaled = static_cast<double>(*corner_radius_) * connection_->scale();
+  const int radius = std::clamp(static_cast<int>(std::lround(scaled)), 0, std::min(width, height) / 2);
+  const Pixmap mask = XCreatePixmap(display, window_, size.width, size.height, 1);
+  GC gc = XCreateGC(display, mask, 0, nullptr);
+  XSetForeground(display, gc, 0);
+  XFillRectangle(display, mask, gc, 0, 0, size.width, size.height);
+  XSetForeground(display, gc, 1);
+  const int diameter = radius * 2;
+  // The two bands between the corners, then a quarter disc in each corner.
+  XFillRectangle(display, mask, gc, radius, 0, static_cast<unsigned>(width - diameter), size.height);
+  XFillRectangle(display, mask, gc, 0, radius, size.width, static_cast<unsigned>(height - diameter));
+  if (radius > 0) {
+    const auto d = static_cast<unsigned>(diameter);
+    XFillArc(display, mask, gc, 0, 0, d, d, 0, 360 * 64);
+    XFillArc(display, mask, gc, width - diameter, 0, d, d, 0, 360 * 64);
+    XFillArc(display, mask, gc, 0, height - diameter, d, d, 0, 360 * 64);
+    XFillArc(display, mask, gc, width - diameter, height - diameter, d, d, 0, 360 * 64);
+  }
+  XShapeCombineMask(display, window_, ShapeBounding, 0, 0, mask, ShapeSet);
+  XFreeGC(display, gc);
+  XFreePixmap(display, mask);
+  XFlush(display);
+  shaped_size_ = size;
+}
+
 void X11Window::set_visible(bool visible) {
   if (visible) {
     XMapRaised(connection_->display(), window_);
@@ -100,6 +141,8 @@ void X11Window::set_content_size(PointSize size) {
   // The window manager would otherwise keep a fixed-size window at its old size.
   if (!request_.resizable) hold_window_size(connection_->display(), window_, pixels);
   XResizeWindow(connection_->display(), window_, pixels.width, pixels.height);
+  // The outline follows at once rather than at the configure event, so no frame shows the old one.
+  if (corner_radius_) apply_corner_shape(pixels);
   XFlush(connection_->display());
 }
 

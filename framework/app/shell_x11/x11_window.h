@@ -55,7 +55,8 @@ class X11Window final : public ShellWindow {
   // The loop's side.
   bool take_redraw_request() { return redraw_requested_.exchange(false); }
   bool redraw_pending() const { return redraw_requested_; }
-  void note_size(PixelSize size) { size_ = size; }
+  // A new size cuts the window's rounded outline again.
+  void note_size(PixelSize size);
   PixelSize last_size() const { return size_; }
   void note_mapped(bool mapped) { mapped_ = mapped; }
   const WindowRequest& request() const { return request_; }
@@ -74,6 +75,9 @@ class X11Window final : public ShellWindow {
   std::optional<PixelPoint> ime_spot() const;
   bool has_alpha_visual() const { return visual_.has_alpha(); }
   const WindowVisual& visual() const { return visual_; }
+  // Cuts the window to a rectangle with corners of `radius` points (its bounding shape), now and
+  // at every later size.
+  void round_corners(float radius);
   // For the window's styling (the overlay panel properties and its input region).
   X11Connection& connection() const { return *connection_; }
 
@@ -87,11 +91,14 @@ class X11Window final : public ShellWindow {
   PixelSize size_;
   bool mapped_ = false;
   WindowVisual visual_;
+  std::optional<float> corner_radius_;
+  PixelSize shaped_size_;
   std::vector<ImeEvent> ime_events_;
   std::unique_ptr<X11InputContext> input_context_;
   // The method generation that last refused a context: not asked again until a new one appears.
   std::optional<std::uint64_t> refused_generation_;
   void drop_input_context();
+  void apply_corner_shape(PixelSize size);
 };
 
 }  // namespace vesk_app::x11_shell

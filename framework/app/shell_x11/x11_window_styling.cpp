@@ -72,6 +72,15 @@ class X11WindowStyling final : public NativeWindowStyling {
       apply_click_through(window->connection().display(), static_cast<Window>(window->id()), click_through);
     }
   }
+
+  bool shows_transparency(const NativeWindow& native) const override {
+    const X11Window* window = x11_window_of(native);
+    return window != nullptr && window->has_alpha_visual();
+  }
+
+  void round_corners(const NativeWindow& native, float radius) override {
+    if (X11Window* window = x11_window_of(native)) window->round_corners(radius);
+  }
 };
 
 }  // namespace

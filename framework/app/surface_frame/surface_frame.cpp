@@ -128,6 +128,12 @@ std::array<float, 4> ui_host_background(const ProductRoot& root) {
   return theme->color(vesk_ui::ColorRole::Background);
 }
 
+std::array<float, 4> frame_background(const SurfaceFrameWindow& window) {
+  if (window.clear_background) return kTransparent;
+  if (window.background) return *window.background;
+  return ui_host_background(window.root);
+}
+
 float frame_scale(double scale) {
   const float value = static_cast<float>(scale);
   return value >= 0.1F ? value : 0.1F;
@@ -181,7 +187,7 @@ std::expected<SurfaceFrameReport, PresentError> produce_surface_frame(SurfaceFra
   append_text_field_overlays(text_window, ops);
 
   const std::array<float, 4> background =
-      !state.placed_layers.empty() || window.clear_background ? kTransparent : ui_host_background(root);
+      !state.placed_layers.empty() ? kTransparent : frame_background(window);
 
   if (!same_ops(ops, state.frame_ops) || width != state.frame_width || height != state.frame_height ||
       background != state.background) {
@@ -244,7 +250,7 @@ std::expected<SurfaceFrameReport, PresentError> produce_surface_frame(SurfaceFra
 
 SceneLayerView scene_layer_view(const SurfaceFrameState& state, const SurfaceFrameWindow& window) {
   return SceneLayerView{state.placed_layers, state.embedded_layers,
-                        window.clear_background ? kTransparent : ui_host_background(window.root),
+                        frame_background(window),
                         frame_scale(window.scale), !state.frame_ops.empty()};
 }
 

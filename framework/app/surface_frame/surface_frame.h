@@ -84,10 +84,14 @@ struct SurfaceFrameWindow {
   const ViewSurface& surface;
   const RuntimeViewExtraction& extract;
   const vesk::Clock& clock;
+  // Painted in place of the theme's background when the window's backdrop was refused.
+  std::optional<std::array<float, 4>> background;
 };
 
 // The window root's background: the background colour role of the UI host's current theme.
 std::array<float, 4> ui_host_background(const ProductRoot& root);
+// What a frame of the window is cleared to: transparent, the window's own colour, else the root's.
+std::array<float, 4> frame_background(const SurfaceFrameWindow& window);
 
 // The scale raised to at least 0.1 (NaN too), as f32.
 float frame_scale(double scale);

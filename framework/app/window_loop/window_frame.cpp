@@ -99,8 +99,10 @@ const RuntimeViewExtraction& window_runtime_extraction() {
 }
 
 SurfaceFrameWindow surface_frame_window(HostWindow& window, const vesk::Clock& clock) {
+  std::optional<std::array<float, 4>> background;
+  if (window.refused_backdrop && *window.refused_backdrop) background = (*window.refused_backdrop)();
   return {window.product_root,    window.text_field,   window.document, window_scale(window), window.clear_background,
-          *window.view_surface, window_runtime_extraction(), clock};
+          *window.view_surface, window_runtime_extraction(), clock,   background};
 }
 
 bool window_runs_frame(const HostWindow& window) {

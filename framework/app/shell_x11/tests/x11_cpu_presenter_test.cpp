@@ -3,8 +3,11 @@
 // through MIT-SHM and through XPutImage.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "framework/app/present/cpu_present.h"
 #include "framework/app/shell_x11/x11_presenter_factory.h"
+#include "framework/app/shell_x11/tests/compositor_stand_in.h"
 #include "framework/app/shell_x11/tests/x11_presenter_windows.h"
 #include "framework/app/shell_x11/x11_software_surface.h"
 #include "framework/app/shell_x11/x11_window.h"
@@ -63,6 +66,9 @@ TEST_F(X11CpuPresenter, ShowsTheCanvasPixelsOpaqueOnBothVisualsAndBothPaths) {
   for (const bool transparent : {false, true}) {
     for (const bool shared_memory : {true, false}) {
       SCOPED_TRACE(testing::Message() << "transparent " << transparent << ", shared memory " << shared_memory);
+      // A transparent window takes the ARGB visual only while a compositor would blend it.
+      std::optional<vesk_app::CompositorStandIn> compositor;
+      if (transparent) compositor.emplace(reader_);
       const NativeWindow window = open_window(transparent, 64, 48);
       ASSERT_TRUE(window);
       // The private server offers a 32-bit ARGB visual, which a transparent window is made with.

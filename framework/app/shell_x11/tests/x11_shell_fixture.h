@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/app/shell_x11/tests/compositor_stand_in.h"
 #include "framework/app/shell_x11/x11_shell.h"
 #include "framework/testing/xvfb_server.h"
 
