@@ -2,11 +2,13 @@
 
 #include <atspi/atspi-constants.h>
 #include <fmt/format.h>
+#include <glib-unix.h>
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -14,9 +16,11 @@
 #include <vector>
 
 #include "framework/app/accessibility_linux/atspi_mapping.h"
+#include "framework/app/accessibility_linux/atspi_window_watch.h"
 #include "framework/base/peer_text.h"
 #include "framework/base/saturating.h"
 #include "framework/base/thread.h"
+#include "framework/base/utf8.h"
 #include "framework/platform/linux/accessibility_bus.h"
 #include "framework/platform/linux/session_bus.h"
 
@@ -34,6 +38,8 @@ constexpr const char* ACCESSIBLE = "org.a11y.atspi.Accessible";
 constexpr const char* COMPONENT = "org.a11y.atspi.Component";
 constexpr const char* ACTION = "org.a11y.atspi.Action";
 constexpr const char* APPLICATION = "org.a11y.atspi.Application";
+constexpr const char* TEXT = "org.a11y.atspi.Text";
+constexpr const char* VALUE = "org.a11y.atspi.Value";
 constexpr const char* OBJECT_EVENTS = "org.a11y.atspi.Event.Object";
 constexpr const char* WINDOW_EVENTS = "org.a11y.atspi.Event.Window";
 // The version of the AT-SPI D-Bus protocol these objects speak.
@@ -92,6 +98,31 @@ constexpr const char* INTROSPECTION = R"(<node>
     <property name='Id' type='i' access='readwrite'/>
     <method name='GetLocale'><arg direction='in' name='lctype' type='u'/><arg direction='out' type='s'/></method>
     <method name='GetApplicationBusAddress'><arg direction='out' type='s'/></method>
+  </interface>
+  <interface name='org.a11y.atspi.Text'>
+    <property name='CharacterCount' type='i' access='read'/>
+    <property name='CaretOffset' type='i' access='read'/>
+    <method name='GetText'>
+      <arg direction='in' name='startOffset' type='i'/><arg direction='in' name='endOffset' type='i'/>
+      <arg direction='out' type='s'/>
+    </method>
+    <method name='GetCharacterAtOffset'><arg direction='in' name='offset' type='i'/><arg direction='out' type='i'/></method>
+    <method name='GetNSelections'><arg direction='out' type='i'/></method>
+    <method name='GetSelection'>
+      <arg direction='in' name='selectionNum' type='i'/><arg direction='out' type='i'/><arg direction='out' type='i'/>
+    </method>
+    <method name='GetAttributes'>
+      <arg direction='in' name='offset' type='i'/><arg direction='out' type='a{ss}'/>
+      <arg direction='out' type='i'/><arg direction='out' type='i'/>
+    </method>
+    <method name='GetDefaultAttributes'><arg direction='out' type='a{ss}'/></method>
+  </interface>
+  <interface name='org.a11y.atspi.Value'>
+    <property name='MinimumValue' type='d' access='read'/>
+    <property name='MaximumValue' type='d' access='read'/>
+    <property name='MinimumIncrement' type='d' access='read'/>
+    <property name='CurrentValue' type='d' access='read'/>
+    <property name='Text' type='s' access='read'/>
   </interface>
 </node>)";
 
@@ -227,9 +258,13 @@ struct AtspiAccessibilityAdapter::Bridge {
   GObjectPtr<GDBusConnection> bus;
   std::string unique_name;
   std::string application_name;
+  std::string display_name;  // empty: no X server to watch the window on
   std::chrono::milliseconds call_limit{0};
   vesk_platform::GMainContextPtr context;
   std::atomic<bool> stopping{false};
+  // Main thread only, until the bus thread starts; then only the bus thread reads it.
+  std::unique_ptr<AtspiWindowWatch> watch;
+  GSource* watch_source = nullptr;  // main thread only
   // Main thread only.
   guint subtree = 0;
   bool attached = false;
@@ -242,6 +277,8 @@ struct AtspiAccessibilityAdapter::Bridge {
   std::int32_t application_id = 0;  // the registry's number for the application
   std::string desktop_name;         // the registry's desktop, the application root's parent
   std::string desktop_path = NULL_PATH;
+  // The native window as last seen; none when the adapter cannot watch it (no X window).
+  std::optional<WatchedWindow> native;
   SharedAccessibilityHost host;  // null while detached
   RedrawTarget redraw;
 
@@ -280,12 +317,17 @@ struct AtspiAccessibilityAdapter::Bridge {
     if (id == APPLICATION_ROOT) return {ACCESSIBLE, APPLICATION};
     const AccessibilityNode* node = held.node(id);
     if (node == nullptr) return {};
-    if (atspi_actions(*node).empty()) return {ACCESSIBLE, COMPONENT};
-    return {ACCESSIBLE, COMPONENT, ACTION};
+    std::vector<const char*> names{ACCESSIBLE, COMPONENT};
+    if (!atspi_actions(*node).empty()) names.push_back(ACTION);
+    if (atspi_text(*node)) names.push_back(TEXT);
+    if (atspi_value(*node)) names.push_back(VALUE);
+    return names;
   }
 
   std::string name(const HeldTree& held, AccessibilityNodeId id) const {
     if (id == APPLICATION_ROOT) return application_name;
+    // The frame is named as the window manager names the window.
+    if (id == held.window && native && !native->title.empty()) return native->title;
     const AccessibilityNode* node = held.node(id);
     return node != nullptr && node->label ? *node->label : std::string();
   }
@@ -332,8 +374,9 @@ struct AtspiAccessibilityAdapter::Bridge {
     if (method == "GetState") {
       std::array<std::uint32_t, 2> words{0, 0};
       if (node != nullptr) {
-        words =
-            atspi_states(*node, {.focused = held.focus == id, .window_active = id == held.window && window_focused});
+        words = atspi_states(*node, {.focused = held.focus == id,
+                                     .window_active = id == held.window && window_focused,
+                                     .window_shown = !native || native->mapped});
       }
       GVariantBuilder states;
       g_variant_builder_init(&states, G_VARIANT_TYPE("au"));
@@ -425,6 +468,42 @@ struct AtspiAccessibilityAdapter::Bridge {
         }
       }
       return g_variant_new("(@(so))", null_reference());
+    }
+    return std::unexpected(CallError{G_DBUS_ERROR_UNKNOWN_METHOD, fmt::format("no method {}", method)});
+  }
+
+  Answer text_call(const HeldTree& held, AccessibilityNodeId id, std::string_view method, GVariant* parameters) const {
+    const AccessibilityNode* node = held.node(id);
+    const std::optional<AtspiText> text = node == nullptr ? std::nullopt : atspi_text(*node);
+    if (!text) return std::unexpected(no_object(id));
+    if (method == "GetText") {
+      gint32 start = 0;
+      gint32 end = 0;
+      g_variant_get(parameters, "(ii)", &start, &end);
+      return g_variant_new("(s)", text_slice(text->text, start, end).c_str());
+    }
+    if (method == "GetCharacterAtOffset") {
+      gint32 offset = 0;
+      g_variant_get(parameters, "(i)", &offset);
+      return g_variant_new("(i)", static_cast<gint32>(character_at(text->text, offset)));
+    }
+    if (method == "GetNSelections") return g_variant_new("(i)", text->selection ? 1 : 0);
+    if (method == "GetSelection") {
+      gint32 index = 0;
+      g_variant_get(parameters, "(i)", &index);
+      if (index != 0 || !text->selection) {
+        return std::unexpected(
+            CallError{G_DBUS_ERROR_INVALID_ARGS, fmt::format("{} has no selection {}", object_path(id), index)});
+      }
+      return g_variant_new("(ii)", text->selection->first, text->selection->second);
+    }
+    // The text carries no attributes of its own: one run over the whole text.
+    if (method == "GetAttributes") {
+      return g_variant_new("(@a{ss}ii)", g_variant_new_array(G_VARIANT_TYPE("{ss}"), nullptr, 0), 0,
+                           static_cast<gint32>(vesk::char_count(text->text)));
+    }
+    if (method == "GetDefaultAttributes") {
+      return g_variant_new("(@a{ss})", g_variant_new_array(G_VARIANT_TYPE("{ss}"), nullptr, 0));
     }
     return std::unexpected(CallError{G_DBUS_ERROR_UNKNOWN_METHOD, fmt::format("no method {}", method)});
   }
@@ -535,6 +614,8 @@ struct AtspiAccessibilityAdapter::Bridge {
           answer = bridge->component_call(bridge->tree, *id, name, parameters);
         } else if (on == ACTION) {
           answer = bridge->action_call(bridge->tree, *id, name, parameters);
+        } else if (on == TEXT) {
+          answer = bridge->text_call(bridge->tree, *id, name, parameters);
         }
       }
     }
@@ -566,6 +647,21 @@ struct AtspiAccessibilityAdapter::Bridge {
           }
           const auto parent = held.parent(*id);
           return parent ? bridge->reference(*parent) : bridge->null_reference();
+        }
+      } else if (on == TEXT) {
+        const AccessibilityNode* node = held.node(*id);
+        if (const std::optional<AtspiText> text = node == nullptr ? std::nullopt : atspi_text(*node)) {
+          if (name == "CharacterCount") return g_variant_new_int32(static_cast<gint32>(vesk::char_count(text->text)));
+          if (name == "CaretOffset") return g_variant_new_int32(text->caret);
+        }
+      } else if (on == VALUE) {
+        const AccessibilityNode* node = held.node(*id);
+        if (const std::optional<AtspiValue> value = node == nullptr ? std::nullopt : atspi_value(*node)) {
+          if (name == "CurrentValue") return g_variant_new_double(value->current);
+          if (name == "MinimumValue") return g_variant_new_double(value->minimum);
+          if (name == "MaximumValue") return g_variant_new_double(value->maximum);
+          if (name == "MinimumIncrement") return g_variant_new_double(value->increment);
+          if (name == "Text") return g_variant_new_string(value->text.c_str());
         }
       } else if (on == ACTION && name == "NActions") {
         const AccessibilityNode* node = held.node(*id);
@@ -640,12 +736,46 @@ struct AtspiAccessibilityAdapter::Bridge {
     return &table;
   }
 
+  // Bus thread: the window was mapped, unmapped or renamed.
+  static gboolean on_window_events(gint, GIOCondition, gpointer self) {
+    auto* bridge = static_cast<Bridge*>(self);
+    AtspiWindowWatch& watch = *bridge->watch;
+    if (watch.read_events()) bridge->window_changed(watch.window());
+    return watch.lost() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+  }
+
+  void window_changed(const WatchedWindow& now) {
+    std::optional<WatchedWindow> before;
+    AccessibilityNodeId window = 0;
+    std::string frame_name;
+    {
+      std::lock_guard lock(mutex);
+      before = std::exchange(native, now);
+      window = tree.window;
+      frame_name = name(tree, window);
+    }
+    if (window == 0 || !before) return;
+    if (before->mapped != now.mapped) {
+      for (const char* state : {"showing", "visible"}) {
+        emit(window, OBJECT_EVENTS, "StateChanged", state, now.mapped ? 1 : 0, g_variant_new_int32(0));
+      }
+    }
+    if (before->title != now.title) {
+      emit(window, OBJECT_EVENTS, "PropertyChange", "accessible-name", 0, g_variant_new_string(frame_name.c_str()));
+    }
+  }
+
   // Main thread: ends the export. Calls already being answered finish on the bus thread, which
   // then ends by itself: it may be waiting for the main thread to redraw for an action, so it is
   // not waited for here.
   void stop_serving() {
     if (subtree != 0) g_dbus_connection_unregister_subtree(bus.get(), subtree);
     subtree = 0;
+    if (watch_source != nullptr) {
+      g_source_destroy(watch_source);
+      g_source_unref(watch_source);
+      watch_source = nullptr;
+    }
     {
       std::lock_guard lock(mutex);
       host.reset();
@@ -680,6 +810,11 @@ std::expected<std::unique_ptr<AtspiAccessibilityAdapter>, std::string> AtspiAcce
   bridge->unique_name = unique != nullptr ? unique : "";
   bridge->application_name = options.application_name;
   bridge->call_limit = options.call_limit;
+  if (options.display_name) {
+    bridge->display_name = *options.display_name;
+  } else if (const char* display = std::getenv("DISPLAY")) {
+    bridge->display_name = display;
+  }
   return std::unique_ptr<AtspiAccessibilityAdapter>(new AtspiAccessibilityAdapter(std::move(bridge)));
 }
 
@@ -716,6 +851,18 @@ std::expected<void, AdapterAttachFailure> AtspiAccessibilityAdapter::attach(Main
   if (bridge.subtree == 0) {
     bridge.stop_serving();
     return std::unexpected(AdapterAttachFailure{});
+  }
+  // Watched from the bus thread, which then alone uses the watch's connection.
+  if (!bridge.display_name.empty()) bridge.watch = AtspiWindowWatch::open(bridge.display_name, window->raw_handle());
+  if (bridge.watch) {
+    {
+      std::lock_guard lock(bridge.mutex);
+      bridge.native = bridge.watch->window();
+    }
+    bridge.watch_source =
+        g_unix_fd_source_new(bridge.watch->descriptor(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR));
+    g_source_set_callback(bridge.watch_source, G_SOURCE_FUNC(&Bridge::on_window_events), bridge_.get(), nullptr);
+    g_source_attach(bridge.watch_source, bridge.context.get());
   }
   // The thread keeps the bridge alive until it ends, which may be after the adapter is gone.
   auto thread = vesk::spawn_named("atspi-bridge", [shared = bridge_, context = bridge.context.get()] {
@@ -798,9 +945,17 @@ std::expected<void, std::string> AtspiAccessibilityAdapter::update_tree(TreeUpda
   }
   for (const auto& [id, node] : next.nodes) {
     const AccessibilityNode* old = before.node(id);
-    if (old == nullptr || old->label == node.label) continue;
-    bridge.emit(id, OBJECT_EVENTS, "PropertyChange", "accessible-name", 0,
-                g_variant_new_string(node.label.value_or("").c_str()));
+    if (old == nullptr) continue;
+    if (old->label != node.label) {
+      bridge.emit(id, OBJECT_EVENTS, "PropertyChange", "accessible-name", 0,
+                  g_variant_new_string(node.label.value_or("").c_str()));
+    }
+    // A reader speaks a slider or switch that moved without being asked.
+    const std::optional<AtspiValue> value = atspi_value(node);
+    const std::optional<AtspiValue> old_value = atspi_value(*old);
+    if (value && old_value && value->current != old_value->current) {
+      bridge.emit(id, OBJECT_EVENTS, "PropertyChange", "accessible-value", 0, g_variant_new_double(value->current));
+    }
   }
   return {};
 }

@@ -25,6 +25,8 @@ struct AtspiAdapterOptions {
   std::optional<std::string> session_bus_address{};
   std::chrono::milliseconds call_limit{2000};  // for each call the adapter makes
   std::string application_name = "vesk";       // the application root's name
+  // The X server of the window, whose mapping and title the frame follows; none: DISPLAY.
+  std::optional<std::string> display_name{};
 };
 
 inline constexpr const char* ATSPI_ROOT_PATH = "/org/a11y/atspi/accessible/root";

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "framework/base/utf8.h"
+
 namespace vesk_app {
 namespace {
 
@@ -97,8 +99,8 @@ bool takes_focus(const AccessibilityNode& node) {
 constexpr std::array<StateRule, 25> STATE_RULES = {{
     {ATSPI_STATE_ENABLED, [](const StateFacts& f) { return !f.node.disabled; }},
     {ATSPI_STATE_SENSITIVE, [](const StateFacts& f) { return !f.node.disabled; }},
-    {ATSPI_STATE_VISIBLE, [](const StateFacts& f) { return !f.node.hidden; }},
-    {ATSPI_STATE_SHOWING, [](const StateFacts& f) { return !f.node.hidden; }},
+    {ATSPI_STATE_VISIBLE, [](const StateFacts& f) { return !f.node.hidden && f.context.window_shown; }},
+    {ATSPI_STATE_SHOWING, [](const StateFacts& f) { return !f.node.hidden && f.context.window_shown; }},
     {ATSPI_STATE_FOCUSABLE, [](const StateFacts& f) { return takes_focus(f.node); }},
     {ATSPI_STATE_FOCUSED, [](const StateFacts& f) { return f.context.focused; }},
     {ATSPI_STATE_ACTIVE, [](const StateFacts& f) { return f.context.window_active; }},
@@ -150,6 +152,21 @@ constexpr std::array<ActionName, 13> ACTION_NAMES = {{
 static_assert(static_cast<std::size_t>(AccessibilityAction::ScrollRight) + 1 == ACTION_NAMES.size(),
               "one entry per action");
 
+// GVariant refuses a string that is not UTF-8.
+std::string valid_text(const std::optional<std::string>& text) {
+  if (!text) return {};
+  return vesk::is_valid_utf8(*text) ? *text : vesk::utf8_lossy(*text);
+}
+
+std::int32_t character_count(std::string_view text) { return static_cast<std::int32_t>(vesk::char_count(text)); }
+
+// The byte where character `offset` starts, clamped to the text.
+std::size_t byte_of(std::string_view text, std::int32_t offset) {
+  std::size_t pos = 0;
+  for (std::int32_t i = 0; i < offset && pos < text.size(); ++i) vesk::next_char(text, pos);
+  return pos;
+}
+
 }  // namespace
 
 AtspiRoleEntry atspi_role(AccessibilityRole role) {
@@ -178,6 +195,62 @@ std::vector<AtspiActionEntry> atspi_actions(const AccessibilityNode& node) {
     out.push_back({action, ACTION_NAMES[index].name, ACTION_NAMES[index].description});
   }
   return out;
+}
+
+std::optional<AtspiText> atspi_text(const AccessibilityNode& node) {
+  AtspiText out;
+  switch (node.role) {
+    case Role::TextInput: {
+      out.text = valid_text(node.value);
+      const std::int32_t count = character_count(out.text);
+      out.caret = count;
+      if (node.text_selection) {
+        const auto clamp = [count](std::size_t at) {
+          return static_cast<std::int32_t>(std::min<std::size_t>(at, static_cast<std::size_t>(count)));
+        };
+        const std::int32_t anchor = clamp(node.text_selection->anchor.character);
+        const std::int32_t focus = clamp(node.text_selection->focus.character);
+        out.caret = focus;
+        if (anchor != focus) out.selection = std::pair{std::min(anchor, focus), std::max(anchor, focus)};
+      }
+      return out;
+    }
+    case Role::TextRun:
+      out.text = valid_text(node.value);
+      return out;
+    case Role::Label:
+    case Role::Heading:
+      out.text = valid_text(node.label);
+      return out;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string text_slice(std::string_view text, std::int32_t start, std::int32_t end) {
+  const std::size_t from = byte_of(text, std::max(start, 0));
+  const std::size_t to = end < 0 ? text.size() : byte_of(text, end);
+  return from < to ? std::string(text.substr(from, to - from)) : std::string();
+}
+
+std::uint32_t character_at(std::string_view text, std::int32_t offset) {
+  if (offset < 0) return 0;
+  std::size_t pos = byte_of(text, offset);
+  if (pos >= text.size()) return 0;
+  return vesk::next_char(text, pos);
+}
+
+std::optional<AtspiValue> atspi_value(const AccessibilityNode& node) {
+  if (node.numeric_value) {
+    const double now = *node.numeric_value;
+    return AtspiValue{now, node.min_numeric_value.value_or(now), node.max_numeric_value.value_or(now), 0.0,
+                      valid_text(node.value)};
+  }
+  if (node.role == Role::Switch && node.toggled) {
+    const bool on = node.toggled == AccessibilityToggled::True;
+    return AtspiValue{on ? 1.0 : 0.0, 0.0, 1.0, 1.0, on ? "on" : "off"};
+  }
+  return std::nullopt;
 }
 
 }  // namespace vesk_app

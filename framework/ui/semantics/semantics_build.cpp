@@ -85,8 +85,6 @@ std::optional<std::string> kind_label(const ElementKind& kind) {
         } else if constexpr (std::is_same_v<K, ElementKind::Button> || std::is_same_v<K, ElementKind::Link> ||
                              std::is_same_v<K, ElementKind::IconButton> || std::is_same_v<K, ElementKind::Option>) {
           return k.label;
-        } else if constexpr (std::is_same_v<K, ElementKind::Icon>) {
-          return k.name;
         } else if constexpr (std::is_same_v<K, ElementKind::Slot>) {
           return k.id;
         } else if constexpr (std::is_same_v<K, ElementKind::Image>) {
@@ -96,6 +94,43 @@ std::optional<std::string> kind_label(const ElementKind& kind) {
         }
       },
       kind.value);
+}
+
+// An icon's name is the file it is drawn from ("lucide/circle-alert"): a reader would speak a path.
+// What it depicts is its last segment, read as words ("circle alert").
+std::string icon_meaning(std::string_view name) {
+  if (const std::size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  std::string words(name);
+  std::ranges::replace(words, '-', ' ');
+  std::ranges::replace(words, '_', ' ');
+  return words;
+}
+
+// An icon that carries no label of its own is decoration beside the text it illustrates.
+bool is_decorative_icon(const LayoutNode& node) {
+  return std::holds_alternative<ElementKind::Icon>(node.kind.value) && !non_blank(node.style.label());
+}
+
+// The icon that is the whole content of a subtree: exactly one icon and no text or labelled node
+// beside it (nodes left out of the tree do not count).
+const LayoutNode* sole_icon(const LayoutNode& node) {
+  const LayoutNode* found = nullptr;
+  bool other_content = false;
+  const auto visit = [&](const auto& self, const LayoutNode& at) -> void {
+    if (other_content || left_out_of_semantics(at.style)) return;
+    if (std::holds_alternative<ElementKind::Icon>(at.kind.value)) {
+      if (found != nullptr) other_content = true;
+      found = &at;
+      return;
+    }
+    if (non_blank(at.style.label()) || non_blank(kind_label(at.kind))) {
+      other_content = true;
+      return;
+    }
+    for (const LayoutNode& child : at.children) self(self, child);
+  };
+  for (const LayoutNode& child : node.children) visit(visit, child);
+  return other_content ? nullptr : found;
 }
 
 bool is_text_input_widget(const CustomWidget& widget) { return widget.type_id() == widget_type_id<TextInput>(); }
@@ -136,7 +171,7 @@ std::expected<std::optional<std::string>, SemanticsError> build_semantics_node(S
   const std::string id(node.key ? *node.key : std::string());
   if (vesk::trim_white_space(id).empty()) return fail(SemanticsErrorKind::MissingId);
   // 2. Left out with its subtree; its IDs stay free.
-  if (left_out_of_semantics(style)) return std::optional<std::string>();
+  if (left_out_of_semantics(style) || is_decorative_icon(node)) return std::optional<std::string>();
   // 3.
   if (!build.used_ids.insert(id).second) return fail(SemanticsErrorKind::DuplicateId, id);
   // 4. An anchored overlay hangs outside its parent's clip and transform.
@@ -194,6 +229,13 @@ std::expected<std::optional<std::string>, SemanticsError> build_semantics_node(S
     out.label = described->name;
   } else {
     out.label = kind_label(node.kind);
+  }
+  // A control drawn as nothing but an icon is named by the icon's label, else by what it shows.
+  if (!non_blank(out.label) && is_activatable_role(Element::effective_role_for_semantics(node.kind, style))) {
+    if (const LayoutNode* icon = sole_icon(node)) {
+      out.label = non_blank(icon->style.label()) ? *icon->style.label()
+                                                 : icon_meaning(std::get<ElementKind::Icon>(icon->kind.value).name);
+    }
   }
   // 10.
   if (const auto* select = std::get_if<ElementKind::Select>(&node.kind.value)) {

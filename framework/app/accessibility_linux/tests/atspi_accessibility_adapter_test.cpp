@@ -7,15 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/accessibility/accessibility_projection.h"
 #include "framework/app/accessibility/in_process_accessibility_adapter.h"
+#include "framework/app/accessibility/semantic_ids.h"
 #include "framework/app/accessibility_linux/accessibility_adapter_choice.h"
 #include "framework/app/accessibility_linux/atspi_mapping.h"
 #include "framework/app/accessibility_linux/tests/fake_atspi_registry.h"
 #include "framework/app/accessibility_linux/tests/real_atspi_registry.h"
+#include "framework/app/accessibility_linux/tests/test_x_window.h"
 #include "framework/app/shell/fake_shell.h"
 #include "framework/testing/dbus_session.h"
 #include "framework/testing/eventually.h"
 #include "framework/testing/real_components.h"
+#include "framework/testing/xvfb_server.h"
+#include "framework/ui/layout/tests/tree_fixture_nodes.h"
+#include "framework/ui/semantics/semantics_build.h"
+#include "framework/ui/widgets/text_field.h"
 
 namespace vesk_app {
 namespace {
@@ -226,6 +233,8 @@ TEST_F(AtspiAdapterTest, AReaderWalksTheTreeActsAndFollowsItsChanges) {
   };
   const std::string plain = "['org.a11y.atspi.Accessible', 'org.a11y.atspi.Component']";
   const std::string acting = "['org.a11y.atspi.Accessible', 'org.a11y.atspi.Component', 'org.a11y.atspi.Action']";
+  const std::string editable =
+      "['org.a11y.atspi.Accessible', 'org.a11y.atspi.Component', 'org.a11y.atspi.Action', 'org.a11y.atspi.Text']";
   const std::vector<NodeCase> cases = {
       {1,
        ATSPI_ROLE_FRAME,
@@ -255,7 +264,7 @@ TEST_F(AtspiAdapterTest, AReaderWalksTheTreeActsAndFollowsItsChanges) {
        "(10, 60, 200, 30)",
        {ATSPI_STATE_EDITABLE, ATSPI_STATE_FOCUSABLE},
        {ATSPI_STATE_FOCUSED},
-       acting,
+       editable,
        "1"},
       {4,
        ATSPI_ROLE_CHECK_BOX,
@@ -360,6 +369,7 @@ TEST_F(AtspiAdapterTest, AReaderWalksTheTreeActsAndFollowsItsChanges) {
   // near that edge never wraps.
   second.nodes.emplace_back(5, node_of(AccessibilityRole::Label, "Saved", {15, 130, 1e12, 20}));
   second.focus = 3;
+  second.nodes[3].second.numeric_value = 0.25;
   ASSERT_TRUE(adapter->update_tree(second));
   EXPECT_TRUE(registry.wait_for_event([&](const AtspiEvent& e) {
     return e.member == "ChildrenChanged" && e.path == path_of(1) && e.detail == "add" && e.detail1 == 3 &&
@@ -387,6 +397,15 @@ TEST_F(AtspiAdapterTest, AReaderWalksTheTreeActsAndFollowsItsChanges) {
   EXPECT_EQ(reader.answer(path_of(5), "org.a11y.atspi.Component", "Contains",
                           g_variant_new("(iiu)", 2000000000, 135, ATSPI_COORD_TYPE_WINDOW)),
             "true");
+
+  // A value that moves is announced with its new value.
+  TreeUpdate third = second;
+  third.nodes[3].second.numeric_value = 0.75;
+  ASSERT_TRUE(adapter->update_tree(third));
+  EXPECT_TRUE(registry.wait_for_event([&](const AtspiEvent& e) {
+    return e.member == "PropertyChange" && e.path == path_of(4) && e.detail == "accessible-value" &&
+           g_variant_is_of_type(e.data.get(), G_VARIANT_TYPE_DOUBLE) && g_variant_get_double(e.data.get()) == 0.75;
+  }));
 
   // The window gaining the keyboard focus activates it.
   adapter->update_window_focus(true);
@@ -455,6 +474,145 @@ TEST_F(AtspiAdapterTest, TheRealRegistryListsTheApplicationUntilItDetaches) {
   // of the departure only from the application.
   adapter->detach();
   EXPECT_TRUE(vesk_testing::eventually([&] { return !lists_application(); }));
+}
+
+// The tree the host builds of a small laid-out window: an icon beside a text (as a notice shows
+// one), a button drawn as nothing but an icon, a field, a switch and a slider.
+TreeUpdate built_tree(const SharedAccessibilityHost& host) {
+  using vesk_ui::ElementKind;
+  using vesk_ui::testing::laid_node;
+  using vesk_ui::testing::style_entry;
+  const auto role = [](vesk_ui::SemanticRole r) { return style_entry<70>(static_cast<std::uint8_t>(r)); };
+  const auto at = [](ElementKind kind, std::string key, float y, std::vector<vesk_ui::LayoutNode> children = {},
+                     std::vector<vesk_ui::EntryRef> style = {}) {
+    return laid_node(std::move(kind), std::move(key), 10, y, 190, y + 20, std::move(children), std::move(style));
+  };
+  vesk_ui::TextInputValue field;
+  field.value = "h\xC3\xA9llo";
+  std::vector<vesk_ui::LayoutNode> children;
+  children.push_back(at(ElementKind{ElementKind::Box{}}, "notice", 0,
+                        {at(ElementKind{ElementKind::Icon{"lucide/check"}}, "notice.icon", 0),
+                         at(ElementKind{ElementKind::Text{"Inserted", 1}}, "notice.text", 0)}));
+  children.push_back(at(ElementKind{ElementKind::Box{}}, "settings", 20,
+                        {at(ElementKind{ElementKind::Icon{"lucide/settings"}}, "settings.icon", 20)},
+                        {role(vesk_ui::SemanticRole::Button)}));
+  children.push_back(at(vesk_ui::text_input_widget_kind(field), "field", 40));
+  children.push_back(at(ElementKind{ElementKind::Switch{true}}, "launch", 60));
+  children.push_back(at(ElementKind{ElementKind::Box{}}, "volume", 80, {}, {role(vesk_ui::SemanticRole::Slider)}));
+  const std::vector<vesk_ui::LayoutNode> roots{
+      laid_node(ElementKind{ElementKind::Box{}}, "window", 0, 0, 200, 100, std::move(children))};
+  auto snapshot = vesk_ui::build_surface_semantics(roots, 1.0F);
+  EXPECT_TRUE(snapshot);
+  for (vesk_ui::SemanticNode& node : snapshot->nodes) {
+    if (node.id == "volume") node.range = vesk_ui::RangeValue{40.0, 0.0, 100.0, std::string("40 %")};
+  }
+  auto locked = host->lock();
+  EXPECT_TRUE(check_snapshot(*snapshot));
+  EXPECT_TRUE(register_snapshot_ids(locked.guard->registry, *snapshot));
+  return project_accessibility_tree(*snapshot, locked.guard->registry, {});
+}
+
+// What a screen reader hears of a real window through the desktop's registry: no file names, the
+// window's title as the frame's name, nothing showing while the window is unmapped, a field's text
+// and a switch's and a slider's values.
+TEST_F(AtspiAdapterTest, AReaderHearsTheWindowsTitleMappingTextsAndValues) {
+  RealAtspiRegistry registry;
+  auto started = RealAtspiRegistry::start(registry, session_->address());
+  VESK_END_TEST_WITHOUT(started);
+  auto xvfb = vesk_testing::XvfbServer::start();
+  VESK_END_TEST_WITHOUT(xvfb);
+  auto window = TestXWindow::open((*xvfb)->display(), "Murmel");
+  ASSERT_TRUE(window);
+
+  auto adapter = AtspiAccessibilityAdapter::connect({.bus_address = session_->address(),
+                                                     .call_limit = CALL_LIMIT,
+                                                     .application_name = "murmel",
+                                                     .display_name = (*xvfb)->display()});
+  ASSERT_TRUE(adapter) << adapter.error();
+  AccessibilityHostState state;
+  state.attached = true;
+  SharedAccessibilityHost host = std::make_shared<AccessibilityHost>(std::move(state));
+  ASSERT_TRUE((*adapter)->attach(loop_.main_queue(), window, host, {}));
+  const TreeUpdate tree = built_tree(host);
+  ASSERT_TRUE((*adapter)->update_tree(tree));
+  Reader reader(session_->address(), (*adapter)->bus_name());
+  const auto number = [&](const char* id) { return path_of(host->lock().guard->registry.numbers.at(id)); };
+  const std::string frame = number("window");
+
+  // Every node a reader walks to: no image is named after a file, and the button has a name.
+  std::vector<std::string> walked;
+  const auto walk = [&](const auto& self, const std::string& path) -> void {
+    walked.push_back(path);
+    for (const std::string& child : reader.children(path)) self(self, child);
+  };
+  walk(walk, frame);
+  for (const std::string& path : walked) {
+    const std::string name = reader.text_property(path, "org.a11y.atspi.Accessible", "Name");
+    EXPECT_EQ(name.find("lucide/"), std::string::npos) << path;
+    EXPECT_NE(reader.answer(path, "org.a11y.atspi.Accessible", "GetRole"), std::to_string(ATSPI_ROLE_IMAGE))
+        << path << " " << name;
+  }
+  EXPECT_EQ(std::ranges::count(walked, number("notice.text")), 1);
+  EXPECT_EQ(reader.text_property(number("settings"), "org.a11y.atspi.Accessible", "Name"), "settings");
+
+  // The frame carries the title, and follows the window's mapping and renaming.
+  EXPECT_EQ(reader.text_property(frame, "org.a11y.atspi.Accessible", "Name"), "Murmel");
+  const auto shows = [&](const std::string& path, bool shown) {
+    return vesk_testing::eventually([&] {
+      const auto states = reader.states(path);
+      return has_atspi_state(states, ATSPI_STATE_SHOWING) == shown &&
+             has_atspi_state(states, ATSPI_STATE_VISIBLE) == shown;
+    });
+  };
+  for (const char* id : {"window", "field"}) EXPECT_TRUE(shows(number(id), false)) << id << " before the map";
+  window->set_visible(true);
+  for (const char* id : {"window", "field"}) EXPECT_TRUE(shows(number(id), true)) << id << " once mapped";
+  window->set_title("Murmel Settings");
+  EXPECT_TRUE(vesk_testing::eventually(
+      [&] { return reader.text_property(frame, "org.a11y.atspi.Accessible", "Name") == "Murmel Settings"; }));
+  window->set_visible(false);
+  for (const char* id : {"window", "field"}) EXPECT_TRUE(shows(number(id), false)) << id << " once unmapped";
+
+  // The field's text and caret through the Text interface; the switch's and the slider's values
+  // through the Value interface.
+  const std::string field = number("field");
+  const char* text = "org.a11y.atspi.Text";
+  EXPECT_NE(reader.answer(field, "org.a11y.atspi.Accessible", "GetInterfaces").find(text), std::string::npos);
+  EXPECT_EQ(reader.answer(field, text, "GetText", g_variant_new("(ii)", 0, -1)), "h\xC3\xA9llo");
+  EXPECT_EQ(reader.answer(field, text, "GetText", g_variant_new("(ii)", 1, 3)), "\xC3\xA9l");
+  EXPECT_EQ(reader.answer(field, text, "GetCharacterAtOffset", g_variant_new("(i)", 1)), "233");
+  EXPECT_EQ(reader.answer(field, text, "GetNSelections"), "0");
+  GVariantPtr count = reader.property(field, text, "CharacterCount");
+  GVariantPtr caret = reader.property(field, text, "CaretOffset");
+  ASSERT_TRUE(count && caret);
+  EXPECT_EQ(g_variant_get_int32(count.get()), 5);
+  EXPECT_EQ(g_variant_get_int32(caret.get()), 5);
+  EXPECT_EQ(reader.answer(number("notice.text"), text, "GetText", g_variant_new("(ii)", 0, -1)), "Inserted");
+
+  struct ValueCase {
+    const char* id;
+    double current;
+    double minimum;
+    double maximum;
+    std::string text;
+  };
+  for (const ValueCase& c : {ValueCase{"launch", 1.0, 0.0, 1.0, "on"}, ValueCase{"volume", 40.0, 0.0, 100.0, "40 %"}}) {
+    SCOPED_TRACE(c.id);
+    const std::string path = number(c.id);
+    const auto read = [&](const char* name) {
+      GVariantPtr value = reader.property(path, "org.a11y.atspi.Value", name);
+      return value && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_DOUBLE) ? g_variant_get_double(value.get())
+                                                                               : -1.0;
+    };
+    EXPECT_EQ(read("CurrentValue"), c.current);
+    EXPECT_EQ(read("MinimumValue"), c.minimum);
+    EXPECT_EQ(read("MaximumValue"), c.maximum);
+    EXPECT_EQ(reader.text_property(path, "org.a11y.atspi.Value", "Text"), c.text);
+  }
+  EXPECT_EQ(reader.answer(field, "org.a11y.atspi.Accessible", "GetInterfaces").find("org.a11y.atspi.Value"),
+            std::string::npos);
+
+  (*adapter)->detach();
 }
 
 TEST_F(AtspiAdapterTest, AttachingIsRefusedWithoutARegistryOrAHiddenWindow) {

@@ -42,7 +42,7 @@ struct FrameRig {
     };
   }
 
-  SurfaceFrameWindow window() { return {root, field, document, scale, clear_background, surface, extract, clock}; }
+  SurfaceFrameWindow window() { return {root, field, document, scale, clear_background, surface, extract, clock, std::nullopt}; }
   std::expected<SurfaceFrameReport, PresentError> produce(bool gpu = false) {
     return produce_surface_frame(state, window(), gpu);
   }

@@ -213,6 +213,51 @@ TEST(SemanticsBuild, LabelsValuesLiveAndStatesAreReadFromTheStyleAndKind) {
   }
 }
 
+// A reader would speak an icon's file name: an icon without a label is decoration and is left out,
+// and a control that shows only an icon is named by it.
+TEST(SemanticsBuild, IconsAreLeftOutOrNameTheControlTheyAreTheOnlyContentOf) {
+  const auto icon = [](std::string key, std::string name, std::vector<EntryRef> style = {}) {
+    return of_kind(ElementKind{ElementKind::Icon{std::move(name)}}, std::move(key), std::move(style));
+  };
+  const auto label = [](std::string text) { return style_entry<65>(OptionalText(std::move(text))); };
+  const auto button_role = style_entry<70>(static_cast<std::uint8_t>(SemanticRole::Button));
+  struct Case {
+    const char* name;
+    LayoutNode node;
+    std::optional<std::string> label;  // of "n"
+    std::vector<std::string> children;
+  };
+  const auto text = [](std::string key, std::string value) {
+    return of_kind(ElementKind{ElementKind::Text{std::move(value), 1}}, std::move(key));
+  };
+  const std::vector<Case> cases{
+      {"an icon beside a text", box("n", {icon("i", "lucide/check"), text("t", "Inserted")}), std::nullopt, {"t"}},
+      {"an icon with a label stays", box("n", {icon("i", "lucide/check", {label("Done")})}), std::nullopt, {"i"}},
+      {"a button of one icon", box("n", {box("b", {icon("i", "lucide/circle-alert")})}, {button_role}),
+       "circle alert", {"b"}},
+      {"a button of one labelled icon", box("n", {icon("i", "lucide/x", {label("Remove")})}, {button_role}),
+       "Remove", {"i"}},
+      {"a button's own label wins", box("n", {icon("i", "lucide/x")}, {button_role, label("Remove English")}),
+       "Remove English", {}},
+      {"a button of an icon and a text",
+       of_kind(ElementKind{ElementKind::Button{""}}, "n", {}, {0, 0, 100, 100},
+               {icon("i", "lucide/plus"), text("t", "Add")}),
+       "", {"t"}},
+      {"a button of two icons", box("n", {icon("i", "lucide/plus"), icon("j", "lucide/x")}, {button_role}),
+       std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Built built = build_tree(c.node);
+    ASSERT_TRUE(built.result);
+    EXPECT_EQ(built.node("n").label, c.label);
+    EXPECT_EQ(built.node("n").children, c.children);
+    for (const SemanticNode& node : built.build.nodes) {
+      EXPECT_FALSE(node.label && node.label->starts_with("lucide/")) << node.id;
+    }
+  }
+}
+
 TEST(SemanticsBuild, ATextInputIsATextFieldAndAPasswordOnlyShowsItsMask) {
   TextInputValue plain = input_value("hello", true);
   plain.placeholder = "Name";
