@@ -34,13 +34,11 @@ class SharedClipboard {
   std::shared_ptr<vesk_platform::X11Clipboard> clipboard_;
 };
 
+// The entry's state is read even when the program's own path is not known; writing it then
+// fails with the reason, which the General page shows.
 std::unique_ptr<vesk_platform::LoginItem> login_item_for_this_program() {
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || program.empty()) return std::make_unique<murmel_app::UnavailableLoginItem>();
   return std::make_unique<vesk_platform::XdgAutostartLoginItem>(
-      vesk_platform::AutostartEntry{kBundleIdentifier, kApplicationName, program},
-      vesk_platform::AutostartEnvironment::of_process());
+      vesk_platform::XdgAutostartLoginItem::for_this_program(kBundleIdentifier, kApplicationName));
 }
 
 }  // namespace

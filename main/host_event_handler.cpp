@@ -79,8 +79,7 @@ void host_event_handler(HostEventState& state, const vesk_app::AppEvent& event, 
                    if (failed == nullptr) return;
                    log(fmt::format("tray: unavailable: {}", failed->message));
                    state.menu_bar_item = false;
-                   murmel_app::state::publish_leading_notice(*state.handle.state,
-                                                             fmt::format("no menu-bar item: {}", failed->message));
+                   murmel_app::state::publish_no_menu_bar_item(*state.handle.state, failed->message);
                    // The main window is then the only way in.
                    show_main(state.sink);
                  },

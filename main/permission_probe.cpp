@@ -55,4 +55,14 @@ std::optional<PermissionState> PermissionProbe::media_authorization(Permission p
   return read(permission);
 }
 
+std::expected<void, std::string> PermissionProbe::request(Permission permission) {
+  std::lock_guard lock(mutex_);
+  return system_->request(permission);
+}
+
+std::optional<std::expected<std::string, std::string>> PermissionProbe::open_settings(Permission permission) {
+  std::lock_guard lock(mutex_);
+  return system_->open_settings(permission);
+}
+
 }  // namespace murmel_main

@@ -5,8 +5,9 @@
 //
 // The Linux desktop has no prompts to raise: there is no application bundle with usage texts, no
 // system dialog for the microphone (a stream either opens or it does not), and Accessibility and
-// key listening are properties of the session. A request therefore only reads, except for a kind
-// nothing here can ask for, which is logged.
+// key listening are properties of the session. A probe's request therefore only reads, except for
+// a kind nothing here can ask for, which is logged; the user's press of Allow reaches the system
+// through `request` (Accessibility turns the desktop's accessibility bus on).
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,6 +30,9 @@ class PermissionProbe final : public vesk_platform::PermissionProbes {
   vesk_platform::PermissionState accessibility() override;
   vesk_platform::PermissionState input_monitoring() override;
   std::optional<vesk_platform::PermissionState> media_authorization(vesk_platform::Permission permission) override;
+  // The user's own requests, handed to the system's probes as they are.
+  std::expected<void, std::string> request(vesk_platform::Permission permission) override;
+  std::optional<std::expected<std::string, std::string>> open_settings(vesk_platform::Permission permission) override;
 
  private:
   vesk_platform::PermissionState read(vesk_platform::Permission kind);

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/service/dictation_service.h"
+#include "app/service/permission_requests.h"
 #include "app/service/recording_control.h"
 #include "app/state/ui_changes.h"
 #include "core/account/account_info.h"
@@ -311,6 +312,9 @@ void check_permissions(DictationService& service) {
   service.shared->publish([&](state::UiState& s) {
     s.permissions.accessibility = accessibility;
     s.permissions.input_monitoring = input_monitoring;
+    // What a row said to do by hand is done once the permission is there.
+    if (accessibility) s.permissions.help[1].reset();
+    if (input_monitoring) s.permissions.help[2].reset();
   });
 }
 
@@ -357,6 +361,8 @@ std::string_view privacy_pane_name(std::uint8_t pane) {
 
 void open_privacy_pane(DictationService& service, std::uint8_t pane) {
   service.log(fmt::format("permissions: opening the {} pane", privacy_pane_name(pane)));
+  // A desktop without a settings address of its own starts its settings program instead.
+  if (open_settings_program(service, pane)) return;
   auto opened = service.opener->open(privacy_pane_address(pane));
   if (!opened) {
     state::push_notice(*service.shared, fmt::format("The desktop settings could not be opened: {}",

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "app/service/log_names.h"
+#include "app/service/settings_save.h"
 #include "framework/base/overloaded.h"
 #include "app/state/ui_changes.h"
 #include "core/history/history_stats.h"
@@ -306,16 +307,17 @@ std::expected<std::unique_ptr<DictationService>, std::string> open_service(Servi
     service->permission_check_at = now + PERMISSION_POLL_DELAY;
   }
 
+  const LoginItemAnswer login = start_login_item(*service, start.first_run);
   const murmel::Settings copy = service->settings;
-  const std::string login_item =
-      login_item_text(service->login_item ? service->login_item->login_item_status()
-                                          : vesk_platform::LoginItemStatus::Unavailable);
+  const std::string login_item = login_item_text(login.status);
   service->shared->publish([&](state::UiState& state) {
     state.settings = copy;
     state.welcome = start.first_run;
     state.permissions.accessibility = accessibility;
     state.permissions.input_monitoring = input_monitoring;
     state.login_item = login_item;
+    state.login_item_problem = login.problem;
+    ++state.login_item_answers;
   });
   // Said once at start; a later dictation that cannot open the microphone shows its own notice.
   if (auto unlisted = refresh_microphone_list(*service)) {

@@ -8,6 +8,7 @@
 #include "app/service/account_events.h"
 #include "app/service/dictation_service.h"
 #include "app/service/log_names.h"
+#include "app/service/permission_requests.h"
 #include "app/service/recording_control.h"
 #include "app/service/service_loop.h"
 #include "app/service/settings_save.h"
@@ -196,13 +197,17 @@ void on_request_permission(DictationService& service, std::uint8_t permission) {
       if (!asked_before) {
         service.log(fmt::format("permissions: asking for {}",
                                 permission == PERMISSION_ACCESSIBILITY ? "Accessibility" : "InputMonitoring"));
-        // The platform's probes only read the grant; there is no prompt of the system's own to raise
-        // here, so the check below is what the user sees change.
-      } else {
-        open_privacy_pane(service, permission);
       }
+      // A system that can grant it from here is asked at every press: a desktop switch has no
+      // pane to send the user to, and asking again after the user changed something is harmless.
+      if (!ask_system_for_permission(service, permission) && asked_before) open_privacy_pane(service, permission);
     }
     check_permissions(service);
+    // Still off after the user asked: the row says the one command that turns it on by hand.
+    if (permission == PERMISSION_ACCESSIBILITY && service.host->attached() &&
+        !service.shared->snapshot().permissions.accessibility) {
+      set_permission_help(*service.shared, permission, accessibility_help());
+    }
     return;
   }
   if (permission != PERMISSION_MICROPHONE) return;

@@ -14,6 +14,7 @@ struct LiveRecording {
   std::vector<float> pending;  // 16 kHz mono samples not yet given to the engine
   std::chrono::steady_clock::time_point level_at;
   std::optional<std::chrono::steady_clock::time_point> duck_at;
+  bool sound_heard = false;  // a sample that is not silence has arrived
 };
 
 }  // namespace murmel_app

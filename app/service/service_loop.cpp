@@ -63,9 +63,25 @@ void update_level(DictationService& service, LiveRecording& recording, Instant n
   service.shared->publish([&](state::UiState& s) { s.level = shown; });
 }
 
+bool holds_sound(std::span<const float> samples) {
+  // -0.0 is silence, and so is NaN: neither is anything heard.
+  return std::ranges::any_of(samples, [](float sample) { return !std::isnan(sample) && sample != 0.0f; });
+}
+
+void mark_microphone_heard(state::SharedUiState& shared) {
+  shared.publish([](state::UiState& s) {
+    s.permissions.microphone = state::MicCheck::Working;
+    s.permissions.help[0].reset();
+  });
+}
+
 void recording_work(DictationService& service, Instant now) {
   LiveRecording& recording = *service.recording;
+  const std::size_t already = recording.pending.size();
   const std::vector<PumpStatus> statuses = pump_microphone(service.microphone, recording.pending);
+  const bool first_sound =
+      !recording.sound_heard && holds_sound(std::span<const float>(recording.pending).subspan(already));
+  recording.sound_heard = recording.sound_heard || first_sound;
   if (due(recording.duck_at, now)) {
     recording.duck_at.reset();
     duck_other_audio(service);
@@ -75,6 +91,9 @@ void recording_work(DictationService& service, Instant now) {
   update_level(service, recording, now);
   // May end the recording: nothing below touches it.
   handle_recording_status(service, statuses, std::move(failure));
+  // A dictation that hears the user is as good a test as the microphone test: the row must not
+  // keep an older test's silence. Written after a silent start of the same pass, which it follows.
+  if (first_sound) mark_microphone_heard(*service.shared);
 }
 
 void keep_activity(DictationService& service) {
@@ -180,11 +199,7 @@ void handle_recording_status(DictationService& service, const std::vector<PumpSt
 }
 
 state::MicCheck microphone_test_result(std::span<const float> samples, const std::vector<PumpStatus>& statuses) {
-  float peak = 0.0f;
-  for (float sample : samples) {
-    if (!std::isnan(sample)) peak = std::max(peak, std::fabs(sample));
-  }
-  if (peak == 0.0f || has_status(statuses, PumpStatus::SilentStart)) return state::MicCheck::SilenceSeen;
+  if (!holds_sound(samples) || has_status(statuses, PumpStatus::SilentStart)) return state::MicCheck::SilenceSeen;
   return state::MicCheck::Working;
 }
 
@@ -215,6 +230,7 @@ void end_microphone_test(DictationService& service) {
   service.shared->publish([&](state::UiState& s) {
     s.permissions.microphone = result;
     s.microphone_test_running = false;
+    if (result == state::MicCheck::Working) s.permissions.help[0].reset();
   });
 }
 

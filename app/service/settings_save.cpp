@@ -97,21 +97,37 @@ std::expected<void, murmel::SettingsError> write_settings_file(DictationService&
   return murmel::save_settings(service.settings_path, settings);
 }
 
-void apply_launch_at_login(DictationService& service, bool enabled) {
+// Asks the login item for `enabled`: a failure is a notice, and the status is read again so that
+// what is shown stays true.
+LoginItemAnswer change_login_item(DictationService& service, bool enabled) {
   using vesk_platform::LoginItemStatus;
-  LoginItemStatus status = LoginItemStatus::Unavailable;
+  LoginItemAnswer answer;
   if (service.login_item) {
     auto set = service.login_item->set_login_item(enabled);
     if (set) {
-      status = *set;
+      answer.status = *set;
     } else {
-      state::push_notice(*service.shared, fmt::format("launch at login: {}", vesk_platform::to_string(set.error())));
-      status = service.login_item->login_item_status();
+      answer.problem = fmt::format("launch at login: {}", vesk_platform::to_string(set.error()));
+      state::push_notice(*service.shared, *answer.problem);
+      answer.status = service.login_item->login_item_status();
     }
   }
-  if (status == LoginItemStatus::RequiresApproval) state::push_notice(*service.shared, std::string(LOGIN_ITEM_APPROVAL));
-  const std::string text = login_item_text(status);
-  service.shared->publish([&](state::UiState& ui) { ui.login_item = text; });
+  if (answer.status == LoginItemStatus::RequiresApproval) {
+    state::push_notice(*service.shared, std::string(LOGIN_ITEM_APPROVAL));
+  }
+  service.settings.launch_at_login = starts_at_login(answer.status);
+  return answer;
+}
+
+void publish_login_item(DictationService& service, const LoginItemAnswer& answer) {
+  const std::string text = login_item_text(answer.status);
+  const bool starts = service.settings.launch_at_login;
+  service.shared->publish([&](state::UiState& ui) {
+    ui.login_item = text;
+    ui.login_item_problem = answer.problem;
+    ui.settings.launch_at_login = starts;
+    ++ui.login_item_answers;
+  });
 }
 
 void apply_microphone(DictationService& service) {
@@ -129,6 +145,22 @@ void apply_microphone(DictationService& service) {
 
 }  // namespace
 
+bool starts_at_login(vesk_platform::LoginItemStatus status) {
+  return status == vesk_platform::LoginItemStatus::Enabled || status == vesk_platform::LoginItemStatus::RequiresApproval;
+}
+
+LoginItemAnswer start_login_item(DictationService& service, bool first_run) {
+  using vesk_platform::LoginItemStatus;
+  LoginItemAnswer answer;
+  if (service.login_item) answer.status = service.login_item->login_item_status();
+  if (first_run && service.settings.launch_at_login && answer.status == LoginItemStatus::NotRegistered) {
+    answer = change_login_item(service, true);
+    service.log(fmt::format("launch at login: first run: {}", login_item_text(answer.status)));
+  }
+  service.settings.launch_at_login = starts_at_login(answer.status);
+  return answer;
+}
+
 void save_settings(DictationService& service, murmel::Settings settings) {
   if (settings.translate_targets.size() > MAX_TRANSLATE_TARGETS) settings.translate_targets.resize(MAX_TRANSLATE_TARGETS);
   if (auto written = write_settings_file(service, settings); !written) {
@@ -144,7 +176,10 @@ void save_settings(DictationService& service, murmel::Settings settings) {
     service.host->refresh_menu(service.signed_in, settings.interface_language);
   }
   if (previous.microphone != settings.microphone) apply_microphone(service);
-  if (previous.launch_at_login != settings.launch_at_login) apply_launch_at_login(service, settings.launch_at_login);
+  if (previous.launch_at_login != settings.launch_at_login) {
+    publish_login_item(service, change_login_item(service, settings.launch_at_login));
+    settings.launch_at_login = service.settings.launch_at_login;
+  }
   service.translate_index = 0;
   if (previous.show_in_dock != settings.show_in_dock) service.host->set_dock_icon_visible(settings.show_in_dock);
   service.shared->publish([&](state::UiState& ui) { ui.settings = settings; });

@@ -30,6 +30,14 @@ void publish_leading_notice(SharedUiState& shared, std::string text) {
   shared.publish([&](UiState& s) { s.notices.insert(s.notices.begin(), std::move(text)); });
 }
 
+void publish_no_menu_bar_item(SharedUiState& shared, std::string_view reason) {
+  std::string text = "no menu-bar item: " + std::string(reason);
+  shared.publish([&](UiState& s) {
+    s.notices.insert(s.notices.begin(), text);
+    s.no_menu_bar_item = std::move(text);
+  });
+}
+
 void set_microphone_list(SharedUiState& shared, std::vector<vesk_audio::CaptureDeviceInfo> devices) {
   shared.publish([&](UiState& s) { s.microphones = std::move(devices); });
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/state/shared_ui_state.h"
@@ -21,6 +22,9 @@ void push_notice(SharedUiState& shared, std::string text);
 // run (a failed start, a missing menu-bar item) stands first whatever the list held; publishing
 // still drops an older equal copy.
 void publish_leading_notice(SharedUiState& shared, std::string text);
+// The menu bar has no item for the run (`reason` says why): its notice leads the list, and the
+// windows say what stands in for the item, in one publication.
+void publish_no_menu_bar_item(SharedUiState& shared, std::string_view reason);
 
 // The capture backend's input devices, in its order (an empty list when listing failed).
 void set_microphone_list(SharedUiState& shared, std::vector<vesk_audio::CaptureDeviceInfo> devices);

@@ -1,6 +1,7 @@
 #pragma once
 // Everything the windows, the overlay and the menu-bar item show, in one value. The dictation
 // service writes it; the windows read copies (shared_ui_state.h).
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -71,6 +72,10 @@ struct Permissions {
   bool accessibility = false;
   bool input_monitoring = false;
   MicCheck microphone = MicCheck::Unknown;
+  // What a row says once its button could not do its work on this desktop (the command to run,
+  // the program to install), by the byte `RequestPermission` carries: 0 the microphone,
+  // 1 Accessibility, 2 Input Monitoring. Cleared when the permission is allowed or a press works.
+  std::array<std::optional<std::string>, 3> help{};
 
   bool operator==(const Permissions&) const = default;
 };
@@ -98,6 +103,13 @@ struct UiState {
   std::optional<std::vector<std::vector<murmel::ShortcutKey>>> registered_shortcut_keys;
   std::vector<std::string> notices;  // newest first, at most MAX_NOTICES, no two equal
   std::string login_item;
+  // Why the last change of the login item failed; absent once one succeeds.
+  std::optional<std::string> login_item_problem;
+  // Counts the service's answers about the login item, so that the switch takes the entry's state
+  // back even when an answer leaves every other field as it was.
+  std::uint32_t login_item_answers = 0;
+  // The notice saying why there is no menu-bar item; absent while there is one.
+  std::optional<std::string> no_menu_bar_item;
   std::optional<std::string> blocked;
   bool welcome = false;
   bool microphone_test_running = false;

@@ -1,6 +1,7 @@
 #include "framework/platform/permission_probe.h"
 
 #include <array>
+#include <string>
 
 namespace vesk_platform {
 
@@ -24,6 +25,14 @@ std::optional<PermissionState> PermissionTable::get(Permission permission) const
 std::map<Permission, PermissionState> PermissionTable::entries() const {
   std::lock_guard lock(mutex_);
   return states_;
+}
+
+std::expected<void, std::string> PermissionProbes::request(Permission permission) {
+  return std::unexpected(std::string(display_name(permission)) + " cannot be asked for on this system");
+}
+
+std::optional<std::expected<std::string, std::string>> PermissionProbes::open_settings(Permission) {
+  return std::nullopt;
 }
 
 PermissionState permission_status(PermissionProbes& probes, PermissionTable& table, Permission permission) {

@@ -1,9 +1,11 @@
 #pragma once
 // What the user has granted the application, as far as the system can tell.
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "framework/platform/permission.h"
@@ -39,6 +41,15 @@ class PermissionProbes {
   virtual PermissionState input_monitoring() = 0;
   // The camera or microphone permission; none for every other kind.
   virtual std::optional<PermissionState> media_authorization(Permission permission) = 0;
+
+  // Asks the system to grant `permission` where it has a way to; the failure says why it did not.
+  // A fresh probe afterwards tells what changed. By default nothing can be asked for.
+  virtual std::expected<void, std::string> request(Permission permission);
+
+  // Starts the system's own settings program for `permission`, answering what was started; when
+  // none is there to start, the failure tells the user what to use instead. None: this system's
+  // settings are reached by an address of their own, which the caller opens. By default none.
+  virtual std::optional<std::expected<std::string, std::string>> open_settings(Permission permission);
 };
 
 // Probes `permission`, records the answer in `table` (replacing an older one) and returns it.

@@ -74,6 +74,7 @@ TEST(HostEventHandler, CloseHidesWhileTheMenuBarItemIsThereAndQuitsOnceItFailed)
   EXPECT_EQ(rig.effects, (std::vector<std::string>{"log tray: unavailable: x", "posted BringToFront main"}));
   EXPECT_FALSE(rig.state.menu_bar_item);
   EXPECT_EQ(rig.state.handle.state->snapshot().notices, (std::vector<std::string>{"no menu-bar item: x", "a", "b"}));
+  EXPECT_EQ(rig.state.handle.state->snapshot().no_menu_bar_item, "no menu-bar item: x");
   EXPECT_EQ(rig.state.handle.state->revision(), revision + 1);
 
   rig.effects.clear();

@@ -181,6 +181,8 @@ TEST_F(MainWindowRun, AChordAddedThroughTheShortcutsPickerIsSavedAndRegistered) 
   std::optional<std::string> next_registration;
   murmel::Settings expected = start;
   expected.shortcuts.dictate.push_back(murmel::Shortcut{{murmel::NamedKey::RightControl}, murmel::Trigger::Hold});
+  // The run's home holds no autostart entry, and the record takes the entry's state.
+  expected.launch_at_login = false;
   const ProgramRun run = run_program(environment(), [&](const std::vector<std::string>& lines) {
     if (added_at) {
       next_registration = registration_line(lines, *added_at);

@@ -273,7 +273,9 @@ class PointerGeometryRun : public testing::DesktopRun {
           "the placeholder \"" + std::string(field.placeholder) + "\"",
           [&](const ScreenText& text) { return geometry_find_line(text, field.placeholder, Side::Page).has_value(); });
       if (!shown || !click(*geometry_find_line(*shown, field.placeholder, Side::Page))) return;
-      geometry_type(display_.get(), field.typed);
+      // A trailing space keeps the caret off the word's last letter, which tesseract would read
+      // as part of it.
+      geometry_type(display_.get(), std::string(field.typed) + " ");
       (void)wait_for_screen("\"" + std::string(field.typed) + "\" typed into the field",
                             [&](const ScreenText& text) { return geometry_find(text, field.typed, Side::Page).has_value(); });
     }
@@ -363,6 +365,9 @@ TEST_F(PointerGeometryRun, AFirstRunTakesPressesWhereItDrawsOnceTheWelcomeEnds) 
 
 TEST_F(PointerGeometryRun, ASecondStartTakesPressesWhereItDraws) {
   murmel::Settings start = murmel::Settings::for_locale("en-US");
+  // The switch shows whether the autostart entry is there, and this home has none: the settings
+  // file says the same, so that the press turns both on.
+  start.launch_at_login = false;
   ASSERT_TRUE(murmel::save_settings(settings_file(), start));
   const auto started = seen_all({"startup: dictation service running"});
   bool done = false;

@@ -55,6 +55,8 @@ constexpr InterfaceText INTERFACE_TEXTS[] = {
     {"Back"},
     {"You're ready"},
     {"Murmel lives in the menu bar. Hold a shortcut in any app."},
+    {"Murmel runs while this window is open. Hold a shortcut in any app."},
+    {"Closing this window quits Murmel. Start it again from your desktop's menu or by running murmel."},
     {"Done"},
     {"Later"},
     {"Continue"},

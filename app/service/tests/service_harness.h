@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -346,9 +347,11 @@ struct ServiceFixture : ServiceRig {
   // Owned by the service once open; the pointers stay valid as long as it lives.
   ScriptedCapture* capture = nullptr;
   ScriptedLoginItem* login_item = nullptr;
+  // Sets the login item up before the service first reads it.
+  std::function<void(ScriptedLoginItem&)> login_item_setup;
   std::unique_ptr<DictationService> service;
 
-  DictationService& open(murmel::Settings settings = {}, bool unreadable_in_place = false) {
+  DictationService& open(murmel::Settings settings = {}, bool unreadable_in_place = false, bool first_run = false) {
     ServiceStart start = in_process_start();
     // A microphone ready to start, whose stop ends nothing the service must drain.
     auto capture_port = std::make_unique<ScriptedCapture>();
@@ -359,6 +362,7 @@ struct ServiceFixture : ServiceRig {
     start.ports.capture = std::move(capture_port);
     auto login = std::make_unique<ScriptedLoginItem>();
     login_item = login.get();
+    if (login_item_setup) login_item_setup(*login);
     start.ports.login_item = std::move(login);
     start.ports.speech_services = [](const murmel::Settings&, const std::optional<ServiceAccess>&,
                                      const vesk_runtime::Handle&) {
@@ -368,6 +372,7 @@ struct ServiceFixture : ServiceRig {
     };
     start.settings = std::move(settings);
     start.unreadable_settings_in_place = unreadable_in_place;
+    start.first_run = first_run;
     pauses_move_clock(start);
     auto opened = open_service(std::move(start));
     EXPECT_TRUE(opened.has_value()) << (opened ? "" : opened.error());

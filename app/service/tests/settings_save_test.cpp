@@ -169,6 +169,83 @@ TEST(SettingsSave, LaunchAtLoginShowsTheStatusAndTheApprovalAboveEarlierNotices)
   }
 }
 
+// The switch shows what the login item is: a first run registers it when launch at login is on,
+// and every later run takes the item's state over the file's.
+TEST(SettingsSave, TheStartTakesTheLoginItemsStateAndAFirstRunRegistersIt) {
+  struct Case {
+    const char* name;
+    bool first_run;
+    bool wanted;  // the settings' launch_at_login
+    LoginItemStatus before;
+    bool refused;
+    bool starts;
+    LoginItemStatus shown;
+  };
+  const vesk_platform::PortError refused = vesk_platform::os_call_failed("Permission denied");
+  const std::string problem = "launch at login: " + vesk_platform::to_string(refused);
+  const Case cases[] = {
+      {"a first run registers", true, true, LoginItemStatus::NotRegistered, false, true, LoginItemStatus::Enabled},
+      {"a first run that cannot register", true, true, LoginItemStatus::NotRegistered, true, false,
+       LoginItemStatus::NotRegistered},
+      {"a first run with it off", true, false, LoginItemStatus::NotRegistered, false, false, LoginItemStatus::NotRegistered},
+      {"a first run where it is registered", true, true, LoginItemStatus::Enabled, false, true, LoginItemStatus::Enabled},
+      {"a later run whose entry is gone", false, true, LoginItemStatus::NotRegistered, false, false,
+       LoginItemStatus::NotRegistered},
+      {"a later run whose entry is there", false, false, LoginItemStatus::Enabled, false, true, LoginItemStatus::Enabled},
+      {"no login item on this desktop", true, true, LoginItemStatus::Unavailable, false, false, LoginItemStatus::Unavailable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServiceFixture f;
+    murmel::Settings settings;
+    settings.launch_at_login = c.wanted;
+    f.login_item_setup = [&](testing::ScriptedLoginItem& item) {
+      item.status = c.before;
+      item.answer = LoginItemStatus::Enabled;
+      if (c.refused) item.failure = refused;
+    };
+    DictationService& service = f.open(settings, false, c.first_run);
+    const state::UiState shown = f.shared->snapshot();
+    EXPECT_EQ(service.settings.launch_at_login, c.starts);
+    EXPECT_EQ(shown.settings.launch_at_login, c.starts);
+    EXPECT_EQ(shown.login_item, login_item_text(c.shown));
+    EXPECT_EQ(shown.login_item_problem, c.refused ? std::optional<std::string>(problem) : std::nullopt);
+    EXPECT_EQ(f.notices(), c.refused ? std::vector<std::string>{problem} : std::vector<std::string>{});
+    EXPECT_GT(shown.login_item_answers, 0U);
+  }
+}
+
+// A press the login item refuses leaves the switch off with the reason beside it; the next press
+// is a change again and is tried again, and its success clears the reason.
+TEST(SettingsSave, ARefusedLaunchAtLoginTurnsTheSwitchBackAndSaysWhy) {
+  ServiceFixture f;
+  murmel::Settings settings;
+  settings.launch_at_login = false;
+  DictationService& service = f.open(settings);
+  const vesk_platform::PortError refused = vesk_platform::os_call_failed("Read-only file system");
+  f.login_item->failure = refused;
+  murmel::Settings next = service.settings;
+  next.launch_at_login = true;
+  const std::uint32_t answers = f.shared->snapshot().login_item_answers;
+  save_settings(service, next);
+  state::UiState shown = f.shared->snapshot();
+  EXPECT_FALSE(service.settings.launch_at_login);
+  EXPECT_FALSE(shown.settings.launch_at_login);
+  EXPECT_EQ(shown.login_item, "Disabled");
+  EXPECT_EQ(shown.login_item_problem, "launch at login: " + vesk_platform::to_string(refused));
+  EXPECT_EQ(shown.login_item_answers, answers + 1);
+
+  f.login_item->failure.reset();
+  f.login_item->answer = LoginItemStatus::Enabled;
+  save_settings(service, next);
+  shown = f.shared->snapshot();
+  EXPECT_TRUE(service.settings.launch_at_login);
+  EXPECT_TRUE(shown.settings.launch_at_login);
+  EXPECT_EQ(shown.login_item, "Enabled");
+  EXPECT_EQ(shown.login_item_problem, std::nullopt);
+  EXPECT_EQ(shown.login_item_answers, answers + 2);
+}
+
 // The file start-up could neither read nor move aside is kept before the first save replaces it.
 TEST(SettingsSave, AnUnreadableFileLeftInPlaceIsCopiedAsideBeforeTheFirstSave) {
   ServiceFixture f;

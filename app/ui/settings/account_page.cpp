@@ -109,8 +109,9 @@ std::vector<Element> account_page(const AccountView& account, std::uint8_t langu
                                           ButtonColouring::Quiet)));
     } else {
       Element code = Element::semibold(widgets::styled_text(signing_in->user_code, CODE_TEXT, palette.text));
+      // The address under the title: without a browser to open it in, the user types it elsewhere.
       out.push_back(Element::height(
-          rows.row(rows.user_icon(), rows.text("Confirm this code in your browser:"), std::nullopt, std::move(code)), 64.0f));
+          rows.row(rows.user_icon(), rows.text("Confirm this code in your browser:"), signing_in->url, std::move(code)), 64.0f));
       out.push_back(rows.button_row(
           rows.command(rows.text("Cancel"), "account.cancel-sign-in", ServiceEvent::CancelSignIn{}, ButtonColouring::Plain),
           rows.command(rows.text("Open the page again"), "account.reopen", ServiceEvent::ReopenSignInPage{},

@@ -29,6 +29,13 @@ std::vector<std::string_view> lines_of(std::string_view text) {
   return lines;
 }
 
+// The rows' texts from the service, one line each: a change to one redraws the rows.
+std::string help_key(const state::Permissions& permissions) {
+  std::string key;
+  for (const auto& help : permissions.help) key += "\n" + help.value_or("-");
+  return key;
+}
+
 }  // namespace
 
 std::string level_key(float level) {
@@ -41,6 +48,8 @@ std::string level_key(float level) {
 std::string notices_key(const state::UiState& shown) {
   std::string key;
   for (const std::string& notice : shown.notices) {
+    // The page shows that one at its top already.
+    if (notice == shown.no_menu_bar_item) continue;
     if (!key.empty()) key += '\n';
     key += notice;
   }
@@ -52,7 +61,7 @@ std::string permission_key(const state::UiState& shown) {
   return std::string("accessibility=") + (permissions.accessibility ? "true" : "false") +
          " input_monitoring=" + (permissions.input_monitoring ? "true" : "false") +
          " microphone=" + std::to_string(static_cast<int>(permissions.microphone)) + " " +
-         (shown.microphone_test_running ? "true" : "false");
+         (shown.microphone_test_running ? "true" : "false") + help_key(permissions);
 }
 
 std::string microphone_key(const state::UiState& shown) {

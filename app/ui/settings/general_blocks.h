@@ -21,7 +21,8 @@ inline constexpr std::size_t NOTICES_SHOWN = 5;
 
 // The level in tenths, rounded half away from zero and held to 0 .. 4,294,967,295.
 std::string level_key(float level);
-// The notices, newest first, one a line.
+// The notices, newest first, one a line; the one about a missing menu-bar item, which the page
+// shows at its top, is left out.
 std::string notices_key(const state::UiState& shown);
 // Changes whenever a permission or the microphone-test flag does.
 std::string permission_key(const state::UiState& shown);

@@ -23,22 +23,35 @@ struct PermissionTexts {
   const icons::IconDefinition* icon;
 };
 
+// What the service said to do by hand after a press that could not act, while it still applies.
+const std::optional<std::string>& help_shown(const state::UiState& shown, PermissionKind kind) {
+  static const std::optional<std::string> none;
+  if (permission_allowed(shown.permissions, kind)) return none;
+  if (kind == PermissionKind::Microphone && shown.microphone_test_running) return none;
+  return shown.permissions.help[static_cast<std::size_t>(kind)];
+}
+
 bool silence_only(const state::UiState& shown) {
   return shown.permissions.microphone == state::MicCheck::SilenceSeen && !shown.microphone_test_running;
 }
 
 PermissionTexts texts(const state::UiState& shown, PermissionKind kind) {
+  PermissionTexts row{"Microphone",
+                      silence_only(shown) ? "Only silence: allow the microphone, then test again"
+                                          : "Hears you only while you hold your shortcut.",
+                      &icons::MIC};
   switch (kind) {
     case PermissionKind::Accessibility:
-      return {"Accessibility", "Types the text where your cursor is.", &icons::KEYBOARD};
+      row = {"Accessibility", "Types the text where your cursor is.", &icons::KEYBOARD};
+      break;
     case PermissionKind::InputMonitoring:
-      return {"Input Monitoring", "Notices when you hold your shortcut.", &icons::ZAP};
+      row = {"Input Monitoring", "Notices when you hold your shortcut.", &icons::ZAP};
+      break;
     case PermissionKind::Microphone:
       break;
   }
-  return {"Microphone",
-          silence_only(shown) ? "Only silence: allow the microphone, then test again" : "Hears you only while you hold your shortcut.",
-          &icons::MIC};
+  if (const auto& help = help_shown(shown, kind)) row.subtitle = *help;
+  return row;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/ui/settings/history_page.h"
 #include "app/ui/settings/insights_page.h"
 #include "app/ui/settings/languages_page.h"
+#include "app/ui/settings/menu_bar_texts.h"
 #include "app/ui/settings/settings_controls.h"
 #include "app/ui/settings/settings_watch.h"
 #include "app/ui/settings/shortcuts_page.h"
@@ -48,6 +49,13 @@ namespace {
 
 constexpr std::uint8_t TAB_ROLE = 37;
 constexpr std::uint8_t NAVIGATION_ROLE = 18;
+
+// The login item's last problem, empty when there is none.
+vesk_ui::Signal<std::string> login_item_problem_signal(vesk_ui::Signal<state::UiState> ui_state) {
+  return vesk_ui::computed([ui_state] {
+    return ui_state.with([](const state::UiState& s) { return s.login_item_problem.value_or(std::string()); });
+  });
+}
 
 // A region rebuilt by `build` whenever the page id changes.
 Element page_id_region(std::string name, vesk_ui::Signal<std::string> page_id,
@@ -174,6 +182,23 @@ Element build_settings_page(std::string_view page_id, const PageContext& context
   return Element::flex_one(std::move(scroll));
 }
 
+std::string login_item_answer_key(const state::UiState& shown) {
+  return std::to_string(shown.login_item_answers) + (shown.settings.launch_at_login ? ":on" : ":off");
+}
+
+void follow_login_item(vesk_ui::Signal<state::UiState> ui_state, const SettingsEdits& edits) {
+  const vesk_ui::Signal<std::string> answer =
+      vesk_ui::computed([ui_state] { return ui_state.with(&login_item_answer_key); });
+  // The switch was seeded from the settings, which may be older than the service's answer; and an
+  // answer that refused the press changes nothing else, so each answer is taken back as it comes.
+  // The record sent last takes it too: the watch then sends no save for it.
+  (void)vesk_ui::effect([answer, edits] {
+    const bool on = answer.get().ends_with(":on");
+    edits.last_sent->launch_at_login = on;
+    edits.launch_at_login.set(on);
+  });
+}
+
 Element general_page(const PageContext& context) {
   send_service_event(context.handle.inbox, ServiceEvent{ServiceEvent::RefreshMicrophones{}});
   const std::uint8_t language = context.language;
@@ -181,16 +206,36 @@ Element general_page(const PageContext& context) {
   const GeneralKeys keys = general_keys(context.ui_state);
   const SettingsEdits& edits = context.edits;
 
+  const vesk_ui::Signal<std::string> menu_bar = menu_bar_signal(context.ui_state);
+
   std::vector<Element> children;
-  children.push_back(widgets::fill_button(ui_text(language, "How to dictate…"), std::string("dictation-guide"),
-                                          widgets::press_action([handle = context.handle] {
-                                            if (handle.state) state::open_dictation_guide(*handle.state);
-                                            handle.show_main_window();
-                                          }),
-                                          palette));
+  // Without a menu-bar item the window is the only way in, so why stands first, in view; the
+  // region holds the page's first control too, so that no empty slot takes a gap when all is well.
+  children.push_back(key_region("general.top", menu_bar, [handle = context.handle, palette, language](const std::string& key) {
+    Element guide = widgets::fill_button(ui_text(language, "How to dictate…"), std::string("dictation-guide"),
+                                         widgets::press_action([handle] {
+                                           if (handle.state) state::open_dictation_guide(*handle.state);
+                                           handle.show_main_window();
+                                         }),
+                                         palette);
+    if (key.empty()) return guide;
+    std::vector<Element> top;
+    top.push_back(menu_bar_notice(key, palette));
+    top.push_back(std::move(guide));
+    return widgets::column(std::move(top), 20.0f);
+  }));
 
   std::vector<Element> switches;
-  switches.push_back(toggle_row(ui_text(language, "Launch at login"), "launch-at-login", edits.launch_at_login, std::nullopt, palette));
+  switches.push_back(key_region("general.launch-at-login", login_item_problem_signal(context.ui_state),
+                                [on = edits.launch_at_login, palette, language](const std::string& problem) {
+                                  Element row = toggle_row(ui_text(language, "Launch at login"), "launch-at-login", on,
+                                                           std::nullopt, palette);
+                                  if (problem.empty()) return row;
+                                  std::vector<Element> parts;
+                                  parts.push_back(std::move(row));
+                                  parts.push_back(row_note(problem, palette));
+                                  return widgets::column(std::move(parts), 0.0f);
+                                }));
   switches.push_back(toggle_row(ui_text(language, "Show in taskbar"), "show-in-dock", edits.show_in_dock, std::nullopt, palette));
   switches.push_back(
       toggle_row(ui_text(language, "Interaction sounds"), "interaction-sounds", edits.interaction_sounds, std::nullopt, palette));
@@ -214,12 +259,20 @@ Element general_page(const PageContext& context) {
     return notices_block(key, palette, language);
   }));
 
-  Element quit = widgets::fill_button(ui_text(language, "Quit"), std::string("quit"),
-                                      widgets::press_action([handle = context.handle] { request_quit(handle); }), palette);
-  children.push_back(in_card(widgets::list_row(std::nullopt, ui_text(language, "Quit Murmel"),
-                                               ui_text(language, "Closing this window keeps Murmel in the menu bar."),
-                                               std::move(quit), palette),
-                             palette));
+  children.push_back(key_region("general.quit", menu_bar, [handle = context.handle, palette, language](const std::string& key) {
+    Element quit = widgets::fill_button(ui_text(language, "Quit"), std::string("quit"),
+                                        widgets::press_action([handle] { request_quit(handle); }), palette);
+    if (key.empty()) {
+      return in_card(widgets::list_row(std::nullopt, ui_text(language, "Quit Murmel"), closing_window_text(key, language),
+                                       std::move(quit), palette),
+                     palette);
+    }
+    // The longer text of a run without a menu-bar item is wrapped under the row, not cut.
+    std::vector<Element> parts;
+    parts.push_back(widgets::list_row(std::nullopt, ui_text(language, "Quit Murmel"), std::nullopt, std::move(quit), palette));
+    parts.push_back(row_note(closing_window_text(key, language), palette));
+    return in_card(widgets::column(std::move(parts), 0.0f), palette);
+  }));
   return page_frame(ui_text(language, "General"), ui_text(language, "How Murmel starts, sounds and looks."), palette,
                     std::move(children));
 }
@@ -233,6 +286,7 @@ Element settings_body(UiHandle handle, vesk_ui::Signal<state::UiState> ui_state,
         (void)theme::provide_control_skin(theme::ControlSkinRecord{0, 0.0f, 0.0f, palette});
         const PageContext context{handle, ui_state, palette, language, seed_settings_edits(shown.settings)};
         const vesk_ui::Signal<std::string> watch = settings_watch(shown.settings, context.edits, handle);
+        follow_login_item(ui_state, context.edits);
         // Renders nothing; reading the watch keeps it live, and its value never changes.
         Element watcher = Element::with_name("settings.watch");
         watcher.region = vesk_ui::RegionPart{0, [watch] { watch.with([](const std::string&) {}); },
@@ -245,7 +299,9 @@ Element settings_body(UiHandle handle, vesk_ui::Signal<state::UiState> ui_state,
                                        [context](const std::string& id) { return build_settings_page(id, context); });
         // The margin is a box's around the region: a style set on the region itself would be written
         // over its content's own, and take the banner's padding away.
-        Element prompt = view::padding(view::stack(widgets::sign_in_prompt(ui_state, handle, language, palette)), 24.0f, 0.0f);
+        const auto account_page = static_cast<std::uint8_t>(settings_page_index("Account"));
+        Element prompt =
+            view::padding(view::stack(widgets::sign_in_prompt(ui_state, handle, language, palette, account_page)), 24.0f, 0.0f);
 
         Element divider = view::background(Element::width(Element::default_element(), 1.0f), palette.hairline);
         Element right = view::background(Element::flex_one(view::stack(std::move(prompt), Element::flex_one(std::move(pages)))),

@@ -53,6 +53,13 @@ vesk_ui::Element settings_sidebar(const PageContext& context, std::string_view p
 // of its own so the page it replaces has its reactive nodes disposed.
 vesk_ui::Element build_settings_page(std::string_view page_id, const PageContext& context);
 
+// Changes with every answer of the service about the login item, and says whether the app now
+// starts at login.
+std::string login_item_answer_key(const state::UiState& shown);
+// Under the current owner: the "Launch at login" edit takes each such answer back, so the switch
+// shows what the login item is, also after a press the system refused.
+void follow_login_item(vesk_ui::Signal<state::UiState> ui_state, const SettingsEdits& edits);
+
 // The General page; each build asks the service for the current microphones.
 vesk_ui::Element general_page(const PageContext& context);
 

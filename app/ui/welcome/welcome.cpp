@@ -12,6 +12,7 @@
 #include "app/ui/icons/icon_set.h"
 #include "app/ui/settings/account_page.h"
 #include "app/ui/settings/general_blocks.h"
+#include "app/ui/settings/menu_bar_texts.h"
 #include "app/ui/settings/permission_row.h"
 #include "app/ui/settings/settings_controls.h"
 #include "app/ui/view/style_operations.h"
@@ -211,17 +212,20 @@ Element try_step(const Context& context, Step step) {
 
 Element summary_step(const Context& context) {
   const std::uint8_t language = context.language;
+  const vesk_ui::Signal<std::string> menu_bar = settings::menu_bar_signal(context.ui_state);
   std::vector<Element> children;
+  // The tray's answer comes within the run's first moments, long before a user reaches this step.
   children.push_back(widgets::step_header(ui_text(language, "You're ready"),
-                                          ui_text(language, "Murmel lives in the menu bar. Hold a shortcut in any app."), 3,
-                                          context.palette));
+                                          settings::ready_text(settings::menu_bar_key(context.ui_state.get_untracked()), language),
+                                          3, context.palette));
   children.push_back(chord_card("welcome.shortcuts",
                                 {{"Dictate", &murmel::Shortcuts::dictate},
                                  {"Translate", &murmel::Shortcuts::translate},
                                  {"Ask", &murmel::Shortcuts::ask}},
                                 context));
-  children.push_back(Element::wrap(widgets::caption(ui_text(language, "Closing this window keeps Murmel in the menu bar."),
-                                                    context.palette)));
+  children.push_back(key_region("welcome.closing", menu_bar, [language, palette = context.palette](const std::string& key) {
+    return Element::wrap(widgets::caption(settings::closing_window_text(key, language), palette));
+  }));
   children.push_back(spacer());
   std::vector<Element> parts;
   parts.push_back(spacer());

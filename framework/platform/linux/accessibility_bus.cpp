@@ -15,6 +15,18 @@ GVariantPtr call_accessibility_launcher(GDBusConnection* session, const char* in
                                                  static_cast<int>(limit.count()), call.get(), nullptr));
 }
 
+std::expected<void, std::string> enable_accessibility_bus(GDBusConnection* session, std::chrono::milliseconds limit) {
+  CallLimit call(limit);
+  GError* raw = nullptr;
+  GVariantPtr reply(g_dbus_connection_call_sync(
+      session, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+      g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(TRUE)), G_VARIANT_TYPE_UNIT,
+      G_DBUS_CALL_FLAGS_NONE, static_cast<int>(limit.count()), call.get(), &raw));
+  GErrorPtr error(raw);
+  if (!reply) return std::unexpected(vesk::peer_text(error ? error->message : "no answer"));
+  return {};
+}
+
 std::optional<std::string> ask_accessibility_bus_address(GDBusConnection* session, std::chrono::milliseconds limit) {
   GVariantPtr reply =
       call_accessibility_launcher(session, "org.a11y.Bus", "GetAddress", nullptr, G_VARIANT_TYPE("(s)"), limit);

@@ -18,6 +18,11 @@ GVariantPtr call_accessibility_launcher(GDBusConnection* session, const char* in
                                         GVariant* arguments, const GVariantType* reply,
                                         std::chrono::milliseconds limit);
 
+// Sets the launcher's IsEnabled (org.a11y.Status) to true, which is how a desktop turns
+// accessibility on for every toolkit. Unlike the reads, this call may start the launcher: the user
+// asked for it. The failure is the bus's answer.
+std::expected<void, std::string> enable_accessibility_bus(GDBusConnection* session, std::chrono::milliseconds limit);
+
 // The address the launcher on `session` gives; none when it does not answer or gives none.
 std::optional<std::string> ask_accessibility_bus_address(GDBusConnection* session, std::chrono::milliseconds limit);
 

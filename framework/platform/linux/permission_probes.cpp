@@ -8,6 +8,7 @@
 
 #include "framework/platform/linux/accessibility_bus.h"
 #include "framework/platform/linux/session_bus.h"
+#include "framework/platform/linux/settings_programs.h"
 #include "framework/platform/linux/x11_errors.h"
 
 namespace vesk_platform {
@@ -43,8 +44,7 @@ DesktopPermissionProbes::~DesktopPermissionProbes() {
   }
 }
 
-PermissionState DesktopPermissionProbes::accessibility() {
-  std::lock_guard lock(bus_mutex_);
+GDBusConnection* DesktopPermissionProbes::session_bus() {
   // A bus that went away is connected to afresh.
   if (bus_ != nullptr && g_dbus_connection_is_closed(bus_)) {
     g_object_unref(bus_);
@@ -52,10 +52,15 @@ PermissionState DesktopPermissionProbes::accessibility() {
   }
   if (bus_ == nullptr) {
     auto bus = connect_session_bus(options_.bus_address, options_.call_limit);
-    if (!bus) return PermissionState::Denied;
-    bus_ = bus->release();
+    if (bus) bus_ = bus->release();
   }
-  GDBusConnection* const bus = bus_;
+  return bus_;
+}
+
+PermissionState DesktopPermissionProbes::accessibility() {
+  std::lock_guard lock(bus_mutex_);
+  GDBusConnection* const bus = session_bus();
+  if (bus == nullptr) return PermissionState::Denied;
   if (!ask_accessibility_bus_address(bus, options_.call_limit)) return PermissionState::Denied;
   auto enabled = call_accessibility_launcher(bus, "org.freedesktop.DBus.Properties", "Get",
                                              g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"),
@@ -95,6 +100,32 @@ std::optional<PermissionState> DesktopPermissionProbes::media_authorization(Perm
     default:
       return std::nullopt;
   }
+}
+
+std::expected<void, std::string> DesktopPermissionProbes::request(Permission permission) {
+  if (permission != Permission::Accessibility) return PermissionProbes::request(permission);
+  std::lock_guard lock(bus_mutex_);
+  GDBusConnection* const bus = session_bus();
+  if (bus == nullptr) return std::unexpected(std::string("the session bus could not be reached"));
+  return enable_accessibility_bus(bus, options_.call_limit);
+}
+
+std::optional<std::expected<std::string, std::string>> DesktopPermissionProbes::open_settings(Permission permission) {
+  switch (permission) {
+    case Permission::Microphone:
+      break;
+    case Permission::Accessibility:
+      return std::unexpected(std::string("no settings program turns accessibility on here"));
+    case Permission::InputMonitoring:
+      return std::unexpected(std::string("Shortcuts are heard only in an X11 session with XInput 2"));
+    default:
+      return std::nullopt;
+  }
+  const std::string search_path = options_.program_path ? *options_.program_path : env_value("PATH").value_or("");
+  auto started = start_settings_program(sound_settings_programs(), search_path);
+  if (started) return *started;
+  if (!started.error().empty()) return std::unexpected(started.error());
+  return std::unexpected(std::string("Install pavucontrol (PulseAudio Volume Control) to allow the microphone"));
 }
 
 }  // namespace vesk_platform

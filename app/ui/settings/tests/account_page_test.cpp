@@ -58,7 +58,7 @@ TEST_F(AccountPageTest, RowsFollowTheAccountState) {
       {"signed out with a problem, untranslated", with_problem, {"Not signed in", "sign-in: Gateway timed out", "Sign in"}},
       {"signing in without a code", account(state::SigningIn{}), {"Starting sign-in…", "Cancel"}},
       {"signing in with a code", account(state::SigningIn{"WDJB-MJHT", "https://example.test/device"}),
-       {"Confirm this code in your browser:", "WDJB-MJHT", "Cancel", "Open the page again"}},
+       {"Confirm this code in your browser:", "https://example.test/device", "WDJB-MJHT", "Cancel", "Open the page again"}},
       {"signed in", account(state::SignedIn{}, DeletionPrompt::Idle, "not shown when idle"),
        {"Signed in", "Sign out", "Delete account", "Permanently delete your account and usage history.", "Delete account…"}},
       {"deleting", account(state::SignedIn{}, DeletionPrompt::Deleting, "not shown while deleting"),

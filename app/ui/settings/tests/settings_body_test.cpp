@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <variant>
@@ -18,6 +19,7 @@ namespace {
 using state::UiState;
 using vesk_ui::Element;
 using widgets::testing::MountedView;
+using widgets::testing::has_text;
 using widgets::testing::texts_of;
 
 // The settings body mounted without a window over a shared state whose snapshots the test copies
@@ -120,6 +122,72 @@ TEST_F(SettingsBodyTest, ASwitchPressedOnThePageIsSavedOnceByTheWatch) {
   murmel::Settings expected = before;
   expected.launch_at_login = true;
   EXPECT_EQ(saves[0], expected);
+}
+
+TEST_F(SettingsBodyTest, WithoutAMenuBarItemTheGeneralPageLeadsWithWhyAndSaysThatClosingQuits) {
+  publish([](UiState& s) { s.notices = {"an earlier notice"}; });
+  MountedView view(view::LIGHT_PALETTE, body(), 720.0f, 520.0f);
+  EXPECT_FALSE(view.has("general.menu-bar-notice"));
+  EXPECT_TRUE(has_text(texts_of(view.element("general.quit")), "Closing this window keeps Murmel in the menu bar."));
+
+  const std::string notice = "no menu-bar item: no StatusNotifierWatcher on the session bus";
+  publish([&](UiState& s) {
+    s.notices.insert(s.notices.begin(), notice);
+    s.no_menu_bar_item = notice;
+  });
+  view.frame();
+  ASSERT_TRUE(view.has("general.menu-bar-notice"));
+  EXPECT_TRUE(has_text(texts_of(view.element("general.menu-bar-notice")), notice));
+  // Above everything else on the page, in view when it opens.
+  EXPECT_LT(view.node("general.menu-bar-notice").y1, view.node("dictation-guide").y0);
+  EXPECT_LT(view.node("general.menu-bar-notice").y1, 520.0f);
+  const std::vector<std::string> listed = texts_of(view.element("general.notices"));
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), notice), 0) << "shown once, at the top";
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "an earlier notice"), 1);
+  EXPECT_TRUE(has_text(texts_of(view.element("general.quit")),
+                       "Closing this window quits Murmel. Start it again from your desktop's menu or by running murmel."));
+}
+
+// The switch shows what the login item is: the service's answer is taken back even when it
+// refused the press and nothing else changed, and taking it back saves nothing.
+TEST_F(SettingsBodyTest, TheLaunchAtLoginSwitchTakesEachAnswerOfTheLoginItemBack) {
+  const auto switch_on = [](const MountedView& view) {
+    return view.element("launch-at-login").style.a11y_state().checked == vesk_ui::CheckedState::True;
+  };
+  publish([](UiState& s) { s.settings.launch_at_login = false; });
+  MountedView view(view::LIGHT_PALETTE, body(), 720.0f, 520.0f);
+  EXPECT_FALSE(switch_on(view));
+
+  const std::string problem = "launch at login: launch_at_login: OS call failed: Permission denied";
+  for (int press = 0; press < 2; ++press) {
+    SCOPED_TRACE(press);
+    view.press("launch-at-login");
+    view.frame();
+    EXPECT_TRUE(switch_on(view));
+    ASSERT_EQ(sent().saves.size(), 1U);
+    // Refused: the same settings as before, the problem and one more answer.
+    publish([&](UiState& s) {
+      s.login_item = "Disabled";
+      s.login_item_problem = problem;
+      ++s.login_item_answers;
+    });
+    view.frame();
+    EXPECT_FALSE(switch_on(view));
+    EXPECT_TRUE(has_text(texts_of(view.element("general.launch-at-login")), problem));
+    EXPECT_TRUE(sent().saves.empty());
+  }
+
+  // An answer that starts the app at login, such as a first run's registration, turns it on.
+  publish([](UiState& s) {
+    s.settings.launch_at_login = true;
+    s.login_item = "Enabled";
+    s.login_item_problem.reset();
+    ++s.login_item_answers;
+  });
+  view.frame();
+  EXPECT_TRUE(switch_on(view));
+  EXPECT_FALSE(has_text(texts_of(view.element("general.launch-at-login")), problem));
+  EXPECT_TRUE(sent().saves.empty());
 }
 
 // Every element a pointer can press, on every page, is a tab stop or a focusable kind, and Enter

@@ -165,6 +165,27 @@ TEST_F(WelcomeTest, TheShortcutStepsNameOnlyChordsTheListenerTookAndSayWhereToSe
   EXPECT_FALSE(shows(view, where));
 }
 
+// Without a menu-bar item closing the window quits: the last step says so, and how to start again.
+TEST_F(WelcomeTest, TheLastStepSaysWhereMurmelRunsWithAndWithoutAMenuBarItem) {
+  const std::string in_menu_bar = "Murmel lives in the menu bar. Hold a shortcut in any app.";
+  const std::string keeps = "Closing this window keeps Murmel in the menu bar.";
+  const std::string in_window = "Murmel runs while this window is open. Hold a shortcut in any app.";
+  const std::string quits = "Closing this window quits Murmel. Start it again from your desktop's menu or by running murmel.";
+  MountedView with_item = mount(3);
+  EXPECT_TRUE(shows(with_item, in_menu_bar));
+  EXPECT_TRUE(shows(with_item, keeps));
+  EXPECT_FALSE(shows(with_item, in_window));
+
+  change([](UiState& s) { s.no_menu_bar_item = "no menu-bar item: no watcher"; });
+  with_item.frame();
+  EXPECT_TRUE(shows(with_item, quits)) << "the step already open follows";
+  MountedView without_item = mount(3);
+  EXPECT_TRUE(shows(without_item, in_window));
+  EXPECT_TRUE(shows(without_item, quits));
+  EXPECT_FALSE(shows(without_item, in_menu_bar));
+  EXPECT_FALSE(shows(without_item, keeps));
+}
+
 TEST_F(WelcomeTest, AnyOtherStepKeyIsTheSummary) {
   const view::WelcomeViewContext context{handle, ui_state, 0, view::LIGHT_PALETTE, 0};
   const vesk_ui::Signal<std::size_t> step{std::size_t{0}};

@@ -130,6 +130,9 @@ TEST(NoticeBannerTest, UpperCaseFirstTakesTheFullUpperCaseFormOfTheFirstCharacte
   EXPECT_EQ(with_upper_case_first(""), "");
 }
 
+// The page whose own rows show the sign-in's steps.
+constexpr std::uint8_t ACCOUNT_PAGE = 6;
+
 class SignInPromptTest : public ::testing::Test {
  protected:
   std::pair<ServiceSender, ServiceInbox> channel = service_inbox();
@@ -138,7 +141,7 @@ class SignInPromptTest : public ::testing::Test {
 
   Element prompt_in_column(std::uint8_t language = 0) {
     std::vector<Element> children;
-    children.push_back(sign_in_prompt(ui_state, handle, language, LIGHT_PALETTE));
+    children.push_back(sign_in_prompt(ui_state, handle, language, LIGHT_PALETTE, ACCOUNT_PAGE));
     children.push_back(Element::height(Element::with_name("below"), 20.0f));
     return column(std::move(children), 0.0f);
   }
@@ -202,6 +205,61 @@ TEST_F(SignInPromptTest, TheReasonAndTheActionAreShownInTheInterfaceLanguage) {
   ASSERT_NE(shown, "Sign in to start dictating") << "the catalog has the reason";
   EXPECT_EQ(texts_of(view.tree()),
             (std::vector<std::string>{shown, i18n::translate_ui_message(hong_kong, vesk_locale::MessageRequest::message("Sign in"))}));
+}
+
+// What the prompt shows at each step of a sign-in it started, and what its buttons ask for.
+TEST_F(SignInPromptTest, EachStepOfTheSignInShowsItsTextsAndButtons) {
+  struct Step {
+    state::AccountStatus status;
+    std::optional<std::string> problem;
+    std::vector<std::string> texts;
+    std::vector<std::size_t> event_kinds;  // the kinds the buttons send, in their order
+  };
+  const std::size_t start = ServiceEvent::Kind(ServiceEvent::StartSignIn{}).index();
+  const std::size_t cancel = ServiceEvent::Kind(ServiceEvent::CancelSignIn{}).index();
+  const std::size_t reopen = ServiceEvent::Kind(ServiceEvent::ReopenSignInPage{}).index();
+  const std::vector<Step> steps = {
+      {state::SigningIn{}, std::nullopt, {"Starting sign-in…", "Cancel"}, {cancel}},
+      {state::SigningIn{"WDJB-MJHT", "https://auth.test/device"},
+       std::nullopt,
+       {"Confirm this code in your browser:", "WDJB-MJHT", "https://auth.test/device", "Cancel", "Open the page again"},
+       {cancel, reopen}},
+      {state::SignedOut{},
+       "the service answered HTTP 404: not_found",
+       {"Sign in to start dictating", "the service answered HTTP 404: not_found", "Sign in"},
+       {start}},
+      {state::SignedIn{}, std::nullopt, {}, {}},
+  };
+  MountedView view(LIGHT_PALETTE, prompt_in_column());
+  for (const Step& step : steps) {
+    SCOPED_TRACE(::testing::PrintToString(step.texts));
+    state::UiState changed = ui_state.get_untracked();
+    changed.blocked = "Sign in to start dictating";
+    changed.account.status = step.status;
+    changed.account.problem = step.problem;
+    ui_state.set(std::move(changed));
+    view.frame();
+    EXPECT_EQ(texts_of(view.tree()), step.texts);
+    std::vector<const Element*> buttons;
+    std::function<void(const Element&)> collect = [&](const Element& element) {
+      if (element.handlers.press) buttons.push_back(&element);
+      for (const Element& child : element.children) collect(child);
+    };
+    collect(view.tree());
+    std::vector<std::size_t> sent;
+    for (const Element* button : buttons) {
+      testing::press(*button);
+      while (auto event = channel.second.try_recv()) sent.push_back(event->kind.index());
+    }
+    EXPECT_EQ(sent, step.event_kinds);
+  }
+  // On the account page its own rows show the steps; the prompt only offers.
+  state::UiState on_account = ui_state.get_untracked();
+  on_account.account.status = state::SigningIn{"WDJB-MJHT", "https://auth.test/device"};
+  on_account.page = ACCOUNT_PAGE;
+  ui_state.set(std::move(on_account));
+  view.frame();
+  EXPECT_EQ(texts_of(view.tree()), (std::vector<std::string>{"Sign in to start dictating", "Sign in"}));
 }
 
 }  // namespace
