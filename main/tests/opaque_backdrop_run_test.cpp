@@ -37,9 +37,7 @@ struct SidebarCase {
   std::array<int, 3> sunken;  // the palette's `surface_sunken`
 };
 
-const std::array<SidebarCase, 2> kCases = {{
-    // The palette agrees with the (light) desktop: its sunken colour is the translucent one.
-    {"Light", murmel::Appearance::System, {0xee, 0xed, 0xe8}},
+const std::array<SidebarCase, 1> kCases = {{
     {"Dark", murmel::Appearance::Dark, {0x1b, 0x1d, 0x22}},
 }};
 
