@@ -1,7 +1,6 @@
 #include "main/application_launch.h"
 
 #include <array>
-#include <atomic>
 
 #include "app/ui/host/linked.h"
 #include "app/ui/host/runtime_root.h"
@@ -19,21 +18,6 @@ namespace murmel_main {
 namespace {
 
 std::array<float, 4> opaque(const murmel_app::ui::view::Colour& colour) { return {colour.r, colour.g, colour.b, 1.0F}; }
-
-// Whether the desktop's colour scheme, as the main window last read it, is dark. The window's
-// sunken colour is translucent while its palette agrees with the desktop, so what shows through
-// where the material is refused is the sunken colour of the desktop's own palette.
-std::atomic<bool>& desktop_scheme_dark() {
-  static std::atomic<bool> dark{false};
-  return dark;
-}
-
-vesk_app::BackdropFallback main_window_backdrop_fallback() {
-  return std::make_shared<const std::function<std::array<float, 4>()>>([] {
-    namespace view = murmel_app::ui::view;
-    return opaque(desktop_scheme_dark().load() ? view::DARK_PALETTE.surface_sunken : view::LIGHT_PALETTE.surface_sunken);
-  });
-}
 
 // The overlay's light text and meter are drawn for a dark material in either appearance.
 vesk_app::BackdropFallback overlay_backdrop_fallback() {
@@ -73,14 +57,8 @@ murmel_app::ui::WindowViewFactory main_window_view_factory(const murmel_app::UiH
   return [handle](const std::shared_ptr<ui::RuntimeHandle>& runtime) -> std::expected<vesk_ui::Element, std::string> {
     const ui::RuntimeBinding<ui::Revision> revision(runtime);
     const vesk_ui::Signal<murmel_app::state::UiState> ui_state = ui::window_ui_state(revision.signal(), handle.state);
-    const vesk_ui::Signal<std::string> followed = ui::settings::follow_colour_scheme(
+    const vesk_ui::Signal<std::string> colour_scheme = ui::settings::follow_colour_scheme(
         runtime->snapshot_signal(), std::make_shared<ui::settings::PortalColourSchemeSource>());
-    // Passed through so the colour behind the views learns each scheme the window takes up.
-    const vesk_ui::Signal<std::string> colour_scheme = vesk_ui::computed([followed] {
-      std::string scheme = followed.get();
-      desktop_scheme_dark().store(ui::settings::system_prefers_dark(scheme));
-      return scheme;
-    });
     return ui::settings::main_window(handle, ui_state, colour_scheme);
   };
 }
@@ -126,7 +104,6 @@ vesk_app::LaunchSpec application_launch_spec(const LaunchInputs& inputs) {
   spec.config.root_window_visible = false;
   spec.config.show_in_dock = first.settings.show_in_dock;
   spec.config.root_window_backdrop = static_cast<std::uint8_t>(vesk_app::BackdropStyle::Sidebar);
-  spec.config.root_window_backdrop_fallback = main_window_backdrop_fallback();
   spec.windows.push_back(overlay_window());
   if (inputs.overlay_handle.state) spec.windows.back().root_view = overlay_factory(inputs.overlay_handle);
   spec.scene_ids = {"main"};

@@ -187,7 +187,7 @@ std::expected<SurfaceFrameReport, PresentError> produce_surface_frame(SurfaceFra
   append_text_field_overlays(text_window, ops);
 
   const std::array<float, 4> background =
-      !state.placed_layers.empty() || window.clear_background ? kTransparent : ui_host_background(window.root);
+      !state.placed_layers.empty() ? kTransparent : frame_background(window);
 
   if (!same_ops(ops, state.frame_ops) || width != state.frame_width || height != state.frame_height ||
       background != state.background) {
