@@ -84,9 +84,6 @@ echo "== tests: AddressSanitizer + UndefinedBehaviorSanitizer (with the source c
 # What LeakSanitizer may not report: memory that uninstrumented libraries keep until exit.
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
-# A test still running after this many seconds prints its threads' stacks and ends, before
-# CTest's timeout (300 s) would end it without a word (framework/testing/main/hang_report.h).
-export VESK_HANG_REPORT_AFTER=240
 clear_failed_list build-asan
 clear_failed_list build-tsan
 asan_built=0

@@ -8,15 +8,12 @@
 
 #include <cstdio>
 
-#include "framework/testing/main/hang_report.h"
-
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  vesk_testing::install_hang_report();
   const int status = RUN_ALL_TESTS();
 #if defined(__SANITIZE_ADDRESS__)
   __lsan_do_leak_check();
