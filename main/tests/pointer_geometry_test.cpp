@@ -281,6 +281,37 @@ class PointerGeometryRun : public testing::DesktopRun {
     }
   }
 
+  // The screen once the row titled `title` shows on the page. A notice at the top of the page
+  // (no menu-bar item) can push the lower rows below the fold: the page is wheeled down a notch at
+  // a time while the row does not show.
+  std::optional<ScreenText> scroll_to_row(std::string_view title) {
+    for (int notch = 0; notch < 8; ++notch) {
+      for (const fs::directory_entry& entry : fs::directory_iterator(shots_)) fs::remove(entry.path());
+      const fs::path file = shots_ / ("shot-" + std::to_string(++shot_count_) + ".ppm");
+      auto text = testing::read_window_text(display_.get(), *window_, file);
+      if (!text) {
+        ADD_FAILURE() << text.error();
+        return std::nullopt;
+      }
+      if (geometry_find(*text, title, Side::Page)) return *std::move(text);
+      XWindowAttributes attributes{};
+      int root_x = 0;
+      int root_y = 0;
+      Window child = 0;
+      if (XGetWindowAttributes(display_.get(), *window_, &attributes) == 0 ||
+          XTranslateCoordinates(display_.get(), *window_, DefaultRootWindow(display_.get()), attributes.width * 3 / 4,
+                                attributes.height / 2, &root_x, &root_y, &child) == 0) {
+        break;
+      }
+      XTestFakeMotionEvent(display_.get(), DefaultScreen(display_.get()), root_x, root_y, CurrentTime);
+      XTestFakeButtonEvent(display_.get(), 5, True, CurrentTime);
+      XTestFakeButtonEvent(display_.get(), 5, False, CurrentTime);
+      XSync(display_.get(), False);
+    }
+    return wait_for_screen("the row \"" + std::string(title) + "\"",
+                           [&](const ScreenText& text) { return geometry_find(text, title, Side::Page).has_value(); });
+  }
+
   // A press on each switch of the General page turns its setting over, and the settings file
   // says so.
   void every_switch_toggles() {
@@ -294,9 +325,7 @@ class PointerGeometryRun : public testing::DesktopRun {
     if (!press_text("General", Side::Sidebar)) return;
     for (const Switch& row : switches) {
       SCOPED_TRACE(row.title);
-      const std::optional<ScreenText> shown = wait_for_screen(
-          "the row \"" + std::string(row.title) + "\"",
-          [&](const ScreenText& text) { return geometry_find(text, row.title, Side::Page).has_value(); });
+      const std::optional<ScreenText> shown = scroll_to_row(row.title);
       if (!shown) return;
       const std::optional<ScreenLine> control =
           geometry_switch_right_of(display_.get(), *window_, *geometry_find(*shown, row.title, Side::Page));
