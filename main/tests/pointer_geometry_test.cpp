@@ -282,9 +282,9 @@ class PointerGeometryRun : public testing::DesktopRun {
   }
 
   // The screen once the row titled `title` shows on the page. A notice at the top of the page
-  // (no menu-bar item) can push the lower rows below the fold: the page is wheeled down a notch at
-  // a time while the row does not show.
-  std::optional<ScreenText> scroll_to_row(std::string_view title) {
+  // (no menu-bar item) can push the lower rows below the fold: the page is wheeled a notch at a
+  // time (down, or up with button 4) while the row does not show.
+  std::optional<ScreenText> scroll_to_row(std::string_view title, unsigned wheel_button = 5) {
     for (int notch = 0; notch < 8; ++notch) {
       for (const fs::directory_entry& entry : fs::directory_iterator(shots_)) fs::remove(entry.path());
       const fs::path file = shots_ / ("shot-" + std::to_string(++shot_count_) + ".ppm");
@@ -304,8 +304,8 @@ class PointerGeometryRun : public testing::DesktopRun {
         break;
       }
       XTestFakeMotionEvent(display_.get(), DefaultScreen(display_.get()), root_x, root_y, CurrentTime);
-      XTestFakeButtonEvent(display_.get(), 5, True, CurrentTime);
-      XTestFakeButtonEvent(display_.get(), 5, False, CurrentTime);
+      XTestFakeButtonEvent(display_.get(), wheel_button, True, CurrentTime);
+      XTestFakeButtonEvent(display_.get(), wheel_button, False, CurrentTime);
       XSync(display_.get(), False);
     }
     return wait_for_screen("the row \"" + std::string(title) + "\"",
@@ -348,7 +348,10 @@ class PointerGeometryRun : public testing::DesktopRun {
   // "How to dictate…" brings the welcome back at its own size, its "Later" inside the window and
   // taking the press that ends it again.
   void the_guide_opens_and_ends() {
-    if (!press_text("General", Side::Sidebar) || !press_text("How to dictate", Side::Page)) return;
+    if (!press_text("General", Side::Sidebar)) return;
+    // The switches' rows may have wheeled the page down: back up to the guide's button.
+    const std::optional<ScreenText> top = scroll_to_row("How to dictate", 4);
+    if (!top || !click(*geometry_find(*top, "How to dictate", Side::Page))) return;
     const auto welcome_sized = [&] {
       XWindowAttributes attributes{};
       return XGetWindowAttributes(display_.get(), *window_, &attributes) != 0 && attributes.width == 560 &&
