@@ -286,14 +286,24 @@ class PointerGeometryRun : public testing::DesktopRun {
   // time (down, or up with button 4) while the row does not show.
   std::optional<ScreenText> scroll_to_row(std::string_view title, unsigned wheel_button = 5) {
     for (int notch = 0; notch < 8; ++notch) {
-      for (const fs::directory_entry& entry : fs::directory_iterator(shots_)) fs::remove(entry.path());
-      const fs::path file = shots_ / ("shot-" + std::to_string(++shot_count_) + ".ppm");
-      auto text = testing::read_window_text(display_.get(), *window_, file);
-      if (!text) {
-        ADD_FAILURE() << text.error();
-        return std::nullopt;
+      // A notch moves the page over several frames: a press is placed only by a picture that the
+      // next one agrees with.
+      std::optional<ScreenText> settled;
+      std::string previous;
+      for (int read = 0; read < 8 && !settled; ++read) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(shots_)) fs::remove(entry.path());
+        const fs::path file = shots_ / ("shot-" + std::to_string(++shot_count_) + ".ppm");
+        auto text = testing::read_window_text(display_.get(), *window_, file);
+        if (!text) {
+          ADD_FAILURE() << text.error();
+          return std::nullopt;
+        }
+        std::string all = text->all();
+        if (read > 0 && all == previous) settled = *std::move(text);
+        previous = std::move(all);
       }
-      if (geometry_find(*text, title, Side::Page)) return *std::move(text);
+      if (!settled) break;
+      if (geometry_find(*settled, title, Side::Page)) return settled;
       XWindowAttributes attributes{};
       int root_x = 0;
       int root_y = 0;
@@ -321,7 +331,8 @@ class PointerGeometryRun : public testing::DesktopRun {
     };
     const Switch switches[] = {{"Launch at login", &murmel::Settings::launch_at_login},
                                {"Interaction sounds", &murmel::Settings::interaction_sounds},
-                               {"Mute other audio while dictating", &murmel::Settings::mute_other_audio}};
+                               // tesseract drops "other" from this row's title now and then.
+                               {"audio while dictating", &murmel::Settings::mute_other_audio}};
     if (!press_text("General", Side::Sidebar)) return;
     for (const Switch& row : switches) {
       SCOPED_TRACE(row.title);
