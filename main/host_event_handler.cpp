@@ -89,6 +89,11 @@ void host_event_handler(HostEventState& state, const vesk_app::AppEvent& event, 
                    if (command != nullptr) run_menu_command(state, *command, log);
                  },
                  [&](const vesk_app::QuitRequested&) {
+                   if (state.quitting) return;
+                   state.quitting = true;
+                   // The same watchdog as a quit from the interface: a logout ends the server
+                   // right after its SIGTERM, and nothing after that may hold the process.
+                   state.handle.quit();
                    quit_requested_by_system(state.system.inbox, *state.finished, log);
                  },
                  [](const auto&) {},

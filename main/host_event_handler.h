@@ -18,6 +18,8 @@ struct HostEventState {
   vesk_app::AppEventSink sink;
   // Only ever goes from true to false: once the tray failed, closing "main" is the way to quit.
   bool menu_bar_item = true;
+  // A logout asks twice (its SIGTERM, then the display's end): the quit under way answers both.
+  bool quitting = false;
 };
 
 void host_event_handler(HostEventState& state, const vesk_app::AppEvent& event, const LogLine& log);

@@ -7,6 +7,7 @@
 
 #include "app/service/account_events.h"
 #include "app/service/dictation_service.h"
+#include "app/service/keyboard_session.h"
 #include "app/service/log_names.h"
 #include "app/service/permission_requests.h"
 #include "app/service/recording_control.h"
@@ -34,6 +35,15 @@ OverlayPhase shown_phase(const DictationService& service) { return service.share
 void on_shortcut(DictationService& service, const vesk_platform::ListenerEvent& event) {
   if (const auto* failure = std::get_if<vesk_platform::ShortcutError>(&event)) {
     state::push_notice(*service.shared, fmt::format("shortcuts stopped: {}", *failure));
+    // The held key's release can never come now (the display went away, say): what was heard is
+    // finished and delivered, as when the microphone goes, rather than recorded on for ever.
+    if (service.recording && !keyboard_lease_live(service)) {
+      if (service.current_utterance) {
+        service.log(fmt::format("dictation: the shortcuts stopped; utterance {} ends with the audio heard so far",
+                                *service.current_utterance));
+      }
+      release_recording(service);
+    }
     return;
   }
   const auto command = service.shortcut_session.on_event(std::get<vesk_platform::ShortcutEvent>(event));

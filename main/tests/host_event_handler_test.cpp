@@ -145,12 +145,17 @@ TEST(HostEventHandler, MenuCommands) {
   }
 }
 
-TEST(HostEventHandler, ASystemQuitAfterTheServiceEndedReportsItStoppedAtOnce) {
+TEST(HostEventHandler, ASystemQuitAfterTheServiceEndedReportsItStoppedAtOnceAndIsAnsweredOnce) {
   HandlerRig rig;
   rig.state.finished->mark();
   rig.inbox.close();  // the service is gone: the Quit is dropped
   rig.handle({vesk_app::QuitRequested{vesk_app::new_reply_cell()}});
-  EXPECT_EQ(rig.effects, (std::vector<std::string>{"log quit: requested by the system", "log quit: service stopped"}));
+  EXPECT_EQ(rig.effects, (std::vector<std::string>{"quit callback", "log quit: requested by the system",
+                                                   "log quit: service stopped"}));
+  // A second request (the display ending right after a logout's SIGTERM) is the same quit.
+  rig.effects.clear();
+  rig.handle({vesk_app::QuitRequested{vesk_app::new_reply_cell()}});
+  EXPECT_EQ(rig.effects, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -21,6 +23,19 @@ namespace murmel_main::testing {
 struct ProgramRun {
   int status = -1;  // the exit status; -1 when the program did not exit normally
   std::vector<std::string> lines;
+  // The program outlived the ending's limit and was killed.
+  bool killed_at_limit = false;
+  // Everything it wrote to standard error.
+  std::size_t bytes = 0;
+};
+
+// How a run ends once the test's condition holds: `signal` is sent (none when 0), then `after`
+// runs (ending the X server right behind a SIGTERM, as a logout does); a program still running
+// `limit` later is killed.
+struct RunEnding {
+  int signal = SIGTERM;
+  std::function<void()> after = {};
+  std::optional<std::chrono::milliseconds> limit = std::nullopt;
 };
 
 // In a forked child: becomes `program` (the build's own program unless a test installed a copy
@@ -47,8 +62,8 @@ inline bool has_started_up(const std::vector<std::string>& lines) {
   return std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return started_up(line); });
 }
 
-inline ProgramRun run_program(const std::vector<std::string>& environment, const ReadyWhen& ready = has_started_up,
-                              int quit_signal = SIGTERM, const std::string& program = MURMEL_BINARY) {
+inline ProgramRun run_program_until(const std::vector<std::string>& environment, const ReadyWhen& ready,
+                                    const RunEnding& ending, const std::string& program = MURMEL_BINARY) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return {};
   const pid_t pid = ::fork();
@@ -66,6 +81,7 @@ inline ProgramRun run_program(const std::vector<std::string>& environment, const
     std::mutex lock;
     std::condition_variable changed;
     std::vector<std::string> lines;
+    std::size_t bytes = 0;
     bool ended = false;
   } collected;
   std::thread reader([&collected, fd = pipe_fds[0]] {
@@ -74,6 +90,10 @@ inline ProgramRun run_program(const std::vector<std::string>& environment, const
     ssize_t n;
     while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
       partial.append(buffer, static_cast<std::size_t>(n));
+      {
+        std::lock_guard hold(collected.lock);
+        collected.bytes += static_cast<std::size_t>(n);
+      }
       std::vector<std::string> complete;
       for (std::size_t end; (end = partial.find('\n')) != std::string::npos; partial.erase(0, end + 1)) {
         complete.push_back(partial.substr(0, end));
@@ -102,19 +122,35 @@ inline ProgramRun run_program(const std::vector<std::string>& environment, const
     }
     // The child is not reaped before waitpid below, so its pid still names it here.
     if (!so_far.empty() && ready(so_far)) {
-      ::kill(pid, quit_signal);
+      if (ending.signal != 0) ::kill(pid, ending.signal);
+      if (ending.after) ending.after();
       break;
     }
     if (ended) break;
+  }
+  bool killed = false;
+  if (ending.limit) {
+    std::unique_lock hold(collected.lock);
+    if (!collected.changed.wait_for(hold, *ending.limit, [&] { return collected.ended; })) {
+      ::kill(pid, SIGKILL);
+      killed = true;
+    }
   }
   reader.join();
   ::close(pipe_fds[0]);
   ProgramRun run;
   run.lines = std::move(collected.lines);
+  run.bytes = collected.bytes;
+  run.killed_at_limit = killed;
   int wait_status = 0;
   ::waitpid(pid, &wait_status, 0);
   run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   return run;
+}
+
+inline ProgramRun run_program(const std::vector<std::string>& environment, const ReadyWhen& ready = has_started_up,
+                              int quit_signal = SIGTERM, const std::string& program = MURMEL_BINARY) {
+  return run_program_until(environment, ready, RunEnding{.signal = quit_signal}, program);
 }
 
 // The lines as standard error carries them.

@@ -287,6 +287,19 @@ TEST(ServiceLoopStatus, ALostMicrophoneCutsTheDictationShortAndTheLogSaysSo) {
   EXPECT_EQ(h.s().cut_short_utterance, std::nullopt);
 }
 
+// The display going away takes the shortcut listener with it, and the held key's release never
+// comes: the dictation ends there with what was heard, as a lost microphone ends it.
+TEST(ServiceLoopStatus, AListenerThatStopsEndsTheHeldDictation) {
+  LoopHarness h;
+  const std::int64_t id = h.begin_recording(true).utterance->id;
+  h.s().current_utterance = id;
+  handle_command(h.s(), ServiceEvent{ServiceEvent::Shortcut{vesk_platform::ShortcutError::failed(
+                            "the connection to the X server was lost", "run")}});
+  EXPECT_FALSE(h.s().recording) << "released";
+  EXPECT_TRUE(h.log->has(fmt::format("dictation: the shortcuts stopped; utterance {} ends with the audio heard so far", id)));
+  EXPECT_EQ(h.s().cut_short_utterance, std::nullopt) << "the microphone was not lost";
+}
+
 TEST(ServiceLoopDuck, OtherAudioIsMutedOnceWhenTheDuckInstantHasPassed) {
   LoopHarness h;
   h.begin_recording(false).duck_at = h.clock->now() + 120ms;

@@ -32,7 +32,7 @@ std::string latin1_to_utf8(const std::vector<std::uint8_t>& bytes) {
 AtspiWindowWatch::AtspiWindowWatch(Display* display, unsigned long window) : display_(display), window_id_(window) {}
 
 AtspiWindowWatch::~AtspiWindowWatch() {
-  if (display_ != nullptr) XCloseDisplay(display_);
+  vesk_platform::x11::close_display(display_, lost_);
 }
 
 std::unique_ptr<AtspiWindowWatch> AtspiWindowWatch::open(const std::string& display_name, std::uint64_t window) {

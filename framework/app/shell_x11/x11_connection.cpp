@@ -45,6 +45,7 @@ std::expected<std::unique_ptr<X11Connection>, std::string> X11Connection::open(c
   connection->display_ = vesk_platform::x11::open_display(display_name, connection->lost_);
   if (connection->display_ == nullptr) return std::unexpected("cannot open display \"" + display_name + "\"");
   Display* display = connection->display_;
+  connection->display_name_ = DisplayString(display);
   connection->root_ = DefaultRootWindow(display);
   // Repeats then come as presses without releases between them, which is how `repeat` is told.
   Bool supported = False;
@@ -82,17 +83,26 @@ void X11Connection::query_xinput() {
 }
 
 X11Connection::~X11Connection() {
-  // The method closes over the display, so it goes first.
-  input_method_.reset();
+  // The method closes over the display, so it goes first. Once the server is gone its
+  // destructor would only make requests that fail; it is abandoned with the connection.
+  if (lost()) {
+    (void)input_method_.release();
+  } else {
+    input_method_.reset();
+  }
   if (state_ != nullptr) xkb_state_unref(state_);
   if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
   if (context_ != nullptr) xkb_context_unref(context_);
-  if (display_ != nullptr) XCloseDisplay(display_);
+  if (display_ != nullptr) vesk_platform::x11::close_display(display_, lost_);
 }
 
-unsigned long X11Connection::atom(const char* name) const { return XInternAtom(display_, name, False); }
+unsigned long X11Connection::atom(const char* name) const {
+  if (lost()) return 0;
+  return XInternAtom(display_, name, False);
+}
 
 void X11Connection::refresh_scale() {
+  if (lost()) return;
   // The resource string Xlib caches at open time would miss an `xrdb` run since; read the property.
   std::optional<double> dpi;
   const auto resources = vesk_platform::read_window_property(display_, root_, XA_RESOURCE_MANAGER, XA_STRING, 1 << 20);
@@ -128,6 +138,7 @@ std::optional<PixelRect> work_area_of(const X11Connection& connection) {
 }  // namespace
 
 std::vector<MonitorInfo> X11Connection::monitors() const {
+  if (lost()) return {};
   std::map<RROutput, std::uint32_t> rates;
   if (XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, root_)) {
     for (int i = 0; i < resources->noutput; ++i) {
@@ -150,6 +161,8 @@ std::vector<MonitorInfo> X11Connection::monitors() const {
     }
     XRRFreeScreenResources(resources);
   }
+  // The server may have gone during the questions above; the rest would each fail with a line.
+  if (lost()) return {};
   const auto work_area = work_area_of(*this);
   std::vector<MonitorInfo> result;
   int count = 0;
@@ -183,6 +196,7 @@ std::optional<MonitorInfo> X11Connection::monitor_at(PixelPoint point) const {
 }
 
 std::optional<MonitorInfo> X11Connection::monitor_of_window(std::uint64_t window) const {
+  if (lost()) return std::nullopt;
   // A window named by another client may be gone by now: an error then, not a place.
   vesk_platform::x11::ErrorTrap trap(display_);
   XWindowAttributes attributes{};
@@ -196,6 +210,7 @@ std::optional<MonitorInfo> X11Connection::monitor_of_window(std::uint64_t window
 }
 
 std::uint64_t X11Connection::focus() const {
+  if (lost()) return 0;
   Window focused = 0;
   int revert = 0;
   XGetInputFocus(display_, &focused, &revert);

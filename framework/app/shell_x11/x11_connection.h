@@ -34,6 +34,11 @@ class X11Connection {
   ~X11Connection();
 
   Display* display() const { return display_; }
+  // True once the server has gone away (a logout, a crash, a dropped forwarding): from then on
+  // nothing is asked of it, as every call would only fail, and some would crash inside Xlib.
+  bool lost() const { return lost_.load(std::memory_order_relaxed); }
+  // The display as Xlib named it at the start (":1"), for messages about it.
+  const std::string& display_name() const { return display_name_; }
   std::uint64_t root() const { return root_; }
   unsigned long atom(const char* name) const;
   double scale() const { return scale_; }
@@ -59,6 +64,7 @@ class X11Connection {
   void query_xinput();
   Display* display_ = nullptr;
   std::atomic<bool> lost_{false};
+  std::string display_name_;
   std::uint64_t root_ = 0;
   double scale_ = 1.0;
   xkb_context* context_ = nullptr;

@@ -1,3 +1,6 @@
+// Before Xlib, whose macros (None, Bool) would rename what the framework's headers declare.
+#include "framework/app/app_loop/event_sink.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -9,6 +12,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -75,8 +79,12 @@ class X11EventLoop final : public ShellEventLoop {
         handler(shell_event::WakeUp{}, *this);
       }
       if (const int terminate_fd = terminate_hook_fd(); terminate_fd >= 0) (void)answer_quit_requests();
-      dispatch_x_events(handler);
-      deliver_redraws(handler);
+      if (!connection_->lost()) {
+        dispatch_x_events(handler);
+        // The events just read may have been where the loss showed.
+        if (!connection_->lost()) deliver_redraws(handler);
+      }
+      if (connection_->lost()) quit_once_display_is_gone();
       handler(shell_event::AboutToWait{}, *this);
       if (exit_) break;
       wait_for_work();
@@ -193,13 +201,31 @@ class X11EventLoop final : public ShellEventLoop {
     return ::read(wake_fd_, &count, sizeof count) == sizeof count && count > 0;
   }
 
+  // Without a server there are no windows and no input: the application is asked to quit, as a
+  // logout's SIGTERM would ask it, and the loop goes on serving its queue, its wake-ups and its
+  // timers until the quit ends it (or the application's watchdog ends the process).
+  void quit_once_display_is_gone() {
+    if (display_gone_) return;
+    display_gone_ = true;
+    std::fprintf(stderr, "vesk: the display %s is gone; quitting\n", connection_->display_name().c_str());
+    if (const auto sink = process_sink()) {
+      event_sink_post(sink, RequestQuit{});
+    } else {
+      exit_ = true;
+    }
+  }
+
   void wait_for_work() {
+    const bool lost = connection_->lost();
     Display* display = connection_->display();
-    XFlush(display);
-    if (XPending(display) > 0 || has_window_work()) return;
+    if (!lost) {
+      XFlush(display);
+      if (XPending(display) > 0 || has_window_work()) return;
+    }
     int timeout_ms = -1;
     if (flow_.is_poll()) {
-      timeout_ms = 0;
+      // Nothing is drawn without a server, so a loop that asks to be polled waits a frame.
+      timeout_ms = lost ? kFrameWithoutServerMs : 0;
     } else if (!flow_.is_wait()) {
       const ShellInstant now = shell_now();
       if (!(now < flow_.instant)) return;
@@ -209,7 +235,10 @@ class X11EventLoop final : public ShellEventLoop {
       // Round up, so the wait never ends before its deadline.
       timeout_ms = static_cast<int>(std::min<std::int64_t>((left_ns + 999'999) / 1'000'000, 1 << 30));
     }
-    pollfd fds[3] = {{ConnectionNumber(display), POLLIN, 0}, {wake_fd_, POLLIN, 0}, {terminate_hook_fd(), POLLIN, 0}};
+    // A lost connection's socket is hung up and would end every wait at once.
+    pollfd fds[3] = {{lost ? -1 : ConnectionNumber(display), POLLIN, 0},
+                     {wake_fd_, POLLIN, 0},
+                     {terminate_hook_fd(), POLLIN, 0}};
     const nfds_t count = fds[2].fd >= 0 ? 3 : 2;
     for (;;) {
       const int ready = ::poll(fds, count, timeout_ms);
@@ -421,6 +450,8 @@ class X11EventLoop final : public ShellEventLoop {
   MainQueue main_queue_;
   ControlFlow flow_ = ControlFlow::wait();
   bool exit_ = false;
+  bool display_gone_ = false;
+  static constexpr int kFrameWithoutServerMs = 16;
   std::map<std::uint64_t, std::shared_ptr<X11Window>> windows_;
   std::set<unsigned int> held_;
   ScrollValuators scroll_;

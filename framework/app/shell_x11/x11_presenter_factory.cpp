@@ -55,7 +55,9 @@ std::expected<WindowPresenter, PresentError> X11PresenterFactory::create_cpu(con
   presenter->geometry_source = window;
   presenter->surface = std::make_unique<X11SoftwareSurface>(x11->connection().display(), x11->raw_handle(),
                                                             x11->visual().visual(), x11->visual().depth(),
-                                                            x11->has_alpha_visual(), shared_memory);
+                                                            x11->has_alpha_visual(), shared_memory,
+                                                            // The copy of the window keeps `x11` alive.
+                                                            [window, x11] { return x11->connection().lost(); });
   presenter->geometry = [&queue = queue_](const NativeWindow& source) { return query_window_geometry(queue, source); };
   return CpuPresenterUnsized{std::move(presenter)};
 }

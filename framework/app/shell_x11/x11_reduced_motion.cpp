@@ -118,7 +118,7 @@ X11ReducedMotionSource::~X11ReducedMotionSource() {
     watcher_.join();
   }
   if (stop_fd_ >= 0) ::close(stop_fd_);
-  if (display_ != nullptr) XCloseDisplay(display_);
+  vesk_platform::x11::close_display(display_, lost_);
 }
 
 unsigned long X11ReducedMotionSource::follow_manager() {

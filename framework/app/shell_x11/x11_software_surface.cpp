@@ -15,6 +15,8 @@
 namespace vesk_app::x11_shell {
 namespace {
 
+constexpr std::string_view kServerGone = "the connection to the X server is lost";
+
 XShmSegmentInfo& info_of(const std::unique_ptr<unsigned char[]>& bytes) {
   return *reinterpret_cast<XShmSegmentInfo*>(bytes.get());
 }
@@ -22,32 +24,35 @@ XShmSegmentInfo& info_of(const std::unique_ptr<unsigned char[]>& bytes) {
 }  // namespace
 
 X11SoftwareSurface::X11SoftwareSurface(Display* display, std::uint64_t window, Visual* visual, int depth,
-                                       bool alpha_visual, bool allow_shm)
+                                       bool alpha_visual, bool allow_shm, std::function<bool()> server_gone)
     : display_(display),
       window_(window),
       visual_(visual),
       depth_(depth),
       alpha_visual_(alpha_visual),
-      allow_shm_(allow_shm && XShmQueryExtension(display_) != 0) {
+      allow_shm_(allow_shm && XShmQueryExtension(display_) != 0),
+      server_gone_(std::move(server_gone)) {
   gc_ = XCreateGC(display_, window_, 0, nullptr);
 }
 
 X11SoftwareSurface::~X11SoftwareSurface() {
   release_image();
+  if (gone()) return;
   if (gc_ != nullptr) XFreeGC(display_, gc_);
   XSync(display_, False);
 }
 
 void X11SoftwareSurface::release_image() {
+  const bool server_gone = gone();
   if (image_ != nullptr) {
-    if (shm_segment_ >= 0) XShmDetach(display_, &info_of(shm_info_));
+    if (shm_segment_ >= 0 && !server_gone) XShmDetach(display_, &info_of(shm_info_));
     // The memory is ours (the vector or the segment), not Xlib's to free.
     image_->data = nullptr;
     XDestroyImage(image_);
     image_ = nullptr;
   }
   if (shm_segment_ >= 0) {
-    XSync(display_, False);
+    if (!server_gone) XSync(display_, False);
     shmdt(shm_address_);
     shm_segment_ = -1;
     shm_address_ = nullptr;
@@ -96,6 +101,7 @@ bool X11SoftwareSurface::make_shared_image(std::uint32_t width, std::uint32_t he
 
 std::expected<void, std::string> X11SoftwareSurface::resize(std::uint32_t width, std::uint32_t height) {
   release_image();
+  if (gone()) return std::unexpected(std::string(kServerGone));
   width_ = width;
   height_ = height;
   if (allow_shm_ && make_shared_image(width, height)) return {};
@@ -109,6 +115,7 @@ std::expected<void, std::string> X11SoftwareSurface::resize(std::uint32_t width,
 }
 
 std::expected<void, std::string> X11SoftwareSurface::show(std::span<const std::uint32_t> words) {
+  if (gone()) return std::unexpected(std::string(kServerGone));
   if (image_ == nullptr) return std::unexpected(std::string("the surface has no image yet"));
   if (words.size() != static_cast<std::size_t>(width_) * height_) {
     return std::unexpected(std::string("the frame is not the surface's size"));

@@ -4,6 +4,7 @@
 // XPutImage. A window with an ARGB visual gets opaque words, since its alpha byte is honoured.
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -20,8 +21,10 @@ class X11SoftwareSurface final : public SoftwareSurface {
  public:
   // `display` outlives the surface (the presenter holds the window, which holds its connection).
   // `allow_shm` false always puts the image through the socket (measured beside the shared path).
+  // `server_gone`, when given, says the connection is lost: the surface then makes no more calls
+  // on it (detaching a shared image from a dead connection crashes inside Xlib).
   X11SoftwareSurface(Display* display, std::uint64_t window, Visual* visual, int depth, bool alpha_visual,
-                     bool allow_shm = true);
+                     bool allow_shm = true, std::function<bool()> server_gone = {});
   X11SoftwareSurface(const X11SoftwareSurface&) = delete;
   X11SoftwareSurface& operator=(const X11SoftwareSurface&) = delete;
   ~X11SoftwareSurface() override;
@@ -35,6 +38,7 @@ class X11SoftwareSurface final : public SoftwareSurface {
 
  private:
   void release_image();
+  bool gone() const { return server_gone_ && server_gone_(); }
   bool make_shared_image(std::uint32_t width, std::uint32_t height);
 
   Display* display_;
@@ -43,6 +47,7 @@ class X11SoftwareSurface final : public SoftwareSurface {
   int depth_;
   bool alpha_visual_;
   bool allow_shm_;
+  std::function<bool()> server_gone_;
   GC gc_ = nullptr;
   XImage* image_ = nullptr;
   // The shared segment (id and address) of a shared image; -1 without.

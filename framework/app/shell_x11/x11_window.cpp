@@ -53,6 +53,7 @@ X11Window::X11Window(std::shared_ptr<X11Connection> connection, std::uint64_t wi
 X11Window::~X11Window() {
   // The context names the window: it goes first, and the colormap after the window.
   input_context_.reset();
+  if (connection_->lost()) return;
   XDestroyWindow(connection_->display(), window_);
   XFlush(connection_->display());
 }
@@ -68,7 +69,7 @@ void X11Window::round_corners(float radius) {
 }
 
 void X11Window::apply_corner_shape(PixelSize size) {
-  if (!corner_radius_ || size.width == 0 || size.height == 0) return;
+  if (!corner_radius_ || size.width == 0 || size.height == 0 || connection_->lost()) return;
   Display* display = connection_->display();
   const auto width = static_cast<int>(size.width);
   const auto height = static_cast<int>(size.height);
@@ -98,6 +99,7 @@ void X11Window::apply_corner_shape(PixelSize size) {
 }
 
 void X11Window::set_visible(bool visible) {
+  if (connection_->lost()) return;
   if (visible) {
     XMapRaised(connection_->display(), window_);
   } else {
@@ -115,6 +117,7 @@ PointSize X11Window::content_size_points() const {
 double X11Window::scale_factor() const { return connection_->scale(); }
 
 PixelPoint X11Window::outer_position() const {
+  if (connection_->lost()) return {};
   Window child = 0;
   int x = 0;
   int y = 0;
@@ -126,17 +129,21 @@ PixelPoint X11Window::outer_position() const {
 }
 
 void X11Window::set_outer_position(PixelPoint position) {
+  if (connection_->lost()) return;
   XMoveWindow(connection_->display(), window_, position.x, position.y);
   XFlush(connection_->display());
 }
 
 PixelSize X11Window::inner_size() const {
+  // Nothing to draw into once the server is gone.
+  if (connection_->lost()) return {};
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(connection_->display(), window_, &attributes) == 0) return {};
   return {static_cast<std::uint32_t>(attributes.width), static_cast<std::uint32_t>(attributes.height)};
 }
 
 void X11Window::set_content_size(PointSize size) {
+  if (connection_->lost()) return;
   const PixelSize pixels = pixel_size_of(size, connection_->scale());
   // The window manager would otherwise keep a fixed-size window at its old size.
   if (!request_.resizable) hold_window_size(connection_->display(), window_, pixels);
@@ -148,6 +155,7 @@ void X11Window::set_content_size(PointSize size) {
 
 bool X11Window::set_opacity(float alpha) {
   // A compositor reads the property; without one the window just shows at full opacity.
+  if (connection_->lost()) return false;
   const float clamped = std::isnan(alpha) ? 1.0F : std::fmin(std::fmax(alpha, 0.0F), 1.0F);
   const unsigned long value = static_cast<unsigned long>(std::lround(static_cast<double>(clamped) * 4294967295.0));
   XChangeProperty(connection_->display(), window_, connection_->atom("_NET_WM_WINDOW_OPACITY"), XA_CARDINAL, 32,
@@ -157,6 +165,7 @@ bool X11Window::set_opacity(float alpha) {
 }
 
 void X11Window::order_front(bool activate) {
+  if (connection_->lost()) return;
   XMapRaised(connection_->display(), window_);
   if (activate) {
     XWindowAttributes attributes{};
@@ -167,11 +176,13 @@ void X11Window::order_front(bool activate) {
 }
 
 void X11Window::order_out() {
+  if (connection_->lost()) return;
   XUnmapWindow(connection_->display(), window_);
   XFlush(connection_->display());
 }
 
 bool X11Window::is_visible() const {
+  if (connection_->lost()) return false;
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(connection_->display(), window_, &attributes) == 0) return false;
   return attributes.map_state == IsViewable;
@@ -180,6 +191,7 @@ bool X11Window::is_visible() const {
 bool X11Window::is_key() const { return connection_->focus() == window_; }
 
 bool X11Window::is_miniaturised() const {
+  if (connection_->lost()) return false;
   const Atom wm_state = connection_->atom("WM_STATE");
   const auto state = vesk_platform::read_window_property(connection_->display(), window_, wm_state, wm_state, 2);
   return state && !state->longs.empty() && state->longs.front() == IconicState;
@@ -214,7 +226,7 @@ void X11Window::set_ime_cursor_area(PixelRect area) {
 
 X11InputContext* X11Window::input_context() {
   if (input_context_ != nullptr && !input_context_->usable()) drop_input_context();
-  if (!ime_allowed_) return nullptr;
+  if (!ime_allowed_ || connection_->lost()) return nullptr;
   X11InputMethod& method = connection_->input_method();
   if (input_context_ == nullptr && method.handle() != nullptr && refused_generation_ != method.generation()) {
     input_context_ = X11InputContext::create(method, window_, ime_area_, ime_events_);
@@ -257,7 +269,7 @@ std::optional<PixelPoint> X11Window::ime_spot() const {
 }
 
 void X11Window::apply_activation_policy(ActivationPolicy policy) {
-  if (request_.level != WindowLevel::Normal) return;
+  if (request_.level != WindowLevel::Normal || connection_->lost()) return;
   const bool skip = policy == ActivationPolicy::Accessory;
   // A window the manager holds (shown or iconified) changes state only through the manager; a
   // withdrawn one carries its state in the property, which the manager reads at the next map.

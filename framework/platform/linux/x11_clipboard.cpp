@@ -115,7 +115,7 @@ struct X11Clipboard::State {
     owner.reset();
     reader.reset();
     reader_trap.reset();
-    if (reader_display != nullptr) XCloseDisplay(reader_display);
+    x11::close_display(reader_display, lost);
   }
 };
 

@@ -172,7 +172,7 @@ void ClipboardOwner::run() {
 // to the thread that met the loss.
 void ClipboardOwner::close_connection() {
   if (!lost_) XDestroyWindow(display_, window_);
-  XCloseDisplay(display_);
+  x11::close_display(display_, lost_);
 }
 
 void ClipboardOwner::handle_commands() {

@@ -92,7 +92,7 @@ std::shared_ptr<X11Desktop> X11Desktop::open(DesktopSession session, std::string
 }
 
 X11Desktop::~X11Desktop() {
-  if (display_) XCloseDisplay(display_);
+  x11::close_display(display_, lost_);
 }
 
 std::expected<std::optional<FrontmostApp>, InsertionError> X11Desktop::frontmost() {

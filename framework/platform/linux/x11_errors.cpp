@@ -1,10 +1,14 @@
 #include "framework/platform/linux/x11_errors.h"
 
 #include <X11/Xlib.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <set>
+#include <string>
 
 namespace vesk_platform::x11 {
 namespace {
@@ -36,7 +40,16 @@ int on_protocol_error(Display* display, XErrorEvent* error) {
 }
 
 int on_connection_lost(Display* display) {
-  std::fprintf(stderr, "vesk: the connection to the X server %s was lost\n", DisplayString(display));
+  // Every connection to a server that goes away meets the loss (the shell's, the clipboard's, the
+  // shortcut listener's...): one line says it for all of them.
+  static std::mutex said_mutex;
+  static std::set<std::string> said;
+  std::string name = DisplayString(display);
+  {
+    std::lock_guard lock(said_mutex);
+    if (!said.insert(name).second) return 0;
+  }
+  std::fprintf(stderr, "vesk: the connection to the X server %s was lost\n", name.c_str());
   return 0;
 }
 
@@ -57,6 +70,19 @@ Display* open_display(const std::string& name, std::atomic<bool>& lost) {
   XSetIOErrorExitHandler(
       display, [](Display*, void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &lost);
   return display;
+}
+
+void close_display(Display* display, const std::atomic<bool>& lost) {
+  if (display == nullptr) return;
+  const int socket = ConnectionNumber(display);
+  pollfd hung_up{socket, 0, 0};
+  if (lost || (::poll(&hung_up, 1, 0) > 0 && (hung_up.revents & (POLLHUP | POLLERR)) != 0)) {
+    // The structure stays allocated: freeing it is XCloseDisplay's work, and a few kilobytes at
+    // the end of a run whose display is gone cost nothing.
+    ::close(socket);
+    return;
+  }
+  XCloseDisplay(display);
 }
 
 ErrorTrap::ErrorTrap(Display* display) : display_(display) {

@@ -22,6 +22,11 @@ void install_error_handlers();
 // nothing). `lost` must outlive the connection. Null when the server cannot be reached.
 Display* open_display(const std::string& name, std::atomic<bool>& lost);
 
+// Closes a connection opened by `open_display`. One that is lost, or whose server hung up without
+// the connection having noticed yet, only has its socket closed: XCloseDisplay would first sync
+// with a server that is gone, and after a logout has been seen to block there for ever.
+void close_display(Display* display, const std::atomic<bool>& lost);
+
 // Collects the protocol errors of one connection while it lives (on the thread using it).
 class ErrorTrap {
  public:

@@ -605,8 +605,9 @@ void run_listener(X11Session session, ListenerContext context) {
   if (display == nullptr) return fail(ShortcutError{ShortcutError::Unavailable{SessionKind::NoDisplay}});
   struct Closer {
     Display* display;
-    ~Closer() { XCloseDisplay(display); }
-  } closer{display};
+    const std::atomic<bool>& lost;
+    ~Closer() { x11::close_display(display, lost); }
+  } closer{display, lost};
 
   int xi_opcode = 0, event_base = 0, error_base = 0;
   int major = 2, minor = 2;

@@ -70,6 +70,31 @@ TEST_F(X11Shell, DeleteWindowArrivesAsCloseRequested) {
   run_until([](const Events& e) { return !window_events_of<window_event::CloseRequested>(e).empty(); });
 }
 
+// The server going away (a logout, a crash): the loop asks nothing more of the dead connection
+// and, with no application to ask to quit, ends by itself instead of spinning on the hung-up
+// socket; the window answers as a window without a server.
+TEST_F(X11Shell, ALostServerEndsTheLoopAndTheWindowAsksItNothingMore) {
+  open_loop();
+  auto window = shown_window(ordinary_window_request("main", {100.0, 100.0}, true, false));
+  // Only the shell meets the loss: this client's own default handler would end the test.
+  XCloseDisplay(injector_);
+  injector_ = nullptr;
+  xvfb_->kill_now();
+  int passes = 0;
+  (void)loop_->run([&](const ShellEvent& event, ShellEventLoop& loop) {
+    if (!std::holds_alternative<shell_event::AboutToWait>(event)) return;
+    // The frame loop's own questions, as the window loop asks them at every pass.
+    window->request_redraw();
+    (void)window->inner_size();
+    if (++passes > 1000) loop.exit();
+  });
+  EXPECT_LT(passes, 1000) << "the loop went on after the loss";
+  EXPECT_EQ(window->inner_size(), (PixelSize{}));
+  EXPECT_FALSE(window->is_visible());
+  window->set_visible(true);
+  window->set_content_size({200.0, 200.0});
+}
+
 TEST_F(X11Shell, KeysGiveCodeNamesAndLogicalKeys) {
   open_loop();
   auto window = shown_window(ordinary_window_request("main", {100.0, 100.0}, true, false));
