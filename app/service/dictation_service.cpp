@@ -106,14 +106,23 @@ void refresh_history(DictationService& service) {
 
 namespace {
 
-void recover_unfinished_rows(DictationService& service) {
-  auto ids = murmel::recover_unfinished(*service.journal);
+using RecoveredRows = std::expected<std::vector<std::int64_t>, murmel::JournalError>;
+
+// With an engine the notice takes the engine's own way to the inbox; a start without one (no
+// sign-in yet) still tells the user, through the same relay.
+void report_recovered_rows(DictationService& service, RecoveredRows ids) {
   if (!ids) {
     state::push_notice(*service.shared, fmt::format("history could not be checked: {}", murmel::to_string(ids.error())));
     return;
   }
   if (ids->empty()) return;
-  service.engine->events.send(murmel::EngineEvent{murmel::EngineNotice{murmel::EngineNotice::InterruptedFound{*ids}}});
+  murmel::EngineEvent found{murmel::EngineNotice{murmel::EngineNotice::InterruptedFound{std::move(*ids)}}};
+  if (service.engine) {
+    service.engine->events.send(std::move(found));
+    return;
+  }
+  std::optional<EngineUpdate> update = service.relay(std::move(found));
+  if (update) (void)service.inbox.send(ServiceEvent{ServiceEvent::EngineReport{std::move(*update)}});
 }
 
 }  // namespace
@@ -252,6 +261,9 @@ std::expected<std::unique_ptr<DictationService>, std::string> open_service(Servi
   auto journal = murmel::open_journal(folder, start.clock);
   if (!journal) return std::unexpected(murmel::to_string(journal.error()));
   service->journal = std::move(*journal);
+  // Rows a run that ended badly left unfinished are settled before anything else writes to the
+  // journal, engine or not: until then History shows them still running, with no retry.
+  RecoveredRows recovered = murmel::recover_unfinished(*service->journal);
 
   const auto now = start.clock->now();
   service->microphone.last_use = now;
@@ -297,7 +309,7 @@ std::expected<std::unique_ptr<DictationService>, std::string> open_service(Servi
   if (service->keys && service->keys->get(SecretKind::AccountRefresh)) service->token_refresh_at = now;
 
   rebuild_engine(*service);
-  if (service->engine) recover_unfinished_rows(*service);
+  report_recovered_rows(*service, std::move(recovered));
 
   using vesk_platform::PermissionState;
   const bool accessibility = service->permissions->accessibility() == PermissionState::Granted;

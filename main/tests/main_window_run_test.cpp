@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +18,9 @@
 
 #include "app/shortcut_keys/key_texts.h"
 #include "app/ui/settings/shortcuts_page.h"
+#include "core/history/journal.h"
 #include "core/settings/settings_file.h"
+#include "framework/base/clock.h"
 #include "framework/platform/shortcut_error.h"
 #include "main/tests/desktop_run.h"
 #include "main/tests/program_accessibility.h"
@@ -207,6 +210,44 @@ TEST_F(MainWindowRun, AChordAddedThroughTheShortcutsPickerIsSavedAndRegistered) 
   // One more chord registered than the run's first registration, the four Fn chords still refused.
   EXPECT_EQ(next_registration, "murmel: shortcuts: 1 registered, 4 refused") << ::testing::PrintToString(run.lines);
   EXPECT_EQ(count_of(run.lines, "murmel: shortcuts: 0 registered, 4 refused"), 1u);
+}
+
+// A run that ended during a dictation (its X server killed) left the row recording, with its audio
+// on disk. The next start, signed in or not, shows it in History as interrupted and offers Retry.
+TEST_F(MainWindowRun, ADictationLeftRecordingByAnEndedRunShowsInHistoryAsInterruptedWithRetry) {
+  ASSERT_TRUE(start_from(murmel::Settings::for_locale("en-US")));
+  const fs::path journal_folder = home_.data_folder() / "journal";
+  {
+    fs::create_directories(journal_folder);
+    fs::permissions(journal_folder, fs::perms::owner_all);
+    auto journal = murmel::open_journal(journal_folder, vesk::system_clock());
+    ASSERT_TRUE(journal.has_value()) << murmel::to_string(journal.error());
+    auto id = murmel::insert_utterance(**journal, murmel::UtteranceMode{murmel::UtteranceMode::Dictate{}}, std::nullopt);
+    ASSERT_TRUE(id.has_value());
+    std::ofstream((*journal)->recording_path(*id), std::ios::binary) << std::string(3200, '\0');
+  }
+  const auto started = seen_all({"startup: dictation service running"});
+  bool asked = false;
+  std::optional<ShownNode> retry;
+  std::vector<std::string> statuses;
+  const ProgramRun run = run_program(environment(), [&](const std::vector<std::string>& lines) {
+    if (asked || !started(lines)) return false;
+    asked = true;
+    if (!open_settings() || !press("page tab", "History")) return true;
+    retry = reader_->wait_for("push button", "Retry");
+    for (const ShownNode& node : reader_->nodes()) {
+      for (const char* word : {"interrupted", "active"}) {
+        if (node.name.ends_with(word)) statuses.push_back(node.name);
+      }
+    }
+    return true;
+  });
+  EXPECT_EQ(run.status, 0) << ::testing::PrintToString(run.lines);
+  EXPECT_TRUE(retry.has_value()) << "History offers no Retry";
+  ASSERT_EQ(statuses.size(), 1u) << ::testing::PrintToString(statuses);
+  EXPECT_TRUE(statuses[0].ends_with(" \u00B7 interrupted")) << statuses[0];
+  EXPECT_EQ(count_of(run.lines, "murmel: notice: 1 unfinished dictation(s) from last time are in History"), 1u)
+      << ::testing::PrintToString(run.lines);
 }
 
 }  // namespace

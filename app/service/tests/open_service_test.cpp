@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -54,13 +55,15 @@ struct Harness : testing::ServiceRig {
     return open_service(std::move(start));
   }
 
-  // Rows an earlier run left unfinished; the second already has an error text.
+  // Rows an earlier run left unfinished; the first is still recording, with its audio on disk, and
+  // the second already has an error text.
   std::vector<std::int64_t> unfinished_rows() {
     std::filesystem::create_directories(journal_folder());
     auto journal = murmel::open_journal(journal_folder(), clock);
     EXPECT_TRUE(journal.has_value());
     const murmel::UtteranceMode dictate{murmel::UtteranceMode::Dictate{}};
     const auto first = *murmel::insert_utterance(**journal, dictate, std::nullopt);
+    std::ofstream((*journal)->recording_path(first), std::ios::binary) << std::string(3200, '\0');
     const auto second = *murmel::insert_utterance(**journal, dictate, std::nullopt);
     EXPECT_TRUE(murmel::set_stage(**journal, second, murmel::UtteranceStage::Cleaning));
     EXPECT_TRUE(murmel::journal_update(**journal, second, "error = ?3", {"the network went away"}));
@@ -95,31 +98,48 @@ TEST(OpenService, TheJournalFolderIsOwnerOnly) {
   EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
 }
 
-TEST(OpenService, UnfinishedRowsAreInterruptedAndReportedOnce) {
-  Harness h;
-  const auto ids = h.unfinished_rows();
-  auto opened = h.open();
-  ASSERT_TRUE(opened.has_value()) << opened.error();
-  DictationService& service = **opened;
-  EXPECT_EQ(row(service, ids[0]).stage, murmel::UtteranceStage::Interrupted);
-  EXPECT_EQ(row(service, ids[0]).error, "interrupted before finishing");
-  EXPECT_EQ(row(service, ids[1]).stage, murmel::UtteranceStage::Interrupted);
-  EXPECT_EQ(row(service, ids[1]).error, "the network went away");
+// A start that cannot build an engine (no sign-in yet) recovers the rows as well: otherwise they
+// stay "active" in History, with no retry for their recordings.
+TEST(OpenService, UnfinishedRowsAreInterruptedOfferedForRetryAndReportedOnceWithOrWithoutAnEngine) {
+  for (const bool engine : {true, false}) {
+    SCOPED_TRACE(engine ? "with an engine" : "without an engine");
+    Harness h;
+    const auto ids = h.unfinished_rows();
+    if (!engine) h.speech = std::nullopt;
+    auto opened = h.open();
+    ASSERT_TRUE(opened.has_value()) << opened.error();
+    DictationService& service = **opened;
+    EXPECT_EQ(service.engine != nullptr, engine);
+    EXPECT_EQ(row(service, ids[0]).stage, murmel::UtteranceStage::Interrupted);
+    EXPECT_EQ(row(service, ids[0]).error, "interrupted before finishing");
+    EXPECT_EQ(row(service, ids[1]).stage, murmel::UtteranceStage::Interrupted);
+    EXPECT_EQ(row(service, ids[1]).error, "the network went away");
+    EXPECT_TRUE(std::filesystem::exists(service.journal->recording_path(ids[0])));
 
-  // The relay hands it to the inbox as the service's notice.
-  auto report = h.inbox.second.recv();
-  ASSERT_TRUE(report.has_value());
-  const auto* engine = std::get_if<ServiceEvent::EngineReport>(&report->kind);
-  ASSERT_NE(engine, nullptr);
-  EXPECT_EQ(engine->update, (EngineUpdate{EngineNotice{EngineNotice::Unfinished{2}}}));
-  std::lock_guard lock(h.relayed_mutex);
-  EXPECT_EQ(h.relayed, (std::vector<murmel::EngineEvent>{
-                           {murmel::EngineNotice{murmel::EngineNotice::InterruptedFound{ids}}}}));
+    // The history the page reads, newest first, already shows them finished, with Retry.
+    const auto history = h.shared->snapshot().history;
+    ASSERT_EQ(history.size(), 2u);
+    for (std::size_t index = 0; index < history.size(); ++index) {
+      EXPECT_EQ(history[index].id, ids[1 - index]);
+      EXPECT_EQ(history[index].status, "interrupted");
+      EXPECT_TRUE(history[index].retryable);
+    }
+
+    // The relay hands it to the inbox as the service's notice.
+    auto report = h.inbox.second.recv_for(std::chrono::seconds(60));
+    ASSERT_TRUE(report.has_value()) << "no notice of the recovered rows";
+    const auto* engine_report = std::get_if<ServiceEvent::EngineReport>(&report->kind);
+    ASSERT_NE(engine_report, nullptr);
+    EXPECT_EQ(engine_report->update, (EngineUpdate{EngineNotice{EngineNotice::Unfinished{2}}}));
+    EXPECT_FALSE(h.inbox.second.try_recv().has_value());
+    std::lock_guard lock(h.relayed_mutex);
+    EXPECT_EQ(h.relayed, (std::vector<murmel::EngineEvent>{
+                             {murmel::EngineNotice{murmel::EngineNotice::InterruptedFound{ids}}}}));
+  }
 }
 
-TEST(OpenService, WithoutSpeechServicesItWaitsForSignInAndRecoversNothing) {
+TEST(OpenService, WithoutSpeechServicesItWaitsForSignIn) {
   Harness h;
-  const auto ids = h.unfinished_rows();
   h.speech = std::nullopt;
   auto opened = h.open();
   ASSERT_TRUE(opened.has_value()) << opened.error();
@@ -128,8 +148,7 @@ TEST(OpenService, WithoutSpeechServicesItWaitsForSignInAndRecoversNothing) {
   EXPECT_EQ(service.engine, nullptr);
   EXPECT_EQ(service.engine_state, 0);
   EXPECT_EQ(h.shared->snapshot().blocked, "Sign in to start dictating");
-  EXPECT_EQ(row(service, ids[0]).stage, murmel::UtteranceStage::Recording);
-  EXPECT_EQ(row(service, ids[1]).stage, murmel::UtteranceStage::Cleaning);
+  EXPECT_FALSE(h.inbox.second.try_recv().has_value());
 }
 
 TEST(OpenService, AnUnavailableServiceGivesOneNoticeAndStillAnEngine) {
