@@ -57,7 +57,8 @@ void prepare_process() {
   }
 }
 
-int finish_run(const std::expected<void, std::string>& outcome, const LogLine& log) {
+int finish_run(const std::expected<RunEnded, std::string>& outcome, const LogLine& log) {
+  if (outcome == RunEnded::HandedOver) return 0;
   if (outcome) {
     log("exit: host loop ended");
     return 0;

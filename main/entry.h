@@ -4,6 +4,7 @@
 #include <string>
 
 #include "main/log_line.h"
+#include "main/run_app.h"
 
 namespace murmel_main {
 
@@ -14,8 +15,9 @@ std::string start_line();
 void prepare_process();
 
 // The last line and the exit status of a run: "exit: host loop ended" and 0 on success,
-// "exit: host loop failed: <error>" and 1 on an error text.
-int finish_run(const std::expected<void, std::string>& outcome, const LogLine& log);
+// "exit: host loop failed: <error>" and 1 on an error text; a run that handed over to another
+// has said so already and ends with 0.
+int finish_run(const std::expected<RunEnded, std::string>& outcome, const LogLine& log);
 
 // Runs the program; returns the process exit status (finish_run's).
 int app_main();

@@ -13,6 +13,7 @@
 #include "main/handle_callbacks.h"
 #include "main/host_event_handler.h"
 #include "main/application_launch.h"
+#include "main/main_window_bus.h"
 #include "main/run_end.h"
 #include "main/service_thread.h"
 #include "main/shortcut_thread.h"
@@ -81,12 +82,17 @@ std::uint64_t launch_time_ns(std::chrono::system_clock::time_point now) {
   return since <= 0 ? 0 : static_cast<std::uint64_t>(since);
 }
 
-std::expected<void, std::string> run_app(const Environment& env, const LogLine& log,
-                                         vesk_platform::VolumeControl& control, const std::string& no_display) {
+std::expected<RunEnded, std::string> run_app(const Environment& env, const LogLine& log,
+                                             vesk_platform::VolumeControl& control, const std::string& no_display) {
   auto end = RunEnd::create();
   if (!end) return std::unexpected("cannot wait for the end of the run: " + end.error());
 
-  StartupState state = run_startup_steps(env, log, control);
+  auto steps = run_startup_steps(env, log, control);
+  if (!steps) {
+    hand_over_to_running(false, log);
+    return RunEnded::HandedOver;
+  }
+  StartupState& state = *steps;
   log(no_display_line(no_display));
   auto shared = std::make_shared<murmel_app::state::SharedUiState>(initial_ui_state(state));
   // Kept for the whole run. A headless run presents no frame, so it calls neither the launch nor
@@ -102,17 +108,24 @@ std::expected<void, std::string> run_app(const Environment& env, const LogLine& 
                                                     std::make_shared<HeadlessHostControl>(*end), finished,
                                                     UpdateClientAccessor(updates)),
                                       log);
-  if (!started) return started;
+  if (!started) return std::unexpected(started.error());
 
   log(kHowToQuitLine);
   if ((*end)->wait() == RunEnd::Reason::SystemQuit) quit_requested_by_system(quit_sender, *finished, log);
-  return {};
+  // A service that did not stop in time still writes to the folder while the process ends.
+  if (state.folder_lock) std::move(*state.folder_lock).keep_until_exit();
+  return RunEnded::Ran;
 }
 
-std::expected<void, std::string> run_windowed_app(const Environment& env, const LogLine& log,
-                                                  vesk_platform::VolumeControl& control,
-                                                  std::shared_ptr<const vesk_app::WindowedHost> host) {
-  StartupState state = run_startup_steps(env, log, control);
+std::expected<RunEnded, std::string> run_windowed_app(const Environment& env, const LogLine& log,
+                                                      vesk_platform::VolumeControl& control,
+                                                      std::shared_ptr<const vesk_app::WindowedHost> host) {
+  auto steps = run_startup_steps(env, log, control);
+  if (!steps) {
+    hand_over_to_running(true, log);
+    return RunEnded::HandedOver;
+  }
+  StartupState& state = *steps;
   auto shared = std::make_shared<murmel_app::state::SharedUiState>(initial_ui_state(state));
 
   // Step 7: the inbox, the views' handle with its callbacks over the sink, the launch description.
@@ -120,6 +133,10 @@ std::expected<void, std::string> run_windowed_app(const Environment& env, const 
   const vesk_app::AppEventSink sink = vesk_app::new_app_event_sink();
   const murmel_app::UiHandle views{service_sender, shared, {}, {}, {}};
   install_sink_callbacks(views, sink);
+  // From here a later start on this data folder shows this run's main window, the way the tray's
+  // open does, instead of running beside it. Without the name such a start ends with the reason.
+  const auto window_name = MainWindowBusName::start([views] { views.show_main_window(); });
+  if (!window_name) log("startup: later starts cannot show this window: " + window_name.error());
   // The handler's state lives with its closure; the host calls it on the main thread only.
   auto events = std::make_shared<HostEventState>();
   events->handle = views;
@@ -159,7 +176,7 @@ std::expected<void, std::string> run_windowed_app(const Environment& env, const 
                                                     std::make_shared<SinkHostControl>(sink), finished,
                                                     UpdateClientAccessor(updates)),
                                       log);
-  if (!started) return started;
+  if (!started) return std::unexpected(started.error());
   log(kHowToQuitLine);
 
   // Step 13.
@@ -178,9 +195,19 @@ std::expected<void, std::string> run_windowed_app(const Environment& env, const 
   vesk_app::install_windowed_host(nullptr);
   if (!ran) return std::unexpected(vesk_app::run_error_text(ran.error()));
 
+  // The update's exit hook may install a release and start it, and that start takes the lock in
+  // its turn: the folder is let go first once the service is done with it (a service still
+  // running keeps it locked until the process ends).
+  if (state.folder_lock) {
+    if (finished->finished()) {
+      state.folder_lock.reset();
+    } else {
+      std::move(*state.folder_lock).keep_until_exit();
+    }
+  }
   // Step 14; the description, the sink and the shared state are let go on return.
   vesk_app::call_exit_hooks(spec.extension_hooks, *ran);
-  return {};
+  return RunEnded::Ran;
 }
 
 }  // namespace murmel_main

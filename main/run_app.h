@@ -33,19 +33,24 @@ ServiceThreadStart service_start(StartupState& state, std::shared_ptr<murmel_app
 // reads earlier.
 std::uint64_t launch_time_ns(std::chrono::system_clock::time_point now);
 
+// How a run that did not fail ended: it ran until its end, or it found another run on its data
+// folder and handed over to it (hand_over_to_running) having opened nothing else there.
+enum class RunEnded { Ran, HandedOver };
+
 // The windowless run; `no_display` says why there are no windows, in a line after the start-up
 // steps (so that they read as in every run). Success once the run has ended; the system error's
 // text when the service thread cannot start. The quit signals must be blocked
 // (block_quit_signals) before this is called.
-std::expected<void, std::string> run_app(const Environment& env, const LogLine& log,
-                                         vesk_platform::VolumeControl& control, const std::string& no_display);
+std::expected<RunEnded, std::string> run_app(const Environment& env, const LogLine& log,
+                                             vesk_platform::VolumeControl& control, const std::string& no_display);
 
-// The windowed run on `host`: success once the host loop has returned normally; the system
+// The windowed run on `host`; while it runs, its main window answers later starts on the session
+// bus (MainWindowBusName). Success once the host loop has returned normally; the system
 // error's text when the service thread cannot start, or the host's error text ("invalid app
 // config: ", "launch failed: ", a surface that is unavailable, "host loop failed: "). No quit
 // signal may be blocked: the host takes SIGTERM, SIGINT and SIGHUP as the system's quit request.
-std::expected<void, std::string> run_windowed_app(const Environment& env, const LogLine& log,
-                                                  vesk_platform::VolumeControl& control,
-                                                  std::shared_ptr<const vesk_app::WindowedHost> host);
+std::expected<RunEnded, std::string> run_windowed_app(const Environment& env, const LogLine& log,
+                                                      vesk_platform::VolumeControl& control,
+                                                      std::shared_ptr<const vesk_app::WindowedHost> host);
 
 }  // namespace murmel_main

@@ -5,6 +5,7 @@
 #include "app/i18n/interface_language.h"
 #include "framework/platform/audio_journal.h"
 #include "main/data_folder.h"
+#include "main/instance_lock.h"
 #include "main/startup_settings.h"
 
 namespace murmel_main {
@@ -39,9 +40,17 @@ std::expected<void, SystemAudioError> recover_audio(const std::filesystem::path&
 
 }  // namespace
 
-StartupState run_first_steps(const Environment& env, const LogLine& log) {
+std::expected<StartupState, AnotherRunHoldsFolder> run_first_steps(const Environment& env, const LogLine& log) {
   StartupState state;
   state.data_folder = prepare_data_folder(env, log, state.notices);
+  auto lock = InstanceLock::take(state.data_folder / kInstanceLockName);
+  if (lock) {
+    state.folder_lock = std::make_shared<InstanceLock>(std::move(*lock));
+  } else if (std::holds_alternative<LockHeld>(lock.error())) {
+    return std::unexpected(AnotherRunHoldsFolder{});
+  } else {
+    log("startup: the data folder could not be locked: " + std::get<LockFailed>(lock.error()).reason);
+  }
   StartupSettings loaded = load_startup_settings(state.data_folder, env.lang, log, state.notices);
   state.settings = std::move(loaded.settings);
   state.first_run = loaded.first_run;
@@ -56,11 +65,13 @@ void restore_other_apps_audio(const std::filesystem::path& data_folder, vesk_pla
   }
 }
 
-StartupState run_startup_steps(const Environment& env, const LogLine& log, vesk_platform::VolumeControl& control) {
-  StartupState state = run_first_steps(env, log);
-  restore_other_apps_audio(state.data_folder, control, log);
+std::expected<StartupState, AnotherRunHoldsFolder> run_startup_steps(const Environment& env, const LogLine& log,
+                                                                     vesk_platform::VolumeControl& control) {
+  auto state = run_first_steps(env, log);
+  if (!state) return state;
+  restore_other_apps_audio(state->data_folder, control, log);
   // Step 5: the settings alone choose the interface locale, never the system's.
-  murmel_app::i18n::install_interface_localizer(state.settings.interface_language);
+  murmel_app::i18n::install_interface_localizer(state->settings.interface_language);
   return state;
 }
 

@@ -516,5 +516,36 @@ TEST_F(DesktopDictation, ASoundServerKilledDuringAHeldDictationIsLoggedAndTheNex
   expect_logged(home_, run.lines);
 }
 
+// The X server ends while the chord is held (a logout, a crash of the server): its release can
+// never come. The dictation ends with what was heard instead of recording on, the program quits
+// by itself with its history closed, and the utterance's row is not left under way.
+TEST_F(DesktopDictation, AnXServerKilledDuringAHeldDictationEndsItAndTheRun) {
+  using namespace std::chrono_literals;
+  turn_accessibility_on();
+  store_sign_in_as_the_readme_says("rt-stored");
+  serve(final_text_script());
+  open_field();
+
+  const ProgramRun run = testing::run_program_until(
+      environment(),
+      [&](const std::vector<std::string>& lines) {
+        if (!ready_to_dictate(lines)) return false;
+        speak(3, false);
+        // Only the program meets the loss; this client's default handler would end the test.
+        typist_.reset();
+        xvfb_->kill_now();
+        return true;
+      },
+      testing::RunEnding{.signal = 0, .limit = 60s});
+
+  ASSERT_FALSE(run.killed_at_limit) << ::testing::PrintToString(run.lines);
+  EXPECT_EQ(run.status, 0) << ::testing::PrintToString(run.lines);
+  EXPECT_TRUE(any_starts_with(run.lines, "murmel: dictation: started ")) << ::testing::PrintToString(run.lines);
+  // Before the row is read: a reader of the test's own would leave a log of its own behind.
+  EXPECT_FALSE(fs::exists(home_.data_folder() / "journal" / "journal.sqlite3-wal")) << "the history was not closed";
+  const std::string row = newest_row_outcome(home_.data_folder() / "journal" / "journal.sqlite3");
+  EXPECT_FALSE(row.starts_with("recording/")) << row << ::testing::PrintToString(run.lines);
+}
+
 }  // namespace
 }  // namespace murmel_main

@@ -32,7 +32,8 @@ TEST(StartupInterfaceLocale, FollowsTheSettingsInterfaceLanguage) {
     vesk_platform::InProcessVolumeControl control;
     std::vector<std::string> lines;
     const auto state = run_startup_steps(env, [&](std::string_view line) { lines.emplace_back(line); }, control);
-    ASSERT_EQ(state.settings.interface_language, c.language) << c.lang;
+    ASSERT_TRUE(state.has_value()) << c.lang;
+    ASSERT_EQ(state->settings.interface_language, c.language) << c.lang;
     const auto localizer = vesk_locale::global_localizer();
     EXPECT_EQ(localizer->locale(), c.locale) << c.lang;
     EXPECT_TRUE(localizer->has_catalog("zh-Hant-HK"));
