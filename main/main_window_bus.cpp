@@ -80,12 +80,8 @@ std::expected<void, std::string> MainWindowBusName::serve(const std::optional<st
 
 MainWindowBusName::~MainWindowBusName() {
   if (bus_ && object_ != 0) g_dbus_connection_unregister_object(bus_.get(), object_);
-  if (thread_.joinable()) {
-    // A show being answered finishes before the thread ends, and nothing is dispatched after it.
-    stopping_.store(true, std::memory_order_release);
-    g_main_context_wakeup(context_.get());
-    thread_.join();
-  }
+  // A show being answered finishes first.
+  vesk_platform::stop_serving_thread(thread_, stopping_, context_.get());
   // Closing the connection gives the name back.
   if (bus_) g_dbus_connection_close_sync(bus_.get(), nullptr, nullptr);
 }

@@ -222,13 +222,7 @@ StatusNotifierItem::~StatusNotifierItem() {
   if (bus_ && watcher_subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_.get(), watcher_subscription_);
   if (bus_ && item_object_ != 0) g_dbus_connection_unregister_object(bus_.get(), item_object_);
   if (bus_ && menu_object_ != 0) g_dbus_connection_unregister_object(bus_.get(), menu_object_);
-  if (thread_.joinable()) {
-    // A call being answered on the item's thread finishes before the thread ends, and nothing is
-    // dispatched to it after that.
-    stopping_.store(true, std::memory_order_release);
-    g_main_context_wakeup(context_.get());
-    thread_.join();
-  }
+  vesk_platform::stop_serving_thread(thread_, stopping_, context_.get());
   // Closing the connection releases its names, which tells the watcher the item is gone.
   if (bus_) g_dbus_connection_close_sync(bus_.get(), nullptr, nullptr);
 }

@@ -18,6 +18,13 @@ CallLimit::~CallLimit() {
   watcher_.join();
 }
 
+void stop_serving_thread(std::thread& thread, std::atomic<bool>& stopping, GMainContext* context) {
+  if (!thread.joinable()) return;
+  stopping.store(true, std::memory_order_release);
+  g_main_context_wakeup(context);
+  thread.join();
+}
+
 void serve_context_until_stopped(GMainContext* context, const std::atomic<bool>& stopping) {
   g_main_context_push_thread_default(context);
   while (!stopping.load(std::memory_order_acquire)) g_main_context_iteration(context, TRUE);

@@ -58,6 +58,10 @@ using GDBusNodeInfoPtr = std::unique_ptr<GDBusNodeInfo, GDBusNodeInfoUnref>;
 // sees it.
 void serve_context_until_stopped(GMainContext* context, const std::atomic<bool>& stopping);
 
+// Ends `thread`, which serves `context` until `stopping` is set: a call being answered there
+// finishes first, and nothing is dispatched after it. Nothing when the thread never started.
+void stop_serving_thread(std::thread& thread, std::atomic<bool>& stopping, GMainContext* context);
+
 // A cancellable that cancels itself once `limit` has passed, so a bus that never answers ends the
 // call with G_IO_ERROR_CANCELLED instead of holding the caller's thread.
 class CallLimit {
