@@ -51,7 +51,7 @@ class DisplayLossRun : public testing::DesktopRun {
     // Lines from the libraries (Xlib's, the framework's) say each failure once.
     std::map<std::string, int> repeats;
     for (std::size_t i = lines_at_loss_; i < run.lines.size(); ++i) {
-      if (!run.lines[i].starts_with("murmel: ")) ++repeats[run.lines[i]];
+      if (!run.lines[i].empty() && !run.lines[i].starts_with("murmel: ")) ++repeats[run.lines[i]];
     }
     for (const auto& [line, count] : repeats) EXPECT_EQ(count, 1) << line;
     // The history was closed: SQLite folds its write-ahead log back at the last close.
