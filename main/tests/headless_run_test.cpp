@@ -27,12 +27,15 @@
 #include "main/tests/program_home.h"
 #include "main/tests/program_runner.h"
 #include "main/tests/readme.h"
+#include "main/tests/screen_text.h"
 #include "main/tests/temp_folder.h"
 #include "main/tests/tray_watcher.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include "framework/app/shell_x11/tests/compositor_stand_in.h"
 
 namespace murmel_main {
 namespace {
@@ -546,6 +549,67 @@ TEST_F(DesktopDictation, AnXServerKilledDuringAHeldDictationEndsItAndTheRun) {
   const std::string row = newest_row_outcome(home_.data_folder() / "journal" / "journal.sqlite3");
   EXPECT_FALSE(row.starts_with("recording/")) << row << ::testing::PrintToString(run.lines);
 }
+
+// What a user sees while holding the chord: the overlay, mapped on the screen, says it listens,
+// with a compositing manager (its translucent look) and without one (an opaque panel cut to its
+// rounded outline). The pill fades in when the dictation starts, so this also needs the tree's
+// motion to advance with the frames.
+class OverlayDuringDictation : public DesktopDictation, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OverlayDuringDictation, ReadsListeningWhileTheChordIsHeld) {
+  const bool compositor = GetParam();
+  std::optional<vesk_app::CompositorStandIn> manager;
+  if (compositor) manager.emplace(typist_.get());
+  turn_accessibility_on();
+  store_sign_in_as_the_readme_says("rt-stored");
+  serve(final_text_script());
+  open_field();
+  // From after the field's window: every window mapped from here on is the program's.
+  XSelectInput(typist_.get(), DefaultRootWindow(typist_.get()), SubstructureNotifyMask);
+  XSync(typist_.get(), False);
+
+  TempFolder shots;
+  std::string read;
+  bool found = false;
+  const ProgramRun run = run_program(environment(), [&](const std::vector<std::string>& lines) {
+    if (!ready_to_dictate(lines)) return false;
+    speak(1, false);
+    // The overlay is the small window mapped once the chord went down.
+    std::optional<Window> overlay;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!overlay && std::chrono::steady_clock::now() < until) {
+      XEvent event;
+      XNextEvent(typist_.get(), &event);
+      if (event.type != MapNotify) continue;
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(typist_.get(), event.xmap.window, &attributes) != 0 && attributes.height < 80) {
+        overlay = event.xmap.window;
+      }
+    }
+    if (!overlay) {
+      ADD_FAILURE() << "no overlay was mapped";
+    } else {
+      // The first frames may still be on their way: read until the words are there, or a bound.
+      for (int attempt = 0; attempt < 40 && !found; ++attempt) {
+        auto text = testing::read_window_text(typist_.get(), *overlay, shots.path() / "overlay.ppm");
+        if (!text) break;
+        read = text->all();
+        // Tesseract reads the ellipsis as three dots.
+        found = read.find("Listening") != std::string::npos;
+      }
+    }
+    key(false);
+    return true;
+  });
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(found) << "read: " << read << ::testing::PrintToString(run.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, OverlayDuringDictation, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Composited" : "WithoutCompositor";
+                         });
 
 }  // namespace
 }  // namespace murmel_main

@@ -94,6 +94,9 @@ vesk_time::FrameTime update_ui_frame(FrameDriver& driver, ProductRoot& root, dou
 
   ui_host_ensure_built(root);
   root.clocks.document += time.interval;
+  // The next build's motion (fades, moves, pressed and hovered states) advances by this frame's
+  // interval; the build takes it up once.
+  root.ui_host.frame.time_step = time.interval;
   // The second vertical offset is where scrolling asked the document to go; the shown offset eases
   // toward it.
   DocumentScroll& scroll = root.ui_host.frame.scroll;

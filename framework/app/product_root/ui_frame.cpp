@@ -249,6 +249,8 @@ std::optional<UiFrame> build_frame_in_context(UiHostState& state) {
 
   // Motion runs after the surface states, so motion moves the nodes as they will be painted.
   vesk_ui::run_animator(state.frame.animator, frame.roots, static_cast<float>(state.frame.time_step));
+  // A second build before the next frame's step (a capture, an export) moves nothing further.
+  state.frame.time_step = 0.0;
 
   frame.ops = vesk_paint::collect_paint_ops(vesk_paint::PaintOpIter(frame.roots));
   append_focus_ring(state.interaction.surface.focus, *state.root_element, frame.roots, frame.ops);

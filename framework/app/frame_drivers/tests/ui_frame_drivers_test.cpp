@@ -133,6 +133,9 @@ TEST(UiFrameDrivers, FrameAdvancesTheUiClocks) {
   EXPECT_DOUBLE_EQ(window.root.clocks.document, 0.35);
   EXPECT_DOUBLE_EQ(window.root.clocks.interaction_ms, 350.0);
   EXPECT_DOUBLE_EQ(window.root.ui_host.interaction.surface.gesture.now, 350.0);
+  // The tree's motion (a fade, a move) advances by the frame's interval at the next build: with
+  // no step, a pill that fades in stays at its first, transparent frame for ever.
+  EXPECT_DOUBLE_EQ(window.root.ui_host.frame.time_step, 0.25);
 }
 
 // Each poll takes a millisecond on the pump's clock and never finishes.
