@@ -48,12 +48,13 @@ class DisplayLossRun : public testing::DesktopRun {
     EXPECT_EQ(run.status, 0) << ::testing::PrintToString(run.lines);
     EXPECT_LT(run.bytes, 1u << 20);
     EXPECT_EQ(count_of(run.lines, "murmel: quit: service stopped"), 1u) << ::testing::PrintToString(run.lines);
-    // Lines from the libraries (Xlib's, the framework's) say each failure once.
+    // Lines from the libraries (Xlib's, the framework's) say a failure once, or once for each of
+    // two connections (the clipboard has two), never again and again.
     std::map<std::string, int> repeats;
     for (std::size_t i = lines_at_loss_; i < run.lines.size(); ++i) {
       if (!run.lines[i].empty() && !run.lines[i].starts_with("murmel: ")) ++repeats[run.lines[i]];
     }
-    for (const auto& [line, count] : repeats) EXPECT_EQ(count, 1) << line;
+    for (const auto& [line, count] : repeats) EXPECT_LE(count, 2) << line;
     // The history was closed: SQLite folds its write-ahead log back at the last close.
     EXPECT_FALSE(std::filesystem::exists(home_.data_folder() / "journal" / "journal.sqlite3-wal"));
     EXPECT_TRUE(saved().has_value()) << "the settings file is whole";
