@@ -13,6 +13,7 @@
 
 #include "framework/platform/linux/permission_probes.h"
 #include "framework/platform/linux/session_bus.h"
+#include "framework/platform/linux/tests/a11y_bus_stand_in.h"
 #include "framework/testing/dbus_session.h"
 #include "framework/testing/gdbus_peer_thread.h"
 #include "framework/testing/scratch_dir.h"
@@ -21,56 +22,7 @@ namespace vesk_platform {
 namespace {
 
 using S = PermissionState;
-
-// Stands in for the AT-SPI bus launcher on a test's bus: owns "org.a11y.Bus" and answers GetAddress
-// and the IsEnabled property, from a thread of its own.
-class FakeA11yBus {
- public:
-  FakeA11yBus(const std::string& address, bool enabled)
-      : enabled_(enabled),
-        peer_(address, [this](GDBusConnection* bus) { return serve(bus); },
-              [this](GDBusConnection* bus) { stop(bus); }) {}
-  bool owned() const { return peer_.ready(); }
-
- private:
-  bool serve(GDBusConnection* bus) {
-    node_ = g_dbus_node_info_new_for_xml(
-        "<node><interface name='org.a11y.Bus'><method name='GetAddress'><arg type='s' direction='out'/></method>"
-        "</interface><interface name='org.a11y.Status'><property name='IsEnabled' type='b' access='read'/>"
-        "</interface></node>",
-        nullptr);
-    if (bus == nullptr || node_ == nullptr) return false;
-    static const GDBusInterfaceVTable bus_table = {
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
-           GDBusMethodInvocation* invocation, gpointer) {
-          g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", "unix:path=/tmp/fake-a11y"));
-        },
-        nullptr, nullptr, {}};
-    static const GDBusInterfaceVTable status_table = {
-        nullptr,
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**,
-           gpointer self) -> GVariant* { return g_variant_new_boolean(static_cast<FakeA11yBus*>(self)->enabled_); },
-        nullptr, {}};
-    bus_object_ = g_dbus_connection_register_object(bus, "/org/a11y/bus", node_->interfaces[0], &bus_table, this,
-                                                    nullptr, nullptr);
-    status_object_ = g_dbus_connection_register_object(bus, "/org/a11y/bus", node_->interfaces[1], &status_table,
-                                                       this, nullptr, nullptr);
-    return vesk_testing::request_bus_name(bus, "org.a11y.Bus");
-  }
-  void stop(GDBusConnection* bus) {
-    if (bus != nullptr) {
-      if (bus_object_ != 0) g_dbus_connection_unregister_object(bus, bus_object_);
-      if (status_object_ != 0) g_dbus_connection_unregister_object(bus, status_object_);
-    }
-    if (node_ != nullptr) g_dbus_node_info_unref(node_);
-  }
-
-  const bool enabled_;
-  GDBusNodeInfo* node_ = nullptr;  // touched only on the peer's thread
-  guint bus_object_ = 0;
-  guint status_object_ = 0;
-  vesk_testing::GdbusPeerThread peer_;  // last: it serves the members above
-};
+using testing::A11yBusStandIn;
 
 std::unique_ptr<vesk_testing::DbusSession> bus_or_skip_reason(std::string& reason) {
   auto session = vesk_testing::DbusSession::start();
@@ -94,12 +46,12 @@ TEST(DesktopPermissionProbes, AccessibilityFollowsTheAtSpiBus) {
   // Nobody owns the AT-SPI name on this bus, and the probe starts nothing.
   EXPECT_EQ(probes.accessibility(), S::Denied);
   {
-    FakeA11yBus off(session->address(), false);
+    A11yBusStandIn off(session->address(), false, false);
     ASSERT_TRUE(off.owned());
     EXPECT_EQ(probes.accessibility(), S::Denied);
   }
   {
-    FakeA11yBus on(session->address(), true);
+    A11yBusStandIn on(session->address(), true, false);
     ASSERT_TRUE(on.owned());
     EXPECT_EQ(probes.accessibility(), S::Granted);
 

@@ -12,6 +12,7 @@
 
 #include "framework/platform/linux/permission_probes.h"
 #include "framework/platform/linux/settings_programs.h"
+#include "framework/platform/linux/tests/a11y_bus_stand_in.h"
 #include "framework/testing/dbus_session.h"
 #include "framework/testing/eventually.h"
 #include "framework/testing/gdbus_peer_thread.h"
@@ -21,66 +22,7 @@ namespace vesk_platform {
 namespace {
 
 using S = PermissionState;
-
-// The AT-SPI launcher on a test's bus: answers GetAddress and IsEnabled, takes a Set of IsEnabled
-// when `writable` (recording each), and refuses it otherwise as a launcher without the switch would.
-class SwitchableA11yBus {
- public:
-  SwitchableA11yBus(const std::string& address, bool writable)
-      : writable_(writable),
-        peer_(address, [this](GDBusConnection* bus) { return serve(bus); },
-              [this](GDBusConnection* bus) { stop(bus); }) {}
-  bool owned() const { return peer_.ready(); }
-  int sets() const { return sets_.load(); }
-  bool enabled() const { return enabled_.load(); }
-
- private:
-  bool serve(GDBusConnection* bus) {
-    const std::string xml = std::string("<node><interface name='org.a11y.Bus'><method name='GetAddress'>") +
-                            "<arg type='s' direction='out'/></method></interface>" +
-                            "<interface name='org.a11y.Status'><property name='IsEnabled' type='b' access='" +
-                            (writable_ ? "readwrite" : "read") + "'/></interface></node>";
-    registrations_.node = g_dbus_node_info_new_for_xml(xml.c_str(), nullptr);
-    if (bus == nullptr || registrations_.node == nullptr) return false;
-    static const GDBusInterfaceVTable bus_table = {
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
-           GDBusMethodInvocation* invocation, gpointer) {
-          g_dbus_method_invocation_return_value(invocation, g_variant_new("(s)", "unix:path=/tmp/fake-a11y"));
-        },
-        nullptr, nullptr, {}};
-    static const GDBusInterfaceVTable status_table = {
-        nullptr,
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**,
-           gpointer self) -> GVariant* {
-          return g_variant_new_boolean(static_cast<SwitchableA11yBus*>(self)->enabled_.load());
-        },
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* value, GError**,
-           gpointer self) -> gboolean {
-          auto* fake = static_cast<SwitchableA11yBus*>(self);
-          fake->enabled_ = g_variant_get_boolean(value);
-          ++fake->sets_;
-          return TRUE;
-        },
-        {}};
-    registrations_.object = g_dbus_connection_register_object(bus, "/org/a11y/bus", registrations_.node->interfaces[0],
-                                                              &bus_table, this, nullptr, nullptr);
-    status_object_ = g_dbus_connection_register_object(bus, "/org/a11y/bus", registrations_.node->interfaces[1],
-                                                       &status_table, this, nullptr, nullptr);
-    return status_object_ != 0 && vesk_testing::request_bus_name(bus, "org.a11y.Bus");
-  }
-
-  void stop(GDBusConnection* bus) {
-    if (bus != nullptr && status_object_ != 0) g_dbus_connection_unregister_object(bus, status_object_);
-    registrations_.release(bus);
-  }
-
-  const bool writable_;
-  std::atomic<bool> enabled_{false};
-  std::atomic<int> sets_{0};
-  vesk_testing::PeerRegistrations registrations_;  // touched only on the peer's thread
-  guint status_object_ = 0;
-  vesk_testing::GdbusPeerThread peer_;  // last: it serves the members above
-};
+using testing::A11yBusStandIn;
 
 TEST(DesktopPermissionProbes, AllowTurnsTheAccessibilityBusOnWhereTheLauncherTakesIt) {
   auto session = vesk_testing::DbusSession::start();
@@ -106,9 +48,9 @@ TEST(DesktopPermissionProbes, AllowTurnsTheAccessibilityBusOnWhereTheLauncherTak
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::optional<SwitchableA11yBus> launcher;
+    std::optional<A11yBusStandIn> launcher;
     if (c.launcher) {
-      launcher.emplace(address, *c.launcher);
+      launcher.emplace(address, false, *c.launcher);
       ASSERT_TRUE(launcher->owned());
     }
     DesktopPermissionProbes probes({.bus_address = address});
