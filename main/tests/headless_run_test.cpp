@@ -4,6 +4,7 @@
 // Google Test first: Xlib's macros (None, Bool) would break its headers.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -578,6 +579,12 @@ TEST_P(OverlayDuringDictation, ReadsListeningWhileTheChordIsHeld) {
     std::optional<Window> overlay;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!overlay && std::chrono::steady_clock::now() < until) {
+      if (XPending(typist_.get()) == 0) {
+        // Woken by the next event, or after a second to look at the bound again.
+        pollfd connection{ConnectionNumber(typist_.get()), POLLIN, 0};
+        ::poll(&connection, 1, 1000);
+        continue;
+      }
       XEvent event;
       XNextEvent(typist_.get(), &event);
       if (event.type != MapNotify) continue;
