@@ -343,6 +343,9 @@ TEST_F(X11Shell, AccessoryPolicySkipsTheTaskbarOnOrdinaryWindowsAndOpacityIsAPro
   EXPECT_TRUE(longs_of(injector_, ordinary->id(), "_NET_WM_STATE", XA_ATOM).empty());
 
   EXPECT_TRUE(overlay->set_opacity(0.5F));
+  // A question on the shell's own connection returns once the server has handled everything sent
+  // on it before: only then can another client read the property (set_opacity only flushes).
+  (void)overlay->is_visible();
   const auto opacity = longs_of(injector_, overlay->id(), "_NET_WM_WINDOW_OPACITY", XA_CARDINAL);
   ASSERT_EQ(opacity.size(), 1U);
   EXPECT_EQ(static_cast<unsigned long>(opacity[0]) & 0xFFFFFFFFUL, 2147483648UL);
