@@ -9,6 +9,7 @@
 #include "framework/app/run_entry/run_entry.h"
 #include "framework/app/window_loop/window_launch.h"
 #include "framework/base/thread.h"
+#include "framework/ui/wake_hook.h"
 #include "main/display_probe.h"
 #include "main/handle_callbacks.h"
 #include "main/host_event_handler.h"
@@ -127,6 +128,8 @@ std::expected<RunEnded, std::string> run_windowed_app(const Environment& env, co
   }
   StartupState& state = *steps;
   auto shared = std::make_shared<murmel_app::state::SharedUiState>(initial_ui_state(state));
+  // The windows draw a change of the state only when the loop runs again: a window at rest sleeps.
+  shared->set_change_hook(vesk_ui::wake_host);
 
   // Step 7: the inbox, the views' handle with its callbacks over the sink, the launch description.
   auto [service_sender, inbox] = murmel_app::service_inbox();

@@ -43,19 +43,31 @@ class SharedUiState {
   // the change throw, the state is put back as it was before the exception goes on.
   template <class Change>
   bool publish(Change&& change) {
-    std::lock_guard lock(mutex_);
-    UiState earlier = state_;
-    try {
-      std::forward<Change>(change)(state_);
-      remove_repeated_notices(state_.notices);
-    } catch (...) {
-      state_ = std::move(earlier);
-      throw;
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(mutex_);
+      UiState earlier = state_;
+      try {
+        std::forward<Change>(change)(state_);
+        remove_repeated_notices(state_.notices);
+      } catch (...) {
+        state_ = std::move(earlier);
+        throw;
+      }
+      if (state_ == earlier) return false;
+      revision_.fetch_add(1);
+      changed_.notify_all();
+      hook = change_hook_;
     }
-    if (state_ == earlier) return false;
-    revision_.fetch_add(1);
-    changed_.notify_all();
+    if (hook) hook();
     return true;
+  }
+
+  // Called after every change, outside the state's lock, on the thread that made it: the windows
+  // read the state only when they draw, and a window at rest draws again once it is woken.
+  void set_change_hook(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    change_hook_ = std::move(hook);
   }
 
   // Waits until the revision differs from `seen` and returns it.
@@ -94,6 +106,7 @@ class SharedUiState {
   mutable std::condition_variable changed_;
   UiState state_;
   std::function<void(std::string_view)> notice_log_;
+  std::function<void()> change_hook_;
   std::atomic<std::uint64_t> revision_{1};
 };
 

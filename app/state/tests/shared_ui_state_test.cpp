@@ -98,6 +98,21 @@ TEST(SharedUiState, RevisionMovesOncePerRealChange) {
   EXPECT_EQ(shared.revision(), 4u);
 }
 
+TEST(SharedUiState, TheChangeHookRunsOncePerRealChangeOutsideTheLock) {
+  SharedUiState shared;
+  int calls = 0;
+  // Reading the state from the hook would deadlock if the hook ran under the lock.
+  shared.set_change_hook([&] {
+    ++calls;
+    (void)shared.snapshot();
+  });
+  set_ui_page(shared, 0);
+  EXPECT_EQ(calls, 0);
+  set_ui_page(shared, 4);
+  set_ui_page(shared, 4);
+  EXPECT_EQ(calls, 1);
+}
+
 TEST(SharedUiState, AThrowingChangeLeavesTheStateAsItWas) {
   SharedUiState shared;
   set_live_text(shared, "kept");

@@ -95,6 +95,14 @@ std::expected<void, RuntimeError> RuntimeHandle::pump_input() {
   return {};
 }
 
+bool RuntimeHandle::wants_frame() const {
+  if (disposed()) return false;
+  if (queued_intents_ > 0) return true;
+  const HostedWindow& window = live_->window;
+  const auto* seen = window.world.get_resource<Revision>();
+  return window.shared && (seen == nullptr || seen->value != window.shared->revision());
+}
+
 std::expected<double, RuntimeError> RuntimeHandle::interpolate() {
   if (disposed()) return fail(RuntimeErrorKind::Disposed);
   const auto* fraction = live_->window.world.get_resource<vesk_time::InterpolationFraction>();

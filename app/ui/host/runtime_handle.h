@@ -82,6 +82,9 @@ class RuntimeHandle {
   // With no route active: the queued intents enter the world stamped with its change tick, one
   // frame runs, a new snapshot is taken and the Signal moves.
   std::expected<void, RuntimeError> pump_input();
+  // Whether the next pump has something to hand over: queued intents, or a shared state whose
+  // revision moved past the one the world holds.
+  bool wants_frame() const;
   // Clamps the world's interpolation fraction to 0..1 and returns it.
   std::expected<double, RuntimeError> interpolate();
 

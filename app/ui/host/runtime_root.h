@@ -28,6 +28,7 @@ class HostedWindowApp final : public vesk_app::HostedApp {
   std::optional<std::string> tick(std::uint64_t, double, double) override { return std::nullopt; }
   std::optional<std::string> frame(std::uint64_t) override;
   std::optional<std::string> unmount(vesk_ui::OwnerId) override;
+  bool wants_frame() const override { return handle_->wants_frame(); }
   std::string_view name() const override { return name_; }
   vesk::TypeIdentity app_type() const override;
   const std::shared_ptr<RuntimeHandle>& handle() const { return handle_; }

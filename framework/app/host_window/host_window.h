@@ -15,6 +15,7 @@
 #include "framework/app/accessibility/accessibility_export.h"
 #include "framework/app/app_config.h"
 #include "framework/app/app_loop/event_sink.h"
+#include "framework/app/host_window/frame_rest.h"
 #include "framework/app/host_window/present_health.h"
 #include "framework/app/host_window/presenter_slot.h"
 #include "framework/app/host_window/window_fade.h"
@@ -80,6 +81,8 @@ struct HostWindow {
   std::optional<std::chrono::nanoseconds> redraw_interval;
   std::chrono::steady_clock::time_point next_paced_redraw;
   WindowFadeSlot fade;
+  // Whether the window's content stopped changing, so that the schedule asks for no frames.
+  FrameRest rest;
   std::optional<std::chrono::steady_clock::time_point> last_present;
   // The window's host services state; its inbox is the window's completion inbox, which results
   // of asynchronous host work reach from any thread.

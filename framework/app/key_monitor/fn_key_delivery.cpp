@@ -44,9 +44,12 @@ std::expected<void, std::string> deliver_fn_transitions(AppLoop& loop, MainQueue
                                                         const WindowInputRouter& route) {
   if (!loop.key_monitor || !loop.key_monitor->transitions) return {};
   const std::vector<std::uint8_t> transitions = loop.key_monitor->transitions->take();
+  // Asked only with transitions to deliver: which window is key is a round trip to the server on
+  // X11, and this runs at every pass of the loop.
+  if (transitions.empty()) return {};
   HostWindow* window = key_window(loop, queue);
   // Transitions no window could take are lost, not kept for a later key window.
-  if (window == nullptr || transitions.empty()) return {};
+  if (window == nullptr) return {};
   const std::vector<WindowInput> records = fn_key_records(*window, transitions);
   if (std::expected<void, std::string> routed = route(*window, records); !routed) return routed;
   const NativeWindow native = window->native_window;

@@ -31,6 +31,9 @@ class HostedApp {
   // Unmounts the application from the Owner it was mounted under; an error text when it could not.
   virtual std::optional<std::string> unmount(vesk_ui::OwnerId owner) = 0;
   virtual std::string_view name() const = 0;
+  // True when the application holds something its next frame would show that no write to the
+  // UI's state told of (a change it reads only when it draws): a window at rest draws again.
+  virtual bool wants_frame() const { return false; }
   // Pointer input and the view graph of the application's views, where it has them.
   virtual HostedPointerInput* pointer_input() { return nullptr; }
   virtual const ViewSurfaceGraph* view_graph() const { return nullptr; }

@@ -13,6 +13,7 @@
 #include "framework/app/window_loop/run_exit.h"
 #include "framework/app/window_loop/window_commands.h"
 #include "framework/base/saturating.h"
+#include "framework/ui/runtime.h"
 
 namespace vesk_app {
 namespace {
@@ -99,6 +100,18 @@ bool tick_services(HostWindow& window, double dt) {
   return vesk_host_services::host_services_tick(services, dt);
 }
 
+// An idle window's next tick: with another window's idle tick due within the interval, that one,
+// so that the idle windows of a program at rest share one wake-up of the loop.
+Instant next_idle_tick(const AppLoop& app, const HostWindow& window, Instant now) {
+  const Instant own = vesk::add_saturating(now, kIdleTickInterval);
+  Instant joined = own;
+  for (const HostWindow& other : app.windows) {
+    if (&other == &window || other.next_tick <= now || other.next_tick >= joined) continue;
+    if (other.next_tick - now > kBusyTickInterval) joined = other.next_tick;
+  }
+  return joined;
+}
+
 void tick_window(WindowedLoop& loop, HostWindow& window, MainQueue& queue, Instant now) {
   const double dt = seconds_since(window.last_tick, now);
   window.last_tick = now;
@@ -111,8 +124,15 @@ void tick_window(WindowedLoop& loop, HostWindow& window, MainQueue& queue, Insta
   (void)tick_services(window, dt);
   pump_async_work(window.product_root, dt, PumpOptions{loop.clock});
   const bool pending = tick_services(window, 0.0) || loop.ports->has_timers(window);
-  const bool busy = pending || window_is_drawable(queue, window);
-  window.next_tick = vesk::add_saturating(now, busy ? kBusyTickInterval : kIdleTickInterval);
+  if (pending) wake_frames(window.rest, now);
+  const bool busy = pending || (!window.rest.resting && window_is_drawable(queue, window));
+  window.next_tick = busy ? vesk::add_saturating(now, kBusyTickInterval) : next_idle_tick(loop.app, window, now);
+}
+
+bool hosted_app_wants_frame(ProductRoot& root) {
+  bool wants = false;
+  for_each_hosted_app(root, [&wants](HostedApp& app) { wants = wants || app.wants_frame(); });
+  return wants;
 }
 
 // True when an unpaced redraw was requested.
@@ -125,6 +145,9 @@ bool check_stall_and_redraw(HostWindow& window, MainQueue& queue, Instant now, E
   if (health.trouble_start && health.reported_kind == no_failure_kind) {
     deadlines.offer(vesk::add_saturating(*health.trouble_start, std::chrono::nanoseconds(kStallReportAfter)));
   }
+  // A window at rest asks for no frame until something may have changed what it shows.
+  if (window.rest.resting && hosted_app_wants_frame(window.product_root)) wake_frames(window.rest, now);
+  if (!wake_on_writes(window.rest, vesk_ui::ReactiveRuntime::version_counter(), now)) return false;
   if (!window_is_drawable(queue, window)) return false;
   if (!window.redraw_interval) {
     request_redraw(queue, window.native_window);

@@ -70,6 +70,11 @@ void handle_window_event(WindowedLoop& loop, std::size_t index, const WindowEven
   }
   if (index >= app.windows.size() || !app.windows[index].native_window) return;
   HostWindow& window = app.windows[index];
+  // Anything that happens to the window may change what it shows; while it rests, the schedule
+  // asks no redraw, so one that comes now was asked by the host or the server (an exposure).
+  if (!std::holds_alternative<we::RedrawRequested>(event) || window.rest.resting) {
+    wake_frames(window.rest, loop.clock->now());
+  }
   if (const auto* focus = std::get_if<we::Focused>(&event); focus != nullptr && window.accessibility) {
     window.accessibility->adapter().update_window_focus(focus->focused);
   }

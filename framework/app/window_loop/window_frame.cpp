@@ -22,6 +22,7 @@
 #include "framework/app/window_loop/loop_handler.h"
 #include "framework/app/window_loop/run_exit.h"
 #include "framework/gpu_render/frame_compositor.h"
+#include "framework/ui/runtime.h"
 
 namespace vesk_app {
 namespace {
@@ -88,6 +89,22 @@ void presented_hooks(WindowedLoop& loop, std::size_t index, std::optional<double
   }
 }
 
+// Whether the window goes on drawing whatever its content: what changes with time alone (a
+// motion, a smooth scroll, a held press's timers, a fade, images still decoding, a present in
+// trouble, a scene) shows no write to the UI's state.
+bool keeps_drawing(const HostWindow& window, const SurfaceFrameReport& report) {
+  const ProductRoot& root = window.product_root;
+  const vesk_ui::GestureState& gesture = root.ui_host.interaction.surface.gesture;
+  const DocumentScroll& scroll = root.ui_host.frame.scroll;
+  // Scene layers draw what their worlds hold, which no write to the UI's state tells of.
+  const bool hosted = !window.surface_frame.placed_layers.empty() || !window.surface_frame.embedded_layers.empty();
+  return report.settled == 0 || hosted || scroll.offset_y != scroll.second_offset_y || !gesture.pointers.empty() ||
+         gesture.pending_tap.has_value() || gesture.press.has_value() || gesture.pending_activation.has_value() ||
+         !window.input.pressed_buttons.empty() || window.fade.has_value() ||
+         window.present_health.trouble_start.has_value() ||
+         window_image_work_pending(window.presenter, window.surface_frame.paint_images);
+}
+
 }  // namespace
 
 const RuntimeViewExtraction& window_runtime_extraction() {
@@ -127,6 +144,10 @@ void run_window_frame(WindowedLoop& loop, std::size_t index, ShellEventLoop& eve
 
   const std::optional<WindowPresentResult> presented = present_step(loop, window, event_loop);
   if (!presented || !presented->frame_produced) return;
+  note_frame(window.rest,
+             FrameOutcomeForRest{window.surface_frame.content_revision, keeps_drawing(window, presented->report),
+                                 vesk_ui::ReactiveRuntime::version_counter()},
+             now);
   // Captures read the store, so it holds this frame before the host requests are answered.
   if (presented->outcome >= PresentOutcome::presented) note_presented_frame(window);
   host_requests_step(window, interval.value_or(0.0), *loop.clock);

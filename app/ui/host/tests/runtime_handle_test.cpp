@@ -96,6 +96,21 @@ TEST(RuntimeHandle, AStillRevisionLeavesItsChangeTick) {
   EXPECT_EQ(changed_tick(), before);
 }
 
+// A window at rest draws again only when its handle has something for the next pump.
+TEST(RuntimeHandle, WantsAFrameForAMovedRevisionOrQueuedIntentsUntilThePump) {
+  WindowRig rig;
+  rig.frame();
+  EXPECT_FALSE(rig.handle->wants_frame());
+  rig.shared->publish([](UiState& s) { s.live_text = "heard"; });
+  EXPECT_TRUE(rig.handle->wants_frame());
+  rig.frame();
+  EXPECT_FALSE(rig.handle->wants_frame());
+  rig.handle->queue_intent();
+  EXPECT_TRUE(rig.handle->wants_frame());
+  rig.frame();
+  EXPECT_FALSE(rig.handle->wants_frame());
+}
+
 TEST(RuntimeHandle, PumpHandsQueuedIntentsToTheWorldUnlessARouteIsActive) {
   WindowRig rig;
   rig.handle->queue_intent();

@@ -177,6 +177,21 @@ TEST(FrameSchedule, DueWindowsAreTickedAndTheShellWaitsForTheEarliestDeadline) {
   EXPECT_DOUBLE_EQ(fixture.window(0).product_root.clocks.elapsed, 0.25);
 }
 
+// Idle windows whose ticks fell out of step share one wake-up of the loop from their next tick on.
+TEST(FrameSchedule, AnIdleWindowJoinsTheNextIdleTickOfAnother) {
+  LoopFixture fixture({window_spec("first", false), window_spec("second", false)});
+  const auto start = fixture.clock->now();
+  fixture.window(1).next_tick = start + 100ms;
+  fixture.window(2).next_tick = start + 100ms;
+  wait_step(fixture);
+  EXPECT_EQ(fixture.window(0).next_tick, start + 100ms);
+  fixture.clock->advance(100ms);
+  wait_step(fixture);
+  for (std::size_t index = 0; index < 3; ++index) {
+    EXPECT_EQ(fixture.window(index).next_tick, start + 100ms + kIdleTickInterval) << index;
+  }
+}
+
 TEST(FrameSchedule, AnUnpacedDrawableWindowKeepsTheShellPollingAtTheFastTick) {
   LoopFixture fixture;
   fixture.handle(shell_event::Resumed{});

@@ -1,0 +1,168 @@
+// The real program at rest costs next to nothing: with the main window shown and nothing on it
+// changing, and with no window open at all, it uses under 1 % of a core and makes no X requests,
+// read from outside it (/proc), not from a timing of its own code.
+// Google Test first: Xlib's macros (None, Bool) would break its headers.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <iostream>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "main/tests/desktop_run.h"
+#include "main/tests/program_runner.h"
+#include "main/tests/screen_text.h"
+#include "main/tests/x11_windows.h"
+
+namespace murmel_main {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// What the measurement reads of a process: its CPU time in clock ticks, and the write system
+// calls of its main thread (the one that speaks to the X server).
+struct ProcessCost {
+  std::uint64_t cpu_ticks = 0;
+  std::uint64_t main_thread_writes = 0;
+};
+
+std::optional<ProcessCost> cost_of(pid_t pid) {
+  std::ifstream stat(fmt::format("/proc/{}/stat", pid));
+  std::string text;
+  if (!std::getline(stat, text)) return std::nullopt;
+  // The fields after the command's closing parenthesis; utime and stime are the 14th and 15th.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::vector<std::string> values;
+  for (std::string value; fields >> value;) values.push_back(value);
+  if (values.size() < 13) return std::nullopt;
+  ProcessCost cost;
+  cost.cpu_ticks = std::stoull(values[11]) + std::stoull(values[12]);
+  std::ifstream io(fmt::format("/proc/{0}/task/{0}/io", pid));
+  for (std::string key; io >> key;) {
+    std::uint64_t value = 0;
+    io >> value;
+    if (key == "syscw:") cost.main_thread_writes = value;
+  }
+  return cost;
+}
+
+// The program this test started: its child running the build's program.
+std::optional<pid_t> program_pid() {
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text;
+    if (!std::getline(stat, text)) continue;
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string state;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    std::error_code error;
+    if (parent == ::getpid() && fs::read_symlink(entry.path() / "exe", error) == fs::path(MURMEL_BINARY)) {
+      return static_cast<pid_t>(std::stol(name));
+    }
+  }
+  return std::nullopt;
+}
+
+constexpr auto kMeasured = 10s;
+// What a second of settling may cost before the measurement starts: the last frames after a
+// change run for half a second.
+constexpr std::uint64_t kSettledTicksPerSecond = 2;
+constexpr auto kSettleLimit = 30s;
+
+struct IdleReading {
+  double core_percent = 0.0;
+  double x_writes_per_second = 0.0;
+  std::string failure;
+};
+
+// Waits until a second passes at the settled cost (the frames of the start are over), then
+// measures the next ten seconds.
+IdleReading measure_idle(pid_t pid) {
+  const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
+  const auto settle_until = std::chrono::steady_clock::now() + kSettleLimit;
+  std::optional<ProcessCost> before = cost_of(pid);
+  for (;;) {
+    std::this_thread::sleep_for(1s);
+    const std::optional<ProcessCost> now = cost_of(pid);
+    if (!before || !now) return {.failure = "the program's /proc entries cannot be read"};
+    if (now->cpu_ticks - before->cpu_ticks <= kSettledTicksPerSecond) break;
+    if (std::chrono::steady_clock::now() > settle_until) return {.failure = "the program never settled"};
+    before = now;
+  }
+  const std::optional<ProcessCost> start = cost_of(pid);
+  std::this_thread::sleep_for(kMeasured);
+  const std::optional<ProcessCost> end = cost_of(pid);
+  if (!start || !end) return {.failure = "the program's /proc entries cannot be read"};
+  const double seconds = std::chrono::duration<double>(kMeasured).count();
+  return {.core_percent = 100.0 * static_cast<double>(end->cpu_ticks - start->cpu_ticks) /
+                          static_cast<double>(ticks_per_second) / seconds,
+          .x_writes_per_second = static_cast<double>(end->main_thread_writes - start->main_thread_writes) / seconds,
+          .failure = {}};
+}
+
+class IdleRun : public testing::DesktopRun, public ::testing::WithParamInterface<bool> {
+ protected:
+  // With a tray and settings from an earlier run the main window stays closed; without them the
+  // first run shows the welcome.
+  IdleRun()
+      : DesktopRun({.tray = GetParam(),
+                    .settings = GetParam() ? std::optional(murmel::Settings::for_locale("en-US")) : std::nullopt}) {}
+};
+
+TEST_P(IdleRun, AProgramAtRestUsesUnderAPercentOfACoreAndNoXRequests) {
+  const bool window_closed = GetParam();
+  IdleReading reading;
+  bool shown = false;
+  const testing::ProgramRun run = testing::run_program(environment(), [&](const std::vector<std::string>& lines) {
+    if (!testing::has_started_up(lines)) return false;
+    const std::optional<pid_t> pid = program_pid();
+    if (!pid) {
+      reading.failure = "the program's process was not found";
+      return true;
+    }
+    if (!window_closed) {
+      if (!wait_for_main_window()) return true;
+      // Drawn, not only mapped: the welcome's title reads back from the screen.
+      const auto until = std::chrono::steady_clock::now() + 60s;
+      while (!shown && std::chrono::steady_clock::now() < until) {
+        auto text = testing::read_window_text(display_.get(), *window_, home_.home.path() / "idle.ppm");
+        if (!text) break;
+        shown = text->shows("Welcome to Murmel");
+      }
+    }
+    reading = measure_idle(*pid);
+    return true;
+  });
+
+  ASSERT_TRUE(reading.failure.empty()) << reading.failure << ::testing::PrintToString(run.lines);
+  if (!window_closed) {
+    EXPECT_TRUE(shown) << "the welcome was never drawn";
+  }
+  EXPECT_LT(reading.core_percent, 1.0);
+  EXPECT_LT(reading.x_writes_per_second, 5.0);
+  EXPECT_EQ(run.status, 0) << ::testing::PrintToString(run.lines);
+  std::cout << fmt::format("at rest with the main window {}: {:.2f} % of a core, {:.1f} X writes a second\n",
+                           window_closed ? "closed" : "shown", reading.core_percent, reading.x_writes_per_second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, IdleRun, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "MainWindowClosed" : "MainWindowShown";
+                         });
+
+}  // namespace
+}  // namespace murmel_main
