@@ -64,6 +64,12 @@ record_failure() {
   failures+=("$stage")
   if [ -s "$failed" ]; then
     while IFS= read -r line; do failures+=("  $line"); done <"$failed"
+    # Why they failed, in a few lines each: the assertions' and the sanitizers' own words.
+    if [ -s "$dir/Testing/Temporary/LastTest.log" ]; then
+      while IFS= read -r line; do failures+=("    $line"); done < <(
+        grep -E -A3 ': Failure$|ERROR: (Address|Leak)Sanitizer|runtime error:|WARNING: ThreadSanitizer' \
+          "$dir/Testing/Temporary/LastTest.log" | grep -v '^--$' | cut -c1-240 | head -n 48)
+    fi
   else
     failures+=("  (no test failed: the build or the configuration did)")
     # The build's own words, which the tail of a long log would not show otherwise.
@@ -77,6 +83,9 @@ record_failure() {
 
 # Minutes and seconds since <start> (a value of $SECONDS): each stage says how long it took.
 elapsed() { local s=$((SECONDS - $1)); printf '%dm%02ds' $((s / 60)) $((s % 60)); }
+# Each stage's time, repeated at the end beside the outcome.
+timings=()
+timed() { timings+=("$1 $(elapsed "$2")"); echo "== $1 took $(elapsed "$2")"; }
 
 status=0
 stage_started=$SECONDS
@@ -89,7 +98,7 @@ clear_failed_list build-tsan
 asan_built=0
 configure build-asan -DCMAKE_BUILD_TYPE=Debug -DMURMEL_SANITIZE=ON -DMURMEL_BENCHMARKS=OFF &&
   build_with_memory_check build-asan "$(build_jobs)" && asan_built=1
-echo "== AddressSanitizer build took $(elapsed "$stage_started")"
+timed "AddressSanitizer build" "$stage_started"
 
 # The ThreadSanitizer build compiles while the address sanitizer's tests run when the free memory
 # holds its compilers beside the tests (about 8 GB for a test run on every core); at a lower
@@ -130,7 +139,7 @@ else
   record_failure "AddressSanitizer run" build-asan
 fi
 
-echo "== AddressSanitizer tests took $(elapsed "$stage_started")"
+timed "AddressSanitizer tests" "$stage_started"
 
 echo "== tests: ThreadSanitizer (threaded components)"
 tsan_options="suppressions=$root/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
@@ -144,6 +153,7 @@ if [ -n "$tsan_pid" ]; then
   [ "$still_building" -eq 1 ] && kill -INT -- "-$tsan_pid" 2>/dev/null
   wait "$tsan_pid" && tsan_built=1
   cat "$tsan_log"
+  [ "$tsan_built" -eq 1 ] && timings+=("ThreadSanitizer build (beside the tests) $(elapsed "$tsan_started")")
   if [ "$tsan_built" -eq 0 ]; then
     # Stopped here, or failed beside the tests: a compiler or linker there may have met a test's
     # peak of memory and been killed.
@@ -153,12 +163,12 @@ if [ -n "$tsan_pid" ]; then
       echo "== ThreadSanitizer build beside the tests failed; building what is left alone"
     fi
     build_tsan "$(build_jobs)" && tsan_built=1
-    echo "== ThreadSanitizer build took $(elapsed "$tsan_started")"
+    timed "ThreadSanitizer build" "$tsan_started"
   fi
 else
   tsan_started=$SECONDS
   build_tsan "$(build_jobs)" && tsan_built=1
-  echo "== ThreadSanitizer build took $(elapsed "$tsan_started")"
+  timed "ThreadSanitizer build" "$tsan_started"
 fi
 rm -f "$tsan_log"
 stage_started=$SECONDS
@@ -166,15 +176,17 @@ stage_started=$SECONDS
   [ "$tsan_built" -eq 1 ] &&
     TSAN_OPTIONS="$tsan_options" ctest --test-dir build-tsan -L threaded -j "$jobs" --output-on-failure --timeout 300
 } || { status=1; record_failure "ThreadSanitizer run" build-tsan; }
-echo "== ThreadSanitizer tests took $(elapsed "$stage_started")"
+timed "ThreadSanitizer tests" "$stage_started"
 
 clear_failed_list build-asan
 stage_started=$SECONDS
 echo "== tests: stress run (threaded components under the address sanitizer, ${stress_repeats} repeats, $((jobs * 2)) jobs)"
 ctest --test-dir build-asan -L threaded -j "$((jobs * 2))" --repeat "until-fail:${stress_repeats}" \
   --output-on-failure --timeout 300 || { status=1; record_failure "stress run" build-asan; }
-echo "== stress run took $(elapsed "$stage_started"); the whole test command $(elapsed 0)"
+timed "stress run" "$stage_started"
+timings+=("the whole test command $(elapsed 0)")
 
+echo "== times: $(IFS=','; echo "${timings[*]}" | sed 's/,/; /g')"
 if [ "$status" -ne 0 ]; then
   echo "== failed:"
   printf '%s\n' "${failures[@]}"
