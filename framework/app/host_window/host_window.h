@@ -83,6 +83,9 @@ struct HostWindow {
   WindowFadeSlot fade;
   // Whether the window's content stopped changing, so that the schedule asks for no frames.
   FrameRest rest;
+  // The line that last said which presenter draws the window: a presenter made again (after a
+  // suspension, a lost surface) says so only when that changed.
+  std::string presenter_reported;
   std::optional<std::chrono::steady_clock::time_point> last_present;
   // The window's host services state; its inbox is the window's completion inbox, which results
   // of asynchronous host work reach from any thread.

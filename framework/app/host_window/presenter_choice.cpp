@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "framework/app/host_window/window_metrics.h"
+#include "framework/app/present/gpu_present.h"
 
 namespace vesk_app {
 namespace {
@@ -26,13 +27,26 @@ std::expected<void, std::string> create_presenter(MainQueue& queue, HostWindow& 
   if (!window.native_window) return {};
   auto created = factory.create_window_presenter(window.native_window, true, window.present_mode,
                                                  window.render_settings);
+  // Each window says once which presenter draws it, and on the CPU why the GPU does not.
+  std::string line;
   if (!created) {
-    const auto line = fmt::format("vesk: GPU presenter unavailable ({}); presenting on the CPU\n",
-                                  to_string(created.error()));
-    std::fputs(line.c_str(), stderr);
+    line = fmt::format("vesk: window `{}`: CPU presenter: the GPU presenter is unavailable ({})\n", window.name,
+                       to_string(created.error()));
     created = factory.create_window_presenter(window.native_window, false, window.present_mode,
                                               window.render_settings);
-    if (!created) return std::unexpected(fmt::format("paint presenter: {}", to_string(created.error())));
+    if (!created) {
+      std::fputs(line.c_str(), stderr);
+      return std::unexpected(fmt::format("paint presenter: {}", to_string(created.error())));
+    }
+  } else if (auto* gpu = std::get_if<GpuPresenterState>(&*created); gpu != nullptr && gpu->presenter) {
+    const std::optional<GpuAdapterReport> report = gpu_adapter_report(*created);
+    const std::string_view backend = report && !report->backend.empty() ? report->backend : "unknown backend";
+    const std::string_view adapter = report && !report->adapter.empty() ? report->adapter : "unknown adapter";
+    line = fmt::format("vesk: window `{}`: GPU presenter ({}, {})\n", window.name, backend, adapter);
+  }
+  if (!line.empty() && window.presenter_reported != line) {
+    std::fputs(line.c_str(), stderr);
+    window.presenter_reported = line;
   }
   if (auto* gpu = std::get_if<GpuPresenterState>(&*created); gpu != nullptr && gpu->presenter) {
     apply_gpu_pass_timing(*gpu->presenter, window.gpu_pass_timing);

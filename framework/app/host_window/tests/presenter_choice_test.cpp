@@ -49,14 +49,15 @@ TEST(PresenterChoice, WhichPresenterTheWindowGets) {
   };
   const Case cases[] = {
       {"no native window", false, kNoVulkan, std::nullopt, 0, "", ""},
-      {"the GPU presenter", true, std::nullopt, std::nullopt, 3, "", ""},
+      {"the GPU presenter", true, std::nullopt, std::nullopt, 3, "",
+       "vesk: window `main`: GPU presenter (unknown backend, unknown adapter)\n"},
       {"no GPU presenter possible", true, kNoVulkan, std::nullopt, 1, "",
-       "vesk: GPU presenter unavailable (GPU: cannot with_backends: window surface: no Vulkan driver); presenting "
-       "on the CPU\n"},
+       "vesk: window `main`: CPU presenter: the GPU presenter is unavailable (GPU: cannot with_backends: window "
+       "surface: no Vulkan driver)\n"},
       {"neither", true, kNoVulkan, PresentError{present_error::Software{"no image", "new"}}, 0,
        "paint presenter: software surface: cannot new: no image",
-       "vesk: GPU presenter unavailable (GPU: cannot with_backends: window surface: no Vulkan driver); presenting "
-       "on the CPU\n"},
+       "vesk: window `main`: CPU presenter: the GPU presenter is unavailable (GPU: cannot with_backends: window "
+       "surface: no Vulkan driver)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -74,7 +74,8 @@ TEST(LoopHandler, AFailedMenuBarItemIsReportedOnceAndNeverRetried) {
   fixture.handle(Resumed{});
   const std::string printed = ::testing::internal::GetCapturedStderr();
 
-  EXPECT_EQ(printed, "vesk: no status area\n");
+  // Beside the window's line that says which presenter draws it (once, for both resumes).
+  EXPECT_EQ(printed, "vesk: no status area\nvesk: window `main`: GPU presenter (unknown backend, unknown adapter)\n");
   EXPECT_EQ(count_of(fixture.events, "tray failed: no status area"), 1U);
   EXPECT_TRUE(fixture.app().menus.tray_failed);
   EXPECT_TRUE(fixture.menus->status_items().empty());

@@ -42,7 +42,11 @@ class X11GpuPresenter : public X11PresenterWindows {
     return frame;
   }
 
-  HostWindow window_ = new_host_window(WindowSpec{});
+  HostWindow window_ = [] {
+    WindowSpec spec;
+    spec.name = "main";
+    return new_host_window(spec);
+  }();
   std::string log_;
   vesk::ManualClock clock_;
 };
@@ -50,9 +54,9 @@ class X11GpuPresenter : public X11PresenterWindows {
 TEST_F(X11GpuPresenter, TheGpuPresenterDrawsOrTheFallbackLineSaysWhy) {
   X11PresenterFactory factory(loop_->main_queue(), vesk_gpu::default_library_path());
   ASSERT_TRUE(create(factory));
-  if (!log_.empty()) {
+  if (!log_.starts_with("vesk: window `main`: GPU presenter (vulkan, ")) {
     // Dawn cannot present on this window: the fallback is what this machine shows.
-    EXPECT_TRUE(log_.starts_with("vesk: GPU presenter unavailable (")) << log_;
+    EXPECT_TRUE(log_.starts_with("vesk: window `main`: CPU presenter: the GPU presenter is unavailable (")) << log_;
     ASSERT_FALSE(vesk_testing::real_components_required()) << log_;
     GTEST_SKIP() << log_;
   }
@@ -73,12 +77,18 @@ TEST_F(X11GpuPresenter, TheGpuPresenterDrawsOrTheFallbackLineSaysWhy) {
 
 TEST_F(X11GpuPresenter, WithoutAGpuLibraryEachCreationFallsBackOnceAndTheCpuDraws) {
   X11PresenterFactory factory(loop_->main_queue(), "/nonexistent/libwebgpu_dawn.so");
+  // The window says once why it draws on the CPU; made again the same way, it says nothing more.
   for (int creation = 0; creation < 2; ++creation) {
     ASSERT_TRUE(create(factory));
-    EXPECT_TRUE(log_.starts_with("vesk: GPU presenter unavailable (GPU: cannot with_backends: gpu presenter: "))
-        << log_;
-    EXPECT_TRUE(log_.ends_with("); presenting on the CPU\n")) << log_;
-    EXPECT_EQ(std::count(log_.begin(), log_.end(), '\n'), 1);
+    if (creation == 0) {
+      EXPECT_TRUE(log_.starts_with("vesk: window `main`: CPU presenter: the GPU presenter is unavailable (GPU: "
+                                   "cannot with_backends: gpu presenter: "))
+          << log_;
+      EXPECT_TRUE(log_.ends_with(")\n")) << log_;
+      EXPECT_EQ(std::count(log_.begin(), log_.end(), '\n'), 1);
+    } else {
+      EXPECT_EQ(log_, "");
+    }
     ASSERT_TRUE(std::holds_alternative<CpuPresenterUnsized>(window_.presenter));
   }
   const std::vector<std::uint8_t> frame(64 * 48 * 4, 0x40);
