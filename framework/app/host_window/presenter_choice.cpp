@@ -40,8 +40,8 @@ std::expected<void, std::string> create_presenter(MainQueue& queue, HostWindow& 
     }
   } else if (auto* gpu = std::get_if<GpuPresenterState>(&*created); gpu != nullptr && gpu->presenter) {
     const std::optional<GpuAdapterReport> report = gpu_adapter_report(*created);
-    const std::string_view backend = report && !report->backend.empty() ? report->backend : "unknown backend";
-    const std::string_view adapter = report && !report->adapter.empty() ? report->adapter : "unknown adapter";
+    const std::string backend(report && !report->backend.empty() ? report->backend : "unknown backend");
+    const std::string adapter = report && !report->adapter.empty() ? report->adapter : "unknown adapter";
     line = fmt::format("vesk: window `{}`: GPU presenter ({}, {})\n", window.name, backend, adapter);
   }
   if (!line.empty() && window.presenter_reported != line) {
