@@ -91,7 +91,8 @@ void presented_hooks(WindowedLoop& loop, std::size_t index, std::optional<double
 
 // Whether the window goes on drawing whatever its content: what changes with time alone (a
 // motion, a smooth scroll, a held press's timers, a fade, images still decoding, a present in
-// trouble, a scene) shows no write to the UI's state.
+// trouble, a scene) shows no write to the UI's state; a run that ends after a number of frames
+// counts frames, not changes.
 bool keeps_drawing(const HostWindow& window, const SurfaceFrameReport& report) {
   const ProductRoot& root = window.product_root;
   const vesk_ui::GestureState& gesture = root.ui_host.interaction.surface.gesture;
@@ -101,7 +102,7 @@ bool keeps_drawing(const HostWindow& window, const SurfaceFrameReport& report) {
   return report.settled == 0 || hosted || scroll.offset_y != scroll.second_offset_y || !gesture.pointers.empty() ||
          gesture.pending_tap.has_value() || gesture.press.has_value() || gesture.pending_activation.has_value() ||
          !window.input.pressed_buttons.empty() || window.fade.has_value() ||
-         window.present_health.trouble_start.has_value() ||
+         window.present_health.trouble_start.has_value() || window.frame_driver.frame_limit.has_value() ||
          window_image_work_pending(window.presenter, window.surface_frame.paint_images);
 }
 

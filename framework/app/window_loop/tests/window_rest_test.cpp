@@ -86,12 +86,20 @@ TEST(WindowRest, AWindowWhoseContentStandsStillRestsUntilSomethingMayChangeIt) {
 
 // What changes with time alone, with no write to tell of it, keeps the frames going: here a
 // press held down, whose long-press timer fires only as frames advance the gesture clock.
-TEST(WindowRest, AHeldPressKeepsTheFramesGoing) {
-  EventRig rig;
-  rig.fixture.window(0).input.pressed_buttons = {1};
-  bring_to_rest(rig);
-  EXPECT_FALSE(rig.fixture.window(0).rest.resting);
-  EXPECT_GT(redraws_asked_by_the_schedule(rig), 0U);
+// So does a run that ends after a number of frames.
+TEST(WindowRest, AHeldPressOrAFrameLimitKeepsTheFramesGoing) {
+  const std::vector<std::pair<std::string, std::function<void(HostWindow&)>>> cases = {
+      {"a button held down", [](HostWindow& window) { window.input.pressed_buttons = {1}; }},
+      {"a frame limit", [](HostWindow& window) { window.frame_driver.frame_limit = 1000; }},
+  };
+  for (const auto& [name, arrange] : cases) {
+    SCOPED_TRACE(name);
+    EventRig rig;
+    arrange(rig.fixture.window(0));
+    bring_to_rest(rig);
+    EXPECT_FALSE(rig.fixture.window(0).rest.resting);
+    EXPECT_GT(redraws_asked_by_the_schedule(rig), 0U);
+  }
 }
 
 }  // namespace
