@@ -1,6 +1,7 @@
 // The real program at rest costs next to nothing: with the main window shown and nothing on it
-// changing, and with no window open at all, it uses under 1 % of a core and makes no X requests,
-// read from outside it (/proc), not from a timing of its own code.
+// changing, and with no window open at all, it uses under 1 % of a core (under the address
+// sanitizer 2 %) and makes no X requests, read from outside it (/proc), not from a timing of its
+// own code.
 // Google Test first: Xlib's macros (None, Bool) would break its headers.
 #include <gtest/gtest.h>
 
@@ -78,6 +79,14 @@ std::optional<pid_t> program_pid() {
 }
 
 constexpr auto kMeasured = 10s;
+// A program a user runs stays under 1 % of a core. The address sanitizer makes every pass of the
+// loop two to three times as slow, so under it the bound is twice as wide; bench_program_idle
+// gives the figure of a plain build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kCorePercentBound = 2.0;
+#else
+constexpr double kCorePercentBound = 1.0;
+#endif
 // What a second of settling may cost before the measurement starts: the last frames after a
 // change run for half a second.
 constexpr std::uint64_t kSettledTicksPerSecond = 2;
@@ -123,7 +132,7 @@ class IdleRun : public testing::DesktopRun, public ::testing::WithParamInterface
                     .settings = GetParam() ? std::optional(murmel::Settings::for_locale("en-US")) : std::nullopt}) {}
 };
 
-TEST_P(IdleRun, AProgramAtRestUsesUnderAPercentOfACoreAndNoXRequests) {
+TEST_P(IdleRun, AProgramAtRestUsesNextToNoCpuAndNoXRequests) {
   const bool window_closed = GetParam();
   IdleReading reading;
   bool shown = false;
@@ -152,7 +161,7 @@ TEST_P(IdleRun, AProgramAtRestUsesUnderAPercentOfACoreAndNoXRequests) {
   if (!window_closed) {
     EXPECT_TRUE(shown) << "the welcome was never drawn";
   }
-  EXPECT_LT(reading.core_percent, 1.0);
+  EXPECT_LT(reading.core_percent, kCorePercentBound);
   EXPECT_LT(reading.x_writes_per_second, 5.0);
   EXPECT_EQ(run.status, 0) << ::testing::PrintToString(run.lines);
   std::cout << fmt::format("at rest with the main window {}: {:.2f} % of a core, {:.1f} X writes a second\n",
