@@ -123,8 +123,11 @@ void tick_window(WindowedLoop& loop, HostWindow& window, MainQueue& queue, Insta
   }
   (void)tick_services(window, dt);
   pump_async_work(window.product_root, dt, PumpOptions{loop.clock});
-  const bool pending = tick_services(window, 0.0) || loop.ports->has_timers(window);
-  if (pending) wake_frames(window.rest, now);
+  const bool host_work = tick_services(window, 0.0);
+  const bool pending = host_work || loop.ports->has_timers(window);
+  // Host work still under way may answer into the window; a UI timer wakes it only once it fires
+  // and writes the UI's state.
+  if (host_work) wake_frames(window.rest, now);
   const bool busy = pending || (!window.rest.resting && window_is_drawable(queue, window));
   window.next_tick = busy ? vesk::add_saturating(now, kBusyTickInterval) : next_idle_tick(loop.app, window, now);
 }

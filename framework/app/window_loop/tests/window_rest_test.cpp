@@ -62,6 +62,13 @@ TEST(WindowRest, AWindowWhoseContentStandsStillRestsUntilSomethingMayChangeIt) {
        true},
       {"a hosted application with a change to show", [](EventRig&, bool& wants) { wants = true; }, true},
       {"an event to the window", [](EventRig& rig, bool&) { rig.send(0, we::Focused{true}); }, true},
+      // Its tick comes and goes: the timer wakes the window only once it fires and writes state.
+      {"a UI timer waiting to fire",
+       [](EventRig& rig, bool&) {
+         rig.fixture.ports->with_timers = {"main"};
+         rig.fixture.clock->advance(kIdleTickInterval);
+       },
+       false},
       {"a redraw the server asked for (an exposure)",
        [](EventRig& rig, bool&) { rig.send(0, we::RedrawRequested{}); }, true},
   };
