@@ -12,15 +12,14 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "framework/testing/dbus_session.h"
+#include "framework/testing/process_cost.h"
 #include "framework/testing/xvfb_server.h"
 
 namespace {
@@ -29,13 +28,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 std::uint64_t cpu_ticks(pid_t pid) {
-  std::ifstream stat(fmt::format("/proc/{}/stat", pid));
-  std::string text;
-  if (!std::getline(stat, text)) return 0;
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::vector<std::string> values;
-  for (std::string value; fields >> value;) values.push_back(value);
-  return values.size() < 13 ? 0 : std::stoull(values[11]) + std::stoull(values[12]);
+  const std::optional<vesk_testing::ProcessCost> cost = vesk_testing::process_cost(pid);
+  return cost ? cost->cpu_ticks : 0;
 }
 
 // One program on a private desktop for the whole run: a first run, so that its window opens.
@@ -100,10 +94,6 @@ RunningProgram& program() {
   return running;
 }
 
-double core_percent(std::uint64_t ticks, double seconds) {
-  return 100.0 * static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / seconds;
-}
-
 double idle_percent = 0.0;
 
 void BM_ProgramAtRest(benchmark::State& state) {
@@ -114,7 +104,7 @@ void BM_ProgramAtRest(benchmark::State& state) {
   }
   const std::uint64_t before = cpu_ticks(running.pid);
   for (auto _ : state) std::this_thread::sleep_for(1s);
-  idle_percent = core_percent(cpu_ticks(running.pid) - before, static_cast<double>(state.iterations()));
+  idle_percent = vesk_testing::core_percent(cpu_ticks(running.pid) - before, static_cast<double>(state.iterations()));
   state.counters["cpu_percent"] = idle_percent;
 }
 BENCHMARK(BM_ProgramAtRest)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -138,7 +128,7 @@ void BM_ProgramDrawingEveryFrame(benchmark::State& state) {
       std::this_thread::sleep_for(16ms);
     }
   }
-  const double drawing = core_percent(cpu_ticks(running.pid) - before, static_cast<double>(state.iterations()));
+  const double drawing = vesk_testing::core_percent(cpu_ticks(running.pid) - before, static_cast<double>(state.iterations()));
   state.counters["cpu_percent"] = drawing;
   if (drawing > 0.0) state.counters["rest_over_drawing"] = idle_percent / drawing;
 }

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/testing/process_cost.h"
 #include "main/tests/desktop_run.h"
 #include "main/tests/program_runner.h"
 #include "main/tests/screen_text.h"
@@ -30,33 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// What the measurement reads of a process: its CPU time in clock ticks, and the write system
-// calls of its main thread (the one that speaks to the X server).
-struct ProcessCost {
-  std::uint64_t cpu_ticks = 0;
-  std::uint64_t main_thread_writes = 0;
-};
-
-std::optional<ProcessCost> cost_of(pid_t pid) {
-  std::ifstream stat(fmt::format("/proc/{}/stat", pid));
-  std::string text;
-  if (!std::getline(stat, text)) return std::nullopt;
-  // The fields after the command's closing parenthesis; utime and stime are the 14th and 15th.
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::vector<std::string> values;
-  for (std::string value; fields >> value;) values.push_back(value);
-  if (values.size() < 13) return std::nullopt;
-  ProcessCost cost;
-  cost.cpu_ticks = std::stoull(values[11]) + std::stoull(values[12]);
-  std::ifstream io(fmt::format("/proc/{0}/task/{0}/io", pid));
-  for (std::string key; io >> key;) {
-    std::uint64_t value = 0;
-    io >> value;
-    if (key == "syscw:") cost.main_thread_writes = value;
-  }
-  return cost;
-}
 
 // The program this test started: its child running the build's program.
 std::optional<pid_t> program_pid() {
@@ -101,24 +75,22 @@ struct IdleReading {
 // Waits until a second passes at the settled cost (the frames of the start are over), then
 // measures the next ten seconds.
 IdleReading measure_idle(pid_t pid) {
-  const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
   const auto settle_until = std::chrono::steady_clock::now() + kSettleLimit;
-  std::optional<ProcessCost> before = cost_of(pid);
+  std::optional<vesk_testing::ProcessCost> before = vesk_testing::process_cost(pid);
   for (;;) {
     std::this_thread::sleep_for(1s);
-    const std::optional<ProcessCost> now = cost_of(pid);
+    const std::optional<vesk_testing::ProcessCost> now = vesk_testing::process_cost(pid);
     if (!before || !now) return {.failure = "the program's /proc entries cannot be read"};
     if (now->cpu_ticks - before->cpu_ticks <= kSettledTicksPerSecond) break;
     if (std::chrono::steady_clock::now() > settle_until) return {.failure = "the program never settled"};
     before = now;
   }
-  const std::optional<ProcessCost> start = cost_of(pid);
+  const std::optional<vesk_testing::ProcessCost> start = vesk_testing::process_cost(pid);
   std::this_thread::sleep_for(kMeasured);
-  const std::optional<ProcessCost> end = cost_of(pid);
+  const std::optional<vesk_testing::ProcessCost> end = vesk_testing::process_cost(pid);
   if (!start || !end) return {.failure = "the program's /proc entries cannot be read"};
   const double seconds = std::chrono::duration<double>(kMeasured).count();
-  return {.core_percent = 100.0 * static_cast<double>(end->cpu_ticks - start->cpu_ticks) /
-                          static_cast<double>(ticks_per_second) / seconds,
+  return {.core_percent = vesk_testing::core_percent(end->cpu_ticks - start->cpu_ticks, seconds),
           .x_writes_per_second = static_cast<double>(end->main_thread_writes - start->main_thread_writes) / seconds,
           .failure = {}};
 }
