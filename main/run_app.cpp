@@ -128,7 +128,8 @@ std::expected<RunEnded, std::string> run_windowed_app(const Environment& env, co
   }
   StartupState& state = *steps;
   auto shared = std::make_shared<murmel_app::state::SharedUiState>(initial_ui_state(state));
-  // The windows draw a change of the state only when the loop runs again: a window at rest sleeps.
+  // A window at rest would see a change of the state only at its next idle tick, up to a quarter
+  // of a second later: every change wakes the loop at once.
   shared->set_change_hook(vesk_ui::wake_host);
 
   // Step 7: the inbox, the views' handle with its callbacks over the sink, the launch description.

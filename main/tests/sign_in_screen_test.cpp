@@ -64,6 +64,11 @@ bool shows_as_drawn(const ScreenText& screen, std::string_view text) {
                      [&](const ScreenLine& line) { return without_spaces(line.text).find(wanted) != std::string::npos; });
 }
 
+vesk_loopback::HttpReply slowly(vesk_loopback::HttpReply reply) {
+  reply.delay = std::chrono::seconds(2);
+  return reply;
+}
+
 struct Answer {
   const char* name;
   vesk_loopback::HttpReply device_authorization;
@@ -174,9 +179,11 @@ TEST_P(SignInScreen, TheSignInPressedOnTheScreenShowsWhatTheServiceAnswered) {
 INSTANTIATE_TEST_SUITE_P(
     DeviceFlow, SignInScreen,
     ::testing::Values(
+        // The answer comes two seconds late, as from a slow service: by then the window rests, and
+        // only the service's change of the state can wake it to draw the code.
         Answer{"Code",
-               json(200, R"({"device_code":"dc-1","user_code":"WDJB-MJHT","verification_uri":"https://murmel.test/device",
-                     "expires_in":600,"interval":5})"),
+               slowly(json(200, R"({"device_code":"dc-1","user_code":"WDJB-MJHT","verification_uri":"https://murmel.test/device",
+                     "expires_in":600,"interval":5})")),
                {"Confirm this code in your browser:", "WDJB-MJHT", "https://murmel.test/device"}, "",
                "https://murmel.test/device"},
         Answer{"Failure", json(404, R"({"error":"not_found"})"),
