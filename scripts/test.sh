@@ -67,7 +67,7 @@ record_failure() {
     # Why they failed, in a few lines each: the assertions' and the sanitizers' own words.
     if [ -s "$dir/Testing/Temporary/LastTest.log" ]; then
       while IFS= read -r line; do failures+=("    $line"); done < <(
-        grep -E -A3 ': Failure$|ERROR: (Address|Leak)Sanitizer|runtime error:|WARNING: ThreadSanitizer' \
+        grep -E -A6 ': Failure$|ERROR: (Address|Leak)Sanitizer|runtime error:|WARNING: ThreadSanitizer' \
           "$dir/Testing/Temporary/LastTest.log" | grep -v '^--$' | cut -c1-240 | head -n 48)
     fi
   else

@@ -12,11 +12,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "framework/platform/linux/atspi_accessibility.h"
 #include "framework/platform/linux/tests/xclip_runner.h"
 #include "framework/platform/linux/x11_clipboard.h"
+#include "framework/platform/linux/x11_desktop.h"
 #include "framework/testing/dbus_session.h"
 #include "framework/testing/xvfb_server.h"
 
@@ -145,6 +148,24 @@ class GtkFieldsTest : public testing::Test {
     ASSERT_TRUE(testing_xclip::xclip_copies(*clipboard_, display(), text)) << "xclip never took the clipboard";
   }
   std::string user_clipboard() const { return testing_xclip::xclip_pastes(display()); }
+
+  // "ready" is the toolkit's own word; on a loaded machine the accessibility bus may tell of the
+  // newly focused field later. True once a lookup there finds the focused field of the window in
+  // front, a password field or not as `secure` says; false when it has not for `limit`.
+  bool accessibility_sees_focus(bool secure, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    DesktopSession session;
+    session.x11_display = display();
+    DesktopProbeOptions probe;
+    probe.session = session;
+    probe.bus_address = bus_address();
+    AtspiAccessibility accessibility(X11Desktop::open(session), probe, std::chrono::seconds(10));
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+      if (auto element = accessibility.focused_element(); element && (*element)->is_secure_field() == secure) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+  }
 
   AccessibleSession* session_ = nullptr;
   std::shared_ptr<X11Clipboard> clipboard_;

@@ -39,6 +39,7 @@ TEST_F(GtkInsertion, TextArrivesPasswordsAreRefusedAndTheClipboardSurvives) {
     {
       Fields fields(display, bus_address(), "text", "now");
       ASSERT_TRUE(fields.wait_for("ready")) << fields.last();
+      ASSERT_TRUE(accessibility_sees_focus(false)) << "the accessibility bus never showed the focused entry";
       auto outcome = inserter_with({InsertionStrategy::Accessibility})->insert("world \xF0\x9F\x98\x80");
       ASSERT_TRUE(outcome.has_value()) << to_string(outcome.error());
       EXPECT_EQ(outcome->strategy, InsertionStrategy::Accessibility);
@@ -79,6 +80,7 @@ TEST_F(GtkInsertion, TextArrivesPasswordsAreRefusedAndTheClipboardSurvives) {
       user_copies("the user's own");
       Fields fields(display, bus_address(), "password", "now");
       ASSERT_TRUE(fields.wait_for("ready")) << fields.last();
+      ASSERT_TRUE(accessibility_sees_focus(true)) << "the accessibility bus never showed the focused password entry";
       auto outcome = inserter_with({InsertionStrategy::Accessibility, InsertionStrategy::ClipboardPaste})->insert("world");
       ASSERT_FALSE(outcome.has_value());
       EXPECT_EQ(to_string(outcome.error()),

@@ -62,6 +62,7 @@ TEST_F(GtkSelection, TheSelectionAndTheFieldAreReadAndAPasswordIsNot) {
     user_copies("the user's own");
     Fields fields(display, bus_address(), "selected", "now");
     ASSERT_TRUE(fields.wait_for("ready")) << fields.last();
+    ASSERT_TRUE(accessibility_sees_focus(false)) << "the accessibility bus never showed the focused entry";
     auto inserter = inserter_with({SelectionStrategy::Accessibility, SelectionStrategy::ClipboardCopy});
     auto capture = inserter.capture_selection();
     ASSERT_TRUE(capture.has_value()) << to_string(capture.error());
@@ -86,6 +87,7 @@ TEST_F(GtkSelection, TheSelectionAndTheFieldAreReadAndAPasswordIsNot) {
     user_copies("the user's own");
     Fields fields(display, bus_address(), "password", "now");
     ASSERT_TRUE(fields.wait_for("ready")) << fields.last();
+    ASSERT_TRUE(accessibility_sees_focus(true)) << "the accessibility bus never showed the focused password entry";
     const long count = clipboard->pasteboard_change_count();
     const int copies = keyboard->copies;
     auto inserter = inserter_with({SelectionStrategy::Accessibility, SelectionStrategy::ClipboardCopy});
