@@ -38,6 +38,9 @@ class CpuPresenter {
 
 class GpuSurfacePresenter {
  public:
+  // What the surface presents through, where the platform needs one of its own (a connection to
+  // the X server): first, so that it outlives everything below.
+  std::shared_ptr<void> native_connection;
   NativeWindow window;
   GeometryFunction geometry;
   vesk_render::SurfacePresenter compositor;

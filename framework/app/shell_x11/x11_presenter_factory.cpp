@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <atomic>
 
 #include "framework/app/present/window_surface_choice.h"
 #include "framework/app/shell_x11/x11_connection.h"
@@ -14,6 +15,10 @@
 #include "framework/gpu_render/device_status.h"
 #include "framework/gpu_render/frame_compositor.h"
 #include "framework/gpu_render/gpu_context.h"
+#include "framework/platform/linux/x11_errors.h"
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
 
 namespace vesk_app::x11_shell {
 namespace {
@@ -33,6 +38,16 @@ std::string_view backend_name(vesk_render::BackendKind kind) {
   const auto index = static_cast<std::size_t>(kind);
   return index < names.size() ? names[index] : names[0];
 }
+
+// The GPU surface's own connection to the server. The driver's presenting threads wait for
+// replies and events on the surface's connection; on the shell's, a server that went away while
+// one of them was reading left the main thread waiting for a reply inside Xlib for good, so the
+// program never learnt that its display was gone.
+struct SurfaceConnection {
+  Display* display = nullptr;
+  std::atomic<bool> lost{false};
+  ~SurfaceConnection() { vesk_platform::x11::close_display(display, lost); }
+};
 
 }  // namespace
 
@@ -73,7 +88,10 @@ std::expected<WindowPresenter, PresentError> X11PresenterFactory::create_gpu(con
   if (!instance) return gpu_failure(fmt::format("gpu presenter: {}", instance.error()));
   const WindowGeometry geometry = query_window_geometry(queue_, window);
 
-  auto surface = vesk_gpu::Surface::create_xlib(*instance, x11->connection().display(), x11->raw_handle(), "window");
+  auto connection = std::make_shared<SurfaceConnection>();
+  connection->display = vesk_platform::x11::open_display(DisplayString(x11->connection().display()), connection->lost);
+  if (connection->display == nullptr) return gpu_failure("window surface: the X server took no connection for the surface");
+  auto surface = vesk_gpu::Surface::create_xlib(*instance, connection->display, x11->raw_handle(), "window");
   if (!surface) return gpu_failure(fmt::format("window surface: {}", surface.error()));
   auto adapter = vesk_render::gpu_request_adapter(*instance, options_);
   if (!adapter) return presenter_failure(adapter.error());
@@ -112,6 +130,7 @@ std::expected<WindowPresenter, PresentError> X11PresenterFactory::create_gpu(con
   const vesk_render::PresenterSettings presenter_settings{settings.fixed_rate, false, vesk_render::tier_from_adapter};
   const vesk_render::TargetSize target = size;
   auto presenter = std::make_shared<GpuSurfacePresenter>();
+  presenter->native_connection = std::move(connection);
   presenter->window = window;
   presenter->geometry = [&queue = queue_](const NativeWindow& source) { return query_window_geometry(queue, source); };
   presenter->compositor = vesk_render::surface_presenter_assemble(
