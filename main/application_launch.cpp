@@ -104,6 +104,8 @@ vesk_app::LaunchSpec application_launch_spec(const LaunchInputs& inputs) {
   spec.config.root_window_visible = false;
   spec.config.show_in_dock = first.settings.show_in_dock;
   spec.config.root_window_backdrop = static_cast<std::uint8_t>(vesk_app::BackdropStyle::Sidebar);
+  spec.config.root_window_backdrop_fallback = std::make_shared<const std::function<std::array<float, 4>()>>(
+      [] { return murmel_app::ui::settings::refused_sidebar_colour(); });
   spec.windows.push_back(overlay_window());
   if (inputs.overlay_handle.state) spec.windows.back().root_view = overlay_factory(inputs.overlay_handle);
   spec.scene_ids = {"main"};

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include "framework/app/backdrop_fallback.h"
 
 namespace vesk_app {
 
@@ -44,6 +45,8 @@ struct AppConfig {
   std::uint8_t close_policy = 2;  // 0 exit, 1 keep running, 2 decide automatically
   SurfaceKind surface_kind = SurfaceKind::Window;
   std::uint8_t root_window_backdrop = 255;  // 255 = none
+  // Painted where the root window's backdrop would show when the platform refuses it.
+  BackdropFallback root_window_backdrop_fallback;
 
   static AppConfig default_config() { return AppConfig{}; }
 };

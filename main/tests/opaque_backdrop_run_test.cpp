@@ -37,7 +37,8 @@ struct SidebarCase {
   std::array<int, 3> sunken;  // the palette's `surface_sunken`
 };
 
-const std::array<SidebarCase, 1> kCases = {{
+const std::array<SidebarCase, 2> kCases = {{
+    {"Light", murmel::Appearance::Light, {0xee, 0xed, 0xe8}},
     {"Dark", murmel::Appearance::Dark, {0x1b, 0x1d, 0x22}},
 }};
 

@@ -139,10 +139,11 @@ std::optional<ScreenLine> geometry_find_line(const ScreenText& text, std::string
   return std::nullopt;
 }
 
-// Types `text` (lower-case letters) with XTest, as a keyboard would.
+// Types `text` (lower-case letters and spaces) with XTest, as a keyboard would.
 void geometry_type(Display* display, std::string_view text) {
   for (const char c : text) {
-    const KeySym symbol = XStringToKeysym(std::string(1, c).c_str());
+    // Keysyms go by name: a letter's is the letter, the space's is "space".
+    const KeySym symbol = XStringToKeysym(c == ' ' ? "space" : std::string(1, c).c_str());
     const KeyCode code = XKeysymToKeycode(display, symbol);
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XTestFakeKeyEvent(display, code, False, CurrentTime);
@@ -207,24 +208,39 @@ class PointerGeometryRun : public testing::DesktopRun {
   }
 
   // Screenshots of the window read back until `done` holds for one (bounded); that one, or none
-  // with the failure added, naming `what` and showing the last screen.
-  std::optional<ScreenText> wait_for_screen(const std::string& what, const std::function<bool(const ScreenText&)>& done) {
+  // with the failure added, naming `what` and showing the last screen. The sidebar and the page
+  // are read apart unless `column` is 0 (the welcome, which has no sidebar).
+  std::optional<ScreenText> wait_for_screen(const std::string& what, const std::function<bool(const ScreenText&)>& done,
+                                            int column = kSidebarWidth, std::optional<ScreenLine> area = std::nullopt) {
     const auto until = std::chrono::steady_clock::now() + kScreenLimit;
     std::string last;
+    fs::path file;
     do {
       // One screenshot at a time is kept: the last, which a failure names.
-      for (const fs::directory_entry& entry : fs::directory_iterator(shots_)) fs::remove(entry.path());
-      const fs::path file = shots_ / ("shot-" + std::to_string(++shot_count_) + ".ppm");
-      auto text = testing::read_window_text(display_.get(), *window_, file);
+      remove_shots();
+      file = shots_ / ("shot-" + std::to_string(++shot_count_) + ".ppm");
+      auto text = area ? testing::read_window_area(display_.get(), *window_, file, *area)
+                       : testing::read_window_text(display_.get(), *window_, file, column);
       if (!text) {
         ADD_FAILURE() << text.error();
         return std::nullopt;
       }
       if (done(*text)) return *std::move(text);
-      last = file.string() + ":\n" + text->all();
+      last = text->all();
     } while (std::chrono::steady_clock::now() < until);
-    ADD_FAILURE() << "the window never showed " << what << "; it showed " << last;
+    // Kept under a name of its own, as the test goes on and takes more screenshots.
+    const fs::path kept = shots_ / ("failed-" + std::to_string(shot_count_) + ".ppm");
+    std::error_code ignored;
+    fs::rename(file, kept, ignored);
+    ADD_FAILURE() << "the window never showed " << what << "; it showed " << kept.string() << ":\n" << last;
     return std::nullopt;
+  }
+
+  // The screenshots taken so far and tesseract's readings of them, but not those a failure kept.
+  void remove_shots() {
+    for (const fs::directory_entry& entry : fs::directory_iterator(shots_)) {
+      if (entry.path().filename().string().starts_with("shot-")) fs::remove(entry.path());
+    }
   }
 
   bool click(const ScreenLine& where) {
@@ -235,8 +251,9 @@ class PointerGeometryRun : public testing::DesktopRun {
 
   // Presses the phrase where the screen shows it on `side`.
   bool press_text(std::string_view phrase, Side side) {
-    const auto shown = wait_for_screen("\"" + std::string(phrase) + "\"",
-                                       [&](const ScreenText& text) { return geometry_find(text, phrase, side).has_value(); });
+    const auto shown = wait_for_screen(
+        "\"" + std::string(phrase) + "\"", [&](const ScreenText& text) { return geometry_find(text, phrase, side).has_value(); },
+        side == Side::Anywhere ? 0 : kSidebarWidth);
     return shown && click(*geometry_find(*shown, phrase, side));
   }
 
@@ -272,12 +289,16 @@ class PointerGeometryRun : public testing::DesktopRun {
       const std::optional<ScreenText> shown = wait_for_screen(
           "the placeholder \"" + std::string(field.placeholder) + "\"",
           [&](const ScreenText& text) { return geometry_find_line(text, field.placeholder, Side::Page).has_value(); });
-      if (!shown || !click(*geometry_find_line(*shown, field.placeholder, Side::Page))) return;
+      const std::optional<ScreenLine> placeholder = shown ? geometry_find_line(*shown, field.placeholder, Side::Page) : std::nullopt;
+      if (!placeholder || !click(*placeholder)) return;
       // A trailing space keeps the caret off the word's last letter, which tesseract would read
       // as part of it.
       geometry_type(display_.get(), std::string(field.typed) + " ");
-      (void)wait_for_screen("\"" + std::string(field.typed) + "\" typed into the field",
-                            [&](const ScreenText& text) { return geometry_find(text, field.typed, Side::Page).has_value(); });
+      // The typed text starts where the placeholder did; read without the field's focus ring.
+      const ScreenLine content{"the field", placeholder->x - 4, placeholder->y - 4, 160, placeholder->height + 8};
+      (void)wait_for_screen(
+          "\"" + std::string(field.typed) + "\" typed into the field",
+          [&](const ScreenText& text) { return geometry_find(text, field.typed, Side::Page).has_value(); }, 0, content);
     }
   }
 
@@ -291,9 +312,9 @@ class PointerGeometryRun : public testing::DesktopRun {
       std::optional<ScreenText> settled;
       std::string previous;
       for (int read = 0; read < 8 && !settled; ++read) {
-        for (const fs::directory_entry& entry : fs::directory_iterator(shots_)) fs::remove(entry.path());
+        remove_shots();
         const fs::path file = shots_ / ("shot-" + std::to_string(++shot_count_) + ".ppm");
-        auto text = testing::read_window_text(display_.get(), *window_, file);
+        auto text = testing::read_window_text(display_.get(), *window_, file, kSidebarWidth);
         if (!text) {
           ADD_FAILURE() << text.error();
           return std::nullopt;
@@ -369,7 +390,7 @@ class PointerGeometryRun : public testing::DesktopRun {
              attributes.height == 440;
     };
     // The size first: a picture taken before the window shrank would place "Later" where it was.
-    if (!wait_for_screen("the window at the welcome's 560 x 440", [&](const ScreenText&) { return welcome_sized(); }) ||
+    if (!wait_for_screen("the window at the welcome's 560 x 440", [&](const ScreenText&) { return welcome_sized(); }, 0) ||
         !press_text("Later", Side::Anywhere)) {
       return;
     }

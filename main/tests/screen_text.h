@@ -269,18 +269,17 @@ inline std::expected<ScreenText, std::string> read_image_text(const std::filesys
   return text;
 }
 
-// A screenshot of `window` saved as `file` and read back: the picture as it is, and beside it
-// (`file` with ".local.pgm" added) its local-contrast copy. A word of the second reading counts
-// where the first found none, or only words it was unsure of (a large bold title the first
-// reading makes nonsense of).
-inline std::expected<ScreenText, std::string> read_window_text(Display* display, Window window,
-                                                               const std::filesystem::path& file) {
-  const std::optional<WindowImage> image = take_window_image(display, window);
-  if (!image || !write_window_image(*image, file)) return std::unexpected("could not read the window's pixels");
+// `image` saved as `file` and read back: the picture as it is, and beside it (`file` with
+// ".local.pgm" added) its local-contrast copy. A word of the second reading counts where the first
+// found none, or only words it was unsure of (a large bold title the first reading makes nonsense
+// of).
+inline std::expected<ScreenText, std::string> read_whole_image_text(const WindowImage& image,
+                                                                    const std::filesystem::path& file) {
+  if (!write_window_image(image, file)) return std::unexpected("could not write " + file.string());
   std::expected<ScreenText, std::string> text = read_image_text(file);
   if (!text) return text;
   const std::filesystem::path local = file.string() + ".local.pgm";
-  if (!write_local_contrast_image(*image, local)) return std::unexpected("could not write " + local.string());
+  if (!write_local_contrast_image(image, local)) return std::unexpected("could not write " + local.string());
   std::expected<ScreenText, std::string> more = read_image_text(local);
   if (!more) return more;
   const auto overlaps = [](const ScreenWord& a, const ScreenWord& b) {
@@ -313,6 +312,78 @@ inline std::expected<ScreenText, std::string> read_window_text(Display* display,
   }
   for (ScreenWord& word : added) kept.push_back(std::move(word));
   text->words = std::move(kept);
+  group_screen_lines(*text);
+  return text;
+}
+
+// The columns of `image` from `left` up to `right` (in its own, scaled pixels).
+inline WindowImage image_columns(const WindowImage& image, int left, int right) {
+  WindowImage part;
+  part.width = right - left;
+  part.height = image.height;
+  part.rgb.reserve(static_cast<std::size_t>(part.width) * static_cast<std::size_t>(part.height) * 3);
+  for (int y = 0; y < image.height; ++y) {
+    const std::size_t row = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(left)) * 3;
+    part.rgb.append(image.rgb, row, static_cast<std::size_t>(part.width) * 3);
+  }
+  return part;
+}
+
+// The part of a screenshot of `window` inside `area` (window pixels) saved as `file` and read
+// back, its boxes in the window's coordinates: a text field's content alone, without the focus
+// ring around it, which tesseract reads as part of the letters on a light page.
+inline std::expected<ScreenText, std::string> read_window_area(Display* display, Window window,
+                                                               const std::filesystem::path& file, const ScreenLine& area) {
+  const std::optional<WindowImage> image = take_window_image(display, window);
+  if (!image) return std::unexpected("could not read the window's pixels");
+  constexpr int kScale = 2;  // take_window_image's
+  const int left = std::clamp(area.x * kScale, 0, image->width);
+  const int right = std::clamp((area.x + area.width) * kScale, left, image->width);
+  const int top = std::clamp(area.y * kScale, 0, image->height);
+  const int bottom = std::clamp((area.y + area.height) * kScale, top, image->height);
+  if (right == left || bottom == top) return std::unexpected("the area to read is outside the window");
+  WindowImage part = image_columns(*image, left, right);
+  part.rgb = part.rgb.substr(static_cast<std::size_t>(top) * static_cast<std::size_t>(part.width) * 3,
+                             static_cast<std::size_t>(bottom - top) * static_cast<std::size_t>(part.width) * 3);
+  part.height = bottom - top;
+  std::expected<ScreenText, std::string> text = read_whole_image_text(part, file);
+  if (!text) return text;
+  for (ScreenWord& word : text->words) {
+    word.x += left / kScale;
+    word.y += top / kScale;
+  }
+  group_screen_lines(*text);
+  return text;
+}
+
+// A screenshot of `window` saved as `file` and read back (see read_whole_image_text). With
+// `column` (in window pixels), the window's left `column` pixels and the rest are read as two
+// pictures ("-left" and "-right" added to `file`): tesseract lays out a window that is light all
+// over as one page and runs a sidebar's labels into the page's lines, which it reads apart.
+inline std::expected<ScreenText, std::string> read_window_text(Display* display, Window window,
+                                                               const std::filesystem::path& file, int column = 0) {
+  const std::optional<WindowImage> image = take_window_image(display, window);
+  if (!image) return std::unexpected("could not read the window's pixels");
+  const int split = column * 2;  // take_window_image's scale
+  if (split <= 0 || split >= image->width) return read_whole_image_text(*image, file);
+  const auto named = [&](const char* part) {
+    std::filesystem::path named_file = file;
+    named_file.replace_filename(file.stem().string() + part + file.extension().string());
+    return named_file;
+  };
+  std::expected<ScreenText, std::string> text = read_whole_image_text(image_columns(*image, 0, split), named("-left"));
+  if (!text) return text;
+  std::expected<ScreenText, std::string> right = read_whole_image_text(image_columns(*image, split, image->width), named("-right"));
+  if (!right) return right;
+  // Also written whole, so that a failure names one picture of what the window showed.
+  if (!write_window_image(*image, file)) return std::unexpected("could not write " + file.string());
+  int block_offset = 1;
+  for (const ScreenWord& word : text->words) block_offset = std::max(block_offset, word.block + 1);
+  for (ScreenWord& word : right->words) {
+    word.x += column;
+    word.block += block_offset;
+    text->words.push_back(std::move(word));
+  }
   group_screen_lines(*text);
   return text;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The main window's root view: it chooses the face (the welcome flow or the settings body), the
 // palette from the appearance setting and the system's colour scheme, and mounts the size rule.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,11 @@ bool system_prefers_dark(std::string_view colour_scheme);
 // palette agrees with the system, so the desktop shows through as it does elsewhere, and opaque
 // when the setting forces the other palette.
 view::WindowPalette choose_palette(murmel::Appearance appearance, bool system_dark);
+
+// What the window paints behind the sidebar where the platform refuses its material (the whole
+// of X11): the sunken colour, opaque, of the palette the window chose last; the light palette's
+// before it chose one. Read by the host at every frame, on the main thread as the choice.
+std::array<float, 4> refused_sidebar_colour();
 
 // Changes exactly when the body must be built again: "en-GB:system:false:true" (language code,
 // appearance, system dark, welcome).

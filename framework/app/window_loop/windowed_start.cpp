@@ -36,6 +36,7 @@ WindowSpec root_window_spec(const AppConfig& config) {
   spec.resizable = config.root_window_resizable;
   spec.visible_at_start = config.root_window_visible;
   if (config.root_window_backdrop != 255) spec.backdrop = static_cast<BackdropStyle>(config.root_window_backdrop);
+  spec.backdrop_fallback = config.root_window_backdrop_fallback;
   return spec;
 }
 
