@@ -30,10 +30,13 @@ void post_pending_hidden(AppLoop& loop, HostWindow& window) {
   post_app_event(loop, AppEvent{WindowHidden{window.name}});
 }
 
-WindowRequest request_for(const HostWindow& window) {
+WindowRequest request_for(const AppLoop& loop, const HostWindow& window) {
   const PointSize size{static_cast<double>(window.spec.width), static_cast<double>(window.spec.height)};
   if (is_overlay(window)) return overlay_window_request(window.spec.title, size);
-  return ordinary_window_request(window.spec.title, size, window.spec.resizable, window.spec.backdrop.has_value());
+  // Only a backdrop the platform can put behind the window needs its pixels' alpha; a window whose
+  // backdrop will be refused draws opaque, and an opaque visual is what every presenter offers.
+  const bool transparent = window.spec.backdrop.has_value() && loop.styling && loop.styling->offers_backdrops();
+  return ordinary_window_request(window.spec.title, size, window.spec.resizable, transparent);
 }
 
 void attach_accessibility(AppLoop& loop, ShellEventLoop& event_loop, HostWindow& window) {
@@ -63,7 +66,7 @@ bool install_backdrop(AppLoop& loop, ShellEventLoop& event_loop, HostWindow& win
 }
 
 std::expected<void, std::string> create_native_window(AppLoop& loop, HostWindow& window, ShellEventLoop& event_loop) {
-  auto created = event_loop.create_window(request_for(window));
+  auto created = event_loop.create_window(request_for(loop, window));
   if (!created) return std::unexpected(fmt::format("window `{}` create: {}", window.name, created.error()));
   NativeWindow native = std::move(*created);
   // The adapter refuses a window that was ever shown, so it goes on while this one is hidden.

@@ -80,6 +80,11 @@ void FakeWindowStyling::set_window_class(std::string name, std::size_t instance_
   class_size_ = instance_size;
 }
 
+bool FakeWindowStyling::offers_backdrops() const {
+  std::lock_guard lock(mutex_);
+  return !backdrop_failure_.has_value();
+}
+
 void FakeWindowStyling::fail_backdrops(std::optional<std::string> reason) {
   std::lock_guard lock(mutex_);
   backdrop_failure_ = std::move(reason);

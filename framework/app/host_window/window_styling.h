@@ -46,6 +46,9 @@ class NativeWindowStyling {
   // The error is the reason alone; the caller writes the warning line.
   virtual std::expected<void, std::string> install_backdrop(const NativeWindow& window,
                                                             const BackdropMaterial& material) = 0;
+  // False when install_backdrop refuses every window (no platform material to put behind one):
+  // a window that asks for a backdrop is then made opaque, as it will be drawn.
+  virtual bool offers_backdrops() const = 0;
   virtual void set_click_through(const NativeWindow& window, bool click_through) = 0;
   // True when the screen blends the window's alpha (a compositor runs); false when it shows the
   // colour channels as they are, so that a transparent pixel is drawn black.
@@ -73,6 +76,7 @@ class FakeWindowStyling final : public NativeWindowStyling {
   std::expected<void, std::string> make_overlay_panel(const NativeWindow& window, bool click_through) override;
   std::expected<void, std::string> install_backdrop(const NativeWindow& window,
                                                     const BackdropMaterial& material) override;
+  bool offers_backdrops() const override;
   void set_click_through(const NativeWindow& window, bool click_through) override;
   bool shows_transparency(const NativeWindow& window) const override;
   void round_corners(const NativeWindow& window, float radius) override;
@@ -85,7 +89,7 @@ class FakeWindowStyling final : public NativeWindowStyling {
   // The class the window's object has before the conversion; larger than the panel class
   // refuses nothing, smaller than it refuses the conversion.
   void set_window_class(std::string name, std::size_t instance_size);
-  // None: the backdrop succeeds.
+  // None: the backdrop succeeds. With a reason every backdrop fails, and none is offered.
   void fail_backdrops(std::optional<std::string> reason);
 
   std::vector<std::uint64_t> panels() const;

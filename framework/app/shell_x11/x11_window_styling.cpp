@@ -66,6 +66,7 @@ class X11WindowStyling final : public NativeWindowStyling {
   std::expected<void, std::string> install_backdrop(const NativeWindow&, const BackdropMaterial&) override {
     return std::unexpected(std::string(kBackdropNoView));
   }
+  bool offers_backdrops() const override { return false; }
 
   void set_click_through(const NativeWindow& native, bool click_through) override {
     if (X11Window* window = x11_window_of(native)) {

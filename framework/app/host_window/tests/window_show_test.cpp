@@ -163,7 +163,8 @@ TEST(FirstShowTest, BackdropsThroughTheFakeAndWhenTheyFail) {
     }
     EXPECT_EQ(rig.loop.windows[0].present_mode, c.present_mode);
     EXPECT_EQ(rig.loop.windows[0].clear_background, !c.failure);
-    EXPECT_TRUE(rig.native(0)->request().transparent);
+    // A backdrop that is refused everywhere needs no alpha: the window is made opaque.
+    EXPECT_EQ(rig.native(0)->request().transparent, !c.failure);
   }
 }
 
