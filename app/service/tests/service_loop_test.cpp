@@ -652,6 +652,24 @@ TEST(ServiceLoopQuit, QuitWhileRecordingReleasesThenRestoresAudioThenClosesTheMi
   EXPECT_LT(last("capture: release"), h.log->index("quit: microphone released"));
 }
 
+// The display went away mid-dictation and the quit came before the final text: the row is not
+// left "recording" for History to show running until the next start.
+TEST(ServiceLoopQuit, ADictationUnfinishedAtTheQuitIsKeptAsInterrupted) {
+  LoopHarness h;
+  const std::int64_t id = h.begin_recording().utterance->id;
+  ASSERT_EQ(run_pass(h.s(), ServiceEvent{ServiceEvent::Quit{}}), PassEnd::ShutDown);
+  shut_down(h.s());
+  auto row = murmel::journal_load_utterance(*h.s().journal, id);
+  ASSERT_TRUE(row && *row);
+  EXPECT_EQ((*row)->stage, murmel::UtteranceStage::Interrupted);
+  EXPECT_TRUE(h.log->has("quit: 1 unfinished dictation(s) kept in History as interrupted"));
+
+  // Nothing under way: nothing is said.
+  LoopHarness idle;
+  shut_down(idle.s());
+  for (const std::string& line : idle.log->lines()) EXPECT_EQ(line.find("unfinished"), std::string::npos) << line;
+}
+
 TEST(ServiceLoopQuit, OnlyAudioThisServiceDuckedIsRestoredAndAFailureIsALogLine) {
   struct Case {
     const char* name;
