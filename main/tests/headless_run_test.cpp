@@ -7,9 +7,11 @@
 #include <poll.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
-
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -603,6 +605,23 @@ TEST_P(OverlayDuringDictation, ReadsListeningWhileTheChordIsHeld) {
         read = text->all();
         // Tesseract reads the ellipsis as three dots.
         found = read.find("Listening") != std::string::npos;
+      }
+      // Without a compositor the panel is opaque: most of it is the palette's dark surface
+      // (#1e2127), not the black of raw alpha channels.
+      if (found && !compositor) {
+        const std::optional<testing::WindowImage> image = testing::take_window_image(typist_.get(), *overlay, 1);
+        EXPECT_TRUE(image.has_value());
+        std::map<std::array<int, 3>, int> counts;
+        for (std::size_t at = 0; image && at + 2 < image->rgb.size(); at += 3) {
+          ++counts[{static_cast<unsigned char>(image->rgb[at]), static_cast<unsigned char>(image->rgb[at + 1]),
+                    static_cast<unsigned char>(image->rgb[at + 2])}];
+        }
+        const auto most = std::max_element(counts.begin(), counts.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; });
+        const std::array<int, 3> surface{0x1e, 0x21, 0x27};
+        for (int channel = 0; channel < 3 && most != counts.end(); ++channel) {
+          EXPECT_NEAR(most->first[channel], surface[channel], 2) << "channel " << channel;
+        }
       }
     }
     key(false);
