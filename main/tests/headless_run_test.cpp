@@ -544,13 +544,13 @@ TEST_F(DesktopDictation, AnXServerKilledDuringAHeldDictationEndsItAndTheRun) {
       },
       testing::RunEnding{.signal = 0, .limit = 60s});
 
-  ASSERT_FALSE(run.killed_at_limit) << ::testing::PrintToString(run.lines);
-  EXPECT_EQ(run.status, 0) << ::testing::PrintToString(run.lines);
-  EXPECT_TRUE(any_starts_with(run.lines, "murmel: dictation: started ")) << ::testing::PrintToString(run.lines);
+  ASSERT_FALSE(run.killed_at_limit) << testing::all_lines(run.lines);
+  EXPECT_EQ(run.status, 0) << testing::all_lines(run.lines);
+  EXPECT_TRUE(any_starts_with(run.lines, "murmel: dictation: started ")) << testing::all_lines(run.lines);
   // Before the row is read: a reader of the test's own would leave a log of its own behind.
   EXPECT_FALSE(fs::exists(home_.data_folder() / "journal" / "journal.sqlite3-wal")) << "the history was not closed";
   const std::string row = newest_row_outcome(home_.data_folder() / "journal" / "journal.sqlite3");
-  EXPECT_FALSE(row.starts_with("recording/")) << row << ::testing::PrintToString(run.lines);
+  EXPECT_FALSE(row.starts_with("recording/")) << row << testing::all_lines(run.lines);
 }
 
 // What a user sees while holding the chord: the overlay, mapped on the screen, says it listens,

@@ -160,6 +160,13 @@ inline std::vector<std::string> echoed(const std::vector<std::string>& lines) {
   return out;
 }
 
+// Every line, one to a line: a failure shows the whole run, where PrintToString stops at 32.
+inline std::string all_lines(const std::vector<std::string>& lines) {
+  std::string out = "\n";
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
 inline std::size_t count_of(const std::vector<std::string>& lines, std::string_view line) {
   return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
 }

@@ -15,8 +15,6 @@
 namespace vesk_app::x11_shell {
 namespace {
 
-constexpr std::string_view kServerGone = "the connection to the X server is lost";
-
 XShmSegmentInfo& info_of(const std::unique_ptr<unsigned char[]>& bytes) {
   return *reinterpret_cast<XShmSegmentInfo*>(bytes.get());
 }
@@ -101,7 +99,9 @@ bool X11SoftwareSurface::make_shared_image(std::uint32_t width, std::uint32_t he
 
 std::expected<void, std::string> X11SoftwareSurface::resize(std::uint32_t width, std::uint32_t height) {
   release_image();
-  if (gone()) return std::unexpected(std::string(kServerGone));
+  // Without a server there is nothing to show a frame on: the program is quitting, and a frame
+  // it still draws is dropped rather than failing the loop.
+  if (gone()) return {};
   width_ = width;
   height_ = height;
   if (allow_shm_ && make_shared_image(width, height)) return {};
@@ -115,7 +115,7 @@ std::expected<void, std::string> X11SoftwareSurface::resize(std::uint32_t width,
 }
 
 std::expected<void, std::string> X11SoftwareSurface::show(std::span<const std::uint32_t> words) {
-  if (gone()) return std::unexpected(std::string(kServerGone));
+  if (gone()) return {};
   if (image_ == nullptr) return std::unexpected(std::string("the surface has no image yet"));
   if (words.size() != static_cast<std::size_t>(width_) * height_) {
     return std::unexpected(std::string("the frame is not the surface's size"));

@@ -22,7 +22,8 @@ class X11SoftwareSurface final : public SoftwareSurface {
   // `display` outlives the surface (the presenter holds the window, which holds its connection).
   // `allow_shm` false always puts the image through the socket (measured beside the shared path).
   // `server_gone`, when given, says the connection is lost: the surface then makes no more calls
-  // on it (detaching a shared image from a dead connection crashes inside Xlib).
+  // on it (detaching a shared image from a dead connection crashes inside Xlib), and drops the
+  // frames it is given.
   X11SoftwareSurface(Display* display, std::uint64_t window, Visual* visual, int depth, bool alpha_visual,
                      bool allow_shm = true, std::function<bool()> server_gone = {});
   X11SoftwareSurface(const X11SoftwareSurface&) = delete;

@@ -125,5 +125,25 @@ TEST_F(X11CpuPresenter, AHalfSizeFrameFillsTheWindowTwicePerPixel) {
   EXPECT_EQ(mismatches, 0u);
 }
 
+// The server went away while the program still drew (it is quitting): the frames are dropped, not
+// failures that would end the loop with an error.
+TEST_F(X11CpuPresenter, AfterTheServerIsGoneFramesAreDroppedNotFailures) {
+  const NativeWindow window = open_window(false, 40, 20);
+  ASSERT_TRUE(window);
+  bool gone = false;
+  X11SoftwareSurface surface(reader_, window->raw_handle(), DefaultVisual(reader_, DefaultScreen(reader_)),
+                             DefaultDepth(reader_, DefaultScreen(reader_)), false, true, [&] { return gone; });
+  const std::vector<std::uint32_t> words(40 * 20, 0xFF336699U);
+  ASSERT_TRUE(surface.resize(40, 20));
+  ASSERT_TRUE(surface.show(words));
+  gone = true;
+  const auto shown = surface.show(words);
+  EXPECT_TRUE(shown) << shown.error();
+  const auto resized = surface.resize(80, 40);
+  EXPECT_TRUE(resized) << resized.error();
+  const auto after = surface.show(std::vector<std::uint32_t>(80 * 40, 0));
+  EXPECT_TRUE(after) << after.error();
+}
+
 }  // namespace
 }  // namespace vesk_app::x11_shell
