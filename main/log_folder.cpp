@@ -1,6 +1,7 @@
 #include "main/log_folder.h"
 
 #include "app/log/log_writer.h"
+#include "framework/base/diagnostics.h"
 #include "main/data_folder.h"
 
 namespace murmel_main {
@@ -21,6 +22,8 @@ std::optional<fs::path> prepare_log_file(const Environment& env) {
     if (create_private_folder(*folder)) file = *folder / "murmel.log";
   }
   murmel_app::set_log_file_path(file);
+  // The framework's own lines ("vesk: …") belong in the same file.
+  vesk::set_diagnostic_log(&murmel_app::log_diagnostic);
   return file;
 }
 

@@ -59,6 +59,14 @@ void LogWriter::write(std::string_view message) {
   if (file_) append_locked(file_line);
 }
 
+void LogWriter::write_to_file(std::string_view line) {
+  if (t_writing) return;
+  const std::string file_line = log_file_line(line, std::chrono::system_clock::now());
+  const WritingScope writing;
+  std::lock_guard lock(mutex_);
+  if (file_) append_locked(file_line);
+}
+
 void LogWriter::append_locked(const std::string& line) {
   struct stat info {};
   int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
@@ -95,5 +103,7 @@ LogWriter& process_log() {
 bool set_log_file_path(std::optional<std::filesystem::path> file) { return process_log().set_file(std::move(file)); }
 
 void log_line(std::string_view message) { process_log().write(message); }
+
+void log_diagnostic(std::string_view line) { process_log().write_to_file(line); }
 
 }  // namespace murmel_app

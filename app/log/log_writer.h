@@ -35,6 +35,9 @@ class LogWriter {
   bool set_file(std::optional<std::filesystem::path> file);
 
   void write(std::string_view message);
+  // A line another part of the program has already written to standard error ("vesk: …"): it
+  // goes to the file alone, stamped as the application's own lines.
+  void write_to_file(std::string_view line);
 
  private:
   void append_locked(const std::string& line);
@@ -50,5 +53,9 @@ bool set_log_file_path(std::optional<std::filesystem::path> file);
 
 // Writes `message` to the process's log.
 void log_line(std::string_view message);
+
+// The process's log for the framework's diagnostics (vesk::set_diagnostic_log): the file only, as
+// the framework has written the line to standard error itself.
+void log_diagnostic(std::string_view line);
 
 }  // namespace murmel_app

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <fmt/format.h>
+
 #include "framework/base/white_space.h"
 #include "framework/identity/type_id.h"
+#include "framework/base/diagnostics.h"
 
 namespace vesk_identity {
 
@@ -27,7 +30,7 @@ std::expected<DeviceIdentity, vesk_platform::PortError> read_device_identity(std
 }  // namespace wire
 
 void warn_on_stderr(std::string_view message) {
-  std::fprintf(stderr, "vesk: %.*s\n", static_cast<int>(message.size()), message.data());
+  vesk::diagnostic(fmt::format("vesk: {}", message));
 }
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "framework/base/diagnostics.h"
+
 namespace vesk_update {
 
 void wake_update_worker(UpdateShared& shared) {
@@ -51,7 +53,7 @@ void UpdateHooks::on_exit() {
   }
   shared.wake.notify_all();
   if (auto installed = install_pending_update(shared, ports_); !installed) {
-    std::fputs(fmt::format("vesk: update not installed: {}\n", to_string(installed.error())).c_str(), stderr);
+    vesk::diagnostic(fmt::format("vesk: update not installed: {}", to_string(installed.error())));
   }
 }
 

@@ -52,8 +52,10 @@ inline std::function<bool(const std::vector<std::string>&)> seen_all(std::vector
 // The log file holds the log's lines standard error carried, each after a time stamp. Lines of two
 // threads written at the same moment may stand in either order in the two outputs. The framework's
 // diagnostics ("vesk: ...", some over several lines) go to standard error only.
+// The program's own lines and the framework's ("vesk: …", whole lines) are in the file; what other
+// libraries write to standard error is not.
 inline void expect_logged(const Home& home, std::vector<std::string> lines) {
-  std::erase_if(lines, [](const std::string& line) { return !line.starts_with("murmel: "); });
+  std::erase_if(lines, [](const std::string& line) { return !line.starts_with("murmel: ") && !line.starts_with("vesk: "); });
   std::istringstream log(read_file(home.log_file()));
   std::vector<std::string> logged;
   const std::regex stamped("[0-9]+\\.[0-9]{3} (.*)");
@@ -63,7 +65,8 @@ inline void expect_logged(const Home& home, std::vector<std::string> lines) {
       ADD_FAILURE() << "unstamped log line: " << line;
       continue;
     }
-    logged.push_back("murmel: " + match[1].str());
+    const std::string message = match[1].str();
+    logged.push_back(message.starts_with("vesk: ") ? message : "murmel: " + message);
   }
   std::sort(logged.begin(), logged.end());
   std::sort(lines.begin(), lines.end());

@@ -101,10 +101,14 @@ TEST(LogWriter, EchoesAndAppendsOneLineFeedEach) {
   EXPECT_TRUE(writer.set_file(file));
   EXPECT_FALSE(writer.set_file(dir.path() / "other.log"));
   writer.write("startup: one");
+  // The framework has echoed its own line already: the file alone gets it.
+  writer.write_to_file("vesk: window `main`: GPU presenter (vulkan, llvmpipe)");
   writer.write("startup: two");
   EXPECT_EQ(echo.drain(), "murmel: before the file is known\nmurmel: startup: one\nmurmel: startup: two\n");
   const std::string text = read_file(file);
-  EXPECT_TRUE(std::regex_match(text, std::regex("[0-9]+\\.[0-9]{3} startup: one\n[0-9]+\\.[0-9]{3} startup: two\n")))
+  EXPECT_TRUE(std::regex_match(text, std::regex("[0-9]+\\.[0-9]{3} startup: one\n"
+                                                "[0-9]+\\.[0-9]{3} vesk: window `main`: GPU presenter \\(vulkan, llvmpipe\\)\n"
+                                                "[0-9]+\\.[0-9]{3} startup: two\n")))
       << text;
   EXPECT_EQ(mode_of(file), 0600u);
   EXPECT_FALSE(fs::exists(dir.path() / "other.log"));

@@ -8,14 +8,12 @@
 #include "framework/app/accessibility/semantic_action_drain.h"
 #include "framework/app/accessibility/semantic_ids.h"
 #include "framework/app/accessibility/window_semantics.h"
+#include "framework/base/diagnostics.h"
 
 namespace vesk_app {
 namespace {
 
-void write_line(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stderr);
-  std::fflush(stderr);
-}
+void write_line(const std::string& line) { vesk::diagnostic(line); }
 
 // Under the lock, without copying the published snapshot out: the comparison runs every frame.
 std::expected<bool, SemanticError> published_unchanged(AccessibilityHost& host,

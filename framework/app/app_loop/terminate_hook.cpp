@@ -13,6 +13,7 @@
 #include "framework/app/app_loop/event_sink.h"
 #include "framework/app/app_loop/process_sink_flag.h"
 #include "framework/base/file_descriptor.h"
+#include "framework/base/diagnostics.h"
 
 namespace vesk_app {
 namespace {
@@ -65,9 +66,9 @@ void install_once() {
     ::sigaction(signal_number, &hook, nullptr);
   }
   if (answered_elsewhere) {
-    std::fputs("vesk: the app delegate already answers applicationShouldTerminate:; system quits end the app "
-               "without a quit request\n",
-               stderr);
+    vesk::diagnostic(
+        "vesk: the app delegate already answers applicationShouldTerminate:; system quits end the app without a quit "
+        "request");
   }
 }
 

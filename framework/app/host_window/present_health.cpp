@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "framework/json/writer.h"
+#include "framework/base/diagnostics.h"
 
 namespace vesk_app {
 namespace {
@@ -120,7 +121,7 @@ std::string present_health_json(const PresentHealthReport& report) {
 void report_present_health(const std::optional<PresentHealthReport>& report) {
   if (!report) return;
   const auto line = fmt::format("vesk: present health {}\n", present_health_json(*report));
-  std::fputs(line.c_str(), stderr);
+  vesk::diagnostic(line);
 }
 
 }  // namespace vesk_app

@@ -6,6 +6,7 @@
 
 #include "framework/app/host_window/window_metrics.h"
 #include "framework/app/present/gpu_present.h"
+#include "framework/base/diagnostics.h"
 
 namespace vesk_app {
 namespace {
@@ -35,7 +36,7 @@ std::expected<void, std::string> create_presenter(MainQueue& queue, HostWindow& 
     created = factory.create_window_presenter(window.native_window, false, window.present_mode,
                                               window.render_settings);
     if (!created) {
-      std::fputs(line.c_str(), stderr);
+      vesk::diagnostic(line);
       return std::unexpected(fmt::format("paint presenter: {}", to_string(created.error())));
     }
   } else if (auto* gpu = std::get_if<GpuPresenterState>(&*created); gpu != nullptr && gpu->presenter) {
@@ -45,7 +46,7 @@ std::expected<void, std::string> create_presenter(MainQueue& queue, HostWindow& 
     line = fmt::format("vesk: window `{}`: GPU presenter ({}, {})\n", window.name, backend, adapter);
   }
   if (!line.empty() && window.presenter_reported != line) {
-    std::fputs(line.c_str(), stderr);
+    vesk::diagnostic(line);
     window.presenter_reported = line;
   }
   if (auto* gpu = std::get_if<GpuPresenterState>(&*created); gpu != nullptr && gpu->presenter) {
@@ -73,7 +74,7 @@ std::expected<void, std::string> replace_presenter_after_gpu_oom(MainQueue& queu
   const auto line =
       fmt::format("vesk: window `{}`: GPU out of memory at the lowest quality tier; presenting on the CPU\n",
                   window.name);
-  std::fputs(line.c_str(), stderr);
+  vesk::diagnostic(line);
   auto created = factory.create_window_presenter(window.native_window, false, window.present_mode,
                                                  window.render_settings);
   if (!created) {

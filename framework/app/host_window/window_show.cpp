@@ -9,6 +9,7 @@
 #include "framework/app/host_window/window_placement.h"
 #include "framework/app/shell/main_queue.h"
 #include "framework/base/fatal.h"
+#include "framework/base/diagnostics.h"
 
 namespace vesk_app {
 namespace {
@@ -61,7 +62,7 @@ bool install_backdrop(AppLoop& loop, ShellEventLoop& event_loop, HostWindow& win
   const auto line = fmt::format("vesk: window `{}`: window material {} is unavailable: {}; the window stays opaque\n",
                                 window.name, window_material_name(static_cast<WindowMaterial>(style)),
                                 installed.error());
-  std::fputs(line.c_str(), stderr);
+  vesk::diagnostic(line);
   return false;
 }
 

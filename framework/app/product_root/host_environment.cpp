@@ -11,6 +11,7 @@
 #include "framework/app/product_root/reduced_motion.h"
 #include "framework/app/product_root/ui_host.h"
 #include "framework/text/fonts/cjk_class.h"
+#include "framework/base/diagnostics.h"
 
 namespace vesk_app {
 namespace {
@@ -26,7 +27,7 @@ std::string_view group_of_value(const HostEnvironmentValue& value) {
   }
 }
 
-void report(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
+void report(const std::string& line) { vesk::diagnostic(line); }
 
 // The locale fields the host writes; the script only decides the direction.
 bool same_written_locale(const vesk_ui::LocaleEnvironment& a, const vesk_ui::LocaleEnvironment& b) {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "framework/base/diagnostics.h"
+
 namespace vesk_app {
 
 void MainQueue::mark_main_thread() {
@@ -74,7 +76,7 @@ void MainQueue::post_and_wait(std::string_view operation, std::function<void()> 
 }
 
 void MainQueue::stop(std::string_view operation, std::string_view why) {
-  std::fputs(fmt::format("vesk: main-queue operation `{}` {}\n", operation, why).c_str(), stderr);
+  vesk::diagnostic(fmt::format("vesk: main-queue operation `{}` {}", operation, why));
   std::fflush(stderr);
   std::abort();
 }

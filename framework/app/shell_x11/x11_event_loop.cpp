@@ -16,6 +16,8 @@
 #include <map>
 #include <set>
 
+#include <fmt/format.h>
+
 #include "framework/app/app_loop/terminate_hook.h"
 #include "framework/app/shell/window_queries.h"
 #include "framework/app/shell_x11/x11_connection.h"
@@ -25,6 +27,7 @@
 #include "framework/app/shell_x11/x11_touch.h"
 #include "framework/app/shell_x11/x11_visual.h"
 #include "framework/app/shell_x11/x11_window.h"
+#include "framework/base/diagnostics.h"
 
 namespace vesk_app {
 namespace x11_shell {
@@ -207,7 +210,7 @@ class X11EventLoop final : public ShellEventLoop {
   void quit_once_display_is_gone() {
     if (display_gone_) return;
     display_gone_ = true;
-    std::fprintf(stderr, "vesk: the display %s is gone; quitting\n", connection_->display_name().c_str());
+    vesk::diagnostic(fmt::format("vesk: the display {} is gone; quitting", connection_->display_name()));
     if (const auto sink = process_sink()) {
       event_sink_post(sink, RequestQuit{});
     } else {

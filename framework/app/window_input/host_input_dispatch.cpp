@@ -22,6 +22,7 @@
 #include "framework/ui/input/pointer_gestures.h"
 #include "framework/ui/input/tree_utilities.h"
 #include "framework/ui/layout/tree_queries.h"
+#include "framework/base/diagnostics.h"
 
 namespace vesk_app {
 namespace {
@@ -56,7 +57,7 @@ void with_app_world(ProductRoot& root, const std::optional<PointerAppEntry>& ent
 }
 
 void report_modality_failure(const vesk_ui::TargetTagError& error) {
-  fmt::print(stderr, "vesk: host.input: {}\n", debug_text(error));
+  vesk::diagnostic(fmt::format("vesk: host.input: {}", debug_text(error)));
   std::fflush(stderr);
 }
 

@@ -15,13 +15,13 @@
 #include "framework/app/product_root/root_shutdown.h"
 #include "framework/app/window_loop/frame_schedule.h"
 #include "framework/app/window_loop/loop_waker.h"
+#include "framework/base/diagnostics.h"
 
 namespace vesk_app {
 namespace {
 
 void print_error_line(const std::string& message) {
-  const std::string line = fmt::format("vesk: {}\n", message);
-  std::fputs(line.c_str(), stderr);
+  vesk::diagnostic(fmt::format("vesk: {}", message));
 }
 
 void open_mailbox(WindowedLoop& loop) {

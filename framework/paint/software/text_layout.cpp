@@ -7,6 +7,8 @@
 #include <string>
 #include <unordered_map>
 
+#include <fmt/format.h>
+
 #include "framework/paint/software/colour_glyph.h"
 #include "framework/text/fonts/face_candidates.h"
 #include "framework/text/fonts/face_matching.h"
@@ -17,6 +19,7 @@
 #include "framework/text/unicode/char_width.h"
 #include "framework/text/unicode/grapheme.h"
 #include "framework/text/unicode/line_break.h"
+#include "framework/base/diagnostics.h"
 
 namespace vesk_paint::software {
 namespace {
@@ -149,12 +152,12 @@ void report_cell_font_fallback(std::string_view family) {
   static std::once_flag reported;
   std::call_once(reported, [family] {
     if (family.empty() || family == "ui") {
-      std::fputs("vesk: text: no face for the UI font family (neither the application's fonts nor the system UI "
-                 "faces); text is drawn in the built-in cell font\n",
-                 stderr);
+      vesk::diagnostic(
+          "vesk: text: no face for the UI font family (neither the application's fonts nor the system UI faces); text "
+          "is drawn in the built-in cell font");
     } else {
-      std::fprintf(stderr, "vesk: text: no face for the font family `%.*s`; text is drawn in the built-in cell font\n",
-                   static_cast<int>(family.size()), family.data());
+      vesk::diagnostic(
+          fmt::format("vesk: text: no face for the font family `{}`; text is drawn in the built-in cell font", family));
     }
   });
 }

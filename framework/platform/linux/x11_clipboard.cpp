@@ -10,11 +10,14 @@
 #include <utility>
 #include <mutex>
 
+#include <fmt/format.h>
+
 #include "framework/platform/linux/png_codec.h"
 #include "framework/platform/linux/tiff_codec.h"
 #include "framework/platform/linux/x11_clipboard_owner.h"
 #include "framework/platform/linux/x11_errors.h"
 #include "framework/platform/linux/x11_selection_reader.h"
+#include "framework/base/diagnostics.h"
 
 namespace vesk_platform {
 
@@ -145,7 +148,7 @@ std::shared_ptr<X11Clipboard> X11Clipboard::open(std::string display, X11Clipboa
       if (owner) {
         state->owner = std::move(*owner);
       } else {
-        std::fprintf(stderr, "vesk: clipboard: %s\n", owner.error().c_str());
+        vesk::diagnostic(fmt::format("vesk: clipboard: {}", owner.error()));
       }
     }
   }

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "framework/base/diagnostics.h"
+
 namespace vesk_platform::x11 {
 namespace {
 
@@ -35,8 +39,8 @@ int on_protocol_error(Display* display, XErrorEvent* error) {
   }
   char text[128] = {};
   XGetErrorText(display, error->error_code, text, sizeof text);
-  std::fprintf(stderr, "vesk: X error %s (request %u.%u)\n", text, static_cast<unsigned>(error->request_code),
-               static_cast<unsigned>(error->minor_code));
+  vesk::diagnostic(fmt::format("vesk: X error {} (request {}.{})", text, static_cast<unsigned>(error->request_code),
+                               static_cast<unsigned>(error->minor_code)));
   return 0;
 }
 
@@ -50,7 +54,7 @@ int on_connection_lost(Display* display) {
     std::lock_guard lock(said_mutex);
     if (!said.insert(name).second) return 0;
   }
-  std::fprintf(stderr, "vesk: the connection to the X server %s was lost\n", name.c_str());
+  vesk::diagnostic(fmt::format("vesk: the connection to the X server {} was lost", name));
   return 0;
 }
 
