@@ -27,6 +27,7 @@
 #include "framework/testing/pulse_server.h"
 #include "framework/testing/xvfb_server.h"
 #include "main/run_end.h"
+#include "main/tests/gpu_presenter_lines.h"
 #include "main/tests/program_home.h"
 #include "main/tests/program_runner.h"
 #include "main/tests/readme.h"
@@ -630,6 +631,9 @@ TEST_P(OverlayDuringDictation, ReadsListeningWhileTheChordIsHeld) {
 
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(found) << "read: " << read << ::testing::PrintToString(run.lines);
+  // An opaque panel presents through the GPU; a translucent one needs alpha the driver may not
+  // offer with the opaque mode the GPU library requires, and may be drawn on the CPU.
+  if (!compositor) testing::expect_gpu_presenter(run.lines, "overlay");
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, OverlayDuringDictation, ::testing::Values(false, true),

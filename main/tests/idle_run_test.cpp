@@ -22,6 +22,7 @@
 
 #include "framework/testing/process_cost.h"
 #include "main/tests/desktop_run.h"
+#include "main/tests/gpu_presenter_lines.h"
 #include "main/tests/program_runner.h"
 #include "main/tests/screen_text.h"
 #include "main/tests/x11_windows.h"
@@ -132,6 +133,7 @@ TEST_P(IdleRun, AProgramAtRestUsesNextToNoCpuAndNoXRequests) {
   ASSERT_TRUE(reading.failure.empty()) << reading.failure << ::testing::PrintToString(run.lines);
   if (!window_closed) {
     EXPECT_TRUE(shown) << "the welcome was never drawn";
+    testing::expect_gpu_presenter(run.lines, "main");
   }
   EXPECT_LT(reading.core_percent, kCorePercentBound);
   EXPECT_LT(reading.x_writes_per_second, 5.0);
