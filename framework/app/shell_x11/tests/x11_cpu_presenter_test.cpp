@@ -143,6 +143,9 @@ TEST_F(X11CpuPresenter, AfterTheServerIsGoneFramesAreDroppedNotFailures) {
   EXPECT_TRUE(resized) << resized.error();
   const auto after = surface.show(std::vector<std::uint32_t>(80 * 40, 0));
   EXPECT_TRUE(after) << after.error();
+  // The connection is in fact alive: the surface frees what it made on it, as it does whenever the
+  // server is still there.
+  gone = false;
 }
 
 }  // namespace

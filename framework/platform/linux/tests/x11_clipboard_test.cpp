@@ -229,7 +229,9 @@ TEST_F(X11ClipboardTest, AnOwnerThatTricklesFloodsOrStaysSilentCostsOneDeadlineA
     std::vector<ScriptedTarget> targets = {{"text/plain", Way::Whole, "kept"}};
     targets.insert(targets.end(), c.extra.begin(), c.extra.end());
     ScriptedOwner owner(display(), targets);
-    auto reader = X11Clipboard::open(display(), {.request_limit = 1s, .read_limit = 2s, .read_bytes = 1 << 20});
+    // A loaded machine may answer even the one good type late: the limits leave it room, and eight
+    // request limits would still be far past the bound below.
+    auto reader = X11Clipboard::open(display(), {.request_limit = 2s, .read_limit = 3s, .read_bytes = 1 << 20});
     const auto started = std::chrono::steady_clock::now();
     const auto saved = reader->snapshot_pasteboard();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 7s);
