@@ -187,6 +187,15 @@ DictationService::~DictationService() {
   // service releases them, and the runtime itself last.
   engine.reset();
   if (runtime) runtime->shutdown();
+  // Nothing writes to the history any more. A dictation still on its way (the service stopped
+  // before its final text came) is settled as the next start would settle it: until then History
+  // would show it running, with no Retry.
+  if (journal) {
+    auto settled = murmel::recover_unfinished(*journal);
+    if (settled && !settled->empty() && log) {
+      log(fmt::format("quit: {} unfinished dictation(s) kept in History as interrupted", settled->size()));
+    }
+  }
   settings = {};
   settings_path.clear();
   journal.reset();

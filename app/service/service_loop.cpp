@@ -288,14 +288,6 @@ void shut_down(DictationService& service) {
   stop_microphone(service.microphone, service.clock->now());
   close_microphone(service.microphone);
   service.log("quit: microphone released");
-  // A dictation still on its way (its final text never came) is settled now, as the next start
-  // would settle it: until then History would show it running, with no Retry.
-  if (service.journal) {
-    auto settled = murmel::recover_unfinished(*service.journal);
-    if (settled && !settled->empty()) {
-      service.log(fmt::format("quit: {} unfinished dictation(s) kept in History as interrupted", settled->size()));
-    }
-  }
 }
 
 void serve_with_wait(DictationService& service, const EventWait& wait) {

@@ -652,14 +652,20 @@ TEST(ServiceLoopQuit, QuitWhileRecordingReleasesThenRestoresAudioThenClosesTheMi
   EXPECT_LT(last("capture: release"), h.log->index("quit: microphone released"));
 }
 
-// The display went away mid-dictation and the quit came before the final text: the row is not
-// left "recording" for History to show running until the next start.
+// The display went away mid-dictation and the service stopped before the final text came (its
+// task ended with the runtime): once the service has stopped, the row is not left under way for
+// History to show running until the next start.
 TEST(ServiceLoopQuit, ADictationUnfinishedAtTheQuitIsKeptAsInterrupted) {
   LoopHarness h;
-  const std::int64_t id = h.begin_recording().utterance->id;
+  const auto inserted =
+      murmel::insert_utterance(*h.s().journal, murmel::UtteranceMode{murmel::UtteranceMode::Dictate{}}, std::nullopt);
+  ASSERT_TRUE(inserted);
+  const std::int64_t id = *inserted;
   ASSERT_EQ(run_pass(h.s(), ServiceEvent{ServiceEvent::Quit{}}), PassEnd::ShutDown);
   shut_down(h.s());
-  auto row = murmel::journal_load_utterance(*h.s().journal, id);
+  const std::shared_ptr<murmel::Journal> journal = h.s().journal;
+  h.service.reset();
+  auto row = murmel::journal_load_utterance(*journal, id);
   ASSERT_TRUE(row && *row);
   EXPECT_EQ((*row)->stage, murmel::UtteranceStage::Interrupted);
   EXPECT_TRUE(h.log->has("quit: 1 unfinished dictation(s) kept in History as interrupted"));
@@ -667,6 +673,7 @@ TEST(ServiceLoopQuit, ADictationUnfinishedAtTheQuitIsKeptAsInterrupted) {
   // Nothing under way: nothing is said.
   LoopHarness idle;
   shut_down(idle.s());
+  idle.service.reset();
   for (const std::string& line : idle.log->lines()) EXPECT_EQ(line.find("unfinished"), std::string::npos) << line;
 }
 
