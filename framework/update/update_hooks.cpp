@@ -1,6 +1,5 @@
 #include "framework/update/update_hooks.h"
 
-#include <cstdio>
 #include <string>
 
 #include <fmt/format.h>

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
 #include <utility>
 
 #include "framework/app/accessibility/semantic_action_drain.h"
@@ -12,8 +11,6 @@
 
 namespace vesk_app {
 namespace {
-
-void write_line(const std::string& line) { vesk::diagnostic(line); }
 
 // Under the lock, without copying the published snapshot out: the comparison runs every frame.
 std::expected<bool, SemanticError> published_unchanged(AccessibilityHost& host,
@@ -73,7 +70,7 @@ void AccessibilityAdapterSlot::release() {
 }
 
 void AccessibilityAdapterSlot::report(const std::string& failure) {
-  if (reported_.insert(failure).second) write_line(fmt::format("vesk: screen reader bridge: {}", failure));
+  if (reported_.insert(failure).second) vesk::diagnostic(fmt::format("vesk: screen reader bridge: {}", failure));
 }
 
 vesk_ui::SemanticsSnapshot initial_window_snapshot() {
@@ -90,7 +87,7 @@ vesk_ui::SemanticsSnapshot initial_window_snapshot() {
 std::optional<AccessibilityAdapterSlot> attach_accessibility_adapter(MainQueue& queue, const NativeWindow& window,
                                                                      std::unique_ptr<AccessibilityAdapter> adapter) {
   const auto unavailable = [](const std::string& reason) {
-    write_line(fmt::format("vesk: screen reader bridge unavailable: {}", reason));
+    vesk::diagnostic(fmt::format("vesk: screen reader bridge unavailable: {}", reason));
     return std::nullopt;
   };
   vesk_ui::SemanticsSnapshot snapshot = initial_window_snapshot();

@@ -7,7 +7,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 
 #include "framework/app/app_loop/event_sink.h"

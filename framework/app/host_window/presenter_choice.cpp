@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
-
 #include "framework/app/host_window/window_metrics.h"
 #include "framework/app/present/gpu_present.h"
 #include "framework/base/diagnostics.h"

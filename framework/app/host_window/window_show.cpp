@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
-
 #include "framework/app/host_window/presenter_choice.h"
 #include "framework/app/host_window/redraw_interval.h"
 #include "framework/app/host_window/window_placement.h"

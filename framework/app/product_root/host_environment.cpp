@@ -1,6 +1,5 @@
 #include "framework/app/product_root/host_environment.h"
 
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -26,8 +25,6 @@ std::string_view group_of_value(const HostEnvironmentValue& value) {
       return "accessibility";
   }
 }
-
-void report(const std::string& line) { vesk::diagnostic(line); }
 
 // The locale fields the host writes; the script only decides the direction.
 bool same_written_locale(const vesk_ui::LocaleEnvironment& a, const vesk_ui::LocaleEnvironment& b) {
@@ -108,7 +105,7 @@ void apply_reduced_motion(HostEnvironmentApplyState& state, std::span<HostWindow
       value.reduced_motion = reduce;
       const std::uint64_t revision = next_environment_revision(root.environment.revisions, "accessibility");
       auto written = write_host_environment(root, {std::string(kReducedMotionTag), value, revision});
-      if (!written) report(fmt::format("vesk: {}: {}", kReducedMotionTag, debug_text(written.error())));
+      if (!written) vesk::diagnostic(fmt::format("vesk: {}: {}", kReducedMotionTag, debug_text(written.error())));
     }
     if (window.request_redraw) window.request_redraw();
   }
@@ -124,7 +121,7 @@ void apply_system_locale(HostEnvironmentApplyState& state, std::span<HostWindowL
     if (!same_written_locale(environment_snapshot(root).locale, value)) {
       const std::uint64_t revision = next_environment_revision(root.environment.revisions, "locale");
       auto written = write_host_environment(root, {std::string(kSystemLocaleTag), value, revision});
-      if (!written) report(fmt::format("vesk: host.system.locale `{}`: {}", *tag, debug_text(written.error())));
+      if (!written) vesk::diagnostic(fmt::format("vesk: host.system.locale `{}`: {}", *tag, debug_text(written.error())));
     }
     if (window.request_redraw) window.request_redraw();
   }
@@ -142,7 +139,7 @@ void sync_root_viewport(ProductRoot& root) {
   if (current == value) return;
   const std::uint64_t revision = next_environment_revision(root.environment.revisions, "viewport");
   auto written = write_host_environment(root, {std::string(kViewportTag), value, revision});
-  if (!written) report(fmt::format("vesk: host.viewport: {}", debug_text(written.error())));
+  if (!written) vesk::diagnostic(fmt::format("vesk: host.viewport: {}", debug_text(written.error())));
 }
 
 }  // namespace vesk_app
