@@ -17,12 +17,10 @@
 namespace murmel_main {
 namespace {
 
-std::array<float, 4> opaque(const murmel_app::ui::view::Colour& colour) { return {colour.r, colour.g, colour.b, 1.0F}; }
-
 // The overlay's light text and meter are drawn for a dark material in either appearance.
 vesk_app::BackdropFallback overlay_backdrop_fallback() {
   return std::make_shared<const std::function<std::array<float, 4>()>>(
-      [] { return opaque(murmel_app::ui::view::DARK_PALETTE.surface); });
+      [] { return murmel_app::ui::view::opaque_rgba(murmel_app::ui::view::DARK_PALETTE.surface); });
 }
 
 vesk_app::WindowSpec overlay_window() {

@@ -19,11 +19,9 @@ bool system_prefers_dark(std::string_view colour_scheme) { return colour_scheme 
 
 namespace {
 
-std::array<float, 4> opaque(const view::Colour& colour) { return {colour.r, colour.g, colour.b, 1.0f}; }
-
 // The main thread's choice; the host reads it on the same thread, between frames.
 std::array<float, 4>& chosen_sidebar_colour() {
-  static std::array<float, 4> colour = opaque(view::LIGHT_PALETTE.surface_sunken);
+  static std::array<float, 4> colour = view::opaque_rgba(view::LIGHT_PALETTE.surface_sunken);
   return colour;
 }
 
@@ -60,7 +58,7 @@ Element main_window(UiHandle handle, vesk_ui::Signal<state::UiState> ui_state, v
     Element body = key_region("main.body", key, [handle, ui_state, system_dark](const std::string&) {
       state::UiState shown = ui_state.get_untracked();
       const view::WindowPalette palette = choose_palette(shown.settings.appearance, system_dark.get_untracked());
-      chosen_sidebar_colour() = opaque(palette.surface_sunken);
+      chosen_sidebar_colour() = view::opaque_rgba(palette.surface_sunken);
       const auto language = static_cast<std::uint8_t>(shown.settings.interface_language);
       if (shown.welcome) return welcome::Welcome(view::WelcomeViewContext{handle, ui_state, 0, palette, language});
       return settings_body(handle, ui_state, palette, language, std::move(shown));

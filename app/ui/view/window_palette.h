@@ -2,6 +2,7 @@
 // The colours every view of the main window takes, in a light and a dark set. Views never name a
 // colour of their own: they pick a member of the palette in force, so switching the appearance
 // is a rebuild with the other palette.
+#include <array>
 #include <cstdint>
 
 #include "framework/math/colour.h"
@@ -15,6 +16,10 @@ constexpr Colour rgb8(std::uint8_t red, std::uint8_t green, std::uint8_t blue, f
   return Colour{static_cast<float>(red) / 255.0f, static_cast<float>(green) / 255.0f,
                 static_cast<float>(blue) / 255.0f, alpha};
 }
+
+// The colour without its alpha, as a window paints it where no material shows through: the
+// host's red, green, blue and alpha.
+constexpr std::array<float, 4> opaque_rgba(const Colour& colour) { return {colour.r, colour.g, colour.b, 1.0f}; }
 
 struct WindowPalette {
   Colour background;      // a page and the welcome flow
