@@ -149,19 +149,30 @@ class GtkFieldsTest : public testing::Test {
   }
   std::string user_clipboard() const { return testing_xclip::xclip_pastes(display()); }
 
+  DesktopSession desktop_session() const {
+    DesktopSession session;
+    session.x11_display = display();
+    return session;
+  }
+
+  // The accessibility port on this session's bus, `workspace` saying which application is in
+  // front. The window's toolkit may take longer than the program's quarter second to answer on a
+  // machine whose every core is busy; a late answer is still an answer.
+  std::shared_ptr<AtspiAccessibility> accessibility_of(std::shared_ptr<WorkspacePort> workspace) const {
+    DesktopProbeOptions probe;
+    probe.session = desktop_session();
+    probe.bus_address = bus_address();
+    return std::make_shared<AtspiAccessibility>(std::move(workspace), probe, std::chrono::seconds(10));
+  }
+
   // "ready" is the toolkit's own word; on a loaded machine the accessibility bus may tell of the
   // newly focused field later. True once a lookup there finds the focused field of the window in
   // front, a password field or not as `secure` says; false when it has not for `limit`.
   bool accessibility_sees_focus(bool secure, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-    DesktopSession session;
-    session.x11_display = display();
-    DesktopProbeOptions probe;
-    probe.session = session;
-    probe.bus_address = bus_address();
-    AtspiAccessibility accessibility(X11Desktop::open(session), probe, std::chrono::seconds(10));
+    const auto accessibility = accessibility_of(X11Desktop::open(desktop_session()));
     const auto deadline = std::chrono::steady_clock::now() + limit;
     do {
-      if (auto element = accessibility.focused_element(); element && (*element)->is_secure_field() == secure) return true;
+      if (auto element = accessibility->focused_element(); element && (*element)->is_secure_field() == secure) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::steady_clock::now() < deadline);
     return false;

@@ -38,15 +38,8 @@ using GtkSelection = GtkFieldsTest;
 TEST_F(GtkSelection, TheSelectionAndTheFieldAreReadAndAPasswordIsNot) {
   const std::string display = this->display();
   auto clipboard = clipboard_;
-  DesktopSession desktop_session;
-  desktop_session.x11_display = display;
-  auto desktop = X11Desktop::open(desktop_session);
-  DesktopProbeOptions probe;
-  probe.session = desktop_session;
-  probe.bus_address = bus_address();
-  // The window's toolkit may take longer than the program's quarter second to answer on a machine
-  // whose every core is busy; a late answer is still an answer.
-  auto accessibility = std::make_shared<AtspiAccessibility>(desktop, probe, std::chrono::seconds(10));
+  auto desktop = X11Desktop::open(desktop_session());
+  auto accessibility = accessibility_of(desktop);
   auto keyboard = std::make_shared<CountingKeyboard>(desktop);
   auto inserter_with = [&](std::vector<SelectionStrategy> strategies) {
     InsertionConfig config;
