@@ -309,6 +309,7 @@ class Connection : public std::enable_shared_from_this<Connection<Stream>> {
       HttpReply reply = state_.pick(parsed.request);
       state_.record_request(parsed.request);
 
+      while (reply.released_by && !reply.released_by->load() && !closed_) co_await sleep(std::chrono::milliseconds(10));
       co_await sleep(reply.delay);
       if (reply.stall) {
         co_await hold_until_closed();

@@ -4,6 +4,7 @@
 // server-sent events with pauses, stall, or cut a body short, and records every request and every
 // connection. It binds an ephemeral port, runs on a thread of its own, and stops by itself at
 // destruction or when its lifetime is over.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,9 @@ struct HttpReply {
   std::vector<HttpChunk> chunks{};
   bool chunked = false;
   std::chrono::milliseconds delay{0};  // before the status line
+  // When set, the answer waits until the test sets it (then the delay): a reply held until
+  // something the test observes has happened, not for a guessed while.
+  std::shared_ptr<const std::atomic<bool>> released_by{};
   // Never answer: the connection is held until the client leaves or the server stops.
   bool stall = false;
   // After the chunks, keep the body open (no last chunk) until the client leaves.

@@ -23,6 +23,7 @@
 #include "framework/testing/process_cost.h"
 #include "main/tests/desktop_run.h"
 #include "main/tests/gpu_presenter_lines.h"
+#include "main/tests/program_rest.h"
 #include "main/tests/program_runner.h"
 #include "main/tests/screen_text.h"
 #include "main/tests/x11_windows.h"
@@ -33,25 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The program this test started: its child running the build's program.
-std::optional<pid_t> program_pid() {
-  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string text;
-    if (!std::getline(stat, text)) continue;
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string state;
-    pid_t parent = 0;
-    fields >> state >> parent;
-    std::error_code error;
-    if (parent == ::getpid() && fs::read_symlink(entry.path() / "exe", error) == fs::path(MURMEL_BINARY)) {
-      return static_cast<pid_t>(std::stol(name));
-    }
-  }
-  return std::nullopt;
-}
 
 constexpr auto kMeasured = 10s;
 // A program a user runs stays under 1 % of a core. The address sanitizer makes every pass of the
@@ -62,9 +44,6 @@ constexpr double kCorePercentBound = 2.0;
 #else
 constexpr double kCorePercentBound = 1.0;
 #endif
-// What a second of settling may cost before the measurement starts: the last frames after a
-// change run for half a second.
-constexpr std::uint64_t kSettledTicksPerSecond = 2;
 constexpr auto kSettleLimit = 30s;
 
 struct IdleReading {
@@ -73,19 +52,10 @@ struct IdleReading {
   std::string failure;
 };
 
-// Waits until a second passes at the settled cost (the frames of the start are over), then
-// measures the next ten seconds.
+// Waits until the program is at rest (the frames of the start are over), then measures the next
+// ten seconds.
 IdleReading measure_idle(pid_t pid) {
-  const auto settle_until = std::chrono::steady_clock::now() + kSettleLimit;
-  std::optional<vesk_testing::ProcessCost> before = vesk_testing::process_cost(pid);
-  for (;;) {
-    std::this_thread::sleep_for(1s);
-    const std::optional<vesk_testing::ProcessCost> now = vesk_testing::process_cost(pid);
-    if (!before || !now) return {.failure = "the program's /proc entries cannot be read"};
-    if (now->cpu_ticks - before->cpu_ticks <= kSettledTicksPerSecond) break;
-    if (std::chrono::steady_clock::now() > settle_until) return {.failure = "the program never settled"};
-    before = now;
-  }
+  if (!testing::wait_until_at_rest(pid, kSettleLimit)) return {.failure = "the program never came to rest"};
   const std::optional<vesk_testing::ProcessCost> start = vesk_testing::process_cost(pid);
   std::this_thread::sleep_for(kMeasured);
   const std::optional<vesk_testing::ProcessCost> end = vesk_testing::process_cost(pid);
@@ -111,7 +81,7 @@ TEST_P(IdleRun, AProgramAtRestUsesNextToNoCpuAndNoXRequests) {
   bool shown = false;
   const testing::ProgramRun run = testing::run_program(environment(), [&](const std::vector<std::string>& lines) {
     if (!testing::has_started_up(lines)) return false;
-    const std::optional<pid_t> pid = program_pid();
+    const std::optional<pid_t> pid = testing::program_pid();
     if (!pid) {
       reading.failure = "the program's process was not found";
       return true;

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "core/settings/settings_file.h"
 #include "framework/loopback/http_server.h"
 #include "main/tests/desktop_run.h"
+#include "main/tests/program_rest.h"
 #include "main/tests/program_runner.h"
 #include "main/tests/screen_text.h"
 #include "main/tests/x11_windows.h"
@@ -64,17 +67,15 @@ bool shows_as_drawn(const ScreenText& screen, std::string_view text) {
                      [&](const ScreenLine& line) { return without_spaces(line.text).find(wanted) != std::string::npos; });
 }
 
-vesk_loopback::HttpReply slowly(vesk_loopback::HttpReply reply) {
-  reply.delay = std::chrono::seconds(2);
-  return reply;
-}
-
 struct Answer {
   const char* name;
   vesk_loopback::HttpReply device_authorization;
   std::vector<std::string> shown;  // what the window shows once the service answered
   std::string logged;              // "" when the run logs nothing of its own
   std::string opened;              // the address given to the desktop's opener, "" for none
+  // The service answers only once the program has come to rest after the press: then only the
+  // service's change of the state can wake the window to draw the answer.
+  bool answered_at_rest = false;
 };
 
 void PrintTo(const Answer& answer, std::ostream* out) { *out << answer.name; }
@@ -88,9 +89,11 @@ class SignInScreen : public testing::DesktopRun, public ::testing::WithParamInte
   void SetUp() override {
     DesktopRun::SetUp();
     if (ended()) return;
+    vesk_loopback::HttpReply device_reply = GetParam().device_authorization;
+    if (GetParam().answered_at_rest) device_reply.released_by = released_;
     auth_.emplace(vesk_loopback::HttpServerOptions{
         .handler =
-            [device = GetParam().device_authorization](const vesk_loopback::HttpRequestRecord& request) {
+            [device = std::move(device_reply)](const vesk_loopback::HttpRequestRecord& request) {
               if (request.target == "/v1/oauth/device_authorization") return device;
               // The user never confirms: the program keeps polling.
               if (request.target == "/v1/oauth/token") return json(400, R"({"error":"authorization_pending"})");
@@ -133,6 +136,7 @@ class SignInScreen : public testing::DesktopRun, public ::testing::WithParamInte
   }
 
   std::optional<vesk_loopback::HttpServer> auth_;
+  std::shared_ptr<std::atomic<bool>> released_ = std::make_shared<std::atomic<bool>>(false);
   int shots_ = 0;
 };
 
@@ -150,6 +154,12 @@ TEST_P(SignInScreen, TheSignInPressedOnTheScreenShowsWhatTheServiceAnswered) {
       return true;
     }
     EXPECT_TRUE(testing::click_in_window(display_.get(), *window_, button->centre_x(), button->centre_y()));
+    if (answer.answered_at_rest) {
+      const std::optional<pid_t> pid = testing::program_pid();
+      EXPECT_TRUE(pid && testing::wait_until_at_rest(*pid, std::chrono::seconds(60)))
+          << "the program never came to rest after the press";
+      released_->store(true);
+    }
     const std::optional<ScreenText> shown = read_until([&](const ScreenText& s) {
       return std::all_of(answer.shown.begin(), answer.shown.end(),
                          [&](const std::string& text) { return shows_as_drawn(s, text); });
@@ -179,13 +189,11 @@ TEST_P(SignInScreen, TheSignInPressedOnTheScreenShowsWhatTheServiceAnswered) {
 INSTANTIATE_TEST_SUITE_P(
     DeviceFlow, SignInScreen,
     ::testing::Values(
-        // The answer comes two seconds late, as from a slow service: by then the window rests, and
-        // only the service's change of the state can wake it to draw the code.
         Answer{"Code",
-               slowly(json(200, R"({"device_code":"dc-1","user_code":"WDJB-MJHT","verification_uri":"https://murmel.test/device",
-                     "expires_in":600,"interval":5})")),
+               json(200, R"({"device_code":"dc-1","user_code":"WDJB-MJHT","verification_uri":"https://murmel.test/device",
+                     "expires_in":600,"interval":5})"),
                {"Confirm this code in your browser:", "WDJB-MJHT", "https://murmel.test/device"}, "",
-               "https://murmel.test/device"},
+               "https://murmel.test/device", true},
         Answer{"Failure", json(404, R"({"error":"not_found"})"),
                // The service's words are drawn in the muted caption colour, which tesseract reads in
                // pieces ("HTTP 404: no", "ne"); its status reads whole, and the log line below holds
