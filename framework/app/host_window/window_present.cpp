@@ -52,7 +52,7 @@ std::expected<WindowPresentResult, PresentError> present_on_cpu(HostWindow& wind
   const WindowGeometry geometry = current_geometry(window.presenter);
   const auto& canvas = state.canvas;
   auto outcome = present_cpu_frame(window.presenter, geometry, canvas.pixels, canvas.width, canvas.height,
-                                   !state.placed_layers.empty());
+                                   !state.placed_layers.empty(), CpuFrameChange{report->frame_sequence, report->damage});
   if (!outcome) return std::unexpected(std::move(outcome.error()));
   return WindowPresentResult{*report, kCpuPresenterName, geometry.width_px, geometry.height_px, *outcome};
 }

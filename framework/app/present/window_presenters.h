@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "framework/app/host_window/presenter_slot.h"
 #include "framework/app/paint_images/paint_image_state.h"
@@ -34,6 +35,13 @@ class CpuPresenter {
   // The size last given to the surface; whether it was given one is the slot's state.
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  // The surface's words as last shown, so that a frame that changed a little converts and puts
+  // only its damage; the frame sequence they show.
+  std::vector<std::uint32_t> words;
+  std::optional<std::uint64_t> shown_sequence;
+  // The window lost what it showed (an exposure on a server without backing store): the next
+  // frame is put whole.
+  bool exposed = false;
 };
 
 class GpuSurfacePresenter {

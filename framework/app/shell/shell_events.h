@@ -186,6 +186,8 @@ struct Occluded {
   bool operator==(const Occluded&) const = default;
 };
 struct RedrawRequested {
+  // The server dropped the window's pixels (an exposure), so the next frame must be put whole.
+  bool exposed = false;
   bool operator==(const RedrawRequested&) const = default;
 };
 }  // namespace window_event

@@ -319,7 +319,7 @@ class X11EventLoop final : public ShellEventLoop {
           break;
         }
         case Expose:
-          if (event.xexpose.count == 0) send(handler, window, window_event::RedrawRequested{});
+          if (event.xexpose.count == 0) send(handler, window, window_event::RedrawRequested{true});
           break;
         case ClientMessage:
           if (event.xclient.format == 32 &&

@@ -3,6 +3,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "framework/platform/linux/x11_errors.h"
@@ -115,20 +116,34 @@ std::expected<void, std::string> X11SoftwareSurface::resize(std::uint32_t width,
 }
 
 std::expected<void, std::string> X11SoftwareSurface::show(std::span<const std::uint32_t> words) {
+  return put(words, SurfaceArea{0, 0, width_, height_});
+}
+
+std::expected<void, std::string> X11SoftwareSurface::show_area(std::span<const std::uint32_t> words,
+                                                               SurfaceArea area) {
+  area.x1 = std::min(area.x1, width_);
+  area.y1 = std::min(area.y1, height_);
+  return put(words, area);
+}
+
+std::expected<void, std::string> X11SoftwareSurface::put(std::span<const std::uint32_t> words, SurfaceArea area) {
   if (gone()) return {};
   if (image_ == nullptr) return std::unexpected(std::string("the surface has no image yet"));
   if (words.size() != static_cast<std::size_t>(width_) * height_) {
     return std::unexpected(std::string("the frame is not the surface's size"));
   }
-  const std::size_t row_bytes = std::size_t{width_} * 4;
-  for (std::uint32_t y = 0; y < height_; ++y) {
-    std::memcpy(image_->data + static_cast<std::size_t>(image_->bytes_per_line) * y, words.data() + std::size_t{y} * width_,
-                row_bytes);
+  if (area.empty()) return {};
+  const std::size_t span_bytes = std::size_t{area.x1 - area.x0} * 4;
+  for (std::uint32_t y = area.y0; y < area.y1; ++y) {
+    std::memcpy(image_->data + static_cast<std::size_t>(image_->bytes_per_line) * y + std::size_t{area.x0} * 4,
+                words.data() + std::size_t{y} * width_ + area.x0, span_bytes);
   }
+  const int x = static_cast<int>(area.x0), y = static_cast<int>(area.y0);
+  const unsigned w = area.x1 - area.x0, h = area.y1 - area.y0;
   if (shm_segment_ >= 0) {
-    XShmPutImage(display_, window_, gc_, image_, 0, 0, 0, 0, width_, height_, False);
+    XShmPutImage(display_, window_, gc_, image_, x, y, x, y, w, h, False);
   } else {
-    XPutImage(display_, window_, gc_, image_, 0, 0, 0, 0, width_, height_);
+    XPutImage(display_, window_, gc_, image_, x, y, x, y, w, h);
   }
   // The server has read the pixels before the next frame writes them.
   XSync(display_, False);

@@ -32,6 +32,7 @@ class X11SoftwareSurface final : public SoftwareSurface {
 
   std::expected<void, std::string> resize(std::uint32_t width, std::uint32_t height) override;
   std::expected<void, std::string> show(std::span<const std::uint32_t> words) override;
+  std::expected<void, std::string> show_area(std::span<const std::uint32_t> words, SurfaceArea area) override;
   std::uint32_t alpha_bits() const override { return alpha_visual_ ? 0xFF000000U : 0U; }
 
   // Whether the image in use is shared with the server.
@@ -39,6 +40,8 @@ class X11SoftwareSurface final : public SoftwareSurface {
 
  private:
   void release_image();
+  // The area's rows of `words` into the image, then the area put on the window.
+  std::expected<void, std::string> put(std::span<const std::uint32_t> words, SurfaceArea area);
   bool gone() const { return server_gone_ && server_gone_(); }
   bool make_shared_image(std::uint32_t width, std::uint32_t height);
 

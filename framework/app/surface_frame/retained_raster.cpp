@@ -1,6 +1,8 @@
 #include "framework/app/surface_frame/retained_raster.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -16,6 +18,18 @@ std::uint32_t pixel_at(std::span<const std::uint8_t> pixels, std::size_t index) 
   return value;
 }
 
+// A damage rectangle cut to the buffers, as unsigned edges.
+struct Area {
+  std::size_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+Area clamped(PixelDamage area, std::uint32_t width, std::uint32_t height) {
+  const auto cut = [](std::int32_t v, std::uint32_t limit) {
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(v, 0, limit));
+  };
+  return {cut(area.x0, width), cut(area.y0, height), cut(area.x1, width), cut(area.y1, height)};
+}
+
 }  // namespace
 
 bool same_raster_key(const RasterKey& a, const RasterKey& b) {
@@ -26,30 +40,51 @@ bool same_raster_key(const RasterKey& a, const RasterKey& b) {
 
 PixelDamage damage_between(std::span<const std::uint8_t> previous, std::span<const std::uint8_t> current,
                            std::uint32_t width, std::uint32_t height) {
+  return damage_within(previous, current, width, height,
+                       PixelDamage{0, 0, static_cast<std::int32_t>(std::min<std::uint32_t>(width, INT32_MAX)),
+                                   static_cast<std::int32_t>(std::min<std::uint32_t>(height, INT32_MAX))});
+}
+
+PixelDamage damage_within(std::span<const std::uint8_t> previous, std::span<const std::uint8_t> current,
+                          std::uint32_t width, std::uint32_t height, PixelDamage area) {
+  const Area a = clamped(area, width, height);
+  if (a.x0 >= a.x1 || a.y0 >= a.y1) return {};
   const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+  const std::size_t span_bytes = (a.x1 - a.x0) * 4;
   const auto row_equal = [&](std::size_t row) {
-    return std::memcmp(previous.data() + row * row_bytes, current.data() + row * row_bytes, row_bytes) == 0;
+    const std::size_t at = row * row_bytes + a.x0 * 4;
+    return std::memcmp(previous.data() + at, current.data() + at, span_bytes) == 0;
   };
-  std::size_t top = 0;
-  while (top < height && row_equal(top)) ++top;
-  if (top == height) return {};
-  std::size_t bottom = 0;
-  while (bottom < height - top && row_equal(height - 1 - bottom)) ++bottom;
-  const std::size_t end_row = height - bottom;
-  std::size_t first = width;
-  std::size_t last = 0;
+  std::size_t top = a.y0;
+  while (top < a.y1 && row_equal(top)) ++top;
+  if (top == a.y1) return {};
+  std::size_t end_row = a.y1;
+  while (end_row > top && row_equal(end_row - 1)) --end_row;
+  std::size_t first = a.x1;
+  std::size_t last = a.x0;
   for (std::size_t row = top; row < end_row; ++row) {
     const std::size_t base = row * width;
-    std::size_t left = 0;
+    std::size_t left = a.x0;
     while (left < first && pixel_at(previous, base + left) == pixel_at(current, base + left)) ++left;
-    if (left == width) continue;
+    if (left == a.x1) continue;
     first = std::min(first, left);
-    std::size_t right = width - 1;
+    std::size_t right = a.x1 - 1;
     while (right > last && pixel_at(previous, base + right) == pixel_at(current, base + right)) --right;
     last = std::max(last, right);
   }
   return PixelDamage{static_cast<std::int32_t>(first), static_cast<std::int32_t>(top),
                      static_cast<std::int32_t>(last + 1), static_cast<std::int32_t>(end_row)};
+}
+
+void copy_area(std::span<const std::uint8_t> from, std::span<std::uint8_t> to, std::uint32_t width,
+               std::uint32_t height, PixelDamage area) {
+  const Area a = clamped(area, width, height);
+  if (a.x0 >= a.x1 || a.y0 >= a.y1) return;
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+  for (std::size_t row = a.y0; row < a.y1; ++row) {
+    const std::size_t at = row * row_bytes + a.x0 * 4;
+    std::memcpy(to.data() + at, from.data() + at, (a.x1 - a.x0) * 4);
+  }
 }
 
 std::uint32_t count_nonzero_pixels(std::span<const std::uint8_t> pixels) {

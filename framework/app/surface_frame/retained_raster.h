@@ -36,6 +36,14 @@ struct PixelDamage {
 // width x height: rows from the top and the bottom first, then columns over the rows between.
 PixelDamage damage_between(std::span<const std::uint8_t> previous, std::span<const std::uint8_t> current,
                            std::uint32_t width, std::uint32_t height);
+// The same, looking only inside `area` (clamped to the buffers): for pixels known to be equal
+// everywhere else.
+PixelDamage damage_within(std::span<const std::uint8_t> previous, std::span<const std::uint8_t> current,
+                          std::uint32_t width, std::uint32_t height, PixelDamage area);
+
+// The rectangle's pixels of `from` copied into `to` (both width x height RGBA8).
+void copy_area(std::span<const std::uint8_t> from, std::span<std::uint8_t> to, std::uint32_t width,
+               std::uint32_t height, PixelDamage area);
 
 // Pixels whose packed value is not 0, saturating.
 std::uint32_t count_nonzero_pixels(std::span<const std::uint8_t> pixels);

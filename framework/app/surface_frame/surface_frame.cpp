@@ -8,6 +8,7 @@
 #include "framework/app/paint_images/resolve_paint_images.h"
 #include "framework/app/product_root/ui_host.h"
 #include "framework/app/surface_frame/host_overlays.h"
+#include "framework/app/surface_frame/window_raster.h"
 #include "framework/app/window_text/window_text_field.h"
 #include "framework/base/saturating.h"
 #include "framework/math/colour.h"
@@ -39,33 +40,9 @@ ResetMarkers reset_check(UiHostState& host) {
 
 std::uint32_t whole_logical_extent(float value) { return vesk::saturating_cast<std::uint32_t>(std::max(value, 1.0F)); }
 
-bool same_ops(const std::vector<vesk_ui::PaintOp>& a, const std::vector<vesk_ui::PaintOp>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](const vesk_ui::PaintOp& x, const vesk_ui::PaintOp& y) { return vesk_ui::ops_equal(x, y); });
-}
-
 std::uint32_t u32_count(std::size_t count) {
   return count > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
                                                             : static_cast<std::uint32_t>(count);
-}
-
-std::uint32_t pack(const std::array<float, 4>& colour) {
-  return vesk_math::pack_rgba8(colour[0], colour[1], colour[2], colour[3]);
-}
-
-// A new pixel size: a buffer of that size in the canvas's clear colour, nothing left open on it.
-void resize_canvas(SoftwareCanvas& canvas, std::uint32_t width, std::uint32_t height) {
-  const auto bytes = vesk_paint::software::rgba_byte_count(width, height);
-  if (!bytes || *bytes > canvas.pixels.max_size()) throw std::bad_alloc();
-  canvas.pixels.assign(static_cast<std::size_t>(*bytes), 0);
-  canvas.width = width;
-  canvas.height = height;
-  canvas.layers.clear();
-  canvas.layer_floor = 0;
-  canvas.clip_stack.clear();
-  canvas.soft_clips.clear();
-  canvas.blend_stack.clear();
-  fill_pixels(canvas.pixels, SoftwareCanvas::clear_colour());
 }
 
 // The retained raster into the window's software canvas; returns the damage.
@@ -81,36 +58,7 @@ PixelDamage rasterise(SurfaceFrameState& state, const SurfaceFrameWindow& window
   std::vector<vesk_ui::PaintOp> ops = images.ops ? std::move(*images.ops) : state.frame_ops;
 
   const RasterKey key{state.background, host.text_context_revision, images.revision, pw, ph, scale};
-  if (state.raster_key && same_raster_key(*state.raster_key, key) && same_ops(ops, state.rasterised_ops)) return {};
-
-  // A buffer that does not hold the canvas's size (taken and never given back) counts as a new
-  // size too, so drawing never runs past its end.
-  const bool resized = pw != canvas.width || ph != canvas.height ||
-                       canvas.pixels.size() != static_cast<std::size_t>(pw) * ph * 4;
-  if (resized) resize_canvas(canvas, pw, ph);
-  canvas.scale = std::isfinite(scale) && scale > 0.0F ? scale : 1.0F;
-  const bool previous_replaced = state.previous_pixels.size() != canvas.pixels.size();
-  if (previous_replaced) state.previous_pixels.assign(canvas.pixels.size(), 0);
-  std::swap(canvas.pixels, state.previous_pixels);
-  if (!state.raster_key || state.raster_key->text_context_revision != host.text_context_revision) {
-    canvas.set_font_stack(host.text_context);
-  }
-  fill_pixels(canvas.pixels, pack(state.background));
-  canvas.draw_ops(ops);
-  const bool first_raster = !state.raster_key;
-  state.rasterised_ops = std::move(ops);
-  state.raster_key = key;
-
-  const PixelDamage damage =
-      resized || first_raster || previous_replaced
-          ? PixelDamage{0, 0, vesk::saturating_cast<std::int32_t>(static_cast<double>(pw)),
-                        vesk::saturating_cast<std::int32_t>(static_cast<double>(ph))}
-          : damage_between(state.previous_pixels, canvas.pixels, pw, ph);
-  if (!damage.empty()) {
-    state.nonzero_pixels = count_nonzero_pixels(canvas.pixels);
-    state.pixel_digest = pixel_digest(canvas.pixels);
-  }
-  return damage;
+  return raster_window_ops(state, std::move(ops), key, host.text_context);
 }
 
 FrameDamage present_damage(const PixelDamage& damage) {
@@ -189,7 +137,7 @@ std::expected<SurfaceFrameReport, PresentError> produce_surface_frame(SurfaceFra
   const std::array<float, 4> background =
       !state.placed_layers.empty() ? kTransparent : frame_background(window);
 
-  if (!same_ops(ops, state.frame_ops) || width != state.frame_width || height != state.frame_height ||
+  if (!same_op_lists(ops, state.frame_ops) || width != state.frame_width || height != state.frame_height ||
       background != state.background) {
     state.content_revision = vesk::add_u64_saturating(state.content_revision, 1);
   }

@@ -21,6 +21,7 @@
 #include "framework/app/scene_layers/scene_layers.h"
 #include "framework/app/surface_frame/retained_raster.h"
 #include "framework/base/clock.h"
+#include "framework/gpu_render/retained_surface.h"
 #include "framework/paint/software/software_canvas.h"
 #include "framework/ui/paint/paint_op.h"
 
@@ -57,8 +58,14 @@ struct SurfaceFrameState {
   std::vector<SceneLayer> embedded_layers;
   vesk_paint::software::SoftwareCanvas canvas = vesk_paint::software::SoftwareCanvas::make(1, 1);
   std::optional<RasterKey> raster_key;
-  std::vector<vesk_ui::PaintOp> rasterised_ops;
+  // The operations that produced the canvas pixels, with their pixel bounds once a partial
+  // redraw has needed them (none after a full redraw: measuring costs a second text layout).
+  vesk_render::RetainedFrame rasterised;
   std::vector<std::uint8_t> previous_pixels;
+  // Where the canvas pixels differ from the previous pixels (the last raster's damage).
+  PixelDamage raster_damage;
+  // Rasters that redrew only their damage, saturating.
+  std::uint64_t partial_rasters = 0;
   std::uint32_t nonzero_pixels = 0;
   std::uint64_t pixel_digest = 0;
   PaintImageState paint_images;

@@ -10,6 +10,7 @@
 #include "framework/app/host_window/redraw_interval.h"
 #include "framework/app/host_window/window_metrics.h"
 #include "framework/app/host_window/window_present.h"
+#include "framework/app/present/cpu_present.h"
 #include "framework/app/host_window/window_show.h"
 #include "framework/app/shell/window_queries.h"
 #include "framework/app/window_input/window_event_input.h"
@@ -74,6 +75,9 @@ void handle_window_event(WindowedLoop& loop, std::size_t index, const WindowEven
   // asks no redraw, so one that comes now was asked by the host or the server (an exposure).
   if (!std::holds_alternative<we::RedrawRequested>(event) || window.rest.resting) {
     wake_frames(window.rest, loop.clock->now());
+  }
+  if (const auto* redraw = std::get_if<we::RedrawRequested>(&event); redraw != nullptr && redraw->exposed) {
+    note_cpu_surface_exposed(window.presenter);
   }
   if (const auto* focus = std::get_if<we::Focused>(&event); focus != nullptr && window.accessibility) {
     window.accessibility->adapter().update_window_focus(focus->focused);

@@ -334,6 +334,10 @@ void SoftwareCanvas::run_op(const PaintOp& op) {
 
 void SoftwareCanvas::run_list(std::span<const PaintOp> ops) {
   for (const PaintOp& op : ops) run_op(op);
+  close_open_scopes();
+}
+
+void SoftwareCanvas::close_open_scopes() {
   while (layers.size() > layer_floor) pop_effect();
   while (!soft_clips.empty()) {
     const SoftClip clip = std::move(soft_clips.back());

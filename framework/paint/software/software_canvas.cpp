@@ -40,7 +40,7 @@ void SoftwareCanvas::set_font_stack(vesk_text::FontStack stack) {
   glyph_caches.clear();
 }
 
-void SoftwareCanvas::draw_ops(std::span<const vesk_ui::PaintOp> ops) {
+void SoftwareCanvas::reset_list_state() {
   clip_stack.clear();
   soft_clips.clear();
   blend_stack.clear();
@@ -49,6 +49,10 @@ void SoftwareCanvas::draw_ops(std::span<const vesk_ui::PaintOp> ops) {
     pixels = std::move(layers.back().saved_pixels);
     layers.pop_back();
   }
+}
+
+void SoftwareCanvas::draw_ops(std::span<const vesk_ui::PaintOp> ops) {
+  reset_list_state();
   // A scale within float noise of 1 draws the list itself, so an unscaled frame copies nothing.
   std::vector<vesk_ui::PaintOp> scaled;
   if (std::fabs(scale - 1.0f) > 1e-6f) {

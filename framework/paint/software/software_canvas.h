@@ -77,6 +77,20 @@ struct SoftwareCanvas final : PaintImageSink {
 
   void set_font_stack(vesk_text::FontStack stack);
   void draw_ops(std::span<const vesk_ui::PaintOp> ops);
+  // Clip, soft-clip and blend stacks emptied and layers an interrupted call left open dropped, so
+  // a list starts on the target as it stands.
+  void reset_list_state();
+
+  // Redrawing one rectangle of the frame already on the target, for a list that changed only
+  // there. Possible when the list needs no pixels outside the target and never pops a clip it did
+  // not push (the region is held as the outermost clip).
+  static bool can_redraw_region(std::span<const vesk_ui::PaintOp> ops, float scale);
+  // The region filled with `clear` (packed), then the ops at the `chosen` indices, in order, run as
+  // draw_ops runs a list (scaled by the canvas's scale first) inside the region as the outermost
+  // clip: no pixel outside it changes. `chosen` must hold every op that sets up state (clips,
+  // blends, effect groups and what they hold) and every op that can draw inside the region.
+  void redraw_region(std::span<const vesk_ui::PaintOp> ops, std::span<const std::size_t> chosen, PixelRect region,
+                     std::uint32_t clear);
 
   bool has_image(std::string_view name) const override;
   std::expected<void, std::string> insert_image(std::string_view name,
@@ -98,6 +112,8 @@ struct SoftwareCanvas final : PaintImageSink {
   // Each op through the per-op entry, then the layers opened above layer_floor composited and the
   // soft clips still open restored, newest first.
   void run_list(std::span<const vesk_ui::PaintOp> ops);
+  // The end of a list: layers opened above layer_floor composited, open soft clips restored.
+  void close_open_scopes();
 
   // Clip and layer bookkeeping: the stack discipline shaped clips and effect layers follow.
   void push_shaped_clip(const vesk_ui::ClipPath& clip);

@@ -121,3 +121,52 @@ TEST(SceneErrorMapping, CategoriesByRenderErrorKind) {
 
 }  // namespace
 }  // namespace vesk_app
+
+namespace vesk_app {
+namespace {
+
+// A frame of the surface's size that follows the one shown puts only its damage; anything that
+// leaves the window's pixels unknown puts the whole frame.
+TEST(CpuPresent, PutsOnlyTheDamageOfTheNextFrame) {
+  CpuRig rig;
+  const WindowGeometry geometry{1.0, 60.0, 64, 32, true};
+  auto frame = ramp(64, 32);
+  const auto present = [&](std::uint64_t sequence, PixelDamage damage) {
+    const auto outcome = present_cpu_frame(rig.slot, geometry, frame, 64, 32, false, CpuFrameChange{sequence, damage});
+    ASSERT_TRUE(outcome) << to_string(outcome.error());
+  };
+  present(1, {0, 0, 64, 32});
+  // The next frame changed one pixel at (10, 5) and says so.
+  frame[(5 * 64 + 10) * 4] = 0xEE;
+  present(2, {10, 5, 11, 6});
+  EXPECT_EQ(rig.presenter().words[5 * 64 + 10], (0xEEu << 16) | (5u << 8) | (10u ^ 5u)) << "the damage was converted";
+  present(3, {});
+  present(5, {1, 1, 2, 2});  // frame 4 never reached the surface
+  note_cpu_surface_exposed(rig.slot);
+  present(6, {1, 1, 2, 2});
+  present(7, {-5, 30, 100, 40});  // cut to the surface
+  EXPECT_EQ(rig.shown->calls, (std::vector<std::string>{"resize 64x32", "show", "show 10,5 to 11,6", "show", "show",
+                                                        "show 0,30 to 64,32"}))
+      << "an empty damage puts nothing; a skipped frame and an exposure put the whole frame";
+  ASSERT_EQ(rig.shown->last.size(), 64u * 32u);
+  for (std::uint32_t y = 0; y < 32; ++y) {
+    for (std::uint32_t x = 0; x < 64; ++x) {
+      const std::uint32_t expected = x == 10 && y == 5 ? (0xEEu << 16) | (5u << 8) | (10u ^ 5u) : ramp_word(x, y);
+      ASSERT_EQ(rig.shown->last[y * 64 + x], expected) << x << ", " << y;
+    }
+  }
+}
+
+TEST(CpuPresent, AScaledFrameIsAlwaysPutWhole) {
+  CpuRig rig;
+  const auto frame = ramp(32, 16);
+  for (std::uint64_t sequence = 1; sequence <= 2; ++sequence) {
+    const auto outcome = present_cpu_frame(rig.slot, {2.0, 60.0, 64, 32, true}, frame, 32, 16, false,
+                                           CpuFrameChange{sequence, PixelDamage{0, 0, 1, 1}});
+    ASSERT_TRUE(outcome) << to_string(outcome.error());
+  }
+  EXPECT_EQ(rig.shown->calls, (std::vector<std::string>{"resize 64x32", "show", "show"}));
+}
+
+}  // namespace
+}  // namespace vesk_app

@@ -33,6 +33,12 @@ class RecordingSurface final : public SoftwareSurface {
     shown_->last.assign(words.begin(), words.end());
     return {};
   }
+  std::expected<void, std::string> show_area(std::span<const std::uint32_t> words, SurfaceArea area) override {
+    shown_->calls.push_back("show " + std::to_string(area.x0) + "," + std::to_string(area.y0) + " to " +
+                            std::to_string(area.x1) + "," + std::to_string(area.y1));
+    shown_->last.assign(words.begin(), words.end());
+    return {};
+  }
   std::uint32_t alpha_bits() const override { return alpha_; }
 
  private:

@@ -125,6 +125,30 @@ TEST_F(X11CpuPresenter, AHalfSizeFrameFillsTheWindowTwicePerPixel) {
   EXPECT_EQ(mismatches, 0u);
 }
 
+// A partial show puts only its area: the window keeps what it showed elsewhere, even where the
+// words given with it say otherwise.
+TEST_F(X11CpuPresenter, AShownAreaChangesOnlyItsPixels) {
+  for (const bool shared_memory : {true, false}) {
+    SCOPED_TRACE(testing::Message() << "shared memory " << shared_memory);
+    const NativeWindow window = open_window(false, 40, 20);
+    ASSERT_TRUE(window);
+    X11SoftwareSurface surface(reader_, window->raw_handle(), DefaultVisual(reader_, DefaultScreen(reader_)),
+                               DefaultDepth(reader_, DefaultScreen(reader_)), false, shared_memory);
+    ASSERT_TRUE(surface.resize(40, 20));
+    ASSERT_TRUE(surface.show(std::vector<std::uint32_t>(40 * 20, 0xFF336699U)));
+    const SurfaceArea area{5, 4, 12, 9};
+    ASSERT_TRUE(surface.show_area(std::vector<std::uint32_t>(40 * 20, 0xFFCC2211U), area));
+    const std::vector<std::uint32_t> shown = read_window(reader_, window->raw_handle(), 40, 20);
+    ASSERT_EQ(shown.size(), 40u * 20u);
+    for (std::uint32_t y = 0; y < 20; ++y) {
+      for (std::uint32_t x = 0; x < 40; ++x) {
+        const bool inside = x >= area.x0 && x < area.x1 && y >= area.y0 && y < area.y1;
+        ASSERT_EQ(shown[y * 40 + x], inside ? 0xFFCC2211U : 0xFF336699U) << x << ", " << y;
+      }
+    }
+  }
+}
+
 // The server went away while the program still drew (it is quitting): the frames are dropped, not
 // failures that would end the loop with an error.
 TEST_F(X11CpuPresenter, AfterTheServerIsGoneFramesAreDroppedNotFailures) {

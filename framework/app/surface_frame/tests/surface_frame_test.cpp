@@ -95,13 +95,17 @@ TEST(SurfaceFrame, RetainedRasterReusesRedrawsAndReportsDamage) {
   EXPECT_EQ(rig.state.canvas.pixels.data(), canvas_buffer);
   EXPECT_EQ(rig.state.previous_pixels.data(), previous_buffer);
 
-  // One pixel's worth of content: the damage is that pixel, and the two buffers swapped roles.
+  // One pixel's worth of content: the damage is that pixel, redrawn in place over the frame
+  // before (the canvas keeps its buffer), whose pixels the previous buffer now holds.
+  const std::vector<std::uint8_t> red_frame = rig.state.canvas.pixels;
   rig.show(testing::dot_at(5.0F, 7.0F, kBlue));
   const SurfaceFrameReport changed = produced(rig);
   EXPECT_EQ(changed.damage, (PixelDamage{5, 7, 6, 8}));
   EXPECT_EQ(rig.state.content_revision, 2U);
-  EXPECT_EQ(rig.state.canvas.pixels.data(), previous_buffer);
-  EXPECT_EQ(rig.state.previous_pixels.data(), canvas_buffer);
+  EXPECT_EQ(rig.state.partial_rasters, 1U);
+  EXPECT_EQ(rig.state.canvas.pixels.data(), canvas_buffer);
+  EXPECT_EQ(rig.state.previous_pixels.data(), previous_buffer);
+  EXPECT_EQ(rig.state.previous_pixels, red_frame);
   EXPECT_EQ(changed.pixel_digest, blake3_prefix(rig.state.canvas.pixels));
   EXPECT_NE(changed.pixel_digest, first.pixel_digest);
 

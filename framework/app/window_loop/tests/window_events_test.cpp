@@ -47,7 +47,9 @@ TEST(WindowEvents, ARedrawRunsTheFrameOnlyForAVisibleWindowWithAPresenter) {
   rig.send(0, we::RedrawRequested{});
   rig.send(0, we::RedrawRequested{});
   EXPECT_EQ(rig.fixture.app().run_error, std::nullopt);
-  EXPECT_EQ(rig.shows(), 2U);
+  // The second frame changed nothing, so nothing more is put on the window; both are presented.
+  EXPECT_EQ(rig.shows(), 1U);
+  EXPECT_EQ(rig.factory->shown->calls.size(), 2U) << "a resize and one show";
   const std::vector<std::string> expected{"first frame", "presented 0", "first ready", "presented 0"};
   EXPECT_EQ(rig.hook->calls, expected);
   EXPECT_EQ(rig.fixture.app().exit_code, kNoExitCode);
