@@ -154,40 +154,6 @@ void report_ratio(benchmark::State& bench, double blink_ms, double whole_ms) {
   if (whole_ms > 0.0) bench.counters["blink_over_full"] = blink_ms / whole_ms;
 }
 
-void BM_CpuWholeFrame(benchmark::State& bench) {
-  const Page& page = general_page();
-  if (!page.error.empty()) return bench.SkipWithError(page.error.c_str());
-  CpuWindow window;
-  const std::vector<PaintOp> on = with_caret(page.ops, true);
-  bool odd = false;
-  const LoopTimer timer;
-  for (auto _ : bench) {
-    std::array<float, 4> background = page.background;
-    background[2] = (odd = !odd) ? 0.99f : 0.98f;
-    if (!window.frame(bench, on, background)) return;
-  }
-  full_cpu_ms = timer.per_iteration_ms(bench);
-  bench.counters["ops"] = static_cast<double>(page.ops.size());
-}
-BENCHMARK(BM_CpuWholeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_CpuCaretBlink(benchmark::State& bench) {
-  const Page& page = general_page();
-  if (!page.error.empty()) return bench.SkipWithError(page.error.c_str());
-  CpuWindow window;
-  const std::vector<PaintOp> on = with_caret(page.ops, true), off = with_caret(page.ops, false);
-  if (!window.frame(bench, on, page.background)) return;
-  bool shown = true;
-  const LoopTimer timer;
-  for (auto _ : bench) {
-    shown = !shown;
-    if (!window.frame(bench, shown ? on : off, page.background)) return;
-  }
-  report_ratio(bench, timer.per_iteration_ms(bench), full_cpu_ms);
-  bench.counters["partial_frames"] = static_cast<double>(window.state.partial_rasters);
-}
-BENCHMARK(BM_CpuCaretBlink)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 // Headless GPU frames of the page; the first is drawn (and waited for) before the loop.
 struct GpuWindow {
   vesk_render::HeadlessGpu headless = vesk_render::headless_gpu_new(kWidth, kHeight, {});
@@ -209,38 +175,71 @@ bool gpu_there(benchmark::State& bench) {
   return made.has_value();
 }
 
-void BM_GpuWholeFrame(benchmark::State& bench) {
+// Whole frames of the page with the caret shown, a background that changes each frame forcing the
+// whole redraw; milliseconds per frame.
+template <class Window>
+double whole_frames(benchmark::State& bench, Window& window) {
   const Page& page = general_page();
-  if (!page.error.empty()) return bench.SkipWithError(page.error.c_str());
-  if (!gpu_there(bench)) return;
-  GpuWindow window;
   const std::vector<PaintOp> on = with_caret(page.ops, true);
-  if (!window.frame(bench, on, page.background)) return;
+  if (!window.frame(bench, on, page.background)) return 0.0;
   bool odd = false;
   const LoopTimer timer;
   for (auto _ : bench) {
     std::array<float, 4> background = page.background;
     background[2] = (odd = !odd) ? 0.99f : 0.98f;
-    if (!window.frame(bench, on, background)) return;
+    if (!window.frame(bench, on, background)) return 0.0;
   }
-  full_gpu_ms = timer.per_iteration_ms(bench);
+  return timer.per_iteration_ms(bench);
 }
-BENCHMARK(BM_GpuWholeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_GpuCaretBlink(benchmark::State& bench) {
+// The caret shown and hidden in turn over the unchanged page; milliseconds per frame.
+template <class Window>
+double blink_frames(benchmark::State& bench, Window& window) {
   const Page& page = general_page();
-  if (!page.error.empty()) return bench.SkipWithError(page.error.c_str());
-  if (!gpu_there(bench)) return;
-  GpuWindow window;
   const std::vector<PaintOp> on = with_caret(page.ops, true), off = with_caret(page.ops, false);
-  if (!window.frame(bench, on, page.background)) return;
+  if (!window.frame(bench, on, page.background)) return 0.0;
   bool shown = true;
   const LoopTimer timer;
   for (auto _ : bench) {
     shown = !shown;
-    if (!window.frame(bench, shown ? on : off, page.background)) return;
+    if (!window.frame(bench, shown ? on : off, page.background)) return 0.0;
   }
-  report_ratio(bench, timer.per_iteration_ms(bench), full_gpu_ms);
+  return timer.per_iteration_ms(bench);
+}
+
+bool page_there(benchmark::State& bench) {
+  const Page& page = general_page();
+  if (!page.error.empty()) bench.SkipWithError(page.error.c_str());
+  return page.error.empty();
+}
+
+void BM_CpuWholeFrame(benchmark::State& bench) {
+  if (!page_there(bench)) return;
+  CpuWindow window;
+  full_cpu_ms = whole_frames(bench, window);
+  bench.counters["ops"] = static_cast<double>(general_page().ops.size());
+}
+BENCHMARK(BM_CpuWholeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CpuCaretBlink(benchmark::State& bench) {
+  if (!page_there(bench)) return;
+  CpuWindow window;
+  report_ratio(bench, blink_frames(bench, window), full_cpu_ms);
+  bench.counters["partial_frames"] = static_cast<double>(window.state.partial_rasters);
+}
+BENCHMARK(BM_CpuCaretBlink)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GpuWholeFrame(benchmark::State& bench) {
+  if (!page_there(bench) || !gpu_there(bench)) return;
+  GpuWindow window;
+  full_gpu_ms = whole_frames(bench, window);
+}
+BENCHMARK(BM_GpuWholeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GpuCaretBlink(benchmark::State& bench) {
+  if (!page_there(bench) || !gpu_there(bench)) return;
+  GpuWindow window;
+  report_ratio(bench, blink_frames(bench, window), full_gpu_ms);
 }
 BENCHMARK(BM_GpuCaretBlink)->Unit(benchmark::kMillisecond)->UseRealTime();
 
