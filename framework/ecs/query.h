@@ -16,14 +16,19 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "framework/base/standard_failures.h"
 #include "framework/base/type_identity.h"
 #include "framework/ecs/column.h"
+#include "framework/ecs/iteration_guard.h"
 #include "framework/ecs/query_cursor.h"
 #include "framework/ecs/query_state.h"
 #include "framework/ecs/tick.h"
@@ -226,6 +231,24 @@ struct TermFetch {
   }
 };
 
+// A term as the parameter texts spell it: `Read<test::A>`, `Opt<Write<test::B>>`, `Changed<test::C>`.
+template <class Term>
+std::string term_text() {
+  using Traits = TermTraits<Term>;
+  std::string_view kind = "With";
+  if constexpr (!Traits::filter) {
+    kind = Traits::access == TermAccess::Write ? "Write" : "Read";
+  } else if constexpr (Traits::role == FetchRole::Excluded) {
+    kind = "Without";
+  } else if constexpr (Traits::test == TickTest::Added) {
+    kind = "Added";
+  } else if constexpr (Traits::test == TickTest::Changed) {
+    kind = "Changed";
+  }
+  std::string text = fmt::format("{}<{}>", kind, vesk::TypeName<typename Traits::Type>::name);
+  return Traits::optional ? "Opt<" + text + ">" : text;
+}
+
 }  // namespace detail
 
 template <class... Terms>
@@ -261,6 +284,16 @@ class Query {
   }
 
   QueryState& state() { return state_; }
+  // The query as stop messages spell it: `vesk_ecs::Query<Read<test::A>, Write<test::B>>`.
+  static std::string_view name() {
+    static const std::string text = [] {
+      std::string spelled = "vesk_ecs::Query<";
+      std::string_view separator;
+      ((spelled += std::string(std::exchange(separator, ", ")) + detail::term_text<Terms>()), ...);
+      return spelled + ">";
+    }();
+    return text;
+  }
   // Matches walk by increasing depth along `relation` from now on.
   void order_by_depth(FragmentId relation) {
     state_.order_mode = 1;
@@ -290,6 +323,7 @@ class Query {
  private:
   template <class Visit>
   QueryRunStats visit_rows(World& world, RunTicks run, Visit& visit) {
+    const QueryIterationGuard iterating(world.id(), name());
     QueryRunStats stats;
     QueryCursor cursor;
     std::tuple<detail::TermFetch<Terms>...> fetches;

@@ -105,6 +105,7 @@ SparseSet* World::sparse_set(FragmentId id) {
 }
 
 bool World::remove_pair(EntityId entity, std::uint64_t pair) {
+  refuse_while_iterating("remove of a relation pair");
   entities_.flush_reserved(archetypes_[ArchetypeId{0}].entities);
   if (!entities_.is_alive(entity) || !signature_position(entities_.slots()[entity.index], pair)) return false;
   remove_pair_of_live(entity, pair);
@@ -133,6 +134,7 @@ void World::add_pair(EntityId holder, std::uint64_t pair) {
 
 std::expected<void, EcsError> World::insert_pair_id(EntityId holder, FragmentId kind, EntityId target,
                                                     bool only_parent) {
+  refuse_while_iterating(only_parent ? "set_parent" : "insert of a relation pair");
   entities_.flush_reserved(archetypes_[ArchetypeId{0}].entities);
   if (!entities_.is_alive(target)) return std::unexpected(DeadEntity{target});
   if (!entities_.is_alive(holder)) return std::unexpected(DeadEntity{holder});
@@ -153,6 +155,7 @@ std::expected<void, EcsError> World::insert_pair_id(EntityId holder, FragmentId 
 }
 
 std::expected<void, EcsError> World::set_parent(EntityId child, EntityId parent) {
+  refuse_while_iterating("set_parent");
   entities_.flush_reserved(archetypes_[ArchetypeId{0}].entities);
   if (!entities_.is_alive(parent)) return std::unexpected(DeadEntity{parent});
   return insert_pair_id(child, register_child_of(), parent, true);
@@ -169,6 +172,7 @@ void World::remove_row(const EntitySlot& slot, Tick now) {
 }
 
 bool World::despawn(std::uint32_t index, std::uint32_t generation) {
+  refuse_while_iterating("despawn");
   const EntityId entity{index, generation};
   if (hook_counts_[static_cast<std::size_t>(HookEvent::removed)] != 0 && entities_.is_alive(entity)) {
     std::vector<vesk::TypeIdentity> types;
@@ -219,6 +223,7 @@ std::optional<RefusedDespawn> World::find_refusing_relation(EntityId entity) con
 }
 
 void World::despawn_with_relations(EntityId entity) {
+  refuse_while_iterating("despawn");
   entities_.flush_reserved(archetypes_[ArchetypeId{0}].entities);
   if (!entities_.is_alive(entity)) return;
   if (const std::optional<RefusedDespawn> refused = find_refusing_relation(entity)) {

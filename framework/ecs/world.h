@@ -4,7 +4,8 @@
 // and the storage lent to running systems, and it carries the change tick that stamps every write.
 //
 // Structural operations (spawn, insert, remove, despawn) need exclusive access. Only the change
-// tick is shared while a batch of systems runs, so it alone is atomic.
+// tick is shared while a batch of systems runs, so it alone is atomic. Inside a query's iteration
+// over the world they stop the program (iteration_guard.h).
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -31,6 +32,7 @@
 #include "framework/ecs/erased_value.h"
 #include "framework/ecs/fragments.h"
 #include "framework/ecs/hooks.h"
+#include "framework/ecs/iteration_guard.h"
 #include "framework/ecs/key_hash.h"
 #include "framework/ecs/lent_storage.h"
 #include "framework/ecs/relation.h"
@@ -213,7 +215,10 @@ class World {
   // ---- Structural changes
 
   // Ids reserved since the last flush become entities of the empty archetype.
-  void flush_reserved() { entities_.flush_reserved(archetypes_[ArchetypeId{0}].entities); }
+  void flush_reserved() {
+    refuse_while_iterating("flushing reserved entities");
+    entities_.flush_reserved(archetypes_[ArchetypeId{0}].entities);
+  }
   // Pulls every stored tick older than MAX_TICK_AGE (columns of every archetype in index order,
   // then sparse sets, then resources) forward to exactly that age before `now`.
   void check_ticks(Tick now);
@@ -290,6 +295,9 @@ class World {
   std::optional<std::size_t> signature_position(const EntitySlot& slot, std::uint64_t id) const;
   SparseSet* sparse_set(FragmentId id);
   void remove_row(const EntitySlot& slot, Tick now);
+  void refuse_while_iterating(std::string_view operation, std::string_view fragment = {}) const {
+    refuse_structural_change_while_iterating(id_, operation, fragment);
+  }
 
   template <class T>
   T* find_value(EntityId entity, bool mark);
@@ -331,6 +339,7 @@ void World::push_value(ErasedColumn& column, T value, Tick now) {
 template <class... Ts>
 EntityId World::spawn(Ts... values) {
   static_assert(detail::distinct_types<Ts...>, "a bundle names each fragment type once");
+  refuse_while_iterating("spawn");
   entities_.flush_reserved(archetypes_[ArchetypeId{0}].entities);
   const std::array<FragmentId, sizeof...(Ts)> ids{register_fragment<Ts>()...};
   const BundleRecord& record = bundle_record(detail::bundle_key<Ts...>(), ids);
@@ -384,6 +393,7 @@ EntityId World::spawn(Ts... values) {
 
 template <class T>
 std::expected<HookEvent, EcsError> World::insert(EntityId entity, T value) {
+  refuse_while_iterating("insert", vesk::TypeName<T>::name);
   entities_.flush_reserved(archetypes_[ArchetypeId{0}].entities);
   const FragmentId id = register_fragment<T>();
   if (!entities_.is_alive(entity)) return std::unexpected(DeadEntity{entity});
@@ -417,6 +427,7 @@ std::expected<HookEvent, EcsError> World::insert(EntityId entity, T value) {
 
 template <class T>
 std::optional<T> World::remove(EntityId entity) {
+  refuse_while_iterating("remove", vesk::TypeName<T>::name);
   entities_.flush_reserved(archetypes_[ArchetypeId{0}].entities);
   const std::optional<FragmentId> id = fragment_id<T>();
   if (!id) return std::nullopt;

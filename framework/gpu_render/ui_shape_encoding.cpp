@@ -64,7 +64,8 @@ void stroke_rect(UiEmission& out, const PaintOp::StrokeRect& op) {
 
 void line(UiEmission& out, const PaintOp::Line& op) {
   const float reach = std::max(op.width / 2.0f, 0.5f) + 0.5f;
-  for (const auto& s : vesk_paint::software::split_line_dashes(op.x0, op.y0, op.x1, op.y1, op.dash)) {
+  const vesk_paint::software::LineView view{out.target_width(), out.target_height(), reach};
+  for (const auto& s : vesk_paint::software::split_line_dashes(op.x0, op.y0, op.x1, op.y1, op.dash, view)) {
     const PixelRect rect{to_i32(std::floor(std::min(s.x0, s.x1) - reach)), to_i32(std::floor(std::min(s.y0, s.y1) - reach)),
                          to_i32(std::ceil(std::max(s.x0, s.x1) + reach)), to_i32(std::ceil(std::max(s.y0, s.y1) + reach))};
     push_instance(out, K_LINE, rect, instance_rgba(op.color), {s.x0, s.y0, s.x1, s.y1}, {reach, 0, 0, 0}, {});

@@ -117,6 +117,17 @@ std::expected<void, ArenaError> OwnerArena::set_parent(OwnerId child_id, OwnerId
   if (!child) return std::unexpected(child.error());
   auto parent = lookup(parent_id);
   if (!parent) return std::unexpected(parent.error());
+  // A loop in the tree would make every walk of a subtree (disposal among them) recurse forever.
+  if (child_id == parent_id) vesk::fatal(fmt::format("owner {} cannot be its own parent", to_string(child_id)));
+  for (std::optional<OwnerId> above = (*parent)->parent; above;) {
+    if (*above == child_id) {
+      vesk::fatal(fmt::format("owner {} cannot be placed under its own descendant {}", to_string(child_id),
+                              to_string(parent_id)));
+    }
+    auto ancestor = lookup(*above);
+    if (!ancestor) break;
+    above = (*ancestor)->parent;
+  }
   if (const std::optional<OwnerId> old_id = (*child)->parent) {
     if (*old_id == parent_id) return {};
     auto old_parent = lookup(*old_id);

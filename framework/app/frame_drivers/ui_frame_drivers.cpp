@@ -104,6 +104,9 @@ vesk_time::FrameTime update_ui_frame(FrameDriver& driver, ProductRoot& root, dou
     scroll.offset_y = smooth_scroll_toward(scroll.offset_y, scroll.second_offset_y, time.interval,
                                            root.reduced_motion_applied);
   }
+  // A scroll has settled once the shown offset is where it was asked to go; the next scroll
+  // clears the flag again.
+  if (scroll.offset_y == scroll.second_offset_y) root.ui_host.interaction.input.scroll_settled = true;
   root.clocks.interaction_ms += std::max(time.interval * 1000.0, 0.0);
   vesk_ui::GestureState& gesture = root.ui_host.interaction.surface.gesture;
   gesture.now = root.clocks.interaction_ms;

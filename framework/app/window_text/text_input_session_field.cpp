@@ -130,20 +130,22 @@ void session_update(TextFieldWindow& window, const text_message::Update& update)
   // A name the field cannot bind to must not edit the field bound to another input.
   if (!bound_to(field, update.name)) return;
   vesk_ui::TextEditor& editor = field.editor;
-  // The offsets count UTF-16 units of the text as the editor holds it.
-  vesk_ui::set_text(editor, vesk::utf8_lossy(update.text));
+  // The update is applied as an edit of the committed text, so that what the input method wrote
+  // can be undone; the composed part goes back in as the composition. Offsets count UTF-16 units
+  // of the message's text.
+  const std::string text = vesk::utf8_lossy(update.text);
   if (update.composing && update.composing_start < update.composing_end) {
-    const std::string text = vesk_ui::editor_text(editor);
-    const std::size_t start = vesk_ui::byte_offset_from_utf16(editor, update.composing_start);
-    const std::size_t end = std::max(start, vesk_ui::byte_offset_from_utf16(editor, update.composing_end));
+    const std::size_t start = vesk_ui::byte_offset_from_utf16(text, update.composing_start);
+    const std::size_t end = std::max(start, vesk_ui::byte_offset_from_utf16(text, update.composing_end));
     const auto relative = [&](std::uint32_t units) {
-      return std::clamp(vesk_ui::byte_offset_from_utf16(editor, units), start, end) - start;
+      return std::clamp(vesk_ui::byte_offset_from_utf16(text, units), start, end) - start;
     };
     const vesk_ui::TextRange cursor{relative(update.selection_start), relative(update.selection_end)};
-    vesk_ui::set_text(editor, text.substr(0, start) + text.substr(end));
+    vesk_ui::replace_text_recorded(editor, text.substr(0, start) + text.substr(end));
     vesk_ui::set_selection(editor, start, start);
     vesk_ui::set_marked_text(editor, text.substr(start, end - start), cursor);
   } else {
+    vesk_ui::replace_text_recorded(editor, text);
     vesk_ui::set_selection_utf16(editor, update.selection_start, update.selection_end);
   }
   field.composing = editor.composition.has_value();

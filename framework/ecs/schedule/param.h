@@ -130,24 +130,6 @@ class Query {
 
 namespace detail {
 
-// A term as the parameter texts spell it: `Read<test::A>`, `Opt<Write<test::B>>`, `Changed<test::C>`.
-template <class Term>
-std::string term_text() {
-  using Traits = TermTraits<Term>;
-  std::string_view kind = "With";
-  if constexpr (!Traits::filter) {
-    kind = Traits::access == TermAccess::Write ? "Write" : "Read";
-  } else if constexpr (Traits::role == FetchRole::Excluded) {
-    kind = "Without";
-  } else if constexpr (Traits::test == TickTest::Added) {
-    kind = "Added";
-  } else if constexpr (Traits::test == TickTest::Changed) {
-    kind = "Changed";
-  }
-  std::string text = fmt::format("{}<{}>", kind, vesk::TypeName<typename Traits::Type>::name);
-  return Traits::optional ? "Opt<" + text + ">" : text;
-}
-
 // How each parameter kind is built, declared, readied and fetched.
 template <class P>
 struct ParamTraits;

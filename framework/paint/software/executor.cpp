@@ -239,7 +239,7 @@ void tilt_shift(const PixelTarget& target, std::optional<PixelRect> clip, const 
 void line(const PixelTarget& target, std::optional<PixelRect> clip, const PaintOp::Line& op) {
   const std::uint32_t colour = pack(op.color);
   const float h = std::max(op.width / 2.0f, 0.5f) + 0.5f;
-  for (const LineSegment& s : split_line_dashes(op.x0, op.y0, op.x1, op.y1, op.dash)) {
+  for (const LineSegment& s : split_line_dashes(op.x0, op.y0, op.x1, op.y1, op.dash, {target.width, target.height, h})) {
     const PixelRect rect = clip_rect(snap_rect(std::min(s.x0, s.x1) - h, std::min(s.y0, s.y1) - h,
                                                std::fabs(s.x1 - s.x0) + 2 * h, std::fabs(s.y1 - s.y0) + 2 * h,
                                                target.width, target.height),

@@ -24,6 +24,17 @@ LayoutNode lay_out_child(const PassRequest& request, const Element& child, const
   return layout_dispatch(child, style, request.theme, request.cache, constraint, 0.0f, 0.0f);
 }
 
+// Lays the child out with `border_box` bounding its border box. The driver takes the child's margins
+// off the maxima it is given (and only caps the minima by them), so the margins go back onto the
+// maxima here; handing it the border box as it is would take them off twice.
+LayoutNode lay_out_child_border_box(const PassRequest& request, const Element& child, const Style& style,
+                                    LayoutConstraint border_box) {
+  const Edges& margin = style.margin();
+  border_box.max_width += horizontal(margin);
+  border_box.max_height += vertical(margin);
+  return lay_out_child(request, child, style, border_box);
+}
+
 }  // namespace
 
 LayoutNode layout_grid(const PassRequest& request) {
@@ -92,8 +103,8 @@ LayoutNode layout_grid(const PassRequest& request) {
   row_asks.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Style& style = children[i]->style;
-    const LayoutNode measured =
-        lay_out_child(request, *children[i], style, LayoutConstraint{item_widths[i], item_widths[i], 0.0f, kInfinity});
+    const LayoutNode measured = lay_out_child_border_box(
+        request, *children[i], style, LayoutConstraint{item_widths[i], item_widths[i], 0.0f, kInfinity});
     const float height = measured.height() + vertical(style.margin());
     row_asks.push_back({items[i].row, items[i].row_span, height, height});
   }
@@ -142,7 +153,7 @@ LayoutNode layout_grid(const PassRequest& request) {
       cell.min_height = stretch ? area_height : 0.0f;
       cell.max_height = area_height;
     }
-    LayoutNode laid = lay_out_child(request, child, style, cell);
+    LayoutNode laid = lay_out_child_border_box(request, child, style, cell);
     const float free = std::fmax(area_height - laid.height(), 0.0f);
     float dy = 0.0f;
     if (align == AlignItems::End) dy = free;

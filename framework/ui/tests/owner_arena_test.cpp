@@ -120,6 +120,36 @@ TEST(OwnerArena, ReParenting) {
   EXPECT_EQ((*arena.lookup(child))->parent, second) << "a failed move leaves the child where it was";
 }
 
+TEST(OwnerArenaDeathTest, ParentingThatWouldCloseALoopStopsNamingTheOwner) {
+  struct Case {
+    const char* what;
+    int child;
+    int parent;
+    const char* message;
+  };
+  // Owners 0 > 1 > 2, a chain; a new arena's slots start at generation 1.
+  const Case cases[] = {
+      {"itself", 1, 1, "^owner OwnerId \\{ id: 1, generation: 1 \\} cannot be its own parent\n"},
+      {"its child", 0, 1,
+       "^owner OwnerId \\{ id: 0, generation: 1 \\} cannot be placed under its own descendant OwnerId \\{ id: 1, "
+       "generation: 1 \\}\n"},
+      {"its grandchild", 0, 2, "^owner OwnerId \\{ id: 0, generation: 1 \\} cannot be placed under its own descendant"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_DEATH(
+        {
+          OwnerArena arena;
+          std::vector<OwnerId> chain;
+          for (const char* name : {"top", "middle", "bottom"}) chain.push_back(insert_owner(arena, name, true));
+          (void)arena.set_parent(chain[1], chain[0]);
+          (void)arena.set_parent(chain[2], chain[1]);
+          (void)arena.set_parent(chain[c.child], chain[c.parent]);
+        },
+        c.message);
+  }
+}
+
 TEST(OwnerArena, SubtreePostOrderSkipsWhatDoesNotResolve) {
   OwnerArena arena;
   const OwnerId owner = insert_owner(arena, "owner", true);

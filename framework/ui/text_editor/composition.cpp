@@ -107,4 +107,17 @@ void commit_marked_text(TextEditor& editor) {
   commit_text(editor, marked);
 }
 
+void withdraw_composition(TextEditor& editor) {
+  if (!editor.composition) return;
+  const TextRange marked = *editor.composition;
+  gap_buffer_replace(editor.buffer, marked.start, marked.end, editor.pre_composition_text.value_or(""));
+  editor.anchor = editor.pre_composition_selection.anchor;
+  editor.cursor = editor.pre_composition_selection.cursor;
+  ++editor.revision;
+  editor.composition.reset();
+  editor.pre_composition_text.reset();
+  editor.coalesce = false;
+  editor.goal_column.reset();
+}
+
 }  // namespace vesk_ui

@@ -84,6 +84,8 @@ std::uint32_t utf16_offset(const TextEditor& editor, std::size_t position);
 // The byte position of UTF-16 offset `offset`; an offset inside a surrogate pair gives the start of
 // its character, one past the text the text's length.
 std::size_t byte_offset_from_utf16(const TextEditor& editor, std::uint32_t offset);
+// The same over valid UTF-8 `text`.
+std::size_t byte_offset_from_utf16(std::string_view text, std::uint32_t offset);
 
 // The UTF-16 units of valid UTF-8 `text`, saturating.
 std::uint32_t utf16_length(std::string_view text);

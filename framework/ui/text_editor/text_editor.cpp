@@ -80,6 +80,21 @@ void land_history_step(TextEditor& editor, Selection selection) {
   ++editor.revision;
 }
 
+// Settles an open composition before a command that edits: its range would go stale under the
+// edit, and the next composition call would cut the text there. The composition is committed (as
+// undo and redo do) and the selection the user had is kept, snapped to the committed text.
+EditChange commit_composition_before_edit(TextEditor& editor) {
+  if (!editor.composition) return {};
+  const Selection held = editor.selection();
+  commit_marked_text(editor);
+  set_selection(editor, held.anchor, held.cursor);
+  return {true, true};
+}
+
+EditChange either(EditChange first, EditChange second) {
+  return {first.text_changed || second.text_changed, first.selection_changed || second.selection_changed};
+}
+
 }  // namespace
 
 TextEditor text_editor_new(std::string_view text, EditorConfig config) {
@@ -116,8 +131,28 @@ void set_text(TextEditor& editor, std::string_view text) {
   ++editor.revision;
 }
 
+EditChange replace_text_recorded(TextEditor& editor, std::string_view text) {
+  const Selection before = editor.selection();
+  const bool withdrew = editor.composition.has_value();
+  withdraw_composition(editor);
+  const std::string clean = sanitize_text(editor, text);
+  const std::string old_text = editor_text(editor);
+  if (clean == old_text) return {withdrew, editor.selection() != before};
+  const Replacement change = smallest_replacement(old_text, clean);
+  editor.coalesce = false;
+  replace_range_and_record(editor, change.start, change.old_end,
+                           std::string_view(clean).substr(change.start, change.new_end - change.start),
+                           EditKind::Other);
+  editor.coalesce = false;
+  return {true, editor.selection() != before};
+}
+
 EditChange insert_text(TextEditor& editor, std::string_view text, EditKind kind) {
   if (editor.config.read_only) return {};
+  if (editor.composition) {
+    const EditChange committed = commit_composition_before_edit(editor);
+    return either(committed, insert_text(editor, text, kind));
+  }
   if (editor.config.mask) return insert_masked(editor, vesk::utf8_lossy(text), kind);
   const Selection before = editor.selection();
   std::string clean = sanitize_text(editor, text);
@@ -133,6 +168,10 @@ EditChange insert_text(TextEditor& editor, std::string_view text, EditKind kind)
 
 EditChange delete_text(TextEditor& editor, Direction direction, Granularity granularity) {
   if (editor.config.read_only) return {};
+  if (editor.composition) {
+    const EditChange committed = commit_composition_before_edit(editor);
+    return either(committed, delete_text(editor, direction, granularity));
+  }
   const Selection selection = editor.selection();
   std::size_t start = selection.start();
   std::size_t end = selection.end();
@@ -177,7 +216,12 @@ bool copy_selection(const TextEditor& editor, std::string& clipboard) {
 }
 
 EditChange cut_selection(TextEditor& editor, std::string& clipboard) {
-  if (editor.config.read_only || !copy_selection(editor, clipboard)) return {};
+  if (editor.config.read_only) return {};
+  if (editor.composition) {
+    const EditChange committed = commit_composition_before_edit(editor);
+    return either(committed, cut_selection(editor, clipboard));
+  }
+  if (!copy_selection(editor, clipboard)) return {};
   editor.coalesce = false;
   const bool moved = replace_range_and_record(editor, editor.selection().start(), editor.selection().end(), "",
                                               EditKind::Other);
@@ -186,7 +230,12 @@ EditChange cut_selection(TextEditor& editor, std::string& clipboard) {
 }
 
 EditChange paste_text(TextEditor& editor, std::string_view text) {
-  if (editor.config.read_only || text.empty()) return {};
+  if (editor.config.read_only) return {};
+  if (editor.composition) {
+    const EditChange committed = commit_composition_before_edit(editor);
+    return either(committed, paste_text(editor, text));
+  }
+  if (text.empty()) return {};
   return insert_unmerged(editor, text);
 }
 

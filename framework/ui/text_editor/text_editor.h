@@ -62,6 +62,15 @@ std::string selected_text(const TextEditor& editor);
 // histories dropped. It applies to read-only fields too.
 void set_text(TextEditor& editor, std::string_view text);
 
+// The host's report of the field's whole committed text, as a text-input session sends it: an open
+// composition is withdrawn without a trace (its marked text never reached the history), then the
+// difference to `text` is recorded as one change that undo takes back, where set_text would drop
+// the history. The caret lands after the changed part.
+EditChange replace_text_recorded(TextEditor& editor, std::string_view text);
+
+// The editing commands below (insert_text, delete_text, cut_selection, paste_text) commit an open
+// composition first and keep the selection, as undo and redo commit it: an edit under a composition
+// would leave its range stale.
 // Replaces the selection by `text`, through the mask when the field has one.
 EditChange insert_text(TextEditor& editor, std::string_view text, EditKind kind);
 EditChange delete_text(TextEditor& editor, Direction direction, Granularity granularity);
@@ -106,5 +115,8 @@ EditChange set_marked_text(TextEditor& editor, std::string_view text, std::optio
 EditChange commit_text(TextEditor& editor, std::string_view text);
 EditChange cancel_composition(TextEditor& editor);
 void commit_marked_text(TextEditor& editor);
+// Puts back what an open composition replaced, with the selection from before it, and records
+// nothing.
+void withdraw_composition(TextEditor& editor);
 
 }  // namespace vesk_ui

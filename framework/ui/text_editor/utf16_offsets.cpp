@@ -72,6 +72,18 @@ std::uint32_t utf16_offset(const TextEditor& editor, std::size_t position) {
   return saturated(utf16_units(first) + utf16_units(second.substr(0, in_second)));
 }
 
+std::size_t byte_offset_from_utf16(std::string_view text, std::uint32_t offset) {
+  std::size_t left = offset;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t units = char_units(lead);
+    if (units > left) return i;
+    left -= units;
+    i += char_bytes(lead);
+  }
+  return text.size();
+}
+
 std::size_t byte_offset_from_utf16(const TextEditor& editor, std::uint32_t offset) {
   const auto [first, second] = gap_buffer_split(editor.buffer);
   std::size_t left = offset;

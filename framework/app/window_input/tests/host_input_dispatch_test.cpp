@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/frame_drivers/ui_frame_drivers.h"
 #include "framework/app/window_input/host_input_dispatch.h"
 #include "framework/app/window_input/pointer_dispatch.h"
 #include "framework/app/window_input/tests/input_rig.h"
@@ -260,6 +261,23 @@ TEST(PointerDispatch, WheelScrollsTheDocumentWithinItsRange) {
   EXPECT_TRUE(rig.take_app_events().empty());
   EXPECT_FALSE(wheel(500.0F).handled);
   EXPECT_EQ(rig.take_app_events(), (std::vector<HostEvent>{host_event::Wheel{0.0F, 500.0F, at.first, at.second}}));
+}
+
+TEST(PointerDispatch, EveryScrollSettlesOnceItsOffsetArrives) {
+  InputRig rig;
+  FrameDriver driver;
+  bool& settled = rig.ui().interaction.input.scroll_settled;
+  const auto at = rig.centre("spacer");
+  const auto frame = [&] { (void)update_ui_frame(driver, rig.window.product_root, 1.0 / 60.0); };
+  for (const float dy : {40.0F, 25.0F}) {
+    SCOPED_TRACE(dy);
+    // Layout clamps the offsets to the document's limits, so each scroll sets them before it.
+    rig.ui().frame.scroll.max_y = 100.0F;
+    ASSERT_TRUE(send(rig, host_event::Wheel{0.0F, dy, at.first, at.second}).handled);
+    EXPECT_FALSE(settled);
+    frame();
+    EXPECT_TRUE(settled);
+  }
 }
 
 TEST(PointerDispatch, HoverLeaveAndOutsidePress) {

@@ -2,9 +2,11 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/app/window_text/tests/text_window_rig.h"
 #include "framework/app/window_text/text_input_session_field.h"
+#include "framework/app/window_text/window_text_input.h"
 
 namespace vesk_app {
 namespace {
@@ -235,6 +237,36 @@ TEST(TextInputSessionField, MessagesAppliedToTheField) {
     (void)rig.rect("field");
     c.act(rig);
     c.check(rig);
+  }
+}
+
+// Updates carry the whole text; applied as edits of the committed text, the field's history
+// survives them, and Command-Z takes back what the input method wrote.
+TEST(TextInputSessionField, UndoTakesBackWhatInputMethodUpdatesWrote) {
+  constexpr vesk_ui::KeyModifiers command{false, false, false, true};
+  struct Case {
+    const char* what;
+    std::vector<text_message::Update> updates;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"a composition committed by an update",
+       {{"field", "abcn", 4, 4, true, 3, 4}, {"field", "abcni", 5, 5, true, 3, 5}, {"field", "abc\u4F60", 4, 4}},
+       "abc\u4F60"},
+      {"an update that replaces a letter", {{"field", "abd", 3, 3}}, "abd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextWindowRig rig;
+    ASSERT_TRUE(bind_text_field(rig.window, "field"));
+    for (const text_message::Update& update : c.updates) session_update(rig.window, update);
+    EXPECT_EQ(rig.editor_text(), c.written);
+    EXPECT_FALSE(rig.field.composing);
+    text_field_key_down(rig.window, "z", command);
+    EXPECT_EQ(rig.editor_text(), "abc");
+    EXPECT_EQ(rig.value("field"), "abc");
+    text_field_key_down(rig.window, "z", {true, false, false, true});
+    EXPECT_EQ(rig.editor_text(), c.written);
   }
 }
 

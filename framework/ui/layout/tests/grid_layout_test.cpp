@@ -339,11 +339,21 @@ TEST(GridLayout, MarginsAndPaddingPlaceTheBorderBoxInsideTheCell) {
   const LayoutNode node = lay_out_grid(element, {0, kInf, 0, kInf});
   ASSERT_EQ(node.children.size(), 2u);
   EXPECT_EQ(rect_of(node.children[0]), (ItemRect{7, 8, 107, 23}));
-  // The border box starts inside the cell by the margins (its size is the driver's business: its
-  // prologue takes the margins off the cell's constraint).
-  EXPECT_EQ(node.children[1].x0, 121.0f);
-  EXPECT_EQ(node.children[1].y0, 10.0f);
+  // The border box fills the cell less the margins, each taken off once: the cell of "b" spans
+  // x 117 to 217 and y 8 to 23.
+  EXPECT_EQ(rect_of(node.children[1]), (ItemRect{121, 10, 211, 20}));
   EXPECT_EQ(rect_of(node), (ItemRect{0, 0, 217, 23}));
+
+  // A box with margin 10 in a 100 x 50 cell is 80 x 30.
+  GridTemplate cell = with_columns({fixed_track(100)});
+  cell.rows = GridTracks{fixed_track(50)};
+  std::vector<Element> boxed;
+  Element box = leaves.leaf("box", {5, 5});
+  box.style.set_margin({10, 10, 10, 10});
+  boxed.push_back(std::move(box));
+  const LayoutNode single = lay_out_grid(grid_of(cell, std::move(boxed)), {0, kInf, 0, kInf});
+  ASSERT_EQ(single.children.size(), 1u);
+  EXPECT_EQ(rect_of(single.children[0]), (ItemRect{10, 10, 90, 40}));
 }
 
 TEST(GridLayout, RightToLeftMirrorsThePlacedChildren) {

@@ -2,8 +2,10 @@
 // cancelled, and undo and redo commit a composition first.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "framework/ui/text_editor/tests/editor_test_support.h"
 #include "framework/ui/text_editor/text_editor.h"
@@ -135,6 +137,55 @@ TEST(CompositionTest, TheRevisionGrowsWithEveryChangeOfTextOrSelection) {
   changed("set_text");
   set_selection(editor, 3, 3);
   EXPECT_EQ(editor.revision, last) << "an unchanged selection";
+}
+
+TEST(CompositionTest, EditingCommandsCommitAnOpenCompositionFirst) {
+  struct Case {
+    const char* what;
+    std::function<EditChange(TextEditor&)> command;
+    std::string text_after;
+  };
+  std::string clipboard;
+  const Case cases[] = {
+      {"insert_text", [](TextEditor& e) { return insert_text(e, "!", EditKind::Typing); }, "ab\u00E9!"},
+      {"delete_text", [](TextEditor& e) { return delete_text(e, Direction::Backward, Granularity::Character); },
+       "ab\u00E9"},
+      {"paste_text", [](TextEditor& e) { return paste_text(e, "x"); }, "ab\u00E9x"},
+      {"an empty paste_text", [](TextEditor& e) { return paste_text(e, ""); }, "ab\u00E9\u00E9"},
+      {"cut_selection of the marked text's selection",
+       [&clipboard](TextEditor& e) { return cut_selection(e, clipboard); }, "ab\u00E9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextEditor editor = text_editor_new("ab", {});
+    // The input method selects the second character of its marked text; the commit keeps that
+    // selection, so each command acts on it.
+    set_marked_text(editor, "\u00E9\u00E9", TextRange{2, 4});
+    EXPECT_TRUE(c.command(editor).text_changed);
+    EXPECT_FALSE(editor.composition.has_value());
+    EXPECT_EQ(editor_text(editor), c.text_after);
+    if (std::string_view(c.what).starts_with("cut")) {
+      EXPECT_EQ(clipboard, "\u00E9");
+    }
+    // The committed text is a change of its own: undoing everything gives the text back as it was.
+    while (undo(editor)) {
+    }
+    EXPECT_EQ(editor_text(editor), "ab");
+  }
+}
+
+// A paste while composing used to leave the composition's range behind, and the cancel after a
+// replacement of all the text cut a character in two.
+TEST(CompositionTest, ACancelAfterEditsWhileComposingKeepsCharactersWhole) {
+  TextEditor editor = text_editor_new("", {});
+  set_marked_text(editor, "\u00E9\u00E9", std::nullopt);
+  paste_text(editor, "a");
+  select_all(editor);
+  insert_text(editor, "\U0001F468\u200D\U0001F469", EditKind::Typing);
+  EXPECT_EQ(cancel_composition(editor), (EditChange{false, false}));
+  EXPECT_EQ(editor_text(editor), "\U0001F468\u200D\U0001F469");
+  ASSERT_TRUE(undo(editor));
+  EXPECT_EQ(editor_text(editor), "\u00E9\u00E9a");
 }
 
 }  // namespace
