@@ -220,8 +220,8 @@ bool Adapter::has_feature(c::WGPUFeatureName feature) const {
 }
 
 std::expected<Limits, std::string> Adapter::limits() const {
-  c::WGPULimits raw{};
-  if (handle_.table().adapter_get_limits(handle_.get(), &raw) != c::WGPUStatus::Success) {
+  RawLimits raw;
+  if (handle_.table().adapter_get_limits(handle_.get(), &raw.main()) != c::WGPUStatus::Success) {
     return std::unexpected(std::string("gpu: the adapter gave no limits"));
   }
   return limits_of(raw);
@@ -248,8 +248,9 @@ Request<DeviceResult> Adapter::request_device(const DeviceDescriptor& descriptor
   raw.defaultQueue.label = view(descriptor.queue_label);
   raw.requiredFeatureCount = descriptor.features.size();
   raw.requiredFeatures = descriptor.features.data();
-  const c::WGPULimits required = required_limits(descriptor.limits);
-  if (!descriptor.limits.empty()) raw.requiredLimits = &required;
+  RawLimits required;
+  require_limits(descriptor.limits, required);
+  if (!descriptor.limits.empty()) raw.requiredLimits = &required.main();
   raw.deviceLostCallbackInfo.mode = c::WGPUCallbackMode::AllowSpontaneous;
   raw.deviceLostCallbackInfo.callback = on_device_lost;
   raw.deviceLostCallbackInfo.userdata1 = new std::shared_ptr<DeviceFaults>(faults);
@@ -392,8 +393,8 @@ PipelineLayoutHandle Device::create_pipeline_layout(const PipelineLayoutDescript
 }
 
 std::expected<Limits, std::string> Device::limits() const {
-  c::WGPULimits raw{};
-  if (handle_.table().device_get_limits(handle_.get(), &raw) != c::WGPUStatus::Success) {
+  RawLimits raw;
+  if (handle_.table().device_get_limits(handle_.get(), &raw.main()) != c::WGPUStatus::Success) {
     return std::unexpected(std::string("gpu: the device gave no limits"));
   }
   return limits_of(raw);

@@ -1,6 +1,7 @@
 #pragma once
-// The adapter's and the device's limits, and the limits a device is asked for. One list names
-// every limit once; the record, the names of single limits and the conversions come from it.
+// The adapter's and the device's limits, and the limits a device is asked for. Two lists name
+// every limit once, by the C record that carries it (WGPULimits, and the per-stage storage limits
+// chained to it); the record, the names of single limits and the conversions come from them.
 #include <cstdint>
 #include <vector>
 
@@ -40,18 +41,46 @@ namespace vesk_gpu {
   X(max_compute_workgroup_size_x, maxComputeWorkgroupSizeX, std::uint32_t) \
   X(max_compute_workgroup_size_y, maxComputeWorkgroupSizeY, std::uint32_t) \
   X(max_compute_workgroup_size_z, maxComputeWorkgroupSizeZ, std::uint32_t) \
-  X(max_compute_workgroups_per_dimension, maxComputeWorkgroupsPerDimension, std::uint32_t)
+  X(max_compute_workgroups_per_dimension, maxComputeWorkgroupsPerDimension, std::uint32_t) \
+  X(max_immediate_size, maxImmediateSize, std::uint32_t)
+
+// X(our name, member of c::WGPUCompatibilityModeLimits, type)
+#define VESK_GPU_STAGE_LIMITS(X)                                                        \
+  X(max_storage_buffers_in_vertex_stage, maxStorageBuffersInVertexStage, std::uint32_t)     \
+  X(max_storage_textures_in_vertex_stage, maxStorageTexturesInVertexStage, std::uint32_t)   \
+  X(max_storage_buffers_in_fragment_stage, maxStorageBuffersInFragmentStage, std::uint32_t) \
+  X(max_storage_textures_in_fragment_stage, maxStorageTexturesInFragmentStage, std::uint32_t)
 
 struct Limits {
 #define VESK_GPU_LIMIT_MEMBER(name, member, type) type name = 0;
   VESK_GPU_LIMITS(VESK_GPU_LIMIT_MEMBER)
+  VESK_GPU_STAGE_LIMITS(VESK_GPU_LIMIT_MEMBER)
 #undef VESK_GPU_LIMIT_MEMBER
 };
 
 enum class Limit {
 #define VESK_GPU_LIMIT_NAME(name, member, type) name,
   VESK_GPU_LIMITS(VESK_GPU_LIMIT_NAME)
+  VESK_GPU_STAGE_LIMITS(VESK_GPU_LIMIT_NAME)
 #undef VESK_GPU_LIMIT_NAME
+};
+
+// The C records of one limits query or request, the per-stage record chained to the main one.
+// The chain points into the record itself, so it is neither copied nor moved once made.
+class RawLimits {
+ public:
+  RawLimits();
+  RawLimits(const RawLimits&) = delete;
+  RawLimits& operator=(const RawLimits&) = delete;
+
+  c::WGPULimits& main() { return main_; }
+  const c::WGPULimits& main() const { return main_; }
+  c::WGPUCompatibilityModeLimits& per_stage() { return per_stage_; }
+  const c::WGPUCompatibilityModeLimits& per_stage() const { return per_stage_; }
+
+ private:
+  c::WGPULimits main_{};
+  c::WGPUCompatibilityModeLimits per_stage_{};
 };
 
 // One limit a device is asked for; limits not asked for keep WebGPU's defaults.
@@ -60,9 +89,9 @@ struct RequiredLimit {
   std::uint64_t value = 0;
 };
 
-Limits limits_of(const c::WGPULimits& raw);
-// Every limit undefined but the required ones.
-c::WGPULimits required_limits(const std::vector<RequiredLimit>& required);
+Limits limits_of(const RawLimits& raw);
+// Every limit undefined but the required ones, written into `raw`.
+void require_limits(const std::vector<RequiredLimit>& required, RawLimits& raw);
 // The value of one limit in a record.
 std::uint64_t limit_value(const Limits& limits, Limit limit);
 

@@ -1,7 +1,7 @@
 #pragma once
 // Asynchronous GPU requests (adapter, device, error-scope pop, buffer map) as poll-and-wake
-// futures, in the shape of the UI's own future: a poll either gives the result or says it is
-// pending after keeping the caller's waker.
+// futures: the same vesk::Future the UI's work is written as, so a poll either gives the result
+// or says it is pending after keeping the caller's waker.
 //
 // Dawn completes a callback only when asked (callback mode AllowProcessEvents), so every poll
 // first lets the instance process its events; a waiting thread (block_on) therefore wakes at
@@ -14,6 +14,7 @@
 #include <optional>
 #include <utility>
 
+#include "framework/base/future.h"
 #include "framework/base/timed_wait.h"
 #include "framework/base/waker.h"
 #include "framework/gpu/handle.h"
@@ -53,7 +54,7 @@ std::shared_ptr<RequestSlot<T>> take_slot(void* userdata) {
 }
 
 template <class T>
-class Request {
+class Request final : public vesk::Future<T> {
  public:
   Request(InstanceHandle instance, std::shared_ptr<RequestSlot<T>> slot)
       : instance_(std::move(instance)), slot_(std::move(slot)) {}
@@ -65,7 +66,7 @@ class Request {
   }
 
   // The result once, then empty; keeps `waker` while pending.
-  std::optional<T> poll(const vesk::Waker& waker) {
+  std::optional<T> poll(const vesk::Waker& waker) override {
     if (instance_) instance_.table().instance_process_events(instance_.get());
     std::lock_guard lock(slot_->mutex);
     if (slot_->value) return std::exchange(slot_->value, std::nullopt);

@@ -63,7 +63,11 @@ inline constexpr std::uint32_t WGPU_COPY_STRIDE_UNDEFINED = UINT32_MAX;
 inline constexpr std::uint32_t WGPU_QUERY_SET_INDEX_UNDEFINED = UINT32_MAX;
 
 // Enumerations are 32-bit in the C API; only the values used are named.
-enum class WGPUSType : std::uint32_t { ShaderSourceWGSL = 2, SurfaceSourceXlibWindow = 6 };
+enum class WGPUSType : std::uint32_t {
+  ShaderSourceWGSL = 2,
+  SurfaceSourceXlibWindow = 6,
+  CompatibilityModeLimits = 0x00020000,
+};
 enum class WGPUCallbackMode : std::uint32_t { WaitAnyOnly = 1, AllowProcessEvents = 2, AllowSpontaneous = 3 };
 enum class WGPUStatus : std::uint32_t { Success = 1, Error = 2 };
 enum class WGPURequestAdapterStatus : std::uint32_t { Success = 1, CallbackCancelled = 2, Unavailable = 3, Error = 4 };
@@ -323,10 +327,11 @@ struct WGPUAdapterInfo {
   std::uint32_t subgroupMaxSize;
 };
 
-// The limits in webgpu.h order. This Dawn's record goes on (maxImmediateSize and the per-stage
-// storage limits, which its messages name); vesk reads none of those, and `later` keeps room so
-// that the library's writes stay inside the record. When limits are required, `later` is all ones,
-// the C API's "undefined" for 32- and 64-bit limits alike.
+// The limits in webgpu.h order, as this Dawn lays them out (each field was told apart by asking a
+// device for more than the adapter offers, which the library refuses naming the limit). `later`
+// keeps room for fields a later library may append, so that its writes stay inside the record;
+// when limits are required it is all ones, the C API's "undefined" for 32- and 64-bit limits
+// alike.
 struct WGPULimits {
   WGPUChainedStruct* nextInChain;
   std::uint32_t maxTextureDimension1D;
@@ -360,7 +365,18 @@ struct WGPULimits {
   std::uint32_t maxComputeWorkgroupSizeY;
   std::uint32_t maxComputeWorkgroupSizeZ;
   std::uint32_t maxComputeWorkgroupsPerDimension;
-  std::uint32_t later[32];
+  std::uint32_t maxImmediateSize;
+  std::uint32_t later[31];
+};
+
+// The per-stage storage limits, chained to WGPULimits both when limits are read and when they are
+// required.
+struct WGPUCompatibilityModeLimits {
+  WGPUChainedStruct chain;
+  std::uint32_t maxStorageBuffersInVertexStage;
+  std::uint32_t maxStorageTexturesInVertexStage;
+  std::uint32_t maxStorageBuffersInFragmentStage;
+  std::uint32_t maxStorageTexturesInFragmentStage;
 };
 inline constexpr std::uint32_t WGPU_LIMIT_U32_UNDEFINED = UINT32_MAX;
 inline constexpr std::uint64_t WGPU_LIMIT_U64_UNDEFINED = UINT64_MAX;
@@ -790,7 +806,11 @@ static_assert(offsetof(WGPULimits, minUniformBufferOffsetAlignment) == 80);
 static_assert(offsetof(WGPULimits, maxBufferSize) == 96);
 static_assert(offsetof(WGPULimits, maxVertexAttributes) == 104);
 static_assert(offsetof(WGPULimits, maxComputeWorkgroupsPerDimension) == 144);
-static_assert(offsetof(WGPULimits, later) == 148);
+static_assert(offsetof(WGPULimits, maxImmediateSize) == 148);
+static_assert(offsetof(WGPULimits, later) == 152);
+static_assert(sizeof(WGPULimits) == 280);
+static_assert(offsetof(WGPUCompatibilityModeLimits, maxStorageBuffersInVertexStage) == 16);
+static_assert(sizeof(WGPUCompatibilityModeLimits) == 32);
 static_assert(sizeof(WGPUDeviceDescriptor) == 144);
 static_assert(offsetof(WGPUDeviceDescriptor, defaultQueue) == 48);
 static_assert(offsetof(WGPUDeviceDescriptor, deviceLostCallbackInfo) == 72);

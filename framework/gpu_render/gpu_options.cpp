@@ -51,6 +51,20 @@ constexpr PolicyRow policy_rows[] = {
     {L::max_compute_workgroup_size_y, 256, 0},
     {L::max_compute_workgroup_size_z, 64, 0},
     {L::max_compute_workgroups_per_dimension, 65535, 0},
+    {L::max_immediate_size, 0, 0},
+};
+
+// The vertex and fragment storage limits follow the policy's bound on every stage: a stage never
+// gets more storage than any stage may use.
+struct StageRow {
+  vesk_gpu::Limit limit;
+  vesk_gpu::Limit every_stage;
+};
+constexpr StageRow stage_rows[] = {
+    {L::max_storage_buffers_in_vertex_stage, L::max_storage_buffers_per_shader_stage},
+    {L::max_storage_textures_in_vertex_stage, L::max_storage_textures_per_shader_stage},
+    {L::max_storage_buffers_in_fragment_stage, L::max_storage_buffers_per_shader_stage},
+    {L::max_storage_textures_in_fragment_stage, L::max_storage_textures_per_shader_stage},
 };
 
 void set_limit(vesk_gpu::Limits& limits, vesk_gpu::Limit limit, std::uint64_t value) {
@@ -58,6 +72,7 @@ void set_limit(vesk_gpu::Limits& limits, vesk_gpu::Limit limit, std::uint64_t va
 #define VESK_RENDER_LIMIT_SET(name, member, type) \
   case vesk_gpu::Limit::name: limits.name = static_cast<type>(value); break;
     VESK_GPU_LIMITS(VESK_RENDER_LIMIT_SET)
+    VESK_GPU_STAGE_LIMITS(VESK_RENDER_LIMIT_SET)
 #undef VESK_RENDER_LIMIT_SET
   }
 }
@@ -73,6 +88,11 @@ RenderLimits requested_limits(const vesk_gpu::Limits& adapter, const GpuOptions&
       const std::uint64_t own = vesk_gpu::limit_value(adapter, row.limit);
       set_limit(requested.device, row.limit, row.alignment ? std::max(own, policy) : std::min(own, policy));
     }
+    for (const StageRow& row : stage_rows) {
+      set_limit(requested.device, row.limit,
+                std::min(vesk_gpu::limit_value(adapter, row.limit),
+                         vesk_gpu::limit_value(requested.device, row.every_stage)));
+    }
     requested.extra = ExtraLimits{.max_non_sampler_bindings = 1000000,
                                   .max_buffers_and_acceleration_structures_per_shader_stage = webgl2 ? 19u : 24u};
   }
@@ -87,6 +107,7 @@ std::vector<vesk_gpu::RequiredLimit> required_limits_of(const vesk_gpu::Limits& 
   std::vector<vesk_gpu::RequiredLimit> required;
 #define VESK_RENDER_LIMIT_REQUIRE(name, member, type) required.push_back({vesk_gpu::Limit::name, limits.name});
   VESK_GPU_LIMITS(VESK_RENDER_LIMIT_REQUIRE)
+  VESK_GPU_STAGE_LIMITS(VESK_RENDER_LIMIT_REQUIRE)
 #undef VESK_RENDER_LIMIT_REQUIRE
   return required;
 }

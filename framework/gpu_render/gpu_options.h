@@ -8,8 +8,8 @@
 // context reads `RenderLimits` (GpuContext::limits), never the device's limits.
 //
 // Limits with no Dawn counterpart. Some rows of the policy table (non-sampler bindings, buffers
-// and acceleration structures per stage, binding-array counts, immediate data size, task, mesh,
-// acceleration-structure, multiview and ray limits) have no field in Dawn's limits record. They
+// and acceleration structures per stage, binding-array counts, task, mesh, acceleration-structure,
+// multiview and ray limits) have no field in Dawn's limits record. They
 // are kept in `ExtraLimits` so that the policy is whole; Dawn is handed only the fields it has.
 // Dawn reports no adapter value for them either, so under policy 0 they are absent.
 //
@@ -47,7 +47,6 @@ struct ExtraLimits {
   std::uint32_t max_buffers_and_acceleration_structures_per_shader_stage = 0;
   std::uint32_t max_binding_array_elements_per_shader_stage = 0;
   std::uint32_t max_binding_array_sampler_elements_per_shader_stage = 0;
-  std::uint32_t max_immediate_size = 0;
   std::uint32_t max_task_workgroup_total_count = 0;
   std::uint32_t max_task_workgroups_per_dimension = 0;
   std::uint32_t max_mesh_multiview_view_count = 0;

@@ -1,5 +1,6 @@
 #include "framework/ui/async_work.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -78,12 +79,19 @@ void start_owned_async_work(AsyncWorkState& state, std::string label, BoxedFutur
   push_started_work(state, std::move(label), std::move(future), 0, std::move(delivery));
 }
 
+bool has_woken_work(AsyncWorkState& state) {
+  const auto pending = state.pending().borrow();
+  return std::any_of(pending->begin(), pending->end(),
+                     [](const AsyncWorkItem& item) { return item.wake->woken.load(std::memory_order_acquire); });
+}
+
 AsyncPollResult poll_async_work(AsyncWorkItem& item) {
   item.wake->woken.exchange(false, std::memory_order_acquire);
-  PollContext context{make_work_waker(item.wake)};
+  const vesk::Waker waker = make_work_waker(item.wake);
   try {
-    Poll poll = item.future->poll(context);
-    return std::visit([](auto& outcome) -> AsyncPollResult { return std::move(outcome); }, poll);
+    std::optional<BoxedValue> value = item.future->poll(waker);
+    if (!value) return Pending{};
+    return Completed{std::move(*value)};
   } catch (...) {
     return panic_report(item.label, std::current_exception());
   }

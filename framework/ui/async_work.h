@@ -30,10 +30,10 @@
 #include <vector>
 
 #include "framework/base/clock.h"
+#include "framework/base/future.h"
 #include "framework/ui/boxed_value.h"
 #include "framework/ui/guarded.h"
 #include "framework/ui/owner_id.h"
-#include "framework/ui/ui_future.h"
 #include "framework/ui/work_panic_report.h"
 
 namespace vesk_ui {
@@ -61,6 +61,11 @@ struct WakeState {
   const std::uint64_t key;
   std::atomic<bool> woken;
 };
+
+// What UI work is written as: its result is boxed, so one list holds work of every type, and the
+// box may be filled on one thread and opened on another.
+using WorkFuture = vesk::Future<BoxedValue>;
+using BoxedFuture = vesk::BoxedFuture<BoxedValue>;
 
 struct AsyncWorkItem {
   // Names the item in failure reports.
@@ -127,7 +132,15 @@ void start_async_work(AsyncWorkState& state, std::string label, BoxedFuture futu
 // The same for work whose result goes to its owner's delivery callback.
 void start_owned_async_work(AsyncWorkState& state, std::string label, BoxedFuture future, OwnedDelivery delivery);
 
+struct Pending {};
+struct Completed {
+  BoxedValue value;
+};
 using AsyncPollResult = std::variant<Pending, Completed, WorkPanicReport>;
+
+// Whether a waker of some pending item has fired since its last poll: the host's loop ticks the
+// surface at once then, instead of at its next idle tick.
+bool has_woken_work(AsyncWorkState& state);
 
 // Clears the item's flag and polls its future once with a waker of its own; a failure thrown by
 // the poll becomes a report.

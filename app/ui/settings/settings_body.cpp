@@ -89,7 +89,7 @@ Element appearance_row(const PageContext& context) {
                                     true,
                                     nullptr,
                                     context.edits.appearance};
-  Element group = Element::width(widgets::control_region(vesk_ui::kit::radio_group(std::move(spec))), 252.0f);
+  Element group = Element::width(vesk_ui::kit::radio_group(std::move(spec)), 252.0f);
   return widgets::list_row(std::nullopt, ui_text(language, "Appearance"), std::nullopt, std::move(group), context.palette);
 }
 

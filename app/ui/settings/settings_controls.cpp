@@ -37,7 +37,7 @@ Element toggle_row(std::string label, std::string name, vesk_ui::Signal<bool> on
                    std::optional<std::string> description, const view::WindowPalette& palette) {
   // The row's title names the switch, so the switch shows no label of its own.
   vesk_ui::kit::SwitchSpec spec{std::move(name), label, false, nullptr, on};
-  Element control = widgets::control_region(vesk_ui::kit::kit_switch(std::move(spec)));
+  Element control = vesk_ui::kit::kit_switch(std::move(spec));
   return widgets::list_row(std::nullopt, std::move(label), std::move(description), std::move(control), palette);
 }
 

@@ -69,14 +69,14 @@ vesk_ui::Element TextInput::build() const {
   spec.on_change = [value = value](std::string_view text) { value.set(std::string(text)); };
   spec.recipe = skin;
   auto shared = std::make_shared<const vesk_ui::kit::FormFieldSpec>(std::move(spec));
-  return control_region(vesk_ui::kit::element_with_handlers(
+  return vesk_ui::kit::element_with_handlers(
       std::make_shared<const vesk_ui::kit::TrackingClosure>([shared] { vesk_ui::kit::track_form_field(*shared); }),
       std::make_shared<const vesk_ui::kit::ElementBuilder>(
           [shared, input_name = name, options = options, height = height] {
             vesk_ui::Element field = vesk_ui::kit::build_form_field(*shared);
             finish_input(field, input_name, options, height);
             return field;
-          })));
+          }));
 }
 
 }  // namespace murmel_app::ui::widgets

@@ -18,23 +18,13 @@ Element caption(std::string text, const view::WindowPalette& palette) {
   return styled_text(std::move(text), view::CAPTION_TEXT, palette.text_muted);
 }
 
-Element control_region(Element reactive) {
-  std::shared_ptr<const vesk_ui::kit::TrackingClosure> tracking = vesk_ui::kit::tracking_of(reactive);
-  std::shared_ptr<const vesk_ui::kit::ElementBuilder> builder = vesk_ui::kit::builder_of(reactive);
-  if (!tracking || !builder) return reactive;
-  Element region = Element::default_element();
-  region.name = reactive.name;
-  region.region = vesk_ui::RegionPart{0, [tracking] { (*tracking)(); }, [builder] { return (*builder)(); }};
-  return region;
-}
-
 Element bound_text(vesk_ui::Signal<std::string> text, view::TextStyle style, view::Colour colour) {
   // The tracking closure reads the Signal; the builder reads it untracked, so only a change of the
   // text rebuilds the element.
   auto tracking = std::make_shared<const vesk_ui::kit::TrackingClosure>([text] { text.with([](const std::string&) {}); });
   auto builder = std::make_shared<const vesk_ui::kit::ElementBuilder>(
       [text, style, colour] { return styled_text(text.get_untracked(), style, colour); });
-  return control_region(vesk_ui::kit::element_with_handlers(std::move(tracking), std::move(builder)));
+  return vesk_ui::kit::element_with_handlers(std::move(tracking), std::move(builder));
 }
 
 Element column(std::vector<Element> children, float gap) {

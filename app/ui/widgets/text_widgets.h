@@ -21,11 +21,6 @@ vesk_ui::Element caption(std::string text, const view::WindowPalette& palette);
 // a region's content keeps its own theme role, which a style set on the region leaves in place.
 vesk_ui::Element bound_text(vesk_ui::Signal<std::string> text, view::TextStyle style, view::Colour colour);
 
-// A region that follows a kit control's reactive element: its tracking closure decides when the
-// control is built again by its builder. The product root re-runs regions, so a kit control
-// mounted in a window goes through this.
-vesk_ui::Element control_region(vesk_ui::Element reactive);
-
 // A vertical flex container over `children`, in order, `gap` apart, each
 // taking the full width.
 vesk_ui::Element column(std::vector<vesk_ui::Element> children, float gap);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <variant>
@@ -13,7 +14,9 @@
 #include "framework/app/window_loop/run_exit.h"
 #include "framework/app/window_loop/window_commands.h"
 #include "framework/base/saturating.h"
+#include "framework/ui/async_work.h"
 #include "framework/ui/runtime.h"
+#include "framework/ui/setup_context.h"
 
 namespace vesk_app {
 namespace {
@@ -112,6 +115,19 @@ Instant next_idle_tick(const AppLoop& app, const HostWindow& window, Instant now
   return joined;
 }
 
+// UI work whose waker fired, on any thread, woke the loop through the wake hook.
+bool has_woken_ui_work(HostWindow& window) {
+  return window.product_root.setup_arena && vesk_ui::has_woken_work(window.product_root.setup_arena->async_work());
+}
+
+// While woken UI work waits, an idle window ticks at the busy pace instead of its idle one: one
+// busy interval after its last tick at the latest. Not at once: work that wakes itself from its
+// own poll would spin the loop.
+Instant due_tick(HostWindow& window) {
+  if (!window.last_tick || !has_woken_ui_work(window)) return window.next_tick;
+  return std::min(window.next_tick, vesk::add_saturating(*window.last_tick, kBusyTickInterval));
+}
+
 void tick_window(WindowedLoop& loop, HostWindow& window, MainQueue& queue, Instant now) {
   const double dt = seconds_since(window.last_tick, now);
   window.last_tick = now;
@@ -124,7 +140,9 @@ void tick_window(WindowedLoop& loop, HostWindow& window, MainQueue& queue, Insta
   (void)tick_services(window, dt);
   pump_async_work(window.product_root, dt, PumpOptions{loop.clock});
   const bool host_work = tick_services(window, 0.0);
-  const bool pending = host_work || loop.ports->has_timers(window);
+  // Woken work that the pump's budget left, or that the mount just started, is polled at the next
+  // busy tick rather than the idle one.
+  const bool pending = host_work || loop.ports->has_timers(window) || has_woken_ui_work(window);
   // Host work still under way may answer into the window; a UI timer wakes it only once it fires
   // and writes the UI's state.
   if (host_work) wake_frames(window.rest, now);
@@ -209,8 +227,8 @@ void about_to_wait(WindowedLoop& loop, ShellEventLoop& event_loop) {
   post_hidden_events(app);
   bool poll = false;
   for (HostWindow& window : app.windows) {
-    if (now >= window.next_tick) tick_window(loop, window, queue, now);
-    deadlines.offer(window.next_tick);
+    if (now >= due_tick(window)) tick_window(loop, window, queue, now);
+    deadlines.offer(due_tick(window));
     poll = check_stall_and_redraw(window, queue, now, deadlines) || poll;
   }
 

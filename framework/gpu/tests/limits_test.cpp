@@ -86,6 +86,45 @@ TEST(GpuLimits, RequestedLimitsAreGrantedUpToTheAdapters) {
   }
 }
 
+// Each limit beyond the first WebGPU set, read from the adapter where the library keeps it: the
+// device is granted exactly the adapter's value, and one more is refused by the library naming
+// that limit, so a limit read from or written to the wrong field fails here.
+TEST(GpuLimits, TheImmediateAndPerStageStorageLimitsAreTheAdapters) {
+  const auto& gpu = vesk_gpu_testing::shared_gpu(vesk_gpu_testing::first_backend());
+  VESK_END_TEST_WITHOUT(gpu);
+  auto offered = gpu->adapter.limits();
+  ASSERT_TRUE(offered) << offered.error();
+  struct Case {
+    Limit limit;
+    const char* library_name;
+  };
+  const Case cases[] = {
+      {Limit::max_immediate_size, "maxImmediateSize"},
+      {Limit::max_storage_buffers_in_vertex_stage, "maxStorageBuffersInVertexStage"},
+      {Limit::max_storage_textures_in_vertex_stage, "maxStorageTexturesInVertexStage"},
+      {Limit::max_storage_buffers_in_fragment_stage, "maxStorageBuffersInFragmentStage"},
+      {Limit::max_storage_textures_in_fragment_stage, "maxStorageTexturesInFragmentStage"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.library_name);
+    const std::uint64_t most = limit_value(*offered, c.limit);
+    auto granted =
+        block_on(gpu->adapter.request_device({.label = "limited", .features = {}, .limits = {{c.limit, most}}}));
+    ASSERT_TRUE(granted) << granted.error();
+    auto limits = granted->limits();
+    ASSERT_TRUE(limits) << limits.error();
+    EXPECT_EQ(limit_value(*limits, c.limit), most);
+
+    auto refused =
+        block_on(gpu->adapter.request_device({.label = "too much", .features = {}, .limits = {{c.limit, most + 1}}}));
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find(c.library_name), std::string::npos) << refused.error();
+  }
+  // A stage never offers more storage than every stage may use.
+  EXPECT_LE(offered->max_storage_buffers_in_vertex_stage, offered->max_storage_buffers_per_shader_stage);
+  EXPECT_LE(offered->max_storage_textures_in_fragment_stage, offered->max_storage_textures_per_shader_stage);
+}
+
 // A query the library refuses is an error value, for the adapter and the device alike.
 TEST(GpuLimits, ARefusedQueryIsAnErrorValue) {
   auto real = Library::open(default_library_path());

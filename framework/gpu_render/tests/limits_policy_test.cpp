@@ -13,6 +13,7 @@ vesk_gpu::Limits generous_adapter() {
   vesk_gpu::Limits limits;
 #define VESK_TEST_LIMIT_BIG(name, member, type) limits.name = static_cast<type>(1u << 30);
   VESK_GPU_LIMITS(VESK_TEST_LIMIT_BIG)
+  VESK_GPU_STAGE_LIMITS(VESK_TEST_LIMIT_BIG)
 #undef VESK_TEST_LIMIT_BIG
   limits.min_uniform_buffer_offset_alignment = 64;
   limits.min_storage_buffer_offset_alignment = 32;
@@ -54,6 +55,23 @@ TEST(LimitsPolicy, PoliciesBoundTheAdaptersLimits) {
   EXPECT_EQ(webgl2.device.max_vertex_buffer_array_stride, 255u);
   EXPECT_EQ(webgl2.device.max_compute_workgroups_per_dimension, 0u);
   EXPECT_EQ(webgl2.extra->max_buffers_and_acceleration_structures_per_shader_stage, 19u);
+
+  // The immediate size and the single stages' storage follow the policy too.
+  struct StageCase {
+    const char* name;
+    std::uint32_t vesk_gpu::Limits::*limit;
+    std::uint32_t adapter, downlevel, webgl2;
+  };
+  const StageCase stage_cases[] = {
+      {"immediate size", &vesk_gpu::Limits::max_immediate_size, 1u << 30, 0, 0},
+      {"vertex storage buffers", &vesk_gpu::Limits::max_storage_buffers_in_vertex_stage, 1u << 30, 4, 0},
+      {"fragment storage textures", &vesk_gpu::Limits::max_storage_textures_in_fragment_stage, 1u << 30, 4, 0},
+  };
+  for (const StageCase& c : stage_cases) {
+    EXPECT_EQ(own.device.*c.limit, c.adapter) << c.name;
+    EXPECT_EQ(downlevel.device.*c.limit, c.downlevel) << c.name;
+    EXPECT_EQ(webgl2.device.*c.limit, c.webgl2) << c.name;
+  }
 
   // A policy never raises what the adapter offers.
   vesk_gpu::Limits small = adapter;

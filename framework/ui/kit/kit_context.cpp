@@ -47,22 +47,6 @@ Element styled_handler_element(std::string name, std::shared_ptr<const TrackingC
   return Element::set_name_owned(element_with_handlers(std::move(tracking), std::move(builder)), std::move(name));
 }
 
-std::shared_ptr<const TrackingClosure> tracking_of(const Element& element) {
-  if (element.binding_kind != BindingKind::Reactive || !element.binding) return nullptr;
-  return std::static_pointer_cast<const TrackingClosure>(element.binding->first);
-}
-
-std::shared_ptr<const ElementBuilder> builder_of(const Element& element) {
-  if (element.binding_kind != BindingKind::Reactive || !element.binding) return nullptr;
-  return std::static_pointer_cast<const ElementBuilder>(element.binding->second);
-}
-
-std::optional<Element> build_reactive(const Element& element) {
-  const std::shared_ptr<const ElementBuilder> builder = builder_of(element);
-  if (!builder) return std::nullopt;
-  return (*builder)();
-}
-
 EnvironmentSnapshot default_environment() { return EnvironmentSnapshot{}; }
 
 LocaleEnvironment default_locale() { return default_environment().locale; }

@@ -1,8 +1,7 @@
 #pragma once
 // What the kit's controls and the application's views take from the UI runtime while they are set
 // up: the recipe that decides how every control looks (provided through the context frames, else
-// the built-in one), reactive elements that carry a tracking closure and a builder, and the
-// default environment of a surface.
+// the built-in one), the making of reactive elements, and the default environment of a surface.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +10,7 @@
 
 #include "framework/base/type_identity.h"
 #include "framework/ui/element/element.h"
+#include "framework/ui/element/reactive_binding.h"
 #include "framework/ui/environment/environment_change.h"
 #include "framework/ui/setup_context.h"
 
@@ -68,12 +68,12 @@ SharedRecipe kit_context();
 // `recipe` when given, else the recipe in force.
 SharedRecipe recipe_or_context(SharedRecipe recipe);
 
-// ---- Reactive elements. ----
-// The tracking closure reads, inside the running computation, the Signals the element shows; the
-// builder builds it. The runtime builds the element with the builder and rebuilds it when a Signal
-// the tracking closure read changes.
-using TrackingClosure = std::function<void()>;
-using ElementBuilder = std::function<Element()>;
+// ---- Reactive elements (see reactive_binding.h). ----
+using vesk_ui::ElementBuilder;
+using vesk_ui::TrackingClosure;
+using vesk_ui::build_reactive;
+using vesk_ui::builder_of;
+using vesk_ui::tracking_of;
 
 // A default element whose binding slot holds the two closures, binding kind Reactive.
 Element element_with_handlers(std::shared_ptr<const TrackingClosure> tracking,
@@ -81,12 +81,6 @@ Element element_with_handlers(std::shared_ptr<const TrackingClosure> tracking,
 // The same, named `name`.
 Element styled_handler_element(std::string name, std::shared_ptr<const TrackingClosure> tracking,
                                std::shared_ptr<const ElementBuilder> builder);
-
-// The two closures of a reactive element; null for any other element.
-std::shared_ptr<const TrackingClosure> tracking_of(const Element& element);
-std::shared_ptr<const ElementBuilder> builder_of(const Element& element);
-// Runs the builder of a reactive element; none for any other element.
-std::optional<Element> build_reactive(const Element& element);
 
 // ---- The default environment. ----
 // Locale "und", "ZZ", "iso8601", "latn"; a 1280 x 720 viewport at scale 1.0 and 1.0; the

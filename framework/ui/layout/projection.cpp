@@ -11,6 +11,7 @@
 #include "framework/base/hash.h"
 #include "framework/ui/component/expansion.h"
 #include "framework/ui/component/regions.h"
+#include "framework/ui/element/reactive_binding.h"
 #include "framework/ui/element/view_template.h"
 #include "framework/ui/layout/hash_bytes.h"
 #include "framework/ui/runtime.h"
@@ -247,6 +248,9 @@ std::expected<Element, ProjectionError> project_component_tree(ProjectionContext
                                                                std::optional<OwnerId> parent,
                                                                const ContextFrame& frame) {
   if (element.component) return expand_component(context, std::move(element), parent, frame);
+  if (!element.region.present()) {
+    if (std::optional<RegionPart> reactive = take_reactive_region(element)) element.region = std::move(*reactive);
+  }
   if (element.region.present()) return project_region(context, std::move(element), parent, frame);
 
   if (element.name_text().empty()) element.name = make_shared_text(projection_key(context.path));

@@ -25,21 +25,21 @@ constexpr OwnerId kLive{1, 1};
 constexpr OwnerId kGone{2, 1};
 
 // Polled once, then done with its text.
-class DoneFuture final : public UiFuture {
+class DoneFuture final : public WorkFuture {
  public:
   explicit DoneFuture(std::string text) : text_(std::move(text)) {}
-  Poll poll(PollContext&) override { return Completed{BoxedValue::of(text_)}; }
+  std::optional<BoxedValue> poll(const vesk::Waker&) override { return BoxedValue::of(text_); }
 
  private:
   std::string text_;
 };
 
-class NeverFuture final : public UiFuture {
+class NeverFuture final : public WorkFuture {
  public:
   explicit NeverFuture(std::shared_ptr<int> polls) : polls_(std::move(polls)) {}
-  Poll poll(PollContext&) override {
+  std::optional<BoxedValue> poll(const vesk::Waker&) override {
     ++*polls_;
-    return Pending{};
+    return std::nullopt;
   }
 
  private:

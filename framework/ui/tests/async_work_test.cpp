@@ -29,14 +29,14 @@ struct Probe {
   std::optional<vesk::Waker> waker;
 };
 
-class ProbeFuture final : public UiFuture {
+class ProbeFuture final : public WorkFuture {
  public:
-  using Body = std::function<Poll(PollContext&)>;
+  using Body = std::function<std::optional<BoxedValue>(const vesk::Waker&)>;
   ProbeFuture(std::shared_ptr<Probe> probe, Body body) : probe_(std::move(probe)), body_(std::move(body)) {}
-  Poll poll(PollContext& context) override {
+  std::optional<BoxedValue> poll(const vesk::Waker& waker) override {
     ++probe_->polls;
-    probe_->waker = context.waker;
-    return body_(context);
+    probe_->waker = waker;
+    return body_(waker);
   }
 
  private:
@@ -44,7 +44,7 @@ class ProbeFuture final : public UiFuture {
   Body body_;
 };
 
-Poll pending(PollContext&) { return Pending{}; }
+std::optional<BoxedValue> pending(const vesk::Waker&) { return std::nullopt; }
 
 std::shared_ptr<Probe> start(AsyncWorkState& state, std::string label, ProbeFuture::Body body,
                              std::uint64_t word = 0) {
@@ -74,9 +74,9 @@ TEST_F(AsyncWork, WorkIsPolledWhenStartedAndThenOnlyAfterAWake) {
   bool finish = false;
   auto probe = start(
       state, "load",
-      [&](PollContext&) -> Poll {
-        if (finish) return Completed{BoxedValue::of(std::string("loaded"))};
-        return Pending{};
+      [&](const vesk::Waker&) -> std::optional<BoxedValue> {
+        if (finish) return BoxedValue::of(std::string("loaded"));
+        return std::nullopt;
       },
       42);
   EXPECT_EQ(poll_woken_work(state, clock), (AsyncPumpCounts{1, 0, 0}));
@@ -104,9 +104,9 @@ TEST_F(AsyncWork, WorkIsPolledWhenStartedAndThenOnlyAfterAWake) {
 
 TEST_F(AsyncWork, AWakeDuringItsOwnPollIsKeptForTheNextPump) {
   AsyncWorkState state;
-  auto probe = start(state, "self-waking", [](PollContext& context) -> Poll {
-    context.waker.wake();
-    return Pending{};
+  auto probe = start(state, "self-waking", [](const vesk::Waker& waker) -> std::optional<BoxedValue> {
+    waker.wake();
+    return std::nullopt;
   });
   poll_woken_work(state, clock);
   poll_woken_work(state, clock);
@@ -129,13 +129,13 @@ TEST_F(AsyncWork, AWakeFromAnotherThreadSetsTheFlagAndWakesTheHostOnce) {
 TEST_F(AsyncWork, TheBudgetEndsAPumpAndKeepsTheRestInOrderBeforeWorkStartedMeanwhile) {
   AsyncWorkState state;
   // Each poll takes 1.5 ms; the first also starts new work.
-  const auto slow_finish = [&](PollContext&) -> Poll {
+  const auto slow_finish = [&](const vesk::Waker&) -> std::optional<BoxedValue> {
     clock.advance(1500us);
-    return Completed{BoxedValue::of(0)};
+    return BoxedValue::of(0);
   };
-  start(state, "a", [&](PollContext& context) {
+  start(state, "a", [&](const vesk::Waker& waker) {
     start(state, "started meanwhile", pending);
-    return slow_finish(context);
+    return slow_finish(waker);
   });
   for (const char* label : {"b", "c", "d", "e"}) start(state, label, slow_finish);
 
@@ -164,11 +164,12 @@ TEST_F(AsyncWork, AFailingPollIsReportedAndThePumpGoesOn) {
   };
   AsyncWorkState state;
   for (const Case& c : cases) {
-    start(state, c.label, [fail = c.fail](PollContext&) -> Poll {
+    start(state, c.label, [fail = c.fail](const vesk::Waker&) -> std::optional<BoxedValue> {
       fail();
-      return Pending{};
+      return std::nullopt;
     });
-    start(state, std::string("after ") + c.label, [](PollContext&) -> Poll { return Completed{BoxedValue::of(1)}; });
+    start(state, std::string("after ") + c.label,
+          [](const vesk::Waker&) -> std::optional<BoxedValue> { return BoxedValue::of(1); });
   }
   EXPECT_EQ(poll_woken_work(state, clock), (AsyncPumpCounts{8, 4, 4}));
   EXPECT_TRUE(state.pending().borrow()->empty()) << "a failed future is not polled again";

@@ -23,7 +23,7 @@ using vesk_ui::Element;
 
 Element switch_control(std::string id, vesk_ui::Signal<bool> on) {
   vesk_ui::kit::SwitchSpec spec{std::move(id), "Interaction sounds", false, nullptr, on};
-  return control_region(vesk_ui::kit::kit_switch(std::move(spec)));
+  return vesk_ui::kit::kit_switch(std::move(spec));
 }
 
 Element sample_card(const view::WindowPalette& palette, vesk_ui::Signal<bool> sounds) {

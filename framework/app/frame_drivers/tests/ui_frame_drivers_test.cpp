@@ -139,13 +139,13 @@ TEST(UiFrameDrivers, FrameAdvancesTheUiClocks) {
 }
 
 // Each poll takes a millisecond on the pump's clock and never finishes.
-class SlowFuture final : public vesk_ui::UiFuture {
+class SlowFuture final : public vesk_ui::WorkFuture {
  public:
   explicit SlowFuture(vesk::ManualClock& clock) : clock_(clock) {}
-  vesk_ui::Poll poll(vesk_ui::PollContext& context) override {
+  std::optional<vesk_ui::BoxedValue> poll(const vesk::Waker& waker) override {
     clock_.advance(std::chrono::milliseconds(1));
-    context.waker.wake();
-    return vesk_ui::Pending{};
+    waker.wake();
+    return std::nullopt;
   }
 
  private:
