@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -84,7 +85,16 @@ fn fs_main(@builtin(position) position: vec4<f32>) -> @location(0) vec4<f32> {
 }
 )wgsl";
 
-std::uint32_t effective_factor(std::uint32_t factor) { return factor == 0 ? 1 : factor; }
+// The factor as the program reads it (a signed 32-bit number) and as the gather loops over it (f x
+// f texels per result texel): 0 is 1, and past the region's larger side every factor gives the same
+// 1 x 1 result, so it is held there. Unheld, a factor above 2^31 would wrap negative and a large one
+// would loop for ever.
+std::uint32_t effective_factor(std::uint32_t factor, const PixelRect& region) {
+  const std::int64_t extent = std::max({std::int64_t{region.x1} - region.x0, std::int64_t{region.y1} - region.y0,
+                                        std::int64_t{1}});
+  const std::int64_t limit = std::min<std::int64_t>(extent, std::numeric_limits<std::int32_t>::max());
+  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(factor, 1, limit));
+}
 
 std::uint32_t ceil_div_at_least_one(std::int64_t extent, std::uint32_t f) {
   const std::int64_t size = std::max<std::int64_t>(extent, 0);
@@ -133,7 +143,7 @@ RenderPipelineRequest gaussian_blur_request(vesk_gpu::TextureFormat work_format,
 }
 
 std::pair<std::uint32_t, std::uint32_t> gaussian_blur_work_size(const PixelRect& region, std::uint32_t factor) {
-  const std::uint32_t f = effective_factor(factor);
+  const std::uint32_t f = effective_factor(factor, region);
   return {ceil_div_at_least_one(std::int64_t{region.x1} - region.x0, f),
           ceil_div_at_least_one(std::int64_t{region.y1} - region.y0, f)};
 }
@@ -194,7 +204,7 @@ std::uint32_t GaussianBlur::run(const vesk_gpu::Device& device, vesk_gpu::Comman
                                 const vesk_gpu::TextureViewHandle& source, const PixelRect& region,
                                 std::uint32_t factor, float sigma) const {
   if (!work_ || region.empty()) return 0;
-  const std::uint32_t f = effective_factor(factor);
+  const std::uint32_t f = effective_factor(factor, region);
   const auto [width, height] = gaussian_blur_work_size(region, f);
   // A work region larger than the pair would put the viewport outside the attachment, which
   // invalidates the whole command buffer; the caller sizes the pair first.
@@ -220,7 +230,7 @@ std::uint32_t GaussianBlur::run(const vesk_gpu::Device& device, vesk_gpu::Comman
 void GaussianBlur::copy_region(const vesk_gpu::Device& device, vesk_gpu::CommandEncoder& encoder,
                                const vesk_gpu::TextureViewHandle& source, const vesk_gpu::TextureViewHandle& target,
                                const PixelRect& region, std::uint32_t factor) const {
-  const std::uint32_t f = effective_factor(factor);
+  const std::uint32_t f = effective_factor(factor, region);
   const auto [width, height] = gaussian_blur_work_size(region, f);
   const auto full_width = static_cast<std::uint32_t>(std::max<std::int64_t>(std::int64_t{region.x1} - region.x0, 0));
   const auto full_height = static_cast<std::uint32_t>(std::max<std::int64_t>(std::int64_t{region.y1} - region.y0, 0));
