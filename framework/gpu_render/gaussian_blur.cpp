@@ -65,14 +65,21 @@ fn fs_main(@builtin(position) position: vec4<f32>) -> @location(0) vec4<f32> {
     return mix(top, bottom, w.y);
   }
   if (mode == MODE_GATHER) {
+    // The f x f texels from p x f, those past the region's edge repeating the edge texel. Each
+    // axis reads its texels inside the region once and gives the edge texel the weight of its
+    // repeats, so a texel costs no more than the region holds however large the factor.
     let f = max(blur.b.y, 1);
+    let first = p * f;
+    let inside = clamp(hi - first + vec2<i32>(1), vec2<i32>(1), vec2<i32>(f));
     var sum = vec4<f32>(0.0);
-    for (var dy = 0; dy < f; dy++) {
-      for (var dx = 0; dx < f; dx++) {
-        sum += textureLoad(src, blur.a.xy + clamp(p * f + vec2<i32>(dx, dy), vec2<i32>(0), hi), 0);
+    for (var dy = 0; dy < inside.y; dy++) {
+      let wy = select(1.0, f32(f - inside.y + 1), dy == inside.y - 1);
+      for (var dx = 0; dx < inside.x; dx++) {
+        let wx = select(1.0, f32(f - inside.x + 1), dx == inside.x - 1);
+        sum += wx * wy * textureLoad(src, blur.a.xy + clamp(first + vec2<i32>(dx, dy), vec2<i32>(0), hi), 0);
       }
     }
-    return sum / f32(f * f);
+    return sum / (f32(f) * f32(f));
   }
   // MODE_BOX: the edge texels extend past the work region, so a constant stays constant.
   let axis = blur.a.xy;
@@ -85,15 +92,10 @@ fn fs_main(@builtin(position) position: vec4<f32>) -> @location(0) vec4<f32> {
 }
 )wgsl";
 
-// The factor as the program reads it (a signed 32-bit number) and as the gather loops over it (f x
-// f texels per result texel): 0 is 1, and past the region's larger side every factor gives the same
-// 1 x 1 result, so it is held there. Unheld, a factor above 2^31 would wrap negative and a large one
-// would loop for ever.
-std::uint32_t effective_factor(std::uint32_t factor, const PixelRect& region) {
-  const std::int64_t extent = std::max({std::int64_t{region.x1} - region.x0, std::int64_t{region.y1} - region.y0,
-                                        std::int64_t{1}});
-  const std::int64_t limit = std::min<std::int64_t>(extent, std::numeric_limits<std::int32_t>::max());
-  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(factor, 1, limit));
+// The factor as the program reads it, a signed 32-bit number: 0 is 1, and one above 2^31 - 1 is
+// held there rather than wrapped negative. The result of such a factor is 1 x 1 texel either way.
+std::uint32_t effective_factor(std::uint32_t factor) {
+  return std::clamp<std::uint32_t>(factor, 1, std::numeric_limits<std::int32_t>::max());
 }
 
 std::uint32_t ceil_div_at_least_one(std::int64_t extent, std::uint32_t f) {
@@ -143,7 +145,7 @@ RenderPipelineRequest gaussian_blur_request(vesk_gpu::TextureFormat work_format,
 }
 
 std::pair<std::uint32_t, std::uint32_t> gaussian_blur_work_size(const PixelRect& region, std::uint32_t factor) {
-  const std::uint32_t f = effective_factor(factor, region);
+  const std::uint32_t f = effective_factor(factor);
   return {ceil_div_at_least_one(std::int64_t{region.x1} - region.x0, f),
           ceil_div_at_least_one(std::int64_t{region.y1} - region.y0, f)};
 }
@@ -204,7 +206,7 @@ std::uint32_t GaussianBlur::run(const vesk_gpu::Device& device, vesk_gpu::Comman
                                 const vesk_gpu::TextureViewHandle& source, const PixelRect& region,
                                 std::uint32_t factor, float sigma) const {
   if (!work_ || region.empty()) return 0;
-  const std::uint32_t f = effective_factor(factor, region);
+  const std::uint32_t f = effective_factor(factor);
   const auto [width, height] = gaussian_blur_work_size(region, f);
   // A work region larger than the pair would put the viewport outside the attachment, which
   // invalidates the whole command buffer; the caller sizes the pair first.
@@ -230,7 +232,7 @@ std::uint32_t GaussianBlur::run(const vesk_gpu::Device& device, vesk_gpu::Comman
 void GaussianBlur::copy_region(const vesk_gpu::Device& device, vesk_gpu::CommandEncoder& encoder,
                                const vesk_gpu::TextureViewHandle& source, const vesk_gpu::TextureViewHandle& target,
                                const PixelRect& region, std::uint32_t factor) const {
-  const std::uint32_t f = effective_factor(factor, region);
+  const std::uint32_t f = effective_factor(factor);
   const auto [width, height] = gaussian_blur_work_size(region, f);
   const auto full_width = static_cast<std::uint32_t>(std::max<std::int64_t>(std::int64_t{region.x1} - region.x0, 0));
   const auto full_height = static_cast<std::uint32_t>(std::max<std::int64_t>(std::int64_t{region.y1} - region.y0, 0));

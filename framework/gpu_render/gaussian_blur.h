@@ -56,7 +56,7 @@ RenderPipelineRequest gaussian_blur_request(vesk_gpu::TextureFormat work_format,
                                             vesk_gpu::PipelineLayoutHandle layout);
 
 // The size of a region's blur result: max(ceil(max(x1 - x0, 0) / f), 1) per axis, f = factor or 1
-// (a factor past the region's larger side is held there: the result is 1 x 1 either way).
+// (held to 2^31 - 1, the largest the program reads).
 std::pair<std::uint32_t, std::uint32_t> gaussian_blur_work_size(const PixelRect& region, std::uint32_t factor);
 
 class GaussianBlur {

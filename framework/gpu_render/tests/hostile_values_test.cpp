@@ -93,8 +93,9 @@ bool held_to_the_target(const std::function<std::vector<std::uint8_t>(float)>& d
   return huge == largest && largest != sharp;
 }
 
-// A factor past 2^31 reads as the region's larger side, not as a negative number: an 8 x 8 region
-// of black and white halves gathers into one texel of their mean, not into its first texel.
+// A factor past 2^31 is held to the largest the program reads, not wrapped negative, and its gather
+// finishes: an 8 x 8 region of a black and a white half gathers into one texel all but wholly the
+// repeated edge texel (white), not into its first texel (black).
 bool huge_factor_gathers_the_mean() {
   const std::shared_ptr<GpuContext> context = lavapipe();
   if (context == nullptr) return false;
@@ -116,7 +117,7 @@ bool huge_factor_gathers_the_mean() {
   const auto [w, h] = blur->allocated();
   const Texel texel = texels_of(*context, blur->work()->a, vesk_gpu::to_c(blur->work_format()).value(), w, h)[0];
   std::cerr << "gathered " << texel[0] << ", " << texel[3] << '\n';
-  return std::fabs(texel[0] - 0.5f) < 0.01f && std::fabs(texel[3] - 1.0f) < 0.01f;
+  return texel[0] > 0.99f && std::fabs(texel[3] - 1.0f) < 0.01f;
 }
 
 // A wipe whose softness is 0 and a rectangle past the right and bottom edges of the target: the
