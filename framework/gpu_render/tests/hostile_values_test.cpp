@@ -36,8 +36,8 @@ using vesk_render_testing::texture_of;
 using vesk_ui::PaintOp;
 
 constexpr unsigned kSeconds = 120;
-// The software Vulkan driver maps a good deal of address space on its own, a thread stack per core.
-constexpr std::uint64_t kAddressSpace = std::uint64_t{6} << 30;
+// The software Vulkan driver maps about 1 GiB of address space of its own for these cases.
+constexpr std::uint64_t kAddressSpace = std::uint64_t{2} << 30;
 constexpr std::uint32_t kWidth = 160, kHeight = 120;
 constexpr vesk_math::Srgba kBlack{0, 0, 0, 1};
 

@@ -26,7 +26,8 @@ using testing::kBlack;
 using vesk_ui::PaintOp;
 
 constexpr unsigned kSeconds = 60;
-constexpr std::uint64_t kAddressSpace = std::uint64_t{1} << 30;
+// The cases map under 100 MiB; unbounded, the nested groups would ask for gigabytes.
+constexpr std::uint64_t kAddressSpace = std::uint64_t{256} << 20;
 constexpr std::uint32_t kWidth = 160, kHeight = 120;
 
 vesk_ui::EffectGroup blur_of(float radius) {
