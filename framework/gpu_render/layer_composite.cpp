@@ -231,8 +231,9 @@ void layer_composite_pass(const LayerComposite& composite, const vesk_gpu::Devic
                           std::span<const PixelRect> rectangles, std::uint32_t target_width,
                           std::uint32_t target_height) {
   // A scissor must lie inside the attachment on every side; the part of a rectangle inside stays.
-  const PixelRect bounds{0, 0, static_cast<std::int32_t>(std::min<std::uint32_t>(target_width, std::numeric_limits<std::int32_t>::max())),
-                         static_cast<std::int32_t>(std::min<std::uint32_t>(target_height, std::numeric_limits<std::int32_t>::max()))};
+  constexpr std::uint32_t largest = std::numeric_limits<std::int32_t>::max();
+  const PixelRect bounds{0, 0, static_cast<std::int32_t>(std::min(target_width, largest)),
+                         static_cast<std::int32_t>(std::min(target_height, largest))};
   std::vector<PixelRect> kept;
   for (const PixelRect& r : rectangles) {
     if (const auto inside = overlap(r, bounds)) kept.push_back(*inside);

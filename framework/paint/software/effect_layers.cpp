@@ -106,7 +106,8 @@ void SoftwareCanvas::push_effect(const vesk_ui::EffectGroup& group) {
   }
   // The pool is searched by size: a transition's scenes and the margin give buffers of other sizes.
   std::vector<std::uint8_t> buffer;
-  const auto fits = std::ranges::find_if(buffer_pool, [&](const auto& pooled) { return pooled.size() == pixels.size(); });
+  const auto fits =
+      std::ranges::find_if(buffer_pool, [&](const auto& pooled) { return pooled.size() == pixels.size(); });
   if (fits != buffer_pool.end()) {
     buffer = std::move(*fits);
     buffer_pool.erase(fits);

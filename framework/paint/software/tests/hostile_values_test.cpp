@@ -124,8 +124,8 @@ std::vector<std::string>& diagnostics_seen() {
   return lines;
 }
 
-// 100 nested groups of blur 16 (summed, a margin of 4800 pixels a side): past the cap they are drawn flattened, with one warning
-// over two frames, and the layer buffers left between frames are few.
+// 100 nested groups of blur 16 (summed, a margin of 4800 pixels a side): past the cap they are
+// drawn flattened, with one warning over two frames, and few layer buffers stay between frames.
 bool deep_nesting_is_bounded() {
   vesk::set_diagnostic_log([](std::string_view line) { diagnostics_seen().emplace_back(line); });
   SoftwareCanvas canvas = testing::transparent_canvas(kWidth, kHeight);
