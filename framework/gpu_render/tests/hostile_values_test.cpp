@@ -8,8 +8,10 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "framework/base/clock.h"
@@ -19,7 +21,9 @@
 #include "framework/gpu_render/gaussian_blur.h"
 #include "framework/gpu_render/layer_composite.h"
 #include "framework/gpu_render/live_render.h"
+#include "framework/gpu_render/tests/live_rig.h"
 #include "framework/gpu_render/tests/render_gpu.h"
+#include "framework/gpu_render/tests/scene_fakes.h"
 #include "framework/gpu_render/tests/texel_io.h"
 #include "framework/gpu_render/tests/ui_frame_rig.h"
 #include "framework/testing/limited_child.h"
@@ -225,6 +229,86 @@ bool deep_nesting_is_bounded() {
 TEST(HostileGpuValues, DeeplyNestedBlurGroupsStayWithinTheirBounds) {
   VESK_END_TEST_WITHOUT(vesk_render_testing::real_library());
   VESK_EXPECT_WITHIN_LIMITS(kSeconds, kAddressSpace, deep_nesting_is_bounded());
+}
+
+// A scene renderer whose encode runs out of host memory while `throws` is above 0.
+class ThrowsOnEncode final : public SceneRenderer {
+ public:
+  ThrowsOnEncode(std::unique_ptr<SceneRenderer> inner, std::shared_ptr<int> throws)
+      : inner_(std::move(inner)), throws_(std::move(throws)) {
+    sizes = inner_->sizes;
+  }
+  std::unique_ptr<SceneStep> apply_quality_tier(const SceneSettings& settings, const QualityTier& tier) override {
+    return synced([&] { return inner_->apply_quality_tier(settings, tier); });
+  }
+  std::unique_ptr<SceneStep> update_frame(const SceneFrame& scene) override {
+    return synced([&] { return inner_->update_frame(scene); });
+  }
+  std::expected<void, RenderError> encode(const SceneFrame& scene, vesk_gpu::CommandEncoder& encoder) override {
+    if (*throws_ > 0) {
+      --*throws_;
+      throw std::bad_alloc();
+    }
+    return synced([&] { return inner_->encode(scene, encoder); });
+  }
+  void set_gpu_pass_timing(bool on) override { inner_->set_gpu_pass_timing(on); }
+  std::optional<PassTimings> pass_timings() const override { return inner_->pass_timings(); }
+  SceneFrameStats frame_stats() const override { return inner_->frame_stats(); }
+  const vesk_gpu::TextureViewHandle& resolved_color_view() const override { return inner_->resolved_color_view(); }
+  void recreate_color_target(std::uint32_t w, std::uint32_t h) override {
+    synced([&] {
+      inner_->recreate_color_target(w, h);
+      return 0;
+    });
+  }
+  void end_frame() override { inner_->end_frame(); }
+
+ private:
+  // The sizes are fields the presenter reads and writes: both renderers keep the same.
+  template <class Call>
+  std::invoke_result_t<Call> synced(Call call) {
+    inner_->sizes = sizes;
+    auto result = call();
+    sizes = inner_->sizes;
+    return result;
+  }
+  std::unique_ptr<SceneRenderer> inner_;
+  std::shared_ptr<int> throws_;
+};
+
+class ThrowingScenePort final : public SceneRendererPort {
+ public:
+  ThrowingScenePort(std::shared_ptr<vesk_render_testing::SceneLog> log, std::shared_ptr<int> throws)
+      : log_(std::move(log)), throws_(std::move(throws)) {}
+  std::unique_ptr<SceneRendererBuild> scene_renderer_new(std::shared_ptr<GpuContext> gpu, std::uint32_t w,
+                                                         std::uint32_t h) const override {
+    ++log_->constructed;
+    std::unique_ptr<SceneRenderer> made = std::make_unique<ThrowsOnEncode>(
+        std::make_unique<vesk_render_testing::FakeSceneRenderer>(std::move(gpu), log_, w, h), throws_);
+    return std::make_unique<vesk_render_testing::FakeSceneBuild>(std::move(made));
+  }
+
+ private:
+  std::shared_ptr<vesk_render_testing::SceneLog> log_;
+  std::shared_ptr<int> throws_;
+};
+
+// Host memory that runs out while a frame is recorded fails that frame with the out-of-memory
+// error, not with an exception out of the renderer, and the next frame draws.
+TEST(HostileGpuValues, RunningOutOfHostMemoryFailsTheFrameAndTheNextOneDraws) {
+  LIVE_RIG_OR_END(rig, 16);
+  const auto throws = std::make_shared<int>(1);
+  rig.presenter->scene_renderers = std::make_shared<ThrowingScenePort>(rig.scenes, throws);
+  HostFrame frame;
+  frame.scene_viewports = {{"view", vesk_render_testing::color_scene(0, 1, 0), {0, 0, 16, 16}}};
+  frame.ops = {fill(0, 0, 8, 16, {1, 0, 0, 1})};
+  const auto failed = rig.present(frame);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), RenderError(GpuFault(OutOfMemory{})));
+  EXPECT_EQ(*throws, 0);
+  ASSERT_TRUE(rig.present(frame));
+  EXPECT_TRUE(vesk_render_testing::pixel_near(rig.pixel(2, 8), {255, 0, 0, 255}, 2));
+  EXPECT_TRUE(vesk_render_testing::pixel_near(rig.pixel(12, 8), {0, 255, 0, 255}, 2));
 }
 
 }  // namespace
