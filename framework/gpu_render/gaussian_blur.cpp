@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -64,14 +65,21 @@ fn fs_main(@builtin(position) position: vec4<f32>) -> @location(0) vec4<f32> {
     return mix(top, bottom, w.y);
   }
   if (mode == MODE_GATHER) {
+    // The f x f texels from p x f, those past the region's edge repeating the edge texel. Each
+    // axis reads its texels inside the region once and gives the edge texel the weight of its
+    // repeats, so a texel costs no more than the region holds however large the factor.
     let f = max(blur.b.y, 1);
+    let first = p * f;
+    let inside = clamp(hi - first + vec2<i32>(1), vec2<i32>(1), vec2<i32>(f));
     var sum = vec4<f32>(0.0);
-    for (var dy = 0; dy < f; dy++) {
-      for (var dx = 0; dx < f; dx++) {
-        sum += textureLoad(src, blur.a.xy + clamp(p * f + vec2<i32>(dx, dy), vec2<i32>(0), hi), 0);
+    for (var dy = 0; dy < inside.y; dy++) {
+      let wy = select(1.0, f32(f - inside.y + 1), dy == inside.y - 1);
+      for (var dx = 0; dx < inside.x; dx++) {
+        let wx = select(1.0, f32(f - inside.x + 1), dx == inside.x - 1);
+        sum += wx * wy * textureLoad(src, blur.a.xy + clamp(first + vec2<i32>(dx, dy), vec2<i32>(0), hi), 0);
       }
     }
-    return sum / f32(f * f);
+    return sum / (f32(f) * f32(f));
   }
   // MODE_BOX: the edge texels extend past the work region, so a constant stays constant.
   let axis = blur.a.xy;
@@ -84,7 +92,11 @@ fn fs_main(@builtin(position) position: vec4<f32>) -> @location(0) vec4<f32> {
 }
 )wgsl";
 
-std::uint32_t effective_factor(std::uint32_t factor) { return factor == 0 ? 1 : factor; }
+// The factor as the program reads it, a signed 32-bit number: 0 is 1, and one above 2^31 - 1 is
+// held there rather than wrapped negative. The result of such a factor is 1 x 1 texel either way.
+std::uint32_t effective_factor(std::uint32_t factor) {
+  return std::clamp<std::uint32_t>(factor, 1, std::numeric_limits<std::int32_t>::max());
+}
 
 std::uint32_t ceil_div_at_least_one(std::int64_t extent, std::uint32_t f) {
   const std::int64_t size = std::max<std::int64_t>(extent, 0);

@@ -55,7 +55,8 @@ vesk_gpu::TextureFormat gaussian_blur_work_format(const vesk_gpu::FormatCapabili
 RenderPipelineRequest gaussian_blur_request(vesk_gpu::TextureFormat work_format,
                                             vesk_gpu::PipelineLayoutHandle layout);
 
-// The size of a region's blur result: max(ceil(max(x1 - x0, 0) / f), 1) per axis, f = factor or 1.
+// The size of a region's blur result: max(ceil(max(x1 - x0, 0) / f), 1) per axis, f = factor or 1
+// (held to 2^31 - 1, the largest the program reads).
 std::pair<std::uint32_t, std::uint32_t> gaussian_blur_work_size(const PixelRect& region, std::uint32_t factor);
 
 class GaussianBlur {

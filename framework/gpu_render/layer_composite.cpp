@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
 #include "framework/gpu_render/resource_helpers.h"
+#include "framework/gpu_render/target_regions.h"
 
 namespace vesk_render {
 namespace {
@@ -95,7 +97,8 @@ fn weight(p: vec2<f32>) -> f32 {
   } else {
     m = mask_value(uv);
   }
-  let s = params.softness;
+  // Held as the software twin holds it, so a softness of 0 is a hard edge, not a division by 0.
+  let s = max(params.softness, 1.0 / 1024.0);
   return clamp((params.progress * (1.0 + s) - m) / s, 0.0, 1.0);
 }
 
@@ -164,7 +167,7 @@ LayerCompositeParams layer_composite_params(const vesk_paint::software::Transiti
   LayerCompositeParams params;
   params.mode = std::min<std::uint32_t>(transition.mode, 5);
   params.progress = transition.progress;
-  params.softness = transition.softness;
+  params.softness = vesk_paint::software::ramp_softness(transition.softness);
   params.ramp = {transition.ramp_a, transition.ramp_b, transition.ramp_c, 0.0f};
   params.iris = {transition.iris_x, transition.iris_y, transition.iris_radius, 0.0f};
   params.bounds = {transition.x0, transition.y0, transition.x1, transition.y1};
@@ -218,9 +221,23 @@ void layer_composite_pass(const LayerComposite& composite, const vesk_gpu::Devic
                           vesk_gpu::CommandEncoder& encoder, const vesk_gpu::TextureViewHandle& target,
                           const vesk_paint::software::TransitionParams& transition, const LayerSet& layers,
                           std::span<const PixelRect> rectangles) {
+  constexpr std::uint32_t unbounded = std::numeric_limits<std::int32_t>::max();
+  layer_composite_pass(composite, device, encoder, target, transition, layers, rectangles, unbounded, unbounded);
+}
+
+void layer_composite_pass(const LayerComposite& composite, const vesk_gpu::Device& device,
+                          vesk_gpu::CommandEncoder& encoder, const vesk_gpu::TextureViewHandle& target,
+                          const vesk_paint::software::TransitionParams& transition, const LayerSet& layers,
+                          std::span<const PixelRect> rectangles, std::uint32_t target_width,
+                          std::uint32_t target_height) {
+  // A scissor must lie inside the attachment on every side; the part of a rectangle inside stays.
+  constexpr std::uint32_t largest = std::numeric_limits<std::int32_t>::max();
+  const PixelRect bounds{0, 0, static_cast<std::int32_t>(std::min(target_width, largest)),
+                         static_cast<std::int32_t>(std::min(target_height, largest))};
   std::vector<PixelRect> kept;
-  std::copy_if(rectangles.begin(), rectangles.end(), std::back_inserter(kept),
-               [](const PixelRect& r) { return !r.empty(); });
+  for (const PixelRect& r : rectangles) {
+    if (const auto inside = overlap(r, bounds)) kept.push_back(*inside);
+  }
   if (kept.empty()) return;
   const LayerCompositeParams params = layer_composite_params(transition, layers);
   auto buffer = device.create_buffer({std::string(layer_composite_label),
@@ -242,11 +259,8 @@ void layer_composite_pass(const LayerComposite& composite, const vesk_gpu::Devic
   render.set_pipeline(composite.pipeline);
   render.set_bind_group(0, group);
   for (const PixelRect& r : kept) {
-    // A scissor cannot start left of or above the target; the part of the rectangle inside stays.
-    const std::int32_t x0 = std::max(r.x0, 0), y0 = std::max(r.y0, 0);
-    if (r.x1 <= x0 || r.y1 <= y0) continue;
-    render.set_scissor(static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0),
-                       static_cast<std::uint32_t>(r.x1 - x0), static_cast<std::uint32_t>(r.y1 - y0));
+    render.set_scissor(static_cast<std::uint32_t>(r.x0), static_cast<std::uint32_t>(r.y0),
+                       static_cast<std::uint32_t>(r.x1 - r.x0), static_cast<std::uint32_t>(r.y1 - r.y0));
     render.draw(3);
   }
 }

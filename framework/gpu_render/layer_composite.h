@@ -96,5 +96,12 @@ void layer_composite_pass(const LayerComposite& composite, const vesk_gpu::Devic
                           vesk_gpu::CommandEncoder& encoder, const vesk_gpu::TextureViewHandle& target,
                           const vesk_paint::software::TransitionParams& transition, const LayerSet& layers,
                           std::span<const PixelRect> rectangles);
+// The same into a target of `target_width` x `target_height`: each rectangle is cut to the target,
+// since a scissor past its right or bottom edge fails validation and with it the whole frame.
+void layer_composite_pass(const LayerComposite& composite, const vesk_gpu::Device& device,
+                          vesk_gpu::CommandEncoder& encoder, const vesk_gpu::TextureViewHandle& target,
+                          const vesk_paint::software::TransitionParams& transition, const LayerSet& layers,
+                          std::span<const PixelRect> rectangles, std::uint32_t target_width,
+                          std::uint32_t target_height);
 
 }  // namespace vesk_render

@@ -1,6 +1,7 @@
 #include "framework/gpu_render/live_render.h"
 
 #include <limits>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -210,8 +211,10 @@ UiSurfaceRenderer compositor_surface_renderer(CompositorLayers& layers, const Gl
 
 void prune_viewport_renderers(ViewportRenderers& renderers, const HostFrame& frame) { prune_unnamed(renderers, frame); }
 
-std::expected<PresentStatus, RenderError> present_with(SurfacePresenter& presenter, const HostFrame& frame,
-                                                       const vesk::Clock& clock) {
+namespace {
+
+std::expected<PresentStatus, RenderError> present_unguarded(SurfacePresenter& presenter, const HostFrame& frame,
+                                                            const vesk::Clock& clock) {
   const GpuContext& gpu = *presenter.gpu;
   const vesk_gpu::Device& device = gpu.device;
   CompositorLayers& layers = presenter.parts.layers;
@@ -338,6 +341,20 @@ std::expected<PresentStatus, RenderError> present_with(SurfacePresenter& present
   if (presenter.gpu_pass_timing) record_view_timings(presenter.view_timings, presenter.viewport_renderers, frame);
   if (presenter.frames_presented != std::numeric_limits<std::uint64_t>::max()) ++presenter.frames_presented;
   return image.status;
+}
+
+}  // namespace
+
+std::expected<PresentStatus, RenderError> present_with(SurfacePresenter& presenter, const HostFrame& frame,
+                                                       const vesk::Clock& clock) {
+  // Running out of host memory while recording is the frame's failure, as a GPU allocation that
+  // fails is: the encoder is dropped unsubmitted and the next frame tries again.
+  try {
+    return present_unguarded(presenter, frame, clock);
+  } catch (const std::bad_alloc&) {
+    forget_recorded_images(presenter.parts.layers);
+    return std::unexpected(RenderError(GpuFault(OutOfMemory{})));
+  }
 }
 
 }  // namespace vesk_render

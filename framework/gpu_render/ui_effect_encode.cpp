@@ -54,14 +54,20 @@ std::optional<BlurArea> blur_area(const UiEncoder& encoder, float x, float y, fl
   return BlurArea{rect, *visible};
 }
 
+// The software painter's limit, on the same target: the capture's size, margins included.
+float target_blur(const UiEncoder& encoder, float blur) {
+  return vesk_ui::blur_within_target(blur, encoder.target_width(), encoder.target_height());
+}
+
 void backdrop_blur(UiEncoder& encoder, const PaintOp::BackdropBlur& op) {
   if (!positive_finite(op.blur) || !positive_finite(op.w) || !positive_finite(op.h)) return;
+  const float blur = target_blur(encoder, op.blur);
   // A box of width 1 is the identity: with every box that narrow the blur would change nothing.
-  const auto widths = vesk_ui::gaussian_box_sizes(op.blur).widths;
+  const auto widths = vesk_ui::gaussian_box_sizes(blur).widths;
   if (std::ranges::none_of(widths, [](std::uint32_t w) { return w >= 2; })) return;
   const auto area = blur_area(encoder, op.x, op.y, op.w, op.h);
   if (!area) return;
-  queue_blur_jobs(encoder, {BlurJob{blur_job_blur, op.blur, 0, area->rect}});
+  queue_blur_jobs(encoder, {BlurJob{blur_job_blur, blur, 0, area->rect}});
   const auto [bw, bh] = GaussianBlur::work_size(area->rect, encoder.downsample);
   UiInstance instance;
   instance.kind[0] = K_BACKDROP;
@@ -77,8 +83,8 @@ void tilt_shift(UiEncoder& encoder, const PaintOp::TiltShift& op) {
   if (!positive_finite(shift.blur) || !positive_finite(op.w) || !positive_finite(op.h)) return;
   const auto area = blur_area(encoder, op.x, op.y, op.w, op.h);
   if (!area) return;
-  const float half = shift.blur * 0.5f;
-  const float full = shift.blur;
+  const float full = target_blur(encoder, shift.blur);
+  const float half = full * 0.5f;
   if (vesk_ui::blur_reach(full) == 0) return;
   queue_blur_jobs(encoder, {BlurJob{blur_job_copy, 0.0f, 0, area->rect}, BlurJob{blur_job_blur, half, 0, area->rect},
                             BlurJob{blur_job_blur, full, 1, area->rect}});
@@ -136,6 +142,12 @@ void effect_push(UiEncoder& encoder, const vesk_ui::EffectGroup& group, std::opt
     encoder.skip_depth = 1;
     return;
   }
+  // Each open scope holds a target-sized texture for the frame.
+  if (encoder.scopes.size() >= vesk_ui::kMaxEffectDepth) {
+    ++encoder.flattened_groups;
+    vesk_ui::warn_effect_depth_capped();
+    return;
+  }
   EffectScope scope;
   scope.saved_clip = encoder.current_clip();
   scope.group = encoder.emissive_stack ? retain_group_and_mask_effects(group) : vesk_ui::blur_only_effect_group(group);
@@ -154,6 +166,11 @@ void effect_push(UiEncoder& encoder, const vesk_ui::EffectGroup& group, std::opt
 }
 
 void effect_pop(UiEncoder& encoder) {
+  // Pops close the innermost group first, and the flattened ones are the innermost.
+  if (encoder.flattened_groups > 0) {
+    --encoder.flattened_groups;
+    return;
+  }
   if (encoder.scopes.empty()) return;
   EffectScope scope = std::move(encoder.scopes.back());
   encoder.scopes.pop_back();

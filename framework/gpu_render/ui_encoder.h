@@ -121,6 +121,9 @@ class UiEncoder final : public UiEmission {
   std::int32_t target_w = 0, target_h = 0;
   PixelRect union_rect;
   std::uint64_t skip_depth = 0;
+  // effect_pushes past the depth cap (vesk_ui::kMaxEffectDepth) whose pops are still to come: they
+  // open no scope, so their content is drawn into the scope around them.
+  std::uint64_t flattened_groups = 0;
   std::int32_t page_w = 0, page_h = 0;
   std::uint32_t downsample = 1;
   std::int32_t bypass_depth = 0;

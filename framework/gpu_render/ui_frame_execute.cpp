@@ -113,6 +113,11 @@ void prepare_textures(UiFrameRenderer& renderer, UiTargetTextures& textures, con
     textures.effect_group_size = size;
     textures.effect_group_format = target.format;
   }
+  // Only the levels this frame nests to stay: one deep frame must not hold its textures for good.
+  if (textures.effect_groups.size() > group_count) {
+    textures.effect_groups.erase(textures.effect_groups.begin() + static_cast<std::ptrdiff_t>(group_count),
+                                 textures.effect_groups.end());
+  }
   while (textures.effect_groups.size() < group_count) {
     textures.effect_groups.push_back(make_target_texture(
         device, "ui-effect-group", size, target.format,
@@ -310,7 +315,7 @@ struct FrameRecorder {
     }
     if (t.clip_mask) layers.clip = ClipPage{page_view(index), t.mask_x, t.mask_y};
     layer_composite_pass(*renderer.layer_composite, device(), encoder, pass_target(pass).view, t.params, layers,
-                         t.covered);
+                         t.covered, target.width, target.height);
     if (std::ranges::any_of(t.covered, [](const PixelRect& r) { return !r.empty(); })) ++stats.render_passes;
   }
 };

@@ -64,6 +64,11 @@ EffectMargins effect_margins(std::span<const PaintOp> ops, float scale) {
   return {m.left, m.top, m.right, m.bottom};
 }
 
+EffectMargins effect_margins(std::span<const PaintOp> ops, float scale, std::uint32_t width, std::uint32_t height) {
+  const auto m = vesk_paint::software::SoftwareCanvas::list_pixel_margin(ops, scale, width, height);
+  return {m.left, m.top, m.right, m.bottom};
+}
+
 bool effect_scope_fits(std::vector<FitScope>& stack, std::uint32_t width, std::uint32_t height) {
   if (stack.empty()) return true;
   FitScope scope = std::move(stack.back());
@@ -90,14 +95,14 @@ bool effect_scope_fits(std::vector<FitScope>& stack, std::uint32_t width, std::u
 
 std::expected<CapturedInput, RenderError> capture_input(const UiCaptureRequest& request) {
   if (request.atlases) advance_atlas_frame(*request.atlases);
-  EffectMargins margins = effect_margins(request.ops, request.scale);
+  const std::uint32_t vw = std::max(request.viewport_width, 1u), vh = std::max(request.viewport_height, 1u);
+  EffectMargins margins = effect_margins(request.ops, request.scale, vw, vh);
   // With a transition the nested surfaces share the capture size, so the margins stay; in mode 2
   // a blur reads a downsampled region that reaches past what the fit test measures.
   if (margins.any() && request.ui_render_mode == 1 && !has_top_level_transition(request.ops) &&
       blurs_fit(request)) {
     margins = {};
   }
-  const std::uint32_t vw = std::max(request.viewport_width, 1u), vh = std::max(request.viewport_height, 1u);
   const std::uint32_t cw = saturating_sum(vw, margins.left, margins.right);
   const std::uint32_t ch = saturating_sum(vh, margins.top, margins.bottom);
   if (cw > request.device_limit || ch > request.device_limit) {

@@ -33,6 +33,9 @@ struct EffectMargins {
 // Per side, the whole pixels the list's blurs reach past its content at `scale` (nested groups
 // summed, transition sides included), as the software canvas enlarges its own target.
 EffectMargins effect_margins(std::span<const vesk_ui::PaintOp> ops, float scale);
+// The same held to one viewport's extent per side, as the software canvas holds its own.
+EffectMargins effect_margins(std::span<const vesk_ui::PaintOp> ops, float scale, std::uint32_t width,
+                             std::uint32_t height);
 
 // One open effect group of the fit test: its blurs at the frame's scale and its content so far.
 struct FitScope {

@@ -44,23 +44,51 @@ vesk_ui::EffectOutset group_reach(const vesk_ui::EffectGroup& group) {
   return reach;
 }
 
-vesk_ui::EffectOutset list_margin(std::span<const vesk_ui::PaintOp> ops, float scale) {
-  std::vector<vesk_ui::EffectOutset> open{vesk_ui::EffectOutset{}};
+namespace {
+
+// The walk of one list with `depth` groups open around it whose reaches sum to `around`: a
+// transition's scenes are drawn inside the groups open at the transition.
+vesk_ui::EffectOutset margin_walk(std::span<const vesk_ui::PaintOp> ops, float scale, std::size_t depth,
+                                  const vesk_ui::EffectOutset& around) {
+  std::vector<vesk_ui::EffectOutset> open{around};
+  // Groups past the depth cap, which both painters draw flattened: they reach no further.
+  std::size_t flattened = 0;
   vesk_ui::EffectOutset margin;
   for (const vesk_ui::PaintOp& op : ops) {
-    if (const auto* push = std::get_if<vesk_ui::PaintOp::EffectPush>(&op.value); push && push->group) {
-      // Scaled before the radius is held to its range, as the op drawn at that scale would be.
-      const vesk_ui::EffectGroup scaled = scale == 1.0f ? *push->group : vesk_ui::scale_effect_group(*push->group, scale);
-      open.push_back(plus(open.back(), group_reach(vesk_ui::blur_only_effect_group(scaled))));
+    if (const auto* push = std::get_if<vesk_ui::PaintOp::EffectPush>(&op.value)) {
+      if (depth + open.size() - 1 >= vesk_ui::kMaxEffectDepth) {
+        ++flattened;
+        continue;
+      }
+      vesk_ui::EffectOutset reach;
+      if (push->group) {
+        // Scaled before the radius is held to its range, as the op drawn at that scale would be.
+        const vesk_ui::EffectGroup scaled =
+            scale == 1.0f ? *push->group : vesk_ui::scale_effect_group(*push->group, scale);
+        reach = group_reach(vesk_ui::blur_only_effect_group(scaled));
+      }
+      // A push without a group still opens a layer (of no reach), which its pop closes.
+      open.push_back(plus(open.back(), reach));
       margin = widest(margin, open.back());
     } else if (std::holds_alternative<vesk_ui::PaintOp::EffectPop>(op.value)) {
-      if (open.size() > 1) open.pop_back();
+      if (flattened > 0) {
+        --flattened;
+      } else if (open.size() > 1) {
+        open.pop_back();
+      }
     } else if (const auto* t = std::get_if<vesk_ui::PaintOp::Transition>(&op.value); t && t->transition) {
-      const vesk_ui::EffectOutset nested = widest(list_margin(t->transition->outgoing, scale), list_margin(t->transition->incoming, scale));
-      margin = widest(margin, plus(open.back(), nested));
+      const std::size_t inside = depth + open.size() - 1;
+      margin = widest(margin, widest(margin_walk(t->transition->outgoing, scale, inside, open.back()),
+                                     margin_walk(t->transition->incoming, scale, inside, open.back())));
     }
   }
   return margin;
+}
+
+}  // namespace
+
+vesk_ui::EffectOutset list_margin(std::span<const vesk_ui::PaintOp> ops, float scale) {
+  return margin_walk(ops, scale, 0, {});
 }
 
 void SoftwareCanvas::mark_dirty(PixelRect rect) {
@@ -71,12 +99,21 @@ void SoftwareCanvas::mark_dirty(PixelRect rect) {
 }
 
 void SoftwareCanvas::push_effect(const vesk_ui::EffectGroup& group) {
-  std::vector<std::uint8_t> buffer;
-  if (!buffer_pool.empty()) {
-    if (buffer_pool.back().size() == pixels.size()) buffer = std::move(buffer_pool.back());
-    buffer_pool.pop_back();
+  if (layers.size() >= vesk_ui::kMaxEffectDepth) {
+    ++flattened_groups;
+    vesk_ui::warn_effect_depth_capped();
+    return;
   }
-  if (buffer.size() != pixels.size()) buffer.assign(pixels.size(), 0);
+  // The pool is searched by size: a transition's scenes and the margin give buffers of other sizes.
+  std::vector<std::uint8_t> buffer;
+  const auto fits =
+      std::ranges::find_if(buffer_pool, [&](const auto& pooled) { return pooled.size() == pixels.size(); });
+  if (fits != buffer_pool.end()) {
+    buffer = std::move(*fits);
+    buffer_pool.erase(fits);
+  } else {
+    buffer.assign(pixels.size(), 0);
+  }
   CanvasLayer layer;
   layer.group = vesk_ui::blur_only_effect_group(group);
   layer.clip_at_push = effective_clip();
@@ -92,6 +129,11 @@ void SoftwareCanvas::push_effect(const vesk_ui::EffectGroup& group) {
 }
 
 void SoftwareCanvas::pop_effect() {
+  // Pops close the innermost group first, and the flattened ones are the innermost.
+  if (flattened_groups > 0) {
+    --flattened_groups;
+    return;
+  }
   if (layers.size() <= layer_floor) return;
   CanvasLayer layer = std::move(layers.back());
   layers.pop_back();

@@ -12,7 +12,8 @@ namespace vesk_paint::software {
 vesk_ui::EffectOutset group_reach(const vesk_ui::EffectGroup& group);
 
 // The largest accumulated reach of nested effect layers anywhere in the list (a transition's two
-// scenes included), per side, in unrounded pixels, for the list drawn at `scale`.
+// scenes included), per side, in unrounded pixels, for the list drawn at `scale`. Groups nested
+// past vesk_ui::kMaxEffectDepth add nothing: they are drawn flattened.
 vesk_ui::EffectOutset list_margin(std::span<const vesk_ui::PaintOp> ops, float scale = 1.0f);
 
 }  // namespace vesk_paint::software

@@ -1,6 +1,7 @@
 // The paint-op executor: clip and blend bookkeeping, and the pixel writes of each drawing kind.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "framework/base/saturating.h"
 #include "framework/math/colour.h"
@@ -175,11 +176,12 @@ void store_unpremultiplied(std::uint8_t* p, const vesk_ui::BlurPixel& v) {
 void backdrop_blur(const PixelTarget& target, std::optional<PixelRect> clip, const PaintOp::BackdropBlur& op) {
   if (!finite_positive(op.blur) || !finite_positive(op.w) || !finite_positive(op.h)) return;
   const PixelRect rect = clip_rect(snap_rect(op.x, op.y, op.w, op.h, target.width, target.height), clip);
-  const auto widths = vesk_ui::gaussian_box_sizes(op.blur).widths;
+  const float blur = vesk_ui::blur_within_target(op.blur, target.width, target.height);
+  const auto widths = vesk_ui::gaussian_box_sizes(blur).widths;
   if (std::all_of(widths.begin(), widths.end(), [](std::uint32_t w) { return w < 2; })) return;
   auto region = extract_region(target, rect);
   if (!region) return;
-  vesk_ui::blur_premul(region->pixels, region->w, region->h, op.blur);
+  vesk_ui::blur_premul(region->pixels, region->w, region->h, blur);
   const float radius = clamp_radius(op.radius, op.w, op.h);
   for (std::uint32_t row = 0; row < region->h; ++row) {
     const std::uint32_t y = region->y0 + row;
@@ -213,7 +215,8 @@ void tilt_shift(const PixelTarget& target, std::optional<PixelRect> clip, const 
   const PixelRect rect = clip_rect(snap_rect(op.x, op.y, op.w, op.h, target.width, target.height), clip);
   const auto region = extract_region(target, rect);
   if (!region) return;
-  const auto [half, full] = vesk_ui::tilt_shift_levels(*region, shift.blur);
+  const auto [half, full] =
+      vesk_ui::tilt_shift_levels(*region, vesk_ui::blur_within_target(shift.blur, target.width, target.height));
   // The centre is a fraction of the rectangle, so it moves with the rectangle when a list is scaled.
   const float cx = op.x + op.w * shift.centre[0], cy = op.y + op.h * shift.centre[1];
   for (std::uint32_t row = 0; row < region->h; ++row) {
@@ -333,11 +336,15 @@ void SoftwareCanvas::run_op(const PaintOp& op) {
 }
 
 void SoftwareCanvas::run_list(std::span<const PaintOp> ops) {
+  // A nested list's pops must not close the flattened groups of the list around it.
+  const std::size_t outer_flattened = std::exchange(flattened_groups, 0);
   for (const PaintOp& op : ops) run_op(op);
   close_open_scopes();
+  flattened_groups = outer_flattened;
 }
 
 void SoftwareCanvas::close_open_scopes() {
+  flattened_groups = 0;
   while (layers.size() > layer_floor) pop_effect();
   while (!soft_clips.empty()) {
     const SoftClip clip = std::move(soft_clips.back());

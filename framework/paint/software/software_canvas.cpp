@@ -41,6 +41,7 @@ void SoftwareCanvas::set_font_stack(vesk_text::FontStack stack) {
 }
 
 void SoftwareCanvas::reset_list_state() {
+  flattened_groups = 0;
   clip_stack.clear();
   soft_clips.clear();
   blend_stack.clear();
@@ -60,7 +61,8 @@ void SoftwareCanvas::draw_ops(std::span<const vesk_ui::PaintOp> ops) {
     for (const vesk_ui::PaintOp& op : ops) scaled.push_back(op.scaled(scale, scale, 0.0f, 0.0f));
     ops = scaled;
   }
-  const Margin margin = list_pixel_margin(ops);
+  flattened_groups = 0;
+  const Margin margin = list_pixel_margin(ops, 1.0f, width, height);
   if (margin.left == 0 && margin.top == 0 && margin.right == 0 && margin.bottom == 0) {
     run_list(ops);
   } else {
@@ -69,6 +71,8 @@ void SoftwareCanvas::draw_ops(std::span<const vesk_ui::PaintOp> ops) {
   clip_stack.clear();
   soft_clips.clear();
   blend_stack.clear();
+  // A frame that nested deeply leaves as many buffers behind; the next frames keep a few.
+  if (buffer_pool.size() > kRetainedLayerBuffers) buffer_pool.resize(kRetainedLayerBuffers);
 }
 
 SoftwareCanvas::Margin SoftwareCanvas::list_pixel_margin(std::span<const vesk_ui::PaintOp> ops, float scale) {
@@ -79,6 +83,16 @@ SoftwareCanvas::Margin SoftwareCanvas::list_pixel_margin(std::span<const vesk_ui
     return up >= 4294967295.0f ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(up);
   };
   return {whole(reach.left), whole(reach.top), whole(reach.right), whole(reach.bottom)};
+}
+
+SoftwareCanvas::Margin SoftwareCanvas::list_pixel_margin(std::span<const vesk_ui::PaintOp> ops, float scale,
+                                                         std::uint32_t width, std::uint32_t height) {
+  Margin margin = list_pixel_margin(ops, scale);
+  margin.left = std::min(margin.left, width);
+  margin.right = std::min(margin.right, width);
+  margin.top = std::min(margin.top, height);
+  margin.bottom = std::min(margin.bottom, height);
+  return margin;
 }
 
 void SoftwareCanvas::draw_with_margin(std::span<const vesk_ui::PaintOp> ops, const Margin& margin) {

@@ -48,6 +48,10 @@ struct CanvasLayer {
   vesk_math::BlendMode blend = vesk_math::BlendMode::normal;
 };
 
+// Layer buffers the pool keeps from one draw_ops call to the next; more are made while a list
+// nests deeper, one per open layer, and released at the end of the call.
+inline constexpr std::size_t kRetainedLayerBuffers = 4;
+
 struct SoftwareCanvas final : PaintImageSink {
   std::vector<std::uint8_t> pixels;
   std::vector<PixelRect> clip_stack;
@@ -67,6 +71,9 @@ struct SoftwareCanvas final : PaintImageSink {
   // The layers a nested list (a transition's scene) found open: its effect_pops never close them and
   // its end composites only the layers it opened itself.
   std::size_t layer_floor = 0;
+  // effect_pushes of the running list past the depth cap (vesk_ui::kMaxEffectDepth) whose pops
+  // are still to come: they open no layer, so their content is drawn into the layer around them.
+  std::size_t flattened_groups = 0;
 
   // (0.82, 0.95, 0.88, 1.0) packed: the colour a fresh canvas shows.
   static std::uint32_t clear_colour();
@@ -131,6 +138,11 @@ struct SoftwareCanvas final : PaintImageSink {
   };
   // `scale` is the one the list is drawn at (the GPU capture measures the unscaled list).
   static Margin list_pixel_margin(std::span<const vesk_ui::PaintOp> ops, float scale = 1.0f);
+  // The same held to one target's extent per side (width left and right, height above and
+  // below): past it a blur's tail adds next to nothing, while every layer buffer is as large as
+  // the enlarged target, so a margin summed over deep nesting would grow without bound.
+  static Margin list_pixel_margin(std::span<const vesk_ui::PaintOp> ops, float scale, std::uint32_t width,
+                                  std::uint32_t height);
   // The list run on a zero-filled target enlarged by the margin, the current pixels copied in and
   // the window copied back.
   void draw_with_margin(std::span<const vesk_ui::PaintOp> ops, const Margin& margin);

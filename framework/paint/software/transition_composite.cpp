@@ -35,7 +35,7 @@ TransitionParams TransitionParams::from_op(const vesk_ui::TransitionOp& op) {
   p.x1 = rounded(op.x + (op.w > 0.0f ? op.w : 0.0f));
   p.y1 = rounded(op.y + (op.h > 0.0f ? op.h : 0.0f));
   const float w = std::max(op.w, 1.0f), h = std::max(op.h, 1.0f);
-  const auto soft = [&](float given) { p.softness = std::max(given, 0x1p-10f); };
+  const auto soft = [&](float given) { p.softness = ramp_softness(given); };
   std::visit(vesk::Overloaded{
                  [&](const vesk_ui::TransitionMode::Crossfade&) { p.mode = 0; },
                  [&](const vesk_ui::TransitionMode::Wipe& m) {
@@ -113,9 +113,13 @@ float TransitionParams::key(float x, float y, const CanvasImage* mask_image) con
   }
 }
 
+float ramp_softness(float given) { return given > 0x1p-10f ? given : 0x1p-10f; }
+
 float TransitionParams::weight(float m) const {
   if (mode == 0) return progress;
-  return std::clamp((progress * (1.0f + softness) - m) / softness, 0.0f, 1.0f);
+  // The fields are public: a softness set by hand is held as one made from an op is.
+  const float s = ramp_softness(softness);
+  return std::clamp((progress * (1.0f + s) - m) / s, 0.0f, 1.0f);
 }
 
 vesk_math::LinearRgba TransitionParams::composite(const vesk_math::LinearRgba& out, const vesk_math::LinearRgba& in,

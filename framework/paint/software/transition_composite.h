@@ -45,6 +45,10 @@ struct TransitionParams {
                                       const LayerPlacement& placement, float x, float y) const;
 };
 
+// The width of a ramp's soft edge as the weight divides by it: at least 2^-10, and 2^-10 for a
+// width that is not a number, so an edge of width 0 is a hard edge rather than a division by zero.
+float ramp_softness(float given);
+
 // The mask's luminance (0.2126 R + 0.7152 G + 0.0722 B of the straight colour, alpha ignored),
 // bilinear at (u, v) across the whole image, edges clamped.
 float mask_luminance(const CanvasImage& mask, float u, float v);

@@ -49,6 +49,11 @@ BoxWidths gaussian_box_sizes(float sigma) {
   return out;
 }
 
+float blur_within_target(float sigma, std::uint32_t width, std::uint32_t height) {
+  if (!(sigma > 0.0f)) return sigma;
+  return std::min(sigma, static_cast<float>(std::max({width, height, 1u})));
+}
+
 void blur_premul(std::span<BlurPixel> buffer, std::uint32_t width, std::uint32_t height, float sigma) {
   if (buffer.size() != static_cast<std::size_t>(width) * height) {
     vesk::fatal("blur_premul: buffer is not width x height");

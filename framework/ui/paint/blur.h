@@ -34,6 +34,12 @@ struct BoxWidths {
 // wrapped ones; the blur itself and the blur reach skip sigmas that are not finite and positive.
 BoxWidths gaussian_box_sizes(float sigma);
 
+// A backdrop or tilt-shift blur held to what a target of width x height can show: its larger side.
+// Past it the result is as good as the target's mean colour, while the box passes cost more the
+// larger the radius, so a huge radius would never finish. Other values pass through unchanged (the
+// callers draw nothing for them).
+float blur_within_target(float sigma, std::uint32_t width, std::uint32_t height);
+
 // Blurs the buffer in place: per pass a horizontal then a vertical sweep (H1 V1 H2 V2 H3 V3), each
 // O(1) per pixel whatever the radius. A sigma that is not finite and greater than 0 changes nothing.
 // A buffer whose length is not width x height is a programming error and stops the program.

@@ -1,9 +1,13 @@
 #include "framework/ui/paint/effect_ops.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <variant>
 
+#include <fmt/format.h>
+
+#include "framework/base/diagnostics.h"
 #include "framework/base/overloaded.h"
 #include "framework/ui/paint/blur.h"
 
@@ -62,6 +66,14 @@ EffectGroup blur_only_effect_group(const EffectGroup& group) {
   reduced.w = std::isfinite(group.w) && group.w > 0.0f ? group.w : 0.0f;
   reduced.h = std::isfinite(group.h) && group.h > 0.0f ? group.h : 0.0f;
   return reduced;
+}
+
+void warn_effect_depth_capped() {
+  // Once: a list that nests this deep does so every frame, and a line per frame would flood the log.
+  static std::atomic<bool> warned{false};
+  if (warned.exchange(true)) return;
+  vesk::diagnostic(fmt::format("vesk: effect groups nested deeper than {} levels are drawn without their effects",
+                               kMaxEffectDepth));
 }
 
 std::uint32_t blur_reach(float sigma) {

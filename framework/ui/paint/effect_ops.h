@@ -5,6 +5,7 @@
 //
 // Copying and releasing are the value semantics of `Effect` itself (a shared path gains or drops one
 // reference); equality is the records' own operator==, the one change-detection equality.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -33,6 +34,13 @@ inline constexpr float kMaxGroupBlur = 64.0f;
 // What both painters draw of a group: its blurs alone, in list order, each radius made finite and
 // held to 0..64; x and y 0 when not finite, w and h 0 unless finite and positive.
 EffectGroup blur_only_effect_group(const EffectGroup& group);
+
+// How many effect groups may be open at once. Each open group holds a target-sized buffer on
+// either painter, so a deeper nesting is drawn flattened: its pushes and pops are passed over and
+// its content drawn into the group around it, and its reach is left out of the margins.
+inline constexpr std::size_t kMaxEffectDepth = 32;
+// Tells, once per process, that a list nested its effect groups past kMaxEffectDepth.
+void warn_effect_depth_capped();
 
 // The pixels the three box passes of a blur of `sigma` spread colour: the sum of (width - 1) / 2 over
 // the box widths; 0 unless sigma is finite and positive.

@@ -1,0 +1,51 @@
+#pragma once
+// Hostile cases (values that could hang a painter or exhaust memory) run in a child process of
+// their own, started afresh as a "threadsafe" death test, under an address-space limit and a
+// wall-clock alarm: a case that would take the machine's memory fails in the child, and one that
+// would never finish is ended by SIGALRM, instead of taking the test executable with them.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace vesk_testing {
+
+// Both limits on the calling process; false when the address-space limit could not be set.
+inline bool limit_this_process(unsigned seconds, std::uint64_t address_space_bytes) {
+  const rlimit limit{address_space_bytes, address_space_bytes};
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) return false;
+  ::alarm(seconds);
+  return true;
+}
+
+// Sets the death-test style for its lifetime: a fresh process does not inherit the device
+// threads or locks of the test executable.
+class ThreadsafeDeathTests {
+ public:
+  ThreadsafeDeathTests() : saved_(GTEST_FLAG_GET(death_test_style)) { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  ~ThreadsafeDeathTests() { GTEST_FLAG_SET(death_test_style, saved_); }
+  ThreadsafeDeathTests(const ThreadsafeDeathTests&) = delete;
+  ThreadsafeDeathTests& operator=(const ThreadsafeDeathTests&) = delete;
+
+ private:
+  std::string saved_;
+};
+
+}  // namespace vesk_testing
+
+// `check` (an expression giving true when the case ended as it should; it may print why not to
+// standard error) evaluated in a fresh child under the limits; the expectation holds when the child
+// exits with 0, and fails when it runs out of time or memory, crashes or reports false.
+#define VESK_EXPECT_WITHIN_LIMITS(seconds, address_space_bytes, check)                              \
+  do {                                                                                             \
+    const ::vesk_testing::ThreadsafeDeathTests vesk_threadsafe_style;                              \
+    EXPECT_EXIT(                                                                                   \
+        {                                                                                          \
+          const bool vesk_limited = ::vesk_testing::limit_this_process((seconds), (address_space_bytes)); \
+          std::_Exit(vesk_limited && (check) ? 0 : 1);                                             \
+        },                                                                                         \
+        ::testing::ExitedWithCode(0), "");                                                         \
+  } while (false)
