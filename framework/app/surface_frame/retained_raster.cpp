@@ -94,6 +94,16 @@ std::uint32_t count_nonzero_pixels(std::span<const std::uint8_t> pixels) {
                                                            : static_cast<std::uint32_t>(count);
 }
 
+std::uint64_t count_nonzero_within(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
+                                   PixelDamage area) {
+  const Area a = clamped(area, width, height);
+  std::uint64_t count = 0;
+  for (std::size_t row = a.y0; row < a.y1; ++row) {
+    for (std::size_t column = a.x0; column < a.x1; ++column) count += pixel_at(pixels, row * width + column) != 0 ? 1 : 0;
+  }
+  return count;
+}
+
 std::uint64_t pixel_digest(std::span<const std::uint8_t> pixels) {
   const vesk_identity::Blake3Digest digest = vesk_identity::blake3_digest(
       std::string_view(reinterpret_cast<const char*>(pixels.data()), pixels.size()));

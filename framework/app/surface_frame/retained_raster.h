@@ -47,6 +47,9 @@ void copy_area(std::span<const std::uint8_t> from, std::span<std::uint8_t> to, s
 
 // Pixels whose packed value is not 0, saturating.
 std::uint32_t count_nonzero_pixels(std::span<const std::uint8_t> pixels);
+// Those of them inside `area` (clamped to the width x height buffer), exactly.
+std::uint64_t count_nonzero_within(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
+                                   PixelDamage area);
 
 // The first 8 bytes of the BLAKE3 hash of the buffer, little-endian.
 std::uint64_t pixel_digest(std::span<const std::uint8_t> pixels);

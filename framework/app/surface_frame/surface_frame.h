@@ -67,6 +67,8 @@ struct SurfaceFrameState {
   // Rasters that redrew only their damage, saturating.
   std::uint64_t partial_rasters = 0;
   std::uint32_t nonzero_pixels = 0;
+  // The same count unsaturated, kept so that a partial redraw can update it.
+  std::uint64_t nonzero_total = 0;
   std::uint64_t pixel_digest = 0;
   PaintImageState paint_images;
   PresentPort port;

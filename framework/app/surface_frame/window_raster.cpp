@@ -55,6 +55,11 @@ vesk_paint::software::PixelRect canvas_rect(const vesk_render::PixelRect& r) {
   return {x, y, at_least_zero(r.x1) > x ? at_least_zero(r.x1) - x : 0, at_least_zero(r.y1) > y ? at_least_zero(r.y1) - y : 0};
 }
 
+std::uint32_t saturated_count(std::uint64_t count) {
+  return count > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
+                                                          : static_cast<std::uint32_t>(count);
+}
+
 // What the rasterised record is compared with: the canvas's inputs, which the raster key has
 // already found unchanged when a partial redraw is tried.
 vesk_render::DamageKey damage_key(const RasterKey& key) {
@@ -97,14 +102,20 @@ PartialRaster redraw_changes(SurfaceFrameState& state, std::vector<vesk_ui::Pain
   // Bring the previous pixels up to last frame, so that the comparison below sees only this
   // frame's change.
   copy_area(canvas.pixels, state.previous_pixels, canvas.width, canvas.height, state.raster_damage);
+  // The non-zero count changes only inside the redrawn area: what it held before is taken off.
+  const PixelDamage area = united_damage(plan.damage);
+  const std::uint64_t nonzero_before = count_nonzero_within(state.previous_pixels, canvas.width, canvas.height, area);
   const std::uint32_t clear = pack(key.background);
   for (const vesk_render::PixelRect& rect : plan.damage) {
     const std::vector<std::size_t> chosen =
         vesk_render::damaged_op_selection(ops, plan.expanded, std::span<const vesk_render::PixelRect>(&rect, 1));
     canvas.redraw_region(ops, chosen, canvas_rect(rect), clear);
   }
-  const PixelDamage damage =
-      damage_within(state.previous_pixels, canvas.pixels, canvas.width, canvas.height, united_damage(plan.damage));
+  const PixelDamage damage = damage_within(state.previous_pixels, canvas.pixels, canvas.width, canvas.height, area);
+  if (!damage.empty()) {
+    const std::uint64_t nonzero_after = count_nonzero_within(canvas.pixels, canvas.width, canvas.height, area);
+    state.nonzero_total = state.nonzero_total - nonzero_before + nonzero_after;
+  }
   return {damage, plan.list_changed ? std::move(plan.bounds) : std::move(record.bounds)};
 }
 
@@ -136,7 +147,7 @@ PixelDamage raster_window_ops(SurfaceFrameState& state, std::vector<vesk_ui::Pai
       state.raster_damage = *partial.damage;
       state.partial_rasters = vesk::add_u64_saturating(state.partial_rasters, 1);
       if (!partial.damage->empty()) {
-        state.nonzero_pixels = count_nonzero_pixels(canvas.pixels);
+        state.nonzero_pixels = saturated_count(state.nonzero_total);
         state.pixel_digest = pixel_digest(canvas.pixels);
       }
       return *partial.damage;
@@ -163,7 +174,8 @@ PixelDamage raster_window_ops(SurfaceFrameState& state, std::vector<vesk_ui::Pai
   // Where the two buffers may differ: everywhere after a new size or a replaced buffer.
   state.raster_damage = resized || previous_replaced ? whole_canvas(pw, ph) : damage;
   if (!damage.empty()) {
-    state.nonzero_pixels = count_nonzero_pixels(canvas.pixels);
+    state.nonzero_total = count_nonzero_within(canvas.pixels, pw, ph, whole_canvas(pw, ph));
+    state.nonzero_pixels = saturated_count(state.nonzero_total);
     state.pixel_digest = pixel_digest(canvas.pixels);
   }
   return damage;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -59,25 +60,26 @@ Ops page() {
   return ops;
 }
 
-RasterKey key_of(float scale = 1.0F) {
-  return RasterKey{kBackground, 1, 0, static_cast<std::uint32_t>(kWidth * scale),
+RasterKey key_of(float scale = 1.0F, std::array<float, 4> background = kBackground) {
+  return RasterKey{background, 1, 0, static_cast<std::uint32_t>(kWidth * scale),
                    static_cast<std::uint32_t>(kHeight * scale), scale};
 }
 
 class WindowRaster : public vesk_ui::testing::WithRealFonts {
  protected:
   // The list drawn whole on a state of its own.
-  std::vector<std::uint8_t> fresh(const Ops& ops, const RasterKey& key) {
-    SurfaceFrameState state;
-    raster_window_ops(state, ops, key, fonts());
-    return state.canvas.pixels;
+  std::unique_ptr<SurfaceFrameState> fresh(const Ops& ops, const RasterKey& key) {
+    auto state = std::make_unique<SurfaceFrameState>();
+    raster_window_ops(*state, ops, key, fonts());
+    return state;
   }
 
   // One frame on the retained state, checked against the whole list drawn afresh.
   void expect_as_fresh(SurfaceFrameState& state, const Ops& ops, const RasterKey& key, const std::string& what) {
     const std::vector<std::uint8_t> before = state.canvas.pixels;
     const PixelDamage damage = raster_window_ops(state, ops, key, fonts());
-    const std::vector<std::uint8_t> expected = fresh(ops, key);
+    const std::unique_ptr<SurfaceFrameState> drawn_afresh = fresh(ops, key);
+    const std::vector<std::uint8_t>& expected = drawn_afresh->canvas.pixels;
     ASSERT_EQ(state.canvas.pixels.size(), expected.size()) << what;
     std::size_t differing = 0;
     std::size_t first = 0;
@@ -86,6 +88,8 @@ class WindowRaster : public vesk_ui::testing::WithRealFonts {
     }
     EXPECT_EQ(differing, 0u) << what << ": first differing pixel (" << first % key.pixel_width << ", "
                              << first / key.pixel_width << ")";
+    EXPECT_EQ(state.nonzero_pixels, drawn_afresh->nonzero_pixels) << what;
+    EXPECT_EQ(state.pixel_digest, drawn_afresh->pixel_digest) << what;
     if (before.size() == expected.size()) {
       EXPECT_EQ(damage, damage_between(before, expected, key.pixel_width, key.pixel_height)) << what;
     }
@@ -147,7 +151,8 @@ TEST_F(WindowRaster, AChangedListDrawsAsTheWholeListDrawnAfresh) {
 TEST_F(WindowRaster, RandomChangesStayEqualToFreshFrames) {
   std::mt19937 random(20261229);
   SurfaceFrameState state;
-  const RasterKey key = key_of();
+  // Cleared to transparent, so that the count of drawn pixels changes with the frames too.
+  const RasterKey key = key_of(1.0F, {0.0F, 0.0F, 0.0F, 0.0F});
   Ops ops = page();
   raster_window_ops(state, ops, key, fonts());
   const std::size_t caret = ops.size() - 1;
