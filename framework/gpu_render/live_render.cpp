@@ -218,6 +218,9 @@ std::expected<PresentStatus, RenderError> present_with(SurfacePresenter& present
   RenderConfig& config = presenter.render_config;
 
   prune_viewport_renderers(presenter.viewport_renderers, frame);
+  // Images a worker has fitted to the device since the last frame count as registered now, before
+  // this frame's damage is found.
+  collect_fitted_images(layers.images);
   // Every early return below drops this encoder unsubmitted.
   vesk_gpu::CommandEncoder encoder = device.create_command_encoder(kEncoderLabel);
   GpuPassTimer* timer = config.pass_timer ? &*config.pass_timer : nullptr;
