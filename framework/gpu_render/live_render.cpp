@@ -108,7 +108,7 @@ std::expected<std::optional<vesk_gpu::TextureViewHandle>, RenderError> draw_ui_s
   CompositorLayers& layers = presenter.parts.layers;
   if (frame.ops.empty()) return std::optional<vesk_gpu::TextureViewHandle>();
   const GlyphSources sources = painter_glyph_sources(layers.glyph_caches, layers.font_stack);
-  UiTextContext text{layers.text_runs, layers.glyph_caches, layers.font_stack};
+  UiTextContext text{layers.text_runs, layers.glyph_caches, layers.font_stack, colour_page_side(layers.atlases)};
   EncodedTextBoxes boxes(text);
   UiSurfaceRenderer renderer = compositor_surface_renderer(layers, sources, &text, presenter.ui_stats);
   const TargetSize size = presenter.target_size;

@@ -143,23 +143,29 @@ void draw_text(UiEmission& out, UiTextContext& text, const vesk_ui::PaintOp::Tex
     const float alpha = state.opacity * op.color.a;
     const std::array<float, 4> colour{op.color.r, op.color.g, op.color.b, alpha};
     const GlyphKey key = sw::glyph_key_of(e);
+    bool outline_field = false;
     if (e.is_color != 0) {
       if (const auto image = sw::draw_color_glyph(text.caches, key, text.stack)) {
-        out.emit_instance(bitmap_instance(K_COLOR, e, image->left, image->top, image->width, image->height, state, colour),
-                          false, 0, key);
-        continue;
+        const std::uint32_t page = text.colour_page_side;
+        outline_field = page != 0 && (image->width + 1 > page || image->height + 1 > page);
+        if (!outline_field) {
+          out.emit_instance(
+              bitmap_instance(K_COLOR, e, image->left, image->top, image->width, image->height, state, colour), false, 0,
+              key);
+          continue;
+        }
       }
     }
     GlyphKey plain = key;
     plain.is_color = 0;
-    if (!material && e.use_field == 0 && (identity(state) || e.kind != 1)) {
+    if (!outline_field && !material && e.use_field == 0 && (identity(state) || e.kind != 1)) {
       if (const auto mask = sw::coverage_glyph(text.caches, plain, text.stack)) {
         out.emit_instance(bitmap_instance(K_GLYPH, e, mask->left, mask->top, mask->width, mask->height, state, colour),
                           false, 0, plain);
       }
       continue;
     }
-    GlyphKey field_key = key;
+    GlyphKey field_key = outline_field ? plain : key;
     field_key.use_field = 1;
     if (material) field_key.pad = margin;
     const auto field = sw::rasterize_glyph(text.caches, field_key, text.stack);

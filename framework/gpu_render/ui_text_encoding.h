@@ -38,6 +38,10 @@ struct UiTextContext {
   TextRunCache& runs;
   vesk_paint::software::GlyphCaches& caches;
   const vesk_text::FontStack& stack;
+  // The side of the colour atlas's pages (0: unknown). A colour glyph whose cell would not fit a
+  // page could never be placed; it is drawn from its outline's distance field instead, which has
+  // one size whatever the text's, as the software painter draws colour glyphs past its own bound.
+  std::uint32_t colour_page_side = 0;
 };
 
 void draw_text(UiEmission& out, UiTextContext& text, const vesk_ui::PaintOp::Text& op);

@@ -179,7 +179,8 @@ struct UiRigTarget {
     std::optional<vesk_render::UiTextContext> text;
     std::optional<vesk_render::EncodedTextBoxes> boxes;
     if (rig.stack()) {
-      text.emplace(vesk_render::UiTextContext{rig.runs, rig.caches, *rig.stack()});
+      text.emplace(vesk_render::UiTextContext{rig.runs, rig.caches, *rig.stack(),
+                                              vesk_render::colour_page_side(rig.atlases)});
       sources.text = &*text;
       boxes.emplace(*text);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "framework/gpu_render/ui_text_bounds.h"
 
@@ -111,6 +112,30 @@ TEST_F(UiTextEncoding, TheGlyphKindFollowsSizeStyleAndMaterial) {
   PaintOp::Text shrunk = text_op("Hi", 14);
   shrunk.text_motion = motion(4, 0, 0, 0, 1, 0, 0);  // scale 0 at time 0
   EXPECT_TRUE(kinds_of(shrunk).empty());
+}
+
+// A colour glyph whose image would not fit a page of the colour atlas could never be placed, so it
+// would draw nothing at sizes the style accepts: it is drawn from its outline's distance field.
+TEST_F(UiTextEncoding, AColourGlyphLargerThanAnAtlasPageIsDrawnByItsOutline) {
+  auto colour = vesk_text_test::installed_face(std::filesystem::path(VESK_COLOUR_FIXTURES) / "colour_fixture.ttf");
+  VESK_END_TEST_WITHOUT(colour);
+  const vesk_text::FontStack colour_stack = vesk_paint::software::testing::stack_of({*colour});
+  struct Case {
+    float size;
+    std::uint32_t page_side;
+    std::uint32_t kind;
+  };
+  for (const Case& c : std::vector<Case>{{100, 512, K_COLOR}, {400, 512, K_COLOR}, {600, 512, K_MSDF},
+                                         {400, 256, K_MSDF}, {600, 0, K_COLOR}}) {
+    SCOPED_TRACE(::testing::Message() << "size " << c.size << ", pages of " << c.page_side);
+    KeyedEmission out;
+    UiTextContext context{runs, caches, colour_stack, c.page_side};
+    draw_text(out, context, text_op("f", c.size));
+    ASSERT_EQ(out.instances.size(), 1u);
+    EXPECT_EQ(out.instances[0].kind[0], c.kind);
+    ASSERT_TRUE(out.keys[0]);
+    EXPECT_EQ(out.keys[0]->is_color, c.kind == K_COLOR ? 1 : 0) << "the field is the plain outline's";
+  }
 }
 
 TEST_F(UiTextEncoding, DrawOpSendsTextAndImagesHereAndShapesOn) {
