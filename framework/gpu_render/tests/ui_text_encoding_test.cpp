@@ -9,6 +9,8 @@
 
 #include "framework/gpu_render/tests/ui_program_harness.h"
 #include "framework/paint/software/tests/glyph_fixtures.h"
+#include "framework/paint/software/software_canvas.h"
+#include "framework/testing/bounded_child.h"
 #include "framework/testing/real_components.h"
 #include "framework/text/fonts/tests/font_fixtures.h"
 
@@ -136,6 +138,35 @@ TEST_F(UiTextEncoding, AColourGlyphLargerThanAnAtlasPageIsDrawnByItsOutline) {
     ASSERT_TRUE(out.keys[0]);
     EXPECT_EQ(out.keys[0]->is_color, c.kind == K_COLOR ? 1 : 0) << "the field is the plain outline's";
   }
+}
+
+// Sizes far past any page or cache bound cost a bounded amount on both painters: each is drawn (by
+// its outline's field) into a small target, in a child with a time and address-space limit.
+bool draw_huge_sizes(const vesk_text::FontStack& stack) {
+  vesk_testing::bound_this_process({.seconds = 60, .address_space_bytes = std::uint64_t{4} << 30});
+  TextRunCache runs;
+  vesk_paint::software::GlyphCaches caches;
+  for (const float size : {400.0f, 4000.0f, 1e6f, 3e38f}) {
+    SCOPED_TRACE(size);
+    PaintOp::Text op = text_op("Hg", size);
+    op.y = 60;
+    KeyedEmission out;
+    UiTextContext context{runs, caches, stack, 512};
+    draw_text(out, context, op);
+    EXPECT_FALSE(out.instances.empty());
+    vesk_paint::software::SoftwareCanvas canvas = vesk_paint::software::SoftwareCanvas::make(64, 64);
+    canvas.set_font_stack(stack);
+    const std::vector<std::uint8_t> blank = canvas.pixels;
+    canvas.draw_ops(std::vector<PaintOp>{PaintOp{op}});
+    if (size == 400.0f) EXPECT_NE(canvas.pixels, blank) << "the canvas draws the text";
+  }
+  return true;
+}
+
+TEST_F(UiTextEncoding, HugeTextSizesDrawBoundedOnBothPainters) {
+  if (!stack) return;
+  vesk_testing::use_threadsafe_children();
+  EXPECT_EXIT(vesk_testing::end_child(draw_huge_sizes(*stack)), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(UiTextEncoding, DrawOpSendsTextAndImagesHereAndShapesOn) {
