@@ -208,13 +208,16 @@ ImagePlacement resolve_image(const vesk_gpu::Device& device, ImageStores& stores
                             .height = region.h};
     // A region of a fitted image covers the scaled texels and is still drawn at its own size.
     if (const auto [rx, ry] = fit_ratio(stores, region.parent); rx != 1.0 || ry != 1.0) {
-      const auto scaled = [](std::uint32_t v, double r) { return static_cast<std::uint32_t>(std::floor(v * r)); };
-      const std::uint32_t x = std::min(scaled(region.x, rx), parent.width - 1);
-      const std::uint32_t y = std::min(scaled(region.y, ry), parent.height - 1);
+      const auto start = [](std::uint32_t v, double r) { return static_cast<std::uint32_t>(std::floor(v * r)); };
+      const auto length = [](std::uint32_t v, double r, std::uint32_t room) {
+        return std::clamp<std::uint32_t>(static_cast<std::uint32_t>(std::lround(v * r)), 1, room);
+      };
+      const std::uint32_t x = std::min(start(region.x, rx), parent.width - 1);
+      const std::uint32_t y = std::min(start(region.y, ry), parent.height - 1);
       placed->origin_x = parent.origin_x + x;
       placed->origin_y = parent.origin_y + y;
-      placed->width = std::clamp<std::uint32_t>(static_cast<std::uint32_t>(std::lround(region.w * rx)), 1, parent.width - x);
-      placed->height = std::clamp<std::uint32_t>(static_cast<std::uint32_t>(std::lround(region.h * ry)), 1, parent.height - y);
+      placed->width = length(region.w, rx, parent.width - x);
+      placed->height = length(region.h, ry, parent.height - y);
       placed->state = ImagePlacement::State::placed_with_display_size;
       placed->display_w = static_cast<float>(region.w);
       placed->display_h = static_cast<float>(region.h);

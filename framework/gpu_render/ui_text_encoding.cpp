@@ -149,9 +149,9 @@ void draw_text(UiEmission& out, UiTextContext& text, const vesk_ui::PaintOp::Tex
         const std::uint32_t page = text.colour_page_side;
         outline_field = page != 0 && (image->width + 1 > page || image->height + 1 > page);
         if (!outline_field) {
-          out.emit_instance(
-              bitmap_instance(K_COLOR, e, image->left, image->top, image->width, image->height, state, colour), false, 0,
-              key);
+          const UiInstance instance =
+              bitmap_instance(K_COLOR, e, image->left, image->top, image->width, image->height, state, colour);
+          out.emit_instance(instance, false, 0, key);
           continue;
         }
       }
