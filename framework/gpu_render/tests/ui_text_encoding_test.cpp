@@ -158,7 +158,9 @@ bool draw_huge_sizes(const vesk_text::FontStack& stack) {
     canvas.set_font_stack(stack);
     const std::vector<std::uint8_t> blank = canvas.pixels;
     canvas.draw_ops(std::vector<PaintOp>{PaintOp{op}});
-    if (size == 400.0f) EXPECT_NE(canvas.pixels, blank) << "the canvas draws the text";
+    if (size == 400.0f) {
+      EXPECT_NE(canvas.pixels, blank) << "the canvas draws the text";
+    }
   }
   return true;
 }
