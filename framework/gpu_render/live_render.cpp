@@ -107,7 +107,8 @@ std::expected<std::optional<vesk_gpu::TextureViewHandle>, RenderError> draw_ui_s
     SurfacePresenter& presenter, const HostFrame& frame, vesk_gpu::CommandEncoder& encoder) {
   CompositorLayers& layers = presenter.parts.layers;
   if (frame.ops.empty()) return std::optional<vesk_gpu::TextureViewHandle>();
-  const GlyphSources sources = painter_glyph_sources(layers.glyph_caches, layers.font_stack);
+  const GlyphSources sources =
+      painter_glyph_sources(layers.glyph_caches, layers.font_stack, colour_page_side(layers.atlases));
   UiTextContext text{layers.text_runs, layers.glyph_caches, layers.font_stack, colour_page_side(layers.atlases)};
   EncodedTextBoxes boxes(text);
   UiSurfaceRenderer renderer = compositor_surface_renderer(layers, sources, &text, presenter.ui_stats);

@@ -566,5 +566,37 @@ TEST_F(UiFrameOnLavapipe, TheUiDrawsOnEveryBackend) {
   }
 }
 
+// An emoji larger than a page of the colour atlas (a Noto Color Emoji glyph is about 1.2 em wide,
+// so past 512 pixels from a size near 400): the GPU draws its image scaled down to fit the page and
+// magnified, covering the pixels the canvas covers with nearly its colours.
+TEST_F(UiFrameOnLavapipe, ColourGlyphsLargerThanAnAtlasPageDrawAsOnTheCanvas) {
+  if (rig == nullptr || rig->stack() == nullptr) return;
+  rig->emoji = true;
+  for (const float size : {400.0f, 700.0f}) {
+    SCOPED_TRACE(size);
+    const auto side = static_cast<std::uint32_t>(size * 1.4f);
+    const std::vector<PaintOp> ops{text_at("\U0001F600", size, 4, size, {0, 0, 0, 1})};
+    UiRigTarget target(*rig, side, side);
+    const auto gpu = target.draw(ops);
+    const auto cpu = canvas(ops, side, side);
+    const auto blank = canvas({}, side, side);
+    std::size_t gpu_drawn = 0, cpu_drawn = 0;
+    std::uint64_t difference = 0;
+    for (std::size_t i = 0; i < gpu.size(); i += 4) {
+      gpu_drawn += gpu[i + 3] != blank[i + 3] || gpu[i] != blank[i] ? 1 : 0;
+      cpu_drawn += cpu[i + 3] != blank[i + 3] || cpu[i] != blank[i] ? 1 : 0;
+      for (std::size_t k = 0; k < 4; ++k) {
+        difference += static_cast<std::uint64_t>(std::abs(int{gpu[i + k]} - int{cpu[i + k]}));
+      }
+    }
+    const double mean = static_cast<double>(difference) / static_cast<double>(gpu.size());
+    RecordProperty(fmt::format("mean_difference_at_{}", size), fmt::format("{:.3f}", mean));
+    EXPECT_GT(cpu_drawn, side * side / 4);
+    EXPECT_NEAR(static_cast<double>(gpu_drawn), static_cast<double>(cpu_drawn), 0.02 * static_cast<double>(cpu_drawn));
+    EXPECT_LT(mean, 2.0);
+  }
+  rig->emoji = false;
+}
+
 }  // namespace
 }  // namespace vesk_render

@@ -117,26 +117,39 @@ TEST_F(UiTextEncoding, TheGlyphKindFollowsSizeStyleAndMaterial) {
 }
 
 // A colour glyph whose image would not fit a page of the colour atlas could never be placed, so it
-// would draw nothing at sizes the style accepts: it is drawn from its outline's distance field.
-TEST_F(UiTextEncoding, AColourGlyphLargerThanAnAtlasPageIsDrawnByItsOutline) {
+// would draw nothing at sizes the style accepts: it is placed scaled down to fit a page and drawn
+// magnified over the quad its own image covers.
+TEST_F(UiTextEncoding, AColourGlyphLargerThanAnAtlasPageIsPlacedScaledDown) {
   auto colour = vesk_text_test::installed_face(std::filesystem::path(VESK_COLOUR_FIXTURES) / "colour_fixture.ttf");
   VESK_END_TEST_WITHOUT(colour);
   const vesk_text::FontStack colour_stack = vesk_paint::software::testing::stack_of({*colour});
   struct Case {
     float size;
     std::uint32_t page_side;
-    std::uint32_t kind;
+    bool fitted;
   };
-  for (const Case& c : std::vector<Case>{{100, 512, K_COLOR}, {400, 512, K_COLOR}, {600, 512, K_MSDF},
-                                         {400, 256, K_MSDF}, {600, 0, K_COLOR}}) {
+  for (const Case& c : std::vector<Case>{{100, 512, false}, {400, 512, false}, {600, 512, true}, {400, 256, true},
+                                         {900, 512, true}, {600, 0, false}}) {
     SCOPED_TRACE(::testing::Message() << "size " << c.size << ", pages of " << c.page_side);
     KeyedEmission out;
     UiTextContext context{runs, caches, colour_stack, c.page_side};
     draw_text(out, context, text_op("f", c.size));
     ASSERT_EQ(out.instances.size(), 1u);
-    EXPECT_EQ(out.instances[0].kind[0], c.kind);
+    const UiInstance& instance = out.instances[0];
+    EXPECT_EQ(instance.kind[0], K_COLOR);
     ASSERT_TRUE(out.keys[0]);
-    EXPECT_EQ(out.keys[0]->is_color, c.kind == K_COLOR ? 1 : 0) << "the field is the plain outline's";
+    EXPECT_EQ(out.keys[0]->pad, c.fitted ? kFittedColourPad : 0);
+    // What the atlas is handed for the key fits a page, and the quad reads all of it.
+    const GlyphSources sources = painter_glyph_sources(caches, colour_stack, c.page_side);
+    const auto bitmap = sources.colour(*out.keys[0]);
+    ASSERT_TRUE(bitmap);
+    if (c.page_side != 0) {
+      EXPECT_LE(std::max(bitmap->width, bitmap->height) + 1, c.page_side);
+    }
+    const float quad_w = instance.rect[2] - instance.rect[0], quad_h = instance.rect[3] - instance.rect[1];
+    EXPECT_NEAR(instance.p1[0] * quad_w, static_cast<float>(bitmap->width), 1e-3f);
+    EXPECT_NEAR(instance.p1[1] * quad_h, static_cast<float>(bitmap->height), 1e-3f);
+    EXPECT_EQ(c.fitted, quad_w > static_cast<float>(bitmap->width));
   }
 }
 
