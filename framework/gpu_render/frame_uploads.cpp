@@ -68,6 +68,12 @@ UiGlyphAtlases make_ui_glyph_atlases(const vesk_gpu::Device& device, std::uint32
   return atlases;
 }
 
+std::uint32_t colour_page_side(const UiGlyphAtlases& atlases) {
+  std::uint32_t side = 0;
+  for (const auto& page : atlases.colors.pages) side = std::max({side, page.packer.width, page.packer.height});
+  return side;
+}
+
 void advance_atlas_frame(UiGlyphAtlases& atlases) {
   ++atlases.glyphs.frame;
   ++atlases.colors.frame;

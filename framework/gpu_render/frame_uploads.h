@@ -40,6 +40,8 @@ struct UiGlyphAtlases {
 // `extra_usage` lets tests read the texels back.
 UiGlyphAtlases make_ui_glyph_atlases(const vesk_gpu::Device& device, std::uint32_t max_texture_dimension,
                                      vesk_gpu::c::WGPUFlags extra_usage = 0);
+// The side of the colour atlas's pages: the largest colour glyph cell it can place.
+std::uint32_t colour_page_side(const UiGlyphAtlases& atlases);
 // The window frame's stamp, shared by every surface drawn in it.
 void advance_atlas_frame(UiGlyphAtlases& atlases);
 

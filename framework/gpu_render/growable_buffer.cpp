@@ -13,6 +13,17 @@ namespace c = vesk_gpu::c;
 
 std::uint64_t next_power_of_two(std::uint64_t n) { return n < 2 ? 1 : std::bit_ceil(n); }
 
+namespace {
+
+// WebGPU takes queue writes in whole 4-byte words only.
+constexpr std::uint64_t kQueueWriteAlignment = 4;
+
+std::uint64_t round_up_to_word(std::uint64_t n) {
+  return (n + kQueueWriteAlignment - 1) / kQueueWriteAlignment * kQueueWriteAlignment;
+}
+
+}  // namespace
+
 std::vector<ByteRange> diff_ranges(std::span<const std::byte> mirror, std::span<const std::byte> contents) {
   std::vector<ByteRange> ranges;
   for (std::uint64_t start = 0; start < contents.size(); start += diff_chunk_bytes) {
@@ -59,8 +70,11 @@ void GrowableBuffer::reserve(const vesk_gpu::Device& device, const vesk_gpu::Lim
 }
 
 std::uint64_t GrowableBuffer::upload_diff(const vesk_gpu::Device& device, std::span<const std::byte> bytes) {
-  if (size_ < bytes.size()) {
-    recreate(device, next_power_of_two(bytes.size()));
+  // Queue writes must cover whole 4-byte words, so a range that ends the contents off a word
+  // boundary is written padded with zeros; the buffer is made large enough to take that pad.
+  const std::uint64_t padded_size = round_up_to_word(bytes.size());
+  if (size_ < padded_size) {
+    recreate(device, std::max(next_power_of_two(bytes.size()), padded_size));
     mirror_.clear();
   }
   // A mirror of the same length only needs the changed ranges copied in.
@@ -68,7 +82,13 @@ std::uint64_t GrowableBuffer::upload_diff(const vesk_gpu::Device& device, std::s
   std::uint64_t written = 0;
   for (const ByteRange& range : diff_ranges(mirror_, bytes)) {
     const auto changed = bytes.subspan(range.offset, range.length);
-    device.write_buffer(buffer_, range.offset, changed);
+    if (range.length % kQueueWriteAlignment == 0) {
+      device.write_buffer(buffer_, range.offset, changed);
+    } else {
+      std::vector<std::byte> padded(round_up_to_word(range.length), std::byte{0});
+      std::memcpy(padded.data(), changed.data(), changed.size());
+      device.write_buffer(buffer_, range.offset, padded);
+    }
     if (same_length) std::memcpy(mirror_.data() + range.offset, changed.data(), changed.size());
     written += range.length;
   }

@@ -39,7 +39,9 @@ class GrowableBuffer {
   // storage binding limit) but never below the needed end. True when it recreated the buffer.
   bool write(const vesk_gpu::Device& device, const vesk_gpu::Limits& limits, std::uint64_t offset,
              std::span<const std::byte> bytes);
-  // Replaces the contents with `bytes`, writing only the changed ranges; the bytes written.
+  // Replaces the contents with `bytes`, writing only the changed ranges; the bytes of the contents
+  // written. A last range that ends off a 4-byte word is written with zeros up to the word's end,
+  // past the contents (the buffer is sized to hold them); the count leaves that pad out.
   std::uint64_t upload_diff(const vesk_gpu::Device& device, std::span<const std::byte> bytes);
   // Grows as write does, writing nothing; a recreation clears the mirror.
   void reserve(const vesk_gpu::Device& device, const vesk_gpu::Limits& limits, std::uint64_t needed);

@@ -1,8 +1,11 @@
 #include "framework/gpu_render/image_atlas.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
 #include "framework/gpu/texture_format.h"
+#include "framework/gpu_render/image_fit.h"
 
 namespace vesk_render {
 
@@ -14,6 +17,53 @@ void registered(ImageStores& stores, std::string_view key) {
   stores.placements.erase(std::string(key));
   stores.changed_this_frame.insert(std::string(key));
   ++stores.registry_revision;
+}
+
+// A key registered anew no longer wants the texels a worker may still be fitting for it.
+void forget_fit(ImageStores& stores, std::string_view key) {
+  const std::string name(key);
+  stores.fitting.erase(name);
+  stores.unfittable.erase(name);
+}
+
+// The longest side the device takes for a 2D texture; none when its limits cannot be read.
+std::optional<std::uint32_t> texture_side_limit(const vesk_gpu::Device& device) {
+  const auto limits = device.limits();
+  if (!limits) return std::nullopt;
+  return std::max(limits->max_texture_dimension_2d, 1u);
+}
+
+bool over_limit(std::uint32_t w, std::uint32_t h, std::optional<std::uint32_t> limit) {
+  return limit && (std::max(w, 1u) > *limit || std::max(h, 1u) > *limit);
+}
+
+// Hands the image's texels to a worker that scales them down to fit; the image is missing until
+// the job's raster has been collected.
+void start_fit(ImageStores& stores, const std::string& name, std::uint32_t limit,
+               std::move_only_function<std::optional<RasterImage>()> texels) {
+  stores.fitting.emplace(name, std::async(std::launch::async, [texels = std::move(texels), limit]() mutable {
+                           std::optional<RasterImage> image = texels();
+                           if (!image) return image;
+                           return std::optional<RasterImage>(scale_to_fit(*std::move(image), limit));
+                         }));
+}
+
+// The factors by which the texels of `key`'s root image were scaled to fit (1 when they were not),
+// following sub-images to the image they cut from.
+std::pair<double, double> fit_ratio(const ImageStores& stores, std::string_view key) {
+  std::string name(key);
+  for (std::size_t hops = 0; hops <= stores.sub_images.size(); ++hops) {
+    if (const auto sub = stores.sub_images.find(name); sub != stores.sub_images.end()) {
+      name = sub->second.parent;
+      continue;
+    }
+    const auto raster = stores.rasters.find(name);
+    if (raster == stores.rasters.end() || !raster->second.source_size) break;
+    const auto [sw, sh] = *raster->second.source_size;
+    return {static_cast<double>(raster->second.width) / std::max(sw, 1u),
+            static_cast<double>(raster->second.height) / std::max(sh, 1u)};
+  }
+  return {1.0, 1.0};
 }
 
 void write_image_region(const vesk_gpu::Device& device, const ImageTexture& texture, std::uint32_t x, std::uint32_t y,
@@ -82,16 +132,19 @@ std::optional<ImageSlot> place_image(const vesk_gpu::Device& device, std::vector
 }
 
 void register_raster(ImageStores& stores, std::string_view key, RasterImage image) {
+  forget_fit(stores, key);
   stores.rasters.insert_or_assign(std::string(key), std::move(image));
   registered(stores, key);
 }
 
 void register_asset(ImageStores& stores, std::string_view key, TextureAssetView asset) {
+  forget_fit(stores, key);
   stores.assets.insert_or_assign(std::string(key), std::move(asset));
   registered(stores, key);
 }
 
 void register_sub_image(ImageStores& stores, std::string_view key, SubImage sub) {
+  forget_fit(stores, key);
   stores.sub_images.insert_or_assign(std::string(key), std::move(sub));
   registered(stores, key);
 }
@@ -106,14 +159,38 @@ void set_display_size(ImageStores& stores, std::string_view key, float w, float 
 void remove_image(ImageStores& stores, std::string_view key) {
   const std::string name(key);
   const bool had = stores.rasters.erase(name) + stores.assets.erase(name) + stores.sub_images.erase(name) +
-                       stores.display_sizes.erase(name) + stores.placements.erase(name) >
+                       stores.display_sizes.erase(name) + stores.placements.erase(name) +
+                       stores.fitting.erase(name) + stores.unfittable.erase(name) >
                    0;
   if (had) registered(stores, key);
+}
+
+bool image_fits_pending(const ImageStores& stores) { return !stores.fitting.empty(); }
+
+void collect_fitted_images(ImageStores& stores) {
+  std::vector<std::string> done;
+  for (auto& [key, job] : stores.fitting) {
+    if (job.wait_for(std::chrono::seconds(0)) == std::future_status::ready) done.push_back(key);
+  }
+  for (const std::string& key : done) {
+    const auto found = stores.fitting.find(key);
+    std::optional<RasterImage> fitted = found->second.get();
+    stores.fitting.erase(found);
+    if (!fitted) {
+      stores.unfittable.insert(key);
+      continue;
+    }
+    stores.assets.erase(key);
+    stores.rasters.insert_or_assign(key, *std::move(fitted));
+    registered(stores, key);
+  }
 }
 
 ImagePlacement resolve_image(const vesk_gpu::Device& device, ImageStores& stores, std::string_view key) {
   const std::string name(key);
   if (const auto cached = stores.placements.find(name); cached != stores.placements.end()) return cached->second;
+  if (stores.fitting.contains(name)) collect_fitted_images(stores);
+  if (stores.fitting.contains(name) || stores.unfittable.contains(name)) return {};
   std::optional<ImagePlacement> placed;
   if (const auto sub = stores.sub_images.find(name); sub != stores.sub_images.end()) {
     const SubImage region = sub->second;
@@ -129,9 +206,47 @@ ImagePlacement resolve_image(const vesk_gpu::Device& device, ImageStores& stores
                             .origin_y = parent.origin_y + region.y,
                             .width = region.w,
                             .height = region.h};
+    // A region of a fitted image covers the scaled texels and is still drawn at its own size.
+    if (const auto [rx, ry] = fit_ratio(stores, region.parent); rx != 1.0 || ry != 1.0) {
+      const auto start = [](std::uint32_t v, double r) { return static_cast<std::uint32_t>(std::floor(v * r)); };
+      const auto length = [](std::uint32_t v, double r, std::uint32_t room) {
+        return std::clamp<std::uint32_t>(static_cast<std::uint32_t>(std::lround(v * r)), 1, room);
+      };
+      const std::uint32_t x = std::min(start(region.x, rx), parent.width - 1);
+      const std::uint32_t y = std::min(start(region.y, ry), parent.height - 1);
+      placed->origin_x = parent.origin_x + x;
+      placed->origin_y = parent.origin_y + y;
+      placed->width = length(region.w, rx, parent.width - x);
+      placed->height = length(region.h, ry, parent.height - y);
+      placed->state = ImagePlacement::State::placed_with_display_size;
+      placed->display_w = static_cast<float>(region.w);
+      placed->display_h = static_cast<float>(region.h);
+    }
   } else if (const auto asset = stores.assets.find(name); asset != stores.assets.end()) {
+    const std::optional<std::uint32_t> limit = texture_side_limit(device);
+    if (over_limit(asset->second.width, asset->second.height, limit)) {
+      auto texels = [view = std::move(asset->second)]() -> std::optional<RasterImage> {
+        const std::uint32_t w = std::max(view.width, 1u), h = std::max(view.height, 1u);
+        if (!view.decode) return std::nullopt;
+        auto decoded = view.decode();
+        if (!decoded || decoded->size() != std::size_t{w} * h * 4) return std::nullopt;
+        return RasterImage{w, h, *std::move(decoded)};
+      };
+      stores.assets.erase(asset);
+      start_fit(stores, name, *limit, std::move(texels));
+      return {};
+    }
     placed = place_asset(device, stores, asset->second);
   } else if (const auto raster = stores.rasters.find(name); raster != stores.rasters.end()) {
+    const std::optional<std::uint32_t> limit = texture_side_limit(device);
+    if (over_limit(raster->second.width, raster->second.height, limit)) {
+      auto texels = [image = std::move(raster->second)]() mutable -> std::optional<RasterImage> {
+        return std::move(image);
+      };
+      stores.rasters.erase(raster);
+      start_fit(stores, name, *limit, std::move(texels));
+      return {};
+    }
     const RasterImage& image = raster->second;
     if (const auto slot = place_image(device, stores.pages, stores.textures, image.width, image.height)) {
       write_image_region(device, stores.textures[slot->texture_index], slot->x, slot->y, image.width, image.height, 4,
@@ -145,6 +260,10 @@ ImagePlacement resolve_image(const vesk_gpu::Device& device, ImageStores& stores
         placed->state = ImagePlacement::State::placed_with_display_size;
         placed->display_w = size->second.first;
         placed->display_h = size->second.second;
+      } else if (image.source_size) {
+        placed->state = ImagePlacement::State::placed_with_display_size;
+        placed->display_w = static_cast<float>(image.source_size->first);
+        placed->display_h = static_cast<float>(image.source_size->second);
       } else {
         placed->state = ImagePlacement::State::placed;
       }
@@ -226,7 +345,8 @@ std::optional<TextureAssetView> texture_asset_view_of(const vesk_assets::texture
 
 bool RendererImageSink::has_image(std::string_view name) const {
   const std::string key(name);
-  return stores_.rasters.contains(key) || stores_.assets.contains(key) || stores_.sub_images.contains(key);
+  return stores_.rasters.contains(key) || stores_.assets.contains(key) || stores_.sub_images.contains(key) ||
+         stores_.fitting.contains(key) || stores_.unfittable.contains(key);
 }
 
 std::expected<void, std::string> RendererImageSink::insert_image(std::string_view name,

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
@@ -73,6 +74,9 @@ struct TextureAssetView {
 struct RasterImage {
   std::uint32_t width = 1, height = 1;
   std::vector<std::uint8_t> rgba;
+  // Set when these texels are the image scaled down to fit the device's textures: its own size,
+  // which it is still drawn at.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> source_size = {};
 };
 
 struct SubImage {
@@ -97,7 +101,18 @@ struct ImageStores {
   // and the slots released for reuse, the last released taken first.
   std::unordered_map<std::string, std::uint32_t> slot_by_key;
   std::vector<std::uint32_t> free_slots;
+  // Images larger than the device's textures, being decoded and scaled down to fit off the render
+  // thread; the fitted raster replaces the entry once its job is done. A job that found nothing to
+  // fit (a decoder failure) leaves its key unfittable until the key is registered again.
+  std::unordered_map<std::string, std::future<std::optional<RasterImage>>> fitting;
+  std::set<std::string> unfittable;
 };
+
+// Whether an image is still being scaled down to fit: the frames that draw it are not final yet.
+bool image_fits_pending(const ImageStores& stores);
+// Moves the rasters of finished fitting jobs into the stores, as registrations (so the frames that
+// show them redraw them); called at the start of a frame, and by resolution for its own key.
+void collect_fitted_images(ImageStores& stores);
 
 // A texture other than RGBA8 as it is uploaded in its own format: level 0, first layer, with the
 // feature its format needs; none for a format the device API has no code for.
@@ -110,7 +125,9 @@ void register_sub_image(ImageStores& stores, std::string_view key, SubImage sub)
 void set_display_size(ImageStores& stores, std::string_view key, float w, float h);
 void remove_image(ImageStores& stores, std::string_view key);
 
-// The key's placement, made resident on first use; missing placements are not cached.
+// The key's placement, made resident on first use; missing placements are not cached. An image
+// larger than the device's textures is missing until a worker has scaled it down to fit; it is
+// then placed over its own size (or its display size), as the software canvas draws it.
 ImagePlacement resolve_image(const vesk_gpu::Device& device, ImageStores& stores, std::string_view key);
 
 // The paint-image sink over the renderer's stores, the interface the software canvas implements.

@@ -108,8 +108,9 @@ std::expected<std::optional<vesk_gpu::TextureViewHandle>, RenderError> draw_ui_s
     SurfacePresenter& presenter, const HostFrame& frame, vesk_gpu::CommandEncoder& encoder) {
   CompositorLayers& layers = presenter.parts.layers;
   if (frame.ops.empty()) return std::optional<vesk_gpu::TextureViewHandle>();
-  const GlyphSources sources = painter_glyph_sources(layers.glyph_caches, layers.font_stack);
-  UiTextContext text{layers.text_runs, layers.glyph_caches, layers.font_stack};
+  const GlyphSources sources =
+      painter_glyph_sources(layers.glyph_caches, layers.font_stack, colour_page_side(layers.atlases));
+  UiTextContext text{layers.text_runs, layers.glyph_caches, layers.font_stack, colour_page_side(layers.atlases)};
   EncodedTextBoxes boxes(text);
   UiSurfaceRenderer renderer = compositor_surface_renderer(layers, sources, &text, presenter.ui_stats);
   const TargetSize size = presenter.target_size;
@@ -221,6 +222,9 @@ std::expected<PresentStatus, RenderError> present_unguarded(SurfacePresenter& pr
   RenderConfig& config = presenter.render_config;
 
   prune_viewport_renderers(presenter.viewport_renderers, frame);
+  // Images a worker has fitted to the device since the last frame count as registered now, before
+  // this frame's damage is found.
+  collect_fitted_images(layers.images);
   // Every early return below drops this encoder unsubmitted.
   vesk_gpu::CommandEncoder encoder = device.create_command_encoder(kEncoderLabel);
   GpuPassTimer* timer = config.pass_timer ? &*config.pass_timer : nullptr;

@@ -40,15 +40,17 @@ struct InstanceIn {
   @location(7) depth: f32,
 };
 
+// Flat values are the same at every vertex of an instance, so any vertex may provide them:
+// "either" sampling is what OpenGL ES (the compatibility feature level) can do.
 struct VertexOut {
   @builtin(position) position: vec4<f32>,
-  @location(0) @interpolate(flat) rect: vec4<f32>,
-  @location(1) @interpolate(flat) color: vec4<f32>,
-  @location(2) @interpolate(flat) p0: vec4<f32>,
-  @location(3) @interpolate(flat) p1: vec4<f32>,
-  @location(4) @interpolate(flat) p2: vec4<f32>,
-  @location(5) @interpolate(flat) p3: vec4<f32>,
-  @location(6) @interpolate(flat) kind: vec4<u32>,
+  @location(0) @interpolate(flat, either) rect: vec4<f32>,
+  @location(1) @interpolate(flat, either) color: vec4<f32>,
+  @location(2) @interpolate(flat, either) p0: vec4<f32>,
+  @location(3) @interpolate(flat, either) p1: vec4<f32>,
+  @location(4) @interpolate(flat, either) p2: vec4<f32>,
+  @location(5) @interpolate(flat, either) p3: vec4<f32>,
+  @location(6) @interpolate(flat, either) kind: vec4<u32>,
 };
 
 @vertex

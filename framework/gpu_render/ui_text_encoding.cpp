@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "framework/base/hash.h"
+#include "framework/gpu_render/image_atlas.h"
+#include "framework/gpu_render/image_fit.h"
 #include "framework/paint/software/colour_glyph.h"
 #include "framework/paint/software/coverage_glyph.h"
 #include "framework/paint/software/msdf.h"
@@ -145,8 +147,17 @@ void draw_text(UiEmission& out, UiTextContext& text, const vesk_ui::PaintOp::Tex
     const GlyphKey key = sw::glyph_key_of(e);
     if (e.is_color != 0) {
       if (const auto image = sw::draw_color_glyph(text.caches, key, text.stack)) {
-        out.emit_instance(bitmap_instance(K_COLOR, e, image->left, image->top, image->width, image->height, state, colour),
-                          false, 0, key);
+        UiInstance instance =
+            bitmap_instance(K_COLOR, e, image->left, image->top, image->width, image->height, state, colour);
+        const auto [fw, fh] = colour_fit(image->width, image->height, text.colour_page_side);
+        GlyphKey placed = key;
+        if (fw != image->width || fh != image->height) {
+          // Fewer texels over the same quad: each stands for several of the image's pixels.
+          instance.p1[0] *= static_cast<float>(fw) / static_cast<float>(image->width);
+          instance.p1[1] *= static_cast<float>(fh) / static_cast<float>(image->height);
+          placed.pad = kFittedColourPad;
+        }
+        out.emit_instance(instance, false, 0, placed);
         continue;
       }
     }
@@ -190,17 +201,34 @@ void draw_op(UiEmission& out, UiRampRows& ramps, UiImageResolver& images, UiText
   }
 }
 
-GlyphSources painter_glyph_sources(sw::GlyphCaches& caches, const vesk_text::FontStack& stack) {
+std::pair<std::uint32_t, std::uint32_t> colour_fit(std::uint32_t w, std::uint32_t h, std::uint32_t page_side) {
+  if (page_side == 0 || (w + 1 <= page_side && h + 1 <= page_side)) return {w, h};
+  return fitted_size(w, h, std::max(page_side, 2u) - 1);
+}
+
+GlyphSources painter_glyph_sources(sw::GlyphCaches& caches, const vesk_text::FontStack& stack,
+                                   std::uint32_t colour_page_side) {
   GlyphSources sources;
   sources.coverage = [&caches, &stack](const GlyphKey& key) -> std::optional<GlyphBitmap> {
     const auto mask = sw::coverage_glyph(caches, key, stack);
     if (mask == nullptr) return std::nullopt;
     return GlyphBitmap{mask->width, mask->height, mask->pixels};
   };
-  sources.colour = [&caches, &stack](const GlyphKey& key) -> std::optional<GlyphBitmap> {
-    const auto image = sw::draw_color_glyph(caches, key, stack);
+  // The scaled images live as long as the sources, which hand out views of them.
+  auto fitted = std::make_shared<std::unordered_map<GlyphKey, RasterImage, sw::GlyphKeyHash>>();
+  sources.colour = [&caches, &stack, colour_page_side, fitted](const GlyphKey& key) -> std::optional<GlyphBitmap> {
+    GlyphKey own = key;
+    own.pad = 0;
+    const auto image = sw::draw_color_glyph(caches, own, stack);
     if (image == nullptr) return std::nullopt;
-    return GlyphBitmap{image->width, image->height, image->pixels};
+    if (key.pad != kFittedColourPad) return GlyphBitmap{image->width, image->height, image->pixels};
+    auto found = fitted->find(key);
+    if (found == fitted->end()) {
+      const auto [fw, fh] = colour_fit(image->width, image->height, colour_page_side);
+      RasterImage scaled = scale_to_fit(RasterImage{image->width, image->height, image->pixels}, std::max(fw, fh));
+      found = fitted->emplace(key, std::move(scaled)).first;
+    }
+    return GlyphBitmap{found->second.width, found->second.height, found->second.rgba};
   };
   sources.field = [&caches, &stack](const MsdfKey& key) -> std::optional<GlyphBitmap> {
     const GlyphKey glyph{.kind = key.kind, .face_key = key.face_key, .id = key.id, .use_field = 1, .pad = key.pad};

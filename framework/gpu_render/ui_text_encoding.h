@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "framework/gpu_render/frame_uploads.h"
@@ -38,6 +39,10 @@ struct UiTextContext {
   TextRunCache& runs;
   vesk_paint::software::GlyphCaches& caches;
   const vesk_text::FontStack& stack;
+  // The side of the colour atlas's pages (0: unknown). A colour glyph whose cell would not fit a
+  // page could never be placed: its image is placed scaled down to fit a page (under its key with
+  // `kFittedColourPad`) and drawn magnified over its own size.
+  std::uint32_t colour_page_side = 0;
 };
 
 void draw_text(UiEmission& out, UiTextContext& text, const vesk_ui::PaintOp::Text& op);
@@ -49,6 +54,16 @@ void draw_op(UiEmission& out, UiRampRows& ramps, UiImageResolver& images, UiText
 
 // The atlases' glyph sources over the painter's caches: the rasters the encoding fetched are
 // found there, and any other is rasterised and cached the same way.
-GlyphSources painter_glyph_sources(vesk_paint::software::GlyphCaches& caches, const vesk_text::FontStack& stack);
+// The pad byte of a colour glyph key whose image is placed scaled down to fit an atlas page
+// (colour glyph entries otherwise carry pad 0).
+inline constexpr std::uint8_t kFittedColourPad = 1;
+
+// The side a colour glyph image of w x h is placed at in pages of `page_side`: unchanged when its
+// cell (one texel larger) fits, else scaled so that it does.
+std::pair<std::uint32_t, std::uint32_t> colour_fit(std::uint32_t w, std::uint32_t h, std::uint32_t page_side);
+
+// `colour_page_side` as in UiTextContext: the colour images of fitted keys come scaled to it.
+GlyphSources painter_glyph_sources(vesk_paint::software::GlyphCaches& caches, const vesk_text::FontStack& stack,
+                                   std::uint32_t colour_page_side = 0);
 
 }  // namespace vesk_render

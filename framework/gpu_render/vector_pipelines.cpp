@@ -27,13 +27,15 @@ struct VertexIn {
   @location(5) mode: vec2<u32>,
 };
 
+// Flat values are the same at every vertex of an instance, so any vertex may provide them:
+// "either" sampling is what OpenGL ES (the compatibility feature level) can do.
 struct VertexOut {
   @builtin(position) clip: vec4<f32>,
   @location(0) local: vec2<f32>,
-  @location(1) @interpolate(flat) color: vec4<f32>,
-  @location(2) @interpolate(flat) grad: vec4<f32>,
-  @location(3) @interpolate(flat) grad2: vec4<f32>,
-  @location(4) @interpolate(flat) mode: vec2<u32>,
+  @location(1) @interpolate(flat, either) color: vec4<f32>,
+  @location(2) @interpolate(flat, either) grad: vec4<f32>,
+  @location(3) @interpolate(flat, either) grad2: vec4<f32>,
+  @location(4) @interpolate(flat, either) mode: vec2<u32>,
 };
 
 @vertex

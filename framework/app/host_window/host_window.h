@@ -87,6 +87,9 @@ struct HostWindow {
   // suspension, a lost surface) says so only when that changed.
   std::string presenter_reported;
   std::optional<std::chrono::steady_clock::time_point> last_present;
+  // Presents of this window that failed in a row, drawing or showing a frame; a present that
+  // succeeds sets it back to 0.
+  std::uint32_t failed_presents_in_a_row = 0;
   // The window's host services state; its inbox is the window's completion inbox, which results
   // of asynchronous host work reach from any thread.
   vesk_host_services::HostServicesDriver services;

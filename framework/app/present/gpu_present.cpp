@@ -136,7 +136,8 @@ std::optional<GpuAdapterReport> gpu_adapter_report(const PresenterSlot& slot) {
 
 bool window_image_work_pending(const PresenterSlot& slot, const PaintImageState& window_state) {
   if (const auto* gpu = std::get_if<GpuPresenterState>(&slot); gpu != nullptr && gpu->presenter) {
-    return image_work_pending(gpu->presenter->paint_images);
+    return image_work_pending(gpu->presenter->paint_images) ||
+           vesk_render::image_fits_pending(gpu->presenter->compositor.parts.layers.images);
   }
   return image_work_pending(window_state);
 }

@@ -1,5 +1,7 @@
 #include "framework/app/window_loop/window_frame.h"
 
+#include <fmt/format.h>
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,7 +22,9 @@
 #include "framework/app/shell/window_queries.h"
 #include "framework/app/window_input/host_input_dispatch.h"
 #include "framework/app/window_loop/loop_handler.h"
+#include "framework/app/window_loop/present_retry.h"
 #include "framework/app/window_loop/run_exit.h"
+#include "framework/base/diagnostics.h"
 #include "framework/gpu_render/frame_compositor.h"
 #include "framework/ui/runtime.h"
 
@@ -36,17 +40,29 @@ void reconfigure_gpu_rate(HostWindow& window) {
       vesk_render::PresenterSettings{window.render_settings.fixed_rate, false, vesk_render::tier_from_adapter});
 }
 
-// The present step; none when the frame ends here (an error already ended the loop).
+// The present step; none when the frame ends here: an error ended the loop, or a frame that failed
+// to draw is tried again at the next one.
 std::optional<WindowPresentResult> present_step(WindowedLoop& loop, HostWindow& window, ShellEventLoop& event_loop) {
   auto presented = present_window_frame(window, surface_frame_window(window, *loop.clock), *loop.clock);
-  if (presented) return *std::move(presented);
+  if (presented) {
+    window.failed_presents_in_a_row = 0;
+    return *std::move(presented);
+  }
   // Out of memory at the lowest tier: the window goes on with a CPU presenter, from its next frame.
   if (std::holds_alternative<present_error::GpuOutOfMemory>(presented.error()) && loop.app.presenters) {
     auto replaced = replace_presenter_after_gpu_oom(event_loop.main_queue(), window, *loop.app.presenters);
     if (!replaced) end_loop_with_error(loop, event_loop, std::move(replaced.error()));
     return std::nullopt;
   }
-  end_loop_with_error(loop, event_loop, "present: " + to_string(presented.error()));
+  const std::string text = to_string(presented.error());
+  if (retry_after(window.failed_presents_in_a_row, presented.error())) {
+    vesk::diagnostic(fmt::format("vesk: present of window {} failed ({} in a row); drawing it again: {}", window.name,
+                                 window.failed_presents_in_a_row, text));
+    const NativeWindow& native = window.native_window;
+    if (native) event_loop.main_queue().run("request redraw", [&native] { native->request_redraw(); });
+    return std::nullopt;
+  }
+  end_loop_with_error(loop, event_loop, "present: " + text);
   return std::nullopt;
 }
 

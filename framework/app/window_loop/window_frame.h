@@ -22,7 +22,8 @@ SurfaceFrameWindow surface_frame_window(HostWindow& window, const vesk::Clock& c
 // there is nothing to draw, and a present would only fail on the missing tree and end the run.
 bool window_runs_frame(const HostWindow& window);
 
-// The frame of the window at `index`; failures end the loop through `end_loop_with_error`.
+// The frame of the window at `index`; failures end the loop through `end_loop_with_error`, except a
+// frame that failed to draw or show, which the next frame tries again (see present_retry.h).
 void run_window_frame(WindowedLoop& loop, std::size_t index, ShellEventLoop& event_loop);
 
 }  // namespace vesk_app

@@ -79,4 +79,34 @@ TEST(GrowableBuffer, UploadDiffWritesOnlyWhatChanged) {
   EXPECT_EQ(*read, table);
 }
 
+// Queue writes of a length off a 4-byte word are refused by the device, so a table whose length
+// is not a multiple of 4 must still reach the buffer whole, whether it is written at first or
+// only its short last chunk changed.
+TEST(GrowableBuffer, UploadDiffOfContentsOffAWordReachesTheBuffer) {
+  VESK_CONTEXT_OR_END(context, vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan));
+  ASSERT_TRUE(take_gpu_faults(context, true));
+  struct Case {
+    std::size_t length;
+    std::size_t changed_at;  // a byte changed before the second upload
+    std::uint64_t second_written;
+  };
+  for (const Case& c : std::vector<Case>{{1, 0, 1}, {3, 2, 3}, {6, 5, 6}, {1202, 1201, 50}, {1199, 3, 64}}) {
+    SCOPED_TRACE(c.length);
+    std::vector<std::byte> table(c.length);
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = std::byte(i * 7 + 1);
+    GrowableBuffer buffer("test-table", c::buffer_usage::CopySrc | c::buffer_usage::CopyDst);
+    EXPECT_EQ(buffer.upload_diff(context.device, table), c.length);
+    EXPECT_GE(buffer.size(), (c.length + 3) / 4 * 4);
+    table[c.changed_at] = std::byte{0xee};
+    EXPECT_EQ(buffer.upload_diff(context.device, table), c.second_written);
+    auto pending = gpu_readback_buffer(context, buffer.buffer(), buffer.size(), table.size());
+    ASSERT_TRUE(pending) << to_string(pending.error());
+    auto read = vesk_render_testing::wait_for_readback(*pending);
+    ASSERT_TRUE(read) << to_string(read.error());
+    EXPECT_EQ(*read, table);
+    const auto faults = take_gpu_faults(context, true);
+    EXPECT_TRUE(faults) << to_string(faults.error());
+  }
+}
+
 }  // namespace

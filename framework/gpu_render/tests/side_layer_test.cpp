@@ -83,8 +83,8 @@ TEST(SideLayerPipelines, StructuralChecksNameWhatIsMissing) {
     if (*test.error != '\0') {
       ASSERT_FALSE(sorted);
       EXPECT_EQ(to_string(sorted.error()), test.error);
-      ASSERT_TRUE(std::holds_alternative<Backend>(sorted.error()));
-      EXPECT_EQ(std::get<Backend>(sorted.error()).operation, "new");
+      ASSERT_TRUE(std::holds_alternative<vesk_render::Backend>(sorted.error()));
+      EXPECT_EQ(std::get<vesk_render::Backend>(sorted.error()).operation, "new");
     } else {
       ASSERT_TRUE(sorted);
       EXPECT_EQ(sorted->erase.has_value(), test.erase);

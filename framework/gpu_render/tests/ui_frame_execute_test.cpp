@@ -501,5 +501,102 @@ TEST_F(UiFrameOnLavapipe, FactorTwoGroupBlurEqualsTheBlurTwin) {
   EXPECT_GT(from_canvas, 2);
 }
 
+// The two painters' rules for a rounded clip part along its curve by more than kClipEdge at larger
+// radii: the canvas cuts by the area coverage of its path, whose quarter arcs (the cubic with
+// k = 0.548584) lie inside the true circle by up to 0.2 % of the radius, while the GPU takes
+// clamp(0.5 - distance) to the true circle, which parts from area coverage by up to 0.043 even on
+// a straight edge. Modelled at full contrast the two part by 17, 14, 13, 18, 16, 20, 24, 30, 38 and
+// 45 steps for radii 2, 4, 6, 8, 12, 16, 24, 32, 48 and 64: within 18 + 0.54 steps per pixel of
+// radius, the bound held here (black on white; kClipEdge holds for the UI's radii and colours).
+int rounded_clip_edge_bound(float radius) { return static_cast<int>(std::ceil(18.0f + 0.54f * radius)); }
+
+TEST_F(UiFrameOnLavapipe, RoundedClipEdgesStayWithinTheBoundOfTheirRadius) {
+  if (rig == nullptr) return;
+  constexpr std::uint32_t W = 112, H = 96;
+  for (const float radius : {2.0f, 6.0f, 16.0f, 30.0f, 48.0f}) {
+    for (const float offset : {0.0f, 0.25f, 0.5f}) {
+      const std::string name = fmt::format("radius {} at offset {}", radius, offset);
+      const std::vector<PaintOp> ops{fill(0, 0, W, H, {1, 1, 1, 1}),
+                                     PaintOp::ClipPush{4 + offset, 4 + offset, 100, 86, radius},
+                                     fill(0, 0, W, H, {0, 0, 0, 1}), PaintOp::ClipPop{}};
+      UiRigTarget target(*rig, W, H);
+      expect_within(target.draw(ops), canvas(ops, W, H), W, H, 1, rounded_clip_edge_bound(radius), name);
+    }
+  }
+}
+
+// The UI drawn on every backend the program may choose (VESK_GPU_BACKENDS can name OpenGL ES, which
+// runs at WebGPU's compatibility level): every pipeline builds, the frame reports no fault and its
+// pixels hold to the canvas's as on Vulkan.
+TEST_F(UiFrameOnLavapipe, TheUiDrawsOnEveryBackend) {
+  if (rig == nullptr) return;
+  static const auto gles = vesk_render_testing::make_context(vesk_gpu::Backend::gles);
+  VESK_END_TEST_WITHOUT(gles);
+  static const std::unique_ptr<vesk_render_testing::UiFrameRig> gles_rig = [] {
+    (void)take_gpu_faults(**gles, true);
+    return vesk_render_testing::make_ui_frame_rig(**gles);
+  }();
+  ASSERT_NE(gles_rig, nullptr) << "a pipeline of the UI did not build on OpenGL ES";
+  EXPECT_EQ((*gles)->backend, BackendKind::gl);
+  constexpr std::uint32_t W = 48, H = 36;
+  const vesk_math::Srgba red{0.9f, 0.2f, 0.1f, 0.8f}, blue{0.1f, 0.3f, 0.9f, 1.0f};
+  const std::vector<vesk_ui::GradientStop> stops{{0.0f, {1, 0, 0, 1}}, {1.0f, {0, 0, 1, 0.5f}}};
+  const std::vector<TwinCase> cases{
+      {"fills and a stroke", {fill(2, 2, 30, 20, blue), fill(10.5f, 6.25f, 30, 20, red, 4),
+                              PaintOp::StrokeRect{4, 4, 36, 26, 3, 1.5f, red}}},
+      {"gradient", {PaintOp::GradientRect{4, 4, 40, 28, 2, 4, 4, 44, 32, 0, stops}}, 2, 2},
+      {"text", {text_at("Ab", 14, 8, 30, {0.3f, 0.05f, 0.1f, 1})}, 1, kGlyphEdge},
+      {"path", {fill(2, 2, 30, 20, blue), PaintOp::path(star_path())}, 2, kVectorEdge},
+      {"rounded clip", {PaintOp::ClipPush{4, 4, 30, 20, 6}, fill(0, 0, 48, 36, red), PaintOp::ClipPop{}}, 1, kClipEdge},
+      {"effect group blur 2",
+       {fill(0, 0, 48, 36, blue), PaintOp::effect_push(vesk_ui::EffectGroup::blur(0, 0, 48, 36, 2)),
+        fill(12, 10, 20, 12, red), PaintOp::EffectPop{}},
+       1, kBlurEdge},
+  };
+  for (vesk_render_testing::UiFrameRig* on : {rig, gles_rig.get()}) {
+    SCOPED_TRACE(on == rig ? "vulkan" : "gles");
+    for (const TwinCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      UiRigTarget target(*on, W, H);
+      const auto gpu = target.draw(c.ops);
+      const auto faults = take_gpu_faults(on->context, true);
+      EXPECT_TRUE(faults) << to_string(faults.error());
+      expect_within(gpu, canvas(c.ops, W, H), W, H, c.flat, c.edge, c.name);
+    }
+  }
+}
+
+// An emoji larger than a page of the colour atlas (a Noto Color Emoji glyph is about 1.2 em wide,
+// so past 512 pixels from a size near 400): the GPU draws its image scaled down to fit the page and
+// magnified, covering the pixels the canvas covers with nearly its colours.
+TEST_F(UiFrameOnLavapipe, ColourGlyphsLargerThanAnAtlasPageDrawAsOnTheCanvas) {
+  if (rig == nullptr || rig->stack() == nullptr) return;
+  rig->emoji = true;
+  for (const float size : {400.0f, 700.0f}) {
+    SCOPED_TRACE(size);
+    const auto side = static_cast<std::uint32_t>(size * 1.4f);
+    const std::vector<PaintOp> ops{text_at("\U0001F600", size, 4, size, {0, 0, 0, 1})};
+    UiRigTarget target(*rig, side, side);
+    const auto gpu = target.draw(ops);
+    const auto cpu = canvas(ops, side, side);
+    const auto blank = canvas({}, side, side);
+    std::size_t gpu_drawn = 0, cpu_drawn = 0;
+    std::uint64_t difference = 0;
+    for (std::size_t i = 0; i < gpu.size(); i += 4) {
+      gpu_drawn += gpu[i + 3] != blank[i + 3] || gpu[i] != blank[i] ? 1 : 0;
+      cpu_drawn += cpu[i + 3] != blank[i + 3] || cpu[i] != blank[i] ? 1 : 0;
+      for (std::size_t k = 0; k < 4; ++k) {
+        difference += static_cast<std::uint64_t>(std::abs(int{gpu[i + k]} - int{cpu[i + k]}));
+      }
+    }
+    const double mean = static_cast<double>(difference) / static_cast<double>(gpu.size());
+    RecordProperty(fmt::format("mean_difference_at_{}", size), fmt::format("{:.3f}", mean));
+    EXPECT_GT(cpu_drawn, side * side / 4);
+    EXPECT_NEAR(static_cast<double>(gpu_drawn), static_cast<double>(cpu_drawn), 0.02 * static_cast<double>(cpu_drawn));
+    EXPECT_LT(mean, 2.0);
+  }
+  rig->emoji = false;
+}
+
 }  // namespace
 }  // namespace vesk_render

@@ -122,8 +122,9 @@ inline std::unique_ptr<UiFrameRig> make_ui_frame_rig(const vesk_render::GpuConte
   if (sans && emoji) {
     made_rig->sans_stack.emplace(vesk_paint::software::testing::stack_of({*sans}));
     made_rig->emoji_stack.emplace(vesk_paint::software::testing::stack_of({*emoji}));
-    made_rig->sans_sources = vesk_render::painter_glyph_sources(made_rig->caches, *made_rig->sans_stack);
-    made_rig->emoji_sources = vesk_render::painter_glyph_sources(made_rig->caches, *made_rig->emoji_stack);
+    const std::uint32_t page = vesk_render::colour_page_side(made_rig->atlases);
+    made_rig->sans_sources = vesk_render::painter_glyph_sources(made_rig->caches, *made_rig->sans_stack, page);
+    made_rig->emoji_sources = vesk_render::painter_glyph_sources(made_rig->caches, *made_rig->emoji_stack, page);
   }
   return made_rig;
 }
@@ -179,7 +180,8 @@ struct UiRigTarget {
     std::optional<vesk_render::UiTextContext> text;
     std::optional<vesk_render::EncodedTextBoxes> boxes;
     if (rig.stack()) {
-      text.emplace(vesk_render::UiTextContext{rig.runs, rig.caches, *rig.stack()});
+      text.emplace(vesk_render::UiTextContext{rig.runs, rig.caches, *rig.stack(),
+                                              vesk_render::colour_page_side(rig.atlases)});
       sources.text = &*text;
       boxes.emplace(*text);
     }

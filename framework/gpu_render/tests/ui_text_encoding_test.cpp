@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "framework/gpu_render/ui_text_bounds.h"
 
 #include "framework/gpu_render/tests/ui_program_harness.h"
 #include "framework/paint/software/tests/glyph_fixtures.h"
+#include "framework/paint/software/software_canvas.h"
+#include "framework/testing/bounded_child.h"
 #include "framework/testing/real_components.h"
 #include "framework/text/fonts/tests/font_fixtures.h"
 
@@ -111,6 +114,74 @@ TEST_F(UiTextEncoding, TheGlyphKindFollowsSizeStyleAndMaterial) {
   PaintOp::Text shrunk = text_op("Hi", 14);
   shrunk.text_motion = motion(4, 0, 0, 0, 1, 0, 0);  // scale 0 at time 0
   EXPECT_TRUE(kinds_of(shrunk).empty());
+}
+
+// A colour glyph whose image would not fit a page of the colour atlas could never be placed, so it
+// would draw nothing at sizes the style accepts: it is placed scaled down to fit a page and drawn
+// magnified over the quad its own image covers.
+TEST_F(UiTextEncoding, AColourGlyphLargerThanAnAtlasPageIsPlacedScaledDown) {
+  auto colour = vesk_text_test::installed_face(std::filesystem::path(VESK_COLOUR_FIXTURES) / "colour_fixture.ttf");
+  VESK_END_TEST_WITHOUT(colour);
+  const vesk_text::FontStack colour_stack = vesk_paint::software::testing::stack_of({*colour});
+  struct Case {
+    float size;
+    std::uint32_t page_side;
+    bool fitted;
+  };
+  for (const Case& c : std::vector<Case>{{100, 512, false}, {400, 512, false}, {600, 512, true}, {400, 256, true},
+                                         {900, 512, true}, {600, 0, false}}) {
+    SCOPED_TRACE(::testing::Message() << "size " << c.size << ", pages of " << c.page_side);
+    KeyedEmission out;
+    UiTextContext context{runs, caches, colour_stack, c.page_side};
+    draw_text(out, context, text_op("f", c.size));
+    ASSERT_EQ(out.instances.size(), 1u);
+    const UiInstance& instance = out.instances[0];
+    EXPECT_EQ(instance.kind[0], K_COLOR);
+    ASSERT_TRUE(out.keys[0]);
+    EXPECT_EQ(out.keys[0]->pad, c.fitted ? kFittedColourPad : 0);
+    // What the atlas is handed for the key fits a page, and the quad reads all of it.
+    const GlyphSources sources = painter_glyph_sources(caches, colour_stack, c.page_side);
+    const auto bitmap = sources.colour(*out.keys[0]);
+    ASSERT_TRUE(bitmap);
+    if (c.page_side != 0) {
+      EXPECT_LE(std::max(bitmap->width, bitmap->height) + 1, c.page_side);
+    }
+    const float quad_w = instance.rect[2] - instance.rect[0], quad_h = instance.rect[3] - instance.rect[1];
+    EXPECT_NEAR(instance.p1[0] * quad_w, static_cast<float>(bitmap->width), 1e-3f);
+    EXPECT_NEAR(instance.p1[1] * quad_h, static_cast<float>(bitmap->height), 1e-3f);
+    EXPECT_EQ(c.fitted, quad_w > static_cast<float>(bitmap->width));
+  }
+}
+
+// Sizes far past any page or cache bound cost a bounded amount on both painters: each is drawn (by
+// its outline's field) into a small target, in a child with a time and address-space limit.
+bool draw_huge_sizes(const vesk_text::FontStack& stack) {
+  vesk_testing::bound_this_process({.seconds = 60, .address_space_bytes = std::uint64_t{4} << 30});
+  TextRunCache runs;
+  vesk_paint::software::GlyphCaches caches;
+  for (const float size : {400.0f, 4000.0f, 1e6f, 3e38f}) {
+    SCOPED_TRACE(size);
+    PaintOp::Text op = text_op("Hg", size);
+    op.y = 60;
+    KeyedEmission out;
+    UiTextContext context{runs, caches, stack, 512};
+    draw_text(out, context, op);
+    EXPECT_FALSE(out.instances.empty());
+    vesk_paint::software::SoftwareCanvas canvas = vesk_paint::software::SoftwareCanvas::make(64, 64);
+    canvas.set_font_stack(stack);
+    const std::vector<std::uint8_t> blank = canvas.pixels;
+    canvas.draw_ops(std::vector<PaintOp>{PaintOp{op}});
+    if (size == 400.0f) {
+      EXPECT_NE(canvas.pixels, blank) << "the canvas draws the text";
+    }
+  }
+  return true;
+}
+
+TEST_F(UiTextEncoding, HugeTextSizesDrawBoundedOnBothPainters) {
+  if (!stack) return;
+  vesk_testing::use_threadsafe_children();
+  EXPECT_EXIT(vesk_testing::end_child(draw_huge_sizes(*stack)), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(UiTextEncoding, DrawOpSendsTextAndImagesHereAndShapesOn) {
