@@ -4,22 +4,14 @@
 // wall-clock alarm: a case that would take the machine's memory fails in the child, and one that
 // would never finish is ended by SIGALRM, instead of taking the test executable with them.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-namespace vesk_testing {
+#include "framework/testing/bounded_child.h"
 
-// Both limits on the calling process; false when the address-space limit could not be set.
-inline bool limit_this_process(unsigned seconds, std::uint64_t address_space_bytes) {
-  const rlimit limit{address_space_bytes, address_space_bytes};
-  if (::setrlimit(RLIMIT_AS, &limit) != 0) return false;
-  ::alarm(seconds);
-  return true;
-}
+namespace vesk_testing {
 
 // Sets the death-test style for its lifetime: a fresh process does not inherit the device
 // threads or locks of the test executable.
@@ -44,8 +36,8 @@ class ThreadsafeDeathTests {
     const ::vesk_testing::ThreadsafeDeathTests vesk_threadsafe_style;                              \
     EXPECT_EXIT(                                                                                   \
         {                                                                                          \
-          const bool vesk_limited = ::vesk_testing::limit_this_process((seconds), (address_space_bytes)); \
-          std::_Exit(vesk_limited && (check) ? 0 : 1);                                             \
+          ::vesk_testing::bound_this_process({(seconds), (address_space_bytes)});                   \
+          std::_Exit((check) ? 0 : 1);                                                             \
         },                                                                                         \
         ::testing::ExitedWithCode(0), "");                                                         \
   } while (false)

@@ -3,19 +3,15 @@
 // part costs.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "framework/paint/software/software_canvas.h"
 #include "framework/paint/software/tests/canvas_fixtures.h"
+#include "framework/testing/limited_child.h"
 
 namespace vesk_paint::software {
 namespace {
@@ -63,40 +59,6 @@ TEST(LineDashes, APartlyVisibleLineDrawsWhatTheWholeLineDraws) {
   }
 }
 
-// The size of the address space the process holds now.
-std::uint64_t address_space_bytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::uint64_t pages = 0;
-  statm >> pages;
-  return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-}
-
-// Runs `body` in a child that dies on SIGALRM after `seconds` and, outside AddressSanitizer (whose
-// shadow memory is address space), may map at most 64 MiB more than it holds at the start; exit 4
-// says an allocation failed.
-int bounded_child_status(unsigned seconds, const std::function<void()>& body) {
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-#if !defined(__SANITIZE_ADDRESS__)
-    const rlim_t most = address_space_bytes() + (std::uint64_t{64} << 20);
-    const rlimit limit{most, most};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
-#endif
-    ::alarm(seconds);
-    // Nothing may leave the child but its exit: an exception would carry on the test run in it.
-    try {
-      body();
-    } catch (...) {
-      ::_exit(4);
-    }
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return status;
-}
-
 TEST(LineDashes, HugeLinesAndStrokesFinishWithinBounds) {
   struct Case {
     const char* what;
@@ -110,10 +72,7 @@ TEST(LineDashes, HugeLinesAndStrokesFinishWithinBounds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const int status = bounded_child_status(20, [&] { (void)drawn(64, 64, c.line); });
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
-                                : "exit " + std::to_string(WEXITSTATUS(status)));
+    VESK_EXPECT_WITHIN_LIMITS(20, std::uint64_t{512} << 20, (static_cast<void>(drawn(64, 64, c.line)), true));
   }
   // A stroke that covers the target draws, dashed or not.
   const SoftwareCanvas wide = drawn(8, 8, {0, 10, 1e8f, 10, 1e30f, kBlack, {4, 2}});
