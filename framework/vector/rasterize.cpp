@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "framework/math/affine2d.h"
+#include "framework/vector/pixel_blend.h"
 #include "framework/vector/scan_converter.h"
 #include "framework/vector/stroker.h"
 
@@ -61,14 +62,6 @@ CoverageMask fill_mask(std::span<const Polyline> outline, vesk_ui::FillRule rule
 
 PixelRect intersect(PixelRect a, PixelRect b) {
   return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-}
-
-// Rounded half away from zero, then clamped to 0..255 (NaN gives 0). Inline arithmetic, not
-// std::round: this runs for every blended pixel.
-std::uint8_t to_byte(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 255.0f) return 255;
-  return static_cast<std::uint8_t>(v + 0.5f);
 }
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
@@ -270,23 +263,13 @@ std::optional<CoverageMask> clip_path_mask(const ClipPath& clip, PixelRect withi
 }
 
 void blend_pixel(std::uint8_t* dst, Srgba src, float k, SceneBlend blend) {
-  const float a = clamp01(clamp01(src.a) * k);
-  if (a <= 0.0f) return;
-  constexpr float kByte = 1.0f / 255.0f;
-  const float e = dst[3] * kByte;
+  const SolidSource source = SolidSource::make(src, k);
+  if (source.skipped()) return;
   if (blend == SceneBlend::DestinationOut) {
-    dst[3] = to_byte(e * (1.0f - a) * 255.0f);
-    return;
+    source.destination_out(dst);
+  } else {
+    source.over(dst);
   }
-  const float kept = e * (1.0f - a);
-  const float o = kept + a;
-  if (o <= 0.0f) return;
-  // One division a pixel, not one a channel.
-  const float scale = 255.0f / o;
-  dst[0] = to_byte((dst[0] * kByte * kept + clamp01(src.r) * a) * scale);
-  dst[1] = to_byte((dst[1] * kByte * kept + clamp01(src.g) * a) * scale);
-  dst[2] = to_byte((dst[2] * kByte * kept + clamp01(src.b) * a) * scale);
-  dst[3] = to_byte(o * 255.0f);
 }
 
 void rasterize_path(Target target, const PathDraw& draw, SceneBlend blend, const CoverageMask* clip_mask,
@@ -328,6 +311,9 @@ void rasterize_path(Target target, const PathDraw& draw, SceneBlend blend, const
   const int w = rect->x1 - rect->x0;
   std::uint32_t last_coverage = 256;
   std::uint8_t last_in[4] = {}, last_out[4] = {};
+  // The solid colour prepared at the coverage last met: inside a shape every pixel shares one.
+  std::uint32_t prepared_coverage = 256;
+  SolidSource prepared;
   for (int y = rect->y0; y < rect->y1; ++y) {
     const std::uint8_t* row = mask.values.data() + static_cast<std::size_t>(y - rect->y0) * w;
     std::uint8_t* out = target.pixels.data() + static_cast<std::size_t>(y) * target.width * 4;
@@ -354,7 +340,17 @@ void rasterize_path(Target target, const PathDraw& draw, SceneBlend blend, const
         continue;
       }
       std::copy(px, px + 4, last_in);
-      blend_pixel(px, solid->value, c / 255.0f, blend);
+      if (c != prepared_coverage) {
+        prepared = SolidSource::make(solid->value, c / 255.0f);
+        prepared_coverage = c;
+      }
+      if (!prepared.skipped()) {
+        if (blend == SceneBlend::DestinationOut) {
+          prepared.destination_out(px);
+        } else {
+          prepared.over(px);
+        }
+      }
       std::copy(px, px + 4, last_out);
       last_coverage = c;
     }

@@ -99,17 +99,37 @@ void ScanConverter::Band::edge(Point p0, Point p1) {
   }
 }
 
+// round(v) for 0 <= v <= 255, half away from zero, without a libm call: the whole part plus one
+// when the remainder (exact in doubles) reaches a half.
+std::uint8_t round_byte(double v) {
+  const auto whole = static_cast<std::uint32_t>(v);
+  return static_cast<std::uint8_t>(whole + (v - static_cast<double>(whole) >= 0.5 ? 1u : 0u));
+}
+
 void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out) const {
   const int s = samples_;
   const int columns = width_ * s;
   std::vector<float> cells(static_cast<std::size_t>(columns + 2) * kBandRows * s);
   std::vector<double> sums(static_cast<std::size_t>(width_));
   const double scale = 255.0 / (s * s);
+  // Each band takes only the edges that reach it, in their order: the cells sum the same pieces
+  // in the same order as when every band walked every edge.
+  const int band_count = (height_ + kBandRows - 1) / kBandRows;
+  std::vector<std::vector<std::uint32_t>> band_edges(static_cast<std::size_t>(band_count));
+  for (std::size_t i = 0; i < edges_.size(); ++i) {
+    const Edge& e = edges_[i];
+    const double ylo = std::min(e.p0.y, e.p1.y), yhi = std::max(e.p0.y, e.p1.y);
+    const double highest = band_count - 1.0;
+    const int first = static_cast<int>(std::clamp(std::floor(ylo / kBandRows), 0.0, highest));
+    const int last = static_cast<int>(std::clamp(std::floor(yhi / kBandRows), 0.0, highest));
+    for (int b = first; b <= last; ++b) band_edges[static_cast<std::size_t>(b)].push_back(static_cast<std::uint32_t>(i));
+  }
   for (int top = 0; top < height_; top += kBandRows) {
     const int rows = std::min(kBandRows, height_ - top);
     std::fill(cells.begin(), cells.end(), 0.0f);
     Band band{columns, rows * s, cells};
-    for (const Edge& e : edges_) {
+    for (const std::uint32_t index : band_edges[static_cast<std::size_t>(top / kBandRows)]) {
+      const Edge& e = edges_[index];
       if (std::max(e.p0.y, e.p1.y) <= top || std::min(e.p0.y, e.p1.y) >= top + rows) continue;
       band.edge({e.p0.x * s, (e.p0.y - top) * s}, {e.p1.x * s, (e.p1.y - top) * s});
     }
@@ -129,12 +149,15 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
       for (int sub = 0; sub < s; ++sub) {
         const float* r = cells.data() + static_cast<std::size_t>(y * s + sub) * (columns + 2);
         double sum = 0.0;
-        for (int x = 0; x < columns; ++x) {
-          sum += r[x];
-          sums[x / s] += apply_rule(sum, rule);
+        for (int px = 0; px < width_; ++px) {
+          double& pixel = sums[static_cast<std::size_t>(px)];
+          for (int j = 0; j < s; ++j) {
+            sum += r[px * s + j];
+            pixel += apply_rule(sum, rule);
+          }
         }
       }
-      for (int x = 0; x < width_; ++x) o[x] = static_cast<std::uint8_t>(std::lround(std::min(sums[x] * scale, 255.0)));
+      for (int x = 0; x < width_; ++x) o[x] = round_byte(std::min(sums[x] * scale, 255.0));
     }
   }
 }
