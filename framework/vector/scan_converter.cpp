@@ -48,6 +48,9 @@ void ScanConverter::Band::cell(int row, int column, double dy, double mid_fracti
   float* r = cells.data() + static_cast<std::size_t>(row) * (columns + 2);
   r[column] += static_cast<float>(dy * (1.0 - mid_fraction));
   r[column + 1] += static_cast<float>(dy * mid_fraction);
+  std::uint8_t* t = touched.data() + static_cast<std::size_t>(row) * (columns / samples + 2);
+  t[column / samples] = 1;
+  t[(column + 1) / samples] = 1;
 }
 
 // The piece of an edge inside one row, x within [0, columns], covering signed height dy.
@@ -124,38 +127,69 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
     const int last = static_cast<int>(std::clamp(std::floor(yhi / kBandRows), 0.0, highest));
     for (int b = first; b <= last; ++b) band_edges[static_cast<std::size_t>(b)].push_back(static_cast<std::uint32_t>(i));
   }
+  // Cells are zeroed as they are read, so a band starts from zeros without clearing them all.
+  const std::size_t cell_stride = static_cast<std::size_t>(columns) + 2;
+  const std::size_t touched_stride = static_cast<std::size_t>(width_) + 2;
+  std::vector<std::uint8_t> touched(touched_stride * kBandRows * s, 0);
   for (int top = 0; top < height_; top += kBandRows) {
     const int rows = std::min(kBandRows, height_ - top);
-    std::fill(cells.begin(), cells.end(), 0.0f);
-    Band band{columns, rows * s, cells};
+    Band band{columns, rows * s, s, cells, touched};
     for (const std::uint32_t index : band_edges[static_cast<std::size_t>(top / kBandRows)]) {
       const Edge& e = edges_[index];
       if (std::max(e.p0.y, e.p1.y) <= top || std::min(e.p0.y, e.p1.y) >= top + rows) continue;
       band.edge({e.p0.x * s, (e.p0.y - top) * s}, {e.p1.x * s, (e.p1.y - top) * s});
     }
+    // The spare cells and groups past the last pixel are never read; they are cleared here.
+    const auto clear_spares = [&](float* r, std::uint8_t* t) {
+      std::fill(r + static_cast<std::size_t>(width_) * s, r + cell_stride, 0.0f);
+      std::fill(t + width_, t + touched_stride, std::uint8_t{0});
+    };
     for (int y = 0; y < rows; ++y) {
       std::uint8_t* o = out.data() + static_cast<std::size_t>(top + y) * width_;
       if (s == 1) {
-        // One cell a pixel, the common case of fills: straight to bytes.
-        const float* r = cells.data() + static_cast<std::size_t>(y) * (columns + 2);
+        // One cell a pixel, the common case of fills: straight to bytes. An untouched pixel adds
+        // nothing to the sum and takes the byte before it.
+        float* r = cells.data() + static_cast<std::size_t>(y) * cell_stride;
+        std::uint8_t* t = touched.data() + static_cast<std::size_t>(y) * touched_stride;
         float sum = 0.0f;
+        std::uint8_t value = static_cast<std::uint8_t>(apply_rule(sum, rule) * 255.0f + 0.5f);
         for (int x = 0; x < columns; ++x) {
-          sum += r[x];
-          o[x] = static_cast<std::uint8_t>(apply_rule(sum, rule) * 255.0f + 0.5f);
+          if (t[x]) {
+            sum += r[x];
+            r[x] = 0.0f;
+            t[x] = 0;
+            value = static_cast<std::uint8_t>(apply_rule(sum, rule) * 255.0f + 0.5f);
+          }
+          o[x] = value;
         }
+        clear_spares(r, t);
         continue;
       }
       std::fill(sums.begin(), sums.end(), 0.0);
       for (int sub = 0; sub < s; ++sub) {
-        const float* r = cells.data() + static_cast<std::size_t>(y * s + sub) * (columns + 2);
+        float* r = cells.data() + static_cast<std::size_t>(y * s + sub) * cell_stride;
+        std::uint8_t* t = touched.data() + static_cast<std::size_t>(y * s + sub) * touched_stride;
         double sum = 0.0;
+        double value = apply_rule(sum, rule);
         for (int px = 0; px < width_; ++px) {
           double& pixel = sums[static_cast<std::size_t>(px)];
+          if (!t[px]) {
+            // Every cell of the pixel is zero: the same value s times (nothing when it is 0).
+            if (value != 0.0) {
+              for (int j = 0; j < s; ++j) pixel += value;
+            }
+            continue;
+          }
+          t[px] = 0;
+          float* c = r + static_cast<std::size_t>(px) * s;
           for (int j = 0; j < s; ++j) {
-            sum += r[px * s + j];
-            pixel += apply_rule(sum, rule);
+            sum += c[j];
+            c[j] = 0.0f;
+            value = apply_rule(sum, rule);
+            pixel += value;
           }
         }
+        clear_spares(r, t);
       }
       for (int x = 0; x < width_; ++x) o[x] = round_byte(std::min(sums[x] * scale, 255.0));
     }
