@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fmt/format.h>
 #include <limits>
 #include <numbers>
@@ -272,6 +273,60 @@ void blend_pixel(std::uint8_t* dst, Srgba src, float k, SceneBlend blend) {
   }
 }
 
+namespace {
+
+// A solid colour through a mask without a clip, run by run of equal coverage: an opaque colour at
+// full coverage is stored, any other run blends with the colour prepared once for its coverage,
+// and a run of equal destination pixels takes the first one's result.
+void solid_rows(Target target, const CoverageMask& mask, PixelRect rect, Srgba colour, SceneBlend blend,
+                const std::uint8_t* opaque) {
+  const int w = rect.x1 - rect.x0;
+  std::uint32_t opaque_packed = 0;
+  if (opaque) std::memcpy(&opaque_packed, opaque, 4);
+  std::uint32_t prepared_coverage = 256;
+  SolidSource prepared;
+  for (int y = rect.y0; y < rect.y1; ++y) {
+    const std::uint8_t* row = mask.values.data() + static_cast<std::size_t>(y - rect.y0) * w;
+    std::uint8_t* out = target.pixels.data() + (static_cast<std::size_t>(y) * target.width + rect.x0) * 4;
+    for (int x = 0; x < w;) {
+      const std::uint32_t c = row[x];
+      int end = x + 1;
+      while (end < w && row[end] == c) ++end;
+      std::uint8_t* px = out + static_cast<std::size_t>(x) * 4;
+      const std::size_t count = static_cast<std::size_t>(end - x);
+      x = end;
+      if (c == 0) continue;
+      if (opaque && c == 255) {
+        for (std::size_t i = 0; i < count; ++i) std::memcpy(px + i * 4, &opaque_packed, 4);
+        continue;
+      }
+      if (c != prepared_coverage) {
+        prepared = SolidSource::make(colour, c / 255.0f);
+        prepared_coverage = c;
+      }
+      if (prepared.skipped()) continue;
+      std::uint32_t last_in = 0, last_out = 0;
+      for (std::size_t i = 0; i < count; ++i, px += 4) {
+        std::uint32_t in;
+        std::memcpy(&in, px, 4);
+        if (i > 0 && in == last_in) {
+          std::memcpy(px, &last_out, 4);
+          continue;
+        }
+        if (blend == SceneBlend::DestinationOut) {
+          prepared.destination_out(px);
+        } else {
+          prepared.over(px);
+        }
+        last_in = in;
+        std::memcpy(&last_out, px, 4);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void rasterize_path(Target target, const PathDraw& draw, SceneBlend blend, const CoverageMask* clip_mask,
                     std::optional<PixelRect> clip_rect) {
   const auto* solid = std::get_if<PathPaint::Solid>(&draw.paint.value);
@@ -309,6 +364,10 @@ void rasterize_path(Target target, const PathDraw& draw, SceneBlend blend, const
                                   to_byte(clamp01(solid ? solid->value.g : 0.0f) * 255.0f),
                                   to_byte(clamp01(solid ? solid->value.b : 0.0f) * 255.0f), 255};
   const int w = rect->x1 - rect->x0;
+  if (solid && !clip_mask) {
+    solid_rows(target, mask, *rect, solid->value, blend, opaque_fast ? opaque : nullptr);
+    return;
+  }
   std::uint32_t last_coverage = 256;
   std::uint8_t last_in[4] = {}, last_out[4] = {};
   // The solid colour prepared at the coverage last met: inside a shape every pixel shares one.

@@ -172,14 +172,20 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
         double sum = 0.0;
         double value = apply_rule(sum, rule);
         for (int px = 0; px < width_; ++px) {
-          double& pixel = sums[static_cast<std::size_t>(px)];
           if (!t[px]) {
-            // Every cell of the pixel is zero: the same value s times (nothing when it is 0).
+            // A run of pixels whose cells are all zero: each takes the same value s times (nothing
+            // when it is 0); pixel by pixel the additions are those of the cell walk.
+            int end = px + 1;
+            while (end < width_ && !t[end]) ++end;
             if (value != 0.0) {
-              for (int j = 0; j < s; ++j) pixel += value;
+              for (int j = 0; j < s; ++j) {
+                for (int q = px; q < end; ++q) sums[static_cast<std::size_t>(q)] += value;
+              }
             }
+            px = end - 1;
             continue;
           }
+          double& pixel = sums[static_cast<std::size_t>(px)];
           t[px] = 0;
           float* c = r + static_cast<std::size_t>(px) * s;
           for (int j = 0; j < s; ++j) {
