@@ -151,6 +151,17 @@ CellMapping::CellMapping(const ImageCell& cell) : cell_(cell) {
   }
 }
 
+std::optional<float> CellMapping::u(float x) const {
+  if (!(box_.x <= x && x < box_.x + box_.w)) return std::nullopt;
+  const float px = (x - box_.x) / box_.w;
+  return cell_.scale < 0.0f ? 1.0f - px : px;
+}
+
+std::optional<float> CellMapping::v(float y) const {
+  if (!(box_.y <= y && y < box_.y + box_.h)) return std::nullopt;
+  return (y - box_.y) / box_.h;
+}
+
 std::optional<std::array<float, 2>> CellMapping::uv(float x, float y) const {
   const ImageCell& c = cell_;
   std::array<float, 2> uv{};
@@ -282,6 +293,30 @@ void draw_image_rect(const PixelTarget& target, std::optional<PixelRect> clip, c
     if (op.nearest == 0 && region_texels <= kMaxConvertedTexels &&
         region_texels <= 2 * std::uint64_t{rect.w} * rect.h) {
       converted.emplace(image, region);
+    }
+    if (mapping.separable() && op.nearest == 0 && !rect.empty()) {
+      // The source x of every column and y of every row, worked out once.
+      std::vector<std::optional<float>> xs(rect.w), ys(rect.h);
+      for (std::uint32_t i = 0; i < rect.w; ++i) {
+        if (const auto u = mapping.u(static_cast<float>(std::uint64_t{rect.x} + i) + 0.5f)) {
+          xs[i] = cell.source.x + *u * cell.source.w;
+        }
+      }
+      for (std::uint32_t i = 0; i < rect.h; ++i) {
+        if (const auto v = mapping.v(static_cast<float>(std::uint64_t{rect.y} + i) + 0.5f)) {
+          ys[i] = cell.source.y + *v * cell.source.h;
+        }
+      }
+      for (std::uint32_t j = 0; j < rect.h; ++j) {
+        if (!ys[j]) continue;
+        for (std::uint32_t i = 0; i < rect.w; ++i) {
+          if (!xs[i]) continue;
+          const vesk_math::LinearRgba s = converted ? sample_texels(*converted, region, false, *xs[i], *ys[j])
+                                                    : sample_image(image, region, false, *xs[i], *ys[j]);
+          if (auto* p = target.at(rect.x + i, rect.y + j)) write_sample(p, s, opacity, op.tint);
+        }
+      }
+      continue;
     }
     for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
       for (std::uint64_t column = rect.x; column < rect.right(); ++column) {

@@ -62,6 +62,11 @@ class CellMapping {
  public:
   explicit CellMapping(const ImageCell& cell);
   std::optional<std::array<float, 2>> uv(float x, float y) const;
+  // Without a turn the image's x follows the pixel's x alone and its y the pixel's y alone, so
+  // uv splits into these two, which give the same numbers.
+  bool separable() const { return quarter_ && turns_ == 0; }
+  std::optional<float> u(float x) const;
+  std::optional<float> v(float y) const;
 
  private:
   ImageCell cell_;

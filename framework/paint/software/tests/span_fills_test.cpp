@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "framework/paint/software/image_placement.h"
 #include "framework/paint/software/rasterizer.h"
 #include "framework/paint/software/software_canvas.h"
 #include "framework/paint/software/tests/canvas_fixtures.h"
@@ -100,6 +101,45 @@ TEST(SpanFills, GradientFromTheRampTableStaysWithinALevelOfTheStops) {
     }
   }
   EXPECT_LE(worst, 1);
+}
+
+TEST(SpanFills, FilteredImageDrawsReadWhatTheSamplerReads) {
+  // A scaled, a mirrored and a cropped draw; each pixel against the sampler read at its centre.
+  const CanvasImage image = testing::coordinate_image(20, 16);
+  struct Case {
+    float x, y, w, h, sx, sy, sw, sh, scale_x;
+  };
+  for (const Case& c : {Case{1.5f, 2.0f, 37.0f, 29.0f, 0, 0, 20, 16, 1}, Case{0, 0, 40, 32, 0, 0, 20, 16, -1},
+                        Case{3.25f, 1.0f, 30.0f, 20.0f, 5.5f, 3.0f, 9.0f, 11.0f, 1}}) {
+    vesk_ui::PaintOp::ImageRect op;
+    op.x = c.x, op.y = c.y, op.w = c.w, op.h = c.h, op.sx = c.sx, op.sy = c.sy, op.sw = c.sw, op.sh = c.sh;
+    op.opacity = 1, op.scale_x = c.scale_x, op.src = "img", op.tint = {1, 1, 1, 1};
+    SoftwareCanvas canvas = testing::transparent_canvas(44, 36);
+    canvas.images["img"] = image;
+    canvas.draw_ops({{op}});
+    const std::vector<ImageCell> cells = image_cells(op, {20, 16}, {20, 16});
+    ASSERT_EQ(cells.size(), 1u);
+    const ImageCell& cell = cells[0];
+    const TexelRegion region = texel_region(20, 16, cell.source);
+    int drawn = 0;
+    for (std::uint32_t y = 0; y < 36; ++y) {
+      for (std::uint32_t x = 0; x < 44; ++x) {
+        const testing::Pixel got = testing::pixel_at(canvas, x, y);
+        const auto uv = cell.local_uv(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+        if (!uv) {
+          EXPECT_EQ(got[3], 0) << x << "," << y;
+          continue;
+        }
+        const auto s = sample_image(image, region, false, cell.source.x + (*uv)[0] * cell.source.w,
+                                    cell.source.y + (*uv)[1] * cell.source.h);
+        ++drawn;
+        EXPECT_NEAR(got[0], s.r / s.a * 255.0f, 0.51f) << x << "," << y;
+        EXPECT_NEAR(got[1], s.g / s.a * 255.0f, 0.51f) << x << "," << y;
+        EXPECT_EQ(got[3], 255) << x << "," << y;
+      }
+    }
+    EXPECT_GT(drawn, 400);
+  }
 }
 
 }  // namespace
