@@ -86,6 +86,20 @@ vesk_math::LinearRgba sample_texels(const Texel& texel, const TexelRegion& regio
   return sum;
 }
 
+// One axis of a bilinear read, as sample_texels works it out: the texel below, the one after it
+// (held inside the region) and the weight of the one after.
+struct BilinearAxis {
+  std::int32_t first = 0, second = 0;
+  float weight = 0.0f;
+};
+
+BilinearAxis bilinear_axis(float v, std::int32_t lo, std::int32_t hi) {
+  const float g = std::isnan(v - 0.5f) ? static_cast<float>(lo)
+                                       : std::clamp(v - 0.5f, static_cast<float>(lo), static_cast<float>(hi));
+  const auto i = static_cast<std::int32_t>(std::floor(g));
+  return {i, std::min(i + 1, hi), g - static_cast<float>(i)};
+}
+
 // The region's texels converted once, for a filtered draw that reads each of them several times.
 struct PremultipliedRegion {
   TexelRegion region;
@@ -307,12 +321,37 @@ void draw_image_rect(const PixelTarget& target, std::optional<PixelRect> clip, c
           ys[i] = cell.source.y + *v * cell.source.h;
         }
       }
+      std::vector<BilinearAxis> x_axes(rect.w), y_axes(rect.h);
+      for (std::uint32_t i = 0; i < rect.w; ++i) {
+        if (xs[i]) x_axes[i] = bilinear_axis(*xs[i], region.x0, region.x1);
+      }
+      for (std::uint32_t j = 0; j < rect.h; ++j) {
+        if (ys[j]) y_axes[j] = bilinear_axis(*ys[j], region.y0, region.y1);
+      }
       for (std::uint32_t j = 0; j < rect.h; ++j) {
         if (!ys[j]) continue;
         for (std::uint32_t i = 0; i < rect.w; ++i) {
           if (!xs[i]) continue;
-          const vesk_math::LinearRgba s = converted ? sample_texels(*converted, region, false, *xs[i], *ys[j])
-                                                    : sample_image(image, region, false, *xs[i], *ys[j]);
+          if (!converted) {
+            const vesk_math::LinearRgba s = sample_image(image, region, false, *xs[i], *ys[j]);
+            if (auto* p = target.at(rect.x + i, rect.y + j)) write_sample(p, s, opacity, op.tint);
+            continue;
+          }
+          // The four taps of sample_texels, in its order, from the axes worked out per column and row.
+          const BilinearAxis& ax = x_axes[i];
+          const BilinearAxis& ay = y_axes[j];
+          const float wx = ax.weight, wy = ay.weight;
+          const std::array<std::pair<std::array<std::int32_t, 2>, float>, 4> taps{{
+              {{ax.first, ay.first}, (1 - wx) * (1 - wy)},
+              {{ax.second, ay.first}, wx * (1 - wy)},
+              {{ax.first, ay.second}, (1 - wx) * wy},
+              {{ax.second, ay.second}, wx * wy},
+          }};
+          vesk_math::LinearRgba s;
+          for (const auto& [at, weight] : taps) {
+            if (!(weight > 0.0f)) continue;
+            add_weighted(s, (*converted)(at[0], at[1]), weight);
+          }
           if (auto* p = target.at(rect.x + i, rect.y + j)) write_sample(p, s, opacity, op.tint);
         }
       }
