@@ -117,9 +117,17 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
   const double scale = 255.0 / (s * s);
   // Each band takes only the edges that reach it, in their order: the cells sum the same pieces
   // in the same order as when every band walked every edge.
+  // A mask of a few bands (most icons and small shapes) walks every edge per band: sorting them
+  // out would cost more than it saves.
   const int band_count = (height_ + kBandRows - 1) / kBandRows;
-  std::vector<std::vector<std::uint32_t>> band_edges(static_cast<std::size_t>(band_count));
-  for (std::size_t i = 0; i < edges_.size(); ++i) {
+  const bool sorted_out = band_count > 4;
+  std::vector<std::vector<std::uint32_t>> band_edges(sorted_out ? static_cast<std::size_t>(band_count) : 0);
+  std::vector<std::uint32_t> all_edges;
+  if (!sorted_out) {
+    all_edges.resize(edges_.size());
+    for (std::size_t i = 0; i < edges_.size(); ++i) all_edges[i] = static_cast<std::uint32_t>(i);
+  }
+  for (std::size_t i = 0; sorted_out && i < edges_.size(); ++i) {
     const Edge& e = edges_[i];
     const double ylo = std::min(e.p0.y, e.p1.y), yhi = std::max(e.p0.y, e.p1.y);
     const double highest = band_count - 1.0;
@@ -134,7 +142,7 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
   for (int top = 0; top < height_; top += kBandRows) {
     const int rows = std::min(kBandRows, height_ - top);
     Band band{columns, rows * s, s, cells, touched};
-    for (const std::uint32_t index : band_edges[static_cast<std::size_t>(top / kBandRows)]) {
+    for (const std::uint32_t index : sorted_out ? band_edges[static_cast<std::size_t>(top / kBandRows)] : all_edges) {
       const Edge& e = edges_[index];
       if (std::max(e.p0.y, e.p1.y) <= top || std::min(e.p0.y, e.p1.y) >= top + rows) continue;
       band.edge({e.p0.x * s, (e.p0.y - top) * s}, {e.p1.x * s, (e.p1.y - top) * s});
