@@ -27,9 +27,14 @@ float linear_to_srgb(float c) {
 LinearRgba srgba_to_linear(Srgba c) { return {srgb_to_linear(c.r), srgb_to_linear(c.g), srgb_to_linear(c.b), c.a}; }
 
 std::uint32_t pack_rgba8(float r, float g, float b, float a) {
+  // Inline arithmetic rather than libm calls: this runs per pixel of every gradient. The clamp
+  // takes NaN to 0; the scaled value is then rounded half away from zero, which for 0..255 is its
+  // whole part plus one when the remainder (exact in floats) reaches a half.
   const auto byte = [](float channel) -> std::uint32_t {
-    const float scaled = std::round(clamp_unit(channel) * 255.0f);
-    return vesk::saturating_cast<std::uint32_t>(std::fmin(std::fmax(scaled, 0.0f), 255.0f)) & 0xFFu;
+    const float unit = channel > 0.0f ? (channel < 1.0f ? channel : 1.0f) : 0.0f;
+    const float scaled = unit * 255.0f;
+    const auto whole = static_cast<std::uint32_t>(scaled);
+    return whole + (scaled - static_cast<float>(whole) >= 0.5f ? 1u : 0u);
   };
   return byte(r) | byte(g) << 8 | byte(b) << 16 | byte(a) << 24;
 }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fmt/format.h>
 #include <limits>
 #include <numbers>
 
 #include "framework/math/affine2d.h"
+#include "framework/vector/pixel_blend.h"
 #include "framework/vector/scan_converter.h"
 #include "framework/vector/stroker.h"
 
@@ -61,14 +63,6 @@ CoverageMask fill_mask(std::span<const Polyline> outline, vesk_ui::FillRule rule
 
 PixelRect intersect(PixelRect a, PixelRect b) {
   return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-}
-
-// Rounded half away from zero, then clamped to 0..255 (NaN gives 0). Inline arithmetic, not
-// std::round: this runs for every blended pixel.
-std::uint8_t to_byte(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 255.0f) return 255;
-  return static_cast<std::uint8_t>(v + 0.5f);
 }
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
@@ -270,24 +264,68 @@ std::optional<CoverageMask> clip_path_mask(const ClipPath& clip, PixelRect withi
 }
 
 void blend_pixel(std::uint8_t* dst, Srgba src, float k, SceneBlend blend) {
-  const float a = clamp01(clamp01(src.a) * k);
-  if (a <= 0.0f) return;
-  constexpr float kByte = 1.0f / 255.0f;
-  const float e = dst[3] * kByte;
+  const SolidSource source = SolidSource::make(src, k);
+  if (source.skipped()) return;
   if (blend == SceneBlend::DestinationOut) {
-    dst[3] = to_byte(e * (1.0f - a) * 255.0f);
-    return;
+    source.destination_out(dst);
+  } else {
+    source.over(dst);
   }
-  const float kept = e * (1.0f - a);
-  const float o = kept + a;
-  if (o <= 0.0f) return;
-  // One division a pixel, not one a channel.
-  const float scale = 255.0f / o;
-  dst[0] = to_byte((dst[0] * kByte * kept + clamp01(src.r) * a) * scale);
-  dst[1] = to_byte((dst[1] * kByte * kept + clamp01(src.g) * a) * scale);
-  dst[2] = to_byte((dst[2] * kByte * kept + clamp01(src.b) * a) * scale);
-  dst[3] = to_byte(o * 255.0f);
 }
+
+namespace {
+
+// A solid colour through a mask without a clip, run by run of equal coverage: an opaque colour at
+// full coverage is stored, any other run blends with the colour prepared once for its coverage,
+// and a run of equal destination pixels takes the first one's result.
+void solid_rows(Target target, const CoverageMask& mask, PixelRect rect, Srgba colour, SceneBlend blend,
+                const std::uint8_t* opaque) {
+  const int w = rect.x1 - rect.x0;
+  std::uint32_t opaque_packed = 0;
+  if (opaque) std::memcpy(&opaque_packed, opaque, 4);
+  std::uint32_t prepared_coverage = 256;
+  SolidSource prepared;
+  for (int y = rect.y0; y < rect.y1; ++y) {
+    const std::uint8_t* row = mask.values.data() + static_cast<std::size_t>(y - rect.y0) * w;
+    std::uint8_t* out = target.pixels.data() + (static_cast<std::size_t>(y) * target.width + rect.x0) * 4;
+    for (int x = 0; x < w;) {
+      const std::uint32_t c = row[x];
+      int end = x + 1;
+      while (end < w && row[end] == c) ++end;
+      std::uint8_t* px = out + static_cast<std::size_t>(x) * 4;
+      const std::size_t count = static_cast<std::size_t>(end - x);
+      x = end;
+      if (c == 0) continue;
+      if (opaque && c == 255) {
+        for (std::size_t i = 0; i < count; ++i) std::memcpy(px + i * 4, &opaque_packed, 4);
+        continue;
+      }
+      if (c != prepared_coverage) {
+        prepared = SolidSource::make(colour, c / 255.0f);
+        prepared_coverage = c;
+      }
+      if (prepared.skipped()) continue;
+      std::uint32_t last_in = 0, last_out = 0;
+      for (std::size_t i = 0; i < count; ++i, px += 4) {
+        std::uint32_t in;
+        std::memcpy(&in, px, 4);
+        if (i > 0 && in == last_in) {
+          std::memcpy(px, &last_out, 4);
+          continue;
+        }
+        if (blend == SceneBlend::DestinationOut) {
+          prepared.destination_out(px);
+        } else {
+          prepared.over(px);
+        }
+        last_in = in;
+        std::memcpy(&last_out, px, 4);
+      }
+    }
+  }
+}
+
+}  // namespace
 
 void rasterize_path(Target target, const PathDraw& draw, SceneBlend blend, const CoverageMask* clip_mask,
                     std::optional<PixelRect> clip_rect) {
@@ -326,8 +364,15 @@ void rasterize_path(Target target, const PathDraw& draw, SceneBlend blend, const
                                   to_byte(clamp01(solid ? solid->value.g : 0.0f) * 255.0f),
                                   to_byte(clamp01(solid ? solid->value.b : 0.0f) * 255.0f), 255};
   const int w = rect->x1 - rect->x0;
+  if (solid && !clip_mask) {
+    solid_rows(target, mask, *rect, solid->value, blend, opaque_fast ? opaque : nullptr);
+    return;
+  }
   std::uint32_t last_coverage = 256;
   std::uint8_t last_in[4] = {}, last_out[4] = {};
+  // The solid colour prepared at the coverage last met: inside a shape every pixel shares one.
+  std::uint32_t prepared_coverage = 256;
+  SolidSource prepared;
   for (int y = rect->y0; y < rect->y1; ++y) {
     const std::uint8_t* row = mask.values.data() + static_cast<std::size_t>(y - rect->y0) * w;
     std::uint8_t* out = target.pixels.data() + static_cast<std::size_t>(y) * target.width * 4;
@@ -354,7 +399,17 @@ void rasterize_path(Target target, const PathDraw& draw, SceneBlend blend, const
         continue;
       }
       std::copy(px, px + 4, last_in);
-      blend_pixel(px, solid->value, c / 255.0f, blend);
+      if (c != prepared_coverage) {
+        prepared = SolidSource::make(solid->value, c / 255.0f);
+        prepared_coverage = c;
+      }
+      if (!prepared.skipped()) {
+        if (blend == SceneBlend::DestinationOut) {
+          prepared.destination_out(px);
+        } else {
+          prepared.over(px);
+        }
+      }
       std::copy(px, px + 4, last_out);
       last_coverage = c;
     }

@@ -48,6 +48,9 @@ void ScanConverter::Band::cell(int row, int column, double dy, double mid_fracti
   float* r = cells.data() + static_cast<std::size_t>(row) * (columns + 2);
   r[column] += static_cast<float>(dy * (1.0 - mid_fraction));
   r[column + 1] += static_cast<float>(dy * mid_fraction);
+  std::uint8_t* t = touched.data() + static_cast<std::size_t>(row) * (columns / samples + 2);
+  t[column / samples] = 1;
+  t[(column + 1) / samples] = 1;
 }
 
 // The piece of an edge inside one row, x within [0, columns], covering signed height dy.
@@ -99,42 +102,110 @@ void ScanConverter::Band::edge(Point p0, Point p1) {
   }
 }
 
+// round(v) for 0 <= v <= 255, half away from zero, without a libm call: the whole part plus one
+// when the remainder (exact in doubles) reaches a half.
+std::uint8_t round_byte(double v) {
+  const auto whole = static_cast<std::uint32_t>(v);
+  return static_cast<std::uint8_t>(whole + (v - static_cast<double>(whole) >= 0.5 ? 1u : 0u));
+}
+
 void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out) const {
   const int s = samples_;
   const int columns = width_ * s;
   std::vector<float> cells(static_cast<std::size_t>(columns + 2) * kBandRows * s);
   std::vector<double> sums(static_cast<std::size_t>(width_));
   const double scale = 255.0 / (s * s);
+  // Each band takes only the edges that reach it, in their order: the cells sum the same pieces
+  // in the same order as when every band walked every edge.
+  // A mask of a few bands (most icons and small shapes) walks every edge per band: sorting them
+  // out would cost more than it saves.
+  const int band_count = (height_ + kBandRows - 1) / kBandRows;
+  const bool sorted_out = band_count > 4;
+  std::vector<std::vector<std::uint32_t>> band_edges(sorted_out ? static_cast<std::size_t>(band_count) : 0);
+  std::vector<std::uint32_t> all_edges;
+  if (!sorted_out) {
+    all_edges.resize(edges_.size());
+    for (std::size_t i = 0; i < edges_.size(); ++i) all_edges[i] = static_cast<std::uint32_t>(i);
+  }
+  for (std::size_t i = 0; sorted_out && i < edges_.size(); ++i) {
+    const Edge& e = edges_[i];
+    const double ylo = std::min(e.p0.y, e.p1.y), yhi = std::max(e.p0.y, e.p1.y);
+    const double highest = band_count - 1.0;
+    const int first = static_cast<int>(std::clamp(std::floor(ylo / kBandRows), 0.0, highest));
+    const int last = static_cast<int>(std::clamp(std::floor(yhi / kBandRows), 0.0, highest));
+    for (int b = first; b <= last; ++b) band_edges[static_cast<std::size_t>(b)].push_back(static_cast<std::uint32_t>(i));
+  }
+  // Cells are zeroed as they are read, so a band starts from zeros without clearing them all.
+  const std::size_t cell_stride = static_cast<std::size_t>(columns) + 2;
+  const std::size_t touched_stride = static_cast<std::size_t>(width_) + 2;
+  std::vector<std::uint8_t> touched(touched_stride * kBandRows * s, 0);
   for (int top = 0; top < height_; top += kBandRows) {
     const int rows = std::min(kBandRows, height_ - top);
-    std::fill(cells.begin(), cells.end(), 0.0f);
-    Band band{columns, rows * s, cells};
-    for (const Edge& e : edges_) {
+    Band band{columns, rows * s, s, cells, touched};
+    for (const std::uint32_t index : sorted_out ? band_edges[static_cast<std::size_t>(top / kBandRows)] : all_edges) {
+      const Edge& e = edges_[index];
       if (std::max(e.p0.y, e.p1.y) <= top || std::min(e.p0.y, e.p1.y) >= top + rows) continue;
       band.edge({e.p0.x * s, (e.p0.y - top) * s}, {e.p1.x * s, (e.p1.y - top) * s});
     }
+    // The spare cells and groups past the last pixel are never read; they are cleared here.
+    const auto clear_spares = [&](float* r, std::uint8_t* t) {
+      std::fill(r + static_cast<std::size_t>(width_) * s, r + cell_stride, 0.0f);
+      std::fill(t + width_, t + touched_stride, std::uint8_t{0});
+    };
     for (int y = 0; y < rows; ++y) {
       std::uint8_t* o = out.data() + static_cast<std::size_t>(top + y) * width_;
       if (s == 1) {
-        // One cell a pixel, the common case of fills: straight to bytes.
-        const float* r = cells.data() + static_cast<std::size_t>(y) * (columns + 2);
+        // One cell a pixel, the common case of fills: straight to bytes. An untouched pixel adds
+        // nothing to the sum and takes the byte before it.
+        float* r = cells.data() + static_cast<std::size_t>(y) * cell_stride;
+        std::uint8_t* t = touched.data() + static_cast<std::size_t>(y) * touched_stride;
         float sum = 0.0f;
+        std::uint8_t value = static_cast<std::uint8_t>(apply_rule(sum, rule) * 255.0f + 0.5f);
         for (int x = 0; x < columns; ++x) {
-          sum += r[x];
-          o[x] = static_cast<std::uint8_t>(apply_rule(sum, rule) * 255.0f + 0.5f);
+          if (t[x]) {
+            sum += r[x];
+            r[x] = 0.0f;
+            t[x] = 0;
+            value = static_cast<std::uint8_t>(apply_rule(sum, rule) * 255.0f + 0.5f);
+          }
+          o[x] = value;
         }
+        clear_spares(r, t);
         continue;
       }
       std::fill(sums.begin(), sums.end(), 0.0);
       for (int sub = 0; sub < s; ++sub) {
-        const float* r = cells.data() + static_cast<std::size_t>(y * s + sub) * (columns + 2);
+        float* r = cells.data() + static_cast<std::size_t>(y * s + sub) * cell_stride;
+        std::uint8_t* t = touched.data() + static_cast<std::size_t>(y * s + sub) * touched_stride;
         double sum = 0.0;
-        for (int x = 0; x < columns; ++x) {
-          sum += r[x];
-          sums[x / s] += apply_rule(sum, rule);
+        double value = apply_rule(sum, rule);
+        for (int px = 0; px < width_; ++px) {
+          if (!t[px]) {
+            // A run of pixels whose cells are all zero: each takes the same value s times (nothing
+            // when it is 0); pixel by pixel the additions are those of the cell walk.
+            int end = px + 1;
+            while (end < width_ && !t[end]) ++end;
+            if (value != 0.0) {
+              for (int j = 0; j < s; ++j) {
+                for (int q = px; q < end; ++q) sums[static_cast<std::size_t>(q)] += value;
+              }
+            }
+            px = end - 1;
+            continue;
+          }
+          double& pixel = sums[static_cast<std::size_t>(px)];
+          t[px] = 0;
+          float* c = r + static_cast<std::size_t>(px) * s;
+          for (int j = 0; j < s; ++j) {
+            sum += c[j];
+            c[j] = 0.0f;
+            value = apply_rule(sum, rule);
+            pixel += value;
+          }
         }
+        clear_spares(r, t);
       }
-      for (int x = 0; x < width_; ++x) o[x] = static_cast<std::uint8_t>(std::lround(std::min(sums[x] * scale, 255.0)));
+      for (int x = 0; x < width_; ++x) o[x] = round_byte(std::min(sums[x] * scale, 255.0));
     }
   }
 }

@@ -33,10 +33,13 @@ class ScanConverter {
   struct Edge {
     Point p0, p1;
   };
-  // Cells of one band: `rows` rows of `columns` cells, two spare cells per row.
+  // Cells of one band: `rows` rows of `columns` cells, two spare cells per row. `touched` marks,
+  // per cell row, the pixels (groups of `samples` cells, one spare group) an edge wrote into: the
+  // rest of a row holds zeros, which leave the running sum as it is.
   struct Band {
-    int columns, rows;
+    int columns, rows, samples;
     std::vector<float>& cells;
+    std::vector<std::uint8_t>& touched;
     void edge(Point p0, Point p1);
     void row_piece(int row, double x0, double x1, double dy);
     void cell(int row, int column, double dy, double mid_fraction);

@@ -9,8 +9,9 @@
 
 namespace vesk_paint::software {
 
-// The rounded rect of the op filled, pixel by pixel, with the colour of its gradient at the pixel
-// centre, interpolated in the stored straight values (not premultiplied, not linearised).
+// The rounded rect of the op filled, row span by row span, with the colour of its gradient at each
+// pixel centre, interpolated in the stored straight values (not premultiplied, not linearised); a
+// large rect takes the colour from a table of the ramp, to a 2048th of its length.
 void draw_gradient_rect(const PixelTarget& target, std::optional<PixelRect> clip, const vesk_ui::PaintOp::GradientRect& op);
 
 }  // namespace vesk_paint::software

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "framework/base/saturating.h"
 #include "framework/paint/software/blend_ops.h"
@@ -21,11 +23,18 @@ std::int32_t floor_index(float v, std::int32_t lo, std::int32_t hi) {
 
 // A straight colour from a premultiplied sample, at the op's opacity and tint, onto one pixel:
 // stored when opaque, blended otherwise.
+// round(v) for v >= 0 (half away from zero) without a libm call; NaN stays NaN.
+float round_non_negative(float v) {
+  if (!(v < 8388608.0f)) return v;
+  const float whole = static_cast<float>(static_cast<std::uint32_t>(v));
+  return v - whole >= 0.5f ? whole + 1.0f : whole;
+}
+
 void write_sample(std::uint8_t* pixel, const vesk_math::LinearRgba& s, float opacity, const vesk_math::Srgba& tint) {
-  const float alpha = std::round(opacity * s.a * 255.0f);
+  const float alpha = round_non_negative(opacity * s.a * 255.0f);
   if (!(alpha >= 1.0f)) return;
   const auto channel = [&](float c, float t) {
-    return static_cast<std::uint32_t>(std::round(clamp_unit(c / s.a * clamp_unit(t)) * 255.0f));
+    return static_cast<std::uint32_t>(round_non_negative(clamp_unit(c / s.a * clamp_unit(t)) * 255.0f));
   };
   const std::uint32_t packed = channel(s.r, tint.r) | (channel(s.g, tint.g) << 8) | (channel(s.b, tint.b) << 16) |
                                (static_cast<std::uint32_t>(std::min(alpha, 255.0f)) << 24);
@@ -50,10 +59,11 @@ TexelRegion texel_region(std::uint32_t width, std::uint32_t height, FloatRect so
   return r;
 }
 
-vesk_math::LinearRgba sample_image(const CanvasImage& image, const TexelRegion& region, bool nearest, float x, float y) {
-  const auto texel = [&](std::int32_t tx, std::int32_t ty) {
-    return premultiplied_unit(image.pixels.data() + (std::size_t(ty) * image.width + std::size_t(tx)) * 4);
-  };
+namespace {
+
+// The filtered read over any texel source: `texel(tx, ty)` gives a texel premultiplied on the unit scale.
+template <class Texel>
+vesk_math::LinearRgba sample_texels(const Texel& texel, const TexelRegion& region, bool nearest, float x, float y) {
   if (nearest) return texel(floor_index(x, region.x0, region.x1), floor_index(y, region.y0, region.y1));
   const auto clamped = [](float v, std::int32_t lo, std::int32_t hi) {
     return std::isnan(v) ? static_cast<float>(lo) : std::clamp(v, static_cast<float>(lo), static_cast<float>(hi));
@@ -76,6 +86,52 @@ vesk_math::LinearRgba sample_image(const CanvasImage& image, const TexelRegion& 
   return sum;
 }
 
+// One axis of a bilinear read, as sample_texels works it out: the texel below, the one after it
+// (held inside the region) and the weight of the one after.
+struct BilinearAxis {
+  std::int32_t first = 0, second = 0;
+  float weight = 0.0f;
+};
+
+BilinearAxis bilinear_axis(float v, std::int32_t lo, std::int32_t hi) {
+  const float g = std::isnan(v - 0.5f) ? static_cast<float>(lo)
+                                       : std::clamp(v - 0.5f, static_cast<float>(lo), static_cast<float>(hi));
+  const auto i = static_cast<std::int32_t>(std::floor(g));
+  return {i, std::min(i + 1, hi), g - static_cast<float>(i)};
+}
+
+// The region's texels converted once, for a filtered draw that reads each of them several times.
+struct PremultipliedRegion {
+  TexelRegion region;
+  std::int32_t stride = 0;
+  std::vector<vesk_math::LinearRgba> texels;
+  PremultipliedRegion(const CanvasImage& image, const TexelRegion& r)
+      : region(r), stride(r.x1 - r.x0 + 1) {
+    texels.reserve(static_cast<std::size_t>(stride) * static_cast<std::size_t>(r.y1 - r.y0 + 1));
+    for (std::int32_t ty = r.y0; ty <= r.y1; ++ty) {
+      const std::uint8_t* row = image.pixels.data() + std::size_t(ty) * image.width * 4;
+      for (std::int32_t tx = r.x0; tx <= r.x1; ++tx) texels.push_back(premultiplied_unit(row + std::size_t(tx) * 4));
+    }
+  }
+  const vesk_math::LinearRgba& operator()(std::int32_t tx, std::int32_t ty) const {
+    return texels[static_cast<std::size_t>(ty - region.y0) * static_cast<std::size_t>(stride) +
+                  static_cast<std::size_t>(tx - region.x0)];
+  }
+};
+
+// Converting ahead pays when a filtered draw reads more taps than the region has texels; the
+// limit keeps the converted copy of a huge image from taking its own large allocation.
+constexpr std::uint64_t kMaxConvertedTexels = std::uint64_t{1} << 20;
+
+}  // namespace
+
+vesk_math::LinearRgba sample_image(const CanvasImage& image, const TexelRegion& region, bool nearest, float x, float y) {
+  const auto texel = [&](std::int32_t tx, std::int32_t ty) {
+    return premultiplied_unit(image.pixels.data() + (std::size_t(ty) * image.width + std::size_t(tx)) * 4);
+  };
+  return sample_texels(texel, region, nearest, x, y);
+}
+
 std::optional<float> quarter_turns(float rotation) {
   const float q = rotation / kQuarterTurn;
   if (!std::isfinite(q) || q != std::floor(q)) return std::nullopt;
@@ -96,26 +152,49 @@ FloatRect ImageCell::bounds() const {
   return {cx - w / 2.0f, cy - h / 2.0f, w, h};
 }
 
-std::optional<std::array<float, 2>> ImageCell::local_uv(float x, float y) const {
+std::optional<std::array<float, 2>> ImageCell::local_uv(float x, float y) const { return CellMapping(*this).uv(x, y); }
+
+CellMapping::CellMapping(const ImageCell& cell) : cell_(cell) {
+  if (const auto q = quarter_turns(cell.rotation)) {
+    quarter_ = true;
+    box_ = cell.bounds();
+    turns_ = (static_cast<int>(std::fmod(*q, 4.0f)) + 4) % 4;
+  } else {
+    cos_ = std::cos(cell.rotation);
+    sin_ = std::sin(cell.rotation);
+  }
+}
+
+std::optional<float> CellMapping::u(float x) const {
+  if (!(box_.x <= x && x < box_.x + box_.w)) return std::nullopt;
+  const float px = (x - box_.x) / box_.w;
+  return cell_.scale < 0.0f ? 1.0f - px : px;
+}
+
+std::optional<float> CellMapping::v(float y) const {
+  if (!(box_.y <= y && y < box_.y + box_.h)) return std::nullopt;
+  return (y - box_.y) / box_.h;
+}
+
+std::optional<std::array<float, 2>> CellMapping::uv(float x, float y) const {
+  const ImageCell& c = cell_;
   std::array<float, 2> uv{};
-  if (const auto q = quarter_turns(rotation)) {
-    const FloatRect box = bounds();
+  if (quarter_) {
+    const FloatRect& box = box_;
     if (!(box.x <= x && x < box.x + box.w && box.y <= y && y < box.y + box.h)) return std::nullopt;
     const float px = (x - box.x) / box.w, py = (y - box.y) / box.h;
-    const int k = (static_cast<int>(std::fmod(*q, 4.0f)) + 4) % 4;
-    switch (k) {
+    switch (turns_) {
       case 0: uv = {px, py}; break;
       case 1: uv = {py, 1 - px}; break;
       case 2: uv = {1 - px, 1 - py}; break;
       default: uv = {1 - py, px}; break;
     }
   } else {
-    const float dx = x - (dest.x + dest.w / 2.0f), dy = y - (dest.y + dest.h / 2.0f);
-    const float c = std::cos(rotation), s = std::sin(rotation);
-    uv = {(c * dx + s * dy) / std::fabs(scale) / dest.w + 0.5f, (-s * dx + c * dy) / dest.h + 0.5f};
+    const float dx = x - (c.dest.x + c.dest.w / 2.0f), dy = y - (c.dest.y + c.dest.h / 2.0f);
+    uv = {(cos_ * dx + sin_ * dy) / std::fabs(c.scale) / c.dest.w + 0.5f, (-sin_ * dx + cos_ * dy) / c.dest.h + 0.5f};
     if (!(uv[0] >= 0.0f && uv[0] < 1.0f && uv[1] >= 0.0f && uv[1] < 1.0f)) return std::nullopt;
   }
-  if (scale < 0.0f) uv[0] = 1.0f - uv[0];
+  if (c.scale < 0.0f) uv[0] = 1.0f - uv[0];
   return uv;
 }
 
@@ -221,13 +300,70 @@ void draw_image_rect(const PixelTarget& target, std::optional<PixelRect> clip, c
     const FloatRect b = cell.bounds();
     const PixelRect rect = clip_rect(snap_rect(b.x, b.y, b.w, b.h, target.width, target.height), clip);
     const TexelRegion region = texel_region(image.width, image.height, cell.source);
+    const CellMapping mapping(cell);
+    const std::uint64_t region_texels =
+        std::uint64_t(region.x1 - region.x0 + 1) * std::uint64_t(region.y1 - region.y0 + 1);
+    std::optional<PremultipliedRegion> converted;
+    if (op.nearest == 0 && region_texels <= kMaxConvertedTexels &&
+        region_texels <= 2 * std::uint64_t{rect.w} * rect.h) {
+      converted.emplace(image, region);
+    }
+    if (mapping.separable() && op.nearest == 0 && !rect.empty()) {
+      // The source x of every column and y of every row, worked out once.
+      std::vector<std::optional<float>> xs(rect.w), ys(rect.h);
+      for (std::uint32_t i = 0; i < rect.w; ++i) {
+        if (const auto u = mapping.u(static_cast<float>(std::uint64_t{rect.x} + i) + 0.5f)) {
+          xs[i] = cell.source.x + *u * cell.source.w;
+        }
+      }
+      for (std::uint32_t i = 0; i < rect.h; ++i) {
+        if (const auto v = mapping.v(static_cast<float>(std::uint64_t{rect.y} + i) + 0.5f)) {
+          ys[i] = cell.source.y + *v * cell.source.h;
+        }
+      }
+      std::vector<BilinearAxis> x_axes(rect.w), y_axes(rect.h);
+      for (std::uint32_t i = 0; i < rect.w; ++i) {
+        if (xs[i]) x_axes[i] = bilinear_axis(*xs[i], region.x0, region.x1);
+      }
+      for (std::uint32_t j = 0; j < rect.h; ++j) {
+        if (ys[j]) y_axes[j] = bilinear_axis(*ys[j], region.y0, region.y1);
+      }
+      for (std::uint32_t j = 0; j < rect.h; ++j) {
+        if (!ys[j]) continue;
+        for (std::uint32_t i = 0; i < rect.w; ++i) {
+          if (!xs[i]) continue;
+          if (!converted) {
+            const vesk_math::LinearRgba s = sample_image(image, region, false, *xs[i], *ys[j]);
+            if (auto* p = target.at(rect.x + i, rect.y + j)) write_sample(p, s, opacity, op.tint);
+            continue;
+          }
+          // The four taps of sample_texels, in its order, from the axes worked out per column and row.
+          const BilinearAxis& ax = x_axes[i];
+          const BilinearAxis& ay = y_axes[j];
+          const float wx = ax.weight, wy = ay.weight;
+          const std::array<std::pair<std::array<std::int32_t, 2>, float>, 4> taps{{
+              {{ax.first, ay.first}, (1 - wx) * (1 - wy)},
+              {{ax.second, ay.first}, wx * (1 - wy)},
+              {{ax.first, ay.second}, (1 - wx) * wy},
+              {{ax.second, ay.second}, wx * wy},
+          }};
+          vesk_math::LinearRgba s;
+          for (const auto& [at, weight] : taps) {
+            if (!(weight > 0.0f)) continue;
+            add_weighted(s, (*converted)(at[0], at[1]), weight);
+          }
+          if (auto* p = target.at(rect.x + i, rect.y + j)) write_sample(p, s, opacity, op.tint);
+        }
+      }
+      continue;
+    }
     for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
       for (std::uint64_t column = rect.x; column < rect.right(); ++column) {
-        const auto uv = cell.local_uv(static_cast<float>(column) + 0.5f, static_cast<float>(row) + 0.5f);
+        const auto uv = mapping.uv(static_cast<float>(column) + 0.5f, static_cast<float>(row) + 0.5f);
         if (!uv) continue;
-        const vesk_math::LinearRgba s = sample_image(image, region, op.nearest != 0,
-                                                     cell.source.x + (*uv)[0] * cell.source.w,
-                                                     cell.source.y + (*uv)[1] * cell.source.h);
+        const float sx = cell.source.x + (*uv)[0] * cell.source.w, sy = cell.source.y + (*uv)[1] * cell.source.h;
+        const vesk_math::LinearRgba s = converted ? sample_texels(*converted, region, false, sx, sy)
+                                                  : sample_image(image, region, op.nearest != 0, sx, sy);
         if (auto* p = target.at(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row))) {
           write_sample(p, s, opacity, op.tint);
         }

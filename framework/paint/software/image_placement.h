@@ -56,6 +56,26 @@ struct ImageCell {
   bool operator==(const ImageCell&) const = default;
 };
 
+// A cell's local_uv with what does not change from pixel to pixel (the rotation's quarter turns or
+// its sine and cosine, the bounds) worked out once.
+class CellMapping {
+ public:
+  explicit CellMapping(const ImageCell& cell);
+  std::optional<std::array<float, 2>> uv(float x, float y) const;
+  // Without a turn the image's x follows the pixel's x alone and its y the pixel's y alone, so
+  // uv splits into these two, which give the same numbers.
+  bool separable() const { return quarter_ && turns_ == 0; }
+  std::optional<float> u(float x) const;
+  std::optional<float> v(float y) const;
+
+ private:
+  ImageCell cell_;
+  bool quarter_ = false;
+  FloatRect box_{};
+  int turns_ = 0;
+  float cos_ = 1.0f, sin_ = 0.0f;
+};
+
 // The destination and source (logical units of the image) after contain or cover.
 struct FittedImage {
   FloatRect dest;

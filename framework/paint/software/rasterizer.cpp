@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/base/saturating.h"
+#include "framework/vector/pixel_blend.h"
 #include "framework/vector/rasterize.h"
 
 namespace vesk_paint::software {
@@ -56,12 +57,8 @@ PixelRect clip_rect(PixelRect rect, std::optional<PixelRect> clip) {
 }
 
 void source_over(std::uint8_t* pixel, std::uint32_t packed) {
-  constexpr float kByte = 1.0f / 255.0f;
-  const vesk_math::Srgba colour{static_cast<float>(packed & 0xffu) * kByte,
-                                static_cast<float>((packed >> 8) & 0xffu) * kByte,
-                                static_cast<float>((packed >> 16) & 0xffu) * kByte,
-                                static_cast<float>(packed >> 24) * kByte};
-  vesk_vector::blend_pixel(pixel, colour, 1.0f, vesk_vector::SceneBlend::SourceOver);
+  const vesk_vector::SolidSource source = vesk_vector::SolidSource::make(vesk_vector::unpack_rgba8(packed), 1.0f);
+  if (!source.skipped()) source.over(pixel);
 }
 
 void write_pixel(std::uint8_t* pixel, std::uint32_t packed) {
@@ -75,13 +72,18 @@ void write_pixel(std::uint8_t* pixel, std::uint32_t packed) {
   source_over(pixel, packed);
 }
 
+void write_span(const PixelTarget& target, std::uint32_t row, std::uint32_t x0, std::uint32_t x1, std::uint32_t packed) {
+  if (x1 <= x0) return;
+  std::uint8_t* first = target.at(x0, row);
+  if (first == nullptr || target.at(x1 - 1, row) == nullptr) return;
+  vesk_vector::source_over_span(first, x1 - x0, packed);
+}
+
 void span_fill(const PixelTarget& target, PixelRect rect, std::uint32_t packed) {
+  const std::uint64_t right = std::min<std::uint64_t>(rect.right(), target.width);
   for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
-    for (std::uint64_t column = rect.x; column < rect.right(); ++column) {
-      if (auto* p = target.at(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row))) {
-        write_pixel(p, packed);
-      }
-    }
+    if (rect.x >= right) break;
+    write_span(target, static_cast<std::uint32_t>(row), rect.x, static_cast<std::uint32_t>(right), packed);
   }
 }
 
@@ -101,9 +103,10 @@ float clamp_radius(float radius, float w, float h) {
 
 void fill_round_rect(const PixelTarget& target, std::uint32_t packed, std::optional<PixelRect> clip, float x, float y,
                      float w, float h, float radius) {
-  for_each_round_rect_pixel(target, clip, x, y, w, h, radius, [&](std::uint32_t column, std::uint32_t row) {
-    if (auto* p = target.at(column, row)) write_pixel(p, packed);
-  });
+  for_each_round_rect_span(target, clip, x, y, w, h, radius,
+                           [&](std::uint32_t row, std::uint32_t x0, std::uint32_t x1) {
+                             write_span(target, row, x0, x1, packed);
+                           });
 }
 
 void fill_square_ring(const PixelTarget& target, std::uint32_t packed, PixelRect snapped, PixelRect clipped,

@@ -48,6 +48,8 @@ void source_over(std::uint8_t* pixel, std::uint32_t packed);
 // Stores an opaque colour as is, blends any other by source-over.
 void write_pixel(std::uint8_t* pixel, std::uint32_t packed);
 void span_fill(const PixelTarget& target, PixelRect rect, std::uint32_t packed);
+// write_pixel over the columns x0 .. x1 (end excluded) of one row; nothing when they leave the buffer.
+void write_span(const PixelTarget& target, std::uint32_t row, std::uint32_t x0, std::uint32_t x1, std::uint32_t packed);
 
 // The right and bottom edges are inside.
 bool point_in_round_rect(float px, float py, float x, float y, float w, float h, float radius);
@@ -55,23 +57,59 @@ bool point_in_round_rect(float px, float py, float x, float y, float w, float h,
 float clamp_radius(float radius, float w, float h);
 void fill_round_rect(const PixelTarget& target, std::uint32_t packed, std::optional<PixelRect> clip, float x, float y,
                      float w, float h, float radius);
-// Every pixel fill_round_rect covers, as (column, row): the clipped snapped rectangle, and with a
-// clamped radius above half a pixel only the centres inside the rounded shape. Fills with another
-// colour source (gradients) walk the same pixels.
-template <class Visit>
-void for_each_round_rect_pixel(const PixelTarget& target, std::optional<PixelRect> clip, float x, float y, float w,
-                               float h, float radius, Visit&& visit) {
+// Every run of pixels fill_round_rect covers, as (row, first column, end column): the clipped
+// snapped rectangle, and with a clamped radius above half a pixel only the centres inside the
+// rounded shape. Only the centres beside the corners are tested one by one; the straight middle of
+// a row is one run. Fills with another colour source (gradients) walk the same pixels.
+template <class VisitSpan>
+void for_each_round_rect_span(const PixelTarget& target, std::optional<PixelRect> clip, float x, float y, float w,
+                              float h, float radius, VisitSpan&& visit) {
   if (!(w > 0.0f) || !(h > 0.0f)) return;
   const float r = clamp_radius(radius, w, h);
   const PixelRect rect = clip_rect(snap_rect(x, y, w, h, target.width, target.height), clip);
-  const bool rounded = r > 0.5f;
+  if (rect.empty()) return;
+  const auto x0 = static_cast<std::uint32_t>(rect.x), x1 = static_cast<std::uint32_t>(rect.right());
+  if (!(r > 0.5f)) {
+    for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) visit(static_cast<std::uint32_t>(row), x0, x1);
+    return;
+  }
+  const float band_left = x + r, band_right = x + w - r;
+  const auto centre = [](std::uint64_t column) { return static_cast<float>(column) + 0.5f; };
   for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
     const float py = static_cast<float>(row) + 0.5f;
-    for (std::uint64_t column = rect.x; column < rect.right(); ++column) {
-      if (rounded && !point_in_round_rect(static_cast<float>(column) + 0.5f, py, x, y, w, h, r)) continue;
-      visit(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row));
+    const bool row_inside = !(py < y || py > y + h);
+    const auto row32 = static_cast<std::uint32_t>(row);
+    std::uint64_t run_start = 0;
+    bool in_run = false;
+    for (std::uint64_t column = x0; column < x1; ++column) {
+      const float px = centre(column);
+      bool inside = false;
+      std::uint64_t last = column;
+      if (band_left <= px && px <= band_right) {
+        // Inside the straight middle every centre answers as the row does: skip to its end.
+        inside = row_inside;
+        while (last + 1 < x1 && centre(last + 1) <= band_right) ++last;
+      } else {
+        inside = point_in_round_rect(px, py, x, y, w, h, r);
+      }
+      if (inside && !in_run) run_start = column, in_run = true;
+      if (!inside && in_run) {
+        visit(row32, static_cast<std::uint32_t>(run_start), static_cast<std::uint32_t>(column));
+        in_run = false;
+      }
+      column = last;
     }
+    if (in_run) visit(row32, static_cast<std::uint32_t>(run_start), x1);
   }
+}
+
+// The same pixels one by one, as (column, row).
+template <class Visit>
+void for_each_round_rect_pixel(const PixelTarget& target, std::optional<PixelRect> clip, float x, float y, float w,
+                               float h, float radius, Visit&& visit) {
+  for_each_round_rect_span(target, clip, x, y, w, h, radius, [&](std::uint32_t row, std::uint32_t from, std::uint32_t to) {
+    for (std::uint32_t column = from; column < to; ++column) visit(column, row);
+  });
 }
 
 // The band of integer width t (at least 1) inside the snapped rectangle, painted where it meets

@@ -13,6 +13,7 @@
 #include "framework/text/fonts/face_matching.h"
 #include "framework/text/fonts/itemize.h"
 #include "framework/text/fonts/shaping.h"
+#include "framework/text/fonts/shaping_font.h"
 #include "framework/text/fonts/text_width.h"
 #include "framework/text/unicode/cell_font.h"
 #include "framework/text/unicode/char_width.h"
@@ -84,7 +85,9 @@ bool is_colour_glyph(const vesk_text::LoadedFace& face, std::uint32_t glyph, con
   const std::uint64_t key = vesk_text::face_key(face);
   auto found = placement.colour_faces->find(key);
   if (found == placement.colour_faces->end()) {
-    found = placement.colour_faces->emplace(key, vesk_text::has_colour_glyphs(face)).first;
+    // The answer kept with the face's shaping font, so it is read from the font's tables once per
+    // face rather than once per run.
+    found = placement.colour_faces->emplace(key, vesk_text::shaping_font(face)->colour).first;
   }
   return found->second && colour_face_has_glyph(face, glyph);
 }

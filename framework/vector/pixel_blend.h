@@ -1,0 +1,107 @@
+#pragma once
+// The one source-over rule for straight-alpha RGBA8 pixels, inline so that every span loop of the
+// painters runs it without a call. A colour at a coverage is prepared once (`SolidSource`) and
+// then blended into as many pixels as it covers; over an opaque destination the alpha arithmetic
+// is the same for every pixel, so it is done once too and only the three channel products remain.
+// Every form gives the bytes the per-pixel formula gives.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "framework/math/colour.h"
+
+namespace vesk_vector {
+
+// Rounded half away from zero, then clamped to 0..255 (NaN gives 0).
+inline std::uint8_t to_byte(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return static_cast<std::uint8_t>(v + 0.5f);
+}
+
+inline float clamp_unit_interval(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+inline constexpr float kInverseByte = 1.0f / 255.0f;
+
+// A straight colour at a coverage, ready to be blended source-over into many pixels.
+struct SolidSource {
+  float alpha = 0.0f;     // the colour's alpha times the coverage, 0..1
+  float keep = 1.0f;      // 1 - alpha: the share of the destination left
+  float r = 0.0f, g = 0.0f, b = 0.0f;  // channels times alpha
+  // Over an opaque destination: the kept share, the scale back to straight and the result alpha.
+  float opaque_kept = 0.0f, opaque_scale = 0.0f;
+  std::uint8_t opaque_alpha = 0;
+
+  static SolidSource make(vesk_math::Srgba colour, float coverage) {
+    SolidSource s;
+    s.alpha = clamp_unit_interval(clamp_unit_interval(colour.a) * coverage);
+    s.keep = 1.0f - s.alpha;
+    s.r = clamp_unit_interval(colour.r) * s.alpha;
+    s.g = clamp_unit_interval(colour.g) * s.alpha;
+    s.b = clamp_unit_interval(colour.b) * s.alpha;
+    const float e = 255 * kInverseByte;
+    s.opaque_kept = e * s.keep;
+    const float o = s.opaque_kept + s.alpha;
+    s.opaque_scale = o > 0.0f ? 255.0f / o : 0.0f;
+    s.opaque_alpha = to_byte(o * 255.0f);
+    return s;
+  }
+  // Nothing to draw: NaN is not skipped, as the per-pixel rule never skipped it.
+  bool skipped() const { return alpha <= 0.0f; }
+
+  void over(std::uint8_t* dst) const {
+    if (dst[3] == 255) {
+      dst[0] = to_byte((dst[0] * kInverseByte * opaque_kept + r) * opaque_scale);
+      dst[1] = to_byte((dst[1] * kInverseByte * opaque_kept + g) * opaque_scale);
+      dst[2] = to_byte((dst[2] * kInverseByte * opaque_kept + b) * opaque_scale);
+      dst[3] = opaque_alpha;
+      return;
+    }
+    const float e = dst[3] * kInverseByte;
+    const float kept = e * keep;
+    const float o = kept + alpha;
+    if (o <= 0.0f) return;
+    // One division a pixel, not one a channel.
+    const float scale = 255.0f / o;
+    dst[0] = to_byte((dst[0] * kInverseByte * kept + r) * scale);
+    dst[1] = to_byte((dst[1] * kInverseByte * kept + g) * scale);
+    dst[2] = to_byte((dst[2] * kInverseByte * kept + b) * scale);
+    dst[3] = to_byte(o * 255.0f);
+  }
+
+  void destination_out(std::uint8_t* dst) const { dst[3] = to_byte(dst[3] * kInverseByte * keep * 255.0f); }
+};
+
+// A packed straight colour (red in the low byte) as the float colour the blend takes.
+inline vesk_math::Srgba unpack_rgba8(std::uint32_t packed) {
+  return {static_cast<float>(packed & 0xffu) * kInverseByte, static_cast<float>((packed >> 8) & 0xffu) * kInverseByte,
+          static_cast<float>((packed >> 16) & 0xffu) * kInverseByte, static_cast<float>(packed >> 24) * kInverseByte};
+}
+
+// `count` pixels from `row` on, source-over one packed colour at full coverage: stored as is when
+// opaque; otherwise blended, with a run of equal destination pixels taking the first one's result.
+inline void source_over_span(std::uint8_t* row, std::size_t count, std::uint32_t packed) {
+  if ((packed >> 24) == 255) {
+    for (std::size_t i = 0; i < count; ++i) std::memcpy(row + i * 4, &packed, 4);
+    return;
+  }
+  const SolidSource source = SolidSource::make(unpack_rgba8(packed), 1.0f);
+  if (source.skipped()) return;
+  std::uint32_t last_in = 0, last_out = 0;
+  bool have_last = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint8_t* p = row + i * 4;
+    std::uint32_t in;
+    std::memcpy(&in, p, 4);
+    if (have_last && in == last_in) {
+      std::memcpy(p, &last_out, 4);
+      continue;
+    }
+    source.over(p);
+    last_in = in;
+    std::memcpy(&last_out, p, 4);
+    have_last = true;
+  }
+}
+
+}  // namespace vesk_vector
