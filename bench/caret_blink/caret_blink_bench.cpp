@@ -20,13 +20,14 @@
 #include "bench/gpu_render/bench_context.h"
 #include "framework/app/present/cpu_present.h"
 #include "framework/app/product_root/product_root.h"
+#include "framework/app/product_root/root_shutdown.h"
 #include "framework/app/product_root/ui_host.h"
 #include "framework/app/surface_frame/window_raster.h"
 #include "framework/base/type_identity.h"
+#include "framework/gpu_render/compositor_layers.h"
 #include "framework/gpu_render/headless_gpu_frame.h"
 #include "framework/gpu_render/tests/png_capture_host.h"
 #include "framework/text/fonts/tests/font_fixtures.h"
-#include "framework/app/product_root/root_shutdown.h"
 #include "framework/ui/kit/kit_context.h"
 
 namespace {
@@ -159,6 +160,17 @@ struct GpuWindow {
   vesk_render::HeadlessGpu headless = vesk_render::headless_gpu_new(kWidth, kHeight, {});
   vesk_render_testing::PngCaptureHost host;
   bool frame(benchmark::State& bench, const std::vector<PaintOp>& ops, std::array<float, 4> background) {
+    // The page's face, as the window's presenter is given the host's fonts; the renderer exists
+    // from the first frame on.
+    if (headless.renderer) {
+      vesk_render::CompositorLayers& layers = headless.renderer->compositor.parts.layers;
+      const vesk_text::FontStack& fonts = general_page().fonts;
+      if (layers.font_stack.fingerprint() != fonts.fingerprint()) {
+        layers.glyph_caches = {};
+        layers.text_runs = {};
+        layers.font_stack = fonts;
+      }
+    }
     host.surfaces = {vesk_render::SurfaceFrame{"main", vesk_render::SurfacePaint{ops, background, {}, {}}, std::nullopt}};
     if (auto rendered = vesk_render::render_headless_gpu_frame(headless, host); !rendered) {
       bench.SkipWithError(rendered.error().message.c_str());
@@ -181,7 +193,8 @@ template <class Window>
 double whole_frames(benchmark::State& bench, Window& window) {
   const Page& page = general_page();
   const std::vector<PaintOp> on = with_caret(page.ops, true);
-  if (!window.frame(bench, on, page.background)) return 0.0;
+  // Two frames before the loop: the first makes the renderer, the second draws in the page's face.
+  if (!window.frame(bench, on, page.background) || !window.frame(bench, on, page.background)) return 0.0;
   bool odd = false;
   const LoopTimer timer;
   for (auto _ : bench) {
@@ -197,7 +210,7 @@ template <class Window>
 double blink_frames(benchmark::State& bench, Window& window) {
   const Page& page = general_page();
   const std::vector<PaintOp> on = with_caret(page.ops, true), off = with_caret(page.ops, false);
-  if (!window.frame(bench, on, page.background)) return 0.0;
+  if (!window.frame(bench, on, page.background) || !window.frame(bench, on, page.background)) return 0.0;
   bool shown = true;
   const LoopTimer timer;
   for (auto _ : bench) {
