@@ -154,15 +154,18 @@ class Itemizer {
     bool single = true;
     std::size_t last_cluster = from;
     std::size_t first_cluster_end = last.first_cluster_end;
+    const std::size_t kept_end = from > 0 ? last.text.size() : 0;
     for_each_grapheme(text.substr(from), [&](std::size_t start, std::size_t end) {
       if (!single) return;
+      last_cluster = from + start;
+      // The kept text's last cluster, unchanged, chose as the rest of it did.
+      if (start == 0 && from > 0 && from + end == kept_end) return;
       const FaceList* choice = choose_memoised(text.substr(from + start, end - start));
       if (only == nullptr) {
         only = choice;
         first_cluster_end = end;
       }
       single = choice == only;
-      last_cluster = from + start;
     });
     if (!single || only == nullptr) return std::nullopt;
     if (text.size() <= kLongestCheckedText) {
@@ -269,9 +272,13 @@ class Itemizer {
       return ascii_choice_[lead];
     }
     const char32_t c = first_char(cluster);
-    if (const auto found = char_choice_.find(c); found != char_choice_.end()) return found->second;
+    const auto found = std::find_if(char_choice_.begin(), char_choice_.end(),
+                                    [&](const CharChoice& known) { return known.code_point == c; });
+    if (found != char_choice_.end()) return found->choice;
     const FaceList* choice = choose(cluster);
-    char_choice_.emplace(c, choice);
+    // A flat list: a paragraph has a few dozen distinct characters, and a search in the list costs
+    // less than a hash map's node per character; past that, each is chosen as it comes.
+    if (char_choice_.size() < kRememberedChars) char_choice_.push_back({c, choice});
     return choice;
   }
 
@@ -310,7 +317,12 @@ class Itemizer {
   std::unordered_map<const FaceList*, Matched> matched_;
   std::array<const FaceList*, 0x80> ascii_choice_{};
   std::array<bool, 0x80> ascii_known_{};
-  std::unordered_map<char32_t, const FaceList*> char_choice_;
+  struct CharChoice {
+    char32_t code_point;
+    const FaceList* choice;
+  };
+  static constexpr std::size_t kRememberedChars = 64;
+  std::vector<CharChoice> char_choice_;
 };
 
 }  // namespace

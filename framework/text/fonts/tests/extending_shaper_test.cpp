@@ -145,6 +145,9 @@ TEST(ExtendingShaper, MeasuredWidthsMatchItemisedRuns) {
       {&other_primary, &tabular, "Office affairs 20245"},
       {&with_fallbacks, &body, "\u05E9\u05DC\u05D5\u05DD"},    // right to left: itemised
       {&with_fallbacks, &body, "\u05E9\u05DC\u05D5\u05DD world"},
+      {&with_fallbacks, &body, "xy e"},
+      {&with_fallbacks, &body, "xy e\u0301"},                  // the last of several clusters grows
+      {&with_fallbacks, &body, "xy e\u0301\u4ECA"},
       {&with_fallbacks, &body, "e"},
       {&with_fallbacks, &body, "e\u0301"},                     // the last cluster grows
       {&with_fallbacks, &body, "e\u0301\u4ECA"},
