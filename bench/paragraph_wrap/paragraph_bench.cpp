@@ -51,12 +51,32 @@ std::optional<vesk_text::FontStack> measuring_stack() {
   return stack;
 }
 
-// `pieces` repeated from piece `first` on until the text holds kCharacters code points.
-std::string paragraph_from(const std::vector<std::string>& pieces, std::size_t first) {
+// Marks that make every line of paragraph `variant` its own: two Latin letters after each word,
+// or one ideograph of its own among every eight CJK characters.
+std::string latin_mark(std::size_t variant) {
+  return {static_cast<char>('a' + variant % 26), static_cast<char>('a' + variant / 26 % 26)};
+}
+
+std::string cjk_mark(std::size_t variant) {
+  std::string mark;
+  vesk::append_utf8(mark, static_cast<char32_t>(0x4E00 + 0x100 + variant));
+  return mark;
+}
+
+// `pieces` repeated until the text holds kCharacters code points; a variant above 0 marks its
+// pieces so that no two variants share a line.
+std::string paragraph_from(const std::vector<std::string>& pieces, std::size_t variant, bool latin) {
+  std::vector<std::string> marked;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    std::string piece = pieces[i];
+    if (variant > 0 && latin) piece.insert(piece.find(' '), latin_mark(variant));
+    if (variant > 0 && !latin && i % 8 == 0) piece += cjk_mark(variant);
+    marked.push_back(std::move(piece));
+  }
   std::string text;
   std::size_t characters = 0;
-  for (std::size_t i = first; characters < kCharacters; ++i) {
-    std::string_view piece = pieces[i % pieces.size()];
+  for (std::size_t i = 0; characters < kCharacters; ++i) {
+    std::string_view piece = marked[i % marked.size()];
     for (std::size_t pos = 0; pos < piece.size() && characters < kCharacters; ++characters) {
       const std::size_t at = pos;
       vesk::next_char(piece, pos);
@@ -171,7 +191,7 @@ void run_wrap(benchmark::State& state, bool fresh) {
   state.SetLabel(script == 0 ? "latin" : "cjk");
   std::vector<std::string> paragraphs;
   const std::size_t count = fresh ? kFreshParagraphs : 1;
-  for (std::size_t i = 0; i < count; ++i) paragraphs.push_back(paragraph_from(pieces_of(script), i));
+  for (std::size_t i = 0; i < count; ++i) paragraphs.push_back(paragraph_from(pieces_of(script), i, script == 0));
   const vesk_ui::ScopedMeasureFontStack installed(*stack);
   vesk_text::FontRequest font;
   font.size = kSize;

@@ -1,6 +1,9 @@
 #include "framework/text/fonts/extending_shaper.h"
 
 #include <string>
+#include <unordered_map>
+
+#include "framework/text/fonts/key_hash.h"
 
 namespace vesk_text {
 namespace {
@@ -24,6 +27,46 @@ struct Kept {
   std::vector<std::uint8_t> tail_unsafe_to_concat;
   ExtendingShaperCounts counts;
 };
+
+// Texts shaped before on this thread, by everything their glyphs depend on, so that a frame that
+// lays out the same lines again shapes none of them. Bounded: past the limits it starts over.
+constexpr std::size_t kMostRemembered = 4096;
+constexpr std::size_t kMostRememberedBytes = 1 << 20;
+
+struct ShapedKey {
+  const ShapingFont* font = nullptr;
+  float embolden = 0;
+  std::uint8_t face_tabular = 0;
+  bool tabular = false;
+  std::string text;
+  bool operator==(const ShapedKey&) const = default;
+};
+
+struct ShapedKeyHash {
+  std::size_t operator()(const ShapedKey& key) const {
+    std::uint64_t h = mix_key_hash(kKeyHashBasis, reinterpret_cast<std::uintptr_t>(key.font));
+    h = mix_key_hash(h, std::hash<float>{}(key.embolden));
+    h = mix_key_hash(h, key.face_tabular);
+    h = mix_key_hash(h, key.tabular ? 1 : 0);
+    return static_cast<std::size_t>(mix_key_hash(h, std::hash<std::string>{}(key.text)));
+  }
+};
+
+struct Remembered {
+  std::shared_ptr<const ShapingFont> font;  // holds the key's font, so its address names it alone
+  std::vector<ShapedGlyph> glyphs;
+  std::vector<std::uint8_t> unsafe_to_concat;
+};
+
+struct RememberedShapes {
+  std::unordered_map<ShapedKey, Remembered, ShapedKeyHash> shapes;
+  std::size_t bytes = 0;
+};
+
+RememberedShapes& remembered() {
+  thread_local RememberedShapes state;
+  return state;
+}
 
 Kept& kept() {
   thread_local Kept state;
@@ -72,6 +115,9 @@ bool shape_from_cut(Kept& state, const LoadedFace& face, const ShapingFont& font
   return true;
 }
 
+void shape_anew(Kept& state, const LoadedFace& face, const std::shared_ptr<const ShapingFont>& font,
+                std::string_view text, bool tabular, bool reusable);
+
 }  // namespace
 
 void shape_extending(const LoadedFace& face, const std::shared_ptr<const ShapingFont>& font, std::string_view text,
@@ -91,6 +137,34 @@ void shape_extending(const LoadedFace& face, const std::shared_ptr<const Shaping
     visit(state.glyphs);
     return;
   }
+  RememberedShapes& shapes = remembered();
+  ShapedKey key{font.get(), face.embolden, face.tabular, tabular, std::string(text)};
+  if (const auto found = shapes.shapes.find(key); found != shapes.shapes.end()) {
+    ++state.counts.remembered;
+    state.glyphs = found->second.glyphs;
+    state.unsafe_to_concat = found->second.unsafe_to_concat;
+  } else {
+    shape_anew(state, face, font, text, tabular, reusable);
+    if (shapes.shapes.size() >= kMostRemembered || shapes.bytes >= kMostRememberedBytes) {
+      shapes.shapes.clear();
+      shapes.bytes = 0;
+    }
+    shapes.bytes += text.size() + state.glyphs.size() * (sizeof(ShapedGlyph) + 1);
+    shapes.shapes.emplace(std::move(key), Remembered{font, state.glyphs, state.unsafe_to_concat});
+  }
+  state.text.assign(text);
+  state.font = font;
+  state.embolden = face.embolden;
+  state.face_tabular = face.tabular;
+  state.tabular = tabular;
+  visit(state.glyphs);
+}
+
+namespace {
+
+// Shapes `text` from a safe cut in the kept glyphs when it extends them, else whole.
+void shape_anew(Kept& state, const LoadedFace& face, const std::shared_ptr<const ShapingFont>& font,
+                std::string_view text, bool tabular, bool reusable) {
   bool extended = false;
   if (reusable) {
     std::size_t below = state.glyphs.size();
@@ -106,19 +180,15 @@ void shape_extending(const LoadedFace& face, const std::shared_ptr<const Shaping
   } else {
     shape_whole(state, face, *font, text, tabular);
   }
-  state.text.assign(text);
-  state.font = font;
-  state.embolden = face.embolden;
-  state.face_tabular = face.tabular;
-  state.tabular = tabular;
-  visit(state.glyphs);
 }
+
+}  // namespace
 
 ExtendingShaperCounts extending_shaper_counts() { return kept().counts; }
 
 void reset_extending_shaper() {
-  Kept& state = kept();
-  state = Kept{};
+  kept() = Kept{};
+  remembered() = RememberedShapes{};
 }
 
 }  // namespace vesk_text

@@ -5,7 +5,9 @@
 // the glyphs up to the last cluster HarfBuzz reports as safe to cut at, and only the rest is
 // shaped again, in the context of the whole text. When the newly shaped rest is not safe to join
 // there either, the cut moves further back, and at the start the whole text is shaped: the glyphs
-// are always those shaping the whole text gives.
+// are always those shaping the whole text gives. The thread also remembers the glyphs of the texts
+// it shaped by their inputs (the shaping font, emboldening, figure settings and the text), so a
+// later frame laying out the same lines shapes none of them again.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +26,7 @@ struct ExtendingShaperCounts {
   std::uint64_t shaped_whole = 0;     // texts shaped from their start
   std::uint64_t shaped_extended = 0;  // texts shaped from a kept cut onwards
   std::uint64_t repeated = 0;         // texts equal to the kept one, not shaped again
+  std::uint64_t remembered = 0;       // texts shaped before with the same face and settings
 };
 
 // The glyphs of `text` shaped left to right with one face and its shaping font, as

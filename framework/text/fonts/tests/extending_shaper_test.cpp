@@ -79,6 +79,7 @@ TEST(ExtendingShaper, GrowingTextsShapeAsTheWholeText) {
     const ExtendingShaperCounts counts = extending_shaper_counts();
     EXPECT_GT(counts.shaped_extended, 0u) << c.text;
     EXPECT_GE(counts.repeated, 1u) << c.text;
+    EXPECT_GE(counts.remembered, 1u) << c.text;  // the shorter text shaped earlier
   }
 }
 
