@@ -18,6 +18,13 @@ struct UBiDiDeleter {
 // them every level is 0 and the algorithm need not run.
 bool may_need_bidi(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
+    // Only these lead bytes begin a code point in the ranges below; the rest of a character is
+    // passed over without decoding it.
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0xD6 || (lead >= 0xE1 && lead != 0xE2 && lead != 0xEF && lead != 0xF0)) {
+      ++pos;
+      continue;
+    }
     const char32_t c = vesk::next_char(text, pos);
     if (c >= 0x0590 && c <= 0x08FF) return true;
     if (c >= 0x200E && c <= 0x200F) return true;

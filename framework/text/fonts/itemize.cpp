@@ -1,6 +1,7 @@
 #include "framework/text/fonts/itemize.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 #include "framework/text/fonts/face_candidates.h"
 #include "framework/text/fonts/face_matching.h"
 #include "framework/text/fonts/family_names.h"
+#include "framework/text/fonts/key_hash.h"
 #include "framework/text/fonts/shaping.h"
 #include "framework/text/fonts/shaping_font.h"
 #include "framework/text/fonts/system_fallback_faces.h"
@@ -53,6 +55,24 @@ struct Segment {
   std::size_t end = 0;
 };
 
+// Past this size a text's verdict is not kept for a longer one to extend.
+constexpr std::size_t kLongestCheckedText = 16 * 1024;
+
+// The thread's last text found to be one left-to-right segment of one face list.
+struct SingleFaceVerdict {
+  bool valid = false;
+  std::uint64_t inputs = 0;
+  FontRequest request;             // the size, which chooses nothing, set to 0
+  std::string text;
+  std::size_t first_cluster_end = 0;
+  std::size_t last_cluster = 0;    // where the last cluster starts, which a longer text may extend
+};
+
+SingleFaceVerdict& last_single_face() {
+  thread_local SingleFaceVerdict verdict;
+  return verdict;
+}
+
 // One itemisation: the family's lists and the face each list matches, looked up once per list.
 class Itemizer {
  public:
@@ -73,11 +93,12 @@ class Itemizer {
     std::vector<FontRun> runs;
     runs.reserve(text.size());
     std::vector<Segment> segments;
+    std::vector<ShapedGlyph> glyphs;
     for (const LevelRun& level_run : bidi_level_runs(text)) {
       segments.clear();
       const std::string_view part = text.substr(level_run.start, level_run.end - level_run.start);
       for_each_grapheme(part, [&](std::size_t start, std::size_t end) {
-        const FaceList* choice = choose(part.substr(start, end - start));
+        const FaceList* choice = choose_memoised(part.substr(start, end - start));
         if (!segments.empty() && segments.back().faces == choice) {
           segments.back().end = level_run.start + end;
         } else {
@@ -86,16 +107,77 @@ class Itemizer {
       });
       if (level_run.right_to_left()) std::reverse(segments.begin(), segments.end());
       for (const Segment& segment : segments) {
-        const LoadedFace& face = matched(*segment.faces).face;
+        const Matched& match = matched(*segment.faces);
         // Shaped in the level run's direction and in the context of the whole text: alone, a
         // segment of neutrals would lose the run's direction and its edges their joining forms.
-        for (const ShapedGlyph& glyph : shape_level_run(face, text, segment.start, segment.end,
-                                                        level_run.right_to_left(), request_.tabular != 0)) {
-          runs.push_back({face, glyph.glyph, glyph.x_advance, glyph.x_offset, glyph.y_offset, glyph.cluster});
+        glyphs.clear();
+        shape_level_run_into(match.face, *match.font, text, segment.start, segment.end, level_run.right_to_left(),
+                             request_.tabular != 0, glyphs);
+        for (const ShapedGlyph& glyph : glyphs) {
+          runs.push_back({match.face, glyph.glyph, glyph.x_advance, glyph.x_offset, glyph.y_offset, glyph.cluster});
         }
       }
     }
     return runs;
+  }
+
+  // What choosing a cluster's face list depends on besides the request: equal for two
+  // itemisations, they choose alike.
+  std::uint64_t choice_inputs() const {
+    std::uint64_t h = mix_key_hash(kKeyHashBasis, family_.found ? 1 : 0);
+    h = mix_key_hash(h, family_.face_lists.size());
+    for (const FaceList& faces : family_.face_lists) h = mix_key_hash(h, face_list_hash(faces));
+    h = mix_key_hash(h, primary_ != nullptr ? face_list_hash(*primary_) : 0);
+    h = mix_key_hash(h, fallbacks_.size());
+    for (const FallbackEntry* entry : fallbacks_) h = mix_key_hash(h, face_list_hash(entry->faces));
+    h = mix_key_hash(h, static_cast<std::uint8_t>(stack_.cjk_class + 1));
+    return mix_key_hash(h, stack_.system_ui_fallback ? 1 : 0);
+  }
+
+  // A text that extends the one checked last on the thread, with the same choice inputs, checks
+  // only its clusters from the last one of that text on: the earlier ones choose as they did.
+  std::optional<SegmentFace> single_face(std::string_view text) {
+    const std::vector<LevelRun> level_runs = bidi_level_runs(text);
+    if (level_runs.size() != 1 || level_runs.front().right_to_left()) return std::nullopt;
+    SingleFaceVerdict& last = last_single_face();
+    const std::uint64_t inputs = choice_inputs();
+    FontRequest request = request_;
+    request.size = 0;
+    std::size_t from = 0;
+    const FaceList* only = nullptr;
+    if (last.valid && last.inputs == inputs && last.request == request && last.last_cluster > 0 &&
+        text.starts_with(last.text)) {
+      only = choose_memoised(text.substr(0, last.first_cluster_end));
+      from = last.last_cluster;
+    }
+    last.valid = false;
+    bool single = true;
+    std::size_t last_cluster = from;
+    std::size_t first_cluster_end = last.first_cluster_end;
+    const std::size_t kept_end = from > 0 ? last.text.size() : 0;
+    for_each_grapheme(text.substr(from), [&](std::size_t start, std::size_t end) {
+      if (!single) return;
+      last_cluster = from + start;
+      // The kept text's last cluster, unchanged, chose as the rest of it did.
+      if (start == 0 && from > 0 && from + end == kept_end) return;
+      const FaceList* choice = choose_memoised(text.substr(from + start, end - start));
+      if (only == nullptr) {
+        only = choice;
+        first_cluster_end = end;
+      }
+      single = choice == only;
+    });
+    if (!single || only == nullptr) return std::nullopt;
+    if (text.size() <= kLongestCheckedText) {
+      last.text.assign(text);
+      last.inputs = inputs;
+      last.request = request;
+      last.last_cluster = last_cluster;
+      last.first_cluster_end = first_cluster_end;
+      last.valid = true;
+    }
+    const Matched& match = matched(*only);
+    return SegmentFace{match.face, match.font};
   }
 
  private:
@@ -176,6 +258,30 @@ class Itemizer {
     return faces != nullptr && !faces->empty() && covers(*faces, cluster) ? faces : nullptr;
   }
 
+  // A cluster of one code point chooses by that code point alone, so each is decided once per
+  // itemisation: ASCII from a table, the rest from a map.
+  const FaceList* choose_memoised(std::string_view cluster) {
+    const auto lead = static_cast<unsigned char>(cluster.front());
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (length != cluster.size()) return choose(cluster);
+    if (lead < 0x80) {
+      if (!ascii_known_[lead]) {
+        ascii_choice_[lead] = choose(cluster);
+        ascii_known_[lead] = true;
+      }
+      return ascii_choice_[lead];
+    }
+    const char32_t c = first_char(cluster);
+    const auto found = std::find_if(char_choice_.begin(), char_choice_.end(),
+                                    [&](const CharChoice& known) { return known.code_point == c; });
+    if (found != char_choice_.end()) return found->choice;
+    const FaceList* choice = choose(cluster);
+    // A flat list: a paragraph has a few dozen distinct characters, and a search in the list costs
+    // less than a hash map's node per character; past that, each is chosen as it comes.
+    if (char_choice_.size() < kRememberedChars) char_choice_.push_back({c, choice});
+    return choice;
+  }
+
   const FaceList* choose(std::string_view cluster) {
     const bool private_use = is_private_use(first_char(cluster));
     const bool emoji = cluster_presentation(cluster) == Presentation::emoji;
@@ -209,6 +315,14 @@ class Itemizer {
   std::vector<const FallbackEntry*> fallbacks_;
   std::optional<SystemFallbackStyle> fallback_style_;
   std::unordered_map<const FaceList*, Matched> matched_;
+  std::array<const FaceList*, 0x80> ascii_choice_{};
+  std::array<bool, 0x80> ascii_known_{};
+  struct CharChoice {
+    char32_t code_point;
+    const FaceList* choice;
+  };
+  static constexpr std::size_t kRememberedChars = 64;
+  std::vector<CharChoice> char_choice_;
 };
 
 }  // namespace
@@ -218,6 +332,14 @@ std::optional<std::vector<FontRun>> itemize_font_runs(const FontStack& stack, st
   Itemizer itemizer(stack, request);
   if (!itemizer.has_faces()) return std::nullopt;
   return itemizer.run(text);
+}
+
+std::optional<SegmentFace> single_segment_face(const FontStack& stack, std::string_view text,
+                                               const FontRequest& request) {
+  if (text.empty()) return std::nullopt;
+  Itemizer itemizer(stack, request);
+  if (!itemizer.has_faces()) return std::nullopt;
+  return itemizer.single_face(text);
 }
 
 const FallbackEntry* fallback_entry_for_char(const FontStack& stack, char32_t code_point) {

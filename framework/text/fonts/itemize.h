@@ -7,6 +7,7 @@
 // level run are reversed, and each segment is shaped in its level run's direction with the face
 // that matching picks from its list.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,20 @@ struct FontRun {
 // covers gets the family's missing glyph.
 std::optional<std::vector<FontRun>> itemize_font_runs(const FontStack& stack, std::string_view text,
                                                       const FontRequest& request);
+
+struct ShapingFont;
+
+// The face a text is shaped with when itemisation makes it one left-to-right segment.
+struct SegmentFace {
+  LoadedFace face;
+  std::shared_ptr<const ShapingFont> font;
+};
+
+// The one face of `text` when every cluster chooses the same face list and no part of it runs
+// right to left, so that itemising it shapes the whole text left to right with that face;
+// nothing otherwise, for the empty text, and when the stack has no face for the request's family.
+std::optional<SegmentFace> single_segment_face(const FontStack& stack, std::string_view text,
+                                               const FontRequest& request);
 
 // For painters placing single code points: the first fallback entry, in pass order, with a face
 // that covers the code point; nullptr when none does.

@@ -31,8 +31,10 @@ unsigned feature_count(bool tabular) { return tabular ? 4 : 3; }
 // direction comes from the bidi level: guessed from the script, Arabic digits at an even level
 // would come out reversed and a neutral run at an odd level unmirrored.
 void shape_into(hb_font_t* font, hb_buffer_t* buffer, std::string_view text, std::size_t start, std::size_t end,
-                bool right_to_left, bool tabular) {
+                bool right_to_left, bool tabular, bool concat_flags = false) {
   hb_buffer_clear_contents(buffer);
+  // The buffer serves every call on the thread and keeps its flags across clears.
+  hb_buffer_set_flags(buffer, concat_flags ? HB_BUFFER_FLAG_PRODUCE_UNSAFE_TO_CONCAT : HB_BUFFER_FLAG_DEFAULT);
   hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_GRAPHEMES);
   hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(start),
                      static_cast<int>(end - start));
@@ -56,31 +58,39 @@ std::int32_t widest_digit(hb_font_t* font, hb_buffer_t* buffer) {
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Shapes the given pieces of `text`, each one level run or part of one, in the order given.
-std::vector<ShapedGlyph> shape_pieces(const LoadedFace& face, std::string_view text, std::span<const LevelRun> pieces,
-                                      bool tabular) {
-  std::vector<ShapedGlyph> glyphs;
-  if (text.empty() || face.data == nullptr) return glyphs;
-  const auto font = shaping_font(face);
-  if (hb_face_get_glyph_count(font->face.get()) == 0) return glyphs;
-  hb_font_t* hb_font = font->font.get();
-  const HbBuffer buffer(hb_buffer_create());
-  if (hb_buffer_allocation_successful(buffer.get()) == 0) return glyphs;
+// One buffer per thread for every shaping call: creating one is an allocation and a reset per
+// segment, and a paragraph is many segments.
+hb_buffer_t* thread_buffer() {
+  thread_local const HbBuffer buffer(hb_buffer_create());
+  return hb_buffer_allocation_successful(buffer.get()) != 0 ? buffer.get() : nullptr;
+}
+
+// Shapes the given pieces of `text`, each one level run or part of one, in the order given, and
+// appends their glyphs to `glyphs` and, when asked for, whether each is unsafe to concatenate at.
+void shape_pieces_into(const LoadedFace& face, const ShapingFont& font, std::string_view text,
+                       std::span<const LevelRun> pieces, bool tabular, std::vector<ShapedGlyph>& glyphs,
+                       std::vector<std::uint8_t>* unsafe_to_concat = nullptr) {
+  if (text.empty() || face.data == nullptr) return;
+  if (hb_face_get_glyph_count(font.face.get()) == 0) return;
+  hb_font_t* hb_font = font.font.get();
+  hb_buffer_t* buffer = thread_buffer();
+  if (buffer == nullptr) return;
 
   const bool tabular_figures = tabular || face.tabular != 0;
-  const bool has_digit = std::any_of(pieces.begin(), pieces.end(), [&](const LevelRun& piece) {
+  const bool has_digit = tabular_figures && std::any_of(pieces.begin(), pieces.end(), [&](const LevelRun& piece) {
     const std::string_view part = text.substr(piece.start, piece.end - piece.start);
     return std::any_of(part.begin(), part.end(), is_ascii_digit);
   });
-  const std::int32_t digit_width = tabular_figures && has_digit ? widest_digit(hb_font, buffer.get()) : 0;
+  const std::int32_t digit_width = has_digit ? widest_digit(hb_font, buffer) : 0;
   const std::int32_t extra = vesk::saturating_cast<std::int32_t>(std::round(face.embolden * 2.0f));
 
-  glyphs.reserve(text.size());
   for (const LevelRun& piece : pieces) {
-    shape_into(hb_font, buffer.get(), text, piece.start, piece.end, piece.right_to_left(), tabular_figures);
+    shape_into(hb_font, buffer, text, piece.start, piece.end, piece.right_to_left(), tabular_figures,
+               unsafe_to_concat != nullptr);
     unsigned count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), &count);
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    glyphs.reserve(glyphs.size() + count);
     for (unsigned i = 0; i < count; ++i) {
       ShapedGlyph glyph{infos[i].codepoint, positions[i].x_advance, positions[i].x_offset, positions[i].y_offset,
                         infos[i].cluster};
@@ -92,8 +102,19 @@ std::vector<ShapedGlyph> shape_pieces(const LoadedFace& face, std::string_view t
       }
       if (advance >= 1) glyph.x_advance = vesk::saturating_cast<std::int32_t>(static_cast<double>(glyph.x_advance) + extra);
       glyphs.push_back(glyph);
+      if (unsafe_to_concat != nullptr) {
+        const hb_glyph_flags_t flags = hb_glyph_info_get_glyph_flags(&infos[i]);
+        unsafe_to_concat->push_back((flags & HB_GLYPH_FLAG_UNSAFE_TO_CONCAT) != 0 ? 1 : 0);
+      }
     }
   }
+}
+
+std::vector<ShapedGlyph> shape_pieces(const LoadedFace& face, std::string_view text, std::span<const LevelRun> pieces,
+                                      bool tabular) {
+  std::vector<ShapedGlyph> glyphs;
+  if (text.empty() || face.data == nullptr) return glyphs;
+  shape_pieces_into(face, *shaping_font(face), text, pieces, tabular, glyphs);
   return glyphs;
 }
 
@@ -108,6 +129,14 @@ std::vector<ShapedGlyph> shape_level_run(const LoadedFace& face, std::string_vie
   if (start >= end || end > text.size()) return {};
   const LevelRun piece{start, end, static_cast<std::uint8_t>(right_to_left ? 1 : 0)};
   return shape_pieces(face, text, std::span(&piece, 1), tabular);
+}
+
+void shape_level_run_into(const LoadedFace& face, const ShapingFont& font, std::string_view text, std::size_t start,
+                          std::size_t end, bool right_to_left, bool tabular, std::vector<ShapedGlyph>& glyphs,
+                          std::vector<std::uint8_t>* unsafe_to_concat) {
+  if (start >= end || end > text.size()) return;
+  const LevelRun piece{start, end, static_cast<std::uint8_t>(right_to_left ? 1 : 0)};
+  shape_pieces_into(face, font, text, std::span(&piece, 1), tabular, glyphs, unsafe_to_concat);
 }
 
 }  // namespace vesk_text

@@ -12,6 +12,8 @@
 
 namespace vesk_text {
 
+struct ShapingFont;
+
 // One glyph from the shaper, in font units.
 struct ShapedGlyph {
   std::uint32_t glyph = 0;
@@ -30,5 +32,14 @@ std::vector<ShapedGlyph> shape_runs(const LoadedFace& face, std::string_view tex
 // the whole text, shaped in the context of the whole text; clusters are byte offsets into `text`.
 std::vector<ShapedGlyph> shape_level_run(const LoadedFace& face, std::string_view text, std::size_t start,
                                          std::size_t end, bool right_to_left, bool tabular);
+
+// The same with the face's shaping font at hand, the glyphs appended to `glyphs`: an itemisation
+// that has tested coverage with the font shapes many segments without looking it up again. With
+// `unsafe_to_concat`, one entry per glyph is appended there too: 1 where the text may not be cut
+// at the start of the glyph's cluster and the two sides shaped apart (HarfBuzz's
+// unsafe-to-concat), which tells a caller what it may keep of an earlier shaping.
+void shape_level_run_into(const LoadedFace& face, const ShapingFont& font, std::string_view text, std::size_t start,
+                          std::size_t end, bool right_to_left, bool tabular, std::vector<ShapedGlyph>& glyphs,
+                          std::vector<std::uint8_t>* unsafe_to_concat = nullptr);
 
 }  // namespace vesk_text

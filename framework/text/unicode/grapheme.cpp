@@ -1,9 +1,45 @@
 #include "framework/text/unicode/grapheme.h"
 
+#include <atomic>
+#include <cstdint>
+
 namespace vesk_text {
 namespace {
 
 using G = GraphemeBreak;
+
+// The three properties a cluster boundary reads, for one code point.
+struct ClusterProperties {
+  G g = G::Other;
+  IndicConjunctBreak conjunct = IndicConjunctBreak::None;
+  bool pictographic = false;
+};
+
+ClusterProperties looked_up(char32_t c) {
+  return {grapheme_break(c), indic_conjunct_break(c), is_extended_pictographic(c)};
+}
+
+// The BMP's properties packed a byte per code point, each filled the first time it is asked
+// for: one load per character instead of three range searches. Bits 0-3 the break value, 4-5
+// the conjunct value, 6 pictographic, 7 set once filled. Threads filling the same entry store the
+// same byte.
+constexpr std::uint8_t kFilled = 0x80;
+static_assert(static_cast<int>(G::LVT) < 16);
+std::atomic<std::uint8_t> bmp_cluster_properties[0x10000];
+
+ClusterProperties cluster_properties(char32_t c) {
+  if (c >= 0x10000) return looked_up(c);
+  std::atomic<std::uint8_t>& entry = bmp_cluster_properties[c];
+  std::uint8_t packed = entry.load(std::memory_order_relaxed);
+  if ((packed & kFilled) == 0) {
+    const ClusterProperties found = looked_up(c);
+    packed = static_cast<std::uint8_t>(kFilled | static_cast<std::uint8_t>(found.g) |
+                                       (static_cast<std::uint8_t>(found.conjunct) << 4) |
+                                       (found.pictographic ? 0x40 : 0));
+    entry.store(packed, std::memory_order_relaxed);
+  }
+  return {static_cast<G>(packed & 0x0F), static_cast<IndicConjunctBreak>((packed >> 4) & 0x03), (packed & 0x40) != 0};
+}
 
 bool is_control(G g) { return g == G::Control || g == G::CR || g == G::LF; }
 bool is_hangul(G g) { return g == G::L || g == G::V || g == G::T || g == G::LV || g == G::LVT; }
@@ -41,9 +77,10 @@ std::size_t restart_before(SplitText text, std::size_t pos) {
 }  // namespace
 
 bool GraphemeSegmenter::starts_cluster(char32_t c) {
-  const G g = grapheme_break(c);
-  const auto conjunct = indic_conjunct_break(c);
-  const bool pictographic = is_extended_pictographic(c);
+  const ClusterProperties properties = cluster_properties(c);
+  const G g = properties.g;
+  const auto conjunct = properties.conjunct;
+  const bool pictographic = properties.pictographic;
   bool boundary = true;
   if (!started_) {
     boundary = true;

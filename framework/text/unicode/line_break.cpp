@@ -1,5 +1,7 @@
 #include "framework/text/unicode/line_break.h"
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <limits>
 
@@ -31,7 +33,7 @@ constexpr bool is_one_of(LB c) {
   return (mask & bit(c)) != 0;
 }
 
-bool is_hard_break(LB c) { return is_one_of<LB::BK, LB::CR, LB::LF, LB::NL>(c); }
+constexpr bool is_hard_break(LB c) { return is_one_of<LB::BK, LB::CR, LB::LF, LB::NL>(c); }
 
 // The pair rules LB4 to LB31 for the position before units[i], i ≥ 1.
 class PairRules {
@@ -196,7 +198,9 @@ std::string_view without_spaces(std::string_view line) {
 
 }  // namespace
 
-LineBreakClass resolved_line_break_class(char32_t c) {
+namespace {
+
+LB resolve_line_break_class(char32_t c) {
   const LB raw = line_break_class(c);
   switch (raw) {
     case LB::AI:
@@ -212,7 +216,68 @@ LineBreakClass resolved_line_break_class(char32_t c) {
   }
 }
 
-std::vector<BreakEntry> scan_break_opportunities(std::string_view text) {
+// The BMP's resolved classes a byte per code point, each filled the first time it is asked for:
+// one load per character instead of a range search. 0 is not yet filled, otherwise the class + 1;
+// threads filling the same entry store the same byte.
+std::atomic<std::uint8_t> bmp_resolved_classes[0x10000];
+
+}  // namespace
+
+LineBreakClass resolved_line_break_class(char32_t c) {
+  if (c >= 0x10000) return resolve_line_break_class(c);
+  std::atomic<std::uint8_t>& entry = bmp_resolved_classes[c];
+  const std::uint8_t stored = entry.load(std::memory_order_relaxed);
+  if (stored != 0) return static_cast<LB>(stored - 1);
+  const LB found = resolve_line_break_class(c);
+  entry.store(static_cast<std::uint8_t>(static_cast<std::uint8_t>(found) + 1), std::memory_order_relaxed);
+  return found;
+}
+
+namespace {
+
+// The classes some rule before LB31 decides by more than the pair: what spaces, a neighbour beyond
+// the pair or a code point's own properties (quotation marks, East Asian width, the hyphen, the
+// dotted circle, unassigned pictographs) say. A pair with neither of them needs only the pair.
+constexpr bool needs_context(LB c) {
+  return is_one_of<LB::SP, LB::QU, LB::RI, LB::NU, LB::PO, LB::PR, LB::OP, LB::CP, LB::HY, LB::BA, LB::EM, LB::AK,
+                   LB::AS, LB::AP, LB::VF, LB::VI>(c);
+}
+
+// LB4 to LB7 decide these before any rule looks further than the pair.
+constexpr bool decided_by_pair(LB before, LB after) {
+  return is_hard_break(before) || is_hard_break(after) || after == LB::SP || after == LB::ZW;
+}
+
+constexpr std::uint8_t kByRules = 0xFF;
+
+// The action of every pair that needs no context, found by the pair rules themselves on the two
+// units alone; kByRules for the others.
+using PairTable = std::array<std::array<std::uint8_t, kLineBreakClassCount>, kLineBreakClassCount>;
+
+const PairTable& pair_table() {
+  static const PairTable table = [] {
+    PairTable out{};
+    std::vector<Unit> pair(2);
+    for (int b = 0; b < kLineBreakClassCount; ++b) {
+      for (int a = 0; a < kLineBreakClassCount; ++a) {
+        const auto before = static_cast<LB>(b);
+        const auto after = static_cast<LB>(a);
+        if (!decided_by_pair(before, after) && (needs_context(before) || needs_context(after))) {
+          out[b][a] = kByRules;
+          continue;
+        }
+        pair[0] = {0, U'a', before, false};
+        pair[1] = {1, U'a', after, false};
+        out[b][a] = PairRules(pair).action_before(1);
+      }
+    }
+    return out;
+  }();
+  return table;
+}
+
+template <bool kWithWidths>
+std::vector<BreakEntry> scan(std::string_view text) {
   std::vector<BreakEntry> entries;
   std::vector<Unit> units;
   // One entry per code point: count them first (the bytes that start one) so the lists never regrow.
@@ -225,7 +290,7 @@ std::vector<BreakEntry> scan_break_opportunities(std::string_view text) {
     const std::size_t at = pos;
     const char32_t c = vesk::next_char(text, pos);
     const LB cls = resolved_line_break_class(c);
-    entries.push_back({at, char_width_class(c), kBreakProhibited, clusters.starts_cluster(c)});
+    entries.push_back({at, kWithWidths ? char_width_class(c) : 0, kBreakProhibited, clusters.starts_cluster(c)});
     if ((cls == LB::CM || cls == LB::ZWJ) && !units.empty() &&
         !is_one_of<LB::BK, LB::CR, LB::LF, LB::NL, LB::SP, LB::ZW>(units.back().cls)) {
       units.back().ends_with_zwj = cls == LB::ZWJ;  // LB9: it attaches to the unit before
@@ -235,12 +300,26 @@ std::vector<BreakEntry> scan_break_opportunities(std::string_view text) {
     units.push_back({entries.size() - 1, c, cls == LB::CM || is_zwj ? LB::AL : cls, is_zwj});  // LB10
   }
   const PairRules rules(units);
-  for (std::size_t i = 1; i < units.size(); ++i) entries[units[i].entry].action = rules.action_before(i);
+  const PairTable& table = pair_table();
+  for (std::size_t i = 1; i < units.size(); ++i) {
+    const Unit& before = units[i - 1];
+    const LB after = units[i].cls;
+    std::uint8_t action = table[static_cast<std::size_t>(before.cls)][static_cast<std::size_t>(after)];
+    // LB8a looks at the joiner only once LB4 to LB7 have not decided.
+    if (action == kBreakProhibited || action == kBreakAllowed || action == kBreakMandatory) {
+      if (before.ends_with_zwj && !decided_by_pair(before.cls, after)) action = kByRules;
+    }
+    entries[units[i].entry].action = action == kByRules ? rules.action_before(i) : action;
+  }
   return entries;
 }
 
+}  // namespace
+
+std::vector<BreakEntry> scan_break_opportunities(std::string_view text) { return scan<true>(text); }
+
 std::vector<BreakOpportunity> line_break_opportunities(std::string_view text) {
-  const auto entries = scan_break_opportunities(text);
+  const auto entries = scan<false>(text);
   std::vector<BreakOpportunity> out;
   for (std::size_t i = 1; i < entries.size(); ++i) {
     if (entries[i].starts_cluster && entries[i].action != kBreakProhibited) {

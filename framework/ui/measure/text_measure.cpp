@@ -43,11 +43,32 @@ float larger(float a, float b) {
   return std::max(a, b);
 }
 
-float line_gap_ratio(const vesk_text::LoadedFace& face) {
+float read_line_gap_ratio(const vesk_text::LoadedFace& face) {
   const auto metrics = vesk_text::face_vertical_metrics(face);
   if (!metrics) return kLineGapWithoutMetrics;
   const float units = metrics->units_per_em == 0 ? 1.0f : static_cast<float>(metrics->units_per_em);
   return static_cast<float>(std::abs(metrics->descender)) / units;
+}
+
+// The last face's ratio on this thread: a line breaker measures many lines of one face in a row,
+// and reading the tables each time cost as much as a short line's shaping. The kept bytes make
+// sure the face's identity below cannot pass to another face's data.
+float line_gap_ratio(const vesk_text::LoadedFace& face) {
+  struct Kept {
+    vesk_text::FontBytes data;
+    std::shared_ptr<const std::vector<vesk_text::VariationSetting>> variations;
+    std::uint32_t index = 0;
+    std::uint16_t units_per_em = 0;
+    float ratio = 0;
+  };
+  thread_local Kept kept;
+  if (face.data == nullptr || kept.data != face.data || kept.variations != face.variations ||
+      kept.index != face.index || kept.units_per_em != face.units_per_em) {
+    const float ratio = read_line_gap_ratio(face);
+    if (face.data == nullptr) return ratio;
+    kept = {face.data, face.variations, face.index, face.units_per_em, ratio};
+  }
+  return kept.ratio;
 }
 
 TextExtent measured_or_estimated(std::string_view text, const MeasureRequest& request) {
