@@ -104,12 +104,26 @@ std::uint64_t count_nonzero_within(std::span<const std::uint8_t> pixels, std::ui
   return count;
 }
 
-std::uint64_t pixel_digest(std::span<const std::uint8_t> pixels) {
-  const vesk_identity::Blake3Digest digest = vesk_identity::blake3_digest(
-      std::string_view(reinterpret_cast<const char*>(pixels.data()), pixels.size()));
+std::uint64_t digest_prefix(const std::array<std::uint8_t, 32>& hash) {
   std::uint64_t value = 0;
-  for (std::size_t i = 0; i < 8; ++i) value |= static_cast<std::uint64_t>(digest[i]) << (8 * i);
+  for (std::size_t i = 0; i < 8; ++i) value |= static_cast<std::uint64_t>(hash[i]) << (8 * i);
   return value;
+}
+
+std::uint64_t pixel_digest(std::span<const std::uint8_t> pixels) {
+  return digest_prefix(vesk_identity::blake3_digest(
+      std::string_view(reinterpret_cast<const char*>(pixels.data()), pixels.size())));
+}
+
+std::vector<vesk_identity::ByteRange> area_rows(std::uint32_t width, std::uint32_t height,
+                                                           PixelDamage area) {
+  const Area a = clamped(area, width, height);
+  std::vector<vesk_identity::ByteRange> rows;
+  if (a.x0 >= a.x1) return rows;
+  for (std::size_t row = a.y0; row < a.y1; ++row) {
+    rows.push_back({(row * width + a.x0) * 4, (row * width + a.x1) * 4});
+  }
+  return rows;
 }
 
 void fill_pixels(std::span<std::uint8_t> pixels, std::uint32_t packed) {

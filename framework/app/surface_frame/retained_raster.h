@@ -5,6 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
+
+#include "framework/identity/blake3_tree.h"
 
 namespace vesk_app {
 
@@ -53,6 +56,10 @@ std::uint64_t count_nonzero_within(std::span<const std::uint8_t> pixels, std::ui
 
 // The first 8 bytes of the BLAKE3 hash of the buffer, little-endian.
 std::uint64_t pixel_digest(std::span<const std::uint8_t> pixels);
+// The same from the 32-byte hash.
+std::uint64_t digest_prefix(const std::array<std::uint8_t, 32>& hash);
+// The byte ranges of the area's rows in a width x height RGBA8 buffer (clamped to it).
+std::vector<vesk_identity::ByteRange> area_rows(std::uint32_t width, std::uint32_t height, PixelDamage area);
 
 // Every pixel set to the packed value (red in the low byte).
 void fill_pixels(std::span<std::uint8_t> pixels, std::uint32_t packed);

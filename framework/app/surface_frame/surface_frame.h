@@ -22,6 +22,7 @@
 #include "framework/app/surface_frame/retained_raster.h"
 #include "framework/base/clock.h"
 #include "framework/gpu_render/retained_surface.h"
+#include "framework/identity/blake3_tree.h"
 #include "framework/paint/software/software_canvas.h"
 #include "framework/ui/paint/paint_op.h"
 
@@ -70,6 +71,8 @@ struct SurfaceFrameState {
   // The same count unsaturated, kept so that a partial redraw can update it.
   std::uint64_t nonzero_total = 0;
   std::uint64_t pixel_digest = 0;
+  // The digest's hash tree, so that a partial redraw hashes only the rows it changed.
+  vesk_identity::Blake3Tree pixel_hash;
   PaintImageState paint_images;
   PresentPort port;
   std::optional<SurfaceFrameReport> last_report;

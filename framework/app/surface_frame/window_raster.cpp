@@ -148,7 +148,8 @@ PixelDamage raster_window_ops(SurfaceFrameState& state, std::vector<vesk_ui::Pai
       state.partial_rasters = vesk::add_u64_saturating(state.partial_rasters, 1);
       if (!partial.damage->empty()) {
         state.nonzero_pixels = saturated_count(state.nonzero_total);
-        state.pixel_digest = pixel_digest(canvas.pixels);
+        const auto rows = area_rows(canvas.width, canvas.height, *partial.damage);
+        state.pixel_digest = digest_prefix(state.pixel_hash.update(canvas.pixels, rows));
       }
       return *partial.damage;
     }
@@ -176,7 +177,7 @@ PixelDamage raster_window_ops(SurfaceFrameState& state, std::vector<vesk_ui::Pai
   if (!damage.empty()) {
     state.nonzero_total = count_nonzero_within(canvas.pixels, pw, ph, whole_canvas(pw, ph));
     state.nonzero_pixels = saturated_count(state.nonzero_total);
-    state.pixel_digest = pixel_digest(canvas.pixels);
+    state.pixel_digest = digest_prefix(state.pixel_hash.rebuild(canvas.pixels));
   }
   return damage;
 }
