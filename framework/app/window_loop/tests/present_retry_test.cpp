@@ -68,8 +68,10 @@ TEST(PresentRetry, AFailedFrameIsDrawnAgainUntilTheFailurePersists) {
     std::size_t diagnostics;
   };
   const std::vector<Case> cases = {
-      {"every present shown", 0, false, 3, 3, 0, 0},
-      {"one refused present", 1, false, 3, 2, 0, 1},
+      // The window's content does not change: its first frame is put whole, the next put nothing
+      // (they changed nothing), and a frame after a refused one is put whole again.
+      {"every present shown", 0, false, 3, 1, 0, 0},
+      {"one refused present", 1, false, 3, 1, 0, 1},
       {"refused presents just short of the bound", kFailedPresentsInARow - 1, false, kFailedPresentsInARow, 1, 0,
        kFailedPresentsInARow - 1},
       {"refused presents that go on", 1000, false, kFailedPresentsInARow + 2, 0, 1, kFailedPresentsInARow - 1},
