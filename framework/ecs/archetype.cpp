@@ -195,12 +195,8 @@ const EdgeMove& Archetypes::make_move(ArchetypeId archetype, FragmentId id, cons
   return cache[id];
 }
 
-std::pair<Archetype&, Archetype&> Archetypes::pair_mut(ArchetypeId a, ArchetypeId b) {
-  if (a == b) {
-    vesk::fatal(
-        fmt::format("an archetype move needs two different archetypes: {} and {}", to_string(a), to_string(b)));
-  }
-  return {(*this)[a], (*this)[b]};
+void Archetypes::same_archetype_move(ArchetypeId id) {
+  vesk::fatal(fmt::format("an archetype move needs two different archetypes: {} and {}", to_string(id), to_string(id)));
 }
 
 const std::set<std::uint32_t>& Archetypes::archetypes_with(std::uint64_t key) const {

@@ -165,7 +165,10 @@ class Archetypes {
     return cached_move(archetype, id, fragments, &Archetype::remove_moves);
   }
   // Both records of a row move, which must be two different archetypes.
-  std::pair<Archetype&, Archetype&> pair_mut(ArchetypeId a, ArchetypeId b);
+  std::pair<Archetype&, Archetype&> pair_mut(ArchetypeId a, ArchetypeId b) {
+    if (a == b) same_archetype_move(a);
+    return {(*this)[a], (*this)[b]};
+  }
   // The archetypes whose signature holds `key` (a plain id, a concrete pair or a wildcard form), in
   // ascending id order.
   const std::set<std::uint32_t>& archetypes_with(std::uint64_t key) const;
@@ -174,6 +177,7 @@ class Archetypes {
 
  private:
   ArchetypeId create(std::vector<std::uint64_t> signature, const Fragments& fragments);
+  [[noreturn]] static void same_archetype_move(ArchetypeId id);
   // add_edge and remove_edge: `forward` is the cache of the asked direction, `backward` the
   // target's cache of the way back.
   ArchetypeId follow_edge(ArchetypeId archetype, std::uint64_t id, const Fragments& fragments,

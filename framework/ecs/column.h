@@ -117,7 +117,13 @@ class ColumnTicks : public ErasedColumn {
       chunk_states_.push_back({});
     }
     ChunkTicks::note(chunk_added_max_, row, added, now);
-    ChunkTicks::note(chunk_changed_max_, row, now, now);
+    // `now` is never older than a stored tick, so the chunk's changed maximum simply becomes it.
+    if (row % CHUNK_ROWS == 0) {
+      chunk_changed_max_.push_back(now);
+    } else {
+      vesk::check_index(row / CHUNK_ROWS, chunk_changed_max_.size());
+      chunk_changed_max_[row / CHUNK_ROWS] = now;
+    }
     added_ticks_.push_back(added);
     changed_ticks_.push_back(changed);
   }

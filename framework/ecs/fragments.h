@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -40,8 +41,25 @@ struct TypeInstanceHash {
 };
 
 struct Fragments {
+  static constexpr FragmentId kNoFragment = 0xFFFFFFFF;
+  // Type instances up to this bound also find their id by index, without hashing.
+  static constexpr std::uint64_t kIndexedInstances = 65536;
+
   std::vector<FragmentInfo> infos;
   std::unordered_map<vesk::TypeIdentity, FragmentId, TypeInstanceHash> by_type;
+  // The same map for small type instances (what type_identity hands out), indexed by instance;
+  // kNoFragment where none is registered. Every structural change looks its fragment up.
+  std::vector<FragmentId> by_instance;
+
+  std::optional<FragmentId> find(const vesk::TypeIdentity& identity) const {
+    if (identity.instance < by_instance.size()) {
+      const FragmentId id = by_instance[identity.instance];
+      if (id != kNoFragment && infos[id].type_key == identity) return id;
+    }
+    const auto found = by_type.find(identity);
+    if (found == by_type.end()) return std::nullopt;
+    return found->second;
+  }
 };
 
 // Stops with "more than 2147483647 fragment types" when `registered` types leave no id to hand out.
@@ -57,7 +75,7 @@ inline constexpr std::uint64_t fragment_name_hash = vesk::fnv1a_64(vesk::TypeNam
 template <class T>
 FragmentId register_fragment(Fragments& fragments) {
   const vesk::TypeIdentity identity = vesk::type_identity<T>();
-  if (const auto found = fragments.by_type.find(identity); found != fragments.by_type.end()) return found->second;
+  if (const std::optional<FragmentId> found = fragments.find(identity)) return *found;
   return append_fragment(fragments, {vesk::TypeName<T>::name, &new_column<T>, fragment_name_hash<T>, identity});
 }
 

@@ -154,9 +154,7 @@ class World {
   }
   template <class T>
   std::optional<FragmentId> fragment_id() const {
-    const auto found = fragments_.by_type.find(vesk::type_identity<T>());
-    if (found == fragments_.by_type.end()) return std::nullopt;
-    return found->second;
+    return fragments_.find(vesk::type_identity<T>());
   }
   // Registers R as a relation whose targets' despawn does `policy` to its pairs.
   template <class R>
@@ -288,7 +286,12 @@ class World {
   void remove_pair_of_live(EntityId entity, std::uint64_t pair);
   // The position of `id` in the entity's archetype signature.
   std::optional<std::size_t> signature_position(const EntitySlot& slot, std::uint64_t id) const;
-  SparseSet* sparse_set(FragmentId id);
+  SparseSet* sparse_set(FragmentId id) {
+    // Most worlds keep no sparse sets; their structural changes skip the tree.
+    if (sparse_sets_.empty()) return nullptr;
+    const auto found = sparse_sets_.find(id);
+    return found == sparse_sets_.end() ? nullptr : &found->second;
+  }
   void remove_row(const EntitySlot& slot, Tick now);
 
   template <class T>
