@@ -34,6 +34,15 @@ struct ErasedRef {
 };
 
 // The operations the archetype and sparse-set code use without knowing the fragment type.
+// Swap removals read the last row; a run of them (a bulk removal, a table emptied by moves) walks
+// down from the end, which the caches do not see coming. Asks for the row a few cache lines below
+// the last one, ahead of the removals that will reach it.
+template <class T>
+void prefetch_below(const T* rows, std::size_t last) {
+  constexpr std::size_t kAhead = (256 + sizeof(T) - 1) / sizeof(T);
+  if (last >= kAhead) __builtin_prefetch(rows + (last - kAhead));
+}
+
 class ErasedColumn {
  public:
   virtual ~ErasedColumn() = default;
@@ -134,6 +143,8 @@ class ColumnTicks : public ErasedColumn {
     if (row >= rows) vesk::swap_remove_out_of_bounds(row, rows);
     const std::size_t last = rows - 1;
     if (row != last) {
+      prefetch_below(added_ticks_.data(), last);
+      prefetch_below(changed_ticks_.data(), last);
       const Tick added = added_ticks_[last];
       const Tick changed = changed_tick_at(last, now);
       // The destination chunk is materialised first, so its pending mark cannot later override the
@@ -229,6 +240,7 @@ class Column final : public ColumnTicks {
     // The value first: a failing append leaves both columns as they were.
     to.data_.push_back(std::move(data_[row]));
     move_ticks(row, to, now);
+    prefetch_below(data_.data(), data_.size() - 1);
     if (row + 1 != data_.size()) data_[row] = std::move(data_.back());
     data_.pop_back();
   }
@@ -263,6 +275,7 @@ class Column final : public ColumnTicks {
 
   // The value half of a swap removal, after take_ticks checked the row.
   T remove_value(std::size_t row) {
+    prefetch_below(data_.data(), data_.size() - 1);
     T value = std::move(data_[row]);
     if (row + 1 != data_.size()) data_[row] = std::move(data_.back());
     data_.pop_back();

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -51,14 +50,15 @@ struct Fragments {
   // kNoFragment where none is registered. Every structural change looks its fragment up.
   std::vector<FragmentId> by_instance;
 
-  std::optional<FragmentId> find(const vesk::TypeIdentity& identity) const {
+  // kNoFragment when the type is not registered. A plain id rather than an optional: the
+  // optional's bytes, put together in memory and read back whole, stall the load behind them.
+  FragmentId find(const vesk::TypeIdentity& identity) const {
     if (identity.instance < by_instance.size()) {
       const FragmentId id = by_instance[identity.instance];
       if (id != kNoFragment && infos[id].type_key == identity) return id;
     }
     const auto found = by_type.find(identity);
-    if (found == by_type.end()) return std::nullopt;
-    return found->second;
+    return found == by_type.end() ? kNoFragment : found->second;
   }
 };
 
@@ -75,7 +75,7 @@ inline constexpr std::uint64_t fragment_name_hash = vesk::fnv1a_64(vesk::TypeNam
 template <class T>
 FragmentId register_fragment(Fragments& fragments) {
   const vesk::TypeIdentity identity = vesk::type_identity<T>();
-  if (const std::optional<FragmentId> found = fragments.find(identity)) return *found;
+  if (const FragmentId found = fragments.find(identity); found != Fragments::kNoFragment) return found;
   return append_fragment(fragments, {vesk::TypeName<T>::name, &new_column<T>, fragment_name_hash<T>, identity});
 }
 

@@ -154,7 +154,9 @@ class World {
   }
   template <class T>
   std::optional<FragmentId> fragment_id() const {
-    return fragments_.find(vesk::type_identity<T>());
+    const FragmentId found = fragments_.find(vesk::type_identity<T>());
+    if (found == Fragments::kNoFragment) return std::nullopt;
+    return found;
   }
   // Registers R as a relation whose targets' despawn does `policy` to its pairs.
   template <class R>
