@@ -110,8 +110,9 @@ void BM_AddRemoveOneFragment_WorldBesideEntt(benchmark::State& state) {
   state.counters["entt_ms"] = reference_median;
   state.counters["ours_over_reference"] = ours_median / reference_median;
 #else
-  for (auto _ : state) break;
   state.SkipWithError("EnTT is not in ../shared/oracles/entt/; the reference is skipped");
+  for (auto _ : state) {
+  }
 #endif
 }
 BENCHMARK(BM_AddRemoveOneFragment_WorldBesideEntt)->Unit(benchmark::kMillisecond)->Iterations(15);
