@@ -1,10 +1,13 @@
-// Encode speed and size of our FLAC encoder against libFLAC on the same speech, in one run.
+// Encode speed and size of our FLAC encoder against libFLAC on the same speech, in one run; and
+// the two alternating on 1 and 60 s, printing their time ratio.
 //
 // Target: BM_Ours at least 0.9x the speed of BM_LibFlacFixed (fixed predictors only, the same
 // block size) for 1 s and for 60 s, at no larger size ("bytes").
 #include <FLAC/stream_encoder.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -123,6 +126,38 @@ void BM_LibFlacLevel5(benchmark::State& state) {
   report(state, samples.size(), bytes);
 }
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+template <class Encode>
+double timed_us(Encode&& encode) {
+  const auto begin = std::chrono::steady_clock::now();
+  auto out = encode();
+  benchmark::DoNotOptimize(out.data());
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count();
+}
+
+// Ours and libFLAC's fixed-only encoder alternating within each iteration, so that a loaded
+// machine slows both alike; the medians and their time ratio, ours_over_reference.
+void BM_OursBesideLibFlacFixed(benchmark::State& state) {
+  const auto samples = seconds_of_speech(state.range(0));
+  std::vector<double> ours_us;
+  std::vector<double> reference_us;
+  for (auto _ : state) {
+    ours_us.push_back(timed_us([&] { return murmel::encode_flac(samples); }));
+    reference_us.push_back(timed_us([&] { return libflac_encode(samples, true); }));
+  }
+  const double ours = median(ours_us);
+  const double reference = median(reference_us);
+  state.counters["ours_us"] = ours;
+  state.counters["libflac_us"] = reference;
+  state.counters["ours_over_reference"] = ours / reference;
+}
+
+BENCHMARK(BM_OursBesideLibFlacFixed)->Arg(1)->Arg(60)->Iterations(41)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Ours)->Arg(1)->Arg(12)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LibFlacFixed)->Arg(1)->Arg(12)->Arg(60)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LibFlacLevel5)->Arg(1)->Arg(12)->Arg(60)->Unit(benchmark::kMicrosecond);

@@ -1,4 +1,5 @@
-// Small GET requests on loopback: our client against libcurl's easy interface, same server.
+// Small GET requests on loopback: our client against libcurl's easy interface, same server, and
+// the two alternating with their time ratio.
 //
 // Target: BM_OurClient at least 0.9x the items_per_second of BM_CurlEasy in the same run. Both
 // send the same request bytes: the reference carries the client's user agent and its empty
@@ -11,7 +12,10 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -81,10 +85,62 @@ void BM_CurlEasy(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
+// Our client's batch and libcurl's alternating within each iteration, so that a loaded machine
+// slows both alike; the median batch times and their ratio, ours_over_reference.
+void BM_OurClientBesideCurlEasy(benchmark::State& state) {
+  vesk_net::install_tls_provider();
+  auto runtime = vesk_runtime::Runtime::start().value();
+  auto client = vesk_net::HttpClient::create(runtime.handle()).value();
+  const auto url = server().url("/small");
+  CURL* easy = curl_easy_init();
+  std::size_t bytes = 0;
+  const std::string user_agent = vesk_net::HttpClientOptions{}.user_agent;
+  curl_slist* headers = curl_slist_append(nullptr, "Expect:");
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, user_agent.c_str());
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &sink);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bytes);
+  constexpr int kBatch = 100;
+  const auto elapsed_ms = [](auto begin) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+  };
+  std::vector<double> ours_ms;
+  std::vector<double> reference_ms;
+  for (auto _ : state) {
+    const auto ours_begin = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(runtime.block_on(get_many(client, url, kBatch)));
+    ours_ms.push_back(elapsed_ms(ours_begin));
+    const auto reference_begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBatch; ++i) {
+      if (curl_easy_perform(easy) != CURLE_OK) {
+        state.SkipWithError("request failed");
+        break;
+      }
+    }
+    reference_ms.push_back(elapsed_ms(reference_begin));
+  }
+  benchmark::DoNotOptimize(bytes);
+  curl_easy_cleanup(easy);
+  curl_slist_free_all(headers);
+  const auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+  };
+  const double ours = median(ours_ms);
+  const double reference = median(reference_ms);
+  state.counters["ours_ms"] = ours;
+  state.counters["curl_ms"] = reference;
+  state.counters["ours_over_reference"] = ours / reference;
+}
+
 // The rate is on the wall clock; the CPU column is the whole process's (client, reactor and the
 // server together), which on a busy machine reads steadier than the rate: the server's share is
 // the same on both rows.
 BENCHMARK(BM_OurClient)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_CurlEasy)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_OurClientBesideCurlEasy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(21);
 
 }  // namespace

@@ -1,9 +1,13 @@
-// Bytes per second of reading and writing JSON, this module beside nlohmann-json.
+// Bytes per second of reading and writing JSON, this module beside nlohmann-json; and the compact
+// write of the large document with both alternating, printing their time ratio.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "framework/json/json.h"
 
@@ -119,8 +123,45 @@ void BM_Parse10MB_Nlohmann(benchmark::State& s) { parse_nlohmann(s, large_text()
 void BM_WriteCompact10MB_Vesk(benchmark::State& s) { write_vesk(s, large_text(), vesk_json::Layout::compact); }
 void BM_WriteCompact10MB_Nlohmann(benchmark::State& s) { write_nlohmann(s, large_text(), -1); }
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+// The compact write of the 10 MB tree, ours and nlohmann's alternating within each iteration so
+// that a loaded machine slows both alike; the medians and their time ratio, ours_over_reference.
+void BM_WriteCompact10MB_VeskBesideNlohmann(benchmark::State& state) {
+  const auto ours_tree = *vesk_json::parse_tree(large_text());
+  const auto reference_tree = nlohmann::json::parse(large_text());
+  std::vector<double> ours_ms;
+  std::vector<double> reference_ms;
+  const auto timed_ms = [](auto&& write) {
+    const auto begin = std::chrono::steady_clock::now();
+    write();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+  };
+  for (auto _ : state) {
+    ours_ms.push_back(timed_ms([&] {
+      vesk_json::JsonWriter out(vesk_json::Layout::compact);
+      out.value(ours_tree);
+      benchmark::DoNotOptimize(out.text().data());
+    }));
+    reference_ms.push_back(timed_ms([&] {
+      const std::string out = reference_tree.dump(-1);
+      benchmark::DoNotOptimize(out.data());
+    }));
+  }
+  const double ours = median(ours_ms);
+  const double reference = median(reference_ms);
+  state.counters["ours_ms"] = ours;
+  state.counters["nlohmann_ms"] = reference;
+  state.counters["ours_over_reference"] = ours / reference;
+}
+
 }  // namespace
 
+BENCHMARK(BM_WriteCompact10MB_VeskBesideNlohmann)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_ParseSettings_Vesk);
 BENCHMARK(BM_ParseSettings_Nlohmann);
 BENCHMARK(BM_WritePrettySettings_Vesk);

@@ -77,16 +77,6 @@ Archetypes::Archetypes(const Fragments& fragments) : by_signature_(0, SignatureH
   get_or_create({}, fragments);
 }
 
-Archetype& Archetypes::operator[](ArchetypeId id) {
-  vesk::check_index(id.index, archetypes_.size());
-  return archetypes_[id.index];
-}
-
-const Archetype& Archetypes::operator[](ArchetypeId id) const {
-  vesk::check_index(id.index, archetypes_.size());
-  return archetypes_[id.index];
-}
-
 ArchetypeId Archetypes::get_or_create(std::span<const std::uint64_t> signature, const Fragments& fragments) {
   std::vector<std::uint64_t> key(signature.begin(), signature.end());
   if (!by_signature_.empty()) {
@@ -180,12 +170,33 @@ ArchetypeId Archetypes::follow_edge(ArchetypeId archetype, std::uint64_t id, con
   return target;
 }
 
-std::pair<Archetype&, Archetype&> Archetypes::pair_mut(ArchetypeId a, ArchetypeId b) {
-  if (a == b) {
-    vesk::fatal(
-        fmt::format("an archetype move needs two different archetypes: {} and {}", to_string(a), to_string(b)));
+const EdgeMove& Archetypes::make_move(ArchetypeId archetype, FragmentId id, const Fragments& fragments,
+                                      std::vector<EdgeMove> Archetype::*moves) {
+  const bool adding = moves == &Archetype::add_moves;
+  // May create the destination, which moves every archetype record.
+  const ArchetypeId destination =
+      adding ? add_edge(archetype, id, fragments) : remove_edge(archetype, id, fragments);
+  const Archetype& from = archetypes_[archetype.index];
+  const Archetype& to = archetypes_[destination.index];
+  EdgeMove move{destination, to.generation, EdgeMove::kDropped, {}};
+  const auto column_of = [](const Archetype& holder, std::uint64_t entry) {
+    const auto position = std::lower_bound(holder.signature.begin(), holder.signature.end(), entry);
+    if (position == holder.signature.end() || *position != entry) return EdgeMove::kDropped;
+    return static_cast<std::uint32_t>(position - holder.signature.begin());
+  };
+  move.fragment_column = column_of(adding ? to : from, id);
+  if (destination != archetype) {
+    move.destination_columns.reserve(from.signature.size());
+    for (const std::uint64_t entry : from.signature) move.destination_columns.push_back(column_of(to, entry));
   }
-  return {(*this)[a], (*this)[b]};
+  std::vector<EdgeMove>& cache = archetypes_[archetype.index].*moves;
+  if (cache.size() <= id) cache.resize(std::size_t{id} + 1);
+  cache[id] = std::move(move);
+  return cache[id];
+}
+
+void Archetypes::same_archetype_move(ArchetypeId id) {
+  vesk::fatal(fmt::format("an archetype move needs two different archetypes: {} and {}", to_string(id), to_string(id)));
 }
 
 const std::set<std::uint32_t>& Archetypes::archetypes_with(std::uint64_t key) const {
@@ -201,6 +212,8 @@ void Archetypes::retire(ArchetypeId id) {
   archetype.columns.clear();
   archetype.sort_key.clear();
   archetype.order.clear();
+  archetype.add_moves.clear();
+  archetype.remove_moves.clear();
   const auto add_edges = std::exchange(archetype.add_edges, {});
   const auto remove_edges = std::exchange(archetype.remove_edges, {});
   for (const auto& [entry, target] : add_edges) archetypes_[target.index].remove_edges.erase(entry);
@@ -240,6 +253,27 @@ std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId e
   const auto new_row = static_cast<std::uint32_t>(to.entities.size());
   to.entities.push_back(entity);
   entities.set_location(entity.index, destination.index, new_row);
+  return new_row;
+}
+
+std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
+                          ArchetypeId source, const EdgeMove& move, Tick now) {
+  auto [from, to] = archetypes.pair_mut(source, move.destination);
+  vesk::check_index(row, from.entities.size());
+  for (std::size_t k = 0; k < from.columns.size(); ++k) {
+    const std::uint32_t column = move.destination_columns[k];
+    if (column != EdgeMove::kDropped) {
+      from.columns[k]->move_row(row, *to.columns[column], now);
+    } else {
+      from.columns[k]->swap_remove(row, now);
+    }
+  }
+  from.entities[row] = from.entities.back();
+  from.entities.pop_back();
+  if (row < from.entities.size()) entities.set_location(from.entities[row].index, source.index, row);
+  const auto new_row = static_cast<std::uint32_t>(to.entities.size());
+  to.entities.push_back(entity);
+  entities.set_location(entity.index, move.destination.index, new_row);
   return new_row;
 }
 

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/base/standard_failures.h"
 #include "framework/ecs/column.h"
 #include "framework/ecs/entity.h"
 #include "framework/ecs/fragments.h"
@@ -71,6 +72,24 @@ struct Signature {
 
 using EdgeMap = std::unordered_map<std::uint64_t, ArchetypeId, U64KeyHash>;
 
+// The column work of adding or removing one plain fragment, worked out once per (archetype,
+// fragment, direction) so that a move neither searches a signature nor merges two of them. An edge
+// that leaves the signature as it is (adding a fragment the archetype holds, removing one it lacks)
+// has the archetype itself as its destination.
+struct EdgeMove {
+  static constexpr std::uint32_t kDropped = 0xFFFFFFFF;
+  ArchetypeId destination;
+  // The destination's generation when the plan was made; a retired or reused destination no longer
+  // matches, and the plan is made again. No archetype has the initial value.
+  std::uint64_t generation = kNotMade;
+  static constexpr std::uint64_t kNotMade = ~std::uint64_t{0};
+  // The fragment's column: in the destination for an add, in the source for a removal or for an
+  // add the archetype already holds; kDropped for the removal of a fragment it lacks.
+  std::uint32_t fragment_column = kDropped;
+  // Per source column, its column in the destination, or kDropped.
+  std::vector<std::uint32_t> destination_columns;
+};
+
 struct Archetype {
   std::vector<EntityId> entities;
   std::vector<std::uint64_t> signature;
@@ -84,6 +103,10 @@ struct Archetype {
   // Cached results of adding or removing one id.
   EdgeMap add_edges;
   EdgeMap remove_edges;
+  // The column work of those edges for plain fragments, indexed by fragment id; an entry whose
+  // generation does not match its destination's is not made yet or no longer valid.
+  std::vector<EdgeMove> add_moves;
+  std::vector<EdgeMove> remove_moves;
   // Unique to this table, never repeated: a reused id gets a new generation.
   std::uint64_t generation = 0;
   std::uint8_t dead = 0;
@@ -116,8 +139,14 @@ class Archetypes {
   explicit Archetypes(const Fragments& fragments);
 
   const std::vector<Archetype>& archetypes() const { return archetypes_; }
-  Archetype& operator[](ArchetypeId id);
-  const Archetype& operator[](ArchetypeId id) const;
+  Archetype& operator[](ArchetypeId id) {
+    vesk::check_index(id.index, archetypes_.size());
+    return archetypes_[id.index];
+  }
+  const Archetype& operator[](ArchetypeId id) const {
+    vesk::check_index(id.index, archetypes_.size());
+    return archetypes_[id.index];
+  }
   const std::vector<CreationLogEntry>& creation_log() const { return creation_log_; }
   const std::vector<std::uint32_t>& free_ids() const { return free_ids_; }
   std::uint64_t removal_generation() const { return removal_generation_; }
@@ -127,8 +156,19 @@ class Archetypes {
   // The archetype with `id` added; `id` must not be in the signature already.
   ArchetypeId add_edge(ArchetypeId archetype, std::uint64_t id, const Fragments& fragments);
   ArchetypeId remove_edge(ArchetypeId archetype, std::uint64_t id, const Fragments& fragments);
+  // The column work of adding or removing plain fragment `id`, made and cached on first use (with
+  // the edge itself). The reference stays valid until the next archetype is created or retired.
+  const EdgeMove& add_move(ArchetypeId archetype, FragmentId id, const Fragments& fragments) {
+    return cached_move(archetype, id, fragments, &Archetype::add_moves);
+  }
+  const EdgeMove& remove_move(ArchetypeId archetype, FragmentId id, const Fragments& fragments) {
+    return cached_move(archetype, id, fragments, &Archetype::remove_moves);
+  }
   // Both records of a row move, which must be two different archetypes.
-  std::pair<Archetype&, Archetype&> pair_mut(ArchetypeId a, ArchetypeId b);
+  std::pair<Archetype&, Archetype&> pair_mut(ArchetypeId a, ArchetypeId b) {
+    if (a == b) same_archetype_move(a);
+    return {(*this)[a], (*this)[b]};
+  }
   // The archetypes whose signature holds `key` (a plain id, a concrete pair or a wildcard form), in
   // ascending id order.
   const std::set<std::uint32_t>& archetypes_with(std::uint64_t key) const;
@@ -137,10 +177,24 @@ class Archetypes {
 
  private:
   ArchetypeId create(std::vector<std::uint64_t> signature, const Fragments& fragments);
+  [[noreturn]] static void same_archetype_move(ArchetypeId id);
   // add_edge and remove_edge: `forward` is the cache of the asked direction, `backward` the
   // target's cache of the way back.
   ArchetypeId follow_edge(ArchetypeId archetype, std::uint64_t id, const Fragments& fragments,
                           EdgeMap Archetype::*forward, EdgeMap Archetype::*backward);
+  const EdgeMove& cached_move(ArchetypeId archetype, FragmentId id, const Fragments& fragments,
+                              std::vector<EdgeMove> Archetype::*moves) {
+    const Archetype& from = (*this)[archetype];
+    const std::vector<EdgeMove>& cache = from.*moves;
+    if (id < cache.size()) {
+      const EdgeMove& move = cache[id];
+      const Archetype& to = archetypes_[move.destination.index];
+      if (move.generation == to.generation && to.dead == 0) return move;
+    }
+    return make_move(archetype, id, fragments, moves);
+  }
+  const EdgeMove& make_move(ArchetypeId archetype, FragmentId id, const Fragments& fragments,
+                            std::vector<EdgeMove> Archetype::*moves);
   // Each index key of a signature entry: itself, and for a concrete pair its two wildcard forms.
   template <class Visit>
   static void for_each_index_key(std::uint64_t entry, Visit visit);
@@ -159,6 +213,10 @@ class Archetypes {
 // Returns the new row; the caller then pushes the values of the fragments only `destination` has.
 std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
                           ArchetypeId source, ArchetypeId destination, Tick now);
+
+// As above along a planned edge whose destination is not the source; no search, no merge.
+std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
+                          ArchetypeId source, const EdgeMove& move, Tick now);
 
 // The column of `id` in `archetype`, for the values a caller pushes after a move; an archetype
 // reached by an add edge always holds it, so a missing one means the edge tables are corrupt.

@@ -37,23 +37,13 @@ void ColumnTicks::clear() {
   chunk_changed_max_.clear();
 }
 
-void ColumnTicks::flush_chunk_ticks(std::size_t chunk, Tick now) {
-  vesk::check_index(chunk, chunk_states_.size());
+void ColumnTicks::apply_chunk_mark(std::size_t chunk, Tick now) {
   ChunkState& state = chunk_states_[chunk];
-  if (state.pending != 1) return;
   const std::size_t end = std::min(chunk * CHUNK_ROWS + CHUNK_ROWS, changed_ticks_.size());
   for (std::size_t row = chunk * CHUNK_ROWS; row < end; ++row) {
     changed_ticks_[row] = newer_tick(state.tick, changed_ticks_[row], now);
   }
   state.pending = 0;
-}
-
-Tick ColumnTicks::changed_tick_at(std::size_t row, Tick now) const {
-  vesk::check_index(row, changed_ticks_.size());
-  vesk::check_index(row / CHUNK_ROWS, chunk_states_.size());
-  const ChunkState& state = chunk_states_[row / CHUNK_ROWS];
-  const Tick own = changed_ticks_[row];
-  return state.pending == 1 ? newer_tick(state.tick, own, now) : own;
 }
 
 void ColumnTicks::set_chunk_state_for_testing(std::size_t chunk, ChunkState state) {
@@ -62,58 +52,11 @@ void ColumnTicks::set_chunk_state_for_testing(std::size_t chunk, ChunkState stat
   if (state.pending == 1) pending_ = 1;
 }
 
-void ColumnTicks::push_ticks(Tick added, Tick changed, Tick now) {
-  const std::size_t row = added_ticks_.size();
-  if (row % CHUNK_ROWS != 0) {
-    // A pending mark of the chunk must not spread to the new row.
-    flush_chunk_ticks(row / CHUNK_ROWS, now);
-  } else {
-    chunk_states_.push_back({});
-  }
-  ChunkTicks::note(chunk_added_max_, row, added, now);
-  ChunkTicks::note(chunk_changed_max_, row, now, now);
-  added_ticks_.push_back(added);
-  changed_ticks_.push_back(changed);
-}
-
-void ColumnTicks::take_ticks(std::size_t row, Tick now) {
-  const std::size_t rows = added_ticks_.size();
-  if (row >= rows) vesk::swap_remove_out_of_bounds(row, rows);
-  const std::size_t last = rows - 1;
-  if (row != last) {
-    const Tick added = added_ticks_[last];
-    const Tick changed = changed_tick_at(last, now);
-    changed_ticks_[last] = changed;
-    // The destination chunk is materialised first, so its pending mark cannot later override the
-    // row moved into it.
-    const std::size_t chunk = row / CHUNK_ROWS;
-    flush_chunk_ticks(chunk, now);
-    chunk_added_max_[chunk] = newer_tick(added, chunk_added_max_[chunk], now);
-    chunk_changed_max_[chunk] = newer_tick(changed, chunk_changed_max_[chunk], now);
-    added_ticks_[row] = added;
-    changed_ticks_[row] = changed;
-  }
-  added_ticks_.pop_back();
-  changed_ticks_.pop_back();
-  const std::size_t chunks = chunk_count(last);
+void ColumnTicks::cut_chunks(std::size_t rows) {
+  const std::size_t chunks = chunk_count(rows);
   if (chunk_states_.size() > chunks) chunk_states_.resize(chunks);
   if (chunk_added_max_.size() > chunks) chunk_added_max_.resize(chunks);
   if (chunk_changed_max_.size() > chunks) chunk_changed_max_.resize(chunks);
-}
-
-void ColumnTicks::set_changed_tick(std::size_t row, Tick tick) {
-  vesk::check_index(row, changed_ticks_.size());
-  changed_ticks_[row] = tick;
-  chunk_changed_max_[row / CHUNK_ROWS] = tick;
-}
-
-ColumnTicks::MovedTicks ColumnTicks::begin_move(std::size_t row, const ErasedColumn& destination,
-                                                std::string_view value_name, Tick now) {
-  if (destination.type_id() != type_id()) column_mismatch(value_name);
-  vesk::check_index(row, added_ticks_.size());
-  const MovedTicks ticks{added_ticks_[row], changed_tick_at(row, now)};
-  take_ticks(row, now);
-  return ticks;
 }
 
 void ZstColumn::swap_remove(std::size_t row, Tick now) {
@@ -122,9 +65,13 @@ void ZstColumn::swap_remove(std::size_t row, Tick now) {
 }
 
 void ZstColumn::move_row(std::size_t row, ErasedColumn& destination, Tick now) {
-  const MovedTicks ticks = begin_move(row, destination, value_name_, now);
+  if (destination.type_id() != column_type_) column_mismatch(value_name_);
+  vesk::check_index(row, len());
+  auto& to = static_cast<ZstColumn&>(destination);
+  if (to.rows_ == SIZE_MAX) vesk::capacity_overflow();
+  move_ticks(row, to, now);
+  ++to.rows_;
   --rows_;
-  static_cast<ZstColumn&>(destination).push_row(ticks.added, ticks.changed, now);
 }
 
 ErasedRef ZstColumn::get(std::size_t row) const {

@@ -34,6 +34,15 @@ struct ErasedRef {
 };
 
 // The operations the archetype and sparse-set code use without knowing the fragment type.
+// Swap removals read the last row; a run of them (a bulk removal, a table emptied by moves) walks
+// down from the end, which the caches do not see coming. Asks for the row a few cache lines below
+// the last one, ahead of the removals that will reach it.
+template <class T>
+void prefetch_below(const T* rows, std::size_t last) {
+  constexpr std::size_t kAhead = (256 + sizeof(T) - 1) / sizeof(T);
+  if (last >= kAhead) __builtin_prefetch(rows + (last - kAhead));
+}
+
 class ErasedColumn {
  public:
   virtual ~ErasedColumn() = default;
@@ -80,12 +89,21 @@ class ColumnTicks : public ErasedColumn {
   std::uint8_t pending() const { return pending_; }
   // The flush of one chunk: writes a pending chunk's tick into the chunk's rows where it is newer,
   // then clears the mark (the chunk keeps its tick).
-  void flush_chunk_ticks(std::size_t chunk, Tick now);
+  void flush_chunk_ticks(std::size_t chunk, Tick now) {
+    vesk::check_index(chunk, chunk_states_.size());
+    if (chunk_states_[chunk].pending == 1) apply_chunk_mark(chunk, now);
+  }
   // Marks a row changed at `tick` the way an overwrite does: the row's tick and its chunk's changed
   // maximum, so readers that skip chunks by their maximum see the write.
   void mark_changed(std::size_t row, Tick tick) { set_changed_tick(row, tick); }
   // The row's changed tick with its chunk's pending mark taken into account; writes nothing.
-  Tick changed_tick_at(std::size_t row, Tick now) const;
+  Tick changed_tick_at(std::size_t row, Tick now) const {
+    vesk::check_index(row, changed_ticks_.size());
+    vesk::check_index(row / CHUNK_ROWS, chunk_states_.size());
+    const ChunkState& state = chunk_states_[row / CHUNK_ROWS];
+    const Tick own = changed_ticks_[row];
+    return state.pending == 1 ? newer_tick(state.tick, own, now) : own;
+  }
   // Every chunk's changed maximum becomes `tick`, once, before a writer visits all of its rows.
   void raise_changed_maxima(Tick tick) { std::fill(chunk_changed_max_.begin(), chunk_changed_max_.end(), tick); }
   // The tick arrays a write handle stores into directly; a writer that changes a row stores its
@@ -97,24 +115,71 @@ class ColumnTicks : public ErasedColumn {
   void set_chunk_state_for_testing(std::size_t chunk, ChunkState state);
 
  protected:
-  struct MovedTicks {
-    Tick added;
-    Tick changed;
-  };
-
-  // The tick half of appending a row (the value goes in afterwards).
-  void push_ticks(Tick added, Tick changed, Tick now);
+  // The tick half of appending a row (the value goes in afterwards). Inline, as are the other tick
+  // halves below: a row move runs them once per column, and the calls cost more than the work.
+  void push_ticks(Tick added, Tick changed, Tick now) {
+    const std::size_t row = added_ticks_.size();
+    if (row % CHUNK_ROWS != 0) {
+      // A pending mark of the chunk must not spread to the new row.
+      flush_chunk_ticks(row / CHUNK_ROWS, now);
+    } else {
+      chunk_states_.push_back({});
+    }
+    ChunkTicks::note(chunk_added_max_, row, added, now);
+    // `now` is never older than a stored tick, so the chunk's changed maximum simply becomes it.
+    if (row % CHUNK_ROWS == 0) {
+      chunk_changed_max_.push_back(now);
+    } else {
+      vesk::check_index(row / CHUNK_ROWS, chunk_changed_max_.size());
+      chunk_changed_max_[row / CHUNK_ROWS] = now;
+    }
+    added_ticks_.push_back(added);
+    changed_ticks_.push_back(changed);
+  }
   // The tick half of a swap removal: the last row's ticks move into `row`, the chunk arrays are cut.
   // A row at or beyond the end stops with the standard swap-remove failure.
-  void take_ticks(std::size_t row, Tick now);
+  void take_ticks(std::size_t row, Tick now) {
+    const std::size_t rows = added_ticks_.size();
+    if (row >= rows) vesk::swap_remove_out_of_bounds(row, rows);
+    const std::size_t last = rows - 1;
+    if (row != last) {
+      prefetch_below(added_ticks_.data(), last);
+      prefetch_below(changed_ticks_.data(), last);
+      const Tick added = added_ticks_[last];
+      const Tick changed = changed_tick_at(last, now);
+      // The destination chunk is materialised first, so its pending mark cannot later override the
+      // row moved into it.
+      const std::size_t chunk = row / CHUNK_ROWS;
+      flush_chunk_ticks(chunk, now);
+      chunk_added_max_[chunk] = newer_tick(added, chunk_added_max_[chunk], now);
+      chunk_changed_max_[chunk] = newer_tick(changed, chunk_changed_max_[chunk], now);
+      added_ticks_[row] = added;
+      changed_ticks_[row] = changed;
+    }
+    added_ticks_.pop_back();
+    changed_ticks_.pop_back();
+    // Only a removal that empties a chunk shortens the chunk arrays.
+    if (last % CHUNK_ROWS == 0) cut_chunks(last);
+  }
   // The tick half of overwriting a row.
-  void set_changed_tick(std::size_t row, Tick tick);
-  // The checks and tick half of a row move: `destination` must be a column of this type (else the
-  // mismatch stop naming `value_name`); returns the ticks the row carries into it.
-  MovedTicks begin_move(std::size_t row, const ErasedColumn& destination, std::string_view value_name, Tick now);
+  void set_changed_tick(std::size_t row, Tick tick) {
+    vesk::check_index(row, changed_ticks_.size());
+    changed_ticks_[row] = tick;
+    chunk_changed_max_[row / CHUNK_ROWS] = tick;
+  }
+  // The tick half of a row move, in one pass over both columns: the row's added and effective
+  // changed ticks are appended to `destination`, then the row leaves this column by swap removal.
+  // The caller has checked the row and that `destination` is a column of this type.
+  void move_ticks(std::size_t row, ColumnTicks& destination, Tick now) {
+    destination.push_ticks(added_ticks_[row], changed_tick_at(row, now), now);
+    take_ticks(row, now);
+  }
 
  private:
   virtual void clear_values() = 0;
+  void apply_chunk_mark(std::size_t chunk, Tick now);
+  // The chunk arrays cut to the chunks that `rows` rows fill.
+  void cut_chunks(std::size_t rows);
 
   std::vector<Tick> added_ticks_;
   std::vector<Tick> changed_ticks_;
@@ -169,9 +234,15 @@ class Column final : public ColumnTicks {
   void swap_remove(std::size_t row, Tick now) override { take_row(row, now); }
 
   void move_row(std::size_t row, ErasedColumn& destination, Tick now) override {
-    const MovedTicks ticks = begin_move(row, destination, vesk::TypeName<T>::name, now);
-    T value = remove_value(row);
-    static_cast<Column&>(destination).push_row(std::move(value), ticks.added, ticks.changed, now);
+    if (destination.type_id() != vesk::type_identity<Column>()) column_mismatch(vesk::TypeName<T>::name);
+    vesk::check_index(row, data_.size());
+    auto& to = static_cast<Column&>(destination);
+    // The value first: a failing append leaves both columns as they were.
+    to.data_.push_back(std::move(data_[row]));
+    move_ticks(row, to, now);
+    prefetch_below(data_.data(), data_.size() - 1);
+    if (row + 1 != data_.size()) data_[row] = std::move(data_.back());
+    data_.pop_back();
   }
 
   ErasedRef get(std::size_t row) const override {
@@ -204,6 +275,7 @@ class Column final : public ColumnTicks {
 
   // The value half of a swap removal, after take_ticks checked the row.
   T remove_value(std::size_t row) {
+    prefetch_below(data_.data(), data_.size() - 1);
     T value = std::move(data_[row]);
     if (row + 1 != data_.size()) data_[row] = std::move(data_.back());
     data_.pop_back();

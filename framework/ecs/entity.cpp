@@ -35,18 +35,6 @@ EntityId Entities::alloc() {
   return {static_cast<std::uint32_t>(index), 0};
 }
 
-void Entities::set_location(std::uint32_t index, std::uint32_t archetype, std::uint32_t row) {
-  vesk::check_index(index, slots_.size());
-  slots_[index].archetype = archetype;
-  slots_[index].row = row;
-}
-
-bool Entities::is_alive(EntityId id) const {
-  if (id.index >= slots_.size()) return false;
-  const EntitySlot& slot = slots_[id.index];
-  return slot.generation == id.generation && !slot.is_free();
-}
-
 void Entities::free(std::uint32_t index) {
   vesk::check_index(index, slots_.size());
   EntitySlot& slot = slots_[index];
@@ -58,10 +46,8 @@ void Entities::free(std::uint32_t index) {
   --live_count_;
 }
 
-void Entities::flush_reserved(std::vector<EntityId>& empty_archetype_entities) {
-  const auto stack_length = static_cast<std::int64_t>(free_.size());
+void Entities::place_reserved(std::vector<EntityId>& empty_archetype_entities) {
   const std::int64_t cursor = reserve_cursor_;
-  if (cursor == stack_length) return;
   const std::size_t kept = static_cast<std::size_t>(std::max<std::int64_t>(cursor, 0));
   // The reserved stack entries, topmost first.
   for (std::size_t position = free_.size(); position > kept; --position) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/base/standard_failures.h"
+
 namespace vesk_ecs {
 
 struct EntityId {
@@ -47,17 +49,30 @@ class Entities {
   // is not alive.
   EntityId alloc();
   // A location for an index beyond the table is a programming error and stops.
-  void set_location(std::uint32_t index, std::uint32_t archetype, std::uint32_t row);
-  bool is_alive(EntityId id) const;
+  // Inline, with is_alive and the common case of flush_reserved: every structural change runs them.
+  void set_location(std::uint32_t index, std::uint32_t archetype, std::uint32_t row) {
+    vesk::check_index(index, slots_.size());
+    slots_[index].archetype = archetype;
+    slots_[index].row = row;
+  }
+  bool is_alive(EntityId id) const {
+    if (id.index >= slots_.size()) return false;
+    const EntitySlot& slot = slots_[id.index];
+    return slot.generation == id.generation && !slot.is_free();
+  }
   // After the entity's row is gone: the index is recycled under the next generation.
   void free(std::uint32_t index);
   // Places every reserved id in the empty archetype, whose entity list is `empty_archetype_entities`.
-  void flush_reserved(std::vector<EntityId>& empty_archetype_entities);
+  void flush_reserved(std::vector<EntityId>& empty_archetype_entities) {
+    if (reserve_cursor_ != static_cast<std::int64_t>(free_.size())) place_reserved(empty_archetype_entities);
+  }
 
   void set_generation_for_testing(std::uint32_t index, std::uint32_t generation);
   void set_reserve_cursor_for_testing(std::int64_t cursor) { reserve_cursor_ = cursor; }
 
  private:
+  void place_reserved(std::vector<EntityId>& empty_archetype_entities);
+
   std::vector<EntitySlot> slots_;
   std::vector<std::uint32_t> free_;
   std::int64_t reserve_cursor_ = 0;

@@ -40,8 +40,26 @@ struct TypeInstanceHash {
 };
 
 struct Fragments {
+  static constexpr FragmentId kNoFragment = 0xFFFFFFFF;
+  // Type instances up to this bound also find their id by index, without hashing.
+  static constexpr std::uint64_t kIndexedInstances = 65536;
+
   std::vector<FragmentInfo> infos;
   std::unordered_map<vesk::TypeIdentity, FragmentId, TypeInstanceHash> by_type;
+  // The same map for small type instances (what type_identity hands out), indexed by instance;
+  // kNoFragment where none is registered. Every structural change looks its fragment up.
+  std::vector<FragmentId> by_instance;
+
+  // kNoFragment when the type is not registered. A plain id rather than an optional: the
+  // optional's bytes, put together in memory and read back whole, stall the load behind them.
+  FragmentId find(const vesk::TypeIdentity& identity) const {
+    if (identity.instance < by_instance.size()) {
+      const FragmentId id = by_instance[identity.instance];
+      if (id != kNoFragment && infos[id].type_key == identity) return id;
+    }
+    const auto found = by_type.find(identity);
+    return found == by_type.end() ? kNoFragment : found->second;
+  }
 };
 
 // Stops with "more than 2147483647 fragment types" when `registered` types leave no id to hand out.
@@ -57,7 +75,7 @@ inline constexpr std::uint64_t fragment_name_hash = vesk::fnv1a_64(vesk::TypeNam
 template <class T>
 FragmentId register_fragment(Fragments& fragments) {
   const vesk::TypeIdentity identity = vesk::type_identity<T>();
-  if (const auto found = fragments.by_type.find(identity); found != fragments.by_type.end()) return found->second;
+  if (const FragmentId found = fragments.find(identity); found != Fragments::kNoFragment) return found;
   return append_fragment(fragments, {vesk::TypeName<T>::name, &new_column<T>, fragment_name_hash<T>, identity});
 }
 

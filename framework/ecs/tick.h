@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/base/standard_failures.h"
+
 namespace vesk_ecs {
 
 using Tick = std::uint32_t;
@@ -41,7 +43,16 @@ struct ChunkState {
 struct ChunkTicks {
   // Records a row's tick in a per-chunk maximum array: a row that opens a chunk (row % 256 == 0)
   // appends the tick, any other row raises its chunk's entry when the tick is newer.
-  static void note(std::vector<Tick>& maxima, std::size_t row, Tick tick, Tick now);
+  // Inline: every row push and move runs it twice.
+  static void note(std::vector<Tick>& maxima, std::size_t row, Tick tick, Tick now) {
+    if (row % CHUNK_ROWS == 0) {
+      maxima.push_back(tick);
+      return;
+    }
+    const std::size_t chunk = row / CHUNK_ROWS;
+    vesk::check_index(chunk, maxima.size());
+    maxima[chunk] = newer_tick(tick, maxima[chunk], now);
+  }
 };
 
 }  // namespace vesk_ecs

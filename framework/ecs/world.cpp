@@ -99,11 +99,6 @@ std::optional<std::size_t> World::signature_position(const EntitySlot& slot, std
   return static_cast<std::size_t>(position - signature.begin());
 }
 
-SparseSet* World::sparse_set(FragmentId id) {
-  const auto found = sparse_sets_.find(id);
-  return found == sparse_sets_.end() ? nullptr : &found->second;
-}
-
 bool World::remove_pair(EntityId entity, std::uint64_t pair) {
   refuse_while_iterating("remove of a relation pair");
   entities_.flush_reserved(archetypes_[ArchetypeId{0}].entities);

@@ -156,9 +156,9 @@ class World {
   }
   template <class T>
   std::optional<FragmentId> fragment_id() const {
-    const auto found = fragments_.by_type.find(vesk::type_identity<T>());
-    if (found == fragments_.by_type.end()) return std::nullopt;
-    return found->second;
+    const FragmentId found = fragments_.find(vesk::type_identity<T>());
+    if (found == Fragments::kNoFragment) return std::nullopt;
+    return found;
   }
   // Registers R as a relation whose targets' despawn does `policy` to its pairs.
   template <class R>
@@ -293,7 +293,12 @@ class World {
   void remove_pair_of_live(EntityId entity, std::uint64_t pair);
   // The position of `id` in the entity's archetype signature.
   std::optional<std::size_t> signature_position(const EntitySlot& slot, std::uint64_t id) const;
-  SparseSet* sparse_set(FragmentId id);
+  SparseSet* sparse_set(FragmentId id) {
+    // Most worlds keep no sparse sets; their structural changes skip the tree.
+    if (sparse_sets_.empty()) return nullptr;
+    const auto found = sparse_sets_.find(id);
+    return found == sparse_sets_.end() ? nullptr : &found->second;
+  }
   void remove_row(const EntitySlot& slot, Tick now);
   void refuse_while_iterating(std::string_view operation, std::string_view fragment = {}) const {
     refuse_structural_change_while_iterating(id_, operation, fragment);
@@ -405,8 +410,9 @@ std::expected<HookEvent, EcsError> World::insert(EntityId entity, T value) {
   } else {
     const EntitySlot slot = entities_.slots()[entity.index];
     const ArchetypeId source{slot.archetype};
-    if (const std::optional<std::size_t> position = signature_position(slot, id)) {
-      auto& column = column_cast<T>(*archetypes_[source].columns[*position]);
+    const EdgeMove& move = archetypes_.add_move(source, id, fragments_);
+    if (move.destination == source) {
+      auto& column = column_cast<T>(*archetypes_[source].columns[move.fragment_column]);
       if constexpr (std::is_empty_v<T>) {
         column.set_row(slot.row, now);
       } else {
@@ -414,11 +420,10 @@ std::expected<HookEvent, EcsError> World::insert(EntityId entity, T value) {
       }
       event = HookEvent::replaced;
     } else {
-      const ArchetypeId destination = archetypes_.add_edge(source, id, fragments_);
       // The value goes in before the move: its row is the one the move appends, and a value that
       // fails to move in leaves the entity where it was.
-      push_value(added_column(archetypes_[destination], id), std::move(value), now);
-      move_entity(entities_, archetypes_, entity, slot.row, source, destination, now);
+      push_value(*archetypes_[move.destination].columns[move.fragment_column], std::move(value), now);
+      move_entity(entities_, archetypes_, entity, slot.row, source, move, now);
     }
   }
   run_hooks(event, vesk::type_identity<T>(), entity.index, entity.generation);
@@ -437,13 +442,20 @@ std::optional<T> World::remove(EntityId entity) {
     if (SparseSet* set = sparse_set(*id)) return set->dense_index(entity.index, entity.generation).member;
     return signature_position(entities_.slots()[entity.index], *id).has_value();
   };
-  if (!holds()) return std::nullopt;
-  run_hooks(HookEvent::removed, vesk::type_identity<T>(), entity.index, entity.generation);
-  if (!holds()) return std::nullopt;
+  if (hook_counts_[static_cast<std::size_t>(HookEvent::removed)] != 0) {
+    if (!holds()) return std::nullopt;
+    run_hooks(HookEvent::removed, vesk::type_identity<T>(), entity.index, entity.generation);
+    if (!holds()) return std::nullopt;
+  } else if (!entities_.is_alive(entity)) {
+    // Without removal hooks nothing can change the world before the removal, which asks the rest.
+    return std::nullopt;
+  }
 
   const Tick now = change_tick();
   if (SparseSet* set = sparse_set(*id)) {
-    const std::size_t position = set->dense_index(entity.index, entity.generation).position;
+    const SparseSet::DenseIndex found = set->dense_index(entity.index, entity.generation);
+    if (!found.member) return std::nullopt;
+    const std::size_t position = found.position;
     auto& column = column_cast<T>(*set->column);
     std::optional<T> value;
     if constexpr (std::is_empty_v<T>) {
@@ -457,15 +469,16 @@ std::optional<T> World::remove(EntityId entity) {
   }
   const EntitySlot slot = entities_.slots()[entity.index];
   const ArchetypeId source{slot.archetype};
-  auto& column = column_cast<T>(*archetypes_[source].columns[*signature_position(slot, *id)]);
+  const EdgeMove& move = archetypes_.remove_move(source, *id, fragments_);
+  if (move.destination == source) return std::nullopt;
+  auto& column = column_cast<T>(*archetypes_[source].columns[move.fragment_column]);
   std::optional<T> value;
   if constexpr (std::is_empty_v<T>) {
     value.emplace();
   } else {
     value.emplace(std::move(column.data()[slot.row]));
   }
-  const ArchetypeId destination = archetypes_.remove_edge(source, *id, fragments_);
-  move_entity(entities_, archetypes_, entity, slot.row, source, destination, now);
+  move_entity(entities_, archetypes_, entity, slot.row, source, move, now);
   return value;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -112,10 +113,30 @@ namespace {
 
 // Appends `text` escaped, up to the first byte that starts no UTF-8 sequence; returns that
 // byte's offset, or npos when all of `text` was written.
+// Whether any of the eight bytes of `word` needs a look of its own: a control byte, a quote, a
+// backslash or a byte of a multi-byte sequence.
+bool needs_attention(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  const auto has_zero_byte = [](std::uint64_t x) { return ((x - kOnes) & ~x & kHigh) != 0; };
+  const bool below_space = ((word - kOnes * 0x20) & ~word & kHigh) != 0;
+  return (word & kHigh) != 0 || below_space || has_zero_byte(word ^ (kOnes * '"')) ||
+         has_zero_byte(word ^ (kOnes * '\\'));
+}
+
 std::size_t append_escaped(std::string& out, std::string_view text) {
   std::size_t run = 0;
   std::size_t i = 0;
   while (i < text.size()) {
+    // Plain text goes eight bytes at a time; the bytes below handle the rest one by one.
+    if (i + 8 <= text.size()) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if (!needs_attention(word)) {
+        i += 8;
+        continue;
+      }
+    }
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
       const std::size_t len = detail::utf8_sequence_length(text, i);
@@ -270,7 +291,66 @@ void JsonWriter::begin_array() {
 
 void JsonWriter::end_array() { close(false); }
 
+namespace {
+
+// The compact text of a whole tree, straight into `out`: a tree is well formed by construction,
+// so the streaming writer's bookkeeping per value is not needed, and the text is the same.
+void append_compact(std::string& out, const JsonValue& v) {
+  switch (v.kind()) {
+    case JsonKind::null: out += "null"; return;
+    case JsonKind::boolean: out += *v.as_bool() ? "true" : "false"; return;
+    case JsonKind::number: {
+      char buf[64];
+      if (v.is_u64()) {
+        out.append(buf, std::to_chars(buf, buf + sizeof buf, *v.as_u64()).ptr);
+      } else if (v.is_i64()) {
+        out.append(buf, std::to_chars(buf, buf + sizeof buf, *v.as_i64()).ptr);
+      } else {
+        out.append(buf, format_float_to(buf, *v.as_f64(), 16, -5));
+      }
+      return;
+    }
+    case JsonKind::string: append_quoted(out, *v.as_string()); return;
+    case JsonKind::array: {
+      out.push_back('[');
+      bool first = true;
+      for (const JsonValue& e : *v.as_array()) {
+        if (!first) out.push_back(',');
+        first = false;
+        append_compact(out, e);
+      }
+      out.push_back(']');
+      return;
+    }
+    case JsonKind::object: {
+      out.push_back('{');
+      const JsonObject& members = *v.as_object();
+      for (auto member = members.begin(); member != members.end();) {
+        // The next member's node is found (and asked of the caches) before this one is written:
+        // tree nodes lie scattered, and their misses, not the text, bound the walk.
+        const auto next = std::next(member);
+        if (next != members.end()) __builtin_prefetch(&*next);
+        if (member != members.begin()) out.push_back(',');
+        append_quoted(out, member->first);
+        out.push_back(':');
+        append_compact(out, member->second);
+        member = next;
+      }
+      out.push_back('}');
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 void JsonWriter::value(const JsonValue& v) {
+  if (layout_ == Layout::compact) {
+    before_value();
+    append_compact(out_, v);
+    if (stack_.empty()) done_ = true;
+    return;
+  }
   switch (v.kind()) {
     case JsonKind::null: null(); return;
     case JsonKind::boolean: boolean(*v.as_bool()); return;

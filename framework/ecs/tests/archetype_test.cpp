@@ -139,6 +139,84 @@ TEST_F(ArchetypesTest, RetirementFreesTheIdAndUnlinksTheNeighbours) {
   EXPECT_EQ(signature(again), (Ids{1, 2}));
 }
 
+TEST_F(ArchetypesTest, MovePlansPairColumnsAndNameTheFragmentColumn) {
+  constexpr std::uint32_t kDropped = EdgeMove::kDropped;
+  struct Case {
+    Ids from;
+    std::uint32_t fragment;
+    bool adding;
+    Ids to;
+    std::uint32_t fragment_column;
+    std::vector<std::uint32_t> destination_columns;
+  };
+  const Case cases[] = {
+      {{1, 5}, 3, true, {1, 3, 5}, 1, {0, 2}},
+      {{1, 5}, 0, true, {0, 1, 5}, 0, {1, 2}},
+      {{1, 3, 5}, 3, false, {1, 5}, 1, {0, kDropped, 1}},
+      {{1, 3, 5}, 5, false, {1, 3}, 2, {0, 1, kDropped}},
+      {{4}, 4, false, {}, 0, {kDropped}},
+      {{}, 7, true, {7}, 0, {}},
+      // Edges that leave the signature as it is lead back to the archetype itself.
+      {{1, 3, 5}, 3, true, {1, 3, 5}, 1, {}},
+      {{1, 5}, 3, false, {1, 5}, kDropped, {}},
+  };
+  for (const Case& c : cases) {
+    const ArchetypeId from = make(c.from);
+    const EdgeMove& move =
+        c.adding ? archetypes.add_move(from, c.fragment, fragments) : archetypes.remove_move(from, c.fragment, fragments);
+    EXPECT_EQ(signature(move.destination), c.to) << "fragment " << c.fragment;
+    EXPECT_EQ(move.fragment_column, c.fragment_column) << "fragment " << c.fragment;
+    EXPECT_EQ(move.destination_columns, c.destination_columns) << "fragment " << c.fragment;
+    // A second ask is answered from the cache with the same plan.
+    const EdgeMove& again =
+        c.adding ? archetypes.add_move(from, c.fragment, fragments) : archetypes.remove_move(from, c.fragment, fragments);
+    EXPECT_EQ(&again, &move);
+  }
+}
+
+TEST_F(ArchetypesTest, AMovePlanToARetiredArchetypeIsMadeAgain) {
+  const ArchetypeId base = make({1});
+  const ArchetypeId middle = archetypes.add_move(base, 2, fragments).destination;
+  archetypes.retire(middle);
+  ASSERT_EQ(make({5}), middle);  // the id now names another signature
+
+  const EdgeMove& move = archetypes.add_move(base, 2, fragments);
+  EXPECT_NE(move.destination, middle);
+  EXPECT_EQ(signature(move.destination), (Ids{1, 2}));
+  EXPECT_EQ(move.generation, archetypes[move.destination].generation);
+}
+
+TEST_F(ArchetypesTest, MoveAlongAPlanCarriesSharedRowsAndDropsTheRest) {
+  Entities entities;
+  const ArchetypeId source = make({1, 2});
+  auto& from = archetypes[source];
+  EntityId ids[2];
+  for (std::uint32_t row = 0; row < 2; ++row) {
+    ids[row] = alloc_entity(entities);
+    from.entities.push_back(ids[row]);
+    entities.set_location(ids[row].index, source.index, row);
+    static_cast<Column<Slot<1>>&>(*from.columns[0]).push_row({10.0f + row}, 100 + row, 200 + row, 300);
+    static_cast<Column<Slot<2>>&>(*from.columns[1]).push_row({20.0f + row}, 100, 100, 300);
+  }
+  const EdgeMove& move = archetypes.remove_move(source, 2, fragments);
+
+  EXPECT_EQ(move_entity(entities, archetypes, ids[0], 0, source, move, 1000), 0u);
+
+  const auto& to = archetypes[move.destination];
+  EXPECT_EQ(to.entities, (std::vector<EntityId>{ids[0]}));
+  const auto& moved = static_cast<const Column<Slot<1>>&>(*to.columns[0]);
+  EXPECT_EQ(moved.data()[0].value, 10.0f);
+  EXPECT_EQ(moved.added_ticks()[0], 100u);
+  EXPECT_EQ(moved.changed_ticks()[0], 200u);
+  EXPECT_EQ(entities.slots()[ids[0].index], (EntitySlot{move.destination.index, 0, 0}));
+  const auto& left = archetypes[source];
+  EXPECT_EQ(left.entities, (std::vector<EntityId>{ids[1]}));
+  EXPECT_EQ(static_cast<const Column<Slot<1>>&>(*left.columns[0]).data()[0].value, 11.0f);
+  EXPECT_EQ(static_cast<const Column<Slot<2>>&>(*left.columns[1]).data()[0].value, 21.0f);
+  EXPECT_EQ(left.columns[1]->len(), 1u);
+  EXPECT_EQ(entities.slots()[ids[1].index], (EntitySlot{source.index, 0, 0}));
+}
+
 TEST(Signature, FirstTargetOfARelationKind) {
   const Ids signature{1, 4, pair_id(3, 9), pair_id(4, 2), pair_id(4, 8), pair_id(6, 1)};
   EXPECT_EQ(Signature::first_target(signature, 4), (Signature::FirstTarget{3, 2}));

@@ -172,6 +172,25 @@ TEST(StringText, EscapesOnlyWhatMustBeEscaped) {
   EXPECT_EQ(*back->as_string(), all);
 }
 
+TEST(StringText, EscapesLandAtEveryOffsetOfALongPlainRun) {
+  struct Case {
+    std::string raw;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"\"", "\\\""}, {"\\", "\\\\"}, {"\n", "\\n"}, {"\x01", "\\u0001"}, {"\x1f", "\\u001f"},
+      {" ", " "},     {"\x7f", "\x7f"}, {"é", "é"},      {"😀", "😀"},         {"\xFF", "\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t offset = 0; offset <= 17; ++offset) {
+      const std::string before(offset, 'a');
+      const std::string after(9, 'b');
+      EXPECT_EQ(vesk_json::write_compact(JsonValue(before + c.raw + after)), "\"" + before + c.written + after + "\"")
+          << "byte(s) " << c.written << " at offset " << offset;
+    }
+  }
+}
+
 TEST(StringText, InvalidUtf8IsWrittenAsReplacementCharacters) {
   const std::string written = vesk_json::write_compact(JsonValue(std::string("ok\xFF\xC3(\n")));
   EXPECT_EQ(written, "\"ok\xEF\xBF\xBD\xEF\xBF\xBD(\\n\"");
@@ -213,6 +232,24 @@ TEST(Layout, CompactTreesComeOutWithSortedKeys) {
   auto tree = parse_tree(kNested);
   ASSERT_TRUE(tree);
   EXPECT_EQ(vesk_json::write_compact(*tree), R"({"a":[],"b":{},"c":[[],{},[1]],"d":{"e":[]}})");
+}
+
+TEST(Layout, CompactTreeWithinAStreamSitsWhereTheStreamIs) {
+  auto tree = parse_tree(kNested);
+  ASSERT_TRUE(tree);
+  const std::string nested = R"({"a":[],"b":{},"c":[[],{},[1]],"d":{"e":[]}})";
+  vesk_json::JsonWriter out(vesk_json::Layout::compact);
+  out.begin_object();
+  out.key("k");
+  out.value(*tree);
+  out.key("z");
+  out.begin_array();
+  out.value(*tree);
+  out.value(JsonValue("s"));
+  out.u64(1);
+  out.end_array();
+  out.end_object();
+  EXPECT_EQ(out.text(), R"({"k":)" + nested + R"(,"z":[)" + nested + R"(,"s",1]})");
 }
 
 TEST(JsonWriterDeathTest, MisuseIsAProgrammingError) {
