@@ -33,8 +33,8 @@ bool same_extent(const OptionalFloat& a, const OptionalFloat& b) { return a == b
 }  // namespace
 
 NodeDescriptor NodeDescriptor::build(std::optional<NodeDescriptor> previous, const ProjectedNode& node) {
-  const std::uint64_t layout_hash = layout_signature_hash(node);
-  const std::uint64_t style_hash = style_signature_hash(node);
+  const std::uint64_t layout_hash = layout_signature_value(node);
+  const std::uint64_t style_hash = style_signature_value(node);
   const bool reusable = previous && previous->scope == node.scope && previous->path == node.path;
   if (!reusable) {
     previous.reset();
