@@ -245,18 +245,27 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   }
 
   const ViewportRect viewport{0.0f, 0.0f, constraint.max_width, constraint.max_height};
+  // Overlays are placed against the roots laid out before them: copies of those are needed only
+  // when an anchored root is still to come.
+  std::size_t anchored_left = 0;
+  for (const NodeDescriptor& descriptor : roots) anchored_left += descriptor.element.style.is_anchored() ? 1 : 0;
   std::vector<LayoutNode> laid;
-  laid.reserve(roots.size());
+  laid.reserve(anchored_left == 0 ? 0 : roots.size());
   for (NodeDescriptor& descriptor : roots) {
     if (descriptor.element.style.is_anchored()) {
+      --anchored_left;
       const Element element = descriptor.to_element();
       const LayoutNode node = layout_anchored(element, laid, viewport);
       store_layout(descriptor, node);
       stats.relaid = saturating_add(stats.relaid, count_descriptor_nodes(descriptor));
     } else {
-      sync_touched(descriptor, update_descriptor_tree(descriptor, stats));
+      // A root laid out as a whole has just stored every node from that one layout: its cached
+      // children already are copies of its children's nodes.
+      const bool laid_whole = descriptor.change == NodeChange::Relayout;
+      const bool touched = update_descriptor_tree(descriptor, stats);
+      sync_touched(descriptor, touched && !laid_whole);
     }
-    if (descriptor.cached_node) laid.push_back(descriptor.cached_node->clone());
+    if (anchored_left > 0 && descriptor.cached_node) laid.push_back(descriptor.cached_node->clone());
   }
   stats.full_relayout = stats.relaid == stats.nodes && stats.nodes != 0;
 
