@@ -44,6 +44,34 @@ void write_boxed_text_form(vesk::SipHash13& hasher, const Boxed<T>& value) {
   write_string(hasher, value ? text_form_of(std::optional<T>(*value)) : text_form_of(std::optional<T>()));
 }
 
+// A property the style does not hold reads as its default, whose text is written once per process
+// instead of once per element.
+template <PropertyId Id>
+void write_property_text(vesk::SipHash13& hasher, const Style& style) {
+  if (Style::get(style.entries(), Id) == nullptr) {
+    static const std::string kDefaultText = text_form_of(ComputedStyle::shared_default().*PropertyField<Id>::member);
+    write_string(hasher, kDefaultText);
+    return;
+  }
+  write_text_form(hasher, style.read<Id>());
+}
+
+template <PropertyId Id>
+void write_boxed_property_text(vesk::SipHash13& hasher, const Style& style) {
+  using Record = std::remove_cvref_t<decltype(*style.read<Id>())>;
+  if (!style.read<Id>()) {
+    static const std::string kAbsentText = text_form_of(std::optional<Record>());
+    write_string(hasher, kAbsentText);
+    return;
+  }
+  write_boxed_text_form(hasher, style.read<Id>());
+}
+
+template <NamedEnum E>
+void write_enum_text(vesk::SipHash13& hasher, E value) {
+  write_string(hasher, enum_name(value));
+}
+
 void write_flag(vesk::SipHash13& hasher, bool value) { write_number<std::uint8_t>(hasher, value ? 1 : 0); }
 
 void write_kind(vesk::SipHash13& hasher, const ElementKind& kind) {
@@ -60,9 +88,9 @@ void write_kind(vesk::SipHash13& hasher, const ElementKind& kind) {
   write_string(hasher, kind_tag_name(kind.code()));
   std::visit(vesk::Overloaded{
                  [&](const ElementKind::Flex& flex) {
-                   write_text_form(hasher, flex.axis);
-                   write_text_form(hasher, flex.main);
-                   write_text_form(hasher, flex.cross);
+                   write_enum_text(hasher, flex.axis);
+                   write_enum_text(hasher, flex.main);
+                   write_enum_text(hasher, flex.cross);
                  },
                  [&](const ElementKind::Text& text) { write_number(hasher, text.max_lines); },
                  [&](const ElementKind::Heading& heading) {
@@ -128,19 +156,19 @@ void write_style(vesk::SipHash13& hasher, const Style& style) {
   write_optional_float(hasher, style.max_width());
   write_number(hasher, style.flex());
   write_number(hasher, style.gap());
-  write_text_form(hasher, style.background());
-  write_text_form(hasher, style.fg());
-  write_text_form(hasher, style.border_color());
+  write_property_text<11>(hasher, style);
+  write_property_text<13>(hasher, style);
+  write_property_text<17>(hasher, style);
   write_number(hasher, style.border_width());
   write_number(hasher, style.radius());
   write_number(hasher, style.font_size());
   write_number(hasher, style.read<30>());
-  write_text_form(hasher, style.read<31>());
+  write_property_text<31>(hasher, style);
   write_number(hasher, style.read<32>());
   write_optional_float(hasher, style.read<33>());
   write_number(hasher, style.read<34>());
-  write_text_form(hasher, style.read<35>());
-  write_text_form(hasher, style.read<41>());
+  write_property_text<35>(hasher, style);
+  write_property_text<41>(hasher, style);
   write_optional_string(hasher, style.read<57>());
 
   const auto& dialog = style.read<72>();
@@ -166,8 +194,8 @@ void write_style(vesk::SipHash13& hasher, const Style& style) {
 
   TextPropertyWriter text_writer{hasher};
   style.read<60>().fields(text_writer);
-  write_text_form(hasher, style.read<61>());
-  write_boxed_text_form(hasher, style.read<85>());
+  write_property_text<61>(hasher, style);
+  write_boxed_property_text<85>(hasher, style);
 
   const auto& transition = style.read<86>();
   write_presence(hasher, transition.has_value());

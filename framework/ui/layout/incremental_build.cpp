@@ -5,6 +5,9 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <memory>
+#include <string>
+#include <unordered_map>
 #include <variant>
 
 #include "framework/ui/layout/descriptor_map.h"
@@ -17,6 +20,8 @@
 #include "framework/ui/layout/layout_utilities.h"
 #include "framework/ui/layout/node_measures.h"
 #include "framework/ui/layout/restyle.h"
+#include "framework/ui/layout/retained_pass.h"
+#include "framework/ui/layout/surface_layout.h"
 
 namespace vesk_ui {
 namespace {
@@ -74,6 +79,7 @@ void restyle_node(LayoutNode& node, const Element& element) {
 
 void mark_unchanged(NodeDescriptor& descriptor) {
   descriptor.change = NodeChange::Unchanged;
+  descriptor.retained.reset();
   for (NodeDescriptor& child : descriptor.children) mark_unchanged(child);
 }
 
@@ -83,9 +89,52 @@ void set_root_changes(std::vector<NodeDescriptor>& roots, NodeChange change) {
 
 const SharedText* descriptor_key(const NodeDescriptor& descriptor) { return &descriptor.element.name; }
 
+// Every descriptor path of the subtree with the element that stands for it in `element` (which
+// `to_element` made, child for child). A path met twice is poisoned: it names no one element.
+void record_paths(const NodeDescriptor& descriptor, const Element& element,
+                  std::unordered_map<std::string, RetainedElement>& out) {
+  const auto [entry, inserted] = out.try_emplace(descriptor.path, RetainedElement{&element, element.style});
+  if (!inserted) entry->second.element = nullptr;
+  const std::size_t count = std::min(descriptor.children.size(), element.children.size());
+  for (std::size_t i = 0; i < count; ++i) record_paths(descriptor.children[i], element.children[i], out);
+}
+
+// Pairs each element whose whole subtree is unchanged since `previous` with the element that
+// stood for its path there; returns whether the subtree is unchanged.
+bool carry_unchanged(const NodeDescriptor& descriptor, const Element& element, const RetainedPass& previous,
+                     std::unordered_map<const Element*, RetainedElement>& out) {
+  bool unchanged = descriptor.change == NodeChange::Unchanged && descriptor.children.size() == element.children.size();
+  const std::size_t count = std::min(descriptor.children.size(), element.children.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    unchanged = carry_unchanged(descriptor.children[i], element.children[i], previous, out) && unchanged;
+  }
+  if (!unchanged) return false;
+  if (const auto found = previous.by_path.find(descriptor.path); found != previous.by_path.end() && found->second.element) {
+    out.emplace(&element, found->second);
+  }
+  return true;
+}
+
+// Lays the subtree out again. Parts unchanged since the subtree's last pass, met under the same
+// constraint, are served from that pass; this pass is kept for the next.
+LayoutNode relayout_subtree(NodeDescriptor& descriptor, const Element& element, LayoutConstraint constraint) {
+  auto pass = std::make_shared<RetainedPass>();
+  if (descriptor.retained) {
+    pass->cache.previous = descriptor.retained.get();
+    carry_unchanged(descriptor, element, *descriptor.retained, pass->cache.carried);
+  }
+  LayoutNode node = layout_root_in(pass->cache, element, constraint, descriptor.origin_x, descriptor.origin_y);
+  pass->cache.previous = nullptr;
+  pass->cache.carried.clear();
+  record_paths(descriptor, element, pass->by_path);
+  descriptor.retained = std::move(pass);
+  return node;
+}
+
 }  // namespace
 
 void store_layout(NodeDescriptor& descriptor, const LayoutNode& node) {
+  descriptor.retained.reset();
   descriptor.constraint = node.constraint;
   descriptor.origin_x = node.origin_x;
   descriptor.origin_y = node.origin_y;
@@ -107,11 +156,14 @@ bool update_descriptor_tree(NodeDescriptor& descriptor, LayoutPassStats& stats) 
       stats.reused = saturating_add(stats.reused, 1);
       bool touched = false;
       for (NodeDescriptor& child : descriptor.children) touched = update_descriptor_tree(child, stats) || touched;
+      // A part laid out or restyled on its own leaves the last pass from here out of date.
+      if (touched) descriptor.retained.reset();
       return touched;
     }
     case NodeChange::Restyle: {
       if (descriptor.cached_node) restyle_node(*descriptor.cached_node, descriptor.element);
       descriptor.change = NodeChange::Unchanged;
+      descriptor.retained.reset();
       stats.restyled = saturating_add(stats.restyled, 1);
       stats.reused = saturating_add(stats.reused, 1);
       for (NodeDescriptor& child : descriptor.children) update_descriptor_tree(child, stats);
@@ -120,8 +172,10 @@ bool update_descriptor_tree(NodeDescriptor& descriptor, LayoutPassStats& stats) 
     case NodeChange::Relayout: {
       const Element element = descriptor.to_element();
       const LayoutConstraint constraint = descriptor.constraint.value_or(LayoutConstraint{0.0f, 0.0f, 0.0f, 0.0f});
-      const LayoutNode node = layout_root(element, constraint, descriptor.origin_x, descriptor.origin_y);
+      const LayoutNode node = relayout_subtree(descriptor, element, constraint);
+      std::shared_ptr<const RetainedPass> kept = std::move(descriptor.retained);
       store_layout(descriptor, node);
+      descriptor.retained = std::move(kept);
       stats.relaid = saturating_add(stats.relaid, count_descriptor_nodes(descriptor));
       return true;
     }
@@ -191,18 +245,27 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   }
 
   const ViewportRect viewport{0.0f, 0.0f, constraint.max_width, constraint.max_height};
+  // Overlays are placed against the roots laid out before them: copies of those are needed only
+  // when an anchored root is still to come.
+  std::size_t anchored_left = 0;
+  for (const NodeDescriptor& descriptor : roots) anchored_left += descriptor.element.style.is_anchored() ? 1 : 0;
   std::vector<LayoutNode> laid;
-  laid.reserve(roots.size());
+  laid.reserve(anchored_left == 0 ? 0 : roots.size());
   for (NodeDescriptor& descriptor : roots) {
     if (descriptor.element.style.is_anchored()) {
+      --anchored_left;
       const Element element = descriptor.to_element();
       const LayoutNode node = layout_anchored(element, laid, viewport);
       store_layout(descriptor, node);
       stats.relaid = saturating_add(stats.relaid, count_descriptor_nodes(descriptor));
     } else {
-      sync_touched(descriptor, update_descriptor_tree(descriptor, stats));
+      // A root laid out as a whole has just stored every node from that one layout: its cached
+      // children already are copies of its children's nodes.
+      const bool laid_whole = descriptor.change == NodeChange::Relayout;
+      const bool touched = update_descriptor_tree(descriptor, stats);
+      sync_touched(descriptor, touched && !laid_whole);
     }
-    if (descriptor.cached_node) laid.push_back(descriptor.cached_node->clone());
+    if (anchored_left > 0 && descriptor.cached_node) laid.push_back(descriptor.cached_node->clone());
   }
   stats.full_relayout = stats.relaid == stats.nodes && stats.nodes != 0;
 

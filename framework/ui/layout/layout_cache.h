@@ -3,6 +3,7 @@
 // (readers counted, one writer marked; a conflicting borrow stops the program) and hashes its keys
 // with its own randomly keyed SipHash-1-3. A cache lives exactly as long as the pass's LayoutCache.
 #include <cstdint>
+#include <unordered_map>
 
 #include "framework/ui/element/element.h"
 #include "framework/ui/layout/keyed_pass_cache.h"
@@ -40,11 +41,25 @@ struct LayoutCacheKeyHash {
 
 using NodeCache = KeyedPassCache<LayoutCacheKey, LayoutNode, LayoutCacheKeyHash>;
 
+struct RetainedPass;
+
+// An element of an earlier pass with the style handle it was laid out with: what a node cache entry
+// of that pass is keyed by.
+struct RetainedElement {
+  const Element* element = nullptr;  // null: the identity was not unique and is never matched
+  Style style;
+};
+
 // The layout context of one pass, lent to every call below the root it was made for.
 struct LayoutCache {
   NodeCache nodes;
   TextLinesCache text_lines;
   TextWidthCache text_widths;
+  // An earlier pass over the same subtree, and for each element of this pass whose subtree is
+  // unchanged since then, the element that stood for it: a call with the same style, theme,
+  // direction and constraint is served the node that pass laid out.
+  const RetainedPass* previous = nullptr;
+  std::unordered_map<const Element*, RetainedElement> carried;
 };
 
 }  // namespace vesk_ui

@@ -13,6 +13,7 @@
 #include "framework/ui/layout/layout_leaf.h"
 #include "framework/ui/layout/layout_text.h"
 #include "framework/ui/layout/node_measures.h"
+#include "framework/ui/layout/retained_pass.h"
 #include "framework/ui/layout/stack_pass.h"
 #include "framework/ui/layout/surface_state.h"
 #include "framework/ui/theme/theme.h"
@@ -163,6 +164,18 @@ LayoutNode layout_dispatch(const Element& element, const Style& style, const The
     hit->origin_x = x;
     hit->origin_y = y;
     return std::move(*hit);
+  }
+  if (cache.previous != nullptr && style.shares_list_with(element.style)) {
+    if (const auto carried = cache.carried.find(&element); carried != cache.carried.end()) {
+      const LayoutCacheKey earlier{carried->second.element, carried->second.style, theme, constraint, rtl};
+      if (auto hit = cache.previous->cache.nodes.find_copy(earlier, [](const LayoutNode& kept) { return kept.clone(); })) {
+        hit->offset_subtree(x - hit->origin_x, y - hit->origin_y);
+        hit->origin_x = x;
+        hit->origin_y = y;
+        cache.nodes.insert(std::move(key), hit->clone());
+        return std::move(*hit);
+      }
+    }
   }
 
   const Style resolved = resolve_font_family(style, *theme);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "framework/ui/element/geometry.h"
@@ -30,11 +32,29 @@ NodeDescriptor fresh(const ProjectedNode& node, std::uint64_t layout_hash, std::
 
 bool same_extent(const OptionalFloat& a, const OptionalFloat& b) { return a == b; }
 
+// Whether the previous children and the projected ones have the same identities in the same
+// order, none of them repeated (a repeated identity matches only once by key).
+bool same_identities_in_place(const std::vector<NodeDescriptor>& previous, const std::vector<ProjectedNode>& now) {
+  if (previous.empty() || previous.size() != now.size()) return false;
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    if (previous[i].scope != now[i].scope || previous[i].path != now[i].path) return false;
+  }
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(now.size());
+  for (const ProjectedNode& child : now) {
+    if (!seen.insert(child.path).second) {
+      // The same path twice may still differ by scope: leave such lists to the keyed match.
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 NodeDescriptor NodeDescriptor::build(std::optional<NodeDescriptor> previous, const ProjectedNode& node) {
-  const std::uint64_t layout_hash = layout_signature_hash(node);
-  const std::uint64_t style_hash = style_signature_hash(node);
+  const std::uint64_t layout_hash = layout_signature_value(node);
+  const std::uint64_t style_hash = style_signature_value(node);
   const bool reusable = previous && previous->scope == node.scope && previous->path == node.path;
   if (!reusable) {
     previous.reset();
@@ -59,19 +79,29 @@ NodeDescriptor NodeDescriptor::build(std::optional<NodeDescriptor> previous, con
   }
   descriptor.element = std::move(element);
 
+  // Children mostly come back in their places: when every one does, under identities that are
+  // not repeated, each takes the previous descriptor at its index without building a map of them.
+  std::vector<NodeDescriptor> in_place;
   std::map<ChildKey, NodeDescriptor> previous_children;
-  for (NodeDescriptor& child : descriptor.children) {
-    ChildKey key{child.scope, child.path};
-    previous_children.insert_or_assign(std::move(key), std::move(child));
+  if (same_identities_in_place(descriptor.children, node.children)) {
+    in_place = std::move(descriptor.children);
+  } else {
+    for (NodeDescriptor& child : descriptor.children) {
+      ChildKey key{child.scope, child.path};
+      previous_children.insert_or_assign(std::move(key), std::move(child));
+    }
   }
   descriptor.children.clear();
-  bool structure_changed = previous_children.size() != node.children.size();
+  bool structure_changed = in_place.empty() && previous_children.size() != node.children.size();
 
   std::vector<NodeDescriptor> children;
   children.reserve(node.children.size());
-  for (const ProjectedNode& child : node.children) {
+  for (std::size_t index = 0; index < node.children.size(); ++index) {
+    const ProjectedNode& child = node.children[index];
     std::optional<NodeDescriptor> matched;
-    if (auto found = previous_children.find(ChildKey{child.scope, child.path}); found != previous_children.end()) {
+    if (!in_place.empty()) {
+      matched = std::move(in_place[index]);
+    } else if (auto found = previous_children.find(ChildKey{child.scope, child.path}); found != previous_children.end()) {
       matched = std::move(found->second);
       previous_children.erase(found);
     }

@@ -4,6 +4,7 @@
 // signatures and children say nothing changed, asks for a restyle in place when only its looks
 // changed, and for a new layout otherwise.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,8 @@
 namespace vesk_ui {
 
 // What the next layout pass must do for a node; ordered, so a merge takes the larger.
+struct RetainedPass;
+
 enum class NodeChange : std::uint8_t { Unchanged = 0, Restyle = 1, Relayout = 2 };
 
 struct NodeDescriptor {
@@ -33,6 +36,9 @@ struct NodeDescriptor {
   float origin_y = 0.0f;
   std::optional<LayoutConstraint> constraint;
   NodeChange change = NodeChange::Relayout;
+  // The pass that last laid this subtree out from here, while nothing below has been laid out or
+  // restyled apart from it since.
+  std::shared_ptr<const RetainedPass> retained;
 
   // The new descriptor of `node`, reusing `previous` when it has the node's identity.
   static NodeDescriptor build(std::optional<NodeDescriptor> previous, const ProjectedNode& node);

@@ -11,6 +11,7 @@
 
 #include "framework/base/hash.h"
 #include "framework/ui/layout/geometry_projection.h"
+#include "framework/ui/layout/value_hasher.h"
 #include "framework/ui/style/style_equality.h"
 #include "framework/ui/style/text_form.h"
 
@@ -194,6 +195,173 @@ void style_kind_piece(std::string& out, const ElementKind& kind) {
 
 std::uint64_t fnv1a(std::string_view text) { return vesk::fnv1a_64(text); }
 
+// The properties of each signature: the same getters the texts above write.
+constexpr std::array<PropertyId, 25> kLayoutProperties = {4,  5,  6,  7,  8,  9,  10, 0,  1,  43, 20, 54, 60,
+                                                          61, 82, 72, 73, 24, 21, 22, 23, 25, 26, 85, 86};
+constexpr std::array<PropertyId, 36> kStyleProperties = {11, 31, 13, 17, 18, 19, 30, 32, 34, 35, 37, 38,
+                                                         39, 40, 41, 42, 85, 86, 57, 95, 58, 33, 74, 70,
+                                                         65, 66, 67, 68, 69, 71, 75, 76, 77, 78, 88, 87};
+
+template <std::size_t N>
+constexpr std::array<bool, kPropertyCount> mask_of(const std::array<PropertyId, N>& ids) {
+  std::array<bool, kPropertyCount> mask{};
+  for (const PropertyId id : ids) mask[id] = true;
+  return mask;
+}
+
+constexpr std::array<bool, kPropertyCount> kLayoutMask = mask_of(kLayoutProperties);
+constexpr std::array<bool, kPropertyCount> kStyleMask = mask_of(kStyleProperties);
+
+template <PropertyId Id>
+std::uint64_t payload_hash(const PayloadOf<Id>& payload) {
+  ValueHasher hasher;
+  if constexpr (Id == 86) {
+    // Only the timing of a transition enters either signature.
+    hasher.word(payload ? 1 : 0);
+    if (payload) {
+      hash_value(hasher, payload->duration);
+      hash_value(hasher, payload->curve);
+    }
+  } else if constexpr (kLayoutMask[Id] || kStyleMask[Id]) {
+    hash_value(hasher, payload);
+  }
+  return hasher.finish();
+}
+
+using EntryHash = std::uint64_t (*)(const StyleProperty&);
+using DefaultHash = std::uint64_t (*)();
+
+#define VESK_UI_ENTRY_HASH(id, field, getter, type, init, kind, key) \
+  +[](const StyleProperty& property) { return payload_hash<id>(property.get<id>()); },
+constexpr EntryHash kEntryHashes[] = {VESK_UI_STYLE_SCHEMA(VESK_UI_ENTRY_HASH, VESK_UI_ENTRY_HASH)};
+#undef VESK_UI_ENTRY_HASH
+#define VESK_UI_DEFAULT_HASH(id, field, getter, type, init, kind, key) \
+  +[] { return payload_hash<id>(ComputedStyle::shared_default().*PropertyField<id>::member); },
+constexpr DefaultHash kDefaultHashes[] = {VESK_UI_STYLE_SCHEMA(VESK_UI_DEFAULT_HASH, VESK_UI_DEFAULT_HASH)};
+#undef VESK_UI_DEFAULT_HASH
+static_assert(std::size(kEntryHashes) == kPropertyCount);
+
+const std::array<std::uint64_t, kPropertyCount>& default_payload_hashes() {
+  static const std::array<std::uint64_t, kPropertyCount> hashes = [] {
+    std::array<std::uint64_t, kPropertyCount> out{};
+    for (std::size_t id = 0; id < kPropertyCount; ++id) out[id] = kDefaultHashes[id]();
+    return out;
+  }();
+  return hashes;
+}
+
+// The style's entries of one signature, in id order; an entry equal to the default is left out, so
+// that it hashes as the absent property it reads as.
+void hash_style_entries(ValueHasher& hasher, const Style& style, const std::array<bool, kPropertyCount>& mask) {
+  const auto& defaults = default_payload_hashes();
+  for (const EntryRef& entry : style.entries()) {
+    const PropertyId id = entry->id();
+    if (!mask[id]) continue;
+    const std::uint64_t payload = kEntryHashes[id](*entry);
+    if (payload == defaults[id]) continue;
+    hasher.word(id);
+    hasher.word(payload);
+  }
+  hasher.word(0xFFFF);
+}
+
+std::uint64_t widget_layout_hash(const CustomWidget& widget) {
+  vesk::SipHash13 hasher(0, 0);
+  widget.layout_hash(hasher);
+  return hasher.finish();
+}
+
+void hash_widget_text(ValueHasher& hasher, const ElementKind::Leaf& leaf) {
+  thread_local std::string scratch;
+  scratch.clear();
+  if (leaf.widget) leaf.widget->description(scratch);
+  hasher.text(scratch);
+}
+
+void hash_layout_kind(ValueHasher& hasher, const ElementKind& kind, bool fixed) {
+  hasher.word(kind.value.index());
+  std::visit(
+      [&](const auto& k) {
+        using K = std::decay_t<decltype(k)>;
+        if constexpr (std::is_same_v<K, ElementKind::Flex>) {
+          hash_value(hasher, k.axis);
+          hash_value(hasher, k.main);
+          hash_value(hasher, k.cross);
+        } else if constexpr (std::is_same_v<K, ElementKind::Box> || std::is_same_v<K, ElementKind::Stack> ||
+                             std::is_same_v<K, ElementKind::Section> || std::is_same_v<K, ElementKind::Spacer>) {
+        } else if constexpr (std::is_same_v<K, ElementKind::Text>) {
+          hash_value(hasher, k.max_lines);
+          if (!fixed) hasher.text(k.value);
+        } else if constexpr (std::is_same_v<K, ElementKind::Heading>) {
+          hash_value(hasher, k.level);
+          hash_value(hasher, k.max_lines);
+          if (!fixed) hasher.text(k.value);
+        } else if constexpr (std::is_same_v<K, ElementKind::Button>) {
+          if (!fixed) hasher.text(k.label);
+        } else if constexpr (std::is_same_v<K, ElementKind::IconButton>) {
+          hasher.text(k.icon);
+          if (!fixed) hasher.text(k.label);
+        } else if constexpr (std::is_same_v<K, ElementKind::Icon>) {
+          hasher.text(k.name);
+        } else if constexpr (std::is_same_v<K, ElementKind::Leaf>) {
+          hasher.word(k.widget ? 1 : 0);
+          if (k.widget) {
+            hasher.text(k.widget->type_name());
+            hasher.word(widget_layout_hash(*k.widget));
+          }
+          if (!fixed) hash_widget_text(hasher, k);
+        } else if constexpr (std::is_same_v<K, ElementKind::Link>) {
+          if (!fixed) {
+            hasher.text(k.label);
+            hasher.text(k.href);
+          }
+        } else if constexpr (std::is_same_v<K, ElementKind::Image>) {
+          hasher.text(k.src);
+          hasher.text(k.alt);
+          for (const float v : {k.sx, k.sy, k.sw, k.sh}) hash_value(hasher, v);
+        } else if constexpr (std::is_same_v<K, ElementKind::Slot>) {
+          hasher.text(k.id);
+        } else {
+          thread_local std::string scratch;
+          scratch.clear();
+          text_form(kind, scratch);
+          hasher.text(scratch);
+        }
+      },
+      kind.value);
+}
+
+void hash_style_kind(ValueHasher& hasher, const ElementKind& kind) {
+  std::visit(
+      [&](const auto& k) {
+        using K = std::decay_t<decltype(k)>;
+        if constexpr (std::is_same_v<K, ElementKind::Text>) {
+          hasher.word(1);
+          hasher.text(k.value);
+        } else if constexpr (std::is_same_v<K, ElementKind::Heading>) {
+          hasher.word(2);
+          hasher.text(k.value);
+        } else if constexpr (std::is_same_v<K, ElementKind::Button>) {
+          hasher.word(3);
+          hasher.text(k.label);
+        } else if constexpr (std::is_same_v<K, ElementKind::IconButton>) {
+          hasher.word(4);
+          hasher.text(k.icon);
+          hasher.text(k.label);
+        } else if constexpr (std::is_same_v<K, ElementKind::Link>) {
+          hasher.word(5);
+          hasher.text(k.label);
+          hasher.text(k.href);
+        } else if constexpr (std::is_same_v<K, ElementKind::Leaf>) {
+          hasher.word(6);
+          hash_widget_text(hasher, k);
+        } else {
+          hasher.word(0);
+        }
+      },
+      kind.value);
+}
+
 }  // namespace
 
 bool has_fixed_size(const Style& style) { return style.width().has_value() && style.height().has_value(); }
@@ -347,6 +515,24 @@ std::uint64_t layout_signature_hash(const ProjectedNode& node) {
 }
 
 std::uint64_t style_signature_hash(const ProjectedNode& node) { return fnv1a(style_signature_text(node.element)); }
+
+std::uint64_t layout_signature_value(const ProjectedNode& node) {
+  const Element& element = node.element;
+  ValueHasher hasher;
+  hasher.text(element.name_text());
+  hash_layout_kind(hasher, element.kind, has_fixed_size(element.style));
+  hash_style_entries(hasher, element.style, kLayoutMask);
+  hasher.word(node.children.size());
+  for (const ProjectedNode& child : node.children) hasher.text(child.path);
+  return hasher.finish();
+}
+
+std::uint64_t style_signature_value(const ProjectedNode& node) {
+  ValueHasher hasher(0x13198A2E03707344ULL);
+  hash_style_kind(hasher, node.element.kind);
+  hash_style_entries(hasher, node.element.style, kStyleMask);
+  return hasher.finish();
+}
 
 std::span<const PropertyId> properties_outside_signatures() { return kOutside; }
 

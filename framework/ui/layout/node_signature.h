@@ -23,6 +23,12 @@ std::string style_signature_text(const Element& element);
 std::uint64_t layout_signature_hash(const ProjectedNode& node);
 std::uint64_t style_signature_hash(const ProjectedNode& node);
 
+// The same two signatures hashed from the values themselves, with no text written: equal texts
+// give equal values, and a property stored with its default value counts as absent, as it reads.
+// The children's paths are folded into the layout value in order. These are what descriptors keep.
+std::uint64_t layout_signature_value(const ProjectedNode& node);
+std::uint64_t style_signature_value(const ProjectedNode& node);
+
 // The properties that enter neither signature, in id order.
 std::span<const PropertyId> properties_outside_signatures();
 // Whether two styles differ, by the equality of change detection, in a property that enters

@@ -192,8 +192,14 @@ bool reaches(const LayoutDependencyGraph& graph, std::uint64_t from, std::uint64
 bool layout_keys_match(const SharedText& a, const SharedText& b) { return a == b || text_of(a) == text_of(b); }
 
 LayoutNode layout_root(const Element& element, LayoutConstraint constraint, float x, float y) {
-  const ThemeHandle theme = element.style.theme() ? element.style.theme() : theme::theme_or_default();
   LayoutCache cache;
+  return layout_root_in(cache, element, constraint, x, y);
+}
+
+LayoutNode layout_root_in(LayoutCache& cache, const Element& element, LayoutConstraint constraint, float x, float y) {
+  // The process's one default theme rather than a new one each pass: the nodes a pass keeps for the
+  // next are keyed by the theme's identity, and a new default would never match them.
+  const ThemeHandle theme = element.style.theme() ? element.style.theme() : theme::current_theme();
   LayoutNode node = layout_dispatch(element, element.style, theme, cache, constraint, x, y);
   place_cover_children(element, node, ViewportRect{x, y, x + constraint.max_width, y + constraint.max_height});
   return node;

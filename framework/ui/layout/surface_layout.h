@@ -67,6 +67,8 @@ bool layout_keys_match(const SharedText& a, const SharedText& b);
 // The element laid out as a root at (x, y) with its own pass cache, Cover children placed in the
 // rectangle (x, y, x + maximum width, y + maximum height).
 LayoutNode layout_root(const Element& element, LayoutConstraint constraint, float x, float y);
+// The same with the caller's pass cache.
+LayoutNode layout_root_in(LayoutCache& cache, const Element& element, LayoutConstraint constraint, float x, float y);
 
 // Lays out the element's Cover-positioned children into the containing rectangle (the nearest
 // positioned ancestor's box), appends them to `node`'s children and orders those by z-index.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/ui/layout/flex_pass.h"
+#include "framework/ui/layout/layout_driver.h"
 #include "framework/ui/layout/tests/descriptor_fixtures.h"
 #include "framework/ui/layout/tree_queries.h"
 
@@ -316,3 +318,74 @@ TEST(KeyMatchedUpdates, RepeatedKeysMatchByOccurrence) {
 }
 
 }  // namespace
+
+namespace {
+
+struct GridOptions {
+  float leaf_width = 30.0f;
+  Edges fixed_padding{};
+  ColorValue leaf_background = kRed;
+  int first_row = 0;
+};
+
+// A column of rows of three boxes 30 wide (one of them `leaf_width`) and at least 10 high, and a
+// 60 x 20 box holding a text.
+Element grid(const GridOptions& options) {
+  std::vector<Element> rows;
+  for (int r = options.first_row; r < 5; ++r) {
+    std::vector<Element> cells;
+    for (int c = 0; c < 3; ++c) {
+      const std::string name = "c" + std::to_string(r) + std::to_string(c);
+      Element cell = with<6>(with<4>(box(name), OptionalFloat(r == 2 && c == 1 ? options.leaf_width : 30.0f)),
+                             OptionalFloat(10.0f));
+      if (r == 3 && c == 0) cell = with<11>(std::move(cell), options.leaf_background);
+      cells.push_back(std::move(cell));
+    }
+    rows.push_back(row("r" + std::to_string(r), std::move(cells)));
+  }
+  rows.push_back(with<0>(sized_element(box("fixed", kids(text("ft", "x"))), 60, 20), options.fixed_padding));
+  return box("root", std::move(rows));
+}
+
+}  // namespace
+
+// Every frame of a sequence of changes lays out what a fresh build of the same tree lays out, and
+// a one-leaf change runs the flex pass for the path to the leaf, not for the whole tree.
+TEST(BuildSurfaceLayout, ChangedPartsAloneAreLaidOutAgainAndMatchAFreshBuild) {
+  int flex_calls = 0;
+  const ScopedLayoutPassOverride counting(LayoutPass::Flex, [&](const PassRequest& request) {
+    ++flex_calls;
+    return layout_flex(request);
+  });
+  struct Frame {
+    const char* name;
+    GridOptions options;
+  };
+  const Frame frames[] = {
+      {"first", {}},
+      {"one leaf wider", {.leaf_width = 50}},
+      {"the fixed box padded alone", {.leaf_width = 50, .fixed_padding = {5, 4, 0, 0}}},
+      {"the leaf back", {.leaf_width = 30, .fixed_padding = {5, 4, 0, 0}}},
+      {"a look only", {.leaf_width = 30, .fixed_padding = {5, 4, 0, 0}, .leaf_background = kBlue}},
+      {"the leaf wider again", {.leaf_width = 45, .fixed_padding = {5, 4, 0, 0}, .leaf_background = kBlue}},
+      {"a row gone", {.leaf_width = 45, .fixed_padding = {5, 4, 0, 0}, .leaf_background = kBlue, .first_row = 1}},
+      {"unchanged", {.leaf_width = 45, .fixed_padding = {5, 4, 0, 0}, .leaf_background = kBlue, .first_row = 1}},
+  };
+  SurfaceLayoutState state;
+  std::uint64_t generation = 0;
+  for (const Frame& frame : frames) {
+    const SurfaceLayout built = build_surface_layout(state, grid(frame.options), kWindow, ++generation);
+    SurfaceLayoutState fresh_state;
+    const SurfaceLayout fresh = build_surface_layout(fresh_state, grid(frame.options), kWindow, 1);
+    EXPECT_EQ(rects(built.roots), rects(fresh.roots)) << frame.name;
+    EXPECT_EQ(node_by_key(built, "ft").x0, node_by_key(fresh, "ft").x0) << frame.name;
+  }
+
+  SurfaceLayoutState fresh_state;
+  flex_calls = 0;
+  build_surface_layout(fresh_state, grid({}), kWindow, 1);
+  const int fresh_calls = flex_calls;
+  flex_calls = 0;
+  build_surface_layout(fresh_state, grid({.leaf_width = 50}), kWindow, 2);
+  EXPECT_LT(flex_calls, fresh_calls / 3) << "of " << fresh_calls;
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -115,3 +116,56 @@ TEST(NodeSignature, OnlyPropertiesOutsideBothTextsCountAsOutsideChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether two elements' values agree exactly where their texts do, for both signatures.
+void expect_values_follow_texts(const Element& a, const Element& b, const char* name) {
+  ProjectedNode left;
+  left.element = a.clone();
+  ProjectedNode right;
+  right.element = b.clone();
+  EXPECT_EQ(layout_signature_text(a) == layout_signature_text(b),
+            layout_signature_value(left) == layout_signature_value(right))
+      << name << ": layout";
+  EXPECT_EQ(style_signature_text(a) == style_signature_text(b),
+            style_signature_value(left) == style_signature_value(right))
+      << name << ": style";
+}
+
+}  // namespace
+
+TEST(NodeSignature, ValuesDifferExactlyWhereTheTextsDiffer) {
+  const Element sized_text = with<5>(with<4>(text("t", "one"), OptionalFloat(10.0f)), OptionalFloat(10.0f));
+  struct Case {
+    const char* name;
+    Element a;
+    Element b;
+  };
+  const Case cases[] = {
+      {"same values built twice", with<4>(box("x"), OptionalFloat(120.0f)), with<4>(box("x"), OptionalFloat(120.0f))},
+      {"a width", with<4>(box("x"), OptionalFloat(120.0f)), with<4>(box("x"), OptionalFloat(121.0f))},
+      {"a default stored reads as absent", with<9>(box("x"), 0.0f), box("x")},
+      {"every NaN alike", with<9>(box("x"), std::numeric_limits<float>::quiet_NaN()),
+       with<9>(box("x"), -std::numeric_limits<float>::quiet_NaN())},
+      {"negative zero", with<0>(box("x"), Edges{-0.0f, 0, 0, 0}), with<0>(box("x"), Edges{0.0f, 0, 0, 0})},
+      {"a colour", with<11>(box("x"), ColorValue::fixed({1, 0, 0, 1})), with<11>(box("x"), ColorValue::fixed({0, 0, 1, 1}))},
+      {"a label", with<65>(box("x"), OptionalText("a")), with<65>(box("x"), OptionalText("b"))},
+      {"a name", box("x"), box("y")},
+      {"text of a fixed-size node", sized_text.clone(),
+       with<5>(with<4>(text("t", "two"), OptionalFloat(10.0f)), OptionalFloat(10.0f))},
+      {"text of a free node", text("t", "one"), text("t", "two")},
+      {"a property outside both", box("x"), with<64>(box("x"), OptionalFloat(0.5f))},
+  };
+  for (const Case& c : cases) expect_values_follow_texts(c.a, c.b, c.name);
+}
+
+TEST(NodeSignature, LayoutValueFoldsChildPathsInOrder) {
+  const std::vector<ProjectedNode> keyed = project_element_tree(box("root", kids(box("@key:a"), box("@key:b"))), 1, 1);
+  const std::vector<ProjectedNode> swapped =
+      project_element_tree(box("root", kids(box("@key:b"), box("@key:a"))), 1, 1);
+  const std::vector<ProjectedNode> again = project_element_tree(box("root", kids(box("@key:a"), box("@key:b"))), 1, 1);
+  EXPECT_NE(layout_signature_value(keyed[0]), layout_signature_value(swapped[0]));
+  EXPECT_EQ(layout_signature_value(keyed[0]), layout_signature_value(again[0]));
+  EXPECT_EQ(style_signature_value(keyed[0]), style_signature_value(swapped[0]));
+}

@@ -1,0 +1,102 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "framework/ui/layout/incremental_build.h"
+
+namespace {
+
+using namespace vesk_ui;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kLeavesPerRow = 9;
+
+enum class Frame { Fresh, OneLeaf, Unchanged };
+
+// A column of rows of 9 boxes, each 20 wide (the changed one `leaf_width`) and 16 high: 1 + rows x 10
+// nodes. The leaf that changes sits in the middle row.
+Element flex_tree(int rows, float leaf_width) {
+  std::vector<Element> row_elements;
+  row_elements.reserve(static_cast<std::size_t>(rows));
+  for (int row = 0; row < rows; ++row) {
+    std::vector<Element> cells;
+    cells.reserve(kLeavesPerRow);
+    for (int cell = 0; cell < kLeavesPerRow; ++cell) {
+      Element box = Element::with_name("cell-" + std::to_string(row) + "-" + std::to_string(cell));
+      box.style.set_width(row == rows / 2 && cell == 4 ? leaf_width : 20.0F);
+      box.style.set_min_height(16.0F);
+      cells.push_back(std::move(box));
+    }
+    row_elements.push_back(Element::set_name(row_with_children(std::move(cells)), "row-" + std::to_string(row)));
+  }
+  return Element::set_name(element_with_children(std::move(row_elements)), "root");
+}
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+  return values[values.size() / 2];
+}
+
+// Each iteration times the frame under test and then, as the reference, a fresh layout of the same
+// tree with a new state, so load on the machine reaches both alike.
+void run(benchmark::State& state, int rows, Frame frame) {
+  const LayoutConstraint constraint{1280.0F, 1280.0F, 0.0F, 1'000'000.0F};
+  SurfaceLayoutState surface;
+  std::uint64_t generation = 1;
+  build_surface_layout(surface, flex_tree(rows, 20.0F), constraint, generation);
+  bool widened = false;
+  std::vector<double> ratios;
+  std::uint32_t nodes = 0;
+  std::uint32_t relaid = 0;
+  double total = 0.0;
+  for (auto _ : state) {
+    if (frame == Frame::OneLeaf) widened = !widened;
+    Element root = flex_tree(rows, widened ? 40.0F : 20.0F);
+    Element reference_root = root.clone();
+    double ours = 0.0;
+    {
+      const Clock::time_point start = Clock::now();
+      if (frame == Frame::Fresh) {
+        SurfaceLayoutState fresh;
+        SurfaceLayout layout = build_surface_layout(fresh, std::move(root), constraint, 1);
+        ours = seconds_since(start);
+        nodes = layout.stats->nodes;
+        relaid = layout.stats->relaid;
+        benchmark::DoNotOptimize(layout);
+      } else {
+        SurfaceLayout layout = build_surface_layout(surface, std::move(root), constraint, ++generation);
+        ours = seconds_since(start);
+        nodes = layout.stats->nodes;
+        relaid = layout.stats->relaid;
+        benchmark::DoNotOptimize(layout);
+      }
+    }
+    const Clock::time_point start = Clock::now();
+    SurfaceLayoutState reference_state;
+    SurfaceLayout reference = build_surface_layout(reference_state, std::move(reference_root), constraint, 1);
+    const double fresh_seconds = seconds_since(start);
+    benchmark::DoNotOptimize(reference);
+    state.SetIterationTime(ours);
+    total += ours;
+    ratios.push_back(ours / fresh_seconds);
+  }
+  state.counters["nodes"] = nodes;
+  state.counters["relaid"] = relaid;
+  state.counters["ms_per_1000_nodes"] =
+      total * 1000.0 / static_cast<double>(state.iterations()) / (std::max(nodes, 1u) / 1000.0);
+  state.counters["ours_over_fresh"] = median(std::move(ratios));
+}
+
+void BM_FlexTree1k(benchmark::State& state) { run(state, 100, static_cast<Frame>(state.range(0))); }
+void BM_FlexTree10k(benchmark::State& state) { run(state, 1000, static_cast<Frame>(state.range(0))); }
+// 0 fresh, 1 one leaf's width changed, 2 unchanged.
+BENCHMARK(BM_FlexTree1k)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlexTree10k)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
