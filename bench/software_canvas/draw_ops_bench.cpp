@@ -4,28 +4,18 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
-#include <cmath>
 #include <cstring>
-#include <numbers>
 
+#include "bench/software_canvas/cairo_rounded_rect.h"
 #include "bench/software_canvas/frame_scene.h"
 #include "framework/paint/software/software_canvas.h"
 
 namespace {
 
+using bench_canvas::cairo_rounded_rect;
 using bench_canvas::frame_ops;
 using bench_canvas::per_frame_counters;
 using vesk_ui::PaintOp;
-
-void set_rounded_rect(cairo_t* cr, double x, double y, double w, double h, double r) {
-  r = std::min({r, w / 2, h / 2});
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, x + w - r, y + r, r, -std::numbers::pi / 2, 0);
-  cairo_arc(cr, x + w - r, y + h - r, r, 0, std::numbers::pi / 2);
-  cairo_arc(cr, x + r, y + h - r, r, std::numbers::pi / 2, std::numbers::pi);
-  cairo_arc(cr, x + r, y + r, r, std::numbers::pi, 3 * std::numbers::pi / 2);
-  cairo_close_path(cr);
-}
 
 void BM_DrawOps(benchmark::State& state) {
   const auto w = static_cast<std::uint32_t>(state.range(0)), h = static_cast<std::uint32_t>(state.range(1));
@@ -51,10 +41,10 @@ void BM_Cairo(benchmark::State& state) {
       const double x = (i % 10) * 124.0 * s + 10.0 * s, y = (i / 10) * 78.0 * s + 8.0 * s;
       const double cw = 110.0 * s, ch = 64.0 * s;
       // cairo has no blurred shadow; a flat offset shape stands in for it.
-      set_rounded_rect(cr, x, y + 2 * s, cw, ch, 8 * s);
+      cairo_rounded_rect(cr, x, y + 2 * s, cw, ch, 8 * s);
       cairo_set_source_rgba(cr, 0, 0, 0, 0.3);
       cairo_fill(cr);
-      set_rounded_rect(cr, x, y, cw, ch, 8 * s);
+      cairo_rounded_rect(cr, x, y, cw, ch, 8 * s);
       cairo_set_source_rgba(cr, 0.2 + 0.006 * i, 0.5, 0.7, i % 3 ? 1.0 : 0.85);
       cairo_fill_preserve(cr);
       cairo_set_source_rgba(cr, 1, 1, 1, 0.6);

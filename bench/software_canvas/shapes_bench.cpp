@@ -10,14 +10,15 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <numbers>
 
+#include "bench/software_canvas/cairo_rounded_rect.h"
 #include "framework/paint/software/software_canvas.h"
 #include "framework/vector/path_builder.h"
 #include "framework/vector/tests/cairo_oracle.h"
 
 namespace {
 
+using bench_canvas::cairo_rounded_rect;
 using vesk_ui::PaintOp;
 using Clock = std::chrono::steady_clock;
 
@@ -61,14 +62,25 @@ void cairo_clear_white(cairo_t* cr) {
   cairo_paint(cr);
 }
 
-void cairo_rounded_rect(cairo_t* cr, double x, double y, double w, double h, double r) {
-  r = std::min({r, w / 2, h / 2});
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, x + w - r, y + r, r, -std::numbers::pi / 2, 0);
-  cairo_arc(cr, x + w - r, y + h - r, r, 0, std::numbers::pi / 2);
-  cairo_arc(cr, x + r, y + h - r, r, std::numbers::pi / 2, std::numbers::pi);
-  cairo_arc(cr, x + r, y + r, r, std::numbers::pi, 3 * std::numbers::pi / 2);
-  cairo_close_path(cr);
+// The usual pairing: the canvas cleared to white and given `ops`, beside cairo cleared to white
+// on an identity matrix and given `reference_draw`.
+void canvas_beside_cairo(benchmark::State& state, vesk_paint::software::SoftwareCanvas& canvas,
+                         const std::vector<PaintOp>& ops, CairoFrame& cairo,
+                         const std::function<void(cairo_t*)>& reference_draw) {
+  side_by_side(
+      state,
+      [&] {
+        clear_white(canvas);
+        canvas.draw_ops(ops);
+        benchmark::DoNotOptimize(canvas.pixels.data());
+      },
+      [&] {
+        cairo_t* cr = cairo.cr;
+        cairo_identity_matrix(cr);
+        cairo_clear_white(cr);
+        reference_draw(cr);
+        cairo_surface_flush(cairo.surface);
+      });
 }
 
 void BM_LinearGradient3Stops(benchmark::State& state) {
@@ -123,22 +135,13 @@ void BM_RoundedRects10k(benchmark::State& state) {
   for (const auto& r : rects) ops.push_back(PaintOp::FillRect{r.x, r.y, r.w, r.h, r.radius, r.colour});
   auto canvas = vesk_paint::software::SoftwareCanvas::make(w, h);
   CairoFrame cairo(w, h);
-  side_by_side(
-      state,
-      [&] {
-        clear_white(canvas);
-        canvas.draw_ops(ops);
-        benchmark::DoNotOptimize(canvas.pixels.data());
-      },
-      [&] {
-        cairo_clear_white(cairo.cr);
-        for (const auto& r : rects) {
-          cairo_rounded_rect(cairo.cr, r.x, r.y, r.w, r.h, r.radius);
-          cairo_set_source_rgba(cairo.cr, r.colour.r, r.colour.g, r.colour.b, r.colour.a);
-          cairo_fill(cairo.cr);
-        }
-        cairo_surface_flush(cairo.surface);
-      });
+  canvas_beside_cairo(state, canvas, ops, cairo, [&](cairo_t* cr) {
+    for (const auto& r : rects) {
+      cairo_rounded_rect(cr, r.x, r.y, r.w, r.h, r.radius);
+      cairo_set_source_rgba(cr, r.colour.r, r.colour.g, r.colour.b, r.colour.a);
+      cairo_fill(cr);
+    }
+  });
 }
 
 // Paths drawn through the canvas's Path op beside the same draws given to cairo.
@@ -147,44 +150,19 @@ void paths_side_by_side(benchmark::State& state, const std::vector<vesk_ui::Path
   for (const auto& d : draws) ops.push_back(PaintOp::Path{d});
   auto canvas = vesk_paint::software::SoftwareCanvas::make(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
   CairoFrame cairo(w, h);
-  side_by_side(
-      state,
-      [&] {
-        clear_white(canvas);
-        canvas.draw_ops(ops);
-        benchmark::DoNotOptimize(canvas.pixels.data());
-      },
-      [&] {
-        cairo_t* cr = cairo.cr;
-        cairo_identity_matrix(cr);
-        cairo_clear_white(cr);
-        for (const auto& d : draws) {
-          vesk_vector::testing::cairo_append_path(cr, d.path);
-          const auto& c = std::get<vesk_ui::PathPaint::Solid>(d.paint.value).value;
-          cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
-          if (const auto* stroke = std::get_if<vesk_ui::PathStyle::Stroke>(&d.style.value)) {
-            const auto& s = stroke->value;
-            cairo_set_line_width(cr, s.width);
-            cairo_set_line_join(cr, s.join == vesk_ui::LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
-                                    : s.join == vesk_ui::LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
-                                                                         : CAIRO_LINE_JOIN_MITER);
-            cairo_set_line_cap(cr, s.cap == vesk_ui::LineCap::Round    ? CAIRO_LINE_CAP_ROUND
-                                   : s.cap == vesk_ui::LineCap::Square ? CAIRO_LINE_CAP_SQUARE
-                                                                       : CAIRO_LINE_CAP_BUTT);
-            cairo_set_miter_limit(cr, s.miter_limit);
-            if (s.dash) {
-              std::vector<double> intervals(s.dash->intervals.begin(), s.dash->intervals.end());
-              cairo_set_dash(cr, intervals.data(), static_cast<int>(intervals.size()), s.dash->offset);
-            } else {
-              cairo_set_dash(cr, nullptr, 0, 0);
-            }
-            cairo_stroke(cr);
-          } else {
-            cairo_fill(cr);
-          }
-        }
-        cairo_surface_flush(cairo.surface);
-      });
+  canvas_beside_cairo(state, canvas, ops, cairo, [&](cairo_t* cr) {
+    for (const auto& d : draws) {
+      vesk_vector::testing::cairo_append_path(cr, d.path);
+      const auto& c = std::get<vesk_ui::PathPaint::Solid>(d.paint.value).value;
+      cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+      if (const auto* stroke = std::get_if<vesk_ui::PathStyle::Stroke>(&d.style.value)) {
+        vesk_vector::testing::cairo_set_stroke(cr, stroke->value);
+        cairo_stroke(cr);
+      } else {
+        cairo_fill(cr);
+      }
+    }
+  });
 }
 
 vesk_ui::PathDraw solid_draw(vesk_ui::VectorPath path, vesk_ui::PathStyle style, vesk_math::Srgba colour) {
@@ -271,23 +249,12 @@ void BM_ImageBilinear400(benchmark::State& state) {
     }
   }
   cairo_surface_mark_dirty(picture);
-  side_by_side(
-      state,
-      [&] {
-        clear_white(canvas);
-        canvas.draw_ops(ops);
-        benchmark::DoNotOptimize(canvas.pixels.data());
-      },
-      [&] {
-        cairo_t* cr = cairo.cr;
-        cairo_identity_matrix(cr);
-        cairo_clear_white(cr);
-        cairo_scale(cr, static_cast<double>(dest) / source, static_cast<double>(dest) / source);
-        cairo_set_source_surface(cr, picture, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-        cairo_paint(cr);
-        cairo_surface_flush(cairo.surface);
-      });
+  canvas_beside_cairo(state, canvas, ops, cairo, [&](cairo_t* cr) {
+    cairo_scale(cr, static_cast<double>(dest) / source, static_cast<double>(dest) / source);
+    cairo_set_source_surface(cr, picture, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    cairo_paint(cr);
+  });
   cairo_surface_destroy(picture);
 }
 

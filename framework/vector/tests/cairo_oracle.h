@@ -48,6 +48,25 @@ inline void cairo_append_path(cairo_t* cr, const vesk_ui::VectorPath& path) {
   }
 }
 
+// Every stroke setting, the dash cleared when there is none, so a context reused across draws
+// carries nothing over from the one before.
+inline void cairo_set_stroke(cairo_t* cr, const vesk_ui::Stroke& s) {
+  cairo_set_line_width(cr, s.width);
+  cairo_set_line_join(cr, s.join == vesk_ui::LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                          : s.join == vesk_ui::LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                               : CAIRO_LINE_JOIN_MITER);
+  cairo_set_line_cap(cr, s.cap == vesk_ui::LineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                         : s.cap == vesk_ui::LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                             : CAIRO_LINE_CAP_BUTT);
+  cairo_set_miter_limit(cr, s.miter_limit);
+  if (s.dash) {
+    std::vector<double> intervals(s.dash->intervals.begin(), s.dash->intervals.end());
+    cairo_set_dash(cr, intervals.data(), static_cast<int>(intervals.size()), s.dash->offset);
+  } else {
+    cairo_set_dash(cr, nullptr, 0, 0);
+  }
+}
+
 inline CoverageImage cairo_coverage(const PathDraw& draw, int w, int h) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
   cairo_t* cr = cairo_create(surface);
@@ -62,19 +81,7 @@ inline CoverageImage cairo_coverage(const PathDraw& draw, int w, int h) {
     cairo_set_fill_rule(cr, fill->value == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_fill(cr);
   } else {
-    const auto& s = std::get<PathStyle::Stroke>(draw.style.value).value;
-    cairo_set_line_width(cr, s.width);
-    cairo_set_line_join(cr, s.join == vesk_ui::LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
-                            : s.join == vesk_ui::LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
-                                                                 : CAIRO_LINE_JOIN_MITER);
-    cairo_set_line_cap(cr, s.cap == vesk_ui::LineCap::Round    ? CAIRO_LINE_CAP_ROUND
-                           : s.cap == vesk_ui::LineCap::Square ? CAIRO_LINE_CAP_SQUARE
-                                                               : CAIRO_LINE_CAP_BUTT);
-    cairo_set_miter_limit(cr, s.miter_limit);
-    if (s.dash) {
-      std::vector<double> d(s.dash->intervals.begin(), s.dash->intervals.end());
-      cairo_set_dash(cr, d.data(), static_cast<int>(d.size()), s.dash->offset);
-    }
+    cairo_set_stroke(cr, std::get<PathStyle::Stroke>(draw.style.value).value);
     cairo_stroke(cr);
   }
   cairo_surface_flush(surface);
