@@ -57,31 +57,48 @@ size_t sink(char*, size_t size, size_t count, void* bytes) {
   return size * count;
 }
 
+// One easy handle sending the same request bytes as our client (its user agent, an empty Expect so
+// libcurl never waits for "100 Continue") and counting the body bytes; it keeps its connection
+// between requests, as our client's pool does. Pinned in place: libcurl holds `bytes`'s address.
+struct CurlEasyGetter {
+  CURL* easy = curl_easy_init();
+  curl_slist* headers = curl_slist_append(nullptr, "Expect:");
+  std::string user_agent = vesk_net::HttpClientOptions{}.user_agent;
+  std::size_t bytes = 0;
+
+  explicit CurlEasyGetter(const std::string& url) {
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, user_agent.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &sink);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bytes);
+  }
+  ~CurlEasyGetter() {
+    curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+  }
+  CurlEasyGetter(const CurlEasyGetter&) = delete;
+  CurlEasyGetter& operator=(const CurlEasyGetter&) = delete;
+
+  // False at the first request that fails; the rest of the batch is not sent.
+  bool get_batch(int count) {
+    for (int i = 0; i < count; ++i) {
+      if (curl_easy_perform(easy) != CURLE_OK) return false;
+    }
+    return true;
+  }
+};
+
 void BM_CurlEasy(benchmark::State& state) {
   vesk_net::install_tls_provider();
   const auto url = server().url("/small");
-  CURL* easy = curl_easy_init();
-  std::size_t bytes = 0;
-  const std::string user_agent = vesk_net::HttpClientOptions{}.user_agent;
-  curl_slist* headers = curl_slist_append(nullptr, "Expect:");
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, user_agent.c_str());
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &sink);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bytes);
+  CurlEasyGetter curl(url);
   constexpr int kBatch = 100;
   for (auto _ : state) {
-    for (int i = 0; i < kBatch; ++i) {
-      if (curl_easy_perform(easy) != CURLE_OK) {
-        state.SkipWithError("request failed");
-        break;
-      }
-    }
+    if (!curl.get_batch(kBatch)) state.SkipWithError("request failed");
   }
-  benchmark::DoNotOptimize(bytes);
-  curl_easy_cleanup(easy);
-  curl_slist_free_all(headers);
+  benchmark::DoNotOptimize(curl.bytes);
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
@@ -92,16 +109,7 @@ void BM_OurClientBesideCurlEasy(benchmark::State& state) {
   auto runtime = vesk_runtime::Runtime::start().value();
   auto client = vesk_net::HttpClient::create(runtime.handle()).value();
   const auto url = server().url("/small");
-  CURL* easy = curl_easy_init();
-  std::size_t bytes = 0;
-  const std::string user_agent = vesk_net::HttpClientOptions{}.user_agent;
-  curl_slist* headers = curl_slist_append(nullptr, "Expect:");
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, user_agent.c_str());
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &sink);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bytes);
+  CurlEasyGetter curl(url);
   constexpr int kBatch = 100;
   const auto elapsed_ms = [](auto begin) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
@@ -113,17 +121,10 @@ void BM_OurClientBesideCurlEasy(benchmark::State& state) {
     benchmark::DoNotOptimize(runtime.block_on(get_many(client, url, kBatch)));
     ours_ms.push_back(elapsed_ms(ours_begin));
     const auto reference_begin = std::chrono::steady_clock::now();
-    for (int i = 0; i < kBatch; ++i) {
-      if (curl_easy_perform(easy) != CURLE_OK) {
-        state.SkipWithError("request failed");
-        break;
-      }
-    }
+    if (!curl.get_batch(kBatch)) state.SkipWithError("request failed");
     reference_ms.push_back(elapsed_ms(reference_begin));
   }
-  benchmark::DoNotOptimize(bytes);
-  curl_easy_cleanup(easy);
-  curl_slist_free_all(headers);
+  benchmark::DoNotOptimize(curl.bytes);
   const auto median = [](std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;

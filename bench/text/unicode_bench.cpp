@@ -3,15 +3,10 @@
 // second for both.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-#include <memory>
-#include <vector>
 #include <string>
 
-#include <unicode/brkiter.h>
-#include <unicode/utext.h>
-
+#include "bench/common/icu_utf8_breaks.h"
+#include "bench/common/ours_beside_reference.h"
 #include "framework/text/unicode/grapheme.h"
 #include "framework/text/unicode/line_break.h"
 
@@ -63,77 +58,42 @@ void Vesk_GraphemeClusters(benchmark::State& state) {
 BENCHMARK(Vesk_GraphemeClusters)->Unit(benchmark::kMillisecond);
 
 // Every boundary of an ICU iterator over the text, the way a caller collects them.
-void icu_boundaries(benchmark::State& state, bool lines) {
+void icu_boundaries(benchmark::State& state, bench_common::IcuBreaks kind) {
   const auto& text = mixed_text();
-  UErrorCode status = U_ZERO_ERROR;
-  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
-  std::unique_ptr<icu::BreakIterator> it(lines ? icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status)
-                                               : icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(),
-                                                                                             status));
-  if (U_FAILURE(status)) {
-    state.SkipWithError(u_errorName(status));
-    utext_close(utext);
+  auto icu = bench_common::IcuUtf8Breaks::open(text, kind);
+  if (!icu) {
+    state.SkipWithError(icu.error());
     return;
   }
   for (auto _ : state) {
-    it->setText(utext, status);
-    std::vector<std::int32_t> found;
-    for (std::int32_t b = it->first(); b != icu::BreakIterator::DONE; b = it->next()) found.push_back(b);
+    auto found = icu->boundaries();
     benchmark::DoNotOptimize(found.data());
   }
-  utext_close(utext);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-void Icu_LineBreakIterator(benchmark::State& state) { icu_boundaries(state, true); }
+void Icu_LineBreakIterator(benchmark::State& state) { icu_boundaries(state, bench_common::IcuBreaks::Line); }
 BENCHMARK(Icu_LineBreakIterator)->Unit(benchmark::kMillisecond);
 
-void Icu_CharacterBreakIterator(benchmark::State& state) { icu_boundaries(state, false); }
+void Icu_CharacterBreakIterator(benchmark::State& state) { icu_boundaries(state, bench_common::IcuBreaks::Character); }
 BENCHMARK(Icu_CharacterBreakIterator)->Unit(benchmark::kMillisecond);
-
-double median_of(std::vector<double> samples) {
-  if (samples.empty()) return 0;
-  std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2), samples.end());
-  return samples[samples.size() / 2];
-}
 
 // Ours and ICU's line iterator in turn on the same text each iteration, so a loaded machine slows
 // both alike; the counters are the medians and their ratio.
 void LineBreak_OursBesideIcu(benchmark::State& state) {
   const auto& text = mixed_text();
-  UErrorCode status = U_ZERO_ERROR;
-  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
-  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status)) {
-    state.SkipWithError(u_errorName(status));
-    utext_close(utext);
+  auto icu = bench_common::IcuUtf8Breaks::open(text, bench_common::IcuBreaks::Line);
+  if (!icu) {
+    state.SkipWithError(icu.error());
     return;
   }
-  const auto seconds = [](auto&& body) {
-    const auto start = std::chrono::steady_clock::now();
-    body();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  std::vector<double> ours;
-  std::vector<double> theirs;
-  for (auto _ : state) {
-    const double our_time = seconds([&] { benchmark::DoNotOptimize(vesk_text::line_break_opportunities(text).size()); });
-    const double their_time = seconds([&] {
-      it->setText(utext, status);
-      std::vector<std::int32_t> found;
-      for (std::int32_t b = it->first(); b != icu::BreakIterator::DONE; b = it->next()) found.push_back(b);
-      benchmark::DoNotOptimize(found.data());
-    });
-    ours.push_back(our_time);
-    theirs.push_back(their_time);
-    state.SetIterationTime(our_time);
-  }
-  utext_close(utext);
-  const double our_median = median_of(ours);
-  const double their_median = median_of(theirs);
-  state.counters["ours_ms"] = our_median * 1e3;
-  state.counters["reference_ms"] = their_median * 1e3;
-  state.counters["ours_over_reference"] = their_median > 0 ? our_median / their_median : 0;
+  bench_common::time_ours_beside_reference(
+      state, [&] { benchmark::DoNotOptimize(vesk_text::line_break_opportunities(text).size()); },
+      [&] {
+        auto found = icu->boundaries();
+        benchmark::DoNotOptimize(found.data());
+      },
+      bench_common::kMilliseconds);
 }
 BENCHMARK(LineBreak_OursBesideIcu)->UseManualTime()->Unit(benchmark::kMillisecond);
 

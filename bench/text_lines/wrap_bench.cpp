@@ -5,14 +5,12 @@
 // estimate, for all three alike. Bytes per second for each.
 #include <benchmark/benchmark.h>
 
-#include <memory>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <unicode/brkiter.h>
-#include <unicode/utext.h>
-
+#include "bench/common/icu_utf8_breaks.h"
 #include "framework/base/utf8.h"
 #include "framework/ui/layout/text/text_lines.h"
 #include "framework/ui/measure/text_measure.h"
@@ -101,22 +99,19 @@ BENCHMARK(Vesk_WrapBalance)->Unit(benchmark::kMillisecond);
 void Icu_WrapGreedy(benchmark::State& state) {
   const auto& text = mixed_prose();
   const vesk_text::FontRequest font = body_font();
-  UErrorCode status = U_ZERO_ERROR;
-  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status);
-  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status)) {
-    state.SkipWithError(u_errorName(status));
-    utext_close(utext);
+  auto icu = bench_common::IcuUtf8Breaks::open(text, bench_common::IcuBreaks::Line);
+  if (!icu) {
+    state.SkipWithError(icu.error());
     return;
   }
   std::size_t line_count = 0;
   for (auto _ : state) {
-    it->setText(utext, status);
+    icu::BreakIterator& it = icu->restart();
     std::vector<std::string> lines;
     std::string current;
     std::string joined;
-    std::int32_t start = it->first();
-    for (std::int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
+    std::int32_t start = it.first();
+    for (std::int32_t end = it.next(); end != icu::BreakIterator::DONE; start = end, end = it.next()) {
       std::string_view piece = std::string_view(text).substr(static_cast<std::size_t>(start),
                                                              static_cast<std::size_t>(end - start));
       const bool hard = piece.ends_with('\n');
@@ -138,7 +133,6 @@ void Icu_WrapGreedy(benchmark::State& state) {
     line_count = lines.size();
     benchmark::DoNotOptimize(lines.data());
   }
-  utext_close(utext);
   state.counters["lines"] = static_cast<double>(line_count);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }

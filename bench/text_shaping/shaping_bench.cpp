@@ -4,13 +4,12 @@
 #include <benchmark/benchmark.h>
 #include <hb.h>
 
-#include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/common/ours_beside_reference.h"
 #include "framework/text/fonts/face_matching.h"
 #include "framework/text/fonts/font_file_cache.h"
 #include "framework/text/fonts/itemize.h"
@@ -104,12 +103,6 @@ void BM_HarfBuzzShapeOneFace(benchmark::State& state) {
 }
 BENCHMARK(BM_HarfBuzzShapeOneFace)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
-double median_of(std::vector<double> samples) {
-  if (samples.empty()) return 0;
-  std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2), samples.end());
-  return samples[samples.size() / 2];
-}
-
 // Itemising over the stack and HarfBuzz with the one face in turn on the same paragraph each
 // iteration, so a loaded machine slows both alike; the counters are the medians and their ratio.
 void BM_ItemizeBesideHarfBuzz(benchmark::State& state) {
@@ -124,35 +117,21 @@ void BM_ItemizeBesideHarfBuzz(benchmark::State& state) {
   const vesk_text::FontRequest request;
   const auto font = vesk_text::shaping_font(face->front());
   hb_buffer_t* buffer = hb_buffer_create();
-  const auto seconds = [](auto&& body) {
-    const auto start = std::chrono::steady_clock::now();
-    body();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  std::vector<double> ours;
-  std::vector<double> theirs;
-  for (auto _ : state) {
-    const double our_time = seconds([&] {
-      auto runs = vesk_text::itemize_font_runs(*stack, text.text, request);
-      benchmark::DoNotOptimize(runs);
-    });
-    const double their_time = seconds([&] {
-      hb_buffer_clear_contents(buffer);
-      hb_buffer_add_utf8(buffer, text.text.data(), static_cast<int>(text.text.size()), 0, -1);
-      hb_buffer_guess_segment_properties(buffer);
-      hb_shape(font->font.get(), buffer, nullptr, 0);
-      benchmark::DoNotOptimize(hb_buffer_get_length(buffer));
-    });
-    ours.push_back(our_time);
-    theirs.push_back(their_time);
-    state.SetIterationTime(our_time);
-  }
+  bench_common::time_ours_beside_reference(
+      state,
+      [&] {
+        auto runs = vesk_text::itemize_font_runs(*stack, text.text, request);
+        benchmark::DoNotOptimize(runs);
+      },
+      [&] {
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf8(buffer, text.text.data(), static_cast<int>(text.text.size()), 0, -1);
+        hb_buffer_guess_segment_properties(buffer);
+        hb_shape(font->font.get(), buffer, nullptr, 0);
+        benchmark::DoNotOptimize(hb_buffer_get_length(buffer));
+      },
+      bench_common::kMicroseconds);
   hb_buffer_destroy(buffer);
-  const double our_median = median_of(ours);
-  const double their_median = median_of(theirs);
-  state.counters["ours_us"] = our_median * 1e6;
-  state.counters["reference_us"] = their_median * 1e6;
-  state.counters["ours_over_reference"] = their_median > 0 ? our_median / their_median : 0;
 }
 BENCHMARK(BM_ItemizeBesideHarfBuzz)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
