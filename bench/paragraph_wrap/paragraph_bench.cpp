@@ -11,13 +11,13 @@
 #include <unicode/utext.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/common/ours_beside_reference.h"
 #include "framework/base/utf8.h"
 #include "framework/text/fonts/font_file_cache.h"
 #include "framework/text/fonts/font_stack.h"
@@ -167,18 +167,8 @@ class ReferenceWrap {
   std::vector<float> advance_before_;
 };
 
-double median(std::vector<double> samples) {
-  if (samples.empty()) return 0;
-  std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-  return samples[samples.size() / 2];
-}
-
-template <class Body>
-double seconds(Body&& body) {
-  const auto start = std::chrono::steady_clock::now();
-  body();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench_common::median_of;
+using bench_common::seconds_of;
 
 void run_wrap(benchmark::State& state, bool fresh) {
   const int script = static_cast<int>(state.range(0));
@@ -203,16 +193,16 @@ void run_wrap(benchmark::State& state, bool fresh) {
   std::size_t their_lines = 0;
   for (auto _ : state) {
     const std::string& text = paragraphs[next++ % paragraphs.size()];
-    const double our_time = seconds([&] { our_lines = vesk_ui::wrap_text_lines(text, kWidth, font, UINT32_MAX).size(); });
-    const double their_time = seconds([&] { their_lines = reference.lines(text); });
+    const double our_time = seconds_of([&] { our_lines = vesk_ui::wrap_text_lines(text, kWidth, font, UINT32_MAX).size(); });
+    const double their_time = seconds_of([&] { their_lines = reference.lines(text); });
     benchmark::DoNotOptimize(our_lines);
     benchmark::DoNotOptimize(their_lines);
     ours.push_back(our_time);
     theirs.push_back(their_time);
     state.SetIterationTime(our_time);
   }
-  const double our_median = median(ours);
-  const double their_median = median(theirs);
+  const double our_median = median_of(ours);
+  const double their_median = median_of(theirs);
   state.counters["ours_ms"] = our_median * 1e3;
   state.counters["reference_ms"] = their_median * 1e3;
   state.counters["ours_over_reference"] = their_median > 0 ? our_median / their_median : 0;
