@@ -34,6 +34,7 @@ namespace vesk_render {
 namespace {
 
 namespace blurs = vesk_ui_test_blurs;
+using blurs::kTarget;
 namespace c = vesk_gpu::c;
 using vesk_render_testing::fill;
 using vesk_render_testing::Texel;
@@ -44,8 +45,6 @@ using vesk_ui::PaintOp;
 constexpr unsigned kSeconds = 120;
 // The software Vulkan driver maps about 1 GiB of address space of its own for these cases.
 constexpr std::uint64_t kAddressSpace = std::uint64_t{2} << 30;
-constexpr std::uint32_t kWidth = 160, kHeight = 120;
-constexpr blurs::Target kTarget{kWidth, kHeight};
 
 // The device of the child, made after its limits are set.
 std::shared_ptr<GpuContext> lavapipe() {
@@ -57,7 +56,7 @@ std::shared_ptr<GpuContext> lavapipe() {
 std::vector<std::uint8_t> gpu_drawn(const std::vector<PaintOp>& ops) {
   vesk_render_testing::UiFrameRig* rig = lavapipe() ? vesk_render_testing::ui_frame_rig() : nullptr;
   if (rig == nullptr) return {};
-  vesk_render_testing::UiRigTarget target(*rig, kWidth, kHeight);
+  vesk_render_testing::UiRigTarget target(*rig, kTarget.width, kTarget.height);
   return target.draw(ops);
 }
 
@@ -135,20 +134,13 @@ bool composite_within_the_target() {
 
 TEST(HostileGpuValues, EachCaseEndsBoundedWithTheHeldResult) {
   VESK_END_TEST_WITHOUT(vesk_render_testing::real_library());
-  struct Row {
-    std::string_view name;
-    std::function<bool()> check;
-  };
-  const std::vector<Row> rows{
+  const vesk_testing::LimitedCase cases[] = {
       {"backdrop blur of radius 1e9", [] { return blurs::held_to_the_target(kTarget, with_backdrop); }},
       {"tilt-shift blur of radius 1e9", [] { return blurs::held_to_the_target(kTarget, with_tilt_shift); }},
       {"blur factor past 2^31", huge_factor_gathers_the_mean},
       {"wipe of softness 0 through a scissor past the right and bottom edges", composite_within_the_target},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    VESK_EXPECT_WITHIN_LIMITS(kSeconds, kAddressSpace, row.check());
-  }
+  vesk_testing::expect_each_within_limits(kSeconds, kAddressSpace, cases);
 }
 
 // 100 nested groups of blur 16 through the whole live frame, capture margins included (summed, 4800
@@ -157,7 +149,7 @@ bool deep_nesting_is_bounded() {
   blurs::keep_diagnostics();
   const std::shared_ptr<GpuContext> context = lavapipe();
   if (context == nullptr) return false;
-  auto made = frame_compositor_new(context, kWidth, kHeight);
+  auto made = frame_compositor_new(context, kTarget.width, kTarget.height);
   if (!made) return false;
   SurfacePresenter presenter = std::move(*made);
   vesk::ManualClock clock;

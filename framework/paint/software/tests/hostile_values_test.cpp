@@ -24,17 +24,16 @@ namespace vesk_paint::software {
 namespace {
 
 namespace blurs = vesk_ui_test_blurs;
+using blurs::kTarget;
 using testing::kBlack;
 using vesk_ui::PaintOp;
 
 constexpr unsigned kSeconds = 60;
 // The cases map under 100 MiB; unbounded, the nested groups would ask for gigabytes.
 constexpr std::uint64_t kAddressSpace = std::uint64_t{256} << 20;
-constexpr std::uint32_t kWidth = 160, kHeight = 120;
-constexpr blurs::Target kTarget{kWidth, kHeight};
 
 std::vector<std::uint8_t> drawn(std::vector<PaintOp> ops) {
-  SoftwareCanvas canvas = testing::transparent_canvas(kWidth, kHeight);
+  SoftwareCanvas canvas = testing::transparent_canvas(kTarget.width, kTarget.height);
   canvas.draw_ops(ops);
   return canvas.pixels;
 }
@@ -61,19 +60,12 @@ bool hard_edged_wipe() {
 }
 
 TEST(HostileCanvasValues, EachCaseEndsBoundedWithTheHeldResult) {
-  struct Row {
-    std::string_view name;
-    std::function<bool()> check;
-  };
-  const std::vector<Row> rows{
+  const vesk_testing::LimitedCase cases[] = {
       {"backdrop blur of radius 1e9", [] { return blurs::held_to_the_target(kTarget, with_backdrop); }},
       {"tilt-shift blur of radius 1e9", [] { return blurs::held_to_the_target(kTarget, with_tilt_shift); }},
       {"wipe of softness 0", hard_edged_wipe},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    VESK_EXPECT_WITHIN_LIMITS(kSeconds, kAddressSpace, row.check());
-  }
+  vesk_testing::expect_each_within_limits(kSeconds, kAddressSpace, cases);
 }
 
 std::vector<PaintOp> nested_blurs(std::size_t depth, float radius) {
@@ -84,12 +76,12 @@ std::vector<PaintOp> nested_blurs(std::size_t depth, float radius) {
 // drawn flattened, with one warning over two frames, and few layer buffers stay between frames.
 bool deep_nesting_is_bounded() {
   blurs::keep_diagnostics();
-  SoftwareCanvas canvas = testing::transparent_canvas(kWidth, kHeight);
+  SoftwareCanvas canvas = testing::transparent_canvas(kTarget.width, kTarget.height);
   const std::vector<PaintOp> ops = nested_blurs(100, 16.0f);
   canvas.draw_ops(ops);
   canvas.draw_ops(ops);
   const std::size_t warnings = blurs::depth_warnings_seen();
-  const bool drawn_centre = testing::pixel_at(canvas, kWidth / 2, kHeight / 2)[3] > 0;
+  const bool drawn_centre = testing::pixel_at(canvas, kTarget.width / 2, kTarget.height / 2)[3] > 0;
   std::cerr << "warnings " << warnings << ", centre drawn " << drawn_centre << ", pooled buffers "
             << canvas.buffer_pool.size() << '\n';
   return warnings == 1 && drawn_centre && canvas.buffer_pool.size() <= kRetainedLayerBuffers;

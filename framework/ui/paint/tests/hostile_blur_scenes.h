@@ -26,6 +26,9 @@ struct Target {
   std::uint32_t height;
 };
 
+// Small enough to draw each case fast, large enough for every blur to show.
+inline constexpr Target kTarget{160, 120};
+
 inline constexpr vesk_math::Srgba kOpaqueBlack{0, 0, 0, 1};
 
 inline vesk_ui::PaintOp black_square(float x, float y, float w, float h) {
