@@ -232,17 +232,21 @@ void Archetypes::retire(ArchetypeId id) {
   ++removal_generation_;
 }
 
-std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
-                          ArchetypeId source, ArchetypeId destination, Tick now) {
+namespace {
+
+// Moves the entity in `row` of `source` to the end of `destination`: each source column `k` either
+// carries the row into column `destination_column(k)` of the destination, asked once per column in
+// order, or drops it when that is EdgeMove::kDropped. The row the source's last entity fills, and
+// the moved entity, get their new locations. Returns the entity's row in the destination.
+template <class DestinationColumn>
+std::uint32_t move_row(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
+                       ArchetypeId source, ArchetypeId destination, Tick now, DestinationColumn destination_column) {
   auto [from, to] = archetypes.pair_mut(source, destination);
   vesk::check_index(row, from.entities.size());
-  // Both signatures are sorted: one merge pass pairs up the columns they share.
-  std::size_t cursor = 0;
-  for (std::size_t k = 0; k < from.signature.size(); ++k) {
-    const std::uint64_t entry = from.signature[k];
-    while (cursor < to.signature.size() && to.signature[cursor] < entry) ++cursor;
-    if (cursor < to.signature.size() && to.signature[cursor] == entry) {
-      from.columns[k]->move_row(row, *to.columns[cursor], now);
+  for (std::size_t k = 0; k < from.columns.size(); ++k) {
+    const std::uint32_t column = destination_column(from, to, k);
+    if (column != EdgeMove::kDropped) {
+      from.columns[k]->move_row(row, *to.columns[column], now);
     } else {
       from.columns[k]->swap_remove(row, now);
     }
@@ -256,25 +260,27 @@ std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId e
   return new_row;
 }
 
+}  // namespace
+
+std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
+                          ArchetypeId source, ArchetypeId destination, Tick now) {
+  // Both signatures are sorted: one merge pass pairs up the columns they share.
+  std::size_t cursor = 0;
+  return move_row(entities, archetypes, entity, row, source, destination, now,
+                  [&cursor](const Archetype& from, const Archetype& to, std::size_t k) {
+                    const std::uint64_t entry = from.signature[k];
+                    while (cursor < to.signature.size() && to.signature[cursor] < entry) ++cursor;
+                    if (cursor < to.signature.size() && to.signature[cursor] == entry) {
+                      return static_cast<std::uint32_t>(cursor);
+                    }
+                    return EdgeMove::kDropped;
+                  });
+}
+
 std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
                           ArchetypeId source, const EdgeMove& move, Tick now) {
-  auto [from, to] = archetypes.pair_mut(source, move.destination);
-  vesk::check_index(row, from.entities.size());
-  for (std::size_t k = 0; k < from.columns.size(); ++k) {
-    const std::uint32_t column = move.destination_columns[k];
-    if (column != EdgeMove::kDropped) {
-      from.columns[k]->move_row(row, *to.columns[column], now);
-    } else {
-      from.columns[k]->swap_remove(row, now);
-    }
-  }
-  from.entities[row] = from.entities.back();
-  from.entities.pop_back();
-  if (row < from.entities.size()) entities.set_location(from.entities[row].index, source.index, row);
-  const auto new_row = static_cast<std::uint32_t>(to.entities.size());
-  to.entities.push_back(entity);
-  entities.set_location(entity.index, move.destination.index, new_row);
-  return new_row;
+  return move_row(entities, archetypes, entity, row, source, move.destination, now,
+                  [&move](const Archetype&, const Archetype&, std::size_t k) { return move.destination_columns[k]; });
 }
 
 ErasedColumn& added_column(Archetype& archetype, std::uint64_t id) {

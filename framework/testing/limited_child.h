@@ -7,7 +7,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <source_location>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "framework/testing/bounded_child.h"
 
@@ -41,3 +45,24 @@ class ThreadsafeDeathTests {
         },                                                                                         \
         ::testing::ExitedWithCode(0), "");                                                         \
   } while (false)
+
+namespace vesk_testing {
+
+// One row of a table of hostile cases: what it feeds in, and the check that it ended as it should.
+struct LimitedCase {
+  std::string_view name;
+  std::function<bool()> check;
+};
+
+// Each case in a fresh child of its own under the same limits; a failure is traced by the case's
+// name to the table's caller.
+inline void expect_each_within_limits(unsigned seconds, std::uint64_t address_space_bytes,
+                                      std::span<const LimitedCase> cases,
+                                      std::source_location caller = std::source_location::current()) {
+  for (const LimitedCase& limited : cases) {
+    const ::testing::ScopedTrace trace(caller.file_name(), static_cast<int>(caller.line()), limited.name);
+    VESK_EXPECT_WITHIN_LIMITS(seconds, address_space_bytes, limited.check());
+  }
+}
+
+}  // namespace vesk_testing

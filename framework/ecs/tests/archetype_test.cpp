@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 
 #include "framework/ecs/tests/test_fragments.h"
@@ -17,6 +18,41 @@ class ArchetypesTest : public ::testing::Test {
  protected:
   ArchetypeId make(const Ids& signature) { return archetypes.get_or_create(signature, fragments); }
   const Ids& signature(ArchetypeId id) { return archetypes[id].signature; }
+
+  // Two entities in rows 0 and 1 of `source`, whose signature is {1, 2}: values 10 + row and
+  // 20 + row, and ticks of the first fragment that differ per row, so what a move carries shows.
+  std::array<EntityId, 2> two_entities_in(Entities& entities, ArchetypeId source) {
+    auto& from = archetypes[source];
+    std::array<EntityId, 2> ids;
+    for (std::uint32_t row = 0; row < 2; ++row) {
+      ids[row] = alloc_entity(entities);
+      from.entities.push_back(ids[row]);
+      entities.set_location(ids[row].index, source.index, row);
+      static_cast<Column<Slot<1>>&>(*from.columns[0]).push_row({10.0f + row}, 100 + row, 200 + row, 300);
+      static_cast<Column<Slot<2>>&>(*from.columns[1]).push_row({20.0f + row}, 100, 100, 300);
+    }
+    return ids;
+  }
+
+  // After the first of `two_entities_in` moved out: it alone is in row 0 of `destination`, with the
+  // first fragment's value and ticks, and the second took its row in the source with both values.
+  void expect_first_carried_and_second_kept(const Entities& entities, const std::array<EntityId, 2>& ids,
+                                            ArchetypeId source, ArchetypeId destination) {
+    const auto& to = archetypes[destination];
+    EXPECT_EQ(to.entities, (std::vector<EntityId>{ids[0]}));
+    const auto& moved = static_cast<const Column<Slot<1>>&>(*to.columns[0]);
+    EXPECT_EQ(moved.data()[0].value, 10.0f);
+    EXPECT_EQ(moved.added_ticks()[0], 100u);
+    EXPECT_EQ(moved.changed_ticks()[0], 200u);
+    EXPECT_EQ(entities.slots()[ids[0].index], (EntitySlot{destination.index, 0, 0}));
+
+    const auto& left = archetypes[source];
+    EXPECT_EQ(left.entities, (std::vector<EntityId>{ids[1]}));
+    EXPECT_EQ(static_cast<const Column<Slot<1>>&>(*left.columns[0]).data()[0].value, 11.0f);
+    EXPECT_EQ(static_cast<const Column<Slot<2>>&>(*left.columns[1]).data()[0].value, 21.0f);
+    EXPECT_EQ(left.columns[1]->len(), 1u);
+    EXPECT_EQ(entities.slots()[ids[1].index], (EntitySlot{source.index, 0, 0}));
+  }
 
   Fragments fragments = tests::ten_slots();
   Archetypes archetypes{fragments};
@@ -189,32 +225,12 @@ TEST_F(ArchetypesTest, AMovePlanToARetiredArchetypeIsMadeAgain) {
 TEST_F(ArchetypesTest, MoveAlongAPlanCarriesSharedRowsAndDropsTheRest) {
   Entities entities;
   const ArchetypeId source = make({1, 2});
-  auto& from = archetypes[source];
-  EntityId ids[2];
-  for (std::uint32_t row = 0; row < 2; ++row) {
-    ids[row] = alloc_entity(entities);
-    from.entities.push_back(ids[row]);
-    entities.set_location(ids[row].index, source.index, row);
-    static_cast<Column<Slot<1>>&>(*from.columns[0]).push_row({10.0f + row}, 100 + row, 200 + row, 300);
-    static_cast<Column<Slot<2>>&>(*from.columns[1]).push_row({20.0f + row}, 100, 100, 300);
-  }
+  const std::array<EntityId, 2> ids = two_entities_in(entities, source);
   const EdgeMove& move = archetypes.remove_move(source, 2, fragments);
 
   EXPECT_EQ(move_entity(entities, archetypes, ids[0], 0, source, move, 1000), 0u);
 
-  const auto& to = archetypes[move.destination];
-  EXPECT_EQ(to.entities, (std::vector<EntityId>{ids[0]}));
-  const auto& moved = static_cast<const Column<Slot<1>>&>(*to.columns[0]);
-  EXPECT_EQ(moved.data()[0].value, 10.0f);
-  EXPECT_EQ(moved.added_ticks()[0], 100u);
-  EXPECT_EQ(moved.changed_ticks()[0], 200u);
-  EXPECT_EQ(entities.slots()[ids[0].index], (EntitySlot{move.destination.index, 0, 0}));
-  const auto& left = archetypes[source];
-  EXPECT_EQ(left.entities, (std::vector<EntityId>{ids[1]}));
-  EXPECT_EQ(static_cast<const Column<Slot<1>>&>(*left.columns[0]).data()[0].value, 11.0f);
-  EXPECT_EQ(static_cast<const Column<Slot<2>>&>(*left.columns[1]).data()[0].value, 21.0f);
-  EXPECT_EQ(left.columns[1]->len(), 1u);
-  EXPECT_EQ(entities.slots()[ids[1].index], (EntitySlot{source.index, 0, 0}));
+  expect_first_carried_and_second_kept(entities, ids, source, move.destination);
 }
 
 TEST(Signature, FirstTargetOfARelationKind) {
@@ -246,35 +262,14 @@ TEST_F(ArchetypesTest, MoveEntityKeepsSharedFragmentsAndDropsTheRest) {
   Entities entities;
   const ArchetypeId source = make({1, 2});
   const ArchetypeId destination = make({1, 3});
-  auto& from = archetypes[source];
-  EntityId ids[2];
-  for (std::uint32_t row = 0; row < 2; ++row) {
-    ids[row] = alloc_entity(entities);
-    from.entities.push_back(ids[row]);
-    entities.set_location(ids[row].index, source.index, row);
-    static_cast<Column<Slot<1>>&>(*from.columns[0]).push_row({10.0f + row}, 100 + row, 200 + row, 300);
-    static_cast<Column<Slot<2>>&>(*from.columns[1]).push_row({20.0f + row}, 100, 100, 300);
-  }
+  const std::array<EntityId, 2> ids = two_entities_in(entities, source);
 
   const std::uint32_t new_row = move_entity(entities, archetypes, ids[0], 0, source, destination, 1000);
   static_cast<Column<Slot<3>>&>(added_column(archetypes[destination], 3)).push_row({30.0f}, 1000, 1000, 1000);
 
   EXPECT_EQ(new_row, 0u);
-  const auto& to = archetypes[destination];
-  EXPECT_EQ(to.entities, (std::vector<EntityId>{ids[0]}));
-  const auto& moved = static_cast<const Column<Slot<1>>&>(*to.columns[0]);
-  EXPECT_EQ(moved.data()[0].value, 10.0f);
-  EXPECT_EQ(moved.added_ticks()[0], 100u);
-  EXPECT_EQ(moved.changed_ticks()[0], 200u);
-  EXPECT_EQ(to.columns[1]->len(), 1u);
-  EXPECT_EQ(entities.slots()[ids[0].index], (EntitySlot{destination.index, 0, 0}));
-
-  const auto& left = archetypes[source];
-  EXPECT_EQ(left.entities, (std::vector<EntityId>{ids[1]}));
-  EXPECT_EQ(static_cast<const Column<Slot<1>>&>(*left.columns[0]).data()[0].value, 11.0f);
-  EXPECT_EQ(static_cast<const Column<Slot<2>>&>(*left.columns[1]).data()[0].value, 21.0f);
-  EXPECT_EQ(left.columns[1]->len(), 1u);
-  EXPECT_EQ(entities.slots()[ids[1].index], (EntitySlot{source.index, 0, 0}));
+  EXPECT_EQ(archetypes[destination].columns[1]->len(), 1u);
+  expect_first_carried_and_second_kept(entities, ids, source, destination);
 }
 
 }  // namespace

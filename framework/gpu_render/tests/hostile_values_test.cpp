@@ -28,10 +28,13 @@
 #include "framework/gpu_render/tests/ui_frame_rig.h"
 #include "framework/testing/limited_child.h"
 #include "framework/ui/paint/effect_ops.h"
+#include "framework/ui/paint/tests/hostile_blur_scenes.h"
 
 namespace vesk_render {
 namespace {
 
+namespace blurs = vesk_ui_test_blurs;
+using blurs::kTarget;
 namespace c = vesk_gpu::c;
 using vesk_render_testing::fill;
 using vesk_render_testing::Texel;
@@ -42,8 +45,6 @@ using vesk_ui::PaintOp;
 constexpr unsigned kSeconds = 120;
 // The software Vulkan driver maps about 1 GiB of address space of its own for these cases.
 constexpr std::uint64_t kAddressSpace = std::uint64_t{2} << 30;
-constexpr std::uint32_t kWidth = 160, kHeight = 120;
-constexpr vesk_math::Srgba kBlack{0, 0, 0, 1};
 
 // The device of the child, made after its limits are set.
 std::shared_ptr<GpuContext> lavapipe() {
@@ -52,50 +53,16 @@ std::shared_ptr<GpuContext> lavapipe() {
   return made ? *made : nullptr;
 }
 
-// A black left half and a checker of small black squares on the right, so every blur shows.
-std::vector<PaintOp> backdrop_scene() {
-  std::vector<PaintOp> ops{fill(0, 0, kWidth / 2.0f, float(kHeight), kBlack)};
-  for (std::uint32_t y = 0; y < kHeight; y += 8) {
-    for (std::uint32_t x = kWidth / 2 + (y / 8) % 2 * 4; x < kWidth; x += 8) {
-      ops.push_back(fill(float(x), float(y), 4, 4, kBlack));
-    }
-  }
-  return ops;
-}
-
 std::vector<std::uint8_t> gpu_drawn(const std::vector<PaintOp>& ops) {
   vesk_render_testing::UiFrameRig* rig = lavapipe() ? vesk_render_testing::ui_frame_rig() : nullptr;
   if (rig == nullptr) return {};
-  vesk_render_testing::UiRigTarget target(*rig, kWidth, kHeight);
+  vesk_render_testing::UiRigTarget target(*rig, kTarget.width, kTarget.height);
   return target.draw(ops);
 }
 
-std::vector<std::uint8_t> with_backdrop(float blur) {
-  std::vector<PaintOp> ops = backdrop_scene();
-  ops.push_back(PaintOp::BackdropBlur{0, 0, float(kWidth), float(kHeight), 0, blur});
-  return gpu_drawn(ops);
-}
+std::vector<std::uint8_t> with_backdrop(float blur) { return gpu_drawn(blurs::backdrop_blurred(kTarget, blur)); }
 
-std::vector<std::uint8_t> with_tilt_shift(float blur) {
-  std::vector<PaintOp> ops = backdrop_scene();
-  PaintOp::TiltShift tilt{0, 0, float(kWidth), float(kHeight), {}};
-  tilt.shift.centre = {0.5f, 0.5f};
-  tilt.shift.band = 4;
-  tilt.shift.falloff = 10;
-  tilt.shift.blur = blur;
-  ops.push_back(tilt);
-  return gpu_drawn(ops);
-}
-
-// True when a huge blur draws what the blur of the target's larger side draws, and that blurs.
-bool held_to_the_target(const std::function<std::vector<std::uint8_t>(float)>& draw) {
-  const std::vector<std::uint8_t> huge = draw(1e9f), largest = draw(float(std::max(kWidth, kHeight)));
-  const std::vector<std::uint8_t> sharp = draw(0.0f);
-  if (huge.empty()) return false;
-  if (huge != largest) std::cerr << "a blur of 1e9 differs from one of the target's larger side\n";
-  if (largest == sharp) std::cerr << "the blur changed nothing\n";
-  return huge == largest && largest != sharp;
-}
+std::vector<std::uint8_t> with_tilt_shift(float blur) { return gpu_drawn(blurs::tilt_shifted(kTarget, blur)); }
 
 // A factor past 2^31 is held to the largest the program reads, not wrapped negative, and its gather
 // finishes: an 8 x 8 region of a black and a white half gathers into one texel all but wholly the
@@ -167,49 +134,27 @@ bool composite_within_the_target() {
 
 TEST(HostileGpuValues, EachCaseEndsBoundedWithTheHeldResult) {
   VESK_END_TEST_WITHOUT(vesk_render_testing::real_library());
-  struct Row {
-    std::string_view name;
-    std::function<bool()> check;
-  };
-  const std::vector<Row> rows{
-      {"backdrop blur of radius 1e9", [] { return held_to_the_target(with_backdrop); }},
-      {"tilt-shift blur of radius 1e9", [] { return held_to_the_target(with_tilt_shift); }},
+  const vesk_testing::LimitedCase cases[] = {
+      {"backdrop blur of radius 1e9", [] { return blurs::held_to_the_target(kTarget, with_backdrop); }},
+      {"tilt-shift blur of radius 1e9", [] { return blurs::held_to_the_target(kTarget, with_tilt_shift); }},
       {"blur factor past 2^31", huge_factor_gathers_the_mean},
       {"wipe of softness 0 through a scissor past the right and bottom edges", composite_within_the_target},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    VESK_EXPECT_WITHIN_LIMITS(kSeconds, kAddressSpace, row.check());
-  }
-}
-
-std::vector<PaintOp> nested_blurs(std::size_t depth, float radius) {
-  vesk_ui::EffectGroup group;
-  group.effects.push_back(vesk_ui::Effect{vesk_ui::Effect::Blur{radius}});
-  std::vector<PaintOp> ops;
-  for (std::size_t i = 0; i < depth; ++i) ops.push_back(PaintOp::effect_push(group));
-  ops.push_back(fill(kWidth / 2.0f - 30, kHeight / 2.0f - 30, 60, 60, kBlack));
-  ops.insert(ops.end(), depth, PaintOp::EffectPop{});
-  return ops;
-}
-
-std::vector<std::string>& diagnostics_seen() {
-  static std::vector<std::string> lines;
-  return lines;
+  vesk_testing::expect_each_within_limits(kSeconds, kAddressSpace, cases);
 }
 
 // 100 nested groups of blur 16 through the whole live frame, capture margins included (summed, 4800
 // pixels a side): two frames succeed, with one warning.
 bool deep_nesting_is_bounded() {
-  vesk::set_diagnostic_log([](std::string_view line) { diagnostics_seen().emplace_back(line); });
+  blurs::keep_diagnostics();
   const std::shared_ptr<GpuContext> context = lavapipe();
   if (context == nullptr) return false;
-  auto made = frame_compositor_new(context, kWidth, kHeight);
+  auto made = frame_compositor_new(context, kTarget.width, kTarget.height);
   if (!made) return false;
   SurfacePresenter presenter = std::move(*made);
   vesk::ManualClock clock;
   HostFrame frame;
-  frame.ops = nested_blurs(100, 16.0f);
+  frame.ops = blurs::nested_blurs(kTarget, 100, 16.0f);
   for (int i = 0; i < 2; ++i) {
     if (auto prepared = frame_compositor_prepare_blocking(presenter, frame); !prepared) {
       std::cerr << "frame " << i << ": " << to_string(prepared.error()) << '\n';
@@ -220,8 +165,7 @@ bool deep_nesting_is_bounded() {
       return false;
     }
   }
-  const std::size_t warnings = std::ranges::count_if(
-      diagnostics_seen(), [](const std::string& line) { return line.find("nested deeper than 32") != line.npos; });
+  const std::size_t warnings = blurs::depth_warnings_seen();
   std::cerr << "warnings " << warnings << '\n';
   return warnings == 1;
 }

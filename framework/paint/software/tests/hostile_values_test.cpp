@@ -18,65 +18,29 @@
 #include "framework/paint/software/transition_composite.h"
 #include "framework/testing/limited_child.h"
 #include "framework/ui/paint/effect_ops.h"
+#include "framework/ui/paint/tests/hostile_blur_scenes.h"
 
 namespace vesk_paint::software {
 namespace {
 
+namespace blurs = vesk_ui_test_blurs;
+using blurs::kTarget;
 using testing::kBlack;
 using vesk_ui::PaintOp;
 
 constexpr unsigned kSeconds = 60;
 // The cases map under 100 MiB; unbounded, the nested groups would ask for gigabytes.
 constexpr std::uint64_t kAddressSpace = std::uint64_t{256} << 20;
-constexpr std::uint32_t kWidth = 160, kHeight = 120;
-
-vesk_ui::EffectGroup blur_of(float radius) {
-  vesk_ui::EffectGroup group;
-  group.effects.push_back(vesk_ui::Effect{vesk_ui::Effect::Blur{radius}});
-  return group;
-}
-
-// A black left half and a checker of small black squares on the right, so every blur shows.
-std::vector<PaintOp> backdrop_scene() {
-  std::vector<PaintOp> ops{PaintOp::FillRect{0, 0, kWidth / 2.0f, float(kHeight), 0, kBlack}};
-  for (std::uint32_t y = 0; y < kHeight; y += 8) {
-    for (std::uint32_t x = kWidth / 2 + (y / 8) % 2 * 4; x < kWidth; x += 8) {
-      ops.push_back(PaintOp::FillRect{float(x), float(y), 4, 4, 0, kBlack});
-    }
-  }
-  return ops;
-}
 
 std::vector<std::uint8_t> drawn(std::vector<PaintOp> ops) {
-  SoftwareCanvas canvas = testing::transparent_canvas(kWidth, kHeight);
+  SoftwareCanvas canvas = testing::transparent_canvas(kTarget.width, kTarget.height);
   canvas.draw_ops(ops);
   return canvas.pixels;
 }
 
-std::vector<std::uint8_t> with_backdrop(float blur) {
-  std::vector<PaintOp> ops = backdrop_scene();
-  ops.push_back(PaintOp::BackdropBlur{0, 0, float(kWidth), float(kHeight), 0, blur});
-  return drawn(ops);
-}
+std::vector<std::uint8_t> with_backdrop(float blur) { return drawn(blurs::backdrop_blurred(kTarget, blur)); }
 
-std::vector<std::uint8_t> with_tilt_shift(float blur) {
-  std::vector<PaintOp> ops = backdrop_scene();
-  PaintOp::TiltShift tilt{0, 0, float(kWidth), float(kHeight), {}};
-  tilt.shift.centre = {0.5f, 0.5f};
-  tilt.shift.band = 4;
-  tilt.shift.falloff = 10;
-  tilt.shift.blur = blur;
-  ops.push_back(tilt);
-  return drawn(ops);
-}
-
-// True when a huge blur draws what the blur of the target's larger side draws, and that blurs.
-bool held_to_the_target(const std::function<std::vector<std::uint8_t>(float)>& draw) {
-  const std::vector<std::uint8_t> huge = draw(1e9f), largest = draw(float(std::max(kWidth, kHeight)));
-  if (huge != largest) std::cerr << "a blur of 1e9 differs from one of the target's larger side\n";
-  if (largest == draw(0.0f)) std::cerr << "the blur changed nothing\n";
-  return huge == largest && largest != draw(0.0f);
-}
+std::vector<std::uint8_t> with_tilt_shift(float blur) { return drawn(blurs::tilt_shifted(kTarget, blur)); }
 
 // A wipe whose softness is 0 or not a number is a hard edge at the progress, never NaN.
 bool hard_edged_wipe() {
@@ -96,45 +60,28 @@ bool hard_edged_wipe() {
 }
 
 TEST(HostileCanvasValues, EachCaseEndsBoundedWithTheHeldResult) {
-  struct Row {
-    std::string_view name;
-    std::function<bool()> check;
-  };
-  const std::vector<Row> rows{
-      {"backdrop blur of radius 1e9", [] { return held_to_the_target(with_backdrop); }},
-      {"tilt-shift blur of radius 1e9", [] { return held_to_the_target(with_tilt_shift); }},
+  const vesk_testing::LimitedCase cases[] = {
+      {"backdrop blur of radius 1e9", [] { return blurs::held_to_the_target(kTarget, with_backdrop); }},
+      {"tilt-shift blur of radius 1e9", [] { return blurs::held_to_the_target(kTarget, with_tilt_shift); }},
       {"wipe of softness 0", hard_edged_wipe},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    VESK_EXPECT_WITHIN_LIMITS(kSeconds, kAddressSpace, row.check());
-  }
+  vesk_testing::expect_each_within_limits(kSeconds, kAddressSpace, cases);
 }
 
 std::vector<PaintOp> nested_blurs(std::size_t depth, float radius) {
-  std::vector<PaintOp> ops;
-  for (std::size_t i = 0; i < depth; ++i) ops.push_back(PaintOp::effect_push(blur_of(radius)));
-  ops.push_back(PaintOp::FillRect{kWidth / 2.0f - 30, kHeight / 2.0f - 30, 60, 60, 0, kBlack});
-  ops.insert(ops.end(), depth, PaintOp::EffectPop{});
-  return ops;
-}
-
-std::vector<std::string>& diagnostics_seen() {
-  static std::vector<std::string> lines;
-  return lines;
+  return blurs::nested_blurs(kTarget, depth, radius);
 }
 
 // 100 nested groups of blur 16 (summed, a margin of 4800 pixels a side): past the cap they are
 // drawn flattened, with one warning over two frames, and few layer buffers stay between frames.
 bool deep_nesting_is_bounded() {
-  vesk::set_diagnostic_log([](std::string_view line) { diagnostics_seen().emplace_back(line); });
-  SoftwareCanvas canvas = testing::transparent_canvas(kWidth, kHeight);
+  blurs::keep_diagnostics();
+  SoftwareCanvas canvas = testing::transparent_canvas(kTarget.width, kTarget.height);
   const std::vector<PaintOp> ops = nested_blurs(100, 16.0f);
   canvas.draw_ops(ops);
   canvas.draw_ops(ops);
-  const std::size_t warnings = std::ranges::count_if(
-      diagnostics_seen(), [](const std::string& line) { return line.find("nested deeper than 32") != line.npos; });
-  const bool drawn_centre = testing::pixel_at(canvas, kWidth / 2, kHeight / 2)[3] > 0;
+  const std::size_t warnings = blurs::depth_warnings_seen();
+  const bool drawn_centre = testing::pixel_at(canvas, kTarget.width / 2, kTarget.height / 2)[3] > 0;
   std::cerr << "warnings " << warnings << ", centre drawn " << drawn_centre << ", pooled buffers "
             << canvas.buffer_pool.size() << '\n';
   return warnings == 1 && drawn_centre && canvas.buffer_pool.size() <= kRetainedLayerBuffers;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <expected>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,19 @@ std::expected<FaceList, std::string> installed_first_face(const std::filesystem:
   const auto faces = font_file_faces(*found);
   if (!faces || faces->faces->empty()) return std::unexpected("no face in " + found->string());
   return FaceList{faces->faces->front()};
+}
+
+// The first face of each font in turn, or why the first of them that is missing could not load.
+template <std::size_t N>
+std::expected<std::array<FaceList, N>, std::string> installed_first_faces(
+    const std::filesystem::path (&paths)[N]) {
+  std::array<FaceList, N> lists;
+  for (std::size_t i = 0; i < N; ++i) {
+    auto faces = installed_first_face(paths[i]);
+    if (!faces) return std::unexpected(std::move(faces.error()));
+    lists[i] = std::move(*faces);
+  }
+  return lists;
 }
 
 std::vector<ShapedGlyph> shaped_extending(const LoadedFace& face, std::string_view text, bool tabular) {
@@ -50,16 +65,12 @@ void expect_growing_prefixes_shape_whole(const LoadedFace& face, std::string_vie
 }
 
 TEST(ExtendingShaper, GrowingTextsShapeAsTheWholeText) {
-  const auto noto = installed_first_face(vesk_text_test::kNotoSans);
-  VESK_END_TEST_WITHOUT(noto);
-  const auto dejavu = installed_first_face(vesk_text_test::kDejaVuSans);
-  VESK_END_TEST_WITHOUT(dejavu);
-  const auto cjk = installed_first_face(vesk_text_test::kNotoSansCjk);
-  VESK_END_TEST_WITHOUT(cjk);
-  // Its contextual alternates look several characters ahead, so a cut just before the last
+  // Inter's contextual alternates look several characters ahead, so a cut just before the last
   // cluster of a text is not always safe.
-  const auto inter = installed_first_face(vesk_text_test::kInterVariable);
-  VESK_END_TEST_WITHOUT(inter);
+  const auto faces = installed_first_faces({vesk_text_test::kNotoSans, vesk_text_test::kDejaVuSans,
+                                            vesk_text_test::kNotoSansCjk, vesk_text_test::kInterVariable});
+  VESK_END_TEST_WITHOUT(faces);
+  const auto& [noto, dejavu, cjk, inter] = *faces;
   struct Case {
     const FaceList* faces;
     std::string text;
@@ -67,11 +78,11 @@ TEST(ExtendingShaper, GrowingTextsShapeAsTheWholeText) {
   };
   // Ligatures, kerning pairs and marks fall across every cut as the text grows.
   const Case cases[] = {
-      {&*noto, "Office affinity: AVAV To Ty Wa, fjord ffl 1,230.45 e\u0301e\u0300 A\u030A", false},
-      {&*dejavu, "ffi fl AV To \"quoted\" Yo. LT P. 0123456789 \u00C5ngstr\u00F6m", false},
-      {&*dejavu, "Price 1,011.11 and 7/8 of 1999", true},
-      {&*inter, "a-->b <-- x ==> 1x2 <=> :: --- |> <!-- ->> 3x4 12:30 (A) [B] \u2192 -> =>", false},
-      {&*cjk, "\u4ECA\u5929\u7684\u5929\u6C14\u5F88\u597D\uFF0C\u300C\u6211\u4EEC\u300D\u3002", false},
+      {&noto, "Office affinity: AVAV To Ty Wa, fjord ffl 1,230.45 e\u0301e\u0300 A\u030A", false},
+      {&dejavu, "ffi fl AV To \"quoted\" Yo. LT P. 0123456789 \u00C5ngstr\u00F6m", false},
+      {&dejavu, "Price 1,011.11 and 7/8 of 1999", true},
+      {&inter, "a-->b <-- x ==> 1x2 <=> :: --- |> <!-- ->> 3x4 12:30 (A) [B] \u2192 -> =>", false},
+      {&cjk, "\u4ECA\u5929\u7684\u5929\u6C14\u5F88\u597D\uFF0C\u300C\u6211\u4EEC\u300D\u3002", false},
   };
   for (const Case& c : cases) {
     reset_extending_shaper();
@@ -84,17 +95,16 @@ TEST(ExtendingShaper, GrowingTextsShapeAsTheWholeText) {
 }
 
 TEST(ExtendingShaper, AnotherFaceOrFigureSettingShapesAfresh) {
-  const auto noto = installed_first_face(vesk_text_test::kNotoSans);
-  VESK_END_TEST_WITHOUT(noto);
-  const auto dejavu = installed_first_face(vesk_text_test::kDejaVuSans);
-  VESK_END_TEST_WITHOUT(dejavu);
+  const auto faces = installed_first_faces({vesk_text_test::kNotoSans, vesk_text_test::kDejaVuSans});
+  VESK_END_TEST_WITHOUT(faces);
+  const auto& [noto, dejavu] = *faces;
   reset_extending_shaper();
-  const LoadedFace& a = noto->front();
+  const LoadedFace& a = noto.front();
   LoadedFace bold = a;
   bold.embolden = 20;
   EXPECT_EQ(shaped_extending(a, "Wave 10", false), shape_level_run(a, "Wave 10", 0, 7, false, false));
-  EXPECT_EQ(shaped_extending(dejavu->front(), "Wave 101", false), shape_level_run(dejavu->front(), "Wave 101", 0, 8, false, false));
-  EXPECT_EQ(shaped_extending(dejavu->front(), "Wave 1011", true), shape_level_run(dejavu->front(), "Wave 1011", 0, 9, false, true));
+  EXPECT_EQ(shaped_extending(dejavu.front(), "Wave 101", false), shape_level_run(dejavu.front(), "Wave 101", 0, 8, false, false));
+  EXPECT_EQ(shaped_extending(dejavu.front(), "Wave 1011", true), shape_level_run(dejavu.front(), "Wave 1011", 0, 9, false, true));
   EXPECT_EQ(shaped_extending(bold, "Wave 10111", true), shape_level_run(bold, "Wave 10111", 0, 10, false, true));
   EXPECT_EQ(extending_shaper_counts().shaped_extended, 0u);
 }
@@ -103,20 +113,16 @@ TEST(ExtendingShaper, AnotherFaceOrFigureSettingShapesAfresh) {
 // same text: the kept verdicts of one call must never leak into a call for another stack,
 // request or a text whose clusters choose other faces.
 TEST(ExtendingShaper, MeasuredWidthsMatchItemisedRuns) {
-  const auto noto = installed_first_face(vesk_text_test::kNotoSans);
-  VESK_END_TEST_WITHOUT(noto);
-  const auto dejavu = installed_first_face(vesk_text_test::kDejaVuSans);
-  VESK_END_TEST_WITHOUT(dejavu);
-  const auto cjk = installed_first_face(vesk_text_test::kNotoSansCjk);
-  VESK_END_TEST_WITHOUT(cjk);
-  const auto hebrew = installed_first_face(vesk_text_test::kNotoSansHebrew);
-  VESK_END_TEST_WITHOUT(hebrew);
+  const auto faces = installed_first_faces({vesk_text_test::kNotoSans, vesk_text_test::kDejaVuSans,
+                                            vesk_text_test::kNotoSansCjk, vesk_text_test::kNotoSansHebrew});
+  VESK_END_TEST_WITHOUT(faces);
+  const auto& [noto, dejavu, cjk, hebrew] = *faces;
   FontStack latin = FontStack::make_default();
-  latin.primary_faces = *noto;
+  latin.primary_faces = noto;
   FontStack with_fallbacks = latin;
-  with_fallbacks.fallbacks = {{*cjk, kCjkNone}, {*hebrew, kCjkNone}};
+  with_fallbacks.fallbacks = {{cjk, kCjkNone}, {hebrew, kCjkNone}};
   FontStack other_primary = with_fallbacks;
-  other_primary.primary_faces = *dejavu;
+  other_primary.primary_faces = dejavu;
 
   const auto itemised_width = [](const FontStack& stack, std::string_view text, const FontRequest& request) {
     float width = 0;
