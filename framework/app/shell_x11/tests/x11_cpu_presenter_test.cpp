@@ -132,9 +132,15 @@ TEST_F(X11CpuPresenter, AShownAreaChangesOnlyItsPixels) {
     SCOPED_TRACE(testing::Message() << "shared memory " << shared_memory);
     const NativeWindow window = open_window(false, 40, 20);
     ASSERT_TRUE(window);
-    X11SoftwareSurface surface(reader_, window->raw_handle(), DefaultVisual(reader_, DefaultScreen(reader_)),
-                               DefaultDepth(reader_, DefaultScreen(reader_)), false, shared_memory);
+    // The presenter's own surface, on the window's connection, so that its puts come after the map.
+    X11PresenterFactory factory(loop_->main_queue(), "/nonexistent/libwebgpu.so");
+    factory.shared_memory = shared_memory;
+    auto created = factory.create_window_presenter(window, false, 1, RateSettings{});
+    ASSERT_TRUE(created) << to_string(created.error());
+    auto& surface = static_cast<X11SoftwareSurface&>(*std::get<CpuPresenterUnsized>(*created).presenter->surface);
+    ASSERT_EQ(surface.shared(), false) << "not sized yet";
     ASSERT_TRUE(surface.resize(40, 20));
+    ASSERT_EQ(surface.shared(), shared_memory);
     ASSERT_TRUE(surface.show(std::vector<std::uint32_t>(40 * 20, 0xFF336699U)));
     const SurfaceArea area{5, 4, 12, 9};
     ASSERT_TRUE(surface.show_area(std::vector<std::uint32_t>(40 * 20, 0xFFCC2211U), area));

@@ -126,7 +126,9 @@ TEST(ExtendingShaper, MeasuredWidthsMatchItemisedRuns) {
 
   const auto itemised_width = [](const FontStack& stack, std::string_view text, const FontRequest& request) {
     float width = 0;
-    for (const FontRun& run : itemize_font_runs(stack, text, request).value()) {
+    // Held here: a range-for over the expected's value would outlive the expected itself.
+    const auto runs = itemize_font_runs(stack, text, request);
+    for (const FontRun& run : runs.value()) {
       width += (static_cast<float>(run.x_advance) * request.size) / static_cast<float>(run.face.units_per_em);
     }
     return width;
