@@ -79,14 +79,17 @@ Blake3Digest Blake3Tree::root(std::span<const std::uint8_t> bytes, const std::ve
 
 Blake3Digest Blake3Tree::rebuild(std::span<const std::uint8_t> bytes) {
   const std::size_t count = chunk_count_of(bytes.size());
-  length_ = bytes.size();
-  chunks_.assign(count, Value{});
-  nodes_.clear();
-  nodes_.reserve(2 * count);
-  add_node(0, count);
+  // The tree's shape depends on the length alone: a buffer of the same length keeps it.
+  if (!built_ || bytes.size() != length_) {
+    length_ = bytes.size();
+    chunks_.assign(count, Value{});
+    nodes_.clear();
+    nodes_.reserve(2 * count);
+    add_node(0, count);
+    built_ = true;
+  }
   hash_chunks(bytes, 0, count);
-  built_ = true;
-  // Every node is new: all count as changed.
+  // Every chunk counts as changed.
   std::vector<std::size_t> all(count);
   for (std::size_t i = 0; i < count; ++i) all[i] = i;
   return root(bytes, all);

@@ -90,7 +90,7 @@ std::expected<PresentOutcome, PresentError> present_cpu_frame(PresenterSlot& slo
   if (!presenter) vesk::fatal("a CPU present needs a CPU presenter in the window's slot");
   if (shows_scene_views) return std::unexpected(present_error::Scene{cpu_presenter_scene_error()});
   if (geometry.width_px == 0 || geometry.height_px == 0) return PresentOutcome::zero_size;
-  bool whole = !change || presenter->exposed || !presenter->shown_sequence ||
+  bool whole = !change || !presenter->shown_sequence ||
                change->sequence != *presenter->shown_sequence + 1;
   if (!sized || geometry.width_px != presenter->width || geometry.height_px != presenter->height) {
     presenter->shown_sequence.reset();
@@ -130,14 +130,13 @@ std::expected<PresentOutcome, PresentError> present_cpu_frame(PresenterSlot& slo
   } else {
     presenter->shown_sequence.reset();
   }
-  presenter->exposed = false;
   if (presenter->presented_frames != std::numeric_limits<std::uint64_t>::max()) ++presenter->presented_frames;
   return PresentOutcome::presented;
 }
 
 void note_cpu_surface_exposed(PresenterSlot& slot) {
   if (auto* sized = std::get_if<CpuPresenterSized>(&slot); sized != nullptr && sized->presenter) {
-    sized->presenter->exposed = true;
+    sized->presenter->shown_sequence.reset();
   }
 }
 

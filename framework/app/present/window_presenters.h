@@ -38,10 +38,9 @@ class CpuPresenter {
   // The surface's words as last shown, so that a frame that changed a little converts and puts
   // only its damage; the frame sequence they show.
   std::vector<std::uint32_t> words;
+  // None when the window's pixels are not known to be the words (before the first show, after a
+  // failed one or an exposure): the next frame is then put whole.
   std::optional<std::uint64_t> shown_sequence;
-  // The window lost what it showed (an exposure on a server without backing store): the next
-  // frame is put whole.
-  bool exposed = false;
 };
 
 class GpuSurfacePresenter {

@@ -87,13 +87,6 @@ void copy_area(std::span<const std::uint8_t> from, std::span<std::uint8_t> to, s
   }
 }
 
-std::uint32_t count_nonzero_pixels(std::span<const std::uint8_t> pixels) {
-  std::uint64_t count = 0;
-  for (std::size_t i = 0; i + 4 <= pixels.size(); i += 4) count += pixel_at(pixels, i / 4) != 0 ? 1 : 0;
-  return count > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
-                                                           : static_cast<std::uint32_t>(count);
-}
-
 std::uint64_t count_nonzero_within(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
                                    PixelDamage area) {
   const Area a = clamped(area, width, height);
@@ -108,11 +101,6 @@ std::uint64_t digest_prefix(const std::array<std::uint8_t, 32>& hash) {
   std::uint64_t value = 0;
   for (std::size_t i = 0; i < 8; ++i) value |= static_cast<std::uint64_t>(hash[i]) << (8 * i);
   return value;
-}
-
-std::uint64_t pixel_digest(std::span<const std::uint8_t> pixels) {
-  return digest_prefix(vesk_identity::blake3_digest(
-      std::string_view(reinterpret_cast<const char*>(pixels.data()), pixels.size())));
 }
 
 std::vector<vesk_identity::ByteRange> area_rows(std::uint32_t width, std::uint32_t height,

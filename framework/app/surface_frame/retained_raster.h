@@ -48,15 +48,11 @@ PixelDamage damage_within(std::span<const std::uint8_t> previous, std::span<cons
 void copy_area(std::span<const std::uint8_t> from, std::span<std::uint8_t> to, std::uint32_t width,
                std::uint32_t height, PixelDamage area);
 
-// Pixels whose packed value is not 0, saturating.
-std::uint32_t count_nonzero_pixels(std::span<const std::uint8_t> pixels);
-// Those of them inside `area` (clamped to the width x height buffer), exactly.
+// Pixels whose packed value is not 0 inside `area` (clamped to the width x height buffer).
 std::uint64_t count_nonzero_within(std::span<const std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
                                    PixelDamage area);
 
-// The first 8 bytes of the BLAKE3 hash of the buffer, little-endian.
-std::uint64_t pixel_digest(std::span<const std::uint8_t> pixels);
-// The same from the 32-byte hash.
+// The pixel digest: the first 8 bytes of a buffer's 32-byte BLAKE3 hash, little-endian.
 std::uint64_t digest_prefix(const std::array<std::uint8_t, 32>& hash);
 // The byte ranges of the area's rows in a width x height RGBA8 buffer (clamped to it).
 std::vector<vesk_identity::ByteRange> area_rows(std::uint32_t width, std::uint32_t height, PixelDamage area);

@@ -45,16 +45,18 @@ TEST(RetainedRaster, KeyCountAndFill) {
   EXPECT_FALSE(same_raster_key(key, other));
 
   std::vector<std::uint8_t> pixels(4 * 4, 0);
-  EXPECT_EQ(count_nonzero_pixels(pixels), 0U);
+  EXPECT_EQ(count_nonzero_within(pixels, 2, 2, PixelDamage{0, 0, 2, 2}), 0U);
   fill_pixels(pixels, 0x04030201U);
   EXPECT_EQ(pixels[0], 1);
   EXPECT_EQ(pixels[15], 4);
-  EXPECT_EQ(count_nonzero_pixels(pixels), 4U);
+  EXPECT_EQ(count_nonzero_within(pixels, 2, 2, PixelDamage{0, 0, 2, 2}), 4U);
   pixels[4 * 2 + 3] = 0;
   pixels[4 * 2 + 0] = 0;
   pixels[4 * 2 + 1] = 0;
   pixels[4 * 2 + 2] = 0;
-  EXPECT_EQ(count_nonzero_pixels(pixels), 3U);
+  EXPECT_EQ(count_nonzero_within(pixels, 2, 2, PixelDamage{0, 0, 2, 2}), 3U);
+  EXPECT_EQ(count_nonzero_within(pixels, 2, 2, PixelDamage{0, 1, 2, 2}), 1U) << "the bottom row, whose first pixel is 0";
+  EXPECT_EQ(count_nonzero_within(pixels, 2, 2, PixelDamage{-4, -4, 9, 9}), 3U) << "an area past the buffer is cut";
 }
 
 }  // namespace
