@@ -1,5 +1,7 @@
 #include "framework/gpu_render/ui_frame_execute.h"
 
+#include "framework/paint/software/software_canvas.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -113,9 +115,12 @@ void prepare_textures(UiFrameRenderer& renderer, UiTargetTextures& textures, con
     textures.effect_group_size = size;
     textures.effect_group_format = target.format;
   }
-  // Only the levels this frame nests to stay: one deep frame must not hold its textures for good.
-  if (textures.effect_groups.size() > group_count) {
-    textures.effect_groups.erase(textures.effect_groups.begin() + static_cast<std::ptrdiff_t>(group_count),
+  // The levels this frame nests to stay, and a few more, as the software canvas keeps its layer
+  // buffers: one deep frame must not hold its textures for good, nor a partial redraw that meets no
+  // group free what the next whole frame makes again.
+  const std::size_t kept = std::max<std::size_t>(group_count, vesk_paint::software::kRetainedLayerBuffers);
+  if (textures.effect_groups.size() > kept) {
+    textures.effect_groups.erase(textures.effect_groups.begin() + static_cast<std::ptrdiff_t>(kept),
                                  textures.effect_groups.end());
   }
   while (textures.effect_groups.size() < group_count) {

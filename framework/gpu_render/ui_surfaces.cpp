@@ -59,11 +59,6 @@ bool has_top_level_transition(std::span<const PaintOp> ops) {
 
 }  // namespace
 
-EffectMargins effect_margins(std::span<const PaintOp> ops, float scale) {
-  const auto m = vesk_paint::software::SoftwareCanvas::list_pixel_margin(ops, scale);
-  return {m.left, m.top, m.right, m.bottom};
-}
-
 EffectMargins effect_margins(std::span<const PaintOp> ops, float scale, std::uint32_t width, std::uint32_t height) {
   const auto m = vesk_paint::software::SoftwareCanvas::list_pixel_margin(ops, scale, width, height);
   return {m.left, m.top, m.right, m.bottom};

@@ -31,9 +31,8 @@ struct EffectMargins {
 };
 
 // Per side, the whole pixels the list's blurs reach past its content at `scale` (nested groups
-// summed, transition sides included), as the software canvas enlarges its own target.
-EffectMargins effect_margins(std::span<const vesk_ui::PaintOp> ops, float scale);
-// The same held to one viewport's extent per side, as the software canvas holds its own.
+// summed, transition sides included), held to one viewport's extent per side, as the software
+// canvas enlarges and holds its own target.
 EffectMargins effect_margins(std::span<const vesk_ui::PaintOp> ops, float scale, std::uint32_t width,
                              std::uint32_t height);
 

@@ -61,7 +61,6 @@ void SoftwareCanvas::draw_ops(std::span<const vesk_ui::PaintOp> ops) {
     for (const vesk_ui::PaintOp& op : ops) scaled.push_back(op.scaled(scale, scale, 0.0f, 0.0f));
     ops = scaled;
   }
-  flattened_groups = 0;
   const Margin margin = list_pixel_margin(ops, 1.0f, width, height);
   if (margin.left == 0 && margin.top == 0 && margin.right == 0 && margin.bottom == 0) {
     run_list(ops);
