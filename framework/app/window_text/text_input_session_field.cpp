@@ -132,8 +132,9 @@ void session_update(TextFieldWindow& window, const text_message::Update& update)
   vesk_ui::TextEditor& editor = field.editor;
   // The update is applied as an edit of the committed text, so that what the input method wrote
   // can be undone; the composed part goes back in as the composition. Offsets count UTF-16 units
-  // of the message's text.
-  const std::string text = vesk::utf8_lossy(update.text);
+  // of the text as the field holds it (cleaned as the field cleans every text), so that they fall
+  // where the editor's text has them.
+  const std::string text = vesk_ui::sanitize_text(editor, vesk::utf8_lossy(update.text));
   if (update.composing && update.composing_start < update.composing_end) {
     const std::size_t start = vesk_ui::byte_offset_from_utf16(text, update.composing_start);
     const std::size_t end = std::max(start, vesk_ui::byte_offset_from_utf16(text, update.composing_end));
