@@ -237,7 +237,8 @@ class Column final : public ColumnTicks {
     if (destination.type_id() != vesk::type_identity<Column>()) column_mismatch(vesk::TypeName<T>::name);
     vesk::check_index(row, data_.size());
     auto& to = static_cast<Column&>(destination);
-    // The value first: a failing append leaves both columns as they were.
+    // The value first: a failing value append leaves both columns as they were (the tick arrays
+    // grow after it, and only a failure there would leave the destination a value ahead).
     to.data_.push_back(std::move(data_[row]));
     move_ticks(row, to, now);
     prefetch_below(data_.data(), data_.size() - 1);

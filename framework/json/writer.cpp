@@ -111,8 +111,6 @@ std::string format_f64(double value) {
 
 namespace {
 
-// Appends `text` escaped, up to the first byte that starts no UTF-8 sequence; returns that
-// byte's offset, or npos when all of `text` was written.
 // Whether any of the eight bytes of `word` needs a look of its own: a control byte, a quote, a
 // backslash or a byte of a multi-byte sequence.
 bool needs_attention(std::uint64_t word) {
@@ -124,6 +122,8 @@ bool needs_attention(std::uint64_t word) {
          has_zero_byte(word ^ (kOnes * '\\'));
 }
 
+// Appends `text` escaped, up to the first byte that starts no UTF-8 sequence; returns that
+// byte's offset, or npos when all of `text` was written.
 std::size_t append_escaped(std::string& out, std::string_view text) {
   std::size_t run = 0;
   std::size_t i = 0;

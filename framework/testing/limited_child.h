@@ -34,14 +34,15 @@ class ThreadsafeDeathTests {
 
 // `check` (an expression giving true when the case ended as it should; it may print why not to
 // standard error) evaluated in a fresh child under the limits; the expectation holds when the child
-// exits with 0, and fails when it runs out of time or memory, crashes or reports false.
+// exits with 0, and fails when it runs out of time or memory, crashes, reports false or an
+// expectation inside `check` failed.
 #define VESK_EXPECT_WITHIN_LIMITS(seconds, address_space_bytes, check)                              \
   do {                                                                                             \
     const ::vesk_testing::ThreadsafeDeathTests vesk_threadsafe_style;                              \
     EXPECT_EXIT(                                                                                   \
         {                                                                                          \
           ::vesk_testing::bound_this_process({(seconds), (address_space_bytes)});                   \
-          std::_Exit((check) ? 0 : 1);                                                             \
+          ::vesk_testing::end_child(check);                                                        \
         },                                                                                         \
         ::testing::ExitedWithCode(0), "");                                                         \
   } while (false)

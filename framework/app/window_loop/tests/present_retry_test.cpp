@@ -77,7 +77,11 @@ TEST(PresentRetry, AFailedFrameIsDrawnAgainUntilTheFailurePersists) {
       {"refused presents that go on", 1000, false, kFailedPresentsInARow + 2, 0, 1, kFailedPresentsInARow - 1},
       {"a surface that cannot take the window's size", 0, true, 3, 0, 1, 0},
   };
-  vesk::set_diagnostic_log([](std::string_view line) { diagnostics().emplace_back(line); });
+  // Taken back however the test ends, so no later test writes into this one's lines.
+  struct DiagnosticsKept {
+    DiagnosticsKept() { vesk::set_diagnostic_log([](std::string_view line) { diagnostics().emplace_back(line); }); }
+    ~DiagnosticsKept() { vesk::set_diagnostic_log(nullptr); }
+  } kept;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     diagnostics().clear();
@@ -104,7 +108,6 @@ TEST(PresentRetry, AFailedFrameIsDrawnAgainUntilTheFailurePersists) {
     // Each retry asks the shell for the window's next frame.
     EXPECT_GE(rig.fixture.shell.redraws() - redraws_before, c.diagnostics);
   }
-  vesk::set_diagnostic_log(nullptr);
 }
 
 }  // namespace
