@@ -45,6 +45,25 @@ std::string to_string(const AssetError& error) {
       vesk::Overloaded{
           [](const AssetError::InvalidPath& e) { return to_string(e.error); },
           [](const AssetError::Source& e) { return fmt::format("{}: {}", to_string(e.path), to_string(e.error)); },
+          [](const AssetError::NoImporter& e) {
+            std::string tried = "[";
+            for (std::size_t i = 0; i < e.extensions.size(); ++i) {
+              if (i > 0) tried += ", ";
+              tried += vesk_text::quoted_text(e.extensions[i]);
+            }
+            tried += "]";
+            return fmt::format(
+                "no importer produces {} from {} (extensions tried: {}); register one with AssetServerBuilder::loader",
+                e.type_name, to_string(e.path), tried);
+          },
+          [](const AssetError::ImporterNotRegistered& e) {
+            return fmt::format("importer {} is not registered; register it with AssetServerBuilder::loader",
+                               e.importer);
+          },
+          [](const AssetError::ImportFailed& e) {
+            return fmt::format("{}: {} failed: {}", to_string(e.path), e.importer,
+                               e.error ? e.error->message() : std::string("unknown error"));
+          },
       },
       error.kind);
 }

@@ -2,11 +2,14 @@
 // What can go wrong between asking for an asset and having its bytes: a bad path, or a source
 // that cannot deliver. The texts end with the action that fixes the problem where there is one.
 #include <string>
+#include <string_view>
 #include <variant>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "framework/assets/asset_path.h"
+#include "framework/assets/importer_error.h"
 
 namespace vesk_assets {
 
@@ -57,7 +60,7 @@ struct SourceError {
 // "asset source "dlc" is not registered; add it with AssetServerBuilder::source", ...
 std::string to_string(const SourceError& error);
 
-// The error of a request for an asset. The importer variants join these once importers exist.
+// The error of a request for an asset.
 struct AssetError {
   struct InvalidPath {
     PathError error;
@@ -68,13 +71,32 @@ struct AssetError {
     AssetPath path;  // the path that was being read
     bool operator==(const Source&) const = default;
   };
-  using Kind = std::variant<InvalidPath, Source>;
+  // No registered importer produces the requested type from any of the extensions tried.
+  struct NoImporter {
+    std::vector<std::string> extensions;  // in the order tried
+    AssetPath path;
+    std::string_view type_name;  // static text: the requested type's full name
+    bool operator==(const NoImporter&) const = default;
+  };
+  struct ImporterNotRegistered {
+    std::string_view importer;  // static text
+    bool operator==(const ImporterNotRegistered&) const = default;
+  };
+  struct ImportFailed {
+    AssetPath path;
+    std::string_view importer;  // static text
+    SharedImporterError error;  // compared by identity: the same failure, not an equal one
+    bool operator==(const ImportFailed&) const = default;
+  };
+  using Kind = std::variant<InvalidPath, Source, NoImporter, ImporterNotRegistered, ImportFailed>;
 
   Kind kind;
   bool operator==(const AssetError&) const = default;
 };
 
 // InvalidPath: the path error's text. Source: the path's text form, ": ", the source error's text.
+// NoImporter lists the extensions as ["atlas.json", "json"]; ImportFailed is
+// "<path>: <importer> failed: <the importer error's message>".
 std::string to_string(const AssetError& error);
 
 }  // namespace vesk_assets

@@ -76,8 +76,16 @@ TEST(AssetErrors, ShowPathsAndNamesQuoted) {
       {{AssetError::Source{{SourceError::PackNotInstalled{"x\".png", "extra"}}, path}},
        "dlc://x.png: asset \"x\\\".png\" is in download pack `extra`, which is not installed; request it with "
        "Packs::request and load it once Packs::state is Installed"},
+      {{AssetError::NoImporter{{"tar.gz", "gz"}, *AssetPath::parse("x.tar.gz"), "vesk_assets::Texture"}},
+       "no importer produces vesk_assets::Texture from x.tar.gz (extensions tried: [\"tar.gz\", \"gz\"]); register "
+       "one with AssetServerBuilder::loader"},
+      {{AssetError::ImporterNotRegistered{"vesk.texture"}},
+       "importer vesk.texture is not registered; register it with AssetServerBuilder::loader"},
+      {{AssetError::ImportFailed{*AssetPath::parse("a.glb"), "vesk.gltf", std::make_shared<ImporterPanic>("boom")}},
+       "a.glb: vesk.gltf failed: importer panicked: boom"},
   };
   for (const auto& c : cases) EXPECT_EQ(to_string(c.error), c.text);
+  EXPECT_EQ(ImporterPanic("say \"hi\"").debug(), "ImporterPanic { message: \"say \\\"hi\\\"\" }");
 }
 
 TEST(ReadAssetBytes, PicksTheSourceByName) {
