@@ -53,6 +53,9 @@ PACKAGES=(
   libatspi2.0-dev at-spi2-core
   # and a small GTK 3 window with a text and a password entry for the tests, with and without a window manager
   libgtk-3-dev openbox
+  # 3D assets: JPEG images, Zstandard-compressed texture levels (above) and ASTC blocks; the mesh codec
+  # library, the glTF reader and the BC1/BC3 encoder are test and benchmark oracles only
+  libjpeg-dev libastcenc-dev libmeshoptimizer-dev libtinygltf-dev libsquish-dev
   # the GPU: the Vulkan loader for Dawn (the software driver comes from backports, below)
   libvulkan1
   # the GPU: EGL and GLES for Dawn's OpenGL ES backend, the second choice
