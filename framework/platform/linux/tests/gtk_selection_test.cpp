@@ -88,6 +88,12 @@ TEST_F(GtkSelection, TheSelectionAndTheFieldAreReadAndAPasswordIsNot) {
     ASSERT_FALSE(capture.has_value());
     EXPECT_TRUE(capture.error().is<InsertionError::SecureField>()) << to_string(capture.error());
     auto context = inserter.read_field_context(ContextRequest{std::nullopt, 100, 100});
+    // On a loaded machine the bus may lose sight of the focused entry for a moment; an unknown
+    // field is not read either, and once the bus shows the entry again the answer is the password.
+    for (int tries = 0; tries < 20 && !context && context.error().is<InsertionError::SecureStateUnknown>(); ++tries) {
+      ASSERT_TRUE(accessibility_sees_focus(true)) << "the accessibility bus lost the focused password entry";
+      context = inserter.read_field_context(ContextRequest{std::nullopt, 100, 100});
+    }
     ASSERT_FALSE(context.has_value());
     EXPECT_TRUE(context.error().is<InsertionError::SecureField>()) << to_string(context.error());
     EXPECT_EQ(keyboard->copies, copies);
