@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <future>
+#include <memory>
 
+#include "framework/base/thread.h"
 #include "framework/gpu/texture_format.h"
 #include "framework/gpu_render/image_fit.h"
 
@@ -38,14 +41,30 @@ bool over_limit(std::uint32_t w, std::uint32_t h, std::optional<std::uint32_t> l
 }
 
 // Hands the image's texels to a worker that scales them down to fit; the image is missing until
-// the job's raster has been collected.
+// the job's raster has been collected. The worker owns everything it reads and reports through a
+// promise, so forgetting the job (a new registration, a removal, the stores going away) never waits
+// for a fit of a large image to finish, as a future of std::async would on its destruction.
 void start_fit(ImageStores& stores, const std::string& name, std::uint32_t limit,
                std::move_only_function<std::optional<RasterImage>()> texels) {
-  stores.fitting.emplace(name, std::async(std::launch::async, [texels = std::move(texels), limit]() mutable {
-                           std::optional<RasterImage> image = texels();
-                           if (!image) return image;
-                           return std::optional<RasterImage>(scale_to_fit(*std::move(image), limit));
-                         }));
+  auto result = std::make_shared<std::promise<std::optional<RasterImage>>>();
+  stores.fitting.insert_or_assign(name, result->get_future());
+  auto job = std::make_shared<std::move_only_function<std::optional<RasterImage>()>>(std::move(texels));
+  auto worker = vesk::spawn_named("vesk-image-fit", [result, job, limit] {
+    std::optional<RasterImage> image;
+    try {
+      image = (*job)();
+      if (image) image = scale_to_fit(*std::move(image), limit);
+    } catch (...) {
+      image.reset();  // out of memory for the texels: the image cannot be fitted
+    }
+    result->set_value(std::move(image));
+  });
+  // Without a thread the image cannot be fitted: it stays missing, as a failed decode leaves it.
+  if (!worker) {
+    result->set_value(std::nullopt);
+    return;
+  }
+  worker->detach();
 }
 
 // The factors by which the texels of `key`'s root image were scaled to fit (1 when they were not),

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <vector>
 
 #include "framework/gpu_render/image_atlas.h"
@@ -135,6 +138,24 @@ bool draw_images_over_the_texture_limit() {
   EXPECT_EQ(resolve_image(rig->context.device, rig->images, "undecodable").state, State::missing);
   EXPECT_FALSE(rig->images.fitting.contains("undecodable")) << "no second job for an image that cannot be fitted";
   EXPECT_TRUE(sink.has_image("undecodable"));
+
+  // Removing an image whose fit is still running returns at once: the fit's result is dropped, not
+  // waited for. The decoder holds until the removal has returned, and reports whether it was
+  // released (true) or gave up waiting (false), which a removal that waited for it would cause.
+  auto release = std::make_shared<std::promise<void>>();
+  auto outcome = std::make_shared<std::promise<bool>>();
+  std::future<bool> released = outcome->get_future();
+  TextureAssetView held = compressed;
+  held.decode = [rgba, wait = release->get_future().share(), outcome]() {
+    outcome->set_value(wait.wait_for(std::chrono::seconds(30)) == std::future_status::ready);
+    return rgba();
+  };
+  register_asset(rig->images, "held", held);
+  EXPECT_EQ(resolve_image(rig->context.device, rig->images, "held").state, State::missing);
+  remove_image(rig->images, "held");
+  release->set_value();
+  EXPECT_TRUE(released.get()) << "removing the image waited for its fit";
+  EXPECT_FALSE(image_fits_pending(rig->images));
   const auto faults = take_gpu_faults(rig->context, true);
   EXPECT_TRUE(faults) << to_string(faults.error());
   return true;
