@@ -124,7 +124,7 @@ std::expected<PresentOutcome, PresentError> present_cpu_frame(PresenterSlot& slo
       shown = presenter->surface->show_area(words, area);
     }
   }
-  if (!shown) return std::unexpected(present_error::Software{std::move(shown.error()), "present"});
+  if (!shown) return std::unexpected(present_error::Software{std::move(shown.error()), present_error::kSurfacePresentOperation});
   if (change) {
     presenter->shown_sequence = change->sequence;
   } else {

@@ -15,7 +15,6 @@
 namespace vesk_app {
 namespace {
 
-constexpr std::string_view kDrawOperation = "draw_host_frame";
 constexpr std::string_view kNotDrawn = "the scene was not drawn";
 
 bool is_out_of_memory(const vesk_render::RenderError& error) {
@@ -109,7 +108,7 @@ std::expected<PresentOutcome, PresentError> draw_gpu_host_frame(GpuSurfacePresen
     if (is_out_of_memory(rendered.error())) return std::unexpected(present_error::GpuOutOfMemory{});
     if (input.scenes) return std::unexpected(present_error::Scene{scene_error_from_render_error(rendered.error())});
     return std::unexpected(present_error::Gpu{fmt::format("gpu present: {}", vesk_render::to_string(rendered.error())),
-                                              kDrawOperation});
+                                              present_error::kGpuDrawOperation});
   }
   if (input.scenes) {
     for (const auto& capture : input.scenes->captures) {

@@ -78,6 +78,11 @@ struct SoftwareBaseSize {
 struct SoftwarePackMissing {
   bool operator==(const SoftwarePackMissing&) const = default;
 };
+// The operations whose failure is one frame's drawing or showing, which the next frame may pass
+// (the window loop tries again); the producers and the loop name them through these.
+inline constexpr std::string_view kGpuDrawOperation = "draw_host_frame";
+inline constexpr std::string_view kSurfacePresentOperation = "present";
+
 struct Software {
   std::string error;
   std::string_view operation;

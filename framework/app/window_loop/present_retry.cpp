@@ -5,17 +5,10 @@
 
 namespace vesk_app {
 
-namespace {
-
-constexpr std::string_view kGpuDrawOperation = "draw_host_frame";
-constexpr std::string_view kSurfacePresentOperation = "present";
-
-}  // namespace
-
 bool is_frame_failure(const PresentError& error) {
-  if (const auto* gpu = std::get_if<present_error::Gpu>(&error)) return gpu->operation == kGpuDrawOperation;
+  if (const auto* gpu = std::get_if<present_error::Gpu>(&error)) return gpu->operation == present_error::kGpuDrawOperation;
   if (const auto* software = std::get_if<present_error::Software>(&error)) {
-    return software->operation == kSurfacePresentOperation;
+    return software->operation == present_error::kSurfacePresentOperation;
   }
   return std::holds_alternative<present_error::Scene>(error);
 }
