@@ -19,20 +19,20 @@ void BM_StillRevisionFrame(benchmark::State& state) {
   auto shared = std::make_shared<murmel_app::state::SharedUiState>();
   HostedWindow window = murmel_app::ui::linked({}, shared);
   HostedWindow empty = murmel_app::ui::linked({}, shared);
-  empty.world.schedule().systems.clear();
-  vesk_ecs::add_system(empty.world, vesk_ecs::Phase::Input, "bench::empty",
+  empty.runner.world.schedule().systems.clear();
+  vesk_ecs::add_system(empty.runner.world, vesk_ecs::Phase::Input, "bench::empty",
                        [](vesk_ecs::schedule::param::ResMut<Revision> revision) { benchmark::DoNotOptimize(&revision); });
   // The first frames build the cached plans; only the steady state is measured.
-  murmel_app::ui::run_window_frame(window.world);
-  murmel_app::ui::run_window_frame(empty.world);
+  murmel_app::ui::run_window_frame(window);
+  murmel_app::ui::run_window_frame(empty);
 
   Clock::duration window_time{};
   Clock::duration empty_time{};
   for (auto _ : state) {
     const auto start = Clock::now();
-    murmel_app::ui::run_window_frame(window.world);
+    murmel_app::ui::run_window_frame(window);
     const auto middle = Clock::now();
-    murmel_app::ui::run_window_frame(empty.world);
+    murmel_app::ui::run_window_frame(empty);
     const auto end = Clock::now();
     window_time += middle - start;
     empty_time += end - middle;

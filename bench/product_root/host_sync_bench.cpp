@@ -42,7 +42,7 @@ void BM_DirectWorldInserts(benchmark::State& state) {
   for (vesk_ecs::World* world : worlds) world->insert_resource(vesk_app::build_host_theme(root));
   for (auto _ : state) {
     for (vesk_ecs::World* world : worlds) {
-      world->insert_resource(vesk_time::Time{root.fixed_step, 0.0, 0.0});
+      world->insert_resource(vesk_time::Time{root.fixed_step, 0.0, 0});
       world->insert_resource(accessibility);
       world->insert_resource(viewport);
       world->insert_resource(vesk_app::AppControl{root.control});

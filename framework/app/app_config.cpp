@@ -57,6 +57,9 @@ std::string app_config_error_text(const AppConfigError& error) {
             return fmt::format("target_fps must be positive, got {}",
                                shortest_float_text(e.target_fps));
           },
+          [](const ExitAfterFramesError& e) {
+            return fmt::format("{} must be a positive frame count, got `{}`", kExitAfterFramesVariable, e.value);
+          },
           [](const CaptureWithoutWindowsError& e) {
             return fmt::format("frame capture needs the window host, but this app presents on the "
                                "{} surface; enable the `desktop` feature of vesk or drop the "

@@ -67,13 +67,19 @@ struct WindowSizeError {
 struct FrameRateError {
   double target_fps;
 };
+// An exit-after-frames setting whose text is no positive frame count. The configuration check
+// never gives it: it belongs to whoever reads the variable.
+struct ExitAfterFramesError {
+  std::string value;
+};
+inline constexpr std::string_view kExitAfterFramesVariable = "VESK_EXIT_AFTER_FRAMES";
 struct CaptureWithoutWindowsError {
   SurfaceKind kind;
 };
 
 struct AppConfigError {
   std::variant<FixedStepError, FrameTimeBoundError, StepCountError, WindowSizeError, FrameRateError,
-               CaptureWithoutWindowsError>
+               ExitAfterFramesError, CaptureWithoutWindowsError>
       kind;
 };
 

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/base/saturating.h"
 #include "framework/base/standard_failures.h"
 #include "framework/base/type_identity.h"
 #include "framework/ecs/archetype.h"
@@ -39,6 +40,7 @@
 #include "framework/ecs/schedule/schedule.h"
 #include "framework/ecs/sparse.h"
 #include "framework/ecs/tick.h"
+#include "framework/ecs/type_registry.h"
 
 namespace vesk_ecs {
 
@@ -126,6 +128,11 @@ class World {
   // Advances the change tick by one and returns the new tick.
   Tick increment_change_tick() { return change_tick_.fetch_add(1) + 1; }
   ChangeTick& change_tick_cell() { return change_tick_; }
+  // How many updates the application's world update has finished; it stops at the largest value.
+  std::uint64_t update_count() const { return update_count_; }
+  void advance_update_count() { update_count_ = vesk::add_u64_saturating(update_count_, 1); }
+  TypeRegistry& type_registry() { return type_registry_; }
+  const TypeRegistry& type_registry() const { return type_registry_; }
   Tick last_tick_check() const { return last_tick_check_; }
   void set_last_tick_check(Tick tick) { last_tick_check_ = tick; }
 
@@ -324,6 +331,8 @@ class World {
   std::uint64_t id_;
   ChangeTick change_tick_{1};
   Tick last_tick_check_ = 1;
+  std::uint64_t update_count_ = 0;
+  TypeRegistry type_registry_;
 };
 
 template <class T>

@@ -1,9 +1,14 @@
 #pragma once
 // Per application world: the keys, mouse buttons and gamepad buttons that are down, and what went
-// down or up during the current frame. The host's input dispatch fills it.
+// down or up during the current update; the gamepads' axes, the wheel and the pointer. The world
+// update folds the host's events into it once per update.
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <unordered_map>
 #include <variant>
+
+#include "framework/math/vector.h"
 
 #include "framework/input/button_set.h"
 #include "framework/input/input_key.h"
@@ -60,10 +65,42 @@ struct GamepadButtonHash {
   }
 };
 
+// One axis of one gamepad: axes 0 to 5 are the named ones (the sticks and triggers); any other
+// code is kind 6 and told apart by its raw code.
+struct GamepadAxis {
+  static constexpr std::uint16_t kOther = 6;
+
+  std::uint32_t pad = 0;
+  std::uint16_t kind = 0;
+  std::uint16_t code = 0;
+
+  static GamepadAxis from_code(std::uint32_t pad, std::uint16_t code) {
+    return {pad, code < kOther ? code : kOther, code};
+  }
+  bool operator==(const GamepadAxis&) const = default;
+};
+
+struct GamepadAxisHash {
+  std::size_t operator()(const GamepadAxis& a) const noexcept {
+    return std::hash<std::uint64_t>{}((static_cast<std::uint64_t>(a.pad) << 32) |
+                                      (static_cast<std::uint64_t>(a.kind) << 16) | a.code);
+  }
+};
+
 struct InputState {
   ButtonSet<InputKey> keys;
   ButtonSet<MouseButton, MouseButtonHash> mouse_buttons;
   ButtonSet<GamepadButton, GamepadButtonHash> gamepad_buttons;
+  std::unordered_map<GamepadAxis, float, GamepadAxisHash> gamepad_axes;
+  // The wheel's movement during this update.
+  vesk_math::Vec2 scroll{};
+  // Where the pointer was last seen, logical units; none before the first pointer event.
+  std::optional<vesk_math::Vec2> pointer;
+  bool pointer_down = false;       // a press is in progress
+  bool pointer_pressed = false;    // a press began during this update
+  bool pointer_released = false;   // a press ended during this update
+  bool pointer_cancelled = false;  // pointer input was abandoned during this update
+  bool input_reset = false;        // all input was forgotten during this update
 
   // Forgets every pressed button without reporting releases.
   void reset_buttons() {

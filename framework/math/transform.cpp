@@ -48,6 +48,26 @@ Transform2d interpolate(const Transform2d& from, const Transform2d& to, float t)
   };
 }
 
+Transform3d interpolate(const Transform3d& from, const Transform3d& to, float t) {
+  if (t <= 0.0f) return from;
+  if (t >= 1.0f) return to;
+  const auto lerp = [t](float a, float b) { return a + (b - a) * t; };
+  const Quat& a = from.rotation;
+  Quat b = to.rotation;
+  if (a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w < 0.0f) b = Quat{-b.x, -b.y, -b.z, -b.w};
+  Quat r{lerp(a.x, b.x), lerp(a.y, b.y), lerp(a.z, b.z), lerp(a.w, b.w)};
+  const float length = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w);
+  // Opposite unit quaternions cannot meet halfway after the flip; a zero length means the inputs
+  // were not rotations, and they are kept as they came rather than divided by zero.
+  if (length > 0.0f) r = Quat{r.x / length, r.y / length, r.z / length, r.w / length};
+  return {
+      .translation = {lerp(from.translation.x, to.translation.x), lerp(from.translation.y, to.translation.y),
+                      lerp(from.translation.z, to.translation.z)},
+      .rotation = r,
+      .scale = {lerp(from.scale.x, to.scale.x), lerp(from.scale.y, to.scale.y), lerp(from.scale.z, to.scale.z)},
+  };
+}
+
 Mat4 mat4_look_at(Vec3 eye, Vec3 target, Vec3 up) {
   const Vec3 f = normalize(target - eye);
   const Vec3 s = normalize(cross(f, up));

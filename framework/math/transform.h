@@ -31,6 +31,9 @@ Mat4 transform2d_to_mat4(const Transform2d& t);
 // The state between two snapshots for rendering between fixed simulation steps: translation and
 // scale linearly, rotation along the shorter way round. t = 0 gives `from`, t = 1 gives `to`.
 Transform2d interpolate(const Transform2d& from, const Transform2d& to, float t);
+// The same in 3D; the rotation is the normalised linear blend of the two quaternions, the second
+// negated first when they lie more than half a turn apart.
+Transform3d interpolate(const Transform3d& from, const Transform3d& to, float t);
 
 // Right-handed view matrix: the camera at `eye` looks down its −z axis towards `target`. An eye
 // equal to the target, or an up direction parallel to the view, gives non-finite entries.

@@ -20,7 +20,7 @@ constexpr std::uint8_t kWindowProfile = 1;
 
 template <class T>
 void insert_named(HostedWindow& window, T value) {
-  window.world.insert_resource(std::move(value));
+  window.runner.world.insert_resource(std::move(value));
   window.resource_names.push_back(vesk::TypeName<T>::name);
 }
 
@@ -31,8 +31,8 @@ std::string window_system_name(std::string_view view) {
 }
 
 HostedWindow linked(const LinkedSetup& setup, std::shared_ptr<state::SharedUiState> shared) {
-  HostedWindow window{vesk_ecs::World(), std::move(shared), &clear_window_frame, {}};
-  vesk_ecs::interpolation::register_interpolation_fragments(window.world);
+  HostedWindow window{vesk_app::AppWorldRunner::over(vesk_ecs::World(), kWindowProfile), std::move(shared),
+                      &clear_window_frame, {}};
 
   const std::optional<vesk_app::RunSeed> seed = vesk_app::current_run_seed();
   insert_named(window, seed.value_or(vesk_app::RunSeed{0}));
@@ -41,22 +41,18 @@ HostedWindow linked(const LinkedSetup& setup, std::shared_ptr<state::SharedUiSta
   insert_named(window, vesk_app::FixedJobs{});
   insert_named(window, vesk_input::state::InputState{});
   insert_named(window, vesk_app::Accessibility::default_value());
-  insert_named(window, vesk_time::Time{kFirstFixedStep, 0.0, 0.0});
+  insert_named(window, vesk_time::Time{kFirstFixedStep, 0.0, 0});
   if (setup.assets) insert_named(window, vesk_app::AssetServerResource{setup.assets});
   insert_named(window, Revision{window.shared->revision()});
   insert_named(window, vesk_app::GameProfile{kWindowProfile});
 
-  add_revision_system(window.world, window_system_name(setup.view), window.shared);
+  add_revision_system(window.runner.world, window_system_name(setup.view), window.shared);
   // A plan made before the window's system would run the schedule without it.
-  window.world.schedule().plans.clear();
+  window.runner.world.schedule().plans.clear();
   return window;
 }
 
-void run_window_frame(vesk_ecs::World& world) {
-  vesk_ecs::run_schedule_step(world, vesk_ecs::Phase::Input);
-  vesk_ecs::run_schedule_step(world, vesk_ecs::Phase::Fixed);
-  vesk_ecs::run_schedule_step(world, vesk_ecs::Phase::Late);
-}
+void run_window_frame(HostedWindow& window) { (void)vesk_app::update_app_world(window.runner); }
 
 void clear_window_frame(vesk_ecs::World& world) {
   if (auto* intents = world.get_resource_mut<vesk_ecs::intent::Intents<>>()) intents->queue.clear();

@@ -11,6 +11,7 @@
 
 #include "app/state/shared_ui_state.h"
 #include "app/ui/host/revision.h"
+#include "framework/app/world_update/app_world_update.h"
 #include "framework/assets/asset_server.h"
 #include "framework/ecs/world.h"
 
@@ -28,7 +29,7 @@ struct LinkedSetup {
 };
 
 struct HostedWindow {
-  vesk_ecs::World world;  // its schedule holds the window's system
+  vesk_app::AppWorldRunner runner;  // its world's schedule holds the window's system
   std::shared_ptr<state::SharedUiState> shared;
   // Called by the host after each frame: this frame's intents and host events are consumed.
   std::function<void(vesk_ecs::World&)> clear;
@@ -41,8 +42,8 @@ std::string window_system_name(std::string_view view);
 
 HostedWindow linked(const LinkedSetup& setup, std::shared_ptr<state::SharedUiState> shared);
 
-// One frame of the window's world: its per-frame phases in order.
-void run_window_frame(vesk_ecs::World& world);
+// One update of the window's world; the window's own systems never fail it, so no error text.
+void run_window_frame(HostedWindow& window);
 
 // Empties the intents list and the host's input events of the world.
 void clear_window_frame(vesk_ecs::World& world);

@@ -55,11 +55,11 @@ std::string to_string(const RuntimeError& error) {
 
 RuntimeHandle::RuntimeHandle(HostedWindow window, std::uint64_t generation)
     : live_(RuntimeLive{std::move(window), generation, nullptr}), generation_(generation), snapshot_signal_(0) {
-  live_->snapshot = std::make_shared<const WorldSnapshot>(WorldSnapshot{live_->window.world.change_tick()});
+  live_->snapshot = std::make_shared<const WorldSnapshot>(WorldSnapshot{live_->window.runner.world.change_tick()});
 }
 
 void RuntimeHandle::replace_snapshot(bool only_when_different) {
-  auto next = std::make_shared<const WorldSnapshot>(WorldSnapshot{live_->window.world.change_tick()});
+  auto next = std::make_shared<const WorldSnapshot>(WorldSnapshot{live_->window.runner.world.change_tick()});
   const bool differs = !live_->snapshot || *live_->snapshot != *next;
   live_->snapshot = std::move(next);
   if (only_when_different && !differs) return;
@@ -69,7 +69,7 @@ void RuntimeHandle::replace_snapshot(bool only_when_different) {
 std::expected<void, RuntimeError> RuntimeHandle::advance_service_time(double elapsed, double delta) {
   if (disposed()) return fail(RuntimeErrorKind::Disposed);
   if (!live_->snapshot) return fail(RuntimeErrorKind::NoLiveSnapshot);
-  vesk_ecs::World& world = live_->window.world;
+  vesk_ecs::World& world = live_->window.runner.world;
   world.insert_resource(vesk_time::ServiceTime{elapsed, delta});
   vesk_ecs::run_schedule_step(world, vesk_ecs::Phase::Service);
   if (phase_has_systems(world, vesk_ecs::Phase::Service)) replace_snapshot(true);
@@ -79,7 +79,7 @@ std::expected<void, RuntimeError> RuntimeHandle::advance_service_time(double ela
 std::expected<void, RuntimeError> RuntimeHandle::pump_input() {
   if (disposed()) return fail(RuntimeErrorKind::Disposed);
   if (route_ == RouteState::Active) return fail(RuntimeErrorKind::RouteBusy);
-  vesk_ecs::World& world = live_->window.world;
+  vesk_ecs::World& world = live_->window.runner.world;
   if (queued_intents_ > 0) {
     auto* intents = world.get_resource_mut<vesk_ecs::intent::Intents<>>();
     if (intents == nullptr) {
@@ -90,8 +90,16 @@ std::expected<void, RuntimeError> RuntimeHandle::pump_input() {
     for (std::size_t i = 0; i < queued_intents_; ++i) intents->queue.push_back({{}, now});
     queued_intents_ = 0;
   }
-  run_window_frame(world);
+  run_window_frame(live_->window);
   replace_snapshot(false);
+  return {};
+}
+
+std::expected<void, RuntimeError> RuntimeHandle::render_step() {
+  std::expected<double, RuntimeError> fraction = interpolate();
+  if (!fraction) return std::unexpected(fraction.error());
+  vesk_app::blend_transform_histories(live_->window.runner, *fraction);
+  vesk_ecs::run_schedule_step(live_->window.runner.world, vesk_ecs::Phase::Render);
   return {};
 }
 
@@ -99,13 +107,13 @@ bool RuntimeHandle::wants_frame() const {
   if (disposed()) return false;
   if (queued_intents_ > 0) return true;
   const HostedWindow& window = live_->window;
-  const auto* seen = window.world.get_resource<Revision>();
+  const auto* seen = window.runner.world.get_resource<Revision>();
   return window.shared && (seen == nullptr || seen->value != window.shared->revision());
 }
 
 std::expected<double, RuntimeError> RuntimeHandle::interpolate() {
   if (disposed()) return fail(RuntimeErrorKind::Disposed);
-  const auto* fraction = live_->window.world.get_resource<vesk_time::InterpolationFraction>();
+  const auto* fraction = live_->window.runner.world.get_resource<vesk_time::InterpolationFraction>();
   const double value = fraction == nullptr || std::isnan(fraction->value) ? 0.0 : fraction->value;
   return std::clamp(value, 0.0, 1.0);
 }

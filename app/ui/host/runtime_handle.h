@@ -87,6 +87,8 @@ class RuntimeHandle {
   bool wants_frame() const;
   // Clamps the world's interpolation fraction to 0..1 and returns it.
   std::expected<double, RuntimeError> interpolate();
+  // The render step: the transforms blended by that fraction, then the world's render phase.
+  std::expected<void, RuntimeError> render_step();
 
   std::expected<void, RuntimeError> begin_route();
   std::expected<void, RuntimeError> commit_route();
@@ -148,7 +150,7 @@ class RuntimeBinding {
     check_live(weak);
     std::optional<T> value;
     (void)weak.lock()->with_live([&](const RuntimeLive& live) {
-      if (const T* found = live.window.world.get_resource<T>()) value = *found;
+      if (const T* found = live.window.runner.world.get_resource<T>()) value = *found;
     });
     if (!value) vesk::fatal(fmt::format("Runtime Binding: the hosted world has no `{}`", vesk::TypeName<T>::name));
     return *value;

@@ -51,6 +51,8 @@ vesk_ui::Element runtime_root_element(WindowBuilder build, WindowViewFactory fac
 std::optional<std::string> HostedWindowApp::frame(std::uint64_t) {
   std::expected<void, RuntimeError> pumped = handle_->pump_input();
   if (!pumped) return to_string(pumped.error());
+  std::expected<void, RuntimeError> rendered = handle_->render_step();
+  if (!rendered) return to_string(rendered.error());
   return std::nullopt;
 }
 

@@ -88,11 +88,12 @@ struct Accessibility {
 
 namespace vesk_time {
 
-// The fixed-step clock of a hosted world; the host writes the step into the first field.
+// The fixed-step clock of a hosted world; the host writes the step into the first field, and each
+// world update adds the step to the elapsed seconds and one to the updates counted.
 struct Time {
   double fixed_step = 0.0;
   double elapsed = 0.0;
-  double delta = 0.0;
+  std::uint64_t ticks = 0;  // stops at the largest value
 };
 
 }  // namespace vesk_time

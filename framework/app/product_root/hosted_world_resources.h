@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/app/product_root/mount_slots.h"
+#include "framework/app/world_update/fixed_jobs.h"
 #include "framework/assets/asset_server.h"
 #include "framework/base/type_identity.h"
 #include "framework/ecs/tick.h"
@@ -41,11 +42,6 @@ struct Intents {
 }  // namespace vesk_ecs::intent
 
 namespace vesk_app {
-
-// Work queued to run at the world's next fixed step, in the order queued.
-struct FixedJobs {
-  std::vector<std::function<void(vesk_ecs::World&)>> jobs;
-};
 
 // What kind of world this is; the scene-render systems are installed only above 2.
 struct GameProfile {

@@ -38,6 +38,12 @@ TEST(AppConfigTest, ValidationTable) {
        "max_frame_dt (inf) must be at least fixed_dt (0.016666666666666666)"},
       {"bound below step", [](AppConfig& c) { c.max_frame_dt = 0.01; },
        "max_frame_dt (0.01) must be at least fixed_dt (0.016666666666666666)"},
+      {"bound below a 0.02 step",
+       [](AppConfig& c) {
+         c.fixed_dt = 0.02;
+         c.max_frame_dt = 0.01;
+       },
+       "max_frame_dt (0.01) must be at least fixed_dt (0.02)"},
       {"no steps", [](AppConfig& c) { c.max_steps_per_frame = 0; },
        "max_steps_per_frame must be at least 1"},
       {"zero width", [](AppConfig& c) { c.width = 0; },
@@ -88,6 +94,8 @@ TEST(RunErrorTest, PrintedForms) {
       {RunError{PresentRunError{"lost device"}}, "host loop failed: lost device"},
       {RunError{AppConfigError{StepCountError{}}},
        "invalid app config: max_steps_per_frame must be at least 1"},
+      {RunError{AppConfigError{ExitAfterFramesError{"abc"}}},
+       "invalid app config: VESK_EXIT_AFTER_FRAMES must be a positive frame count, got `abc`"},
       {RunError{LaunchSpecError{"window names must be non-empty", "invalid_window"}},
        "launch failed: invalid_window: window names must be non-empty"},
       {RunError{SurfaceUnavailableError{SurfaceKind::Web, "build with web"}},

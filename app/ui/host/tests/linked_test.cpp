@@ -21,7 +21,7 @@ using state::UiState;
 std::shared_ptr<SharedUiState> shared_state() { return std::make_shared<SharedUiState>(); }
 
 const vesk_ecs::ResourceEntry& revision_entry(const HostedWindow& window) {
-  return *window.world.resource_entry(vesk::type_identity<Revision>());
+  return *window.runner.world.resource_entry(vesk::type_identity<Revision>());
 }
 
 TEST(Linked, InsertsTheWindowResourcesInOrderUnderTheirTypeNames) {
@@ -48,7 +48,7 @@ TEST(Linked, InsertsTheWindowResourcesInOrderUnderTheirTypeNames) {
         vesk::type_identity<Revision>(),              vesk::type_identity<vesk_app::GameProfile>()};
     std::vector<std::string_view> held;
     for (const vesk::TypeIdentity& type : types) {
-      if (const auto* entry = window.world.resource_entry(type)) held.push_back(entry->type_name);
+      if (const auto* entry = window.runner.world.resource_entry(type)) held.push_back(entry->type_name);
     }
     EXPECT_EQ(held, c.names);
   }
@@ -61,21 +61,21 @@ TEST(Linked, SetsUpTheValuesTheSystemAndTheSceneRenderTypes) {
     vesk_app::RunSeed seed{42};
     vesk_app::ThreadSlotScope<vesk_app::RunSeed> scope(seed);
     const HostedWindow window = linked({kMainWindowView, nullptr}, shared);
-    EXPECT_EQ(window.world.get_resource<vesk_app::RunSeed>()->value, 42U);
-    EXPECT_EQ(window.world.get_resource<Revision>()->value, 2U);
-    EXPECT_EQ(window.world.get_resource<vesk_time::Time>()->fixed_step, 1.0 / 60.0);
-    EXPECT_EQ(window.world.get_resource<vesk_time::Time>()->elapsed, 0.0);
-    EXPECT_EQ(window.world.get_resource<vesk_app::GameProfile>()->value, 1U);
-    EXPECT_EQ(*window.world.get_resource<vesk_app::Accessibility>(), vesk_app::Accessibility::default_value());
-    EXPECT_TRUE(window.world.fragment_id<vesk_ecs::interpolation::Teleport>().has_value());
-    EXPECT_TRUE(window.world.schedule().plans.empty());
+    EXPECT_EQ(window.runner.world.get_resource<vesk_app::RunSeed>()->value, 42U);
+    EXPECT_EQ(window.runner.world.get_resource<Revision>()->value, 2U);
+    EXPECT_EQ(window.runner.world.get_resource<vesk_time::Time>()->fixed_step, 1.0 / 60.0);
+    EXPECT_EQ(window.runner.world.get_resource<vesk_time::Time>()->elapsed, 0.0);
+    EXPECT_EQ(window.runner.world.get_resource<vesk_app::GameProfile>()->value, 1U);
+    EXPECT_EQ(*window.runner.world.get_resource<vesk_app::Accessibility>(), vesk_app::Accessibility::default_value());
+    EXPECT_TRUE(window.runner.world.fragment_id<vesk_ecs::interpolation::Teleport>().has_value());
+    EXPECT_TRUE(window.runner.world.schedule().plans.empty());
 
-    ASSERT_EQ(window.world.schedule().systems.size(), 1U);
-    EXPECT_EQ(window.world.schedule().systems[0].name,
+    ASSERT_EQ(window.runner.world.schedule().systems.size(), 1U);
+    EXPECT_EQ(window.runner.world.schedule().systems[0].name,
               "murmel_app::ui::linked<murmel_app::ui::settings::MainWindow::{{closure}}>::{{closure}}::{{closure}}::"
               "{{closure}}");
   }
-  EXPECT_EQ(linked({}, shared).world.get_resource<vesk_app::RunSeed>()->value, 0U);
+  EXPECT_EQ(linked({}, shared).runner.world.get_resource<vesk_app::RunSeed>()->value, 0U);
   EXPECT_EQ(window_system_name(kOverlayView),
             "murmel_app::ui::linked<murmel_app::ui::overlay::Overlay::{{closure}}>::{{closure}}::{{closure}}::{{closure}}");
   EXPECT_EQ(RevisionSystem::parameter_names(),
@@ -88,34 +88,34 @@ TEST(Linked, SetsUpTheValuesTheSystemAndTheSceneRenderTypes) {
 TEST(Linked, TheFrameTakesOverOnlyAMovedRevision) {
   auto shared = shared_state();
   HostedWindow window = linked({}, shared);
-  run_window_frame(window.world);
+  run_window_frame(window);
   const vesk_ecs::Tick still = revision_entry(window).changed_tick;
-  run_window_frame(window.world);
+  run_window_frame(window);
   EXPECT_EQ(revision_entry(window).changed_tick, still);
-  EXPECT_EQ(window.world.get_resource<Revision>()->value, 1U);
+  EXPECT_EQ(window.runner.world.get_resource<Revision>()->value, 1U);
 
   shared->publish([](UiState& s) { s.live_text = "one"; });
   shared->publish([](UiState& s) { s.live_text = "two"; });
-  run_window_frame(window.world);
-  EXPECT_EQ(window.world.get_resource<Revision>()->value, 3U);
+  run_window_frame(window);
+  EXPECT_EQ(window.runner.world.get_resource<Revision>()->value, 3U);
   EXPECT_GT(revision_entry(window).changed_tick, still);
 }
 
 TEST(Linked, TheClearHookEmptiesIntentsAndHostEvents) {
   HostedWindow window = linked({}, shared_state());
-  window.world.get_resource_mut<vesk_ecs::intent::Intents<>>()->queue.push_back({{}, 1});
-  vesk_app::host_input_push_event(window.world, vesk_app::HostEvent{});
-  window.clear(window.world);
-  EXPECT_TRUE(window.world.get_resource<vesk_ecs::intent::Intents<>>()->queue.empty());
-  EXPECT_TRUE(window.world.get_resource<vesk_app::HostInput>()->events.empty());
+  window.runner.world.get_resource_mut<vesk_ecs::intent::Intents<>>()->queue.push_back({{}, 1});
+  vesk_app::host_input_push_event(window.runner.world, vesk_app::HostEvent{});
+  window.clear(window.runner.world);
+  EXPECT_TRUE(window.runner.world.get_resource<vesk_ecs::intent::Intents<>>()->queue.empty());
+  EXPECT_TRUE(window.runner.world.get_resource<vesk_app::HostInput>()->events.empty());
 }
 
 TEST(LinkedDeathTest, AWorldWithoutRevisionStops) {
   EXPECT_DEATH(
       {
         HostedWindow window = linked({}, shared_state());
-        (void)window.world.remove_resource<Revision>();
-        run_window_frame(window.world);
+        (void)window.runner.world.remove_resource<Revision>();
+        run_window_frame(window);
       },
       "internal error: entered unreachable code: prepare moved the resource into its slot");
 }

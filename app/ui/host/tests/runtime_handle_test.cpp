@@ -86,7 +86,7 @@ TEST(RuntimeHandle, AStillRevisionLeavesItsChangeTick) {
   const auto changed_tick = [&] {
     vesk_ecs::Tick tick = 0;
     (void)rig.handle->with_live([&](const RuntimeLive& live) {
-      tick = live.window.world.resource_entry(vesk::type_identity<Revision>())->changed_tick;
+      tick = live.window.runner.world.resource_entry(vesk::type_identity<Revision>())->changed_tick;
     });
     return tick;
   };
@@ -123,12 +123,12 @@ TEST(RuntimeHandle, PumpHandsQueuedIntentsToTheWorldUnlessARouteIsActive) {
   ASSERT_EQ(error_text(rig.handle->commit_route()), "ok");
   const std::uint64_t serial = rig.handle->snapshot_signal().get_untracked();
   vesk_ecs::Tick entered = 0;
-  (void)rig.handle->with_live([&](const RuntimeLive& live) { entered = live.window.world.change_tick(); });
+  (void)rig.handle->with_live([&](const RuntimeLive& live) { entered = live.window.runner.world.change_tick(); });
   rig.frame();
   EXPECT_EQ(rig.handle->queued_intents(), 0U);
   EXPECT_EQ(rig.handle->snapshot_signal().get_untracked(), serial + 1);
   (void)rig.handle->with_live([&](const RuntimeLive& live) {
-    const auto& queue = live.window.world.get_resource<vesk_ecs::intent::Intents<>>()->queue;
+    const auto& queue = live.window.runner.world.get_resource<vesk_ecs::intent::Intents<>>()->queue;
     ASSERT_EQ(queue.size(), 2U);
     EXPECT_EQ(queue[0].tick, entered);
   });
@@ -166,14 +166,14 @@ TEST(RuntimeHandle, ServiceTimeRunsTheServicePhaseAndMovesTheSnapshotOnlyWithSys
 
   int runs = 0;
   (void)rig.handle->with_live_mut([&](RuntimeLive& live) {
-    vesk_ecs::add_system(live.window.world, vesk_ecs::Phase::Service, "test::service",
+    vesk_ecs::add_system(live.window.runner.world, vesk_ecs::Phase::Service, "test::service",
                          [&runs](vesk_ecs::schedule::param::ResMut<vesk_time::ServiceTime>) { ++runs; });
   });
   ASSERT_EQ(error_text(rig.handle->advance_service_time(3.0, 0.25)), "ok");
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(rig.handle->snapshot_signal().get_untracked(), serial + 1);
   (void)rig.handle->with_live([](const RuntimeLive& live) {
-    EXPECT_EQ(*live.window.world.get_resource<vesk_time::ServiceTime>(), (vesk_time::ServiceTime{3.0, 0.25}));
+    EXPECT_EQ(*live.window.runner.world.get_resource<vesk_time::ServiceTime>(), (vesk_time::ServiceTime{3.0, 0.25}));
   });
 }
 
@@ -182,7 +182,7 @@ TEST(RuntimeHandle, InterpolationFractionIsClamped) {
   EXPECT_EQ(rig.handle->interpolate().value(), 0.0);
   for (const auto& [written, expected] : {std::pair{1.5, 1.0}, std::pair{-0.5, 0.0}, std::pair{0.25, 0.25}}) {
     (void)rig.handle->with_live_mut([written](RuntimeLive& live) {
-      live.window.world.insert_resource(vesk_time::InterpolationFraction{written});
+      live.window.runner.world.insert_resource(vesk_time::InterpolationFraction{written});
     });
     EXPECT_EQ(rig.handle->interpolate().value(), expected) << written;
   }

@@ -156,7 +156,7 @@ TEST(FrameDriver, TheFixedStepReachesTheRootAndEveryWorld) {
   ProductRoot root = product_root_new("App");
   HostApp& bare = add_app(root.runtime_views, "bare");
   HostApp& timed = add_app(root.runtime_views, "timed");
-  timed.world().insert_resource(vesk_time::Time{0.5, 3.0, 0.1});
+  timed.world().insert_resource(vesk_time::Time{0.5, 3.0, 7});
   const vesk_ecs::Tick now = timed.world().increment_change_tick();
 
   AppConfig config;
@@ -176,7 +176,7 @@ TEST(FrameDriver, TheFixedStepReachesTheRootAndEveryWorld) {
   ASSERT_NE(time, nullptr);
   EXPECT_EQ(time->fixed_step, 0.02);
   EXPECT_EQ(time->elapsed, 3.0);
-  EXPECT_EQ(time->delta, 0.1);
+  EXPECT_EQ(time->ticks, 7U);
   EXPECT_EQ(changed_tick<vesk_time::Time>(timed.world()), now);
 }
 
