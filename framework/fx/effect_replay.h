@@ -44,7 +44,7 @@ inline constexpr float kMaxReplayLifetime = 10.0f;
 inline constexpr std::uint64_t kMaxReplaySteps =
     static_cast<std::uint64_t>((2.0f * kMaxReplayLifetime + kReplayStep) / kReplayStep) + 2;
 
-// The largest lifetime a spec can give: the constant, the largest key (NaN keys skipped; the lowest
+// The largest lifetime a setting can give: the constant, the largest key (NaN keys skipped; the lowest
 // finite f32 for an empty curve), the larger bound, or the larger of two curves' largest keys.
 float lifetime_upper_bound(const ScalarSpec& lifetime);
 

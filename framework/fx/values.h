@@ -1,5 +1,5 @@
 #pragma once
-// The value specifications a particle effect decides its per-particle values with: constants,
+// The value settings a particle effect decides its per-particle values with: constants,
 // curves over the emitter's cycle or a particle's life, and random choices between them.
 #include <span>
 #include <variant>

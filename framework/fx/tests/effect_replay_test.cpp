@@ -73,7 +73,9 @@ TEST(ReplayEffect, RepeatsBitForBitAndIgnoresTheSeed) {
     const std::vector<Particle> first = replay_effect(d, time);
     EXPECT_TRUE(same_bits(first, replay_effect(d, time))) << time;
     EXPECT_TRUE(same_bits(first, replay_effect(reseeded, time))) << time;
-    if (time > 1.0f) EXPECT_FALSE(first.empty()) << time;
+    if (time > 1.0f) {
+      EXPECT_FALSE(first.empty()) << time;
+    }
   }
 }
 
@@ -125,7 +127,7 @@ TEST(ReplayWindow, CoversTwoLifetimesAndAStepUpToTheBound) {
   }
 }
 
-TEST(LifetimeUpperBound, TakesTheLargestValueTheSpecCanGive) {
+TEST(LifetimeUpperBound, TakesTheLargestValueTheSettingCanGive) {
   const struct {
     const char* name;
     ScalarSpec spec;

@@ -79,6 +79,20 @@ TEST(SpawnParticle, OrientationIsNormalisedAndIdentityRotatesNothing) {
   }
 }
 
+TEST(SpawnParticle, ANaNOrientationCountsAsARotation) {
+  EmitterSettings s = default_emitter_settings();
+  s.orientation = {std::numeric_limits<float>::quiet_NaN(), 0, 0, 1};
+  const Particle p = spawn_particle(s, 3, 0.0f);
+  EXPECT_TRUE(std::isnan(p.velocity.y));
+}
+
+TEST(SpawnParticle, AnUnknownShapeEmitsAsAPoint) {
+  EmitterSettings point = default_emitter_settings();
+  EmitterSettings unknown = point;
+  unknown.shape = {static_cast<ShapeKind>(42), true, 5, 5, 5, 5};
+  for (std::uint32_t key = 0; key < 10; ++key) EXPECT_EQ(spawn_particle(unknown, key, 0), spawn_particle(point, key, 0));
+}
+
 TEST(SpawnParticle, ShapesPlaceParticlesWithinTheirBounds) {
   const vesk_math::Vec3 origin{0, 0, 0};
   for (std::uint32_t key = 0; key < 500; ++key) {
