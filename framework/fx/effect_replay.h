@@ -2,9 +2,10 @@
 // A particle effect as a scene holds it, and its replay: since no particle stores random state, the
 // particles at any time are rebuilt from a fresh emitter stepped over a short window before it.
 //
-// The definition's bursts and child settings (its "further entries" and the nested definition of
-// its own kind) live in the emitter settings. Its seed is kept for its readers, but no value of
-// the simulation reads it: equal settings give equal particles whatever the seed.
+// An effect's further entries and its nested definition of the same kind are the bursts and the
+// child settings of its emitter settings, and are copied and released with them. Its seed is kept
+// for its readers, but no value of the simulation reads it: equal settings give equal particles
+// whatever the seed.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,8 +49,10 @@ inline constexpr std::uint64_t kMaxReplaySteps =
 // finite f32 for an empty curve), the larger bound, or the larger of two curves' largest keys.
 float lifetime_upper_bound(const ScalarSpec& lifetime);
 
-// The steps s0 + 1 .. s1 of the replay at effect time T (negative and NaN as 0): the clock starts at
-// start_time = s0 × step, and a last partial step of final_step (at most one step; 0 for none) reaches T.
+// The whole steps s0 + 1 .. s1 of the replay at effect time T (negative and NaN read as 0): the clock
+// starts at s0 × step, and a last partial step, never longer than one step, reaches T. Far from 0,
+// where f32 can no longer tell the step numbers apart, the window keeps to kMaxReplaySteps and the
+// partial step to one step, so no time makes one replay longer than the bound.
 struct ReplayWindow {
   std::uint64_t first_step = 0;  // s0
   std::uint64_t last_step = 0;   // s1
