@@ -99,6 +99,41 @@ TEST(UpdateEmitter, SpawnsAtTheTimesAndKeysTheClockGives) {
   }
 }
 
+TEST(UpdateEmitter, BurstsFireAtEachCycleStartOnlyWhileLooping) {
+  EmitterSettings s = long_lived();
+  s.rate = 0.0f;
+  s.duration = 2.0f;
+  s.bursts = {{0.0f, 5, 5}};
+  EmitterSettings once = s;
+  once.looping = false;
+  once.rate = 10.0f;
+  const struct {
+    const char* name;
+    const EmitterSettings& settings;
+    float last_spawn;  // emitter clock of the last step that may spawn
+    std::size_t total;
+  } cases[] = {{"looping", s, 6.0f + 1.0f / 60.0f, 20}, {"once, with rate spawns", once, 2.0f + 1.0f / 60.0f, 25}};
+  for (const auto& c : cases) {
+    Emitter emitter = make_emitter(c.settings, 1000);
+    std::vector<float> burst_steps;
+    while (emitter.time < 6.5f) {
+      const float before = emitter.time;
+      const std::size_t count = emitter.particles.size();
+      update_emitter(emitter, 1.0f / 60.0f);
+      const std::size_t added = emitter.particles.size() - count;
+      if (added >= 5) burst_steps.push_back(before);
+      if (added > 0) {
+        EXPECT_LE(emitter.time, c.last_spawn) << c.name << " at " << before;
+      }
+    }
+    EXPECT_EQ(emitter.particles.size(), c.total) << c.name;
+    ASSERT_EQ(burst_steps.size(), c.settings.looping ? 4u : 1u) << c.name;
+    for (std::size_t i = 0; i < burst_steps.size(); ++i) {
+      EXPECT_NEAR(burst_steps[i], 2.0f * static_cast<float>(i), 1.0f / 60.0f) << c.name;
+    }
+  }
+}
+
 TEST(UpdateEmitter, ContinuousSpawnsAreAgedByTheRestOfTheStep) {
   EmitterSettings s = default_emitter_settings();
   s.rate = 10.0f;
