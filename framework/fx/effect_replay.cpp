@@ -44,8 +44,8 @@ ReplayWindow replay_window(float lifetime_bound, float effect_time) {
   ReplayWindow window;
   window.effect_time = T;
   window.last_step = vesk::saturating_cast<std::uint64_t>(std::floor(T / kReplayStep));
-  window.first_step = vesk::saturating_cast<std::uint64_t>(
-      std::floor(std::fmax(T - (2.0f * L + kReplayStep), 0.0f) / kReplayStep));
+  window.first_step =
+      vesk::saturating_cast<std::uint64_t>(std::floor(std::fmax(T - (2.0f * L + kReplayStep), 0.0f) / kReplayStep));
   // Far from 0 the float step numbers round; the count of steps stays bounded all the same.
   window.first_step = std::max(window.first_step, window.last_step - std::min(window.last_step, kMaxReplaySteps));
   window.start_time = step_time(window.first_step);

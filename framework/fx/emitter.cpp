@@ -107,7 +107,8 @@ void cycle_spawns(const EmitterSettings& s, float local_old, float local_new, fl
       // Every burst particle takes its spawn number whether or not it falls in this step.
       if (burst.time <= C && local_old <= at && at < local_new) {
         const float fraction = finite ? burst.time / C : 0.0f;
-        for (std::uint32_t i = 0; i < count; ++i) events.push_back({at + s.start_delay, fraction, hash_chain(cycle, n + i)});
+        for (std::uint32_t i = 0; i < count; ++i)
+          events.push_back({at + s.start_delay, fraction, hash_chain(cycle, n + i)});
       }
       n += count;
     }

@@ -24,10 +24,10 @@ struct DeathEvent {
 
 struct Emitter {
   EmitterSettings settings;
-  std::vector<Particle> particles;  // in the order they were added
+  std::vector<Particle> particles;       // in the order they were added
   std::vector<DeathEvent> death_events;  // only grows; its owner empties it
   std::uint32_t max_particles = 0;
-  float time = 0.0f;  // seconds
+  float time = 0.0f;           // seconds
   std::uint32_t next_key = 0;  // the next spawn key of a death-burst particle
 };
 

@@ -61,7 +61,7 @@ struct EmitterSettings {
   std::optional<Color> end_color;  // reached at the end of life
   EmitterShape shape;
   vesk_math::Vec3 offset{0.0f, 0.0f, 0.0f};  // added to every spawn position
-  float rate = 20.0f;                       // spawns per second; negative counts as 0
+  float rate = 20.0f;                        // spawns per second; negative counts as 0
   // Cycle length in seconds; 0 or less gives one endless cycle when there are bursts, else
   // continuous emission.
   float duration = 0.0f;

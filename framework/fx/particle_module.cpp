@@ -207,17 +207,28 @@ Color times(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b 
 // The acceleration kind a single-force module stands for.
 std::optional<ForceKind> single_force_kind(ModuleKind kind) {
   switch (kind) {
-    case ModuleKind::NoiseForce: return ForceKind::Noise;
-    case ModuleKind::DragForce: return ForceKind::Drag;
-    case ModuleKind::FractalNoiseForce: return ForceKind::FractalNoise;
-    case ModuleKind::VortexAxisForce: return ForceKind::VortexAxis;
-    case ModuleKind::SpringForce: return ForceKind::AnchorSpring;
-    case ModuleKind::WindZoneForce: return ForceKind::WindZone;
-    case ModuleKind::UniformForce: return ForceKind::Uniform;
-    case ModuleKind::AttractorForce: return ForceKind::Attractor;
-    case ModuleKind::VortexForce: return ForceKind::Vortex;
-    case ModuleKind::SegmentAttractorForce: return ForceKind::SegmentAttractor;
-    default: return std::nullopt;
+    case ModuleKind::NoiseForce:
+      return ForceKind::Noise;
+    case ModuleKind::DragForce:
+      return ForceKind::Drag;
+    case ModuleKind::FractalNoiseForce:
+      return ForceKind::FractalNoise;
+    case ModuleKind::VortexAxisForce:
+      return ForceKind::VortexAxis;
+    case ModuleKind::SpringForce:
+      return ForceKind::AnchorSpring;
+    case ModuleKind::WindZoneForce:
+      return ForceKind::WindZone;
+    case ModuleKind::UniformForce:
+      return ForceKind::Uniform;
+    case ModuleKind::AttractorForce:
+      return ForceKind::Attractor;
+    case ModuleKind::VortexForce:
+      return ForceKind::Vortex;
+    case ModuleKind::SegmentAttractorForce:
+      return ForceKind::SegmentAttractor;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -233,8 +244,8 @@ float sprite_frame(const ModuleParameters& m, bool over_life, const Particle& p)
   return static_cast<float>(frame % frames);
 }
 
-void apply_parameter_module(ModuleKind kind, std::uint8_t flags, const ModuleParameters& m, std::span<Particle> particles,
-                            float dt) {
+void apply_parameter_module(ModuleKind kind, std::uint8_t flags, const ModuleParameters& m,
+                            std::span<Particle> particles, float dt) {
   const std::span<const float> p(m.p);
   const float dt_plus = std::fmax(dt, 0.0f);
   for (std::size_t index = 0; index < particles.size(); ++index) {

@@ -34,8 +34,8 @@ struct ParticleForce {
   ForceKind kind = ForceKind::Uniform;  // a stored value above 9 gives no acceleration
   std::array<float, 8> f{};
   friend bool operator==(const ParticleForce& a, const ParticleForce& b) {
-    return a.kind == b.kind && std::bit_cast<std::array<std::uint32_t, 8>>(a.f) ==
-                                   std::bit_cast<std::array<std::uint32_t, 8>>(b.f);
+    return a.kind == b.kind &&
+           std::bit_cast<std::array<std::uint32_t, 8>>(a.f) == std::bit_cast<std::array<std::uint32_t, 8>>(b.f);
   }
 };
 
@@ -67,14 +67,14 @@ enum class ModuleKind : std::uint8_t {
   Colliders = 1,
   KillBoxes = 2,
   SizeColorOverLife = 3,
-  SizeByDistance = 4,  // point p0–p2, inner radius p3, outer radius p4, minimum scale p6
-  Reserved5 = 5,       // carried and copied; nothing acts on it
-  Reserved6 = 6,       // carried with a list of four-value entries; nothing acts on it
-  LimitSpeed = 7,      // maximum speed p0, damping p1
-  SteerToPoint = 8,    // target p0–p2, strength p3
-  SizeBySpeed = 9,     // scale at rest p0, speed for full effect p1, scale at speed p2
-  Accelerate = 10,     // acceleration p0–p2
-  ColorBySpeed = 11,   // speed scale p0, color A p1–p4, color B p5–p8
+  SizeByDistance = 4,    // point p0–p2, inner radius p3, outer radius p4, minimum scale p6
+  Reserved5 = 5,         // carried and copied; nothing acts on it
+  Reserved6 = 6,         // carried with a list of four-value entries; nothing acts on it
+  LimitSpeed = 7,        // maximum speed p0, damping p1
+  SteerToPoint = 8,      // target p0–p2, strength p3
+  SizeBySpeed = 9,       // scale at rest p0, speed for full effect p1, scale at speed p2
+  Accelerate = 10,       // acceleration p0–p2
+  ColorBySpeed = 11,     // speed scale p0, color A p1–p4, color B p5–p8
   AlignToVelocity = 12,  // weight p0
   KillSphere = 13,       // centre p0–p2, radius p3
   SizeLerp = 14,         // start p0, end p1 (absolute sizes)
@@ -113,7 +113,7 @@ struct ModuleParameters {
 };
 
 struct SizeColorOverLife {
-  std::optional<ValueCurve> size;  // a factor of the start size
+  std::optional<ValueCurve> size;      // a factor of the start size
   std::optional<ColorGradient> color;  // a factor of the start color
   friend bool operator==(const SizeColorOverLife&, const SizeColorOverLife&) = default;
 };

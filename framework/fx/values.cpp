@@ -118,8 +118,8 @@ Color evaluate_color(const ColorSpec& spec, float fraction, float random) {
                         [&](const color_spec::Gradient& c) { return evaluate_gradient(c.gradient, fraction); },
                         [&](const color_spec::RandomBetween& c) { return lerp_color(c.first, c.second, random); },
                         [&](const color_spec::RandomBetweenGradients& c) {
-                          return lerp_color(evaluate_gradient(c.first, fraction),
-                                            evaluate_gradient(c.second, fraction), random);
+                          return lerp_color(evaluate_gradient(c.first, fraction), evaluate_gradient(c.second, fraction),
+                                            random);
                         },
                         [&](const color_spec::RandomFromGradient& c) { return evaluate_gradient(c.gradient, random); },
                     },
@@ -127,22 +127,18 @@ Color evaluate_color(const ColorSpec& spec, float fraction, float random) {
 }
 
 ScalarSpec scale_scalar(const ScalarSpec& spec, float factor) {
-  return std::visit(vesk::Overloaded{
-                        [&](const scalar_spec::Constant& c) -> ScalarSpec {
-                          return scalar_spec::Constant{c.value * factor};
-                        },
-                        [&](const scalar_spec::Curve& c) -> ScalarSpec {
-                          return scalar_spec::Curve{scaled_curve(c.curve, factor)};
-                        },
-                        [&](const scalar_spec::RandomBetween& c) -> ScalarSpec {
-                          return scalar_spec::RandomBetween{c.a * factor, c.b * factor};
-                        },
-                        [&](const scalar_spec::RandomBetweenCurves& c) -> ScalarSpec {
-                          return scalar_spec::RandomBetweenCurves{scaled_curve(c.first, factor),
-                                                                  scaled_curve(c.second, factor)};
-                        },
-                    },
-                    spec);
+  return std::visit(
+      vesk::Overloaded{
+          [&](const scalar_spec::Constant& c) -> ScalarSpec { return scalar_spec::Constant{c.value * factor}; },
+          [&](const scalar_spec::Curve& c) -> ScalarSpec { return scalar_spec::Curve{scaled_curve(c.curve, factor)}; },
+          [&](const scalar_spec::RandomBetween& c) -> ScalarSpec {
+            return scalar_spec::RandomBetween{c.a * factor, c.b * factor};
+          },
+          [&](const scalar_spec::RandomBetweenCurves& c) -> ScalarSpec {
+            return scalar_spec::RandomBetweenCurves{scaled_curve(c.first, factor), scaled_curve(c.second, factor)};
+          },
+      },
+      spec);
 }
 
 }  // namespace vesk_fx

@@ -56,8 +56,8 @@ struct RandomBetweenCurves {
 };
 }  // namespace scalar_spec
 
-using ScalarSpec =
-    std::variant<scalar_spec::Constant, scalar_spec::Curve, scalar_spec::RandomBetween, scalar_spec::RandomBetweenCurves>;
+using ScalarSpec = std::variant<scalar_spec::Constant, scalar_spec::Curve, scalar_spec::RandomBetween,
+                                scalar_spec::RandomBetweenCurves>;
 
 namespace color_spec {
 struct Constant {

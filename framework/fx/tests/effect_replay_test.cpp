@@ -95,7 +95,8 @@ TEST(ReplayEffect, MatchesTheEffectSimulatedFromItsStart) {
 TEST(ReplayEffect, TheSizeCurveRunsAsALeadingModule) {
   ParticleEffectDefinition with_curve = busy_effect();
   ParticleEffectDefinition as_module = with_curve;
-  as_module.modules.insert(as_module.modules.begin(), size_color_over_life_module(with_curve.size_over_life, std::nullopt));
+  as_module.modules.insert(as_module.modules.begin(),
+                           size_color_over_life_module(with_curve.size_over_life, std::nullopt));
   as_module.size_over_life.reset();
   EXPECT_TRUE(same_bits(replay_effect(with_curve, 4.2f), replay_effect(as_module, 4.2f)));
 }

@@ -1,10 +1,9 @@
-#include "framework/fx/emitter.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <vector>
 
+#include "framework/fx/emitter.h"
 #include "framework/fx/random_stream.h"
 #include "framework/fx/spawn.h"
 
@@ -73,7 +72,9 @@ TEST(UpdateEmitter, SpawnsAtTheTimesAndKeysTheClockGives) {
        mixed,
        0.0f,
        1.0f,
-       {{hash_chain(0, 1), 0.25f, 0.25f}, {hash_chain(0, 0), 0.5f, 0.5f}, {hash_chain(0, 2), 0.5f, 0.5f},
+       {{hash_chain(0, 1), 0.25f, 0.25f},
+        {hash_chain(0, 0), 0.5f, 0.5f},
+        {hash_chain(0, 2), 0.5f, 0.5f},
         {hash_chain(0, 3), 0.75f, 0.75f}}},
       {"max below min fires min", reversed_counts, 0.0f, 0.1f, cycle_keys(0, 0.0f, 0.0f)},
       {"a burst beyond the duration never fires", late_burst, 0.0f, 10.0f, {}},
@@ -91,7 +92,8 @@ TEST(UpdateEmitter, SpawnsAtTheTimesAndKeysTheClockGives) {
     for (std::size_t i = 0; i < c.born.size(); ++i) {
       const Born& b = c.born[i];
       const float born_at = b.born_at;
-      EXPECT_EQ(emitter.particles[i], newborn(c.settings, b.key, b.fraction, end - born_at, 1.0f)) << c.name << " " << i;
+      EXPECT_EQ(emitter.particles[i], newborn(c.settings, b.key, b.fraction, end - born_at, 1.0f))
+          << c.name << " " << i;
       next_key = std::max(next_key, b.key + 1);
     }
     EXPECT_EQ(emitter.next_key, next_key) << c.name;

@@ -27,7 +27,8 @@ std::vector<Particle> a_few_particles() {
   std::vector<Particle> out;
   for (int i = 0; i < 6; ++i) {
     const float f = static_cast<float>(i);
-    out.push_back(moving({f * 0.7f - 2.0f, 1.0f - f * 0.3f, f * 0.2f}, {0.5f - f * 0.1f, f * 0.4f, -1.0f}, 1.0f - f * 0.1f, 1.0f));
+    out.push_back(moving({f * 0.7f - 2.0f, 1.0f - f * 0.3f, f * 0.2f}, {0.5f - f * 0.1f, f * 0.4f, -1.0f},
+                         1.0f - f * 0.1f, 1.0f));
   }
   return out;
 }
@@ -123,8 +124,9 @@ TEST(KillRegions, FirstContainingBoxDecides) {
   }
   std::vector<Particle> particles{moving({0, 0, 0}, {1, 0, 0})};
   // A particle killed by one module is not seen by the next.
-  apply_particle_modules(std::vector{params(ModuleKind::KillSphere, {0, 0, 0, 0.5f}), params(ModuleKind::Impulse, {1, 0, 0, 5})},
-                         particles, 0.1f);
+  apply_particle_modules(
+      std::vector{params(ModuleKind::KillSphere, {0, 0, 0, 0.5f}), params(ModuleKind::Impulse, {1, 0, 0, 5})},
+      particles, 0.1f);
   EXPECT_EQ(particles[0].life, 0.0f);
   EXPECT_EQ(particles[0].velocity, (Vec3{1, 0, 0}));
 }
@@ -135,12 +137,8 @@ TEST(LimitSpeed, ClampsOrDampsTowardsTheLimit) {
     float limit, damping;
     Vec3 velocity, expected;
   } cases[] = {
-      {2, 0, {4, 0, 0}, {2, 0, 0}},
-      {2, 1, {4, 0, 0}, {2, 0, 0}},
-      {2, 0.5f, {4, 0, 0}, {3, 0, 0}},  // scaled by 0.75
-      {2, 0, {0, -6, 0}, {0, -2, 0}},
-      {2, 1, {0, 0, 8}, {0, 0, 2}},
-      {2, kNoDamping, {4, 0, 0}, {2, 0, 0}},
+      {2, 0, {4, 0, 0}, {2, 0, 0}},    {2, 1, {4, 0, 0}, {2, 0, 0}}, {2, 0.5f, {4, 0, 0}, {3, 0, 0}},  // scaled by 0.75
+      {2, 0, {0, -6, 0}, {0, -2, 0}},  {2, 1, {0, 0, 8}, {0, 0, 2}}, {2, kNoDamping, {4, 0, 0}, {2, 0, 0}},
       {2, 0.5f, {1, 0, 0}, {1, 0, 0}},  // below the limit
       {-1, 0, {1, 0, 0}, {0, 0, 0}},    // a negative limit stops
   };
@@ -153,9 +151,7 @@ TEST(LimitSpeed, ClampsOrDampsTowardsTheLimit) {
 
 TEST(SpriteFrames, StepOverLifeOrByFrameRate) {
   const ParticleModule over_life = sprite_frames_module(2, 2, 4, 0.0f, true);
-  const struct {
-    float t, frame;
-  } over[] = {{0, 0}, {0.2f, 0}, {0.3f, 1}, {0.5f, 2}, {0.74f, 2}, {0.8f, 3}, {1, 3}};
+  const struct { float t, frame; } over[] = {{0, 0}, {0.2f, 0}, {0.3f, 1}, {0.5f, 2}, {0.74f, 2}, {0.8f, 3}, {1, 3}};
   for (const auto& c : over) {
     std::vector<Particle> particles{moving({}, {}, 1.0f - c.t, 1.0f)};
     if (c.t == 1.0f) particles[0].life = 1e-9f;  // still live, at the end of life
@@ -163,9 +159,7 @@ TEST(SpriteFrames, StepOverLifeOrByFrameRate) {
     EXPECT_EQ(particles[0].custom.x, c.frame) << c.t;
   }
   const ParticleModule by_rate = sprite_frames_module(1, 1, 4, 10.0f, false);
-  const struct {
-    float age, frame;
-  } rated[] = {{0, 0}, {0.05f, 0}, {0.15f, 1}, {0.5f, 1}, {0.75f, 3}};
+  const struct { float age, frame; } rated[] = {{0, 0}, {0.05f, 0}, {0.15f, 1}, {0.5f, 1}, {0.75f, 3}};
   for (const auto& c : rated) {
     std::vector<Particle> particles{moving({}, {}, 2.0f - c.age, 2.0f)};
     apply_particle_modules(std::vector{by_rate}, particles, 0.1f);

@@ -90,7 +90,8 @@ TEST(SpawnParticle, AnUnknownShapeEmitsAsAPoint) {
   EmitterSettings point = default_emitter_settings();
   EmitterSettings unknown = point;
   unknown.shape = {static_cast<ShapeKind>(42), true, 5, 5, 5, 5};
-  for (std::uint32_t key = 0; key < 10; ++key) EXPECT_EQ(spawn_particle(unknown, key, 0), spawn_particle(point, key, 0));
+  for (std::uint32_t key = 0; key < 10; ++key)
+    EXPECT_EQ(spawn_particle(unknown, key, 0), spawn_particle(point, key, 0));
 }
 
 TEST(SpawnParticle, ShapesPlaceParticlesWithinTheirBounds) {

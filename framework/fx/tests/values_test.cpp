@@ -95,14 +95,19 @@ TEST(EvaluateSpecs, FollowTheirForms) {
       {"constant", color_spec::Constant{{0.1f, 0.2f, 0.3f, 0.4f}}, 0.5f, 0.5f, {0.1f, 0.2f, 0.3f, 0.4f}},
       {"gradient at the fraction", color_spec::Gradient{red_to_blue}, 0.25f, 0.9f, {0.75f, 0, 0.25f, 1}},
       {"random between", color_spec::RandomBetween{{0, 0, 0, 0}, {1, 2, 4, 8}}, 0.9f, 0.5f, {0.5f, 1, 2, 4}},
-      {"between gradients", color_spec::RandomBetweenGradients{red_to_blue, white}, 0.5f, 0.5f, {0.75f, 0.5f, 0.75f, 1}},
+      {"between gradients",
+       color_spec::RandomBetweenGradients{red_to_blue, white},
+       0.5f,
+       0.5f,
+       {0.75f, 0.5f, 0.75f, 1}},
       {"random from gradient", color_spec::RandomFromGradient{red_to_blue}, 0.0f, 0.75f, {0.25f, 0, 0.75f, 1}},
   };
   for (const auto& c : colors) EXPECT_EQ(evaluate_color(c.spec, c.fraction, c.random), c.expected) << c.name;
 }
 
 TEST(ScaleScalar, KeepsTheFormAndScalesValuesNotTimes) {
-  EXPECT_EQ(scale_scalar(scalar_spec::RandomBetween{2.0f, 4.0f}, 0.5f), (ScalarSpec{scalar_spec::RandomBetween{1.0f, 2.0f}}));
+  EXPECT_EQ(scale_scalar(scalar_spec::RandomBetween{2.0f, 4.0f}, 0.5f),
+            (ScalarSpec{scalar_spec::RandomBetween{1.0f, 2.0f}}));
   EXPECT_EQ(scale_scalar(scalar_spec::Constant{3.0f}, 2.0f), (ScalarSpec{scalar_spec::Constant{6.0f}}));
   const ValueCurve c{{0.25f, 2.0f}, {1.0f, 8.0f}};
   const ValueCurve half{{0.25f, 1.0f}, {1.0f, 4.0f}};
