@@ -1,0 +1,13 @@
+#pragma once
+// The initial state of one new particle from its spawn key and the fraction of the emitter cycle
+// it is born at. Pure: equal settings, key and fraction give the same particle bit for bit.
+#include <cstdint>
+
+#include "framework/fx/emitter_settings.h"
+#include "framework/fx/particle.h"
+
+namespace vesk_fx {
+
+Particle spawn_particle(const EmitterSettings& settings, std::uint32_t key, float fraction);
+
+}  // namespace vesk_fx
