@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 #include <fmt/format.h>
@@ -61,7 +63,10 @@ class CellError final : public ImporterError {
 
   using Kind = std::variant<Truncated, BadMagic, UnsupportedFormat, Checksum, Decode, Encode, Stale, Generate, Invalid>;
 
-  CellError(Kind kind) : kind_(std::move(kind)) {}  // NOLINT: every variant converts implicitly
+  // Any one variant converts implicitly, so a variant's value can stand where an error is due.
+  template <class Variant>
+    requires std::is_constructible_v<Kind, Variant&&>
+  CellError(Variant&& kind) : kind_(std::forward<Variant>(kind)) {}  // NOLINT(google-explicit-constructor)
 
   const Kind& kind() const { return kind_; }
 

@@ -33,6 +33,14 @@ std::string_view text(CellDecodeError error);
 // A vector reserves room for at most this many bytes of elements ahead of reading them.
 inline constexpr std::size_t kMaxVectorReservationBytes = std::size_t{1} << 20;
 
+// How many elements a vector of `count` reserves ahead of reading them, with `unread` bytes left
+// and elements of `element_size` bytes in memory: at most 1 MiB's worth, and none when the count
+// exceeds the unread bytes (every element takes at least one byte, so such a count is forged).
+constexpr std::size_t vector_reservation(std::uint64_t count, std::size_t unread, std::size_t element_size) {
+  if (count > unread) return 0;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(count, kMaxVectorReservationBytes / element_size));
+}
+
 class CellReader {
  public:
   explicit CellReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
@@ -63,17 +71,14 @@ class CellReader {
     return values;
   }
 
-  // A count, then that many elements read by `read_one(*this)`. The room reserved ahead is
-  // bounded by kMaxVectorReservationBytes, and is none when the count exceeds the unread bytes:
-  // every element takes at least one byte, so such a count cannot be honest.
+  // A count, then that many elements read by `read_one(*this)`, with room reserved ahead as
+  // vector_reservation allows; the vector grows as elements arrive.
   template <class T, class ReadOne>
   std::vector<T> vector_of(ReadOne&& read_one) {
     const std::uint64_t count = u64();
     std::vector<T> items;
     if (!ok()) return items;
-    if (count <= remaining()) {
-      items.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, kMaxVectorReservationBytes / sizeof(T))));
-    }
+    items.reserve(vector_reservation(count, remaining(), sizeof(T)));
     for (std::uint64_t i = 0; i < count && ok(); ++i) items.push_back(read_one(*this));
     return items;
   }
