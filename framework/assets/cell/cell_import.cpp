@@ -18,38 +18,31 @@ constexpr std::string_view kCellMagic = "VCEL";
 constexpr std::string_view kCellFolder = "cells/";
 constexpr std::string_view kCellExtension = ".vcell";
 
-std::unexpected<CellError> cell_invalid(std::string message) {
-  return std::unexpected(CellError(CellError::Invalid{std::move(message)}));
+CellError cell_invalid(std::string message) { return CellError::Invalid{std::move(message)}; }
+
+CellError cell_stale(std::string_view field, std::string expected, std::string found) {
+  return CellError::Stale{field, std::move(expected), std::move(found)};
 }
 
-std::unexpected<CellError> cell_stale(std::string_view field, std::string expected, std::string found) {
-  return std::unexpected(CellError(CellError::Stale{field, std::move(expected), std::move(found)}));
-}
-
-std::uint64_t read_le(std::span<const std::uint8_t> bytes) {
+std::uint64_t read_cell_le(std::span<const std::uint8_t> bytes) {
   std::uint64_t value = 0;
   for (std::size_t i = bytes.size(); i > 0; --i) value = (value << 8) | bytes[i - 1];
   return value;
 }
 
-std::expected<void, CellError> check_cell_frame(std::span<const std::uint8_t> bytes) {
+// The frame's first fault, if any: length, magic, version, then the checksum.
+std::optional<CellError> cell_frame_fault(std::span<const std::uint8_t> bytes) {
   const std::uint64_t n = bytes.size();
-  if (n < kCellFrameBytes) return std::unexpected(CellError(CellError::Truncated{n, kCellFrameBytes}));
-  if (std::memcmp(bytes.data(), kCellMagic.data(), kCellMagic.size()) != 0) {
-    return std::unexpected(CellError(CellError::BadMagic{}));
-  }
-  const auto version = static_cast<std::uint16_t>(read_le(bytes.subspan(4, 2)));
-  if (version != kCellFormatVersion) {
-    return std::unexpected(CellError(CellError::UnsupportedFormat{version, kCellFormatVersion}));
-  }
+  if (n < kCellFrameBytes) return CellError::Truncated{n, kCellFrameBytes};
+  if (std::memcmp(bytes.data(), kCellMagic.data(), kCellMagic.size()) != 0) return CellError::BadMagic{};
+  const auto version = static_cast<std::uint16_t>(read_cell_le(bytes.subspan(4, 2)));
+  if (version != kCellFormatVersion) return CellError::UnsupportedFormat{version, kCellFormatVersion};
   const std::size_t covered = bytes.size() - 8;
-  if (cell_checksum(bytes.first(covered)) != read_le(bytes.subspan(covered, 8))) {
-    return std::unexpected(CellError(CellError::Checksum{}));
-  }
-  return {};
+  if (cell_checksum(bytes.first(covered)) != read_cell_le(bytes.subspan(covered, 8))) return CellError::Checksum{};
+  return std::nullopt;
 }
 
-std::uint32_t mesh_index(const CellMeshRef& mesh) {
+std::uint32_t cell_mesh_index(const CellMeshRef& mesh) {
   return std::visit([](const auto& ref) { return ref.index; }, mesh);
 }
 
@@ -73,17 +66,17 @@ std::optional<std::int32_t> parse_cell_path_number(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
-std::expected<void, CellError> check_cell_placement(const CellContent& content, std::string_view path) {
+std::optional<CellError> cell_placement_fault(const CellContent& content, std::string_view path) {
   const auto placement = parse_cell_path(path);
-  if (!placement) return {};
+  if (!placement) return std::nullopt;
   if (content.layer != placement->layer) return cell_stale("layer", std::string(placement->layer), content.layer);
   if (content.coord != placement->coord) {
     return cell_stale("coord", debug_text(placement->coord), debug_text(content.coord));
   }
-  return {};
+  return std::nullopt;
 }
 
-std::expected<void, CellError> check_cell_expectation(const CellContent& content, const CellExpectation& expected) {
+std::optional<CellError> cell_expectation_fault(const CellContent& content, const CellExpectation& expected) {
   if (content.generator != expected.generator) return cell_stale("generator", expected.generator, content.generator);
   if (content.generator_version != expected.generator_version) {
     return cell_stale("generator version", fmt::format("{}", expected.generator_version),
@@ -97,7 +90,13 @@ std::expected<void, CellError> check_cell_expectation(const CellContent& content
   if (derived != content.seed_hash) {
     return cell_stale("seed", fmt::format("{}", derived), fmt::format("{}", content.seed_hash));
   }
-  return {};
+  return std::nullopt;
+}
+
+// Built in place: moving the error through a std::unexpected temporary makes g++ 12 warn, falsely,
+// that the variant's moved alternative may be uninitialised.
+std::expected<CellContent, CellError> cell_import_failure(CellError&& error) {
+  return std::expected<CellContent, CellError>(std::unexpect, std::move(error));
 }
 
 }  // namespace
@@ -127,7 +126,7 @@ std::optional<CellPlacement> parse_cell_path(std::string_view path) {
   return CellPlacement{layer, {numbers[0], numbers[1], numbers[2]}};
 }
 
-std::expected<void, CellError> validate_cell_content(const CellContent& content) {
+std::optional<CellError> validate_cell_content(const CellContent& content) {
   const float size = content.cell_size;
   if (!std::isfinite(size) || !(size > 0.0f)) {
     return cell_invalid(fmt::format("cell_size {} must be finite and positive", vesk_math::f32_decimal(size)));
@@ -137,7 +136,7 @@ std::expected<void, CellError> validate_cell_content(const CellContent& content)
   const std::size_t shared_count = content.shared_assets.size();
   for (std::size_t i = 0; i < content.instances.size(); ++i) {
     const CellInstance& instance = content.instances[i];
-    const std::uint32_t index = mesh_index(instance.mesh);
+    const std::uint32_t index = cell_mesh_index(instance.mesh);
     if (std::holds_alternative<LocalMesh>(instance.mesh)) {
       if (index >= mesh_count) {
         return cell_invalid(fmt::format("instance {} uses local mesh {}, the cell has {}", i, index, mesh_count));
@@ -184,20 +183,18 @@ std::expected<void, CellError> validate_cell_content(const CellContent& content)
       }
     }
   }
-  return {};
+  return std::nullopt;
 }
 
 std::expected<CellContent, CellError> import_cell(std::span<const std::uint8_t> bytes, std::string_view path,
                                                   const std::optional<CellExpectation>& expectation) {
-  if (auto frame = check_cell_frame(bytes); !frame) return std::unexpected(std::move(frame.error()));
+  if (auto fault = cell_frame_fault(bytes)) return cell_import_failure(std::move(*fault));
   auto content = decode_cell_content(bytes.subspan(6, bytes.size() - kCellFrameBytes));
-  if (!content) return std::unexpected(CellError(CellError::Decode{std::string(text(content.error()))}));
-  if (auto valid = validate_cell_content(*content); !valid) return std::unexpected(std::move(valid.error()));
-  if (auto placed = check_cell_placement(*content, path); !placed) return std::unexpected(std::move(placed.error()));
+  if (!content) return cell_import_failure(CellError::Decode{std::string(text(content.error()))});
+  if (auto fault = validate_cell_content(*content)) return cell_import_failure(std::move(*fault));
+  if (auto fault = cell_placement_fault(*content, path)) return cell_import_failure(std::move(*fault));
   if (expectation) {
-    if (auto made = check_cell_expectation(*content, *expectation); !made) {
-      return std::unexpected(std::move(made.error()));
-    }
+    if (auto fault = cell_expectation_fault(*content, *expectation)) return cell_import_failure(std::move(*fault));
   }
   return std::move(*content);
 }

@@ -54,8 +54,9 @@ std::optional<CellPlacement> parse_cell_path(std::string_view path);
 std::expected<CellContent, CellError> import_cell(std::span<const std::uint8_t> bytes, std::string_view path,
                                                   const std::optional<CellExpectation>& expectation);
 
-// The content checks alone, for content that did not come from a file.
-std::expected<void, CellError> validate_cell_content(const CellContent& content);
+// The content checks alone: the first fault as an Invalid error, nothing when the content holds
+// together.
+std::optional<CellError> validate_cell_content(const CellContent& content);
 
 }  // namespace vesk_assets::cell
 

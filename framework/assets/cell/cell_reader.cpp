@@ -17,17 +17,6 @@ std::string_view text(CellDecodeError error) {
   return "Serde Deserialization Error";
 }
 
-const std::uint8_t* CellReader::take(std::size_t n) {
-  if (error_) return nullptr;
-  if (n > remaining()) {
-    fail(CellDecodeError::UnexpectedEnd);
-    return nullptr;
-  }
-  const std::uint8_t* at = bytes_.data() + position_;
-  position_ += n;
-  return at;
-}
-
 std::uint64_t CellReader::varint(int max_bytes, std::uint8_t last_byte_limit) {
   std::uint64_t value = 0;
   for (int k = 0; k < max_bytes; ++k) {
@@ -55,11 +44,8 @@ std::uint8_t CellReader::u8() {
 }
 
 float CellReader::f32() {
-  const std::uint8_t* b = take(4);
-  if (!b) return 0.0f;
-  const std::uint32_t bits = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-                             static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-  return std::bit_cast<float>(bits);
+  const std::uint8_t* at = take(4);
+  return at ? f32_from_le(at) : 0.0f;
 }
 
 std::uint32_t CellReader::rgba8() {

@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,6 +42,13 @@ constexpr std::size_t vector_reservation(std::uint64_t count, std::size_t unread
   return static_cast<std::size_t>(std::min<std::uint64_t>(count, kMaxVectorReservationBytes / element_size));
 }
 
+inline float f32_from_le(const std::uint8_t* at) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, at, sizeof bits);
+  if constexpr (std::endian::native == std::endian::big) bits = std::byteswap(bits);
+  return std::bit_cast<float>(bits);
+}
+
 class CellReader {
  public:
   explicit CellReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
@@ -64,10 +72,13 @@ class CellReader {
   // An enumeration's variant index; one at or above `variant_count` fails the read.
   std::uint32_t variant_index(std::uint32_t variant_count);
 
+  // N f32 without a count, with one bounds check for all of them.
   template <std::size_t N>
   std::array<float, N> f32_array() {
     std::array<float, N> values{};
-    for (float& v : values) v = f32();
+    const std::uint8_t* at = take(4 * N);
+    if (!at) return values;
+    for (std::size_t i = 0; i < N; ++i) values[i] = f32_from_le(at + 4 * i);
     return values;
   }
 
@@ -91,7 +102,16 @@ class CellReader {
  private:
   std::uint64_t varint(int max_bytes, std::uint8_t last_byte_limit);
   // The next `n` bytes, or nothing (and UnexpectedEnd) when fewer remain.
-  const std::uint8_t* take(std::size_t n);
+  const std::uint8_t* take(std::size_t n) {
+    if (error_) return nullptr;
+    if (n > remaining()) {
+      fail(CellDecodeError::UnexpectedEnd);
+      return nullptr;
+    }
+    const std::uint8_t* at = bytes_.data() + position_;
+    position_ += n;
+    return at;
+  }
 
   std::span<const std::uint8_t> bytes_;
   std::size_t position_ = 0;

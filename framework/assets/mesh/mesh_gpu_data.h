@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "framework/base/type_identity.h"
@@ -32,7 +33,8 @@ struct MeshVertex {
   TileMarker tile_marker;
   bool operator==(const MeshVertex&) const = default;
 };
-static_assert(sizeof(MeshVertex) == 60 && alignof(MeshVertex) == 4, "the GPU reads 60-byte vertices");
+static_assert(sizeof(MeshVertex) == 60 && alignof(MeshVertex) == 4 && std::is_trivially_copyable_v<MeshVertex>,
+              "vertices are uploaded as they lie in memory, 60 bytes each");
 
 struct MeshGpuData {
   std::vector<MeshVertex> vertices;

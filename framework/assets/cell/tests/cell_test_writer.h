@@ -2,6 +2,7 @@
 // Writes cell files for tests: the system itself reads cells and writes none. The writer follows
 // the file's wire rules on its own, so a decoder fault does not hide behind a matching writer
 // fault; the quirks write what a faulty producer would.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -177,11 +178,13 @@ inline std::vector<std::uint8_t> encode_content(const CellContent& content, Writ
 
 // "VCEL", the version, the content, then the checksum of all of that.
 inline std::vector<std::uint8_t> frame_cell(std::span<const std::uint8_t> content, std::uint16_t version = 1) {
-  std::vector<std::uint8_t> file = {'V', 'C', 'E', 'L', static_cast<std::uint8_t>(version),
-                                    static_cast<std::uint8_t>(version >> 8)};
-  file.insert(file.end(), content.begin(), content.end());
-  const std::uint64_t checksum = cell_checksum(file);
-  for (int i = 0; i < 8; ++i) file.push_back(static_cast<std::uint8_t>(checksum >> (8 * i)));
+  std::vector<std::uint8_t> file(6 + content.size() + 8);
+  const std::uint8_t header[6] = {'V', 'C', 'E', 'L', static_cast<std::uint8_t>(version),
+                                  static_cast<std::uint8_t>(version >> 8)};
+  std::copy(std::begin(header), std::end(header), file.begin());
+  std::copy(content.begin(), content.end(), file.begin() + 6);
+  const std::uint64_t checksum = cell_checksum(std::span(file).first(file.size() - 8));
+  for (int i = 0; i < 8; ++i) file[file.size() - 8 + i] = static_cast<std::uint8_t>(checksum >> (8 * i));
   return file;
 }
 
