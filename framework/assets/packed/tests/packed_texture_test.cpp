@@ -17,13 +17,13 @@ using vesk_assets::texture::TextureDimension;
 using vesk_assets::texture::TextureFormat;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes body_of(const Texture& texture) {
+Bytes texture_body_of(const Texture& texture) {
   Bytes out;
   write_texture_body(texture, out);
   return out;
 }
 
-Texture two_level_texture(TextureFormat format) {
+Texture three_level_packed_texture(TextureFormat format) {
   Texture texture;
   texture.format = format;
   texture.dimension = TextureDimension::D2Array;
@@ -34,7 +34,7 @@ Texture two_level_texture(TextureFormat format) {
   return texture;
 }
 
-void expect_same(const Texture& a, const Texture& b, const char* what) {
+void expect_same_packed_texture(const Texture& a, const Texture& b, const char* what) {
   EXPECT_TRUE(a.format == b.format) << what;
   EXPECT_EQ(a.dimension, b.dimension) << what;
   EXPECT_EQ(a.width, b.width) << what;
@@ -50,13 +50,13 @@ TEST(PackedTexture, WritesTheRecordLayout) {
   plain.height = 1;
   plain.depth_or_layers = 1;
   // format 3, dimension 0, width AC 02, height 1, depth 1, no levels: the single count byte 0.
-  EXPECT_EQ(body_of(plain), (Bytes{3, 0, 0xAC, 0x02, 1, 1, 0}));
+  EXPECT_EQ(texture_body_of(plain), (Bytes{3, 0, 0xAC, 0x02, 1, 1, 0}));
 
   Texture astc = plain;
   astc.format = TextureFormat::astc(AstcBlock::B6x6, AstcChannel::UnormSrgb);
   astc.dimension = TextureDimension::Cube;
   astc.levels = {Bytes{7, 8}};
-  EXPECT_EQ(body_of(astc), (Bytes{21, 4, 1, 2, 0xAC, 0x02, 1, 1, 1, 2, 7, 8}));
+  EXPECT_EQ(texture_body_of(astc), (Bytes{21, 4, 1, 2, 0xAC, 0x02, 1, 1, 1, 2, 7, 8}));
 }
 
 TEST(PackedTexture, EveryFormatRoundTripsByteForByte) {
@@ -70,14 +70,14 @@ TEST(PackedTexture, EveryFormatRoundTripsByteForByte) {
     }
   }
   for (const TextureFormat& format : formats) {
-    const Texture texture = two_level_texture(format);
-    const Bytes body = body_of(texture);
+    const Texture texture = three_level_packed_texture(format);
+    const Bytes body = texture_body_of(texture);
     const auto read = read_texture_body(body);
     ASSERT_TRUE(read.has_value()) << name_of(format);
-    expect_same(*read, texture, name_of(format).c_str());
+    expect_same_packed_texture(*read, texture, name_of(format).c_str());
     EXPECT_EQ(read->format.block, texture.format.block) << name_of(format);
     EXPECT_EQ(read->format.channel, texture.format.channel) << name_of(format);
-    EXPECT_EQ(body_of(*read), body) << name_of(format);
+    EXPECT_EQ(texture_body_of(*read), body) << name_of(format);
   }
 }
 
@@ -90,9 +90,9 @@ TEST(PackedTexture, ReadsNoValidation) {
   odd.depth_or_layers = 0;
   odd.dimension = TextureDimension::D3;
   odd.levels = {Bytes{1}};
-  const auto read = read_texture_body(body_of(odd));
+  const auto read = read_texture_body(texture_body_of(odd));
   ASSERT_TRUE(read.has_value());
-  expect_same(*read, odd, "unvalidated");
+  expect_same_packed_texture(*read, odd, "unvalidated");
 }
 
 TEST(PackedTexture, RefusesIndicesOutsideTheEnumerations) {
@@ -114,8 +114,8 @@ TEST(PackedTexture, RefusesIndicesOutsideTheEnumerations) {
 }
 
 TEST(PackedTexture, EveryShortBodyEndsInUnexpectedEndAndTrailingBytesAreIgnored) {
-  const Texture texture = two_level_texture(TextureFormat::astc(AstcBlock::B10x8, AstcChannel::Hdr));
-  const Bytes body = body_of(texture);
+  const Texture texture = three_level_packed_texture(TextureFormat::astc(AstcBlock::B10x8, AstcChannel::Hdr));
+  const Bytes body = texture_body_of(texture);
   for (std::size_t length = 0; length < body.size(); ++length) {
     const auto read = read_texture_body(std::span(body).first(length));
     ASSERT_FALSE(read.has_value()) << length;
@@ -125,7 +125,7 @@ TEST(PackedTexture, EveryShortBodyEndsInUnexpectedEndAndTrailingBytesAreIgnored)
   longer.insert(longer.end(), {0xFF, 0xFF, 0x02});
   const auto read = read_texture_body(longer);
   ASSERT_TRUE(read.has_value());
-  expect_same(*read, texture, "trailing bytes");
+  expect_same_packed_texture(*read, texture, "trailing bytes");
 }
 
 }  // namespace

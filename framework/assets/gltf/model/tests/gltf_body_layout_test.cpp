@@ -17,37 +17,37 @@ using vesk_assets_test::Bytes;
 using vesk_assets_test::f32_bytes;
 using vesk_assets_test::join;
 
-Bytes body_of(const GltfAsset& asset) {
+Bytes layout_body_of(const GltfAsset& asset) {
   Bytes out;
   write_gltf_body(asset, out);
   return out;
 }
 
 // A mesh holding one primitive, as the body stores it.
-Bytes mesh_record(const Bytes& primitive) { return join({{0, 1}, primitive, {0, 0}}); }
+Bytes body_mesh_record(const Bytes& primitive) { return join({{0, 1}, primitive, {0, 0}}); }
 
 // An unnamed triangle primitive without any list, with the given joints, indices and topology.
-Bytes primitive_record(std::uint8_t topology, const Bytes& joints, const Bytes& indices) {
+Bytes body_primitive_record(std::uint8_t topology, const Bytes& joints, const Bytes& indices) {
   return join({{0, topology, 0, 0, 0, 0, 0, 0}, joints, {0}, indices, {0, 0}});
 }
 
-const Bytes kDefaultTextureRef = {3, 0, 0, 0, 2, 2, 0, 0};
+const Bytes kBodyTextureRefThree = {3, 0, 0, 0, 2, 2, 0, 0};
 
 // The default material with `alpha` in place of its alpha mode and `base_texture` after its
 // base colour.
-Bytes material_record(const Bytes& base_texture, const Bytes& alpha) {
+Bytes body_material_record(const Bytes& base_texture, const Bytes& alpha) {
   return join({{0}, f32_bytes({1, 1, 1, 1}), base_texture, f32_bytes({1, 1}), {0, 0}, f32_bytes({1}), {0},
                f32_bytes({1}), f32_bytes({0, 0, 0, 1}), {0}, f32_bytes({1}), alpha, {0, 0}, {0, 0},
                f32_bytes({1.5f}), {0, 0, 0, 0}});
 }
 
-struct LayoutCase {
+struct BodyLayoutCase {
   const char* name;
   std::function<GltfAsset()> build;
   Bytes expected;
 };
 
-GltfAsset with_primitive(const std::function<void(GltfPrimitive&)>& edit) {
+GltfAsset model_with_primitive(const std::function<void(GltfPrimitive&)>& edit) {
   GltfAsset asset;
   GltfPrimitive primitive;
   edit(primitive);
@@ -56,7 +56,7 @@ GltfAsset with_primitive(const std::function<void(GltfPrimitive&)>& edit) {
 }
 
 TEST(GltfBodyLayout, WritesEachRecordInDeclarationOrder) {
-  const LayoutCase cases[] = {
+  const BodyLayoutCase cases[] = {
       {"empty model: sixteen zero bytes", [] { return GltfAsset{}; }, Bytes(16, 0)},
       {"identity node",
        [] {
@@ -79,55 +79,55 @@ TEST(GltfBodyLayout, WritesEachRecordInDeclarationOrder) {
        },
        body_with_one(3, join({{1, 1, 'n', 1, 0xAC, 0x02, 2, 1, 2}, f32_bytes({0, 0, 0, 0, 0, 0, 1, 1, 1, 1}),
                               {0, 0, 0, 1, 4, 1, 0}}))},
-      {"primitive without indices", [] { return with_primitive([](GltfPrimitive&) {}); },
-       body_with_one(4, mesh_record(primitive_record(2, {0}, {0})))},
+      {"primitive without indices", [] { return model_with_primitive([](GltfPrimitive&) {}); },
+       body_with_one(4, body_mesh_record(body_primitive_record(2, {0}, {0})))},
       {"primitive with empty indices",
-       [] { return with_primitive([](GltfPrimitive& p) { p.indices = std::vector<std::uint32_t>{}; }); },
-       body_with_one(4, mesh_record(primitive_record(2, {0}, {1, 0})))},
+       [] { return model_with_primitive([](GltfPrimitive& p) { p.indices = std::vector<std::uint32_t>{}; }); },
+       body_with_one(4, body_mesh_record(body_primitive_record(2, {0}, {1, 0})))},
       {"indices as varints",
        [] {
-         return with_primitive([](GltfPrimitive& p) {
+         return model_with_primitive([](GltfPrimitive& p) {
            p.topology = Topology::Lines;
            p.indices = std::vector<std::uint32_t>{1, 300, 0xFFFFFFFFu};
          });
        },
-       body_with_one(4, mesh_record(primitive_record(1, {0}, {1, 3, 1, 0xAC, 0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F})))},
+       body_with_one(4, body_mesh_record(body_primitive_record(1, {0}, {1, 3, 1, 0xAC, 0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F})))},
       {"joints 300 and 65535",
        [] {
-         return with_primitive([](GltfPrimitive& p) {
+         return model_with_primitive([](GltfPrimitive& p) {
            p.topology = Topology::Points;
            p.joints = {{{300, 65535, 0, 127}}};
          });
        },
-       body_with_one(4, mesh_record(primitive_record(0, {1, 1, 0xAC, 0x02, 0xFF, 0xFF, 0x03, 0, 127}, {0})))},
+       body_with_one(4, body_mesh_record(body_primitive_record(0, {1, 1, 0xAC, 0x02, 0xFF, 0xFF, 0x03, 0, 127}, {0})))},
       {"default material",
        [] {
          GltfAsset asset;
          asset.materials.emplace_back();
          return asset;
        },
-       body_with_one(5, material_record({0}, {0}))},
+       body_with_one(5, body_material_record({0}, {0}))},
       {"mask with cutoff 0.5",
        [] {
          GltfAsset asset;
          asset.materials.push_back(GltfMaterial{.alpha_mode = AlphaMask{0.5f}});
          return asset;
        },
-       body_with_one(5, material_record({0}, {1, 0x00, 0x00, 0x00, 0x3F}))},
+       body_with_one(5, body_material_record({0}, {1, 0x00, 0x00, 0x00, 0x3F}))},
       {"blend",
        [] {
          GltfAsset asset;
          asset.materials.push_back(GltfMaterial{.alpha_mode = AlphaBlend{}});
          return asset;
        },
-       body_with_one(5, material_record({0}, {2}))},
+       body_with_one(5, body_material_record({0}, {2}))},
       {"texture reference 3",
        [] {
          GltfAsset asset;
          asset.materials.push_back(GltfMaterial{.base_color_texture = GltfTextureRef{.texture = 3}});
          return asset;
        },
-       body_with_one(5, material_record(join({{1}, kDefaultTextureRef}), {0}))},
+       body_with_one(5, body_material_record(join({{1}, kBodyTextureRefThree}), {0}))},
       {"texture reference with sampler and transform",
        [] {
          GltfAsset asset;
@@ -139,7 +139,7 @@ TEST(GltfBodyLayout, WritesEachRecordInDeclarationOrder) {
          asset.materials.push_back(GltfMaterial{.base_color_texture = ref});
          return asset;
        },
-       body_with_one(5, material_record(join({{1, 1, 1, 1, 1, 0, 0, 0, 1, 1, 1}, f32_bytes({0.5f, 0, 1, 2, 2})}),
+       body_with_one(5, body_material_record(join({{1, 1, 1, 1, 1, 0, 0, 0, 1, 1, 1}, f32_bytes({0.5f, 0, 1, 2, 2})}),
                                         {0}))},
       {"weights channel of 2 per key and 3 keys",
        [] {
@@ -243,9 +243,9 @@ TEST(GltfBodyLayout, WritesEachRecordInDeclarationOrder) {
        },
        body_with_one(16, {3, 1, 2, 8, 't', 'a', 'r', 'g', 'e', 't', ' ', 'X'})},
   };
-  for (const LayoutCase& c : cases) {
+  for (const BodyLayoutCase& c : cases) {
     const GltfAsset asset = c.build();
-    const Bytes body = body_of(asset);
+    const Bytes body = layout_body_of(asset);
     EXPECT_EQ(body, c.expected) << c.name;
     const auto read = read_gltf_body(body);
     ASSERT_TRUE(read.has_value()) << c.name;
@@ -253,30 +253,30 @@ TEST(GltfBodyLayout, WritesEachRecordInDeclarationOrder) {
   }
 }
 
-struct RefusalCase {
+struct BodyRefusalCase {
   const char* name;
   Bytes body;
   PackedDecodeError error;
 };
 
 TEST(GltfBodyLayout, RefusesWhatNoRecordHolds) {
-  const auto texture_ref_material = [](const Bytes& ref) { return body_with_one(5, material_record(ref, {0})); };
+  const auto texture_ref_material = [](const Bytes& ref) { return body_with_one(5, body_material_record(ref, {0})); };
   const auto channel = [](std::uint8_t path, std::uint8_t interpolation, std::uint8_t values) {
     return body_with_one(8, join({{0, 1, 0, path, interpolation, 0, values, 0}, f32_bytes({0})}));
   };
-  const RefusalCase cases[] = {
-      {"mode 3", body_with_one(4, mesh_record(primitive_record(3, {0}, {0}))), PackedDecodeError::Custom},
-      {"joint in four bytes", body_with_one(4, mesh_record(primitive_record(0, {1, 1, 0x80, 0x80, 0x80, 0x00, 0, 0, 0}, {0}))),
+  const BodyRefusalCase cases[] = {
+      {"mode 3", body_with_one(4, body_mesh_record(body_primitive_record(3, {0}, {0}))), PackedDecodeError::Custom},
+      {"joint in four bytes", body_with_one(4, body_mesh_record(body_primitive_record(0, {1, 1, 0x80, 0x80, 0x80, 0x00, 0, 0, 0}, {0}))),
        PackedDecodeError::BadVarint},
-      {"joint third byte 4", body_with_one(4, mesh_record(primitive_record(0, {1, 1, 0xFF, 0xFF, 0x04, 0, 0, 0}, {0}))),
+      {"joint third byte 4", body_with_one(4, body_mesh_record(body_primitive_record(0, {1, 1, 0xFF, 0xFF, 0x04, 0, 0, 0}, {0}))),
        PackedDecodeError::BadVarint},
-      {"index fifth byte 16", body_with_one(4, mesh_record(primitive_record(0, {0}, {1, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0x10}))),
+      {"index fifth byte 16", body_with_one(4, body_mesh_record(body_primitive_record(0, {0}, {1, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0x10}))),
        PackedDecodeError::BadVarint},
-      {"indices tag 2", body_with_one(4, mesh_record(primitive_record(0, {0}, {2}))), PackedDecodeError::BadOption},
+      {"indices tag 2", body_with_one(4, body_mesh_record(body_primitive_record(0, {0}, {2}))), PackedDecodeError::BadOption},
       {"filter 2", texture_ref_material({1, 3, 1, 2, 0, 0, 2, 2, 0, 0}), PackedDecodeError::Custom},
       {"wrap 3", texture_ref_material({1, 3, 0, 0, 0, 3, 2, 0, 0}), PackedDecodeError::Custom},
       {"texture ref tag 2", texture_ref_material({2}), PackedDecodeError::BadOption},
-      {"alpha mode 3", body_with_one(5, material_record({0}, {3})), PackedDecodeError::Custom},
+      {"alpha mode 3", body_with_one(5, body_material_record({0}, {3})), PackedDecodeError::Custom},
       {"double sided 2",
        body_with_one(5, join({{0}, f32_bytes({1, 1, 1, 1}), {0}, f32_bytes({1, 1}), {0, 0}, f32_bytes({1}), {0},
                               f32_bytes({1}), f32_bytes({0, 0, 0, 1}), {0}, f32_bytes({1}), {0}, {2}})),
@@ -294,7 +294,7 @@ TEST(GltfBodyLayout, RefusesWhatNoRecordHolds) {
       {"node name not utf-8", body_with_one(3, {1, 1, 0xFF}), PackedDecodeError::BadUtf8},
       {"body one byte short", Bytes(15, 0), PackedDecodeError::UnexpectedEnd},
   };
-  for (const RefusalCase& c : cases) {
+  for (const BodyRefusalCase& c : cases) {
     const auto read = read_gltf_body(c.body);
     ASSERT_FALSE(read.has_value()) << c.name;
     EXPECT_EQ(read.error(), c.error) << c.name;
@@ -312,7 +312,7 @@ TEST(GltfBodyLayout, TrailingBytesAreNotRead) {
 TEST(GltfBodyLayout, TextureIndicesAreNotCompared) {
   GltfAsset asset;
   asset.materials.push_back(GltfMaterial{.lightmap = GltfLightmap{GltfTextureRef{.texture = 0}, 2.0f}});
-  const auto read = read_gltf_body(body_of(asset));
+  const auto read = read_gltf_body(layout_body_of(asset));
   ASSERT_TRUE(read.has_value());
   EXPECT_TRUE(*read == asset);
 }
