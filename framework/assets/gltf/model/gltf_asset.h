@@ -65,23 +65,23 @@ using Float4 = std::array<float, 4>;
 using Float16 = std::array<float, 16>;
 
 struct GltfAssetScene {
-  std::optional<std::string> name;
-  std::vector<std::uint64_t> nodes;  // root nodes
+  std::optional<std::string> name{};
+  std::vector<std::uint64_t> nodes{};  // root nodes
   friend bool operator==(const GltfAssetScene&, const GltfAssetScene&) = default;
 };
 
 struct GltfNode {
-  std::optional<std::string> name;
-  std::optional<std::uint64_t> parent;
-  std::vector<std::uint64_t> children;
+  std::optional<std::string> name{};
+  std::optional<std::uint64_t> parent{};
+  std::vector<std::uint64_t> children{};
   vesk_math::Vec3 translation{};
   vesk_math::Quat rotation{};
   vesk_math::Vec3 scale{1.0f, 1.0f, 1.0f};
-  std::optional<std::uint64_t> mesh;
-  std::optional<std::uint64_t> skin;
-  std::optional<std::uint64_t> camera;
-  std::optional<std::uint64_t> light;
-  std::optional<std::vector<float>> weights;
+  std::optional<std::uint64_t> mesh{};
+  std::optional<std::uint64_t> skin{};
+  std::optional<std::uint64_t> camera{};
+  std::optional<std::uint64_t> light{};
+  std::optional<std::vector<float>> weights{};
   friend bool operator==(const GltfNode&, const GltfNode&) = default;
 };
 
@@ -89,43 +89,43 @@ enum class Topology : std::uint8_t { Points, Lines, Triangles };
 
 // Per-vertex deltas, one entry per vertex of the primitive.
 struct GltfMorphTarget {
-  std::optional<std::vector<Float3>> positions;
-  std::optional<std::vector<Float3>> normals;
-  std::optional<std::vector<Float3>> tangents;
+  std::optional<std::vector<Float3>> positions{};
+  std::optional<std::vector<Float3>> normals{};
+  std::optional<std::vector<Float3>> tangents{};
   friend bool operator==(const GltfMorphTarget&, const GltfMorphTarget&) = default;
 };
 
 // Every per-vertex list has one entry per position; joint set k pairs with weight set k.
 struct GltfPrimitive {
-  std::optional<std::string> name;
+  std::optional<std::string> name{};
   Topology topology = Topology::Triangles;
-  std::vector<Float3> positions;
-  std::optional<std::vector<Float3>> normals;
-  std::optional<std::vector<Float4>> tangents;  // direction, then handedness w
-  std::optional<std::vector<Float2>> uv0;
-  std::optional<std::vector<Float2>> uv1;
-  std::optional<std::vector<Float4>> colors;
-  std::vector<std::vector<std::array<std::uint16_t, 4>>> joints;
-  std::vector<std::vector<Float4>> weights;
-  std::optional<std::vector<std::uint32_t>> indices;
-  std::optional<std::uint64_t> material;
-  std::vector<GltfMorphTarget> targets;
+  std::vector<Float3> positions{};
+  std::optional<std::vector<Float3>> normals{};
+  std::optional<std::vector<Float4>> tangents{};  // direction, then handedness w
+  std::optional<std::vector<Float2>> uv0{};
+  std::optional<std::vector<Float2>> uv1{};
+  std::optional<std::vector<Float4>> colors{};
+  std::vector<std::vector<std::array<std::uint16_t, 4>>> joints{};
+  std::vector<std::vector<Float4>> weights{};
+  std::optional<std::vector<std::uint32_t>> indices{};
+  std::optional<std::uint64_t> material{};
+  std::vector<GltfMorphTarget> targets{};
   friend bool operator==(const GltfPrimitive&, const GltfPrimitive&) = default;
 };
 
 struct GltfMesh {
-  std::optional<std::string> name;
-  std::vector<GltfPrimitive> primitives;
-  std::vector<float> weights;  // default morph weights
-  std::vector<std::string> target_names;
+  std::optional<std::string> name{};
+  std::vector<GltfPrimitive> primitives{};
+  std::vector<float> weights{};  // default morph weights
+  std::vector<std::string> target_names{};
   friend bool operator==(const GltfMesh&, const GltfMesh&) = default;
 };
 
 struct GltfSkin {
-  std::optional<std::string> name;
-  std::vector<std::uint64_t> joints;
-  std::vector<Float16> inverse_bind_matrices;  // column by column, one per joint
-  std::optional<std::uint64_t> skeleton;
+  std::optional<std::string> name{};
+  std::vector<std::uint64_t> joints{};
+  std::vector<Float16> inverse_bind_matrices{};  // column by column, one per joint
+  std::optional<std::uint64_t> skeleton{};
   friend bool operator==(const GltfSkin&, const GltfSkin&) = default;
 };
 
@@ -133,9 +133,9 @@ enum class TextureFilter : std::uint8_t { Nearest, Linear };
 enum class TextureWrap : std::uint8_t { ClampToEdge, MirroredRepeat, Repeat };
 
 struct GltfSampler {
-  std::optional<TextureFilter> mag_filter;
-  std::optional<TextureFilter> min_filter;
-  std::optional<TextureFilter> mipmap_filter;
+  std::optional<TextureFilter> mag_filter{};
+  std::optional<TextureFilter> min_filter{};
+  std::optional<TextureFilter> mipmap_filter{};
   TextureWrap wrap_s = TextureWrap::Repeat;
   TextureWrap wrap_t = TextureWrap::Repeat;
   friend bool operator==(const GltfSampler&, const GltfSampler&) = default;
@@ -152,9 +152,9 @@ struct GltfUvTransform {
 // packed reader or writer; that is the consumer's concern.
 struct GltfTextureRef {
   std::uint64_t texture = 0;
-  GltfSampler sampler;
+  GltfSampler sampler{};
   std::uint32_t tex_coord = 0;  // 0 = uv0, 1 = uv1
-  std::optional<GltfUvTransform> transform;
+  std::optional<GltfUvTransform> transform{};
   friend bool operator==(const GltfTextureRef&, const GltfTextureRef&) = default;
 };
 
@@ -172,74 +172,74 @@ using AlphaMode = std::variant<AlphaOpaque, AlphaMask, AlphaBlend>;
 
 struct GltfClearcoat {
   float factor = 0.0f;
-  std::optional<GltfTextureRef> texture;
+  std::optional<GltfTextureRef> texture{};
   float roughness = 0.0f;
-  std::optional<GltfTextureRef> roughness_texture;
-  std::optional<GltfTextureRef> normal_texture;
+  std::optional<GltfTextureRef> roughness_texture{};
+  std::optional<GltfTextureRef> normal_texture{};
   friend bool operator==(const GltfClearcoat&, const GltfClearcoat&) = default;
 };
 
 struct GltfTransmission {
   float factor = 0.0f;
-  std::optional<GltfTextureRef> texture;
+  std::optional<GltfTextureRef> texture{};
   friend bool operator==(const GltfTransmission&, const GltfTransmission&) = default;
 };
 
 struct GltfSpecular {
   float factor = 1.0f;
-  std::optional<GltfTextureRef> texture;
+  std::optional<GltfTextureRef> texture{};
   Float4 color{1.0f, 1.0f, 1.0f, 1.0f};
-  std::optional<GltfTextureRef> color_texture;
+  std::optional<GltfTextureRef> color_texture{};
   friend bool operator==(const GltfSpecular&, const GltfSpecular&) = default;
 };
 
 struct GltfSheen {
   Float4 color{0.0f, 0.0f, 0.0f, 1.0f};
-  std::optional<GltfTextureRef> color_texture;
+  std::optional<GltfTextureRef> color_texture{};
   float roughness = 0.0f;
-  std::optional<GltfTextureRef> roughness_texture;
+  std::optional<GltfTextureRef> roughness_texture{};
   friend bool operator==(const GltfSheen&, const GltfSheen&) = default;
 };
 
 struct GltfVolume {
   float thickness = 0.0f;
-  std::optional<GltfTextureRef> thickness_texture;
-  std::optional<float> attenuation_distance;
+  std::optional<GltfTextureRef> thickness_texture{};
+  std::optional<float> attenuation_distance{};
   Float4 attenuation_color{1.0f, 1.0f, 1.0f, 1.0f};
   friend bool operator==(const GltfVolume&, const GltfVolume&) = default;
 };
 
 struct GltfLightmap {
-  GltfTextureRef texture;  // never absent inside the record
+  GltfTextureRef texture{};  // never absent inside the record
   float intensity = 1.0f;
   friend bool operator==(const GltfLightmap&, const GltfLightmap&) = default;
 };
 
 // Defaults are glTF's for a material that gives nothing. No value is clamped.
 struct GltfMaterial {
-  std::optional<std::string> name;
+  std::optional<std::string> name{};
   Float4 base_color{1.0f, 1.0f, 1.0f, 1.0f};
-  std::optional<GltfTextureRef> base_color_texture;
+  std::optional<GltfTextureRef> base_color_texture{};
   float metallic = 1.0f;
   float roughness = 1.0f;
-  std::optional<GltfTextureRef> metallic_roughness_texture;
-  std::optional<GltfTextureRef> normal_texture;
+  std::optional<GltfTextureRef> metallic_roughness_texture{};
+  std::optional<GltfTextureRef> normal_texture{};
   float normal_scale = 1.0f;
-  std::optional<GltfTextureRef> occlusion_texture;
+  std::optional<GltfTextureRef> occlusion_texture{};
   float occlusion_strength = 1.0f;
   Float4 emissive{0.0f, 0.0f, 0.0f, 1.0f};
-  std::optional<GltfTextureRef> emissive_texture;
+  std::optional<GltfTextureRef> emissive_texture{};
   float emissive_strength = 1.0f;
   AlphaMode alpha_mode = AlphaOpaque{};
   bool double_sided = false;
   bool unlit = false;
-  std::optional<GltfClearcoat> clearcoat;
-  std::optional<GltfTransmission> transmission;
+  std::optional<GltfClearcoat> clearcoat{};
+  std::optional<GltfTransmission> transmission{};
   float ior = 1.5f;
-  std::optional<GltfSpecular> specular;
-  std::optional<GltfSheen> sheen;
-  std::optional<GltfVolume> volume;
-  std::optional<GltfLightmap> lightmap;
+  std::optional<GltfSpecular> specular{};
+  std::optional<GltfSheen> sheen{};
+  std::optional<GltfVolume> volume{};
+  std::optional<GltfLightmap> lightmap{};
   friend bool operator==(const GltfMaterial&, const GltfMaterial&) = default;
 };
 
@@ -248,16 +248,16 @@ enum class Interpolation : std::uint8_t { Step, Linear, CubicSpline };
 
 // Key values: one element per key, three (in-tangent, value, out-tangent) for CubicSpline.
 struct Vec3Keys {
-  std::vector<Float3> values;
+  std::vector<Float3> values{};
   friend bool operator==(const Vec3Keys&, const Vec3Keys&) = default;
 };
 struct QuatKeys {
-  std::vector<Float4> values;  // x, y, z, w
+  std::vector<Float4> values{};  // x, y, z, w
   friend bool operator==(const QuatKeys&, const QuatKeys&) = default;
 };
 struct WeightKeys {
   std::uint64_t width = 0;     // weights per element, one per morph target
-  std::vector<float> values;   // element after element
+  std::vector<float> values{};   // element after element
   friend bool operator==(const WeightKeys&, const WeightKeys&) = default;
 };
 using AnimationChannelOutputs = std::variant<Vec3Keys, QuatKeys, WeightKeys>;
@@ -266,23 +266,23 @@ struct AnimationChannel {
   std::uint64_t node = 0;
   ChannelPath path = ChannelPath::Translation;
   Interpolation interpolation = Interpolation::Linear;
-  std::vector<float> times;  // seconds
-  AnimationChannelOutputs output;
+  std::vector<float> times{};  // seconds
+  AnimationChannelOutputs output{};
   friend bool operator==(const AnimationChannel&, const AnimationChannel&) = default;
 };
 
 struct GltfAnimation {
-  std::optional<std::string> name;
-  std::vector<AnimationChannel> channels;
+  std::optional<std::string> name{};
+  std::vector<AnimationChannel> channels{};
   float duration = 0.0f;  // seconds
   friend bool operator==(const GltfAnimation&, const GltfAnimation&) = default;
 };
 
 struct PerspectiveProjection {
   float yfov = 0.0f;
-  std::optional<float> aspect_ratio;
+  std::optional<float> aspect_ratio{};
   float znear = 0.0f;
-  std::optional<float> zfar;
+  std::optional<float> zfar{};
   friend bool operator==(const PerspectiveProjection&, const PerspectiveProjection&) = default;
 };
 struct OrthographicProjection {
@@ -295,8 +295,8 @@ struct OrthographicProjection {
 using GltfProjection = std::variant<PerspectiveProjection, OrthographicProjection>;
 
 struct GltfCamera {
-  std::optional<std::string> name;
-  GltfProjection projection;
+  std::optional<std::string> name{};
+  GltfProjection projection{};
   friend bool operator==(const GltfCamera&, const GltfCamera&) = default;
 };
 
@@ -314,11 +314,11 @@ struct SpotLight {
 using LightKind = std::variant<DirectionalLight, PointLight, SpotLight>;
 
 struct GltfLight {
-  std::optional<std::string> name;
-  LightKind kind;
+  std::optional<std::string> name{};
+  LightKind kind{};
   vesk_math::LinearRgba color{1.0f, 1.0f, 1.0f, 1.0f};
   float intensity = 1.0f;
-  std::optional<float> range;
+  std::optional<float> range{};
   friend bool operator==(const GltfLight&, const GltfLight&) = default;
 };
 
@@ -344,7 +344,7 @@ using SpringShape = std::variant<SpringSphere, SpringCapsule, SpringPlane>;
 
 struct SpringCollider {
   std::uint64_t node = 0;
-  SpringShape shape;
+  SpringShape shape{};
   friend bool operator==(const SpringCollider&, const SpringCollider&) = default;
 };
 
@@ -359,9 +359,9 @@ struct SpringJoint {
 };
 
 struct SpringChain {
-  std::optional<std::string> name;
-  std::vector<SpringJoint> joints;     // root first
-  std::vector<std::uint64_t> colliders;  // positions in spring_colliders
+  std::optional<std::string> name{};
+  std::vector<SpringJoint> joints{};     // root first
+  std::vector<std::uint64_t> colliders{};  // positions in spring_colliders
   friend bool operator==(const SpringChain&, const SpringChain&) = default;
 };
 
@@ -393,7 +393,7 @@ struct ConvertedTopology {
 };
 struct IgnoredAttribute {
   std::uint64_t mesh = 0, primitive = 0;
-  std::string name;
+  std::string name{};
   friend bool operator==(const IgnoredAttribute&, const IgnoredAttribute&) = default;
 };
 struct TextureWithoutSource {
@@ -422,22 +422,22 @@ using GltfWarning = std::variant<GeneratedNormals, GeneratedTangents, ConvertedT
 using SharedTexture = std::shared_ptr<const texture::Texture>;
 
 struct GltfAsset {
-  std::vector<GltfAssetScene> scenes;
-  std::optional<std::uint64_t> scene;
-  std::vector<GltfNode> nodes;
-  std::vector<GltfMesh> meshes;
-  std::vector<GltfMaterial> materials;
-  std::vector<SharedTexture> textures;
-  std::vector<GltfSkin> skins;
-  std::vector<GltfAnimation> animations;
-  std::vector<GltfCamera> cameras;
-  std::vector<GltfLight> lights;
-  std::vector<SpringCollider> spring_colliders;
-  std::vector<SpringChain> spring_chains;
-  std::vector<std::string> extensions_used;
-  std::vector<std::string> ignored_extensions;
-  std::vector<UnsupportedFeature> unsupported_features;
-  std::vector<GltfWarning> warnings;
+  std::vector<GltfAssetScene> scenes{};
+  std::optional<std::uint64_t> scene{};
+  std::vector<GltfNode> nodes{};
+  std::vector<GltfMesh> meshes{};
+  std::vector<GltfMaterial> materials{};
+  std::vector<SharedTexture> textures{};
+  std::vector<GltfSkin> skins{};
+  std::vector<GltfAnimation> animations{};
+  std::vector<GltfCamera> cameras{};
+  std::vector<GltfLight> lights{};
+  std::vector<SpringCollider> spring_colliders{};
+  std::vector<SpringChain> spring_chains{};
+  std::vector<std::string> extensions_used{};
+  std::vector<std::string> ignored_extensions{};
+  std::vector<UnsupportedFeature> unsupported_features{};
+  std::vector<GltfWarning> warnings{};
 
   // Textures compare by what they hold, not by which shared object holds it: a model read back
   // from its packed body equals the one that was written.

@@ -36,11 +36,11 @@ struct FakeNestedImport {
   }
 };
 
-const TestVertex kTriangle[3] = {
+const TestVertex kPackedTriangle[3] = {
     {.position = {0, 0, 0}}, {.position = {1, 0, 0}}, {.position = {0, 1, 0}}};
-const std::uint32_t kTriangleIndices[3] = {0, 1, 2};
+const std::uint32_t kPackedTriangleIndices[3] = {0, 1, 2};
 
-GltfAsset model_of_meshes(std::initializer_list<int> primitive_counts) {
+GltfAsset packed_model_of_meshes(std::initializer_list<int> primitive_counts) {
   GltfAsset model;
   for (const int count : primitive_counts) {
     GltfMesh mesh;
@@ -50,24 +50,20 @@ GltfAsset model_of_meshes(std::initializer_list<int> primitive_counts) {
   return model;
 }
 
-std::vector<GeometryStream> triangle_streams(std::size_t count) {
-  return std::vector<GeometryStream>(count, full_stream(kTriangle, kTriangleIndices));
+std::vector<GeometryStream> packed_triangle_streams(std::size_t count) {
+  return std::vector<GeometryStream>(count, full_stream(kPackedTriangle, kPackedTriangleIndices));
 }
 
-const PackedBytes kTextureDocument = {'g', 'l', 'T', 'F'};
+const PackedBytes kNestedDocumentStandIn = {'g', 'l', 'T', 'F'};
 
 // The message after "packed mesh: ", the nested error's reason prefixed "nested: ", or "ok".
-std::string outcome_of(std::span<const std::uint8_t> file, const NestedAnswer& nested = GltfAsset{}) {
+std::string packed_outcome_of(std::span<const std::uint8_t> file, const NestedAnswer& nested = GltfAsset{}) {
   const auto decoded = decode_packed_document(file, FakeNestedImport{nested});
   if (decoded) return "ok";
   if (const auto* message = std::get_if<PackedMeshMessage>(&decoded.error())) return message->text;
   return "nested: " + std::get<NestedImportFailure>(decoded.error()).reason;
 }
 
-std::string outcome_with(const GltfAsset& model, std::span<const GeometryStream> streams,
-                         const PackedBytes& document = kTextureDocument) {
-  return outcome_of(packed_file(model, document, streams));
-}
 
 TEST(PackedDocument, RecognisesThePackedMagic) {
   struct Case {
@@ -83,21 +79,21 @@ TEST(PackedDocument, RecognisesThePackedMagic) {
 }
 
 TEST(PackedDocument, FailsEachStepWithItsMessage) {
-  const GltfAsset five = model_of_meshes({2, 3});
-  const std::vector<GeometryStream> five_streams = triangle_streams(5);
-  PackedBytes whole = packed_file(five, kTextureDocument, five_streams);
+  const GltfAsset five = packed_model_of_meshes({2, 3});
+  const std::vector<GeometryStream> five_streams = packed_triangle_streams(5);
+  PackedBytes whole = packed_file(five, kNestedDocumentStandIn, five_streams);
   PackedBytes cut = whole;
   cut.pop_back();
 
   const auto with_stream = [&](const std::function<void(GeometryStream&)>& edit) {
     std::vector<GeometryStream> streams = five_streams;
     edit(streams[3]);
-    return packed_file(five, kTextureDocument, streams);
+    return packed_file(five, kNestedDocumentStandIn, streams);
   };
   const auto with_primitive = [&](const std::function<void(GltfPrimitive&)>& edit) {
     GltfAsset model = five;
     edit(model.meshes[1].primitives[0]);
-    return packed_file(model, kTextureDocument, five_streams);
+    return packed_file(model, kNestedDocumentStandIn, five_streams);
   };
 
   struct Case {
@@ -109,14 +105,14 @@ TEST(PackedDocument, FailsEachStepWithItsMessage) {
   const Case cases[] = {
       {"five streams for 2 + 3 primitives", whole, "ok"},
       {"VESKM alone", {'V', 'E', 'S', 'K', 'M'}, "unsupported version"},
-      {"version 02", packed_file(five, kTextureDocument, five_streams, std::string_view("VESKM02\0", 8)),
+      {"version 02", packed_file(five, kNestedDocumentStandIn, five_streams, std::string_view("VESKM02\0", 8)),
        "unsupported version"},
-      {"version without its zero byte", packed_file(five, kTextureDocument, five_streams, "VESKM01X"),
+      {"version without its zero byte", packed_file(five, kNestedDocumentStandIn, five_streams, "VESKM01X"),
        "unsupported version"},
       {"magic alone", {'V', 'E', 'S', 'K', 'M', '0', '1', 0}, end_text},
       {"body cut one byte short", cut, end_text},
-      {"four streams", packed_file(five, kTextureDocument, triangle_streams(4)), "primitive count mismatch"},
-      {"six streams", packed_file(five, kTextureDocument, triangle_streams(6)), "primitive count mismatch"},
+      {"four streams", packed_file(five, kNestedDocumentStandIn, packed_triangle_streams(4)), "primitive count mismatch"},
+      {"six streams", packed_file(five, kNestedDocumentStandIn, packed_triangle_streams(6)), "primitive count mismatch"},
       {"33 vertex bytes", with_stream([](GeometryStream& s) { s.vertices.push_back(0); }), "invalid geometry lengths"},
       {"6 index bytes for 2 wide indices",
        with_stream([](GeometryStream& s) {
@@ -176,11 +172,11 @@ TEST(PackedDocument, FailsEachStepWithItsMessage) {
        "nested packed texture document"},
       {"nested document of four bytes", packed_file(five, PackedBytes{'V', 'E', 'S', 'K'}, five_streams), "ok"},
   };
-  for (const Case& c : cases) EXPECT_EQ(outcome_of(c.file), c.outcome) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(packed_outcome_of(c.file), c.outcome) << c.name;
 }
 
 TEST(PackedDocument, RestoresGeometryByTheStreamFlags) {
-  GltfAsset model = model_of_meshes({2});
+  GltfAsset model = packed_model_of_meshes({2});
   model.meshes[0].primitives[0].colors = std::vector<Float4>(3, Float4{0.5f, 0.5f, 0.5f, 1});
   const TestVertex vertices[3] = {
       {.position = {1.5f, -2, 3}, .normal = {0, 0}, .tangent = {32767, 0}, .handedness = -32768,
@@ -198,9 +194,9 @@ TEST(PackedDocument, RestoresGeometryByTheStreamFlags) {
 
   std::vector<PackedBytes> seen;
   const auto decoded =
-      decode_packed_document(packed_file(model, kTextureDocument, streams), FakeNestedImport{GltfAsset{}, &seen});
+      decode_packed_document(packed_file(model, kNestedDocumentStandIn, streams), FakeNestedImport{GltfAsset{}, &seen});
   ASSERT_TRUE(decoded.has_value());
-  ASSERT_EQ(seen, std::vector<PackedBytes>{kTextureDocument});
+  ASSERT_EQ(seen, std::vector<PackedBytes>{kNestedDocumentStandIn});
 
   const GltfPrimitive& full = decoded->meshes[0].primitives[0];
   EXPECT_EQ(full.positions, (std::vector<Float3>{{1.5f, -2, 3}, {4, 5, 6}, {7, 8, 9}}));
@@ -221,7 +217,7 @@ TEST(PackedDocument, RestoresGeometryByTheStreamFlags) {
 }
 
 TEST(PackedDocument, NestedDocumentSuppliesMaterialsTexturesAndFeatures) {
-  GltfAsset model = model_of_meshes({1});
+  GltfAsset model = packed_model_of_meshes({1});
   model.materials = {GltfMaterial{.name = "own"}, GltfMaterial{}, GltfMaterial{}};
   model.unsupported_features = {{2, MaterialFeature::Sheen}};
   model.warnings = {IgnoredLegacySprings{}};
@@ -234,7 +230,7 @@ TEST(PackedDocument, NestedDocumentSuppliesMaterialsTexturesAndFeatures) {
   model.meshes[0].primitives[0].material = 0;
 
   const auto decoded =
-      decode_packed_document(packed_file(model, kTextureDocument, triangle_streams(1)), FakeNestedImport{nested});
+      decode_packed_document(packed_file(model, kNestedDocumentStandIn, packed_triangle_streams(1)), FakeNestedImport{nested});
   ASSERT_TRUE(decoded.has_value());
   EXPECT_EQ(decoded->materials, nested.materials);
   ASSERT_EQ(decoded->textures.size(), 1u);
@@ -245,29 +241,29 @@ TEST(PackedDocument, NestedDocumentSuppliesMaterialsTexturesAndFeatures) {
 
   // Validation runs on the combined model: material 1 exists only among the model's own.
   model.meshes[0].primitives[0].material = 1;
-  EXPECT_EQ(outcome_of(packed_file(model, kTextureDocument, triangle_streams(1)), nested), "invalid primitive metadata");
+  EXPECT_EQ(packed_outcome_of(packed_file(model, kNestedDocumentStandIn, packed_triangle_streams(1)), nested), "invalid primitive metadata");
 }
 
 TEST(PackedDocument, NestedImportErrorComesBackUnchanged) {
-  const PackedBytes file = packed_file(model_of_meshes({1}), PackedBytes{}, triangle_streams(1));
+  const PackedBytes file = packed_file(packed_model_of_meshes({1}), PackedBytes{}, packed_triangle_streams(1));
   const auto decoded = decode_packed_document(file, FakeNestedImport{std::unexpected(NestedImportFailure{"empty"})});
   ASSERT_FALSE(decoded.has_value());
   EXPECT_EQ(std::get<NestedImportFailure>(decoded.error()), NestedImportFailure{"empty"});
 }
 
 TEST(PackedDocument, ReadsTheFileBodyStreamByStream) {
-  const std::vector<GeometryStream> streams = {full_stream(kTriangle, kTriangleIndices, true), GeometryStream{}};
-  PackedBytes file = packed_file(model_of_meshes({1, 1}), kTextureDocument, streams);
+  const std::vector<GeometryStream> streams = {full_stream(kPackedTriangle, kPackedTriangleIndices, true), GeometryStream{}};
+  PackedBytes file = packed_file(packed_model_of_meshes({1, 1}), kNestedDocumentStandIn, streams);
   file.insert(file.end(), {9, 9, 9});  // trailing bytes are ignored
   const auto packed = read_packed_model(std::span(file).subspan(kPackedMagicSize));
   ASSERT_TRUE(packed.has_value());
-  EXPECT_EQ(packed->texture_document, kTextureDocument);
+  EXPECT_EQ(packed->texture_document, kNestedDocumentStandIn);
   EXPECT_EQ(packed->geometry, streams);
 
   // A flag byte of 2 is a decoding error like any bool.
-  PackedBytes bad_flag = packed_file(model_of_meshes({1}), kTextureDocument, triangle_streams(1));
+  PackedBytes bad_flag = packed_file(packed_model_of_meshes({1}), kNestedDocumentStandIn, packed_triangle_streams(1));
   bad_flag.back() = 2;
-  EXPECT_EQ(outcome_of(bad_flag), "Found a bool that wasn't 0 or 1");
+  EXPECT_EQ(packed_outcome_of(bad_flag), "Found a bool that wasn't 0 or 1");
 }
 
 TEST(PackedDocument, StreamListReservesWithinLimits) {
@@ -276,11 +272,11 @@ TEST(PackedDocument, StreamListReservesWithinLimits) {
   EXPECT_EQ(geometry_stream_reservation(10, 10), 10u);
   const vesk_testing::LimitedCase cases[] = {
       {"2^40 streams in a short file", [] {
-         PackedBytes file = packed_file(model_of_meshes({}), kTextureDocument, {});
+         PackedBytes file = packed_file(packed_model_of_meshes({}), kNestedDocumentStandIn, {});
          file.pop_back();  // the zero stream count
          vesk_assets::packed::PackedWriter(file).write_count(std::uint64_t{1} << 40);
          file.insert(file.end(), 12, 0);
-         return outcome_of(file) == "Hit the end of buffer, expected more data";
+         return packed_outcome_of(file) == "Hit the end of buffer, expected more data";
        }}};
   vesk_testing::expect_each_within_limits(60, std::uint64_t{256} << 20, cases);
 }

@@ -14,7 +14,7 @@ using vesk_assets::gltf::packed_model::validate_packed_model;
 
 // Three nodes (0 the root of 1 and 2), a scene, a triangle mesh, a material, a skin, a camera, a
 // light, an animation and a spring: every check has something to look at, and all pass.
-GltfAsset valid_model() {
+GltfAsset valid_packed_model_fixture() {
   GltfAsset m;
   m.scenes = {GltfAssetScene{std::nullopt, {0}}};
   m.scene = 0;
@@ -43,8 +43,8 @@ GltfAsset valid_model() {
   return m;
 }
 
-GltfPrimitive& first_primitive(GltfAsset& m) { return m.meshes[0].primitives[0]; }
-AnimationChannel& first_channel(GltfAsset& m) { return m.animations[0].channels[0]; }
+GltfPrimitive& fixture_first_primitive(GltfAsset& m) { return m.meshes[0].primitives[0]; }
+AnimationChannel& fixture_first_channel(GltfAsset& m) { return m.animations[0].channels[0]; }
 
 TEST(PackedValidation, NamesTheFirstFailingCheck) {
   struct Case {
@@ -89,57 +89,57 @@ TEST(PackedValidation, NamesTheFirstFailingCheck) {
        "invalid skin"},
       {"skin joint past the nodes", [](GltfAsset& m) { m.skins[0].joints[1] = 3; }, "invalid skin"},
       {"skeleton past the nodes", [](GltfAsset& m) { m.skins[0].skeleton = 3; }, "invalid skin"},
-      {"material past the materials", [](GltfAsset& m) { first_primitive(m).material = 1; },
+      {"material past the materials", [](GltfAsset& m) { fixture_first_primitive(m).material = 1; },
        "invalid primitive metadata"},
       {"morph deltas of the wrong length",
-       [](GltfAsset& m) { first_primitive(m).targets[0].normals = std::vector<Float3>(2); },
+       [](GltfAsset& m) { fixture_first_primitive(m).targets[0].normals = std::vector<Float3>(2); },
        "invalid primitive metadata"},
       {"4 triangle positions without indices",
        [](GltfAsset& m) {
-         first_primitive(m).positions.push_back({0, 0, 1});
-         first_primitive(m).targets.clear();
+         fixture_first_primitive(m).positions.push_back({0, 0, 1});
+         fixture_first_primitive(m).targets.clear();
        },
        "invalid primitive length"},
       {"3 indices of lines",
        [](GltfAsset& m) {
-         first_primitive(m).topology = Topology::Lines;
-         first_primitive(m).indices = std::vector<std::uint32_t>{0, 1, 2};
+         fixture_first_primitive(m).topology = Topology::Lines;
+         fixture_first_primitive(m).indices = std::vector<std::uint32_t>{0, 1, 2};
        },
        "invalid primitive length"},
-      {"3 points", [](GltfAsset& m) { first_primitive(m).topology = Topology::Points; }, ""},
+      {"3 points", [](GltfAsset& m) { fixture_first_primitive(m).topology = Topology::Points; }, ""},
       {"6 triangle indices over 3 positions",
-       [](GltfAsset& m) { first_primitive(m).indices = std::vector<std::uint32_t>{0, 1, 2, 2, 1, 0}; }, ""},
-      {"channel node past the nodes", [](GltfAsset& m) { first_channel(m).node = 3; }, "invalid animation channel"},
-      {"no key times", [](GltfAsset& m) { first_channel(m).times.clear(); }, "invalid animation channel"},
-      {"key times 0, 0", [](GltfAsset& m) { first_channel(m).times = {0, 0}; }, "invalid animation channel"},
+       [](GltfAsset& m) { fixture_first_primitive(m).indices = std::vector<std::uint32_t>{0, 1, 2, 2, 1, 0}; }, ""},
+      {"channel node past the nodes", [](GltfAsset& m) { fixture_first_channel(m).node = 3; }, "invalid animation channel"},
+      {"no key times", [](GltfAsset& m) { fixture_first_channel(m).times.clear(); }, "invalid animation channel"},
+      {"key times 0, 0", [](GltfAsset& m) { fixture_first_channel(m).times = {0, 0}; }, "invalid animation channel"},
       {"key times 0, 1, 1",
        [](GltfAsset& m) {
-         first_channel(m).times = {0, 1, 1};
-         first_channel(m).output = Vec3Keys{std::vector<Float3>(9)};
+         fixture_first_channel(m).times = {0, 1, 1};
+         fixture_first_channel(m).output = Vec3Keys{std::vector<Float3>(9)};
        },
        "invalid animation channel"},
-      {"a NaN key time", [](GltfAsset& m) { first_channel(m).times = {0, std::numeric_limits<float>::quiet_NaN()}; }, "invalid animation channel"},
+      {"a NaN key time", [](GltfAsset& m) { fixture_first_channel(m).times = {0, std::numeric_limits<float>::quiet_NaN()}; }, "invalid animation channel"},
       {"an infinite key time",
-       [](GltfAsset& m) { first_channel(m).times = {0, std::numeric_limits<float>::infinity()}; },
+       [](GltfAsset& m) { fixture_first_channel(m).times = {0, std::numeric_limits<float>::infinity()}; },
        "invalid animation channel"},
       {"cubic spline of 2 keys and 2 values",
-       [](GltfAsset& m) { first_channel(m).output = Vec3Keys{std::vector<Float3>(2)}; },
+       [](GltfAsset& m) { fixture_first_channel(m).output = Vec3Keys{std::vector<Float3>(2)}; },
        "animation value count mismatch"},
       {"linear quat of 3 times and 4 values",
        [](GltfAsset& m) {
-         first_channel(m) = AnimationChannel{0, ChannelPath::Rotation, Interpolation::Linear, {0, 1, 2},
+         fixture_first_channel(m) = AnimationChannel{0, ChannelPath::Rotation, Interpolation::Linear, {0, 1, 2},
                                              QuatKeys{std::vector<Float4>(4)}};
        },
        "animation value count mismatch"},
       {"weights of width 2 over 3 step keys",
        [](GltfAsset& m) {
-         first_channel(m) = AnimationChannel{0, ChannelPath::Weights, Interpolation::Step, {0, 1, 2},
+         fixture_first_channel(m) = AnimationChannel{0, ChannelPath::Weights, Interpolation::Step, {0, 1, 2},
                                              WeightKeys{2, std::vector<float>(6)}};
        },
        ""},
       {"weights whose count overflows",
        [](GltfAsset& m) {
-         first_channel(m) = AnimationChannel{0, ChannelPath::Weights, Interpolation::CubicSpline, {0, 1},
+         fixture_first_channel(m) = AnimationChannel{0, ChannelPath::Weights, Interpolation::CubicSpline, {0, 1},
                                              WeightKeys{std::uint64_t{1} << 62, {}}};
        },
        "animation value count mismatch"},
@@ -157,7 +157,7 @@ TEST(PackedValidation, NamesTheFirstFailingCheck) {
        "invalid skin"},
   };
   for (const Case& c : cases) {
-    GltfAsset model = valid_model();
+    GltfAsset model = valid_packed_model_fixture();
     c.edit(model);
     const std::expected<void, std::string> result = validate_packed_model(model);
     EXPECT_EQ(result ? std::string() : result.error(), c.message) << c.name;
