@@ -83,10 +83,13 @@ template <class T, class ReadOne>
 Decoded<std::optional<T>> read_optional(PackedReader& reader, ReadOne&& read_one) {
   const Decoded<bool> present = reader.read_option_tag();
   if (!present) return std::unexpected(present.error());
-  if (!*present) return std::optional<T>{};
+  // Built in place: moving an empty optional<float> in trips a false uninitialised warning in g++ 12.
+  Decoded<std::optional<T>> result{std::in_place};
+  if (!*present) return result;
   Decoded<T> value = read_one(reader);
   if (!value) return std::unexpected(value.error());
-  return std::optional<T>{std::move(*value)};
+  result->emplace(std::move(*value));
+  return result;
 }
 
 template <std::size_t N>
