@@ -2,6 +2,7 @@
 
 #include "framework/assets/gltf/model/gltf_body.h"
 #include "framework/assets/packed/packed_texture.h"
+#include "framework/base/fatal.h"
 
 namespace vesk_assets::gltf::model {
 namespace {
@@ -326,9 +327,8 @@ void write_gltf_asset(PackedWriter& w, const GltfAsset& asset) {
   put_list(w, asset.meshes, put_mesh);
   put_list(w, asset.materials, put_material);
   put_list(w, asset.textures, [](PackedWriter& out, const SharedTexture& texture) {
-    // A model never holds an empty texture slot; an empty one is written as the default texture
-    // rather than taking the writer down.
-    packed::write_texture(out, texture ? *texture : texture::Texture{});
+    if (!texture) vesk::fatal("a model's texture list holds no empty entries");
+    packed::write_texture(out, *texture);
   });
   put_list(w, asset.skins, put_skin);
   put_list(w, asset.animations, put_animation);

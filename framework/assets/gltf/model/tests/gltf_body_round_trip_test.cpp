@@ -64,4 +64,10 @@ TEST(GltfBodyRoundTrip, EveryCutOfABodyEndsInUnexpectedEnd) {
   }
 }
 
+TEST(GltfBodyRoundTripDeathTest, AnEmptyTextureEntryIsAProgrammingError) {
+  GltfAsset asset;
+  asset.textures.push_back(nullptr);
+  EXPECT_DEATH(round_trip_body_of(asset), "a model's texture list holds no empty entries");
+}
+
 }  // namespace
