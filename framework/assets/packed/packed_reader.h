@@ -111,7 +111,8 @@ Decoded<std::vector<std::array<float, N>>> read_f32_array_list(PackedReader& rea
   constexpr std::size_t element_bytes = N * 4;
   if (*count <= reader.remaining() / element_bytes) {
     items.resize(static_cast<std::size_t>(*count));
-    const Decoded<void> read = reader.read_f32s(std::span<float>(items.data()->data(), items.size() * N));
+    if (items.empty()) return items;
+    const Decoded<void> read = reader.read_f32s(std::span<float>(items.front().data(), items.size() * N));
     if (!read) return std::unexpected(read.error());
     return items;
   }
