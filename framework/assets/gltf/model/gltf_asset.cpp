@@ -4,7 +4,7 @@
 
 namespace vesk_assets::gltf::model {
 
-bool same_texture(const texture::Texture& a, const texture::Texture& b) {
+bool same_texture(const vesk_assets::texture::Texture& a, const vesk_assets::texture::Texture& b) {
   return a.format == b.format && a.dimension == b.dimension && a.width == b.width && a.height == b.height &&
          a.depth_or_layers == b.depth_or_layers && a.levels == b.levels;
 }

@@ -419,7 +419,7 @@ using GltfWarning = std::variant<GeneratedNormals, GeneratedTangents, ConvertedT
                                  TextureWithoutSource, SkippedChannel, TargetNamesMismatch, IgnoredLegacySprings,
                                  SkippedSpring>;
 
-using SharedTexture = std::shared_ptr<const texture::Texture>;
+using SharedTexture = std::shared_ptr<const vesk_assets::texture::Texture>;
 
 struct GltfAsset {
   std::vector<GltfAssetScene> scenes{};
@@ -445,6 +445,6 @@ struct GltfAsset {
 };
 
 // Format, dimension, sizes and every level byte for byte.
-bool same_texture(const texture::Texture& a, const texture::Texture& b);
+bool same_texture(const vesk_assets::texture::Texture& a, const vesk_assets::texture::Texture& b);
 
 }  // namespace vesk_assets::gltf::model

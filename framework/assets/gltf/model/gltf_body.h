@@ -13,12 +13,12 @@
 
 namespace vesk_assets::gltf::model {
 
-void write_gltf_asset(packed::PackedWriter& writer, const GltfAsset& asset);
+void write_gltf_asset(vesk_assets::packed::PackedWriter& writer, const GltfAsset& asset);
 // On a failure everything read so far is released.
-packed::Decoded<GltfAsset> read_gltf_asset(packed::PackedReader& reader);
+vesk_assets::packed::Decoded<GltfAsset> read_gltf_asset(vesk_assets::packed::PackedReader& reader);
 
 // The model alone, appended to `buffer`.
 void write_gltf_body(const GltfAsset& asset, std::vector<std::uint8_t>& buffer);
-packed::Decoded<GltfAsset> read_gltf_body(std::span<const std::uint8_t> bytes);
+vesk_assets::packed::Decoded<GltfAsset> read_gltf_body(std::span<const std::uint8_t> bytes);
 
 }  // namespace vesk_assets::gltf::model

@@ -7,9 +7,9 @@
 namespace vesk_assets::gltf::model {
 namespace {
 
-using packed::Decoded;
-using packed::PackedDecodeError;
-using packed::PackedReader;
+using vesk_assets::packed::Decoded;
+using vesk_assets::packed::PackedDecodeError;
+using vesk_assets::packed::PackedReader;
 
 // Reads one model body with the first failure latched: once a value fails, every later read gives
 // a default without consuming input, and the caller discards the partly built model. This keeps
@@ -44,11 +44,11 @@ class ModelBodyReader {
 
   template <std::size_t N>
   std::array<float, N> floats() {
-    return failed() ? std::array<float, N>{} : take(packed::read_f32_array<N>(reader_));
+    return failed() ? std::array<float, N>{} : take(vesk_assets::packed::read_f32_array<N>(reader_));
   }
   template <std::size_t N>
   std::vector<std::array<float, N>> float_list() {
-    return failed() ? std::vector<std::array<float, N>>{} : take(packed::read_f32_array_list<N>(reader_));
+    return failed() ? std::vector<std::array<float, N>>{} : take(vesk_assets::packed::read_f32_array_list<N>(reader_));
   }
   template <std::size_t N>
   std::optional<std::vector<std::array<float, N>>> optional_float_list() {
@@ -57,7 +57,7 @@ class ModelBodyReader {
     if (failed()) return std::nullopt;
     return items;
   }
-  std::vector<float> f32_list() { return failed() ? std::vector<float>{} : take(packed::read_f32_list(reader_)); }
+  std::vector<float> f32_list() { return failed() ? std::vector<float>{} : take(vesk_assets::packed::read_f32_list(reader_)); }
 
   // A list whose elements `read_one()` reads; it stops at the first failure.
   template <class T, class ReadOne>
@@ -81,7 +81,7 @@ class ModelBodyReader {
     return list<std::string>([this] { return text(); });
   }
 
-  texture::Texture texture() { return failed() ? texture::Texture{} : take(packed::read_texture(reader_)); }
+  vesk_assets::texture::Texture texture() { return failed() ? vesk_assets::texture::Texture{} : take(vesk_assets::packed::read_texture(reader_)); }
 
  private:
   PackedReader& reader_;
@@ -452,9 +452,9 @@ Decoded<GltfAsset> read_gltf_asset(PackedReader& reader) {
   asset.meshes = r.list<GltfMesh>([&r] { return read_mesh(r); });
   asset.materials = r.list<GltfMaterial>([&r] { return read_material(r); });
   asset.textures = r.list<SharedTexture>([&r]() -> SharedTexture {
-    texture::Texture texture = r.texture();
+    vesk_assets::texture::Texture texture = r.texture();
     if (r.failed()) return nullptr;
-    return std::make_shared<const texture::Texture>(std::move(texture));
+    return std::make_shared<const vesk_assets::texture::Texture>(std::move(texture));
   });
   asset.skins = r.list<GltfSkin>([&r] { return read_skin(r); });
   asset.animations = r.list<GltfAnimation>([&r] { return read_animation(r); });

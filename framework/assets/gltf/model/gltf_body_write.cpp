@@ -7,7 +7,7 @@
 namespace vesk_assets::gltf::model {
 namespace {
 
-using packed::PackedWriter;
+using vesk_assets::packed::PackedWriter;
 
 template <std::size_t N>
 void put_floats(PackedWriter& w, const std::array<float, N>& values) {
@@ -328,7 +328,7 @@ void write_gltf_asset(PackedWriter& w, const GltfAsset& asset) {
   put_list(w, asset.materials, put_material);
   put_list(w, asset.textures, [](PackedWriter& out, const SharedTexture& texture) {
     if (!texture) vesk::fatal("a model's texture list holds no empty entries");
-    packed::write_texture(out, *texture);
+    vesk_assets::packed::write_texture(out, *texture);
   });
   put_list(w, asset.skins, put_skin);
   put_list(w, asset.animations, put_animation);

@@ -10,6 +10,7 @@
 #include "framework/testing/limited_child.h"
 
 namespace {
+namespace packed_encoding_test_cases {
 
 using vesk_assets::packed::Decoded;
 using vesk_assets::packed::PackedDecodeError;
@@ -185,4 +186,5 @@ TEST(PackedWire, ListOfDeclaredLengthReadsBack) {
   EXPECT_EQ(reader.remaining(), 0u);
 }
 
+}  // namespace packed_encoding_test_cases
 }  // namespace

@@ -6,6 +6,7 @@
 #include "framework/assets/packed/packed_texture.h"
 
 namespace {
+namespace packed_texture_test_cases {
 
 using vesk_assets::packed::PackedDecodeError;
 using vesk_assets::packed::read_texture_body;
@@ -128,4 +129,5 @@ TEST(PackedTexture, EveryShortBodyEndsInUnexpectedEndAndTrailingBytesAreIgnored)
   expect_same_packed_texture(*read, texture, "trailing bytes");
 }
 
+}  // namespace packed_texture_test_cases
 }  // namespace

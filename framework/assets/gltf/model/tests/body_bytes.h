@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
-namespace vesk_assets_test {
+namespace vesk_packed_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -34,4 +34,4 @@ inline Bytes body_with_one(int field, const Bytes& record) {
   return out;
 }
 
-}  // namespace vesk_assets_test
+}  // namespace vesk_packed_test

@@ -9,7 +9,8 @@
 
 #include "framework/assets/gltf/model/gltf_asset.h"
 
-namespace vesk_assets_test {
+namespace vesk_packed_test {
+namespace generated {
 
 using namespace vesk_assets::gltf::model;
 
@@ -201,4 +202,8 @@ class ModelGenerator {
   std::mt19937 random_;
 };
 
-}  // namespace vesk_assets_test
+}  // namespace generated
+
+using generated::ModelGenerator;
+
+}  // namespace vesk_packed_test

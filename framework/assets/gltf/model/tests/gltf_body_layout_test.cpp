@@ -9,13 +9,14 @@
 #include "framework/assets/gltf/model/tests/body_bytes.h"
 
 namespace {
+namespace gltf_body_layout_test_cases {
 
 using namespace vesk_assets::gltf::model;
 using vesk_assets::packed::PackedDecodeError;
-using vesk_assets_test::body_with_one;
-using vesk_assets_test::Bytes;
-using vesk_assets_test::f32_bytes;
-using vesk_assets_test::join;
+using vesk_packed_test::body_with_one;
+using vesk_packed_test::Bytes;
+using vesk_packed_test::f32_bytes;
+using vesk_packed_test::join;
 
 Bytes layout_body_of(const GltfAsset& asset) {
   Bytes out;
@@ -317,4 +318,5 @@ TEST(GltfBodyLayout, TextureIndicesAreNotCompared) {
   EXPECT_TRUE(*read == asset);
 }
 
+}  // namespace gltf_body_layout_test_cases
 }  // namespace

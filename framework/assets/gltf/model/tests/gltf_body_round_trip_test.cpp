@@ -7,6 +7,7 @@
 #include "framework/assets/gltf/model/tests/generated_model.h"
 
 namespace {
+namespace gltf_body_round_trip_test_cases {
 
 using namespace vesk_assets::gltf::model;
 using vesk_assets::packed::PackedDecodeError;
@@ -20,7 +21,7 @@ Bytes round_trip_body_of(const GltfAsset& asset) {
 
 TEST(GltfBodyRoundTrip, GeneratedModelReadsBackEqualAndWritesTheSameBytes) {
   for (const std::uint32_t seed : {1u, 2u, 3u}) {
-    const GltfAsset asset = vesk_assets_test::ModelGenerator(seed).model();
+    const GltfAsset asset = vesk_packed_test::ModelGenerator(seed).model();
     const Bytes body = round_trip_body_of(asset);
     const auto read = read_gltf_body(body);
     ASSERT_TRUE(read.has_value()) << seed << ": " << to_string(read.error());
@@ -42,7 +43,7 @@ TEST(GltfBodyRoundTrip, GeneratedModelReadsBackEqualAndWritesTheSameBytes) {
 }
 
 TEST(GltfBodyRoundTrip, DifferingModelsAreUnequal) {
-  const GltfAsset asset = vesk_assets_test::ModelGenerator(7).model();
+  const GltfAsset asset = vesk_packed_test::ModelGenerator(7).model();
   GltfAsset other_texture = asset;
   auto changed = std::make_shared<vesk_assets::texture::Texture>(*asset.textures[1]);
   changed->levels[0][0] ^= 1;
@@ -56,7 +57,7 @@ TEST(GltfBodyRoundTrip, DifferingModelsAreUnequal) {
 // Every cut of a body ends in UnexpectedEnd, however deep in a record the cut falls, and the
 // partly read model is dropped without a leak (the sanitizer run checks that).
 TEST(GltfBodyRoundTrip, EveryCutOfABodyEndsInUnexpectedEnd) {
-  const Bytes body = round_trip_body_of(vesk_assets_test::ModelGenerator(11).model());
+  const Bytes body = round_trip_body_of(vesk_packed_test::ModelGenerator(11).model());
   for (std::size_t length = 0; length < body.size(); ++length) {
     const auto read = read_gltf_body(std::span(body).first(length));
     ASSERT_FALSE(read.has_value()) << length;
@@ -70,4 +71,5 @@ TEST(GltfBodyRoundTripDeathTest, AnEmptyTextureEntryIsAProgrammingError) {
   EXPECT_DEATH(round_trip_body_of(asset), "a model's texture list holds no empty entries");
 }
 
+}  // namespace gltf_body_round_trip_test_cases
 }  // namespace

@@ -6,6 +6,7 @@
 #include "framework/assets/gltf/model/material_features.h"
 
 namespace {
+namespace material_features_test_cases {
 
 using namespace vesk_assets::gltf::model;
 using F = MaterialFeature;
@@ -72,4 +73,5 @@ TEST(MaterialFeatures, EachPropertyRaisesItsFeature) {
   }
 }
 
+}  // namespace material_features_test_cases
 }  // namespace

@@ -11,13 +11,14 @@
 #include "framework/testing/limited_child.h"
 
 namespace {
+namespace packed_document_test_cases {
 
 using namespace vesk_assets::gltf::model;
 using namespace vesk_assets::gltf::packed_model;
-using vesk_assets_test::full_stream;
-using vesk_assets_test::packed_file;
-using vesk_assets_test::PackedBytes;
-using vesk_assets_test::TestVertex;
+using vesk_packed_test::full_stream;
+using vesk_packed_test::packed_file;
+using vesk_packed_test::PackedBytes;
+using vesk_packed_test::TestVertex;
 
 struct NestedImportFailure {
   std::string reason;
@@ -160,11 +161,11 @@ TEST(PackedDocument, FailsEachStepWithItsMessage) {
        }),
        "side stream length mismatch"},
       {"index beyond the vertex count",
-       with_stream([](GeometryStream& s) { s.indices = vesk_assets_test::index_bytes(std::vector<std::uint32_t>{0, 1, 3}, false); }),
+       with_stream([](GeometryStream& s) { s.indices = vesk_packed_test::index_bytes(std::vector<std::uint32_t>{0, 1, 3}, false); }),
        "index out of range"},
       {"index beyond the vertex count without has_indices",
        with_stream([](GeometryStream& s) {
-         s.indices = vesk_assets_test::index_bytes(std::vector<std::uint32_t>{0, 1, 3}, false);
+         s.indices = vesk_packed_test::index_bytes(std::vector<std::uint32_t>{0, 1, 3}, false);
          s.has_indices = false;
        }),
        "index out of range"},
@@ -281,4 +282,5 @@ TEST(PackedDocument, StreamListReservesWithinLimits) {
   vesk_testing::expect_each_within_limits(60, std::uint64_t{256} << 20, cases);
 }
 
+}  // namespace packed_document_test_cases
 }  // namespace

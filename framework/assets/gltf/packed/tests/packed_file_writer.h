@@ -10,7 +10,7 @@
 #include "framework/assets/gltf/packed/packed_model.h"
 #include "framework/assets/packed/packed_writer.h"
 
-namespace vesk_assets_test {
+namespace vesk_packed_test {
 
 using PackedBytes = std::vector<std::uint8_t>;
 
@@ -83,4 +83,4 @@ inline PackedBytes packed_file(const vesk_assets::gltf::model::GltfAsset& model,
   return out;
 }
 
-}  // namespace vesk_assets_test
+}  // namespace vesk_packed_test

@@ -8,6 +8,7 @@
 #include "framework/assets/gltf/packed/packed_validation.h"
 
 namespace {
+namespace packed_validation_test_cases {
 
 using namespace vesk_assets::gltf::model;
 using vesk_assets::gltf::packed_model::validate_packed_model;
@@ -164,4 +165,5 @@ TEST(PackedValidation, NamesTheFirstFailingCheck) {
   }
 }
 
+}  // namespace packed_validation_test_cases
 }  // namespace

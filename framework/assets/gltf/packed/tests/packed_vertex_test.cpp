@@ -6,6 +6,7 @@
 #include "framework/assets/gltf/packed/packed_vertex.h"
 
 namespace {
+namespace packed_vertex_test_cases {
 
 using vesk_assets::gltf::model::Float3;
 using vesk_assets::gltf::packed_model::decode_index_bytes;
@@ -44,4 +45,5 @@ TEST(PackedVertex, IndexBytesSplitIntoLittleEndianValues) {
   EXPECT_TRUE(decode_index_bytes({}, true).empty());
 }
 
+}  // namespace packed_vertex_test_cases
 }  // namespace
