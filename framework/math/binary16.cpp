@@ -39,4 +39,20 @@ std::uint16_t f32_to_binary16(float value) {
   return static_cast<std::uint16_t>(sign | shift_round_even(mantissa | 0x800000u, shift));
 }
 
+float half_to_f32(std::uint16_t bits) {
+  const std::uint32_t sign = static_cast<std::uint32_t>(bits & 0x8000u) << 16;
+  const std::uint32_t exponent = (bits >> 10) & 0x1Fu;
+  std::uint32_t mantissa = bits & 0x3FFu;
+  if (exponent == 0x1Fu) return std::bit_cast<float>(sign | 0x7F800000u | (mantissa << 13));
+  if (exponent != 0) return std::bit_cast<float>(sign | ((exponent + 112u) << 23) | (mantissa << 13));
+  if (mantissa == 0) return std::bit_cast<float>(sign);
+  // Subnormal: shift the leading one up to the implicit bit, lowering the exponent as it goes.
+  std::uint32_t f32_exponent = 113u;
+  while ((mantissa & 0x400u) == 0) {
+    mantissa <<= 1;
+    --f32_exponent;
+  }
+  return std::bit_cast<float>(sign | (f32_exponent << 23) | ((mantissa & 0x3FFu) << 13));
+}
+
 }  // namespace vesk_math

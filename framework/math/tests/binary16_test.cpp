@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -52,6 +53,32 @@ TEST(Binary16, ConvertsWithTiesToEven) {
   EXPECT_NE(nan & 0x03FF, 0);
   // A signalling NaN whose payload lives only in the low bits stays a NaN.
   EXPECT_NE(f32_to_binary16(from_bits(0x7F800001)) & 0x03FF, 0);
+}
+
+// Every binary16 value against its value computed from the fields in double precision (which holds
+// every binary16 value exactly), and a NaN against the f32 that keeps its sign and payload bits.
+TEST(Binary16, WidensEveryHalfExactly) {
+  for (std::uint32_t bits = 0; bits <= 0xFFFF; ++bits) {
+    const std::uint16_t half = static_cast<std::uint16_t>(bits);
+    const float widened = vesk_math::half_to_f32(half);
+    const bool negative = (bits & 0x8000u) != 0;
+    const std::uint32_t exponent = (bits >> 10) & 0x1Fu;
+    const std::uint32_t mantissa = bits & 0x3FFu;
+    if (exponent == 0x1F && mantissa != 0) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(widened), (negative ? 0x80000000u : 0u) | 0x7F800000u | (mantissa << 13))
+          << std::hex << bits;
+      continue;
+    }
+    double expected = exponent == 0x1F ? std::numeric_limits<double>::infinity()
+                      : exponent == 0 ? std::ldexp(static_cast<double>(mantissa), -24)
+                                      : std::ldexp(static_cast<double>(1024 + mantissa), static_cast<int>(exponent) - 25);
+    if (negative) expected = -expected;
+    EXPECT_EQ(static_cast<double>(widened), expected) << std::hex << bits;
+    EXPECT_EQ(std::signbit(widened), negative) << std::hex << bits;
+    EXPECT_EQ(f32_to_binary16(widened), half) << std::hex << bits;
+  }
+  EXPECT_EQ(vesk_math::half_to_f32(0x3C00), 1.0f);
+  EXPECT_EQ(vesk_math::half_to_f32(0x7C00), std::numeric_limits<float>::infinity());
 }
 
 }  // namespace
