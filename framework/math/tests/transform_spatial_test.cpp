@@ -99,6 +99,18 @@ TEST(Transform2d, MatrixAndInterpolation) {
   EXPECT_NEAR(half.scale.x, 2.0f, 1e-6f);
   // From 3 to −3 radians the short way passes through π, not through 0.
   EXPECT_NEAR(std::cos(half.rotation), -1.0f, 1e-4f);
+
+  // In 3D: a quarter turn about z given as its negated quaternion still blends the short way, to an
+  // eighth turn, of unit length.
+  const Transform3d from{.translation = {0, 0, 0}, .rotation = {0, 0, 0, 1}, .scale = {1, 1, 1}};
+  const Transform3d to{.translation = {2, 4, 6}, .rotation = {0, 0, -0.70710677f, -0.70710677f}, .scale = {3, 1, 1}};
+  EXPECT_EQ(interpolate(from, to, 0.0f), from);
+  EXPECT_EQ(interpolate(from, to, 1.0f), to);
+  const Transform3d mid = interpolate(from, to, 0.5f);
+  EXPECT_NEAR(mid.translation.z, 3.0f, 1e-6f);
+  EXPECT_NEAR(mid.scale.x, 2.0f, 1e-6f);
+  EXPECT_NEAR(mid.rotation.z, 0.38268343f, 1e-6f);
+  EXPECT_NEAR(mid.rotation.w, 0.92387953f, 1e-6f);
 }
 
 TEST(Aabb, TransformsThroughAffineMatrices) {
