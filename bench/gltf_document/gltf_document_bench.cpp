@@ -20,7 +20,7 @@ const std::string& document_text() {
     std::mt19937 rng(7);
     auto number = [&] { return fmt::format("{}", static_cast<double>(rng() % 100000) / 997.0); };
     std::string out = R"({"asset":{"version":"2.0","generator":"bench"},"scene":0,"scenes":[{"nodes":[0]}])";
-    const int count = 6000;
+    const int count = 3000;
     out += R"(,"nodes":[)";
     for (int i = 0; i < count; ++i) {
       if (i > 0) out += ',';

@@ -29,11 +29,11 @@ struct LenientShape {
   bool operator==(const LenientShape&) const = default;
 };
 
-struct Tinted {
+struct TintedShape {
   std::array<float, 3> color{1.0f, 1.0f, 1.0f};
   std::optional<std::array<float, 2>> offset;
   std::map<std::string, std::uint64_t> slots;
-  bool operator==(const Tinted&) const = default;
+  bool operator==(const TintedShape&) const = default;
 };
 
 }  // namespace
@@ -62,33 +62,33 @@ struct vesk_json::JsonRecord<LenientShape> {
 };
 
 template <>
-struct vesk_json::JsonRecord<Tinted> {
-  static constexpr std::string_view name = "Tinted";
+struct vesk_json::JsonRecord<TintedShape> {
+  static constexpr std::string_view name = "TintedShape";
   static constexpr bool strict_array_form = true;
   static constexpr auto fields = std::tuple{
-      vesk_json::defaulted("color", &Tinted::color),
-      vesk_json::optional("offset", &Tinted::offset),
-      vesk_json::defaulted("slots", &Tinted::slots).as_usize(),
+      vesk_json::defaulted("color", &TintedShape::color),
+      vesk_json::optional("offset", &TintedShape::offset),
+      vesk_json::defaulted("slots", &TintedShape::slots).as_usize(),
   };
 };
 
 namespace {
 
 template <class T>
-std::string text_failure(std::string_view text) {
+std::string strict_form_text_failure(std::string_view text) {
   auto r = vesk_json::record_from_text<T>(text);
   return r ? std::string("ok") : vesk_json::to_string(r.error());
 }
 
 template <class T>
-std::string tree_failure(std::string_view text) {
+std::string strict_form_tree_failure(std::string_view text) {
   auto tree = vesk_json::parse_tree(text);
   if (!tree) return "bad test input: " + vesk_json::to_string(tree.error());
   auto r = vesk_json::record_from_tree<T>(*tree);
   return r ? std::string("ok") : vesk_json::to_string(r.error());
 }
 
-struct ArrayFormCase {
+struct StrictArrayFormCase {
   const char* text;
   const char* strict_from_text;
   const char* strict_from_tree;
@@ -96,7 +96,7 @@ struct ArrayFormCase {
 };
 
 TEST(StrictArrayForm, CountsPositionsRefusesMissingOptionalsAndLongArrays) {
-  const ArrayFormCase cases[] = {
+  const StrictArrayFormCase cases[] = {
       {R"([])", "invalid length 0, expected struct StrictShape with 4 elements at line 1 column 2",
        "invalid length 0, expected struct StrictShape with 4 elements",
        "invalid length 0, expected struct LenientShape with 4 elements at line 1 column 2"},
@@ -116,9 +116,9 @@ TEST(StrictArrayForm, CountsPositionsRefusesMissingOptionalsAndLongArrays) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(text_failure<StrictShape>(c.text), c.strict_from_text);
-    EXPECT_EQ(tree_failure<StrictShape>(c.text), c.strict_from_tree);
-    EXPECT_EQ(text_failure<LenientShape>(c.text), c.lenient_from_text);
+    EXPECT_EQ(strict_form_text_failure<StrictShape>(c.text), c.strict_from_text);
+    EXPECT_EQ(strict_form_tree_failure<StrictShape>(c.text), c.strict_from_tree);
+    EXPECT_EQ(strict_form_text_failure<LenientShape>(c.text), c.lenient_from_text);
   }
 }
 
@@ -126,17 +126,17 @@ TEST(StrictArrayForm, ObjectFormIsUnchanged) {
   auto r = vesk_json::record_from_text<StrictShape>(R"({"label":"a"})");
   ASSERT_TRUE(r.has_value()) << vesk_json::to_string(r.error());
   EXPECT_EQ(*r, (StrictShape{"a", 4, std::nullopt, {}}));
-  EXPECT_EQ(text_failure<StrictShape>(R"({"mode":1})"), "missing field `label` at line 1 column 10");
+  EXPECT_EQ(strict_form_text_failure<StrictShape>(R"({"mode":1})"), "missing field `label` at line 1 column 10");
 }
 
-struct FixedArrayCase {
+struct FixedLengthArrayCase {
   const char* text;
   const char* from_text;
   const char* from_tree;
 };
 
 TEST(FixedLengthArray, ExactLengthShortLongAndWrongKinds) {
-  const FixedArrayCase cases[] = {
+  const FixedLengthArrayCase cases[] = {
       {R"({"color":[0.5,2,1e1]})", "ok", "ok"},
       {R"({"color":[0.5,2]})", "invalid length 2, expected an array of length 3 at line 1 column 16",
        "invalid length 2, expected an array of length 3"},
@@ -156,10 +156,10 @@ TEST(FixedLengthArray, ExactLengthShortLongAndWrongKinds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(text_failure<Tinted>(c.text), c.from_text);
-    EXPECT_EQ(tree_failure<Tinted>(c.text), c.from_tree);
+    EXPECT_EQ(strict_form_text_failure<TintedShape>(c.text), c.from_text);
+    EXPECT_EQ(strict_form_tree_failure<TintedShape>(c.text), c.from_tree);
   }
-  auto r = vesk_json::record_from_text<Tinted>(R"({"color":[0.5,2,1e1],"offset":[3,4]})");
+  auto r = vesk_json::record_from_text<TintedShape>(R"({"color":[0.5,2,1e1],"offset":[3,4]})");
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->color, (std::array<float, 3>{0.5f, 2.0f, 10.0f}));
   EXPECT_EQ(r->offset, (std::array<float, 2>{3.0f, 4.0f}));
@@ -167,11 +167,11 @@ TEST(FixedLengthArray, ExactLengthShortLongAndWrongKinds) {
 }
 
 TEST(UsizeName, ReachesIntegersInsideListsAndOptionals) {
-  EXPECT_EQ(text_failure<StrictShape>(R"({"label":"a","links":[0,-2]})"),
+  EXPECT_EQ(strict_form_text_failure<StrictShape>(R"({"label":"a","links":[0,-2]})"),
             "invalid value: integer `-2`, expected usize at line 1 column 26");
-  EXPECT_EQ(text_failure<StrictShape>(R"({"label":"a","target":2.5})"),
+  EXPECT_EQ(strict_form_text_failure<StrictShape>(R"({"label":"a","target":2.5})"),
             "invalid type: floating point `2.5`, expected usize at line 1 column 25");
-  EXPECT_EQ(text_failure<StrictShape>(R"({"label":"a","links":null})"),
+  EXPECT_EQ(strict_form_text_failure<StrictShape>(R"({"label":"a","links":null})"),
             "invalid type: null, expected a sequence at line 1 column 25");
 }
 

@@ -12,10 +12,10 @@ using gltf_data_test::FailureCase;
 using vesk_assets::gltf::read_gltf_root;
 using vesk_assets::gltf::Root;
 
-constexpr const char* kAsset = R"("asset":{"version":"2.0"})";
+constexpr const char* kGltfAssetMember = R"("asset":{"version":"2.0"})";
 
-std::string document(std::string_view members) {
-  return fmt::format("{{{}{}{}}}", kAsset, members.empty() ? "" : ",", members);
+std::string gltf_document_with(std::string_view members) {
+  return fmt::format("{{{}{}{}}}", kGltfAssetMember, members.empty() ? "" : ",", members);
 }
 
 TEST(GltfRoot, ObjectAndArrayForms) {
@@ -69,7 +69,7 @@ TEST(GltfRoot, MinimalDocumentsHoldEmptyListsAndDefaults) {
 }
 
 TEST(GltfRoot, EveryListReachesItsRecordsInDocumentOrder) {
-  const std::string text = document(R"(
+  const std::string text = gltf_document_with(R"(
     "accessors":[{"componentType":5126,"count":3,"type":"VEC3"}],
     "animations":[{"channels":[],"samplers":[]}],
     "buffers":[{"byteLength":8},{"byteLength":16}],
@@ -126,23 +126,23 @@ TEST(GltfReadingRules, ValueKindsKeysAndPositions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(document_failure(document(c.text)), c.message);
+    EXPECT_EQ(document_failure(gltf_document_with(c.text)), c.message);
   }
 }
 
 TEST(GltfReadingRules, TextTreeReportsASyntaxFaultAheadOfAnEarlierTypedFault) {
   // The typed fault (a negative mesh index) comes first in the text, the missing bracket last.
-  EXPECT_EQ(document_failure(document(R"("nodes":[{"mesh":-1})")), "expected `,` or `]` at line 1 column 48");
+  EXPECT_EQ(document_failure(gltf_document_with(R"("nodes":[{"mesh":-1})")), "expected `,` or `]` at line 1 column 48");
 }
 
-std::string nested_arrays(int levels) {
+std::string gltf_nested_arrays(int levels) {
   return std::string(static_cast<std::size_t>(levels), '[') + std::string(static_cast<std::size_t>(levels), ']');
 }
 
 TEST(GltfReadingRules, NestingStopsAtTheJsonReadersLimit) {
   // The root object is the first level, "extras" holds the rest.
-  EXPECT_EQ(document_failure(document("\"extras\":" + nested_arrays(126))), "ok");
-  EXPECT_EQ(document_failure(document("\"extras\":" + nested_arrays(127))),
+  EXPECT_EQ(document_failure(gltf_document_with("\"extras\":" + gltf_nested_arrays(126))), "ok");
+  EXPECT_EQ(document_failure(gltf_document_with("\"extras\":" + gltf_nested_arrays(127))),
             "recursion limit exceeded at line 1 column 163");
 }
 

@@ -9,14 +9,14 @@ namespace {
 namespace gltf = vesk_assets::gltf;
 namespace errors = vesk_assets::gltf::errors;
 
-struct DisplayCase {
+struct GltfErrorDisplayCase {
   gltf::GltfError error;
   const char* message;
   const char* diagnostic;
 };
 
 TEST(GltfError, MessagesAndDiagnosticForms) {
-  const DisplayCase cases[] = {
+  const GltfErrorDisplayCase cases[] = {
       {{errors::NotGltf{}}, "not a glTF file: expected a GLB container or a JSON document", "NotGltf"},
       {{errors::Container{"packed mesh: unsupported version"}},
        "GLB container is malformed: packed mesh: unsupported version",
