@@ -16,6 +16,8 @@ TEST(GltfBufferRecords, MissingFieldsNullRulesAndArrayForms) {
       {R"({"uri":"a.bin"})", "missing field `byteLength`"},
       {R"({"byteLength":4,"name":"a","name":"b","extras":1,"extras":2})", "ok"},
       {R"({"byteLength":4,"uri":null})", "ok"},
+      // Keys match after their escapes are decoded.
+      {R"({"byte\u004cength":4,"byteLength":5})", "duplicate field `byteLength`"},
       {R"(["a.bin",16])", "ok"},
       {R"(["a.bin"])", "invalid length 1, expected struct Buffer with 3 elements"},
       {R"([null,16])", "ok"},
