@@ -1,5 +1,7 @@
 // Reading a generated glTF document of about 5 MB into the document records, beside nlohmann-json
-// parsing the same text into its untyped tree. The counters hold both medians and their ratio.
+// parsing the same text into its untyped tree; and the JSON module's own value tree of that text
+// beside the same reference, which shows what the typed records add. The counters hold both
+// medians and their ratio.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -92,5 +94,22 @@ void read_root_beside_nlohmann(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(read_root_beside_nlohmann)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The share of the untyped tree in the read: the JSON module's value tree of the same text.
+void value_tree_beside_nlohmann(benchmark::State& state) {
+  const std::string& text = document_text();
+  bench_common::time_ours_beside_reference(
+      state,
+      [&] {
+        auto tree = vesk_json::parse_tree(text);
+        benchmark::DoNotOptimize(tree);
+      },
+      [&] {
+        auto tree = nlohmann::json::parse(text);
+        benchmark::DoNotOptimize(tree);
+      },
+      bench_common::kMilliseconds);
+}
+BENCHMARK(value_tree_beside_nlohmann)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
