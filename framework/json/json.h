@@ -37,7 +37,10 @@
 // of `a`, `b`" ("expected `a`" for a single name), "invalid type: <found>, expected <what>",
 // "invalid value: <found>, expected <what>", "invalid length <n>, expected struct <T> with <k>
 // elements" ("element" when k is 1), "invalid length <n>, expected fewer elements in array",
-// "invalid value: map, expected map with a single key". <found> is "null", "boolean `true`",
+// "invalid value: map, expected map with a single key"; fixed-length arrays "invalid length <n>,
+// expected an array of length <N>". A record with the strict array form (record.h), and a
+// fixed-length array, given too many values fails with "trailing characters" (at the first value
+// too many) when read from text. <found> is "null", "boolean `true`",
 // "integer `-3`", "floating point `1.5`" (the f64 writer's text of the value), "string \"x\""
 // (the text with the writer's escapes), "sequence" or "map". Widths are named "u8" ... "u64",
 // "i8" ... "i64", and "usize" for size fields; floats "f32"/"f64". Enumeration objects with one

@@ -69,4 +69,8 @@ std::string surplus_length_message(std::size_t total) {
   return fmt::format("invalid length {}, expected fewer elements in array", total);
 }
 
+std::string fixed_array_length_message(std::size_t present, std::size_t length) {
+  return fmt::format("invalid length {}, expected an array of length {}", present, length);
+}
+
 }  // namespace vesk_json::detail

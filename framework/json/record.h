@@ -16,7 +16,17 @@
 //     // static Deadlines defaults();
 //     // Optional: refuse unknown keys for this record even without ReadOptions.
 //     // static constexpr bool deny_unknown_fields = true;
+//     // Optional: the strict array form (below).
+//     // static constexpr bool strict_array_form = true;
 //   };
+//
+// The array form holds the field values in declaration order. By default a short array completes
+// its defaulted and optional fields, fails at the first required one with the number of values
+// present, and a long array fails with "invalid length <n>, expected fewer elements in array".
+// A record with strict_array_form completes only its defaulted fields: an optional field must be
+// given, the count in the invalid-length error is the position of the first field without a
+// value (defaulted ones before it included), and a long array read from text fails with
+// "trailing characters" (from a tree it keeps the invalid-length message).
 //
 // Field kinds, by what an absent key does:
 //   required   "missing field `<key>`" (array form: the invalid-length error)
@@ -24,7 +34,12 @@
 //              means nothing, absent keeps the default)
 //   optional   a std::optional member that becomes nothing
 // Integer fields name their width in messages by type ("u32", "u64", "i64", ...); a size field
-// says so with .as_usize() ("usize"), since std::size_t and std::uint64_t are one type here.
+// says so with .as_usize() ("usize"), since std::size_t and std::uint64_t are one type here. The
+// name also reaches the integers inside an optional, a list or a string map held by the field.
+//
+// A std::array<T, N> is a JSON array of exactly N values ("an array of length N" when it is not
+// an array): a short one fails with "invalid length <n>, expected an array of length N", a long
+// one as a long strict record does.
 //
 // An enumeration without data is declared once with its names table, in table order:
 //
@@ -145,6 +160,10 @@ struct is_string_map : std::false_type {};
 template <class U, class C, class A>
 struct is_string_map<std::map<std::string, U, C, A>> : std::true_type {};
 template <class T>
+struct is_std_array : std::false_type {};
+template <class U, std::size_t N>
+struct is_std_array<std::array<U, N>> : std::true_type {};
+template <class T>
 inline constexpr bool always_false = false;
 
 template <class I>
@@ -206,6 +225,15 @@ std::string unknown_variant_message(std::string_view text, const std::string_vie
 std::string unknown_field_message(std::string_view key, const std::string_view* names, std::size_t count);
 std::string array_length_message(std::size_t present, std::string_view record, std::size_t fields);
 std::string surplus_length_message(std::size_t total);
+std::string fixed_array_length_message(std::size_t present, std::size_t length);
+inline constexpr std::string_view trailing_characters_message = "trailing characters";
+
+// The error of an array holding more values than its target reads: "trailing characters" at the
+// first surplus value when reading text, the invalid-length message otherwise.
+inline JsonError surplus_error(const JsonNode& array, std::size_t used) {
+  if (array.from_text()) return array.element(used).error(std::string(trailing_characters_message));
+  return array.error(surplus_length_message(array.size()));
+}
 
 template <class E>
 constexpr auto enum_names() {
@@ -241,21 +269,46 @@ std::expected<E, JsonError> read_enum(const JsonNode& n) {
   return std::unexpected(n.invalid_type("string or map"));
 }
 
+// read_value, except that every integer held by `M` (itself, or inside optionals, lists and
+// string maps) is named `number_name` in messages.
+template <class M>
+std::expected<M, JsonError> read_with_number_name(const JsonNode& v, std::string_view number_name) {
+  if constexpr (plain_integer<M>) {
+    return read_integer<M>(v, number_name);
+  } else if constexpr (is_optional<M>::value) {
+    if (v.is_null()) return M{};
+    auto r = read_with_number_name<typename M::value_type>(v, number_name);
+    if (!r) return std::unexpected(r.error());
+    return M(std::move(*r));
+  } else if constexpr (is_vector<M>::value) {
+    if (v.kind() != JsonKind::array) return std::unexpected(v.invalid_type("a sequence"));
+    M out;
+    out.reserve(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      auto r = read_with_number_name<typename M::value_type>(v.element(i), number_name);
+      if (!r) return std::unexpected(r.error());
+      out.push_back(std::move(*r));
+    }
+    return out;
+  } else if constexpr (is_string_map<M>::value) {
+    if (v.kind() != JsonKind::object) return std::unexpected(v.invalid_type("a map"));
+    M out;
+    auto walk = v.for_each_member([&](const JsonMember& m) -> std::expected<void, JsonError> {
+      auto r = read_with_number_name<typename M::mapped_type>(m.value, number_name);
+      if (!r) return std::unexpected(r.error());
+      out.insert_or_assign(std::string(m.key), std::move(*r));
+      return {};
+    });
+    if (!walk) return std::unexpected(walk.error());
+    return out;
+  } else {
+    return read_value<M>(v);
+  }
+}
+
 template <class M>
 std::expected<M, JsonError> read_field_value(const JsonNode& v, std::string_view number_name) {
-  if constexpr (plain_integer<M>) {
-    if (!number_name.empty()) return read_integer<M>(v, number_name);
-  } else if constexpr (is_optional<M>::value) {
-    using Inner = typename M::value_type;
-    if constexpr (plain_integer<Inner>) {
-      if (!number_name.empty()) {
-        if (v.is_null()) return M{};
-        auto r = read_integer<Inner>(v, number_name);
-        if (!r) return std::unexpected(r.error());
-        return M(*r);
-      }
-    }
-  }
+  if (!number_name.empty()) return read_with_number_name<M>(v, number_name);
   return read_value<M>(v);
 }
 
@@ -305,6 +358,15 @@ T record_defaults() {
     return JsonRecord<T>::defaults();
   } else {
     return T{};
+  }
+}
+
+template <class T>
+constexpr bool record_has_strict_array_form() {
+  if constexpr (requires { JsonRecord<T>::strict_array_form; }) {
+    return JsonRecord<T>::strict_array_form;
+  } else {
+    return false;
   }
 }
 
@@ -363,14 +425,24 @@ std::expected<T, JsonError> read_as_record(const JsonNode& n) {
     return out;
   }
   if (n.kind() == JsonKind::array) {
+    constexpr bool strict = detail::record_has_strict_array_form<T>();
     const std::size_t present = n.size();
     for (std::size_t i = 0; i < count && i < present; ++i) {
       if (auto r = detail::read_field_at(i, n.element(i), out, seq); !r) return std::unexpected(r.error());
     }
     for (std::size_t i = present; i < count; ++i) {
-      if (!complete(i)) return std::unexpected(n.error(detail::array_length_message(present, R::name, count)));
+      if constexpr (strict) {
+        if (kinds[i] != FieldKind::defaulted) {
+          return std::unexpected(n.error(detail::array_length_message(i, R::name, count)));
+        }
+      } else {
+        if (!complete(i)) return std::unexpected(n.error(detail::array_length_message(present, R::name, count)));
+      }
     }
-    if (present > count) return std::unexpected(n.error(detail::surplus_length_message(present)));
+    if (present > count) {
+      if constexpr (strict) return std::unexpected(detail::surplus_error(n, count));
+      return std::unexpected(n.error(detail::surplus_length_message(present)));
+    }
     return out;
   }
   return std::unexpected(n.invalid_type(fmt::format("struct {}", R::name)));
@@ -421,6 +493,19 @@ std::expected<T, JsonError> read_value(const JsonNode& n) {
     auto r = read_value<typename T::value_type>(n);
     if (!r) return std::unexpected(r.error());
     return T(std::move(*r));
+  } else if constexpr (detail::is_std_array<T>::value) {
+    constexpr std::size_t length = std::tuple_size_v<T>;
+    if (n.kind() != JsonKind::array) return std::unexpected(n.invalid_type(fmt::format("an array of length {}", length)));
+    T out{};
+    const std::size_t present = n.size();
+    for (std::size_t i = 0; i < length && i < present; ++i) {
+      auto r = read_value<typename T::value_type>(n.element(i));
+      if (!r) return std::unexpected(r.error());
+      out[i] = std::move(*r);
+    }
+    if (present < length) return std::unexpected(n.error(detail::fixed_array_length_message(present, length)));
+    if (present > length) return std::unexpected(detail::surplus_error(n, length));
+    return out;
   } else if constexpr (detail::is_vector<T>::value) {
     if (n.kind() != JsonKind::array) return std::unexpected(n.invalid_type("a sequence"));
     T out;
@@ -480,7 +565,7 @@ void write_value(JsonWriter& out, const T& v) {
     } else {
       out.null();
     }
-  } else if constexpr (detail::is_vector<T>::value) {
+  } else if constexpr (detail::is_vector<T>::value || detail::is_std_array<T>::value) {
     out.begin_array();
     for (const auto& e : v) write_value(out, static_cast<const typename T::value_type&>(e));
     out.end_array();
