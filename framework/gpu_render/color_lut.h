@@ -16,7 +16,7 @@
 
 #include "framework/gpu/gpu.h"
 #include "framework/gpu_render/gpu_context.h"
-#include "framework/gpu_render/render_error.h"
+#include "framework/render/error.h"
 
 namespace vesk_render {
 

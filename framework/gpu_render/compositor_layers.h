@@ -34,7 +34,6 @@
 #include "framework/gpu_render/image_atlas.h"
 #include "framework/gpu_render/layer_composite.h"
 #include "framework/gpu_render/pipeline_cache.h"
-#include "framework/gpu_render/render_error.h"
 #include "framework/gpu_render/retained_surface.h"
 #include "framework/gpu_render/side_layer.h"
 #include "framework/gpu_render/ui_damage_diff.h"
@@ -42,6 +41,7 @@
 #include "framework/gpu_render/ui_text_encoding.h"
 #include "framework/gpu_render/vector_pipelines.h"
 #include "framework/paint/software/glyph_caches.h"
+#include "framework/render/error.h"
 #include "framework/text/fonts/font_stack.h"
 
 namespace vesk_render {

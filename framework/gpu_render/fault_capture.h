@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "framework/gpu/gpu.h"
-#include "framework/gpu_render/render_error.h"
+#include "framework/render/error.h"
 
 namespace vesk_render {
 

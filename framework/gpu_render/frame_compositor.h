@@ -31,12 +31,12 @@
 #include "framework/gpu_render/post_switches.h"
 #include "framework/gpu_render/quality_tier.h"
 #include "framework/gpu_render/render_config.h"
-#include "framework/gpu_render/render_error.h"
 #include "framework/gpu_render/render_graph_execute.h"
 #include "framework/gpu_render/scene_renderer_port.h"
 #include "framework/gpu_render/scene_viewport.h"
 #include "framework/gpu_render/ui_composite.h"
 #include "framework/gpu_render/ui_frame_execute.h"
+#include "framework/render/error.h"
 
 namespace vesk_render {
 

@@ -16,7 +16,7 @@
 #include "framework/gpu_render/compositor_layers.h"
 #include "framework/gpu_render/frame_compositor.h"
 #include "framework/gpu_render/host_frame.h"
-#include "framework/gpu_render/render_error.h"
+#include "framework/render/error.h"
 
 namespace vesk_render {
 

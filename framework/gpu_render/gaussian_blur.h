@@ -24,7 +24,7 @@
 #include "framework/gpu_render/pipeline_cache.h"
 #include "framework/gpu_render/pipeline_sequence.h"
 #include "framework/gpu_render/pixel_rect.h"
-#include "framework/gpu_render/render_error.h"
+#include "framework/render/error.h"
 
 namespace vesk_render {
 

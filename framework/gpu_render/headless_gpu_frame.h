@@ -25,7 +25,7 @@
 #include "framework/gpu_render/host_frame.h"
 #include "framework/gpu_render/live_render.h"
 #include "framework/gpu_render/render_config.h"
-#include "framework/gpu_render/render_error.h"
+#include "framework/render/error.h"
 #include "framework/ui/paint/paint_op.h"
 
 namespace vesk_render {

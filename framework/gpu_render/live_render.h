@@ -14,8 +14,8 @@
 #include "framework/gpu_render/compositor_layers.h"
 #include "framework/gpu_render/frame_compositor.h"
 #include "framework/gpu_render/host_frame.h"
-#include "framework/gpu_render/render_error.h"
 #include "framework/gpu_render/ui_damage_diff.h"
+#include "framework/render/error.h"
 
 namespace vesk_render {
 

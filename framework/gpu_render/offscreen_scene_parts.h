@@ -11,7 +11,7 @@
 #include "framework/base/waker.h"
 #include "framework/gpu/gpu.h"
 #include "framework/gpu_render/gpu_context.h"
-#include "framework/gpu_render/render_error.h"
+#include "framework/render/error.h"
 
 namespace vesk_render {
 

@@ -20,9 +20,9 @@
 #include "framework/gpu_render/gpu_pass_timer.h"
 #include "framework/gpu_render/gpu_util.h"
 #include "framework/gpu_render/render_config.h"
-#include "framework/gpu_render/render_error.h"
 #include "framework/gpu_render/render_graph.h"
 #include "framework/gpu_render/scene_renderer_port.h"
+#include "framework/render/error.h"
 #include "framework/text/fonts/font_stack.h"
 #include "framework/ui/paint/paint_op.h"
 

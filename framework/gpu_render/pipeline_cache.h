@@ -41,8 +41,8 @@
 #include "framework/gpu/gpu.h"
 #include "framework/gpu_render/fault_capture.h"
 #include "framework/gpu_render/gpu_context.h"
-#include "framework/gpu_render/render_error.h"
 #include "framework/gpu_render/shader_defs.h"
+#include "framework/render/error.h"
 
 namespace vesk_render {
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "framework/base/waker.h"
-#include "framework/gpu_render/render_error.h"
+#include "framework/render/error.h"
 
 namespace vesk_render {
 

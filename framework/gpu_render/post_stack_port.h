@@ -18,7 +18,7 @@
 #include "framework/gpu_render/render_graph.h"
 #include "framework/gpu_render/gpu_context.h"
 #include "framework/gpu_render/pipeline_cache.h"
-#include "framework/gpu_render/render_error.h"
+#include "framework/render/error.h"
 #include "framework/gpu_render/scene_viewport.h"
 #include "framework/gpu_render/ui_composite.h"
 

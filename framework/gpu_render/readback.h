@@ -20,7 +20,7 @@
 
 #include "framework/gpu/gpu.h"
 #include "framework/gpu_render/fault_capture.h"
-#include "framework/gpu_render/render_error.h"
+#include "framework/render/error.h"
 
 namespace vesk_render {
 

@@ -17,7 +17,7 @@
 #include "framework/gpu_render/frame_compositor.h"
 #include "framework/gpu_render/host_frame.h"
 #include "framework/gpu_render/image_atlas.h"
-#include "framework/gpu_render/render_error.h"
+#include "framework/render/error.h"
 #include "framework/ui/paint/paint_op.h"
 
 namespace vesk_render {

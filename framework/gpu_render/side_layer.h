@@ -19,8 +19,8 @@
 #include "framework/gpu_render/frame_uploads.h"
 #include "framework/gpu_render/gpu_context.h"
 #include "framework/gpu_render/pipeline_cache.h"
-#include "framework/gpu_render/render_error.h"
 #include "framework/gpu_render/retained_surface.h"
+#include "framework/render/error.h"
 
 namespace vesk_render {
 

@@ -11,10 +11,10 @@
 #include <optional>
 
 #include "framework/gpu/gpu.h"
-#include "framework/gpu_render/render_error.h"
 #include "framework/gpu_render/side_layer.h"
 #include "framework/gpu_render/ui_damage_diff.h"
 #include "framework/gpu_render/ui_surfaces.h"
+#include "framework/render/error.h"
 
 namespace vesk_render {
 

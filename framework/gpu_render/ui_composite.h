@@ -18,8 +18,8 @@
 #include "framework/gpu/gpu.h"
 #include "framework/gpu_render/pipeline_cache.h"
 #include "framework/gpu_render/pipeline_sequence.h"
-#include "framework/gpu_render/render_error.h"
 #include "framework/gpu_render/shader_defs.h"
+#include "framework/render/error.h"
 
 namespace vesk_render {
 

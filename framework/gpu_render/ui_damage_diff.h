@@ -17,10 +17,10 @@
 #include <string_view>
 
 #include "framework/gpu/gpu.h"
-#include "framework/gpu_render/render_error.h"
 #include "framework/gpu_render/retained_surface.h"
 #include "framework/gpu_render/ui_frame_execute.h"
 #include "framework/gpu_render/ui_text_encoding.h"
+#include "framework/render/error.h"
 #include "framework/ui/paint/paint_op.h"
 
 namespace vesk_render {

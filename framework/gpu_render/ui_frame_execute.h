@@ -20,10 +20,10 @@
 #include "framework/gpu_render/gpu_context.h"
 #include "framework/gpu_render/gpu_util.h"
 #include "framework/gpu_render/layer_composite.h"
-#include "framework/gpu_render/render_error.h"
 #include "framework/gpu_render/ui_encoder.h"
 #include "framework/gpu_render/ui_pipelines.h"
 #include "framework/gpu_render/vector_layer.h"
+#include "framework/render/error.h"
 
 namespace vesk_render {
 

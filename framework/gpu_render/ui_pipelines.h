@@ -13,8 +13,8 @@
 #include "framework/gpu/gpu.h"
 #include "framework/gpu_render/gpu_context.h"
 #include "framework/gpu_render/pipeline_cache.h"
-#include "framework/gpu_render/render_error.h"
 #include "framework/gpu_render/shader_defs.h"
+#include "framework/render/error.h"
 #include "framework/ui/style/enums.h"
 
 namespace vesk_render {

@@ -16,9 +16,9 @@
 
 #include "framework/gpu_render/frame_uploads.h"
 #include "framework/gpu_render/op_pixel_bounds.h"
-#include "framework/gpu_render/render_error.h"
 #include "framework/gpu_render/retained_surface.h"
 #include "framework/gpu_render/ui_damage_diff.h"
+#include "framework/render/error.h"
 #include "framework/ui/paint/paint_op.h"
 
 namespace vesk_render {

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "framework/gpu_render/render_error.h"
 #include "framework/gpu_render/vector_tessellation_cache.h"
+#include "framework/render/error.h"
 
 namespace vesk_render {
 

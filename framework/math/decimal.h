@@ -1,10 +1,9 @@
 #pragma once
 // Plain decimal text of a 32-bit float for messages that show a value to a person ("got 0.1"):
-// never an exponent, and the fewest significant digits (at most 9) whose value, rounded to the
-// nearest f32, is the input again. The digit count is found by rounding the value to 1, 2, ...
-// digits half away from zero; where a float sits next to a power of two or on a decimal tie,
-// that can take one digit more than a true shortest-form writer would. This is its own rule:
-// the JSON writer's float text (framework/json/writer.h) is a different one.
+// never an exponent, and the shortest digits that read back as the same float, the nearest of
+// them to the value where several are as short (to_chars' digits, so 3.4028235e38 is 34028235
+// and 31 zeros; a fixed-notation writer would print the float's exact digits instead). This is
+// its own rule: the JSON writer's float text (framework/json/writer.h) is a different one.
 #include <concepts>
 #include <string>
 #include <string_view>

@@ -13,7 +13,7 @@
 
 #include "framework/base/waker.h"
 #include "framework/gpu_render/readback.h"
-#include "framework/gpu_render/render_error.h"
+#include "framework/render/error.h"
 
 namespace vesk_app {
 

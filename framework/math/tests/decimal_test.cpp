@@ -59,23 +59,73 @@ TEST(F32Decimal, WritesPlainDecimalText) {
   for (const auto& c : cases) EXPECT_EQ(f32_decimal(c.value), c.text) << "value " << c.value;
 }
 
-// Rounding to n digits half away from zero, and the nearest n-digit decimal rather than the
-// shortest one near a power of two (where the gap below the float is half the gap above):
-// these take one digit more than a shortest-form writer would, and stay that way.
-TEST(F32Decimal, KeepsTheExtraDigitWhereRoundingToNDigitsNeedsIt) {
+// No decimal with one digit fewer reads back: the only candidates with n - 1 digits are the
+// text's digits cut to n - 1 and that plus one in the last place (any other lies farther from
+// the float than one of them, and the floats that round to it form an interval).
+::testing::AssertionResult is_shortest(float value) {
+  std::string digits;
+  int point = 0;  // digits before the decimal point, counting leading zeros of a fraction as negative
+  const std::string text = f32_decimal(std::fabs(value));
+  bool seen_point = false;
+  for (char c : text) {
+    if (c == '.') {
+      seen_point = true;
+    } else if (digits.empty() && c == '0') {
+      if (seen_point) --point;
+    } else {
+      digits += c;
+      if (!seen_point) ++point;
+    }
+  }
+  while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  if (digits.size() <= 1) return ::testing::AssertionSuccess();
+  std::string cut = digits.substr(0, digits.size() - 1);
+  std::string raised = cut;
+  int carry_point = point;
+  for (std::size_t i = raised.size(); i-- > 0;) {
+    if (raised[i] != '9') {
+      ++raised[i];
+      break;
+    }
+    raised[i] = '0';
+    if (i == 0) {
+      raised.insert(raised.begin(), '1');
+      ++carry_point;
+    }
+  }
+  const auto reads_as_value = [&](const std::string& d, int p) {
+    const std::string scientific = "0." + d + "e" + std::to_string(p);
+    return std::strtof(scientific.c_str(), nullptr) == std::fabs(value);
+  };
+  if (reads_as_value(cut, point) || reads_as_value(raised, carry_point)) {
+    return ::testing::AssertionFailure() << "\"" << text << "\" has a shorter form that reads back";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Next to a power of two the gap below a float is half the gap above, and on a decimal tie two
+// texts of the fewest digits read back (the nearer one, or the even one when both are as near).
+TEST(F32Decimal, WritesTheShortestDigitsNextToPowersOfTwoAndOnTies) {
   const struct {
     float value;
     const char* text;
   } cases[] = {
-      {1048576.25f, "1048576.3"},
-      {-1048576.25f, "-1048576.3"},
-      {std::ldexp(1.0f, 87), "154742505000000000000000000"},
-      {std::ldexp(1.0f, 90), "1237940040000000000000000000"},
-      {std::ldexp(1.0f, -96), "0.0000000000000000000000000000126217745"},
+      {1048576.25f, "1048576.2"},
+      {-1048576.25f, "-1048576.2"},
+      {std::ldexp(1.0f, 87), "154742510000000000000000000"},
+      {std::ldexp(1.0f, 90), "1237940100000000000000000000"},
+      {std::ldexp(1.0f, 127), "170141180000000000000000000000000000000"},
+      {std::ldexp(1.0f, -96), "0.000000000000000000000000000012621775"},
+      {std::ldexp(1.0f, -126), "0.000000000000000000000000000000000000011754944"},
+      {3.4028235e38f, "340282350000000000000000000000000000000"},
+      {0.001f, "0.001"},
+      {1024.0f, "1024"},
+      {-1000000.0f, "-1000000"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(f32_decimal(c.value), c.text) << "value " << c.value;
     EXPECT_TRUE(reads_back(c.value));
+    EXPECT_TRUE(is_shortest(c.value));
   }
 }
 
@@ -85,6 +135,7 @@ TEST(F32Decimal, ReadsBackAtEveryExponentBoundary) {
       for (std::uint32_t mantissa : {0u, 1u, 2u, 0x400000u, 0x7FFFFEu, 0x7FFFFFu}) {
         const float v = from_bits(sign | exponent << 23 | mantissa);
         ASSERT_TRUE(reads_back(v));
+        ASSERT_TRUE(is_shortest(v));
       }
     }
   }
@@ -103,6 +154,17 @@ TEST(F32Decimal, ReadsBackForRandomFloats) {
     const float v = from_bits(static_cast<std::uint32_t>(bits()));
     if (!std::isfinite(v)) continue;
     ASSERT_TRUE(reads_back(v)) << "after " << checked << " floats";
+    ++checked;
+  }
+}
+
+TEST(F32Decimal, IsShortestForRandomFloats) {
+  std::mt19937 bits(20261229);
+  int checked = 0;
+  while (checked < 200'000) {
+    const float v = from_bits(static_cast<std::uint32_t>(bits()));
+    if (!std::isfinite(v)) continue;
+    ASSERT_TRUE(is_shortest(v)) << "after " << checked << " floats";
     ++checked;
   }
 }
