@@ -68,9 +68,32 @@ struct VertexReader {
 // Sixteen values of `width` bits (1, 2 or 4) packed from the high bits of each byte down (width 1
 // low bits first); an all-ones value stands for the next extra byte after the packed ones.
 template <unsigned Width>
+bool vertex_group_has_escape(const std::uint8_t* data) {
+  if constexpr (Width == 1) {
+    return (data[0] | data[1]) != 0;
+  } else {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, data, 2 * Width);
+    if constexpr (Width == 2) return (bits & (bits >> 1) & 0x55555555u) != 0;
+    return (bits & (bits >> 1) & (bits >> 2) & (bits >> 3) & 0x1111111111111111u) != 0;
+  }
+}
+
+template <unsigned Width>
 const std::uint8_t* unpack_vertex_group(const std::uint8_t* data, std::uint8_t* values) {
   constexpr unsigned kSentinel = (1u << Width) - 1;
   constexpr unsigned kPerByte = 8 / Width;
+  if (!vertex_group_has_escape<Width>(data)) {
+    // No value is escaped: the values are the packed bits alone, with no chain through the
+    // extra bytes.
+    for (unsigned b = 0; b < 2 * Width; ++b) {
+      for (unsigned k = 0; k < kPerByte; ++k) {
+        const unsigned shift = Width == 1 ? k : 8 - Width * (k + 1);
+        values[b * kPerByte + k] = static_cast<std::uint8_t>((data[b] >> shift) & kSentinel);
+      }
+    }
+    return data + 2 * Width;
+  }
   const std::uint8_t* extra = data + 2 * Width;
   for (unsigned b = 0; b < 2 * Width; ++b) {
     const unsigned byte = data[b];
@@ -147,36 +170,40 @@ std::expected<void, MeshoptError> undo_vertex_deltas(
     const std::array<std::array<std::uint8_t, kVertexMaxBlockElements>, 4>& columns, std::size_t n, std::size_t stride,
     std::size_t g, std::uint8_t channel, const std::uint8_t* last, std::uint8_t* block) {
   std::uint8_t* out = block + 4 * g;
+  const std::uint8_t* c0 = columns[0].data();
+  const std::uint8_t* c1 = columns[1].data();
+  const std::uint8_t* c2 = columns[2].data();
+  const std::uint8_t* c3 = columns[3].data();
   switch (channel & 3) {
-    case 0:
-      for (std::size_t j = 0; j < 4; ++j) {
-        std::uint8_t p = last[4 * g + j];
-        const std::uint8_t* column = columns[j].data();
-        for (std::size_t i = 0; i < n; ++i) {
-          p = static_cast<std::uint8_t>(p + vertex_unzigzag8(column[i]));
-          out[i * stride + j] = p;
-        }
+    case 0: {
+      // The four byte columns at once, each byte its own lane: unzigzag is a shift and a
+      // conditional complement per byte, and the sum keeps each byte's carry to itself.
+      std::uint32_t p = vertex_load_u32(last + 4 * g);
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t v = static_cast<std::uint32_t>(c0[i]) | (static_cast<std::uint32_t>(c1[i]) << 8) |
+                                (static_cast<std::uint32_t>(c2[i]) << 16) | (static_cast<std::uint32_t>(c3[i]) << 24);
+        const std::uint32_t d = ((v >> 1) & 0x7F7F7F7Fu) ^ ((v & 0x01010101u) * 0xFFu);
+        p = ((p & 0x7F7F7F7Fu) + (d & 0x7F7F7F7Fu)) ^ ((p ^ d) & 0x80808080u);
+        vertex_store_u32(out + i * stride, p);
       }
       return {};
-    case 1:
-      for (std::size_t h = 0; h < 2; ++h) {
-        std::uint16_t p = vertex_load_u16(last + 4 * g + 2 * h);
-        const std::uint8_t* low = columns[2 * h].data();
-        const std::uint8_t* high = columns[2 * h + 1].data();
-        for (std::size_t i = 0; i < n; ++i) {
-          p = static_cast<std::uint16_t>(p + vertex_unzigzag16(static_cast<std::uint16_t>(low[i] | (high[i] << 8))));
-          vertex_store_u16(out + i * stride + 2 * h, p);
-        }
+    }
+    case 1: {
+      std::uint16_t low = vertex_load_u16(last + 4 * g);
+      std::uint16_t high = vertex_load_u16(last + 4 * g + 2);
+      for (std::size_t i = 0; i < n; ++i) {
+        low = static_cast<std::uint16_t>(low + vertex_unzigzag16(static_cast<std::uint16_t>(c0[i] | (c1[i] << 8))));
+        high = static_cast<std::uint16_t>(high + vertex_unzigzag16(static_cast<std::uint16_t>(c2[i] | (c3[i] << 8))));
+        vertex_store_u32(out + i * stride, static_cast<std::uint32_t>(low) | (static_cast<std::uint32_t>(high) << 16));
       }
       return {};
+    }
     case 2: {
       std::uint32_t p = vertex_load_u32(last + 4 * g);
       const int rotation = static_cast<int>((32 - (channel >> 4)) % 32);
       for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t v = static_cast<std::uint32_t>(columns[0][i]) |
-                                (static_cast<std::uint32_t>(columns[1][i]) << 8) |
-                                (static_cast<std::uint32_t>(columns[2][i]) << 16) |
-                                (static_cast<std::uint32_t>(columns[3][i]) << 24);
+        const std::uint32_t v = static_cast<std::uint32_t>(c0[i]) | (static_cast<std::uint32_t>(c1[i]) << 8) |
+                                (static_cast<std::uint32_t>(c2[i]) << 16) | (static_cast<std::uint32_t>(c3[i]) << 24);
         p ^= std::rotl(v, rotation);
         vertex_store_u32(out + i * stride, p);
       }

@@ -140,7 +140,7 @@ TEST(ReferenceCodecs, IndexSequencesDecodeToTheirInput) {
     ASSERT_EQ(meshopt_decodeIndexSequence(theirs.data(), count, 2, stream.data(), stream.size()), 0);
     auto narrow = decode_index_sequence(count, 2, stream);
     ASSERT_TRUE(narrow.has_value());
-    EXPECT_EQ(std::memcmp(narrow->data(), theirs.data(), 2 * count), 0);
+    EXPECT_EQ(indices_as_u32(*narrow, 2), std::vector<std::uint32_t>(theirs.begin(), theirs.end()));
   }
 }
 
