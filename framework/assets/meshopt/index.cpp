@@ -1,6 +1,8 @@
 #include "framework/assets/meshopt/index.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace vesk_assets::meshopt {
 namespace {
@@ -59,6 +61,15 @@ struct IndexEdge {
 template <std::size_t Width>
 void write_index_as(std::uint8_t* out, std::size_t index, std::uint32_t value) {
   std::uint8_t* p = out + index * Width;
+  if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (Width == 2) {
+      const auto narrow = static_cast<std::uint16_t>(value);
+      std::memcpy(p, &narrow, 2);
+    } else {
+      std::memcpy(p, &value, 4);
+    }
+    return;
+  }
   p[0] = static_cast<std::uint8_t>(value);
   p[1] = static_cast<std::uint8_t>(value >> 8);
   if constexpr (Width == 4) {

@@ -94,18 +94,27 @@ const std::uint8_t* unpack_vertex_group(const std::uint8_t* data, std::uint8_t* 
     }
     return data + 2 * Width;
   }
+  // The packed values first, then the escaped ones replaced: the extra byte is read for every
+  // value (its index stays below 16, inside the 24-byte margin) so no branch depends on the data.
   const std::uint8_t* extra = data + 2 * Width;
+  std::array<std::uint8_t, 16> packed;
+  unsigned escapes = 0;
   for (unsigned b = 0; b < 2 * Width; ++b) {
-    const unsigned byte = data[b];
     for (unsigned k = 0; k < kPerByte; ++k) {
       const unsigned shift = Width == 1 ? k : 8 - Width * (k + 1);
-      const unsigned v = (byte >> shift) & kSentinel;
-      const std::uint8_t taken = v == kSentinel ? *extra : static_cast<std::uint8_t>(v);
-      extra += v == kSentinel ? 1 : 0;
-      values[b * kPerByte + k] = taken;
+      const unsigned v = (data[b] >> shift) & kSentinel;
+      packed[b * kPerByte + k] = static_cast<std::uint8_t>(v);
+      escapes |= (v == kSentinel ? 1u : 0u) << (b * kPerByte + k);
     }
   }
-  return extra;
+  unsigned used = 0;
+  for (unsigned k = 0; k < 16; ++k) {
+    const unsigned escaped = (escapes >> k) & 1;
+    const std::uint8_t extra_byte = extra[used];
+    values[k] = escaped != 0 ? extra_byte : packed[k];
+    used += escaped;
+  }
+  return extra + used;
 }
 
 // One byte column of a block: `n` values into `values` (room for n rounded up to 16).
@@ -151,6 +160,11 @@ std::uint16_t vertex_unzigzag16(std::uint16_t v) { return static_cast<std::uint1
 
 std::uint16_t vertex_load_u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t vertex_load_u32(const std::uint8_t* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  }
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
@@ -159,6 +173,10 @@ void vertex_store_u16(std::uint8_t* p, std::uint16_t v) {
   p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 void vertex_store_u32(std::uint8_t* p, std::uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 4);
+    return;
+  }
   p[0] = static_cast<std::uint8_t>(v);
   p[1] = static_cast<std::uint8_t>(v >> 8);
   p[2] = static_cast<std::uint8_t>(v >> 16);
