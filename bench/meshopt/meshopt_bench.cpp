@@ -1,6 +1,8 @@
 // Decoding time of the meshopt codecs beside the reference library's decoders on the same
 // streams (written by the reference encoder). "grown" is the importer's path, whose output grows
-// as the stream decodes; "into" decodes into a block allocated beforehand, as the reference does.
+// as the stream decodes; "zeroed" allocates the whole zero-filled output first and decodes into
+// it (the allocate-then-decode form that "grown" replaces); "into" decodes into a block allocated
+// beforehand, as the reference does.
 #include <benchmark/benchmark.h>
 #include <meshoptimizer.h>
 
@@ -14,6 +16,8 @@
 #include "framework/assets/meshopt/vertex.h"
 
 namespace {
+
+enum class OutputForm { Grown, Zeroed, Into };
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -65,7 +69,7 @@ Bytes bench_index_stream(const std::vector<std::uint32_t>& indices) {
   return out;
 }
 
-void BM_VertexDecode(benchmark::State& state, bool grown) {
+void BM_VertexDecode(benchmark::State& state, OutputForm form) {
   const auto stride = static_cast<std::size_t>(state.range(0));
   const Bytes stream = bench_vertex_stream(stride);
   Bytes theirs(kVertices * stride);
@@ -73,10 +77,15 @@ void BM_VertexDecode(benchmark::State& state, bool grown) {
   bench_common::time_ours_beside_reference(
       state,
       [&] {
-        if (grown) {
+        if (form == OutputForm::Grown) {
           auto decoded = vesk_assets::meshopt::decode_vertex_stream(kVertices, stride, stream);
           benchmark::DoNotOptimize(decoded);
           if (!decoded) state.SkipWithError("ours failed");
+        } else if (form == OutputForm::Zeroed) {
+          Bytes zeroed(kVertices * stride);
+          auto ok = vesk_assets::meshopt::decode_vertex_stream_into(zeroed, stride, stream);
+          benchmark::DoNotOptimize(zeroed.data());
+          if (!ok) state.SkipWithError("ours failed");
         } else {
           auto ok = vesk_assets::meshopt::decode_vertex_stream_into(into, stride, stream);
           benchmark::DoNotOptimize(into.data());
@@ -92,7 +101,7 @@ void BM_VertexDecode(benchmark::State& state, bool grown) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kVertices * stride));
 }
 
-void BM_IndexDecode(benchmark::State& state, bool grown) {
+void BM_IndexDecode(benchmark::State& state, OutputForm form) {
   const std::vector<std::uint32_t> indices = bench_triangles();
   const Bytes stream = bench_index_stream(indices);
   std::vector<std::uint32_t> theirs(indices.size());
@@ -100,10 +109,15 @@ void BM_IndexDecode(benchmark::State& state, bool grown) {
   bench_common::time_ours_beside_reference(
       state,
       [&] {
-        if (grown) {
+        if (form == OutputForm::Grown) {
           auto decoded = vesk_assets::meshopt::decode_index_buffer(indices.size(), 4, stream);
           benchmark::DoNotOptimize(decoded);
           if (!decoded) state.SkipWithError("ours failed");
+        } else if (form == OutputForm::Zeroed) {
+          Bytes zeroed(indices.size() * 4);
+          auto ok = vesk_assets::meshopt::decode_index_buffer_into(zeroed, 4, stream);
+          benchmark::DoNotOptimize(zeroed.data());
+          if (!ok) state.SkipWithError("ours failed");
         } else {
           auto ok = vesk_assets::meshopt::decode_index_buffer_into(into, 4, stream);
           benchmark::DoNotOptimize(into.data());
@@ -119,9 +133,11 @@ void BM_IndexDecode(benchmark::State& state, bool grown) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * indices.size() / 3));
 }
 
-BENCHMARK_CAPTURE(BM_VertexDecode, grown, true)->Arg(16)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_VertexDecode, into, false)->Arg(16)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_IndexDecode, grown, true)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_IndexDecode, into, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_VertexDecode, grown, OutputForm::Grown)->Arg(16)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_VertexDecode, zeroed, OutputForm::Zeroed)->Arg(16)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_VertexDecode, into, OutputForm::Into)->Arg(16)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IndexDecode, grown, OutputForm::Grown)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IndexDecode, zeroed, OutputForm::Zeroed)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IndexDecode, into, OutputForm::Into)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -67,6 +67,18 @@ struct VertexReader {
 
 // Sixteen values of `width` bits (1, 2 or 4) packed from the high bits of each byte down (width 1
 // low bits first); an all-ones value stands for the next extra byte after the packed ones.
+// Byte b of `x` moved to byte 2b of the result.
+std::uint64_t vertex_spread_to_even_bytes(std::uint32_t x) {
+  std::uint64_t y = x;
+  y = (y | (y << 16)) & 0x0000FFFF0000FFFFu;
+  return (y | (y << 8)) & 0x00FF00FF00FF00FFu;
+}
+
+// Bytes 0 and 1 of `x` moved to bytes 0 and 4 of the result.
+std::uint64_t vertex_spread_to_fourth_bytes(std::uint32_t x) {
+  return (static_cast<std::uint64_t>(x) & 0xFFu) | ((static_cast<std::uint64_t>(x) & 0xFF00u) << 24);
+}
+
 template <unsigned Width>
 bool vertex_group_has_escape(const std::uint8_t* data) {
   if constexpr (Width == 1) {
@@ -84,8 +96,36 @@ const std::uint8_t* unpack_vertex_group(const std::uint8_t* data, std::uint8_t* 
   constexpr unsigned kSentinel = (1u << Width) - 1;
   constexpr unsigned kPerByte = 8 / Width;
   if (!vertex_group_has_escape<Width>(data)) {
-    // No value is escaped: the values are the packed bits alone, with no chain through the
-    // extra bytes.
+    // No value is escaped: the values are the packed bits alone, spread a word at a time.
+    if constexpr (Width == 4 && std::endian::native == std::endian::little) {
+      std::uint64_t bits;
+      std::memcpy(&bits, data, 8);
+      const std::uint64_t high = (bits >> 4) & 0x0F0F0F0F0F0F0F0Fu;
+      const std::uint64_t low = bits & 0x0F0F0F0F0F0F0F0Fu;
+      const std::uint64_t first = vertex_spread_to_even_bytes(static_cast<std::uint32_t>(high)) |
+                                  (vertex_spread_to_even_bytes(static_cast<std::uint32_t>(low)) << 8);
+      const std::uint64_t second = vertex_spread_to_even_bytes(static_cast<std::uint32_t>(high >> 32)) |
+                                   (vertex_spread_to_even_bytes(static_cast<std::uint32_t>(low >> 32)) << 8);
+      std::memcpy(values, &first, 8);
+      std::memcpy(values + 8, &second, 8);
+      return data + 8;
+    } else if constexpr (Width == 2 && std::endian::native == std::endian::little) {
+      std::uint32_t bits;
+      std::memcpy(&bits, data, 4);
+      const std::uint32_t v0 = (bits >> 6) & 0x03030303u;
+      const std::uint32_t v1 = (bits >> 4) & 0x03030303u;
+      const std::uint32_t v2 = (bits >> 2) & 0x03030303u;
+      const std::uint32_t v3 = bits & 0x03030303u;
+      const std::uint64_t first = vertex_spread_to_fourth_bytes(v0) | (vertex_spread_to_fourth_bytes(v1) << 8) |
+                                  (vertex_spread_to_fourth_bytes(v2) << 16) | (vertex_spread_to_fourth_bytes(v3) << 24);
+      const std::uint64_t second = vertex_spread_to_fourth_bytes(v0 >> 16) |
+                                   (vertex_spread_to_fourth_bytes(v1 >> 16) << 8) |
+                                   (vertex_spread_to_fourth_bytes(v2 >> 16) << 16) |
+                                   (vertex_spread_to_fourth_bytes(v3 >> 16) << 24);
+      std::memcpy(values, &first, 8);
+      std::memcpy(values + 8, &second, 8);
+      return data + 4;
+    }
     for (unsigned b = 0; b < 2 * Width; ++b) {
       for (unsigned k = 0; k < kPerByte; ++k) {
         const unsigned shift = Width == 1 ? k : 8 - Width * (k + 1);
