@@ -65,8 +65,6 @@ struct VertexReader {
   std::size_t left() const { return static_cast<std::size_t>(end - at); }
 };
 
-// Sixteen values of `width` bits (1, 2 or 4) packed from the high bits of each byte down (width 1
-// low bits first); an all-ones value stands for the next extra byte after the packed ones.
 // Byte b of `x` moved to byte 2b of the result.
 std::uint64_t vertex_spread_to_even_bytes(std::uint32_t x) {
   std::uint64_t y = x;
@@ -79,6 +77,8 @@ std::uint64_t vertex_spread_to_fourth_bytes(std::uint32_t x) {
   return (static_cast<std::uint64_t>(x) & 0xFFu) | ((static_cast<std::uint64_t>(x) & 0xFF00u) << 24);
 }
 
+// Whether any of the sixteen values is all ones. The tests stay within each byte, so the byte
+// order of the load does not matter.
 template <unsigned Width>
 bool vertex_group_has_escape(const std::uint8_t* data) {
   if constexpr (Width == 1) {
@@ -91,6 +91,8 @@ bool vertex_group_has_escape(const std::uint8_t* data) {
   }
 }
 
+// Sixteen values of `width` bits (1, 2 or 4) packed from the high bits of each byte down (width 1
+// low bits first); an all-ones value stands for the next extra byte after the packed ones.
 template <unsigned Width>
 const std::uint8_t* unpack_vertex_group(const std::uint8_t* data, std::uint8_t* values) {
   constexpr unsigned kSentinel = (1u << Width) - 1;
@@ -195,7 +197,6 @@ std::expected<void, MeshoptError> decode_vertex_column(VertexReader& reader, std
   return {};
 }
 
-std::uint8_t vertex_unzigzag8(std::uint8_t v) { return static_cast<std::uint8_t>((v >> 1) ^ (0u - (v & 1u))); }
 std::uint16_t vertex_unzigzag16(std::uint16_t v) { return static_cast<std::uint16_t>((v >> 1) ^ (0u - (v & 1u))); }
 
 std::uint16_t vertex_load_u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
@@ -207,10 +208,6 @@ std::uint32_t vertex_load_u32(const std::uint8_t* p) {
   }
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-void vertex_store_u16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 void vertex_store_u32(std::uint8_t* p, std::uint32_t v) {
   if constexpr (std::endian::native == std::endian::little) {

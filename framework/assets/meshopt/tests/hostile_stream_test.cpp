@@ -64,7 +64,9 @@ TEST(MeshoptHostileStreams, RandomBytesBehindAValidHeader) {
       if (c.codec == HostileCodec::Triangles) count -= count % 3;
       const ExactBlock block(stream);
       auto decoded = decode_hostile(c.codec, count, c.stride, block.span());
-      if (decoded) EXPECT_EQ(decoded->size(), count * c.stride);
+      if (decoded) {
+        EXPECT_EQ(decoded->size(), count * c.stride);
+      }
     }
   }
 }
