@@ -234,12 +234,29 @@ std::expected<void, MeshoptError> undo_vertex_deltas(
       // The four byte columns at once, each byte its own lane: unzigzag is a shift and a
       // conditional complement per byte, and the sum keeps each byte's carry to itself.
       std::uint32_t p = vertex_load_u32(last + 4 * g);
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t v = static_cast<std::uint32_t>(c0[i]) | (static_cast<std::uint32_t>(c1[i]) << 8) |
-                                (static_cast<std::uint32_t>(c2[i]) << 16) | (static_cast<std::uint32_t>(c3[i]) << 24);
+      const auto step = [&](std::uint32_t v, std::size_t i) {
         const std::uint32_t d = ((v >> 1) & 0x7F7F7F7Fu) ^ ((v & 0x01010101u) * 0xFFu);
         p = ((p & 0x7F7F7F7Fu) + (d & 0x7F7F7F7Fu)) ^ ((p ^ d) & 0x80808080u);
         vertex_store_u32(out + i * stride, p);
+      };
+      std::size_t i = 0;
+      if constexpr (std::endian::native == std::endian::little) {
+        // Four elements at a time: the four columns' bytes transposed into element words.
+        for (; i + 4 <= n; i += 4) {
+          const std::uint64_t ab = vertex_spread_to_even_bytes(vertex_load_u32(c0 + i)) |
+                                   (vertex_spread_to_even_bytes(vertex_load_u32(c1 + i)) << 8);
+          const std::uint64_t cd = vertex_spread_to_even_bytes(vertex_load_u32(c2 + i)) |
+                                   (vertex_spread_to_even_bytes(vertex_load_u32(c3 + i)) << 8);
+          step(static_cast<std::uint32_t>((ab & 0xFFFFu) | ((cd & 0xFFFFu) << 16)), i);
+          step(static_cast<std::uint32_t>(((ab >> 16) & 0xFFFFu) | (cd & 0xFFFF0000u)), i + 1);
+          step(static_cast<std::uint32_t>(((ab >> 32) & 0xFFFFu) | ((cd >> 16) & 0xFFFF0000u)), i + 2);
+          step(static_cast<std::uint32_t>((ab >> 48) | ((cd >> 32) & 0xFFFF0000u)), i + 3);
+        }
+      }
+      for (; i < n; ++i) {
+        step(static_cast<std::uint32_t>(c0[i]) | (static_cast<std::uint32_t>(c1[i]) << 8) |
+                 (static_cast<std::uint32_t>(c2[i]) << 16) | (static_cast<std::uint32_t>(c3[i]) << 24),
+             i);
       }
       return {};
     }
