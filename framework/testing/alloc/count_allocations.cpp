@@ -9,9 +9,15 @@ namespace {
 
 thread_local bool counting = false;
 thread_local AllocationCounts totals;
+// The largest request since the innermost live CountAllocations began; an inner one hands its
+// largest back to the outer when it ends.
+thread_local std::size_t largest = 0;
 
 void* allocate(std::size_t size, std::size_t alignment) {
-  if (counting) ++totals.allocations;
+  if (counting) {
+    ++totals.allocations;
+    if (size > largest) largest = size;
+  }
   if (size == 0) size = 1;
   void* p = nullptr;
   if (alignment <= alignof(std::max_align_t)) {
@@ -37,10 +43,15 @@ void* allocate_or_throw(std::size_t size, std::size_t alignment) {
 
 }  // namespace
 
-CountAllocations::CountAllocations() : before_(totals), outer_(!counting) { counting = true; }
+CountAllocations::CountAllocations() : before_(totals), largest_before_(largest), outer_(!counting) {
+  counting = true;
+  largest = 0;
+}
 CountAllocations::~CountAllocations() {
   if (outer_) counting = false;
+  if (largest_before_ > largest) largest = largest_before_;
 }
+std::size_t CountAllocations::largest_request() const { return largest; }
 AllocationCounts CountAllocations::counts() const {
   return {totals.allocations - before_.allocations, totals.frees - before_.frees};
 }

@@ -2,6 +2,7 @@
 // Counts the calling thread's heap allocations and frees while a CountAllocations is alive, so a
 // test can show that real-time code allocates nothing. Only executables that link
 // vesk_testing_alloc have it: it replaces the global operator new and delete.
+#include <cstddef>
 #include <cstdint>
 
 namespace vesk_testing {
@@ -21,9 +22,13 @@ class CountAllocations {
 
   // What this thread allocated and freed since construction.
   AllocationCounts counts() const;
+  // The largest single request this thread made since construction, in bytes (0 when none);
+  // read it while no inner CountAllocations is alive.
+  std::size_t largest_request() const;
 
  private:
   AllocationCounts before_;
+  std::size_t largest_before_;
   bool outer_;
 };
 
