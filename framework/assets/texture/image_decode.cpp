@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <csetjmp>
 #include <cstring>
@@ -98,12 +99,15 @@ struct JpegReadState {
 };
 
 void jpeg_read_failed(j_common_ptr info) {
-  auto* state = reinterpret_cast<JpegReadState*>(info->err);
+  auto* state = static_cast<JpegReadState*>(info->client_data);
   (*info->err->format_message)(info, state->message);
   std::longjmp(state->jump, 1);
 }
 
-void jpeg_read_warned(j_common_ptr, int) {}
+// libjpeg pads a file that ends early with grey and only warns; such a file is corrupt.
+void jpeg_read_warned(j_common_ptr info, int level) {
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) jpeg_read_failed(info);
+}
 
 bool read_jpeg(JpegReadState& state, std::span<const std::uint8_t> input) {
   jpeg_decompress_struct& info = state.info;
@@ -114,6 +118,7 @@ bool read_jpeg(JpegReadState& state, std::span<const std::uint8_t> input) {
     jpeg_destroy_decompress(&info);
     return false;
   }
+  info.client_data = &state;  // kept by jpeg_create_decompress, which may fail already
   jpeg_create_decompress(&info);
   // Bounds libjpeg's own working memory (progressive coefficients) as well; past it, with no
   // backing store, it fails instead of allocating.
