@@ -115,14 +115,14 @@ std::vector<std::uint8_t> random_blocks(std::size_t bytes) {
   return out;
 }
 
-double median(std::vector<double> values) {
+double texture_bench_median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t middle = values.size() / 2;
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
 template <typename Work>
-double timed_ms(Work&& work) {
+double texture_bench_timed_ms(Work&& work) {
   const auto begin = std::chrono::steady_clock::now();
   work();
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
@@ -131,20 +131,20 @@ double timed_ms(Work&& work) {
 // Ours and the reference alternate within each iteration so that a loaded machine slows both
 // alike; the medians and their time ratio, ours_over_reference.
 template <typename Ours, typename Reference>
-void beside(benchmark::State& state, Ours&& ours, Reference&& reference) {
+void texture_bench_beside(benchmark::State& state, Ours&& ours, Reference&& reference) {
   std::vector<double> ours_ms, reference_ms;
   for (auto _ : state) {
-    ours_ms.push_back(timed_ms(ours));
-    reference_ms.push_back(timed_ms(reference));
+    ours_ms.push_back(texture_bench_timed_ms(ours));
+    reference_ms.push_back(texture_bench_timed_ms(reference));
   }
-  state.counters["ours_ms"] = median(ours_ms);
-  state.counters["reference_ms"] = median(reference_ms);
-  state.counters["ours_over_reference"] = median(ours_ms) / median(reference_ms);
+  state.counters["ours_ms"] = texture_bench_median(ours_ms);
+  state.counters["reference_ms"] = texture_bench_median(reference_ms);
+  state.counters["ours_over_reference"] = texture_bench_median(ours_ms) / texture_bench_median(reference_ms);
 }
 
 void BM_Png4096BesideLibpng(benchmark::State& state) {
   const auto& file = png_file();
-  beside(
+  texture_bench_beside(
       state,
       [&] {
         auto texture = tex::decode_texture_container(file, {.mipmaps = false});
@@ -156,7 +156,7 @@ void BM_Png4096BesideLibpng(benchmark::State& state) {
 
 void BM_Jpeg4096BesideLibjpeg(benchmark::State& state) {
   const auto& file = jpeg_file();
-  beside(
+  texture_bench_beside(
       state,
       [&] {
         auto texture = tex::decode_texture_container(file, {.mipmaps = false});
@@ -172,7 +172,7 @@ void blocks_beside_squish(benchmark::State& state, tex::TextureFormat::Kind kind
                              .depth_or_layers = 1,
                              .levels = {random_blocks(std::size_t{kSide / 4} * (kSide / 4) * block_bytes)}};
   std::vector<squish::u8> theirs(std::size_t{kSide} * kSide * 4);
-  beside(
+  texture_bench_beside(
       state,
       [&] {
         auto decoded = tex::decode_texture_blocks(texture);

@@ -7,17 +7,17 @@ namespace {
 
 // ---- BC1 / BC3 ----
 
-struct Rgb565 {
+struct BcRgb565 {
   std::uint8_t r, g, b;
 };
 
-Rgb565 expand_565(std::uint16_t c) {
+BcRgb565 bc_expand_565(std::uint16_t c) {
   const unsigned r = c >> 11 & 31, g = c >> 5 & 63, b = c & 31;
   return {static_cast<std::uint8_t>(r << 3 | r >> 2), static_cast<std::uint8_t>(g << 2 | g >> 4),
           static_cast<std::uint8_t>(b << 3 | b >> 2)};
 }
 
-std::uint8_t mix_thirds(unsigned a, unsigned b) { return static_cast<std::uint8_t>((2 * a + b) / 3); }
+std::uint8_t bc_mix_thirds(unsigned a, unsigned b) { return static_cast<std::uint8_t>((2 * a + b) / 3); }
 
 // ---- BC7 ----
 
@@ -108,7 +108,7 @@ constexpr int kEacModifiers[16][8] = {
     {-3, -5, -7, -9, 2, 4, 6, 8},
 };
 
-std::uint64_t big_endian_word(const std::uint8_t* bytes) {
+std::uint64_t etc_big_endian_word(const std::uint8_t* bytes) {
   std::uint64_t word = 0;
   for (int i = 0; i < 8; ++i) word = word << 8 | bytes[i];
   return word;
@@ -202,15 +202,15 @@ int etc_signed3(unsigned v) { return v >= 4 ? static_cast<int>(v) - 8 : static_c
 void decode_bc1_block(const std::uint8_t* block, BlockTexels& out, bool three_colour) {
   const std::uint16_t c0 = static_cast<std::uint16_t>(block[0] | block[1] << 8);
   const std::uint16_t c1 = static_cast<std::uint16_t>(block[2] | block[3] << 8);
-  const Rgb565 a = expand_565(c0), b = expand_565(c1);
+  const BcRgb565 a = bc_expand_565(c0), b = bc_expand_565(c1);
   std::uint8_t palette[4][4] = {{a.r, a.g, a.b, 255}, {b.r, b.g, b.b, 255}, {}, {}};
   if (c0 > c1 || !three_colour) {
-    palette[2][0] = mix_thirds(a.r, b.r);
-    palette[2][1] = mix_thirds(a.g, b.g);
-    palette[2][2] = mix_thirds(a.b, b.b);
-    palette[3][0] = mix_thirds(b.r, a.r);
-    palette[3][1] = mix_thirds(b.g, a.g);
-    palette[3][2] = mix_thirds(b.b, a.b);
+    palette[2][0] = bc_mix_thirds(a.r, b.r);
+    palette[2][1] = bc_mix_thirds(a.g, b.g);
+    palette[2][2] = bc_mix_thirds(a.b, b.b);
+    palette[3][0] = bc_mix_thirds(b.r, a.r);
+    palette[3][1] = bc_mix_thirds(b.g, a.g);
+    palette[3][2] = bc_mix_thirds(b.b, a.b);
     palette[2][3] = palette[3][3] = 255;
   } else {
     palette[2][0] = static_cast<std::uint8_t>((a.r + b.r) / 2);
@@ -322,7 +322,7 @@ void decode_bc7_block(const std::uint8_t* block, BlockTexels& out) {
 }
 
 void decode_etc2_rgb_block(const std::uint8_t* block, BlockTexels& out) {
-  const std::uint64_t word = big_endian_word(block);
+  const std::uint64_t word = etc_big_endian_word(block);
   const bool differential = (word >> 33 & 1) != 0;
   const bool flip = (word >> 32 & 1) != 0;
   int base[2][3];
@@ -359,7 +359,7 @@ void decode_etc2_rgb_block(const std::uint8_t* block, BlockTexels& out) {
 
 void decode_etc2_rgba_block(const std::uint8_t* block, BlockTexels& out) {
   decode_etc2_rgb_block(block + 8, out);
-  const std::uint64_t word = big_endian_word(block);
+  const std::uint64_t word = etc_big_endian_word(block);
   const int base = static_cast<int>(block[0]);
   const int multiplier = block[1] >> 4;
   const int* table = kEacModifiers[block[1] & 15];

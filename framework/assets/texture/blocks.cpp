@@ -58,7 +58,7 @@ bool decode_astc_block(astcenc_context* context, const std::uint8_t* block, std:
   return decoded;
 }
 
-bool has_software_decoder(TextureFormat format) {
+bool blocks_have_software_decoder(TextureFormat format) {
   switch (format.kind) {
     case FK::Bc1RgbaUnorm:
     case FK::Bc1RgbaUnormSrgb:
@@ -78,7 +78,7 @@ bool has_software_decoder(TextureFormat format) {
   }
 }
 
-void decode_four_by_four(FK kind, const std::uint8_t* block, BlockTexels& texels) {
+void decode_four_by_four_block(FK kind, const std::uint8_t* block, BlockTexels& texels) {
   switch (kind) {
     case FK::Bc1RgbaUnorm:
     case FK::Bc1RgbaUnormSrgb: decode_bc1_block(block, texels); break;
@@ -104,7 +104,7 @@ std::expected<Texture, TextureError> decode_texture_blocks(const Texture& textur
   if (texture.format.kind == FK::Rgba8Unorm || texture.format.kind == FK::Rgba8UnormSrgb) {
     return Texture::new_rgba8(texture.width, texture.height, texture.levels.front(), linear);
   }
-  if (!has_software_decoder(texture.format)) return unsupported(TextureDimension::D2);
+  if (!blocks_have_software_decoder(texture.format)) return unsupported(TextureDimension::D2);
 
   // The size comes from fields nobody may have validated (packed bodies are not), so it is checked
   // before anything is allocated.
@@ -139,7 +139,7 @@ std::expected<Texture, TextureError> decode_texture_blocks(const Texture& textur
         }
       }
     } else {
-      decode_four_by_four(texture.format.kind, block, four_by_four);
+      decode_four_by_four_block(texture.format.kind, block, four_by_four);
       texels = four_by_four.data();
     }
     // Only the part of an edge block inside the image is kept.

@@ -16,19 +16,19 @@ namespace vesk_assets::texture {
 namespace {
 
 using FK = TextureFormat::Kind;
-using Texel = std::array<int, 4>;
+using BlockTestTexel = std::array<int, 4>;
 
-Texture block_texture(TextureFormat format, std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> level) {
+Texture blocks_test_texture(TextureFormat format, std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> level) {
   return Texture{.format = format, .dimension = TextureDimension::D2, .width = width, .height = height,
                  .depth_or_layers = 1, .levels = {std::move(level)}};
 }
 
-Texel texel_at(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t x, std::uint32_t y) {
+BlockTestTexel blocks_test_texel_at(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t x, std::uint32_t y) {
   const std::size_t at = (std::size_t{y} * width + x) * 4;
   return {rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]};
 }
 
-Texel texel_of(const BlockTexels& texels, unsigned i) {
+BlockTestTexel blocks_test_texel_of(const BlockTexels& texels, unsigned i) {
   return {texels[i * 4], texels[i * 4 + 1], texels[i * 4 + 2], texels[i * 4 + 3]};
 }
 
@@ -84,9 +84,9 @@ TEST(BlockDecoding, Bc1ThreeColourModeAndBc3AlphaModes) {
   const std::uint8_t three_colour[8] = {0x00, 0xf8, 0x00, 0xf8, 0b11100100, 0, 0, 0};
   BlockTexels texels{};
   decode_bc1_block(three_colour, texels);
-  EXPECT_EQ(texel_of(texels, 0), (Texel{255, 0, 0, 255}));
-  EXPECT_EQ(texel_of(texels, 2), (Texel{255, 0, 0, 255}));
-  EXPECT_EQ(texel_of(texels, 3), (Texel{0, 0, 0, 0}));
+  EXPECT_EQ(blocks_test_texel_of(texels, 0), (BlockTestTexel{255, 0, 0, 255}));
+  EXPECT_EQ(blocks_test_texel_of(texels, 2), (BlockTestTexel{255, 0, 0, 255}));
+  EXPECT_EQ(blocks_test_texel_of(texels, 3), (BlockTestTexel{0, 0, 0, 0}));
 
   // BC3's colour half is always four-colour: index 3 is opaque.
   std::uint8_t bc3[16] = {0, 255, 0, 0, 0, 0, 0, 0};
@@ -95,11 +95,11 @@ TEST(BlockDecoding, Bc1ThreeColourModeAndBc3AlphaModes) {
   const std::uint64_t alpha_indices = 6u | 7u << 3 | 2u << 6;
   for (int i = 0; i < 6; ++i) bc3[2 + i] = static_cast<std::uint8_t>(alpha_indices >> (8 * i));
   decode_bc3_block(bc3, texels);
-  EXPECT_EQ(texel_of(texels, 3)[3], 0);  // alpha index 0 on a0 = 0
-  EXPECT_EQ(texel_of(texels, 0), (Texel{255, 0, 0, 0}));
-  EXPECT_EQ(texel_of(texels, 1)[3], 255);
-  EXPECT_EQ(texel_of(texels, 2)[3], 51);  // (4 x 0 + 1 x 255) / 5
-  EXPECT_EQ(texel_of(texels, 3)[0], 255);
+  EXPECT_EQ(blocks_test_texel_of(texels, 3)[3], 0);  // alpha index 0 on a0 = 0
+  EXPECT_EQ(blocks_test_texel_of(texels, 0), (BlockTestTexel{255, 0, 0, 0}));
+  EXPECT_EQ(blocks_test_texel_of(texels, 1)[3], 255);
+  EXPECT_EQ(blocks_test_texel_of(texels, 2)[3], 51);  // (4 x 0 + 1 x 255) / 5
+  EXPECT_EQ(blocks_test_texel_of(texels, 3)[0], 255);
 }
 
 TEST(BlockDecoding, EdgeBlocksAreClippedAndMissingBlocksStayTransparent) {
@@ -117,16 +117,16 @@ TEST(BlockDecoding, EdgeBlocksAreClippedAndMissingBlocksStayTransparent) {
   level[1] = 0xf8;
   level[2] = 0xe0;
   level[3] = 0x07;  // endpoint 1 pure green
-  const auto decoded = decode_texture_blocks(block_texture({FK::Bc1RgbaUnorm}, 5, 3, level));
+  const auto decoded = decode_texture_blocks(blocks_test_texture({FK::Bc1RgbaUnorm}, 5, 3, level));
   ASSERT_TRUE(decoded) << decoded.error().text();
   EXPECT_EQ(decoded->format.kind, FK::Rgba8Unorm);
   const auto& rgba = decoded->levels[0];
   ASSERT_EQ(rgba.size(), 5u * 3 * 4);
   for (std::uint32_t y = 0; y < 3; ++y) {
     for (std::uint32_t x = 0; x < 5; ++x) {
-      const Texel expected = x == 4 ? Texel{0, 0, 255, 255} : (x == 1 && y == 2) ? Texel{0, 255, 0, 255}
-                                                                                 : Texel{255, 0, 0, 255};
-      EXPECT_EQ(texel_at(rgba, 5, x, y), expected) << x << "," << y;
+      const BlockTestTexel expected = x == 4 ? BlockTestTexel{0, 0, 255, 255} : (x == 1 && y == 2) ? BlockTestTexel{0, 255, 0, 255}
+                                                                                 : BlockTestTexel{255, 0, 0, 255};
+      EXPECT_EQ(blocks_test_texel_at(rgba, 5, x, y), expected) << x << "," << y;
     }
   }
 
@@ -138,12 +138,12 @@ TEST(BlockDecoding, EdgeBlocksAreClippedAndMissingBlocksStayTransparent) {
   bc3[10] = 0xff;
   bc3[11] = 0xff;  // white
   for (std::size_t i = 16; i < 24; ++i) bc3[i] = 0xff;
-  const auto half = decode_texture_blocks(block_texture({FK::Bc3RgbaUnorm}, 8, 4, bc3));
+  const auto half = decode_texture_blocks(blocks_test_texture({FK::Bc3RgbaUnorm}, 8, 4, bc3));
   ASSERT_TRUE(half);
   for (std::uint32_t y = 0; y < 4; ++y) {
     for (std::uint32_t x = 0; x < 8; ++x) {
-      const Texel expected = x < 4 ? Texel{255, 255, 255, 255} : Texel{0, 0, 0, 0};
-      EXPECT_EQ(texel_at(half->levels[0], 8, x, y), expected) << x << "," << y;
+      const BlockTestTexel expected = x < 4 ? BlockTestTexel{255, 255, 255, 255} : BlockTestTexel{0, 0, 0, 0};
+      EXPECT_EQ(blocks_test_texel_at(half->levels[0], 8, x, y), expected) << x << "," << y;
     }
   }
 }
@@ -201,11 +201,11 @@ std::array<std::uint8_t, 16> write_bc7(const Bc7Block& b) {
 TEST(BlockDecoding, Bc7EveryMode) {
   // Endpoint 0 of every subset is black (and transparent where there is alpha); endpoint 1 is full
   // red, half green, no blue, opaque, with a p-bit of 1 where the mode has one per endpoint (so
-  // its blue is 1 before expansion). Texel 0 picks endpoint 0, texel 1 endpoint 1, texel 2 index 1.
+  // its blue is 1 before expansion). BlockTestTexel 0 picks endpoint 0, texel 1 endpoint 1, texel 2 index 1.
   struct Case {
     unsigned mode;
     unsigned red, half_green, alpha;  // endpoint 1 raw values
-    Texel t0, t1, t2;
+    BlockTestTexel t0, t1, t2;
     unsigned rotation = 0, selection = 0;
   };
   const Case cases[] = {
@@ -238,10 +238,10 @@ TEST(BlockDecoding, Bc7EveryMode) {
     const auto bytes = write_bc7(block);
     BlockTexels texels{};
     decode_bc7_block(bytes.data(), texels);
-    EXPECT_EQ(texel_of(texels, 0), c.t0) << "mode " << c.mode;
-    EXPECT_EQ(texel_of(texels, 1), c.t1) << "mode " << c.mode;
-    EXPECT_EQ(texel_of(texels, 2), c.t2) << "mode " << c.mode;
-    for (unsigned t = 3; t < 16; ++t) EXPECT_EQ(texel_of(texels, t), c.t0) << "mode " << c.mode << " texel " << t;
+    EXPECT_EQ(blocks_test_texel_of(texels, 0), c.t0) << "mode " << c.mode;
+    EXPECT_EQ(blocks_test_texel_of(texels, 1), c.t1) << "mode " << c.mode;
+    EXPECT_EQ(blocks_test_texel_of(texels, 2), c.t2) << "mode " << c.mode;
+    for (unsigned t = 3; t < 16; ++t) EXPECT_EQ(blocks_test_texel_of(texels, t), c.t0) << "mode " << c.mode << " texel " << t;
   }
 
   // Mode 0's three subsets by shape 0, each endpoint 0 a primary: the colours draw the shape, and
@@ -259,13 +259,13 @@ TEST(BlockDecoding, Bc7EveryMode) {
   decode_bc7_block(bytes.data(), texels);
   const char* shape = "0011001102212222";
   for (unsigned t = 0; t < 16; ++t) {
-    Texel expected{0, 0, 0, 255};
+    BlockTestTexel expected{0, 0, 0, 255};
     if (t == 1 || t == 4) {
       expected = {255, 255, 255, 255};
     } else {
       expected[static_cast<std::size_t>(shape[t] - '0')] = 247;
     }
-    EXPECT_EQ(texel_of(texels, t), expected) << "texel " << t;
+    EXPECT_EQ(blocks_test_texel_of(texels, t), expected) << "texel " << t;
   }
 
   // A first byte of zero is no mode: transparent black.
@@ -291,7 +291,7 @@ struct EtcWord {
     for (int i = 0; i < 8; ++i) out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(word >> (56 - 8 * i));
     return out;
   }
-  // Texel (x, y) is pixel x * 4 + y: its index MSB at bit 16 + k, LSB at bit k.
+  // BlockTestTexel (x, y) is pixel x * 4 + y: its index MSB at bit 16 + k, LSB at bit k.
   void set_index(unsigned x, unsigned y, unsigned index) {
     const unsigned k = x * 4 + y;
     set(16 + k, 16 + k, index >> 1);
@@ -318,11 +318,11 @@ void force_etc_mode(EtcWord& w, char mode, std::initializer_list<unsigned> free_
   ADD_FAILURE() << "no unused bits select mode " << mode;
 }
 
-std::vector<Texel> decode_etc_rgb(const EtcWord& w) {
+std::vector<BlockTestTexel> decode_etc_rgb(const EtcWord& w) {
   BlockTexels texels{};
   decode_etc2_rgb_block(w.bytes().data(), texels);
-  std::vector<Texel> out;
-  for (unsigned i = 0; i < 16; ++i) out.push_back(texel_of(texels, i));
+  std::vector<BlockTestTexel> out;
+  for (unsigned i = 0; i < 16; ++i) out.push_back(blocks_test_texel_of(texels, i));
   return out;
 }
 
@@ -342,8 +342,8 @@ TEST(BlockDecoding, Etc2IndividualAndDifferentialModes) {
     for (unsigned y = 0; y < 4; ++y) individual.set_index(x, y, y);
   }
   // (The worked example's table prints 58 for 68 - 18.)
-  const Texel left[4] = {{86, 205, 171, 255}, {128, 247, 213, 255}, {50, 169, 135, 255}, {8, 127, 93, 255}};
-  const Texel right[4] = {{240, 53, 138, 255}, {246, 59, 144, 255}, {236, 49, 134, 255}, {230, 43, 128, 255}};
+  const BlockTestTexel left[4] = {{86, 205, 171, 255}, {128, 247, 213, 255}, {50, 169, 135, 255}, {8, 127, 93, 255}};
+  const BlockTestTexel right[4] = {{240, 53, 138, 255}, {246, 59, 144, 255}, {236, 49, 134, 255}, {230, 43, 128, 255}};
   auto texels = decode_etc_rgb(individual);
   for (unsigned y = 0; y < 4; ++y) {
     for (unsigned x = 0; x < 4; ++x) EXPECT_EQ(texels[y * 4 + x], x < 2 ? left[y] : right[y]) << x << "," << y;
@@ -364,8 +364,8 @@ TEST(BlockDecoding, Etc2IndividualAndDifferentialModes) {
   for (unsigned x = 0; x < 4; ++x) {
     for (unsigned y = 0; y < 4; ++y) differential.set_index(x, y, x);
   }
-  const Texel top[4] = {{248, 223, 75, 255}, {255, 243, 95, 255}, {230, 205, 57, 255}, {210, 185, 37, 255}};
-  const Texel bottom[4] = {{219, 202, 103, 255}, {248, 231, 132, 255}, {193, 176, 77, 255}, {164, 147, 48, 255}};
+  const BlockTestTexel top[4] = {{248, 223, 75, 255}, {255, 243, 95, 255}, {230, 205, 57, 255}, {210, 185, 37, 255}};
+  const BlockTestTexel bottom[4] = {{219, 202, 103, 255}, {248, 231, 132, 255}, {193, 176, 77, 255}, {164, 147, 48, 255}};
   texels = decode_etc_rgb(differential);
   for (unsigned y = 0; y < 4; ++y) {
     for (unsigned x = 0; x < 4; ++x) EXPECT_EQ(texels[y * 4 + x], y < 2 ? top[x] : bottom[x]) << x << "," << y;
@@ -387,7 +387,7 @@ TEST(BlockDecoding, Etc2TAndHAndPlanarModes) {
   t.set(32, 32, 1);
   force_etc_mode(t, 'T', {63, 62, 61, 58});
   for (unsigned i = 0; i < 16; ++i) t.set_index(i / 4, i % 4, i % 4);
-  const Texel t_paint[4] = {{221, 17, 136, 255}, {100, 236, 253, 255}, {68, 204, 221, 255}, {36, 172, 189, 255}};
+  const BlockTestTexel t_paint[4] = {{221, 17, 136, 255}, {100, 236, 253, 255}, {68, 204, 221, 255}, {36, 172, 189, 255}};
   auto texels = decode_etc_rgb(t);
   for (unsigned y = 0; y < 4; ++y) {
     for (unsigned x = 0; x < 4; ++x) EXPECT_EQ(texels[y * 4 + x], t_paint[y]) << "T " << x << "," << y;
@@ -408,7 +408,7 @@ TEST(BlockDecoding, Etc2TAndHAndPlanarModes) {
   h.set(32, 32, 0);
   force_etc_mode(h, 'H', {63, 55, 54, 53, 50});
   for (unsigned i = 0; i < 16; ++i) h.set_index(i / 4, i % 4, i % 4);
-  const Texel h_paint[4] = {{253, 49, 168, 255}, {189, 0, 104, 255}, {100, 236, 253, 255}, {36, 172, 189, 255}};
+  const BlockTestTexel h_paint[4] = {{253, 49, 168, 255}, {189, 0, 104, 255}, {100, 236, 253, 255}, {36, 172, 189, 255}};
   texels = decode_etc_rgb(h);
   for (unsigned y = 0; y < 4; ++y) {
     for (unsigned x = 0; x < 4; ++x) EXPECT_EQ(texels[y * 4 + x], h_paint[y]) << "H " << x << "," << y;
@@ -431,7 +431,7 @@ TEST(BlockDecoding, Etc2TAndHAndPlanarModes) {
   planar.set(12, 6, 112);
   planar.set(5, 0, 45);
   force_etc_mode(planar, 'P', {63, 55, 47, 46, 45, 42});
-  const Texel expected[16] = {
+  const BlockTestTexel expected[16] = {
       {48, 129, 251, 255},  {87, 99, 226, 255},  {126, 70, 201, 255},  {164, 40, 175, 255},
       {77, 153, 234, 255},  {115, 123, 209, 255}, {154, 94, 183, 255},  {193, 64, 158, 255},
       {105, 177, 217, 255}, {144, 147, 191, 255}, {183, 118, 166, 255}, {221, 88, 141, 255},
@@ -455,7 +455,7 @@ TEST(BlockDecoding, EacAlpha) {
   };
   for (const Case& c : cases) {
     std::uint8_t block[16] = {c.base, static_cast<std::uint8_t>(c.multiplier << 4 | c.table)};
-    // Texel k (down the columns) takes index k mod 8, most significant index first.
+    // BlockTestTexel k (down the columns) takes index k mod 8, most significant index first.
     std::uint64_t indices = 0;
     for (unsigned k = 0; k < 16; ++k) indices = indices << 3 | (k % 8);
     for (int i = 0; i < 6; ++i) block[2 + i] = static_cast<std::uint8_t>(indices >> (40 - 8 * i));
@@ -511,7 +511,7 @@ TEST(BlockDecoding, AstcDecodesAsLibastcencDoes) {
     ASSERT_EQ(astcenc_decompress_image(codec.context, compressed.data(), compressed.size(), &out, &identity, 0),
               ASTCENC_SUCCESS);
 
-    const auto decoded = decode_texture_blocks(block_texture(format, width, height, compressed));
+    const auto decoded = decode_texture_blocks(blocks_test_texture(format, width, height, compressed));
     ASSERT_TRUE(decoded) << decoded.error().text();
     EXPECT_EQ(decoded->format.kind, c.srgb ? FK::Rgba8UnormSrgb : FK::Rgba8Unorm);
     EXPECT_EQ(decoded->levels[0], reference) << name_of(format);
@@ -528,13 +528,13 @@ TEST(BlockDecoding, AstcErrorBlocksArePaintedMagenta) {
     ASSERT_TRUE(info.is_error_block);
   }
   const auto decoded =
-      decode_texture_blocks(block_texture(TextureFormat::astc(AstcBlock::B6x6, AstcChannel::Unorm), 5, 8, reserved));
+      decode_texture_blocks(blocks_test_texture(TextureFormat::astc(AstcBlock::B6x6, AstcChannel::Unorm), 5, 8, reserved));
   ASSERT_TRUE(decoded);
   for (std::uint32_t y = 0; y < 8; ++y) {
     for (std::uint32_t x = 0; x < 5; ++x) {
       // The second row of blocks is missing: transparent black below the first.
-      const Texel expected = y < 6 ? Texel{255, 0, 255, 255} : Texel{0, 0, 0, 0};
-      EXPECT_EQ(texel_at(decoded->levels[0], 5, x, y), expected) << x << "," << y;
+      const BlockTestTexel expected = y < 6 ? BlockTestTexel{255, 0, 255, 255} : BlockTestTexel{0, 0, 0, 0};
+      EXPECT_EQ(blocks_test_texel_at(decoded->levels[0], 5, x, y), expected) << x << "," << y;
     }
   }
 }
@@ -554,16 +554,16 @@ TEST(BlockDecoding, ColourSpacesCopiesAndRefusals) {
       {TextureFormat::astc(AstcBlock::B4x4, AstcChannel::UnormSrgb), FK::Rgba8UnormSrgb},
   };
   for (const Case& c : cases) {
-    const auto decoded = decode_texture_blocks(block_texture(c.format, 4, 4, sixteen));
+    const auto decoded = decode_texture_blocks(blocks_test_texture(c.format, 4, 4, sixteen));
     ASSERT_TRUE(decoded) << name_of(c.format);
     EXPECT_EQ(decoded->format.kind, c.result) << name_of(c.format);
     EXPECT_EQ(decoded->dimension, TextureDimension::D2);
     EXPECT_EQ(decoded->levels.size(), 1u);
   }
-  const auto etc = decode_texture_blocks(block_texture({FK::Etc2Rgb8Unorm}, 4, 4, sixteen));
+  const auto etc = decode_texture_blocks(blocks_test_texture({FK::Etc2Rgb8Unorm}, 4, 4, sixteen));
   for (std::size_t i = 3; i < etc->levels[0].size(); i += 4) EXPECT_EQ(etc->levels[0][i], 255);
 
-  Texture srgb = block_texture({FK::Rgba8UnormSrgb}, 2, 1, {1, 2, 3, 4, 5, 6, 7, 8});
+  Texture srgb = blocks_test_texture({FK::Rgba8UnormSrgb}, 2, 1, {1, 2, 3, 4, 5, 6, 7, 8});
   srgb.levels.push_back({9, 9, 9, 9});
   const auto copy = decode_texture_blocks(srgb);
   ASSERT_TRUE(copy);
@@ -583,21 +583,21 @@ TEST(BlockDecoding, ColourSpacesCopiesAndRefusals) {
                                      TextureFormat{FK::EacRg11Unorm}, TextureFormat{FK::R8Unorm},
                                      TextureFormat{FK::Rgba16Float},
                                      TextureFormat::astc(AstcBlock::B4x4, AstcChannel::Hdr)}) {
-    refused(block_texture(format, 4, 4, sixteen), TextureDimension::D2);
+    refused(blocks_test_texture(format, 4, 4, sixteen), TextureDimension::D2);
   }
-  EXPECT_EQ(decode_texture_blocks(block_texture({FK::Bc4RUnorm}, 4, 4, sixteen)).error().text(),
+  EXPECT_EQ(decode_texture_blocks(blocks_test_texture({FK::Bc4RUnorm}, 4, 4, sixteen)).error().text(),
             "Bc4RUnorm D2 has no software decoder; decode BC1/BC3/BC7, ASTC LDR or ETC2 2D textures");
   for (const auto& [dimension, layers] : {std::pair{TextureDimension::D2Array, 1u}, std::pair{TextureDimension::Cube, 6u},
                                           std::pair{TextureDimension::D3, 1u}}) {
-    Texture shaped = block_texture({FK::Bc1RgbaUnorm}, 4, 4, sixteen);
+    Texture shaped = blocks_test_texture({FK::Bc1RgbaUnorm}, 4, 4, sixteen);
     shaped.dimension = dimension;
     shaped.depth_or_layers = layers;
     refused(shaped, dimension);
   }
-  Texture two_layers = block_texture({FK::Bc1RgbaUnorm}, 4, 4, sixteen);
+  Texture two_layers = blocks_test_texture({FK::Bc1RgbaUnorm}, 4, 4, sixteen);
   two_layers.depth_or_layers = 2;
   refused(two_layers, TextureDimension::D2);
-  Texture no_levels = block_texture({FK::Bc1RgbaUnorm}, 4, 4, {});
+  Texture no_levels = blocks_test_texture({FK::Bc1RgbaUnorm}, 4, 4, {});
   no_levels.levels.clear();
   refused(no_levels, TextureDimension::D2);
 }
@@ -617,7 +617,7 @@ TEST(BlockDecoding, OutputAbove512MiBIsRefusedBeforeAllocating) {
       {
         vesk_testing::bound_this_process({.seconds = 60, .address_space_bytes = std::uint64_t{256} << 20});
         for (const OversizedDecodeCase& c : kOversizedDecodes) {
-          const auto result = decode_texture_blocks(block_texture({FK::Bc1RgbaUnorm}, c.width, c.height,
+          const auto result = decode_texture_blocks(blocks_test_texture({FK::Bc1RgbaUnorm}, c.width, c.height,
                                                                   std::vector<std::uint8_t>(8)));
           EXPECT_FALSE(result);
           if (!result) {

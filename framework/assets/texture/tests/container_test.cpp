@@ -21,9 +21,9 @@ namespace {
 
 using FK = TextureFormat::Kind;
 
-std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> container_test_bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
-const TextureSettings kNoMips{.mipmaps = false};
+const TextureSettings kContainerNoMips{.mipmaps = false};
 
 std::vector<std::uint8_t> png_fixture(std::uint32_t width, std::uint32_t height, png_uint_32 format,
                                       const void* pixels, const void* colour_map = nullptr,
@@ -50,30 +50,30 @@ TEST(TextureContainer, RecognitionRefusesWhatItDoesNotDecode) {
     std::optional<ImageFormat> refused;  // none: unrecognised
   };
   const auto brand = [](std::string_view major, std::string_view compatible) {
-    return bytes_of(std::string("\0\0\0\x20"sv) + std::string(major) + "\0\0\0\0" + std::string(compatible));
+    return container_test_bytes(std::string("\0\0\0\x20"sv) + std::string(major) + "\0\0\0\0" + std::string(compatible));
   };
   const Case cases[] = {
-      {"webp", bytes_of("RIFF\x10\0\0\0WEBPVP8 "sv), ImageFormat::Webp},
-      {"gif87a", bytes_of("GIF87a"), ImageFormat::Gif},
-      {"gif89a", bytes_of("GIF89a\x01\0"sv), ImageFormat::Gif},
-      {"bmp", bytes_of("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28"sv), ImageFormat::Bmp},
-      {"bmp with reserved bytes set is not bmp", bytes_of("BM\x46\0\0\0\1\0\0\0\x36\0\0\0\x28"sv), std::nullopt},
-      {"bmp needs 15 bytes", bytes_of("BM\x46\0\0\0\0\0\0\0\x36\0\0\0"sv), std::nullopt},
-      {"tiff little endian", bytes_of("II*\0\x08\0\0\0"sv), ImageFormat::Tiff},
-      {"tiff big endian", bytes_of("MM\0*\0\0\0\x08"sv), ImageFormat::Tiff},
+      {"webp", container_test_bytes("RIFF\x10\0\0\0WEBPVP8 "sv), ImageFormat::Webp},
+      {"gif87a", container_test_bytes("GIF87a"), ImageFormat::Gif},
+      {"gif89a", container_test_bytes("GIF89a\x01\0"sv), ImageFormat::Gif},
+      {"bmp", container_test_bytes("BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28"sv), ImageFormat::Bmp},
+      {"bmp with reserved bytes set is not bmp", container_test_bytes("BM\x46\0\0\0\1\0\0\0\x36\0\0\0\x28"sv), std::nullopt},
+      {"bmp needs 15 bytes", container_test_bytes("BM\x46\0\0\0\0\0\0\0\x36\0\0\0"sv), std::nullopt},
+      {"tiff little endian", container_test_bytes("II*\0\x08\0\0\0"sv), ImageFormat::Tiff},
+      {"tiff big endian", container_test_bytes("MM\0*\0\0\0\x08"sv), ImageFormat::Tiff},
       {"avif brand", brand("ftypavif", ""), ImageFormat::Avif},
       {"avis brand", brand("ftypavis", ""), ImageFormat::Avif},
       {"mif1 with avif compatible", brand("ftypmif1", "miafavifMA1B"), ImageFormat::Avif},
       {"mif1 alone", brand("ftypmif1", "miafheic"), ImageFormat::Heif},
       {"heic", brand("ftypheic", "mif1heic"), ImageFormat::Heif},
-      {"dds", bytes_of("DDS \x7c\0\0\0"sv), ImageFormat::Dds},
-      {"exr", bytes_of("\x76\x2f\x31\x01\x02\0\0\0"sv), ImageFormat::Exr},
-      {"radiance", bytes_of("#?RADIANCE\n"), ImageFormat::Hdr},
-      {"rgbe", bytes_of("#?RGBE\n"), ImageFormat::Hdr},
-      {"jpeg xl codestream", bytes_of("\xff\x0a\xfa"sv), ImageFormat::Jxl},
-      {"jpeg xl container", bytes_of("\0\0\0\x0cJXL \r\n\x87\n"sv), ImageFormat::Jxl},
-      {"qoi", bytes_of("qoif\0\0\0\x01"sv), ImageFormat::Qoi},
-      {"psd", bytes_of("8BPS\0\x01"sv), ImageFormat::Psd},
+      {"dds", container_test_bytes("DDS \x7c\0\0\0"sv), ImageFormat::Dds},
+      {"exr", container_test_bytes("\x76\x2f\x31\x01\x02\0\0\0"sv), ImageFormat::Exr},
+      {"radiance", container_test_bytes("#?RADIANCE\n"), ImageFormat::Hdr},
+      {"rgbe", container_test_bytes("#?RGBE\n"), ImageFormat::Hdr},
+      {"jpeg xl codestream", container_test_bytes("\xff\x0a\xfa"sv), ImageFormat::Jxl},
+      {"jpeg xl container", container_test_bytes("\0\0\0\x0cJXL \r\n\x87\n"sv), ImageFormat::Jxl},
+      {"qoi", container_test_bytes("qoif\0\0\0\x01"sv), ImageFormat::Qoi},
+      {"psd", container_test_bytes("8BPS\0\x01"sv), ImageFormat::Psd},
       {"random bytes", {0x01, 0x0a, 0xff, 0x33, 0x00, 0x7e, 0x80, 0x19, 0x42}, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -93,14 +93,14 @@ TEST(TextureContainer, RecognitionRefusesWhatItDoesNotDecode) {
   const auto empty = decode_texture_container({}, {});
   EXPECT_EQ(empty.error().kind, TextureError::Kind::UnrecognizedContainer);
   EXPECT_TRUE(empty.error().text().starts_with("texture bytes start with [], which"));
-  EXPECT_TRUE(decode_texture_container(bytes_of("GIF89a"), {})
+  EXPECT_TRUE(decode_texture_container(container_test_bytes("GIF89a"), {})
                   .error()
                   .text()
                   .starts_with("texture is GIF, which the runtime does not decode"));
   // The JPEG prefix alone goes to the image decoder, which fails.
   const std::vector<std::uint8_t> jpeg_prefix{0xff, 0xd8, 0xff};
   EXPECT_EQ(decode_texture_container(jpeg_prefix, {}).error().kind, TextureError::Kind::Image);
-  EXPECT_EQ(decode_texture_container(bytes_of("\x89PNG"sv), {}).error().kind, TextureError::Kind::Image);
+  EXPECT_EQ(decode_texture_container(container_test_bytes("\x89PNG"sv), {}).error().kind, TextureError::Kind::Image);
 }
 
 TEST(TextureContainer, PngColourTypesBecomeRgba8) {
@@ -127,7 +127,7 @@ TEST(TextureContainer, PngColourTypesBecomeRgba8) {
       {"16-bit rgb", png_fixture(1, 1, PNG_FORMAT_LINEAR_RGB, deep), 1, {255, 0, 128, 255}},
   };
   for (const Case& c : cases) {
-    const auto texture = decode_texture_container(c.png, kNoMips);
+    const auto texture = decode_texture_container(c.png, kContainerNoMips);
     ASSERT_TRUE(texture) << c.name << ": " << texture.error().text();
     EXPECT_EQ(texture->width, c.width) << c.name;
     EXPECT_EQ(texture->height, 1u) << c.name;
@@ -189,7 +189,7 @@ TEST(TextureContainer, AnImageOverTheLimitIsRefusedFromItsHeader) {
       {
         // Far less address space than the 1.6 GB such an image would take.
         vesk_testing::bound_this_process({.seconds = 60, .address_space_bytes = std::uint64_t{256} << 20});
-        const auto result = decode_texture_container(bytes_of(file), {});
+        const auto result = decode_texture_container(container_test_bytes(file), {});
         EXPECT_FALSE(result);
         if (!result) {
           EXPECT_EQ(result.error().kind, TextureError::Kind::Image);
@@ -256,7 +256,7 @@ TEST(TextureContainer, JpegColourSpacesBecomeRgb) {
       {"ycck", jpeg_fixture(8, 8, 4, JCS_CMYK, JCS_YCCK, cmyk), {255, 128, 0}},
   };
   for (const Case& c : cases) {
-    const auto texture = decode_texture_container(c.jpeg, kNoMips);
+    const auto texture = decode_texture_container(c.jpeg, kContainerNoMips);
     ASSERT_TRUE(texture) << c.name << ": " << texture.error().text();
     EXPECT_EQ(texture->format.kind, FK::Rgba8UnormSrgb);
     ASSERT_EQ(texture->levels[0].size(), texels * 4) << c.name;

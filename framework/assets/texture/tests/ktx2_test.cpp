@@ -32,7 +32,7 @@ std::vector<std::uint8_t> zstd_frame(const std::vector<std::uint8_t>& content, b
   return frame;
 }
 
-TextureError decode_error(const Ktx2TestFile& file, const TextureSettings& settings = kEveryCapability) {
+TextureError ktx2_decode_error(const Ktx2TestFile& file, const TextureSettings& settings = kEveryCapability) {
   const auto result = decode_texture_container(write_ktx2(file), settings);
   EXPECT_FALSE(result);
   return result ? TextureError{} : result.error();
@@ -54,10 +54,10 @@ TEST(Ktx2, MalformedContainersAndRefusedFormats) {
 
   Ktx2TestFile zero_width = rgba;
   zero_width.width = 0;
-  EXPECT_EQ(decode_error(zero_width).message, "zero pixel width");
+  EXPECT_EQ(ktx2_decode_error(zero_width).message, "zero pixel width");
   Ktx2TestFile zero_faces = rgba;
   zero_faces.faces = 0;
-  EXPECT_EQ(decode_error(zero_faces).message, "zero face count");
+  EXPECT_EQ(ktx2_decode_error(zero_faces).message, "zero face count");
 
   struct Case {
     const char* name;
@@ -83,7 +83,7 @@ TEST(Ktx2, MalformedContainersAndRefusedFormats) {
     file.vk_format = c.vk_format;
     file.scheme = c.scheme;
     file.colour_model = c.colour_model;
-    const TextureError error = decode_error(file);
+    const TextureError error = ktx2_decode_error(file);
     EXPECT_EQ(error.kind, c.kind) << c.name;
     EXPECT_TRUE(error.text().starts_with(c.text_start)) << c.name << ": " << error.text();
     if (c.kind == TextureError::Kind::UnsupportedVkFormat) {
@@ -108,13 +108,13 @@ TEST(Ktx2, CompressedFormatsNeedTheirCapability) {
   for (const Case& c : cases) {
     const Ktx2TestFile file{.vk_format = c.vk_format, .width = 4, .height = 4,
                             .levels = {{std::vector<std::uint8_t>(c.family == CompressionFamily::Etc2 ? 8 : 16)}}};
-    const TextureError error = decode_error(file, {.mipmaps = false, .capabilities = c.lacking});
+    const TextureError error = ktx2_decode_error(file, {.mipmaps = false, .capabilities = c.lacking});
     EXPECT_EQ(error.kind, TextureError::Kind::MissingCapability) << c.vk_format;
     EXPECT_EQ(error.family, c.family) << c.vk_format;
     EXPECT_TRUE(decode_texture_container(write_ktx2(file), {.mipmaps = false, .capabilities = all})) << c.vk_format;
   }
   const Ktx2TestFile bc7{.vk_format = 145, .width = 4, .height = 4, .levels = {{std::vector<std::uint8_t>(16)}}};
-  const TextureError error = decode_error(bc7, {});
+  const TextureError error = ktx2_decode_error(bc7, {});
   EXPECT_EQ(error.format, TextureFormat{FK::Bc7RgbaUnorm});
   EXPECT_TRUE(error.text().starts_with("Bc7RgbaUnorm needs the BC (bc) capability")) << error.text();
 }
@@ -183,7 +183,7 @@ TEST(Ktx2, ShapesAndLevelOrder) {
   // A header whose size passes 64 bits matches no level.
   const Ktx2TestFile huge{.vk_format = 109, .width = 0xffffffff, .height = 0xffffffff,
                           .levels = {{std::vector<std::uint8_t>(16)}}};
-  const TextureError overflow = decode_error(huge);
+  const TextureError overflow = ktx2_decode_error(huge);
   EXPECT_EQ(overflow.kind, TextureError::Kind::LevelSize);
   EXPECT_EQ(overflow.expected, std::numeric_limits<std::uint64_t>::max());
 }

@@ -10,13 +10,13 @@ namespace {
 
 using FK = TextureFormat::Kind;
 
-Texture rgba8_texture(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> pixels, bool linear) {
+Texture mips_test_texture(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> pixels, bool linear) {
   auto made = Texture::new_rgba8(width, height, std::move(pixels), linear);
   EXPECT_TRUE(made);
   return *made;
 }
 
-std::vector<std::uint8_t> two_texels(std::array<std::uint8_t, 4> a, std::array<std::uint8_t, 4> b) {
+std::vector<std::uint8_t> mips_test_two_texels(std::array<std::uint8_t, 4> a, std::array<std::uint8_t, 4> b) {
   return {a[0], a[1], a[2], a[3], b[0], b[1], b[2], b[3]};
 }
 
@@ -32,7 +32,7 @@ TEST(Mipmaps, ChainsEndAtOneByOne) {
       {1, 8, {{1, 8}, {1, 4}, {1, 2}, {1, 1}}},
   };
   for (const Case& c : cases) {
-    Texture texture = rgba8_texture(c.width, c.height, std::vector<std::uint8_t>(std::size_t{c.width} * c.height * 4, 9), true);
+    Texture texture = mips_test_texture(c.width, c.height, std::vector<std::uint8_t>(std::size_t{c.width} * c.height * 4, 9), true);
     ASSERT_TRUE(generate_mipmaps(texture, TextureUsage::Color));
     ASSERT_EQ(texture.levels.size(), c.levels.size()) << c.width << "x" << c.height;
     for (std::size_t i = 0; i < c.levels.size(); ++i) {
@@ -62,7 +62,7 @@ TEST(Mipmaps, AveragesInLinearLightAndRenormalisesNormals) {
       {"transparent texel still counts", true, TextureUsage::Data, {200, 0, 0, 0}, {0, 0, 0, 255}, {100, 0, 0, 128}},
   };
   for (const Case& c : cases) {
-    Texture texture = rgba8_texture(2, 1, two_texels(c.a, c.b), c.linear);
+    Texture texture = mips_test_texture(2, 1, mips_test_two_texels(c.a, c.b), c.linear);
     ASSERT_TRUE(generate_mipmaps(texture, c.usage)) << c.name;
     ASSERT_EQ(texture.levels.size(), 2u) << c.name;
     EXPECT_EQ(texture.levels[1], std::vector<std::uint8_t>(c.mean.begin(), c.mean.end())) << c.name;
