@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 namespace vesk_assets::texture {
@@ -24,6 +25,57 @@ float mip_srgb_encode(float v) { return v <= 0.0031308f ? 12.92f * v : 1.055f * 
 std::uint8_t mip_byte_of(float v) {
   const float rounded = std::round(std::clamp(v, 0.0f, 1.0f) * 255.0f);
   return static_cast<std::uint8_t>(std::clamp(rounded, 0.0f, 255.0f));
+}
+
+std::uint8_t mip_srgb_byte_of(float v) { return mip_byte_of(mip_srgb_encode(std::clamp(v, 0.0f, 1.0f))); }
+
+// The sRGB byte of a linear value rises with the value, so it is the number of bytes whose lowest
+// linear value lies at or below it. Each lowest value is found once per process by bisecting the
+// float bit patterns of [0, 1] with the formula itself, so the lookup gives exactly its bytes
+// without a pow per channel.
+class MipSrgbEncoder {
+ public:
+  MipSrgbEncoder() {
+    for (unsigned byte = 1; byte < 256; ++byte) {
+      std::uint32_t low = 0, high = std::bit_cast<std::uint32_t>(1.0f);
+      while (low < high) {
+        const std::uint32_t middle = low + (high - low) / 2;
+        if (mip_srgb_byte_of(std::bit_cast<float>(middle)) >= byte) {
+          high = middle;
+        } else {
+          low = middle + 1;
+        }
+      }
+      lowest_[byte - 1] = std::bit_cast<float>(low);
+    }
+    fill_guesses();
+  }
+  // A bucket of the value's range gives a first guess, which a step or two down or up makes exact:
+  // the answer c is the one with lowest[c - 1] <= v < lowest[c].
+  std::uint8_t operator()(float v) const {
+    v = std::clamp(v, 0.0f, 1.0f);
+    unsigned c = first_guess_[static_cast<std::size_t>(v * kBuckets)];
+    while (c > 0 && v < lowest_[c - 1]) --c;
+    while (c < 255 && v >= lowest_[c]) ++c;
+    return static_cast<std::uint8_t>(c);
+  }
+
+ private:
+  static constexpr std::size_t kBuckets = 4096;
+  std::array<float, 255> lowest_{};
+  std::array<std::uint8_t, kBuckets + 1> first_guess_{};
+
+  void fill_guesses() {
+    for (std::size_t i = 0; i <= kBuckets; ++i) {
+      const float start = static_cast<float>(i) / kBuckets;
+      first_guess_[i] = static_cast<std::uint8_t>(std::upper_bound(lowest_.begin(), lowest_.end(), start) - lowest_.begin());
+    }
+  }
+};
+
+const MipSrgbEncoder& mip_srgb_encoder() {
+  static const MipSrgbEncoder encoder;
+  return encoder;
 }
 
 }  // namespace
@@ -57,6 +109,7 @@ std::expected<void, TextureError> generate_mipmaps(Texture& texture, TextureUsag
   const bool srgb = texture.format.kind == FK::Rgba8UnormSrgb;
   const bool normal = usage == TextureUsage::Normal;
   const MipDecodeTable table = mip_decode_table(srgb);
+  const MipSrgbEncoder& encode_srgb = mip_srgb_encoder();
   const std::size_t layers = texture.depth_or_layers;
   std::uint32_t w = texture.width;
   std::uint32_t h = texture.height;
@@ -94,11 +147,7 @@ std::expected<void, TextureError> generate_mipmaps(Texture& texture, TextureUsag
             for (std::size_t c = 0; c < 3; ++c) sum[c] = n[c] * 0.5f + 0.5f;
           }
           std::uint8_t* texel = out + (std::size_t{y} * next_w + x) * 4;
-          for (std::size_t c = 0; c < 3; ++c) {
-            float v = std::clamp(sum[c], 0.0f, 1.0f);
-            if (srgb) v = std::clamp(mip_srgb_encode(v), 0.0f, 1.0f);
-            texel[c] = mip_byte_of(v);
-          }
+          for (std::size_t c = 0; c < 3; ++c) texel[c] = srgb ? encode_srgb(sum[c]) : mip_byte_of(sum[c]);
           texel[3] = mip_byte_of(sum[3]);
         }
       }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -66,6 +68,37 @@ TEST(Mipmaps, AveragesInLinearLightAndRenormalisesNormals) {
     ASSERT_TRUE(generate_mipmaps(texture, c.usage)) << c.name;
     ASSERT_EQ(texture.levels.size(), 2u) << c.name;
     EXPECT_EQ(texture.levels[1], std::vector<std::uint8_t>(c.mean.begin(), c.mean.end())) << c.name;
+  }
+}
+
+TEST(Mipmaps, SrgbBytesFollowTheEncodingFormulaForEveryPair) {
+  // Every pair of sRGB bytes side by side in one row: level 1 holds each pair's mean.
+  std::vector<std::uint8_t> pixels;
+  for (unsigned a = 0; a < 256; ++a) {
+    for (unsigned b = 0; b < 256; ++b) {
+      pixels.insert(pixels.end(), {static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b), 0, 255});
+      pixels.insert(pixels.end(), {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(a), 255, 255});
+    }
+  }
+  Texture texture = mips_test_texture(2 * 256 * 256, 1, std::move(pixels), false);
+  ASSERT_TRUE(generate_mipmaps(texture, TextureUsage::Color));
+  const auto decode = [](unsigned i) {
+    const float c = static_cast<float>(i) / 255.0f;
+    return i == 255 ? 1.0f : c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+  };
+  const auto encode = [](float v) {
+    v = std::clamp(v, 0.0f, 1.0f);
+    v = std::clamp(v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f, 0.0f, 1.0f);
+    return static_cast<int>(std::round(v * 255.0f));
+  };
+  const std::vector<std::uint8_t>& level = texture.levels[1];
+  for (unsigned a = 0; a < 256; ++a) {
+    for (unsigned b = 0; b < 256; ++b) {
+      const std::size_t at = (std::size_t{a} * 256 + b) * 4;
+      const int expected = encode(0.0f + decode(a) * 1.0f * 0.5f + decode(b) * 1.0f * 0.5f);
+      ASSERT_EQ(level[at], expected) << a << " " << b;
+      ASSERT_EQ(level[at + 2], 188);
+    }
   }
 }
 
