@@ -5,6 +5,8 @@
 #include <squish.h>
 
 #include <array>
+#include <atomic>
+#include <thread>
 #include <optional>
 #include <random>
 #include <vector>
@@ -516,6 +518,38 @@ TEST(BlockDecoding, AstcDecodesAsLibastcencDoes) {
     EXPECT_EQ(decoded->format.kind, c.srgb ? FK::Rgba8UnormSrgb : FK::Rgba8Unorm);
     EXPECT_EQ(decoded->levels[0], reference) << name_of(format);
   }
+}
+
+TEST(BlockDecoding, AstcDecodesOnSeveralThreadsAtOnce) {
+  // Import workers decode at the same time; each thread's decoder state is its own.
+  constexpr std::uint32_t width = 24, height = 24;
+  std::vector<std::uint8_t> image(width * height * 4);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 7 + i / 96);
+  const TextureFormat format = TextureFormat::astc(AstcBlock::B6x6, AstcChannel::Unorm);
+  std::vector<std::uint8_t> compressed(Texture::level_size(format, width, height));
+  {
+    AstcCodec codec(6, 6, false);
+    void* slice = image.data();
+    astcenc_image source{width, height, 1, ASTCENC_TYPE_U8, &slice};
+    const astcenc_swizzle identity{ASTCENC_SWZ_R, ASTCENC_SWZ_G, ASTCENC_SWZ_B, ASTCENC_SWZ_A};
+    ASSERT_EQ(astcenc_compress_image(codec.context, &source, &identity, compressed.data(), compressed.size(), 0),
+              ASTCENC_SUCCESS);
+  }
+  const Texture texture = blocks_test_texture(format, width, height, compressed);
+  const auto expected = decode_texture_blocks(texture);
+  ASSERT_TRUE(expected);
+  std::atomic<int> mismatches = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int n = 0; n < 25; ++n) {
+        const auto decoded = decode_texture_blocks(texture);
+        if (!decoded || decoded->levels[0] != expected->levels[0]) ++mismatches;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches.load(), 0);
 }
 
 TEST(BlockDecoding, AstcErrorBlocksArePaintedMagenta) {
