@@ -1,15 +1,10 @@
 #include "framework/gpu_render/device_status.h"
 
-#include <mutex>
-
 #include "framework/gpu_render/gpu_context.h"
 
 namespace vesk_render {
 
-DeviceStatus& device_status() {
-  static DeviceStatus status;
-  return status;
-}
+DeviceStatus& device_status() { return vesk_assets::texture::process_texture_capabilities(); }
 
 TextureCompression texture_compression_of(CompressionFeatures features, std::uint32_t max_sampled_textures_per_stage) {
   const bool any = features.bc || features.etc2 || features.astc;
@@ -26,13 +21,11 @@ void device_capability_probe(const GpuContext& context, DeviceStatus& status) {
   };
   const TextureCompression record =
       texture_compression_of(features, context.limits.device.max_sampled_textures_per_shader_stage);
-  std::unique_lock lock(status.mutex);
-  status.texture_compression = record;
+  vesk_assets::texture::publish_texture_capabilities(record, status);
 }
 
 TextureCompression device_status_texture_compression(DeviceStatus& status) {
-  std::shared_lock lock(status.mutex);
-  return status.texture_compression.value_or(TextureCompression{});
+  return vesk_assets::texture::published_texture_capabilities(status).value_or(TextureCompression{});
 }
 
 }  // namespace vesk_render

@@ -1,30 +1,20 @@
 #pragma once
 // What the last window presenter's device can sample, published for the asset system's texture
-// loader. One record per process behind a reader-writer lock: the capability probe writes it on
-// each reconfigure of a window presenter, the loader reads it. C++ has no lock poisoning: a writer
-// that throws simply releases the lock.
+// loader. The record is the asset system's process-wide texture capabilities (behind its
+// reader-writer lock): the capability probe writes it on each reconfigure of a window presenter,
+// the loader reads it.
 #include <cstdint>
-#include <optional>
-#include <shared_mutex>
+
+#include "framework/assets/texture/texture_settings.h"
 
 namespace vesk_render {
 
 struct GpuContext;
 
-struct TextureCompression {
-  bool bc = false;
-  bool astc_ldr = false;
-  bool astc_hdr = false;
-  bool etc2 = false;
-  bool operator==(const TextureCompression&) const = default;
-};
+using TextureCompression = vesk_assets::texture::TextureCapabilities;
+using DeviceStatus = vesk_assets::texture::PublishedTextureCapabilities;
 
-struct DeviceStatus {
-  std::shared_mutex mutex;
-  std::optional<TextureCompression> texture_compression;  // absent until a probe has run
-};
-
-// The process's record.
+// The process's record, the one the asset system reads.
 DeviceStatus& device_status();
 
 // What a device with these features can sample: the flags as enabled when at least one of BC,

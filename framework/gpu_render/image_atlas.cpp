@@ -6,6 +6,7 @@
 #include <future>
 #include <memory>
 
+#include "framework/assets/texture/blocks.h"
 #include "framework/base/thread.h"
 #include "framework/gpu/texture_format.h"
 #include "framework/gpu_render/image_fit.h"
@@ -338,7 +339,9 @@ std::optional<vesk_gpu::c::WGPUFeatureName> feature_of(const vesk_assets::textur
 
 }  // namespace
 
-std::optional<TextureAssetView> texture_asset_view_of(const vesk_assets::texture::Texture& texture) {
+std::optional<TextureAssetView> texture_asset_view_of(std::shared_ptr<const vesk_assets::texture::Texture> shared) {
+  if (!shared) return std::nullopt;
+  const vesk_assets::texture::Texture& texture = *shared;
   const auto format = gpu_format_of(texture.format);
   const auto code = format ? vesk_gpu::to_c(*format) : std::nullopt;
   if (!code || texture.levels.empty() || texture.dimension != vesk_assets::texture::TextureDimension::D2) {
@@ -351,6 +354,11 @@ std::optional<TextureAssetView> texture_asset_view_of(const vesk_assets::texture
                                         texture.levels.front().begin() +
                                             static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(
                                                 first_image, texture.levels.front().size())));
+  auto decode = [shared]() -> std::expected<std::vector<std::uint8_t>, std::string> {
+    auto decoded = vesk_assets::texture::decode_texture_blocks(*shared);
+    if (!decoded) return std::unexpected(decoded.error().text());
+    return std::move(decoded->levels.front());
+  };
   return TextureAssetView{*code,
                           feature_of(texture.format),
                           block_width,
@@ -359,7 +367,11 @@ std::optional<TextureAssetView> texture_asset_view_of(const vesk_assets::texture
                           std::max(texture.width, 1u),
                           std::max(texture.height, 1u),
                           std::move(first_level),
-                          [texture] { return vesk_paint::texture_rgba8_copy(texture); }};
+                          std::move(decode)};
+}
+
+std::optional<TextureAssetView> texture_asset_view_of(const vesk_assets::texture::Texture& texture) {
+  return texture_asset_view_of(std::make_shared<const vesk_assets::texture::Texture>(texture));
 }
 
 bool RendererImageSink::has_image(std::string_view name) const {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -115,7 +116,10 @@ bool image_fits_pending(const ImageStores& stores);
 void collect_fitted_images(ImageStores& stores);
 
 // A texture other than RGBA8 as it is uploaded in its own format: level 0, first layer, with the
-// feature its format needs; none for a format the device API has no code for.
+// feature its format needs; none for a format the device API has no code for. The view shares the
+// texture, and its decode is the software block decoder's over it.
+std::optional<TextureAssetView> texture_asset_view_of(std::shared_ptr<const vesk_assets::texture::Texture> texture);
+// The same over a copy of the texture.
 std::optional<TextureAssetView> texture_asset_view_of(const vesk_assets::texture::Texture& texture);
 
 // Registration: each stores the entry, drops the key's placement and advances the revision.

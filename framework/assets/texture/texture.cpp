@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -28,6 +29,13 @@ std::string hex_list(const std::vector<std::uint8_t>& bytes) {
   std::string out = "[";
   for (std::size_t i = 0; i < bytes.size(); ++i) out += fmt::format("{}{:02x}", i == 0 ? "" : ", ", bytes[i]);
   return out + "]";
+}
+
+// Sizes from file headers can pass 64 bits; a saturated size matches no level instead of wrapping
+// to one that might.
+std::uint64_t saturating_product(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t product = 0;
+  return __builtin_mul_overflow(a, b, &product) ? std::numeric_limits<std::uint64_t>::max() : product;
 }
 
 }  // namespace
@@ -189,16 +197,20 @@ std::uint64_t Texture::level_size(TextureFormat format, std::uint32_t width, std
   const auto [block_w, block_h] = format.block_dimensions();
   const std::uint64_t across = (std::uint64_t{width} + block_w - 1) / block_w;
   const std::uint64_t down = (std::uint64_t{height} + block_h - 1) / block_h;
-  return across * format.block_bytes() * down;
+  return saturating_product(across * format.block_bytes(), down);
+}
+
+std::uint64_t Texture::expected_level_bytes(std::size_t level) const {
+  // Shifts of 32 or more would be undefined; every such level is 1 texel across anyway.
+  const auto shrink = [level](std::uint32_t size) { return level >= 32 ? 1u : std::max(1u, size >> level); };
+  const std::uint64_t images = dimension == TextureDimension::D3 ? shrink(depth_or_layers) : depth_or_layers;
+  return saturating_product(level_size(format, shrink(width), shrink(height)), images);
 }
 
 std::expected<void, TextureError> Texture::validate() const {
   if (width == 0 || height == 0 || depth_or_layers == 0) return std::unexpected(TextureError::zero_size(width, height));
   for (std::size_t i = 0; i < levels.size(); ++i) {
-    // Shifts of 32 or more would be undefined; every such level is 1 texel across anyway.
-    const auto shrink = [i](std::uint32_t size) { return i >= 32 ? 1u : std::max(1u, size >> i); };
-    const std::uint64_t images = dimension == TextureDimension::D3 ? shrink(depth_or_layers) : depth_or_layers;
-    const std::uint64_t expected = level_size(format, shrink(width), shrink(height)) * images;
+    const std::uint64_t expected = expected_level_bytes(i);
     if (levels[i].size() != expected) {
       return std::unexpected(TextureError::level_size(i, format, expected, levels[i].size()));
     }

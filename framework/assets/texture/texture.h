@@ -87,8 +87,11 @@ struct Texture {
   std::uint32_t depth_or_layers = 1;  // D3: depth of level 0; otherwise 2D images per level
   std::vector<std::vector<std::uint8_t>> levels;
 
-  // Bytes of one 2D image: whole blocks across times block bytes times whole blocks down.
+  // Bytes of one 2D image: whole blocks across times block bytes times whole blocks down,
+  // saturating at the largest u64.
   static std::uint64_t level_size(TextureFormat format, std::uint32_t width, std::uint32_t height);
+  // The byte length level `level` must have: its 2D image size times its image count (saturating).
+  std::uint64_t expected_level_bytes(std::size_t level) const;
   std::expected<void, TextureError> validate() const;
   static std::expected<Texture, TextureError> new_rgba8(std::uint32_t width, std::uint32_t height,
                                                        std::vector<std::uint8_t> pixels, bool linear);
