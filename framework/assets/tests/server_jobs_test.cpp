@@ -116,6 +116,12 @@ TEST(ImportJobs, ReusedValuesNeedTheirSubAssetsAlive) {
 TEST(ImportJobs, AChangeNoticeReloadsWhileTheOldValueServes) {
   InlineServer s;
   EXPECT_EQ(s.files->watcher_count(), 1U);  // asked at the build
+  const auto mounted = std::make_shared<MemorySource>();
+  s.server.mount(mounted);
+  EXPECT_EQ(mounted->watcher_count(), 1U);  // and at a later mount
+  const AssetServer unwatched = AssetServerBuilder().default_source(mounted).build();
+  unwatched.mount(mounted);
+  EXPECT_EQ(mounted->watcher_count(), 1U);
   s.files->put("a.note", "uses dep.txt");
   s.files->put("dep.txt", "one");
   const AssetHandle a = s.server.load<Note>("a.note");
