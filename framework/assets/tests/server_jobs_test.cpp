@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <latch>
 #include <memory>
 #include <mutex>
@@ -290,6 +291,37 @@ TEST(ImportWorkers, NoWorkersRunInlineAndWorkersAreNamed) {
   EXPECT_TRUE(weak.expired());
   EXPECT_EQ(thread_names("vesk-asset-"), before);
   EXPECT_EQ(a.strong_count(), 1U);  // handles outlive the server
+}
+
+TEST(ImportWorkers, AServerReleasedDuringAJobEndsOnItsWorker) {
+  auto probe = std::make_shared<NoteProbe>();
+  std::promise<void> entered;
+  std::promise<void> gate;
+  probe->body = [&entered, opened = gate.get_future().share()](const AssetBytes& bytes, const NoteSettings& settings,
+                                                              ImportContext& context) {
+    entered.set_value();
+    opened.wait();
+    return import_note(bytes, settings, context);
+  };
+  auto files = std::make_shared<MemorySource>();
+  files->put("a.note", "a");
+  std::optional<AssetServer> server = AssetServerBuilder()
+                                          .default_source(files)
+                                          .loader<NoteImporter>(note_entry(probe))
+                                          .worker_count(1)
+                                          .watch_for_changes(true)
+                                          .build();
+  const AssetHandle handle = server->load<Note>("a.note");
+  entered.get_future().wait();
+  std::promise<void> ended;
+  files->when_unwatched([&ended] { ended.set_value(); });
+  const std::weak_ptr<AssetServerShared> weak = server->downgrade();
+  server.reset();  // the worker's job holds the last reference now
+  EXPECT_FALSE(weak.expired());
+  gate.set_value();
+  EXPECT_EQ(ended.get_future().wait_for(kPatience), std::future_status::ready);
+  EXPECT_TRUE(weak.expired());
+  EXPECT_EQ(handle.strong_count(), 1U);
 }
 
 TEST(ImportWorkers, ManyThreadsLoadingTheSameFilesShareTheImports) {
