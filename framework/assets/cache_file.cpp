@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -20,10 +21,6 @@ namespace {
 constexpr std::string_view kCacheFileMagic = "VAC1";
 // A corrupt count cannot make a reader reserve more than this many records up front.
 constexpr std::size_t kMaxReservedRecords = 1024;
-
-void cache_append_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
 
 std::uint32_t cache_read_u32(std::span<const std::uint8_t> bytes) {
   return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
@@ -46,17 +43,33 @@ std::filesystem::path cache_file_path(const std::filesystem::path& folder, const
 
 std::vector<std::uint8_t> encode_cache_file(std::span<const Dependency> dependencies,
                                             std::span<const std::uint8_t> payload) {
-  std::vector<std::uint8_t> file;
-  file.reserve(payload.size() + 64);
-  file.insert(file.end(), kCacheFileMagic.begin(), kCacheFileMagic.end());
-  cache_append_u32(file, static_cast<std::uint32_t>(dependencies.size()));
+  std::vector<std::string> texts;
+  texts.reserve(dependencies.size());
+  std::size_t size = 8 + payload.size();
   for (const Dependency& dependency : dependencies) {
-    const std::string text = to_string(dependency.path);
-    cache_append_u32(file, static_cast<std::uint32_t>(text.size()));
-    file.insert(file.end(), text.begin(), text.end());
-    file.insert(file.end(), dependency.hash.begin(), dependency.hash.end());
+    texts.push_back(to_string(dependency.path));
+    size += 4 + texts.back().size() + dependency.hash.size();
   }
-  file.insert(file.end(), payload.begin(), payload.end());
+  // Sized once and filled in place: the whole file is in memory before anything is written.
+  std::vector<std::uint8_t> file(size);
+  std::size_t at = 0;
+  const auto put = [&file, &at](const void* bytes, std::size_t count) {
+    if (count > 0) std::memcpy(file.data() + at, bytes, count);
+    at += count;
+  };
+  const auto put_u32 = [&put](std::uint32_t value) {
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                   static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+    put(bytes, sizeof bytes);
+  };
+  put(kCacheFileMagic.data(), kCacheFileMagic.size());
+  put_u32(static_cast<std::uint32_t>(dependencies.size()));
+  for (std::size_t i = 0; i < dependencies.size(); ++i) {
+    put_u32(static_cast<std::uint32_t>(texts[i].size()));
+    put(texts[i].data(), texts[i].size());
+    put(dependencies[i].hash.data(), dependencies[i].hash.size());
+  }
+  put(payload.data(), payload.size());
   return file;
 }
 

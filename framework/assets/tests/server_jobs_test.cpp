@@ -3,7 +3,6 @@
 #include <dirent.h>
 
 #include <chrono>
-#include <fstream>
 #include <future>
 #include <latch>
 #include <memory>
@@ -35,20 +34,16 @@ struct InlineServer {
                            .build();
 };
 
-// The names of this process's threads that start with `prefix`.
-std::multiset<std::string> thread_names(std::string_view prefix) {
-  std::multiset<std::string> names;
+// The threads of this process: a started thread counts at once, a joined one no longer.
+std::size_t thread_count() {
+  std::size_t count = 0;
   DIR* tasks = ::opendir("/proc/self/task");
-  if (tasks == nullptr) return names;
+  if (tasks == nullptr) return count;
   while (const dirent* entry = ::readdir(tasks)) {
-    if (entry->d_name[0] == '.') continue;
-    std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name.starts_with(prefix)) names.insert(name);
+    if (entry->d_name[0] != '.') ++count;
   }
   ::closedir(tasks);
-  return names;
+  return count;
 }
 
 constexpr auto kPatience = std::chrono::seconds(60);
@@ -257,7 +252,6 @@ TEST(ImportWorkers, NoWorkersRunInlineAndWorkersAreNamed) {
   const AssetServer inline_server;
   EXPECT_TRUE(inline_server.runs_inline());
 
-  const auto before = thread_names("vesk-asset-");
   auto probe = std::make_shared<NoteProbe>();
   std::mutex names_mutex;
   std::multiset<std::string> names;
@@ -285,41 +279,47 @@ TEST(ImportWorkers, NoWorkersRunInlineAndWorkersAreNamed) {
   EXPECT_EQ(server->wait_for_load(b, deadline), std::optional<SlotStatus>(SlotLoaded{}));
   EXPECT_EQ(names, (std::multiset<std::string>{"vesk-asset-0", "vesk-asset-1"}));
 
-  // The last reference ends the workers before it returns.
-  const std::weak_ptr<AssetServerShared> weak = server->downgrade();
+}
+
+TEST(ImportWorkers, TheLastReferenceEndsIdleWorkersBeforeItReturns) {
+  const std::size_t before = thread_count();
+  std::optional<AssetServer> server = AssetServerBuilder().worker_count(3).build();
+  // A sanitizer's runtime may start a thread of its own with the first one started.
+  const std::size_t with_workers = thread_count();
+  EXPECT_GE(with_workers, before + 3);
+  const AssetHandle handle = server->add(Note{"kept"});
   server.reset();
-  EXPECT_TRUE(weak.expired());
-  EXPECT_EQ(thread_names("vesk-asset-"), before);
-  EXPECT_EQ(a.strong_count(), 1U);  // handles outlive the server
+  EXPECT_EQ(thread_count(), with_workers - 3);
+  EXPECT_EQ(handle.strong_count(), 1U);  // handles outlive the server
 }
 
 TEST(ImportWorkers, AServerReleasedDuringAJobEndsOnItsWorker) {
   auto probe = std::make_shared<NoteProbe>();
   std::promise<void> entered;
   std::promise<void> gate;
-  probe->body = [&entered, opened = gate.get_future().share()](const AssetBytes& bytes, const NoteSettings& settings,
-                                                              ImportContext& context) {
+  // The value's last release is the server's table going: it signals from its deleter.
+  const auto released = std::make_shared<std::promise<void>>();
+  probe->body = [&entered, opened = gate.get_future().share(), released](const AssetBytes& bytes, const NoteSettings&,
+                                                                        ImportContext&) {
     entered.set_value();
     opened.wait();
-    return import_note(bytes, settings, context);
+    return std::expected<SharedValue, SharedImporterError>(SharedValue::of_shared(std::shared_ptr<const Note>(
+        new Note{text_of_bytes(bytes)}, [released](const Note* note) {
+          delete note;
+          released->set_value();
+        })));
   };
   auto files = std::make_shared<MemorySource>();
   files->put("a.note", "a");
-  std::optional<AssetServer> server = AssetServerBuilder()
-                                          .default_source(files)
-                                          .loader<NoteImporter>(note_entry(probe))
-                                          .worker_count(1)
-                                          .watch_for_changes(true)
-                                          .build();
+  std::optional<AssetServer> server =
+      AssetServerBuilder().default_source(files).loader<NoteImporter>(note_entry(probe)).worker_count(1).build();
   const AssetHandle handle = server->load<Note>("a.note");
   entered.get_future().wait();
-  std::promise<void> ended;
-  files->when_unwatched([&ended] { ended.set_value(); });
   const std::weak_ptr<AssetServerShared> weak = server->downgrade();
   server.reset();  // the worker's job holds the last reference now
   EXPECT_FALSE(weak.expired());
   gate.set_value();
-  EXPECT_EQ(ended.get_future().wait_for(kPatience), std::future_status::ready);
+  EXPECT_EQ(released->get_future().wait_for(kPatience), std::future_status::ready);
   EXPECT_TRUE(weak.expired());
   EXPECT_EQ(handle.strong_count(), 1U);
 }

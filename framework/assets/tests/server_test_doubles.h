@@ -77,16 +77,6 @@ class MemorySource final : public AssetSource {
     const std::lock_guard lock(mutex_);
     for (auto& watcher : watchers_) watcher.send(*AssetPath::parse(path));
   }
-  // `closed` runs once, on whichever thread closes it, when the first change channel this source
-  // was given closes: the server that watched it is gone.
-  void when_unwatched(std::function<void()> closed) {
-    const std::lock_guard lock(mutex_);
-    auto fired = std::make_shared<std::atomic<bool>>(false);
-    const vesk::Sender<AssetPath>& sender = watchers_.front();
-    sender.add_watcher([&sender, fired, closed = std::move(closed)] {
-      if (sender.is_closed() && !fired->exchange(true)) closed();
-    });
-  }
   std::size_t watcher_count() const {
     const std::lock_guard lock(mutex_);
     return watchers_.size();
