@@ -83,7 +83,7 @@ const Corpus& corpus() {
 AssetServer make_server(const std::optional<std::filesystem::path>& cache) {
   AssetServerBuilder builder;
   builder.default_source(std::make_shared<FileSystemSource>(corpus().dir.path() / "assets"))
-      .loader(vesk::type_identity<HashingImporter>(),
+      .loader(vesk::type_identity<Digest>(),  // the key: the one importer of its asset type
               ImporterEntry{"bench.hash", {"hash"}, std::make_unique<HashingImporter>(),
                             vesk::type_identity<Digest>(), 1})
       .worker_count(4);
@@ -91,11 +91,16 @@ AssetServer make_server(const std::optional<std::filesystem::path>& cache) {
   return builder.build();
 }
 
+// How long the loads took to issue, of the last run.
+double g_issue_ms = 0;
+
 void load_all(const std::optional<std::filesystem::path>& cache) {
   const AssetServer server = make_server(cache);
   std::vector<AssetHandle> handles;
   handles.reserve(kFiles);
+  const auto issue_start = std::chrono::steady_clock::now();
   for (const std::string& name : corpus().names) handles.push_back(server.load<Digest>(name));
+  g_issue_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - issue_start).count();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
   for (const AssetHandle& handle : handles) {
     const auto status = server.wait_for_load(handle, deadline);
@@ -139,6 +144,7 @@ void report(benchmark::State& state, const std::vector<double>& ours_ms, const s
   state.counters["ours_ms"] = ours;
   state.counters["floor_ms"] = floor;
   state.counters["ours_over_reference"] = ours / floor;
+  state.counters["last_issue_ms"] = g_issue_ms;
 }
 
 void BM_Import1000FilesOn4WorkersBesideOneThreadReadAndHash(benchmark::State& state) {

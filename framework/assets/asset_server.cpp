@@ -70,11 +70,12 @@ AssetSlot* AssetState::valid_slot(std::uint32_t index, std::uint32_t generation)
   return &slot;
 }
 
-AssetServerShared::AssetServerShared(ServerHasher hasher, vesk::Receiver<DropNotice> drop_receiver)
-    : named_sources(0, hasher),
-      importer_map(0, hasher),
-      extension_map(0, hasher),
-      state(std::move(drop_receiver), hasher) {}
+AssetServerShared::AssetServerShared(ServerHasher table_hasher, vesk::Receiver<DropNotice> drop_receiver)
+    : hasher(table_hasher),
+      named_sources(0, table_hasher),
+      importer_map(0, table_hasher),
+      extension_map(0, table_hasher),
+      state(std::move(drop_receiver), table_hasher) {}
 
 AssetServerShared::~AssetServerShared() {
   if (auto* workers_queue = std::get_if<WorkerQueue>(&jobs.queue)) {
@@ -239,7 +240,7 @@ void AssetServer::update() const {
 
   { const auto guard = lock_state(); }
 
-  std::unordered_set<AssetPath> changed;
+  std::unordered_set<AssetPath, ServerHasher> changed(0, shared_->hasher);
   {
     const std::lock_guard lock(shared_->change_mutex);
     while (auto path = shared_->change_receiver.try_recv()) changed.insert(std::move(*path));

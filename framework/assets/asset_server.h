@@ -53,13 +53,14 @@ class FrameClock {
 };
 
 struct AssetServerShared {
-  AssetServerShared(ServerHasher hasher, vesk::Receiver<DropNotice> drop_receiver);
+  AssetServerShared(ServerHasher table_hasher, vesk::Receiver<DropNotice> drop_receiver);
   AssetServerShared(const AssetServerShared&) = delete;
   AssetServerShared& operator=(const AssetServerShared&) = delete;
   // Closes the job channel, then waits for the workers to end (a worker that let go of the last
   // reference itself is left to end on its own).
   ~AssetServerShared();
 
+  ServerHasher hasher;  // the key every table of this server is hashed with
   JobQueue jobs;
   vesk::Sender<DropNotice> drop_sender;
   vesk::Sender<AssetPath> change_sender;

@@ -1,5 +1,6 @@
 #include "framework/assets/import_runner.h"
 
+#include <algorithm>
 #include <exception>
 #include <expected>
 #include <optional>
@@ -172,8 +173,12 @@ void remember_import(const AssetServer& server, const AssetId& id, const SharedV
   for (const AssetHandle& handle : handles) {
     record.sub_assets.push_back(SubAssetId{handle.index(), handle.generation(), handle.type()});
   }
+  constexpr std::size_t kSmallestSweep = 64;
   const auto guard = server.lock_state();
-  std::erase_if(guard->imports, [](const auto& entry) { return entry.second.value.expired(); });
+  if (guard->imports.size() >= std::max(kSmallestSweep, 2 * guard->imports_after_sweep)) {
+    std::erase_if(guard->imports, [](const auto& entry) { return entry.second.value.expired(); });
+    guard->imports_after_sweep = guard->imports.size();
+  }
   guard->imports.insert_or_assign(id, std::move(record));
 }
 

@@ -12,6 +12,13 @@ void hash_key_text(vesk::SipHash13& hash, std::string_view text) {
   hash.write(text);
 }
 
+void hash_key_path(vesk::SipHash13& hash, const AssetPath& path) {
+  const auto source = path.source();
+  hash.write_u32(source ? 1 : 0);
+  hash_key_text(hash, source.value_or(std::string_view()));
+  hash_key_text(hash, path.path());
+}
+
 }  // namespace
 
 ServerHashKey draw_server_hash_key() {
@@ -41,12 +48,15 @@ std::size_t ServerHasher::operator()(const AssetId& id) const {
   return static_cast<std::size_t>(hash.finish());
 }
 
+std::size_t ServerHasher::operator()(const AssetPath& path) const {
+  auto hash = start();
+  hash_key_path(hash, path);
+  return static_cast<std::size_t>(hash.finish());
+}
+
 std::size_t ServerHasher::operator()(const LoadKey& key) const {
   auto hash = start();
-  const auto source = key.path.source();
-  hash.write_u32(source ? 1 : 0);
-  hash_key_text(hash, source.value_or(std::string_view()));
-  hash_key_text(hash, key.path.path());
+  hash_key_path(hash, key.path);
   hash_key_text(hash, key.importer);
   hash_key_text(hash, key.settings_json);
   return static_cast<std::size_t>(hash.finish());

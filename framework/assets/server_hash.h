@@ -30,7 +30,9 @@ class ServerHasher {
   std::size_t operator()(const vesk::TypeIdentity& type) const;
   // The schema, then the digest.
   std::size_t operator()(const AssetId& id) const;
-  // Whether the path has a source, the source text, the path text, the importer name, the settings.
+  // Whether the path has a source, the source text, the path text.
+  std::size_t operator()(const AssetPath& path) const;
+  // The path as above, the importer name, the settings.
   std::size_t operator()(const LoadKey& key) const;
 
  private:

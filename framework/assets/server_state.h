@@ -71,6 +71,9 @@ struct AssetState {
   std::vector<AssetEvent> events;
   std::unordered_map<LoadKey, std::uint32_t, ServerHasher> requests;
   std::unordered_map<AssetId, ImportRecord, ServerHasher> imports;
+  // Records of values that are gone are dropped once the table has doubled since the last sweep:
+  // a sweep on every insert would cost the whole table each time.
+  std::size_t imports_after_sweep = 0;
 
   // The slot for the pair when the index is in the table, the slot occupied and its generation the
   // pair's; null otherwise.
