@@ -61,6 +61,18 @@ TEST(ImportJobs, IdenticalContentIsImportedOnceAndShared) {
   EXPECT_EQ(event_kinds(s.server), (std::vector{K::Added, K::Added}));
 }
 
+TEST(ImportJobs, RecordsOfGoneValuesDoNotPileUp) {
+  InlineServer s;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = fmt::format("{}.note", i);
+    s.files->put(name, name);
+    const AssetHandle handle = s.server.load<Note>(name);
+    s.server.update();
+  }
+  EXPECT_EQ(s.probe->imports, 300);
+  EXPECT_LE(s.server.lock_state()->imports.size(), 64U);
+}
+
 TEST(ImportJobs, AChangedDependencyDefeatsReuse) {
   InlineServer s;
   s.files->put("a.note", "uses dep.txt");
