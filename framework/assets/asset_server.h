@@ -136,7 +136,11 @@ class AssetServer {
     return add_failure(std::move(error), vesk::type_identity<T>(), vesk::TypeName<T>::name);
   }
 
-  // The importer registered under key K, with `settings`, whatever the path's extension.
+  // The importer registered under key K, with `settings`, whatever the path's extension. The same
+  // path, importer and settings share one slot and one job while the slot is occupied. On one
+  // thread a load after the last release always gets a new slot, as its own lock runs the clean-up
+  // first; only a release on another thread, between that clean-up and the lookup, hands back the
+  // old handle (revived, so the slot stays).
   template <ImporterKey K, class T>
   AssetHandle load_with(typename K::Settings settings, std::string_view path) const {
     auto parsed = AssetPath::parse(path);
