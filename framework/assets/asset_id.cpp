@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "framework/base/hash.h"
 #include "framework/identity/blake3_hash.h"
 #include "framework/identity/derive.h"
 
@@ -42,4 +43,42 @@ AssetId synthetic_asset_id(std::uint32_t index) {
   return id;
 }
 
+AssetId import_key_from_hash(std::string_view importer, std::uint32_t version, std::string_view settings,
+                             const std::array<std::uint8_t, 32>& source_hash) {
+  std::string material(settings);
+  material += '\0';
+  material.append(reinterpret_cast<const char*>(source_hash.data()), source_hash.size());
+  AssetId id;
+  id.kind = 1;
+  id.schema = derive_schema_id("vesk.asset.import", importer, version);
+  id.digest = vesk_identity::blake3_digest(material);
+  return id;
+}
+
+AssetId import_key(std::string_view importer, std::uint32_t version, std::string_view settings,
+                   std::span<const std::uint8_t> source_bytes) {
+  const auto source_hash = vesk_identity::blake3_digest(
+      std::string_view(reinterpret_cast<const char*>(source_bytes.data()), source_bytes.size()));
+  return import_key_from_hash(importer, version, settings, source_hash);
+}
+
+std::string hex_lower(std::span<const std::uint8_t> bytes) {
+  static constexpr std::string_view kDigits = "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (const std::uint8_t byte : bytes) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0x0f];
+  }
+  return text;
+}
+
 }  // namespace vesk_assets
+
+std::size_t std::hash<vesk_assets::AssetId>::operator()(const vesk_assets::AssetId& id) const noexcept {
+  // A fixed key: ids are hashes already, so nobody outside can aim collisions at this.
+  vesk::SipHash13 hash(0, 0);
+  hash.write(std::as_bytes(std::span(id.schema)));
+  hash.write(std::as_bytes(std::span(id.digest)));
+  return static_cast<std::size_t>(hash.finish());
+}

@@ -3,7 +3,11 @@
 // run and machine. A schema names what kind of key an id was derived from; the digest is the
 // BLAKE3 hash of that key.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace vesk_assets {
@@ -29,4 +33,22 @@ SchemaId derive_schema_id(std::string_view domain, std::string_view key, std::ui
 // The id of an asset the application makes itself (a tone, a generated texture), by its index.
 AssetId synthetic_asset_id(std::uint32_t index);
 
+// The id of one import: the importer's name and version make the schema; the settings text, a zero
+// byte and the BLAKE3 hash of the source bytes make the digest. The asset's path plays no part, so
+// identical bytes share one id wherever they are stored.
+AssetId import_key(std::string_view importer, std::uint32_t version, std::string_view settings,
+                   std::span<const std::uint8_t> source_bytes);
+// The same from the source bytes' BLAKE3 hash, for a job that needs the hash again.
+AssetId import_key_from_hash(std::string_view importer, std::uint32_t version, std::string_view settings,
+                             const std::array<std::uint8_t, 32>& source_hash);
+
+// Two lowercase hexadecimal digits per byte, high nibble first.
+std::string hex_lower(std::span<const std::uint8_t> bytes);
+
 }  // namespace vesk_assets
+
+// The schema, then the digest: the kind plays no part, as in equality.
+template <>
+struct std::hash<vesk_assets::AssetId> {
+  std::size_t operator()(const vesk_assets::AssetId& id) const noexcept;
+};

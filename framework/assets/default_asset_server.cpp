@@ -1,11 +1,12 @@
 #include "framework/assets/default_asset_server.h"
 
+#include "framework/assets/server_builder.h"
+
 namespace vesk_assets {
 
 std::shared_ptr<AssetServer> make_default_asset_server(std::optional<std::filesystem::path> root) {
-  auto server = std::make_shared<AssetServer>();
-  server->set_default_source(std::make_shared<FileSystemSource>(std::move(root)));
-  return server;
+  return std::make_shared<AssetServer>(
+      AssetServerBuilder().default_source(std::make_shared<FileSystemSource>(std::move(root))).build());
 }
 
 std::shared_ptr<AssetServer> global_asset_source() {

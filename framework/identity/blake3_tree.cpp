@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "framework/identity/blake3_hash.h"
 #include "framework/identity/blake3_nodes.h"
 
 namespace vesk_identity {
@@ -36,6 +37,7 @@ std::size_t Blake3Tree::add_node(std::size_t first_chunk, std::size_t chunk_coun
 }
 
 void Blake3Tree::hash_chunks(std::span<const std::uint8_t> bytes, std::size_t first, std::size_t last) {
+  detect_blake3_features_once();
   const std::size_t whole = bytes.size() / kChunk;
   std::size_t chunk = first;
   while (chunk < last && chunk < whole) {
@@ -65,6 +67,7 @@ const Blake3Tree::Value& Blake3Tree::value_of(std::size_t node, const std::vecto
 }
 
 Blake3Digest Blake3Tree::root(std::span<const std::uint8_t> bytes, const std::vector<std::size_t>& dirty) {
+  detect_blake3_features_once();
   Blake3Digest digest{};
   if (chunks_.size() == 1) {
     vesk_blake3_chunk(bytes.data(), bytes.size(), 0, 1, digest.data());

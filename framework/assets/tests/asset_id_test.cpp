@@ -6,6 +6,7 @@
 #include <fmt/ranges.h>
 
 #include "framework/assets/asset_id.h"
+#include "framework/identity/blake3_hash.h"
 
 namespace vesk_assets {
 namespace {
@@ -44,6 +45,57 @@ TEST(AssetId, SyntheticIdsShareTheSchemaAndDifferInTheDigest) {
   AssetId unkinded = synthetic_asset_id(0);
   unkinded.kind = 0;
   EXPECT_TRUE(unkinded == synthetic_asset_id(0));
+}
+
+std::span<const std::uint8_t> span_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(ImportKey, NamesAndVersionsMakeTheSchemaSettingsAndBytesTheDigest) {
+  const AssetId base = import_key("vesk.texture", 1, "{\"srgb\":true}", span_of("png bytes"));
+  EXPECT_EQ(base.kind, 1);
+  EXPECT_EQ(base.schema, derive_schema_id("vesk.asset.import", "vesk.texture", 1));
+  // The digest: the settings text, a zero byte, then the BLAKE3 hash of the bytes.
+  std::string material = "{\"srgb\":true}";
+  material += '\0';
+  const auto source_hash = vesk_identity::blake3_digest("png bytes");
+  material.append(reinterpret_cast<const char*>(source_hash.data()), source_hash.size());
+  EXPECT_EQ(base.digest, vesk_identity::blake3_digest(material));
+
+  const struct {
+    const char* name;
+    AssetId id;
+    bool same_schema;
+    bool same_digest;
+  } cases[] = {
+      {"the same bytes from another file", import_key("vesk.texture", 1, "{\"srgb\":true}", span_of("png bytes")),
+       true, true},
+      {"one settings character", import_key("vesk.texture", 1, "{\"srgb\":fals}", span_of("png bytes")), true,
+       false},
+      {"another version", import_key("vesk.texture", 2, "{\"srgb\":true}", span_of("png bytes")), false, true},
+      {"another name", import_key("vesk.atlas", 1, "{\"srgb\":true}", span_of("png bytes")), false, true},
+      {"other bytes", import_key("vesk.texture", 1, "{\"srgb\":true}", span_of("png bytez")), true, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.id.schema == base.schema, c.same_schema) << c.name;
+    EXPECT_EQ(c.id.digest == base.digest, c.same_digest) << c.name;
+  }
+  EXPECT_EQ(import_key_from_hash("vesk.texture", 1, "{\"srgb\":true}", source_hash), base);
+}
+
+TEST(ImportKey, HexAndHashing) {
+  const std::uint8_t bytes[] = {0x00, 0xAB};
+  EXPECT_EQ(hex_lower(bytes), "00ab");
+  EXPECT_EQ(hex_lower({}), "");
+  const AssetId id = import_key("n", 1, "", {});
+  EXPECT_EQ(hex_lower(id.digest).size(), 64U);
+  EXPECT_EQ(hex_lower(id.digest), hex(id.digest));
+  AssetId unkinded = id;
+  unkinded.kind = 0;
+  EXPECT_EQ(std::hash<AssetId>{}(unkinded), std::hash<AssetId>{}(id));
+  AssetId other_schema = id;
+  other_schema.schema[0] ^= 1;
+  EXPECT_NE(std::hash<AssetId>{}(other_schema), std::hash<AssetId>{}(id));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "framework/assets/default_asset_server.h"
+#include "framework/assets/server_builder.h"
 #include "framework/testing/file_bytes.h"
 #include "framework/testing/scratch_dir.h"
 
@@ -89,32 +90,31 @@ TEST(AssetErrors, ShowPathsAndNamesQuoted) {
 }
 
 TEST(ReadAssetBytes, PicksTheSourceByName) {
-  AssetServer server;
-  server.set_default_source(having("default"));
+  const AssetServer server = AssetServerBuilder().default_source(having("default")).build();
   // A named path never falls back to the default source, even when it has the file.
   EXPECT_EQ(read_text(server, "pack://a.png"),
             "pack://a.png: asset source \"pack\" is not registered; add it with AssetServerBuilder::source");
-  server.add_source("pack", having("pack"));
-  EXPECT_EQ(read_text(server, "pack://a.png"), "pack");
-  EXPECT_EQ(read_text(server, "a.png"), "default");
+  const AssetServer with_pack =
+      AssetServerBuilder().default_source(having("default")).source("pack", having("pack")).build();
+  EXPECT_EQ(read_text(with_pack, "pack://a.png"), "pack");
+  EXPECT_EQ(read_text(with_pack, "a.png"), "default");
 
-  AssetServer empty;
+  const AssetServer empty;
   EXPECT_EQ(read_text(empty, "a.png"),
             "a.png: asset source \"<default>\" is not registered; add it with AssetServerBuilder::source");
 }
 
 TEST(ReadAssetBytes, MountedSourcesPassOnlyNotFound) {
   {
-    AssetServer server;
+    const AssetServer server = AssetServerBuilder().default_source(having("default")).build();
     const auto lacking = failing(kNotFound);
     server.mount(lacking);
     server.mount(having("second"));
-    server.set_default_source(having("default"));
     EXPECT_EQ(read_text(server, "a.png"), "second");
     EXPECT_EQ(lacking->reads, 1);
   }
   {
-    AssetServer server;
+    const AssetServer server;
     const auto second = having("second");
     server.mount(failing(kReadFailed));
     server.mount(second);
@@ -123,9 +123,8 @@ TEST(ReadAssetBytes, MountedSourcesPassOnlyNotFound) {
   }
   {
     // The default source's NotFound is the answer.
-    AssetServer server;
+    const AssetServer server = AssetServerBuilder().default_source(failing(kNotFound)).build();
     server.mount(failing(kNotFound));
-    server.set_default_source(failing(kNotFound));
     EXPECT_EQ(read_text(server, "a.png"), "a.png: asset \"a.png\" does not exist in its source");
   }
 }
