@@ -110,9 +110,9 @@ TEST(LaunchSpec, EachWindowsRootIsTheViewOfALinkedWorld) {
     const auto* window = dynamic_cast<const murmel_app::ui::HostedWindowApp*>(app.get());
     ASSERT_NE(window, nullptr) << row.view;
     (void)window->handle()->with_live([&](const murmel_app::ui::RuntimeLive& live) {
-      EXPECT_EQ(live.window.world.get_resource<murmel_app::ui::Revision>()->value, 2U);
-      ASSERT_EQ(live.window.world.schedule().systems.size(), 1U);
-      EXPECT_EQ(live.window.world.schedule().systems[0].name, murmel_app::ui::window_system_name(row.view));
+      EXPECT_EQ(live.window.runner.world.get_resource<murmel_app::ui::Revision>()->value, 2U);
+      ASSERT_EQ(live.window.runner.world.schedule().systems.size(), 1U);
+      EXPECT_EQ(live.window.runner.world.schedule().systems[0].name, murmel_app::ui::window_system_name(row.view));
     });
   }
 
