@@ -65,7 +65,7 @@ class PlannedValue final : public PlannedComponent {
     world.register_fragment<T>();
     if (!world.entities().is_alive(entity)) {
       // The value's resources go before the stop, which may report rather than end at once.
-      { const T released = std::move(value_); }
+      { [[maybe_unused]] const T released = std::move(value_); }
       vesk::fatal("planned entities are spawned before their components");
     }
     (void)world.insert(entity, std::move(value_));
