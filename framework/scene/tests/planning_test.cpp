@@ -10,6 +10,7 @@
 #include "framework/scene/spawn.h"
 #include "framework/scene/tests/scene_test_components.h"
 #include "framework/scene/tests/scene_test_documents.h"
+#include "framework/testing/limited_child.h"
 
 namespace {
 
@@ -222,6 +223,40 @@ TEST(PlanDocument, ReferencesBecomePlanIndicesOfTheirOwnInstance) {
   const auto rigged = plan_document(scene_test::test_registry(), {"scene", {{.id = 1}, {.prefab = "rig", .id = 2}}}, prefabs);
   ASSERT_TRUE(rigged) << rigged.error();
   EXPECT_EQ(rigged->entities[rigged->node_paths.at({2, 2})].components.at("skin")->to_json(), json(R"({"joints":[2,3]})"));
+}
+
+// A chain of nodes listed deepest first: every node's walk to the root passes the whole chain below
+// it unless walks already made are reused.
+SceneDocument long_chain(std::uint32_t length, std::optional<std::uint32_t> top_parent) {
+  SceneDocument document{"chain", {}};
+  document.nodes.reserve(length);
+  for (std::uint32_t id = length; id-- > 0;) {
+    document.nodes.push_back({.parent = id == 0 ? top_parent : std::optional<std::uint32_t>(id - 1), .id = id});
+  }
+  return document;
+}
+
+constexpr std::uint32_t kLength = 200'000;
+
+TEST(PlanDocument, LongParentChainsAreWalkedOnce) {
+  const std::vector<vesk_testing::LimitedCase> cases = {
+      {"ends at a root",
+       [] {
+         const auto plan = plan_document(scene_test::test_registry(), long_chain(kLength, std::nullopt), {});
+         return plan && plan->roots == std::vector<std::uint32_t>{kLength - 1};
+       }},
+      {"ends in a cycle",
+       [] {
+         const auto plan = plan_document(scene_test::test_registry(), long_chain(kLength, kLength - 1), {});
+         return !plan && plan.error() == ScenePlanError{ParentCycle{"chain", kLength - 1}};
+       }},
+      {"ends at a missing parent",
+       [] {
+         const auto plan = plan_document(scene_test::test_registry(), long_chain(kLength, kLength), {});
+         return !plan && plan.error() == ScenePlanError{MissingParent{"chain", 0}};
+       }},
+  };
+  vesk_testing::expect_each_within_limits(30, std::uint64_t{2} << 30, cases);
 }
 
 TEST(MapNodeToPlanIndex, KeepsTheFirstUnknownId) {
