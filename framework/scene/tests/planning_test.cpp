@@ -210,12 +210,26 @@ TEST(PlanDocument, OverridesRemoveReplaceAddAndRename) {
 }
 
 TEST(PlanDocument, ReferencesBecomePlanIndicesOfTheirOwnInstance) {
-  // Node 3 is (3, 0) in the document and (1, 0) in the plan.
+  // Node 3 is (3, 0) in the document, (1, 0) in the plan, then the entity spawned for it.
+  const auto registry = scene_test::test_registry();
+  const auto read = registry.at("skin").read(json(R"({"joints":[3]})"));
+  ASSERT_TRUE(read);
+  const auto* document_form = dynamic_cast<const vesk_scene::registry::PlannedValue<scene_test::Joints>*>(read->get());
+  ASSERT_NE(document_form, nullptr);
+  EXPECT_EQ(document_form->value().joints, (std::vector<vesk_ecs::EntityId>{{3, 0}}));
+
   const SceneDocument top{"scene",
                           {{.components = {{"skin", json(R"({"joints":[3]})")}}, .id = 8}, {.id = 3}}};
-  const auto plan = plan_document(scene_test::test_registry(), top, {});
+  auto plan = plan_document(registry, top, {});
   ASSERT_TRUE(plan) << plan.error();
   EXPECT_EQ(plan->entities[0].components.at("skin")->to_json(), json(R"({"joints":[1]})"));
+  vesk_ecs::World world;
+  (void)world.spawn();
+  (void)world.spawn();
+  const SpawnedScene spawned = spawn_plan(world, std::move(*plan));
+  ASSERT_NE(world.get<scene_test::Joints>(spawned.by_path.at({8})), nullptr);
+  EXPECT_EQ(world.get<scene_test::Joints>(spawned.by_path.at({8}))->joints,
+            std::vector<vesk_ecs::EntityId>{spawned.by_path.at({3})});
 
   // Inside a prefab, node 1 is the prefab's node 1, not the top document's.
   const PrefabTable prefabs = {
