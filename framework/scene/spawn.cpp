@@ -46,9 +46,11 @@ SpawnedScene spawn_plan(vesk_ecs::World& world, ScenePlan plan) {
     spawned.roots.push_back(ids[root]);
   }
   spawned.by_path.reserve(plan.node_paths.size());
-  for (auto& [path, index] : plan.node_paths) {
-    vesk::check_index(index, count);
-    spawned.by_path.emplace(path, ids[index]);
+  // The plan is spent: its paths move over as they are.
+  while (!plan.node_paths.empty()) {
+    auto entry = plan.node_paths.extract(plan.node_paths.begin());
+    vesk::check_index(entry.mapped(), count);
+    spawned.by_path.emplace(std::move(entry.key()), ids[entry.mapped()]);
   }
   return spawned;
 }
