@@ -151,6 +151,15 @@ TEST(PlannedComponent, InsertReplacesAndCaptureCopiesBack) {
   EXPECT_EQ(captured->to_json(), json(R"({"asset":"b"})"));
   EXPECT_EQ(registry.at("mesh").capture(world, bare), nullptr);
   EXPECT_EQ(registry.at("skin").capture(world, entity), nullptr);
+
+  // A captured value keeps its registration's remap hook, and is a copy.
+  (void)world.insert(entity, scene_test::Joints{{{4, 0}}});
+  auto skin = registry.at("skin").capture(world, entity);
+  ASSERT_NE(skin, nullptr);
+  ShiftingMapper mapper;
+  skin->remap_entities(mapper);
+  EXPECT_EQ(skin->to_json(), json(R"({"joints":[104]})"));
+  EXPECT_EQ(world.get<scene_test::Joints>(entity)->joints, (std::vector<vesk_ecs::EntityId>{{4, 0}}));
 }
 
 TEST(PlannedComponentDeath, StopsOnADeadEntityAndOnAFailingWriter) {
