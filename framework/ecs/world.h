@@ -372,7 +372,7 @@ EntityId World::spawn(Ts... values) {
   const std::size_t row = archetype.entities.size();
   try {
     std::size_t element = 0;
-    auto place = [&]<class T>(T& value) {
+    [[maybe_unused]] auto place = [&]<class T>(T& value) {
       const BundleElement& where = record.elements[element++];
       if (where.column == BundleElement::kSparseElement) {
         sparse_sets_.at(where.fragment).insert(entity, std::move(value), now);

@@ -61,6 +61,7 @@
 #include "framework/json/error.h"
 #include "framework/json/node.h"
 #include "framework/json/parse.h"
+#include "framework/json/path.h"
 #include "framework/json/record.h"
 #include "framework/json/value.h"
 #include "framework/json/writer.h"

@@ -60,6 +60,7 @@ std::expected<JsonMember, JsonError> JsonNode::single_member() const {
   if (size() != 1) return std::unexpected(error("invalid value: map, expected map with a single key"));
   if (tree_ != nullptr) {
     const auto& [key, value] = *tree_->as_object()->begin();
+    if (state_->trace != nullptr) state_->trace->variant_objects.push_back(tree_);
     return JsonMember{key, JsonNode(value, *state_), 0};
   }
   return JsonMember{text_->keys[0], JsonNode(text_->items[0], *state_), text_->key_ends[0]};
@@ -91,6 +92,7 @@ std::string JsonNode::describe() const {
 
 JsonError JsonNode::error_at(std::string message, std::size_t offset) const {
   JsonError e{JsonErrorKind::data, std::move(message), std::nullopt};
+  if (state_->trace != nullptr && tree_ != nullptr) state_->trace->failing = tree_;
   if (state_->from_text) e.position = position_of(state_->text, offset);
   return e;
 }

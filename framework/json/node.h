@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "framework/base/fatal.h"
 #include "framework/json/error.h"
@@ -24,10 +25,18 @@ struct ReadOptions {
 class JsonNode;
 
 namespace detail {
+// Where a tracked tree read failed: the node of the last error made during the read, and the
+// objects read as enumeration variants (one-key objects), so that their key names a variant.
+struct PathTrace {
+  const JsonValue* failing = nullptr;
+  std::vector<const JsonValue*> variant_objects;
+};
+
 struct ReadState {
   ReadOptions options;
   std::string_view text;  // the source text when reading straight from text, else empty
   bool from_text = false;
+  PathTrace* trace = nullptr;  // set only by a tracked tree read
 };
 }  // namespace detail
 
