@@ -12,6 +12,10 @@
 // Colours and leases pass over keys they do not know, and so does the content of a mask; every
 // other record refuses them. The keys passed over are caught afterwards by the caller comparing
 // the input with what material_to_json writes back.
+//
+// Writing goes through the functions below, never through the module's JsonWriter::write: that
+// one would give floats in their shortest f32 text, a NaN as 0.0 and every "sampling" key. The
+// alpha mode and preset codecs have no write, so such a write does not compile.
 #include <expected>
 #include <string_view>
 #include <tuple>
