@@ -67,6 +67,8 @@ TEST(MaterialJsonRead, EachInputGivesItsMaterialOrItsExactRefusal) {
        "invalid value: integer `-1`, expected u32"},
       {"tex_coord beyond u32", R"({"normal_texture": {"texture": [1, 0], "tex_coord": 4294967296}})",
        "invalid value: integer `4294967296`, expected u32"},
+      {"tex_coord at the u32 limit", R"({"normal_texture": {"texture": [1, 0], "tex_coord": 4294967295}})",
+       with([](m::Material& x) { x.normal_texture = m::MaterialTexture{AssetLease{1, 0}, 4294967295u}; })},
       {"texture in array forms", R"({"base_color_texture": [[1, 0], 1]})",
        with([&](m::Material& x) { x.base_color_texture = uv1; })},
       {"lease passes over unknown keys", R"({"base_color_texture": {"texture": {"index": 1, "generation": 0, "x": 5}, "tex_coord": 1}})",
