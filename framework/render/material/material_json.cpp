@@ -1,5 +1,7 @@
 #include "framework/render/material/material_json.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -64,14 +66,28 @@ JsonValue material_json_number(float value) {
 template <class T>
 JsonValue material_json_value(const T& value);
 
+// The positions of a record's fields in ascending key order, the order the object keeps them in.
+template <class T>
+constexpr auto material_json_sorted_fields() {
+  constexpr auto keys = vesk_json::detail::field_keys<T>();
+  std::array<std::size_t, keys.size()> order{};
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  return order;
+}
+
 template <class T>
 JsonValue material_json_record(const T& value) {
-  vesk_json::JsonObject object;
-  std::apply(
+  static constexpr auto keys = vesk_json::detail::field_keys<T>();
+  static constexpr auto sorted = material_json_sorted_fields<T>();
+  std::array<JsonValue, keys.size()> values = std::apply(
       [&](const auto&... field) {
-        (object.emplace(std::string(field.key), material_json_value(value.*(field.member))), ...);
+        return std::array<JsonValue, keys.size()>{material_json_value(value.*(field.member))...};
       },
       vesk_json::JsonRecord<T>::fields);
+  // Inserted in key order, each member goes straight to the end of the tree.
+  vesk_json::JsonObject object;
+  for (const std::size_t i : sorted) object.emplace_hint(object.end(), std::string(keys[i]), std::move(values[i]));
   return JsonValue(std::move(object));
 }
 
