@@ -30,8 +30,8 @@ struct vesk_json::JsonRecord<MaterialJsonMaskContent> {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kAlphaModeNames = {"Opaque", "Mask", "Blend"};
-constexpr std::array<std::string_view, 4> kPresetNames = {"Water", "Fire", "Energy", "Weathering"};
+constexpr std::array<std::string_view, 3> kMaterialJsonAlphaModeNames = {"Opaque", "Mask", "Blend"};
+constexpr std::array<std::string_view, 4> kMaterialJsonPresetNames = {"Water", "Fire", "Energy", "Weathering"};
 
 template <std::size_t N>
 JsonError material_json_unknown_variant(const JsonNode& node, std::string_view name,
@@ -128,7 +128,7 @@ JsonValue material_json_single_key(std::string_view key, JsonValue value) {
 std::expected<render_material::AlphaMode, JsonError> vesk_json::JsonCodec<render_material::AlphaMode>::read(const JsonNode& node) {
   if (node.kind() == JsonKind::string) {
     const std::string_view name = node.as_string();
-    switch (material_json_variant_index(name, kAlphaModeNames)) {
+    switch (material_json_variant_index(name, kMaterialJsonAlphaModeNames)) {
       case 0:
         return render_material::alpha_mode::Opaque{};
       case 1:
@@ -136,17 +136,17 @@ std::expected<render_material::AlphaMode, JsonError> vesk_json::JsonCodec<render
       case 2:
         return render_material::alpha_mode::Blend{};
       default:
-        return std::unexpected(material_json_unknown_variant(node, name, kAlphaModeNames));
+        return std::unexpected(material_json_unknown_variant(node, name, kMaterialJsonAlphaModeNames));
     }
   }
   if (node.kind() != JsonKind::object) return std::unexpected(node.invalid_type("string or map"));
   auto member = node.single_member();
   if (!member) return std::unexpected(member.error());
-  const std::size_t index = material_json_variant_index(member->key, kAlphaModeNames);
-  if (index == kAlphaModeNames.size()) {
+  const std::size_t index = material_json_variant_index(member->key, kMaterialJsonAlphaModeNames);
+  if (index == kMaterialJsonAlphaModeNames.size()) {
     return std::unexpected(
-        member->key_error(vesk_json::detail::unknown_variant_message(member->key, kAlphaModeNames.data(),
-                                                                     kAlphaModeNames.size())));
+        member->key_error(vesk_json::detail::unknown_variant_message(member->key, kMaterialJsonAlphaModeNames.data(),
+                                                                     kMaterialJsonAlphaModeNames.size())));
   }
   if (index == 1) {
     if (member->value.kind() != JsonKind::object) return std::unexpected(member->value.invalid_type("struct variant"));
@@ -163,15 +163,15 @@ std::expected<render_material::ProceduralPreset, JsonError> vesk_json::JsonCodec
     const JsonNode& node) {
   if (node.kind() == JsonKind::string) {
     const std::string_view name = node.as_string();
-    if (material_json_variant_index(name, kPresetNames) == kPresetNames.size()) {
-      return std::unexpected(material_json_unknown_variant(node, name, kPresetNames));
+    if (material_json_variant_index(name, kMaterialJsonPresetNames) == kMaterialJsonPresetNames.size()) {
+      return std::unexpected(material_json_unknown_variant(node, name, kMaterialJsonPresetNames));
     }
     return std::unexpected(node.invalid_type("newtype variant"));
   }
   if (node.kind() != JsonKind::object) return std::unexpected(node.invalid_type("string or map"));
   auto member = node.single_member();
   if (!member) return std::unexpected(member.error());
-  switch (material_json_variant_index(member->key, kPresetNames)) {
+  switch (material_json_variant_index(member->key, kMaterialJsonPresetNames)) {
     case 0:
       return material_json_read_preset<render_material::procedural_preset::Water>(member->value);
     case 1:
@@ -182,7 +182,7 @@ std::expected<render_material::ProceduralPreset, JsonError> vesk_json::JsonCodec
       return material_json_read_preset<render_material::procedural_preset::Weathering>(member->value);
     default:
       return std::unexpected(member->key_error(
-          vesk_json::detail::unknown_variant_message(member->key, kPresetNames.data(), kPresetNames.size())));
+          vesk_json::detail::unknown_variant_message(member->key, kMaterialJsonPresetNames.data(), kMaterialJsonPresetNames.size())));
   }
 }
 
@@ -218,13 +218,13 @@ vesk_json::JsonValue to_json(const AlphaMode& mode) {
   if (const auto* mask = std::get_if<alpha_mode::Mask>(&mode)) {
     return material_json_single_key("Mask", material_json_single_key("cutoff", material_json_number(mask->cutoff)));
   }
-  return JsonValue(kAlphaModeNames[mode.index()]);
+  return JsonValue(kMaterialJsonAlphaModeNames[mode.index()]);
 }
 
 vesk_json::JsonValue to_json(const ProceduralPreset& preset) {
   return std::visit(
       [&](const auto& kind) {
-        return material_json_single_key(kPresetNames[preset.index()], material_json_record(kind.parameters));
+        return material_json_single_key(kMaterialJsonPresetNames[preset.index()], material_json_record(kind.parameters));
       },
       preset);
 }
