@@ -52,15 +52,15 @@ vesk_math::Transform3d sample_track(const JointTrack& track, float t) {
   };
 }
 
+// Every usable track writes its joint's sample; where two tracks drive one joint the later one
+// wins. Joints without a track would only ever hold their rest transform, which is never written
+// into the pose, so no list of rest transforms is built.
 void sample_library_clip(AnimPose& pose, const LibrarySource& source, const AnimClip& clip, float time) {
   const float t = library_clip_time(clip, time);
-  std::vector<vesk_math::Transform3d> local = rest_transforms(source.skeleton);
+  const std::size_t limit = std::min(source.skeleton.size(), pose.samples.size());
   for (const JointTrack& track : clip.tracks) {
-    if (track.joint < local.size() && !track.keys.empty()) local[track.joint] = sample_track(track, t);
-  }
-  for (const JointTrack& track : clip.tracks) {
-    if (track.keys.empty() || track.joint >= local.size() || track.joint >= pose.samples.size()) continue;
-    const vesk_math::Transform3d& l = local[track.joint];
+    if (track.keys.empty() || track.joint >= limit) continue;
+    const vesk_math::Transform3d l = sample_track(track, t);
     pose.samples[track.joint] = JointSample{.rotation = l.rotation, .weights = {}, .translation = l.translation, .scale = l.scale};
     pose.written[track.joint] = true;
   }
