@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <fmt/format.h>
 
 #include "framework/anim/anim_math.h"
 #include "framework/anim/clip_sampling.h"
@@ -38,7 +39,7 @@ struct PoseRig {
 
   PoseRig() {
     for (std::size_t j = 0; j < kJoints; ++j) {
-      vesk_anim::SkeletonJoint joint{.name = "j" + std::to_string(j)};
+      vesk_anim::SkeletonJoint joint{.name = fmt::format("j{}", j)};
       if (j > 0) joint.parent = static_cast<std::uint16_t>(j - 1);
       skeleton.push_back(joint);
       rest.push_back(vesk_anim::JointSample{});
@@ -100,7 +101,7 @@ vesk_anim::spring::SpringSolver spring_rig() {
     SpringChain chain;
     for (std::size_t j = 0; j < 8; ++j) {
       const auto index = static_cast<std::uint16_t>(solver.joints.size());
-      vesk_anim::SkeletonJoint joint{.name = "c" + std::to_string(c) + "j" + std::to_string(j)};
+      vesk_anim::SkeletonJoint joint{.name = fmt::format("c{}j{}", c, j)};
       joint.parent = j == 0 ? std::uint16_t{0} : static_cast<std::uint16_t>(index - 1);
       joint.rest.translation = j == 0 ? Vec3{std::cos(static_cast<float>(c)), 1.0f, std::sin(static_cast<float>(c))}
                                       : Vec3{0.0f, -0.2f, 0.05f};
