@@ -93,6 +93,7 @@ TEST(BlendSpace1d, PicksTheBracketingPairOrAnEnd) {
       {"an unknown name drops its entry only", space_1d({{"walk", 0.0f}, {"missing", 1.0f}}), 0.5f, {{1, 0.5f}}},
       {"every name unknown", space_1d({{"a", 0.0f}, {"b", 1.0f}}), 0.5f, {}},
       {"no samples", space_1d({}), 0.5f, {}},
+      {"a NaN position sorts last", space_1d({{"walk", nan}, {"idle", 0.0f}, {"run", 2.0f}}), 1.0f, {{0, 0.5f}, {2, 0.5f}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,6 +159,14 @@ TEST(BlendSpace2d, BarycentricInsideTrianglesElseTheNearestHullEdge) {
     SCOPED_TRACE(c.name);
     expect_weights(vesk_anim::sample_blend_space(c.space, library(), c.p), c.expected);
   }
+}
+
+TEST(BlendSpace2dDeathTest, ATriangleNamingAMissingPointStops) {
+  const std::vector<Point> points = {{"idle", 0, 0}, {"walk", 1, 0}, {"run", 0, 1}};
+  vesk_anim::BlendSpace2d space = space_2d(points);
+  space.triangles = {triangle(points, 0, 1, 2)};
+  space.triangles[0].p2 = 3;
+  EXPECT_DEATH(vesk_anim::sample_blend_space(space, library(), {0.25f, 0.25f}), "blend space names point 3 of its 3 points");
 }
 
 TEST(BlendWeightsNormalisation, DropsNegligibleCandidatesAndSnapsNearlyWholeOnes) {

@@ -115,6 +115,7 @@ TEST(ModelClipSampling, StepLinearAndCubicSplineValues) {
       {"linear between keys", channel(0, ChannelPath::Translation, Interpolation::Linear, {0.0f, 1.0f}, two_keys), 0.25f, {1, 2, 0}},
       {"no wrapping past the end", channel(0, ChannelPath::Translation, Interpolation::Linear, {0.0f, 1.0f}, two_keys), 3.0f, {4, 8, 0}},
       {"cubic spline", channel(0, ChannelPath::Translation, Interpolation::CubicSpline, {0.0f, 1.0f}, spline), 0.25f, {0.4375f, 0, 0}},
+      {"a NaN time holds the first key", channel(0, ChannelPath::Translation, Interpolation::Linear, {0.0f, 1.0f}, two_keys), std::nanf(""), {0, 0, 0}},
       {"cubic spline past the end holds the value", channel(0, ChannelPath::Translation, Interpolation::CubicSpline, {0.0f, 1.0f}, spline), 2.0f, {1, 0, 0}},
   };
   for (const Case& c : cases) {

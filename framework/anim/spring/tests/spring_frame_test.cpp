@@ -57,6 +57,7 @@ TEST(SpringFrame, ModelMatrixSplitsIntoSignedScaleRotationAndTranslation) {
        {.scale = {2, 3, 4}, .rotation = quarter_z, .translation = {1, 2, 3}}},
       {"mirrored in x: the first scale carries the sign", {.rotation = quarter_z, .scale = {-2, 3, 4}},
        {.scale = {-2, 3, 4}, .rotation = quarter_z}},
+      {"a flattened axis stays zero, not NaN", {.scale = {0, 1, 1}}, {.scale = {0, 1, 1}}},
       {"mirrored in y: still the first scale", {.scale = {1, -1, 1}},
        {.scale = {-1, 1, 1}, .rotation = {0, 0, 1, 0}}},
   };
