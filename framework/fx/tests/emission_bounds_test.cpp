@@ -120,5 +120,82 @@ TEST(EmissionBounds, OrdinarySettingsGiveTheSameParticlesBitForBit) {
   }
 }
 
+// A burst far larger than the list sorts after the rate spawns before it: those are the ones that
+// fill the list, though the burst comes first and spends the whole budget for left-out keys.
+TEST(EmissionBounds, TheEarliestEventsFillTheListWhereverTheyAreGenerated) {
+  EmitterSettings s = default_emitter_settings();
+  s.rate = 10.0f;
+  s.duration = 1.0f;
+  s.bursts = {{0.5f, 200000, 200000}};
+  Emitter emitter = make_emitter(s, 3);
+  update_emitter(emitter, 0.95f);
+  ASSERT_EQ(emitter.particles.size(), 3u);
+  for (std::uint32_t j = 1; j <= 3; ++j) {
+    const float born = static_cast<float>(j) / 10.0f;
+    Particle want = spawn_particle(s, hash_chain(0, 200000 + j - 1), born);
+    ASSERT_TRUE(step_particle(want, 0.95f - born, s.gravity, 1.0f, s.end_color, s.end_size_scale));
+    EXPECT_EQ(emitter.particles[j - 1], want) << j;
+  }
+  EXPECT_EQ(emitter.next_key, 0xFFFFFFFFu);
+}
+
+TEST(EmissionBounds, HostileSettingsFinishEachUpdateBounded) {
+  constexpr std::uint32_t kCap = 1000;
+  const struct {
+    const char* name;
+    EmitterSettings settings;
+    std::size_t particles;  // after three updates of 1/60 s from 0
+    std::uint32_t next_key;
+  } hostile[] = {
+      {"an infinite rate", with([](EmitterSettings& s) { s.rate = kBoundsInf; }), kCap, 0xFFFFFFFFu},
+      {"the largest rate", with([](EmitterSettings& s) { s.rate = 3.4028235e38f; }), kCap, 0xFFFFFFFFu},
+      {"an infinite rate in cycles", with([](EmitterSettings& s) {
+         s.rate = kBoundsInf;
+         s.duration = 1.0f;
+       }),
+       kCap, 0xFFFFFFFFu},
+      {"a burst count near 2^32", with([](EmitterSettings& s) {
+         s.rate = 0.0f;
+         s.duration = 1.0f;
+         s.bursts = {{0.0f, 4'000'000'000u, 4'000'000'000u}};
+       }),
+       kCap, 0xFFFFFFFFu},
+      {"bursts up to 2^32 - 1 every cycle", with([](EmitterSettings& s) {
+         s.rate = 0.0f;
+         s.duration = 0.01f;
+         s.bursts = {{0.0f, 0, 0xFFFFFFFFu}, {0.005f, 1u << 31, 1u << 31}};
+       }),
+       kCap, 0xFFFFFFFFu},
+      {"nanosecond cycles", with([](EmitterSettings& s) {
+         s.rate = 0.0f;
+         s.duration = 1e-9f;
+         s.bursts = {{0.0f, 1, 1}};
+       }),
+       kCap, 0xFFFFFFFFu},
+      {"femtosecond cycles with a rate", with([](EmitterSettings& s) {
+         s.rate = 1e18f;
+         s.duration = 1e-15f;
+       }),
+       kCap, 0xFFFFFFFFu},
+      // Every kept spawn dies at birth, so the list stays empty; the update still ends.
+      {"a huge rate of lives far shorter than a step", with([](EmitterSettings& s) {
+         s.rate = 1e12f;
+         s.start_lifetime = scalar_spec::Constant{1e-4f};
+       }),
+       0, 0xFFFFFFFFu},
+  };
+  std::vector<vesk_testing::LimitedCase> cases;
+  for (const auto& h : hostile) {
+    cases.push_back({h.name, [&h] {
+                       Emitter emitter = make_emitter(h.settings, kCap);
+                       for (int i = 0; i < 3; ++i) update_emitter(emitter, 1.0f / 60.0f);
+                       if (emitter.particles.size() == h.particles && emitter.next_key == h.next_key) return true;
+                       std::fprintf(stderr, "%zu particles, next key %u\n", emitter.particles.size(), emitter.next_key);
+                       return false;
+                     }});
+  }
+  vesk_testing::expect_each_within_limits(20, std::uint64_t{1} << 30, cases);
+}
+
 }  // namespace
 }  // namespace vesk_fx
