@@ -1,5 +1,7 @@
 #include "framework/assets/cell/cell_content_decode.h"
 
+#include <array>
+
 namespace vesk_assets::cell {
 namespace {
 
@@ -15,12 +17,15 @@ vesk_math::Transform3d read_cell_transform(CellReader& r) {
 }
 
 MeshVertex read_cell_mesh_vertex(CellReader& r) {
+  // Position, normal, uv0, tangent and uv1 lie back to back: one read for the 14 floats.
+  std::array<float, 14> f;
+  r.f32_run(f);
   MeshVertex v;
-  v.position = r.f32_array<3>();
-  v.normal = r.f32_array<3>();
-  v.uv0 = r.f32_array<2>();
-  v.tangent = r.f32_array<4>();
-  v.uv1 = r.f32_array<2>();
+  v.position = {f[0], f[1], f[2]};
+  v.normal = {f[3], f[4], f[5]};
+  v.uv0 = {f[6], f[7]};
+  v.tangent = {f[8], f[9], f[10], f[11]};
+  v.uv1 = {f[12], f[13]};
   v.tile_marker = {};
   if (r.variant_index(2) == 1) v.tile_marker = {1, r.u16()};
   return v;
