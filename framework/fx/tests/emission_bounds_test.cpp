@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "framework/fx/effect_replay.h"
 #include "framework/fx/emitter.h"
 #include "framework/fx/random_stream.h"
 #include "framework/fx/spawn.h"
@@ -195,6 +196,35 @@ TEST(EmissionBounds, HostileSettingsFinishEachUpdateBounded) {
                      }});
   }
   vesk_testing::expect_each_within_limits(20, std::uint64_t{1} << 30, cases);
+}
+
+// The replay runs a whole window of such updates every frame.
+TEST(EmissionBounds, AReplayOfHostileEmissionFinishesBounded) {
+  const auto replays_bounded = [](const std::function<void(EmitterSettings&)>& change) {
+    return [change] {
+      ParticleEffectDefinition d;
+      d.emitter = with(change);
+      d.max_particles = 1000;
+      return replay_effect(d, 30.0f).size() <= 1000;
+    };
+  };
+  const vesk_testing::LimitedCase cases[] = {
+      {"an infinite rate in cycles", replays_bounded([](EmitterSettings& s) {
+         s.rate = kBoundsInf;
+         s.duration = 1.0f;
+       })},
+      {"a burst count near 2^32 every half second", replays_bounded([](EmitterSettings& s) {
+         s.rate = 0.0f;
+         s.duration = 0.5f;
+         s.bursts = {{0.0f, 4'000'000'000u, 4'000'000'000u}};
+       })},
+      {"nanosecond cycles", replays_bounded([](EmitterSettings& s) {
+         s.rate = 0.0f;
+         s.duration = 1e-9f;
+         s.bursts = {{0.0f, 1, 1}};
+       })},
+  };
+  vesk_testing::expect_each_within_limits(60, std::uint64_t{1} << 30, cases);
 }
 
 }  // namespace
