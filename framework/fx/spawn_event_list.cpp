@@ -15,9 +15,10 @@ std::int32_t spawn_time_order(float x) {
 
 }  // namespace
 
+// With no free slot no event can spawn, so none is kept.
 SpawnEventList::SpawnEventList(std::uint64_t free_slots)
-    : capacity_(free_slots + kSpawnEventsBeyondFreeSlots),
-      steps_left_(free_slots + kSpawnEventsBeyondFreeSlots + kEmissionStepsBeyondKeptEvents) {}
+    : capacity_(free_slots == 0 ? 0 : free_slots + kSpawnEventsBeyondFreeSlots),
+      steps_left_(capacity_ + kEmissionStepsBeyondKeptEvents) {}
 
 bool SpawnEventList::earlier(const Entry& a, const Entry& b) {
   return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
@@ -35,8 +36,9 @@ bool SpawnEventList::take_step() {
 void SpawnEventList::count_key(std::uint32_t key) { left_out_next_key_ = std::max(left_out_next_key_, key + 1u); }
 
 bool SpawnEventList::would_keep(float time) const {
+  if (!full()) return true;
   // Equal times: the new event has the later sequence, so it does not come first.
-  return !full() || spawn_time_order(time) < kept_.front().order;
+  return !kept_.empty() && spawn_time_order(time) < kept_.front().order;
 }
 
 bool SpawnEventList::leave_out(std::uint32_t key) {
@@ -57,7 +59,7 @@ void SpawnEventList::offer(const SpawnEvent& event) {
     return;
   }
   // Full: the latest kept event sits at the front and gives way to an earlier one.
-  if (!earlier(entry, kept_.front())) {
+  if (kept_.empty() || !earlier(entry, kept_.front())) {
     count_key(event.key);
     return;
   }

@@ -6,12 +6,12 @@
 // or a cycle far shorter than the step would otherwise make one update generate billions of
 // events that find no free slot. This list keeps only the earliest events (by time, equal times
 // in the order they were offered), as many as there are free slots plus a margin for particles
-// that die at birth. An event that sorts after every kept one while the list is full is never
-// offered: only its key is counted, and a whole run of them (the rest of a burst, the rest of a
-// cycle's rate spawns) ends at the first key the budget for them cannot pay for. From there on,
-// and when the steps of the emission itself (cycles, bursts, candidate spawns) are spent, the keys
-// not reached are taken to be past every key: next key 0xFFFFFFFF, which the largest of that many
-// hashed keys is all but sure to round up to.
+// that die at birth, and none at all when no slot is free. An event that sorts after every kept
+// one while the list is full is never offered: only its key is counted, and a whole run of them
+// (the rest of a burst, the rest of a cycle's rate spawns) ends at the first key the budget for
+// them cannot pay for. From there on, and when the steps of the emission itself (cycles, bursts,
+// candidate spawns) are spent, the keys not reached are taken to be past every key: next key
+// 0xFFFFFFFF, which the largest of that many hashed keys lies close below (by about 2^15).
 //
 // Left-out events all sort after the kept ones, so an update gives exactly what generating every
 // event gives unless a budget runs out or more than kSpawnEventsBeyondFreeSlots kept events die at
@@ -38,7 +38,7 @@ struct SpawnEvent {
 
 class SpawnEventList {
  public:
-  // Keeps up to free_slots + kSpawnEventsBeyondFreeSlots events.
+  // Keeps up to free_slots + kSpawnEventsBeyondFreeSlots events, none when no slot is free.
   explicit SpawnEventList(std::uint64_t free_slots);
 
   // Takes one step of the emission; false, and the emission stopped, once they are spent.
