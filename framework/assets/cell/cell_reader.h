@@ -77,6 +77,13 @@ class CellReader {
   // N f32 into `out`, one bounds check for the run: several fixed arrays stored back to back.
   void f32_run(std::span<float> out);
 
+  // A count, then that many f32 arrays of N (or single f32), read as packed float lists are.
+  template <std::size_t N>
+  std::vector<std::array<float, N>> f32_array_vector() {
+    return ok() ? value_or_zero(packed::read_f32_array_list<N>(packed_)) : std::vector<std::array<float, N>>{};
+  }
+  std::vector<float> f32_vector() { return ok() ? value_or_zero(packed::read_f32_list(packed_)) : std::vector<float>{}; }
+
   // A count, then that many elements read by `read_one(*this)`, with room reserved ahead as
   // vector_reservation allows; the vector grows as elements arrive.
   template <class T, class ReadOne>
