@@ -144,16 +144,38 @@ void cycle_spawns(const EmitterSettings& s, float local_old, float local_new, fl
   }
 }
 
-// Spawns at 1/R, 2/R, ... after the delay, keys 0, 1, ...; those past the list's room are later
-// than every kept one and only count their keys.
-void continuous_spawns(const EmitterSettings& s, float local_old, float local_new, float rate,
+// The longest life a continuous spawn can be given. Its fraction is always 0, and the lifetime
+// moves monotonically with the random value, so the largest sits at one of its two ends.
+float continuous_lifetime_bound(const ScalarSpec& lifetime) {
+  const float low = evaluate_scalar(lifetime, 0.0f, 0.0f);
+  const float high = evaluate_scalar(lifetime, 0.0f, unit_of(0xFFFFFFFFu));
+  return std::fmax(std::fmax(low, high), kMinLifetime);
+}
+
+// Spawns at 1/R, 2/R, ... after the delay, keys 0, 1, ... Those older than any life they could be
+// given die at birth and take no slot, and those past the list's room are later than every kept
+// one: both only count their keys.
+void continuous_spawns(const EmitterSettings& s, float local_old, float local_new, float new_time, float rate,
                        SpawnEventList& events) {
   const std::uint64_t first = std::max<std::uint64_t>(count_ceil(std::fmax(local_old, 0.0f) * rate), 1);
   const std::uint64_t last = count_ceil(local_new * rate);
   if (first >= last) return;
-  const std::uint64_t kept_end = first + std::min(last - first, events.room());
-  for (std::uint64_t n = first; n < kept_end; ++n) {
-    events.offer({static_cast<float>(n) / rate + s.start_delay, 0.0f, static_cast<std::uint32_t>(n - 1)});
+  const auto spawn_time = [&](std::uint64_t n) { return static_cast<float>(n) / rate + s.start_delay; };
+  // The age at birth only falls as n grows, so the spawns that surely die form a prefix.
+  const float longest_life = continuous_lifetime_bound(s.start_lifetime);
+  std::uint64_t live_first = first;
+  for (std::uint64_t end = last; live_first < end;) {
+    const std::uint64_t mid = live_first + (end - live_first) / 2;
+    if (std::fmax(new_time - spawn_time(mid), 0.0f) > longest_life) {
+      live_first = mid + 1;
+    } else {
+      end = mid;
+    }
+  }
+  events.leave_out_sequence(first, live_first);
+  const std::uint64_t kept_end = live_first + std::min(last - live_first, events.room());
+  for (std::uint64_t n = live_first; n < kept_end; ++n) {
+    events.offer({spawn_time(n), 0.0f, static_cast<std::uint32_t>(n - 1)});
   }
   events.leave_out_sequence(kept_end, last);
 }
@@ -213,7 +235,7 @@ void update_emitter(Emitter& emitter, float dt) {
     if (s.duration > 0.0f || !s.bursts.empty()) {
       cycle_spawns(s, local_old, local_new, rate, list);
     } else if (rate > 0.0f) {
-      continuous_spawns(s, local_old, local_new, rate, list);
+      continuous_spawns(s, local_old, local_new, new_time, rate, list);
     }
     // Equal times keep generation order: cycle by cycle, bursts before rate spawns.
     for (const SpawnEvent& event : list.take_sorted()) {

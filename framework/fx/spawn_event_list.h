@@ -13,9 +13,10 @@
 // candidate spawns) are spent, the keys not reached are taken to be past every key: next key
 // 0xFFFFFFFF, which the largest of that many hashed keys lies close below (by about 2^15).
 //
-// Left-out events all sort after the kept ones, so an update gives exactly what generating every
-// event gives unless a budget runs out or more than kSpawnEventsBeyondFreeSlots kept events die at
-// birth ahead of the ones that fill the list; ordinary settings come nowhere near any of these.
+// Left-out events all sort after the kept ones (or, where the caller knows them to die at birth,
+// would take no slot), so an update gives exactly what generating every event gives unless a
+// budget runs out or more than kSpawnEventsBeyondFreeSlots kept events die at birth ahead of the
+// ones that fill the list; ordinary settings come nowhere near any of these.
 #include <cstdint>
 #include <vector>
 
@@ -49,8 +50,8 @@ class SpawnEventList {
   void offer(const SpawnEvent& event);
   // The key of an event that would not be kept; false once the budget for them is spent.
   bool leave_out(std::uint32_t key);
-  // Events never generated, later than every one offered: the ones whose keys move the next key
-  // to n mod 2^32 for each n in [first, end).
+  // Events never generated that could not take a slot (later than every kept one, or dying at
+  // birth): the ones whose keys move the next key to n mod 2^32 for each n in [first, end).
   void leave_out_sequence(std::uint64_t first, std::uint64_t end);
   // How many more events would be kept.
   std::uint64_t room() const;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "framework/fx/effect_replay.h"
@@ -102,6 +103,16 @@ TEST(EmissionBounds, OrdinarySettingsGiveTheSameParticlesBitForBit) {
        1000, {0.35f, 0.001f, 0.0f, 0.1f, 1.0f / 60.0f}, 20, 0x26204DFC76AE6667ull, 46, 4280862460u},
       {"ten million a second into a full list", with([](EmitterSettings& s) { s.rate = 1e7f; }), 10,
        {1.0f / 60.0f}, 3, 0x32F3AA2E4BD2B2A8ull, 10, 500000u},
+      {"ten million a second living shorter than a step", with([](EmitterSettings& s) {
+         s.rate = 1e7f;
+         s.start_lifetime = scalar_spec::Constant{1e-4f};
+       }),
+       10, {1.0f / 60.0f}, 3, 0x76EFEAEAD544431Aull, 10, 500000u},
+      {"ten million a second living a random time shorter than a step", with([](EmitterSettings& s) {
+         s.rate = 1e7f;
+         s.start_lifetime = scalar_spec::RandomBetween{2e-4f, 1e-4f};
+       }),
+       500, {1.0f / 60.0f}, 3, 0xD872DCB6BF2EA269ull, 500, 500000u},
       {"a burst of a hundred thousand into a full list",
        with([](EmitterSettings& s) {
          s.rate = 0.0f;
@@ -145,7 +156,7 @@ TEST(EmissionBounds, HostileSettingsFinishEachUpdateBounded) {
   const struct {
     const char* name;
     EmitterSettings settings;
-    std::size_t particles;  // after three updates of 1/60 s from 0
+    std::optional<std::size_t> particles;  // after three updates of 1/60 s from 0; none: at most the cap
     std::uint32_t next_key;
   } hostile[] = {
       {"an infinite rate", with([](EmitterSettings& s) { s.rate = kBoundsInf; }), kCap, 0xFFFFFFFFu},
@@ -178,19 +189,27 @@ TEST(EmissionBounds, HostileSettingsFinishEachUpdateBounded) {
          s.duration = 1e-15f;
        }),
        kCap, 0xFFFFFFFFu},
-      // Every kept spawn dies at birth, so the list stays empty; the update still ends.
+      // Billions die at birth before the last ten-thousandth of a second, whose spawns fill the list.
       {"a huge rate of lives far shorter than a step", with([](EmitterSettings& s) {
          s.rate = 1e12f;
          s.start_lifetime = scalar_spec::Constant{1e-4f};
        }),
-       0, 0xFFFFFFFFu},
+       kCap, 0xFFFFFFFFu},
+      // Random lives leave the ones that may live to the budget: most of what it keeps dies at birth.
+      {"a huge rate of random lives far shorter than a step", with([](EmitterSettings& s) {
+         s.rate = 1e12f;
+         s.start_lifetime = scalar_spec::RandomBetween{1e-4f, 3e-4f};
+       }),
+       std::nullopt, 0xFFFFFFFFu},
   };
   std::vector<vesk_testing::LimitedCase> cases;
   for (const auto& h : hostile) {
     cases.push_back({h.name, [&h] {
                        Emitter emitter = make_emitter(h.settings, kCap);
                        for (int i = 0; i < 3; ++i) update_emitter(emitter, 1.0f / 60.0f);
-                       if (emitter.particles.size() == h.particles && emitter.next_key == h.next_key) return true;
+                       const bool count_holds = h.particles ? emitter.particles.size() == *h.particles
+                                                            : emitter.particles.size() <= kCap;
+                       if (count_holds && emitter.next_key == h.next_key) return true;
                        std::fprintf(stderr, "%zu particles, next key %u\n", emitter.particles.size(), emitter.next_key);
                        return false;
                      }});
