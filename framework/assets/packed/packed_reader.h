@@ -1,9 +1,11 @@
 #pragma once
 // Reads the packed encoding front to back, one value at a time, never looking ahead of the value
-// it reads. The reads of single values are defined here, inline: a record reader calls them per
-// field, many times per element of a large list. A declared count is never trusted for memory: a list reserves at most 1 MiB of
+// it reads. A declared count is never trusted for memory: a list reserves at most 1 MiB of
 // elements ahead, and nothing when the count is larger than the unread input could hold, so a
 // corrupt count ends in UnexpectedEnd once the input runs out instead of in a huge allocation.
+//
+// The reads of single values are defined below the class, inline: record readers call them once
+// per field, many times per element of a large list.
 #include <array>
 #include <bit>
 #include <cstddef>
