@@ -1,29 +1,16 @@
 #include "framework/fx/emitter.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 
 #include "framework/base/saturating.h"
 #include "framework/fx/random_stream.h"
 #include "framework/fx/spawn.h"
+#include "framework/fx/spawn_event_list.h"
 
 namespace vesk_fx {
 namespace {
-
-// A particle spawned within the step being taken.
-struct SpawnEvent {
-  float time;      // emitter clock
-  float fraction;  // place in the cycle, 0..1
-  std::uint32_t key;
-};
-
-// A key whose integer order is the IEEE-754 total order of the float.
-std::int32_t total_order_key(float x) {
-  const auto bits = std::bit_cast<std::int32_t>(x);
-  return bits ^ static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 31) >> 1);
-}
 
 void advance(Particle& p, float dt, vesk_math::Vec3 g, float drag_factor, const std::optional<Color>& end_color,
              float end_size_scale) {
@@ -87,28 +74,47 @@ std::uint32_t burst_count(const Burst& burst, std::uint64_t cycle, std::uint32_t
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(count, std::max(burst.min_count, burst.max_count)));
 }
 
+// Whether some cycle can hold a spawn at all: a burst that fires, or rate spawns within a cycle.
+bool cycles_can_spawn(const EmitterSettings& s, float C, std::uint64_t per_cycle, float rate) {
+  if (rate > 0.0f && per_cycle > 0) return true;
+  return std::any_of(s.bursts.begin(), s.bursts.end(), [&](const Burst& burst) {
+    return burst.time <= C && std::max(burst.min_count, burst.max_count) > 0;
+  });
+}
+
 // Bursts and rate spawns of the cycles the step touches, when there is a duration or a burst.
-void cycle_spawns(const EmitterSettings& s, float local_old, float local_new, float rate,
-                  std::vector<SpawnEvent>& events) {
+void cycle_spawns(const EmitterSettings& s, float local_old, float local_new, float rate, SpawnEventList& events) {
   const bool finite = s.duration > 0.0f;
   const float C = finite ? s.duration : std::numeric_limits<float>::infinity();
   const std::uint64_t first = count_floor(std::fmax(local_old, 0.0f) / C);
   const std::uint64_t last = s.looping ? count_floor(local_new / C) : 0;
   if (first > last) return;
   const std::uint64_t per_cycle = count_floor((finite ? C : local_new) * rate);
+  // Cycles far shorter than the step are many; visiting them only pays when one can spawn.
+  if (!cycles_can_spawn(s, C, per_cycle, rate)) return;
   for (std::uint64_t d = first;; ++d) {
+    if (!events.take_step()) return;
     const float start = finite ? static_cast<float>(d) * C : 0.0f;
     const auto cycle = static_cast<std::uint32_t>(d);
     std::uint32_t n = 0;
     for (std::uint32_t k = 0; k < s.bursts.size(); ++k) {
+      if (!events.take_step()) return;
       const Burst& burst = s.bursts[k];
       const std::uint32_t count = burst_count(burst, d, k);
       const float at = start + burst.time;
       // Every burst particle takes its spawn number whether or not it falls in this step.
       if (burst.time <= C && local_old <= at && at < local_new) {
         const float fraction = finite ? burst.time / C : 0.0f;
-        for (std::uint32_t i = 0; i < count; ++i)
-          events.push_back({at + s.start_delay, fraction, hash_chain(cycle, n + i)});
+        const float time = at + s.start_delay;
+        for (std::uint32_t i = 0; i < count; ++i) {
+          if (!events.would_keep(time)) {
+            // This one and the rest of the burst sort after every kept event: keys only.
+            while (i < count && events.leave_out(hash_chain(cycle, n + i))) ++i;
+            break;
+          }
+          if (!events.take_step()) return;
+          events.offer({time, fraction, hash_chain(cycle, n + i)});
+        }
       }
       n += count;
     }
@@ -121,22 +127,57 @@ void cycle_spawns(const EmitterSettings& s, float local_old, float local_new, fl
         if (T >= local_new) break;
         if (L <= C && T >= local_old) {
           const auto spawn_number = static_cast<std::uint32_t>(bursts_total + j - 1);
-          events.push_back({T + s.start_delay, finite ? L / C : 0.0f, hash_chain(cycle, spawn_number)});
+          const SpawnEvent event{T + s.start_delay, finite ? L / C : 0.0f, hash_chain(cycle, spawn_number)};
+          if (events.would_keep(event.time)) {
+            if (!events.take_step()) return;
+            events.offer(event);
+          } else if (!events.leave_out(event.key)) {
+            break;  // later rate spawns of the cycle sort later still
+          }
+        } else if (!events.take_step()) {
+          return;
         }
+        if (j == per_cycle) break;  // the largest count would wrap
       }
     }
     if (d == last) break;
   }
 }
 
-// Spawns at 1/R, 2/R, ... after the delay, keys 0, 1, ...
-void continuous_spawns(const EmitterSettings& s, float local_old, float local_new, float rate,
-                       std::vector<SpawnEvent>& events) {
+// The longest life a continuous spawn can be given. Its fraction is always 0, and the lifetime
+// moves monotonically with the random value, so the largest sits at one of its two ends.
+float continuous_lifetime_bound(const ScalarSpec& lifetime) {
+  const float low = evaluate_scalar(lifetime, 0.0f, 0.0f);
+  const float high = evaluate_scalar(lifetime, 0.0f, unit_of(0xFFFFFFFFu));
+  return std::fmax(std::fmax(low, high), kMinLifetime);
+}
+
+// Spawns at 1/R, 2/R, ... after the delay, keys 0, 1, ... Those older than any life they could be
+// given die at birth and take no slot, and those past the list's room are later than every kept
+// one: both only count their keys.
+void continuous_spawns(const EmitterSettings& s, float local_old, float local_new, float new_time, float rate,
+                       SpawnEventList& events) {
   const std::uint64_t first = std::max<std::uint64_t>(count_ceil(std::fmax(local_old, 0.0f) * rate), 1);
   const std::uint64_t last = count_ceil(local_new * rate);
-  for (std::uint64_t n = first; n < last; ++n) {
-    events.push_back({static_cast<float>(n) / rate + s.start_delay, 0.0f, static_cast<std::uint32_t>(n - 1)});
+  if (first >= last) return;
+  const auto spawn_time = [&](std::uint64_t n) { return static_cast<float>(n) / rate + s.start_delay; };
+  // The age at birth only falls as n grows, so the spawns that surely die form a prefix.
+  const float longest_life = continuous_lifetime_bound(s.start_lifetime);
+  std::uint64_t live_first = first;
+  for (std::uint64_t end = last; live_first < end;) {
+    const std::uint64_t mid = live_first + (end - live_first) / 2;
+    if (std::fmax(new_time - spawn_time(mid), 0.0f) > longest_life) {
+      live_first = mid + 1;
+    } else {
+      end = mid;
+    }
   }
+  events.leave_out_sequence(first, live_first);
+  const std::uint64_t kept_end = live_first + std::min(last - live_first, events.room());
+  for (std::uint64_t n = live_first; n < kept_end; ++n) {
+    events.offer({spawn_time(n), 0.0f, static_cast<std::uint32_t>(n - 1)});
+  }
+  events.leave_out_sequence(kept_end, last);
 }
 
 }  // namespace
@@ -188,17 +229,16 @@ void update_emitter(Emitter& emitter, float dt) {
   const float local_new = new_time - s.start_delay;
   const float rate = std::fmax(s.rate, 0.0f);
   if (local_new > 0.0f && local_old < local_new) {
-    std::vector<SpawnEvent> events;
+    const std::uint64_t free_slots =
+        emitter.max_particles - std::min<std::uint64_t>(emitter.particles.size(), emitter.max_particles);
+    SpawnEventList list(free_slots);
     if (s.duration > 0.0f || !s.bursts.empty()) {
-      cycle_spawns(s, local_old, local_new, rate, events);
+      cycle_spawns(s, local_old, local_new, rate, list);
     } else if (rate > 0.0f) {
-      continuous_spawns(s, local_old, local_new, rate, events);
+      continuous_spawns(s, local_old, local_new, new_time, rate, list);
     }
     // Equal times keep generation order: cycle by cycle, bursts before rate spawns.
-    std::stable_sort(events.begin(), events.end(), [](const SpawnEvent& a, const SpawnEvent& b) {
-      return total_order_key(a.time) < total_order_key(b.time);
-    });
-    for (const SpawnEvent& event : events) {
+    for (const SpawnEvent& event : list.take_sorted()) {
       emitter.next_key = std::max(emitter.next_key, event.key + 1u);
       if (emitter.particles.size() >= emitter.max_particles) continue;
       Particle p = spawn_particle(s, event.key, event.fraction);
@@ -206,6 +246,7 @@ void update_emitter(Emitter& emitter, float dt) {
       const float age = std::fmax(new_time - event.time, 0.0f);
       if (step_particle(p, age, s.gravity, drag_factor, s.end_color, s.end_size_scale)) emitter.particles.push_back(p);
     }
+    emitter.next_key = list.next_key_after_left_out(emitter.next_key);
   }
   emitter.time = new_time;
 }

@@ -44,7 +44,8 @@ float drag_factor_for(float dt, float drag);
 
 // One time step: age and move the particles and drop the dead ones (keeping the order of the
 // rest), record their deaths, spawn their death bursts, then spawn what the rate and the bursts
-// call for within the step.
+// call for within the step. The spawns one update generates are bounded (see SpawnEventList):
+// those that could find no free slot only move next_key past their keys.
 void update_emitter(Emitter& emitter, float dt);
 
 }  // namespace vesk_fx

@@ -131,7 +131,7 @@ Particle spawn_particle(const EmitterSettings& settings, std::uint32_t key, floa
     sample.position = rotate(q, sample.position);
     sample.velocity = rotate(q, sample.velocity);
   }
-  const float lifetime = std::fmax(evaluate_scalar(settings.start_lifetime, fraction, random_unit(key, 1)), 1e-4f);
+  const float lifetime = std::fmax(evaluate_scalar(settings.start_lifetime, fraction, random_unit(key, 1)), kMinLifetime);
   const float size = evaluate_scalar(settings.start_size, fraction, random_unit(key, 2));
   const Color color = evaluate_color(settings.start_color, fraction, random_unit(key, 3));
   const float rotation = evaluate_scalar(settings.start_rotation, fraction, random_unit(key, 4));

@@ -8,6 +8,9 @@
 
 namespace vesk_fx {
 
+// The shortest lifetime a particle is given: zero, negative and NaN settings become this.
+inline constexpr float kMinLifetime = 1e-4f;
+
 Particle spawn_particle(const EmitterSettings& settings, std::uint32_t key, float fraction);
 
 }  // namespace vesk_fx

@@ -1,5 +1,7 @@
 #include "framework/assets/cell/cell_content_decode.h"
 
+#include <array>
+
 namespace vesk_assets::cell {
 namespace {
 
@@ -15,12 +17,15 @@ vesk_math::Transform3d read_cell_transform(CellReader& r) {
 }
 
 MeshVertex read_cell_mesh_vertex(CellReader& r) {
+  // Position, normal, uv0, tangent and uv1 lie back to back: one read for the 14 floats.
+  std::array<float, 14> f;
+  r.f32_run(f);
   MeshVertex v;
-  v.position = r.f32_array<3>();
-  v.normal = r.f32_array<3>();
-  v.uv0 = r.f32_array<2>();
-  v.tangent = r.f32_array<4>();
-  v.uv1 = r.f32_array<2>();
+  v.position = {f[0], f[1], f[2]};
+  v.normal = {f[3], f[4], f[5]};
+  v.uv0 = {f[6], f[7]};
+  v.tangent = {f[8], f[9], f[10], f[11]};
+  v.uv1 = {f[12], f[13]};
   v.tile_marker = {};
   if (r.variant_index(2) == 1) v.tile_marker = {1, r.u16()};
   return v;
@@ -48,8 +53,6 @@ CellInstance read_cell_instance(CellReader& r) {
   return instance;
 }
 
-std::array<float, 3> read_cell_point(CellReader& r) { return r.f32_array<3>(); }
-
 CellCollider read_cell_collider(CellReader& r) {
   CellCollider collider;
   collider.transform = read_cell_transform(r);
@@ -58,7 +61,7 @@ CellCollider read_cell_collider(CellReader& r) {
     case 1: collider.shape = ColliderParams2{r.f32_array<2>()}; break;
     default: {
       ColliderTrimesh trimesh;
-      trimesh.vertices = r.vector_of<std::array<float, 3>>(read_cell_point);
+      trimesh.vertices = r.f32_array_vector<3>();
       trimesh.triangles = r.vector_of<std::array<std::uint32_t, 3>>(
           [](CellReader& rr) { return std::array<std::uint32_t, 3>{rr.u32(), rr.u32(), rr.u32()}; });
       collider.shape = std::move(trimesh);
@@ -72,7 +75,7 @@ CellHeightfield read_cell_heightfield(CellReader& r) {
   CellHeightfield field;
   field.columns = r.u32();
   field.rows = r.u32();
-  field.heights = r.vector_of<float>([](CellReader& rr) { return rr.f32(); });
+  field.heights = r.f32_vector();
   field.scale = r.f32_array<3>();
   field.transform = read_cell_transform(r);
   return field;
@@ -95,11 +98,11 @@ NavTile read_nav_tile(CellReader& r) {
   tile.bounds_min = r.f32_array<3>();
   tile.bounds_max = r.f32_array<3>();
   tile.factor = r.f32();
-  tile.vertices = r.vector_of<std::array<float, 3>>(read_cell_point);
+  tile.vertices = r.f32_array_vector<3>();
   tile.polygons = r.vector_of<NavPolygon>(read_nav_polygon);
   tile.detail_meshes = r.vector_of<std::array<std::uint32_t, 4>>(
       [](CellReader& rr) { return std::array<std::uint32_t, 4>{rr.u32(), rr.u32(), rr.u32(), rr.u32()}; });
-  tile.detail_vertices = r.vector_of<std::array<float, 3>>(read_cell_point);
+  tile.detail_vertices = r.f32_array_vector<3>();
   tile.detail_triangles = r.vector_of<std::array<std::uint8_t, 3>>(
       [](CellReader& rr) { return std::array<std::uint8_t, 3>{rr.u8(), rr.u8(), rr.u8()}; });
   return tile;

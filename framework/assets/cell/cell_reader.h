@@ -1,86 +1,88 @@
 #pragma once
-// Reads the compact encoding a cell's content is stored in: fields one after another with no
-// tags, unsigned integers as LEB128 varints, i32 as zigzag varints, f32 as four little-endian
-// bytes, u8 as one raw byte, texts and vectors behind a u64 count, fixed arrays without one.
+// Reads a cell's content, which is in the packed encoding (fields one after another with no
+// tags; unsigned integers as LEB128 varints, i32 as zigzag varints, f32 as four little-endian
+// bytes, u8 as one raw byte, texts and vectors behind a u64 count, fixed arrays without one).
+// Every wire rule is PackedReader's; this reader adds the content's one record-level read (a
+// colour as four raw bytes) and a way of failing that suits records of many fields.
 //
-// The first failure sticks: every later read returns a zero value and leaves the reader where it
-// failed, so a record reader can read all its fields and check once at the end. Loops over a
-// declared count must stop as soon as the reader has failed (`ok()`), or a forged count would
-// keep them spinning.
-#include <algorithm>
+// The first failure sticks: every later read returns a zero value and consumes nothing, so a record
+// reader can read all its fields and check once at the end. Loops over a declared count must stop
+// as soon as the reader has failed (`ok()`), or a forged count would keep them spinning.
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "framework/assets/packed/packed_decode_error.h"
+#include "framework/assets/packed/packed_reader.h"
+
 namespace vesk_assets::cell {
 
+// PackedDecodeError under the names the cell's messages use; the texts are the packed ones.
 enum class CellDecodeError : std::uint8_t {
   UnexpectedEnd,      // "Hit the end of buffer, expected more data"
   BadVarint,          // "Found a varint that didn't terminate. Is the usize too big for this platform?"
   BadUtf8,            // "Tried to parse invalid utf-8"
   BadOption,          // "Found an Option discriminant that wasn't 0 or 1"
   VariantOutOfRange,  // "Serde Deserialization Error"
+  BadBool,            // "Found a bool that wasn't 0 or 1" (no content field is a bool)
 };
 
+CellDecodeError cell_decode_error(packed::PackedDecodeError error);
 std::string_view text(CellDecodeError error);
 
 // A vector reserves room for at most this many bytes of elements ahead of reading them.
-inline constexpr std::size_t kMaxVectorReservationBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kMaxVectorReservationBytes = packed::kReserveLimitBytes;
 
 // How many elements a vector of `count` reserves ahead of reading them, with `unread` bytes left
-// and elements of `element_size` bytes in memory: at most 1 MiB's worth, and none when the count
-// exceeds the unread bytes (every element takes at least one byte, so such a count is forged).
+// and elements of `element_size` bytes in memory: packed::list_reservation.
 constexpr std::size_t vector_reservation(std::uint64_t count, std::size_t unread, std::size_t element_size) {
-  if (count > unread) return 0;
-  return static_cast<std::size_t>(std::min<std::uint64_t>(count, kMaxVectorReservationBytes / element_size));
-}
-
-inline float f32_from_le(const std::uint8_t* at) {
-  std::uint32_t bits = 0;
-  std::memcpy(&bits, at, sizeof bits);
-  if constexpr (std::endian::native == std::endian::big) bits = std::byteswap(bits);
-  return std::bit_cast<float>(bits);
+  return packed::list_reservation(count, unread, element_size);
 }
 
 class CellReader {
  public:
-  explicit CellReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  explicit CellReader(std::span<const std::uint8_t> bytes) : packed_(bytes) {}
 
   bool ok() const { return !error_; }
   std::optional<CellDecodeError> error() const { return error_; }
-  std::size_t remaining() const { return bytes_.size() - position_; }
+  std::size_t remaining() const { return packed_.remaining(); }
 
-  std::uint16_t u16() { return static_cast<std::uint16_t>(varint(3, 0x03)); }
-  std::uint32_t u32() { return static_cast<std::uint32_t>(varint(5, 0x0F)); }
-  std::uint64_t u64() { return varint(10, 0x01); }
-  std::int32_t i32();
-  std::uint8_t u8();
-  float f32();
+  std::uint16_t u16() { return ok() ? value_or_zero(packed_.read_u16()) : 0; }
+  std::uint32_t u32() { return ok() ? value_or_zero(packed_.read_u32()) : 0; }
+  std::uint64_t u64() { return ok() ? value_or_zero(packed_.read_u64()) : 0; }
+  std::int32_t i32() { return ok() ? value_or_zero(packed_.read_i32()) : 0; }
+  std::uint8_t u8() { return ok() ? value_or_zero(packed_.read_u8()) : 0; }
+  float f32() { return ok() ? value_or_zero(packed_.read_f32()) : 0.0f; }
   // Four raw bytes red, green, blue, alpha, packed with red in the low byte.
   std::uint32_t rgba8();
-  std::string text();
+  std::string text() { return ok() ? value_or_zero(packed_.read_string()) : std::string(); }
 
   // The leading byte of an optional value: whether the value follows.
-  bool option_present();
+  bool option_present() { return ok() && value_or_zero(packed_.read_option_tag()); }
   // An enumeration's variant index; one at or above `variant_count` fails the read.
-  std::uint32_t variant_index(std::uint32_t variant_count);
+  std::uint32_t variant_index(std::uint32_t variant_count) {
+    return ok() ? value_or_zero(packed_.read_variant(variant_count)) : 0;
+  }
 
   // N f32 without a count, with one bounds check for all of them.
   template <std::size_t N>
   std::array<float, N> f32_array() {
-    std::array<float, N> values{};
-    const std::uint8_t* at = take(4 * N);
-    if (!at) return values;
-    for (std::size_t i = 0; i < N; ++i) values[i] = f32_from_le(at + 4 * i);
-    return values;
+    return ok() ? value_or_zero(packed::read_f32_array<N>(packed_)) : std::array<float, N>{};
   }
+  // N f32 into `out`, one bounds check for the run: several fixed arrays stored back to back.
+  void f32_run(std::span<float> out);
+
+  // A count, then that many f32 arrays of N (or single f32), read as packed float lists are.
+  template <std::size_t N>
+  std::vector<std::array<float, N>> f32_array_vector() {
+    return ok() ? value_or_zero(packed::read_f32_array_list<N>(packed_)) : std::vector<std::array<float, N>>{};
+  }
+  std::vector<float> f32_vector() { return ok() ? value_or_zero(packed::read_f32_list(packed_)) : std::vector<float>{}; }
 
   // A count, then that many elements read by `read_one(*this)`, with room reserved ahead as
   // vector_reservation allows; the vector grows as elements arrive.
@@ -89,7 +91,7 @@ class CellReader {
     const std::uint64_t count = u64();
     std::vector<T> items;
     if (!ok()) return items;
-    items.reserve(vector_reservation(count, remaining(), sizeof(T)));
+    items.reserve(packed_.reservation(count, sizeof(T)));
     for (std::uint64_t i = 0; i < count && ok(); ++i) items.push_back(read_one(*this));
     return items;
   }
@@ -100,21 +102,14 @@ class CellReader {
   }
 
  private:
-  std::uint64_t varint(int max_bytes, std::uint8_t last_byte_limit);
-  // The next `n` bytes, or nothing (and UnexpectedEnd) when fewer remain.
-  const std::uint8_t* take(std::size_t n) {
-    if (error_) return nullptr;
-    if (n > remaining()) {
-      fail(CellDecodeError::UnexpectedEnd);
-      return nullptr;
-    }
-    const std::uint8_t* at = bytes_.data() + position_;
-    position_ += n;
-    return at;
+  template <class T>
+  T value_or_zero(packed::Decoded<T>&& read) {
+    if (read) return std::move(*read);
+    fail(cell_decode_error(read.error()));
+    return T{};
   }
 
-  std::span<const std::uint8_t> bytes_;
-  std::size_t position_ = 0;
+  packed::PackedReader packed_;
   std::optional<CellDecodeError> error_;
 };
 

@@ -3,9 +3,14 @@
 // it reads. A declared count is never trusted for memory: a list reserves at most 1 MiB of
 // elements ahead, and nothing when the count is larger than the unread input could hold, so a
 // corrupt count ends in UnexpectedEnd once the input runs out instead of in a huge allocation.
+//
+// The reads of single values are defined below the class, inline: record readers call them once
+// per field, many times per element of a large list.
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <optional>
 #include <span>
@@ -23,6 +28,15 @@ using Decoded = std::expected<T, PackedDecodeError>;
 // Pre-allocation never goes past this many bytes of elements per list.
 inline constexpr std::size_t kReserveLimitBytes = std::size_t{1} << 20;
 
+// Elements to reserve ahead for a list of `count` with `unread` bytes left, whose elements take
+// `element_size` bytes in memory: min(count, 1 MiB / element_size), or none when the count exceeds
+// the unread bytes (every element takes at least one byte, so such a count is forged).
+constexpr std::size_t list_reservation(std::uint64_t count, std::size_t unread, std::size_t element_size) {
+  if (count > unread) return 0;
+  const std::size_t limit = kReserveLimitBytes / (element_size > 0 ? element_size : 1);
+  return static_cast<std::size_t>(count < limit ? count : limit);
+}
+
 class PackedReader {
  public:
   explicit PackedReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
@@ -30,6 +44,10 @@ class PackedReader {
   Decoded<std::uint16_t> read_u16();
   Decoded<std::uint32_t> read_u32();
   Decoded<std::uint64_t> read_u64();
+  // A signed i32 as the zigzag varint of a u32: 0, -1, 1, -2, ... as 0, 1, 2, 3, ...
+  Decoded<std::int32_t> read_i32();
+  // One raw byte, never a varint.
+  Decoded<std::uint8_t> read_u8() { return read_byte(); }
   Decoded<float> read_f32();
   // Fills `out` from as many consecutive floats.
   Decoded<void> read_f32s(std::span<float> out);
@@ -49,7 +67,7 @@ class PackedReader {
   std::size_t position() const { return position_; }
 
   // Elements to reserve ahead for a list of `count` whose elements take `element_size` bytes in
-  // memory: min(count, 1 MiB / element_size), or none when count exceeds the unread bytes.
+  // memory: list_reservation with the unread bytes.
   std::size_t reservation(std::uint64_t count, std::size_t element_size) const;
 
   // The next `size` bytes, consumed; UnexpectedEnd when fewer remain.
@@ -62,6 +80,87 @@ class PackedReader {
   std::span<const std::uint8_t> bytes_;
   std::size_t position_ = 0;
 };
+
+inline Decoded<std::uint8_t> PackedReader::read_byte() {
+  if (position_ >= bytes_.size()) return std::unexpected(PackedDecodeError::UnexpectedEnd);
+  return bytes_[position_++];
+}
+
+inline Decoded<std::uint64_t> PackedReader::read_varint(int max_bytes, std::uint8_t last_byte_limit) {
+  std::uint64_t value = 0;
+  for (int k = 0; k < max_bytes; ++k) {
+    const Decoded<std::uint8_t> byte = read_byte();
+    if (!byte) return std::unexpected(byte.error());
+    if (k == max_bytes - 1 && *byte > last_byte_limit) return std::unexpected(PackedDecodeError::BadVarint);
+    value |= static_cast<std::uint64_t>(*byte & 0x7F) << (7 * k);
+    if ((*byte & 0x80) == 0) return value;
+  }
+  return std::unexpected(PackedDecodeError::BadVarint);
+}
+
+inline Decoded<std::uint16_t> PackedReader::read_u16() {
+  const Decoded<std::uint64_t> value = read_varint(3, 3);
+  if (!value) return std::unexpected(value.error());
+  return static_cast<std::uint16_t>(*value);
+}
+
+inline Decoded<std::uint32_t> PackedReader::read_u32() {
+  const Decoded<std::uint64_t> value = read_varint(5, 15);
+  if (!value) return std::unexpected(value.error());
+  return static_cast<std::uint32_t>(*value);
+}
+
+inline Decoded<std::uint64_t> PackedReader::read_u64() { return read_varint(10, 1); }
+
+inline Decoded<std::int32_t> PackedReader::read_i32() {
+  const Decoded<std::uint32_t> zigzag = read_u32();
+  if (!zigzag) return std::unexpected(zigzag.error());
+  return static_cast<std::int32_t>((*zigzag >> 1) ^ (0u - (*zigzag & 1u)));
+}
+
+inline Decoded<std::span<const std::uint8_t>> PackedReader::take(std::size_t size) {
+  if (size > remaining()) return std::unexpected(PackedDecodeError::UnexpectedEnd);
+  const std::span<const std::uint8_t> taken = bytes_.subspan(position_, size);
+  position_ += size;
+  return taken;
+}
+
+inline Decoded<float> PackedReader::read_f32() {
+  const Decoded<std::span<const std::uint8_t>> bytes = take(4);
+  if (!bytes) return std::unexpected(bytes.error());
+  const std::uint32_t bits = static_cast<std::uint32_t>((*bytes)[0]) | static_cast<std::uint32_t>((*bytes)[1]) << 8 |
+                             static_cast<std::uint32_t>((*bytes)[2]) << 16 |
+                             static_cast<std::uint32_t>((*bytes)[3]) << 24;
+  return std::bit_cast<float>(bits);
+}
+
+inline Decoded<void> PackedReader::read_f32s(std::span<float> out) {
+  if (out.size() > remaining() / 4) {
+    position_ = bytes_.size();
+    return std::unexpected(PackedDecodeError::UnexpectedEnd);
+  }
+  if constexpr (std::endian::native == std::endian::little) {
+    if (!out.empty()) std::memcpy(out.data(), bytes_.data() + position_, out.size() * 4);
+    position_ += out.size() * 4;
+  } else {
+    for (float& value : out) value = *read_f32();
+  }
+  return {};
+}
+
+inline Decoded<bool> PackedReader::read_option_tag() {
+  const Decoded<std::uint8_t> byte = read_byte();
+  if (!byte) return std::unexpected(byte.error());
+  if (*byte > 1) return std::unexpected(PackedDecodeError::BadOption);
+  return *byte == 1;
+}
+
+inline Decoded<std::uint32_t> PackedReader::read_variant(std::uint32_t variant_count) {
+  const Decoded<std::uint32_t> index = read_u32();
+  if (!index) return std::unexpected(index.error());
+  if (*index >= variant_count) return std::unexpected(PackedDecodeError::Custom);
+  return *index;
+}
 
 // A list: its count, then `read_one(reader)` per element (each giving Decoded<T>). On a failure the
 // elements read so far are released with the vector.
