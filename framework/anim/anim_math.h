@@ -4,6 +4,7 @@
 // and clamp follow fmin/fmax: a NaN operand yields the other one.
 #include <cmath>
 
+#include "framework/math/nan_ignoring.h"
 #include "framework/math/vector.h"
 
 namespace vesk_anim {
@@ -11,16 +12,16 @@ namespace vesk_anim {
 using vesk_math::Quat;
 using vesk_math::Vec3;
 
-inline float min_float(float a, float b) { return std::fmin(a, b); }
-inline float max_float(float a, float b) { return std::fmax(a, b); }
-inline float clamp_float(float x, float lo, float hi) { return std::fmin(std::fmax(x, lo), hi); }
+inline float min_float(float a, float b) { return vesk_math::min_ignoring_nan(a, b); }
+inline float max_float(float a, float b) { return vesk_math::max_ignoring_nan(a, b); }
+inline float clamp_float(float x, float lo, float hi) { return vesk_math::clamp_ignoring_nan(x, lo, hi); }
 
 inline Vec3 vec_add(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec3 vec_sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vec3 vec_sub(Vec3 a, Vec3 b) { return a - b; }
 inline Vec3 vec_scale(Vec3 v, float s) { return {v.x * s, v.y * s, v.z * s}; }
 inline Vec3 vec_mul(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-inline float vec_dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline Vec3 vec_cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+inline float vec_dot(Vec3 a, Vec3 b) { return vesk_math::dot(a, b); }
+inline Vec3 vec_cross(Vec3 a, Vec3 b) { return vesk_math::cross(a, b); }
 inline float vec_length(Vec3 v) { return std::sqrt(vec_dot(v, v)); }
 inline Vec3 vec_lerp(Vec3 a, Vec3 b, float t) { return vec_add(vec_scale(b, t), vec_scale(a, 1.0f - t)); }
 
