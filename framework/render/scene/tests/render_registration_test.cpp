@@ -56,7 +56,7 @@ std::uint64_t fnv1a(std::string_view text) {
 }
 
 template <class T>
-void expect_record(const World& world, FragmentId id, std::string_view name) {
+void expect_record(World& world, FragmentId id, std::string_view name) {
   SCOPED_TRACE(name);
   ASSERT_LT(id, world.fragments().infos.size());
   const FragmentInfo& info = world.fragments().infos[id];
@@ -69,6 +69,10 @@ void expect_record(const World& world, FragmentId id, std::string_view name) {
   EXPECT_EQ(column->type_id(), vesk_ecs::column_type_id<T>());
   EXPECT_EQ(column->len(), 0u);
   EXPECT_TRUE(column->chunk_states().empty());
+  // A second registration returns the first id and appends nothing.
+  const std::size_t registered = world.fragments().infos.size();
+  EXPECT_EQ(world.register_fragment<T>(), id);
+  EXPECT_EQ(world.fragments().infos.size(), registered);
 }
 
 TEST(RenderRegistration, EachTypeOnceInRegistrationOrderWithItsOwnRecord) {
@@ -94,8 +98,6 @@ TEST(RenderRegistration, EachTypeOnceInRegistrationOrderWithItsOwnRecord) {
 
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (expect_record<std::tuple_element_t<I, RenderTypes>>(world, ids[I], kNames[I]), ...);
-    // A second registration returns the first id and appends nothing.
-    ((EXPECT_EQ(world.register_fragment<std::tuple_element_t<I, RenderTypes>>(), ids[I]) << kNames[I]), ...);
   }(std::make_index_sequence<10>{});
   EXPECT_EQ(world.fragments().infos.size(), present + 10);
   EXPECT_EQ(world.fragments().by_type.size(), present + 10);
