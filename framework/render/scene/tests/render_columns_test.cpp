@@ -185,7 +185,7 @@ TEST(RenderColumns, TickPastTheAgeCapLosesEveryNewerOfComparison) {
   // The old tick's raw value is above, below and far from the young one's; only ages count.
   const Case cases[] = {
       {5, Tick(5 - 3258167297u), 4},
-      {4000000000u, 4000000000u - 3258167297u, 1000},
+      {4000000000u, 4000000000u - 3258167297u, 4000000000u - 1},
       {4000000000u, 4000000000u - 4000000000u, 3999999999u},
       {100, Tick(100 - 4294967295u), 100 - 3258167295u},
   };
