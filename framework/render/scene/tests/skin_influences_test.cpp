@@ -80,9 +80,13 @@ TEST(SkinInfluences, OneVertexTable) {
       EXPECT_FLOAT_EQ(out->weights[0][slot], c.expected_weights[slot]) << slot;
       sum += out->weights[0][slot];
     }
-    if (c.expected_weights[0] > 0) EXPECT_NEAR(sum, 1.0f, 1e-6f);
+    if (c.expected_weights[0] > 0) {
+      EXPECT_NEAR(sum, 1.0f, 1e-6f);
+    }
     // Nothing divided: exact zeros stay exact, in their sign.
-    if (c.name == "all weights zero") EXPECT_EQ(out->weights[0], (Weights{0, 0, 0, 0}));
+    if (c.name == "all weights zero") {
+      EXPECT_EQ(out->weights[0], (Weights{0, 0, 0, 0}));
+    }
   }
 }
 
