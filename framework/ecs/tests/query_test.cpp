@@ -108,7 +108,8 @@ TEST(Query, MarkersAreReadAsPresence) {
   EXPECT_EQ(marked, f.ac);
   EXPECT_EQ(unmarked, f.ab.size() + f.a.size());
   std::vector<EntityId> required;
-  Query<Read<Marker>>::create(f.world).for_each(f.world, [&](EntityId entity, const Marker&) { required.push_back(entity); });
+  Query<Read<Marker>>::create(f.world).for_each(f.world,
+                                                [&](EntityId entity, const Marker&) { required.push_back(entity); });
   std::sort(required.begin(), required.end(), by_index);
   EXPECT_EQ(required, f.ac);
 }

@@ -138,12 +138,10 @@ struct vesk::TypeName<vesk_render::scene::SkinnedMesh3d> : vesk::NamedAs<"vesk_r
 template <>
 struct vesk::TypeName<vesk_render::scene::Camera3d> : vesk::NamedAs<"vesk_render::scene::Camera3d"> {};
 template <>
-struct vesk::TypeName<vesk_render::scene::DirectionalLight>
-    : vesk::NamedAs<"vesk_render::scene::DirectionalLight"> {};
+struct vesk::TypeName<vesk_render::scene::DirectionalLight> : vesk::NamedAs<"vesk_render::scene::DirectionalLight"> {};
 template <>
 struct vesk::TypeName<vesk_render::scene::PointLight> : vesk::NamedAs<"vesk_render::scene::PointLight"> {};
 template <>
 struct vesk::TypeName<vesk_render::scene::SpotLight> : vesk::NamedAs<"vesk_render::scene::SpotLight"> {};
 template <>
-struct vesk::TypeName<vesk_render::scene::ParticleEffect3d>
-    : vesk::NamedAs<"vesk_render::scene::ParticleEffect3d"> {};
+struct vesk::TypeName<vesk_render::scene::ParticleEffect3d> : vesk::NamedAs<"vesk_render::scene::ParticleEffect3d"> {};

@@ -48,8 +48,7 @@ using GlobalMatrix = vesk_ecs::hierarchy::GlobalMatrix;
 using PickTriangles = vesk_render::pick::PickTriangles;
 
 using CameraQuery = PlannedQuery<Read<Camera3d>, Read<GlobalMatrix>>;
-using MeshDrawQuery =
-    PlannedQuery<Read<Mesh3d>, Opt<Read<MeshMaterial3d>>, Opt<Read<MeshMorphs>>, Read<GlobalMatrix>>;
+using MeshDrawQuery = PlannedQuery<Read<Mesh3d>, Opt<Read<MeshMaterial3d>>, Opt<Read<MeshMorphs>>, Read<GlobalMatrix>>;
 using SkinnedDrawQuery =
     PlannedQuery<Read<SkinnedMesh3d>, Opt<Read<MeshMaterial3d>>, Opt<Read<MeshMorphs>>, Read<GlobalMatrix>>;
 using DirectionalLightQuery = PlannedQuery<Read<DirectionalLight>, Read<GlobalMatrix>>;

@@ -37,7 +37,17 @@ using vesk_ecs::QueryMatch;
 using vesk_ecs::QueryState;
 using vesk_ecs::World;
 
-enum Q : std::size_t { kCamera, kMeshDraw, kSkinnedDraw, kDirectional, kPoint, kSpot, kParticle, kMeshPick, kSkinnedPick };
+enum Q : std::size_t {
+  kCamera,
+  kMeshDraw,
+  kSkinnedDraw,
+  kDirectional,
+  kPoint,
+  kSpot,
+  kParticle,
+  kMeshPick,
+  kSkinnedPick
+};
 
 struct RenderQueries {
   CameraQuery camera;
@@ -105,10 +115,13 @@ TEST(RenderQueries, WhatEachSceneMatches) {
   };
   using vesk_ecs::hierarchy::GlobalMatrix;
   const Case cases[] = {
-      {"mesh and matrix", [](Scene& s) { s.world.spawn(Mesh3d{s.asset()}, GlobalMatrix{}); },
+      {"mesh and matrix",
+       [](Scene& s) { s.world.spawn(Mesh3d{s.asset()}, GlobalMatrix{}); },
        {0, 1, 0, 0, 0, 0, 0, 1, 0}},
       {"mesh without matrix",
-       [](Scene& s) { s.world.spawn(Mesh3d{s.asset()}, MeshMaterial3d{s.asset()}, vesk_render::pick::PickTriangles{}); },
+       [](Scene& s) {
+         s.world.spawn(Mesh3d{s.asset()}, MeshMaterial3d{s.asset()}, vesk_render::pick::PickTriangles{});
+       },
        {0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"mesh and skinned mesh",
        [](Scene& s) {
@@ -142,7 +155,8 @@ TEST(RenderQueries, OptionalTermsAreAbsentWhereTheArchetypeLacksThem) {
   Scene scene;
   using vesk_ecs::hierarchy::GlobalMatrix;
   scene.world.spawn(Mesh3d{scene.asset()}, GlobalMatrix{});
-  scene.world.spawn(Mesh3d{scene.asset()}, GlobalMatrix{}, MeshMorphs{scene.asset()}, vesk_render::pick::PickTriangles{});
+  scene.world.spawn(Mesh3d{scene.asset()}, GlobalMatrix{}, MeshMorphs{scene.asset()},
+                    vesk_render::pick::PickTriangles{});
   RenderQueries queries = RenderQueries::create(scene.world);
   ASSERT_EQ(queries.mesh_draw.state().matches.size(), 2u);
   for (const QueryMatch& match : queries.mesh_draw.state().matches) {
@@ -165,10 +179,10 @@ TEST(RenderQueries, OptionalTermsAreAbsentWhereTheArchetypeLacksThem) {
   });
   EXPECT_EQ(with_morphs, 1u);
   std::size_t marked = 0;
-  queries.mesh_pick.query().for_each(scene.world, [&](EntityId, const Mesh3d&, const GlobalMatrix&,
-                                                      const vesk_render::pick::PickTriangles* pick) {
-    if (pick != nullptr) ++marked;
-  });
+  queries.mesh_pick.query().for_each(
+      scene.world, [&](EntityId, const Mesh3d&, const GlobalMatrix&, const vesk_render::pick::PickTriangles* pick) {
+        if (pick != nullptr) ++marked;
+      });
   EXPECT_EQ(marked, 1u);
 }
 
@@ -269,10 +283,10 @@ TEST(RenderQueries, SparseMarkerPlansThePickQueriesEntityByEntity) {
   EXPECT_EQ(queries.mesh_draw.state().matches[0].kind, MatchKind::Archetype);
 
   std::vector<EntityId> picked_with_triangles;
-  queries.mesh_pick.query().for_each(world, [&](EntityId e, const Mesh3d&, const GlobalMatrix&,
-                                                const vesk_render::pick::PickTriangles* triangles) {
-    if (triangles != nullptr) picked_with_triangles.push_back(e);
-  });
+  queries.mesh_pick.query().for_each(
+      world, [&](EntityId e, const Mesh3d&, const GlobalMatrix&, const vesk_render::pick::PickTriangles* triangles) {
+        if (triangles != nullptr) picked_with_triangles.push_back(e);
+      });
   EXPECT_EQ(picked_with_triangles, std::vector<EntityId>{marked});
 }
 

@@ -35,15 +35,14 @@ using vesk_ecs::FragmentInfo;
 using vesk_ecs::World;
 using vesk_render::pick::PickTriangles;
 
-using RenderTypes = std::tuple<Mesh3d, MeshMaterial3d, MeshMorphs, SkinnedMesh3d, Camera3d, DirectionalLight, PointLight,
-                               SpotLight, ParticleEffect3d, PickTriangles>;
+using RenderTypes = std::tuple<Mesh3d, MeshMaterial3d, MeshMorphs, SkinnedMesh3d, Camera3d, DirectionalLight,
+                               PointLight, SpotLight, ParticleEffect3d, PickTriangles>;
 
 constexpr std::array<std::string_view, 10> kNames = {
-    "vesk_render::scene::Mesh3d",           "vesk_render::scene::MeshMaterial3d",
-    "vesk_render::scene::MeshMorphs",       "vesk_render::scene::SkinnedMesh3d",
-    "vesk_render::scene::Camera3d",         "vesk_render::scene::DirectionalLight",
-    "vesk_render::scene::PointLight",       "vesk_render::scene::SpotLight",
-    "vesk_render::scene::ParticleEffect3d", "vesk_render::pick::PickTriangles"};
+    "vesk_render::scene::Mesh3d",        "vesk_render::scene::MeshMaterial3d", "vesk_render::scene::MeshMorphs",
+    "vesk_render::scene::SkinnedMesh3d", "vesk_render::scene::Camera3d",       "vesk_render::scene::DirectionalLight",
+    "vesk_render::scene::PointLight",    "vesk_render::scene::SpotLight",      "vesk_render::scene::ParticleEffect3d",
+    "vesk_render::pick::PickTriangles"};
 
 // Written out here rather than taken from the library, so a wrong constant there shows.
 std::uint64_t fnv1a(std::string_view text) {
@@ -98,7 +97,8 @@ TEST(RenderRegistration, EachTypeOnceInRegistrationOrderWithItsOwnRecord) {
 
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (expect_record<std::tuple_element_t<I, RenderTypes>>(world, ids[I], kNames[I]), ...);
-  }(std::make_index_sequence<10>{});
+  }
+  (std::make_index_sequence<10>{});
   EXPECT_EQ(world.fragments().infos.size(), present + 10);
   EXPECT_EQ(world.fragments().by_type.size(), present + 10);
 
