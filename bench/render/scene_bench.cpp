@@ -47,6 +47,7 @@ using namespace bench_render;
 using namespace vesk_render::scene;
 using vesk_ecs::EntityId;
 using vesk_ecs::World;
+using vesk_ecs::hierarchy::GlobalMatrix;
 
 template <int Bit>
 void add_tags(World& world, EntityId entity, std::size_t bits) {

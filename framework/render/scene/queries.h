@@ -42,20 +42,32 @@ class PlannedQuery {
   Query query_;
 };
 
+namespace queries_detail {
 using vesk_ecs::Opt;
 using vesk_ecs::Read;
 using GlobalMatrix = vesk_ecs::hierarchy::GlobalMatrix;
 using PickTriangles = vesk_render::pick::PickTriangles;
 
-using CameraQuery = PlannedQuery<Read<Camera3d>, Read<GlobalMatrix>>;
-using MeshDrawQuery = PlannedQuery<Read<Mesh3d>, Opt<Read<MeshMaterial3d>>, Opt<Read<MeshMorphs>>, Read<GlobalMatrix>>;
-using SkinnedDrawQuery =
+using Camera = PlannedQuery<Read<Camera3d>, Read<GlobalMatrix>>;
+using MeshDraw = PlannedQuery<Read<Mesh3d>, Opt<Read<MeshMaterial3d>>, Opt<Read<MeshMorphs>>, Read<GlobalMatrix>>;
+using SkinnedDraw =
     PlannedQuery<Read<SkinnedMesh3d>, Opt<Read<MeshMaterial3d>>, Opt<Read<MeshMorphs>>, Read<GlobalMatrix>>;
-using DirectionalLightQuery = PlannedQuery<Read<DirectionalLight>, Read<GlobalMatrix>>;
-using PointLightQuery = PlannedQuery<Read<PointLight>, Read<GlobalMatrix>>;
-using SpotLightQuery = PlannedQuery<Read<SpotLight>, Read<GlobalMatrix>>;
-using ParticleEffectQuery = PlannedQuery<Read<ParticleEffect3d>, Read<GlobalMatrix>>;
-using MeshPickQuery = PlannedQuery<Read<Mesh3d>, Read<GlobalMatrix>, Opt<Read<PickTriangles>>>;
-using SkinnedPickQuery = PlannedQuery<Read<SkinnedMesh3d>, Read<GlobalMatrix>, Opt<Read<PickTriangles>>>;
+using DirectionalLights = PlannedQuery<Read<DirectionalLight>, Read<GlobalMatrix>>;
+using PointLights = PlannedQuery<Read<PointLight>, Read<GlobalMatrix>>;
+using SpotLights = PlannedQuery<Read<SpotLight>, Read<GlobalMatrix>>;
+using ParticleEffects = PlannedQuery<Read<ParticleEffect3d>, Read<GlobalMatrix>>;
+using MeshPick = PlannedQuery<Read<Mesh3d>, Read<GlobalMatrix>, Opt<Read<PickTriangles>>>;
+using SkinnedPick = PlannedQuery<Read<SkinnedMesh3d>, Read<GlobalMatrix>, Opt<Read<PickTriangles>>>;
+}  // namespace queries_detail
+
+using CameraQuery = queries_detail::Camera;
+using MeshDrawQuery = queries_detail::MeshDraw;
+using SkinnedDrawQuery = queries_detail::SkinnedDraw;
+using DirectionalLightQuery = queries_detail::DirectionalLights;
+using PointLightQuery = queries_detail::PointLights;
+using SpotLightQuery = queries_detail::SpotLights;
+using ParticleEffectQuery = queries_detail::ParticleEffects;
+using MeshPickQuery = queries_detail::MeshPick;
+using SkinnedPickQuery = queries_detail::SkinnedPick;
 
 }  // namespace vesk_render::scene

@@ -36,6 +36,7 @@ using vesk_ecs::MatchKind;
 using vesk_ecs::QueryMatch;
 using vesk_ecs::QueryState;
 using vesk_ecs::World;
+using vesk_ecs::hierarchy::GlobalMatrix;
 
 enum Q : std::size_t {
   kCamera,
@@ -113,7 +114,6 @@ TEST(RenderQueries, WhatEachSceneMatches) {
     std::function<void(Scene&)> spawn;
     std::array<std::size_t, 9> matches;
   };
-  using vesk_ecs::hierarchy::GlobalMatrix;
   const Case cases[] = {
       {"mesh and matrix",
        [](Scene& s) { s.world.spawn(Mesh3d{s.asset()}, GlobalMatrix{}); },
@@ -153,7 +153,6 @@ TEST(RenderQueries, WhatEachSceneMatches) {
 
 TEST(RenderQueries, OptionalTermsAreAbsentWhereTheArchetypeLacksThem) {
   Scene scene;
-  using vesk_ecs::hierarchy::GlobalMatrix;
   scene.world.spawn(Mesh3d{scene.asset()}, GlobalMatrix{});
   scene.world.spawn(Mesh3d{scene.asset()}, GlobalMatrix{}, MeshMorphs{scene.asset()},
                     vesk_render::pick::PickTriangles{});
@@ -188,7 +187,6 @@ TEST(RenderQueries, OptionalTermsAreAbsentWhereTheArchetypeLacksThem) {
 
 TEST(RenderQueries, ArchetypesAfterTheFirstPlanJoinInKeyOrder) {
   Scene scene;
-  using vesk_ecs::hierarchy::GlobalMatrix;
   scene.world.spawn(Mesh3d{scene.asset()}, GlobalMatrix{});
   scene.world.spawn(Mesh3d{scene.asset()}, GlobalMatrix{}, MeshMaterial3d{scene.asset()});
   MeshDrawQuery query = MeshDrawQuery::create(scene.world);
@@ -255,7 +253,6 @@ TEST(RenderQueries, RetiredArchetypeLeavesAndItsReusedSlotJoinsFromTheLog) {
 TEST(RenderQueries, SparseMarkerPlansThePickQueriesEntityByEntity) {
   Scene scene;
   World& world = scene.world;
-  using vesk_ecs::hierarchy::GlobalMatrix;
   world.declare_sparse<vesk_render::pick::PickTriangles>();
   RenderQueries queries = RenderQueries::create(world);
   const EntityId marked = world.spawn(Mesh3d{scene.asset()}, GlobalMatrix{});
