@@ -4,7 +4,8 @@
 //
 //   Read<T>, Write<T>          required; the item is `const T&`, or a `WriteRef<T>`
 //   Opt<Read<T>>, Opt<Write<T>> optional; the item is `const T*` or `std::optional<WriteRef<T>>`,
-//                              empty where the fragment is absent
+//                              empty where the fragment is absent; for a zero-sized
+//                              marker the item points to one shared empty value
 //   With<T>, Without<T>        presence filters, no item
 //   Added<T>, Changed<T>       required filters tested by ticks, no item
 //
@@ -150,7 +151,8 @@ template <class Term>
 struct TermFetch {
   using Traits = TermTraits<Term>;
   using T = typename Traits::Type;
-  static_assert(Traits::filter || !std::is_empty_v<T>, "a zero-sized fragment is tested with a filter term");
+  static_assert(Traits::filter || Traits::access == TermAccess::Read || !std::is_empty_v<T>,
+                "a zero-sized fragment is read or tested, never written");
 
   ColumnTicks* ticks = nullptr;
   T* data = nullptr;
@@ -222,6 +224,14 @@ struct TermFetch {
         return std::tuple<std::optional<Ref>>{Ref{data[base + row], *ticks, base + row, run.this_run}};
       } else {
         return std::tuple<Ref>{Ref{data[base + row], *ticks, base + row, run.this_run}};
+      }
+    } else if constexpr (std::is_empty_v<T>) {
+      // A marker has no rows to point into; its item tells only whether the entity carries it.
+      static const T marker{};
+      if constexpr (Traits::optional) {
+        return std::tuple<const T*>{ticks == nullptr ? nullptr : &marker};
+      } else {
+        return std::tuple<const T&>{marker};
       }
     } else if constexpr (Traits::optional) {
       return std::tuple<const T*>{data == nullptr ? nullptr : &data[base + row]};

@@ -93,6 +93,27 @@ TEST(Query, WithWithoutAndSparseSelect) {
   EXPECT_EQ(f.world.get<S>(f.with_sparse)->value, 21.0f);
 }
 
+TEST(Query, MarkersAreReadAsPresence) {
+  Fixture f;
+  std::vector<EntityId> marked;
+  std::size_t unmarked = 0;
+  Query<Read<A>, Opt<Read<Marker>>>::create(f.world).for_each(f.world, [&](EntityId entity, const A&, const Marker* m) {
+    if (m != nullptr) {
+      marked.push_back(entity);
+    } else {
+      ++unmarked;
+    }
+  });
+  std::sort(marked.begin(), marked.end(), by_index);
+  EXPECT_EQ(marked, f.ac);
+  EXPECT_EQ(unmarked, f.ab.size() + f.a.size());
+  std::vector<EntityId> required;
+  Query<Read<Marker>>::create(f.world).for_each(f.world,
+                                                [&](EntityId entity, const Marker&) { required.push_back(entity); });
+  std::sort(required.begin(), required.end(), by_index);
+  EXPECT_EQ(required, f.ac);
+}
+
 TEST(Query, WriteMarksTheRowAndItsChunk) {
   Fixture f;
   auto query = Query<Write<B>>::create(f.world);

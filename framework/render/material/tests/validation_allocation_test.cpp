@@ -18,8 +18,15 @@ void* operator new(std::size_t size) {
   if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
   throw std::bad_alloc();
 }
+// The non-throwing form too (std::stable_sort's buffer takes one): left to the runtime, its blocks
+// would reach the free() above.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  allocations_made.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size == 0 ? 1 : size);
+}
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace vesk_render::material {
 namespace {
