@@ -86,25 +86,48 @@ decltype(auto) with_kind(ComponentKind kind, F&& f) {
   return f(std::integral_constant<ComponentKind, ComponentKind::F32>{});
 }
 
+template <class T, ComponentKind K>
+void convert_into(T* out, bool normalized, const std::uint8_t* bytes) {
+  if constexpr (std::is_same_v<T, float>) {
+    *out = convert_f32_as<K>(normalized, bytes);
+  } else if constexpr (K == ComponentKind::U8 || K == ComponentKind::U16 || K == ComponentKind::U32) {
+    *out = convert_u32_as<K>(bytes);
+  }
+}
+
 // Reads `count` elements starting at `first`, `stride` apart, into `out` (components each). The
-// caller has checked the range.
+// caller has checked the range. Vectors of up to 4 components, the common case, get a loop whose
+// component count and offsets are known at compile time.
 template <class T>
 void read_elements(const AccessorLayout& layout, bool normalized, const std::uint8_t* first, std::size_t stride,
                    std::size_t count, T* out) {
-  const std::vector<ComponentOffset> offsets = accessor_component_offsets(layout);
   const std::size_t components = layout.components;
   with_kind(layout.kind, [&](auto kind) {
     constexpr ComponentKind K = decltype(kind)::value;
+    constexpr std::size_t width = K == ComponentKind::I8 || K == ComponentKind::U8     ? 1
+                                  : K == ComponentKind::I16 || K == ComponentKind::U16 ? 2
+                                                                                       : 4;
+    const auto vectors = [&](auto n) {
+      constexpr std::size_t N = decltype(n)::value;
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* element = first + i * stride;
+        T* values = out + i * N;
+        for (std::size_t c = 0; c < N; ++c) convert_into<T, K>(values + c, normalized, element + c * width);
+      }
+    };
+    if (layout.rows == components && components >= 1 && components <= 4) {
+      switch (components) {
+        case 1: return vectors(std::integral_constant<std::size_t, 1>{});
+        case 2: return vectors(std::integral_constant<std::size_t, 2>{});
+        case 3: return vectors(std::integral_constant<std::size_t, 3>{});
+        default: return vectors(std::integral_constant<std::size_t, 4>{});
+      }
+    }
+    const std::vector<ComponentOffset> offsets = accessor_component_offsets(layout);
     for (std::size_t i = 0; i < count; ++i) {
       const std::uint8_t* element = first + i * stride;
       T* values = out + i * components;
-      for (std::size_t c = 0; c < components; ++c) {
-        if constexpr (std::is_same_v<T, float>) {
-          values[c] = convert_f32_as<K>(normalized, element + offsets[c].offset);
-        } else if constexpr (K == ComponentKind::U8 || K == ComponentKind::U16 || K == ComponentKind::U32) {
-          values[c] = convert_u32_as<K>(element + offsets[c].offset);
-        }
-      }
+      for (std::size_t c = 0; c < components; ++c) convert_into<T, K>(values + c, normalized, element + offsets[c].offset);
     }
   });
 }
