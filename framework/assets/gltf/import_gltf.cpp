@@ -50,8 +50,8 @@ std::expected<DocumentInput, GltfError> detect_input(std::span<const std::uint8_
 }  // namespace import_gltf_detail
 
 std::expected<model::GltfAsset, GltfError> import_gltf(std::span<const std::uint8_t> bytes,
-                                                       const GltfImportSettings& settings, ImportContext& context) {
-  (void)settings;  // read by the material, mesh and feature stages
+                                                       [[maybe_unused]] const GltfImportSettings& settings,
+                                                       ImportContext& context) {
   auto input = import_gltf_detail::detect_input(bytes);
   if (!input) return std::unexpected(std::move(input.error()));
   auto root = read_gltf_root(input->json);

@@ -15,6 +15,7 @@
 #include "framework/assets/gltf/tests/data_test_support.h"
 #include "framework/assets/gltf/tests/gltf_fixture.h"
 #include "framework/testing/alloc/count_allocations.h"
+#include "framework/testing/bounded_child.h"
 
 namespace vesk_assets::gltf {
 namespace {
@@ -224,7 +225,7 @@ TEST(GltfAccessors, UnsignedReadsAcceptOnlyUnsignedKinds) {
             "accessor index 5 is out of range (5 defined)");
 }
 
-TEST(GltfAccessors, TheLimitAndTheRangeAreTestedBeforeAllocating) {
+TEST(GltfAccessorsDeathTest, TheLimitAndTheRangeAreTestedBeforeAllocating) {
   // Exactly 2^28 values pass the limit; the read itself is not made (it would claim 1 GiB).
   Accessor at_limit;
   at_limit.component_type = 5126;
@@ -243,19 +244,28 @@ TEST(GltfAccessors, TheLimitAndTheRangeAreTestedBeforeAllocating) {
       {"2^28 values over a 16-byte view", R"({"bufferView":0,"componentType":5126,"count":268435456,"type":"SCALAR"})",
        "accessor 0: 268435456 elements at offset 0 with stride 4 overrun its 16-byte buffer view"},
   };
-  for (const Case& c : cases) {
-    const Loaded loaded(Bytes(16, 0), {view(0, 16)}, {c.accessor});
-    std::size_t largest = 0;
-    std::string outcome;
-    {
-      const vesk_testing::CountAllocations counting;
-      const auto read = read_accessor_f32(loaded.root(), loaded.buffers(), 0);
-      largest = counting.largest_request();
-      outcome = gltf_fixture::outcome(read);
-    }
-    EXPECT_EQ(outcome, c.error) << c.name;
-    EXPECT_LT(largest, 4096u) << c.name;  // the message, nothing near the claimed output
-  }
+  // In a child under a 1 GiB address-space cap: a read that claimed the output first would fail
+  // there instead of taking a gigabyte from the test run.
+  vesk_testing::use_threadsafe_children();
+  EXPECT_EXIT(
+      {
+        vesk_testing::bound_this_process({.seconds = 60, .address_space_bytes = std::uint64_t{1} << 30});
+        for (const Case& c : cases) {
+          const Loaded loaded(Bytes(16, 0), {view(0, 16)}, {c.accessor});
+          std::size_t largest = 0;
+          std::string outcome;
+          {
+            const vesk_testing::CountAllocations counting;
+            const auto read = read_accessor_f32(loaded.root(), loaded.buffers(), 0);
+            largest = counting.largest_request();
+            outcome = gltf_fixture::outcome(read);
+          }
+          EXPECT_EQ(outcome, c.error) << c.name;
+          EXPECT_LT(largest, 4096u) << c.name;  // the message, nothing near the claimed output
+        }
+        vesk_testing::end_child(true);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(GltfAccessors, TypeInfoReportsLayoutFailuresFirst) {

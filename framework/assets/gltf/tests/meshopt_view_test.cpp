@@ -12,6 +12,7 @@
 #include "framework/assets/gltf/meshopt_view.h"
 #include "framework/assets/gltf/tests/gltf_fixture.h"
 #include "framework/testing/alloc/count_allocations.h"
+#include "framework/testing/bounded_child.h"
 
 namespace vesk_assets::gltf {
 namespace {
@@ -160,23 +161,32 @@ TEST(GltfMeshoptViews, RecordAndLayoutChecksInOrder) {
   }
 }
 
-TEST(GltfMeshoptViews, AStreamClaimingTheWholeLimitAllocatesLittle) {
+TEST(GltfMeshoptViewsDeathTest, AStreamClaimingTheWholeLimitAllocatesLittle) {
   Streams streams;
   const auto s4 = streams.add(encoded_vertices(counting_bytes(4 * 20), 4));
   const auto parsed = vesk_json::parse_tree(record(s4, 4, 536870912, "ATTRIBUTES"));
   ASSERT_TRUE(parsed);
   const std::vector<BufferData> buffers{buffer_data::Glb{streams.bin}};
-  std::size_t largest = 0;
-  std::string outcome;
-  {
-    const vesk_testing::CountAllocations counting;
-    const auto decoded = decode_meshopt_view("EXT_meshopt_compression", *parsed, buffers, 3);
-    largest = counting.largest_request();
-    outcome = gltf_fixture::outcome(decoded);
-  }
-  // Exactly 2^31 bytes pass the limit; the stream then runs out long before.
-  EXPECT_TRUE(outcome.starts_with("buffer view 3: meshopt vertex stream ")) << outcome;
-  EXPECT_LT(largest, 1u << 20);
+  // In a child under a 1 GiB address-space cap, so a decoder claiming its 2 GiB output first fails
+  // there rather than in the test run.
+  vesk_testing::use_threadsafe_children();
+  EXPECT_EXIT(
+      {
+        vesk_testing::bound_this_process({.seconds = 60, .address_space_bytes = std::uint64_t{1} << 30});
+        std::size_t largest = 0;
+        std::string outcome;
+        {
+          const vesk_testing::CountAllocations counting;
+          const auto decoded = decode_meshopt_view("EXT_meshopt_compression", *parsed, buffers, 3);
+          largest = counting.largest_request();
+          outcome = gltf_fixture::outcome(decoded);
+        }
+        // Exactly 2^31 bytes pass the limit; the stream then runs out long before.
+        EXPECT_TRUE(outcome.starts_with("buffer view 3: meshopt vertex stream ")) << outcome;
+        EXPECT_LT(largest, 1u << 20);
+        vesk_testing::end_child(true);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Positions, normals and indices compressed into one GLB beside the same data stored plainly.
