@@ -68,6 +68,8 @@ TEST(GltfImportEntry, DetectsTheInputAndWalksTheGlbContainer) {
        container("no JSON chunk")},
       {"chunk runs past the declared length", glb_of({{kJsonChunk, bytes_of(kMinimal), 200}}),
        container("chunk at byte 12 runs past the file end")},
+      {"a chunk length near 2^32 does not wrap", glb_of({{kJsonChunk, bytes_of(kMinimal), 0xFFFFFFFFu}}),
+       container("chunk at byte 12 runs past the file end")},
       {"second chunk runs past", glb_of({{kJsonChunk, bytes_of(kMinimal), {}}, {kBinChunk, bin, 9}}),
        container("chunk at byte 48 runs past the file end")},
       {"no JSON chunk", glb_of({{kBinChunk, bin, {}}}), container("no JSON chunk")},
