@@ -34,6 +34,9 @@ std::expected<std::string, PathError> percent_decode(std::string_view reference)
     const int high = hex_digit(reference[i + 1]);
     const int low = hex_digit(reference[i + 2]);
     if (high < 0 || low < 0) return std::unexpected(invalid);
+    // A NUL is valid UTF-8 but ends the path wherever a source hands it to the system, so the
+    // file opened would not be the one named.
+    if (high == 0 && low == 0) return std::unexpected(invalid);
     out.push_back(static_cast<char>(high * 16 + low));
     i += 2;
   }

@@ -97,6 +97,7 @@ TEST(AssetPath, ResolvesReferencesAgainstTheBase) {
       {base, "%4", "asset path \"%4\" has an invalid percent escape", K::InvalidPercentEscape},
       {base, "%zz", "asset path \"%zz\" has an invalid percent escape", K::InvalidPercentEscape},
       {base, "%FF.png", "asset path \"%FF.png\" has an invalid percent escape", K::InvalidPercentEscape},
+      {base, "a%00.bin", "asset path \"a%00.bin\" has an invalid percent escape", K::InvalidPercentEscape},
   };
   for (const auto& c : cases) {
     const auto resolved = resolve_asset_reference(c.base, c.reference);
