@@ -258,7 +258,10 @@ TEST(MaterialJsonRoundTrip, WritingThenReadingGivesTheSameComponent) {
 TEST(MaterialJsonRoundTrip, AnInfiniteDistanceComesBackAsNoDistanceAndFloatsKeepTheirBits) {
   const MaterialIr infinite{"glass", material_with([](mat::Material& x) {
                               x.transmission = mat::Transmission{};
-                              x.volume = mat::Volume{0.5f, std::numeric_limits<float>::infinity()};
+                              mat::Volume volume;
+                              volume.thickness = 0.5f;
+                              volume.attenuation_distance = std::numeric_limits<float>::infinity();
+                              x.volume = volume;
                             })};
   const auto back = material_through_text(infinite);
   ASSERT_TRUE(back.has_value());
