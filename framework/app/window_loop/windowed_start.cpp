@@ -16,6 +16,8 @@
 #include "framework/app/url_arguments.h"
 #include "framework/app/window_loop/built_in_ports.h"
 #include "framework/app/window_loop/frame_schedule.h"
+#include "framework/app/paint_images/paint_image_assets.h"
+#include "framework/app/paint_images/server_paint_image_assets.h"
 #include "framework/app/window_loop/loop_handler.h"
 #include "framework/app/window_loop/loop_waker.h"
 #include "framework/app/window_loop/window_launch.h"
@@ -217,6 +219,9 @@ std::expected<RunExit, RunError> run_windowed(ProductRoot root, const AppConfig&
     static std::once_flag observed;
     std::call_once(observed, [&host] { observe_reduced_motion(host.reduced_motion); });
   }
+  // Paint images come from the asset files beside the executable; a source installed before the
+  // run (a test's, an embedder's) is kept.
+  if (!global_paint_image_assets()) install_default_paint_image_assets();
   loop.app.proxy = event_loop.proxy();
   LoopRegistrations registrations(loop.app.proxy, loop.app.command_queue);
   refresh_host_environment(loop, event_loop);
