@@ -3,10 +3,10 @@
 // importer, every other name through the texture importer with the application image settings
 // (no mipmaps: images are drawn at their own size), whatever the name's extension.
 //
-// Where this side differs from the resolution's own record (image_requests.h keeps those
-// choices): the resolution keys requests by the name without its "assets/" prefix; a name that
-// is no asset path fails when requested instead of leaving a failed slot to find later; and an
-// undecodable image is told apart by the importer error's type alone.
+// Where the resolution (image_requests.h, whose choices stand) differs from the asset system's
+// own account of application images: a failure line names the image plainly, not in quotes; a
+// name that is no asset path is reported when it is requested, not through a failed slot on the
+// next poll; and without an asset server a name is reported but no failed request is recorded.
 #include <cstdint>
 #include <map>
 #include <memory>
