@@ -5,7 +5,8 @@
 // A settings value of another type than the importer's own is a wiring fault of the caller of
 // `AssetServer::load_with`, not a fault of the file. The importer throws; the import job catches
 // that at its boundary and the load fails with an ImporterPanic carrying the text below, so one
-// bad caller cannot take the process down with it.
+// bad caller cannot take the process down with it. (The cell format's producers describe this
+// check as stopping the program; the importers follow the adapters' rule and fail the load.)
 //
 // Results and errors are moved into new shared blocks: a value as a SharedValue of its own type,
 // an error as an ImporterError whose message is the error type's own text. No importer here has a
