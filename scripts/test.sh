@@ -42,6 +42,8 @@ threaded_tests=(
   vesk_font_manifest_cell_tests
   vesk_ecs_tests
   vesk_assets_tests
+  vesk_global_asset_server_tests
+  vesk_paint_images_cell_tests
 )
 threaded_list="$(IFS=';'; echo "${threaded_tests[*]}")"
 # Every round of the stress run repeats each threaded test this many times, with twice as many

@@ -16,6 +16,8 @@
 #include "framework/app/url_arguments.h"
 #include "framework/app/window_loop/built_in_ports.h"
 #include "framework/app/window_loop/frame_schedule.h"
+#include "framework/app/paint_images/paint_image_assets.h"
+#include "framework/app/paint_images/server_paint_image_assets.h"
 #include "framework/app/window_loop/loop_handler.h"
 #include "framework/app/window_loop/loop_waker.h"
 #include "framework/app/window_loop/window_launch.h"
@@ -194,6 +196,23 @@ class EarlyQuitRequests {
   bool registered_;
 };
 
+// Paint images come from the asset files beside the executable while the loop runs; a source
+// installed before the run (a test's, an embedder's) is kept, and the process is left as found.
+class PaintImagesDuringRun {
+ public:
+  PaintImagesDuringRun() : installed_(global_paint_image_assets() == nullptr) {
+    if (installed_) install_default_paint_image_assets();
+  }
+  ~PaintImagesDuringRun() {
+    if (installed_) install_paint_image_assets(nullptr);
+  }
+  PaintImagesDuringRun(const PaintImagesDuringRun&) = delete;
+  PaintImagesDuringRun& operator=(const PaintImagesDuringRun&) = delete;
+
+ private:
+  bool installed_;
+};
+
 std::expected<RunExit, RunError> run_windowed(ProductRoot root, const AppConfig& config, const WindowedHost& host) {
   const std::vector<std::string> urls = launch_urls(host.arguments ? *host.arguments : process_arguments());
   const EarlyQuitRequests early_quits(root.launch ? root.launch->command_queue : AppEventSink{});
@@ -217,6 +236,7 @@ std::expected<RunExit, RunError> run_windowed(ProductRoot root, const AppConfig&
     static std::once_flag observed;
     std::call_once(observed, [&host] { observe_reduced_motion(host.reduced_motion); });
   }
+  const PaintImagesDuringRun paint_images;
   loop.app.proxy = event_loop.proxy();
   LoopRegistrations registrations(loop.app.proxy, loop.app.command_queue);
   refresh_host_environment(loop, event_loop);

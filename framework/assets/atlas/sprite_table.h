@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/base/type_identity.h"
+
 namespace vesk_assets::atlas {
 
 struct SpriteRect {
@@ -39,3 +41,6 @@ struct SpriteTable {
 };
 
 }  // namespace vesk_assets::atlas
+
+template <>
+struct vesk::TypeName<vesk_assets::atlas::SpriteTable> : vesk::NamedAs<"vesk_assets::atlas::SpriteTable"> {};

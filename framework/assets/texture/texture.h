@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "framework/base/type_identity.h"
+
 namespace vesk_assets::texture {
 
 enum class AstcBlock : std::uint8_t { B4x4, B5x4, B5x5, B6x5, B6x6, B8x5, B8x6, B8x8, B10x5, B10x6, B10x8, B10x10, B12x10, B12x12 };
@@ -100,3 +102,6 @@ struct Texture {
 };
 
 }  // namespace vesk_assets::texture
+
+template <>
+struct vesk::TypeName<vesk_assets::texture::Texture> : vesk::NamedAs<"vesk_assets::texture::Texture"> {};

@@ -4,6 +4,8 @@
 #include <optional>
 #include <shared_mutex>
 
+#include "framework/base/type_identity.h"
+
 namespace vesk_assets::texture {
 
 // Color marks sRGB-encoded colour images; Data and Normal linear data, Normal unit normals too.
@@ -43,3 +45,6 @@ std::optional<TextureCapabilities> published_texture_capabilities(
     PublishedTextureCapabilities& record = process_texture_capabilities());
 
 }  // namespace vesk_assets::texture
+
+template <>
+struct vesk::TypeName<vesk_assets::texture::TextureSettings> : vesk::NamedAs<"vesk_assets::texture::TextureSettings"> {};

@@ -34,8 +34,8 @@ class PaintImageSink {
 std::expected<void, std::string> check_rgba_bytes(std::uint32_t width, std::uint32_t height, std::size_t size);
 
 // A copy of the texture's texels as RGBA8: level 0 of a single-layer RGBA8 2D texture as it is;
-// any other texture needs software block decoding, which this build does not have yet, so it gives
-// the decoder's own "has no software decoder" message.
+// a block-compressed one decoded in software (decode_texture_blocks), whose error text is given for
+// a format or shape it does not decode.
 std::expected<std::vector<std::uint8_t>, std::string> texture_rgba8_copy(const vesk_assets::texture::Texture& texture);
 
 }  // namespace vesk_paint

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "framework/assets/texture/blocks.h"
 #include "framework/paint/software/effect_layers.h"
 
 namespace vesk_paint::software {
@@ -153,9 +154,15 @@ std::expected<void, std::string> check_rgba_bytes(std::uint32_t width, std::uint
 
 std::expected<std::vector<std::uint8_t>, std::string> texture_rgba8_copy(const vesk_assets::texture::Texture& texture) {
   if (const auto pixels = texture.rgba8_pixels()) return std::vector<std::uint8_t>(pixels->begin(), pixels->end());
-  using vesk_assets::texture::TextureError;
-  return std::unexpected(
-      TextureError::with_format(TextureError::Kind::DecodeUnsupported, texture.format, texture.dimension).text());
+  auto decoded = vesk_assets::texture::decode_texture_blocks(texture);
+  if (!decoded) return std::unexpected(decoded.error().text());
+  const auto pixels = decoded->rgba8_pixels();
+  if (!pixels) {
+    using vesk_assets::texture::TextureError;
+    return std::unexpected(
+        TextureError::with_format(TextureError::Kind::DecodeUnsupported, texture.format, texture.dimension).text());
+  }
+  return std::vector<std::uint8_t>(pixels->begin(), pixels->end());
 }
 
 }  // namespace vesk_paint

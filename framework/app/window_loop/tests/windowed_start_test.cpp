@@ -2,7 +2,10 @@
 
 #include <thread>
 
+#include "framework/app/paint_images/server_paint_image_assets.h"
+#include "framework/app/paint_images/tests/fake_paint_image_assets.h"
 #include "framework/app/product_root/reduced_motion.h"
+#include "framework/assets/default_asset_server.h"
 #include "framework/app/window_loop/tests/loop_fixture.h"
 #include "framework/ui/wake_hook.h"
 
@@ -146,6 +149,30 @@ TEST(WindowedStart, AfterTheRunNothingIsRegistered) {
   EXPECT_EQ(fixture.platform.proxy->wakes.load(), wakes);
   EXPECT_FALSE(process_sink());
   EXPECT_EQ(fixture.platform.proxy.use_count(), 1);
+}
+
+TEST(WindowedStart, PaintImagesComeFromTheDefaultServerWhileTheLoopRuns) {
+  ASSERT_EQ(global_paint_image_assets(), nullptr);
+  struct Row {
+    std::shared_ptr<PaintImageAssets> installed_before;
+  };
+  const Row rows[] = {{nullptr}, {std::make_shared<testing::FakePaintImageAssets>()}};
+  for (const Row& row : rows) {
+    install_paint_image_assets(row.installed_before);
+    StartFixture fixture;
+    std::shared_ptr<PaintImageAssets> during;
+    exit_at_once(fixture.host, [&](WindowedLoop&) { during = global_paint_image_assets(); });
+    ASSERT_TRUE(run_windowed(product_root_new("app"), AppConfig::default_config(), fixture.host).has_value());
+    if (row.installed_before) {
+      EXPECT_EQ(during, row.installed_before);  // a source installed before the run is kept
+    } else {
+      const auto server_side = std::dynamic_pointer_cast<ServerPaintImageAssets>(during);
+      ASSERT_NE(server_side, nullptr);
+      EXPECT_EQ(server_side->server(), vesk_assets::global_asset_source());
+    }
+    EXPECT_EQ(global_paint_image_assets(), row.installed_before);  // left as found
+    install_paint_image_assets(nullptr);
+  }
 }
 
 TEST(WindowedStart, WithoutAnExitTheRunIsClosedAndAWindowingFailureIsTheHostError) {

@@ -135,8 +135,14 @@ TEST(SoftwareCanvas, ImageSink) {
   vesk_assets::texture::Texture bc1{.format = TextureFormat{TextureFormat::Kind::Bc1RgbaUnorm},
                                     .dimension = vesk_assets::texture::TextureDimension::D2, .width = 4, .height = 4,
                                     .depth_or_layers = 1, .levels = {std::vector<std::uint8_t>(8)}};
-  EXPECT_EQ(canvas.insert_image("a", bc1).error(),
-            "Bc1RgbaUnorm D2 has no software decoder; decode BC1/BC3/BC7, ASTC LDR or ETC2 2D textures");
+  // Block-compressed images are decoded in software; a format without a decoder is refused.
+  ASSERT_TRUE(canvas.insert_image("bc1", bc1));
+  EXPECT_EQ(canvas.images.at("bc1").width, 4u);
+  EXPECT_EQ(canvas.images.at("bc1").pixels.size(), 4u * 4u * 4u);
+  vesk_assets::texture::Texture bc4 = bc1;
+  bc4.format = TextureFormat{TextureFormat::Kind::Bc4RUnorm};
+  EXPECT_EQ(canvas.insert_image("a", bc4).error(),
+            "Bc4RUnorm D2 has no software decoder; decode BC1/BC3/BC7, ASTC LDR or ETC2 2D textures");
   std::vector<std::uint8_t> page(4 * 2 * 4);
   for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<std::uint8_t>(i);
   ASSERT_TRUE(canvas.insert_image("page", rgba8_texture(4, 2, page)));
