@@ -301,6 +301,10 @@ TEST(ImportWorkers, TheLastReferenceEndsIdleWorkersBeforeItReturns) {
   EXPECT_GE(with_workers, before + 3);
   const AssetHandle handle = server->add(Note{"kept"});
   server.reset();
+  // The workers are joined by now; the kernel may still list a joined thread for a moment while
+  // it finishes its exit, so the count is read until it falls (or the patience runs out).
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (thread_count() > with_workers - 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   EXPECT_EQ(thread_count(), with_workers - 3);
   EXPECT_EQ(handle.strong_count(), 1U);  // handles outlive the server
 }
