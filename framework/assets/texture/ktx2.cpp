@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include <fmt/format.h>
@@ -159,13 +160,31 @@ std::expected<std::vector<std::uint8_t>, TextureError> inflate_zstd_level(std::s
   const auto bound = zstd_content_bound(frames);
   if (!bound) return std::unexpected(zstd_failed(bound.error()));
   const std::uint64_t capacity = std::min({entry.uncompressed_length, expected, *bound});
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(capacity));
-  const std::size_t produced = ZSTD_decompress(buffer.data(), buffer.size(), frames.data(), frames.size());
-  if (ZSTD_isError(produced)) {
-    if (entry.uncompressed_length > expected && ZSTD_getErrorCode(produced) == ZSTD_error_dstSize_tooSmall) {
-      return std::unexpected(TextureError::level_size(level, shape.format, expected, entry.uncompressed_length));
+  // The buffer grows with what the frames produce, never past `capacity`: a header can claim a huge
+  // level (its dimensions and its length are both unchecked fields) behind a few bytes of frames
+  // that declare no content size.
+  std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> context(ZSTD_createDCtx(), &ZSTD_freeDCtx);
+  if (!context) return std::unexpected(zstd_failed("out of memory"));
+  constexpr std::uint64_t kFirstChunk = std::uint64_t{1} << 20;
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min(capacity, kFirstChunk)));
+  ZSTD_inBuffer input{frames.data(), frames.size(), 0};
+  std::size_t produced = 0;
+  while (input.pos < input.size) {
+    if (produced == buffer.size()) {
+      if (buffer.size() >= capacity) {
+        if (entry.uncompressed_length > expected) {
+          return std::unexpected(TextureError::level_size(level, shape.format, expected, entry.uncompressed_length));
+        }
+        return std::unexpected(zstd_failed(ZSTD_getErrorName(static_cast<std::size_t>(-ZSTD_error_dstSize_tooSmall))));
+      }
+      buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(capacity, std::uint64_t{buffer.size()} * 2)));
     }
-    return std::unexpected(zstd_failed(ZSTD_getErrorName(produced)));
+    ZSTD_outBuffer output{buffer.data(), buffer.size(), produced};
+    const std::size_t status = ZSTD_decompressStream(context.get(), &output, &input);
+    if (ZSTD_isError(status)) return std::unexpected(zstd_failed(ZSTD_getErrorName(status)));
+    produced = output.pos;
+    // A frame that ended exactly as the input did is whole; one that is still open wants more input.
+    if (input.pos == input.size && status != 0) return std::unexpected(zstd_failed("truncated frame"));
   }
   buffer.resize(produced);
   return buffer;

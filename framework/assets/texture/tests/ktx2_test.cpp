@@ -252,6 +252,8 @@ TEST(Ktx2, AnOversizedDeclaredLengthAllocatesOnlyTheExpectedSize) {
                           .levels = {{zstd_frame(content, false), declared}}};
   const Ktx2TestFile overflows{.vk_format = 37, .width = 4, .height = 4, .scheme = 2,
                                .levels = {{zstd_frame(std::vector<std::uint8_t>(65, 3), false), declared}}};
+  const Ktx2TestFile huge{.vk_format = 37, .width = 32768, .height = 32768, .scheme = 2,
+                          .levels = {{zstd_frame(content, false), declared}}};
   EXPECT_EXIT(
       {
         vesk_testing::bound_this_process({.seconds = 60, .address_space_bytes = std::uint64_t{1} << 30});
@@ -264,6 +266,10 @@ TEST(Ktx2, AnOversizedDeclaredLengthAllocatesOnlyTheExpectedSize) {
         EXPECT_FALSE(refused);
         if (refused) vesk_testing::end_child(false);
         EXPECT_EQ(refused.error(), TextureError::level_size(0, {FK::Rgba8Unorm}, 64, declared));
+        // A header claiming a 4 GiB level behind a few bytes of frames: refused, with the buffer
+        // grown only as far as the frames went.
+        const auto claimed = decode_texture_container(write_ktx2(huge), kEveryCapability);
+        EXPECT_FALSE(claimed);
         vesk_testing::end_child(true);
       },
       ::testing::ExitedWithCode(0), "");
