@@ -1,23 +1,28 @@
 #include "framework/scene/scene_plan.h"
 
+#include <cstdint>
+#include <random>
+#include <utility>
+
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "framework/base/hash.h"
 #include "framework/base/overloaded.h"
 
 namespace vesk_scene::plan {
 
 std::size_t NodePathHash::operator()(const NodePath& path) const noexcept {
-  // FNV-1a over the ids' bytes, then one mixing step: paths differ mostly in their last id.
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const std::uint32_t id : path) {
-    for (int shift = 0; shift < 32; shift += 8) {
-      hash ^= (id >> shift) & 0xFF;
-      hash *= 0x100000001b3ULL;
-    }
-  }
-  hash ^= hash >> 32;
-  return static_cast<std::size_t>(hash);
+  // Node ids come from document files: keyed SipHash, with a key drawn once per process, so a
+  // document cannot be written to make its paths collide.
+  static const std::pair<std::uint64_t, std::uint64_t> key = [] {
+    std::random_device random;
+    const auto word = [&random] { return (std::uint64_t{random()} << 32) | random(); };
+    return std::pair{word(), word()};
+  }();
+  vesk::SipHash13 hash(key.first, key.second);
+  for (const std::uint32_t id : path) hash.write_u32(id);
+  return static_cast<std::size_t>(hash.finish());
 }
 
 namespace {
