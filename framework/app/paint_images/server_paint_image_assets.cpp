@@ -111,6 +111,8 @@ std::optional<std::shared_ptr<const vesk_assets::atlas::SpriteTable>> ServerPain
     table = empty_table();
   } else if (std::holds_alternative<vesk_assets::SlotLoading>(*status)) {
     return std::nullopt;
+  } else if (const auto* bare = std::get_if<vesk_assets::SlotFailed>(&*status); bare && !bare->error) {
+    table = empty_table();  // a failure without its error: nothing to report, no sprites either
   } else if (const auto* failed = std::get_if<vesk_assets::SlotFailed>(&*status)) {
     const AssetError& error = *failed->error;
     const auto* source = std::get_if<AssetError::Source>(&error.kind);

@@ -51,11 +51,8 @@ void run_fixed_jobs(vesk_ecs::World& world) {
   std::vector<FixedJobs::Pending> due;
   std::vector<FixedJobs::Pending> later;
   for (FixedJobs::Pending& job : jobs->pending) (job.due_tick <= now ? due : later).push_back(std::move(job));
-  if (due.empty()) {
-    jobs->pending = std::move(later);
-    return;
-  }
   jobs->pending = std::move(later);
+  if (due.empty()) return;
 
   UnrunJobs unrun(world, due);
   for (FixedJobs::Pending& job : due) {
