@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/base/hash.h"
+#include "framework/base/little_endian.h"
 #include "framework/identity/blake3_hash.h"
 #include "framework/identity/derive.h"
 
@@ -17,8 +18,7 @@ void append_u32_big_endian(std::string& out, std::uint32_t value) {
 }  // namespace
 
 std::uint32_t AssetId::sample_slot() const {
-  return static_cast<std::uint32_t>(digest[0]) | static_cast<std::uint32_t>(digest[1]) << 8 |
-         static_cast<std::uint32_t>(digest[2]) << 16 | static_cast<std::uint32_t>(digest[3]) << 24;
+  return vesk::load_le<std::uint32_t>(digest.data());
 }
 
 SchemaId derive_schema_id(std::string_view domain, std::string_view key, std::uint32_t version) {

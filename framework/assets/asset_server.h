@@ -7,6 +7,7 @@
 // `AssetServer` is a cheap handle: copies share one server, which ends when the last copy goes
 // (workers hold only weak references; handles may outlive it).
 #include <chrono>
+#include <concepts>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ranges>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -119,6 +121,24 @@ class AssetServer {
     return get<T>(handle.index(), handle.generation());
   }
 
+  // The first key, in order, whose slot is live at the key's generation and holds a T; null when
+  // none does. A key is any record with `index` and `generation` members (the renderer's leases).
+  // One lock for the whole walk, so no key is judged against a table another thread changed halfway.
+  template <class T, std::ranges::input_range Keys>
+    requires requires(std::ranges::range_reference_t<Keys> key) {
+      { key.index } -> std::convertible_to<std::uint32_t>;
+      { key.generation } -> std::convertible_to<std::uint32_t>;
+    }
+  std::shared_ptr<const T> first_live(Keys&& keys) const {
+    const auto guard = lock_state();
+    for (const auto& key : keys) {
+      const AssetSlot* slot = guard->valid_slot(key.index, key.generation);
+      if (slot == nullptr) continue;
+      if (auto value = slot->value.as<T>()) return value;
+    }
+    return nullptr;
+  }
+
   // Nothing when the pair is not valid.
   std::optional<SlotStatus> status(std::uint32_t index, std::uint32_t generation) const;
   std::optional<SlotStatus> status(const AssetHandle& handle) const {
@@ -219,3 +239,4 @@ std::vector<std::string> candidate_extensions(std::string_view path);
 std::expected<AssetBytes, AssetError> read_asset_bytes(const AssetServer& server, const AssetPath& path);
 
 }  // namespace vesk_assets
+

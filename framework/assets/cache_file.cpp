@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "framework/base/file_io.h"
+#include "framework/base/little_endian.h"
 #include "framework/base/utf8.h"
 
 namespace vesk_assets {
@@ -23,8 +24,7 @@ constexpr std::string_view kCacheFileMagic = "VAC1";
 constexpr std::size_t kMaxReservedRecords = 1024;
 
 std::uint32_t cache_read_u32(std::span<const std::uint8_t> bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+  return vesk::load_le<std::uint32_t>(bytes);
 }
 
 // Unique within the process, so that two jobs writing one digest never share a file; the process
@@ -58,8 +58,8 @@ std::vector<std::uint8_t> encode_cache_file(std::span<const Dependency> dependen
     at += count;
   };
   const auto put_u32 = [&put](std::uint32_t value) {
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                                   static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+    std::uint8_t bytes[4];
+    vesk::store_le(bytes, value);
     put(bytes, sizeof bytes);
   };
   put(kCacheFileMagic.data(), kCacheFileMagic.size());

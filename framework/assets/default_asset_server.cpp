@@ -6,6 +6,7 @@
 
 #include "framework/assets/atlas/sprite_table_importer.h"
 #include "framework/assets/cell/cell_importer.h"
+#include "framework/assets/gltf/gltf_importer.h"
 #include "framework/assets/texture/texture_importer.h"
 
 namespace vesk_assets {
@@ -30,6 +31,7 @@ AssetServerBuilder default_asset_server_builder(std::optional<std::filesystem::p
       .default_source(std::make_shared<FileSystemSource>(std::move(root)))
       .loader<texture::TextureImporter>(texture::texture_importer_entry())
       .loader<atlas::SpriteTableImporter>(atlas::sprite_table_importer_entry())
+      .loader<gltf::GltfImporter>(gltf::gltf_importer_entry())
       .loader<cell::CellImporter>(cell::cell_importer_entry());
   return builder;
 }

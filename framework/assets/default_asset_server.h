@@ -6,10 +6,8 @@
 //
 //   "vesk.texture"  png, jpg, jpeg, ktx2, webp  -> Texture      (version 1)
 //   "vesk.atlas"    atlas.json                  -> SpriteTable  (version 1)
+//   "vesk.gltf"     gltf, glb                   -> GltfAsset    (version 2)
 //   "vesk.cell"     vcell                       -> CellContent  (version 1)
-//
-// The glTF importer ("vesk.gltf", gltf and glb, version 2) belongs between the atlas and the cell
-// rows once it exists; until then 'scene.glb' has no importer.
 #include <cstddef>
 #include <filesystem>
 #include <functional>

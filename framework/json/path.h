@@ -51,14 +51,21 @@ namespace detail {
 std::vector<JsonPathSegment> locate_in_tree(const JsonValue& root, const PathTrace& trace);
 }  // namespace detail
 
+// The same tracking for a hand-written reader: `read(const JsonNode&)` gives
+// std::expected<T, JsonError>, and a failure also carries the path of the node it was made about.
+template <class T, class Read>
+std::expected<T, TrackedJsonError> read_tree_tracked(const JsonValue& tree, Read&& read, ReadOptions options = {}) {
+  detail::PathTrace trace;
+  const detail::ReadState state{options, {}, false, &trace};
+  std::expected<T, JsonError> result = read(JsonNode(tree, state));
+  if (result) return std::move(*result);
+  return std::unexpected(TrackedJsonError{std::move(result.error()), detail::locate_in_tree(tree, trace)});
+}
+
 // As record_from_tree, and a failure also carries the segment path to the value it is about.
 template <class T>
 std::expected<T, TrackedJsonError> record_from_tree_tracked(const JsonValue& tree, ReadOptions options = {}) {
-  detail::PathTrace trace;
-  const detail::ReadState state{options, {}, false, &trace};
-  auto read = read_value<T>(JsonNode(tree, state));
-  if (read) return std::move(*read);
-  return std::unexpected(TrackedJsonError{std::move(read.error()), detail::locate_in_tree(tree, trace)});
+  return read_tree_tracked<T>(tree, [](const JsonNode& node) { return read_value<T>(node); }, options);
 }
 
 }  // namespace vesk_json

@@ -48,16 +48,24 @@ static std::string name_list(const std::string_view* names, std::size_t count) {
   return out;
 }
 
-std::string unknown_variant_message(std::string_view text, const std::string_view* names, std::size_t count) {
-  if (count == 0) return fmt::format("unknown variant `{}`, there are no variants", text);
-  if (count == 1) return fmt::format("unknown variant `{}`, expected `{}`", text, names[0]);
-  return fmt::format("unknown variant `{}`, expected one of {}", text, name_list(names, count));
+// The expectation naming `count` (at least two) names.
+static std::string expected_names(const std::string_view* names, std::size_t count, NameListForm form) {
+  if (count == 2 && form == NameListForm::pair_joined_by_or) return fmt::format("`{}` or `{}`", names[0], names[1]);
+  return fmt::format("one of {}", name_list(names, count));
 }
 
-std::string unknown_field_message(std::string_view key, const std::string_view* names, std::size_t count) {
+std::string unknown_variant_message(std::string_view text, const std::string_view* names, std::size_t count,
+                                    NameListForm form) {
+  if (count == 0) return fmt::format("unknown variant `{}`, there are no variants", text);
+  if (count == 1) return fmt::format("unknown variant `{}`, expected `{}`", text, names[0]);
+  return fmt::format("unknown variant `{}`, expected {}", text, expected_names(names, count, form));
+}
+
+std::string unknown_field_message(std::string_view key, const std::string_view* names, std::size_t count,
+                                  NameListForm form) {
   if (count == 0) return fmt::format("unknown field `{}`, there are no fields", key);
   if (count == 1) return fmt::format("unknown field `{}`, expected `{}`", key, names[0]);
-  return fmt::format("unknown field `{}`, expected one of {}", key, name_list(names, count));
+  return fmt::format("unknown field `{}`, expected {}", key, expected_names(names, count, form));
 }
 
 std::string array_length_message(std::size_t present, std::string_view record, std::size_t fields) {

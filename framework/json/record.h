@@ -87,6 +87,11 @@ namespace vesk_json {
 
 enum class FieldKind { required, defaulted, optional };
 
+// How an error message lists two expected names: the module's own records say "one of `a`, `b`";
+// forms whose texts were fixed elsewhere say "`a` or `b`". One name and three or more read the
+// same either way.
+enum class NameListForm { one_of, pair_joined_by_or };
+
 template <class T, class M>
 struct Field {
   std::string_view key;
@@ -220,9 +225,12 @@ std::string character_text(char32_t c);
 // Parses text that this module wrote itself (fatal if it does not parse).
 JsonValue tree_of_own_text(std::string_view text);
 
-// Messages shared by every instantiation.
-std::string unknown_variant_message(std::string_view text, const std::string_view* names, std::size_t count);
-std::string unknown_field_message(std::string_view key, const std::string_view* names, std::size_t count);
+// Messages shared by every instantiation. A list of more than one expected name reads "one of
+// `a`, `b`, ..."; with NameListForm::pair_joined_by_or a list of exactly two reads "`a` or `b`".
+std::string unknown_variant_message(std::string_view text, const std::string_view* names, std::size_t count,
+                                    NameListForm form = NameListForm::one_of);
+std::string unknown_field_message(std::string_view key, const std::string_view* names, std::size_t count,
+                                  NameListForm form = NameListForm::one_of);
 std::string array_length_message(std::size_t present, std::string_view record, std::size_t fields);
 std::string surplus_length_message(std::size_t total);
 std::string fixed_array_length_message(std::size_t present, std::size_t length);

@@ -39,6 +39,22 @@ Transform3d interpolate(const Transform3d& from, const Transform3d& to, float t)
 // equal to the target, or an up direction parallel to the view, gives non-finite entries.
 Mat4 mat4_look_at(Vec3 eye, Vec3 target, Vec3 up);
 
+// a × b, column-major: each entry sums a(k, row) × b(column, k) in ascending k. One order for every
+// caller, since hierarchy propagation and camera matrices are compared bit for bit.
+Mat4 mat4_multiply(const Mat4& a, const Mat4& b);
+
+// The inverse by cofactors over the determinant. Nothing refuses a singular matrix: its inverse
+// has non-finite entries, so callers that must not see those test the determinant first.
+Mat4 mat4_inverse(const Mat4& m);
+
+// The determinant of the upper 3×3 part: the signed volume the matrix's three axes span.
+float mat4_determinant3(const Mat4& m);
+
+// The rotation whose basis (the images of +X, +Y, +Z) is the three orthonormal columns given, by
+// the trace-based conversion: the largest of w, x, y and z (chosen by the trace and the diagonal's
+// signs) is taken from the diagonal, so no branch divides by a small number.
+Quat quat_from_basis(Vec3 x, Vec3 y, Vec3 z);
+
 }  // namespace vesk_math
 
 // The names registries and messages use for the transforms.

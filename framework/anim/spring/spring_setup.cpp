@@ -28,18 +28,52 @@ void insert_with_ancestors(const model::GltfAsset& asset, std::uint64_t node, st
   }
 }
 
-std::size_t depth_of(const model::GltfAsset& asset, std::uint64_t node) {
-  std::size_t depth = 0;
-  for (auto parent = node_at(asset, node).parent; parent; parent = node_at(asset, *parent).parent) {
-    if (++depth > asset.nodes.size()) vesk::fatal(fmt::format("node {} has a parent cycle above it", node));
+// Depth of every node of the set, by node index. A walk stops at the first node whose depth is
+// known, so a hierarchy of depth d costs d steps in all rather than d squared.
+std::vector<std::size_t> depths_of(const model::GltfAsset& asset, const std::set<std::uint64_t>& set) {
+  constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> depth(asset.nodes.size(), kUnknown);
+  std::vector<std::uint64_t> walked;
+  for (const std::uint64_t node : set) {
+    walked.clear();
+    std::optional<std::uint64_t> at = node;
+    while (at && depth[*at] == kUnknown) {
+      if (walked.size() > asset.nodes.size()) vesk::fatal(fmt::format("node {} has a parent cycle above it", node));
+      walked.push_back(*at);
+      at = node_at(asset, *at).parent;
+      if (at) (void)node_at(asset, *at);
+    }
+    std::size_t next = at ? depth[*at] + 1 : 0;
+    for (auto it = walked.rbegin(); it != walked.rend(); ++it) depth[*it] = next++;
   }
   return depth;
 }
 
-std::uint16_t position_in(std::span<const std::uint64_t> sorted_nodes, std::uint64_t node) {
-  const auto found = std::find(sorted_nodes.begin(), sorted_nodes.end(), node);
-  return found == sorted_nodes.end() ? 0 : static_cast<std::uint16_t>(found - sorted_nodes.begin());
-}
+// Positions in the sorted node list by node index, found by binary search: springs and colliders
+// may name many nodes, and a scan per name would cost their count times the nodes.
+class NodePositions {
+ public:
+  explicit NodePositions(std::span<const std::uint64_t> sorted_nodes) {
+    by_node_.reserve(sorted_nodes.size());
+    for (std::size_t i = 0; i < sorted_nodes.size(); ++i) {
+      by_node_.push_back({.node = sorted_nodes[i], .position = static_cast<std::uint16_t>(i)});
+    }
+    // Stable, so a node listed twice gives its first position, as a scan from the front would.
+    std::ranges::stable_sort(by_node_, {}, &Entry::node);
+  }
+  // 0 for a node not in the list, which cannot happen for the set's own nodes.
+  std::uint16_t of(std::uint64_t node) const {
+    const auto found = std::ranges::lower_bound(by_node_, node, {}, &Entry::node);
+    return found == by_node_.end() || found->node != node ? 0 : found->position;
+  }
+
+ private:
+  struct Entry {
+    std::uint64_t node = 0;
+    std::uint16_t position = 0;
+  };
+  std::vector<Entry> by_node_;
+};
 
 vesk_math::Vec3 vec_of(const model::Float3& v) { return {v[0], v[1], v[2]}; }
 
@@ -74,7 +108,8 @@ std::vector<std::uint64_t> spring_skeleton_nodes(const model::GltfAsset& asset) 
   };
   std::vector<Ranked> ranked;
   ranked.reserve(set.size());
-  for (const std::uint64_t node : set) ranked.push_back({depth_of(asset, node), node});
+  const std::vector<std::size_t> depth = depths_of(asset, set);
+  for (const std::uint64_t node : set) ranked.push_back({depth[node], node});
   std::ranges::stable_sort(ranked, [](const Ranked& a, const Ranked& b) {
     return a.depth != b.depth ? a.depth < b.depth : a.node < b.node;
   });
@@ -86,15 +121,17 @@ std::vector<std::uint64_t> spring_skeleton_nodes(const model::GltfAsset& asset) 
 
 std::vector<SpringChain> chains_from_springs(std::span<const model::SpringChain> springs,
                                              std::span<const std::uint64_t> sorted_nodes, std::vector<bool>& simulated) {
+  const NodePositions positions(sorted_nodes);
   std::vector<SpringChain> chains;
   chains.reserve(springs.size());
   for (std::size_t s = 0; s < springs.size(); ++s) {
+    // A spring without joints stays an empty chain for the checks to refuse: the import drops
+    // such springs, but a packed model file can carry one past its validation.
     const model::SpringChain& spring = springs[s];
-    if (spring.joints.empty()) vesk::fatal(fmt::format("spring {} has no joints", s));
     SpringChain chain{.joints = {}, .colliders = spring.colliders};
     for (std::size_t j = 0; j < spring.joints.size(); ++j) {
       const model::SpringJoint& joint = spring.joints[j];
-      const std::uint16_t index = position_in(sorted_nodes, joint.node);
+      const std::uint16_t index = positions.of(joint.node);
       chain.joints.push_back({.limit_mode = kNoLimit,
                               .limit_angle = 0.0f,
                               .hit_radius = joint.hit_radius,
@@ -112,10 +149,11 @@ std::vector<SpringChain> chains_from_springs(std::span<const model::SpringChain>
 
 std::vector<SpringCollider> colliders_from_asset(std::span<const model::SpringCollider> colliders,
                                                  std::span<const std::uint64_t> sorted_nodes) {
+  const NodePositions positions(sorted_nodes);
   std::vector<SpringCollider> out;
   out.reserve(colliders.size());
   for (const model::SpringCollider& collider : colliders) {
-    SpringCollider c{.joint = position_in(sorted_nodes, collider.node)};
+    SpringCollider c{.joint = positions.of(collider.node)};
     std::visit(vesk::Overloaded{
                    [&c](const model::SpringSphere& s) {
                      c.kind = s.inside ? ColliderKind::InsideSphere : ColliderKind::Sphere;

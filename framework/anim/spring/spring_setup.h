@@ -25,7 +25,8 @@ std::optional<SpringSetupError> check_joint_count(std::uint64_t count);
 // cycle, which the import rules out.
 std::vector<std::uint64_t> spring_skeleton_nodes(const vesk_assets::gltf::model::GltfAsset& asset);
 
-// One chain per spring; marks every chain joint but the tip in `simulated`.
+// One chain per spring; marks every chain joint but the tip in `simulated`. A spring without
+// joints gives an empty chain, which validate_and_assemble refuses as too short.
 std::vector<SpringChain> chains_from_springs(std::span<const vesk_assets::gltf::model::SpringChain> springs,
                                              std::span<const std::uint64_t> sorted_nodes,
                                              std::vector<bool>& simulated);

@@ -3,15 +3,12 @@
 #include <bit>
 #include <cstring>
 
+#include "framework/base/little_endian.h"
+
 namespace vesk_assets::cell {
 namespace {
 
-std::uint64_t cell_word_le(const std::uint8_t* p) {
-  std::uint64_t w = 0;
-  std::memcpy(&w, p, sizeof w);
-  if constexpr (std::endian::native == std::endian::big) w = std::byteswap(w);
-  return w;
-}
+std::uint64_t cell_word_le(const std::uint8_t* p) { return vesk::load_le<std::uint64_t>(p); }
 
 std::uint64_t cell_zigzag(std::int32_t v) {
   const auto u = static_cast<std::uint32_t>(v);

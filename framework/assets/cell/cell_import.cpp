@@ -9,6 +9,7 @@
 
 #include "framework/assets/cell/cell_content_decode.h"
 #include "framework/assets/cell/cell_hashes.h"
+#include "framework/base/little_endian.h"
 #include "framework/math/decimal.h"
 
 namespace vesk_assets::cell {
@@ -24,21 +25,15 @@ CellError cell_stale(std::string_view field, std::string expected, std::string f
   return CellError::Stale{field, std::move(expected), std::move(found)};
 }
 
-std::uint64_t read_cell_le(std::span<const std::uint8_t> bytes) {
-  std::uint64_t value = 0;
-  for (std::size_t i = bytes.size(); i > 0; --i) value = (value << 8) | bytes[i - 1];
-  return value;
-}
-
 // The frame's first fault, if any: length, magic, version, then the checksum.
 std::optional<CellError> cell_frame_fault(std::span<const std::uint8_t> bytes) {
   const std::uint64_t n = bytes.size();
   if (n < kCellFrameBytes) return CellError::Truncated{n, kCellFrameBytes};
   if (std::memcmp(bytes.data(), kCellMagic.data(), kCellMagic.size()) != 0) return CellError::BadMagic{};
-  const auto version = static_cast<std::uint16_t>(read_cell_le(bytes.subspan(4, 2)));
+  const auto version = vesk::load_le<std::uint16_t>(bytes, 4);
   if (version != kCellFormatVersion) return CellError::UnsupportedFormat{version, kCellFormatVersion};
   const std::size_t covered = bytes.size() - 8;
-  if (cell_checksum(bytes.first(covered)) != read_cell_le(bytes.subspan(covered, 8))) return CellError::Checksum{};
+  if (cell_checksum(bytes.first(covered)) != vesk::load_le<std::uint64_t>(bytes, covered)) return CellError::Checksum{};
   return std::nullopt;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "framework/base/little_endian.h"
+
 namespace vesk_assets::cell {
 
 using packed::PackedDecodeError;
@@ -37,9 +39,7 @@ std::uint32_t CellReader::rgba8() {
     fail(cell_decode_error(b.error()));
     return 0;
   }
-  const std::span<const std::uint8_t> c = *b;
-  return static_cast<std::uint32_t>(c[0]) | static_cast<std::uint32_t>(c[1]) << 8 |
-         static_cast<std::uint32_t>(c[2]) << 16 | static_cast<std::uint32_t>(c[3]) << 24;
+  return vesk::load_le<std::uint32_t>(*b);
 }
 
 void CellReader::f32_run(std::span<float> out) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "framework/base/little_endian.h"
 #include "framework/text/quoted_text.h"
 
 namespace vesk_assets::gltf {
@@ -31,13 +32,8 @@ bool fits(std::optional<std::uint64_t> offset, std::uint64_t width, std::uint64_
   return offset && *offset <= size && width <= size - *offset;
 }
 
-std::uint16_t load_u16(const std::uint8_t* bytes) {
-  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-std::uint32_t load_u32(const std::uint8_t* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-         (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
+std::uint16_t load_u16(const std::uint8_t* bytes) { return vesk::load_le<std::uint16_t>(bytes); }
+std::uint32_t load_u32(const std::uint8_t* bytes) { return vesk::load_le<std::uint32_t>(bytes); }
 
 template <ComponentKind Kind>
 float convert_f32_as(bool normalized, const std::uint8_t* bytes) {

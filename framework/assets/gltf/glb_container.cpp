@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "framework/base/little_endian.h"
+
 namespace vesk_assets::gltf {
 
 namespace glb_container_detail {
@@ -13,8 +15,7 @@ constexpr std::uint32_t kJsonChunk = 0x4E4F534A;  // "JSON"
 constexpr std::uint32_t kBinChunk = 0x004E4942;   // "BIN\0"
 
 std::uint32_t glb_u32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(bytes[at + 2]) << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+  return vesk::load_le<std::uint32_t>(bytes, at);
 }
 
 GltfError container_error(std::string message) {

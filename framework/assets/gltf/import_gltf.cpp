@@ -4,11 +4,22 @@
 #include <string_view>
 #include <utility>
 
+#include "framework/assets/gltf/animation_convert.h"
+#include "framework/assets/gltf/camera_convert.h"
 #include "framework/assets/gltf/data_root.h"
 #include "framework/assets/gltf/glb_container.h"
 #include "framework/assets/gltf/import_buffers.h"
 #include "framework/assets/gltf/import_gates.h"
+#include "framework/assets/gltf/lights.h"
+#include "framework/assets/gltf/material.h"
+#include "framework/assets/gltf/material_import_state.h"
+#include "framework/assets/gltf/mesh_assembly.h"
+#include "framework/assets/gltf/node_hierarchy.h"
+#include "framework/assets/gltf/packed/packed_document.h"
 #include "framework/assets/gltf/packed/packed_model.h"
+#include "framework/assets/gltf/scene_convert.h"
+#include "framework/assets/gltf/skin_import.h"
+#include "framework/assets/gltf/spring_import.h"
 #include "framework/assets/import_context.h"
 
 namespace vesk_assets::gltf {
@@ -36,8 +47,6 @@ std::optional<std::string_view> json_document_text(std::span<const std::uint8_t>
 }
 
 std::expected<DocumentInput, GltfError> detect_input(std::span<const std::uint8_t> bytes) {
-  // Packed model documents are read by their own path, which is not wired in yet.
-  if (packed_model::is_packed_document(bytes)) return std::unexpected(GltfError{errors::NotGltf{}});
   if (starts_with(bytes, "glTF")) {
     auto chunks = split_glb(bytes);
     if (!chunks) return std::unexpected(std::move(chunks.error()));
@@ -47,11 +56,26 @@ std::expected<DocumentInput, GltfError> detect_input(std::span<const std::uint8_
   return std::unexpected(GltfError{errors::NotGltf{}});
 }
 
+// The nested document is imported with the same settings and context, so its neighbouring files
+// are this import's dependencies; its own error comes back as it is.
+std::expected<model::GltfAsset, GltfError> import_packed_document(std::span<const std::uint8_t> bytes,
+                                                                  const GltfImportSettings& settings,
+                                                                  ImportContext& context) {
+  auto decoded = packed_model::decode_packed_document(
+      bytes, [&](std::span<const std::uint8_t> nested) { return import_gltf(nested, settings, context); });
+  if (decoded) return std::move(*decoded);
+  if (auto* message = std::get_if<packed_model::PackedMeshMessage>(&decoded.error())) {
+    return std::unexpected(GltfError{errors::Container{"packed mesh: " + message->text}});
+  }
+  return std::unexpected(std::move(std::get<GltfError>(decoded.error())));
+}
+
 }  // namespace import_gltf_detail
 
 std::expected<model::GltfAsset, GltfError> import_gltf(std::span<const std::uint8_t> bytes,
-                                                       [[maybe_unused]] const GltfImportSettings& settings,
+                                                       const GltfImportSettings& settings,
                                                        ImportContext& context) {
+  if (packed_model::is_packed_document(bytes)) return import_gltf_detail::import_packed_document(bytes, settings, context);
   auto input = import_gltf_detail::detect_input(bytes);
   if (!input) return std::unexpected(std::move(input.error()));
   auto root = read_gltf_root(input->json);
@@ -66,16 +90,53 @@ std::expected<model::GltfAsset, GltfError> import_gltf(std::span<const std::uint
   auto buffers = resolve_buffers(*root, input->bin, context);
   if (!buffers) return std::unexpected(std::move(buffers.error()));
   // 2. Materials and their textures.
+  {
+    MaterialImportState material_state(*root, *buffers, context, settings);
+    auto materials = convert_materials(material_state);
+    if (!materials) return std::unexpected(std::move(materials.error()));
+    asset.materials = std::move(*materials);
+    asset.textures = std::move(material_state.textures);
+    asset.warnings = std::move(material_state.warnings);
+  }
   // 3. Meshes.
+  auto meshes = import_meshes(*root, *buffers, root->materials.size(), settings, asset.warnings);
+  if (!meshes) return std::unexpected(std::move(meshes.error()));
+  asset.meshes = std::move(*meshes);
   // 4. Punctual lights.
+  auto lights = read_punctual_lights(root->extensions);
+  if (!lights) return std::unexpected(std::move(lights.error()));
+  asset.lights = std::move(*lights);
   // 5. Nodes with their parent links.
+  auto nodes = build_node_list(*root, asset.lights.size());
+  if (!nodes) return std::unexpected(std::move(nodes.error()));
+  asset.nodes = std::move(*nodes);
   // 6. Spring bones.
+  auto springs = import_springs(root->extensions, asset.nodes, asset.nodes.size(), asset.warnings);
+  if (!springs) return std::unexpected(std::move(springs.error()));
+  asset.spring_colliders = std::move(springs->colliders);
+  asset.spring_chains = std::move(springs->chains);
   // 7. Scenes.
+  auto scenes = convert_scenes(*root, asset.nodes);
+  if (!scenes) return std::unexpected(std::move(scenes.error()));
+  asset.scenes = std::move(*scenes);
   // 8. The default scene.
+  auto scene = default_scene(*root);
+  if (!scene) return std::unexpected(std::move(scene.error()));
+  asset.scene = *scene;
   // 9. Skins.
+  auto skins = import_skins(*root, *buffers);
+  if (!skins) return std::unexpected(std::move(skins.error()));
+  asset.skins = std::move(*skins);
   // 10. Animations.
+  auto animations = convert_animations(*root, *buffers, asset.warnings);
+  if (!animations) return std::unexpected(std::move(animations.error()));
+  asset.animations = std::move(*animations);
   // 11. Cameras.
+  auto cameras = convert_cameras(*root);
+  if (!cameras) return std::unexpected(std::move(cameras.error()));
+  asset.cameras = std::move(*cameras);
   // 12. Material features the renderer lacks.
+  asset.unsupported_features = unsupported_material_features(asset.materials, settings.renderer_features);
   // 13. The asset, from the parts above.
   return asset;
 }

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "framework/base/little_endian.h"
+
 namespace vesk_assets::meshopt {
 namespace {
 
@@ -61,20 +63,10 @@ struct IndexEdge {
 template <std::size_t Width>
 void write_index_as(std::uint8_t* out, std::size_t index, std::uint32_t value) {
   std::uint8_t* p = out + index * Width;
-  if constexpr (std::endian::native == std::endian::little) {
-    if constexpr (Width == 2) {
-      const auto narrow = static_cast<std::uint16_t>(value);
-      std::memcpy(p, &narrow, 2);
-    } else {
-      std::memcpy(p, &value, 4);
-    }
-    return;
-  }
-  p[0] = static_cast<std::uint8_t>(value);
-  p[1] = static_cast<std::uint8_t>(value >> 8);
-  if constexpr (Width == 4) {
-    p[2] = static_cast<std::uint8_t>(value >> 16);
-    p[3] = static_cast<std::uint8_t>(value >> 24);
+  if constexpr (Width == 2) {
+    vesk::store_le(p, static_cast<std::uint16_t>(value));
+  } else {
+    vesk::store_le(p, value);
   }
 }
 

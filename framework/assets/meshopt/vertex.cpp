@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 
+#include "framework/base/little_endian.h"
+
 namespace vesk_assets::meshopt {
 namespace {
 
@@ -199,26 +201,9 @@ std::expected<void, MeshoptError> decode_vertex_column(VertexReader& reader, std
 
 std::uint16_t vertex_unzigzag16(std::uint16_t v) { return static_cast<std::uint16_t>((v >> 1) ^ (0u - (v & 1u))); }
 
-std::uint16_t vertex_load_u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t vertex_load_u32(const std::uint8_t* p) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-  }
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-void vertex_store_u32(std::uint8_t* p, std::uint32_t v) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p, &v, 4);
-    return;
-  }
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-  p[2] = static_cast<std::uint8_t>(v >> 16);
-  p[3] = static_cast<std::uint8_t>(v >> 24);
-}
+std::uint16_t vertex_load_u16(const std::uint8_t* p) { return vesk::load_le<std::uint16_t>(p); }
+std::uint32_t vertex_load_u32(const std::uint8_t* p) { return vesk::load_le<std::uint32_t>(p); }
+void vertex_store_u32(std::uint8_t* p, std::uint32_t v) { vesk::store_le(p, v); }
 
 // Undoes the deltas of column group `g` (bytes 4g..4g+3 of each element) into the block.
 std::expected<void, MeshoptError> undo_vertex_deltas(

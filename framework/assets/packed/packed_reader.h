@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "framework/assets/packed/packed_decode_error.h"
+#include "framework/base/little_endian.h"
 
 namespace vesk_assets::packed {
 
@@ -128,10 +129,7 @@ inline Decoded<std::span<const std::uint8_t>> PackedReader::take(std::size_t siz
 inline Decoded<float> PackedReader::read_f32() {
   const Decoded<std::span<const std::uint8_t>> bytes = take(4);
   if (!bytes) return std::unexpected(bytes.error());
-  const std::uint32_t bits = static_cast<std::uint32_t>((*bytes)[0]) | static_cast<std::uint32_t>((*bytes)[1]) << 8 |
-                             static_cast<std::uint32_t>((*bytes)[2]) << 16 |
-                             static_cast<std::uint32_t>((*bytes)[3]) << 24;
-  return std::bit_cast<float>(bits);
+  return std::bit_cast<float>(vesk::load_le<std::uint32_t>(*bytes));
 }
 
 inline Decoded<void> PackedReader::read_f32s(std::span<float> out) {

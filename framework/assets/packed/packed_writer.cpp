@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "framework/base/little_endian.h"
+
 namespace vesk_assets::packed {
 
 void PackedWriter::write_u64(std::uint64_t value) {
@@ -14,11 +16,9 @@ void PackedWriter::write_u64(std::uint64_t value) {
 }
 
 void PackedWriter::write_f32(float value) {
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-  out_.push_back(static_cast<std::uint8_t>(bits));
-  out_.push_back(static_cast<std::uint8_t>(bits >> 8));
-  out_.push_back(static_cast<std::uint8_t>(bits >> 16));
-  out_.push_back(static_cast<std::uint8_t>(bits >> 24));
+  std::uint8_t bytes[4];
+  vesk::store_le(bytes, std::bit_cast<std::uint32_t>(value));
+  out_.insert(out_.end(), bytes, bytes + 4);
 }
 
 void PackedWriter::write_f32s(std::span<const float> values) {

@@ -13,6 +13,7 @@
 #include "framework/assets/cell/cell_content.h"
 #include "framework/assets/cell/tests/cell_sample.h"
 #include "framework/assets/cell/tests/cell_test_writer.h"
+#include "framework/assets/gltf/gltf_importer.h"
 #include "framework/assets/tests/server_test_doubles.h"
 #include "framework/assets/texture/png_encode.h"
 #include "framework/assets/texture/texture.h"
@@ -83,12 +84,16 @@ TEST(DefaultAssetServer, ExtensionsPickTheirImporters) {
       << server_testing::status_text(*server, webp);
 
   // No importer: the failure is recorded at once, before any job.
-  for (std::string_view path : {"notes.json", "scene.glb"}) {
+  for (std::string_view path : {"notes.json"}) {
     const AssetHandle none = server->load<texture::Texture>(path);
     const auto status = server->status(none);
     ASSERT_TRUE(status && std::holds_alternative<SlotFailed>(*status)) << path;
     EXPECT_TRUE(std::holds_alternative<AssetError::NoImporter>(std::get<SlotFailed>(*status).error->kind)) << path;
   }
+  const AssetHandle model = server->load<gltf::model::GltfAsset>("scene.glb");
+  server->wait_for_load(model, deadline);
+  EXPECT_EQ(server_testing::status_text(*server, model),
+            "scene.glb: vesk.gltf failed: GLB container is malformed: truncated at byte 4");
 }
 
 TEST(DefaultAssetServer, LoadWithPicksAnImporterWhateverTheExtension) {

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "framework/assets/texture/mips.h"
+#include "framework/base/little_endian.h"
 
 namespace vesk_assets::texture {
 namespace {
@@ -27,12 +28,11 @@ constexpr std::uint8_t kColourModelEtc1s = 163;
 constexpr std::uint8_t kColourModelUastc = 166;
 
 std::uint32_t ktx2_u32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
-         std::uint32_t{bytes[at + 3]} << 24;
+  return vesk::load_le<std::uint32_t>(bytes, at);
 }
 
 std::uint64_t ktx2_u64(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return std::uint64_t{ktx2_u32(bytes, at)} | std::uint64_t{ktx2_u32(bytes, at + 4)} << 32;
+  return vesk::load_le<std::uint64_t>(bytes, at);
 }
 
 TextureError ktx2_malformed(std::string message) {

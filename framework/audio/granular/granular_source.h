@@ -16,9 +16,12 @@
 #include "framework/audio/engine/mix_records.h"
 #include "framework/audio/engine/sample_data.h"
 #include "framework/audio/engine/voice_source.h"
-#include "framework/audio/granular/xoshiro.h"
+#include "framework/random/xoshiro.h"
 
 namespace vesk_audio {
+
+// The voices draw their jitter from the framework's one xoshiro256** generator.
+using vesk_random::Xoshiro256;
 
 inline constexpr std::size_t kGrainSlots = 64;
 inline constexpr std::size_t kWindowPoints = 1025;  // over the grain's life, index 0 to 1024

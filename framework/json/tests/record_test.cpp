@@ -612,3 +612,26 @@ TEST(RecordWriteDeathTest, EnumerationValueOutsideItsTable) {
 }
 
 }  // namespace
+
+TEST(RecordMessages, TwoExpectedNamesJoinByOrOnlyWhenAsked) {
+  using vesk_json::NameListForm;
+  using vesk_json::detail::unknown_field_message;
+  using vesk_json::detail::unknown_variant_message;
+  const std::string_view one[] = {"a"};
+  const std::string_view two[] = {"source", "mesh"};
+  const std::string_view three[] = {"x", "y", "z"};
+  struct Case {
+    std::string got;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {unknown_field_message("k", two, 2), "unknown field `k`, expected one of `source`, `mesh`"},
+      {unknown_field_message("k", two, 2, NameListForm::pair_joined_by_or), "unknown field `k`, expected `source` or `mesh`"},
+      {unknown_variant_message("V", two, 2, NameListForm::pair_joined_by_or), "unknown variant `V`, expected `source` or `mesh`"},
+      {unknown_field_message("k", one, 1, NameListForm::pair_joined_by_or), "unknown field `k`, expected `a`"},
+      {unknown_variant_message("V", three, 3, NameListForm::pair_joined_by_or),
+       "unknown variant `V`, expected one of `x`, `y`, `z`"},
+      {unknown_field_message("k", three, 0, NameListForm::pair_joined_by_or), "unknown field `k`, there are no fields"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}

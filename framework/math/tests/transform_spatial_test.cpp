@@ -181,5 +181,35 @@ TEST(FrustumPlanes, OfAKnownCameraKeepWhatItSees) {
   EXPECT_FALSE(inside({0, 0, -96.0f}));  // beyond the far plane
 }
 
+TEST(Mat4Inverse, UndoesAPlacementAndLeavesASingularOneNonFinite) {
+  const Transform3d placed{{3.0f, -2.0f, 5.0f}, {0.2f, 0.4f, -0.1f, 0.8888194f}, {2.0f, 0.5f, -3.0f}};
+  const Mat4 m = transform3d_to_mat4(placed);
+  expect_near(mat4_multiply(mat4_inverse(m), m), Mat4::identity(), 1e-5f);
+  expect_near(mat4_multiply(m, mat4_inverse(m)), Mat4::identity(), 1e-5f);
+  EXPECT_NEAR(mat4_determinant3(m), 2.0f * 0.5f * -3.0f, 1e-4f) << "the scales' product, sign kept";
+
+  Mat4 flat = Mat4::identity();
+  flat.at(1, 1) = 0.0f;
+  EXPECT_EQ(mat4_determinant3(flat), 0.0f);
+  EXPECT_FALSE(std::isfinite(mat4_inverse(flat).m[0]));
+}
+
+TEST(QuatFromBasis, RebuildsRotationsOnEveryBranch) {
+  // Half turns about each axis reach the branches where x, y or z is the largest component.
+  const float h = std::numbers::sqrt2_v<float> / 2.0f;
+  const Quat rotations[] = {
+      {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, h, 0.0f, h},      {1.0f, 0.0f, 0.0f, 0.0f},
+      {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, {0.5f, -0.5f, 0.5f, 0.5f},
+  };
+  for (const Quat& q : rotations) {
+    const Mat4 m = transform3d_to_mat4({{}, q, {1.0f, 1.0f, 1.0f}});
+    const Quat got = quat_from_basis({m.at(0, 0), m.at(0, 1), m.at(0, 2)}, {m.at(1, 0), m.at(1, 1), m.at(1, 2)},
+                                     {m.at(2, 0), m.at(2, 1), m.at(2, 2)});
+    // q and -q are one rotation: compare the matrices they give.
+    expect_near(transform3d_to_mat4({{}, got, {1.0f, 1.0f, 1.0f}}), m, 1e-5f);
+    EXPECT_NEAR(got.x * got.x + got.y * got.y + got.z * got.z + got.w * got.w, 1.0f, 1e-5f);
+  }
+}
+
 }  // namespace
 }  // namespace vesk_math

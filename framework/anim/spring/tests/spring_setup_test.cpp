@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/anim/spring/spring_step.h"
+#include "framework/assets/gltf/packed/packed_validation.h"
+#include "framework/testing/bounded_child.h"
 
 namespace spring_setup_test {
 
@@ -52,6 +54,7 @@ TEST(SpringSetup, RefusesChainsThatAreNotParentToChild) {
       {"siblings", model_with({root, 0, 0}, {{1, 2}}), NotDescendant{.earlier = 1, .later = 2}},
       {"child before parent", model_with({root, 0, 1}, {{2, 1}}), NotDescendant{.earlier = 2, .later = 1}},
       {"one joint", model_with({root, 0}, {{1}}), ChainTooShort{.minimum = 2, .joint_count = 1}},
+      {"no joints", model_with({root, 0}, {{0, 1}, {}}), ChainTooShort{.minimum = 2, .joint_count = 0}},
       {"the first failing spring wins", model_with({root, 0, 0}, {{0, 1}, {1}, {1, 2}}), ChainTooShort{2, 1}},
   };
   for (const Case& c : cases) {
@@ -181,6 +184,42 @@ TEST(SpringSetup, CollidersTakeTheirKindFromShapeAndInsideFlag) {
   EXPECT_EQ(stepped.chain_states[0].size(), 1u);
   EXPECT_NE(stepped.work_locals[1].rotation, stepped.input_locals[1].rotation);
   EXPECT_EQ(stepped.work_locals[2], stepped.input_locals[2]);
+}
+
+// A packed model file is checked for its references only, so its springs may be any length; the
+// set-up must refuse them as data rather than stop on them.
+TEST(SpringSetup, SpringsAPackedModelMayCarryAreRefusedNotFatal) {
+  for (const auto& spring : std::vector<std::vector<std::uint64_t>>{{}, {1}}) {
+    SCOPED_TRACE(spring.size());
+    auto asset = model_with({root, 0}, {spring});
+    asset.nodes[0].children = {1};
+    ASSERT_TRUE(vesk_assets::gltf::packed_model::validate_packed_model(asset).has_value());
+    const auto solver = build_spring_solver(asset, every_node_spawned(asset));
+    ASSERT_FALSE(solver.has_value());
+    EXPECT_EQ(solver.error(), (SpringSetupError{ChainTooShort{.minimum = 2, .joint_count = spring.size()}}));
+  }
+}
+
+// The deepest hierarchy the skeleton can hold, every node a joint of one spring: the set-up's cost
+// must grow with the nodes, not with the nodes times the depth.
+TEST(SpringSetupDeathTest, TheDeepestSkeletonSetsUpInBoundedTime) {
+  EXPECT_EXIT(
+      {
+        vesk_testing::bound_this_process({.seconds = 30, .address_space_bytes = std::uint64_t{4} << 30});
+        std::vector<std::optional<std::uint64_t>> parents(kMaxSpringJoints);
+        std::vector<std::uint64_t> spring(kMaxSpringJoints);
+        for (std::uint64_t i = 0; i < kMaxSpringJoints; ++i) {
+          if (i > 0) parents[i] = i - 1;
+          spring[i] = i;
+        }
+        const auto asset = model_with(parents, {spring});
+        const auto solver = build_spring_solver(asset, every_node_spawned(asset));
+        const bool ok = solver.has_value() && solver->joints.size() == kMaxSpringJoints &&
+                        solver->chains[0].joints.back().joint == kMaxSpringJoints - 1 &&
+                        solver->joints.back().parent == kMaxSpringJoints - 2;
+        vesk_testing::end_child(ok);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SpringSetupDeathTest, ANodePastTheModelStops) {

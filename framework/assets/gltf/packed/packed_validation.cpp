@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <variant>
+#include <vector>
 
 namespace vesk_assets::gltf::packed_model {
 namespace {
@@ -14,6 +15,10 @@ bool below(const std::optional<std::uint64_t>& index, std::size_t size) { return
 
 bool nodes_valid(const GltfAsset& m, bool& cyclic) {
   const std::uint64_t count = m.nodes.size();
+  // Nodes whose parent links are known to end at a root: a later walk that meets one stops
+  // there with the same answer, so a deep hierarchy costs one pass instead of one per node.
+  std::vector<bool> reaches_root(count, false);
+  std::vector<std::uint64_t> walked;
   for (std::uint64_t i = 0; i < count; ++i) {
     const model::GltfNode& node = m.nodes[i];
     if (!below(node.parent, count)) return false;
@@ -26,14 +31,19 @@ bool nodes_valid(const GltfAsset& m, bool& cyclic) {
     }
     std::optional<std::uint64_t> link = node.parent;
     std::uint64_t steps = 0;
+    walked.clear();
     while (link) {
+      if (*link < count && reaches_root[*link]) break;
       ++steps;
       if (*link >= count || *link == i || steps >= count) {
         cyclic = true;
         return false;
       }
+      walked.push_back(*link);
       link = m.nodes[*link].parent;
     }
+    reaches_root[i] = true;
+    for (const std::uint64_t reached : walked) reaches_root[reached] = true;
   }
   return true;
 }

@@ -5,21 +5,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "framework/base/little_endian.h"
 #include "framework/math/binary16.h"
 
 namespace vesk_assets::gltf::packed_model {
 namespace {
 
-std::uint16_t load_u16(const std::uint8_t* at) {
-  return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
-}
+std::uint16_t load_u16(const std::uint8_t* at) { return vesk::load_le<std::uint16_t>(at); }
 
 std::int16_t load_i16(const std::uint8_t* at) { return std::bit_cast<std::int16_t>(load_u16(at)); }
 
-std::uint32_t load_u32(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-         static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
+std::uint32_t load_u32(const std::uint8_t* at) { return vesk::load_le<std::uint32_t>(at); }
 
 float load_f32(const std::uint8_t* at) { return std::bit_cast<float>(load_u32(at)); }
 

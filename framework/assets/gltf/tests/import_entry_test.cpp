@@ -149,10 +149,6 @@ TEST(GltfImportEntry, UsedExtensionsAreCopiedAndTheUnknownOnesListed) {
   EXPECT_EQ(asset->ignored_extensions, (std::vector<std::string>{"X_one", "KHR_draco_mesh_compression", "X_one"}));
 }
 
-TEST(GltfImportEntry, PackedDocumentsAreNotReadHereYet) {
-  EXPECT_EQ(import_outcome(concat(bytes_of("VESKM01"), Bytes{0, 1, 2})), kNotGltf);
-}
-
 TEST(GltfImportEntry, SettingsWriteTheirCompactJson) {
   EXPECT_EQ(gltf_import_settings_json(GltfImportSettings{}),
             R"({"mipmaps":true,"capabilities":{"bc":false,"astc_ldr":false,"astc_hdr":false,"etc2":false},)"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/assets/gltf/packed/packed_validation.h"
+#include "framework/testing/limited_child.h"
 
 namespace {
 namespace packed_validation_test_cases {
@@ -163,6 +164,35 @@ TEST(PackedValidation, NamesTheFirstFailingCheck) {
     const std::expected<void, std::string> result = validate_packed_model(model);
     EXPECT_EQ(result ? std::string() : result.error(), c.message) << c.name;
   }
+}
+
+// A hierarchy as deep as the model is large, listed tip first: every node's walk to the root
+// would pass every node above it again, so the check must reuse what earlier walks found.
+TEST(PackedValidation, DeepHierarchyTakesOnePass) {
+  const vesk_testing::LimitedCase cases[] = {
+      {"300,000 nodes in one chain, tip first",
+       [] {
+         constexpr std::uint64_t kDepth = 300000;
+         GltfAsset m;
+         m.nodes.resize(kDepth);
+         for (std::uint64_t k = 0; k + 1 < kDepth; ++k) {
+           m.nodes[k].parent = k + 1;
+           m.nodes[k + 1].children = {k};
+         }
+         return validate_packed_model(m).has_value();
+       }},
+      {"the same chain closed into a loop at its root",
+       [] {
+         constexpr std::uint64_t kDepth = 300000;
+         GltfAsset m;
+         m.nodes.resize(kDepth);
+         for (std::uint64_t k = 0; k + 1 < kDepth; ++k) m.nodes[k].parent = k + 1;
+         m.nodes[kDepth - 1].parent = kDepth / 2;
+         const auto valid = validate_packed_model(m);
+         return !valid && valid.error() == "cyclic node hierarchy";
+       }},
+  };
+  vesk_testing::expect_each_within_limits(20, std::uint64_t{1} << 30, cases);
 }
 
 }  // namespace packed_validation_test_cases

@@ -1,10 +1,10 @@
 #pragma once
-// xoshiro256**: a small, fast generator whose whole state is four words, so a voice can carry
-// its own reproducible stream.
+// xoshiro256**: a small, fast generator whose whole state is four words, so a voice or a sky's
+// cloud layout can carry its own reproducible stream.
 #include <array>
 #include <cstdint>
 
-namespace vesk_audio {
+namespace vesk_random {
 
 struct Xoshiro256 {
   std::array<std::uint64_t, 4> s{};
@@ -20,4 +20,4 @@ struct Xoshiro256 {
   float signed_unit() { return 2.0f * unit() - 1.0f; }
 };
 
-}  // namespace vesk_audio
+}  // namespace vesk_random

@@ -1,8 +1,8 @@
-#include "framework/audio/granular/xoshiro.h"
+#include "framework/random/xoshiro.h"
 
 #include <bit>
 
-namespace vesk_audio {
+namespace vesk_random {
 
 Xoshiro256 Xoshiro256::from_seed(std::uint64_t seed) {
   Xoshiro256 g;
@@ -28,4 +28,4 @@ std::uint64_t Xoshiro256::next() {
   return result;
 }
 
-}  // namespace vesk_audio
+}  // namespace vesk_random
