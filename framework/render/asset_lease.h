@@ -2,7 +2,9 @@
 // The key under which the renderer holds an uploaded asset (a texture, a mesh): the slot's index
 // and its generation, so that a key kept past the slot's reuse names nothing instead of the
 // slot's next asset.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -25,3 +27,11 @@ inline constexpr AssetLease kNoAsset{0, std::numeric_limits<std::uint32_t>::max(
 std::string to_string(const AssetLease& lease);
 
 }  // namespace vesk_render
+
+// Frames and caches keep sets and maps of leases: both words in one.
+template <>
+struct std::hash<vesk_render::AssetLease> {
+  std::size_t operator()(const vesk_render::AssetLease& lease) const noexcept {
+    return std::hash<std::uint64_t>{}((std::uint64_t{lease.index} << 32) | lease.generation);
+  }
+};

@@ -3,6 +3,7 @@
 // is what an entity carries for its material and what the scene documents read and write.
 #include <string>
 
+#include "framework/base/type_identity.h"
 #include "framework/json/value.h"
 #include "framework/render/material/material.h"
 
@@ -22,3 +23,7 @@ struct MaterialIr {
 vesk_json::JsonValue material_to_json(const MaterialIr& component);
 
 }  // namespace vesk_render::material_content
+
+template <>
+struct vesk::TypeName<vesk_render::material_content::MaterialIr>
+    : vesk::NamedAs<"vesk_render::material_content::MaterialIr"> {};

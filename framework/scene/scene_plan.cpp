@@ -1,12 +1,12 @@
 #include "framework/scene/scene_plan.h"
 
 #include <cstdint>
-#include <random>
 #include <utility>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "framework/assets/server_hash.h"
 #include "framework/base/hash.h"
 #include "framework/base/overloaded.h"
 
@@ -15,12 +15,8 @@ namespace vesk_scene::plan {
 std::size_t NodePathHash::operator()(const NodePath& path) const noexcept {
   // Node ids come from document files: keyed SipHash, with a key drawn once per process, so a
   // document cannot be written to make its paths collide.
-  static const std::pair<std::uint64_t, std::uint64_t> key = [] {
-    std::random_device random;
-    const auto word = [&random] { return (std::uint64_t{random()} << 32) | random(); };
-    return std::pair{word(), word()};
-  }();
-  vesk::SipHash13 hash(key.first, key.second);
+  static const vesk_assets::ServerHashKey key = vesk_assets::draw_server_hash_key();
+  vesk::SipHash13 hash(key.key0, key.key1);
   for (const std::uint32_t id : path) hash.write_u32(id);
   return static_cast<std::size_t>(hash.finish());
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <variant>
 
+#include "framework/base/type_identity.h"
 #include "framework/math/colour.h"
 #include "framework/render/material/extensions.h"
 #include "framework/render/material/stylised.h"
@@ -65,3 +66,7 @@ struct Material {
 };
 
 }  // namespace vesk_render::material
+
+// The asset server keeps materials under this name and identity.
+template <>
+struct vesk::TypeName<vesk_render::material::Material> : vesk::NamedAs<"vesk_render::material::Material"> {};

@@ -18,7 +18,7 @@
 #include "framework/ecs/entity.h"
 #include "framework/math/colour.h"
 #include "framework/math/vector.h"
-#include "framework/render/scene/camera_view.h"
+#include "framework/render/camera/post_settings.h"
 
 namespace vesk_fx {
 // Only shared here: the pointer carries its deleter, so the scene never needs the definition whole.
@@ -79,7 +79,8 @@ using Projection = std::variant<Orthographic, Perspective, ProjectionOff>;
 
 struct Camera3d {
   Projection projection = Perspective{};
-  CameraView view;
+  // Copied unchanged into the draw list.
+  camera::PostSettings view;
   // Copied unchanged into the draw list.
   std::array<float, 4> extra{};
   // Among several cameras the greatest order is used.

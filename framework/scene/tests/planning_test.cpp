@@ -102,6 +102,10 @@ TEST(PlanDocument, RefusalsInRuleOrderSpawnNothing) {
                    broken_prefab,
                    DuplicateNodeId{"lamp", 3}});
   cases.push_back({"first rule wins", {"scene", {{.parent = 8, .id = 4}, {.id = 4}}}, {}, DuplicateNodeId{"scene", 4}});
+  cases.push_back({"ids before any component",
+                   {"scene", {{.components = {{"transform", json(R"({"scale":0})")}}, .id = 7}, {.id = 7}}},
+                   {},
+                   DuplicateNodeId{"scene", 7}});
 
   const auto registry = scene_test::test_registry();
   for (const Case& c : cases) {
@@ -118,6 +122,13 @@ TEST(PlanDocument, APrefabCycleThroughTheSamePrefabListsItTwice) {
   const auto plan = plan_document(scene_test::test_registry(), {"scene", {{.prefab = "A", .id = 1}}}, prefabs);
   ASSERT_FALSE(plan);
   EXPECT_EQ(plan.error(), (ScenePlanError{PrefabCycle{{"A"}, "A"}}));
+}
+
+TEST(PlanDocument, RootsFollowDocumentOrderNotIdOrder) {
+  const auto plan = plan_document(scene_test::test_registry(),
+                                  {"scene", {{.id = 9}, {.parent = 9, .id = 1}, {.id = 4}, {.id = 2}}}, {});
+  ASSERT_TRUE(plan) << plan.error();
+  EXPECT_EQ(plan->roots, (std::vector<std::uint32_t>{0, 2, 3}));
 }
 
 TEST(PlanDocument, AnEmptyDocumentGivesAnEmptyPlan) {
