@@ -80,27 +80,50 @@ c::WGPUFilterMode filter_mode_of(FilterMode mode) {
   return mode == FilterMode::linear ? c::WGPUFilterMode::Linear : c::WGPUFilterMode::Nearest;
 }
 
+c::WGPUTextureViewDimension view_dimension_of(ViewDimension dimension) {
+  switch (dimension) {
+    case ViewDimension::d2: return c::WGPUTextureViewDimension::D2;
+    case ViewDimension::d2_array: return c::WGPUTextureViewDimension::D2Array;
+    case ViewDimension::cube: return c::WGPUTextureViewDimension::Cube;
+    case ViewDimension::cube_array: return c::WGPUTextureViewDimension::CubeArray;
+    case ViewDimension::d3: return c::WGPUTextureViewDimension::D3;
+  }
+  return c::WGPUTextureViewDimension::D2;
+}
+
 // Only the member of the entry's kind is set: the others stay zero, which the C API reads as
 // "binding not used".
 c::WGPUBindGroupLayoutEntry layout_entry_of(const BindGroupLayoutEntry& entry) {
   c::WGPUBindGroupLayoutEntry raw{};
   raw.binding = entry.binding;
   raw.visibility = entry.visibility;
-  const auto texture = [&raw](c::WGPUTextureSampleType type) {
+  const auto buffer = [&raw, &entry](c::WGPUBufferBindingType type) {
+    raw.buffer.type = type;
+    raw.buffer.hasDynamicOffset = entry.has_dynamic_offset ? 1u : 0u;
+    raw.buffer.minBindingSize = entry.min_binding_size;
+  };
+  const auto texture = [&raw, &entry](c::WGPUTextureSampleType type) {
     raw.texture.sampleType = type;
-    raw.texture.viewDimension = c::WGPUTextureViewDimension::D2;
+    raw.texture.viewDimension = view_dimension_of(entry.view_dimension);
+    raw.texture.multisampled = entry.multisampled ? 1u : 0u;
   };
   switch (entry.kind) {
-    case BindingKind::uniform_buffer: raw.buffer.type = c::WGPUBufferBindingType::Uniform; break;
-    case BindingKind::storage_buffer: raw.buffer.type = c::WGPUBufferBindingType::Storage; break;
-    case BindingKind::read_only_storage_buffer: raw.buffer.type = c::WGPUBufferBindingType::ReadOnlyStorage; break;
+    case BindingKind::uniform_buffer: buffer(c::WGPUBufferBindingType::Uniform); break;
+    case BindingKind::storage_buffer: buffer(c::WGPUBufferBindingType::Storage); break;
+    case BindingKind::read_only_storage_buffer: buffer(c::WGPUBufferBindingType::ReadOnlyStorage); break;
     case BindingKind::filtering_sampler: raw.sampler.type = c::WGPUSamplerBindingType::Filtering; break;
     case BindingKind::non_filtering_sampler: raw.sampler.type = c::WGPUSamplerBindingType::NonFiltering; break;
+    case BindingKind::comparison_sampler: raw.sampler.type = c::WGPUSamplerBindingType::Comparison; break;
     case BindingKind::float_texture: texture(c::WGPUTextureSampleType::Float); break;
     case BindingKind::unfilterable_float_texture: texture(c::WGPUTextureSampleType::UnfilterableFloat); break;
     case BindingKind::uint_texture: texture(c::WGPUTextureSampleType::Uint); break;
     case BindingKind::sint_texture: texture(c::WGPUTextureSampleType::Sint); break;
     case BindingKind::depth_texture: texture(c::WGPUTextureSampleType::Depth); break;
+    case BindingKind::storage_texture:
+      raw.storageTexture.access = entry.storage_access;
+      raw.storageTexture.format = entry.storage_format;
+      raw.storageTexture.viewDimension = view_dimension_of(entry.view_dimension);
+      break;
   }
   return raw;
 }
@@ -564,6 +587,20 @@ void Device::write_texture_region(const TextureHandle& texture, std::uint32_t x,
   queue_.table().queue_write_texture(queue_.get(), &to, bytes.data(), bytes.size(), &layout, &size);
 }
 
+void Device::write_texture_at(const TextureHandle& texture, std::uint32_t mip_level, std::uint32_t x,
+                              std::uint32_t y, std::uint32_t first_layer, std::span<const std::byte> bytes,
+                              std::uint32_t bytes_per_row, std::uint32_t rows_per_image, std::uint32_t width,
+                              std::uint32_t height, std::uint32_t depth) const {
+  c::WGPUTexelCopyTextureInfo to{};
+  to.texture = texture.get();
+  to.mipLevel = mip_level;
+  to.origin = {x, y, first_layer};
+  to.aspect = c::WGPUTextureAspect::All;
+  const c::WGPUTexelCopyBufferLayout layout{0, bytes_per_row, rows_per_image};
+  const c::WGPUExtent3D size{width, height, depth};
+  queue_.table().queue_write_texture(queue_.get(), &to, bytes.data(), bytes.size(), &layout, &size);
+}
+
 void Device::submit(std::span<const CommandBufferHandle> commands) const {
   std::vector<c::WGPUCommandBuffer> raw;
   raw.reserve(commands.size());
@@ -616,8 +653,10 @@ void ComputePass::set_pipeline(const ComputePipelineHandle& pipeline) {
   handle_.table().compute_pass_set_pipeline(handle_.get(), pipeline.get());
 }
 
-void ComputePass::set_bind_group(std::uint32_t index, const BindGroupHandle& group) {
-  handle_.table().compute_pass_set_bind_group(handle_.get(), index, group.get(), 0, nullptr);
+void ComputePass::set_bind_group(std::uint32_t index, const BindGroupHandle& group,
+                                std::span<const std::uint32_t> dynamic_offsets) {
+  handle_.table().compute_pass_set_bind_group(handle_.get(), index, group.get(), dynamic_offsets.size(),
+                       dynamic_offsets.empty() ? nullptr : dynamic_offsets.data());
 }
 
 void ComputePass::dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
@@ -632,8 +671,10 @@ void RenderPass::set_pipeline(const RenderPipelineHandle& pipeline) {
   handle_.table().render_pass_set_pipeline(handle_.get(), pipeline.get());
 }
 
-void RenderPass::set_bind_group(std::uint32_t index, const BindGroupHandle& group) {
-  handle_.table().render_pass_set_bind_group(handle_.get(), index, group.get(), 0, nullptr);
+void RenderPass::set_bind_group(std::uint32_t index, const BindGroupHandle& group,
+                                std::span<const std::uint32_t> dynamic_offsets) {
+  handle_.table().render_pass_set_bind_group(handle_.get(), index, group.get(), dynamic_offsets.size(),
+                       dynamic_offsets.empty() ? nullptr : dynamic_offsets.data());
 }
 
 void RenderPass::set_vertex_buffer(std::uint32_t slot, const BufferHandle& buffer, std::uint64_t offset,
@@ -745,6 +786,19 @@ void CommandEncoder::copy_texture_to_texture(const TextureHandle& source, const 
   handle_.table().command_encoder_copy_texture_to_texture(handle_.get(), &from, &to, &size);
 }
 
+void CommandEncoder::copy_texture_level(const TextureHandle& source, const TextureHandle& target,
+                                        std::uint32_t mip_level, std::uint32_t width, std::uint32_t height,
+                                        std::uint32_t layers) {
+  c::WGPUTexelCopyTextureInfo from{};
+  from.texture = source.get();
+  from.mipLevel = mip_level;
+  from.aspect = c::WGPUTextureAspect::All;
+  c::WGPUTexelCopyTextureInfo to = from;
+  to.texture = target.get();
+  const c::WGPUExtent3D size{width, height, layers};
+  handle_.table().command_encoder_copy_texture_to_texture(handle_.get(), &from, &to, &size);
+}
+
 void CommandEncoder::copy_texture_rect(const TextureHandle& source, std::uint32_t source_x, std::uint32_t source_y,
                                        const TextureHandle& target, std::uint32_t target_x, std::uint32_t target_y,
                                        std::uint32_t width, std::uint32_t height) {
@@ -828,6 +882,18 @@ TextureViewHandle create_view(const TextureHandle& texture, std::uint32_t base_m
   raw.baseMipLevel = base_mip_level;
   raw.mipLevelCount = mip_level_count;
   raw.arrayLayerCount = c::WGPU_ARRAY_LAYER_COUNT_UNDEFINED;
+  raw.aspect = c::WGPUTextureAspect::All;
+  return TextureViewHandle(texture.library(), texture.table().texture_create_view(texture.get(), &raw));
+}
+
+TextureViewHandle create_view(const TextureHandle& texture, const TextureViewDescriptor& descriptor) {
+  c::WGPUTextureViewDescriptor raw{};
+  raw.label = view(descriptor.label);
+  raw.dimension = view_dimension_of(descriptor.dimension);
+  raw.baseMipLevel = descriptor.base_mip_level;
+  raw.mipLevelCount = descriptor.mip_level_count;
+  raw.baseArrayLayer = descriptor.base_array_layer;
+  raw.arrayLayerCount = descriptor.array_layer_count;
   raw.aspect = c::WGPUTextureAspect::All;
   return TextureViewHandle(texture.library(), texture.table().texture_create_view(texture.get(), &raw));
 }

@@ -98,7 +98,8 @@ struct SamplerDescriptor {
   c::WGPUCompareFunction compare = c::WGPUCompareFunction::Undefined;
 };
 
-// What one binding of a layout holds; textures are two-dimensional and single-sampled.
+// What one binding of a layout holds. A texture's dimension and sampling come with the entry
+// (`view_dimension`, `multisampled`); a storage texture's format and access too.
 enum class BindingKind {
   uniform_buffer,
   storage_buffer,
@@ -110,12 +111,26 @@ enum class BindingKind {
   uint_texture,
   sint_texture,
   depth_texture,
+  comparison_sampler,
+  storage_texture,
 };
+
+enum class ViewDimension : std::uint8_t { d2, d2_array, cube, cube_array, d3 };
 
 struct BindGroupLayoutEntry {
   std::uint32_t binding = 0;
   c::WGPUFlags visibility = 0;  // c::shader_stage bits
   BindingKind kind = BindingKind::uniform_buffer;
+  // Buffers: the offset is given when the group is set; 0 leaves the size unchecked until draw.
+  bool has_dynamic_offset = false;
+  std::uint64_t min_binding_size = 0;
+  // Textures, sampled and storage.
+  ViewDimension view_dimension = ViewDimension::d2;
+  bool multisampled = false;
+  // Storage textures only.
+  c::WGPUTextureFormat storage_format = c::WGPUTextureFormat::Undefined;
+  c::WGPUStorageTextureAccess storage_access = c::WGPUStorageTextureAccess::WriteOnly;
+  bool operator==(const BindGroupLayoutEntry&) const = default;
 };
 
 struct BindGroupLayoutDescriptor {
@@ -370,7 +385,8 @@ class ComputePass {
   // The pass ends when it is dropped.
   ~ComputePass();
   void set_pipeline(const ComputePipelineHandle& pipeline);
-  void set_bind_group(std::uint32_t index, const BindGroupHandle& group);
+  void set_bind_group(std::uint32_t index, const BindGroupHandle& group,
+                      std::span<const std::uint32_t> dynamic_offsets = {});
   void dispatch(std::uint32_t x, std::uint32_t y = 1, std::uint32_t z = 1);
 
  private:
@@ -385,7 +401,9 @@ class RenderPass {
   // The pass ends when it is dropped.
   ~RenderPass();
   void set_pipeline(const RenderPipelineHandle& pipeline);
-  void set_bind_group(std::uint32_t index, const BindGroupHandle& group);
+  // One offset per dynamic-offset binding of the group's layout, in binding order.
+  void set_bind_group(std::uint32_t index, const BindGroupHandle& group,
+                      std::span<const std::uint32_t> dynamic_offsets = {});
   void set_vertex_buffer(std::uint32_t slot, const BufferHandle& buffer, std::uint64_t offset = 0,
                          std::uint64_t size = c::WGPU_WHOLE_SIZE);
   void set_index_buffer(const BufferHandle& buffer, c::WGPUIndexFormat format, std::uint64_t offset = 0,
@@ -420,6 +438,10 @@ class CommandEncoder {
                               std::uint32_t width, std::uint32_t height, std::uint32_t layers);
   void copy_texture_to_texture(const TextureHandle& source, const TextureHandle& target, std::uint32_t width,
                                std::uint32_t height);
+  // Mip `mip_level` of the first `layers` layers, width x height from the origin, to the same
+  // level and layers of `target`.
+  void copy_texture_level(const TextureHandle& source, const TextureHandle& target, std::uint32_t mip_level,
+                          std::uint32_t width, std::uint32_t height, std::uint32_t layers);
   // The width x height rectangle at (source_x, source_y) of the first mip level to
   // (target_x, target_y) of `target`'s.
   void copy_texture_rect(const TextureHandle& source, std::uint32_t source_x, std::uint32_t source_y,
@@ -463,6 +485,12 @@ class Device {
   // Tightly packed rows of one 2D block into mip 0 at (x, y); nothing for an empty block.
   void write_texture_region(const TextureHandle& texture, std::uint32_t x, std::uint32_t y, std::uint32_t width,
                             std::uint32_t height, std::uint32_t bytes_per_texel, std::span<const std::byte> bytes) const;
+  // Rows of `bytes_per_row` into mip `mip_level` at (x, y, first_layer): `depth` images of
+  // `rows_per_image` rows, extent width x height x depth (block formats: whole blocks).
+  void write_texture_at(const TextureHandle& texture, std::uint32_t mip_level, std::uint32_t x, std::uint32_t y,
+                        std::uint32_t first_layer, std::span<const std::byte> bytes, std::uint32_t bytes_per_row,
+                        std::uint32_t rows_per_image, std::uint32_t width, std::uint32_t height,
+                        std::uint32_t depth = 1) const;
   void submit(std::span<const CommandBufferHandle> commands) const;
   void submit_one(const CommandBufferHandle& command) const { submit(std::span(&command, 1)); }
 
@@ -521,4 +549,16 @@ TextureViewHandle create_view(const TextureHandle& texture);
 // A view of `mip_level_count` levels from `base_mip_level`, every layer, the texture's format.
 TextureViewHandle create_view(const TextureHandle& texture, std::uint32_t base_mip_level,
                               std::uint32_t mip_level_count);
+
+// A view of part of a texture: its format, the given dimension, mip levels and array layers
+// (WGPU_MIP_LEVEL_COUNT_UNDEFINED / WGPU_ARRAY_LAYER_COUNT_UNDEFINED: the rest from the base).
+struct TextureViewDescriptor {
+  std::string label = {};
+  ViewDimension dimension = ViewDimension::d2;
+  std::uint32_t base_mip_level = 0;
+  std::uint32_t mip_level_count = c::WGPU_MIP_LEVEL_COUNT_UNDEFINED;
+  std::uint32_t base_array_layer = 0;
+  std::uint32_t array_layer_count = c::WGPU_ARRAY_LAYER_COUNT_UNDEFINED;
+};
+TextureViewHandle create_view(const TextureHandle& texture, const TextureViewDescriptor& descriptor);
 }  // namespace vesk_gpu

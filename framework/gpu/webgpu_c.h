@@ -84,6 +84,7 @@ enum class WGPUPowerPreference : std::uint32_t { Undefined = 0, LowPower = 1, Hi
 // ASTC codes run from ASTC4x4Unorm in block order (4x4, 5x4, 5x5, 6x5, 6x6, 8x5, 8x6, 8x8, 10x5, 10x6,
 // 10x8, 10x10, 12x10, 12x12), each unorm then unorm-srgb.
 enum class WGPUTextureFormat : std::uint32_t {
+  Undefined = 0,
   R8Unorm = 1,
   R16Float = 7,
   RG8Unorm = 8,
@@ -94,6 +95,7 @@ enum class WGPUTextureFormat : std::uint32_t {
   BGRA8Unorm = 23,
   BGRA8UnormSrgb = 24,
   RGB10A2Unorm = 26,
+  RG32Float = 29,
   RGBA16Float = 34,
   RGBA32Float = 35,
   RGBA32Uint = 36,
@@ -192,6 +194,9 @@ enum class WGPUVertexStepMode : std::uint32_t { Undefined = 0, Vertex = 1, Insta
 // The formats the renderers' vertex buffers use; the codes are the library's.
 enum class WGPUVertexFormat : std::uint32_t {
   Unorm8x4 = 9,
+  Uint16x4 = 15,
+  Snorm16x2 = 23,
+  Snorm16x4 = 24,
   Float16x2 = 26,
   Float16x4 = 27,
   Float32 = 28,
@@ -227,8 +232,22 @@ enum class WGPUTextureSampleType : std::uint32_t {
   Sint = 5,
   Uint = 6
 };
-enum class WGPUTextureViewDimension : std::uint32_t { Undefined = 0, D1 = 1, D2 = 2, D2Array = 3, Cube = 4 };
-enum class WGPUStorageTextureAccess : std::uint32_t { BindingNotUsed = 0 };
+enum class WGPUTextureViewDimension : std::uint32_t {
+  Undefined = 0,
+  D1 = 1,
+  D2 = 2,
+  D2Array = 3,
+  Cube = 4,
+  CubeArray = 5,
+  D3 = 6
+};
+enum class WGPUStorageTextureAccess : std::uint32_t {
+  BindingNotUsed = 0,
+  Undefined = 1,
+  WriteOnly = 2,
+  ReadOnly = 3,
+  ReadWrite = 4
+};
 namespace shader_stage {
 inline constexpr WGPUFlags Vertex = 1u << 0, Fragment = 1u << 1, Compute = 1u << 2;
 }

@@ -11,16 +11,10 @@
 
 #include "framework/gpu_render/color_lut.h"
 #include "framework/gpu_render/pixel_rect.h"
+#include "framework/render/scene_data.h"
 #include "framework/ui/paint/paint_op.h"
 
 namespace vesk_render {
-
-// The frame data of one scene as the scene model hands it over. The compositor never looks inside;
-// only the scene renderer does.
-class SceneData {
- public:
-  virtual ~SceneData() = default;
-};
 
 // One scene of one frame, shared with the host that built it.
 struct SceneFrame {

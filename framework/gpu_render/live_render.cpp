@@ -11,6 +11,7 @@
 #include "framework/gpu_render/perf_overlay.h"
 #include "framework/gpu_render/render_graph_execute.h"
 #include "framework/gpu_render/scene_images.h"
+#include "framework/gpu_render/scene_pass/view_cache_prune.h"
 #include "framework/gpu_render/side_layer_encode.h"
 #include "framework/gpu_render/ui_composite_pass.h"
 #include "framework/gpu_render/ui_surfaces.h"
@@ -153,16 +154,13 @@ void forget_recorded_images(CompositorLayers& layers) {
   }
 }
 
-// Entries whose names no frame viewport carries (names compared as bytes).
+// Entries whose names no frame viewport carries.
 template <class Map>
 void prune_unnamed(Map& map, const HostFrame& frame) {
   std::vector<std::string_view> names;
   names.reserve(frame.scene_viewports.size());
   for (const SceneViewportRequest& view : frame.scene_viewports) names.push_back(view.name);
-  std::vector<std::string> stale;
-  auto it = map.cbegin();
-  while (auto key = next_stale_key(it, map, names)) stale.push_back(std::move(*key));
-  for (const std::string& name : stale) map.erase(name);
+  prune_view_cache(map, names);
 }
 
 // After a submitted frame: every viewport renderer, then every scene target, ends its frame.

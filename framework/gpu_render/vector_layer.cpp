@@ -26,6 +26,15 @@ vesk_gpu::TextureViewHandle create_render_target_view(const vesk_gpu::Device& de
   return vesk_gpu::create_view(texture);
 }
 
+vesk_gpu::TextureViewHandle create_render_texture_view(const vesk_gpu::Device& device, std::string_view label,
+                                                       std::uint32_t width, std::uint32_t height,
+                                                       c::WGPUTextureFormat format) {
+  const auto texture = device.create_texture({std::string(label),
+                                              c::texture_usage::TextureBinding | c::texture_usage::RenderAttachment,
+                                              width, height, format, 1, 1});
+  return vesk_gpu::create_view(texture);
+}
+
 std::expected<VectorLayer, RenderError> vector_layer_resources(const GpuContext& context,
                                                                const VectorPipelines& pipelines, std::uint32_t width,
                                                                std::uint32_t height) {

@@ -45,6 +45,11 @@ vesk_gpu::TextureViewHandle create_render_target_view(const vesk_gpu::Device& de
                                                       std::uint32_t width, std::uint32_t height,
                                                       vesk_gpu::c::WGPUTextureFormat format,
                                                       std::uint32_t sample_count);
+// A 2D texture of one layer, one mip and one sample that shaders read and passes draw into
+// (texture binding and render attachment): its default view, which keeps the texture alive.
+vesk_gpu::TextureViewHandle create_render_texture_view(const vesk_gpu::Device& device, std::string_view label,
+                                                       std::uint32_t width, std::uint32_t height,
+                                                       vesk_gpu::c::WGPUTextureFormat format);
 
 // Builds the frame on the CPU first: a failure leaves the previous draw list, buffers and ramps
 // as they were.

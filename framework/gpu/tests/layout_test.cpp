@@ -149,4 +149,73 @@ TEST(GpuLayouts, LayoutsReachTheirEntriesAndAMismatchIsAValidationError) {
   }
 }
 
+// Every binding form a layout entry can describe, each statically used by a compute program, so
+// the pipeline only validates when each entry reaches the device as declared.
+constexpr const char* binding_forms_shader = R"(
+@group(0) @binding(0) var written: texture_storage_2d<r32float, write>;
+@group(0) @binding(1) var samples: texture_multisampled_2d<f32>;
+@group(0) @binding(2) var sky: texture_cube<f32>;
+@group(0) @binding(3) var volume: texture_3d<f32>;
+@group(0) @binding(4) var compare: sampler_comparison;
+@group(0) @binding(5) var shadow: texture_depth_2d_array;
+@group(0) @binding(6) var<uniform> block: vec4<f32>;
+@compute @workgroup_size(1)
+fn main() {
+  let a = textureLoad(samples, vec2<i32>(0, 0), 0).x;
+  let b = f32(textureNumLevels(sky)) + f32(textureDimensions(volume).x);
+  let d = textureSampleCompareLevel(shadow, compare, vec2<f32>(0.5, 0.5), 0, 0.5);
+  textureStore(written, vec2<i32>(0, 0), vec4<f32>(a + b + d + block.x, 0.0, 0.0, 1.0));
+}
+)";
+
+TEST(GpuLayouts, EntriesCarryDimensionsSamplingStorageAndDynamicOffsets) {
+  const auto& shared = vesk_gpu_testing::shared_gpu(vesk_gpu_testing::first_backend());
+  VESK_END_TEST_WITHOUT(shared);
+  const Device& device = shared->device;
+  constexpr c::WGPUFlags compute = c::shader_stage::Compute;
+  const std::vector<BindGroupLayoutEntry> entries = {
+      {.binding = 0,
+       .visibility = compute,
+       .kind = BindingKind::storage_texture,
+       .storage_format = c::WGPUTextureFormat::R32Float,
+       .storage_access = c::WGPUStorageTextureAccess::WriteOnly},
+      {.binding = 1, .visibility = compute, .kind = BindingKind::unfilterable_float_texture, .multisampled = true},
+      {.binding = 2, .visibility = compute, .kind = BindingKind::float_texture, .view_dimension = ViewDimension::cube},
+      {.binding = 3, .visibility = compute, .kind = BindingKind::float_texture, .view_dimension = ViewDimension::d3},
+      {.binding = 4, .visibility = compute, .kind = BindingKind::comparison_sampler},
+      {.binding = 5, .visibility = compute, .kind = BindingKind::depth_texture, .view_dimension = ViewDimension::d2_array},
+      {.binding = 6,
+       .visibility = compute,
+       .kind = BindingKind::uniform_buffer,
+       .has_dynamic_offset = true,
+       .min_binding_size = 16},
+  };
+  const auto module = device.create_shader_module({"binding forms", binding_forms_shader});
+  struct Case {
+    const char* what;
+    std::size_t changed;  // the entry altered, or past the end for none
+    BindGroupLayoutEntry altered;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"as declared", entries.size(), {}, true},
+      {"a cube declared 2D", 2, {.binding = 2, .visibility = compute, .kind = BindingKind::float_texture}, false},
+      {"a comparison sampler declared filtering", 4,
+       {.binding = 4, .visibility = compute, .kind = BindingKind::filtering_sampler}, false},
+      {"a uniform block below its size", 6,
+       {.binding = 6, .visibility = compute, .kind = BindingKind::uniform_buffer, .min_binding_size = 8}, false},
+  };
+  for (const Case& test : cases) {
+    std::vector<BindGroupLayoutEntry> used = entries;
+    if (test.changed < used.size()) used[test.changed] = test.altered;
+    device.push_error_scope(ErrorFilter::validation);
+    const auto group = device.create_bind_group_layout({"binding forms", used});
+    const auto layout = device.create_pipeline_layout({"binding forms", {group}});
+    (void)device.create_compute_pipeline({"binding forms", module, "main", layout});
+    auto popped = block_on(device.pop_error_scope());
+    ASSERT_TRUE(popped) << popped.error();
+    EXPECT_EQ(!popped->has_value(), test.valid) << test.what << (popped->has_value() ? ": " + (*popped)->message : "");
+  }
+}
+
 }  // namespace
