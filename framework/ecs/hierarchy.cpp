@@ -114,17 +114,7 @@ void insert_missing_matrices(World& world, PropagationState& state) {
 
 }  // namespace
 
-Mat4 multiply(const Mat4& p, const Mat4& l) {
-  Mat4 g;
-  for (std::size_t column = 0; column < 4; ++column) {
-    for (std::size_t row = 0; row < 4; ++row) {
-      float sum = 0.0f;
-      for (std::size_t k = 0; k < 4; ++k) sum += p.at(k, row) * l.at(column, k);
-      g.at(column, row) = sum;
-    }
-  }
-  return g;
-}
+Mat4 multiply(const Mat4& p, const Mat4& l) { return vesk_math::mat4_multiply(p, l); }
 
 void propagate_global_matrices(World& world, GlobalMatrixPropagation& propagation) {
   if (!propagation.state) propagation.state = make_state(world);

@@ -10,6 +10,7 @@
 #include "framework/app/product_root/mount_slots.h"
 #include "framework/app/world_update/fixed_jobs.h"
 #include "framework/assets/asset_server.h"
+#include "framework/assets/asset_server_resource.h"
 #include "framework/base/type_identity.h"
 #include "framework/ecs/tick.h"
 #include "framework/input/input_state.h"
@@ -49,10 +50,8 @@ struct GameProfile {
   bool operator==(const GameProfile&) const = default;
 };
 
-// The process's asset server, where the process has one.
-struct AssetServerResource {
-  std::shared_ptr<vesk_assets::AssetServer> server;
-};
+// The process's asset server, where the process has one; the scene systems read the same resource.
+using vesk_assets::AssetServerResource;
 
 }  // namespace vesk_app
 
@@ -78,8 +77,6 @@ template <>
 struct vesk::TypeName<vesk_input::state::InputState> : vesk::NamedAs<"vesk_input::state::InputState"> {};
 template <>
 struct vesk::TypeName<vesk_app::GameProfile> : vesk::NamedAs<"vesk_app::world::GameProfile"> {};
-template <>
-struct vesk::TypeName<vesk_app::AssetServerResource> : vesk::NamedAs<"vesk_assets::server::AssetServer"> {};
 template <>
 struct vesk::TypeName<vesk_time::ServiceTime> : vesk::NamedAs<"vesk_time::ServiceTime"> {};
 

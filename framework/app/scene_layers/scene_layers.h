@@ -11,17 +11,16 @@
 #include <vector>
 
 #include "framework/base/type_identity.h"
+#include "framework/render/scene/frame.h"
 #include "framework/ui/layout/layout_node.h"
 
 namespace vesk_app {
 
 struct ProductRoot;
 
-// A hosted world's extracted scene frame. The scene model fills it in; until then it holds
-// nothing, and a layer keeps its own copy (the copy constructor is the copy operation).
-struct SceneFrame {
-  bool operator==(const SceneFrame&) const = default;
-};
+// A hosted world's extracted scene frame, the scene model's record; a layer keeps its own copy
+// (the copy constructor is the copy operation), which shares the assets the frame holds.
+using SceneFrame = vesk_render::scene::SceneFrame;
 
 // Counted up by the scene extraction each time it inserts a new SceneFrame; absent reads as 0.
 struct SceneRevision {
@@ -84,7 +83,5 @@ SplitSceneLayers split_scene_layers(std::vector<SceneLayer> layers, const SceneN
 
 }  // namespace vesk_app
 
-template <>
-struct vesk::TypeName<vesk_app::SceneFrame> : vesk::NamedAs<"vesk_render::scene::SceneFrame"> {};
 template <>
 struct vesk::TypeName<vesk_app::SceneRevision> : vesk::NamedAs<"vesk_app::scene_render::SceneRevision"> {};

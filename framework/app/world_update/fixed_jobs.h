@@ -9,9 +9,8 @@
 #include <utility>
 #include <vector>
 
-namespace vesk_ecs {
-class World;
-}
+// Complete here: g++ 12's move_only_function sizes its parameter types when the job type is named.
+#include "framework/ecs/world.h"
 
 namespace vesk_app {
 
