@@ -1,6 +1,7 @@
 // The canvas's per-shape paths, each beside cairo drawing the same thing into an ARGB32 surface:
 // a full-frame linear gradient, 10,000 translucent rounded rectangles, 1,000 anti-aliased cubic
-// paths, strokes (miter and butt, round joins and caps, dashes) and a bilinear image scale. Every
+// paths, strokes (miter and butt, round joins and caps, dashes), one path covering the frame and a
+// bilinear image scale. Every
 // iteration draws with ours and then with cairo, timed apart, so both see the same machine load;
 // the counters are milliseconds per frame for each and their ratio.
 #include <benchmark/benchmark.h>
@@ -219,6 +220,19 @@ void BM_StrokesDashed(benchmark::State& state) {
                      1280, 800);
 }
 
+// A wavy translucent blob reaching every edge of the frame: one path whose inside is long runs.
+void BM_PathCoveringFrame(benchmark::State& state) {
+  vesk_vector::PathBuilder b;
+  b.move_to(0, 0);
+  b.cubic_to(400, 60, 880, -40, 1280, 0);
+  b.cubic_to(1220, 300, 1340, 500, 1280, 800);
+  b.cubic_to(880, 740, 400, 860, 0, 800);
+  b.cubic_to(60, 500, -60, 300, 0, 0);
+  b.close();
+  const vesk_ui::PathStyle fill{vesk_ui::PathStyle::Fill{vesk_ui::FillRule::NonZero}};
+  paths_side_by_side(state, {solid_draw(b.finish(), fill, {0.2f, 0.4f, 0.6f, 0.8f})}, 1280, 800);
+}
+
 void BM_ImageBilinear400(benchmark::State& state) {
   constexpr int source = 256, dest = 400;
   vesk_paint::software::CanvasImage image{std::vector<std::uint8_t>(std::size_t{source} * source * 4), source, source};
@@ -266,4 +280,5 @@ BENCHMARK(BM_CubicPaths1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrokesMiterButt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrokesRoundJoinsCaps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrokesDashed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PathCoveringFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImageBilinear400)->Unit(benchmark::kMillisecond);

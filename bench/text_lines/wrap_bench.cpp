@@ -2,17 +2,25 @@
 // (up to twelve more wraps of each paragraph of two or more lines), and beside them a plain greedy
 // wrap whose pieces come from ICU 72's line BreakIterator over the same UTF-8 bytes, measured with
 // the same `measure_text_run`. No font stack is installed, so every measure is the font-less
-// estimate, for all three alike. Bytes per second for each.
+// estimate, for all three alike. Bytes per second for each. `Balance_BesideGreedy` times the
+// balanced and the greedy wrap of each paragraph in turn every iteration and prints their ratio,
+// with the font-less estimate (0) and with Noto Sans and Noto Sans CJK in the measuring slot (1).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bench/common/icu_utf8_breaks.h"
+#include "bench/common/ours_beside_reference.h"
 #include "framework/base/utf8.h"
+#include "framework/text/fonts/font_file_cache.h"
+#include "framework/text/fonts/font_stack.h"
 #include "framework/ui/layout/text/text_lines.h"
+#include "framework/ui/measure/measure_slot.h"
 #include "framework/ui/measure/text_measure.h"
 
 namespace {
@@ -66,17 +74,23 @@ void Vesk_WrapGreedy(benchmark::State& state) {
 }
 BENCHMARK(Vesk_WrapGreedy)->Unit(benchmark::kMillisecond);
 
-// Balance refines a text of two or more lines as a whole, so each paragraph goes on its own, as
-// the text nodes of a page of prose would.
-void Vesk_WrapBalance(benchmark::State& state) {
+std::vector<std::string_view> prose_paragraphs() {
   const auto& text = mixed_prose();
-  const vesk_text::FontRequest font = body_font();
   std::vector<std::string_view> paragraphs;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t feed = std::min(text.find('\n', start), text.size());
     paragraphs.push_back(std::string_view(text).substr(start, feed - start));
     start = feed + 1;
   }
+  return paragraphs;
+}
+
+// Balance refines a text of two or more lines as a whole, so each paragraph goes on its own, as
+// the text nodes of a page of prose would.
+void Vesk_WrapBalance(benchmark::State& state) {
+  const auto& text = mixed_prose();
+  const vesk_text::FontRequest font = body_font();
+  const std::vector<std::string_view> paragraphs = prose_paragraphs();
   vesk_ui::TextProperties balance;
   balance.wrap = vesk_ui::TextWrap::Balance;
   std::size_t lines = 0;
@@ -92,6 +106,59 @@ void Vesk_WrapBalance(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(Vesk_WrapBalance)->Unit(benchmark::kMillisecond);
+
+std::optional<vesk_text::FaceList> first_face(const std::filesystem::path& path) {
+  const auto faces = vesk_text::font_file_faces(path);
+  if (!faces || faces->faces->empty()) return std::nullopt;
+  return vesk_text::FaceList{faces->faces->front()};
+}
+
+std::optional<vesk_text::FontStack> noto_stack() {
+  const auto primary = first_face("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf");
+  const auto cjk = first_face("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+  if (!primary || !cjk) return std::nullopt;
+  vesk_text::FontStack stack = vesk_text::FontStack::make_default();
+  stack.primary_faces = *primary;
+  stack.fallbacks = {{*cjk, vesk_text::kCjkNone}};
+  return stack;
+}
+
+// The balanced wrap of each paragraph against its greedy wrap, alternating every iteration.
+void Balance_BesideGreedy(benchmark::State& state) {
+  std::optional<vesk_ui::ScopedMeasureFontStack> installed;
+  if (state.range(0) == 1) {
+    auto stack = noto_stack();
+    if (!stack) {
+      state.SkipWithError("the Noto faces are missing");
+      return;
+    }
+    installed.emplace(std::move(*stack));
+  }
+  state.SetLabel(state.range(0) == 1 ? "noto" : "estimate");
+  const vesk_text::FontRequest font = body_font();
+  const std::vector<std::string_view> paragraphs = prose_paragraphs();
+  vesk_ui::TextProperties balance;
+  balance.wrap = vesk_ui::TextWrap::Balance;
+  std::size_t lines = 0;
+  bench_common::time_ours_beside_reference(
+      state,
+      [&] {
+        for (std::string_view paragraph : paragraphs) {
+          const vesk_ui::TextLines wrapped = vesk_ui::text_lines(paragraph, font, UINT32_MAX, balance, kWidth);
+          lines += wrapped.size();
+          benchmark::DoNotOptimize(wrapped.data());
+        }
+      },
+      [&] {
+        for (std::string_view paragraph : paragraphs) {
+          const vesk_ui::TextLines wrapped = vesk_ui::wrap_text_lines(paragraph, kWidth, font, UINT32_MAX);
+          benchmark::DoNotOptimize(wrapped.data());
+        }
+      },
+      bench_common::kMilliseconds);
+  benchmark::DoNotOptimize(lines);
+}
+BENCHMARK(Balance_BesideGreedy)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The reference: ICU's line breaks as the pieces, a piece appended while the line with it measures
 // at most the width, a hard break at every line feed; no cluster fallback, punctuation moves or

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "framework/math/colour.h"
 
 namespace vesk_vector {
@@ -78,6 +82,27 @@ inline vesk_math::Srgba unpack_rgba8(std::uint32_t packed) {
           static_cast<float>((packed >> 16) & 0xffu) * kInverseByte, static_cast<float>(packed >> 24) * kInverseByte};
 }
 
+// From `pixels` on, the run of up to `count` pixels equal to `in` set to `out`: the result a
+// blend gave the first of them, four pixels at a time. The number of pixels in the run.
+inline std::size_t replace_equal_run(std::uint8_t* pixels, std::size_t count, std::uint32_t in, std::uint32_t out) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i match = _mm_set1_epi32(static_cast<int>(in)), value = _mm_set1_epi32(static_cast<int>(out));
+  for (; i + 4 <= count; i += 4) {
+    auto* at = reinterpret_cast<__m128i*>(pixels + i * 4);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(at), match)) != 0xffff) break;
+    _mm_storeu_si128(at, value);
+  }
+#endif
+  for (; i < count; ++i) {
+    std::uint32_t v;
+    std::memcpy(&v, pixels + i * 4, 4);
+    if (v != in) break;
+    std::memcpy(pixels + i * 4, &out, 4);
+  }
+  return i;
+}
+
 // `count` pixels from `row` on, source-over one packed colour at full coverage: stored as is when
 // opaque; otherwise blended, with a run of equal destination pixels taking the first one's result.
 inline void source_over_span(std::uint8_t* row, std::size_t count, std::uint32_t packed) {
@@ -87,20 +112,13 @@ inline void source_over_span(std::uint8_t* row, std::size_t count, std::uint32_t
   }
   const SolidSource source = SolidSource::make(unpack_rgba8(packed), 1.0f);
   if (source.skipped()) return;
-  std::uint32_t last_in = 0, last_out = 0;
-  bool have_last = false;
   for (std::size_t i = 0; i < count; ++i) {
     std::uint8_t* p = row + i * 4;
-    std::uint32_t in;
+    std::uint32_t in, out;
     std::memcpy(&in, p, 4);
-    if (have_last && in == last_in) {
-      std::memcpy(p, &last_out, 4);
-      continue;
-    }
     source.over(p);
-    last_in = in;
-    std::memcpy(&last_out, p, 4);
-    have_last = true;
+    std::memcpy(&out, p, 4);
+    i += replace_equal_run(p + 4, count - i - 1, in, out);
   }
 }
 

@@ -275,6 +275,22 @@ void blend_pixel(std::uint8_t* dst, Srgba src, float k, SceneBlend blend) {
 
 namespace {
 
+// The end of the run of bytes equal to row[x] from x on (below w), eight bytes at a time across
+// the long runs of a shape's inside and outside.
+int run_end(const std::uint8_t* row, int x, int w) {
+  const std::uint8_t c = row[x];
+  const std::uint64_t repeated = 0x0101010101010101ull * c;
+  int end = x + 1;
+  while (end + 8 <= w) {
+    std::uint64_t word;
+    std::memcpy(&word, row + end, 8);
+    if (word != repeated) break;
+    end += 8;
+  }
+  while (end < w && row[end] == c) ++end;
+  return end;
+}
+
 // A solid colour through a mask without a clip, run by run of equal coverage: an opaque colour at
 // full coverage is stored, any other run blends with the colour prepared once for its coverage,
 // and a run of equal destination pixels takes the first one's result.
@@ -290,8 +306,7 @@ void solid_rows(Target target, const CoverageMask& mask, PixelRect rect, Srgba c
     std::uint8_t* out = target.pixels.data() + (static_cast<std::size_t>(y) * target.width + rect.x0) * 4;
     for (int x = 0; x < w;) {
       const std::uint32_t c = row[x];
-      int end = x + 1;
-      while (end < w && row[end] == c) ++end;
+      const int end = run_end(row, x, w);
       std::uint8_t* px = out + static_cast<std::size_t>(x) * 4;
       const std::size_t count = static_cast<std::size_t>(end - x);
       x = end;
@@ -305,21 +320,18 @@ void solid_rows(Target target, const CoverageMask& mask, PixelRect rect, Srgba c
         prepared_coverage = c;
       }
       if (prepared.skipped()) continue;
-      std::uint32_t last_in = 0, last_out = 0;
       for (std::size_t i = 0; i < count; ++i, px += 4) {
-        std::uint32_t in;
+        std::uint32_t in, out;
         std::memcpy(&in, px, 4);
-        if (i > 0 && in == last_in) {
-          std::memcpy(px, &last_out, 4);
-          continue;
-        }
         if (blend == SceneBlend::DestinationOut) {
           prepared.destination_out(px);
         } else {
           prepared.over(px);
         }
-        last_in = in;
-        std::memcpy(&last_out, px, 4);
+        std::memcpy(&out, px, 4);
+        const std::size_t same = replace_equal_run(px + 4, count - i - 1, in, out);
+        i += same;
+        px += same * 4;
       }
     }
   }

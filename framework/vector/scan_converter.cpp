@@ -2,11 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vesk_vector {
 namespace {
 
 constexpr int kBandRows = 16;
+// Far above the cells' float rounding over a row, far below a sixteenth of a cell.
+constexpr double kWindingResidue = 1e-4;
 
 bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
@@ -102,6 +109,55 @@ void ScanConverter::Band::edge(Point p0, Point p1) {
   }
 }
 
+// The first index from `from` on (below `end`) whose flag is set, or `end`: eight flags at a time
+// across the long untouched stretches between a shape's edges.
+int next_touched(const std::uint8_t* flags, int from, int end) {
+  int i = from;
+  while (i < end && (i & 7) != 0) {
+    if (flags[i]) return i;
+    ++i;
+  }
+  while (i + 8 <= end) {
+    std::uint64_t word;
+    std::memcpy(&word, flags + i, 8);
+    if (word != 0) break;
+    i += 8;
+  }
+  while (i < end && !flags[i]) ++i;
+  return i;
+}
+
+// One pixel's cells of a sub-row added into the running sum (and cleared), each cell's coverage
+// under the rule added to the pixel; the last coverage is returned.
+template <vesk_ui::FillRule kRule>
+double walk_cells(float* cells, int count, double& sum, double& pixel) {
+  double value = 0.0;
+  for (int j = 0; j < count; ++j) {
+    sum += cells[j];
+    cells[j] = 0.0f;
+    value = apply_rule(sum, kRule);
+    pixel += value;
+  }
+  return value;
+}
+
+// sums[q] += value, `times` times over, for each of `count` sums: the additions one by one as a
+// cell walk makes them (so the same roundings), two sums to an SSE2 register.
+void add_repeatedly(double* sums, std::size_t count, double value, int times) {
+  std::size_t q = 0;
+#if defined(__SSE2__)
+  const __m128d v = _mm_set1_pd(value);
+  for (; q + 2 <= count; q += 2) {
+    __m128d pair = _mm_loadu_pd(sums + q);
+    for (int j = 0; j < times; ++j) pair = _mm_add_pd(pair, v);
+    _mm_storeu_pd(sums + q, pair);
+  }
+#endif
+  for (; q < count; ++q) {
+    for (int j = 0; j < times; ++j) sums[q] += value;
+  }
+}
+
 // round(v) for 0 <= v <= 255, half away from zero, without a libm call: the whole part plus one
 // when the remainder (exact in doubles) reaches a half.
 std::uint8_t round_byte(double v) {
@@ -114,6 +170,9 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
   const int columns = width_ * s;
   std::vector<float> cells(static_cast<std::size_t>(columns + 2) * kBandRows * s);
   std::vector<double> sums(static_cast<std::size_t>(width_));
+  // The pixels of the row being resolved whose sums were added to; the rest stay 0 and are
+  // written as 0 in runs. Sums and flags are cleared as they are read.
+  std::vector<std::uint8_t> live(static_cast<std::size_t>(width_), 0);
   const double scale = 255.0 / (s * s);
   // Each band takes only the edges that reach it, in their order: the cells sum the same pieces
   // in the same order as when every band walked every edge.
@@ -161,19 +220,23 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
         std::uint8_t* t = touched.data() + static_cast<std::size_t>(y) * touched_stride;
         float sum = 0.0f;
         std::uint8_t value = static_cast<std::uint8_t>(apply_rule(sum, rule) * 255.0f + 0.5f);
-        for (int x = 0; x < columns; ++x) {
-          if (t[x]) {
-            sum += r[x];
-            r[x] = 0.0f;
-            t[x] = 0;
-            value = static_cast<std::uint8_t>(apply_rule(sum, rule) * 255.0f + 0.5f);
+        for (int x = 0; x < columns;) {
+          if (!t[x]) {
+            const int end = next_touched(t, x + 1, columns);
+            std::memset(o + x, value, static_cast<std::size_t>(end - x));
+            x = end;
+            continue;
           }
+          sum += r[x];
+          r[x] = 0.0f;
+          t[x] = 0;
+          value = static_cast<std::uint8_t>(apply_rule(sum, rule) * 255.0f + 0.5f);
           o[x] = value;
+          ++x;
         }
         clear_spares(r, t);
         continue;
       }
-      std::fill(sums.begin(), sums.end(), 0.0);
       for (int sub = 0; sub < s; ++sub) {
         float* r = cells.data() + static_cast<std::size_t>(y * s + sub) * cell_stride;
         std::uint8_t* t = touched.data() + static_cast<std::size_t>(y * s + sub) * touched_stride;
@@ -183,29 +246,39 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
           if (!t[px]) {
             // A run of pixels whose cells are all zero: each takes the same value s times (nothing
             // when it is 0); pixel by pixel the additions are those of the cell walk.
-            int end = px + 1;
-            while (end < width_ && !t[end]) ++end;
-            if (value != 0.0) {
-              for (int j = 0; j < s; ++j) {
-                for (int q = px; q < end; ++q) sums[static_cast<std::size_t>(q)] += value;
-              }
+            const int end = next_touched(t, px + 1, width_);
+            // Past a closed outline's crossings the sum is a whole winding number plus the
+            // float cells' rounding residue; the residue alone would add its crumbs to every
+            // pixel up to the row's end, and none of them can reach a byte.
+            if (std::fabs(value) > kWindingResidue) {
+              add_repeatedly(sums.data() + px, static_cast<std::size_t>(end - px), value, s);
+              std::memset(live.data() + px, 1, static_cast<std::size_t>(end - px));
             }
             px = end - 1;
             continue;
           }
-          double& pixel = sums[static_cast<std::size_t>(px)];
           t[px] = 0;
+          live[static_cast<std::size_t>(px)] = 1;
           float* c = r + static_cast<std::size_t>(px) * s;
-          for (int j = 0; j < s; ++j) {
-            sum += c[j];
-            c[j] = 0.0f;
-            value = apply_rule(sum, rule);
-            pixel += value;
-          }
+          value = rule == vesk_ui::FillRule::EvenOdd
+                      ? walk_cells<vesk_ui::FillRule::EvenOdd>(c, s, sum, sums[static_cast<std::size_t>(px)])
+                      : walk_cells<vesk_ui::FillRule::NonZero>(c, s, sum, sums[static_cast<std::size_t>(px)]);
         }
         clear_spares(r, t);
       }
-      for (int x = 0; x < width_; ++x) o[x] = round_byte(std::min(sums[x] * scale, 255.0));
+      for (int x = 0; x < width_;) {
+        if (!live[static_cast<std::size_t>(x)]) {
+          const int end = next_touched(live.data(), x + 1, width_);
+          std::memset(o + x, 0, static_cast<std::size_t>(end - x));
+          x = end;
+          continue;
+        }
+        live[static_cast<std::size_t>(x)] = 0;
+        double& pixel = sums[static_cast<std::size_t>(x)];
+        o[x] = round_byte(std::min(pixel * scale, 255.0));
+        pixel = 0.0;
+        ++x;
+      }
     }
   }
 }

@@ -6,20 +6,9 @@
 namespace vesk_paint::software {
 namespace {
 
-// Half away from zero, clamped to a byte.
-std::uint32_t byte_of(float v) {
-  if (!(v > 0.0f)) return 0;
-  return static_cast<std::uint32_t>(std::min(std::round(v), 255.0f));
-}
+std::uint32_t byte_of(float v) { return rounded_byte(v); }
 
 }  // namespace
-
-std::uint32_t unpremultiply_pack(float r, float g, float b, float a) {
-  const std::uint32_t alpha = byte_of(a);
-  if (alpha == 0) return 0;
-  const float scale = 255.0f / a;
-  return byte_of(r * scale) | (byte_of(g * scale) << 8) | (byte_of(b * scale) << 16) | (alpha << 24);
-}
 
 void composite_blend_scratch(vesk_math::BlendMode mode, std::span<std::uint8_t> scratch, const PixelTarget& target,
                              PixelRect rect) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "framework/paint/software/blend_ops.h"
+#include "framework/paint/software/layer_blur.h"
 #include "framework/paint/software/software_canvas.h"
 #include "framework/ui/paint/blur.h"
 
@@ -151,26 +152,60 @@ void SoftwareCanvas::pop_effect() {
     const std::uint32_t y0 = edge(std::floor(static_cast<float>(d[1]) - reach.top), height);
     const std::uint32_t x1 = edge(std::ceil(static_cast<float>(d[2]) + reach.right), width);
     const std::uint32_t y1 = edge(std::ceil(static_cast<float>(d[3]) + reach.bottom), height);
-    std::optional<vesk_ui::BlurRegion> region;
-    if (x1 > x0 && y1 > y0) region = vesk_ui::blur_region_extract(content, width, x0, y0, x1 - x0, y1 - y0);
+    const bool blurred = std::ranges::any_of(layer.group.effects, [](const vesk_ui::Effect& effect) {
+      const auto* blur = std::get_if<vesk_ui::Effect::Blur>(&effect.value);
+      return blur != nullptr && layer_blur_spreads(blur->radius);
+    });
+    std::optional<LayerBlurImage> region;
+    if (x1 > x0 && y1 > y0) {
+      // A layer no blur spreads is composited from its own bytes; only a blurred one needs the
+      // premultiplied copy.
+      region = blurred ? layer_blur_extract(content, width, {x0, y0, x1 - x0, y1 - y0})
+                       : LayerBlurImage{x0, y0, std::min(x1, width) - x0, y1 - y0, {}};
+    }
     if (region) {
       for (const vesk_ui::Effect& effect : layer.group.effects) {
         const auto* blur = std::get_if<vesk_ui::Effect::Blur>(&effect.value);
-        if (blur != nullptr && blur->radius > 0.0f) vesk_ui::blur_premul(region->pixels, region->w, region->h, blur->radius);
+        if (blurred && blur != nullptr && blur->radius > 0.0f) layer_blur(*region, blur->radius);
       }
       const PixelRect composite = clip_rect({region->x0, region->y0, region->w, region->h}, layer.clip_at_push);
       const PixelTarget t = target();
+      const bool skips_clear = layer.blend != vesk_math::BlendMode::add;
+      constexpr float kUnitPerStep = 1.0f / (kLayerBlurSteps * 255.0f);
+      const bool normal = layer.blend == vesk_math::BlendMode::normal;
+      const auto blend_onto = [&](std::uint8_t* pixel, const vesk_math::LinearRgba& source) {
+        if (normal) {
+          composite_source_over(pixel, source);
+        } else {
+          composite_premultiplied(pixel, layer.blend, source);
+        }
+      };
       for (std::uint64_t row = composite.y; row < composite.bottom(); ++row) {
-        for (std::uint64_t column = composite.x; column < composite.right(); ++column) {
-          const vesk_ui::BlurPixel& b =
-              region->pixels[(row - region->y0) * region->w + (column - region->x0)];
-          if (!(b.a > 0.0f) && layer.blend != vesk_math::BlendMode::add) continue;
-          std::uint8_t* p = t.at(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row));
-          if (p == nullptr) continue;
-          const vesk_math::LinearRgba source{b.r / 255.0f, b.g / 255.0f, b.b / 255.0f, b.a / 255.0f};
-          const vesk_math::LinearRgba out = vesk_math::blend_premultiplied(layer.blend, source, premultiplied_unit(p));
-          const std::uint32_t packed = unpremultiply_pack(out.r * 255.0f, out.g * 255.0f, out.b * 255.0f, out.a * 255.0f);
-          for (int c = 0; c < 4; ++c) p[c] = static_cast<std::uint8_t>(packed >> (8 * c));
+        const std::size_t first = (row * width + composite.x) * 4;
+        if (first + composite.w * std::size_t{4} > std::min(t.pixels.size(), content.size())) break;
+        std::uint8_t* p = t.pixels.data() + first;
+        if (!blurred) {
+          // The layer's straight bytes premultiplied as the blur region holds them (c x a / 255),
+          // then on the unit scale.
+          const std::uint8_t* c = content.data() + first;
+          for (std::uint32_t i = 0; i < composite.w; ++i, c += 4, p += 4) {
+            if (c[3] == 0 && skips_clear) continue;
+            const float alpha = kByteUnits[c[3]];
+            const auto unit = [&](std::uint8_t v) { return static_cast<float>(v) * alpha / 255.0f; };
+            blend_onto(p, {unit(c[0]), unit(c[1]), unit(c[2]), static_cast<float>(c[3]) / 255.0f});
+          }
+          continue;
+        }
+        const std::int16_t* v =
+            region->values.data() + ((row - region->y0) * region->w + (composite.x - region->x0)) * 4;
+        for (std::uint32_t i = 0; i < composite.w; ++i, v += 4, p += 4) {
+          if (v[3] == 0 && skips_clear) continue;
+          if (normal) {
+            composite_source_over_steps(p, v, kUnitPerStep);
+            continue;
+          }
+          const auto unit = [](std::int16_t value) { return static_cast<float>(value) * kUnitPerStep; };
+          blend_onto(p, {unit(v[0]), unit(v[1]), unit(v[2]), unit(v[3])});
         }
       }
       mark_dirty(composite);

@@ -1,7 +1,12 @@
 // The paint-op executor: clip and blend bookkeeping, and the pixel writes of each drawing kind.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "framework/base/saturating.h"
 #include "framework/math/colour.h"
@@ -10,12 +15,14 @@
 #include "framework/paint/software/blend_ops.h"
 #include "framework/paint/software/gradient_fill.h"
 #include "framework/paint/software/image_placement.h"
+#include "framework/paint/software/layer_blur.h"
 #include "framework/paint/software/line_dashes.h"
 #include "framework/paint/software/text_painting.h"
 #include "framework/paint/software/software_canvas.h"
 #include "framework/paint/software/text_painting.h"
 #include "framework/ui/paint/blur.h"
 #include "framework/vector/path_builder.h"
+#include "framework/vector/pixel_blend.h"
 
 namespace vesk_paint::software {
 namespace {
@@ -54,12 +61,59 @@ void stroke_rect(const PixelTarget& target, std::optional<PixelRect> clip, const
   fill_rounded_ring(target, colour, bounds, outer, inner);
 }
 
+#if defined(__SSE2__)
+// The vertical pass of box_blur_mask for windows up to 15, eight columns to a register: their sums
+// stay below 2^16, and for them the high half of sum x ceil(2^16 / window) is the exact quotient.
+void box_columns_narrow(const std::vector<std::uint8_t>& source, std::vector<std::uint8_t>& mask, std::uint32_t w,
+                        std::uint32_t h, std::uint32_t k) {
+  const std::uint32_t window = 2 * k + 1;
+  const std::uint32_t multiplier = ((1u << 16) + window - 1) / window;
+  const auto clamped = [](std::int64_t i, std::uint32_t length) {
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(i, 0, std::int64_t{length} - 1));
+  };
+  std::vector<std::uint16_t> sums(w, 0);
+  for (std::int64_t i = -std::int64_t{k}; i <= std::int64_t{k}; ++i) {
+    const std::uint8_t* row = source.data() + clamped(i, h) * w;
+    for (std::uint32_t x = 0; x < w; ++x) sums[x] = static_cast<std::uint16_t>(sums[x] + row[x]);
+  }
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i factor = _mm_set1_epi16(static_cast<short>(multiplier));
+  const auto bytes = [&](const std::uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+  };
+  for (std::uint32_t y = 0; y < h; ++y) {
+    std::uint8_t* out = mask.data() + std::size_t{y} * w;
+    const std::uint8_t* entering = source.data() + clamped(std::int64_t{y} + k + 1, h) * w;
+    const std::uint8_t* leaving = source.data() + clamped(std::int64_t{y} - k, h) * w;
+    std::uint32_t x = 0;
+    for (; x + 8 <= w; x += 8) {
+      auto* at = reinterpret_cast<__m128i*>(sums.data() + x);
+      const __m128i sum = _mm_loadu_si128(at);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(_mm_mulhi_epu16(sum, factor), zero));
+      _mm_storeu_si128(at, _mm_sub_epi16(_mm_add_epi16(sum, bytes(entering + x)), bytes(leaving + x)));
+    }
+    for (; x < w; ++x) {
+      out[x] = static_cast<std::uint8_t>((std::uint32_t{sums[x]} * multiplier) >> 16);
+      sums[x] = static_cast<std::uint16_t>(sums[x] + entering[x] - leaving[x]);
+    }
+  }
+}
+#endif
+
 // Three rounds of a horizontal then a vertical box filter of window 2k + 1, taps clamped to the
 // edge, each value the truncated integer mean.
 void box_blur_mask(std::vector<std::uint8_t>& mask, std::uint32_t w, std::uint32_t h, std::uint32_t k) {
   const std::uint32_t window = 2 * k + 1;
   const auto clamped = [](std::int64_t i, std::uint32_t length) {
     return static_cast<std::size_t>(std::clamp<std::int64_t>(i, 0, std::int64_t{length} - 1));
+  };
+  // sum / window by a multiply: with m = ceil(2^40 / window) the product's top bits are the exact
+  // quotient for every sum below 2^40 / window, and sums stay below 255 x window.
+  const bool by_multiply = window < 65536;
+  const std::uint64_t m = ((std::uint64_t{1} << 40) + window - 1) / window;
+  // By value: the byte stores of the passes could alias anything the lambda reads by reference.
+  const auto mean = [m, window, by_multiply](std::uint32_t sum) {
+    return static_cast<std::uint8_t>(by_multiply ? (sum * m) >> 40 : sum / window);
   };
   std::vector<std::uint8_t> source(mask.size());
   std::vector<std::uint32_t> sums(w);
@@ -70,14 +124,31 @@ void box_blur_mask(std::vector<std::uint8_t>& mask, std::uint32_t w, std::uint32
       std::uint8_t* out = mask.data() + std::size_t{y} * w;
       std::uint32_t sum = 0;
       for (std::int64_t i = -std::int64_t{k}; i <= std::int64_t{k}; ++i) sum += in[clamped(i, w)];
-      for (std::uint32_t x = 0; x < w; ++x) {
-        out[x] = static_cast<std::uint8_t>(sum / window);
-        sum += in[clamped(std::int64_t{x} + k + 1, w)];
-        sum -= in[clamped(std::int64_t{x} - k, w)];
+      // Clamped taps only where the window reaches past an end; the middle reads straight.
+      const std::int64_t wi = w, ki = k;
+      std::int64_t x = 0;
+      const auto clamped_step = [&] {
+        out[x] = mean(sum);
+        sum += in[clamped(x + ki + 1, w)];
+        sum -= in[clamped(x - ki, w)];
+        ++x;
+      };
+      while (x < wi && x < ki) clamped_step();
+      for (; x + ki + 1 < wi; ++x) {
+        out[x] = mean(sum);
+        sum += in[x + ki + 1];
+        sum -= in[x - ki];
       }
+      while (x < wi) clamped_step();
     }
     // The vertical pass runs row by row over a sum per column, so it reads memory in order.
     source = mask;
+#if defined(__SSE2__)
+    if (window <= 15) {
+      box_columns_narrow(source, mask, w, h, k);
+      continue;
+    }
+#endif
     std::fill(sums.begin(), sums.end(), 0u);
     for (std::int64_t i = -std::int64_t{k}; i <= std::int64_t{k}; ++i) {
       const std::uint8_t* row = source.data() + clamped(i, h) * w;
@@ -87,8 +158,9 @@ void box_blur_mask(std::vector<std::uint8_t>& mask, std::uint32_t w, std::uint32
       std::uint8_t* out = mask.data() + std::size_t{y} * w;
       const std::uint8_t* entering = source.data() + clamped(std::int64_t{y} + k + 1, h) * w;
       const std::uint8_t* leaving = source.data() + clamped(std::int64_t{y} - k, h) * w;
-      for (std::uint32_t x = 0; x < w; ++x) {
-        out[x] = static_cast<std::uint8_t>(sums[x] / window);
+      std::uint32_t x = 0;
+      for (; x < w; ++x) {
+        out[x] = mean(sums[x]);
         sums[x] += entering[x];
         sums[x] -= leaving[x];
       }
@@ -109,22 +181,53 @@ void elevation(const PixelTarget& target, std::optional<PixelRect> clip, const P
   const PixelRect work = snap_rect(wx, wy, std::ceil(sx + sw + m) - wx, std::ceil(sy + sh + m) - wy, target.width,
                                    target.height);
   if (work.empty()) return;
-  // The mask is drawn by the fill rule itself into a one-channel image of the work rectangle.
-  std::vector<std::uint8_t> scratch(std::size_t{work.w} * work.h * 4, 0);
-  fill_round_rect({scratch, work.w, work.h}, 0xffffffffu, std::nullopt, sx - static_cast<float>(work.x),
-                  sy - static_cast<float>(work.y), sw, sh, radius);
-  std::vector<std::uint8_t> mask(std::size_t{work.w} * work.h);
-  for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = scratch[i * 4 + 3];
+  // The mask is drawn by the fill rule itself into a one-channel image of the work rectangle:
+  // the spans an opaque fill would cover are 255 (the walker reads only the bounds' size).
+  std::vector<std::uint8_t> mask(std::size_t{work.w} * work.h, 0);
+  for_each_round_rect_span(PixelTarget{{}, work.w, work.h}, std::nullopt, sx - static_cast<float>(work.x),
+                           sy - static_cast<float>(work.y), sw, sh, radius,
+                           [&](std::uint32_t row, std::uint32_t from, std::uint32_t to) {
+                             std::fill(mask.begin() + static_cast<std::ptrdiff_t>(std::size_t{row} * work.w + from),
+                                       mask.begin() + static_cast<std::ptrdiff_t>(std::size_t{row} * work.w + to),
+                                       std::uint8_t{255});
+                           });
   if (k >= 1) box_blur_mask(mask, work.w, work.h, k);
   const PixelRect painted = clip_rect(work, clip);
   const std::uint32_t alpha = colour >> 24;
+  // The shadow's colour prepared once per alpha met: its inside and its long edges repeat one.
+  // And where both the alpha and the pixel under it repeat (a shadow over a plain background),
+  // the result does too.
+  std::uint32_t prepared_alpha = 256;
+  vesk_vector::SolidSource prepared;
+  std::uint32_t last_in = 0, last_out = 0;
+  bool have_last = false;
   for (std::uint64_t row = painted.y; row < painted.bottom(); ++row) {
-    for (std::uint64_t column = painted.x; column < painted.right(); ++column) {
-      const std::uint32_t v = mask[(row - work.y) * work.w + (column - work.x)];
-      const std::uint32_t a = v * alpha / 255;
+    // The painted rectangle lies inside the target, so a row's pixels follow its first one.
+    std::uint8_t* first = target.at(painted.x, static_cast<std::uint32_t>(row));
+    if (first == nullptr || painted.empty() ||
+        target.at(static_cast<std::uint32_t>(painted.right() - 1), static_cast<std::uint32_t>(row)) == nullptr) {
+      continue;
+    }
+    const std::uint8_t* mask_row = mask.data() + (row - work.y) * work.w + (painted.x - work.x);
+    for (std::uint32_t i = 0; i < painted.w; ++i) {
+      const std::uint32_t a = std::uint32_t{mask_row[i]} * alpha / 255;
       if (a == 0) continue;
-      if (auto* p = target.at(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row))) {
-        source_over(p, with_alpha(colour, a));
+      {
+        std::uint8_t* p = first + std::size_t{i} * 4;
+        std::uint32_t in;
+        std::memcpy(&in, p, 4);
+        if (have_last && a == prepared_alpha && in == last_in) {
+          std::memcpy(p, &last_out, 4);
+          continue;
+        }
+        if (a != prepared_alpha) {
+          prepared = vesk_vector::SolidSource::make(vesk_vector::unpack_rgba8(with_alpha(colour, a)), 1.0f);
+          prepared_alpha = a;
+        }
+        if (!prepared.skipped()) prepared.over(p);
+        last_in = in;
+        std::memcpy(&last_out, p, 4);
+        have_last = true;
       }
     }
   }
@@ -179,9 +282,10 @@ void backdrop_blur(const PixelTarget& target, std::optional<PixelRect> clip, con
   const float blur = vesk_ui::blur_within_target(op.blur, target.width, target.height);
   const auto widths = vesk_ui::gaussian_box_sizes(blur).widths;
   if (std::all_of(widths.begin(), widths.end(), [](std::uint32_t w) { return w < 2; })) return;
-  auto region = extract_region(target, rect);
+  if (rect.empty()) return;
+  auto region = layer_blur_extract(target.pixels, target.width, rect);
   if (!region) return;
-  vesk_ui::blur_premul(region->pixels, region->w, region->h, blur);
+  layer_blur(*region, blur);
   const float radius = clamp_radius(op.radius, op.w, op.h);
   for (std::uint32_t row = 0; row < region->h; ++row) {
     const std::uint32_t y = region->y0 + row;
@@ -191,7 +295,7 @@ void backdrop_blur(const PixelTarget& target, std::optional<PixelRect> clip, con
                                radius)) {
         continue;
       }
-      if (auto* p = target.at(x, y)) store_unpremultiplied(p, region->pixels[std::size_t{row} * region->w + column]);
+      if (auto* p = target.at(x, y)) store_unpremultiplied(p, region->pixel(column, row));
     }
   }
 }
@@ -247,11 +351,22 @@ void line(const PixelTarget& target, std::optional<PixelRect> clip, const PaintO
                                                std::fabs(s.x1 - s.x0) + 2 * h, std::fabs(s.y1 - s.y0) + 2 * h,
                                                target.width, target.height),
                                      clip);
+    const auto inside = [&](float px, float py) {
+      return linf_distance_to_segment(px, py, s.x0, s.y0, s.x1, s.y1) < h;
+    };
+    if (s.x0 == s.x1 || s.y0 == s.y1) {
+      // Along an axis the square pen's reach is a rectangle: each row's centres within it are
+      // one run.
+      for_each_convex_row_span(rect, inside, [&](std::uint32_t row, std::uint32_t from, std::uint32_t to) {
+        write_span(target, row, from, to, colour);
+      });
+      continue;
+    }
     for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
       const float py = static_cast<float>(row) + 0.5f;
       for (std::uint64_t column = rect.x; column < rect.right(); ++column) {
         const float px = static_cast<float>(column) + 0.5f;
-        if (!(linf_distance_to_segment(px, py, s.x0, s.y0, s.x1, s.y1) < h)) continue;
+        if (!inside(px, py)) continue;
         if (auto* p = target.at(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row))) {
           write_pixel(p, colour);
         }

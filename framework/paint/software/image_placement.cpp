@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
 
 #include "framework/base/saturating.h"
 #include "framework/paint/software/blend_ops.h"
 #include "framework/paint/software/software_canvas.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vesk_paint::software {
 namespace {
@@ -122,6 +127,92 @@ struct PremultipliedRegion {
 // Converting ahead pays when a filtered draw reads more taps than the region has texels; the
 // limit keeps the converted copy of a huge image from taking its own large allocation.
 constexpr std::uint64_t kMaxConvertedTexels = std::uint64_t{1} << 20;
+
+// An opaque region drawn without a tint: the filtered colour needs no division by its alpha,
+// which is 1, so the taps can be summed in integers.
+bool opaque_untinted_draw(const CanvasImage& image, const TexelRegion& region, const vesk_ui::PaintOp::ImageRect& op) {
+  if (!(op.tint.r >= 1.0f && op.tint.g >= 1.0f && op.tint.b >= 1.0f)) return false;
+  for (std::int32_t ty = region.y0; ty <= region.y1; ++ty) {
+    const std::uint8_t* row = image.pixels.data() + (std::size_t(ty) * image.width + std::size_t(region.x0)) * 4;
+    for (std::int32_t tx = region.x0; tx <= region.x1; ++tx, row += 4) {
+      if (row[3] != 255) return false;
+    }
+  }
+  return true;
+}
+
+// Bilinear weights in 1/4096ths, the float sampler's weights rounded. The horizontal taps give a
+// channel in 1/4096ths of a level, kept in 1/128ths (so it fits 16 bits for the vertical taps,
+// which sum to below 2^27). A colour differs from the float read by at most 255 / 8192 of a
+// level for the weights and 1/128 for the narrowing, before its own rounding.
+constexpr std::uint32_t kWeightOne = 4096;
+std::uint32_t fixed_weight(float w) { return static_cast<std::uint32_t>(w * static_cast<float>(kWeightOne) + 0.5f); }
+
+// The filtered texel of four opaque texels (RGBA bytes), the alpha byte left as the texels' 255.
+std::uint32_t bilinear_opaque(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
+                              const std::uint8_t* d, std::uint32_t wx, std::uint32_t wy) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const auto texel = [](const std::uint8_t* p) {
+    std::int32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_cvtsi32_si128(v);
+  };
+  const __m128i across = _mm_set1_epi32(static_cast<std::int32_t>((wx << 16) | (kWeightOne - wx)));
+  const __m128i down = _mm_set1_epi32(static_cast<std::int32_t>((wy << 16) | (kWeightOne - wy)));
+  const __m128i half_step = _mm_set1_epi32(16), half_level = _mm_set1_epi32(1 << 18);
+  // Each pair of texels interleaved channel by channel, so one multiply-add per channel weighs them.
+  const auto horizontal = [&](const std::uint8_t* first, const std::uint8_t* second) {
+    const __m128i pairs = _mm_unpacklo_epi8(_mm_unpacklo_epi8(texel(first), texel(second)), zero);
+    return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, across), half_step), 5);
+  };
+  const __m128i upper = horizontal(a, b), lower = horizontal(c, d);
+  const __m128i pairs = _mm_unpacklo_epi16(_mm_packs_epi32(upper, upper), _mm_packs_epi32(lower, lower));
+  const __m128i v = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, down), half_level), 19);
+  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v, v), zero);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+#else
+  std::uint32_t packed = 0;
+  for (int ch = 0; ch < 4; ++ch) {
+    const std::uint32_t upper = (a[ch] * (kWeightOne - wx) + b[ch] * wx + 16) >> 5;
+    const std::uint32_t lower = (c[ch] * (kWeightOne - wx) + d[ch] * wx + 16) >> 5;
+    packed |= ((upper * (kWeightOne - wy) + lower * wy + (1u << 18)) >> 19) << (8 * ch);
+  }
+  return packed;
+#endif
+}
+
+// The separable filtered draw of an opaque untinted region in integers, at the alpha the float
+// path gives an opaque read at this opacity.
+void draw_opaque_bilinear(const PixelTarget& target, PixelRect rect, const CanvasImage& image,
+                          const std::vector<std::optional<float>>& xs, const std::vector<std::optional<float>>& ys,
+                          const std::vector<BilinearAxis>& x_axes, const std::vector<BilinearAxis>& y_axes,
+                          float opacity) {
+  const float alpha = round_non_negative(opacity * 255.0f);
+  if (!(alpha >= 1.0f)) return;
+  const std::uint32_t alpha_bits = static_cast<std::uint32_t>(std::min(alpha, 255.0f)) << 24;
+  std::vector<std::uint32_t> wx(rect.w);
+  for (std::uint32_t i = 0; i < rect.w; ++i) wx[i] = fixed_weight(x_axes[i].weight);
+  const std::size_t stride = std::size_t{image.width} * 4;
+  for (std::uint32_t j = 0; j < rect.h; ++j) {
+    if (!ys[j]) continue;
+    const std::uint32_t wy = fixed_weight(y_axes[j].weight);
+    const std::uint8_t* top = image.pixels.data() + std::size_t(y_axes[j].first) * stride;
+    const std::uint8_t* bottom = image.pixels.data() + std::size_t(y_axes[j].second) * stride;
+    std::uint8_t* out = target.pixels.data() + ((std::size_t{rect.y} + j) * target.width + rect.x) * 4;
+    for (std::uint32_t i = 0; i < rect.w; ++i, out += 4) {
+      if (!xs[i]) continue;
+      const std::size_t a = std::size_t(x_axes[i].first) * 4, b = std::size_t(x_axes[i].second) * 4;
+      const std::uint32_t filtered = bilinear_opaque(top + a, top + b, bottom + a, bottom + b, wx[i], wy);
+      const std::uint32_t packed = (filtered & 0x00ffffffu) | alpha_bits;
+      if (alpha_bits == 0xff000000u) {
+        std::memcpy(out, &packed, 4);
+      } else {
+        write_pixel(out, packed);
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -303,11 +394,13 @@ void draw_image_rect(const PixelTarget& target, std::optional<PixelRect> clip, c
     const CellMapping mapping(cell);
     const std::uint64_t region_texels =
         std::uint64_t(region.x1 - region.x0 + 1) * std::uint64_t(region.y1 - region.y0 + 1);
+    const bool few_texels = region_texels <= kMaxConvertedTexels && region_texels <= 2 * std::uint64_t{rect.w} * rect.h;
+    // An opaque untinted region read through a separable mapping takes integer taps instead.
+    const bool integer_taps = few_texels && op.nearest == 0 && mapping.separable() && !rect.empty() &&
+                              std::uint64_t{rect.x} + rect.w <= target.width && rect.bottom() <= target.height &&
+                              opaque_untinted_draw(image, region, op);
     std::optional<PremultipliedRegion> converted;
-    if (op.nearest == 0 && region_texels <= kMaxConvertedTexels &&
-        region_texels <= 2 * std::uint64_t{rect.w} * rect.h) {
-      converted.emplace(image, region);
-    }
+    if (op.nearest == 0 && few_texels && !integer_taps) converted.emplace(image, region);
     if (mapping.separable() && op.nearest == 0 && !rect.empty()) {
       // The source x of every column and y of every row, worked out once.
       std::vector<std::optional<float>> xs(rect.w), ys(rect.h);
@@ -327,6 +420,10 @@ void draw_image_rect(const PixelTarget& target, std::optional<PixelRect> clip, c
       }
       for (std::uint32_t j = 0; j < rect.h; ++j) {
         if (ys[j]) y_axes[j] = bilinear_axis(*ys[j], region.y0, region.y1);
+      }
+      if (integer_taps) {
+        draw_opaque_bilinear(target, rect, image, xs, ys, x_axes, y_axes, opacity);
+        continue;
       }
       for (std::uint32_t j = 0; j < rect.h; ++j) {
         if (!ys[j]) continue;

@@ -111,30 +111,53 @@ void fill_round_rect(const PixelTarget& target, std::uint32_t packed, std::optio
 
 void fill_square_ring(const PixelTarget& target, std::uint32_t packed, PixelRect snapped, PixelRect clipped,
                       std::uint32_t t) {
-  const std::uint64_t x0 = snapped.x, y0 = snapped.y, x1 = snapped.right(), y1 = snapped.bottom();
+  // Signed: a band wider than the rectangle covers all of it.
+  const std::int64_t x0 = snapped.x, y0 = snapped.y, x1 = snapped.right(), y1 = snapped.bottom(), band = t;
+  const auto left = static_cast<std::int64_t>(clipped.x), right = static_cast<std::int64_t>(clipped.right());
   for (std::uint64_t row = clipped.y; row < clipped.bottom(); ++row) {
-    const bool edge_row = row < y0 + t || row + t >= y1;
-    for (std::uint64_t column = clipped.x; column < clipped.right(); ++column) {
-      if (!edge_row && column >= x0 + t && column + t < x1) continue;
-      if (auto* p = target.at(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row))) {
-        write_pixel(p, packed);
-      }
+    const auto r = static_cast<std::int64_t>(row);
+    const bool edge_row = r < y0 + band || r + band >= y1;
+    const auto row32 = static_cast<std::uint32_t>(row);
+    if (edge_row) {
+      write_span(target, row32, static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(right), packed);
+      continue;
+    }
+    // The left band is the columns below x0 + t, the right one those from x1 - t on.
+    const std::int64_t left_end = std::min(right, x0 + band), right_start = std::max(left, x1 - band);
+    if (left_end >= right_start) {
+      write_span(target, row32, static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(right), packed);
+      continue;
+    }
+    if (left_end > left) {
+      write_span(target, row32, static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(left_end), packed);
+    }
+    if (right > right_start) {
+      write_span(target, row32, static_cast<std::uint32_t>(right_start), static_cast<std::uint32_t>(right), packed);
     }
   }
 }
 
 void fill_rounded_ring(const PixelTarget& target, std::uint32_t packed, PixelRect bounds, const RoundRect& outer,
                        std::optional<RoundRect> inner) {
-  for (std::uint64_t row = bounds.y; row < bounds.bottom(); ++row) {
-    const float py = static_cast<float>(row) + 0.5f;
-    for (std::uint64_t column = bounds.x; column < bounds.right(); ++column) {
-      const float px = static_cast<float>(column) + 0.5f;
-      if (!outer.contains(px, py) || (inner && inner->contains(px, py))) continue;
-      if (auto* p = target.at(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row))) {
-        write_pixel(p, packed);
-      }
+  // Both rounded rectangles are convex: per row the outer's centres are one interval and the
+  // inner's centres inside it another, so the ring is at most two spans a row.
+  const auto in_outer = [&](float px, float py) { return outer.contains(px, py); };
+  for_each_convex_row_span(bounds, in_outer, [&](std::uint32_t row, std::uint32_t from, std::uint32_t to) {
+    if (!inner) {
+      write_span(target, row, from, to, packed);
+      return;
     }
-  }
+    const float py = static_cast<float>(row) + 0.5f;
+    std::uint32_t hole_from = from, hole_to = to;
+    while (hole_from < hole_to && !inner->contains(static_cast<float>(hole_from) + 0.5f, py)) ++hole_from;
+    while (hole_to > hole_from && !inner->contains(static_cast<float>(hole_to - 1) + 0.5f, py)) --hole_to;
+    if (hole_from >= hole_to) {
+      write_span(target, row, from, to, packed);
+      return;
+    }
+    write_span(target, row, from, hole_from, packed);
+    write_span(target, row, hole_to, to, packed);
+  });
 }
 
 std::vector<std::uint8_t> copy_rect_bytes(const PixelTarget& target, PixelRect rect) {

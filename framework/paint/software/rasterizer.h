@@ -117,6 +117,23 @@ void for_each_round_rect_pixel(const PixelTarget& target, std::optional<PixelRec
 void fill_square_ring(const PixelTarget& target, std::uint32_t packed, PixelRect snapped, PixelRect clipped,
                       std::uint32_t t);
 
+// Per row of `rect`, the columns whose centres satisfy `inside(px, py)`, for a predicate whose
+// inside set along any row is one interval (a convex shape tested at pixel centres): the first
+// and last inside centres are found from either end, and visit(row, from, to) gets what lies
+// between, `to` excluded. Rows with no inside centre are skipped.
+template <class Inside, class VisitSpan>
+void for_each_convex_row_span(PixelRect rect, Inside&& inside, VisitSpan&& visit) {
+  for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
+    const float py = static_cast<float>(row) + 0.5f;
+    std::uint64_t from = rect.x, to = rect.right();
+    while (from < to && !inside(static_cast<float>(from) + 0.5f, py)) ++from;
+    while (to > from && !inside(static_cast<float>(to - 1) + 0.5f, py)) --to;
+    if (from < to) {
+      visit(static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to));
+    }
+  }
+}
+
 // A rounded rectangle in floats.
 struct RoundRect {
   float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f, radius = 0.0f;

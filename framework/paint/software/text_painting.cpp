@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "framework/paint/software/blend_ops.h"
@@ -10,6 +11,7 @@
 #include "framework/paint/software/software_canvas.h"
 #include "framework/paint/software/text_layout.h"
 #include "framework/text/font_request.h"
+#include "framework/vector/pixel_blend.h"
 
 namespace vesk_paint::software {
 namespace {
@@ -235,16 +237,47 @@ void blit_coverage(const PixelTarget& target, std::span<const std::uint8_t> mask
   // share their colour.
   thread_local vesk_math::Srgba table_colour{-1, -1, -1, -1};
   thread_local std::array<std::uint8_t, 256> table{};
+  // And each alpha's source-over is prepared once, when first met: the pixel write of write_alpha
+  // without working out the colour again per pixel.
+  // Text mostly lies on a plain background, so per alpha the last pixel met and its result are
+  // kept too: the same pixel under the same alpha gives the same result.
+  thread_local std::array<vesk_vector::SolidSource, 256> sources{};
+  thread_local std::array<bool, 256> prepared{};
+  thread_local std::array<std::uint32_t, 256> last_in{}, last_out{};
+  thread_local std::array<bool, 256> remembered{};
   if (!(table_colour == colour)) {
     for (std::size_t m = 1; m < 256; ++m) table[m] = text_alpha_byte(static_cast<std::uint8_t>(m), colour);
+    prepared.fill(false);
+    remembered.fill(false);
     table_colour = colour;
   }
   const std::uint32_t packed = vesk_math::pack_rgba8(colour.r, colour.g, colour.b, colour.a);
   for (std::int64_t row = rs.lo; row < rs.hi; ++row) {
     const std::uint8_t* src = &mask[static_cast<std::size_t>(row - y) * mw];
-    for (std::int64_t col = cs.lo; col < cs.hi; ++col) {
+    std::uint8_t* out = target.at(static_cast<std::uint32_t>(cs.lo), static_cast<std::uint32_t>(row));
+    if (out == nullptr || cs.hi <= cs.lo) continue;
+    for (std::int64_t col = cs.lo; col < cs.hi; ++col, out += 4) {
       const std::uint8_t a = table[src[col - x]];
-      if (a > 0) write_alpha(target.at(static_cast<std::uint32_t>(col), static_cast<std::uint32_t>(row)), packed, a);
+      if (a == 0) continue;
+      if (a == 255) {
+        write_alpha(out, packed, a);
+        continue;
+      }
+      std::uint32_t in;
+      std::memcpy(&in, out, 4);
+      if (remembered[a] && last_in[a] == in) {
+        std::memcpy(out, &last_out[a], 4);
+        continue;
+      }
+      if (!prepared[a]) {
+        const std::uint32_t at_alpha = (packed & 0x00ffffffU) | (std::uint32_t{a} << 24);
+        sources[a] = vesk_vector::SolidSource::make(vesk_vector::unpack_rgba8(at_alpha), 1.0f);
+        prepared[a] = true;
+      }
+      if (!sources[a].skipped()) sources[a].over(out);
+      last_in[a] = in;
+      std::memcpy(&last_out[a], out, 4);
+      remembered[a] = true;
     }
   }
 }

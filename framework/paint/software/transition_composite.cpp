@@ -25,6 +25,42 @@ std::array<float, 2> direction_vector(std::uint8_t direction) {
 
 std::int32_t rounded(float v) { return vesk::saturating_cast<std::int32_t>(std::round(v)); }
 
+// A placement that only moves its layer by whole pixels. There placed_sample's arithmetic is
+// exact (centres, the region's centre and the offsets are all multiples of a half far below
+// 2^21), so the sample point lands on a texel centre: its one tap of weight 1 is the texel itself.
+struct DirectPlacement {
+  bool exact = false;
+  std::int64_t dx = 0, dy = 0;  // the texel read for pixel (x, y) is (x - dx, y - dy)
+  std::int64_t left = 0, top = 0, right = 0, bottom = 0;  // the region's bounds within the layer
+
+  vesk_math::LinearRgba sample(std::span<const std::uint8_t> layer, std::uint32_t width,
+                               const LayerPlacement& placement, std::uint64_t column, std::uint64_t row) const {
+    const std::int64_t tx = static_cast<std::int64_t>(column) - dx, ty = static_cast<std::int64_t>(row) - dy;
+    if (tx < left || ty < top || tx >= right || ty >= bottom) return {};
+    const std::uint8_t* texel =
+        layer.data() + (static_cast<std::size_t>(ty) * width + static_cast<std::size_t>(tx)) * 4;
+    if (texel[3] == 0) return {};
+    vesk_math::LinearRgba v = premultiplied_unit(texel);
+    return {v.r * placement.dim, v.g * placement.dim, v.b * placement.dim, v.a};
+  }
+};
+
+DirectPlacement direct_placement(const TransitionParams& p, const LayerPlacement& placement, std::uint32_t width,
+                                 std::uint32_t height) {
+  constexpr float kExactBelow = 0x1p20f;
+  const auto whole = [&](float v) { return std::fabs(v) < kExactBelow && std::floor(v) == v; };
+  const auto small = [&](std::int64_t v) { return v > -(1 << 20) && v < (1 << 20); };
+  DirectPlacement d;
+  d.exact = placement.scale == 1.0f && whole(placement.offset_x) && whole(placement.offset_y) && small(p.x0) &&
+            small(p.x1) && small(p.y0) && small(p.y1) && width < (1u << 20) && height < (1u << 20);
+  if (!d.exact) return d;
+  d.dx = static_cast<std::int64_t>(placement.offset_x);
+  d.dy = static_cast<std::int64_t>(placement.offset_y);
+  d.left = std::max<std::int64_t>(p.x0, 0), d.top = std::max<std::int64_t>(p.y0, 0);
+  d.right = std::min<std::int64_t>(p.x1, width), d.bottom = std::min<std::int64_t>(p.y1, height);
+  return d;
+}
+
 }  // namespace
 
 TransitionParams TransitionParams::from_op(const vesk_ui::TransitionOp& op) {
@@ -229,20 +265,29 @@ void SoftwareCanvas::composite_transition(const vesk_ui::TransitionOp& op, std::
   if (x1 <= x0 || y1 <= y0) return;
   const PixelRect rect = clip_rect({x0, y0, x1 - x0, y1 - y0}, effective_clip());
   const PixelTarget t = target();
+  const bool uses_key = params.mode >= 1 && params.mode <= 3;
+  const DirectPlacement direct_out = direct_placement(params, params.outgoing, width, height);
+  const DirectPlacement direct_in = direct_placement(params, params.incoming, width, height);
   for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
     const float cy = static_cast<float>(row) + 0.5f;
     for (std::uint64_t column = rect.x; column < rect.right(); ++column) {
       const float cx = static_cast<float>(column) + 0.5f;
-      const vesk_math::LinearRgba out = params.placed_sample(outgoing, width, height, params.outgoing, cx, cy);
-      const vesk_math::LinearRgba in = params.placed_sample(incoming, width, height, params.incoming, cx, cy);
-      const vesk_math::LinearRgba c = params.composite(out, in, params.key(cx, cy, mask));
+      const auto sample = [&](std::span<const std::uint8_t> layer, const LayerPlacement& placement,
+                              const DirectPlacement& direct) {
+        if (direct.exact) return direct.sample(layer, width, placement, column, row);
+        return params.placed_sample(layer, width, height, placement, cx, cy);
+      };
+      const vesk_math::LinearRgba out = sample(outgoing, params.outgoing, direct_out);
+      const vesk_math::LinearRgba in = sample(incoming, params.incoming, direct_in);
+      // Both scenes clear here (premultiplied, so every channel is 0): every mode gives clear.
+      if (out.a == 0.0f && in.a == 0.0f) continue;
+      // The key only steers the ramp modes; the others never read it.
+      const vesk_math::LinearRgba c = params.composite(out, in, uses_key ? params.key(cx, cy, mask) : 0.0f);
       const float alpha = std::clamp(c.a, 0.0f, 1.0f);
       if (!(alpha > 0.0f)) continue;
-      const auto channel = [&](float v) {
-        return static_cast<std::uint32_t>(std::round(std::clamp(v / alpha, 0.0f, 1.0f) * 255.0f));
-      };
-      const std::uint32_t packed = channel(c.r) | (channel(c.g) << 8) | (channel(c.b) << 16) |
-                                   (static_cast<std::uint32_t>(std::round(alpha * 255.0f)) << 24);
+      const auto channel = [&](float v) { return rounded_byte(std::clamp(v / alpha, 0.0f, 1.0f) * 255.0f); };
+      const std::uint32_t packed =
+          channel(c.r) | (channel(c.g) << 8) | (channel(c.b) << 16) | (rounded_byte(alpha * 255.0f) << 24);
       if (auto* p = t.at(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row))) write_pixel(p, packed);
     }
   }

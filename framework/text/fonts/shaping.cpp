@@ -65,11 +65,15 @@ hb_buffer_t* thread_buffer() {
   return hb_buffer_allocation_successful(buffer.get()) != 0 ? buffer.get() : nullptr;
 }
 
+// Which of HarfBuzz's glyph flags a caller reads.
+enum class CutFlag { unsafe_to_concat, unsafe_to_break };
+
 // Shapes the given pieces of `text`, each one level run or part of one, in the order given, and
-// appends their glyphs to `glyphs` and, when asked for, whether each is unsafe to concatenate at.
+// appends their glyphs to `glyphs` and, when asked for, whether each carries the `cut` flag.
 void shape_pieces_into(const LoadedFace& face, const ShapingFont& font, std::string_view text,
                        std::span<const LevelRun> pieces, bool tabular, std::vector<ShapedGlyph>& glyphs,
-                       std::vector<std::uint8_t>* unsafe_to_concat = nullptr) {
+                       std::vector<std::uint8_t>* unsafe_to_concat = nullptr,
+                       CutFlag cut = CutFlag::unsafe_to_concat) {
   if (text.empty() || face.data == nullptr) return;
   if (hb_face_get_glyph_count(font.face.get()) == 0) return;
   hb_font_t* hb_font = font.font.get();
@@ -85,8 +89,9 @@ void shape_pieces_into(const LoadedFace& face, const ShapingFont& font, std::str
   const std::int32_t extra = vesk::saturating_cast<std::int32_t>(std::round(face.embolden * 2.0f));
 
   for (const LevelRun& piece : pieces) {
+    // Unsafe-to-break comes with every shaping; unsafe-to-concat only on request.
     shape_into(hb_font, buffer, text, piece.start, piece.end, piece.right_to_left(), tabular_figures,
-               unsafe_to_concat != nullptr);
+               unsafe_to_concat != nullptr && cut == CutFlag::unsafe_to_concat);
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
@@ -104,7 +109,9 @@ void shape_pieces_into(const LoadedFace& face, const ShapingFont& font, std::str
       glyphs.push_back(glyph);
       if (unsafe_to_concat != nullptr) {
         const hb_glyph_flags_t flags = hb_glyph_info_get_glyph_flags(&infos[i]);
-        unsafe_to_concat->push_back((flags & HB_GLYPH_FLAG_UNSAFE_TO_CONCAT) != 0 ? 1 : 0);
+        const hb_glyph_flags_t wanted =
+            cut == CutFlag::unsafe_to_concat ? HB_GLYPH_FLAG_UNSAFE_TO_CONCAT : HB_GLYPH_FLAG_UNSAFE_TO_BREAK;
+        unsafe_to_concat->push_back((flags & wanted) != 0 ? 1 : 0);
       }
     }
   }
@@ -137,6 +144,15 @@ void shape_level_run_into(const LoadedFace& face, const ShapingFont& font, std::
   if (start >= end || end > text.size()) return;
   const LevelRun piece{start, end, static_cast<std::uint8_t>(right_to_left ? 1 : 0)};
   shape_pieces_into(face, font, text, std::span(&piece, 1), tabular, glyphs, unsafe_to_concat);
+}
+
+void shape_level_run_breakable(const LoadedFace& face, const ShapingFont& font, std::string_view text,
+                               std::size_t start, std::size_t end, bool right_to_left, bool tabular,
+                               std::vector<ShapedGlyph>& glyphs, std::vector<std::uint8_t>& unsafe_to_break) {
+  if (start >= end || end > text.size()) return;
+  const LevelRun piece{start, end, static_cast<std::uint8_t>(right_to_left ? 1 : 0)};
+  shape_pieces_into(face, font, text, std::span(&piece, 1), tabular, glyphs, &unsafe_to_break,
+                    CutFlag::unsafe_to_break);
 }
 
 }  // namespace vesk_text

@@ -42,4 +42,12 @@ void shape_level_run_into(const LoadedFace& face, const ShapingFont& font, std::
                           std::size_t end, bool right_to_left, bool tabular, std::vector<ShapedGlyph>& glyphs,
                           std::vector<std::uint8_t>* unsafe_to_concat = nullptr);
 
+// The same with one entry per glyph appended to `unsafe_to_break`: 1 where cutting the text at the
+// start of the glyph's cluster and shaping each side alone may give other glyphs than the whole
+// text does (HarfBuzz's unsafe-to-break). Where it is 0, the glyphs on either side of the cut are
+// those of its side shaped alone, which lets a line breaker read its lines off one shaping.
+void shape_level_run_breakable(const LoadedFace& face, const ShapingFont& font, std::string_view text,
+                               std::size_t start, std::size_t end, bool right_to_left, bool tabular,
+                               std::vector<ShapedGlyph>& glyphs, std::vector<std::uint8_t>& unsafe_to_break);
+
 }  // namespace vesk_text

@@ -1,5 +1,7 @@
 #include "framework/ui/layout/geometry_projection.h"
 
+#include <charconv>
+
 #include <fmt/format.h>
 
 #include "framework/base/fatal.h"
@@ -20,7 +22,10 @@ std::string child_path(std::string_view parent_path, const Element& element, std
     path += "k:";
     path += name.substr(kKeyPrefix.size());
   } else {
-    fmt::format_to(std::back_inserter(path), "{}{}", flattened ? "s@" : "g@", index);
+    path += flattened ? "s@" : "g@";
+    char digits[24];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, index);
+    path.append(digits, written.ptr);
   }
   return path;
 }

@@ -1,6 +1,7 @@
 #include "framework/ui/layout/incremental_build.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -8,12 +9,15 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 
 #include "framework/ui/layout/descriptor_map.h"
 #include "framework/ui/layout/geometry_projection.h"
+#include "framework/ui/layout/item_queries.h"
 #include "framework/ui/layout/laid_match.h"
 #include "framework/ui/layout/layout_cache.h"
+#include "framework/ui/layout/layout_direction.h"
 #include "framework/ui/layout/layout_leaf.h"
 #include "framework/ui/layout/layout_text.h"
 #include "framework/ui/layout/leaf_measures.h"
@@ -84,7 +88,10 @@ void mark_unchanged(NodeDescriptor& descriptor) {
 }
 
 void set_root_changes(std::vector<NodeDescriptor>& roots, NodeChange change) {
-  for (NodeDescriptor& root : roots) root.change = change;
+  for (NodeDescriptor& root : roots) {
+    root.change = change;
+    root.changed_itself = true;
+  }
 }
 
 const SharedText* descriptor_key(const NodeDescriptor& descriptor) { return &descriptor.element.name; }
@@ -115,15 +122,95 @@ bool carry_unchanged(const NodeDescriptor& descriptor, const Element& element, c
   return true;
 }
 
-// Lays the subtree out again. Parts unchanged since the subtree's last pass, met under the same
-// constraint, are served from that pass; this pass is kept for the next.
-LayoutNode relayout_subtree(NodeDescriptor& descriptor, const Element& element, LayoutConstraint constraint) {
+NodeDescriptor::Asked asked_of(const LayoutConstraint& constraint, const LayoutNode& node) {
+  return NodeDescriptor::Asked{constraint,
+                               {node.x0 - node.origin_x, node.y0 - node.origin_y, node.x1 - node.origin_x,
+                                node.y1 - node.origin_y},
+                               item_baseline(node),
+                               is_collapsed(node)};
+}
+
+// Bit for bit, so a NaN anywhere never passes for the same answer.
+bool same_answer(const NodeDescriptor::Asked& a, const NodeDescriptor::Asked& b) {
+  const auto same = [](float x, float y) { return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y); };
+  for (std::size_t i = 0; i < a.box.size(); ++i) {
+    if (!same(a.box[i], b.box[i])) return false;
+  }
+  return same(a.baseline, b.baseline) && a.collapsed == b.collapsed;
+}
+
+struct BelowEntry {
+  NodeDescriptor* descriptor = nullptr;
+  const Element* parent = nullptr;
+};
+
+void index_below(NodeDescriptor& descriptor, const Element& element,
+                 std::unordered_map<const Element*, BelowEntry>& out) {
+  const std::size_t count = std::min(descriptor.children.size(), element.children.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    out.emplace(&element.children[i], BelowEntry{&descriptor.children[i], &element});
+    index_below(descriptor.children[i], element.children[i], out);
+  }
+}
+
+// More constraints than any pass asks of one child: a list that grows past it is given up.
+constexpr std::size_t kAskedLimit = 8;
+
+void merge_asked(NodeDescriptor& descriptor, const NodeDescriptor::Asked& asked) {
+  if (!descriptor.asked_known) return;
+  const auto same_constraint = [&](const NodeDescriptor::Asked& kept) {
+    const LayoutConstraint& a = kept.constraint;
+    const LayoutConstraint& b = asked.constraint;
+    return std::bit_cast<std::uint32_t>(a.min_width) == std::bit_cast<std::uint32_t>(b.min_width) &&
+           std::bit_cast<std::uint32_t>(a.max_width) == std::bit_cast<std::uint32_t>(b.max_width) &&
+           std::bit_cast<std::uint32_t>(a.min_height) == std::bit_cast<std::uint32_t>(b.min_height) &&
+           std::bit_cast<std::uint32_t>(a.max_height) == std::bit_cast<std::uint32_t>(b.max_height);
+  };
+  if (const auto found = std::find_if(descriptor.asked.begin(), descriptor.asked.end(), same_constraint);
+      found != descriptor.asked.end()) {
+    *found = asked;
+    return;
+  }
+  if (descriptor.asked.size() >= kAskedLimit) {
+    descriptor.asked.clear();
+    descriptor.asked_known = false;
+    return;
+  }
+  descriptor.asked.push_back(asked);
+}
+
+// Every descriptor below the subtree's root that the pass laid out learns the constraints it was
+// asked under. Its list is replaced when the pass laid its parent out under every constraint the
+// parent was asked; a parent served under some constraint from the earlier pass answered from
+// what its children were asked there, so those entries stay beside the new ones. A descriptor
+// served whole with an ancestor keeps its list. The root's list is its parent's to fill.
+void record_asked(NodeDescriptor& descriptor, const Element& element, const LayoutCache& cache) {
+  std::unordered_map<const Element*, BelowEntry> by_element;
+  index_below(descriptor, element, by_element);
+  std::unordered_map<const NodeDescriptor*, bool> renewed;
+  cache.nodes.for_each([&](const LayoutCacheKey& key, const LayoutNode& node) {
+    const auto found = by_element.find(key.element);
+    if (found == by_element.end()) return;
+    NodeDescriptor& below = *found->second.descriptor;
+    if (renewed.emplace(&below, true).second && !cache.served.contains(found->second.parent)) {
+      below.asked.clear();
+      below.asked_known = true;
+    }
+    merge_asked(below, asked_of(key.constraint, node));
+  });
+}
+
+// Lays the subtree out again at (x, y). Parts unchanged since the subtree's last pass, met under
+// the same constraint, are served from that pass; this pass is kept for the next.
+LayoutNode relayout_subtree_at(NodeDescriptor& descriptor, const Element& element, LayoutConstraint constraint,
+                               float x, float y) {
   auto pass = std::make_shared<RetainedPass>();
   if (descriptor.retained) {
     pass->cache.previous = descriptor.retained.get();
     carry_unchanged(descriptor, element, *descriptor.retained, pass->cache.carried);
   }
-  LayoutNode node = layout_root_in(pass->cache, element, constraint, descriptor.origin_x, descriptor.origin_y);
+  LayoutNode node = layout_root_in(pass->cache, element, constraint, x, y);
+  record_asked(descriptor, element, pass->cache);
   pass->cache.previous = nullptr;
   pass->cache.carried.clear();
   record_paths(descriptor, element, pass->by_path);
@@ -131,16 +218,162 @@ LayoutNode relayout_subtree(NodeDescriptor& descriptor, const Element& element, 
   return node;
 }
 
+LayoutNode relayout_subtree(NodeDescriptor& descriptor, const Element& element, LayoutConstraint constraint) {
+  return relayout_subtree_at(descriptor, element, constraint, descriptor.origin_x, descriptor.origin_y);
+}
+
+bool holds_cover(const NodeDescriptor& descriptor) {
+  if (descriptor.element.style.box_style().position == PositionMode::Cover) return true;
+  return std::any_of(descriptor.children.begin(), descriptor.children.end(), holds_cover);
+}
+
+// A flex container laid out again only for changes below it, whose stored node can take its
+// children's new nodes in their places: the pass reads nothing of a child but its style and its
+// answers (box, baseline, collapse), and lays it out at the origin and moves it into place.
+bool keeps_own_layout(const NodeDescriptor& descriptor) {
+  if (descriptor.changed_itself || !descriptor.cached_node || !descriptor.constraint) return false;
+  const auto& kind = descriptor.element.kind.value;
+  if (!std::holds_alternative<ElementKind::Box>(kind) && !std::holds_alternative<ElementKind::Flex>(kind)) {
+    return false;
+  }
+  const Style& style = descriptor.element.style;
+  if (style.wrap() || style.box_style().hidden) return false;
+  // A right-to-left pass mirrors its children after placing them: a second move.
+  if (style.direction() == kDirectionRtl || current_layout_direction() == kDirectionRtl) return false;
+  return descriptor.cached_node->children.size() == descriptor.children.size();
+}
+
+// How a node laid out again answers the constraints its parent's last pass asked of it.
+enum class Answers : std::uint8_t {
+  AsBefore,
+  Otherwise,  // laid out and compared: some answer differs
+  Unknown,    // not found out; the parent is laid out again
+};
+
+// A node laid out under each constraint its parent asked, with the pass that did it: when its
+// answers hold, its own layout is that pass's answer to its constraint, and what the pass asked
+// below it is what its children answer for.
+struct MeasuredNode {
+  std::unique_ptr<Element> element;  // the pass's keys hold its address
+  std::shared_ptr<RetainedPass> pass;
+};
+using MeasuredNodes = std::unordered_map<const NodeDescriptor*, MeasuredNode>;
+// Containers found to keep their own layout, their children's answers all as before.
+using KeptLayouts = std::unordered_set<const NodeDescriptor*>;
+
+struct AnswerCheck {
+  KeptLayouts kept;
+  MeasuredNodes measured;
+};
+
+// Lays the node out under each constraint its parent asked and compares the answers.
+Answers measured_answers(const NodeDescriptor& node, AnswerCheck& check) {
+  if (holds_cover(node)) return Answers::Unknown;
+  MeasuredNode laid{std::make_unique<Element>(node.to_element()), std::make_shared<RetainedPass>()};
+  for (const NodeDescriptor::Asked& asked : node.asked) {
+    const LayoutNode answer = layout_root_in(laid.pass->cache, *laid.element, asked.constraint, 0.0f, 0.0f);
+    if (!same_answer(asked_of(asked.constraint, answer), asked)) return Answers::Otherwise;
+  }
+  check.measured.insert_or_assign(&node, std::move(laid));
+  return Answers::AsBefore;
+}
+
+// A container that keeps its own layout answers as before when each of its children laid out
+// again does (it joins `kept`); when one answers otherwise, the container itself is laid out and
+// compared, once: above a container whose answer changed too, nothing more is tried.
+Answers answers_of(const NodeDescriptor& node, AnswerCheck& check) {
+  if (!node.asked_known || node.asked.empty() || !node.constraint) return Answers::Unknown;
+  if (node.element.style.box_style().position == PositionMode::Cover) return Answers::Unknown;
+  if (!keeps_own_layout(node)) return measured_answers(node, check);
+  bool below_changed = false;
+  for (const NodeDescriptor& child : node.children) {
+    if (child.change != NodeChange::Relayout) continue;
+    const Answers below = answers_of(child, check);
+    if (below == Answers::Unknown) return Answers::Unknown;
+    below_changed = below_changed || below == Answers::Otherwise;
+  }
+  if (!below_changed) {
+    check.kept.insert(&node);
+    return Answers::AsBefore;
+  }
+  return measured_answers(node, check) == Answers::AsBefore ? Answers::AsBefore : Answers::Unknown;
+}
+
+bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats);
+
+// The container keeps its layout; each child laid out again is brought up to date the same way
+// or laid out alone where the container's pass put it, and the container's stored node takes the
+// new nodes of the children that changed.
+void relay_below(NodeDescriptor& descriptor, AnswerCheck& check, LayoutPassStats& stats) {
+  descriptor.change = NodeChange::Unchanged;
+  descriptor.retained.reset();
+  stats.reused = saturating_add(stats.reused, 1);
+  std::vector<bool> touched(descriptor.children.size(), false);
+  for (std::size_t i = 0; i < descriptor.children.size(); ++i) {
+    NodeDescriptor& child = descriptor.children[i];
+    touched[i] = true;
+    if (child.change != NodeChange::Relayout) {
+      touched[i] = update_subtree(child, stats);
+      if (touched[i]) sync_cached_children(child);
+      continue;
+    }
+    if (check.kept.contains(&child)) {
+      relay_below(child, check, stats);
+      continue;
+    }
+    // Laid out at the origin and moved into place, as the container's pass does with a child.
+    std::shared_ptr<const RetainedPass> retained;
+    LayoutNode node;
+    if (const auto found = check.measured.find(&child); found != check.measured.end()) {
+      MeasuredNode& laid = found->second;
+      node = layout_root_in(laid.pass->cache, *laid.element, *child.constraint, 0.0f, 0.0f);
+      record_asked(child, *laid.element, laid.pass->cache);
+      record_paths(child, *laid.element, laid.pass->by_path);
+      retained = std::move(laid.pass);
+    } else {
+      const Element element = child.to_element();
+      node = relayout_subtree_at(child, element, *child.constraint, 0.0f, 0.0f);
+      retained = std::move(child.retained);
+    }
+    node.offset_subtree(child.origin_x, child.origin_y);
+    store_layout(child, std::move(node));
+    child.retained = std::move(retained);
+    stats.relaid = saturating_add(stats.relaid, count_descriptor_nodes(child));
+  }
+  std::size_t index = 0;
+  for_each_laid_match(std::span<NodeDescriptor>(descriptor.children),
+                      std::span<LayoutNode>(descriptor.cached_node->children), descriptor_key,
+                      [&](const NodeDescriptor& child, LayoutNode* match) {
+                        const std::size_t at = index++;
+                        if (match && touched[at] && child.cached_node) *match = child.cached_node->clone();
+                      });
+}
+
+// A container laid out again only for changes below it keeps its layout when each child laid out
+// again answers as before.
+bool relay_children_alone(NodeDescriptor& descriptor, LayoutPassStats& stats) {
+  if (!keeps_own_layout(descriptor)) return false;
+  AnswerCheck check;
+  for (const NodeDescriptor& child : descriptor.children) {
+    if (child.change == NodeChange::Relayout && answers_of(child, check) != Answers::AsBefore) return false;
+  }
+  relay_below(descriptor, check, stats);
+  return true;
+}
+
 }  // namespace
 
-void store_layout(NodeDescriptor& descriptor, const LayoutNode& node) {
+void store_layout(NodeDescriptor& descriptor, const LayoutNode& node) { store_layout(descriptor, node.clone()); }
+
+void store_layout(NodeDescriptor& descriptor, LayoutNode&& node) {
   descriptor.retained.reset();
   descriptor.constraint = node.constraint;
   descriptor.origin_x = node.origin_x;
   descriptor.origin_y = node.origin_y;
-  descriptor.cached_node = node.clone();
+  descriptor.cached_node = std::move(node);
   descriptor.change = NodeChange::Unchanged;
-  for_each_laid_match(std::span<NodeDescriptor>(descriptor.children), std::span<const LayoutNode>(node.children),
+  const LayoutNode& stored = *descriptor.cached_node;
+  for_each_laid_match(std::span<NodeDescriptor>(descriptor.children), std::span<const LayoutNode>(stored.children),
                       descriptor_key, [](NodeDescriptor& child, const LayoutNode* match) {
                         if (match) {
                           store_layout(child, *match);
@@ -151,11 +384,17 @@ void store_layout(NodeDescriptor& descriptor, const LayoutNode& node) {
 }
 
 bool update_descriptor_tree(NodeDescriptor& descriptor, LayoutPassStats& stats) {
+  return update_subtree(descriptor, stats);
+}
+
+namespace {
+
+bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats) {
   switch (descriptor.change) {
     case NodeChange::Unchanged: {
       stats.reused = saturating_add(stats.reused, 1);
       bool touched = false;
-      for (NodeDescriptor& child : descriptor.children) touched = update_descriptor_tree(child, stats) || touched;
+      for (NodeDescriptor& child : descriptor.children) touched = update_subtree(child, stats) || touched;
       // A part laid out or restyled on its own leaves the last pass from here out of date.
       if (touched) descriptor.retained.reset();
       return touched;
@@ -166,15 +405,16 @@ bool update_descriptor_tree(NodeDescriptor& descriptor, LayoutPassStats& stats) 
       descriptor.retained.reset();
       stats.restyled = saturating_add(stats.restyled, 1);
       stats.reused = saturating_add(stats.reused, 1);
-      for (NodeDescriptor& child : descriptor.children) update_descriptor_tree(child, stats);
+      for (NodeDescriptor& child : descriptor.children) update_subtree(child, stats);
       return true;
     }
     case NodeChange::Relayout: {
+      if (relay_children_alone(descriptor, stats)) return true;
       const Element element = descriptor.to_element();
       const LayoutConstraint constraint = descriptor.constraint.value_or(LayoutConstraint{0.0f, 0.0f, 0.0f, 0.0f});
-      const LayoutNode node = relayout_subtree(descriptor, element, constraint);
+      LayoutNode node = relayout_subtree(descriptor, element, constraint);
       std::shared_ptr<const RetainedPass> kept = std::move(descriptor.retained);
-      store_layout(descriptor, node);
+      store_layout(descriptor, std::move(node));
       descriptor.retained = std::move(kept);
       stats.relaid = saturating_add(stats.relaid, count_descriptor_nodes(descriptor));
       return true;
@@ -182,6 +422,8 @@ bool update_descriptor_tree(NodeDescriptor& descriptor, LayoutPassStats& stats) 
   }
   return false;
 }
+
+}  // namespace
 
 void sync_cached_children(NodeDescriptor& descriptor) {
   for (NodeDescriptor& child : descriptor.children) sync_cached_children(child);
@@ -202,12 +444,17 @@ void sync_touched(NodeDescriptor& descriptor, bool touched) {
   if (touched) sync_cached_children(descriptor);
 }
 
+void append_tree_shape(const NodeDescriptor& descriptor, std::vector<std::uint32_t>& shape) {
+  shape.push_back(static_cast<std::uint32_t>(descriptor.children.size()));
+  for (const NodeDescriptor& child : descriptor.children) append_tree_shape(child, shape);
+}
+
 }  // namespace
 
 SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, LayoutConstraint constraint,
                                    std::uint64_t generation) {
   state.generation = generation;
-  const std::vector<ProjectedNode> projected = project_element_tree(root, state.scope.first, state.scope.second);
+  std::vector<ProjectedNode> projected = project_element_tree(root, state.scope.first, state.scope.second);
 
   NodeDescriptorMap previous;
   index_descriptors(std::move(state.descriptors), previous);
@@ -215,16 +462,18 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
 
   std::vector<NodeDescriptor> roots;
   roots.reserve(projected.size());
-  for (const ProjectedNode& node : projected) {
+  for (ProjectedNode& node : projected) {
     std::optional<NodeDescriptor> carried;
     if (auto found = previous.find(descriptor_map_key(node.scope, node.path)); found != previous.end()) {
       carried = std::move(found->second);
       previous.erase(found);
     }
-    NodeDescriptor descriptor = NodeDescriptor::build(std::move(carried), node);
+    // Only the anchor keys are read from the projection after this.
+    NodeDescriptor descriptor = NodeDescriptor::build(std::move(carried), std::move(node));
     if (!descriptor.constraint || descriptor.origin_x != 0.0f || descriptor.origin_y != 0.0f ||
         input_differs(*descriptor.constraint, constraint)) {
       descriptor.change = NodeChange::Relayout;
+      descriptor.changed_itself = true;
       descriptor.constraint = constraint;
       descriptor.origin_x = 0.0f;
       descriptor.origin_y = 0.0f;
@@ -255,12 +504,11 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
     if (descriptor.element.style.is_anchored()) {
       --anchored_left;
       const Element element = descriptor.to_element();
-      const LayoutNode node = layout_anchored(element, laid, viewport);
-      store_layout(descriptor, node);
+      store_layout(descriptor, layout_anchored(element, laid, viewport));
       stats.relaid = saturating_add(stats.relaid, count_descriptor_nodes(descriptor));
     } else {
-      // A root laid out as a whole has just stored every node from that one layout: its cached
-      // children already are copies of its children's nodes.
+      // A root laid out again, as a whole or by its children alone, has brought its stored node
+      // up to date itself: its cached children already are copies of its children's nodes.
       const bool laid_whole = descriptor.change == NodeChange::Relayout;
       const bool touched = update_descriptor_tree(descriptor, stats);
       sync_touched(descriptor, touched && !laid_whole);
@@ -269,11 +517,18 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   }
   stats.full_relayout = stats.relaid == stats.nodes && stats.nodes != 0;
 
-  state.graph = LayoutDependencyGraph{};
+  std::vector<std::uint32_t> shape;
+  shape.reserve(stats.nodes + 1);
+  shape.push_back(static_cast<std::uint32_t>(roots.size()));
+  for (const NodeDescriptor& descriptor : roots) append_tree_shape(descriptor, shape);
   state.further.clear();
   state.further_count = 0;
-  state.next_id = 1;
-  for (const NodeDescriptor& descriptor : roots) add_dependency_edges(state.graph, state.next_id, descriptor);
+  if (shape != state.graph_shape) {
+    state.graph = LayoutDependencyGraph{};
+    state.next_id = 1;
+    for (const NodeDescriptor& descriptor : roots) add_dependency_edges(state.graph, state.next_id, descriptor);
+    state.graph_shape = std::move(shape);
+  }
 
   state.pass = stats.pass;
   state.stats = stats;

@@ -30,5 +30,7 @@ void sync_cached_children(NodeDescriptor& descriptor);
 // stores each child descriptor from the node's child that stands for it (matched as in
 // `sync_cached_children`); the subtree is then `Unchanged`.
 void store_layout(NodeDescriptor& descriptor, const LayoutNode& node);
+// The same, keeping `node` itself.
+void store_layout(NodeDescriptor& descriptor, LayoutNode&& node);
 
 }  // namespace vesk_ui

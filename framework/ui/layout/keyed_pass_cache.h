@@ -38,6 +38,12 @@ class KeyedPassCache {
     borrow->insert_or_assign(std::move(key), std::move(value));
   }
   std::size_t size() const { return map_.borrow()->size(); }
+  // Calls `visit(key, value)` for every entry, in no particular order, under a shared borrow.
+  template <class Visit>
+  void for_each(Visit&& visit) const {
+    const auto borrow = map_.borrow();
+    for (const auto& [key, value] : *borrow) visit(key, value);
+  }
   // The cell itself, for tests of the borrow rules.
   auto& cell_for_testing() { return map_; }
 

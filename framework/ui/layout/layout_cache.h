@@ -4,6 +4,7 @@
 // with its own randomly keyed SipHash-1-3. A cache lives exactly as long as the pass's LayoutCache.
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "framework/ui/element/element.h"
 #include "framework/ui/layout/keyed_pass_cache.h"
@@ -60,6 +61,9 @@ struct LayoutCache {
   // direction and constraint is served the node that pass laid out.
   const RetainedPass* previous = nullptr;
   std::unordered_map<const Element*, RetainedElement> carried;
+  // The elements of this pass served under some constraint from the earlier pass: what their
+  // children were asked for those answers was asked in that pass, not this one.
+  std::unordered_set<const Element*> served;
 };
 
 }  // namespace vesk_ui

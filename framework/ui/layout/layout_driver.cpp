@@ -173,6 +173,7 @@ LayoutNode layout_dispatch(const Element& element, const Style& style, const The
         hit->origin_x = x;
         hit->origin_y = y;
         cache.nodes.insert(std::move(key), hit->clone());
+        cache.served.insert(&element);
         return std::move(*hit);
       }
     }

@@ -18,11 +18,24 @@ NodeChange raised(NodeChange running, NodeChange by) { return std::max(running, 
 
 using ChildKey = std::pair<ScopeNumbers, std::string>;
 
-NodeDescriptor fresh(const ProjectedNode& node, std::uint64_t layout_hash, std::uint64_t style_hash) {
+// A projected node's element is already a childless copy with no one-shot part, which is all the
+// conversion for layout would make of it: a node the build owns gives its element up instead.
+Element element_of(const ProjectedNode& node) { return projected_element(node); }
+Element element_of(ProjectedNode& node) { return std::move(node.element); }
+std::string path_of(const ProjectedNode& node) { return node.path; }
+std::string path_of(ProjectedNode& node) { return std::move(node.path); }
+
+template <class Node>
+NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& node);
+
+template <class Node>
+NodeDescriptor fresh(Node& node, std::uint64_t layout_hash, std::uint64_t style_hash, const StyleSignatureParts& parts) {
   NodeDescriptor descriptor;
-  descriptor.element = projected_element(node);
-  descriptor.path = node.path;
-  extend_child_descriptors(descriptor.children, node.children);
+  descriptor.element = element_of(node);
+  descriptor.hashed_style = NodeDescriptor::HashedStyle{descriptor.element.style, parts};
+  descriptor.path = path_of(node);
+  descriptor.children.reserve(node.children.size());
+  for (auto& child : node.children) descriptor.children.push_back(build_descriptor(std::nullopt, child));
   descriptor.scope = node.scope;
   descriptor.layout_hash = layout_hash;
   descriptor.style_hash = style_hash;
@@ -50,15 +63,19 @@ bool same_identities_in_place(const std::vector<NodeDescriptor>& previous, const
   return true;
 }
 
-}  // namespace
-
-NodeDescriptor NodeDescriptor::build(std::optional<NodeDescriptor> previous, const ProjectedNode& node) {
-  const std::uint64_t layout_hash = layout_signature_value(node);
-  const std::uint64_t style_hash = style_signature_value(node);
+template <class Node>
+NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& node) {
   const bool reusable = previous && previous->scope == node.scope && previous->path == node.path;
+  // A rebuilt tree that copied its elements shares their style lists: their parts are known.
+  const StyleSignatureParts parts = reusable && previous->hashed_style &&
+                                            previous->hashed_style->style.shares_list_with(node.element.style)
+                                        ? previous->hashed_style->parts
+                                        : style_signature_parts(node.element.style);
+  const std::uint64_t layout_hash = layout_signature_value(node, parts);
+  const std::uint64_t style_hash = style_signature_value(node, parts);
   if (!reusable) {
     previous.reset();
-    return fresh(node, layout_hash, style_hash);
+    return fresh(node, layout_hash, style_hash, parts);
   }
 
   NodeDescriptor descriptor = std::move(*previous);
@@ -70,14 +87,15 @@ NodeDescriptor NodeDescriptor::build(std::optional<NodeDescriptor> previous, con
   }
   descriptor.layout_hash = layout_hash;
   descriptor.style_hash = style_hash;
-
-  Element element = projected_element(node);
+  Element element = element_of(node);
+  descriptor.hashed_style = NodeDescriptor::HashedStyle{element.style, parts};
   // Properties outside both signatures (opacity, a progress basis, a transform ...) would keep the
   // old style in the cached node and never show, so changing any of them lays the node out again.
   if (change != NodeChange::Relayout && differs_outside_signatures(element.style, descriptor.element.style)) {
     change = NodeChange::Relayout;
   }
   descriptor.element = std::move(element);
+  const bool own_relayout = change == NodeChange::Relayout;
 
   // Children mostly come back in their places: when every one does, under identities that are
   // not repeated, each takes the previous descriptor at its index without building a map of them.
@@ -97,7 +115,7 @@ NodeDescriptor NodeDescriptor::build(std::optional<NodeDescriptor> previous, con
   std::vector<NodeDescriptor> children;
   children.reserve(node.children.size());
   for (std::size_t index = 0; index < node.children.size(); ++index) {
-    const ProjectedNode& child = node.children[index];
+    auto& child = node.children[index];
     std::optional<NodeDescriptor> matched;
     if (!in_place.empty()) {
       matched = std::move(in_place[index]);
@@ -114,7 +132,7 @@ NodeDescriptor NodeDescriptor::build(std::optional<NodeDescriptor> previous, con
       const Style& now = child.element.style;
       resized = !same_extent(before.width(), now.width()) || !same_extent(before.height(), now.height());
     }
-    NodeDescriptor built = build(std::move(matched), child);
+    NodeDescriptor built = build_descriptor(std::move(matched), child);
     if (built.change == NodeChange::Restyle) {
       change = raised(change, NodeChange::Restyle);
     } else if (built.change == NodeChange::Relayout) {
@@ -125,10 +143,21 @@ NodeDescriptor NodeDescriptor::build(std::optional<NodeDescriptor> previous, con
     children.push_back(std::move(built));
   }
   if (structure_changed || !previous_children.empty()) change = NodeChange::Relayout;
+  descriptor.changed_itself = own_relayout || structure_changed || !previous_children.empty();
 
   descriptor.children = std::move(children);
   descriptor.change = change;
   return descriptor;
+}
+
+}  // namespace
+
+NodeDescriptor NodeDescriptor::build(std::optional<NodeDescriptor> previous, const ProjectedNode& node) {
+  return build_descriptor(std::move(previous), node);
+}
+
+NodeDescriptor NodeDescriptor::build(std::optional<NodeDescriptor> previous, ProjectedNode&& node) {
+  return build_descriptor(std::move(previous), node);
 }
 
 Element NodeDescriptor::to_element() const {

@@ -3,6 +3,7 @@
 // same identity (scope pair and path) last time, it keeps the last layout of a node whose
 // signatures and children say nothing changed, asks for a restyle in place when only its looks
 // changed, and for a new layout otherwise.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "framework/ui/layout/layout_constraint.h"
 #include "framework/ui/layout/layout_node.h"
 #include "framework/ui/layout/layout_utilities.h"
+#include "framework/ui/layout/node_signature.h"
 
 namespace vesk_ui {
 
@@ -32,16 +34,39 @@ struct NodeDescriptor {
   ScopeNumbers scope{0, 0};
   std::uint64_t layout_hash = 0;
   std::uint64_t style_hash = 0;
+  // The style entries' parts of both hashes and the style they were taken from.
+  struct HashedStyle {
+    Style style;
+    StyleSignatureParts parts;
+  };
+  std::optional<HashedStyle> hashed_style;
   float origin_x = 0.0f;
   float origin_y = 0.0f;
   std::optional<LayoutConstraint> constraint;
   NodeChange change = NodeChange::Relayout;
+  // Whether the node is laid out again for a change of its own (its values, or which children it
+  // has), not only for a change below it.
+  bool changed_itself = true;
+  // What the last pass over the parent asked of this node: each constraint, with what the parent
+  // reads of the answer (the box around the origin, the baseline, whether it collapsed).
+  struct Asked {
+    LayoutConstraint constraint;
+    std::array<float, 4> box{};
+    float baseline = 0.0f;
+    bool collapsed = false;
+  };
+  std::vector<Asked> asked;
+  // False once the list stopped being known to hold every constraint (it would have grown past
+  // its bound): the node then never answers as before.
+  bool asked_known = true;
   // The pass that last laid this subtree out from here, while nothing below has been laid out or
   // restyled apart from it since.
   std::shared_ptr<const RetainedPass> retained;
 
   // The new descriptor of `node`, reusing `previous` when it has the node's identity.
   static NodeDescriptor build(std::optional<NodeDescriptor> previous, const ProjectedNode& node);
+  // The same, taking the elements and paths of the projected subtree instead of copying them.
+  static NodeDescriptor build(std::optional<NodeDescriptor> previous, ProjectedNode&& node);
   // The element tree the descriptor subtree stands for.
   Element to_element() const;
   // Pre-order (the descriptor itself, then each child subtree in order): the first whose element

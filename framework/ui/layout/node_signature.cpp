@@ -516,22 +516,38 @@ std::uint64_t layout_signature_hash(const ProjectedNode& node) {
 
 std::uint64_t style_signature_hash(const ProjectedNode& node) { return fnv1a(style_signature_text(node.element)); }
 
-std::uint64_t layout_signature_value(const ProjectedNode& node) {
+StyleSignatureParts style_signature_parts(const Style& style) {
+  ValueHasher layout;
+  hash_style_entries(layout, style, kLayoutMask);
+  ValueHasher looks(0xA4093822299F31D0ULL);
+  hash_style_entries(looks, style, kStyleMask);
+  return {layout.finish(), looks.finish()};
+}
+
+std::uint64_t layout_signature_value(const ProjectedNode& node, const StyleSignatureParts& parts) {
   const Element& element = node.element;
   ValueHasher hasher;
   hasher.text(element.name_text());
   hash_layout_kind(hasher, element.kind, has_fixed_size(element.style));
-  hash_style_entries(hasher, element.style, kLayoutMask);
+  hasher.word(parts.layout);
   hasher.word(node.children.size());
   for (const ProjectedNode& child : node.children) hasher.text(child.path);
   return hasher.finish();
 }
 
-std::uint64_t style_signature_value(const ProjectedNode& node) {
+std::uint64_t style_signature_value(const ProjectedNode& node, const StyleSignatureParts& parts) {
   ValueHasher hasher(0x13198A2E03707344ULL);
   hash_style_kind(hasher, node.element.kind);
-  hash_style_entries(hasher, node.element.style, kStyleMask);
+  hasher.word(parts.style);
   return hasher.finish();
+}
+
+std::uint64_t layout_signature_value(const ProjectedNode& node) {
+  return layout_signature_value(node, style_signature_parts(node.element.style));
+}
+
+std::uint64_t style_signature_value(const ProjectedNode& node) {
+  return style_signature_value(node, style_signature_parts(node.element.style));
 }
 
 std::span<const PropertyId> properties_outside_signatures() { return kOutside; }

@@ -29,6 +29,17 @@ std::uint64_t style_signature_hash(const ProjectedNode& node);
 std::uint64_t layout_signature_value(const ProjectedNode& node);
 std::uint64_t style_signature_value(const ProjectedNode& node);
 
+// What the node's style entries add to each value. A style list is never written while shared, so
+// a descriptor that keeps these with the style it hashed serves any later node on the same list.
+struct StyleSignatureParts {
+  std::uint64_t layout = 0;
+  std::uint64_t style = 0;
+};
+StyleSignatureParts style_signature_parts(const Style& style);
+// The two values with the style's parts already known (`style_signature_parts` of the node's style).
+std::uint64_t layout_signature_value(const ProjectedNode& node, const StyleSignatureParts& parts);
+std::uint64_t style_signature_value(const ProjectedNode& node, const StyleSignatureParts& parts);
+
 // The properties that enter neither signature, in id order.
 std::span<const PropertyId> properties_outside_signatures();
 // Whether two styles differ, by the equality of change detection, in a property that enters

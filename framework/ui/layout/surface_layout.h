@@ -49,6 +49,9 @@ struct SurfaceLayoutState {
   std::uint64_t pass = 0;
   LayoutDependencyGraph graph;
   std::uint64_t next_id = 1;
+  // The child count of every descriptor in pre-order, roots first by count: the tree shape the
+  // graph was numbered from. The graph depends on nothing else, so an equal shape keeps it.
+  std::vector<std::uint32_t> graph_shape;
   bool force_relayout = false;
   // Kept for other users of the state; every build empties them.
   std::map<std::uint64_t, std::uint64_t> further;

@@ -88,12 +88,8 @@ MeasureResult measure_with_font_stack(const vesk_text::FontStack& stack, std::st
                                       const MeasureRequest& request) {
   const auto faces = vesk_text::faces_for_family(stack, request.family_key);
   if (!faces) return {};
-  const float size = request.size >= 1 ? request.size : 1.0f;
-  vesk_text::FontRequest font;
-  font.family_key = request.family_key;
-  font.weight = request.weight;
-  font.italic = request.style != 0 ? 1 : 0;
-  font.size = size;
+  const vesk_text::FontRequest font = stack_measuring_request(request);
+  const float size = font.size;
   const vesk_text::LoadedFace face = vesk_text::match_family_face(stack, *faces, font);
 
   float widest = 0;
@@ -104,8 +100,19 @@ MeasureResult measure_with_font_stack(const vesk_text::FontStack& stack, std::st
   line_feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   const float gap = std::min(line_gap_ratio(face), kLargestLineGap);
   const float height = size * (1.0f + gap) * static_cast<float>(line_feeds + 1);
-  return {1, larger(widest, 1.0f), larger(height, 1.0f)};
+  return {1, stack_measured_width(widest), larger(height, 1.0f)};
 }
+
+vesk_text::FontRequest stack_measuring_request(const MeasureRequest& request) {
+  vesk_text::FontRequest font;
+  font.family_key = request.family_key;
+  font.weight = request.weight;
+  font.italic = request.style != 0 ? 1 : 0;
+  font.size = request.size >= 1 ? request.size : 1.0f;
+  return font;
+}
+
+float stack_measured_width(float line_width) { return larger(line_width, 1.0f); }
 
 TextExtent measure_text_layout(std::string_view text, float size) {
   return measured_or_estimated(text, MeasureRequest{0, 400, 0, size});

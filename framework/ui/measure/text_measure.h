@@ -44,6 +44,13 @@ struct MeasureResult {
 MeasureResult measure_with_font_stack(const vesk_text::FontStack& stack, std::string_view text,
                                       const MeasureRequest& request);
 
+// The font request and size the stack measures `request` with: its family, weight and slant at its
+// size, but at least 1.
+vesk_text::FontRequest stack_measuring_request(const MeasureRequest& request);
+// The width `measure_with_font_stack` reports for a text of one line whose advances sum to
+// `line_width`.
+float stack_measured_width(float line_width);
+
 // Text at a size in the default UI family, weight 400, upright; both at least 1.
 TextExtent measure_text_layout(std::string_view text, float size);
 // A run in its own font, every line considered; both at least 1.

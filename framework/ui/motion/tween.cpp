@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "framework/base/little_endian.h"
 #include "framework/base/overloaded.h"
 #include "framework/ui/motion/motion_tokens.h"
 
@@ -47,15 +48,9 @@ float SpringFollower::step(float dt) {
 
 namespace {
 
-void put_u32(std::uint8_t* at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+void put_u32(std::uint8_t* at, std::uint32_t v) { vesk::store_le(at, v); }
 void put_f32(std::uint8_t* at, float v) { put_u32(at, std::bit_cast<std::uint32_t>(v)); }
-std::uint32_t get_u32(const std::uint8_t* at) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(at[i]) << (8 * i);
-  return v;
-}
+std::uint32_t get_u32(const std::uint8_t* at) { return vesk::load_le<std::uint32_t>(at); }
 float get_f32(const std::uint8_t* at) { return std::bit_cast<float>(get_u32(at)); }
 
 template <class Enum>

@@ -138,6 +138,51 @@ TEST(BuildSurfaceLayout, LookChangeIsRestyledInPlace) {
   EXPECT_EQ(node_by_key(second, "f1").style.background(), kBlue);
 }
 
+Element* find_authored(Element& element, std::string_view name) {
+  if (element.name_text() == name) return &element;
+  for (Element& child : element.children) {
+    if (Element* found = find_authored(child, name)) return found;
+  }
+  return nullptr;
+}
+
+// A host that copies last frame's tree and writes into the copy hands the build elements that share
+// their style lists with the last build's: the changes found must be those found in a tree built
+// anew, with lists of its own.
+TEST(BuildSurfaceLayout, CopiedTreeFindsTheChangesOfATreeBuiltAnew) {
+  struct Case {
+    const char* name;
+    std::function<void(Element&)> write;
+  };
+  const Case cases[] = {
+      {"nothing", [](Element&) {}},
+      {"a look", [](Element& root) { find_authored(root, "f1")->style.set_background(kBlue); }},
+      {"a width", [](Element& root) { find_authored(root, "f1")->style.set_width(OptionalFloat(45.0f)); }},
+      {"a property outside both signatures", [](Element& root) { find_authored(root, "a")->style.update_opacity(0.5f); }},
+      {"a width written back as it was",
+       [](Element& root) { find_authored(root, "f1")->style.set_width(OptionalFloat(30.0f)); }},
+  };
+  for (const Case& c : cases) {
+    SurfaceLayoutState copied_state;
+    const Element authored = tree();
+    build_surface_layout(copied_state, authored.clone(), kWindow, 1);
+    Element copy = authored.clone();
+    c.write(copy);
+    const SurfaceLayout copied = build_surface_layout(copied_state, std::move(copy), kWindow, 2);
+
+    SurfaceLayoutState anew_state;
+    build_surface_layout(anew_state, tree(), kWindow, 1);
+    Element anew = tree();
+    c.write(anew);
+    const SurfaceLayout built_anew = build_surface_layout(anew_state, std::move(anew), kWindow, 2);
+
+    EXPECT_EQ(*copied.stats, *built_anew.stats) << c.name;
+    EXPECT_EQ(rects(copied.roots), rects(built_anew.roots)) << c.name;
+    EXPECT_EQ(node_by_key(copied, "f1").style.background(), node_by_key(built_anew, "f1").style.background())
+        << c.name;
+  }
+}
+
 TEST(BuildSurfaceLayout, RestyledTrackedTextKeepsTheLayoutsLines) {
   const auto tracked = [](ColorValue colour) {
     Element paragraph = with<13>(
@@ -323,6 +368,7 @@ namespace {
 
 struct GridOptions {
   float leaf_width = 30.0f;
+  float leaf_height = 10.0f;
   Edges fixed_padding{};
   ColorValue leaf_background = kRed;
   int first_row = 0;
@@ -336,8 +382,9 @@ Element grid(const GridOptions& options) {
     std::vector<Element> cells;
     for (int c = 0; c < 3; ++c) {
       const std::string name = "c" + std::to_string(r) + std::to_string(c);
-      Element cell = with<6>(with<4>(box(name), OptionalFloat(r == 2 && c == 1 ? options.leaf_width : 30.0f)),
-                             OptionalFloat(10.0f));
+      const bool leaf = r == 2 && c == 1;
+      Element cell = with<6>(with<4>(box(name), OptionalFloat(leaf ? options.leaf_width : 30.0f)),
+                             OptionalFloat(leaf ? options.leaf_height : 10.0f));
       if (r == 3 && c == 0) cell = with<11>(std::move(cell), options.leaf_background);
       cells.push_back(std::move(cell));
     }
@@ -349,8 +396,10 @@ Element grid(const GridOptions& options) {
 
 }  // namespace
 
-// Every frame of a sequence of changes lays out what a fresh build of the same tree lays out, and
-// a one-leaf change runs the flex pass for the path to the leaf, not for the whole tree.
+// Every frame of a sequence of changes lays out what a fresh build of the same tree lays out and
+// leaves the dependency graph a fresh build numbers (kept while the shape holds, renumbered when a
+// row goes), whether a change inside a row leaves the row's size as it was or not; a one-leaf
+// change runs the flex pass for the path to the leaf, not for the whole tree.
 TEST(BuildSurfaceLayout, ChangedPartsAloneAreLaidOutAgainAndMatchAFreshBuild) {
   int flex_calls = 0;
   const ScopedLayoutPassOverride counting(LayoutPass::Flex, [&](const PassRequest& request) {
@@ -370,22 +419,42 @@ TEST(BuildSurfaceLayout, ChangedPartsAloneAreLaidOutAgainAndMatchAFreshBuild) {
       {"the leaf wider again", {.leaf_width = 45, .fixed_padding = {5, 4, 0, 0}, .leaf_background = kBlue}},
       {"a row gone", {.leaf_width = 45, .fixed_padding = {5, 4, 0, 0}, .leaf_background = kBlue, .first_row = 1}},
       {"unchanged", {.leaf_width = 45, .fixed_padding = {5, 4, 0, 0}, .leaf_background = kBlue, .first_row = 1}},
+      {"the leaf taller, its row too", {.leaf_width = 45, .leaf_height = 25, .first_row = 1}},
+      {"the leaf wider in its taller row", {.leaf_width = 60, .leaf_height = 25, .first_row = 1}},
+      {"the leaf back to its row's height", {.leaf_width = 60, .first_row = 1}},
   };
-  SurfaceLayoutState state;
-  std::uint64_t generation = 0;
-  for (const Frame& frame : frames) {
-    const SurfaceLayout built = build_surface_layout(state, grid(frame.options), kWindow, ++generation);
-    SurfaceLayoutState fresh_state;
-    const SurfaceLayout fresh = build_surface_layout(fresh_state, grid(frame.options), kWindow, 1);
-    EXPECT_EQ(rects(built.roots), rects(fresh.roots)) << frame.name;
-    EXPECT_EQ(node_by_key(built, "ft").x0, node_by_key(fresh, "ft").x0) << frame.name;
-  }
+  struct Shape {
+    const char* name;
+    std::function<Element(const GridOptions&)> make;
+  };
+  const Shape shapes[] = {
+      {"rows under the root", [](const GridOptions& options) { return grid(options); }},
+      {"rows two containers down",
+       [](const GridOptions& options) { return box("outer", kids(box("panel", kids(grid(options))))); }},
+  };
+  for (const Shape& shape : shapes) {
+    SurfaceLayoutState state;
+    std::uint64_t generation = 0;
+    for (const Frame& frame : frames) {
+      const SurfaceLayout built = build_surface_layout(state, shape.make(frame.options), kWindow, ++generation);
+      SurfaceLayoutState fresh_state;
+      const SurfaceLayout fresh = build_surface_layout(fresh_state, shape.make(frame.options), kWindow, 1);
+      EXPECT_EQ(rects(built.roots), rects(fresh.roots)) << shape.name << ": " << frame.name;
+      EXPECT_EQ(node_by_key(built, "ft").x0, node_by_key(fresh, "ft").x0) << shape.name << ": " << frame.name;
+      EXPECT_EQ(state.graph.dependents, fresh_state.graph.dependents) << shape.name << ": " << frame.name;
+      EXPECT_EQ(state.graph.dependencies, fresh_state.graph.dependencies) << shape.name << ": " << frame.name;
+      EXPECT_EQ(state.next_id, fresh_state.next_id) << shape.name << ": " << frame.name;
+    }
 
-  SurfaceLayoutState fresh_state;
-  flex_calls = 0;
-  build_surface_layout(fresh_state, grid({}), kWindow, 1);
-  const int fresh_calls = flex_calls;
-  flex_calls = 0;
-  build_surface_layout(fresh_state, grid({.leaf_width = 50}), kWindow, 2);
-  EXPECT_LT(flex_calls, fresh_calls / 3) << "of " << fresh_calls;
+    SurfaceLayoutState fresh_state;
+    flex_calls = 0;
+    build_surface_layout(fresh_state, shape.make({}), kWindow, 1);
+    const int fresh_calls = flex_calls;
+    flex_calls = 0;
+    const SurfaceLayout wider = build_surface_layout(fresh_state, shape.make({.leaf_width = 50}), kWindow, 2);
+    EXPECT_LT(flex_calls, fresh_calls / 3) << shape.name << " of " << fresh_calls;
+    // The row keeps its size, so it is laid out without the containers around it: the row and
+    // its three cells.
+    EXPECT_EQ(wider.stats->relaid, 4u) << shape.name;
+  }
 }

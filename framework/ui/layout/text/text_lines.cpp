@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "framework/base/utf8.h"
 #include "framework/base/white_space.h"
 #include "framework/ui/layout/text/text_transform.h"
+#include "framework/ui/layout/text/wrap_trial.h"
 
 namespace vesk_ui {
 namespace {
@@ -49,13 +51,28 @@ std::optional<TextLines> bisect_wrap_width(std::string_view text, const vesk_tex
                                            std::size_t line_count, const WrapPredicate& accept, float first,
                                            float second, LayoutCache* cache) {
   std::optional<TextLines> accepted;
-  // One line more than wanted, so that a candidate with too many lines shows as one.
-  const auto limit = static_cast<std::uint32_t>(std::min<std::size_t>(line_count, UINT32_MAX - 1) + 1);
+  // A candidate that needs more lines than wanted stops at the limit and is turned down.
+  const auto limit = static_cast<std::uint32_t>(std::min<std::size_t>(line_count, UINT32_MAX));
+  struct Tried {
+    WrapTrial trial;
+    bool accepted = false;
+  };
+  // The steps close in on one width, and most of the later ones fall where an earlier wrap
+  // showed the lines would not change.
+  std::vector<Tried> tried;
+  tried.reserve(kWrapBisectionSteps);
   for (int step = 0; step < kWrapBisectionSteps; ++step) {
     const float middle = (first + second) * kWrapBisectionMidpoint;
-    TextLines candidate = wrap_text_lines(text, middle, font, limit, cache);
-    if (candidate.size() == line_count && accept(candidate)) {
-      accepted = std::move(candidate);
+    auto known = std::find_if(tried.begin(), tried.end(),
+                              [&](const Tried& earlier) { return wraps_alike(earlier.trial, middle, font); });
+    if (known == tried.end()) {
+      WrapTrial trial = try_wrap(text, middle, font, limit, cache);
+      const bool ok = !trial.overflowed && trial.lines.size() == line_count && accept(trial.lines);
+      tried.push_back({std::move(trial), ok});
+      known = tried.end() - 1;
+    }
+    if (known->accepted) {
+      accepted = known->trial.lines;
       first = middle;
     } else {
       second = middle;

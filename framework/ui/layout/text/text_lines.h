@@ -8,9 +8,11 @@
 //
 // Widths are compared against the effective width: the larger of the width and the font size, so
 // a line is never narrower than one font size (the width alone when the size is NaN). Every
-// measurement is `measure_text_run`'s; given a layout pass's cache, through its width cache, so a
-// prefix or line that comes back (the same labels in many rows, a second wrap of a text at another
-// width, the bisection's candidates) is shaped once per font and pass.
+// measurement is `measure_text_run`'s. A paragraph in the measuring stack is shaped once and its
+// candidate lines' widths read off that shaping where it gives each line's own width (see
+// `ParagraphMeasure`); any other line is measured, given a layout pass's cache, through its width
+// cache, so a prefix or line that comes back (the same labels in many rows, a second wrap of a
+// text at another width, the bisection's candidates) is shaped once per font and pass.
 //
 // Decisions this code rests on:
 // - Lines are cut only at grapheme cluster boundaries; a cut inside a character is a broken
@@ -50,6 +52,11 @@ TextLines text_lines(std::string_view text, const vesk_text::FontRequest& font, 
 // The greedy wrap of `text` at `width` into at most `max_lines` lines; never empty.
 TextLines wrap_text_lines(std::string_view text, float width, const vesk_text::FontRequest& font,
                           std::uint32_t max_lines, LayoutCache* cache = nullptr);
+
+// The same wrap with every candidate line measured alone through `measure_text_run`, none read
+// off a shaping of its paragraph: what `wrap_text_lines` must agree with, line for line.
+TextLines wrap_text_lines_measuring_each_line(std::string_view text, float width, const vesk_text::FontRequest& font,
+                                              std::uint32_t max_lines);
 
 // The width lines are measured against: the larger of `width` and the font size, `width` when the
 // size is NaN.

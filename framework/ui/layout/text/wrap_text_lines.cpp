@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,9 @@
 #include "framework/base/white_space.h"
 #include "framework/text/unicode/grapheme.h"
 #include "framework/text/unicode/line_break.h"
+#include "framework/ui/layout/text/paragraph_measure.h"
 #include "framework/ui/layout/text/text_lines.h"
+#include "framework/ui/layout/text/wrap_trial.h"
 #include "framework/ui/layout/text_caches.h"
 #include "framework/ui/measure/text_measure.h"
 
@@ -26,11 +30,22 @@ struct Piece {
   bool blank = false;
 };
 
-// Measures concatenations without building a new string for each one, through the pass's width
-// cache when there is one.
+// Measures concatenations without building a new string for each one: a candidate line of a
+// paragraph off the paragraph's one shaping where that gives its width, else through the pass's
+// width cache when there is one.
 class LineMeasure {
  public:
-  LineMeasure(const vesk_text::FontRequest& font, LayoutCache* cache) : font_(font), cache_(cache) {}
+  LineMeasure(const vesk_text::FontRequest& font, LayoutCache* cache, const ParagraphMeasure* paragraph = nullptr)
+      : font_(font), cache_(cache), paragraph_(paragraph) {}
+
+  // `line` followed by `next`, where `next` lies in the paragraph being wrapped and `line` holds
+  // the paragraph's bytes just before it.
+  float joined(std::string_view line, std::string_view next) {
+    if (paragraph_ != nullptr) {
+      if (const auto read = paragraph_->joined_width(line, next)) return *read;
+    }
+    return width(line, next);
+  }
 
   float width(std::string_view a, std::string_view b, std::string_view c = {}) {
     scratch_.assign(a);
@@ -43,8 +58,35 @@ class LineMeasure {
  private:
   const vesk_text::FontRequest& font_;
   LayoutCache* cache_;
+  const ParagraphMeasure* paragraph_;
   std::string scratch_;
 };
+
+// Whether a paragraph's candidate lines are read off its one shaping or each measured alone (the
+// reference the first must agree with).
+enum class LineWidths { from_paragraph_shaping, measured_alone };
+
+// How a wrap runs: a trial of the bisection leaves a truncated text without its ellipsis and notes
+// the widths it compared.
+struct WrapMode {
+  LineWidths line_widths = LineWidths::from_paragraph_shaping;
+  bool ellipsize = true;
+  WrapTrial* trial = nullptr;
+};
+
+// Notes a comparison of `width` against the limit for the trial, if any.
+void note_compared(const WrapMode& mode, float width, float limit) {
+  if (mode.trial == nullptr) return;
+  if (width <= limit) {
+    mode.trial->widest_fitting = std::max(mode.trial->widest_fitting, width);
+  } else if (width > limit) {
+    mode.trial->narrowest_overflowing = std::min(mode.trial->narrowest_overflowing, width);
+  }
+  // A NaN width compares false whatever the limit.
+}
+
+bool place_graphemes_measured(std::string_view piece, std::string& current, TextLines& lines, LineMeasure& measure,
+                              std::uint32_t max_lines, float limit, bool& truncated, const WrapMode& mode);
 
 bool is_char_boundary(std::string_view text, std::size_t at) {
   return at == 0 || at == text.size() || (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80);
@@ -131,14 +173,17 @@ struct ParagraphWrap {
 };
 
 ParagraphWrap wrap_paragraph(std::string_view paragraph, float width, const vesk_text::FontRequest& font,
-                             std::uint32_t max_lines, LayoutCache* cache) {
+                             std::uint32_t max_lines, LayoutCache* cache, const WrapMode& mode) {
   const float limit = fitting_limit(width, font);
-  LineMeasure measure(font, cache);
+  std::optional<ParagraphMeasure> shaped;
+  if (mode.line_widths == LineWidths::from_paragraph_shaping) shaped.emplace(paragraph, font);
+  LineMeasure measure(font, cache, shaped && shaped->reads_shaping() ? &*shaped : nullptr);
   ParagraphWrap out;
   std::string current;
   for (const Piece& piece : paragraph_pieces(paragraph)) {
     if (!current.empty()) {
-      const float joined = measure.width(current, piece.bytes);
+      const float joined = measure.joined(current, piece.bytes);
+      note_compared(mode, joined, limit);
       if (!piece.blank && joined <= limit) {
         current.append(piece.bytes);
         continue;
@@ -152,11 +197,13 @@ ParagraphWrap wrap_paragraph(std::string_view paragraph, float width, const vesk
         if (piece.blank) continue;
       }
     }
-    if (!place_graphemes(piece.bytes, current, out.lines, font, max_lines, width, out.truncated, cache)) break;
+    if (!place_graphemes_measured(piece.bytes, current, out.lines, measure, max_lines, limit, out.truncated, mode)) {
+      break;
+    }
   }
   if (!current.empty()) push_line_limited(out.lines, std::move(current), max_lines, out.truncated);
   if (out.lines.empty()) out.lines.emplace_back();
-  if (out.truncated && !out.lines.back().empty()) {
+  if (mode.ellipsize && out.truncated && !out.lines.back().empty()) {
     out.lines.back() = ellipsize_line(out.lines.back(), font, width, cache);
   }
   return out;
@@ -172,11 +219,13 @@ std::string without_carriage_returns(std::string_view text) {
   return out;
 }
 
-TextLines wrap_valid_text(std::string_view text, float width, const vesk_text::FontRequest& font,
-                          std::uint32_t max_lines, LayoutCache* cache) {
-  if (text.find('\n') == std::string_view::npos) return wrap_paragraph(text, width, font, max_lines, cache).lines;
+// The lines, and whether the text needed more lines than `max_lines`.
+ParagraphWrap wrap_valid_text(std::string_view text, float width, const vesk_text::FontRequest& font,
+                              std::uint32_t max_lines, LayoutCache* cache, const WrapMode& mode) {
+  if (text.find('\n') == std::string_view::npos) return wrap_paragraph(text, width, font, max_lines, cache, mode);
   TextLines lines;
   bool text_left_over = false;
+  bool last_truncated = false;
   std::size_t start = 0;
   while (true) {
     if (lines.size() >= max_lines) {
@@ -186,16 +235,18 @@ TextLines wrap_valid_text(std::string_view text, float width, const vesk_text::F
     const std::size_t feed = text.find('\n', start);
     const std::size_t end = feed == std::string_view::npos ? text.size() : feed;
     const auto remaining = static_cast<std::uint32_t>(max_lines - lines.size());
-    ParagraphWrap paragraph = wrap_paragraph(text.substr(start, end - start), width, font, remaining, cache);
+    ParagraphWrap paragraph =
+        wrap_paragraph(text.substr(start, end - start), width, font, remaining, cache, mode);
     for (std::string& line : paragraph.lines) lines.push_back(std::move(line));
+    last_truncated = paragraph.truncated;
     if (feed == std::string_view::npos || paragraph.truncated) break;
     start = feed + 1;
   }
   if (lines.empty()) lines.emplace_back();
-  if (text_left_over && !lines.back().empty() && !ends_with_ellipsis(lines.back())) {
+  if (mode.ellipsize && text_left_over && !lines.back().empty() && !ends_with_ellipsis(lines.back())) {
     lines.back() = ellipsize_line(lines.back(), font, width, cache);
   }
-  return lines;
+  return {std::move(lines), text_left_over || last_truncated};
 }
 
 }  // namespace
@@ -216,15 +267,47 @@ float fitting_limit(float width, const vesk_text::FontRequest& font) {
 
 }  // namespace
 
-TextLines wrap_text_lines(std::string_view text, float width, const vesk_text::FontRequest& font,
-                          std::uint32_t max_lines, LayoutCache* cache) {
-  if (max_lines == 0) return {std::string()};
-  if (!vesk::is_valid_utf8(text)) return wrap_text_lines(vesk::utf8_lossy(text), width, font, max_lines, cache);
+namespace {
+
+ParagraphWrap wrap_any_text(std::string_view text, float width, const vesk_text::FontRequest& font,
+                            std::uint32_t max_lines, LayoutCache* cache, const WrapMode& mode) {
+  if (max_lines == 0) return {{std::string()}, !text.empty()};
+  if (!vesk::is_valid_utf8(text)) return wrap_any_text(vesk::utf8_lossy(text), width, font, max_lines, cache, mode);
   if (text.find('\r') != std::string_view::npos) {
     // Deleting every carriage return turns CR LF into one line feed too.
-    return wrap_valid_text(without_carriage_returns(text), width, font, max_lines, cache);
+    return wrap_valid_text(without_carriage_returns(text), width, font, max_lines, cache, mode);
   }
-  return wrap_valid_text(text, width, font, max_lines, cache);
+  return wrap_valid_text(text, width, font, max_lines, cache, mode);
+}
+
+}  // namespace
+
+TextLines wrap_text_lines(std::string_view text, float width, const vesk_text::FontRequest& font,
+                          std::uint32_t max_lines, LayoutCache* cache) {
+  return wrap_any_text(text, width, font, max_lines, cache, {}).lines;
+}
+
+TextLines wrap_text_lines_measuring_each_line(std::string_view text, float width, const vesk_text::FontRequest& font,
+                                              std::uint32_t max_lines) {
+  return wrap_any_text(text, width, font, max_lines, nullptr, {LineWidths::measured_alone, true, nullptr}).lines;
+}
+
+WrapTrial try_wrap(std::string_view text, float width, const vesk_text::FontRequest& font, std::uint32_t max_lines,
+                   LayoutCache* cache) {
+  WrapTrial trial;
+  trial.limit = fitting_limit(width, font);
+  ParagraphWrap wrapped =
+      wrap_any_text(text, width, font, max_lines, cache, {LineWidths::from_paragraph_shaping, false, &trial});
+  trial.lines = std::move(wrapped.lines);
+  trial.overflowed = wrapped.truncated;
+  return trial;
+}
+
+bool wraps_alike(const WrapTrial& trial, float width, const vesk_text::FontRequest& font) {
+  const float limit = fitting_limit(width, font);
+  // A NaN limit fails every comparison, which no other limit does.
+  if (std::isnan(limit) || std::isnan(trial.limit)) return false;
+  return trial.widest_fitting <= limit && limit < trial.narrowest_overflowing;
 }
 
 void push_line_limited(TextLines& lines, std::string line, std::uint32_t max_lines, bool& truncated) {
@@ -238,8 +321,15 @@ void push_line_limited(TextLines& lines, std::string line, std::uint32_t max_lin
 bool place_graphemes(std::string_view piece, std::string& current, TextLines& lines,
                      const vesk_text::FontRequest& font, std::uint32_t max_lines, float width, bool& truncated,
                      LayoutCache* cache) {
-  const float limit = fitting_limit(width, font);
   LineMeasure measure(font, cache);
+  return place_graphemes_measured(piece, current, lines, measure, max_lines, fitting_limit(width, font), truncated,
+                                  {});
+}
+
+namespace {
+
+bool place_graphemes_measured(std::string_view piece, std::string& current, TextLines& lines, LineMeasure& measure,
+                              std::uint32_t max_lines, float limit, bool& truncated, const WrapMode& mode) {
   bool placed_all = true;
   vesk_text::for_each_grapheme(piece, [&](std::size_t start, std::size_t end) {
     if (!placed_all) return;
@@ -254,7 +344,9 @@ bool place_graphemes(std::string_view piece, std::string& current, TextLines& li
       current.append(cluster);
       return;
     }
-    if (measure.width(current, cluster) <= limit) {
+    const float joined = measure.joined(current, cluster);
+    note_compared(mode, joined, limit);
+    if (joined <= limit) {
       current.append(cluster);
       return;
     }
@@ -278,6 +370,8 @@ bool place_graphemes(std::string_view piece, std::string& current, TextLines& li
   });
   return placed_all;
 }
+
+}  // namespace
 
 std::string ellipsize_line(std::string_view line, const vesk_text::FontRequest& font, float width,
                           LayoutCache* cache) {

@@ -1,0 +1,192 @@
+#include "framework/paint/software/layer_blur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vesk_paint::software {
+namespace layer_blur_detail {
+
+// The widest box whose sums of values up to 255 x 128 stay inside an int32.
+constexpr std::uint32_t kWidestBox = 65535;
+
+// Four 32-bit lanes: one pixel's running sums.
+#if defined(__SSE2__)
+struct Quad {
+  __m128i v;
+};
+inline Quad load_quad(const std::int16_t* p) {
+  return {_mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128())};
+}
+inline Quad zero_quad() { return {_mm_setzero_si128()}; }
+inline Quad operator+(Quad a, Quad b) { return {_mm_add_epi32(a.v, b.v)}; }
+inline Quad operator-(Quad a, Quad b) { return {_mm_sub_epi32(a.v, b.v)}; }
+// The mean sum x inverse, rounded half up (the values are never negative), stored as four int16.
+inline void store_mean(std::int16_t* p, Quad sum, float inverse) {
+  const __m128 scaled = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(sum.v), _mm_set1_ps(inverse)), _mm_set1_ps(0.5f));
+  const __m128i whole = _mm_cvttps_epi32(scaled);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(whole, whole));
+}
+#else
+struct Quad {
+  std::int32_t v[4];
+};
+inline Quad load_quad(const std::int16_t* p) { return {{p[0], p[1], p[2], p[3]}}; }
+inline Quad zero_quad() { return {{0, 0, 0, 0}}; }
+inline Quad operator+(Quad a, Quad b) { return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}}; }
+inline Quad operator-(Quad a, Quad b) { return {{a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3]}}; }
+inline void store_mean(std::int16_t* p, Quad sum, float inverse) {
+  for (int c = 0; c < 4; ++c) p[c] = static_cast<std::int16_t>(static_cast<float>(sum.v[c]) * inverse + 0.5f);
+}
+#endif
+
+std::size_t clamped(std::int64_t i, std::uint32_t n) {
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(i, 0, std::int64_t{n} - 1));
+}
+
+// One box of radius r along a row of n pixels, reads past either end repeating the end pixel.
+void box_row(const std::int16_t* in, std::int16_t* out, std::uint32_t n, std::uint32_t r) {
+  const float inverse = 1.0f / static_cast<float>(2 * std::uint64_t{r} + 1);
+  Quad sum = zero_quad();
+  for (std::int64_t i = -std::int64_t{r}; i <= std::int64_t{r}; ++i) sum = sum + load_quad(in + 4 * clamped(i, n));
+  // The middle stretch, where neither end of the window leaves the row, runs without clamps.
+  const std::int64_t ri = r, ni = n;
+  std::int64_t j = 0;
+  const auto step = [&](std::int64_t at) {
+    store_mean(out + 4 * at, sum, inverse);
+    sum = sum + load_quad(in + 4 * clamped(at + ri + 1, n)) - load_quad(in + 4 * clamped(at - ri, n));
+  };
+  for (; j < ni && j < ri; ++j) step(j);
+  for (; j + ri + 1 < ni; ++j) {
+    store_mean(out + 4 * j, sum, inverse);
+    sum = sum + load_quad(in + 4 * (j + ri + 1)) - load_quad(in + 4 * (j - ri));
+  }
+  for (; j < ni; ++j) step(j);
+}
+
+// One box of radius r down every column at once, row by row over a sum per channel, so memory is
+// read in order.
+void box_columns(const std::int16_t* in, std::int16_t* out, std::uint32_t w, std::uint32_t h, std::uint32_t r,
+                 std::vector<Quad>& sums) {
+  const float inverse = 1.0f / static_cast<float>(2 * std::uint64_t{r} + 1);
+  const std::size_t row_values = std::size_t{w} * 4;
+  sums.assign(w, zero_quad());
+  for (std::int64_t i = -std::int64_t{r}; i <= std::int64_t{r}; ++i) {
+    const std::int16_t* row = in + clamped(i, h) * row_values;
+    for (std::uint32_t x = 0; x < w; ++x) sums[x] = sums[x] + load_quad(row + 4 * x);
+  }
+  for (std::uint32_t y = 0; y < h; ++y) {
+    std::int16_t* o = out + y * row_values;
+    const std::int16_t* entering = in + clamped(std::int64_t{y} + r + 1, h) * row_values;
+    const std::int16_t* leaving = in + clamped(std::int64_t{y} - r, h) * row_values;
+    for (std::uint32_t x = 0; x < w; ++x) {
+      store_mean(o + 4 * x, sums[x], inverse);
+      sums[x] = sums[x] + load_quad(entering + 4 * x) - load_quad(leaving + 4 * x);
+    }
+  }
+}
+
+// The float blur, for boxes too wide for the integer sums.
+void float_blur(LayerBlurImage& image, float sigma) {
+  std::vector<vesk_ui::BlurPixel> pixels(std::size_t{image.w} * image.h);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = image.pixel(i % image.w, i / image.w);
+  vesk_ui::blur_premul(pixels, image.w, image.h, sigma);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    const vesk_ui::BlurPixel& p = pixels[i];
+    const float channels[4] = {p.r, p.g, p.b, p.a};
+    for (int c = 0; c < 4; ++c) {
+      const float v = std::clamp(channels[c] * kLayerBlurSteps + 0.5f, 0.0f, 255.0f * kLayerBlurSteps);
+      image.values[i * 4 + static_cast<std::size_t>(c)] = static_cast<std::int16_t>(v);
+    }
+  }
+}
+
+}  // namespace layer_blur_detail
+
+std::optional<LayerBlurImage> layer_blur_extract(std::span<const std::uint8_t> rgba, std::uint32_t stride,
+                                                 PixelRect rect) {
+  if (stride == 0) stride = 1;
+  const std::size_t rows = rgba.size() / 4 / stride;
+  const auto height = static_cast<std::uint32_t>(std::min<std::size_t>(rows, UINT32_MAX));
+  LayerBlurImage image;
+  image.x0 = std::min(rect.x, stride);
+  image.w = std::min(rect.w, stride - image.x0);
+  image.y0 = std::min(rect.y, height);
+  image.h = std::min(rect.h, height - image.y0);
+  if (image.w == 0 || image.h == 0) return std::nullopt;
+  image.values.resize(std::size_t{image.w} * image.h * 4);
+  // c x a / 255 x 128 rounded, in integers: (c a 128 + 127) / 255 is exact rounding half up. A
+  // table of every (a, c), so a pixel is three reads from its alpha's row.
+  static const std::vector<std::int16_t> premultiplied = [] {
+    std::vector<std::int16_t> table(256 * 256);
+    for (std::uint32_t a = 0; a < 256; ++a) {
+      for (std::uint32_t c = 0; c < 256; ++c) {
+        table[a * 256 + c] = static_cast<std::int16_t>((c * a * 128u + 127u) / 255u);
+      }
+    }
+    return table;
+  }();
+  std::int16_t* out = image.values.data();
+  for (std::uint32_t row = image.y0; row < image.y0 + image.h; ++row) {
+    const std::uint8_t* p = rgba.data() + (std::size_t{row} * stride + image.x0) * 4;
+    for (std::uint32_t column = 0; column < image.w; ++column, p += 4, out += 4) {
+      const std::int16_t* by_alpha = premultiplied.data() + std::size_t{p[3]} * 256;
+      out[0] = by_alpha[p[0]];
+      out[1] = by_alpha[p[1]];
+      out[2] = by_alpha[p[2]];
+      out[3] = static_cast<std::int16_t>(p[3] * 128u);
+    }
+  }
+  return image;
+}
+
+bool layer_blur_spreads(float sigma) {
+  if (!std::isfinite(sigma) || sigma <= 0.0f) return false;
+  const vesk_ui::BoxWidths boxes = vesk_ui::gaussian_box_sizes(sigma);
+  return std::any_of(boxes.widths.begin(), boxes.widths.end(), [](std::uint32_t b) { return b >= 3; });
+}
+
+void layer_blur(LayerBlurImage& image, float sigma) {
+  using namespace layer_blur_detail;
+  if (!std::isfinite(sigma) || sigma <= 0.0f || image.values.empty()) return;
+  const vesk_ui::BoxWidths boxes = vesk_ui::gaussian_box_sizes(sigma);
+  if (std::any_of(boxes.widths.begin(), boxes.widths.end(), [](std::uint32_t b) { return b > kWidestBox; })) {
+    float_blur(image, sigma);
+    return;
+  }
+  std::vector<std::uint32_t> radii;
+  for (const std::uint32_t box : boxes.widths) {
+    if (box >= 3) radii.push_back((box - 1) / 2);
+  }
+  if (radii.empty()) return;
+  const std::uint32_t w = image.w, h = image.h;
+  const std::size_t row_values = std::size_t{w} * 4;
+  // Rows: every pass on one row while it is in cache, between two row buffers.
+  std::vector<std::int16_t> first(row_values), second(row_values);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    std::int16_t* row = image.values.data() + y * row_values;
+    const std::int16_t* from = row;
+    for (std::size_t pass = 0; pass < radii.size(); ++pass) {
+      std::int16_t* to = pass % 2 == 0 ? first.data() : second.data();
+      box_row(from, to, w, radii[pass]);
+      from = to;
+    }
+    std::memcpy(row, from, row_values * sizeof(std::int16_t));
+  }
+  // Columns: each pass from one whole buffer into the other.
+  std::vector<std::int16_t> other(image.values.size());
+  std::vector<Quad> sums;
+  std::int16_t* from = image.values.data();
+  std::int16_t* to = other.data();
+  for (const std::uint32_t r : radii) {
+    box_columns(from, to, w, h, r, sums);
+    std::swap(from, to);
+  }
+  if (from != image.values.data()) image.values.swap(other);
+}
+
+}  // namespace vesk_paint::software

@@ -1,0 +1,48 @@
+#pragma once
+// The three-box blur of layers and backdrops on integers. The float blur keeps four floats a
+// pixel and runs a float sum along every line, which makes a full-frame layer cost a tenth of a
+// second; here the premultiplied channels are held as 1/128ths of a byte level in 16 bits and the
+// sums in 32, so a box pass is integer adds and one scale per value. The box widths are the
+// shared ones (vesk_ui::gaussian_box_sizes); the rows take their three passes first, then the
+// columns, which is the same blur as alternating them (the boxes commute) and keeps each row in
+// cache while it is filtered. Each value rounds to 1/128 of a level per pass, so the result stays
+// within a few hundredths of a level of the float blur.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "framework/paint/software/rasterizer.h"
+#include "framework/ui/paint/blur.h"
+
+namespace vesk_paint::software {
+
+// The fixed-point unit: one byte level is this many steps.
+inline constexpr float kLayerBlurSteps = 128.0f;
+
+// A rectangle of the target, premultiplied: four values a pixel (r, g, b, a), each the byte-scale
+// premultiplied channel times kLayerBlurSteps, rounded.
+struct LayerBlurImage {
+  std::uint32_t x0 = 0, y0 = 0, w = 0, h = 0;
+  std::vector<std::int16_t> values;  // w x h x 4, row-major
+
+  // The pixel at (column, row) of the rectangle as the float blur holds it (byte scale).
+  vesk_ui::BlurPixel pixel(std::size_t column, std::size_t row) const {
+    const std::int16_t* v = values.data() + (row * w + column) * 4;
+    return {v[0] / kLayerBlurSteps, v[1] / kLayerBlurSteps, v[2] / kLayerBlurSteps, v[3] / kLayerBlurSteps};
+  }
+};
+
+// The rectangle of a straight RGBA8 buffer of `stride` pixels a row, cut to the buffer; nothing
+// when the cut is empty (the cut is blur_region_extract's).
+std::optional<LayerBlurImage> layer_blur_extract(std::span<const std::uint8_t> rgba, std::uint32_t stride,
+                                                 PixelRect rect);
+
+// Blurs in place by the three boxes of sigma. A sigma that is not finite and above 0 changes
+// nothing. A box too wide for 32-bit sums (over 65,535 pixels, only a huge backdrop blur on a
+// huge target) goes through the float blur instead.
+void layer_blur(LayerBlurImage& image, float sigma);
+// Whether a blur of sigma spreads anything: finite, above 0, and a box at least 3 wide.
+bool layer_blur_spreads(float sigma);
+
+}  // namespace vesk_paint::software

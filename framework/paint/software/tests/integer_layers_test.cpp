@@ -1,0 +1,330 @@
+// The integer and span forms of the canvas's work against the rules they stand for: the 16-bit
+// blur beside the float blur, whole-pixel transition reads beside the bilinear sampler, integer
+// bilinear taps of opaque images beside the sampler, and ring and line spans beside their
+// per-pixel tests.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "framework/paint/software/blend_ops.h"
+#include "framework/paint/software/image_placement.h"
+#include "framework/paint/software/layer_blur.h"
+#include "framework/paint/software/software_canvas.h"
+#include "framework/paint/software/tests/canvas_fixtures.h"
+#include "framework/paint/software/transition_composite.h"
+#include "framework/ui/paint/blur.h"
+#include "framework/vector/pixel_blend.h"
+
+namespace vesk_paint::software {
+namespace {
+
+// Hard-edged blocks of colour and alpha with transparent holes, so every box pass meets edges.
+std::vector<std::uint8_t> blocky_layer(std::uint32_t w, std::uint32_t h) {
+  std::vector<std::uint8_t> rgba(std::size_t{w} * h * 4);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+      std::uint8_t* p = rgba.data() + (std::size_t{y} * w + x) * 4;
+      const std::uint32_t block = (x / 5) * 7 + (y / 3) * 13;
+      p[0] = static_cast<std::uint8_t>(block * 53);
+      p[1] = static_cast<std::uint8_t>(255 - block * 29);
+      p[2] = static_cast<std::uint8_t>(block * 17 + x);
+      p[3] = block % 4 == 0 ? 0 : static_cast<std::uint8_t>(block % 3 == 0 ? 255 : 40 + block * 11);
+    }
+  }
+  return rgba;
+}
+
+TEST(IntegerLayers, BlurStaysWithinAHundredthOfALevelOfTheFloatBlur) {
+  struct Case {
+    std::uint32_t w, h;
+    PixelRect rect;
+    float sigma;
+  };
+  const Case cases[] = {
+      {40, 30, {0, 0, 40, 30}, 1.0f},     // the smallest boxes
+      {40, 30, {3, 2, 31, 21}, 2.5f},     // a rectangle inside the buffer, uneven boxes
+      {64, 48, {0, 0, 64, 48}, 20.0f},    // boxes wider than the image: the ends repeat
+      {7, 1, {0, 0, 7, 1}, 3.0f},         // a single row
+      {1, 9, {0, 0, 1, 9}, 3.0f},         // a single column
+      {6, 5, {0, 0, 6, 5}, 40000.0f},     // boxes past the integer sums: the float blur
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma);
+    const std::vector<std::uint8_t> rgba = blocky_layer(c.w, c.h);
+    auto fixed = layer_blur_extract(rgba, c.w, c.rect);
+    auto reference = vesk_ui::blur_region_extract(rgba, c.w, c.rect.x, c.rect.y, c.rect.w, c.rect.h);
+    ASSERT_TRUE(fixed && reference);
+    ASSERT_EQ(fixed->w, reference->w);
+    ASSERT_EQ(fixed->h, reference->h);
+    EXPECT_TRUE(layer_blur_spreads(c.sigma));
+    layer_blur(*fixed, c.sigma);
+    vesk_ui::blur_premul(reference->pixels, reference->w, reference->h, c.sigma);
+    float worst = 0.0f;
+    for (std::uint32_t y = 0; y < fixed->h; ++y) {
+      for (std::uint32_t x = 0; x < fixed->w; ++x) {
+        const vesk_ui::BlurPixel a = fixed->pixel(x, y), b = reference->pixels[std::size_t{y} * reference->w + x];
+        for (const float d : {a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a}) worst = std::max(worst, std::fabs(d));
+      }
+    }
+    EXPECT_LT(worst, 0.01f);
+  }
+}
+
+TEST(IntegerLayers, BlursThatSpreadNothingAreKnownAsSuch) {
+  for (const float sigma : {0.0f, -2.0f, 0.1f, NAN, INFINITY}) {
+    EXPECT_FALSE(layer_blur_spreads(sigma)) << sigma;
+    const std::vector<std::uint8_t> rgba = blocky_layer(6, 4);
+    auto image = layer_blur_extract(rgba, 6, {0, 0, 6, 4});
+    ASSERT_TRUE(image);
+    const std::vector<std::int16_t> before = image->values;
+    layer_blur(*image, sigma);
+    EXPECT_EQ(image->values, before) << sigma;
+  }
+  // An empty cut gives nothing, as the float extraction does.
+  const std::vector<std::uint8_t> rgba = blocky_layer(6, 4);
+  EXPECT_FALSE(layer_blur_extract(rgba, 6, {6, 0, 3, 3}));
+  EXPECT_FALSE(layer_blur_extract(rgba, 6, {0, 4, 3, 3}));
+}
+
+// The transition's whole-pixel reads take the texel itself; that holds only because the sampler
+// lands exactly on texel centres there with one tap of weight 1, which this pins.
+TEST(IntegerLayers, WholePixelPlacementsSampleExactlyOneTexel) {
+  constexpr std::uint32_t w = 24, h = 16;
+  const std::vector<std::uint8_t> layer = blocky_layer(w, h);
+  struct Case {
+    std::int32_t x0, y0, x1, y1;
+    LayerPlacement placement;
+  };
+  const Case cases[] = {
+      {0, 0, 24, 16, {}},
+      {0, 0, 24, 16, {3, -2, 1, 0.5f}},
+      {5, 3, 19, 14, {-7, 4, 1, 1}},    // a region inside the layer: nothing read outside it
+      {-4, -3, 30, 20, {11, 0, 1, 0.25f}},  // a region past the layer's edges
+  };
+  for (const Case& c : cases) {
+    TransitionParams params;
+    params.x0 = c.x0, params.y0 = c.y0, params.x1 = c.x1, params.y1 = c.y1;
+    for (std::uint32_t y = 0; y < h; ++y) {
+      for (std::uint32_t x = 0; x < w; ++x) {
+        const vesk_math::LinearRgba sampled =
+            params.placed_sample(layer, w, h, c.placement, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+        const std::int64_t tx = std::int64_t{x} - static_cast<std::int64_t>(c.placement.offset_x);
+        const std::int64_t ty = std::int64_t{y} - static_cast<std::int64_t>(c.placement.offset_y);
+        vesk_math::LinearRgba texel;
+        if (tx >= std::max(c.x0, 0) && ty >= std::max(c.y0, 0) && tx < std::min<std::int64_t>(c.x1, w) &&
+            ty < std::min<std::int64_t>(c.y1, h)) {
+          const std::uint8_t* p = layer.data() + (static_cast<std::size_t>(ty) * w + static_cast<std::size_t>(tx)) * 4;
+          if (p[3] != 0) texel = premultiplied_unit(p);
+          texel.r *= c.placement.dim, texel.g *= c.placement.dim, texel.b *= c.placement.dim;
+        }
+        ASSERT_EQ(sampled.r, texel.r) << x << ", " << y;
+        ASSERT_EQ(sampled.g, texel.g) << x << ", " << y;
+        ASSERT_EQ(sampled.b, texel.b) << x << ", " << y;
+        ASSERT_EQ(sampled.a, texel.a) << x << ", " << y;
+      }
+    }
+  }
+}
+
+// Opaque texels jumping between 0 and 255, so a weight off by its rounding shows in full.
+CanvasImage contrast_image(std::uint32_t w, std::uint32_t h) {
+  CanvasImage image{std::vector<std::uint8_t>(std::size_t{w} * h * 4), w, h};
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+      std::uint8_t* p = image.pixels.data() + (std::size_t{y} * w + x) * 4;
+      p[0] = (x + y) % 2 ? 255 : 0, p[1] = static_cast<std::uint8_t>(x * 37 + y * 91), p[2] = x % 3 ? 0 : 255;
+      p[3] = 255;
+    }
+  }
+  return image;
+}
+
+TEST(IntegerLayers, OpaqueBilinearDrawsStayWithinTheirRoundingOfTheSampler) {
+  const CanvasImage image = contrast_image(13, 9);
+  struct Case {
+    float x, y, w, h, sx, sy, sw, sh, scale_x, opacity;
+    vesk_math::Srgba tint;
+  };
+  const Case cases[] = {
+      {0.5f, 1.25f, 41.0f, 27.0f, 0, 0, 13, 9, 1, 1, {1, 1, 1, 1}},          // enlarged, off the pixel grid
+      {0, 0, 30, 20, 2.5f, 1.0f, 7.0f, 6.5f, -1, 1, {1, 1, 1, 1}},           // mirrored crop
+      {2, 3, 9, 5, 0, 0, 13, 9, 1, 1, {1, 1, 1, 1}},                         // reduced
+      {1, 1, 35, 25, 0, 0, 13, 9, 1, 0.5f, {1, 1, 1, 1}},                    // half opacity: blended
+      {1, 1, 35, 25, 0, 0, 13, 9, 1, 1, {0.5f, 1, 1, 1}},                    // tinted: the float taps
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " opacity " << c.opacity << " tint " << c.tint.r);
+    vesk_ui::PaintOp::ImageRect op;
+    op.x = c.x, op.y = c.y, op.w = c.w, op.h = c.h, op.sx = c.sx, op.sy = c.sy, op.sw = c.sw, op.sh = c.sh;
+    op.opacity = c.opacity, op.scale_x = c.scale_x, op.src = "img", op.tint = c.tint;
+    SoftwareCanvas canvas = testing::transparent_canvas(44, 32);
+    canvas.images["img"] = image;
+    canvas.draw_ops({{op}});
+    const std::vector<ImageCell> cells = image_cells(op, {13, 9}, {13, 9});
+    ASSERT_EQ(cells.size(), 1u);
+    const TexelRegion region = texel_region(13, 9, cells[0].source);
+    int drawn = 0;
+    for (std::uint32_t y = 0; y < 32; ++y) {
+      for (std::uint32_t x = 0; x < 44; ++x) {
+        const testing::Pixel got = testing::pixel_at(canvas, x, y);
+        const auto uv = cells[0].local_uv(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+        if (!uv) {
+          ASSERT_EQ(got[3], 0) << x << "," << y;
+          continue;
+        }
+        const auto s = sample_image(image, region, false, cells[0].source.x + (*uv)[0] * cells[0].source.w,
+                                    cells[0].source.y + (*uv)[1] * cells[0].source.h);
+        ++drawn;
+        // The sampler's colour rounded, give or take the integer weights' 0.04 of a level.
+        const float tints[3] = {c.tint.r, c.tint.g, c.tint.b};
+        const float exact[3] = {s.r / s.a * tints[0] * 255.0f, s.g / s.a * tints[1] * 255.0f,
+                                s.b / s.a * tints[2] * 255.0f};
+        for (int ch = 0; ch < 3; ++ch) ASSERT_NEAR(got[ch], exact[ch], 0.55f) << x << "," << y << " channel " << ch;
+        ASSERT_EQ(got[3], std::lround(c.opacity * 255.0f)) << x << "," << y;
+      }
+    }
+    EXPECT_GT(drawn, 40);
+  }
+}
+
+// Runs of equal pixels of every length from 1 to 13, so the four-at-a-time replacement meets runs
+// shorter than, equal to and longer than its stride, ending at every offset.
+TEST(SpanRuns, ASpanBlendsAsEveryPixelDoesOnItsOwn) {
+  std::vector<std::uint8_t> background;
+  for (std::uint32_t run = 1; run <= 13; ++run) {
+    for (std::uint32_t i = 0; i < run; ++i) {
+      background.insert(background.end(),
+                        {static_cast<std::uint8_t>(run * 19), static_cast<std::uint8_t>(200 - run),
+                         static_cast<std::uint8_t>(run * 7), static_cast<std::uint8_t>(run % 3 ? 255 : 120)});
+    }
+  }
+  const std::size_t count = background.size() / 4;
+  for (const std::uint32_t colour : {0x80336699u, 0x01ffffffu, 0xfe102030u}) {
+    std::vector<std::uint8_t> span = background, single = background;
+    vesk_vector::source_over_span(span.data(), count, colour);
+    const auto source = vesk_vector::SolidSource::make(vesk_vector::unpack_rgba8(colour), 1.0f);
+    for (std::size_t i = 0; i < count; ++i) source.over(single.data() + i * 4);
+    EXPECT_EQ(span, single) << std::hex << colour;
+  }
+}
+
+TEST(IntegerLayers, SourceOverInOneRegisterGivesTheBytesOfTheGeneralComposite) {
+  // Destinations of every alpha class against sources from clear to opaque, including ones whose
+  // colour exceeds their alpha (a blur's rounding can give those).
+  const std::uint8_t destinations[][4] = {{0, 0, 0, 0},       {255, 255, 255, 255}, {12, 200, 77, 255},
+                                          {200, 10, 90, 128}, {1, 2, 3, 1},         {255, 0, 128, 254}};
+  int compared = 0;
+  for (const auto& d : destinations) {
+    for (int a = 0; a <= 32640; a += 1361) {
+      for (const int c : {0, 1, 97, 4111, 16320, 32639, 32640}) {
+        const float k = 1.0f / (kLayerBlurSteps * 255.0f);
+        const vesk_math::LinearRgba s{static_cast<float>(c) * k, static_cast<float>(c / 3) * k,
+                                      static_cast<float>(std::min(c, a)) * k, static_cast<float>(a) * k};
+        const std::int16_t steps[4] = {static_cast<std::int16_t>(c), static_cast<std::int16_t>(c / 3),
+                                       static_cast<std::int16_t>(std::min(c, a)), static_cast<std::int16_t>(a)};
+        std::uint8_t general[4], in_register[4], from_steps[4];
+        std::copy(d, d + 4, general);
+        std::copy(d, d + 4, in_register);
+        std::copy(d, d + 4, from_steps);
+        composite_premultiplied(general, vesk_math::BlendMode::normal, s);
+        composite_source_over(in_register, s);
+        composite_source_over_steps(from_steps, steps, k);
+        ASSERT_TRUE(std::equal(general, general + 4, in_register)) << a << " " << c << " over " << int{d[3]};
+        ASSERT_TRUE(std::equal(general, general + 4, from_steps)) << a << " " << c << " over " << int{d[3]};
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 100);
+}
+
+// A background of short runs of distinct translucent and opaque pixels.
+std::vector<std::uint8_t> striped_background(std::uint32_t w, std::uint32_t h) {
+  std::vector<std::uint8_t> pixels(std::size_t{w} * h * 4);
+  for (std::size_t i = 0; i < std::size_t{w} * h; ++i) {
+    const std::size_t run = (i / 5) % 9;
+    pixels[i * 4 + 0] = static_cast<std::uint8_t>(run * 29);
+    pixels[i * 4 + 1] = static_cast<std::uint8_t>(240 - run * 13);
+    pixels[i * 4 + 2] = static_cast<std::uint8_t>(run * 3);
+    pixels[i * 4 + 3] = static_cast<std::uint8_t>(run % 2 ? 255 : 90 + run * 9);
+  }
+  return pixels;
+}
+
+TEST(RingAndLineSpans, RingsCoverThePixelCentresTheirRulesCover) {
+  constexpr std::uint32_t w = 48, h = 40;
+  struct Case {
+    PixelRect bounds;
+    RoundRect outer;
+    std::optional<RoundRect> inner;
+  };
+  const Case cases[] = {
+      {{0, 0, 48, 40}, {3.3f, 2.6f, 30.2f, 21.7f, 6.5f}, RoundRect{5.3f, 4.6f, 26.2f, 17.7f, 4.5f}},
+      {{0, 0, 48, 40}, {1.0f, 1.0f, 40.0f, 30.0f, 15.0f}, RoundRect{8.0f, 8.0f, 26.0f, 16.0f, 8.0f}},  // thick
+      {{10, 5, 20, 12}, {3.3f, 2.6f, 30.2f, 21.7f, 6.5f}, RoundRect{5.3f, 4.6f, 26.2f, 17.7f, 4.5f}},  // clipped
+      {{0, 0, 48, 40}, {4.5f, 4.5f, 9.0f, 7.0f, 3.5f}, std::nullopt},  // too thin for a hole
+      {{0, 0, 48, 40}, {2.0f, 2.0f, 20.0f, 20.0f, 10.0f}, RoundRect{2.5f, 2.5f, 19.0f, 19.0f, 9.5f}},  // a circle
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> spans = striped_background(w, h), pixels = spans;
+    fill_rounded_ring({spans, w, h}, 0x99336699u, c.bounds, c.outer, c.inner);
+    const PixelTarget reference{pixels, w, h};
+    for (std::uint64_t row = c.bounds.y; row < c.bounds.bottom(); ++row) {
+      for (std::uint64_t column = c.bounds.x; column < c.bounds.right(); ++column) {
+        const float px = static_cast<float>(column) + 0.5f, py = static_cast<float>(row) + 0.5f;
+        if (!c.outer.contains(px, py) || (c.inner && c.inner->contains(px, py))) continue;
+        write_pixel(reference.at(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row)), 0x99336699u);
+      }
+    }
+    EXPECT_EQ(spans, pixels) << c.outer.x << ", " << c.outer.w;
+  }
+}
+
+TEST(RingAndLineSpans, SquareRingsAndAxisLinesAreTheirPerPixelRules) {
+  constexpr std::uint32_t w = 40, h = 30;
+  struct Square {
+    PixelRect snapped, clipped;
+    std::uint32_t t;
+  };
+  for (const Square& c : {Square{{2, 3, 30, 20}, {2, 3, 30, 20}, 2}, Square{{2, 3, 30, 20}, {10, 0, 8, 30}, 3},
+                          Square{{5, 5, 6, 9}, {5, 5, 6, 9}, 4}, Square{{0, 0, 40, 30}, {0, 0, 40, 30}, 40}}) {
+    std::vector<std::uint8_t> spans = striped_background(w, h), pixels = spans;
+    fill_square_ring({spans, w, h}, 0xff2040a0u, c.snapped, c.clipped, c.t);
+    const PixelTarget reference{pixels, w, h};
+    const std::uint64_t x0 = c.snapped.x, y0 = c.snapped.y, x1 = c.snapped.right(), y1 = c.snapped.bottom();
+    for (std::uint64_t row = c.clipped.y; row < c.clipped.bottom(); ++row) {
+      const bool edge_row = row < y0 + c.t || row + c.t >= y1;
+      for (std::uint64_t column = c.clipped.x; column < c.clipped.right(); ++column) {
+        if (!edge_row && column >= x0 + c.t && column + c.t < x1) continue;
+        write_pixel(reference.at(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row)), 0xff2040a0u);
+      }
+    }
+    EXPECT_EQ(spans, pixels) << c.t;
+  }
+  // A square pen along either axis, at fractional ends and half-widths.
+  struct Segment {
+    float x0, y0, x1, y1, half;
+  };
+  for (const Segment& s : {Segment{3.2f, 10.5f, 35.7f, 10.5f, 1.0f}, Segment{12.0f, 2.3f, 12.0f, 27.9f, 1.5f},
+                           Segment{30.0f, 8.0f, 5.0f, 8.0f, 2.75f}, Segment{20.0f, 20.0f, 20.0f, 20.0f, 1.0f}}) {
+    const auto inside = [&](float px, float py) {
+      return linf_distance_to_segment(px, py, s.x0, s.y0, s.x1, s.y1) < s.half;
+    };
+    std::vector<std::uint64_t> span_rows(h, 0), pixel_rows(h, 0);
+    const auto mark = [&](std::uint32_t row, std::uint32_t from, std::uint32_t to) {
+      for (std::uint32_t x = from; x < to; ++x) span_rows[row] |= std::uint64_t{1} << x;
+    };
+    for_each_convex_row_span(PixelRect{0, 0, w, h}, inside, mark);
+    for (std::uint32_t row = 0; row < h; ++row) {
+      for (std::uint32_t x = 0; x < w; ++x) {
+        if (!inside(static_cast<float>(x) + 0.5f, static_cast<float>(row) + 0.5f)) continue;
+        pixel_rows[row] |= std::uint64_t{1} << x;
+      }
+    }
+    EXPECT_EQ(span_rows, pixel_rows) << s.x0 << ", " << s.y0;
+  }
+}
+
+}  // namespace
+}  // namespace vesk_paint::software

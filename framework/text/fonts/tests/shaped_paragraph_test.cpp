@@ -1,0 +1,134 @@
+#include "framework/text/fonts/shaped_paragraph.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/base/utf8.h"
+#include "framework/testing/real_components.h"
+#include "framework/text/fonts/font_file_cache.h"
+#include "framework/text/fonts/tests/font_fixtures.h"
+#include "framework/text/fonts/text_width.h"
+
+namespace vesk_text {
+namespace shaped_paragraph_test {
+
+std::expected<FaceList, std::string> installed_first_face(const std::filesystem::path& path) {
+  const auto found = vesk_text_test::system_font(path);
+  if (!found) return std::unexpected(found.error());
+  const auto faces = font_file_faces(*found);
+  if (!faces || faces->faces->empty()) return std::unexpected("no face in " + found->string());
+  return FaceList{faces->faces->front()};
+}
+
+FontStack stack_of(const FaceList& primary, std::vector<FallbackEntry> fallbacks = {}) {
+  FontStack stack = FontStack::make_default();
+  stack.primary_faces = primary;
+  stack.fallbacks = std::move(fallbacks);
+  return stack;
+}
+
+std::vector<std::size_t> char_boundaries(std::string_view text) {
+  std::vector<std::size_t> at{0};
+  for (std::size_t pos = 0; pos < text.size();) {
+    vesk::next_char(text, pos);
+    at.push_back(pos);
+  }
+  return at;
+}
+
+// Every piece between two character boundaries: where the paragraph's shaping gives a width, it
+// is bit for bit the width of the piece measured alone. Returns how many pieces it gave.
+std::size_t expect_given_widths_are_the_pieces_own(const FontStack& stack, std::string_view text,
+                                                   const FontRequest& request) {
+  const auto shaped = ShapedParagraph::shape(stack, text, request, request.size);
+  EXPECT_TRUE(shaped) << text;
+  if (!shaped) return 0;
+  std::size_t given = 0;
+  const std::vector<std::size_t> at = char_boundaries(text);
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    for (std::size_t j = i + 1; j < at.size(); ++j) {
+      const auto width = shaped->width(at[i], at[j]);
+      if (!width) continue;
+      ++given;
+      const std::string_view piece = text.substr(at[i], at[j] - at[i]);
+      EXPECT_EQ(*width, measure_text_width(stack, piece, request, request.size).value_or(-1)) << "\"" << piece << "\"";
+    }
+  }
+  return given;
+}
+
+TEST(ShapedParagraph, EveryWidthItGivesIsThePiecesOwn) {
+  const auto noto = installed_first_face(vesk_text_test::kNotoSans);
+  VESK_END_TEST_WITHOUT(noto);
+  const auto dejavu = installed_first_face(vesk_text_test::kDejaVuSans);
+  VESK_END_TEST_WITHOUT(dejavu);
+  const auto cjk = installed_first_face(vesk_text_test::kNotoSansCjk);
+  VESK_END_TEST_WITHOUT(cjk);
+  const auto inter = installed_first_face(vesk_text_test::kInterVariable);
+  VESK_END_TEST_WITHOUT(inter);
+  FontRequest body;
+  body.size = 16;
+  FontRequest tabular = body;
+  tabular.tabular = 1;
+  FontRequest odd_size = body;
+  odd_size.size = 13.7f;
+  struct Case {
+    FontStack stack;
+    std::string text;
+    FontRequest request;
+    double least_given;  // the share of pieces it must give a width for
+  };
+  // Ligatures, kerning pairs, marks, contextual alternates and tabs fall across the cuts.
+  const Case cases[] = {
+      {stack_of(*noto), "Office affinity: AVAV To Ty Wa, fjord e\u0301e\u0300 A\u030A.", body, 0.4},
+      {stack_of(*dejavu), "ffi fl AV To \"quoted\" Yo. LT P.\tTab\tAV", odd_size, 0.4},
+      {stack_of(*dejavu), "Price 1,011.11 and 7/8 of 1999", tabular, 0.4},
+      {stack_of(*inter), "a-->b <-- x ==> 1x2 <=> :: --- |> 12:30 (A) [B] -> =>", body, 0.05},
+      {stack_of(*noto, {{*cjk, kCjkNone}}), "\u4ECA\u5929\u7684\u5929\u6C14\u5F88\u597D\uFF0C\u300C\u6211\u4EEC\u300D\u3002",
+       body, 0.9},
+  };
+  for (const Case& c : cases) {
+    const std::size_t pieces = char_boundaries(c.text).size() * (char_boundaries(c.text).size() - 1) / 2;
+    const std::size_t given = expect_given_widths_are_the_pieces_own(c.stack, c.text, c.request);
+    // The shaping is read, not passed over: most cuts are safe (between words at least), but
+    // Inter's contextual alternates look across most of them.
+    EXPECT_GE(static_cast<double>(given), c.least_given * static_cast<double>(pieces)) << c.text;
+  }
+}
+
+TEST(ShapedParagraph, NothingWhereAPieceCouldShapeOtherwise) {
+  const auto noto = installed_first_face(vesk_text_test::kNotoSans);
+  VESK_END_TEST_WITHOUT(noto);
+  const auto dejavu = installed_first_face(vesk_text_test::kDejaVuSans);
+  VESK_END_TEST_WITHOUT(dejavu);
+  const auto cjk = installed_first_face(vesk_text_test::kNotoSansCjk);
+  VESK_END_TEST_WITHOUT(cjk);
+  const auto hebrew = installed_first_face(vesk_text_test::kNotoSansHebrew);
+  VESK_END_TEST_WITHOUT(hebrew);
+  FontRequest body;
+  body.size = 16;
+  const FontStack latin = stack_of(*noto, {{*cjk, kCjkNone}, {*hebrew, kCjkNone}});
+  // Whole paragraphs: right to left, two faces, two scripts, an explicit override.
+  for (const std::string text : {"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD", "abc \u4ECA\u5929",
+                                 "abc \u0434\u043E\u043C", "abc \u202D\u05E9\u05DC\u202C", ""}) {
+    EXPECT_FALSE(ShapedParagraph::shape(latin, text, body, 16)) << text;
+  }
+
+  const std::string text = "efficient 1234 words";
+  const auto shaped = ShapedParagraph::shape(stack_of(*dejavu), text, body, 16);
+  ASSERT_TRUE(shaped);
+  EXPECT_TRUE(shaped->width(0, 10));
+  // Inside the "ffi" ligature, and a piece of digits alone, which would be shaped without the
+  // paragraph's script.
+  EXPECT_FALSE(shaped->width(0, 2));
+  EXPECT_FALSE(shaped->width(2, 10));
+  EXPECT_FALSE(shaped->width(10, 15));
+  EXPECT_TRUE(shaped->width(10, 20));
+  EXPECT_EQ(shaped->width(4, 4), 0.0f);
+  EXPECT_FALSE(shaped->width(0, text.size() + 1));
+}
+
+}  // namespace shaped_paragraph_test
+}  // namespace vesk_text

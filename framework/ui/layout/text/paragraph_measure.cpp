@@ -1,0 +1,37 @@
+#include "framework/ui/layout/text/paragraph_measure.h"
+
+#include <cstdint>
+
+#include "framework/text/fonts/font_stack.h"
+#include "framework/ui/measure/measure_slot.h"
+#include "framework/ui/measure/text_measure.h"
+
+namespace vesk_ui {
+
+ParagraphMeasure::ParagraphMeasure(std::string_view paragraph, const vesk_text::FontRequest& font)
+    : paragraph_(paragraph) {
+  const auto slot = MeasureSlot::read();
+  if (!*slot) return;
+  const vesk_text::FontStack& stack = **slot;
+  // Requested as `measure_text_run` requests it, and only where it measures through the stack.
+  const vesk_text::FontRequest request =
+      stack_measuring_request(MeasureRequest{font.family_key, font.weight, font.italic, font.size});
+  if (!vesk_text::faces_for_family(stack, request.family_key)) return;
+  shaped_ = vesk_text::ShapedParagraph::kept(stack, paragraph, request, request.size);
+}
+
+std::optional<float> ParagraphMeasure::joined_width(std::string_view line, std::string_view next) const {
+  if (shaped_ == nullptr) return std::nullopt;
+  const auto base = reinterpret_cast<std::uintptr_t>(paragraph_.data());
+  const auto at = reinterpret_cast<std::uintptr_t>(next.data());
+  if (at < base || at - base > paragraph_.size() || next.size() > paragraph_.size() - (at - base)) return std::nullopt;
+  const std::size_t next_start = at - base;
+  if (line.size() > next_start) return std::nullopt;
+  const std::size_t start = next_start - line.size();
+  if (paragraph_.substr(start, line.size()) != line) return std::nullopt;
+  const auto width = shaped_->width(start, next_start + next.size());
+  if (!width) return std::nullopt;
+  return stack_measured_width(*width);
+}
+
+}  // namespace vesk_ui

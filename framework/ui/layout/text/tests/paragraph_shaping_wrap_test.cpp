@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "framework/text/fonts/extending_shaper.h"
+#include "framework/ui/layout/text/text_lines.h"
+#include "framework/ui/measure/measure_slot.h"
+#include "framework/ui/measure/tests/real_fonts.h"
+
+namespace vesk_ui {
+namespace paragraph_shaping_wrap_test {
+
+constexpr std::uint32_t kNoLimit = std::numeric_limits<std::uint32_t>::max();
+
+vesk_text::FontRequest font(float size, std::uint16_t weight = 400) {
+  vesk_text::FontRequest request;
+  request.size = size;
+  request.weight = weight;
+  return request;
+}
+
+class ParagraphShapingWrap : public testing::WithRealFonts {};
+
+// Wrapping through one shaping of each paragraph gives the lines of measuring every candidate
+// line alone, at widths that put the cuts everywhere: between words, inside long words, at
+// ligatures and kerning pairs, before punctuation that may not start a line.
+TEST_F(ParagraphShapingWrap, GivesTheLinesOfMeasuringEachLine) {
+  ASSERT_TRUE(*MeasureSlot::read());
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"Latin with ligatures and kerning",
+       "The office affinity of AVAV To Ty Wa fjord ffl, \"quoted\" Yo. LT P. (brackets) "
+       "and a Verylongwordwithoutanybreakopportunity; e\u0301e\u0300 A\u030A!"},
+      {"CJK", "\u4ECA\u5929\u7684\u5929\u6C14\u5F88\u597D\uFF0C\u6211\u4EEC\u53BB\u516C\u56ED\u6563\u6B65\uFF0C"
+              "\u7136\u540E\u5403\u5348\u996D\u3002\u300C\u5927\u5BB6\u300D\u90FD\u5F88\u9AD8\u5174\u3002"},
+      {"Arabic", "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 "
+                 "\u0647\u0630\u0627 \u0646\u0635 \u0639\u0631\u0628\u064A \u0637\u0648\u064A\u0644 "
+                 "\u0644\u0644\u0627\u062E\u062A\u0628\u0627\u0631\u060C \u0648\u0627\u0644\u0643\u0644\u0645\u0627\u062A "
+                 "\u0645\u062A\u0635\u0644\u0629."},
+      {"mixed Latin, CJK, Arabic and Hebrew",
+       "Meeting at 10:30 \u4F1A\u8BAE\u5BA4 with \u0645\u0631\u062D\u0628\u0627 and \u05E9\u05DC\u05D5\u05DD, "
+       "then caf\u00E9 \u2014 fine."},
+      {"tabs", "a\tb\tAV\tTo\t\tcolumns\tof\ttabbed\twords\tin\ta\trow"},
+      {"emoji", "Hello \U0001F600 world \U0001F44D\U0001F3FD and \U0001F469\u200D\U0001F4BB done \U0001F1E9\U0001F1EA!"},
+      {"emoji alone", "\U0001F600\U0001F44D\U0001F3FD\U0001F469\u200D\U0001F4BB\U0001F1E9\U0001F1EA\U0001F600\U0001F600"},
+      {"digits and common characters", "1,234.56 + 7,890.12 = 9,124.68 (100%) -- 12:30 / 24:00 #42 @7"},
+      {"several paragraphs", "First line of text.\nSecond, longer line of text here.\n\nAfter a blank one."},
+  };
+  for (const Case& c : cases) {
+    for (const float size : {13.0f, 16.0f}) {
+      for (const std::uint16_t weight : {std::uint16_t{400}, std::uint16_t{700}}) {
+        for (const float width : {0.0f, 37.0f, 61.5f, 90.0f, 143.0f, 260.0f, 10000.0f}) {
+          for (const std::uint32_t max_lines : {kNoLimit, 2u}) {
+            EXPECT_EQ(wrap_text_lines(c.text, width, font(size, weight), max_lines),
+                      wrap_text_lines_measuring_each_line(c.text, width, font(size, weight), max_lines))
+                << c.what << " at " << width << " px, size " << size << ", weight " << weight << ", " << max_lines
+                << " lines";
+          }
+        }
+      }
+    }
+  }
+}
+
+// The point of it: a paragraph of one face is shaped once, not once per candidate line, in
+// Latin as in CJK (one candidate per character there).
+TEST_F(ParagraphShapingWrap, ShapesAParagraphOfOneFaceOnce) {
+  const std::string texts[] = {
+      "Nobody saw it happen; the office clerk waved at fifty very affable walkers who took coffee "
+      "without sugar, and then everyone went home before the rain.",
+      "\u4ECA\u5929\u7684\u5929\u6C14\u5F88\u597D\uFF0C\u6211\u4EEC\u53BB\u516C\u56ED\u6563\u6B65\uFF0C"
+      "\u7136\u540E\u5403\u5348\u996D\u3002\u5927\u5BB6\u90FD\u5F88\u9AD8\u5174\u3002",
+  };
+  const auto shapings = [] {
+    const vesk_text::ExtendingShaperCounts counts = vesk_text::extending_shaper_counts();
+    return counts.shaped_whole + counts.shaped_extended + counts.repeated + counts.remembered;
+  };
+  for (const std::string& text : texts) {
+    vesk_text::reset_extending_shaper();
+    const TextLines alone = wrap_text_lines_measuring_each_line(text, 120, font(16), kNoLimit);
+    const auto measured_alone = shapings();
+    ASSERT_GT(alone.size(), 3u) << text;
+    vesk_text::reset_extending_shaper();
+    EXPECT_EQ(wrap_text_lines(text, 120, font(16), kNoLimit), alone);
+    EXPECT_LT(shapings() * 10, measured_alone) << text;
+  }
+}
+
+}  // namespace paragraph_shaping_wrap_test
+}  // namespace vesk_ui

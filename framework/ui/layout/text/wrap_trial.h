@@ -1,0 +1,32 @@
+#pragma once
+// The wraps a refinement's bisection tries. Only their line count decides, so a trial that would
+// need more lines than its limit stops there without an ellipsis; and it notes the widest
+// candidate line that fitted and the narrowest that did not, since a wrap at any width whose limit
+// lies between the two makes every comparison alike and so gives the very same lines.
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+#include "framework/text/font_request.h"
+#include "framework/ui/layout/text/text_lines.h"
+
+namespace vesk_ui {
+
+struct LayoutCache;
+
+struct WrapTrial {
+  TextLines lines;
+  bool overflowed = false;  // the text needed more lines than the limit; `lines` end without "…"
+  float limit = 0;          // the fitting limit of the width tried
+  float widest_fitting = -std::numeric_limits<float>::infinity();
+  float narrowest_overflowing = std::numeric_limits<float>::infinity();
+};
+
+// `wrap_text_lines` of `text` as a trial: the same lines when it did not overflow.
+WrapTrial try_wrap(std::string_view text, float width, const vesk_text::FontRequest& font, std::uint32_t max_lines,
+                   LayoutCache* cache = nullptr);
+
+// Whether a trial of the same text, font and line limit at `width` would give `trial`'s lines.
+bool wraps_alike(const WrapTrial& trial, float width, const vesk_text::FontRequest& font);
+
+}  // namespace vesk_ui
