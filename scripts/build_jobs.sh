@@ -3,13 +3,13 @@
 # failed for want of memory.
 #
 # The largest translation units (the Beast and Asio servers and clients of framework/loopback and
-# framework/websocket) peak at 2.0 GB resident at -O2 with line tables (3.2 GB with full debug
-# information, MURMEL_DEBUG_INFO=full), so a machine with many cores and little free memory cannot
+# framework/websocket at -O2, and the sanitizer builds' batches of sixteen test files) peak at 2.0
+# to 2.4 GB resident with line tables (3.2 GB with full debug information, MURMEL_DEBUG_INFO=full), so a machine with many cores and little free memory cannot
 # run a compiler per core: the kernel kills one, and the build fails with a message that says
 # nothing of memory.
 
 # MiB one compiler job may need; MURMEL_JOB_MEMORY_MB overrides it (3300 for full debug information).
-murmel_job_memory_mb="${MURMEL_JOB_MEMORY_MB:-2300}"
+murmel_job_memory_mb="${MURMEL_JOB_MEMORY_MB:-2600}"
 
 # The memory the kernel says new work can use without swapping, in MiB (nothing when unknown).
 available_memory_mb() {

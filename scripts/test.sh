@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: a source check and every test under AddressSanitizer and
-# UndefinedBehaviorSanitizer; then the threaded components' tests under ThreadSanitizer (at -O2,
-# as the program is built), and a stress run of those tests with more jobs than cores. Benchmarks
-# are built but not run, in the ThreadSanitizer build: its -O2 is how they are measured, and the
-# address sanitizer's executables of a GB each would need some 30 GB of disk for them alone. Each build is a whole build of the project on a fresh machine, so there
-# are two (the sanitizers cannot share one), not a third unsanitized one: everything an
-# unsanitized run would check, the sanitized runs check as well.
+# UndefinedBehaviorSanitizer; then the threaded components' tests under ThreadSanitizer (at -O1),
+# and a stress run of those tests with more jobs than cores. Benchmarks are built but not run, in
+# the ThreadSanitizer build, which keeps them compiling (they are measured in a release build, as
+# the README says); the address sanitizer's executables of a GB each would need some 30 GB of disk
+# for them alone. Each build is a whole build of the project on a fresh machine, so there are two
+# (the sanitizers cannot share one), not a third unsanitized one: everything an unsanitized run
+# would check, the sanitized runs check as well.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -90,6 +91,15 @@ elapsed() { local s=$((SECONDS - $1)); printf '%dm%02ds' $((s / 60)) $((s % 60))
 timings=()
 timed() { timings+=("$1 $(elapsed "$2")"); echo "== $1 took $(elapsed "$2")"; }
 
+# CTest starts the tests it knows to be slowest first; a fresh folder knows none, and a test of a
+# minute and a half that happens to start last would end the run alone.
+seed_test_costs() {
+  local costs="$1/Testing/Temporary/CTestCostData.txt"
+  [ -e "$costs" ] && return
+  mkdir -p "$(dirname "$costs")"
+  { grep -v '^#' scripts/test_costs.txt; echo "---"; } >"$costs"
+}
+
 status=0
 stage_started=$SECONDS
 echo "== tests: AddressSanitizer + UndefinedBehaviorSanitizer (with the source check for coroutine shapes)"
@@ -99,15 +109,22 @@ export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 clear_failed_list build-asan
 clear_failed_list build-tsan
 asan_built=0
-configure build-asan -DCMAKE_BUILD_TYPE=Debug -DMURMEL_SANITIZE=ON -DMURMEL_BENCHMARKS=OFF &&
+# -Og: a fifth less compiler time than -O0 and quicker tests, with every frame still in the
+# sanitizers' reports. Its flow analysis reports "may be used uninitialised" falsely in g++ 12, as
+# ThreadSanitizer's instrumentation does; the program's own build keeps the warning.
+configure build-asan -DCMAKE_BUILD_TYPE=Debug -DMURMEL_SANITIZE=ON -DMURMEL_BENCHMARKS=OFF \
+  -DCMAKE_CXX_FLAGS_DEBUG="-Og -g -Wno-maybe-uninitialized" -DCMAKE_C_FLAGS_DEBUG="-Og -g" &&
   build_with_memory_check build-asan "$(build_jobs)" && asan_built=1
 timed "AddressSanitizer build" "$stage_started"
 
 # The ThreadSanitizer build compiles while the address sanitizer's tests run when the free memory
 # holds its compilers beside the tests (about 8 GB for a test run on every core); at a lower
 # priority, so that the tests keep the cores they ask for and the compilers take what is idle.
+# -O1, as ThreadSanitizer's own guide has it: a fifth less compiler time than the program's -O2,
+# with the accesses and their orders that the optimiser leaves still checked.
 build_tsan() {
-  configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURMEL_TSAN=ON &&
+  configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURMEL_TSAN=ON \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" &&
     build_with_memory_check build-tsan "$1" --target "${threaded_tests[@]}" murmel_benchmarks
 }
 test_memory_mb=8000
@@ -135,6 +152,7 @@ fi
 
 stage_started=$SECONDS
 if [ "$asan_built" -eq 1 ]; then
+  seed_test_costs build-asan
   ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 300 ||
     { status=1; record_failure "AddressSanitizer run" build-asan; }
 else

@@ -12,9 +12,9 @@ namespace {
 
 namespace c = vesk_gpu::c;
 
-const vesk_gpu::TextureFormat kRgba8{vesk_gpu::FormatKind::rgba8_unorm};
+const vesk_gpu::TextureFormat kLayerRgba8{vesk_gpu::FormatKind::rgba8_unorm};
 
-enum Stage : int { ui_stage = 0, vector_stage, composite_stage, first_blur_stage, resources_stage = first_blur_stage + kBlurCount };
+enum LayerStage : int { ui_stage = 0, vector_stage, composite_stage, first_blur_stage, resources_stage = first_blur_stage + kBlurCount };
 
 ImageTexture sampled_rgba8(const vesk_gpu::Device& device, const char* label, std::uint32_t width,
                            std::uint32_t height) {
@@ -28,7 +28,7 @@ ImageTexture sampled_rgba8(const vesk_gpu::Device& device, const char* label, st
 }  // namespace
 
 LayerCapabilities layer_capabilities(const vesk_gpu::Adapter& adapter) {
-  return {adapter.format_capabilities(kRgba8),
+  return {adapter.format_capabilities(kLayerRgba8),
           adapter.format_capabilities(vesk_gpu::TextureFormat{vesk_gpu::FormatKind::depth24_plus_stencil8}),
           adapter.format_capabilities(vesk_gpu::TextureFormat{vesk_gpu::FormatKind::rgba16_float})};
 }
@@ -99,23 +99,23 @@ std::optional<std::expected<CompositorLayers, RenderError>> CompositorLayersBuil
     StageStep step;
     if (s.stage == ui_stage) {
       step = drive_stage(
-          s.ui, waker, [&](auto& build) { build.emplace(gpu, kRgba8, ShaderDefs()); },
+          s.ui, waker, [&](auto& build) { build.emplace(gpu, kLayerRgba8, ShaderDefs()); },
           [&](UiPipelines ui) { l.ui = std::move(ui); });
     } else if (s.stage == vector_stage) {
       const std::uint32_t samples = vector_sample_count(s.capabilities.rgba8, s.capabilities.depth_stencil);
       step = drive_stage(
-          s.vector, waker, [&](auto& build) { build.emplace(gpu, kRgba8, samples); },
+          s.vector, waker, [&](auto& build) { build.emplace(gpu, kLayerRgba8, samples); },
           [&](VectorPipelines vector) { l.vector = std::move(vector); });
     } else if (s.stage == composite_stage) {
       step = drive_stage(
           s.composite, waker,
-          [&](auto& build) { build.emplace(layer_composite_new(l.pipeline_cache, gpu.device, kRgba8, false)); },
+          [&](auto& build) { build.emplace(layer_composite_new(l.pipeline_cache, gpu.device, kLayerRgba8, false)); },
           [&](LayerComposite composite) { l.layer_composite = std::move(composite); });
     } else if (s.stage >= first_blur_stage && s.stage < resources_stage) {
       step = drive_stage(
           s.blur, waker,
           [&](auto& build) {
-            build.emplace(gaussian_blur_new(l.pipeline_cache, gpu.device, s.capabilities.rgba16_float, kRgba8));
+            build.emplace(gaussian_blur_new(l.pipeline_cache, gpu.device, s.capabilities.rgba16_float, kLayerRgba8));
           },
           [&](GaussianBlur blur) { l.blurs.push_back(std::move(blur)); });
     } else if (s.stage == resources_stage) {

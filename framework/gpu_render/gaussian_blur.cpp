@@ -14,7 +14,7 @@ namespace {
 
 namespace c = vesk_gpu::c;
 
-constexpr std::string_view program = R"wgsl(// One pass of the blur, per texel p of the pass's target, with size = blur.a.zw and
+constexpr std::string_view kGaussianBlurWgsl = R"wgsl(// One pass of the blur, per texel p of the pass's target, with size = blur.a.zw and
 // hi = size - 1. Layers hold premultiplied colour, read with textureLoad only.
 struct Pass {
   a: vec4<i32>,
@@ -123,7 +123,7 @@ vesk_gpu::BindGroupLayoutHandle blur_layout(const vesk_gpu::Device& device) {
 
 }  // namespace
 
-std::string_view gaussian_blur_wgsl() { return program; }
+std::string_view gaussian_blur_wgsl() { return kGaussianBlurWgsl; }
 
 vesk_gpu::TextureFormat gaussian_blur_work_format(const vesk_gpu::FormatCapabilities& rgba16_float,
                                                   vesk_gpu::TextureFormat requested) {
@@ -136,7 +136,7 @@ RenderPipelineRequest gaussian_blur_request(vesk_gpu::TextureFormat work_format,
                                             vesk_gpu::PipelineLayoutHandle layout) {
   RenderPipelineRequest request;
   request.key = {.color_formats = {work_format}, .label = std::string(gaussian_blur_label), .variant = 0};
-  request.wgsl = std::string(program);
+  request.wgsl = std::string(kGaussianBlurWgsl);
   request.layout = std::move(layout);
   request.vertex_entry = "vs_main";
   request.fragment_entry = "fs_main";

@@ -14,7 +14,7 @@ namespace {
 
 namespace c = vesk_gpu::c;
 
-constexpr std::string_view program = R"wgsl(// The transition composite at pixel centre p; b = bounds as floats. Layers and the mask are read
+constexpr std::string_view kLayerCompositeWgsl = R"wgsl(// The transition composite at pixel centre p; b = bounds as floats. Layers and the mask are read
 // with textureLoad only, never outside the bounds (nor outside the textures).
 #import vesk::fullscreen
 
@@ -160,7 +160,7 @@ std::vector<RenderPipelineRequest> composite_requests(const vesk_gpu::Device& de
 
 }  // namespace
 
-std::string_view layer_composite_wgsl() { return program; }
+std::string_view layer_composite_wgsl() { return kLayerCompositeWgsl; }
 
 LayerCompositeParams layer_composite_params(const vesk_paint::software::TransitionParams& transition,
                                             const LayerSet& layers) {
@@ -188,7 +188,7 @@ RenderPipelineRequest layer_composite_request(vesk_gpu::TextureFormat target_for
                  .label = std::string(layer_composite_label),
                  .defines = std::move(defines),
                  .variant = 0};
-  request.wgsl = std::string(program);
+  request.wgsl = std::string(kLayerCompositeWgsl);
   request.layout = std::move(layout);
   request.vertex_entry = "vs_fullscreen";
   request.fragment_entry = "fs_main";

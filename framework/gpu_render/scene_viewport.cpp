@@ -10,7 +10,7 @@
 namespace vesk_render {
 namespace {
 
-constexpr std::string_view program = R"wgsl(// The scene-viewport composite: the scene target sampled at mip 0 (an explicit level, so the
+constexpr std::string_view kSceneViewportWgsl = R"wgsl(// The scene-viewport composite: the scene target sampled at mip 0 (an explicit level, so the
 // result does not depend on derivatives), encoded to sRGB by the shader when the target stores
 // raw bytes (ENCODE_SRGB), and always opaque: the scene's alpha is discarded.
 #import vesk::fullscreen
@@ -42,7 +42,7 @@ std::vector<RenderPipelineRequest> viewport_requests(const vesk_gpu::Device& dev
 
 }  // namespace
 
-std::string_view scene_viewport_wgsl() { return program; }
+std::string_view scene_viewport_wgsl() { return kSceneViewportWgsl; }
 
 RenderPipelineRequest scene_viewport_request(vesk_gpu::TextureFormat format, bool encode_srgb,
                                              vesk_gpu::PipelineLayoutHandle layout) {
@@ -50,7 +50,7 @@ RenderPipelineRequest scene_viewport_request(vesk_gpu::TextureFormat format, boo
   request.key = {.color_formats = {format},
                  .label = std::string(scene_viewport_label),
                  .defines = encode_srgb ? ShaderDefs().with("ENCODE_SRGB") : ShaderDefs()};
-  request.wgsl = std::string(program);
+  request.wgsl = std::string(kSceneViewportWgsl);
   request.layout = std::move(layout);
   request.vertex_entry = "vs_fullscreen";
   request.fragment_entry = "fs_main";

@@ -10,7 +10,7 @@ namespace {
 
 namespace c = vesk_gpu::c;
 
-constexpr std::string_view program = R"wgsl(// The UI paint composite, per pixel of the target:
+constexpr std::string_view kUiCompositeWgsl = R"wgsl(// The UI paint composite, per pixel of the target:
 // - c is the layer sampled at uv, mip level 0.
 // - A premultiplied layer (PREMULTIPLIED): where c.a is at most 0 the output is (0, 0, 0, 0) and
 //   nothing else runs. Otherwise the colour is unpremultiplied, c.rgb / c.a, and clamped to 0..1
@@ -67,7 +67,7 @@ std::vector<RenderPipelineRequest> variant_requests(const vesk_gpu::Device& devi
 
 }  // namespace
 
-std::string_view ui_composite_wgsl() { return program; }
+std::string_view ui_composite_wgsl() { return kUiCompositeWgsl; }
 
 ShaderDefs ui_composite_defines(std::uint32_t variant, bool target_premultiplied, bool decode_srgb) {
   ShaderDefs defines;
@@ -93,7 +93,7 @@ RenderPipelineRequest ui_composite_request(std::uint32_t variant, vesk_gpu::Text
                  .label = std::string(ui_composite_label),
                  .defines = ui_composite_defines(variant, target_premultiplied, decode_srgb),
                  .variant = variant};
-  request.wgsl = std::string(program);
+  request.wgsl = std::string(kUiCompositeWgsl);
   request.layout = std::move(layout);
   request.vertex_entry = "vs_fullscreen";
   request.fragment_entry = "fs_main";

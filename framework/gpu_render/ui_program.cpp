@@ -7,7 +7,7 @@ namespace {
 // Every kind's pixel rule is the software canvas's, evaluated at the pixel centre, so the GPU
 // frame equals the CPU frame up to rounding. Textures are read with textureLoad only (no
 // sampler, no storage buffer), so the program also runs on WebGL2-class back ends.
-constexpr std::string_view program = R"wgsl(
+constexpr std::string_view kUiProgramWgsl = R"wgsl(
 #import vesk::ui_instance_kind
 
 struct Frame {
@@ -541,6 +541,6 @@ fn fs_main(in: VertexOut) -> @location(0) vec4<f32> {
 
 }  // namespace
 
-std::string_view ui_program_wgsl() { return program; }
+std::string_view ui_program_wgsl() { return kUiProgramWgsl; }
 
 }  // namespace vesk_render

@@ -28,6 +28,13 @@ using testing::seen_all;
 // No signal: the test ends the run itself.
 constexpr int kNoSignal = 0;
 
+// Whether the main window has said which presenter draws it, the GPU's or the CPU's.
+bool main_window_presented(const std::vector<std::string>& lines) {
+  return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("vesk: window `main`: ") && line.find(" presenter") != std::string::npos;
+  });
+}
+
 // A private X server and session bus for one run, the program's environment on them.
 class WindowedRun : public testing::DesktopRun {
  protected:
@@ -43,7 +50,10 @@ TEST_F(WindowedRun, StartsInOrderShowsItsTrayAndEndsFromTheTraysQuitItem) {
   const ProgramRun run = run_program(
       environment(),
       [&](const std::vector<std::string>& lines) {
-        if (clicked || !started(lines)) return false;
+        // The quit waits for the main window's presenter as well: a quit while the window is still
+        // being created waits for that creation, which on a loaded machine outlasts the watchdog's
+        // three seconds and ends the run with a forced exit.
+        if (clicked || !started(lines) || !main_window_presented(lines)) return false;
         clicked = true;
         auto shown = testing::click_tray_row(bus_->address(), **tray, "Quit Murmel");
         if (shown) {

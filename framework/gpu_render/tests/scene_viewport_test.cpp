@@ -26,7 +26,7 @@ using vesk_render_testing::Texel;
 using vesk_render_testing::texels_of;
 using vesk_render_testing::texture_of;
 
-constexpr c::WGPUFlags target_usage = c::texture_usage::RenderAttachment;
+constexpr c::WGPUFlags kSceneTargetUsage = c::texture_usage::RenderAttachment;
 
 std::expected<SceneViewportPass, RenderError> build(const GpuContext& context, vesk_gpu::TextureFormat format,
                                                     bool encode_srgb) {
@@ -117,7 +117,7 @@ TEST(SceneViewportPixels, EncodingClampingAndOpacity) {
     ASSERT_TRUE(composite) << to_string(composite.error());
     auto draw = scene_viewport_bind_group(context.device, *composite, views, "main", {0, 0, 3, 1}, 3, 1);
     ASSERT_TRUE(draw);
-    const auto frame = texture_of(context, test.c_format, 3, 1, {}, target_usage);
+    const auto frame = texture_of(context, test.c_format, 3, 1, {}, kSceneTargetUsage);
     run_viewports(context, *composite, {*draw}, {0, 0, 0, 0}, frame);
     // Raw bytes of either format (texels_of reads an sRGB texture's stored values).
     const std::vector<Texel> texels = texels_of(context, frame, test.c_format, 3, 1);
@@ -146,7 +146,7 @@ TEST(SceneViewportPixels, ThePassClearsAndDrawsEachViewportOnlyInsideItsRectangl
   for (const Target& target : targets) {
     const auto composite = build(context, target.format, !vesk_gpu::is_srgb(target.format));
     ASSERT_TRUE(composite) << to_string(composite.error());
-    const auto frame = texture_of(context, target.c_format, 2, 2, {}, target_usage);
+    const auto frame = texture_of(context, target.c_format, 2, 2, {}, kSceneTargetUsage);
     run_viewports(context, *composite, {}, clear_color_for_target(clear_colour, target.format), frame);
     for (const Texel& texel : texels_of(context, frame, target.c_format, 2, 2)) {
       expect_texel_near(texel, cleared, 1.01f / 255, "clear");
@@ -163,7 +163,7 @@ TEST(SceneViewportPixels, ThePassClearsAndDrawsEachViewportOnlyInsideItsRectangl
   auto right = scene_viewport_bind_group(context.device, *composite, views, "right", {5, 1, 20, 9}, 8, 4);
   ASSERT_TRUE(left && right);
   EXPECT_EQ(right->rect, (PixelRect{5, 1, 8, 4}));
-  const auto frame = texture_of(context, c::WGPUTextureFormat::RGBA8Unorm, 8, 4, {}, target_usage);
+  const auto frame = texture_of(context, c::WGPUTextureFormat::RGBA8Unorm, 8, 4, {}, kSceneTargetUsage);
   run_viewports(context, *composite, {*left, *right}, {0, 0, 1, 1}, frame);
   const std::vector<Texel> texels = texels_of(context, frame, c::WGPUTextureFormat::RGBA8Unorm, 8, 4);
   ASSERT_EQ(texels.size(), 32u);

@@ -28,7 +28,7 @@ using vesk_render_testing::Texel;
 using vesk_render_testing::texels_of;
 using vesk_render_testing::texture_of;
 
-constexpr c::WGPUFlags target_usage = c::texture_usage::RenderAttachment;
+constexpr c::WGPUFlags kUiTargetUsage = c::texture_usage::RenderAttachment;
 
 UiComposite build_composite(const GpuContext& context, vesk_gpu::TextureFormat format, bool target_premultiplied,
                   bool decode_srgb) {
@@ -144,7 +144,7 @@ TEST(UiCompositePixels, HandmadeLayerTexelsTable) {
     const UiComposite composite = build_composite(context, rgba16f, test.target_premultiplied, test.decode);
     if (!composite.layout) continue;
     const auto target = texture_of(context, c::WGPUTextureFormat::RGBA16Float, 4, 1,
-                                   std::vector<Texel>(4, backdrop), target_usage);
+                                   std::vector<Texel>(4, backdrop), kUiTargetUsage);
     draw_over_loaded(context, composite, test.variant, layer, target);
     const std::vector<Texel> written = texels_of(context, target, c::WGPUTextureFormat::RGBA16Float, 4, 1);
     ASSERT_EQ(written.size(), 4u) << where;
@@ -173,7 +173,7 @@ class UiCompositePassOnLavapipe : public ::testing::Test {
   // One pass onto a fresh red frame; the frame's texels after it.
   std::vector<Texel> run(bool premultiplied, bool clear, const UiCompositePlacement& placement) {
     const vesk_gpu::TextureHandle frame = texture_of(*context, c::WGPUTextureFormat::RGBA8Unorm, width, height,
-                                                     std::vector<Texel>(width * height, red), target_usage);
+                                                     std::vector<Texel>(width * height, red), kUiTargetUsage);
     RenderGraph graph;
     const GraphHandle target = graph.import_frame_target(vesk_gpu::create_view(frame));
     const GraphHandle written =
@@ -263,7 +263,7 @@ TEST_F(UiCompositePassRecorded, PassNamesLabelsAndDeclaredAccess) {
 
   // A frame of 4 × 4 pixels: the overlay's rectangle starts at (8, 8) and is empty.
   const auto frame = context->device.create_texture(
-      {.label = "frame", .usage = target_usage | c::texture_usage::CopySrc, .width = 4, .height = 4});
+      {.label = "frame", .usage = kUiTargetUsage | c::texture_usage::CopySrc, .width = 4, .height = 4});
   const auto layer = context->device.create_texture(
       {.label = "layer", .usage = c::texture_usage::TextureBinding, .width = 4, .height = 4});
   RenderGraph graph;

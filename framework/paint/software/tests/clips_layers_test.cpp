@@ -16,7 +16,7 @@ using vesk_ui::PaintOp;
 using testing::kBlack;
 constexpr Pixel kWhite{255, 255, 255, 255};
 
-vesk_ui::EffectGroup blurs(std::initializer_list<float> radii) {
+vesk_ui::EffectGroup blur_group(std::initializer_list<float> radii) {
   vesk_ui::EffectGroup group;
   for (const float r : radii) group.effects.push_back(vesk_ui::Effect{vesk_ui::Effect::Blur{r}});
   return group;
@@ -93,7 +93,7 @@ TEST(EffectLayers, WithoutBlurTheContentIsCompositedUnderTheBlendModeOfThePush) 
 TEST(EffectLayers, DirtyBoundsGrowByThreeRadiiPerBlur) {
   SoftwareCanvas canvas = testing::transparent_canvas(100, 100);
   canvas.run_op(PaintOp::effect_push({}));
-  canvas.run_op(PaintOp::effect_push(blurs({2, 3})));
+  canvas.run_op(PaintOp::effect_push(blur_group({2, 3})));
   canvas.run_op(PaintOp::FillRect{50, 50, 1, 1, 0, kBlack});
   // The fill's dirty rectangle is its bounds grown by 4.
   EXPECT_EQ(canvas.layers.back().dirty, (std::array<std::uint32_t, 4>{46, 46, 55, 55}));
@@ -110,7 +110,7 @@ TEST(EffectLayers, DirtyBoundsGrowByThreeRadiiPerBlur) {
 
 TEST(EffectLayers, MarginAroundTheTarget) {
   // A Blur of 10 grows the working target by 30 on each side.
-  const std::vector<PaintOp> ops{PaintOp::effect_push(blurs({10})), PaintOp::FillRect{-10, 0, 10, 20, 0, kBlack},
+  const std::vector<PaintOp> ops{PaintOp::effect_push(blur_group({10})), PaintOp::FillRect{-10, 0, 10, 20, 0, kBlack},
                                  PaintOp::EffectPop{}};
   const auto margin = SoftwareCanvas::list_pixel_margin(ops);
   EXPECT_EQ((std::array<std::uint32_t, 4>{margin.left, margin.top, margin.right, margin.bottom}),
@@ -124,9 +124,9 @@ TEST(EffectLayers, MarginAroundTheTarget) {
   EXPECT_EQ(pixel_at(canvas, 59, 10)[3], 0);
   // Nested layers add up, a transition counts its scenes, and a pop restores the enclosing reach.
   vesk_ui::TransitionOp t;
-  t.incoming = {PaintOp::effect_push(blurs({2})), PaintOp::EffectPop{}};
-  const std::vector<PaintOp> nested{PaintOp::effect_push(blurs({1})), PaintOp::transition(t), PaintOp::EffectPop{},
-                                    PaintOp::EffectPop{}, PaintOp::effect_push(blurs({0.5f}))};
+  t.incoming = {PaintOp::effect_push(blur_group({2})), PaintOp::EffectPop{}};
+  const std::vector<PaintOp> nested{PaintOp::effect_push(blur_group({1})), PaintOp::transition(t), PaintOp::EffectPop{},
+                                    PaintOp::EffectPop{}, PaintOp::effect_push(blur_group({0.5f}))};
   EXPECT_EQ(SoftwareCanvas::list_pixel_margin(nested).left, 9u);
 }
 
