@@ -22,7 +22,9 @@
 namespace vesk_ecs {
 namespace {
 
-using schedule::param::Query;
+// The system parameter, apart from the world query `Query` of the tests batched with this file.
+template <class... Terms>
+using ParamQuery = schedule::param::Query<Terms...>;
 using schedule::param::Res;
 using schedule::param::ResMut;
 
@@ -39,8 +41,8 @@ TEST(Executor, CompatibleMembersOfABatchRunAtTheSameTime) {
     both.count_down();
     if (both.wait()) met.fetch_add(1);
   };
-  add_system(world, Phase::Input, "left", [&](Query<Write<test::A>>) { meet(); });
-  add_system(world, Phase::Input, "right", [&](Query<Write<test::B>>) {
+  add_system(world, Phase::Input, "left", [&](ParamQuery<Write<test::A>>) { meet(); });
+  add_system(world, Phase::Input, "right", [&](ParamQuery<Write<test::B>>) {
     right_thread = vesk::current_thread_name();
     meet();
   });
@@ -57,14 +59,14 @@ TEST(Executor, AChainOfWritersRunsOnTheSteppingThread) {
   std::vector<std::thread::id> threads;
   std::vector<int> order;
   for (int k = 0; k < 3; ++k) {
-    add_system(world, Phase::Late, "link", [&threads, &order, k](Query<Write<test::A>> query) {
+    add_system(world, Phase::Late, "link", [&threads, &order, k](ParamQuery<Write<test::A>> query) {
       threads.push_back(std::this_thread::get_id());
       order.push_back(k);
       query.for_each([](EntityId, WriteRef<test::A> a) { a.get_mut().value += 1; });
     });
   }
   // One more member beside the chain makes the batch parallel.
-  add_system(world, Phase::Late, "beside", [](Query<Read<test::B>>) {});
+  add_system(world, Phase::Late, "beside", [](ParamQuery<Read<test::B>>) {});
   ASSERT_EQ(batch_count(world, Phase::Late), 1u);
   const JobScopeCounters before = job_scope_counters();
   run_schedule_step(world, Phase::Late);
@@ -90,20 +92,20 @@ TEST(Executor, AFailureInAJobIsRethrownAfterEveryStartedJobEndedAndTheStepRecove
   world.insert_resource(test::Counter{0});
   // Position 0, the stepping thread's.
   add_system(world, Phase::Input, "holder", [](ResMut<test::Counter> counter) { counter.get_mut().value += 1; });
-  add_system(world, Phase::Input, "thrower", [&](Query<Write<test::A>>) {
+  add_system(world, Phase::Input, "thrower", [&](ParamQuery<Write<test::A>>) {
     if (!f.fail.load()) return;
     (void)f.spawned_started.wait();
     f.about_to_throw.count_down();
     throw std::runtime_error("system failed");
   });
-  add_system(world, Phase::Input, "slow", [&](Query<Read<test::B>>) {
+  add_system(world, Phase::Input, "slow", [&](ParamQuery<Read<test::B>>) {
     if (f.fail.load()) {
       f.spawned_started.count_down();
       (void)f.about_to_throw.wait();
     }
     f.spawned_ended.store(true);
   });
-  add_system(world, Phase::Input, "dependant", [&](Query<Write<test::A>>) { f.dependant_ran.store(true); });
+  add_system(world, Phase::Input, "dependant", [&](ParamQuery<Write<test::A>>) { f.dependant_ran.store(true); });
   ASSERT_EQ(batch_count(world, Phase::Input), 1u);
 
   try {
@@ -137,12 +139,12 @@ TEST(Executor, TheSteppingThreadsOwnFailureWaitsForTheRunningJob) {
   test::Latch spawned_started(1);
   test::Latch about_to_throw(1);
   std::atomic<bool> spawned_ended{false};
-  add_system(world, Phase::Late, "own", [&](Query<Write<test::A>>) {
+  add_system(world, Phase::Late, "own", [&](ParamQuery<Write<test::A>>) {
     (void)spawned_started.wait();
     about_to_throw.count_down();
     throw std::runtime_error("own failure");
   });
-  add_system(world, Phase::Late, "spawned", [&](Query<Write<test::B>>) {
+  add_system(world, Phase::Late, "spawned", [&](ParamQuery<Write<test::B>>) {
     spawned_started.count_down();
     (void)about_to_throw.wait();
     spawned_ended.store(true);
@@ -209,8 +211,8 @@ TEST(ExecutorDeathTest, AFailingSpawnStopsTheBookkeeping) {
   EXPECT_DEATH(
       {
         World world;
-        add_system(world, Phase::Late, "one", [](Query<Write<test::A>>) {});
-        add_system(world, Phase::Late, "two", [](Query<Write<test::B>>) {});
+        add_system(world, Phase::Late, "one", [](ParamQuery<Write<test::A>>) {});
+        add_system(world, Phase::Late, "two", [](ParamQuery<Write<test::B>>) {});
         fail_spawns_for_testing(true);
         run_schedule_step(world, Phase::Late);
       },

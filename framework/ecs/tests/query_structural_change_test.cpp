@@ -54,7 +54,7 @@ TEST(QueryStructuralChangeDeath, EveryStructuralChangeInsideForEachStops) {
         {
           std::vector<EntityId> entities;
           World world = world_of_a(entities);
-          vesk_ecs::Query<Read<InsideA>>::create(world).for_each(world,
+          Query<Read<InsideA>>::create(world).for_each(world,
                                                        [&](EntityId e, const InsideA&) { row.change(world, e); });
         },
         "^" + row.refused + " inside the iteration of query `" + kQueryOfA +
@@ -63,14 +63,14 @@ TEST(QueryStructuralChangeDeath, EveryStructuralChangeInsideForEachStops) {
   }
 }
 
-using InnerQuery = vesk_ecs::Query<Write<InsideB>, Opt<Read<InsideA>>>;
+using InnerQuery = Query<Write<InsideB>, Opt<Read<InsideA>>>;
 
 TEST(QueryStructuralChangeDeath, ARunAtASystemsTicksAndTheInnermostNestedQueryAreNamed) {
   EXPECT_DEATH(
       {
         std::vector<EntityId> entities;
         World world = world_of_a(entities);
-        auto query = vesk_ecs::Query<Read<InsideA>>::create(world);
+        auto query = Query<Read<InsideA>>::create(world);
         query.for_each_at(world, RunTicks{1, world.increment_change_tick()},
                           [&](EntityId e, const InsideA&) { world.despawn(e); });
       },
@@ -79,7 +79,7 @@ TEST(QueryStructuralChangeDeath, ARunAtASystemsTicksAndTheInnermostNestedQueryAr
       {
         std::vector<EntityId> entities;
         World world = world_of_a(entities);
-        auto outer = vesk_ecs::Query<Read<InsideA>>::create(world);
+        auto outer = Query<Read<InsideA>>::create(world);
         auto inner = InnerQuery::create(world);
         outer.for_each(world, [&](EntityId, const InsideA&) {
           inner.for_each(world, [&](EntityId e, WriteRef<InsideB>, const InsideA*) { world.despawn(e); });
@@ -92,7 +92,7 @@ TEST(QueryStructuralChangeDeath, ARunAtASystemsTicksAndTheInnermostNestedQueryAr
 TEST(QueryStructuralChange, ChangesOutsideTheRunAreAllowed) {
   std::vector<EntityId> entities;
   World world = world_of_a(entities);
-  auto query = vesk_ecs::Query<Read<InsideA>>::create(world);
+  auto query = Query<Read<InsideA>>::create(world);
 
   // Another world's changes are not this run's concern.
   World other;
@@ -109,7 +109,7 @@ TEST(QueryStructuralChange, ChangesOutsideTheRunAreAllowed) {
   query.for_each(world, [&](EntityId e, const InsideA&) { seen.push_back(e); });
   for (const EntityId e : seen) ASSERT_TRUE(world.insert(e, tests::Slot<2>{}));
   std::size_t with_c = 0;
-  vesk_ecs::Query<Read<tests::Slot<2>>>::create(world).for_each(world, [&](EntityId, const tests::Slot<2>&) { ++with_c; });
+  Query<Read<tests::Slot<2>>>::create(world).for_each(world, [&](EntityId, const tests::Slot<2>&) { ++with_c; });
   EXPECT_EQ(with_c, entities.size() + 1);
 }
 

@@ -15,7 +15,9 @@
 namespace vesk_ecs {
 namespace {
 
-using schedule::param::Query;
+// The system parameter, apart from the world query `Query` of the tests batched with this file.
+template <class... Terms>
+using ParamQuery = schedule::param::Query<Terms...>;
 using schedule::param::Res;
 using schedule::param::ResMut;
 using Indexes = std::vector<std::size_t>;
@@ -24,12 +26,12 @@ PhasePlan plan_of(const World& world, Phase phase) {
   return build_phase_plan(world.schedule().systems, phase, world.schedule().label_orders);
 }
 
-void reads_a(Query<Read<test::A>>) {}
-void also_reads_a(Query<Read<test::A>>) {}
+void reads_a(ParamQuery<Read<test::A>>) {}
+void also_reads_a(ParamQuery<Read<test::A>>) {}
 
 TEST(SchedulePlan, SelfInTheBeforeListAddsNoEdge) {
   World world;
-  auto only = [](Query<Write<test::A>>) {};
+  auto only = [](ParamQuery<Write<test::A>>) {};
   add_system(world, Phase::Late, "only", only);
   world.schedule().add_before(SystemLabel::of_closure(only));
   const PhasePlan plan = plan_of(world, Phase::Late);
@@ -42,8 +44,8 @@ TEST(SchedulePlanDeathTest, CyclesAreNamedAlongTheirPath) {
   EXPECT_DEATH(
       {
         World world;
-        auto a = [](Query<Read<test::A>>) {};
-        auto b = [](Query<Read<test::A>>) {};
+        auto a = [](ParamQuery<Read<test::A>>) {};
+        auto b = [](ParamQuery<Read<test::A>>) {};
         add_system(world, Phase::Late, "A", a);
         world.schedule().add_before(SystemLabel::of_closure(b));
         add_system(world, Phase::Late, "B", b);
@@ -55,13 +57,13 @@ TEST(SchedulePlanDeathTest, CyclesAreNamedAlongTheirPath) {
   EXPECT_DEATH(
       {
         World world;
-        add_system(world, Phase::Fixed, "A", [](Query<Read<test::A>>) {});
+        add_system(world, Phase::Fixed, "A", [](ParamQuery<Read<test::A>>) {});
         world.schedule().add_label(SystemLabel::set(test::SceneSet::Spawn));
         world.schedule().add_before(SystemLabel::set(test::SceneSet::Animate));
-        add_system(world, Phase::Fixed, "B", [](Query<Read<test::A>>) {});
+        add_system(world, Phase::Fixed, "B", [](ParamQuery<Read<test::A>>) {});
         world.schedule().add_label(SystemLabel::set(test::SceneSet::Animate));
         world.schedule().add_before(SystemLabel::set(test::SceneSet::Pick));
-        add_system(world, Phase::Fixed, "C", [](Query<Read<test::A>>) {});
+        add_system(world, Phase::Fixed, "C", [](ParamQuery<Read<test::A>>) {});
         world.schedule().add_label(SystemLabel::set(test::SceneSet::Pick));
         world.schedule().add_before(SystemLabel::set(test::SceneSet::Spawn));
         (void)plan_of(world, Phase::Fixed);
@@ -93,11 +95,11 @@ TEST(SchedulePlan, ReadersShareAWaveWritersFollowInOrderAndSplitKeysSeparateBatc
       reads_split.reads.insert(batch_split_key<test::Service>());
     }
     if (c.write) {
-      add_system(world, Phase::Input, "w0", [](Query<Write<test::A>>) {}, writes_split);
-      add_system(world, Phase::Input, "w1", [](Query<Write<test::A>>) {}, reads_split);
+      add_system(world, Phase::Input, "w0", [](ParamQuery<Write<test::A>>) {}, writes_split);
+      add_system(world, Phase::Input, "w1", [](ParamQuery<Write<test::A>>) {}, reads_split);
     } else {
-      add_system(world, Phase::Input, "r0", [](Query<Read<test::A>>) {});
-      add_system(world, Phase::Input, "r1", [](Query<Read<test::A>>) {});
+      add_system(world, Phase::Input, "r0", [](ParamQuery<Read<test::A>>) {});
+      add_system(world, Phase::Input, "r1", [](ParamQuery<Read<test::A>>) {});
     }
     const PhasePlan plan = plan_of(world, Phase::Input);
     EXPECT_EQ(plan.waves, c.waves);
@@ -139,9 +141,9 @@ TEST(SchedulePlan, AWholeWorldWriteClosesItsBatchAfterItsWave) {
     World world;
     Access extra;
     if (whole_world) extra.writes.insert(access_key::WholeWorld{});
-    add_system(world, Phase::Render, "writer", [](Query<Write<test::A>>) {}, extra);
-    add_system(world, Phase::Render, "beside", [](Query<Read<test::B>>) {});
-    add_system(world, Phase::Render, "after", [](Query<Write<test::A>>) {});
+    add_system(world, Phase::Render, "writer", [](ParamQuery<Write<test::A>>) {}, extra);
+    add_system(world, Phase::Render, "beside", [](ParamQuery<Read<test::B>>) {});
+    add_system(world, Phase::Render, "after", [](ParamQuery<Write<test::A>>) {});
     const PhasePlan plan = plan_of(world, Phase::Render);
     EXPECT_EQ(plan.waves, (std::vector<Indexes>{{0, 1}, {2}}));
     std::vector<Indexes> members;
@@ -153,7 +155,7 @@ TEST(SchedulePlan, AWholeWorldWriteClosesItsBatchAfterItsWave) {
 
 TEST(SchedulePlan, APhaseWithoutSystemsHasNoWavesAndNoBatches) {
   World world;
-  add_system(world, Phase::Input, "elsewhere", [](Query<Read<test::A>>) {});
+  add_system(world, Phase::Input, "elsewhere", [](ParamQuery<Read<test::A>>) {});
   const PhasePlan plan = plan_of(world, Phase::Service);
   EXPECT_EQ(plan.phase, Phase::Service);
   EXPECT_TRUE(plan.waves.empty());
@@ -166,7 +168,7 @@ TEST(SchedulePlan, ALabelOrderHoldsInItsPhaseOnly) {
                                    Phase::Late);
   for (const Phase phase : {Phase::Input, Phase::Late}) {
     for (const auto set : {test::SceneSet::Animate, test::SceneSet::Spawn, test::SceneSet::Animate}) {
-      add_system(world, phase, "member", [](Query<Read<test::A>>) {});
+      add_system(world, phase, "member", [](ParamQuery<Read<test::A>>) {});
       world.schedule().add_label(SystemLabel::set(set));
     }
   }
@@ -182,7 +184,7 @@ TEST(SchedulePlan, ChangesDropTheCachedPlansAndMoveTheRevisionOn) {
   EXPECT_EQ(schedule.revision, 1u);
   EXPECT_TRUE(schedule.systems.empty());
 
-  add_system(world, Phase::Late, "first", [](Query<Read<test::A>>) {});
+  add_system(world, Phase::Late, "first", [](ParamQuery<Read<test::A>>) {});
   const auto cache_and_change = [&](auto change) {
     run_schedule_step(world, Phase::Late);
     ASSERT_NE(schedule.cached_plan(Phase::Late), nullptr);
@@ -191,7 +193,7 @@ TEST(SchedulePlan, ChangesDropTheCachedPlansAndMoveTheRevisionOn) {
     EXPECT_TRUE(schedule.plans.empty());
     EXPECT_EQ(schedule.revision, revision + 1);
   };
-  cache_and_change([&] { add_system(world, Phase::Input, "second", [](Query<Read<test::A>>) {}); });
+  cache_and_change([&] { add_system(world, Phase::Input, "second", [](ParamQuery<Read<test::A>>) {}); });
   cache_and_change([&] { schedule.add_label(SystemLabel::set(test::SceneSet::Spawn)); });
   cache_and_change([&] { schedule.add_before(SystemLabel::set(test::SceneSet::Spawn)); });
   cache_and_change([&] { schedule.add_after(SystemLabel::set(test::SceneSet::Spawn)); });
@@ -227,15 +229,15 @@ TEST(SystemLabels, KindsTypesAndValuesTellLabelsApart) {
   EXPECT_FALSE(SystemLabel::of_closure(first) == SystemLabel::of_closure(second));
 }
 
-void writes_a(Query<Write<test::A>>) {}
-void also_writes_a(Query<Write<test::A>>) {}
+void writes_a(ParamQuery<Write<test::A>>) {}
+void also_writes_a(ParamQuery<Write<test::A>>) {}
 
 TEST(SystemLabels, FunctionsOfOneSignatureGetTheirOwnLabels) {
   World world;
   add_system<&writes_a>(world, Phase::Late, "writes_a");
   add_system<&also_writes_a>(world, Phase::Late, "also_writes_a");
-  auto lambda_one = [](Query<Read<test::B>>) {};
-  auto lambda_two = [](Query<Read<test::B>>) {};
+  auto lambda_one = [](ParamQuery<Read<test::B>>) {};
+  auto lambda_two = [](ParamQuery<Read<test::B>>) {};
   add_system(world, Phase::Late, "lambda_one", lambda_one);
   add_system(world, Phase::Late, "lambda_two", lambda_two);
   world.schedule().add_before(SystemLabel::of_function<&also_writes_a>());
@@ -259,7 +261,7 @@ TEST(SystemParamsDeathTest, ConflictingParametersOfOneSystemStop) {
   EXPECT_DEATH(
       {
         World world;
-        add_system(world, Phase::Late, "both", [](Query<Write<test::A>, Read<test::B>>, Query<Read<test::A>>) {});
+        add_system(world, Phase::Late, "both", [](ParamQuery<Write<test::A>, Read<test::B>>, ParamQuery<Read<test::A>>) {});
       },
       "^system parameter `vesk_ecs::schedule::param::Query<'_, Read<test::A>>` conflicts with another parameter of "
       "the same system; merge them into one query or resource\n");
@@ -270,7 +272,7 @@ TEST(SystemParams, AccessIsDeducedFromTheParametersAndTheDeclaredExtras) {
   Access extra;
   extra.reads.insert(batch_split_key<test::Service>());
   add_system(world, Phase::Late, "mixed",
-             [](Res<test::Counter>, ResMut<test::C>, Query<Write<test::A>, Read<test::B>>, Query<Changed<test::C>>) {},
+             [](Res<test::Counter>, ResMut<test::C>, ParamQuery<Write<test::A>, Read<test::B>>, ParamQuery<Changed<test::C>>) {},
              extra);
   const Access& access = world.schedule().systems[0].object()->access();
   const FragmentId a = *world.fragment_id<test::A>();
@@ -280,7 +282,7 @@ TEST(SystemParams, AccessIsDeducedFromTheParametersAndTheDeclaredExtras) {
                                      batch_split_key<test::Service>()}));
   EXPECT_EQ(access.writes, (AccessSet{access_key::Fragment{a}, resource_key<test::C>()}));
   EXPECT_EQ(world.schedule().systems[0].name, "mixed");
-  EXPECT_EQ((detail::ParamTraits<Query<Write<test::A>, Opt<Read<test::B>>, With<test::C>, Without<test::Counter>,
+  EXPECT_EQ((detail::ParamTraits<ParamQuery<Write<test::A>, Opt<Read<test::B>>, With<test::C>, Without<test::Counter>,
                                        Added<test::B>, Changed<test::A>>>::type_name()),
             "vesk_ecs::schedule::param::Query<'_, Write<test::A>, Opt<Read<test::B>>, With<test::C>, "
             "Without<test::Counter>, Added<test::B>, Changed<test::A>>");

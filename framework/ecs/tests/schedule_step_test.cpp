@@ -21,13 +21,15 @@
 namespace vesk_ecs {
 namespace {
 
-using schedule::param::Query;
+// The system parameter, apart from the world query `Query` of the tests batched with this file.
+template <class... Terms>
+using ParamQuery = schedule::param::Query<Terms...>;
 using schedule::param::Res;
 using schedule::param::ResMut;
 
 TEST(ScheduleStep, APhaseWithoutSystemsFlushesReservedEntitiesAndCachesAnEmptyPlan) {
   World world;
-  add_system(world, Phase::Input, "elsewhere", [](Query<Read<test::A>>) {});
+  add_system(world, Phase::Input, "elsewhere", [](ParamQuery<Read<test::A>>) {});
   world.entities_for_testing().set_reserve_cursor_for_testing(-2);
   const std::uint64_t revision = world.schedule().revision;
   run_schedule_step(world, Phase::Service);
@@ -83,13 +85,13 @@ TEST(ScheduleStep, ASystemRegisteredDuringAStepRunsFromTheNextStep) {
   World world;
   std::vector<std::string> ran;
   bool registered = false;
-  add_system(world, Phase::Late, "reader", [&](Query<Read<test::A>>) { ran.push_back("reader"); });
+  add_system(world, Phase::Late, "reader", [&](ParamQuery<Read<test::A>>) { ran.push_back("reader"); });
   add_system(world, Phase::Late, "registrar", [&](World& inner) {
     ran.push_back("registrar");
     // The world holds an empty list while the step runs.
     EXPECT_TRUE(inner.schedule().systems.empty());
     if (!std::exchange(registered, true)) {
-      add_system(inner, Phase::Late, "late comer", [&](Query<Read<test::A>>) { ran.push_back("late comer"); });
+      add_system(inner, Phase::Late, "late comer", [&](ParamQuery<Read<test::A>>) { ran.push_back("late comer"); });
     }
   });
   run_schedule_step(world, Phase::Late);
@@ -107,8 +109,8 @@ TEST(ScheduleStep, ASystemRegisteredDuringAStepRunsFromTheNextStep) {
 TEST(ScheduleStep, TheCacheServesUnnestedStepsOfEachWorldOnly) {
   World world;
   World other;
-  add_system(other, Phase::Input, "other's", [](Query<Read<test::A>>) {});
-  add_system(world, Phase::Input, "input", [](Query<Read<test::A>>) {});
+  add_system(other, Phase::Input, "other's", [](ParamQuery<Read<test::A>>) {});
+  add_system(world, Phase::Input, "input", [](ParamQuery<Read<test::A>>) {});
   add_system(world, Phase::Late, "nesting", [&](World& inner) {
     run_schedule_step(inner, Phase::Input);
     run_schedule_step(other, Phase::Input);
@@ -150,9 +152,9 @@ TEST(ScheduleStep, ASystemMissingResourcesIsSkippedEveryStepWithOneWarning) {
 TEST(ScheduleStep, ALoneRunnableMemberRunsOnTheSteppingThreadWithoutThePool) {
   World world;
   std::vector<std::thread::id> ran_on;
-  add_system(world, Phase::Input, "skipped", [](Query<Read<test::A>>, Res<test::C>) {});
-  add_system(world, Phase::Input, "runs", [&](Query<Read<test::A>>) { ran_on.push_back(std::this_thread::get_id()); });
-  add_system(world, Phase::Input, "also skipped", [](Query<Read<test::A>>, ResMut<test::C>) {});
+  add_system(world, Phase::Input, "skipped", [](ParamQuery<Read<test::A>>, Res<test::C>) {});
+  add_system(world, Phase::Input, "runs", [&](ParamQuery<Read<test::A>>) { ran_on.push_back(std::this_thread::get_id()); });
+  add_system(world, Phase::Input, "also skipped", [](ParamQuery<Read<test::A>>, ResMut<test::C>) {});
   ASSERT_EQ(build_phase_plan(world.schedule().systems, Phase::Input, {}).batches[0].members.size(), 3u);
   const JobScopeCounters before = job_scope_counters();
   run_schedule_step(world, Phase::Input);
@@ -165,10 +167,10 @@ TEST(ScheduleStep, ALoneRunnableMemberRunsOnTheSteppingThreadWithoutThePool) {
 TEST(ScheduleStep, SkippedMembersOfAParallelBatchReleaseTheirDependants) {
   World world;
   test::RunLog log;
-  add_system(world, Phase::Input, "first writer", [&](Query<Write<test::A>>) { log.add("first writer"); });
-  add_system(world, Phase::Input, "skipped writer", [&](Query<Write<test::A>>, Res<test::C>) { log.add("skipped"); });
-  add_system(world, Phase::Input, "last writer", [&](Query<Write<test::A>>) { log.add("last writer"); });
-  add_system(world, Phase::Input, "beside", [&](Query<Read<test::B>>) { log.add("beside"); });
+  add_system(world, Phase::Input, "first writer", [&](ParamQuery<Write<test::A>>) { log.add("first writer"); });
+  add_system(world, Phase::Input, "skipped writer", [&](ParamQuery<Write<test::A>>, Res<test::C>) { log.add("skipped"); });
+  add_system(world, Phase::Input, "last writer", [&](ParamQuery<Write<test::A>>) { log.add("last writer"); });
+  add_system(world, Phase::Input, "beside", [&](ParamQuery<Read<test::B>>) { log.add("beside"); });
   const PhasePlan plan = build_phase_plan(world.schedule().systems, Phase::Input, {});
   ASSERT_EQ(plan.batches.size(), 1u);
   ASSERT_EQ(plan.batches[0].members, (std::vector<std::size_t>{0, 3, 1, 2}));
@@ -186,7 +188,7 @@ TEST(ScheduleStep, SkippedMembersOfAParallelBatchReleaseTheirDependants) {
 TEST(ScheduleTicks, PrepareTakesTheRunTicksAndFinishStoresThem) {
   World world;
   std::vector<RunTicks> seen;
-  add_system(world, Phase::Late, "watcher", [&](Query<Read<test::A>> query) { seen.push_back(query.ticks()); });
+  add_system(world, Phase::Late, "watcher", [&](ParamQuery<Read<test::A>> query) { seen.push_back(query.ticks()); });
   world.change_tick_cell().store(40);
   run_schedule_step(world, Phase::Late);
   EXPECT_EQ(world.change_tick(), 41u);
@@ -201,7 +203,7 @@ TEST(ScheduleTicks, AQueryParameterSeesTheRowsChangedSinceItsSystemsLastRun) {
   const EntityId first = world.spawn(test::A{1});
   const EntityId second = world.spawn(test::A{2});
   std::vector<EntityId> changed;
-  add_system(world, Phase::Fixed, "watcher", [&](Query<Read<test::A>, Changed<test::A>> query) {
+  add_system(world, Phase::Fixed, "watcher", [&](ParamQuery<Read<test::A>, Changed<test::A>> query) {
     query.for_each([&](EntityId entity, const test::A&) { changed.push_back(entity); });
   });
   run_schedule_step(world, Phase::Fixed);

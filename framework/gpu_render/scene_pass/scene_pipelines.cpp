@@ -39,14 +39,26 @@ std::optional<c::WGPUCullMode> cull_of(std::uint32_t bits) {
   return c::WGPUCullMode::Back;
 }
 
-// Ends an ensure on a failed build; a successful one is stored by the caller.
-template <class Store>
-std::expected<void, PipelineError> build_into(const ScenePipelineBuilder& builder, const ScenePipelineDesc& desc,
-                                              Store&& store) {
-  ScenePipelineResult built = builder(desc);
-  if (!built) return std::unexpected(std::move(built.error()));
-  store(std::move(*built));
-  return {};
+// A builder that answers at once, as a starter whose builds are done at their first poll.
+ScenePipelineStarter starter_of(ScenePipelineBuilder builder) {
+  return [builder = std::move(builder)](const ScenePipelineDesc& desc) -> ScenePipelinePoll {
+    auto result = std::make_shared<ScenePipelineResult>(builder(desc));
+    return [result](const vesk::Waker&) -> std::optional<ScenePipelineResult> { return *result; };
+  };
+}
+
+// Whether an ensure step stops the ensure: still pending, or failed.
+bool stops(const SceneEnsurePoll& step) { return !step || !*step; }
+
+// An ensure's poll as a future that `vesk_gpu::block_on` waits for.
+template <class Poll>
+struct EnsureWait {
+  Poll step;
+  SceneEnsurePoll poll(const vesk::Waker& waker) { return step(waker); }
+};
+template <class Poll>
+std::expected<void, PipelineError> wait_for(Poll step) {
+  return vesk_gpu::block_on(EnsureWait<Poll>{std::move(step)});
 }
 
 }  // namespace scene_pipelines_detail
@@ -252,6 +264,28 @@ ScenePipelineBuilder scene_pipeline_builder(std::shared_ptr<PipelineCache> cache
   };
 }
 
+ScenePipelineStarter scene_pipeline_starter(std::shared_ptr<PipelineCache> cache, vesk_gpu::Device device,
+                                            SceneShaderConfig config, SceneTargetFormats formats,
+                                            ScenePipelineLayouts layouts, SceneProgramSources sources) {
+  struct Held {
+    std::shared_ptr<PipelineCache> cache;
+    vesk_gpu::Device device;
+    SceneShaderConfig config;
+    SceneTargetFormats formats;
+    ScenePipelineLayouts layouts;
+    SceneProgramSources sources;
+  };
+  auto held = std::make_shared<Held>(Held{std::move(cache), std::move(device), config, std::move(formats),
+                                          std::move(layouts), std::move(sources)});
+  return [held](const ScenePipelineDesc& desc) -> ScenePipelinePoll {
+    const RenderPipelineRequest request =
+        scene_pipeline_request(desc, held->config, held->formats, held->layouts, held->sources);
+    auto build = std::make_shared<RenderPipelineBuild>(create_pipeline_checked(held->cache, held->device, request));
+    // The build keeps what it was started with; `held` stays for the device's sake.
+    return [held, build](const vesk::Waker& waker) { return build->poll(waker); };
+  };
+}
+
 std::array<bool, mesh_kind_count> mesh_kinds_within_device(const SceneShaderConfig& config,
                                                            const SceneLayoutEntries& entries,
                                                            std::uint32_t device_limit) {
@@ -264,39 +298,86 @@ std::array<bool, mesh_kind_count> mesh_kinds_within_device(const SceneShaderConf
 
 ScenePipelines::ScenePipelines(ScenePipelineBuilder builder, std::uint32_t sample_count, bool motion_targets,
                                std::array<bool, mesh_kind_count> kinds_fit)
-    : builder_(std::move(builder)),
+    : ScenePipelines(starter_of(std::move(builder)), sample_count, motion_targets, kinds_fit) {}
+
+ScenePipelines::ScenePipelines(ScenePipelineStarter starter, std::uint32_t sample_count, bool motion_targets,
+                               std::array<bool, mesh_kind_count> kinds_fit)
+    : starter_(std::move(starter)),
       kinds_fit_(kinds_fit),
       sample_count_(sample_count),
       motion_targets_(motion_targets) {}
 
 std::expected<void, PipelineError> ScenePipelines::ensure_material(std::uint32_t bits) {
-  if ((bits & feature::outline) != 0 && !outline_enabled_) {
+  return wait_for([&](const vesk::Waker& waker) { return poll_material(bits, waker); });
+}
+
+std::expected<void, PipelineError> ScenePipelines::ensure_mesh_kind(MeshKind kind) {
+  return wait_for([&](const vesk::Waker& waker) { return poll_mesh_kind(kind, waker); });
+}
+
+std::expected<void, PipelineError> ScenePipelines::build_variants(std::uint32_t bits, MeshKind kind) {
+  return wait_for([&](const vesk::Waker& waker) { return poll_variants(bits, kind, waker); });
+}
+
+std::expected<void, PipelineError> ScenePipelines::build_outline(MeshKind kind) {
+  return wait_for([&](const vesk::Waker& waker) { return poll_outline(kind, waker); });
+}
+
+std::optional<ScenePipelineResult> ScenePipelines::build_step(const ScenePipelineDesc& desc,
+                                                              const vesk::Waker& waker) {
+  // Another variant's build in flight is dropped: its ensure was given up for this one.
+  if (!building_ || building_desc_ != desc) {
+    building_ = starter_(desc);
+    building_desc_ = desc;
+  }
+  std::optional<ScenePipelineResult> done = building_(waker);
+  if (done) {
+    building_ = nullptr;
+    building_desc_.reset();
+  }
+  return done;
+}
+
+// Ends an ensure on a pending or failed build; a successful one is stored by `store`.
+template <class Store>
+SceneEnsurePoll ScenePipelines::build_into(const ScenePipelineDesc& desc, const vesk::Waker& waker, Store&& store) {
+  std::optional<ScenePipelineResult> built = build_step(desc, waker);
+  if (!built) return std::nullopt;
+  if (!*built) return std::unexpected(std::move(built->error()));
+  store(std::move(**built));
+  return std::expected<void, PipelineError>();
+}
+
+SceneEnsurePoll ScenePipelines::poll_material(std::uint32_t bits, const vesk::Waker& waker) {
+  // The outlines are enabled by the first key asking for them; a later poll or ensure finishes
+  // the kinds whose outline is still missing.
+  if ((bits & feature::outline) != 0) {
     outline_enabled_ = true;
     for (const MeshKind& kind : known_kinds_) {
-      if (auto built = build_outline(kind); !built) return built;
+      if (auto built = poll_outline(kind, waker); stops(built)) return built;
     }
   }
   const std::uint32_t key = bits & ~feature::outline;
   for (std::uint32_t known : known_keys_) {
-    if (known == key) return {};
+    if (known == key) return std::expected<void, PipelineError>();
   }
   for (const MeshKind& kind : known_kinds_) {
-    if (auto built = build_variants(key, kind); !built) return built;
+    if (auto built = poll_variants(key, kind, waker); stops(built)) return built;
   }
   known_keys_.push_back(key);
-  return {};
+  return std::expected<void, PipelineError>();
 }
 
-std::expected<void, PipelineError> ScenePipelines::ensure_mesh_kind(MeshKind kind) {
+SceneEnsurePoll ScenePipelines::poll_mesh_kind(MeshKind kind, const vesk::Waker& waker) {
   if (!kinds_fit_[kind.layout_index()]) {
     return std::unexpected(PipelineError{PipelineError::Kind::unavailable,
                                          "mesh kind needs more sampled textures than the device has"});
   }
   for (std::uint32_t key : known_keys_) {
-    if (auto built = build_variants(key, kind); !built) return built;
+    if (auto built = poll_variants(key, kind, waker); stops(built)) return built;
   }
-  if (outline_enabled_) return build_outline(kind);
-  return {};
+  if (outline_enabled_) return poll_outline(kind, waker);
+  return std::expected<void, PipelineError>();
 }
 
 void ScenePipelines::add_mesh_kind(MeshKind kind) {
@@ -306,61 +387,76 @@ void ScenePipelines::add_mesh_kind(MeshKind kind) {
   known_kinds_.push_back(kind);
 }
 
-std::expected<void, PipelineError> ScenePipelines::build_variants(std::uint32_t bits, MeshKind kind) {
+SceneEnsurePoll ScenePipelines::poll_variants(std::uint32_t bits, MeshKind kind, const vesk::Waker& waker) {
   for (std::uint32_t samples : {1u, sample_count_}) {
     for (LitMode mode : lit_modes_of(bits)) {
       const LitKey key{bits, kind.bits(), static_cast<std::uint8_t>(mode), samples};
       if (lit_.contains(key)) continue;
       const ScenePipelineDesc desc{SceneFamily::lit, kind, bits, mode, samples, PrepassOutputs::depth_only};
-      auto built = build_into(builder_, desc, [&](vesk_gpu::RenderPipelineHandle made) { lit_.emplace(key, made); });
-      if (!built) return built;
+      auto built = build_into(desc, waker, [&](vesk_gpu::RenderPipelineHandle made) { lit_.emplace(key, made); });
+      if (stops(built)) return built;
     }
   }
   // Blended and transmissive materials have no prepass and cast no shadow.
-  if ((bits & (feature::alpha_blend | feature::transmission)) != 0) return {};
+  if ((bits & (feature::alpha_blend | feature::transmission)) != 0) return std::expected<void, PipelineError>();
 
   const std::uint32_t depth_bits = bits & feature::depth_only_mask;
   const MeshKind depth_kind = depth_kind_of(kind, bits);
   const DepthKey depth_key{depth_kind.bits(), depth_bits};
   if (!prepass_.contains(depth_key)) {
-    PrepassVariants variants;
-    ScenePipelineDesc desc{SceneFamily::prepass, depth_kind, depth_bits, LitMode::opaque, 1,
-                           PrepassOutputs::depth_only};
-    auto built = build_into(builder_, desc, [&](vesk_gpu::RenderPipelineHandle made) { variants.plain = made; });
-    if (!built) return built;
-    if (motion_targets_) {
-      desc.prepass = PrepassOutputs::motion;
-      built = build_into(builder_, desc, [&](vesk_gpu::RenderPipelineHandle made) { variants.motion = made; });
+    if (!prepass_building_ || prepass_building_->key != depth_key) prepass_building_.emplace(PrepassBuilding{depth_key, {}, 0});
+    PrepassBuilding& building = prepass_building_.value();
+    // The variants in order, the plain one first; the motion ones only with float targets.
+    const std::size_t count = motion_targets_ ? 3 : 1;
+    for (; building.done < count; ++building.done) {
+      const PrepassOutputs output = building.done == 0   ? PrepassOutputs::depth_only
+                                    : building.done == 1 ? PrepassOutputs::motion
+                                                         : PrepassOutputs::motion_and_layer;
+      const ScenePipelineDesc desc{SceneFamily::prepass, depth_kind, depth_bits, LitMode::opaque, 1, output};
+      auto built = build_into(desc, waker, [&](vesk_gpu::RenderPipelineHandle made) {
+        if (output == PrepassOutputs::depth_only) {
+          building.variants.plain = std::move(made);
+        } else if (output == PrepassOutputs::motion) {
+          building.variants.motion = std::move(made);
+        } else {
+          building.variants.motion_and_layer = std::move(made);
+        }
+      });
       if (!built) return built;
-      desc.prepass = PrepassOutputs::motion_and_layer;
-      built = build_into(builder_, desc,
-                         [&](vesk_gpu::RenderPipelineHandle made) { variants.motion_and_layer = made; });
-      if (!built) return built;
+      if (!*built) {
+        // A failed triplet keeps none of its variants.
+        prepass_building_.reset();
+        return built;
+      }
     }
+    PrepassVariants variants = std::move(building.variants);
     prepass_.emplace(depth_key, std::move(variants));
+    prepass_building_.reset();
   }
 
   if (shadows_enabled_ && !shadow_.contains(depth_key)) {
     const ScenePipelineDesc desc{SceneFamily::shadow, depth_kind, depth_bits, LitMode::opaque, 1,
                                  PrepassOutputs::depth_only};
-    ScenePipelineResult built = builder_(desc);
-    if (built) {
-      shadow_.emplace(depth_key, std::move(*built));
-    } else if (built.error().kind == PipelineError::Kind::unavailable) {
+    std::optional<ScenePipelineResult> built = build_step(desc, waker);
+    if (!built) return std::nullopt;
+    if (*built) {
+      shadow_.emplace(depth_key, std::move(**built));
+    } else if (built->error().kind == PipelineError::Kind::unavailable) {
       // The scene keeps rendering, without shadows from here on.
       shadows_enabled_ = false;
     } else {
-      return std::unexpected(std::move(built.error()));
+      return std::unexpected(std::move(built->error()));
     }
   }
-  return {};
+  return std::expected<void, PipelineError>();
 }
 
-std::expected<void, PipelineError> ScenePipelines::build_outline(MeshKind kind) {
+SceneEnsurePoll ScenePipelines::poll_outline(MeshKind kind, const vesk::Waker& waker) {
+  const OutlineKey key{kind.bits(), sample_count_};
+  if (outline_.contains(key)) return std::expected<void, PipelineError>();
   const ScenePipelineDesc desc{SceneFamily::outline, kind, 0, LitMode::opaque, sample_count_,
                                PrepassOutputs::depth_only};
-  const OutlineKey key{kind.bits(), sample_count_};
-  return build_into(builder_, desc, [&](vesk_gpu::RenderPipelineHandle made) { outline_[key] = std::move(made); });
+  return build_into(desc, waker, [&](vesk_gpu::RenderPipelineHandle made) { outline_[key] = std::move(made); });
 }
 
 std::optional<vesk_gpu::RenderPipelineHandle> ScenePipelines::shadow_pipeline(std::uint32_t kind_bits,
@@ -389,6 +485,21 @@ std::optional<vesk_gpu::RenderPipelineHandle> ScenePipelines::outline_pipeline(M
   auto found = outline_.find(OutlineKey{kind.bits(), sample_count_});
   if (found == outline_.end()) return std::nullopt;
   return found->second;
+}
+
+PrepareScenePipelines::PrepareScenePipelines(ScenePipelines& pipelines, ScenePipelineNeed need)
+    : pipelines_(&pipelines), need_(need) {}
+
+SceneEnsurePoll PrepareScenePipelines::poll(const vesk::Waker& waker) {
+  if (const auto* word = std::get_if<SceneMaterialWord>(&need_)) return pipelines_->poll_material(word->bits, waker);
+  const MeshKind kind = std::get<MeshKind>(need_);
+  SceneEnsurePoll done = pipelines_->poll_mesh_kind(kind, waker);
+  if (done && *done) pipelines_->add_mesh_kind(kind);
+  return done;
+}
+
+PrepareScenePipelines prepare_scene_pipelines(ScenePipelines& pipelines, ScenePipelineNeed need) {
+  return PrepareScenePipelines(pipelines, need);
 }
 
 }  // namespace vesk_render

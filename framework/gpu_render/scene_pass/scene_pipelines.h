@@ -16,8 +16,10 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <variant>
 #include <vector>
 
+#include "framework/base/waker.h"
 #include "framework/gpu/gpu.h"
 #include "framework/gpu_render/pipeline_cache.h"
 #include "framework/gpu_render/scene_pass/scene_defines.h"
@@ -45,6 +47,12 @@ struct ScenePipelineDesc {
 
 using ScenePipelineResult = std::expected<vesk_gpu::RenderPipelineHandle, PipelineError>;
 using ScenePipelineBuilder = std::function<ScenePipelineResult(const ScenePipelineDesc&)>;
+// One variant's build as it goes: nothing while it is still building, then its result.
+using ScenePipelinePoll = std::function<std::optional<ScenePipelineResult>(const vesk::Waker&)>;
+// Starts a variant's build without waiting for it.
+using ScenePipelineStarter = std::function<ScenePipelinePoll(const ScenePipelineDesc&)>;
+// An ensure as it goes: nothing while one of its builds is still building.
+using SceneEnsurePoll = std::optional<std::expected<void, PipelineError>>;
 
 // The lit modes a material key is drawn in: transmissive only, translucent only for blended
 // materials, else opaque and translucent (an opaque material can be drawn in the translucent pass).
@@ -107,6 +115,10 @@ class ScenePipelines {
   // device's sampled textures per stage (`mesh_kinds_within_device`).
   ScenePipelines(ScenePipelineBuilder builder, std::uint32_t sample_count, bool motion_targets,
                  std::array<bool, mesh_kind_count> kinds_fit = {true, true, true, true});
+  // The same with builds that may take several polls (`prepare_scene_pipelines`); the waiting
+  // ensures below then block until each build is done.
+  ScenePipelines(ScenePipelineStarter starter, std::uint32_t sample_count, bool motion_targets,
+                 std::array<bool, mesh_kind_count> kinds_fit = {true, true, true, true});
 
   // Enables the outlines on the first key asking for them, then builds the key's variants for
   // every known kind unless the key (without the outline bit) is known.
@@ -118,6 +130,11 @@ class ScenePipelines {
   void add_mesh_kind(MeshKind kind);
   std::expected<void, PipelineError> build_variants(std::uint32_t bits, MeshKind kind);
   std::expected<void, PipelineError> build_outline(MeshKind kind);
+
+  // The ensures as polls: each poll goes on where the last one stopped (what was built stays
+  // built), the pending build polled again rather than started anew.
+  SceneEnsurePoll poll_material(std::uint32_t bits, const vesk::Waker& waker);
+  SceneEnsurePoll poll_mesh_kind(MeshKind kind, const vesk::Waker& waker);
 
   // The shadow pipeline of a draw; the shadow pass asks again with the colour byte cleared when
   // this finds nothing.
@@ -139,7 +156,24 @@ class ScenePipelines {
   std::size_t outline_count() const { return outline_.size(); }
 
  private:
-  ScenePipelineBuilder builder_;
+  SceneEnsurePoll poll_variants(std::uint32_t bits, MeshKind kind, const vesk::Waker& waker);
+  SceneEnsurePoll poll_outline(MeshKind kind, const vesk::Waker& waker);
+  // The build of `desc`: polls the one in flight when it is that variant, else starts it.
+  std::optional<ScenePipelineResult> build_step(const ScenePipelineDesc& desc, const vesk::Waker& waker);
+  template <class Store>
+  SceneEnsurePoll build_into(const ScenePipelineDesc& desc, const vesk::Waker& waker, Store&& store);
+
+  ScenePipelineStarter starter_;
+  std::optional<ScenePipelineDesc> building_desc_;
+  ScenePipelinePoll building_;
+  // The prepass triplet being built, with how many of its variants are done; it joins the map
+  // once all of them are.
+  struct PrepassBuilding {
+    DepthKey key;
+    PrepassVariants variants;
+    std::size_t done = 0;
+  };
+  std::optional<PrepassBuilding> prepass_building_;
   std::array<bool, mesh_kind_count> kinds_fit_{};
   std::uint32_t sample_count_ = 1;
   bool motion_targets_ = false;
@@ -165,5 +199,30 @@ std::array<bool, mesh_kind_count> mesh_kinds_within_device(const SceneShaderConf
 ScenePipelineBuilder scene_pipeline_builder(std::shared_ptr<PipelineCache> cache, vesk_gpu::Device device,
                                             SceneShaderConfig config, SceneTargetFormats formats,
                                             ScenePipelineLayouts layouts, SceneProgramSources sources);
+// The same, starting each build through the cache without waiting for it.
+ScenePipelineStarter scene_pipeline_starter(std::shared_ptr<PipelineCache> cache, vesk_gpu::Device device,
+                                            SceneShaderConfig config, SceneTargetFormats formats,
+                                            ScenePipelineLayouts layouts, SceneProgramSources sources);
+
+// What a prepare makes exist: the pipelines of a material's feature word for every known mesh
+// kind (remembering the word), or those of a mesh kind met for the first time for every
+// remembered word (remembering the kind).
+struct SceneMaterialWord {
+  std::uint32_t bits = 0;
+};
+using ScenePipelineNeed = std::variant<SceneMaterialWord, MeshKind>;
+
+// Pending while one of its builds is; then done, or the failed build's error (what was built
+// before it stays). `pipelines` outlives the future.
+class PrepareScenePipelines {
+ public:
+  PrepareScenePipelines(ScenePipelines& pipelines, ScenePipelineNeed need);
+  SceneEnsurePoll poll(const vesk::Waker& waker);
+
+ private:
+  ScenePipelines* pipelines_;
+  ScenePipelineNeed need_;
+};
+PrepareScenePipelines prepare_scene_pipelines(ScenePipelines& pipelines, ScenePipelineNeed need);
 
 }  // namespace vesk_render

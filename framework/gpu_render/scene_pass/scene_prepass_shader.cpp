@@ -57,7 +57,7 @@ fn prepass_prev_blend(base: u32, joints: vec4<u32>, weights: vec4<f32>) -> mat4x
 #endif
 
 struct PrepassOut {
-  @builtin(position) clip: vec4<f32>,
+  @builtin(position) @invariant clip: vec4<f32>,
   @location(0) uv: vec2<f32>,
   @location(1) uv1: vec2<f32>,
   @location(2) @interpolate(flat) texture_id: i32,

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
+
+#include "framework/base/waker.h"
 
 namespace {
 
@@ -190,6 +193,108 @@ TEST(ScenePipelines, ASecondSampleCountBuildsOnlyTheMissingLitVariants) {
     EXPECT_EQ(builds.asked[i].family, SceneFamily::lit);
     EXPECT_EQ(builds.asked[i].sample_count, 4u);
   }
+}
+
+// Builds that finish only when the test lets them: each started build stays pending until
+// `finish` reaches it, then wakes the waker it was last polled with. `fail_at` fails that build.
+struct PendingBuilds {
+  struct Started {
+    ScenePipelineDesc desc;
+    bool finished = false;
+    vesk::Waker waker;
+  };
+  std::vector<std::shared_ptr<Started>> started;
+  std::optional<std::size_t> fail_at;
+
+  ScenePipelineStarter starter() {
+    return [this](const ScenePipelineDesc& desc) -> ScenePipelinePoll {
+      const std::size_t index = started.size();
+      auto build = std::make_shared<Started>(Started{desc, false, {}});
+      started.push_back(build);
+      const bool fails = fail_at && *fail_at == index;
+      return [build, fails](const vesk::Waker& waker) -> std::optional<ScenePipelineResult> {
+        if (!build->finished) {
+          build->waker = waker;
+          return std::nullopt;
+        }
+        if (fails) return std::unexpected(PipelineError{PipelineError::Kind::invalid, "scripted"});
+        return vesk_gpu::RenderPipelineHandle{};
+      };
+    };
+  }
+  // Finishes the latest started build and wakes whoever waits for it.
+  void finish_latest() {
+    started.back()->finished = true;
+    started.back()->waker.wake();
+  }
+};
+
+// Polls `prepare` until it is done, finishing one build between polls; each build is started once
+// and the prepare wakes for each.
+template <class Prepare>
+std::expected<void, PipelineError> drive(Prepare& prepare, PendingBuilds& builds, std::size_t& wakes) {
+  const vesk::Waker waker([&wakes] { ++wakes; });
+  for (;;) {
+    const std::size_t before = builds.started.size();
+    if (SceneEnsurePoll done = prepare.poll(waker)) return *done;
+    EXPECT_EQ(builds.started.size(), before + 1) << "a pending poll starts exactly one build";
+    builds.finish_latest();
+  }
+}
+
+TEST(PrepareScenePipelines, StaysPendingWhileABuildIsAndBuildsWhatTheWaitingEnsureBuilds) {
+  // The same key and kinds through the waiting ensure, for the order to compare with.
+  ScriptedBuilds reference;
+  ASSERT_TRUE(pipelines_with(reference, 4, {plain_kind, skinned_kind}).ensure_material(0x200 | 0x2));
+
+  PendingBuilds builds;
+  ScenePipelines pipelines(builds.starter(), 4, true);
+  pipelines.add_mesh_kind(plain_kind);
+  pipelines.add_mesh_kind(skinned_kind);
+  auto prepare = prepare_scene_pipelines(pipelines, SceneMaterialWord{0x200 | 0x2});
+  std::size_t wakes = 0;
+  ASSERT_TRUE(drive(prepare, builds, wakes));
+  ASSERT_EQ(builds.started.size(), reference.asked.size());
+  for (std::size_t i = 0; i < reference.asked.size(); ++i) EXPECT_EQ(builds.started[i]->desc, reference.asked[i]) << i;
+  EXPECT_EQ(wakes, reference.asked.size());
+  EXPECT_EQ(pipelines.known_keys(), (std::vector<std::uint32_t>{0x2}));
+  EXPECT_EQ(pipelines.outline_count(), 2u);
+  // Done once: polling again builds nothing.
+  EXPECT_TRUE(prepare.poll(vesk::Waker()).value());
+  EXPECT_EQ(builds.started.size(), reference.asked.size());
+
+  // A new kind builds every remembered word's variants and its outline, and is remembered once done.
+  auto morphed = prepare_scene_pipelines(pipelines, MeshKind{.morphed = true});
+  const std::size_t before = builds.started.size();
+  ASSERT_FALSE(morphed.poll(vesk::Waker([&wakes] { ++wakes; })));
+  EXPECT_EQ(pipelines.known_kinds().size(), 2u);
+  builds.finish_latest();
+  ASSERT_TRUE(drive(morphed, builds, wakes));
+  EXPECT_EQ(pipelines.known_kinds().size(), 3u);
+  EXPECT_EQ(pipelines.outline_count(), 3u);
+  EXPECT_EQ(builds.started.size() - before, reference.asked.size() / 2);
+}
+
+TEST(PrepareScenePipelines, AFailedBuildEndsThePrepareAndTheNextBuildsOnlyWhatIsMissing) {
+  PendingBuilds builds;
+  builds.fail_at = 5;  // the second prepass variant
+  ScenePipelines pipelines(builds.starter(), 4, true);
+  pipelines.add_mesh_kind(plain_kind);
+  auto prepare = prepare_scene_pipelines(pipelines, SceneMaterialWord{0});
+  std::size_t wakes = 0;
+  auto failed = drive(prepare, builds, wakes);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message, "scripted");
+  EXPECT_EQ(pipelines.lit_count(), 4u);
+  EXPECT_EQ(pipelines.prepass_count(), 0u);
+  EXPECT_TRUE(pipelines.known_keys().empty());
+
+  builds.fail_at.reset();
+  const std::size_t before = builds.started.size();
+  auto again = prepare_scene_pipelines(pipelines, SceneMaterialWord{0});
+  ASSERT_TRUE(drive(again, builds, wakes));
+  EXPECT_EQ(builds.started.size() - before, 4u);  // the prepass triplet and the shadow
+  EXPECT_EQ(pipelines.known_keys(), (std::vector<std::uint32_t>{0}));
 }
 
 ScenePipelineDesc variant(SceneFamily family, MeshKind kind, std::uint32_t bits = 0,

@@ -14,7 +14,7 @@ using testing::pixel_at;
 using vesk_ui::PaintOp;
 
 using testing::kBlack;
-constexpr Pixel kWhite{255, 255, 255, 255};
+constexpr Pixel kWhitePixel{255, 255, 255, 255};
 
 vesk_ui::EffectGroup blur_group(std::initializer_list<float> radii) {
   vesk_ui::EffectGroup group;
@@ -24,12 +24,12 @@ vesk_ui::EffectGroup blur_group(std::initializer_list<float> radii) {
 
 TEST(ShapedClips, RoundedClipRestoresWhatLiesOutsideItsShape) {
   // Radius 0.5 is a plain rectangle: nothing is restored at the pop.
-  SoftwareCanvas plain = filled(4, 4, kWhite);
+  SoftwareCanvas plain = filled(4, 4, kWhitePixel);
   plain.draw_ops({{PaintOp::ClipPush{0, 0, 4, 4, 0.5f}, PaintOp::FillRect{0, 0, 4, 4, 0, kBlack}, PaintOp::ClipPop{}}});
   EXPECT_EQ(pixel_at(plain, 0, 0), (Pixel{0, 0, 0, 255}));
   EXPECT_EQ(plain.soft_edge_count, 0u);
   // Radius 0.6: the corners are partly outside and blend back towards what was there.
-  SoftwareCanvas soft = filled(4, 4, kWhite);
+  SoftwareCanvas soft = filled(4, 4, kWhitePixel);
   soft.draw_ops({{PaintOp::ClipPush{0, 0, 4, 4, 0.6f}, PaintOp::FillRect{0, 0, 4, 4, 0, kBlack}, PaintOp::ClipPop{}}});
   EXPECT_GT(pixel_at(soft, 0, 0)[0], 0);
   EXPECT_EQ(pixel_at(soft, 1, 1), (Pixel{0, 0, 0, 255}));
@@ -42,7 +42,7 @@ TEST(ShapedClips, RoundedClipRestoresWhatLiesOutsideItsShape) {
 }
 
 TEST(ShapedClips, AClipThatCannotBeBuiltClipsEverythingUntilItsPop) {
-  SoftwareCanvas canvas = filled(8, 8, kWhite);
+  SoftwareCanvas canvas = filled(8, 8, kWhitePixel);
   vesk_ui::ClipPath outside;
   outside.path = vesk_vector::rect_path(20, 20, 4, 4);
   canvas.draw_ops({{PaintOp::ClipPush{0, 0, 8, 8, 0}, PaintOp::clip_path(outside), PaintOp::FillRect{0, 0, 8, 8, 0, kBlack},
@@ -52,10 +52,10 @@ TEST(ShapedClips, AClipThatCannotBeBuiltClipsEverythingUntilItsPop) {
 
 TEST(EffectLayers, ARoundedClipOpenedInsideALayerKeepsGuardingAfterIt) {
   // effect_push, rounded clip_push, fill, effect_pop, fill, clip_pop: both fills are masked.
-  SoftwareCanvas canvas = filled(8, 8, kWhite);
+  SoftwareCanvas canvas = filled(8, 8, kWhitePixel);
   canvas.draw_ops({{PaintOp::effect_push({}), PaintOp::ClipPush{0, 0, 8, 8, 4}, PaintOp::FillRect{0, 0, 8, 8, 0, kBlack},
                     PaintOp::EffectPop{}, PaintOp::FillRect{0, 0, 8, 8, 0, {1, 0, 0, 1}}, PaintOp::ClipPop{}}});
-  EXPECT_EQ(pixel_at(canvas, 0, 0), kWhite);
+  EXPECT_EQ(pixel_at(canvas, 0, 0), kWhitePixel);
   EXPECT_EQ(pixel_at(canvas, 4, 4), (Pixel{255, 0, 0, 255}));
   EXPECT_TRUE(canvas.soft_clips.empty());
 }

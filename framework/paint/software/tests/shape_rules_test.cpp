@@ -13,7 +13,7 @@ namespace {
 using vesk_ui::PaintOp;
 
 using testing::kBlack;
-constexpr auto transparent = testing::transparent_canvas;
+constexpr auto clear_canvas = testing::transparent_canvas;
 
 using testing::picture;
 
@@ -105,7 +105,7 @@ TEST(ShapeRules, DrawnShapes) {
        {"##"}},
   };
   for (const DrawCase& c : cases) {
-    SoftwareCanvas canvas = transparent(c.w, c.h);
+    SoftwareCanvas canvas = clear_canvas(c.w, c.h);
     canvas.draw_ops(c.ops);
     EXPECT_EQ(picture(canvas), c.expected) << c.name;
   }
