@@ -21,17 +21,15 @@ std::uint64_t froxel_slot_size(std::uint32_t uniform_offset_alignment) {
 LayoutEntries froxel_layout_entries() {
   using vesk_gpu::BindingKind;
   constexpr c::WGPUFlags fragment = c::shader_stage::Fragment;
-  return {
-      {.binding = 0, .visibility = fragment, .kind = BindingKind::uniform_buffer, .min_binding_size = atmosphere_block_size},
-      {.binding = 1, .visibility = fragment, .kind = BindingKind::float_texture},
-      {.binding = 2, .visibility = fragment, .kind = BindingKind::float_texture},
-      {.binding = 3, .visibility = fragment, .kind = BindingKind::filtering_sampler},
-      {.binding = 4,
-       .visibility = fragment,
-       .kind = BindingKind::uniform_buffer,
-       .min_binding_size = froxel_volume_block_size},
-      {.binding = 5, .visibility = fragment, .kind = BindingKind::unfilterable_float_texture},
-  };
+  // The atmosphere and its tables as the table passes bind them, then the slice's own block and
+  // the previous slice.
+  LayoutEntries entries = atmosphere_lut_layout_entries();
+  entries.push_back({.binding = 4,
+                     .visibility = fragment,
+                     .kind = BindingKind::uniform_buffer,
+                     .min_binding_size = froxel_volume_block_size});
+  entries.push_back({.binding = 5, .visibility = fragment, .kind = BindingKind::unfilterable_float_texture});
+  return entries;
 }
 
 namespace {

@@ -50,15 +50,15 @@ ScenePipelineStarter starter_of(ScenePipelineBuilder builder) {
 // Whether an ensure step stops the ensure: still pending, or failed.
 bool stops(const SceneEnsurePoll& step) { return !step || !*step; }
 
-// An ensure's poll as a future that `vesk_gpu::block_on` waits for.
+// A poll as a future that `vesk_gpu::block_on` waits for.
 template <class Poll>
-struct EnsureWait {
+struct PollFuture {
   Poll step;
-  SceneEnsurePoll poll(const vesk::Waker& waker) { return step(waker); }
+  auto poll(const vesk::Waker& waker) { return step(waker); }
 };
 template <class Poll>
-std::expected<void, PipelineError> wait_for(Poll step) {
-  return vesk_gpu::block_on(EnsureWait<Poll>{std::move(step)});
+auto wait_for(Poll step) {
+  return vesk_gpu::block_on(PollFuture<Poll>{std::move(step)});
 }
 
 }  // namespace scene_pipelines_detail
@@ -244,26 +244,6 @@ ScenePipelineResult build_scene_pipeline(const std::shared_ptr<PipelineCache>& c
   return vesk_gpu::block_on(create_pipeline_checked(cache, device, request));
 }
 
-ScenePipelineBuilder scene_pipeline_builder(std::shared_ptr<PipelineCache> cache, vesk_gpu::Device device,
-                                            SceneShaderConfig config, SceneTargetFormats formats,
-                                            ScenePipelineLayouts layouts, SceneProgramSources sources) {
-  struct Held {
-    std::shared_ptr<PipelineCache> cache;
-    vesk_gpu::Device device;
-    SceneShaderConfig config;
-    SceneTargetFormats formats;
-    ScenePipelineLayouts layouts;
-    SceneProgramSources sources;
-  };
-  auto held = std::make_shared<Held>(Held{std::move(cache), std::move(device), config, std::move(formats),
-                                          std::move(layouts), std::move(sources)});
-  return [held](const ScenePipelineDesc& desc) {
-    const RenderPipelineRequest request =
-        scene_pipeline_request(desc, held->config, held->formats, held->layouts, held->sources);
-    return build_scene_pipeline(held->cache, held->device, request);
-  };
-}
-
 ScenePipelineStarter scene_pipeline_starter(std::shared_ptr<PipelineCache> cache, vesk_gpu::Device device,
                                             SceneShaderConfig config, SceneTargetFormats formats,
                                             ScenePipelineLayouts layouts, SceneProgramSources sources) {
@@ -283,6 +263,16 @@ ScenePipelineStarter scene_pipeline_starter(std::shared_ptr<PipelineCache> cache
     auto build = std::make_shared<RenderPipelineBuild>(create_pipeline_checked(held->cache, held->device, request));
     // The build keeps what it was started with; `held` stays for the device's sake.
     return [held, build](const vesk::Waker& waker) { return build->poll(waker); };
+  };
+}
+
+ScenePipelineBuilder scene_pipeline_builder(std::shared_ptr<PipelineCache> cache, vesk_gpu::Device device,
+                                            SceneShaderConfig config, SceneTargetFormats formats,
+                                            ScenePipelineLayouts layouts, SceneProgramSources sources) {
+  ScenePipelineStarter start = scene_pipeline_starter(std::move(cache), std::move(device), config, std::move(formats),
+                                                      std::move(layouts), std::move(sources));
+  return [start = std::move(start)](const ScenePipelineDesc& desc) -> ScenePipelineResult {
+    return wait_for(start(desc));
   };
 }
 

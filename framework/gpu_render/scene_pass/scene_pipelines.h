@@ -194,7 +194,7 @@ std::array<bool, mesh_kind_count> mesh_kinds_within_device(const SceneShaderConf
                                                            const SceneLayoutEntries& entries,
                                                            std::uint32_t device_limit);
 
-// The builder of a real device: `scene_pipeline_request` then `build_scene_pipeline`. Keeps the
+// The builder of a real device: the starter below, each build waited for. Keeps the
 // cache, the device, the layouts and the sources for as long as the builder lives.
 ScenePipelineBuilder scene_pipeline_builder(std::shared_ptr<PipelineCache> cache, vesk_gpu::Device device,
                                             SceneShaderConfig config, SceneTargetFormats formats,

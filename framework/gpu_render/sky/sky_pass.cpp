@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "framework/gpu_render/atmosphere/atmosphere_luts.h"
 #include "framework/gpu_render/resource_helpers.h"
 
 namespace vesk_render {
@@ -9,20 +10,18 @@ namespace vesk_render {
 LayoutEntries sky_layout_entries() {
   using vesk_gpu::BindingKind;
   constexpr vesk_gpu::c::WGPUFlags fragment = vesk_gpu::c::shader_stage::Fragment;
-  return {
-      {.binding = 0, .visibility = fragment, .kind = BindingKind::uniform_buffer, .min_binding_size = atmosphere_block_size},
-      {.binding = 1, .visibility = fragment, .kind = BindingKind::float_texture},
-      {.binding = 2, .visibility = fragment, .kind = BindingKind::float_texture},
-      {.binding = 3, .visibility = fragment, .kind = BindingKind::filtering_sampler},
-      {.binding = 4,
-       .visibility = fragment,
-       .kind = BindingKind::float_texture,
-       .view_dimension = vesk_gpu::ViewDimension::d2_array},
-      {.binding = 5,
-       .visibility = fragment,
-       .kind = BindingKind::uniform_buffer,
-       .min_binding_size = stylised_sky_block_size},
-  };
+  // The atmosphere and its tables as the table passes bind them, then the froxel volume and the
+  // stylised sky.
+  LayoutEntries entries = atmosphere_lut_layout_entries();
+  entries.push_back({.binding = 4,
+                     .visibility = fragment,
+                     .kind = BindingKind::float_texture,
+                     .view_dimension = vesk_gpu::ViewDimension::d2_array});
+  entries.push_back({.binding = 5,
+                     .visibility = fragment,
+                     .kind = BindingKind::uniform_buffer,
+                     .min_binding_size = stylised_sky_block_size});
+  return entries;
 }
 
 SkyLayouts create_sky_layouts(const vesk_gpu::Device& device, const vesk_gpu::BindGroupLayoutHandle& group0) {
