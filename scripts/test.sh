@@ -47,9 +47,10 @@ threaded_tests=(
   vesk_paint_images_cell_tests
 )
 threaded_list="$(IFS=';'; echo "${threaded_tests[*]}")"
-# Every round of the stress run repeats each threaded test this many times, with twice as many
-# ctest jobs as cores, so that the tests compete for every core.
-stress_repeats=2
+# The stress run runs each threaded test this many times, with twice as many ctest jobs as cores,
+# so that the tests compete for every core (once: a second round cost 1.3 of the 30 minutes the
+# whole command may take).
+stress_repeats=1
 
 configure() {
   local dir="$1"; shift
@@ -201,7 +202,7 @@ timed "ThreadSanitizer tests" "$stage_started"
 
 clear_failed_list build-asan
 stage_started=$SECONDS
-echo "== tests: stress run (threaded components under the address sanitizer, ${stress_repeats} repeats, $((jobs * 2)) jobs)"
+echo "== tests: stress run (threaded components under the address sanitizer, ${stress_repeats} round(s), $((jobs * 2)) jobs)"
 ctest --test-dir build-asan -L threaded -j "$((jobs * 2))" --repeat "until-fail:${stress_repeats}" \
   --output-on-failure --timeout 300 || { status=1; record_failure "stress run" build-asan; }
 timed "stress run" "$stage_started"

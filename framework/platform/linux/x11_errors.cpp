@@ -21,10 +21,13 @@ struct Trapped {
   std::optional<unsigned char> first;
 };
 
+// The handlers run on whichever thread meets an error, also on a thread still reading its
+// connection while the process exits: what they use lives until the process ends and is never
+// destroyed under them.
 std::mutex g_mutex;
 std::map<Display*, Trapped>& traps() {
-  static std::map<Display*, Trapped> map;
-  return map;
+  static auto* map = new std::map<Display*, Trapped>();
+  return *map;
 }
 
 int on_protocol_error(Display* display, XErrorEvent* error) {
@@ -47,11 +50,11 @@ int on_connection_lost(Display* display) {
   // Every connection to a server that goes away meets the loss (the shell's, the clipboard's, the
   // shortcut listener's...): one line says it for all of them.
   static std::mutex said_mutex;
-  static std::set<std::string> said;
+  static auto* said = new std::set<std::string>();
   std::string name = DisplayString(display);
   {
     std::lock_guard lock(said_mutex);
-    if (!said.insert(name).second) return 0;
+    if (!said->insert(name).second) return 0;
   }
   vesk::diagnostic(fmt::format("vesk: the connection to the X server {} was lost", name));
   return 0;

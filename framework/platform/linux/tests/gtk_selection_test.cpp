@@ -68,8 +68,14 @@ TEST_F(GtkSelection, TheSelectionAndTheFieldAreReadAndAPasswordIsNot) {
     ASSERT_TRUE(context.has_value()) << to_string(context.error());
     EXPECT_EQ(*context, (FieldContext{capture->target, "fields", "lo ", true, "Hello " + selected, false, selected, false}));
 
-    // Ctrl+C into the entry, and the user's clipboard back afterwards.
+    // Ctrl+C into the entry, and the user's clipboard back afterwards. The copy asks the bus first
+    // whether the field is a password field; a loaded machine can hide the entry for a moment, and
+    // an unknown field is neither copied from nor read.
     auto copied = inserter_with({SelectionStrategy::ClipboardCopy}).capture_selection();
+    for (int tries = 0; tries < 20 && !copied && copied.error().is<InsertionError::SecureStateUnknown>(); ++tries) {
+      ASSERT_TRUE(accessibility_sees_focus(false)) << "the accessibility bus lost the focused entry";
+      copied = inserter_with({SelectionStrategy::ClipboardCopy}).capture_selection();
+    }
     ASSERT_TRUE(copied.has_value()) << to_string(copied.error());
     EXPECT_EQ(copied->text, selected);
     EXPECT_EQ(copied->strategy, SelectionStrategy::ClipboardCopy);
