@@ -305,14 +305,6 @@ std::expected<void, PipelineError> ScenePipelines::ensure_mesh_kind(MeshKind kin
   return wait_for([&](const vesk::Waker& waker) { return poll_mesh_kind(kind, waker); });
 }
 
-std::expected<void, PipelineError> ScenePipelines::build_variants(std::uint32_t bits, MeshKind kind) {
-  return wait_for([&](const vesk::Waker& waker) { return poll_variants(bits, kind, waker); });
-}
-
-std::expected<void, PipelineError> ScenePipelines::build_outline(MeshKind kind) {
-  return wait_for([&](const vesk::Waker& waker) { return poll_outline(kind, waker); });
-}
-
 std::optional<ScenePipelineResult> ScenePipelines::build_step(const ScenePipelineDesc& desc,
                                                               const vesk::Waker& waker) {
   // Another variant's build in flight is dropped: its ensure was given up for this one.

@@ -128,8 +128,6 @@ class ScenePipelines {
   // device's texture slots is unavailable and builds nothing.
   std::expected<void, PipelineError> ensure_mesh_kind(MeshKind kind);
   void add_mesh_kind(MeshKind kind);
-  std::expected<void, PipelineError> build_variants(std::uint32_t bits, MeshKind kind);
-  std::expected<void, PipelineError> build_outline(MeshKind kind);
 
   // The ensures as polls: each poll goes on where the last one stopped (what was built stays
   // built), the pending build polled again rather than started anew.
