@@ -126,11 +126,8 @@ timed "AddressSanitizer build" "$stage_started"
 build_tsan() {
   configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURMEL_TSAN=ON \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" &&
-    build_with_memory_check build-tsan "$1" --target "${threaded_tests[@]}"
+    build_with_memory_check build-tsan "$1" --target "${threaded_tests[@]}" murmel_benchmarks
 }
-# The benchmarks, which this build only keeps compiling, build beside the thread sanitizer's tests
-# and the stress run, which leave cores idle while they wait; what is left is built after them.
-build_benchmarks() { build_with_memory_check build-tsan "$1" --target murmel_benchmarks; }
 test_memory_mb=8000
 tsan_jobs_beside_tests=0
 if memory="$(available_memory_mb)"; then
@@ -196,18 +193,6 @@ else
   timed "ThreadSanitizer build" "$tsan_started"
 fi
 rm -f "$tsan_log"
-bench_log="$(mktemp)"
-bench_pid=""
-if [ "$tsan_built" -eq 1 ] && [ "$tsan_jobs_beside_tests" -ge 2 ]; then
-  set -m
-  (
-    renice -n 10 -p "$BASHPID" >/dev/null 2>&1 || true
-    build_benchmarks "$tsan_jobs_beside_tests"
-  ) </dev/null >"$bench_log" 2>&1 &
-  bench_pid=$!
-  set +m
-fi
-bench_started=$SECONDS
 stage_started=$SECONDS
 {
   [ "$tsan_built" -eq 1 ] &&
@@ -221,24 +206,6 @@ echo "== tests: stress run (threaded components under the address sanitizer, ${s
 ctest --test-dir build-asan -L threaded -j "$((jobs * 2))" --repeat "until-fail:${stress_repeats}" \
   --output-on-failure --timeout 300 || { status=1; record_failure "stress run" build-asan; }
 timed "stress run" "$stage_started"
-
-bench_built=0
-if [ -n "$bench_pid" ]; then
-  kill -0 "$bench_pid" 2>/dev/null && kill -INT -- "-$bench_pid" 2>/dev/null
-  wait "$bench_pid" && bench_built=1
-fi
-rm -f "$bench_log"
-if [ "$tsan_built" -eq 1 ] && [ "$bench_built" -eq 0 ]; then
-  build_benchmarks "$(build_jobs)" >/dev/null && bench_built=1
-fi
-if [ "$bench_built" -eq 1 ]; then
-  timed "benchmark build" "$bench_started"
-else
-  status=1
-  failures+=("benchmark build (in the ThreadSanitizer folder)")
-  while IFS= read -r line; do failures+=("  $line"); done < <(
-    grep -E '^FAILED:|error:|Killed|No space left' build-tsan/build.log 2>/dev/null | cut -c1-400 | head -n 40)
-fi
 timings+=("the whole test command $(elapsed 0)")
 
 echo "== times: $(IFS=','; echo "${timings[*]}" | sed 's/,/; /g')"
