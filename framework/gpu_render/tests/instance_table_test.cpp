@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/gpu_render/instance_table/row_upload.h"
 #include "framework/gpu_render/readback.h"
 #include "framework/gpu_render/scene_draws/gather.h"
 #include "framework/gpu_render/tests/compute_kernel.h"
@@ -166,6 +167,18 @@ fn run(i: u32) {
   EXPECT_NEAR(linear[0], 3.0f, 0.02f);
   EXPECT_NEAR(linear[1], 1.5f, 0.02f);
   EXPECT_NEAR(linear[2], 0.3f, 0.02f);
+}
+
+TEST(InstanceRows, UploadsWriteOnlyTheRowsThatChanged) {
+  VESK_CONTEXT_OR_END(gpu, vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan));
+  InstanceRowBuffers buffers;
+  std::vector<GpuInstance> rows(4);
+  std::vector<vesk_math::Mat4> previous(4, vesk_math::Mat4::identity());
+  std::vector<SkinnedInstanceRow> skinned(1);
+  EXPECT_EQ(upload_instance_rows(buffers, gpu.device, rows, previous, skinned), 4u * 64 + 4u * 64 + 80);
+  EXPECT_EQ(upload_instance_rows(buffers, gpu.device, rows, previous, skinned), 0u);
+  rows[2].table_row = 9;
+  EXPECT_EQ(upload_instance_rows(buffers, gpu.device, rows, previous, skinned), 64u);
 }
 
 }  // namespace instance_table_test
