@@ -227,7 +227,7 @@ struct DrawRig {
   vesk_gpu::RenderPipelineHandle pipeline(const ScenePipelineDesc& desc) const {
     const SceneTargetFormats formats{.color = vesk_gpu::TextureFormat{vesk_gpu::FormatKind::rgba16_float},
                                      .motion = vesk_gpu::TextureFormat{vesk_gpu::FormatKind::rgba16_float}};
-    const SceneProgramSources sources{std::string(scene_lit_wgsl), std::string(scene_prepass_wgsl),
+    const SceneProgramSources sources{scene_lit_wgsl(), std::string(scene_prepass_wgsl),
                                       std::string(scene_shadow_wgsl)};
     auto built = build_scene_pipeline(device_pipeline_cache(gpu), gpu.device,
                                       scene_pipeline_request(desc, config, formats, pipeline_layouts, sources));
