@@ -38,7 +38,7 @@ void put(std::vector<std::byte>& bytes, std::size_t offset, const T& value) {
 // Frame block offsets of the fields these scenes set.
 namespace frame_field {
 constexpr std::size_t view_proj = 0, key = 64, ambient_toon = 96, camera_pos = 112, env_sky = 512, prev_view_proj = 576, jitter = 640,
-                      frame_view_proj = 1536, key_color = 1648;
+                      reflection = 736, probes = 752, frame_view_proj = 1536, key_color = 1648;
 }
 
 std::vector<std::byte> frame_block() {
@@ -63,6 +63,8 @@ struct DrawRig {
   vesk_gpu::BufferHandle frame, lights2d, uniform_lights, probe_header, vertices, instances, indices;
   vesk_gpu::TextureHandle albedo;
   vesk_gpu::BindGroupHandle group0, lit_group1, prepass_group1, lights, ibl;
+  // Kept so that a test can swap one input and rebuild its group.
+  std::vector<vesk_gpu::BindEntry> lights_entries, ibl_entries;
   // The skinned form of the quad: one joint of full weight, identity palettes.
   vesk_gpu::BufferHandle skinned_vertices, skinned_instances;
   vesk_gpu::BindGroupHandle skinned_prepass_group1;
@@ -103,7 +105,7 @@ struct DrawRig {
     lit_group1 = create_bind_group_from_entries(device, "scene-draw-lit1", layouts.lit_group1[0].handle, g1);
     prepass_group1 = create_bind_group_from_entries(device, "scene-draw-prepass1", layouts.prepass_group1[0].handle, {});
     const auto rgba16 = c::WGPUTextureFormat::RGBA16Float;
-    const std::vector<vesk_gpu::BindEntry> g2{
+    lights_entries = {
         {0, vesk_gpu::BufferRange{uniform_lights, 0, c::WGPU_WHOLE_SIZE}},
         {3, vesk_gpu::create_view(filled(rgba16, {1, 1, 1, 1}))},
         {4, vesk_gpu::create_view(texture(rgba16, 1))},
@@ -112,14 +114,14 @@ struct DrawRig {
         {7, vesk_gpu::create_view(texture(c::WGPUTextureFormat::RGBA32Float, 1))},
         {8, array_view(texture(rgba16, 1))},
         {12, array_view(texture(rgba16, 1))}};
-    lights = create_bind_group_from_entries(device, "scene-draw-lights", layouts.lights.handle, g2);
-    const std::vector<vesk_gpu::BindEntry> g3{{0, cube_view(texture(rgba16, 6))},
+    lights = create_bind_group_from_entries(device, "scene-draw-lights", layouts.lights.handle, lights_entries);
+    ibl_entries = {{0, cube_view(texture(rgba16, 6))},
                                               {1, linear_sampler},
                                               {2, cube_view(texture(rgba16, 6))},
                                               {12, vesk_gpu::create_view(texture(rgba16, 1))},
                                               {3, vesk_gpu::BufferRange{probe_header, 0, c::WGPU_WHOLE_SIZE}},
                                               {4, vesk_gpu::create_view(texture(c::WGPUTextureFormat::RGBA32Float, 1))}};
-    ibl = create_bind_group_from_entries(device, "scene-draw-ibl", layouts.instance_ibl.handle, g3);
+    ibl = create_bind_group_from_entries(device, "scene-draw-ibl", layouts.instance_ibl.handle, ibl_entries);
 
     // A quad over the whole target at depth 0.5, facing +z, counter-clockwise.
     std::vector<std::byte> quad(4 * 32);
@@ -173,6 +175,32 @@ struct DrawRig {
     skinned_prepass_group1 = scene_group1_bind_groups(gpu.device, layouts, {.skinned = true}, lights2d, *palette,
                                                       *previous, {})
                                  .prepass;
+  }
+  void set_field(std::size_t field, const std::array<float, 4>& value) const {
+    gpu.device.write_buffer(frame, field, std::as_bytes(std::span(value)));
+  }
+  // The second UV set of every quad corner (UV0 stays 0).
+  void set_uv1(float u, float v) const {
+    const std::array<std::uint16_t, 2> words{static_cast<std::uint16_t>(u * 65535.0f + 0.5f),
+                                             static_cast<std::uint16_t>(v * 65535.0f + 0.5f)};
+    for (std::uint64_t i = 0; i < 4; ++i) gpu.device.write_buffer(vertices, i * 32 + 28, std::as_bytes(std::span(words)));
+  }
+  void set_uniform_lights(const std::vector<std::byte>& bytes) const { gpu.device.write_buffer(uniform_lights, 0, bytes); }
+  // One 1 x 1 layer of reflection-probe map in a single colour.
+  void set_probe_map(Texel texel) {
+    replace_entry(lights_entries, 8, array_view(filled(c::WGPUTextureFormat::RGBA16Float, texel)));
+    lights = create_bind_group_from_entries(gpu.device, "scene-draw-lights", layouts.lights.handle, lights_entries);
+  }
+  // A split-sum table of one texel: every lookup reads it.
+  void set_brdf_lut(Texel texel) {
+    replace_entry(ibl_entries, 12, vesk_gpu::create_view(filled(c::WGPUTextureFormat::RGBA16Float, texel)));
+    ibl = create_bind_group_from_entries(gpu.device, "scene-draw-ibl", layouts.instance_ibl.handle, ibl_entries);
+  }
+  static void replace_entry(std::vector<vesk_gpu::BindEntry>& entries, std::uint32_t binding,
+                            vesk_gpu::TextureViewHandle view) {
+    for (auto& entry : entries) {
+      if (entry.binding == binding) entry = {binding, view};
+    }
   }
   void set_prev_view_proj(const std::array<float, 16>& matrix) const {
     gpu.device.write_buffer(frame, frame_field::prev_view_proj, std::as_bytes(std::span(matrix)));
@@ -455,6 +483,119 @@ TEST(SceneDraw, OutlinesShowTheHullsBackFacesAlsoWhenMirrored) {
                         Case{"plain, front faces", &plain, false}, Case{"mirrored, front faces", &mirrored, false}}) {
     rig.set_placement(*k.rows, k.back_toward_camera);
     EXPECT_EQ(rig.draw(outline, {0, 0, 0, 0})[3], k.back_toward_camera ? 1.0f : 0.0f) << k.what;
+  }
+}
+
+// Toon shading puts the key light on a ramp: the lit side at the full base colour, the far side at
+// the shadow tint, the terminator halfway on the two-tone step; thresholds make it a hard band,
+// and an authored colour ignores the key light's colour.
+TEST(SceneDraw, ToonShadingBandsTheKeyLight) {
+  VESK_CONTEXT_OR_END(gpu, vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan));
+  DrawRig rig(gpu);
+  rig.set_instance_alpha(1);
+  struct Case {
+    const char* what;
+    std::array<float, 4> key;
+    float key_colour;
+    bool threshold;
+    bool authored;
+    Texel expected;
+  };
+  const Texel tint{0.55f, 0.5f, 0.65f, 1};
+  for (const Case& k : {Case{"lit side", {0, 0, 1, 0}, 1, false, false, {1, 1, 1, 1}},
+                        Case{"far side", {0, 0, -1, 0}, 1, false, false, tint},
+                        Case{"terminator", {1, 0, 0, 0}, 1, false, false, {0.775f, 0.75f, 0.825f, 1}},
+                        Case{"above the threshold", {0.8f, 0, 0.6f, 0}, 1, true, false, {1, 1, 1, 1}},
+                        Case{"below the threshold", {0.917f, 0, 0.4f, 0}, 1, true, false, tint},
+                        Case{"dim key", {0, 0, 1, 0}, 0.5f, false, false, {0.5f, 0.5f, 0.5f, 1}},
+                        Case{"dim key, authored colour", {0, 0, 1, 0}, 0.5f, false, true, {1, 1, 1, 1}}}) {
+    material::Material m;
+    m.toon.emplace();
+    if (k.threshold) m.toon->threshold.emplace();
+    m.toon->authored_color = k.authored;
+    rig.set_material(m);
+    rig.set_field(frame_field::key, k.key);
+    rig.set_field(frame_field::key_color, {k.key_colour, k.key_colour, k.key_colour, 0});
+    vesk_render_testing::expect_texel_near(rig.draw(lit_desc(0x100, LitMode::transmissive), {0, 0, 0, 0}), k.expected,
+                                           2e-3f, k.what);
+  }
+}
+
+// The water surface seen deep (UV1 x times its depth scale past the tint distance, no foam) is
+// the deep colour in place of the base colour.
+TEST(SceneDraw, AProceduralSurfaceReplacesTheBaseColour) {
+  VESK_CONTEXT_OR_END(gpu, vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan));
+  DrawRig rig(gpu);
+  rig.set_instance_alpha(1);
+  rig.set_uv1(1, 0);
+  material::Material m;
+  material::procedural_preset::Water water;
+  water.parameters.deep_color = {0.2f, 0.4f, 0.6f, 1};
+  m.procedural = material::ProceduralMaterial{.preset = water};
+  rig.set_material(m);
+  vesk_render_testing::expect_texel_near(rig.draw(lit_desc(0x401, LitMode::transmissive), {0, 0, 0, 0}),
+                                         {0.2f, 0.4f, 0.6f, 1}, 2e-3f, "procedural");
+  vesk_render_testing::expect_texel_near(rig.draw(lit_desc(0x1, LitMode::transmissive), {0, 0, 0, 0}), {1, 1, 1, 1},
+                                         2e-3f, "without the feature");
+}
+
+// One decal in the uniform light list, projected along -z onto the quad's middle: its colour
+// over the base where it faces the surface, nothing where its facing threshold is not met or
+// the point lies outside its box, and half its colour at half alpha.
+TEST(SceneDraw, DecalsBlendTheirColourOverTheBase) {
+  VESK_CONTEXT_OR_END(gpu, vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan));
+  DrawRig rig(gpu);
+  rig.set_instance_alpha(1);
+  struct Case {
+    const char* what;
+    std::uint32_t decals;
+    std::array<float, 4> x_row;
+    float threshold;
+    float alpha;
+    Texel expected;
+  };
+  for (const Case& k : {Case{"no decal", 0, {1, 0, 0, 0}, 0, 1, {1, 1, 1, 1}},
+                        Case{"facing", 1, {1, 0, 0, 0}, 0, 1, {1, 0, 0, 1}},
+                        Case{"half alpha", 1, {1, 0, 0, 0}, 0, 0.5f, {1, 0.5f, 0.5f, 1}},
+                        Case{"facing below the threshold", 1, {1, 0, 0, 0}, 1, 1, {1, 1, 1, 1}},
+                        Case{"outside the box", 1, {1, 0, 0, 1}, 0, 1, {1, 1, 1, 1}}}) {
+    // Row 0: the world-to-decal rows in the colour, direction and kind vectors (the quad lies at
+    // z = 0.5); row 1: texture id 0 (the white instance layer), the facing threshold, the colour.
+    std::vector<std::byte> bytes(uniform_lights_size);
+    put(bytes, 16, k.x_row);
+    put(bytes, 32, std::array<float, 4>{0, 1, 0, 0});
+    put(bytes, 48, std::array<float, 4>{0, 0, 1, -0.5f});
+    put(bytes, 64, std::array<float, 4>{0, k.threshold, 0, 0});
+    put(bytes, 80, std::array<float, 4>{1, 0, 0, k.alpha});
+    put(bytes, 4096, std::array<std::uint32_t, 4>{0, k.decals, 0, 0});
+    rig.set_uniform_lights(bytes);
+    vesk_render_testing::expect_texel_near(rig.draw(lit_desc(0x1, LitMode::transmissive), {0, 0, 0, 0}), k.expected,
+                                           2e-3f, k.what);
+  }
+}
+
+// A metal inside one reflection probe's box reflects the probe map (the split-sum table's scale
+// 1 and bias 0 leave f0 = the white base); without the probe it reflects nothing, the
+// environment and the key being dark.
+TEST(SceneDraw, AMetalInsideAProbeReflectsItsMap) {
+  VESK_CONTEXT_OR_END(gpu, vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan));
+  DrawRig rig(gpu);
+  rig.set_instance_alpha(1);
+  rig.set_brdf_lut({1, 0, 0, 1});
+  rig.set_probe_map({0.25f, 0.5f, 0.75f, 1});
+  rig.set_field(frame_field::key_color, {0, 0, 0, 0});
+  rig.set_field(frame_field::probes, {0, 0, 0, 1e-3f});
+  rig.set_field(frame_field::probes + 16, {-10, -10, -10, 0});
+  rig.set_field(frame_field::probes + 32, {10, 10, 10, 0});
+  material::Material m;
+  m.metallic = 1;
+  m.roughness = 0.5f;
+  rig.set_material(m);
+  for (float probes : {0.0f, 1.0f}) {
+    rig.set_field(frame_field::reflection, {0, 0, probes, 0});
+    const Texel expected = probes > 0 ? Texel{0.25f, 0.5f, 0.75f, 1} : Texel{0, 0, 0, 1};
+    vesk_render_testing::expect_texel_near(rig.draw(lit_desc(0, LitMode::transmissive), {0, 0, 0, 0}), expected, 2e-3f,
+                                           probes > 0 ? "one probe" : "no probe");
   }
 }
 
