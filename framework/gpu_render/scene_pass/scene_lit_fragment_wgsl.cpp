@@ -85,8 +85,11 @@ fn fs_main(in: LitVaryings, @builtin(front_facing) front: bool) -> LitOut {
   let tbn = mat3x3<f32>(normalize(in.world_tangent), normalize(in.world_bitangent), geometric);
   let uv1_tbn = lit_uv1_frame(geometric, dpx, dpy, dx1, dy1, tbn);
   var n = lit_mapped_normal(m, VESK_MAP_NORMAL, m.normal_scale, map_uv, tbn, uv1_tbn);
+#ifdef TOON
 #ifdef PROCEDURAL
+  // The toon model also bends its normal by the procedural slope.
   n = vesk_procedural_normal(n, tbn, procedural.slope);
+#endif
 #endif
   let v = normalize(u.camera_pos.xyz - p);
   let occlusion = mix(1.0, vesk_material_data_uv(m, VESK_MAP_OCCLUSION, map_uv).r, m.occlusion_strength);

@@ -86,7 +86,8 @@ struct DrawRig {
     std::array<std::uint32_t, 8> entry{0, 0, 0, 0, 0, 0, 0, std::bit_cast<std::uint32_t>(1.0f)};
     device.write_texture_region(table.table.texture, at.x, at.y, 2, 1, 16, std::as_bytes(std::span(entry)));
 
-    albedo = texture(c::WGPUTextureFormat::RGBA8Unorm, 1);
+    // sRGB, as the scene's albedo arrays are.
+    albedo = texture(c::WGPUTextureFormat::RGBA8UnormSrgb, 1);
     const auto linear_sampler = device.create_sampler(
         {.label = "scene-draw", .mag_filter = vesk_gpu::FilterMode::linear, .min_filter = vesk_gpu::FilterMode::linear});
     vesk_gpu::SamplerDescriptor compare{.label = "scene-draw-compare"};
@@ -229,7 +230,10 @@ struct DrawRig {
     return vesk_gpu::create_view(texture, {.dimension = vesk_gpu::ViewDimension::cube});
   }
   void set_instance_alpha(float alpha) const {
-    const std::array<std::uint8_t, 4> texel{255, 255, 255, static_cast<std::uint8_t>(alpha * 255.0f + 0.5f)};
+    set_instance_texel({255, 255, 255, static_cast<std::uint8_t>(alpha * 255.0f + 0.5f)});
+  }
+  // The stored bytes of layer 0 (the instance texture and every map id 0).
+  void set_instance_texel(std::array<std::uint8_t, 4> texel) const {
     gpu.device.write_texture(albedo, std::as_bytes(std::span(texel)), 4, 1, 1);
   }
   void set_light2d(std::array<float, 8> light, std::uint32_t count) const {
@@ -597,6 +601,26 @@ TEST(SceneDraw, AMetalInsideAProbeReflectsItsMap) {
     vesk_render_testing::expect_texel_near(rig.draw(lit_desc(0, LitMode::transmissive), {0, 0, 0, 0}), expected, 2e-3f,
                                            probes > 0 ? "one probe" : "no probe");
   }
+}
+
+// Numeric maps live in the sRGB arrays as their stored bytes: an occlusion byte of 128 must
+// darken the ambient light to 128 / 255, not to the sRGB decoding of it (0.216).
+TEST(SceneDraw, DataMapsReadTheirStoredValues) {
+  VESK_CONTEXT_OR_END(gpu, vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan));
+  DrawRig rig(gpu);
+  rig.set_instance_texel({128, 128, 128, 255});
+  rig.set_field(frame_field::key_color, {0, 0, 0, 0});  // only the ambient term, scaled by the occlusion
+  rig.set_field(frame_field::ambient_toon, {1, 0, 0, 0});
+  const AssetLease occlusion_texture{1, 1};
+  material::Material plain;
+  rig.set_material(plain);
+  const Texel without = rig.draw(lit_desc(0, LitMode::transmissive), {0, 0, 0, 0});
+  material::Material occluded;
+  occluded.occlusion_texture = material::MaterialTexture(occlusion_texture);
+  rig.set_material(occluded, {{occlusion_texture, 0}});
+  const Texel with = rig.draw(lit_desc(0, LitMode::transmissive), {0, 0, 0, 0});
+  ASSERT_GT(without[0], 1e-3f);
+  EXPECT_NEAR(with[0] / without[0], 128.0f / 255.0f, 2e-3f);
 }
 
 }  // namespace
