@@ -38,13 +38,14 @@ void put(std::vector<std::byte>& bytes, std::size_t offset, const T& value) {
 // Frame block offsets of the fields these scenes set.
 namespace frame_field {
 constexpr std::size_t view_proj = 0, key = 64, ambient_toon = 96, camera_pos = 112, env_sky = 512, prev_view_proj = 576, jitter = 640,
-                      reflection = 736, probes = 752, frame_view_proj = 1536, key_color = 1648;
+                      inv_view_proj = 656, reflection = 736, probes = 752, frame_view_proj = 1536, key_color = 1648;
 }
 
 std::vector<std::byte> frame_block() {
   std::vector<std::byte> bytes(scene_uniforms_size);
   const std::array<float, 16> identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  for (std::size_t field : {frame_field::view_proj, frame_field::prev_view_proj, frame_field::frame_view_proj}) {
+  for (std::size_t field :
+       {frame_field::view_proj, frame_field::prev_view_proj, frame_field::frame_view_proj, frame_field::inv_view_proj}) {
     put(bytes, field, identity);
   }
   put(bytes, frame_field::key, std::array<float, 4>{0, 0, 1, 0});
@@ -69,8 +70,9 @@ struct DrawRig {
   vesk_gpu::BufferHandle skinned_vertices, skinned_instances;
   vesk_gpu::BindGroupHandle skinned_prepass_group1;
 
-  explicit DrawRig(const GpuContext& context)
+  explicit DrawRig(const GpuContext& context, SceneShaderConfig shader_config = {})
       : gpu(context),
+        config(shader_config),
         layouts(create_scene_layouts(context.device, config)),
         pipeline_layouts(create_scene_pipeline_layouts(context.device, layouts)),
         table(MaterialTable::construct(context.device, 1024, 1)) {
@@ -115,6 +117,11 @@ struct DrawRig {
         {7, vesk_gpu::create_view(texture(c::WGPUTextureFormat::RGBA32Float, 1))},
         {8, array_view(texture(rgba16, 1))},
         {12, array_view(texture(rgba16, 1))}};
+    if (config.screen_space) {
+      // No indirect light; a depth pyramid of one level at the far plane, which a test may replace.
+      lights_entries.push_back({9, vesk_gpu::create_view(filled(rgba16, {0, 0, 0, 0}))});
+      lights_entries.push_back({10, vesk_gpu::create_view(filled(rgba16, {1, 1, 0, 0}))});
+    }
     lights = create_bind_group_from_entries(device, "scene-draw-lights", layouts.lights.handle, lights_entries);
     ibl_entries = {{0, cube_view(texture(rgba16, 6))},
                                               {1, linear_sampler},
@@ -193,6 +200,11 @@ struct DrawRig {
     lights = create_bind_group_from_entries(gpu.device, "scene-draw-lights", layouts.lights.handle, lights_entries);
   }
   // A split-sum table of one texel: every lookup reads it.
+  // A one-texel depth pyramid (nearest depth in red).
+  void set_depth_pyramid(float depth) {
+    replace_entry(lights_entries, 10, vesk_gpu::create_view(filled(c::WGPUTextureFormat::RGBA16Float, {depth, depth, 0, 0})));
+    lights = create_bind_group_from_entries(gpu.device, "scene-draw-lights", layouts.lights.handle, lights_entries);
+  }
   void set_brdf_lut(Texel texel) {
     replace_entry(ibl_entries, 12, vesk_gpu::create_view(filled(c::WGPUTextureFormat::RGBA16Float, texel)));
     ibl = create_bind_group_from_entries(gpu.device, "scene-draw-ibl", layouts.instance_ibl.handle, ibl_entries);
@@ -621,6 +633,37 @@ TEST(SceneDraw, DataMapsReadTheirStoredValues) {
   const Texel with = rig.draw(lit_desc(0, LitMode::transmissive), {0, 0, 0, 0});
   ASSERT_GT(without[0], 1e-3f);
   EXPECT_NEAR(with[0] / without[0], 128.0f / 255.0f, 2e-3f);
+}
+
+// A depth pyramid holding a surface just in front of the lit quad, toward the key: the march
+// toward the key meets it at its first step, so the key light is gone; without a contact length,
+// or with the pyramid empty (far plane), the quad is lit as before.
+TEST(SceneDraw, ContactShadowsTakeTheKeyLightBehindANearSurface) {
+  VESK_CONTEXT_OR_END(gpu, vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan));
+  DrawRig rig(gpu, {.screen_space = true});
+  rig.set_instance_alpha(1);
+  // Identity projection: depth is z; the key points toward larger depth, where the surface is.
+  rig.set_field(frame_field::key, {0, 0, 1, 0});
+  struct Case {
+    const char* what;
+    float contact_length;
+    float pyramid_depth;
+    bool lit;
+  };
+  const Texel unshadowed = rig.draw(lit_desc(0, LitMode::transmissive), {0, 0, 0, 0});
+  ASSERT_GT(unshadowed[0], 0.1f);
+  for (const Case& k : {Case{"no contact length", 0, 0.6f, true}, Case{"surface behind the march", 1, 0.6f, false},
+                        Case{"empty pyramid", 1, 1, true}}) {
+    // shadow_range: y the shadow far plane, z the contact length, w the thickness.
+    rig.set_field(400, {0, 100, k.contact_length, 0.5f});
+    rig.set_depth_pyramid(k.pyramid_depth);
+    const Texel got = rig.draw(lit_desc(0, LitMode::transmissive), {0, 0, 0, 0});
+    if (k.lit) {
+      vesk_render_testing::expect_texel_near(got, unshadowed, 1e-4f, k.what);
+    } else {
+      EXPECT_LT(got[0], unshadowed[0] * 0.05f) << k.what;
+    }
+  }
 }
 
 }  // namespace
