@@ -193,6 +193,14 @@ struct DrawRig {
                                              static_cast<std::uint16_t>(v * 65535.0f + 0.5f)};
     for (std::uint64_t i = 0; i < 4; ++i) gpu.device.write_buffer(vertices, i * 32 + 28, std::as_bytes(std::span(words)));
   }
+  // The second UV set per quad corner, in the corner order (-1, -1), (1, -1), (1, 1), (-1, 1).
+  void set_uv1_corners(const std::array<std::array<float, 2>, 4>& corners) const {
+    for (std::uint64_t i = 0; i < 4; ++i) {
+      const std::array<std::uint16_t, 2> words{static_cast<std::uint16_t>(corners[i][0] * 65535.0f + 0.5f),
+                                               static_cast<std::uint16_t>(corners[i][1] * 65535.0f + 0.5f)};
+      gpu.device.write_buffer(vertices, i * 32 + 28, std::as_bytes(std::span(words)));
+    }
+  }
   void set_uniform_lights(const std::vector<std::byte>& bytes) const { gpu.device.write_buffer(uniform_lights, 0, bytes); }
   // One 1 x 1 layer of reflection-probe map in a single colour.
   void set_probe_map(Texel texel) {
@@ -664,6 +672,28 @@ TEST(SceneDraw, ContactShadowsTakeTheKeyLightBehindANearSurface) {
       EXPECT_LT(got[0], unshadowed[0] * 0.05f) << k.what;
     }
   }
+}
+
+// A normal map on the second UV set, whose u runs along world +y while the mesh tangent (for
+// UV0) runs along +x: a texel pointing along the map's tangent faces a key light from +y only
+// when the frame is derived from the UV1 derivatives.
+TEST(SceneDraw, NormalMapsOnTheSecondUvSetUseItsOwnFrame) {
+  VESK_CONTEXT_OR_END(gpu, vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan));
+  DrawRig rig(gpu);
+  rig.set_instance_texel({255, 128, 128, 255});  // tangent-space (1, 0, 0)
+  rig.set_uv1_corners({{{0, 0}, {0, 1}, {1, 1}, {1, 0}}});
+  rig.set_field(frame_field::key, {0, 1, 0, 0});
+  const AssetLease normal_texture{1, 1};
+  const auto shade = [&](std::uint32_t uv_set) {
+    material::Material m;
+    m.normal_texture = material::MaterialTexture(normal_texture, uv_set);
+    rig.set_material(m, {{normal_texture, 0}});
+    return rig.draw(lit_desc(0, LitMode::transmissive), {0, 0, 0, 0});
+  };
+  const Texel uv0 = shade(0);
+  const Texel uv1 = shade(1);
+  EXPECT_GT(uv1[0], 0.3f);
+  EXPECT_GT(uv1[0], 10.0f * uv0[0]) << "the UV0 frame turns the normal along +x, away from the key";
 }
 
 }  // namespace
