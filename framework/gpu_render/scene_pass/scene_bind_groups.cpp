@@ -126,6 +126,12 @@ vesk_gpu::BindGroupHandle assemble_scene_lights_bind_group(BindCache& cache, con
   return cache.get_or_create(device, "scene-lights", layout, entries);
 }
 
+vesk_gpu::BindGroupHandle scene_lights_bind_group(BindCache& cache, const vesk_gpu::Device& device,
+                                                  const BindLayout& layout, const SceneLightSources& lights,
+                                                  const SceneLightViews& views) {
+  return assemble_scene_lights_bind_group(cache, device, layout, lights, views);
+}
+
 vesk_gpu::BindGroupHandle instance_ibl_bind_group(const vesk_gpu::Device& device,
                                                   const vesk_gpu::BindGroupLayoutHandle& layout,
                                                   const InstanceIblSources& sources) {

@@ -96,6 +96,16 @@ std::vector<BindRequestEntry> scene_lights_entries_of(const SceneLightSources& l
 vesk_gpu::BindGroupHandle assemble_scene_lights_bind_group(BindCache& cache, const vesk_gpu::Device& device,
                                                            const BindLayout& layout, const SceneLightSources& lights,
                                                            const SceneLightViews& views);
+// A view's group 2 from the ten references its draws need, in the order the views record them:
+// the light list (the uniform array or the cluster buffers, as the pass is configured), then
+// the occlusion, scene-colour, sampler, local-shadow atlas and table, probe-map and volume
+// views, then the screen-space indirect light and depth pyramid (both absent without
+// screen-space effects). The caller has already chosen each between its own view and the
+// pass's default; this only assembles them, through the bind cache, so that every pass of a
+// frame drawing the same view shares one bind group.
+vesk_gpu::BindGroupHandle scene_lights_bind_group(BindCache& cache, const vesk_gpu::Device& device,
+                                                  const BindLayout& layout, const SceneLightSources& lights,
+                                                  const SceneLightViews& views);
 
 struct InstanceIblSources {
   vesk_gpu::TextureViewHandle specular_cube;

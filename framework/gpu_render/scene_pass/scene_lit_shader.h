@@ -1,9 +1,10 @@
 #pragma once
 // The WGSL of the lit scene program (and, with OUTLINE, the inverted-hull outlines).
-#include <string_view>
+#include <string>
 
 namespace vesk_render {
 
-extern const std::string_view scene_lit_wgsl;
+// Joined once from its parts (scene_lit_shader_parts.h).
+const std::string& scene_lit_wgsl();
 
 }  // namespace vesk_render

@@ -145,14 +145,19 @@ TEST(SceneBindGroups, TheLightsGroupIsMadeOncePerViewsAndMatchesItsLayout) {
                          : std::vector<std::uint32_t>{0, 3, 4, 5, 6, 7, 8, 12};
     EXPECT_EQ(bindings, expected);
 
+    // Two passes of one frame asking for the same view's group, first through the view's
+    // selection, then through the assembly it shares.
     BindCache cache;
     vesk_gpu::BindGroupHandle first, second;
+    const std::uint64_t misses_before = bind_cache_stats().misses;
     EXPECT_TRUE(scene_binding_valid(gpu.device, [&] {
-      first = assemble_scene_lights_bind_group(cache, gpu.device, layouts.lights, fixture.lights, fixture.views);
+      first = scene_lights_bind_group(cache, gpu.device, layouts.lights, fixture.lights, fixture.views);
       second = assemble_scene_lights_bind_group(cache, gpu.device, layouts.lights, fixture.lights, fixture.views);
     }));
+    EXPECT_TRUE(first);
     EXPECT_EQ(first.get(), second.get());
     EXPECT_EQ(cache.entry_count(), 1u);
+    EXPECT_EQ(bind_cache_stats().misses - misses_before, 1u) << "created once";
   }
 }
 

@@ -51,7 +51,7 @@ TEST(SceneDepthShaders, EveryShadowAndPrepassVariantBuilds) {
 TEST(SceneLitShader, EveryLitAndOutlineVariantBuilds) {
   VESK_CONTEXT_OR_END(gpu, vesk_render_testing::shared_context(vesk_gpu::Backend::null));
   const auto cache = device_pipeline_cache(gpu);
-  const SceneProgramSources sources{std::string(scene_lit_wgsl), "", ""};
+  const SceneProgramSources sources{scene_lit_wgsl(), "", ""};
   const std::vector<std::uint32_t> feature_words = {0x0,   0x1,   0x2,   0x4,   0x8,         0x10,  0x20,
                                                     0x40,  0xc0,  0x100, 0x400, 0x80000000u, 0x3a,  0x6};
   for (const SceneShaderConfig& config :

@@ -38,13 +38,14 @@ void put(std::vector<std::byte>& bytes, std::size_t offset, const T& value) {
 // Frame block offsets of the fields these scenes set.
 namespace frame_field {
 constexpr std::size_t view_proj = 0, key = 64, ambient_toon = 96, camera_pos = 112, env_sky = 512, prev_view_proj = 576, jitter = 640,
-                      frame_view_proj = 1536, key_color = 1648;
+                      inv_view_proj = 656, reflection = 736, probes = 752, frame_view_proj = 1536, key_color = 1648;
 }
 
 std::vector<std::byte> frame_block() {
   std::vector<std::byte> bytes(scene_uniforms_size);
   const std::array<float, 16> identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  for (std::size_t field : {frame_field::view_proj, frame_field::prev_view_proj, frame_field::frame_view_proj}) {
+  for (std::size_t field :
+       {frame_field::view_proj, frame_field::prev_view_proj, frame_field::frame_view_proj, frame_field::inv_view_proj}) {
     put(bytes, field, identity);
   }
   put(bytes, frame_field::key, std::array<float, 4>{0, 0, 1, 0});
@@ -63,12 +64,15 @@ struct DrawRig {
   vesk_gpu::BufferHandle frame, lights2d, uniform_lights, probe_header, vertices, instances, indices;
   vesk_gpu::TextureHandle albedo;
   vesk_gpu::BindGroupHandle group0, lit_group1, prepass_group1, lights, ibl;
+  // Kept so that a test can swap one input and rebuild its group.
+  std::vector<vesk_gpu::BindEntry> lights_entries, ibl_entries;
   // The skinned form of the quad: one joint of full weight, identity palettes.
   vesk_gpu::BufferHandle skinned_vertices, skinned_instances;
   vesk_gpu::BindGroupHandle skinned_prepass_group1;
 
-  explicit DrawRig(const GpuContext& context)
+  explicit DrawRig(const GpuContext& context, SceneShaderConfig shader_config = {})
       : gpu(context),
+        config(shader_config),
         layouts(create_scene_layouts(context.device, config)),
         pipeline_layouts(create_scene_pipeline_layouts(context.device, layouts)),
         table(MaterialTable::construct(context.device, 1024, 1)) {
@@ -84,7 +88,8 @@ struct DrawRig {
     std::array<std::uint32_t, 8> entry{0, 0, 0, 0, 0, 0, 0, std::bit_cast<std::uint32_t>(1.0f)};
     device.write_texture_region(table.table.texture, at.x, at.y, 2, 1, 16, std::as_bytes(std::span(entry)));
 
-    albedo = texture(c::WGPUTextureFormat::RGBA8Unorm, 1);
+    // sRGB, as the scene's albedo arrays are.
+    albedo = texture(c::WGPUTextureFormat::RGBA8UnormSrgb, 1);
     const auto linear_sampler = device.create_sampler(
         {.label = "scene-draw", .mag_filter = vesk_gpu::FilterMode::linear, .min_filter = vesk_gpu::FilterMode::linear});
     vesk_gpu::SamplerDescriptor compare{.label = "scene-draw-compare"};
@@ -103,7 +108,7 @@ struct DrawRig {
     lit_group1 = create_bind_group_from_entries(device, "scene-draw-lit1", layouts.lit_group1[0].handle, g1);
     prepass_group1 = create_bind_group_from_entries(device, "scene-draw-prepass1", layouts.prepass_group1[0].handle, {});
     const auto rgba16 = c::WGPUTextureFormat::RGBA16Float;
-    const std::vector<vesk_gpu::BindEntry> g2{
+    lights_entries = {
         {0, vesk_gpu::BufferRange{uniform_lights, 0, c::WGPU_WHOLE_SIZE}},
         {3, vesk_gpu::create_view(filled(rgba16, {1, 1, 1, 1}))},
         {4, vesk_gpu::create_view(texture(rgba16, 1))},
@@ -112,14 +117,19 @@ struct DrawRig {
         {7, vesk_gpu::create_view(texture(c::WGPUTextureFormat::RGBA32Float, 1))},
         {8, array_view(texture(rgba16, 1))},
         {12, array_view(texture(rgba16, 1))}};
-    lights = create_bind_group_from_entries(device, "scene-draw-lights", layouts.lights.handle, g2);
-    const std::vector<vesk_gpu::BindEntry> g3{{0, cube_view(texture(rgba16, 6))},
+    if (config.screen_space) {
+      // No indirect light; a depth pyramid of one level at the far plane, which a test may replace.
+      lights_entries.push_back({9, vesk_gpu::create_view(filled(rgba16, {0, 0, 0, 0}))});
+      lights_entries.push_back({10, vesk_gpu::create_view(filled(rgba16, {1, 1, 0, 0}))});
+    }
+    lights = create_bind_group_from_entries(device, "scene-draw-lights", layouts.lights.handle, lights_entries);
+    ibl_entries = {{0, cube_view(texture(rgba16, 6))},
                                               {1, linear_sampler},
                                               {2, cube_view(texture(rgba16, 6))},
                                               {12, vesk_gpu::create_view(texture(rgba16, 1))},
                                               {3, vesk_gpu::BufferRange{probe_header, 0, c::WGPU_WHOLE_SIZE}},
                                               {4, vesk_gpu::create_view(texture(c::WGPUTextureFormat::RGBA32Float, 1))}};
-    ibl = create_bind_group_from_entries(device, "scene-draw-ibl", layouts.instance_ibl.handle, g3);
+    ibl = create_bind_group_from_entries(device, "scene-draw-ibl", layouts.instance_ibl.handle, ibl_entries);
 
     // A quad over the whole target at depth 0.5, facing +z, counter-clockwise.
     std::vector<std::byte> quad(4 * 32);
@@ -174,6 +184,45 @@ struct DrawRig {
                                                       *previous, {})
                                  .prepass;
   }
+  void set_field(std::size_t field, const std::array<float, 4>& value) const {
+    gpu.device.write_buffer(frame, field, std::as_bytes(std::span(value)));
+  }
+  // The second UV set of every quad corner (UV0 stays 0).
+  void set_uv1(float u, float v) const {
+    const std::array<std::uint16_t, 2> words{static_cast<std::uint16_t>(u * 65535.0f + 0.5f),
+                                             static_cast<std::uint16_t>(v * 65535.0f + 0.5f)};
+    for (std::uint64_t i = 0; i < 4; ++i) gpu.device.write_buffer(vertices, i * 32 + 28, std::as_bytes(std::span(words)));
+  }
+  // The second UV set per quad corner, in the corner order (-1, -1), (1, -1), (1, 1), (-1, 1).
+  void set_uv1_corners(const std::array<std::array<float, 2>, 4>& corners) const {
+    for (std::uint64_t i = 0; i < 4; ++i) {
+      const std::array<std::uint16_t, 2> words{static_cast<std::uint16_t>(corners[i][0] * 65535.0f + 0.5f),
+                                               static_cast<std::uint16_t>(corners[i][1] * 65535.0f + 0.5f)};
+      gpu.device.write_buffer(vertices, i * 32 + 28, std::as_bytes(std::span(words)));
+    }
+  }
+  void set_uniform_lights(const std::vector<std::byte>& bytes) const { gpu.device.write_buffer(uniform_lights, 0, bytes); }
+  // One 1 x 1 layer of reflection-probe map in a single colour.
+  void set_probe_map(Texel texel) {
+    replace_entry(lights_entries, 8, array_view(filled(c::WGPUTextureFormat::RGBA16Float, texel)));
+    lights = create_bind_group_from_entries(gpu.device, "scene-draw-lights", layouts.lights.handle, lights_entries);
+  }
+  // A split-sum table of one texel: every lookup reads it.
+  // A one-texel depth pyramid (nearest depth in red).
+  void set_depth_pyramid(float depth) {
+    replace_entry(lights_entries, 10, vesk_gpu::create_view(filled(c::WGPUTextureFormat::RGBA16Float, {depth, depth, 0, 0})));
+    lights = create_bind_group_from_entries(gpu.device, "scene-draw-lights", layouts.lights.handle, lights_entries);
+  }
+  void set_brdf_lut(Texel texel) {
+    replace_entry(ibl_entries, 12, vesk_gpu::create_view(filled(c::WGPUTextureFormat::RGBA16Float, texel)));
+    ibl = create_bind_group_from_entries(gpu.device, "scene-draw-ibl", layouts.instance_ibl.handle, ibl_entries);
+  }
+  static void replace_entry(std::vector<vesk_gpu::BindEntry>& entries, std::uint32_t binding,
+                            vesk_gpu::TextureViewHandle view) {
+    for (auto& entry : entries) {
+      if (entry.binding == binding) entry = {binding, view};
+    }
+  }
   void set_prev_view_proj(const std::array<float, 16>& matrix) const {
     gpu.device.write_buffer(frame, frame_field::prev_view_proj, std::as_bytes(std::span(matrix)));
   }
@@ -201,7 +250,10 @@ struct DrawRig {
     return vesk_gpu::create_view(texture, {.dimension = vesk_gpu::ViewDimension::cube});
   }
   void set_instance_alpha(float alpha) const {
-    const std::array<std::uint8_t, 4> texel{255, 255, 255, static_cast<std::uint8_t>(alpha * 255.0f + 0.5f)};
+    set_instance_texel({255, 255, 255, static_cast<std::uint8_t>(alpha * 255.0f + 0.5f)});
+  }
+  // The stored bytes of layer 0 (the instance texture and every map id 0).
+  void set_instance_texel(std::array<std::uint8_t, 4> texel) const {
     gpu.device.write_texture(albedo, std::as_bytes(std::span(texel)), 4, 1, 1);
   }
   void set_light2d(std::array<float, 8> light, std::uint32_t count) const {
@@ -227,7 +279,7 @@ struct DrawRig {
   vesk_gpu::RenderPipelineHandle pipeline(const ScenePipelineDesc& desc) const {
     const SceneTargetFormats formats{.color = vesk_gpu::TextureFormat{vesk_gpu::FormatKind::rgba16_float},
                                      .motion = vesk_gpu::TextureFormat{vesk_gpu::FormatKind::rgba16_float}};
-    const SceneProgramSources sources{std::string(scene_lit_wgsl), std::string(scene_prepass_wgsl),
+    const SceneProgramSources sources{scene_lit_wgsl(), std::string(scene_prepass_wgsl),
                                       std::string(scene_shadow_wgsl)};
     auto built = build_scene_pipeline(device_pipeline_cache(gpu), gpu.device,
                                       scene_pipeline_request(desc, config, formats, pipeline_layouts, sources));
@@ -456,6 +508,192 @@ TEST(SceneDraw, OutlinesShowTheHullsBackFacesAlsoWhenMirrored) {
     rig.set_placement(*k.rows, k.back_toward_camera);
     EXPECT_EQ(rig.draw(outline, {0, 0, 0, 0})[3], k.back_toward_camera ? 1.0f : 0.0f) << k.what;
   }
+}
+
+// Toon shading puts the key light on a ramp: the lit side at the full base colour, the far side at
+// the shadow tint, the terminator halfway on the two-tone step; thresholds make it a hard band,
+// and an authored colour ignores the key light's colour.
+TEST(SceneDraw, ToonShadingBandsTheKeyLight) {
+  VESK_CONTEXT_OR_END(gpu, vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan));
+  DrawRig rig(gpu);
+  rig.set_instance_alpha(1);
+  struct Case {
+    const char* what;
+    std::array<float, 4> key;
+    float key_colour;
+    bool threshold;
+    bool authored;
+    Texel expected;
+  };
+  const Texel tint{0.55f, 0.5f, 0.65f, 1};
+  for (const Case& k : {Case{"lit side", {0, 0, 1, 0}, 1, false, false, {1, 1, 1, 1}},
+                        Case{"far side", {0, 0, -1, 0}, 1, false, false, tint},
+                        Case{"terminator", {1, 0, 0, 0}, 1, false, false, {0.775f, 0.75f, 0.825f, 1}},
+                        Case{"above the threshold", {0.8f, 0, 0.6f, 0}, 1, true, false, {1, 1, 1, 1}},
+                        Case{"below the threshold", {0.917f, 0, 0.4f, 0}, 1, true, false, tint},
+                        Case{"dim key", {0, 0, 1, 0}, 0.5f, false, false, {0.5f, 0.5f, 0.5f, 1}},
+                        Case{"dim key, authored colour", {0, 0, 1, 0}, 0.5f, false, true, {1, 1, 1, 1}}}) {
+    material::Material m;
+    m.toon.emplace();
+    if (k.threshold) m.toon->threshold.emplace();
+    m.toon->authored_color = k.authored;
+    rig.set_material(m);
+    rig.set_field(frame_field::key, k.key);
+    rig.set_field(frame_field::key_color, {k.key_colour, k.key_colour, k.key_colour, 0});
+    vesk_render_testing::expect_texel_near(rig.draw(lit_desc(0x100, LitMode::transmissive), {0, 0, 0, 0}), k.expected,
+                                           2e-3f, k.what);
+  }
+}
+
+// The water surface seen deep (UV1 x times its depth scale past the tint distance, no foam) is
+// the deep colour in place of the base colour.
+TEST(SceneDraw, AProceduralSurfaceReplacesTheBaseColour) {
+  VESK_CONTEXT_OR_END(gpu, vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan));
+  DrawRig rig(gpu);
+  rig.set_instance_alpha(1);
+  rig.set_uv1(1, 0);
+  material::Material m;
+  material::procedural_preset::Water water;
+  water.parameters.deep_color = {0.2f, 0.4f, 0.6f, 1};
+  m.procedural = material::ProceduralMaterial{.preset = water};
+  rig.set_material(m);
+  vesk_render_testing::expect_texel_near(rig.draw(lit_desc(0x401, LitMode::transmissive), {0, 0, 0, 0}),
+                                         {0.2f, 0.4f, 0.6f, 1}, 2e-3f, "procedural");
+  vesk_render_testing::expect_texel_near(rig.draw(lit_desc(0x1, LitMode::transmissive), {0, 0, 0, 0}), {1, 1, 1, 1},
+                                         2e-3f, "without the feature");
+}
+
+// One decal in the uniform light list, projected along -z onto the quad's middle: its colour
+// over the base where it faces the surface, nothing where its facing threshold is not met or
+// the point lies outside its box, and half its colour at half alpha.
+TEST(SceneDraw, DecalsBlendTheirColourOverTheBase) {
+  VESK_CONTEXT_OR_END(gpu, vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan));
+  DrawRig rig(gpu);
+  rig.set_instance_alpha(1);
+  struct Case {
+    const char* what;
+    std::uint32_t decals;
+    std::array<float, 4> x_row;
+    float threshold;
+    float alpha;
+    Texel expected;
+  };
+  for (const Case& k : {Case{"no decal", 0, {1, 0, 0, 0}, 0, 1, {1, 1, 1, 1}},
+                        Case{"facing", 1, {1, 0, 0, 0}, 0, 1, {1, 0, 0, 1}},
+                        Case{"half alpha", 1, {1, 0, 0, 0}, 0, 0.5f, {1, 0.5f, 0.5f, 1}},
+                        Case{"facing below the threshold", 1, {1, 0, 0, 0}, 1, 1, {1, 1, 1, 1}},
+                        Case{"outside the box", 1, {1, 0, 0, 1}, 0, 1, {1, 1, 1, 1}}}) {
+    // Row 0: the world-to-decal rows in the colour, direction and kind vectors (the quad lies at
+    // z = 0.5); row 1: texture id 0 (the white instance layer), the facing threshold, the colour.
+    std::vector<std::byte> bytes(uniform_lights_size);
+    put(bytes, 16, k.x_row);
+    put(bytes, 32, std::array<float, 4>{0, 1, 0, 0});
+    put(bytes, 48, std::array<float, 4>{0, 0, 1, -0.5f});
+    put(bytes, 64, std::array<float, 4>{0, k.threshold, 0, 0});
+    put(bytes, 80, std::array<float, 4>{1, 0, 0, k.alpha});
+    put(bytes, 4096, std::array<std::uint32_t, 4>{0, k.decals, 0, 0});
+    rig.set_uniform_lights(bytes);
+    vesk_render_testing::expect_texel_near(rig.draw(lit_desc(0x1, LitMode::transmissive), {0, 0, 0, 0}), k.expected,
+                                           2e-3f, k.what);
+  }
+}
+
+// A metal inside one reflection probe's box reflects the probe map (the split-sum table's scale
+// 1 and bias 0 leave f0 = the white base); without the probe it reflects nothing, the
+// environment and the key being dark.
+TEST(SceneDraw, AMetalInsideAProbeReflectsItsMap) {
+  VESK_CONTEXT_OR_END(gpu, vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan));
+  DrawRig rig(gpu);
+  rig.set_instance_alpha(1);
+  rig.set_brdf_lut({1, 0, 0, 1});
+  rig.set_probe_map({0.25f, 0.5f, 0.75f, 1});
+  rig.set_field(frame_field::key_color, {0, 0, 0, 0});
+  rig.set_field(frame_field::probes, {0, 0, 0, 1e-3f});
+  rig.set_field(frame_field::probes + 16, {-10, -10, -10, 0});
+  rig.set_field(frame_field::probes + 32, {10, 10, 10, 0});
+  material::Material m;
+  m.metallic = 1;
+  m.roughness = 0.5f;
+  rig.set_material(m);
+  for (float probes : {0.0f, 1.0f}) {
+    rig.set_field(frame_field::reflection, {0, 0, probes, 0});
+    const Texel expected = probes > 0 ? Texel{0.25f, 0.5f, 0.75f, 1} : Texel{0, 0, 0, 1};
+    vesk_render_testing::expect_texel_near(rig.draw(lit_desc(0, LitMode::transmissive), {0, 0, 0, 0}), expected, 2e-3f,
+                                           probes > 0 ? "one probe" : "no probe");
+  }
+}
+
+// Numeric maps live in the sRGB arrays as their stored bytes: an occlusion byte of 128 must
+// darken the ambient light to 128 / 255, not to the sRGB decoding of it (0.216).
+TEST(SceneDraw, DataMapsReadTheirStoredValues) {
+  VESK_CONTEXT_OR_END(gpu, vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan));
+  DrawRig rig(gpu);
+  rig.set_instance_texel({128, 128, 128, 255});
+  rig.set_field(frame_field::key_color, {0, 0, 0, 0});  // only the ambient term, scaled by the occlusion
+  rig.set_field(frame_field::ambient_toon, {1, 0, 0, 0});
+  const AssetLease occlusion_texture{1, 1};
+  material::Material plain;
+  rig.set_material(plain);
+  const Texel without = rig.draw(lit_desc(0, LitMode::transmissive), {0, 0, 0, 0});
+  material::Material occluded;
+  occluded.occlusion_texture = material::MaterialTexture(occlusion_texture);
+  rig.set_material(occluded, {{occlusion_texture, 0}});
+  const Texel with = rig.draw(lit_desc(0, LitMode::transmissive), {0, 0, 0, 0});
+  ASSERT_GT(without[0], 1e-3f);
+  EXPECT_NEAR(with[0] / without[0], 128.0f / 255.0f, 2e-3f);
+}
+
+// A depth pyramid holding a surface just in front of the lit quad, toward the key: the march
+// toward the key meets it at its first step, so the key light is gone; without a contact length,
+// or with the pyramid empty (far plane), the quad is lit as before.
+TEST(SceneDraw, ContactShadowsTakeTheKeyLightBehindANearSurface) {
+  VESK_CONTEXT_OR_END(gpu, vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan));
+  DrawRig rig(gpu, {.screen_space = true});
+  rig.set_instance_alpha(1);
+  // Identity projection: depth is z; the key points toward larger depth, where the surface is.
+  rig.set_field(frame_field::key, {0, 0, 1, 0});
+  struct Case {
+    const char* what;
+    float contact_length;
+    float pyramid_depth;
+    bool lit;
+  };
+  const Texel unshadowed = rig.draw(lit_desc(0, LitMode::transmissive), {0, 0, 0, 0});
+  ASSERT_GT(unshadowed[0], 0.1f);
+  for (const Case& k : {Case{"no contact length", 0, 0.6f, true}, Case{"surface behind the march", 1, 0.6f, false},
+                        Case{"empty pyramid", 1, 1, true}}) {
+    // shadow_range: y the shadow far plane, z the contact length, w the thickness.
+    rig.set_field(400, {0, 100, k.contact_length, 0.5f});
+    rig.set_depth_pyramid(k.pyramid_depth);
+    const Texel got = rig.draw(lit_desc(0, LitMode::transmissive), {0, 0, 0, 0});
+    if (k.lit) {
+      vesk_render_testing::expect_texel_near(got, unshadowed, 1e-4f, k.what);
+    } else {
+      EXPECT_LT(got[0], unshadowed[0] * 0.05f) << k.what;
+    }
+  }
+}
+
+// A normal map on the second UV set, whose u runs along world +y while the mesh tangent (for
+// UV0) runs along +x: a texel pointing along the map's tangent faces a key light from +y only
+// when the frame is derived from the UV1 derivatives.
+TEST(SceneDraw, NormalMapsOnTheSecondUvSetUseItsOwnFrame) {
+  VESK_CONTEXT_OR_END(gpu, vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan));
+  DrawRig rig(gpu);
+  rig.set_instance_texel({255, 128, 128, 255});  // tangent-space (1, 0, 0)
+  rig.set_uv1_corners({{{0, 0}, {0, 1}, {1, 1}, {1, 0}}});
+  rig.set_field(frame_field::key, {0, 1, 0, 0});
+  const AssetLease normal_texture{1, 1};
+  const auto shade = [&](std::uint32_t uv_set) {
+    material::Material m;
+    m.normal_texture = material::MaterialTexture(normal_texture, uv_set);
+    rig.set_material(m, {{normal_texture, 0}});
+    return rig.draw(lit_desc(0, LitMode::transmissive), {0, 0, 0, 0});
+  };
+  const Texel uv0 = shade(0);
+  const Texel uv1 = shade(1);
+  EXPECT_GT(uv1[0], 0.3f);
+  EXPECT_GT(uv1[0], 10.0f * uv0[0]) << "the UV0 frame turns the normal along +x, away from the key";
 }
 
 }  // namespace
