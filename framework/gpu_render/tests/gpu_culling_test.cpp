@@ -23,12 +23,12 @@ using vesk_render_testing::shared_context;
 using vesk_render_testing::storage_of;
 namespace c = vesk_gpu::c;
 
-using Plane = std::array<float, 4>;
-using Planes = std::array<Plane, 6>;
+using CullPlane = std::array<float, 4>;
+using CullPlanes = std::array<CullPlane, 6>;
 
 struct CullBlock {
   std::array<float, 16> view_proj{};
-  Planes planes{};
+  CullPlanes planes{};
   std::array<std::uint32_t, 4> params{};
   std::array<float, 4> size{};
   std::array<float, 4> eye{};
@@ -45,29 +45,29 @@ struct CullCandidate {
 };
 static_assert(sizeof(CullCandidate) == cull_candidate_size);
 
-struct DrawArgs {
+struct CullDrawArgs {
   std::uint32_t index_count = 0;
   std::uint32_t instance_count = 0;
   std::uint32_t first_index = 0;
   std::int32_t base_vertex = 0;
   std::uint32_t first_instance = 0;
-  bool operator==(const DrawArgs&) const = default;
+  bool operator==(const CullDrawArgs&) const = default;
 };
-static_assert(sizeof(DrawArgs) == indirect_draw_size);
+static_assert(sizeof(CullDrawArgs) == indirect_draw_size);
 
-using Row = std::array<std::uint32_t, 16>;
-using SkinnedRow = std::array<std::uint32_t, 20>;
+using CullRow = std::array<std::uint32_t, 16>;
+using CullSkinnedRow = std::array<std::uint32_t, 20>;
 
 // Rows told apart by their first word; one word a quiet NaN with payload, which must arrive as it
 // was (rows are copied as words).
-Row cull_test_row(std::uint32_t tag) {
-  Row row{};
+CullRow cull_test_row(std::uint32_t tag) {
+  CullRow row{};
   for (std::uint32_t w = 0; w < row.size(); ++w) row[w] = tag * 100 + w;
   row[7] = 0x7fc00001u;
   return row;
 }
-SkinnedRow cull_test_skinned_row(std::uint32_t tag) {
-  SkinnedRow row{};
+CullSkinnedRow cull_test_skinned_row(std::uint32_t tag) {
+  CullSkinnedRow row{};
   for (std::uint32_t w = 0; w < row.size(); ++w) row[w] = 50000 + tag * 100 + w;
   return row;
 }
@@ -79,8 +79,8 @@ CullBlock cull_test_camera() {
   CullBlock block;
   block.view_proj = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, far / (near - far), -1, 0, 0, near * far / (near - far), 0};
   const float s = 1.0f / std::sqrt(2.0f);
-  block.planes = {Plane{s, 0, -s, 0}, Plane{-s, 0, -s, 0}, Plane{0, s, -s, 0},
-                  Plane{0, -s, -s, 0}, Plane{0, 0, -1, -near}, Plane{0, 0, 1, far}};
+  block.planes = {CullPlane{s, 0, -s, 0}, CullPlane{-s, 0, -s, 0}, CullPlane{0, s, -s, 0},
+                  CullPlane{0, -s, -s, 0}, CullPlane{0, 0, -1, -near}, CullPlane{0, 0, 1, far}};
   block.size = {1, 1, 0, 0};
   block.eye = {0, 0, 0, 1};
   block.forward = {0, 0, -1, 0};
@@ -118,11 +118,11 @@ class OcclusionCullKernel : public ::testing::Test {
     culling_.emplace(**std::move(built));
   }
 
-  void frame(const std::vector<CullCandidate>& candidates, const std::vector<DrawArgs>& args, float pyramid_far) {
+  void frame(const std::vector<CullCandidate>& candidates, const std::vector<CullDrawArgs>& args, float pyramid_far) {
     const auto& gpu = *gpu_;
     candidates_ = storage_of(gpu, "cull-test-candidates", candidates);
-    std::vector<Row> table, prev;
-    std::vector<SkinnedRow> skinned;
+    std::vector<CullRow> table, prev;
+    std::vector<CullSkinnedRow> skinned;
     for (std::uint32_t i = 0; i < table_rows; ++i) {
       table.push_back(cull_test_row(i));
       prev.push_back(cull_test_row(1000 + i));
@@ -133,9 +133,9 @@ class OcclusionCullKernel : public ::testing::Test {
     skinned_ = storage_of(gpu, "cull-test-skinned", skinned);
     for (std::size_t phase = 0; phase < 2; ++phase) {
       args_[phase] = storage_of(gpu, "cull-test-args", args, c::buffer_usage::Indirect);
-      rows_[phase] = storage_of(gpu, "cull-test-rows", std::vector<Row>(out_rows));
-      prev_rows_[phase] = storage_of(gpu, "cull-test-prev-rows", std::vector<Row>(out_rows));
-      skinned_rows_[phase] = storage_of(gpu, "cull-test-skinned-rows", std::vector<SkinnedRow>(out_rows));
+      rows_[phase] = storage_of(gpu, "cull-test-rows", std::vector<CullRow>(out_rows));
+      prev_rows_[phase] = storage_of(gpu, "cull-test-prev-rows", std::vector<CullRow>(out_rows));
+      skinned_rows_[phase] = storage_of(gpu, "cull-test-skinned-rows", std::vector<CullSkinnedRow>(out_rows));
     }
     const std::array<float, 2> texel{0.0f, pyramid_far};
     pyramid_ = gpu.device.create_texture({.label = "cull-test-pyramid",
@@ -167,13 +167,13 @@ class OcclusionCullKernel : public ::testing::Test {
   }
 
   std::vector<CullCandidate> candidates() { return read_records<CullCandidate>(*gpu_, candidates_, candidate_count_); }
-  std::vector<DrawArgs> args(std::size_t phase, std::size_t count) {
-    return read_records<DrawArgs>(*gpu_, args_[phase], count);
+  std::vector<CullDrawArgs> args(std::size_t phase, std::size_t count) {
+    return read_records<CullDrawArgs>(*gpu_, args_[phase], count);
   }
-  std::vector<Row> rows(std::size_t phase) { return read_records<Row>(*gpu_, rows_[phase], out_rows); }
-  std::vector<Row> prev_rows(std::size_t phase) { return read_records<Row>(*gpu_, prev_rows_[phase], out_rows); }
-  std::vector<SkinnedRow> skinned_rows(std::size_t phase) {
-    return read_records<SkinnedRow>(*gpu_, skinned_rows_[phase], out_rows);
+  std::vector<CullRow> rows(std::size_t phase) { return read_records<CullRow>(*gpu_, rows_[phase], out_rows); }
+  std::vector<CullRow> prev_rows(std::size_t phase) { return read_records<CullRow>(*gpu_, prev_rows_[phase], out_rows); }
+  std::vector<CullSkinnedRow> skinned_rows(std::size_t phase) {
+    return read_records<CullSkinnedRow>(*gpu_, skinned_rows_[phase], out_rows);
   }
 
   const GpuContext* gpu_ = nullptr;
@@ -202,7 +202,7 @@ TEST_F(OcclusionCullKernel, OcclusionNeedsAValidPyramidAndASphereWhollyBeforeThe
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    frame({{test.sphere, {0, 3, 4, 0}, {0, opaque_flags, 0, 0}}}, {DrawArgs{36}}, test.pyramid_far);
+    frame({{test.sphere, {0, 3, 4, 0}, {0, opaque_flags, 0, 0}}}, {CullDrawArgs{36}}, test.pyramid_far);
     run(culling_->occlusion.cull_main, 0, cull_test_phase(1, 1, test.pyramid_valid));
     const auto drawn = args(0, 1);
     ASSERT_EQ(drawn.size(), 1u);
@@ -218,7 +218,7 @@ TEST_F(OcclusionCullKernel, OcclusionNeedsAValidPyramidAndASphereWhollyBeforeThe
 TEST_F(OcclusionCullKernel, PhaseTwoDrawsOnlyWhatPhaseOneDidNot) {
   if (!culling_) return;
   // Under an invalid pyramid at the near plane nothing is occluded, in either phase.
-  const std::vector<CullCandidate> candidates = {
+  const std::vector<CullCandidate> input = {
       // A: inside, with an outline batch (batch 1 from row 10).
       {{0, 0, -5, 0.5f}, {0, 1, 2, 0}, {2, opaque_flags, 10, 0}},
       // B: outside this frame's frustum in phase 1, inside phase 2's.
@@ -226,7 +226,7 @@ TEST_F(OcclusionCullKernel, PhaseTwoDrawsOnlyWhatPhaseOneDidNot) {
       // C: skinned, inside.
       {{0, 1, -6, 0.5f}, {2, 5, 0, 0}, {0, skinned_flag, 0, 0}},
   };
-  frame(candidates, {DrawArgs{36}, DrawArgs{12}, DrawArgs{24}}, 0.0f);
+  frame(input, {CullDrawArgs{36}, CullDrawArgs{12}, CullDrawArgs{24}}, 0.0f);
   run(culling_->occlusion.cull_main, 0, cull_test_phase(3, 1, false));
   CullBlock phase2 = cull_test_phase(3, 2, false);
   phase2.planes = {};  // every sphere inside
@@ -257,7 +257,7 @@ TEST_F(OcclusionCullKernel, PhaseTwoDrawsOnlyWhatPhaseOneDidNot) {
 
 TEST_F(OcclusionCullKernel, SortedSetsAreRankedByDepthWithTiesInDrawListOrder) {
   if (!culling_) return;
-  const std::vector<CullCandidate> candidates = {
+  const std::vector<CullCandidate> input = {
       // Set 0, transmissive, front to back.
       {{0, 0, -5, 0.5f}, {0, 0, 0, 0}, {0, transmissive_flags, 0, 0}},
       {{0, 0, -3, 0.5f}, {0, 1, 0, 0}, {0, transmissive_flags, 0, 0}},
@@ -267,10 +267,10 @@ TEST_F(OcclusionCullKernel, SortedSetsAreRankedByDepthWithTiesInDrawListOrder) {
       {{0, 0, -3, 0.5f}, {0, 4, 0, 0}, {0, translucent_flags, 0, 0}},
       {{50, 0, -5, 0.5f}, {0, 5, 0, 0}, {0, translucent_flags, 0, 0}},
   };
-  const DrawArgs mesh{36, 0, 6, 4, 0};
-  std::vector<DrawArgs> args_in(7);
+  const CullDrawArgs mesh{36, 0, 6, 4, 0};
+  std::vector<CullDrawArgs> args_in(7);
   args_in[0] = mesh;
-  frame(candidates, args_in, 1.0f);
+  frame(input, args_in, 1.0f);
   CullBlock block = cull_test_phase(6, 1, true);
   // Set 0: candidates 0..2, draws from 1, one pipeline, rows from 20; set 1: 2..6, draws from 3,
   // rows from 22; both draw with a first instance.
@@ -291,15 +291,15 @@ TEST_F(OcclusionCullKernel, SortedSetsAreRankedByDepthWithTiesInDrawListOrder) {
   const std::array<std::array<std::uint32_t, 3>, 5> want = {{{1, 20, 1}, {2, 21, 0}, {3, 22, 2}, {4, 23, 3}, {5, 24, 4}}};
   const auto compacted = rows(0);
   for (const auto& [draw, row, slot] : want) {
-    EXPECT_EQ(drawn[draw], (DrawArgs{36, 1, 6, 4, row})) << "draw " << draw;
+    EXPECT_EQ(drawn[draw], (CullDrawArgs{36, 1, 6, 4, row})) << "draw " << draw;
     EXPECT_EQ(compacted.at(row), cull_test_row(slot)) << "row " << row;
   }
-  EXPECT_EQ(drawn[6], DrawArgs{}) << "the entry outside the frustum gets no draw";
-  EXPECT_EQ(compacted.at(25), Row{});
+  EXPECT_EQ(drawn[6], CullDrawArgs{}) << "the entry outside the frustum gets no draw";
+  EXPECT_EQ(compacted.at(25), CullRow{});
 }
 
 struct ShadowView {
-  Planes planes{};
+  CullPlanes planes{};
   std::array<std::uint32_t, 4> counts{};
 };
 static_assert(sizeof(ShadowView) == shadow_cull_view_size);
@@ -318,7 +318,7 @@ TEST_F(OcclusionCullKernel, ShadowViewsKeepSpheresTouchingAPlaneAndFillBatchesFr
   const std::uint64_t stride = shadow.view_stride;
   std::vector<std::byte> views(2 * stride);
   ShadowView none;
-  none.planes.fill(Plane{0, 0, 0, -1e9f});
+  none.planes.fill(CullPlane{0, 0, 0, -1e9f});
   none.counts = {4, 0, 0, 0};
   ShadowView view;
   view.planes[0] = {1, 0, 0, 0};
@@ -333,15 +333,15 @@ TEST_F(OcclusionCullKernel, ShadowViewsKeepSpheresTouchingAPlaneAndFillBatchesFr
       {{0, 0, 0, 1.0f}, {1, 1, 0, 1}},     // skinned, batch 1
       {{3, 0, 0, 1.0f}, {1, 3, 0, 1}},     // past the count
   };
-  std::vector<Row> table;
-  std::vector<SkinnedRow> skinned;
+  std::vector<CullRow> table;
+  std::vector<CullSkinnedRow> skinned;
   for (std::uint32_t i = 0; i < 4; ++i) {
     table.push_back(cull_test_row(i));
     skinned.push_back(cull_test_skinned_row(i));
   }
-  const auto args = storage_of(gpu, "shadow-cull-test-args", std::vector<DrawArgs>{{36}, {12}}, c::buffer_usage::Indirect);
-  const auto rows = storage_of(gpu, "shadow-cull-test-rows", std::vector<Row>(8));
-  const auto skinned_rows = storage_of(gpu, "shadow-cull-test-skinned", std::vector<SkinnedRow>(4));
+  const auto args = storage_of(gpu, "shadow-cull-test-args", std::vector<CullDrawArgs>{{36}, {12}}, c::buffer_usage::Indirect);
+  const auto rows = storage_of(gpu, "shadow-cull-test-rows", std::vector<CullRow>(8));
+  const auto skinned_rows = storage_of(gpu, "shadow-cull-test-skinned", std::vector<CullSkinnedRow>(4));
   const vesk_gpu::BindEntry entries[] = {
       {0, vesk_gpu::BufferRange{view_buffer, 0, shadow_cull_view_size}},
       {1, vesk_gpu::BufferRange{storage_of(gpu, "shadow-cull-test-candidates", candidates)}},
@@ -355,19 +355,19 @@ TEST_F(OcclusionCullKernel, ShadowViewsKeepSpheresTouchingAPlaneAndFillBatchesFr
   const std::uint32_t offsets[] = {static_cast<std::uint32_t>(stride)};
   ASSERT_EQ(vesk_render_testing::dispatch_kernel(gpu, shadow.pipeline, group, 1, offsets), "");
 
-  const auto counted = read_records<DrawArgs>(gpu, args, 2);
+  const auto counted = read_records<CullDrawArgs>(gpu, args, 2);
   ASSERT_EQ(counted.size(), 2u);
   EXPECT_EQ(counted[0].instance_count, 2u);
   EXPECT_EQ(counted[1].instance_count, 1u);
-  const auto out = read_records<Row>(gpu, rows, 8);
+  const auto out = read_records<CullRow>(gpu, rows, 8);
   ASSERT_EQ(out.size(), 8u);
   // Consecutive rows from the batch's first, in the order the increments happened.
-  std::vector<Row> batch0 = {out[5], out[6]};
+  std::vector<CullRow> batch0 = {out[5], out[6]};
   std::ranges::sort(batch0);
-  EXPECT_EQ(batch0, (std::vector<Row>{cull_test_row(0), cull_test_row(2)}));
-  EXPECT_EQ(out[7], Row{});
-  EXPECT_EQ(out[4], Row{});
-  EXPECT_EQ(read_records<SkinnedRow>(gpu, skinned_rows, 1).at(0), cull_test_skinned_row(1));
+  EXPECT_EQ(batch0, (std::vector<CullRow>{cull_test_row(0), cull_test_row(2)}));
+  EXPECT_EQ(out[7], CullRow{});
+  EXPECT_EQ(out[4], CullRow{});
+  EXPECT_EQ(read_records<CullSkinnedRow>(gpu, skinned_rows, 1).at(0), cull_test_skinned_row(1));
 }
 
 TEST(GpuCulling, AvailableWithClustersAndEightStorageBuffersPerStage) {

@@ -174,22 +174,21 @@ TEST_F(SceneLightingSteps, EveryConfigurationBuildsItsObjectsAndNoOthers) {
     ASSERT_TRUE(culling) << to_string(culling.error());
 
     EXPECT_EQ(lights->clustered(), test.clustered);
-    EXPECT_EQ(buffers_labelled({"cluster-"}), test.clustered ? cluster_buffers : std::vector<StepBuffer>{});
-    EXPECT_EQ(buffers_labelled({"scene-uniform-lights"}),
-              test.clustered ? std::vector<StepBuffer>{} : std::vector<StepBuffer>{{"scene-uniform-lights", 4112,
-                                                                                     u::Uniform | u::CopyDst}});
+    EXPECT_EQ(buffers_labelled({"cluster-"}), (test.clustered ? cluster_buffers : std::vector<StepBuffer>{}));
+    const std::vector<StepBuffer> uniform_lights = {{"scene-uniform-lights", 4112, u::Uniform | u::CopyDst}};
+    EXPECT_EQ(buffers_labelled({"scene-uniform-lights"}), (test.clustered ? std::vector<StepBuffer>{} : uniform_lights));
 
     EXPECT_EQ(screen_space->pyramid.has_value(), test.screen_space);
     EXPECT_EQ(calls("wgpuDeviceCreateBindGroupLayout", "hiz-build") - hiz_before, test.screen_space ? 1u : 0u);
     std::vector<StepTexture> stand_ins = textures_labelled("screen-space-");
-    EXPECT_EQ(stand_ins, test.screen_space ? screen_space_textures : std::vector<StepTexture>{});
+    EXPECT_EQ(stand_ins, (test.screen_space ? screen_space_textures : std::vector<StepTexture>{}));
     EXPECT_EQ(textures_labelled("scene-unoccluded"),
               (std::vector<StepTexture>{{"scene-unoccluded", c::WGPUTextureFormat::R16Float, stand_in}}));
     EXPECT_EQ(calls("wgpuDeviceCreateSampler", "scene-color") - colour_sampler_before, 1u);
 
     EXPECT_EQ(culling->has_value(), test.clustered);
     EXPECT_EQ(buffers_labelled({"shadow-cull", "occlusion-", "instance-table"}),
-              test.clustered ? culling_buffers : std::vector<StepBuffer>{});
+              (test.clustered ? culling_buffers : std::vector<StepBuffer>{}));
   }
   // Each pipeline built once, in construction order; the cache serves the later configurations.
   EXPECT_EQ(calls("wgpuDeviceCreateRenderPipeline", "hiz-build"), 2u);

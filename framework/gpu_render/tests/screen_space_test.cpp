@@ -20,10 +20,10 @@ using namespace vesk_render;
 using vesk_render_testing::shared_context;
 namespace c = vesk_gpu::c;
 
-using NearFar = std::array<float, 2>;
+using PyramidTexel = std::array<float, 2>;
 
 vesk_gpu::TextureHandle pyramid_test_texture(const GpuContext& gpu, std::uint32_t width, std::uint32_t height,
-                                             c::WGPUFlags usage, const std::vector<NearFar>& texels = {}) {
+                                             c::WGPUFlags usage, const std::vector<PyramidTexel>& texels = {}) {
   const auto texture = gpu.device.create_texture({.label = "pyramid-test",
                                                   .usage = usage | c::texture_usage::CopySrc | c::texture_usage::CopyDst,
                                                   .width = width,
@@ -33,7 +33,7 @@ vesk_gpu::TextureHandle pyramid_test_texture(const GpuContext& gpu, std::uint32_
   return texture;
 }
 
-std::vector<NearFar> pyramid_test_read(const GpuContext& gpu, const vesk_gpu::TextureHandle& texture,
+std::vector<PyramidTexel> pyramid_test_read(const GpuContext& gpu, const vesk_gpu::TextureHandle& texture,
                                        std::uint32_t width, std::uint32_t height) {
   auto pending = gpu_readback_copy(gpu, {.texture = texture, .width = width, .height = height, .bytes_per_texel = 8});
   EXPECT_TRUE(pending);
@@ -41,7 +41,7 @@ std::vector<NearFar> pyramid_test_read(const GpuContext& gpu, const vesk_gpu::Te
   auto bytes = vesk_render_testing::wait_for_readback(*pending);
   EXPECT_TRUE(bytes);
   if (!bytes) return {};
-  std::vector<NearFar> texels(bytes->size() / 8);
+  std::vector<PyramidTexel> texels(bytes->size() / 8);
   std::memcpy(texels.data(), bytes->data(), texels.size() * 8);
   return texels;
 }
@@ -96,7 +96,7 @@ TEST_F(DepthPyramidPasses, AReductionFoldsAnOddLevelsLastRowAndColumnIntoTheLast
   for (const Case& test : cases) {
     SCOPED_TRACE("source " + std::to_string(test.source));
     const std::uint32_t n = test.source;
-    std::vector<NearFar> texels(std::size_t{n} * n);
+    std::vector<PyramidTexel> texels(std::size_t{n} * n);
     for (std::uint32_t y = 0; y < n; ++y) {
       for (std::uint32_t x = 0; x < n; ++x) {
         const float nearest = 0.1f + 0.03f * static_cast<float>((x * 7 + y * 3) % 11);
@@ -116,7 +116,7 @@ TEST_F(DepthPyramidPasses, AReductionFoldsAnOddLevelsLastRowAndColumnIntoTheLast
     ASSERT_EQ(got.size(), std::size_t{m} * m);
     for (std::uint32_t dy = 0; dy < m; ++dy) {
       for (std::uint32_t dx = 0; dx < m; ++dx) {
-        NearFar want{1.0f, 0.0f};
+        PyramidTexel want{1.0f, 0.0f};
         for (std::uint32_t y = test.footprints[dy].first; y <= test.footprints[dy].second; ++y) {
           for (std::uint32_t x = test.footprints[dx].first; x <= test.footprints[dx].second; ++x) {
             want[0] = std::min(want[0], texels[y * n + x][0]);
@@ -147,7 +147,7 @@ TEST_F(DepthPyramidPasses, TheFirstLevelCopiesTheDepthIntoBothChannels) {
   pyramid_test_draw(*gpu_, pyramid_->init, group(depth_view, pyramid_->pyramid_stand_in), target);
   const auto got = pyramid_test_read(*gpu_, target, 3, 2);
   ASSERT_EQ(got.size(), 6u);
-  for (const NearFar& texel : got) EXPECT_EQ(texel, (NearFar{0.25f, 0.25f}));
+  for (const PyramidTexel& texel : got) EXPECT_EQ(texel, (PyramidTexel{0.25f, 0.25f}));
 }
 
 TEST(SceneColorMip, ALevelIsTheBoxOfTheOneAboveWithAlphaOne) {
