@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "framework/gpu/request.h"
@@ -192,18 +193,26 @@ TEST_F(OcclusionCullKernel, OcclusionNeedsAValidPyramidAndASphereWhollyBeforeThe
     bool pyramid_valid;
     float pyramid_far;
     bool drawn;
+    std::optional<CullPlanes> planes = {};
   };
+  // Only x >= 0 bounds the view: the sphere at x = -1 with radius 1 touches that plane.
+  CullPlanes half_space{};
+  half_space[0] = {1, 0, 0, 0};
   const Case cases[] = {
       {"behind a pyramid at the near plane", {0, 0, -5, 0.5f}, true, 0.0f, false},
       {"before a pyramid at the far plane", {0, 0, -5, 0.5f}, true, 1.0f, true},
       {"with an invalid pyramid", {0, 0, -5, 0.5f}, false, 0.0f, true},
       {"crossing the camera plane", {0, 0, -0.5f, 1.0f}, true, 0.0f, true},
       {"outside the frustum", {50, 0, -5, 0.5f}, false, 1.0f, false},
+      {"touching a plane", {-1, 0, -5, 1.0f}, false, 1.0f, true, half_space},
+      {"just behind a plane", {-1, 0, -5, 0.999f}, false, 1.0f, false, half_space},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     frame({{test.sphere, {0, 3, 4, 0}, {0, opaque_flags, 0, 0}}}, {CullDrawArgs{36}}, test.pyramid_far);
-    run(culling_->occlusion.cull_main, 0, cull_test_phase(1, 1, test.pyramid_valid));
+    CullBlock block = cull_test_phase(1, 1, test.pyramid_valid);
+    if (test.planes) block.planes = *test.planes;
+    run(culling_->occlusion.cull_main, 0, block);
     const auto drawn = args(0, 1);
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0].instance_count, test.drawn ? 1u : 0u);

@@ -52,10 +52,13 @@ struct StepsSeen {
   static inline std::vector<StepBuffer> buffers;
   static inline std::vector<StepTexture> textures;
   static inline std::vector<StepCompute> computes;
+  // A compute build of this entry point is made with an entry point the shader lacks.
+  static inline std::string broken_entry;
   static void reset() {
     buffers.clear();
     textures.clear();
     computes.clear();
+    broken_entry.clear();
   }
   static const vesk_gpu::EntryTable& real() { return vesk_gpu::ScriptedTable::active().real(); }
   static c::WGPUBuffer buffer(c::WGPUDevice device, const c::WGPUBufferDescriptor* d) {
@@ -68,6 +71,11 @@ struct StepsSeen {
   }
   static c::WGPUComputePipeline compute(c::WGPUDevice device, const c::WGPUComputePipelineDescriptor* d) {
     computes.push_back({steps_string_of(d->label), steps_string_of(d->compute.entryPoint)});
+    if (!broken_entry.empty() && computes.back().entry == broken_entry) {
+      c::WGPUComputePipelineDescriptor broken = *d;
+      broken.compute.entryPoint = {"no_such_entry", 13};
+      return real().device_create_compute_pipeline(device, &broken);
+    }
     return real().device_create_compute_pipeline(device, d);
   }
 };
@@ -209,6 +217,28 @@ TEST_F(SceneLightingSteps, TheComputePipelinesAndTheirEntryPoints) {
                                                           {"shadow-cull", "shadow_cull"}}));
   EXPECT_TRUE((*culling)->occlusion.cull_main && (*culling)->occlusion.rank_main && (*culling)->shadow.pipeline);
   EXPECT_EQ((*culling)->first_instance, context->device.has_feature(c::WGPUFeatureName::IndirectFirstInstance));
+}
+
+TEST_F(SceneLightingSteps, AFailedBuildEndsTheStepWithItsErrorBeforeAnyBuffer) {
+  if (!set_up()) return;
+  SceneShaderConfig config;
+  config.clustered = true;
+  const auto cache = device_pipeline_cache(*context);
+  for (const char* entry : {"cull_main", "rank_main", "shadow_cull"}) {
+    SCOPED_TRACE(entry);
+    StepsSeen::reset();
+    StepsSeen::broken_entry = entry;
+    auto culling = vesk_gpu::block_on(build_gpu_culling(cache, context->device, context->limits.device, config));
+    ASSERT_FALSE(culling);
+    EXPECT_EQ(culling.error().kind, PipelineError::Kind::invalid);
+    EXPECT_TRUE(StepsSeen::buffers.empty());
+  }
+  StepsSeen::reset();
+  StepsSeen::broken_entry = "assign";
+  auto lights = vesk_gpu::block_on(build_scene_lights(cache, context->device, context->limits.device, config));
+  ASSERT_FALSE(lights);
+  EXPECT_EQ(lights.error().kind, PipelineError::Kind::invalid);
+  EXPECT_TRUE(StepsSeen::buffers.empty());
 }
 
 TEST_F(SceneLightingSteps, FourStorageBuffersPerStageGetNoCullingObjects) {

@@ -150,6 +150,32 @@ TEST_F(DepthPyramidPasses, TheFirstLevelCopiesTheDepthIntoBothChannels) {
   for (const PyramidTexel& texel : got) EXPECT_EQ(texel, (PyramidTexel{0.25f, 0.25f}));
 }
 
+TEST_F(DepthPyramidPasses, TheStandInsHoldTheirTexels) {
+  if (!pyramid_) return;
+  // The pyramid stand-in reduces to itself: nearest and farthest at the far plane.
+  const auto target = pyramid_test_texture(*gpu_, 1, 1, c::texture_usage::RenderAttachment);
+  pyramid_test_draw(*gpu_, pyramid_->reduce, group(pyramid_->depth_stand_in_view, pyramid_->pyramid_stand_in), target);
+  EXPECT_EQ(pyramid_test_read(*gpu_, target, 1, 1), (std::vector<PyramidTexel>{{1.0f, 1.0f}}));
+  // The unoccluded and indirect stand-ins drawn through the colour mip pass: 1 and 0.
+  auto mip = vesk_gpu::block_on(build_scene_color_mip(device_pipeline_cache(*gpu_), gpu_->device, {}));
+  ASSERT_TRUE(mip) << to_string(mip.error());
+  const ScreenSpaceInputs inputs = create_screen_space_inputs(gpu_->device);
+  const auto sampler = create_sampler_labeled(gpu_->device, "scene-color");
+  const std::pair<vesk_gpu::TextureViewHandle, vesk_render_testing::Texel> stand_ins[] = {
+      {inputs.unoccluded, {1, 0, 0, 1}}, {pyramid_->indirect_stand_in, {0, 0, 0, 1}}};
+  for (const auto& [view, want] : stand_ins) {
+    const auto colour = gpu_->device.create_texture({.label = "stand-in-test",
+                                                     .usage = c::texture_usage::RenderAttachment | c::texture_usage::CopySrc,
+                                                     .format = c::WGPUTextureFormat::RGBA16Float});
+    const vesk_gpu::BindEntry entries[] = {{0, view}, {1, sampler}};
+    pyramid_test_draw(*gpu_, mip->pipeline,
+                      create_bind_group_from_entries(gpu_->device, "scene-color-mip", mip->layout, entries), colour);
+    const auto got = vesk_render_testing::texels_of(*gpu_, colour, c::WGPUTextureFormat::RGBA16Float, 1, 1);
+    ASSERT_EQ(got.size(), 1u);
+    vesk_render_testing::expect_texel_near(got[0], want, 1e-3f, "stand-in");
+  }
+}
+
 TEST(SceneColorMip, ALevelIsTheBoxOfTheOneAboveWithAlphaOne) {
   VESK_CONTEXT_OR_END(gpu, shared_context(vesk_gpu::Backend::vulkan));
   const SceneShaderConfig config;  // neither screen-space effects nor clusters
