@@ -22,6 +22,7 @@ enum class FormatKind : std::uint8_t {
   bgra8_unorm_srgb,
   rgba16_float,
   rgba32_float,
+  rg32_float,  // the depth pyramid: nearest and farthest depth
   rgb10a2_unorm,
   depth16_unorm,
   depth24_plus,
@@ -43,8 +44,6 @@ enum class FormatKind : std::uint8_t {
   etc2_rgba8_unorm,
   etc2_rgba8_unorm_srgb,
   astc,
-  // Two 32-bit float channels: the depth pyramid's nearest and farthest depth.
-  rg32_float,
 };
 
 enum class AstcBlock : std::uint8_t { b4x4, b5x4, b5x5, b6x5, b6x6, b8x5, b8x6, b8x8, b10x5, b10x6, b10x8, b10x10, b12x10, b12x12 };
