@@ -30,7 +30,8 @@ Row core_row(FormatKind kind) {
     case FormatKind::rgba16_float: return {true, true, true, true, true};
     case FormatKind::r32_float: return {true, false, true, true, false};
     case FormatKind::r32_uint: return {true, false, false, true, false};
-    case FormatKind::rgba32_float: return {true, false, false, true, false};
+    case FormatKind::rgba32_float:
+    case FormatKind::rg32_float: return {true, false, false, true, false};
     case FormatKind::depth16_unorm:
     case FormatKind::depth24_plus:
     case FormatKind::depth24_plus_stencil8:
@@ -73,7 +74,8 @@ FormatCapabilities format_capabilities(TextureFormat format, const std::vector<c
     if (!has(*needed)) return caps;
   }
   Row row = core_row(format.kind);
-  const bool float32 = format.kind == FormatKind::r32_float || format.kind == FormatKind::rgba32_float;
+  const bool float32 = format.kind == FormatKind::r32_float || format.kind == FormatKind::rg32_float ||
+                       format.kind == FormatKind::rgba32_float;
   if (float32 && has(c::WGPUFeatureName::Float32Filterable)) row.filterable = true;
   if (float32 && has(c::WGPUFeatureName::Float32Blendable)) row.blendable = true;
   if (format.kind == FormatKind::bgra8_unorm && has(c::WGPUFeatureName::BGRA8UnormStorage)) row.storage = true;

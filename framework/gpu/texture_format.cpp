@@ -33,7 +33,8 @@ std::optional<std::uint32_t> format_block_copy_size(TextureFormat format) {
     case FormatKind::bgra8_unorm_srgb:
     case FormatKind::rgb10a2_unorm:
     case FormatKind::depth32_float: return 4;
-    case FormatKind::rgba16_float: return 8;
+    case FormatKind::rgba16_float:
+    case FormatKind::rg32_float: return 8;
     case FormatKind::rgba32_float: return 16;
     case FormatKind::depth24_plus:
     case FormatKind::depth24_plus_stencil8: return std::nullopt;
@@ -70,6 +71,7 @@ std::optional<c::WGPUTextureFormat> to_c(TextureFormat format) {
     case FormatKind::rgb10a2_unorm: return c::WGPUTextureFormat::RGB10A2Unorm;
     case FormatKind::rgba16_float: return c::WGPUTextureFormat::RGBA16Float;
     case FormatKind::rgba32_float: return c::WGPUTextureFormat::RGBA32Float;
+    case FormatKind::rg32_float: return c::WGPUTextureFormat::RG32Float;
     case FormatKind::stencil8: return c::WGPUTextureFormat::Stencil8;
     case FormatKind::depth16_unorm: return c::WGPUTextureFormat::Depth16Unorm;
     case FormatKind::depth24_plus: return c::WGPUTextureFormat::Depth24Plus;

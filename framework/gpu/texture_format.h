@@ -22,6 +22,7 @@ enum class FormatKind : std::uint8_t {
   bgra8_unorm_srgb,
   rgba16_float,
   rgba32_float,
+  rg32_float,  // the depth pyramid: nearest and farthest depth
   rgb10a2_unorm,
   depth16_unorm,
   depth24_plus,
