@@ -121,7 +121,8 @@ struct TwinImage {
 };
 
 // The bloom prefilter at uv: the Karis-weighted 13-tap downsample, then the soft-knee threshold.
-inline Rgb twin_bloom_prefilter(const TwinImage& src, float u, float v, float threshold, float knee) {
+inline Rgb twin_bloom_prefilter(const TwinImage& src, float u, float v, float threshold, float knee,
+                                bool karis = true) {
   const float tx = 1.0f / src.width;
   const float ty = 1.0f / src.height;
   const auto tap = [&](float dx, float dy) {
@@ -139,7 +140,7 @@ inline Rgb twin_bloom_prefilter(const TwinImage& src, float u, float v, float th
   Rgb sum{};
   float weights = 0;
   for (int n = 0; n < 5; ++n) {
-    const float w = shares[n] / (1.0f + twin_luminance(boxes[n]));
+    const float w = karis ? shares[n] / (1.0f + twin_luminance(boxes[n])) : shares[n];
     for (int k = 0; k < 3; ++k) sum[k] += boxes[n][k] * w;
     weights += w;
   }
