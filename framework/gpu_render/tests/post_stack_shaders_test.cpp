@@ -117,6 +117,15 @@ TEST_F(PostStackShaders, ToneCurvesMatchTheirTwins) {
   }
 }
 
+// A tone-map byte the set has no pipeline for resolves as clamp-only instead of failing the frame.
+TEST_F(PostStackShaders, AnUnknownCurveResolvesClampOnly) {
+  const std::vector<Texel> scene = ramp_scene();
+  const std::uint32_t w = static_cast<std::uint32_t>(scene.size());
+  PostSettings settings;
+  settings.tonemap_operator = 7;
+  expect_resolved(resolve(scene, w, 1, settings), scene, w, 0, 1.0f, 2.5e-3f, "curve 7");
+}
+
 TEST(PostStackTwins, CurveEdges) {
   for (std::uint8_t curve = 0; curve < 4; ++curve) EXPECT_EQ(twin_tone(curve, {0, 0, 0}), (Rgb{0, 0, 0})) << int(curve);
   EXPECT_NEAR(twin_tone(1, {1e6f, 1e6f, 1e6f})[0], 1.0f, 1e-6);
