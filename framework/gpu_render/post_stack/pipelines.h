@@ -114,7 +114,8 @@ struct PostCustomObjects {
   std::map<std::uint32_t, vesk_gpu::RenderPipelineHandle> pipelines;  // built per pass, later
 };
 
-// The Part's record (the GFX-15 `PostStack` interface is implemented over it by ScenePostStack).
+// The stack's objects as one record (ScenePostStack puts the compositor's `PostStack` interface
+// over it).
 struct PostStackObjects {
   BindLayout tonemap_layout;
   std::optional<BindLayout> tonemap_auto_layout;  // with compute

@@ -2,7 +2,7 @@
 // The scene renderer's post stack: the objects built once (pipelines.h) and the state the
 // per-frame preparation keeps between frames (the frame counter, the previous view-projection,
 // the TAA history pair, the depth-of-field focus spring, the CPU images of the uniforms it wrote
-// and the bind-group caches), behind GFX-15's `PostStack` interface for the UI post path.
+// and the bind-group caches), behind the compositor's `PostStack` interface for the UI post path.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -122,7 +122,8 @@ struct PostStackState {
 class ScenePostStack final : public PostStack {
  public:
   explicit ScenePostStack(PostStackObjects built);
-  // Part 26.134 without scene viewports: the block's glow drives bloom from the emissive layer.
+  // The UI frame post path (scene viewports come with the scene renderer): the block's glow
+  // drives bloom from the emissive layer.
   void ui_post_prepare(const GpuContext& gpu, const PostBlock& block, bool emissive, TargetSize viewport) override;
   GraphHandle ui_post_pass(RenderGraph& graph, GraphHandle frame, TargetSize viewport,
                            const UiPostFrame& inputs) override;

@@ -44,7 +44,7 @@ TEST(PostStackSet, ToneMapDefinesInTheirOrder) {
   EXPECT_TRUE(vesk_render::depth_defines(true).empty());
 }
 
-// The pipelines the cache built under `label`, found by their keys' defines.
+// How many render pipelines the cache gained since it held `before`.
 std::size_t pipelines_with(const vesk_render::PipelineCache& cache, std::size_t before) {
   return cache.render_pipeline_count() - before;
 }
@@ -94,8 +94,8 @@ TEST(PostStackSet, VariantsFollowTheDevice) {
   }
 }
 
-// The shader module cache keys carry the defines: each tone-map and TAA variant made its module
-// with exactly the defines the rules give.
+// Without depth texel fetch both TAA pipelines are cached under keys carrying "DEPTH_FLOAT" (and
+// none without it).
 TEST(PostStackSet, DepthReadersGetDepthFloatWithoutTexelFetch) {
   VESK_CONTEXT_OR_END(gpu, shared_context(vesk_gpu::Backend::null));
   const auto& shared = *shared_context(vesk_gpu::Backend::null);
