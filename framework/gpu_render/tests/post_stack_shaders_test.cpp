@@ -117,6 +117,26 @@ TEST_F(PostStackShaders, ToneCurvesMatchTheirTwins) {
   }
 }
 
+TEST_F(PostStackShaders, VignetteAndGrainFollowTheTwin) {
+  const std::vector<Texel> scene = filled(256, {0.5f, 0.4f, 0.3f, 1});
+  PostSettings settings;
+  settings.vignette = 1;
+  settings.film_grain = 0.4f;
+  const std::vector<Texel> got = resolve(scene, 16, 16, settings);
+  const TwinLook look{.vignette = 1,
+                      .grain = 0.4f,
+                      .seed = static_cast<std::uint32_t>(stack->state.tonemap_uniform[13]),
+                      .width = 16,
+                      .height = 16};
+  for (std::uint32_t y = 0; y < 16; ++y) {
+    for (std::uint32_t x = 0; x < 16; ++x) {
+      const Rgb want = twin_resolve(0, {0.5f, 0.4f, 0.3f}, 1.0f, x, y, look);
+      expect_texel_near(got[y * 16 + x], {want[0], want[1], want[2], 1}, 2e-3f,
+                        std::to_string(x) + "," + std::to_string(y));
+    }
+  }
+}
+
 // A tone-map byte the set has no pipeline for resolves as clamp-only instead of failing the frame.
 TEST_F(PostStackShaders, AnUnknownCurveResolvesClampOnly) {
   const std::vector<Texel> scene = ramp_scene();

@@ -79,15 +79,35 @@ inline float twin_grain_noise(std::uint32_t px, std::uint32_t py, std::uint32_t 
   return static_cast<float>((w >> 22u) ^ w) / 4294967296.0f;
 }
 
-// The resolve of one pixel with no lens, bloom, table, vignette, water or grain: the encoded
-// value with the display dither (what an ENCODE_SRGB target stores).
-inline Rgb twin_resolve(std::uint8_t curve, Rgb hdr, float exposure, std::uint32_t px, std::uint32_t py) {
+// The resolve of one pixel with no lens, bloom, table or water: the encoded value with film grain
+// and the display dither (what an ENCODE_SRGB target stores) of pixel (px, py) in a w × h target.
+struct TwinLook {
+  float vignette = 0;
+  float grain = 0;
+  std::uint32_t seed = 0;
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+};
+inline Rgb twin_resolve(std::uint8_t curve, Rgb hdr, float exposure, std::uint32_t px, std::uint32_t py,
+                        const TwinLook& look = {}) {
   Rgb c{};
   for (int k = 0; k < 3; ++k) c[k] = std::max(hdr[k] * exposure, 0.0f);
-  const Rgb toned = twin_tone(curve, c);
-  const float dither = (twin_grain_noise(px, py, 0) - 0.5f) / 255.0f;
+  Rgb toned = twin_tone(curve, c);
+  if (look.vignette > 0) {
+    const float u = (px + 0.5f) / look.width - 0.5f, v = (py + 0.5f) / look.height - 0.5f;
+    const float d = std::sqrt(u * u + v * v);
+    const float t = std::clamp((d - 0.35f) / (0.95f - 0.35f), 0.0f, 1.0f);
+    const float fade = 1 - t * t * (3 - 2 * t) * twin_clamp01(look.vignette);
+    for (float& x : toned) x *= fade;
+  }
   Rgb out{};
-  for (int k = 0; k < 3; ++k) out[k] = twin_clamp01(twin_srgb_encode(twin_clamp01(toned[k])) + dither);
+  for (int k = 0; k < 3; ++k) out[k] = twin_clamp01(twin_srgb_encode(twin_clamp01(toned[k])));
+  if (look.grain > 0) {
+    const float n = twin_grain_noise(px, py, look.seed) - 0.5f;
+    for (float& x : out) x = twin_clamp01(x + n * twin_clamp01(look.grain));
+  }
+  const float dither = (twin_grain_noise(px, py, 0) - 0.5f) / 255.0f;
+  for (float& x : out) x = twin_clamp01(x + dither);
   return out;
 }
 
