@@ -31,24 +31,6 @@ vesk_gpu::PipelineLayoutHandle pipeline_layout(const vesk_gpu::Device& device, s
   return create_pipeline_layout_for(device, label, layouts);
 }
 
-// A full-screen pass: "vs_fullscreen", no vertex buffers, triangle list, no culling, one sample,
-// one target per format (all channels written).
-RenderPipelineRequest fullscreen_request(std::string_view label, std::string_view wgsl, std::string_view fragment,
-                                         ShaderDefs defines, vesk_gpu::PipelineLayoutHandle layout,
-                                         std::uint32_t variant, std::vector<vesk_gpu::TextureFormat> formats,
-                                         std::optional<vesk_gpu::BlendState> blend = std::nullopt) {
-  RenderPipelineRequest request;
-  request.key = {.color_formats = formats, .label = std::string(label), .defines = std::move(defines), .variant = variant};
-  request.wgsl = std::string(wgsl);
-  request.layout = std::move(layout);
-  request.vertex_entry = "vs_fullscreen";
-  request.fragment_entry = std::string(fragment);
-  for (const vesk_gpu::TextureFormat format : formats) {
-    request.targets.push_back(vesk_gpu::ColorTargetState{.format = format, .blend = blend});
-  }
-  return request;
-}
-
 std::expected<vesk_gpu::BufferHandle, RenderError> make_buffer(const vesk_gpu::Device& device, std::string_view label,
                                                                std::uint64_t size, c::WGPUFlags usage) {
   auto made = device.create_buffer({.label = std::string(label), .usage = usage, .size = size});
@@ -87,6 +69,22 @@ ShaderDefs tonemap_defines(ToneMapKey key, vesk_gpu::TextureFormat output_format
   return defines;
 }
 
+RenderPipelineRequest post_fullscreen_request(std::string_view label, std::string_view wgsl, std::string_view fragment,
+                                              ShaderDefs defines, vesk_gpu::PipelineLayoutHandle layout,
+                                              std::uint32_t variant, std::vector<vesk_gpu::TextureFormat> formats,
+                                              std::optional<vesk_gpu::BlendState> blend) {
+  RenderPipelineRequest request;
+  request.key = {.color_formats = formats, .label = std::string(label), .defines = std::move(defines), .variant = variant};
+  request.wgsl = std::string(wgsl);
+  request.layout = std::move(layout);
+  request.vertex_entry = "vs_fullscreen";
+  request.fragment_entry = std::string(fragment);
+  for (const vesk_gpu::TextureFormat format : formats) {
+    request.targets.push_back(vesk_gpu::ColorTargetState{.format = format, .blend = blend});
+  }
+  return request;
+}
+
 ShaderDefs depth_defines(bool depth_texel_fetch) {
   return depth_texel_fetch ? ShaderDefs() : ShaderDefs().with("DEPTH_FLOAT");
 }
@@ -121,13 +119,13 @@ ScenePostStackBuild::ScenePostStackBuild(PostStackInputs inputs)
     for (std::uint8_t curve = 0; curve < 4; ++curve) {
       const ToneMapKey key{curve, automatic};
       tonemap_order_.push_back(key);
-      requests.push_back(fullscreen_request("tonemap", post_tonemap_wgsl(), "fs_main", tonemap_defines(key, output),
-                                            tonemap_pipeline_layout, 0, {output}));
+      requests.push_back(post_fullscreen_request("tonemap", post_tonemap_wgsl(), "fs_main", tonemap_defines(key, output),
+                                                 tonemap_pipeline_layout, 0, {output}, std::nullopt));
     }
   }
 
   o.fxaa_layout = layout(device, "fxaa", {entry(0, BindingKind::float_texture), entry(1, BindingKind::filtering_sampler)});
-  requests.push_back(fullscreen_request("fxaa", post_fxaa_wgsl(), "fs_main", {},
+  requests.push_back(post_fullscreen_request("fxaa", post_fxaa_wgsl(), "fs_main", {},
                                         pipeline_layout(device, "fxaa", o.fxaa_layout), 0, {output}));
 
   if (auto limits = device.limits()) o.bloom.slot_stride = bloom_slot_stride(limits->min_uniform_buffer_offset_alignment);
@@ -140,10 +138,10 @@ ScenePostStackBuild::ScenePostStackBuild(PostStackInputs inputs)
   const vesk_gpu::PipelineLayoutHandle bloom_layout = pipeline_layout(device, "bloom", o.bloom.layout);
   using F = c::WGPUBlendFactor;
   const vesk_gpu::BlendState additive{{F::One, F::One}, {F::One, F::Zero}};
-  requests.push_back(fullscreen_request("bloom", post_bloom_wgsl(), "fs_prefilter", {}, bloom_layout, 0, {scene}));
-  requests.push_back(fullscreen_request("bloom", post_bloom_wgsl(), "fs_downsample", {}, bloom_layout, 1, {scene}));
+  requests.push_back(post_fullscreen_request("bloom", post_bloom_wgsl(), "fs_prefilter", {}, bloom_layout, 0, {scene}));
+  requests.push_back(post_fullscreen_request("bloom", post_bloom_wgsl(), "fs_downsample", {}, bloom_layout, 1, {scene}));
   requests.push_back(
-      fullscreen_request("bloom", post_bloom_wgsl(), "fs_upsample", {}, bloom_layout, 2, {scene}, additive));
+      post_fullscreen_request("bloom", post_bloom_wgsl(), "fs_upsample", {}, bloom_layout, 2, {scene}, additive));
 
   std::vector<BindGroupLayoutEntry> taa_entries = {
       entry(0, BindingKind::float_texture), entry(1, BindingKind::float_texture), entry(2, BindingKind::float_texture),
@@ -152,9 +150,9 @@ ScenePostStackBuild::ScenePostStackBuild(PostStackInputs inputs)
   taa_entries.push_back(entry(6, BindingKind::uint_texture));
   o.taa.layers_layout = layout(device, "taa-layers", taa_entries);
   if (hdr) {
-    requests.push_back(fullscreen_request("taa", post_taa_wgsl(), "fs_main", depth_defines(inputs_.depth_texel_fetch),
+    requests.push_back(post_fullscreen_request("taa", post_taa_wgsl(), "fs_main", depth_defines(inputs_.depth_texel_fetch),
                                           pipeline_layout(device, "taa", o.taa.layout), 0, {scene}));
-    requests.push_back(fullscreen_request("taa-layers", post_taa_wgsl(), "fs_main",
+    requests.push_back(post_fullscreen_request("taa-layers", post_taa_wgsl(), "fs_main",
                                           depth_defines(inputs_.depth_texel_fetch).with("LAYERS"),
                                           pipeline_layout(device, "taa-layers", o.taa.layers_layout), 0,
                                           {scene, scene}));

@@ -70,6 +70,14 @@ struct ToneMapKey {
 // ENCODE_SRGB for a non-sRGB output, AUTO_EXPOSURE, then TONEMAP_ACES / _AGX / _NEUTRAL for
 // curves 1 / 2 / 3, added in that order.
 ShaderDefs tonemap_defines(ToneMapKey key, vesk_gpu::TextureFormat output_format);
+// The request of one full-screen post pass: "vs_fullscreen" without vertex buffers, a triangle
+// list without culling, no depth, one sample, one target per format (all channels, `blend` on
+// each), keyed by the label, defines, variant and formats. The effects built later use it too.
+RenderPipelineRequest post_fullscreen_request(std::string_view label, std::string_view wgsl, std::string_view fragment,
+                                              ShaderDefs defines, vesk_gpu::PipelineLayoutHandle layout,
+                                              std::uint32_t variant, std::vector<vesk_gpu::TextureFormat> formats,
+                                              std::optional<vesk_gpu::BlendState> blend = std::nullopt);
+
 // "DEPTH_FLOAT" without depth texel fetch, else nothing.
 ShaderDefs depth_defines(bool depth_texel_fetch);
 
