@@ -34,8 +34,7 @@ vesk_gpu::TextureHandle post_bench_texture(const GpuContext& context, c::WGPUTex
                                      .height = post_bench_height,
                                      .format = format});
   // A gradient-free mid grey is enough: every pass runs over every pixel whatever the content.
-  const std::vector<std::byte> texels(std::size_t{post_bench_width} * post_bench_height * texel_bytes,
-                                      std::byte{0x38});
+  const std::vector<std::byte> texels(std::size_t{post_bench_width} * post_bench_height * texel_bytes, std::byte{0x38});
   context.device.write_texture(texture, texels, post_bench_width * texel_bytes, post_bench_width, post_bench_height);
   return texture;
 }
@@ -59,7 +58,8 @@ void BM_PostStackFrame720pBesideACopyPass(benchmark::State& state) {
     state.SkipWithError(to_string(stack.error()).c_str());
     return;
   }
-  auto composite = vesk_gpu::block_on(ui_composite_new(device_pipeline_cache(context), context.device, rgba8, false, false));
+  auto composite =
+      vesk_gpu::block_on(ui_composite_new(device_pipeline_cache(context), context.device, rgba8, false, false));
   if (!composite) {
     state.SkipWithError(to_string(composite.error()).c_str());
     return;
@@ -97,8 +97,8 @@ void BM_PostStackFrame720pBesideACopyPass(benchmark::State& state) {
   Clock::duration copy_time{};
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    post_stack_prepare(**stack, context, settings, false, 1.0f / 60, camera, post_bench_width, post_bench_height,
-                       false, post_bench_width, post_bench_height);
+    post_stack_prepare(**stack, context, settings, false, 1.0f / 60, camera, post_bench_width, post_bench_height, false,
+                       post_bench_width, post_bench_height);
     RenderGraph graph;
     const GraphHandle scene_handle = graph.add_resource("scene", ImportedResource{});
     graph.bind(scene_handle.resource, scene_view);

@@ -44,9 +44,8 @@ void bloom_step(ScenePostStack& stack, PassContext& context, const vesk_gpu::Tex
                 const vesk_gpu::TextureViewHandle& destination, const vesk_gpu::RenderPipelineHandle& pipeline,
                 std::uint32_t step, bool clear) {
   const PostBloomObjects& bloom = stack.objects.bloom;
-  const BindRequestEntry entries[] = {{0, source},
-                                      {1, stack.objects.sampler},
-                                      {2, BufferRange{bloom.buffer, 0, kBloomSlotBytes}}};
+  const BindRequestEntry entries[] = {
+      {0, source}, {1, stack.objects.sampler}, {2, BufferRange{bloom.buffer, 0, kBloomSlotBytes}}};
   const vesk_gpu::BindGroupHandle group =
       stack.state.bind_cache.get_or_create(context.device, "bloom", bloom.layout, entries);
   const vesk_gpu::ColorAttachment colours[] = {
@@ -119,12 +118,11 @@ PassBody tonemap_body(ScenePostStack& stack, const TonemapBodyInputs& inputs) {
   return [stack = &stack, inputs, lut = stack.state.lut.view](PassContext& context) {
     const PostStackObjects& o = stack->objects;
     const bool exposure = inputs.exposure && o.tonemap_auto_layout && o.exposure;
-    std::vector<BindRequestEntry> entries = {
-        {0, view_of(context, inputs.scene)},
-        {1, o.sampler},
-        {2, BufferRange{o.tonemap_buffer}},
-        {3, inputs.bloom ? view_of(context, *inputs.bloom) : o.bloom_off.view},
-        {4, lut}};
+    std::vector<BindRequestEntry> entries = {{0, view_of(context, inputs.scene)},
+                                             {1, o.sampler},
+                                             {2, BufferRange{o.tonemap_buffer}},
+                                             {3, inputs.bloom ? view_of(context, *inputs.bloom) : o.bloom_off.view},
+                                             {4, lut}};
     if (exposure) entries.push_back({5, BufferRange{o.exposure->state}});
     const vesk_gpu::BindGroupHandle group = stack->state.bind_cache.get_or_create(
         context.device, "tonemap", exposure ? *o.tonemap_auto_layout : o.tonemap_layout, entries);

@@ -30,7 +30,7 @@ struct TaaBodyInputs {
   std::uint32_t motion = 0;
   std::uint32_t depth = 0;
   std::optional<std::uint32_t> layer_ids = {};  // with the layer variant
-  std::optional<std::uint32_t> image = {};  // "taa-image", with the layer variant
+  std::optional<std::uint32_t> image = {};      // "taa-image", with the layer variant
 };
 PassBody taa_body(ScenePostStack& stack, const TaaBodyInputs& inputs);
 

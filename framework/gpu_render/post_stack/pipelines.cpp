@@ -12,8 +12,8 @@ namespace vesk_render {
 namespace post_pipelines_file {
 
 namespace c = vesk_gpu::c;
-using vesk_gpu::BindingKind;
 using vesk_gpu::BindGroupLayoutEntry;
+using vesk_gpu::BindingKind;
 
 constexpr c::WGPUFlags kFragment = c::shader_stage::Fragment;
 
@@ -74,7 +74,8 @@ RenderPipelineRequest post_fullscreen_request(std::string_view label, std::strin
                                               std::uint32_t variant, std::vector<vesk_gpu::TextureFormat> formats,
                                               std::optional<vesk_gpu::BlendState> blend) {
   RenderPipelineRequest request;
-  request.key = {.color_formats = formats, .label = std::string(label), .defines = std::move(defines), .variant = variant};
+  request.key = {
+      .color_formats = formats, .label = std::string(label), .defines = std::move(defines), .variant = variant};
   request.wgsl = std::string(wgsl);
   request.layout = std::move(layout);
   request.vertex_entry = "vs_fullscreen";
@@ -119,43 +120,49 @@ ScenePostStackBuild::ScenePostStackBuild(PostStackInputs inputs)
     for (std::uint8_t curve = 0; curve < 4; ++curve) {
       const ToneMapKey key{curve, automatic};
       tonemap_order_.push_back(key);
-      requests.push_back(post_fullscreen_request("tonemap", post_tonemap_wgsl(), "fs_main", tonemap_defines(key, output),
-                                                 tonemap_pipeline_layout, 0, {output}, std::nullopt));
+      requests.push_back(post_fullscreen_request("tonemap", post_tonemap_wgsl(), "fs_main",
+                                                 tonemap_defines(key, output), tonemap_pipeline_layout, 0, {output},
+                                                 std::nullopt));
     }
   }
 
-  o.fxaa_layout = layout(device, "fxaa", {entry(0, BindingKind::float_texture), entry(1, BindingKind::filtering_sampler)});
+  o.fxaa_layout =
+      layout(device, "fxaa", {entry(0, BindingKind::float_texture), entry(1, BindingKind::filtering_sampler)});
   requests.push_back(post_fullscreen_request("fxaa", post_fxaa_wgsl(), "fs_main", {},
-                                        pipeline_layout(device, "fxaa", o.fxaa_layout), 0, {output}));
+                                             pipeline_layout(device, "fxaa", o.fxaa_layout), 0, {output}));
 
-  if (auto limits = device.limits()) o.bloom.slot_stride = bloom_slot_stride(limits->min_uniform_buffer_offset_alignment);
-  else o.bloom.slot_stride = bloom_slot_stride(256);
+  if (auto limits = device.limits())
+    o.bloom.slot_stride = bloom_slot_stride(limits->min_uniform_buffer_offset_alignment);
+  else
+    o.bloom.slot_stride = bloom_slot_stride(256);
   BindGroupLayoutEntry bloom_uniform = entry(2, BindingKind::uniform_buffer);
   bloom_uniform.has_dynamic_offset = true;
   bloom_uniform.min_binding_size = kBloomSlotBytes;
-  o.bloom.layout = layout(device, "bloom",
-                          {entry(0, BindingKind::float_texture), entry(1, BindingKind::filtering_sampler), bloom_uniform});
+  o.bloom.layout = layout(
+      device, "bloom", {entry(0, BindingKind::float_texture), entry(1, BindingKind::filtering_sampler), bloom_uniform});
   const vesk_gpu::PipelineLayoutHandle bloom_layout = pipeline_layout(device, "bloom", o.bloom.layout);
   using F = c::WGPUBlendFactor;
   const vesk_gpu::BlendState additive{{F::One, F::One}, {F::One, F::Zero}};
   requests.push_back(post_fullscreen_request("bloom", post_bloom_wgsl(), "fs_prefilter", {}, bloom_layout, 0, {scene}));
-  requests.push_back(post_fullscreen_request("bloom", post_bloom_wgsl(), "fs_downsample", {}, bloom_layout, 1, {scene}));
+  requests.push_back(
+      post_fullscreen_request("bloom", post_bloom_wgsl(), "fs_downsample", {}, bloom_layout, 1, {scene}));
   requests.push_back(
       post_fullscreen_request("bloom", post_bloom_wgsl(), "fs_upsample", {}, bloom_layout, 2, {scene}, additive));
 
   std::vector<BindGroupLayoutEntry> taa_entries = {
-      entry(0, BindingKind::float_texture), entry(1, BindingKind::float_texture), entry(2, BindingKind::float_texture),
-      entry(3, depth_kind), entry(4, BindingKind::filtering_sampler), entry(5, BindingKind::uniform_buffer)};
+      entry(0, BindingKind::float_texture),     entry(1, BindingKind::float_texture),
+      entry(2, BindingKind::float_texture),     entry(3, depth_kind),
+      entry(4, BindingKind::filtering_sampler), entry(5, BindingKind::uniform_buffer)};
   o.taa.layout = layout(device, "taa", taa_entries);
   taa_entries.push_back(entry(6, BindingKind::uint_texture));
   o.taa.layers_layout = layout(device, "taa-layers", taa_entries);
   if (hdr) {
-    requests.push_back(post_fullscreen_request("taa", post_taa_wgsl(), "fs_main", depth_defines(inputs_.depth_texel_fetch),
-                                          pipeline_layout(device, "taa", o.taa.layout), 0, {scene}));
-    requests.push_back(post_fullscreen_request("taa-layers", post_taa_wgsl(), "fs_main",
-                                          depth_defines(inputs_.depth_texel_fetch).with("LAYERS"),
-                                          pipeline_layout(device, "taa-layers", o.taa.layers_layout), 0,
-                                          {scene, scene}));
+    requests.push_back(post_fullscreen_request("taa", post_taa_wgsl(), "fs_main",
+                                               depth_defines(inputs_.depth_texel_fetch),
+                                               pipeline_layout(device, "taa", o.taa.layout), 0, {scene}));
+    requests.push_back(post_fullscreen_request(
+        "taa-layers", post_taa_wgsl(), "fs_main", depth_defines(inputs_.depth_texel_fetch).with("LAYERS"),
+        pipeline_layout(device, "taa-layers", o.taa.layers_layout), 0, {scene, scene}));
   }
 
   o.tilt_shift.layout = layout(device, "tilt-shift",
@@ -165,18 +172,17 @@ ScenePostStackBuild::ScenePostStackBuild(PostStackInputs inputs)
   if (inputs_.compute) {
     const c::WGPUFlags compute = c::shader_stage::Compute;
     PostExposureObjects exposure;
-    exposure.layout = layout(device, "exposure",
-                             {entry(0, BindingKind::unfilterable_float_texture, compute),
-                              entry(1, BindingKind::uniform_buffer, compute),
-                              entry(2, BindingKind::storage_buffer, compute),
-                              entry(3, BindingKind::storage_buffer, compute)});
+    exposure.layout = layout(
+        device, "exposure",
+        {entry(0, BindingKind::unfilterable_float_texture, compute), entry(1, BindingKind::uniform_buffer, compute),
+         entry(2, BindingKind::storage_buffer, compute), entry(3, BindingKind::storage_buffer, compute)});
     const vesk_gpu::PipelineLayoutHandle exposure_layout = pipeline_layout(device, "exposure", exposure.layout);
-    histogram_request_ = ComputePipelineRequest{
-        .key = {.label = "exposure", .entry_point = "histogram"}, .wgsl = std::string(post_exposure_wgsl()),
-        .layout = exposure_layout};
-    adapt_request_ = ComputePipelineRequest{
-        .key = {.label = "exposure", .entry_point = "adapt"}, .wgsl = std::string(post_exposure_wgsl()),
-        .layout = exposure_layout};
+    histogram_request_ = ComputePipelineRequest{.key = {.label = "exposure", .entry_point = "histogram"},
+                                                .wgsl = std::string(post_exposure_wgsl()),
+                                                .layout = exposure_layout};
+    adapt_request_ = ComputePipelineRequest{.key = {.label = "exposure", .entry_point = "adapt"},
+                                            .wgsl = std::string(post_exposure_wgsl()),
+                                            .layout = exposure_layout};
     o.exposure = std::move(exposure);
   }
 
@@ -271,7 +277,8 @@ std::optional<std::expected<std::unique_ptr<ScenePostStack>, RenderError>> Scene
   }
 }
 
-std::expected<std::unique_ptr<ScenePostStack>, RenderError> ScenePostStackBuild::finish(const vesk_gpu::Device& device) {
+std::expected<std::unique_ptr<ScenePostStack>, RenderError> ScenePostStackBuild::finish(
+    const vesk_gpu::Device& device) {
   PostStackObjects& o = *objects_;
   const auto buffer = [&](std::string_view label, std::uint64_t size, c::WGPUFlags usage) {
     return make_buffer(device, label, size, usage);
@@ -279,8 +286,10 @@ std::expected<std::unique_ptr<ScenePostStack>, RenderError> ScenePostStackBuild:
   std::expected<void, RenderError> ok;
   const auto keep = [&](vesk_gpu::BufferHandle& slot, std::expected<vesk_gpu::BufferHandle, RenderError> made) {
     if (!ok) return;
-    if (!made) ok = std::unexpected(std::move(made.error()));
-    else slot = std::move(*made);
+    if (!made)
+      ok = std::unexpected(std::move(made.error()));
+    else
+      slot = std::move(*made);
   };
   keep(o.tilt_shift.buffer, buffer("tilt-shift", kTiltShiftBytes, kUniform));
   if (o.exposure) {
@@ -289,9 +298,10 @@ std::expected<std::unique_ptr<ScenePostStack>, RenderError> ScenePostStackBuild:
     keep(o.exposure->params, buffer("exposure", kExposureParamsBytes, kUniform));
   }
   const vesk_gpu::TextureFormat scene = inputs_.scene_format;
-  o.bloom_off = texture_with_view(device, {.label = "bloom-off",
-                                           .usage = c::texture_usage::CopyDst | c::texture_usage::TextureBinding,
-                                           .format = vesk_gpu::to_c(scene).value_or(c::WGPUTextureFormat::RGBA16Float)});
+  o.bloom_off =
+      texture_with_view(device, {.label = "bloom-off",
+                                 .usage = c::texture_usage::CopyDst | c::texture_usage::TextureBinding,
+                                 .format = vesk_gpu::to_c(scene).value_or(c::WGPUTextureFormat::RGBA16Float)});
   const std::uint32_t texel_bytes = vesk_gpu::format_block_copy_size(scene).value_or(8);
   const std::vector<std::byte> black(texel_bytes, std::byte{0});
   device.write_texture(o.bloom_off.texture, black, texel_bytes, 1, 1);

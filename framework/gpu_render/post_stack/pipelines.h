@@ -39,8 +39,8 @@ struct PostStackInputs {
   std::shared_ptr<DeviceSharedState> shared;  // the pipeline cache; kept for later pipeline work
   vesk_gpu::TextureFormat scene_format{vesk_gpu::FormatKind::rgba16_float};
   vesk_gpu::TextureFormat output_format{vesk_gpu::FormatKind::bgra8_unorm};
-  bool compute = false;             // false: no auto-exposure
-  bool depth_texel_fetch = true;    // false on GL back ends
+  bool compute = false;           // false: no auto-exposure
+  bool depth_texel_fetch = true;  // false on GL back ends
 };
 
 // The request of a presenter's post port: compute from the context, depth texel fetch unless the
@@ -82,7 +82,7 @@ RenderPipelineRequest post_fullscreen_request(std::string_view label, std::strin
 ShaderDefs depth_defines(bool depth_texel_fetch);
 
 struct PostBloomObjects {
-  BindLayout layout;  // 0 source, 1 sampler, 2 uniform (dynamic offset, at least 32 bytes)
+  BindLayout layout;                          // 0 source, 1 sampler, 2 uniform (dynamic offset, at least 32 bytes)
   vesk_gpu::RenderPipelineHandle prefilter;   // variant 0
   vesk_gpu::RenderPipelineHandle downsample;  // variant 1
   vesk_gpu::RenderPipelineHandle upsample;    // variant 2, additive
@@ -92,8 +92,8 @@ struct PostBloomObjects {
 };
 
 struct PostTaaObjects {
-  BindLayout layout;         // "taa"
-  BindLayout layers_layout;  // "taa-layers"
+  BindLayout layout;                                              // "taa"
+  BindLayout layers_layout;                                       // "taa-layers"
   std::optional<vesk_gpu::RenderPipelineHandle> pipeline;         // Rgba16Float scenes only
   std::optional<vesk_gpu::RenderPipelineHandle> layers_pipeline;  // two targets
   vesk_gpu::BufferHandle buffer;
@@ -114,8 +114,8 @@ struct PostExposureObjects {
 };
 
 struct PostCustomObjects {
-  BindLayout globals_layout;    // "custom-post-globals"
-  BindLayout resources_layout;  // "custom-post-resources"
+  BindLayout globals_layout;              // "custom-post-globals"
+  BindLayout resources_layout;            // "custom-post-resources"
   vesk_gpu::PipelineLayoutHandle layout;  // "custom-post": globals as group 0, resources as 1
   vesk_gpu::BufferHandle globals;
   vesk_gpu::BindGroupHandle globals_group;

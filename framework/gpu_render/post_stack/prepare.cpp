@@ -39,7 +39,9 @@ std::array<float, 20> taa_uniform_of(const vesk_math::Mat4& reproject, std::uint
   return u;
 }
 
-bool is_perspective(const FrameCamera& camera) { return std::holds_alternative<camera::PerspectiveProjection>(camera.projection); }
+bool is_perspective(const FrameCamera& camera) {
+  return std::holds_alternative<camera::PerspectiveProjection>(camera.projection);
+}
 
 }  // namespace post_prepare_file
 
@@ -88,8 +90,10 @@ std::vector<std::byte> bloom_ring_bytes(const PostSettings& settings, std::uint3
   std::vector<std::byte> bytes;
   std::size_t entry = 0;
   const auto push = [&](std::uint32_t k) {
-    const std::array<float, 8> values = {at_least(settings.bloom_threshold, 0.0f), at_least(settings.bloom_knee, 0.0001f),
-                                         at_least(settings.bloom_radius, 0.0f),     0.0f,
+    const std::array<float, 8> values = {at_least(settings.bloom_threshold, 0.0f),
+                                         at_least(settings.bloom_knee, 0.0001f),
+                                         at_least(settings.bloom_radius, 0.0f),
+                                         0.0f,
                                          1.0f / static_cast<float>(std::max(k < 32 ? width >> k : 0u, 1u)),
                                          1.0f / static_cast<float>(std::max(k < 32 ? height >> k : 0u, 1u)),
                                          0.0f,
@@ -186,8 +190,8 @@ std::optional<DofUniform> dof_prepare(DofState& dof, const PostSettings& s, cons
     dof.spring.target = target;
   } else {
     const float omega = std::max(6.64f / s.focus_settle_time, 0.001f);
-    dof.spring.params = {.stiffness = std::max(omega * omega, 0.000001f), .damping = std::max(2.0f * omega, 0.0f),
-                         .mass = 1.0f};
+    dof.spring.params = {
+        .stiffness = std::max(omega * omega, 0.000001f), .damping = std::max(2.0f * omega, 0.0f), .mass = 1.0f};
     dof.spring.target = target;
     dof.spring.step(std::max(dt, 0.0f));
   }
@@ -270,7 +274,8 @@ PostFrame post_stack_prepare(ScenePostStack& stack, const GpuContext& gpu, const
 
   // 6. The grading table: an unknown id is no table.
   st.lut = {};
-  if (stack.identity_lut) st.lut = {.found = false, .id = 0, .view = stack.identity_lut->view, .size = stack.identity_lut->size};
+  if (stack.identity_lut)
+    st.lut = {.found = false, .id = 0, .view = stack.identity_lut->view, .size = stack.identity_lut->size};
   if (s.color_lut == 1) {
     auto it = stack.luts.lut_textures.find(s.color_lut_id);
     if (it != stack.luts.lut_textures.end()) {
@@ -298,9 +303,9 @@ PostFrame post_stack_prepare(ScenePostStack& stack, const GpuContext& gpu, const
   TaaHistory& history = st.taa;
   if (taa && !upscale) {
     if (!history.textures || history.width != rw || history.height != rh) {
-      history.textures = create_texture_pair(device, "taa-history", rw, rh,
-                                             vesk_gpu::to_c(o.inputs.scene_format).value_or(
-                                                 vesk_gpu::c::WGPUTextureFormat::RGBA16Float));
+      history.textures = create_texture_pair(
+          device, "taa-history", rw, rh,
+          vesk_gpu::to_c(o.inputs.scene_format).value_or(vesk_gpu::c::WGPUTextureFormat::RGBA16Float));
       history.width = rw;
       history.height = rh;
       history.stored_index = 0;
@@ -313,8 +318,8 @@ PostFrame post_stack_prepare(ScenePostStack& stack, const GpuContext& gpu, const
     history.read_index = 1 - history.stored_index;
     history.stored_index = 1 - history.stored_index;
     history.valid = true;
-    st.taa_uniform =
-        taa_uniform_of(vesk_math::mat4_multiply(previous, vesk_math::mat4_inverse(view_proj)), rw, rh, history.frame_valid);
+    st.taa_uniform = taa_uniform_of(vesk_math::mat4_multiply(previous, vesk_math::mat4_inverse(view_proj)), rw, rh,
+                                    history.frame_valid);
     write_floats(device, o.taa.buffer, st.taa_uniform);
   } else {
     history.textures.reset();
@@ -325,14 +330,24 @@ PostFrame post_stack_prepare(ScenePostStack& stack, const GpuContext& gpu, const
 
   // 11. Tilt-shift (its passes come with the effect).
   const camera::TiltShiftSettings& tilt = s.tilt_shift;
-  const bool tilt_wanted = tilt.on == 1 && (tilt.blur_radius > 0.0f || tilt.saturation != 0.0f || std::isnan(tilt.saturation));
+  const bool tilt_wanted =
+      tilt.on == 1 && (tilt.blur_radius > 0.0f || tilt.saturation != 0.0f || std::isnan(tilt.saturation));
   st.tilt_shift_runs = tilt_wanted && o.tilt_shift_pipelines;
   if (tilt_wanted) {
     const float w = static_cast<float>(std::max(width, 1u));
     const float h = static_cast<float>(std::max(height, 1u));
-    st.tilt_shift_uniform = {tilt.centre_x, tilt.centre_y, at_least(tilt.band_width, 0.0f) * 0.5f, tilt.falloff,
-                             at_least(tilt.blur_radius, 0.0f), w / h, std::sin(tilt.angle), std::cos(tilt.angle),
-                             tilt.saturation, w, h, 0.0f};
+    st.tilt_shift_uniform = {tilt.centre_x,
+                             tilt.centre_y,
+                             at_least(tilt.band_width, 0.0f) * 0.5f,
+                             tilt.falloff,
+                             at_least(tilt.blur_radius, 0.0f),
+                             w / h,
+                             std::sin(tilt.angle),
+                             std::cos(tilt.angle),
+                             tilt.saturation,
+                             w,
+                             h,
+                             0.0f};
     write_floats(device, o.tilt_shift.buffer, st.tilt_shift_uniform);
   }
 

@@ -50,9 +50,8 @@ MotionBlurUniform motion_blur_uniform(const vesk_math::Mat4& previous_view_proj,
 
 // Depth of field's focus spring and uniform; with `dof_mode` off or an orthographic camera the
 // spring resets and the resolution flag becomes 2 (no passes).
-std::optional<DofUniform> dof_prepare(DofState& dof, const PostSettings& settings, const FrameCamera& camera,
-                                      float dt, std::uint32_t render_width, std::uint32_t render_height,
-                                      bool full_resolution);
+std::optional<DofUniform> dof_prepare(DofState& dof, const PostSettings& settings, const FrameCamera& camera, float dt,
+                                      std::uint32_t render_width, std::uint32_t render_height, bool full_resolution);
 
 // The frame's preparation; the result is also kept in `stack.state.frame`.
 PostFrame post_stack_prepare(ScenePostStack& stack, const GpuContext& gpu, const PostSettings& settings,

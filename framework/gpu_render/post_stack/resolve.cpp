@@ -15,10 +15,10 @@ constexpr c::WGPUFlags kTransientUsage = c::texture_usage::RenderAttachment | c:
 GraphHandle transient(RenderGraph& graph, std::string name, vesk_gpu::TextureFormat format, std::uint32_t width,
                       std::uint32_t height, std::uint32_t mips = 1) {
   return graph.add_resource(std::move(name), TransientResource{GraphTextureDesc{.width = std::max(width, 1u),
-                                                                               .height = std::max(height, 1u),
-                                                                               .mip_level_count = mips,
-                                                                               .format = format,
-                                                                               .usage = kTransientUsage}});
+                                                                                .height = std::max(height, 1u),
+                                                                                .mip_level_count = mips,
+                                                                                .format = format,
+                                                                                .usage = kTransientUsage}});
 }
 
 GraphHandle imported(RenderGraph& graph, std::string name, const vesk_gpu::TextureViewHandle& view) {

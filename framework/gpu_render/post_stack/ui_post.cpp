@@ -13,7 +13,8 @@
 
 namespace vesk_render {
 
-void ScenePostStack::ui_post_prepare(const GpuContext& gpu, const PostBlock& block, bool emissive, TargetSize viewport) {
+void ScenePostStack::ui_post_prepare(const GpuContext& gpu, const PostBlock& block, bool emissive,
+                                     TargetSize viewport) {
   // The block carries the glow only: the rest of the chain is the neutral record.
   PostSettings settings;
   if (emissive && block.emissive_glow > 0.0f) {
@@ -23,8 +24,10 @@ void ScenePostStack::ui_post_prepare(const GpuContext& gpu, const PostBlock& blo
   }
   if (settings.color_lut == 1) {
     auto it = luts.frame_luts.find(settings.color_lut_id);
-    if (it == luts.frame_luts.end()) settings.color_lut = 0;
-    else settings.color_lut_id = it->second.slot;
+    if (it == luts.frame_luts.end())
+      settings.color_lut = 0;
+    else
+      settings.color_lut_id = it->second.slot;
   }
   const FrameCamera camera;  // perspective 60°, 0.1 to 500, from (0, 8, 14) at the origin, 16:9
   post_stack_prepare(*this, gpu, settings, /*dof_full_resolution=*/true, 0.016667f, camera, viewport.width,
@@ -36,12 +39,12 @@ GraphHandle ScenePostStack::ui_post_pass(RenderGraph& graph, GraphHandle frame, 
   namespace c = vesk_gpu::c;
   const std::uint32_t width = std::max(viewport.width, 1u);
   const std::uint32_t height = std::max(viewport.height, 1u);
-  GraphHandle hdr = graph.add_resource(
-      "ui-hdr", TransientResource{GraphTextureDesc{.width = width,
-                                                   .height = height,
-                                                   .format = objects.inputs.scene_format,
-                                                   .usage = c::texture_usage::TextureBinding |
-                                                            c::texture_usage::RenderAttachment}});
+  GraphHandle hdr =
+      graph.add_resource("ui-hdr", TransientResource{GraphTextureDesc{.width = width,
+                                                                      .height = height,
+                                                                      .format = objects.inputs.scene_format,
+                                                                      .usage = c::texture_usage::TextureBinding |
+                                                                               c::texture_usage::RenderAttachment}});
   // The resolve reads "ui-hdr", and a read needs content: a frame that draws nothing into it
   // clears it to the frame's clear colour first.
   if (!inputs.root_view || !*inputs.root_view) {

@@ -160,8 +160,8 @@ TEST_F(PostStackFrame, TaaHistoryFirstAndSecondFrame) {
 
 TEST(PostStackMotionBlur, ShutterRule) {
   const std::array<std::uint32_t, 4> sizes = {64, 32, 64, 32};
-  const std::tuple<float, bool> cases[] = {{2.0f, true}, {0.5f, true}, {0.0f, false}, {-1.0f, false},
-                                           {kInf, false}, {kNan, false}};
+  const std::tuple<float, bool> cases[] = {{2.0f, true},   {0.5f, true},  {0.0f, false},
+                                           {-1.0f, false}, {kInf, false}, {kNan, false}};
   for (const auto& [shutter, runs] : cases) {
     vesk_render::MotionBlurRecord record{.sizes = sizes};
     EXPECT_EQ(vesk_render::motion_blur_prepare(record, shutter, true, sizes, false), runs) << shutter;

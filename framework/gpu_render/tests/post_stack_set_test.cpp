@@ -143,7 +143,8 @@ TEST(PostStackSet, APipelineFailureFailsTheBuild) {
   auto built = build_post_stack(post_inputs(shared, TextureFormat{FormatKind::bc7_rgba_unorm}, kBgra8, false, true));
   ASSERT_FALSE(built);
   const std::string text = vesk_render::to_string(built.error());
-  EXPECT_NE(text.find("GPU validation failed: pipeline bloom invalid: GPUValidationError: "), std::string::npos) << text;
+  EXPECT_NE(text.find("GPU validation failed: pipeline bloom invalid: GPUValidationError: "), std::string::npos)
+      << text;
   (void)gpu;
 }
 

@@ -59,8 +59,8 @@ class PostStackShaders : public ::testing::Test {
     vesk_render::RenderGraph graph;
     const vesk_render::GraphHandle scene_handle = import(graph, scene_texture, "scene");
     const vesk_render::GraphHandle target_handle = import(graph, target, "target");
-    vesk_render::post_stack_resolve(*stack, graph, scene_handle, std::nullopt, std::nullopt, std::nullopt,
-                                    std::nullopt, target_handle.resource, w, h);
+    vesk_render::post_stack_resolve(*stack, graph, scene_handle, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                    target_handle.resource, w, h);
     run_post_graph(*gpu, std::move(graph), pool);
     return texels_of(*gpu, target, kHalf, w, h);
   }
@@ -87,8 +87,8 @@ std::vector<Texel> halved(std::vector<Texel> texels) {
   return texels;
 }
 
-void expect_resolved(const std::vector<Texel>& got, const std::vector<Texel>& scene, std::uint32_t w, std::uint8_t curve,
-                     float exposure, float tolerance, const std::string& what) {
+void expect_resolved(const std::vector<Texel>& got, const std::vector<Texel>& scene, std::uint32_t w,
+                     std::uint8_t curve, float exposure, float tolerance, const std::string& what) {
   ASSERT_EQ(got.size(), scene.size()) << what;
   for (std::size_t i = 0; i < got.size(); ++i) {
     const std::uint32_t x = static_cast<std::uint32_t>(i % w), y = static_cast<std::uint32_t>(i / w);
@@ -112,8 +112,7 @@ TEST_F(PostStackShaders, ToneCurvesMatchTheirTwins) {
   for (std::uint8_t curve = 0; curve < 4; ++curve) {
     PostSettings settings;
     settings.tonemap_operator = curve;
-    expect_resolved(resolve(scene, w, 1, settings), scene, w, curve, 1.0f, 2.5e-3f,
-                    "curve " + std::to_string(curve));
+    expect_resolved(resolve(scene, w, 1, settings), scene, w, curve, 1.0f, 2.5e-3f, "curve " + std::to_string(curve));
   }
 }
 
@@ -306,16 +305,17 @@ class PostStackBloomGpu : public PostStackShaders {
   }
   // One step from `source` into `destination` (read back after).
   std::vector<Texel> step(const vesk_gpu::TextureHandle& source, const vesk_gpu::TextureHandle& destination,
-                          std::uint32_t w, std::uint32_t h, const vesk_gpu::RenderPipelineHandle& pipeline, bool clear) {
+                          std::uint32_t w, std::uint32_t h, const vesk_gpu::RenderPipelineHandle& pipeline,
+                          bool clear) {
     run_body([&](vesk_render::RenderGraph& graph) {
       const auto src = import(graph, source, "source");
       const auto dst = import(graph, destination, "destination");
       const std::uint32_t pass = graph.add_pass("bloom");
       graph.read(pass, src);
       graph.set_body(pass, [this, src, dst, pipeline, clear](vesk_render::PassContext& context) {
-        vesk_render::bloom_step(*stack, context, vesk_render::graph_bound_resource(context.resources, src.resource).view,
-                                vesk_render::graph_bound_resource(context.resources, dst.resource).view, pipeline, 0,
-                                clear);
+        vesk_render::bloom_step(
+            *stack, context, vesk_render::graph_bound_resource(context.resources, src.resource).view,
+            vesk_render::graph_bound_resource(context.resources, dst.resource).view, pipeline, 0, clear);
       });
       graph.write(pass, dst);
     });
@@ -372,8 +372,8 @@ TEST_F(PostStackBloomGpu, OneBrightTexelIsDampedAndOneLevelRunsTheFirstStepOnly)
 
 TEST_F(PostStackBloomGpu, UpsamplingAConstantAddsTheConstant) {
   const auto source = texture_of(*gpu, kHalf, 4, 4, filled(16, {0.25f, 0.5f, 1.0f, 1}));
-  const auto larger = texture_of(*gpu, kHalf, 8, 8, filled(64, {0.5f, 0.5f, 0.5f, 1}),
-                                 c::texture_usage::RenderAttachment);
+  const auto larger =
+      texture_of(*gpu, kHalf, 8, 8, filled(64, {0.5f, 0.5f, 0.5f, 1}), c::texture_usage::RenderAttachment);
   ring_slot(0, 0.0f, 0.0f, 1.0f, 1.0f / 4, 1.0f / 4);
   for (const Texel& t : step(source, larger, 8, 8, stack->objects.bloom.upsample, false)) {
     expect_texel_near(t, {0.75f, 1.0f, 1.5f, 1}, 2e-3f, "upsampled");
@@ -514,7 +514,8 @@ TEST_F(PostStackTaaGpu, InvalidHistoryOrLeavingTheImageGivesTheCurrentColour) {
   const std::vector<Texel> far = taa(in);
   for (std::uint32_t y = 1; y + 1 < kSize; ++y) {
     for (std::uint32_t x = 1; x + 1 < kSize; ++x) {
-      expect_texel_near(far[y * kSize + x], in.current[y * kSize + x], 2e-3f, std::to_string(x) + "," + std::to_string(y));
+      expect_texel_near(far[y * kSize + x], in.current[y * kSize + x], 2e-3f,
+                        std::to_string(x) + "," + std::to_string(y));
     }
   }
 }
@@ -559,8 +560,8 @@ TEST_F(PostStackTaaGpu, ALayerPixelNeverTakesAnotherCamerasHistory) {
   const std::vector<std::uint32_t> one(kSize * kSize, 1u);
   gpu->device.write_texture(ids, std::as_bytes(std::span(one)), kSize * 4, kSize, kSize);
   for (const std::uint32_t history_id : {2u, 1u}) {
-    const auto previous = texture_of(*gpu, kHalf, kSize, kSize,
-                                     filled(kSize * kSize, {0.5f, 0.5f, 0.5f, history_id / 255.0f}));
+    const auto previous =
+        texture_of(*gpu, kHalf, kSize, kSize, filled(kSize * kSize, {0.5f, 0.5f, 0.5f, history_id / 255.0f}));
     const auto image = post_target(*gpu, kSize, kSize);
     const auto history = post_target(*gpu, kSize, kSize);
     run_body([&](vesk_render::RenderGraph& graph) {

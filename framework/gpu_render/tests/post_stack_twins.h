@@ -13,7 +13,9 @@ namespace vesk_render_testing {
 using Rgb = std::array<float, 3>;
 using Rgba = std::array<float, 4>;
 
-inline float twin_srgb_encode(float c) { return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f; }
+inline float twin_srgb_encode(float c) {
+  return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+}
 inline float twin_srgb_decode(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
 inline float twin_clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
@@ -176,9 +178,9 @@ inline Rgb twin_bloom_prefilter(const TwinImage& src, float u, float v, float th
 
 struct TwinFxaa {
   Rgba colour{};
-  bool edge = false;       // the contrast passed the threshold
+  bool edge = false;  // the contrast passed the threshold
   bool horizontal = false;
-  int steps = 0;           // search steps taken after the first sample
+  int steps = 0;  // search steps taken after the first sample
 };
 
 inline float twin_fxaa_luma(const Rgba& c) { return std::sqrt(0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2]); }

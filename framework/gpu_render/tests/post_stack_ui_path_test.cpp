@@ -51,8 +51,11 @@ TEST(PostStackBodies, AVectorLayerWithoutCommandsStillClears) {
   ASSERT_TRUE(pipelines) << to_string(pipelines.error());
   auto layer = vesk_render::vector_layer_resources(gpu, *pipelines, 8, 8);
   ASSERT_TRUE(layer) << to_string(layer.error());
-  const auto target = gpu.device.create_texture(
-      {.label = "target", .usage = c::texture_usage::RenderAttachment | c::texture_usage::CopySrc, .width = 8, .height = 8});
+  const auto target =
+      gpu.device.create_texture({.label = "target",
+                                 .usage = c::texture_usage::RenderAttachment | c::texture_usage::CopySrc,
+                                 .width = 8,
+                                 .height = 8});
   const auto view = vesk_gpu::create_view(target);
   const auto composite = [&] {
     auto encoder = gpu.device.create_command_encoder("vector-test");
