@@ -99,7 +99,13 @@ function(murmel_component)
 endfunction()
 
 function(murmel_tests)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS;LABELS;ENVIRONMENT" ${ARGN})
+  # UNTHREADED: a regex of test names in a threaded component's executable that start no thread of
+  # it (a compile sweep, say): they keep the other labels and the environment but stay out of the
+  # thread sanitizer's run and the stress run, which would only spend their minutes again.
+  cmake_parse_arguments(ARG "" "NAME;UNTHREADED" "SOURCES;DEPS;LABELS;ENVIRONMENT" ${ARGN})
+  if(ARG_UNTHREADED AND NOT (ARG_LABELS OR ARG_ENVIRONMENT))
+    message(FATAL_ERROR "${ARG_NAME}: UNTHREADED goes with LABELS or ENVIRONMENT")
+  endif()
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   endif()
@@ -112,7 +118,9 @@ function(murmel_tests)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} vesk_testing GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${ARG_NAME} PRIVATE MURMEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set(properties TIMEOUT 300)
-  if(ARG_NAME IN_LIST MURMEL_THREADED_TESTS)
+  # CTest adds labels to a test and never takes one away, so a target with UNTHREADED tests gets
+  # its labels from the file below alone.
+  if(ARG_NAME IN_LIST MURMEL_THREADED_TESTS AND NOT ARG_UNTHREADED)
     list(APPEND properties LABELS threaded)
   endif()
   gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
@@ -123,11 +131,34 @@ function(murmel_tests)
       list(APPEND ARG_LABELS threaded)
     endif()
     set(properties_file "${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_list_properties.cmake")
-    file(WRITE "${properties_file}"
-         "if(${ARG_NAME}_TESTS)\n"
-         "  set_tests_properties(\${${ARG_NAME}_TESTS} PROPERTIES\n"
-         "    LABELS [==[${ARG_LABELS}]==] ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])\n"
-         "endif()\n")
+    if(NOT ARG_UNTHREADED)
+      file(WRITE "${properties_file}"
+           "if(${ARG_NAME}_TESTS)\n"
+           "  set_tests_properties(\${${ARG_NAME}_TESTS} PROPERTIES\n"
+           "    LABELS [==[${ARG_LABELS}]==] ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])\n"
+           "endif()\n")
+    else()
+      set(unthreaded_labels ${ARG_LABELS})
+      list(REMOVE_ITEM unthreaded_labels threaded)
+      file(WRITE "${properties_file}"
+           "set(murmel_threaded_part)\n"
+           "set(murmel_unthreaded_part)\n"
+           "foreach(test IN LISTS ${ARG_NAME}_TESTS)\n"
+           "  if(test MATCHES [==[${ARG_UNTHREADED}]==])\n"
+           "    list(APPEND murmel_unthreaded_part \"\${test}\")\n"
+           "  else()\n"
+           "    list(APPEND murmel_threaded_part \"\${test}\")\n"
+           "  endif()\n"
+           "endforeach()\n"
+           "if(murmel_threaded_part)\n"
+           "  set_tests_properties(\${murmel_threaded_part} PROPERTIES\n"
+           "    LABELS [==[${ARG_LABELS}]==] ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])\n"
+           "endif()\n"
+           "if(murmel_unthreaded_part)\n"
+           "  set_tests_properties(\${murmel_unthreaded_part} PROPERTIES\n"
+           "    LABELS [==[${unthreaded_labels}]==] ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])\n"
+           "endif()\n")
+    endif()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties_file}")
   endif()
 endfunction()
