@@ -18,7 +18,7 @@ namespace {
 
 using namespace vesk_gpu;
 
-// Quads lifted by the instance index (one unit right per instance), coloured by the instance row
+// Quads moved one unit right per instance index, coloured by the instance row
 // and scaled by a uniform read at a dynamic offset.
 constexpr const char* draw_commands_shader = R"(
 struct Tint { scale: vec4<f32> };

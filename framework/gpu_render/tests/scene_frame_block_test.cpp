@@ -109,7 +109,7 @@ TEST(SceneFrameBlockWriter, EveryFieldReadsBackByNameThroughTheShaderStructure) 
   }
 }
 
-// A frame with two cascades computed, an orthographic-free perspective camera and jitter.
+// A frame with two cascades computed, a perspective camera and sub-pixel jitter.
 FrameBlockInputs frame_block_inputs() {
   FrameBlockInputs in;
   in.camera.eye = {1.0f, 4.0f, 9.0f};
