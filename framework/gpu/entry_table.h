@@ -160,7 +160,33 @@ namespace vesk_gpu {
   X(pipeline_layout_add_ref, wgpuPipelineLayoutAddRef, void, c::WGPUPipelineLayout)                             \
   X(pipeline_layout_release, wgpuPipelineLayoutRelease, void, c::WGPUPipelineLayout)                          \
   X(adapter_get_limits, wgpuAdapterGetLimits, c::WGPUStatus, c::WGPUAdapter, c::WGPULimits*)                     \
-  X(device_get_limits, wgpuDeviceGetLimits, c::WGPUStatus, c::WGPUDevice, c::WGPULimits*)
+  X(device_get_limits, wgpuDeviceGetLimits, c::WGPUStatus, c::WGPUDevice, c::WGPULimits*)                       \
+  X(render_pass_draw_indexed_indirect, wgpuRenderPassEncoderDrawIndexedIndirect, void, c::WGPURenderPassEncoder, \
+    c::WGPUBuffer, std::uint64_t)                                                                               \
+  X(render_pass_multi_draw_indexed_indirect, wgpuRenderPassEncoderMultiDrawIndexedIndirect, void,              \
+    c::WGPURenderPassEncoder, c::WGPUBuffer, std::uint64_t, std::uint32_t, c::WGPUBuffer, std::uint64_t)        \
+  X(render_pass_execute_bundles, wgpuRenderPassEncoderExecuteBundles, void, c::WGPURenderPassEncoder,           \
+    std::size_t, const c::WGPURenderBundle*)                                                                    \
+  X(device_create_render_bundle_encoder, wgpuDeviceCreateRenderBundleEncoder, c::WGPURenderBundleEncoder,       \
+    c::WGPUDevice, const c::WGPURenderBundleEncoderDescriptor*)                                                 \
+  X(render_bundle_encoder_set_pipeline, wgpuRenderBundleEncoderSetPipeline, void, c::WGPURenderBundleEncoder,   \
+    c::WGPURenderPipeline)                                                                                      \
+  X(render_bundle_encoder_set_bind_group, wgpuRenderBundleEncoderSetBindGroup, void,                            \
+    c::WGPURenderBundleEncoder, std::uint32_t, c::WGPUBindGroup, std::size_t, const std::uint32_t*)             \
+  X(render_bundle_encoder_set_vertex_buffer, wgpuRenderBundleEncoderSetVertexBuffer, void,                      \
+    c::WGPURenderBundleEncoder, std::uint32_t, c::WGPUBuffer, std::uint64_t, std::uint64_t)                     \
+  X(render_bundle_encoder_set_index_buffer, wgpuRenderBundleEncoderSetIndexBuffer, void,                        \
+    c::WGPURenderBundleEncoder, c::WGPUBuffer, c::WGPUIndexFormat, std::uint64_t, std::uint64_t)                \
+  X(render_bundle_encoder_draw_indexed, wgpuRenderBundleEncoderDrawIndexed, void, c::WGPURenderBundleEncoder,   \
+    std::uint32_t, std::uint32_t, std::uint32_t, std::int32_t, std::uint32_t)                                   \
+  X(render_bundle_encoder_draw_indexed_indirect, wgpuRenderBundleEncoderDrawIndexedIndirect, void,              \
+    c::WGPURenderBundleEncoder, c::WGPUBuffer, std::uint64_t)                                                   \
+  X(render_bundle_encoder_finish, wgpuRenderBundleEncoderFinish, c::WGPURenderBundle,                           \
+    c::WGPURenderBundleEncoder, const c::WGPURenderBundleDescriptor*)                                           \
+  X(render_bundle_encoder_add_ref, wgpuRenderBundleEncoderAddRef, void, c::WGPURenderBundleEncoder)             \
+  X(render_bundle_encoder_release, wgpuRenderBundleEncoderRelease, void, c::WGPURenderBundleEncoder)            \
+  X(render_bundle_add_ref, wgpuRenderBundleAddRef, void, c::WGPURenderBundle)                                   \
+  X(render_bundle_release, wgpuRenderBundleRelease, void, c::WGPURenderBundle)
 
 struct EntryTable {
 #define VESK_GPU_MEMBER(member, symbol, result, ...) result (*member)(__VA_ARGS__) = nullptr;

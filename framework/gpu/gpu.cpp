@@ -298,6 +298,7 @@ Request<DeviceResult> Adapter::request_device(const DeviceDescriptor& descriptor
 Device::Device(InstanceHandle instance, DeviceHandle handle, std::shared_ptr<DeviceFaults> faults)
     : instance_(std::move(instance)), handle_(std::move(handle)), faults_(std::move(faults)) {
   queue_ = QueueHandle(handle_.library(), handle_.table().device_get_queue(handle_.get()));
+  multi_draw_indirect_ = has_feature(c::WGPUFeatureName::MultiDrawIndirect);
 }
 
 std::expected<BufferHandle, std::string> Device::create_buffer(const BufferDescriptor& descriptor) const {
@@ -431,7 +432,29 @@ CommandEncoder Device::create_command_encoder(std::string_view label) const {
   c::WGPUCommandEncoderDescriptor raw{};
   raw.label = view(label);
   return CommandEncoder(
-      CommandEncoderHandle(handle_.library(), handle_.table().device_create_command_encoder(handle_.get(), &raw)));
+      CommandEncoderHandle(handle_.library(), handle_.table().device_create_command_encoder(handle_.get(), &raw)),
+      multi_draw_indirect_);
+}
+
+RenderBundleEncoder Device::create_render_bundle_encoder(const RenderBundleEncoderDescriptor& descriptor) const {
+  std::vector<c::WGPUTextureFormat> colors;
+  colors.reserve(descriptor.color_formats.size());
+  for (const auto& format : descriptor.color_formats) {
+    colors.push_back(format ? to_c(*format).value_or(c::WGPUTextureFormat::Undefined)
+                            : c::WGPUTextureFormat::Undefined);
+  }
+  c::WGPURenderBundleEncoderDescriptor raw{};
+  raw.label = view(descriptor.label);
+  raw.colorFormatCount = colors.size();
+  raw.colorFormats = colors.data();
+  raw.depthStencilFormat = descriptor.depth_stencil_format
+                               ? to_c(*descriptor.depth_stencil_format).value_or(c::WGPUTextureFormat::Undefined)
+                               : c::WGPUTextureFormat::Undefined;
+  raw.sampleCount = descriptor.sample_count;
+  raw.depthReadOnly = descriptor.depth_read_only ? 1u : 0u;
+  raw.stencilReadOnly = descriptor.stencil_read_only ? 1u : 0u;
+  return RenderBundleEncoder(RenderBundleEncoderHandle(
+      handle_.library(), handle_.table().device_create_render_bundle_encoder(handle_.get(), &raw)));
 }
 
 TextureHandle Device::create_texture(const TextureDescriptor& descriptor) const {
@@ -710,6 +733,65 @@ void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t instance_count, 
   handle_.table().render_pass_draw(handle_.get(), vertex_count, instance_count, first_vertex, first_instance);
 }
 
+void RenderPass::draw_indexed_indirect(const BufferHandle& arguments, std::uint64_t offset) {
+  handle_.table().render_pass_draw_indexed_indirect(handle_.get(), arguments.get(), offset);
+}
+
+std::expected<void, std::string> RenderPass::multi_draw_indexed_indirect(const BufferHandle& arguments,
+                                                                         std::uint64_t offset, std::uint32_t count) {
+  if (!multi_draw_indirect_) {
+    return std::unexpected(std::string(
+        "gpu: this device was made without multi-draw-indirect; issue the indirect draws one by one"));
+  }
+  // No count buffer: exactly `count` draws.
+  handle_.table().render_pass_multi_draw_indexed_indirect(handle_.get(), arguments.get(), offset, count, nullptr, 0);
+  return {};
+}
+
+void RenderPass::execute_bundles(std::span<const RenderBundleHandle> bundles) {
+  std::vector<c::WGPURenderBundle> raw;
+  raw.reserve(bundles.size());
+  for (const auto& bundle : bundles) raw.push_back(bundle.get());
+  handle_.table().render_pass_execute_bundles(handle_.get(), raw.size(), raw.data());
+}
+
+void RenderBundleEncoder::set_pipeline(const RenderPipelineHandle& pipeline) {
+  handle_.table().render_bundle_encoder_set_pipeline(handle_.get(), pipeline.get());
+}
+
+void RenderBundleEncoder::set_bind_group(std::uint32_t index, const BindGroupHandle& group,
+                                         std::span<const std::uint32_t> dynamic_offsets) {
+  handle_.table().render_bundle_encoder_set_bind_group(handle_.get(), index, group.get(), dynamic_offsets.size(),
+                                                       dynamic_offsets.empty() ? nullptr : dynamic_offsets.data());
+}
+
+void RenderBundleEncoder::set_vertex_buffer(std::uint32_t slot, const BufferHandle& buffer, std::uint64_t offset,
+                                            std::uint64_t size) {
+  handle_.table().render_bundle_encoder_set_vertex_buffer(handle_.get(), slot, buffer.get(), offset, size);
+}
+
+void RenderBundleEncoder::set_index_buffer(const BufferHandle& buffer, c::WGPUIndexFormat format,
+                                           std::uint64_t offset, std::uint64_t size) {
+  handle_.table().render_bundle_encoder_set_index_buffer(handle_.get(), buffer.get(), format, offset, size);
+}
+
+void RenderBundleEncoder::draw_indexed(std::uint32_t index_count, std::uint32_t instance_count,
+                                       std::uint32_t first_index, std::int32_t base_vertex,
+                                       std::uint32_t first_instance) {
+  handle_.table().render_bundle_encoder_draw_indexed(handle_.get(), index_count, instance_count, first_index,
+                                                     base_vertex, first_instance);
+}
+
+void RenderBundleEncoder::draw_indexed_indirect(const BufferHandle& arguments, std::uint64_t offset) {
+  handle_.table().render_bundle_encoder_draw_indexed_indirect(handle_.get(), arguments.get(), offset);
+}
+
+RenderBundleHandle RenderBundleEncoder::finish(std::string_view label) {
+  c::WGPURenderBundleDescriptor raw{};
+  raw.label = view(label);
+  return RenderBundleHandle(handle_.library(), handle_.table().render_bundle_encoder_finish(handle_.get(), &raw));
+}
+
 RenderPass CommandEncoder::begin_render_pass(std::string_view label, const TextureViewHandle& target,
                                              ClearColor clear) {
   const ColorAttachment color{.view = target, .clear = clear};
@@ -752,7 +834,8 @@ RenderPass CommandEncoder::begin_render_pass(std::string_view label, std::span<c
     raw.depthStencilAttachment = &depth_attachment;
   }
   return RenderPass(
-      RenderPassHandle(handle_.library(), handle_.table().command_encoder_begin_render_pass(handle_.get(), &raw)));
+      RenderPassHandle(handle_.library(), handle_.table().command_encoder_begin_render_pass(handle_.get(), &raw)),
+      multi_draw_indirect_);
 }
 
 void CommandEncoder::copy_texture_to_buffer(const TextureHandle& source, const BufferHandle& target,

@@ -393,9 +393,50 @@ class ComputePass {
   ComputePassHandle handle_;
 };
 
+// What a render bundle is recorded for: the colour formats of the passes that will execute it
+// (an empty slot for a missing target), their depth-stencil format and sample count, and whether
+// the bundle leaves depth and stencil unwritten (a bundle that does may run in a pass that writes).
+struct RenderBundleEncoderDescriptor {
+  std::string label;
+  std::vector<std::optional<TextureFormat>> color_formats;
+  std::optional<TextureFormat> depth_stencil_format = {};
+  std::uint32_t sample_count = 1;
+  bool depth_read_only = false;
+  bool stencil_read_only = false;
+};
+
+// The bytes of one indexed indirect draw's arguments (index count, instance count, first index,
+// base vertex, first instance), the stride of consecutive records in an argument buffer.
+inline constexpr std::uint64_t indexed_indirect_record_bytes = 20;
+
+// Records draw state and draws once, to be replayed by passes of matching attachments. Finishing
+// spends the encoder; later calls on it are the library's validation errors.
+class RenderBundleEncoder {
+ public:
+  explicit RenderBundleEncoder(RenderBundleEncoderHandle handle) : handle_(std::move(handle)) {}
+  void set_pipeline(const RenderPipelineHandle& pipeline);
+  // An empty group handle unbinds the slot.
+  void set_bind_group(std::uint32_t index, const BindGroupHandle& group,
+                      std::span<const std::uint32_t> dynamic_offsets = {});
+  void set_vertex_buffer(std::uint32_t slot, const BufferHandle& buffer, std::uint64_t offset = 0,
+                         std::uint64_t size = c::WGPU_WHOLE_SIZE);
+  void set_index_buffer(const BufferHandle& buffer, c::WGPUIndexFormat format, std::uint64_t offset = 0,
+                        std::uint64_t size = c::WGPU_WHOLE_SIZE);
+  void draw_indexed(std::uint32_t index_count, std::uint32_t instance_count = 1, std::uint32_t first_index = 0,
+                    std::int32_t base_vertex = 0, std::uint32_t first_instance = 0);
+  void draw_indexed_indirect(const BufferHandle& arguments, std::uint64_t offset);
+  RenderBundleHandle finish(std::string_view label);
+  const RenderBundleEncoderHandle& handle() const { return handle_; }
+
+ private:
+  RenderBundleEncoderHandle handle_;
+};
+
 class RenderPass {
  public:
-  explicit RenderPass(RenderPassHandle handle) : handle_(std::move(handle)) {}
+  // `multi_draw_indirect`: the device was made with the multi-draw-indirect feature.
+  explicit RenderPass(RenderPassHandle handle, bool multi_draw_indirect = false)
+      : handle_(std::move(handle)), multi_draw_indirect_(multi_draw_indirect) {}
   RenderPass(RenderPass&&) = default;
   RenderPass& operator=(RenderPass&&) = delete;
   // The pass ends when it is dropped.
@@ -415,14 +456,27 @@ class RenderPass {
                     std::int32_t base_vertex = 0, std::uint32_t first_instance = 0);
   void draw(std::uint32_t vertex_count, std::uint32_t instance_count = 1, std::uint32_t first_vertex = 0,
             std::uint32_t first_instance = 0);
+  // One indexed draw whose arguments the GPU reads from `arguments` at `offset` (a multiple of 4).
+  void draw_indexed_indirect(const BufferHandle& arguments, std::uint64_t offset);
+  // `count` indexed draws from consecutive argument records at `offset`. Only a device made with
+  // the multi-draw-indirect feature records it; elsewhere nothing is recorded and the refusal
+  // says so (callers then issue the draws one by one).
+  std::expected<void, std::string> multi_draw_indexed_indirect(const BufferHandle& arguments, std::uint64_t offset,
+                                                               std::uint32_t count);
+  bool multi_draw_indirect() const { return multi_draw_indirect_; }
+  // Replays the bundles in order; the pass's bind groups, pipeline and buffers are unset afterwards.
+  void execute_bundles(std::span<const RenderBundleHandle> bundles);
 
  private:
   RenderPassHandle handle_;
+  bool multi_draw_indirect_ = false;
 };
 
 class CommandEncoder {
  public:
-  explicit CommandEncoder(CommandEncoderHandle handle) : handle_(std::move(handle)) {}
+  // `multi_draw_indirect` is handed to the render passes the encoder begins.
+  explicit CommandEncoder(CommandEncoderHandle handle, bool multi_draw_indirect = false)
+      : handle_(std::move(handle)), multi_draw_indirect_(multi_draw_indirect) {}
   ComputePass begin_compute_pass(std::string_view label, const PassTimestamp* timestamp = nullptr);
   // One colour attachment, cleared to `clear` and stored.
   RenderPass begin_render_pass(std::string_view label, const TextureViewHandle& target, ClearColor clear);
@@ -455,6 +509,7 @@ class CommandEncoder {
 
  private:
   CommandEncoderHandle handle_;
+  bool multi_draw_indirect_ = false;
 };
 
 class Device {
@@ -472,6 +527,7 @@ class Device {
   TextureHandle create_texture(const TextureDescriptor& descriptor) const;
   RenderPipelineHandle create_render_pipeline(const RenderPipelineDescriptor& descriptor) const;
   QuerySetHandle create_timestamp_query_set(std::string_view label, std::uint32_t count) const;
+  RenderBundleEncoder create_render_bundle_encoder(const RenderBundleEncoderDescriptor& descriptor) const;
 
   void push_error_scope(ErrorFilter filter) const;
   // The scope's error, or nothing when it caught none.
@@ -519,6 +575,8 @@ class Device {
   DeviceHandle handle_;
   QueueHandle queue_;
   std::shared_ptr<DeviceFaults> faults_;
+  // Read once: every command encoder hands it to its render passes.
+  bool multi_draw_indirect_ = false;
 };
 
 // An instance, the adapter of `backend` and a device made on it, waiting for each request.

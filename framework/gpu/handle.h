@@ -68,5 +68,9 @@ using QuerySetHandle = Handle<c::WGPUQuerySet, &EntryTable::query_set_add_ref, &
 using SamplerHandle = Handle<c::WGPUSampler, &EntryTable::sampler_add_ref, &EntryTable::sampler_release>;
 using PipelineLayoutHandle =
     Handle<c::WGPUPipelineLayout, &EntryTable::pipeline_layout_add_ref, &EntryTable::pipeline_layout_release>;
+using RenderBundleEncoderHandle = Handle<c::WGPURenderBundleEncoder, &EntryTable::render_bundle_encoder_add_ref,
+                                         &EntryTable::render_bundle_encoder_release>;
+using RenderBundleHandle =
+    Handle<c::WGPURenderBundle, &EntryTable::render_bundle_add_ref, &EntryTable::render_bundle_release>;
 
 }  // namespace vesk_gpu

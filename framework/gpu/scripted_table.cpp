@@ -22,7 +22,8 @@ constexpr bool labelled = is_one_of<std::remove_cv_t<T>, c::WGPUDeviceDescriptor
                                     c::WGPUTextureDescriptor, c::WGPURenderPipelineDescriptor,
                                     c::WGPURenderPassDescriptor, c::WGPUQuerySetDescriptor,
                                     c::WGPUSamplerDescriptor, c::WGPUBindGroupLayoutDescriptor,
-                                    c::WGPUPipelineLayoutDescriptor>;
+                                    c::WGPUPipelineLayoutDescriptor, c::WGPURenderBundleEncoderDescriptor,
+                                    c::WGPURenderBundleDescriptor>;
 
 template <class Arg>
 void take_label(std::string& label, const Arg& arg) {

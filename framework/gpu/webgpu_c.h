@@ -32,6 +32,8 @@ struct WGPUSurfaceImpl;
 struct WGPUQuerySetImpl;
 struct WGPUSamplerImpl;
 struct WGPUPipelineLayoutImpl;
+struct WGPURenderBundleEncoderImpl;
+struct WGPURenderBundleImpl;
 using WGPUInstance = WGPUInstanceImpl*;
 using WGPUAdapter = WGPUAdapterImpl*;
 using WGPUDevice = WGPUDeviceImpl*;
@@ -52,6 +54,8 @@ using WGPUSurface = WGPUSurfaceImpl*;
 using WGPUQuerySet = WGPUQuerySetImpl*;
 using WGPUSampler = WGPUSamplerImpl*;
 using WGPUPipelineLayout = WGPUPipelineLayoutImpl*;
+using WGPURenderBundleEncoder = WGPURenderBundleEncoderImpl*;
+using WGPURenderBundle = WGPURenderBundleImpl*;
 
 using WGPUBool = std::uint32_t;
 using WGPUFlags = std::uint64_t;
@@ -150,7 +154,10 @@ enum class WGPUFeatureName : std::uint32_t {
   BGRA8UnormStorage = 12,
   Float32Filterable = 13,
   Float32Blendable = 14,
-  Subgroups = 17
+  Subgroups = 17,
+  // Dawn's own range; the code is this library's (its feature table maps it to
+  // "multi-draw-indirect"), and moves between Dawn releases.
+  MultiDrawIndirect = 0x00050034
 };
 enum class WGPUFrontFace : std::uint32_t { Undefined = 0, CCW = 1, CW = 2 };
 enum class WGPUCullMode : std::uint32_t { Undefined = 0, None = 1, Front = 2, Back = 3 };
@@ -857,6 +864,27 @@ static_assert(offsetof(WGPUBindGroupLayoutEntry, visibility) == 16);
 static_assert(offsetof(WGPUBindGroupLayoutEntry, bindingArraySize) == 24);
 static_assert(offsetof(WGPUBindGroupLayoutEntry, buffer) == 32);
 static_assert(offsetof(WGPUBindGroupLayoutEntry, sampler) == 56);
+// Render bundles: the formats and sample count the bundle's passes must have, and whether it
+// leaves the depth and stencil aspects unwritten.
+struct WGPURenderBundleEncoderDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+  std::size_t colorFormatCount;
+  const WGPUTextureFormat* colorFormats;
+  WGPUTextureFormat depthStencilFormat;
+  std::uint32_t sampleCount;
+  WGPUBool depthReadOnly;
+  WGPUBool stencilReadOnly;
+};
+
+struct WGPURenderBundleDescriptor {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView label;
+};
+
+static_assert(sizeof(WGPURenderBundleEncoderDescriptor) == 56);
+static_assert(offsetof(WGPURenderBundleEncoderDescriptor, depthStencilFormat) == 40);
+static_assert(sizeof(WGPURenderBundleDescriptor) == 24);
 static_assert(offsetof(WGPUBindGroupLayoutEntry, texture) == 72);
 static_assert(offsetof(WGPUBindGroupLayoutEntry, storageTexture) == 96);
 static_assert(sizeof(WGPUBindGroupLayoutDescriptor) == 40);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/gpu_render/scene_pass/scene_frame_layout.h"
 #include "framework/gpu_render/shader_defs.h"
 #include "framework/gpu_render/tests/compute_kernel.h"
 #include "framework/gpu_render/tests/render_gpu.h"
@@ -21,7 +22,7 @@ using namespace vesk_render_testing;
 namespace c = vesk_gpu::c;
 using vesk_gpu::Backend;
 
-constexpr std::size_t uniforms_bytes = 1680;
+constexpr std::size_t uniforms_bytes = frame_layout::block_bytes;
 
 // The frame block as bytes, with vectors written at their offsets.
 struct UniformBlock {
@@ -35,9 +36,11 @@ struct UniformBlock {
   }
 };
 
-constexpr std::size_t at_camera_pos = 112, at_light_view_proj = 128, at_shadow_params = 384, at_shadow_range = 400,
-                      at_shadow_cascade = 416, at_shadow_filter = 432, at_cascade_texel = 448,
-                      at_frame_view_proj = 1536, at_bend = 1632;
+constexpr std::size_t at_camera_pos = frame_layout::camera_pos, at_light_view_proj = frame_layout::light_view_proj_cascade,
+                      at_shadow_params = frame_layout::shadow_params, at_shadow_range = frame_layout::shadow_range,
+                      at_shadow_cascade = frame_layout::shadow_cascade, at_shadow_filter = frame_layout::shadow_filter,
+                      at_cascade_texel = frame_layout::cascade_texel, at_frame_view_proj = frame_layout::frame_view_proj,
+                      at_bend = frame_layout::bend;
 
 void expect_near4(const Vec4& got, const Vec4& want, float tolerance, const std::string& what) {
   for (int k = 0; k < 4; ++k) {
@@ -49,37 +52,19 @@ void expect_near4(const Vec4& got, const Vec4& want, float tolerance, const std:
 
 TEST(SceneFrameBlock, EveryFieldReadsBackFromItsTableOffset) {
   VESK_LAVAPIPE_OR_END(gpu);
-  // The table of the frame block: offset and size in vec4s. Matrices read column by column.
-  struct Field {
-    const char* name;
-    std::size_t offset;
-    std::size_t vec4s;
-    enum Kind { vector, matrix, vector_array, matrix_array } kind;
-  };
-  const Field fields[] = {
-      {"view_proj", 0, 4, Field::matrix},         {"key", 64, 1, Field::vector},
-      {"fill", 80, 1, Field::vector},              {"ambient_toon", 96, 1, Field::vector},
-      {"camera_pos", 112, 1, Field::vector},       {"light_view_proj_cascade", 128, 16, Field::matrix_array},
-      {"shadow_params", 384, 1, Field::vector},    {"shadow_range", 400, 1, Field::vector},
-      {"shadow_cascade", 416, 1, Field::vector},   {"shadow_filter", 432, 1, Field::vector},
-      {"cascade_texel", 448, 4, Field::vector_array}, {"env_sky", 512, 1, Field::vector},
-      {"env_ground", 528, 1, Field::vector},       {"ibl_params", 544, 1, Field::vector},
-      {"probe_params", 560, 1, Field::vector},     {"prev_view_proj", 576, 4, Field::matrix},
-      {"jitter", 640, 1, Field::vector},           {"inv_view_proj", 656, 4, Field::matrix},
-      {"screen", 720, 1, Field::vector},           {"reflection", 736, 1, Field::vector},
-      {"probes", 752, 48, Field::vector_array},    {"volume", 1520, 1, Field::vector},
-      {"frame_view_proj", 1536, 4, Field::matrix}, {"frame_eye", 1600, 1, Field::vector},
-      {"layer_id", 1616, 1, Field::vector},        {"bend", 1632, 1, Field::vector},
-      {"key_color", 1648, 1, Field::vector},       {"fill_color", 1664, 1, Field::vector},
-  };
+  // The frame block's table (shared with its CPU writer): offset and size in vec4s. Matrices
+  // read column by column.
+  using frame_layout::Field;
+  using frame_layout::FieldKind;
+  const auto& fields = frame_layout::fields;
   // A field's first and last vector pin its offset and its size; reading only those keeps the
   // program (and its compile on the software rasteriser) small.
   std::string program = "#import vesk::scene_view\nfn run(i: u32) {\n";
   std::vector<std::pair<std::string, std::size_t>> reads;  // (WGSL access, byte offset)
   for (const Field& field : fields) {
-    const std::string name = std::string("u.") + field.name;
+    const std::string name = "u." + std::string(field.name);
     std::vector<std::size_t> picked;
-    if (field.kind == Field::matrix_array) {
+    if (field.kind == FieldKind::matrix_array) {
       for (std::size_t j = 0; j < field.vec4s; j += 5) picked.push_back(j);  // a column of each matrix
     } else {
       picked.push_back(0);
@@ -87,8 +72,8 @@ TEST(SceneFrameBlock, EveryFieldReadsBackFromItsTableOffset) {
     }
     for (const std::size_t j : picked) {
       std::string access = name;
-      if (field.kind == Field::matrix || field.kind == Field::vector_array) access += "[" + std::to_string(j) + "]";
-      if (field.kind == Field::matrix_array) access += "[" + std::to_string(j / 4) + "][" + std::to_string(j % 4) + "]";
+      if (field.kind == FieldKind::matrix || field.kind == FieldKind::vector_array) access += "[" + std::to_string(j) + "]";
+      if (field.kind == FieldKind::matrix_array) access += "[" + std::to_string(j / 4) + "][" + std::to_string(j % 4) + "]";
       program += "  vesk_test_out[" + std::to_string(reads.size()) + "] = " + access + ";\n";
       reads.emplace_back(access, field.offset + 16 * j);
     }
