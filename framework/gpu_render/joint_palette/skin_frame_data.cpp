@@ -112,6 +112,33 @@ PoseVector baked_pose_vector(const BakedPose& pose, std::uint32_t palette_size,
   return {pose.matrix_a, y, pose.matrix_b, std::bit_cast<std::uint32_t>(pose.t)};
 }
 
+std::expected<std::optional<SkinnedDrawPose>, RenderError> skinned_draw_pose(const SkinnedDrawInput& draw,
+                                                                             const SkinnedMeshJoints& mesh,
+                                                                             const SkinFrameLists& lists,
+                                                                             std::vector<vesk_math::Mat4>& previous_models,
+                                                                             SkinFrameStats& stats) {
+  const auto palette_size = static_cast<std::uint32_t>(lists.palette.size());
+  if (!draw.baked) {
+    auto checked = check_palette_draw(draw.mesh_id, draw.first, draw.count, palette_size, mesh.joint_count);
+    if (!checked) return std::unexpected(checked.error());
+    return SkinnedDrawPose{palette_pose_vector(static_cast<std::uint32_t>(lists.baked.size()), draw.first),
+                           palette_draw_bounds(mesh.boxes, lists.palette, draw.first, draw.count)};
+  }
+  auto pose = baked_draw_pose(lists.sets, draw.baked_pose, draw.mesh_id, mesh.joint_count);
+  if (!pose) return std::unexpected(pose.error());
+  if (!pose->has_value()) {
+    ++stats.missing_baked;
+    return std::optional<SkinnedDrawPose>{};
+  }
+  std::optional<std::uint32_t> history_index;
+  if (draw.previous_model) {
+    history_index = static_cast<std::uint32_t>(previous_models.size());
+    previous_models.push_back(*draw.previous_model);
+  }
+  return SkinnedDrawPose{baked_pose_vector(**pose, palette_size, history_index),
+                         baked_draw_bounds(mesh.boxes, lists.baked, **pose)};
+}
+
 std::vector<vesk_math::Mat4> previous_palette_of(std::span<const vesk_math::Mat4> palette,
                                                  std::span<const PaletteDrawPrevious> draws,
                                                  std::span<const vesk_math::Mat4> previous_models) {
@@ -134,7 +161,9 @@ std::expected<bool, RenderError> write_skin_palettes(SkinPalettes palettes, cons
                                                      const vesk_gpu::Limits& limits,
                                                      std::span<const vesk_math::Mat4> baked, bool& baked_dirty,
                                                      std::span<const vesk_math::Mat4> joints,
-                                                     std::span<const vesk_math::Mat4> previous) {
+                                                     std::span<const vesk_math::Mat4> previous, SkinFrameStats& stats) {
+  stats.peak_joints = std::max(stats.peak_joints, static_cast<std::uint32_t>(joints.size()));
+  stats.previous_matrices = static_cast<std::uint32_t>(previous.size());
   auto joints_written =
       write_joint_palette(palettes.current, device, limits, static_cast<std::uint32_t>(baked.size()), joints);
   if (!joints_written) return std::unexpected(joints_written.error());

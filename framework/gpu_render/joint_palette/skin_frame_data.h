@@ -101,6 +101,49 @@ PoseVector palette_pose_vector(std::uint32_t baked_matrices, std::uint32_t first
 PoseVector baked_pose_vector(const BakedPose& pose, std::uint32_t palette_size,
                              std::optional<std::uint32_t> history_index);
 
+// The frame's skinning statistics.
+struct SkinFrameStats {
+  std::uint32_t missing_baked = 0;  // baked draws skipped for a missing set or clip
+  std::uint32_t peak_joints = 0;    // the largest frame palette seen
+  std::uint32_t previous_matrices = 0;
+};
+
+// A skinned draw as the draw preparation sees it.
+struct SkinnedDrawInput {
+  std::uint32_t mesh_id = 0;
+  std::uint32_t first = 0;  // palette pose: its matrices in the frame's palette list
+  std::uint32_t count = 0;
+  bool baked = false;
+  BakedDraw baked_pose;
+  // Baked draws with a history key: last frame's model matrix (or this frame's when the history
+  // has none); none without a key.
+  std::optional<vesk_math::Mat4> previous_model;
+};
+// The skinned mesh's joints, from the mesh store's skinned entry.
+struct SkinnedMeshJoints {
+  std::uint32_t joint_count = 0;
+  std::span<const JointBox> boxes;
+};
+struct SkinnedDrawPose {
+  PoseVector pose;
+  vesk_math::Aabb bounds;
+};
+// The frame's palette inputs a draw reads.
+struct SkinFrameLists {
+  std::span<const vesk_math::Mat4> palette;  // the frame's palette list (J)
+  std::span<const vesk_math::Mat4> baked;    // the baked matrix list (B)
+  const BakedSets& sets;
+};
+// The pose and bounds of one skinned draw, in draw-list order. A palette draw is checked against
+// the list and the mesh's joints; a baked draw samples its clip, and with a previous model appends
+// it to `previous_models` and points the pose at it. None (counted in `stats`) for a baked draw
+// whose set or clip is missing: the draw is skipped. Errors are the "gather" errors.
+std::expected<std::optional<SkinnedDrawPose>, RenderError> skinned_draw_pose(const SkinnedDrawInput& draw,
+                                                                             const SkinnedMeshJoints& mesh,
+                                                                             const SkinFrameLists& lists,
+                                                                             std::vector<vesk_math::Mat4>& previous_models,
+                                                                             SkinFrameStats& stats);
+
 // What the frame history recorded last frame for a palette draw's history key.
 struct PaletteDrawHistory {
   vesk_math::Mat4 world;
@@ -126,11 +169,12 @@ struct SkinPalettes {
 // The frame's three palette writes in order: the frame's joints at the baked count, the previous
 // palette at 0, then the baked list at 0 when it is not empty and either dirty or lost by a
 // recreation in the first write (the dirty flag is then cleared). True when any write recreated a
-// palette, so the group-1 sets need rebuilding. Errors pass through unchanged.
+// palette, so the group-1 sets need rebuilding. Errors pass through unchanged. Notes the peak
+// joint count and the previous palette's size in `stats`.
 std::expected<bool, RenderError> write_skin_palettes(SkinPalettes palettes, const vesk_gpu::Device& device,
                                                      const vesk_gpu::Limits& limits,
                                                      std::span<const vesk_math::Mat4> baked, bool& baked_dirty,
                                                      std::span<const vesk_math::Mat4> joints,
-                                                     std::span<const vesk_math::Mat4> previous);
+                                                     std::span<const vesk_math::Mat4> previous, SkinFrameStats& stats);
 
 }  // namespace vesk_render

@@ -89,4 +89,19 @@ std::expected<bool, RenderError> write_morph_frame(MorphRecord& record, const ve
   return recreated;
 }
 
+std::expected<bool, RenderError> write_morph_frames(MorphRecords& records, const vesk_gpu::Device& device,
+                                                    const vesk_gpu::Limits& limits,
+                                                    const std::unordered_map<std::uint32_t, SkinnedMeshEntry>& skinned_meshes,
+                                                    std::span<const float> weights, const MorphTailPalettes& palettes) {
+  bool recreated = false;
+  for (auto& [mesh_index, record] : records) {
+    std::optional<MorphTailPalettes> own;
+    if (skinned_meshes.contains(mesh_index)) own = palettes;
+    auto written = write_morph_frame(record, device, limits, weights, own);
+    if (!written) return std::unexpected(written.error());
+    recreated = recreated || *written;
+  }
+  return recreated;
+}
+
 }  // namespace vesk_render

@@ -9,10 +9,12 @@
 #include <expected>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/gpu/gpu.h"
 #include "framework/gpu/limits.h"
+#include "framework/gpu_render/mesh_store/mesh_store.h"
 #include "framework/gpu_render/morph_gpu/morph_packing.h"
 #include "framework/math/vector.h"
 #include "framework/render/error.h"
@@ -45,5 +47,13 @@ std::expected<std::uint32_t, RenderError> morph_rows_needed(std::uint32_t delta_
 std::expected<bool, RenderError> write_morph_frame(MorphRecord& record, const vesk_gpu::Device& device,
                                                    const vesk_gpu::Limits& limits, std::span<const float> weights,
                                                    const std::optional<MorphTailPalettes>& palettes);
+
+// The frame data of every morphing mesh: the frame's weights for all, the palettes only for the
+// meshes in `skinned_meshes` (the mesh store's skinned map). True when any texture was replaced;
+// the first error ends the frame.
+std::expected<bool, RenderError> write_morph_frames(MorphRecords& records, const vesk_gpu::Device& device,
+                                                    const vesk_gpu::Limits& limits,
+                                                    const std::unordered_map<std::uint32_t, SkinnedMeshEntry>& skinned_meshes,
+                                                    std::span<const float> weights, const MorphTailPalettes& palettes);
 
 }  // namespace vesk_render

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -210,6 +211,29 @@ TEST(MorphPackingGpu, DeltasTailAndGrowthReadBackAsPacked) {
   auto again = write_morph_frame(record, gpu.device, *limits, weights, std::nullopt);
   ASSERT_TRUE(again);
   EXPECT_FALSE(*again);
+
+  // Only a skinned mesh copies the palettes behind its weights.
+  MorphTargetSet small = morph_position_targets(1, 4);
+  ASSERT_TRUE(pack_morph_targets(records, gpu.device, *limits, fixture.sources(), true, 8, small, 0, 4));
+  std::vector<vesk_math::Mat4> joints(2, vesk_math::Mat4::identity());
+  joints[1].m[12] = 7.0f;
+  const std::vector<vesk_math::Mat4> previous(2);
+  const std::unordered_map<std::uint32_t, SkinnedMeshEntry> skinned{{8, SkinnedMeshEntry{}}};
+  const std::vector<float> two_weights{0.25f, 0.5f};
+  auto frames = write_morph_frames(records, gpu.device, *limits, skinned, two_weights, MorphTailPalettes{{}, joints, previous});
+  ASSERT_TRUE(frames) << to_string(frames.error());
+  EXPECT_EQ(records.at(8).frame_tail.size(), 2048u);
+  EXPECT_EQ(records.at(4).frame_tail.size(), 2048u);
+  const auto skinned_tail = vesk_render_testing::fetch_texels(gpu, records.at(8).deformation.view, {{1, 1}, {6, 1}, {10, 1}});
+  ASSERT_EQ(skinned_tail.size(), 3u);
+  EXPECT_EQ(skinned_tail[0], (MorphTexel{0.5f, 0, 0, 0}));
+  EXPECT_EQ(skinned_tail[1], (MorphTexel{1, 0, 0, 0}));  // joint 1, column 0
+  EXPECT_EQ(skinned_tail[2], MorphTexel{});             // the previous palette's zero matrices
+  const auto first_joint_last_column = vesk_render_testing::fetch_texels(gpu, records.at(8).deformation.view, {{5, 1}, {9, 1}});
+  ASSERT_EQ(first_joint_last_column.size(), 2u);
+  EXPECT_EQ(first_joint_last_column[0], (MorphTexel{0, 0, 0, 1}));
+  EXPECT_EQ(first_joint_last_column[1], (MorphTexel{7, 0, 0, 1}));
+  EXPECT_TRUE(records.at(4).frame_tail[2] == MorphTexel{});  // weights only
 
   // A refused set leaves the record it had.
   auto refused = pack_morph_targets(records, gpu.device, *limits, fixture.sources(), false, 4, {}, 0, 1500);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/gpu_render/frame_renderer/quality_application.h"
+#include "framework/gpu_render/frame_renderer/upload_outcome.h"
 
 namespace {
 
@@ -71,6 +72,15 @@ TEST(QualityApplication, ScaledViewSizeNeverEnlargesAndNeverVanishes) {
   const std::int32_t low = std::numeric_limits<std::int32_t>::min();
   const std::int32_t high = std::numeric_limits<std::int32_t>::max();
   EXPECT_EQ(scaled_view_size(std::nullopt, low, 0, high, 1), (Size{4294967295u, 1}));
+}
+
+TEST(QualityApplication, AFullMaterialTableStillRendersOtherUploadErrorsReachTheCompositor) {
+  EXPECT_TRUE(frame_upload_outcome({}));
+  EXPECT_TRUE(frame_upload_outcome(std::unexpected(RenderError{TableFull{RenderTable::Material, 4096}})));
+  const RenderError missing{Unavailable{"no adapter"}};
+  auto passed_on = frame_upload_outcome(std::unexpected(missing));
+  ASSERT_FALSE(passed_on);
+  EXPECT_EQ(passed_on.error(), missing);
 }
 
 }  // namespace

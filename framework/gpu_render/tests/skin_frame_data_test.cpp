@@ -24,6 +24,22 @@ Mat4 skin_translation(float x, float y, float z) {
   return m;
 }
 
+SkinnedDrawInput skin_palette_draw(std::uint32_t mesh, std::uint32_t first, std::uint32_t count) {
+  SkinnedDrawInput draw;
+  draw.mesh_id = mesh;
+  draw.first = first;
+  draw.count = count;
+  return draw;
+}
+SkinnedDrawInput skin_baked_draw(std::uint32_t mesh, IdPair set, float time) {
+  SkinnedDrawInput draw;
+  draw.mesh_id = mesh;
+  draw.baked = true;
+  draw.baked_pose.set = set;
+  draw.baked_pose.time = time;
+  return draw;
+}
+
 std::string skin_backend_text(const RenderError& error, std::string_view operation) {
   const auto* backend = std::get_if<vesk_render::Backend>(&error);
   if (backend == nullptr) return "not a backend error: " + to_string(error);
@@ -124,6 +140,41 @@ TEST(SkinPalettes, BoundsFollowTheJointsMatrices) {
   EXPECT_EQ(baked_draw_bounds(boxes, palette, pose), (Aabb{{-1, 0, 0}, {101, 1, 1}}));
 }
 
+TEST(SkinPalettes, DrawPosesInDrawOrder) {
+  BakedSets sets;
+  sets[{1, 2}] = BakedSet{.clips = {{.first_frame = 0, .frame_count = 2, .frames_per_second = 1, .looping = false}},
+                          .joint_count = 2,
+                          .base = 0};
+  const std::vector<Mat4> palette(6, Mat4::identity());
+  const std::vector<Mat4> baked(4, Mat4::identity());
+  const SkinFrameLists lists{palette, baked, sets};
+  const std::vector<JointBox> boxes{{1, {{0, 0, 0}, {1, 1, 1}}}};
+  const SkinnedMeshJoints mesh{2, boxes};
+  std::vector<Mat4> previous_models;
+  SkinFrameStats stats;
+
+  auto palette_draw = skinned_draw_pose(skin_palette_draw(9, 2, 3), mesh, lists, previous_models, stats);
+  ASSERT_TRUE(palette_draw) << to_string(palette_draw.error());
+  ASSERT_TRUE(palette_draw->has_value());
+  EXPECT_EQ((*palette_draw)->pose, (PoseVector{6, 0, 2, 0}));
+  EXPECT_EQ((*palette_draw)->bounds, (Aabb{{0, 0, 0}, {1, 1, 1}}));
+  EXPECT_FALSE(skinned_draw_pose(skin_palette_draw(9, 2, 1), mesh, lists, previous_models, stats));
+
+  SkinnedDrawInput with_history = skin_baked_draw(9, {1, 2}, 0.5f);
+  with_history.previous_model = skin_translation(1, 2, 3);
+  auto baked_draw = skinned_draw_pose(with_history, mesh, lists, previous_models, stats);
+  ASSERT_TRUE(baked_draw) << to_string(baked_draw.error());
+  ASSERT_TRUE(baked_draw->has_value());
+  EXPECT_EQ((*baked_draw)->pose, (PoseVector{0, 6u | pose_history_bit, 2, std::bit_cast<std::uint32_t>(0.5f)}));
+  ASSERT_EQ(previous_models.size(), 1u);
+  EXPECT_EQ(previous_models[0], skin_translation(1, 2, 3));
+
+  auto missing = skinned_draw_pose(skin_baked_draw(9, {7, 7}, 0), mesh, lists, previous_models, stats);
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(missing->has_value());
+  EXPECT_EQ(stats.missing_baked, 1u);
+}
+
 TEST(SkinPalettes, PreviousPaletteUsesTheHistoryWhenItMatches) {
   const std::vector<Mat4> palette{skin_translation(1, 0, 0), skin_translation(2, 0, 0), skin_translation(3, 0, 0),
                                   skin_translation(4, 0, 0)};
@@ -155,18 +206,21 @@ TEST(SkinPalettesGpu, BakedListIsWrittenWhenDirtyOrLost) {
   const std::vector<Mat4> baked(4, Mat4::identity());
   const std::vector<Mat4> joints(2, Mat4::identity());
   bool dirty = false;
+  SkinFrameStats stats;
   // The first frame creates both buffers, so the baked list goes up although it is not dirty.
-  auto first = write_skin_palettes({current_store, previous_store}, gpu.device, *limits, baked, dirty, joints, joints);
+  auto first = write_skin_palettes({current_store, previous_store}, gpu.device, *limits, baked, dirty, joints, joints, stats);
   ASSERT_TRUE(first) << to_string(first.error());
   EXPECT_TRUE(*first);
-  auto steady = write_skin_palettes({current_store, previous_store}, gpu.device, *limits, baked, dirty, joints, joints);
+  auto steady = write_skin_palettes({current_store, previous_store}, gpu.device, *limits, baked, dirty, joints, joints, stats);
   ASSERT_TRUE(steady);
   EXPECT_FALSE(*steady);
   dirty = true;
-  ASSERT_TRUE(write_skin_palettes({current_store, previous_store}, gpu.device, *limits, baked, dirty, joints, joints));
+  ASSERT_TRUE(write_skin_palettes({current_store, previous_store}, gpu.device, *limits, baked, dirty, joints, joints, stats));
   EXPECT_FALSE(dirty);
+  EXPECT_EQ(stats.peak_joints, 2u);
+  EXPECT_EQ(stats.previous_matrices, 2u);
   current_store.palette.capacity = 5;
-  auto over = write_skin_palettes({current_store, previous_store}, gpu.device, *limits, baked, dirty, joints, joints);
+  auto over = write_skin_palettes({current_store, previous_store}, gpu.device, *limits, baked, dirty, joints, joints, stats);
   ASSERT_FALSE(over);
   EXPECT_TRUE(std::holds_alternative<Unavailable>(over.error()));
 }
