@@ -14,7 +14,7 @@ namespace vesk_render {
 namespace morph_packing_detail {
 
 namespace c = vesk_gpu::c;
-using Stream = std::vector<std::array<float, 3>>;
+using MorphStream = std::vector<std::array<float, 3>>;
 
 constexpr std::string_view kContext = "pack_morph_targets";
 
@@ -23,7 +23,7 @@ RenderError morph_refused(const MorphTargetError& error) {
 }
 
 // The streams of a target in the order the packed texels and the messages name them.
-std::array<std::pair<const Stream*, std::string_view>, 3> morph_streams_of(const scene::MorphTarget& target) {
+std::array<std::pair<const MorphStream*, std::string_view>, 3> morph_streams_of(const scene::MorphTarget& target) {
   return {{{&target.positions, "positions"}, {&target.normals, "normals"}, {&target.tangents, "tangents"}}};
 }
 
@@ -81,7 +81,7 @@ std::expected<PackedMorphTargets, RenderError> pack_morph_texels(const scene::Mo
   for (std::uint32_t t = 0; t < targets; ++t) {
     const auto target_streams = morph_streams_of(set.targets[t]);
     for (std::uint32_t s = 0; s < streams; ++s) {
-      const Stream& stream = *target_streams[s].first;
+      const MorphStream& stream = *target_streams[s].first;
       for (std::uint32_t v = 0; v < stream.size(); ++v) {
         const std::uint64_t texel = (std::uint64_t{t} * vertex_count + v) * streams + s;
         packed.texels[texel] = {stream[v][0], stream[v][1], stream[v][2], 0.0f};

@@ -88,6 +88,13 @@ TEST(JointPaletteGpu, CapacityIsTheLastMatrixAccepted) {
             "render unavailable: 300 skinning joints in one frame need a palette texture 2 rows tall, and this "
             "device allows 1");
   EXPECT_EQ(store.rows, 1u);
+  // Five rows needed on a device that allows six: six, not eight.
+  vesk_gpu::Limits six_rows = *limits;
+  six_rows.max_texture_dimension_2d = 6;
+  auto grown = write_joint_palette(store, gpu.device, six_rows, 1024, palette_test_matrices(0, 1));
+  ASSERT_TRUE(grown) << to_string(grown.error());
+  EXPECT_TRUE(*grown);
+  EXPECT_EQ(store.rows, 6u);
 }
 
 TEST(JointPaletteGpu, TextureFormReadsBackMatrixColumnsWhereTheShaderLooks) {
