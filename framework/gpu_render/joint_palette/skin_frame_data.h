@@ -16,19 +16,13 @@
 #include "framework/gpu/gpu.h"
 #include "framework/gpu/limits.h"
 #include "framework/gpu_render/gpu_util.h"
+#include "framework/gpu_render/joint_palette/joint_boxes.h"
 #include "framework/gpu_render/joint_palette/palette_writer.h"
 #include "framework/math/spatial.h"
 #include "framework/math/vector.h"
 #include "framework/render/error.h"
 
 namespace vesk_render {
-
-// The object-space box of the vertices a joint influences.
-struct JointBox {
-  std::uint16_t joint = 0;
-  vesk_math::Aabb box;
-  bool operator==(const JointBox&) const = default;
-};
 
 // A palette draw reads matrices first .. first + count - 1 of a list of `palette_size`; it must
 // stay inside it and push at least one matrix per joint the mesh addresses (more are accepted).

@@ -110,6 +110,23 @@ TEST(SkinClips, BakedDrawsFindTheirFramesOrAreSkipped) {
   EXPECT_EQ(palette_pose_vector(12, 5), (PoseVector{17, 0, 5, 0}));
 }
 
+TEST(SkinJointBoxes, OnlyPackedVerticesAndWeightedInfluencesGrowABox) {
+  skinned_mesh::SkinnedMeshGpuData mesh;
+  for (float x : {1.0f, 2.0f, 3.0f, 50.0f}) {
+    mesh.mesh.vertices.push_back({});
+    mesh.mesh.vertices.back().position = {x, -x, 0.0f};
+  }
+  // Three joint and weight sets for four vertices: the fourth vertex (x = 50) is not packed.
+  mesh.joints = {{2, 5, 6, 7}, {2, 4, 0, 0}, {4, 4, 4, 4}};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  mesh.weights = {{1, 0, 0, 0}, {0.5f, 0.5f, 0, 0}, {0, 0, nan, 0}};
+  const SkinnedJointBoxes got = skinned_joint_boxes(mesh);
+  const std::vector<JointBox> want{{2, {{1, -2, 0}, {2, -1, 0}}}, {4, {{2, -3, 0}, {3, -2, 0}}}};
+  EXPECT_EQ(got.boxes, want);  // joints 5, 6, 7 and 0 carry only zero weights
+  EXPECT_EQ(got.joint_count, 5u);
+  EXPECT_EQ(skinned_joint_boxes({}), SkinnedJointBoxes{});
+}
+
 TEST(SkinPalettes, PaletteDrawsNeedAMatrixPerJointInsideTheList) {
   EXPECT_TRUE(check_palette_draw(3, 0, 5, 10, 4));  // more matrices than joints
   EXPECT_TRUE(check_palette_draw(3, 6, 4, 10, 4));  // ends at the list's end
