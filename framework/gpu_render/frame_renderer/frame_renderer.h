@@ -35,7 +35,7 @@ struct FrameRenderer {
   std::optional<GpuPassTimer> pass_timer;  // none at construction
   std::shared_ptr<PipelineStore> pipeline_store;
   std::map<std::uint64_t, vesk_gpu::BindGroupHandle> cache;  // empty at construction
-  FrameRendererConfig configuration;
+  std::optional<FrameRendererConfig> configuration;  // what it was built from
   std::array<std::uint8_t, 3> frame_settings{1, 1, 1};  // two switches and a mode value
   // The albedo arrays installed after construction, until the scene pass binds them itself.
   std::optional<AlbedoResources> albedo;

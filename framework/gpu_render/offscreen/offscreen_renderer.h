@@ -117,9 +117,9 @@ inline constexpr std::string_view kFrameRendererMissing = "the frame renderer is
 struct OffscreenRequest {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::optional<vesk_gpu::TextureFormat> hdr_override;
-  std::optional<OffscreenCapabilities> capabilities;  // absent: the context's
-  std::shared_ptr<const FrameRendererSteps> frame_steps;  // absent: the default steps
+  std::optional<vesk_gpu::TextureFormat> hdr_override = std::nullopt;
+  std::optional<OffscreenCapabilities> capabilities = std::nullopt;  // absent: the context's
+  std::shared_ptr<const FrameRendererSteps> frame_steps = nullptr;    // absent: the default steps
 };
 
 class OffscreenRendererBuild {

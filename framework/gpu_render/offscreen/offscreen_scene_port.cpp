@@ -1,5 +1,6 @@
 #include "framework/gpu_render/offscreen/offscreen_scene_port.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
