@@ -42,6 +42,12 @@ struct ShaftCone {
 };
 ShaftCone light_shaft_cone();
 
+// Whether a frame renderer with this HDR colour format draws light shafts: only without float
+// colour targets, where the froxel volume cannot be rendered.
+constexpr bool light_shafts_wanted(vesk_gpu::TextureFormat hdr_format) {
+  return !(hdr_format == vesk_gpu::TextureFormat{vesk_gpu::FormatKind::rgba16_float});
+}
+
 // Only made when the HDR colour format is not Rgba16Float.
 struct LightShafts {
   vesk_gpu::BindGroupLayoutHandle layout;  // "light-shafts"

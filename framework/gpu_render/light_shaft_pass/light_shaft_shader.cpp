@@ -44,7 +44,7 @@ struct VsOut {
   @builtin(position) clip: vec4<f32>,
   @location(0) world: vec3<f32>,
   @location(1) view_depth: f32,
-  @location(2) @interpolate(flat) light: u32,
+  @location(2) @interpolate(flat, either) light: u32,
 };
 
 @vertex

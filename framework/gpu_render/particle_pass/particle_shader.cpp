@@ -105,7 +105,7 @@ struct VsOut {
   @location(0) color: vec4<f32>,
   @location(1) uv: vec2<f32>,
   @location(2) view_depth: f32,
-  @location(3) @interpolate(flat) layer: u32,
+  @location(3) @interpolate(flat, either) layer: u32,
   @location(4) soft: f32,
 };
 

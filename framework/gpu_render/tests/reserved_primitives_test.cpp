@@ -1,12 +1,14 @@
 // The reserved primitive meshes: where each stands, its uvs, the facade's parts, outward
 // counter-clockwise triangles, tangents, and the upload into the static arena.
 #include "framework/gpu_render/scene_pass/reserved_primitives.h"
+#include "framework/gpu_render/scene_pass/scene_row_buffers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <variant>
 
 #include "framework/gpu_render/tests/render_gpu.h"
 
@@ -65,7 +67,10 @@ TEST(ReservedPrimitives, OnlyTheSphereIsCentredAndTheOtherClosedOnesStandOnTheGr
       EXPECT_GT(b.max[1], 0.99f);
     }
     EXPECT_NEAR(b.min[0] + b.max[0], 0.0f, 1e-5f);
-    EXPECT_NEAR(b.min[2] + b.max[2], 0.0f, 1e-5f);
+    // The facade's windows stand out of its front.
+    if (id != 7) {
+      EXPECT_NEAR(b.min[2] + b.max[2], 0.0f, 1e-5f);
+    }
   }
 }
 
@@ -163,6 +168,30 @@ TEST(ReservedPrimitives, UploadPutsAllEightIntoTheStaticArenaInIdOrder) {
     ASSERT_NE(entry, nullptr) << id;
     EXPECT_TRUE(entry->location) << id;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SceneRowBuffers, RowsAndPalettesAtTheirInitialSizesThenTheArenaWithThePrimitives) {
+  VESK_CONTEXT_OR_END(gpu, vesk_render_testing::shared_context(vesk_gpu::Backend::null));
+  for (const bool palette_texture : {false, true}) {
+    auto rows = vesk_render::create_scene_row_buffers(gpu.device, gpu.limits.device, palette_texture);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->instance_rows.label(), "scene-instance-rows");
+    EXPECT_EQ(rows->instance_rows.size(), 262144u);
+    EXPECT_EQ(rows->skinned_rows.label(), "scene-skinned-rows");
+    EXPECT_EQ(rows->skinned_rows.size(), 5120u);
+    EXPECT_EQ(rows->prev_rows.label(), "scene-prev-rows");
+    EXPECT_EQ(rows->prev_rows.size(), 262144u);
+    EXPECT_EQ(std::holds_alternative<vesk_render::PaletteTexture>(rows->joint_palette.storage), palette_texture);
+    EXPECT_EQ(std::holds_alternative<vesk_render::PaletteTexture>(rows->prev_joint_palette.storage), palette_texture);
+  }
+  auto meshes = vesk_render::create_scene_meshes(gpu.device, false);
+  ASSERT_TRUE(meshes);
+  EXPECT_EQ(meshes->primitives.size(), 8u);
+  EXPECT_NE(meshes->store.static_entry(meshes->primitives.at(8)), nullptr);
 }
 
 }  // namespace
