@@ -17,16 +17,9 @@
 #include "framework/gpu_render/gpu_pass_timer.h"
 #include "framework/gpu_render/light_shaft_pass/light_shaft_pipeline.h"
 #include "framework/gpu_render/particle_pass/particle_pipelines.h"
+#include "framework/gpu_render/scene_pass/scene_group0.h"
 
 namespace vesk_render {
-
-// The albedo arrays and samplers the offscreen target made, for the scene pass's group 0.
-struct AlbedoResources {
-  vesk_gpu::TextureViewHandle array_view;  // "off-albedo-view"
-  vesk_gpu::SamplerHandle nearest;         // "off-albedo-samp"
-  vesk_gpu::TextureViewHandle detail_view;  // "off-albedo-detail-view"
-  vesk_gpu::SamplerHandle linear;           // "off-albedo-linear-samp"
-};
 
 struct FrameRenderer {
   ParticlePipelines particles;
