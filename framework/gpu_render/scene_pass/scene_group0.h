@@ -21,10 +21,10 @@ struct AlbedoResources {
 struct SceneGroup0Sources {
   vesk_gpu::BindGroupLayoutHandle layout;  // "scene-group0"
   vesk_gpu::BufferHandle frame_uniforms;   // "scene-uniforms"; one 1680-byte slot is bound
-  std::optional<AlbedoResources> albedo;   // none until installed
+  std::optional<AlbedoResources> albedo = std::nullopt;  // none until installed
   vesk_gpu::SamplerHandle shadow_compare;  // "scene-shadow-compare"
   vesk_gpu::TextureViewHandle material_table;
-  std::optional<vesk_gpu::TextureViewHandle> block_array;  // with block textures only
+  std::optional<vesk_gpu::TextureViewHandle> block_array = std::nullopt;  // with block textures only
 };
 
 // "scene-shadow-compare": clamp-to-edge, linear magnification and minification, nearest mip
