@@ -20,7 +20,7 @@
 #include "framework/gpu_render/tests/scene_placeholder_groups.h"
 #include "framework/gpu_render/tests/texel_io.h"
 
-namespace {
+namespace billboard_shaders_test {
 
 using namespace vesk_render;
 namespace c = vesk_gpu::c;
@@ -238,6 +238,7 @@ TEST(ParticleShader, SpriteBlendModes) {
 struct ShaftLight {
   Floats direction{1, 0, 0, 0.95f};
   float outer = 0.9f;
+  float stored_depth = 1.0f;  // of an orthographic 0..100 range; the quad lies at view depth 0
 };
 
 // A quad in the plane z = 0 covering x 0..10 of a 40 x 3 target, lit by a spot at the origin
@@ -273,7 +274,7 @@ std::vector<Texel> draw_shaft(const GpuContext& gpu, const ShaftLight& light) {
       gpu, c::buffer_usage::Uniform,
       concat({view_proj, kIdentity, {1, 100, 0, 0}, {1, 1, 1, 10}, {0, 100, 1, 0.5f}}));
   const vesk_gpu::BindEntry entries[] = {{0, vesk_gpu::BufferRange{frame}},
-                                         {1, float_depth(gpu, 40, 3, Floats(120, 1.0f))}};
+                                         {1, float_depth(gpu, 40, 3, Floats(120, light.stored_depth))}};
   const auto group1 = create_bind_group_from_entries(gpu.device, "test", built->layout, entries);
   const auto quad = floats_buffer(gpu, c::buffer_usage::Vertex,
                                   {0, -1, 0, 10, -1, 0, 10, 1, 0, 0, -1, 0, 10, 1, 0, 0, 1, 0});
@@ -311,6 +312,18 @@ TEST(LightShaftShader, AShaftFadesInOverItsFirstFivePercentAndOutOverItsLastFift
     EXPECT_NEAR(red(i), k * reach(i) * ends, 0.01f * k * reach(i) + 1e-4f) << "pixel " << i;
     EXPECT_EQ(texels[40 + i][3], 0.0f);
   }
+}
+
+// Geometry 0.25 in front of the shaft, half the default fade distance, halves it.
+TEST(LightShaftShader, GeometryInFrontFadesTheShaftOverTheFadeDistance) {
+  VESK_CONTEXT_OR_END(gpu, vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan));
+  const auto clear = draw_shaft(gpu, {});
+  const auto faded = draw_shaft(gpu, {.stored_depth = 0.0025f});
+  ASSERT_EQ(clear.size(), 120u);
+  ASSERT_EQ(faded.size(), 120u);
+  EXPECT_NEAR(faded[60][0], clear[60][0] * 0.5f, clear[60][0] * 0.01f);
+  vesk_render_testing::expect_texel_near(draw_shaft(gpu, {.stored_depth = 0.0f})[60], {0, 0, 0, 0}, 0,
+                                         "geometry at the shaft");
 }
 
 TEST(LightShaftShader, APointLightOrASpotWithOuterCosineZeroOrOneDrawsNothing) {
@@ -422,4 +435,4 @@ TEST(BillboardPrograms, BuildWithAndWithoutDepthTexelFetch) {
   }
 }
 
-}  // namespace
+}  // namespace billboard_shaders_test

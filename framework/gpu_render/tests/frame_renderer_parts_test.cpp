@@ -7,7 +7,7 @@
 #include "framework/gpu_render/light_shaft_pass/light_shaft_pipeline.h"
 #include "framework/gpu_render/vector_pipelines.h"
 
-namespace {
+namespace frame_renderer_parts_test {
 
 using namespace vesk_render;
 using vesk_gpu::FormatKind;
@@ -36,4 +36,4 @@ TEST(FrameRendererParts, AnSrgbOutputDecodesInTheVectorCompositeAndIsNotEncodedA
   EXPECT_TRUE(layer_composite_request(plain, !vesk_gpu::is_srgb(plain), {}).key.defines.contains("ENCODE_SRGB"));
 }
 
-}  // namespace
+}  // namespace frame_renderer_parts_test

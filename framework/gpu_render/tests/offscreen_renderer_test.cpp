@@ -11,7 +11,7 @@
 #include "framework/gpu_render/offscreen/offscreen_scene_port.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 
-namespace {
+namespace offscreen_renderer_test {
 
 using namespace vesk_render;
 namespace c = vesk_gpu::c;
@@ -84,12 +84,12 @@ std::shared_ptr<GpuContext> null_context() {
   return made ? *made : nullptr;
 }
 
-#define NULL_CONTEXT_OR_END(name)                                    \
+#define OFFSCREEN_NULL_CONTEXT_OR_END(name)                                    \
   const std::shared_ptr<GpuContext> name = null_context();           \
   VESK_END_TEST_WITHOUT(shared_context(vesk_gpu::Backend::null))
 
 TEST(OffscreenRenderer, AZeroSizedViewGetsAOneByOneTarget) {
-  NULL_CONTEXT_OR_END(gpu);
+  OFFSCREEN_NULL_CONTEXT_OR_END(gpu);
   auto made = build_now(gpu, {.width = 0, .height = 0, .capabilities = device_record()});
   ASSERT_TRUE(made) << to_string(made.error());
   EXPECT_EQ(made->width, 1u);
@@ -102,7 +102,7 @@ TEST(OffscreenRenderer, AZeroSizedViewGetsAOneByOneTarget) {
 }
 
 TEST(OffscreenRenderer, AlbedoLayersFollowTheArrayLayerLimit) {
-  NULL_CONTEXT_OR_END(gpu);
+  OFFSCREEN_NULL_CONTEXT_OR_END(gpu);
   struct Case {
     std::uint32_t layers, allocated, capacity;
   };
@@ -119,7 +119,7 @@ TEST(OffscreenRenderer, AlbedoLayersFollowTheArrayLayerLimit) {
 }
 
 TEST(OffscreenRenderer, ASmallTextureLimitDisablesDetailButBindsThePlaceholder) {
-  NULL_CONTEXT_OR_END(gpu);
+  OFFSCREEN_NULL_CONTEXT_OR_END(gpu);
   auto small = build_now(gpu, {.width = 4, .height = 4, .capabilities = device_record(256, 512)});
   ASSERT_TRUE(small);
   EXPECT_FALSE(small->detail.enabled);
@@ -139,7 +139,7 @@ TEST(OffscreenRenderer, ASmallTextureLimitDisablesDetailButBindsThePlaceholder) 
 }
 
 TEST(OffscreenRenderer, AnOverrideSkipsTheFormatChoiceButRgba16FloatStillDecidesRestriction) {
-  NULL_CONTEXT_OR_END(gpu);
+  OFFSCREEN_NULL_CONTEXT_OR_END(gpu);
   OffscreenCapabilities caps = device_record();
   caps.formats[0].second.blendable = false;  // Rgba16Float not blendable: the choice is Rgba8Unorm
   caps.formats[0].second.filterable = false;
@@ -162,7 +162,7 @@ TEST(OffscreenRenderer, SampleCountMaskNeedsBothFormats) {
   EXPECT_EQ(sample_count_mask_of(full_caps({1, 2}), full_caps({1, 4})), 0u);
   EXPECT_EQ(sample_count_mask_of(full_caps({1, 2}), full_caps({1, 2, 4})), 1u << 2);
   EXPECT_EQ(sample_count_mask_of(full_caps({1, 2, 4, 8}), full_caps({1, 2, 4, 8})), (1u << 2) | (1u << 4) | (1u << 8));
-  NULL_CONTEXT_OR_END(gpu);
+  OFFSCREEN_NULL_CONTEXT_OR_END(gpu);
   OffscreenCapabilities caps = device_record();
   caps.formats[0].second.sample_counts = {1, 2};
   caps.formats[2].second.sample_counts = {1, 2, 4};
@@ -239,7 +239,7 @@ TEST(OffscreenRenderer, ConfigurationFollowsTheBackendAndCompute) {
 }
 
 TEST(OffscreenRenderer, ASecondViewReusesThePipelineStoreAndDeviceCache) {
-  NULL_CONTEXT_OR_END(gpu);
+  OFFSCREEN_NULL_CONTEXT_OR_END(gpu);
   auto first = build_now(gpu, {.width = 2, .height = 2, .capabilities = device_record()});
   auto second = build_now(gpu, {.width = 3, .height = 3, .capabilities = device_record()});
   ASSERT_TRUE(first && second);
@@ -251,7 +251,7 @@ TEST(OffscreenRenderer, ASecondViewReusesThePipelineStoreAndDeviceCache) {
 }
 
 TEST(OffscreenRenderer, APendingFrameRendererIsAwaitedThenGetsTheAlbedoArrays) {
-  NULL_CONTEXT_OR_END(gpu);
+  OFFSCREEN_NULL_CONTEXT_OR_END(gpu);
   auto steps = std::make_shared<ScriptedFrameSteps>();
   steps->pending = 2;
   OffscreenRendererBuild build =
@@ -271,7 +271,7 @@ TEST(OffscreenRenderer, APendingFrameRendererIsAwaitedThenGetsTheAlbedoArrays) {
 }
 
 TEST(OffscreenRenderer, AFrameRendererFailureIsReturnedUnchangedAndTheDefaultStepRefuses) {
-  NULL_CONTEXT_OR_END(gpu);
+  OFFSCREEN_NULL_CONTEXT_OR_END(gpu);
   auto steps = std::make_shared<ScriptedFrameSteps>();
   steps->error = RenderError(GpuFault(Validation{"pipeline particles invalid: bad"}));
   auto failed = build_now(gpu, {.width = 2, .height = 2, .capabilities = device_record(), .frame_steps = steps});
@@ -287,7 +287,7 @@ TEST(OffscreenRenderer, AFrameRendererFailureIsReturnedUnchangedAndTheDefaultSte
 
 TEST(OffscreenRendererDeathTest, APollAfterTheEndStops) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  NULL_CONTEXT_OR_END(gpu);
+  OFFSCREEN_NULL_CONTEXT_OR_END(gpu);
   OffscreenRendererBuild build = offscreen_renderer_construct(
       gpu, {.width = 2, .height = 2, .capabilities = device_record(), .frame_steps = std::make_shared<ScriptedFrameSteps>()});
   ASSERT_TRUE(build.poll(vesk::Waker()));
@@ -295,7 +295,7 @@ TEST(OffscreenRendererDeathTest, APollAfterTheEndStops) {
 }
 
 TEST(OffscreenScenePort, ANewViewReceivesTheOffscreenRendererWhoseFrameWorkIsUnavailable) {
-  NULL_CONTEXT_OR_END(gpu);
+  OFFSCREEN_NULL_CONTEXT_OR_END(gpu);
   const OffscreenSceneRendererPort port(std::make_shared<ScriptedFrameSteps>());
   auto build = port.scene_renderer_new(gpu, 0, 5);
   std::optional<std::expected<std::unique_ptr<SceneRenderer>, RenderError>> done;
@@ -359,4 +359,6 @@ TEST_F(PassTimingSwitch, WithoutTimestampsOnLeavesNoTimerAndASecondOnRetries) {
   EXPECT_TRUE(frame.pass_timer);
 }
 
-}  // namespace
+}  // namespace offscreen_renderer_test
+
+#undef OFFSCREEN_NULL_CONTEXT_OR_END

@@ -12,7 +12,7 @@
 
 #include "framework/gpu_render/tests/render_gpu.h"
 
-namespace {
+namespace reserved_primitives_test {
 
 using namespace vesk_render;
 using Float3 = std::array<float, 3>;
@@ -170,9 +170,9 @@ TEST(ReservedPrimitives, UploadPutsAllEightIntoTheStaticArenaInIdOrder) {
   }
 }
 
-}  // namespace
+}  // namespace reserved_primitives_test
 
-namespace {
+namespace reserved_primitives_test {
 
 TEST(SceneRowBuffers, RowsAndPalettesAtTheirInitialSizesThenTheArenaWithThePrimitives) {
   VESK_CONTEXT_OR_END(gpu, vesk_render_testing::shared_context(vesk_gpu::Backend::null));
@@ -194,4 +194,4 @@ TEST(SceneRowBuffers, RowsAndPalettesAtTheirInitialSizesThenTheArenaWithThePrimi
   EXPECT_NE(meshes->store.static_entry(meshes->primitives.at(8)), nullptr);
 }
 
-}  // namespace
+}  // namespace reserved_primitives_test

@@ -8,7 +8,7 @@
 #include "framework/gpu_render/shadows/shadow_maps.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 
-namespace {
+namespace scene_group0_test {
 
 using namespace vesk_render;
 namespace c = vesk_gpu::c;
@@ -52,4 +52,4 @@ TEST(SceneGroup0, NoGroupBeforeTheAlbedoArraysThenBothGroupsBind) {
   }
 }
 
-}  // namespace
+}  // namespace scene_group0_test
