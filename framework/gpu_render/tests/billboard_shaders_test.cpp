@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "framework/gpu_render/debug_overlay/debug_lines_pipeline.h"
@@ -16,6 +17,7 @@
 #include "framework/gpu_render/resource_helpers.h"
 #include "framework/gpu_render/scene_pass/scene_defines.h"
 #include "framework/gpu_render/scene_pass/scene_layouts.h"
+#include "framework/gpu_render/scene_pass/scene_pass_resources.h"
 #include "framework/gpu_render/tests/compute_kernel.h"
 #include "framework/gpu_render/tests/scene_placeholder_groups.h"
 #include "framework/gpu_render/tests/texel_io.h"
@@ -239,6 +241,8 @@ struct ShaftLight {
   Floats direction{1, 0, 0, 0.95f};
   float outer = 0.9f;
   float stored_depth = 1.0f;  // of an orthographic 0..100 range; the quad lies at view depth 0
+  // Shadowed in slot 0 through an atlas cleared to this depth: 0 is a wall in front of everything.
+  std::optional<float> shadow_atlas = std::nullopt;
 };
 
 // A quad in the plane z = 0 covering x 0..10 of a 40 x 3 target, lit by a spot at the origin
@@ -259,17 +263,35 @@ std::vector<Texel> draw_shaft(const GpuContext& gpu, const ShaftLight& light) {
   Floats uniforms(scene_uniforms_size / 4, 0.0f);
   uniforms[28] = 5, uniforms[29] = 0, uniforms[30] = 10, uniforms[31] = 1;  // camera_pos at byte 112
   Floats lights(uniform_lights_size / 4, 0.0f);
-  const Floats row = concat({{0, 0, 0, 1e6f}, {1, 1, 1, 1}, light.direction, {light.outer, 1, 0, 0}});
+  const Floats row = concat(
+      {{0, 0, 0, 1e6f}, {1, 1, 1, 1}, light.direction, {light.outer, 1, light.shadow_atlas ? 1.0f : 0.0f, 0}});
   std::copy(row.begin(), row.end(), lights.begin());
   lights[64 * 16] = 1;  // one light
   const auto group0 = vesk_render_testing::placeholder_group(
       gpu, layouts.group0.handle, layouts.entries.group0,
       {{0, vesk_gpu::BufferRange{floats_buffer(gpu, c::buffer_usage::Uniform, uniforms), 0, scene_uniforms_size}}});
-  const auto group2 = vesk_render_testing::placeholder_group(
-      gpu, layouts.lights.handle, layouts.entries.lights,
-      {{0, vesk_gpu::BufferRange{floats_buffer(gpu, c::buffer_usage::Uniform, lights), 0, uniform_lights_size}}});
   // x 0..10 onto clip -1..1.
   const Floats view_proj{0.2f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, -1, 0, 0.5f, 1};
+  std::vector<vesk_render_testing::PlaceholderOverride> lights_group{
+      {0, vesk_gpu::BufferRange{floats_buffer(gpu, c::buffer_usage::Uniform, lights), 0, uniform_lights_size}}};
+  if (light.shadow_atlas) {
+    // Slot 0's spot face: the shaft's own projection, over a tile covering the whole atlas.
+    Floats table(shadow_local_table_width * shadow_local_table_lights * 4, 0.0f);
+    std::copy(view_proj.begin(), view_proj.end(), table.begin());
+    table[16] = 0, table[17] = 0, table[18] = 1;
+    const auto table_texture = gpu.device.create_texture(
+        {.label = "test-local-table",
+         .usage = c::texture_usage::CopyDst | c::texture_usage::TextureBinding,
+         .width = shadow_local_table_width,
+         .height = shadow_local_table_lights,
+         .format = c::WGPUTextureFormat::RGBA32Float});
+    gpu.device.write_texture(table_texture, std::as_bytes(std::span(table)), shadow_local_table_width * 16,
+                             shadow_local_table_width, shadow_local_table_lights);
+    lights_group.push_back({6, cleared_depth(gpu, 4, 4, *light.shadow_atlas)});
+    lights_group.push_back({7, vesk_gpu::create_view(table_texture)});
+  }
+  const auto group2 =
+      vesk_render_testing::placeholder_group(gpu, layouts.lights.handle, layouts.entries.lights, lights_group);
   const auto frame = floats_buffer(
       gpu, c::buffer_usage::Uniform,
       concat({view_proj, kIdentity, {1, 100, 0, 0}, {1, 1, 1, 10}, {0, 100, 1, 0.5f}}));
@@ -312,6 +334,20 @@ TEST(LightShaftShader, AShaftFadesInOverItsFirstFivePercentAndOutOverItsLastFift
     EXPECT_NEAR(red(i), k * reach(i) * ends, 0.01f * k * reach(i) + 1e-4f) << "pixel " << i;
     EXPECT_EQ(texels[40 + i][3], 0.0f);
   }
+}
+
+// The light knows a wall in front of everything it lights: no shaft. An open atlas changes nothing.
+TEST(LightShaftShader, AShadowedSpotDrawsNoShaftBeyondAWall) {
+  VESK_CONTEXT_OR_END(gpu, vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan));
+  const auto open = draw_shaft(gpu, {});
+  const auto unblocked = draw_shaft(gpu, {.shadow_atlas = 1.0f});
+  const auto walled = draw_shaft(gpu, {.shadow_atlas = 0.0f});
+  ASSERT_EQ(open.size(), 120u);
+  ASSERT_EQ(unblocked.size(), 120u);
+  ASSERT_EQ(walled.size(), 120u);
+  ASSERT_GT(open[60][0], 0.01f);
+  EXPECT_NEAR(unblocked[60][0], open[60][0], open[60][0] * 0.01f);
+  for (std::uint32_t i = 40; i < 80; ++i) EXPECT_EQ(walled[i][0], 0.0f) << "pixel " << i - 40;
 }
 
 // Geometry 0.25 in front of the shaft, half the default fade distance, halves it.
