@@ -1,0 +1,42 @@
+#pragma once
+// Everything a scene view encodes a frame with besides its targets. The members present here are
+// those whose builders exist: the particle, sprite and light-shaft programs with their buffers,
+// the debug lines, the GPU pass timer slot, the shared pipeline store, the configuration copy and
+// the frame setting bytes. The scene pass, the post stack, the UI composite, the vector layer
+// pipelines and the two layer composites join it with `frame_renderer_construct`.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "framework/gpu/gpu.h"
+#include "framework/gpu_render/debug_overlay/debug_lines_pipeline.h"
+#include "framework/gpu_render/frame_renderer/frame_renderer_config.h"
+#include "framework/gpu_render/gpu_context.h"
+#include "framework/gpu_render/gpu_pass_timer.h"
+#include "framework/gpu_render/light_shaft_pass/light_shaft_pipeline.h"
+#include "framework/gpu_render/particle_pass/particle_pipelines.h"
+#include "framework/gpu_render/scene_pass/scene_group0.h"
+
+namespace vesk_render {
+
+struct FrameRenderer {
+  ParticlePipelines particles;
+  std::optional<LightShafts> light_shafts;  // none with an Rgba16Float HDR format
+  DebugLines debug_lines;
+  std::optional<GpuPassTimer> pass_timer;  // none at construction
+  std::shared_ptr<PipelineStore> pipeline_store;
+  std::map<std::uint64_t, vesk_gpu::BindGroupHandle> cache;  // empty at construction
+  std::optional<FrameRendererConfig> configuration;  // what it was built from
+  std::array<std::uint8_t, 3> frame_settings{1, 1, 1};  // two switches and a mode value
+  // The albedo arrays installed after construction, until the scene pass binds them itself.
+  std::optional<AlbedoResources> albedo;
+};
+
+// Switches GPU pass timing of `frame` on or off: nothing when it already is; on makes a timer
+// with GpuPassTimer::create (none on a device without timestamp queries, so a later switch-on
+// tries again), off drops the timer with its query set and buffers.
+void set_gpu_pass_timing(const GpuContext& context, FrameRenderer& frame, bool on);
+
+}  // namespace vesk_render
