@@ -24,7 +24,7 @@ void DrawRecorder::set_index_buffer(const vesk_gpu::BufferHandle& buffer, vesk_g
   commands_.emplace_back(draw_command::SetIndexBuffer{buffer, format, offset, size});
 }
 
-void DrawRecorder::draw_indexed(DrawRange indices, std::int32_t base_vertex, DrawRange instances) {
+void DrawRecorder::draw_indexed(IndexRange indices, std::int32_t base_vertex, IndexRange instances) {
   commands_.emplace_back(draw_command::DrawIndexed{indices, base_vertex, instances});
 }
 

@@ -32,9 +32,9 @@ struct SetIndexBuffer {
   std::uint64_t size = 0;
 };
 struct DrawIndexed {
-  DrawRange indices;
+  IndexRange indices;
   std::int32_t base_vertex = 0;
-  DrawRange instances;
+  IndexRange instances;
 };
 struct DrawIndexedIndirect {
   vesk_gpu::BufferHandle arguments;
@@ -57,7 +57,7 @@ class DrawRecorder final : public DrawSink {
                          std::uint64_t size) override;
   void set_index_buffer(const vesk_gpu::BufferHandle& buffer, vesk_gpu::c::WGPUIndexFormat format,
                         std::uint64_t offset, std::uint64_t size) override;
-  void draw_indexed(DrawRange indices, std::int32_t base_vertex, DrawRange instances) override;
+  void draw_indexed(IndexRange indices, std::int32_t base_vertex, IndexRange instances) override;
   void draw_indexed_indirect(const vesk_gpu::BufferHandle& arguments, std::uint64_t offset) override;
   // Kept as `count` indirect draws at offset + 20 × i: bundles have no multi-draw, and the
   // expansion draws the same.

@@ -78,7 +78,7 @@ void DrawSignature::set_index_buffer(const vesk_gpu::BufferHandle& buffer, vesk_
   hasher_.write_u64(draw_signature_index_format(format));
 }
 
-void DrawSignature::draw_indexed(DrawRange indices, std::int32_t base_vertex, DrawRange instances) {
+void DrawSignature::draw_indexed(IndexRange indices, std::int32_t base_vertex, IndexRange instances) {
   write_tag(draw_signature_tag::draw_indexed);
   hasher_.write_u32(indices.start);
   hasher_.write_u32(indices.end);

@@ -44,7 +44,7 @@ class DrawSignature final : public DrawSink {
                          std::uint64_t size) override;
   void set_index_buffer(const vesk_gpu::BufferHandle& buffer, vesk_gpu::c::WGPUIndexFormat format,
                         std::uint64_t offset, std::uint64_t size) override;
-  void draw_indexed(DrawRange indices, std::int32_t base_vertex, DrawRange instances) override;
+  void draw_indexed(IndexRange indices, std::int32_t base_vertex, IndexRange instances) override;
   void draw_indexed_indirect(const vesk_gpu::BufferHandle& arguments, std::uint64_t offset) override;
   // Hashed as its expansion into `count` indirect draws, exactly as DrawRecorder keeps it.
   void multi_draw_indexed_indirect(const vesk_gpu::BufferHandle& arguments, std::uint64_t offset,

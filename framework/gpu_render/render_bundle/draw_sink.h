@@ -11,11 +11,11 @@
 namespace vesk_render {
 
 // A half-open range [start, end) of indices or instances.
-struct DrawRange {
+struct IndexRange {
   std::uint32_t start = 0;
   std::uint32_t end = 0;
   std::uint32_t count() const { return end - start; }
-  bool operator==(const DrawRange&) const = default;
+  bool operator==(const IndexRange&) const = default;
 };
 
 class DrawSink {
@@ -30,7 +30,7 @@ class DrawSink {
                                  std::uint64_t size) = 0;
   virtual void set_index_buffer(const vesk_gpu::BufferHandle& buffer, vesk_gpu::c::WGPUIndexFormat format,
                                 std::uint64_t offset, std::uint64_t size) = 0;
-  virtual void draw_indexed(DrawRange indices, std::int32_t base_vertex, DrawRange instances) = 0;
+  virtual void draw_indexed(IndexRange indices, std::int32_t base_vertex, IndexRange instances) = 0;
   virtual void draw_indexed_indirect(const vesk_gpu::BufferHandle& arguments, std::uint64_t offset) = 0;
   // `count` consecutive indirect records (vesk_gpu::indexed_indirect_record_bytes apart).
   virtual void multi_draw_indexed_indirect(const vesk_gpu::BufferHandle& arguments, std::uint64_t offset,
@@ -55,7 +55,7 @@ class RenderPassSink final : public DrawSink {
                         std::uint64_t offset, std::uint64_t size) override {
     pass_.set_index_buffer(buffer, format, offset, size);
   }
-  void draw_indexed(DrawRange indices, std::int32_t base_vertex, DrawRange instances) override {
+  void draw_indexed(IndexRange indices, std::int32_t base_vertex, IndexRange instances) override {
     pass_.draw_indexed(indices.count(), instances.count(), indices.start, base_vertex, instances.start);
   }
   void draw_indexed_indirect(const vesk_gpu::BufferHandle& arguments, std::uint64_t offset) override {

@@ -21,9 +21,9 @@ struct SinkCall {
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
   vesk_gpu::c::WGPUIndexFormat format = vesk_gpu::c::WGPUIndexFormat::Undefined;
-  vesk_render::DrawRange indices = {};
+  vesk_render::IndexRange indices = {};
   std::int32_t base_vertex = 0;
-  vesk_render::DrawRange instances = {};
+  vesk_render::IndexRange instances = {};
   std::uint32_t count = 0;
   bool operator==(const SinkCall&) const = default;
 };
@@ -64,8 +64,8 @@ class RecordingSink final : public vesk_render::DrawSink {
                      .size = size,
                      .format = format});
   }
-  void draw_indexed(vesk_render::DrawRange indices, std::int32_t base_vertex,
-                    vesk_render::DrawRange instances) override {
+  void draw_indexed(vesk_render::IndexRange indices, std::int32_t base_vertex,
+                    vesk_render::IndexRange instances) override {
     calls.push_back(
         {.kind = SinkCall::draw_indexed, .indices = indices, .base_vertex = base_vertex, .instances = instances});
   }

@@ -234,8 +234,8 @@ TEST(DrawRecorder, KeepsEveryCommandAndExpandsMultiDraws) {
   EXPECT_EQ(group.group.get(), rig.group.get());
   EXPECT_EQ(group.dynamic_offsets, std::vector<std::uint32_t>{256});
   const auto& draw = std::get<draw_command::DrawIndexed>(commands[5]);
-  EXPECT_EQ(draw.indices, (DrawRange{0, 6}));
-  EXPECT_EQ(draw.instances, (DrawRange{0, 2}));
+  EXPECT_EQ(draw.indices, (IndexRange{0, 6}));
+  EXPECT_EQ(draw.instances, (IndexRange{0, 2}));
   for (std::size_t i = 0; i < 2; ++i) {
     const auto& indirect = std::get<draw_command::DrawIndexedIndirect>(commands[7 + i]);
     EXPECT_EQ(indirect.arguments.get(), rig.arguments.get());
