@@ -235,6 +235,8 @@ PostFrame post_stack_prepare(ScenePostStack& stack, const GpuContext& gpu, const
 
   // 1. Caches and counter.
   st.bind_cache.end_frame();
+  st.motion_blur_cache.end_frame();
+  st.ambient_occlusion_cache.end_frame();
   ++st.frame_counter;
 
   // 2. Upscaling and the temporal mode.
