@@ -52,13 +52,18 @@ fn view_position(p: vec2<i32>) -> vec3<f32> {
 }
 
 // The neighbour with the smaller depth step on each axis, so silhouettes do not bend the normal.
+// On the image border the missing neighbour would clamp onto the pixel itself (a zero difference
+// and no normal): the one that exists is taken.
 fn view_normal(p: vec2<i32>, c: vec3<f32>, v: vec3<f32>) -> vec3<f32> {
+  let size = target_size();
   let l = view_position(p + vec2<i32>(-1, 0));
   let r = view_position(p + vec2<i32>(1, 0));
   let t = view_position(p + vec2<i32>(0, -1));
   let b = view_position(p + vec2<i32>(0, 1));
-  let dx = select(c - l, r - c, abs(r.z - c.z) < abs(c.z - l.z));
-  let dy = select(c - t, b - c, abs(b.z - c.z) < abs(c.z - t.z));
+  let right = (abs(r.z - c.z) < abs(c.z - l.z) || p.x <= 0) && p.x + 1 < size.x;
+  let below = (abs(b.z - c.z) < abs(c.z - t.z) || p.y <= 0) && p.y + 1 < size.y;
+  let dx = select(c - l, r - c, right);
+  let dy = select(c - t, b - c, below);
   var n = normalize(cross(dy, dx));
   if (dot(n, v) < 0.0) {
     n = -n;

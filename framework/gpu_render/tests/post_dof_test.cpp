@@ -90,9 +90,11 @@ class DofGpu : public PostEffectsGpu {
                                           .far_field = farh.resource,
                                           .near_field = nearh.resource,
                                           .output = oh.resource};
-      add_pass(graph, "dof-prefilter", {sh, dh}, {ph}, vesk_render::dof_prefilter_body(*stack, false, in));
-      add_pass(graph, "dof-gather", {sh, dh, ph}, {farh, nearh}, vesk_render::dof_gather_body(*stack, in));
-      add_pass(graph, "dof-composite", {sh, dh, farh, nearh}, {oh}, vesk_render::dof_composite_body(*stack, in));
+      const auto pre_v = add_pass(graph, "dof-prefilter", {sh, dh}, {ph}, vesk_render::dof_prefilter_body(*stack, false, in));
+      const auto fields =
+          add_pass(graph, "dof-gather", {sh, dh, pre_v[0]}, {farh, nearh}, vesk_render::dof_gather_body(*stack, in));
+      add_pass(graph, "dof-composite", {sh, dh, fields[0], fields[1]}, {oh},
+               vesk_render::dof_composite_body(*stack, in));
     });
     return read(out, w, h);
   }
@@ -119,6 +121,8 @@ TEST_F(DofGpu, HalfPrefilterKeepsTheLargestMagnitudeAndFarWinsATie) {
   EXPECT_NEAR(near_wins[0][3], -3.0f, 2e-2f);
   // Only the −3 texel is within one pixel of −3: its colour alone.
   expect_texel_near(near_wins[0], {0.8f, 0.1f, 0.1f, near_wins[0][3]}, 2e-3f, "near");
+  // Radii ±5 clamped to a largest radius of 2: an exact tie.
+  uniform({.k = 10, .focus = 1, .largest = 2, .rings = 2}, 2, 2, 1, 1);
   const std::vector<Texel> tie = prefilter(true, 2, 2, colours, {0.2f, 1.0f / 15.0f, 0.1f, 0.1f});
   EXPECT_NEAR(tie[0][3], 2.0f, 2e-2f);
   expect_texel_near(tie[0], {0.8f, 0.1f, 0.1f, tie[0][3]}, 2e-3f, "tie");

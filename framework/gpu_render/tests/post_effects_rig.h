@@ -37,14 +37,18 @@ class PostEffectsGpu : public ::testing::Test {
     return handle;
   }
 
-  // One pass reading `inputs` and writing `output`, with `body`.
-  static void add_pass(vesk_render::RenderGraph& graph, std::string name,
-                       std::initializer_list<vesk_render::GraphHandle> inputs,
-                       std::initializer_list<vesk_render::GraphHandle> outputs, vesk_render::PassBody body) {
+  // One pass reading `inputs` and writing `outputs`, with `body`; returns the written versions, which
+  // later passes read.
+  static std::vector<vesk_render::GraphHandle> add_pass(vesk_render::RenderGraph& graph, std::string name,
+                                                        std::initializer_list<vesk_render::GraphHandle> inputs,
+                                                        std::initializer_list<vesk_render::GraphHandle> outputs,
+                                                        vesk_render::PassBody body) {
     const std::uint32_t pass = graph.add_pass(std::move(name));
     for (const auto h : inputs) graph.read(pass, h);
     graph.set_body(pass, std::move(body));
-    for (const auto h : outputs) graph.write(pass, h);
+    std::vector<vesk_render::GraphHandle> written;
+    for (const auto h : outputs) written.push_back(graph.write(pass, h));
+    return written;
   }
 
   void run(const std::function<void(vesk_render::RenderGraph&)>& make) {

@@ -62,12 +62,12 @@ class MotionBlurGpu : public PostEffectsGpu {
         for (const auto h : {input, mh, dh}) graph.read(pass, h);
         if (neighbor) graph.read(pass, *neighbor);
         graph.set_body(pass, vesk_render::motion_blur_step_body(*stack, which, in));
-        graph.write(pass, output);
+        return graph.write(pass, output);
       };
-      step(MotionBlurStep::row_max, sh, rh, std::nullopt);
-      step(MotionBlurStep::tile_max, rh, th, std::nullopt);
-      step(MotionBlurStep::neighbor_max, th, nh, std::nullopt);
-      step(MotionBlurStep::reconstruct, sh, oh, nh);
+      const auto row_max = step(MotionBlurStep::row_max, sh, rh, std::nullopt);
+      const auto tile_max = step(MotionBlurStep::tile_max, row_max, th, std::nullopt);
+      const auto neighbor_max = step(MotionBlurStep::neighbor_max, tile_max, nh, std::nullopt);
+      step(MotionBlurStep::reconstruct, sh, oh, neighbor_max);
     });
     return {read(tiles, kTiles, kTiles), read(out, kSize, kSize)};
   }

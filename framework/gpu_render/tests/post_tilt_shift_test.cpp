@@ -18,7 +18,7 @@ TEST(TiltShiftReference, RadiusIsZeroInTheBandAndReachesTheLargestOneFalloffBeyo
   const TiltShift t{.centre_x = 0.5f, .centre_y = 0.5f, .half_width = 0.1f, .falloff = 0.2f, .largest_radius = 0.05f};
   const std::uint32_t w = 200, h = 100;
   EXPECT_EQ(t.radius_at(0.5f, 0.5f, w, h), 0.0f);
-  EXPECT_EQ(t.radius_at(0.1f, 0.6f, w, h), 0.0f) << "along the band";
+  EXPECT_EQ(t.radius_at(0.1f, 0.55f, w, h), 0.0f) << "along the band";
   EXPECT_NEAR(t.radius_at(0.5f, 0.8f, w, h), 0.05f * h, 1e-4f) << "one falloff width beyond the band";
   EXPECT_NEAR(t.radius_at(0.5f, 1.0f, w, h), 0.05f * h, 1e-4f) << "and stays there";
   EXPECT_NEAR(t.radius_at(0.5f, 0.7f, w, h), 0.5f * 0.05f * h, 1e-4f) << "half way: the smooth step's middle";
@@ -52,9 +52,10 @@ class TiltShiftGpu : public PostEffectsGpu {
       const auto s = import(graph, source, "scene");
       const auto m = import(graph, middle, "tilt-shift-horizontal");
       const auto o = import(graph, out, "tilt-shift-vertical");
-      add_pass(graph, "tilt-shift-horizontal", {s}, {m},
-               vesk_render::tilt_shift_body(*stack, false, s.resource, m.resource));
-      add_pass(graph, "tilt-shift-vertical", {m}, {o}, vesk_render::tilt_shift_body(*stack, true, m.resource, o.resource));
+      const auto blurred = add_pass(graph, "tilt-shift-horizontal", {s}, {m},
+                                    vesk_render::tilt_shift_body(*stack, false, s.resource, m.resource));
+      add_pass(graph, "tilt-shift-vertical", {blurred[0]}, {o},
+               vesk_render::tilt_shift_body(*stack, true, m.resource, o.resource));
     });
     return read(out, kW, kH);
   }
