@@ -263,8 +263,8 @@ PostFrame post_stack_prepare(ScenePostStack& stack, const GpuContext& gpu, const
 
   // 1. Caches and counter.
   st.bind_cache.end_frame();
-  st.motion_blur_cache.end_frame();
-  st.ambient_occlusion_cache.end_frame();
+  if (o.motion_blur) st.motion_blur_cache.end_frame();
+  if (o.visibility) st.ambient_occlusion_cache.end_frame();
   ++st.frame_counter;
 
   // 2. Upscaling and the temporal mode.
@@ -325,6 +325,26 @@ PostFrame post_stack_prepare(ScenePostStack& stack, const GpuContext& gpu, const
   } else {
     st.bloom_ring.clear();
     st.bloom_ring_entries = 0;
+  }
+
+  // 9. The ambient-occlusion image.
+  if (o.visibility) {
+    st.ao_radius = s.ao_radius;
+    st.ao_power = s.ao_power;
+    st.ao_quality = s.ao_quality;
+    const bool off = s.ao_quality == camera::kAmbientOcclusionOff;
+    const vesk_math::Mat4 projection = camera::camera_projection(camera);
+    const vesk_math::Mat4 inverse = vesk_math::mat4_inverse(projection);
+    std::array<float, 48> u{};
+    std::copy(inverse.m.begin(), inverse.m.end(), u.begin());
+    u[32] = off ? 0.0f : at_least(s.ao_radius, 0.001f);
+    u[33] = off ? 1.0f : at_least(s.ao_power, 0.0f);
+    u[34] = projection.at(1, 1) * 0.5f * static_cast<float>(rh);
+    u[35] = is_perspective(camera) ? 0.0f : 1.0f;
+    u[40] = static_cast<float>(rw);
+    u[41] = static_cast<float>(rh);
+    u[42] = temporal ? static_cast<float>(st.frame_counter & 63) : 0.0f;
+    st.visibility_uniform = u;
   }
 
   // 10. Temporal state.

@@ -129,6 +129,12 @@ struct PostStackState {
   std::array<float, 16> tonemap_uniform{};
   std::array<float, 20> taa_uniform{};
   std::array<float, 48> upscale_uniform{};
+  // The ambient-occlusion settings of this frame and the visibility uniform's CPU image; the frame
+  // encoder fills the indirect-light members and uploads it.
+  float ao_radius = 0.0f;
+  float ao_power = 0.0f;
+  std::uint8_t ao_quality = 255;
+  std::array<float, 48> visibility_uniform{};
   std::array<float, 8> exposure_uniform{};
   std::array<float, 12> tilt_shift_uniform{};
   BindCache bind_cache;

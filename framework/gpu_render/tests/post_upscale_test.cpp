@@ -193,6 +193,48 @@ class UpscaleGpu : public PostEffectsGpu {
   }
 };
 
+// Prepare dilates the motion to the closest surface of the 3 × 3 neighbourhood (the first of equal
+// depths in scan order); without a surface the far plane moves with the camera (here: not at all);
+// without history the depth clip is 0.
+TEST_F(UpscaleGpu, PrepareTakesTheNearestNeighboursMotion) {
+  constexpr std::uint32_t n = 4;
+  UpscaleCase c;
+  c.iw = c.dw = n;
+  c.ih = c.dh = n;
+  uniform(c, 0.0f);
+  std::vector<Texel> motion_texels, depth_texels;
+  for (std::uint32_t y = 0; y < n; ++y) {
+    for (std::uint32_t x = 0; x < n; ++x) {
+      motion_texels.push_back({0.01f * float(x), 0.01f * float(y), 0, 0});
+      depth_texels.push_back({x == 2 && y == 1 ? 0.25f : 0.5f, 0, 0, 1});
+    }
+  }
+  const auto run_prepare = [&](const std::vector<Texel>& depth_values) {
+    const auto depth = image(n, n, depth_values);
+    const auto motion = image(n, n, motion_texels);
+    const auto previous = image(n, n, effects_filled(n * n, {0, 0, 0, 1}));
+    const auto out = post_target(*gpu, n, n);
+    run([&](vesk_render::RenderGraph& graph) {
+      const auto dh = import(graph, depth, "depth");
+      const auto mh = import(graph, motion, "motion");
+      const auto ph = import(graph, previous, "upscale-prepared-previous");
+      const auto oh = import(graph, out, "upscale-prepared");
+      add_pass(graph, "upscale-prepare", {dh, mh, ph}, {oh},
+               vesk_render::upscale_prepare_body(*stack, {.depth = dh.resource,
+                                                          .motion = mh.resource,
+                                                          .prepared_previous = ph.resource,
+                                                          .prepared = oh.resource}));
+    });
+    return read(out, n, n);
+  };
+  const std::vector<Texel> got = run_prepare(depth_texels);
+  expect_texel_near(got[1 * n + 1], {0.02f, 0.01f, 0, 0.25f}, 1e-4f, "beside the near pixel");
+  expect_texel_near(got[3 * n + 3], {0.02f, 0.02f, 0, 0.5f}, 1e-4f, "equal depths: the first in scan order");
+  for (const Texel& t : run_prepare(effects_filled(n * n, {1, 0, 0, 1}))) {
+    expect_texel_near(t, {0, 0, 0, 1}, 1e-5f, "sky");
+  }
+}
+
 TEST_F(UpscaleGpu, WithoutHistoryTheColourIsTheClampedUpsampleAndAlphaMarksMotion) {
   UpscaleCase c;
   c.scene = upscale_scene(c.iw, c.ih);
