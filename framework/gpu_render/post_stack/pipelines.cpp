@@ -4,9 +4,14 @@
 #include <utility>
 
 #include "framework/gpu_render/color_lut.h"
+#include "framework/gpu_render/post_dof/dof_wgsl.h"
+#include "framework/gpu_render/post_motion_blur/motion_blur_wgsl.h"
+#include "framework/gpu_render/post_tilt_shift/tilt_shift_wgsl.h"
+#include "framework/gpu_render/post_upscale/upscale_wgsl.h"
 #include "framework/gpu_render/post_stack/post_shaders.h"
 #include "framework/gpu_render/post_stack/scene_post_stack.h"
 #include "framework/gpu_render/resource_helpers.h"
+#include "framework/gpu_render/screen_space/visibility_wgsl.h"
 
 namespace vesk_render {
 namespace post_pipelines_file {
@@ -90,6 +95,19 @@ ShaderDefs depth_defines(bool depth_texel_fetch) {
   return depth_texel_fetch ? ShaderDefs() : ShaderDefs().with("DEPTH_FLOAT");
 }
 
+RenderPipelineRequest dof_pipeline_request(std::string_view fragment, ShaderDefs defines,
+                                           vesk_gpu::PipelineLayoutHandle layout, std::uint32_t variant,
+                                           std::vector<vesk_gpu::TextureFormat> formats) {
+  return post_fullscreen_request("dof", dof_wgsl(), fragment, std::move(defines), std::move(layout), variant,
+                                 std::move(formats));
+}
+
+RenderPipelineRequest tilt_shift_pipeline_request(std::string_view fragment, vesk_gpu::PipelineLayoutHandle layout,
+                                                  std::uint32_t variant, std::vector<vesk_gpu::TextureFormat> formats) {
+  return post_fullscreen_request("tilt_shift", tilt_shift_wgsl(), fragment, {}, std::move(layout), variant,
+                                 std::move(formats));
+}
+
 ScenePostStackBuild::ScenePostStackBuild(PostStackInputs inputs)
     : inputs_(std::move(inputs)), objects_(std::make_unique<PostStackObjects>()) {
   const vesk_gpu::Device& device = inputs_.gpu->device;
@@ -149,6 +167,24 @@ ScenePostStackBuild::ScenePostStackBuild(PostStackInputs inputs)
   requests.push_back(
       post_fullscreen_request("bloom", post_bloom_wgsl(), "fs_upsample", {}, bloom_layout, 2, {scene}, additive));
 
+  const vesk_gpu::TextureFormat half{vesk_gpu::FormatKind::rgba16_float};
+  const ShaderDefs depth_define = depth_defines(inputs_.depth_texel_fetch);
+  if (hdr) {
+    PostVisibilityObjects visibility;
+    visibility.layout = layout(device, "visibility",
+                               {entry(0, depth_kind), entry(1, BindingKind::uniform_buffer),
+                                entry(3, BindingKind::float_texture)});
+    visibility.denoise_layout = layout(device, "visibility-denoise",
+                                       {entry(0, depth_kind), entry(1, BindingKind::uniform_buffer),
+                                        entry(2, BindingKind::float_texture)});
+    requests.push_back(post_fullscreen_request("visibility", visibility_wgsl(), "fs_visibility", depth_define,
+                                               pipeline_layout(device, "visibility", visibility.layout), 0, {half}));
+    requests.push_back(post_fullscreen_request("visibility", visibility_wgsl(), "fs_denoise", depth_define,
+                                               pipeline_layout(device, "visibility-denoise", visibility.denoise_layout),
+                                               1, {half}));
+    o.visibility = std::move(visibility);
+  }
+
   std::vector<BindGroupLayoutEntry> taa_entries = {
       entry(0, BindingKind::float_texture),     entry(1, BindingKind::float_texture),
       entry(2, BindingKind::float_texture),     entry(3, depth_kind),
@@ -165,9 +201,62 @@ ScenePostStackBuild::ScenePostStackBuild(PostStackInputs inputs)
         pipeline_layout(device, "taa-layers", o.taa.layers_layout), 0, {scene, scene}));
   }
 
+  if (hdr) {
+    PostUpscalerObjects upscaler;
+    upscaler.prepare_layout = layout(device, "upscale-prepare",
+                                     {entry(0, depth_kind), entry(1, BindingKind::float_texture),
+                                      entry(2, BindingKind::float_texture), entry(7, BindingKind::uniform_buffer)});
+    upscaler.accumulate_layout =
+        layout(device, "upscale-accumulate",
+               {entry(3, BindingKind::float_texture), entry(4, BindingKind::float_texture),
+                entry(5, BindingKind::float_texture), entry(6, BindingKind::filtering_sampler),
+                entry(7, BindingKind::uniform_buffer)});
+    upscaler.sharpen_layout = layout(device, "upscale-sharpen",
+                                     {entry(8, BindingKind::float_texture), entry(7, BindingKind::uniform_buffer)});
+    requests.push_back(post_fullscreen_request("asr", asr_wgsl(), "fs_prepare", depth_define,
+                                               pipeline_layout(device, "upscale-prepare", upscaler.prepare_layout), 0,
+                                               {scene}));
+    requests.push_back(post_fullscreen_request("asr", asr_wgsl(), "fs_accumulate", depth_define,
+                                               pipeline_layout(device, "upscale-accumulate", upscaler.accumulate_layout),
+                                               1, {scene}));
+    requests.push_back(post_fullscreen_request("asr", asr_wgsl(), "fs_rcas", depth_define,
+                                               pipeline_layout(device, "upscale-sharpen", upscaler.sharpen_layout), 2,
+                                               {scene}));
+    o.upscaler = std::move(upscaler);
+
+    PostDofObjects dof;
+    dof.layout = layout(device, "dof",
+                        {entry(0, BindingKind::float_texture), entry(1, depth_kind),
+                         entry(2, BindingKind::uniform_buffer), entry(3, BindingKind::filtering_sampler),
+                         entry(4, BindingKind::float_texture), entry(5, BindingKind::float_texture)});
+    const vesk_gpu::PipelineLayoutHandle dof_layout = pipeline_layout(device, "dof", dof.layout);
+    requests.push_back(dof_pipeline_request("fs_prefilter", ShaderDefs(depth_define).with("DOF_HALF"), dof_layout, 0,
+                                            {half}));
+    requests.push_back(dof_pipeline_request("fs_prefilter", depth_define, dof_layout, 0, {half}));
+    requests.push_back(dof_pipeline_request("fs_gather", depth_define, dof_layout, 1, {half, half}));
+    requests.push_back(dof_pipeline_request("fs_composite", depth_define, dof_layout, 2, {scene}));
+    o.depth_of_field = std::move(dof);
+
+    PostMotionBlurObjects blur;
+    blur.layout = layout(device, "motion-blur",
+                         {entry(0, BindingKind::float_texture), entry(1, BindingKind::float_texture),
+                          entry(2, depth_kind), entry(3, BindingKind::filtering_sampler),
+                          entry(4, BindingKind::uniform_buffer), entry(5, BindingKind::float_texture)});
+    const vesk_gpu::PipelineLayoutHandle blur_layout = pipeline_layout(device, "motion-blur", blur.layout);
+    std::uint32_t variant = 0;
+    for (const std::string_view fragment : {"fs_tile", "fs_column", "fs_neighbor", "fs_reconstruct"}) {
+      requests.push_back(post_fullscreen_request("motion-blur", motion_blur_wgsl(), fragment, depth_define,
+                                                 blur_layout, variant++, {scene}));
+    }
+    o.motion_blur = std::move(blur);
+  }
+
   o.tilt_shift.layout = layout(device, "tilt-shift",
                                {entry(0, BindingKind::float_texture), entry(1, BindingKind::uniform_buffer),
                                 entry(2, BindingKind::filtering_sampler)});
+  const vesk_gpu::PipelineLayoutHandle tilt_layout = pipeline_layout(device, "tilt-shift", o.tilt_shift.layout);
+  requests.push_back(tilt_shift_pipeline_request("fs_horizontal", tilt_layout, 0, {scene}));
+  requests.push_back(tilt_shift_pipeline_request("fs_vertical", tilt_layout, 1, {scene}));
 
   if (inputs_.compute) {
     const c::WGPUFlags compute = c::shader_stage::Compute;
@@ -232,10 +321,26 @@ std::optional<std::expected<std::unique_ptr<ScenePostStack>, RenderError>> Scene
         o.bloom.prefilter = std::move(pipelines[next++]);
         o.bloom.downsample = std::move(pipelines[next++]);
         o.bloom.upsample = std::move(pipelines[next++]);
-        if (next < pipelines.size()) {
+        if (o.visibility) {
+          o.visibility->visibility = std::move(pipelines[next++]);
+          o.visibility->denoise = std::move(pipelines[next++]);
           o.taa.pipeline = std::move(pipelines[next++]);
           o.taa.layers_pipeline = std::move(pipelines[next++]);
+          o.upscaler->prepare = std::move(pipelines[next++]);
+          o.upscaler->accumulate = std::move(pipelines[next++]);
+          o.upscaler->sharpen = std::move(pipelines[next++]);
+          o.depth_of_field->prefilter_half = std::move(pipelines[next++]);
+          o.depth_of_field->prefilter_full = std::move(pipelines[next++]);
+          o.depth_of_field->gather = std::move(pipelines[next++]);
+          o.depth_of_field->composite = std::move(pipelines[next++]);
+          o.motion_blur->tile = std::move(pipelines[next++]);
+          o.motion_blur->column = std::move(pipelines[next++]);
+          o.motion_blur->neighbor = std::move(pipelines[next++]);
+          o.motion_blur->reconstruct = std::move(pipelines[next++]);
         }
+        o.tilt_shift.horizontal = std::move(pipelines[next++]);
+        o.tilt_shift.vertical = std::move(pipelines[next++]);
+        o.tilt_shift_pipelines = true;
         stage_ = histogram_request_ ? Stage::histogram : Stage::composite;
         break;
       }
@@ -291,6 +396,10 @@ std::expected<std::unique_ptr<ScenePostStack>, RenderError> ScenePostStackBuild:
     else
       slot = std::move(*made);
   };
+  if (o.visibility) keep(o.visibility->buffer, buffer("visibility", kVisibilityBytes, kUniform));
+  if (o.upscaler) keep(o.upscaler->buffer, buffer("upscale-uniforms", kUpscaleBytes, kUniform));
+  if (o.depth_of_field) keep(o.depth_of_field->buffer, buffer("dof", kDofBytes, kUniform));
+  if (o.motion_blur) keep(o.motion_blur->buffer, buffer("motion-blur", kMotionBlurBytes, kUniform));
   keep(o.tilt_shift.buffer, buffer("tilt-shift", kTiltShiftBytes, kUniform));
   if (o.exposure) {
     keep(o.exposure->bins, buffer("exposure-bins", kExposureBinsBytes, kStorage));

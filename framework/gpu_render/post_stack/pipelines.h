@@ -9,9 +9,9 @@
 // regardless); without depth texel fetch (GL) every depth reader binds depth as an unfilterable
 // float texture and is built with "DEPTH_FLOAT".
 //
-// Visibility, the temporal upscaler, depth of field, motion blur and the tilt-shift pipelines come
-// with their own effects; until then they are absent and the per-frame side skips them. The
-// tilt-shift layout and its uniform buffer are made already, since its record is always present.
+// Visibility, the temporal upscaler, depth of field and motion blur need an Rgba16Float scene
+// colour: with any other scene format they are absent and the per-frame side skips them. The
+// tilt-shift pipelines read no depth and exist for every scene format.
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -52,6 +52,10 @@ inline constexpr std::uint64_t kBloomSlotBytes = 32;
 inline constexpr std::uint64_t kTonemapBytes = 64;
 inline constexpr std::uint64_t kTaaBytes = 80;
 inline constexpr std::uint64_t kTiltShiftBytes = 48;
+inline constexpr std::uint64_t kVisibilityBytes = 192;
+inline constexpr std::uint64_t kUpscaleBytes = 192;
+inline constexpr std::uint64_t kDofBytes = 48;
+inline constexpr std::uint64_t kMotionBlurBytes = 160;
 inline constexpr std::uint64_t kExposureParamsBytes = 32;
 inline constexpr std::uint64_t kExposureBinsBytes = 1024;
 inline constexpr std::uint64_t kExposureStateBytes = 16;
@@ -81,6 +85,14 @@ RenderPipelineRequest post_fullscreen_request(std::string_view label, std::strin
 // "DEPTH_FLOAT" without depth texel fetch, else nothing.
 ShaderDefs depth_defines(bool depth_texel_fetch);
 
+// The depth-of-field builder's request: label "dof", its source, one target per format, no blend.
+RenderPipelineRequest dof_pipeline_request(std::string_view fragment, ShaderDefs defines,
+                                           vesk_gpu::PipelineLayoutHandle layout, std::uint32_t variant,
+                                           std::vector<vesk_gpu::TextureFormat> formats);
+// The tilt-shift builder's request: label "tilt_shift", its source, no defines, the caller's targets.
+RenderPipelineRequest tilt_shift_pipeline_request(std::string_view fragment, vesk_gpu::PipelineLayoutHandle layout,
+                                                  std::uint32_t variant, std::vector<vesk_gpu::TextureFormat> formats);
+
 struct PostBloomObjects {
   BindLayout layout;                          // 0 source, 1 sampler, 2 uniform (dynamic offset, at least 32 bytes)
   vesk_gpu::RenderPipelineHandle prefilter;   // variant 0
@@ -101,7 +113,47 @@ struct PostTaaObjects {
 
 struct PostTiltShiftObjects {
   BindLayout layout;  // 0 texture, 1 uniform, 2 sampler
+  vesk_gpu::RenderPipelineHandle horizontal;  // "tilt_shift" variant 0
+  vesk_gpu::RenderPipelineHandle vertical;    // variant 1, then the saturation
   vesk_gpu::BufferHandle buffer;
+};
+
+// Ambient occlusion with indirect diffuse: the raw march and its denoise.
+struct PostVisibilityObjects {
+  BindLayout layout;          // "visibility": 0 depth, 1 uniform, 3 last frame's image
+  BindLayout denoise_layout;  // "visibility-denoise": 0 depth, 1 uniform, 2 raw terms
+  vesk_gpu::RenderPipelineHandle visibility;
+  vesk_gpu::RenderPipelineHandle denoise;
+  vesk_gpu::BufferHandle buffer;  // "visibility"
+};
+
+// The temporal upscaler's three passes ("asr" variants 0, 1, 2).
+struct PostUpscalerObjects {
+  BindLayout prepare_layout;     // "upscale-prepare"
+  BindLayout accumulate_layout;  // "upscale-accumulate"
+  BindLayout sharpen_layout;     // "upscale-sharpen"
+  vesk_gpu::RenderPipelineHandle prepare;
+  vesk_gpu::RenderPipelineHandle accumulate;
+  vesk_gpu::RenderPipelineHandle sharpen;
+  vesk_gpu::BufferHandle buffer;  // "upscale-uniforms"
+};
+
+struct PostDofObjects {
+  BindLayout layout;                             // 0 scene, 1 depth, 2 uniform, 3 sampler, 4 field, 5 near field
+  vesk_gpu::RenderPipelineHandle prefilter_half;  // "DOF_HALF"
+  vesk_gpu::RenderPipelineHandle prefilter_full;
+  vesk_gpu::RenderPipelineHandle gather;  // far and near fields
+  vesk_gpu::RenderPipelineHandle composite;
+  vesk_gpu::BufferHandle buffer;  // "dof"
+};
+
+struct PostMotionBlurObjects {
+  BindLayout layout;  // 0 scene or tiles, 1 motion, 2 depth, 3 sampler, 4 uniform, 5 neighbourhood maxima
+  vesk_gpu::RenderPipelineHandle tile;
+  vesk_gpu::RenderPipelineHandle column;
+  vesk_gpu::RenderPipelineHandle neighbor;
+  vesk_gpu::RenderPipelineHandle reconstruct;
+  vesk_gpu::BufferHandle buffer;  // "motion-blur"
 };
 
 struct PostExposureObjects {
@@ -139,12 +191,12 @@ struct PostStackObjects {
   vesk_gpu::BufferHandle tonemap_buffer;
   PostCustomObjects custom;
   UiComposite ui_composite;  // the UI paint layer onto the HDR target (decodes sRGB)
-  // Absent until their effects are built; the per-frame side skips an absent effect.
-  bool visibility = false;
-  bool upscaler = false;
-  bool depth_of_field = false;
-  bool motion_blur = false;
-  bool tilt_shift_pipelines = false;
+  // Rgba16Float scenes only; the per-frame side skips an absent effect.
+  std::optional<PostVisibilityObjects> visibility;
+  std::optional<PostUpscalerObjects> upscaler;
+  std::optional<PostDofObjects> depth_of_field;
+  std::optional<PostMotionBlurObjects> motion_blur;
+  bool tilt_shift_pipelines = false;  // set once the build has them
   PostStackInputs inputs;
 };
 

@@ -170,6 +170,34 @@ MotionBlurUniform motion_blur_uniform(const vesk_math::Mat4& previous_view_proj,
   return u;
 }
 
+std::array<float, 48> upscale_uniform_of(const vesk_math::Mat4& view_proj, const vesk_math::Mat4& previous,
+                                         const FrameCamera& camera, const std::array<std::uint32_t, 4>& sizes,
+                                         std::array<float, 2> jitter, bool valid) {
+  using namespace vesk_math;
+  std::array<float, 48> u{};
+  const Mat4 prev_to_cur = mat4_multiply(view_proj, mat4_inverse(previous));
+  const Mat4 reproject = mat4_multiply(previous, mat4_inverse(view_proj));
+  for (std::size_t i = 0; i < 16; ++i) {
+    u[i] = prev_to_cur.m[i];
+    u[16 + i] = reproject.m[i];
+  }
+  for (std::size_t i = 0; i < 4; ++i) u[32 + i] = static_cast<float>(sizes[i]);
+  u[36] = jitter[0];
+  u[37] = jitter[1];
+  u[38] = valid ? 1.0f : 0.0f;
+  u[40] = camera.near;
+  u[41] = camera.far;
+  if (is_perspective(camera)) {
+    const Mat4 p = camera::camera_projection(camera);
+    const float p00 = p.at(0, 0), p11 = p.at(1, 1);
+    u[43] = std::sqrt(1.0f / (p00 * p00) + 1.0f + 1.0f / (p11 * p11));
+  } else {
+    u[42] = 1.0f;
+    u[43] = 1.0f;
+  }
+  return u;
+}
+
 std::optional<DofUniform> dof_prepare(DofState& dof, const PostSettings& s, const FrameCamera& camera, float dt,
                                       std::uint32_t rw, std::uint32_t rh, bool full_resolution) {
   if (s.dof_mode != 1 || !is_perspective(camera)) {
@@ -235,6 +263,8 @@ PostFrame post_stack_prepare(ScenePostStack& stack, const GpuContext& gpu, const
 
   // 1. Caches and counter.
   st.bind_cache.end_frame();
+  if (o.motion_blur) st.motion_blur_cache.end_frame();
+  if (o.visibility) st.ambient_occlusion_cache.end_frame();
   ++st.frame_counter;
 
   // 2. Upscaling and the temporal mode.
@@ -297,10 +327,57 @@ PostFrame post_stack_prepare(ScenePostStack& stack, const GpuContext& gpu, const
     st.bloom_ring_entries = 0;
   }
 
+  // 9. The ambient-occlusion image.
+  if (o.visibility) {
+    st.ao_radius = s.ao_radius;
+    st.ao_power = s.ao_power;
+    st.ao_quality = s.ao_quality;
+    const bool off = s.ao_quality == camera::kAmbientOcclusionOff;
+    const vesk_math::Mat4 projection = camera::camera_projection(camera);
+    const vesk_math::Mat4 inverse = vesk_math::mat4_inverse(projection);
+    std::array<float, 48> u{};
+    std::copy(inverse.m.begin(), inverse.m.end(), u.begin());
+    u[32] = off ? 0.0f : at_least(s.ao_radius, 0.001f);
+    u[33] = off ? 1.0f : at_least(s.ao_power, 0.0f);
+    u[34] = projection.at(1, 1) * 0.5f * static_cast<float>(rh);
+    u[35] = is_perspective(camera) ? 0.0f : 1.0f;
+    u[40] = static_cast<float>(rw);
+    u[41] = static_cast<float>(rh);
+    u[42] = temporal ? static_cast<float>(st.frame_counter & 63) : 0.0f;
+    st.visibility_uniform = u;
+  }
+
   // 10. Temporal state.
   const vesk_math::Mat4 view_proj = camera::camera_view_proj(camera);
   const vesk_math::Mat4 previous = st.previous_view_proj.value_or(view_proj);
   TaaHistory& history = st.taa;
+  UpscaleHistory& up = st.upscale;
+  if (upscale) {
+    const std::array<std::uint32_t, 4> sizes{rw, rh, display_width, display_height};
+    if (!up.history || !up.prepared || up.sizes != sizes) {
+      const auto format =
+          vesk_gpu::to_c(o.inputs.scene_format).value_or(vesk_gpu::c::WGPUTextureFormat::RGBA16Float);
+      up.history = create_texture_pair(device, "upscale-history", display_width, display_height, format);
+      up.prepared = create_texture_pair(device, "upscale-prepared", rw, rh, format);
+      up.sizes = sizes;
+      up.stored_index = 0;
+      up.valid = false;
+      ++up.made;
+    }
+    up.runs = true;
+    up.frame_valid = up.valid;
+    up.write_index = up.stored_index;
+    up.read_index = 1 - up.stored_index;
+    up.stored_index = 1 - up.stored_index;
+    up.valid = true;
+    st.upscale_uniform = upscale_uniform_of(view_proj, previous, camera, sizes, jitter, up.frame_valid);
+    write_floats(device, o.upscaler->buffer, st.upscale_uniform);
+  } else {
+    up.history.reset();
+    up.prepared.reset();
+    up.runs = false;
+    up.valid = false;
+  }
   if (taa && !upscale) {
     if (!history.textures || history.width != rw || history.height != rh) {
       history.textures = create_texture_pair(
@@ -325,6 +402,17 @@ PostFrame post_stack_prepare(ScenePostStack& stack, const GpuContext& gpu, const
     history.textures.reset();
     history.runs = false;
     history.valid = false;
+  }
+  // The motion-blur uniform needs last frame's view-projection, so it is written here.
+  if (motion_blur) {
+    const MotionBlurUniform blur = motion_blur_uniform(previous, camera, width, height, s.motion_blur_shutter,
+                                                       jitter, upscale);
+    std::array<float, 40> values{};
+    std::copy(blur.sky_reproject.m.begin(), blur.sky_reproject.m.end(), values.begin());
+    std::copy(blur.inverse_projection.m.begin(), blur.inverse_projection.m.end(), values.begin() + 16);
+    std::copy(blur.params.begin(), blur.params.end(), values.begin() + 32);
+    std::copy(blur.jitter.begin(), blur.jitter.end(), values.begin() + 36);
+    write_floats(device, o.motion_blur->buffer, values);
   }
   st.previous_view_proj = view_proj;
 
@@ -353,7 +441,13 @@ PostFrame post_stack_prepare(ScenePostStack& stack, const GpuContext& gpu, const
 
   // 12. Depth of field (its passes come with the effect).
   if (o.depth_of_field) {
-    (void)dof_prepare(st.dof, s, camera, dt, rw, rh, dof_full_resolution);
+    if (const std::optional<DofUniform> dof = dof_prepare(st.dof, s, camera, dt, rw, rh, dof_full_resolution)) {
+      std::array<float, 12> values{};
+      std::copy(dof->unproject.begin(), dof->unproject.end(), values.begin());
+      std::copy(dof->lens.begin(), dof->lens.end(), values.begin() + 4);
+      std::copy(dof->size.begin(), dof->size.end(), values.begin() + 8);
+      write_floats(device, o.depth_of_field->buffer, values);
+    }
   } else {
     st.dof.resolution = 2;
   }

@@ -48,6 +48,12 @@ MotionBlurUniform motion_blur_uniform(const vesk_math::Mat4& previous_view_proj,
                                       std::uint32_t width, std::uint32_t height, float shutter,
                                       std::array<float, 2> jitter, bool upscale);
 
+// The 192-byte `Asr` uniform: last frame's NDC to this frame's clip and back, the sizes, the
+// jitter with the history flag, the lens (near, far, orthographic flag, depth-clip factor).
+std::array<float, 48> upscale_uniform_of(const vesk_math::Mat4& view_proj, const vesk_math::Mat4& previous,
+                                         const FrameCamera& camera, const std::array<std::uint32_t, 4>& sizes,
+                                         std::array<float, 2> jitter, bool valid);
+
 // Depth of field's focus spring and uniform; with `dof_mode` off or an orthographic camera the
 // spring resets and the resolution flag becomes 2 (no passes).
 std::optional<DofUniform> dof_prepare(DofState& dof, const PostSettings& settings, const FrameCamera& camera, float dt,

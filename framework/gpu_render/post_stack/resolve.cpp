@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "framework/gpu_render/post_dof/dof_passes.h"
+#include "framework/gpu_render/post_motion_blur/motion_blur_passes.h"
 #include "framework/gpu_render/post_stack/bodies.h"
+#include "framework/gpu_render/post_tilt_shift/tilt_shift_passes.h"
+#include "framework/gpu_render/post_upscale/upscale_passes.h"
 
 namespace vesk_render {
 namespace post_resolve_file {
@@ -25,6 +29,72 @@ GraphHandle imported(RenderGraph& graph, std::string name, const vesk_gpu::Textu
   const GraphHandle handle = graph.add_resource(std::move(name), ImportedResource{});
   graph.bind(handle.resource, view);
   return handle;
+}
+
+// Depth of field at the current size: prefilter, gather, composite; C becomes "dof-scene-color".
+GraphHandle add_dof_passes(ScenePostStack& stack, RenderGraph& graph, GraphHandle current, GraphHandle depth,
+                           std::uint32_t width, std::uint32_t height) {
+  const DofState& dof = stack.state.dof;
+  if (dof.resolution == 2 || !stack.objects.depth_of_field) return current;
+  const vesk_gpu::TextureFormat half{vesk_gpu::FormatKind::rgba16_float};
+  const GraphHandle prefiltered = transient(graph, "dof-prefiltered", half, dof.gather_width, dof.gather_height);
+  const GraphHandle far_field = transient(graph, "dof-far", half, dof.gather_width, dof.gather_height);
+  const GraphHandle near_field = transient(graph, "dof-near", half, dof.gather_width, dof.gather_height);
+  const GraphHandle output = transient(graph, "dof-scene-color", stack.objects.inputs.scene_format, width, height);
+  const DofPassInputs inputs{.scene = current.resource,
+                             .depth = depth.resource,
+                             .prefiltered = prefiltered.resource,
+                             .far_field = far_field.resource,
+                             .near_field = near_field.resource,
+                             .output = output.resource};
+  std::uint32_t pass = graph.add_pass("dof-prefilter");
+  graph.read(pass, current);
+  graph.read(pass, depth);
+  graph.set_body(pass, dof_prefilter_body(stack, dof.resolution == 0, inputs));
+  const GraphHandle prefiltered_v = graph.write(pass, prefiltered);
+  pass = graph.add_pass("dof-gather");
+  graph.read(pass, current);
+  graph.read(pass, depth);
+  graph.read(pass, prefiltered_v);
+  graph.set_body(pass, dof_gather_body(stack, inputs));
+  const GraphHandle far_v = graph.write(pass, far_field);
+  const GraphHandle near_v = graph.write(pass, near_field);
+  pass = graph.add_pass("dof-composite");
+  graph.read(pass, current);
+  graph.read(pass, depth);
+  graph.read(pass, far_v);
+  graph.read(pass, near_v);
+  graph.set_body(pass, dof_composite_body(stack, inputs));
+  return graph.write(pass, output);
+}
+
+// The four motion-blur passes at the current size; C becomes "motion-reconstruct".
+GraphHandle add_motion_blur_passes(ScenePostStack& stack, RenderGraph& graph, GraphHandle current, GraphHandle depth,
+                                   GraphHandle motion, std::uint32_t width, std::uint32_t height) {
+  const vesk_gpu::TextureFormat format = stack.objects.inputs.scene_format;
+  const std::uint32_t columns = (width + 15) / 16, rows = (height + 15) / 16;
+  const GraphHandle outputs[] = {transient(graph, "motion-row-max", format, columns, height),
+                                 transient(graph, "motion-tile-max", format, columns, rows),
+                                 transient(graph, "motion-neighbor-max", format, columns, rows),
+                                 transient(graph, "motion-reconstruct", format, width, height)};
+  GraphHandle previous = current;
+  for (std::uint32_t step = 0; step < 4; ++step) {
+    const GraphHandle a = step == 0 || step == 3 ? current : previous;
+    const GraphHandle b = step == 3 ? previous : current;
+    const std::uint32_t pass = graph.add_pass(std::string(motion_blur_step_label(MotionBlurStep(step))));
+    graph.read(pass, a);
+    graph.read(pass, motion);
+    graph.read(pass, depth);
+    if (b.resource != a.resource) graph.read(pass, b);
+    const MotionBlurStepInputs inputs{.input = a.resource,
+                                      .motion = motion.resource,
+                                      .depth = depth.resource,
+                                      .neighbors = step == 3 ? std::optional(b.resource) : std::nullopt,
+                                      .output = outputs[step].resource};
+    graph.set_body(pass, motion_blur_step_body(stack, MotionBlurStep(step), inputs));
+    previous = graph.write(pass, outputs[step]);
+  }
+  return previous;
 }
 
 }  // namespace post_resolve_file
@@ -83,8 +153,71 @@ GraphHandle post_stack_resolve(ScenePostStack& stack, RenderGraph& graph, GraphH
     current = layers ? graph.write(pass, *image) : written_history;
   }
 
-  // 2–4. The upscaler, motion blur, depth of field and tilt-shift join here with their effects;
-  // until then the stack has none of their pipelines and their prepared flags stay off.
+  // 2. The upscaler (with depth of field before it at the render size), or 3. motion blur and
+  // depth of field at the render size. (W, H) becomes the display size once the upscaler ran.
+  std::uint32_t out_width = width;
+  std::uint32_t out_height = height;
+  const UpscaleHistory& up = st.upscale;
+  if (frame.upscale != 0 && o.upscaler && depth && up.runs && up.history && up.prepared) {
+    current = add_dof_passes(stack, graph, current, *depth, out_width, out_height);
+    if (motion) {
+      const auto pick = [](const std::pair<TextureWithView, TextureWithView>& pair, std::uint32_t index) {
+        return index == 0 ? pair.first.view : pair.second.view;
+      };
+      const GraphHandle prepared_previous =
+          imported(graph, "upscale-prepared-previous", pick(*up.prepared, up.read_index));
+      const GraphHandle history_previous =
+          imported(graph, "upscale-history-previous", pick(*up.history, up.read_index));
+      const GraphHandle prepared = imported(graph, "upscale-prepared", pick(*up.prepared, up.write_index));
+      const GraphHandle history = imported(graph, "upscale-history", pick(*up.history, up.write_index));
+      const GraphHandle upscaled =
+          transient(graph, "upscaled", scene_format, up.sizes[2], up.sizes[3]);
+      std::uint32_t pass = graph.add_pass("upscale-prepare");
+      graph.read(pass, *depth);
+      graph.read(pass, *motion);
+      graph.read(pass, prepared_previous);
+      graph.set_body(pass, upscale_prepare_body(stack, {.depth = depth->resource,
+                                                        .motion = motion->resource,
+                                                        .prepared_previous = prepared_previous.resource,
+                                                        .prepared = prepared.resource}));
+      const GraphHandle prepared_v = graph.write(pass, prepared);
+      pass = graph.add_pass("upscale");
+      graph.read(pass, current);
+      graph.read(pass, history_previous);
+      graph.read(pass, prepared_v);
+      graph.set_body(pass, upscale_accumulate_body(stack, {.scene_color = current.resource,
+                                                           .history_previous = history_previous.resource,
+                                                           .prepared = prepared.resource,
+                                                           .history = history.resource}));
+      const GraphHandle history_v = graph.write(pass, history);
+      pass = graph.add_pass("upscale-sharpen");
+      graph.read(pass, history_v);
+      graph.set_body(pass, upscale_sharpen_body(stack, history.resource, upscaled.resource));
+      current = graph.write(pass, upscaled);
+      out_width = up.sizes[2];
+      out_height = up.sizes[3];
+      if (o.motion_blur && frame.motion_blur) {
+        current = add_motion_blur_passes(stack, graph, current, *depth, *motion, out_width, out_height);
+      }
+    }
+  } else if (depth) {
+    if (o.motion_blur && motion && frame.motion_blur) {
+      current = add_motion_blur_passes(stack, graph, current, *depth, *motion, out_width, out_height);
+    }
+    current = add_dof_passes(stack, graph, current, *depth, out_width, out_height);
+  }
+
+  // 4. Tilt-shift.
+  if (st.tilt_shift_runs && o.tilt_shift_pipelines) {
+    for (const bool vertical : {false, true}) {
+      const char* name = vertical ? "tilt-shift-vertical" : "tilt-shift-horizontal";
+      const GraphHandle output = transient(graph, name, scene_format, out_width, out_height);
+      const std::uint32_t pass = graph.add_pass(name);
+      graph.read(pass, current);
+      graph.set_body(pass, tilt_shift_body(stack, vertical, current.resource, output.resource));
+      current = graph.write(pass, output);
+    }
+  }
 
   // 5. Custom passes of phase 0 come with the custom pass registry (none yet).
 
@@ -94,7 +227,7 @@ GraphHandle post_stack_resolve(ScenePostStack& stack, RenderGraph& graph, GraphH
     exposure_state = graph.add_resource("exposure-state", ImportedResource{});
     const std::uint32_t pass = graph.add_pass("exposure");
     graph.read(pass, current);
-    graph.set_body(pass, exposure_body(stack, current.resource, width, height));
+    graph.set_body(pass, exposure_body(stack, current.resource, out_width, out_height));
     exposure_state = graph.write(pass, *exposure_state);
   }
 
@@ -102,7 +235,7 @@ GraphHandle post_stack_resolve(ScenePostStack& stack, RenderGraph& graph, GraphH
   std::optional<GraphHandle> bloom;
   if (frame.bloom_mips > 0) {
     const GraphHandle made =
-        transient(graph, "bloom", scene_format, std::max(width / 2, 1u), std::max(height / 2, 1u), frame.bloom_mips);
+        transient(graph, "bloom", scene_format, std::max(out_width / 2, 1u), std::max(out_height / 2, 1u), frame.bloom_mips);
     const GraphHandle source = bloom_source.value_or(current);
     const std::uint32_t pass = graph.add_pass("bloom");
     graph.read(pass, source);
@@ -114,7 +247,7 @@ GraphHandle post_stack_resolve(ScenePostStack& stack, RenderGraph& graph, GraphH
   const bool phase1 = !custom_passes_of_phase(stack, 1).empty();
   const bool fxaa = frame.fxaa != 0;
   const GraphHandle tonemap_output =
-      fxaa || phase1 ? transient(graph, "display", display_format, width, height) : target_handle;
+      fxaa || phase1 ? transient(graph, "display", display_format, out_width, out_height) : target_handle;
   {
     const std::uint32_t pass = graph.add_pass("tonemap");
     graph.read(pass, current);
@@ -131,7 +264,7 @@ GraphHandle post_stack_resolve(ScenePostStack& stack, RenderGraph& graph, GraphH
 
   // 9. FXAA.
   if (fxaa) {
-    const GraphHandle output = phase1 ? transient(graph, "display-aa", display_format, width, height) : target_handle;
+    const GraphHandle output = phase1 ? transient(graph, "display-aa", display_format, out_width, out_height) : target_handle;
     const std::uint32_t pass = graph.add_pass("fxaa");
     graph.read(pass, current);
     graph.set_body(pass, fxaa_body(stack, current.resource, output.resource));

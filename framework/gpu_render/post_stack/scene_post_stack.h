@@ -51,6 +51,22 @@ struct TaaHistory {
   std::uint32_t made = 0;  // pairs made so far, for the bookkeeping's tests
 };
 
+// The upscaler's two ping-pong pairs: "upscale-history" at the display size and
+// "upscale-prepared" at the render size, in the scene format.
+struct UpscaleHistory {
+  std::optional<std::pair<TextureWithView, TextureWithView>> history;
+  std::optional<std::pair<TextureWithView, TextureWithView>> prepared;
+  std::array<std::uint32_t, 4> sizes{};  // render width, height, display width, height
+  std::uint32_t stored_index = 0;
+  bool valid = false;
+  // This frame.
+  bool runs = false;
+  std::uint32_t write_index = 0;
+  std::uint32_t read_index = 1;
+  bool frame_valid = false;
+  std::uint32_t made = 0;  // pair sets made so far, for the bookkeeping's tests
+};
+
 // The focus spring in inverse-distance units, reset when depth of field stops.
 struct DofState {
   bool reset = true;
@@ -100,6 +116,7 @@ struct PostStackState {
   std::uint64_t frame_counter = 0;
   std::optional<vesk_math::Mat4> previous_view_proj;
   TaaHistory taa;
+  UpscaleHistory upscale;
   MotionBlurRecord motion_blur;
   DofState dof;
   bool tilt_shift_runs = false;
@@ -111,6 +128,13 @@ struct PostStackState {
   // The CPU images of what this frame wrote.
   std::array<float, 16> tonemap_uniform{};
   std::array<float, 20> taa_uniform{};
+  std::array<float, 48> upscale_uniform{};
+  // The ambient-occlusion settings of this frame and the visibility uniform's CPU image; the frame
+  // encoder fills the indirect-light members and uploads it.
+  float ao_radius = 0.0f;
+  float ao_power = 0.0f;
+  std::uint8_t ao_quality = 255;
+  std::array<float, 48> visibility_uniform{};
   std::array<float, 8> exposure_uniform{};
   std::array<float, 12> tilt_shift_uniform{};
   BindCache bind_cache;

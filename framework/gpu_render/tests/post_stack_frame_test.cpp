@@ -18,7 +18,7 @@ namespace {
 using vesk_render::FrameCamera;
 using vesk_render::PostSettings;
 
-const vesk_gpu::TextureFormat kHdr{vesk_gpu::FormatKind::rgba16_float};
+const vesk_gpu::TextureFormat kFrameHdr{vesk_gpu::FormatKind::rgba16_float};
 const vesk_gpu::TextureFormat kOut{vesk_gpu::FormatKind::bgra8_unorm};
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -29,7 +29,7 @@ class PostStackFrame : public ::testing::Test {
     const auto& made = shared_context(vesk_gpu::Backend::null);
     VESK_END_TEST_WITHOUT(made);
     gpu = *made;
-    auto built = build_post_stack(post_inputs(gpu, kHdr, kOut, true, true));
+    auto built = build_post_stack(post_inputs(gpu, kFrameHdr, kOut, true, true));
     ASSERT_TRUE(built) << vesk_render::to_string(built.error());
     stack = std::move(*built);
   }

@@ -85,7 +85,21 @@ TEST(PostStackSet, VariantsFollowTheDevice) {
     EXPECT_TRUE(o.tilt_shift.layout.handle && o.tilt_shift.buffer);
     EXPECT_TRUE(o.sampler && o.bloom_off.view && o.tonemap_buffer && o.taa.buffer && o.custom.globals_group);
     EXPECT_TRUE(o.custom.pipelines.empty());
-    EXPECT_FALSE(o.visibility || o.upscaler || o.depth_of_field || o.motion_blur || o.tilt_shift_pipelines);
+    // The depth readers need a half-float scene; tilt-shift reads none and always exists.
+    EXPECT_EQ(o.visibility.has_value(), hdr);
+    EXPECT_EQ(o.upscaler.has_value(), hdr);
+    EXPECT_EQ(o.depth_of_field.has_value(), hdr);
+    EXPECT_EQ(o.motion_blur.has_value(), hdr);
+    if (hdr) {
+      EXPECT_TRUE(o.visibility->visibility && o.visibility->denoise && o.visibility->buffer);
+      EXPECT_TRUE(o.upscaler->prepare && o.upscaler->accumulate && o.upscaler->sharpen && o.upscaler->buffer);
+      EXPECT_TRUE(o.depth_of_field->prefilter_half && o.depth_of_field->prefilter_full && o.depth_of_field->gather &&
+                  o.depth_of_field->composite && o.depth_of_field->buffer);
+      EXPECT_TRUE(o.motion_blur->tile && o.motion_blur->column && o.motion_blur->neighbor &&
+                  o.motion_blur->reconstruct && o.motion_blur->buffer);
+      EXPECT_NE(o.depth_of_field->prefilter_half.get(), o.depth_of_field->prefilter_full.get());
+    }
+    EXPECT_TRUE(o.tilt_shift_pipelines && o.tilt_shift.horizontal && o.tilt_shift.vertical);
     ASSERT_TRUE((*built)->identity_lut);
     EXPECT_EQ((*built)->identity_lut->size, 2u);
     auto limits = gpu.device.limits();
@@ -116,6 +130,53 @@ TEST(PostStackSet, DepthReadersGetDepthFloatWithoutTexelFetch) {
     EXPECT_TRUE(cache.find(key).has_value()) << layers;
     key.key.defines = layers ? vesk_render::ShaderDefs().with("LAYERS") : vesk_render::ShaderDefs();
     EXPECT_FALSE(cache.find(key).has_value()) << layers;
+  }
+}
+
+// Every pipeline that reads depth is keyed with "DEPTH_FLOAT" without depth texel fetch and without
+// it otherwise, and the stack holds its own device's variant; tilt-shift never carries it.
+TEST(PostStackSet, EffectDepthReadersCarryDepthFloatWithoutTexelFetch) {
+  VESK_CONTEXT_OR_END(gpu, shared_context(vesk_gpu::Backend::null));
+  const auto& shared = *shared_context(vesk_gpu::Backend::null);
+  vesk_render::PipelineCache& cache = *vesk_render::device_pipeline_cache(gpu);
+  struct Reader {
+    const char* label;
+    const char* fragment;
+    std::uint32_t variant;
+    bool half;  // "DOF_HALF"
+    std::size_t targets;
+  };
+  const Reader readers[] = {{"visibility", "fs_visibility", 0, false, 1}, {"visibility", "fs_denoise", 1, false, 1},
+                            {"asr", "fs_prepare", 0, false, 1},           {"asr", "fs_accumulate", 1, false, 1},
+                            {"asr", "fs_rcas", 2, false, 1},              {"dof", "fs_prefilter", 0, true, 1},
+                            {"dof", "fs_prefilter", 0, false, 1},         {"dof", "fs_gather", 1, false, 2},
+                            {"dof", "fs_composite", 2, false, 1},         {"motion-blur", "fs_tile", 0, false, 1},
+                            {"motion-blur", "fs_column", 1, false, 1},    {"motion-blur", "fs_neighbor", 2, false, 1},
+                            {"motion-blur", "fs_reconstruct", 3, false, 1}};
+  const auto key_of = [](const Reader& r, bool depth_float) {
+    vesk_render::ShaderDefs defines = vesk_render::depth_defines(!depth_float);
+    if (r.half) defines = std::move(defines).with("DOF_HALF");
+    return vesk_render::render_pipeline_key(vesk_render::post_fullscreen_request(
+        r.label, "", r.fragment, defines, {}, r.variant, std::vector<TextureFormat>(r.targets, kRgba16f)));
+  };
+  for (const bool fetch : {false, true}) {
+    auto built = build_post_stack(post_inputs(shared, kRgba16f, kBgra8, false, fetch));
+    ASSERT_TRUE(built) << vesk_render::to_string(built.error());
+    for (const Reader& r : readers) {
+      const auto found = cache.find(key_of(r, !fetch));
+      ASSERT_TRUE(found.has_value()) << r.label << " " << r.fragment << " fetch " << fetch;
+    }
+    // The stack holds the variant of its own device.
+    const vesk_render::PostStackObjects& o = (*built)->objects;
+    EXPECT_EQ(cache.find(key_of(readers[2], !fetch))->get(), o.upscaler->prepare.get());
+    EXPECT_EQ(cache.find(key_of(readers[5], !fetch))->get(), o.depth_of_field->prefilter_half.get());
+    EXPECT_EQ(cache.find(key_of(readers[12], !fetch))->get(), o.motion_blur->reconstruct.get());
+    EXPECT_EQ(cache.find(key_of(readers[0], !fetch))->get(), o.visibility->visibility.get());
+    // Both builds share one tilt-shift pipeline: it has no depth define.
+    const auto tilt = cache.find(vesk_render::render_pipeline_key(
+        vesk_render::tilt_shift_pipeline_request("fs_horizontal", {}, 0, {kRgba16f})));
+    ASSERT_TRUE(tilt.has_value());
+    EXPECT_EQ(tilt->get(), (*built)->objects.tilt_shift.horizontal.get());
   }
 }
 
