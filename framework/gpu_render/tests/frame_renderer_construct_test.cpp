@@ -35,6 +35,19 @@ struct LayoutsSeen {
     }
     return vesk_gpu::ScriptedTable::active().real().device_create_bind_group_layout(device, d);
   }
+  // A render pipeline of this label is made with a fragment entry point its shader lacks.
+  static inline std::string broken;
+  static c::WGPURenderPipeline pipeline(c::WGPUDevice device, const c::WGPURenderPipelineDescriptor* d) {
+    const auto& real = vesk_gpu::ScriptedTable::active().real();
+    if (d->fragment && d->label.data && std::string(d->label.data, d->label.length) == broken) {
+      c::WGPURenderPipelineDescriptor changed = *d;
+      c::WGPUFragmentState fragment = *d->fragment;
+      fragment.entryPoint = {"no_such_entry", 13};
+      changed.fragment = &fragment;
+      return real.device_create_render_pipeline(device, &changed);
+    }
+    return real.device_create_render_pipeline(device, d);
+  }
 };
 
 std::expected<std::unique_ptr<FrameRenderer>, RenderError> build_frame(const std::shared_ptr<GpuContext>& gpu,
@@ -65,7 +78,9 @@ class FrameRendererConstruct : public vesk_render_testing::ScriptedNullContext {
  protected:
   void script_entries(vesk_gpu::EntryTable& scripted) override {
     LayoutsSeen::depth_binding.clear();
+    LayoutsSeen::broken.clear();
     scripted.device_create_bind_group_layout = &LayoutsSeen::layout;
+    scripted.device_create_render_pipeline = &LayoutsSeen::pipeline;
   }
   FrameRendererDevice facts() const {
     const vesk_gpu::FormatCapabilities four{0, {1, 4}, true, true};
@@ -113,6 +128,19 @@ TEST_F(FrameRendererConstruct, LightShaftsOnlyWithoutFloatColourAndDepthAsFloatW
       ASSERT_TRUE(LayoutsSeen::depth_binding.contains(label));
       EXPECT_EQ(LayoutsSeen::depth_binding[label], expected);
     }
+  }
+}
+
+// A failure of any step ends the construction with it, the scene pass's and the frame renderer's
+// own alike.
+TEST_F(FrameRendererConstruct, AnyFailedBuildFailsTheConstruction) {
+  if (!set_up()) return;
+  for (const char* label : {"sky", "particle-sprites", "layer-composite"}) {
+    SCOPED_TRACE(label);
+    LayoutsSeen::broken = label;
+    auto made = build_frame(context, TextureFormat{FormatKind::rgba8_unorm}, true, facts());
+    ASSERT_FALSE(made);
+    EXPECT_NE(to_string(made.error()).find(label), std::string::npos) << to_string(made.error());
   }
 }
 
