@@ -334,6 +334,21 @@ TEST_F(ScenePassConstruct, APendingBuildAnswersNotReadyAndResumesWithoutRemaking
   EXPECT_EQ(PassSeen::count(PassSeen::pipelines, "probe-prefilter"), 1u);
 }
 
+TEST_F(ScenePassConstruct, DroppingASuspendedBuildReleasesWhatItMade) {
+  if (!set_up()) return;
+  PassSeen::hold_after = "sky";
+  {
+    ScenePassBuild build = start(native_config());
+    for (int polls = 0; polls < 10000 && PassSeen::held_count() < 3; ++polls) {
+      ASSERT_FALSE(build.poll(vesk::Waker()));
+    }
+    ASSERT_EQ(build.step(), ScenePassStep::sky);
+    EXPECT_GT(PassSeen::alive(), 0);
+  }
+  EXPECT_EQ(PassSeen::alive(), 0);
+  PassSeen::release_held();
+}
+
 TEST_F(ScenePassConstruct, AFailedSkyBuildReleasesEverythingAndReturnsItsError) {
   if (!set_up()) return;
   PassSeen::broken = "sky";
