@@ -123,7 +123,8 @@ std::optional<std::expected<std::unique_ptr<FrameRenderer>, RenderError>> FrameR
         if (!*done) return s.fail(std::move(done->error()));
         s.made->scene_pass = std::move(**done);
         // 3 to 5. Soft particles, the four sprite pipelines, the particle buffers.
-        s.particles.emplace(build_particle_pipelines(s.cache(), s.device(), s.config.hdr_format, s.depth_texel_fetch()));
+        s.particles.emplace(
+            build_particle_pipelines(s.cache(), s.device(), s.config.hdr_format, s.depth_texel_fetch()));
         s.step = Step::particles;
         break;
       }
@@ -139,12 +140,12 @@ std::optional<std::expected<std::unique_ptr<FrameRenderer>, RenderError>> FrameR
           break;
         }
         const ScenePass& pass = *s.made->scene_pass;
-        s.light_shafts.emplace(build_light_shafts(s.cache(), s.device(),
-                                                  LightShaftInputs{.hdr_format = s.config.hdr_format,
-                                                                   .depth_texel_fetch = s.depth_texel_fetch(),
-                                                                   .lighting_defines = scene_lighting_defines(pass.config),
-                                                                   .scene_group0 = pass.layouts.group0.handle,
-                                                                   .scene_lights = pass.layouts.lights.handle}));
+        const LightShaftInputs inputs{.hdr_format = s.config.hdr_format,
+                                      .depth_texel_fetch = s.depth_texel_fetch(),
+                                      .lighting_defines = scene_lighting_defines(pass.config),
+                                      .scene_group0 = pass.layouts.group0.handle,
+                                      .scene_lights = pass.layouts.lights.handle};
+        s.light_shafts.emplace(build_light_shafts(s.cache(), s.device(), inputs));
         s.step = Step::light_shafts;
         break;
       }

@@ -147,7 +147,8 @@ TEST_F(FrameRendererConstruct, AnyFailedBuildFailsTheConstruction) {
 // The offscreen target without steps of its own builds the real frame renderer and installs its
 // albedo arrays into the scene pass, on every backend there is.
 TEST(FrameRendererOffscreen, TheDefaultStepsBuildTheSceneAndBindItsAlbedoArrays) {
-  for (const vesk_gpu::Backend backend : {vesk_gpu::Backend::null, vesk_gpu::Backend::vulkan, vesk_gpu::Backend::gles}) {
+  using vesk_gpu::Backend;
+  for (const Backend backend : {Backend::null, Backend::vulkan, Backend::gles}) {
     SCOPED_TRACE(static_cast<int>(backend));
     const auto made_context = backend == vesk_gpu::Backend::gles ? vesk_render_testing::make_context(backend)
                                                                  : vesk_render_testing::shared_context(backend);
@@ -166,7 +167,8 @@ TEST(FrameRendererOffscreen, TheDefaultStepsBuildTheSceneAndBindItsAlbedoArrays)
     EXPECT_FALSE(renderer.frame_renderer->albedo.has_value());
     const bool gl = gpu->backend == BackendKind::gl;
     EXPECT_EQ(pass.config.check_texture_limit, gl);
-    EXPECT_EQ(renderer.frame_renderer->light_shafts.has_value(), renderer.hdr_format != TextureFormat{FormatKind::rgba16_float});
+    EXPECT_EQ(renderer.frame_renderer->light_shafts.has_value(),
+              renderer.hdr_format != TextureFormat{FormatKind::rgba16_float});
   }
 }
 

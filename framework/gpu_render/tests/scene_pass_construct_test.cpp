@@ -158,7 +158,8 @@ struct PassSeen {
     wrapped.userdata1 = new c::WGPUPopErrorScopeCallbackInfo(info);
     wrapped.callback = [](c::WGPUPopErrorScopeStatus status, c::WGPUErrorType type, c::WGPUStringView message,
                           void* userdata1, void*) {
-      std::unique_ptr<c::WGPUPopErrorScopeCallbackInfo> original(static_cast<c::WGPUPopErrorScopeCallbackInfo*>(userdata1));
+      using Info = c::WGPUPopErrorScopeCallbackInfo;
+      std::unique_ptr<Info> original(static_cast<Info*>(userdata1));
       std::lock_guard lock(mutex);
       held.push_back({*original, status, type, pass_string_of(message)});
     };
@@ -234,8 +235,8 @@ class ScenePassConstruct : public vesk_render_testing::ScriptedNullContext {
   }
   ScenePassBuild start(const SceneShaderConfig& config, std::uint32_t storage_buffers = 8) const {
     PassSeen::watch();
-    return scene_pass_construct(shared_pipeline_store(*context), context->device, context->queue, limits(storage_buffers),
-                                config);
+    return scene_pass_construct(shared_pipeline_store(*context), context->device, context->queue,
+                                limits(storage_buffers), config);
   }
   static std::expected<std::unique_ptr<ScenePass>, RenderError> finish(ScenePassBuild& build) {
     for (;;) {
