@@ -1,9 +1,9 @@
 #pragma once
-// Everything a scene view encodes a frame with besides its targets. The members present here are
-// those whose builders exist: the particle, sprite and light-shaft programs with their buffers,
-// the debug lines, the GPU pass timer slot, the shared pipeline store, the configuration copy and
-// the frame setting bytes. The scene pass, the post stack, the UI composite, the vector layer
-// pipelines and the two layer composites join it with `frame_renderer_construct`.
+// Everything a scene view encodes a frame with besides its targets: the scene pass, the particle,
+// sprite and light-shaft programs with their buffers, the post stack, the UI composite, the
+// vector layer pipelines, the debug lines, the two layer composites, the GPU pass timer slot,
+// the shared pipeline store, the configuration copy and the frame setting bytes. Built by
+// `frame_renderer_construct` (frame_renderer_construct.h), members in the order they are made.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -16,21 +16,33 @@
 #include "framework/gpu_render/gpu_context.h"
 #include "framework/gpu_render/gpu_pass_timer.h"
 #include "framework/gpu_render/light_shaft_pass/light_shaft_pipeline.h"
+#include "framework/gpu_render/layer_composite.h"
 #include "framework/gpu_render/particle_pass/particle_pipelines.h"
+#include "framework/gpu_render/post_stack/scene_post_stack.h"
 #include "framework/gpu_render/scene_pass/scene_group0.h"
+#include "framework/gpu_render/scene_pass/scene_pass.h"
+#include "framework/gpu_render/ui_composite.h"
+#include "framework/gpu_render/vector_pipelines.h"
 
 namespace vesk_render {
 
 struct FrameRenderer {
+  std::unique_ptr<ScenePass> scene_pass;
   ParticlePipelines particles;
   std::optional<LightShafts> light_shafts;  // none with an Rgba16Float HDR format
+  std::unique_ptr<ScenePostStack> post_stack;
+  std::optional<UiComposite> ui_composite;  // for the output format
+  std::optional<VectorPipelines> vector;
   DebugLines debug_lines;
+  std::optional<LayerComposite> hdr_layer_composite;     // into the HDR format, no sRGB encoding
+  std::optional<LayerComposite> output_layer_composite;  // into the output format
   std::optional<GpuPassTimer> pass_timer;  // none at construction
   std::shared_ptr<PipelineStore> pipeline_store;
   std::map<std::uint64_t, vesk_gpu::BindGroupHandle> cache;  // empty at construction
   std::optional<FrameRendererConfig> configuration;  // what it was built from
   std::array<std::uint8_t, 3> frame_settings{1, 1, 1};  // two switches and a mode value
-  // The albedo arrays installed after construction, until the scene pass binds them itself.
+  // The albedo arrays of a frame renderer without a scene pass (one a test's steps made); with a
+  // scene pass they are the pass's.
   std::optional<AlbedoResources> albedo;
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/base/fatal.h"
+#include "framework/gpu_render/frame_renderer/frame_renderer_construct.h"
 #include "framework/gpu_render/post_stack_port.h"
 #include "framework/gpu_render/scene_renderer_port.h"
 
@@ -19,6 +20,7 @@ constexpr TextureFormat rgba16_float{FormatKind::rgba16_float};
 constexpr TextureFormat rgba8_unorm{FormatKind::rgba8_unorm};
 constexpr TextureFormat rgba8_unorm_srgb{FormatKind::rgba8_unorm_srgb};
 constexpr TextureFormat depth32_float{FormatKind::depth32_float};
+constexpr TextureFormat depth24_plus_stencil8{FormatKind::depth24_plus_stencil8};
 
 class RefusedFrameRenderer final : public FrameRendererStage {
  public:
@@ -45,7 +47,8 @@ OffscreenCapabilities offscreen_capabilities(const GpuContext& context,
   namespace d = offscreen_renderer_detail;
   OffscreenCapabilities capabilities;
   capabilities.limits = context.limits.device;
-  std::vector<vesk_gpu::TextureFormat> wanted{d::rgba16_float, d::rgba8_unorm, d::depth32_float};
+  std::vector<vesk_gpu::TextureFormat> wanted{d::rgba16_float, d::rgba8_unorm, d::depth32_float,
+                                              d::depth24_plus_stencil8};
   if (hdr_override && std::find(wanted.begin(), wanted.end(), *hdr_override) == wanted.end()) {
     wanted.push_back(*hdr_override);
   }
@@ -117,7 +120,9 @@ std::expected<void, RenderError> OffscreenRendererBuild::State::prepare() {
   const vesk_gpu::Device& device = context->device;
   if (!request.capabilities) request.capabilities = offscreen_capabilities(*context, request.hdr_override);
   const OffscreenCapabilities& caps = *request.capabilities;
-  if (!request.frame_steps) request.frame_steps = std::make_shared<FrameRendererSteps>();
+  if (!request.frame_steps) {
+    request.frame_steps = std::make_shared<SceneFrameRendererSteps>(context, frame_renderer_device(caps));
+  }
 
   // 1. The colour target.
   made.width = std::max(request.width, 1u);

@@ -39,7 +39,8 @@ inline constexpr std::string_view skin_palette_forced_without_storage =
 // What the construction asks of the device.
 struct OffscreenCapabilities {
   vesk_gpu::Limits limits;  // the limits the device was requested with
-  // Format capabilities by format: Rgba16Float, Depth32Float, and the HDR override when given.
+  // Format capabilities by format: Rgba16Float, Rgba8Unorm, Depth32Float, Depth24PlusStencil8
+  // (the vector layer's) and the HDR override when given.
   std::vector<std::pair<vesk_gpu::TextureFormat, vesk_gpu::FormatCapabilities>> formats;
   bool integrated_gpu = false;
 
@@ -103,9 +104,10 @@ class FrameRendererStage {
 };
 
 // The construction's two steps that belong to the frame renderer: building it from the
-// configuration (step 16) and installing the albedo arrays into its scene pass (step 17). The
-// default refuses step 16 with the unavailable kind until `frame_renderer_construct` joins it
-// (with the scene pass and the post stack), and keeps the albedo arrays in the frame renderer.
+// configuration (step 16) and installing the albedo arrays into its scene pass (step 17). A
+// request without steps gets the real ones (`SceneFrameRendererSteps`,
+// frame_renderer_construct.h). This base refuses step 16 with the unavailable kind and keeps the
+// albedo arrays in the frame renderer: the stand-in of a build that has no scene renderer.
 class FrameRendererSteps {
  public:
   virtual ~FrameRendererSteps() = default;

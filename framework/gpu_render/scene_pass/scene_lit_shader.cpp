@@ -77,12 +77,12 @@ struct LitVaryings {
   // x marker, y tile size, zw UV scroll
   @location(7) tile: vec4<f32>,
   // x material row, y instance texture id
-  @location(8) @interpolate(flat) ids: vec2<u32>,
+  @location(8) @interpolate(flat, either) ids: vec2<u32>,
 #ifdef HAS_VERTEX_COLOR
   @location(9) vertex_color: vec4<f32>,
 #endif
 #ifdef OUTLINE
-  @location(10) @interpolate(flat) reflected: u32,
+  @location(10) @interpolate(flat, either) reflected: u32,
 #endif
 };
 

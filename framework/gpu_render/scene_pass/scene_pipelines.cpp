@@ -258,11 +258,12 @@ ScenePipelineStarter scene_pipeline_starter(std::shared_ptr<PipelineCache> cache
   auto held = std::make_shared<Held>(Held{std::move(cache), std::move(device), config, std::move(formats),
                                           std::move(layouts), std::move(sources)});
   return [held](const ScenePipelineDesc& desc) -> ScenePipelinePoll {
-    const RenderPipelineRequest request =
-        scene_pipeline_request(desc, held->config, held->formats, held->layouts, held->sources);
-    auto build = std::make_shared<RenderPipelineBuild>(create_pipeline_checked(held->cache, held->device, request));
-    // The build keeps what it was started with; `held` stays for the device's sake.
-    return [held, build](const vesk::Waker& waker) { return build->poll(waker); };
+    // The build reads its request on later polls, so the request lives beside it on the heap.
+    auto request = std::make_shared<const RenderPipelineRequest>(
+        scene_pipeline_request(desc, held->config, held->formats, held->layouts, held->sources));
+    auto build = std::make_shared<RenderPipelineBuild>(create_pipeline_checked(held->cache, held->device, *request));
+    // `held` stays for the device's sake.
+    return [held, request, build](const vesk::Waker& waker) { return build->poll(waker); };
   };
 }
 

@@ -60,8 +60,8 @@ struct PrepassOut {
   @builtin(position) @invariant clip: vec4<f32>,
   @location(0) uv: vec2<f32>,
   @location(1) uv1: vec2<f32>,
-  @location(2) @interpolate(flat) texture_id: i32,
-  @location(3) @interpolate(flat) material_row: u32,
+  @location(2) @interpolate(flat, either) texture_id: i32,
+  @location(3) @interpolate(flat, either) material_row: u32,
   @location(4) tint_alpha: f32,
   // x marker, y tile size, zw UV scroll
   @location(5) tile: vec4<f32>,
