@@ -22,7 +22,7 @@ namespace {
 namespace c = vesk_gpu::c;
 using vesk_render::PostSettings;
 
-const vesk_gpu::TextureFormat kHdr{vesk_gpu::FormatKind::rgba16_float};
+const vesk_gpu::TextureFormat kShadersHdr{vesk_gpu::FormatKind::rgba16_float};
 constexpr auto kHalf = c::WGPUTextureFormat::RGBA16Float;
 
 class PostStackShaders : public ::testing::Test {
@@ -32,7 +32,7 @@ class PostStackShaders : public ::testing::Test {
     VESK_END_TEST_WITHOUT(made);
     gpu = *made;
     // No depth texel fetch: TAA reads a float depth the tests can fill.
-    auto built = build_post_stack(post_inputs(gpu, kHdr, kHdr, gpu->compute, false));
+    auto built = build_post_stack(post_inputs(gpu, kShadersHdr, kShadersHdr, gpu->compute, false));
     ASSERT_TRUE(built) << vesk_render::to_string(built.error());
     stack = std::move(*built);
   }
