@@ -314,6 +314,40 @@ std::vector<float> local_shadow_table_texels(const LocalShadowPlan& plan) {
   return texels;
 }
 
+bool publish_shadow_views(const vesk_gpu::Device& device, const vesk_gpu::Limits& limits, const ShadowViews& views,
+                          GrowableBuffer& view_buffer, std::uint64_t view_stride,
+                          const vesk_gpu::BindGroupLayoutHandle& view_layout, vesk_gpu::BindGroupHandle& view_group,
+                          const vesk_gpu::TextureHandle& local_table) {
+  const std::vector<std::byte> bytes = shadow_view_bytes(views.views, view_stride);
+  const bool remake = view_buffer.write(device, limits, 0, bytes) || !view_group;
+  if (remake) {
+    view_group = device.create_bind_group(
+        {"scene-shadow-view", view_layout, {vesk_gpu::BufferBinding{0, view_buffer.buffer(), 0, sizeof(Mat4)}}});
+  }
+  const auto slots = static_cast<std::uint32_t>(views.local.shadows.size());
+  if (slots > 0 && local_table) {
+    const std::vector<float> texels = local_shadow_table_texels(views.local);
+    device.write_texture(local_table, std::as_bytes(std::span(texels)), local_shadow_table_width * 16,
+                         local_shadow_table_width, slots);
+  }
+  return remake;
+}
+
+FrameBlockShadows frame_block_shadows(const ShadowViews& views, const ShadowViewInputs& inputs, bool pcss_supported) {
+  FrameBlockShadows out;
+  for (const CascadeView& cascade : views.cascades) {
+    out.cascades.push_back({cascade.view_proj, cascade.texel_size, cascade.depth_range});
+  }
+  out.cascade_rendered = views.rendered_cascades > 0;
+  out.near = views.splits.near;
+  out.far = views.splits.far;
+  out.blend_band = views.blend_band;
+  if (inputs.map) out.map_edge = inputs.map->edge;
+  out.atlas_edge = inputs.atlas_edge;
+  out.pcss_supported = pcss_supported;
+  return out;
+}
+
 bool shadow_frame_static(const scene::FrameDrawList& draws, bool animated_shadow_batch) {
   if (!draws.skinned.empty() || animated_shadow_batch) return false;
   return std::none_of(draws.instances.begin(), draws.instances.end(),

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/gpu/gpu.h"
+#include "framework/gpu_render/growable_buffer.h"
+#include "framework/gpu_render/scene_pass/scene_frame_block.h"
 #include "framework/math/spatial.h"
 #include "framework/math/vector.h"
 #include "framework/render/camera/frame_camera.h"
@@ -148,6 +151,19 @@ std::vector<std::byte> shadow_view_bytes(std::span<const vesk_math::Mat4> views,
 // The local shadow matrix texture's RGBA32Float texels, 30 per slot row: texels 5v .. 5v + 3 the
 // columns of view v, texel 5v + 4 (atlas x, atlas y, tile) / max(1, atlas size).
 std::vector<float> local_shadow_table_texels(const LocalShadowPlan& plan);
+
+// The GPU side of the views: the view matrices into the shadow-view buffer (a new
+// "scene-shadow-view" group, binding 0 the buffer's first 64 bytes, when the write recreated it)
+// and, with at least one slot, the slots' rows into the local shadow matrix texture (empty: not
+// written). True when the group was made anew.
+bool publish_shadow_views(const vesk_gpu::Device& device, const vesk_gpu::Limits& limits, const ShadowViews& views,
+                          GrowableBuffer& view_buffer, std::uint64_t view_stride,
+                          const vesk_gpu::BindGroupLayoutHandle& view_layout, vesk_gpu::BindGroupHandle& view_group,
+                          const vesk_gpu::TextureHandle& local_table);
+
+// What the frame block reads of the views: the computed cascades, whether any is rendered, the
+// clamped range, the band and the map and atlas sizes.
+FrameBlockShadows frame_block_shadows(const ShadowViews& views, const ShadowViewInputs& inputs, bool pcss_supported);
 
 // The cascade cache, kept across frames.
 struct CascadeCache {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/gpu_render/bind_cache.h"
+#include "framework/gpu_render/tests/render_gpu.h"
 #include "framework/math/transform.h"
 
 namespace {
@@ -223,32 +225,37 @@ TEST(LocalShadowAtlas, TilesSlotLimitAndSkippedLights) {
   EXPECT_EQ(full.shadows.back().slot, 63u);
   EXPECT_EQ(full.shadows.back().light, 63u);
 
-  // A 64-texel atlas of 16-texel tiles has 16 tiles: two point lights take 12, the third finds
-  // 4 (fewer than 6) and is skipped, the spot after it takes tile 12.
-  const std::vector<ClusterLight> lights = {point_light({0, 0, 0}), point_light({1, 0, 0}), point_light({2, 0, 0}),
-                                            spot_light({3, 0, 0})};
+  // A 64-texel atlas of 16-texel tiles has 16 tiles: a point light and five spots take 11, the
+  // next point light finds 5 (fewer than 6) and is skipped, the spot after it takes tile 11.
+  std::vector<ClusterLight> lights = {point_light({0, 0, 0})};
+  for (int i = 1; i <= 5; ++i) lights.push_back(spot_light({static_cast<float>(i), 0, 0}));
+  lights.push_back(point_light({6, 0, 0}));
+  lights.push_back(spot_light({7, 0, 0}));
   const LocalShadowPlan plan = plan_local_shadows(lights, 8, 64, planes, {0, 0, 0});
   EXPECT_EQ(plan.tile, 16u) << "tiles are at least 16 texels";
-  ASSERT_EQ(plan.shadows.size(), 3u);
+  ASSERT_EQ(plan.shadows.size(), 7u);
   EXPECT_EQ(plan.skipped, 1u);
-  EXPECT_EQ(plan.shadows[2].light, 3u);
-  EXPECT_EQ(plan.shadows[2].slot, 2u);
-  ASSERT_EQ(plan.shadows[2].views.size(), 1u);
-  EXPECT_EQ(plan.shadows[2].views[0].atlas_x, 0u);
-  EXPECT_EQ(plan.shadows[2].views[0].atlas_y, 48u);
+  EXPECT_EQ(plan.shadows[6].light, 7u);
+  EXPECT_EQ(plan.shadows[6].slot, 6u);
+  ASSERT_EQ(plan.shadows[6].views.size(), 1u);
+  EXPECT_EQ(plan.shadows[6].views[0].atlas_x, 48u) << "tile 11: the last of row 2";
+  EXPECT_EQ(plan.shadows[6].views[0].atlas_y, 32u);
   EXPECT_EQ(plan.shadows[1].views[0].atlas_x, 32u) << "tile 6 is the third of row 1";
   EXPECT_EQ(plan.shadows[1].views[0].atlas_y, 16u);
 
   // The matrix table: row = slot, view v's columns then its tile rectangle over the atlas.
   const std::vector<float> texels = local_shadow_table_texels(plan);
-  ASSERT_EQ(texels.size(), 3u * 30u * 4u);
+  ASSERT_EQ(texels.size(), 7u * 30u * 4u);
   const float* row1 = texels.data() + 30 * 4;
   EXPECT_EQ(std::memcmp(row1, plan.shadows[1].views[0].view_proj.m.data(), 64), 0);
   EXPECT_EQ(row1[4 * 4 + 0], 32.0f / 64.0f);
   EXPECT_EQ(row1[4 * 4 + 1], 16.0f / 64.0f);
   EXPECT_EQ(row1[4 * 4 + 2], 16.0f / 64.0f);
-  const float* row2 = texels.data() + 2 * 30 * 4;
-  for (int k = 5 * 4; k < 30 * 4; ++k) EXPECT_EQ(row2[k], 0.0f) << "a spot fills only face 0";
+  const float* row6 = texels.data() + 6 * 30 * 4;
+  for (int k = 5 * 4; k < 30 * 4; ++k) EXPECT_EQ(row6[k], 0.0f) << "a spot fills only face 0";
+  const float* row0 = texels.data();
+  EXPECT_EQ(row0[(5 * 5 + 4) * 4 + 0], 16.0f / 64.0f) << "a point light's sixth face, tile 5: row 1, column 1";
+  EXPECT_EQ(row0[(5 * 5 + 4) * 4 + 1], 16.0f / 64.0f);
 }
 
 TEST(ShadowViewsFrame, DisabledComputesOnlyCascadesAndPublishesNothing) {
@@ -296,6 +303,50 @@ TEST(ShadowViewsFrame, DisabledComputesOnlyCascadesAndPublishesNothing) {
   float first;
   std::memcpy(&first, bytes.data(), 4);
   EXPECT_EQ(first, 1.0f);
+}
+
+TEST(ShadowViewsFrame, FrameBlockFieldsAndThePublishedBuffer) {
+  ShadowViewInputs in;
+  in.settings = on_settings();
+  in.settings.near = 0.0f;  // shadows off: not checked, and the range still clamps
+  in.settings.enabled = 0;
+  in.map = ShadowMapInfo{512, 4};
+  auto views = compute_shadow_views(in);
+  ASSERT_TRUE(views);
+  const FrameBlockShadows block = frame_block_shadows(*views, in, true);
+  EXPECT_EQ(block.cascades.size(), 4u);
+  EXPECT_FALSE(block.cascade_rendered);
+  EXPECT_EQ(block.near, 0.0001f);
+  EXPECT_EQ(block.far, 100.0f);
+  EXPECT_EQ(block.blend_band, 0.1f);
+  EXPECT_EQ(block.map_edge, 512u);
+  EXPECT_FALSE(block.atlas_edge);
+  EXPECT_EQ(block.cascades[2].depth_range, views->cascades[2].depth_range);
+
+  VESK_CONTEXT_OR_END(gpu, vesk_render_testing::shared_context(vesk_gpu::Backend::null));
+  namespace c = vesk_gpu::c;
+  in.settings.near = 1.0f;
+  in.settings.enabled = 1;
+  in.shadow_capable = true;
+  in.atlas_edge = 1024;
+  const std::vector<ClusterLight> lights = {point_light({0, 0, 0})};
+  in.lights = lights;
+  views = compute_shadow_views(in);
+  ASSERT_TRUE(views);
+  ASSERT_EQ(views->views.size(), 10u);
+  const BindLayout layout = create_bind_layout(
+      gpu.device, {"scene-shadow-view",
+                   {{.binding = 0, .visibility = c::shader_stage::Vertex, .has_dynamic_offset = true, .min_binding_size = 64}}});
+  GrowableBuffer buffer{"scene-shadow-views", c::buffer_usage::Uniform | c::buffer_usage::CopyDst};
+  auto table = gpu.device.create_texture({"local-shadow-table", c::texture_usage::TextureBinding | c::texture_usage::CopyDst,
+                                          30, 64, c::WGPUTextureFormat::RGBA32Float, 1, 1, 1});
+  vesk_gpu::BindGroupHandle group;
+  EXPECT_TRUE(publish_shadow_views(gpu.device, gpu.limits.device, *views, buffer, 256, layout.handle, group, table));
+  EXPECT_TRUE(group);
+  EXPECT_EQ(buffer.size(), 4096u) << "10 views of 256 bytes, to the next power of two";
+  const auto* first = group.get();
+  EXPECT_FALSE(publish_shadow_views(gpu.device, gpu.limits.device, *views, buffer, 256, layout.handle, group, table));
+  EXPECT_EQ(group.get(), first) << "the group stays while the buffer does";
 }
 
 TEST(CascadeCacheFlags, StaticSceneRerendersCascadeZeroAndMovedCascades) {
