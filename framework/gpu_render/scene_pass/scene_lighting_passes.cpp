@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "framework/base/fatal.h"
+
 namespace vesk_render {
 
 bool record_light_assign(vesk_gpu::CommandEncoder& encoder, const SceneLightBuffers& lights, bool disabled) {
@@ -64,6 +66,33 @@ std::uint32_t record_atmosphere_luts(vesk_gpu::CommandEncoder& encoder, std::uin
     ++passes;
   }
   return passes;
+}
+
+void record_froxel_slices(vesk_gpu::CommandEncoder& encoder, const FroxelSliceTargets& targets,
+                          const FroxelSliceDraw& draw) {
+  for (std::size_t i = 0; i < targets.slices.size(); ++i) {
+    const auto slice = static_cast<std::uint32_t>(i);
+    {
+      vesk_gpu::RenderPass pass = encoder.begin_render_pass("froxel-slice", targets.slices[i], {0.0, 0.0, 0.0, 1.0});
+      if (draw) draw(pass, slice);
+    }
+    if (i + 1 < targets.slices.size()) {
+      encoder.copy_texture_layer(targets.volume, slice, targets.previous, 0, targets.previous_width,
+                                 targets.previous_height);
+    }
+  }
+}
+
+void draw_froxel_slice(vesk_gpu::RenderPass& pass, const vesk_gpu::RenderPipelineHandle& pipeline,
+                       const vesk_gpu::BindGroupHandle* albedo, std::uint32_t frame_view_offset,
+                       const vesk_gpu::BindGroupHandle& slice_group, const vesk_gpu::BindGroupHandle& lights) {
+  if (albedo == nullptr || !*albedo) vesk::fatal("ScenePass::bind_albedo runs at presenter creation");
+  pass.set_pipeline(pipeline);
+  const std::uint32_t offsets[] = {frame_view_offset};
+  pass.set_bind_group(0, *albedo, offsets);
+  pass.set_bind_group(1, slice_group);
+  pass.set_bind_group(2, lights);
+  pass.draw(3);
 }
 
 void record_layer_id_clear(vesk_gpu::CommandEncoder& encoder, const vesk_gpu::TextureViewHandle& layer_id) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "framework/gpu/gpu.h"
 #include "framework/gpu_render/atmosphere/atmosphere_luts.h"
@@ -50,6 +51,26 @@ void record_shadow_passes(vesk_gpu::CommandEncoder& encoder, const ShadowPassTar
 // without the tables bit. The number of passes recorded.
 std::uint32_t record_atmosphere_luts(vesk_gpu::CommandEncoder& encoder, std::uint32_t switch_word,
                                      const AtmosphereLuts& luts);
+
+// The froxel volume's slices in order, each its own pass onto its layer, cleared to (0, 0, 0, 1);
+// after every slice but the last, that layer is copied into the previous-slice texture (origin
+// 0, `previous_width` x `previous_height`) for the next slice to read. `draw` binds and draws.
+struct FroxelSliceTargets {
+  std::span<const vesk_gpu::TextureViewHandle> slices;
+  vesk_gpu::TextureHandle volume;
+  vesk_gpu::TextureHandle previous;
+  std::uint32_t previous_width = 0;
+  std::uint32_t previous_height = 0;
+};
+using FroxelSliceDraw = std::function<void(vesk_gpu::RenderPass&, std::uint32_t slice)>;
+void record_froxel_slices(vesk_gpu::CommandEncoder& encoder, const FroxelSliceTargets& targets,
+                          const FroxelSliceDraw& draw);
+
+// One slice's draw: the froxel pipeline, group 0 the albedo group at the frame view's slot, 1 the
+// slice's group, 2 the lights; a full-screen triangle. A missing albedo group stops the program.
+void draw_froxel_slice(vesk_gpu::RenderPass& pass, const vesk_gpu::RenderPipelineHandle& pipeline,
+                       const vesk_gpu::BindGroupHandle* albedo, std::uint32_t frame_view_offset,
+                       const vesk_gpu::BindGroupHandle& slice_group, const vesk_gpu::BindGroupHandle& lights);
 
 // "layer-id-clear": the target cleared to 0 and stored, no depth.
 void record_layer_id_clear(vesk_gpu::CommandEncoder& encoder, const vesk_gpu::TextureViewHandle& layer_id);

@@ -124,4 +124,35 @@ TEST_F(LightingPasses, LightAssignAtmosphereTablesAndLayerIdClear) {
   EXPECT_EQ(script->count("wgpuRenderPassEncoderDraw"), 4u);
 }
 
+TEST_F(LightingPasses, FroxelSlicesCopyEachButTheLastForward) {
+  if (!set_up()) return;
+  constexpr std::uint32_t slices = 3;
+  auto volume = context->device.create_texture({"volume", c::texture_usage::RenderAttachment | c::texture_usage::CopySrc,
+                                                8, 4, c::WGPUTextureFormat::RGBA8Unorm, 1, 1, slices});
+  auto previous = context->device.create_texture(
+      {"previous", c::texture_usage::CopyDst, 8, 4, c::WGPUTextureFormat::RGBA8Unorm, 1, 1, 1});
+  std::vector<vesk_gpu::TextureViewHandle> views;
+  for (std::uint32_t i = 0; i < slices; ++i) {
+    views.push_back(vesk_gpu::create_view(volume, {.dimension = vesk_gpu::ViewDimension::d2, .base_array_layer = i,
+                                                   .array_layer_count = 1}));
+  }
+  std::vector<std::uint32_t> drawn;
+  const std::size_t from = script->calls().size();
+  auto encoder = context->device.create_command_encoder("froxels");
+  record_froxel_slices(encoder, {views, volume, previous, 8, 4},
+                       [&](vesk_gpu::RenderPass&, std::uint32_t slice) { drawn.push_back(slice); });
+  context->device.submit_one(encoder.finish("froxels"));
+  EXPECT_EQ(passes_since(from), std::vector<std::string>(slices, "froxel-slice"));
+  EXPECT_EQ(drawn, (std::vector<std::uint32_t>{0, 1, 2}));
+  EXPECT_EQ(script->count("wgpuCommandEncoderCopyTextureToTexture"), slices - 1);
+  vesk_gpu::BindGroupHandle no_albedo;
+  EXPECT_DEATH(
+      {
+        auto death = context->device.create_command_encoder("froxels");
+        vesk_gpu::RenderPass pass = death.begin_render_pass("froxel-slice", views[0], {});
+        draw_froxel_slice(pass, {}, &no_albedo, 0, {}, {});
+      },
+      "bind_albedo");
+}
+
 }  // namespace
