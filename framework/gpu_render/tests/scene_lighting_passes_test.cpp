@@ -11,7 +11,7 @@
 #include "framework/gpu/request.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 
-namespace {
+namespace scene_lighting_passes_test_cases {
 
 using namespace vesk_render;
 namespace c = vesk_gpu::c;
@@ -155,4 +155,4 @@ TEST_F(LightingPasses, FroxelSlicesCopyEachButTheLastForward) {
       "bind_albedo");
 }
 
-}  // namespace
+}  // namespace scene_lighting_passes_test_cases

@@ -18,7 +18,7 @@
 #include "framework/gpu_render/tests/render_gpu.h"
 #include "framework/math/transform.h"
 
-namespace {
+namespace scene_lighting_prepare_test_cases {
 
 using namespace vesk_render;
 using scene::ClusterLight;
@@ -327,4 +327,4 @@ TEST(ClusteredLightsPrepare, TheKernelAssignsThePreparedGridAsTheCpuDoes) {
   EXPECT_NE(std::get<ClusterAssignment>(built->lights).bind_group.get(), old_group);
 }
 
-}  // namespace
+}  // namespace scene_lighting_prepare_test_cases

@@ -15,7 +15,7 @@
 #include "framework/gpu_render/tests/compute_kernel.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 
-namespace {
+namespace shadow_sampling_test_cases {
 
 using namespace vesk_render;
 using namespace vesk_render_testing;
@@ -215,4 +215,4 @@ fn run(i: u32) {
   EXPECT_EQ((*middle)[0][0], 0.0f) << "a hit at t = 0.5 well inside the screen darkens fully";
 }
 
-}  // namespace
+}  // namespace shadow_sampling_test_cases

@@ -10,7 +10,7 @@
 #include "framework/gpu_render/tests/draw_sink_fake.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 
-namespace {
+namespace shadow_view_draws_test_cases {
 
 using namespace vesk_render;
 using vesk_render_testing::RecordingSink;
@@ -162,4 +162,4 @@ TEST_F(ShadowViewDraws, CulledBatchesDrawIndirectFromTheirRecords) {
   EXPECT_EQ(none.calls.size(), 2u) << "no candidates: no culled draws";
 }
 
-}  // namespace
+}  // namespace shadow_view_draws_test_cases

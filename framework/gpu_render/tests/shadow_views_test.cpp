@@ -14,7 +14,7 @@
 #include "framework/gpu_render/tests/render_gpu.h"
 #include "framework/math/transform.h"
 
-namespace {
+namespace shadow_views_test_cases {
 
 using namespace vesk_render;
 using vesk_math::Mat4;
@@ -385,4 +385,4 @@ TEST(CascadeCacheFlags, StaticSceneRerendersCascadeZeroAndMovedCascades) {
   EXPECT_FALSE(shadow_frame_static(draws, false)) << "an instance with morph weights";
 }
 
-}  // namespace
+}  // namespace shadow_views_test_cases

@@ -11,7 +11,7 @@
 
 #include "framework/gpu_render/tests/render_gpu.h"
 
-namespace {
+namespace sky_prepare_test_cases {
 
 using namespace vesk_render;
 
@@ -232,4 +232,4 @@ TEST(SkyPrepareFrames, DirtyTablesAndVolumeWrites) {
   EXPECT_EQ(*prepare_sky(state, targets, gpu.device, SkyFrameSettings{}, camera, 64, 36), SkyFlags{});
 }
 
-}  // namespace
+}  // namespace sky_prepare_test_cases
