@@ -50,4 +50,17 @@ ShadowCasterBatches build_shadow_caster_lists(std::span<const PreparedDraw> stat
   return out;
 }
 
+std::uint32_t skipped_cascade_instances(const ShadowCasterBatches& casters, std::span<const std::uint8_t> rerender) {
+  std::uint32_t skipped = 0;
+  const auto sum = [&](const std::vector<DrawRange>& batches, const IndexRange& range) {
+    for (std::uint32_t b = range.start; b < range.end && b < batches.size(); ++b) skipped += batches[b].count;
+  };
+  for (std::size_t i = 0; i < rerender.size(); ++i) {
+    if (rerender[i] != 0) continue;
+    if (i < casters.static_views.size()) sum(casters.static_batches, casters.static_views[i]);
+    if (i < casters.skinned_views.size()) sum(casters.skinned_batches, casters.skinned_views[i]);
+  }
+  return skipped;
+}
+
 }  // namespace vesk_render

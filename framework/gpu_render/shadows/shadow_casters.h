@@ -31,4 +31,8 @@ ShadowCasterBatches build_shadow_caster_lists(std::span<const PreparedDraw> stat
                                               std::span<const vesk_math::FrustumPlanes> view_planes,
                                               const DrawView& main_view);
 
+// The instances of the batches of cascades that are not re-rendered this frame (flag 0; view i
+// is cascade i), which the shadow-draw statistic leaves out.
+std::uint32_t skipped_cascade_instances(const ShadowCasterBatches& casters, std::span<const std::uint8_t> rerender);
+
 }  // namespace vesk_render

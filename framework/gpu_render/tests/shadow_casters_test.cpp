@@ -49,6 +49,12 @@ TEST(ShadowCasterLists, PerViewSphereTestSortedAndBatched) {
   // Four casting static draws and one skinned draw, tested in each of two views.
   EXPECT_EQ(out.tested, 10u);
   EXPECT_EQ(out.entered, 5u);
+
+  // Cascade 0 re-rendered, cascade 1 kept: its two instances (static and skinned) come off.
+  const std::vector<std::uint8_t> flags = {1, 0};
+  EXPECT_EQ(skipped_cascade_instances(out, flags), 2u);
+  const std::vector<std::uint8_t> none_kept = {0, 1};
+  EXPECT_EQ(skipped_cascade_instances(out, none_kept), 3u) << "view 0's batches hold three instances";
 }
 
 }  // namespace shadow_casters_test_cases
