@@ -10,6 +10,7 @@
 
 #include "framework/gpu_render/scene_pass/scene_frame_layout.h"
 #include "framework/gpu_render/scene_pass/scene_lit_shader_parts.h"
+#include "framework/gpu_render/bind_cache.h"
 #include "framework/gpu_render/shader_defs.h"
 #include "framework/gpu_render/shadows/shadow_views.h"
 #include "framework/gpu_render/tests/compute_kernel.h"
@@ -213,6 +214,92 @@ fn run(i: u32) {
   auto middle = run_over(6);
   ASSERT_TRUE(middle) << middle.error();
   EXPECT_EQ((*middle)[0][0], 0.0f) << "a hit at t = 0.5 well inside the screen darkens fully";
+}
+
+// The whole key-light path on lavapipe: the CPU cascade of a frame, a square occluder drawn into
+// the map with that cascade's matrix, and the shader's key shadow read back along a line of the
+// ground below it: dark under the square, lit beyond its edge.
+TEST(ShadowSampling, AnOccluderDrawnWithTheCascadeShadowsTheGroundUpToItsEdge) {
+  VESK_CONTEXT_OR_END(gpu, shared_context(vesk_gpu::Backend::vulkan));
+  shadow::ShadowSettings settings;
+  settings.enabled = 1;
+  settings.near = 1.0f;
+  settings.far = 40.0f;
+  settings.cascade_count = 1;
+  settings.depth_bias = 0.002f;
+  camera::FrameCamera camera;
+  camera.eye = {0.0f, 10.0f, 10.0f};
+  constexpr std::uint32_t edge = 256;
+  const auto cascades = cascade_views(settings, camera, {0.0f, 1.0f, 0.0f}, edge);
+  ASSERT_EQ(cascades.size(), 1u);
+
+  const std::string depth_source = R"wgsl(@group(0) @binding(0) var<uniform> light_view_proj: mat4x4<f32>;
+@vertex
+fn vs(@builtin(vertex_index) i: u32) -> @builtin(position) vec4<f32> {
+  let corners = array<vec2<f32>, 6>(vec2<f32>(-1.0, -1.0), vec2<f32>(1.0, -1.0), vec2<f32>(1.0, 1.0),
+                                     vec2<f32>(-1.0, -1.0), vec2<f32>(1.0, 1.0), vec2<f32>(-1.0, 1.0));
+  let c = corners[i];
+  return light_view_proj * vec4<f32>(c.x, 2.0, c.y, 1.0);
+}
+)wgsl";
+  const BindLayout layout = create_bind_layout(
+      gpu.device, {"occluder", {{.binding = 0, .visibility = c::shader_stage::Vertex, .min_binding_size = 64}}});
+  auto pipeline_layout = gpu.device.create_pipeline_layout({"occluder", {layout.handle}});
+  vesk_gpu::RenderPipelineDescriptor descriptor;
+  descriptor.label = "occluder";
+  descriptor.module = gpu.device.create_shader_module({"occluder", depth_source});
+  descriptor.vertex_entry_point = "vs";
+  descriptor.layout = pipeline_layout;
+  descriptor.depth_stencil = vesk_gpu::DepthStencilState{
+      vesk_gpu::TextureFormat{vesk_gpu::FormatKind::depth32_float}, true, c::WGPUCompareFunction::Less};
+  auto pipeline = gpu.device.create_render_pipeline(descriptor);
+  std::vector<float> matrix(cascades[0].view_proj.m.begin(), cascades[0].view_proj.m.end());
+  auto uniform = bytes_buffer(gpu, "occluder", c::buffer_usage::Uniform, as_bytes_of(matrix));
+  auto group = gpu.device.create_bind_group({"occluder", layout.handle, {vesk_gpu::BufferBinding{0, uniform}}});
+  auto map = gpu.device.create_texture({"shadow map", c::texture_usage::TextureBinding | c::texture_usage::RenderAttachment,
+                                        edge, edge, c::WGPUTextureFormat::Depth32Float, 1, 1, 2});
+  {
+    auto encoder = gpu.device.create_command_encoder("occluder");
+    {
+      vesk_gpu::RenderPass pass = encoder.begin_render_pass(
+          "scene-shadow-cascade", {},
+          vesk_gpu::DepthAttachment{vesk_gpu::create_view(map, {.dimension = vesk_gpu::ViewDimension::d2,
+                                                                .array_layer_count = 1}),
+                                    1.0f});
+      pass.set_pipeline(pipeline);
+      pass.set_bind_group(0, group);
+      pass.draw(6);
+    }
+    gpu.device.submit_one(encoder.finish("occluder"));
+  }
+
+  SamplingBlock block;
+  block.set_matrix(frame_layout::light_view_proj_cascade, cascades[0].view_proj)
+      .set(frame_layout::cascade_texel, {cascades[0].texel_size, cascades[0].depth_range, 0, 0})
+      .set_matrix(frame_layout::frame_view_proj, camera::camera_view_proj(camera))
+      .set(frame_layout::shadow_params, {1.0f, settings.depth_bias, 1.0f, 0.0f})
+      .set(frame_layout::shadow_range, {settings.near, settings.far, 0.0f, 0.05f})
+      .set(frame_layout::shadow_cascade, {1.0f, settings.cascade_split_lambda, 0.0f, static_cast<float>(edge)});
+  const std::string program = R"wgsl(#import vesk::scene_view
+#import vesk::shadows
+fn run(i: u32) {
+  vesk_test_out[i] = vec4<f32>(vesk_key_shadow(vesk_test_in[i].xyz, vec3<f32>(0.0, 1.0, 0.0)), 0.0, 0.0, 0.0);
+}
+)wgsl";
+  std::vector<Vec4> ground;
+  for (int k = 0; k <= 40; ++k) ground.push_back({-2.0f + 0.1f * static_cast<float>(k), 0.0f, 0.0f, 0.0f});
+  auto sampler = gpu.device.create_sampler({.label = "shadow compare", .compare = c::WGPUCompareFunction::Less});
+  auto out = run_kernel(gpu, program, ShaderDefs(), ground, 1,
+                        {block.bind(gpu), {0, 3, vesk_gpu::create_view(map)}, {0, 4, sampler}});
+  ASSERT_TRUE(out) << out.error();
+  for (std::size_t k = 0; k < ground.size(); ++k) {
+    const float x = ground[k][0];
+    if (std::fabs(x) < 0.85f) {
+      EXPECT_EQ((*out)[k][0], 0.0f) << "under the occluder at x " << x;
+    } else if (std::fabs(x) > 1.15f) {
+      EXPECT_EQ((*out)[k][0], 1.0f) << "beyond its edge at x " << x;
+    }
+  }
 }
 
 }  // namespace shadow_sampling_test_cases
