@@ -882,6 +882,20 @@ void CommandEncoder::copy_texture_level(const TextureHandle& source, const Textu
   handle_.table().command_encoder_copy_texture_to_texture(handle_.get(), &from, &to, &size);
 }
 
+void CommandEncoder::copy_texture_layer(const TextureHandle& source, std::uint32_t source_layer,
+                                        const TextureHandle& target, std::uint32_t target_layer, std::uint32_t width,
+                                        std::uint32_t height) {
+  c::WGPUTexelCopyTextureInfo from{};
+  from.texture = source.get();
+  from.origin = {0, 0, source_layer};
+  from.aspect = c::WGPUTextureAspect::All;
+  c::WGPUTexelCopyTextureInfo to = from;
+  to.texture = target.get();
+  to.origin = {0, 0, target_layer};
+  const c::WGPUExtent3D size{width, height, 1};
+  handle_.table().command_encoder_copy_texture_to_texture(handle_.get(), &from, &to, &size);
+}
+
 void CommandEncoder::copy_texture_rect(const TextureHandle& source, std::uint32_t source_x, std::uint32_t source_y,
                                        const TextureHandle& target, std::uint32_t target_x, std::uint32_t target_y,
                                        std::uint32_t width, std::uint32_t height) {

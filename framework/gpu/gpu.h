@@ -496,6 +496,10 @@ class CommandEncoder {
   // level and layers of `target`.
   void copy_texture_level(const TextureHandle& source, const TextureHandle& target, std::uint32_t mip_level,
                           std::uint32_t width, std::uint32_t height, std::uint32_t layers);
+  // Layer `source_layer` of the first mip level, width x height from the origin, to layer
+  // `target_layer` of `target`'s.
+  void copy_texture_layer(const TextureHandle& source, std::uint32_t source_layer, const TextureHandle& target,
+                          std::uint32_t target_layer, std::uint32_t width, std::uint32_t height);
   // The width x height rectangle at (source_x, source_y) of the first mip level to
   // (target_x, target_y) of `target`'s.
   void copy_texture_rect(const TextureHandle& source, std::uint32_t source_x, std::uint32_t source_y,

@@ -123,21 +123,28 @@ fn vesk_decal_row(range: VeskLightRange, k: u32) -> u32 {
 #endif
 }
 
+// The face a light-to-point offset falls on: 0 for a spot, else the cube face (+X 0, -X 1, +Y 2,
+// -Y 3, +Z 4, -Z 5) of the dominant axis, ties going to x, then y.
+fn vesk_local_shadow_face(d: vec3<f32>, spot: bool) -> u32 {
+  if (spot) {
+    return 0u;
+  }
+  let a = abs(d);
+  if (a.x >= a.y && a.x >= a.z) {
+    return select(1u, 0u, d.x >= 0.0);
+  }
+  if (a.y >= a.z) {
+    return select(3u, 2u, d.y >= 0.0);
+  }
+  return select(5u, 4u, d.z >= 0.0);
+}
+
 // Visibility of a shadowed local light (1 = lit): the spot's one face, or the point light's cube
-// face of the dominant axis, 3 x 3 PCF inside the face's atlas tile.
+// face of the dominant axis, 3 x 3 PCF inside the face's atlas tile. The w floor keeps a point
+// behind the light (w <= 0) outside the face instead of mirroring it into the tile.
 fn vesk_local_shadow(slot: u32, spot: bool, light_pos: vec3<f32>, world: vec3<f32>, n: vec3<f32>) -> f32 {
   let d = world - light_pos;
-  let a = abs(d);
-  var face = 0u;
-  if (!spot) {
-    if (a.x >= a.y && a.x >= a.z) {
-      face = select(1u, 0u, d.x >= 0.0);
-    } else if (a.y >= a.z) {
-      face = select(3u, 2u, d.y >= 0.0);
-    } else {
-      face = select(5u, 4u, d.z >= 0.0);
-    }
-  }
+  let face = vesk_local_shadow_face(d, spot);
   let x = i32(face * 5u);
   let y = i32(slot);
   let m = mat4x4<f32>(textureLoad(vesk_local_table, vec2<i32>(x, y), 0),
@@ -148,7 +155,7 @@ fn vesk_local_shadow(slot: u32, spot: bool, light_pos: vec3<f32>, world: vec3<f3
   let atlas = max(u.shadow_filter.z, 1.0);
   let offset = n * u.shadow_filter.w * 2.0 * length(d) / max(tile.z * atlas, 1.0);
   let clip = m * vec4<f32>(world + offset, 1.0);
-  let ndc = clip.xyz / clip.w;
+  let ndc = clip.xyz / max(clip.w, 1e-6);
   if (abs(ndc.x) > 1.0 || abs(ndc.y) > 1.0 || ndc.z > 1.0) {
     return 1.0;
   }
@@ -237,7 +244,7 @@ fn vesk_cascade_texel(layer: u32) -> vec4<f32> {
 
 fn vesk_shadow_layer_uv(layer: u32, world: vec3<f32>) -> vec3<f32> {
   let clip = vesk_cascade_vp(layer) * vec4<f32>(world, 1.0);
-  let ndc = clip.xyz / clip.w;
+  let ndc = clip.xyz / max(clip.w, 1e-6);
   return vec3<f32>(ndc.x / 2.0 + 0.5, -ndc.y / 2.0 + 0.5, ndc.z);
 }
 
@@ -259,11 +266,10 @@ fn vesk_shadow_radius(layer: u32, uv: vec2<f32>, depth: f32) -> f32 {
     let spread = u.shadow_filter.y * texel.y / max(texel.x, 1e-6);
     let search = clamp(spread * depth, 1.0, 32.0);
     let size = vec2<i32>(textureDimensions(shadow_map));
-    let map_size = max(u.shadow_cascade.w, 1.0);
     var blockers = 0.0;
     var sum = 0.0;
     for (var k = 0u; k < 13u; k = k + 1u) {
-      let at = clamp(uv + VESK_POISSON[k] * search / map_size, vec2<f32>(0.0), vec2<f32>(1.0));
+      let at = clamp(uv + VESK_POISSON[k] * search / vec2<f32>(size), vec2<f32>(0.0), vec2<f32>(1.0));
       let texel_at = clamp(vec2<i32>(at * vec2<f32>(size)), vec2<i32>(0), size - vec2<i32>(1));
       let z = textureLoad(shadow_map, texel_at, layer, 0);
       if (z < depth) {
@@ -274,7 +280,9 @@ fn vesk_shadow_radius(layer: u32, uv: vec2<f32>, depth: f32) -> f32 {
     if (blockers == 0.0) {
       return base;
     }
-    return clamp(spread * (depth - sum / blockers), base, max(base, 32.0));
+    // At most 32 texels even over a larger soft radius; min of max, since WGSL leaves clamp with
+    // its bounds crossed to the implementation.
+    return min(max(spread * (depth - sum / blockers), base), 32.0);
   }
 #endif
   return base;
