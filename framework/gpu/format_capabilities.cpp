@@ -22,6 +22,7 @@ Row core_row(FormatKind kind) {
     case FormatKind::r8_unorm:
     case FormatKind::rg8_unorm:
     case FormatKind::r16_float:
+    case FormatKind::rg16_float:
     case FormatKind::rgba8_unorm_srgb:
     case FormatKind::bgra8_unorm:
     case FormatKind::bgra8_unorm_srgb:
@@ -30,6 +31,9 @@ Row core_row(FormatKind kind) {
     case FormatKind::rgba16_float: return {true, true, true, true, true};
     case FormatKind::r32_float: return {true, false, true, true, false};
     case FormatKind::r32_uint: return {true, false, false, true, false};
+    // Integer texels: renderable and multisampled, never blended or filtered; storage needs a
+    // feature vesk does not ask for.
+    case FormatKind::r8_uint: return {true, false, true, false, false};
     case FormatKind::rgba32_float:
     case FormatKind::rg32_float: return {true, false, false, true, false};
     case FormatKind::depth16_unorm:

@@ -21,12 +21,14 @@ bool is_srgb(TextureFormat format) {
 std::optional<std::uint32_t> format_block_copy_size(TextureFormat format) {
   switch (format.kind) {
     case FormatKind::r8_unorm:
+    case FormatKind::r8_uint:
     case FormatKind::stencil8: return 1;
     case FormatKind::rg8_unorm:
     case FormatKind::r16_float:
     case FormatKind::depth16_unorm: return 2;
     case FormatKind::r32_float:
     case FormatKind::r32_uint:
+    case FormatKind::rg16_float:
     case FormatKind::rgba8_unorm:
     case FormatKind::rgba8_unorm_srgb:
     case FormatKind::bgra8_unorm:
@@ -72,6 +74,8 @@ std::optional<c::WGPUTextureFormat> to_c(TextureFormat format) {
     case FormatKind::rgba16_float: return c::WGPUTextureFormat::RGBA16Float;
     case FormatKind::rgba32_float: return c::WGPUTextureFormat::RGBA32Float;
     case FormatKind::rg32_float: return c::WGPUTextureFormat::RG32Float;
+    case FormatKind::rg16_float: return c::WGPUTextureFormat::RG16Float;
+    case FormatKind::r8_uint: return c::WGPUTextureFormat::R8Uint;
     case FormatKind::stencil8: return c::WGPUTextureFormat::Stencil8;
     case FormatKind::depth16_unorm: return c::WGPUTextureFormat::Depth16Unorm;
     case FormatKind::depth24_plus: return c::WGPUTextureFormat::Depth24Plus;

@@ -23,6 +23,8 @@ enum class FormatKind : std::uint8_t {
   rgba16_float,
   rgba32_float,
   rg32_float,  // the depth pyramid: nearest and farthest depth
+  rg16_float,  // the prepass motion vectors
+  r8_uint,     // the prepass camera-layer id
   rgb10a2_unorm,
   depth16_unorm,
   depth24_plus,

@@ -90,10 +90,12 @@ enum class WGPUPowerPreference : std::uint32_t { Undefined = 0, LowPower = 1, Hi
 enum class WGPUTextureFormat : std::uint32_t {
   Undefined = 0,
   R8Unorm = 1,
+  R8Uint = 3,
   R16Float = 7,
   RG8Unorm = 8,
   R32Float = 12,
   R32Uint = 13,
+  RG16Float = 17,
   RGBA8Unorm = 18,
   RGBA8UnormSrgb = 19,
   BGRA8Unorm = 23,

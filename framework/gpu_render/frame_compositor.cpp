@@ -4,8 +4,10 @@
 
 #include "framework/gpu/request.h"
 #include "framework/gpu_render/device_status.h"
+#include "framework/gpu_render/offscreen/offscreen_scene_port.h"
 #include "framework/gpu_render/pipeline_cache.h"
 #include "framework/gpu_render/poll_stage.h"
+#include "framework/gpu_render/post_stack/pipelines.h"
 
 namespace vesk_render {
 
@@ -142,6 +144,10 @@ SurfacePresenter surface_presenter_assemble(std::shared_ptr<GpuContext> gpu, ves
   presenter.gpu = std::move(gpu);
   presenter.parts = std::move(parts);
   presenter.render_config = configuration_for(presenter, settings);
+  // Every presenter, offscreen or window, draws its scenes through the offscreen scene target
+  // and its post-processing through the real stack.
+  presenter.scene_renderers = std::make_shared<const OffscreenSceneRendererPort>();
+  presenter.post_stacks = std::make_shared<const ScenePostStackPort>();
   return presenter;
 }
 

@@ -108,7 +108,8 @@ struct SurfacePresenter {
   std::uint8_t target_state = kTargetStateNone;
 
   // What the per-frame prepare keeps (frame_prepare.h). The ports make the scene renderers and
-  // the post stack; null stands for the default ports, which have neither.
+  // the post stack: surface_presenter_assemble installs the offscreen scene target's and the
+  // real stack's; null stands for the default ports, which refuse both.
   std::shared_ptr<const SceneRendererPort> scene_renderers;
   std::shared_ptr<const PostStackPort> post_stacks;
   ViewportRenderers viewport_renderers;

@@ -52,7 +52,7 @@ TEST(FormatCapabilities, DawnAcceptsExactlyWhatTheTableAllows) {
       {FormatKind::r32_float},         {FormatKind::r32_uint},           {FormatKind::rgba8_unorm},
       {FormatKind::rgba8_unorm_srgb},  {FormatKind::bgra8_unorm},        {FormatKind::bgra8_unorm_srgb},
       {FormatKind::rgb10a2_unorm},     {FormatKind::rgba16_float},       {FormatKind::rgba32_float},
-      {FormatKind::rg32_float},
+      {FormatKind::rg32_float},        {FormatKind::rg16_float},         {FormatKind::r8_uint},
       {FormatKind::depth16_unorm},     {FormatKind::depth24_plus},       {FormatKind::depth24_plus_stencil8},
       {FormatKind::depth32_float},     {FormatKind::stencil8},           {FormatKind::bc1_rgba_unorm},
       {FormatKind::bc7_rgba_unorm_srgb}, {FormatKind::etc2_rgba8_unorm}, TextureFormat::astc_format(AstcBlock::b4x4,

@@ -195,12 +195,16 @@ std::expected<void, RenderError> ScenePassBuild::State::begin_pipelines() {
   p.rows = *std::move(rows);
   // 15. The pipeline layouts, then the pipelines object knowing the plain kind.
   p.pipeline_layouts = create_scene_pipeline_layouts(device, p.layouts);
-  // The prepass motion targets (Rg16Float, R8Uint) are not formats this GPU layer offers, so only
-  // the plain depth variants are made.
-  const SceneTargetFormats formats{.color = config.color_format, .depth = config.depth_format};
+  // The prepass writes motion into Rg16Float and the camera layer into R8Uint. Both render on
+  // every device; the motion variants, like the rest of the float-target path, are made only
+  // with float targets.
+  const SceneTargetFormats formats{.color = config.color_format,
+                                   .depth = config.depth_format,
+                                   .motion = vesk_gpu::TextureFormat{vesk_gpu::FormatKind::rg16_float},
+                                   .layer_id = vesk_gpu::TextureFormat{vesk_gpu::FormatKind::r8_uint}};
   const SceneProgramSources sources{scene_lit_wgsl(), std::string(scene_prepass_wgsl), std::string(scene_shadow_wgsl)};
   p.pipelines.emplace(scene_pipeline_starter(cache(), device, config, formats, p.pipeline_layouts, sources), 1u,
-                      false, p.layouts.fits);
+                      config.float_targets, p.layouts.fits);
   p.pipelines->add_mesh_kind(MeshKind{});
   default_bits = material::material_feature_bits(material::Material{});
   step = ScenePassStep::pipelines_material;

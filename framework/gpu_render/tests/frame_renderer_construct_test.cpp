@@ -13,6 +13,8 @@
 #include "framework/gpu/scripted_table.h"
 #include "framework/gpu_render/offscreen/offscreen_renderer.h"
 #include "framework/gpu_render/tests/render_gpu.h"
+#include "framework/render/material/feature_bits.h"
+#include "framework/render/material/material.h"
 
 namespace frame_renderer_construct_test {
 
@@ -34,6 +36,15 @@ struct LayoutsSeen {
       }
     }
     return vesk_gpu::ScriptedTable::active().real().device_create_bind_group_layout(device, d);
+  }
+  // How many textures of each label were made.
+  static inline std::map<std::string, int> textures;
+  static c::WGPUTexture texture(c::WGPUDevice device, const c::WGPUTextureDescriptor* d) {
+    {
+      std::lock_guard lock(mutex);
+      ++textures[d->label.data ? std::string(d->label.data, d->label.length) : std::string()];
+    }
+    return vesk_gpu::ScriptedTable::active().real().device_create_texture(device, d);
   }
   // A render pipeline of this label is made with a fragment entry point its shader lacks.
   static inline std::string broken;
@@ -79,6 +90,8 @@ class FrameRendererConstruct : public vesk_render_testing::ScriptedNullContext {
   void script_entries(vesk_gpu::EntryTable& scripted) override {
     LayoutsSeen::depth_binding.clear();
     LayoutsSeen::broken.clear();
+    LayoutsSeen::textures.clear();
+    scripted.device_create_texture = &LayoutsSeen::texture;
     scripted.device_create_bind_group_layout = &LayoutsSeen::layout;
     scripted.device_create_render_pipeline = &LayoutsSeen::pipeline;
   }
@@ -146,6 +159,23 @@ TEST_F(FrameRendererConstruct, AnyFailedBuildFailsTheConstruction) {
 
 // The offscreen target without steps of its own builds the real frame renderer and installs its
 // albedo arrays into the scene pass, on every backend there is.
+// The scene pass samples the offscreen target's albedo array and makes none of its own: one
+// "off-albedo-array" exists per view, and group 0 binds its view.
+TEST_F(FrameRendererConstruct, TheOffscreenTargetAndItsScenePassShareOneAlbedoArray) {
+  if (!set_up()) return;
+  OffscreenRendererBuild build = offscreen_renderer_construct(context, {.width = 8, .height = 8});
+  std::optional<std::expected<OffscreenRenderer, RenderError>> done;
+  while (!done) done = build.poll(vesk::Waker());
+  ASSERT_TRUE(*done) << to_string(done->error());
+  const OffscreenRenderer& renderer = **done;
+  ASSERT_TRUE(renderer.frame_renderer && renderer.frame_renderer->scene_pass);
+  const ScenePass& pass = *renderer.frame_renderer->scene_pass;
+  ASSERT_TRUE(pass.albedo);
+  EXPECT_EQ(pass.albedo->array_view.get(), renderer.albedo_array.view.get());
+  std::lock_guard lock(LayoutsSeen::mutex);
+  EXPECT_EQ(LayoutsSeen::textures["off-albedo-array"], 1);
+}
+
 TEST(FrameRendererOffscreen, TheDefaultStepsBuildTheSceneAndBindItsAlbedoArrays) {
   using vesk_gpu::Backend;
   for (const Backend backend : {Backend::null, Backend::vulkan, Backend::gles}) {
@@ -169,6 +199,12 @@ TEST(FrameRendererOffscreen, TheDefaultStepsBuildTheSceneAndBindItsAlbedoArrays)
     EXPECT_EQ(pass.config.check_texture_limit, gl);
     EXPECT_EQ(renderer.frame_renderer->light_shafts.has_value(),
               renderer.hdr_format != TextureFormat{FormatKind::rgba16_float});
+    // The prepass motion variants compile on this backend whenever the targets are float.
+    const PrepassVariants* prepass =
+        pass.pipelines->prepass_variants(MeshKind{}, material::material_feature_bits(material::Material{}));
+    ASSERT_NE(prepass, nullptr);
+    EXPECT_EQ(prepass->motion.has_value(), pass.config.float_targets);
+    EXPECT_EQ(prepass->motion_and_layer.has_value(), pass.config.float_targets);
   }
 }
 

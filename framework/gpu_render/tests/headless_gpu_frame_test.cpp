@@ -13,6 +13,8 @@
 #include <fmt/format.h>
 
 #include "framework/gpu/scripted_table.h"
+#include "framework/gpu_render/offscreen/offscreen_scene_port.h"
+#include "framework/gpu_render/post_stack/pipelines.h"
 #include "framework/gpu_render/tests/canvas_compare.h"
 #include "framework/gpu_render/tests/png_capture_host.h"
 #include "framework/gpu_render/tests/text_label.h"
@@ -122,8 +124,13 @@ TEST(HeadlessGpuFrame, SizeTierCaptureFailureAndKeptObjects) {
   EXPECT_EQ(scene.msaa_level, 2);
   EXPECT_EQ(scene.tier, 1);
   EXPECT_FALSE(compositor.render_config.ladder);
+  // The compositor draws scenes through the offscreen scene target and post-processes through
+  // the real stack, not through the refusing defaults.
+  EXPECT_NE(dynamic_cast<const OffscreenSceneRendererPort*>(compositor.scene_renderers.get()), nullptr);
+  EXPECT_NE(dynamic_cast<const ScenePostStackPort*>(compositor.post_stacks.get()), nullptr);
 
   // A render error of a later frame carries the prefix once; the objects stay through it too.
+  // The scene viewport's renderer is made, then refuses to draw frames.
   const GpuContext* gpu = headless.renderer->gpu.get();
   SurfacePaint with_scene = paint_of({kRed});
   with_scene.scene_viewports = {{"view", {}, {0, 0, 1, 1}}};
@@ -131,7 +138,7 @@ TEST(HeadlessGpuFrame, SizeTierCaptureFailureAndKeptObjects) {
   const auto unprepared = render_headless_gpu_frame(headless, host);
   ASSERT_FALSE(unprepared);
   EXPECT_EQ(unprepared.error().message,
-            "screenshot: render unavailable: the 3D scene renderer is not part of this build");
+            "screenshot: render unavailable: drawing scene frames is not part of this build");
   ASSERT_TRUE(headless.renderer);
   EXPECT_EQ(headless.renderer->gpu.get(), gpu);
   host.surfaces = {surface("third", paint_of({kRed}))};

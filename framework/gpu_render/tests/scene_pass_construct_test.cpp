@@ -9,11 +9,14 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/gpu/scripted_table.h"
 #include "framework/gpu_render/frame_renderer/frame_renderer_config.h"
 #include "framework/gpu_render/tests/render_gpu.h"
+#include "framework/render/material/feature_bits.h"
+#include "framework/render/material/material.h"
 
 namespace scene_pass_construct_test {
 
@@ -42,6 +45,8 @@ struct PassSeen {
   static inline std::vector<std::string> textures;
   static inline std::vector<std::string> pipelines;
   static inline std::vector<BindGroup> bind_groups;
+  // The colour target formats of each render pipeline, in creation order.
+  static inline std::vector<std::pair<std::string, std::vector<c::WGPUTextureFormat>>> targets;
   static inline std::map<void*, int> references;
   // A render pipeline of this label is made with a fragment entry point its shader lacks.
   static inline std::string broken;
@@ -56,6 +61,7 @@ struct PassSeen {
     textures.clear();
     pipelines.clear();
     bind_groups.clear();
+    targets.clear();
     references.clear();
     broken.clear();
     hold_after.clear();
@@ -137,6 +143,11 @@ struct PassSeen {
     {
       std::lock_guard lock(mutex);
       pipelines.push_back(label);
+      std::vector<c::WGPUTextureFormat> formats;
+      for (std::size_t i = 0; d->fragment && i < d->fragment->targetCount; ++i) {
+        formats.push_back(d->fragment->targets[i].format);
+      }
+      targets.emplace_back(label, std::move(formats));
       if (!hold_after.empty() && label == hold_after) hold_left = 3;
     }
     if (label == broken && d->fragment) {
@@ -164,6 +175,17 @@ struct PassSeen {
       held.push_back({*original, status, type, pass_string_of(message)});
     };
     return real().device_pop_error_scope(device, wrapped);
+  }
+  // The target lists of the pipelines of this label that write colour.
+  static std::vector<std::vector<c::WGPUTextureFormat>> colour_targets(std::string_view label) {
+    std::lock_guard lock(mutex);
+    std::vector<std::vector<c::WGPUTextureFormat>> found;
+    for (const auto& [made, formats] : targets) {
+      const bool writes = std::any_of(formats.begin(), formats.end(),
+                                      [](c::WGPUTextureFormat f) { return f != c::WGPUTextureFormat::Undefined; });
+      if (made == label && writes) found.push_back(formats);
+    }
+    return found;
   }
   static std::size_t held_count() {
     std::lock_guard lock(mutex);
@@ -311,6 +333,36 @@ TEST_F(ScenePassConstruct, OnAGlDeviceOnlyThePlainKindFitsSixteenTextures) {
   EXPECT_TRUE(pass.layouts.fits[0]);
   EXPECT_FALSE(pass.layouts.fits[1]);
   EXPECT_FALSE(pass.skinned_pipelines());
+}
+
+// With float targets the default material's prepass has its motion variants: one writing Rg16Float
+// motion, one adding the R8Uint camera layer. Without float targets only the depth variant exists.
+TEST_F(ScenePassConstruct, ThePrepassHasMotionVariantsOnlyWithFloatTargets) {
+  if (!set_up()) return;
+  const std::uint32_t bits = material::material_feature_bits(material::Material{});
+  using F = c::WGPUTextureFormat;
+  for (const bool float_targets : {true, false}) {
+    SCOPED_TRACE(float_targets ? "float targets" : "no float targets");
+    PassSeen::reset();
+    SceneShaderConfig config = native_config();
+    config.float_targets = float_targets;
+    ScenePassBuild build = start(config);
+    auto made = finish(build);
+    ASSERT_TRUE(made) << to_string(made.error());
+    const PrepassVariants* variants = (*made)->pipelines->prepass_variants(MeshKind{}, bits);
+    ASSERT_NE(variants, nullptr);
+    EXPECT_EQ(variants->motion.has_value(), float_targets);
+    EXPECT_EQ(variants->motion_and_layer.has_value(), float_targets);
+    const auto motion_targets = PassSeen::colour_targets("scene-prepass");
+    if (float_targets) {
+      EXPECT_NE(std::find(motion_targets.begin(), motion_targets.end(), std::vector<F>{F::RG16Float}),
+                motion_targets.end());
+      EXPECT_NE(std::find(motion_targets.begin(), motion_targets.end(), std::vector<F>{F::RG16Float, F::R8Uint}),
+                motion_targets.end());
+    } else {
+      EXPECT_TRUE(motion_targets.empty());
+    }
+  }
 }
 
 TEST_F(ScenePassConstruct, APendingBuildAnswersNotReadyAndResumesWithoutRemaking) {
