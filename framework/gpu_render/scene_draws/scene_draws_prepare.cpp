@@ -54,9 +54,9 @@ void clear_frame_lists(SceneFrameLists& lists, std::size_t layer_count) {
   lists.counters = {};
 }
 
-// Step 10: the table's batches in comparator order, each group's first rows as running sums of
-// the counts before it, and every batch index the culled lists hold rewritten to the new order.
-void order_gpu_table(SceneFrameLists& lists) {
+}  // namespace scene_draws_prepare_detail
+
+void order_gpu_draw_table(SceneFrameLists& lists) {
   GpuDrawTable& table = lists.gpu_table;
   std::vector<std::uint32_t> order(table.batches.size());
   std::iota(order.begin(), order.end(), 0u);
@@ -88,6 +88,8 @@ void order_gpu_table(SceneFrameLists& lists) {
   }
   for (ShadowCullRow& row : lists.shadow_cull_rows) row.batch = remap[row.batch];
 }
+
+namespace scene_draws_prepare_detail {
 
 void count_draws(SceneFrameLists& lists) {
   SceneDrawCounters& counters = lists.counters;
@@ -213,7 +215,7 @@ std::expected<void, RenderError> scene_draws_prepare(ScenePass& pass, const vesk
   }
 
   // 10. The GPU draw table's order, first rows and remapped references; the sorted sets; counters.
-  d::order_gpu_table(lists);
+  order_gpu_draw_table(lists);
   order_sorted_set_keys(pass);
   d::count_draws(lists);
 

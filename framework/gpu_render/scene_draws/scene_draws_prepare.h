@@ -22,6 +22,7 @@
 namespace vesk_render {
 
 struct ScenePass;
+struct SceneFrameLists;
 
 // What the frame encode hands the preparation.
 struct SceneFrameContext {
@@ -39,6 +40,12 @@ struct SceneFrameContext {
 
 // A camera's view record for batching: its frustum planes, eye, forward and the list's bend.
 DrawView camera_draw_view(const camera::FrameCamera& camera, const std::optional<camera::BendView>& bend);
+
+// The GPU draw table's batches in comparator order (kind, skinned, variant, features, mesh); each
+// batch's first row the running sum of the counts before it in its group, the groups being
+// (shadow batch or not) x (skinned or not); every batch index the culled lists and shadow-cull
+// rows hold rewritten to the new order (the outline batch only where a record has one).
+void order_gpu_draw_table(SceneFrameLists& lists);
 
 std::expected<void, RenderError> scene_draws_prepare(ScenePass& pass, const vesk_gpu::Device& device,
                                                      const vesk_gpu::QueueHandle& queue,

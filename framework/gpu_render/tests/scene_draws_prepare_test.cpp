@@ -222,4 +222,49 @@ TEST_F(ScenePrepare, SkinnedDrawsWithoutSkinnedPipelinesFailBeforeAnyUpload) {
   EXPECT_TRUE(prepare(*pass, list)) << "the same device renders a list without skinned draws";
 }
 
+TEST(ScenePrepareTable, BatchesTakeTheComparatorOrderGroupRowsAndRemappedReferences) {
+  SceneFrameLists lists;
+  auto batch = [](std::uint32_t mesh, std::uint32_t features, std::uint32_t count, BatchKind kind, std::uint8_t skinned) {
+    return BatchRow{.mesh = mesh, .features = features, .count = count, .kind = static_cast<std::uint8_t>(kind), .skinned = skinned};
+  };
+  lists.gpu_table.batches = {batch(5, 0, 2, BatchKind::opaque, 1), batch(3, 0, 3, BatchKind::opaque, 0),
+                             batch(3, 0, 1, BatchKind::shadow, 0), batch(1, 8, 4, BatchKind::opaque, 0),
+                             batch(2, 0, 0, BatchKind::outline, 0)};
+  lists.gpu_table.opaque = {CandidateRecord{.has_outline = 1, .outline_batch = 4, .batch = 0},
+                            CandidateRecord{.has_outline = 0, .outline_batch = 4, .batch = 3}};
+  lists.gpu_table.sets[1].candidates = {CandidateRecord{.batch = 1}};
+  lists.shadow_cull_rows = {ShadowCullRow{.batch = 2}};
+  order_gpu_draw_table(lists);
+  std::vector<std::uint32_t> meshes, first_rows;
+  for (const BatchRow& row : lists.gpu_table.batches) {
+    meshes.push_back(row.mesh);
+    first_rows.push_back(row.first_row);
+  }
+  EXPECT_EQ(meshes, (std::vector<std::uint32_t>{3, 1, 5, 2, 3})) << "kind, skinned, features, mesh";
+  // Static non-shadow rows run 0, 3, then the outline at 7; the skinned and shadow groups restart.
+  EXPECT_EQ(first_rows, (std::vector<std::uint32_t>{0, 3, 0, 7, 0}));
+  EXPECT_EQ(lists.batch_remap, (std::vector<std::uint32_t>{2, 0, 4, 1, 3}));
+  EXPECT_EQ(lists.gpu_table.opaque[0].batch, 2u);
+  EXPECT_EQ(lists.gpu_table.opaque[0].outline_batch, 3u);
+  EXPECT_EQ(lists.gpu_table.opaque[1].batch, 1u);
+  EXPECT_EQ(lists.gpu_table.opaque[1].outline_batch, 4u) << "no outline: the second index is not a reference";
+  EXPECT_EQ(lists.gpu_table.sets[1].candidates[0].batch, 0u);
+  EXPECT_EQ(lists.shadow_cull_rows[0].batch, 4u);
+}
+
+TEST_F(ScenePrepare, AMeshThatIsNotUploadedFailsTheFrame) {
+  if (!set_up()) return;
+  auto pass = make_pass();
+  ASSERT_TRUE(pass);
+  scene::FrameDrawList list;
+  scene::Instance instance;
+  instance.mesh = AssetLease{77, 2};
+  list.instances.push_back(instance);
+  const auto refused = prepare(*pass, list);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(to_string(refused.error()).find("is not uploaded to this presenter; upsert it first"), std::string::npos)
+      << to_string(refused.error());
+  EXPECT_EQ(pass->frame_keep.history.valid, 0u) << "the frame stops before its history";
+}
+
 }  // namespace scene_draws_prepare_test
