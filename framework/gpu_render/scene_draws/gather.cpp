@@ -139,7 +139,7 @@ vesk_math::Aabb skinned_draw_bounds(std::span<const JointBox> boxes, std::span<c
     if (box.joint >= joint_count) continue;
     const std::uint64_t index = std::uint64_t{first} + box.joint;
     if (index >= palette.size()) continue;
-    const vesk_math::Aabb moved = vesk_math::transform_aabb({box.min, box.max}, palette[index]);
+    const vesk_math::Aabb moved = vesk_math::transform_aabb(box.box, palette[index]);
     total.min = {std::fmin(total.min.x, moved.min.x), std::fmin(total.min.y, moved.min.y),
                  std::fmin(total.min.z, moved.min.z)};
     total.max = {std::fmax(total.max.x, moved.max.x), std::fmax(total.max.y, moved.max.y),

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "framework/gpu_render/instance_table/instance_rows.h"
+#include "framework/gpu_render/joint_palette/joint_boxes.h"
 #include "framework/gpu_render/material_table/material_table.h"
 #include "framework/math/colour.h"
 #include "framework/math/spatial.h"
@@ -74,13 +75,6 @@ PackedTint pack_instance_tint(vesk_math::Srgba colour);
 // of clamp(c / scale, 0, 1), alpha as clamp(a, 0, 1), each x 255 rounded half away from zero. The
 // shader multiplies the scale back in, so an HDR tint survives the 8-bit row.
 PackedTint pack_linear_tint(vesk_math::LinearRgba colour);
-
-// One per-joint box of a skinned mesh, in the mesh's bind space.
-struct JointBox {
-  std::uint16_t joint = 0;
-  vesk_math::Vec3 min;
-  vesk_math::Vec3 max;
-};
 
 // The union of the boxes carried by their joints' palette matrices (palette[first + joint]); a
 // box whose joint is not below `joint_count`, or whose matrix lies past the palette, is skipped.

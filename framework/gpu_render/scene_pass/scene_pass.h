@@ -30,8 +30,14 @@
 #include "framework/gpu_render/ibl_cubemap/ibl_resources.h"
 #include "framework/gpu_render/ibl_cubemap/reflection_probes.h"
 #include "framework/gpu_render/joint_palette/group1_sets.h"
+#include "framework/gpu_render/material_table/material_row.h"
 #include "framework/gpu_render/material_table/material_table.h"
+#include "framework/gpu_render/morph_gpu/morph_packing.h"
+#include "framework/gpu_render/render_bundle/bundle_cache.h"
+#include "framework/gpu_render/scene_draws/draw_entries.h"
+#include "framework/gpu_render/scene_draws/gather.h"
 #include "framework/gpu_render/scene_pass/cluster_assign.h"
+#include "framework/gpu_render/scene_pass/scene_frame_lists.h"
 #include "framework/gpu_render/scene_pass/scene_group0.h"
 #include "framework/gpu_render/scene_pass/scene_layouts.h"
 #include "framework/gpu_render/scene_pass/scene_pass_resources.h"
@@ -119,6 +125,18 @@ struct ScenePass {
   // Installed after construction (`bind_albedo`), with the group-0 bind groups made from them.
   std::optional<AlbedoResources> albedo;
   SceneGroup0Groups group0;
+  // Filled by the frame asset upload: the presenter's mesh keys, the skinned meshes' joint boxes,
+  // the texture handles, the morphing meshes' shapes and records (each with its group-1 set).
+  MeshKeyMap mesh_keys;
+  JointBoxMap joint_boxes;
+  TextureHandleMap textures;
+  MorphShapeMap morph_shapes;
+  MorphRecords morph_records;
+  // The draw preparation's per-frame lists and what it keeps between frames; the render bundles
+  // of the opaque and prepass streams.
+  SceneFrameLists frame_lists;
+  SceneFrameKeep frame_keep;
+  BundleCache bundles;
 
   // Stores the offscreen target's albedo arrays and rebuilds group 0 from them.
   void bind_albedo(const vesk_gpu::Device& device, const AlbedoResources& resources);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -192,15 +193,22 @@ TEST(SceneBindGroups, EnvironmentAndClusterGroupsMatchTheirLayouts) {
 }
 
 // Records what a pass body binds.
-struct RecordedBinds {
+// Keeps the vertex slots and index formats the arena binding sets.
+struct RecordedBinds final : vesk_render::DrawSink {
   std::vector<std::uint32_t> vertex_slots;
   std::vector<c::WGPUIndexFormat> index_formats;
-  void set_vertex_buffer(std::uint32_t slot, const vesk_gpu::BufferHandle&, std::uint64_t, std::uint64_t) {
+  void set_pipeline(const vesk_gpu::RenderPipelineHandle&) override {}
+  void set_bind_group(std::uint32_t, const vesk_gpu::BindGroupHandle&, std::span<const std::uint32_t>) override {}
+  void set_vertex_buffer(std::uint32_t slot, const vesk_gpu::BufferHandle&, std::uint64_t, std::uint64_t) override {
     vertex_slots.push_back(slot);
   }
-  void set_index_buffer(const vesk_gpu::BufferHandle&, c::WGPUIndexFormat format, std::uint64_t, std::uint64_t) {
+  void set_index_buffer(const vesk_gpu::BufferHandle&, c::WGPUIndexFormat format, std::uint64_t,
+                        std::uint64_t) override {
     index_formats.push_back(format);
   }
+  void draw_indexed(vesk_render::IndexRange, std::int32_t, vesk_render::IndexRange) override {}
+  void draw_indexed_indirect(const vesk_gpu::BufferHandle&, std::uint64_t) override {}
+  void multi_draw_indexed_indirect(const vesk_gpu::BufferHandle&, std::uint64_t, std::uint32_t) override {}
 };
 
 TEST(ArenaBinding, IndexBuffersRebindOnlyOnAFormatChange) {

@@ -235,7 +235,7 @@ TEST(SceneGather, NoMaterialDrawsTheDefaultRowAndNoTextureSlotZero) {
 TEST(SceneGather, SkinnedBoundsComeFromThePalette) {
   std::vector<vesk_math::Mat4> palette(3, vesk_math::Mat4::identity());
   palette[2].at(3, 0) = 10.0f;  // joint 1 of a draw whose palette starts at 1, moved along x
-  const std::vector<JointBox> boxes = {{0, {-1, -1, -1}, {1, 1, 1}}, {1, {0, 0, 0}, {1, 2, 3}}};
+  const std::vector<JointBox> boxes = {{0, {{-1, -1, -1}, {1, 1, 1}}}, {1, {{0, 0, 0}, {1, 2, 3}}}};
   const vesk_math::Aabb both = skinned_draw_bounds(boxes, palette, 2, 1);
   EXPECT_EQ(both.min, (vesk_math::Vec3{-1, -1, -1}));
   EXPECT_EQ(both.max, (vesk_math::Vec3{11, 2, 3}));
