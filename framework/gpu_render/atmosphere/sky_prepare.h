@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/gpu/gpu.h"
+#include "framework/gpu_render/sky/sky_pass.h"
 #include "framework/math/vector.h"
 #include "framework/render/camera/frame_camera.h"
 #include "framework/render/error.h"
@@ -20,7 +21,7 @@
 
 namespace vesk_render {
 
-inline constexpr std::size_t atmosphere_block_size = 112;
+// atmosphere_block_size (112) comes with the sky pass, which binds the same block.
 inline constexpr std::uint32_t sky_volume_slices = 64;
 inline constexpr std::size_t sky_volume_block_size = 80;
 inline constexpr float sky_volume_near = 0.5f;

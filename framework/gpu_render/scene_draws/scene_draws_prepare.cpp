@@ -165,7 +165,7 @@ std::expected<void, RenderError> scene_draws_prepare(ScenePass& pass, const vesk
   }
 
   // 3. Shadow views.
-  auto shadows = prepare_shadow_views(pass, context);
+  auto shadows = prepare_shadow_views(pass, device, context);
   if (!shadows) return std::unexpected(shadows.error());
 
   // 4. Camera layers: cameras, view records and masks; the main view record.
@@ -251,7 +251,7 @@ std::expected<void, RenderError> scene_draws_prepare(ScenePass& pass, const vesk
   lists.counters.uploaded_bytes += prepare_shadow_culling_step(pass, culling);
 
   // 19. Reflection probes, sky and atmosphere.
-  auto probes = prepare_probes_and_sky(pass, context);
+  auto probes = prepare_probes_and_sky(pass, device, context);
   if (!probes) return std::unexpected(probes.error());
 
   // 20. The frame uniform blocks: the frame camera's at 0, layer i's at (i + 1) x stride.
@@ -297,11 +297,17 @@ std::expected<void, RenderError> scene_draws_prepare(ScenePass& pass, const vesk
   device.write_buffer(pass.frame->light2d, 0, std::as_bytes(std::span(lights_2d)));
 
   // 22. Clustered lights.
-  if (auto clustered = prepare_clustered_lights(pass, context); !clustered) return std::unexpected(clustered.error());
+  if (auto clustered = prepare_clustered_lights(pass, device, context); !clustered) return std::unexpected(clustered.error());
 
   // 23. The shadow report.
   SceneShadowReport& report = lists.shadow_report;
   report = {};
+  report.cascades_rerendered = static_cast<std::uint32_t>(
+      std::count(pass.cascade_cache.rerender.begin(), pass.cascade_cache.rerender.end(), std::uint8_t{1}));
+  for (const LocalShadow& local : pass.shadow_views.local.shadows) {
+    report.local_shadow_views += static_cast<std::uint32_t>(local.views.size());
+  }
+  report.skipped_local_lights = pass.shadow_views.local.skipped;
   report.cascade_count = static_cast<std::uint32_t>(shadows->cascades.size());
   report.map_edge = shadows->map_edge.value_or(0);
   report.blend_band = shadows->blend_band;

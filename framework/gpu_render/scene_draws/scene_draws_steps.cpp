@@ -1,20 +1,72 @@
 #include "framework/gpu_render/scene_draws/scene_draws_steps.h"
 
+#include <algorithm>
+#include <variant>
+
 #include "framework/gpu_render/scene_draws/shadow_batches.h"
+#include "framework/gpu_render/scene_pass/scene_bind_groups.h"
 #include "framework/gpu_render/scene_pass/scene_pass.h"
+#include "framework/gpu_render/shadows/shadow_maps.h"
 
 namespace vesk_render {
+namespace scene_draws_steps_detail {
 
-std::expected<FrameBlockShadows, RenderError> prepare_shadow_views(ScenePass& pass, const SceneFrameContext& context) {
-  // No shadow views are computed here yet: the block still learns the maps the pass has, so its
-  // texel sizes and filter switches describe them.
-  FrameBlockShadows shadows;
-  shadows.near = context.list.shadows.near;
-  shadows.far = context.list.shadows.far;
-  if (pass.shadows.cascades) shadows.map_edge = pass.config.cascade_size;
-  if (pass.shadows.local_atlas) shadows.atlas_edge = pass.shadows.local_atlas_size;
-  shadows.pcss_supported = pass.config.pcss;
-  return shadows;
+// The device's limits bound how far the growable buffers grow; without an answer they grow to
+// exactly what is needed, which a write always gets.
+vesk_gpu::Limits steps_device_limits(const vesk_gpu::Device& device) {
+  return device.limits().value_or(vesk_gpu::Limits{});
+}
+
+ShadowViewInputs steps_shadow_inputs(const ScenePass& pass, const SceneFrameContext& context) {
+  ShadowViewInputs in;
+  in.settings = context.list.shadows;
+  in.camera = context.camera;
+  in.key_direction = context.list.key_light.direction;
+  in.lights = context.list.cluster_lights;
+  in.shadow_capable = pass.shadows.cascades.has_value() || pass.shadows.local_atlas.has_value();
+  if (pass.shadows.cascades) in.map = ShadowMapInfo{pass.shadows.cascades->size, shadow_cascade_count};
+  if (pass.shadows.local_atlas) in.atlas_edge = pass.shadows.local_atlas_size;
+  return in;
+}
+
+// The pass's default "scene-lights" group, made from the same views as at construction, now
+// naming the current light buffers.
+void steps_remake_lights_group(ScenePass& pass, const vesk_gpu::Device& device) {
+  if (!pass.lights || !pass.screen_space || !pass.probes) return;
+  const ScreenSpaceResources& screen = *pass.screen_space;
+  SceneLightViews views{.ambient_occlusion = screen.inputs.unoccluded,
+                        .scene_color = screen.inputs.unoccluded,
+                        .scene_sampler = screen.inputs.scene_color_sampler,
+                        .local_shadow_atlas = pass.shadows.local_atlas_view(),
+                        .local_shadow_table = pass.shadows.local_table.view,
+                        .probe_maps = pass.probes->maps_view,
+                        .volume = pass.volume_stand_in.view};
+  if (screen.pyramid) {
+    views.screen_space_indirect = screen.pyramid->indirect_stand_in;
+    views.depth_pyramid = screen.pyramid->pyramid_stand_in;
+  }
+  pass.lights_group =
+      scene_lights_bind_group(pass.bind_cache, device, pass.layouts.lights, scene_light_sources(*pass.lights), views);
+  pass.lights_groups.clear();
+  pass.lights_groups.emplace(0u, pass.lights_group);
+}
+
+}  // namespace scene_draws_steps_detail
+
+std::expected<FrameBlockShadows, RenderError> prepare_shadow_views(ScenePass& pass, const vesk_gpu::Device& device,
+                                                                   const SceneFrameContext& context) {
+  namespace d = scene_draws_steps_detail;
+  const ShadowViewInputs inputs = d::steps_shadow_inputs(pass, context);
+  auto views = compute_shadow_views(inputs);
+  if (!views) return std::unexpected(std::move(views.error()));
+  pass.shadow_views = *std::move(views);
+  pass.shadow_casters = {};
+  if (pass.frame) {
+    publish_shadow_views(device, d::steps_device_limits(device), pass.shadow_views, pass.frame->shadow_views,
+                         pass.frame->shadow_view_slot, pass.layouts.shadow_block.handle,
+                         pass.frame->shadow_view_group, pass.shadows.local_table.texture);
+  }
+  return frame_block_shadows(pass.shadow_views, inputs, pass.config.pcss);
 }
 
 GpuCullingChoice choose_gpu_culling(const ScenePass&, const SceneFrameContext&) {
@@ -22,7 +74,18 @@ GpuCullingChoice choose_gpu_culling(const ScenePass&, const SceneFrameContext&) 
   return {};
 }
 
-void build_cpu_shadow_casters(ScenePass&) {}
+void build_cpu_shadow_casters(ScenePass& pass) {
+  SceneFrameLists& lists = pass.frame_lists;
+  // Draw entries are the instances, then the skinned draws.
+  const std::span<const PreparedDraw> draws = lists.draws;
+  const auto first_skinned = std::find_if(draws.begin(), draws.end(), [](const PreparedDraw& draw) {
+    return draw.skinned != 0;
+  });
+  const auto split = static_cast<std::size_t>(first_skinned - draws.begin());
+  pass.shadow_casters =
+      build_shadow_caster_lists(draws.first(split), draws.subspan(split), pass.shadow_views.planes, lists.main_view);
+  lists.counters.casters_tested = pass.shadow_casters.tested;
+}
 
 void build_gpu_shadow_cull_rows(ScenePass& pass) {
   SceneFrameLists& lists = pass.frame_lists;
@@ -35,7 +98,19 @@ void build_gpu_shadow_cull_rows(ScenePass& pass) {
 
 void order_sorted_set_keys(ScenePass&) {}
 
-void mark_cascade_rerenders(ScenePass&, const SceneFrameContext&) {}
+void mark_cascade_rerenders(ScenePass& pass, const SceneFrameContext& context) {
+  const ShadowViews& views = pass.shadow_views;
+  const std::span<const vesk_math::Mat4> rendered(views.views.data(), views.rendered_cascades);
+  // No static shadow batch is flagged as animated yet: only skinned draws and morphs move casters.
+  const CascadeFrame frame{.is_static = shadow_frame_static(context.list, false),
+                           .gpu_shadow_culling = pass.frame_lists.gpu_shadow_culling,
+                           .instances = context.list.instances,
+                           .rendered = rendered};
+  const std::vector<std::uint8_t>& rerender = update_cascade_cache(pass.cascade_cache, frame);
+  SceneDrawCounters& counters = pass.frame_lists.counters;
+  const std::uint32_t skipped = skipped_cascade_instances(pass.shadow_casters, rerender);
+  counters.shadow_draws = pass.shadow_casters.entered > skipped ? pass.shadow_casters.entered - skipped : 0;
+}
 
 std::expected<std::uint64_t, RenderError> prepare_skin_and_morph(ScenePass&, const vesk_gpu::Device&,
                                                                  const SceneFrameContext&) {
@@ -50,10 +125,54 @@ std::uint64_t prepare_occlusion_culling_step(ScenePass&, const GpuCullingChoice&
 
 std::uint64_t prepare_shadow_culling_step(ScenePass&, const GpuCullingChoice&) { return 0; }
 
-std::expected<ProbesAndSky, RenderError> prepare_probes_and_sky(ScenePass&, const SceneFrameContext&) {
-  return ProbesAndSky{};
+std::expected<ProbesAndSky, RenderError> prepare_probes_and_sky(ScenePass& pass, const vesk_gpu::Device& device,
+                                                                const SceneFrameContext& context) {
+  const scene::FrameDrawList& list = context.list;
+  ProbesAndSky out;
+  if (!context.capture) {
+    auto placements = gather_probe_placements(pass.probe_table, list.reflection_probes);
+    if (!placements) return std::unexpected(std::move(placements.error()));
+    write_probe_block(out.probes.vectors, *placements);
+    out.probes.count = static_cast<std::uint32_t>(placements->size());
+  }
+  const bool sky_or_fog = list.sky.has_value() || list.fog.has_value();
+  if (pass.atmosphere && !(context.capture && !sky_or_fog)) {
+    // The draw list's sky is stylised or absent; a physical atmosphere has no place in it yet.
+    SkyFrameSettings settings;
+    if (list.sky && list.sky->stylised) settings.sky = *list.sky->stylised;
+    if (list.sky) settings.time = list.sky->time;
+    settings.fog = list.fog;
+    settings.sun_direction = list.key_light.direction;
+    SkyTargets targets;
+    targets.atmosphere = pass.atmosphere->uniform;
+    if (pass.sky_bindings) targets.stylised = pass.sky_bindings->stylised;
+    if (pass.froxels) {
+      targets.volume = pass.froxels->uniform;
+      targets.volume_stride = pass.froxels->slot_size;
+    }
+    auto flags = prepare_sky(pass.sky_state, targets, device, settings, context.camera, froxel_width, froxel_height);
+    if (!flags) return std::unexpected(std::move(flags.error()));
+    if (flags->volume_written) out.volume = std::array{pass.sky_state.volume_near, pass.sky_state.volume_far};
+  }
+  return out;
 }
 
-std::expected<void, RenderError> prepare_clustered_lights(ScenePass&, const SceneFrameContext&) { return {}; }
+std::expected<void, RenderError> prepare_clustered_lights(ScenePass& pass, const vesk_gpu::Device& device,
+                                                          const SceneFrameContext& context) {
+  if (!pass.lights) return {};
+  const scene::FrameDrawList& list = context.list;
+  const ClusterLightInputs inputs{.lights = list.cluster_lights,
+                                  .decals = list.decals,
+                                  .local_shadows = pass.shadow_views.local.shadows,
+                                  .textures = &pass.textures,
+                                  .camera = context.camera,
+                                  .width = std::max(1u, context.width),
+                                  .height = std::max(1u, context.height)};
+  auto outcome = prepare_clustered_lights(pass.cluster_lighting, *pass.lights, device,
+                                          scene_draws_steps_detail::steps_device_limits(device), inputs);
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  if (outcome->rows_recreated) scene_draws_steps_detail::steps_remake_lights_group(pass, device);
+  return {};
+}
 
 }  // namespace vesk_render

@@ -17,7 +17,10 @@ struct ScenePass;
 
 // Step 3: the shadow views of the frame (cascades, local-light views, atlas tiles) and what the
 // frame block needs of them.
-std::expected<FrameBlockShadows, RenderError> prepare_shadow_views(ScenePass& pass, const SceneFrameContext& context);
+// They are kept in the pass for the casters, the cascade cache, the clustered lights and the
+// shadow passes; the shadow-view buffer, its group and the local shadow matrix texture are written.
+std::expected<FrameBlockShadows, RenderError> prepare_shadow_views(ScenePass& pass, const vesk_gpu::Device& device,
+                                                                   const SceneFrameContext& context);
 
 // Step 5: whether GPU occlusion culling and GPU shadow culling run this frame.
 struct GpuCullingChoice {
@@ -60,9 +63,13 @@ struct ProbesAndSky {
   FrameBlockProbes probes;
   std::optional<std::array<float, 2>> volume;
 };
-std::expected<ProbesAndSky, RenderError> prepare_probes_and_sky(ScenePass& pass, const SceneFrameContext& context);
+std::expected<ProbesAndSky, RenderError> prepare_probes_and_sky(ScenePass& pass, const vesk_gpu::Device& device,
+                                                                const SceneFrameContext& context);
 
 // Step 22: the clustered lights (or the uniform light list).
-std::expected<void, RenderError> prepare_clustered_lights(ScenePass& pass, const SceneFrameContext& context);
+// A recreated light-row buffer remakes the pass's default "scene-lights" group and drops the
+// per-view ones, which named the old buffer.
+std::expected<void, RenderError> prepare_clustered_lights(ScenePass& pass, const vesk_gpu::Device& device,
+                                                          const SceneFrameContext& context);
 
 }  // namespace vesk_render

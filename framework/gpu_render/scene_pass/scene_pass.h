@@ -18,10 +18,12 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "framework/base/waker.h"
 #include "framework/gpu/gpu.h"
 #include "framework/gpu_render/atmosphere/atmosphere_luts.h"
+#include "framework/gpu_render/atmosphere/sky_prepare.h"
 #include "framework/gpu_render/atmosphere/froxel_volume.h"
 #include "framework/gpu_render/bind_cache.h"
 #include "framework/gpu_render/frame_renderer/frame_renderer_config.h"
@@ -40,12 +42,15 @@
 #include "framework/gpu_render/scene_pass/scene_frame_lists.h"
 #include "framework/gpu_render/scene_pass/scene_group0.h"
 #include "framework/gpu_render/scene_pass/scene_layouts.h"
+#include "framework/gpu_render/scene_pass/scene_lighting_prepare.h"
 #include "framework/gpu_render/scene_pass/scene_pass_resources.h"
 #include "framework/gpu_render/scene_pass/scene_pipelines.h"
 #include "framework/gpu_render/scene_pass/scene_row_buffers.h"
 #include "framework/gpu_render/scene_pass/scene_shader_config.h"
 #include "framework/gpu_render/screen_space/depth_pyramid.h"
 #include "framework/gpu_render/screen_space/scene_color_mips.h"
+#include "framework/gpu_render/shadows/shadow_casters.h"
+#include "framework/gpu_render/shadows/shadow_views.h"
 #include "framework/gpu_render/shader_defs.h"
 #include "framework/gpu_render/sky/sky_pass.h"
 #include "framework/render/error.h"
@@ -137,6 +142,15 @@ struct ScenePass {
   SceneFrameLists frame_lists;
   SceneFrameKeep frame_keep;
   BundleCache bundles;
+  // The lighting the draw preparation fills: this frame's shadow views and CPU casters, and what
+  // lasts across frames (the cascade cache, the sky's tables key, the clustered lights' grid),
+  // with the presenter's reflection probe table by probe id.
+  ShadowViews shadow_views;
+  ShadowCasterBatches shadow_casters;
+  CascadeCache cascade_cache;
+  SkyState sky_state;
+  ClusterLightingState cluster_lighting;
+  std::vector<ReflectionProbeEntry> probe_table;
 
   // Stores the offscreen target's albedo arrays and rebuilds group 0 from them.
   void bind_albedo(const vesk_gpu::Device& device, const AlbedoResources& resources);

@@ -1,0 +1,298 @@
+// The lighting steps of the draw preparation over a scene pass built on the Null device, with
+// every queue write seen: the shadow views reach the shadow-view buffer and the frame block, the
+// cascade cache decides the re-renders, the clustered lights fill the rows, the sky its block,
+// and each step's failure ends the frame with that step's own text.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "framework/gpu_render/atmosphere/sky_prepare.h"
+#include "framework/gpu_render/scene_draws/scene_draws_prepare.h"
+#include "framework/gpu_render/scene_pass/scene_frame_layout.h"
+#include "framework/gpu_render/scene_pass/scene_lighting_prepare.h"
+#include "framework/gpu_render/scene_pass/scene_pass.h"
+#include "framework/gpu_render/shadows/shadow_views.h"
+#include "framework/gpu_render/tests/render_gpu.h"
+#include "framework/render/camera/frame_camera.h"
+
+namespace scene_draws_lighting_test {
+
+using namespace vesk_render;
+namespace c = vesk_gpu::c;
+
+struct LightingWrites {
+  struct Write {
+    const void* buffer = nullptr;
+    std::uint64_t offset = 0;
+    std::vector<std::byte> bytes;
+  };
+  static inline std::mutex mutex;
+  static inline std::vector<Write> writes;
+
+  static void write(c::WGPUQueue queue, c::WGPUBuffer buffer, std::uint64_t offset, const void* data,
+                    std::size_t size) {
+    {
+      std::lock_guard lock(mutex);
+      const auto* first = static_cast<const std::byte*>(data);
+      writes.push_back({buffer, offset, std::vector<std::byte>(first, first + size)});
+    }
+    vesk_gpu::ScriptedTable::active().real().queue_write_buffer(queue, buffer, offset, data, size);
+  }
+  static std::vector<Write> to(const vesk_gpu::BufferHandle& buffer) {
+    std::lock_guard lock(mutex);
+    std::vector<Write> out;
+    for (const Write& w : writes) {
+      if (w.buffer == static_cast<const void*>(buffer.get())) out.push_back(w);
+    }
+    return out;
+  }
+  static void clear() {
+    std::lock_guard lock(mutex);
+    writes.clear();
+  }
+};
+
+template <typename T>
+T read_at(const std::vector<std::byte>& bytes, std::size_t at) {
+  T value;
+  std::memcpy(&value, bytes.data() + at, sizeof(T));
+  return value;
+}
+
+class SceneLightingPrepare : public vesk_render_testing::ScriptedNullContext {
+ protected:
+  void script_entries(vesk_gpu::EntryTable& scripted) override {
+    LightingWrites::clear();
+    scripted.queue_write_buffer = &LightingWrites::write;
+  }
+
+  std::unique_ptr<ScenePass> make_pass() const {
+    vesk_gpu::Limits limits = context->limits.device;
+    limits.min_uniform_buffer_offset_alignment = 256;
+    ScenePassBuild build = scene_pass_construct(shared_pipeline_store(*context), context->device, context->queue,
+                                                limits,
+                                                SceneShaderConfig{.cascades = 1,
+                                                                  .cascade_size = 256,
+                                                                  .local_shadows = 1,
+                                                                  .local_atlas_size = 1024,
+                                                                  .pcss = true,
+                                                                  .clustered = true});
+    for (;;) {
+      if (auto done = build.poll(vesk::Waker())) {
+        EXPECT_TRUE(*done) << to_string(done->error());
+        return *done ? std::move(**done) : nullptr;
+      }
+    }
+  }
+
+  std::expected<void, RenderError> prepare(ScenePass& pass, const scene::FrameDrawList& list) const {
+    const SceneFrameContext frame{.camera = list.camera, .list = list, .width = 320, .height = 180};
+    return scene_draws_prepare(pass, context->device, context->queue, frame);
+  }
+
+  // A ground triangle in front of the camera, with shadows on and four cascades.
+  static scene::FrameDrawList shadowed_scene(ScenePass& pass, const vesk_gpu::Device& device) {
+    mesh::MeshGpuData mesh;
+    mesh.vertices = {{.position = {-1, 0, -1}, .tile_marker = {}},
+                     {.position = {1, 0, -1}, .tile_marker = {}},
+                     {.position = {0, 0, 1}, .tile_marker = {}}};
+    mesh.indices = {0, 1, 2};
+    pass.meshes->store.insert_static(device, 40, mesh);
+    pass.mesh_keys[AssetLease{3, 1}] = 40;
+    scene::FrameDrawList list;
+    list.camera.eye = {0, 3, 6};
+    list.camera.target = {0, 0, 0};
+    scene::Instance instance;
+    instance.mesh = AssetLease{3, 1};
+    list.instances.push_back(instance);
+    list.shadows.enabled = 1;
+    list.shadows.cascade_count = 4;
+    list.shadows.near = 0.5f;
+    list.shadows.far = 40.0f;
+    list.key_light.direction = vesk_math::normalize(vesk_math::Vec3{0.3f, 0.9f, 0.2f});
+    return list;
+  }
+
+  static scene::ClusterLight spot_light() {
+    scene::ClusterLight spot;
+    spot.position = {0, 4, 0};
+    spot.color = {1, 1, 1, 1};
+    spot.intensity = 5.0f;
+    spot.kind = scene::kClusterSpotLight;
+    spot.range = 10.0f;
+    spot.inner_cone_cos = 0.95f;
+    spot.outer_cone_cos = 0.9f;
+    spot.direction = {0, -1, 0};
+    spot.shadows = 1;
+    return spot;
+  }
+};
+
+TEST_F(SceneLightingPrepare, AShadowedKeyLightFillsTheViewsTheCastersAndTheFrameBlock) {
+  if (!set_up()) return;
+  auto pass = make_pass();
+  ASSERT_TRUE(pass);
+  scene::FrameDrawList list = shadowed_scene(*pass, context->device);
+  list.cluster_lights.push_back(spot_light());
+  LightingWrites::clear();
+  ASSERT_TRUE(prepare(*pass, list));
+
+  const ShadowViews& views = pass->shadow_views;
+  ASSERT_EQ(views.rendered_cascades, 4u);
+  ASSERT_EQ(views.local.shadows.size(), 1u) << "the spot light gets a tile";
+  ASSERT_EQ(views.views.size(), 5u) << "four cascades, then the spot's view";
+  EXPECT_EQ(pass->shadow_casters.static_views.size(), 5u) << "a caster list per view";
+  EXPECT_GT(pass->frame_lists.counters.casters_tested, 0u);
+  EXPECT_GT(pass->frame_lists.counters.shadow_draws, 0u) << "the ground casts into the cascades it meets";
+
+  // The shadow-view buffer holds view i at i x stride.
+  const std::uint64_t stride = pass->frame->shadow_view_slot;
+  const auto view_writes = LightingWrites::to(pass->frame->shadow_views.buffer());
+  ASSERT_FALSE(view_writes.empty());
+  const auto& view_bytes = view_writes.back().bytes;
+  ASSERT_GE(view_bytes.size(), 5 * stride);
+  for (std::size_t i = 0; i < views.views.size(); ++i) {
+    EXPECT_EQ(read_at<vesk_math::Mat4>(view_bytes, i * stride), views.views[i]) << "view " << i;
+  }
+  EXPECT_TRUE(pass->frame->shadow_view_group);
+
+  // The frame block's shadow fields describe the same cascades and maps.
+  const auto blocks = LightingWrites::to(pass->frame->uniforms);
+  ASSERT_EQ(blocks.size(), 1u);
+  const auto& block = blocks[0].bytes;
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(read_at<vesk_math::Mat4>(block, frame_layout::light_view_proj_cascade + 64 * k),
+              views.cascades[k].view_proj)
+        << "cascade " << k;
+  }
+  const auto params = read_at<std::array<float, 4>>(block, frame_layout::shadow_params);
+  EXPECT_EQ(params[0], 1.0f) << "a cascade is rendered";
+  const auto cascade = read_at<std::array<float, 4>>(block, frame_layout::shadow_cascade);
+  EXPECT_EQ(cascade[0], 4.0f);
+  EXPECT_EQ(cascade[2], 0.1f) << "the blend band of several cascades";
+  EXPECT_EQ(cascade[3], 256.0f) << "the cascaded map's edge";
+  const auto filter = read_at<std::array<float, 4>>(block, frame_layout::shadow_filter);
+  EXPECT_EQ(filter[2], 1024.0f) << "the atlas edge";
+
+  // The spot's row names its local shadow slot (slot + 1).
+  const auto& staged = pass->cluster_lighting.staged_rows;
+  ASSERT_GE(staged.size(), sizeof(scene::ClusterLightGpu));
+  EXPECT_EQ(read_at<scene::ClusterLightGpu>(staged, 0).outer_kind[2], 1.0f);
+
+  const SceneShadowReport& report = pass->frame_lists.shadow_report;
+  EXPECT_EQ(report.cascade_count, 4u);
+  EXPECT_EQ(report.cascades_rerendered, 4u) << "nothing is cached before the maps were drawn";
+  EXPECT_EQ(report.local_shadow_views, 1u);
+  EXPECT_EQ(report.skipped_local_lights, 0u);
+}
+
+TEST_F(SceneLightingPrepare, AStillStaticFrameRedrawsOnlyTheNearCascade) {
+  if (!set_up()) return;
+  auto pass = make_pass();
+  ASSERT_TRUE(pass);
+  const scene::FrameDrawList list = shadowed_scene(*pass, context->device);
+  ASSERT_TRUE(prepare(*pass, list));
+  const std::uint32_t all_draws = pass->frame_lists.counters.shadow_draws;
+  pass->cascade_cache.maps_rendered = true;  // what the cascade pass marks once it drew them
+  ASSERT_TRUE(prepare(*pass, list));
+  EXPECT_EQ(pass->cascade_cache.rerender, (std::vector<std::uint8_t>{1, 0, 0, 0}));
+  EXPECT_EQ(pass->frame_lists.shadow_report.cascades_rerendered, 1u);
+  EXPECT_LT(pass->frame_lists.counters.shadow_draws, all_draws) << "cached cascades draw nothing";
+}
+
+TEST_F(SceneLightingPrepare, ClusteredLightsAndDecalsFillTheRows) {
+  if (!set_up()) return;
+  auto pass = make_pass();
+  ASSERT_TRUE(pass);
+  scene::FrameDrawList list;
+  scene::ClusterLight point;
+  point.position = {1, 2, 3};
+  point.color = {1, 0.5f, 0.25f, 1};
+  point.intensity = 2.0f;
+  point.range = 6.0f;
+  list.cluster_lights = {point, spot_light()};
+  list.decals.push_back(scene::Decal{});
+  ASSERT_TRUE(prepare(*pass, list));
+  const auto& staged = pass->cluster_lighting.staged_rows;
+  ASSERT_EQ(staged.size(), 4 * sizeof(scene::ClusterLightGpu)) << "two lights, two rows per decal";
+  EXPECT_EQ(read_at<scene::ClusterLightGpu>(staged, 0), *scene::cluster_light_to_gpu(point, 0));
+  EXPECT_EQ(read_at<scene::ClusterLightGpu>(staged, 64).outer_kind[2], 0.0f)
+      << "shadows are off: the spot has no local shadow slot";
+  ASSERT_TRUE(pass->cluster_lighting.grid);
+  EXPECT_EQ(pass->cluster_lighting.grid->boxes.size(),
+            std::size_t{cluster_grid_columns} * cluster_grid_rows * cluster_grid_slices);
+}
+
+TEST_F(SceneLightingPrepare, AStylisedSkyWithFogFillsTheSkyBlockAndTheVolume) {
+  if (!set_up()) return;
+  auto pass = make_pass();
+  ASSERT_TRUE(pass);
+  ASSERT_TRUE(pass->atmosphere && pass->sky_bindings && pass->froxels);
+  sky::StylisedSky stylised;
+  stylised.period = 10.0f;
+  stylised.keys.push_back({.zenith = {0.1f, 0.2f, 0.8f, 1.0f}, .horizon = {0.9f, 0.6f, 0.3f, 1.0f}, .time = 0.0f});
+  scene::FrameDrawList list;
+  list.sky = sky::FrameSky{.stylised = stylised, .time = 2.0f};
+  list.fog = sky::FogSettings{.density = 0.05f, .max_distance = 80.0f};
+  LightingWrites::clear();
+  ASSERT_TRUE(prepare(*pass, list));
+  const auto sky_writes = LightingWrites::to(pass->sky_bindings->stylised);
+  ASSERT_EQ(sky_writes.size(), 1u);
+  const auto expected = stylised_sky_block(sky::StylisedSky::resolve(stylised, 2.0f, list.key_light.direction));
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), sky_writes[0].bytes.begin(), sky_writes[0].bytes.end()));
+  EXPECT_EQ(LightingWrites::to(pass->froxels->uniform).size(), 1u) << "fog writes the volume blocks";
+  EXPECT_EQ(pass->sky_state.flags, (SkyFlags{true, false, true, false}));
+  const auto blocks = LightingWrites::to(pass->frame->uniforms);
+  ASSERT_EQ(blocks.size(), 1u);
+  const auto volume = read_at<std::array<float, 4>>(blocks[0].bytes, frame_layout::volume);
+  EXPECT_EQ(volume, (std::array<float, 4>{1.0f, sky_volume_near, 80.0f, 64.0f}));
+}
+
+TEST_F(SceneLightingPrepare, AFailingLightingStepEndsTheFrameWithItsText) {
+  if (!set_up()) return;
+  auto pass = make_pass();
+  ASSERT_TRUE(pass);
+  struct Case {
+    const char* what;
+    scene::FrameDrawList list;
+    std::string expected;
+  };
+  std::vector<Case> cases;
+  {
+    scene::FrameDrawList list = shadowed_scene(*pass, context->device);
+    list.shadows.near = 50.0f;  // beyond far
+    cases.push_back({"shadow settings", list, to_string(validate_shadow_settings(list.shadows).error())});
+  }
+  {
+    scene::FrameDrawList list;
+    scene::Decal decal;
+    decal.transform = vesk_math::Mat4{};  // zero scale
+    list.decals.push_back(decal);
+    cases.push_back({"a decal", list, to_string(build_cluster_rows({}, list.decals, {}, {}).error())});
+  }
+  {
+    scene::FrameDrawList list;
+    sky::StylisedSky stylised;
+    stylised.period = 10.0f;
+    stylised.keys.push_back({.time = 10.0f});  // at the period
+    list.sky = sky::FrameSky{.stylised = stylised};
+    SkyFrameSettings settings;
+    settings.sky = stylised;
+    cases.push_back({"the sky", list, to_string(validate_sky_settings(settings).error())});
+  }
+  {
+    scene::FrameDrawList list;
+    list.reflection_probes = {3};  // no probe 3 in the table
+    cases.push_back({"a probe", list, to_string(gather_probe_placements({}, list.reflection_probes).error())});
+  }
+  for (const Case& test : cases) {
+    const auto refused = prepare(*pass, test.list);
+    ASSERT_FALSE(refused) << test.what;
+    EXPECT_EQ(to_string(refused.error()), test.expected) << test.what;
+    EXPECT_FALSE(test.expected.empty()) << test.what;
+  }
+}
+
+}  // namespace scene_draws_lighting_test
