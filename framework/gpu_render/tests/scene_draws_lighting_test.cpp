@@ -137,7 +137,10 @@ TEST_F(SceneLightingPrepare, AShadowedKeyLightFillsTheViewsTheCastersAndTheFrame
   scene::FrameDrawList list = shadowed_scene(*pass, context->device);
   list.cluster_lights.push_back(spot_light());
   LightingWrites::clear();
-  ASSERT_TRUE(prepare(*pass, list));
+  {
+    const auto prepared = prepare(*pass, list);
+    ASSERT_TRUE(prepared) << to_string(prepared.error());
+  }
 
   const ShadowViews& views = pass->shadow_views;
   ASSERT_EQ(views.rendered_cascades, 4u);
@@ -193,10 +196,16 @@ TEST_F(SceneLightingPrepare, AStillStaticFrameRedrawsOnlyTheNearCascade) {
   auto pass = make_pass();
   ASSERT_TRUE(pass);
   const scene::FrameDrawList list = shadowed_scene(*pass, context->device);
-  ASSERT_TRUE(prepare(*pass, list));
+  {
+    const auto prepared = prepare(*pass, list);
+    ASSERT_TRUE(prepared) << to_string(prepared.error());
+  }
   const std::uint32_t all_draws = pass->frame_lists.counters.shadow_draws;
   pass->cascade_cache.maps_rendered = true;  // what the cascade pass marks once it drew them
-  ASSERT_TRUE(prepare(*pass, list));
+  {
+    const auto prepared = prepare(*pass, list);
+    ASSERT_TRUE(prepared) << to_string(prepared.error());
+  }
   EXPECT_EQ(pass->cascade_cache.rerender, (std::vector<std::uint8_t>{1, 0, 0, 0}));
   EXPECT_EQ(pass->frame_lists.shadow_report.cascades_rerendered, 1u);
   EXPECT_LT(pass->frame_lists.counters.shadow_draws, all_draws) << "cached cascades draw nothing";
@@ -213,8 +222,14 @@ TEST_F(SceneLightingPrepare, ClusteredLightsAndDecalsFillTheRows) {
   point.intensity = 2.0f;
   point.range = 6.0f;
   list.cluster_lights = {point, spot_light()};
-  list.decals.push_back(scene::Decal{});
-  ASSERT_TRUE(prepare(*pass, list));
+  scene::Decal decal;
+  decal.texture = AssetLease{5, 1};
+  pass->textures[decal.texture] = 7;
+  list.decals.push_back(decal);
+  {
+    const auto prepared = prepare(*pass, list);
+    ASSERT_TRUE(prepared) << to_string(prepared.error());
+  }
   const auto& staged = pass->cluster_lighting.staged_rows;
   ASSERT_EQ(staged.size(), 4 * sizeof(scene::ClusterLightGpu)) << "two lights, two rows per decal";
   EXPECT_EQ(read_at<scene::ClusterLightGpu>(staged, 0), *scene::cluster_light_to_gpu(point, 0));
@@ -232,12 +247,24 @@ TEST_F(SceneLightingPrepare, AStylisedSkyWithFogFillsTheSkyBlockAndTheVolume) {
   ASSERT_TRUE(pass->atmosphere && pass->sky_bindings && pass->froxels);
   sky::StylisedSky stylised;
   stylised.period = 10.0f;
-  stylised.keys.push_back({.zenith = {0.1f, 0.2f, 0.8f, 1.0f}, .horizon = {0.9f, 0.6f, 0.3f, 1.0f}, .time = 0.0f});
+  stylised.haze_height = 0.2f;
+  stylised.cloud_size = {0.05f, 0.1f};
+  stylised.disc_radius = 0.02f;
+  sky::StylisedSkyKey key;
+  key.zenith = {0.1f, 0.2f, 0.8f, 1.0f};
+  key.horizon = {0.9f, 0.6f, 0.3f, 1.0f};
+  stylised.keys.push_back(key);
   scene::FrameDrawList list;
   list.sky = sky::FrameSky{.stylised = stylised, .time = 2.0f};
-  list.fog = sky::FogSettings{.density = 0.05f, .max_distance = 80.0f};
+  sky::FogSettings fog;
+  fog.density = 0.05f;
+  fog.max_distance = 80.0f;
+  list.fog = fog;
   LightingWrites::clear();
-  ASSERT_TRUE(prepare(*pass, list));
+  {
+    const auto prepared = prepare(*pass, list);
+    ASSERT_TRUE(prepared) << to_string(prepared.error());
+  }
   const auto sky_writes = LightingWrites::to(pass->sky_bindings->stylised);
   ASSERT_EQ(sky_writes.size(), 1u);
   const auto expected = stylised_sky_block(sky::StylisedSky::resolve(stylised, 2.0f, list.key_light.direction));
@@ -276,7 +303,9 @@ TEST_F(SceneLightingPrepare, AFailingLightingStepEndsTheFrameWithItsText) {
     scene::FrameDrawList list;
     sky::StylisedSky stylised;
     stylised.period = 10.0f;
-    stylised.keys.push_back({.time = 10.0f});  // at the period
+    sky::StylisedSkyKey key;
+    key.time = 10.0f;  // at the period
+    stylised.keys.push_back(key);
     list.sky = sky::FrameSky{.stylised = stylised};
     SkyFrameSettings settings;
     settings.sky = stylised;
