@@ -1,0 +1,32 @@
+#pragma once
+// `scene_frame_encode`: the per-frame entry of one scene view. It validates the submitted scene,
+// keeps the renderer's own copy with the look's defaults applied, and either clears the scene's
+// colour target ("scene-clear") or hands the scene to the frame's graph.
+#include <cstdint>
+#include <expected>
+#include <string_view>
+
+#include "framework/gpu/gpu.h"
+#include "framework/gpu_render/offscreen/offscreen_renderer.h"
+#include "framework/gpu_render/render_graph_execute.h"
+#include "framework/render/error.h"
+#include "framework/render/scene/frame.h"
+
+namespace vesk_render {
+
+// The presenter's state for one scene view: its copy of the last submitted draw list and the
+// view's look (0 to 3).
+struct PreparedScene {
+  scene::FrameDrawList list;
+  std::uint8_t look = 1;
+  // The transient textures of the view's frame graphs, kept across frames.
+  TransientPool pool;
+};
+
+// `retained`: `submitted` already is the renderer's copy, so nothing is copied and the look's
+// defaults are not applied again.
+std::expected<void, RenderError> scene_frame_encode(PreparedScene& prepared, OffscreenRenderer& renderer,
+                                                    const scene::SceneFrame& submitted, bool retained,
+                                                    vesk_gpu::CommandEncoder& encoder);
+
+}  // namespace vesk_render

@@ -1,0 +1,165 @@
+// The scene frame entry end to end on lavapipe: a scene's draw list through the prepass, the
+// forward pass and the post stack into "off-color", read back; an empty scene's clear; the
+// camera-layer refusal; the statistics it publishes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "framework/gpu_render/frame_renderer/encode.h"
+#include "framework/gpu_render/frame_renderer/encode_stats.h"
+#include "framework/gpu_render/frame_renderer/frame_encode.h"
+#include "framework/gpu_render/offscreen/offscreen_renderer.h"
+#include "framework/gpu_render/scene_pass/reserved_primitives.h"
+#include "framework/gpu_render/tests/render_gpu.h"
+#include "framework/gpu_render/tests/texel_io.h"
+#include "framework/math/colour.h"
+
+namespace scene_frame_encode_test {
+
+using namespace vesk_render;
+using vesk_render_testing::Texel;
+
+TEST(SceneDrawListEmpty, OnlyGeometryTextSkyAndFogCount) {
+  const auto with = [](auto change) {
+    scene::FrameDrawList list;
+    change(list);
+    return draw_list_is_empty(list);
+  };
+  EXPECT_TRUE(with([](scene::FrameDrawList&) {}));
+  EXPECT_FALSE(with([](scene::FrameDrawList& l) { l.fog = sky::FogSettings{}; }));
+  EXPECT_TRUE(with([](scene::FrameDrawList& l) { l.texts.push_back({}); }));
+  EXPECT_FALSE(with([](scene::FrameDrawList& l) { l.instances.push_back({}); }));
+  EXPECT_FALSE(with([](scene::FrameDrawList& l) { l.debug_lines.push_back({}); }));
+  // Lights alone draw nothing.
+  EXPECT_TRUE(with([](scene::FrameDrawList& l) { l.cluster_lights.push_back({}); }));
+}
+
+TEST(SceneClearColour, TheLookFillsOnlyAnUntouchedBlack) {
+  EXPECT_EQ(look_clear_color({0, 0, 0, 1}), (std::array<float, 4>{0.55f, 0.72f, 0.92f, 1.0f}));
+  EXPECT_EQ(look_clear_color({0, 0, 0, 0.5f}), (std::array<float, 4>{0, 0, 0, 0.5f}));
+  const vesk_gpu::ClearColor linear = scene_clear_linear({0.5f, 0.0f, 1.0f, 0.25f});
+  EXPECT_NEAR(linear.r, 0.214, 0.001);
+  EXPECT_EQ(linear.g, 0.0);
+  EXPECT_NEAR(linear.b, 1.0, 1e-6);
+  EXPECT_EQ(linear.a, 0.25);
+}
+
+class SceneFrameEncode : public ::testing::Test {
+ protected:
+  static constexpr std::uint32_t kSize = 64;
+
+  void SetUp() override {
+    const auto& made = vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan);
+    if (!made) {
+      if (std::getenv("CI") != nullptr) FAIL() << made.error();
+      GTEST_SKIP() << made.error();
+    }
+    gpu = *made;
+    OffscreenRendererBuild build = offscreen_renderer_construct(gpu, {.width = kSize, .height = kSize});
+    std::optional<std::expected<OffscreenRenderer, RenderError>> done;
+    while (!done) done = build.poll(vesk::Waker());
+    ASSERT_TRUE(*done) << to_string(done->error());
+    renderer = std::make_unique<OffscreenRenderer>(std::move(**done));
+  }
+
+  // One frame encoded and submitted; the outcome and "off-color" read back.
+  std::pair<std::expected<void, RenderError>, std::vector<Texel>> draw(const scene::SceneFrame& frame,
+                                                                       bool retained = false) {
+    vesk_gpu::CommandEncoder encoder = gpu->device.create_command_encoder("scene-frame-test");
+    auto outcome = scene_frame_encode(prepared, *renderer, frame, retained, encoder);
+    gpu->device.submit_one(encoder.finish("scene-frame-test"));
+    return {outcome, vesk_render_testing::texels_of(*gpu, renderer->color_target.texture,
+                                                    vesk_gpu::c::WGPUTextureFormat::RGBA8UnormSrgb, kSize, kSize)};
+  }
+
+  // A primitive placed by the test under the lease `lease` (the presenter's upload does this for
+  // uploaded meshes).
+  AssetLease primitive(std::uint32_t id, std::uint32_t lease_index) {
+    ScenePass& pass = *renderer->frame_renderer->scene_pass;
+    const AssetLease lease{lease_index, 1};
+    pass.mesh_keys[lease] = pass.meshes->primitives.at(id);
+    return lease;
+  }
+
+  std::shared_ptr<GpuContext> gpu;
+  std::unique_ptr<OffscreenRenderer> renderer;
+  PreparedScene prepared;
+};
+
+TEST_F(SceneFrameEncode, AnEmptySceneClearsToTheLooksSkyOrToTheRetainedColour) {
+  scene::SceneFrame frame;
+  frame.stats = std::make_shared<scene::SceneStatsCell>();
+  frame.stats->store_report({.triangles = 5});
+  auto [outcome, texels] = draw(frame);
+  ASSERT_TRUE(outcome) << to_string(outcome.error());
+  // The target stores sRGB: the linear clear reads back as the look's sRGB colour.
+  vesk_render_testing::expect_texel_near(texels[0], {0.55f, 0.72f, 0.92f, 1.0f}, 0.01f, "copied");
+  EXPECT_EQ(frame.stats->read().report, scene::SceneDrawStats{});
+  // Retained: no look rules, so the default (0, 0, 0, 1) clears to black.
+  auto [kept, black] = draw(frame, true);
+  ASSERT_TRUE(kept);
+  vesk_render_testing::expect_texel_near(black[kSize * kSize / 2], {0, 0, 0, 1}, 0.01f, "retained");
+  // The submitted record keeps its own colour.
+  EXPECT_EQ(frame.draws.camera_extra, (std::array<float, 4>{0, 0, 0, 1}));
+}
+
+TEST_F(SceneFrameEncode, SevenCameraLayersPassAndEightFailBeforeAnythingIsRecorded) {
+  scene::SceneFrame frame;
+  frame.draws.camera_layers.resize(7);
+  EXPECT_TRUE(draw(frame).first);
+  frame.draws.camera_layers.resize(8);
+  auto [outcome, texels] = draw(frame);
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), RenderError(CameraLayers{camera_layer_error::TooMany{8}}));
+}
+
+TEST_F(SceneFrameEncode, ACubeUnderTheKeyLightIsDrawnThroughTheGraphTheSameTwice) {
+  scene::SceneFrame frame;
+  frame.stats = std::make_shared<scene::SceneStatsCell>();
+  frame.draws.camera.eye = {0.0f, 1.5f, 3.0f};
+  frame.draws.camera_extra = {0.0f, 0.0f, 0.0f, 0.5f};  // a clear the look leaves alone
+  scene::Instance cube;
+  cube.mesh = primitive(1, 100);
+  frame.draws.instances.push_back(cube);
+  auto [outcome, texels] = draw(frame);
+  ASSERT_TRUE(outcome) << to_string(outcome.error());
+  const Texel centre = texels[(kSize / 2) * kSize + kSize / 2];
+  const Texel corner = texels[0];
+  EXPECT_LT(corner[0] + corner[1] + corner[2], 0.05f) << "the corner shows the clear";
+  EXPECT_GT(centre[0] + centre[1] + centre[2], 0.1f) << "the cube covers the centre";
+  // The unit cube: 12 triangles, one instance.
+  EXPECT_EQ(frame.stats->read().report.triangles, 12u);
+  auto [again, second] = draw(frame);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(texels, second);
+}
+
+TEST_F(SceneFrameEncode, TheGraphRunsThePrepassFirstThenForwardThenThePostStack) {
+  scene::FrameDrawList list;
+  // Only a fog setting: not empty, so it goes through the graph.
+  list.fog = sky::FogSettings{};
+  const FrameEncodeContext context{.camera = list.camera, .list = list, .render_width = 1, .render_height = 1};
+  // A fog that fails validation ends the frame before any graph is built.
+  auto refused = frame_encode_graph(*renderer->frame_renderer, *gpu, context, renderer->color_target.view);
+  ASSERT_FALSE(refused);
+  ASSERT_TRUE(std::holds_alternative<Backend>(refused.error()));
+  EXPECT_EQ(std::get<Backend>(refused.error()).operation, "prepare");
+  list.fog->max_distance = 10.0f;
+  auto plan = frame_encode_graph(*renderer->frame_renderer, *gpu, context, renderer->color_target.view);
+  ASSERT_TRUE(plan) << to_string(plan.error());
+  ASSERT_GE(plan->graph.passes.size(), 3u);
+  EXPECT_EQ(plan->graph.passes[0].name, "prepass");
+  EXPECT_EQ(plan->graph.passes[1].name, "forward");
+  // Every always-present resource is made at 1 x 1.
+  for (const GraphResource& resource : plan->graph.resources) {
+    if (resource.name != "scene-color" && resource.name != "scene-depth") continue;
+    const auto& desc = std::get<TransientResource>(resource.descriptor).desc;
+    EXPECT_EQ(desc.width, 1u) << resource.name;
+    EXPECT_EQ(desc.height, 1u) << resource.name;
+  }
+  EXPECT_EQ(plan->graph.resources[0].name, "target");
+}
+
+}  // namespace scene_frame_encode_test
