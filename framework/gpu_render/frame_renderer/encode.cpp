@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <variant>
 
 #include "framework/gpu_render/frame_renderer/encode_stats.h"
 #include "framework/gpu_render/frame_renderer/frame_encode.h"
@@ -10,20 +11,24 @@
 #include "framework/render/camera/camera_layer.h"
 
 namespace vesk_render {
-namespace encode_detail {
-
-// The look's defaults apply to the renderer's copy only, so a default never leaks back into what
-// the host submitted, and only to a camera that is not orthographic (kind 0).
-void apply_look_rules(scene::FrameDrawList& list, std::uint8_t look) {
+// The defaults apply to the renderer's copy only, so a default never leaks back into what the
+// host submitted.
+void apply_look_rules(scene::FrameDrawList& list, const PreparedScene& view) {
   if (list.camera.projection.index() == 0) return;
+  shadow::ShadowSettings& shadows = list.shadows;
+  if (view.max_cascades == 0) shadows.enabled = 0;
+  shadows.map_size = view.shadow_map_size;
+  const std::uint32_t most = std::max(view.max_cascades, 1u);
+  shadows.cascade_count = shadows.cascade_count < 2 ? most : std::min(shadows.cascade_count, most);
+  if (shadows.soft_radius == 0.0f) shadows.soft_radius = 1.5f;
+  if (view.look >= 2 && std::holds_alternative<shadow::Pcf>(shadows.filter))
+    shadows.filter = shadow::Pcss{.light_angle = 0.0093f};
   list.camera_extra = look_clear_color(list.camera_extra);
-  if (look == 0) {
+  if (view.look == 0) {
     list.instances_as_soft_particles = 0;
     list.only_soft_particles = 0;
   }
 }
-
-}  // namespace encode_detail
 
 std::expected<void, RenderError> scene_frame_encode(PreparedScene& prepared, OffscreenRenderer& renderer,
                                                     const scene::SceneFrame& submitted, bool retained,
@@ -32,7 +37,7 @@ std::expected<void, RenderError> scene_frame_encode(PreparedScene& prepared, Off
     return std::unexpected(RenderError(CameraLayers{layers.error()}));
   if (!retained) {
     prepared.list = submitted.draws;
-    encode_detail::apply_look_rules(prepared.list, prepared.look);
+    apply_look_rules(prepared.list, prepared);
   }
   const scene::FrameDrawList& list = retained ? submitted.draws : prepared.list;
 

@@ -18,10 +18,18 @@ namespace vesk_render {
 // view's look (0 to 3).
 struct PreparedScene {
   scene::FrameDrawList list;
+  // The view's quality settings the look reads.
   std::uint8_t look = 1;
+  std::uint32_t shadow_map_size = 1024;
+  std::uint32_t max_cascades = 2;
   // The transient textures of the view's frame graphs, kept across frames.
   TransientPool pool;
 };
+
+// The look's defaults on the renderer's copy (only for a camera that is not orthographic):
+// shadow caps from the tier, the sky-blue clear for an untouched black, soft particles off at
+// look 0.
+void apply_look_rules(scene::FrameDrawList& list, const PreparedScene& view);
 
 // `retained`: `submitted` already is the renderer's copy, so nothing is copied and the look's
 // defaults are not applied again.

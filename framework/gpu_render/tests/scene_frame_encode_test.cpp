@@ -46,6 +46,38 @@ TEST(SceneClearColour, TheLookFillsOnlyAnUntouchedBlack) {
   EXPECT_EQ(linear.a, 0.25);
 }
 
+TEST(SceneLookRules, TheTierCapsCascadesAndTheLookClearsSoftParticles) {
+  struct Case {
+    std::uint32_t submitted_cascades;
+    std::uint8_t look;
+    std::uint32_t cascades;
+    bool pcss;
+  };
+  for (const Case& c : {Case{4, 1, 2, false}, Case{1, 1, 2, false}, Case{2, 2, 2, true}, Case{4, 0, 2, false}}) {
+    SCOPED_TRACE(c.submitted_cascades * 10 + c.look);
+    scene::FrameDrawList list;
+    list.shadows.cascade_count = c.submitted_cascades;
+    list.shadows.map_size = 4096;
+    list.instances_as_soft_particles = 1;
+    list.only_soft_particles = 1;
+    PreparedScene view;
+    view.look = c.look;
+    apply_look_rules(list, view);
+    EXPECT_EQ(list.shadows.cascade_count, c.cascades);
+    EXPECT_EQ(list.shadows.map_size, 1024u);
+    EXPECT_EQ(list.shadows.soft_radius, 1.5f);
+    EXPECT_EQ(std::holds_alternative<shadow::Pcss>(list.shadows.filter), c.pcss);
+    EXPECT_EQ(list.instances_as_soft_particles, c.look == 0 ? 0 : 1);
+    EXPECT_EQ(list.only_soft_particles, c.look == 0 ? 0 : 1);
+  }
+  // An orthographic camera (kind 0) keeps what was submitted.
+  scene::FrameDrawList ortho;
+  ortho.camera.projection = camera::OrthographicProjection{};
+  const scene::FrameDrawList before = ortho;
+  apply_look_rules(ortho, PreparedScene{});
+  EXPECT_EQ(ortho, before);
+}
+
 class SceneFrameEncode : public ::testing::Test {
  protected:
   static constexpr std::uint32_t kSize = 64;
@@ -144,8 +176,8 @@ TEST_F(SceneFrameEncode, TheGraphRunsThePrepassFirstThenForwardThenThePostStack)
   // A fog that fails validation ends the frame before any graph is built.
   auto refused = frame_encode_graph(*renderer->frame_renderer, *gpu, context, renderer->color_target.view);
   ASSERT_FALSE(refused);
-  ASSERT_TRUE(std::holds_alternative<Backend>(refused.error()));
-  EXPECT_EQ(std::get<Backend>(refused.error()).operation, "prepare");
+  ASSERT_TRUE(std::holds_alternative<vesk_render::Backend>(refused.error()));
+  EXPECT_EQ(std::get<vesk_render::Backend>(refused.error()).operation, "prepare");
   list.fog->max_distance = 10.0f;
   auto plan = frame_encode_graph(*renderer->frame_renderer, *gpu, context, renderer->color_target.view);
   ASSERT_TRUE(plan) << to_string(plan.error());
