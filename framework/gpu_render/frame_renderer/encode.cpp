@@ -11,6 +11,31 @@
 #include "framework/render/camera/camera_layer.h"
 
 namespace vesk_render {
+camera::PostSettings look_post_preset(const PreparedScene& view) {
+  camera::PostSettings post;
+  const bool automatic = view.look >= 2;
+  post.exposure_mode = automatic ? 1 : 0;
+  post.manual_exposure = automatic ? -10.0f : 1.0f;
+  post.ev_max = 8.0f;
+  post.low_percentile = 0.1f;
+  post.high_percentile = 0.9f;
+  post.speed_brighten = 3.0f;
+  post.speed_darken = 1.0f;
+  post.compensation = 0.0f;
+  post.bloom_mode = view.bloom;
+  post.bloom_intensity = 0.15f;
+  post.bloom_threshold = 1.0f;
+  post.bloom_knee = 0.5f;
+  post.bloom_radius = 1.0f;
+  post.ao_radius = 0.75f;
+  post.ao_power = 1.0f;
+  post.ao_quality = !view.ambient_occlusion ? camera::kAmbientOcclusionOff : (view.look == 3 ? 2 : 1);
+  post.vignette = 0.15f;
+  post.anti_aliasing = view.msaa_level != 0 ? 0 : (view.look == 3 ? 2 : 1);
+  post.tonemap_operator = 3;
+  return post;
+}
+
 // The defaults apply to the renderer's copy only, so a default never leaks back into what the
 // host submitted.
 void apply_look_rules(scene::FrameDrawList& list, const PreparedScene& view) {
@@ -23,6 +48,19 @@ void apply_look_rules(scene::FrameDrawList& list, const PreparedScene& view) {
   if (shadows.soft_radius == 0.0f) shadows.soft_radius = 1.5f;
   if (view.look >= 2 && std::holds_alternative<shadow::Pcf>(shadows.filter))
     shadows.filter = shadow::Pcss{.light_angle = 0.0093f};
+  const camera::PostSettings submitted = list.camera.view;
+  if (submitted == camera::PostSettings{}) list.camera.view = look_post_preset(view);
+  camera::PostSettings& post = list.camera.view;
+  if (submitted.dof_mode == 1 && view.depth_of_field != 2) {
+    post.dof_mode = 1;
+    post.focus_distance = submitted.focus_distance;
+    post.f_number = submitted.f_number;
+    post.focal_length_mm = submitted.focal_length_mm;
+    post.max_blur = submitted.max_blur;
+    post.focus_settle_time = submitted.focus_settle_time;
+  } else {
+    post.dof_mode = 0;
+  }
   list.camera_extra = look_clear_color(list.camera_extra);
   if (view.look == 0) {
     list.instances_as_soft_particles = 0;

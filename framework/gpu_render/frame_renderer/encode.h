@@ -22,13 +22,20 @@ struct PreparedScene {
   std::uint8_t look = 1;
   std::uint32_t shadow_map_size = 1024;
   std::uint32_t max_cascades = 2;
+  std::uint8_t msaa_level = 2;
+  std::uint8_t depth_of_field = 0;  // 0 half-resolution gather, 1 full, 2 off
+  bool ambient_occlusion = false;
+  std::uint8_t bloom = 1;
   // The transient textures of the view's frame graphs, kept across frames.
   TransientPool pool;
 };
 
+// The look's post settings, written over a camera whose post settings are all default.
+camera::PostSettings look_post_preset(const PreparedScene& view);
+
 // The look's defaults on the renderer's copy (only for a camera that is not orthographic):
-// shadow caps from the tier, the sky-blue clear for an untouched black, soft particles off at
-// look 0.
+// shadow caps from the tier, the post preset over default settings, depth of field only where
+// the view allows it, the sky-blue clear for an untouched black, soft particles off at look 0.
 void apply_look_rules(scene::FrameDrawList& list, const PreparedScene& view);
 
 // `retained`: `submitted` already is the renderer's copy, so nothing is copied and the look's

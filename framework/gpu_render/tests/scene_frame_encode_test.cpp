@@ -70,6 +70,29 @@ TEST(SceneLookRules, TheTierCapsCascadesAndTheLookClearsSoftParticles) {
     EXPECT_EQ(list.instances_as_soft_particles, c.look == 0 ? 0 : 1);
     EXPECT_EQ(list.only_soft_particles, c.look == 0 ? 0 : 1);
   }
+  // Default post settings take the look's preset; any other record (exposure 1.5) stays, and
+  // depth of field survives only where the view allows it.
+  scene::FrameDrawList preset;
+  PreparedScene msaa_off;
+  msaa_off.msaa_level = 0;
+  apply_look_rules(preset, msaa_off);
+  EXPECT_EQ(preset.camera.view, look_post_preset(msaa_off));
+  EXPECT_EQ(preset.camera.view.anti_aliasing, 1);
+  EXPECT_EQ(preset.camera.view.tonemap_operator, 3);
+  scene::FrameDrawList own;
+  own.camera.view.manual_exposure = 1.5f;
+  own.camera.view.dof_mode = 1;
+  own.camera.view.focus_distance = 4.0f;
+  const camera::PostSettings submitted = own.camera.view;
+  apply_look_rules(own, PreparedScene{});
+  EXPECT_EQ(own.camera.view, submitted);
+  scene::FrameDrawList no_dof;
+  no_dof.camera.view = submitted;
+  PreparedScene dof_off;
+  dof_off.depth_of_field = 2;
+  apply_look_rules(no_dof, dof_off);
+  EXPECT_EQ(no_dof.camera.view.dof_mode, 0u);
+  EXPECT_EQ(no_dof.camera.view.manual_exposure, 1.5f);
   // An orthographic camera (kind 0) keeps what was submitted.
   scene::FrameDrawList ortho;
   ortho.camera.projection = camera::OrthographicProjection{};
