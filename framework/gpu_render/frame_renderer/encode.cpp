@@ -61,6 +61,14 @@ void apply_look_rules(scene::FrameDrawList& list, const PreparedScene& view) {
   } else {
     post.dof_mode = 0;
   }
+  scene::FrameEnvironment& environment = list.environment;
+  if (environment.intensity <= 0.0f && environment.ibl_intensity <= 0.0f && environment.cube.tag == 0 &&
+      environment.second.tag == 0) {
+    environment.sky_color = {0.62f, 0.74f, 0.98f, 1.0f};
+    environment.ground_color = {0.28f, 0.26f, 0.22f, 1.0f};
+    environment.intensity = 0.1925f;
+    environment.ibl_intensity = 0.14f;
+  }
   list.camera_extra = look_clear_color(list.camera_extra);
   if (view.look == 0) {
     list.instances_as_soft_particles = 0;
@@ -89,8 +97,16 @@ std::expected<void, RenderError> scene_frame_encode(PreparedScene& prepared, Off
   }
   if (auto layers = camera::validate_camera_layers(list.camera_layers); !layers)
     return std::unexpected(RenderError(CameraLayers{layers.error()}));
-  if (!renderer.frame_renderer || !renderer.context)
+  if (!renderer.frame_renderer || !renderer.context || !renderer.frame_renderer->scene_pass)
     return std::unexpected(RenderError(Unavailable{"the scene view has no frame renderer"}));
+  // An environment texture the presenter never received fails the frame before anything is
+  // recorded; the copy stays as copied.
+  for (const scene::EnvironmentTexture* texture : {&list.environment.cube, &list.environment.second}) {
+    if (texture->tag != 1) continue;
+    const AssetLease lease{texture->id[0], texture->id[1]};
+    if (!renderer.frame_renderer->scene_pass->textures.contains(lease))
+      return std::unexpected(RenderError(TextureNotUploaded{lease}));
+  }
 
   const std::uint32_t width = std::max(renderer.width, 1u);
   const std::uint32_t height = std::max(renderer.height, 1u);

@@ -170,6 +170,20 @@ TEST_F(SceneFrameEncode, SevenCameraLayersPassAndEightFailBeforeAnythingIsRecord
   EXPECT_EQ(outcome.error(), RenderError(CameraLayers{camera_layer_error::TooMany{8}}));
 }
 
+TEST_F(SceneFrameEncode, AMissingEnvironmentTextureFailsTheFrameWithoutStatistics) {
+  scene::SceneFrame frame;
+  frame.stats = std::make_shared<scene::SceneStatsCell>();
+  frame.stats->store_report({.triangles = 5});
+  frame.draws.fog = sky::FogSettings{};
+  frame.draws.fog->max_distance = 10.0f;
+  frame.draws.environment.cube = {.tag = 1, .id = {3, 2}};
+  auto [outcome, texels] = draw(frame);
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), RenderError(TextureNotUploaded{AssetLease{3, 2}}));
+  EXPECT_NE(to_string(outcome.error()).find("is not uploaded"), std::string::npos);
+  EXPECT_EQ(frame.stats->read().report.triangles, 5u);
+}
+
 TEST_F(SceneFrameEncode, ACubeUnderTheKeyLightIsDrawnThroughTheGraphTheSameTwice) {
   scene::SceneFrame frame;
   frame.stats = std::make_shared<scene::SceneStatsCell>();
