@@ -40,8 +40,12 @@ std::unique_ptr<SceneStep> OffscreenSceneRenderer::update_frame(const SceneFrame
   return ready_scene_step(offscreen_scene_port_detail::frames_unavailable());
 }
 
-std::expected<void, RenderError> OffscreenSceneRenderer::encode(const SceneFrame&, vesk_gpu::CommandEncoder&) {
-  return offscreen_scene_port_detail::frames_unavailable();
+std::expected<void, RenderError> OffscreenSceneRenderer::encode(const SceneFrame& scene,
+                                                                vesk_gpu::CommandEncoder& encoder) {
+  // The compositor passes the host's frame on unchanged; only a scene model's frame can be drawn.
+  const auto* frame = dynamic_cast<const scene::SceneFrame*>(scene.data.get());
+  if (frame == nullptr) return offscreen_scene_port_detail::frames_unavailable();
+  return scene_frame_encode(prepared_, renderer_, *frame, false, encoder);
 }
 
 void OffscreenSceneRenderer::set_gpu_pass_timing(bool on) {

@@ -1,12 +1,14 @@
 #pragma once
 // The scene renderer behind the compositor's port: a new scene view polls the offscreen target's
 // construction and receives the OffscreenRenderer as its SceneRenderer. Preparing, encoding and
-// re-tiering a frame answer the unavailable kind until the per-frame half of the renderer joins.
+// re-tiering answer the unavailable kind until the per-frame uploads join; encoding runs the scene
+// frame entry over the view's own copy of the scene.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
 
+#include "framework/gpu_render/frame_renderer/encode.h"
 #include "framework/gpu_render/offscreen/offscreen_renderer.h"
 #include "framework/gpu_render/scene_renderer_port.h"
 
@@ -31,6 +33,7 @@ class OffscreenSceneRenderer final : public SceneRenderer {
 
  private:
   OffscreenRenderer renderer_;
+  PreparedScene prepared_;
 };
 
 class OffscreenSceneRendererPort final : public SceneRendererPort {

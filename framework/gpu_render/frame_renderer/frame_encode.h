@@ -1,0 +1,71 @@
+#pragma once
+// `frame_encode`: one scene frame as a render graph. Preparation (post plan, draw lists) runs
+// first; then the graph declares the frame's targets and passes (depth prepass, the forward
+// colour pass with its optional multisampled twin, the post stack into "target") and runs them.
+// Optional features add their resources and passes only when they run this frame.
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string_view>
+
+#include "framework/gpu/gpu.h"
+#include "framework/gpu_render/frame_renderer/frame_renderer.h"
+#include "framework/gpu_render/gpu_context.h"
+#include "framework/gpu_render/render_graph.h"
+#include "framework/gpu_render/render_graph_execute.h"
+#include "framework/render/camera/frame_camera.h"
+#include "framework/render/error.h"
+#include "framework/render/scene/frame.h"
+
+namespace vesk_render {
+
+struct FrameEncodeContext {
+  camera::FrameCamera camera;  // its post settings included
+  float aspect = 1.0f;
+  float probe_grid_weight = 0.0f;
+  bool ibl_filled = false;
+  const scene::FrameDrawList& list;
+  std::uint32_t render_width = 1;
+  std::uint32_t render_height = 1;
+  std::uint32_t target_width = 1;
+  std::uint32_t target_height = 1;
+  bool capture = false;
+};
+
+// The views a scene colour pass draws into: single-sampled colour and depth, and with
+// multisampling the multisampled pair (the colour then resolves into `color`).
+struct SceneAttachmentViews {
+  vesk_gpu::TextureViewHandle color;
+  vesk_gpu::TextureViewHandle depth;
+  vesk_gpu::TextureViewHandle msaa_color = {};  // empty without multisampling
+  vesk_gpu::TextureViewHandle msaa_depth = {};
+};
+
+// A scene render pass whose colour is cleared to `clear` or loaded. With multisampling the
+// multisampled depth is cleared to 1 with a cleared colour and loaded otherwise; `keep_msaa`
+// stores the multisampled colour and depth for a later pass. Without it the depth is loaded and
+// stored (the prepass wrote it).
+vesk_gpu::RenderPass begin_scene_pass(vesk_gpu::CommandEncoder& encoder, std::string_view label,
+                                      const SceneAttachmentViews& views, std::optional<vesk_gpu::ClearColor> clear,
+                                      bool keep_msaa);
+
+// The preparation and the graph, not yet run: tests read its passes and resources.
+struct FrameGraphPlan {
+  RenderGraph graph;
+  GraphHandle scene_color;
+  GraphHandle scene_depth;
+  std::optional<GraphHandle> msaa_color;
+};
+
+std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& frame, const GpuContext& gpu,
+                                                              const FrameEncodeContext& context,
+                                                              const vesk_gpu::TextureViewHandle& target);
+
+// frame_encode_graph run into `encoder` with `pool`'s transient textures.
+std::expected<RenderGraphStats, RenderError> frame_encode(FrameRenderer& frame, const GpuContext& gpu,
+                                                          vesk_gpu::CommandEncoder& encoder,
+                                                          const FrameEncodeContext& context,
+                                                          const vesk_gpu::TextureViewHandle& target,
+                                                          TransientPool& pool);
+
+}  // namespace vesk_render
