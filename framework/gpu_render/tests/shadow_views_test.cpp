@@ -171,7 +171,9 @@ TEST(ShadowCascadeViews, SnappedMatricesMapTheSliceIntoTheMap) {
   EXPECT_EQ(shadow_view_up({0, -1, 0}), (Vec3{0, 0, 1}));
   EXPECT_EQ(shadow_view_up({0.3f, 0.951f, 0}), (Vec3{0, 0, 1}));
   EXPECT_EQ(shadow_view_up({0.3f, 0.95f, 0}), (Vec3{0, 1, 0}));
-  for (const float v : cascade_views(s, camera, {0, -1, 0}, 1024)[0].view_proj.m) EXPECT_TRUE(std::isfinite(v));
+  // Kept in a local: a range-for over a member of a temporary's element would read freed memory.
+  const std::vector<CascadeView> straight_down = cascade_views(s, camera, {0, -1, 0}, 1024);
+  for (const float v : straight_down[0].view_proj.m) EXPECT_TRUE(std::isfinite(v));
 }
 
 TEST(LocalShadowViews, SpotFovRuleAndPointFaces) {
