@@ -37,10 +37,7 @@ void order_sorted_set_keys(ScenePass&) {}
 
 void mark_cascade_rerenders(ScenePass&, const SceneFrameContext&) {}
 
-std::expected<std::uint64_t, RenderError> prepare_skin_and_morph(ScenePass&, const vesk_gpu::Device&,
-                                                                 const SceneFrameContext&) {
-  return 0;
-}
+// prepare_skin_and_morph (step 14) lives in skin_morph_step.cpp.
 
 PyramidAvailability prepare_pyramid_step(ScenePass&, const SceneFrameContext&, bool) { return {}; }
 
