@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "framework/gpu_render/frame_renderer/frame_renderer_config.h"
 #include "framework/gpu_render/scene_draws/scene_draws_prepare.h"
 #include "framework/gpu_render/scene_pass/scene_pass.h"
 #include "framework/gpu_render/tests/render_gpu.h"
