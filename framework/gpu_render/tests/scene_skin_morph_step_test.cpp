@@ -3,6 +3,7 @@
 // world x joints from the history the preparation keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -155,6 +156,44 @@ TEST_F(SceneSkinStep, AFrameWithoutSkinnedOrMorphingDrawsWritesNoPalette) {
   scene::FrameDrawList list;
   ASSERT_TRUE(prepare(*pass, list));
   EXPECT_FALSE(pass->skin_palettes);
+}
+
+}  // namespace scene_skin_morph_step_test
+
+#include "framework/gpu_render/morph_gpu/morph_packing.h"
+
+namespace scene_skin_morph_step_test {
+
+TEST_F(SceneSkinStep, AMorphingMeshThatIsNotSkinnedGetsOnlyItsWeightsInItsTail) {
+  if (!set_up()) return;
+  auto pass = make_pass();
+  ASSERT_TRUE(pass);
+  add_skinned_mesh(*pass, context->device);  // static mesh 40 is the morphing one
+  scene::MorphTargetSet set;
+  set.targets.push_back({.positions = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}, .normals = {}, .tangents = {}});
+  const Group1Sources group1{pass->layouts, pass->frame->light2d, pass->rows->joint_palette,
+                             pass->rows->prev_joint_palette};
+  const MeshLocation location = *pass->meshes->store.lookup(40, false);
+  ASSERT_TRUE(pack_morph_targets(pass->morph_records, context->device, context->limits.device, group1, false, 40, set,
+                                 location.base_vertex, location.vertex_count));
+  pass->morph_shapes[40] = MorphShape{1, 3, 1};
+  pass->mesh_keys[AssetLease{3, 1}] = 40;
+
+  scene::FrameDrawList list;
+  scene::Instance instance;
+  instance.mesh = AssetLease{3, 1};
+  instance.pick_id = 9;
+  instance.morph = list.push_morph_weights(std::vector<float>{0.25f});
+  list.instances.push_back(instance);
+  ASSERT_TRUE(prepare(*pass, list));
+  const MorphRecord& record = pass->morph_records.at(40);
+  // Current then previous weight (this frame's again without history), nothing of the palettes:
+  // the rest of the padded row stays zero.
+  ASSERT_EQ(record.frame_tail.size(), 2048u);
+  EXPECT_EQ(record.frame_tail[0], (MorphTexel{0.25f, 0, 0, 0}));
+  EXPECT_EQ(record.frame_tail[1], (MorphTexel{0.25f, 0, 0, 0}));
+  EXPECT_TRUE(std::all_of(record.frame_tail.begin() + 2, record.frame_tail.end(),
+                          [](const MorphTexel& texel) { return texel == MorphTexel{}; }));
 }
 
 }  // namespace scene_skin_morph_step_test
