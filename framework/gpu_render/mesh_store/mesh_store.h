@@ -55,6 +55,10 @@ class MeshStore {
   std::optional<MeshLocation> lookup(std::uint32_t id, bool skinned) const;
   const StaticMeshEntry* static_entry(std::uint32_t id) const;
   bool has_vertex_colors(std::uint32_t id) const { return colored_.contains(id); }
+  // For a skinned mesh the frame upload stored itself; `mesh` must be the one stored under `id`.
+  void note_vertex_colors(std::uint32_t id, const mesh::MeshGpuData& mesh) {
+    if (usable_vertex_colors(mesh)) colored_.insert(id);
+  }
 
   MeshArenaGroup& static_group() { return static_group_; }
   MeshArenaGroup& skinned_group() { return skinned_group_; }

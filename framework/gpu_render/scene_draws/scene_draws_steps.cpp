@@ -112,10 +112,7 @@ void mark_cascade_rerenders(ScenePass& pass, const SceneFrameContext& context) {
   counters.shadow_draws = pass.shadow_casters.entered > skipped ? pass.shadow_casters.entered - skipped : 0;
 }
 
-std::expected<std::uint64_t, RenderError> prepare_skin_and_morph(ScenePass&, const vesk_gpu::Device&,
-                                                                 const SceneFrameContext&) {
-  return 0;
-}
+// prepare_skin_and_morph (step 14) lives in skin_morph_step.cpp.
 
 PyramidAvailability prepare_pyramid_step(ScenePass&, const SceneFrameContext&, bool) { return {}; }
 

@@ -32,6 +32,7 @@
 #include "framework/gpu_render/ibl_cubemap/ibl_resources.h"
 #include "framework/gpu_render/ibl_cubemap/reflection_probes.h"
 #include "framework/gpu_render/joint_palette/group1_sets.h"
+#include "framework/gpu_render/joint_palette/skin_palette_state.h"
 #include "framework/gpu_render/material_table/material_row.h"
 #include "framework/gpu_render/material_table/material_table.h"
 #include "framework/gpu_render/morph_gpu/morph_packing.h"
@@ -137,6 +138,8 @@ struct ScenePass {
   TextureHandleMap textures;
   MorphShapeMap morph_shapes;
   MorphRecords morph_records;
+  // The palettes the skinned and morphing draws read, from the first frame that has any.
+  std::optional<SkinPaletteState> skin_palettes;
   // The draw preparation's per-frame lists and what it keeps between frames; the render bundles
   // of the opaque and prepass streams.
   SceneFrameLists frame_lists;

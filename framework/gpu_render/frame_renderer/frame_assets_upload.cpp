@@ -1,0 +1,67 @@
+#include "framework/gpu_render/frame_renderer/frame_assets_upload.h"
+
+#include "framework/base/fatal.h"
+#include "framework/gpu_render/frame_renderer/frame_assets_pipelines.h"
+
+namespace vesk_render {
+
+FrameAssetsUpload::FrameAssetsUpload(FrameAssetTargets targets, const vesk_gpu::Device& device,
+                                     FrameAssetLeases& leases, const scene::SceneFrame& frame)
+    : targets_(std::move(targets)), device_(device), leases_(&leases), frame_(&frame) {}
+
+std::optional<std::expected<void, RenderError>> FrameAssetsUpload::finish(std::expected<void, RenderError> answer) {
+  step_ = Step::Finished;
+  return answer;
+}
+
+bool FrameAssetsUpload::any_vertex_colours() {
+  for (const auto& [id, index] : targets_.meshes.mesh_keys) {
+    if (targets_.meshes.store.has_vertex_colors(index)) return true;
+  }
+  return false;
+}
+
+std::optional<std::expected<void, RenderError>> FrameAssetsUpload::poll(const vesk::Waker& waker) {
+  if (step_ == Step::Finished) vesk::fatal("the frame asset upload was polled after it answered");
+  if (step_ == Step::Start) {
+    evict_frame_textures(targets_.materials, *leases_, frame_->materials);
+    textures_.emplace(targets_.materials, device_, *leases_, frame_->textures, texture_sampling_usage(frame_->materials));
+    step_ = Step::Textures;
+  }
+  if (step_ == Step::Textures) {
+    auto uploaded = textures_->poll(waker);
+    if (!uploaded) return std::nullopt;
+    if (!*uploaded) return finish(std::move(*uploaded));
+    if (auto meshes = upload_frame_mesh_lists(targets_.meshes, device_, *leases_, *frame_); !meshes) {
+      return finish(std::unexpected(meshes.error()));
+    }
+    if (targets_.pipelines != nullptr) {
+      colours_ = ensure_vertex_colour_pipelines(*targets_.pipelines, any_vertex_colours(),
+                                                targets_.vertex_colour_pipelines_made);
+    }
+    step_ = Step::Meshes;
+  }
+  if (colours_) {
+    auto made = colours_(waker);
+    if (!made) return std::nullopt;
+    if (!*made) return finish(std::move(*made));
+    colours_ = nullptr;
+  }
+  if (auto morphs = upload_frame_morph_sets(targets_.meshes, device_, targets_.limits, targets_.group1, *leases_, *frame_);
+      !morphs) {
+    return finish(std::unexpected(morphs.error()));
+  }
+  for (const auto& held : frame_->materials) {
+    if (held.asset && !lease_is_current(leases_->materials, held.lease, held.asset)) {
+      targets_.meshes.cascades_rendered = false;
+    }
+  }
+  return finish(upload_frame_materials(targets_.materials, device_, *leases_, frame_->materials));
+}
+
+FrameAssetsUpload frame_assets_upload(FrameAssetTargets targets, const vesk_gpu::Device& device,
+                                      FrameAssetLeases& leases, const scene::SceneFrame& frame) {
+  return FrameAssetsUpload(std::move(targets), device, leases, frame);
+}
+
+}  // namespace vesk_render

@@ -1,0 +1,199 @@
+// Step 14 of the draw preparation on the Null device, with every queue write seen: a frame's
+// skinned draw writes its joints into the palette and, for the previous palette, last frame's
+// world x joints from the history the preparation keeps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "framework/gpu_render/frame_renderer/frame_renderer_config.h"
+#include "framework/gpu_render/scene_draws/scene_draws_prepare.h"
+#include "framework/gpu_render/scene_pass/scene_pass.h"
+#include "framework/gpu_render/tests/render_gpu.h"
+#include "framework/math/transform.h"
+
+namespace scene_skin_morph_step_test {
+
+using namespace vesk_render;
+namespace c = vesk_gpu::c;
+
+struct SkinStepWrites {
+  struct Write {
+    const void* buffer = nullptr;
+    std::uint64_t offset = 0;
+    std::vector<vesk_math::Mat4> matrices;
+  };
+  static inline std::mutex mutex;
+  static inline std::vector<Write> writes;
+
+  static void write(c::WGPUQueue queue, c::WGPUBuffer buffer, std::uint64_t offset, const void* data,
+                    std::size_t size) {
+    {
+      std::lock_guard lock(mutex);
+      std::vector<vesk_math::Mat4> matrices(size / sizeof(vesk_math::Mat4));
+      std::memcpy(matrices.data(), data, matrices.size() * sizeof(vesk_math::Mat4));
+      writes.push_back({buffer, offset, std::move(matrices)});
+    }
+    vesk_gpu::ScriptedTable::active().real().queue_write_buffer(queue, buffer, offset, data, size);
+  }
+  static std::vector<Write> to(const JointPalette& palette) {
+    const auto* buffer = std::get_if<vesk_gpu::BufferHandle>(&palette.storage);
+    std::lock_guard lock(mutex);
+    std::vector<Write> out;
+    for (const Write& w : writes) {
+      if (buffer != nullptr && w.buffer == static_cast<const void*>(buffer->get())) out.push_back(w);
+    }
+    return out;
+  }
+  static void clear() {
+    std::lock_guard lock(mutex);
+    writes.clear();
+  }
+};
+
+vesk_math::Mat4 translation(float x) {
+  vesk_math::Mat4 m = vesk_math::Mat4::identity();
+  m.at(3, 0) = x;
+  return m;
+}
+
+class SceneSkinStep : public vesk_render_testing::ScriptedNullContext {
+ protected:
+  void script_entries(vesk_gpu::EntryTable& scripted) override {
+    SkinStepWrites::clear();
+    scripted.queue_write_buffer = &SkinStepWrites::write;
+  }
+
+  std::unique_ptr<ScenePass> make_pass() const {
+    vesk_gpu::Limits limits = context->limits.device;
+    limits.min_uniform_buffer_offset_alignment = 256;
+    ScenePassBuild build =
+        scene_pass_construct(shared_pipeline_store(*context), context->device, context->queue, limits, SceneShaderConfig{});
+    for (;;) {
+      if (auto done = build.poll(vesk::Waker())) {
+        EXPECT_TRUE(*done) << to_string(done->error());
+        return *done ? std::move(**done) : nullptr;
+      }
+    }
+  }
+
+  // Skinned mesh 41 under lease (4, 1), placed where static mesh 40 lies (only its being in the
+  // skinned map matters on the Null device).
+  static void add_skinned_mesh(ScenePass& pass, const vesk_gpu::Device& device) {
+    mesh::MeshGpuData mesh;
+    mesh.vertices = {{.position = {0, 0, 0}, .tile_marker = {}},
+                     {.position = {1, 0, 0}, .tile_marker = {}},
+                     {.position = {0, 1, 0}, .tile_marker = {}}};
+    mesh.indices = {0, 1, 2};
+    pass.meshes->store.insert_static(device, 40, mesh);
+    pass.meshes->store.skinned_meshes()[41] = SkinnedMeshEntry{pass.meshes->store.lookup(40, false)};
+    pass.mesh_keys[AssetLease{4, 1}] = 41;
+  }
+
+  static scene::FrameDrawList skinned_frame(float world_x, std::span<const vesk_math::Mat4> joints) {
+    scene::FrameDrawList list;
+    scene::SkinnedDraw draw;
+    draw.instance.mesh = AssetLease{4, 1};
+    draw.instance.pick_id = 7;
+    draw.instance.transform.translation = {world_x, 0, 0};
+    list.push_skinned(draw, joints);
+    return list;
+  }
+
+  std::expected<void, RenderError> prepare(ScenePass& pass, const scene::FrameDrawList& list) const {
+    const SceneFrameContext frame{.camera = list.camera, .list = list, .width = 64, .height = 64};
+    return scene_draws_prepare(pass, context->device, context->queue, frame);
+  }
+};
+
+TEST_F(SceneSkinStep, PalettesCarryTheJointsAndLastFramesWorldTimesJoints) {
+  if (!set_up()) return;
+  auto pass = make_pass();
+  ASSERT_TRUE(pass);
+  add_skinned_mesh(*pass, context->device);
+
+  const std::vector<vesk_math::Mat4> first{translation(1), translation(2)};
+  SkinStepWrites::clear();
+  ASSERT_TRUE(prepare(*pass, skinned_frame(10, first)));
+  ASSERT_TRUE(pass->skin_palettes);
+  {
+    const auto palette = SkinStepWrites::to(pass->skin_palettes->current.palette);
+    ASSERT_EQ(palette.size(), 1u);
+    EXPECT_EQ(palette[0].offset, 0u) << "no baked matrices come first";
+    EXPECT_EQ(palette[0].matrices, first);
+    // Without history the previous palette is this frame's model x joints.
+    const auto previous = SkinStepWrites::to(pass->skin_palettes->previous.palette);
+    ASSERT_EQ(previous.size(), 1u);
+    const vesk_math::Mat4 model = translation(10);
+    EXPECT_EQ(previous[0].matrices, (std::vector<vesk_math::Mat4>{vesk_math::mat4_multiply(model, first[0]),
+                                                                  vesk_math::mat4_multiply(model, first[1])}));
+    EXPECT_EQ(std::get<vesk_gpu::BufferHandle>(pass->rows->joint_palette.storage).get(),
+              std::get<vesk_gpu::BufferHandle>(pass->skin_palettes->current.palette.storage).get())
+        << "the row buffers name the palette that was written";
+  }
+
+  // The next frame moves and poses again: its previous palette is what the history kept.
+  const std::vector<vesk_math::Mat4> second{translation(3), translation(4)};
+  SkinStepWrites::clear();
+  ASSERT_TRUE(prepare(*pass, skinned_frame(20, second)));
+  const auto palette = SkinStepWrites::to(pass->skin_palettes->current.palette);
+  ASSERT_EQ(palette.size(), 1u);
+  EXPECT_EQ(palette[0].matrices, second);
+  const auto previous = SkinStepWrites::to(pass->skin_palettes->previous.palette);
+  ASSERT_EQ(previous.size(), 1u);
+  const vesk_math::Mat4 last_world = translation(10);
+  EXPECT_EQ(previous[0].matrices, (std::vector<vesk_math::Mat4>{vesk_math::mat4_multiply(last_world, first[0]),
+                                                                vesk_math::mat4_multiply(last_world, first[1])}));
+  EXPECT_EQ(pass->frame_lists.counters.skinned_bytes % 64, 0u);
+}
+
+TEST_F(SceneSkinStep, AFrameWithoutSkinnedOrMorphingDrawsWritesNoPalette) {
+  if (!set_up()) return;
+  auto pass = make_pass();
+  ASSERT_TRUE(pass);
+  scene::FrameDrawList list;
+  ASSERT_TRUE(prepare(*pass, list));
+  EXPECT_FALSE(pass->skin_palettes);
+}
+
+}  // namespace scene_skin_morph_step_test
+
+#include "framework/gpu_render/morph_gpu/morph_packing.h"
+
+namespace scene_skin_morph_step_test {
+
+TEST_F(SceneSkinStep, AMorphingMeshThatIsNotSkinnedGetsOnlyItsWeightsInItsTail) {
+  if (!set_up()) return;
+  auto pass = make_pass();
+  ASSERT_TRUE(pass);
+  add_skinned_mesh(*pass, context->device);  // static mesh 40 is the morphing one
+  scene::MorphTargetSet set;
+  set.targets.push_back({.positions = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}, .normals = {}, .tangents = {}});
+  const Group1Sources group1{pass->layouts, pass->frame->light2d, pass->rows->joint_palette,
+                             pass->rows->prev_joint_palette};
+  const MeshLocation location = *pass->meshes->store.lookup(40, false);
+  ASSERT_TRUE(pack_morph_targets(pass->morph_records, context->device, context->limits.device, group1, false, 40, set,
+                                 location.base_vertex, location.vertex_count));
+  pass->morph_shapes[40] = MorphShape{1, 3, 1};
+  pass->mesh_keys[AssetLease{3, 1}] = 40;
+
+  scene::FrameDrawList list;
+  scene::Instance instance;
+  instance.mesh = AssetLease{3, 1};
+  instance.pick_id = 9;
+  instance.morph = list.push_morph_weights(std::vector<float>{0.25f});
+  list.instances.push_back(instance);
+  ASSERT_TRUE(prepare(*pass, list));
+  const MorphRecord& record = pass->morph_records.at(40);
+  // Current then previous weight (this frame's again without history), nothing of the palettes:
+  // the rest of the padded row stays zero.
+  ASSERT_EQ(record.frame_tail.size(), 2048u);
+  EXPECT_EQ(record.frame_tail[0], (MorphTexel{0.25f, 0, 0, 0}));
+  EXPECT_EQ(record.frame_tail[1], (MorphTexel{0.25f, 0, 0, 0}));
+  EXPECT_TRUE(std::all_of(record.frame_tail.begin() + 2, record.frame_tail.end(),
+                          [](const MorphTexel& texel) { return texel == MorphTexel{}; }));
+}
+
+}  // namespace scene_skin_morph_step_test
