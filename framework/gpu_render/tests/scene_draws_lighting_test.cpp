@@ -14,6 +14,7 @@
 #include "framework/gpu_render/scene_pass/scene_lighting_prepare.h"
 #include "framework/gpu_render/scene_pass/scene_pass.h"
 #include "framework/gpu_render/shadows/shadow_views.h"
+#include "framework/gpu_render/tests/queue_write_capture.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 #include "framework/render/camera/frame_camera.h"
 
@@ -22,37 +23,7 @@ namespace scene_draws_lighting_test {
 using namespace vesk_render;
 namespace c = vesk_gpu::c;
 
-struct LightingWrites {
-  struct Write {
-    const void* buffer = nullptr;
-    std::uint64_t offset = 0;
-    std::vector<std::byte> bytes;
-  };
-  static inline std::mutex mutex;
-  static inline std::vector<Write> writes;
-
-  static void write(c::WGPUQueue queue, c::WGPUBuffer buffer, std::uint64_t offset, const void* data,
-                    std::size_t size) {
-    {
-      std::lock_guard lock(mutex);
-      const auto* first = static_cast<const std::byte*>(data);
-      writes.push_back({buffer, offset, std::vector<std::byte>(first, first + size)});
-    }
-    vesk_gpu::ScriptedTable::active().real().queue_write_buffer(queue, buffer, offset, data, size);
-  }
-  static std::vector<Write> to(const vesk_gpu::BufferHandle& buffer) {
-    std::lock_guard lock(mutex);
-    std::vector<Write> out;
-    for (const Write& w : writes) {
-      if (w.buffer == static_cast<const void*>(buffer.get())) out.push_back(w);
-    }
-    return out;
-  }
-  static void clear() {
-    std::lock_guard lock(mutex);
-    writes.clear();
-  }
-};
+using LightingWrites = vesk_render_testing::QueueWrites;
 
 template <typename T>
 T read_at(const std::vector<std::byte>& bytes, std::size_t at) {

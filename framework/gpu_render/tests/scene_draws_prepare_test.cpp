@@ -10,6 +10,7 @@
 #include "framework/gpu_render/scene_draws/scene_draws_prepare.h"
 #include "framework/gpu_render/scene_pass/scene_frame_layout.h"
 #include "framework/gpu_render/scene_pass/scene_pass.h"
+#include "framework/gpu_render/tests/queue_write_capture.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 #include "framework/render/camera/frame_camera.h"
 
@@ -18,37 +19,7 @@ namespace scene_draws_prepare_test {
 using namespace vesk_render;
 namespace c = vesk_gpu::c;
 
-struct PrepareWrites {
-  struct Write {
-    const void* buffer = nullptr;
-    std::uint64_t offset = 0;
-    std::vector<std::byte> bytes;
-  };
-  static inline std::mutex mutex;
-  static inline std::vector<Write> writes;
-
-  static void write(c::WGPUQueue queue, c::WGPUBuffer buffer, std::uint64_t offset, const void* data,
-                    std::size_t size) {
-    {
-      std::lock_guard lock(mutex);
-      const auto* first = static_cast<const std::byte*>(data);
-      writes.push_back({buffer, offset, std::vector<std::byte>(first, first + size)});
-    }
-    vesk_gpu::ScriptedTable::active().real().queue_write_buffer(queue, buffer, offset, data, size);
-  }
-  static std::vector<Write> to(const vesk_gpu::BufferHandle& buffer) {
-    std::lock_guard lock(mutex);
-    std::vector<Write> out;
-    for (const Write& w : writes) {
-      if (w.buffer == static_cast<const void*>(buffer.get())) out.push_back(w);
-    }
-    return out;
-  }
-  static void clear() {
-    std::lock_guard lock(mutex);
-    writes.clear();
-  }
-};
+using PrepareWrites = vesk_render_testing::QueueWrites;
 
 vesk_math::Mat4 block_matrix(const PrepareWrites::Write& write, std::size_t at) {
   vesk_math::Mat4 m;
