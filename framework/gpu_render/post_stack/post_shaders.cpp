@@ -1,5 +1,7 @@
 #include "framework/gpu_render/post_stack/post_shaders.h"
 
+#include <string>
+
 namespace vesk_render {
 namespace {
 
@@ -455,6 +457,36 @@ fn fs_main(i: FullscreenOut) -> @location(0) vec4<f32> {
 }
 )wgsl";
 
+// The history filter of the temporal passes: Catmull-Rom from five bilinear taps over all four
+// channels (the four corner taps of the full filter dropped), without a final clamp.
+constexpr std::string_view kPostHistoryCatmullRomWgsl = R"wgsl(
+fn post_history_catmull_rom(image: texture_2d<f32>, taps: sampler, uv: vec2<f32>) -> vec4<f32> {
+  let size = vec2<f32>(textureDimensions(image, 0));
+  let pos = uv * size;
+  let centre = floor(pos - 0.5) + 0.5;
+  let f = pos - centre;
+  let w0 = f * (-0.5 + f * (1.0 - 0.5 * f));
+  let w1 = 1.0 + f * f * (-2.5 + 1.5 * f);
+  let w2 = f * (0.5 + f * (2.0 - 1.5 * f));
+  let w3 = f * f * (-0.5 + 0.5 * f);
+  let w12 = w1 + w2;
+  let t12 = (centre + w2 / w12) / size;
+  let t0 = (centre - 1.0) / size;
+  let t3 = (centre + 2.0) / size;
+  let k0 = w12.x * w0.y;
+  let k1 = w0.x * w12.y;
+  let k2 = w12.x * w12.y;
+  let k3 = w3.x * w12.y;
+  let k4 = w12.x * w3.y;
+  let sum = textureSampleLevel(image, taps, vec2<f32>(t12.x, t0.y), 0.0) * k0 +
+            textureSampleLevel(image, taps, vec2<f32>(t0.x, t12.y), 0.0) * k1 +
+            textureSampleLevel(image, taps, vec2<f32>(t12.x, t12.y), 0.0) * k2 +
+            textureSampleLevel(image, taps, vec2<f32>(t3.x, t12.y), 0.0) * k3 +
+            textureSampleLevel(image, taps, vec2<f32>(t12.x, t3.y), 0.0) * k4;
+  return sum / (k0 + k1 + k2 + k3 + k4);
+}
+)wgsl";
+
 // TAA on the HDR scene colour: motion-dilated reprojection, a five-tap Catmull-Rom history,
 // variance clipping in YCoCg and a luminance-weighted blend. With LAYERS the history alpha keeps
 // the covering camera's id, so a pixel only ever takes history of its own camera.
@@ -507,32 +539,8 @@ fn clamp_pixel(p: vec2<i32>, dims: vec2<i32>) -> vec2<i32> {
   return clamp(p, vec2<i32>(0), dims - vec2<i32>(1));
 }
 
-fn history_tap(x: f32, y: f32) -> vec3<f32> {
-  return textureSampleLevel(history, linear_clamp, vec2<f32>(x, y), 0.0).rgb;
-}
-
-// Catmull-Rom from five bilinear taps; the four corner taps of the full filter are dropped.
 fn history_sample(uv: vec2<f32>) -> vec3<f32> {
-  let size = vec2<f32>(textureDimensions(history, 0));
-  let pos = uv * size;
-  let centre = floor(pos - 0.5) + 0.5;
-  let f = pos - centre;
-  let w0 = f * (-0.5 + f * (1.0 - 0.5 * f));
-  let w1 = 1.0 + f * f * (-2.5 + 1.5 * f);
-  let w2 = f * (0.5 + f * (2.0 - 1.5 * f));
-  let w3 = f * f * (-0.5 + 0.5 * f);
-  let w12 = w1 + w2;
-  let t12 = (centre + w2 / w12) / size;
-  let t0 = (centre - 1.0) / size;
-  let t3 = (centre + 2.0) / size;
-  let k0 = w12.x * w0.y;
-  let k1 = w0.x * w12.y;
-  let k2 = w12.x * w12.y;
-  let k3 = w3.x * w12.y;
-  let k4 = w12.x * w3.y;
-  let sum = history_tap(t12.x, t0.y) * k0 + history_tap(t0.x, t12.y) * k1 + history_tap(t12.x, t12.y) * k2 +
-            history_tap(t3.x, t12.y) * k3 + history_tap(t12.x, t3.y) * k4;
-  return max(sum / (k0 + k1 + k2 + k3 + k4), vec3<f32>(0.0));
+  return max(post_history_catmull_rom(history, linear_clamp, uv).rgb, vec3<f32>(0.0));
 }
 
 fn taa_out(c: vec3<f32>, id: u32) -> TaaOut {
@@ -623,6 +631,11 @@ std::string_view post_tonemap_wgsl() { return kPostTonemapWgsl; }
 std::string_view post_exposure_wgsl() { return kPostExposureWgsl; }
 std::string_view post_bloom_wgsl() { return kPostBloomWgsl; }
 std::string_view post_fxaa_wgsl() { return kPostFxaaWgsl; }
-std::string_view post_taa_wgsl() { return kPostTaaWgsl; }
+std::string_view post_history_catmull_rom_wgsl() { return kPostHistoryCatmullRomWgsl; }
+std::string_view post_taa_wgsl() {
+  static const std::string* const text =
+      new std::string(std::string(kPostTaaWgsl) + std::string(kPostHistoryCatmullRomWgsl));
+  return *text;
+}
 
 }  // namespace vesk_render

@@ -17,5 +17,8 @@ std::string_view post_bloom_wgsl();
 std::string_view post_fxaa_wgsl();
 // "taa" and "taa-layers": entry "fs_main"; defines DEPTH_FLOAT and LAYERS.
 std::string_view post_taa_wgsl();
+// The temporal passes' history filter as a WGSL function, `post_history_catmull_rom(image,
+// taps, uv) -> vec4<f32>`, appended to the sources that call it.
+std::string_view post_history_catmull_rom_wgsl();
 
 }  // namespace vesk_render

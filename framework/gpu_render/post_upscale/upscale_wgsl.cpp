@@ -1,5 +1,9 @@
 #include "framework/gpu_render/post_upscale/upscale_wgsl.h"
 
+#include <string>
+
+#include "framework/gpu_render/post_stack/post_shaders.h"
+
 namespace vesk_render {
 namespace upscale_wgsl_file {
 
@@ -78,32 +82,8 @@ fn lanczos2(x2: f32) -> f32 {
   return (1.5625 * a * a - 0.5625) * b * b;
 }
 
-fn history_tap(x: f32, y: f32) -> vec4<f32> {
-  return textureSampleLevel(history, linear_clamp, vec2<f32>(x, y), 0.0);
-}
-
-// Catmull-Rom from five bilinear taps over all four channels, without a final clamp.
 fn history_sample(uv: vec2<f32>) -> vec4<f32> {
-  let size = vec2<f32>(textureDimensions(history, 0));
-  let pos = uv * size;
-  let centre = floor(pos - 0.5) + 0.5;
-  let f = pos - centre;
-  let w0 = f * (-0.5 + f * (1.0 - 0.5 * f));
-  let w1 = 1.0 + f * f * (-2.5 + 1.5 * f);
-  let w2 = f * (0.5 + f * (2.0 - 1.5 * f));
-  let w3 = f * f * (-0.5 + 0.5 * f);
-  let w12 = w1 + w2;
-  let t12 = (centre + w2 / w12) / size;
-  let t0 = (centre - 1.0) / size;
-  let t3 = (centre + 2.0) / size;
-  let k0 = w12.x * w0.y;
-  let k1 = w0.x * w12.y;
-  let k2 = w12.x * w12.y;
-  let k3 = w3.x * w12.y;
-  let k4 = w12.x * w3.y;
-  let sum = history_tap(t12.x, t0.y) * k0 + history_tap(t0.x, t12.y) * k1 + history_tap(t12.x, t12.y) * k2 +
-            history_tap(t3.x, t12.y) * k3 + history_tap(t12.x, t3.y) * k4;
-  return sum / (k0 + k1 + k2 + k3 + k4);
+  return post_history_catmull_rom(history, linear_clamp, uv);
 }
 
 fn is_nan(x: f32) -> bool {
@@ -350,6 +330,10 @@ fn fs_rcas(i: FullscreenOut) -> @location(0) vec4<f32> {
 
 }  // namespace upscale_wgsl_file
 
-std::string_view asr_wgsl() { return upscale_wgsl_file::kAsrWgsl; }
+std::string_view asr_wgsl() {
+  static const std::string* const text =
+      new std::string(std::string(upscale_wgsl_file::kAsrWgsl) + std::string(post_history_catmull_rom_wgsl()));
+  return *text;
+}
 
 }  // namespace vesk_render
