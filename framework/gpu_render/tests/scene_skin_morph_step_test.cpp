@@ -33,7 +33,8 @@ struct SkinStepWrites {
     {
       std::lock_guard lock(mutex);
       std::vector<vesk_math::Mat4> matrices(size / sizeof(vesk_math::Mat4));
-      std::memcpy(matrices.data(), data, matrices.size() * sizeof(vesk_math::Mat4));
+      // Writes shorter than a matrix (empty ones too, with no data at all) keep no matrices.
+      if (!matrices.empty()) std::memcpy(matrices.data(), data, matrices.size() * sizeof(vesk_math::Mat4));
       writes.push_back({buffer, offset, std::move(matrices)});
     }
     vesk_gpu::ScriptedTable::active().real().queue_write_buffer(queue, buffer, offset, data, size);
