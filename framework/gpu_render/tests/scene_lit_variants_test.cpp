@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "framework/gpu_render/pipeline_cache.h"
 #include "framework/gpu_render/scene_pass/scene_lit_shader.h"
 #include "framework/gpu_render/scene_pass/scene_pipelines.h"
 #include "framework/gpu_render/tests/render_gpu.h"
@@ -85,7 +88,6 @@ TEST_P(SceneLitVariants, EveryKeyableVariantBuilds) {
     EXPECT_TRUE(config.screen_space && kind.morphed) << "kind " << kind.bits() << " config " << config_index;
     return;
   }
-  const auto cache = device_pipeline_cache(gpu);
   const SceneLayouts layouts = create_scene_layouts(gpu.device, config);
   const ScenePipelineLayouts pipeline_layouts = create_scene_pipeline_layouts(gpu.device, layouts);
   const SceneProgramSources sources{scene_lit_wgsl(), "", ""};
@@ -98,7 +100,16 @@ TEST_P(SceneLitVariants, EveryKeyableVariantBuilds) {
       }
     }
   }
+  // A cache per feature word, shared by the word's modes and sample counts only: the device's
+  // cache would keep every module and pipeline of the sweep alive, gigabytes under the sanitizers
+  // once eight of these run side by side.
+  std::shared_ptr<PipelineCache> cache;
+  std::optional<std::uint32_t> cached_bits;
   for (const ScenePipelineDesc& desc : variants) {
+    if (cached_bits != desc.bits) {
+      cache = std::make_shared<PipelineCache>();
+      cached_bits = desc.bits;
+    }
     const ScenePipelineResult built =
         build_scene_pipeline(cache, gpu.device, scene_pipeline_request(desc, config, {}, pipeline_layouts, sources));
     ASSERT_TRUE(built) << "family " << static_cast<int>(desc.family) << " bits 0x" << std::hex << desc.bits

@@ -177,18 +177,20 @@ TEST(NetWorker, EachRequestAppendsOneCompletionAndLetsGoOfTheInbox) {
   HttpServer stalling(HttpServerOptions{.replies = {stalled}});
   const std::string refused = "http://127.0.0.1:" + std::to_string(vesk_loopback::refused_port()) + "/";
 
+  // Only the stalled case has a short deadline: a refused connect fails at once, and a loaded
+  // machine must not turn it into a timeout.
   struct Case {
     std::string url;
+    std::chrono::milliseconds timeout;
     std::variant<NetResponse, NetFailure> expected;
   };
   const std::vector<Case> cases = {
-      {refused, NetFailure{NetFailureKind::network, {}}},
-      {stalling.url(), NetFailure{NetFailureKind::timeout, {}}},
+      {refused, std::chrono::seconds(30), NetFailure{NetFailureKind::network, {}}},
+      {stalling.url(), std::chrono::milliseconds(300), NetFailure{NetFailureKind::timeout, {}}},
   };
   auto inbox = std::make_shared<CompletionInbox>();
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    run_net_request(NetRequest{cases[i].url, {}, {}, vesk_net::FetchMethod::get, inbox, i,
-                               std::chrono::milliseconds(300)});
+    run_net_request(NetRequest{cases[i].url, {}, {}, vesk_net::FetchMethod::get, inbox, i, cases[i].timeout});
   }
   run_net_request(NetRequest{answering.url(), {{"x-token", "t"}}, {}, vesk_net::FetchMethod::del, inbox, 9});
   EXPECT_EQ(inbox.use_count(), 1);
