@@ -298,9 +298,9 @@ TEST(GltfSpawnPlanned, RefusedSkinnedDataIsRecordedAndEarlierPrimitivesStay) {
 }
 
 TEST(GltfSpawnPlanned, MeshSourcesThatDoNotResolveOrIndicesPastTheModelAreRecorded) {
+  // "models/later.glb" is not in the source: the spawn starts its load and answers at once, so a
+  // file the loader could finish in time would make the outcome a race.
   FileServer files;
-  const auto glb = gltf_fixture::glb(kLightsAndCamera);
-  files.source->put("models/later.glb", std::string(glb.begin(), glb.end()));
   SpawnRig rig(files.server);
   const AssetHandle spawned_model = files.server.add(meshes_model());
   rig.request(spawned_model);
