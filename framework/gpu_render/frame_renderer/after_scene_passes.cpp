@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <format>
 #include <span>
 #include <string>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "framework/base/fatal.h"
 #include "framework/gpu_render/growable_buffer.h"
@@ -107,7 +108,7 @@ std::expected<void, RenderError> prepare_after_scene(FrameRenderer& frame, After
 
 const vesk_gpu::RenderPipelineHandle& sprite_pipeline_for(const ParticlePipelines& particles, std::uint8_t blend_mode) {
   if (blend_mode >= particles.sprites.size()) {
-    vesk::fatal(std::format("index out of range: sprite blend mode {} has no pipeline (the particle state has {})",
+    vesk::fatal(fmt::format("index out of range: sprite blend mode {} has no pipeline (the particle state has {})",
                             blend_mode, particles.sprites.size()));
   }
   return particles.sprites[blend_mode];
