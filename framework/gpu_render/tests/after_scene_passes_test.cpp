@@ -483,9 +483,11 @@ TEST_F(AfterSceneDrawn, ASpotInFogLightsItsBeamAndNothingElse) {
   EXPECT_EQ(rig->run(state), (std::vector<std::string>{"clear", "light-shafts"}));
   const auto texels = rig->texels();
   ASSERT_EQ(texels.size(), std::size_t{kSize} * kSize);
-  // Below the light on the beam's axis: lit; the corners stay clear.
+  // Below the light on the beam's axis: lit; beside the cone on the same row and in the corners:
+  // the clear.
   const float beam = brightness(texels[12 * kSize + kSize / 2]);
   EXPECT_GT(beam, 0.05f) << "the beam";
+  EXPECT_EQ(brightness(texels[12 * kSize + 4]), 0.0f) << "two units left of the axis";
   EXPECT_EQ(brightness(texels[0]), 0.0f);
   EXPECT_EQ(brightness(texels[kSize * kSize - 1]), 0.0f);
 }
