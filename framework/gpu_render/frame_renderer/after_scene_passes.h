@@ -10,9 +10,10 @@
 // they run after the colour passes resolved.
 #include <cstdint>
 #include <expected>
-#include <vector>
+#include <optional>
 
 #include "framework/gpu/gpu.h"
+#include "framework/gpu_render/frame_renderer/after_scene_frame.h"
 #include "framework/gpu_render/frame_renderer/after_scene_rows.h"
 #include "framework/gpu_render/frame_renderer/frame_encode.h"
 #include "framework/gpu_render/frame_renderer/frame_renderer.h"
@@ -23,26 +24,6 @@
 #include "framework/render/error.h"
 
 namespace vesk_render {
-
-// The after-scene state of one frame renderer, kept across frames: the row lists (reused, so a
-// steady scene allocates nothing), this frame's batches and counts, and how many bytes the
-// frame renderer's instance buffers hold (they start at their construction size and only grow).
-struct AfterSceneFrame {
-  std::vector<SpriteRow> sprite_rows;
-  std::vector<SpriteBatch> sprite_batches;
-  std::vector<SoftParticleRow> soft_rows;
-  std::uint32_t soft_count = 0;  // soft-particle rows drawn this frame
-  std::vector<ShaftRow> shaft_rows;
-  std::uint32_t shaft_count = 0;  // shafts drawn this frame
-  std::uint64_t sprite_capacity = particle_initial_instances * sprite_instance_size;
-  std::uint64_t soft_capacity = particle_initial_instances * particle_instance_size;
-  std::uint64_t shaft_capacity = shaft_initial_instances * shaft_instance_size;
-
-  // The graph adds "particles" when sprite or soft-particle rows were written this frame.
-  bool particles_drawn() const { return !sprite_batches.empty() || soft_count > 0; }
-  // The graph adds "light-shafts" when at least one shaft was written this frame.
-  bool shafts_drawn() const { return shaft_count > 0; }
-};
 
 // The frame's particle effect sprites, soft particles and light shafts, from scratch: the rows are
 // built from `context.list` under the frame camera (with `context.aspect`), written to the frame
