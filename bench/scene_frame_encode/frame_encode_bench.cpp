@@ -73,18 +73,21 @@ void BM_SceneFrame720pThousandCubesBesideCaptureAndEmpty(benchmark::State& state
   const vesk_gpu::TextureHandle& target = renderer.color_target.texture;
 
   using Clock = std::chrono::steady_clock;
-  Clock::duration post_time{};
-  Clock::duration capture_time{};
-  Clock::duration empty_time{};
-  for (auto _ : state) {
+  struct FrameTimes {
+    Clock::duration post{};
+    Clock::duration capture{};
+    Clock::duration empty{};
+  };
+  // One round of the three frames; false when the benchmark was skipped.
+  const auto round = [&](FrameTimes& times) {
     const Clock::time_point start = Clock::now();
     vesk_gpu::CommandEncoder encoder = gpu->device.create_command_encoder("bench-scene-frame");
     if (auto encoded = scene_frame_encode(drawn_view, renderer, drawn, false, encoder); !encoded) {
       state.SkipWithError(to_string(encoded.error()).c_str());
-      return;
+      return false;
     }
     gpu->device.submit_one(encoder.finish("bench-scene-frame"));
-    if (!wait_for_gpu(state, *gpu, target)) return;
+    if (!wait_for_gpu(state, *gpu, target)) return false;
     const Clock::time_point posted = Clock::now();
 
     // The list the post frame left in its view: the look's defaults applied, as scene_frame_encode
@@ -102,33 +105,47 @@ void BM_SceneFrame720pThousandCubesBesideCaptureAndEmpty(benchmark::State& state
                                     renderer.color_target.view, capture_pool);
         !encoded) {
       state.SkipWithError(to_string(encoded.error()).c_str());
-      return;
+      return false;
     }
     gpu->device.submit_one(capture_encoder.finish("bench-scene-capture"));
-    if (!wait_for_gpu(state, *gpu, target)) return;
+    if (!wait_for_gpu(state, *gpu, target)) return false;
     const Clock::time_point captured = Clock::now();
 
     vesk_gpu::CommandEncoder empty_encoder = gpu->device.create_command_encoder("bench-scene-empty");
     if (auto encoded = scene_frame_encode(empty_view, renderer, empty, false, empty_encoder); !encoded) {
       state.SkipWithError(to_string(encoded.error()).c_str());
-      return;
+      return false;
     }
     gpu->device.submit_one(empty_encoder.finish("bench-scene-empty"));
-    if (!wait_for_gpu(state, *gpu, target)) return;
+    if (!wait_for_gpu(state, *gpu, target)) return false;
     const Clock::time_point end = Clock::now();
-    post_time += posted - start;
-    capture_time += captured - posted;
-    empty_time += end - captured;
+    times = {posted - start, captured - posted, end - captured};
+    return true;
+  };
+  // The first rounds build pipelines, bundles and transient textures: not what a steady frame
+  // costs.
+  FrameTimes times;
+  for (int warm = 0; warm < 2; ++warm) {
+    if (!round(times)) return;
+  }
+  FrameTimes total;
+  for (auto _ : state) {
+    if (!round(times)) return;
+    total.post += times.post;
+    total.capture += times.capture;
+    total.empty += times.empty;
   }
   const double frames = static_cast<double>(state.iterations());
-  const auto ms = [frames](Clock::duration total) {
-    return std::chrono::duration<double, std::milli>(total).count() / frames;
+  const auto ms = [frames](Clock::duration sum) {
+    return std::chrono::duration<double, std::milli>(sum).count() / frames;
   };
-  state.counters["post_ms_per_frame"] = ms(post_time);
-  state.counters["capture_ms_per_frame"] = ms(capture_time);
-  state.counters["empty_ms_per_frame"] = ms(empty_time);
+  state.counters["post_ms_per_frame"] = ms(total.post);
+  state.counters["capture_ms_per_frame"] = ms(total.capture);
+  state.counters["empty_ms_per_frame"] = ms(total.empty);
   state.counters["triangles"] = static_cast<double>(drawn.stats->read().report.triangles);
 }
-BENCHMARK(BM_SceneFrame720pThousandCubesBesideCaptureAndEmpty)->Unit(benchmark::kMillisecond);
+// A round takes longer than the usual minimum time on the software device: a fixed count of rounds
+// gives an average rather than one sample.
+BENCHMARK(BM_SceneFrame720pThousandCubesBesideCaptureAndEmpty)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
