@@ -29,7 +29,11 @@ class OffscreenSceneRendererBuild final : public SceneRendererBuild {
 }  // namespace offscreen_scene_port_detail
 
 OffscreenSceneRenderer::OffscreenSceneRenderer(OffscreenRenderer renderer) : renderer_(std::move(renderer)) {
+  // Until the compositor sets the view's sizes, the view shows and renders at its construction
+  // size; the 1 x 1 default would shrink "off-color" on the first frame.
   sizes.allocated = {renderer_.width, renderer_.height};
+  sizes.output = sizes.allocated;
+  sizes.internal = sizes.allocated;
 }
 
 std::unique_ptr<SceneStep> OffscreenSceneRenderer::apply_quality_tier(const SceneSettings&, const QualityTier&) {
@@ -45,7 +49,7 @@ std::expected<void, RenderError> OffscreenSceneRenderer::encode(const SceneFrame
   // The compositor passes the host's frame on unchanged; only a scene model's frame can be drawn.
   const auto* frame = dynamic_cast<const scene::SceneFrame*>(scene.data.get());
   if (frame == nullptr) return offscreen_scene_port_detail::frames_unavailable();
-  return scene_frame_encode(prepared_, renderer_, *frame, false, encoder);
+  return scene_frame_encode(prepared_, renderer_, *this, *frame, false, encoder);
 }
 
 void OffscreenSceneRenderer::set_gpu_pass_timing(bool on) {

@@ -11,10 +11,13 @@
 #include "framework/gpu_render/frame_renderer/encode_stats.h"
 #include "framework/gpu_render/frame_renderer/frame_encode.h"
 #include "framework/gpu_render/offscreen/offscreen_renderer.h"
+#include "framework/gpu_render/offscreen/offscreen_scene_port.h"
 #include "framework/gpu_render/scene_pass/reserved_primitives.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 #include "framework/gpu_render/tests/texel_io.h"
 #include "framework/math/colour.h"
+#include "framework/render/sky/sky_validation.h"
+#include "framework/vector/path_builder.h"
 
 namespace scene_frame_encode_test {
 
@@ -152,6 +155,9 @@ TEST_F(SceneFrameEncode, AnEmptySceneClearsToTheLooksSkyOrToTheRetainedColour) {
   // The target stores sRGB: the linear clear reads back as the look's sRGB colour.
   vesk_render_testing::expect_texel_near(texels[0], {0.55f, 0.72f, 0.92f, 1.0f}, 0.01f, "copied");
   EXPECT_EQ(frame.stats->read().report, scene::SceneDrawStats{});
+  // Look 1 gave the copy the default sky; the submitted scene was empty, so the frame cleared.
+  ASSERT_TRUE(prepared.list.sky.has_value());
+  EXPECT_EQ(prepared.list.sky->stylised, default_stylised_sky());
   // Retained: no look rules, so the default (0, 0, 0, 1) clears to black.
   auto [kept, black] = draw(frame, true);
   ASSERT_TRUE(kept);
@@ -229,6 +235,129 @@ TEST_F(SceneFrameEncode, TheGraphRunsThePrepassFirstThenForwardThenThePostStack)
     EXPECT_EQ(desc.height, 1u) << resource.name;
   }
   EXPECT_EQ(plan->graph.resources[0].name, "target");
+}
+
+TEST(SceneLookRules, ALookAboveZeroGivesASkylessSceneTheDefaultSky) {
+  sky::FrameSky own;
+  own.stylised = default_stylised_sky();
+  own.stylised->cloud_count = 2;
+  own.time = 3.0f;
+  struct Case {
+    std::uint8_t look;
+    std::optional<sky::FrameSky> submitted;
+    std::optional<sky::FrameSky> kept;
+  };
+  const sky::FrameSky fallback{.stylised = default_stylised_sky(), .time = 0.0f};
+  for (const Case& c : {Case{0, std::nullopt, std::nullopt}, Case{1, std::nullopt, fallback},
+                        Case{3, std::nullopt, fallback}, Case{1, own, own}}) {
+    SCOPED_TRACE(static_cast<int>(c.look));
+    scene::FrameDrawList list;
+    list.sky = c.submitted;
+    PreparedScene view;
+    view.look = c.look;
+    apply_look_rules(list, view);
+    EXPECT_EQ(list.sky, c.kept);
+  }
+  // The default passes the sky's own validation and resolves with its seven clouds and the sun.
+  const sky::StylisedSky sky = default_stylised_sky();
+  EXPECT_TRUE(sky::validate_stylised_sky(sky, 0.0f));
+  ASSERT_EQ(sky.keys.size(), 1u);
+  EXPECT_EQ(sky.keys[0].zenith, (vesk_math::LinearRgba{0.048f, 0.198f, 0.672f, 1.0f}));
+  EXPECT_EQ(sky.keys[0].disc, (vesk_math::LinearRgba{1.0f, 0.95f, 0.82f, 1.0f}));
+  const auto resolved = sky::StylisedSky::resolve(sky, 0.0f, scene::kDefaultKeyLight.direction);
+  ASSERT_TRUE(resolved.has_value());
+  EXPECT_EQ(resolved->clouds.size(), 7u);
+  EXPECT_TRUE(resolved->disc_visible);
+}
+
+TEST(SceneFrameTargetSize, OnlyAnUpscaledFrameMakesTheTargetAtTheOutputSize) {
+  const TargetSize output{1280, 720};
+  const TargetSize render{640, 360};
+  struct Case {
+    const char* name;
+    SceneTargetFacts facts;
+    TargetSize made;
+  };
+  const Case cases[] = {
+      {"upscaled", {.output = output, .render = render, .upscaler = true}, output},
+      {"no upscaler", {.output = output, .render = render}, render},
+      {"multisampled", {.output = output, .render = render, .upscaler = true, .samples = 4}, render},
+      {"camera layers", {.output = output, .render = render, .upscaler = true, .camera_layers = true}, render},
+      {"same size", {.output = render, .render = render, .upscaler = true}, render},
+  };
+  for (const Case& c : cases) EXPECT_EQ(scene_frame_target_size(c.facts), c.made) << c.name;
+}
+
+// A scene view's sizes: a frame rendered at 640 x 360 and upscaled into 1280 x 720 makes
+// "off-color" at the output size.
+TEST_F(SceneFrameEncode, AnUpscaledViewMakesItsTargetAtTheOutputSize) {
+  ASSERT_TRUE(renderer->frame_renderer->post_stack->objects.upscaler.has_value()) << "an Rgba16Float scene";
+  renderer->frame_renderer->scene_pass->pipelines->set_sample_count(1);
+  OffscreenSceneRenderer view(std::move(*renderer));
+  scene_target_set_size(view, 1280, 720, 640, 360);
+  EXPECT_EQ(view.sizes.allocated, (TargetSize{kSize, kSize})) << "the encode decides the size";
+  auto frame = std::make_shared<scene::SceneFrame>();
+  frame->draws.fog = sky::FogSettings{};
+  frame->draws.fog->max_distance = 10.0f;
+  vesk_gpu::CommandEncoder encoder = gpu->device.create_command_encoder("scene-frame-test");
+  auto outcome = view.encode(SceneFrame{frame}, encoder);
+  ASSERT_TRUE(outcome) << to_string(outcome.error());
+  gpu->device.submit_one(encoder.finish("scene-frame-test"));
+  EXPECT_EQ(view.sizes.allocated, (TargetSize{1280, 720}));
+  EXPECT_EQ(vesk_gpu::texture_size(view.renderer().color_target.texture).width, 1280u);
+  EXPECT_EQ(vesk_gpu::texture_size(view.renderer().color_target.texture).height, 720u);
+}
+
+TEST_F(SceneFrameEncode, TheVectorLayerFollowsTheTargetSizeAndIsFilledOnlyWhenAskedAgain) {
+  const FrameRenderer& frame = *renderer->frame_renderer;
+  ASSERT_TRUE(frame.vector.has_value());
+  vesk_vector::VectorItems items;
+  vesk_vector::push_draw_item(items, {vesk_vector::rect_path(0, 0, 8, 8),
+                                      {vesk_vector::PathStyle::Fill{vesk_vector::FillRule::NonZero}},
+                                      {vesk_vector::PathPaint::Solid{{1, 0, 0, 1}}},
+                                      {}});
+  SceneVectorLayer& layer = prepared.vector;
+  auto none = scene_vector_layer_prepare(layer, *gpu, frame, {16, 16});
+  ASSERT_TRUE(none);
+  EXPECT_EQ(*none, nullptr) << "no request, no layer";
+
+  set_vector_request(prepared, items);
+  auto made = scene_vector_layer_prepare(layer, *gpu, frame, {0, 16});
+  ASSERT_TRUE(made) << to_string(made.error());
+  ASSERT_NE(*made, nullptr);
+  EXPECT_EQ((*made)->width, 1u) << "each side at least 1";
+  EXPECT_EQ((*made)->records.size(), 1u);
+  EXPECT_FALSE(layer.dirty);
+  // Clean and the same size: passed on as it is, even when the request's contents moved on.
+  layer.request->clear();
+  auto kept = scene_vector_layer_prepare(layer, *gpu, frame, {1, 16});
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, *made);
+  EXPECT_EQ((*kept)->records.size(), 1u);
+  // A new size remakes the resources and fills them from the request as it now is.
+  auto resized = scene_vector_layer_prepare(layer, *gpu, frame, {32, 16});
+  ASSERT_TRUE(resized);
+  EXPECT_EQ((*resized)->width, 32u);
+  EXPECT_TRUE((*resized)->records.empty());
+  set_vector_request(prepared, std::nullopt);
+  auto dropped = scene_vector_layer_prepare(layer, *gpu, frame, {32, 16});
+  ASSERT_TRUE(dropped);
+  EXPECT_EQ(*dropped, nullptr);
+  EXPECT_FALSE(layer.resources.has_value());
+}
+
+TEST_F(SceneFrameEncode, OnlyASuccessfulFrameMovesItsLeasesToTheDrawnSet) {
+  prepared.frame_leases = {AssetLease{4, 1}, AssetLease{5, 2}};
+  scene::SceneFrame frame;
+  frame.draws.fog = sky::FogSettings{};
+  frame.draws.fog->max_distance = 10.0f;
+  frame.draws.environment.cube = {.tag = 1, .id = {3, 2}};
+  ASSERT_FALSE(draw(frame).first);
+  EXPECT_TRUE(prepared.drawn_leases.empty());
+  frame.draws.environment.cube = {};
+  auto [outcome, texels] = draw(frame);
+  ASSERT_TRUE(outcome) << to_string(outcome.error());
+  EXPECT_EQ(prepared.drawn_leases, prepared.frame_leases);
 }
 
 }  // namespace scene_frame_encode_test
