@@ -230,10 +230,15 @@ class SceneFrameEncode : public ::testing::Test {
 
   // frame_encode into "off-color", submitted and read back.
   std::pair<std::expected<RenderGraphStats, RenderError>, std::vector<Texel>> encode(const FrameEncodeContext& context) {
+    // Every pass's pipeline must fit its attachments: a refused command fails the test.
+    gpu->device.push_error_scope(vesk_gpu::ErrorFilter::validation);
     vesk_gpu::CommandEncoder encoder = gpu->device.create_command_encoder("frame-encode-test");
     auto outcome =
         frame_encode(*renderer->frame_renderer, *gpu, encoder, context, renderer->color_target.view, prepared.pool);
     gpu->device.submit_one(encoder.finish("frame-encode-test"));
+    auto popped = vesk_gpu::block_on(gpu->device.pop_error_scope());
+    EXPECT_TRUE(popped) << popped.error();
+    if (popped && *popped) ADD_FAILURE() << "GPU validation error: " << (*popped)->message;
     return {outcome, vesk_render_testing::texels_of(*gpu, renderer->color_target.texture,
                                                     vesk_gpu::c::WGPUTextureFormat::RGBA8UnormSrgb, kSize, kSize)};
   }
@@ -408,6 +413,11 @@ TEST_F(SceneFrameEncode, FourSamplesTurnTemporalAntiAliasingOffAndForwardResolve
   }
   EXPECT_TRUE(pass_writes(graph, "forward", "scene-color")) << "the resolve target";
   EXPECT_FALSE(pass_writes(graph, "forward", "scene-depth")) << "the prepass depth is only read";
+  // Run single-sampled: the prepass writes motion vectors and the cube still shows through TAA.
+  auto [outcome, texels] = encode(context_of(list));
+  ASSERT_TRUE(outcome) << to_string(outcome.error());
+  const Texel centre = texels[(kSize / 2) * kSize + kSize / 2];
+  EXPECT_GT(centre[0] + centre[1] + centre[2], 0.1f);
 }
 
 TEST_F(SceneFrameEncode, ATransmissiveDrawSplitsTheColourPassesAroundACopyOfUpToEightMips) {
