@@ -17,6 +17,7 @@
 #include "framework/gpu_render/resource_helpers.h"
 #include "framework/gpu_render/scene_draws/scene_draws_prepare.h"
 #include "framework/gpu_render/scene_pass/scene_draw.h"
+#include "framework/gpu_render/ui_composite_pass.h"
 
 namespace vesk_render {
 namespace frame_encode_detail {
@@ -238,7 +239,23 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
         layer_id && layer_id->version != 0 ? layer_id : std::nullopt;
     out.final_color = post_stack_resolve(*frame.post_stack, graph, scene_color, scene_depth, motion,
                                          written_layer_id, std::nullopt, target_handle.resource, width, height);
-    // The deferred layer composites, "debug-lines", "vector" and the UI composite follow here.
+    // The deferred layer composites and "debug-lines" join here.
+    if (context.vector_layer != nullptr) {
+      if (!frame.vector)
+        return std::unexpected(RenderError(Unavailable{"the scene frame renderer has no vector pipelines"}));
+      const std::uint32_t vector = graph.add_pass("vector");
+      out.final_color = graph.write(vector, out.final_color);
+      graph.set_body(vector, [layer = context.vector_layer, pipelines = &*frame.vector,
+                              resource = out.final_color.resource](PassContext& ctx) {
+        vector_composite_pass(*layer, *pipelines, ctx.encoder, graph_bound_resource(ctx.resources, resource).view);
+      });
+    }
+    if (context.ui_overlay) {
+      if (!frame.ui_composite)
+        return std::unexpected(RenderError(Unavailable{"the scene frame renderer has no UI composite"}));
+      out.final_color = add_ui_composite_pass(*frame.ui_composite, graph, context.ui_overlay,
+                                              context.ui_overlay_premultiplied, out.final_color, false);
+    }
   }
   out.scene_color = scene_color;
   out.scene_depth = scene_depth;

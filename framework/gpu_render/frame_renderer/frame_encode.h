@@ -14,6 +14,7 @@
 #include "framework/gpu_render/gpu_context.h"
 #include "framework/gpu_render/render_graph.h"
 #include "framework/gpu_render/render_graph_execute.h"
+#include "framework/gpu_render/vector_layer.h"
 #include "framework/render/camera/frame_camera.h"
 #include "framework/render/error.h"
 #include "framework/render/scene/frame.h"
@@ -31,6 +32,11 @@ struct FrameEncodeContext {
   std::uint32_t target_width = 1;
   std::uint32_t target_height = 1;
   bool capture = false;
+  // Drawn over the post stack's output, in this order; a capture draws neither. The layer and the
+  // overlay's texture outlive the call.
+  const VectorLayer* vector_layer = nullptr;
+  vesk_gpu::TextureViewHandle ui_overlay = {};
+  bool ui_overlay_premultiplied = true;
 };
 
 // The views a scene colour pass draws into: single-sampled colour and depth, and with

@@ -17,6 +17,7 @@
 #include "framework/gpu_render/scene_pass/reserved_primitives.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 #include "framework/gpu_render/tests/texel_io.h"
+#include "framework/gpu_render/vector_layer.h"
 #include "framework/math/colour.h"
 #include "framework/render/material/material.h"
 
@@ -523,6 +524,39 @@ TEST_F(SceneFrameEncode, APassTimerMarksEveryPassAndResolvesTheFrame) {
   EXPECT_EQ(labels[1], "forward");
   EXPECT_NE(frame.pass_timer->slot_state(0), 0u) << "resolved for reading back";
   set_gpu_pass_timing(*gpu, frame, false);
+}
+
+TEST_F(SceneFrameEncode, TheVectorLayerAndThenTheUiOverlayDrawOverThePostOutput) {
+  FrameRenderer& frame = *renderer->frame_renderer;
+  ASSERT_TRUE(frame.vector && frame.ui_composite);
+  auto layer = vector_layer_resources(*gpu, *frame.vector, kSize, kSize);
+  ASSERT_TRUE(layer) << to_string(layer.error());
+  // An opaque green overlay in straight alpha covers whatever the post stack left.
+  const std::vector<Texel> green(kSize * kSize, Texel{0.0f, 1.0f, 0.0f, 1.0f});
+  const vesk_gpu::TextureViewHandle overlay = vesk_gpu::create_view(
+      vesk_render_testing::texture_of(*gpu, vesk_gpu::c::WGPUTextureFormat::RGBA8Unorm, kSize, kSize, green));
+  const scene::FrameDrawList list = cube_list();
+  FrameEncodeContext context = context_of(list);
+  context.vector_layer = &*layer;
+  context.ui_overlay = overlay;
+  context.ui_overlay_premultiplied = false;
+  auto plan = graph_of(context);
+  ASSERT_TRUE(plan) << to_string(plan.error());
+  const auto names = pass_names(plan->graph);
+  ASSERT_GE(names.size(), 3u);
+  EXPECT_EQ((std::vector<std::string>(names.end() - 3, names.end())),
+            (std::vector<std::string>{"tonemap", "vector", "ui-composite"}));
+  EXPECT_TRUE(pass_writes(plan->graph, "vector", "target"));
+  EXPECT_TRUE(pass_writes(plan->graph, "ui-composite", "target"));
+  auto [outcome, texels] = encode(context);
+  ASSERT_TRUE(outcome) << to_string(outcome.error());
+  vesk_render_testing::expect_texel_near(texels[(kSize / 2) * kSize + kSize / 2], {0, 1, 0, 1}, 0.01f, "centre");
+  vesk_render_testing::expect_texel_near(texels[0], {0, 1, 0, 1}, 0.01f, "corner");
+  // A capture draws neither.
+  context.capture = true;
+  auto captured = graph_of(context);
+  ASSERT_TRUE(captured) << to_string(captured.error());
+  EXPECT_EQ(pass_names(captured->graph).back(), "capture");
 }
 
 }  // namespace scene_frame_encode_test
