@@ -4,9 +4,11 @@
 #include <array>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "framework/base/fatal.h"
 #include "framework/gpu_render/frame_renderer/encode_stats.h"
+#include "framework/gpu_render/frame_renderer/scene_color_passes.h"
 #include "framework/render/sky/fog.h"
 #include "framework/gpu_render/post_stack/prepare.h"
 #include "framework/gpu_render/post_stack/resolve.h"
@@ -15,13 +17,12 @@
 #include "framework/gpu_render/resource_helpers.h"
 #include "framework/gpu_render/scene_draws/scene_draws_prepare.h"
 #include "framework/gpu_render/scene_pass/scene_draw.h"
+#include "framework/gpu_render/ui_composite_pass.h"
 
 namespace vesk_render {
 namespace frame_encode_detail {
 
 namespace c = vesk_gpu::c;
-
-constexpr std::string_view kAlbedoMissing = "ScenePass::bind_albedo runs at presenter creation";
 
 GraphHandle transient(RenderGraph& graph, std::string name, std::uint32_t width, std::uint32_t height,
                       vesk_gpu::TextureFormat format, std::uint32_t samples, c::WGPUFlags usage) {
@@ -42,9 +43,6 @@ camera::PostSettings adjusted_post(const FrameRenderer& frame, camera::PostSetti
   return post;
 }
 
-void require_albedo(const ScenePass& pass) {
-  if (!pass.albedo || !pass.group0.unshadowed) vesk::fatal(kAlbedoMissing);
-}
 
 }  // namespace frame_encode_detail
 
@@ -107,27 +105,57 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
   const c::WGPUFlags sampled = c::texture_usage::RenderAttachment | c::texture_usage::TextureBinding;
   const vesk_gpu::TextureFormat color_format = pass.config.color_format;
   const vesk_gpu::TextureFormat depth_format{vesk_gpu::FormatKind::depth32_float};
+  // The frame's target and the two always-present scene textures.
   GraphHandle target_handle = graph.add_resource("target", ImportedResource{});
   graph.bind(target_handle.resource, target);
   GraphHandle scene_color = d::transient(graph, "scene-color", width, height, color_format, 1, sampled);
   GraphHandle scene_depth = d::transient(graph, "scene-depth", width, height, depth_format, 1, sampled);
-  // Clustered lights, shadows, atmosphere, layer ids, history and the depth pyramid join here,
-  // each with its resource, once their per-frame state runs in this graph.
+  // "light-assign", "shadows" and "atmosphere" are placed here by the lighting passes.
 
-  // The depth prepass (culling off: one pass of every opaque draw).
+  // Motion vectors for a temporal resolve or motion blur; layer ids for a temporal resolve
+  // over camera layers.
+  std::optional<GraphHandle> motion;
+  if (plan.temporal != 0 || plan.motion_blur != 0) {
+    motion = d::transient(graph, "motion", width, height, vesk_gpu::TextureFormat{vesk_gpu::FormatKind::rg16_float}, 1,
+                          sampled);
+  }
+  std::optional<GraphHandle> layer_id;
+  if (plan.temporal != 0 && layers) {
+    layer_id = d::transient(graph, "layer-id", width, height, vesk_gpu::TextureFormat{vesk_gpu::FormatKind::r8_uint},
+                            1, sampled);
+    // "layer-id-clear" is placed here by the lighting passes.
+  }
+  // "scene-history" and "depth-pyramid" are imported here once the scene pass keeps a
+  // reprojection state.
+
+  // The depth prepass (culling off: one pass of every opaque draw), writing motion vectors
+  // when the frame has them.
   const std::uint32_t prepass = graph.add_pass("prepass");
   scene_depth = graph.write(prepass, scene_depth);
-  graph.set_body(prepass, [&pass, depth = scene_depth.resource, depth_format](PassContext& ctx) {
+  if (motion) motion = graph.write(prepass, *motion);
+  graph.set_body(prepass, [&pass, depth = scene_depth.resource,
+                           motion_resource = motion ? std::optional(motion->resource) : std::nullopt,
+                           depth_format](PassContext& ctx) {
     const vesk_gpu::TextureViewHandle& view = graph_bound_resource(ctx.resources, depth).view;
+    std::vector<vesk_gpu::ColorAttachment> colours;
+    PassAttachments attachments{.colors = {}, .depth = depth_format, .sample_count = 1};
+    if (motion_resource) {
+      colours.push_back({.view = graph_bound_resource(ctx.resources, *motion_resource).view,
+                         .clear = vesk_gpu::ClearColor{0, 0, 0, 0}});
+      attachments.colors.push_back(vesk_gpu::TextureFormat{vesk_gpu::FormatKind::rg16_float});
+    }
     vesk_gpu::RenderPass rp = begin_render_pass_labelled(
-        ctx.encoder, "prepass", {}, vesk_gpu::DepthAttachment{.view = view, .clear = 1.0f, .store = true});
+        ctx.encoder, "prepass", colours, vesk_gpu::DepthAttachment{.view = view, .clear = 1.0f, .store = true});
     const SceneDrawSources sources = scene_draw_sources(pass);
-    auto record = [&sources](DrawSink& sink) { record_prepass_draws(PrepassRecording{.sources = sources}, sink); };
-    pass.bundles.draw("prepass", ctx.device, PassAttachments{.colors = {}, .depth = depth_format, .sample_count = 1},
-                      rp, record);
+    const bool with_motion = motion_resource.has_value();
+    auto record = [&sources, with_motion](DrawSink& sink) {
+      record_prepass_draws(PrepassRecording{.sources = sources, .motion = with_motion}, sink);
+    };
+    pass.bundles.draw(with_motion ? "prepass-motion" : "prepass", ctx.device, attachments, rp, record);
   });
   // Two-phase occlusion culling and the visibility passes join after the prepass.
 
+  // The multisampled pair. Both are only drawn into: the colour resolves into "scene-color".
   std::optional<GraphHandle> msaa_color;
   std::optional<GraphHandle> msaa_depth;
   if (samples >= 2) {
@@ -137,52 +165,102 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
                               c::texture_usage::RenderAttachment);
   }
 
-  // One colour pass: the split into "opaque" and "transparent" around a scene-colour copy joins
-  // with the refraction inputs.
-  const std::uint32_t forward = graph.add_pass("forward");
-  scene_color = graph.write(forward, scene_color);
-  if (msaa_color) {
-    msaa_color = graph.write(forward, *msaa_color);
-    msaa_depth = graph.write(forward, *msaa_depth);
-    graph.read(forward, scene_depth);
-  } else {
-    scene_depth = graph.write(forward, scene_depth);
-  }
+  // One colour pass, or "opaque", the colour copy and "transparent" when something
+  // samples the opaque colour.
+  const bool split = scene_passes_split(pass.frame_lists);
   const vesk_gpu::ClearColor clear = scene_clear_linear(context.list.camera_extra);
-  graph.set_body(forward, [&pass, color = scene_color.resource, depth = scene_depth.resource,
-                           mcolor = msaa_color ? std::optional(msaa_color->resource) : std::nullopt,
-                           mdepth = msaa_depth ? std::optional(msaa_depth->resource) : std::nullopt, samples,
-                           color_format, depth_format, clear](PassContext& ctx) {
-    d::require_albedo(pass);
-    SceneAttachmentViews views{.color = graph_bound_resource(ctx.resources, color).view,
-                               .depth = graph_bound_resource(ctx.resources, depth).view,
-                               .msaa_color = {},
-                               .msaa_depth = {}};
-    if (mcolor) {
-      views.msaa_color = graph_bound_resource(ctx.resources, *mcolor).view;
-      views.msaa_depth = graph_bound_resource(ctx.resources, *mdepth).view;
+  const auto colour_pass = [&](SceneColorPassKind kind, std::optional<GraphHandle> copy) {
+    const std::uint32_t index = graph.add_pass(std::string(scene_color_pass_label(kind)));
+    if (copy) graph.read(index, *copy);
+    scene_color = graph.write(index, scene_color);
+    if (msaa_color) {
+      msaa_color = graph.write(index, *msaa_color);
+      msaa_depth = graph.write(index, *msaa_depth);
+      graph.read(index, scene_depth);
+    } else {
+      scene_depth = graph.write(index, scene_depth);
     }
-    vesk_gpu::RenderPass rp = begin_scene_pass(ctx.encoder, "forward", views, clear, false);
-    const SceneDrawSources sources = scene_draw_sources(pass);
-    const vesk_gpu::BindGroupHandle& lights = pass.lights_group;
-    auto record = [&sources, &lights](DrawSink& sink) {
-      record_opaque_draws(OpaqueRecording{.sources = sources, .lights = lights}, sink);
-    };
-    pass.bundles.draw("opaque", ctx.device,
-                      PassAttachments{.colors = {color_format}, .depth = depth_format, .sample_count = samples}, rp,
-                      record);
-    RenderPassSink sink(rp);
-    draw_view_lists(sources, sink, lights);
-  });
-  // Particles, light shafts and the scene history follow here when their states exist.
+    SceneColorPassInputs inputs{.kind = kind,
+                                .targets = {.color = scene_color.resource, .depth = scene_depth.resource},
+                                .clear = clear,
+                                // The opaque pass leaves the multisampled pair to the transparent one.
+                                .keep_msaa = kind == SceneColorPassKind::opaque,
+                                .color_copy = copy ? std::optional(copy->resource) : std::nullopt,
+                                .color_format = color_format,
+                                .depth_format = depth_format,
+                                .samples = samples};
+    if (msaa_color) {
+      inputs.targets.msaa_color = msaa_color->resource;
+      inputs.targets.msaa_depth = msaa_depth->resource;
+    }
+    graph.set_body(index, scene_color_pass_body(pass, inputs));
+  };
+  if (!split) {
+    colour_pass(SceneColorPassKind::forward, std::nullopt);
+  } else {
+    colour_pass(SceneColorPassKind::opaque, std::nullopt);
+    const std::uint32_t mips = scene_color_copy_mip_count(width, height);
+    GraphHandle copy = graph.add_resource(
+        "scene-color-copy", TransientResource{GraphTextureDesc{.width = width,
+                                                               .height = height,
+                                                               .mip_level_count = mips,
+                                                               .sample_count = 1,
+                                                               .format = color_format,
+                                                               .usage = sampled}});
+    const std::uint32_t copy_pass = graph.add_pass("scene-color-copy");
+    graph.read(copy_pass, scene_color);
+    copy = graph.write(copy_pass, copy);
+    graph.set_body(copy_pass, scene_color_copy_body(pass, scene_color.resource, copy.resource, mips));
+    colour_pass(SceneColorPassKind::transparent, copy);
+  }
+  // "particles" and "light-shafts" are placed here by their passes.
+  // "scene-history" joins here with the reprojection state.
+  // The camera layer passes follow, in list order.
 
-  GraphHandle final_color =
-      post_stack_resolve(*frame.post_stack, graph, scene_color, scene_depth, std::nullopt, std::nullopt,
-                         std::nullopt, target_handle.resource, width, height);
-  (void)final_color;
+  // The output: a straight copy for a capture, otherwise the post stack into "target".
+  if (context.capture) {
+    const std::uint32_t capture = graph.add_pass("capture");
+    graph.read(capture, scene_color);
+    target_handle = graph.write(capture, target_handle);
+    std::optional<SceneColorConvert> convert;
+    const vesk_gpu::TextureFormat output_format =
+        frame.configuration ? frame.configuration->output_format : color_format;
+    if (output_format != color_format) {
+      if (!frame.ui_composite)
+        return std::unexpected(RenderError(Unavailable{"the scene frame renderer has no copy into its output"}));
+      convert = scene_color_convert_of(*frame.ui_composite);
+    }
+    graph.set_body(capture,
+                   scene_color_single_copy_body(pass, scene_color.resource, target_handle.resource, convert));
+    out.final_color = target_handle;
+  } else {
+    // Layer ids reach the post stack only once a pass has written them.
+    const std::optional<GraphHandle> written_layer_id =
+        layer_id && layer_id->version != 0 ? layer_id : std::nullopt;
+    out.final_color = post_stack_resolve(*frame.post_stack, graph, scene_color, scene_depth, motion,
+                                         written_layer_id, std::nullopt, target_handle.resource, width, height);
+    // The deferred layer composites and "debug-lines" join here.
+    if (context.vector_layer != nullptr) {
+      if (!frame.vector)
+        return std::unexpected(RenderError(Unavailable{"the scene frame renderer has no vector pipelines"}));
+      const std::uint32_t vector = graph.add_pass("vector");
+      out.final_color = graph.write(vector, out.final_color);
+      graph.set_body(vector, [layer = context.vector_layer, pipelines = &*frame.vector,
+                              resource = out.final_color.resource](PassContext& ctx) {
+        vector_composite_pass(*layer, *pipelines, ctx.encoder, graph_bound_resource(ctx.resources, resource).view);
+      });
+    }
+    if (context.ui_overlay) {
+      if (!frame.ui_composite)
+        return std::unexpected(RenderError(Unavailable{"the scene frame renderer has no UI composite"}));
+      out.final_color = add_ui_composite_pass(*frame.ui_composite, graph, context.ui_overlay,
+                                              context.ui_overlay_premultiplied, out.final_color, false);
+    }
+  }
   out.scene_color = scene_color;
   out.scene_depth = scene_depth;
   out.msaa_color = msaa_color;
+  out.split = split;
   return out;
 }
 
@@ -193,8 +271,22 @@ std::expected<RenderGraphStats, RenderError> frame_encode(FrameRenderer& frame, 
                                                           TransientPool& pool) {
   auto plan = frame_encode_graph(frame, gpu, context, target);
   if (!plan) return std::unexpected(std::move(plan.error()));
-  auto stats = render_graph_compile_execute(std::move(plan->graph), gpu.device, encoder, pool);
+  return frame_graph_execute(frame, gpu, encoder, std::move(plan->graph), pool);
+}
+
+std::expected<RenderGraphStats, RenderError> frame_graph_execute(FrameRenderer& frame, const GpuContext& gpu,
+                                                                 vesk_gpu::CommandEncoder& encoder, RenderGraph graph,
+                                                                 TransientPool& pool) {
+  // Preparation is over: only now may anything be recorded into the encoder.
+  PassTimingContext timing;
+  if (frame.pass_timer) {
+    timing.timer = &*frame.pass_timer;
+    timing.slot = frame.pass_timer->begin(encoder);
+  }
+  auto stats = render_graph_compile_execute(std::move(graph), gpu.device, encoder, pool, timing);
   if (!stats) return std::unexpected(RenderError(Backend{"render", render_graph_error_text(stats.error())}));
+  if (timing.timer != nullptr && timing.slot) timing.timer->resolve(encoder, *timing.slot);
+  frame.last_graph_stats = *stats;
   return *stats;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // `frame_encode`: one scene frame as a render graph. Preparation (post plan, draw lists) runs
-// first; then the graph declares the frame's targets and passes (depth prepass, the forward
-// colour pass with its optional multisampled twin, the post stack into "target") and runs them.
-// Optional features add their resources and passes only when they run this frame.
+// first; then the graph declares the frame's targets and passes (depth prepass with motion
+// vectors when a temporal pass needs them, the colour passes of scene_color_passes.h with their
+// optional multisampled twins, then a straight capture copy or the post stack into "target")
+// and runs them. Optional features add their resources and passes only when they run this frame.
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "framework/gpu_render/gpu_context.h"
 #include "framework/gpu_render/render_graph.h"
 #include "framework/gpu_render/render_graph_execute.h"
+#include "framework/gpu_render/vector_layer.h"
 #include "framework/render/camera/frame_camera.h"
 #include "framework/render/error.h"
 #include "framework/render/scene/frame.h"
@@ -30,6 +32,11 @@ struct FrameEncodeContext {
   std::uint32_t target_width = 1;
   std::uint32_t target_height = 1;
   bool capture = false;
+  // Drawn over the post stack's output, in this order; a capture draws neither. The layer and the
+  // overlay's texture outlive the call.
+  const VectorLayer* vector_layer = nullptr;
+  vesk_gpu::TextureViewHandle ui_overlay = {};
+  bool ui_overlay_premultiplied = true;
 };
 
 // The views a scene colour pass draws into: single-sampled colour and depth, and with
@@ -55,17 +62,28 @@ struct FrameGraphPlan {
   GraphHandle scene_color;
   GraphHandle scene_depth;
   std::optional<GraphHandle> msaa_color;
+  // What the output passes wrote last ("target" after the post stack or the capture).
+  GraphHandle final_color;
+  // "opaque", "scene-color-copy" and "transparent" instead of "forward".
+  bool split = false;
 };
 
 std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& frame, const GpuContext& gpu,
                                                               const FrameEncodeContext& context,
                                                               const vesk_gpu::TextureViewHandle& target);
 
-// frame_encode_graph run into `encoder` with `pool`'s transient textures.
+// frame_encode_graph run into `encoder` with `pool`'s transient textures, timed by the frame's
+// pass timer when it has one; the execution's statistics are kept in `frame` as well. A graph
+// error is "render backend: " with the graph's text; the preparation's buffer writes stay.
 std::expected<RenderGraphStats, RenderError> frame_encode(FrameRenderer& frame, const GpuContext& gpu,
                                                           vesk_gpu::CommandEncoder& encoder,
                                                           const FrameEncodeContext& context,
                                                           const vesk_gpu::TextureViewHandle& target,
                                                           TransientPool& pool);
+
+// The execution half of frame_encode: `graph` compiled and run, timed and its statistics kept.
+std::expected<RenderGraphStats, RenderError> frame_graph_execute(FrameRenderer& frame, const GpuContext& gpu,
+                                                                 vesk_gpu::CommandEncoder& encoder, RenderGraph graph,
+                                                                 TransientPool& pool);
 
 }  // namespace vesk_render

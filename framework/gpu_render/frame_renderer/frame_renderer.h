@@ -19,6 +19,7 @@
 #include "framework/gpu_render/layer_composite.h"
 #include "framework/gpu_render/particle_pass/particle_pipelines.h"
 #include "framework/gpu_render/post_stack/scene_post_stack.h"
+#include "framework/gpu_render/render_graph_execute.h"
 #include "framework/gpu_render/scene_pass/scene_group0.h"
 #include "framework/gpu_render/scene_pass/scene_pass.h"
 #include "framework/gpu_render/ui_composite.h"
@@ -44,6 +45,8 @@ struct FrameRenderer {
   // The albedo arrays of a frame renderer without a scene pass (one a test's steps made); with a
   // scene pass they are the pass's.
   std::optional<AlbedoResources> albedo;
+  // What the last scene frame's graph execution reported.
+  std::optional<RenderGraphStats> last_graph_stats;
 };
 
 // Switches GPU pass timing of `frame` on or off: nothing when it already is; on makes a timer

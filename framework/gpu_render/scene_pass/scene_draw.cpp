@@ -232,6 +232,15 @@ void draw_view_lists(const SceneDrawSources& sources, DrawSink& sink, const vesk
   draw_sorted_set(sources, sink, 1, DrawClass::translucent);
 }
 
+void draw_view_outlines(const SceneDrawSources& sources, DrawSink& sink, const vesk_gpu::BindGroupHandle& lights) {
+  namespace d = scene_draw_detail;
+  if (sources.main == nullptr) return;
+  if (sources.main->outline_static.empty() && sources.main->outline_skinned.empty()) return;
+  bind_view_groups(sources, sink, lights, main_view_offset);
+  d::draw_outline_list(sources, sink, sources.main->outline_static, false);
+  d::draw_outline_list(sources, sink, sources.main->outline_skinned, true);
+}
+
 void draw_sorted_set(const SceneDrawSources&, DrawSink&, std::uint32_t, DrawClass) {}
 void draw_culled_opaque(const SceneDrawSources&, DrawSink&, std::uint32_t) {}
 void draw_culled_prepass(const SceneDrawSources&, DrawSink&, std::uint32_t, bool) {}

@@ -101,6 +101,9 @@ void draw_layer_translucent(const SceneDrawSources& sources, DrawSink& sink, std
                             const vesk_gpu::BindGroupHandle& lights);
 // The main view's translucent list, then its GPU-sorted translucent set.
 void draw_view_lists(const SceneDrawSources& sources, DrawSink& sink, const vesk_gpu::BindGroupHandle& lights);
+// The main view's static, then skinned outline lists (the outline-normal stream at slot 2); both
+// empty: nothing, not even the view groups.
+void draw_view_outlines(const SceneDrawSources& sources, DrawSink& sink, const vesk_gpu::BindGroupHandle& lights);
 
 // The GPU-culled draws, recorded by the culling path with the same recipe. Without it (no
 // culling objects) there is nothing on the GPU to draw, and these record nothing.

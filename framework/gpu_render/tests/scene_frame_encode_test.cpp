@@ -3,21 +3,26 @@
 // camera-layer refusal; the statistics it publishes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/gpu_render/frame_renderer/encode.h"
 #include "framework/gpu_render/frame_renderer/encode_stats.h"
 #include "framework/gpu_render/frame_renderer/frame_encode.h"
+#include "framework/gpu_render/frame_renderer/scene_color_passes.h"
 #include "framework/gpu_render/offscreen/offscreen_renderer.h"
 #include "framework/gpu_render/offscreen/offscreen_scene_port.h"
 #include "framework/gpu_render/scene_pass/reserved_primitives.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 #include "framework/gpu_render/tests/texel_io.h"
+#include "framework/gpu_render/vector_layer.h"
 #include "framework/math/colour.h"
 #include "framework/render/sky/sky_validation.h"
 #include "framework/vector/path_builder.h"
+#include "framework/render/material/material.h"
 
 namespace scene_frame_encode_test {
 
@@ -104,6 +109,76 @@ TEST(SceneLookRules, TheTierCapsCascadesAndTheLookClearsSoftParticles) {
   EXPECT_EQ(ortho, before);
 }
 
+TEST(SceneColorCopy, TheMipChainStopsAtEightLevels) {
+  struct Case {
+    std::uint32_t width, height, mips;
+  };
+  for (const Case& c : {Case{1, 1, 1}, Case{0, 0, 1}, Case{2, 1, 2}, Case{64, 64, 7}, Case{1, 127, 7},
+                        Case{128, 1, 8}, Case{4096, 2160, 8}}) {
+    EXPECT_EQ(scene_color_copy_mip_count(c.width, c.height), c.mips) << c.width << " x " << c.height;
+  }
+}
+
+TEST(SceneColorSplit, OnlyWhatSamplesTheOpaqueColourSplitsThePasses) {
+  const SortedDrawRange range{.tag = 0, .mesh = 1, .features = 0x40, .first = 0, .count = 1};
+  struct Case {
+    const char* name;
+    void (*change)(SceneFrameLists&, const SortedDrawRange&);
+    bool split;
+  };
+  const Case cases[] = {
+      {"nothing", [](SceneFrameLists&, const SortedDrawRange&) {}, false},
+      {"translucent only", [](SceneFrameLists& l, const SortedDrawRange& r) { l.main.translucent.push_back(r); },
+       false},
+      {"main transmissive", [](SceneFrameLists& l, const SortedDrawRange& r) { l.main.transmissive.push_back(r); },
+       true},
+      {"layer transmissive",
+       [](SceneFrameLists& l, const SortedDrawRange& r) {
+         l.layers.resize(2);
+         l.layers[1].transmissive.push_back(r);
+       },
+       true},
+      {"culled transmissive entry",
+       [](SceneFrameLists& l, const SortedDrawRange&) {
+         l.gpu_culling = true;
+         l.gpu_table.sets[0].candidates.push_back({});
+       },
+       true},
+      {"culled transmissive batch",
+       [](SceneFrameLists& l, const SortedDrawRange&) {
+         l.gpu_culling = true;
+         l.gpu_table.batches.push_back({.kind = static_cast<std::uint8_t>(BatchKind::transmissive)});
+       },
+       true},
+      {"culled translucent only",
+       [](SceneFrameLists& l, const SortedDrawRange&) {
+         l.gpu_culling = true;
+         l.gpu_table.sets[1].candidates.push_back({});
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SceneFrameLists lists;
+    c.change(lists, range);
+    EXPECT_EQ(scene_passes_split(lists), c.split) << c.name;
+  }
+}
+
+TEST(SceneColorSteps, ForwardDrawsEverythingInOrderAndTheSplitDividesItAfterTheOutlines) {
+  using S = SceneColorStep;
+  const auto steps = [](SceneColorPassKind kind) {
+    const auto span = scene_color_steps(kind);
+    return std::vector<S>(span.begin(), span.end());
+  };
+  EXPECT_EQ(steps(SceneColorPassKind::forward),
+            (std::vector<S>{S::opaque, S::sky, S::outlines, S::translucent, S::text}));
+  EXPECT_EQ(steps(SceneColorPassKind::opaque), (std::vector<S>{S::opaque, S::sky, S::outlines}));
+  // The transparent pass adds the refracting set before what the single pass draws after the
+  // outlines.
+  EXPECT_EQ(steps(SceneColorPassKind::transparent), (std::vector<S>{S::transmissive, S::translucent, S::text}));
+  EXPECT_EQ(scene_color_pass_label(SceneColorPassKind::opaque), "opaque");
+}
+
 class SceneFrameEncode : public ::testing::Test {
  protected:
   static constexpr std::uint32_t kSize = 64;
@@ -139,6 +214,88 @@ class SceneFrameEncode : public ::testing::Test {
     const AssetLease lease{lease_index, 1};
     pass.mesh_keys[lease] = pass.meshes->primitives.at(id);
     return lease;
+  }
+
+  // The look's defaults over a list, then the frame's context at the given render size.
+  static FrameEncodeContext context_of(const scene::FrameDrawList& list, std::uint32_t width = kSize,
+                                       std::uint32_t height = kSize, bool capture = false) {
+    return FrameEncodeContext{.camera = list.camera,
+                              .list = list,
+                              .render_width = width,
+                              .render_height = height,
+                              .target_width = width,
+                              .target_height = height,
+                              .capture = capture};
+  }
+
+  std::expected<FrameGraphPlan, RenderError> graph_of(const FrameEncodeContext& context) {
+    return frame_encode_graph(*renderer->frame_renderer, *gpu, context, renderer->color_target.view);
+  }
+
+  // frame_encode into "off-color", submitted and read back.
+  std::pair<std::expected<RenderGraphStats, RenderError>, std::vector<Texel>> encode(const FrameEncodeContext& context) {
+    // Every pass's pipeline must fit its attachments: a refused command fails the test.
+    gpu->device.push_error_scope(vesk_gpu::ErrorFilter::validation);
+    vesk_gpu::CommandEncoder encoder = gpu->device.create_command_encoder("frame-encode-test");
+    auto outcome =
+        frame_encode(*renderer->frame_renderer, *gpu, encoder, context, renderer->color_target.view, prepared.pool);
+    gpu->device.submit_one(encoder.finish("frame-encode-test"));
+    auto popped = vesk_gpu::block_on(gpu->device.pop_error_scope());
+    EXPECT_TRUE(popped) << popped.error();
+    if (popped && *popped) ADD_FAILURE() << "GPU validation error: " << (*popped)->message;
+    return {outcome, vesk_render_testing::texels_of(*gpu, renderer->color_target.texture,
+                                                    vesk_gpu::c::WGPUTextureFormat::RGBA8UnormSrgb, kSize, kSize)};
+  }
+
+  // A unit cube in front of the camera (with `material` when given), under the look's defaults.
+  scene::FrameDrawList cube_list(std::optional<AssetLease> material = std::nullopt) {
+    scene::FrameDrawList list;
+    list.camera.eye = {0.0f, 1.5f, 3.0f};
+    list.camera_extra = {0.0f, 0.0f, 0.0f, 0.5f};
+    scene::Instance cube;
+    cube.mesh = primitive(1, 100);
+    list.instances.push_back(cube);
+    if (material) {
+      cube.material = *material;
+      list.instances.push_back(cube);
+    }
+    apply_look_rules(list, prepared);
+    return list;
+  }
+
+  // A refracting material in the scene pass's table.
+  AssetLease transmissive_material() {
+    ScenePass& pass = *renderer->frame_renderer->scene_pass;
+    material::Material glass;
+    glass.transmission.emplace();
+    const AssetLease id{40, 1};
+    auto placed = pass.materials->upsert(pass.material_rows, pass.textures, gpu->device, id, glass);
+    EXPECT_TRUE(placed) << to_string(placed.error());
+    return id;
+  }
+
+  static std::vector<std::string> pass_names(const RenderGraph& graph) {
+    std::vector<std::string> names;
+    for (const GraphPass& pass : graph.passes) names.push_back(pass.name);
+    return names;
+  }
+  static const GraphResource* resource_named(const RenderGraph& graph, std::string_view name) {
+    for (const GraphResource& resource : graph.resources) {
+      if (resource.name == name) return &resource;
+    }
+    return nullptr;
+  }
+  static const GraphTextureDesc& desc_of(const GraphResource& resource) {
+    return std::get<TransientResource>(resource.descriptor).desc;
+  }
+  static bool pass_writes(const RenderGraph& graph, std::string_view pass, std::string_view resource) {
+    for (const GraphPass& p : graph.passes) {
+      if (p.name != pass) continue;
+      for (const GraphHandle& h : p.writes) {
+        if (graph.resources[h.resource].name == resource) return true;
+      }
+    }
+    return false;
   }
 
   std::shared_ptr<GpuContext> gpu;
@@ -358,6 +515,177 @@ TEST_F(SceneFrameEncode, OnlyASuccessfulFrameMovesItsLeasesToTheDrawnSet) {
   auto [outcome, texels] = draw(frame);
   ASSERT_TRUE(outcome) << to_string(outcome.error());
   EXPECT_EQ(prepared.drawn_leases, prepared.frame_leases);
+}
+
+TEST_F(SceneFrameEncode, FourSamplesTurnTemporalAntiAliasingOffAndForwardResolvesIntoTheSceneColour) {
+  scene::FrameDrawList list = cube_list();
+  list.camera.view.anti_aliasing = 2;
+  ScenePipelines& pipelines = *renderer->frame_renderer->scene_pass->pipelines;
+  // Single-sampled, TAA asks the prepass for motion vectors.
+  auto single = graph_of(context_of(list));
+  ASSERT_TRUE(single) << to_string(single.error());
+  ASSERT_NE(resource_named(single->graph, "motion"), nullptr);
+  EXPECT_TRUE(pass_writes(single->graph, "prepass", "motion"));
+  EXPECT_EQ(resource_named(single->graph, "msaa-color"), nullptr);
+  pipelines.set_sample_count(4);
+  auto multi = graph_of(context_of(list));
+  pipelines.set_sample_count(1);
+  ASSERT_TRUE(multi) << to_string(multi.error());
+  const RenderGraph& graph = multi->graph;
+  EXPECT_EQ(resource_named(graph, "motion"), nullptr) << "anti-aliasing 0 for this frame: no temporal resolve";
+  const auto names = pass_names(graph);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "taa"), 0);
+  for (const char* name : {"msaa-color", "msaa-depth"}) {
+    const GraphResource* msaa = resource_named(graph, name);
+    ASSERT_NE(msaa, nullptr) << name;
+    EXPECT_EQ(desc_of(*msaa).sample_count, 4u) << name;
+    EXPECT_TRUE(pass_writes(graph, "forward", name)) << name;
+  }
+  EXPECT_TRUE(pass_writes(graph, "forward", "scene-color")) << "the resolve target";
+  EXPECT_FALSE(pass_writes(graph, "forward", "scene-depth")) << "the prepass depth is only read";
+  // Run single-sampled: the prepass writes motion vectors and the cube still shows through TAA.
+  auto [outcome, texels] = encode(context_of(list));
+  ASSERT_TRUE(outcome) << to_string(outcome.error());
+  const Texel centre = texels[(kSize / 2) * kSize + kSize / 2];
+  EXPECT_GT(centre[0] + centre[1] + centre[2], 0.1f);
+}
+
+TEST_F(SceneFrameEncode, ATransmissiveDrawSplitsTheColourPassesAroundACopyOfUpToEightMips) {
+  const scene::FrameDrawList plain = cube_list();
+  auto single = graph_of(context_of(plain));
+  ASSERT_TRUE(single) << to_string(single.error());
+  EXPECT_FALSE(single->split);
+  auto names = pass_names(single->graph);
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ((std::vector<std::string>(names.begin(), names.begin() + 2)),
+            (std::vector<std::string>{"prepass", "forward"}));
+  EXPECT_EQ(resource_named(single->graph, "scene-color-copy"), nullptr);
+
+  const scene::FrameDrawList glass = cube_list(transmissive_material());
+  struct Case {
+    std::uint32_t width, height, mips;
+  };
+  for (const Case& c : {Case{1, 1, 1}, Case{kSize, kSize, 7}, Case{4096, 2160, 8}}) {
+    SCOPED_TRACE(c.width);
+    auto split = graph_of(context_of(glass, c.width, c.height));
+    ASSERT_TRUE(split) << to_string(split.error());
+    EXPECT_TRUE(split->split);
+    names = pass_names(split->graph);
+    ASSERT_GE(names.size(), 4u);
+    EXPECT_EQ((std::vector<std::string>(names.begin(), names.begin() + 4)),
+              (std::vector<std::string>{"prepass", "opaque", "scene-color-copy", "transparent"}));
+    EXPECT_EQ(std::count(names.begin(), names.end(), "forward"), 0);
+    const GraphResource* copy = resource_named(split->graph, "scene-color-copy");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(desc_of(*copy).mip_level_count, c.mips);
+    // Every always-present resource takes the render size, down to 1 x 1.
+    for (const char* name : {"scene-color", "scene-depth", "scene-color-copy"}) {
+      const GraphTextureDesc& desc = desc_of(*resource_named(split->graph, name));
+      EXPECT_EQ(desc.width, c.width) << name;
+      EXPECT_EQ(desc.height, c.height) << name;
+    }
+    // The transparent pass reads the copy and draws over the opaque colour.
+    const GraphPass& transparent = split->graph.passes[3];
+    ASSERT_EQ(transparent.reads.size(), 1u);
+    EXPECT_EQ(split->graph.resources[transparent.reads[0].resource].name, "scene-color-copy");
+    EXPECT_TRUE(pass_writes(split->graph, "transparent", "scene-color"));
+  }
+  // Run: the opaque cube drawn before the copy is still there after the transparent pass.
+  auto [outcome, texels] = encode(context_of(glass));
+  ASSERT_TRUE(outcome) << to_string(outcome.error());
+  const Texel centre = texels[(kSize / 2) * kSize + kSize / 2];
+  EXPECT_GT(centre[0] + centre[1] + centre[2], 0.1f);
+  EXPECT_LT(texels[0][0] + texels[0][1] + texels[0][2], 0.05f);
+  ASSERT_TRUE(renderer->frame_renderer->last_graph_stats);
+  EXPECT_EQ(*renderer->frame_renderer->last_graph_stats, *outcome);
+}
+
+TEST_F(SceneFrameEncode, TheCaptureFlagCopiesTheSceneColourIntoTheTargetWithoutPostPasses) {
+  const scene::FrameDrawList list = cube_list();
+  auto posted = graph_of(context_of(list));
+  ASSERT_TRUE(posted) << to_string(posted.error());
+  const auto posted_names = pass_names(posted->graph);
+  EXPECT_GE(std::count(posted_names.begin(), posted_names.end(), "tonemap"), 1);
+  auto plan = graph_of(context_of(list, kSize, kSize, true));
+  ASSERT_TRUE(plan) << to_string(plan.error());
+  const auto names = pass_names(plan->graph);
+  EXPECT_EQ(names, (std::vector<std::string>{"prepass", "forward", "capture"}));
+  EXPECT_TRUE(pass_writes(plan->graph, "capture", "target"));
+  EXPECT_EQ(plan->final_color.resource, 0u);
+  // Run: the HDR scene colour lands in the sRGB target (a copy in the target's format).
+  auto [outcome, texels] = encode(context_of(list, kSize, kSize, true));
+  ASSERT_TRUE(outcome) << to_string(outcome.error());
+  const Texel centre = texels[(kSize / 2) * kSize + kSize / 2];
+  EXPECT_GT(centre[0] + centre[1] + centre[2], 0.1f) << "the cube covers the centre";
+  EXPECT_LT(texels[0][0] + texels[0][1] + texels[0][2], 0.05f) << "the corner shows the clear";
+}
+
+TEST_F(SceneFrameEncode, AGraphErrorIsARenderBackendErrorAndKeepsTheLastStatistics) {
+  FrameRenderer& frame = *renderer->frame_renderer;
+  frame.last_graph_stats = RenderGraphStats{.passes_run = 9};
+  RenderGraph graph;
+  const GraphHandle target = graph.add_resource("target", ImportedResource{});
+  graph.bind(target.resource, renderer->color_target.view);
+  const GraphHandle orphan = graph.add_resource(
+      "orphan", TransientResource{GraphTextureDesc{.format = vesk_gpu::TextureFormat{vesk_gpu::FormatKind::rgba8_unorm},
+                                                   .usage = vesk_gpu::c::texture_usage::TextureBinding}});
+  const std::uint32_t reader = graph.add_pass("reader");
+  graph.read(reader, orphan);
+  graph.write(reader, target);
+  vesk_gpu::CommandEncoder encoder = gpu->device.create_command_encoder("frame-encode-test");
+  auto outcome = frame_graph_execute(frame, *gpu, encoder, std::move(graph), prepared.pool);
+  ASSERT_FALSE(outcome);
+  const std::string graph_text = render_graph_error_text(ReadBeforeWrite{"reader", "orphan"});
+  EXPECT_EQ(outcome.error(), RenderError(vesk_render::Backend{"render", graph_text}));
+  EXPECT_EQ(to_string(outcome.error()), "render backend: " + graph_text);
+  EXPECT_EQ(frame.last_graph_stats->passes_run, 9u);
+}
+
+TEST_F(SceneFrameEncode, APassTimerMarksEveryPassAndResolvesTheFrame) {
+  FrameRenderer& frame = *renderer->frame_renderer;
+  set_gpu_pass_timing(*gpu, frame, true);
+  if (!frame.pass_timer) GTEST_SKIP() << "the device has no timestamp queries";
+  auto [outcome, texels] = encode(context_of(cube_list()));
+  ASSERT_TRUE(outcome) << to_string(outcome.error());
+  const std::vector<std::string>& labels = frame.pass_timer->slot_labels(0);
+  ASSERT_GE(labels.size(), 2u);
+  EXPECT_EQ(labels[0], "prepass");
+  EXPECT_EQ(labels[1], "forward");
+  EXPECT_NE(frame.pass_timer->slot_state(0), 0u) << "resolved for reading back";
+  set_gpu_pass_timing(*gpu, frame, false);
+}
+
+TEST_F(SceneFrameEncode, TheVectorLayerAndThenTheUiOverlayDrawOverThePostOutput) {
+  FrameRenderer& frame = *renderer->frame_renderer;
+  ASSERT_TRUE(frame.vector && frame.ui_composite);
+  auto layer = vector_layer_resources(*gpu, *frame.vector, kSize, kSize);
+  ASSERT_TRUE(layer) << to_string(layer.error());
+  // An opaque green overlay in straight alpha covers whatever the post stack left.
+  const std::vector<Texel> green(kSize * kSize, Texel{0.0f, 1.0f, 0.0f, 1.0f});
+  const vesk_gpu::TextureViewHandle overlay = vesk_gpu::create_view(
+      vesk_render_testing::texture_of(*gpu, vesk_gpu::c::WGPUTextureFormat::RGBA8Unorm, kSize, kSize, green));
+  const scene::FrameDrawList list = cube_list();
+  FrameEncodeContext context = context_of(list);
+  context.vector_layer = &*layer;
+  context.ui_overlay = overlay;
+  context.ui_overlay_premultiplied = false;
+  auto plan = graph_of(context);
+  ASSERT_TRUE(plan) << to_string(plan.error());
+  const auto names = pass_names(plan->graph);
+  ASSERT_GE(names.size(), 3u);
+  EXPECT_EQ((std::vector<std::string>(names.end() - 3, names.end())),
+            (std::vector<std::string>{"tonemap", "vector", "ui-composite"}));
+  EXPECT_TRUE(pass_writes(plan->graph, "vector", "target"));
+  EXPECT_TRUE(pass_writes(plan->graph, "ui-composite", "target"));
+  auto [outcome, texels] = encode(context);
+  ASSERT_TRUE(outcome) << to_string(outcome.error());
+  vesk_render_testing::expect_texel_near(texels[(kSize / 2) * kSize + kSize / 2], {0, 1, 0, 1}, 0.01f, "centre");
+  vesk_render_testing::expect_texel_near(texels[0], {0, 1, 0, 1}, 0.01f, "corner");
+  // A capture draws neither.
+  context.capture = true;
+  auto captured = graph_of(context);
+  ASSERT_TRUE(captured) << to_string(captured.error());
+  EXPECT_EQ(pass_names(captured->graph).back(), "capture");
 }
 
 }  // namespace scene_frame_encode_test
