@@ -210,8 +210,6 @@ std::expected<void, RenderError> encode_scene_frame(PreparedScene& prepared, Off
 
   auto vector_layer = scene_vector_layer_prepare(prepared.vector, *renderer.context, frame, target);
   if (!vector_layer) return std::unexpected(std::move(vector_layer.error()));
-  // The frame context carries no vector layer yet: the layer's resources are kept filled for the
-  // pass that composites them after the post stack.
 
   const FrameEncodeContext context{
       .camera = list.camera,
@@ -220,7 +218,8 @@ std::expected<void, RenderError> encode_scene_frame(PreparedScene& prepared, Off
       .render_width = render.width,
       .render_height = render.height,
       .target_width = target.width,
-      .target_height = target.height};
+      .target_height = target.height,
+      .vector_layer = *vector_layer};
   auto encoded = frame_encode(frame, *renderer.context, encoder, context, renderer.color_target.view, prepared.pool);
   if (!encoded) return std::unexpected(std::move(encoded.error()));
   prepared.drawn_leases.insert(prepared.frame_leases.begin(), prepared.frame_leases.end());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/base/fatal.h"
+#include "framework/gpu_render/frame_renderer/after_scene_passes.h"
 #include "framework/gpu_render/frame_renderer/encode_stats.h"
 #include "framework/gpu_render/frame_renderer/scene_color_passes.h"
 #include "framework/render/sky/fog.h"
@@ -99,6 +100,8 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
     if (auto fog = sky::validate_fog(*context.list.fog); !fog)
       return std::unexpected(RenderError(Backend{"prepare", std::move(fog.error())}));
   }
+  if (auto after = prepare_after_scene(frame, frame.after_scene, gpu, context); !after)
+    return std::unexpected(std::move(after.error()));
 
   FrameGraphPlan out;
   RenderGraph& graph = out.graph;
@@ -213,7 +216,9 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
     graph.set_body(copy_pass, scene_color_copy_body(pass, scene_color.resource, copy.resource, mips));
     colour_pass(SceneColorPassKind::transparent, copy);
   }
-  // "particles" and "light-shafts" are placed here by their passes.
+  // Particles and light shafts draw over the resolved colour, testing the scene depth themselves.
+  scene_color = add_particle_passes(graph, frame.particles, pass, frame.after_scene, scene_color, scene_depth);
+  scene_color = add_light_shaft_pass(graph, frame.light_shafts, pass, frame.after_scene, scene_color, scene_depth);
   // "scene-history" joins here with the reprojection state.
   // The camera layer passes follow, in list order.
 

@@ -12,6 +12,7 @@
 
 #include "framework/gpu/gpu.h"
 #include "framework/gpu_render/debug_overlay/debug_lines_pipeline.h"
+#include "framework/gpu_render/frame_renderer/after_scene_frame.h"
 #include "framework/gpu_render/frame_renderer/frame_renderer_config.h"
 #include "framework/gpu_render/gpu_context.h"
 #include "framework/gpu_render/gpu_pass_timer.h"
@@ -31,6 +32,7 @@ struct FrameRenderer {
   std::unique_ptr<ScenePass> scene_pass;
   ParticlePipelines particles;
   std::optional<LightShafts> light_shafts;  // none with an Rgba16Float HDR format
+  AfterSceneFrame after_scene;              // the particle and shaft rows, kept between frames
   std::unique_ptr<ScenePostStack> post_stack;
   std::optional<UiComposite> ui_composite;  // for the output format
   std::optional<VectorPipelines> vector;
