@@ -1,7 +1,8 @@
 // The lighting passes of the scene frame graph: which join, in which order and with which
 // resources, by the scene pass's state (clusters, shadow maps and the frame's shadows, the
-// atmosphere's froxel bit), over scene passes built on the Null device; and on lavapipe, a cube
-// under the key light drawn by the "shadows" pass into the cascade map.
+// atmosphere's froxel bit), over scene passes built on the Null device; and on lavapipe, a fogged
+// frame whose lighting passes run without a validation error, the "shadows" pass drawing a cube
+// under the key light into the cascade map.
 #include "framework/gpu_render/frame_renderer/lighting_graph_passes.h"
 
 #include <gtest/gtest.h>
@@ -158,7 +159,7 @@ fn run(i: u32) {
   return depths;
 }
 
-TEST(LightingGraphOnLavapipe, TheShadowsPassDrawsTheCubeIntoTheCascadeMap) {
+TEST(LightingGraphOnLavapipe, TheGraphRunsCleanAndTheShadowsPassDrawsTheCubeIntoTheCascadeMap) {
   const auto& made = vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan);
   if (!made) {
     if (std::getenv("CI") != nullptr) FAIL() << made.error();
@@ -186,16 +187,26 @@ TEST(LightingGraphOnLavapipe, TheShadowsPassDrawsTheCubeIntoTheCascadeMap) {
   list.shadows.near = 0.1f;
   list.shadows.far = 6.0f;
   list.key_light.direction = vesk_math::normalize(vesk_math::Vec3{0.3f, 0.9f, 0.2f});
+  // An active fog fills the froxel volume, so the atmosphere pass runs its slices as well.
+  list.fog = sky::FogSettings{};
+  list.fog->density = 0.05f;
+  list.fog->max_distance = 10.0f;
   const SceneFrameContext frame{.camera = list.camera, .list = list, .width = 64, .height = 64};
   auto prepared = scene_draws_prepare(pass, gpu->device, gpu->queue, frame);
   ASSERT_TRUE(prepared) << to_string(prepared.error());
   ASSERT_EQ(pass.cascade_cache.rerender, std::vector<std::uint8_t>{1});
-  ASSERT_FALSE(pass.shadow_casters.static_batches.empty()) << "the cube casts";
+  ASSERT_EQ(pass.shadow_casters.static_batches.size(), 1u) << "the cube casts";
+  // The caster's row is uploaded with the frame's rows, after the main view's one row.
+  EXPECT_EQ(pass.shadow_casters.static_batches[0].first, 1u);
+  EXPECT_EQ(pass.frame_lists.rows.instances.size(), 2u);
+  EXPECT_EQ(pass.frame_lists.rows.previous_models.size(), 2u);
   EXPECT_FALSE(pass.cascade_cache.maps_rendered) << "cleared by the preparation";
 
   RenderGraph graph;
   const LightingGraphHandles handles = add_lighting_passes(graph, pass);
   ASSERT_TRUE(handles.shadow_cascades);
+  EXPECT_TRUE(handles.froxel_volume) << "the fog's volume";
+  EXPECT_EQ(handles.cluster_records.has_value(), pass.lights->clustered());
   const std::uint32_t before = pass.shadow_passes.load();
   TransientPool pool;
   gpu->device.push_error_scope(vesk_gpu::ErrorFilter::validation);
