@@ -55,6 +55,8 @@ struct FrameRendererConfig {
   bool clustered = false;
   bool compute = false;
   bool skin_palette_texture = false;
+  // Non-zero: the scene's mesh store keeps indices local to each mesh (draws pass the base vertex).
+  std::uint8_t keep_local_indices = 0;
 };
 
 }  // namespace vesk_render

@@ -38,6 +38,7 @@ SceneShaderConfig scene_shader_config_of(const FrameRendererConfig& config, bool
       .clustered = config.clustered,
       .float_targets = config.hdr_format == vesk_gpu::TextureFormat{vesk_gpu::FormatKind::rgba16_float},
       .block_textures = compressed_textures,
+      .keep_local_indices = config.keep_local_indices != 0,
   };
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "framework/gpu_render/scene_draws/gather.h"
 #include "framework/math/transform.h"
 
 namespace vesk_render {
@@ -43,17 +44,6 @@ std::expected<void, RenderError> check_palette_draw(std::uint32_t mesh_id, std::
       kGather, fmt::format("skinned draw of mesh {} reads palette matrices {}..{} of {} but the mesh addresses {} "
                            "joints; push one matrix per joint with FrameDrawList::push_skinned",
                            mesh_id, first, end, palette_size, mesh_joints)}});
-}
-
-vesk_math::Aabb palette_draw_bounds(std::span<const JointBox> boxes, std::span<const vesk_math::Mat4> palette,
-                                    std::uint32_t first, std::uint32_t count) {
-  SkinBoxUnion bounds;
-  for (const JointBox& joint : boxes) {
-    const std::uint64_t matrix = std::uint64_t{first} + joint.joint;
-    if (joint.joint >= count || matrix >= palette.size()) continue;
-    bounds.add(joint.box, palette[matrix]);
-  }
-  return bounds.result();
 }
 
 ClipSample sample_baked_clip(const BakedClip& clip, float time, float speed) {
@@ -122,7 +112,7 @@ std::expected<std::optional<SkinnedDrawPose>, RenderError> skinned_draw_pose(con
     auto checked = check_palette_draw(draw.mesh_id, draw.first, draw.count, palette_size, mesh.joint_count);
     if (!checked) return std::unexpected(checked.error());
     return SkinnedDrawPose{palette_pose_vector(static_cast<std::uint32_t>(lists.baked.size()), draw.first),
-                           palette_draw_bounds(mesh.boxes, lists.palette, draw.first, draw.count)};
+                           skinned_draw_bounds(mesh.boxes, lists.palette, draw.count, draw.first)};
   }
   auto pose = baked_draw_pose(lists.sets, draw.baked_pose, draw.mesh_id, mesh.joint_count);
   if (!pose) return std::unexpected(pose.error());

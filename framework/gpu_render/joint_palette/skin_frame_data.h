@@ -29,10 +29,8 @@ namespace vesk_render {
 std::expected<void, RenderError> check_palette_draw(std::uint32_t mesh_id, std::uint32_t first, std::uint32_t count,
                                                     std::uint32_t palette_size, std::uint32_t mesh_joints);
 
-// The union of each joint box whose joint is below `count`, carried by matrix first + joint; all
-// six values 0 when nothing is left.
-vesk_math::Aabb palette_draw_bounds(std::span<const JointBox> boxes, std::span<const vesk_math::Mat4> palette,
-                                    std::uint32_t first, std::uint32_t count);
+// A palette draw's bounds are the gather's `skinned_draw_bounds` (joint count `count`, first
+// palette index `first`).
 
 struct BakedClip {
   std::uint32_t first_frame = 0;

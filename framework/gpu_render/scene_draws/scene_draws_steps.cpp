@@ -29,28 +29,6 @@ ShadowViewInputs steps_shadow_inputs(const ScenePass& pass, const SceneFrameCont
   return in;
 }
 
-// The pass's default "scene-lights" group, made from the same views as at construction, now
-// naming the current light buffers.
-void steps_remake_lights_group(ScenePass& pass, const vesk_gpu::Device& device) {
-  if (!pass.lights || !pass.screen_space || !pass.probes) return;
-  const ScreenSpaceResources& screen = *pass.screen_space;
-  SceneLightViews views{.ambient_occlusion = screen.inputs.unoccluded,
-                        .scene_color = screen.inputs.unoccluded,
-                        .scene_sampler = screen.inputs.scene_color_sampler,
-                        .local_shadow_atlas = pass.shadows.local_atlas_view(),
-                        .local_shadow_table = pass.shadows.local_table.view,
-                        .probe_maps = pass.probes->maps_view,
-                        .volume = pass.volume_stand_in.view};
-  if (screen.pyramid) {
-    views.screen_space_indirect = screen.pyramid->indirect_stand_in;
-    views.depth_pyramid = screen.pyramid->pyramid_stand_in;
-  }
-  pass.lights_group =
-      scene_lights_bind_group(pass.bind_cache, device, pass.layouts.lights, scene_light_sources(*pass.lights), views);
-  pass.lights_groups.clear();
-  pass.lights_groups.emplace(0u, pass.lights_group);
-}
-
 }  // namespace scene_draws_steps_detail
 
 std::expected<FrameBlockShadows, RenderError> prepare_shadow_views(ScenePass& pass, const vesk_gpu::Device& device,
@@ -85,6 +63,19 @@ void build_cpu_shadow_casters(ScenePass& pass) {
   pass.shadow_casters =
       build_shadow_caster_lists(draws.first(split), draws.subspan(split), pass.shadow_views.planes, lists.main_view);
   lists.counters.casters_tested = pass.shadow_casters.tested;
+  // The casters' rows go to the GPU with the frame's rows (one upload, step 13), after them: their
+  // batches count from where the frame's rows end.
+  ShadowCasterBatches& casters = pass.shadow_casters;
+  DrawRowLists& rows = lists.rows;
+  const auto static_base = static_cast<std::uint32_t>(rows.instances.size());
+  const auto skinned_base = static_cast<std::uint32_t>(rows.skinned.size());
+  for (DrawRange& batch : casters.static_batches) batch.first += static_base;
+  for (DrawRange& batch : casters.skinned_batches) batch.first += skinned_base;
+  rows.instances.insert(rows.instances.end(), casters.rows.instances.begin(), casters.rows.instances.end());
+  rows.previous_models.insert(rows.previous_models.end(), casters.rows.previous_models.begin(),
+                              casters.rows.previous_models.end());
+  rows.skinned.insert(rows.skinned.end(), casters.rows.skinned.begin(), casters.rows.skinned.end());
+  casters.rows = {};
 }
 
 void build_gpu_shadow_cull_rows(ScenePass& pass) {
@@ -168,7 +159,7 @@ std::expected<void, RenderError> prepare_clustered_lights(ScenePass& pass, const
   auto outcome = prepare_clustered_lights(pass.cluster_lighting, *pass.lights, device,
                                           scene_draws_steps_detail::steps_device_limits(device), inputs);
   if (!outcome) return std::unexpected(std::move(outcome.error()));
-  if (outcome->rows_recreated) scene_draws_steps_detail::steps_remake_lights_group(pass, device);
+  if (outcome->rows_recreated) rebuild_default_lights_group(pass, device);
   return {};
 }
 

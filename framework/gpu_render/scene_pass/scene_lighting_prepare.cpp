@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -68,12 +69,10 @@ ClusterLightValidation validate_cluster_lights(std::span<const scene::ClusterLig
 std::expected<std::vector<scene::ClusterLightGpu>, RenderError> build_cluster_rows(
     std::span<const scene::ClusterLight> lights, std::span<const scene::Decal> decals,
     std::span<const LocalShadow> local_shadows, const TextureHandleMap& textures) {
-  std::vector<scene::ClusterLightGpu> rows;
+  auto light_rows = scene::cluster_lights_to_gpu(lights);
+  if (!light_rows) return std::unexpected(std::move(light_rows.error()));
+  std::vector<scene::ClusterLightGpu> rows = *std::move(light_rows);
   rows.reserve(lights.size() + 2 * decals.size());
-  for (const auto& row : validate_cluster_lights(lights)) {
-    if (!row) return std::unexpected(RenderError{ClusteredLights{row.error()}});
-    rows.push_back(*row);
-  }
   for (const LocalShadow& shadow : local_shadows) {
     // The shadows come from the same light list, so the index is always a row.
     rows.at(shadow.light).outer_kind[2] = static_cast<float>(shadow.slot) + 1.0f;

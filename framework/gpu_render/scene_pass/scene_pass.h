@@ -12,6 +12,7 @@
 //
 // The device facts come in as a record (`vesk_gpu::Limits`), so that a test can hand in a smaller
 // device than the one it runs on.
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -154,6 +155,9 @@ struct ScenePass {
   SkyState sky_state;
   ClusterLightingState cluster_lighting;
   std::vector<ReflectionProbeEntry> probe_table;
+  // Shadow render passes recorded since the pass was made, one per cascade or local view drawn;
+  // the frame statistics read it.
+  std::atomic<std::uint32_t> shadow_passes{0};
 
   // Stores the offscreen target's albedo arrays and rebuilds group 0 from them.
   void bind_albedo(const vesk_gpu::Device& device, const AlbedoResources& resources);
@@ -170,6 +174,11 @@ void rebuild_scene_group0(ScenePass& pass, const vesk_gpu::Device& device);
 // After the material table's texture was recreated or the block array grew: the group-0 bind
 // groups that sample them. (The culling kernels bind the table per frame.)
 void rebuild_table_bind_groups(ScenePass& pass, const vesk_gpu::Device& device);
+// The default "scene-lights" group (view 0) from the pass's current light buffers and the
+// stand-in views of the screen-space inputs, probes and volume, at construction and whenever a
+// light buffer is made anew; the per-view groups named the old buffers and are dropped. Nothing
+// until the lights, the screen-space inputs and the probes exist.
+void rebuild_default_lights_group(ScenePass& pass, const vesk_gpu::Device& device);
 
 // Where a construction stands: the step it is at, in the order of the awaited steps.
 enum class ScenePassStep : std::uint8_t {

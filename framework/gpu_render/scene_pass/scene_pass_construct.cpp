@@ -54,6 +54,26 @@ void rebuild_scene_group0(ScenePass& pass, const vesk_gpu::Device& device) {
 
 void rebuild_table_bind_groups(ScenePass& pass, const vesk_gpu::Device& device) { rebuild_scene_group0(pass, device); }
 
+void rebuild_default_lights_group(ScenePass& pass, const vesk_gpu::Device& device) {
+  if (!pass.lights || !pass.screen_space || !pass.probes) return;
+  const ScreenSpaceResources& screen = *pass.screen_space;
+  SceneLightViews views{.ambient_occlusion = screen.inputs.unoccluded,
+                        .scene_color = screen.inputs.unoccluded,
+                        .scene_sampler = screen.inputs.scene_color_sampler,
+                        .local_shadow_atlas = pass.shadows.local_atlas_view(),
+                        .local_shadow_table = pass.shadows.local_table.view,
+                        .probe_maps = pass.probes->maps_view,
+                        .volume = pass.volume_stand_in.view};
+  if (screen.pyramid) {
+    views.screen_space_indirect = screen.pyramid->indirect_stand_in;
+    views.depth_pyramid = screen.pyramid->pyramid_stand_in;
+  }
+  pass.lights_group =
+      scene_lights_bind_group(pass.bind_cache, device, pass.layouts.lights, scene_light_sources(*pass.lights), views);
+  pass.lights_groups.clear();
+  pass.lights_groups.emplace(0u, pass.lights_group);
+}
+
 void ScenePass::bind_albedo(const vesk_gpu::Device& on, const AlbedoResources& resources) {
   albedo = resources;
   rebuild_table_bind_groups(*this, on);
@@ -123,7 +143,6 @@ struct ScenePassBuild::State {
   // Step 6's own objects, then the start of its build.
   void begin_screen_space();
   // Steps 11 and 12's start.
-  void make_lights_group();
   // Steps 14, 15's layouts and pipelines object.
   std::expected<void, RenderError> begin_pipelines();
   // Steps 16 to 19.
@@ -168,25 +187,6 @@ void ScenePassBuild::State::begin_screen_space() {
   step = ScenePassStep::screen_space;
 }
 
-void ScenePassBuild::State::make_lights_group() {
-  ScenePass& p = *pass;
-  const ScreenSpaceResources& screen = *p.screen_space;
-  SceneLightViews views{.ambient_occlusion = screen.inputs.unoccluded,
-                        .scene_color = screen.inputs.unoccluded,
-                        .scene_sampler = screen.inputs.scene_color_sampler,
-                        .local_shadow_atlas = p.shadows.local_atlas_view(),
-                        .local_shadow_table = p.shadows.local_table.view,
-                        .probe_maps = p.probes->maps_view,
-                        .volume = p.volume_stand_in.view};
-  if (screen.pyramid) {
-    views.screen_space_indirect = screen.pyramid->indirect_stand_in;
-    views.depth_pyramid = screen.pyramid->pyramid_stand_in;
-  }
-  p.lights_group =
-      scene_lights_bind_group(p.bind_cache, device, p.layouts.lights, scene_light_sources(*p.lights), views);
-  p.lights_groups.emplace(0u, p.lights_group);
-}
-
 std::expected<void, RenderError> ScenePassBuild::State::begin_pipelines() {
   ScenePass& p = *pass;
   // 14. Instance rows and palettes.
@@ -214,7 +214,7 @@ std::expected<void, RenderError> ScenePassBuild::State::begin_pipelines() {
 std::expected<void, RenderError> ScenePassBuild::State::finish() {
   ScenePass& p = *pass;
   // 16. The mesh arena and the reserved primitives.
-  auto meshes = create_scene_meshes(device, false);
+  auto meshes = create_scene_meshes(device, config.keep_local_indices);
   if (!meshes) return std::unexpected(std::move(meshes.error()));
   p.meshes = *std::move(meshes);
   // 17. The material table: row 0 the default material, written. Its recreations rebuild the
@@ -332,7 +332,7 @@ std::optional<std::expected<std::unique_ptr<ScenePass>, RenderError>> ScenePassB
         s.sky.reset();
         if (!*done) return s.fail(to_render_error(done->error()));
         // 11. The first lights group; 12. the scene-colour mip pipeline.
-        s.make_lights_group();
+        rebuild_default_lights_group(*s.pass, s.device);
         s.color_mip.emplace(build_scene_color_mip(s.cache(), s.device, s.config));
         s.step = Step::color_mip;
         break;

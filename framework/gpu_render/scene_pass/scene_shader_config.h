@@ -26,6 +26,9 @@ struct SceneShaderConfig {
   bool clustered = false;       // point and spot lights from the compute-built clusters
   bool float_targets = true;    // without: lookup tables stored encoded in 8 bits
   bool block_textures = false;  // block-compressed material textures at group 0 binding 9
+  // The mesh store keeps indices local to each mesh and every draw passes its base vertex; only
+  // for devices whose indexed draws honour a non-zero base vertex.
+  bool keep_local_indices = false;
   bool operator==(const SceneShaderConfig&) const = default;
 };
 

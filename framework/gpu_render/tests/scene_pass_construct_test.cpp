@@ -280,12 +280,15 @@ TEST_F(ScenePassConstruct, EachConfigurationMakesItsObjects) {
   no_shadows.local_shadows = 0;
   SceneShaderConfig unclustered = native_config();
   unclustered.clustered = false;
+  SceneShaderConfig local_indices = native_config();
+  local_indices.keep_local_indices = true;
   const Case cases[] = {
       {"native", native_config(), 8, true, true, true, true, true},
       {"clusters with four storage buffers", native_config(), 4, true, false, true, true, true},
       {"no clusters", unclustered, 8, false, false, true, true, true},
       {"no shadow maps", no_shadows, 8, true, true, true, false, false},
       {"GL-like", gl_like_config(), 8, false, false, false, true, true},
+      {"indices kept local", local_indices, 8, true, true, true, true, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -311,6 +314,7 @@ TEST_F(ScenePassConstruct, EachConfigurationMakesItsObjects) {
               static_cast<void*>(k.atlas ? pass.shadows.local_atlas->view.get() : pass.shadows.fallback_2d.get()));
     EXPECT_EQ(pass.screen_space->pyramid.has_value(), k.config.screen_space);
     EXPECT_EQ(pass.meshes->primitives.size(), 8u);
+    EXPECT_EQ(pass.meshes->store.keep_local_indices(), k.config.keep_local_indices);
     EXPECT_EQ(pass.materials->rows.size(), 1u);
     EXPECT_EQ(pass.materials->soft_capacity, scene_material_capacity);
     EXPECT_EQ(pass.max_specular_level, 6.0f);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/gpu_render/joint_palette/skin_frame_data.h"
+#include "framework/gpu_render/scene_draws/gather.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 
 namespace {
@@ -147,10 +148,10 @@ TEST(SkinPalettes, BoundsFollowTheJointsMatrices) {
   const std::vector<Mat4> palette{skin_translation(100, 0, 0), skin_translation(10, 0, 0), Mat4::identity(),
                                   skin_translation(0, 5, 0)};
   // The draw's joints start at matrix 1: joint 0 moves by (10, 0, 0), joint 2 by (0, 5, 0).
-  EXPECT_EQ(palette_draw_bounds(boxes, palette, 1, 3), (Aabb{{-1, 0, 0}, {11, 6, 1}}));
+  EXPECT_EQ(skinned_draw_bounds(boxes, palette, 3, 1), (Aabb{{-1, 0, 0}, {11, 6, 1}}));
   // Joint 2 lies beyond a two-matrix draw.
-  EXPECT_EQ(palette_draw_bounds(boxes, palette, 1, 2), (Aabb{{10, 0, 0}, {11, 1, 1}}));
-  EXPECT_EQ(palette_draw_bounds({}, palette, 0, 4), Aabb{});
+  EXPECT_EQ(skinned_draw_bounds(boxes, palette, 2, 1), (Aabb{{10, 0, 0}, {11, 1, 1}}));
+  EXPECT_EQ(skinned_draw_bounds({}, palette, 4, 0), Aabb{});
 
   // Frames A (matrices 0..2) and B (2..4) together; B's joint 2 is past the list and left out.
   const BakedPose pose{.matrix_a = 0, .matrix_b = 2, .joints = 3, .t = 0.5f};
