@@ -9,6 +9,7 @@
 #include "framework/base/fatal.h"
 #include "framework/gpu_render/frame_renderer/after_scene_passes.h"
 #include "framework/gpu_render/frame_renderer/encode_stats.h"
+#include "framework/gpu_render/frame_renderer/lighting_graph_passes.h"
 #include "framework/gpu_render/frame_renderer/scene_color_passes.h"
 #include "framework/render/sky/fog.h"
 #include "framework/gpu_render/post_stack/prepare.h"
@@ -113,7 +114,8 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
   graph.bind(target_handle.resource, target);
   GraphHandle scene_color = d::transient(graph, "scene-color", width, height, color_format, 1, sampled);
   GraphHandle scene_depth = d::transient(graph, "scene-depth", width, height, depth_format, 1, sampled);
-  // "light-assign", "shadows" and "atmosphere" are placed here by the lighting passes.
+  // Clustered light assignment, shadow maps and the atmosphere, each when its state exists.
+  const LightingGraphHandles lighting = add_lighting_passes(graph, pass);
 
   // Motion vectors for a temporal resolve or motion blur; layer ids for a temporal resolve
   // over camera layers.
@@ -124,9 +126,7 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
   }
   std::optional<GraphHandle> layer_id;
   if (plan.temporal != 0 && layers) {
-    layer_id = d::transient(graph, "layer-id", width, height, vesk_gpu::TextureFormat{vesk_gpu::FormatKind::r8_uint},
-                            1, sampled);
-    // "layer-id-clear" is placed here by the lighting passes.
+    layer_id = add_layer_id_clear(graph, width, height);
   }
   // "scene-history" and "depth-pyramid" are imported here once the scene pass keeps a
   // reprojection state.
@@ -175,6 +175,10 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
   const auto colour_pass = [&](SceneColorPassKind kind, std::optional<GraphHandle> copy) {
     const std::uint32_t index = graph.add_pass(std::string(scene_color_pass_label(kind)));
     if (copy) graph.read(index, *copy);
+    for (const std::optional<GraphHandle>& lit : {lighting.cluster_records, lighting.shadow_cascades,
+                                                   lighting.froxel_volume}) {
+      if (lit) graph.read(index, *lit);
+    }
     scene_color = graph.write(index, scene_color);
     if (msaa_color) {
       msaa_color = graph.write(index, *msaa_color);
@@ -239,11 +243,8 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
                    scene_color_single_copy_body(pass, scene_color.resource, target_handle.resource, convert));
     out.final_color = target_handle;
   } else {
-    // Layer ids reach the post stack only once a pass has written them.
-    const std::optional<GraphHandle> written_layer_id =
-        layer_id && layer_id->version != 0 ? layer_id : std::nullopt;
     out.final_color = post_stack_resolve(*frame.post_stack, graph, scene_color, scene_depth, motion,
-                                         written_layer_id, std::nullopt, target_handle.resource, width, height);
+                                         layer_id, std::nullopt, target_handle.resource, width, height);
     // The deferred layer composites and "debug-lines" join here.
     if (context.vector_layer != nullptr) {
       if (!frame.vector)
