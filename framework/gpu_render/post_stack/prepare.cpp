@@ -125,8 +125,8 @@ std::array<float, 16> tonemap_uniform(const PostSettings& s, bool lut_found, std
       static_cast<float>(lut_size),
       clamp01(s.film_grain),
       static_cast<float>(frame_counter & 0xFFFFFu),
-      std::isfinite(s.rgb_split) ? clamp01(s.rgb_split) : 0.0f,
-      std::isfinite(s.lens_warp) ? clamp_to(s.lens_warp, -1.0f, 1.0f) : 0.0f,
+      clamp01(finite_or(s.rgb_split, 0.0f)),
+      clamp_to(finite_or(s.lens_warp, 0.0f), -1.0f, 1.0f),
   };
 }
 
