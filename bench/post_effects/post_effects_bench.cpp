@@ -5,10 +5,10 @@
 // iteration run in the same benchmark, alternating, so each ratio compares like with like.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <functional>
 #include <vector>
 
+#include "bench/gpu_render/beside_copy.h"
 #include "bench/gpu_render/bench_context.h"
 #include "framework/gpu/request.h"
 #include "framework/gpu_render/post_dof/dof_passes.h"
@@ -23,7 +23,6 @@
 namespace {
 
 using namespace vesk_render;
-using vesk_render_bench::wait_for_gpu;
 namespace c = vesk_gpu::c;
 
 constexpr std::uint32_t effects_width = 1280;
@@ -95,44 +94,8 @@ void run_beside_copy(benchmark::State& state, const EffectGraph& effect) {
   const vesk_gpu::TextureViewHandle layer =
       effects_texture(context, effects_width, effects_height, c::WGPUTextureFormat::RGBA8Unorm, 4, std::byte{0x38});
 
-  TransientPool effect_pool;
-  TransientPool copy_pool;
-  using Clock = std::chrono::steady_clock;
-  Clock::duration effect_time{};
-  Clock::duration copy_time{};
-  for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    RenderGraph graph;
-    effect(graph, **stack);
-    vesk_gpu::CommandEncoder encoder = context.device.create_command_encoder("bench-effects");
-    if (!render_graph_compile_execute(std::move(graph), context.device, encoder, effect_pool)) {
-      state.SkipWithError("the effect graph did not compile");
-      return;
-    }
-    context.device.submit_one(encoder.finish("bench-effects"));
-    if (!wait_for_gpu(state, context, target)) return;
-    const Clock::time_point middle = Clock::now();
-
-    RenderGraph copy;
-    const GraphHandle copy_target = copy.import_frame_target(target_view);
-    add_ui_composite_pass(*composite, copy, layer, false, copy_target, true);
-    vesk_gpu::CommandEncoder copy_encoder = context.device.create_command_encoder("bench-copy");
-    if (!render_graph_compile_execute(std::move(copy), context.device, copy_encoder, copy_pool)) {
-      state.SkipWithError("the copy graph did not compile");
-      return;
-    }
-    context.device.submit_one(copy_encoder.finish("bench-copy"));
-    if (!wait_for_gpu(state, context, target)) return;
-    const Clock::time_point end = Clock::now();
-    effect_time += middle - start;
-    copy_time += end - middle;
-  }
-  const double frames = static_cast<double>(state.iterations());
-  const double effect_ms = std::chrono::duration<double, std::milli>(effect_time).count() / frames;
-  const double copy_ms = std::chrono::duration<double, std::milli>(copy_time).count() / frames;
-  state.counters["effect_ms_per_frame"] = effect_ms;
-  state.counters["copy_ms_per_frame"] = copy_ms;
-  state.counters["effect_over_copy"] = copy_ms > 0 ? effect_ms / copy_ms : 0.0;
+  vesk_render_bench::time_beside_copy(state, context, {*composite, target, target_view, layer}, "effect",
+                                      [&](RenderGraph& graph) { effect(graph, **stack); });
 }
 
 // The half-float inputs the effects read; 0x38 bytes are half floats of about 0.5.

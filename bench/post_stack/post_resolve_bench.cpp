@@ -4,9 +4,9 @@
 // same benchmark, alternating, so the ratio compares like with like on one device.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <vector>
 
+#include "bench/gpu_render/beside_copy.h"
 #include "bench/gpu_render/bench_context.h"
 #include "framework/gpu/request.h"
 #include "framework/gpu_render/post_stack/pipelines.h"
@@ -19,7 +19,6 @@
 namespace {
 
 using namespace vesk_render;
-using vesk_render_bench::wait_for_gpu;
 namespace c = vesk_gpu::c;
 
 constexpr std::uint32_t post_bench_width = 1280;
@@ -90,50 +89,16 @@ void BM_PostStackFrame720pBesideACopyPass(benchmark::State& state) {
   settings.anti_aliasing = 1;
   const camera::FrameCamera camera;
 
-  TransientPool post_pool;
-  TransientPool copy_pool;
-  using Clock = std::chrono::steady_clock;
-  Clock::duration post_time{};
-  Clock::duration copy_time{};
-  for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
-    post_stack_prepare(**stack, context, settings, false, 1.0f / 60, camera, post_bench_width, post_bench_height, false,
-                       post_bench_width, post_bench_height);
-    RenderGraph graph;
-    const GraphHandle scene_handle = graph.add_resource("scene", ImportedResource{});
-    graph.bind(scene_handle.resource, scene_view);
-    const GraphHandle frame = graph.import_frame_target(target_view);
-    post_stack_resolve(**stack, graph, scene_handle, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                       frame.resource, post_bench_width, post_bench_height);
-    vesk_gpu::CommandEncoder encoder = context.device.create_command_encoder("bench-post");
-    if (!render_graph_compile_execute(std::move(graph), context.device, encoder, post_pool)) {
-      state.SkipWithError("the post graph did not compile");
-      return;
-    }
-    context.device.submit_one(encoder.finish("bench-post"));
-    if (!wait_for_gpu(state, context, target)) return;
-    const Clock::time_point middle = Clock::now();
-
-    RenderGraph copy;
-    const GraphHandle copy_target = copy.import_frame_target(target_view);
-    add_ui_composite_pass(*composite, copy, layer_view, false, copy_target, true);
-    vesk_gpu::CommandEncoder copy_encoder = context.device.create_command_encoder("bench-copy");
-    if (!render_graph_compile_execute(std::move(copy), context.device, copy_encoder, copy_pool)) {
-      state.SkipWithError("the copy graph did not compile");
-      return;
-    }
-    context.device.submit_one(copy_encoder.finish("bench-copy"));
-    if (!wait_for_gpu(state, context, target)) return;
-    const Clock::time_point end = Clock::now();
-    post_time += middle - start;
-    copy_time += end - middle;
-  }
-  const double frames = static_cast<double>(state.iterations());
-  const double post_ms = std::chrono::duration<double, std::milli>(post_time).count() / frames;
-  const double copy_ms = std::chrono::duration<double, std::milli>(copy_time).count() / frames;
-  state.counters["post_ms_per_frame"] = post_ms;
-  state.counters["copy_ms_per_frame"] = copy_ms;
-  state.counters["post_over_copy"] = copy_ms > 0 ? post_ms / copy_ms : 0.0;
+  vesk_render_bench::time_beside_copy(
+      state, context, {*composite, target, target_view, layer_view}, "post", [&](RenderGraph& graph) {
+        post_stack_prepare(**stack, context, settings, false, 1.0f / 60, camera, post_bench_width, post_bench_height,
+                           false, post_bench_width, post_bench_height);
+        const GraphHandle scene_handle = graph.add_resource("scene", ImportedResource{});
+        graph.bind(scene_handle.resource, scene_view);
+        const GraphHandle frame = graph.import_frame_target(target_view);
+        post_stack_resolve(**stack, graph, scene_handle, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                           frame.resource, post_bench_width, post_bench_height);
+      });
 }
 BENCHMARK(BM_PostStackFrame720pBesideACopyPass)->Unit(benchmark::kMillisecond);
 

@@ -672,14 +672,25 @@ fn vesk_display_dither(frag: vec2<f32>) -> f32 {
 
 const std::string_view scene_depth = R"wgsl(#ifdef DEPTH_FLOAT
 // Where depth textures cannot be fetched, the resolved depth is bound as unfilterable float.
-fn vesk_scene_depth(depth: texture_2d<f32>, pixel: vec2<i32>) -> f32 {
+alias VeskSceneDepth = texture_2d<f32>;
+
+fn vesk_scene_depth(depth: VeskSceneDepth, pixel: vec2<i32>) -> f32 {
   return textureLoad(depth, pixel, 0).r;
 }
 #else
-fn vesk_scene_depth(depth: texture_depth_2d, pixel: vec2<i32>) -> f32 {
+alias VeskSceneDepth = texture_depth_2d;
+
+fn vesk_scene_depth(depth: VeskSceneDepth, pixel: vec2<i32>) -> f32 {
   return textureLoad(depth, pixel, 0);
 }
 #endif
+
+// The stored depth under a fragment's own pixel (`frag` its position), kept inside the texture at
+// its last row and column: a target larger than the depth texture reads the edge.
+fn vesk_scene_depth_at(depth: VeskSceneDepth, frag: vec2<f32>) -> f32 {
+  let last = vec2<i32>(textureDimensions(depth)) - vec2<i32>(1);
+  return vesk_scene_depth(depth, clamp(vec2<i32>(frag), vec2<i32>(0), last));
+}
 
 fn vesk_linear_depth(z: f32, near: f32, far: f32, orthographic: bool) -> f32 {
   if (orthographic) {

@@ -5,8 +5,6 @@
 
 namespace vesk_render {
 
-namespace c = vesk_gpu::c;
-
 namespace occlusion_cull_source {
 
 // Rows are copied as 32-bit words, never as floats, so that tint bits that look like NaN reach
@@ -227,23 +225,11 @@ fn rank_main(@builtin(global_invocation_id) id: vec3<u32>) {
 std::string_view occlusion_cull_shader_source() { return occlusion_cull_source::wgsl; }
 
 LayoutEntries occlusion_cull_layout_entries() {
-  using vesk_gpu::BindingKind;
-  constexpr c::WGPUFlags compute = c::shader_stage::Compute;
-  const auto storage = [](std::uint32_t binding, BindingKind kind) {
-    return vesk_gpu::BindGroupLayoutEntry{.binding = binding, .visibility = compute, .kind = kind};
-  };
-  return {
-      {.binding = 0, .visibility = compute, .kind = BindingKind::uniform_buffer, .min_binding_size = cull_uniform_size},
-      storage(1, BindingKind::storage_buffer),
-      storage(2, BindingKind::storage_buffer),
-      storage(3, BindingKind::read_only_storage_buffer),
-      storage(4, BindingKind::read_only_storage_buffer),
-      storage(5, BindingKind::storage_buffer),
-      storage(6, BindingKind::storage_buffer),
-      {.binding = 7, .visibility = compute, .kind = BindingKind::unfilterable_float_texture},
-      storage(8, BindingKind::read_only_storage_buffer),
-      storage(9, BindingKind::storage_buffer),
-  };
+  using enum vesk_gpu::BindingKind;
+  return compute_step_layout_entries(cull_uniform_size, false,
+                                     {storage_buffer, storage_buffer, read_only_storage_buffer,
+                                      read_only_storage_buffer, storage_buffer, storage_buffer,
+                                      unfilterable_float_texture, read_only_storage_buffer, storage_buffer});
 }
 
 std::uint32_t cull_order_key(float value) {

@@ -25,11 +25,7 @@ struct ShaftFrame {
 };
 
 @group(1) @binding(0) var<uniform> frame: ShaftFrame;
-#ifdef DEPTH_FLOAT
-@group(1) @binding(1) var scene_depth: texture_2d<f32>;
-#else
-@group(1) @binding(1) var scene_depth: texture_depth_2d;
-#endif
+@group(1) @binding(1) var scene_depth: VeskSceneDepth;
 
 struct VsIn {
   @location(0) cone: vec3<f32>,
@@ -123,9 +119,7 @@ fn fs_main(in: VsOut) -> @location(0) vec4<f32> {
   let t = clamp(reach / max(span, 0.0001), 0.0, 1.0);
   let ends = smoothstep(0.0, 0.05, t) * (1.0 - smoothstep(0.85, 1.0, t));
   let shade = vesk_shaft_cross_section(core, axis, axial * tan_outer, in.world, u.camera_pos.xyz, frame.view_proj);
-  let last = vec2<i32>(textureDimensions(scene_depth)) - vec2<i32>(1);
-  let pixel = clamp(vec2<i32>(in.clip.xy), vec2<i32>(0), last);
-  let scene = vesk_linear_depth(vesk_scene_depth(scene_depth, pixel), frame.proj.x, frame.proj.y, frame.proj.z > 0.5);
+  let scene = vesk_linear_depth(vesk_scene_depth_at(scene_depth, in.clip.xy), frame.proj.x, frame.proj.y, frame.proj.z > 0.5);
   let fade = clamp((scene - in.view_depth) / max(frame.proj.w, 0.0001), 0.0, 1.0);
   return vec4<f32>(shaft * ends * shade * fade, 0.0);
 }

@@ -16,11 +16,7 @@ struct ParticleFrame {
 };
 
 @group(0) @binding(0) var<uniform> frame: ParticleFrame;
-#ifdef DEPTH_FLOAT
-@group(0) @binding(1) var scene_depth: texture_2d<f32>;
-#else
-@group(0) @binding(1) var scene_depth: texture_depth_2d;
-#endif
+@group(0) @binding(1) var scene_depth: VeskSceneDepth;
 
 struct VsIn {
   @location(0) corner: vec2<f32>,
@@ -52,10 +48,7 @@ fn vs_main(in: VsIn) -> VsOut {
 
 @fragment
 fn fs_main(in: VsOut) -> @location(0) vec4<f32> {
-  // The fragment's own pixel, kept inside the depth texture at the target's last row and column.
-  let last = vec2<i32>(textureDimensions(scene_depth)) - vec2<i32>(1);
-  let pixel = clamp(vec2<i32>(in.clip.xy), vec2<i32>(0), last);
-  let scene = vesk_linear_depth(vesk_scene_depth(scene_depth, pixel), frame.soft.y, frame.soft.z, frame.proj.x > 0.5);
+  let scene = vesk_linear_depth(vesk_scene_depth_at(scene_depth, in.clip.xy), frame.soft.y, frame.soft.z, frame.proj.x > 0.5);
   let t = clamp((scene - in.view_depth) / max(frame.soft.x, 0.0001), 0.0, 1.0);
   // Contrast 1 fades linearly; larger values move toward a smooth-step edge.
   let w = clamp((frame.soft.w - 1.0) / max(frame.soft.w, 0.0001), 0.0, 1.0);
@@ -80,11 +73,7 @@ struct SpriteFrame {
 };
 
 @group(0) @binding(0) var<uniform> frame: SpriteFrame;
-#ifdef DEPTH_FLOAT
-@group(0) @binding(1) var scene_depth: texture_2d<f32>;
-#else
-@group(0) @binding(1) var scene_depth: texture_depth_2d;
-#endif
+@group(0) @binding(1) var scene_depth: VeskSceneDepth;
 @group(0) @binding(2) var sprite_tex: texture_2d_array<f32>;
 @group(0) @binding(3) var sprite_samp: sampler;
 
@@ -139,9 +128,7 @@ fn vs_main(in: VsIn) -> VsOut {
 
 @fragment
 fn fs_main(in: VsOut) -> @location(0) vec4<f32> {
-  let last = vec2<i32>(textureDimensions(scene_depth)) - vec2<i32>(1);
-  let pixel = clamp(vec2<i32>(in.clip.xy), vec2<i32>(0), last);
-  let gap = sprite_linear_depth(vesk_scene_depth(scene_depth, pixel)) - in.view_depth;
+  let gap = sprite_linear_depth(vesk_scene_depth_at(scene_depth, in.clip.xy)) - in.view_depth;
   // A soft distance of 0 or below is a hard depth test.
   var fade = select(0.0, 1.0, gap > 0.0);
   if (in.soft > 0.0) {

@@ -6,6 +6,7 @@ namespace dof_wgsl_file {
 // Radii are signed circles of confusion in gather pixels, negative in front of the focus plane.
 // The gather uses texel fetches, so no radius is interpolated across a depth edge.
 constexpr std::string_view kDofWgsl = R"wgsl(#import vesk::fullscreen
+#import vesk::scene_depth
 #import vesk::color
 
 const TAU: f32 = 6.2831853;
@@ -17,11 +18,7 @@ struct Dof {
 };
 
 @group(0) @binding(0) var scene: texture_2d<f32>;
-#ifdef DEPTH_FLOAT
-@group(0) @binding(1) var depth: texture_2d<f32>;
-#else
-@group(0) @binding(1) var depth: texture_depth_2d;
-#endif
+@group(0) @binding(1) var depth: VeskSceneDepth;
 @group(0) @binding(2) var<uniform> dof: Dof;
 @group(0) @binding(3) var linear_clamp: sampler;
 @group(0) @binding(4) var field: texture_2d<f32>;
@@ -32,11 +29,7 @@ fn scene_pixel(q: vec2<i32>) -> vec2<i32> {
 }
 
 fn depth_at(q: vec2<i32>) -> f32 {
-#ifdef DEPTH_FLOAT
-  return textureLoad(depth, scene_pixel(q), 0).r;
-#else
-  return textureLoad(depth, scene_pixel(q), 0);
-#endif
+  return vesk_scene_depth(depth, scene_pixel(q));
 }
 
 // Fraction of the view height.

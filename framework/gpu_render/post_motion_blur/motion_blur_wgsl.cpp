@@ -8,6 +8,7 @@ namespace motion_blur_wgsl_file {
 // surface of the jittered 3 × 3 source footprint stands for the output pixel, so a subpixel
 // foreground keeps its own depth and velocity.
 constexpr std::string_view kMotionBlurWgsl = R"wgsl(#import vesk::fullscreen
+#import vesk::scene_depth
 
 struct Blur {
   sky_reproject: mat4x4<f32>,
@@ -18,11 +19,7 @@ struct Blur {
 
 @group(0) @binding(0) var scene: texture_2d<f32>;
 @group(0) @binding(1) var motion: texture_2d<f32>;
-#ifdef DEPTH_FLOAT
-@group(0) @binding(2) var depth: texture_2d<f32>;
-#else
-@group(0) @binding(2) var depth: texture_depth_2d;
-#endif
+@group(0) @binding(2) var depth: VeskSceneDepth;
 @group(0) @binding(3) var linear_clamp: sampler;
 @group(0) @binding(4) var<uniform> blur: Blur;
 @group(0) @binding(5) var neighbors: texture_2d<f32>;
@@ -36,11 +33,7 @@ fn bounded(p: vec2<i32>) -> vec2<i32> {
 }
 
 fn raw_depth(q: vec2<i32>) -> f32 {
-#ifdef DEPTH_FLOAT
-  return textureLoad(depth, q, 0).r;
-#else
-  return textureLoad(depth, q, 0);
-#endif
+  return vesk_scene_depth(depth, q);
 }
 
 fn input_pixel(p: vec2<i32>) -> vec2<i32> {

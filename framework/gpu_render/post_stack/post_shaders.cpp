@@ -491,6 +491,7 @@ fn post_history_catmull_rom(image: texture_2d<f32>, taps: sampler, uv: vec2<f32>
 // variance clipping in YCoCg and a luminance-weighted blend. With LAYERS the history alpha keeps
 // the covering camera's id, so a pixel only ever takes history of its own camera.
 constexpr std::string_view kPostTaaWgsl = R"wgsl(#import vesk::fullscreen
+#import vesk::scene_depth
 #import vesk::color
 
 struct Taa {
@@ -501,11 +502,7 @@ struct Taa {
 @group(0) @binding(0) var current: texture_2d<f32>;
 @group(0) @binding(1) var history: texture_2d<f32>;
 @group(0) @binding(2) var motion: texture_2d<f32>;
-#ifdef DEPTH_FLOAT
-@group(0) @binding(3) var depth: texture_2d<f32>;
-#else
-@group(0) @binding(3) var depth: texture_depth_2d;
-#endif
+@group(0) @binding(3) var depth: VeskSceneDepth;
 @group(0) @binding(4) var linear_clamp: sampler;
 @group(0) @binding(5) var<uniform> taa: Taa;
 #ifdef LAYERS
@@ -520,11 +517,7 @@ struct TaaOut {
 };
 
 fn depth_at(p: vec2<i32>) -> f32 {
-#ifdef DEPTH_FLOAT
-  return textureLoad(depth, p, 0).r;
-#else
-  return textureLoad(depth, p, 0);
-#endif
+  return vesk_scene_depth(depth, p);
 }
 
 fn to_ycocg(c: vec3<f32>) -> vec3<f32> {

@@ -43,6 +43,26 @@ bool is_perspective(const FrameCamera& camera) {
   return std::holds_alternative<camera::PerspectiveProjection>(camera.projection);
 }
 
+// A ping-pong history (TAA's, the upscaler's) whose textures were just made: nothing is stored.
+template <class History>
+void ping_pong_made(History& h) {
+  h.stored_index = 0;
+  h.valid = false;
+  ++h.made;
+}
+
+// One frame of a ping-pong history: it reads what the last frame stored, writes the other
+// texture, and leaves that one for the next frame.
+template <class History>
+void ping_pong_advance(History& h) {
+  h.runs = true;
+  h.frame_valid = h.valid;
+  h.write_index = h.stored_index;
+  h.read_index = 1 - h.stored_index;
+  h.stored_index = 1 - h.stored_index;
+  h.valid = true;
+}
+
 }  // namespace post_prepare_file
 
 using namespace post_prepare_file;
@@ -125,8 +145,8 @@ std::array<float, 16> tonemap_uniform(const PostSettings& s, bool lut_found, std
       static_cast<float>(lut_size),
       clamp01(s.film_grain),
       static_cast<float>(frame_counter & 0xFFFFFu),
-      std::isfinite(s.rgb_split) ? clamp01(s.rgb_split) : 0.0f,
-      std::isfinite(s.lens_warp) ? clamp_to(s.lens_warp, -1.0f, 1.0f) : 0.0f,
+      clamp01(finite_or(s.rgb_split, 0.0f)),
+      clamp_to(finite_or(s.lens_warp, 0.0f), -1.0f, 1.0f),
   };
 }
 
@@ -360,16 +380,9 @@ PostFrame post_stack_prepare(ScenePostStack& stack, const GpuContext& gpu, const
       up.history = create_texture_pair(device, "upscale-history", display_width, display_height, format);
       up.prepared = create_texture_pair(device, "upscale-prepared", rw, rh, format);
       up.sizes = sizes;
-      up.stored_index = 0;
-      up.valid = false;
-      ++up.made;
+      ping_pong_made(up);
     }
-    up.runs = true;
-    up.frame_valid = up.valid;
-    up.write_index = up.stored_index;
-    up.read_index = 1 - up.stored_index;
-    up.stored_index = 1 - up.stored_index;
-    up.valid = true;
+    ping_pong_advance(up);
     st.upscale_uniform = upscale_uniform_of(view_proj, previous, camera, sizes, jitter, up.frame_valid);
     write_floats(device, o.upscaler->buffer, st.upscale_uniform);
   } else {
@@ -385,16 +398,9 @@ PostFrame post_stack_prepare(ScenePostStack& stack, const GpuContext& gpu, const
           vesk_gpu::to_c(o.inputs.scene_format).value_or(vesk_gpu::c::WGPUTextureFormat::RGBA16Float));
       history.width = rw;
       history.height = rh;
-      history.stored_index = 0;
-      history.valid = false;
-      ++history.made;
+      ping_pong_made(history);
     }
-    history.runs = true;
-    history.frame_valid = history.valid;
-    history.write_index = history.stored_index;
-    history.read_index = 1 - history.stored_index;
-    history.stored_index = 1 - history.stored_index;
-    history.valid = true;
+    ping_pong_advance(history);
     st.taa_uniform = taa_uniform_of(vesk_math::mat4_multiply(previous, vesk_math::mat4_inverse(view_proj)), rw, rh,
                                     history.frame_valid);
     write_floats(device, o.taa.buffer, st.taa_uniform);

@@ -11,6 +11,7 @@ namespace upscale_wgsl_file {
 // magnitude is how little the history may be trusted, a negative sign marks a pixel that moved
 // by 0.1 display pixels or more, which limits its history weight next frame.
 constexpr std::string_view kAsrWgsl = R"wgsl(#import vesk::fullscreen
+#import vesk::scene_depth
 
 const EPSILON: f32 = 1e-3;
 
@@ -23,11 +24,7 @@ struct Asr {
   tune: vec4<f32>,
 };
 
-#ifdef DEPTH_FLOAT
-@group(0) @binding(0) var depth: texture_2d<f32>;
-#else
-@group(0) @binding(0) var depth: texture_depth_2d;
-#endif
+@group(0) @binding(0) var depth: VeskSceneDepth;
 @group(0) @binding(1) var motion: texture_2d<f32>;
 @group(0) @binding(2) var prev_prepared: texture_2d<f32>;
 @group(0) @binding(3) var scene_color: texture_2d<f32>;
@@ -38,11 +35,7 @@ struct Asr {
 @group(0) @binding(8) var accumulated: texture_2d<f32>;
 
 fn depth_at(q: vec2<i32>) -> f32 {
-#ifdef DEPTH_FLOAT
-  return textureLoad(depth, q, 0).r;
-#else
-  return textureLoad(depth, q, 0);
-#endif
+  return vesk_scene_depth(depth, q);
 }
 
 fn view_depth(z: f32) -> f32 {

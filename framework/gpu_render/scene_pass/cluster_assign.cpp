@@ -79,14 +79,9 @@ std::string_view cluster_assign_shader_source() { return cluster_assign_source::
 ShaderDefs cluster_assign_defines() { return ShaderDefs().with_value("CLUSTER_RECORD_WORDS", cluster_record_words); }
 
 LayoutEntries cluster_assign_layout_entries() {
-  using vesk_gpu::BindingKind;
-  constexpr c::WGPUFlags compute = c::shader_stage::Compute;
-  return {
-      {.binding = 0, .visibility = compute, .kind = BindingKind::uniform_buffer, .min_binding_size = cluster_view_size},
-      {.binding = 1, .visibility = compute, .kind = BindingKind::read_only_storage_buffer},
-      {.binding = 2, .visibility = compute, .kind = BindingKind::read_only_storage_buffer},
-      {.binding = 3, .visibility = compute, .kind = BindingKind::storage_buffer},
-  };
+  using enum vesk_gpu::BindingKind;
+  return compute_step_layout_entries(cluster_view_size, false,
+                                     {read_only_storage_buffer, read_only_storage_buffer, storage_buffer});
 }
 
 SceneLightSources scene_light_sources(const SceneLightBuffers& buffers) {

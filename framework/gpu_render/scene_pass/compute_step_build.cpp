@@ -22,4 +22,18 @@ ComputeStepBuild build_compute_step(std::shared_ptr<PipelineCache> cache, const 
   return ComputeStepBuild(std::move(cache), device, std::move(request));
 }
 
+std::vector<vesk_gpu::BindGroupLayoutEntry> compute_step_layout_entries(
+    std::uint64_t uniform_size, bool dynamic_uniform, std::initializer_list<vesk_gpu::BindingKind> rest) {
+  constexpr vesk_gpu::c::WGPUFlags compute = vesk_gpu::c::shader_stage::Compute;
+  std::vector<vesk_gpu::BindGroupLayoutEntry> entries{{.binding = 0,
+                                                       .visibility = compute,
+                                                       .kind = vesk_gpu::BindingKind::uniform_buffer,
+                                                       .has_dynamic_offset = dynamic_uniform,
+                                                       .min_binding_size = uniform_size}};
+  for (const vesk_gpu::BindingKind kind : rest) {
+    entries.push_back({.binding = static_cast<std::uint32_t>(entries.size()), .visibility = compute, .kind = kind});
+  }
+  return entries;
+}
+
 }  // namespace vesk_render

@@ -8,6 +8,7 @@ namespace visibility_wgsl_file {
 // spaced by projected solid angle: the share a sample newly covers weights the radiance it
 // reflects (last frame's image there). Occlusion and light share one march.
 constexpr std::string_view kVisibilityWgsl = R"wgsl(#import vesk::fullscreen
+#import vesk::scene_depth
 
 const PI: f32 = 3.14159265;
 const HALF_PI: f32 = 1.5707963;
@@ -22,11 +23,7 @@ struct Visibility {
   counts: vec4<f32>,
 };
 
-#ifdef DEPTH_FLOAT
-@group(0) @binding(0) var depth: texture_2d<f32>;
-#else
-@group(0) @binding(0) var depth: texture_depth_2d;
-#endif
+@group(0) @binding(0) var depth: VeskSceneDepth;
 @group(0) @binding(1) var<uniform> g: Visibility;
 @group(0) @binding(2) var raw: texture_2d<f32>;
 @group(0) @binding(3) var history: texture_2d<f32>;
@@ -36,11 +33,7 @@ fn target_size() -> vec2<i32> {
 }
 
 fn depth_at(q: vec2<i32>) -> f32 {
-#ifdef DEPTH_FLOAT
-  return textureLoad(depth, q, 0).r;
-#else
-  return textureLoad(depth, q, 0);
-#endif
+  return vesk_scene_depth(depth, q);
 }
 
 fn view_position(p: vec2<i32>) -> vec3<f32> {

@@ -4,8 +4,6 @@
 
 namespace vesk_render {
 
-namespace c = vesk_gpu::c;
-
 namespace shadow_cull_source {
 
 // Rows are copied as words, never as floats. Views run one after another and reuse the same
@@ -72,24 +70,10 @@ fn shadow_cull(@builtin(global_invocation_id) id: vec3<u32>) {
 std::string_view shadow_cull_shader_source() { return shadow_cull_source::wgsl; }
 
 LayoutEntries shadow_cull_layout_entries() {
-  using vesk_gpu::BindingKind;
-  constexpr c::WGPUFlags compute = c::shader_stage::Compute;
-  const auto storage = [](std::uint32_t binding, BindingKind kind) {
-    return vesk_gpu::BindGroupLayoutEntry{.binding = binding, .visibility = compute, .kind = kind};
-  };
-  return {
-      {.binding = 0,
-       .visibility = compute,
-       .kind = BindingKind::uniform_buffer,
-       .has_dynamic_offset = true,
-       .min_binding_size = shadow_cull_view_size},
-      storage(1, BindingKind::read_only_storage_buffer),
-      storage(2, BindingKind::read_only_storage_buffer),
-      storage(3, BindingKind::read_only_storage_buffer),
-      storage(4, BindingKind::storage_buffer),
-      storage(5, BindingKind::storage_buffer),
-      storage(6, BindingKind::storage_buffer),
-  };
+  using enum vesk_gpu::BindingKind;
+  return compute_step_layout_entries(shadow_cull_view_size, true,
+                                     {read_only_storage_buffer, read_only_storage_buffer, read_only_storage_buffer,
+                                      storage_buffer, storage_buffer, storage_buffer});
 }
 
 ComputeStepBuild build_shadow_cull_pipeline(std::shared_ptr<PipelineCache> cache, const vesk_gpu::Device& device,

@@ -444,7 +444,13 @@ TEST(BillboardPrograms, BuildWithAndWithoutDepthTexelFetch) {
   VESK_CONTEXT_OR_END(null, vesk_render_testing::shared_context(vesk_gpu::Backend::null));
   std::vector<const GpuContext*> devices{&null};
   static const auto gles = vesk_render_testing::make_context(vesk_gpu::Backend::gles);
-  if (gles) devices.push_back(gles->get());
+  // Without OpenGL ES only the Null device is left, which a developer's machine may accept; CI
+  // must check the GL path too.
+  if (gles) {
+    devices.push_back(gles->get());
+  } else if (vesk_testing::real_components_required()) {
+    ADD_FAILURE() << gles.error();
+  }
   for (const GpuContext* on : devices) {
     const GpuContext& gpu = *on;
     const bool gl = gpu.backend == BackendKind::gl;

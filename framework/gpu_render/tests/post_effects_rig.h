@@ -1,6 +1,6 @@
 #pragma once
-// The post stack's later effects on lavapipe: one stack per test built without depth texel fetch
-// (depth comes as a half-float texture the test fills), imported textures and one graph per run.
+// The post stack on lavapipe: one stack per test built without depth texel fetch (depth comes as a
+// half-float texture the test fills), imported textures and one graph per run.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,10 +20,12 @@ class PostEffectsGpu : public ::testing::Test {
     const auto& made = shared_context(vesk_gpu::Backend::vulkan);
     VESK_END_TEST_WITHOUT(made);
     gpu = *made;
-    auto built = build_post_stack(post_inputs(gpu, kEffectsHdr, kEffectsHdr, false, false));
+    auto built = build_post_stack(post_inputs(gpu, kEffectsHdr, kEffectsHdr, stack_compute(*gpu), false));
     ASSERT_TRUE(built) << vesk_render::to_string(built.error());
     stack = std::move(*built);
   }
+  // Whether the stack gets its compute passes (auto-exposure); the later effects need none.
+  virtual bool stack_compute(const vesk_render::GpuContext&) const { return false; }
   void TearDown() override {
     if (gpu) {
       EXPECT_TRUE(vesk_render::take_gpu_faults(*gpu, true));

@@ -13,6 +13,7 @@
 #include "framework/gpu_render/post_stack/bodies.h"
 #include "framework/gpu_render/post_stack/prepare.h"
 #include "framework/gpu_render/post_stack/resolve.h"
+#include "framework/gpu_render/tests/post_effects_rig.h"
 #include "framework/gpu_render/tests/post_stack_rig.h"
 #include "framework/gpu_render/tests/post_stack_twins.h"
 
@@ -22,32 +23,12 @@ namespace {
 namespace c = vesk_gpu::c;
 using vesk_render::PostSettings;
 
-const vesk_gpu::TextureFormat kShadersHdr{vesk_gpu::FormatKind::rgba16_float};
 constexpr auto kHalf = c::WGPUTextureFormat::RGBA16Float;
 
-class PostStackShaders : public ::testing::Test {
+class PostStackShaders : public PostEffectsGpu {
  protected:
-  void SetUp() override {
-    const auto& made = shared_context(vesk_gpu::Backend::vulkan);
-    VESK_END_TEST_WITHOUT(made);
-    gpu = *made;
-    // No depth texel fetch: TAA reads a float depth the tests can fill.
-    auto built = build_post_stack(post_inputs(gpu, kShadersHdr, kShadersHdr, gpu->compute, false));
-    ASSERT_TRUE(built) << vesk_render::to_string(built.error());
-    stack = std::move(*built);
-  }
-  void TearDown() override {
-    if (gpu) {
-      EXPECT_TRUE(vesk_render::take_gpu_faults(*gpu, true));
-    }
-  }
-
-  vesk_render::GraphHandle import(vesk_render::RenderGraph& graph, const vesk_gpu::TextureHandle& texture,
-                                  std::string name) {
-    const vesk_render::GraphHandle handle = graph.add_resource(std::move(name), vesk_render::ImportedResource{});
-    graph.bind(handle.resource, vesk_gpu::create_view(texture));
-    return handle;
-  }
+  // The exposure tests need the histogram's compute passes where the device has them.
+  bool stack_compute(const vesk_render::GpuContext& on) const override { return on.compute; }
 
   // Prepares a frame with `settings`, resolves `scene` into a fresh target and reads it back.
   std::vector<Texel> resolve(const std::vector<Texel>& scene, std::uint32_t w, std::uint32_t h,
@@ -64,28 +45,7 @@ class PostStackShaders : public ::testing::Test {
     run_post_graph(*gpu, std::move(graph), pool);
     return texels_of(*gpu, target, kHalf, w, h);
   }
-
-  // One pass body over imported textures: `make` gets the graph and adds its pass.
-  void run_body(const std::function<void(vesk_render::RenderGraph&)>& make) {
-    vesk_render::RenderGraph graph;
-    make(graph);
-    run_post_graph(*gpu, std::move(graph), pool);
-  }
-
-  std::shared_ptr<vesk_render::GpuContext> gpu;
-  std::unique_ptr<vesk_render::ScenePostStack> stack;
-  vesk_render::TransientPool pool;
 };
-
-std::vector<Texel> filled(std::size_t count, Texel value) { return std::vector<Texel>(count, value); }
-
-// The texels as a half-float texture stores them.
-std::vector<Texel> halved(std::vector<Texel> texels) {
-  for (Texel& t : texels) {
-    for (float& v : t) v = binary16_value(vesk_math::f32_to_binary16(v));
-  }
-  return texels;
-}
 
 void expect_resolved(const std::vector<Texel>& got, const std::vector<Texel>& scene, std::uint32_t w,
                      std::uint8_t curve, float exposure, float tolerance, const std::string& what) {
@@ -117,7 +77,7 @@ TEST_F(PostStackShaders, ToneCurvesMatchTheirTwins) {
 }
 
 TEST_F(PostStackShaders, VignetteAndGrainFollowTheTwin) {
-  const std::vector<Texel> scene = filled(256, {0.5f, 0.4f, 0.3f, 1});
+  const std::vector<Texel> scene = effects_filled(256, {0.5f, 0.4f, 0.3f, 1});
   PostSettings settings;
   settings.vignette = 1;
   settings.film_grain = 0.4f;
@@ -159,7 +119,7 @@ TEST(PostStackTwins, CurveEdges) {
 }
 
 TEST_F(PostStackShaders, AllBlackGivesTheDitherAlone) {
-  const std::vector<Texel> scene = filled(64, {0, 0, 0, 1});
+  const std::vector<Texel> scene = effects_filled(64, {0, 0, 0, 1});
   for (std::uint8_t curve = 0; curve < 4; ++curve) {
     PostSettings settings;
     settings.tonemap_operator = curve;
@@ -259,24 +219,24 @@ class PostStackExposureGpu : public PostStackShaders {
 
 TEST_F(PostStackExposureGpu, BlackFramesKeepTheExposureAndTheFirstLitFrameTakesItsTarget) {
   if (!stack->objects.exposure) GTEST_SKIP() << "no compute on this device";
-  const ExposureRead first = frame(filled(64, {0, 0, 0, 1}), automatic());
+  const ExposureRead first = frame(effects_filled(64, {0, 0, 0, 1}), automatic());
   EXPECT_EQ(first.exposure, 0.0f);
   EXPECT_EQ(first.average, 0.0f);
   EXPECT_EQ(first.frames, 1u);
 
   const float lum = vesk_render_testing::twin_luminance({0.5f, 0.5f, 0.5f});
-  const ExposureRead lit = frame(filled(64, {0.5f, 0.5f, 0.5f, 1}), automatic());
+  const ExposureRead lit = frame(effects_filled(64, {0.5f, 0.5f, 0.5f, 1}), automatic());
   const float average = binned_average(lum);
   EXPECT_NEAR(lit.average, average, average * 1e-4f);
   EXPECT_NEAR(lit.exposure, 0.18f / average, 0.18f / average * 1e-4f);  // at once, no speed limit
   EXPECT_EQ(lit.frames, 2u);
 
-  const ExposureRead dark = frame(filled(64, {0, 0, 0, 1}), automatic());
+  const ExposureRead dark = frame(effects_filled(64, {0, 0, 0, 1}), automatic());
   EXPECT_EQ(dark.exposure, lit.exposure);
   EXPECT_EQ(dark.average, lit.average);
 
   // Half the pixels below 1e-5: bin 0 never counts, so the average is the lit half's.
-  std::vector<Texel> half = filled(64, {0.5f, 0.5f, 0.5f, 1});
+  std::vector<Texel> half = effects_filled(64, {0.5f, 0.5f, 0.5f, 1});
   for (std::size_t i = 0; i < 32; ++i) half[i] = {5e-6f, 5e-6f, 5e-6f, 1};
   const ExposureRead mixed = frame(half, automatic());
   EXPECT_EQ(mixed.average, lit.average);
@@ -286,12 +246,12 @@ TEST_F(PostStackExposureGpu, BlackFramesKeepTheExposureAndTheFirstLitFrameTakesI
   PostSettings closed = automatic();
   closed.low_percentile = 0.5f;
   closed.high_percentile = 0.5f;
-  const ExposureRead kept = frame(filled(64, {8, 8, 8, 1}), closed);
+  const ExposureRead kept = frame(effects_filled(64, {8, 8, 8, 1}), closed);
   EXPECT_EQ(kept.exposure, lit.exposure);
   EXPECT_EQ(kept.average, lit.average);
 
   // An open window moves toward a brighter scene by at most speed × dt EV.
-  const ExposureRead moved = frame(filled(64, {8, 8, 8, 1}), automatic());
+  const ExposureRead moved = frame(effects_filled(64, {8, 8, 8, 1}), automatic());
   EXPECT_NEAR(std::log2(moved.exposure), std::log2(lit.exposure) - 1.0f / 60, 1e-4);
 }
 
@@ -307,7 +267,7 @@ class PostStackBloomGpu : public PostStackShaders {
   std::vector<Texel> step(const vesk_gpu::TextureHandle& source, const vesk_gpu::TextureHandle& destination,
                           std::uint32_t w, std::uint32_t h, const vesk_gpu::RenderPipelineHandle& pipeline,
                           bool clear) {
-    run_body([&](vesk_render::RenderGraph& graph) {
+    run([&](vesk_render::RenderGraph& graph) {
       const auto src = import(graph, source, "source");
       const auto dst = import(graph, destination, "destination");
       const std::uint32_t pass = graph.add_pass("bloom");
@@ -324,14 +284,14 @@ class PostStackBloomGpu : public PostStackShaders {
 };
 
 TEST_F(PostStackBloomGpu, BelowThresholdMinusKneeIsBlack) {
-  const auto source = texture_of(*gpu, kHalf, 8, 8, filled(64, {0.5f, 0.5f, 0.5f, 1}));
+  const auto source = texture_of(*gpu, kHalf, 8, 8, effects_filled(64, {0.5f, 0.5f, 0.5f, 1}));
   const auto destination = post_target(*gpu, 4, 4);
   ring_slot(0, 1.0f, 0.25f, 1, 1.0f / 8, 1.0f / 8);
   for (const Texel& t : step(source, destination, 4, 4, stack->objects.bloom.prefilter, true)) {
     expect_texel_near(t, {0, 0, 0, 1}, 0.0f, "prefiltered");
   }
   // A knee of 0 is read as 1e-4: above the threshold the ramp is linear and finite.
-  const auto bright = texture_of(*gpu, kHalf, 8, 8, filled(64, {2, 2, 2, 1}));
+  const auto bright = texture_of(*gpu, kHalf, 8, 8, effects_filled(64, {2, 2, 2, 1}));
   ring_slot(0, 1.0f, 0.0f, 1, 1.0f / 8, 1.0f / 8);
   for (const Texel& t : step(bright, destination, 4, 4, stack->objects.bloom.prefilter, true)) {
     expect_texel_near(t, {1, 1, 1, 1}, 2e-3f, "knee 0");
@@ -339,12 +299,12 @@ TEST_F(PostStackBloomGpu, BelowThresholdMinusKneeIsBlack) {
 }
 
 TEST_F(PostStackBloomGpu, OneBrightTexelIsDampedAndOneLevelRunsTheFirstStepOnly) {
-  TwinImage image{16, 16, filled(256, {0, 0, 0, 1})};
+  TwinImage image{16, 16, effects_filled(256, {0, 0, 0, 1})};
   image.texels[5 * 16 + 6] = {100, 100, 100, 1};
   const auto source = texture_of(*gpu, kHalf, 16, 16, image.texels);
   const auto level = post_target(*gpu, 8, 8);
   ring_slot(0, 0.0f, 0.0f, 1, 1.0f / 16, 1.0f / 16);
-  run_body([&](vesk_render::RenderGraph& graph) {
+  run([&](vesk_render::RenderGraph& graph) {
     const auto src = import(graph, source, "source");
     const auto bloom = import(graph, level, "bloom");
     const std::uint32_t pass = graph.add_pass("bloom");
@@ -371,9 +331,9 @@ TEST_F(PostStackBloomGpu, OneBrightTexelIsDampedAndOneLevelRunsTheFirstStepOnly)
 }
 
 TEST_F(PostStackBloomGpu, UpsamplingAConstantAddsTheConstant) {
-  const auto source = texture_of(*gpu, kHalf, 4, 4, filled(16, {0.25f, 0.5f, 1.0f, 1}));
+  const auto source = texture_of(*gpu, kHalf, 4, 4, effects_filled(16, {0.25f, 0.5f, 1.0f, 1}));
   const auto larger =
-      texture_of(*gpu, kHalf, 8, 8, filled(64, {0.5f, 0.5f, 0.5f, 1}), c::texture_usage::RenderAttachment);
+      texture_of(*gpu, kHalf, 8, 8, effects_filled(64, {0.5f, 0.5f, 0.5f, 1}), c::texture_usage::RenderAttachment);
   ring_slot(0, 0.0f, 0.0f, 1.0f, 1.0f / 4, 1.0f / 4);
   for (const Texel& t : step(source, larger, 8, 8, stack->objects.bloom.upsample, false)) {
     expect_texel_near(t, {0.75f, 1.0f, 1.5f, 1}, 2e-3f, "upsampled");
@@ -387,7 +347,7 @@ class PostStackFxaaGpu : public PostStackShaders {
   std::vector<Texel> fxaa(const TwinImage& image) {
     const auto source = texture_of(*gpu, kHalf, image.width, image.height, image.texels);
     const auto target = post_target(*gpu, image.width, image.height);
-    run_body([&](vesk_render::RenderGraph& graph) {
+    run([&](vesk_render::RenderGraph& graph) {
       const auto src = import(graph, source, "display");
       const auto dst = import(graph, target, "target");
       const std::uint32_t pass = graph.add_pass("fxaa");
@@ -400,11 +360,11 @@ class PostStackFxaaGpu : public PostStackShaders {
 };
 
 TEST_F(PostStackFxaaGpu, FlatAndLowContrastPixelsStayUnchanged) {
-  TwinImage flat{8, 8, filled(64, {0.3f, 0.6f, 0.2f, 0.5f})};
-  EXPECT_EQ(fxaa(flat), halved(flat.texels));
+  TwinImage flat{8, 8, effects_filled(64, {0.3f, 0.6f, 0.2f, 0.5f})};
+  EXPECT_EQ(fxaa(flat), effects_halved(flat.texels));
   TwinImage faint{8, 8, {}};
   for (int i = 0; i < 64; ++i) faint.texels.push_back({0.5f + 0.01f * (i % 2), 0.5f, 0.5f, 0.25f});
-  EXPECT_EQ(fxaa(faint), halved(faint.texels));
+  EXPECT_EQ(fxaa(faint), effects_halved(faint.texels));
 }
 
 TEST_F(PostStackFxaaGpu, EdgesFollowTheTwin) {
@@ -418,7 +378,7 @@ TEST_F(PostStackFxaaGpu, EdgesFollowTheTwin) {
   EXPECT_TRUE(walked.horizontal);
   EXPECT_EQ(walked.steps, 10);
   // One bright texel: its four neighbours tie the orientation, which counts as horizontal.
-  TwinImage dot{8, 8, filled(64, {0, 0, 0, 1})};
+  TwinImage dot{8, 8, effects_filled(64, {0, 0, 0, 1})};
   dot.texels[3 * 8 + 3] = {1, 1, 1, 1};
   EXPECT_TRUE(twin_fxaa(dot, 3, 3).horizontal);
   // A diagonal-ish pattern with varied contrast.
@@ -465,10 +425,10 @@ class PostStackTaaGpu : public PostStackShaders {
   std::vector<Texel> taa(const Inputs& in) {
     const auto current = texture_of(*gpu, kHalf, kSize, kSize, in.current);
     const auto previous = texture_of(*gpu, kHalf, kSize, kSize, in.history);
-    const auto motion = texture_of(*gpu, kHalf, kSize, kSize, filled(kSize * kSize, in.motion));
-    const auto depth = texture_of(*gpu, kHalf, kSize, kSize, filled(kSize * kSize, {in.depth, 0, 0, 1}));
+    const auto motion = texture_of(*gpu, kHalf, kSize, kSize, effects_filled(kSize * kSize, in.motion));
+    const auto depth = texture_of(*gpu, kHalf, kSize, kSize, effects_filled(kSize * kSize, {in.depth, 0, 0, 1}));
     const auto out = post_target(*gpu, kSize, kSize);
-    run_body([&](vesk_render::RenderGraph& graph) {
+    run([&](vesk_render::RenderGraph& graph) {
       const auto cur = import(graph, current, "scene");
       const auto prev = import(graph, previous, "taa-history-previous");
       const auto mot = import(graph, motion, "motion");
@@ -499,12 +459,12 @@ class PostStackTaaGpu : public PostStackShaders {
 
 TEST_F(PostStackTaaGpu, InvalidHistoryOrLeavingTheImageGivesTheCurrentColour) {
   if (!stack->objects.taa.pipeline) GTEST_SKIP() << "no Rgba16Float scene colour";
-  Inputs in{checker(0.2f, 0.8f), filled(kSize * kSize, {5, 5, 5, 1})};
+  Inputs in{checker(0.2f, 0.8f), effects_filled(kSize * kSize, {5, 5, 5, 1})};
   uniform(0.1f, false);
-  EXPECT_EQ(taa(in), halved(in.current));
+  EXPECT_EQ(taa(in), effects_halved(in.current));
   uniform(0.1f, true);
   in.motion = {2.0f, 0, 0, 0};
-  EXPECT_EQ(taa(in), halved(in.current));
+  EXPECT_EQ(taa(in), effects_halved(in.current));
   // No surface anywhere: the camera-only reprojection of an unmoved camera stays inside.
   in.motion = {2.0f, 0, 0, 0};
   in.depth = 1.0f;
@@ -522,7 +482,7 @@ TEST_F(PostStackTaaGpu, InvalidHistoryOrLeavingTheImageGivesTheCurrentColour) {
 
 TEST_F(PostStackTaaGpu, WeightOneIsCurrentWeightZeroTheClippedHistory) {
   if (!stack->objects.taa.pipeline) GTEST_SKIP() << "no Rgba16Float scene colour";
-  Inputs in{checker(0.2f, 0.8f), filled(kSize * kSize, {0.5f, 0.5f, 0.5f, 1})};
+  Inputs in{checker(0.2f, 0.8f), effects_filled(kSize * kSize, {0.5f, 0.5f, 0.5f, 1})};
   uniform(1.0f, true);
   const std::vector<Texel> current = taa(in);
   for (std::size_t i = 0; i < current.size(); ++i) expect_texel_near(current[i], in.current[i], 1e-3f, "w 1");
@@ -531,7 +491,7 @@ TEST_F(PostStackTaaGpu, WeightOneIsCurrentWeightZeroTheClippedHistory) {
   // Inside the variance box (grey 0.5 between 0.2 and 0.8): the history unclipped.
   expect_texel_near(kept[3 * kSize + 3], {0.5f, 0.5f, 0.5f, 1}, 2e-3f, "inside");
   // Far outside: pulled onto the box along the line to the mean, mean + sigma in luma.
-  in.history = filled(kSize * kSize, {10, 10, 10, 1});
+  in.history = effects_filled(kSize * kSize, {10, 10, 10, 1});
   const std::vector<Texel> clipped = taa(in);
   float m1 = 0, m2 = 0;
   for (int dy = -1; dy <= 1; ++dy) {
@@ -550,8 +510,8 @@ TEST_F(PostStackTaaGpu, ALayerPixelNeverTakesAnotherCamerasHistory) {
   uniform(0.5f, true);
   const std::vector<Texel> current_texels = checker(0.2f, 0.8f);
   const auto current = texture_of(*gpu, kHalf, kSize, kSize, current_texels);
-  const auto motion = texture_of(*gpu, kHalf, kSize, kSize, filled(kSize * kSize, {0, 0, 0, 0}));
-  const auto depth = texture_of(*gpu, kHalf, kSize, kSize, filled(kSize * kSize, {0.5f, 0, 0, 1}));
+  const auto motion = texture_of(*gpu, kHalf, kSize, kSize, effects_filled(kSize * kSize, {0, 0, 0, 0}));
+  const auto depth = texture_of(*gpu, kHalf, kSize, kSize, effects_filled(kSize * kSize, {0.5f, 0, 0, 1}));
   const auto ids = gpu->device.create_texture({.label = "layer-ids",
                                                .usage = c::texture_usage::CopyDst | c::texture_usage::TextureBinding,
                                                .width = kSize,
@@ -561,10 +521,10 @@ TEST_F(PostStackTaaGpu, ALayerPixelNeverTakesAnotherCamerasHistory) {
   gpu->device.write_texture(ids, std::as_bytes(std::span(one)), kSize * 4, kSize, kSize);
   for (const std::uint32_t history_id : {2u, 1u}) {
     const auto previous =
-        texture_of(*gpu, kHalf, kSize, kSize, filled(kSize * kSize, {0.5f, 0.5f, 0.5f, history_id / 255.0f}));
+        texture_of(*gpu, kHalf, kSize, kSize, effects_filled(kSize * kSize, {0.5f, 0.5f, 0.5f, history_id / 255.0f}));
     const auto image = post_target(*gpu, kSize, kSize);
     const auto history = post_target(*gpu, kSize, kSize);
-    run_body([&](vesk_render::RenderGraph& graph) {
+    run([&](vesk_render::RenderGraph& graph) {
       const auto cur = import(graph, current, "scene");
       const auto prev = import(graph, previous, "taa-history-previous");
       const auto mot = import(graph, motion, "motion");

@@ -14,8 +14,7 @@
 #include "framework/gpu_render/scene_pass/scene_lighting_prepare.h"
 #include "framework/gpu_render/scene_pass/scene_pass.h"
 #include "framework/gpu_render/shadows/shadow_views.h"
-#include "framework/gpu_render/tests/queue_write_capture.h"
-#include "framework/gpu_render/tests/render_gpu.h"
+#include "framework/gpu_render/tests/scene_prepare_rig.h"
 #include "framework/render/camera/frame_camera.h"
 
 namespace scene_draws_lighting_test {
@@ -32,45 +31,15 @@ T read_at(const std::vector<std::byte>& bytes, std::size_t at) {
   return value;
 }
 
-class SceneLightingPrepare : public vesk_render_testing::ScriptedNullContext {
+class SceneLightingPrepare : public vesk_render_testing::ScenePrepareRig {
  protected:
-  void script_entries(vesk_gpu::EntryTable& scripted) override {
-    LightingWrites::clear();
-    scripted.queue_write_buffer = &LightingWrites::write;
-  }
-
   std::unique_ptr<ScenePass> make_pass() const {
-    vesk_gpu::Limits limits = context->limits.device;
-    limits.min_uniform_buffer_offset_alignment = 256;
-    ScenePassBuild build = scene_pass_construct(shared_pipeline_store(*context), context->device, context->queue,
-                                                limits,
-                                                SceneShaderConfig{.cascades = 1,
-                                                                  .cascade_size = 256,
-                                                                  .local_shadows = 1,
-                                                                  .local_atlas_size = 1024,
-                                                                  .pcss = true,
-                                                                  .clustered = true});
-    for (;;) {
-      if (auto done = build.poll(vesk::Waker())) {
-        EXPECT_TRUE(*done) << to_string(done->error());
-        return *done ? std::move(**done) : nullptr;
-      }
-    }
-  }
-
-  std::expected<void, RenderError> prepare(ScenePass& pass, const scene::FrameDrawList& list) const {
-    const SceneFrameContext frame{.camera = list.camera, .list = list, .width = 320, .height = 180};
-    return scene_draws_prepare(pass, context->device, context->queue, frame);
+    return ScenePrepareRig::make_pass(vesk_render_testing::shadowed_clustered_config(1024));
   }
 
   // A ground triangle in front of the camera, with shadows on and four cascades.
   static scene::FrameDrawList shadowed_scene(ScenePass& pass, const vesk_gpu::Device& device) {
-    mesh::MeshGpuData mesh;
-    mesh.vertices = {{.position = {-1, 0, -1}, .tile_marker = {}},
-                     {.position = {1, 0, -1}, .tile_marker = {}},
-                     {.position = {0, 0, 1}, .tile_marker = {}}};
-    mesh.indices = {0, 1, 2};
-    pass.meshes->store.insert_static(device, 40, mesh);
+    insert_triangle(pass, device, 40, {{{-1, 0, -1}, {1, 0, -1}, {0, 0, 1}}});
     pass.mesh_keys[AssetLease{3, 1}] = 40;
     scene::FrameDrawList list;
     list.camera.eye = {0, 3, 6};

@@ -10,8 +10,7 @@
 #include "framework/gpu_render/scene_draws/scene_draws_prepare.h"
 #include "framework/gpu_render/scene_pass/scene_frame_layout.h"
 #include "framework/gpu_render/scene_pass/scene_pass.h"
-#include "framework/gpu_render/tests/queue_write_capture.h"
-#include "framework/gpu_render/tests/render_gpu.h"
+#include "framework/gpu_render/tests/scene_prepare_rig.h"
 #include "framework/render/camera/frame_camera.h"
 
 namespace scene_draws_prepare_test {
@@ -27,45 +26,19 @@ vesk_math::Mat4 block_matrix(const PrepareWrites::Write& write, std::size_t at) 
   return m;
 }
 
-class ScenePrepare : public vesk_render_testing::ScriptedNullContext {
+class ScenePrepare : public vesk_render_testing::ScenePrepareRig {
  protected:
-  void script_entries(vesk_gpu::EntryTable& scripted) override {
-    PrepareWrites::clear();
-    scripted.queue_write_buffer = &PrepareWrites::write;
-  }
-
   std::unique_ptr<ScenePass> make_pass() const {
-    vesk_gpu::Limits limits = context->limits.device;
-    limits.min_uniform_buffer_offset_alignment = 256;
-    ScenePassBuild build = scene_pass_construct(shared_pipeline_store(*context), context->device, context->queue,
-                                                limits,
-                                                SceneShaderConfig{.cascades = 1,
-                                                                  .cascade_size = 256,
-                                                                  .local_shadows = 1,
-                                                                  .local_atlas_size = 256,
-                                                                  .pcss = true,
-                                                                  .clustered = true});
-    for (;;) {
-      if (auto done = build.poll(vesk::Waker())) {
-        EXPECT_TRUE(*done) << to_string(done->error());
-        return *done ? std::move(**done) : nullptr;
-      }
-    }
+    return ScenePrepareRig::make_pass(vesk_render_testing::shadowed_clustered_config(256));
   }
 
   std::expected<void, RenderError> prepare(ScenePass& pass, const scene::FrameDrawList& list, bool capture = false) const {
-    const SceneFrameContext frame{.camera = list.camera, .list = list, .width = 320, .height = 180, .capture = capture};
-    return scene_draws_prepare(pass, context->device, context->queue, frame);
+    return ScenePrepareRig::prepare(pass, list, 320, 180, capture);
   }
 
   // Mesh 40 in the store under lease (3, 1), one instance of it.
   static scene::FrameDrawList one_instance(ScenePass& pass, const vesk_gpu::Device& device) {
-    mesh::MeshGpuData mesh;
-    mesh.vertices = {{.position = {0, 0, 0}, .tile_marker = {}},
-                     {.position = {1, 0, 0}, .tile_marker = {}},
-                     {.position = {0, 1, 0}, .tile_marker = {}}};
-    mesh.indices = {0, 1, 2};
-    pass.meshes->store.insert_static(device, 40, mesh);
+    insert_triangle(pass, device, 40, {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}});
     pass.mesh_keys[AssetLease{3, 1}] = 40;
     scene::FrameDrawList list;
     scene::Instance instance;

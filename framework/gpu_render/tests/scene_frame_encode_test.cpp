@@ -185,10 +185,7 @@ class SceneFrameEncode : public ::testing::Test {
 
   void SetUp() override {
     const auto& made = vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan);
-    if (!made) {
-      if (std::getenv("CI") != nullptr) FAIL() << made.error();
-      GTEST_SKIP() << made.error();
-    }
+    VESK_END_TEST_WITHOUT(made);
     gpu = *made;
     OffscreenRendererBuild build = offscreen_renderer_construct(gpu, {.width = kSize, .height = kSize});
     std::optional<std::expected<OffscreenRenderer, RenderError>> done;

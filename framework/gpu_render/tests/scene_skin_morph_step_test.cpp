@@ -11,7 +11,7 @@
 #include "framework/gpu_render/frame_renderer/frame_renderer_config.h"
 #include "framework/gpu_render/scene_draws/scene_draws_prepare.h"
 #include "framework/gpu_render/scene_pass/scene_pass.h"
-#include "framework/gpu_render/tests/render_gpu.h"
+#include "framework/gpu_render/tests/scene_prepare_rig.h"
 #include "framework/math/transform.h"
 
 namespace scene_skin_morph_step_test {
@@ -60,35 +60,23 @@ vesk_math::Mat4 translation(float x) {
   return m;
 }
 
-class SceneSkinStep : public vesk_render_testing::ScriptedNullContext {
+class SceneSkinStep : public vesk_render_testing::ScenePrepareRig {
  protected:
   void script_entries(vesk_gpu::EntryTable& scripted) override {
     SkinStepWrites::clear();
     scripted.queue_write_buffer = &SkinStepWrites::write;
   }
 
-  std::unique_ptr<ScenePass> make_pass() const {
-    vesk_gpu::Limits limits = context->limits.device;
-    limits.min_uniform_buffer_offset_alignment = 256;
-    ScenePassBuild build =
-        scene_pass_construct(shared_pipeline_store(*context), context->device, context->queue, limits, SceneShaderConfig{});
-    for (;;) {
-      if (auto done = build.poll(vesk::Waker())) {
-        EXPECT_TRUE(*done) << to_string(done->error());
-        return *done ? std::move(**done) : nullptr;
-      }
-    }
+  std::unique_ptr<ScenePass> make_pass() const { return ScenePrepareRig::make_pass(SceneShaderConfig{}); }
+
+  std::expected<void, RenderError> prepare(ScenePass& pass, const scene::FrameDrawList& list) const {
+    return ScenePrepareRig::prepare(pass, list, 64, 64);
   }
 
   // Skinned mesh 41 under lease (4, 1), placed where static mesh 40 lies (only its being in the
   // skinned map matters on the Null device).
   static void add_skinned_mesh(ScenePass& pass, const vesk_gpu::Device& device) {
-    mesh::MeshGpuData mesh;
-    mesh.vertices = {{.position = {0, 0, 0}, .tile_marker = {}},
-                     {.position = {1, 0, 0}, .tile_marker = {}},
-                     {.position = {0, 1, 0}, .tile_marker = {}}};
-    mesh.indices = {0, 1, 2};
-    pass.meshes->store.insert_static(device, 40, mesh);
+    insert_triangle(pass, device, 40, {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}});
     pass.meshes->store.skinned_meshes()[41] = SkinnedMeshEntry{pass.meshes->store.lookup(40, false)};
     pass.mesh_keys[AssetLease{4, 1}] = 41;
   }
@@ -101,11 +89,6 @@ class SceneSkinStep : public vesk_render_testing::ScriptedNullContext {
     draw.instance.transform.translation = {world_x, 0, 0};
     list.push_skinned(draw, joints);
     return list;
-  }
-
-  std::expected<void, RenderError> prepare(ScenePass& pass, const scene::FrameDrawList& list) const {
-    const SceneFrameContext frame{.camera = list.camera, .list = list, .width = 64, .height = 64};
-    return scene_draws_prepare(pass, context->device, context->queue, frame);
   }
 };
 
