@@ -58,7 +58,9 @@ GraphHandle ui_hdr_frame_graph(ScenePostStack& stack, RenderGraph& graph, const 
                               inputs.clear_color[3]};
   const vesk_gpu::ClearColor clear = srgb_clear_color(srgb, vesk_gpu::TextureFormat{vesk_gpu::FormatKind::rgba8_unorm_srgb});
 
-  const bool viewports = inputs.viewport_draws.has_value();
+  // Without the composite's pipeline there is nothing to draw the viewports with (a pass
+  // without a pipeline would fail the frame's commands).
+  const bool viewports = inputs.viewport_draws.has_value() && inputs.viewport_pipeline;
   if (viewports) {
     const std::uint32_t pass = add_scene_viewports_pass(graph, {.pipeline = inputs.viewport_pipeline,
                                                                 .viewports = *inputs.viewport_draws,
