@@ -13,5 +13,9 @@ namespace vesk_render {
 // applies the curve to the magnitude and keeps the sign; alpha as given. Other formats: the
 // colour unchanged. Widened to f64 for the render pass.
 vesk_gpu::ClearColor clear_color_for_target(vesk_math::Srgba colour, vesk_gpu::TextureFormat format);
+// The name the UI frame's paths use for the same conversion.
+inline vesk_gpu::ClearColor srgb_clear_color(vesk_math::Srgba colour, vesk_gpu::TextureFormat format) {
+  return clear_color_for_target(colour, format);
+}
 
 }  // namespace vesk_render

@@ -11,6 +11,7 @@
 
 #include "framework/gpu_render/color_lut.h"
 #include "framework/gpu_render/pixel_rect.h"
+#include "framework/render/camera/post_settings.h"
 #include "framework/render/scene_data.h"
 #include "framework/ui/paint/paint_op.h"
 
@@ -21,9 +22,12 @@ struct SceneFrame {
   std::shared_ptr<const SceneData> data;
 };
 
-// The post-processing settings of a frame; the prepare reads only whether the glow is zero.
+// The post-processing block of a frame: the glow decides whether the emissive layer is drawn
+// (the prepare reads only whether it is zero), and the settings are what the post stack runs for
+// the UI frame, the neutral chain by default.
 struct PostBlock {
   float emissive_glow = 0;
+  camera::PostSettings settings{};
 };
 
 struct SceneViewportRequest {

@@ -304,10 +304,11 @@ std::expected<PresentStatus, RenderError> present_unguarded(SurfacePresenter& pr
                                frame.clear_color[3]};
   if (post_frame) {
     UiPost& ui_post = *presenter.ui_post;
-    UiPostFrame inputs{.clear = clear_color_for_target(clear, ui_post.intermediate_format),
+    UiPostFrame inputs{.clear_color = frame.clear_color,
                        .viewport_draws = std::nullopt,
                        .root_view = *root_view,
-                       .emissive_view = std::nullopt};
+                       .emissive_view = std::nullopt,
+                       .viewport_pipeline = ui_post.viewport.pipeline};
     const SideLayerSlots& side = layers.side_layers;
     if (side.emissive_layer) inputs.emissive_view = side_layer_output_view(*side.emissive_layer);
     // Without ops the viewports pass is what clears the frame, as on the plain path.
@@ -321,9 +322,13 @@ std::expected<PresentStatus, RenderError> present_unguarded(SurfacePresenter& pr
     }
   } else {
     if (viewports || frame.ops.empty()) {
-      target = add_scene_viewports_pass(graph, presenter.parts.viewport_pass,
-                                        viewport_draws(presenter, frame, presenter.parts.viewport_pass, views),
-                                        clear_color_for_target(clear, presenter.format), target);
+      // This pass begins the frame: it clears the target, and the UI goes over it.
+      const std::uint32_t pass = add_scene_viewports_pass(
+          graph, {.pipeline = presenter.parts.viewport_pass.pipeline,
+                  .viewports = viewport_draws(presenter, frame, presenter.parts.viewport_pass, views),
+                  .target = target,
+                  .target_ops = {.clear = srgb_clear_color(clear, presenter.format), .store = true}});
+      target = graph.write(pass, target);
     }
     if (*root_view) {
       target = add_ui_composite_pass(presenter.parts.composite, graph, **root_view, true, target, !viewports);

@@ -3,6 +3,7 @@
 // it (`UiPost`): a frame with a post block draws its UI into an intermediate target that the post
 // stack then resolves into the frame. The default port refuses to build, so a frame with a post
 // block fails its prepare with "render unavailable: ..." until the post stack is linked in.
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -31,14 +32,16 @@ vesk_gpu::TextureFormat choose_post_format(const vesk_gpu::Adapter& adapter);
 // The same choice from Rgba16Float's capabilities.
 vesk_gpu::TextureFormat post_format_for(const vesk_gpu::FormatCapabilities& rgba16_float);
 
-// What the post path of one frame draws: the scene viewports (when the frame has any, cleared
-// to the clear colour already converted for the intermediate target), the root UI surface and
-// the emissive layer.
+// What the post path of one frame draws: the clear colour (stored sRGB values, as the host
+// frame's), the scene viewports when the frame runs its "scene-viewports" pass (present even when
+// empty: that pass then only clears), the root UI surface and the emissive layer, and the
+// scene-viewport pipeline for the intermediate format.
 struct UiPostFrame {
-  vesk_gpu::ClearColor clear;
-  std::optional<std::vector<SceneViewportDraw>> viewport_draws;
-  std::optional<vesk_gpu::TextureViewHandle> root_view;
-  std::optional<vesk_gpu::TextureViewHandle> emissive_view;
+  std::array<float, 4> clear_color{};
+  std::optional<std::vector<SceneViewportDraw>> viewport_draws{};
+  std::optional<vesk_gpu::TextureViewHandle> root_view{};
+  std::optional<vesk_gpu::TextureViewHandle> emissive_view{};
+  vesk_gpu::RenderPipelineHandle viewport_pipeline{};
 };
 
 // The post stack's pipelines with its colour-LUT tables (`next_slot` 1) and identity LUT.

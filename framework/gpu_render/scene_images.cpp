@@ -123,6 +123,8 @@ std::uint32_t publish_scene_image(const vesk_gpu::Device& device, ImageStores& s
   return s;
 }
 
+}  // namespace
+
 void blit_scene_image(const vesk_gpu::Device& device, const SceneViewportPass& composite,
                       const vesk_gpu::TextureViewHandle& scene, const vesk_gpu::TextureViewHandle& target,
                       vesk_gpu::CommandEncoder& encoder) {
@@ -135,8 +137,6 @@ void blit_scene_image(const vesk_gpu::Device& device, const SceneViewportPass& c
   pass.set_bind_group(0, group);
   pass.draw(3);
 }
-
-}  // namespace
 
 SceneImageRefs collect_scene_image_refs(std::span<const vesk_ui::PaintOp> ops, TargetSize viewport, float scale) {
   SceneImageRefs refs;

@@ -35,6 +35,12 @@ SceneImageRefs collect_scene_image_refs(std::span<const vesk_ui::PaintOp> ops, T
 // zero, NaN and negative products as 0, at least 1, saturating.
 TargetSize scene_image_pixels(TargetSize shown, float render_scale);
 
+// Draws a scene renderer's colour `scene` over the whole of `target` with `composite` (for the
+// target's format), in a pass labelled "scene-image-blit".
+void blit_scene_image(const vesk_gpu::Device& device, const SceneViewportPass& composite,
+                      const vesk_gpu::TextureViewHandle& scene, const vesk_gpu::TextureViewHandle& target,
+                      vesk_gpu::CommandEncoder& encoder);
+
 // Sizes and encodes every viewport of the frame; a viewport the prepare did not make fails with
 // "scene view `{}` was not prepared: call prepare before present" (operation "present_with").
 std::expected<void, RenderError> encode_scene_viewports(SurfacePresenter& presenter, const HostFrame& frame,

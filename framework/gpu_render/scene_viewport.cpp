@@ -96,18 +96,18 @@ std::optional<SceneViewportDraw> scene_viewport_bind_group(const vesk_gpu::Devic
                            clipped};
 }
 
-GraphHandle add_scene_viewports_pass(RenderGraph& graph, const SceneViewportPass& composite,
-                                     std::vector<SceneViewportDraw> draws, vesk_gpu::ClearColor clear,
-                                     GraphHandle frame) {
+std::uint32_t add_scene_viewports_pass(RenderGraph& graph, SceneViewportsPassState state) {
   const std::uint32_t pass = graph.add_pass("scene-viewports");
-  graph.set_body(pass, [pipeline = composite.pipeline, draws = std::move(draws), clear,
-                        resource = frame.resource](PassContext& context) {
+  graph.set_body(pass, [state = std::move(state)](PassContext& context) {
     const vesk_gpu::ColorAttachment colours[] = {
-        {.view = graph_bound_resource(context.resources, resource).view, .clear = clear}};
+        {.view = graph_bound_resource(context.resources, state.target.resource).view,
+         .clear = state.target_ops.clear,
+         .store = state.target_ops.store}};
     vesk_gpu::RenderPass render = begin_render_pass_labelled(context.encoder, "scene-viewports", colours, {});
-    render.set_pipeline(pipeline);
-    for (const SceneViewportDraw& draw : draws) {
-      // Draws come clipped to the target (scene_viewport_bind_group); an empty one has no pixels.
+    render.set_pipeline(state.pipeline);
+    for (const SceneViewportDraw& draw : state.viewports) {
+      // Records come clipped to the target (scene_viewport_bind_group); an empty one has no pixels,
+      // and a viewport may not start left of or above the target.
       const PixelRect r{std::max(draw.rect.x0, 0), std::max(draw.rect.y0, 0), draw.rect.x1, draw.rect.y1};
       if (r.empty()) continue;
       set_pass_viewport(render, ViewportRect{static_cast<std::uint32_t>(r.x0), static_cast<std::uint32_t>(r.y0),
@@ -117,7 +117,7 @@ GraphHandle add_scene_viewports_pass(RenderGraph& graph, const SceneViewportPass
       render.draw(3);
     }
   });
-  return graph.write(pass, frame);
+  return pass;
 }
 
 }  // namespace vesk_render

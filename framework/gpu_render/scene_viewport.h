@@ -2,8 +2,8 @@
 // The scene-viewport composite: a scene renderer's target copied into the frame inside exactly a
 // view rectangle, opaque. The pass object (pipeline, bind-group layout, sampler), its program
 // "scene-viewport", the bind group of one prepared scene view, and the graph pass
-// "scene-viewports" that clears the frame target and draws every viewport. Plain UI frames use
-// the pass only to clear the target.
+// "scene-viewports" that draws every viewport into a target the caller loads or clears. Plain UI
+// frames without scene views use the pass only to clear the target.
 //
 // ENCODE_SRGB is for targets that store raw bytes (no sRGB format): the shader encodes the
 // linear scene colour itself. Into an sRGB format the target's own encoding applies.
@@ -80,11 +80,26 @@ std::optional<SceneViewportDraw> scene_viewport_bind_group(const vesk_gpu::Devic
                                                            PixelRect rect, std::uint32_t width,
                                                            std::uint32_t height);
 
-// Adds the pass "scene-viewports": it clears the target to `clear` (already converted for the
-// target, clear_color.h) and draws each viewport with the pass viewport set to exactly its
-// rectangle. Declares the write of `frame` and returns the new handle.
-GraphHandle add_scene_viewports_pass(RenderGraph& graph, const SceneViewportPass& composite,
-                                     std::vector<SceneViewportDraw> draws, vesk_gpu::ClearColor clear,
-                                     GraphHandle frame);
+// How the pass treats its colour target: cleared to `clear` (already converted for the target,
+// clear_color.h) or, without one, loaded; then stored or discarded.
+struct SceneViewportsTargetOps {
+  std::optional<vesk_gpu::ClearColor> clear;
+  bool store = true;
+};
+
+// What the pass body keeps: the pipeline, one viewport record per scene view in draw order, the
+// target it writes and how it loads and stores it.
+struct SceneViewportsPassState {
+  vesk_gpu::RenderPipelineHandle pipeline;
+  std::vector<SceneViewportDraw> viewports;
+  GraphHandle target;
+  SceneViewportsTargetOps target_ops;
+};
+
+// Adds the pass "scene-viewports" and returns its index: one render pass over the target with the
+// state's operations, each viewport drawn with the pass viewport set to exactly its rectangle.
+// The caller declares the pass's write of the target (RenderGraph::write) and continues with the
+// handle that returns. An empty list still loads (or clears) and stores the target.
+std::uint32_t add_scene_viewports_pass(RenderGraph& graph, SceneViewportsPassState state);
 
 }  // namespace vesk_render

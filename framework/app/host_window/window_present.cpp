@@ -1,5 +1,8 @@
 #include "framework/app/host_window/window_present.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "framework/app/host_window/window_metrics.h"
 #include "framework/app/present/gpu_present.h"
 #include "framework/gpu_render/compositor_targets.h"
@@ -21,6 +24,13 @@ void set_drawable_size(GpuSurfacePresenter& presenter, PixelSize physical) {
   }
 }
 
+// Half away from zero, NaN as 0, within the i32 range.
+std::int32_t frame_unit_edge(float value) {
+  if (std::isnan(value)) return 0;
+  const double rounded = std::round(static_cast<double>(value));
+  return static_cast<std::int32_t>(std::clamp(rounded, -2147483648.0, 2147483647.0));
+}
+
 WindowGeometry current_geometry(const PresenterSlot& slot) { return presenter_geometry(slot).value_or(WindowGeometry{}); }
 
 std::expected<WindowPresentResult, PresentError> present_on_gpu(HostWindow& window, GpuSurfacePresenter& presenter,
@@ -37,7 +47,7 @@ std::expected<WindowPresentResult, PresentError> present_on_gpu(HostWindow& wind
   result.width = presenter.compositor.target_size.width;
   result.height = presenter.compositor.target_size.height;
   const GpuFrameInput input{state.frame_ops, state.background, state.frame_width, state.frame_height,
-                            &window.product_root.ui_host.text_context, std::nullopt};
+                            &window.product_root.ui_host.text_context, window_scene_info(state)};
   auto drawn = draw_gpu_host_frame(presenter, input, clock);
   if (!drawn) return std::unexpected(std::move(drawn.error()));
   result.outcome = *drawn;
@@ -58,6 +68,19 @@ std::expected<WindowPresentResult, PresentError> present_on_cpu(HostWindow& wind
 }
 
 }  // namespace
+
+std::optional<WindowSceneInfo> window_scene_info(const SurfaceFrameState& state) {
+  if (state.placed_layers.empty()) return std::nullopt;
+  WindowSceneInfo info;
+  for (const PlacedSceneLayer& placed : state.placed_layers) {
+    const LayerRect& r = placed.rect;
+    info.views.push_back({placed.layer.name, vesk_render::SceneFrame{placed.layer.frame},
+                          vesk_render::PixelRect{frame_unit_edge(r[0]), frame_unit_edge(r[1]), frame_unit_edge(r[2]),
+                                                 frame_unit_edge(r[3])}});
+  }
+  info.ui_painted = !state.frame_ops.empty();
+  return info;
+}
 
 std::expected<WindowPresentResult, PresentError> present_window_frame(HostWindow& window,
                                                                       const SurfaceFrameWindow& frame_window,

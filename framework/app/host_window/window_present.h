@@ -4,10 +4,12 @@
 // side of the present.
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string_view>
 
 #include "framework/app/host_window/host_window.h"
 #include "framework/app/present/cpu_present.h"
+#include "framework/app/present/gpu_present.h"
 #include "framework/app/present/present_error.h"
 #include "framework/app/surface_frame/surface_frame.h"
 #include "framework/base/clock.h"
@@ -30,6 +32,11 @@ struct WindowPresentResult {
 std::expected<WindowPresentResult, PresentError> present_window_frame(HostWindow& window,
                                                                       const SurfaceFrameWindow& frame_window,
                                                                       const vesk::Clock& clock);
+
+// The scene views the frame shows, for the GPU presenter: each placed scene layer under its
+// name, its rectangle's edges rounded half away from zero into frame units; no captures (nothing
+// asks for one yet). None when the frame places no scene layer.
+std::optional<WindowSceneInfo> window_scene_info(const SurfaceFrameState& state);
 
 // A GPU presenter takes the drawable size of `size` at once (its host frame target made again);
 // a CPU presenter resizes its surface at its next present.

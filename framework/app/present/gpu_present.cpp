@@ -3,14 +3,19 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
+#include "framework/app/capture/capture_file.h"
 #include "framework/app/paint_images/image_overrides.h"
 #include "framework/app/paint_images/resolve_paint_images.h"
 #include "framework/app/present/scene_error_mapping.h"
 #include "framework/gpu_render/frame_prepare.h"
 #include "framework/gpu_render/image_atlas.h"
 #include "framework/gpu_render/memory_ladder.h"
+#include "framework/gpu_render/scene_view_capture.h"
 
 namespace vesk_app {
 namespace {
@@ -121,9 +126,22 @@ std::expected<PresentOutcome, PresentError> draw_gpu_host_frame(GpuSurfacePresen
   return outcome_of(*rendered);
 }
 
-std::expected<void, SceneError> capture_scene_view(GpuSurfacePresenter&, std::string_view, const std::string& path) {
-  // The presenter holds no scene views until the scene renderer comes, so no view has an image.
-  return std::unexpected(scene_error::Screenshot{path, std::string(kNotDrawn)});
+std::expected<void, SceneError> capture_scene_view(GpuSurfacePresenter& presenter, std::string_view view,
+                                                   const std::string& path) {
+  std::optional<vesk_render::SceneViewPixels> pixels = vesk_render::read_scene_view_pixels(presenter.compositor, view);
+  if (!pixels) return std::unexpected(scene_error::Screenshot{path, std::string(kNotDrawn)});
+  auto png = encode_rgba8_png(std::move(pixels->rgba), pixels->width, pixels->height);
+  if (!png) return std::unexpected(scene_error::Screenshot{path, std::move(png.error())});
+  const std::filesystem::path file(path);
+  if (file.has_parent_path()) {
+    std::error_code made;
+    std::filesystem::create_directories(file.parent_path(), made);
+    if (made) return std::unexpected(scene_error::Screenshot{path, made.message()});
+  }
+  if (auto written = write_file_replacing(file, *png); !written) {
+    return std::unexpected(scene_error::Screenshot{path, std::strerror(written.error())});
+  }
+  return {};
 }
 
 std::optional<GpuAdapterReport> gpu_adapter_report(const PresenterSlot& slot) {

@@ -57,8 +57,10 @@ struct GpuFrameInput {
 std::expected<PresentOutcome, PresentError> draw_gpu_host_frame(GpuSurfacePresenter& presenter,
                                                                 const GpuFrameInput& input, const vesk::Clock& clock);
 
-// A PNG of the named scene view's last image; the presenter draws no scene views until the scene
-// renderer comes, so any name reads as not drawn.
+// A PNG of the named scene view's last image (a viewport or a scene image, as the window shows
+// it) written to `path`, its folders made first. A name no scene of the presenter has, or an
+// image that cannot be read back, is "the scene was not drawn"; an encoding, folder or write
+// failure its own text; each with the path.
 std::expected<void, SceneError> capture_scene_view(GpuSurfacePresenter& presenter, std::string_view view,
                                                    const std::string& path);
 

@@ -146,8 +146,8 @@ struct PostStackState {
 class ScenePostStack final : public PostStack {
  public:
   explicit ScenePostStack(PostStackObjects built);
-  // The UI frame post path (scene viewports come with the scene renderer): the block's glow
-  // drives bloom from the emissive layer.
+  // The UI frame post path (ui_post/ui_frame_post.h): the block's settings, bloom reading the
+  // emissive layer.
   void ui_post_prepare(const GpuContext& gpu, const PostBlock& block, bool emissive, TargetSize viewport) override;
   GraphHandle ui_post_pass(RenderGraph& graph, GraphHandle frame, TargetSize viewport,
                            const UiPostFrame& inputs) override;

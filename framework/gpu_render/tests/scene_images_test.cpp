@@ -229,7 +229,7 @@ TEST(RecordingPostStack, CopiesTheRootSurfaceAndAddsTheEmissiveLayerOverIt) {
   const auto run = [&](bool with_emissive) {
     RenderGraph graph;
     const GraphHandle target = graph.import_frame_target(presenter.target.view);
-    UiPostFrame inputs{.clear = {}, .viewport_draws = std::nullopt, .root_view = vesk_gpu::create_view(root),
+    UiPostFrame inputs{.clear_color = {}, .viewport_draws = std::nullopt, .root_view = vesk_gpu::create_view(root),
                        .emissive_view = std::nullopt};
     if (with_emissive) inputs.emissive_view = vesk_gpu::create_view(emissive);
     stack.ui_post_pass(graph, target, {4, 4}, inputs);

@@ -12,6 +12,7 @@
 #include "framework/gpu_render/clear_color.h"
 #include "framework/gpu_render/render_graph_execute.h"
 #include "framework/gpu_render/tests/render_gpu.h"
+#include "framework/gpu_render/tests/render_pass_log.h"
 #include "framework/gpu_render/tests/texel_io.h"
 
 namespace {
@@ -54,8 +55,11 @@ void run_viewports(const GpuContext& context, const SceneViewportPass& composite
                    const vesk_gpu::TextureHandle& frame) {
   RenderGraph graph;
   const GraphHandle target = graph.import_frame_target(vesk_gpu::create_view(frame));
-  EXPECT_EQ(add_scene_viewports_pass(graph, composite, std::move(draws), clear, target),
-            (GraphHandle{target.resource, 1}));
+  const std::uint32_t pass = add_scene_viewports_pass(graph, {.pipeline = composite.pipeline,
+                                                              .viewports = std::move(draws),
+                                                              .target = target,
+                                                              .target_ops = {.clear = clear, .store = true}});
+  EXPECT_EQ(graph.write(pass, target), (GraphHandle{target.resource, 1}));
   ASSERT_EQ(graph.passes.size(), 1u);
   EXPECT_EQ(graph.passes[0].name, "scene-viewports");
   EXPECT_TRUE(graph.passes[0].reads.empty());
@@ -223,6 +227,78 @@ TEST_F(SceneViewportRecorded, LabelsClippingAndTheValidationOutcome) {
   ASSERT_FALSE(broken);
   ASSERT_TRUE(std::holds_alternative<GpuFault>(broken.error())) << to_string(broken.error());
   EXPECT_TRUE(std::holds_alternative<Validation>(std::get<GpuFault>(broken.error()))) << to_string(broken.error());
+}
+
+
+// The pass's commands on the Null device (render_pass_log.h).
+class SceneViewportsCommands : public vesk_render_testing::ScriptedNullContext {
+ protected:
+  void script_entries(vesk_gpu::EntryTable& scripted) override { vesk_render_testing::RenderPassLog::install(scripted); }
+  void TearDown() override { vesk_render_testing::RenderPassLog::reset(); }
+};
+
+TEST_F(SceneViewportsCommands, OneRecordPerViewInOrderWithTheCallersOperations) {
+  if (!set_up()) return;
+  using Log = vesk_render_testing::RenderPassLog;
+  const auto composite = build(*context, {FormatKind::rgba8_unorm}, true);
+  ASSERT_TRUE(composite) << to_string(composite.error());
+  StubViews views;
+  for (const char* name : {"left", "right"}) {
+    views.add(name, context->device.create_texture(
+                        {.label = "scene", .usage = c::texture_usage::TextureBinding, .width = 4, .height = 4}));
+  }
+  const auto bound = [&](const char* name, PixelRect rect) {
+    std::optional<SceneViewportDraw> draw =
+        scene_viewport_bind_group(context->device, *composite, views, name, rect, 400, 300);
+    EXPECT_TRUE(draw) << name;
+    if (!draw) return SceneViewportDraw{};
+    Log::group_names[draw->bind_group.get()] = name;
+    return *draw;
+  };
+  struct Case {
+    std::string what;
+    std::vector<std::pair<const char*, PixelRect>> views;
+    SceneViewportsTargetOps ops;
+    std::vector<std::string> commands;
+  };
+  const Case cases[] = {
+      {"one record",
+       {{"left", {100, 50, 300, 250}}},
+       {.clear = vesk_gpu::ClearColor{0, 0, 0, 1}, .store = true},
+       {"begin scene-viewports clear(0, 0, 0, 1) store", "viewport 100 50 200 200 0 1", "group 0 left",
+        "draw 3 1", "end"}},
+      {"two views, in the order given",
+       {{"right", {200, 0, 400, 300}}, {"left", {0, 0, 200, 300}}},
+       {.clear = std::nullopt, .store = true},
+       {"begin scene-viewports load store", "viewport 200 0 200 300 0 1", "group 0 right", "draw 3 1",
+        "viewport 0 0 200 300 0 1", "group 0 left", "draw 3 1", "end"}},
+      {"no views: the target is still loaded and stored",
+       {},
+       {.clear = std::nullopt, .store = true},
+       {"begin scene-viewports load store", "end"}},
+  };
+  const auto frame = context->device.create_texture(
+      {.label = "frame", .usage = c::texture_usage::RenderAttachment, .width = 400, .height = 300});
+  for (const Case& test : cases) {
+    std::vector<SceneViewportDraw> draws;
+    for (const auto& [name, rect] : test.views) draws.push_back(bound(name, rect));
+    RenderGraph graph;
+    const GraphHandle target = graph.import_frame_target(vesk_gpu::create_view(frame));
+    const std::uint32_t pass = add_scene_viewports_pass(
+        graph, {.pipeline = composite->pipeline, .viewports = std::move(draws), .target = target, .target_ops = test.ops});
+    EXPECT_EQ(graph.passes.at(pass).name, "scene-viewports") << test.what;
+    // The pass declares nothing itself: the caller's write is what keeps it in the graph.
+    EXPECT_TRUE(graph.passes.at(pass).writes.empty()) << test.what;
+    EXPECT_EQ(graph.write(pass, target), (GraphHandle{target.resource, 1})) << test.what;
+    Log::commands.clear();
+    vesk_gpu::CommandEncoder encoder = context->device.create_command_encoder("frame");
+    TransientPool pool;
+    const auto ran = render_graph_compile_execute(std::move(graph), context->device, encoder, pool);
+    ASSERT_TRUE(ran) << test.what;
+    EXPECT_EQ(ran->passes_run, 1u) << test.what;
+    context->device.submit_one(encoder.finish("frame"));
+    EXPECT_EQ(Log::commands, test.commands) << test.what;
+  }
 }
 
 }  // namespace

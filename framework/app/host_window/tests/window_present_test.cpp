@@ -57,5 +57,27 @@ TEST(WindowPresent, TheCpuPresenterShowsTheCanvasScaledToTheWindow) {
   EXPECT_TRUE(std::holds_alternative<CpuPresenterSized>(rig.window.presenter));
 }
 
+// The placed scene layers become the GPU frame's scene views, in order, each edge rounded half
+// away from zero into frame units; a frame that places none has no scene information.
+TEST(WindowPresent, TheFramesPlacedSceneLayersAreItsSceneViews) {
+  SurfaceFrameState state;
+  EXPECT_FALSE(window_scene_info(state));
+  const auto scene = std::make_shared<const SceneFrame>();
+  state.placed_layers = {PlacedSceneLayer{SceneLayer{"orbit:scene", scene, 3}, LayerRect{0.5F, 1.4F, 10.5F, 20.6F}},
+                         PlacedSceneLayer{SceneLayer{"map:scene", scene, 1}, LayerRect{-0.5F, 0, 4, 4}}};
+  const auto info = window_scene_info(state);
+  ASSERT_TRUE(info);
+  ASSERT_EQ(info->views.size(), 2U);
+  EXPECT_EQ(info->views[0].name, "orbit:scene");
+  EXPECT_EQ(info->views[0].rect, (vesk_render::PixelRect{1, 1, 11, 21}));
+  EXPECT_EQ(info->views[0].scene.data.get(), scene.get());
+  EXPECT_EQ(info->views[1].name, "map:scene");
+  EXPECT_EQ(info->views[1].rect, (vesk_render::PixelRect{-1, 0, 4, 4}));
+  EXPECT_TRUE(info->captures.empty());
+  EXPECT_FALSE(info->ui_painted);
+  state.frame_ops = {vesk_ui::PaintOp::FillRect{0, 0, 1, 1, 0, {1, 0, 0, 1}}};
+  EXPECT_TRUE(window_scene_info(state)->ui_painted);
+}
+
 }  // namespace
 }  // namespace vesk_app
