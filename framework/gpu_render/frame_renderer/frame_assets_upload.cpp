@@ -41,22 +41,37 @@ std::optional<std::expected<void, RenderError>> FrameAssetsUpload::poll(const ve
     }
     step_ = Step::Meshes;
   }
-  if (colours_) {
-    auto made = colours_(waker);
-    if (!made) return std::nullopt;
-    if (!*made) return finish(std::move(*made));
-    colours_ = nullptr;
-  }
-  if (auto morphs = upload_frame_morph_sets(targets_.meshes, device_, targets_.limits, targets_.group1, *leases_, *frame_);
-      !morphs) {
-    return finish(std::unexpected(morphs.error()));
-  }
-  for (const auto& held : frame_->materials) {
-    if (held.asset && !lease_is_current(leases_->materials, held.lease, held.asset)) {
-      targets_.meshes.cascades_rendered = false;
+  if (step_ == Step::Meshes) {
+    if (colours_) {
+      auto made = colours_(waker);
+      if (!made) return std::nullopt;
+      colours_ = nullptr;
+      if (!*made) return finish(std::move(*made));
     }
+    if (auto morphs =
+            upload_frame_morph_sets(targets_.meshes, device_, targets_.limits, targets_.group1, *leases_, *frame_);
+        !morphs) {
+      return finish(std::unexpected(morphs.error()));
+    }
+    for (const auto& held : frame_->materials) {
+      if (held.asset && !lease_is_current(leases_->materials, held.lease, held.asset)) {
+        targets_.meshes.cascades_rendered = false;
+      }
+    }
+    std::function<PendingStep()> vertex_colours;
+    if (targets_.pipelines != nullptr) {
+      vertex_colours = [this] {
+        return ensure_vertex_colour_pipelines(*targets_.pipelines, any_vertex_colours(),
+                                              targets_.vertex_colour_pipelines_made);
+      };
+    }
+    materials_.emplace(targets_.materials, device_, *leases_, frame_->materials, targets_.pipelines,
+                       std::move(vertex_colours));
+    step_ = Step::Materials;
   }
-  return finish(upload_frame_materials(targets_.materials, device_, *leases_, frame_->materials));
+  auto placed = materials_->poll(waker);
+  if (!placed) return std::nullopt;
+  return finish(std::move(*placed));
 }
 
 FrameAssetsUpload frame_assets_upload(FrameAssetTargets targets, const vesk_gpu::Device& device,
