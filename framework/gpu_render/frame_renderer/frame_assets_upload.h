@@ -37,9 +37,12 @@ class FrameAssetsUpload {
   std::optional<std::expected<void, RenderError>> poll(const vesk::Waker& waker);
 
  private:
-  enum class Step : std::uint8_t { Start, Textures, Meshes, Materials, Finished };
+  enum class Step : std::uint8_t { Start, Textures, Meshes, Morphs, Materials, Finished };
   std::optional<std::expected<void, RenderError>> finish(std::expected<void, RenderError> answer);
   bool any_vertex_colours();
+  // Before a morph set is packed: the morph mesh kinds the pipelines lack, then the vertex-colour
+  // variants.
+  PendingStep morph_pipelines_step();
 
   FrameAssetTargets targets_;
   vesk_gpu::Device device_;
@@ -48,6 +51,8 @@ class FrameAssetsUpload {
   Step step_ = Step::Start;
   std::optional<FrameTextureUploads> textures_;
   PendingStep colours_;
+  std::size_t next_morph_ = 0;
+  PendingStep morph_pipelines_;
   std::optional<FrameMaterialUploads> materials_;
 };
 FrameAssetsUpload frame_assets_upload(FrameAssetTargets targets, const vesk_gpu::Device& device,

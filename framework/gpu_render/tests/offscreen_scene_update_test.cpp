@@ -3,7 +3,12 @@
 // a frame drawn from the uploaded assets, and a tier reaching the pipelines, cascades and cubes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
 #include <memory>
 
 #include "framework/gpu_render/frame_renderer/quality_application.h"
@@ -112,6 +117,21 @@ TEST_F(OffscreenSceneUpdate, AnUpdateUploadsOnceDrawsAndReleasesWhatTheSceneDrop
   EXPECT_FALSE(pass().textures.contains(kTexture));
   EXPECT_TRUE(pass().mesh_keys.contains(kMesh));
   EXPECT_TRUE(renderer->assets()->leases.materials.empty());
+
+  // A morph set for the mesh: the morph kind's pipelines exist before the set is packed.
+  const auto has_morph_kind = [this] {
+    return std::ranges::find(pass().pipelines->known_kinds(), MeshKind{.morphed = true}) !=
+           pass().pipelines->known_kinds().end();
+  };
+  ASSERT_FALSE(has_morph_kind());
+  auto set = std::make_shared<scene::MorphTargetSet>();
+  set->targets.push_back({.positions = std::vector<std::array<float, 3>>(dropped->meshes[0].asset->vertices.size(), {0, 0, 1}),
+                          .normals = {},
+                          .tangents = {}});
+  dropped->morph_sets.push_back({kMesh, set});
+  ASSERT_TRUE(update(dropped));
+  EXPECT_TRUE(has_morph_kind());
+  EXPECT_TRUE(pass().morph_records.contains(pass().mesh_keys.at(kMesh)));
 }
 
 TEST_F(OffscreenSceneUpdate, ABadAssetIsAnErrorAndTheViewKeepsWhatItHad) {
