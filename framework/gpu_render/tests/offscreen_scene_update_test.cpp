@@ -212,4 +212,29 @@ TEST_F(OffscreenSceneUpdate, ATierReachesThePipelinesCascadesAndCubesAndAnEqualO
   EXPECT_FALSE(pass().cascade_cache.maps_rendered);
 }
 
+TEST_F(OffscreenSceneUpdate, AFailedMeshBuildPutsThePreviousSampleCountBackAndChangesNothingElse) {
+  // Pipelines whose builds succeed for one sample only, with the plain key and kind known.
+  const vesk_gpu::RenderPipelineHandle built =
+      *pass().pipelines->lit_pipeline(0, MeshKind{}, LitMode::opaque, pass().pipelines->sample_count());
+  ScenePipelineBuilder one_sample = [built](const ScenePipelineDesc& desc) -> ScenePipelineResult {
+    if (desc.sample_count == 1) return built;
+    return std::unexpected(PipelineError{PipelineError::Kind::invalid, "no multisampled variants here"});
+  };
+  pass().pipelines.emplace(one_sample, 1, false);
+  pass().pipelines->add_mesh_kind(MeshKind{});
+  ASSERT_TRUE(pass().pipelines->ensure_material(0));
+  const std::uint32_t cascade_size = pass().shadows.cascades->size;
+  const auto* cube = pass().ibl.cube.get();
+
+  const SceneSettings settings{.tier_again = 3};
+  auto answer = run(renderer->apply_quality_tier(settings, {.shadow_map_size = 512, .msaa_level = 3}));
+  const bool multisampled = effective_msaa_level(3, renderer->renderer().frame_renderer->configuration->sample_count_mask) != 0;
+  if (!multisampled) GTEST_SKIP() << "the device has no multisampled formats";
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(to_string(answer.error()), to_string(RenderError(GpuFault(Validation{"no multisampled variants here"}))));
+  EXPECT_EQ(pass().pipelines->sample_count(), 1u);
+  EXPECT_EQ(pass().shadows.cascades->size, cascade_size) << "steps 3 to 5 do not run";
+  EXPECT_EQ(pass().ibl.cube.get(), cube);
+}
+
 }  // namespace offscreen_scene_update_test
