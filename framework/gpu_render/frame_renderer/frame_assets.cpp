@@ -1,5 +1,7 @@
 #include "framework/gpu_render/frame_renderer/frame_assets.h"
 
+#include <cstdio>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -14,6 +16,16 @@ namespace frame_assets_detail {
 
 // The built-in white texture and the default material share the id no asset ever gets.
 bool is_builtin_id(AssetLease id) { return id == kWhiteTexture; }
+
+// Scenes often carry many materials authored the same way: one line tells the author, the rest
+// are clamped without repeating it.
+void warn_material_clamped_once(const std::string& failure) {
+  static std::once_flag warned;
+  std::call_once(warned, [&failure] {
+    std::fprintf(stderr, "vesk: warning: %s; clamped into range (later materials are clamped silently)\n",
+                 failure.c_str());
+  });
+}
 
 }  // namespace frame_assets_detail
 
@@ -79,41 +91,35 @@ void release_dropped_materials(SceneMaterialResources& resources, FrameAssetLeas
 
 std::string material_asset_name(AssetLease id) { return to_string(id); }
 
-std::expected<void, RenderError> upsert_frame_material(SceneMaterialResources& resources,
-                                                       const vesk_gpu::Device& device, AssetLease id,
-                                                       const material::Material& material) {
+std::expected<material::Material, RenderError> frame_material_to_place(const SceneMaterialResources& resources,
+                                                                      AssetLease id,
+                                                                      const material::Material& material) {
   const std::string name = material_asset_name(id);
+  material::Material placing = material;
   if (auto valid = material::validate_material_named(material, name); !valid) {
-    return std::unexpected(RenderError{Backend{"upsert_material", material::to_string(valid.error())}});
+    material::clamp_material_into_range(placing);
+    if (auto clamped = material::validate_material_named(placing, name); !clamped) {
+      return std::unexpected(RenderError{Backend{"upsert_material", material::to_string(clamped.error())}});
+    }
+    frame_assets_detail::warn_material_clamped_once(material::to_string(valid.error()));
   }
-  for (const material::TextureSlot& slot : material::material_texture_slots(material)) {
+  for (const material::TextureSlot& slot : material::material_texture_slots(placing)) {
     const AssetLease texture = slot.texture.texture;
     if (frame_assets_detail::is_builtin_id(texture) || resources.texture_handles.contains(texture)) continue;
     // The message names the material rather than the slot.
     const material::MaterialError missing = material::material_error::TextureNotUploaded{texture, name};
     return std::unexpected(RenderError{Backend{"upsert_material", material::to_string(missing)}});
   }
-  auto placed = resources.table.upsert(resources.material_rows, resources.texture_handles, device, id, material);
-  if (!placed) return std::unexpected(placed.error());
-  return {};
+  return placing;
 }
 
-std::expected<void, RenderError> upload_frame_materials(SceneMaterialResources& resources,
-                                                        const vesk_gpu::Device& device, FrameAssetLeases& leases,
-                                                        std::span<const scene::HeldAsset<material::Material>> materials) {
-  release_dropped_materials(resources, leases);
-  std::optional<RenderError> deferred;
-  for (const auto& held : materials) {
-    if (!held.asset || lease_is_current(leases.materials, held.lease, held.asset)) continue;
-    auto placed = upsert_frame_material(resources, device, held.lease, *held.asset);
-    if (!placed) {
-      if (!std::holds_alternative<TableFull>(placed.error())) return std::unexpected(placed.error());
-      if (!deferred) deferred = placed.error();
-      continue;
-    }
-    leases.materials[held.lease] = held.asset;
-  }
-  if (deferred) return std::unexpected(*deferred);
+std::expected<void, RenderError> upsert_frame_material(SceneMaterialResources& resources,
+                                                       const vesk_gpu::Device& device, AssetLease id,
+                                                       const material::Material& material) {
+  auto placing = frame_material_to_place(resources, id, material);
+  if (!placing) return std::unexpected(std::move(placing.error()));
+  auto placed = resources.table.upsert(resources.material_rows, resources.texture_handles, device, id, *placing);
+  if (!placed) return std::unexpected(placed.error());
   return {};
 }
 

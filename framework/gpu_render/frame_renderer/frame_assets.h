@@ -64,16 +64,24 @@ void release_dropped_materials(SceneMaterialResources& resources, FrameAssetLeas
 // A material's name in messages: its id as `AssetLease { index: …, generation: … }`.
 std::string material_asset_name(AssetLease id);
 
-// One material into the table: validated under its name, every slot texture (the white one
-// aside) with a handle, then placed. Errors: context "upsert_material" with the material error's
-// text; the table's own errors (a full table among them) unchanged.
+// What of a submitted material goes into the table: the material validated under its name, every
+// slot texture (the white one aside) with a handle. Errors: context "upsert_material" with the
+// material error's text.
+std::expected<material::Material, RenderError> frame_material_to_place(const SceneMaterialResources& resources,
+                                                                      AssetLease id,
+                                                                      const material::Material& material);
+
+// One material into the table: `frame_material_to_place`, then placed; the table's own errors (a
+// full table among them) unchanged.
 std::expected<void, RenderError> upsert_frame_material(SceneMaterialResources& resources,
                                                        const vesk_gpu::Device& device, AssetLease id,
                                                        const material::Material& material);
 
 // The submitted materials not already current, in list order, each lease recorded once it is
 // placed. A full table does not stop the loop: the first such error is returned at the end (the
-// materials that did not fit draw with row 0); any other error ends the call at once.
+// materials that did not fit draw with row 0); any other error ends the call at once. Dropped
+// materials give their rows back first. Without pipelines to prepare, this is
+// FrameMaterialUploads (frame_material_uploads.h) run in one go.
 std::expected<void, RenderError> upload_frame_materials(SceneMaterialResources& resources,
                                                         const vesk_gpu::Device& device, FrameAssetLeases& leases,
                                                         std::span<const scene::HeldAsset<material::Material>> materials);

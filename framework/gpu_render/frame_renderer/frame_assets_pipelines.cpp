@@ -87,4 +87,25 @@ PendingStep ensure_vertex_colour_pipelines(ScenePipelines& pipelines, bool any_v
   };
 }
 
+std::vector<MeshKind> morph_kinds_to_prepare(const ScenePipelines& pipelines,
+                                             const std::array<bool, mesh_kind_count>& fits) {
+  const std::vector<MeshKind>& known = pipelines.known_kinds();
+  const bool any_skinned = std::ranges::any_of(known, [](const MeshKind& kind) { return kind.skinned; });
+  std::vector<MeshKind> kinds;
+  for (const MeshKind key : {MeshKind{.morphed = true}, MeshKind{.skinned = true, .morphed = true}}) {
+    if (std::ranges::find(known, key) != known.end()) continue;
+    if (key.skinned && !any_skinned) continue;
+    if (!fits[key.layout_index()]) continue;
+    kinds.push_back(key);
+  }
+  return kinds;
+}
+
+PendingStep ensure_morph_pipelines(ScenePipelines& pipelines, const std::array<bool, mesh_kind_count>& fits) {
+  auto sequence = std::make_shared<frame_assets_pipelines_detail::PipelineSequence>();
+  sequence->pipelines = &pipelines;
+  for (const MeshKind kind : morph_kinds_to_prepare(pipelines, fits)) sequence->needs.emplace_back(kind);
+  return [sequence](const vesk::Waker& waker) { return sequence->poll(waker); };
+}
+
 }  // namespace vesk_render

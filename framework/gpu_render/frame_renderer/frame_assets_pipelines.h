@@ -3,11 +3,13 @@
 // variants of the materials whose colour maps turn into linear data, and the vertex-colour
 // variant of every known mesh kind once a mesh with vertex colours arrived. Both are awaited
 // steps (`PendingStep`), polled until they answer; polling after the answer stops the program.
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "framework/gpu_render/material_table/material_table.h"
 #include "framework/gpu_render/material_textures/scene_texture_arrays.h"
+#include "framework/gpu_render/scene_pass/scene_layouts.h"
 #include "framework/gpu_render/scene_pass/scene_pipelines.h"
 #include "framework/render/asset_lease.h"
 
@@ -27,5 +29,14 @@ PendingStep prepare_linear_colour_pipelines(ScenePipelines& pipelines, const Mat
 // colours, then sets `made`; a failed preparation is returned and leaves `made` clear. `made` and
 // `pipelines` outlive the step.
 PendingStep ensure_vertex_colour_pipelines(ScenePipelines& pipelines, bool any_vertex_colours, bool& made);
+
+// The morph mesh kinds, static then skinned, that a morph set needs and the pipelines lack: a kind
+// already known is skipped, the skinned one while no skinned kind is known, and a kind whose
+// layouts do not fit the device (`fits`, by layout index).
+std::vector<MeshKind> morph_kinds_to_prepare(const ScenePipelines& pipelines,
+                                             const std::array<bool, mesh_kind_count>& fits);
+// Awaits the preparation of each of those kinds (each joins the known kinds once built); the
+// kinds are chosen when called. `pipelines` outlives the step.
+PendingStep ensure_morph_pipelines(ScenePipelines& pipelines, const std::array<bool, mesh_kind_count>& fits);
 
 }  // namespace vesk_render

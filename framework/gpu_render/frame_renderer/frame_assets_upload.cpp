@@ -14,6 +14,24 @@ std::optional<std::expected<void, RenderError>> FrameAssetsUpload::finish(std::e
   return answer;
 }
 
+PendingStep FrameAssetsUpload::morph_pipelines_step() {
+  if (targets_.pipelines == nullptr) return [](const vesk::Waker&) { return std::optional(std::expected<void, RenderError>{}); };
+  // The morph kinds, then their vertex-colour forms.
+  auto kinds = std::make_shared<PendingStep>(ensure_morph_pipelines(*targets_.pipelines, targets_.group1.layouts.fits));
+  auto colours = std::make_shared<PendingStep>();
+  return [this, kinds, colours](const vesk::Waker& waker) -> std::optional<std::expected<void, RenderError>> {
+    if (*kinds) {
+      auto made = (*kinds)(waker);
+      if (!made) return std::nullopt;
+      *kinds = nullptr;
+      if (!*made) return made;
+      *colours = ensure_vertex_colour_pipelines(*targets_.pipelines, any_vertex_colours(),
+                                                targets_.vertex_colour_pipelines_made);
+    }
+    return (*colours)(waker);
+  };
+}
+
 bool FrameAssetsUpload::any_vertex_colours() {
   for (const auto& [id, index] : targets_.meshes.mesh_keys) {
     if (targets_.meshes.store.has_vertex_colors(index)) return true;
@@ -41,22 +59,54 @@ std::optional<std::expected<void, RenderError>> FrameAssetsUpload::poll(const ve
     }
     step_ = Step::Meshes;
   }
-  if (colours_) {
-    auto made = colours_(waker);
-    if (!made) return std::nullopt;
-    if (!*made) return finish(std::move(*made));
-    colours_ = nullptr;
-  }
-  if (auto morphs = upload_frame_morph_sets(targets_.meshes, device_, targets_.limits, targets_.group1, *leases_, *frame_);
-      !morphs) {
-    return finish(std::unexpected(morphs.error()));
-  }
-  for (const auto& held : frame_->materials) {
-    if (held.asset && !lease_is_current(leases_->materials, held.lease, held.asset)) {
-      targets_.meshes.cascades_rendered = false;
+  if (step_ == Step::Meshes) {
+    if (colours_) {
+      auto made = colours_(waker);
+      if (!made) return std::nullopt;
+      colours_ = nullptr;
+      if (!*made) return finish(std::move(*made));
     }
+    step_ = Step::Morphs;
   }
-  return finish(upload_frame_materials(targets_.materials, device_, *leases_, frame_->materials));
+  if (step_ == Step::Morphs) {
+    for (; next_morph_ < frame_->morph_sets.size(); ++next_morph_) {
+      const auto& held = frame_->morph_sets[next_morph_];
+      if (!held.asset || lease_is_current(leases_->morph_sets, held.lease, held.asset)) continue;
+      if (!morph_pipelines_) {
+        // The mesh first: a set for a mesh never uploaded fails before anything is built for it.
+        if (auto mesh = frame_morph_set_mesh(targets_.meshes, held.lease); !mesh) {
+          return finish(std::unexpected(std::move(mesh.error())));
+        }
+        morph_pipelines_ = morph_pipelines_step();
+      }
+      auto made = morph_pipelines_(waker);
+      if (!made) return std::nullopt;
+      morph_pipelines_ = nullptr;
+      if (!*made) return finish(std::move(*made));
+      if (auto packed = upload_frame_morph_set(targets_.meshes, device_, targets_.limits, targets_.group1, *leases_, held);
+          !packed) {
+        return finish(std::move(packed));
+      }
+    }
+    for (const auto& held : frame_->materials) {
+      if (held.asset && !lease_is_current(leases_->materials, held.lease, held.asset)) {
+        targets_.meshes.cascades_rendered = false;
+      }
+    }
+    std::function<PendingStep()> vertex_colours;
+    if (targets_.pipelines != nullptr) {
+      vertex_colours = [this] {
+        return ensure_vertex_colour_pipelines(*targets_.pipelines, any_vertex_colours(),
+                                              targets_.vertex_colour_pipelines_made);
+      };
+    }
+    materials_.emplace(targets_.materials, device_, *leases_, frame_->materials, targets_.pipelines,
+                       std::move(vertex_colours));
+    step_ = Step::Materials;
+  }
+  auto placed = materials_->poll(waker);
+  if (!placed) return std::nullopt;
+  return finish(std::move(*placed));
 }
 
 FrameAssetsUpload frame_assets_upload(FrameAssetTargets targets, const vesk_gpu::Device& device,

@@ -45,23 +45,39 @@ std::expected<void, RenderError> upload_frame_mesh_lists(const FrameMeshTargets&
   return {};
 }
 
+std::expected<MorphSetMesh, RenderError> frame_morph_set_mesh(const FrameMeshTargets& targets, AssetLease mesh) {
+  const auto key = targets.mesh_keys.find(mesh);
+  if (key == targets.mesh_keys.end()) return std::unexpected(RenderError{MeshNotUploaded{mesh}});
+  const std::uint32_t index = key->second;
+  const bool skinned = targets.store.skinned_meshes().contains(index);
+  const std::optional<MeshLocation> location = targets.store.lookup(index, skinned);
+  if (!location) return std::unexpected(RenderError{MeshNotUploaded{mesh}});
+  return MorphSetMesh{index, skinned, *location};
+}
+
+std::expected<void, RenderError> upload_frame_morph_set(const FrameMeshTargets& targets, const vesk_gpu::Device& device,
+                                                        const vesk_gpu::Limits& limits, const Group1Sources& group1,
+                                                        FrameAssetLeases& leases,
+                                                        const scene::HeldAsset<scene::MorphTargetSet>& held) {
+  auto mesh = frame_morph_set_mesh(targets, held.lease);
+  if (!mesh) return std::unexpected(std::move(mesh.error()));
+  auto packed = pack_morph_targets(targets.morph_records, device, limits, group1, mesh->skinned, mesh->index,
+                                   *held.asset, mesh->location.base_vertex, mesh->location.vertex_count);
+  if (!packed) return std::unexpected(packed.error());
+  const PackedMorphTargets& record = targets.morph_records.at(mesh->index).packed;
+  targets.morph_shapes[mesh->index] = MorphShape{record.targets, record.vertices, record.streams};
+  leases.morph_sets[held.lease] = held.asset;
+  return {};
+}
+
 std::expected<void, RenderError> upload_frame_morph_sets(const FrameMeshTargets& targets, const vesk_gpu::Device& device,
                                                          const vesk_gpu::Limits& limits, const Group1Sources& group1,
                                                          FrameAssetLeases& leases, const scene::SceneFrame& frame) {
   for (const auto& held : frame.morph_sets) {
     if (!held.asset || lease_is_current(leases.morph_sets, held.lease, held.asset)) continue;
-    const auto key = targets.mesh_keys.find(held.lease);
-    if (key == targets.mesh_keys.end()) return std::unexpected(RenderError{MeshNotUploaded{held.lease}});
-    const std::uint32_t index = key->second;
-    const bool skinned = targets.store.skinned_meshes().contains(index);
-    const std::optional<MeshLocation> location = targets.store.lookup(index, skinned);
-    if (!location) return std::unexpected(RenderError{MeshNotUploaded{held.lease}});
-    auto packed = pack_morph_targets(targets.morph_records, device, limits, group1, skinned, index, *held.asset,
-                                     location->base_vertex, location->vertex_count);
-    if (!packed) return std::unexpected(packed.error());
-    const PackedMorphTargets& record = targets.morph_records.at(index).packed;
-    targets.morph_shapes[index] = MorphShape{record.targets, record.vertices, record.streams};
-    leases.morph_sets[held.lease] = held.asset;
+    if (auto uploaded = upload_frame_morph_set(targets, device, limits, group1, leases, held); !uploaded) {
+      return uploaded;
+    }
   }
   return {};
 }

@@ -36,7 +36,21 @@ struct FrameMeshTargets {
 // Static then skinned meshes.
 std::expected<void, RenderError> upload_frame_mesh_lists(const FrameMeshTargets& targets, const vesk_gpu::Device& device,
                                                          FrameAssetLeases& leases, const scene::SceneFrame& frame);
-// The morph sets, against the meshes uploaded so far.
+// The mesh a morph set deforms: its index, whether it is skinned and where its vertices are; the
+// not-uploaded error (kind 8) when the id has no index or no location.
+struct MorphSetMesh {
+  std::uint32_t index = 0;
+  bool skinned = false;
+  MeshLocation location;
+};
+std::expected<MorphSetMesh, RenderError> frame_morph_set_mesh(const FrameMeshTargets& targets, AssetLease mesh);
+// One morph set packed against its mesh, its record and shape replacing the old ones, its lease
+// recorded.
+std::expected<void, RenderError> upload_frame_morph_set(const FrameMeshTargets& targets, const vesk_gpu::Device& device,
+                                                        const vesk_gpu::Limits& limits, const Group1Sources& group1,
+                                                        FrameAssetLeases& leases,
+                                                        const scene::HeldAsset<scene::MorphTargetSet>& held);
+// The morph sets not already current, against the meshes uploaded so far (no pipelines prepared).
 std::expected<void, RenderError> upload_frame_morph_sets(const FrameMeshTargets& targets, const vesk_gpu::Device& device,
                                                          const vesk_gpu::Limits& limits, const Group1Sources& group1,
                                                          FrameAssetLeases& leases, const scene::SceneFrame& frame);

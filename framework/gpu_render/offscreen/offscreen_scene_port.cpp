@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "framework/gpu_render/offscreen/offscreen_quality.h"
+
 namespace vesk_render {
 namespace offscreen_scene_port_detail {
 
@@ -28,7 +30,8 @@ class OffscreenSceneRendererBuild final : public SceneRendererBuild {
 
 }  // namespace offscreen_scene_port_detail
 
-OffscreenSceneRenderer::OffscreenSceneRenderer(OffscreenRenderer renderer) : renderer_(std::move(renderer)) {
+OffscreenSceneRenderer::OffscreenSceneRenderer(OffscreenRenderer renderer)
+    : renderer_(std::move(renderer)), assets_(offscreen_scene_assets(renderer_)) {
   // Until the compositor sets the view's sizes, the view shows and renders at its construction
   // size; the 1 x 1 default would shrink "off-color" on the first frame.
   sizes.allocated = {renderer_.width, renderer_.height};
@@ -36,12 +39,15 @@ OffscreenSceneRenderer::OffscreenSceneRenderer(OffscreenRenderer renderer) : ren
   sizes.internal = sizes.allocated;
 }
 
-std::unique_ptr<SceneStep> OffscreenSceneRenderer::apply_quality_tier(const SceneSettings&, const QualityTier&) {
-  return ready_scene_step(offscreen_scene_port_detail::frames_unavailable());
+std::unique_ptr<SceneStep> OffscreenSceneRenderer::apply_quality_tier(const SceneSettings& settings,
+                                                                      const QualityTier& tier) {
+  return offscreen_apply_quality_tier(renderer_, prepared_, settings, tier);
 }
 
-std::unique_ptr<SceneStep> OffscreenSceneRenderer::update_frame(const SceneFrame&) {
-  return ready_scene_step(offscreen_scene_port_detail::frames_unavailable());
+std::unique_ptr<SceneStep> OffscreenSceneRenderer::update_frame(const SceneFrame& scene) {
+  auto frame = std::dynamic_pointer_cast<const scene::SceneFrame>(scene.data);
+  if (!frame || !assets_) return ready_scene_step(offscreen_scene_port_detail::frames_unavailable());
+  return offscreen_scene_update(renderer_, *assets_, std::move(frame));
 }
 
 std::expected<void, RenderError> OffscreenSceneRenderer::encode(const SceneFrame& scene,

@@ -1,8 +1,10 @@
 #pragma once
 // The scene renderer behind the compositor's port: a new scene view polls the offscreen target's
-// construction and receives the OffscreenRenderer as its SceneRenderer. Preparing, encoding and
-// re-tiering answer the unavailable kind until the per-frame uploads join; encoding runs the scene
-// frame entry over the view's own copy of the scene.
+// construction and receives the OffscreenRenderer as its SceneRenderer. A frame update runs the
+// frame asset upload against the view's scene pass, a tier change rebuilds what depends on the
+// tier, and encoding runs the scene frame entry over the view's own copy of the scene. Only a
+// scene model's frame can be uploaded or drawn; any other, and a renderer built without a scene
+// pass, answer the unavailable kind.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,6 +12,7 @@
 
 #include "framework/gpu_render/frame_renderer/encode.h"
 #include "framework/gpu_render/offscreen/offscreen_renderer.h"
+#include "framework/gpu_render/offscreen/offscreen_scene_update.h"
 #include "framework/gpu_render/scene_renderer_port.h"
 
 namespace vesk_render {
@@ -30,10 +33,14 @@ class OffscreenSceneRenderer final : public SceneRenderer {
   void end_frame() override {}
 
   OffscreenRenderer& renderer() { return renderer_; }
+  const PreparedScene& prepared() const { return prepared_; }
+  // None without a scene pass.
+  const OffscreenSceneAssets* assets() const { return assets_.get(); }
 
  private:
   OffscreenRenderer renderer_;
   PreparedScene prepared_;
+  std::unique_ptr<OffscreenSceneAssets> assets_;
 };
 
 class OffscreenSceneRendererPort final : public SceneRendererPort {

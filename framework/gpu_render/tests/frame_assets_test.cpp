@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/gpu_render/frame_renderer/upload_outcome.h"
@@ -117,8 +120,10 @@ TEST(FrameAssets, MaterialFailuresStopTheCallWithTheirTexts) {
   VESK_CONTEXT_OR_END(gpu, vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan));
   SceneMaterialResources resources = SceneMaterialResources::create(gpu.device, 2048, 1, {});
   FrameAssetLeases leases;
+  // Out of range and with a volume but no transmission: clamping cannot mend the volume.
   auto out_of_range = std::make_shared<material::Material>();
   out_of_range->metallic = 2.0f;
+  out_of_range->volume = material::Volume{};
   struct Case {
     const char* what;
     std::shared_ptr<const material::Material> material;
@@ -128,9 +133,9 @@ TEST(FrameAssets, MaterialFailuresStopTheCallWithTheirTexts) {
       {"texture not uploaded", sampling(AssetLease{9, 1}),
        "render backend: material AssetLease { index: 5, generation: 1 } names texture AssetLease { index: 9, "
        "generation: 1 }, which the presenter has not uploaded; upsert the texture first"},
-      {"out of range", out_of_range,
-       "render backend: material `AssetLease { index: 5, generation: 1 }`: material metallic is 2; it must be finite "
-       "and in 0..=1"},
+      {"invalid after clamping", out_of_range,
+       "render backend: material `AssetLease { index: 5, generation: 1 }`: material volume needs transmission: set "
+       "`transmission` or drop `volume`"},
   };
   for (const Case& c : cases) {
     const std::vector<HeldMaterial> materials{{AssetLease{5, 1}, c.material}, {AssetLease{6, 1}, sampling(std::nullopt)}};
@@ -217,6 +222,68 @@ TEST(FrameAssets, LinearColourWordsComeFromRowsSamplingTheHandleInAColourSlot) {
             (std::vector<std::uint32_t>{resources.table.words[row] | kLinearColourBit}))
       << "once for the two colour rows; the metallic-roughness slot is no colour slot";
   EXPECT_TRUE(linear_colour_feature_words(resources.table, 6).empty());
+}
+
+}  // namespace frame_assets_test
+
+#include "framework/gpu_render/material_table/material_row.h"
+#include "framework/render/material/validation.h"
+
+namespace frame_assets_test {
+
+TEST(FrameAssets, ClampingBringsEveryNumberIntoItsRangeANaNToTheLowerBound) {
+  struct Case {
+    const char* what;
+    std::function<void(material::Material&)> spoil;
+    std::function<float(const material::Material&)> read;
+    float clamped;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {"above", [](material::Material& m) { m.metallic = 2; }, [](const material::Material& m) { return m.metallic; }, 1},
+      {"NaN", [nan](material::Material& m) { m.roughness = nan; }, [](const material::Material& m) { return m.roughness; }, 0},
+      {"below a lower bound above 0", [](material::Material& m) { m.ior = 0.5f; },
+       [](const material::Material& m) { return m.ior; }, 1},
+      {"a NaN colour channel", [nan](material::Material& m) { m.emissive.g = nan; },
+       [](const material::Material& m) { return m.emissive.g; }, 0},
+      {"an infinite texture transform", [inf](material::Material& m) {
+         m.base_color_texture = material::MaterialTexture(AssetLease{1, 1});
+         m.base_color_texture->transform.rotation = -inf;
+       },
+       [](const material::Material& m) { return m.base_color_texture->transform.rotation; },
+       -std::numeric_limits<float>::max()},
+  };
+  for (const Case& c : cases) {
+    material::Material m;
+    c.spoil(m);
+    ASSERT_FALSE(material::validate_material(m)) << c.what;
+    material::clamp_material_into_range(m);
+    EXPECT_EQ(c.read(m), c.clamped) << c.what;
+    EXPECT_TRUE(material::validate_material(m)) << c.what;
+  }
+}
+
+TEST(FrameAssets, AnOutOfRangeMaterialIsPlacedClampedWithOneWarningForTheProcess) {
+  VESK_CONTEXT_OR_END(gpu, vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan));
+  SceneMaterialResources resources = SceneMaterialResources::create(gpu.device, 2048, 1, {});
+  FrameAssetLeases leases;
+  auto metallic = std::make_shared<material::Material>();
+  metallic->metallic = 2.0f;
+  auto rough = std::make_shared<material::Material>();
+  rough->roughness = -1.0f;
+  const std::vector<HeldMaterial> materials{{AssetLease{5, 1}, metallic}, {AssetLease{6, 1}, rough}};
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(upload_frame_materials(resources, gpu.device, leases, materials));
+  const std::string warned = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(warned,
+            "vesk: warning: material `AssetLease { index: 5, generation: 1 }`: material metallic is 2; it must be "
+            "finite and in 0..=1; clamped into range (later materials are clamped silently)\n");
+  material::Material clamped;
+  clamped.metallic = 1.0f;
+  EXPECT_EQ(resources.table.rows.at(resources.material_rows.rows.at(AssetLease{5, 1})),
+            build_material_row(clamped, resources.texture_handles));
+  EXPECT_EQ(leases.materials.size(), 2u);
 }
 
 }  // namespace frame_assets_test

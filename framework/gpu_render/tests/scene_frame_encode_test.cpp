@@ -256,6 +256,8 @@ class SceneFrameEncode : public ::testing::Test {
       cube.material = *material;
       list.instances.push_back(cube);
     }
+    // Look 0 adds no default sky, so the corners show the clear colour.
+    prepared.look = 0;
     apply_look_rules(list, prepared);
     return list;
   }
@@ -345,6 +347,7 @@ TEST_F(SceneFrameEncode, AMissingEnvironmentTextureFailsTheFrameWithoutStatistic
 }
 
 TEST_F(SceneFrameEncode, ACubeUnderTheKeyLightIsDrawnThroughTheGraphTheSameTwice) {
+  prepared.look = 0;  // no default sky: the corner shows the clear
   scene::SceneFrame frame;
   frame.stats = std::make_shared<scene::SceneStatsCell>();
   frame.draws.camera.eye = {0.0f, 1.5f, 3.0f};
@@ -365,7 +368,8 @@ TEST_F(SceneFrameEncode, ACubeUnderTheKeyLightIsDrawnThroughTheGraphTheSameTwice
   EXPECT_EQ(texels, second);
 }
 
-TEST_F(SceneFrameEncode, TheGraphRunsThePrepassFirstThenForwardThenThePostStack) {
+// The fixture's renderer has clustered lights: their assignment runs before the prepass.
+TEST_F(SceneFrameEncode, TheGraphRunsTheLightAssignmentThenThePrepassThenForwardThenThePostStack) {
   scene::FrameDrawList list;
   // Only a fog setting: not empty, so it goes through the graph.
   list.fog = sky::FogSettings{};
@@ -378,9 +382,10 @@ TEST_F(SceneFrameEncode, TheGraphRunsThePrepassFirstThenForwardThenThePostStack)
   list.fog->max_distance = 10.0f;
   auto plan = frame_encode_graph(*renderer->frame_renderer, *gpu, context, renderer->color_target.view);
   ASSERT_TRUE(plan) << to_string(plan.error());
-  ASSERT_GE(plan->graph.passes.size(), 3u);
-  EXPECT_EQ(plan->graph.passes[0].name, "prepass");
-  EXPECT_EQ(plan->graph.passes[1].name, "forward");
+  ASSERT_GE(plan->graph.passes.size(), 4u);
+  EXPECT_EQ(plan->graph.passes[0].name, "light-assign");
+  EXPECT_EQ(plan->graph.passes[1].name, "prepass");
+  EXPECT_EQ(plan->graph.passes[2].name, "forward");
   // Every always-present resource is made at 1 x 1.
   for (const GraphResource& resource : plan->graph.resources) {
     if (resource.name != "scene-color" && resource.name != "scene-depth") continue;
@@ -553,9 +558,9 @@ TEST_F(SceneFrameEncode, ATransmissiveDrawSplitsTheColourPassesAroundACopyOfUpTo
   ASSERT_TRUE(single) << to_string(single.error());
   EXPECT_FALSE(single->split);
   auto names = pass_names(single->graph);
-  ASSERT_GE(names.size(), 2u);
-  EXPECT_EQ((std::vector<std::string>(names.begin(), names.begin() + 2)),
-            (std::vector<std::string>{"prepass", "forward"}));
+  ASSERT_GE(names.size(), 3u);
+  EXPECT_EQ((std::vector<std::string>(names.begin(), names.begin() + 3)),
+            (std::vector<std::string>{"light-assign", "prepass", "forward"}));
   EXPECT_EQ(resource_named(single->graph, "scene-color-copy"), nullptr);
 
   const scene::FrameDrawList glass = cube_list(transmissive_material());
@@ -568,9 +573,9 @@ TEST_F(SceneFrameEncode, ATransmissiveDrawSplitsTheColourPassesAroundACopyOfUpTo
     ASSERT_TRUE(split) << to_string(split.error());
     EXPECT_TRUE(split->split);
     names = pass_names(split->graph);
-    ASSERT_GE(names.size(), 4u);
-    EXPECT_EQ((std::vector<std::string>(names.begin(), names.begin() + 4)),
-              (std::vector<std::string>{"prepass", "opaque", "scene-color-copy", "transparent"}));
+    ASSERT_GE(names.size(), 5u);
+    EXPECT_EQ((std::vector<std::string>(names.begin(), names.begin() + 5)),
+              (std::vector<std::string>{"light-assign", "prepass", "opaque", "scene-color-copy", "transparent"}));
     EXPECT_EQ(std::count(names.begin(), names.end(), "forward"), 0);
     const GraphResource* copy = resource_named(split->graph, "scene-color-copy");
     ASSERT_NE(copy, nullptr);
@@ -581,10 +586,11 @@ TEST_F(SceneFrameEncode, ATransmissiveDrawSplitsTheColourPassesAroundACopyOfUpTo
       EXPECT_EQ(desc.width, c.width) << name;
       EXPECT_EQ(desc.height, c.height) << name;
     }
-    // The transparent pass reads the copy and draws over the opaque colour.
-    const GraphPass& transparent = split->graph.passes[3];
-    ASSERT_EQ(transparent.reads.size(), 1u);
-    EXPECT_EQ(split->graph.resources[transparent.reads[0].resource].name, "scene-color-copy");
+    // The transparent pass reads the copy (and the light records) and draws over the opaque colour.
+    const GraphPass& transparent = split->graph.passes[4];
+    std::vector<std::string> read;
+    for (const GraphHandle& h : transparent.reads) read.push_back(split->graph.resources[h.resource].name);
+    EXPECT_EQ(read, (std::vector<std::string>{"scene-color-copy", "cluster-records"}));
     EXPECT_TRUE(pass_writes(split->graph, "transparent", "scene-color"));
   }
   // Run: the opaque cube drawn before the copy is still there after the transparent pass.
@@ -606,7 +612,7 @@ TEST_F(SceneFrameEncode, TheCaptureFlagCopiesTheSceneColourIntoTheTargetWithoutP
   auto plan = graph_of(context_of(list, kSize, kSize, true));
   ASSERT_TRUE(plan) << to_string(plan.error());
   const auto names = pass_names(plan->graph);
-  EXPECT_EQ(names, (std::vector<std::string>{"prepass", "forward", "capture"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"light-assign", "prepass", "forward", "capture"}));
   EXPECT_TRUE(pass_writes(plan->graph, "capture", "target"));
   EXPECT_EQ(plan->final_color.resource, 0u);
   // Run: the HDR scene colour lands in the sRGB target (a copy in the target's format).
@@ -645,9 +651,10 @@ TEST_F(SceneFrameEncode, APassTimerMarksEveryPassAndResolvesTheFrame) {
   auto [outcome, texels] = encode(context_of(cube_list()));
   ASSERT_TRUE(outcome) << to_string(outcome.error());
   const std::vector<std::string>& labels = frame.pass_timer->slot_labels(0);
-  ASSERT_GE(labels.size(), 2u);
-  EXPECT_EQ(labels[0], "prepass");
-  EXPECT_EQ(labels[1], "forward");
+  ASSERT_GE(labels.size(), 3u);
+  EXPECT_EQ(labels[0], "light-assign");
+  EXPECT_EQ(labels[1], "prepass");
+  EXPECT_EQ(labels[2], "forward");
   EXPECT_NE(frame.pass_timer->slot_state(0), 0u) << "resolved for reading back";
   set_gpu_pass_timing(*gpu, frame, false);
 }

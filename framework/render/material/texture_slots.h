@@ -4,6 +4,7 @@
 // texture is required, so its slot is there whenever the lightmap is.
 #include <concepts>
 #include <optional>
+#include <type_traits>
 #include <string_view>
 #include <vector>
 
@@ -19,10 +20,14 @@ struct TextureSlot {
 
 // Calls `visit(path, texture)` for each present slot in slot order, without building a list
 // (validation walks the slots on every upload and allocates nothing).
-template <class Visit>
-  requires std::invocable<Visit&, std::string_view, const MaterialTexture&>
-void for_each_texture_slot(const Material& material, Visit&& visit) {
-  const auto slot = [&visit](std::string_view path, const std::optional<MaterialTexture>& texture) {
+// A Material or a const Material: `visit` receives the bindings as mutable or const references
+// alike (clamping a material into range rewrites their transforms through the same walk).
+template <class M, class Visit>
+  requires std::same_as<std::remove_const_t<M>, Material> &&
+           std::invocable<Visit&, std::string_view,
+                           std::conditional_t<std::is_const_v<M>, const MaterialTexture&, MaterialTexture&>>
+void for_each_texture_slot(M& material, Visit&& visit) {
+  const auto slot = [&visit](std::string_view path, auto& texture) {
     if (texture) visit(path, *texture);
   };
   slot("base_color_texture", material.base_color_texture);

@@ -1,10 +1,12 @@
 #include "framework/render/material/validation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
 
+#include "framework/render/material/clamp_rgb.h"
 #include "framework/render/material/texture_slots.h"
 
 namespace vesk_render::material {
@@ -48,14 +50,32 @@ class FirstOutOfRange {
   std::optional<material_error::OutOfRange> failure_;
 };
 
-void check_procedural(FirstOutOfRange& check, const ProceduralMaterial& procedural) {
+// Brings every value it is shown into its range in place: a NaN to the range's lower bound, an
+// infinity to the nearer bound.
+class MaterialIntoRange {
+ public:
+  void value(std::string_view, float& v, ValueRange range) {
+    v = std::isnan(v) ? range.min : std::clamp(v, range.min, range.max);
+  }
+  // Every colour range starts at 0.
+  void rgb(std::string_view, vesk_math::LinearRgba& c, ValueRange range) { clamp_rgb(c, range.max); }
+  void rgba(std::string_view path, vesk_math::LinearRgba& c, ValueRange range) {
+    rgb(path, c, range);
+    value(path, c.a, range);
+  }
+};
+
+// The walks below take a Material or a const one: validation checks through them, clamping
+// rewrites through the same ranges.
+template <class Check, class Procedural>
+void check_procedural(Check& check, Procedural& procedural) {
   check.value("procedural.time", procedural.time, symmetric(1000000.0f));
   check.value("procedural.scale", procedural.scale, {0.001f, 1024.0f});
   check.value("procedural.flow", procedural.flow[0], symmetric(100.0f));
   check.value("procedural.flow", procedural.flow[1], symmetric(100.0f));
   // One preset group only: the one of the preset the surface has.
-  if (const auto* water = std::get_if<procedural_preset::Water>(&procedural.preset)) {
-    const StylisedWater& w = water->parameters;
+  if (auto* water = std::get_if<procedural_preset::Water>(&procedural.preset)) {
+    auto& w = water->parameters;
     check.rgba("water.shallow_color", w.shallow_color, kUnit);
     check.rgba("water.deep_color", w.deep_color, kUnit);
     check.value("water.depth", w.depth, {0.0f, 10000.0f});
@@ -64,17 +84,17 @@ void check_procedural(FirstOutOfRange& check, const ProceduralMaterial& procedur
     check.value("water.foam_width", w.foam_width, {0.001f, 100.0f});
     return;
   }
-  const FlowEmission* emission = nullptr;
-  if (const auto* fire = std::get_if<procedural_preset::Fire>(&procedural.preset)) emission = &fire->parameters;
-  if (const auto* energy = std::get_if<procedural_preset::Energy>(&procedural.preset)) emission = &energy->parameters;
+  decltype(&std::get_if<procedural_preset::Fire>(&procedural.preset)->parameters) emission = nullptr;
+  if (auto* fire = std::get_if<procedural_preset::Fire>(&procedural.preset)) emission = &fire->parameters;
+  if (auto* energy = std::get_if<procedural_preset::Energy>(&procedural.preset)) emission = &energy->parameters;
   if (emission != nullptr) {
     check.rgba("emission.color", emission->color, kUnit);
     check.value("emission.intensity", emission->intensity, {0.0f, 1000.0f});
     check.value("emission.flicker", emission->flicker, kUnit);
     return;
   }
-  if (const auto* weathering = std::get_if<procedural_preset::Weathering>(&procedural.preset)) {
-    const Weathering& w = weathering->parameters;
+  if (auto* weathering = std::get_if<procedural_preset::Weathering>(&procedural.preset)) {
+    auto& w = weathering->parameters;
     check.rgba("weathering.dirt_color", w.dirt_color, kUnit);
     check.rgba("weathering.wear_color", w.wear_color, kUnit);
     check.rgba("weathering.moss_color", w.moss_color, kUnit);
@@ -84,7 +104,8 @@ void check_procedural(FirstOutOfRange& check, const ProceduralMaterial& procedur
   }
 }
 
-void check_surface(FirstOutOfRange& check, const Material& m) {
+template <class Check, class M>
+void check_surface(Check& check, M& m) {
   check.value("base_color.r", m.base_color.r, kUnit);
   check.value("base_color.g", m.base_color.g, kUnit);
   check.value("base_color.b", m.base_color.b, kUnit);
@@ -96,14 +117,15 @@ void check_surface(FirstOutOfRange& check, const Material& m) {
   check.rgb("emissive", m.emissive, kNonNegative);
   check.value("emissive_strength", m.emissive_strength, kNonNegative);
   // A cutoff kept from an earlier mask is not looked at once the mode is another.
-  if (const auto* mask = std::get_if<alpha_mode::Mask>(&m.alpha_mode)) {
+  if (auto* mask = std::get_if<alpha_mode::Mask>(&m.alpha_mode)) {
     check.value("alpha_mode.cutoff", mask->cutoff, kUnit);
   }
   check.value("ior", m.ior, {1.0f, 5.0f});
   if (m.lightmap) check.value("lightmap.intensity", m.lightmap->intensity, kNonNegative);
 }
 
-void check_lobes(FirstOutOfRange& check, const Material& m) {
+template <class Check, class M>
+void check_lobes(Check& check, M& m) {
   if (m.specular) {
     check.value("specular.factor", m.specular->factor, kUnit);
     check.rgb("specular.color", m.specular->color, kNonNegative);
@@ -120,7 +142,8 @@ void check_lobes(FirstOutOfRange& check, const Material& m) {
   if (m.transmission) check.value("transmission.factor", m.transmission->factor, kUnit);
 }
 
-void check_volume(FirstOutOfRange& check, const Volume& volume) {
+template <class Check, class V>
+void check_volume(Check& check, V& volume) {
   check.value("volume.thickness", volume.thickness, kNonNegative);
   if (volume.attenuation_distance) {
     check.value("volume.attenuation_distance", *volume.attenuation_distance, kPositive);
@@ -128,9 +151,10 @@ void check_volume(FirstOutOfRange& check, const Volume& volume) {
   check.rgb("volume.attenuation_color", volume.attenuation_color, kUnit);
 }
 
-void check_stylised(FirstOutOfRange& check, const Material& m) {
+template <class Check, class M>
+void check_stylised(Check& check, M& m) {
   if (m.toon) {
-    const Toon& toon = *m.toon;
+    auto& toon = *m.toon;
     check.rgb("toon.shadow_tint", toon.shadow_tint, kUnit);
     check.rgb("toon.rim_color", toon.rim_color, kNonNegative);
     check.value("toon.rim_width", toon.rim_width, kUnit);
@@ -149,9 +173,10 @@ void check_stylised(FirstOutOfRange& check, const Material& m) {
   }
 }
 
-void check_texture_transforms(FirstOutOfRange& check, const Material& m) {
-  for_each_texture_slot(m, [&check](std::string_view, const MaterialTexture& texture) {
-    const UvTransform& t = texture.transform;
+template <class Check, class M>
+void check_texture_transforms(Check& check, M& m) {
+  for_each_texture_slot(m, [&check](std::string_view, auto& texture) {
+    auto& t = texture.transform;
     check.value("texture transform", t.offset[0], kFinite);
     check.value("texture transform", t.offset[1], kFinite);
     check.value("texture transform", t.scale[0], kFinite);
@@ -183,6 +208,16 @@ std::expected<void, MaterialError> validate_material_named(const Material& mater
   auto checked = validate_material(material);
   if (checked) return checked;
   return std::unexpected(MaterialError(material_error::InMaterial(std::string(name), std::move(checked.error()))));
+}
+
+void clamp_material_into_range(Material& material) {
+  MaterialIntoRange into;
+  if (material.procedural) check_procedural(into, *material.procedural);
+  check_surface(into, material);
+  check_lobes(into, material);
+  if (material.volume) check_volume(into, *material.volume);
+  check_stylised(into, material);
+  check_texture_transforms(into, material);
 }
 
 }  // namespace vesk_render::material

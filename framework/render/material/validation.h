@@ -16,4 +16,9 @@ std::expected<void, MaterialError> validate_material(const Material& material);
 // The same checks; a failure comes back inside InMaterial with a copy of `name`.
 std::expected<void, MaterialError> validate_material_named(const Material& material, std::string_view name);
 
+// Every number the checks above look at brought into its range in place (a NaN to the range's
+// lower bound), so that a material failing only on a number passes afterwards. What is not a
+// number (a volume without transmission) stays as it is.
+void clamp_material_into_range(Material& material);
+
 }  // namespace vesk_render::material
