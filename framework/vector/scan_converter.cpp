@@ -30,8 +30,23 @@ T apply_rule(T sum, vesk_ui::FillRule rule) {
 
 }  // namespace
 
+namespace {
+// The power of two from 1 to 8 at or below `samples`: a pixel's cell rows fit the bits of one flag
+// byte, and the cell to pixel divisions become shifts.
+int power_of_two_samples(int samples) {
+  int s = 1;
+  while (s < 8 && s * 2 <= samples) s *= 2;
+  return s;
+}
+int log2_of(int power) {
+  int shift = 0;
+  while ((1 << shift) < power) ++shift;
+  return shift;
+}
+}  // namespace
+
 ScanConverter::ScanConverter(int width, int height, int samples)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)), samples_(std::max(samples, 1)) {}
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), samples_(power_of_two_samples(samples)) {}
 
 void ScanConverter::line(Point p0, Point p1) {
   if (!finite(p0) || !finite(p1) || p0.y == p1.y) return;
@@ -55,9 +70,10 @@ void ScanConverter::Band::cell(int row, int column, double dy, double mid_fracti
   float* r = cells.data() + static_cast<std::size_t>(row) * (columns + 2);
   r[column] += static_cast<float>(dy * (1.0 - mid_fraction));
   r[column + 1] += static_cast<float>(dy * mid_fraction);
-  std::uint8_t* t = touched.data() + static_cast<std::size_t>(row) * (columns / samples + 2);
-  t[column / samples] = 1;
-  t[(column + 1) / samples] = 1;
+  std::uint8_t* t = touched.data() + static_cast<std::size_t>(row >> shift) * ((columns >> shift) + 2);
+  const auto bit = static_cast<std::uint8_t>(1u << (row & (samples - 1)));
+  t[column >> shift] |= bit;
+  t[(column + 1) >> shift] |= bit;
 }
 
 // The piece of an edge inside one row, x within [0, columns], covering signed height dy.
@@ -141,23 +157,6 @@ double walk_cells(float* cells, int count, double& sum, double& pixel) {
   return value;
 }
 
-// sums[q] += value, `times` times over, for each of `count` sums: the additions one by one as a
-// cell walk makes them (so the same roundings), two sums to an SSE2 register.
-void add_repeatedly(double* sums, std::size_t count, double value, int times) {
-  std::size_t q = 0;
-#if defined(__SSE2__)
-  const __m128d v = _mm_set1_pd(value);
-  for (; q + 2 <= count; q += 2) {
-    __m128d pair = _mm_loadu_pd(sums + q);
-    for (int j = 0; j < times; ++j) pair = _mm_add_pd(pair, v);
-    _mm_storeu_pd(sums + q, pair);
-  }
-#endif
-  for (; q < count; ++q) {
-    for (int j = 0; j < times; ++j) sums[q] += value;
-  }
-}
-
 // round(v) for 0 <= v <= 255, half away from zero, without a libm call: the whole part plus one
 // when the remainder (exact in doubles) reaches a half.
 std::uint8_t round_byte(double v) {
@@ -169,10 +168,6 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
   const int s = samples_;
   const int columns = width_ * s;
   std::vector<float> cells(static_cast<std::size_t>(columns + 2) * kBandRows * s);
-  std::vector<double> sums(static_cast<std::size_t>(width_));
-  // The pixels of the row being resolved whose sums were added to; the rest stay 0 and are
-  // written as 0 in runs. Sums and flags are cleared as they are read.
-  std::vector<std::uint8_t> live(static_cast<std::size_t>(width_), 0);
   const double scale = 255.0 / (s * s);
   // Each band takes only the edges that reach it, in their order: the cells sum the same pieces
   // in the same order as when every band walked every edge.
@@ -197,10 +192,11 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
   // Cells are zeroed as they are read, so a band starts from zeros without clearing them all.
   const std::size_t cell_stride = static_cast<std::size_t>(columns) + 2;
   const std::size_t touched_stride = static_cast<std::size_t>(width_) + 2;
-  std::vector<std::uint8_t> touched(touched_stride * kBandRows * s, 0);
+  std::vector<std::uint8_t> touched(touched_stride * kBandRows, 0);
+  const int shift = log2_of(s);
   for (int top = 0; top < height_; top += kBandRows) {
     const int rows = std::min(kBandRows, height_ - top);
-    Band band{columns, rows * s, s, cells, touched};
+    Band band{columns, rows * s, s, shift, cells, touched};
     for (const std::uint32_t index : sorted_out ? band_edges[static_cast<std::size_t>(top / kBandRows)] : all_edges) {
       const Edge& e = edges_[index];
       if (std::max(e.p0.y, e.p1.y) <= top || std::min(e.p0.y, e.p1.y) >= top + rows) continue;
@@ -237,48 +233,49 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
         clear_spares(r, t);
         continue;
       }
+      // Several cells a pixel (strokes): the pixel's cell rows side by side, each with its running
+      // sum. A pixel adds, row by row, each cell's coverage under the rule, or where a row has no
+      // cell written in it the row's coverage `s` times; a row whose coverage is only the float
+      // cells' rounding residue past a closed outline's crossings adds nothing (its crumbs could
+      // never reach a byte). Between written pixels every pixel adds the same values in the same
+      // order, so a run takes one pixel's byte.
+      float* r[8];
+      double sum[8], value[8];
       for (int sub = 0; sub < s; ++sub) {
-        float* r = cells.data() + static_cast<std::size_t>(y * s + sub) * cell_stride;
-        std::uint8_t* t = touched.data() + static_cast<std::size_t>(y * s + sub) * touched_stride;
-        double sum = 0.0;
-        double value = apply_rule(sum, rule);
-        for (int px = 0; px < width_; ++px) {
-          if (!t[px]) {
-            // A run of pixels whose cells are all zero: each takes the same value s times (nothing
-            // when it is 0); pixel by pixel the additions are those of the cell walk.
-            const int end = next_touched(t, px + 1, width_);
-            // Past a closed outline's crossings the sum is a whole winding number plus the
-            // float cells' rounding residue; the residue alone would add its crumbs to every
-            // pixel up to the row's end, and none of them can reach a byte.
-            if (std::fabs(value) > kWindingResidue) {
-              add_repeatedly(sums.data() + px, static_cast<std::size_t>(end - px), value, s);
-              std::memset(live.data() + px, 1, static_cast<std::size_t>(end - px));
-            }
-            px = end - 1;
-            continue;
-          }
-          t[px] = 0;
-          live[static_cast<std::size_t>(px)] = 1;
-          float* c = r + static_cast<std::size_t>(px) * s;
-          value = rule == vesk_ui::FillRule::EvenOdd
-                      ? walk_cells<vesk_ui::FillRule::EvenOdd>(c, s, sum, sums[static_cast<std::size_t>(px)])
-                      : walk_cells<vesk_ui::FillRule::NonZero>(c, s, sum, sums[static_cast<std::size_t>(px)]);
-        }
-        clear_spares(r, t);
+        r[sub] = cells.data() + static_cast<std::size_t>(y * s + sub) * cell_stride;
+        sum[sub] = 0.0;
+        value[sub] = apply_rule(0.0, rule);
       }
-      for (int x = 0; x < width_;) {
-        if (!live[static_cast<std::size_t>(x)]) {
-          const int end = next_touched(live.data(), x + 1, width_);
-          std::memset(o + x, 0, static_cast<std::size_t>(end - x));
-          x = end;
+      std::uint8_t* t = touched.data() + static_cast<std::size_t>(y) * touched_stride;
+      const auto add_row = [&](int sub, double& pixel) {
+        if (!(std::fabs(value[sub]) > kWindingResidue)) return;
+        for (int j = 0; j < s; ++j) pixel += value[sub];
+      };
+      for (int px = 0; px < width_;) {
+        const std::uint8_t bits = t[px];
+        if (!bits) {
+          const int end = next_touched(t, px + 1, width_);
+          double pixel = 0.0;
+          for (int sub = 0; sub < s; ++sub) add_row(sub, pixel);
+          std::memset(o + px, round_byte(std::min(pixel * scale, 255.0)), static_cast<std::size_t>(end - px));
+          px = end;
           continue;
         }
-        live[static_cast<std::size_t>(x)] = 0;
-        double& pixel = sums[static_cast<std::size_t>(x)];
-        o[x] = round_byte(std::min(pixel * scale, 255.0));
-        pixel = 0.0;
-        ++x;
+        t[px] = 0;
+        double pixel = 0.0;
+        for (int sub = 0; sub < s; ++sub) {
+          if (!(bits & (1u << sub))) {
+            add_row(sub, pixel);
+            continue;
+          }
+          float* c = r[sub] + static_cast<std::size_t>(px) * s;
+          value[sub] = rule == vesk_ui::FillRule::EvenOdd ? walk_cells<vesk_ui::FillRule::EvenOdd>(c, s, sum[sub], pixel)
+                                                          : walk_cells<vesk_ui::FillRule::NonZero>(c, s, sum[sub], pixel);
+        }
+        o[px] = round_byte(std::min(pixel * scale, 255.0));
+        ++px;
       }
+      for (int sub = 0; sub < s; ++sub) clear_spares(r[sub], t);
     }
   }
 }
