@@ -86,13 +86,25 @@ void ScanConverter::Band::row_piece(int row, double x0, double x1, double dy) {
     cell(row, c, dy, std::clamp(mid - c, 0.0, 1.0));
     return;
   }
-  // y runs linearly with x, so each cell takes the share of dy its stretch of x has.
+  // y runs linearly with x, so each cell takes the share of dy its stretch of x has. Every cell
+  // from `first` to the last one below hi takes a stretch (the first begins at lo inside it, the
+  // others at their left side), so the pixels they mark are one range. The cell being summed is
+  // held in a register: it takes the carry of the cell before it and then its own share, the two
+  // float additions `cell` would make, in the same order.
   const double span = hi - lo;
-  for (int c = first; c <= columns && c < hi; ++c) {
+  float* r = cells.data() + static_cast<std::size_t>(row) * (columns + 2);
+  int c = first;
+  float current = r[c];
+  for (; c <= columns && c < hi; ++c) {
     const double a = std::max(lo, static_cast<double>(c)), b = std::min(hi, c + 1.0);
-    if (b <= a) continue;
-    cell(row, c, dy * (b - a) / span, 0.5 * (a + b) - c);
+    const double share = dy * (b - a) / span, mid_fraction = 0.5 * (a + b) - c;
+    r[c] = current + static_cast<float>(share * (1.0 - mid_fraction));
+    current = r[c + 1] + static_cast<float>(share * mid_fraction);
   }
+  r[c] = current;
+  std::uint8_t* t = touched.data() + static_cast<std::size_t>(row >> shift) * ((columns >> shift) + 2);
+  const auto bit = static_cast<std::uint8_t>(1u << (row & (samples - 1)));
+  for (int p = first >> shift; p <= (c >> shift); ++p) t[p] |= bit;
 }
 
 void ScanConverter::Band::edge(Point p0, Point p1) {
