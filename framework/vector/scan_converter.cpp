@@ -11,7 +11,10 @@
 namespace vesk_vector {
 namespace {
 
-constexpr int kBandRows = 16;
+// Cells of a band: 16 pixel rows of one cell each, or as many cell rows for pixels of several
+// cells a side, which keeps a stroke's band as small as a fill's (it stays in the cache while its
+// edges write it and it is resolved).
+constexpr int kBandCellRows = 16;
 // Far above the cells' float rounding over a row, far below a sixteenth of a cell.
 constexpr double kWindingResidue = 1e-4;
 
@@ -179,13 +182,14 @@ std::uint8_t round_byte(double v) {
 void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out) const {
   const int s = samples_;
   const int columns = width_ * s;
-  std::vector<float> cells(static_cast<std::size_t>(columns + 2) * kBandRows * s);
+  const int band_rows = std::max(1, kBandCellRows / s);
+  std::vector<float> cells(static_cast<std::size_t>(columns + 2) * band_rows * s);
   const double scale = 255.0 / (s * s);
   // Each band takes only the edges that reach it, in their order: the cells sum the same pieces
   // in the same order as when every band walked every edge.
   // A mask of a few bands (most icons and small shapes) walks every edge per band: sorting them
   // out would cost more than it saves.
-  const int band_count = (height_ + kBandRows - 1) / kBandRows;
+  const int band_count = (height_ + band_rows - 1) / band_rows;
   const bool sorted_out = band_count > 4;
   std::vector<std::vector<std::uint32_t>> band_edges(sorted_out ? static_cast<std::size_t>(band_count) : 0);
   std::vector<std::uint32_t> all_edges;
@@ -197,19 +201,19 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
     const Edge& e = edges_[i];
     const double ylo = std::min(e.p0.y, e.p1.y), yhi = std::max(e.p0.y, e.p1.y);
     const double highest = band_count - 1.0;
-    const int first = static_cast<int>(std::clamp(std::floor(ylo / kBandRows), 0.0, highest));
-    const int last = static_cast<int>(std::clamp(std::floor(yhi / kBandRows), 0.0, highest));
+    const int first = static_cast<int>(std::clamp(std::floor(ylo / band_rows), 0.0, highest));
+    const int last = static_cast<int>(std::clamp(std::floor(yhi / band_rows), 0.0, highest));
     for (int b = first; b <= last; ++b) band_edges[static_cast<std::size_t>(b)].push_back(static_cast<std::uint32_t>(i));
   }
   // Cells are zeroed as they are read, so a band starts from zeros without clearing them all.
   const std::size_t cell_stride = static_cast<std::size_t>(columns) + 2;
   const std::size_t touched_stride = static_cast<std::size_t>(width_) + 2;
-  std::vector<std::uint8_t> touched(touched_stride * kBandRows, 0);
+  std::vector<std::uint8_t> touched(touched_stride * band_rows, 0);
   const int shift = log2_of(s);
-  for (int top = 0; top < height_; top += kBandRows) {
-    const int rows = std::min(kBandRows, height_ - top);
+  for (int top = 0; top < height_; top += band_rows) {
+    const int rows = std::min(band_rows, height_ - top);
     Band band{columns, rows * s, s, shift, cells, touched};
-    for (const std::uint32_t index : sorted_out ? band_edges[static_cast<std::size_t>(top / kBandRows)] : all_edges) {
+    for (const std::uint32_t index : sorted_out ? band_edges[static_cast<std::size_t>(top / band_rows)] : all_edges) {
       const Edge& e = edges_[index];
       if (std::max(e.p0.y, e.p1.y) <= top || std::min(e.p0.y, e.p1.y) >= top + rows) continue;
       band.edge({e.p0.x * s, (e.p0.y - top) * s}, {e.p1.x * s, (e.p1.y - top) * s});
