@@ -278,16 +278,23 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
           continue;
         }
         t[px] = 0;
-        double pixel = 0.0;
+        // Each cell row's share summed apart and then the shares together: the rows' sums do not
+        // wait on one another (the coverages are exact in doubles but for rounding far below a
+        // byte's half).
+        double share[8];
         for (int sub = 0; sub < s; ++sub) {
+          share[sub] = 0.0;
           if (!(bits & (1u << sub))) {
-            add_row(sub, pixel);
+            add_row(sub, share[sub]);
             continue;
           }
           float* c = r[sub] + static_cast<std::size_t>(px) * s;
-          value[sub] = rule == vesk_ui::FillRule::EvenOdd ? walk_cells<vesk_ui::FillRule::EvenOdd>(c, s, sum[sub], pixel)
-                                                          : walk_cells<vesk_ui::FillRule::NonZero>(c, s, sum[sub], pixel);
+          value[sub] = rule == vesk_ui::FillRule::EvenOdd
+                           ? walk_cells<vesk_ui::FillRule::EvenOdd>(c, s, sum[sub], share[sub])
+                           : walk_cells<vesk_ui::FillRule::NonZero>(c, s, sum[sub], share[sub]);
         }
+        double pixel = 0.0;
+        for (int sub = 0; sub < s; ++sub) pixel += share[sub];
         o[px] = round_byte(std::min(pixel * scale, 255.0));
         ++px;
       }
