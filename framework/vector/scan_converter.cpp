@@ -81,11 +81,12 @@ void ScanConverter::Band::cell(int row, int column, double dy, double mid_fracti
 
 // The piece of an edge inside one row, x within [0, columns], covering signed height dy.
 void ScanConverter::Band::row_piece(int row, double x0, double x1, double dy) {
+  // x0 and x1 are within [0, columns], so truncation is the floor.
   const double lo = std::min(x0, x1), hi = std::max(x0, x1);
-  const int first = std::clamp(static_cast<int>(std::floor(lo)), 0, columns);
+  const int first = std::clamp(static_cast<int>(lo), 0, columns);
   if (hi - lo < 1e-12 || hi <= first + 1.0) {
     const double mid = 0.5 * (x0 + x1);
-    const int c = std::clamp(static_cast<int>(std::floor(mid)), 0, columns);
+    const int c = std::clamp(static_cast<int>(mid), 0, columns);
     cell(row, c, dy, std::clamp(mid - c, 0.0, 1.0));
     return;
   }
@@ -131,7 +132,8 @@ void ScanConverter::Band::edge(Point p0, Point p1) {
     if (yhi <= ylo) continue;
     const double dxdy = (b.x - a.x) / (b.y - a.y);
     const double sign = b.y > a.y ? 1.0 : -1.0;
-    for (int row = static_cast<int>(std::floor(ylo)); row < rows && row < yhi; ++row) {
+    // ylo is at least 0, so truncation is the floor.
+    for (int row = static_cast<int>(ylo); row < rows && row < yhi; ++row) {
       const double ya = std::max(ylo, static_cast<double>(row)), yb = std::min(yhi, row + 1.0);
       if (yb <= ya) continue;
       const double xa = std::clamp(a.x + (ya - a.y) * dxdy, 0.0, w), xb = std::clamp(a.x + (yb - a.y) * dxdy, 0.0, w);
