@@ -174,6 +174,43 @@ double walk_cells(float* cells, int count, double& sum, double& pixel) {
   return value;
 }
 
+#if defined(__SSE2__)
+// One pixel of four cell rows of four cells under the non-zero rule, two rows to a register:
+// walk_cells on the rows whose bit is set, add_row's share on the others, with the same
+// operations on each lane as the scalar walk (so the same doubles). A row without a written cell
+// has zero cells, so walking it leaves its sum and coverage as they are and adds the coverage
+// four times, as add_row does, unless the coverage is only a residue, which add_row leaves out.
+void walk_four_rows(float* const* rows, std::size_t at, std::uint8_t bits, double* sum, double* value, double* share) {
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
+  const __m128d one = _mm_set1_pd(1.0);
+  for (int pair = 0; pair < 2; ++pair) {
+    float* first = rows[2 * pair] + at;
+    float* second = rows[2 * pair + 1] + at;
+    __m128d running = _mm_loadu_pd(sum + 2 * pair);
+    __m128d part = _mm_setzero_pd(), coverage = _mm_loadu_pd(value + 2 * pair);
+    const __m128 a = _mm_loadu_ps(first), b = _mm_loadu_ps(second);
+    // Cell j of both rows side by side: (a0, b0, a1, b1) and (a2, b2, a3, b3).
+    const __m128 low = _mm_unpacklo_ps(a, b), high = _mm_unpackhi_ps(a, b);
+    const __m128d cells[4] = {_mm_cvtps_pd(low), _mm_cvtps_pd(_mm_movehl_ps(low, low)), _mm_cvtps_pd(high),
+                              _mm_cvtps_pd(_mm_movehl_ps(high, high))};
+    for (const __m128d& cell : cells) {
+      running = _mm_add_pd(running, cell);
+      // std::min(|sum|, 1): 1 only when it is below |sum|.
+      coverage = _mm_min_pd(one, _mm_and_pd(running, magnitude));
+      part = _mm_add_pd(part, coverage);
+    }
+    _mm_storeu_ps(first, _mm_setzero_ps());
+    _mm_storeu_ps(second, _mm_setzero_ps());
+    _mm_storeu_pd(sum + 2 * pair, running);
+    _mm_storeu_pd(value + 2 * pair, coverage);
+    _mm_storeu_pd(share + 2 * pair, part);
+  }
+  for (int sub = 0; sub < 4; ++sub) {
+    if (!(bits & (1u << sub)) && !(std::fabs(value[sub]) > kWindingResidue)) share[sub] = 0.0;
+  }
+}
+#endif
+
 // round(v) for 0 <= v <= 255, half away from zero, without a libm call: the whole part plus one
 // when the remainder (exact in doubles) reaches a half.
 std::uint8_t round_byte(double v) {
@@ -284,6 +321,16 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
         // wait on one another (the coverages are exact in doubles but for rounding far below a
         // byte's half).
         double share[8];
+#if defined(__SSE2__)
+        if (s == 4 && rule == vesk_ui::FillRule::NonZero) {
+          walk_four_rows(r, static_cast<std::size_t>(px) * 4, bits, sum, value, share);
+          double pixel = 0.0;
+          for (int sub = 0; sub < 4; ++sub) pixel += share[sub];
+          o[px] = round_byte(std::min(pixel * scale, 255.0));
+          ++px;
+          continue;
+        }
+#endif
         for (int sub = 0; sub < s; ++sub) {
           share[sub] = 0.0;
           if (!(bits & (1u << sub))) {
