@@ -1,6 +1,7 @@
 #include "framework/vector/rasterize.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fmt/format.h>
@@ -292,8 +293,11 @@ int run_end(const std::uint8_t* row, int x, int w) {
 }
 
 // A solid colour through a mask without a clip, run by run of equal coverage: an opaque colour at
-// full coverage is stored, any other run blends with the colour prepared once for its coverage,
-// and a run of equal destination pixels takes the first one's result.
+// full coverage is stored, any other run blends with the colour prepared for its coverage, and a
+// run of equal destination pixels takes the first one's result. The blend of one colour is a
+// function of the destination pixel and the coverage alone, so each coverage keeps the last
+// destination it met and what the blend made of it: an outline's edge pixels over a plain
+// background repeat a few coverages onto one destination again and again.
 void solid_rows(Target target, const CoverageMask& mask, PixelRect rect, Srgba colour, SceneBlend blend,
                 const std::uint8_t* opaque) {
   const int w = rect.x1 - rect.x0;
@@ -301,6 +305,8 @@ void solid_rows(Target target, const CoverageMask& mask, PixelRect rect, Srgba c
   if (opaque) std::memcpy(&opaque_packed, opaque, 4);
   std::uint32_t prepared_coverage = 256;
   SolidSource prepared;
+  std::array<std::uint32_t, 256> last_in{}, last_out{};
+  std::array<bool, 256> seen{};
   for (int y = rect.y0; y < rect.y1; ++y) {
     const std::uint8_t* row = mask.values.data() + static_cast<std::size_t>(y - rect.y0) * w;
     std::uint8_t* out = target.pixels.data() + (static_cast<std::size_t>(y) * target.width + rect.x0) * 4;
@@ -315,21 +321,30 @@ void solid_rows(Target target, const CoverageMask& mask, PixelRect rect, Srgba c
         for (std::size_t i = 0; i < count; ++i) std::memcpy(px + i * 4, &opaque_packed, 4);
         continue;
       }
-      if (c != prepared_coverage) {
-        prepared = SolidSource::make(colour, c / 255.0f);
-        prepared_coverage = c;
-      }
-      if (prepared.skipped()) continue;
       for (std::size_t i = 0; i < count; ++i, px += 4) {
-        std::uint32_t in, out;
+        std::uint32_t in, result;
         std::memcpy(&in, px, 4);
-        if (blend == SceneBlend::DestinationOut) {
-          prepared.destination_out(px);
+        if (seen[c] && last_in[c] == in) {
+          result = last_out[c];
+          std::memcpy(px, &result, 4);
         } else {
-          prepared.over(px);
+          if (c != prepared_coverage) {
+            prepared = SolidSource::make(colour, c / 255.0f);
+            prepared_coverage = c;
+          }
+          if (!prepared.skipped()) {
+            if (blend == SceneBlend::DestinationOut) {
+              prepared.destination_out(px);
+            } else {
+              prepared.over(px);
+            }
+          }
+          std::memcpy(&result, px, 4);
+          seen[c] = true;
+          last_in[c] = in;
+          last_out[c] = result;
         }
-        std::memcpy(&out, px, 4);
-        const std::size_t same = replace_equal_run(px + 4, count - i - 1, in, out);
+        const std::size_t same = replace_equal_run(px + 4, count - i - 1, in, result);
         i += same;
         px += same * 4;
       }

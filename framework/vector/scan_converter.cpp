@@ -11,7 +11,10 @@
 namespace vesk_vector {
 namespace {
 
-constexpr int kBandRows = 16;
+// Cells of a band: 16 pixel rows of one cell each, or as many cell rows for pixels of several
+// cells a side, which keeps a stroke's band as small as a fill's (it stays in the cache while its
+// edges write it and it is resolved).
+constexpr int kBandCellRows = 16;
 // Far above the cells' float rounding over a row, far below a sixteenth of a cell.
 constexpr double kWindingResidue = 1e-4;
 
@@ -30,8 +33,23 @@ T apply_rule(T sum, vesk_ui::FillRule rule) {
 
 }  // namespace
 
+namespace {
+// The power of two from 1 to 8 at or below `samples`: a pixel's cell rows fit the bits of one flag
+// byte, and the cell to pixel divisions become shifts.
+int power_of_two_samples(int samples) {
+  int s = 1;
+  while (s < 8 && s * 2 <= samples) s *= 2;
+  return s;
+}
+int log2_of(int power) {
+  int shift = 0;
+  while ((1 << shift) < power) ++shift;
+  return shift;
+}
+}  // namespace
+
 ScanConverter::ScanConverter(int width, int height, int samples)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)), samples_(std::max(samples, 1)) {}
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), samples_(power_of_two_samples(samples)) {}
 
 void ScanConverter::line(Point p0, Point p1) {
   if (!finite(p0) || !finite(p1) || p0.y == p1.y) return;
@@ -55,28 +73,42 @@ void ScanConverter::Band::cell(int row, int column, double dy, double mid_fracti
   float* r = cells.data() + static_cast<std::size_t>(row) * (columns + 2);
   r[column] += static_cast<float>(dy * (1.0 - mid_fraction));
   r[column + 1] += static_cast<float>(dy * mid_fraction);
-  std::uint8_t* t = touched.data() + static_cast<std::size_t>(row) * (columns / samples + 2);
-  t[column / samples] = 1;
-  t[(column + 1) / samples] = 1;
+  std::uint8_t* t = touched.data() + static_cast<std::size_t>(row >> shift) * ((columns >> shift) + 2);
+  const auto bit = static_cast<std::uint8_t>(1u << (row & (samples - 1)));
+  t[column >> shift] |= bit;
+  t[(column + 1) >> shift] |= bit;
 }
 
 // The piece of an edge inside one row, x within [0, columns], covering signed height dy.
 void ScanConverter::Band::row_piece(int row, double x0, double x1, double dy) {
+  // x0 and x1 are within [0, columns], so truncation is the floor.
   const double lo = std::min(x0, x1), hi = std::max(x0, x1);
-  const int first = std::clamp(static_cast<int>(std::floor(lo)), 0, columns);
+  const int first = std::clamp(static_cast<int>(lo), 0, columns);
   if (hi - lo < 1e-12 || hi <= first + 1.0) {
     const double mid = 0.5 * (x0 + x1);
-    const int c = std::clamp(static_cast<int>(std::floor(mid)), 0, columns);
+    const int c = std::clamp(static_cast<int>(mid), 0, columns);
     cell(row, c, dy, std::clamp(mid - c, 0.0, 1.0));
     return;
   }
-  // y runs linearly with x, so each cell takes the share of dy its stretch of x has.
+  // y runs linearly with x, so each cell takes the share of dy its stretch of x has. Every cell
+  // from `first` to the last one below hi takes a stretch (the first begins at lo inside it, the
+  // others at their left side), so the pixels they mark are one range. The cell being summed is
+  // held in a register: it takes the carry of the cell before it and then its own share, the two
+  // float additions `cell` would make, in the same order.
   const double span = hi - lo;
-  for (int c = first; c <= columns && c < hi; ++c) {
+  float* r = cells.data() + static_cast<std::size_t>(row) * (columns + 2);
+  int c = first;
+  float current = r[c];
+  for (; c <= columns && c < hi; ++c) {
     const double a = std::max(lo, static_cast<double>(c)), b = std::min(hi, c + 1.0);
-    if (b <= a) continue;
-    cell(row, c, dy * (b - a) / span, 0.5 * (a + b) - c);
+    const double share = dy * (b - a) / span, mid_fraction = 0.5 * (a + b) - c;
+    r[c] = current + static_cast<float>(share * (1.0 - mid_fraction));
+    current = r[c + 1] + static_cast<float>(share * mid_fraction);
   }
+  r[c] = current;
+  std::uint8_t* t = touched.data() + static_cast<std::size_t>(row >> shift) * ((columns >> shift) + 2);
+  const auto bit = static_cast<std::uint8_t>(1u << (row & (samples - 1)));
+  for (int p = first >> shift; p <= (c >> shift); ++p) t[p] |= bit;
 }
 
 void ScanConverter::Band::edge(Point p0, Point p1) {
@@ -100,7 +132,8 @@ void ScanConverter::Band::edge(Point p0, Point p1) {
     if (yhi <= ylo) continue;
     const double dxdy = (b.x - a.x) / (b.y - a.y);
     const double sign = b.y > a.y ? 1.0 : -1.0;
-    for (int row = static_cast<int>(std::floor(ylo)); row < rows && row < yhi; ++row) {
+    // ylo is at least 0, so truncation is the floor.
+    for (int row = static_cast<int>(ylo); row < rows && row < yhi; ++row) {
       const double ya = std::max(ylo, static_cast<double>(row)), yb = std::min(yhi, row + 1.0);
       if (yb <= ya) continue;
       const double xa = std::clamp(a.x + (ya - a.y) * dxdy, 0.0, w), xb = std::clamp(a.x + (yb - a.y) * dxdy, 0.0, w);
@@ -141,22 +174,42 @@ double walk_cells(float* cells, int count, double& sum, double& pixel) {
   return value;
 }
 
-// sums[q] += value, `times` times over, for each of `count` sums: the additions one by one as a
-// cell walk makes them (so the same roundings), two sums to an SSE2 register.
-void add_repeatedly(double* sums, std::size_t count, double value, int times) {
-  std::size_t q = 0;
 #if defined(__SSE2__)
-  const __m128d v = _mm_set1_pd(value);
-  for (; q + 2 <= count; q += 2) {
-    __m128d pair = _mm_loadu_pd(sums + q);
-    for (int j = 0; j < times; ++j) pair = _mm_add_pd(pair, v);
-    _mm_storeu_pd(sums + q, pair);
+// One pixel of four cell rows of four cells under the non-zero rule, two rows to a register:
+// walk_cells on the rows whose bit is set, add_row's share on the others, with the same
+// operations on each lane as the scalar walk (so the same doubles). A row without a written cell
+// has zero cells, so walking it leaves its sum and coverage as they are and adds the coverage
+// four times, as add_row does, unless the coverage is only a residue, which add_row leaves out.
+void walk_four_rows(float* const* rows, std::size_t at, std::uint8_t bits, double* sum, double* value, double* share) {
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
+  const __m128d one = _mm_set1_pd(1.0);
+  for (int pair = 0; pair < 2; ++pair) {
+    float* first = rows[2 * pair] + at;
+    float* second = rows[2 * pair + 1] + at;
+    __m128d running = _mm_loadu_pd(sum + 2 * pair);
+    __m128d part = _mm_setzero_pd(), coverage = _mm_loadu_pd(value + 2 * pair);
+    const __m128 a = _mm_loadu_ps(first), b = _mm_loadu_ps(second);
+    // Cell j of both rows side by side: (a0, b0, a1, b1) and (a2, b2, a3, b3).
+    const __m128 low = _mm_unpacklo_ps(a, b), high = _mm_unpackhi_ps(a, b);
+    const __m128d cells[4] = {_mm_cvtps_pd(low), _mm_cvtps_pd(_mm_movehl_ps(low, low)), _mm_cvtps_pd(high),
+                              _mm_cvtps_pd(_mm_movehl_ps(high, high))};
+    for (const __m128d& cell : cells) {
+      running = _mm_add_pd(running, cell);
+      // std::min(|sum|, 1): 1 only when it is below |sum|.
+      coverage = _mm_min_pd(one, _mm_and_pd(running, magnitude));
+      part = _mm_add_pd(part, coverage);
+    }
+    _mm_storeu_ps(first, _mm_setzero_ps());
+    _mm_storeu_ps(second, _mm_setzero_ps());
+    _mm_storeu_pd(sum + 2 * pair, running);
+    _mm_storeu_pd(value + 2 * pair, coverage);
+    _mm_storeu_pd(share + 2 * pair, part);
   }
-#endif
-  for (; q < count; ++q) {
-    for (int j = 0; j < times; ++j) sums[q] += value;
+  for (int sub = 0; sub < 4; ++sub) {
+    if (!(bits & (1u << sub)) && !(std::fabs(value[sub]) > kWindingResidue)) share[sub] = 0.0;
   }
 }
+#endif
 
 // round(v) for 0 <= v <= 255, half away from zero, without a libm call: the whole part plus one
 // when the remainder (exact in doubles) reaches a half.
@@ -168,17 +221,14 @@ std::uint8_t round_byte(double v) {
 void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out) const {
   const int s = samples_;
   const int columns = width_ * s;
-  std::vector<float> cells(static_cast<std::size_t>(columns + 2) * kBandRows * s);
-  std::vector<double> sums(static_cast<std::size_t>(width_));
-  // The pixels of the row being resolved whose sums were added to; the rest stay 0 and are
-  // written as 0 in runs. Sums and flags are cleared as they are read.
-  std::vector<std::uint8_t> live(static_cast<std::size_t>(width_), 0);
+  const int band_rows = std::max(1, kBandCellRows / s);
+  std::vector<float> cells(static_cast<std::size_t>(columns + 2) * band_rows * s);
   const double scale = 255.0 / (s * s);
   // Each band takes only the edges that reach it, in their order: the cells sum the same pieces
   // in the same order as when every band walked every edge.
   // A mask of a few bands (most icons and small shapes) walks every edge per band: sorting them
   // out would cost more than it saves.
-  const int band_count = (height_ + kBandRows - 1) / kBandRows;
+  const int band_count = (height_ + band_rows - 1) / band_rows;
   const bool sorted_out = band_count > 4;
   std::vector<std::vector<std::uint32_t>> band_edges(sorted_out ? static_cast<std::size_t>(band_count) : 0);
   std::vector<std::uint32_t> all_edges;
@@ -190,18 +240,19 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
     const Edge& e = edges_[i];
     const double ylo = std::min(e.p0.y, e.p1.y), yhi = std::max(e.p0.y, e.p1.y);
     const double highest = band_count - 1.0;
-    const int first = static_cast<int>(std::clamp(std::floor(ylo / kBandRows), 0.0, highest));
-    const int last = static_cast<int>(std::clamp(std::floor(yhi / kBandRows), 0.0, highest));
+    const int first = static_cast<int>(std::clamp(std::floor(ylo / band_rows), 0.0, highest));
+    const int last = static_cast<int>(std::clamp(std::floor(yhi / band_rows), 0.0, highest));
     for (int b = first; b <= last; ++b) band_edges[static_cast<std::size_t>(b)].push_back(static_cast<std::uint32_t>(i));
   }
   // Cells are zeroed as they are read, so a band starts from zeros without clearing them all.
   const std::size_t cell_stride = static_cast<std::size_t>(columns) + 2;
   const std::size_t touched_stride = static_cast<std::size_t>(width_) + 2;
-  std::vector<std::uint8_t> touched(touched_stride * kBandRows * s, 0);
-  for (int top = 0; top < height_; top += kBandRows) {
-    const int rows = std::min(kBandRows, height_ - top);
-    Band band{columns, rows * s, s, cells, touched};
-    for (const std::uint32_t index : sorted_out ? band_edges[static_cast<std::size_t>(top / kBandRows)] : all_edges) {
+  std::vector<std::uint8_t> touched(touched_stride * band_rows, 0);
+  const int shift = log2_of(s);
+  for (int top = 0; top < height_; top += band_rows) {
+    const int rows = std::min(band_rows, height_ - top);
+    Band band{columns, rows * s, s, shift, cells, touched};
+    for (const std::uint32_t index : sorted_out ? band_edges[static_cast<std::size_t>(top / band_rows)] : all_edges) {
       const Edge& e = edges_[index];
       if (std::max(e.p0.y, e.p1.y) <= top || std::min(e.p0.y, e.p1.y) >= top + rows) continue;
       band.edge({e.p0.x * s, (e.p0.y - top) * s}, {e.p1.x * s, (e.p1.y - top) * s});
@@ -237,48 +288,66 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
         clear_spares(r, t);
         continue;
       }
+      // Several cells a pixel (strokes): the pixel's cell rows side by side, each with its running
+      // sum. A pixel adds, row by row, each cell's coverage under the rule, or where a row has no
+      // cell written in it the row's coverage `s` times; a row whose coverage is only the float
+      // cells' rounding residue past a closed outline's crossings adds nothing (its crumbs could
+      // never reach a byte). Between written pixels every pixel adds the same values in the same
+      // order, so a run takes one pixel's byte.
+      float* r[8];
+      double sum[8], value[8];
       for (int sub = 0; sub < s; ++sub) {
-        float* r = cells.data() + static_cast<std::size_t>(y * s + sub) * cell_stride;
-        std::uint8_t* t = touched.data() + static_cast<std::size_t>(y * s + sub) * touched_stride;
-        double sum = 0.0;
-        double value = apply_rule(sum, rule);
-        for (int px = 0; px < width_; ++px) {
-          if (!t[px]) {
-            // A run of pixels whose cells are all zero: each takes the same value s times (nothing
-            // when it is 0); pixel by pixel the additions are those of the cell walk.
-            const int end = next_touched(t, px + 1, width_);
-            // Past a closed outline's crossings the sum is a whole winding number plus the
-            // float cells' rounding residue; the residue alone would add its crumbs to every
-            // pixel up to the row's end, and none of them can reach a byte.
-            if (std::fabs(value) > kWindingResidue) {
-              add_repeatedly(sums.data() + px, static_cast<std::size_t>(end - px), value, s);
-              std::memset(live.data() + px, 1, static_cast<std::size_t>(end - px));
-            }
-            px = end - 1;
-            continue;
-          }
-          t[px] = 0;
-          live[static_cast<std::size_t>(px)] = 1;
-          float* c = r + static_cast<std::size_t>(px) * s;
-          value = rule == vesk_ui::FillRule::EvenOdd
-                      ? walk_cells<vesk_ui::FillRule::EvenOdd>(c, s, sum, sums[static_cast<std::size_t>(px)])
-                      : walk_cells<vesk_ui::FillRule::NonZero>(c, s, sum, sums[static_cast<std::size_t>(px)]);
-        }
-        clear_spares(r, t);
+        r[sub] = cells.data() + static_cast<std::size_t>(y * s + sub) * cell_stride;
+        sum[sub] = 0.0;
+        value[sub] = apply_rule(0.0, rule);
       }
-      for (int x = 0; x < width_;) {
-        if (!live[static_cast<std::size_t>(x)]) {
-          const int end = next_touched(live.data(), x + 1, width_);
-          std::memset(o + x, 0, static_cast<std::size_t>(end - x));
-          x = end;
+      std::uint8_t* t = touched.data() + static_cast<std::size_t>(y) * touched_stride;
+      const auto add_row = [&](int sub, double& pixel) {
+        if (!(std::fabs(value[sub]) > kWindingResidue)) return;
+        for (int j = 0; j < s; ++j) pixel += value[sub];
+      };
+      for (int px = 0; px < width_;) {
+        const std::uint8_t bits = t[px];
+        if (!bits) {
+          const int end = next_touched(t, px + 1, width_);
+          double pixel = 0.0;
+          for (int sub = 0; sub < s; ++sub) add_row(sub, pixel);
+          std::memset(o + px, round_byte(std::min(pixel * scale, 255.0)), static_cast<std::size_t>(end - px));
+          px = end;
           continue;
         }
-        live[static_cast<std::size_t>(x)] = 0;
-        double& pixel = sums[static_cast<std::size_t>(x)];
-        o[x] = round_byte(std::min(pixel * scale, 255.0));
-        pixel = 0.0;
-        ++x;
+        t[px] = 0;
+        // Each cell row's share summed apart and then the shares together: the rows' sums do not
+        // wait on one another (the coverages are exact in doubles but for rounding far below a
+        // byte's half).
+        double share[8];
+#if defined(__SSE2__)
+        if (s == 4 && rule == vesk_ui::FillRule::NonZero) {
+          walk_four_rows(r, static_cast<std::size_t>(px) * 4, bits, sum, value, share);
+          double pixel = 0.0;
+          for (int sub = 0; sub < 4; ++sub) pixel += share[sub];
+          o[px] = round_byte(std::min(pixel * scale, 255.0));
+          ++px;
+          continue;
+        }
+#endif
+        for (int sub = 0; sub < s; ++sub) {
+          share[sub] = 0.0;
+          if (!(bits & (1u << sub))) {
+            add_row(sub, share[sub]);
+            continue;
+          }
+          float* c = r[sub] + static_cast<std::size_t>(px) * s;
+          value[sub] = rule == vesk_ui::FillRule::EvenOdd
+                           ? walk_cells<vesk_ui::FillRule::EvenOdd>(c, s, sum[sub], share[sub])
+                           : walk_cells<vesk_ui::FillRule::NonZero>(c, s, sum[sub], share[sub]);
+        }
+        double pixel = 0.0;
+        for (int sub = 0; sub < s; ++sub) pixel += share[sub];
+        o[px] = round_byte(std::min(pixel * scale, 255.0));
+        ++px;
       }
+      for (int sub = 0; sub < s; ++sub) clear_spares(r[sub], t);
     }
   }
 }

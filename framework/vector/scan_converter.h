@@ -7,7 +7,8 @@
 // their average, which overshoots where an outline overlaps itself (a stroke's inner joins, a
 // star's crossings). `samples` splits each pixel into that many cells a side, which
 // confines the error to a fraction of the pixel; fills use 1, strokes more. The mask is resolved
-// in bands of rows, so the cells never need more than a band's memory.
+// in bands of rows, so the cells never need more than a band's memory. `samples` is taken as the
+// power of two from 1 to 8 at or below it.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -34,10 +35,11 @@ class ScanConverter {
     Point p0, p1;
   };
   // Cells of one band: `rows` rows of `columns` cells, two spare cells per row. `touched` marks,
-  // per cell row, the pixels (groups of `samples` cells, one spare group) an edge wrote into: the
-  // rest of a row holds zeros, which leave the running sum as it is.
+  // per pixel row, the pixels (groups of `samples` cells, one spare group) an edge wrote into, one
+  // bit for each of the pixel's cell rows: the rest of a row holds zeros, which leave the running
+  // sum as it is. `shift` is log2(samples) (samples is a power of two).
   struct Band {
-    int columns, rows, samples;
+    int columns, rows, samples, shift;
     std::vector<float>& cells;
     std::vector<std::uint8_t>& touched;
     void edge(Point p0, Point p1);

@@ -132,10 +132,20 @@ constexpr std::uint64_t kMaxConvertedTexels = std::uint64_t{1} << 20;
 // which is 1, so the taps can be summed in integers.
 bool opaque_untinted_draw(const CanvasImage& image, const TexelRegion& region, const vesk_ui::PaintOp::ImageRect& op) {
   if (!(op.tint.r >= 1.0f && op.tint.g >= 1.0f && op.tint.b >= 1.0f)) return false;
+  const auto count = static_cast<std::size_t>(region.x1 - region.x0 + 1);
   for (std::int32_t ty = region.y0; ty <= region.y1; ++ty) {
     const std::uint8_t* row = image.pixels.data() + (std::size_t(ty) * image.width + std::size_t(region.x0)) * 4;
-    for (std::int32_t tx = region.x0; tx <= region.x1; ++tx, row += 4) {
-      if (row[3] != 255) return false;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Four texels at a time: their alpha bytes all 255 when the alpha lanes of the AND stay set.
+    const __m128i alpha = _mm_set1_epi32(static_cast<std::int32_t>(0xff000000u));
+    for (; i + 4 <= count; i += 4) {
+      const __m128i texels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i * 4));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(texels, alpha), alpha)) != 0xffff) return false;
+    }
+#endif
+    for (; i < count; ++i) {
+      if (row[i * 4 + 3] != 255) return false;
     }
   }
   return true;
@@ -182,6 +192,43 @@ std::uint32_t bilinear_opaque(const std::uint8_t* a, const std::uint8_t* b, cons
 #endif
 }
 
+#if defined(__SSE2__)
+// bilinear_opaque for two pixels of one row at once (the same operations on each, so the same
+// bytes): the first pixel's texels a0..d0 at weight wx0, the second's a1..d1 at wx1, both at wy.
+// The two results packed in 64 bits, the first pixel in the low half.
+std::uint64_t bilinear_opaque_pair(const std::uint8_t* a0, const std::uint8_t* b0, const std::uint8_t* c0,
+                                   const std::uint8_t* d0, const std::uint8_t* a1, const std::uint8_t* b1,
+                                   const std::uint8_t* c1, const std::uint8_t* d1, std::uint32_t wx0, std::uint32_t wx1,
+                                   std::uint32_t wy) {
+  const __m128i zero = _mm_setzero_si128();
+  const auto two_texels = [](const std::uint8_t* first, const std::uint8_t* second) {
+    std::int32_t u, v;
+    std::memcpy(&u, first, 4);
+    std::memcpy(&v, second, 4);
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(u), _mm_cvtsi32_si128(v));
+  };
+  const __m128i across0 = _mm_set1_epi32(static_cast<std::int32_t>((wx0 << 16) | (kWeightOne - wx0)));
+  const __m128i across1 = _mm_set1_epi32(static_cast<std::int32_t>((wx1 << 16) | (kWeightOne - wx1)));
+  const __m128i down = _mm_set1_epi32(static_cast<std::int32_t>((wy << 16) | (kWeightOne - wy)));
+  const __m128i half_step = _mm_set1_epi32(16), half_level = _mm_set1_epi32(1 << 18);
+  // Both pixels' pairs interleaved channel by channel: the first pixel's in the low eight bytes.
+  const auto horizontal = [&](const __m128i& firsts, const __m128i& seconds) {
+    const __m128i bytes = _mm_unpacklo_epi8(firsts, seconds);
+    const __m128i p0 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), across0), half_step), 5);
+    const __m128i p1 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), across1), half_step), 5);
+    return _mm_packs_epi32(p0, p1);
+  };
+  const __m128i upper = horizontal(two_texels(a0, a1), two_texels(b0, b1));
+  const __m128i lower = horizontal(two_texels(c0, c1), two_texels(d0, d1));
+  const __m128i v0 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(upper, lower), down), half_level), 19);
+  const __m128i v1 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(upper, lower), down), half_level), 19);
+  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(v0, v1), zero);
+  std::uint64_t out;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&out), bytes);
+  return out;
+}
+#endif
+
 // The separable filtered draw of an opaque untinted region in integers, at the alpha the float
 // path gives an opaque read at this opacity.
 void draw_opaque_bilinear(const PixelTarget& target, PixelRect rect, const CanvasImage& image,
@@ -200,7 +247,21 @@ void draw_opaque_bilinear(const PixelTarget& target, PixelRect rect, const Canva
     const std::uint8_t* top = image.pixels.data() + std::size_t(y_axes[j].first) * stride;
     const std::uint8_t* bottom = image.pixels.data() + std::size_t(y_axes[j].second) * stride;
     std::uint8_t* out = target.pixels.data() + ((std::size_t{rect.y} + j) * target.width + rect.x) * 4;
-    for (std::uint32_t i = 0; i < rect.w; ++i, out += 4) {
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    // An opaque draw stores its pixels: two at a time while both columns are covered.
+    if (alpha_bits == 0xff000000u) {
+      for (; i + 2 <= rect.w && xs[i] && xs[i + 1]; i += 2, out += 8) {
+        const std::size_t a0 = std::size_t(x_axes[i].first) * 4, b0 = std::size_t(x_axes[i].second) * 4;
+        const std::size_t a1 = std::size_t(x_axes[i + 1].first) * 4, b1 = std::size_t(x_axes[i + 1].second) * 4;
+        const std::uint64_t filtered = bilinear_opaque_pair(top + a0, top + b0, bottom + a0, bottom + b0, top + a1,
+                                                            top + b1, bottom + a1, bottom + b1, wx[i], wx[i + 1], wy);
+        const std::uint64_t packed = (filtered & 0x00ffffff00ffffffull) | 0xff000000ff000000ull;
+        std::memcpy(out, &packed, 8);
+      }
+    }
+#endif
+    for (; i < rect.w; ++i, out += 4) {
       if (!xs[i]) continue;
       const std::size_t a = std::size_t(x_axes[i].first) * 4, b = std::size_t(x_axes[i].second) * 4;
       const std::uint32_t filtered = bilinear_opaque(top + a, top + b, bottom + a, bottom + b, wx[i], wy);
