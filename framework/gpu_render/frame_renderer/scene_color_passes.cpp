@@ -121,20 +121,8 @@ vesk_gpu::BindGroupHandle scene_lights_group_with_color(ScenePass& pass, const v
                                                         const vesk_gpu::TextureViewHandle* scene_color) {
   if (scene_color == nullptr) return pass.lights_group;
   if (!pass.lights || !pass.screen_space || !pass.probes) vesk::fatal(scene_color_passes_detail::kAlbedoMissing);
-  const ScreenSpaceResources& screen = *pass.screen_space;
-  SceneLightViews views{.ambient_occlusion = screen.inputs.unoccluded,
-                        .scene_color = *scene_color,
-                        .scene_sampler = screen.inputs.scene_color_sampler,
-                        .local_shadow_atlas = pass.shadows.local_atlas_view(),
-                        .local_shadow_table = pass.shadows.local_table.view,
-                        .probe_maps = pass.probes->maps_view,
-                        .volume = pass.volume_stand_in.view};
-  if (screen.pyramid) {
-    views.screen_space_indirect = screen.pyramid->indirect_stand_in;
-    views.depth_pyramid = screen.pyramid->pyramid_stand_in;
-  }
   return scene_lights_bind_group(pass.bind_cache, device, pass.layouts.lights, scene_light_sources(*pass.lights),
-                                 views);
+                                 scene_pass_light_views(pass, *scene_color));
 }
 
 std::optional<SceneLayerViews> scene_layer_targets(const GraphResources& resources,

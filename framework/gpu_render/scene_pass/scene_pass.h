@@ -27,6 +27,7 @@
 #include "framework/gpu_render/atmosphere/sky_prepare.h"
 #include "framework/gpu_render/atmosphere/froxel_volume.h"
 #include "framework/gpu_render/bind_cache.h"
+#include "framework/gpu_render/scene_pass/scene_bind_groups.h"
 #include "framework/gpu_render/frame_renderer/frame_renderer_config.h"
 #include "framework/gpu_render/gpu_culling/culling_tables.h"
 #include "framework/gpu_render/gpu_util.h"
@@ -179,6 +180,11 @@ void rebuild_table_bind_groups(ScenePass& pass, const vesk_gpu::Device& device);
 // light buffer is made anew; the per-view groups named the old buffers and are dropped. Nothing
 // until the lights, the screen-space inputs and the probes exist.
 void rebuild_default_lights_group(ScenePass& pass, const vesk_gpu::Device& device);
+
+// The views of the "scene-lights" group with `scene_color` as the refraction input: the
+// screen-space stand-ins, the local shadow atlas and table, the probe maps and the volume. The
+// lights, screen-space inputs and probes must exist.
+SceneLightViews scene_pass_light_views(const ScenePass& pass, const vesk_gpu::TextureViewHandle& scene_color);
 
 // Where a construction stands: the step it is at, in the order of the awaited steps.
 enum class ScenePassStep : std::uint8_t {

@@ -54,11 +54,10 @@ void rebuild_scene_group0(ScenePass& pass, const vesk_gpu::Device& device) {
 
 void rebuild_table_bind_groups(ScenePass& pass, const vesk_gpu::Device& device) { rebuild_scene_group0(pass, device); }
 
-void rebuild_default_lights_group(ScenePass& pass, const vesk_gpu::Device& device) {
-  if (!pass.lights || !pass.screen_space || !pass.probes) return;
+SceneLightViews scene_pass_light_views(const ScenePass& pass, const vesk_gpu::TextureViewHandle& scene_color) {
   const ScreenSpaceResources& screen = *pass.screen_space;
   SceneLightViews views{.ambient_occlusion = screen.inputs.unoccluded,
-                        .scene_color = screen.inputs.unoccluded,
+                        .scene_color = scene_color,
                         .scene_sampler = screen.inputs.scene_color_sampler,
                         .local_shadow_atlas = pass.shadows.local_atlas_view(),
                         .local_shadow_table = pass.shadows.local_table.view,
@@ -68,8 +67,14 @@ void rebuild_default_lights_group(ScenePass& pass, const vesk_gpu::Device& devic
     views.screen_space_indirect = screen.pyramid->indirect_stand_in;
     views.depth_pyramid = screen.pyramid->pyramid_stand_in;
   }
-  pass.lights_group =
-      scene_lights_bind_group(pass.bind_cache, device, pass.layouts.lights, scene_light_sources(*pass.lights), views);
+  return views;
+}
+
+void rebuild_default_lights_group(ScenePass& pass, const vesk_gpu::Device& device) {
+  if (!pass.lights || !pass.screen_space || !pass.probes) return;
+  pass.lights_group = scene_lights_bind_group(pass.bind_cache, device, pass.layouts.lights,
+                                              scene_light_sources(*pass.lights),
+                                              scene_pass_light_views(pass, pass.screen_space->inputs.unoccluded));
   pass.lights_groups.clear();
   pass.lights_groups.emplace(0u, pass.lights_group);
 }
