@@ -11,6 +11,7 @@
 #include "framework/gpu_render/frame_renderer/encode_stats.h"
 #include "framework/gpu_render/frame_renderer/lighting_graph_passes.h"
 #include "framework/gpu_render/frame_renderer/scene_color_passes.h"
+#include "framework/gpu_render/frame_renderer/visibility_graph_passes.h"
 #include "framework/render/sky/fog.h"
 #include "framework/gpu_render/post_stack/prepare.h"
 #include "framework/gpu_render/post_stack/resolve.h"
@@ -97,6 +98,8 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
                                 .capture = context.capture};
   if (auto prepared = scene_draws_prepare(pass, gpu.device, gpu.queue, draws); !prepared)
     return std::unexpected(std::move(prepared.error()));
+  // No indirect source until the scene pass keeps last frame's image.
+  const bool visibility_on = prepare_frame_visibility(frame, gpu, camera, std::nullopt);
   if (context.list.fog) {
     if (auto fog = sky::validate_fog(*context.list.fog); !fog)
       return std::unexpected(RenderError(Backend{"prepare", std::move(fog.error())}));
@@ -156,7 +159,9 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
     };
     pass.bundles.draw(with_motion ? "prepass-motion" : "prepass", ctx.device, attachments, rp, record);
   });
-  // Two-phase occlusion culling and the visibility passes join after the prepass.
+  // Two-phase occlusion culling joins after the prepass.
+  const std::optional<GraphHandle> visibility =
+      add_visibility_passes(graph, frame, visibility_on, scene_depth, width, height);
 
   // The multisampled pair. Both are only drawn into: the colour resolves into "scene-color".
   std::optional<GraphHandle> msaa_color;
@@ -179,6 +184,7 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
                                                    lighting.froxel_volume}) {
       if (lit) graph.read(index, *lit);
     }
+    if (visibility) graph.read(index, *visibility);
     scene_color = graph.write(index, scene_color);
     if (msaa_color) {
       msaa_color = graph.write(index, *msaa_color);
@@ -196,6 +202,7 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
                                 .color_format = color_format,
                                 .depth_format = depth_format,
                                 .samples = samples};
+    if (visibility) inputs.visibility = visibility->resource;
     if (msaa_color) {
       inputs.targets.msaa_color = msaa_color->resource;
       inputs.targets.msaa_depth = msaa_depth->resource;

@@ -7,6 +7,7 @@
 
 #include "framework/base/fatal.h"
 #include "framework/gpu_render/frame_renderer/frame_encode.h"
+#include "framework/gpu_render/frame_renderer/visibility_graph_passes.h"
 #include "framework/gpu_render/post_stack/bodies.h"
 #include "framework/gpu_render/render_bundle/draw_sink.h"
 #include "framework/gpu_render/resource_helpers.h"
@@ -154,6 +155,11 @@ PassBody scene_color_pass_body(ScenePass& pass, const SceneColorPassInputs& inpu
                          loads ? std::nullopt : std::optional(inputs.clear), inputs.keep_msaa);
     const SceneDrawSources sources = scene_draw_sources(pass);
     const vesk_gpu::BindGroupHandle& lights = pass.lights_group;
+    // Only opaque geometry is in the prepass depth the screen-space terms came from.
+    const vesk_gpu::BindGroupHandle opaque_lights =
+        inputs.visibility
+            ? scene_lights_group_with_visibility(pass, context.device, d::view_of(context, *inputs.visibility))
+            : lights;
     // Refraction samples the copy of the opaque colour through the lights group.
     vesk_gpu::BindGroupHandle refracting;
     if (inputs.color_copy) {
@@ -163,8 +169,8 @@ PassBody scene_color_pass_body(ScenePass& pass, const SceneColorPassInputs& inpu
     for (const SceneColorStep step : scene_color_steps(inputs.kind)) {
       switch (step) {
         case SceneColorStep::opaque: {
-          auto record = [&sources, &lights](DrawSink& to) {
-            record_opaque_draws(OpaqueRecording{.sources = sources, .lights = lights}, to);
+          auto record = [&sources, &opaque_lights](DrawSink& to) {
+            record_opaque_draws(OpaqueRecording{.sources = sources, .lights = opaque_lights}, to);
           };
           pass.bundles.draw("opaque", context.device,
                             PassAttachments{.colors = {inputs.color_format},
@@ -174,7 +180,7 @@ PassBody scene_color_pass_body(ScenePass& pass, const SceneColorPassInputs& inpu
           break;
         }
         case SceneColorStep::sky: d::draw_sky(pass, sources, render, inputs.samples); break;
-        case SceneColorStep::outlines: draw_view_outlines(sources, sink, lights); break;
+        case SceneColorStep::outlines: draw_view_outlines(sources, sink, opaque_lights); break;
         case SceneColorStep::transmissive:
           bind_view_groups(sources, sink, refracting ? refracting : lights, main_view_offset);
           if (sources.main != nullptr) {

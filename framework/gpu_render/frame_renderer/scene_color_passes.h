@@ -84,6 +84,8 @@ struct SceneColorPassInputs {
   // Store the multisampled colour and depth: a later pass draws into them.
   bool keep_msaa = false;
   std::optional<std::uint32_t> color_copy = std::nullopt;  // "transparent": the opaque colour's copy
+  // "visibility" (visibility_graph_passes.h) when it ran this frame: the opaque draws' occlusion.
+  std::optional<std::uint32_t> visibility = std::nullopt;
   vesk_gpu::TextureFormat color_format;
   vesk_gpu::TextureFormat depth_format;
   std::uint32_t samples = 1;
