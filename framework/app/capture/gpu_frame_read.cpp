@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "framework/app/capture/readback_wait.h"
+#include "framework/app/host_window/window_present.h"
 #include "framework/app/present/gpu_present.h"
 #include "framework/app/surface_frame/surface_frame.h"
 #include "framework/gpu_render/readback.h"
@@ -29,7 +30,6 @@ std::expected<std::vector<std::uint8_t>, std::string> read_gpu_window_frame(cons
                                                                             const HostWindow& window,
                                                                             const SurfaceFrameReport& report,
                                                                             const vesk::Clock& clock) {
-  const SurfaceFrameState& state = window.surface_frame;
   const auto [width, height] = gpu_capture_size(window, report);
   // The capture renders at the quality the window shows, into a target of its own that the
   // window's surface texture cannot be: a presented surface frame is gone once shown.
@@ -44,9 +44,7 @@ std::expected<std::vector<std::uint8_t>, std::string> read_gpu_window_frame(cons
   GpuSurfacePresenter offscreen;
   offscreen.geometry = presenter.geometry;
   offscreen.compositor = *std::move(compositor);
-  const GpuFrameInput input{state.frame_ops, state.background, state.frame_width, state.frame_height,
-                            &window.product_root.ui_host.text_context, std::nullopt};
-  if (auto drawn = draw_gpu_host_frame(offscreen, input, clock); !drawn) {
+  if (auto drawn = draw_gpu_host_frame(offscreen, window_frame_input(window, std::nullopt), clock); !drawn) {
     return std::unexpected(capture_error(to_string(drawn.error())));
   }
   if (offscreen.compositor.window) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "framework/app/host_window/window_metrics.h"
 #include "framework/app/present/gpu_present.h"
@@ -46,9 +47,7 @@ std::expected<WindowPresentResult, PresentError> present_on_gpu(HostWindow& wind
   set_drawable_size(presenter, {geometry.width_px, geometry.height_px});
   result.width = presenter.compositor.target_size.width;
   result.height = presenter.compositor.target_size.height;
-  const GpuFrameInput input{state.frame_ops, state.background, state.frame_width, state.frame_height,
-                            &window.product_root.ui_host.text_context, window_scene_info(state)};
-  auto drawn = draw_gpu_host_frame(presenter, input, clock);
+  auto drawn = draw_gpu_host_frame(presenter, window_frame_input(window, window_scene_info(state)), clock);
   if (!drawn) return std::unexpected(std::move(drawn.error()));
   result.outcome = *drawn;
   return result;
@@ -80,6 +79,13 @@ std::optional<WindowSceneInfo> window_scene_info(const SurfaceFrameState& state)
   }
   info.ui_painted = !state.frame_ops.empty();
   return info;
+}
+
+GpuFrameInput window_frame_input(const HostWindow& window, std::optional<WindowSceneInfo> scenes) {
+  const SurfaceFrameState& state = window.surface_frame;
+  const UiHostState& host = window.product_root.ui_host;
+  return GpuFrameInput{state.frame_ops,  state.background,   state.frame_width,      state.frame_height,
+                       &host.text_context, std::move(scenes), host.render_environment};
 }
 
 std::expected<WindowPresentResult, PresentError> present_window_frame(HostWindow& window,

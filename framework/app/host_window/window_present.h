@@ -38,6 +38,10 @@ std::expected<WindowPresentResult, PresentError> present_window_frame(HostWindow
 // asks for one yet). None when the frame places no scene layer.
 std::optional<WindowSceneInfo> window_scene_info(const SurfaceFrameState& state);
 
+// What the GPU presenter draws of the window: its surface frame's ops, background and size, the
+// UI host's fonts and environment block, and `scenes`.
+GpuFrameInput window_frame_input(const HostWindow& window, std::optional<WindowSceneInfo> scenes);
+
 // A GPU presenter takes the drawable size of `size` at once (its host frame target made again);
 // a CPU presenter resizes its surface at its next present.
 void resize_presenter(PresenterSlot& slot, PixelSize size);

@@ -93,6 +93,7 @@ std::expected<PresentOutcome, PresentError> draw_gpu_host_frame(GpuSurfacePresen
   const float g =
       static_cast<float>(compositor.target_size.height) / static_cast<float>(std::max(input.frame_height, 1U));
   vesk_render::HostFrame frame;
+  frame.post_block = input.environment;
   frame.clear_color = input.background;
   frame.ops = images.ops ? std::move(*images.ops) : input.ops;
   frame.scale = f;

@@ -52,6 +52,9 @@ struct GpuFrameInput {
   std::uint32_t frame_height = 0;
   const vesk_text::FontStack* fonts = nullptr;
   std::optional<WindowSceneInfo> scenes;
+  // The window's environment block; with one the compositor draws the frame through its UI post
+  // path, without one it takes the direct path.
+  std::optional<vesk_render::PostBlock> environment;
 };
 
 std::expected<PresentOutcome, PresentError> draw_gpu_host_frame(GpuSurfacePresenter& presenter,

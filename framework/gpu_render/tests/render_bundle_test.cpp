@@ -1,7 +1,8 @@
 // The bundle cache and the two sinks behind it: signatures that change with every draw argument,
 // the recorder's command list, the cache's frame-by-frame choice between drawing directly,
 // building and replaying (on the Null backend, whose passes validate like any other), and on
-// lavapipe a replayed bundle whose pixels equal the direct draw's exactly.
+// lavapipe a replayed bundle whose pixels equal the direct draw's exactly, and a bind group made
+// again drawn in place of the bundle that names the old one.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -62,6 +63,7 @@ struct BundleStream {
 struct BundleRig {
   const GpuContext& gpu;
   vesk_gpu::BufferHandle vertices, instances, indices, arguments, uniforms;
+  vesk_gpu::BindGroupLayoutHandle layout;
   vesk_gpu::BindGroupHandle group;
   vesk_gpu::RenderPipelineHandle pipeline;
 
@@ -83,7 +85,7 @@ struct BundleRig {
     indices = upload(c::buffer_usage::Index, std::as_bytes(std::span(quad_indices)));
     arguments = upload(c::buffer_usage::Indirect, std::as_bytes(std::span(records)));
     uniforms = upload(c::buffer_usage::Uniform, std::as_bytes(std::span(slots)));
-    const auto layout = device.create_bind_group_layout({"bundle-scene", {{.binding = 0,
+    layout = device.create_bind_group_layout({"bundle-scene", {{.binding = 0,
                                                                            .visibility = c::shader_stage::Vertex,
                                                                            .kind = vesk_gpu::BindingKind::uniform_buffer,
                                                                            .has_dynamic_offset = true,
@@ -469,6 +471,44 @@ TEST(BundleCache, AReplayedBundleDrawsTheDirectImageExactly) {
     EXPECT_EQ(cache.executed, frame == 0 ? 0u : 1u) << "frame " << frame;
     EXPECT_TRUE(pixels == direct) << "frame " << frame;
   }
+}
+
+// A bind group made again (as the scene pass makes group 0 and the lights group again when a
+// table, an array or a buffer they name is replaced) is a new object even once the old one is
+// released and only the stored bundle still holds it: the next frame draws the new group directly
+// instead of replaying the bundle that names the old one.
+TEST(BundleCache, ABindGroupMadeAgainIsDrawnInsteadOfTheStoredBundle) {
+  VESK_CONTEXT_OR_END(gpu, shared_context(Backend::vulkan));
+  BundleRig rig(gpu);
+  const auto direct = [&](const BundleStream& stream) {
+    return rig.frame(
+        [&](vesk_gpu::RenderPass& pass) {
+          RenderPassSink sink(pass);
+          rig.record(sink, stream);
+        },
+        true);
+  };
+  // The new group binds the uniforms from slot 1 on: at offset 0 it draws what the old group
+  // draws at offset 256 (half the scale).
+  const auto before = direct({});
+  const auto after = direct({.tint_offset = 256});
+  ASSERT_NE(before, after);
+  BundleCache cache;
+  const auto through_cache = [&] {
+    cache.reset_counters();
+    return rig.frame(
+        [&](vesk_gpu::RenderPass& pass) {
+          cache.draw("opaque", gpu.device, rig.attachments(), pass, [&](DrawSink& sink) { rig.record(sink, {}); });
+        },
+        true);
+  };
+  for (int frame = 0; frame < 3; ++frame) EXPECT_TRUE(through_cache() == before) << "frame " << frame;
+  ASSERT_TRUE(cache.entry("opaque")->bundle);
+  rig.group = gpu.device.create_bind_group({"bundle-scene-again", rig.layout, {{0, rig.uniforms, 256, 16}}});
+  const auto pixels = through_cache();
+  EXPECT_EQ(cache.executed, 0u);
+  EXPECT_EQ(cache.entry("opaque")->stable_frames, 0u);
+  EXPECT_TRUE(pixels == after);
 }
 
 }  // namespace

@@ -79,5 +79,21 @@ TEST(WindowPresent, TheFramesPlacedSceneLayersAreItsSceneViews) {
   EXPECT_TRUE(window_scene_info(state)->ui_painted);
 }
 
+// The UI host's environment block goes with every GPU frame of the window (it decides whether the
+// compositor takes the UI post path), as do the host's fonts; a host without one sends none.
+TEST(WindowPresent, TheGpuFrameCarriesTheUiHostsEnvironmentBlock) {
+  HostWindow window = new_host_window(WindowSpec{});
+  GpuFrameInput input = window_frame_input(window, std::nullopt);
+  EXPECT_FALSE(input.environment);
+  EXPECT_EQ(input.fonts, &window.product_root.ui_host.text_context);
+  RenderEnvironment environment{.emissive_glow = 0.5F};
+  environment.settings.manual_exposure = 1.5F;
+  window.product_root.ui_host.render_environment = environment;
+  input = window_frame_input(window, std::nullopt);
+  ASSERT_TRUE(input.environment);
+  EXPECT_EQ(input.environment->emissive_glow, 0.5F);
+  EXPECT_EQ(input.environment->settings.manual_exposure, 1.5F);
+}
+
 }  // namespace
 }  // namespace vesk_app

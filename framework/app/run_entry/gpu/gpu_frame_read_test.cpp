@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "framework/app/host_window/window_present.h"
+#include "framework/app/present/gpu_present.h"
 #include "framework/app/present/window_presenters.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 #include "framework/paint/software/software_canvas.h"
@@ -54,6 +56,31 @@ TEST(GpuFrameRead, TheCaptureEqualsTheCpuRasterOfTheSameOperations) {
     worst = std::max(worst, std::abs(int((*pixels)[i]) - int(canvas.pixels[i])));
   }
   EXPECT_LE(worst, 1);
+}
+
+// A window whose UI host has an environment block draws its frames through the compositor's UI
+// post path (the first such frame builds it); a window without one never builds it.
+TEST(GpuHostFrame, OnlyAWindowWithAnEnvironmentBlockTakesTheUiPostPath) {
+  const auto& gpu = vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan);
+  VESK_END_TEST_WITHOUT(gpu);
+  for (const bool environment : {false, true}) {
+    SCOPED_TRACE(environment);
+    auto compositor = vesk_render::frame_compositor_new(*gpu, kWidth, kHeight, vesk_render::QualityTier{}, 60);
+    ASSERT_TRUE(compositor) << vesk_render::to_string(compositor.error());
+    GpuSurfacePresenter presenter;
+    presenter.compositor = std::move(*compositor);
+    HostWindow window = new_host_window(WindowSpec{});
+    SurfaceFrameState& state = window.surface_frame;
+    state.frame_ops = {PaintOp::FillRect{4, 4, 20, 12, 0, {0.9F, 0.2F, 0.1F, 1}}};
+    state.background = {1, 1, 1, 1};
+    state.frame_width = kWidth;
+    state.frame_height = kHeight;
+    if (environment) window.product_root.ui_host.render_environment = RenderEnvironment{};
+    vesk::ManualClock clock;
+    const auto drawn = draw_gpu_host_frame(presenter, window_frame_input(window, std::nullopt), clock);
+    ASSERT_TRUE(drawn) << to_string(drawn.error());
+    EXPECT_EQ(presenter.compositor.ui_post.has_value(), environment);
+  }
 }
 
 }  // namespace
