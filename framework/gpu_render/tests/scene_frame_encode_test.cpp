@@ -792,4 +792,37 @@ TEST_F(SceneFrameEncode, CameraLayersDrawIntoTheSceneInPostAndOverThePostOutputO
   EXPECT_GT(centre[0] + centre[1] + centre[2], 0.1f) << "the cube, under its layers";
 }
 
+TEST_F(SceneFrameEncode, AMultisampledLayerInPostResolvesIntoItsColourAndIsCompositedBeforeThePostStack) {
+  scene::FrameDrawList list = cube_list();
+  camera::CameraLayer layer;
+  layer.camera = list.camera;
+  layer.post = true;
+  list.camera_layers = {layer};
+  ScenePipelines& pipelines = *renderer->frame_renderer->scene_pass->pipelines;
+  pipelines.set_sample_count(4);
+  auto plan = graph_of(context_of(list));
+  pipelines.set_sample_count(1);
+  ASSERT_TRUE(plan) << to_string(plan.error());
+  const RenderGraph& graph = plan->graph;
+  const auto names = pass_names(graph);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "layer-prepass"), 0);
+  for (const char* name : {"layer-msaa-color", "layer-msaa-depth"}) {
+    const GraphResource* resource = resource_named(graph, name);
+    ASSERT_NE(resource, nullptr) << name;
+    EXPECT_EQ(desc_of(*resource).sample_count, 4u) << name;
+    EXPECT_TRUE(pass_writes(graph, "layer", name)) << name;
+  }
+  ASSERT_NE(resource_named(graph, "layer-color"), nullptr);
+  EXPECT_EQ(desc_of(*resource_named(graph, "layer-color")).sample_count, 1u);
+  EXPECT_TRUE(pass_writes(graph, "layer", "layer-color")) << "the resolve target";
+  EXPECT_TRUE(pass_writes(graph, "layer-composite", "scene-color"));
+  const auto layer_at = std::find(names.begin(), names.end(), "layer");
+  const auto composite_at = std::find(names.begin(), names.end(), "layer-composite");
+  const auto tonemap_at = std::find(names.begin(), names.end(), "tonemap");
+  ASSERT_NE(composite_at, names.end());
+  EXPECT_EQ(composite_at, layer_at + 1);
+  EXPECT_LT(composite_at, tonemap_at) << "composited before the post stack";
+  EXPECT_EQ(std::count(names.begin(), names.end(), "layer-composite-output"), 0);
+}
+
 }  // namespace scene_frame_encode_test
