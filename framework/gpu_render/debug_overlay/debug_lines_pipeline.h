@@ -7,9 +7,11 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "framework/base/waker.h"
 #include "framework/gpu/gpu.h"
+#include "framework/gpu_render/debug_overlay/debug_line_vertices.h"
 #include "framework/gpu_render/pipeline_cache.h"
 #include "framework/gpu_render/pipeline_sequence.h"
 #include "framework/render/error.h"
@@ -25,6 +27,11 @@ struct DebugLines {
   vesk_gpu::RenderPipelineHandle pipeline;  // "debug-lines"
   vesk_gpu::BufferHandle vertices;          // "debug-lines"
   bool output_srgb = false;                 // the output format stores sRGB
+  // This frame's vertices (the list is reused, so a steady overlay allocates nothing), how many
+  // the pass draws and how many bytes `vertices` holds (it only grows).
+  std::vector<DebugLineVertex> frame_vertices;
+  std::uint32_t vertex_count = 0;
+  std::uint64_t capacity = debug_lines_initial_size;
 };
 
 // The pipeline layout "debug-lines" without groups, the pipeline (a line list, blended straight

@@ -106,6 +106,11 @@ std::expected<void, RenderError> prepare_after_scene(FrameRenderer& frame, After
   return {};
 }
 
+void write_frame_rows(const GpuContext& gpu, vesk_gpu::BufferHandle& buffer, std::uint64_t& capacity,
+                      std::string_view label, std::span<const std::byte> bytes) {
+  after_scene_passes_detail::write_rows(gpu, buffer, capacity, label, bytes);
+}
+
 const vesk_gpu::RenderPipelineHandle& sprite_pipeline_for(const ParticlePipelines& particles, std::uint8_t blend_mode) {
   if (blend_mode >= particles.sprites.size()) {
     vesk::fatal(fmt::format("index out of range: sprite blend mode {} has no pipeline (the particle state has {})",

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include "framework/gpu/gpu.h"
 #include "framework/gpu_render/frame_renderer/after_scene_frame.h"
@@ -34,6 +36,13 @@ namespace vesk_render {
 // has no handle for are left out.
 std::expected<void, RenderError> prepare_after_scene(FrameRenderer& frame, AfterSceneFrame& state,
                                                      const GpuContext& gpu, const FrameEncodeContext& context);
+
+// Writes `bytes` at offset 0 of a vertex buffer the frame renderer keeps, first replacing it with
+// one of the next power of two of the bytes (bounded by the device's buffer limit, never below the
+// bytes) when `capacity` is smaller; the old buffer is released, not destroyed, so a frame still in
+// flight keeps reading it. Shared by every per-frame row list drawn from vertex buffers.
+void write_frame_rows(const GpuContext& gpu, vesk_gpu::BufferHandle& buffer, std::uint64_t& capacity,
+                      std::string_view label, std::span<const std::byte> bytes);
 
 // The sprite pipeline of a batch's blend mode. A mode the particle state has no pipeline for is
 // a programming error (blend modes are limited to the pipelines built): it stops the program with

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "framework/base/fatal.h"
+#include "framework/gpu_render/debug_overlay/debug_lines_pass.h"
 #include "framework/gpu_render/frame_renderer/after_scene_passes.h"
+#include "framework/gpu_render/frame_renderer/camera_layer_passes.h"
 #include "framework/gpu_render/frame_renderer/encode_stats.h"
 #include "framework/gpu_render/frame_renderer/lighting_graph_passes.h"
 #include "framework/gpu_render/frame_renderer/scene_color_passes.h"
@@ -106,6 +108,7 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
   }
   if (auto after = prepare_after_scene(frame, frame.after_scene, gpu, context); !after)
     return std::unexpected(std::move(after.error()));
+  prepare_debug_lines(frame.debug_lines, gpu, context);
 
   FrameGraphPlan out;
   RenderGraph& graph = out.graph;
@@ -232,6 +235,13 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
   scene_color = add_light_shaft_pass(graph, frame.light_shafts, pass, frame.after_scene, scene_color, scene_depth);
   // "scene-history" joins here with the reprojection state.
   // The camera layer passes follow, in list order.
+  CameraLayerGraph layer_io{.layers = context.list.camera_layers, .capture = context.capture, .width = width,
+                            .height = height, .scene_color = scene_color, .scene_depth = scene_depth,
+                            .msaa_depth = msaa_depth};
+  const std::vector<DeferredLayerComposite> deferred_layers = add_camera_layer_passes(graph, frame, layer_io);
+  scene_color = layer_io.scene_color;
+  scene_depth = layer_io.scene_depth;
+  msaa_depth = layer_io.msaa_depth;
 
   // The output: a straight copy for a capture, otherwise the post stack into "target".
   if (context.capture) {
@@ -253,6 +263,10 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
     out.final_color = post_stack_resolve(*frame.post_stack, graph, scene_color, scene_depth, motion,
                                          layer_id, std::nullopt, target_handle.resource, width, height);
     // The deferred layer composites and "debug-lines" join here.
+    out.final_color = add_layer_composite_outputs(
+        graph, frame, deferred_layers, out.final_color, width, height,
+        context.target_width != 0 ? context.target_width : width, context.target_height != 0 ? context.target_height : height);
+    out.final_color = add_debug_lines_pass(graph, frame.debug_lines, out.final_color);
     if (context.vector_layer != nullptr) {
       if (!frame.vector)
         return std::unexpected(RenderError(Unavailable{"the scene frame renderer has no vector pipelines"}));

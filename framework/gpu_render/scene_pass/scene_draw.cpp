@@ -219,6 +219,17 @@ void draw_layer_transmissive(const SceneDrawSources& sources, DrawSink& sink, st
   draw_class_list(sources, sink, sources.layers[index].transmissive, DrawClass::transmissive);
 }
 
+void draw_layer_depth(const SceneDrawSources& sources, DrawSink& sink, std::uint32_t index) {
+  namespace d = scene_draw_detail;
+  if (index >= sources.layers.size()) return;
+  const std::uint32_t offsets[] = {layer_view_offset(index, sources.view_stride)};
+  sink.set_bind_group(0, d::albedo_or_stop(sources), offsets);
+  const ViewDrawRanges& lists = sources.layers[index];
+  const d::Recipe depth{.family = d::Family::prepass_depth};
+  d::draw_mesh_list(sources, sink, depth, lists.opaque_static, false);
+  d::draw_mesh_list(sources, sink, depth, lists.opaque_skinned, true);
+}
+
 void draw_layer_translucent(const SceneDrawSources& sources, DrawSink& sink, std::uint32_t index,
                             const vesk_gpu::BindGroupHandle& lights) {
   if (index >= sources.layers.size()) return;

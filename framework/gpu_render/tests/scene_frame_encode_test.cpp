@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/gpu_render/frame_renderer/encode.h"
+#include "framework/gpu_render/frame_renderer/camera_layer_passes.h"
 #include "framework/gpu_render/frame_renderer/encode_stats.h"
 #include "framework/gpu_render/frame_renderer/frame_encode.h"
 #include "framework/gpu_render/frame_renderer/scene_color_passes.h"
@@ -690,6 +691,138 @@ TEST_F(SceneFrameEncode, TheVectorLayerAndThenTheUiOverlayDrawOverThePostOutput)
   auto captured = graph_of(context);
   ASSERT_TRUE(captured) << to_string(captured.error());
   EXPECT_EQ(pass_names(captured->graph).back(), "capture");
+}
+
+TEST_F(SceneFrameEncode, DebugLinesDrawOverThePostOutputAndACaptureHasNone) {
+  scene::FrameDrawList list = cube_list();
+  // A green line down through the cube's centre: the overlay draws over it, depth untested.
+  list.debug_lines.push_back({.color = {0.0f, 1.0f, 0.0f, 1.0f}, .start = {0, -5, 0}, .end = {0, 5, 0}});
+  FrameEncodeContext context = context_of(list);
+  auto plan = graph_of(context);
+  ASSERT_TRUE(plan) << to_string(plan.error());
+  EXPECT_EQ(pass_names(plan->graph).back(), "debug-lines");
+  EXPECT_TRUE(pass_writes(plan->graph, "debug-lines", "target"));
+  EXPECT_EQ(renderer->frame_renderer->debug_lines.vertex_count, 2u);
+  auto [outcome, texels] = encode(context);
+  ASSERT_TRUE(outcome) << to_string(outcome.error());
+  // The line falls on the boundary of the two middle columns: one of them holds it.
+  const std::size_t row = (kSize / 2) * kSize;
+  const Texel& left = texels[row + kSize / 2 - 1];
+  const Texel& right = texels[row + kSize / 2];
+  const Texel& line = left[1] > right[1] ? left : right;
+  vesk_render_testing::expect_texel_near(line, {0, 1, 0, 1}, 0.01f, "the line");
+  EXPECT_LT(texels[row + 4][1], 0.05f) << "away from the line the clear shows";
+  // A capture copies the scene colour: no overlay, no vertices.
+  context.capture = true;
+  auto captured = graph_of(context);
+  ASSERT_TRUE(captured) << to_string(captured.error());
+  EXPECT_EQ(pass_names(captured->graph).back(), "capture");
+  EXPECT_EQ(renderer->frame_renderer->debug_lines.vertex_count, 0u);
+}
+
+TEST(CameraLayerRect, TheViewportCoversWholeRenderPixels) {
+  struct Case {
+    std::optional<camera::LayerViewport> viewport;
+    LayerPixelRect rect;
+  };
+  const Case cases[] = {
+      {camera::LayerViewport{0.25f, 0.25f, 0.5f, 0.5f}, {250, 125, 250, 125}},
+      {std::nullopt, {0, 0, 1000, 500}},
+      // Partial pixels widen outwards; edges past the render are held at it.
+      {camera::LayerViewport{0.1001f, 0.0f, 1.5f, 0.0011f}, {100, 0, 900, 1}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(layer_pixel_rect(c.viewport, 1000, 500), c.rect);
+}
+
+TEST_F(SceneFrameEncode, CameraLayersDrawIntoTheSceneInPostAndOverThePostOutputOutsideIt) {
+  scene::FrameDrawList list = cube_list();
+  camera::CameraLayer layer;
+  layer.camera = list.camera;
+  // Mask 2 meets no instance: no resource, no pass.
+  layer.mask = 2;
+  list.camera_layers = {layer};
+  auto empty = graph_of(context_of(list));
+  ASSERT_TRUE(empty) << to_string(empty.error());
+  for (const GraphPass& pass : empty->graph.passes) EXPECT_EQ(pass.name.find("layer"), std::string::npos) << pass.name;
+  EXPECT_EQ(resource_named(empty->graph, "layer-depth"), nullptr);
+  EXPECT_EQ(resource_named(empty->graph, "layer-color"), nullptr);
+
+  // In post with its own depth: its depth, its prepass and the layer into the scene colour.
+  layer.mask = 1;
+  layer.post = true;
+  list.camera_layers = {layer};
+  auto in_post = graph_of(context_of(list));
+  ASSERT_TRUE(in_post) << to_string(in_post.error());
+  const auto names = pass_names(in_post->graph);
+  const auto at = std::find(names.begin(), names.end(), "layer-prepass");
+  ASSERT_NE(at, names.end());
+  EXPECT_EQ(*(at + 1), "layer");
+  EXPECT_NE(resource_named(in_post->graph, "layer-depth"), nullptr);
+  EXPECT_EQ(resource_named(in_post->graph, "layer-color"), nullptr);
+  EXPECT_TRUE(pass_writes(in_post->graph, "layer-prepass", "layer-depth"));
+  EXPECT_TRUE(pass_writes(in_post->graph, "layer", "scene-color"));
+  EXPECT_EQ(std::count(names.begin(), names.end(), "layer-composite"), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "layer-composite-output"), 0);
+  EXPECT_TRUE(encode(context_of(list)).first);
+
+  // Outside post, two layers (the second in the top-left quarter): each composited over the
+  // post output after "target" was written, in layer order.
+  layer.post = false;
+  camera::CameraLayer corner = layer;
+  corner.viewport = camera::LayerViewport{0.0f, 0.0f, 0.5f, 0.5f};
+  list.camera_layers = {layer, corner};
+  auto after = graph_of(context_of(list));
+  ASSERT_TRUE(after) << to_string(after.error());
+  const auto after_names = pass_names(after->graph);
+  ASSERT_GE(after_names.size(), 3u);
+  EXPECT_EQ((std::vector<std::string>(after_names.end() - 3, after_names.end())),
+            (std::vector<std::string>{"tonemap", "layer-composite-output", "layer-composite-output"}));
+  EXPECT_TRUE(pass_writes(after->graph, "layer", "layer-color"));
+  EXPECT_TRUE(pass_writes(after->graph, "layer-composite-output", "target"));
+  // The two composites read the two layers' colours, first the first.
+  std::vector<std::uint32_t> read;
+  for (const GraphPass& pass : after->graph.passes) {
+    if (pass.name == "layer-composite-output") read.push_back(pass.reads.at(0).resource);
+  }
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_LT(read[0], read[1]);
+  auto [outcome, texels] = encode(context_of(list));
+  ASSERT_TRUE(outcome) << to_string(outcome.error());
+  const Texel centre = texels[(kSize / 2) * kSize + kSize / 2];
+  EXPECT_GT(centre[0] + centre[1] + centre[2], 0.1f) << "the cube, under its layers";
+}
+
+TEST_F(SceneFrameEncode, AMultisampledLayerInPostResolvesIntoItsColourAndIsCompositedBeforeThePostStack) {
+  scene::FrameDrawList list = cube_list();
+  camera::CameraLayer layer;
+  layer.camera = list.camera;
+  layer.post = true;
+  list.camera_layers = {layer};
+  ScenePipelines& pipelines = *renderer->frame_renderer->scene_pass->pipelines;
+  pipelines.set_sample_count(4);
+  auto plan = graph_of(context_of(list));
+  pipelines.set_sample_count(1);
+  ASSERT_TRUE(plan) << to_string(plan.error());
+  const RenderGraph& graph = plan->graph;
+  const auto names = pass_names(graph);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "layer-prepass"), 0);
+  for (const char* name : {"layer-msaa-color", "layer-msaa-depth"}) {
+    const GraphResource* resource = resource_named(graph, name);
+    ASSERT_NE(resource, nullptr) << name;
+    EXPECT_EQ(desc_of(*resource).sample_count, 4u) << name;
+    EXPECT_TRUE(pass_writes(graph, "layer", name)) << name;
+  }
+  ASSERT_NE(resource_named(graph, "layer-color"), nullptr);
+  EXPECT_EQ(desc_of(*resource_named(graph, "layer-color")).sample_count, 1u);
+  EXPECT_TRUE(pass_writes(graph, "layer", "layer-color")) << "the resolve target";
+  EXPECT_TRUE(pass_writes(graph, "layer-composite", "scene-color"));
+  const auto layer_at = std::find(names.begin(), names.end(), "layer");
+  const auto composite_at = std::find(names.begin(), names.end(), "layer-composite");
+  const auto tonemap_at = std::find(names.begin(), names.end(), "tonemap");
+  ASSERT_NE(composite_at, names.end());
+  EXPECT_EQ(composite_at, layer_at + 1);
+  EXPECT_LT(composite_at, tonemap_at) << "composited before the post stack";
+  EXPECT_EQ(std::count(names.begin(), names.end(), "layer-composite-output"), 0);
 }
 
 }  // namespace scene_frame_encode_test
