@@ -262,4 +262,10 @@ GraphHandle add_layer_composite_outputs(RenderGraph& graph, const FrameRenderer&
   return final_color;
 }
 
+bool layers_read_scene_msaa_depth(std::span<const camera::CameraLayer> layers, std::uint32_t samples) {
+  return samples >= 2 && std::any_of(layers.begin(), layers.end(), [](const camera::CameraLayer& layer) {
+           return !std::holds_alternative<camera::layer_depth::Clear>(layer.depth);
+         });
+}
+
 }  // namespace vesk_render

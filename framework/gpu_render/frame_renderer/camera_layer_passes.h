@@ -52,6 +52,10 @@ struct CameraLayerGraph {
   std::optional<GraphHandle> msaa_depth;  // the scene's "msaa-depth" in multisampled frames
 };
 
+// Whether a layer draws against the scene's multisampled depth (one keeping the frame's depth, in
+// a frame of two or more samples): the last scene colour pass must then store "msaa-depth".
+bool layers_read_scene_msaa_depth(std::span<const camera::CameraLayer> layers, std::uint32_t samples);
+
 // Adds each drawn layer's resources and passes in list order (single-sample: "layer-prepass"
 // then "layer"; multisampled: "layer", then "layer-composite" for a layer in post), moving
 // `io`'s handles to the versions the passes wrote. Returns the deferred composites in layer order.

@@ -179,6 +179,7 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
   // One colour pass, or "opaque", the colour copy and "transparent" when something
   // samples the opaque colour.
   const bool split = scene_passes_split(pass.frame_lists);
+  const bool layer_reads_msaa_depth = layers_read_scene_msaa_depth(context.list.camera_layers, samples);
   const vesk_gpu::ClearColor clear = scene_clear_linear(context.list.camera_extra);
   const auto colour_pass = [&](SceneColorPassKind kind, std::optional<GraphHandle> copy) {
     const std::uint32_t index = graph.add_pass(std::string(scene_color_pass_label(kind)));
@@ -199,8 +200,9 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
     SceneColorPassInputs inputs{.kind = kind,
                                 .targets = {.color = scene_color.resource, .depth = scene_depth.resource},
                                 .clear = clear,
-                                // The opaque pass leaves the multisampled pair to the transparent one.
-                                .keep_msaa = kind == SceneColorPassKind::opaque,
+                                // The opaque pass leaves the multisampled pair to the transparent one,
+                                // the last colour pass to a camera layer drawing against its depth.
+                                .keep_msaa = kind == SceneColorPassKind::opaque || layer_reads_msaa_depth,
                                 .color_copy = copy ? std::optional(copy->resource) : std::nullopt,
                                 .color_format = color_format,
                                 .depth_format = depth_format,

@@ -734,6 +734,24 @@ TEST(CameraLayerRect, TheViewportCoversWholeRenderPixels) {
   for (const Case& c : cases) EXPECT_EQ(layer_pixel_rect(c.viewport, 1000, 500), c.rect);
 }
 
+// A layer keeping the frame's depth loads "msaa-depth" after the scene's colour passes, so the
+// last of them must store it; a layer with its own depth, or a single-sampled frame, needs nothing.
+TEST(CameraLayerDepth, OnlyALayerKeepingTheFramesDepthInAMultisampledFrameNeedsTheStoredDepth) {
+  camera::CameraLayer own;
+  camera::CameraLayer shared;
+  shared.depth = camera::layer_depth::Range{0.1f, 10.0f};
+  shared.post = true;
+  struct Case {
+    std::vector<camera::CameraLayer> layers;
+    std::uint32_t samples;
+    bool stored;
+  };
+  const Case cases[] = {{{}, 4, false}, {{own}, 4, false}, {{own, shared}, 4, true}, {{shared}, 1, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(layers_read_scene_msaa_depth(c.layers, c.samples), c.stored) << c.layers.size() << " " << c.samples;
+  }
+}
+
 TEST_F(SceneFrameEncode, CameraLayersDrawIntoTheSceneInPostAndOverThePostOutputOutsideIt) {
   scene::FrameDrawList list = cube_list();
   camera::CameraLayer layer;
