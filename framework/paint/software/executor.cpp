@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -18,8 +19,8 @@
 #include "framework/paint/software/layer_blur.h"
 #include "framework/paint/software/line_dashes.h"
 #include "framework/paint/software/text_painting.h"
+#include "framework/paint/software/shadow_masks.h"
 #include "framework/paint/software/software_canvas.h"
-#include "framework/paint/software/text_painting.h"
 #include "framework/ui/paint/blur.h"
 #include "framework/vector/path_builder.h"
 #include "framework/vector/pixel_blend.h"
@@ -168,7 +169,8 @@ void box_blur_mask(std::vector<std::uint8_t>& mask, std::uint32_t w, std::uint32
   }
 }
 
-void elevation(const PixelTarget& target, std::optional<PixelRect> clip, const PaintOp::Elevation& op) {
+void elevation(const PixelTarget& target, std::optional<PixelRect> clip, const PaintOp::Elevation& op,
+               ShadowMasks& masks) {
   const std::uint32_t colour = pack(op.color);
   if ((colour >> 24) == 0) return;
   const float s = std::max(op.spread, 0.0f);
@@ -181,17 +183,25 @@ void elevation(const PixelTarget& target, std::optional<PixelRect> clip, const P
   const PixelRect work = snap_rect(wx, wy, std::ceil(sx + sw + m) - wx, std::ceil(sy + sh + m) - wy, target.width,
                                    target.height);
   if (work.empty()) return;
-  // The mask is drawn by the fill rule itself into a one-channel image of the work rectangle:
-  // the spans an opaque fill would cover are 255 (the walker reads only the bounds' size).
-  std::vector<std::uint8_t> mask(std::size_t{work.w} * work.h, 0);
-  for_each_round_rect_span(PixelTarget{{}, work.w, work.h}, std::nullopt, sx - static_cast<float>(work.x),
-                           sy - static_cast<float>(work.y), sw, sh, radius,
-                           [&](std::uint32_t row, std::uint32_t from, std::uint32_t to) {
-                             std::fill(mask.begin() + static_cast<std::ptrdiff_t>(std::size_t{row} * work.w + from),
-                                       mask.begin() + static_cast<std::ptrdiff_t>(std::size_t{row} * work.w + to),
-                                       std::uint8_t{255});
-                           });
-  if (k >= 1) box_blur_mask(mask, work.w, work.h, k);
+  const ShadowMaskKey key{sx - static_cast<float>(work.x), sy - static_cast<float>(work.y), sw, sh, radius,
+                          work.w, work.h, k};
+  std::shared_ptr<const std::vector<std::uint8_t>> kept = masks.find(key);
+  if (kept == nullptr) {
+    // The mask is drawn by the fill rule itself into a one-channel image of the work rectangle:
+    // the spans an opaque fill would cover are 255 (the walker reads only the bounds' size).
+    auto fresh = std::make_shared<std::vector<std::uint8_t>>(std::size_t{work.w} * work.h, 0);
+    std::vector<std::uint8_t>& drawn = *fresh;
+    for_each_round_rect_span(PixelTarget{{}, work.w, work.h}, std::nullopt, key.x, key.y, sw, sh, radius,
+                             [&](std::uint32_t row, std::uint32_t from, std::uint32_t to) {
+                               std::fill(drawn.begin() + static_cast<std::ptrdiff_t>(std::size_t{row} * work.w + from),
+                                         drawn.begin() + static_cast<std::ptrdiff_t>(std::size_t{row} * work.w + to),
+                                         std::uint8_t{255});
+                             });
+    if (k >= 1) box_blur_mask(drawn, work.w, work.h, k);
+    kept = fresh;
+    masks.keep(key, std::move(fresh));
+  }
+  const std::vector<std::uint8_t>& mask = *kept;
   const PixelRect painted = clip_rect(work, clip);
   const std::uint32_t alpha = colour >> 24;
   // The shadow's colour prepared once per alpha met: its inside and its long edges repeat one.
@@ -479,7 +489,7 @@ void SoftwareCanvas::execute(const PaintOp& op) {
         } else if constexpr (std::is_same_v<Kind, PaintOp::StrokeRect>) {
           stroke_rect(t, clip, o);
         } else if constexpr (std::is_same_v<Kind, PaintOp::Elevation>) {
-          elevation(t, clip, o);
+          elevation(t, clip, o, shadow_masks);
         } else if constexpr (std::is_same_v<Kind, PaintOp::RadialRect>) {
           radial_rect(t, clip, *o.spec);
         } else if constexpr (std::is_same_v<Kind, PaintOp::BackdropBlur>) {
