@@ -1,5 +1,6 @@
 // The paint-op executor: clip and blend bookkeeping, and the pixel writes of each drawing kind.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -205,12 +206,26 @@ void elevation(const PixelTarget& target, std::optional<PixelRect> clip, const P
   const PixelRect painted = clip_rect(work, clip);
   const std::uint32_t alpha = colour >> 24;
   // The shadow's colour prepared once per alpha met: its inside and its long edges repeat one.
-  // And where both the alpha and the pixel under it repeat (a shadow over a plain background),
-  // the result does too.
+  // Over the pixel value met first (a plain background, usually) each alpha's result is kept in
+  // a table, so the shadow's soft edge there is one lookup a pixel.
   std::uint32_t prepared_alpha = 256;
   vesk_vector::SolidSource prepared;
-  std::uint32_t last_in = 0, last_out = 0;
-  bool have_last = false;
+  const auto blend = [&](std::uint32_t a, std::uint32_t in) {
+    if (a != prepared_alpha) {
+      prepared = vesk_vector::SolidSource::make(vesk_vector::unpack_rgba8(with_alpha(colour, a)), 1.0f);
+      prepared_alpha = a;
+    }
+    std::uint8_t bytes[4];
+    std::memcpy(bytes, &in, 4);
+    if (!prepared.skipped()) prepared.over(bytes);
+    std::uint32_t out;
+    std::memcpy(&out, bytes, 4);
+    return out;
+  };
+  std::array<std::uint32_t, 256> over_background{};
+  std::array<bool, 256> known{};
+  std::uint32_t background = 0;
+  bool have_background = false;
   for (std::uint64_t row = painted.y; row < painted.bottom(); ++row) {
     // The painted rectangle lies inside the target, so a row's pixels follow its first one.
     std::uint8_t* first = target.at(painted.x, static_cast<std::uint32_t>(row));
@@ -222,23 +237,24 @@ void elevation(const PixelTarget& target, std::optional<PixelRect> clip, const P
     for (std::uint32_t i = 0; i < painted.w; ++i) {
       const std::uint32_t a = std::uint32_t{mask_row[i]} * alpha / 255;
       if (a == 0) continue;
-      {
-        std::uint8_t* p = first + std::size_t{i} * 4;
-        std::uint32_t in;
-        std::memcpy(&in, p, 4);
-        if (have_last && a == prepared_alpha && in == last_in) {
-          std::memcpy(p, &last_out, 4);
-          continue;
-        }
-        if (a != prepared_alpha) {
-          prepared = vesk_vector::SolidSource::make(vesk_vector::unpack_rgba8(with_alpha(colour, a)), 1.0f);
-          prepared_alpha = a;
-        }
-        if (!prepared.skipped()) prepared.over(p);
-        last_in = in;
-        std::memcpy(&last_out, p, 4);
-        have_last = true;
+      std::uint8_t* p = first + std::size_t{i} * 4;
+      std::uint32_t in;
+      std::memcpy(&in, p, 4);
+      if (!have_background) {
+        background = in;
+        have_background = true;
       }
+      std::uint32_t out;
+      if (in == background) {
+        if (!known[a]) {
+          over_background[a] = blend(a, in);
+          known[a] = true;
+        }
+        out = over_background[a];
+      } else {
+        out = blend(a, in);
+      }
+      std::memcpy(p, &out, 4);
     }
   }
 }
