@@ -313,15 +313,44 @@ void backdrop_blur(const PixelTarget& target, std::optional<PixelRect> clip, con
   if (!region) return;
   layer_blur(*region, blur);
   const float radius = clamp_radius(op.radius, op.w, op.h);
+  // An opaque blurred pixel's channels are its steps over kLayerBlurSteps rounded, which a table
+  // of every step count gives without the division unpremultiply_pack does for any alpha.
+  static const std::vector<std::uint8_t> opaque_bytes = [] {
+    std::vector<std::uint8_t> table(255 * 128 + 1);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      table[i] = static_cast<std::uint8_t>(rounded_byte(static_cast<float>(i) / kLayerBlurSteps));
+    }
+    return table;
+  }();
+  constexpr std::int16_t kOpaqueSteps = 255 * 128;
+  const float left = op.x, top = op.y, right = op.x + op.w, bottom = op.y + op.h;
   for (std::uint32_t row = 0; row < region->h; ++row) {
     const std::uint32_t y = region->y0 + row;
+    const float py = static_cast<float>(y) + 0.5f;
+    if (py < top || py > bottom) continue;
+    // point_in_round_rect's tests, the row's once: a row between the corners is inside wherever
+    // the column is.
+    const bool between_corners = top + radius <= py && py <= bottom - radius;
     for (std::uint32_t column = 0; column < region->w; ++column) {
       const std::uint32_t x = region->x0 + column;
-      if (!point_in_round_rect(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, op.x, op.y, op.w, op.h,
-                               radius)) {
+      const float px = static_cast<float>(x) + 0.5f;
+      if (px < left || px > right) continue;
+      if (!between_corners && !(left + radius <= px && px <= right - radius) &&
+          !point_in_round_rect(px, py, op.x, op.y, op.w, op.h, radius)) {
         continue;
       }
-      if (auto* p = target.at(x, y)) store_unpremultiplied(p, region->pixel(column, row));
+      std::uint8_t* p = target.at(x, y);
+      if (p == nullptr) continue;
+      const std::int16_t* v = region->values.data() + (std::size_t{row} * region->w + column) * 4;
+      if (v[3] == kOpaqueSteps && v[0] >= 0 && v[1] >= 0 && v[2] >= 0 && v[0] <= kOpaqueSteps &&
+          v[1] <= kOpaqueSteps && v[2] <= kOpaqueSteps) {
+        p[0] = opaque_bytes[static_cast<std::size_t>(v[0])];
+        p[1] = opaque_bytes[static_cast<std::size_t>(v[1])];
+        p[2] = opaque_bytes[static_cast<std::size_t>(v[2])];
+        p[3] = 255;
+        continue;
+      }
+      store_unpremultiplied(p, region->pixel(column, row));
     }
   }
 }
