@@ -160,13 +160,16 @@ void SoftwareCanvas::pop_effect() {
     if (x1 > x0 && y1 > y0) {
       // A layer no blur spreads is composited from its own bytes; only a blurred one needs the
       // premultiplied copy.
-      region = blurred ? layer_blur_extract(content, width, {x0, y0, x1 - x0, y1 - y0})
+      region = blurred ? layer_blur_extract(content, width, {x0, y0, x1 - x0, y1 - y0},
+                                            std::move(blur_buffers.values))
                        : LayerBlurImage{x0, y0, std::min(x1, width) - x0, y1 - y0, {}};
     }
     if (region) {
       for (const vesk_ui::Effect& effect : layer.group.effects) {
         const auto* blur = std::get_if<vesk_ui::Effect::Blur>(&effect.value);
-        if (blurred && blur != nullptr && blur->radius > 0.0f) layer_blur(*region, blur->radius);
+        if (blurred && blur != nullptr && blur->radius > 0.0f) {
+          layer_blur(*region, blur->radius, blur_buffers.other);
+        }
       }
       const PixelRect composite = clip_rect({region->x0, region->y0, region->w, region->h}, layer.clip_at_push);
       const PixelTarget t = target();
@@ -209,6 +212,7 @@ void SoftwareCanvas::pop_effect() {
         }
       }
       mark_dirty(composite);
+      if (blurred) blur_buffers.values = std::move(region->values);
     }
     // Only the dirty bounds were drawn into, so only they need clearing for the next user.
     for (std::uint32_t row = d[1]; row < d[3]; ++row) {

@@ -13,6 +13,7 @@
 #include "framework/math/colour.h"
 #include "framework/paint/software/paint_image_sink.h"
 #include "framework/paint/software/glyph_caches.h"
+#include "framework/paint/software/layer_blur.h"
 #include "framework/paint/software/rasterizer.h"
 #include "framework/paint/software/shadow_masks.h"
 #include "framework/text/fonts/font_stack.h"
@@ -64,6 +65,7 @@ struct SoftwareCanvas final : PaintImageSink {
   std::vector<std::vector<std::uint8_t>> buffer_pool;
   GlyphCaches glyph_caches;
   ShadowMasks shadow_masks;
+  LayerBlurBuffers blur_buffers;
   std::map<std::string, CanvasImage, std::less<>> images;
   std::map<std::string, std::array<float, 2>, std::less<>> image_sizes;
   std::uint64_t soft_edge_count = 0;
