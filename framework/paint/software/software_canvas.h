@@ -16,6 +16,7 @@
 #include "framework/paint/software/layer_blur.h"
 #include "framework/paint/software/rasterizer.h"
 #include "framework/paint/software/shadow_masks.h"
+#include "framework/paint/software/text_runs.h"
 #include "framework/text/fonts/font_stack.h"
 #include "framework/ui/paint/paint_op.h"
 #include "framework/vector/rasterize.h"
@@ -66,6 +67,7 @@ struct SoftwareCanvas final : PaintImageSink {
   GlyphCaches glyph_caches;
   ShadowMasks shadow_masks;
   LayerBlurBuffers blur_buffers;
+  TextRuns text_runs;
   std::map<std::string, CanvasImage, std::less<>> images;
   std::map<std::string, std::array<float, 2>, std::less<>> image_sizes;
   std::uint64_t soft_edge_count = 0;
