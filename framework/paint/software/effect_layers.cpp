@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "framework/paint/software/blend_ops.h"
 #include "framework/paint/software/layer_blur.h"
@@ -160,13 +161,16 @@ void SoftwareCanvas::pop_effect() {
     if (x1 > x0 && y1 > y0) {
       // A layer no blur spreads is composited from its own bytes; only a blurred one needs the
       // premultiplied copy.
-      region = blurred ? layer_blur_extract(content, width, {x0, y0, x1 - x0, y1 - y0})
+      region = blurred ? layer_blur_extract(content, width, {x0, y0, x1 - x0, y1 - y0},
+                                            std::move(blur_buffers.values))
                        : LayerBlurImage{x0, y0, std::min(x1, width) - x0, y1 - y0, {}};
     }
     if (region) {
       for (const vesk_ui::Effect& effect : layer.group.effects) {
         const auto* blur = std::get_if<vesk_ui::Effect::Blur>(&effect.value);
-        if (blurred && blur != nullptr && blur->radius > 0.0f) layer_blur(*region, blur->radius);
+        if (blurred && blur != nullptr && blur->radius > 0.0f) {
+          layer_blur(*region, blur->radius, blur_buffers.other);
+        }
       }
       const PixelRect composite = clip_rect({region->x0, region->y0, region->w, region->h}, layer.clip_at_push);
       const PixelTarget t = target();
@@ -180,6 +184,9 @@ void SoftwareCanvas::pop_effect() {
           composite_premultiplied(pixel, layer.blend, source);
         }
       };
+      bool have_last = false;
+      std::uint64_t last_value = 0;
+      std::uint32_t last_under = 0, last_result = 0;
       for (std::uint64_t row = composite.y; row < composite.bottom(); ++row) {
         const std::size_t first = (row * width + composite.x) * 4;
         if (first + composite.w * std::size_t{4} > std::min(t.pixels.size(), content.size())) break;
@@ -201,7 +208,20 @@ void SoftwareCanvas::pop_effect() {
         for (std::uint32_t i = 0; i < composite.w; ++i, v += 4, p += 4) {
           if (v[3] == 0 && skips_clear) continue;
           if (normal) {
+            // A blurred layer is flat wherever its content was (a fill, a clear area far from
+            // any shape): a pixel whose value and destination repeat the last one's takes its result.
+            std::uint64_t value;
+            std::uint32_t under;
+            std::memcpy(&value, v, 8);
+            std::memcpy(&under, p, 4);
+            if (have_last && value == last_value && under == last_under) {
+              std::memcpy(p, &last_result, 4);
+              continue;
+            }
             composite_source_over_steps(p, v, kUnitPerStep);
+            have_last = true;
+            last_value = value, last_under = under;
+            std::memcpy(&last_result, p, 4);
             continue;
           }
           const auto unit = [](std::int16_t value) { return static_cast<float>(value) * kUnitPerStep; };
@@ -209,6 +229,7 @@ void SoftwareCanvas::pop_effect() {
         }
       }
       mark_dirty(composite);
+      if (blurred) blur_buffers.values = std::move(region->values);
     }
     // Only the dirty bounds were drawn into, so only they need clearing for the next user.
     for (std::uint32_t row = d[1]; row < d[3]; ++row) {

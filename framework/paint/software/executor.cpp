@@ -1,7 +1,9 @@
 // The paint-op executor: clip and blend bookkeeping, and the pixel writes of each drawing kind.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -18,8 +20,8 @@
 #include "framework/paint/software/layer_blur.h"
 #include "framework/paint/software/line_dashes.h"
 #include "framework/paint/software/text_painting.h"
+#include "framework/paint/software/shadow_masks.h"
 #include "framework/paint/software/software_canvas.h"
-#include "framework/paint/software/text_painting.h"
 #include "framework/ui/paint/blur.h"
 #include "framework/vector/path_builder.h"
 #include "framework/vector/pixel_blend.h"
@@ -168,7 +170,8 @@ void box_blur_mask(std::vector<std::uint8_t>& mask, std::uint32_t w, std::uint32
   }
 }
 
-void elevation(const PixelTarget& target, std::optional<PixelRect> clip, const PaintOp::Elevation& op) {
+void elevation(const PixelTarget& target, std::optional<PixelRect> clip, const PaintOp::Elevation& op,
+               ShadowMasks& masks) {
   const std::uint32_t colour = pack(op.color);
   if ((colour >> 24) == 0) return;
   const float s = std::max(op.spread, 0.0f);
@@ -181,26 +184,48 @@ void elevation(const PixelTarget& target, std::optional<PixelRect> clip, const P
   const PixelRect work = snap_rect(wx, wy, std::ceil(sx + sw + m) - wx, std::ceil(sy + sh + m) - wy, target.width,
                                    target.height);
   if (work.empty()) return;
-  // The mask is drawn by the fill rule itself into a one-channel image of the work rectangle:
-  // the spans an opaque fill would cover are 255 (the walker reads only the bounds' size).
-  std::vector<std::uint8_t> mask(std::size_t{work.w} * work.h, 0);
-  for_each_round_rect_span(PixelTarget{{}, work.w, work.h}, std::nullopt, sx - static_cast<float>(work.x),
-                           sy - static_cast<float>(work.y), sw, sh, radius,
-                           [&](std::uint32_t row, std::uint32_t from, std::uint32_t to) {
-                             std::fill(mask.begin() + static_cast<std::ptrdiff_t>(std::size_t{row} * work.w + from),
-                                       mask.begin() + static_cast<std::ptrdiff_t>(std::size_t{row} * work.w + to),
-                                       std::uint8_t{255});
-                           });
-  if (k >= 1) box_blur_mask(mask, work.w, work.h, k);
+  const ShadowMaskKey key{sx - static_cast<float>(work.x), sy - static_cast<float>(work.y), sw, sh, radius,
+                          work.w, work.h, k};
+  std::shared_ptr<const std::vector<std::uint8_t>> kept = masks.find(key);
+  if (kept == nullptr) {
+    // The mask is drawn by the fill rule itself into a one-channel image of the work rectangle:
+    // the spans an opaque fill would cover are 255 (the walker reads only the bounds' size).
+    auto fresh = std::make_shared<std::vector<std::uint8_t>>(std::size_t{work.w} * work.h, 0);
+    std::vector<std::uint8_t>& drawn = *fresh;
+    for_each_round_rect_span(PixelTarget{{}, work.w, work.h}, std::nullopt, key.x, key.y, sw, sh, radius,
+                             [&](std::uint32_t row, std::uint32_t from, std::uint32_t to) {
+                               std::fill(drawn.begin() + static_cast<std::ptrdiff_t>(std::size_t{row} * work.w + from),
+                                         drawn.begin() + static_cast<std::ptrdiff_t>(std::size_t{row} * work.w + to),
+                                         std::uint8_t{255});
+                             });
+    if (k >= 1) box_blur_mask(drawn, work.w, work.h, k);
+    kept = fresh;
+    masks.keep(key, std::move(fresh));
+  }
+  const std::vector<std::uint8_t>& mask = *kept;
   const PixelRect painted = clip_rect(work, clip);
   const std::uint32_t alpha = colour >> 24;
   // The shadow's colour prepared once per alpha met: its inside and its long edges repeat one.
-  // And where both the alpha and the pixel under it repeat (a shadow over a plain background),
-  // the result does too.
+  // Over the pixel value met first (a plain background, usually) each alpha's result is kept in
+  // a table, so the shadow's soft edge there is one lookup a pixel.
   std::uint32_t prepared_alpha = 256;
   vesk_vector::SolidSource prepared;
-  std::uint32_t last_in = 0, last_out = 0;
-  bool have_last = false;
+  const auto blend = [&](std::uint32_t a, std::uint32_t in) {
+    if (a != prepared_alpha) {
+      prepared = vesk_vector::SolidSource::make(vesk_vector::unpack_rgba8(with_alpha(colour, a)), 1.0f);
+      prepared_alpha = a;
+    }
+    std::uint8_t bytes[4];
+    std::memcpy(bytes, &in, 4);
+    if (!prepared.skipped()) prepared.over(bytes);
+    std::uint32_t out;
+    std::memcpy(&out, bytes, 4);
+    return out;
+  };
+  std::array<std::uint32_t, 256> over_background{};
+  std::array<bool, 256> known{};
+  std::uint32_t background = 0;
+  bool have_background = false;
   for (std::uint64_t row = painted.y; row < painted.bottom(); ++row) {
     // The painted rectangle lies inside the target, so a row's pixels follow its first one.
     std::uint8_t* first = target.at(painted.x, static_cast<std::uint32_t>(row));
@@ -212,23 +237,24 @@ void elevation(const PixelTarget& target, std::optional<PixelRect> clip, const P
     for (std::uint32_t i = 0; i < painted.w; ++i) {
       const std::uint32_t a = std::uint32_t{mask_row[i]} * alpha / 255;
       if (a == 0) continue;
-      {
-        std::uint8_t* p = first + std::size_t{i} * 4;
-        std::uint32_t in;
-        std::memcpy(&in, p, 4);
-        if (have_last && a == prepared_alpha && in == last_in) {
-          std::memcpy(p, &last_out, 4);
-          continue;
-        }
-        if (a != prepared_alpha) {
-          prepared = vesk_vector::SolidSource::make(vesk_vector::unpack_rgba8(with_alpha(colour, a)), 1.0f);
-          prepared_alpha = a;
-        }
-        if (!prepared.skipped()) prepared.over(p);
-        last_in = in;
-        std::memcpy(&last_out, p, 4);
-        have_last = true;
+      std::uint8_t* p = first + std::size_t{i} * 4;
+      std::uint32_t in;
+      std::memcpy(&in, p, 4);
+      if (!have_background) {
+        background = in;
+        have_background = true;
       }
+      std::uint32_t out;
+      if (in == background) {
+        if (!known[a]) {
+          over_background[a] = blend(a, in);
+          known[a] = true;
+        }
+        out = over_background[a];
+      } else {
+        out = blend(a, in);
+      }
+      std::memcpy(p, &out, 4);
     }
   }
 }
@@ -287,15 +313,44 @@ void backdrop_blur(const PixelTarget& target, std::optional<PixelRect> clip, con
   if (!region) return;
   layer_blur(*region, blur);
   const float radius = clamp_radius(op.radius, op.w, op.h);
+  // An opaque blurred pixel's channels are its steps over kLayerBlurSteps rounded, which a table
+  // of every step count gives without the division unpremultiply_pack does for any alpha.
+  static const std::vector<std::uint8_t> opaque_bytes = [] {
+    std::vector<std::uint8_t> table(255 * 128 + 1);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      table[i] = static_cast<std::uint8_t>(rounded_byte(static_cast<float>(i) / kLayerBlurSteps));
+    }
+    return table;
+  }();
+  constexpr std::int16_t kOpaqueSteps = 255 * 128;
+  const float left = op.x, top = op.y, right = op.x + op.w, bottom = op.y + op.h;
   for (std::uint32_t row = 0; row < region->h; ++row) {
     const std::uint32_t y = region->y0 + row;
+    const float py = static_cast<float>(y) + 0.5f;
+    if (py < top || py > bottom) continue;
+    // point_in_round_rect's tests, the row's once: a row between the corners is inside wherever
+    // the column is.
+    const bool between_corners = top + radius <= py && py <= bottom - radius;
     for (std::uint32_t column = 0; column < region->w; ++column) {
       const std::uint32_t x = region->x0 + column;
-      if (!point_in_round_rect(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, op.x, op.y, op.w, op.h,
-                               radius)) {
+      const float px = static_cast<float>(x) + 0.5f;
+      if (px < left || px > right) continue;
+      if (!between_corners && !(left + radius <= px && px <= right - radius) &&
+          !point_in_round_rect(px, py, op.x, op.y, op.w, op.h, radius)) {
         continue;
       }
-      if (auto* p = target.at(x, y)) store_unpremultiplied(p, region->pixel(column, row));
+      std::uint8_t* p = target.at(x, y);
+      if (p == nullptr) continue;
+      const std::int16_t* v = region->values.data() + (std::size_t{row} * region->w + column) * 4;
+      if (v[3] == kOpaqueSteps && v[0] >= 0 && v[1] >= 0 && v[2] >= 0 && v[0] <= kOpaqueSteps &&
+          v[1] <= kOpaqueSteps && v[2] <= kOpaqueSteps) {
+        p[0] = opaque_bytes[static_cast<std::size_t>(v[0])];
+        p[1] = opaque_bytes[static_cast<std::size_t>(v[1])];
+        p[2] = opaque_bytes[static_cast<std::size_t>(v[2])];
+        p[3] = 255;
+        continue;
+      }
+      store_unpremultiplied(p, region->pixel(column, row));
     }
   }
 }
@@ -479,7 +534,7 @@ void SoftwareCanvas::execute(const PaintOp& op) {
         } else if constexpr (std::is_same_v<Kind, PaintOp::StrokeRect>) {
           stroke_rect(t, clip, o);
         } else if constexpr (std::is_same_v<Kind, PaintOp::Elevation>) {
-          elevation(t, clip, o);
+          elevation(t, clip, o, shadow_masks);
         } else if constexpr (std::is_same_v<Kind, PaintOp::RadialRect>) {
           radial_rect(t, clip, *o.spec);
         } else if constexpr (std::is_same_v<Kind, PaintOp::BackdropBlur>) {

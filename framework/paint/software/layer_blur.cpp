@@ -108,7 +108,7 @@ void float_blur(LayerBlurImage& image, float sigma) {
 }  // namespace layer_blur_detail
 
 std::optional<LayerBlurImage> layer_blur_extract(std::span<const std::uint8_t> rgba, std::uint32_t stride,
-                                                 PixelRect rect) {
+                                                 PixelRect rect, std::vector<std::int16_t> storage) {
   if (stride == 0) stride = 1;
   const std::size_t rows = rgba.size() / 4 / stride;
   const auto height = static_cast<std::uint32_t>(std::min<std::size_t>(rows, UINT32_MAX));
@@ -118,6 +118,7 @@ std::optional<LayerBlurImage> layer_blur_extract(std::span<const std::uint8_t> r
   image.y0 = std::min(rect.y, height);
   image.h = std::min(rect.h, height - image.y0);
   if (image.w == 0 || image.h == 0) return std::nullopt;
+  image.values = std::move(storage);
   image.values.resize(std::size_t{image.w} * image.h * 4);
   // c x a / 255 x 128 rounded, in integers: (c a 128 + 127) / 255 is exact rounding half up. A
   // table of every (a, c), so a pixel is three reads from its alpha's row.
@@ -151,6 +152,11 @@ bool layer_blur_spreads(float sigma) {
 }
 
 void layer_blur(LayerBlurImage& image, float sigma) {
+  std::vector<std::int16_t> other;
+  layer_blur(image, sigma, other);
+}
+
+void layer_blur(LayerBlurImage& image, float sigma, std::vector<std::int16_t>& other) {
   using namespace layer_blur_detail;
   if (!std::isfinite(sigma) || sigma <= 0.0f || image.values.empty()) return;
   const vesk_ui::BoxWidths boxes = vesk_ui::gaussian_box_sizes(sigma);
@@ -178,7 +184,7 @@ void layer_blur(LayerBlurImage& image, float sigma) {
     std::memcpy(row, from, row_values * sizeof(std::int16_t));
   }
   // Columns: each pass from one whole buffer into the other.
-  std::vector<std::int16_t> other(image.values.size());
+  other.resize(image.values.size());
   std::vector<Quad> sums;
   std::int16_t* from = image.values.data();
   std::int16_t* to = other.data();

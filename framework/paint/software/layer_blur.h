@@ -35,13 +35,22 @@ struct LayerBlurImage {
 
 // The rectangle of a straight RGBA8 buffer of `stride` pixels a row, cut to the buffer; nothing
 // when the cut is empty (the cut is blur_region_extract's).
+// `storage` is taken as the image's values, so a caller blurring frame after frame reuses one
+// allocation (a full-frame layer's values are megabytes, freshly mapped and faulted in each time).
 std::optional<LayerBlurImage> layer_blur_extract(std::span<const std::uint8_t> rgba, std::uint32_t stride,
-                                                 PixelRect rect);
+                                                 PixelRect rect, std::vector<std::int16_t> storage = {});
 
 // Blurs in place by the three boxes of sigma. A sigma that is not finite and above 0 changes
 // nothing. A box too wide for 32-bit sums (over 65,535 pixels, only a huge backdrop blur on a
 // huge target) goes through the float blur instead.
 void layer_blur(LayerBlurImage& image, float sigma);
+// The same with the buffer the column passes write into kept by the caller.
+void layer_blur(LayerBlurImage& image, float sigma, std::vector<std::int16_t>& other);
+
+// The two buffers a blurred layer needs, kept between layers: the values and the passes' other half.
+struct LayerBlurBuffers {
+  std::vector<std::int16_t> values, other;
+};
 // Whether a blur of sigma spreads anything: finite, above 0, and a box at least 3 wide.
 bool layer_blur_spreads(float sigma);
 

@@ -39,9 +39,12 @@ SoftwareCanvas SoftwareCanvas::make(std::uint32_t width, std::uint32_t height) {
 void SoftwareCanvas::set_font_stack(vesk_text::FontStack stack) {
   font_stack = std::move(stack);
   glyph_caches.clear();
+  text_runs.clear();
 }
 
 void SoftwareCanvas::reset_list_state() {
+  // Every list starts here, so the kept text runs are checked against the stack once a list.
+  text_runs.begin_frame(font_stack.fingerprint());
   flattened_groups = 0;
   clip_stack.clear();
   soft_clips.clear();

@@ -13,7 +13,10 @@
 #include "framework/math/colour.h"
 #include "framework/paint/software/paint_image_sink.h"
 #include "framework/paint/software/glyph_caches.h"
+#include "framework/paint/software/layer_blur.h"
 #include "framework/paint/software/rasterizer.h"
+#include "framework/paint/software/shadow_masks.h"
+#include "framework/paint/software/text_runs.h"
 #include "framework/text/fonts/font_stack.h"
 #include "framework/ui/paint/paint_op.h"
 #include "framework/vector/rasterize.h"
@@ -62,6 +65,9 @@ struct SoftwareCanvas final : PaintImageSink {
   std::vector<CanvasLayer> layers;
   std::vector<std::vector<std::uint8_t>> buffer_pool;
   GlyphCaches glyph_caches;
+  ShadowMasks shadow_masks;
+  LayerBlurBuffers blur_buffers;
+  TextRuns text_runs;
   std::map<std::string, CanvasImage, std::less<>> images;
   std::map<std::string, std::array<float, 2>, std::less<>> image_sizes;
   std::uint64_t soft_edge_count = 0;

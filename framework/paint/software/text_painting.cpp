@@ -324,7 +324,7 @@ TextRunRequest text_run_request(const vesk_ui::PaintOp::Text& op) {
 
 void draw_text_op(SoftwareCanvas& canvas, const vesk_ui::PaintOp::Text& op) {
   const vesk_text::FontStack& stack = canvas.font_stack;
-  const std::vector<GlyphEntry> entries = draw_text_run(text_run_request(op), stack);
+  const std::vector<GlyphEntry>& entries = canvas.text_runs.layout(text_run_request(op), stack);
   if (entries.empty()) return;
 
   const bool has_motion = op.text_motion.has_value();

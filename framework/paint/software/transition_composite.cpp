@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "framework/base/overloaded.h"
 #include "framework/base/saturating.h"
@@ -268,27 +269,79 @@ void SoftwareCanvas::composite_transition(const vesk_ui::TransitionOp& op, std::
   const bool uses_key = params.mode >= 1 && params.mode <= 3;
   const DirectPlacement direct_out = direct_placement(params, params.outgoing, width, height);
   const DirectPlacement direct_in = direct_placement(params, params.incoming, width, height);
+  // Where both placements read texels directly and no key steers the mix, a pixel's result is a
+  // function of its two texels alone: runs of the same pair (flat fills, clear areas) reuse the
+  // last pair's bytes, and a translucent result over the same pixel value its last blend.
+  const bool by_texels = direct_out.exact && direct_in.exact && !uses_key;
+  const auto texel_word = [&](std::span<const std::uint8_t> layer, const DirectPlacement& direct, std::uint64_t column,
+                              std::uint64_t row) -> std::uint32_t {
+    const std::int64_t tx = static_cast<std::int64_t>(column) - direct.dx, ty = static_cast<std::int64_t>(row) - direct.dy;
+    if (tx < direct.left || ty < direct.top || tx >= direct.right || ty >= direct.bottom) return 0;
+    std::uint32_t word;
+    std::memcpy(&word, layer.data() + (static_cast<std::size_t>(ty) * width + static_cast<std::size_t>(tx)) * 4, 4);
+    // A texel of alpha 0 samples as clear whatever its colour bytes.
+    return (word >> 24) == 0 ? 0 : word;
+  };
+  bool have_pair = false;
+  std::uint32_t pair_out = 0, pair_in = 0, pair_packed = 0;
+  bool pair_drawn = false;
+  bool have_blend = false;
+  std::uint32_t blend_packed = 0, blend_under = 0, blend_result = 0;
   for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
     const float cy = static_cast<float>(row) + 0.5f;
     for (std::uint64_t column = rect.x; column < rect.right(); ++column) {
       const float cx = static_cast<float>(column) + 0.5f;
-      const auto sample = [&](std::span<const std::uint8_t> layer, const LayerPlacement& placement,
-                              const DirectPlacement& direct) {
-        if (direct.exact) return direct.sample(layer, width, placement, column, row);
-        return params.placed_sample(layer, width, height, placement, cx, cy);
-      };
-      const vesk_math::LinearRgba out = sample(outgoing, params.outgoing, direct_out);
-      const vesk_math::LinearRgba in = sample(incoming, params.incoming, direct_in);
-      // Both scenes clear here (premultiplied, so every channel is 0): every mode gives clear.
-      if (out.a == 0.0f && in.a == 0.0f) continue;
-      // The key only steers the ramp modes; the others never read it.
-      const vesk_math::LinearRgba c = params.composite(out, in, uses_key ? params.key(cx, cy, mask) : 0.0f);
-      const float alpha = std::clamp(c.a, 0.0f, 1.0f);
-      if (!(alpha > 0.0f)) continue;
-      const auto channel = [&](float v) { return rounded_byte(std::clamp(v / alpha, 0.0f, 1.0f) * 255.0f); };
-      const std::uint32_t packed =
-          channel(c.r) | (channel(c.g) << 8) | (channel(c.b) << 16) | (rounded_byte(alpha * 255.0f) << 24);
-      if (auto* p = t.at(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row))) write_pixel(p, packed);
+      std::uint32_t packed = 0;
+      std::uint32_t word_out = 0, word_in = 0;
+      if (by_texels) {
+        word_out = texel_word(outgoing, direct_out, column, row);
+        word_in = texel_word(incoming, direct_in, column, row);
+      }
+      if (by_texels && have_pair && word_out == pair_out && word_in == pair_in) {
+        if (!pair_drawn) continue;
+        packed = pair_packed;
+      } else {
+        const auto sample = [&](std::span<const std::uint8_t> layer, const LayerPlacement& placement,
+                                const DirectPlacement& direct) {
+          if (direct.exact) return direct.sample(layer, width, placement, column, row);
+          return params.placed_sample(layer, width, height, placement, cx, cy);
+        };
+        const vesk_math::LinearRgba out = sample(outgoing, params.outgoing, direct_out);
+        const vesk_math::LinearRgba in = sample(incoming, params.incoming, direct_in);
+        bool drawn = false;
+        // Both scenes clear here (premultiplied, so every channel is 0): every mode gives clear.
+        if (out.a != 0.0f || in.a != 0.0f) {
+          // The key only steers the ramp modes; the others never read it.
+          const vesk_math::LinearRgba c = params.composite(out, in, uses_key ? params.key(cx, cy, mask) : 0.0f);
+          const float alpha = std::clamp(c.a, 0.0f, 1.0f);
+          if (alpha > 0.0f) {
+            const auto channel = [&](float v) { return rounded_byte(std::clamp(v / alpha, 0.0f, 1.0f) * 255.0f); };
+            packed = channel(c.r) | (channel(c.g) << 8) | (channel(c.b) << 16) | (rounded_byte(alpha * 255.0f) << 24);
+            drawn = true;
+          }
+        }
+        if (by_texels) {
+          have_pair = true;
+          pair_out = word_out, pair_in = word_in, pair_packed = packed, pair_drawn = drawn;
+        }
+        if (!drawn) continue;
+      }
+      auto* p = t.at(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row));
+      if (p == nullptr) continue;
+      if ((packed >> 24) == 255) {
+        write_pixel(p, packed);
+        continue;
+      }
+      std::uint32_t under;
+      std::memcpy(&under, p, 4);
+      if (have_blend && packed == blend_packed && under == blend_under) {
+        std::memcpy(p, &blend_result, 4);
+        continue;
+      }
+      write_pixel(p, packed);
+      have_blend = true;
+      blend_packed = packed, blend_under = under;
+      std::memcpy(&blend_result, p, 4);
     }
   }
 }

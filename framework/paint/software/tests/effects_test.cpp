@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -49,6 +50,30 @@ TEST(Shadows, ElevationBlurZeroIsHardAndBlurOneIsThreeRoundsOfAThreeTapBox) {
   EXPECT_EQ(alpha_at(spread, 3, 5), 0);
   EXPECT_EQ(alpha_at(spread, 8, 9), 255);
   EXPECT_EQ(alpha_at(spread, 9, 9), 0);
+}
+
+// Shadows of one shape share a blurred mask, so a shadow cut by the target's edge (whose blur
+// stops at the cut) must not take an uncut one's, and a repeated frame draws the same pixels.
+TEST(Shadows, EqualShadowsMatchTheirOwnFreshDrawing) {
+  const PaintOp inside = PaintOp::Elevation{20, 10, 24, 16, 4, 2, 6, 0, {0, 0, 0, 0.5f}};
+  const PaintOp cut = PaintOp::Elevation{50, 50, 24, 16, 4, 2, 6, 0, {0, 0, 0, 0.5f}};
+  const auto alone = [](const PaintOp& op) {
+    SoftwareCanvas c = SoftwareCanvas::make(64, 80);
+    c.draw_ops(std::vector<PaintOp>{op});
+    return c.pixels;
+  };
+  SoftwareCanvas both = SoftwareCanvas::make(64, 80);
+  const std::vector<std::uint8_t> clear = both.pixels;
+  both.draw_ops(std::vector<PaintOp>{inside, cut});
+  const std::vector<std::uint8_t> first = both.pixels;
+  // The two shadows' work areas do not meet: rows 3-36 hold the first, rows 43-76 the second.
+  const std::size_t split = std::size_t{40} * 64 * 4;
+  const std::vector<std::uint8_t> inside_alone = alone(inside), cut_alone = alone(cut);
+  EXPECT_TRUE(std::equal(first.begin(), first.begin() + split, inside_alone.begin()));
+  EXPECT_TRUE(std::equal(first.begin() + split, first.end(), cut_alone.begin() + split));
+  both.pixels = clear;
+  both.draw_ops(std::vector<PaintOp>{cut, inside});
+  EXPECT_EQ(both.pixels, first);
 }
 
 TEST(Shadows, RadialRectWithFourSlicesShowsEightRays) {

@@ -309,6 +309,43 @@ TEST(TextPainting, DrawsOpsInsideTheClip) {
   bare.draw_ops(cell_list);
 }
 
+// Runs laid out in one frame are kept for the next: a repeated frame draws the same pixels, and
+// a stack replaced without set_font_stack still lays the text out with the new stack.
+TEST(TextPainting, KeptRunsFollowTheFontStack) {
+  const auto noto = vesk_text_test::installed_face(vesk_text_test::kNotoSans);
+  VESK_END_TEST_WITHOUT(noto);
+  vesk_ui::PaintOp::Text text;
+  text.x = 2.3f;
+  text.y = 24;
+  text.size = 18;
+  text.text = "Hello";
+  text.color = {0, 0, 0, 1};
+  const std::vector<vesk_ui::PaintOp> ops{{text}};
+  const auto fresh_frame = [&](const vesk_text::FontStack& stack) {
+    SoftwareCanvas fresh = SoftwareCanvas::make(96, 32);
+    fresh.set_font_stack(stack);
+    fresh.draw_ops(ops);
+    return fresh.pixels;
+  };
+  const vesk_text::FontStack with_noto = stack_of({*noto});
+  const vesk_text::FontStack without_faces = vesk_text::FontStack::make_default();
+  SoftwareCanvas canvas = SoftwareCanvas::make(96, 32);
+  canvas.set_font_stack(with_noto);
+  canvas.draw_ops(ops);
+  const std::vector<std::uint8_t> first = canvas.pixels;
+  ASSERT_EQ(first, fresh_frame(with_noto));
+  canvas.pixels = SoftwareCanvas::make(96, 32).pixels;  // draw_ops paints over what is there
+  canvas.draw_ops(ops);
+  EXPECT_EQ(canvas.pixels, first);
+  for (const vesk_text::FontStack* stack : {&without_faces, &with_noto}) {
+    canvas.font_stack = *stack;
+    canvas.pixels = SoftwareCanvas::make(96, 32).pixels;
+    canvas.draw_ops(ops);
+    EXPECT_EQ(canvas.pixels, fresh_frame(*stack));
+  }
+  EXPECT_NE(fresh_frame(without_faces), first);
+}
+
 TEST(TextPainting, MotionMaterialsAndColourGlyphsReachPixels) {
   const auto noto = vesk_text_test::installed_face(vesk_text_test::kNotoSans);
   VESK_END_TEST_WITHOUT(noto);
