@@ -105,7 +105,7 @@ class RowTicks {
   Tick* changed() { return buffer_.get() + capacity_; }
   const Tick* changed() const { return buffer_.get() + capacity_; }
 
-  void push_back(Tick added_tick, Tick changed_tick) {
+  [[gnu::always_inline]] void push_back(Tick added_tick, Tick changed_tick) {
     if (size_ == capacity_) [[unlikely]] grow();
     buffer_[size_] = added_tick;
     buffer_[capacity_ + size_] = changed_tick;
@@ -324,7 +324,7 @@ class Column final : public ColumnTicks {
   }
 
   // Appends a row; the chunk's changed maximum is raised to `now`, not to `changed`.
-  void push_row(T value, Tick added, Tick changed, Tick now) {
+  [[gnu::always_inline]] void push_row(T value, Tick added, Tick changed, Tick now) {
     push_ticks(added, changed, now);
     data_.push_back(std::move(value));
   }
