@@ -1,6 +1,8 @@
 #include "framework/ecs/column.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <span>
 
 namespace vesk_ecs {
 
@@ -8,15 +10,38 @@ namespace {
 
 std::size_t chunk_count(std::size_t rows) { return (rows + CHUNK_ROWS - 1) / CHUNK_ROWS; }
 
-void clamp_all(std::vector<Tick>& ticks, Tick now) {
+void clamp_all(std::span<Tick> ticks, Tick now) {
   for (Tick& tick : ticks) tick = clamped_tick(tick, now);
 }
 
 }  // namespace
 
+RowTicks::RowTicks(const RowTicks& other)
+    : buffer_(other.capacity_ == 0 ? nullptr : std::make_unique<Tick[]>(2 * other.capacity_)),
+      size_(other.size_),
+      capacity_(other.capacity_) {
+  std::copy_n(other.added(), size_, added());
+  std::copy_n(other.changed(), size_, changed());
+}
+
+RowTicks& RowTicks::operator=(const RowTicks& other) {
+  if (this != &other) *this = RowTicks(other);
+  return *this;
+}
+
+void RowTicks::grow() {
+  const std::size_t capacity = std::max<std::size_t>(8, capacity_ * 2);
+  if (capacity > SIZE_MAX / (2 * sizeof(Tick))) vesk::capacity_overflow();
+  auto buffer = std::make_unique_for_overwrite<Tick[]>(2 * capacity);
+  std::copy_n(added(), size_, buffer.get());
+  std::copy_n(changed(), size_, buffer.get() + capacity);
+  buffer_ = std::move(buffer);
+  capacity_ = capacity;
+}
+
 void ColumnTicks::check_ticks(Tick now) {
-  clamp_all(added_ticks_, now);
-  clamp_all(changed_ticks_, now);
+  clamp_all({row_ticks_.added(), row_ticks_.size()}, now);
+  clamp_all({row_ticks_.changed(), row_ticks_.size()}, now);
   for (ChunkState& state : chunk_states_) state.tick = clamped_tick(state.tick, now);
   clamp_all(chunk_added_max_, now);
   clamp_all(chunk_changed_max_, now);
@@ -30,8 +55,7 @@ void ColumnTicks::flush_pending(Tick now) {
 
 void ColumnTicks::clear() {
   clear_values();
-  added_ticks_.clear();
-  changed_ticks_.clear();
+  row_ticks_.clear();
   chunk_states_.clear();
   chunk_added_max_.clear();
   chunk_changed_max_.clear();
@@ -39,11 +63,62 @@ void ColumnTicks::clear() {
 
 void ColumnTicks::apply_chunk_mark(std::size_t chunk, Tick now) {
   ChunkState& state = chunk_states_[chunk];
-  const std::size_t end = std::min(chunk * CHUNK_ROWS + CHUNK_ROWS, changed_ticks_.size());
+  const std::size_t end = std::min(chunk * CHUNK_ROWS + CHUNK_ROWS, row_ticks_.size());
+  Tick* const changed = row_ticks_.changed();
   for (std::size_t row = chunk * CHUNK_ROWS; row < end; ++row) {
-    changed_ticks_[row] = newer_tick(state.tick, changed_ticks_[row], now);
+    changed[row] = newer_tick(state.tick, changed[row], now);
   }
   state.pending = 0;
+}
+
+void ColumnTicks::push_ticks_with_marks(Tick added, Tick changed, Tick now) {
+  const std::size_t row = row_ticks_.size();
+  if (row % CHUNK_ROWS != 0) {
+    // A pending mark of the chunk must not spread to the new row.
+    flush_chunk_ticks(row / CHUNK_ROWS, now);
+  } else {
+    chunk_states_.push_back({});
+  }
+  ChunkTicks::note(chunk_added_max_, row, added, now);
+  if (row % CHUNK_ROWS == 0) {
+    chunk_changed_max_.push_back(now);
+  } else {
+    vesk::check_index(row / CHUNK_ROWS, chunk_changed_max_.size());
+    chunk_changed_max_[row / CHUNK_ROWS] = now;
+  }
+  row_ticks_.push_back(added, changed);
+}
+
+void ColumnTicks::take_ticks_with_marks(std::size_t row, Tick now) {
+  const std::size_t last = row_ticks_.size() - 1;
+  if (row != last) {
+    const Tick added = row_ticks_.added()[last];
+    const Tick changed = changed_tick_at(last, now);
+    // The destination chunk is materialised first, so its pending mark cannot later override the
+    // row moved into it.
+    const std::size_t chunk = row / CHUNK_ROWS;
+    flush_chunk_ticks(chunk, now);
+    chunk_added_max_[chunk] = newer_tick(added, chunk_added_max_[chunk], now);
+    chunk_changed_max_[chunk] = newer_tick(changed, chunk_changed_max_[chunk], now);
+    row_ticks_.added()[row] = added;
+    row_ticks_.changed()[row] = changed;
+  }
+  row_ticks_.pop_back();
+  if (last % CHUNK_ROWS == 0) cut_chunks(last);
+}
+
+void ColumnTicks::move_ticks_with_marks(std::size_t row, ColumnTicks& destination, Tick now) {
+  const Tick changed = changed_tick_at(row, now);
+  if (destination.pending_ != 0) {
+    destination.push_ticks_with_marks(row_ticks_.added()[row], changed, now);
+  } else {
+    destination.append_ticks(row_ticks_.added()[row], changed, now);
+  }
+  if (pending_ != 0) {
+    take_ticks_with_marks(row, now);
+  } else {
+    fill_from_last(row, row_ticks_.size() - 1, now);
+  }
 }
 
 void ColumnTicks::set_chunk_state_for_testing(std::size_t chunk, ChunkState state) {
@@ -65,7 +140,7 @@ void ZstColumn::swap_remove(std::size_t row, Tick now) {
 }
 
 void ZstColumn::move_row(std::size_t row, ErasedColumn& destination, Tick now) {
-  if (destination.type_id() != column_type_) column_mismatch(value_name_);
+  if (destination.type_id() != type_id()) column_mismatch(value_name_);
   vesk::check_index(row, len());
   auto& to = static_cast<ZstColumn&>(destination);
   if (to.rows_ == SIZE_MAX) vesk::capacity_overflow();

@@ -48,8 +48,9 @@ class ErasedColumn {
   virtual ~ErasedColumn() = default;
 
   // The identity of the concrete column type (not of the value type): two columns exchange rows
-  // exactly when these are equal.
-  virtual vesk::TypeIdentity type_id() const = 0;
+  // exactly when these are equal. A plain field rather than a virtual call: every row move and
+  // every typed access compares it.
+  vesk::TypeIdentity type_id() const { return column_type_; }
   virtual std::size_t len() const = 0;
   // Removes a row, filling the hole with the last row; the removed value is destroyed.
   virtual void swap_remove(std::size_t row, Tick now) = 0;
@@ -70,14 +71,65 @@ class ErasedColumn {
   virtual void flush_pending(Tick now) = 0;
   // Destroys every value and empties the tick arrays; the pending flag stays as it was.
   virtual void clear() = 0;
+
+ protected:
+  explicit ErasedColumn(vesk::TypeIdentity column_type) : column_type_(column_type) {}
+
+ private:
+  vesk::TypeIdentity column_type_;
+};
+
+// The added and the changed tick of every row: two arrays in one allocation that grow together.
+// A row move appends to both in every column it touches; one capacity check and no call does that,
+// where std::vector's append keeps its reallocation path, and often itself, out of line.
+class RowTicks {
+ public:
+  RowTicks() = default;
+  RowTicks(const RowTicks& other);
+  RowTicks& operator=(const RowTicks& other);
+  RowTicks(RowTicks&& other) noexcept
+      : buffer_(std::move(other.buffer_)),
+        size_(std::exchange(other.size_, 0)),
+        capacity_(std::exchange(other.capacity_, 0)) {}
+  RowTicks& operator=(RowTicks&& other) noexcept {
+    buffer_ = std::move(other.buffer_);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    return *this;
+  }
+  ~RowTicks() = default;
+
+  std::size_t size() const { return size_; }
+  Tick* added() { return buffer_.get(); }
+  const Tick* added() const { return buffer_.get(); }
+  Tick* changed() { return buffer_.get() + capacity_; }
+  const Tick* changed() const { return buffer_.get() + capacity_; }
+
+  [[gnu::always_inline]] void push_back(Tick added_tick, Tick changed_tick) {
+    if (size_ == capacity_) [[unlikely]] grow();
+    buffer_[size_] = added_tick;
+    buffer_[capacity_ + size_] = changed_tick;
+    ++size_;
+  }
+  void pop_back() { --size_; }
+  void clear() { size_ = 0; }
+
+ private:
+  // Doubles the capacity (at least 8 rows), keeping both arrays.
+  void grow();
+
+  std::unique_ptr<Tick[]> buffer_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 // The part of every column that does not depend on the value type.
 class ColumnTicks : public ErasedColumn {
  public:
-  std::size_t len() const final { return added_ticks_.size(); }
-  std::span<const Tick> added_ticks() const final { return added_ticks_; }
-  std::span<const Tick> changed_ticks() const final { return changed_ticks_; }
+  explicit ColumnTicks(vesk::TypeIdentity column_type) : ErasedColumn(column_type) {}
+  std::size_t len() const final { return row_ticks_.size(); }
+  std::span<const Tick> added_ticks() const final { return {row_ticks_.added(), row_ticks_.size()}; }
+  std::span<const Tick> changed_ticks() const final { return {row_ticks_.changed(), row_ticks_.size()}; }
   std::span<const ChunkState> chunk_states() const final { return chunk_states_; }
   std::span<const Tick> chunk_added_max() const final { return chunk_added_max_; }
   std::span<const Tick> chunk_changed_max() const final { return chunk_changed_max_; }
@@ -98,91 +150,111 @@ class ColumnTicks : public ErasedColumn {
   void mark_changed(std::size_t row, Tick tick) { set_changed_tick(row, tick); }
   // The row's changed tick with its chunk's pending mark taken into account; writes nothing.
   Tick changed_tick_at(std::size_t row, Tick now) const {
-    vesk::check_index(row, changed_ticks_.size());
+    vesk::check_index(row, row_ticks_.size());
     vesk::check_index(row / CHUNK_ROWS, chunk_states_.size());
     const ChunkState& state = chunk_states_[row / CHUNK_ROWS];
-    const Tick own = changed_ticks_[row];
+    const Tick own = row_ticks_.changed()[row];
     return state.pending == 1 ? newer_tick(state.tick, own, now) : own;
   }
   // Every chunk's changed maximum becomes `tick`, once, before a writer visits all of its rows.
   void raise_changed_maxima(Tick tick) { std::fill(chunk_changed_max_.begin(), chunk_changed_max_.end(), tick); }
   // The tick arrays a write handle stores into directly; a writer that changes a row stores its
   // tick into the row's entry and into its chunk's maximum, as mark_changed does.
-  std::span<Tick> changed_ticks_mut() { return changed_ticks_; }
+  std::span<Tick> changed_ticks_mut() { return {row_ticks_.changed(), row_ticks_.size()}; }
   std::span<Tick> chunk_changed_max_mut() { return chunk_changed_max_; }
 
   // Nothing in the system sets a chunk's pending mark yet; tests set one to check how it is honoured.
   void set_chunk_state_for_testing(std::size_t chunk, ChunkState state);
 
  protected:
-  // The tick half of appending a row (the value goes in afterwards). Inline, as are the other tick
-  // halves below: a row move runs them once per column, and the calls cost more than the work.
-  void push_ticks(Tick added, Tick changed, Tick now) {
-    const std::size_t row = added_ticks_.size();
-    if (row % CHUNK_ROWS != 0) {
-      // A pending mark of the chunk must not spread to the new row.
-      flush_chunk_ticks(row / CHUNK_ROWS, now);
-    } else {
-      chunk_states_.push_back({});
+  // The tick halves below are inline and written for the common case, a column with no pending
+  // chunk mark (pending_ is set whenever any chunk holds one): a row move runs them once per column,
+  // and calls, chunk-state reads and repeated bounds checks cost more there than the work itself.
+  // A column with marks takes the out-of-line forms, which honour them.
+
+  // The tick half of appending a row (the value goes in afterwards).
+  [[gnu::always_inline]] void push_ticks(Tick added, Tick changed, Tick now) {
+    if (pending_ != 0) [[unlikely]] {
+      push_ticks_with_marks(added, changed, now);
+      return;
     }
-    ChunkTicks::note(chunk_added_max_, row, added, now);
-    // `now` is never older than a stored tick, so the chunk's changed maximum simply becomes it.
-    if (row % CHUNK_ROWS == 0) {
-      chunk_changed_max_.push_back(now);
-    } else {
-      vesk::check_index(row / CHUNK_ROWS, chunk_changed_max_.size());
-      chunk_changed_max_[row / CHUNK_ROWS] = now;
-    }
-    added_ticks_.push_back(added);
-    changed_ticks_.push_back(changed);
+    append_ticks(added, changed, now);
   }
   // The tick half of a swap removal: the last row's ticks move into `row`, the chunk arrays are cut.
   // A row at or beyond the end stops with the standard swap-remove failure.
-  void take_ticks(std::size_t row, Tick now) {
-    const std::size_t rows = added_ticks_.size();
+  [[gnu::always_inline]] void take_ticks(std::size_t row, Tick now) {
+    const std::size_t rows = row_ticks_.size();
     if (row >= rows) vesk::swap_remove_out_of_bounds(row, rows);
-    const std::size_t last = rows - 1;
-    if (row != last) {
-      prefetch_below(added_ticks_.data(), last);
-      prefetch_below(changed_ticks_.data(), last);
-      const Tick added = added_ticks_[last];
-      const Tick changed = changed_tick_at(last, now);
-      // The destination chunk is materialised first, so its pending mark cannot later override the
-      // row moved into it.
-      const std::size_t chunk = row / CHUNK_ROWS;
-      flush_chunk_ticks(chunk, now);
-      chunk_added_max_[chunk] = newer_tick(added, chunk_added_max_[chunk], now);
-      chunk_changed_max_[chunk] = newer_tick(changed, chunk_changed_max_[chunk], now);
-      added_ticks_[row] = added;
-      changed_ticks_[row] = changed;
+    if (pending_ != 0) [[unlikely]] {
+      take_ticks_with_marks(row, now);
+      return;
     }
-    added_ticks_.pop_back();
-    changed_ticks_.pop_back();
-    // Only a removal that empties a chunk shortens the chunk arrays.
-    if (last % CHUNK_ROWS == 0) cut_chunks(last);
+    fill_from_last(row, rows - 1, now);
   }
   // The tick half of overwriting a row.
   void set_changed_tick(std::size_t row, Tick tick) {
-    vesk::check_index(row, changed_ticks_.size());
-    changed_ticks_[row] = tick;
+    vesk::check_index(row, row_ticks_.size());
+    row_ticks_.changed()[row] = tick;
     chunk_changed_max_[row / CHUNK_ROWS] = tick;
   }
   // The tick half of a row move, in one pass over both columns: the row's added and effective
   // changed ticks are appended to `destination`, then the row leaves this column by swap removal.
   // The caller has checked the row and that `destination` is a column of this type.
-  void move_ticks(std::size_t row, ColumnTicks& destination, Tick now) {
-    destination.push_ticks(added_ticks_[row], changed_tick_at(row, now), now);
-    take_ticks(row, now);
+  [[gnu::always_inline]] void move_ticks(std::size_t row, ColumnTicks& destination, Tick now) {
+    if ((pending_ | destination.pending_) != 0) [[unlikely]] {
+      move_ticks_with_marks(row, destination, now);
+      return;
+    }
+    destination.append_ticks(row_ticks_.added()[row], row_ticks_.changed()[row], now);
+    fill_from_last(row, row_ticks_.size() - 1, now);
   }
 
  private:
+  // Appending without marks: the new row opens a chunk or raises its chunk's maxima. `now` is never
+  // older than a stored tick, so the chunk's changed maximum simply becomes it.
+  [[gnu::always_inline]] void append_ticks(Tick added, Tick changed, Tick now) {
+    const std::size_t row = row_ticks_.size();
+    const std::size_t chunk = row / CHUNK_ROWS;
+    if (row % CHUNK_ROWS == 0) {
+      chunk_states_.push_back({});
+      chunk_added_max_.push_back(added);
+      chunk_changed_max_.push_back(now);
+    } else {
+      chunk_added_max_[chunk] = newer_tick(added, chunk_added_max_[chunk], now);
+      chunk_changed_max_[chunk] = now;
+    }
+    row_ticks_.push_back(added, changed);
+  }
+  // The swap removal of `row` without marks, `last` being the last row.
+  [[gnu::always_inline]] void fill_from_last(std::size_t row, std::size_t last, Tick now) {
+    if (row != last) {
+      Tick* const added_rows = row_ticks_.added();
+      Tick* const changed_rows = row_ticks_.changed();
+      prefetch_below(added_rows, last);
+      prefetch_below(changed_rows, last);
+      const Tick added = added_rows[last];
+      const Tick changed = changed_rows[last];
+      const std::size_t chunk = row / CHUNK_ROWS;
+      chunk_added_max_[chunk] = newer_tick(added, chunk_added_max_[chunk], now);
+      chunk_changed_max_[chunk] = newer_tick(changed, chunk_changed_max_[chunk], now);
+      added_rows[row] = added;
+      changed_rows[row] = changed;
+    }
+    row_ticks_.pop_back();
+    // Only a removal that empties a chunk shortens the chunk arrays.
+    if (last % CHUNK_ROWS == 0) cut_chunks(last);
+  }
+  // The same three operations on a column whose chunks may hold pending marks.
+  void push_ticks_with_marks(Tick added, Tick changed, Tick now);
+  void take_ticks_with_marks(std::size_t row, Tick now);
+  void move_ticks_with_marks(std::size_t row, ColumnTicks& destination, Tick now);
+
   virtual void clear_values() = 0;
   void apply_chunk_mark(std::size_t chunk, Tick now);
   // The chunk arrays cut to the chunks that `rows` rows fill.
   void cut_chunks(std::size_t rows);
 
-  std::vector<Tick> added_ticks_;
-  std::vector<Tick> changed_ticks_;
+  RowTicks row_ticks_;
   std::vector<ChunkState> chunk_states_;
   std::vector<Tick> chunk_added_max_;
   std::vector<Tick> chunk_changed_max_;
@@ -229,7 +301,7 @@ class Column final : public ColumnTicks {
   // The constructor recorded for T in the fragment registry.
   static std::unique_ptr<ErasedColumn> new_boxed() { return std::make_unique<Column>(); }
 
-  vesk::TypeIdentity type_id() const override { return vesk::type_identity<Column>(); }
+  Column() : ColumnTicks(vesk::type_identity<Column>()) {}
 
   void swap_remove(std::size_t row, Tick now) override { take_row(row, now); }
 
@@ -252,7 +324,7 @@ class Column final : public ColumnTicks {
   }
 
   // Appends a row; the chunk's changed maximum is raised to `now`, not to `changed`.
-  void push_row(T value, Tick added, Tick changed, Tick now) {
+  [[gnu::always_inline]] void push_row(T value, Tick added, Tick changed, Tick now) {
     push_ticks(added, changed, now);
     data_.push_back(std::move(value));
   }
@@ -300,9 +372,8 @@ class ZstColumn final : public ColumnTicks {
 
   ZstColumn(vesk::TypeIdentity column_type, vesk::TypeIdentity value_type, std::string_view value_name,
             const void* instance)
-      : column_type_(column_type), value_type_(value_type), value_name_(value_name), instance_(instance) {}
+      : ColumnTicks(column_type), value_type_(value_type), value_name_(value_name), instance_(instance) {}
 
-  vesk::TypeIdentity type_id() const override { return column_type_; }
   void swap_remove(std::size_t row, Tick now) override;
   void move_row(std::size_t row, ErasedColumn& destination, Tick now) override;
   ErasedRef get(std::size_t row) const override;
@@ -316,7 +387,6 @@ class ZstColumn final : public ColumnTicks {
  private:
   void clear_values() override { rows_ = 0; }
 
-  vesk::TypeIdentity column_type_;
   vesk::TypeIdentity value_type_;
   std::string_view value_name_;
   const void* instance_;

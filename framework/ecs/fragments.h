@@ -52,7 +52,7 @@ struct Fragments {
 
   // kNoFragment when the type is not registered. A plain id rather than an optional: the
   // optional's bytes, put together in memory and read back whole, stall the load behind them.
-  FragmentId find(const vesk::TypeIdentity& identity) const {
+  [[gnu::always_inline]] FragmentId find(const vesk::TypeIdentity& identity) const {
     if (identity.instance < by_instance.size()) {
       const FragmentId id = by_instance[identity.instance];
       if (id != kNoFragment && infos[id].type_key == identity) return id;

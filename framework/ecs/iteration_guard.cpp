@@ -22,13 +22,15 @@ thread_local std::vector<OpenIteration> open_iterations;
 
 QueryIterationGuard::QueryIterationGuard(std::uint64_t world_id, std::string_view query_name) {
   open_iterations.push_back({world_id, query_name});
+  detail::open_iteration_count = open_iterations.size();
 }
 
-QueryIterationGuard::~QueryIterationGuard() { open_iterations.pop_back(); }
+QueryIterationGuard::~QueryIterationGuard() {
+  open_iterations.pop_back();
+  detail::open_iteration_count = open_iterations.size();
+}
 
-void refuse_structural_change_while_iterating(std::uint64_t world_id, std::string_view operation,
-                                              std::string_view fragment) {
-  if (open_iterations.empty()) return;
+void detail::refuse_open_iteration(std::uint64_t world_id, std::string_view operation, std::string_view fragment) {
   for (auto open = open_iterations.rbegin(); open != open_iterations.rend(); ++open) {
     if (open->world_id != world_id) continue;
     const std::string change = fragment.empty() ? std::string(operation) : fmt::format("{} of `{}`", operation, fragment);

@@ -9,6 +9,7 @@
 // The registry is per thread because the systems of one batch run their queries on several threads
 // at once; none of them is handed the world itself, so a change from another thread cannot happen
 // while a batch runs.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -23,9 +24,18 @@ class QueryIterationGuard {
   QueryIterationGuard& operator=(const QueryIterationGuard&) = delete;
 };
 
+namespace detail {
+// How many query runs are open on this thread. Every structural change asks it; kept inline, with a
+// constant initialiser, so that asking is one thread-local load rather than a call.
+inline thread_local std::size_t open_iteration_count = 0;
+void refuse_open_iteration(std::uint64_t world_id, std::string_view operation, std::string_view fragment);
+}  // namespace detail
+
 // Stops the program when a query of the world `world_id` iterates on this thread; `operation` and,
 // when not empty, `fragment` name the refused change.
-void refuse_structural_change_while_iterating(std::uint64_t world_id, std::string_view operation,
-                                              std::string_view fragment = {});
+inline void refuse_structural_change_while_iterating(std::uint64_t world_id, std::string_view operation,
+                                                     std::string_view fragment = {}) {
+  if (detail::open_iteration_count != 0) [[unlikely]] detail::refuse_open_iteration(world_id, operation, fragment);
+}
 
 }  // namespace vesk_ecs

@@ -435,7 +435,10 @@ std::expected<HookEvent, EcsError> World::insert(EntityId entity, T value) {
       move_entity(entities_, archetypes_, entity, slot.row, source, move, now);
     }
   }
-  run_hooks(event, vesk::type_identity<T>(), entity.index, entity.generation);
+  // Most worlds have no hooks for the event: the count is asked here, before the call.
+  if (hook_counts_[static_cast<std::size_t>(event)] != 0) {
+    run_hooks(event, vesk::type_identity<T>(), entity.index, entity.generation);
+  }
   return event;
 }
 
