@@ -247,7 +247,7 @@ std::expected<void, RenderError> scene_draws_prepare(ScenePass& pass, const vesk
   if (!context.capture) record_frame_history(keep.history, view_proj, lists.layer_cameras, list);
 
   // 16 to 18. Depth pyramid and scene history, occlusion culling, shadow culling.
-  const PyramidAvailability pyramid = prepare_pyramid_step(pass, context, culling.occlusion);
+  const PyramidAvailability pyramid = prepare_pyramid_step(pass, device, context, culling.occlusion);
   lists.counters.uploaded_bytes += prepare_occlusion_culling_step(pass, device, context, culling, pyramid);
   lists.counters.uploaded_bytes += prepare_shadow_culling_step(pass, device, culling);
 

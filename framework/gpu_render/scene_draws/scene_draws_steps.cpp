@@ -137,7 +137,17 @@ void mark_cascade_rerenders(ScenePass& pass, const SceneFrameContext& context) {
 
 // prepare_skin_and_morph (step 14) lives in skin_morph_step.cpp.
 
-PyramidAvailability prepare_pyramid_step(ScenePass&, const SceneFrameContext&, bool) { return {}; }
+PyramidAvailability prepare_pyramid_step(ScenePass& pass, const vesk_gpu::Device& device,
+                                         const SceneFrameContext& context, bool gpu_occlusion) {
+  std::optional<DepthPyramidTarget>& target = pass.culling_frame.pyramid;
+  // Only occlusion culling asks for the pyramid so far; without it the texture is dropped.
+  if (!pass.screen_space || !pass.screen_space->pyramid || !gpu_occlusion) {
+    target.reset();
+    return {};
+  }
+  const bool kept = ensure_depth_pyramid_target(target, device, context.width, context.height);
+  return PyramidAvailability{.pyramid = true, .previous_image_valid = false, .kept = kept};
+}
 
 std::uint64_t prepare_occlusion_culling_step(ScenePass& pass, const vesk_gpu::Device& device,
                                              const SceneFrameContext& context, const GpuCullingChoice& choice,
@@ -158,7 +168,13 @@ std::uint64_t prepare_occlusion_culling_step(ScenePass& pass, const vesk_gpu::De
   inputs.camera.planes = vesk_math::frustum_planes(inputs.camera.view_proj);
   inputs.camera.eye = lists.main_view.eye;
   inputs.camera.forward = lists.main_view.forward;
-  inputs.pyramid.exists = pyramid.pyramid;
+  inputs.pyramid.exists = pyramid.pyramid && pass.culling_frame.pyramid.has_value();
+  inputs.pyramid.kept = pyramid.kept;
+  if (pass.culling_frame.pyramid) {
+    inputs.pyramid.mips = static_cast<std::uint32_t>(pass.culling_frame.pyramid->mips.size());
+    inputs.pyramid.width = pass.culling_frame.pyramid->width;
+    inputs.pyramid.height = pass.culling_frame.pyramid->height;
+  }
   inputs.pyramid.history_recorded = pass.frame_keep.history.valid != 0;
   return prepare_occlusion_culling(&*pass.culling, pass.culling_frame.occlusion, device, inputs);
 }

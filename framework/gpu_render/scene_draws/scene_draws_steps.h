@@ -61,8 +61,10 @@ std::expected<std::uint64_t, RenderError> prepare_skin_and_morph(ScenePass& pass
 struct PyramidAvailability {
   bool pyramid = false;
   bool previous_image_valid = false;
+  bool kept = false;  // the pyramid survived from last frame: its depth is last frame's
 };
-PyramidAvailability prepare_pyramid_step(ScenePass& pass, const SceneFrameContext& context, bool gpu_occlusion);
+PyramidAvailability prepare_pyramid_step(ScenePass& pass, const vesk_gpu::Device& device,
+                                         const SceneFrameContext& context, bool gpu_occlusion);
 
 // Steps 17 and 18: the culling set-ups; the bytes uploaded.
 std::uint64_t prepare_occlusion_culling_step(ScenePass& pass, const vesk_gpu::Device& device,

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/gpu_render/frame_renderer/culling_graph_passes.h"
 #include "framework/gpu_render/scene_draws/scene_draws_steps.h"
 #include "framework/gpu_render/shadow_culling/shadow_cull_setup.h"
 
@@ -195,6 +196,20 @@ TEST(ViewCullForward, UnitTowardsTheTargetAndMinusZWithoutADirection) {
   using vesk_math::Vec3;
   EXPECT_EQ(vesk_render::view_cull_forward(Vec3{1, 2, 3}, Vec3{1, 2, 3}), (Vec3{0, 0, -1}));
   EXPECT_EQ(vesk_render::view_cull_forward(Vec3{0, 0, 0}, Vec3{0, 4, 0}), (Vec3{0, 1, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrepassCulling, WorkgroupsOfSixtyFourAndCounterSlotsOfBothPhases) {
+  using vesk_render::occlusion_counters_size;
+  using vesk_render::occlusion_cull_workgroups;
+  EXPECT_EQ(occlusion_cull_workgroups(65), 2u);
+  EXPECT_EQ(occlusion_cull_workgroups(64), 1u);
+  EXPECT_EQ(occlusion_cull_workgroups(0), 0u);
+  EXPECT_EQ(occlusion_counters_size(3), 128u);
+  EXPECT_EQ(occlusion_counters_size(1), 64u);
 }
 
 }  // namespace
