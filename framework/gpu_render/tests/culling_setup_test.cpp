@@ -75,6 +75,14 @@ TEST_F(OcclusionSetupCase, FirstInstanceOnlyWhereTheDeviceHasItAndNeverForSorted
   EXPECT_EQ(std::vector<std::uint8_t>(with.draw_flags), (std::vector<std::uint8_t>{1, 0, 0, 1}));
 }
 
+TEST_F(OcclusionSetupCase, ABatchWhoseMeshIsMissingKeepsItsPlaceAndDrawsNothing) {
+  meshes[1] = CullBatchMesh{};
+  const OcclusionSetup setup = build_occlusion_setup(inputs(true));
+  ASSERT_EQ(setup.args.size(), 4u);
+  EXPECT_EQ(setup.args[1], IndirectDrawArgs{});
+  EXPECT_EQ(setup.args[3], (IndirectDrawArgs{3, 0, 54, 7, 0}));
+}
+
 TEST_F(OcclusionSetupCase, ASortedSetOfThreeEntriesOverTwoPipelinesGetsSixDrawsAfterTheBatches) {
   SortedCandidateSet& set = table.sets[1];
   set.keys = {gpu_table::PipelineKey::of(0, 0, 1), gpu_table::PipelineKey::of(0, 0, 2)};
