@@ -161,6 +161,8 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
       record_prepass_draws(PrepassRecording{.sources = sources, .motion = with_motion}, sink);
     };
     pass.bundles.draw(with_motion ? "prepass-motion" : "prepass", ctx.device, attachments, rp, record);
+    { vesk_gpu::RenderPass ended = std::move(rp); }  // the pyramid reads the finished depth
+    record_prepass_pyramid(pass, ctx.device, ctx.encoder, view);
   });
   // Two-phase occlusion culling joins after the prepass.
   const std::optional<GraphHandle> visibility =

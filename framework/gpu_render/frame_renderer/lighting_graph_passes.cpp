@@ -23,7 +23,7 @@ const vesk_gpu::BindGroupHandle* lighting_froxel_group0(const ScenePass& pass) {
 void lighting_record_shadows(ScenePass& pass, vesk_gpu::CommandEncoder& encoder) {
   std::unordered_map<std::uint32_t, vesk_gpu::BindGroupHandle> morph_groups;
   std::unordered_set<std::uint32_t> colour_meshes;
-  const ShadowDrawSources sources = scene_shadow_draw_sources(pass, morph_groups, colour_meshes);
+  ShadowDrawSources sources = scene_shadow_draw_sources(pass, morph_groups, colour_meshes);
   const ShadowCasterBatches& casters = pass.shadow_casters;
   const ShadowCasters statics{casters.static_batches, casters.static_views};
   const ShadowCasters skinned{casters.skinned_batches, casters.skinned_views};
@@ -37,13 +37,22 @@ void lighting_record_shadows(ScenePass& pass, vesk_gpu::CommandEncoder& encoder)
   targets.locals = pass.shadow_views.local.shadows;
   targets.pass_counter = &pass.shadow_passes;
 
-  // The GPU shadow culling's per-view state is not kept by the pass yet: the CPU casters draw.
-  const ShadowCullStep no_culling;
+  // With GPU shadow culling each view first compacts its casters from the shared candidate list;
+  // without it the CPU caster lists draw alone.
+  ShadowCullStep cull;
+  if (pass.frame_lists.gpu_shadow_culling && pass.culling_frame.shadows.candidate_count != 0) {
+    const ShadowCullState& state = pass.culling_frame.shadows;
+    sources.culling = &state;
+    for (const ShadowCullBatch& batch : state.batches) {
+      if (pass.meshes->store.has_vertex_colors(batch.mesh)) colour_meshes.insert(batch.mesh);
+    }
+    cull = [&state](vesk_gpu::CommandEncoder& encoder, std::uint32_t view) { dispatch_shadow_cull(state, encoder, view); };
+  }
   const ShadowDrawStep draw = [&](vesk_gpu::RenderPass& render_pass, std::uint32_t view) {
     RenderPassSink sink(render_pass);
     draw_shadow_view(sink, sources, statics, skinned, view);
   };
-  record_shadow_passes(encoder, targets, no_culling, draw, pass.cascade_cache.maps_rendered);
+  record_shadow_passes(encoder, targets, cull, draw, pass.cascade_cache.maps_rendered);
 }
 
 void lighting_record_atmosphere(ScenePass& pass, vesk_gpu::CommandEncoder& encoder) {

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+// The prepass's culling helpers come with the other scene-graph pass helpers.
+#include "framework/gpu_render/frame_renderer/culling_graph_passes.h"
 #include "framework/gpu_render/atmosphere/sky_prepare.h"
 #include "framework/gpu_render/render_graph.h"
 #include "framework/gpu_render/scene_pass/scene_pass.h"

@@ -9,6 +9,7 @@
 #include "framework/gpu_render/scene_draws/batching.h"
 #include "framework/gpu_render/scene_draws/draw_entries.h"
 #include "framework/gpu_render/scene_draws/frame_history.h"
+#include "framework/gpu_render/gpu_culling/occlusion_setup.h"
 #include "framework/gpu_render/scene_draws/scene_draws_steps.h"
 #include "framework/gpu_render/scene_pass/scene_frame_block.h"
 #include "framework/gpu_render/scene_pass/scene_pass.h"
@@ -140,7 +141,7 @@ DrawView camera_draw_view(const camera::FrameCamera& camera, const std::optional
   const vesk_math::FrustumPlanes planes = vesk_math::frustum_planes(camera::camera_view_proj(camera));
   for (std::size_t i = 0; i < planes.size(); ++i) view.planes[i] = {planes[i].a, planes[i].b, planes[i].c, planes[i].d};
   view.eye = camera.eye;
-  view.forward = vesk_math::normalize(camera.target - camera.eye);
+  view.forward = view_cull_forward(camera.eye, camera.target);
   if (bend) view.bend = bend->gpu_params(camera);
   return view;
 }
@@ -246,9 +247,9 @@ std::expected<void, RenderError> scene_draws_prepare(ScenePass& pass, const vesk
   if (!context.capture) record_frame_history(keep.history, view_proj, lists.layer_cameras, list);
 
   // 16 to 18. Depth pyramid and scene history, occlusion culling, shadow culling.
-  const PyramidAvailability pyramid = prepare_pyramid_step(pass, context, culling.occlusion);
-  lists.counters.uploaded_bytes += prepare_occlusion_culling_step(pass, culling, pyramid);
-  lists.counters.uploaded_bytes += prepare_shadow_culling_step(pass, culling);
+  const PyramidAvailability pyramid = prepare_pyramid_step(pass, device, context, culling.occlusion);
+  lists.counters.uploaded_bytes += prepare_occlusion_culling_step(pass, device, context, culling, pyramid);
+  lists.counters.uploaded_bytes += prepare_shadow_culling_step(pass, device, culling);
 
   // 19. Reflection probes, sky and atmosphere.
   auto probes = prepare_probes_and_sky(pass, device, context);

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <variant>
 
+#include "framework/gpu_render/gpu_culling/occlusion_setup.h"
 #include "framework/gpu_render/scene_draws/shadow_batches.h"
+#include "framework/gpu_render/shadow_culling/shadow_cull_setup.h"
+#include "framework/math/spatial.h"
+#include "framework/render/camera/frame_camera.h"
 #include "framework/gpu_render/scene_pass/scene_bind_groups.h"
 #include "framework/gpu_render/scene_pass/scene_pass.h"
 #include "framework/gpu_render/shadows/shadow_maps.h"
@@ -29,6 +33,18 @@ ShadowViewInputs steps_shadow_inputs(const ScenePass& pass, const SceneFrameCont
   return in;
 }
 
+// Each batch's mesh as the store has it (skinned ones in the skinned map) and whether it morphs.
+std::vector<CullBatchMesh> steps_batch_meshes(const ScenePass& pass) {
+  std::vector<CullBatchMesh> meshes;
+  const std::vector<BatchRow>& batches = pass.frame_lists.gpu_table.batches;
+  meshes.reserve(batches.size());
+  for (const BatchRow& batch : batches) {
+    meshes.push_back(CullBatchMesh{.location = pass.meshes->store.lookup(batch.mesh, batch.skinned != 0),
+                                   .morph = pass.morph_shapes.contains(batch.mesh)});
+  }
+  return meshes;
+}
+
 }  // namespace scene_draws_steps_detail
 
 std::expected<FrameBlockShadows, RenderError> prepare_shadow_views(ScenePass& pass, const vesk_gpu::Device& device,
@@ -47,9 +63,25 @@ std::expected<FrameBlockShadows, RenderError> prepare_shadow_views(ScenePass& pa
   return frame_block_shadows(pass.shadow_views, inputs, pass.config.pcss);
 }
 
-GpuCullingChoice choose_gpu_culling(const ScenePass&, const SceneFrameContext&) {
-  // The CPU lists draw everything until the culling path decides from its own objects.
-  return {};
+GpuCullingChoice decide_gpu_culling(const GpuCullingFacts& facts) {
+  return GpuCullingChoice{
+      .occlusion = !facts.capture && facts.switch_on && facts.culling_objects && facts.pyramid_state,
+      .shadows = facts.culling_objects && facts.shadow_views > 0};
+}
+
+GpuCullingChoice choose_gpu_culling(const ScenePass& pass, const SceneFrameContext& context) {
+  // The pass keeps no depth-pyramid texture between frames yet, and the prepass draws no culled
+  // batches: the frame camera's draws stay on the CPU lists until both exist.
+  GpuCullingChoice choice = decide_gpu_culling(GpuCullingFacts{.capture = context.capture,
+                                                               .switch_on = context.list.gpu_culling != 0,
+                                                               .culling_objects = pass.culling.has_value(),
+                                                               .pyramid_state = false,
+                                                               .shadow_views = pass.shadow_views.planes.size()});
+  // The shadow pass dispatches and draws the culled casters from `culling_frame.shadows`, but
+  // that path has not yet been compared on pixels with the CPU caster lists, which the frame's
+  // shadow counters and cascade cache are checked against: the casters stay on the CPU for now.
+  choice.shadows = false;
+  return choice;
 }
 
 void build_cpu_shadow_casters(ScenePass& pass) {
@@ -105,13 +137,69 @@ void mark_cascade_rerenders(ScenePass& pass, const SceneFrameContext& context) {
 
 // prepare_skin_and_morph (step 14) lives in skin_morph_step.cpp.
 
-PyramidAvailability prepare_pyramid_step(ScenePass&, const SceneFrameContext&, bool) { return {}; }
-
-std::uint64_t prepare_occlusion_culling_step(ScenePass&, const GpuCullingChoice&, const PyramidAvailability&) {
-  return 0;
+PyramidAvailability prepare_pyramid_step(ScenePass& pass, const vesk_gpu::Device& device,
+                                         const SceneFrameContext& context, bool gpu_occlusion) {
+  std::optional<DepthPyramidTarget>& target = pass.culling_frame.pyramid;
+  // Only occlusion culling asks for the pyramid so far; without it the texture is dropped.
+  if (!pass.screen_space || !pass.screen_space->pyramid || !gpu_occlusion) {
+    target.reset();
+    return {};
+  }
+  const bool kept = ensure_depth_pyramid_target(target, device, context.width, context.height);
+  return PyramidAvailability{.pyramid = true, .previous_image_valid = false, .kept = kept};
 }
 
-std::uint64_t prepare_shadow_culling_step(ScenePass&, const GpuCullingChoice&) { return 0; }
+std::uint64_t prepare_occlusion_culling_step(ScenePass& pass, const vesk_gpu::Device& device,
+                                             const SceneFrameContext& context, const GpuCullingChoice& choice,
+                                             const PyramidAvailability& pyramid) {
+  namespace d = scene_draws_steps_detail;
+  SceneFrameLists& lists = pass.frame_lists;
+  if (!pass.culling || !pass.meshes) {
+    pass.culling_frame.occlusion = {};
+    return 0;
+  }
+  const std::vector<CullBatchMesh> meshes = d::steps_batch_meshes(pass);
+  OcclusionInputs inputs{.table = &lists.gpu_table,
+                         .meshes = meshes,
+                         .enabled = choice.occlusion,
+                         .first_instance = pass.culling->first_instance};
+  inputs.camera.previous_view_proj = lists.prev_view_proj;
+  inputs.camera.view_proj = camera::camera_view_proj(context.camera);
+  inputs.camera.planes = vesk_math::frustum_planes(inputs.camera.view_proj);
+  inputs.camera.eye = lists.main_view.eye;
+  inputs.camera.forward = lists.main_view.forward;
+  inputs.pyramid.exists = pyramid.pyramid && pass.culling_frame.pyramid.has_value();
+  inputs.pyramid.kept = pyramid.kept;
+  if (pass.culling_frame.pyramid) {
+    inputs.pyramid.mips = static_cast<std::uint32_t>(pass.culling_frame.pyramid->mips.size());
+    inputs.pyramid.width = pass.culling_frame.pyramid->width;
+    inputs.pyramid.height = pass.culling_frame.pyramid->height;
+  }
+  inputs.pyramid.history_recorded = pass.frame_keep.history.valid != 0;
+  return prepare_occlusion_culling(&*pass.culling, pass.culling_frame.occlusion, device, inputs);
+}
+
+std::uint64_t prepare_shadow_culling_step(ScenePass& pass, const vesk_gpu::Device& device,
+                                          const GpuCullingChoice& choice) {
+  namespace d = scene_draws_steps_detail;
+  pass.culling_frame.shadows = {};
+  if (!pass.culling || !pass.meshes || !pass.rows) return 0;
+  SceneFrameLists& lists = pass.frame_lists;
+  const std::vector<CullBatchMesh> meshes = d::steps_batch_meshes(pass);
+  // Without GPU shadow culling this frame the candidates are none: the views block is still
+  // written, and the shadow pass neither dispatches nor draws culled batches.
+  const std::span<const ShadowCullRow> rows =
+      choice.shadows ? std::span<const ShadowCullRow>(lists.shadow_cull_rows) : std::span<const ShadowCullRow>();
+  const ShadowCullInputs inputs{.batches = lists.gpu_table.batches,
+                                .meshes = meshes,
+                                .rows = rows,
+                                .planes = pass.shadow_views.planes,
+                                .view_stride = pass.culling->shadow.view_stride,
+                                .first_instance = pass.culling->first_instance};
+  GpuCullingObjects& objects = *pass.culling;
+  return prepare_shadow_culling(objects.shadow, pass.culling_frame.shadows, device, inputs,
+                                objects.occlusion.table.buffer(), objects.occlusion.skinned_table.buffer());
+}
 
 std::expected<ProbesAndSky, RenderError> prepare_probes_and_sky(ScenePass& pass, const vesk_gpu::Device& device,
                                                                 const SceneFrameContext& context) {

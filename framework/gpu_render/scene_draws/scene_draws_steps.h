@@ -27,6 +27,17 @@ struct GpuCullingChoice {
   bool occlusion = false;
   bool shadows = false;
 };
+// Occlusion culling on a frame that is not a capture, with the draw list's switch on, the
+// shadow-culling objects and the depth-pyramid state; shadow culling with the shadow-culling
+// objects and at least one shadow view.
+struct GpuCullingFacts {
+  bool capture = false;
+  bool switch_on = false;
+  bool culling_objects = false;
+  bool pyramid_state = false;
+  std::size_t shadow_views = 0;
+};
+GpuCullingChoice decide_gpu_culling(const GpuCullingFacts& facts);
 GpuCullingChoice choose_gpu_culling(const ScenePass& pass, const SceneFrameContext& context);
 
 // Step 9 without GPU shadow culling: the CPU caster lists of every shadow view.
@@ -50,13 +61,17 @@ std::expected<std::uint64_t, RenderError> prepare_skin_and_morph(ScenePass& pass
 struct PyramidAvailability {
   bool pyramid = false;
   bool previous_image_valid = false;
+  bool kept = false;  // the pyramid survived from last frame: its depth is last frame's
 };
-PyramidAvailability prepare_pyramid_step(ScenePass& pass, const SceneFrameContext& context, bool gpu_occlusion);
+PyramidAvailability prepare_pyramid_step(ScenePass& pass, const vesk_gpu::Device& device,
+                                         const SceneFrameContext& context, bool gpu_occlusion);
 
 // Steps 17 and 18: the culling set-ups; the bytes uploaded.
-std::uint64_t prepare_occlusion_culling_step(ScenePass& pass, const GpuCullingChoice& choice,
+std::uint64_t prepare_occlusion_culling_step(ScenePass& pass, const vesk_gpu::Device& device,
+                                             const SceneFrameContext& context, const GpuCullingChoice& choice,
                                              const PyramidAvailability& pyramid);
-std::uint64_t prepare_shadow_culling_step(ScenePass& pass, const GpuCullingChoice& choice);
+std::uint64_t prepare_shadow_culling_step(ScenePass& pass, const vesk_gpu::Device& device,
+                                          const GpuCullingChoice& choice);
 
 // Step 19: the reflection probes (none on capture frames) and the sky and atmosphere.
 struct ProbesAndSky {

@@ -30,6 +30,7 @@
 #include "framework/gpu_render/scene_pass/scene_bind_groups.h"
 #include "framework/gpu_render/frame_renderer/frame_renderer_config.h"
 #include "framework/gpu_render/gpu_culling/culling_tables.h"
+#include "framework/gpu_render/gpu_culling/frame_culling_state.h"
 #include "framework/gpu_render/gpu_util.h"
 #include "framework/gpu_render/ibl_cubemap/ibl_resources.h"
 #include "framework/gpu_render/ibl_cubemap/reflection_probes.h"
@@ -152,6 +153,8 @@ struct ScenePass {
   // with the presenter's reflection probe table by probe id.
   ShadowViews shadow_views;
   ShadowCasterBatches shadow_casters;
+  // This frame's GPU occlusion and shadow culling, as the prepass and the shadow views read it.
+  FrameCullingState culling_frame;
   CascadeCache cascade_cache;
   SkyState sky_state;
   ClusterLightingState cluster_lighting;
