@@ -4,7 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <format>
+#include <string>
 #include <limits>
 
 #include "framework/gpu_render/ibl_cubemap/ibl_kernels.h"
@@ -134,11 +134,12 @@ bool prefilter_source_contains(std::string_view text) {
 std::expected<void, RenderError> check_compute_support(std::uint32_t storage_buffer_limit, bool compute,
                                                        std::string_view label, std::uint32_t storage_buffers) {
   if (!compute) {
-    return std::unexpected(Unavailable{std::format("{} needs compute shaders, which this device does not run", label)});
+    return std::unexpected(Unavailable{std::string(label) + " needs compute shaders, which this device does not run"});
   }
   if (storage_buffer_limit < storage_buffers) {
-    return std::unexpected(Unavailable{std::format("{} binds {} storage buffers per stage; this device allows {}", label,
-                                                   storage_buffers, storage_buffer_limit)});
+    return std::unexpected(Unavailable{std::string(label) + " binds " + std::to_string(storage_buffers) +
+                                                   " storage buffers per stage; this device allows " +
+                                                   std::to_string(storage_buffer_limit)});
   }
   return {};
 }
@@ -165,9 +166,8 @@ std::expected<void, RenderError> ibl_env_cube_prefilter_device(const GpuContext&
                                                                const PrefilterPlan& plan, const IblCubeTarget& target) {
   if (target.layers < 6 || target.mips < plan.mip_count) {
     return std::unexpected(prefilter_detail::backend_error(
-        "encode_regions", std::format("ibl_env_cube_prefilter_device: target cube has {} layers / {} mips; the plan "
-                                      "needs 6 / {}",
-                                      target.layers, target.mips, plan.mip_count)));
+        "encode_regions", "ibl_env_cube_prefilter_device: target cube has " + std::to_string(target.layers) + " layers / " +
+                            std::to_string(target.mips) + " mips; the plan needs 6 / " + std::to_string(plan.mip_count)));
   }
   const ComputeKernel kernel = ibl_kernel(gpu, IblKernelKind::prefilter);
   auto encoder = gpu.device.create_command_encoder("ibl-env-cube-prefilter-fill");
@@ -203,7 +203,7 @@ std::expected<void, RenderError> fill_irradiance_cube(const GpuContext& gpu,
   if (irradiance.layers <= 5) {
     return std::unexpected(prefilter_detail::backend_error(
         "fill_irradiance_cube",
-        std::format("sky_ibl_fill_device: the irradiance target has {} layers; a cube needs 6", irradiance.layers)));
+        "sky_ibl_fill_device: the irradiance target has " + std::to_string(irradiance.layers) + " layers; a cube needs 6"));
   }
   const ComputeKernel kernel = ibl_kernel(gpu, IblKernelKind::irradiance);
   const vesk_gpu::SamplerHandle sampler = create_prefilter_sampler(gpu.device);
