@@ -25,14 +25,6 @@ namespace vesk_render {
 
 using EnvironmentId = std::array<std::uint32_t, 2>;
 
-struct IblFillState {
-  std::optional<sky::StylisedSkyFrame> specular_sky_key;
-  std::optional<sky::StylisedSkyFrame> irradiance_sky_key;
-  std::map<EnvironmentId, EnvironmentCube> environment_cubes;
-  bool environment_filled = false;  // the specular cube holds the prefiltered cube `environment_id`
-  EnvironmentId environment_id{};
-};
-
 enum class EnvironmentFillStatus : std::uint8_t { unchanged, gpu, cpu };
 
 struct IblEnvironmentFill {
@@ -52,6 +44,15 @@ struct IblFillSky {
   bool operator==(const IblFillSky&) const = default;
 };
 using IblFillOutcome = std::variant<IblEnvironmentFill, IblFillOff, IblFillGradient, IblFillSky>;
+
+struct IblFillState {
+  std::optional<sky::StylisedSkyFrame> specular_sky_key;
+  std::optional<sky::StylisedSkyFrame> irradiance_sky_key;
+  std::map<EnvironmentId, EnvironmentCube> environment_cubes;
+  bool environment_filled = false;  // the specular cube holds the prefiltered cube `environment_id`
+  EnvironmentId environment_id{};
+  std::optional<IblFillOutcome> last_outcome;  // the frame entry keeps the last fill's outcome
+};
 
 // The two cubes the fill writes.
 struct IblFillTargets {
