@@ -378,12 +378,21 @@ sky::StylisedSkyFrame test_sky() {
   return sky;
 }
 
+// The rendered cube is only sampled (no copy source), so it is read through the prefilter at
+// roughness 0, whose every sample is the texel's own direction: a copy through the nearest sampler.
+std::vector<Texel> sky_cube_texels(const GpuContext& gpu, const SkyEnvCube& cube) {
+  const IblCubeTarget copy = target_cube(gpu, cube.size, 1, c::WGPUTextureFormat::RGBA16Float);
+  const PrefilterPlan sharp{.samples = {1}, .face_size = cube.size, .mip_count = 1};
+  EXPECT_TRUE(ibl_env_cube_prefilter_device(gpu, sky_env_cube_view(cube, "test-sky-cube-view"),
+                                            create_prefilter_sampler(gpu.device), sharp, copy));
+  return mip_texels(gpu, copy, 0);
+}
+
 TEST(IblSkyEnvCube, TexelsAreTheSkyWithoutTheDisc) {
   VESK_CONTEXT_OR_END(gpu, shared_context(vesk_gpu::Backend::vulkan));
   const sky::StylisedSkyFrame sky = test_sky();
   for (const std::uint32_t size : {8u, 1u}) {
     const SkyEnvCube cube = render_sky_env_cube(gpu, size, sky);
-    const IblCubeTarget read{.texture = cube.texture, .size = size, .layers = 6, .mips = 1};
     std::vector<CpuFace> want;
     for (std::uint8_t face = 0; face < 6; ++face) {
       CpuFace texels;
@@ -396,12 +405,11 @@ TEST(IblSkyEnvCube, TexelsAreTheSkyWithoutTheDisc) {
       }
       want.push_back(std::move(texels));
     }
-    expect_faces_near(mip_texels(gpu, read, 0), want, size, 0, 4e-3f);
+    expect_faces_near(sky_cube_texels(gpu, cube), want, size, 0, 4e-3f);
   }
   // The same sky and size twice: the same cube.
   const SkyEnvCube first = render_sky_env_cube(gpu, 4, sky), second = render_sky_env_cube(gpu, 4, sky);
-  EXPECT_EQ(mip_texels(gpu, {.texture = first.texture, .size = 4}, 0),
-            mip_texels(gpu, {.texture = second.texture, .size = 4}, 0));
+  EXPECT_EQ(sky_cube_texels(gpu, first), sky_cube_texels(gpu, second));
 }
 
 // Not a pass/fail test: what a device without compute pays for the specular cube.
