@@ -52,6 +52,10 @@ struct IblFillState {
   bool environment_filled = false;  // the specular cube holds the prefiltered cube `environment_id`
   EnvironmentId environment_id{};
   std::optional<IblFillOutcome> last_outcome;  // the frame entry keeps the last fill's outcome
+  // The cubes the keys describe: a quality change recreates them empty, and the frame entry then
+  // drops the keys (invalidate_ibl_caches) so the new cubes are filled.
+  vesk_gpu::TextureHandle filled_specular;
+  vesk_gpu::TextureHandle filled_irradiance;
 };
 
 // The two cubes the fill writes.

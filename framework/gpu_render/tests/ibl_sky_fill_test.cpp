@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/gpu_render/ibl_cubemap/ibl_frame_fill.h"
 #include "framework/gpu_render/ibl_cubemap/ibl_sky_fill.h"
 #include "framework/gpu_render/sky/sky_cube.h"
 #include "framework/gpu_render/tests/render_gpu.h"
@@ -219,6 +220,32 @@ TEST(IblSkyFill, GradientPrefiltersAndClearsTheKeys) {
   EXPECT_EQ(sky_ibl_fill(gpu, state, targets, environment, std::nullopt), IblFillOutcome(IblFillGradient{}));
   EXPECT_FALSE(state.specular_sky_key || state.environment_filled);
   expect_all(fill_test_texels(gpu, targets.specular), {0.5f, 0.5f, 0.5f, 1}, "a flat gradient");
+}
+
+TEST(IblFrameFill, RecreatedCubesAreFilledAgain) {
+  VESK_CONTEXT_OR_END(gpu, shared_context(vesk_gpu::Backend::vulkan));
+  IblFillTargets targets = fill_test_targets(gpu);
+  IblResources ibl;
+  ibl.cube = targets.specular.texture;
+  ibl.irradiance = targets.irradiance.texture;
+  ibl.max_mip = 3.0f;
+  scene::FrameDrawList list;
+  list.environment = environment_with(1.0f);
+  list.sky = sky::FrameSky{.stylised = sky::StylisedSky{}, .time = 0.0f};
+  std::shared_ptr<IblFillState> state;
+  ASSERT_TRUE(sky_ibl_fill_for_frame(gpu, state, ibl, list));
+  ASSERT_TRUE(state && state->last_outcome);
+  mark(gpu, targets.specular, {0.25f, 0.5f, 0.75f});
+  EXPECT_TRUE(sky_ibl_fill_for_frame(gpu, state, ibl, list));
+  expect_all(fill_test_texels(gpu, targets.specular), {0.25f, 0.5f, 0.75f, 1}, "the same sky and cube: kept");
+  // A quality change makes new cubes; the keys belonged to the old ones.
+  const IblCubeTarget recreated = fill_test_cube(gpu, 8, 4, c::WGPUTextureFormat::RGBA16Float);
+  mark(gpu, recreated, {0.25f, 0.5f, 0.75f});
+  ibl.cube = recreated.texture;
+  EXPECT_TRUE(sky_ibl_fill_for_frame(gpu, state, ibl, list));
+  EXPECT_NE(fill_test_texels(gpu, recreated)[0][0], 0.25f);
+  list.environment.ibl_intensity = 0.0f;
+  EXPECT_FALSE(sky_ibl_fill_for_frame(gpu, state, ibl, list));
 }
 
 }  // namespace
