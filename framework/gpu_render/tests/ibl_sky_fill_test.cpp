@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/gpu/scripted_table.h"
 #include "framework/gpu_render/ibl_cubemap/ibl_frame_fill.h"
 #include "framework/gpu_render/ibl_cubemap/ibl_sky_fill.h"
 #include "framework/gpu_render/sky/sky_cube.h"
@@ -246,6 +247,38 @@ TEST(IblFrameFill, RecreatedCubesAreFilledAgain) {
   EXPECT_NE(fill_test_texels(gpu, recreated)[0][0], 0.25f);
   list.environment.ibl_intensity = 0.0f;
   EXPECT_FALSE(sky_ibl_fill_for_frame(gpu, state, ibl, list));
+}
+
+// A device that refuses the prefilter's output buffer: the environment path ends in the twin,
+// which uploads every face and mip, and the outcome says why.
+class IblFillRefusedBuffer : public vesk_render_testing::ScriptedNullContext {
+ protected:
+  static c::WGPUBuffer create_buffer(c::WGPUDevice device, const c::WGPUBufferDescriptor* d) {
+    if (std::string_view(d->label.data, d->label.length) == "ibl-env-cube-prefilter-out") return nullptr;
+    return vesk_gpu::ScriptedTable::active().real().device_create_buffer(device, d);
+  }
+  void script_entries(vesk_gpu::EntryTable& scripted) override { scripted.device_create_buffer = &create_buffer; }
+};
+
+TEST_F(IblFillRefusedBuffer, EnvironmentPathFallsBackToTheTwin) {
+  if (!set_up()) return;
+  const IblFillTargets targets = fill_test_targets(*context);
+  IblFillState state;
+  state.environment_cubes[{5, 5}] = uniform_cube(4, 6, 0.5f);
+  const std::size_t uploads = script->count("wgpuQueueWriteTexture");
+  const IblFillOutcome outcome =
+      sky_ibl_fill(*context, state, targets, environment_with(1.0f, 1, {5, 5}), std::nullopt);
+  const auto& fill = std::get<IblEnvironmentFill>(outcome);
+  EXPECT_EQ(fill.status, EnvironmentFillStatus::cpu);
+  EXPECT_TRUE(fill.changed);
+  if (context->compute) {
+    EXPECT_TRUE(fill.reason.starts_with("render backend: ")) << fill.reason;
+  } else {
+    EXPECT_EQ(fill.reason,
+              "render unavailable: the environment-cube prefilter needs compute shaders, which this device does not run");
+  }
+  // The input cube (one write) when the device path got that far, then 6 faces × 4 mips.
+  EXPECT_GE(script->count("wgpuQueueWriteTexture") - uploads, 24u) << fill.reason;
 }
 
 }  // namespace
