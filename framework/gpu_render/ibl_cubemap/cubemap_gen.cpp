@@ -119,6 +119,17 @@ void write_face_regions(const vesk_gpu::Device& device, const vesk_gpu::TextureH
   }
 }
 
+std::vector<std::uint8_t> pack_environment_cube_faces(const EnvironmentCube& cube, bool rgba8) {
+  const std::size_t face_bytes = std::size_t{cube.face_size} * cube.face_size * (rgba8 ? 4 : 8);
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(face_bytes * cube.faces.size());
+  for (const CpuFace& face : cube.faces) {
+    const auto packed = rgba8 ? pack_face_rgba8(face, cube.face_size) : pack_face_rgba16f(face, cube.face_size);
+    bytes.insert(bytes.end(), packed.begin(), packed.end());
+  }
+  return bytes;
+}
+
 std::vector<std::uint8_t> pack_cube_regions(
     const CubeMipLayout& plan, const std::function<CpuFace(std::uint8_t, std::uint32_t, std::uint32_t)>& face_mip) {
   std::vector<std::uint8_t> bytes(plan.total_bytes, 0);

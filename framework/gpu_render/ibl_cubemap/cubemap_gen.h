@@ -50,6 +50,10 @@ CpuFace ibl_irradiance_face_cpu(std::uint8_t face, std::uint32_t size, std::uint
 void write_face_regions(const vesk_gpu::Device& device, const vesk_gpu::TextureHandle& cube,
                         const CubeMipLayout& plan, std::span<const std::uint8_t> bytes);
 
+// Every face of `cube` packed for an RGBA8 or a half-float texture, face after face: the upload
+// of a registered cube as the prefilter's input.
+std::vector<std::uint8_t> pack_environment_cube_faces(const EnvironmentCube& cube, bool rgba8);
+
 // The packed bytes of every region of `plan`, each face mip computed by `face_mip(face, mip,
 // size)`; the CPU twins' upload buffer.
 std::vector<std::uint8_t> pack_cube_regions(const CubeMipLayout& plan,

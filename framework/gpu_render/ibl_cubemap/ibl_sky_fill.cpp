@@ -51,11 +51,7 @@ std::expected<void, RenderError> environment_device_path(const GpuContext& gpu, 
     return checked;
   const bool half = specular.format == c::WGPUTextureFormat::RGBA16Float;
   const std::uint32_t size = cube.face_size;
-  std::vector<std::uint8_t> bytes;
-  for (const CpuFace& face : cube.faces) {
-    const auto packed = half ? pack_face_rgba16f(face, size) : pack_face_rgba8(face, size);
-    bytes.insert(bytes.end(), packed.begin(), packed.end());
-  }
+  const std::vector<std::uint8_t> bytes = pack_environment_cube_faces(cube, !half);
   const vesk_gpu::TextureHandle input = gpu.device.create_texture(
       {.label = "ibl-env-cube-prefilter-input",
        .usage = c::texture_usage::CopyDst | c::texture_usage::TextureBinding,
@@ -161,6 +157,11 @@ IblFillTargets ibl_fill_targets(const IblResources& ibl) {
                          .format = ibl.cube_format}};
 }
 
+const EnvironmentCube* find_environment_cube(const IblFillState& state, const EnvironmentId& id) {
+  const auto it = state.environment_cubes.find(id);
+  return it == state.environment_cubes.end() ? nullptr : &it->second;
+}
+
 void invalidate_ibl_caches(IblFillState& state) {
   state.environment_filled = false;
   state.specular_sky_key.reset();
@@ -190,8 +191,8 @@ IblFillOutcome sky_ibl_fill(const GpuContext& gpu, IblFillState& state, const Ib
                             const scene::FrameEnvironment& environment, const std::optional<sky::StylisedSkyFrame>& sky) {
   // The registry comes first: a registered cube lights the scene whatever the intensity says.
   if (environment.cube.tag == 1) {
-    if (auto it = state.environment_cubes.find(environment.cube.id); it != state.environment_cubes.end()) {
-      return ibl_sky_fill_detail::environment_path(gpu, state, targets, it->first, it->second);
+    if (const EnvironmentCube* cube = find_environment_cube(state, environment.cube.id)) {
+      return ibl_sky_fill_detail::environment_path(gpu, state, targets, environment.cube.id, *cube);
     }
   }
   if (!(environment.ibl_intensity > 0.0f)) return IblFillOff{};

@@ -69,6 +69,9 @@ IblFillTargets ibl_fill_targets(const IblResources& ibl);
 IblFillOutcome sky_ibl_fill(const GpuContext& gpu, IblFillState& state, const IblFillTargets& targets,
                             const scene::FrameEnvironment& environment, const std::optional<sky::StylisedSkyFrame>& sky);
 
+// The registered cube of `id`, or null.
+const EnvironmentCube* find_environment_cube(const IblFillState& state, const EnvironmentId& id);
+
 void invalidate_ibl_caches(IblFillState& state);
 // No key, or any value differing (a NaN never equals itself): changed.
 bool compare_sky_keys(const std::optional<sky::StylisedSkyFrame>& key, const sky::StylisedSkyFrame& frame);
