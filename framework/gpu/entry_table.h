@@ -105,6 +105,8 @@ namespace vesk_gpu {
     c::WGPUCommandEncoder, const c::WGPURenderPassDescriptor*)                                                  \
   X(command_encoder_copy_texture_to_buffer, wgpuCommandEncoderCopyTextureToBuffer, void, c::WGPUCommandEncoder, \
     const c::WGPUTexelCopyTextureInfo*, const c::WGPUTexelCopyBufferInfo*, const c::WGPUExtent3D*)             \
+  X(command_encoder_copy_buffer_to_texture, wgpuCommandEncoderCopyBufferToTexture, void, c::WGPUCommandEncoder, \
+    const c::WGPUTexelCopyBufferInfo*, const c::WGPUTexelCopyTextureInfo*, const c::WGPUExtent3D*)             \
   X(render_pass_set_pipeline, wgpuRenderPassEncoderSetPipeline, void, c::WGPURenderPassEncoder,                 \
     c::WGPURenderPipeline)                                                                                      \
   X(render_pass_draw, wgpuRenderPassEncoderDraw, void, c::WGPURenderPassEncoder, std::uint32_t, std::uint32_t,  \

@@ -858,6 +858,21 @@ void CommandEncoder::copy_texture_to_buffer(const TextureRegion& region, const B
   handle_.table().command_encoder_copy_texture_to_buffer(handle_.get(), &from, &to, &size);
 }
 
+void CommandEncoder::copy_buffer_to_texture(const BufferHandle& source, const TextureRegion& region,
+                                            std::uint32_t bytes_per_row, std::uint32_t width, std::uint32_t height,
+                                            std::uint32_t layers) {
+  c::WGPUTexelCopyBufferInfo from{};
+  from.layout = {0, bytes_per_row, height};
+  from.buffer = source.get();
+  c::WGPUTexelCopyTextureInfo to{};
+  to.texture = region.texture.get();
+  to.mipLevel = region.mip_level;
+  to.origin = {0, 0, region.first_layer};
+  to.aspect = region.aspect;
+  const c::WGPUExtent3D size{width, height, layers};
+  handle_.table().command_encoder_copy_buffer_to_texture(handle_.get(), &from, &to, &size);
+}
+
 void CommandEncoder::copy_texture_to_texture(const TextureHandle& source, const TextureHandle& target,
                                              std::uint32_t width, std::uint32_t height) {
   c::WGPUTexelCopyTextureInfo from{};

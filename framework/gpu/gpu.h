@@ -490,6 +490,10 @@ class CommandEncoder {
   // start of `target`.
   void copy_texture_to_buffer(const TextureRegion& region, const BufferHandle& target, std::uint32_t bytes_per_row,
                               std::uint32_t width, std::uint32_t height, std::uint32_t layers);
+  // `layers` images of `height` rows of `bytes_per_row` (a multiple of 256) from the start of
+  // `source` into `region`'s mip level, from its first layer.
+  void copy_buffer_to_texture(const BufferHandle& source, const TextureRegion& region, std::uint32_t bytes_per_row,
+                              std::uint32_t width, std::uint32_t height, std::uint32_t layers = 1);
   void copy_texture_to_texture(const TextureHandle& source, const TextureHandle& target, std::uint32_t width,
                                std::uint32_t height);
   // Mip `mip_level` of the first `layers` layers, width x height from the origin, to the same

@@ -7,6 +7,7 @@
 
 #include "framework/gpu_render/frame_renderer/encode_stats.h"
 #include "framework/gpu_render/frame_renderer/frame_encode.h"
+#include "framework/gpu_render/ibl_cubemap/ibl_frame_fill.h"
 #include "framework/gpu_render/resource_helpers.h"
 #include "framework/render/camera/camera_layer.h"
 #include "framework/render/sky/stylised_sky.h"
@@ -208,12 +209,15 @@ std::expected<void, RenderError> encode_scene_frame(PreparedScene& prepared, Off
   render = {std::max(render.width, 1u), std::max(render.height, 1u)};
   target = {std::max(target.width, 1u), std::max(target.height, 1u)};
 
+  const bool ibl_filled = sky_ibl_fill_for_frame(*renderer.context, renderer.ibl_fill, frame.scene_pass->ibl, list);
+
   auto vector_layer = scene_vector_layer_prepare(prepared.vector, *renderer.context, frame, target);
   if (!vector_layer) return std::unexpected(std::move(vector_layer.error()));
 
   const FrameEncodeContext context{
       .camera = list.camera,
       .aspect = std::max(static_cast<float>(target.width) / static_cast<float>(target.height), 0.01f),
+      .ibl_filled = ibl_filled,
       .list = list,
       .render_width = render.width,
       .render_height = render.height,

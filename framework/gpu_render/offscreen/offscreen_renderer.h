@@ -76,6 +76,8 @@ struct OffscreenViewSettings {
   std::array<std::uint8_t, 6> bytes{0, 1, 2, 1, 0, 1};
 };
 
+struct IblFillState;
+
 struct OffscreenRenderer {
   std::shared_ptr<GpuContext> context;
   std::unique_ptr<FrameRenderer> frame_renderer;
@@ -94,6 +96,7 @@ struct OffscreenRenderer {
   std::shared_ptr<DeviceCache> device_cache;
   OffscreenViewSettings view_settings;
   std::uint32_t shadow_size_limit = shadow_size_limit_max;
+  std::shared_ptr<IblFillState> ibl_fill;  // what the IBL cubes were filled from; made by the first fill
 };
 
 // A poll-and-wake future of the frame renderer.
