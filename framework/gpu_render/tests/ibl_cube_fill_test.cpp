@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -410,36 +409,6 @@ TEST(IblSkyEnvCube, TexelsAreTheSkyWithoutTheDisc) {
   // The same sky and size twice: the same cube.
   const SkyEnvCube first = render_sky_env_cube(gpu, 4, sky), second = render_sky_env_cube(gpu, 4, sky);
   EXPECT_EQ(sky_cube_texels(gpu, first), sky_cube_texels(gpu, second));
-}
-
-// Not a pass/fail test: what a device without compute pays for the specular cube.
-TEST(IblPrefilterBenchmark, TwinBesideTheKernelOnA64TexelCube) {
-  VESK_CONTEXT_OR_END(gpu, shared_context(vesk_gpu::Backend::vulkan));
-  const EnvironmentCube env = cube_of(16, smooth_env);
-  const DeviceEnvCube device_env = upload_env_cube(gpu, env);
-  const PrefilterPlan plan = plan_prefilter(64);
-  const auto cpu_env = [&](const std::array<float, 3>& d) { return sample_env_cube_cpu(env, d); };
-  using clock = std::chrono::steady_clock;
-  const auto cpu_start = clock::now();
-  std::size_t texels = 0;
-  for (std::uint32_t mip = 0; mip < plan.mip_count; ++mip) {
-    for (std::uint8_t face = 0; face < 6; ++face) {
-      texels += prefilter_face_cpu(face, std::max(1u, 64u >> mip), prefilter_mip_roughness(plan, mip),
-                                   prefilter_mip_samples(plan, mip), cpu_env).size();
-    }
-  }
-  const double cpu_ms = std::chrono::duration<double, std::milli>(clock::now() - cpu_start).count();
-  const IblCubeTarget target = target_cube(gpu, 64, plan.mip_count, c::WGPUTextureFormat::RGBA16Float);
-  const auto sampler = create_prefilter_sampler(gpu.device);
-  ASSERT_TRUE(ibl_env_cube_prefilter_device(gpu, device_env.view, sampler, plan, target));  // builds the kernels
-  mip_texels(gpu, target, plan.mip_count - 1);
-  const auto gpu_start = clock::now();
-  ASSERT_TRUE(ibl_env_cube_prefilter_device(gpu, device_env.view, sampler, plan, target));
-  for (std::uint32_t mip = 0; mip < plan.mip_count; ++mip) mip_texels(gpu, target, mip);
-  const double gpu_ms = std::chrono::duration<double, std::milli>(clock::now() - gpu_start).count();
-  EXPECT_GT(texels, 0u);
-  std::printf("prefilter, 64-texel cube, %u mips: CPU twin %.1f ms, lavapipe kernel with readback %.1f ms\n",
-              plan.mip_count, cpu_ms, gpu_ms);
 }
 
 }  // namespace
