@@ -65,7 +65,7 @@ TEST(GpuPresenterCanvas, FramesEqualTheCpuPresentersPicture) {
     ASSERT_TRUE(compositor) << vesk_render::to_string(compositor.error());
     GpuSurfacePresenter presenter;
     presenter.compositor = std::move(*compositor);
-    const GpuFrameInput input{row.ops, {1, 1, 1, 1}, kWidth, kHeight, nullptr, std::nullopt};
+    const GpuFrameInput input{row.ops, {1, 1, 1, 1}, kWidth, kHeight, nullptr, std::nullopt, std::nullopt};
     vesk::ManualClock clock;
     const auto drawn = draw_gpu_host_frame(presenter, input, clock);
     ASSERT_TRUE(drawn) << to_string(drawn.error());

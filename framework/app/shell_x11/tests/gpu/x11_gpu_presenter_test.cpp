@@ -66,7 +66,7 @@ TEST_F(X11GpuPresenter, TheGpuPresenterDrawsOrTheFallbackLineSaysWhy) {
   ASSERT_TRUE(report);
   EXPECT_EQ(report->backend, "vulkan");
   EXPECT_FALSE(report->adapter.empty());
-  GpuFrameInput input{halves().ops, {0, 0, 1, 1}, 64, 48, nullptr, std::nullopt};
+  GpuFrameInput input{halves().ops, {0, 0, 1, 1}, 64, 48, nullptr, std::nullopt, std::nullopt};
   for (int frame = 0; frame < 2; ++frame) {
     const auto drawn = draw_gpu_host_frame(*gpu.presenter, input, clock_);
     ASSERT_TRUE(drawn) << to_string(drawn.error());
