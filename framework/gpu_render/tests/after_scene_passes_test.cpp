@@ -2,6 +2,7 @@
 // back-to-front order, the shaft cone's cap and refusals), the graph passes they add and the render
 // passes those record (from a scripted Null device), and on lavapipe a particle and a light shaft
 // drawn over a cleared scene colour and read back.
+#include "framework/gpu/request.h"
 #include "framework/gpu_render/frame_renderer/after_scene_passes.h"
 
 #include <gtest/gtest.h>
@@ -233,15 +234,14 @@ struct AfterSceneRig {
 
   static std::expected<AfterSceneRig, std::string> make(std::shared_ptr<GpuContext> gpu, vesk_gpu::FormatKind hdr,
                                                         std::uint32_t size) {
-    OffscreenRendererBuild build = offscreen_renderer_construct(
-        gpu, {.width = size, .height = size, .hdr_override = vesk_gpu::TextureFormat{hdr}});
-    std::optional<std::expected<OffscreenRenderer, RenderError>> done;
-    while (!done) done = build.poll(vesk::Waker());
-    if (!*done) return std::unexpected(to_string(done->error()));
+    std::expected<OffscreenRenderer, RenderError> built =
+        vesk_gpu::block_on(offscreen_renderer_construct(
+        gpu, {.width = size, .height = size, .hdr_override = vesk_gpu::TextureFormat{hdr}}));
+    if (!built) return std::unexpected(to_string(built.error()));
     AfterSceneRig rig;
     rig.gpu = gpu;
     rig.size = size;
-    rig.renderer = std::make_unique<OffscreenRenderer>(std::move(**done));
+    rig.renderer = std::make_unique<OffscreenRenderer>(std::move(*built));
     const c::WGPUFlags usage =
         c::texture_usage::RenderAttachment | c::texture_usage::TextureBinding | c::texture_usage::CopySrc;
     const auto color_format = hdr == vesk_gpu::FormatKind::rgba8_unorm ? c::WGPUTextureFormat::RGBA8Unorm

@@ -1,6 +1,7 @@
 // The frame renderer's construction: light shafts only without float colour, the depth readers of
 // a device without depth texel fetch, the vector sample count from reduced format records, and
 // the offscreen target's real steps (scene pass with its albedo arrays) on Null, lavapipe and GLES.
+#include "framework/gpu/request.h"
 #include "framework/gpu_render/frame_renderer/frame_renderer_construct.h"
 
 #include <gtest/gtest.h>
@@ -163,11 +164,10 @@ TEST_F(FrameRendererConstruct, AnyFailedBuildFailsTheConstruction) {
 // "off-albedo-array" exists per view, and group 0 binds its view.
 TEST_F(FrameRendererConstruct, TheOffscreenTargetAndItsScenePassShareOneAlbedoArray) {
   if (!set_up()) return;
-  OffscreenRendererBuild build = offscreen_renderer_construct(context, {.width = 8, .height = 8});
-  std::optional<std::expected<OffscreenRenderer, RenderError>> done;
-  while (!done) done = build.poll(vesk::Waker());
-  ASSERT_TRUE(*done) << to_string(done->error());
-  const OffscreenRenderer& renderer = **done;
+  std::expected<OffscreenRenderer, RenderError> built =
+      vesk_gpu::block_on(offscreen_renderer_construct(context, {.width = 8, .height = 8}));
+  ASSERT_TRUE(built) << to_string(built.error());
+  const OffscreenRenderer& renderer = *built;
   ASSERT_TRUE(renderer.frame_renderer && renderer.frame_renderer->scene_pass);
   const ScenePass& pass = *renderer.frame_renderer->scene_pass;
   ASSERT_TRUE(pass.albedo);
@@ -184,11 +184,10 @@ TEST(FrameRendererOffscreen, TheDefaultStepsBuildTheSceneAndBindItsAlbedoArrays)
                                                                  : vesk_render_testing::shared_context(backend);
     VESK_END_TEST_WITHOUT(made_context);
     const std::shared_ptr<GpuContext>& gpu = *made_context;
-    OffscreenRendererBuild build = offscreen_renderer_construct(gpu, {.width = 8, .height = 8});
-    std::optional<std::expected<OffscreenRenderer, RenderError>> done;
-    while (!done) done = build.poll(vesk::Waker());
-    ASSERT_TRUE(*done) << to_string(done->error());
-    const OffscreenRenderer& renderer = **done;
+    std::expected<OffscreenRenderer, RenderError> built =
+        vesk_gpu::block_on(offscreen_renderer_construct(gpu, {.width = 8, .height = 8}));
+    ASSERT_TRUE(built) << to_string(built.error());
+    const OffscreenRenderer& renderer = *built;
     ASSERT_TRUE(renderer.frame_renderer && renderer.frame_renderer->scene_pass);
     const ScenePass& pass = *renderer.frame_renderer->scene_pass;
     ASSERT_TRUE(pass.albedo);

@@ -3,6 +3,7 @@
 // atmosphere's froxel bit), over scene passes built on the Null device; and on lavapipe, a fogged
 // frame whose lighting passes run without a validation error, the "shadows" pass drawing a cube
 // under the key light into the cascade map.
+#include "framework/gpu/request.h"
 #include "framework/gpu_render/frame_renderer/lighting_graph_passes.h"
 
 #include <gtest/gtest.h>
@@ -36,14 +37,10 @@ class LightingGraph : public vesk_render_testing::ScriptedNullContext {
   std::unique_ptr<ScenePass> make_pass(const SceneShaderConfig& config) const {
     vesk_gpu::Limits limits = context->limits.device;
     limits.min_uniform_buffer_offset_alignment = 256;
-    ScenePassBuild build =
-        scene_pass_construct(shared_pipeline_store(*context), context->device, context->queue, limits, config);
-    for (;;) {
-      if (auto done = build.poll(vesk::Waker())) {
-        EXPECT_TRUE(*done) << to_string(done->error());
-        return *done ? std::move(**done) : nullptr;
-      }
-    }
+    auto built = vesk_gpu::block_on(
+        scene_pass_construct(shared_pipeline_store(*context), context->device, context->queue, limits, config));
+    EXPECT_TRUE(built) << to_string(built.error());
+    return built ? std::move(*built) : nullptr;
   }
 };
 
@@ -166,11 +163,10 @@ TEST(LightingGraphOnLavapipe, TheGraphRunsCleanAndTheShadowsPassDrawsTheCubeInto
     GTEST_SKIP() << made.error();
   }
   const std::shared_ptr<GpuContext> gpu = *made;
-  OffscreenRendererBuild build = offscreen_renderer_construct(gpu, {.width = 64, .height = 64});
-  std::optional<std::expected<OffscreenRenderer, RenderError>> done;
-  while (!done) done = build.poll(vesk::Waker());
-  ASSERT_TRUE(*done) << to_string(done->error());
-  OffscreenRenderer renderer = std::move(**done);
+  std::expected<OffscreenRenderer, RenderError> built =
+      vesk_gpu::block_on(offscreen_renderer_construct(gpu, {.width = 64, .height = 64}));
+  ASSERT_TRUE(built) << to_string(built.error());
+  OffscreenRenderer renderer = std::move(*built);
   ScenePass& pass = *renderer.frame_renderer->scene_pass;
   ASSERT_TRUE(pass.shadows.cascades);
 

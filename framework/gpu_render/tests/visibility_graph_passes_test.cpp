@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/gpu/request.h"
 #include "framework/gpu_render/frame_renderer/encode.h"
 #include "framework/gpu_render/frame_renderer/frame_encode.h"
 #include "framework/gpu_render/frame_renderer/visibility_graph_passes.h"
@@ -90,11 +91,10 @@ class VisibilityFrameGraph : public ::testing::Test {
     const auto& made = vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan);
     VESK_END_TEST_WITHOUT(made);
     gpu = *made;
-    OffscreenRendererBuild build = offscreen_renderer_construct(gpu, {.width = kSize, .height = kSize});
-    std::optional<std::expected<OffscreenRenderer, RenderError>> done;
-    while (!done) done = build.poll(vesk::Waker());
-    ASSERT_TRUE(*done) << to_string(done->error());
-    renderer = std::make_unique<OffscreenRenderer>(std::move(**done));
+    std::expected<OffscreenRenderer, RenderError> built =
+        vesk_gpu::block_on(offscreen_renderer_construct(gpu, {.width = kSize, .height = kSize}));
+    ASSERT_TRUE(built) << to_string(built.error());
+    renderer = std::make_unique<OffscreenRenderer>(std::move(*built));
     if (!renderer->frame_renderer->post_stack->objects.visibility) GTEST_SKIP() << "no Rgba16Float scene colour";
   }
 
