@@ -192,9 +192,11 @@ constexpr unsigned kFloorShift = kRiceParams - 1;
 // comparison finds it, without a division or a search over candidates.
 MURMEL_LANES_INLINE std::uint64_t rice_cost_floor(std::uint64_t sum, std::uint64_t n) {
   const std::uint64_t x = sum + n;
-  const int m0 = std::bit_width(x) - std::bit_width(n);
-  const int first = m0 - static_cast<int>(x <= (n << m0));
-  const auto c = static_cast<unsigned>(std::clamp(first, 0, static_cast<int>(kRiceParams) - 1));
+  // Unsigned throughout: x >= n keeps m0 >= 0, and m0 - 1 is taken only when m0 > 0 (a signed
+  // clamp here was turned into vector code that passed its result through memory).
+  const unsigned m0 = static_cast<unsigned>(std::bit_width(x) - std::bit_width(n));
+  const unsigned first = m0 - static_cast<unsigned>((m0 != 0) & (x <= (n << m0)));
+  const unsigned c = std::min(first, kRiceParams - 1);
   return (x << (kFloorShift - c)) + ((n * c) << kFloorShift);
 }
 
