@@ -50,35 +50,44 @@ class BitWriter {
   }
 
   // Appends the Rice codes of u[0], ..., u[n - 1], all with parameter m: the same bits as
-  // write_rice on each, with the pending bits and the output position held in locals across the
-  // run (stores through the byte buffer would otherwise make the compiler reload them per code).
+  // write_rice on each. The pending bits and the output position stay in locals across the run
+  // (stores through the byte buffer would otherwise make the compiler reload them per code), and
+  // each code is followed by an unconditional 8-byte store of the pending bits and an advance by
+  // the whole bytes among them: whether a code completes a word depends on the data, and a branch
+  // on it mispredicts often enough to cost more than the store. The bytes past the advance are
+  // rewritten by the next store, so the buffer's contents beyond len_ stay free.
   void write_rice_run(const std::uint32_t* u, std::size_t n, unsigned m) {
-    std::uint64_t acc = acc_;
-    unsigned fill = fill_;
     const std::uint32_t low_mask = (1u << m) - 1u;
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint32_t v = u[i];
-      const unsigned bits = (v >> m) + m + 1;
-      if (bits > 32) {  // a long run of zeros: the general path
-        acc_ = acc;
-        fill_ = fill;
-        write_rice(v, m);
-        acc = acc_;
-        fill = fill_;
-        continue;
+    const std::uint32_t one = 1u << m;
+    // Codes of at most 32 bits advance at most 4 bytes each; pending bits (fewer than 32 at the
+    // start, 7 after the first code) add at most 4 more, and the last store writes 8.
+    constexpr std::size_t kChunk = 256;
+    std::size_t i = 0;
+    while (i < n) {
+      const std::size_t end = std::min(n, i + kChunk);
+      while (len_ + 4 * (end - i) + 16 > bytes_.size()) grow();
+      std::uint8_t* const out = bytes_.data();
+      std::uint64_t acc = acc_;
+      unsigned fill = fill_;
+      std::size_t len = len_;
+      for (; i < end; ++i) {
+        const std::uint32_t v = u[i];
+        const unsigned bits = (v >> m) + m + 1;
+        if (bits > 32) [[unlikely]] break;
+        // fill stays below 32 + 32 here, and at least 1, so both shifts are defined.
+        acc = (acc << bits) | one | (v & low_mask);
+        fill += bits;
+        const std::uint64_t word = __builtin_bswap64(acc << (64 - fill));
+        std::memcpy(out + len, &word, sizeof word);
+        len += fill >> 3;
+        fill &= 7;
       }
-      acc = (acc << bits) | (1u << m) | (v & low_mask);
-      fill += bits;
-      if (fill >= 32) {
-        fill -= 32;
-        if (len_ + 4 > bytes_.size()) grow();
-        const std::uint32_t word = __builtin_bswap32(static_cast<std::uint32_t>(acc >> fill));
-        std::memcpy(bytes_.data() + len_, &word, sizeof word);
-        len_ += 4;
-      }
+      acc_ = acc;
+      fill_ = fill;
+      len_ = len;
+      // A long run of zeros (the code is longer than 32 bits) takes the general path.
+      if (i < end) write_rice(u[i++], m);
     }
-    acc_ = acc;
-    fill_ = fill;
   }
 
   // Pads the last partial byte with zero bits.

@@ -185,20 +185,19 @@ MURMEL_LANES_INLINE void with_fixed_order(unsigned k, F&& f) {
 constexpr unsigned kFloorShift = kRiceParams - 1;
 
 // A lower bound on the cheapest Rice cost of n residuals summing to `sum`: (u >> m) is at least
-// (u - 2^m + 1) / 2^m, so the cost at m is at least g(m) = (sum + n) / 2^m + n m. g is convex and
-// its real minimum lies at log2((sum + n) ln 2 / n), so the best integer m lies within
-// [b - 2, b] for b = bit_width((sum + n) / n); m0 below is b or b - 1 without the division, so
-// [m0 - 2, m0 + 1] covers it. A mean residual of 2^16 or more puts the minimum beyond the largest
-// parameter, where the clamped range still ends.
+// (u - 2^m + 1) / 2^m, so the cost at m is at least g(m) = (sum + n) / 2^m + n m. g(m + 1) - g(m)
+// = n - (sum + n) / 2^(m + 1) grows with m, so the smallest g over the parameters is at the first
+// m with sum + n <= n 2^(m + 1), clamped into range. For m0 = bit_width(sum + n) - bit_width(n),
+// (sum + n) / n lies strictly between 2^(m0 - 1) and 2^(m0 + 1), so that m is m0 - 1 or m0: one
+// comparison finds it, without a division or a search over candidates.
 MURMEL_LANES_INLINE std::uint64_t rice_cost_floor(std::uint64_t sum, std::uint64_t n) {
   const std::uint64_t x = sum + n;
-  const int m0 = std::bit_width(x) - std::bit_width(n);
-  // Four candidates, clamped into range (repeats do no harm), without a loop or a branch.
-  auto g = [&](int m) {
-    const auto c = static_cast<unsigned>(std::clamp(m, 0, static_cast<int>(kRiceParams) - 1));
-    return (x << (kFloorShift - c)) + ((n * c) << kFloorShift);
-  };
-  return std::min(std::min(g(m0 - 2), g(m0 - 1)), std::min(g(m0), g(m0 + 1)));
+  // Unsigned throughout: x >= n keeps m0 >= 0, and m0 - 1 is taken only when m0 > 0 (a signed
+  // clamp here was turned into vector code that passed its result through memory).
+  const unsigned m0 = static_cast<unsigned>(std::bit_width(x) - std::bit_width(n));
+  const unsigned first = m0 - static_cast<unsigned>((m0 != 0) & (x <= (n << m0)));
+  const unsigned c = std::min(first, kRiceParams - 1);
+  return (x << (kFloorShift - c)) + ((n * c) << kFloorShift);
 }
 
 }  // namespace
@@ -320,14 +319,19 @@ MURMEL_LANES_INLINE FixedChoice choose_with_lanes(std::span<const std::int16_t> 
   const std::size_t len = leaves.len;
   rows.resize((len + kHistory) * count);
   cost.resize(kRiceParams * count);
-  // rows[r][slot] = s[leaf * len + r - 4] for the leaf in that slot; 0 before the block.
-  for (std::size_t r = 0; r < len + kHistory; ++r) {
-    std::int32_t* row = rows.data() + r * count;
-    for (std::size_t slot = 0; slot < count; ++slot) {
-      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(reversed_slot(slot, leaves.order) * len + r) -
-                                static_cast<std::ptrdiff_t>(kHistory);
-      row[slot] = at >= 0 ? s[static_cast<std::size_t>(at)] : 0;
+  // rows[r][slot] = s[leaf * len + r - 4] for the leaf in that slot; 0 before the block. Filled a
+  // leaf at a time: its samples are read in a row and land at a fixed stride (for a full block a
+  // constant one, so the loop unrolls), with the slot's leaf looked up once rather than per row.
+  for (std::size_t slot = 0; slot < count; ++slot) {
+    const std::size_t leaf_start = reversed_slot(slot, leaves.order) * len;
+    std::int32_t* const column = rows.data() + slot;
+    if (leaf_start == 0) {  // leaf 0: nothing before the block
+      for (std::size_t r = 0; r < kHistory; ++r) column[r * count] = 0;
+      for (std::size_t r = kHistory; r < len + kHistory; ++r) column[r * count] = s[r - kHistory];
+      continue;
     }
+    const std::int16_t* const from = s.data() + (leaf_start - kHistory);
+    for (std::size_t r = 0; r < len + kHistory; ++r) column[r * count] = from[r];
   }
   folded.resize(len);
   std::uint32_t* const u0 = folded.data();  // leaf 0's folded residuals, from the samples alone

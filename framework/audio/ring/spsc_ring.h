@@ -86,10 +86,11 @@ struct SpscRing;
 template <class T>
 SpscRing<T> make_spsc_ring(std::uint64_t capacity);
 
-// Each end sits on a cache line of its own too: its position and cached copy are written on
-// every operation, and two ends placed side by side would otherwise share a line across threads.
+// Each end sits in a 128-byte block of its own too: its position and cached copy are written on
+// every operation, and two ends placed side by side (as in SpscRing) would otherwise share a line,
+// or a pair of lines that the processor fetches together, across threads.
 template <class T>
-class alignas(64) RingProducer {
+class alignas(128) RingProducer {
  public:
   struct Regions {
     std::span<T> first;   // from the slot of the write position towards the end of the storage
@@ -155,7 +156,7 @@ class alignas(64) RingProducer {
 };
 
 template <class T>
-class alignas(64) RingConsumer {
+class alignas(128) RingConsumer {
  public:
   struct Regions {
     std::span<const T> first;
