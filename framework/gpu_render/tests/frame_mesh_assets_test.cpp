@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/gpu_render/frame_renderer/frame_renderer_config.h"
+#include "framework/gpu/request.h"
 #include "framework/gpu_render/morph_gpu/morph_packing.h"
 #include "framework/gpu_render/scene_pass/scene_pass.h"
 #include "framework/gpu_render/tests/render_gpu.h"
@@ -18,12 +19,9 @@ std::unique_ptr<ScenePass> null_pass(const GpuContext& gpu) {
   limits.min_uniform_buffer_offset_alignment = 256;
   ScenePassBuild build =
       scene_pass_construct(shared_pipeline_store(gpu), gpu.device, gpu.queue, limits, SceneShaderConfig{});
-  for (;;) {
-    if (auto done = build.poll(vesk::Waker())) {
-      EXPECT_TRUE(*done) << to_string(done->error());
-      return *done ? std::move(**done) : nullptr;
-    }
-  }
+  auto done = vesk_gpu::block_on(std::move(build));
+  EXPECT_TRUE(done) << to_string(done.error());
+  return done ? std::move(*done) : nullptr;
 }
 
 std::shared_ptr<const mesh::MeshGpuData> triangle() {
