@@ -71,9 +71,10 @@ FragmentId append_fragment(Fragments& fragments, FragmentInfo info);
 template <class T>
 inline constexpr std::uint64_t fragment_name_hash = vesk::fnv1a_64(vesk::TypeName<T>::name);
 
-// Idempotent per type: a second call returns the first id and changes nothing.
+// Idempotent per type: a second call returns the first id and changes nothing. Inline: every
+// insert asks it, and the registered case is one indexed read.
 template <class T>
-FragmentId register_fragment(Fragments& fragments) {
+[[gnu::always_inline]] inline FragmentId register_fragment(Fragments& fragments) {
   const vesk::TypeIdentity identity = vesk::type_identity<T>();
   if (const FragmentId found = fragments.find(identity); found != Fragments::kNoFragment) return found;
   return append_fragment(fragments, {vesk::TypeName<T>::name, &new_column<T>, fragment_name_hash<T>, identity});

@@ -31,7 +31,8 @@ std::uint64_t QueryCursor::row_base(std::size_t term) const {
 
 void QueryCursor::reset(std::span<const EntityId> entities, std::size_t term_count, RunTicks ticks) {
   vesk::check_index(term_count == 0 ? 0 : term_count - 1, kMaxQueryTerms);
-  inline_slots_.fill(term_slot::Unbound{});
+  // Element by element: g++ 12 at -O3 misreads the bounds of std::array::fill over this variant.
+  for (TermSlot& inline_slot : inline_slots_) inline_slot = TermSlot{};
   heap_slots_.assign(term_count > kInlineSlots ? term_count - kInlineSlots : 0, term_slot::Unbound{});
   entities_ = entities;
   row_base_.fill(0);

@@ -446,8 +446,11 @@ template <class T>
 std::optional<T> World::remove(EntityId entity) {
   refuse_while_iterating("remove", vesk::TypeName<T>::name);
   entities_.flush_reserved(archetypes_[ArchetypeId{0}].entities);
+  // Every path returns this one object, so it is built in the caller's slot: a copy out of a local
+  // optional after the row move reads back the bytes just stored and stalls on them.
+  std::optional<T> value;
   const std::optional<FragmentId> id = fragment_id<T>();
-  if (!id) return std::nullopt;
+  if (!id) return value;
   // Whether the live entity holds T, asked again after the hooks, which may change the world.
   auto holds = [&] {
     if (!entities_.is_alive(entity)) return false;
@@ -455,21 +458,20 @@ std::optional<T> World::remove(EntityId entity) {
     return signature_position(entities_.slots()[entity.index], *id).has_value();
   };
   if (hook_counts_[static_cast<std::size_t>(HookEvent::removed)] != 0) {
-    if (!holds()) return std::nullopt;
+    if (!holds()) return value;
     run_hooks(HookEvent::removed, vesk::type_identity<T>(), entity.index, entity.generation);
-    if (!holds()) return std::nullopt;
+    if (!holds()) return value;
   } else if (!entities_.is_alive(entity)) {
     // Without removal hooks nothing can change the world before the removal, which asks the rest.
-    return std::nullopt;
+    return value;
   }
 
   const Tick now = change_tick();
   if (SparseSet* set = sparse_set(*id)) {
     const SparseSet::DenseIndex found = set->dense_index(entity.index, entity.generation);
-    if (!found.member) return std::nullopt;
+    if (!found.member) return value;
     const std::size_t position = found.position;
     auto& column = column_cast<T>(*set->column);
-    std::optional<T> value;
     if constexpr (std::is_empty_v<T>) {
       column.swap_remove(position, now);
       value.emplace();
@@ -482,9 +484,8 @@ std::optional<T> World::remove(EntityId entity) {
   const EntitySlot slot = entities_.slots()[entity.index];
   const ArchetypeId source{slot.archetype};
   const EdgeMove& move = archetypes_.remove_move(source, *id, fragments_);
-  if (move.destination == source) return std::nullopt;
+  if (move.destination == source) return value;
   auto& column = column_cast<T>(*archetypes_[source].columns[move.fragment_column]);
-  std::optional<T> value;
   if constexpr (std::is_empty_v<T>) {
     value.emplace();
   } else {
