@@ -31,14 +31,25 @@ std::uint32_t edge(float v, std::uint32_t size) {
   return v >= static_cast<float>(size) ? size : static_cast<std::uint32_t>(v);
 }
 
-using Bounds = std::array<std::uint32_t, 4>;
+}  // namespace
 
-Bounds united(const std::optional<Bounds>& a, const Bounds& b) {
-  if (!a) return b;
-  return {std::min((*a)[0], b[0]), std::min((*a)[1], b[1]), std::max((*a)[2], b[2]), std::max((*a)[3], b[3])};
+std::optional<DrawnBounds> united_bounds(const std::optional<DrawnBounds>& bounds, PixelRect rect) {
+  if (rect.empty()) return bounds;
+  const DrawnBounds b{rect.x, rect.y, static_cast<std::uint32_t>(rect.right()), static_cast<std::uint32_t>(rect.bottom())};
+  if (!bounds) return b;
+  const DrawnBounds& a = *bounds;
+  return DrawnBounds{std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[2], b[2]), std::max(a[3], b[3])};
 }
 
-}  // namespace
+void clear_drawn(std::span<std::uint8_t> buffer, std::uint32_t width, const DrawnBounds& bounds) {
+  if (bounds[2] <= bounds[0]) return;
+  const std::size_t run = std::size_t{bounds[2] - bounds[0]} * 4;
+  for (std::uint32_t row = bounds[1]; row < bounds[3]; ++row) {
+    const std::size_t first = (std::size_t{row} * width + bounds[0]) * 4;
+    if (first + run > buffer.size()) break;
+    std::memset(buffer.data() + first, 0, run);
+  }
+}
 
 vesk_ui::EffectOutset group_reach(const vesk_ui::EffectGroup& group) {
   vesk_ui::EffectOutset reach;
@@ -94,10 +105,10 @@ vesk_ui::EffectOutset list_margin(std::span<const vesk_ui::PaintOp> ops, float s
 }
 
 void SoftwareCanvas::mark_dirty(PixelRect rect) {
-  if (layers.empty() || rect.empty()) return;
-  CanvasLayer& top = layers.back();
-  top.dirty = united(top.dirty, Bounds{rect.x, rect.y, static_cast<std::uint32_t>(rect.right()),
-                                       static_cast<std::uint32_t>(rect.bottom())});
+  if (rect.empty()) return;
+  if (!layers.empty()) layers.back().dirty = united_bounds(layers.back().dirty, rect);
+  // A nested scene with none of its own layers open draws straight into its buffer.
+  if (!scene_drawn.empty() && layers.size() <= layer_floor) scene_drawn.back() = united_bounds(scene_drawn.back(), rect);
 }
 
 void SoftwareCanvas::push_effect(const vesk_ui::EffectGroup& group) {
@@ -147,7 +158,7 @@ void SoftwareCanvas::pop_effect() {
   std::vector<std::uint8_t> content = std::move(pixels);
   pixels = std::move(layer.saved_pixels);
   if (layer.dirty) {
-    const Bounds& d = *layer.dirty;
+    const DrawnBounds& d = *layer.dirty;
     const vesk_ui::EffectOutset reach = group_reach(layer.group);
     const std::uint32_t x0 = edge(std::floor(static_cast<float>(d[0]) - reach.left), width);
     const std::uint32_t y0 = edge(std::floor(static_cast<float>(d[1]) - reach.top), height);
@@ -232,10 +243,7 @@ void SoftwareCanvas::pop_effect() {
       if (blurred) blur_buffers.values = std::move(region->values);
     }
     // Only the dirty bounds were drawn into, so only they need clearing for the next user.
-    for (std::uint32_t row = d[1]; row < d[3]; ++row) {
-      const auto from = content.begin() + static_cast<std::ptrdiff_t>((std::size_t{row} * width + d[0]) * 4);
-      std::fill(from, from + static_cast<std::ptrdiff_t>(std::size_t{d[2] - d[0]} * 4), std::uint8_t{0});
-    }
+    clear_drawn(content, width, d);
   }
   buffer_pool.push_back(std::move(content));
   for (const SoftClip& clip : layer.deferred_soft_clips) restore_soft_clip(clip);
