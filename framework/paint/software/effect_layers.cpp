@@ -195,6 +195,9 @@ void SoftwareCanvas::pop_effect() {
           composite_premultiplied(pixel, layer.blend, source);
         }
       };
+#if defined(__SSE2__)
+      SourceOverRun over;
+#endif
       bool have_last = false;
       std::uint64_t last_value = 0;
       std::uint32_t last_under = 0, last_result = 0;
@@ -229,7 +232,11 @@ void SoftwareCanvas::pop_effect() {
               std::memcpy(p, &last_result, 4);
               continue;
             }
+#if defined(__SSE2__)
+            over.composite(p, steps_lanes(v, kUnitPerStep));
+#else
             composite_source_over_steps(p, v, kUnitPerStep);
+#endif
             have_last = true;
             last_value = value, last_under = under;
             std::memcpy(&last_result, p, 4);

@@ -239,6 +239,56 @@ TEST(IntegerLayers, SourceOverInOneRegisterGivesTheBytesOfTheGeneralComposite) {
   EXPECT_GT(compared, 100);
 }
 
+TEST(IntegerLayers, BlurInWideRegistersGivesTheValuesOfTheNarrowOnes) {
+  // Odd and even widths and heights (the wide passes take pixels and rows in pairs), boxes
+  // narrower and wider than the image.
+  struct Case {
+    std::uint32_t w, h;
+    float sigma;
+  };
+  const Case cases[] = {{40, 30, 1.0f}, {41, 29, 2.5f}, {64, 48, 20.0f}, {7, 1, 3.0f}, {1, 9, 3.0f}, {3, 2, 0.8f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma);
+    const std::vector<std::uint8_t> rgba = blocky_layer(c.w, c.h);
+    auto wide = layer_blur_extract(rgba, c.w, {0, 0, c.w, c.h});
+    auto narrow = layer_blur_extract(rgba, c.w, {0, 0, c.w, c.h});
+    ASSERT_TRUE(wide && narrow);
+    std::vector<std::int16_t> other;
+    layer_blur(*wide, c.sigma, other, LayerBlurLanes::widest);
+    layer_blur(*narrow, c.sigma, other, LayerBlurLanes::narrow);
+    EXPECT_EQ(wide->values, narrow->values);
+  }
+}
+
+#if defined(__SSE2__)
+TEST(IntegerLayers, SourceOverAlongARunGivesTheBytesOfEachPixelOnItsOwn) {
+  // Destinations that repeat and change, sources whose results repeat an alpha and change it, in
+  // one run: what the run keeps between pixels must follow both.
+  const std::uint8_t destinations[][4] = {{255, 255, 255, 255}, {255, 255, 255, 255}, {12, 200, 77, 255},
+                                          {0, 0, 0, 0},         {200, 10, 90, 128},   {200, 10, 90, 128},
+                                          {1, 2, 3, 1},         {255, 255, 255, 255}};
+  const float k = 1.0f / (kLayerBlurSteps * 255.0f);
+  SourceOverRun run;
+  int compared = 0;
+  for (int a = 0; a <= 32640; a += 2039) {
+    for (const int c : {0, 97, 4111, 32639}) {
+      for (const auto& d : destinations) {
+        const std::int16_t steps[4] = {static_cast<std::int16_t>(std::min(c, a)), static_cast<std::int16_t>(c / 3),
+                                       static_cast<std::int16_t>(std::min(c / 2, a)), static_cast<std::int16_t>(a)};
+        std::uint8_t single[4], along[4];
+        std::copy(d, d + 4, single);
+        std::copy(d, d + 4, along);
+        composite_source_over_steps(single, steps, k);
+        run.composite(along, steps_lanes(steps, k));
+        ASSERT_TRUE(std::equal(single, single + 4, along)) << a << " " << c << " over " << int{d[3]};
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 100);
+}
+#endif
+
 // A background of short runs of distinct translucent and opaque pixels.
 std::vector<std::uint8_t> striped_background(std::uint32_t w, std::uint32_t h) {
   std::vector<std::uint8_t> pixels(std::size_t{w} * h * 4);
