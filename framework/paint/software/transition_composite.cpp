@@ -321,6 +321,20 @@ void SoftwareCanvas::composite_transition(const vesk_ui::TransitionOp& op, const
     // A texel of alpha 0 samples as clear whatever its colour bytes.
     return (word >> 24) == 0 ? 0 : word;
   };
+  // Whether the four texels a direct placement reads for pixels column .. column + 3 are all
+  // clear; false when it cannot tell at once (the four straddle the region's edge).
+  const auto clear_four = [&](std::span<const std::uint8_t> layer, const DirectPlacement& direct, std::uint64_t column,
+                              std::uint64_t row) {
+    const std::int64_t tx = static_cast<std::int64_t>(column) - direct.dx, ty = static_cast<std::int64_t>(row) - direct.dy;
+    if (ty < direct.top || ty >= direct.bottom || tx + 4 <= direct.left || tx >= direct.right) return true;
+    if (tx < direct.left || tx + 4 > direct.right) return false;
+    std::uint64_t first, second;
+    const std::uint8_t* texels = layer.data() + (static_cast<std::size_t>(ty) * width + static_cast<std::size_t>(tx)) * 4;
+    std::memcpy(&first, texels, 8);
+    std::memcpy(&second, texels + 8, 8);
+    return ((first | second) & 0xff000000ff000000u) == 0;
+  };
+  const bool both_direct = direct_out.exact && direct_in.exact;
   bool have_pair = false;
   std::uint32_t pair_out = 0, pair_in = 0, pair_packed = 0;
   bool pair_drawn = false;
@@ -329,6 +343,13 @@ void SoftwareCanvas::composite_transition(const vesk_ui::TransitionOp& op, const
   for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
     const float cy = static_cast<float>(row) + 0.5f;
     for (std::uint64_t column = rect.x; column < rect.right(); ++column) {
+      // Pixels whose texels are clear in both scenes draw nothing (in every mode), four at a time;
+      // a filtered read also sees its neighbours, so only direct reads skip.
+      while (both_direct && column + 4 <= rect.right() && clear_four(outgoing, direct_out, column, row) &&
+             clear_four(incoming, direct_in, column, row)) {
+        column += 4;
+      }
+      if (column >= rect.right()) break;
       const float cx = static_cast<float>(column) + 0.5f;
       std::uint32_t packed = 0;
       std::uint32_t word_out = 0, word_in = 0;
