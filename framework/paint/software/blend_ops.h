@@ -103,17 +103,25 @@ inline __m128 over_scaled(__m128 d, __m128 source) {
 
 inline float alpha_lane(__m128 scaled) { return _mm_cvtss_f32(_mm_shuffle_ps(scaled, scaled, _MM_SHUFFLE(3, 3, 3, 3))); }
 
-// The colour lanes times `unpremultiply` (255 / the alpha lane) rounded as rounded_byte rounds,
-// stored straight under the rounded alpha.
-inline void store_straight(std::uint8_t* pixel, __m128 scaled, float unpremultiply, std::uint32_t alpha) {
-  // rounded_byte on each lane: clamped to 0..255, the whole part plus one from a half up.
-  const __m128 v = _mm_min_ps(_mm_max_ps(_mm_mul_ps(scaled, _mm_set1_ps(unpremultiply)), _mm_setzero_ps()),
-                              _mm_set1_ps(255.0f));
+}  // namespace source_over_detail
+
+// rounded_byte on each lane (clamped to 0..255, NaN to 0, the whole part plus one from a half
+// up), packed from the lowest lane up.
+inline std::uint32_t rounded_bytes(__m128 v) {
+  v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
   const __m128i whole = _mm_cvttps_epi32(v);
   const __m128 up = _mm_cmpge_ps(_mm_sub_ps(v, _mm_cvtepi32_ps(whole)), _mm_set1_ps(0.5f));
   const __m128i bytes = _mm_sub_epi32(whole, _mm_castps_si128(up));  // the mask is -1 where it rounds up
   const __m128i packed16 = _mm_packs_epi32(bytes, bytes);
-  const auto packed = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(packed16, packed16)));
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(packed16, packed16)));
+}
+
+namespace source_over_detail {
+
+// The colour lanes times `unpremultiply` (255 / the alpha lane) rounded as rounded_byte rounds,
+// stored straight under the rounded alpha.
+inline void store_straight(std::uint8_t* pixel, __m128 scaled, float unpremultiply, std::uint32_t alpha) {
+  const std::uint32_t packed = rounded_bytes(_mm_mul_ps(scaled, _mm_set1_ps(unpremultiply)));
   const std::uint32_t result = (packed & 0x00ffffffu) | (alpha << 24);
   std::memcpy(pixel, &result, 4);
 }
