@@ -1,6 +1,7 @@
 #pragma once
 // Conversions between the canvas's straight RGBA8 pixels and premultiplied floats, and the
 // composite that draws one op under add, multiply or screen.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -177,6 +178,17 @@ struct SourceOverRun {
   }
 };
 
+// A premultiplied unit colour whose alpha (held to 0..1) is above 0, as straight bytes: each
+// colour channel over alpha, held to 0..1, times 255, rounded as rounded_byte rounds. With SSE2
+// the three divisions are one, each lane the same operations as the scalar form (a NaN quotient
+// is held to 0 and gives 0 either way).
+inline std::uint32_t straight_bytes(const vesk_math::LinearRgba& c, float alpha) {
+  const __m128 quotient = _mm_div_ps(_mm_set_ps(alpha, c.b, c.g, c.r), _mm_set1_ps(alpha));
+  const __m128 unit = _mm_min_ps(_mm_max_ps(quotient, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+  const std::uint32_t colour = rounded_bytes(_mm_mul_ps(unit, _mm_set1_ps(255.0f))) & 0x00ffffffu;
+  return colour | (rounded_byte(alpha * 255.0f) << 24);
+}
+
 // A blurred layer's pixel (four 16-bit values, `unit_per_step` the unit value of one) composited so.
 // The four values as unit-scale lanes.
 inline __m128 steps_lanes(const std::int16_t* steps, float unit_per_step) {
@@ -200,6 +212,10 @@ inline void composite_source_over(std::uint8_t* pixel, const vesk_math::LinearRg
 }
 
 #if !defined(__SSE2__)
+inline std::uint32_t straight_bytes(const vesk_math::LinearRgba& c, float alpha) {
+  const auto channel = [&](float v) { return rounded_byte(std::clamp(v / alpha, 0.0f, 1.0f) * 255.0f); };
+  return channel(c.r) | (channel(c.g) << 8) | (channel(c.b) << 16) | (rounded_byte(alpha * 255.0f) << 24);
+}
 inline void composite_source_over_steps(std::uint8_t* pixel, const std::int16_t* steps, float unit_per_step) {
   const auto unit = [&](std::int16_t v) { return static_cast<float>(v) * unit_per_step; };
   composite_premultiplied(pixel, vesk_math::BlendMode::normal,

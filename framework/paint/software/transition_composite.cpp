@@ -94,22 +94,6 @@ PixelRect transition_reach(PixelRect region, const std::optional<DrawnBounds>& d
           static_cast<std::uint32_t>(bottom - top)};
 }
 
-// A composite's premultiplied colour (alpha held to 0..1 and above 0) as straight bytes: each
-// colour channel over alpha, held to 0..1, times 255, rounded as rounded_byte rounds. With SSE2
-// the three divisions are one, each lane the same operations as the scalar form (a NaN quotient
-// is held to 0 and gives 0 either way).
-std::uint32_t straight_bytes(const vesk_math::LinearRgba& c, float alpha) {
-#if defined(__SSE2__)
-  const __m128 quotient = _mm_div_ps(_mm_set_ps(alpha, c.b, c.g, c.r), _mm_set1_ps(alpha));
-  const __m128 unit = _mm_min_ps(_mm_max_ps(quotient, _mm_setzero_ps()), _mm_set1_ps(1.0f));
-  const std::uint32_t colour = rounded_bytes(_mm_mul_ps(unit, _mm_set1_ps(255.0f))) & 0x00ffffffu;
-#else
-  const auto channel = [&](float v) { return rounded_byte(std::clamp(v / alpha, 0.0f, 1.0f) * 255.0f); };
-  const std::uint32_t colour = channel(c.r) | (channel(c.g) << 8) | (channel(c.b) << 16);
-#endif
-  return colour | (rounded_byte(alpha * 255.0f) << 24);
-}
-
 }  // namespace
 
 TransitionParams TransitionParams::from_op(const vesk_ui::TransitionOp& op) {

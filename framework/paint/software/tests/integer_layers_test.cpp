@@ -4,7 +4,9 @@
 // per-pixel tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "framework/paint/software/blend_ops.h"
@@ -257,6 +259,25 @@ TEST(IntegerLayers, BlurInWideRegistersGivesTheValuesOfTheNarrowOnes) {
     layer_blur(*wide, c.sigma, other, LayerBlurLanes::widest);
     layer_blur(*narrow, c.sigma, other, LayerBlurLanes::narrow);
     EXPECT_EQ(wide->values, narrow->values);
+  }
+}
+
+TEST(IntegerLayers, StraightBytesAreEachChannelOverAlphaRounded) {
+  // Colours below, at and above their alpha, negative, huge and not numbers, over alphas from
+  // tiny to 1.
+  const float colours[] = {0.0f, -0.0f, 0.001f, 0.25f, 0.4999f, 0.5f, 0.73f, 1.0f, 1.7f, -0.3f, 1e30f,
+                           std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  const float alphas[] = {1e-6f, 0.002f, 0.1f, 0.3333f, 0.5f, 0.87f, 0.999f, 1.0f};
+  for (const float alpha : alphas) {
+    for (const float r : colours) {
+      for (const float g : {0.0f, 0.37f * alpha, alpha}) {
+        const vesk_math::LinearRgba c{r, g, r * 0.5f, alpha};
+        const auto channel = [&](float v) { return rounded_byte(std::clamp(v / alpha, 0.0f, 1.0f) * 255.0f); };
+        const std::uint32_t expected =
+            channel(c.r) | (channel(c.g) << 8) | (channel(c.b) << 16) | (rounded_byte(alpha * 255.0f) << 24);
+        EXPECT_EQ(straight_bytes(c, alpha), expected) << r << " " << g << " over " << alpha;
+      }
+    }
   }
 }
 
