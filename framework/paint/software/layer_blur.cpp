@@ -112,34 +112,65 @@ __attribute__((target("avx2"))) inline __m128i means(__m256i sum, __m256 inverse
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
 }
 
-__attribute__((target("avx2"))) inline void store_two_rows(std::int16_t* a, std::int16_t* b, __m256i sum,
-                                                            __m256 inverse) {
-  const __m128i m = means(sum, inverse);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(a), m);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(b), _mm_unpackhi_epi64(m, m));
+// Two rows side by side: either two separate rows (pixel i of each at 4 i), or one buffer holding
+// them paired, pixel i of the first row at 8 i and of the second at 8 i + 4, which one load and
+// one store reach.
+struct TwoRows {
+  std::int16_t* a;
+  std::int16_t* b;  // null when paired
+};
+
+template <bool kPaired>
+__attribute__((target("avx2"))) inline __m256i load_rows(const std::int16_t* a, const std::int16_t* b, std::size_t i) {
+  if constexpr (kPaired) {
+    return load_pair(a + 8 * i);
+  } else {
+    return load_two_rows(a + 4 * i, b + 4 * i);
+  }
+}
+
+template <bool kPaired>
+__attribute__((target("avx2"))) inline void store_rows(std::int16_t* a, std::int16_t* b, std::size_t i, __m128i means) {
+  if constexpr (kPaired) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a + 8 * i), means);
+  } else {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(a + 4 * i), means);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(b + 4 * i), _mm_unpackhi_epi64(means, means));
+  }
 }
 
 // box_row on two rows at once, one in each half of the registers. (No lambdas: they would not
 // take the function's target.)
+template <bool kPairedIn, bool kPairedOut>
 __attribute__((target("avx2"))) void box_two_rows(const std::int16_t* in_a, const std::int16_t* in_b,
                                                   std::int16_t* out_a, std::int16_t* out_b, std::uint32_t n,
                                                   std::uint32_t r) {
   const __m256 inverse = _mm256_set1_ps(1.0f / static_cast<float>(2 * std::uint64_t{r} + 1));
   __m256i sum = _mm256_setzero_si256();
   for (std::int64_t i = -std::int64_t{r}; i <= std::int64_t{r}; ++i) {
-    const std::size_t at = 4 * clamped(i, n);
-    sum = _mm256_add_epi32(sum, load_two_rows(in_a + at, in_b + at));
+    sum = _mm256_add_epi32(sum, load_rows<kPairedIn>(in_a, in_b, clamped(i, n)));
   }
   const std::int64_t ri = r, ni = n;
-  // The middle stretch, where neither end of the window leaves the row, runs without clamps.
+  // The middle stretch, where neither end of the window leaves the row, needs no clamps.
   for (std::int64_t j = 0; j < ni; ++j) {
-    store_two_rows(out_a + 4 * j, out_b + 4 * j, sum, inverse);
+    store_rows<kPairedOut>(out_a, out_b, static_cast<std::size_t>(j), means(sum, inverse));
     const bool inside = j >= ri && j + ri + 1 < ni;
-    const std::size_t entering = 4 * (inside ? static_cast<std::size_t>(j + ri + 1) : clamped(j + ri + 1, n));
-    const std::size_t leaving = 4 * (inside ? static_cast<std::size_t>(j - ri) : clamped(j - ri, n));
-    sum = _mm256_sub_epi32(_mm256_add_epi32(sum, load_two_rows(in_a + entering, in_b + entering)),
-                           load_two_rows(in_a + leaving, in_b + leaving));
+    const std::size_t entering = inside ? static_cast<std::size_t>(j + ri + 1) : clamped(j + ri + 1, n);
+    const std::size_t leaving = inside ? static_cast<std::size_t>(j - ri) : clamped(j - ri, n);
+    sum = _mm256_sub_epi32(_mm256_add_epi32(sum, load_rows<kPairedIn>(in_a, in_b, entering)),
+                           load_rows<kPairedIn>(in_a, in_b, leaving));
   }
+}
+
+// One pass over two rows, each end separate or paired as the TwoRows say.
+__attribute__((target("avx2"))) void box_two_rows(const TwoRows& in, const TwoRows& out, std::uint32_t n,
+                                                  std::uint32_t r) {
+  if (in.b == nullptr) {
+    if (out.b == nullptr) return box_two_rows<true, true>(in.a, nullptr, out.a, nullptr, n, r);
+    return box_two_rows<true, false>(in.a, nullptr, out.a, out.b, n, r);
+  }
+  if (out.b == nullptr) return box_two_rows<false, true>(in.a, in.b, out.a, nullptr, n, r);
+  return box_two_rows<false, false>(in.a, in.b, out.a, out.b, n, r);
 }
 
 // box_columns two columns at a time; an odd last column goes through the Quad form.
@@ -272,19 +303,25 @@ void layer_blur(LayerBlurImage& image, float sigma, std::vector<std::int16_t>& o
   std::vector<std::int16_t> first(2 * row_values), second(2 * row_values);
   std::uint32_t y = 0;
 #if defined(VESK_LAYER_BLUR_AVX2)
+  // The passes between the first and the last work on the two rows paired in one buffer; the
+  // last writes the rows back in place (its input is a buffer), unless it is also the first.
   for (; wide && y + 1 < h; y += 2) {
     std::int16_t* row_a = image.values.data() + y * row_values;
-    std::int16_t* row_b = row_a + row_values;
-    const std::int16_t* from_a = row_a;
-    const std::int16_t* from_b = row_b;
+    const TwoRows rows{row_a, row_a + row_values};
+    TwoRows from = rows;
     for (std::size_t pass = 0; pass < radii.size(); ++pass) {
-      std::int16_t* to_a = pass % 2 == 0 ? first.data() : second.data();
-      box_two_rows(from_a, from_b, to_a, to_a + row_values, w, radii[pass]);
-      from_a = to_a;
-      from_b = to_a + row_values;
+      const bool last = pass + 1 == radii.size();
+      std::int16_t* buffer = pass % 2 == 0 ? first.data() : second.data();
+      const TwoRows to = last && pass > 0 ? rows : TwoRows{buffer, nullptr};
+      box_two_rows(from, to, w, radii[pass]);
+      from = to;
     }
-    std::memcpy(row_a, from_a, row_values * sizeof(std::int16_t));
-    std::memcpy(row_b, from_b, row_values * sizeof(std::int16_t));
+    if (radii.size() == 1) {
+      for (std::uint32_t x = 0; x < w; ++x) {
+        std::memcpy(rows.a + 4 * std::size_t{x}, from.a + 8 * std::size_t{x}, 4 * sizeof(std::int16_t));
+        std::memcpy(rows.b + 4 * std::size_t{x}, from.a + 8 * std::size_t{x} + 4, 4 * sizeof(std::int16_t));
+      }
+    }
   }
 #endif
   for (; y < h; ++y) {
