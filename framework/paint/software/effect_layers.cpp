@@ -31,6 +31,52 @@ std::uint32_t edge(float v, std::uint32_t size) {
   return v >= static_cast<float>(size) ? size : static_cast<std::uint32_t>(v);
 }
 
+// A blurred layer's rows composited source-over. The layer is flat wherever its content was (a
+// fill, a clear area far from any shape): a pixel whose value and destination repeat the last
+// one's takes its result. A function of its own, with what it keeps copied into locals, so that
+// stays in registers rather than being reloaded after every pixel store.
+struct BlurredSourceOver {
+  bool have_last = false;
+  std::uint64_t last_value = 0;
+  std::uint32_t last_under = 0, last_result = 0;
+#if defined(__SSE2__)
+  SourceOverRun over;
+#endif
+
+  void row(std::uint8_t* p, const std::int16_t* v, std::uint32_t count, float unit_per_step) {
+    bool have = have_last;
+    std::uint64_t kept_value = last_value;
+    std::uint32_t kept_under = last_under, kept_result = last_result;
+#if defined(__SSE2__)
+    SourceOverRun run = over;
+#endif
+    for (std::uint32_t i = 0; i < count; ++i, v += 4, p += 4) {
+      if (v[3] == 0) continue;
+      std::uint64_t value;
+      std::uint32_t under;
+      std::memcpy(&value, v, 8);
+      std::memcpy(&under, p, 4);
+      if (have && value == kept_value && under == kept_under) {
+        std::memcpy(p, &kept_result, 4);
+        continue;
+      }
+#if defined(__SSE2__)
+      run.composite(p, steps_lanes(v, unit_per_step));
+#else
+      composite_source_over_steps(p, v, unit_per_step);
+#endif
+      have = true;
+      kept_value = value, kept_under = under;
+      std::memcpy(&kept_result, p, 4);
+    }
+    have_last = have;
+    last_value = kept_value, last_under = kept_under, last_result = kept_result;
+#if defined(__SSE2__)
+    over = run;
+#endif
+  }
+};
+
 }  // namespace
 
 std::optional<DrawnBounds> united_bounds(const std::optional<DrawnBounds>& bounds, PixelRect rect) {
@@ -195,12 +241,7 @@ void SoftwareCanvas::pop_effect() {
           composite_premultiplied(pixel, layer.blend, source);
         }
       };
-#if defined(__SSE2__)
-      SourceOverRun over;
-#endif
-      bool have_last = false;
-      std::uint64_t last_value = 0;
-      std::uint32_t last_under = 0, last_result = 0;
+      BlurredSourceOver blurred_over;
       for (std::uint64_t row = composite.y; row < composite.bottom(); ++row) {
         const std::size_t first = (row * width + composite.x) * 4;
         if (first + composite.w * std::size_t{4} > std::min(t.pixels.size(), content.size())) break;
@@ -219,29 +260,12 @@ void SoftwareCanvas::pop_effect() {
         }
         const std::int16_t* v =
             region->values.data() + ((row - region->y0) * region->w + (composite.x - region->x0)) * 4;
+        if (normal) {
+          blurred_over.row(p, v, composite.w, kUnitPerStep);
+          continue;
+        }
         for (std::uint32_t i = 0; i < composite.w; ++i, v += 4, p += 4) {
           if (v[3] == 0 && skips_clear) continue;
-          if (normal) {
-            // A blurred layer is flat wherever its content was (a fill, a clear area far from
-            // any shape): a pixel whose value and destination repeat the last one's takes its result.
-            std::uint64_t value;
-            std::uint32_t under;
-            std::memcpy(&value, v, 8);
-            std::memcpy(&under, p, 4);
-            if (have_last && value == last_value && under == last_under) {
-              std::memcpy(p, &last_result, 4);
-              continue;
-            }
-#if defined(__SSE2__)
-            over.composite(p, steps_lanes(v, kUnitPerStep));
-#else
-            composite_source_over_steps(p, v, kUnitPerStep);
-#endif
-            have_last = true;
-            last_value = value, last_under = under;
-            std::memcpy(&last_result, p, 4);
-            continue;
-          }
           const auto unit = [](std::int16_t value) { return static_cast<float>(value) * kUnitPerStep; };
           blend_onto(p, {unit(v[0]), unit(v[1]), unit(v[2]), unit(v[3])});
         }
