@@ -206,6 +206,34 @@ __attribute__((target("avx2"))) void box_columns_wide(const std::int16_t* in, st
   }
 }
 
+// layer_blur_extract's premultiply for two pixels at once: (c a 128 + 127) / 255 on every colour
+// lane, a x 128 on the alpha lanes. The dividend is below 2^23, so it and its float quotient are
+// exact enough that truncating the quotient gives the integer division's (its fraction is at
+// most 254/255, 1/255 short of the next whole number, where floats that size are 2^-9 apart).
+__attribute__((target("avx2"))) void premultiply_two(const std::uint8_t* rgba, std::int16_t* out) {
+  const __m256i channels = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rgba)));
+  const __m256i alpha = _mm256_shuffle_epi32(channels, _MM_SHUFFLE(3, 3, 3, 3));
+  const __m256i dividend =
+      _mm256_add_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(channels, alpha), 7), _mm256_set1_epi32(127));
+  const __m256i quotient = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(dividend), _mm256_set1_ps(255.0f)));
+  const __m256i values = _mm256_blend_epi32(quotient, _mm256_slli_epi32(alpha, 7), 0x88);
+  const __m256i packed = _mm256_packs_epi32(values, _mm256_setzero_si256());
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0))));
+}
+
+__attribute__((target("avx2"))) void premultiply_row(const std::uint8_t* rgba, std::int16_t* out, std::uint32_t n) {
+  std::uint32_t i = 0;
+  for (; i + 2 <= n; i += 2) premultiply_two(rgba + 4 * std::size_t{i}, out + 4 * std::size_t{i});
+  if (i < n) {
+    std::uint8_t last[8] = {};
+    std::memcpy(last, rgba + 4 * std::size_t{i}, 4);
+    std::int16_t values[8];
+    premultiply_two(last, values);
+    std::memcpy(out + 4 * std::size_t{i}, values, 4 * sizeof(std::int16_t));
+  }
+}
+
 bool has_avx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
@@ -254,6 +282,14 @@ std::optional<LayerBlurImage> layer_blur_extract(std::span<const std::uint8_t> r
     return table;
   }();
   std::int16_t* out = image.values.data();
+#if defined(VESK_LAYER_BLUR_AVX2)
+  if (layer_blur_detail::has_avx2()) {
+    for (std::uint32_t row = image.y0; row < image.y0 + image.h; ++row, out += std::size_t{image.w} * 4) {
+      layer_blur_detail::premultiply_row(rgba.data() + (std::size_t{row} * stride + image.x0) * 4, out, image.w);
+    }
+    return image;
+  }
+#endif
   for (std::uint32_t row = image.y0; row < image.y0 + image.h; ++row) {
     const std::uint8_t* p = rgba.data() + (std::size_t{row} * stride + image.x0) * 4;
     for (std::uint32_t column = 0; column < image.w; ++column, p += 4, out += 4) {

@@ -241,6 +241,34 @@ TEST(IntegerLayers, SourceOverInOneRegisterGivesTheBytesOfTheGeneralComposite) {
   EXPECT_GT(compared, 100);
 }
 
+TEST(IntegerLayers, ExtractPremultipliesEveryColourAndAlphaExactly) {
+  // Every (colour, alpha) pair, the colour in each channel in turn, at an odd width (pixels are
+  // taken in pairs) and from an offset rectangle: c x a x 128 / 255 rounded half up, a x 128.
+  constexpr std::uint32_t w = 257, h = 256;
+  std::vector<std::uint8_t> rgba(std::size_t{w} * h * 4);
+  for (std::uint32_t a = 0; a < h; ++a) {
+    for (std::uint32_t c = 0; c < w; ++c) {
+      std::uint8_t* p = rgba.data() + (std::size_t{a} * w + c) * 4;
+      const auto v = static_cast<std::uint8_t>(c);
+      p[0] = v, p[1] = static_cast<std::uint8_t>(255 - v), p[2] = static_cast<std::uint8_t>(v * 7), p[3] = static_cast<std::uint8_t>(a);
+    }
+  }
+  for (const PixelRect rect : {PixelRect{0, 0, w, h}, PixelRect{1, 3, 200, 250}}) {
+    const auto image = layer_blur_extract(rgba, w, rect);
+    ASSERT_TRUE(image);
+    for (std::uint32_t row = 0; row < image->h; ++row) {
+      for (std::uint32_t column = 0; column < image->w; ++column) {
+        const std::uint8_t* p = rgba.data() + ((std::size_t{rect.y} + row) * w + rect.x + column) * 4;
+        const std::int16_t* v = image->values.data() + (std::size_t{row} * image->w + column) * 4;
+        for (int ch = 0; ch < 3; ++ch) {
+          ASSERT_EQ(v[ch], static_cast<std::int16_t>((p[ch] * p[3] * 128u + 127u) / 255u)) << column << " " << row;
+        }
+        ASSERT_EQ(v[3], p[3] * 128);
+      }
+    }
+  }
+}
+
 TEST(IntegerLayers, BlurInWideRegistersGivesTheValuesOfTheNarrowOnes) {
   // Odd and even widths and heights (the wide passes take pixels and rows in pairs), boxes
   // narrower and wider than the image.
