@@ -240,6 +240,15 @@ bool has_avx2() {
 }
 #endif
 
+// The width in pixels of the column bands: two copies of a band (8 bytes a pixel) within about
+// 384 KiB, which the second-level cache holds, and at least 8 pixels so a row's stretch of a band
+// is a cache line or more.
+std::uint32_t column_band(std::uint32_t w, std::uint32_t h) {
+  constexpr std::size_t kBandBudget = 384 * 1024;
+  const std::size_t fits = kBandBudget / (2 * 8 * std::size_t{h});
+  return static_cast<std::uint32_t>(std::clamp<std::size_t>(fits, 8, std::max<std::uint32_t>(w, 8)));
+}
+
 // The float blur, for boxes too wide for the integer sums.
 void float_blur(LayerBlurImage& image, float sigma) {
   std::vector<vesk_ui::BlurPixel> pixels(std::size_t{image.w} * image.h);
@@ -370,19 +379,42 @@ void layer_blur(LayerBlurImage& image, float sigma, std::vector<std::int16_t>& o
     }
     std::memcpy(row, from, row_values * sizeof(std::int16_t));
   }
+  std::vector<Quad> sums;
+#if defined(VESK_LAYER_BLUR_AVX2)
+  if (wide) {
+    // Columns: in bands of columns, each copied out into a buffer of its own and given every
+    // pass before the next band, so the passes after the first read a band still in cache
+    // rather than sweeping the whole image again. Each column is filtered on its own, so the
+    // bands change nothing.
+    const std::uint32_t band = column_band(w, h);
+    const std::size_t band_values = std::size_t{band} * h * 4;
+    other.resize(2 * band_values);
+    for (std::uint32_t x0 = 0; x0 < w; x0 += band) {
+      const std::uint32_t bw = std::min(band, w - x0);
+      const std::size_t band_row = std::size_t{bw} * 4;
+      std::int16_t* from = other.data();
+      std::int16_t* to = other.data() + band_values;
+      for (std::uint32_t y = 0; y < h; ++y) {
+        std::memcpy(from + y * band_row, image.values.data() + y * row_values + std::size_t{x0} * 4,
+                    band_row * sizeof(std::int16_t));
+      }
+      for (const std::uint32_t r : radii) {
+        box_columns_wide(from, to, bw, h, r, sums);
+        std::swap(from, to);
+      }
+      for (std::uint32_t y = 0; y < h; ++y) {
+        std::memcpy(image.values.data() + y * row_values + std::size_t{x0} * 4, from + y * band_row,
+                    band_row * sizeof(std::int16_t));
+      }
+    }
+    return;
+  }
+#endif
   // Columns: each pass from one whole buffer into the other.
   other.resize(image.values.size());
-  std::vector<Quad> sums;
   std::int16_t* from = image.values.data();
   std::int16_t* to = other.data();
   for (const std::uint32_t r : radii) {
-#if defined(VESK_LAYER_BLUR_AVX2)
-    if (wide) {
-      box_columns_wide(from, to, w, h, r, sums);
-      std::swap(from, to);
-      continue;
-    }
-#endif
     box_columns(from, to, w, h, r, sums);
     std::swap(from, to);
   }
