@@ -271,12 +271,14 @@ TEST(IntegerLayers, ExtractPremultipliesEveryColourAndAlphaExactly) {
 
 TEST(IntegerLayers, BlurInWideRegistersGivesTheValuesOfTheNarrowOnes) {
   // Odd and even widths and heights (the wide passes take pixels and rows in pairs), boxes
-  // narrower and wider than the image.
+  // narrower and wider than the image, and an image tall enough that its columns are taken in
+  // bands of 8 pixels, the last one narrower.
   struct Case {
     std::uint32_t w, h;
     float sigma;
   };
-  const Case cases[] = {{40, 30, 1.0f}, {41, 29, 2.5f}, {64, 48, 20.0f}, {7, 1, 3.0f}, {1, 9, 3.0f}, {3, 2, 0.8f}};
+  const Case cases[] = {{40, 30, 1.0f}, {41, 29, 2.5f}, {64, 48, 20.0f}, {7, 1, 3.0f},
+                        {1, 9, 3.0f},   {3, 2, 0.8f},   {21, 3100, 4.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma);
     const std::vector<std::uint8_t> rgba = blocky_layer(c.w, c.h);
