@@ -31,14 +31,71 @@ std::uint32_t edge(float v, std::uint32_t size) {
   return v >= static_cast<float>(size) ? size : static_cast<std::uint32_t>(v);
 }
 
-using Bounds = std::array<std::uint32_t, 4>;
+// A blurred layer's rows composited source-over. The layer is flat wherever its content was (a
+// fill, a clear area far from any shape): a pixel whose value and destination repeat the last
+// one's takes its result. A function of its own, with what it keeps copied into locals, so that
+// stays in registers rather than being reloaded after every pixel store.
+struct BlurredSourceOver {
+  bool have_last = false;
+  std::uint64_t last_value = 0;
+  std::uint32_t last_under = 0, last_result = 0;
+#if defined(__SSE2__)
+  SourceOverRun over;
+#endif
 
-Bounds united(const std::optional<Bounds>& a, const Bounds& b) {
-  if (!a) return b;
-  return {std::min((*a)[0], b[0]), std::min((*a)[1], b[1]), std::max((*a)[2], b[2]), std::max((*a)[3], b[3])};
-}
+  void row(std::uint8_t* p, const std::int16_t* v, std::uint32_t count, float unit_per_step) {
+    bool have = have_last;
+    std::uint64_t kept_value = last_value;
+    std::uint32_t kept_under = last_under, kept_result = last_result;
+#if defined(__SSE2__)
+    SourceOverRun run = over;
+#endif
+    for (std::uint32_t i = 0; i < count; ++i, v += 4, p += 4) {
+      if (v[3] == 0) continue;
+      std::uint64_t value;
+      std::uint32_t under;
+      std::memcpy(&value, v, 8);
+      std::memcpy(&under, p, 4);
+      if (have && value == kept_value && under == kept_under) {
+        std::memcpy(p, &kept_result, 4);
+        continue;
+      }
+#if defined(__SSE2__)
+      run.composite(p, steps_lanes(v, unit_per_step));
+#else
+      composite_source_over_steps(p, v, unit_per_step);
+#endif
+      have = true;
+      kept_value = value, kept_under = under;
+      std::memcpy(&kept_result, p, 4);
+    }
+    have_last = have;
+    last_value = kept_value, last_under = kept_under, last_result = kept_result;
+#if defined(__SSE2__)
+    over = run;
+#endif
+  }
+};
 
 }  // namespace
+
+std::optional<DrawnBounds> united_bounds(const std::optional<DrawnBounds>& bounds, PixelRect rect) {
+  if (rect.empty()) return bounds;
+  const DrawnBounds b{rect.x, rect.y, static_cast<std::uint32_t>(rect.right()), static_cast<std::uint32_t>(rect.bottom())};
+  if (!bounds) return b;
+  const DrawnBounds& a = *bounds;
+  return DrawnBounds{std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[2], b[2]), std::max(a[3], b[3])};
+}
+
+void clear_drawn(std::span<std::uint8_t> buffer, std::uint32_t width, const DrawnBounds& bounds) {
+  if (bounds[2] <= bounds[0]) return;
+  const std::size_t run = std::size_t{bounds[2] - bounds[0]} * 4;
+  for (std::uint32_t row = bounds[1]; row < bounds[3]; ++row) {
+    const std::size_t first = (std::size_t{row} * width + bounds[0]) * 4;
+    if (first + run > buffer.size()) break;
+    std::memset(buffer.data() + first, 0, run);
+  }
+}
 
 vesk_ui::EffectOutset group_reach(const vesk_ui::EffectGroup& group) {
   vesk_ui::EffectOutset reach;
@@ -94,10 +151,10 @@ vesk_ui::EffectOutset list_margin(std::span<const vesk_ui::PaintOp> ops, float s
 }
 
 void SoftwareCanvas::mark_dirty(PixelRect rect) {
-  if (layers.empty() || rect.empty()) return;
-  CanvasLayer& top = layers.back();
-  top.dirty = united(top.dirty, Bounds{rect.x, rect.y, static_cast<std::uint32_t>(rect.right()),
-                                       static_cast<std::uint32_t>(rect.bottom())});
+  if (rect.empty()) return;
+  if (!layers.empty()) layers.back().dirty = united_bounds(layers.back().dirty, rect);
+  // A nested scene with none of its own layers open draws straight into its buffer.
+  if (!scene_drawn.empty() && layers.size() <= layer_floor) scene_drawn.back() = united_bounds(scene_drawn.back(), rect);
 }
 
 void SoftwareCanvas::push_effect(const vesk_ui::EffectGroup& group) {
@@ -147,7 +204,7 @@ void SoftwareCanvas::pop_effect() {
   std::vector<std::uint8_t> content = std::move(pixels);
   pixels = std::move(layer.saved_pixels);
   if (layer.dirty) {
-    const Bounds& d = *layer.dirty;
+    const DrawnBounds& d = *layer.dirty;
     const vesk_ui::EffectOutset reach = group_reach(layer.group);
     const std::uint32_t x0 = edge(std::floor(static_cast<float>(d[0]) - reach.left), width);
     const std::uint32_t y0 = edge(std::floor(static_cast<float>(d[1]) - reach.top), height);
@@ -184,9 +241,7 @@ void SoftwareCanvas::pop_effect() {
           composite_premultiplied(pixel, layer.blend, source);
         }
       };
-      bool have_last = false;
-      std::uint64_t last_value = 0;
-      std::uint32_t last_under = 0, last_result = 0;
+      BlurredSourceOver blurred_over;
       for (std::uint64_t row = composite.y; row < composite.bottom(); ++row) {
         const std::size_t first = (row * width + composite.x) * 4;
         if (first + composite.w * std::size_t{4} > std::min(t.pixels.size(), content.size())) break;
@@ -205,25 +260,12 @@ void SoftwareCanvas::pop_effect() {
         }
         const std::int16_t* v =
             region->values.data() + ((row - region->y0) * region->w + (composite.x - region->x0)) * 4;
+        if (normal) {
+          blurred_over.row(p, v, composite.w, kUnitPerStep);
+          continue;
+        }
         for (std::uint32_t i = 0; i < composite.w; ++i, v += 4, p += 4) {
           if (v[3] == 0 && skips_clear) continue;
-          if (normal) {
-            // A blurred layer is flat wherever its content was (a fill, a clear area far from
-            // any shape): a pixel whose value and destination repeat the last one's takes its result.
-            std::uint64_t value;
-            std::uint32_t under;
-            std::memcpy(&value, v, 8);
-            std::memcpy(&under, p, 4);
-            if (have_last && value == last_value && under == last_under) {
-              std::memcpy(p, &last_result, 4);
-              continue;
-            }
-            composite_source_over_steps(p, v, kUnitPerStep);
-            have_last = true;
-            last_value = value, last_under = under;
-            std::memcpy(&last_result, p, 4);
-            continue;
-          }
           const auto unit = [](std::int16_t value) { return static_cast<float>(value) * kUnitPerStep; };
           blend_onto(p, {unit(v[0]), unit(v[1]), unit(v[2]), unit(v[3])});
         }
@@ -232,10 +274,7 @@ void SoftwareCanvas::pop_effect() {
       if (blurred) blur_buffers.values = std::move(region->values);
     }
     // Only the dirty bounds were drawn into, so only they need clearing for the next user.
-    for (std::uint32_t row = d[1]; row < d[3]; ++row) {
-      const auto from = content.begin() + static_cast<std::ptrdiff_t>((std::size_t{row} * width + d[0]) * 4);
-      std::fill(from, from + static_cast<std::ptrdiff_t>(std::size_t{d[2] - d[0]} * 4), std::uint8_t{0});
-    }
+    clear_drawn(content, width, d);
   }
   buffer_pool.push_back(std::move(content));
   for (const SoftClip& clip : layer.deferred_soft_clips) restore_soft_clip(clip);

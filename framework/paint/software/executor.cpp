@@ -302,16 +302,18 @@ void store_unpremultiplied(std::uint8_t* p, const vesk_ui::BlurPixel& v) {
   for (int c = 0; c < 4; ++c) p[c] = static_cast<std::uint8_t>(packed >> (8 * c));
 }
 
-void backdrop_blur(const PixelTarget& target, std::optional<PixelRect> clip, const PaintOp::BackdropBlur& op) {
+// `buffers` are the canvas's, reused from one blur to the next.
+void backdrop_blur(const PixelTarget& target, std::optional<PixelRect> clip, const PaintOp::BackdropBlur& op,
+                   LayerBlurBuffers& buffers) {
   if (!finite_positive(op.blur) || !finite_positive(op.w) || !finite_positive(op.h)) return;
   const PixelRect rect = clip_rect(snap_rect(op.x, op.y, op.w, op.h, target.width, target.height), clip);
   const float blur = vesk_ui::blur_within_target(op.blur, target.width, target.height);
   const auto widths = vesk_ui::gaussian_box_sizes(blur).widths;
   if (std::all_of(widths.begin(), widths.end(), [](std::uint32_t w) { return w < 2; })) return;
   if (rect.empty()) return;
-  auto region = layer_blur_extract(target.pixels, target.width, rect);
+  auto region = layer_blur_extract(target.pixels, target.width, rect, std::move(buffers.values));
   if (!region) return;
-  layer_blur(*region, blur);
+  layer_blur(*region, blur, buffers.other);
   const float radius = clamp_radius(op.radius, op.w, op.h);
   // An opaque blurred pixel's channels are its steps over kLayerBlurSteps rounded, which a table
   // of every step count gives without the division unpremultiply_pack does for any alpha.
@@ -342,6 +344,11 @@ void backdrop_blur(const PixelTarget& target, std::optional<PixelRect> clip, con
       std::uint8_t* p = target.at(x, y);
       if (p == nullptr) continue;
       const std::int16_t* v = region->values.data() + (std::size_t{row} * region->w + column) * 4;
+      // An alpha under half a level rounds to 0, which unpremultiply_pack gives as transparent black.
+      if (v[3] < kLayerBlurSteps / 2) {
+        std::memset(p, 0, 4);
+        continue;
+      }
       if (v[3] == kOpaqueSteps && v[0] >= 0 && v[1] >= 0 && v[2] >= 0 && v[0] <= kOpaqueSteps &&
           v[1] <= kOpaqueSteps && v[2] <= kOpaqueSteps) {
         p[0] = opaque_bytes[static_cast<std::size_t>(v[0])];
@@ -353,6 +360,7 @@ void backdrop_blur(const PixelTarget& target, std::optional<PixelRect> clip, con
       store_unpremultiplied(p, region->pixel(column, row));
     }
   }
+  buffers.values = std::move(region->values);
 }
 
 // How far into the blur a point is: 0 on the focus band, rising smoothly to 1 a falloff away.
@@ -538,7 +546,7 @@ void SoftwareCanvas::execute(const PaintOp& op) {
         } else if constexpr (std::is_same_v<Kind, PaintOp::RadialRect>) {
           radial_rect(t, clip, *o.spec);
         } else if constexpr (std::is_same_v<Kind, PaintOp::BackdropBlur>) {
-          backdrop_blur(t, clip, o);
+          backdrop_blur(t, clip, o, blur_buffers);
         } else if constexpr (std::is_same_v<Kind, PaintOp::TiltShift>) {
           tilt_shift(t, clip, o);
         } else if constexpr (std::is_same_v<Kind, PaintOp::Line>) {

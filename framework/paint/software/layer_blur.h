@@ -44,8 +44,13 @@ std::optional<LayerBlurImage> layer_blur_extract(std::span<const std::uint8_t> r
 // nothing. A box too wide for 32-bit sums (over 65,535 pixels, only a huge backdrop blur on a
 // huge target) goes through the float blur instead.
 void layer_blur(LayerBlurImage& image, float sigma);
+// Which registers the passes use: the widest the processor has (two pixels in one with AVX2), or
+// SSE2's alone. Every lane computes as every other, so both give the same values; the choice is
+// there so the two can be compared.
+enum class LayerBlurLanes { widest, narrow };
 // The same with the buffer the column passes write into kept by the caller.
-void layer_blur(LayerBlurImage& image, float sigma, std::vector<std::int16_t>& other);
+void layer_blur(LayerBlurImage& image, float sigma, std::vector<std::int16_t>& other,
+                LayerBlurLanes lanes = LayerBlurLanes::widest);
 
 // The two buffers a blurred layer needs, kept between layers: the values and the passes' other half.
 struct LayerBlurBuffers {

@@ -38,6 +38,21 @@ struct SoftClip {
   PixelRect rect;
 };
 
+// The pixels a buffer has been drawn into since it was last clear: x0, y0, x1, y1, half-open.
+// Outside them the buffer is transparent, so clearing and compositing it can stay inside.
+using DrawnBounds = std::array<std::uint32_t, 4>;
+
+// The bounds united with the rectangle's (a rectangle that is empty leaves them as they are).
+std::optional<DrawnBounds> united_bounds(const std::optional<DrawnBounds>& bounds, PixelRect rect);
+// Every pixel inside the bounds of a buffer of `width` pixels a row set to transparent.
+void clear_drawn(std::span<std::uint8_t> buffer, std::uint32_t width, const DrawnBounds& bounds);
+
+// A transition's scene rendered into a buffer of the target's size, with what it drew into.
+struct NestedScene {
+  std::vector<std::uint8_t> pixels;
+  std::optional<DrawnBounds> drawn;
+};
+
 // One open effect layer.
 struct CanvasLayer {
   vesk_ui::EffectGroup group;  // reduced to its Blur effects
@@ -47,7 +62,7 @@ struct CanvasLayer {
   std::size_t blend_base = 0;
   std::size_t clip_base = 0;
   std::optional<PixelRect> clip_at_push;
-  std::optional<std::array<std::uint32_t, 4>> dirty;  // x0, y0, x1, y1
+  std::optional<DrawnBounds> dirty;
   vesk_math::BlendMode blend = vesk_math::BlendMode::normal;
 };
 
@@ -77,6 +92,9 @@ struct SoftwareCanvas final : PaintImageSink {
   // The layers a nested list (a transition's scene) found open: its effect_pops never close them and
   // its end composites only the layers it opened itself.
   std::size_t layer_floor = 0;
+  // The drawn bounds of each nested scene being rendered, innermost last: what was drawn into the
+  // scene's own buffer while none of its own layers was open.
+  std::vector<std::optional<DrawnBounds>> scene_drawn;
   // effect_pushes of the running list past the depth cap (vesk_ui::kMaxEffectDepth) whose pops
   // are still to come: they open no layer, so their content is drawn into the layer around them.
   std::size_t flattened_groups = 0;
@@ -135,7 +153,8 @@ struct SoftwareCanvas final : PaintImageSink {
   void restore_soft_clip(const SoftClip& clip);
   void push_effect(const vesk_ui::EffectGroup& group);
   void pop_effect();
-  // United into the top layer's dirty bounds, when a layer is open.
+  // United into the top layer's dirty bounds, when a layer is open, and into the nested scene's
+  // drawn bounds when the scene's buffer is the target.
   void mark_dirty(PixelRect rect);
 
   // Whole pixels outside the target a list needs on each side.
@@ -157,10 +176,12 @@ struct SoftwareCanvas final : PaintImageSink {
   void draw_transition(const vesk_ui::TransitionOp& transition);
   // One nested list rendered into a zero-filled buffer of the target's size, with the three stacks
   // and the open layers' clip and blend bases set aside, so the list behaves as a whole frame.
-  std::vector<std::uint8_t> render_nested(std::span<const vesk_ui::PaintOp> ops);
+  NestedScene render_nested(std::span<const vesk_ui::PaintOp> ops);
   // The two rendered scenes combined by the transition's mode over its region, inside the clip.
-  void composite_transition(const vesk_ui::TransitionOp& transition, std::span<const std::uint8_t> outgoing,
-                            std::span<const std::uint8_t> incoming);
+  // Only pixels either scene's drawn bounds (as its placement moves them) can reach are visited:
+  // where both scenes are clear nothing is drawn.
+  void composite_transition(const vesk_ui::TransitionOp& transition, const NestedScene& outgoing,
+                            const NestedScene& incoming);
 
   PixelTarget target() { return {pixels, width, height}; }
 };

@@ -62,6 +62,38 @@ DirectPlacement direct_placement(const TransitionParams& p, const LayerPlacement
   return d;
 }
 
+// The part of the region either scene can show: a whole-pixel placement shows its drawn bounds
+// moved by its offset, one that scales or moves by a fraction may sample anywhere in the region.
+// A scene that drew nothing shows nothing.
+PixelRect transition_reach(PixelRect region, const std::optional<DrawnBounds>& drawn_out, const DirectPlacement& out,
+                           const std::optional<DrawnBounds>& drawn_in, const DirectPlacement& in) {
+  std::optional<std::array<std::int64_t, 4>> reach;
+  const auto add = [&](const std::optional<DrawnBounds>& drawn, const DirectPlacement& direct) {
+    if (!drawn) return;
+    std::array<std::int64_t, 4> r{region.x, region.y, static_cast<std::int64_t>(region.right()),
+                                  static_cast<std::int64_t>(region.bottom())};
+    if (direct.exact) {
+      r = {(*drawn)[0] + direct.dx, (*drawn)[1] + direct.dy, (*drawn)[2] + direct.dx, (*drawn)[3] + direct.dy};
+    }
+    if (!reach) {
+      reach = r;
+    } else {
+      reach = {std::min((*reach)[0], r[0]), std::min((*reach)[1], r[1]), std::max((*reach)[2], r[2]),
+               std::max((*reach)[3], r[3])};
+    }
+  };
+  add(drawn_out, out);
+  add(drawn_in, in);
+  if (!reach) return {};
+  const std::int64_t left = std::max<std::int64_t>((*reach)[0], region.x);
+  const std::int64_t top = std::max<std::int64_t>((*reach)[1], region.y);
+  const std::int64_t right = std::min<std::int64_t>((*reach)[2], static_cast<std::int64_t>(region.right()));
+  const std::int64_t bottom = std::min<std::int64_t>((*reach)[3], static_cast<std::int64_t>(region.bottom()));
+  if (right <= left || bottom <= top) return {};
+  return {static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(top), static_cast<std::uint32_t>(right - left),
+          static_cast<std::uint32_t>(bottom - top)};
+}
+
 }  // namespace
 
 TransitionParams TransitionParams::from_op(const vesk_ui::TransitionOp& op) {
@@ -201,7 +233,7 @@ vesk_math::LinearRgba TransitionParams::placed_sample(std::span<const std::uint8
   return sum;
 }
 
-std::vector<std::uint8_t> SoftwareCanvas::render_nested(std::span<const vesk_ui::PaintOp> ops) {
+NestedScene SoftwareCanvas::render_nested(std::span<const vesk_ui::PaintOp> ops) {
   // Pooled buffers are fully transparent, so one of the target's length serves as the fresh buffer.
   std::vector<std::uint8_t> outer;
   if (!buffer_pool.empty() && buffer_pool.back().size() == pixels.size()) {
@@ -225,7 +257,10 @@ std::vector<std::uint8_t> SoftwareCanvas::render_nested(std::span<const vesk_ui:
     bases.emplace_back(std::exchange(layer.clip_base, 0), std::exchange(layer.blend_base, 0));
   }
   const std::size_t outer_floor = std::exchange(layer_floor, layers.size());
+  scene_drawn.emplace_back();
   run_list(ops);
+  const std::optional<DrawnBounds> drawn = scene_drawn.back();
+  scene_drawn.pop_back();
   layer_floor = outer_floor;
   for (std::size_t i = 0; i < bases.size() && i < layers.size(); ++i) {
     layers[i].clip_base = bases[i].first;
@@ -235,22 +270,24 @@ std::vector<std::uint8_t> SoftwareCanvas::render_nested(std::span<const vesk_ui:
   soft_clips = std::move(outer_soft_clips);
   blend_stack = std::move(outer_blends);
   std::swap(pixels, outer);
-  return outer;
+  return {std::move(outer), drawn};
 }
 
 void SoftwareCanvas::draw_transition(const vesk_ui::TransitionOp& op) {
-  std::vector<std::uint8_t> outgoing = render_nested(op.outgoing);
-  std::vector<std::uint8_t> incoming = render_nested(op.incoming);
+  NestedScene outgoing = render_nested(op.outgoing);
+  NestedScene incoming = render_nested(op.incoming);
   composite_transition(op, outgoing, incoming);
-  // Both scene buffers go back to the pool transparent, for the next transition or layer.
-  for (std::vector<std::uint8_t>* buffer : {&outgoing, &incoming}) {
-    std::fill(buffer->begin(), buffer->end(), std::uint8_t{0});
-    buffer_pool.push_back(std::move(*buffer));
+  // Both scene buffers go back to the pool transparent, for the next transition or layer: only
+  // what each scene drew needs clearing.
+  for (NestedScene* scene : {&outgoing, &incoming}) {
+    if (scene->drawn) clear_drawn(scene->pixels, width, *scene->drawn);
+    buffer_pool.push_back(std::move(scene->pixels));
   }
 }
 
-void SoftwareCanvas::composite_transition(const vesk_ui::TransitionOp& op, std::span<const std::uint8_t> outgoing,
-                                          std::span<const std::uint8_t> incoming) {
+void SoftwareCanvas::composite_transition(const vesk_ui::TransitionOp& op, const NestedScene& outgoing_scene,
+                                          const NestedScene& incoming_scene) {
+  const std::span<const std::uint8_t> outgoing = outgoing_scene.pixels, incoming = incoming_scene.pixels;
   const TransitionParams params = TransitionParams::from_op(op);
   const CanvasImage* mask = nullptr;
   if (params.mode == 3) {
@@ -264,11 +301,13 @@ void SoftwareCanvas::composite_transition(const vesk_ui::TransitionOp& op, std::
   const std::uint32_t x0 = limited(params.x0, width), y0 = limited(params.y0, height);
   const std::uint32_t x1 = limited(params.x1, width), y1 = limited(params.y1, height);
   if (x1 <= x0 || y1 <= y0) return;
-  const PixelRect rect = clip_rect({x0, y0, x1 - x0, y1 - y0}, effective_clip());
+  const PixelRect region = clip_rect({x0, y0, x1 - x0, y1 - y0}, effective_clip());
   const PixelTarget t = target();
   const bool uses_key = params.mode >= 1 && params.mode <= 3;
   const DirectPlacement direct_out = direct_placement(params, params.outgoing, width, height);
   const DirectPlacement direct_in = direct_placement(params, params.incoming, width, height);
+  const PixelRect rect = transition_reach(region, outgoing_scene.drawn, direct_out, incoming_scene.drawn, direct_in);
+  if (rect.empty()) return;
   // Where both placements read texels directly and no key steers the mix, a pixel's result is a
   // function of its two texels alone: runs of the same pair (flat fills, clear areas) reuse the
   // last pair's bytes, and a translucent result over the same pixel value its last blend.
@@ -282,6 +321,20 @@ void SoftwareCanvas::composite_transition(const vesk_ui::TransitionOp& op, std::
     // A texel of alpha 0 samples as clear whatever its colour bytes.
     return (word >> 24) == 0 ? 0 : word;
   };
+  // Whether the four texels a direct placement reads for pixels column .. column + 3 are all
+  // clear; false when it cannot tell at once (the four straddle the region's edge).
+  const auto clear_four = [&](std::span<const std::uint8_t> layer, const DirectPlacement& direct, std::uint64_t column,
+                              std::uint64_t row) {
+    const std::int64_t tx = static_cast<std::int64_t>(column) - direct.dx, ty = static_cast<std::int64_t>(row) - direct.dy;
+    if (ty < direct.top || ty >= direct.bottom || tx + 4 <= direct.left || tx >= direct.right) return true;
+    if (tx < direct.left || tx + 4 > direct.right) return false;
+    std::uint64_t first, second;
+    const std::uint8_t* texels = layer.data() + (static_cast<std::size_t>(ty) * width + static_cast<std::size_t>(tx)) * 4;
+    std::memcpy(&first, texels, 8);
+    std::memcpy(&second, texels + 8, 8);
+    return ((first | second) & 0xff000000ff000000u) == 0;
+  };
+  const bool both_direct = direct_out.exact && direct_in.exact;
   bool have_pair = false;
   std::uint32_t pair_out = 0, pair_in = 0, pair_packed = 0;
   bool pair_drawn = false;
@@ -290,6 +343,13 @@ void SoftwareCanvas::composite_transition(const vesk_ui::TransitionOp& op, std::
   for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
     const float cy = static_cast<float>(row) + 0.5f;
     for (std::uint64_t column = rect.x; column < rect.right(); ++column) {
+      // Pixels whose texels are clear in both scenes draw nothing (in every mode), four at a time;
+      // a filtered read also sees its neighbours, so only direct reads skip.
+      while (both_direct && column + 4 <= rect.right() && clear_four(outgoing, direct_out, column, row) &&
+             clear_four(incoming, direct_in, column, row)) {
+        column += 4;
+      }
+      if (column >= rect.right()) break;
       const float cx = static_cast<float>(column) + 0.5f;
       std::uint32_t packed = 0;
       std::uint32_t word_out = 0, word_in = 0;
@@ -315,8 +375,7 @@ void SoftwareCanvas::composite_transition(const vesk_ui::TransitionOp& op, std::
           const vesk_math::LinearRgba c = params.composite(out, in, uses_key ? params.key(cx, cy, mask) : 0.0f);
           const float alpha = std::clamp(c.a, 0.0f, 1.0f);
           if (alpha > 0.0f) {
-            const auto channel = [&](float v) { return rounded_byte(std::clamp(v / alpha, 0.0f, 1.0f) * 255.0f); };
-            packed = channel(c.r) | (channel(c.g) << 8) | (channel(c.b) << 16) | (rounded_byte(alpha * 255.0f) << 24);
+            packed = straight_bytes(c, alpha);
             drawn = true;
           }
         }

@@ -4,7 +4,9 @@
 // per-pixel tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "framework/paint/software/blend_ops.h"
@@ -238,6 +240,105 @@ TEST(IntegerLayers, SourceOverInOneRegisterGivesTheBytesOfTheGeneralComposite) {
   }
   EXPECT_GT(compared, 100);
 }
+
+TEST(IntegerLayers, ExtractPremultipliesEveryColourAndAlphaExactly) {
+  // Every (colour, alpha) pair, the colour in each channel in turn, at an odd width (pixels are
+  // taken in pairs) and from an offset rectangle: c x a x 128 / 255 rounded half up, a x 128.
+  constexpr std::uint32_t w = 257, h = 256;
+  std::vector<std::uint8_t> rgba(std::size_t{w} * h * 4);
+  for (std::uint32_t a = 0; a < h; ++a) {
+    for (std::uint32_t c = 0; c < w; ++c) {
+      std::uint8_t* p = rgba.data() + (std::size_t{a} * w + c) * 4;
+      const auto v = static_cast<std::uint8_t>(c);
+      p[0] = v, p[1] = static_cast<std::uint8_t>(255 - v), p[2] = static_cast<std::uint8_t>(v * 7), p[3] = static_cast<std::uint8_t>(a);
+    }
+  }
+  for (const PixelRect rect : {PixelRect{0, 0, w, h}, PixelRect{1, 3, 200, 250}}) {
+    const auto image = layer_blur_extract(rgba, w, rect);
+    ASSERT_TRUE(image);
+    for (std::uint32_t row = 0; row < image->h; ++row) {
+      for (std::uint32_t column = 0; column < image->w; ++column) {
+        const std::uint8_t* p = rgba.data() + ((std::size_t{rect.y} + row) * w + rect.x + column) * 4;
+        const std::int16_t* v = image->values.data() + (std::size_t{row} * image->w + column) * 4;
+        for (int ch = 0; ch < 3; ++ch) {
+          ASSERT_EQ(v[ch], static_cast<std::int16_t>((p[ch] * p[3] * 128u + 127u) / 255u)) << column << " " << row;
+        }
+        ASSERT_EQ(v[3], p[3] * 128);
+      }
+    }
+  }
+}
+
+TEST(IntegerLayers, BlurInWideRegistersGivesTheValuesOfTheNarrowOnes) {
+  // Odd and even widths and heights (the wide passes take pixels and rows in pairs), boxes
+  // narrower and wider than the image, and an image tall enough that its columns are taken in
+  // bands of 8 pixels, the last one narrower.
+  struct Case {
+    std::uint32_t w, h;
+    float sigma;
+  };
+  const Case cases[] = {{40, 30, 1.0f}, {41, 29, 2.5f}, {64, 48, 20.0f}, {7, 1, 3.0f},
+                        {1, 9, 3.0f},   {3, 2, 0.8f},   {21, 3100, 4.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma);
+    const std::vector<std::uint8_t> rgba = blocky_layer(c.w, c.h);
+    auto wide = layer_blur_extract(rgba, c.w, {0, 0, c.w, c.h});
+    auto narrow = layer_blur_extract(rgba, c.w, {0, 0, c.w, c.h});
+    ASSERT_TRUE(wide && narrow);
+    std::vector<std::int16_t> other;
+    layer_blur(*wide, c.sigma, other, LayerBlurLanes::widest);
+    layer_blur(*narrow, c.sigma, other, LayerBlurLanes::narrow);
+    EXPECT_EQ(wide->values, narrow->values);
+  }
+}
+
+TEST(IntegerLayers, StraightBytesAreEachChannelOverAlphaRounded) {
+  // Colours below, at and above their alpha, negative, huge and not numbers, over alphas from
+  // tiny to 1.
+  const float colours[] = {0.0f, -0.0f, 0.001f, 0.25f, 0.4999f, 0.5f, 0.73f, 1.0f, 1.7f, -0.3f, 1e30f,
+                           std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  const float alphas[] = {1e-6f, 0.002f, 0.1f, 0.3333f, 0.5f, 0.87f, 0.999f, 1.0f};
+  for (const float alpha : alphas) {
+    for (const float r : colours) {
+      for (const float g : {0.0f, 0.37f * alpha, alpha}) {
+        const vesk_math::LinearRgba c{r, g, r * 0.5f, alpha};
+        const auto channel = [&](float v) { return rounded_byte(std::clamp(v / alpha, 0.0f, 1.0f) * 255.0f); };
+        const std::uint32_t expected =
+            channel(c.r) | (channel(c.g) << 8) | (channel(c.b) << 16) | (rounded_byte(alpha * 255.0f) << 24);
+        EXPECT_EQ(straight_bytes(c, alpha), expected) << r << " " << g << " over " << alpha;
+      }
+    }
+  }
+}
+
+#if defined(__SSE2__)
+TEST(IntegerLayers, SourceOverAlongARunGivesTheBytesOfEachPixelOnItsOwn) {
+  // Destinations that repeat and change, sources whose results repeat an alpha and change it, in
+  // one run: what the run keeps between pixels must follow both.
+  const std::uint8_t destinations[][4] = {{255, 255, 255, 255}, {255, 255, 255, 255}, {12, 200, 77, 255},
+                                          {0, 0, 0, 0},         {200, 10, 90, 128},   {200, 10, 90, 128},
+                                          {1, 2, 3, 1},         {255, 255, 255, 255}};
+  const float k = 1.0f / (kLayerBlurSteps * 255.0f);
+  SourceOverRun run;
+  int compared = 0;
+  for (int a = 0; a <= 32640; a += 2039) {
+    for (const int c : {0, 97, 4111, 32639}) {
+      for (const auto& d : destinations) {
+        const std::int16_t steps[4] = {static_cast<std::int16_t>(std::min(c, a)), static_cast<std::int16_t>(c / 3),
+                                       static_cast<std::int16_t>(std::min(c / 2, a)), static_cast<std::int16_t>(a)};
+        std::uint8_t single[4], along[4];
+        std::copy(d, d + 4, single);
+        std::copy(d, d + 4, along);
+        composite_source_over_steps(single, steps, k);
+        run.composite(along, steps_lanes(steps, k));
+        ASSERT_TRUE(std::equal(single, single + 4, along)) << a << " " << c << " over " << int{d[3]};
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 100);
+}
+#endif
 
 // A background of short runs of distinct translucent and opaque pixels.
 std::vector<std::uint8_t> striped_background(std::uint32_t w, std::uint32_t h) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <span>
+#include <utility>
 
 #include "framework/paint/software/software_canvas.h"
 #include "framework/paint/software/tests/canvas_fixtures.h"
@@ -151,6 +154,90 @@ TEST(Transitions, NestedListsBehaveAsWholeFrames) {
                                                  {PaintOp::effect_push({}), PaintOp::FillRect{0, 0, 2, 1, 0, kBlue}}, 2)));
   EXPECT_TRUE(leftover.layers.empty());
   EXPECT_EQ(pixel_at(leftover, 1, 0), kBluePixel);
+}
+
+// A canvas of 48 x 32 with something on it, so composites meet varied pixels below.
+SoftwareCanvas painted_canvas() {
+  SoftwareCanvas canvas = testing::filled(48, 32, {40, 90, 140, 200});
+  canvas.draw_ops({{PaintOp::FillRect{6, 4, 30, 20, 5, {0.9f, 0.7f, 0.1f, 0.6f}}}});
+  return canvas;
+}
+
+// Ahead of a scene's own ops, a transparent fill over the whole frame: it changes no pixel but
+// marks the scene drawn everywhere, so the composite visits every pixel of its region.
+std::vector<PaintOp> drawn_everywhere(std::vector<PaintOp> ops) {
+  ops.insert(ops.begin(), PaintOp::FillRect{0, 0, 48, 32, 0, {0, 0, 0, 0}});
+  return ops;
+}
+
+bool all_clear(std::span<const std::uint8_t> bytes) {
+  return std::ranges::all_of(bytes, [](std::uint8_t b) { return b == 0; });
+}
+
+TEST(Transitions, SceneDrawnInACornerMatchesTheSceneDrawnEverywhere) {
+  const std::vector<PaintOp> corner{PaintOp::FillRect{2, 3, 9, 7, 2, {0.2f, 0.8f, 0.4f, 0.7f}}};
+  const std::vector<PaintOp> far_corner{PaintOp::FillRect{33, 20, 12, 9, 3, {0.7f, 0.1f, 0.9f, 0.9f}}};
+  const std::vector<PaintOp> blurred{PaintOp::effect_push(vesk_ui::EffectGroup::blur(0, 0, 48, 32, 2)),
+                                     PaintOp::FillRect{30, 2, 8, 6, 0, kBlue}, PaintOp::EffectPop{}};
+  struct Case {
+    const char* name;
+    TransitionMode mode;
+    float progress;
+    std::vector<PaintOp> outgoing, incoming;
+    float x, y;  // the region's corner; it is 40 x 24
+  };
+  const Case cases[] = {
+      {"crossfade", {TransitionMode::Crossfade{}}, 0.4f, corner, far_corner, 0, 0},
+      {"crossfade, one scene empty", {TransitionMode::Crossfade{}}, 0.6f, {}, corner, 0, 0},
+      {"crossfade, region moved", {TransitionMode::Crossfade{}}, 0.3f, corner, blurred, 5, 6},
+      {"wipe", {TransitionMode::Wipe{0.2f, 1}}, 0.5f, corner, far_corner, 0, 0},
+      {"iris", {TransitionMode::Iris{{0.3f, 0.6f}, 0.1f}}, 0.5f, blurred, corner, 4, 2},
+      {"push, whole-pixel offset", {TransitionMode::Push{0, 0}}, 0.5f, corner, far_corner, 0, 0},
+      {"push, receding", {TransitionMode::Push{0.7f, 3}}, 0.37f, far_corner, corner, 0, 0},
+      {"pop, receding", {TransitionMode::Pop{0.5f, 1}}, 0.61f, corner, blurred, 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto draw = [&](std::vector<PaintOp> outgoing, std::vector<PaintOp> incoming) {
+      vesk_ui::TransitionOp t = transition(c.mode, c.progress, std::move(outgoing), std::move(incoming));
+      t.x = c.x, t.y = c.y, t.w = 40, t.h = 24;
+      SoftwareCanvas canvas = painted_canvas();
+      canvas.draw_ops({{PaintOp::transition(std::move(t))}});
+      for (const std::vector<std::uint8_t>& buffer : canvas.buffer_pool) EXPECT_TRUE(all_clear(buffer));
+      return canvas.pixels;
+    };
+    const std::vector<std::uint8_t> tracked = draw(c.outgoing, c.incoming);
+    EXPECT_EQ(tracked, draw(drawn_everywhere(c.outgoing), drawn_everywhere(c.incoming)));
+    EXPECT_NE(tracked, painted_canvas().pixels);
+  }
+}
+
+TEST(Transitions, SceneBuffersReusedAcrossFramesAreClearWhereverTheyWereDrawn) {
+  // Frames whose scenes draw in different places, a nested transition and a scene's layer among
+  // them, on one canvas: each equals the same frame on a fresh canvas, and every buffer the
+  // canvas keeps is clear after each.
+  const auto frame = [](float x, float y) {
+    const vesk_math::Srgba green{0.1f, 0.9f, 0.3f, 0.8f};
+    std::vector<PaintOp> inner{PaintOp::transition(
+        transition({TransitionMode::Crossfade{}}, 0.5f, {PaintOp::FillRect{x + 4, y, 6, 5, 0, kRed}},
+                   {PaintOp::FillRect{x, y + 3, 5, 6, 1, green}}, 48))};
+    std::vector<PaintOp> layered{PaintOp::effect_push(vesk_ui::EffectGroup::blur(0, 0, 48, 32, 1.5f)),
+                                 PaintOp::FillRect{x + 2, y + 2, 7, 7, 0, kBlue}, PaintOp::EffectPop{}};
+    return std::vector<PaintOp>{PaintOp::transition(transition({TransitionMode::Crossfade{}}, 0.45f, std::move(inner),
+                                                                std::move(layered), 48))};
+  };
+  SoftwareCanvas reused = painted_canvas();
+  for (const auto& [x, y] : {std::pair{2.0f, 2.0f}, std::pair{30.0f, 18.0f}, std::pair{14.0f, 9.0f}}) {
+    SCOPED_TRACE(::testing::Message() << "scenes at " << x << ", " << y);
+    const std::vector<PaintOp> ops = frame(x, y);
+    reused.pixels = painted_canvas().pixels;
+    reused.draw_ops(ops);
+    SoftwareCanvas fresh = painted_canvas();
+    fresh.draw_ops(ops);
+    EXPECT_EQ(reused.pixels, fresh.pixels);
+    EXPECT_FALSE(reused.buffer_pool.empty());
+    for (const std::vector<std::uint8_t>& buffer : reused.buffer_pool) EXPECT_TRUE(all_clear(buffer));
+  }
 }
 
 }  // namespace
