@@ -11,6 +11,7 @@
 #include "framework/text/fonts/face_candidates.h"
 #include "framework/text/fonts/face_matching.h"
 #include "framework/text/fonts/family_names.h"
+#include "framework/text/fonts/grouped_shaping.h"
 #include "framework/text/fonts/key_hash.h"
 #include "framework/text/fonts/shaping.h"
 #include "framework/text/fonts/shaping_font.h"
@@ -89,13 +90,10 @@ class Itemizer {
 
   bool has_faces() const { return primary_ != nullptr; }
 
-  std::vector<FontRun> run(std::string_view text) {
+  std::vector<FontRun> run(std::string_view text, bool share_shapings) {
     std::vector<Segment> segments;
-    // Every segment's glyphs go to one buffer first, so the runs, each holding its face, are
-    // allocated once at their exact count.
-    std::vector<ShapedGlyph> glyphs;
-    glyphs.reserve(text.size());
-    std::vector<ShapedSegment> shaped;
+    std::vector<SegmentToShape> to_shape;
+    std::vector<const Matched*> faces;
     for (const LevelRun& level_run : bidi_level_runs(text)) {
       segments.clear();
       segment_level_run(text, level_run, segments);
@@ -104,25 +102,26 @@ class Itemizer {
         const Matched& match = matched(*segment.faces);
         // Shaped in the level run's direction and in the context of the whole text: alone, a
         // segment of neutrals would lose the run's direction and its edges their joining forms.
-        shape_level_run_into(match.face, *match.font, text, segment.start, segment.end, level_run.right_to_left(),
-                             request_.tabular != 0, glyphs);
-        if (!shaped.empty() && shaped.back().match == &match) {
-          shaped.back().glyph_end = glyphs.size();
-        } else {
-          shaped.push_back({&match, glyphs.size()});
-        }
+        to_shape.push_back({&match.face, match.font.get(), segment.start, segment.end, level_run.right_to_left()});
+        faces.push_back(&match);
       }
     }
+    // Every segment's glyphs go to one buffer first, so the runs, each holding its face, are
+    // allocated once at their exact count.
+    std::vector<ShapedGlyph> glyphs;
+    glyphs.reserve(text.size());
+    std::vector<std::size_t> ends;
+    ends.reserve(to_shape.size());
+    shape_segments(text, to_shape, request_.tabular != 0, glyphs, ends, share_shapings);
     std::vector<FontRun> runs;
     runs.reserve(glyphs.size());
     std::size_t first = 0;
-    for (const ShapedSegment& segment : shaped) {
-      for (std::size_t g = first; g < segment.glyph_end; ++g) {
+    for (std::size_t s = 0; s < faces.size(); ++s) {
+      for (std::size_t g = first; g < ends[s]; ++g) {
         const ShapedGlyph& glyph = glyphs[g];
-        runs.push_back({segment.match->face, glyph.glyph, glyph.x_advance, glyph.x_offset, glyph.y_offset,
-                        glyph.cluster});
+        runs.push_back({faces[s]->face, glyph.glyph, glyph.x_advance, glyph.x_offset, glyph.y_offset, glyph.cluster});
       }
-      first = segment.glyph_end;
+      first = ends[s];
     }
     return runs;
   }
@@ -190,12 +189,6 @@ class Itemizer {
   struct Matched {
     LoadedFace face;
     std::shared_ptr<const ShapingFont> font;
-  };
-
-  // Neighbouring segments' glyphs drawn with one face, up to `glyph_end` in the glyph buffer.
-  struct ShapedSegment {
-    const Matched* match = nullptr;
-    std::size_t glyph_end = 0;
   };
 
   // The level run's clusters in text order, neighbours with one choice joined into a segment.
@@ -378,7 +371,14 @@ std::optional<std::vector<FontRun>> itemize_font_runs(const FontStack& stack, st
                                                       const FontRequest& request) {
   Itemizer itemizer(stack, request);
   if (!itemizer.has_faces()) return std::nullopt;
-  return itemizer.run(text);
+  return itemizer.run(text, true);
+}
+
+std::optional<std::vector<FontRun>> itemize_font_runs_segment_by_segment(const FontStack& stack, std::string_view text,
+                                                                         const FontRequest& request) {
+  Itemizer itemizer(stack, request);
+  if (!itemizer.has_faces()) return std::nullopt;
+  return itemizer.run(text, false);
 }
 
 std::optional<SegmentFace> single_segment_face(const FontStack& stack, std::string_view text,

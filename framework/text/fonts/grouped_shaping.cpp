@@ -1,0 +1,175 @@
+#include "framework/text/fonts/grouped_shaping.h"
+
+#include <hb.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "framework/base/utf8.h"
+
+namespace vesk_text {
+namespace grouped_shaping {
+namespace {
+
+// A shared shaping pays where its segments fill five eighths of their span at least: the
+// characters between them are shaped too, into glyphs no segment reads, and a face shapes the
+// characters it lacks no faster than its own (Hebrew between Latin words costs the Latin face
+// more than the Latin words' own calls do).
+constexpr std::size_t kCoveredEighths = 5;
+
+// The script HarfBuzz guesses for text[start, end): that of its first character with a script
+// besides the common ones, else none.
+hb_script_t guessed_script(std::string_view text, std::size_t start, std::size_t end) {
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  for (std::size_t pos = start; pos < end;) {
+    const hb_script_t script = hb_unicode_script(unicode, vesk::next_char(text, pos));
+    if (script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN) return script;
+  }
+  return HB_SCRIPT_INVALID;
+}
+
+struct Group {
+  const LoadedFace* face = nullptr;
+  const ShapingFont* font = nullptr;
+  bool right_to_left = false;
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::size_t covered = 0;
+  std::vector<std::size_t> members;
+};
+
+// The glyph range of a segment within its group's shaping.
+struct Taken {
+  const std::vector<ShapedGlyph>* glyphs = nullptr;
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+
+// One shaping of a group's span, with HarfBuzz's unsafe-to-break flag per glyph.
+struct SpanShaping {
+  std::vector<ShapedGlyph> glyphs;
+  std::vector<std::uint8_t> unsafe;
+};
+
+// Left to right the clusters never fall, right to left they never rise; a shaping that breaks
+// this is not one a segment's glyphs can be cut out of.
+bool monotone(const std::vector<ShapedGlyph>& glyphs, bool right_to_left) {
+  for (std::size_t i = 1; i < glyphs.size(); ++i) {
+    if (right_to_left ? glyphs[i].cluster > glyphs[i - 1].cluster : glyphs[i].cluster < glyphs[i - 1].cluster) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether the glyphs of the cluster at `cluster` start at `from` and run on in `step` (1 left to
+// right, -1 right to left), at least one of them, and none is unsafe to break before.
+bool safe_cut(const SpanShaping& span, std::size_t from, int step, std::uint32_t cluster) {
+  if (from >= span.glyphs.size() || span.glyphs[from].cluster != cluster) return false;
+  for (std::size_t i = from; i < span.glyphs.size() && span.glyphs[i].cluster == cluster;
+       i += static_cast<std::size_t>(step)) {
+    if (span.unsafe[i] != 0) return false;
+    if (step < 0 && i == 0) break;
+  }
+  return true;
+}
+
+// The glyphs of text[start, end) in the span's shaping, when both cuts are safe there.
+bool take(const SpanShaping& span, const Group& group, std::size_t start, std::size_t end, Taken& taken) {
+  const auto& glyphs = span.glyphs;
+  std::size_t first = 0;
+  std::size_t last = 0;
+  if (!group.right_to_left) {
+    first = static_cast<std::size_t>(std::partition_point(glyphs.begin(), glyphs.end(), [&](const ShapedGlyph& g) {
+                                       return g.cluster < start;
+                                     }) - glyphs.begin());
+    last = static_cast<std::size_t>(std::partition_point(glyphs.begin(), glyphs.end(), [&](const ShapedGlyph& g) {
+                                      return g.cluster < end;
+                                    }) - glyphs.begin());
+  } else {
+    first = static_cast<std::size_t>(std::partition_point(glyphs.begin(), glyphs.end(), [&](const ShapedGlyph& g) {
+                                       return g.cluster >= end;
+                                     }) - glyphs.begin());
+    last = static_cast<std::size_t>(std::partition_point(glyphs.begin(), glyphs.end(), [&](const ShapedGlyph& g) {
+                                      return g.cluster >= start;
+                                    }) - glyphs.begin());
+  }
+  if (first >= last) return false;
+  const auto start_cluster = static_cast<std::uint32_t>(start);
+  const auto end_cluster = static_cast<std::uint32_t>(end);
+  // Where the segment starts, a cluster of its own must start; its glyphs lead the range left to
+  // right and close it right to left.
+  const std::size_t at_start = group.right_to_left ? last - 1 : first;
+  const int inward = group.right_to_left ? -1 : 1;
+  if (glyphs[at_start].cluster != start_cluster) return false;
+  if (start != group.start && !safe_cut(span, at_start, inward, start_cluster)) return false;
+  if (end != group.end) {
+    // The cluster after the segment, just outside the range.
+    if (group.right_to_left ? first == 0 : last >= glyphs.size()) return false;
+    const std::size_t after = group.right_to_left ? first - 1 : last;
+    if (!safe_cut(span, after, inward, end_cluster)) return false;
+  }
+  taken = {&span.glyphs, first, last};
+  return true;
+}
+
+}  // namespace
+}  // namespace grouped_shaping
+
+void shape_segments(std::string_view text, std::span<const SegmentToShape> segments, bool tabular,
+                    std::vector<ShapedGlyph>& glyphs, std::vector<std::size_t>& ends, bool share_shapings) {
+  using namespace grouped_shaping;
+  std::vector<Taken> taken(segments.size());
+  std::vector<Group> groups;
+  std::vector<SpanShaping> spans;
+  if (share_shapings && segments.size() > 2) {
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      const SegmentToShape& segment = segments[i];
+      if (segment.start >= segment.end || segment.end > text.size()) continue;
+      auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
+        return g.face == segment.face && g.right_to_left == segment.right_to_left;
+      });
+      if (group == groups.end()) {
+        groups.push_back({segment.face, segment.font, segment.right_to_left, segment.start, segment.end, 0, {}});
+        group = groups.end() - 1;
+      }
+      group->start = std::min(group->start, segment.start);
+      group->end = std::max(group->end, segment.end);
+      group->covered += segment.end - segment.start;
+      group->members.push_back(i);
+    }
+    spans.reserve(groups.size());  // the taken ranges point into these
+    for (const Group& group : groups) {
+      if (group.members.size() < 2 || group.covered * 8 < (group.end - group.start) * kCoveredEighths) continue;
+      const std::string_view span_text = text.substr(group.start, group.end - group.start);
+      // HarfBuzz reads invalid UTF-8 otherwise than the script guess here does.
+      if (!vesk::is_valid_utf8(span_text)) continue;
+      const hb_script_t script = guessed_script(text, group.start, group.end);
+      std::vector<std::size_t> alike;
+      for (std::size_t member : group.members) {
+        if (guessed_script(text, segments[member].start, segments[member].end) == script) alike.push_back(member);
+      }
+      if (alike.size() < 2) continue;
+      SpanShaping& span = spans.emplace_back();
+      shape_level_run_breakable(*group.face, *group.font, text, group.start, group.end, group.right_to_left, tabular,
+                                span.glyphs, span.unsafe);
+      if (span.glyphs.size() != span.unsafe.size() || !monotone(span.glyphs, group.right_to_left)) continue;
+      for (std::size_t member : alike) {
+        take(span, group, segments[member].start, segments[member].end, taken[member]);
+      }
+    }
+  }
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const SegmentToShape& segment = segments[i];
+    if (taken[i].glyphs != nullptr) {
+      glyphs.insert(glyphs.end(), taken[i].glyphs->begin() + static_cast<std::ptrdiff_t>(taken[i].first),
+                    taken[i].glyphs->begin() + static_cast<std::ptrdiff_t>(taken[i].last));
+    } else {
+      shape_level_run_into(*segment.face, *segment.font, text, segment.start, segment.end, segment.right_to_left,
+                           tabular, glyphs);
+    }
+    ends.push_back(glyphs.size());
+  }
+}
+
+}  // namespace vesk_text
