@@ -17,6 +17,9 @@ namespace {
 // more than the Latin words' own calls do).
 constexpr std::size_t kCoveredEighths = 5;
 
+// Past this many glyphs a span's shaping is let go rather than kept for the thread's next text.
+constexpr std::size_t kKeptGlyphs = 64 * 1024;
+
 // The script HarfBuzz guesses for text[start, end): that of its first character with a script
 // besides the common ones, else none.
 hb_script_t guessed_script(std::string_view text, std::size_t start, std::size_t end) {
@@ -121,7 +124,9 @@ void shape_segments(std::string_view text, std::span<const SegmentToShape> segme
   using namespace grouped_shaping;
   std::vector<Taken> taken(segments.size());
   std::vector<Group> groups;
-  std::vector<SpanShaping> spans;
+  // Kept for the thread, glyphs and all, so that shaping a paragraph allocates nothing here.
+  thread_local std::vector<SpanShaping> spans;
+  std::size_t spans_used = 0;
   if (share_shapings && segments.size() > 2) {
     for (std::size_t i = 0; i < segments.size(); ++i) {
       const SegmentToShape& segment = segments[i];
@@ -138,7 +143,8 @@ void shape_segments(std::string_view text, std::span<const SegmentToShape> segme
       group->covered += segment.end - segment.start;
       group->members.push_back(i);
     }
-    spans.reserve(groups.size());  // the taken ranges point into these
+    // Sized before any range points into them.
+    if (spans.size() < groups.size()) spans.resize(groups.size());
     for (const Group& group : groups) {
       if (group.members.size() < 2 || group.covered * 8 < (group.end - group.start) * kCoveredEighths) continue;
       const std::string_view span_text = text.substr(group.start, group.end - group.start);
@@ -150,7 +156,9 @@ void shape_segments(std::string_view text, std::span<const SegmentToShape> segme
         if (guessed_script(text, segments[member].start, segments[member].end) == script) alike.push_back(member);
       }
       if (alike.size() < 2) continue;
-      SpanShaping& span = spans.emplace_back();
+      SpanShaping& span = spans[spans_used++];
+      span.glyphs.clear();
+      span.unsafe.clear();
       shape_level_run_breakable(*group.face, *group.font, text, group.start, group.end, group.right_to_left, tabular,
                                 span.glyphs, span.unsafe);
       if (span.glyphs.size() != span.unsafe.size() || !monotone(span.glyphs, group.right_to_left)) continue;
@@ -169,6 +177,9 @@ void shape_segments(std::string_view text, std::span<const SegmentToShape> segme
                            tabular, glyphs);
     }
     ends.push_back(glyphs.size());
+  }
+  for (std::size_t i = 0; i < spans_used; ++i) {
+    if (spans[i].glyphs.capacity() > kKeptGlyphs) spans[i] = SpanShaping{};
   }
 }
 

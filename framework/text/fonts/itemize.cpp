@@ -56,6 +56,9 @@ struct Segment {
   std::size_t end = 0;
 };
 
+// Past this many glyphs the thread's glyph buffer is let go rather than kept for the next text.
+constexpr std::size_t kKeptGlyphs = 64 * 1024;
+
 // Past this size a text's verdict is not kept for a longer one to extend.
 constexpr std::size_t kLongestCheckedText = 16 * 1024;
 
@@ -107,9 +110,10 @@ class Itemizer {
       }
     }
     // Every segment's glyphs go to one buffer first, so the runs, each holding its face, are
-    // allocated once at their exact count.
-    std::vector<ShapedGlyph> glyphs;
-    glyphs.reserve(text.size());
+    // allocated once at their exact count. The buffer stays with the thread, so that a paragraph
+    // after paragraph reuses its memory.
+    thread_local std::vector<ShapedGlyph> glyphs;
+    glyphs.clear();
     std::vector<std::size_t> ends;
     ends.reserve(to_shape.size());
     shape_segments(text, to_shape, request_.tabular != 0, glyphs, ends, share_shapings);
@@ -119,10 +123,11 @@ class Itemizer {
     for (std::size_t s = 0; s < faces.size(); ++s) {
       for (std::size_t g = first; g < ends[s]; ++g) {
         const ShapedGlyph& glyph = glyphs[g];
-        runs.push_back({faces[s]->face, glyph.glyph, glyph.x_advance, glyph.x_offset, glyph.y_offset, glyph.cluster});
+        runs.emplace_back(faces[s]->face, glyph.glyph, glyph.x_advance, glyph.x_offset, glyph.y_offset, glyph.cluster);
       }
       first = ends[s];
     }
+    if (glyphs.capacity() > kKeptGlyphs) std::vector<ShapedGlyph>().swap(glyphs);
     return runs;
   }
 

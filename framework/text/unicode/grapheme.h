@@ -15,9 +15,18 @@ namespace vesk_text {
 class GraphemeSegmenter {
  public:
   // True when a cluster starts at `c`, which is always so for the first code point.
-  bool starts_cluster(char32_t c);
+  bool starts_cluster(char32_t c) {
+    // Printable ASCII after printable ASCII starts a cluster, and leaves every state of the rules
+    // as the one before left it: most text decides here, without a property lookup.
+    if (after_printable_ascii_ && is_printable_ascii(c)) return true;
+    return decide(c);
+  }
 
  private:
+  static bool is_printable_ascii(char32_t c) { return c >= 0x20 && c <= 0x7E; }
+  bool decide(char32_t c);
+
+  bool after_printable_ascii_ = false;
   enum class Emoji : std::uint8_t { none, pictographic, pictographic_zwj };
   enum class Conjunct : std::uint8_t { none, consonant, consonant_linker };
 
