@@ -11,11 +11,12 @@ namespace vesk_text {
 namespace grouped_shaping {
 namespace {
 
-// A shared shaping pays where its segments fill five eighths of their span at least: the
+// A shared shaping pays where no two of its segments are further apart than a few characters: the
 // characters between them are shaped too, into glyphs no segment reads, and a face shapes the
-// characters it lacks no faster than its own (Hebrew between Latin words costs the Latin face
-// more than the Latin words' own calls do).
-constexpr std::size_t kCoveredEighths = 5;
+// characters it lacks about as fast as its own, while a call of its own costs a face what a dozen
+// characters do (Hebrew words between Latin ones cost the Latin face more than the Latin words'
+// own calls do).
+constexpr std::size_t kLongestGap = 8;
 
 // Past this many glyphs a span's shaping is let go rather than kept for the thread's next text.
 constexpr std::size_t kKeptGlyphs = 64 * 1024;
@@ -37,7 +38,6 @@ struct Group {
   bool right_to_left = false;
   std::size_t start = 0;
   std::size_t end = 0;
-  std::size_t covered = 0;
   std::vector<std::size_t> members;
 };
 
@@ -116,6 +116,32 @@ bool take(const SpanShaping& span, const Group& group, std::size_t start, std::s
   return true;
 }
 
+// Each group's segments in text order, cut into chains where the text between two of them is
+// longer than kLongestGap; the chains of two segments or more.
+std::vector<Group> chains_of(std::vector<Group>& groups, std::span<const SegmentToShape> segments) {
+  std::vector<Group> chains;
+  const auto keep = [&](Group& chain) {
+    if (chain.members.size() >= 2) chains.push_back(std::move(chain));
+  };
+  for (Group& group : groups) {
+    std::sort(group.members.begin(), group.members.end(),
+              [&](std::size_t a, std::size_t b) { return segments[a].start < segments[b].start; });
+    Group chain{group.face, group.font, group.right_to_left, 0, 0, {}};
+    for (std::size_t member : group.members) {
+      const SegmentToShape& segment = segments[member];
+      if (!chain.members.empty() && segment.start > chain.end + kLongestGap) {
+        keep(chain);
+        chain = Group{group.face, group.font, group.right_to_left, 0, 0, {}};
+      }
+      if (chain.members.empty()) chain.start = segment.start;
+      chain.end = std::max(chain.end, segment.end);
+      chain.members.push_back(member);
+    }
+    keep(chain);
+  }
+  return chains;
+}
+
 }  // namespace
 }  // namespace grouped_shaping
 
@@ -135,18 +161,15 @@ void shape_segments(std::string_view text, std::span<const SegmentToShape> segme
         return g.face == segment.face && g.right_to_left == segment.right_to_left;
       });
       if (group == groups.end()) {
-        groups.push_back({segment.face, segment.font, segment.right_to_left, segment.start, segment.end, 0, {}});
+        groups.push_back({segment.face, segment.font, segment.right_to_left, 0, 0, {}});
         group = groups.end() - 1;
       }
-      group->start = std::min(group->start, segment.start);
-      group->end = std::max(group->end, segment.end);
-      group->covered += segment.end - segment.start;
       group->members.push_back(i);
     }
+    groups = chains_of(groups, segments);
     // Sized before any range points into them.
     if (spans.size() < groups.size()) spans.resize(groups.size());
     for (const Group& group : groups) {
-      if (group.members.size() < 2 || group.covered * 8 < (group.end - group.start) * kCoveredEighths) continue;
       const std::string_view span_text = text.substr(group.start, group.end - group.start);
       // HarfBuzz reads invalid UTF-8 otherwise than the script guess here does.
       if (!vesk::is_valid_utf8(span_text)) continue;
