@@ -83,6 +83,16 @@ TEST(GroupedShaping, SharedShapingsEqualShapingEachSegmentAlone) {
                                         "\u53BB\u516C\u56ED\u6563\u6B65\u3002", 5),
        false},
       {"combining marks and emoji", repeated("cafe\u0301 \U0001F600 nai\u0308ve \U0001F382 re\u0301sume\u0301 ", 5), false},
+      {"Latin letters either side of Hebrew ones", repeated("f\u05D0i f\u05D1fi AV\u05D2VA T\u05D3o ", 6), false},
+      {"Hebrew with digits and Latin", repeated("\u05DE\u05D7\u05D9\u05E8 120 \u05E9\u05F4\u05D7 AV 3.5% "
+                                                "\u05D5\u05E2\u05D5\u05D3 ", 5),
+       true},
+      {"keycaps, marks on emoji and skin tones", repeated("1\uFE0F\u20E3 a\u0301\U0001F600\u0301b # "
+                                                          "\U0001F44D\U0001F3FB x ", 6),
+       false},
+      {"Arabic joined across an emoji by tatweels", repeated("\u0644\u0640\U0001F600\u0640\u0627 "
+                                                            "\u0628\u0640\U0001F382\u0640\u0645 ", 6),
+       false},
   };
   for (const Case& c : cases) {
     FontRequest request;
