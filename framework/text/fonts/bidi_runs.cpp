@@ -3,6 +3,7 @@
 #include <unicode/ubidi.h>
 #include <unicode/utf16.h>
 
+#include <array>
 #include <memory>
 
 #include "framework/base/utf8.h"
@@ -14,14 +15,21 @@ struct UBiDiDeleter {
   void operator()(UBiDi* bidi) const { ubidi_close(bidi); }
 };
 
+// Only these lead bytes begin a code point in the ranges `may_need_bidi` looks for: U+0590 to
+// U+08FF (D6 to E0), U+200E to U+2069 (E2), U+FB1D to U+FEFF (EF) and the plane 1 ranges (F0).
+constexpr std::array<bool, 256> kBidiLeadBytes = [] {
+  std::array<bool, 256> leads{};
+  for (int b = 0xD6; b <= 0xE0; ++b) leads[static_cast<std::size_t>(b)] = true;
+  leads[0xE2] = leads[0xEF] = leads[0xF0] = true;
+  return leads;
+}();
+
 // The right-to-left characters, strong or numeric, and the explicit controls: without any of
 // them every level is 0 and the algorithm need not run.
 bool may_need_bidi(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
-    // Only these lead bytes begin a code point in the ranges below; the rest of a character is
-    // passed over without decoding it.
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    if (lead < 0xD6 || (lead >= 0xE1 && lead != 0xE2 && lead != 0xEF && lead != 0xF0)) {
+    // The rest of a character is passed over without decoding it, one table load a byte.
+    if (!kBidiLeadBytes[static_cast<unsigned char>(text[pos])]) {
       ++pos;
       continue;
     }

@@ -11,6 +11,7 @@
 #include "framework/text/fonts/face_candidates.h"
 #include "framework/text/fonts/face_matching.h"
 #include "framework/text/fonts/family_names.h"
+#include "framework/text/fonts/grouped_shaping.h"
 #include "framework/text/fonts/key_hash.h"
 #include "framework/text/fonts/shaping.h"
 #include "framework/text/fonts/shaping_font.h"
@@ -55,6 +56,9 @@ struct Segment {
   std::size_t end = 0;
 };
 
+// Past this many glyphs the thread's glyph buffer is let go rather than kept for the next text.
+constexpr std::size_t kKeptGlyphs = 64 * 1024;
+
 // Past this size a text's verdict is not kept for a longer one to extend.
 constexpr std::size_t kLongestCheckedText = 16 * 1024;
 
@@ -89,35 +93,41 @@ class Itemizer {
 
   bool has_faces() const { return primary_ != nullptr; }
 
-  std::vector<FontRun> run(std::string_view text) {
-    std::vector<FontRun> runs;
-    runs.reserve(text.size());
+  std::vector<FontRun> run(std::string_view text, bool share_shapings) {
     std::vector<Segment> segments;
-    std::vector<ShapedGlyph> glyphs;
+    std::vector<SegmentToShape> to_shape;
+    std::vector<const Matched*> faces;
     for (const LevelRun& level_run : bidi_level_runs(text)) {
       segments.clear();
-      const std::string_view part = text.substr(level_run.start, level_run.end - level_run.start);
-      for_each_grapheme(part, [&](std::size_t start, std::size_t end) {
-        const FaceList* choice = choose_memoised(part.substr(start, end - start));
-        if (!segments.empty() && segments.back().faces == choice) {
-          segments.back().end = level_run.start + end;
-        } else {
-          segments.push_back({choice, level_run.start + start, level_run.start + end});
-        }
-      });
+      segment_level_run(text, level_run, segments);
       if (level_run.right_to_left()) std::reverse(segments.begin(), segments.end());
       for (const Segment& segment : segments) {
         const Matched& match = matched(*segment.faces);
         // Shaped in the level run's direction and in the context of the whole text: alone, a
         // segment of neutrals would lose the run's direction and its edges their joining forms.
-        glyphs.clear();
-        shape_level_run_into(match.face, *match.font, text, segment.start, segment.end, level_run.right_to_left(),
-                             request_.tabular != 0, glyphs);
-        for (const ShapedGlyph& glyph : glyphs) {
-          runs.push_back({match.face, glyph.glyph, glyph.x_advance, glyph.x_offset, glyph.y_offset, glyph.cluster});
-        }
+        to_shape.push_back({&match.face, match.font.get(), segment.start, segment.end, level_run.right_to_left()});
+        faces.push_back(&match);
       }
     }
+    // Every segment's glyphs go to one buffer first, so the runs, each holding its face, are
+    // allocated once at their exact count. The buffer stays with the thread, so that a paragraph
+    // after paragraph reuses its memory.
+    thread_local std::vector<ShapedGlyph> glyphs;
+    glyphs.clear();
+    std::vector<std::size_t> ends;
+    ends.reserve(to_shape.size());
+    shape_segments(text, to_shape, request_.tabular != 0, glyphs, ends, share_shapings);
+    std::vector<FontRun> runs;
+    runs.reserve(glyphs.size());
+    std::size_t first = 0;
+    for (std::size_t s = 0; s < faces.size(); ++s) {
+      for (std::size_t g = first; g < ends[s]; ++g) {
+        const ShapedGlyph& glyph = glyphs[g];
+        runs.emplace_back(faces[s]->face, glyph.glyph, glyph.x_advance, glyph.x_offset, glyph.y_offset, glyph.cluster);
+      }
+      first = ends[s];
+    }
+    if (glyphs.capacity() > kKeptGlyphs) std::vector<ShapedGlyph>().swap(glyphs);
     return runs;
   }
 
@@ -185,6 +195,39 @@ class Itemizer {
     LoadedFace face;
     std::shared_ptr<const ShapingFont> font;
   };
+
+  // The level run's clusters in text order, neighbours with one choice joined into a segment.
+  // Each code point is decoded once, for the cluster boundary and for the choice alike.
+  void segment_level_run(std::string_view text, const LevelRun& level_run, std::vector<Segment>& segments) {
+    const std::string_view part = text.substr(level_run.start, level_run.end - level_run.start);
+    const auto add_cluster = [&](std::size_t start, std::size_t end, char32_t first) {
+      const FaceList* choice = choose_decoded(part.substr(start, end - start), first);
+      if (!segments.empty() && segments.back().faces == choice) {
+        segments.back().end = level_run.start + end;
+      } else {
+        segments.push_back({choice, level_run.start + start, level_run.start + end});
+      }
+    };
+    GraphemeSegmenter segmenter;
+    std::size_t start = 0;
+    char32_t first = 0;
+    for (std::size_t pos = 0; pos < part.size();) {
+      const std::size_t at = pos;
+      const auto lead = static_cast<unsigned char>(part[pos]);
+      char32_t c = lead;
+      if (lead < 0x80) {
+        ++pos;
+      } else {
+        c = vesk::next_char(part, pos);
+      }
+      if (segmenter.starts_cluster(c)) {
+        if (at > 0) add_cluster(start, at, first);
+        start = at;
+        first = c;
+      }
+    }
+    if (!part.empty()) add_cluster(start, part.size(), first);
+  }
 
   const Matched& matched(const FaceList& faces) {
     auto found = matched_.find(&faces);
@@ -258,9 +301,13 @@ class Itemizer {
     return faces != nullptr && !faces->empty() && covers(*faces, cluster) ? faces : nullptr;
   }
 
+  const FaceList* choose_memoised(std::string_view cluster) { return choose_decoded(cluster, first_char(cluster)); }
+
   // A cluster of one code point chooses by that code point alone, so each is decided once per
-  // itemisation: ASCII from a table, the rest from a map.
-  const FaceList* choose_memoised(std::string_view cluster) {
+  // itemisation: ASCII from a table, the rest from a small table indexed by the code point, where
+  // a code point that meets another one's slot is chosen again each time. `first` is the cluster's
+  // first code point.
+  const FaceList* choose_decoded(std::string_view cluster, char32_t first) {
     const auto lead = static_cast<unsigned char>(cluster.front());
     const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     if (length != cluster.size()) return choose(cluster);
@@ -271,14 +318,10 @@ class Itemizer {
       }
       return ascii_choice_[lead];
     }
-    const char32_t c = first_char(cluster);
-    const auto found = std::find_if(char_choice_.begin(), char_choice_.end(),
-                                    [&](const CharChoice& known) { return known.code_point == c; });
-    if (found != char_choice_.end()) return found->choice;
+    CharChoice& slot = char_choice_[(first ^ (first >> 7)) % kCharSlots];
+    if (slot.code_point == first) return slot.choice;
     const FaceList* choice = choose(cluster);
-    // A flat list: a paragraph has a few dozen distinct characters, and a search in the list costs
-    // less than a hash map's node per character; past that, each is chosen as it comes.
-    if (char_choice_.size() < kRememberedChars) char_choice_.push_back({c, choice});
+    if (slot.code_point == kNoCodePoint) slot = {first, choice};
     return choice;
   }
 
@@ -317,12 +360,14 @@ class Itemizer {
   std::unordered_map<const FaceList*, Matched> matched_;
   std::array<const FaceList*, 0x80> ascii_choice_{};
   std::array<bool, 0x80> ascii_known_{};
+  // Above every code point: marks a slot nothing has taken yet.
+  static constexpr char32_t kNoCodePoint = 0xFFFFFFFF;
   struct CharChoice {
-    char32_t code_point;
-    const FaceList* choice;
+    char32_t code_point = kNoCodePoint;
+    const FaceList* choice = nullptr;
   };
-  static constexpr std::size_t kRememberedChars = 64;
-  std::vector<CharChoice> char_choice_;
+  static constexpr std::size_t kCharSlots = 256;
+  std::array<CharChoice, kCharSlots> char_choice_{};
 };
 
 }  // namespace
@@ -331,7 +376,14 @@ std::optional<std::vector<FontRun>> itemize_font_runs(const FontStack& stack, st
                                                       const FontRequest& request) {
   Itemizer itemizer(stack, request);
   if (!itemizer.has_faces()) return std::nullopt;
-  return itemizer.run(text);
+  return itemizer.run(text, true);
+}
+
+std::optional<std::vector<FontRun>> itemize_font_runs_segment_by_segment(const FontStack& stack, std::string_view text,
+                                                                         const FontRequest& request) {
+  Itemizer itemizer(stack, request);
+  if (!itemizer.has_faces()) return std::nullopt;
+  return itemizer.run(text, false);
 }
 
 std::optional<SegmentFace> single_segment_face(const FontStack& stack, std::string_view text,

@@ -33,6 +33,11 @@ struct FontRun {
 std::optional<std::vector<FontRun>> itemize_font_runs(const FontStack& stack, std::string_view text,
                                                       const FontRequest& request);
 
+// The same with every segment shaped in a call of its own, never cut out of a shaping shared with
+// the other segments of its face: what the shared shapings must equal glyph for glyph.
+std::optional<std::vector<FontRun>> itemize_font_runs_segment_by_segment(const FontStack& stack, std::string_view text,
+                                                                         const FontRequest& request);
+
 struct ShapingFont;
 
 // The face a text is shaped with when itemisation makes it one left-to-right segment.

@@ -105,7 +105,9 @@ void shape_pieces_into(const LoadedFace& face, const ShapingFont& font, std::str
         glyph.x_advance = digit_width;
         glyph.x_offset += (digit_width - advance) / 2;
       }
-      if (advance >= 1) glyph.x_advance = vesk::saturating_cast<std::int32_t>(static_cast<double>(glyph.x_advance) + extra);
+      if (advance >= 1 && extra != 0) {
+        glyph.x_advance = vesk::saturating_cast<std::int32_t>(static_cast<double>(glyph.x_advance) + extra);
+      }
       glyphs.push_back(glyph);
       if (unsafe_to_concat != nullptr) {
         const hb_glyph_flags_t flags = hb_glyph_info_get_glyph_flags(&infos[i]);

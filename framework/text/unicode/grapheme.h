@@ -2,6 +2,7 @@
 // Extended grapheme clusters (UAX #29 of Unicode 16.0, with the Indic conjunct rule GB9c), over
 // one text or over a text held as two consecutive pieces, such as a gap buffer's halves, which are
 // never joined into one string. Positions are byte offsets on character boundaries.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -11,13 +12,37 @@
 
 namespace vesk_text {
 
+namespace grapheme_properties {
+// The cluster properties of the code points below kPackedCodePoints, a byte each, 0 until first
+// asked for (grapheme.cpp packs them).
+inline constexpr char32_t kPackedCodePoints = 0x20000;
+extern std::atomic<std::uint8_t> packed[kPackedCodePoints];
+// The byte of a code point that is Other, of no conjunct class and not pictographic.
+inline constexpr std::uint8_t kPlain = 0x80;
+}  // namespace grapheme_properties
+
 // Decides cluster boundaries left to right, one code point at a time, in text order.
 class GraphemeSegmenter {
  public:
   // True when a cluster starts at `c`, which is always so for the first code point.
-  bool starts_cluster(char32_t c);
+  bool starts_cluster(char32_t c) {
+    // A plain code point (Other, of no conjunct class, not pictographic: printable ASCII, most
+    // letters and ideographs) after a plain one starts a cluster, and leaves every state of the
+    // rules as the one before left it: most text decides here, with one load at most.
+    if (after_plain_) {
+      if (c >= 0x20 && c <= 0x7E) return true;
+      if (c < grapheme_properties::kPackedCodePoints &&
+          grapheme_properties::packed[c].load(std::memory_order_relaxed) == grapheme_properties::kPlain) {
+        return true;
+      }
+    }
+    return decide(c);
+  }
 
  private:
+  bool decide(char32_t c);
+
+  bool after_plain_ = false;
   enum class Emoji : std::uint8_t { none, pictographic, pictographic_zwj };
   enum class Conjunct : std::uint8_t { none, consonant, consonant_linker };
 

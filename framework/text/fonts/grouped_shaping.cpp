@@ -1,0 +1,209 @@
+#include "framework/text/fonts/grouped_shaping.h"
+
+#include <hb.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "framework/base/utf8.h"
+
+namespace vesk_text {
+namespace grouped_shaping {
+namespace {
+
+// A shared shaping pays where no two of its segments are further apart than a few characters: the
+// characters between them are shaped too, into glyphs no segment reads, and a face shapes the
+// characters it lacks about as fast as its own, while a call of its own costs a face what a dozen
+// characters do (Hebrew words between Latin ones cost the Latin face more than the Latin words'
+// own calls do).
+constexpr std::size_t kLongestGap = 8;
+
+// Past this many glyphs a span's shaping is let go rather than kept for the thread's next text.
+constexpr std::size_t kKeptGlyphs = 64 * 1024;
+
+// The script HarfBuzz guesses for text[start, end): that of its first character with a script
+// besides the common ones, else none.
+hb_script_t guessed_script(std::string_view text, std::size_t start, std::size_t end) {
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  for (std::size_t pos = start; pos < end;) {
+    const hb_script_t script = hb_unicode_script(unicode, vesk::next_char(text, pos));
+    if (script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN) return script;
+  }
+  return HB_SCRIPT_INVALID;
+}
+
+struct Group {
+  const LoadedFace* face = nullptr;
+  const ShapingFont* font = nullptr;
+  bool right_to_left = false;
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::vector<std::size_t> members;
+};
+
+// The glyph range of a segment within its group's shaping.
+struct Taken {
+  const std::vector<ShapedGlyph>* glyphs = nullptr;
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+
+// One shaping of a group's span, with HarfBuzz's unsafe-to-break flag per glyph.
+struct SpanShaping {
+  std::vector<ShapedGlyph> glyphs;
+  std::vector<std::uint8_t> unsafe;
+};
+
+// Left to right the clusters never fall, right to left they never rise; a shaping that breaks
+// this is not one a segment's glyphs can be cut out of.
+bool monotone(const std::vector<ShapedGlyph>& glyphs, bool right_to_left) {
+  for (std::size_t i = 1; i < glyphs.size(); ++i) {
+    if (right_to_left ? glyphs[i].cluster > glyphs[i - 1].cluster : glyphs[i].cluster < glyphs[i - 1].cluster) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether the glyphs of the cluster at `cluster` start at `from` and run on in `step` (1 left to
+// right, -1 right to left), at least one of them, and none is unsafe to break before.
+bool safe_cut(const SpanShaping& span, std::size_t from, int step, std::uint32_t cluster) {
+  if (from >= span.glyphs.size() || span.glyphs[from].cluster != cluster) return false;
+  for (std::size_t i = from; i < span.glyphs.size() && span.glyphs[i].cluster == cluster;
+       i += static_cast<std::size_t>(step)) {
+    if (span.unsafe[i] != 0) return false;
+    if (step < 0 && i == 0) break;
+  }
+  return true;
+}
+
+// The glyphs of text[start, end) in the span's shaping, when both cuts are safe there.
+bool take(const SpanShaping& span, const Group& group, std::size_t start, std::size_t end, Taken& taken) {
+  const auto& glyphs = span.glyphs;
+  std::size_t first = 0;
+  std::size_t last = 0;
+  if (!group.right_to_left) {
+    first = static_cast<std::size_t>(std::partition_point(glyphs.begin(), glyphs.end(), [&](const ShapedGlyph& g) {
+                                       return g.cluster < start;
+                                     }) - glyphs.begin());
+    last = static_cast<std::size_t>(std::partition_point(glyphs.begin(), glyphs.end(), [&](const ShapedGlyph& g) {
+                                      return g.cluster < end;
+                                    }) - glyphs.begin());
+  } else {
+    first = static_cast<std::size_t>(std::partition_point(glyphs.begin(), glyphs.end(), [&](const ShapedGlyph& g) {
+                                       return g.cluster >= end;
+                                     }) - glyphs.begin());
+    last = static_cast<std::size_t>(std::partition_point(glyphs.begin(), glyphs.end(), [&](const ShapedGlyph& g) {
+                                      return g.cluster >= start;
+                                    }) - glyphs.begin());
+  }
+  if (first >= last) return false;
+  const auto start_cluster = static_cast<std::uint32_t>(start);
+  const auto end_cluster = static_cast<std::uint32_t>(end);
+  // Where the segment starts, a cluster of its own must start; its glyphs lead the range left to
+  // right and close it right to left.
+  const std::size_t at_start = group.right_to_left ? last - 1 : first;
+  const int inward = group.right_to_left ? -1 : 1;
+  if (glyphs[at_start].cluster != start_cluster) return false;
+  if (start != group.start && !safe_cut(span, at_start, inward, start_cluster)) return false;
+  if (end != group.end) {
+    // The cluster after the segment, just outside the range.
+    if (group.right_to_left ? first == 0 : last >= glyphs.size()) return false;
+    const std::size_t after = group.right_to_left ? first - 1 : last;
+    if (!safe_cut(span, after, inward, end_cluster)) return false;
+  }
+  taken = {&span.glyphs, first, last};
+  return true;
+}
+
+// Each group's segments in text order, cut into chains where the text between two of them is
+// longer than kLongestGap; the chains of two segments or more.
+std::vector<Group> chains_of(std::vector<Group>& groups, std::span<const SegmentToShape> segments) {
+  std::vector<Group> chains;
+  const auto keep = [&](Group& chain) {
+    if (chain.members.size() >= 2) chains.push_back(std::move(chain));
+  };
+  for (Group& group : groups) {
+    std::sort(group.members.begin(), group.members.end(),
+              [&](std::size_t a, std::size_t b) { return segments[a].start < segments[b].start; });
+    Group chain{group.face, group.font, group.right_to_left, 0, 0, {}};
+    for (std::size_t member : group.members) {
+      const SegmentToShape& segment = segments[member];
+      if (!chain.members.empty() && segment.start > chain.end + kLongestGap) {
+        keep(chain);
+        chain = Group{group.face, group.font, group.right_to_left, 0, 0, {}};
+      }
+      if (chain.members.empty()) chain.start = segment.start;
+      chain.end = std::max(chain.end, segment.end);
+      chain.members.push_back(member);
+    }
+    keep(chain);
+  }
+  return chains;
+}
+
+}  // namespace
+}  // namespace grouped_shaping
+
+void shape_segments(std::string_view text, std::span<const SegmentToShape> segments, bool tabular,
+                    std::vector<ShapedGlyph>& glyphs, std::vector<std::size_t>& ends, bool share_shapings) {
+  using namespace grouped_shaping;
+  std::vector<Taken> taken(segments.size());
+  std::vector<Group> groups;
+  // Kept for the thread, glyphs and all, so that shaping a paragraph allocates nothing here.
+  thread_local std::vector<SpanShaping> spans;
+  std::size_t spans_used = 0;
+  if (share_shapings && segments.size() > 2) {
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      const SegmentToShape& segment = segments[i];
+      if (segment.start >= segment.end || segment.end > text.size()) continue;
+      auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
+        return g.face == segment.face && g.right_to_left == segment.right_to_left;
+      });
+      if (group == groups.end()) {
+        groups.push_back({segment.face, segment.font, segment.right_to_left, 0, 0, {}});
+        group = groups.end() - 1;
+      }
+      group->members.push_back(i);
+    }
+    groups = chains_of(groups, segments);
+    // Sized before any range points into them.
+    if (spans.size() < groups.size()) spans.resize(groups.size());
+    for (const Group& group : groups) {
+      const std::string_view span_text = text.substr(group.start, group.end - group.start);
+      // HarfBuzz reads invalid UTF-8 otherwise than the script guess here does.
+      if (!vesk::is_valid_utf8(span_text)) continue;
+      const hb_script_t script = guessed_script(text, group.start, group.end);
+      std::vector<std::size_t> alike;
+      for (std::size_t member : group.members) {
+        if (guessed_script(text, segments[member].start, segments[member].end) == script) alike.push_back(member);
+      }
+      if (alike.size() < 2) continue;
+      SpanShaping& span = spans[spans_used++];
+      span.glyphs.clear();
+      span.unsafe.clear();
+      shape_level_run_breakable(*group.face, *group.font, text, group.start, group.end, group.right_to_left, tabular,
+                                span.glyphs, span.unsafe);
+      if (span.glyphs.size() != span.unsafe.size() || !monotone(span.glyphs, group.right_to_left)) continue;
+      for (std::size_t member : alike) {
+        take(span, group, segments[member].start, segments[member].end, taken[member]);
+      }
+    }
+  }
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const SegmentToShape& segment = segments[i];
+    if (taken[i].glyphs != nullptr) {
+      glyphs.insert(glyphs.end(), taken[i].glyphs->begin() + static_cast<std::ptrdiff_t>(taken[i].first),
+                    taken[i].glyphs->begin() + static_cast<std::ptrdiff_t>(taken[i].last));
+    } else {
+      shape_level_run_into(*segment.face, *segment.font, text, segment.start, segment.end, segment.right_to_left,
+                           tabular, glyphs);
+    }
+    ends.push_back(glyphs.size());
+  }
+  for (std::size_t i = 0; i < spans_used; ++i) {
+    if (spans[i].glyphs.capacity() > kKeptGlyphs) spans[i] = SpanShaping{};
+  }
+}
+
+}  // namespace vesk_text

@@ -1,0 +1,36 @@
+#pragma once
+// Shaping a text's segments with fewer shaper calls. A mixed text alternates faces (Latin words
+// between Hebrew ones, emoji inside a sentence), and each call costs the face's whole lookup list
+// however short the segment. The segments that share a face and a direction are shaped together
+// once where they lie a few characters apart at most, over the span from the first to the last of
+// them, and each takes its glyphs from that shaping where HarfBuzz marks both of its cuts safe to
+// break (no lookup, joining or kerning across them) and the span's script is the segment's own:
+// there the glyphs are exactly those of the segment shaped alone in the context of the whole text.
+// Every other segment is shaped alone.
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "framework/text/fonts/loaded_face.h"
+#include "framework/text/fonts/shaping.h"
+
+namespace vesk_text {
+
+// One segment of the text to shape: text[start, end) with the face, in a direction the caller
+// resolved on the whole text. Segments with the same `face` object share its shaping.
+struct SegmentToShape {
+  const LoadedFace* face = nullptr;
+  const ShapingFont* font = nullptr;
+  std::size_t start = 0;
+  std::size_t end = 0;
+  bool right_to_left = false;
+};
+
+// Appends each segment's glyphs to `glyphs`, in the order given, as `shape_level_run_into` gives
+// them for that segment, and after each segment the glyph count so far to `ends`. With
+// `share_shapings` false every segment is shaped alone.
+void shape_segments(std::string_view text, std::span<const SegmentToShape> segments, bool tabular,
+                    std::vector<ShapedGlyph>& glyphs, std::vector<std::size_t>& ends, bool share_shapings = true);
+
+}  // namespace vesk_text

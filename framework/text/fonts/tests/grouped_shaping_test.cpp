@@ -1,0 +1,118 @@
+#include "framework/text/fonts/grouped_shaping.h"
+
+#include <gtest/gtest.h>
+
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "framework/testing/real_components.h"
+#include "framework/text/fonts/font_file_cache.h"
+#include "framework/text/fonts/itemize.h"
+#include "framework/text/fonts/tests/font_fixtures.h"
+
+namespace vesk_text {
+namespace {
+
+const std::filesystem::path kNotoSansArabic = "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf";
+
+std::expected<FaceList, std::string> installed_list(const std::filesystem::path& path) {
+  const auto found = vesk_text_test::system_font(path);
+  if (!found) return std::unexpected(found.error());
+  const auto faces = font_file_faces(*found);
+  if (!faces || faces->faces->empty()) return std::unexpected("no face in " + found->string());
+  return FaceList{faces->faces->front()};
+}
+
+std::string repeated(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Shared shapings must give, glyph for glyph, what shaping every segment alone gives: the same
+// faces, glyphs, advances, offsets and clusters in the same order. Each text has a face that fills
+// most of the spans between its segments, so that its segments are cut out of one shaping, next
+// to what could reach across a cut: kerning pairs, ligatures, Arabic joining, marks, digits.
+TEST(GroupedShaping, SharedShapingsEqualShapingEachSegmentAlone) {
+  const auto noto = installed_list(vesk_text_test::kNotoSans);
+  VESK_END_TEST_WITHOUT(noto);
+  const auto emoji = installed_list(vesk_text_test::kNotoColorEmoji);
+  VESK_END_TEST_WITHOUT(emoji);
+  const auto cjk = installed_list(vesk_text_test::kNotoSansCjk);
+  VESK_END_TEST_WITHOUT(cjk);
+  const auto hebrew = installed_list(vesk_text_test::kNotoSansHebrew);
+  VESK_END_TEST_WITHOUT(hebrew);
+  const auto arabic = installed_list(kNotoSansArabic);
+  VESK_END_TEST_WITHOUT(arabic);
+  FontStack stack = FontStack::make(*noto);
+  stack.fallbacks = {{*emoji, kCjkNone}, {*cjk, kCjkNone}, {*hebrew, kCjkNone}, {*arabic, kCjkNone}};
+
+  struct Case {
+    const char* what;
+    std::string text;
+    bool tabular;
+  };
+  const Case cases[] = {
+      {"emoji between Latin words", repeated("Meet at noon \U0001F600 bring cake \U0001F382 and tea \u2615\uFE0F. ", 6),
+       false},
+      {"emoji inside kerning pairs and ligatures", repeated("AV\U0001F600VA Ty\U0001F382To office\U0001F600fi ffl", 5),
+       false},
+      {"emoji sequences and flags", repeated("family \U0001F468\u200D\U0001F469\u200D\U0001F467 flag \U0001F1EB\U0001F1F7 ok "
+                                             "thumbs \U0001F44D\U0001F3FD done, ", 4),
+       false},
+      {"digits beside emoji, tabular", repeated("Total 1,234.50 \U0001F4B0 then 987 and 10 \U0001F600 11 ", 5), true},
+      {"digits beside emoji, proportional", repeated("Total 1,234.50 \U0001F4B0 then 987 and 10 \U0001F600 11 ", 5),
+       false},
+      {"Arabic words inside Latin", repeated("Read \u0633\u0644\u0627\u0645 and more of this text, then "
+                                             "\u0645\u0631\u062D\u0628\u0627 again here. ", 5),
+       false},
+      {"an emoji inside an Arabic word", repeated("\u0633\u0644\u0627\U0001F600\u0645 \u0645\u0631\u062D\u0628\u0627 "
+                                                  "\u0628\u0643\u0645 \u0639\u0644\u064A\u0643\u0645 ", 5),
+       false},
+      {"Arabic with Latin words and digits", repeated("\u0627\u0644\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645 "
+                                                      "Hello 123 \u0645\u0631\u062D\u0628\u0627 ", 5),
+       false},
+      {"Hebrew with Latin words", repeated("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD with Latin words \u05D1\u05D9\u05EA. ", 5),
+       false},
+      {"Hebrew points beside Latin", repeated("\u05E9\u05B8\u05C1\u05DC\u05D5\u05B9\u05DD AVA \u05D1\u05BC\u05B7\u05D9\u05EA ", 5),
+       false},
+      {"Latin with Hebrew words", repeated("The word \u05E9\u05DC\u05D5\u05DD means peace in this long sentence. ", 5),
+       false},
+      {"CJK with Latin words", repeated("\u4ECA\u5929\u7684\u5929\u6C14 Tokyo \u5F88\u597D\uFF0C\u6211\u4EEC AV "
+                                        "\u53BB\u516C\u56ED\u6563\u6B65\u3002", 5),
+       false},
+      {"combining marks and emoji", repeated("cafe\u0301 \U0001F600 nai\u0308ve \U0001F382 re\u0301sume\u0301 ", 5), false},
+      {"Latin letters either side of Hebrew ones", repeated("f\u05D0i f\u05D1fi AV\u05D2VA T\u05D3o ", 6), false},
+      {"Hebrew with digits and Latin", repeated("\u05DE\u05D7\u05D9\u05E8 120 \u05E9\u05F4\u05D7 AV 3.5% "
+                                                "\u05D5\u05E2\u05D5\u05D3 ", 5),
+       true},
+      {"keycaps, marks on emoji and skin tones", repeated("1\uFE0F\u20E3 a\u0301\U0001F600\u0301b # "
+                                                          "\U0001F44D\U0001F3FB x ", 6),
+       false},
+      {"Arabic joined across an emoji by tatweels", repeated("\u0644\u0640\U0001F600\u0640\u0627 "
+                                                            "\u0628\u0640\U0001F382\u0640\u0645 ", 6),
+       false},
+  };
+  for (const Case& c : cases) {
+    FontRequest request;
+    request.tabular = c.tabular ? 1 : 0;
+    const auto shared = itemize_font_runs(stack, c.text, request);
+    const auto alone = itemize_font_runs_segment_by_segment(stack, c.text, request);
+    ASSERT_TRUE(shared && alone) << c.what;
+    ASSERT_EQ(shared->size(), alone->size()) << c.what;
+    for (std::size_t i = 0; i < shared->size(); ++i) {
+      const FontRun& a = (*shared)[i];
+      const FontRun& b = (*alone)[i];
+      EXPECT_EQ(face_key(a.face), face_key(b.face)) << c.what << ", glyph " << i;
+      EXPECT_EQ(a.glyph, b.glyph) << c.what << ", glyph " << i;
+      EXPECT_EQ(a.x_advance, b.x_advance) << c.what << ", glyph " << i;
+      EXPECT_EQ(a.x_offset, b.x_offset) << c.what << ", glyph " << i;
+      EXPECT_EQ(a.y_offset, b.y_offset) << c.what << ", glyph " << i;
+      EXPECT_EQ(a.cluster, b.cluster) << c.what << ", glyph " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vesk_text
