@@ -8,7 +8,7 @@ namespace vesk_paint {
 std::vector<vesk_ui::PaintOp> collect_paint_ops(PaintOpIter source) {
   std::vector<vesk_ui::PaintOp> ops;
   ops.reserve(std::max<std::size_t>(4, source.lower_size_estimate() + 1));
-  while (std::optional<vesk_ui::PaintOp> op = source.next()) ops.push_back(std::move(*op));
+  source.drain_into(ops);
   return ops;
 }
 
