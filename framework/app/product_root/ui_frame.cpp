@@ -253,7 +253,8 @@ std::optional<UiFrame> build_frame_in_context(UiHostState& state) {
   // A second build before the next frame's step (a capture, an export) moves nothing further.
   state.frame.time_step = 0.0;
 
-  frame.ops = vesk_paint::collect_paint_ops(vesk_paint::PaintOpIter(frame.roots));
+  // Room for the last frame's ops and a focus ring: a steady frame paints as many.
+  frame.ops = vesk_paint::collect_paint_ops(vesk_paint::PaintOpIter(frame.roots), state.frame.cached_ops.size() + 1);
   append_focus_ring(state.interaction.surface.focus, *state.root_element, frame.roots, frame.ops);
 
   UiFrameState& kept = state.frame;
