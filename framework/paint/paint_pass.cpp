@@ -329,10 +329,13 @@ void paint_node_in_look(const LayoutNode& node, std::vector<PaintOp>& ops, const
   }
   const bool layer_blur = style.blur() > 0.0f;
   if (layer_blur) ops.push_back(PaintOp::effect_push(vesk_ui::EffectGroup::blur(x0, y0, w, h, style.blur())));
-  const bool clip_shape = clips_content(node.kind) || is_scroll || style.clip();
-  const bool clip_rounded = is_scroll || style.clip();
-  const bool blend = style.blend() != vesk_ui::BlendMode::Normal;
-  if (blend) ops.push_back(PaintOp::BlendPush{style.blend()});
+  // Each property read once: a read is a search of the node's style list.
+  const bool clip = style.clip();
+  const bool clip_shape = clips_content(node.kind) || is_scroll || clip;
+  const bool clip_rounded = is_scroll || clip;
+  const vesk_ui::BlendMode blend_mode = style.blend();
+  const bool blend = blend_mode != vesk_ui::BlendMode::Normal;
+  if (blend) ops.push_back(PaintOp::BlendPush{blend_mode});
   const vesk_ui::EffectList& effects = style.effects();
   const vesk_ui::Effect::Emissive* emissive = nullptr;
   vesk_ui::EffectGroup blurs{{}, finite_or_zero(x0), finite_or_zero(y0), w, h};
@@ -341,7 +344,8 @@ void paint_node_in_look(const LayoutNode& node, std::vector<PaintOp>& ops, const
     if (std::holds_alternative<vesk_ui::Effect::Blur>(effect.value)) blurs.effects.push_back(effect);
   }
   if (emissive) ops.push_back(PaintOp::EmissivePush{emissive->intensity});
-  if (style.post_bypass()) ops.push_back(PaintOp::PostBypassPush{});
+  const bool post_bypass = style.post_bypass();
+  if (post_bypass) ops.push_back(PaintOp::PostBypassPush{});
   const bool effect_blurs = !blurs.effects.empty();
   if (effect_blurs) ops.push_back(PaintOp::effect_push(vesk_ui::blur_only_effect_group(blurs)));
   const NodeShadows shadows = node_shadows(node, theme, vs, node_elevation(node, vs), alpha);
@@ -362,7 +366,7 @@ void paint_node_in_look(const LayoutNode& node, std::vector<PaintOp>& ops, const
   paint_scroll_bar(node, ops, theme, alpha);
   if (clip_shape) ops.push_back(PaintOp::ClipPop{});
   if (effect_blurs) ops.push_back(PaintOp::EffectPop{});
-  if (style.post_bypass()) ops.push_back(PaintOp::PostBypassPop{});
+  if (post_bypass) ops.push_back(PaintOp::PostBypassPop{});
   if (emissive) ops.push_back(PaintOp::EmissivePop{});
   if (blend) ops.push_back(PaintOp::BlendPop{});
   if (const auto& tilt = style.tilt_shift(); tilt && w > 0.0f && h > 0.0f) {
