@@ -5,10 +5,12 @@
 
 namespace vesk_paint {
 
-std::vector<vesk_ui::PaintOp> collect_paint_ops(PaintOpIter source) {
+std::vector<vesk_ui::PaintOp> collect_paint_ops(PaintOpIter source) { return collect_paint_ops(std::move(source), 0); }
+
+std::vector<vesk_ui::PaintOp> collect_paint_ops(PaintOpIter source, std::size_t expected) {
   std::vector<vesk_ui::PaintOp> ops;
-  ops.reserve(std::max<std::size_t>(4, source.lower_size_estimate() + 1));
-  while (std::optional<vesk_ui::PaintOp> op = source.next()) ops.push_back(std::move(*op));
+  ops.reserve(std::max({std::size_t{4}, source.lower_size_estimate() + 1, expected}));
+  source.drain_into(ops);
   return ops;
 }
 

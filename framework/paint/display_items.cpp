@@ -48,12 +48,21 @@ std::optional<DisplayItem> cheap_patch(std::uint32_t index, const PaintOp& old_o
   return std::nullopt;
 }
 
+// `paint_op_kind_names` of both lists equal, compared op by op without building the lists.
+bool same_kind_names(const std::vector<PaintOp>& previous, const std::vector<PaintOp>& next) {
+  if (previous.size() != next.size()) return false;
+  for (std::size_t j = 0; j < next.size(); ++j) {
+    if (vesk_ui::paint_op_kind_name(previous[j]) != vesk_ui::paint_op_kind_name(next[j])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<DisplayItem> diff_paint_ops(const std::vector<PaintOp>& previous, const std::vector<PaintOp>& next) {
   // Equal name lists mean equal kinds at every index (and equal blend modes), so the cheap patches
   // below may read both ops as the same kind.
-  if (vesk_ui::paint_op_kind_names(previous) != vesk_ui::paint_op_kind_names(next)) {
+  if (!same_kind_names(previous, next)) {
     return {DisplayItem{DisplayItem::ReplaceAll{next}}};
   }
   std::vector<DisplayItem> items;

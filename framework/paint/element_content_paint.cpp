@@ -209,6 +209,19 @@ void paint_kind(const LayoutNode& node, std::vector<PaintOp>& ops, const Theme& 
 
 }  // namespace
 
+bool kind_paints_content(const ElementKind& kind) {
+  using K = ElementKind;
+  const auto& v = kind.value;
+  return std::holds_alternative<K::Text>(v) || std::holds_alternative<K::Heading>(v) ||
+         std::holds_alternative<K::TableHeader>(v) || std::holds_alternative<K::TableCell>(v) ||
+         std::holds_alternative<K::Button>(v) || std::holds_alternative<K::IconButton>(v) ||
+         std::holds_alternative<K::Icon>(v) || std::holds_alternative<K::Leaf>(v) || std::holds_alternative<K::Link>(v) ||
+         std::holds_alternative<K::Inline>(v) || std::holds_alternative<K::Image>(v) ||
+         std::holds_alternative<K::RadialRect>(v) || std::holds_alternative<K::List>(v) ||
+         std::holds_alternative<K::OrderedList>(v) || std::holds_alternative<K::Select>(v) ||
+         std::holds_alternative<K::Switch>(v);
+}
+
 TextAttributes text_attributes(const LayoutNode& node, const Theme& theme, const std::optional<NodeVisualState>& state,
                                float alpha) {
   const vesk_ui::Style& style = node.style;

@@ -27,6 +27,10 @@ struct TextAttributes {
 TextAttributes text_attributes(const vesk_ui::LayoutNode& node, const vesk_ui::theme::Theme& theme,
                                const std::optional<NodeVisualState>& state, float alpha);
 
+// Whether `paint_element_content` draws anything for a node of the kind: the kinds it leaves out
+// (boxes, flex and grid containers, scroll views, ...) add no ops, so their text look goes unread.
+bool kind_paints_content(const vesk_ui::ElementKind& kind);
+
 // Appends the content ops of the node's kind, then writes the node's family, weight, italic,
 // tracking, leading, tabular figures and text material over every text op among them.
 void paint_element_content(const vesk_ui::LayoutNode& node, std::vector<vesk_ui::PaintOp>& ops,

@@ -142,6 +142,8 @@ void paint_shadows(const LayoutNode& node, const NodeShadows& shadows, bool inse
     ops.push_back(PaintOp::Elevation{x0, y0, w, h, style.radius(), e.dy, e.blur, e.spread,
                                      vesk_math::Srgba{e.color[0], e.color[1], e.color[2], e.color[3]}});
   }
+  // Without listed shadows nothing below draws; most nodes have none.
+  if (shadows.list.empty()) return;
   // Border widths left, top, right, bottom: what the inset pass keeps clear.
   std::array<float, 4> border{};
   if (style.border_color().is_set()) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 #include <utility>
 
 #include "framework/math/oklch.h"
@@ -237,15 +239,16 @@ void paint_decorations(const LayoutNode& node, bool above, std::vector<PaintOp>&
   }
 }
 
-std::vector<PaintOp> paint_root(const LayoutNode& node) {
+void paint_root_into(const LayoutNode& node, std::vector<PaintOp>& ops) {
   const vesk_ui::ThemeHandle fallback = node.style.theme() ? vesk_ui::ThemeHandle{} : vesk_ui::theme::theme_or_default();
   const Theme& theme = node.style.theme() ? *node.style.theme() : *fallback;
-  std::vector<PaintOp> ops;
   paint_subtree(node, ops, theme, 1.0f);
-  for (const LayoutNode* anchored : vesk_ui::collect_anchored_descendants(node)) {
-    std::vector<PaintOp> overlay = paint_root(*anchored);
-    ops.insert(ops.end(), std::make_move_iterator(overlay.begin()), std::make_move_iterator(overlay.end()));
-  }
+  for (const LayoutNode* anchored : vesk_ui::collect_anchored_descendants(node)) paint_root_into(*anchored, ops);
+}
+
+std::vector<PaintOp> paint_root(const LayoutNode& node) {
+  std::vector<PaintOp> ops;
+  paint_root_into(node, ops);
   return ops;
 }
 
@@ -256,8 +259,10 @@ void paint_subtree(const LayoutNode& node, std::vector<PaintOp>& ops, const Them
     return;
   }
   vesk_ui::Transform2d transform = style.transform();
-  if (const std::optional<NodeVisualState> vs = node_visual_state(node, own_theme(node, theme));
-      vs && !vs->reduced_motion) {
+  // The node's look is read once here and handed to the node's own paint, which reads it under
+  // the same theme.
+  const std::optional<NodeVisualState> vs = node_visual_state(node, own_theme(node, theme));
+  if (vs && !vs->reduced_motion) {
     const auto translate = [](const std::optional<SurfaceState>& look) {
       return look && look->translate ? *look->translate : std::array<float, 2>{0.0f, 0.0f};
     };
@@ -275,14 +280,14 @@ void paint_subtree(const LayoutNode& node, std::vector<PaintOp>& ops, const Them
                              transform.translate[1] == 0.0f;
   const std::optional<float>& reveal = style.prop_92();
   if (untransformed && !reveal) {
-    paint_node(node, ops, theme, alpha);
+    paint_node_in_look(node, ops, theme, alpha, vs);
     return;
   }
   std::vector<PaintOp> local;
   if (reveal) {
     local.push_back(PaintOp::ClipPush{node.x0, node.y0, std::clamp(*reveal, 0.0f, 1.0f) * node.width(), node.height(), 0.0f});
   }
-  paint_node(node, local, theme, alpha);
+  paint_node_in_look(node, local, theme, alpha, vs);
   if (reveal) local.push_back(PaintOp::ClipPop{});
   if (untransformed) {
     ops.insert(ops.end(), std::make_move_iterator(local.begin()), std::make_move_iterator(local.end()));
@@ -301,9 +306,13 @@ void paint_subtree(const LayoutNode& node, std::vector<PaintOp>& ops, const Them
 }
 
 void paint_node(const LayoutNode& node, std::vector<PaintOp>& ops, const Theme& given, float alpha_in) {
+  paint_node_in_look(node, ops, given, alpha_in, node_visual_state(node, own_theme(node, given)));
+}
+
+void paint_node_in_look(const LayoutNode& node, std::vector<PaintOp>& ops, const Theme& given, float alpha_in,
+                        const std::optional<NodeVisualState>& vs) {
   const Theme& theme = own_theme(node, given);
   const vesk_ui::Style& style = node.style;
-  const std::optional<NodeVisualState> vs = node_visual_state(node, theme);
   const std::optional<float>& opacity = style.opacity();
   float alpha = std::clamp(alpha_in * opacity.value_or(1.0f), 0.0f, 1.0f);
   if (alpha < 0.001f) return;
@@ -320,10 +329,13 @@ void paint_node(const LayoutNode& node, std::vector<PaintOp>& ops, const Theme& 
   }
   const bool layer_blur = style.blur() > 0.0f;
   if (layer_blur) ops.push_back(PaintOp::effect_push(vesk_ui::EffectGroup::blur(x0, y0, w, h, style.blur())));
-  const bool clip_shape = clips_content(node.kind) || is_scroll || style.clip();
-  const bool clip_rounded = is_scroll || style.clip();
-  const bool blend = style.blend() != vesk_ui::BlendMode::Normal;
-  if (blend) ops.push_back(PaintOp::BlendPush{style.blend()});
+  // Each property read once: a read is a search of the node's style list.
+  const bool clip = style.clip();
+  const bool clip_shape = clips_content(node.kind) || is_scroll || clip;
+  const bool clip_rounded = is_scroll || clip;
+  const vesk_ui::BlendMode blend_mode = style.blend();
+  const bool blend = blend_mode != vesk_ui::BlendMode::Normal;
+  if (blend) ops.push_back(PaintOp::BlendPush{blend_mode});
   const vesk_ui::EffectList& effects = style.effects();
   const vesk_ui::Effect::Emissive* emissive = nullptr;
   vesk_ui::EffectGroup blurs{{}, finite_or_zero(x0), finite_or_zero(y0), w, h};
@@ -332,7 +344,8 @@ void paint_node(const LayoutNode& node, std::vector<PaintOp>& ops, const Theme& 
     if (std::holds_alternative<vesk_ui::Effect::Blur>(effect.value)) blurs.effects.push_back(effect);
   }
   if (emissive) ops.push_back(PaintOp::EmissivePush{emissive->intensity});
-  if (style.post_bypass()) ops.push_back(PaintOp::PostBypassPush{});
+  const bool post_bypass = style.post_bypass();
+  if (post_bypass) ops.push_back(PaintOp::PostBypassPush{});
   const bool effect_blurs = !blurs.effects.empty();
   if (effect_blurs) ops.push_back(PaintOp::effect_push(vesk_ui::blur_only_effect_group(blurs)));
   const NodeShadows shadows = node_shadows(node, theme, vs, node_elevation(node, vs), alpha);
@@ -342,7 +355,9 @@ void paint_node(const LayoutNode& node, std::vector<PaintOp>& ops, const Theme& 
   paint_shadows(node, shadows, true, ops);
   paint_border(node, theme, vs, alpha, ops);
   paint_decorations(node, false, ops, alpha);
-  paint_element_content(node, ops, theme, alpha, vs, text_attributes(node, theme, vs, alpha));
+  if (vesk_paint::kind_paints_content(node.kind)) {
+    paint_element_content(node, ops, theme, alpha, vs, text_attributes(node, theme, vs, alpha));
+  }
   paint_focus(node, vs, alpha, ops);
   for (const LayoutNode& child : node.children) {
     if (!child.style.is_anchored()) paint_subtree(child, ops, theme, alpha);
@@ -351,7 +366,7 @@ void paint_node(const LayoutNode& node, std::vector<PaintOp>& ops, const Theme& 
   paint_scroll_bar(node, ops, theme, alpha);
   if (clip_shape) ops.push_back(PaintOp::ClipPop{});
   if (effect_blurs) ops.push_back(PaintOp::EffectPop{});
-  if (style.post_bypass()) ops.push_back(PaintOp::PostBypassPop{});
+  if (post_bypass) ops.push_back(PaintOp::PostBypassPop{});
   if (emissive) ops.push_back(PaintOp::EmissivePop{});
   if (blend) ops.push_back(PaintOp::BlendPop{});
   if (const auto& tilt = style.tilt_shift(); tilt && w > 0.0f && h > 0.0f) {
@@ -377,6 +392,21 @@ std::optional<PaintOp> PaintOpIter::next() {
     cursor_ = 0;
   }
   return std::move(current_[cursor_++]);
+}
+
+void PaintOpIter::drain_into(std::vector<PaintOp>& out) {
+  // The same order as `next`: the rest of the list being drained, the roots not yet painted, then
+  // the trailing list; each root paints straight into `out`.
+  out.insert(out.end(), std::make_move_iterator(current_.begin() + static_cast<std::ptrdiff_t>(cursor_)),
+             std::make_move_iterator(current_.end()));
+  current_.clear();
+  cursor_ = 0;
+  while (next_root_ < roots_.size()) paint_root_into(roots_[next_root_++], out);
+  if (trailing_ && !draining_trailing_) {
+    out.insert(out.end(), std::make_move_iterator(trailing_->begin()), std::make_move_iterator(trailing_->end()));
+    trailing_.reset();
+    draining_trailing_ = true;
+  }
 }
 
 }  // namespace vesk_paint

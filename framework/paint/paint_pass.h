@@ -40,11 +40,17 @@ vesk_math::Srgba times_alpha(vesk_math::Srgba color, float alpha);
 void paint_decorations(const vesk_ui::LayoutNode& node, bool above, std::vector<vesk_ui::PaintOp>& ops, float alpha);
 
 std::vector<vesk_ui::PaintOp> paint_root(const vesk_ui::LayoutNode& node);
+// The ops of `paint_root`, appended to `ops`.
+void paint_root_into(const vesk_ui::LayoutNode& node, std::vector<vesk_ui::PaintOp>& ops);
 void paint_subtree(const vesk_ui::LayoutNode& node, std::vector<vesk_ui::PaintOp>& ops,
                    const vesk_ui::theme::Theme& theme, float alpha);
 // One untransformed node, recursing into its children through paint_subtree.
 void paint_node(const vesk_ui::LayoutNode& node, std::vector<vesk_ui::PaintOp>& ops, const vesk_ui::theme::Theme& theme,
                 float alpha);
+// The same with the node's look already read: `node_visual_state` of the node under its own theme
+// (the node's theme, else `theme`).
+void paint_node_in_look(const vesk_ui::LayoutNode& node, std::vector<vesk_ui::PaintOp>& ops,
+                        const vesk_ui::theme::Theme& theme, float alpha, const std::optional<NodeVisualState>& vs);
 
 // Pulls a surface's ops: every root in slice order, then the trailing list. The roots must outlive
 // the iterator; the list being drained is the iterator's own.
@@ -53,6 +59,9 @@ class PaintOpIter {
   explicit PaintOpIter(std::span<const vesk_ui::LayoutNode> roots,
                        std::optional<std::vector<vesk_ui::PaintOp>> trailing = std::nullopt);
   std::optional<vesk_ui::PaintOp> next();
+  // Appends every op still to come to `out`, in the order `next` yields them; the iterator is
+  // exhausted afterwards.
+  void drain_into(std::vector<vesk_ui::PaintOp>& out);
   // Ops certain to come: what is left of the list being drained and the trailing list. Roots not
   // yet painted count for nothing until they are.
   std::size_t lower_size_estimate() const {

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "framework/app/product_root/host_style_writes.h"
+#include "framework/app/product_root/laid_tree_match.h"
 #include "framework/app/product_root/window_text_context.h"
 #include "framework/base/hash.h"
 #include "framework/paint/display_items.h"
@@ -252,13 +253,15 @@ std::optional<UiFrame> build_frame_in_context(UiHostState& state) {
   // A second build before the next frame's step (a capture, an export) moves nothing further.
   state.frame.time_step = 0.0;
 
-  frame.ops = vesk_paint::collect_paint_ops(vesk_paint::PaintOpIter(frame.roots));
+  // Room for the last frame's ops and a focus ring: a steady frame paints as many.
+  frame.ops = vesk_paint::collect_paint_ops(vesk_paint::PaintOpIter(frame.roots), state.frame.cached_ops.size() + 1);
   append_focus_ring(state.interaction.surface.focus, *state.root_element, frame.roots, frame.ops);
 
   UiFrameState& kept = state.frame;
   frame.display_items = vesk_paint::diff_paint_ops(kept.cached_ops, frame.ops);
   frame.display_item_count = static_cast<std::uint32_t>(std::min<std::size_t>(frame.display_items.size(), UINT32_MAX));
-  kept.cached_ops = frame.ops;
+  // No display item: every op equals the kept one already.
+  if (!frame.display_items.empty()) kept.cached_ops = frame.ops;
   if (frame.display_item_count > 0) {
     frame.flags.nothing_relaid = false;
     frame.flags.content_only = frame.counters[1] == 0 && frame.flags.structure_stable;
@@ -266,11 +269,18 @@ std::optional<UiFrame> build_frame_in_context(UiHostState& state) {
   kept.structure_stable = frame.flags.structure_stable;
   kept.display_item_count = frame.display_item_count;
 
-  kept.last_roots.clear();
-  kept.last_roots.reserve(frame.roots.size());
-  for (const vesk_ui::LayoutNode& root : frame.roots) kept.last_roots.push_back(root.clone());
+  // A frame that laid out the very nodes the host kept from its last build (a steady window's
+  // usual frame) keeps that copy and the focusables found in it. Only a copy this build made counts:
+  // without a layout the kept roots may come from elsewhere, and an empty list may have been cleared.
+  const bool same_roots = kept.has_layout && kept.focusables && !frame.roots.empty() &&
+                          same_laid_trees(frame.roots, kept.last_roots);
+  if (!same_roots) {
+    kept.last_roots.clear();
+    kept.last_roots.reserve(frame.roots.size());
+    for (const vesk_ui::LayoutNode& root : frame.roots) kept.last_roots.push_back(root.clone());
+  }
   kept.has_layout = true;
-  kept.focusables = vesk_ui::collect_focusables(frame.roots);
+  if (!same_roots) kept.focusables = vesk_ui::collect_focusables(frame.roots);
   // Scopes that closed give focus back, a focused element that left hands it on, and
   // the elements hear what changed.
   vesk_ui::sync_focus(state.interaction.surface, *state.root_element, *kept.focusables);

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "framework/paint/tests/test_colours.h"
@@ -481,6 +485,34 @@ TEST(ElementContentPaint, PaintNodeDrawsContentAfterTheBackgroundAndTheBarAfterT
   // clip, background, the child's clip, text and pop, the bar's thumb, the clip's pop.
   EXPECT_EQ(paint_op_kind_names(ops), (std::vector<std::string_view>{"clip_push", "fill_rect", "clip_push", "text",
                                                                      "clip_pop", "fill_rect", "clip_pop"}));
+}
+
+// Every kind the predicate leaves out draws no content, even with lines and a child to draw
+// from, so skipping its text look changes nothing.
+template <std::size_t... I>
+void expect_unlisted_kinds_draw_nothing(std::index_sequence<I...>) {
+  using Value = decltype(ElementKind{}.value);
+  std::size_t unlisted = 0;
+  const auto check = [&unlisted]<std::size_t Index>() {
+    using Alternative = std::variant_alternative_t<Index, Value>;
+    if constexpr (std::is_default_constructible_v<Alternative>) {
+      const ElementKind kind{Value(std::in_place_index<Index>)};
+      if (kind_paints_content(kind)) return;
+      ++unlisted;
+      LayoutNode node = node_of(kind, 0, 0, 100, 40, {}, {node_of(ElementKind{ElementKind::Box{}}, 0, 0, 10, 10)});
+      node.lines = {"line"};
+      EXPECT_TRUE(content(node).empty()) << "alternative " << Index;
+    }
+  };
+  (check.template operator()<I>(), ...);
+  EXPECT_GT(unlisted, 2U);
+}
+
+TEST(ElementContentPaint, KindsLeftOutOfTheContentPaintDrawNothing) {
+  using Value = decltype(ElementKind{}.value);
+  expect_unlisted_kinds_draw_nothing(std::make_index_sequence<std::variant_size_v<Value>>{});
+  EXPECT_TRUE(kind_paints_content(ElementKind{ElementKind::Text{}}));
+  EXPECT_FALSE(kind_paints_content(ElementKind{ElementKind::Box{}}));
 }
 
 }  // namespace

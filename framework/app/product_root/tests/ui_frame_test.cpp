@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -8,6 +10,7 @@
 #include "framework/app/product_root/ui_frame.h"
 #include "framework/app/product_root/ui_host_state.h"
 #include "framework/ui/focus/focus_notify.h"
+#include "framework/ui/layout/focus_candidates.h"
 #include "framework/ui/layout/tree_queries.h"
 #include "framework/ui/motion/element_motion.h"
 
@@ -302,6 +305,62 @@ TEST(UiFrame, BuildUpdatesTheFocusFromTheFocusables) {
       EXPECT_FALSE(focused.has_value());
       EXPECT_TRUE(heard.empty());
     }
+  }
+}
+
+// Steady builds keep the host's copy of the roots and its focusables; every build that lays out
+// something else, or follows a reset of the layout, derives both from its own roots.
+TEST(UiFrame, TheKeptRootsAndFocusablesFollowEveryBuild) {
+  const auto rect_of = [](const std::vector<LayoutNode>& roots, std::string_view key) {
+    for (const LayoutNode& root : roots) {
+      if (const LayoutNode* node = vesk_ui::find_layout_node_by_key(root, key)) {
+        return std::array<float, 4>{node->x0, node->y0, node->x1, node->y1};
+      }
+    }
+    return std::array<float, 4>{};
+  };
+  const auto focus_keys = [](const vesk_ui::FocusCandidates& candidates) {
+    std::vector<std::string> keys;
+    for (const vesk_ui::FocusEntry& entry : candidates.entries) keys.push_back(entry.key);
+    return keys;
+  };
+  struct Step {
+    const char* what;
+    std::function<void(UiHostState&)> change;
+    std::vector<std::string> focusable;
+    float child_right;
+  };
+  const std::vector<Step> steps = {
+      {"first build", [](UiHostState&) {}, {"beside"}, 100.0F},
+      {"unchanged", [](UiHostState&) {}, {"beside"}, 100.0F},
+      {"a node turns focusable", [](UiHostState& s) { s.root_element->children[0].style.focus_mut().tab_index = 0; },
+       {"child", "beside"}, 100.0F},
+      {"unchanged again", [](UiHostState&) {}, {"child", "beside"}, 100.0F},
+      {"a node grows", [](UiHostState& s) { s.root_element->children[0].style.set_width(120.0F); },
+       {"child", "beside"}, 120.0F},
+      {"the layout reset with other kept roots",
+       [](UiHostState& s) {
+         s.frame.has_layout = false;
+         s.frame.last_roots.clear();
+         s.frame.focusables.reset();
+       },
+       {"child", "beside"}, 120.0F},
+      {"a node stops being focusable", [](UiHostState& s) { s.root_element->children[1].style.focus_mut().tab_index.reset(); },
+       {"child"}, 120.0F},
+  };
+  UiHostState state = ui_host_state_new(300.0F, 200.0F);
+  state.root_element = content(100.0F, 100.0F, nullptr);
+  state.root_element->children[1].style.focus_mut().tab_index = 0;
+  for (const Step& step : steps) {
+    step.change(state);
+    const std::optional<UiFrame> frame = UiHost::build_frame(state);
+    ASSERT_TRUE(frame.has_value()) << step.what;
+    ASSERT_TRUE(state.frame.focusables.has_value()) << step.what;
+    EXPECT_EQ(focus_keys(*state.frame.focusables), step.focusable) << step.what;
+    EXPECT_EQ(focus_keys(*state.frame.focusables), focus_keys(vesk_ui::collect_focusables(frame->roots))) << step.what;
+    EXPECT_EQ(rect_of(state.frame.last_roots, "child")[2], step.child_right) << step.what;
+    EXPECT_EQ(rect_of(state.frame.last_roots, "beside"), rect_of(frame->roots, "beside")) << step.what;
+    EXPECT_EQ(state.frame.last_roots.size(), frame->roots.size()) << step.what;
   }
 }
 
