@@ -26,10 +26,18 @@ std::string ascii_lower(std::string_view text) {
 
 bool names_word(std::string_view name, std::string_view word) {
   if (name == word) return true;
-  const std::string word_underscore = std::string(word) + "_";
-  const std::string underscore_word = "_" + std::string(word);
-  const std::string dot_word = "." + std::string(word);
-  const std::string word_dot = std::string(word) + ".";
+  // Appended rather than concatenated: g++ 12 at -O3 warns falsely about `"_" + std::string`.
+  const auto joined = [](std::string_view first, std::string_view second) {
+    std::string out;
+    out.reserve(first.size() + second.size());
+    out.append(first);
+    out.append(second);
+    return out;
+  };
+  const std::string word_underscore = joined(word, "_");
+  const std::string underscore_word = joined("_", word);
+  const std::string dot_word = joined(".", word);
+  const std::string word_dot = joined(word, ".");
   return name.starts_with(word_underscore) || name.ends_with(underscore_word) ||
          name.find(dot_word) != std::string_view::npos || name.find(word_dot) != std::string_view::npos;
 }
