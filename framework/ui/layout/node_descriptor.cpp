@@ -70,7 +70,7 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
   const StyleSignatureParts parts = reusable && previous->hashed_style &&
                                             previous->hashed_style->style.shares_list_with(node.element.style)
                                         ? previous->hashed_style->parts
-                                        : style_signature_parts(node.element.style);
+                                        : style_signature_parts(node.element);
   const std::uint64_t layout_hash = layout_signature_value(node, parts);
   const std::uint64_t style_hash = style_signature_value(node, parts);
   if (!reusable) {
