@@ -261,42 +261,44 @@ void hash_whole_kind(ValueHasher& hasher, const ElementKind& kind) {
 
 void hash_pointer(ValueHasher& hasher, const void* pointer) { hasher.word(reinterpret_cast<std::uintptr_t>(pointer)); }
 
-// The element's fields beside its name, kind and style, for the whole value.
+// The element's fields beside its name, kind and style, for the whole value: the small ones packed
+// into two words, then only the optional parts present, the shared records by identity.
 void hash_other_fields(ValueHasher& hasher, const Element& element) {
-  hasher.word(element.scope ? 1 : 0);
+  const ElementHandlers& h = element.handlers;
+  const std::array<const void*, ElementHandlers::kSlotCount + 1> shared = {
+      h.gesture.get(),  h.press.get(),        h.key.get(),         h.key_down.get(),   h.pointer.get(),
+      h.focus_change.get(), h.focus_visible.get(), h.dismiss.get(), h.keyed_data.get(), h.keyed_event.get(),
+      h.scroll.get(),   static_cast<const void*>(h.input.get()), h.input_hook.get(), h.record.get(),
+      element.editor_rules.get()};
+  std::uint64_t present = 0;
+  for (std::size_t i = 0; i < shared.size(); ++i) present |= shared[i] ? std::uint64_t{1} << i : 0;
+  const auto bit = [](bool value, int at) { return value ? std::uint64_t{1} << at : 0; };
+  std::uint64_t interaction = 0;
+  for (const std::uint8_t byte : element.interaction) interaction = (interaction << 8) | byte;
+  hasher.word(present | bit(element.scope.has_value(), 16) | bit(element.text.has_value(), 17) |
+              bit(element.binding.has_value(), 18) | bit(element.tag.has_value(), 19) |
+              bit(element.order.has_value(), 20) | bit(element.wrapper_flag, 21) | bit(element.slot_marker, 22) |
+              static_cast<std::uint64_t>(element.binding_kind) << 24 |
+              static_cast<std::uint64_t>(element.layout_role) << 28 | interaction << 32);
+  hasher.word(std::uint64_t{element.slot_origin.flag} | std::uint64_t{element.slot_origin.slot} << 16 |
+              std::uint64_t{element.order.value_or(0)} << 32);
+  for (const void* pointer : shared) {
+    if (pointer) hash_pointer(hasher, pointer);
+  }
   if (element.scope) {
     hasher.word(element.scope->tag);
     hasher.word(element.scope->first);
     hasher.word(element.scope->second);
   }
-  hasher.word(static_cast<std::uint64_t>(element.binding_kind));
-  hasher.word(static_cast<std::uint64_t>(element.layout_role));
-  hasher.word(element.text ? 1 : 0);
   if (element.text) hasher.text(*element.text);
-  const ElementHandlers& h = element.handlers;
-  for (const void* handler :
-       {h.gesture.get(), h.press.get(), h.key.get(), h.key_down.get(), h.pointer.get(), h.focus_change.get(),
-        h.focus_visible.get(), h.dismiss.get(), h.keyed_data.get(), h.keyed_event.get(), h.scroll.get(),
-        static_cast<const void*>(h.input.get()), h.input_hook.get(), h.record.get()}) {
-    hash_pointer(hasher, handler);
-  }
-  hasher.word(element.binding ? 1 : 0);
   if (element.binding) {
     hash_pointer(hasher, element.binding->context.get());
     hash_pointer(hasher, element.binding->first.get());
     hash_pointer(hasher, element.binding->second.get());
   }
-  hash_pointer(hasher, element.editor_rules.get());
-  for (const std::uint8_t byte : element.interaction) hasher.word(byte);
-  hasher.word(element.tag ? 1 : 0);
   if (element.tag) {
-    for (const std::uint8_t byte : *element.tag) hasher.word(byte);
+    hasher.text(std::string_view(reinterpret_cast<const char*>(element.tag->data()), element.tag->size()));
   }
-  hasher.word(element.slot_origin.flag);
-  hasher.word(element.slot_origin.slot);
-  hasher.word(element.order ? 0x10000u + *element.order : 0);
-  hasher.word(element.wrapper_flag ? 1 : 0);
-  hasher.word(element.slot_marker ? 1 : 0);
 }
 
 bool holds_unvalued_part(const Element& element) {

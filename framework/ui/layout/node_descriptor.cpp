@@ -52,6 +52,16 @@ bool same_identities_in_place(const std::vector<NodeDescriptor>& previous, const
   for (std::size_t i = 0; i < now.size(); ++i) {
     if (previous[i].scope != now[i].scope || previous[i].path != now[i].path) return false;
   }
+  // A short list is searched pair by pair, with no set to allocate.
+  constexpr std::size_t kPairwiseLimit = 16;
+  if (now.size() <= kPairwiseLimit) {
+    for (std::size_t i = 1; i < now.size(); ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (now[i].path == now[j].path) return false;
+      }
+    }
+    return true;
+  }
   std::unordered_set<std::string_view> seen;
   seen.reserve(now.size());
   for (const ProjectedNode& child : now) {
