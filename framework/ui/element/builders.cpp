@@ -72,12 +72,14 @@ Element Element::live(Element element, std::string_view politeness) {
 }
 
 Element Element::child(Element element, Element child) {
+  kept_style_hashes(child);
   if (element.children.capacity() == 0) element.children.reserve(1);
   element.children.push_back(std::move(child));
   return element;
 }
 
 Element Element::append_children(Element element, std::vector<Element> children) {
+  for (const Element& child : children) kept_style_hashes(child);
   if (element.children.capacity() == 0) {
     element.children = std::move(children);
     return element;

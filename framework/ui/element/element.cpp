@@ -48,12 +48,14 @@ Element Element::push_motion_entry(Element element, const TransitionSpec& transi
 
 Element element_with_children(std::vector<Element> children) {
   Element element(ElementKind{ElementKind::Flex{Axis::Vertical, Justify::Start, AlignItems::Stretch}});
+  for (const Element& child : children) kept_style_hashes(child);
   element.children = std::move(children);
   return element;
 }
 
 Element row_with_children(std::vector<Element> children) {
   Element element(ElementKind{ElementKind::Flex{Axis::Horizontal, Justify::Start, AlignItems::Center}});
+  for (const Element& child : children) kept_style_hashes(child);
   element.children = std::move(children);
   return element;
 }

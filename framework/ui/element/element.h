@@ -149,6 +149,26 @@ struct HostAttributes {
   std::optional<ClassBindings> class_bindings;
 };
 
+// The hashes of an element's style values, kept with the element so that a tree rebuilt or laid out
+// again hashes each style list once. The kept handle holds the list it was taken from: a list is
+// never written while shared, so a style written since has a list of its own and the hashes are
+// taken again. Kept on the thread that builds and lays out the element, as its style is.
+struct KeptStyleHashes {
+  std::optional<Style> style;  // absent until hashes are taken
+  std::uint64_t layout = 0;    // the entries of the layout signature
+  std::uint64_t looks = 0;     // the entries of the looks signature
+  std::uint64_t outside = 0;   // the entries of neither, by identity
+  std::uint64_t clip = 0;      // property 55, by value (the one entry outside both that the tree hash reads)
+};
+
+// The element tree hash of the subtree under this element, with the value of the subtree it was
+// taken from: an equal value gives the same hash without writing the tree out again.
+struct KeptTreeHash {
+  std::uint64_t value = 0;
+  std::uint64_t hash = 0;
+  bool known = false;
+};
+
 class Element {
  public:
   // An element of an explicit kind: not a wrapper.
@@ -199,6 +219,9 @@ class Element {
   // of a resolved component tree turns it into a plain Box. Not the template provenance above,
   // which marks real content taken from a slot.
   bool slot_marker = false;
+  // Hashes taken from the element's values, checked against them before use (see above).
+  mutable KeptStyleHashes kept_style;
+  mutable KeptTreeHash kept_tree;
 
   std::string_view name_text() const { return text_of(name); }
 
@@ -295,6 +318,10 @@ class Element {
 
 Element element_with_children(std::vector<Element> children);
 Element row_with_children(std::vector<Element> children);
+
+// The kept style hashes of `element`, taken now unless they are still those of its style. The
+// builders that attach children take them for each child, so that a tree is hashed as it is built.
+const KeptStyleHashes& kept_style_hashes(const Element& element);
 
 // Takes out and releases every runtime view hook of the tree: children last to first, then the
 // element itself.

@@ -24,6 +24,8 @@ Element Element::clone_without_children() const {
   copy.slot_origin = slot_origin;
   copy.wrapper_flag = wrapper_flag;
   copy.slot_marker = slot_marker;
+  // The copy holds the same style list, so the hashes taken of it hold for the copy too.
+  copy.kept_style = kept_style;
   return copy;
 }
 

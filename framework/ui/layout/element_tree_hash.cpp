@@ -1,12 +1,15 @@
 #include "framework/ui/layout/element_tree_hash.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <type_traits>
 
 #include "framework/base/hash.h"
 #include "framework/base/overloaded.h"
 #include "framework/ui/layout/hash_bytes.h"
+#include "framework/ui/layout/node_signature.h"
+#include "framework/ui/layout/value_hasher.h"
 #include "framework/ui/style/text_form.h"
 
 namespace vesk_ui {
@@ -224,9 +227,113 @@ void Element::hash_into(vesk::SipHash13& hasher, const Element& element) {
 }
 
 std::uint64_t element_tree_hash(const Element& root) {
+  const std::optional<std::uint64_t> value = element_subtree_value(root, SubtreeValue::Tree);
+  KeptTreeHash& kept = root.kept_tree;
+  if (value && kept.known && kept.value == *value) return kept.hash;
   vesk::SipHash13 hasher(0, 0);
   Element::hash_into(hasher, root);
+  const std::uint64_t hash = hasher.finish();
+  if (value) kept = KeptTreeHash{*value, hash, true};
+  return hash;
+}
+
+namespace {
+
+// The kind whole: every field of its payload; a Leaf by its widget's identity, type, layout state
+// and description.
+void hash_whole_kind(ValueHasher& hasher, const ElementKind& kind) {
+  hasher.word(kind.value.index());
+  if (const auto* leaf = std::get_if<ElementKind::Leaf>(&kind.value)) {
+    hasher.word(reinterpret_cast<std::uintptr_t>(leaf->widget.get()));
+    if (!leaf->widget) return;
+    hasher.text(leaf->widget->type_name());
+    vesk::SipHash13 state(0, 0);
+    leaf->widget->layout_hash(state);
+    hasher.word(state.finish());
+    thread_local std::string description;
+    description.clear();
+    leaf->widget->description(description);
+    hasher.text(description);
+    return;
+  }
+  std::visit([&](const auto& payload) { hash_value(hasher, payload); }, kind.value);
+}
+
+void hash_pointer(ValueHasher& hasher, const void* pointer) { hasher.word(reinterpret_cast<std::uintptr_t>(pointer)); }
+
+// The element's fields beside its name, kind and style, for the whole value: the small ones packed
+// into two words, then only the optional parts present, the shared records by identity.
+void hash_other_fields(ValueHasher& hasher, const Element& element) {
+  const ElementHandlers& h = element.handlers;
+  const std::array<const void*, ElementHandlers::kSlotCount + 1> shared = {
+      h.gesture.get(),  h.press.get(),        h.key.get(),         h.key_down.get(),   h.pointer.get(),
+      h.focus_change.get(), h.focus_visible.get(), h.dismiss.get(), h.keyed_data.get(), h.keyed_event.get(),
+      h.scroll.get(),   static_cast<const void*>(h.input.get()), h.input_hook.get(), h.record.get(),
+      element.editor_rules.get()};
+  std::uint64_t present = 0;
+  for (std::size_t i = 0; i < shared.size(); ++i) present |= shared[i] ? std::uint64_t{1} << i : 0;
+  const auto bit = [](bool value, int at) { return value ? std::uint64_t{1} << at : 0; };
+  std::uint64_t interaction = 0;
+  for (const std::uint8_t byte : element.interaction) interaction = (interaction << 8) | byte;
+  hasher.word(present | bit(element.scope.has_value(), 16) | bit(element.text.has_value(), 17) |
+              bit(element.binding.has_value(), 18) | bit(element.tag.has_value(), 19) |
+              bit(element.order.has_value(), 20) | bit(element.wrapper_flag, 21) | bit(element.slot_marker, 22) |
+              static_cast<std::uint64_t>(element.binding_kind) << 24 |
+              static_cast<std::uint64_t>(element.layout_role) << 28 | interaction << 32);
+  hasher.word(std::uint64_t{element.slot_origin.flag} | std::uint64_t{element.slot_origin.slot} << 16 |
+              std::uint64_t{element.order.value_or(0)} << 32);
+  for (const void* pointer : shared) {
+    if (pointer) hash_pointer(hasher, pointer);
+  }
+  if (element.scope) {
+    hasher.word(element.scope->tag);
+    hasher.word(element.scope->first);
+    hasher.word(element.scope->second);
+  }
+  if (element.text) hasher.text(*element.text);
+  if (element.binding) {
+    hash_pointer(hasher, element.binding->context.get());
+    hash_pointer(hasher, element.binding->first.get());
+    hash_pointer(hasher, element.binding->second.get());
+  }
+  if (element.tag) {
+    hasher.text(std::string_view(reinterpret_cast<const char*>(element.tag->data()), element.tag->size()));
+  }
+}
+
+bool holds_unvalued_part(const Element& element) {
+  return element.component.has_value() || element.region.present() || element.template_instance ||
+         element.class_bindings || element.runtime || element.runtime_view || element.runtime_ref;
+}
+
+std::optional<std::uint64_t> subtree_value(const Element& element, SubtreeValue use) {
+  const bool whole = use == SubtreeValue::Whole;
+  if (whole && holds_unvalued_part(element)) return std::nullopt;
+  const KeptStyleHashes& style = kept_style_hashes(element);
+  ValueHasher hasher(whole ? 0x082EFA98EC4E6C89ULL : 0x3F84D5B5B5470917ULL);
+  hasher.text(element.name_text());
+  hash_whole_kind(hasher, element.kind);
+  hasher.word(style.layout);
+  hasher.word(style.looks);
+  if (whole) {
+    hasher.word(style.outside);
+    hash_other_fields(hasher, element);
+  } else {
+    hasher.word(style.clip);
+  }
+  hasher.word(element.children.size());
+  for (const Element& child : element.children) {
+    const std::optional<std::uint64_t> value = subtree_value(child, use);
+    if (!value) return std::nullopt;
+    hasher.word(*value);
+  }
   return hasher.finish();
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> element_subtree_value(const Element& root, SubtreeValue use) {
+  return subtree_value(root, use);
 }
 
 }  // namespace vesk_ui

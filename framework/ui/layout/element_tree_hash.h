@@ -4,6 +4,7 @@
 // on purpose: their changes reach the screen through the node descriptors instead, without a new
 // layout. Hashes are compared only within one run of the program.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "framework/ui/element/element.h"
@@ -15,7 +16,25 @@ namespace vesk_ui {
 // tag is its widget's type name.
 std::string_view kind_tag_name(std::uint8_t kind_code);
 
-// Zero-keyed SipHash-1-3 over `Element::hash_into` of the root.
+// Zero-keyed SipHash-1-3 over `Element::hash_into` of the root. The root keeps the hash with the
+// value of the subtree it was taken from (`element_subtree_value`, the tree flavour): while that
+// value stays, the kept hash is returned without writing the tree out again.
 std::uint64_t element_tree_hash(const Element& root);
+
+// A 64-bit value of an element subtree, from the values themselves, each style's part taken once
+// per style list (`kept_style_hashes`). Equal values mean equal subtrees, up to hash collisions and
+// with every NaN counted as one value, as in the node signatures.
+enum class SubtreeValue : std::uint8_t {
+  // What the element tree hash reads: names, kinds, the style entries of either signature and the
+  // clip flag, and the children in order.
+  Tree,
+  // Every value of every element, the style entries outside both signatures and the shared
+  // records and handlers by identity: what a retained build would take into its descriptors. Such
+  // identities are only compared while the subtree they were taken from is kept alive.
+  Whole,
+};
+// Absent for `Whole` when the subtree holds a part no value stands for: a Component still to
+// expand, a live region, a template instance, class bindings, a runtime mount.
+std::optional<std::uint64_t> element_subtree_value(const Element& root, SubtreeValue use);
 
 }  // namespace vesk_ui

@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "framework/ui/layout/descriptor_map.h"
+#include "framework/ui/layout/element_tree_hash.h"
 #include "framework/ui/layout/geometry_projection.h"
 #include "framework/ui/layout/item_queries.h"
 #include "framework/ui/layout/laid_match.h"
@@ -451,9 +452,61 @@ void append_tree_shape(const NodeDescriptor& descriptor, std::vector<std::uint32
 
 }  // namespace
 
+namespace {
+
+// Whether the descriptor subtree is as a build of an unchanged tree leaves it: every node
+// `Unchanged`. Each node is marked as that build marks it, not changed itself, and counted.
+bool settled_unchanged(NodeDescriptor& descriptor, std::uint32_t& nodes) {
+  if (descriptor.change != NodeChange::Unchanged) return false;
+  descriptor.changed_itself = false;
+  nodes = saturating_add(nodes, 1);
+  for (NodeDescriptor& child : descriptor.children) {
+    if (!settled_unchanged(child, nodes)) return false;
+  }
+  return true;
+}
+
+// A build of a tree equal in every value to the last one, under the same constraint and scope,
+// projects and matches it to the same descriptors, finds every node unchanged and keeps every
+// stored node: the descriptors are kept as they are. Anchored roots are placed again by every
+// build, and a forced relayout or a descriptor still to update takes the whole build.
+bool keeps_last_build(SurfaceLayoutState& state, std::optional<std::uint64_t> value,
+                      const LayoutConstraint& constraint, std::uint32_t& nodes) {
+  if (!value || !state.kept_root || state.force_relayout || state.descriptors.empty()) return false;
+  const SurfaceLayoutState::KeptRoot& kept = *state.kept_root;
+  if (kept.value != *value || !kept.constraint.same_bits(constraint) || kept.scope != state.scope) return false;
+  for (const NodeDescriptor& descriptor : state.descriptors) {
+    if (descriptor.element.style.is_anchored() || !descriptor.constraint || descriptor.origin_x != 0.0f ||
+        descriptor.origin_y != 0.0f || input_differs(*descriptor.constraint, constraint)) {
+      return false;
+    }
+  }
+  nodes = 0;
+  for (NodeDescriptor& descriptor : state.descriptors) {
+    if (!settled_unchanged(descriptor, nodes)) return false;
+  }
+  return true;
+}
+
+SurfaceLayout finish_build(SurfaceLayoutState& state, std::vector<NodeDescriptor> roots, LayoutPassStats stats);
+
+}  // namespace
+
 SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, LayoutConstraint constraint,
                                    std::uint64_t generation) {
   state.generation = generation;
+  const std::optional<std::uint64_t> value = element_subtree_value(root, SubtreeValue::Whole);
+  if (std::uint32_t nodes = 0; keeps_last_build(state, value, constraint, nodes)) {
+    LayoutPassStats stats;
+    stats.generation = generation;
+    stats.pass = state.pass == kPassLimit ? kPassLimit : state.pass + 1;
+    stats.nodes = nodes;
+    stats.reused = nodes;
+    // The new root replaces the equal one: what is kept is always the tree last given.
+    state.kept_root->root = std::move(root);
+    return finish_build(state, std::move(state.descriptors), stats);
+  }
+  state.kept_root.reset();
   std::vector<ProjectedNode> projected = project_element_tree(root, state.scope.first, state.scope.second);
 
   NodeDescriptorMap previous;
@@ -517,6 +570,16 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   }
   stats.full_relayout = stats.relaid == stats.nodes && stats.nodes != 0;
 
+  state.anchor_keys.clear();
+  state.anchor_keys.reserve(projected.size());
+  for (const ProjectedNode& node : projected) state.anchor_keys.push_back(node.anchor_key);
+  if (value) state.kept_root = SurfaceLayoutState::KeptRoot{std::move(root), *value, constraint, state.scope};
+  return finish_build(state, std::move(roots), stats);
+}
+
+namespace {
+
+SurfaceLayout finish_build(SurfaceLayoutState& state, std::vector<NodeDescriptor> roots, LayoutPassStats stats) {
   std::vector<std::uint32_t> shape;
   shape.reserve(stats.nodes + 1);
   shape.push_back(static_cast<std::uint32_t>(roots.size()));
@@ -533,9 +596,6 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   state.pass = stats.pass;
   state.stats = stats;
   state.descriptors = std::move(roots);
-  state.anchor_keys.clear();
-  state.anchor_keys.reserve(projected.size());
-  for (const ProjectedNode& node : projected) state.anchor_keys.push_back(node.anchor_key);
 
   // Only descriptors with a stored node give a snapshot: an empty entry would end the attachment
   // and cut off every later root.
@@ -549,5 +609,7 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   }
   return SurfaceLayout{attach_anchored_nodes(std::move(snapshots)), stats};
 }
+
+}  // namespace
 
 }  // namespace vesk_ui

@@ -52,6 +52,16 @@ bool same_identities_in_place(const std::vector<NodeDescriptor>& previous, const
   for (std::size_t i = 0; i < now.size(); ++i) {
     if (previous[i].scope != now[i].scope || previous[i].path != now[i].path) return false;
   }
+  // A short list is searched pair by pair, with no set to allocate.
+  constexpr std::size_t kPairwiseLimit = 16;
+  if (now.size() <= kPairwiseLimit) {
+    for (std::size_t i = 1; i < now.size(); ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (now[i].path == now[j].path) return false;
+      }
+    }
+    return true;
+  }
   std::unordered_set<std::string_view> seen;
   seen.reserve(now.size());
   for (const ProjectedNode& child : now) {
@@ -70,7 +80,7 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
   const StyleSignatureParts parts = reusable && previous->hashed_style &&
                                             previous->hashed_style->style.shares_list_with(node.element.style)
                                         ? previous->hashed_style->parts
-                                        : style_signature_parts(node.element.style);
+                                        : style_signature_parts(node.element);
   const std::uint64_t layout_hash = layout_signature_value(node, parts);
   const std::uint64_t style_hash = style_signature_value(node, parts);
   if (!reusable) {

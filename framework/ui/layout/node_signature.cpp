@@ -550,6 +550,32 @@ std::uint64_t style_signature_value(const ProjectedNode& node) {
   return style_signature_value(node, style_signature_parts(node.element.style));
 }
 
+StyleSignatureParts style_signature_parts(const Element& element) {
+  const KeptStyleHashes& kept = kept_style_hashes(element);
+  return {kept.layout, kept.looks};
+}
+
+const KeptStyleHashes& kept_style_hashes(const Element& element) {
+  KeptStyleHashes& kept = element.kept_style;
+  if (kept.style && kept.style->shares_list_with(element.style)) return kept;
+  static constexpr std::array<bool, kPropertyCount> kMask = outside_mask();
+  const StyleSignatureParts parts = style_signature_parts(element.style);
+  // An entry outside both signatures is compared by equality where it matters; here its identity
+  // stands for it: while the kept list holds the entry, no other entry can take its address.
+  ValueHasher outside(0x452821E638D01377ULL);
+  for (const EntryRef& entry : element.style.entries()) {
+    if (!kMask[entry->id()]) continue;
+    outside.word(entry->id());
+    outside.word(reinterpret_cast<std::uintptr_t>(entry.identity()));
+  }
+  kept.style = element.style;
+  kept.layout = parts.layout;
+  kept.looks = parts.style;
+  kept.outside = outside.finish();
+  kept.clip = element.style.clip() ? 1 : 0;
+  return kept;
+}
+
 std::span<const PropertyId> properties_outside_signatures() { return kOutside; }
 
 bool differs_outside_signatures(const Style& a, const Style& b) {

@@ -40,6 +40,10 @@ StyleSignatureParts style_signature_parts(const Style& style);
 std::uint64_t layout_signature_value(const ProjectedNode& node, const StyleSignatureParts& parts);
 std::uint64_t style_signature_value(const ProjectedNode& node, const StyleSignatureParts& parts);
 
+// Both parts of `style`, from the hashes its element keeps when they are still those of this very
+// style list; taken afresh otherwise.
+StyleSignatureParts style_signature_parts(const Element& element);
+
 // The properties that enter neither signature, in id order.
 std::span<const PropertyId> properties_outside_signatures();
 // Whether two styles differ, by the equality of change detection, in a property that enters

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -56,6 +57,16 @@ struct SurfaceLayoutState {
   // Kept for other users of the state; every build empties them.
   std::map<std::uint64_t, std::uint64_t> further;
   std::uint64_t further_count = 0;
+  // The root of the last build with its whole subtree value and the build's inputs: a next build
+  // of an equal tree under the same inputs keeps every descriptor as it is without projecting the
+  // tree. The root is kept alive so that the identities its value took stay its own.
+  struct KeptRoot {
+    Element root;
+    std::uint64_t value = 0;
+    LayoutConstraint constraint;
+    ScopeNumbers scope{0, 0};
+  };
+  std::optional<KeptRoot> kept_root;
 };
 
 struct SurfaceLayout {

@@ -1,0 +1,191 @@
+// The hashes an element tree keeps between frames: every change of a value changes the subtree
+// value, the kept tree hash always equals the hash written out afresh, and a build that keeps the
+// last build's descriptors gives what the full build gives.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/base/hash.h"
+#include "framework/ui/layout/element_tree_hash.h"
+#include "framework/ui/layout/incremental_build.h"
+#include "framework/ui/layout/tests/descriptor_fixtures.h"
+
+namespace kept_hash_test {
+namespace {
+
+using namespace vesk_ui;
+using namespace vesk_ui::testing;
+
+constexpr LayoutConstraint kWindow{400, 400, 300, 300};
+
+// root [ head [ title ], body [ cell, cell2 ] ], built through the builders that attach children.
+Element sample_tree() {
+  Element title = text("title", "hello");
+  title.style.set_width(50.0F);
+  Element cell = Element::with_name("cell");
+  cell.style.set_width(20.0F);
+  cell.style.set_min_height(10.0F);
+  Element cell2 = Element::with_name("cell2");
+  cell2.style.set_min_height(12.0F);
+  Element head = Element::set_name(element_with_children(kids(std::move(title))), "head");
+  Element body = Element::set_name(row_with_children(kids(std::move(cell), std::move(cell2))), "body");
+  return Element::set_name(element_with_children(kids(std::move(head), std::move(body))), "root");
+}
+
+std::uint64_t fresh_tree_hash(const Element& root) {
+  vesk::SipHash13 hasher(0, 0);
+  Element::hash_into(hasher, root);
+  return hasher.finish();
+}
+
+Element& cell_of(Element& root) { return root.children[1].children[0]; }
+
+struct Mutation {
+  const char* what;
+  std::function<void(Element&)> apply;
+  bool changes_value;  // the whole subtree value
+};
+
+const std::vector<Mutation>& mutations() {
+  static const std::vector<Mutation> rows = {
+      {"nothing", [](Element&) {}, false},
+      {"a leaf's width in place", [](Element& r) { cell_of(r).style.set_width(21.0F); }, true},
+      {"the root's padding", [](Element& r) { r.style.set_padding({1, 0, 0, 0}); }, true},
+      {"a leaf's background", [](Element& r) { cell_of(r).style.set_background(ColorValue::token(ColorRole::Primary)); },
+       true},
+      {"a leaf's z order (outside the signatures)", [](Element& r) { cell_of(r).style.set_z_index(3); }, true},
+      {"a leaf's clip", [](Element& r) { cell_of(r).style.set_clip(true); }, true},
+      {"a leaf's transform", [](Element& r) { cell_of(r).style.set_prop_89(Transform2d{{3.0F, 0.0F}, {0.5F, 0.5F}, 0.0F, 1.0F}); },
+       true},
+      {"a child appended", [](Element& r) { r.children[1].children.push_back(Element::with_name("cell3")); }, true},
+      {"a child removed", [](Element& r) { r.children[1].children.pop_back(); }, true},
+      {"a child inserted first",
+       [](Element& r) { r.children.insert(r.children.begin(), Element::with_name("first")); }, true},
+      {"a child replaced", [](Element& r) { cell_of(r) = Element::with_name("other"); }, true},
+      {"a child replaced by its own copy", [](Element& r) { cell_of(r) = cell_of(r).clone(); }, false},
+      {"a child's name", [](Element& r) { cell_of(r) = Element::set_name(std::move(cell_of(r)), "renamed"); }, true},
+      {"a text's content", [](Element& r) { std::get<ElementKind::Text>(r.children[0].children[0].kind.value).value = "bye"; },
+       true},
+      {"a text's line count",
+       [](Element& r) { std::get<ElementKind::Text>(r.children[0].children[0].kind.value).max_lines = 3; }, true},
+      {"the kind", [](Element& r) { r.children[1].kind = ElementKind{ElementKind::Stack{}}; }, true},
+      {"the text field", [](Element& r) { cell_of(r).text = "typed"; }, true},
+      {"a press handler", [](Element& r) { cell_of(r).handlers.press = std::make_shared<int>(1); }, true},
+      {"the layout role", [](Element& r) { cell_of(r).layout_role = LayoutRole::Structural; }, true},
+      {"the style replaced by an equal one",
+       [](Element& r) {
+         Style style;
+         style.set_width(20.0F);
+         style.set_min_height(10.0F);
+         cell_of(r).style = style;
+       },
+       false},
+  };
+  return rows;
+}
+
+TEST(KeptHashes, EveryMutationChangesTheValueAndTheKeptTreeHashFollows) {
+  for (const Mutation& row : mutations()) {
+    Element root = sample_tree();
+    // Both hashes taken and kept before the change.
+    EXPECT_EQ(element_tree_hash(root), fresh_tree_hash(root)) << row.what;
+    const std::optional<std::uint64_t> before = element_subtree_value(root, SubtreeValue::Whole);
+    ASSERT_TRUE(before) << row.what;
+    row.apply(root);
+    const std::optional<std::uint64_t> after = element_subtree_value(root, SubtreeValue::Whole);
+    ASSERT_TRUE(after) << row.what;
+    EXPECT_EQ(*after != *before, row.changes_value) << row.what;
+    EXPECT_EQ(element_tree_hash(root), fresh_tree_hash(root)) << row.what;
+    // Asked again, the kept hash still holds.
+    EXPECT_EQ(element_tree_hash(root), fresh_tree_hash(root)) << row.what;
+  }
+}
+
+TEST(KeptHashes, AMutatedCopyLeavesTheOriginalsHashes) {
+  for (const Mutation& row : mutations()) {
+    const Element original = sample_tree();
+    const std::uint64_t original_hash = element_tree_hash(original);
+    const std::optional<std::uint64_t> original_value = element_subtree_value(original, SubtreeValue::Whole);
+    Element copy = original.clone();
+    EXPECT_EQ(element_subtree_value(copy, SubtreeValue::Whole), original_value) << row.what;
+    row.apply(copy);
+    EXPECT_EQ(element_subtree_value(copy, SubtreeValue::Whole) != original_value, row.changes_value) << row.what;
+    EXPECT_EQ(element_tree_hash(copy), fresh_tree_hash(copy)) << row.what;
+    EXPECT_EQ(element_tree_hash(original), original_hash) << row.what;
+    EXPECT_EQ(original_hash, fresh_tree_hash(original)) << row.what;
+  }
+}
+
+TEST(KeptHashes, PartsNoValueStandsForLeaveTheWholeValueAbsent) {
+  Element root = sample_tree();
+  cell_of(root).class_bindings = std::make_unique<ClassBindings>();
+  EXPECT_FALSE(element_subtree_value(root, SubtreeValue::Whole));
+  // The tree hash reads none of them: it is still kept.
+  EXPECT_TRUE(element_subtree_value(root, SubtreeValue::Tree));
+  EXPECT_EQ(element_tree_hash(root), fresh_tree_hash(root));
+}
+
+// What a caller sees of a build: every node's key and rectangle, and the stats.
+struct Seen {
+  std::vector<std::string> nodes;
+  LayoutPassStats stats;
+  bool operator==(const Seen&) const = default;
+};
+
+void collect(const LayoutNode& node, std::vector<std::string>& out) {
+  out.push_back(std::string(text_of(node.key)) + " " + std::to_string(node.x0) + "," + std::to_string(node.y0) + "," +
+                std::to_string(node.x1) + "," + std::to_string(node.y1) + " lines " +
+                std::to_string(node.lines.size()));
+  for (const LayoutNode& child : node.children) collect(child, out);
+}
+
+Seen seen(const SurfaceLayout& layout) {
+  Seen out;
+  for (const LayoutNode& root : layout.roots) collect(root, out.nodes);
+  out.stats = *layout.stats;
+  return out;
+}
+
+// Two builds of the same sequence, the second state made to forget its last root before the
+// next build so that it projects and matches the whole tree: the outcomes are the same.
+TEST(KeptHashes, KeepingTheLastBuildGivesWhatTheFullBuildGives) {
+  for (const Mutation& row : mutations()) {
+    SurfaceLayoutState kept;
+    SurfaceLayoutState full;
+    build_surface_layout(kept, sample_tree(), kWindow, 1);
+    build_surface_layout(full, sample_tree(), kWindow, 1);
+    for (std::uint64_t generation = 2; generation <= 3; ++generation) {
+      Element next = sample_tree();
+      row.apply(next);
+      Element same = next.clone();
+      full.kept_root.reset();
+      const Seen by_full = seen(build_surface_layout(full, std::move(same), kWindow, generation));
+      const bool may_keep = kept.kept_root.has_value();
+      const Seen by_kept = seen(build_surface_layout(kept, std::move(next), kWindow, generation));
+      EXPECT_TRUE(may_keep) << row.what;
+      EXPECT_EQ(by_kept, by_full) << row.what << " generation " << generation;
+      EXPECT_EQ(kept.stats, full.stats) << row.what;
+      EXPECT_EQ(kept.graph_shape, full.graph_shape) << row.what;
+    }
+  }
+}
+
+TEST(KeptHashes, AnEqualTreeUnderOtherInputsIsBuiltAgain) {
+  SurfaceLayoutState state;
+  build_surface_layout(state, sample_tree(), kWindow, 1);
+  EXPECT_EQ(build_surface_layout(state, sample_tree(), kWindow, 2).stats->relaid, 0u);
+  state.force_relayout = true;
+  const SurfaceLayout forced = build_surface_layout(state, sample_tree(), kWindow, 3);
+  EXPECT_EQ(forced.stats->relaid, forced.stats->nodes);
+  const LayoutConstraint narrower{300, 300, 300, 300};
+  const SurfaceLayout narrow = build_surface_layout(state, sample_tree(), narrower, 4);
+  EXPECT_GT(narrow.stats->relaid, 0u);
+  SurfaceLayoutState fresh;
+  EXPECT_EQ(seen(narrow).nodes, seen(build_surface_layout(fresh, sample_tree(), narrower, 1)).nodes);
+}
+
+}  // namespace
+}  // namespace kept_hash_test
