@@ -1,5 +1,7 @@
 #include "framework/platform/in_process_clipboard.h"
 
+#include <algorithm>
+
 namespace vesk_platform {
 namespace {
 
@@ -8,12 +10,14 @@ namespace {
 constexpr std::string_view kRawImageType = "application/x-vesk-rgba";
 
 std::vector<std::uint8_t> raw_image(const ClipboardImage& image) {
-  std::vector<std::uint8_t> out(8);
+  // Sized once and filled by index: growing an 8-byte vector by insert trips g++ 12's bounds
+  // warning at -O3.
+  std::vector<std::uint8_t> out(8 + image.rgba().size());
   for (int i = 0; i < 4; ++i) {
     out[i] = static_cast<std::uint8_t>(image.width() >> (8 * i));
     out[4 + i] = static_cast<std::uint8_t>(image.height() >> (8 * i));
   }
-  out.insert(out.end(), image.rgba().begin(), image.rgba().end());
+  std::copy(image.rgba().begin(), image.rgba().end(), out.begin() + 8);
   return out;
 }
 

@@ -27,8 +27,14 @@ std::string ascii_lower(std::string_view text) {
 bool names_word(std::string_view name, std::string_view word) {
   if (name == word) return true;
   const std::string word_underscore = std::string(word) + "_";
-  const std::string underscore_word = "_" + std::string(word);
-  const std::string dot_word = "." + std::string(word);
+  // Built by appending: g++ 12 at -O3 misreads `"_" + std::string(word)` as an overlapping copy.
+  const auto prefixed = [word](char lead) {
+    std::string text(1, lead);
+    text += word;
+    return text;
+  };
+  const std::string underscore_word = prefixed('_');
+  const std::string dot_word = prefixed('.');
   const std::string word_dot = std::string(word) + ".";
   return name.starts_with(word_underscore) || name.ends_with(underscore_word) ||
          name.find(dot_word) != std::string_view::npos || name.find(word_dot) != std::string_view::npos;
