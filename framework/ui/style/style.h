@@ -151,7 +151,8 @@ class Style {
   // ---- The generic operations on a list of entry references. ----
   // Binary search over the ids, a fixed number of steps for a given count: the entry's index, or
   // where it would be inserted.
-  static Found find(std::span<const EntryRef> entries, PropertyId id) {
+  // Inlined into every typed read: a read is a few compares of ids held in the list itself.
+  [[gnu::always_inline]] static Found find(std::span<const EntryRef> entries, PropertyId id) {
     if (entries.empty()) return {false, 0};
     std::size_t base = 0;
     std::size_t size = entries.size();
@@ -166,7 +167,7 @@ class Style {
     if (at == id) return {true, base};
     return {false, at < id ? base + 1 : base};
   }
-  static const StyleProperty* get(std::span<const EntryRef> entries, PropertyId id) {
+  [[gnu::always_inline]] static const StyleProperty* get(std::span<const EntryRef> entries, PropertyId id) {
     const Found found = find(entries, id);
     return found.found ? &*entries[found.index] : nullptr;
   }
