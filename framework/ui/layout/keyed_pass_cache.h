@@ -53,7 +53,9 @@ class KeyedPassCache {
     if (found == Table::kNone) return std::nullopt;
     return copy(borrow->entry(found).second);
   }
-  void insert_hashed(Key key, std::uint64_t hash, Value value) {
+  // Both are taken by reference and moved once, into their entry: a key or value that holds
+  // counted handles would otherwise count up and down at every step on the way in.
+  void insert_hashed(Key&& key, std::uint64_t hash, Value&& value) {
     const auto borrow = map_.borrow_mut();
     borrow->insert_or_assign(std::move(key), hash, std::move(value));
   }
@@ -129,7 +131,7 @@ class KeyedPassCache {
       }
     }
 
-    void insert_or_assign(Key key, std::uint64_t hash, Value value) {
+    void insert_or_assign(Key&& key, std::uint64_t hash, Value&& value) {
       if ((hashes.size() + 1) * 2 > slots.size()) grow();
       const auto tag = static_cast<std::uint32_t>(hash >> 32);
       const std::size_t mask = slots.size() - 1;
@@ -150,7 +152,7 @@ class KeyedPassCache {
     }
 
     // Stores the entry at the next position (the count of hashes, before its own is kept).
-    void append(Key key, Value value) {
+    void append(Key&& key, Value&& value) {
       const std::size_t chunk = place_of(hashes.size()).first;
       if (chunk == chunks.size()) chunks.emplace_back().reserve(chunk_size(chunk));
       chunks[chunk].emplace_back(std::move(key), std::move(value));
