@@ -41,7 +41,10 @@ Element line(Axis axis, const std::string& name, std::vector<Element> children) 
 Element tree() {
   std::vector<Element> groups;
   for (int g = 0; g < kGroups; ++g) {
-    const std::string prefix = "g" + std::to_string(g) + "-";
+    // Appended piece by piece: g++ 12 at -O3 misreads `"g" + std::to_string(g)` as an overlapping copy.
+    std::string prefix = "g";
+    prefix += std::to_string(g);
+    prefix += "-";
     std::vector<Element> row;
     std::vector<Element> wrapped;
     std::vector<Element> stacked;

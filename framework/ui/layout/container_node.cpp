@@ -17,19 +17,23 @@ void move_margin_box_to(LayoutNode& child, float x, float y) {
 }
 
 LayoutNode container_node(const PassRequest& request, float width, float height, std::vector<LayoutNode> children) {
-  LayoutNode node;
-  node.children = std::move(children);
-  node.kind = request.element.kind;
-  node.key = request.element.name;
-  node.style = request.element.style;
-  node.x0 = request.x + request.margin[0];
-  node.y0 = request.y + request.margin[1];
-  node.x1 = node.x0 + width;
-  node.y1 = node.y0 + height;
-  // Like every node, it records what it was given before its margins came off.
-  node.constraint = request.received;
-  node.origin_x = request.x;
-  node.origin_y = request.y;
+  const float x0 = request.x + request.margin[0];
+  const float y0 = request.y + request.margin[1];
+  // Built in one step: a default node would make a kind and take a style only to replace them.
+  LayoutNode node{.children = std::move(children),
+                  .lines = {},
+                  .surface_state = {},
+                  .kind = request.element.kind,
+                  .key = request.element.name,
+                  .style = request.element.style,
+                  .x0 = x0,
+                  .y0 = y0,
+                  .x1 = x0 + width,
+                  .y1 = y0 + height,
+                  // Like every node, it records what it was given before its margins came off.
+                  .constraint = request.received,
+                  .origin_x = request.x,
+                  .origin_y = request.y};
   mirror_children_rtl(node);
   return node;
 }

@@ -125,6 +125,8 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
     } else {
       main_size = outer_main_size(*measured[i], axis);
     }
+    // Only its size was wanted: the measured subtree goes before the final one is laid out.
+    measured[i].reset();
     const float stretch = cross_minimum(child);
     LayoutConstraint constraint;
     if (horizontal) {

@@ -2,10 +2,18 @@
 // A hash map of one layout pass behind its own single-threaded borrow flag (readers counted, one
 // writer marked; a conflicting borrow stops the program), hashing its keys with its own randomly
 // keyed SipHash-1-3.
+//
+// A pass stores an entry for every node it lays out and never removes one, so the map is flat:
+// the entries sit in a few chunks in the order they were first stored, and an open-addressed table
+// of indices (linear probing, at most half full) finds them. Each entry's hash is kept beside it,
+// so a lookup compares hash bits before it reads an entry and growing never hashes a key again;
+// a walk over every entry reads the chunks in order.
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "framework/ui/guarded.h"
 
@@ -22,38 +30,153 @@ struct CacheHashKeys {
 template <class Key, class Value, class Hash>
 class KeyedPassCache {
  public:
-  KeyedPassCache() : map_(Map(0, Hasher{CacheHashKeys::random()})) {}
+  KeyedPassCache() : map_(Table(CacheHashKeys::random())) {}
 
   // A copy of the stored value, under a shared borrow released before returning.
   template <class Copy>
   std::optional<Value> find_copy(const Key& key, Copy&& copy) const {
-    const auto borrow = map_.borrow();
-    const auto found = borrow->find(key);
-    if (found == borrow->end()) return std::nullopt;
-    return copy(found->second);
+    return find_copy_hashed(key, hash_of(key), std::forward<Copy>(copy));
   }
   // Stores `value` under an exclusive borrow; an entry with an equal key is replaced and dropped.
   void insert(Key key, Value value) {
-    const auto borrow = map_.borrow_mut();
-    borrow->insert_or_assign(std::move(key), std::move(value));
+    const std::uint64_t hash = hash_of(key);
+    insert_hashed(std::move(key), hash, std::move(value));
   }
-  std::size_t size() const { return map_.borrow()->size(); }
+
+  // The key's hash under this map's keys: a caller that looks a key up and then stores under it
+  // hashes it once. `hash` below must be this map's hash of that same key.
+  std::uint64_t hash_of(const Key& key) const { return map_.borrow()->hash_of(key); }
+  template <class Copy>
+  std::optional<Value> find_copy_hashed(const Key& key, std::uint64_t hash, Copy&& copy) const {
+    const auto borrow = map_.borrow();
+    const std::size_t found = borrow->find(key, hash);
+    if (found == Table::kNone) return std::nullopt;
+    return copy(borrow->entry(found).second);
+  }
+  // Both are taken by reference and moved once, into their entry: a key or value that holds
+  // counted handles would otherwise count up and down at every step on the way in.
+  void insert_hashed(Key&& key, std::uint64_t hash, Value&& value) {
+    const auto borrow = map_.borrow_mut();
+    borrow->insert_or_assign(std::move(key), hash, std::move(value));
+  }
+  std::size_t size() const { return map_.borrow()->hashes.size(); }
   // Calls `visit(key, value)` for every entry, in no particular order, under a shared borrow.
   template <class Visit>
   void for_each(Visit&& visit) const {
     const auto borrow = map_.borrow();
-    for (const auto& [key, value] : *borrow) visit(key, value);
+    borrow->for_each(visit);
   }
   // The cell itself, for tests of the borrow rules.
   auto& cell_for_testing() { return map_; }
 
  private:
-  struct Hasher {
+  struct Table {
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // Entries live in chunks that never move once made: the first holds 2^kFirstChunkBits, each
+    // next one twice as many up to 2^kLastChunkBits, and every later one that many. Storing an
+    // entry never moves the ones stored before, and no chunk is so large that the allocator hands
+    // it fresh pages from the system each pass.
+    static constexpr std::size_t kFirstChunkBits = 3;
+    static constexpr std::size_t kLastChunkBits = 8;
+    // The entries held by the chunks that grow.
+    static constexpr std::size_t kGrowingTotal =
+        (std::size_t{1} << (kLastChunkBits + 1)) - (std::size_t{1} << kFirstChunkBits);
+    using Entry = std::pair<Key, Value>;
+    // A slot's `index` is one past its entry's position; 0 marks an empty slot.
+    struct Slot {
+      std::uint32_t index = 0;
+      std::uint32_t hash = 0;  // the high half of the key's hash; the low bits pick the slot
+    };
+
+    explicit Table(CacheHashKeys k) : keys(k) {}
+
+    std::uint64_t hash_of(const Key& key) const { return Hash{}(keys.k0, keys.k1, key); }
+
+    // The chunk that holds the entry at `position`, and the entry's place in it.
+    static std::pair<std::size_t, std::size_t> place_of(std::size_t position) {
+      if (position >= kGrowingTotal) {
+        const std::size_t past = position - kGrowingTotal;
+        return {kLastChunkBits - kFirstChunkBits + 1 + (past >> kLastChunkBits),
+                past & ((std::size_t{1} << kLastChunkBits) - 1)};
+      }
+      const std::size_t shifted = position + (std::size_t{1} << kFirstChunkBits);
+      const std::size_t chunk = static_cast<std::size_t>(std::bit_width(shifted)) - 1 - kFirstChunkBits;
+      return {chunk, shifted - (std::size_t{1} << (chunk + kFirstChunkBits))};
+    }
+    static std::size_t chunk_size(std::size_t chunk) {
+      return std::size_t{1} << std::min(chunk + kFirstChunkBits, kLastChunkBits);
+    }
+    const Entry& entry(std::size_t position) const {
+      const auto [chunk, index] = place_of(position);
+      return chunks[chunk][index];
+    }
+    Entry& entry(std::size_t position) { return const_cast<Entry&>(std::as_const(*this).entry(position)); }
+
+    template <class Visit>
+    void for_each(Visit& visit) const {
+      for (const std::vector<Entry>& chunk : chunks) {
+        for (const auto& [key, value] : chunk) visit(key, value);
+      }
+    }
+
+    // The position of the entry whose key equals `key`, else kNone.
+    std::size_t find(const Key& key, std::uint64_t hash) const {
+      if (slots.empty()) return kNone;
+      const auto tag = static_cast<std::uint32_t>(hash >> 32);
+      const std::size_t mask = slots.size() - 1;
+      for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+        const Slot& slot = slots[at];
+        if (slot.index == 0) return kNone;
+        if (slot.hash == tag && entry(slot.index - 1).first == key) return slot.index - 1;
+      }
+    }
+
+    void insert_or_assign(Key&& key, std::uint64_t hash, Value&& value) {
+      if ((hashes.size() + 1) * 2 > slots.size()) grow();
+      const auto tag = static_cast<std::uint32_t>(hash >> 32);
+      const std::size_t mask = slots.size() - 1;
+      for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+        Slot& slot = slots[at];
+        if (slot.index == 0) {
+          append(std::move(key), std::move(value));
+          hashes.push_back(hash);
+          slot = Slot{static_cast<std::uint32_t>(hashes.size()), tag};
+          return;
+        }
+        if (slot.hash == tag && entry(slot.index - 1).first == key) {
+          // The entry keeps its key, as a standard map's insert_or_assign does: both are equal.
+          entry(slot.index - 1).second = std::move(value);
+          return;
+        }
+      }
+    }
+
+    // Stores the entry at the next position (the count of hashes, before its own is kept).
+    void append(Key&& key, Value&& value) {
+      const std::size_t chunk = place_of(hashes.size()).first;
+      if (chunk == chunks.size()) chunks.emplace_back().reserve(chunk_size(chunk));
+      chunks[chunk].emplace_back(std::move(key), std::move(value));
+    }
+
+    // Doubles the slots (at least 16) and places every entry again from its kept hash.
+    void grow() {
+      const std::size_t size = std::max<std::size_t>(16, std::bit_ceil((hashes.size() + 1) * 2));
+      slots.assign(size, Slot{});
+      const std::size_t mask = size - 1;
+      for (std::size_t i = 0; i < hashes.size(); ++i) {
+        std::size_t at = static_cast<std::size_t>(hashes[i]) & mask;
+        while (slots[at].index != 0) at = (at + 1) & mask;
+        slots[at] = Slot{static_cast<std::uint32_t>(i + 1), static_cast<std::uint32_t>(hashes[i] >> 32)};
+      }
+    }
+
     CacheHashKeys keys;
-    std::size_t operator()(const Key& key) const { return static_cast<std::size_t>(Hash{}(keys.k0, keys.k1, key)); }
+    std::vector<std::vector<Entry>> chunks;
+    std::vector<std::uint64_t> hashes;  // entry for entry: the count of entries
+    std::vector<Slot> slots;
   };
-  using Map = std::unordered_map<Key, Value, Hasher>;
-  Guarded<Map> map_;
+
+  Guarded<Table> map_;
 };
 
 }  // namespace vesk_ui

@@ -97,10 +97,13 @@ LayoutConstraint without_margins(const LayoutConstraint& c, const Edges& m) {
   return inner;
 }
 
-ThemeHandle theme_in_force(const Style& style, const ThemeHandle& inherited) {
+// The style's own theme, else the inherited one, else the current one (held in `fallback`): a
+// reference, so a pass does not count the theme up and down for every node.
+const ThemeHandle& theme_in_force(const Style& style, const ThemeHandle& inherited, ThemeHandle& fallback) {
   if (const ThemeHandle& own = style.theme()) return own;
   if (inherited) return inherited;
-  return theme::current_theme();
+  fallback = theme::current_theme();
+  return fallback;
 }
 
 // Driver step 6 for a style the pass built itself: it takes the resolved width (written only when
@@ -153,13 +156,15 @@ LayoutNode layout_element(const Element& element, const Style& style, const Them
 
 LayoutNode layout_dispatch(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
                            LayoutCache& cache, LayoutConstraint constraint, float x, float y) {
-  const ThemeHandle theme = theme_in_force(style, inherited_theme);
+  ThemeHandle current;
+  const ThemeHandle& theme = theme_in_force(style, inherited_theme, current);
   std::uint8_t direction = style.direction();
   if (direction == kDirectionInherit) direction = current_layout_direction();
   const bool rtl = direction == kDirectionRtl;
 
   LayoutCacheKey key{&element, style, theme, constraint, rtl};
-  if (auto hit = cache.nodes.find_copy(key, [](const LayoutNode& cached) { return cached.clone(); })) {
+  const std::uint64_t key_hash = cache.nodes.hash_of(key);
+  if (auto hit = cache.nodes.find_copy_hashed(key, key_hash, [](const LayoutNode& cached) { return cached.clone(); })) {
     hit->offset_subtree(x - hit->origin_x, y - hit->origin_y);
     hit->origin_x = x;
     hit->origin_y = y;
@@ -172,7 +177,7 @@ LayoutNode layout_dispatch(const Element& element, const Style& style, const The
         hit->offset_subtree(x - hit->origin_x, y - hit->origin_y);
         hit->origin_x = x;
         hit->origin_y = y;
-        cache.nodes.insert(std::move(key), hit->clone());
+        cache.nodes.insert_hashed(std::move(key), key_hash, hit->clone());
         cache.served.insert(&element);
         return std::move(*hit);
       }
@@ -195,7 +200,7 @@ LayoutNode layout_dispatch(const Element& element, const Style& style, const The
   if (rtl && node.style.direction() != kDirectionRtl) node.style.update_direction(kDirectionRtl);
   node.surface_state = compute_node_surface_state(resolved, *theme, false, false, false, false);
 
-  cache.nodes.insert(std::move(key), node.clone());
+  cache.nodes.insert_hashed(std::move(key), key_hash, node.clone());
   return node;
 }
 

@@ -22,16 +22,20 @@ void LayoutNode::offset_subtree(float dx, float dy) {
 
 LayoutNode empty_layout_node(const ElementKind& kind, const SharedText& key, const Style& style,
                              LayoutConstraint constraint, float x, float y) {
-  LayoutNode node;
-  node.kind = kind;
-  node.key = key;
-  node.style = style;
-  node.x0 = node.x1 = x;
-  node.y0 = node.y1 = y;
-  node.constraint = constraint;
-  node.origin_x = x;
-  node.origin_y = y;
-  return node;
+  // Built in one step: a default node would make a kind and take a style only to replace them.
+  return LayoutNode{.children = {},
+                    .lines = {},
+                    .surface_state = {},
+                    .kind = kind,
+                    .key = key,
+                    .style = style,
+                    .x0 = x,
+                    .y0 = y,
+                    .x1 = x,
+                    .y1 = y,
+                    .constraint = constraint,
+                    .origin_x = x,
+                    .origin_y = y};
 }
 
 float text_field_affix_extent(const LayoutNode& node, std::size_t icon_name_length) {

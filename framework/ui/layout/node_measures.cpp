@@ -118,9 +118,12 @@ std::vector<const Element*> order_children(const std::vector<Element>& children)
   for (const Element& child : children) {
     if (child.style.box_style().position != PositionMode::Cover) ordered.push_back(&child);
   }
-  std::stable_sort(ordered.begin(), ordered.end(), [](const Element* a, const Element* b) {
+  const auto earlier = [](const Element* a, const Element* b) {
     return a->style.box_style().order < b->style.box_style().order;
-  });
+  };
+  // Children are mostly in order already (most set no order at all); the stable sort would leave
+  // them as they are but still take a buffer.
+  if (!std::is_sorted(ordered.begin(), ordered.end(), earlier)) std::stable_sort(ordered.begin(), ordered.end(), earlier);
   return ordered;
 }
 

@@ -21,49 +21,34 @@ void index_out_of_range(std::size_t index, std::size_t length) {
 }
 }  // namespace style_detail
 
-namespace {
-
-// A count that would pass its maximum means references leak without bound: stop at once.
-void add_reference(std::atomic<std::uint32_t>& count) {
-  if (count.fetch_add(1, std::memory_order_relaxed) == std::numeric_limits<std::uint32_t>::max()) std::abort();
-}
-
-// True when the caller held the last reference.
-bool drop_reference(std::atomic<std::uint32_t>& count) { return count.fetch_sub(1, std::memory_order_acq_rel) == 1; }
-
-}  // namespace
-
 // ---- Entries ----
 
-struct EntryRef::Block {
-  explicit Block(StyleProperty v) : value(std::move(v)) {}
-  std::atomic<std::uint32_t> count{1};
-  StyleProperty value;
-};
+EntryRef EntryRef::make(StyleProperty value) {
+  const PropertyId id = value.id();
+  return EntryRef(new Block(std::move(value)), id);
+}
 
-EntryRef EntryRef::make(StyleProperty value) { return EntryRef(new Block(std::move(value))); }
-
-EntryRef::EntryRef(const EntryRef& other) : entry_(other.entry_) {
-  if (entry_ != nullptr) add_reference(entry_->count);
+EntryRef::EntryRef(const EntryRef& other) : entry_(other.entry_), id_(other.id_) {
+  if (entry_ != nullptr) style_detail::add_reference(entry_->count);
 }
 
 EntryRef& EntryRef::operator=(const EntryRef& other) {
   EntryRef copy(other);
   std::swap(entry_, copy.entry_);
+  id_ = copy.id_;
   return *this;
 }
 
 EntryRef& EntryRef::operator=(EntryRef&& other) noexcept {
   EntryRef taken(std::move(other));
   std::swap(entry_, taken.entry_);
+  id_ = taken.id_;
   return *this;
 }
 
 EntryRef::~EntryRef() {
-  if (entry_ != nullptr && drop_reference(entry_->count)) delete entry_;
+  if (entry_ != nullptr && style_detail::drop_reference(entry_->count)) delete entry_;
 }
-
-const StyleProperty& EntryRef::operator*() const { return entry_->value; }
 
 std::uint32_t EntryRef::use_count() const { return entry_->count.load(std::memory_order_acquire); }
 
@@ -75,37 +60,9 @@ StyleProperty* EntryRef::get_if_unique() {
 
 // ---- Lists ----
 
-struct Style::List {
-  explicit List(std::vector<EntryRef> e) : entries(std::move(e)) {}
-  std::atomic<std::uint32_t> count{1};
-  std::vector<EntryRef> entries;
-};
-
 Style::Style() : Style(shared_empty()) {}
 
 std::uint32_t Style::use_count() const { return list_->count.load(std::memory_order_acquire); }
-
-Style::Style(const Style& other) : list_(other.list_) { add_reference(list_->count); }
-
-Style::Style(Style&& other) noexcept : list_(other.list_) {
-  // A moved-from style holds a list of its own again; it costs one count, not an allocation.
-  add_reference(list_->count);
-}
-
-Style& Style::operator=(const Style& other) {
-  Style copy(other);
-  std::swap(list_, copy.list_);
-  return *this;
-}
-
-Style& Style::operator=(Style&& other) noexcept {
-  std::swap(list_, other.list_);
-  return *this;
-}
-
-Style::~Style() {
-  if (drop_reference(list_->count)) delete list_;
-}
 
 Style Style::new_style_arc(std::vector<EntryRef> entries) { return Style(new List(std::move(entries))); }
 
@@ -154,29 +111,6 @@ Style Style::icon_preset() {
     return style;
   }();
   return preset;
-}
-
-std::span<const EntryRef> Style::entries() const { return list_->entries; }
-
-Style::Found Style::find(std::span<const EntryRef> entries, PropertyId id) {
-  if (entries.empty()) return {false, 0};
-  std::size_t base = 0;
-  std::size_t size = entries.size();
-  while (size > 1) {
-    const std::size_t half = size / 2;
-    const std::size_t mid = base + half;
-    // Written without a branch on the comparison so the loop's shape does not depend on the ids.
-    base = entries[mid]->id() <= id ? mid : base;
-    size -= half;
-  }
-  const PropertyId at = entries[base]->id();
-  if (at == id) return {true, base};
-  return {false, at < id ? base + 1 : base};
-}
-
-const StyleProperty* Style::get(std::span<const EntryRef> entries, PropertyId id) {
-  const Found found = find(entries, id);
-  return found.found ? &*entries[found.index] : nullptr;
 }
 
 void Style::insert_at(std::vector<EntryRef>& entries, std::size_t index, StyleProperty value) {

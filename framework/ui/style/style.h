@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -29,6 +31,14 @@ auto payload_variant(std::index_sequence<I...>) -> std::variant<PayloadOf<static
 [[noreturn]] void wrong_kind();
 // Stops the program: a list index at or past its end is a programming error.
 [[noreturn]] void index_out_of_range(std::size_t index, std::size_t length);
+// A count that would pass its maximum means references leak without bound: stop at once.
+inline void add_reference(std::atomic<std::uint32_t>& count) {
+  if (count.fetch_add(1, std::memory_order_relaxed) == std::numeric_limits<std::uint32_t>::max()) std::abort();
+}
+// True when the caller held the last reference.
+inline bool drop_reference(std::atomic<std::uint32_t>& count) {
+  return count.fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
 }  // namespace style_detail
 
 inline constexpr std::string_view kWrongKindMessage =
@@ -71,12 +81,14 @@ class StyleProperty {
   Payload payload_;
 };
 
-// A counted reference to one shared entry. Never null except after being moved from.
+// A counted reference to one shared entry. Never null except after being moved from. The
+// reference also carries its entry's id, which never changes once the entry is made: the lookups
+// search the ids of a list without reading a single entry.
 class EntryRef {
  public:
   static EntryRef make(StyleProperty value);
   EntryRef(const EntryRef& other);
-  EntryRef(EntryRef&& other) noexcept : entry_(std::exchange(other.entry_, nullptr)) {}
+  EntryRef(EntryRef&& other) noexcept : entry_(std::exchange(other.entry_, nullptr)), id_(other.id_) {}
   EntryRef& operator=(const EntryRef& other);
   EntryRef& operator=(EntryRef&& other) noexcept;
   ~EntryRef();
@@ -87,14 +99,17 @@ class EntryRef {
   std::uint32_t use_count() const;
   // The entry itself, for telling shared entries from copies.
   const void* identity() const { return entry_; }
+  // The entry's id, read without touching the entry.
+  PropertyId id() const { return id_; }
 
  private:
   struct Block;
   friend class Style;
-  explicit EntryRef(Block* entry) : entry_(entry) {}
+  EntryRef(Block* entry, PropertyId id) : entry_(entry), id_(id) {}
   // The entry for writing when this is its only reference, else nullptr.
   StyleProperty* get_if_unique();
   Block* entry_;
+  PropertyId id_;
 };
 
 class Style {
@@ -123,7 +138,7 @@ class Style {
   static Style clipped_fill_preset();
   static Style icon_preset();
 
-  std::span<const EntryRef> entries() const;
+  std::span<const EntryRef> entries() const;  // inline below, once the list is complete
   std::size_t size() const { return entries().size(); }
   bool empty() const { return entries().empty(); }
   // Whether both handles hold the same list.
@@ -136,8 +151,26 @@ class Style {
   // ---- The generic operations on a list of entry references. ----
   // Binary search over the ids, a fixed number of steps for a given count: the entry's index, or
   // where it would be inserted.
-  static Found find(std::span<const EntryRef> entries, PropertyId id);
-  static const StyleProperty* get(std::span<const EntryRef> entries, PropertyId id);
+  // Inlined into every typed read: a read is a few compares of ids held in the list itself.
+  [[gnu::always_inline]] static Found find(std::span<const EntryRef> entries, PropertyId id) {
+    if (entries.empty()) return {false, 0};
+    std::size_t base = 0;
+    std::size_t size = entries.size();
+    while (size > 1) {
+      const std::size_t half = size / 2;
+      const std::size_t mid = base + half;
+      // Written without a branch on the comparison so the loop's shape does not depend on the ids.
+      base = entries[mid].id() <= id ? mid : base;
+      size -= half;
+    }
+    const PropertyId at = entries[base].id();
+    if (at == id) return {true, base};
+    return {false, at < id ? base + 1 : base};
+  }
+  [[gnu::always_inline]] static const StyleProperty* get(std::span<const EntryRef> entries, PropertyId id) {
+    const Found found = find(entries, id);
+    return found.found ? &*entries[found.index] : nullptr;
+  }
   // Bad indices stop the program.
   static void insert_at(std::vector<EntryRef>& entries, std::size_t index, StyleProperty value);
   static void replace_at(std::span<EntryRef> entries, std::size_t index, StyleProperty value);
@@ -289,6 +322,46 @@ class Style {
 
   List* list_;
 };
+
+// Kept here, not beside the other definitions, so every read reaches its entry without a call.
+struct EntryRef::Block {
+  explicit Block(StyleProperty v) : value(std::move(v)) {}
+  std::atomic<std::uint32_t> count{1};
+  StyleProperty value;
+};
+
+inline const StyleProperty& EntryRef::operator*() const { return entry_->value; }
+
+struct Style::List {
+  explicit List(std::vector<EntryRef> e) : entries(std::move(e)) {}
+  std::atomic<std::uint32_t> count{1};
+  std::vector<EntryRef> entries;
+};
+
+inline std::span<const EntryRef> Style::entries() const { return list_->entries; }
+
+// The handle's counting, inline: layout copies and drops styles for every node it lays out.
+inline Style::Style(const Style& other) : list_(other.list_) { style_detail::add_reference(list_->count); }
+
+inline Style::Style(Style&& other) noexcept : list_(other.list_) {
+  // A moved-from style holds a list of its own again; it costs one count, not an allocation.
+  style_detail::add_reference(list_->count);
+}
+
+inline Style& Style::operator=(const Style& other) {
+  Style copy(other);
+  std::swap(list_, copy.list_);
+  return *this;
+}
+
+inline Style& Style::operator=(Style&& other) noexcept {
+  std::swap(list_, other.list_);
+  return *this;
+}
+
+inline Style::~Style() {
+  if (style_detail::drop_reference(list_->count)) delete list_;
+}
 
 // Writes property Id as `value`, inserting or replacing its entry whatever the value (no write
 // rule): a new entry, the list copied first when shared.
