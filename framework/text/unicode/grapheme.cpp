@@ -19,17 +19,18 @@ ClusterProperties looked_up(char32_t c) {
   return {grapheme_break(c), indic_conjunct_break(c), is_extended_pictographic(c)};
 }
 
-// The BMP's properties packed a byte per code point, each filled the first time it is asked
-// for: one load per character instead of three range searches. Bits 0-3 the break value, 4-5
-// the conjunct value, 6 pictographic, 7 set once filled. Threads filling the same entry store the
-// same byte.
+// The properties of the first two planes (the BMP, and the emoji of plane 1) packed a byte per
+// code point, each filled the first time it is asked for: one load per character instead of three
+// range searches. Bits 0-3 the break value, 4-5 the conjunct value, 6 pictographic, 7 set once
+// filled. Threads filling the same entry store the same byte.
 constexpr std::uint8_t kFilled = 0x80;
+constexpr char32_t kKeptPlanesEnd = 0x20000;
 static_assert(static_cast<int>(G::LVT) < 16);
-std::atomic<std::uint8_t> bmp_cluster_properties[0x10000];
+std::atomic<std::uint8_t> kept_cluster_properties[kKeptPlanesEnd];
 
 ClusterProperties cluster_properties(char32_t c) {
-  if (c >= 0x10000) return looked_up(c);
-  std::atomic<std::uint8_t>& entry = bmp_cluster_properties[c];
+  if (c >= kKeptPlanesEnd) return looked_up(c);
+  std::atomic<std::uint8_t>& entry = kept_cluster_properties[c];
   std::uint8_t packed = entry.load(std::memory_order_relaxed);
   if ((packed & kFilled) == 0) {
     const ClusterProperties found = looked_up(c);
@@ -76,7 +77,7 @@ std::size_t restart_before(SplitText text, std::size_t pos) {
 
 }  // namespace
 
-bool GraphemeSegmenter::starts_cluster(char32_t c) {
+bool GraphemeSegmenter::starts_cluster_looked_up(char32_t c) {
   const ClusterProperties properties = cluster_properties(c);
   const G g = properties.g;
   const auto conjunct = properties.conjunct;

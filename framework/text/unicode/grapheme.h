@@ -15,9 +15,24 @@ namespace vesk_text {
 class GraphemeSegmenter {
  public:
   // True when a cluster starts at `c`, which is always so for the first code point.
-  bool starts_cluster(char32_t c);
+  bool starts_cluster(char32_t c) {
+    // Printable ASCII, most of most texts, has none of the properties the rules read: a cluster
+    // starts at it unless a prepended mark came before, and it ends any sequence a rule follows.
+    if (c >= 0x20 && c < 0x7F) {
+      const bool boundary = !started_ || previous_ != GraphemeBreak::Prepend;
+      started_ = true;
+      previous_ = GraphemeBreak::Other;
+      odd_regional_run_ = false;
+      emoji_ = Emoji::none;
+      conjunct_ = Conjunct::none;
+      return boundary;
+    }
+    return starts_cluster_looked_up(c);
+  }
 
  private:
+  bool starts_cluster_looked_up(char32_t c);
+
   enum class Emoji : std::uint8_t { none, pictographic, pictographic_zwj };
   enum class Conjunct : std::uint8_t { none, consonant, consonant_linker };
 

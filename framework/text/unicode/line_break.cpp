@@ -218,16 +218,18 @@ LB resolve_line_break_class(char32_t c) {
   }
 }
 
-// The BMP's resolved classes a byte per code point, each filled the first time it is asked for:
-// one load per character instead of a range search. 0 is not yet filled, otherwise the class + 1;
-// threads filling the same entry store the same byte.
-std::atomic<std::uint8_t> bmp_resolved_classes[0x10000];
+// The resolved classes of the first two planes (the BMP, and the emoji of plane 1) a byte per code
+// point, each filled the first time it is asked for: one load per character instead of a range
+// search. 0 is not yet filled, otherwise the class + 1; threads filling the same entry store the
+// same byte.
+constexpr char32_t kKeptClassesEnd = 0x20000;
+std::atomic<std::uint8_t> kept_resolved_classes[kKeptClassesEnd];
 
 }  // namespace
 
 LineBreakClass resolved_line_break_class(char32_t c) {
-  if (c >= 0x10000) return resolve_line_break_class(c);
-  std::atomic<std::uint8_t>& entry = bmp_resolved_classes[c];
+  if (c >= kKeptClassesEnd) return resolve_line_break_class(c);
+  std::atomic<std::uint8_t>& entry = kept_resolved_classes[c];
   const std::uint8_t stored = entry.load(std::memory_order_relaxed);
   if (stored != 0) return static_cast<LB>(stored - 1);
   const LB found = resolve_line_break_class(c);
