@@ -77,7 +77,9 @@ void for_each_grapheme(std::string_view text, Visit&& visit) {
   std::size_t start = 0;
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t at = pos;
-    const char32_t c = vesk::next_char(text, pos);
+    // ASCII, most of most texts, without a call to the decoder.
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    const char32_t c = lead < 0x80 ? (++pos, char32_t{lead}) : vesk::next_char(text, pos);
     if (segmenter.starts_cluster(c) && at > 0) {
       visit(start, at);
       start = at;
