@@ -402,8 +402,8 @@ std::vector<BreakEntry> scan_break_opportunities(std::string_view text) {
   const std::vector<Unit> units = collect_units(text, true, [&](std::size_t at, char32_t c, bool starts) {
     entries.push_back({at, char_width_class(c), kBreakProhibited, starts});
   });
-  decide_actions<Decide::with_tables>(units,
-                                      [&](std::size_t i, std::uint8_t action) { entries[units[i].at].action = action; });
+  decide_actions<Decide::with_tables>(
+      units, [&](std::size_t i, std::uint8_t action) { entries[units[i].at].action = action; });
   return entries;
 }
 
