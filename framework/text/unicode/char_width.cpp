@@ -39,6 +39,11 @@ bool is_text_presentation_emoji(std::string_view cluster) {
 std::uint32_t display_columns(std::string_view text) {
   std::uint32_t columns = 0;
   for_each_grapheme(text, [&](std::size_t start, std::size_t end) {
+    // A printable ASCII character alone, most clusters of most texts, takes one cell.
+    if (end - start == 1 && is_printable_ascii(text[start])) {
+      ++columns;
+      return;
+    }
     const auto cluster = text.substr(start, end - start);
     if (is_text_presentation_emoji(cluster)) {
       ++columns;

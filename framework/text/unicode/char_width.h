@@ -18,6 +18,9 @@ std::uint32_t char_width_class(char32_t c);
 // presentation with U+FE0E later on. The empty cluster is not one.
 bool is_text_presentation_emoji(std::string_view cluster);
 
+// U+0020..U+007E: one cell each, no emoji, no part of any longer sequence of their own.
+constexpr bool is_printable_ascii(char byte) { return byte >= 0x20 && byte < 0x7F; }
+
 // The cells of `text`: per grapheme cluster 1 for a text-presentation emoji, else the width class
 // of its first character that takes room, else 0.
 std::uint32_t display_columns(std::string_view text);

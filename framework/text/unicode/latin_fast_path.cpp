@@ -1,6 +1,7 @@
 #include "framework/text/unicode/latin_fast_path.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <utility>
 
@@ -38,21 +39,24 @@ bool is_line_break_only(std::string_view cluster) {
   return cluster.find_first_not_of("\r\n") == std::string_view::npos;
 }
 
+constexpr std::size_t kScriptClasses = 9;  // script_class answers 0 to 8
+
 std::uint8_t dominant_script(const std::vector<LatinCluster>& clusters) {
-  // Classes in the order first met, with their counts.
-  std::vector<std::pair<std::uint8_t, std::uint64_t>> counts;
+  // Counts per class, and the classes in the order first met: the first of the largest wins.
+  std::array<std::uint64_t, kScriptClasses> counts{};
+  std::array<std::uint8_t, kScriptClasses> met{};
+  std::size_t met_count = 0;
   for (const auto& c : clusters) {
     if (c.script == 0) continue;
-    auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& e) { return e.first == c.script; });
-    if (it == counts.end()) it = counts.insert(counts.end(), {c.script, 0});
-    it->second += c.width_class == 0 ? 1 : c.width_class;
+    if (counts[c.script] == 0) met[met_count++] = c.script;
+    counts[c.script] += c.width_class == 0 ? 1 : c.width_class;
   }
   std::uint8_t best = 0;
   std::uint64_t best_count = 0;
-  for (const auto& [script, count] : counts) {
-    if (count > best_count) {
-      best = script;
-      best_count = count;
+  for (std::size_t i = 0; i < met_count; ++i) {
+    if (counts[met[i]] > best_count) {
+      best = met[i];
+      best_count = counts[met[i]];
     }
   }
   return best;
@@ -102,7 +106,14 @@ std::int32_t pair_kerning(char32_t left, char32_t right) {
 
 LatinSegments shape_pure_latin(std::string_view line) {
   LatinSegments out;
+  out.clusters.reserve(line.size());  // a byte per cluster at least: the list never regrows
   for_each_grapheme(line, [&](std::size_t start, std::size_t end) {
+    // A printable ASCII character alone, most clusters of most texts, is one cell of its class.
+    if (end - start == 1 && is_printable_ascii(line[start])) {
+      const auto c = static_cast<char32_t>(line[start]);
+      out.clusters.push_back({start, end, 1, static_cast<std::uint8_t>(is_ascii_letter(c) ? 1 : 0)});
+      return;
+    }
     const auto cluster = line.substr(start, end - start);
     if (is_line_break_only(cluster)) return;
     out.clusters.push_back({start, end, cluster_width(cluster), script_class(first_char(cluster))});
@@ -114,7 +125,8 @@ LatinSegments shape_pure_latin(std::string_view line) {
   for (const auto& c : out.clusters) {
     out.total_width = out.total_width > u32_max - c.width_class ? u32_max : out.total_width + c.width_class;
     if (c.width_class == 0) continue;
-    const char32_t first = first_char(line.substr(c.start, c.end - c.start));
+    const auto lead = static_cast<unsigned char>(line[c.start]);
+    const char32_t first = lead < 0x80 ? char32_t{lead} : first_char(line.substr(c.start, c.end - c.start));
     if (has_previous && is_ascii_letter(previous) && is_ascii_letter(first)) {
       if (const auto k = pair_kerning(previous, first); k != 0) {
         kerning += k;

@@ -19,10 +19,12 @@ constexpr char32_t kHyphen = 0x2010;
 
 // A code point that takes part in the pair rules, with the marks attached to it (LB9).
 struct Unit {
-  std::size_t entry;   // index of its break entry
-  char32_t base;       // its first code point
-  LB cls;              // resolved by LB1 and LB10
-  bool ends_with_zwj;  // the code point just before the next unit is a ZWJ (LB8a)
+  std::size_t at;               // its first code point: the index of its break entry where the
+                                // scan keeps entries, else its byte offset
+  char32_t base;                // its first code point
+  LB cls;                       // resolved by LB1 and LB10
+  bool ends_with_zwj = false;   // the code point just before the next unit is a ZWJ (LB8a)
+  bool starts_cluster = false;  // an extended grapheme cluster starts at its first code point
 };
 
 // Class sets as bit masks: the pair rules test one per rule and code point.
@@ -216,16 +218,18 @@ LB resolve_line_break_class(char32_t c) {
   }
 }
 
-// The BMP's resolved classes a byte per code point, each filled the first time it is asked for:
-// one load per character instead of a range search. 0 is not yet filled, otherwise the class + 1;
-// threads filling the same entry store the same byte.
-std::atomic<std::uint8_t> bmp_resolved_classes[0x10000];
+// The resolved classes of the first two planes (the BMP, and the emoji of plane 1) a byte per code
+// point, each filled the first time it is asked for: one load per character instead of a range
+// search. 0 is not yet filled, otherwise the class + 1; threads filling the same entry store the
+// same byte.
+constexpr char32_t kKeptClassesEnd = 0x20000;
+std::atomic<std::uint8_t> kept_resolved_classes[kKeptClassesEnd];
 
 }  // namespace
 
 LineBreakClass resolved_line_break_class(char32_t c) {
-  if (c >= 0x10000) return resolve_line_break_class(c);
-  std::atomic<std::uint8_t>& entry = bmp_resolved_classes[c];
+  if (c >= kKeptClassesEnd) return resolve_line_break_class(c);
+  std::atomic<std::uint8_t>& entry = kept_resolved_classes[c];
   const std::uint8_t stored = entry.load(std::memory_order_relaxed);
   if (stored != 0) return static_cast<LB>(stored - 1);
   const LB found = resolve_line_break_class(c);
@@ -266,8 +270,8 @@ const PairTable& pair_table() {
           out[b][a] = kByRules;
           continue;
         }
-        pair[0] = {0, U'a', before, false};
-        pair[1] = {1, U'a', after, false};
+        pair[0] = {0, U'a', before};
+        pair[1] = {1, U'a', after};
         out[b][a] = PairRules(pair).action_before(1);
       }
     }
@@ -276,58 +280,139 @@ const PairTable& pair_table() {
   return table;
 }
 
-template <bool kWithWidths>
-std::vector<BreakEntry> scan(std::string_view text) {
-  std::vector<BreakEntry> entries;
+// After a space every rule up to LB18 decides, and what they read besides the unit after the
+// spaces is the unit before them, except where a quotation mark's own property or a neighbour
+// further out counts: a quotation mark before the spaces (LB15a), a quotation mark or an infix
+// separator after them (LB15b, LB15c).
+constexpr bool needs_context_beside_spaces(LB before, LB after) {
+  return before == LB::SP || before == LB::QU || after == LB::QU || after == LB::IS;
+}
+
+// The action before a unit of class [a] that follows spaces after a unit of class [b], found by
+// the pair rules on the three units alone, for the classes whose rules need no more; kByRules for
+// the others. Text is mostly words between spaces, and the pair rules alone would go through
+// every rule up to LB18 for each of them.
+const PairTable& after_spaces_table() {
+  static const PairTable table = [] {
+    PairTable out{};
+    std::vector<Unit> triple(3);
+    for (int b = 0; b < kLineBreakClassCount; ++b) {
+      for (int a = 0; a < kLineBreakClassCount; ++a) {
+        const auto before = static_cast<LB>(b);
+        const auto after = static_cast<LB>(a);
+        if (decided_by_pair(LB::SP, after)) {
+          out[b][a] = pair_table()[static_cast<std::size_t>(LB::SP)][a];
+          continue;
+        }
+        if (needs_context_beside_spaces(before, after)) {
+          out[b][a] = kByRules;
+          continue;
+        }
+        triple[0] = {0, U'a', before};
+        triple[1] = {1, U' ', LB::SP};
+        triple[2] = {2, U'a', after};
+        out[b][a] = PairRules(triple).action_before(2);
+      }
+    }
+    return out;
+  }();
+  return table;
+}
+
+// Which decisions may be read off the tables: all that they hold, or none (the pair rules alone,
+// which the tables must agree with).
+enum class Decide : std::uint8_t { with_tables, by_rules };
+
+// The bytes that start a code point.
+std::size_t code_point_count(std::string_view text) {
+  std::size_t count = 0;
+  for (const char byte : text) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1 : 0;
+  return count;
+}
+
+// The units of `text`, each code point handed first to `on_code_point(offset, c, starts_cluster)`;
+// a unit's `at` is the index of its code point when `at_entries`, else its byte offset.
+template <class OnCodePoint>
+std::vector<Unit> collect_units(std::string_view text, bool at_entries, OnCodePoint&& on_code_point) {
   std::vector<Unit> units;
-  // One entry per code point: count them first (the bytes that start one) so the lists never regrow.
-  std::size_t code_points = 0;
-  for (const char byte : text) code_points += (static_cast<unsigned char>(byte) & 0xC0) != 0x80 ? 1 : 0;
-  entries.reserve(code_points);
-  units.reserve(code_points);
+  units.reserve(code_point_count(text));  // a unit per code point at most: the list never regrows
   GraphemeSegmenter clusters;
-  for (std::size_t pos = 0; pos < text.size();) {
+  std::size_t index = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++index) {
     const std::size_t at = pos;
-    const char32_t c = vesk::next_char(text, pos);
+    // ASCII, most of most texts, without a call to the decoder.
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    const char32_t c = lead < 0x80 ? (++pos, char32_t{lead}) : vesk::next_char(text, pos);
     const LB cls = resolved_line_break_class(c);
-    entries.push_back({at, kWithWidths ? char_width_class(c) : 0, kBreakProhibited, clusters.starts_cluster(c)});
+    const bool starts = clusters.starts_cluster(c);
+    on_code_point(at, c, starts);
     if ((cls == LB::CM || cls == LB::ZWJ) && !units.empty() &&
         !is_one_of<LB::BK, LB::CR, LB::LF, LB::NL, LB::SP, LB::ZW>(units.back().cls)) {
       units.back().ends_with_zwj = cls == LB::ZWJ;  // LB9: it attaches to the unit before
       continue;
     }
     const bool is_zwj = cls == LB::ZWJ;
-    units.push_back({entries.size() - 1, c, cls == LB::CM || is_zwj ? LB::AL : cls, is_zwj});  // LB10
+    units.push_back({at_entries ? index : at, c, cls == LB::CM || is_zwj ? LB::AL : cls, is_zwj, starts});  // LB10
   }
+  return units;
+}
+
+// Calls `on_action(i, action)` for the position before every unit after the first, in order.
+template <Decide kDecide, class OnAction>
+void decide_actions(const std::vector<Unit>& units, OnAction&& on_action) {
+  if (units.empty()) return;
   const PairRules rules(units);
-  const PairTable& table = pair_table();
+  const PairTable& pairs = pair_table();
+  const PairTable& after_spaces = after_spaces_table();
+  // The class of the last unit before the current one that is not a space, as LB8 to LB17 find
+  // it by skipping the spaces; SP while the text so far is spaces.
+  LB before_spaces = units[0].cls;
   for (std::size_t i = 1; i < units.size(); ++i) {
     const Unit& before = units[i - 1];
     const LB after = units[i].cls;
-    std::uint8_t action = table[static_cast<std::size_t>(before.cls)][static_cast<std::size_t>(after)];
-    // LB8a looks at the joiner only once LB4 to LB7 have not decided.
-    if (action == kBreakProhibited || action == kBreakAllowed || action == kBreakMandatory) {
-      if (before.ends_with_zwj && !decided_by_pair(before.cls, after)) action = kByRules;
+    std::uint8_t action = kByRules;
+    if constexpr (kDecide == Decide::with_tables) {
+      const std::size_t a = static_cast<std::size_t>(after);
+      action = before.cls == LB::SP ? after_spaces[static_cast<std::size_t>(before_spaces)][a]
+                                    : pairs[static_cast<std::size_t>(before.cls)][a];
+      // LB8a looks at the joiner only once LB4 to LB7 have not decided.
+      if (action != kByRules && before.ends_with_zwj && !decided_by_pair(before.cls, after)) action = kByRules;
     }
-    entries[units[i].entry].action = action == kByRules ? rules.action_before(i) : action;
+    on_action(i, action == kByRules ? rules.action_before(i) : action);
+    if (after != LB::SP) before_spaces = after;
   }
-  return entries;
+}
+
+template <Decide kDecide>
+std::vector<BreakOpportunity> opportunities(std::string_view text) {
+  const std::vector<Unit> units = collect_units(text, false, [](std::size_t, char32_t, bool) {});
+  std::vector<BreakOpportunity> out;
+  decide_actions<kDecide>(units, [&](std::size_t i, std::uint8_t action) {
+    if (action != kBreakProhibited && units[i].starts_cluster) out.push_back({units[i].at, action});
+  });
+  out.push_back({text.size(), kBreakMandatory});
+  return out;
 }
 
 }  // namespace
 
-std::vector<BreakEntry> scan_break_opportunities(std::string_view text) { return scan<true>(text); }
+std::vector<BreakEntry> scan_break_opportunities(std::string_view text) {
+  std::vector<BreakEntry> entries;
+  entries.reserve(code_point_count(text));
+  const std::vector<Unit> units = collect_units(text, true, [&](std::size_t at, char32_t c, bool starts) {
+    entries.push_back({at, char_width_class(c), kBreakProhibited, starts});
+  });
+  decide_actions<Decide::with_tables>(
+      units, [&](std::size_t i, std::uint8_t action) { entries[units[i].at].action = action; });
+  return entries;
+}
 
 std::vector<BreakOpportunity> line_break_opportunities(std::string_view text) {
-  const auto entries = scan<false>(text);
-  std::vector<BreakOpportunity> out;
-  for (std::size_t i = 1; i < entries.size(); ++i) {
-    if (entries[i].starts_cluster && entries[i].action != kBreakProhibited) {
-      out.push_back({entries[i].offset, entries[i].action});
-    }
-  }
-  out.push_back({text.size(), kBreakMandatory});
-  return out;
+  return opportunities<Decide::with_tables>(text);
+}
+
+std::vector<BreakOpportunity> line_break_opportunities_by_rules(std::string_view text) {
+  return opportunities<Decide::by_rules>(text);
 }
 
 std::vector<std::string> break_lines(std::string_view text, std::uint32_t max_cells) {

@@ -51,6 +51,10 @@ std::vector<BreakEntry> scan_break_opportunities(std::string_view text);
 // mandatory, ascending, always ending with (text length, mandatory).
 std::vector<BreakOpportunity> line_break_opportunities(std::string_view text);
 
+// The same opportunities with every position decided by the pair rules themselves, none read off
+// the tables that shortcut them: what `line_break_opportunities` must agree with.
+std::vector<BreakOpportunity> line_break_opportunities_by_rules(std::string_view text);
+
 // `text` wrapped into lines of at most `max_cells` cells, each without its trailing hard line
 // breaks, or trailing spaces where a line was broken at an allowed break. A single cluster wider
 // than the line stays whole. The empty text is one empty line.

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "framework/text/unicode/char_width.h"
+
 namespace {
 
 using vesk_text::LatinCluster;
@@ -40,6 +42,25 @@ TEST(ShapePureLatin, ClustersAndWidths) {
   EXPECT_EQ(vesk_text::shape_pure_latin("\u4E2D").clusters[0].width_class, 2u);
   EXPECT_EQ(vesk_text::shape_pure_latin("e\u0301").clusters[0], (LatinCluster{0, 3, 1, 1}));
   EXPECT_TRUE(vesk_text::shape_pure_latin("").clusters.empty());
+}
+
+// A printable ASCII character alone skips the general cluster measures: it gets what they give,
+// for its cluster's width and class, its cells and the kerning it takes part in.
+TEST(ShapePureLatin, PrintableAsciiAsTheGeneralMeasuresGive) {
+  for (char c = 0x20; c < 0x7F; ++c) {
+    const auto cp = static_cast<char32_t>(c);
+    const std::string alone(1, c);
+    const auto segments = vesk_text::shape_pure_latin(alone);
+    ASSERT_EQ(segments.clusters.size(), 1u) << int{c};
+    EXPECT_EQ(segments.clusters[0], (LatinCluster{0, 1, vesk_text::char_width_class(cp), vesk_text::script_class(cp)}))
+        << int{c};
+    EXPECT_EQ(vesk_text::display_columns(alone), vesk_text::char_width_class(cp)) << int{c};
+    // Beside a cluster the general path measures ("e" with an acute), the same pair and cells.
+    const std::string mixed = alone + "e\u0301" + alone;
+    const auto kerned = vesk_text::shape_pure_latin(mixed);
+    EXPECT_EQ(kerned.kerning, vesk_text::pair_kerning(cp, U'e') + vesk_text::pair_kerning(U'e', cp)) << int{c};
+    EXPECT_EQ(vesk_text::display_columns(mixed), 2 * vesk_text::char_width_class(cp) + 1) << int{c};
+  }
 }
 
 TEST(ShapePureLatin, DominantScriptAndDirection) {

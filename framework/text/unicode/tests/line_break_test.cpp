@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
+#include <string_view>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "framework/base/utf8.h"
 #include "framework/text/unicode/grapheme.h"
 #include "framework/text/unicode/tests/break_test_file.h"
 
@@ -129,6 +133,57 @@ TEST(MalformedText, AnswersStayInsideTheText) {
     });
     EXPECT_LE(vesk_text::next_grapheme_boundary(text, 0), text.size());
     EXPECT_LE(vesk_text::prev_grapheme_boundary(text, text.size()), text.size());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A code point of every Line_Break class, and the code points that rules single out by their own
+// properties: quotation marks of each direction and width, the hyphen, the dotted circle, an
+// unassigned pictograph, East Asian wide brackets, a joiner and a combining mark.
+std::vector<char32_t> one_of_every_class() {
+  std::vector<char32_t> out;
+  std::vector<bool> seen(vesk_text::kLineBreakClassCount, false);
+  for (char32_t c = 0; c < 0x110000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const auto cls = static_cast<std::size_t>(vesk_text::line_break_class(c));
+    if (seen[cls]) continue;
+    seen[cls] = true;
+    out.push_back(c);
+  }
+  const char32_t singled_out[] = {0x00AB, 0x00BB, 0x2018, 0x2019, 0x201C, 0x300C, 0x2010, 0x25CC, 0x1FFFD,
+                                  0xFF08, 0xFF09, 0x3000, 0x200D, 0x0301, 0x0E31, 0x1F3FB, 0x1F1E6};
+  out.insert(out.end(), std::begin(singled_out), std::end(singled_out));
+  return out;
+}
+
+// The opportunities read off the tables are the pair rules' own, for every three code points of
+// the list in a row, bare and with spaces between the first two, the last two or both.
+TEST(LineBreakOpportunities, TablesAgreeWithThePairRules) {
+  const std::vector<char32_t> points = one_of_every_class();
+  const std::pair<std::string_view, std::string_view> gaps[] = {{"", ""}, {" ", ""}, {"  ", ""}, {"", " "}, {" ", " "}};
+  std::size_t failures = 0;
+  std::string text;
+  for (const char32_t x : points) {
+    for (const char32_t y : points) {
+      for (const char32_t z : points) {
+        for (const auto& [first_gap, second_gap] : gaps) {
+          text.clear();
+          vesk::append_utf8(text, x);
+          text += first_gap;
+          vesk::append_utf8(text, y);
+          text += second_gap;
+          vesk::append_utf8(text, z);
+          if (vesk_text::line_break_opportunities(text) != vesk_text::line_break_opportunities_by_rules(text)) {
+            ADD_FAILURE() << std::hex << "U+" << std::uint32_t{x} << " U+" << std::uint32_t{y} << " U+"
+                          << std::uint32_t{z} << " gaps of " << first_gap.size() << " and " << second_gap.size();
+            if (++failures > 20) return;
+          }
+        }
+      }
+    }
   }
 }
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "framework/base/utf8.h"
 #include "framework/text/unicode/grapheme.h"
 #include "framework/text/unicode/tests/break_test_file.h"
 #include "framework/text/unicode/word_bounds.h"
@@ -96,6 +98,36 @@ TEST(GraphemeBoundaries, PastTheEndAndLongClusters) {
   EXPECT_EQ(vesk_text::next_grapheme_boundary(split, 8), 16u);
   EXPECT_EQ(vesk_text::prev_grapheme_boundary(split, 20), 16u);
   EXPECT_EQ(vesk_text::prev_grapheme_boundary(split, 16), 8u);
+}
+
+// Printable ASCII takes a shortcut past the property tables: each such character, between every
+// kind of neighbour a rule reads, starts clusters exactly where U+00E9 (the same properties, looked
+// up) does.
+TEST(GraphemeBoundaries, PrintableAsciiAsTheTablesWouldHaveIt) {
+  for (char32_t c = 0x20; c < 0x7F; ++c) {
+    EXPECT_EQ(vesk_text::grapheme_break(c), vesk_text::GraphemeBreak::Other);
+    EXPECT_EQ(vesk_text::indic_conjunct_break(c), vesk_text::IndicConjunctBreak::None);
+    EXPECT_FALSE(vesk_text::is_extended_pictographic(c));
+  }
+  const std::string before[] = {"",         "a",      "\n",     "\r",      "\u0600",     "a\u0301", "\u1100",
+                                "\U0001F44D", "\U0001F44D\u200D", "\U0001F1E9", "\u0915\u094D", "\u0915"};
+  const std::string after[] = {"", "a", "\u0301", "\u200D", "\U0001F44D", "\U0001F1EA", "\u0915", "\u1161", "\n"};
+  // Cluster starts as code point indices, so that texts of different byte lengths compare.
+  const auto starts = [](std::string_view text) {
+    std::vector<std::size_t> out;
+    std::size_t index = 0;
+    vesk_text::GraphemeSegmenter segmenter;
+    for (std::size_t pos = 0; pos < text.size(); ++index) {
+      if (segmenter.starts_cluster(vesk::next_char(text, pos))) out.push_back(index);
+    }
+    return out;
+  };
+  for (const auto& b : before) {
+    for (const auto& a : after) {
+      const auto looked_up = starts(b + "\u00E9" + a);
+      for (char c = 0x20; c < 0x7F; ++c) EXPECT_EQ(starts(b + c + a), looked_up) << b << int{c} << a;
+    }
+  }
 }
 
 TEST(WordConformance, EveryLineOfTheUnicodeFile) {

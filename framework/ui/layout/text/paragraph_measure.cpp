@@ -20,7 +20,7 @@ ParagraphMeasure::ParagraphMeasure(std::string_view paragraph, const vesk_text::
   shaped_ = vesk_text::ShapedParagraph::kept(stack, paragraph, request, request.size);
 }
 
-std::optional<float> ParagraphMeasure::joined_width(std::string_view line, std::string_view next) const {
+std::optional<float> ParagraphMeasure::joined_width(std::string_view line, std::string_view next) {
   if (shaped_ == nullptr) return std::nullopt;
   const auto base = reinterpret_cast<std::uintptr_t>(paragraph_.data());
   const auto at = reinterpret_cast<std::uintptr_t>(next.data());
@@ -28,7 +28,12 @@ std::optional<float> ParagraphMeasure::joined_width(std::string_view line, std::
   const std::size_t next_start = at - base;
   if (line.size() > next_start) return std::nullopt;
   const std::size_t start = next_start - line.size();
-  if (paragraph_.substr(start, line.size()) != line) return std::nullopt;
+  const bool grown = line.data() == matched_data_ && start == matched_start_ && line.size() >= matched_size_;
+  const std::size_t matched = grown ? matched_size_ : 0;
+  if (paragraph_.substr(start + matched, line.size() - matched) != line.substr(matched)) return std::nullopt;
+  matched_data_ = line.data();
+  matched_start_ = start;
+  matched_size_ = line.size();
   const auto width = shaped_->width(start, next_start + next.size());
   if (!width) return std::nullopt;
   return stack_measured_width(*width);

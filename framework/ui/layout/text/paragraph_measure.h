@@ -21,14 +21,21 @@ class ParagraphMeasure {
 
   // `measure_text_run(line + next).width`, where `next` is a piece of the paragraph and `line` the
   // paragraph's bytes just before it; nothing where the shaping cannot tell, or when `line` and
-  // `next` are not so placed.
-  std::optional<float> joined_width(std::string_view line, std::string_view next) const;
+  // `next` are not so placed. A line that grows piece by piece is compared with the paragraph
+  // once, not once per piece: given again from the same bytes for the same place, longer, it is
+  // compared only past the part that matched last time, so a caller grows its line at the end
+  // and never rewrites what it passed before in place.
+  std::optional<float> joined_width(std::string_view line, std::string_view next);
 
   bool reads_shaping() const { return shaped_ != nullptr; }
 
  private:
   std::string_view paragraph_;
   std::shared_ptr<const vesk_text::ShapedParagraph> shaped_;
+  // The line that matched last: its bytes, and where in the paragraph it starts.
+  const char* matched_data_ = nullptr;
+  std::size_t matched_start_ = 0;
+  std::size_t matched_size_ = 0;
 };
 
 }  // namespace vesk_ui

@@ -35,7 +35,7 @@ struct Piece {
 // width cache when there is one.
 class LineMeasure {
  public:
-  LineMeasure(const vesk_text::FontRequest& font, LayoutCache* cache, const ParagraphMeasure* paragraph = nullptr)
+  LineMeasure(const vesk_text::FontRequest& font, LayoutCache* cache, ParagraphMeasure* paragraph = nullptr)
       : font_(font), cache_(cache), paragraph_(paragraph) {}
 
   // `line` followed by `next`, where `next` lies in the paragraph being wrapped and `line` holds
@@ -58,7 +58,7 @@ class LineMeasure {
  private:
   const vesk_text::FontRequest& font_;
   LayoutCache* cache_;
-  const ParagraphMeasure* paragraph_;
+  ParagraphMeasure* paragraph_;
   std::string scratch_;
 };
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "framework/text/fonts/extending_shaper.h"
+#include "framework/ui/layout/text/paragraph_measure.h"
 #include "framework/ui/layout/text/text_lines.h"
 #include "framework/ui/measure/measure_slot.h"
+#include "framework/ui/measure/text_measure.h"
 #include "framework/ui/measure/tests/real_fonts.h"
 
 namespace vesk_ui {
@@ -88,6 +91,33 @@ TEST_F(ParagraphShapingWrap, ShapesAParagraphOfOneFaceOnce) {
     EXPECT_EQ(wrap_text_lines(text, 120, font(16), kNoLimit), alone);
     EXPECT_LT(shapings() * 10, measured_alone) << text;
   }
+}
+
+// A line that grows in its buffer is compared only past its last match; any other line (other
+// bytes, the same buffer for another place, a shorter line) is compared whole.
+TEST_F(ParagraphShapingWrap, JoinedWidthComparesEveryLineItIsGiven) {
+  const std::string paragraph = "office affinity of the walkers";
+  ParagraphMeasure measure(paragraph, font(16));
+  ASSERT_TRUE(measure.reads_shaping());
+  const std::string_view text(paragraph);
+  const auto alone = [&](std::string_view piece) { return measure_text_run(piece, font(16)).width; };
+  std::string line;
+  line.reserve(64);  // one buffer for every line below
+  line = "office";
+  EXPECT_EQ(measure.joined_width(line, text.substr(6, 9)), alone("office affinity"));
+  line.append(" affinity");
+  EXPECT_EQ(measure.joined_width(line, text.substr(15, 3)), alone("office affinity of"));
+  // Other bytes than the paragraph's, in another buffer, for the same place and longer.
+  const std::string other = "officE affinity of";
+  EXPECT_EQ(measure.joined_width(other, text.substr(18, 4)), std::nullopt);
+  // The buffer's bytes given for a place further on, where they are not the paragraph's.
+  line = "office";
+  EXPECT_EQ(measure.joined_width(line, text.substr(22, 8)), std::nullopt);
+  // Shorter than the last match, and back to the paragraph's bytes.
+  line = "of";
+  EXPECT_EQ(measure.joined_width(line, text.substr(2, 4)), alone("office"));
+  line = "affinity";
+  EXPECT_EQ(measure.joined_width(line, text.substr(15, 3)), alone("affinity of"));
 }
 
 }  // namespace paragraph_shaping_wrap_test
