@@ -69,6 +69,20 @@ void ScanConverter::polylines(std::span<const Polyline> outline, Point offset) {
   }
 }
 
+namespace {
+// n0 / d and n1 / d, each correctly rounded: one packed division where SSE2 has it.
+void divide_pair(double n0, double n1, double d, double& q0, double& q1) {
+#if defined(__SSE2__)
+  const __m128d q = _mm_div_pd(_mm_set_pd(n1, n0), _mm_set1_pd(d));
+  q0 = _mm_cvtsd_f64(q);
+  q1 = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
+#else
+  q0 = n0 / d;
+  q1 = n1 / d;
+#endif
+}
+}  // namespace
+
 void ScanConverter::Band::cell(int row, int column, double dy, double mid_fraction) {
   float* r = cells.data() + static_cast<std::size_t>(row) * (columns + 2);
   r[column] += static_cast<float>(dy * (1.0 - mid_fraction));
@@ -91,24 +105,40 @@ void ScanConverter::Band::row_piece(int row, double x0, double x1, double dy) {
     return;
   }
   // y runs linearly with x, so each cell takes the share of dy its stretch of x has. Every cell
-  // from `first` to the last one below hi takes a stretch (the first begins at lo inside it, the
-  // others at their left side), so the pixels they mark are one range. The cell being summed is
-  // held in a register: it takes the carry of the cell before it and then its own share, the two
-  // float additions `cell` would make, in the same order.
+  // from `first` to `last`, the last one below hi, takes a stretch (the first begins at lo inside
+  // it, the others at their left side), so the pixels they mark are one range. The cell being
+  // summed is held in a register: it takes the carry of the cell before it and then its own share,
+  // the two float additions `cell` would make, in the same order.
+  //
+  // A cell between the first and the last has the stretch [c, c + 1]: its share dy · 1 / span is
+  // dy / span exactly and its middle is c + 1/2 exactly, so every such cell adds the same two
+  // halves, computed once. The first and last shares are divided together, which gives each the
+  // same correctly rounded quotient as dividing it alone.
   const double span = hi - lo;
+  const int whole = static_cast<int>(hi);
+  // hi > first + 1 here, so last is past first.
+  const int last = std::min(whole == hi ? whole - 1 : whole, columns);
+  const double a0 = std::max(lo, static_cast<double>(first)), b0 = std::min(hi, first + 1.0);
+  const double a1 = std::max(lo, static_cast<double>(last)), b1 = std::min(hi, last + 1.0);
+  double share0, share1;
+  divide_pair(dy * (b0 - a0), dy * (b1 - a1), span, share0, share1);
+  const double mid0 = 0.5 * (a0 + b0) - first, mid1 = 0.5 * (a1 + b1) - last;
   float* r = cells.data() + static_cast<std::size_t>(row) * (columns + 2);
-  int c = first;
-  float current = r[c];
-  for (; c <= columns && c < hi; ++c) {
-    const double a = std::max(lo, static_cast<double>(c)), b = std::min(hi, c + 1.0);
-    const double share = dy * (b - a) / span, mid_fraction = 0.5 * (a + b) - c;
-    r[c] = current + static_cast<float>(share * (1.0 - mid_fraction));
-    current = r[c + 1] + static_cast<float>(share * mid_fraction);
+  float current = r[first];
+  r[first] = current + static_cast<float>(share0 * (1.0 - mid0));
+  current = r[first + 1] + static_cast<float>(share0 * mid0);
+  if (last > first + 1) {
+    const auto half = static_cast<float>(dy / span * 0.5);
+    for (int c = first + 1; c < last; ++c) {
+      r[c] = current + half;
+      current = r[c + 1] + half;
+    }
   }
-  r[c] = current;
+  r[last] = current + static_cast<float>(share1 * (1.0 - mid1));
+  r[last + 1] += static_cast<float>(share1 * mid1);
   std::uint8_t* t = touched.data() + static_cast<std::size_t>(row >> shift) * ((columns >> shift) + 2);
   const auto bit = static_cast<std::uint8_t>(1u << (row & (samples - 1)));
-  for (int p = first >> shift; p <= (c >> shift); ++p) t[p] |= bit;
+  for (int p = first >> shift; p <= ((last + 1) >> shift); ++p) t[p] |= bit;
 }
 
 void ScanConverter::Band::edge(Point p0, Point p1) {
