@@ -235,7 +235,13 @@ void resolve_four_rows(float* const* rows, std::uint8_t* touched, int width, dou
         if (!(std::fabs(v) > kWindingResidue)) continue;
         for (int j = 0; j < 4; ++j) pixel += v;
       }
-      std::memset(o + px, round_byte(std::min(pixel * scale, 255.0)), static_cast<std::size_t>(end - px));
+      const std::uint8_t byte = round_byte(std::min(pixel * scale, 255.0));
+      // Most runs between a stroke's edges are a pixel or two: stored in place, not through a call.
+      if (end - px <= 8) {
+        for (int x = px; x < end; ++x) o[x] = byte;
+      } else {
+        std::memset(o + px, byte, static_cast<std::size_t>(end - px));
+      }
       px = end;
       continue;
     }
