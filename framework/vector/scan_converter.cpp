@@ -69,6 +69,20 @@ void ScanConverter::polylines(std::span<const Polyline> outline, Point offset) {
   }
 }
 
+namespace {
+// n0 / d and n1 / d, each correctly rounded: one packed division where SSE2 has it.
+void divide_pair(double n0, double n1, double d, double& q0, double& q1) {
+#if defined(__SSE2__)
+  const __m128d q = _mm_div_pd(_mm_set_pd(n1, n0), _mm_set1_pd(d));
+  q0 = _mm_cvtsd_f64(q);
+  q1 = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
+#else
+  q0 = n0 / d;
+  q1 = n1 / d;
+#endif
+}
+}  // namespace
+
 void ScanConverter::Band::cell(int row, int column, double dy, double mid_fraction) {
   float* r = cells.data() + static_cast<std::size_t>(row) * (columns + 2);
   r[column] += static_cast<float>(dy * (1.0 - mid_fraction));
@@ -91,24 +105,40 @@ void ScanConverter::Band::row_piece(int row, double x0, double x1, double dy) {
     return;
   }
   // y runs linearly with x, so each cell takes the share of dy its stretch of x has. Every cell
-  // from `first` to the last one below hi takes a stretch (the first begins at lo inside it, the
-  // others at their left side), so the pixels they mark are one range. The cell being summed is
-  // held in a register: it takes the carry of the cell before it and then its own share, the two
-  // float additions `cell` would make, in the same order.
+  // from `first` to `last`, the last one below hi, takes a stretch (the first begins at lo inside
+  // it, the others at their left side), so the pixels they mark are one range. The cell being
+  // summed is held in a register: it takes the carry of the cell before it and then its own share,
+  // the two float additions `cell` would make, in the same order.
+  //
+  // A cell between the first and the last has the stretch [c, c + 1]: its share dy · 1 / span is
+  // dy / span exactly and its middle is c + 1/2 exactly, so every such cell adds the same two
+  // halves, computed once. The first and last shares are divided together, which gives each the
+  // same correctly rounded quotient as dividing it alone.
   const double span = hi - lo;
+  const int whole = static_cast<int>(hi);
+  // hi > first + 1 here, so last is past first.
+  const int last = std::min(whole == hi ? whole - 1 : whole, columns);
+  const double a0 = std::max(lo, static_cast<double>(first)), b0 = std::min(hi, first + 1.0);
+  const double a1 = std::max(lo, static_cast<double>(last)), b1 = std::min(hi, last + 1.0);
+  double share0, share1;
+  divide_pair(dy * (b0 - a0), dy * (b1 - a1), span, share0, share1);
+  const double mid0 = 0.5 * (a0 + b0) - first, mid1 = 0.5 * (a1 + b1) - last;
   float* r = cells.data() + static_cast<std::size_t>(row) * (columns + 2);
-  int c = first;
-  float current = r[c];
-  for (; c <= columns && c < hi; ++c) {
-    const double a = std::max(lo, static_cast<double>(c)), b = std::min(hi, c + 1.0);
-    const double share = dy * (b - a) / span, mid_fraction = 0.5 * (a + b) - c;
-    r[c] = current + static_cast<float>(share * (1.0 - mid_fraction));
-    current = r[c + 1] + static_cast<float>(share * mid_fraction);
+  float current = r[first];
+  r[first] = current + static_cast<float>(share0 * (1.0 - mid0));
+  current = r[first + 1] + static_cast<float>(share0 * mid0);
+  if (last > first + 1) {
+    const auto half = static_cast<float>(dy / span * 0.5);
+    for (int c = first + 1; c < last; ++c) {
+      r[c] = current + half;
+      current = r[c + 1] + half;
+    }
   }
-  r[c] = current;
+  r[last] = current + static_cast<float>(share1 * (1.0 - mid1));
+  r[last + 1] += static_cast<float>(share1 * mid1);
   std::uint8_t* t = touched.data() + static_cast<std::size_t>(row >> shift) * ((columns >> shift) + 2);
   const auto bit = static_cast<std::uint8_t>(1u << (row & (samples - 1)));
-  for (int p = first >> shift; p <= (c >> shift); ++p) t[p] |= bit;
+  for (int p = first >> shift; p <= ((last + 1) >> shift); ++p) t[p] |= bit;
 }
 
 void ScanConverter::Band::edge(Point p0, Point p1) {
@@ -174,49 +204,80 @@ double walk_cells(float* cells, int count, double& sum, double& pixel) {
   return value;
 }
 
-#if defined(__SSE2__)
-// One pixel of four cell rows of four cells under the non-zero rule, two rows to a register:
-// walk_cells on the rows whose bit is set, add_row's share on the others, with the same
-// operations on each lane as the scalar walk (so the same doubles). A row without a written cell
-// has zero cells, so walking it leaves its sum and coverage as they are and adds the coverage
-// four times, as add_row does, unless the coverage is only a residue, which add_row leaves out.
-void walk_four_rows(float* const* rows, std::size_t at, std::uint8_t bits, double* sum, double* value, double* share) {
-  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
-  const __m128d one = _mm_set1_pd(1.0);
-  for (int pair = 0; pair < 2; ++pair) {
-    float* first = rows[2 * pair] + at;
-    float* second = rows[2 * pair + 1] + at;
-    __m128d running = _mm_loadu_pd(sum + 2 * pair);
-    __m128d part = _mm_setzero_pd(), coverage = _mm_loadu_pd(value + 2 * pair);
-    const __m128 a = _mm_loadu_ps(first), b = _mm_loadu_ps(second);
-    // Cell j of both rows side by side: (a0, b0, a1, b1) and (a2, b2, a3, b3).
-    const __m128 low = _mm_unpacklo_ps(a, b), high = _mm_unpackhi_ps(a, b);
-    const __m128d cells[4] = {_mm_cvtps_pd(low), _mm_cvtps_pd(_mm_movehl_ps(low, low)), _mm_cvtps_pd(high),
-                              _mm_cvtps_pd(_mm_movehl_ps(high, high))};
-    for (const __m128d& cell : cells) {
-      running = _mm_add_pd(running, cell);
-      // std::min(|sum|, 1): 1 only when it is below |sum|.
-      coverage = _mm_min_pd(one, _mm_and_pd(running, magnitude));
-      part = _mm_add_pd(part, coverage);
-    }
-    _mm_storeu_ps(first, _mm_setzero_ps());
-    _mm_storeu_ps(second, _mm_setzero_ps());
-    _mm_storeu_pd(sum + 2 * pair, running);
-    _mm_storeu_pd(value + 2 * pair, coverage);
-    _mm_storeu_pd(share + 2 * pair, part);
-  }
-  for (int sub = 0; sub < 4; ++sub) {
-    if (!(bits & (1u << sub)) && !(std::fabs(value[sub]) > kWindingResidue)) share[sub] = 0.0;
-  }
-}
-#endif
-
 // round(v) for 0 <= v <= 255, half away from zero, without a libm call: the whole part plus one
 // when the remainder (exact in doubles) reaches a half.
 std::uint8_t round_byte(double v) {
   const auto whole = static_cast<std::uint32_t>(v);
   return static_cast<std::uint8_t>(whole + (v - static_cast<double>(whole) >= 0.5 ? 1u : 0u));
 }
+
+#if defined(__SSE2__)
+// One pixel row of four cell rows of four cells a pixel under the non-zero rule, into `o`: the
+// general walk of `resolve` with the four rows' sums and coverages held in two registers, two rows
+// to each, and the same operations on each lane as the scalar walk (so the same doubles). A row
+// without a written cell has zero cells, so walking it leaves its sum and coverage as they are and
+// adds the coverage four times, as add_row does, unless the coverage is only a residue, which
+// add_row leaves out. An untouched run takes one pixel's byte, as in the general walk.
+void resolve_four_rows(float* const* rows, std::uint8_t* touched, int width, double scale, std::uint8_t* o) {
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
+  const __m128d one = _mm_set1_pd(1.0), residue = _mm_set1_pd(kWindingResidue);
+  __m128d running[2] = {_mm_setzero_pd(), _mm_setzero_pd()};
+  __m128d coverage[2] = {_mm_setzero_pd(), _mm_setzero_pd()};
+  for (int px = 0; px < width;) {
+    const std::uint8_t bits = touched[px];
+    if (!bits) {
+      const int end = next_touched(touched, px + 1, width);
+      double value[4];
+      _mm_storeu_pd(value, coverage[0]);
+      _mm_storeu_pd(value + 2, coverage[1]);
+      double pixel = 0.0;
+      for (const double v : value) {
+        if (!(std::fabs(v) > kWindingResidue)) continue;
+        for (int j = 0; j < 4; ++j) pixel += v;
+      }
+      const std::uint8_t byte = round_byte(std::min(pixel * scale, 255.0));
+      // Most runs between a stroke's edges are a pixel or two: stored in place, not through a call.
+      if (end - px <= 8) {
+        for (int x = px; x < end; ++x) o[x] = byte;
+      } else {
+        std::memset(o + px, byte, static_cast<std::size_t>(end - px));
+      }
+      px = end;
+      continue;
+    }
+    touched[px] = 0;
+    double share[4];
+    for (int pair = 0; pair < 2; ++pair) {
+      float* first = rows[2 * pair] + static_cast<std::size_t>(px) * 4;
+      float* second = rows[2 * pair + 1] + static_cast<std::size_t>(px) * 4;
+      const __m128 a = _mm_loadu_ps(first), b = _mm_loadu_ps(second);
+      // Cell j of both rows side by side: (a0, b0, a1, b1) and (a2, b2, a3, b3).
+      const __m128 low = _mm_unpacklo_ps(a, b), high = _mm_unpackhi_ps(a, b);
+      const __m128d cells[4] = {_mm_cvtps_pd(low), _mm_cvtps_pd(_mm_movehl_ps(low, low)), _mm_cvtps_pd(high),
+                                _mm_cvtps_pd(_mm_movehl_ps(high, high))};
+      __m128d part = _mm_setzero_pd();
+      for (const __m128d& cell : cells) {
+        running[pair] = _mm_add_pd(running[pair], cell);
+        // std::min(|sum|, 1): 1 only when it is below |sum|.
+        coverage[pair] = _mm_min_pd(one, _mm_and_pd(running[pair], magnitude));
+        part = _mm_add_pd(part, coverage[pair]);
+      }
+      _mm_storeu_ps(first, _mm_setzero_ps());
+      _mm_storeu_ps(second, _mm_setzero_ps());
+      // A row kept when it was written or its coverage is more than a residue.
+      const __m128d written = _mm_castsi128_pd(
+          _mm_set_epi64x(-static_cast<long long>((bits >> (2 * pair + 1)) & 1u), -static_cast<long long>((bits >> (2 * pair)) & 1u)));
+      const __m128d kept = _mm_or_pd(written, _mm_cmpgt_pd(coverage[pair], residue));
+      _mm_storeu_pd(share + 2 * pair, _mm_and_pd(part, kept));
+    }
+    double pixel = 0.0;
+    for (const double v : share) pixel += v;
+    o[px] = round_byte(std::min(pixel * scale, 255.0));
+    ++px;
+  }
+}
+#endif
+
 
 void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out) const {
   const int s = samples_;
@@ -302,6 +363,13 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
         value[sub] = apply_rule(0.0, rule);
       }
       std::uint8_t* t = touched.data() + static_cast<std::size_t>(y) * touched_stride;
+#if defined(__SSE2__)
+      if (s == 4 && rule == vesk_ui::FillRule::NonZero) {
+        resolve_four_rows(r, t, width_, scale, o);
+        for (int sub = 0; sub < s; ++sub) clear_spares(r[sub], t);
+        continue;
+      }
+#endif
       const auto add_row = [&](int sub, double& pixel) {
         if (!(std::fabs(value[sub]) > kWindingResidue)) return;
         for (int j = 0; j < s; ++j) pixel += value[sub];
@@ -321,16 +389,6 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
         // wait on one another (the coverages are exact in doubles but for rounding far below a
         // byte's half).
         double share[8];
-#if defined(__SSE2__)
-        if (s == 4 && rule == vesk_ui::FillRule::NonZero) {
-          walk_four_rows(r, static_cast<std::size_t>(px) * 4, bits, sum, value, share);
-          double pixel = 0.0;
-          for (int sub = 0; sub < 4; ++sub) pixel += share[sub];
-          o[px] = round_byte(std::min(pixel * scale, 255.0));
-          ++px;
-          continue;
-        }
-#endif
         for (int sub = 0; sub < s; ++sub) {
           share[sub] = 0.0;
           if (!(bits & (1u << sub))) {
