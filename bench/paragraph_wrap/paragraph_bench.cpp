@@ -124,7 +124,7 @@ class ReferenceWrap {
 
   bool usable() const { return font_ != nullptr && breaks_ != nullptr; }
 
-  std::size_t lines(const std::string& text) {
+  std::size_t lines(const std::string& text, float width) {
     hb_buffer_clear_contents(buffer_);
     hb_buffer_add_utf8(buffer_, text.data(), static_cast<int>(text.size()), 0, -1);
     hb_buffer_guess_segment_properties(buffer_);
@@ -148,7 +148,7 @@ class ReferenceWrap {
       std::size_t end = static_cast<std::size_t>(at);
       std::size_t visible = end;
       while (visible > line_start && text[visible - 1] == ' ') --visible;
-      if (advance_before_[visible] - advance_before_[line_start] <= kWidth || fitting == line_start) {
+      if (advance_before_[visible] - advance_before_[line_start] <= width || fitting == line_start) {
         fitting = end;
         continue;
       }
@@ -170,7 +170,7 @@ class ReferenceWrap {
 using bench_common::median_of;
 using bench_common::seconds_of;
 
-void run_wrap(benchmark::State& state, bool fresh) {
+void run_wrap(benchmark::State& state, bool fresh, float width = kWidth) {
   const int script = static_cast<int>(state.range(0));
   auto stack = measuring_stack();
   ReferenceWrap reference(script == 0 ? kNotoSans : kCjk);
@@ -193,8 +193,8 @@ void run_wrap(benchmark::State& state, bool fresh) {
   std::size_t their_lines = 0;
   for (auto _ : state) {
     const std::string& text = paragraphs[next++ % paragraphs.size()];
-    const double our_time = seconds_of([&] { our_lines = vesk_ui::wrap_text_lines(text, kWidth, font, UINT32_MAX).size(); });
-    const double their_time = seconds_of([&] { their_lines = reference.lines(text); });
+    const double our_time = seconds_of([&] { our_lines = vesk_ui::wrap_text_lines(text, width, font, UINT32_MAX).size(); });
+    const double their_time = seconds_of([&] { their_lines = reference.lines(text, width); });
     benchmark::DoNotOptimize(our_lines);
     benchmark::DoNotOptimize(their_lines);
     ours.push_back(our_time);
@@ -215,6 +215,10 @@ BENCHMARK(Paragraph_WrapRepeat)->DenseRange(0, 1)->UseManualTime()->Unit(benchma
 
 void Paragraph_WrapFresh(benchmark::State& state) { run_wrap(state, true); }
 BENCHMARK(Paragraph_WrapFresh)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Lines ten times as wide: the cost of a line must grow with its length, not its square.
+void Paragraph_WrapFreshWide(benchmark::State& state) { run_wrap(state, true, 10 * kWidth); }
+BENCHMARK(Paragraph_WrapFreshWide)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -106,11 +106,32 @@ std::optional<float> ShapedParagraph::width(std::size_t start, std::size_t end) 
   const std::uint32_t first = glyph_at_[start];
   const std::uint32_t last = glyph_at_[end];
   if (first == kNoCut || last == kNoCut) return std::nullopt;
-  // A piece of common characters alone would be shaped without the paragraph's script.
-  if (scripted_ && scripted_before_[end] == scripted_before_[start]) return std::nullopt;
+  if (!holds_script(start, end)) return std::nullopt;
   // Summed from the start, one glyph after the other, as the piece's own measure sums it: the
   // same additions in the same order give the same float.
-  float sum = 0;
+  return sum_onto(0.0f, first, last);
+}
+
+std::optional<float> ShapedParagraph::width_extended(std::size_t start, std::size_t end, float width_to_end,
+                                                     std::size_t new_end) const {
+  if (start > end || end > new_end || new_end > text_.size()) return width(start, new_end);
+  if (end == new_end) return width_to_end;
+  // The width up to `end` is the sum from the start's glyph on, so the start is a cut as well;
+  // `start == end` has a width without being one, and is summed whole.
+  const std::uint32_t first = glyph_at_[start];
+  const std::uint32_t middle = glyph_at_[end];
+  const std::uint32_t last = glyph_at_[new_end];
+  if (start == end || first == kNoCut || middle == kNoCut || !holds_script(start, end)) return width(start, new_end);
+  if (last == kNoCut || !holds_script(start, new_end)) return std::nullopt;
+  return sum_onto(width_to_end, middle, last);
+}
+
+bool ShapedParagraph::holds_script(std::size_t start, std::size_t end) const {
+  // A piece of common characters alone would be shaped without the paragraph's script.
+  return !scripted_ || scripted_before_[end] != scripted_before_[start];
+}
+
+float ShapedParagraph::sum_onto(float sum, std::uint32_t first, std::uint32_t last) const {
   for (std::uint32_t g = first; g < last; ++g) sum += advances_[g];
   return sum;
 }

@@ -37,6 +37,14 @@ class ShapedParagraph {
   // it for that text alone; nothing where the paragraph's shaping cannot tell (see above).
   std::optional<float> width(std::size_t start, std::size_t end) const;
 
+  // `width(start, new_end)` for a line that grows at its end, given `width_to_end`, the width this
+  // gave for text[start, end): only the glyphs between the two ends are added, onto that width, so
+  // a line grown piece by piece costs its length once rather than once per piece. The additions
+  // are the very ones `width` makes, in its order, so the float is the same. Where `end` is not
+  // a cut that has a width (or lies past `new_end`), it is `width(start, new_end)`.
+  std::optional<float> width_extended(std::size_t start, std::size_t end, float width_to_end,
+                                      std::size_t new_end) const;
+
   // The same, kept for the thread: a paragraph wrapped again with the same face, settings and size
   // (another width, the bisection of a balanced wrap, the next frame) is not shaped again.
   static std::shared_ptr<const ShapedParagraph> kept(const FontStack& stack, std::string_view text,
@@ -46,6 +54,10 @@ class ShapedParagraph {
 
  private:
   static constexpr std::uint32_t kNoCut = UINT32_MAX;
+
+  bool holds_script(std::size_t start, std::size_t end) const;
+  // `sum` with the advances of glyphs [first, last) added one after the other.
+  float sum_onto(float sum, std::uint32_t first, std::uint32_t last) const;
 
   static std::optional<ShapedParagraph> shape_with(const SegmentFace& single, std::string_view text,
                                                    const FontRequest& request, float size);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/base/utf8.h"
@@ -128,6 +132,66 @@ TEST(ShapedParagraph, NothingWhereAPieceCouldShapeOtherwise) {
   EXPECT_TRUE(shaped->width(10, 20));
   EXPECT_EQ(shaped->width(4, 4), 0.0f);
   EXPECT_FALSE(shaped->width(0, text.size() + 1));
+}
+
+// A line grown cut by cut, its width carried on from the width before: bit for bit the width
+// summed whole from the line's start, at every start and every end, across ligatures, kerning
+// pairs, marks and pieces of common characters alone; and where the carried width's end is no
+// cut that has one, the whole sum again.
+TEST(ShapedParagraph, ExtendedWidthsAreTheWholeSumsBitForBit) {
+  const auto noto = installed_first_face(vesk_text_test::kNotoSans);
+  VESK_END_TEST_WITHOUT(noto);
+  const auto dejavu = installed_first_face(vesk_text_test::kDejaVuSans);
+  VESK_END_TEST_WITHOUT(dejavu);
+  const auto cjk = installed_first_face(vesk_text_test::kNotoSansCjk);
+  VESK_END_TEST_WITHOUT(cjk);
+  FontRequest body;
+  body.size = 16;
+  FontRequest odd_size = body;
+  odd_size.size = 13.7f;
+  struct Case {
+    FontStack stack;
+    std::string text;
+    FontRequest request;
+  };
+  const Case cases[] = {
+      {stack_of(*noto), "Office affinity: AVAV To Ty Wa, fjord e\u0301e\u0300 A\u030A. 1,234 -- (x)", body},
+      {stack_of(*dejavu), "efficient 1234 words ffl  \"AV\"  12:30 LT P.\tTab\tAV", odd_size},
+      {stack_of(*noto, {{*cjk, kCjkNone}}),
+       "\u4ECA\u5929\u7684\u5929\u6C14\u5F88\u597D\uFF0C\u300C\u6211\u4EEC\u300D\u3002\u3000\uFF11\uFF12\u516C\u56ED\u3002", body},
+      {stack_of(*noto), "12:30 / 24:00 #42 @7 (100%) + 7,890.12", body},
+  };
+  std::size_t continued = 0;
+  for (const Case& c : cases) {
+    const auto shaped = ShapedParagraph::shape(c.stack, c.text, c.request, c.request.size);
+    ASSERT_TRUE(shaped) << c.text;
+    const std::vector<std::size_t> at = char_boundaries(c.text);
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      std::optional<std::pair<std::size_t, float>> known;
+      for (std::size_t j = i; j < at.size(); ++j) {
+        const auto whole = shaped->width(at[i], at[j]);
+        const auto carried =
+            known ? shaped->width_extended(at[i], known->first, known->second, at[j]) : shaped->width(at[i], at[j]);
+        ASSERT_EQ(whole.has_value(), carried.has_value()) << c.text << " [" << at[i] << ", " << at[j] << ")";
+        if (!whole) continue;
+        if (known) ++continued;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(*whole), std::bit_cast<std::uint32_t>(*carried))
+            << c.text << " [" << at[i] << ", " << at[j] << ")";
+        known = {at[j], *carried};
+      }
+      // From an end with no width of its own (inside a ligature or a mark, or past the end), with
+      // a width that is not its: the whole sum, not the width given.
+      for (std::size_t j = i; j + 1 < at.size(); ++j) {
+        if (shaped->width(at[i], at[j])) continue;
+        for (const std::size_t k : {j + 1, at.size() - 1}) {
+          EXPECT_EQ(shaped->width_extended(at[i], at[j], 1e6f, at[k]), shaped->width(at[i], at[k])) << c.text;
+        }
+      }
+      EXPECT_EQ(shaped->width_extended(at[i], c.text.size() + 1, 1e6f, c.text.size()),
+                shaped->width(at[i], c.text.size()));
+    }
+  }
+  EXPECT_GT(continued, 1000u);
 }
 
 }  // namespace shaped_paragraph_test

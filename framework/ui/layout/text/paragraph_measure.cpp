@@ -1,5 +1,6 @@
 #include "framework/ui/layout/text/paragraph_measure.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "framework/text/fonts/font_stack.h"
@@ -34,8 +35,22 @@ std::optional<float> ParagraphMeasure::joined_width(std::string_view line, std::
   matched_data_ = line.data();
   matched_start_ = start;
   matched_size_ = line.size();
-  const auto width = shaped_->width(start, next_start + next.size());
+  const std::size_t end = next_start + next.size();
+  if (start != known_start_) {
+    known_start_ = start;
+    known_count_ = 0;
+  }
+  // The known width reaching furthest without passing the end, if any.
+  const KnownWidth* from = nullptr;
+  for (std::size_t i = 0; i < known_count_; ++i) {
+    if (known_[i].end <= end && (from == nullptr || known_[i].end > from->end)) from = &known_[i];
+  }
+  const auto width = from == nullptr ? shaped_->width(start, end)
+                                     : shaped_->width_extended(start, from->end, from->width, end);
   if (!width) return std::nullopt;
+  if (known_count_ == 2) known_[0] = known_[1];
+  known_[std::min<std::size_t>(known_count_, 1)] = {end, *width};
+  known_count_ = std::min<std::size_t>(known_count_ + 1, 2);
   return stack_measured_width(*width);
 }
 

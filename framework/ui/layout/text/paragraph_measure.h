@@ -24,7 +24,8 @@ class ParagraphMeasure {
   // `next` are not so placed. A line that grows piece by piece is compared with the paragraph
   // once, not once per piece: given again from the same bytes for the same place, longer, it is
   // compared only past the part that matched last time, so a caller grows its line at the end
-  // and never rewrites what it passed before in place.
+  // and never rewrites what it passed before in place. Its width is summed the same way: onto the
+  // width of the longest of the last two candidates from the same start that it extends.
   std::optional<float> joined_width(std::string_view line, std::string_view next);
 
   bool reads_shaping() const { return shaped_ != nullptr; }
@@ -36,6 +37,14 @@ class ParagraphMeasure {
   const char* matched_data_ = nullptr;
   std::size_t matched_start_ = 0;
   std::size_t matched_size_ = 0;
+  // The last two widths given, from `known_start_` to their ends, the later one second.
+  struct KnownWidth {
+    std::size_t end = 0;
+    float width = 0;
+  };
+  std::size_t known_start_ = 0;
+  std::size_t known_count_ = 0;
+  KnownWidth known_[2];
 };
 
 }  // namespace vesk_ui

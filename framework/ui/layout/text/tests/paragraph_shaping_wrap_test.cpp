@@ -120,5 +120,66 @@ TEST_F(ParagraphShapingWrap, JoinedWidthComparesEveryLineItIsGiven) {
   EXPECT_EQ(measure.joined_width(line, text.substr(15, 3)), alone("affinity of"));
 }
 
+// Long lines, whose widths are carried on piece by piece from the line's start: the lines of
+// measuring each line alone, in Latin with runs of spaces, CJK with a break at every character,
+// Arabic, and mixed text whose lines fall back to measuring alone.
+TEST_F(ParagraphShapingWrap, LongLinesGiveTheLinesOfMeasuringEachLine) {
+  ASSERT_TRUE(*MeasureSlot::read());
+  const auto repeated = [](std::string_view piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out.append(piece);
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"Latin with runs of spaces", repeated("The office  affinity   of AVAV To Ty, fjord ffl; 12:30 -- ", 12)},
+      {"CJK", repeated("\u4ECA\u5929\u7684\u5929\u6C14\u5F88\u597D\uFF0C\u300C\u6211\u4EEC\u300D\u53BB\u516C\u56ED"
+                       "\u3002 123 ",
+                       12)},
+      {"Arabic", repeated("\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 "
+                          "\u0647\u0630\u0627 \u0646\u0635 \u0639\u0631\u0628\u064A, ",
+                          10)},
+      {"mixed", repeated("Meeting at 10:30 \u4F1A\u8BAE\u5BA4 with \u0645\u0631\u062D\u0628\u0627 and caf\u00E9 ", 8)},
+  };
+  for (const Case& c : cases) {
+    for (const float width : {400.0f, 1234.5f, 4000.0f}) {
+      for (const std::uint32_t max_lines : {kNoLimit, 2u}) {
+        EXPECT_EQ(wrap_text_lines(c.text, width, font(16), max_lines),
+                  wrap_text_lines_measuring_each_line(c.text, width, font(16), max_lines))
+            << c.what << " at " << width << " px, " << max_lines << " lines";
+      }
+    }
+  }
+}
+
+// The widths of a line given piece by piece, carried on from the widths before: longer, the same
+// end again, shorter than the last from the same start (a run of spaces placed space by space),
+// and a new start. Each is the line measured alone.
+TEST_F(ParagraphShapingWrap, JoinedWidthsCarriedOnAreTheLinesOwn) {
+  const std::string paragraph = "office   affinity of the cafe walkers, fjord AV  To";
+  ParagraphMeasure measure(paragraph, font(16));
+  ASSERT_TRUE(measure.reads_shaping());
+  const std::string_view text(paragraph);
+  struct Query {
+    std::size_t start, line_end, end;
+  };
+  const Query queries[] = {{0, 6, 9},   {0, 6, 7},   {0, 7, 8},   {0, 8, 9},   {0, 9, 17},  {0, 17, 17},
+                           {0, 17, 18}, {0, 18, 20}, {0, 20, 25}, {0, 20, 21}, {0, 25, 29}, {9, 17, 20},
+                           {9, 20, 29}, {9, 29, 30}, {9, 29, 39}, {9, 39, 51}, {39, 45, 51}, {0, 9, 51}};
+  std::size_t given = 0;
+  for (const Query& q : queries) {
+    const std::string line(text.substr(q.start, q.line_end - q.start));
+    const auto joined = measure.joined_width(line, text.substr(q.line_end, q.end - q.line_end));
+    const auto alone = measure_text_run(text.substr(q.start, q.end - q.start), font(16)).width;
+    if (!joined) continue;
+    ++given;
+    EXPECT_EQ(*joined, alone) << q.start << ", " << q.line_end << ", " << q.end;
+  }
+  EXPECT_GE(given, 12u);
+}
+
 }  // namespace paragraph_shaping_wrap_test
 }  // namespace vesk_ui
