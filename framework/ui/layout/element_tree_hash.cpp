@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "framework/base/hash.h"
 #include "framework/base/overloaded.h"
@@ -306,11 +307,9 @@ bool holds_unvalued_part(const Element& element) {
          element.class_bindings || element.runtime || element.runtime_view || element.runtime_ref;
 }
 
-std::optional<std::uint64_t> subtree_value(const Element& element, SubtreeValue use) {
-  const bool whole = use == SubtreeValue::Whole;
-  if (whole && holds_unvalued_part(element)) return std::nullopt;
+// The element's own values, before its children's.
+void hash_own_values(ValueHasher& hasher, const Element& element, bool whole) {
   const KeptStyleHashes& style = kept_style_hashes(element);
-  ValueHasher hasher(whole ? 0x082EFA98EC4E6C89ULL : 0x3F84D5B5B5470917ULL);
   hasher.text(element.name_text());
   hash_whole_kind(hasher, element.kind);
   hasher.word(style.layout);
@@ -322,6 +321,15 @@ std::optional<std::uint64_t> subtree_value(const Element& element, SubtreeValue 
     hasher.word(style.clip);
   }
   hasher.word(element.children.size());
+}
+
+std::uint64_t value_seed(bool whole) { return whole ? 0x082EFA98EC4E6C89ULL : 0x3F84D5B5B5470917ULL; }
+
+std::optional<std::uint64_t> subtree_value(const Element& element, SubtreeValue use) {
+  const bool whole = use == SubtreeValue::Whole;
+  if (whole && holds_unvalued_part(element)) return std::nullopt;
+  ValueHasher hasher(value_seed(whole));
+  hash_own_values(hasher, element, whole);
   for (const Element& child : element.children) {
     const std::optional<std::uint64_t> value = subtree_value(child, use);
     if (!value) return std::nullopt;
@@ -330,10 +338,40 @@ std::optional<std::uint64_t> subtree_value(const Element& element, SubtreeValue 
   return hasher.finish();
 }
 
+// The same walk as `subtree_value` for `Whole`, going on past an unvalued part so that every
+// element gets its entry.
+void record_entries(const Element& element, std::vector<SubtreeEntry>& out) {
+  const std::size_t at = out.size();
+  out.emplace_back();
+  bool valued = !holds_unvalued_part(element);
+  bool anchored = element.style.is_anchored();
+  ValueHasher hasher(value_seed(true));
+  if (valued) hash_own_values(hasher, element, true);
+  for (const Element& child : element.children) {
+    const std::size_t child_at = out.size();
+    record_entries(child, out);
+    const SubtreeEntry& entry = out[child_at];
+    valued = valued && entry.valued;
+    anchored = anchored || entry.anchored;
+    if (valued) hasher.word(entry.value);
+  }
+  SubtreeEntry& entry = out[at];
+  entry.value = valued ? hasher.finish() : 0;
+  entry.size = static_cast<std::uint32_t>(out.size() - at);
+  entry.valued = valued;
+  entry.anchored = anchored;
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> element_subtree_value(const Element& root, SubtreeValue use) {
   return subtree_value(root, use);
+}
+
+std::optional<std::uint64_t> element_subtree_entries(const Element& root, std::vector<SubtreeEntry>& out) {
+  out.clear();
+  record_entries(root, out);
+  return out.front().valued ? std::optional<std::uint64_t>(out.front().value) : std::nullopt;
 }
 
 }  // namespace vesk_ui

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "framework/ui/element/element.h"
 #include "framework/ui/style/element_kind.h"
@@ -36,5 +37,16 @@ enum class SubtreeValue : std::uint8_t {
 // Absent for `Whole` when the subtree holds a part no value stands for: a Component still to
 // expand, a live region, a template instance, class bindings, a runtime mount.
 std::optional<std::uint64_t> element_subtree_value(const Element& root, SubtreeValue use);
+
+// One element of a tree, as `element_subtree_entries` walks it in pre-order.
+struct SubtreeEntry {
+  std::uint64_t value = 0;  // the `Whole` value of its subtree, when `valued`
+  std::uint32_t size = 1;   // elements in its subtree, itself included
+  bool valued = false;
+  bool anchored = false;  // it or an element below it is anchored
+};
+// Every element's entry, the root's first, replacing what `out` held; returns the root's `Whole`
+// value (as `element_subtree_value` gives it).
+std::optional<std::uint64_t> element_subtree_entries(const Element& root, std::vector<SubtreeEntry>& out);
 
 }  // namespace vesk_ui

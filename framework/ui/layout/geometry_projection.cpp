@@ -63,21 +63,86 @@ std::vector<ProjectedNode> project_element_tree(const Element& root, std::uint64
   return roots;
 }
 
-void project_geometry(const Element& element, const ProjectionInherited& inherited, std::size_t index,
-                      std::string_view parent_path, AnchoredSlots& anchored, std::vector<ProjectedNode>& siblings) {
+namespace {
+
+// The tree's entries while it is projected for keeping, with the element's own.
+struct KeptEntries {
+  std::span<const SubtreeEntry> entries;
+  std::size_t entry = 0;
+};
+
+ProjectionInherited inherited_below(const Element& element, const ProjectionInherited& inherited) {
   ProjectionInherited own = inherited;
   if (element.scope) own.scope = *element.scope;
   const std::uint8_t direction = element.style.direction();
   if (direction == 0 || direction == 1) own.direction = direction;
   if (const ThemeHandle& theme = element.style.theme()) own.theme = theme;
+  return own;
+}
+
+std::optional<ProjectedSource> source_of(const ProjectionInherited& inherited, const KeptEntries* kept) {
+  if (!kept || !kept->entries[kept->entry].valued) return std::nullopt;
+  return ProjectedSource{kept->entries[kept->entry].value, inherited.scope, inherited.direction, inherited.theme.get()};
+}
+
+void project_element(const Element& element, const ProjectionInherited& inherited, std::size_t index,
+                     std::string_view parent_path, AnchoredSlots& anchored, std::vector<ProjectedNode>& siblings,
+                     const KeptEntries* kept);
+
+// The children of `element` (whose own inherited values are `own`), appended to `out`; with
+// `kept`, each that may be is left pending.
+void project_children(const Element& element, const ProjectionInherited& own, std::string_view path,
+                      AnchoredSlots& anchored, std::vector<ProjectedNode>& out, const KeptEntries* kept) {
+  std::size_t entry = kept ? kept->entry + 1 : 0;
+  for (std::size_t i = 0; i < element.children.size(); ++i) {
+    const Element& child = element.children[i];
+    if (!kept) {
+      project_element(child, own, i, path, anchored, out, nullptr);
+      continue;
+    }
+    const KeptEntries below{kept->entries, entry};
+    const SubtreeEntry& at = kept->entries[entry];
+    entry += at.size;
+    if (!at.valued || at.anchored || child.slot_marker || is_structural_fragment(child)) {
+      project_element(child, own, i, path, anchored, out, &below);
+      continue;
+    }
+    ProjectedNode pending;
+    pending.path = child_path(path, child, i, false);
+    const ScopePair scope = child.scope ? *child.scope : own.scope;
+    pending.scope = ScopeNumbers{scope.first, scope.second};
+    pending.source = source_of(own, &below);
+    pending.pending = ProjectedNode::Pending{&child, own, kept->entries, below.entry};
+    out.push_back(std::move(pending));
+  }
+}
+
+// The element's own copy, its inherited values written in.
+Element projected_copy(const Element& element, const ProjectionInherited& inherited, const ProjectionInherited& own) {
+  Element copy = element.clone_without_children();
+  if (own.direction != 0 && copy.style.direction() != own.direction) copy.style.update_direction(own.direction);
+  if (!copy.style.theme() && own.theme) copy.style.set_theme(own.theme);
+  write_default_anchor_target(copy.style, inherited.parent_key);
+  copy.scope = own.scope;
+  return copy;
+}
+
+void project_element(const Element& element, const ProjectionInherited& inherited, std::size_t index,
+                     std::string_view parent_path, AnchoredSlots& anchored, std::vector<ProjectedNode>& siblings,
+                     const KeptEntries* kept) {
+  const ProjectionInherited own = inherited_below(element, inherited);
 
   const bool flattened = element.slot_marker || is_structural_fragment(element);
   std::string path = child_path(parent_path, element, index, flattened);
 
   if (flattened) {
-    for (std::size_t i = 0; i < element.children.size(); ++i) {
-      project_geometry(element.children[i], own, i, path, anchored, siblings);
+    if (!kept) {
+      for (std::size_t i = 0; i < element.children.size(); ++i) {
+        project_element(element.children[i], own, i, path, anchored, siblings, nullptr);
+      }
+      return;
     }
+    project_children(element, own, path, anchored, siblings, kept);
     return;
   }
   if (has_one_shot_metadata(element)) vesk::fatal(kUnresolvedMetadataMessage);
@@ -93,23 +158,58 @@ void project_geometry(const Element& element, const ProjectionInherited& inherit
   children.reserve(element.children.size());
   ProjectionInherited below = own;
   below.parent_key = element.name;
-  for (std::size_t i = 0; i < element.children.size(); ++i) {
-    project_geometry(element.children[i], below, i, path, anchored, children);
-  }
+  project_children(element, below, path, anchored, children, kept);
 
-  Element copy = element.clone_without_children();
-  if (own.direction != 0 && copy.style.direction() != own.direction) copy.style.update_direction(own.direction);
-  if (!copy.style.theme() && own.theme) copy.style.set_theme(own.theme);
-  write_default_anchor_target(copy.style, inherited.parent_key);
-  copy.scope = own.scope;
-
-  ProjectedNode node{std::move(copy), std::move(path), std::move(children),
-                     ScopeNumbers{own.scope.first, own.scope.second}, is_anchored ? inherited.parent_key : nullptr};
+  ProjectedNode node{projected_copy(element, inherited, own),
+                     std::move(path),
+                     std::move(children),
+                     ScopeNumbers{own.scope.first, own.scope.second},
+                     is_anchored ? inherited.parent_key : nullptr,
+                     source_of(inherited, kept),
+                     std::nullopt};
   if (is_anchored) {
     anchored[slot] = std::move(node);
   } else {
     siblings.push_back(std::move(node));
   }
+}
+
+}  // namespace
+
+void project_geometry(const Element& element, const ProjectionInherited& inherited, std::size_t index,
+                      std::string_view parent_path, AnchoredSlots& anchored, std::vector<ProjectedNode>& siblings) {
+  project_element(element, inherited, index, parent_path, anchored, siblings, nullptr);
+}
+
+std::vector<ProjectedNode> project_element_tree_kept(const Element& root, std::uint64_t scope_first,
+                                                     std::uint64_t scope_second,
+                                                     std::span<const SubtreeEntry> entries) {
+  std::vector<ProjectedNode> roots;
+  AnchoredSlots anchored;
+  const ProjectionInherited top{ScopePair{0, scope_first, scope_second}, 0, nullptr, nullptr};
+  const KeptEntries kept{entries, 0};
+  project_element(root, top, 0, "", anchored, roots, &kept);
+  for (std::optional<ProjectedNode>& slot : anchored) {
+    if (slot) roots.push_back(std::move(*slot));
+  }
+  return roots;
+}
+
+void expand_projected(ProjectedNode& node) {
+  if (!node.pending) return;
+  const ProjectedNode::Pending pending = std::move(*node.pending);
+  node.pending.reset();
+  const Element& element = *pending.element;
+  if (has_one_shot_metadata(element)) vesk::fatal(kUnresolvedMetadataMessage);
+  const ProjectionInherited own = inherited_below(element, pending.inherited);
+  // A pending subtree holds no anchored element: nothing is hoisted out of it.
+  AnchoredSlots anchored;
+  ProjectionInherited below = own;
+  below.parent_key = element.name;
+  const KeptEntries kept{pending.entries, pending.entry};
+  node.children.reserve(element.children.size());
+  project_children(element, below, node.path, anchored, node.children, &kept);
+  node.element = projected_copy(element, pending.inherited, own);
 }
 
 }  // namespace vesk_ui

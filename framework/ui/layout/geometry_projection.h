@@ -7,12 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "framework/ui/element/element.h"
+#include "framework/ui/layout/element_tree_hash.h"
 #include "framework/ui/style/style.h"
 
 namespace vesk_ui {
@@ -23,6 +25,25 @@ inline constexpr std::string_view kUnresolvedMetadataMessage =
 // The two numbers of a scope pair, as descriptors compare and key them.
 using ScopeNumbers = std::pair<std::uint64_t, std::uint64_t>;
 
+// What one element inherits from the elements above it.
+struct ProjectionInherited {
+  ScopePair scope;
+  std::uint8_t direction = 0;  // 0 left to right, 1 right to left
+  ThemeHandle theme;
+  SharedText parent_key;
+};
+
+// What a node of the kept projection was projected from: the value of its element subtree and
+// what that element inherited. A descriptor built from an equal source, at the same identity,
+// stands for the node's whole subtree. The theme is compared by identity.
+struct ProjectedSource {
+  std::uint64_t value = 0;
+  ScopePair scope;
+  std::uint8_t direction = 0;
+  const void* theme = nullptr;
+  bool operator==(const ProjectedSource&) const = default;
+};
+
 struct ProjectedNode {
   // A childless copy of the element: the scope in force, no one-shot parts, the style with the
   // inherited values written in.
@@ -32,6 +53,18 @@ struct ProjectedNode {
   ScopeNumbers scope{0, 0};
   // For an anchored element, the key of the nearest projected ancestor it hangs under.
   SharedText anchor_key;
+
+  // Given by the kept projection only.
+  std::optional<ProjectedSource> source;
+  // A node of the kept projection not projected yet: only its path, scope and source are set
+  // until `expand_projected`. Its subtree holds no anchored element and it is not flattened.
+  struct Pending {
+    const Element* element = nullptr;
+    ProjectionInherited inherited;
+    std::span<const SubtreeEntry> entries;
+    std::size_t entry = 0;  // the element's in `entries`
+  };
+  std::optional<Pending> pending;
 
   // The element tree this projected subtree stands for.
   Element to_element() const;
@@ -45,17 +78,20 @@ Element projected_element(const ProjectedNode& node);
 // node is finished.
 using AnchoredSlots = std::vector<std::optional<ProjectedNode>>;
 
-// What one element inherits from the elements above it.
-struct ProjectionInherited {
-  ScopePair scope;
-  std::uint8_t direction = 0;  // 0 left to right, 1 right to left
-  ThemeHandle theme;
-  SharedText parent_key;
-};
-
 // The projected roots of a surface: the flow roots, then the anchored nodes.
 std::vector<ProjectedNode> project_element_tree(const Element& root, std::uint64_t scope_first,
                                                 std::uint64_t scope_second);
+
+// The same roots, projected only as deep as needed to place every anchored element: each child
+// whose subtree is valued and holds no anchored element is left pending, with its source.
+// `entries` are the tree's (`element_subtree_entries`) and outlive the roots, as does `root`.
+std::vector<ProjectedNode> project_element_tree_kept(const Element& root, std::uint64_t scope_first,
+                                                     std::uint64_t scope_second,
+                                                     std::span<const SubtreeEntry> entries);
+
+// Projects a pending node: its element, and its children, each left pending in its turn where it
+// may be. Does nothing to a node not pending.
+void expand_projected(ProjectedNode& node);
 
 // One element with its subtree, appended to `siblings` (or to its reserved slot when anchored).
 void project_geometry(const Element& element, const ProjectionInherited& inherited, std::size_t index,

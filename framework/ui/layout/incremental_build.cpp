@@ -454,18 +454,6 @@ void append_tree_shape(const NodeDescriptor& descriptor, std::vector<std::uint32
 
 namespace {
 
-// Whether the descriptor subtree is as a build of an unchanged tree leaves it: every node
-// `Unchanged`. Each node is marked as that build marks it, not changed itself, and counted.
-bool settled_unchanged(NodeDescriptor& descriptor, std::uint32_t& nodes) {
-  if (descriptor.change != NodeChange::Unchanged) return false;
-  descriptor.changed_itself = false;
-  nodes = saturating_add(nodes, 1);
-  for (NodeDescriptor& child : descriptor.children) {
-    if (!settled_unchanged(child, nodes)) return false;
-  }
-  return true;
-}
-
 // A build of a tree equal in every value to the last one, under the same constraint and scope,
 // projects and matches it to the same descriptors, finds every node unchanged and keeps every
 // stored node: the descriptors are kept as they are. Anchored roots are placed again by every
@@ -495,7 +483,9 @@ SurfaceLayout finish_build(SurfaceLayoutState& state, std::vector<NodeDescriptor
 SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, LayoutConstraint constraint,
                                    std::uint64_t generation) {
   state.generation = generation;
-  const std::optional<std::uint64_t> value = element_subtree_value(root, SubtreeValue::Whole);
+  std::vector<SubtreeEntry> entries;
+  entries.reserve(state.stats.nodes + 1);
+  const std::optional<std::uint64_t> value = element_subtree_entries(root, entries);
   if (std::uint32_t nodes = 0; keeps_last_build(state, value, constraint, nodes)) {
     LayoutPassStats stats;
     stats.generation = generation;
@@ -506,8 +496,12 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
     state.kept_root->root = std::move(root);
     return finish_build(state, std::move(state.descriptors), stats);
   }
-  state.kept_root.reset();
-  std::vector<ProjectedNode> projected = project_element_tree(root, state.scope.first, state.scope.second);
+  // With the tree valued, the subtrees left pending that the last build's descriptors stand for are
+  // never projected; the last root stays alive until the new one is kept, as the identities in
+  // the descriptors' sources were taken from it.
+  std::vector<ProjectedNode> projected =
+      value ? project_element_tree_kept(root, state.scope.first, state.scope.second, entries)
+            : project_element_tree(root, state.scope.first, state.scope.second);
 
   NodeDescriptorMap previous;
   index_descriptors(std::move(state.descriptors), previous);
@@ -573,7 +567,11 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   state.anchor_keys.clear();
   state.anchor_keys.reserve(projected.size());
   for (const ProjectedNode& node : projected) state.anchor_keys.push_back(node.anchor_key);
-  if (value) state.kept_root = SurfaceLayoutState::KeptRoot{std::move(root), *value, constraint, state.scope};
+  if (value) {
+    state.kept_root = SurfaceLayoutState::KeptRoot{std::move(root), *value, constraint, state.scope};
+  } else {
+    state.kept_root.reset();
+  }
   return finish_build(state, std::move(roots), stats);
 }
 

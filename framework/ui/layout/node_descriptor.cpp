@@ -4,6 +4,7 @@
 #include <limits>
 #include <map>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 
@@ -37,6 +38,7 @@ NodeDescriptor fresh(Node& node, std::uint64_t layout_hash, std::uint64_t style_
   descriptor.children.reserve(node.children.size());
   for (auto& child : node.children) descriptor.children.push_back(build_descriptor(std::nullopt, child));
   descriptor.scope = node.scope;
+  descriptor.source = node.source;
   descriptor.layout_hash = layout_hash;
   descriptor.style_hash = style_hash;
   descriptor.change = NodeChange::Relayout;
@@ -73,8 +75,21 @@ bool same_identities_in_place(const std::vector<NodeDescriptor>& previous, const
   return true;
 }
 
+// A pending node's descriptor subtree is the last build's when it has the same identity and was
+// built from an equal source: the full build would find every node in it unchanged.
+bool stands_for_whole(NodeDescriptor& previous, const ProjectedNode& node) {
+  if (!node.source || !previous.source || *previous.source != *node.source || previous.scope != node.scope ||
+      previous.path != node.path) {
+    return false;
+  }
+  std::uint32_t nodes = 0;
+  return settled_unchanged(previous, nodes);
+}
+
 template <class Node>
 NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& node) {
+  if constexpr (!std::is_const_v<Node>) expand_projected(node);
+  ++descriptor_build_counts().built;
   const bool reusable = previous && previous->scope == node.scope && previous->path == node.path;
   // A rebuilt tree that copied its elements shares their style lists: their parts are known.
   const StyleSignatureParts parts = reusable && previous->hashed_style &&
@@ -105,6 +120,7 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
     change = NodeChange::Relayout;
   }
   descriptor.element = std::move(element);
+  descriptor.source = node.source;
   const bool own_relayout = change == NodeChange::Relayout;
 
   // Children mostly come back in their places: when every one does, under identities that are
@@ -132,6 +148,14 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
     } else if (auto found = previous_children.find(ChildKey{child.scope, child.path}); found != previous_children.end()) {
       matched = std::move(found->second);
       previous_children.erase(found);
+    }
+    if constexpr (!std::is_const_v<Node>) {
+      if (child.pending && matched && stands_for_whole(*matched, child)) {
+        ++descriptor_build_counts().taken_whole;
+        children.push_back(std::move(*matched));
+        continue;
+      }
+      expand_projected(child);
     }
     bool resized = false;
     if (!matched) {
@@ -194,6 +218,21 @@ const NodeDescriptor* NodeDescriptor::find_by_key(const NodeDescriptor& descript
     if (const NodeDescriptor* found = find_by_key(child, key)) return found;
   }
   return nullptr;
+}
+
+bool settled_unchanged(NodeDescriptor& descriptor, std::uint32_t& nodes) {
+  if (descriptor.change != NodeChange::Unchanged) return false;
+  descriptor.changed_itself = false;
+  nodes = saturating_add(nodes, 1);
+  for (NodeDescriptor& child : descriptor.children) {
+    if (!settled_unchanged(child, nodes)) return false;
+  }
+  return true;
+}
+
+DescriptorBuildCounts& descriptor_build_counts() {
+  thread_local DescriptorBuildCounts counts;
+  return counts;
 }
 
 std::uint32_t count_descriptor_nodes(const NodeDescriptor& descriptor) {

@@ -62,6 +62,9 @@ struct NodeDescriptor {
   // The pass that last laid this subtree out from here, while nothing below has been laid out or
   // restyled apart from it since.
   std::shared_ptr<const RetainedPass> retained;
+  // What the descriptor was last built from, when the build kept the projection's sources: a
+  // pending projected node of the same identity and source takes this subtree whole.
+  std::optional<ProjectedSource> source;
 
   // The new descriptor of `node`, reusing `previous` when it has the node's identity.
   static NodeDescriptor build(std::optional<NodeDescriptor> previous, const ProjectedNode& node);
@@ -73,6 +76,18 @@ struct NodeDescriptor {
   // name has exactly the key's bytes, or null.
   static const NodeDescriptor* find_by_key(const NodeDescriptor& descriptor, std::string_view key);
 };
+
+// Whether the descriptor subtree is as a build of its unchanged elements leaves it: every node
+// `Unchanged`. Each node is marked as that build marks it, not changed itself, and counted.
+bool settled_unchanged(NodeDescriptor& descriptor, std::uint32_t& nodes);
+
+// How the builds of this thread met projected nodes, for tests: descriptors built from a node,
+// and pending nodes whose descriptor subtree was taken whole.
+struct DescriptorBuildCounts {
+  std::uint64_t built = 0;
+  std::uint64_t taken_whole = 0;
+};
+DescriptorBuildCounts& descriptor_build_counts();
 
 // One fresh descriptor per projected node, appended in order.
 void extend_child_descriptors(std::vector<NodeDescriptor>& out, std::span<const ProjectedNode> nodes);
