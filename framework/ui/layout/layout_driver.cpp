@@ -161,14 +161,14 @@ namespace {
 // Where one call's node comes from: an entry of the pass cache, either as a copy moved to where the
 // call asks (`move` true: an entry laid out elsewhere) or as it is (laid out just now for this
 // call), or, for a call that keeps its node for itself, the node laid out just now.
-struct Dispatched {
+struct DriverDispatched {
   const LayoutNode* stored = nullptr;
   bool move = false;
   std::optional<LayoutNode> own;
 };
 
 // The copy of a stored node at (x, y): the subtree moved along and the origin set to exactly (x, y).
-LayoutNode placed_copy(const LayoutNode& stored, float x, float y) {
+LayoutNode driver_placed_copy(const LayoutNode& stored, float x, float y) {
   LayoutNode node = stored.clone();
   node.offset_subtree(x - node.origin_x, y - node.origin_y);
   node.origin_x = x;
@@ -178,8 +178,8 @@ LayoutNode placed_copy(const LayoutNode& stored, float x, float y) {
 
 // A miss is laid out and, when `store` holds, kept in the cache by move: the caller copies it out
 // only when it takes the node itself, and a measure reads the entry in place.
-Dispatched dispatch(const Element& element, const Style& style, const ThemeHandle& inherited_theme, LayoutCache& cache,
-                    LayoutConstraint constraint, float x, float y, bool store) {
+DriverDispatched driver_dispatch(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
+                                 LayoutCache& cache, LayoutConstraint constraint, float x, float y, bool store) {
   ThemeHandle current;
   const ThemeHandle& theme = theme_in_force(style, inherited_theme, current);
   std::uint8_t direction = style.direction();
@@ -188,14 +188,16 @@ Dispatched dispatch(const Element& element, const Style& style, const ThemeHandl
 
   LayoutCacheKey key{&element, style, theme, constraint, rtl};
   const std::uint64_t key_hash = cache.nodes.hash_of(key);
-  if (const LayoutNode* hit = cache.nodes.find_stored(key, key_hash)) return Dispatched{hit, true, std::nullopt};
+  if (const LayoutNode* hit = cache.nodes.find_stored(key, key_hash)) return DriverDispatched{hit, true, std::nullopt};
   if (cache.previous != nullptr && style.shares_list_with(element.style)) {
     if (const auto carried = cache.carried.find(&element); carried != cache.carried.end()) {
       const LayoutCacheKey earlier{carried->second.element, carried->second.style, theme, constraint, rtl};
-      if (const LayoutNode* kept = cache.previous->cache.nodes.find_stored(earlier, cache.previous->cache.nodes.hash_of(earlier))) {
-        const LayoutNode& stored = cache.nodes.insert_stored(std::move(key), key_hash, placed_copy(*kept, x, y));
+      const NodeCache& earlier_nodes = cache.previous->cache.nodes;
+      if (const LayoutNode* kept = earlier_nodes.find_stored(earlier, earlier_nodes.hash_of(earlier))) {
+        const LayoutNode& stored =
+            cache.nodes.insert_stored(std::move(key), key_hash, driver_placed_copy(*kept, x, y));
         cache.served.insert(&element);
-        return Dispatched{&stored, false, std::nullopt};
+        return DriverDispatched{&stored, false, std::nullopt};
       }
     }
   }
@@ -216,19 +218,19 @@ Dispatched dispatch(const Element& element, const Style& style, const ThemeHandl
   if (rtl && node.style.direction() != kDirectionRtl) node.style.update_direction(kDirectionRtl);
   node.surface_state = compute_node_surface_state(resolved, *theme, false, false, false, false);
 
-  if (!store) return Dispatched{nullptr, false, std::move(node)};
-  return Dispatched{&cache.nodes.insert_stored(std::move(key), key_hash, std::move(node)), false, std::nullopt};
+  if (!store) return DriverDispatched{nullptr, false, std::move(node)};
+  return DriverDispatched{&cache.nodes.insert_stored(std::move(key), key_hash, std::move(node)), false, std::nullopt};
 }
 
-LayoutNode taken(Dispatched dispatched, float x, float y) {
+LayoutNode driver_taken(DriverDispatched dispatched, float x, float y) {
   if (dispatched.own) return std::move(*dispatched.own);
-  if (dispatched.move) return placed_copy(*dispatched.stored, x, y);
+  if (dispatched.move) return driver_placed_copy(*dispatched.stored, x, y);
   return dispatched.stored->clone();
 }
 
 // Whether a stored node reads as its copy moved to (x, y) would: at that origin already, and no
 // corner a negative zero (moving by +0 turns it positive).
-bool reads_as_placed(const LayoutNode& node, float x, float y) {
+bool driver_reads_as_placed(const LayoutNode& node, float x, float y) {
   const auto negative_zero = [](float v) { return v == 0.0f && std::signbit(v); };
   return node.origin_x == x && node.origin_y == y && !std::signbit(node.origin_x) && !std::signbit(node.origin_y) &&
          !negative_zero(node.x0) && !negative_zero(node.y0) && !negative_zero(node.x1) && !negative_zero(node.y1);
@@ -238,19 +240,21 @@ bool reads_as_placed(const LayoutNode& node, float x, float y) {
 
 LayoutNode layout_dispatch(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
                            LayoutCache& cache, LayoutConstraint constraint, float x, float y) {
-  return taken(dispatch(element, style, inherited_theme, cache, constraint, x, y, true), x, y);
+  return driver_taken(driver_dispatch(element, style, inherited_theme, cache, constraint, x, y, true), x, y);
 }
 
 LayoutNode layout_dispatch_unstored(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
                                     LayoutCache& cache, LayoutConstraint constraint, float x, float y) {
-  return taken(dispatch(element, style, inherited_theme, cache, constraint, x, y, false), x, y);
+  return driver_taken(driver_dispatch(element, style, inherited_theme, cache, constraint, x, y, false), x, y);
 }
 
 StoredMeasure measure_dispatch(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
                               LayoutCache& cache, LayoutConstraint constraint, float x, float y) {
-  Dispatched dispatched = dispatch(element, style, inherited_theme, cache, constraint, x, y, true);
-  if (!dispatched.move || reads_as_placed(*dispatched.stored, x, y)) return StoredMeasure{dispatched.stored, std::nullopt};
-  return StoredMeasure{nullptr, placed_copy(*dispatched.stored, x, y)};
+  DriverDispatched dispatched = driver_dispatch(element, style, inherited_theme, cache, constraint, x, y, true);
+  if (!dispatched.move || driver_reads_as_placed(*dispatched.stored, x, y)) {
+    return StoredMeasure{dispatched.stored, std::nullopt};
+  }
+  return StoredMeasure{nullptr, driver_placed_copy(*dispatched.stored, x, y)};
 }
 
 }  // namespace vesk_ui
