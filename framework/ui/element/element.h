@@ -314,6 +314,12 @@ class Element {
   static std::uint8_t effective_role_for_semantics(const ElementKind& kind, const Style& style);
   static bool is_wrapper(const Element& element);
   static HostAttributes host_attributes(const Element& element);
+
+ private:
+  // The fields `clone_without_children` keeps, each copied straight from `source`: a default
+  // element would make a kind and take the empty style only to replace them.
+  struct WithoutChildren {};
+  Element(const Element& source, WithoutChildren);
 };
 
 Element element_with_children(std::vector<Element> children);

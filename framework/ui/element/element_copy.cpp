@@ -6,28 +6,28 @@
 
 namespace vesk_ui {
 
-Element Element::clone_without_children() const {
-  Element copy(kind);
-  copy.scope = scope;
-  copy.tag = tag;
-  copy.name = name;
-  copy.style = style;
-  copy.binding = binding;
-  copy.binding_kind = binding_kind;
-  copy.layout_role = layout_role;
-  copy.text = text;
-  copy.handlers = handlers;
-  copy.editor_rules = editor_rules;
-  copy.interaction = interaction;
-  if (class_bindings) copy.class_bindings = std::make_unique<ClassBindings>(*class_bindings);
-  copy.order = order;
-  copy.slot_origin = slot_origin;
-  copy.wrapper_flag = wrapper_flag;
-  copy.slot_marker = slot_marker;
-  // The copy holds the same style list, so the hashes taken of it hold for the copy too.
-  copy.kept_style = kept_style;
-  return copy;
-}
+Element::Element(const Element& source, WithoutChildren)
+    : scope(source.scope),
+      kind(source.kind),
+      name(source.name),
+      style(source.style),
+      class_bindings(source.class_bindings ? std::make_unique<ClassBindings>(*source.class_bindings) : nullptr),
+      binding(source.binding),
+      binding_kind(source.binding_kind),
+      layout_role(source.layout_role),
+      text(source.text),
+      handlers(source.handlers),
+      editor_rules(source.editor_rules),
+      interaction(source.interaction),
+      tag(source.tag),
+      slot_origin(source.slot_origin),
+      order(source.order),
+      wrapper_flag(source.wrapper_flag),
+      slot_marker(source.slot_marker),
+      // The copy holds the same style list, so the hashes taken of it hold for the copy too.
+      kept_style(source.kept_style) {}
+
+Element Element::clone_without_children() const { return Element(*this, WithoutChildren{}); }
 
 Element Element::clone() const {
   Element copy = clone_without_children();

@@ -11,6 +11,10 @@ LayoutNode layout_child(const PassRequest& request, const Element& child, const 
   return layout_dispatch(child, style, request.theme, request.cache, constraint, 0.0f, 0.0f);
 }
 
+StoredMeasure measure_child(const PassRequest& request, const Element& child, LayoutConstraint constraint) {
+  return measure_dispatch(child, child.style, request.theme, request.cache, constraint, 0.0f, 0.0f);
+}
+
 void move_margin_box_to(LayoutNode& child, float x, float y) {
   // The origin is where the child's margin box was laid out (a cache hit moves it along).
   child.offset_subtree(x - child.origin_x, y - child.origin_y);

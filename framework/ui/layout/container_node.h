@@ -16,6 +16,9 @@ inline LayoutNode layout_child(const PassRequest& request, const Element& child,
   return layout_child(request, child, child.style, constraint);
 }
 
+// The same read only for its size: see `measure_dispatch`.
+StoredMeasure measure_child(const PassRequest& request, const Element& child, LayoutConstraint constraint);
+
 // Moves a laid-out child with its subtree so that its margin box starts at (x, y).
 void move_margin_box_to(LayoutNode& child, float x, float y);
 

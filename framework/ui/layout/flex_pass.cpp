@@ -85,7 +85,8 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   float total_flex = 0.0f;
   float fixed_total = 0.0f;
   std::size_t counted = 0;
-  std::vector<std::optional<LayoutNode>> measured(count);
+  // Only their sizes are read: the cache's entries where they serve.
+  std::vector<StoredMeasure> measured(count);
   for (std::size_t i = 0; i < count; ++i) {
     const Element& child = *children[i];
     if (flexible[i]) total_flex += std::fmax(child.style.flex(), 0.0f);
@@ -96,9 +97,9 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
     const float stretch = cross_minimum(child);
     const LayoutConstraint constraint =
         horizontal ? LayoutConstraint{0.0f, W, stretch, H} : LayoutConstraint{stretch, W, 0.0f, H};
-    measured[i] = layout_child(request, child, constraint);
-    fixed_total += outer_main_size(*measured[i], axis);
-    if (!is_collapsed(*measured[i])) ++counted;
+    measured[i] = measure_child(request, child, constraint);
+    fixed_total += outer_main_size(measured[i].node(), axis);
+    if (!is_collapsed(measured[i].node())) ++counted;
   }
 
   // Steps 4 and 5: nothing shrinks; past the maximum the flexible children get nothing.
@@ -121,12 +122,12 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
                !style.width().has_value() && !(style.flex() > 0.0f)) {
       main_size = *style.basis_percent() * W / 100.0f;
     } else if (keeps_ratio) {
-      main_size = border_main_size(*measured[i], axis);
+      main_size = border_main_size(measured[i].node(), axis);
     } else {
-      main_size = outer_main_size(*measured[i], axis);
+      main_size = outer_main_size(measured[i].node(), axis);
     }
-    // Only its size was wanted: the measured subtree goes before the final one is laid out.
-    measured[i].reset();
+    // Only its size was wanted: a measure that had to be copied goes before the final layout.
+    measured[i] = StoredMeasure{};
     const float stretch = cross_minimum(child);
     LayoutConstraint constraint;
     if (horizontal) {

@@ -59,6 +59,18 @@ class KeyedPassCache {
     const auto borrow = map_.borrow_mut();
     borrow->insert_or_assign(std::move(key), hash, std::move(value));
   }
+  // The stored value itself, or null. Entries never move and are never removed while the map lives,
+  // so the reference outlasts the borrow; only a later insert under an equal key writes it again.
+  const Value* find_stored(const Key& key, std::uint64_t hash) const {
+    const auto borrow = map_.borrow();
+    const std::size_t found = borrow->find(key, hash);
+    return found == Table::kNone ? nullptr : &borrow->entry(found).second;
+  }
+  // `insert_hashed`, answering the value as stored (held as `find_stored`'s answer is).
+  const Value& insert_stored(Key&& key, std::uint64_t hash, Value&& value) {
+    const auto borrow = map_.borrow_mut();
+    return borrow->insert_or_assign(std::move(key), hash, std::move(value));
+  }
   std::size_t size() const { return map_.borrow()->hashes.size(); }
   // Calls `visit(key, value)` for every entry, in no particular order, under a shared borrow.
   template <class Visit>
@@ -131,31 +143,32 @@ class KeyedPassCache {
       }
     }
 
-    void insert_or_assign(Key&& key, std::uint64_t hash, Value&& value) {
+    Value& insert_or_assign(Key&& key, std::uint64_t hash, Value&& value) {
       if ((hashes.size() + 1) * 2 > slots.size()) grow();
       const auto tag = static_cast<std::uint32_t>(hash >> 32);
       const std::size_t mask = slots.size() - 1;
       for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
         Slot& slot = slots[at];
         if (slot.index == 0) {
-          append(std::move(key), std::move(value));
+          Value& stored = append(std::move(key), std::move(value));
           hashes.push_back(hash);
           slot = Slot{static_cast<std::uint32_t>(hashes.size()), tag};
-          return;
+          return stored;
         }
         if (slot.hash == tag && entry(slot.index - 1).first == key) {
           // The entry keeps its key, as a standard map's insert_or_assign does: both are equal.
-          entry(slot.index - 1).second = std::move(value);
-          return;
+          Value& stored = entry(slot.index - 1).second;
+          stored = std::move(value);
+          return stored;
         }
       }
     }
 
     // Stores the entry at the next position (the count of hashes, before its own is kept).
-    void append(Key&& key, Value&& value) {
+    Value& append(Key&& key, Value&& value) {
       const std::size_t chunk = place_of(hashes.size()).first;
       if (chunk == chunks.size()) chunks.emplace_back().reserve(chunk_size(chunk));
-      chunks[chunk].emplace_back(std::move(key), std::move(value));
+      return chunks[chunk].emplace_back(std::move(key), std::move(value)).second;
     }
 
     // Doubles the slots (at least 16) and places every entry again from its kept hash.

@@ -1,6 +1,8 @@
 #include "framework/ui/layout/layout_driver.h"
 
 #include <array>
+#include <cmath>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -154,8 +156,30 @@ LayoutNode layout_element(const Element& element, const Style& style, const Them
   return run_pass(route.pass, request);
 }
 
-LayoutNode layout_dispatch(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
-                           LayoutCache& cache, LayoutConstraint constraint, float x, float y) {
+namespace {
+
+// Where one call's node comes from: an entry of the pass cache, either as a copy moved to where the
+// call asks (`move` true: an entry laid out elsewhere) or as it is (laid out just now for this
+// call), or, for a call that keeps its node for itself, the node laid out just now.
+struct DriverDispatched {
+  const LayoutNode* stored = nullptr;
+  bool move = false;
+  std::optional<LayoutNode> own;
+};
+
+// The copy of a stored node at (x, y): the subtree moved along and the origin set to exactly (x, y).
+LayoutNode driver_placed_copy(const LayoutNode& stored, float x, float y) {
+  LayoutNode node = stored.clone();
+  node.offset_subtree(x - node.origin_x, y - node.origin_y);
+  node.origin_x = x;
+  node.origin_y = y;
+  return node;
+}
+
+// A miss is laid out and, when `store` holds, kept in the cache by move: the caller copies it out
+// only when it takes the node itself, and a measure reads the entry in place.
+DriverDispatched driver_dispatch(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
+                                 LayoutCache& cache, LayoutConstraint constraint, float x, float y, bool store) {
   ThemeHandle current;
   const ThemeHandle& theme = theme_in_force(style, inherited_theme, current);
   std::uint8_t direction = style.direction();
@@ -164,22 +188,16 @@ LayoutNode layout_dispatch(const Element& element, const Style& style, const The
 
   LayoutCacheKey key{&element, style, theme, constraint, rtl};
   const std::uint64_t key_hash = cache.nodes.hash_of(key);
-  if (auto hit = cache.nodes.find_copy_hashed(key, key_hash, [](const LayoutNode& cached) { return cached.clone(); })) {
-    hit->offset_subtree(x - hit->origin_x, y - hit->origin_y);
-    hit->origin_x = x;
-    hit->origin_y = y;
-    return std::move(*hit);
-  }
+  if (const LayoutNode* hit = cache.nodes.find_stored(key, key_hash)) return DriverDispatched{hit, true, std::nullopt};
   if (cache.previous != nullptr && style.shares_list_with(element.style)) {
     if (const auto carried = cache.carried.find(&element); carried != cache.carried.end()) {
       const LayoutCacheKey earlier{carried->second.element, carried->second.style, theme, constraint, rtl};
-      if (auto hit = cache.previous->cache.nodes.find_copy(earlier, [](const LayoutNode& kept) { return kept.clone(); })) {
-        hit->offset_subtree(x - hit->origin_x, y - hit->origin_y);
-        hit->origin_x = x;
-        hit->origin_y = y;
-        cache.nodes.insert_hashed(std::move(key), key_hash, hit->clone());
+      const NodeCache& earlier_nodes = cache.previous->cache.nodes;
+      if (const LayoutNode* kept = earlier_nodes.find_stored(earlier, earlier_nodes.hash_of(earlier))) {
+        const LayoutNode& stored =
+            cache.nodes.insert_stored(std::move(key), key_hash, driver_placed_copy(*kept, x, y));
         cache.served.insert(&element);
-        return std::move(*hit);
+        return DriverDispatched{&stored, false, std::nullopt};
       }
     }
   }
@@ -200,8 +218,43 @@ LayoutNode layout_dispatch(const Element& element, const Style& style, const The
   if (rtl && node.style.direction() != kDirectionRtl) node.style.update_direction(kDirectionRtl);
   node.surface_state = compute_node_surface_state(resolved, *theme, false, false, false, false);
 
-  cache.nodes.insert_hashed(std::move(key), key_hash, node.clone());
-  return node;
+  if (!store) return DriverDispatched{nullptr, false, std::move(node)};
+  return DriverDispatched{&cache.nodes.insert_stored(std::move(key), key_hash, std::move(node)), false, std::nullopt};
+}
+
+LayoutNode driver_taken(DriverDispatched dispatched, float x, float y) {
+  if (dispatched.own) return std::move(*dispatched.own);
+  if (dispatched.move) return driver_placed_copy(*dispatched.stored, x, y);
+  return dispatched.stored->clone();
+}
+
+// Whether a stored node reads as its copy moved to (x, y) would: at that origin already, and no
+// corner a negative zero (moving by +0 turns it positive).
+bool driver_reads_as_placed(const LayoutNode& node, float x, float y) {
+  const auto negative_zero = [](float v) { return v == 0.0f && std::signbit(v); };
+  return node.origin_x == x && node.origin_y == y && !std::signbit(node.origin_x) && !std::signbit(node.origin_y) &&
+         !negative_zero(node.x0) && !negative_zero(node.y0) && !negative_zero(node.x1) && !negative_zero(node.y1);
+}
+
+}  // namespace
+
+LayoutNode layout_dispatch(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
+                           LayoutCache& cache, LayoutConstraint constraint, float x, float y) {
+  return driver_taken(driver_dispatch(element, style, inherited_theme, cache, constraint, x, y, true), x, y);
+}
+
+LayoutNode layout_dispatch_unstored(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
+                                    LayoutCache& cache, LayoutConstraint constraint, float x, float y) {
+  return driver_taken(driver_dispatch(element, style, inherited_theme, cache, constraint, x, y, false), x, y);
+}
+
+StoredMeasure measure_dispatch(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
+                              LayoutCache& cache, LayoutConstraint constraint, float x, float y) {
+  DriverDispatched dispatched = driver_dispatch(element, style, inherited_theme, cache, constraint, x, y, true);
+  if (!dispatched.move || driver_reads_as_placed(*dispatched.stored, x, y)) {
+    return StoredMeasure{dispatched.stored, std::nullopt};
+  }
+  return StoredMeasure{nullptr, driver_placed_copy(*dispatched.stored, x, y)};
 }
 
 }  // namespace vesk_ui

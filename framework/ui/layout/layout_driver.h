@@ -4,6 +4,7 @@
 // kind and the surface-state snapshot. Passes lay every child out through it again.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <variant>
 
@@ -72,6 +73,21 @@ using LayoutPassFunction = std::function<LayoutNode(const PassRequest&)>;
 // misuse stops the program.
 LayoutNode layout_dispatch(const Element& element, const Style& style, const ThemeHandle& theme, LayoutCache& cache,
                            LayoutConstraint constraint, float x, float y);
+
+// `layout_dispatch` for a caller that keeps the node and never asks this cache for it again (a
+// pass's root): a node laid out now is not copied into the cache.
+LayoutNode layout_dispatch_unstored(const Element& element, const Style& style, const ThemeHandle& theme,
+                                    LayoutCache& cache, LayoutConstraint constraint, float x, float y);
+
+// A node read only for its own box and style (a measure): the cache's entry itself where it reads
+// as `layout_dispatch`'s copy would, else that copy. Valid while the cache lives.
+struct StoredMeasure {
+  const LayoutNode* stored = nullptr;
+  std::optional<LayoutNode> copy;
+  const LayoutNode& node() const { return stored != nullptr ? *stored : *copy; }
+};
+StoredMeasure measure_dispatch(const Element& element, const Style& style, const ThemeHandle& theme, LayoutCache& cache,
+                               LayoutConstraint constraint, float x, float y);
 
 // The per-kind layout: the prologue shared by every kind, then the kind's pass.
 LayoutNode layout_element(const Element& element, const Style& style, const ThemeHandle& theme, LayoutCache& cache,

@@ -200,7 +200,8 @@ LayoutNode layout_root_in(LayoutCache& cache, const Element& element, LayoutCons
   // The process's one default theme rather than a new one each pass: the nodes a pass keeps for the
   // next are keyed by the theme's identity, and a new default would never match them.
   const ThemeHandle theme = element.style.theme() ? element.style.theme() : theme::current_theme();
-  LayoutNode node = layout_dispatch(element, element.style, theme, cache, constraint, x, y);
+  // Nothing asks this cache for the root again: a pass reads its entries for the elements below it.
+  LayoutNode node = layout_dispatch_unstored(element, element.style, theme, cache, constraint, x, y);
   place_cover_children(element, node, ViewportRect{x, y, x + constraint.max_width, y + constraint.max_height});
   return node;
 }

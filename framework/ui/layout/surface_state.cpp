@@ -83,13 +83,13 @@ NodeSurfaceState surface_state_index(const Style& style, const UiInteractionStyl
 NodeSurfaceState compute_node_surface_state(const Style& style, const theme::Theme& theme, bool hovered,
                                             bool pressed, bool focused, bool reduced_motion) {
   const UiInteractionStyle* interaction = nullptr;
-  UiInteractionStyle borrowed;
+  // Made only when borrowed: the style is a large record and most nodes borrow none.
+  std::optional<UiInteractionStyle> borrowed;
   if (const auto& states = style.states(); states.has_value()) {
     interaction = states.get();
   } else if (style.a11y_state().selected == true) {
     if (const auto looks = resolve_surface_states(style, theme); looks.has_value() && looks->selected.has_value()) {
-      borrowed = default_interaction_style();
-      interaction = &borrowed;
+      interaction = &borrowed.emplace(default_interaction_style());
     }
   }
   if (interaction == nullptr) return NodeSurfaceState::neutral();
