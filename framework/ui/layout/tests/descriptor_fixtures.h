@@ -67,4 +67,11 @@ inline const NodeDescriptor* find_descriptor(const NodeDescriptor& descriptor, s
   return nullptr;
 }
 
+// Descriptors that remember no source are never taken whole: the next build projects and matches
+// every node.
+inline void forget_sources(NodeDescriptor& descriptor) {
+  descriptor.source.reset();
+  for (NodeDescriptor& child : descriptor.children) forget_sources(child);
+}
+
 }  // namespace vesk_ui::testing

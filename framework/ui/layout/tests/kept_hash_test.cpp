@@ -149,8 +149,9 @@ Seen seen(const SurfaceLayout& layout) {
   return out;
 }
 
-// Two builds of the same sequence, the second state made to forget its last root before the
-// next build so that it projects and matches the whole tree: the outcomes are the same.
+// Two builds of the same sequence, the second state made to forget its last root and its
+// descriptors' sources before the next build so that it projects and matches the whole tree: the
+// outcomes are the same.
 TEST(KeptHashes, KeepingTheLastBuildGivesWhatTheFullBuildGives) {
   for (const Mutation& row : mutations()) {
     SurfaceLayoutState kept;
@@ -162,6 +163,7 @@ TEST(KeptHashes, KeepingTheLastBuildGivesWhatTheFullBuildGives) {
       row.apply(next);
       Element same = next.clone();
       full.kept_root.reset();
+      for (NodeDescriptor& descriptor : full.descriptors) vesk_ui::testing::forget_sources(descriptor);
       const Seen by_full = seen(build_surface_layout(full, std::move(same), kWindow, generation));
       const bool may_keep = kept.kept_root.has_value();
       const Seen by_kept = seen(build_surface_layout(kept, std::move(next), kWindow, generation));

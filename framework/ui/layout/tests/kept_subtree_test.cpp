@@ -96,13 +96,6 @@ Seen seen(const SurfaceLayout& layout) {
   return out;
 }
 
-// Descriptors that remember no source are never taken whole: the next build projects and matches
-// every node.
-void forget_sources(NodeDescriptor& descriptor) {
-  descriptor.source.reset();
-  for (NodeDescriptor& child : descriptor.children) forget_sources(child);
-}
-
 TEST(KeptSubtrees, AChangeDeepInTheTreeVisitsOnlyItsPathAndLaysOutAsTheFullBuild) {
   for (const Case& row : cases()) {
     SurfaceLayoutState kept;
