@@ -421,4 +421,12 @@ void layer_blur(LayerBlurImage& image, float sigma, std::vector<std::int16_t>& o
   if (from != image.values.data()) image.values.swap(other);
 }
 
+bool layer_blur_has_wide_lanes() {
+#if defined(VESK_LAYER_BLUR_AVX2)
+  return layer_blur_detail::has_avx2();
+#else
+  return false;
+#endif
+}
+
 }  // namespace vesk_paint::software

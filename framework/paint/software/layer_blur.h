@@ -48,6 +48,8 @@ void layer_blur(LayerBlurImage& image, float sigma);
 // SSE2's alone. Every lane computes as every other, so both give the same values; the choice is
 // there so the two can be compared.
 enum class LayerBlurLanes { widest, narrow };
+// Whether `widest` takes wider registers than `narrow` on this processor.
+bool layer_blur_has_wide_lanes();
 // The same with the buffer the column passes write into kept by the caller.
 void layer_blur(LayerBlurImage& image, float sigma, std::vector<std::int16_t>& other,
                 LayerBlurLanes lanes = LayerBlurLanes::widest);

@@ -277,6 +277,8 @@ TEST(IntegerLayers, BlurInWideRegistersGivesTheValuesOfTheNarrowOnes) {
     std::uint32_t w, h;
     float sigma;
   };
+  // Without wider registers both passes are the same code: nothing to compare.
+  if (!layer_blur_has_wide_lanes()) GTEST_SKIP() << "the processor has no registers wider than SSE2's";
   const Case cases[] = {{40, 30, 1.0f}, {41, 29, 2.5f}, {64, 48, 20.0f}, {7, 1, 3.0f},
                         {1, 9, 3.0f},   {3, 2, 0.8f},   {21, 3100, 4.0f}};
   for (const Case& c : cases) {
