@@ -176,11 +176,11 @@ FakeEventLoop::~FakeEventLoop() {
 
 std::shared_ptr<LoopProxy> FakeEventLoop::proxy() { return proxy_; }
 
+// Every notify happens under the lock: a waker on another thread may be the last to touch the loop, which its
+// owner ends as soon as it sees the change, so the condition must not be signalled after the lock is given back.
 void FakeEventLoop::wake() {
-  {
-    std::lock_guard lock(mutex_);
-    woken_ = true;
-  }
+  std::lock_guard lock(mutex_);
+  woken_ = true;
   changed_.notify_all();
 }
 
@@ -189,8 +189,8 @@ std::expected<void, std::string> FakeEventLoop::run(ShellHandler handler) {
   {
     std::lock_guard lock(mutex_);
     running_ = true;
+    changed_.notify_all();
   }
-  changed_.notify_all();
   for (;;) {
     handler(shell_event::NewEvents{}, *this);
     std::deque<ShellEvent> events;
@@ -239,8 +239,8 @@ void FakeEventLoop::exit() {
   {
     std::lock_guard lock(mutex_);
     exit_ = true;
+    changed_.notify_all();
   }
-  changed_.notify_all();
 }
 
 std::expected<std::shared_ptr<ShellWindow>, std::string> FakeEventLoop::create_window(const WindowRequest& request) {
@@ -300,8 +300,8 @@ void FakeEventLoop::script(ShellEvent event) {
   {
     std::lock_guard lock(mutex_);
     scripted_.push_back(std::move(event));
+    changed_.notify_all();
   }
-  changed_.notify_all();
 }
 
 std::vector<std::string> FakeEventLoop::requests() const {
