@@ -3,14 +3,26 @@
 // moodycamel::ReaderWriterQueue, one thread each, same run, and the two alternating with their
 // time ratio.
 //
+// The ring rows pin their reader and writer to two fixed processors, the same two for both queues:
+// unpinned, the scheduler's placement (one core or two, a loaded one or an idle one) decides the
+// ratio more than either queue does. VESK_RING_CORES=<reader>,<writer> names them; by default they
+// are the first two processors the process may run on (so `taskset -c 0,7` gives reader 0 and
+// writer 7), or the one processor for both when it may run on one only.
+//
 // Target: the callback takes at most 8x the time of memcpy of the same bytes, for i16 and for f32,
 // with no allocation and no lock (the allocation test in input_callback_test holds the latter).
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <readerwriterqueue.h>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -67,52 +79,108 @@ BENCHMARK(BM_Memcpy<float>)->Name("memcpy/f32_stereo_48k");
 
 constexpr std::uint64_t kItems = 1 << 20;
 
-// One pass of kItems through our ring, a writer thread beside the calling reader.
-void pass_our_ring() {
-  auto [producer, consumer] = make_spsc_ring<std::uint64_t>(4096);
-  std::thread writer([&producer] {
+struct RingCores {
+  int reader = 0;
+  int writer = 0;
+};
+
+// VESK_RING_CORES as "<reader>,<writer>", else the first two processors of this process's mask.
+RingCores ring_cores() {
+  if (const char* named = std::getenv("VESK_RING_CORES")) {
+    const std::string_view text(named);
+    const auto comma = text.find(',');
+    RingCores cores;
+    if (comma != std::string_view::npos &&
+        std::from_chars(text.data(), text.data() + comma, cores.reader).ec == std::errc{} &&
+        std::from_chars(text.data() + comma + 1, text.data() + text.size(), cores.writer).ec == std::errc{}) {
+      return cores;
+    }
+  }
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  std::vector<int> found;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    for (int cpu = 0; cpu < CPU_SETSIZE && found.size() < 2; ++cpu) {
+      if (CPU_ISSET(cpu, &allowed)) found.push_back(cpu);
+    }
+  }
+  if (found.empty()) return {};
+  return {found.front(), found.back()};
+}
+
+const RingCores& pinned_cores() {
+  static const RingCores cores = ring_cores();
+  return cores;
+}
+
+// Runs `work` on a thread of its own held to processor `cpu`.
+template <class Work>
+std::thread pinned_thread(int cpu, Work work) {
+  return std::thread([cpu, work = std::move(work)]() mutable {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+    work();
+  });
+}
+
+// One pass of kItems through a queue: `push` and `pop` (each false when it did nothing) on the
+// reader's and the writer's processors.
+template <class Push, class Pop>
+void pinned_pass(Push push, Pop pop) {
+  const RingCores& cores = pinned_cores();
+  std::thread writer = pinned_thread(cores.writer, [&push] {
     for (std::uint64_t i = 0; i < kItems;) {
-      if (producer.push(i)) ++i;
+      if (push(i)) ++i;
     }
   });
   std::uint64_t sum = 0;
-  for (std::uint64_t got = 0; got < kItems;) {
-    if (auto v = consumer.pop()) {
-      sum += *v;
-      ++got;
+  std::thread reader = pinned_thread(cores.reader, [&pop, &sum] {
+    std::uint64_t v = 0;
+    for (std::uint64_t got = 0; got < kItems;) {
+      if (pop(v)) {
+        sum += v;
+        ++got;
+      }
     }
-  }
+  });
   writer.join();
+  reader.join();
   benchmark::DoNotOptimize(sum);
+}
+
+void pass_our_ring() {
+  auto [producer, consumer] = make_spsc_ring<std::uint64_t>(4096);
+  pinned_pass([&producer](std::uint64_t i) { return producer.push(i).has_value(); },
+              [&consumer](std::uint64_t& v) {
+                auto got = consumer.pop();
+                if (got) v = *got;
+                return got.has_value();
+              });
 }
 
 void pass_reader_writer_queue() {
   moodycamel::ReaderWriterQueue<std::uint64_t> queue(4096);
-  std::thread writer([&queue] {
-    for (std::uint64_t i = 0; i < kItems;) {
-      if (queue.try_enqueue(i)) ++i;  // never grows, like our bounded ring
-    }
-  });
-  std::uint64_t sum = 0;
-  std::uint64_t v = 0;
-  for (std::uint64_t got = 0; got < kItems;) {
-    if (queue.try_dequeue(v)) {
-      sum += v;
-      ++got;
-    }
-  }
-  writer.join();
-  benchmark::DoNotOptimize(sum);
+  pinned_pass([&queue](std::uint64_t i) { return queue.try_enqueue(i); },  // never grows, like our bounded ring
+              [&queue](std::uint64_t& v) { return queue.try_dequeue(v); });
+}
+
+void note_cores(benchmark::State& bench) {
+  bench.counters["reader_core"] = pinned_cores().reader;
+  bench.counters["writer_core"] = pinned_cores().writer;
 }
 
 void BM_OurRing(benchmark::State& bench) {
   for (auto _ : bench) pass_our_ring();
   bench.SetItemsProcessed(static_cast<std::int64_t>(bench.iterations() * kItems));
+  note_cores(bench);
 }
 
 void BM_ReaderWriterQueue(benchmark::State& bench) {
   for (auto _ : bench) pass_reader_writer_queue();
   bench.SetItemsProcessed(static_cast<std::int64_t>(bench.iterations() * kItems));
+  note_cores(bench);
 }
 
 double timed_ms(void (*pass)()) {
@@ -141,6 +209,7 @@ void BM_OurRingBesideReaderWriterQueue(benchmark::State& bench) {
   bench.counters["ours_ms"] = ours;
   bench.counters["moodycamel_ms"] = reference;
   bench.counters["ours_over_reference"] = ours / reference;
+  note_cores(bench);
 }
 
 BENCHMARK(BM_OurRing)->Name("ring/spsc_ring")->UseRealTime()->Unit(benchmark::kMillisecond);
