@@ -135,15 +135,19 @@ void pinned_pass(Push push, Pop pop) {
       if (push(i)) ++i;
     }
   });
+  // Summed in the reader's own frame and handed out once: a total kept beside the queue's ends on
+  // this stack would share their cache lines and slow whichever queue it happened to sit next to.
   std::uint64_t sum = 0;
   std::thread reader = pinned_thread(cores.reader, [&pop, &sum] {
+    std::uint64_t total = 0;
     std::uint64_t v = 0;
     for (std::uint64_t got = 0; got < kItems;) {
       if (pop(v)) {
-        sum += v;
+        total += v;
         ++got;
       }
     }
+    sum = total;
   });
   writer.join();
   reader.join();
