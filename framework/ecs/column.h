@@ -425,14 +425,15 @@ vesk::TypeIdentity column_type_id() {
   }
 }
 
-// The column as the store of T; a column of another type stops with the mismatch message.
+// The column as the store of T; a column of another type stops with the mismatch message. Inline:
+// every structural change of one fragment casts its column.
 template <class T>
-column_for<T>& column_cast(ErasedColumn& column) {
+[[gnu::always_inline]] inline column_for<T>& column_cast(ErasedColumn& column) {
   if (column.type_id() != column_type_id<T>()) column_mismatch(vesk::TypeName<T>::name);
   return static_cast<column_for<T>&>(column);
 }
 template <class T>
-const column_for<T>& column_cast(const ErasedColumn& column) {
+[[gnu::always_inline]] inline const column_for<T>& column_cast(const ErasedColumn& column) {
   if (column.type_id() != column_type_id<T>()) column_mismatch(vesk::TypeName<T>::name);
   return static_cast<const column_for<T>&>(column);
 }

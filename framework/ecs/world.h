@@ -234,8 +234,9 @@ class World {
   EntityId spawn(Ts... values);
 
   // Adds or replaces T on a live entity and runs T's hooks; for a dead entity the value is dropped.
+  // Inline with push_value: the value then goes from the caller's registers into its row.
   template <class T>
-  std::expected<HookEvent, EcsError> insert(EntityId entity, T value);
+  [[gnu::always_inline]] std::expected<HookEvent, EcsError> insert(EntityId entity, T value);
 
   // Adds the pair (R, target) to `holder`; no hooks run. A dead target (checked first) or holder
   // fails without change.
@@ -314,7 +315,9 @@ class World {
   template <class T>
   T* find_value(EntityId entity, bool mark);
   template <class T>
-  static void push_value(ErasedColumn& column, T value, Tick now);
+  // Inline: a value passed on to an out-of-line call is put together on the stack piece by piece
+  // and read back whole, which stalls on the pieces; inline, it is stored straight into its row.
+  [[gnu::always_inline]] static void push_value(ErasedColumn& column, T value, Tick now);
 
   Entities entities_;
   Fragments fragments_;
@@ -341,7 +344,7 @@ void WorldConfig::insert_resource(T value) {
 }
 
 template <class T>
-void World::push_value(ErasedColumn& column, T value, Tick now) {
+[[gnu::always_inline]] inline void World::push_value(ErasedColumn& column, T value, Tick now) {
   auto& typed = column_cast<T>(column);
   if constexpr (std::is_empty_v<T>) {
     typed.push_row(now, now, now);
@@ -406,7 +409,7 @@ EntityId World::spawn(Ts... values) {
 }
 
 template <class T>
-std::expected<HookEvent, EcsError> World::insert(EntityId entity, T value) {
+[[gnu::always_inline]] inline std::expected<HookEvent, EcsError> World::insert(EntityId entity, T value) {
   refuse_while_iterating("insert", vesk::TypeName<T>::name);
   entities_.flush_reserved(archetypes_[ArchetypeId{0}].entities);
   const FragmentId id = register_fragment<T>();
