@@ -215,16 +215,17 @@ class ColumnTicks : public ErasedColumn {
   [[gnu::always_inline]] void append_ticks(Tick added, Tick changed, Tick now) {
     const std::size_t row = row_ticks_.size();
     const std::size_t chunk = row / CHUNK_ROWS;
-    if (row % CHUNK_ROWS == 0) {
-      chunk_states_.push_back({});
-      chunk_added_max_.push_back(added);
-      chunk_changed_max_.push_back(now);
+    if (row % CHUNK_ROWS == 0) [[unlikely]] {
+      open_chunk(added, now);
     } else {
       raise_maximum(chunk_added_max_[chunk], added, now);
       chunk_changed_max_[chunk] = now;
     }
     row_ticks_.push_back(added, changed);
   }
+  // The chunk entries of a row that opens a chunk. Out of line, with the ticks by value: the
+  // vectors' appends take references, which would make every row move keep the ticks on the stack.
+  [[gnu::noinline]] void open_chunk(Tick added, Tick now);
   // The swap removal of `row` without marks, `last` being the last row.
   [[gnu::always_inline]] void fill_from_last(std::size_t row, std::size_t last, Tick now) {
     if (row != last) {
