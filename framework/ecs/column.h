@@ -310,7 +310,20 @@ class Column final : public ColumnTicks {
 
   Column() : ColumnTicks(vesk::type_identity<Column>()) {}
 
-  void swap_remove(std::size_t row, Tick now) override { take_row(row, now); }
+  void swap_remove(std::size_t row, Tick now) override {
+    if constexpr (std::is_trivially_copyable_v<T>) {
+      // Nothing can tell a value taken out and dropped from one written over: the last row is
+      // copied into the hole without a temporary.
+      take_ticks(row, now);
+      T* const values = data_.data();
+      const std::size_t last = len();
+      prefetch_below(values, last);
+      if (row != last) values[row] = values[last];
+      data_.pop_back();
+    } else {
+      take_row(row, now);
+    }
+  }
 
   void move_row(std::size_t row, ErasedColumn& destination, Tick now) override {
     // This column's own identity is a field; the type's is a guarded static.
