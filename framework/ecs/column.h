@@ -318,7 +318,7 @@ class Column final : public ColumnTicks {
       T* const values = data_.data();
       const std::size_t last = len();
       prefetch_below(values, last);
-      if (row != last) values[row] = values[last];
+      if (row != last) values[row] = std::move(values[last]);
       data_.pop_back();
     } else {
       take_row(row, now);
