@@ -452,15 +452,16 @@ std::optional<T> World::remove(EntityId entity) {
   // Every path returns this one object, so it is built in the caller's slot: a copy out of a local
   // optional after the row move reads back the bytes just stored and stalls on them.
   std::optional<T> value;
-  const std::optional<FragmentId> id = fragment_id<T>();
-  if (!id) return value;
-  // Whether the live entity holds T, asked again after the hooks, which may change the world.
-  auto holds = [&] {
-    if (!entities_.is_alive(entity)) return false;
-    if (SparseSet* set = sparse_set(*id)) return set->dense_index(entity.index, entity.generation).member;
-    return signature_position(entities_.slots()[entity.index], *id).has_value();
-  };
+  // A plain id, not fragment_id's optional, which would be kept on the stack for the lambda below.
+  const FragmentId fragment = fragments_.find(vesk::type_identity<T>());
+  if (fragment == Fragments::kNoFragment) return value;
   if (hook_counts_[static_cast<std::size_t>(HookEvent::removed)] != 0) {
+    // Whether the live entity holds T, asked again after the hooks, which may change the world.
+    auto holds = [&] {
+      if (!entities_.is_alive(entity)) return false;
+      if (SparseSet* set = sparse_set(fragment)) return set->dense_index(entity.index, entity.generation).member;
+      return signature_position(entities_.slots()[entity.index], fragment).has_value();
+    };
     if (!holds()) return value;
     run_hooks(HookEvent::removed, vesk::type_identity<T>(), entity.index, entity.generation);
     if (!holds()) return value;
@@ -470,7 +471,7 @@ std::optional<T> World::remove(EntityId entity) {
   }
 
   const Tick now = change_tick();
-  if (SparseSet* set = sparse_set(*id)) {
+  if (SparseSet* set = sparse_set(fragment)) {
     const SparseSet::DenseIndex found = set->dense_index(entity.index, entity.generation);
     if (!found.member) return value;
     const std::size_t position = found.position;
@@ -486,7 +487,7 @@ std::optional<T> World::remove(EntityId entity) {
   }
   const EntitySlot slot = entities_.slots()[entity.index];
   const ArchetypeId source{slot.archetype};
-  const EdgeMove& move = archetypes_.remove_move(source, *id, fragments_);
+  const EdgeMove& move = archetypes_.remove_move(source, fragment, fragments_);
   if (move.destination == source) return value;
   auto& column = column_cast<T>(*archetypes_[source].columns[move.fragment_column]);
   if constexpr (std::is_empty_v<T>) {
