@@ -243,7 +243,9 @@ std::uint32_t move_row(Entities& entities, Archetypes& archetypes, EntityId enti
                        ArchetypeId source, ArchetypeId destination, Tick now, DestinationColumn destination_column) {
   auto [from, to] = archetypes.pair_mut(source, destination);
   vesk::check_index(row, from.entities.size());
-  for (std::size_t k = 0; k < from.columns.size(); ++k) {
+  // A column's row move leaves the column lists as they are.
+  const std::size_t column_count = from.columns.size();
+  for (std::size_t k = 0; k < column_count; ++k) {
     const std::uint32_t column = destination_column(from, to, k);
     if (column != EdgeMove::kDropped) {
       from.columns[k]->move_row(row, *to.columns[column], now);
@@ -279,8 +281,9 @@ std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId e
 
 std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
                           ArchetypeId source, const EdgeMove& move, Tick now) {
+  const std::uint32_t* const columns = move.destination_columns.data();
   return move_row(entities, archetypes, entity, row, source, move.destination, now,
-                  [&move](const Archetype&, const Archetype&, std::size_t k) { return move.destination_columns[k]; });
+                  [columns](const Archetype&, const Archetype&, std::size_t k) { return columns[k]; });
 }
 
 ErasedColumn& added_column(Archetype& archetype, std::uint64_t id) {

@@ -71,6 +71,12 @@ void ColumnTicks::apply_chunk_mark(std::size_t chunk, Tick now) {
   state.pending = 0;
 }
 
+void ColumnTicks::open_chunk(Tick added, Tick now) {
+  chunk_states_.push_back({});
+  chunk_added_max_.push_back(added);
+  chunk_changed_max_.push_back(now);
+}
+
 void ColumnTicks::push_ticks_with_marks(Tick added, Tick changed, Tick now) {
   const std::size_t row = row_ticks_.size();
   if (row % CHUNK_ROWS != 0) {

@@ -215,16 +215,17 @@ class ColumnTicks : public ErasedColumn {
   [[gnu::always_inline]] void append_ticks(Tick added, Tick changed, Tick now) {
     const std::size_t row = row_ticks_.size();
     const std::size_t chunk = row / CHUNK_ROWS;
-    if (row % CHUNK_ROWS == 0) {
-      chunk_states_.push_back({});
-      chunk_added_max_.push_back(added);
-      chunk_changed_max_.push_back(now);
+    if (row % CHUNK_ROWS == 0) [[unlikely]] {
+      open_chunk(added, now);
     } else {
-      chunk_added_max_[chunk] = newer_tick(added, chunk_added_max_[chunk], now);
+      raise_maximum(chunk_added_max_[chunk], added, now);
       chunk_changed_max_[chunk] = now;
     }
     row_ticks_.push_back(added, changed);
   }
+  // The chunk entries of a row that opens a chunk. Out of line, with the ticks by value: the
+  // vectors' appends take references, which would make every row move keep the ticks on the stack.
+  [[gnu::noinline]] void open_chunk(Tick added, Tick now);
   // The swap removal of `row` without marks, `last` being the last row.
   [[gnu::always_inline]] void fill_from_last(std::size_t row, std::size_t last, Tick now) {
     if (row != last) {
@@ -235,14 +236,20 @@ class ColumnTicks : public ErasedColumn {
       const Tick added = added_rows[last];
       const Tick changed = changed_rows[last];
       const std::size_t chunk = row / CHUNK_ROWS;
-      chunk_added_max_[chunk] = newer_tick(added, chunk_added_max_[chunk], now);
-      chunk_changed_max_[chunk] = newer_tick(changed, chunk_changed_max_[chunk], now);
+      raise_maximum(chunk_added_max_[chunk], added, now);
+      raise_maximum(chunk_changed_max_[chunk], changed, now);
       added_rows[row] = added;
       changed_rows[row] = changed;
     }
     row_ticks_.pop_back();
     // Only a removal that empties a chunk shortens the chunk arrays.
     if (last % CHUNK_ROWS == 0) cut_chunks(last);
+  }
+  // A chunk maximum merged with a row's tick by the newer-of rule. A maximum that holds `now` keeps
+  // it whatever the candidate (nothing is younger than age 0), so it is neither recomputed nor
+  // stored: within one tick, moves after the first into a chunk leave its maxima alone.
+  [[gnu::always_inline]] static void raise_maximum(Tick& maximum, Tick candidate, Tick now) {
+    if (maximum != now) maximum = newer_tick(candidate, maximum, now);
   }
   // The same three operations on a column whose chunks may hold pending marks.
   void push_ticks_with_marks(Tick added, Tick changed, Tick now);
@@ -303,18 +310,35 @@ class Column final : public ColumnTicks {
 
   Column() : ColumnTicks(vesk::type_identity<Column>()) {}
 
-  void swap_remove(std::size_t row, Tick now) override { take_row(row, now); }
+  void swap_remove(std::size_t row, Tick now) override {
+    if constexpr (std::is_trivially_copyable_v<T>) {
+      // Nothing can tell a value taken out and dropped from one written over: the last row is
+      // copied into the hole without a temporary.
+      take_ticks(row, now);
+      T* const values = data_.data();
+      const std::size_t last = len();
+      prefetch_below(values, last);
+      if (row != last) values[row] = std::move(values[last]);
+      data_.pop_back();
+    } else {
+      take_row(row, now);
+    }
+  }
 
   void move_row(std::size_t row, ErasedColumn& destination, Tick now) override {
-    if (destination.type_id() != vesk::type_identity<Column>()) column_mismatch(vesk::TypeName<T>::name);
-    vesk::check_index(row, data_.size());
+    // This column's own identity is a field; the type's is a guarded static.
+    if (destination.type_id() != type_id()) column_mismatch(vesk::TypeName<T>::name);
+    // The row count from the tick arrays, which hold one entry per value: no division by sizeof(T).
+    const std::size_t last = len() - 1;
+    vesk::check_index(row, last + 1);
     auto& to = static_cast<Column&>(destination);
     // The value first: a failing value append leaves both columns as they were (the tick arrays
     // grow after it, and only a failure there would leave the destination a value ahead).
     to.data_.push_back(std::move(data_[row]));
     move_ticks(row, to, now);
-    prefetch_below(data_.data(), data_.size() - 1);
-    if (row + 1 != data_.size()) data_[row] = std::move(data_.back());
+    T* const values = data_.data();
+    prefetch_below(values, last);
+    if (row != last) values[row] = std::move(values[last]);
     data_.pop_back();
   }
 
@@ -415,14 +439,15 @@ vesk::TypeIdentity column_type_id() {
   }
 }
 
-// The column as the store of T; a column of another type stops with the mismatch message.
+// The column as the store of T; a column of another type stops with the mismatch message. Inline:
+// every structural change of one fragment casts its column.
 template <class T>
-column_for<T>& column_cast(ErasedColumn& column) {
+[[gnu::always_inline]] inline column_for<T>& column_cast(ErasedColumn& column) {
   if (column.type_id() != column_type_id<T>()) column_mismatch(vesk::TypeName<T>::name);
   return static_cast<column_for<T>&>(column);
 }
 template <class T>
-const column_for<T>& column_cast(const ErasedColumn& column) {
+[[gnu::always_inline]] inline const column_for<T>& column_cast(const ErasedColumn& column) {
   if (column.type_id() != column_type_id<T>()) column_mismatch(vesk::TypeName<T>::name);
   return static_cast<const column_for<T>&>(column);
 }

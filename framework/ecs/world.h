@@ -234,8 +234,9 @@ class World {
   EntityId spawn(Ts... values);
 
   // Adds or replaces T on a live entity and runs T's hooks; for a dead entity the value is dropped.
+  // Inline with push_value: the value then goes from the caller's registers into its row.
   template <class T>
-  std::expected<HookEvent, EcsError> insert(EntityId entity, T value);
+  [[gnu::always_inline]] std::expected<HookEvent, EcsError> insert(EntityId entity, T value);
 
   // Adds the pair (R, target) to `holder`; no hooks run. A dead target (checked first) or holder
   // fails without change.
@@ -314,7 +315,9 @@ class World {
   template <class T>
   T* find_value(EntityId entity, bool mark);
   template <class T>
-  static void push_value(ErasedColumn& column, T value, Tick now);
+  // Inline: a value passed on to an out-of-line call is put together on the stack piece by piece
+  // and read back whole, which stalls on the pieces; inline, it is stored straight into its row.
+  [[gnu::always_inline]] static void push_value(ErasedColumn& column, T value, Tick now);
 
   Entities entities_;
   Fragments fragments_;
@@ -341,7 +344,7 @@ void WorldConfig::insert_resource(T value) {
 }
 
 template <class T>
-void World::push_value(ErasedColumn& column, T value, Tick now) {
+[[gnu::always_inline]] inline void World::push_value(ErasedColumn& column, T value, Tick now) {
   auto& typed = column_cast<T>(column);
   if constexpr (std::is_empty_v<T>) {
     typed.push_row(now, now, now);
@@ -406,7 +409,7 @@ EntityId World::spawn(Ts... values) {
 }
 
 template <class T>
-std::expected<HookEvent, EcsError> World::insert(EntityId entity, T value) {
+[[gnu::always_inline]] inline std::expected<HookEvent, EcsError> World::insert(EntityId entity, T value) {
   refuse_while_iterating("insert", vesk::TypeName<T>::name);
   entities_.flush_reserved(archetypes_[ArchetypeId{0}].entities);
   const FragmentId id = register_fragment<T>();
@@ -449,15 +452,16 @@ std::optional<T> World::remove(EntityId entity) {
   // Every path returns this one object, so it is built in the caller's slot: a copy out of a local
   // optional after the row move reads back the bytes just stored and stalls on them.
   std::optional<T> value;
-  const std::optional<FragmentId> id = fragment_id<T>();
-  if (!id) return value;
-  // Whether the live entity holds T, asked again after the hooks, which may change the world.
-  auto holds = [&] {
-    if (!entities_.is_alive(entity)) return false;
-    if (SparseSet* set = sparse_set(*id)) return set->dense_index(entity.index, entity.generation).member;
-    return signature_position(entities_.slots()[entity.index], *id).has_value();
-  };
+  // A plain id, not fragment_id's optional, which would be kept on the stack for the lambda below.
+  const FragmentId fragment = fragments_.find(vesk::type_identity<T>());
+  if (fragment == Fragments::kNoFragment) return value;
   if (hook_counts_[static_cast<std::size_t>(HookEvent::removed)] != 0) {
+    // Whether the live entity holds T, asked again after the hooks, which may change the world.
+    auto holds = [&] {
+      if (!entities_.is_alive(entity)) return false;
+      if (SparseSet* set = sparse_set(fragment)) return set->dense_index(entity.index, entity.generation).member;
+      return signature_position(entities_.slots()[entity.index], fragment).has_value();
+    };
     if (!holds()) return value;
     run_hooks(HookEvent::removed, vesk::type_identity<T>(), entity.index, entity.generation);
     if (!holds()) return value;
@@ -467,7 +471,7 @@ std::optional<T> World::remove(EntityId entity) {
   }
 
   const Tick now = change_tick();
-  if (SparseSet* set = sparse_set(*id)) {
+  if (SparseSet* set = sparse_set(fragment)) {
     const SparseSet::DenseIndex found = set->dense_index(entity.index, entity.generation);
     if (!found.member) return value;
     const std::size_t position = found.position;
@@ -483,7 +487,7 @@ std::optional<T> World::remove(EntityId entity) {
   }
   const EntitySlot slot = entities_.slots()[entity.index];
   const ArchetypeId source{slot.archetype};
-  const EdgeMove& move = archetypes_.remove_move(source, *id, fragments_);
+  const EdgeMove& move = archetypes_.remove_move(source, fragment, fragments_);
   if (move.destination == source) return value;
   auto& column = column_cast<T>(*archetypes_[source].columns[move.fragment_column]);
   if constexpr (std::is_empty_v<T>) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "framework/ecs/tests/test_fragments.h"
 #include "framework/math/transform.h"
@@ -183,6 +186,181 @@ TYPED_TEST(ColumnScripts, FlushPendingMaterialisesEveryPendingChunk) {
   EXPECT_EQ(column.changed_ticks()[255], 700u);
   EXPECT_EQ(column.changed_ticks()[256], 100u);
   EXPECT_EQ(column.chunk_states()[1], (ChunkState{50, 0}));
+}
+
+// The tick arrays of a column without chunk marks, kept by the plain rule: every append and every
+// row moved into a hole merges its ticks into its chunk's maxima with newer_tick, an append sets
+// the changed maximum to `now`, and an overwrite stores its tick into both.
+struct ColumnTickModel {
+  std::vector<Tick> added, changed, added_max, changed_max;
+  void push(Tick a, Tick c, Tick now) {
+    const std::size_t chunk = added.size() / CHUNK_ROWS;
+    if (added.size() % CHUNK_ROWS == 0) {
+      added_max.push_back(a);
+      changed_max.push_back(now);
+    } else {
+      added_max[chunk] = newer_tick(a, added_max[chunk], now);
+      changed_max[chunk] = now;
+    }
+    added.push_back(a);
+    changed.push_back(c);
+  }
+  void swap_remove(std::size_t row, Tick now) {
+    const std::size_t last = added.size() - 1;
+    if (row != last) {
+      const std::size_t chunk = row / CHUNK_ROWS;
+      added_max[chunk] = newer_tick(added[last], added_max[chunk], now);
+      changed_max[chunk] = newer_tick(changed[last], changed_max[chunk], now);
+      added[row] = added[last];
+      changed[row] = changed[last];
+    }
+    added.pop_back();
+    changed.pop_back();
+    const std::size_t chunks = (added.size() + CHUNK_ROWS - 1) / CHUNK_ROWS;
+    if (last % CHUNK_ROWS == 0 && added_max.size() > chunks) {
+      added_max.resize(chunks);
+      changed_max.resize(chunks);
+    }
+  }
+  void set(std::size_t row, Tick tick) {
+    changed[row] = tick;
+    changed_max[row / CHUNK_ROWS] = tick;
+  }
+};
+
+void expect_column_matches_model(const ColumnTicks& column, const ColumnTickModel& model, std::size_t step) {
+  ASSERT_EQ(column.len(), model.added.size()) << "step " << step;
+  EXPECT_TRUE(std::equal(model.added.begin(), model.added.end(), column.added_ticks().begin())) << "step " << step;
+  EXPECT_TRUE(std::equal(model.changed.begin(), model.changed.end(), column.changed_ticks().begin())) << "step " << step;
+  EXPECT_EQ(std::vector<Tick>(column.chunk_added_max().begin(), column.chunk_added_max().end()), model.added_max)
+      << "step " << step;
+  EXPECT_EQ(std::vector<Tick>(column.chunk_changed_max().begin(), column.chunk_changed_max().end()),
+            model.changed_max)
+      << "step " << step;
+}
+
+// Row moves skip the merge into a chunk maximum that already holds `now`; every maximum must still
+// be what the plain rule gives, whether the maximum is `now`, older, newer than a row (after an
+// overwrite with an older tick), or the candidate is beyond the age limit.
+TEST(Column, ChunkMaximaFollowThePlainRuleThroughMovesRemovalsAndAppends) {
+  enum class Op { Push, Remove, MoveOut, MoveIn, Set };
+  struct Step {
+    Op op;
+    std::size_t row;  // Push / MoveIn: ignored; Remove / MoveOut / Set: taken modulo the row count
+    Tick a, c, now;
+  };
+  constexpr Tick kAncient = 5;  // older than MAX_TICK_AGE at the later `now`s
+  const Tick late = kAncient + MAX_TICK_AGE + 100;
+  struct Script {
+    const char* name;
+    std::size_t rows;  // pushed first at ticks (10, 10, now 10)
+    std::vector<Step> steps;
+  };
+  const std::vector<Script> scripts = {
+      {"same tick: maxima already now", 3, {{Op::Remove, 0, 0, 0, 10}, {Op::MoveOut, 0, 0, 0, 10}, {Op::Push, 0, 9, 9, 10}}},
+      {"later tick: hole in an old chunk takes a newer row", 300,
+       {{Op::Push, 0, 40, 50, 60}, {Op::Remove, 3, 0, 0, 70}, {Op::MoveOut, 7, 0, 0, 70}, {Op::Remove, 0, 0, 0, 80}}},
+      {"overwrite with an older tick, then a same-chunk move raises it", 5,
+       {{Op::Set, 4, 0, 30, 40}, {Op::Set, 1, 0, 20, 40}, {Op::Remove, 0, 0, 0, 40}, {Op::MoveOut, 0, 0, 0, 40}}},
+      {"maximum equals now, candidate older", 4, {{Op::Set, 0, 0, 50, 50}, {Op::Remove, 0, 0, 0, 50}}},
+      {"candidate beyond the age limit", 3,
+       {{Op::Push, 0, kAncient, kAncient, kAncient}, {Op::Remove, 0, 0, 0, late}, {Op::MoveIn, 0, kAncient, kAncient, late}}},
+      {"removals across the chunk boundary cut and reopen", 257,
+       {{Op::Remove, 256, 0, 0, 20}, {Op::Push, 0, 20, 20, 20}, {Op::MoveOut, 0, 0, 0, 30}, {Op::Push, 0, 25, 25, 30},
+        {Op::Remove, 100, 0, 0, 30}, {Op::MoveIn, 0, 15, 12, 30}}},
+  };
+  for (const Script& script : scripts) {
+    SCOPED_TRACE(script.name);
+    Column<tests::Slot<0>> column;
+    Column<tests::Slot<0>> other;
+    ColumnTickModel model;
+    ColumnTickModel other_model;
+    for (std::size_t i = 0; i < script.rows; ++i) {
+      column.push_row({float(i)}, 10, 10, 10);
+      model.push(10, 10, 10);
+    }
+    // A few rows to move in from.
+    for (int i = 0; i < 4; ++i) {
+      other.push_row({-1.0f}, 10, 10, 10);
+      other_model.push(10, 10, 10);
+    }
+    for (std::size_t step = 0; step < script.steps.size(); ++step) {
+      const Step& s = script.steps[step];
+      const std::size_t row = model.added.empty() ? 0 : s.row % model.added.size();
+      switch (s.op) {
+        case Op::Push:
+          column.push_row({}, s.a, s.c, s.now);
+          model.push(s.a, s.c, s.now);
+          break;
+        case Op::Remove:
+          column.swap_remove(row, s.now);
+          model.swap_remove(row, s.now);
+          break;
+        case Op::MoveOut:
+          other_model.push(model.added[row], model.changed[row], s.now);
+          model.swap_remove(row, s.now);
+          column.move_row(row, other, s.now);
+          break;
+        case Op::MoveIn:
+          other.set_row(0, {}, s.c);
+          other_model.set(0, s.c);
+          model.push(other_model.added[0], other_model.changed[0], s.now);
+          other_model.swap_remove(0, s.now);
+          other.move_row(0, column, s.now);
+          break;
+        case Op::Set:
+          column.set_row(row, {1.0f}, s.c);
+          model.set(row, s.c);
+          break;
+      }
+      expect_column_matches_model(column, model, step);
+      expect_column_matches_model(other, other_model, step);
+    }
+  }
+}
+
+// The same against a long mixed run whose ticks stay within a few of `now`, so maxima are `now`,
+// one behind or older in turn.
+TEST(Column, ChunkMaximaFollowThePlainRuleOnAMixedRun) {
+  Column<tests::Slot<0>> columns[2];
+  ColumnTickModel models[2];
+  std::uint32_t state = 12345;
+  const auto next = [&state](std::uint32_t bound) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % bound;
+  };
+  Tick now = 100;
+  for (std::size_t step = 0; step < 4000; ++step) {
+    if (next(8) == 0) ++now;
+    const std::size_t side = next(2);
+    Column<tests::Slot<0>>& column = columns[side];
+    ColumnTickModel& model = models[side];
+    const std::size_t rows = model.added.size();
+    const std::uint32_t pick = next(rows < 200 ? 3 : 4);
+    if (rows == 0 || pick == 0) {
+      const Tick a = now - next(3);
+      const Tick c = now - next(3);
+      column.push_row({}, a, c, now);
+      model.push(a, c, now);
+    } else if (pick == 1) {
+      const std::size_t row = next(static_cast<std::uint32_t>(rows));
+      models[1 - side].push(model.added[row], model.changed[row], now);
+      model.swap_remove(row, now);
+      column.move_row(row, columns[1 - side], now);
+    } else if (pick == 2) {
+      const std::size_t row = next(static_cast<std::uint32_t>(rows));
+      const Tick tick = now - next(3);
+      column.set_row(row, {1.0f}, tick);
+      model.set(row, tick);
+    } else {
+      const std::size_t row = next(static_cast<std::uint32_t>(rows));
+      column.swap_remove(row, now);
+      model.swap_remove(row, now);
+    }
+    expect_column_matches_model(columns[0], models[0], step);
+    expect_column_matches_model(columns[1], models[1], step);
+    if (::testing::Test::HasFailure()) return;
+  }
 }
 
 TEST(Column, GetTagsTheValueWithItsTypeAndColumnsHaveTheirOwnIdentity) {

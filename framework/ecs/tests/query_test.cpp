@@ -184,6 +184,63 @@ TEST(Query, OldChunksAreSkippedUnread) {
   EXPECT_EQ(seen.size(), 1000u - 768u);
 }
 
+// Structural changes within one tick and across ticks, each followed by a change-detecting run:
+// rows moved out and back keep their own changed ticks, rows written or spawned since the last run
+// are seen wherever the moves left them, across three chunks of one table.
+TEST(Query, ChangedRowsAreSeenAfterMovesRemovalsAndAppends) {
+  struct Round {
+    const char* name;
+    bool new_tick;
+    std::vector<std::size_t> written;   // get_mut<B>
+    std::vector<std::size_t> moved;     // insert C, moving to the (A, B, C) table
+    std::vector<std::size_t> returned;  // remove C, moving back
+    std::vector<std::size_t> despawned;
+    std::size_t spawned;
+  };
+  const std::vector<Round> rounds = {
+      {"moves only, same tick", false, {}, {0, 300, 599}, {300}, {}, 0},
+      {"moves only, new tick", true, {}, {1, 2, 550}, {0, 599, 1}, {}, 0},
+      {"writes then moves of the written rows", true, {5, 260, 580}, {5, 580}, {}, {}, 0},
+      {"a write in the table's last chunk, then removals that pull rows down", true, {598}, {}, {}, {10, 20, 300}, 0},
+      {"appends and moves back in the same tick", false, {}, {}, {2, 550, 5}, {}, 3},
+      {"writes before appends open a chunk", true, {7}, {8}, {}, {}, 40},
+  };
+  World world;
+  std::vector<EntityId> entities;
+  for (int i = 0; i < 600; ++i) entities.push_back(world.spawn(A{float(i)}, B{}));
+  auto changed = Query<Read<A>, Changed<B>>::create(world);
+  const auto run = [&] {
+    std::vector<EntityId> seen;
+    changed.for_each(world, [&](EntityId entity, const A&) { seen.push_back(entity); });
+    std::sort(seen.begin(), seen.end(), by_index);
+    return seen;
+  };
+  EXPECT_EQ(run().size(), 600u);
+  for (const Round& round : rounds) {
+    SCOPED_TRACE(round.name);
+    if (round.new_tick) world.increment_change_tick();
+    std::vector<EntityId> expected;
+    for (const std::size_t i : round.written) {
+      world.get_mut<B>(entities[i])->value += 1.0f;
+      expected.push_back(entities[i]);
+    }
+    for (const std::size_t i : round.moved) ASSERT_TRUE(world.insert(entities[i], C{}));
+    for (const std::size_t i : round.returned) (void)world.remove<C>(entities[i]);
+    for (const std::size_t i : round.despawned) {
+      ASSERT_TRUE(world.despawn(entities[i].index, entities[i].generation));
+      std::erase(expected, entities[i]);
+    }
+    for (std::size_t k = 0; k < round.spawned; ++k) {
+      entities.push_back(world.spawn(A{}, B{}));
+      expected.push_back(entities.back());
+    }
+    std::sort(expected.begin(), expected.end(), by_index);
+    EXPECT_EQ(run(), expected);
+    // A second run sees nothing new.
+    EXPECT_TRUE(run().empty());
+  }
+}
+
 TEST(QueryDeath, ColumnOfAnotherTypeStops) {
   EXPECT_DEATH(
       {
