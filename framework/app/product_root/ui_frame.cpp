@@ -274,6 +274,23 @@ void record_frame_report(UiFrameState& state, const UiFrame& frame) {
   report.flags = frame.flags;
 }
 
+bool same_type_role(const vesk_ui::theme::TypeRole& a, const vesk_ui::theme::TypeRole& b) {
+  return vesk_ui::same_bits(a.minimum, b.minimum) && vesk_ui::same_bits(a.base, b.base) &&
+         vesk_ui::same_bits(a.slope, b.slope) && vesk_ui::same_bits(a.maximum, b.maximum);
+}
+
+// Bit for bit, as the sizes written from them compare. The host's theme may be made afresh for
+// every build (the default theme is), so it is compared by its values.
+bool same_type_scale(const vesk_ui::theme::TypeScale& a, const vesk_ui::theme::TypeScale& b) {
+  if (!same_type_role(a.display, b.display) || !same_type_role(a.app, b.app) || !same_type_role(a.body, b.body) ||
+      !same_type_role(a.label, b.label) || !same_type_role(a.caption, b.caption) || a.further.size() != b.further.size()) {
+    return false;
+  }
+  return std::equal(a.further.begin(), a.further.end(), b.further.begin(), [](const auto& x, const auto& y) {
+    return x.first == y.first && same_type_role(x.second, y.second);
+  });
+}
+
 std::optional<UiFrame> build_frame_in_context(UiHostState& state) {
   if (!state.root_element) return std::nullopt;
   UiFrameState& kept = state.frame;
@@ -284,7 +301,8 @@ std::optional<UiFrame> build_frame_in_context(UiHostState& state) {
   std::optional<std::uint64_t> root_value =
       vesk_ui::element_subtree_value(*state.root_element, vesk_ui::SubtreeValue::Whole);
   const bool written = root_value && kept.written_root && kept.written_root->value == *root_value &&
-                       vesk_ui::same_bits(kept.written_root->width, state.width) && kept.written_root->theme == theme;
+                       vesk_ui::same_bits(kept.written_root->width, state.width) &&
+                       same_type_scale(kept.written_root->type_scale, theme->type_scale);
   if (!written) {
     apply_fluid_type(*state.root_element, theme->type_scale, state.width);
     root_value = vesk_ui::element_subtree_value(*state.root_element, vesk_ui::SubtreeValue::Whole);
@@ -350,7 +368,7 @@ std::optional<UiFrame> build_frame_in_context(UiHostState& state) {
   kept.size_hash = frame_size_hash(frame.width, frame.height, state.insets);
   kept.tree_hash = tree_hash;
   kept.written_root.reset();
-  if (root_value) kept.written_root = WrittenRoot{*root_value, state.width, theme};
+  if (root_value) kept.written_root = WrittenRoot{*root_value, state.width, theme->type_scale};
   return frame;
 }
 

@@ -18,6 +18,7 @@
 #include "framework/ui/layout/surface_layout.h"
 #include "framework/ui/motion/layout_animator.h"
 #include "framework/ui/paint/paint_op.h"
+#include "framework/ui/theme/type_scale.h"
 
 namespace vesk_app {
 
@@ -82,11 +83,11 @@ struct HandedDocument {
 };
 
 // The root as the host's last build left it: its whole value after the fluid type sizes were
-// written for `width` under `theme`'s type scale (the build's tree hash is the one kept beside).
+// written for `width` under `type_scale` (the build's tree hash is the one kept beside).
 struct WrittenRoot {
   std::uint64_t value = 0;
   float width = 0.0F;
-  vesk_ui::ThemeHandle theme;
+  vesk_ui::theme::TypeScale type_scale;
 };
 
 struct UiFrameState {

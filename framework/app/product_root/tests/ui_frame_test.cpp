@@ -437,6 +437,16 @@ TEST(UiFrame, AKeptDocumentIsHandedBackOnlyWhileItsInputsStay) {
       {"a wider window", [](UiHostState& s) { s.width = 2000.0F; }, false},
       {"unchanged in the wider window", [](UiHostState&) {}, true},
       {"a narrower window", [](UiHostState& s) { s.width = 400.0F; }, false},
+      {"an equal theme made anew",
+       [](UiHostState& s) { s.theme = std::make_shared<const vesk_ui::theme::Theme>(*s.theme); }, true},
+      {"another type scale",
+       [](UiHostState& s) {
+         auto theme = std::make_shared<vesk_ui::theme::Theme>(*s.theme);
+         theme->type_scale.body.slope = 0.25F;
+         s.theme = std::move(theme);
+       },
+       false},
+      {"unchanged under that scale", [](UiHostState&) {}, true},
   };
   auto fluid = std::make_shared<vesk_ui::theme::Theme>();
   fluid->type_scale.body = vesk_ui::theme::TypeRole{12.0F, 14.0F, 0.5F, 18.0F};
