@@ -316,19 +316,25 @@ std::optional<UiFrame> build_frame_in_context(UiHostState& state) {
   const std::uint64_t tree_hash =
       written && kept.tree_hash != 0 ? kept.tree_hash : vesk_ui::element_tree_hash(*state.root_element);
   UiFrame frame = layout_stage(state, tree_hash, root_value);
-  update_frame_surface_states(state, frame.roots, *theme);
+
   // A frame that laid out the very nodes the host kept from its last build (a steady window's
   // usual frame) keeps that copy and the focusables found in it. Only a copy this build made counts:
   // without a layout the kept roots may come from elsewhere, and an empty list may have been cleared.
   const bool may_keep = kept.has_layout && kept.focusables && !frame.roots.empty();
-  // Kept nodes without motion under an animator that holds none have nothing to animate: matched
-  // before the animator, such a frame skips it whole. Nodes that differ from motionless kept ones
-  // differ from them after the animator too, so they are not matched again.
-  const bool still = may_keep && !kept.last_roots_move && !vesk_ui::animator_holds_motion(kept.animator);
+  // Kept nodes that keep no surface state and carry no motion, under an animator that holds none,
+  // have no state to write and nothing to animate: matched before both stages, such a frame skips
+  // them whole. Nodes that differ from such kept ones differ from them after both stages too (both
+  // write only when some node keeps a state or carries motion, in a style no kept node has), so
+  // they are not matched again.
+  const bool still = may_keep && !kept.last_roots_stateful && !kept.last_roots_move &&
+                     !vesk_ui::animator_holds_motion(kept.animator);
   bool same_roots = still && same_laid_trees(frame.roots, kept.last_roots, kept.last_answers);
   if (same_roots) {
+    // What the surface state walk leaves over nodes none of which keeps a value.
+    kept.surface_states.clear();
     vesk_ui::run_still_animator_frame(kept.animator);
   } else {
+    update_frame_surface_states(state, frame.roots, *theme);
     // Motion runs after the surface states, so motion moves the nodes as they will be painted.
     vesk_ui::run_animator(kept.animator, frame.roots, static_cast<float>(kept.time_step));
     same_roots = !still && may_keep && same_laid_trees(frame.roots, kept.last_roots, kept.last_answers);
@@ -357,6 +363,7 @@ std::optional<UiFrame> build_frame_in_context(UiHostState& state) {
     for (const vesk_ui::LayoutNode& root : frame.roots) kept.last_roots.push_back(root.clone());
     kept.last_answers = laid_tree_answers(frame.roots);
     kept.last_roots_move = vesk_ui::roots_carry_motion(frame.roots);
+    kept.last_roots_stateful = roots_keep_surface_states(frame.roots);
   }
   kept.has_layout = true;
   if (!same_roots) kept.focusables = vesk_ui::collect_focusables(frame.roots);

@@ -104,8 +104,10 @@ struct UiFrameState {
   SurfaceStateMap surface_states;
   std::optional<FrameReport> report;
   std::vector<vesk_ui::LayoutNode> last_roots;
-  // Taken with `last_roots`: what its widgets answered, and whether any of its nodes carries motion.
+  // Taken with `last_roots`: what its widgets answered, and whether any of its nodes keeps a surface
+  // state or carries motion.
   LaidTreeAnswers last_answers;
+  bool last_roots_stateful = true;
   bool last_roots_move = true;
   bool has_layout = false;
   std::vector<vesk_ui::PaintOp> cached_ops;

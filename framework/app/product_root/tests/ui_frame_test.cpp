@@ -447,6 +447,17 @@ TEST(UiFrame, AKeptDocumentIsHandedBackOnlyWhileItsInputsStay) {
        },
        false},
       {"unchanged under that scale", [](UiHostState&) {}, true},
+      {"per-state looks",
+       [](UiHostState& s) {
+         s.root_element->children[1].style.set_states(
+             vesk_ui::Boxed<vesk_ui::UiInteractionStyle>(vesk_ui::default_interaction_style()));
+       },
+       false},
+      {"unchanged with per-state looks", [](UiHostState&) {}, true},
+      {"the looks taken away",
+       [](UiHostState& s) { s.root_element->children[1].style.set_states(vesk_ui::Boxed<vesk_ui::UiInteractionStyle>()); },
+       false},
+      {"unchanged without them", [](UiHostState&) {}, true},
   };
   auto fluid = std::make_shared<vesk_ui::theme::Theme>();
   fluid->type_scale.body = vesk_ui::theme::TypeRole{12.0F, 14.0F, 0.5F, 18.0F};
@@ -468,6 +479,7 @@ TEST(UiFrame, AKeptDocumentIsHandedBackOnlyWhileItsInputsStay) {
     EXPECT_EQ(describe_roots(frame->roots), describe_roots(expected->roots)) << step.what;
     EXPECT_TRUE(frame->ops == expected->ops) << step.what;
     EXPECT_EQ(state.frame.scroll, fresh.frame.scroll) << step.what;
+    EXPECT_EQ(state.frame.surface_states.size(), fresh.frame.surface_states.size()) << step.what;
     ASSERT_TRUE(state.frame.layout.kept_root.has_value()) << step.what;
     // The kept document's children stay where they are only when the same tree was handed back: a
     // wrapped copy is made while the kept one still lives.
