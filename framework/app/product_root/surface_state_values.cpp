@@ -128,12 +128,23 @@ std::uint64_t elapsed_milliseconds(double seconds) {
   return static_cast<std::uint64_t>(ms);
 }
 
+bool keeps_surface_state(const vesk_ui::Style& style) {
+  return style.states() || style.a11y_state().selected == true;
+}
+
+bool roots_keep_surface_states(std::span<const vesk_ui::LayoutNode> roots) {
+  for (const vesk_ui::LayoutNode& root : roots) {
+    if (keeps_surface_state(root.style) || roots_keep_surface_states(root.children)) return true;
+  }
+  return false;
+}
+
 void update_surface_states(const vesk_ui::LayoutNode& node, std::vector<const vesk_ui::LayoutNode*>& ancestors,
                            const SurfaceStateInputs& inputs, double time_step, const vesk_ui::theme::Theme& theme,
                            SurfaceStateMap& previous, SurfaceStateMap& next, StateLayers& layers) {
   ancestors.push_back(&node);
   const auto& own_states = node.style.states();
-  if (own_states || node.style.a11y_state().selected == true) {
+  if (keeps_surface_state(node.style)) {
     std::size_t levels = 0;
     if (own_states && own_states->look) {
       const vesk_ui::StateSource& source = own_states->look->source;

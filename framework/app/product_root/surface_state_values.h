@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -78,6 +79,11 @@ vesk_ui::NodeSurfaceState resolve_state_layer(const vesk_ui::Style& style, const
 
 // Seconds to whole milliseconds: 0 for negative values and NaN, the largest u64 from 2^64 up.
 std::uint64_t elapsed_milliseconds(double seconds);
+
+// Whether the node keeps a surface state value: it has per-state styles or is selected. A walk
+// over nodes none of which keeps one produces no value and no layer.
+bool keeps_surface_state(const vesk_ui::Style& style);
+bool roots_keep_surface_states(std::span<const vesk_ui::LayoutNode> roots);
 
 // The walk over one laid-out node and its children; `ancestors` holds the nodes above it, the
 // nearest last. Values move from `previous` to `next`; the layers are appended to `layers`.

@@ -21,6 +21,7 @@
 #include "framework/ui/layout/safe_area.h"
 #include "framework/ui/layout/tree_queries.h"
 #include "framework/ui/motion/layout_animator.h"
+#include "framework/ui/style/same_bits.h"
 
 namespace vesk_app {
 namespace {
@@ -74,23 +75,59 @@ struct DocumentPass {
   bool clamped = false;
 };
 
-DocumentPass lay_out_document(UiHostState& state, const std::optional<DocumentScrollTarget>& target) {
-  UiFrameState& frame = state.frame;
-  const float y0 = frame.scroll.offset_y;
+// The root in its safe area, in the document scroll node at `y0` when there is a scroll target.
+vesk_ui::Element wrapped_document(const UiHostState& state, const std::optional<DocumentScrollTarget>& target,
+                                  float y0) {
   const std::array<float, 4>& insets = state.insets;
   // The host keeps the insets as the environment delivers them (top, right, bottom, left); the
   // safe-area wrapper takes left, top, right, bottom.
   vesk_ui::Element document =
       vesk_ui::wrap_safe_area(*state.root_element, {insets[3], insets[0], insets[1], insets[2]});
-  if (target) {
-    write_property_in_place<56>(document.style, false, true);
-    std::vector<vesk_ui::Element> children;
-    children.push_back(std::move(document));
-    document = document_scroll_element(kDocumentScrollName, std::move(children), y0);
+  if (!target) return document;
+  write_property_in_place<56>(document.style, false, true);
+  std::vector<vesk_ui::Element> children;
+  children.push_back(std::move(document));
+  return document_scroll_element(kDocumentScrollName, std::move(children), y0);
+}
+
+bool same_handed_inputs(const HandedDocument& a, const HandedDocument& b) {
+  for (std::size_t i = 0; i < a.insets.size(); ++i) {
+    if (!vesk_ui::same_bits(a.insets[i], b.insets[i])) return false;
   }
+  return a.root_value == b.root_value && a.scrolled == b.scrolled &&
+         (!a.scrolled || vesk_ui::same_bits(a.offset_y, b.offset_y));
+}
+
+// The document the surface layout kept from the last build, when that was made from a root of the
+// same value with the same insets and scroll offset: the wrapping is a function of those, so the
+// kept tree is what wrapping the root again would give. Handing it back spares converting the
+// tree and freeing the kept copy; an equal tree keeps the layout's descriptors either way.
+std::optional<vesk_ui::Element> take_handed_document(UiFrameState& frame, const HandedDocument& wanted) {
+  std::optional<vesk_ui::SurfaceLayoutState::KeptRoot>& kept = frame.layout.kept_root;
+  if (!frame.handed || !kept || kept->value != frame.handed->kept_value || !same_handed_inputs(*frame.handed, wanted)) {
+    return std::nullopt;
+  }
+  // The layout replaces the kept root with the tree it is given, this one, in every build.
+  return std::move(kept->root);
+}
+
+DocumentPass lay_out_document(UiHostState& state, const std::optional<DocumentScrollTarget>& target,
+                              std::optional<std::uint64_t> root_value) {
+  UiFrameState& frame = state.frame;
+  const float y0 = frame.scroll.offset_y;
+  HandedDocument handed{root_value.value_or(0), state.insets, target.has_value(), y0, 0};
+  std::optional<vesk_ui::Element> kept = root_value ? take_handed_document(frame, handed) : std::nullopt;
+  vesk_ui::Element document = kept ? std::move(*kept) : wrapped_document(state, target, y0);
+  kept.reset();
   frame.layout_revision = saturating_next(frame.layout_revision);
   const vesk_ui::LayoutConstraint constraint{state.width, state.width, state.height, state.height};
   DocumentPass pass{vesk_ui::build_surface_layout(frame.layout, std::move(document), constraint, frame.layout_revision)};
+  if (root_value && frame.layout.kept_root) {
+    handed.kept_value = frame.layout.kept_root->value;
+    frame.handed = handed;
+  } else {
+    frame.handed.reset();
+  }
 
   const bool horizontal = target && target->settings.horizontal_overflow != vesk_ui::theme::DocumentScrollSettings::kOverflowHidden &&
                           target->settings.horizontal_overflow != vesk_ui::theme::DocumentScrollSettings::kOverflowClip;
@@ -120,14 +157,18 @@ DocumentPass lay_out_document(UiHostState& state, const std::optional<DocumentSc
 
 // The layout stage without its paint: the document laid out, once more when the offsets moved,
 // and shifted sideways by the horizontal offset.
-UiFrame layout_stage(UiHostState& state, std::uint64_t tree_hash) {
+// `root_value`: the whole value of the root as it is laid out (`element_subtree_value`), absent for
+// a root that holds parts no value stands for.
+UiFrame layout_stage(UiHostState& state, std::uint64_t tree_hash, std::optional<std::uint64_t> root_value) {
   const std::optional<DocumentScrollTarget> target = document_scroll_target(state);
   const float y0 = state.frame.scroll.offset_y;
   const float x0 = state.frame.scroll.offset_x;
-  DocumentPass pass = lay_out_document(state, target);
+  DocumentPass pass = lay_out_document(state, target, root_value);
   // Exact comparison: a NaN offset counts as moved, and the second pass starts from the clamped
   // values, which the content then allows as they are.
-  if (pass.clamped && (!(pass.offset_y == y0) || !(pass.offset_x == x0))) pass = lay_out_document(state, target);
+  if (pass.clamped && (!(pass.offset_y == y0) || !(pass.offset_x == x0))) {
+    pass = lay_out_document(state, target, root_value);
+  }
 
   UiFrame frame;
   frame.roots = std::move(pass.layout.roots);
@@ -233,31 +274,78 @@ void record_frame_report(UiFrameState& state, const UiFrame& frame) {
   report.flags = frame.flags;
 }
 
+bool same_type_role(const vesk_ui::theme::TypeRole& a, const vesk_ui::theme::TypeRole& b) {
+  return vesk_ui::same_bits(a.minimum, b.minimum) && vesk_ui::same_bits(a.base, b.base) &&
+         vesk_ui::same_bits(a.slope, b.slope) && vesk_ui::same_bits(a.maximum, b.maximum);
+}
+
+// Bit for bit, as the sizes written from them compare. The host's theme may be made afresh for
+// every build (the default theme is), so it is compared by its values.
+bool same_type_scale(const vesk_ui::theme::TypeScale& a, const vesk_ui::theme::TypeScale& b) {
+  if (!same_type_role(a.display, b.display) || !same_type_role(a.app, b.app) || !same_type_role(a.body, b.body) ||
+      !same_type_role(a.label, b.label) || !same_type_role(a.caption, b.caption) || a.further.size() != b.further.size()) {
+    return false;
+  }
+  return std::equal(a.further.begin(), a.further.end(), b.further.begin(), [](const auto& x, const auto& y) {
+    return x.first == y.first && same_type_role(x.second, y.second);
+  });
+}
+
 std::optional<UiFrame> build_frame_in_context(UiHostState& state) {
   if (!state.root_element) return std::nullopt;
+  UiFrameState& kept = state.frame;
   UiHost::write_root_direction(state);
   const vesk_ui::ThemeHandle theme = state.theme ? state.theme : vesk_ui::theme::theme_or_default();
-  apply_fluid_type(*state.root_element, theme->type_scale, state.width);
+  // A root equal to the one the last build wrote its type sizes into, under the same width and
+  // theme, has every size written already and hashes as it did: both are functions of its value.
+  std::optional<std::uint64_t> root_value =
+      vesk_ui::element_subtree_value(*state.root_element, vesk_ui::SubtreeValue::Whole);
+  const bool written = root_value && kept.written_root && kept.written_root->value == *root_value &&
+                       vesk_ui::same_bits(kept.written_root->width, state.width) &&
+                       same_type_scale(kept.written_root->type_scale, theme->type_scale);
+  if (!written) {
+    apply_fluid_type(*state.root_element, theme->type_scale, state.width);
+    root_value = vesk_ui::element_subtree_value(*state.root_element, vesk_ui::SubtreeValue::Whole);
+  }
 
   // The frame's motion policy, before the layout whose moves it governs. The toolkit keeps
   // no interaction records waiting for the build: presses and gestures are dispatched as they
   // arrive, and a press the new tree no longer holds is dropped with the focus update below.
-  state.frame.animator.reduce_motion = state.reduced_motion != 0;
+  kept.animator.reduce_motion = state.reduced_motion != 0;
 
-  const std::uint64_t tree_hash = vesk_ui::element_tree_hash(*state.root_element);
-  UiFrame frame = layout_stage(state, tree_hash);
-  update_frame_surface_states(state, frame.roots, *theme);
+  const std::uint64_t tree_hash =
+      written && kept.tree_hash != 0 ? kept.tree_hash : vesk_ui::element_tree_hash(*state.root_element);
+  UiFrame frame = layout_stage(state, tree_hash, root_value);
 
-  // Motion runs after the surface states, so motion moves the nodes as they will be painted.
-  vesk_ui::run_animator(state.frame.animator, frame.roots, static_cast<float>(state.frame.time_step));
+  // A frame that laid out the very nodes the host kept from its last build (a steady window's
+  // usual frame) keeps that copy and the focusables found in it. Only a copy this build made counts:
+  // without a layout the kept roots may come from elsewhere, and an empty list may have been cleared.
+  const bool may_keep = kept.has_layout && kept.focusables && !frame.roots.empty();
+  // Kept nodes that keep no surface state and carry no motion, under an animator that holds none,
+  // have no state to write and nothing to animate: matched before both stages, such a frame skips
+  // them whole. Nodes that differ from such kept ones differ from them after both stages too (both
+  // write only when some node keeps a state or carries motion, in a style no kept node has), so
+  // they are not matched again.
+  const bool still = may_keep && !kept.last_roots_stateful && !kept.last_roots_move &&
+                     !vesk_ui::animator_holds_motion(kept.animator);
+  bool same_roots = still && same_laid_trees(frame.roots, kept.last_roots, kept.last_answers);
+  if (same_roots) {
+    // What the surface state walk leaves over nodes none of which keeps a value.
+    kept.surface_states.clear();
+    vesk_ui::run_still_animator_frame(kept.animator);
+  } else {
+    update_frame_surface_states(state, frame.roots, *theme);
+    // Motion runs after the surface states, so motion moves the nodes as they will be painted.
+    vesk_ui::run_animator(kept.animator, frame.roots, static_cast<float>(kept.time_step));
+    same_roots = !still && may_keep && same_laid_trees(frame.roots, kept.last_roots, kept.last_answers);
+  }
   // A second build before the next frame's step (a capture, an export) moves nothing further.
-  state.frame.time_step = 0.0;
+  kept.time_step = 0.0;
 
   // Room for the last frame's ops and a focus ring: a steady frame paints as many.
   frame.ops = vesk_paint::collect_paint_ops(vesk_paint::PaintOpIter(frame.roots), state.frame.cached_ops.size() + 1);
   append_focus_ring(state.interaction.surface.focus, *state.root_element, frame.roots, frame.ops);
 
-  UiFrameState& kept = state.frame;
   frame.display_items = vesk_paint::diff_paint_ops(kept.cached_ops, frame.ops);
   frame.display_item_count = static_cast<std::uint32_t>(std::min<std::size_t>(frame.display_items.size(), UINT32_MAX));
   // No display item: every op equals the kept one already.
@@ -269,15 +357,13 @@ std::optional<UiFrame> build_frame_in_context(UiHostState& state) {
   kept.structure_stable = frame.flags.structure_stable;
   kept.display_item_count = frame.display_item_count;
 
-  // A frame that laid out the very nodes the host kept from its last build (a steady window's
-  // usual frame) keeps that copy and the focusables found in it. Only a copy this build made counts:
-  // without a layout the kept roots may come from elsewhere, and an empty list may have been cleared.
-  const bool same_roots = kept.has_layout && kept.focusables && !frame.roots.empty() &&
-                          same_laid_trees(frame.roots, kept.last_roots);
   if (!same_roots) {
     kept.last_roots.clear();
     kept.last_roots.reserve(frame.roots.size());
     for (const vesk_ui::LayoutNode& root : frame.roots) kept.last_roots.push_back(root.clone());
+    kept.last_answers = laid_tree_answers(frame.roots);
+    kept.last_roots_move = vesk_ui::roots_carry_motion(frame.roots);
+    kept.last_roots_stateful = roots_keep_surface_states(frame.roots);
   }
   kept.has_layout = true;
   if (!same_roots) kept.focusables = vesk_ui::collect_focusables(frame.roots);
@@ -288,6 +374,8 @@ std::optional<UiFrame> build_frame_in_context(UiHostState& state) {
   record_frame_report(kept, frame);
   kept.size_hash = frame_size_hash(frame.width, frame.height, state.insets);
   kept.tree_hash = tree_hash;
+  kept.written_root.reset();
+  if (root_value) kept.written_root = WrittenRoot{*root_value, state.width, theme->type_scale};
   return frame;
 }
 
@@ -315,7 +403,8 @@ std::optional<DocumentScrollTarget> document_scroll_target(const UiHostState& st
 std::optional<UiFrame> layout_document(UiHostState& state) {
   if (!state.root_element) return std::nullopt;
   const std::uint64_t tree_hash = vesk_ui::element_tree_hash(*state.root_element);
-  UiFrame frame = layout_stage(state, tree_hash);
+  UiFrame frame =
+      layout_stage(state, tree_hash, vesk_ui::element_subtree_value(*state.root_element, vesk_ui::SubtreeValue::Whole));
   frame.ops = vesk_paint::collect_paint_ops(vesk_paint::PaintOpIter(frame.roots));
   frame.display_items = vesk_paint::diff_paint_ops(state.frame.cached_ops, frame.ops);
   frame.display_item_count = static_cast<std::uint32_t>(std::min<std::size_t>(frame.display_items.size(), UINT32_MAX));

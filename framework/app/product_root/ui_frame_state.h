@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app/product_root/laid_tree_match.h"
 #include "framework/app/product_root/surface_state_values.h"
 #include "framework/paint/display_items.h"
 #include "framework/ui/layout/element_scroll.h"
@@ -17,6 +18,7 @@
 #include "framework/ui/layout/surface_layout.h"
 #include "framework/ui/motion/layout_animator.h"
 #include "framework/ui/paint/paint_op.h"
+#include "framework/ui/theme/type_scale.h"
 
 namespace vesk_app {
 
@@ -69,6 +71,25 @@ struct UiFrame {
   std::array<std::uint8_t, 2> motion{};
 };
 
+// The document the host last handed to the surface layout, which keeps the tree last given: the
+// value of the root element it was made from, the insets and document scroll offset it was wrapped
+// with, and the whole value the layout kept it under.
+struct HandedDocument {
+  std::uint64_t root_value = 0;
+  std::array<float, 4> insets{};
+  bool scrolled = false;
+  float offset_y = 0.0F;
+  std::uint64_t kept_value = 0;
+};
+
+// The root as the host's last build left it: its whole value after the fluid type sizes were
+// written for `width` under `type_scale` (the build's tree hash is the one kept beside).
+struct WrittenRoot {
+  std::uint64_t value = 0;
+  float width = 0.0F;
+  vesk_ui::theme::TypeScale type_scale;
+};
+
 struct UiFrameState {
   DocumentScroll scroll;
   bool document_scroll_disabled = false;
@@ -79,9 +100,15 @@ struct UiFrameState {
   // and insets.
   std::uint64_t tree_hash = 0;
   std::uint64_t size_hash = 0;
+  std::optional<WrittenRoot> written_root;
   SurfaceStateMap surface_states;
   std::optional<FrameReport> report;
   std::vector<vesk_ui::LayoutNode> last_roots;
+  // Taken with `last_roots`: what its widgets answered, and whether any of its nodes keeps a surface
+  // state or carries motion.
+  LaidTreeAnswers last_answers;
+  bool last_roots_stateful = true;
+  bool last_roots_move = true;
   bool has_layout = false;
   std::vector<vesk_ui::PaintOp> cached_ops;
   bool structure_stable = false;
@@ -90,6 +117,7 @@ struct UiFrameState {
   std::optional<vesk_ui::FocusCandidates> focusables;
   // The surface layout's retained records.
   vesk_ui::SurfaceLayoutState layout;
+  std::optional<HandedDocument> handed;
   // Per keyed node, where and how it was drawn, so layout motion runs across builds.
   vesk_ui::LayoutAnimator animator;
   // From the input dispatch: the pointer position while it is over the window, and what is pressed.

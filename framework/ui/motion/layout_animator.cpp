@@ -280,7 +280,30 @@ void apply_motion_update(LayoutNode& node, const MotionUpdate& update, bool move
   write_effect_params(style, update.effect_params);
 }
 
+bool animator_holds_motion(const LayoutAnimator& animator) {
+  return !animator.nodes.empty() || !animator.screens.empty() || !animator.glyphs.empty();
+}
+
+bool roots_carry_motion(std::span<const LayoutNode> roots) {
+  for (const LayoutNode& root : roots) {
+    if (element_motion_of(root.style) != nullptr || root.style.text_motion() || roots_carry_motion(root.children)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void run_still_animator_frame(LayoutAnimator& animator) {
+  // No glyph clock runs, so this frame reveals nothing.
+  animator.glyph_events.clear();
+}
+
 void run_animator(LayoutAnimator& animator, std::vector<LayoutNode>& roots, float dt) {
+  // A still surface: nothing to collect, step or write, so one light walk replaces the stages'.
+  if (!animator_holds_motion(animator) && !roots_carry_motion(roots)) {
+    run_still_animator_frame(animator);
+    return;
+  }
   const bool reduce_motion = animator.reduce_motion;
   AnimatorFrame frame;
   frame.timelines = collect_timelines(roots);                 // 1. timelines

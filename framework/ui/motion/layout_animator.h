@@ -102,6 +102,16 @@ struct AnimatorFrame {
   std::vector<GlyphMotionEntry> glyph_entries;
 };
 
+// Whether the animator keeps anything from earlier frames: node states (leaving ones among them),
+// screens or glyph clocks.
+bool animator_holds_motion(const LayoutAnimator& animator);
+// Whether any node of the roots takes part in motion: it carries an ElementMotion record or glyph
+// motion. Over roots that carry none, a frame of an animator that holds none changes nothing but
+// emptying the glyph events.
+bool roots_carry_motion(std::span<const LayoutNode> roots);
+// That frame, for a caller that knows the roots carry no motion: the roots are not walked.
+void run_still_animator_frame(LayoutAnimator& animator);
+
 // Runs one frame over the surface's laid-out roots, `dt` seconds after the previous one: styles
 // are written, subtrees moved and ghosts inserted in place.
 void run_animator(LayoutAnimator& animator, std::vector<LayoutNode>& roots, float dt);

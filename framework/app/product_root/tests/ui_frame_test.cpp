@@ -364,6 +364,131 @@ TEST(UiFrame, TheKeptRootsAndFocusablesFollowEveryBuild) {
   }
 }
 
+// The laid-out nodes as text: keys, rectangles, lines and opacity, depth first.
+void describe_nodes(const LayoutNode& node, std::string& out) {
+  out += std::string(vesk_ui::text_of(node.key)) + " " + std::to_string(node.x0) + " " + std::to_string(node.y0) + " " +
+         std::to_string(node.x1) + " " + std::to_string(node.y1) + " " +
+         std::to_string(node.style.opacity().value_or(1.0F)) + " " + std::to_string(node.style.font_size());
+  for (const std::string& line : node.lines) out += " '" + line + "'";
+  out += "\n";
+  for (const LayoutNode& child : node.children) describe_nodes(child, out);
+}
+
+std::string describe_roots(const std::vector<LayoutNode>& roots) {
+  std::string out;
+  for (const LayoutNode& root : roots) describe_nodes(root, out);
+  return out;
+}
+
+// A host that keeps its last document across builds draws each build as a host building that tree
+// for the first time does; the document is handed back to the layout only while the root's value,
+// the insets and the scroll offset stay, and type sizes follow the window's width.
+TEST(UiFrame, AKeptDocumentIsHandedBackOnlyWhileItsInputsStay) {
+  const auto fade_in = [](UiHostState& s) {
+    vesk_ui::ElementMotion* motion = vesk_ui::element_motion_mut(s.root_element->children[0].style);
+    vesk_ui::PresenceMotion enter;
+    enter.motion = vesk_ui::MotionSpec{vesk_ui::StateMotion{
+        vesk_ui::MotionDuration{vesk_ui::MotionDuration::Ms{100}},
+        vesk_ui::EasingValue{vesk_ui::EasingValue::Curve{vesk_ui::MotionCurve{vesk_ui::MotionCurve::Linear{}}}}}};
+    enter.opacity_factor = 0.0F;
+    motion->enter = enter;
+  };
+  struct Step {
+    const char* what;
+    std::function<void(UiHostState&)> change;
+    bool handed_back;
+  };
+  const std::vector<Step> steps = {
+      {"first build", [](UiHostState&) {}, false},
+      {"unchanged", [](UiHostState&) {}, true},
+      {"a child grows", [](UiHostState& s) { s.root_element->children[0].style.set_width(120.0F); }, false},
+      {"unchanged again", [](UiHostState&) {}, true},
+      {"a handler replaced",
+       [](UiHostState& s) {
+         s.root_element->children[1].handlers.focus_change = std::make_shared<const vesk_ui::FocusChangeHandler>([](bool) {});
+       },
+       false},
+      {"insets", [](UiHostState& s) { s.insets = {10.0F, 0.0F, 4.0F, 0.0F}; }, false},
+      {"unchanged within the insets", [](UiHostState&) {}, true},
+      {"a child starts fading in", fade_in, false},
+      {"unchanged while it fades", [](UiHostState&) {}, true},
+      {"the motion taken away",
+       [](UiHostState& s) {
+         Element child = Element::with_name("child");
+         child.style.set_width(120.0F);
+         child.style.set_height(20.0F);
+         s.root_element->children[0] = std::move(child);
+       },
+       false},
+      {"document scrolling",
+       [](UiHostState& s) {
+         s.root_element->style.set_height(600.0F);
+         s.root_element->style.set_theme(scroll_theme(vesk_ui::theme::DocumentScrollSettings::kOverflowUnset));
+       },
+       false},
+      {"scrolled", [](UiHostState& s) { s.frame.scroll.offset_y = 30.0F; }, false},
+      {"unchanged while scrolled", [](UiHostState&) {}, true},
+      {"a pass-through slot", [](UiHostState& s) { s.root_element->children[1].slot_marker = true; }, false},
+      {"the layout's records reset", [](UiHostState& s) { s.frame.layout = vesk_ui::SurfaceLayoutState{}; }, false},
+      {"unchanged after the reset", [](UiHostState&) {}, true},
+      {"a role with fluid type",
+       [](UiHostState& s) { s.root_element->children[0].style.set_theme_role(vesk_ui::RoleId::owned("body")); }, false},
+      {"unchanged with fluid type", [](UiHostState&) {}, true},
+      {"a wider window", [](UiHostState& s) { s.width = 2000.0F; }, false},
+      {"unchanged in the wider window", [](UiHostState&) {}, true},
+      {"a narrower window", [](UiHostState& s) { s.width = 400.0F; }, false},
+      {"an equal theme made anew",
+       [](UiHostState& s) { s.theme = std::make_shared<const vesk_ui::theme::Theme>(*s.theme); }, true},
+      {"another type scale",
+       [](UiHostState& s) {
+         auto theme = std::make_shared<vesk_ui::theme::Theme>(*s.theme);
+         theme->type_scale.body.slope = 0.25F;
+         s.theme = std::move(theme);
+       },
+       false},
+      {"unchanged under that scale", [](UiHostState&) {}, true},
+      {"per-state looks",
+       [](UiHostState& s) {
+         s.root_element->children[1].style.set_states(
+             vesk_ui::Boxed<vesk_ui::UiInteractionStyle>(vesk_ui::default_interaction_style()));
+       },
+       false},
+      {"unchanged with per-state looks", [](UiHostState&) {}, true},
+      {"the looks taken away",
+       [](UiHostState& s) { s.root_element->children[1].style.set_states(vesk_ui::Boxed<vesk_ui::UiInteractionStyle>()); },
+       false},
+      {"unchanged without them", [](UiHostState&) {}, true},
+  };
+  auto fluid = std::make_shared<vesk_ui::theme::Theme>();
+  fluid->type_scale.body = vesk_ui::theme::TypeRole{12.0F, 14.0F, 0.5F, 18.0F};
+  UiHostState state = ui_host_state_new(300.0F, 200.0F);
+  state.theme = fluid;
+  state.root_element = content(100.0F, 100.0F, nullptr);
+  const void* last_document = nullptr;
+  for (const Step& step : steps) {
+    step.change(state);
+    UiHostState fresh = ui_host_state_new(state.width, state.height);
+    fresh.theme = state.theme;
+    fresh.insets = state.insets;
+    fresh.frame.scroll = state.frame.scroll;
+    fresh.root_element = state.root_element->clone();
+
+    const std::optional<UiFrame> frame = UiHost::build_frame(state);
+    const std::optional<UiFrame> expected = UiHost::build_frame(fresh);
+    ASSERT_TRUE(frame.has_value() && expected.has_value()) << step.what;
+    EXPECT_EQ(describe_roots(frame->roots), describe_roots(expected->roots)) << step.what;
+    EXPECT_TRUE(frame->ops == expected->ops) << step.what;
+    EXPECT_EQ(state.frame.scroll, fresh.frame.scroll) << step.what;
+    EXPECT_EQ(state.frame.surface_states.size(), fresh.frame.surface_states.size()) << step.what;
+    ASSERT_TRUE(state.frame.layout.kept_root.has_value()) << step.what;
+    // The kept document's children stay where they are only when the same tree was handed back: a
+    // wrapped copy is made while the kept one still lives.
+    const void* document = state.frame.layout.kept_root->root.children.data();
+    EXPECT_EQ(document == last_document, step.handed_back) << step.what;
+    last_document = document;
+  }
+}
+
 TEST(UiFrame, FocusableNodesBuildOnceWhenNothingIsCached) {
   UiHostState state = ui_host_state_new(300.0F, 200.0F);
   EXPECT_FALSE(UiHost::focusable_nodes(state).has_value());

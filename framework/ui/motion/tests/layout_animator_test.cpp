@@ -233,6 +233,63 @@ TEST(LayoutAnimatorIdle, ATreeAtRestIsLeftExactlyAsLaidOut) {
   EXPECT_FLOAT_EQ(laid[0].children[3].y0, 60.0f);
 }
 
+// Motion found anywhere in the roots, or kept by the animator, runs the whole frame; only a still
+// surface is skipped, and that frame leaves the tree and the animator as they were and reports no
+// glyph.
+TEST(LayoutAnimatorIdle, OnlyAStillSurfaceSkipsTheFrame) {
+  const auto deep = [](std::vector<EntryRef> style, ElementKind kind = box_kind()) {
+    LayoutNode leaf = vesk_ui::testing::laid_node(std::move(kind), "leaf", 0, 0, 10, 10, {}, std::move(style));
+    leaf.lines = {"hi"};
+    return std::vector{node("root", 0, 0, 100, 100, {node("middle", 0, 0, 50, 50, {std::move(leaf)})}),
+                       node("second", 0, 100, 100, 20)};
+  };
+  GlyphMotion glyphs;
+  glyphs.variant = 1;
+  glyphs.stagger = 50.0f;
+  glyphs.curve = linear();
+  struct Case {
+    const char* what;
+    std::vector<LayoutNode> roots;
+    bool carries;
+    bool leaving_in_animator = false;
+  };
+  const Case cases[] = {
+      {"no motion", deep({style_entry<64>(0.5f)}), false},
+      {"enter motion deep down", deep({motion_entry(entering_fade(100))}), true},
+      {"keyframes only", deep({motion_entry(with_keyframes({keyframes(100, {track(kOpacityCode, {0.0f, 1.0f})})}))}), true},
+      {"glyph motion deep down", deep({style_entry<27>(Boxed<GlyphMotion>(glyphs))}, ElementKind{ElementKind::Text{}}), true},
+      {"no motion while a node leaves", deep({}), false, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(roots_carry_motion(c.roots), c.carries) << c.what;
+    LayoutAnimator animator;
+    if (c.leaving_in_animator) {
+      ElementMotion leaves;
+      leaves.exit = fade(tween_ms(100));
+      frame(animator, {node("root", 0, 0, 100, 100, {node("gone", 0, 0, 10, 10, {}, {motion_entry(leaves)})})}, 0.0f);
+      ASSERT_TRUE(animator_holds_motion(animator)) << c.what;
+    }
+    animator.glyph_events.push_back(GlyphEvent{"stale", "x", 0, 0});
+    std::vector<LayoutNode> roots;
+    for (const LayoutNode& root : c.roots) roots.push_back(root.clone());
+    std::vector<const void*> before;
+    for (const LayoutNode& root : roots) collect_styles(root, before);
+    run_animator(animator, roots, 0.02f);
+    std::vector<const void*> after;
+    for (const LayoutNode& root : roots) collect_styles(root, after);
+    const bool still = !c.carries && !c.leaving_in_animator;
+    EXPECT_EQ(animator_holds_motion(animator), !still) << c.what;
+    EXPECT_EQ(after == before, still) << c.what;
+    if (still) {
+      EXPECT_TRUE(animator.glyph_events.empty()) << c.what;
+      EXPECT_EQ(roots.size(), 2u) << c.what;
+    }
+    if (c.leaving_in_animator) {
+      EXPECT_EQ(count_key(roots[0], "gone"), 1u) << c.what << ": the ghost is drawn";
+    }
+  }
+}
+
 TEST(ElementMotionRecord, TheFactoryMakesElementMotionAndTheSummaryClonesIt) {
   install_element_motion_factory();
   KeyframeSpec spin = keyframes(900, {track(kRotationCode, {0.0f, 360.0f})}, 1);
