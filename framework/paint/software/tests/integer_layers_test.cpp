@@ -12,6 +12,7 @@
 #include "framework/paint/software/blend_ops.h"
 #include "framework/paint/software/image_placement.h"
 #include "framework/paint/software/layer_blur.h"
+#include "framework/paint/software/layer_composite.h"
 #include "framework/paint/software/software_canvas.h"
 #include "framework/paint/software/tests/canvas_fixtures.h"
 #include "framework/paint/software/transition_composite.h"
@@ -341,6 +342,65 @@ TEST(IntegerLayers, SourceOverAlongARunGivesTheBytesOfEachPixelOnItsOwn) {
   EXPECT_GT(compared, 100);
 }
 #endif
+
+TEST(IntegerLayers, BlurredCompositeInWideRegistersGivesTheBytesOfTheNarrowOne) {
+  // Rows of blurred values over destinations that repeat and change, opaque (where the composite
+  // takes its factor from a table) and not: runs of one value (which the composite reuses), values
+  // of alpha 0 (left alone) beside others, colour/alpha ratios from clear to opaque, at odd and
+  // even lengths and several rows in one composite; and a unit other than the canvas's.
+  if (!layer_blur_has_wide_lanes()) GTEST_SKIP() << "the processor has no registers wider than SSE2's";
+  constexpr std::uint32_t w = 67, h = 9;
+  std::vector<std::int16_t> values(std::size_t{w} * h * 4);
+  std::vector<std::uint8_t> destination(std::size_t{w} * h * 4);
+  for (std::size_t i = 0; i < std::size_t{w} * h; ++i) {
+    const std::size_t run = i % 23 < 8 ? 0 : i * 7919 % 1013;  // a run of one value, then changes
+    const auto alpha = static_cast<std::int16_t>(run % 11 == 3 ? 0 : run % 11 == 5 ? 32640 : run * 32 % 32641);
+    std::int16_t* v = values.data() + i * 4;
+    v[0] = static_cast<std::int16_t>(alpha * (run % 5) / 4);
+    v[1] = static_cast<std::int16_t>(alpha / 3);
+    v[2] = static_cast<std::int16_t>(run % 7 == 0 ? alpha : alpha * (run % 3) / 5);
+    v[3] = alpha;
+    std::uint8_t* d = destination.data() + i * 4;
+    const std::size_t under = i % 17 < 9 ? 0 : i * 31;  // flat, then varying
+    d[0] = static_cast<std::uint8_t>(255 - under * 3);
+    d[1] = static_cast<std::uint8_t>(under * 11);
+    d[2] = static_cast<std::uint8_t>(under);
+    d[3] = static_cast<std::uint8_t>(under % 4 == 1 ? 0 : under % 4 == 2 ? 77 : under % 4 == 3 ? 255 : 255 - under % 200);
+  }
+  constexpr float kCanvasUnit = 1.0f / (kLayerBlurSteps * 255.0f);
+  struct Case {
+    std::uint32_t count;
+    float unit_per_step;
+  };
+  for (const Case& c : {Case{1, kCanvasUnit}, Case{2, kCanvasUnit}, Case{3, kCanvasUnit}, Case{8, kCanvasUnit},
+                        Case{66, kCanvasUnit}, Case{67, kCanvasUnit}, Case{67, 1.3f * kCanvasUnit}}) {
+    const std::uint32_t count = c.count;
+    const float k = c.unit_per_step;
+    std::vector<std::uint8_t> wide = destination, narrow = destination;
+    BlurredSourceOver wide_over, narrow_over;
+    narrow_over.lanes = LayerBlurLanes::narrow;
+    for (std::uint32_t row = 0; row < h; ++row) {
+      const std::size_t first = std::size_t{row} * w * 4;
+      wide_over.row(wide.data() + first, values.data() + first, count, k);
+      narrow_over.row(narrow.data() + first, values.data() + first, count, k);
+    }
+    EXPECT_EQ(wide, narrow) << count << " at " << k;
+  }
+  // Every alpha value a blurred layer holds, over opaque destinations of two kinds.
+  std::vector<std::int16_t> every_alpha;
+  for (int a = 0; a <= 255 * 128; ++a) {
+    for (const int c : {a / 2, a, a / 7, a}) every_alpha.push_back(static_cast<std::int16_t>(c));
+  }
+  const auto pixels = static_cast<std::uint32_t>(every_alpha.size() / 4);
+  std::vector<std::uint8_t> wide(std::size_t{pixels} * 4, 255), narrow;
+  for (std::size_t i = 0; i < wide.size(); i += 16) wide[i] = 30, wide[i + 1] = 140;
+  narrow = wide;
+  BlurredSourceOver wide_over, narrow_over;
+  narrow_over.lanes = LayerBlurLanes::narrow;
+  wide_over.row(wide.data(), every_alpha.data(), pixels, kCanvasUnit);
+  narrow_over.row(narrow.data(), every_alpha.data(), pixels, kCanvasUnit);
+  EXPECT_EQ(wide, narrow);
+}
 
 // A background of short runs of distinct translucent and opaque pixels.
 std::vector<std::uint8_t> striped_background(std::uint32_t w, std::uint32_t h) {
