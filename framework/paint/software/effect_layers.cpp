@@ -170,20 +170,21 @@ void SoftwareCanvas::pop_effect() {
       return blur != nullptr && layer_blur_spreads(blur->radius);
     });
     std::optional<LayerBlurImage> region;
+    // The blurs in order; the first is taken with the premultiplied copy, the others after it.
+    std::vector<float> radii;
+    for (const vesk_ui::Effect& effect : layer.group.effects) {
+      const auto* blur = std::get_if<vesk_ui::Effect::Blur>(&effect.value);
+      if (blur != nullptr && blur->radius > 0.0f) radii.push_back(blur->radius);
+    }
     if (x1 > x0 && y1 > y0) {
       // A layer no blur spreads is composited from its own bytes; only a blurred one needs the
       // premultiplied copy.
-      region = blurred ? layer_blur_extract(content, width, {x0, y0, x1 - x0, y1 - y0},
-                                            std::move(blur_buffers.values))
+      region = blurred ? layer_blur_extract_blurred(content, width, {x0, y0, x1 - x0, y1 - y0}, radii.front(),
+                                                    blur_buffers)
                        : LayerBlurImage{x0, y0, std::min(x1, width) - x0, y1 - y0, {}};
     }
     if (region) {
-      for (const vesk_ui::Effect& effect : layer.group.effects) {
-        const auto* blur = std::get_if<vesk_ui::Effect::Blur>(&effect.value);
-        if (blurred && blur != nullptr && blur->radius > 0.0f) {
-          layer_blur(*region, blur->radius, blur_buffers.other);
-        }
-      }
+      for (std::size_t i = 1; blurred && i < radii.size(); ++i) layer_blur(*region, radii[i], blur_buffers.other);
       const PixelRect composite = clip_rect({region->x0, region->y0, region->w, region->h}, layer.clip_at_push);
       const PixelTarget t = target();
       const bool skips_clear = layer.blend != vesk_math::BlendMode::add;

@@ -311,9 +311,8 @@ void backdrop_blur(const PixelTarget& target, std::optional<PixelRect> clip, con
   const auto widths = vesk_ui::gaussian_box_sizes(blur).widths;
   if (std::all_of(widths.begin(), widths.end(), [](std::uint32_t w) { return w < 2; })) return;
   if (rect.empty()) return;
-  auto region = layer_blur_extract(target.pixels, target.width, rect, std::move(buffers.values));
+  auto region = layer_blur_extract_blurred(target.pixels, target.width, rect, blur, buffers);
   if (!region) return;
-  layer_blur(*region, blur, buffers.other);
   const float radius = clamp_radius(op.radius, op.w, op.h);
   // An opaque blurred pixel's channels are its steps over kLayerBlurSteps rounded, which a table
   // of every step count gives without the division unpremultiply_pack does for any alpha.

@@ -251,19 +251,59 @@ __attribute__((target("avx2"))) void box_columns_wide(In in, Out out, std::uint3
   }
 }
 
+// layer_blur_extract's premultiply for two pixels at once: (c a 128 + 127) / 255 on every colour
+// lane, a x 128 on the alpha lanes. The quotient by 255 is taken without a division: with
+// y = x + 1, (y + y / 256 + y / 65536) / 256 is x / 255 for every dividend c a 128 + 127 (checked
+// over all (c, a) by the tests).
+__attribute__((target("avx2"))) void premultiply_two(const std::uint8_t* rgba, std::int16_t* out) {
+  const __m256i channels = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rgba)));
+  const __m256i alpha = _mm256_shuffle_epi32(channels, _MM_SHUFFLE(3, 3, 3, 3));
+  const __m256i next = _mm256_add_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(channels, alpha), 7), _mm256_set1_epi32(128));
+  const __m256i quotient = _mm256_srli_epi32(
+      _mm256_add_epi32(_mm256_add_epi32(next, _mm256_srli_epi32(next, 8)), _mm256_srli_epi32(next, 16)), 8);
+  const __m256i values = _mm256_blend_epi32(quotient, _mm256_slli_epi32(alpha, 7), 0x88);
+  const __m256i packed = _mm256_packs_epi32(values, _mm256_setzero_si256());
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0))));
+}
+
+__attribute__((target("avx2"))) void premultiply_row(const std::uint8_t* rgba, std::int16_t* out, std::uint32_t n) {
+  std::uint32_t i = 0;
+  for (; i + 2 <= n; i += 2) premultiply_two(rgba + 4 * std::size_t{i}, out + 4 * std::size_t{i});
+  if (i < n) {
+    std::uint8_t last[8] = {};
+    std::memcpy(last, rgba + 4 * std::size_t{i}, 4);
+    std::int16_t values[8];
+    premultiply_two(last, values);
+    std::memcpy(out + 4 * std::size_t{i}, values, 4 * sizeof(std::int16_t));
+  }
+}
+
 // The wide row passes of the whole image, two rows at a time (an odd last row is left to the
 // narrow pass). The passes between the first and the last work on the two rows paired in a
-// 32-bit buffer; the last writes the rows back in place. Returns the rows done.
+// 32-bit buffer; the last writes the rows back in place. With `rgba` (the straight bytes of the
+// image's first row, `rgba_stride` bytes a row) the rows are premultiplied here first, into a
+// pair of rows the first pass reads while they are in cache, and an odd last row straight into
+// the image. Returns the rows done.
 __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& image,
-                                                              const std::vector<std::uint32_t>& radii) {
+                                                              const std::vector<std::uint32_t>& radii,
+                                                              const std::uint8_t* rgba, std::size_t rgba_stride) {
   const std::uint32_t w = image.w, h = image.h;
   const std::size_t row_values = std::size_t{w} * 4;
+  std::vector<std::int16_t> premultiplied(rgba != nullptr ? 2 * row_values : 0);
   std::vector<std::int32_t> first(2 * row_values), second(2 * row_values);
   std::uint32_t y = 0;
   for (; y + 1 < h; y += 2) {
     std::int16_t* row_a = image.values.data() + y * row_values;
     const SeparateRows rows{row_a, row_a + row_values};
-    box_two_rows(rows, PairedRows{first.data()}, w, radii[0]);
+    if (rgba != nullptr) {
+      premultiply_row(rgba + y * rgba_stride, premultiplied.data(), w);
+      premultiply_row(rgba + (y + 1) * rgba_stride, premultiplied.data() + row_values, w);
+      box_two_rows(SeparateRows{premultiplied.data(), premultiplied.data() + row_values}, PairedRows{first.data()}, w,
+                   radii[0]);
+    } else {
+      box_two_rows(rows, PairedRows{first.data()}, w, radii[0]);
+    }
     std::int32_t* from = first.data();
     for (std::size_t pass = 1; pass < radii.size(); ++pass) {
       if (pass + 1 == radii.size()) {
@@ -281,6 +321,7 @@ __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& im
       }
     }
   }
+  if (rgba != nullptr && y < h) premultiply_row(rgba + y * rgba_stride, image.values.data() + y * row_values, w);
   return y;
 }
 
@@ -326,34 +367,6 @@ __attribute__((target("avx2"))) void wide_column_passes(LayerBlurImage& image, c
   }
 }
 
-// layer_blur_extract's premultiply for two pixels at once: (c a 128 + 127) / 255 on every colour
-// lane, a x 128 on the alpha lanes. The quotient by 255 is taken without a division: with
-// y = x + 1, (y + y / 256 + y / 65536) / 256 is x / 255 for every dividend c a 128 + 127 (checked
-// over all (c, a) by the tests).
-__attribute__((target("avx2"))) void premultiply_two(const std::uint8_t* rgba, std::int16_t* out) {
-  const __m256i channels = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rgba)));
-  const __m256i alpha = _mm256_shuffle_epi32(channels, _MM_SHUFFLE(3, 3, 3, 3));
-  const __m256i next = _mm256_add_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(channels, alpha), 7), _mm256_set1_epi32(128));
-  const __m256i quotient = _mm256_srli_epi32(
-      _mm256_add_epi32(_mm256_add_epi32(next, _mm256_srli_epi32(next, 8)), _mm256_srli_epi32(next, 16)), 8);
-  const __m256i values = _mm256_blend_epi32(quotient, _mm256_slli_epi32(alpha, 7), 0x88);
-  const __m256i packed = _mm256_packs_epi32(values, _mm256_setzero_si256());
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                   _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0))));
-}
-
-__attribute__((target("avx2"))) void premultiply_row(const std::uint8_t* rgba, std::int16_t* out, std::uint32_t n) {
-  std::uint32_t i = 0;
-  for (; i + 2 <= n; i += 2) premultiply_two(rgba + 4 * std::size_t{i}, out + 4 * std::size_t{i});
-  if (i < n) {
-    std::uint8_t last[8] = {};
-    std::memcpy(last, rgba + 4 * std::size_t{i}, 4);
-    std::int16_t values[8];
-    premultiply_two(last, values);
-    std::memcpy(out + 4 * std::size_t{i}, values, 4 * sizeof(std::int16_t));
-  }
-}
-
 bool has_avx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
@@ -377,9 +390,12 @@ void float_blur(LayerBlurImage& image, float sigma) {
 
 }  // namespace layer_blur_detail
 
-std::optional<LayerBlurImage> layer_blur_extract(std::span<const std::uint8_t> rgba, std::uint32_t stride,
-                                                 PixelRect rect, std::vector<std::int16_t> storage) {
-  if (stride == 0) stride = 1;
+namespace layer_blur_detail {
+
+// The image layer_blur_extract fills: the rectangle cut to the buffer, its values sized but not
+// yet set; nothing when the cut is empty.
+std::optional<LayerBlurImage> extract_cut(std::span<const std::uint8_t> rgba, std::uint32_t stride, PixelRect rect,
+                                          std::vector<std::int16_t> storage) {
   const std::size_t rows = rgba.size() / 4 / stride;
   const auto height = static_cast<std::uint32_t>(std::min<std::size_t>(rows, UINT32_MAX));
   LayerBlurImage image;
@@ -390,6 +406,31 @@ std::optional<LayerBlurImage> layer_blur_extract(std::span<const std::uint8_t> r
   if (image.w == 0 || image.h == 0) return std::nullopt;
   image.values = std::move(storage);
   image.values.resize(std::size_t{image.w} * image.h * 4);
+  return image;
+}
+
+// The radii of the box passes of sigma that spread anything (boxes 3 or more wide); nothing when
+// a box is too wide for the integer sums.
+std::optional<std::vector<std::uint32_t>> blur_radii(float sigma) {
+  const vesk_ui::BoxWidths boxes = vesk_ui::gaussian_box_sizes(sigma);
+  if (std::any_of(boxes.widths.begin(), boxes.widths.end(), [](std::uint32_t b) { return b > kWidestBox; })) {
+    return std::nullopt;
+  }
+  std::vector<std::uint32_t> radii;
+  for (const std::uint32_t box : boxes.widths) {
+    if (box >= 3) radii.push_back((box - 1) / 2);
+  }
+  return radii;
+}
+
+}  // namespace layer_blur_detail
+
+std::optional<LayerBlurImage> layer_blur_extract(std::span<const std::uint8_t> rgba, std::uint32_t stride,
+                                                 PixelRect rect, std::vector<std::int16_t> storage) {
+  if (stride == 0) stride = 1;
+  std::optional<LayerBlurImage> cut = layer_blur_detail::extract_cut(rgba, stride, rect, std::move(storage));
+  if (!cut) return std::nullopt;
+  LayerBlurImage& image = *cut;
   // c x a / 255 x 128 rounded, in integers: (c a 128 + 127) / 255 is exact rounding half up. A
   // table of every (a, c), so a pixel is three reads from its alpha's row.
   static const std::vector<std::int16_t> premultiplied = [] {
@@ -407,7 +448,7 @@ std::optional<LayerBlurImage> layer_blur_extract(std::span<const std::uint8_t> r
     for (std::uint32_t row = image.y0; row < image.y0 + image.h; ++row, out += std::size_t{image.w} * 4) {
       layer_blur_detail::premultiply_row(rgba.data() + (std::size_t{row} * stride + image.x0) * 4, out, image.w);
     }
-    return image;
+    return cut;
   }
 #endif
   for (std::uint32_t row = image.y0; row < image.y0 + image.h; ++row) {
@@ -420,7 +461,7 @@ std::optional<LayerBlurImage> layer_blur_extract(std::span<const std::uint8_t> r
       out[3] = static_cast<std::int16_t>(p[3] * 128u);
     }
   }
-  return image;
+  return cut;
 }
 
 bool layer_blur_spreads(float sigma) {
@@ -434,31 +475,21 @@ void layer_blur(LayerBlurImage& image, float sigma) {
   layer_blur(image, sigma, other);
 }
 
-void layer_blur(LayerBlurImage& image, float sigma, std::vector<std::int16_t>& other, LayerBlurLanes lanes) {
-  using namespace layer_blur_detail;
-  if (!std::isfinite(sigma) || sigma <= 0.0f || image.values.empty()) return;
-  const vesk_ui::BoxWidths boxes = vesk_ui::gaussian_box_sizes(sigma);
-  if (std::any_of(boxes.widths.begin(), boxes.widths.end(), [](std::uint32_t b) { return b > kWidestBox; })) {
-    float_blur(image, sigma);
-    return;
-  }
-  std::vector<std::uint32_t> radii;
-  for (const std::uint32_t box : boxes.widths) {
-    if (box >= 3) radii.push_back((box - 1) / 2);
-  }
-  if (radii.empty()) return;
+namespace layer_blur_detail {
+
+// The row passes, then the column passes, of the radii over the image; `rgba` as wide_row_passes
+// takes it, only with `wide`.
+void blur_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii, std::vector<std::int16_t>& other,
+                 bool wide, const std::uint8_t* rgba, std::size_t rgba_stride) {
   const std::uint32_t w = image.w, h = image.h;
   const std::size_t row_values = std::size_t{w} * 4;
-#if defined(VESK_LAYER_BLUR_AVX2)
-  const bool wide = lanes == LayerBlurLanes::widest && has_avx2();
-#else
-  (void)lanes;
-#endif
   // Rows: every pass on one row while it is in cache, between two row buffers (two rows at a
   // time where the registers hold two pixels).
   std::uint32_t y = 0;
 #if defined(VESK_LAYER_BLUR_AVX2)
-  if (wide) y = wide_row_passes(image, radii);
+  if (wide) y = wide_row_passes(image, radii, rgba, rgba_stride);
+#else
+  (void)rgba, (void)rgba_stride;
 #endif
   std::vector<std::int16_t> first(row_values), second(row_values);
   for (; y < h; ++y) {
@@ -487,6 +518,48 @@ void layer_blur(LayerBlurImage& image, float sigma, std::vector<std::int16_t>& o
     std::swap(from, to);
   }
   if (from != image.values.data()) image.values.swap(other);
+}
+
+bool wide_lanes(LayerBlurLanes lanes) {
+#if defined(VESK_LAYER_BLUR_AVX2)
+  return lanes == LayerBlurLanes::widest && has_avx2();
+#else
+  (void)lanes;
+  return false;
+#endif
+}
+
+}  // namespace layer_blur_detail
+
+void layer_blur(LayerBlurImage& image, float sigma, std::vector<std::int16_t>& other, LayerBlurLanes lanes) {
+  using namespace layer_blur_detail;
+  if (!std::isfinite(sigma) || sigma <= 0.0f || image.values.empty()) return;
+  const std::optional<std::vector<std::uint32_t>> radii = blur_radii(sigma);
+  if (!radii) {
+    float_blur(image, sigma);
+    return;
+  }
+  if (radii->empty()) return;
+  blur_passes(image, *radii, other, wide_lanes(lanes), nullptr, 0);
+}
+
+std::optional<LayerBlurImage> layer_blur_extract_blurred(std::span<const std::uint8_t> rgba, std::uint32_t stride,
+                                                         PixelRect rect, float sigma, LayerBlurBuffers& buffers,
+                                                         LayerBlurLanes lanes) {
+  using namespace layer_blur_detail;
+  const std::optional<std::vector<std::uint32_t>> radii =
+      std::isfinite(sigma) && sigma > 0.0f ? blur_radii(sigma) : std::nullopt;
+  if (stride == 0 || !radii || radii->empty() || !wide_lanes(lanes)) {
+    std::optional<LayerBlurImage> image = layer_blur_extract(rgba, stride, rect, std::move(buffers.values));
+    if (image) layer_blur(*image, sigma, buffers.other, lanes);
+    return image;
+  }
+  std::optional<LayerBlurImage> image = extract_cut(rgba, stride, rect, std::move(buffers.values));
+  if (!image) return std::nullopt;
+  const std::size_t rgba_stride = std::size_t{stride} * 4;
+  blur_passes(*image, *radii, buffers.other, true, rgba.data() + image->y0 * rgba_stride + std::size_t{image->x0} * 4,
+              rgba_stride);
+  return image;
 }
 
 bool layer_blur_has_wide_lanes() {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 #include "framework/paint/software/blend_ops.h"
@@ -292,6 +293,38 @@ TEST(IntegerLayers, BlurInWideRegistersGivesTheValuesOfTheNarrowOnes) {
     layer_blur(*wide, c.sigma, other, LayerBlurLanes::widest);
     layer_blur(*narrow, c.sigma, other, LayerBlurLanes::narrow);
     EXPECT_EQ(wide->values, narrow->values);
+  }
+}
+
+TEST(IntegerLayers, BlurTakenWithTheExtractGivesTheValuesOfTheTwoSteps) {
+  // Rectangles inside a wider buffer at odd and even sizes (rows go in pairs), one row, sigmas of
+  // one, two and three spreading boxes, and sigmas that blur nothing or are not numbers; in both
+  // lanes, against extract then blur.
+  struct Case {
+    std::uint32_t w, h;
+    PixelRect rect;
+    float sigma;
+  };
+  const Case cases[] = {{40, 30, {0, 0, 40, 30}, 2.5f},  {41, 29, {3, 2, 37, 27}, 6.0f},
+                        {64, 48, {5, 1, 50, 46}, 20.0f}, {9, 5, {1, 2, 7, 1}, 3.0f},
+                        {30, 20, {2, 3, 25, 15}, 0.6f},  {30, 20, {2, 3, 25, 15}, 1.15f},
+                        {30, 20, {0, 0, 30, 20}, 0.0f},  {30, 20, {0, 0, 30, 20}, std::numeric_limits<float>::infinity()},
+                        {30, 20, {28, 18, 9, 9}, 4.0f},  {30, 20, {30, 0, 4, 4}, 4.0f}};
+  for (const Case& c : cases) {
+    for (const LayerBlurLanes lanes : {LayerBlurLanes::widest, LayerBlurLanes::narrow}) {
+      SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma << " lanes "
+                                        << static_cast<int>(lanes));
+      const std::vector<std::uint8_t> rgba = blocky_layer(c.w, c.h);
+      auto steps = layer_blur_extract(rgba, c.w, c.rect);
+      LayerBlurBuffers buffers;
+      const auto fused = layer_blur_extract_blurred(rgba, c.w, c.rect, c.sigma, buffers, lanes);
+      ASSERT_EQ(steps.has_value(), fused.has_value());
+      if (!steps) continue;
+      std::vector<std::int16_t> other;
+      layer_blur(*steps, c.sigma, other, LayerBlurLanes::narrow);
+      EXPECT_EQ(std::tie(steps->x0, steps->y0, steps->w, steps->h), std::tie(fused->x0, fused->y0, fused->w, fused->h));
+      EXPECT_EQ(steps->values, fused->values);
+    }
   }
 }
 
