@@ -328,6 +328,33 @@ TEST(IntegerLayers, BlurTakenWithTheExtractGivesTheValuesOfTheTwoSteps) {
   }
 }
 
+TEST(IntegerLayers, CrossfadeInWideRegistersGivesThePixelsOfTheNarrowOne) {
+  // Texels clear (and clear with colour bytes), faint, translucent and opaque, in every pairing
+  // and in both halves of the register, at weights from 0 to 1 and with dimmed placements.
+  if (!crossfade_has_wide_lanes()) GTEST_SKIP() << "the processor has no registers wider than SSE2's";
+  const std::uint32_t texels[] = {0x00000000u, 0x00ffffffu, 0x01ffffffu, 0x02010203u, 0x4d336699u, 0x80ff0000u,
+                                  0xa0204080u, 0xfe7f7f7fu, 0xff000000u, 0xffffffffu, 0xff12c0feu, 0x7f808080u};
+  int compared = 0;
+  for (const float progress : {0.0f, 0.001f, 0.4f, 0.5f, 0.73f, 1.0f}) {
+    for (const float dim : {1.0f, 0.5f, 0.93f}) {
+      TransitionParams params;
+      params.mode = 0;
+      params.progress = progress;
+      params.outgoing.dim = dim;
+      for (const std::uint32_t a : texels) {
+        for (const std::uint32_t b : texels) {
+          const std::array<std::uint32_t, 2> outgoing{a, b}, incoming{b, a ^ 0x00ff00ffu};
+          const auto wide = crossfade_texel_pairs(params, outgoing, incoming, true);
+          const auto narrow = crossfade_texel_pairs(params, outgoing, incoming, false);
+          ASSERT_EQ(wide, narrow) << std::hex << a << " " << b << " at " << progress << " dim " << dim;
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 2000);
+}
+
 TEST(IntegerLayers, StraightBytesAreEachChannelOverAlphaRounded) {
   // Colours below, at and above their alpha, negative, huge and not numbers, over alphas from
   // tiny to 1.
