@@ -95,10 +95,11 @@ void box_columns(const std::int16_t* in, std::int16_t* out, std::uint32_t w, std
 }
 
 // The width in pixels of the column bands: two 32-bit copies of a band (16 bytes a pixel) within
-// about 384 KiB, which the second-level cache holds, and at least 8 pixels so a row's stretch of
-// a band is a cache line or more.
+// about 768 KiB, and at least 8 pixels so a row's stretch of a band is a cache line or more. A
+// band that fits a 512 KiB second-level cache whole measured slower: the first pass reads the
+// band's rows out of the image, and the wider each row's stretch, the better those reads stream.
 std::uint32_t column_band(std::uint32_t w, std::uint32_t h) {
-  constexpr std::size_t kBandBudget = 384 * 1024;
+  constexpr std::size_t kBandBudget = 768 * 1024;
   const std::size_t fits = kBandBudget / (2 * 16 * std::size_t{h});
   return static_cast<std::uint32_t>(std::clamp<std::size_t>(fits, 8, std::max<std::uint32_t>(w, 8)));
 }

@@ -12,6 +12,9 @@
 namespace vesk_paint::software {
 namespace layer_composite_detail {
 
+// The largest alpha value a blurred layer holds, 255 x 128.
+constexpr std::int16_t kOpaqueSteps = 255 * 128;
+
 #if defined(VESK_LAYER_COMPOSITE_AVX2)
 // rounded_bytes' rounding on eight lanes (clamped to 0..255, NaN to 0, the whole part plus one
 // from a half up), as 32-bit lanes.
@@ -29,9 +32,6 @@ __attribute__((target("avx2"))) inline __m256 premultiplied_pair(std::uint64_t u
   const __m256 by = _mm256_blend_ps(_mm256_permute_ps(units, _MM_SHUFFLE(3, 3, 3, 3)), _mm256_set1_ps(1.0f), 0x88);
   return _mm256_mul_ps(units, by);
 }
-
-// The largest alpha value a blurred layer holds, 255 x 128.
-constexpr std::int16_t kOpaqueSteps = 255 * 128;
 
 // Over an opaque destination the composite's alpha is a function of the source's alpha value
 // alone: s.a + (1 - s.a) x 1, held to 0..1, times 255. The unpremultiplying factor 255 over it
@@ -127,9 +127,75 @@ __attribute__((target("avx2"))) std::uint32_t wide_row(BlurredSourceOver& state,
   state.pair_under = kept_under, state.pair_result = kept_result;
   return i;
 }
+
+// store_blurred_row two pixels at a time: the values times 1/128 (the quotient by kLayerBlurSteps,
+// exact for a power of two), the alpha rounded, 255 over the alpha, the colour times that
+// rounded, clear where the alpha rounds to 0: unpremultiply_pack's operations on every lane.
+// Returns the pixels done (an odd last one is left).
+__attribute__((target("avx2"))) std::uint32_t wide_store_row(std::uint8_t* p, const std::int16_t* v,
+                                                             std::uint32_t count) {
+  static_assert(kLayerBlurSteps == 128.0f);
+  std::uint32_t i = 0;
+  for (; i + 2 <= count; i += 2, v += 8, p += 8) {
+    const __m256i steps = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)));
+    const __m256 channels = _mm256_mul_ps(_mm256_cvtepi32_ps(steps), _mm256_set1_ps(1.0f / 128.0f));
+    const __m256 alpha_255 = _mm256_permute_ps(channels, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m256i alpha = rounded_lanes(alpha_255);
+    const __m256i colour = rounded_lanes(_mm256_mul_ps(channels, _mm256_div_ps(_mm256_set1_ps(255.0f), alpha_255)));
+    __m256i result = _mm256_blend_epi32(colour, alpha, 0x88);
+    result = _mm256_andnot_si256(_mm256_cmpeq_epi32(alpha, _mm256_setzero_si256()), result);
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(result, result), _mm256_setzero_si256());
+    const __m128i both = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), both);
+  }
+  return i;
+}
 #endif
 
+// The one-pixel form of store_blurred_row.
+void narrow_store_row(std::uint8_t* p, const std::int16_t* v, std::uint32_t count) {
+  // An opaque blurred pixel's channels are its steps over kLayerBlurSteps rounded, which a table
+  // of every step count gives without the division unpremultiply_pack does for any alpha.
+  static const std::vector<std::uint8_t> opaque_bytes = [] {
+    std::vector<std::uint8_t> table(kOpaqueSteps + 1);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      table[i] = static_cast<std::uint8_t>(rounded_byte(static_cast<float>(i) / kLayerBlurSteps));
+    }
+    return table;
+  }();
+  for (std::uint32_t i = 0; i < count; ++i, v += 4, p += 4) {
+    // An alpha under half a level rounds to 0, which unpremultiply_pack gives as transparent black.
+    if (v[3] < kLayerBlurSteps / 2) {
+      std::memset(p, 0, 4);
+      continue;
+    }
+    if (v[3] == kOpaqueSteps && v[0] >= 0 && v[1] >= 0 && v[2] >= 0 && v[0] <= kOpaqueSteps && v[1] <= kOpaqueSteps &&
+        v[2] <= kOpaqueSteps) {
+      p[0] = opaque_bytes[static_cast<std::size_t>(v[0])];
+      p[1] = opaque_bytes[static_cast<std::size_t>(v[1])];
+      p[2] = opaque_bytes[static_cast<std::size_t>(v[2])];
+      p[3] = 255;
+      continue;
+    }
+    const std::uint32_t packed = unpremultiply_pack(v[0] / kLayerBlurSteps, v[1] / kLayerBlurSteps,
+                                                    v[2] / kLayerBlurSteps, v[3] / kLayerBlurSteps);
+    std::memcpy(p, &packed, 4);
+  }
+}
+
 }  // namespace layer_composite_detail
+
+void store_blurred_row(std::uint8_t* pixels, const std::int16_t* values, std::uint32_t count, LayerBlurLanes lanes) {
+  std::uint32_t done = 0;
+#if defined(VESK_LAYER_COMPOSITE_AVX2)
+  if (lanes == LayerBlurLanes::widest && layer_composite_detail::has_avx2()) {
+    done = layer_composite_detail::wide_store_row(pixels, values, count);
+  }
+#else
+  (void)lanes;
+#endif
+  layer_composite_detail::narrow_store_row(pixels + std::size_t{done} * 4, values + std::size_t{done} * 4, count - done);
+}
 
 void BlurredSourceOver::row(std::uint8_t* pixels, const std::int16_t* values, std::uint32_t count, float unit_per_step) {
   std::uint32_t done = 0;

@@ -31,4 +31,10 @@ struct BlurredSourceOver {
   void narrow_row(std::uint8_t* pixels, const std::int16_t* values, std::uint32_t count, float unit_per_step);
 };
 
+// A blurred backdrop's values stored back as straight bytes along a row: each pixel's values over
+// kLayerBlurSteps through unpremultiply_pack. With `widest` lanes, where the processor has AVX2,
+// two pixels go through one register, every lane computing as the one-pixel form does.
+void store_blurred_row(std::uint8_t* pixels, const std::int16_t* values, std::uint32_t count,
+                       LayerBlurLanes lanes = LayerBlurLanes::widest);
+
 }  // namespace vesk_paint::software

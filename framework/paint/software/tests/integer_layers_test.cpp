@@ -296,6 +296,26 @@ TEST(IntegerLayers, BlurInWideRegistersGivesTheValuesOfTheNarrowOnes) {
   }
 }
 
+TEST(IntegerLayers, BlurredBackdropStoredInWideRegistersGivesTheBytesOfTheNarrowStore) {
+  // Every alpha value from clear to past opaque with colours below, at and above it, and values
+  // no blur gives (negative, above opaque), at odd and even lengths.
+  if (!layer_blur_has_wide_lanes()) GTEST_SKIP() << "the processor has no registers wider than SSE2's";
+  std::vector<std::int16_t> values;
+  for (int a = -3; a <= 32767; a += a < 200 ? 1 : 7) {
+    for (const int c : {0, a / 3, a, a + 1, -5, 32767}) {
+      values.insert(values.end(), {static_cast<std::int16_t>(c), static_cast<std::int16_t>(a / 2),
+                                   static_cast<std::int16_t>(std::max(a - 64, 0)), static_cast<std::int16_t>(a)});
+    }
+  }
+  for (const std::size_t cut : {std::size_t{0}, std::size_t{4}}) {
+    const auto count = static_cast<std::uint32_t>((values.size() - cut) / 4);
+    std::vector<std::uint8_t> wide(std::size_t{count} * 4, 0x5a), narrow = wide;
+    store_blurred_row(wide.data(), values.data() + cut, count, LayerBlurLanes::widest);
+    store_blurred_row(narrow.data(), values.data() + cut, count, LayerBlurLanes::narrow);
+    EXPECT_EQ(wide, narrow) << count;
+  }
+}
+
 TEST(IntegerLayers, BlurTakenWithTheExtractGivesTheValuesOfTheTwoSteps) {
   // Rectangles inside a wider buffer at odd and even sizes (rows go in pairs), one row, sigmas of
   // one, two and three spreading boxes, and sigmas that blur nothing or are not numbers; in both
