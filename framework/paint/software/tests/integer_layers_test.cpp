@@ -329,7 +329,8 @@ TEST(IntegerLayers, BlurTakenWithTheExtractGivesTheValuesOfTheTwoSteps) {
                         {64, 48, {5, 1, 50, 46}, 20.0f}, {9, 5, {1, 2, 7, 1}, 3.0f},
                         {30, 20, {2, 3, 25, 15}, 0.6f},  {30, 20, {2, 3, 25, 15}, 1.15f},
                         {30, 20, {0, 0, 30, 20}, 0.0f},  {30, 20, {0, 0, 30, 20}, std::numeric_limits<float>::infinity()},
-                        {30, 20, {28, 18, 9, 9}, 4.0f},  {30, 20, {30, 0, 4, 4}, 4.0f}};
+                        {30, 20, {28, 18, 9, 9}, 4.0f},  {30, 20, {30, 0, 4, 4}, 4.0f},
+                        {21, 3100, {1, 5, 19, 3000}, 4.0f}};  // columns in bands of 8 pixels
   for (const Case& c : cases) {
     for (const LayerBlurLanes lanes : {LayerBlurLanes::widest, LayerBlurLanes::narrow}) {
       SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma << " lanes "
