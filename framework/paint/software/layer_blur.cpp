@@ -252,20 +252,39 @@ __attribute__((target("avx2"))) void box_columns_wide(In in, Out out, std::uint3
   }
 }
 
-// layer_blur_extract's premultiply for two pixels at once: (c a 128 + 127) / 255 on every colour
-// lane, a x 128 on the alpha lanes. The quotient by 255 is taken without a division: with
-// y = x + 1, (y + y / 256 + y / 65536) / 256 is x / 255 for every dividend c a 128 + 127 (checked
-// over all (c, a) by the tests).
-__attribute__((target("avx2"))) void premultiply_two(const std::uint8_t* rgba, std::int16_t* out) {
-  const __m256i channels = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rgba)));
+// layer_blur_extract's premultiply for two pixels at once, their eight bytes widened to 32-bit
+// lanes: (c a 128 + 127) / 255 on every colour lane, a x 128 on the alpha lanes. The quotient by
+// 255 is taken without a division: with y = x + 1, (y + y / 256 + y / 65536) / 256 is x / 255
+// for every dividend c a 128 + 127 (checked over all (c, a) by the tests).
+__attribute__((target("avx2"))) inline __m256i premultiplied_lanes(__m256i channels) {
   const __m256i alpha = _mm256_shuffle_epi32(channels, _MM_SHUFFLE(3, 3, 3, 3));
   const __m256i next = _mm256_add_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(channels, alpha), 7), _mm256_set1_epi32(128));
   const __m256i quotient = _mm256_srli_epi32(
       _mm256_add_epi32(_mm256_add_epi32(next, _mm256_srli_epi32(next, 8)), _mm256_srli_epi32(next, 16)), 8);
-  const __m256i values = _mm256_blend_epi32(quotient, _mm256_slli_epi32(alpha, 7), 0x88);
+  return _mm256_blend_epi32(quotient, _mm256_slli_epi32(alpha, 7), 0x88);
+}
+
+__attribute__((target("avx2"))) void premultiply_two(const std::uint8_t* rgba, std::int16_t* out) {
+  const __m256i values =
+      premultiplied_lanes(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rgba))));
   const __m256i packed = _mm256_packs_epi32(values, _mm256_setzero_si256());
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                    _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0))));
+}
+
+// Two rows of n pixels premultiplied into one 32-bit buffer paired as PairedRows holds them
+// (pixel i of the first row at 8 i, of the second at 8 i + 4), as the row passes read them.
+__attribute__((target("avx2"))) void premultiply_two_rows(const std::uint8_t* a, const std::uint8_t* b,
+                                                          std::int32_t* out, std::uint32_t n) {
+  for (std::uint32_t i = 0; i < n; ++i) {
+    std::uint32_t first, second;
+    std::memcpy(&first, a + 4 * std::size_t{i}, 4);
+    std::memcpy(&second, b + 4 * std::size_t{i}, 4);
+    const __m128i both = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(first)),
+                                            _mm_cvtsi32_si128(static_cast<int>(second)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * std::size_t{i}),
+                        premultiplied_lanes(_mm256_cvtepu8_epi32(both)));
+  }
 }
 
 __attribute__((target("avx2"))) void premultiply_row(const std::uint8_t* rgba, std::int16_t* out, std::uint32_t n) {
@@ -283,25 +302,23 @@ __attribute__((target("avx2"))) void premultiply_row(const std::uint8_t* rgba, s
 // The wide row passes of the whole image, two rows at a time (an odd last row is left to the
 // narrow pass). The passes between the first and the last work on the two rows paired in a
 // 32-bit buffer; the last writes the rows back in place. With `rgba` (the straight bytes of the
-// image's first row, `rgba_stride` bytes a row) the rows are premultiplied here first, into a
-// pair of rows the first pass reads while they are in cache, and an odd last row straight into
+// image's first row, `rgba_stride` bytes a row) the rows are premultiplied here first, paired in
+// a 32-bit buffer the first pass reads while it is in cache, and an odd last row straight into
 // the image. Returns the rows done.
 __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& image,
                                                               const std::vector<std::uint32_t>& radii,
                                                               const std::uint8_t* rgba, std::size_t rgba_stride) {
   const std::uint32_t w = image.w, h = image.h;
   const std::size_t row_values = std::size_t{w} * 4;
-  std::vector<std::int16_t> premultiplied(rgba != nullptr ? 2 * row_values : 0);
+  std::vector<std::int32_t> premultiplied(rgba != nullptr ? 2 * row_values : 0);
   std::vector<std::int32_t> first(2 * row_values), second(2 * row_values);
   std::uint32_t y = 0;
   for (; y + 1 < h; y += 2) {
     std::int16_t* row_a = image.values.data() + y * row_values;
     const SeparateRows rows{row_a, row_a + row_values};
     if (rgba != nullptr) {
-      premultiply_row(rgba + y * rgba_stride, premultiplied.data(), w);
-      premultiply_row(rgba + (y + 1) * rgba_stride, premultiplied.data() + row_values, w);
-      box_two_rows(SeparateRows{premultiplied.data(), premultiplied.data() + row_values}, PairedRows{first.data()}, w,
-                   radii[0]);
+      premultiply_two_rows(rgba + y * rgba_stride, rgba + (y + 1) * rgba_stride, premultiplied.data(), w);
+      box_two_rows(PairedRows{premultiplied.data()}, PairedRows{first.data()}, w, radii[0]);
     } else {
       box_two_rows(rows, PairedRows{first.data()}, w, radii[0]);
     }
