@@ -35,14 +35,16 @@ __attribute__((target("avx2"))) inline __m256 premultiplied_pair(std::uint64_t u
 
 // Over an opaque destination the composite's alpha is a function of the source's alpha value
 // alone: s.a + (1 - s.a) x 1, held to 0..1, times 255. The unpremultiplying factor 255 over it
-// for every alpha value, each computed by the operations the composite does, for the unit the
-// canvas's blurred layers use.
+// for every alpha value (every 16-bit pattern, indexed as unsigned, so no value needs a range
+// check), each computed by the operations the composite does, for the unit the canvas's blurred
+// layers use.
 constexpr float kCanvasUnitPerStep = 1.0f / (kLayerBlurSteps * 255.0f);
 const std::vector<float>& opaque_unpremultiply() {
   static const std::vector<float> table = [] {
-    std::vector<float> factors(kOpaqueSteps + 1);
+    std::vector<float> factors(65536);
     for (std::size_t i = 0; i < factors.size(); ++i) {
-      const float source = static_cast<float>(static_cast<std::int32_t>(i)) * kCanvasUnitPerStep;
+      const auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>(i));
+      const float source = static_cast<float>(static_cast<std::int32_t>(value)) * kCanvasUnitPerStep;
       const float keep = 1.0f - source;
       const float sum = 1.0f * keep + source;
       const float alpha_255 = std::min(std::max(sum, 0.0f), 1.0f) * 255.0f;
@@ -69,11 +71,10 @@ __attribute__((target("avx2"))) inline std::uint64_t source_over_two(std::uint64
   const __m256 scaled = _mm256_mul_ps(out, _mm256_set1_ps(255.0f));
   const __m256 alpha_255 = _mm256_permute_ps(scaled, _MM_SHUFFLE(3, 3, 3, 3));
   constexpr std::uint64_t kAlphas = 0xff000000ff000000u;
-  const bool opaque_under = (under & kAlphas) == kAlphas && factors != nullptr && values[3] >= 0 &&
-                            values[3] <= kOpaqueSteps && values[7] >= 0 && values[7] <= kOpaqueSteps;
-  const __m256 unpremultiply =
-      opaque_under ? _mm256_set_m128(_mm_set1_ps(factors[values[7]]), _mm_set1_ps(factors[values[3]]))
-                   : _mm256_div_ps(_mm256_set1_ps(255.0f), alpha_255);
+  const auto factor = [&](int at) { return factors[static_cast<std::uint16_t>(values[at])]; };
+  const __m256 unpremultiply = (under & kAlphas) == kAlphas && factors != nullptr
+                                   ? _mm256_set_m128(_mm_set1_ps(factor(7)), _mm_set1_ps(factor(3)))
+                                   : _mm256_div_ps(_mm256_set1_ps(255.0f), alpha_255);
   const __m256i colour = rounded_lanes(_mm256_mul_ps(scaled, unpremultiply));
   const __m256i alpha = rounded_lanes(alpha_255);
   __m256i result = _mm256_blend_epi32(colour, alpha, 0x88);

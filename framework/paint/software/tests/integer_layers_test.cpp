@@ -467,9 +467,10 @@ TEST(IntegerLayers, BlurredCompositeInWideRegistersGivesTheBytesOfTheNarrowOne) 
     }
     EXPECT_EQ(wide, narrow) << count << " at " << k;
   }
-  // Every alpha value a blurred layer holds, over opaque destinations of two kinds.
+  // Every alpha value a blurred layer holds, and values no blur gives (negative, past opaque),
+  // over opaque destinations of two kinds.
   std::vector<std::int16_t> every_alpha;
-  for (int a = 0; a <= 255 * 128; ++a) {
+  for (int a = -40; a <= 32767; ++a) {
     for (const int c : {a / 2, a, a / 7, a}) every_alpha.push_back(static_cast<std::int16_t>(c));
   }
   const auto pixels = static_cast<std::uint32_t>(every_alpha.size() / 4);
