@@ -374,6 +374,18 @@ TEST(IntegerLayers, CrossfadeInWideRegistersGivesThePixelsOfTheNarrowOne) {
     }
   }
   EXPECT_GT(compared, 2000);
+  // Every byte in every channel, beside a texel of another alpha.
+  TransitionParams params;
+  params.progress = 0.4f;
+  for (std::uint32_t v = 0; v < 256; ++v) {
+    for (const std::uint32_t alpha : {1u, 128u, 255u}) {
+      const std::uint32_t grey = v | (v << 8) | (v << 16) | (alpha << 24), any_alpha = 0x00c08040u | (v << 24);
+      const std::array<std::uint32_t, 2> outgoing{grey, any_alpha}, incoming{any_alpha, grey};
+      ASSERT_EQ(crossfade_texel_pairs(params, outgoing, incoming, true),
+                crossfade_texel_pairs(params, outgoing, incoming, false))
+          << v << " " << alpha;
+    }
+  }
 }
 
 TEST(IntegerLayers, StraightBytesAreEachChannelOverAlphaRounded) {
