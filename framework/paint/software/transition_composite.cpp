@@ -437,7 +437,10 @@ void SoftwareCanvas::composite_transition(const vesk_ui::TransitionOp& op, const
   std::uint32_t pair_out = 0, pair_in = 0, pair_packed = 0;
   bool pair_drawn = false;
   bool have_blend = false;
-  std::uint32_t blend_packed = 0, blend_under = 0, blend_result = 0;
+  std::uint32_t blend_packed = 0, blend_under = 0;
+  // The pixel the last blend wrote, read back only when a later pixel repeats it: write_pixel
+  // stores byte by byte, and a word read straight after waits for those stores to land.
+  const std::uint8_t* blend_result = nullptr;
   // Where the registers hold two pixels, a crossfade of direct reads computes pixels in pairs.
   const bool paired = by_texels && params.mode == 0 && crossfade_has_wide_lanes();
   std::uint64_t pending_row = UINT64_MAX, pending_column = 0;
@@ -507,13 +510,13 @@ void SoftwareCanvas::composite_transition(const vesk_ui::TransitionOp& op, const
       std::uint32_t under;
       std::memcpy(&under, p, 4);
       if (have_blend && packed == blend_packed && under == blend_under) {
-        std::memcpy(p, &blend_result, 4);
+        std::memcpy(p, blend_result, 4);
         continue;
       }
       write_pixel(p, packed);
       have_blend = true;
       blend_packed = packed, blend_under = under;
-      std::memcpy(&blend_result, p, 4);
+      blend_result = p;
     }
   }
 }
