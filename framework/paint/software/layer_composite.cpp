@@ -4,11 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define VESK_LAYER_COMPOSITE_AVX2 1
-#endif
-
 namespace vesk_paint::software {
 namespace layer_composite_detail {
 
@@ -16,15 +11,6 @@ namespace layer_composite_detail {
 constexpr std::int16_t kOpaqueSteps = 255 * 128;
 
 #if defined(VESK_LAYER_COMPOSITE_AVX2)
-// rounded_bytes' rounding on eight lanes (clamped to 0..255, NaN to 0, the whole part plus one
-// from a half up), as 32-bit lanes.
-__attribute__((target("avx2"))) inline __m256i rounded_lanes(__m256 v) {
-  v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
-  const __m256i whole = _mm256_cvttps_epi32(v);
-  const __m256 up = _mm256_cmp_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(whole)), _mm256_set1_ps(0.5f), _CMP_GE_OQ);
-  return _mm256_sub_epi32(whole, _mm256_castps_si256(up));  // the mask is -1 where it rounds up
-}
-
 // The destination pair as premultiplied unit floats, premultiplied_lanes on each pixel.
 __attribute__((target("avx2"))) inline __m256 premultiplied_pair(std::uint64_t under) {
   const __m256i destination = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(under)));
@@ -85,11 +71,6 @@ __attribute__((target("avx2"))) inline std::uint64_t source_over_two(std::uint64
   const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(result, result), _mm256_setzero_si256());
   const __m128i both = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
   return static_cast<std::uint64_t>(_mm_cvtsi128_si64(both));
-}
-
-bool has_avx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
 }
 
 // BlurredSourceOver::row two pixels at a time; returns the pixels done (an odd last one is left).
@@ -189,7 +170,7 @@ void narrow_store_row(std::uint8_t* p, const std::int16_t* v, std::uint32_t coun
 void store_blurred_row(std::uint8_t* pixels, const std::int16_t* values, std::uint32_t count, LayerBlurLanes lanes) {
   std::uint32_t done = 0;
 #if defined(VESK_LAYER_COMPOSITE_AVX2)
-  if (lanes == LayerBlurLanes::widest && layer_composite_detail::has_avx2()) {
+  if (lanes == LayerBlurLanes::widest && layer_blur_has_wide_lanes()) {
     done = layer_composite_detail::wide_store_row(pixels, values, count);
   }
 #else
@@ -201,7 +182,7 @@ void store_blurred_row(std::uint8_t* pixels, const std::int16_t* values, std::ui
 void BlurredSourceOver::row(std::uint8_t* pixels, const std::int16_t* values, std::uint32_t count, float unit_per_step) {
   std::uint32_t done = 0;
 #if defined(VESK_LAYER_COMPOSITE_AVX2)
-  if (lanes == LayerBlurLanes::widest && layer_composite_detail::has_avx2()) {
+  if (lanes == LayerBlurLanes::widest && layer_blur_has_wide_lanes()) {
     done = layer_composite_detail::wide_row(*this, pixels, values, count, unit_per_step);
   }
 #endif

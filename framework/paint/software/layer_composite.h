@@ -5,7 +5,24 @@
 #include "framework/paint/software/blend_ops.h"
 #include "framework/paint/software/layer_blur.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VESK_LAYER_COMPOSITE_AVX2 1
+#endif
+
 namespace vesk_paint::software {
+
+#if defined(VESK_LAYER_COMPOSITE_AVX2)
+// rounded_bytes' rounding on eight lanes (clamped to 0..255, NaN to 0, the whole part plus one
+// from a half up), as 32-bit lanes: the composites that take two pixels a register round with it.
+// Only for code built for AVX2 (layer_blur_has_wide_lanes says where it may run).
+__attribute__((target("avx2"))) inline __m256i rounded_lanes(__m256 v) {
+  v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+  const __m256i whole = _mm256_cvttps_epi32(v);
+  const __m256 up = _mm256_cmp_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(whole)), _mm256_set1_ps(0.5f), _CMP_GE_OQ);
+  return _mm256_sub_epi32(whole, _mm256_castps_si256(up));  // the mask is -1 where it rounds up
+}
+#endif
 
 // composite_source_over_steps along rows, each pixel's four values `unit_per_step` apart on the
 // unit scale; a pixel whose alpha value is 0 is left as it is. The layer is flat wherever its

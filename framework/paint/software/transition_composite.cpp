@@ -9,12 +9,8 @@
 #include "framework/base/saturating.h"
 #include "framework/paint/software/blend_ops.h"
 #include "framework/paint/software/image_placement.h"
+#include "framework/paint/software/layer_composite.h"
 #include "framework/paint/software/software_canvas.h"
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define VESK_TRANSITION_COMPOSITE_AVX2 1
-#endif
 
 namespace vesk_paint::software {
 namespace {
@@ -118,20 +114,7 @@ TransitionPixel direct_pixel(const TransitionParams& params, std::uint32_t word_
   return {straight_bytes(c, alpha), true};
 }
 
-#if defined(VESK_TRANSITION_COMPOSITE_AVX2)
-bool transition_has_avx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
-// rounded_bytes' rounding on eight lanes, as 32-bit lanes.
-__attribute__((target("avx2"))) inline __m256i transition_rounded_lanes(__m256 v) {
-  v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
-  const __m256i whole = _mm256_cvttps_epi32(v);
-  const __m256 up = _mm256_cmp_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(whole)), _mm256_set1_ps(0.5f), _CMP_GE_OQ);
-  return _mm256_sub_epi32(whole, _mm256_castps_si256(up));
-}
-
+#if defined(VESK_LAYER_COMPOSITE_AVX2)
 // Two words' texels as direct_pixel samples them: byte / 255 (the quotients kByteUnits holds),
 // the colour times the alpha, then times the dim.
 __attribute__((target("avx2"))) inline __m256 transition_samples(std::uint32_t first, std::uint32_t second, float dim) {
@@ -158,8 +141,8 @@ __attribute__((target("avx2"))) std::array<TransitionPixel, 2> crossfade_two(con
                                      _mm256_set1_ps(1.0f));
   const __m256 quotient = _mm256_div_ps(_mm256_blend_ps(c, alpha, 0x88), alpha);
   const __m256 unit = _mm256_min_ps(_mm256_max_ps(quotient, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
-  const __m256i colour = transition_rounded_lanes(_mm256_mul_ps(unit, _mm256_set1_ps(255.0f)));
-  const __m256i alpha_byte = transition_rounded_lanes(_mm256_mul_ps(alpha, _mm256_set1_ps(255.0f)));
+  const __m256i colour = rounded_lanes(_mm256_mul_ps(unit, _mm256_set1_ps(255.0f)));
+  const __m256i alpha_byte = rounded_lanes(_mm256_mul_ps(alpha, _mm256_set1_ps(255.0f)));
   const __m256i lanes = _mm256_blend_epi32(colour, alpha_byte, 0x88);
   const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(lanes, lanes), _mm256_setzero_si256());
   const auto first = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes)));
@@ -315,8 +298,8 @@ vesk_math::LinearRgba TransitionParams::placed_sample(std::span<const std::uint8
 std::array<TransitionPixel, 2> crossfade_texel_pairs(const TransitionParams& params,
                                                      std::array<std::uint32_t, 2> outgoing,
                                                      std::array<std::uint32_t, 2> incoming, bool wide) {
-#if defined(VESK_TRANSITION_COMPOSITE_AVX2)
-  if (wide && transition_has_avx2()) return crossfade_two(params, outgoing, incoming);
+#if defined(VESK_LAYER_COMPOSITE_AVX2)
+  if (wide && layer_blur_has_wide_lanes()) return crossfade_two(params, outgoing, incoming);
 #else
   (void)wide;
 #endif
@@ -324,8 +307,8 @@ std::array<TransitionPixel, 2> crossfade_texel_pairs(const TransitionParams& par
 }
 
 bool crossfade_has_wide_lanes() {
-#if defined(VESK_TRANSITION_COMPOSITE_AVX2)
-  return transition_has_avx2();
+#if defined(VESK_LAYER_COMPOSITE_AVX2)
+  return layer_blur_has_wide_lanes();
 #else
   return false;
 #endif
