@@ -256,7 +256,7 @@ __attribute__((target("avx2"))) void box_columns_wide(In in, Out out, std::uint3
 // lanes: (c a 128 + 127) / 255 on every colour lane, a x 128 on the alpha lanes. The quotient by
 // 255 is taken without a division: with y = x + 1, (y + y / 256 + y / 65536) / 256 is x / 255
 // for every dividend c a 128 + 127 (checked over all (c, a) by the tests).
-__attribute__((target("avx2"))) inline __m256i premultiplied_lanes(__m256i channels) {
+__attribute__((target("avx2"))) inline __m256i premultiplied_values(__m256i channels) {
   const __m256i alpha = _mm256_shuffle_epi32(channels, _MM_SHUFFLE(3, 3, 3, 3));
   const __m256i next = _mm256_add_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(channels, alpha), 7), _mm256_set1_epi32(128));
   const __m256i quotient = _mm256_srli_epi32(
@@ -266,7 +266,7 @@ __attribute__((target("avx2"))) inline __m256i premultiplied_lanes(__m256i chann
 
 __attribute__((target("avx2"))) void premultiply_two(const std::uint8_t* rgba, std::int16_t* out) {
   const __m256i values =
-      premultiplied_lanes(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rgba))));
+      premultiplied_values(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rgba))));
   const __m256i packed = _mm256_packs_epi32(values, _mm256_setzero_si256());
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                    _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0))));
@@ -283,7 +283,7 @@ __attribute__((target("avx2"))) void premultiply_two_rows(const std::uint8_t* a,
     const __m128i both = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(first)),
                                             _mm_cvtsi32_si128(static_cast<int>(second)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * std::size_t{i}),
-                        premultiplied_lanes(_mm256_cvtepu8_epi32(both)));
+                        premultiplied_values(_mm256_cvtepu8_epi32(both)));
   }
 }
 
