@@ -8,6 +8,7 @@
 
 #include "framework/paint/software/blend_ops.h"
 #include "framework/paint/software/layer_blur.h"
+#include "framework/paint/software/layer_composite.h"
 #include "framework/paint/software/software_canvas.h"
 #include "framework/ui/paint/blur.h"
 
@@ -30,52 +31,6 @@ std::uint32_t edge(float v, std::uint32_t size) {
   if (!(v > 0.0f)) return 0;
   return v >= static_cast<float>(size) ? size : static_cast<std::uint32_t>(v);
 }
-
-// A blurred layer's rows composited source-over. The layer is flat wherever its content was (a
-// fill, a clear area far from any shape): a pixel whose value and destination repeat the last
-// one's takes its result. A function of its own, with what it keeps copied into locals, so that
-// stays in registers rather than being reloaded after every pixel store.
-struct BlurredSourceOver {
-  bool have_last = false;
-  std::uint64_t last_value = 0;
-  std::uint32_t last_under = 0, last_result = 0;
-#if defined(__SSE2__)
-  SourceOverRun over;
-#endif
-
-  void row(std::uint8_t* p, const std::int16_t* v, std::uint32_t count, float unit_per_step) {
-    bool have = have_last;
-    std::uint64_t kept_value = last_value;
-    std::uint32_t kept_under = last_under, kept_result = last_result;
-#if defined(__SSE2__)
-    SourceOverRun run = over;
-#endif
-    for (std::uint32_t i = 0; i < count; ++i, v += 4, p += 4) {
-      if (v[3] == 0) continue;
-      std::uint64_t value;
-      std::uint32_t under;
-      std::memcpy(&value, v, 8);
-      std::memcpy(&under, p, 4);
-      if (have && value == kept_value && under == kept_under) {
-        std::memcpy(p, &kept_result, 4);
-        continue;
-      }
-#if defined(__SSE2__)
-      run.composite(p, steps_lanes(v, unit_per_step));
-#else
-      composite_source_over_steps(p, v, unit_per_step);
-#endif
-      have = true;
-      kept_value = value, kept_under = under;
-      std::memcpy(&kept_result, p, 4);
-    }
-    have_last = have;
-    last_value = kept_value, last_under = kept_under, last_result = kept_result;
-#if defined(__SSE2__)
-    over = run;
-#endif
-  }
-};
 
 }  // namespace
 
@@ -215,20 +170,21 @@ void SoftwareCanvas::pop_effect() {
       return blur != nullptr && layer_blur_spreads(blur->radius);
     });
     std::optional<LayerBlurImage> region;
+    // The blurs in order; the first is taken with the premultiplied copy, the others after it.
+    std::vector<float> radii;
+    for (const vesk_ui::Effect& effect : layer.group.effects) {
+      const auto* blur = std::get_if<vesk_ui::Effect::Blur>(&effect.value);
+      if (blur != nullptr && blur->radius > 0.0f) radii.push_back(blur->radius);
+    }
     if (x1 > x0 && y1 > y0) {
       // A layer no blur spreads is composited from its own bytes; only a blurred one needs the
       // premultiplied copy.
-      region = blurred ? layer_blur_extract(content, width, {x0, y0, x1 - x0, y1 - y0},
-                                            std::move(blur_buffers.values))
+      region = blurred ? layer_blur_extract_blurred(content, width, {x0, y0, x1 - x0, y1 - y0}, radii.front(),
+                                                    blur_buffers)
                        : LayerBlurImage{x0, y0, std::min(x1, width) - x0, y1 - y0, {}};
     }
     if (region) {
-      for (const vesk_ui::Effect& effect : layer.group.effects) {
-        const auto* blur = std::get_if<vesk_ui::Effect::Blur>(&effect.value);
-        if (blurred && blur != nullptr && blur->radius > 0.0f) {
-          layer_blur(*region, blur->radius, blur_buffers.other);
-        }
-      }
+      for (std::size_t i = 1; blurred && i < radii.size(); ++i) layer_blur(*region, radii[i], blur_buffers.other);
       const PixelRect composite = clip_rect({region->x0, region->y0, region->w, region->h}, layer.clip_at_push);
       const PixelTarget t = target();
       const bool skips_clear = layer.blend != vesk_math::BlendMode::add;

@@ -18,6 +18,7 @@
 #include "framework/paint/software/gradient_fill.h"
 #include "framework/paint/software/image_placement.h"
 #include "framework/paint/software/layer_blur.h"
+#include "framework/paint/software/layer_composite.h"
 #include "framework/paint/software/line_dashes.h"
 #include "framework/paint/software/text_painting.h"
 #include "framework/paint/software/shadow_masks.h"
@@ -311,20 +312,9 @@ void backdrop_blur(const PixelTarget& target, std::optional<PixelRect> clip, con
   const auto widths = vesk_ui::gaussian_box_sizes(blur).widths;
   if (std::all_of(widths.begin(), widths.end(), [](std::uint32_t w) { return w < 2; })) return;
   if (rect.empty()) return;
-  auto region = layer_blur_extract(target.pixels, target.width, rect, std::move(buffers.values));
+  auto region = layer_blur_extract_blurred(target.pixels, target.width, rect, blur, buffers);
   if (!region) return;
-  layer_blur(*region, blur, buffers.other);
   const float radius = clamp_radius(op.radius, op.w, op.h);
-  // An opaque blurred pixel's channels are its steps over kLayerBlurSteps rounded, which a table
-  // of every step count gives without the division unpremultiply_pack does for any alpha.
-  static const std::vector<std::uint8_t> opaque_bytes = [] {
-    std::vector<std::uint8_t> table(255 * 128 + 1);
-    for (std::size_t i = 0; i < table.size(); ++i) {
-      table[i] = static_cast<std::uint8_t>(rounded_byte(static_cast<float>(i) / kLayerBlurSteps));
-    }
-    return table;
-  }();
-  constexpr std::int16_t kOpaqueSteps = 255 * 128;
   const float left = op.x, top = op.y, right = op.x + op.w, bottom = op.y + op.h;
   for (std::uint32_t row = 0; row < region->h; ++row) {
     const std::uint32_t y = region->y0 + row;
@@ -333,31 +323,32 @@ void backdrop_blur(const PixelTarget& target, std::optional<PixelRect> clip, con
     // point_in_round_rect's tests, the row's once: a row between the corners is inside wherever
     // the column is.
     const bool between_corners = top + radius <= py && py <= bottom - radius;
+    const std::int16_t* values = region->values.data() + std::size_t{row} * region->w * 4;
     for (std::uint32_t column = 0; column < region->w; ++column) {
       const std::uint32_t x = region->x0 + column;
       const float px = static_cast<float>(x) + 0.5f;
       if (px < left || px > right) continue;
-      if (!between_corners && !(left + radius <= px && px <= right - radius) &&
-          !point_in_round_rect(px, py, op.x, op.y, op.w, op.h, radius)) {
+      if (between_corners) {
+        // The run of columns inside the rectangle goes back in one call.
+        std::uint32_t end = column + 1;
+        while (end < region->w) {
+          const float next = static_cast<float>(region->x0 + end) + 0.5f;
+          if (next < left || next > right) break;
+          ++end;
+        }
+        std::uint8_t* first = target.at(x, y);
+        if (first != nullptr && target.at(region->x0 + end - 1, y) != nullptr) {
+          store_blurred_row(first, values + std::size_t{column} * 4, end - column);
+          column = end - 1;
+          continue;
+        }
+      } else if (!(left + radius <= px && px <= right - radius) &&
+                 !point_in_round_rect(px, py, op.x, op.y, op.w, op.h, radius)) {
         continue;
       }
       std::uint8_t* p = target.at(x, y);
       if (p == nullptr) continue;
-      const std::int16_t* v = region->values.data() + (std::size_t{row} * region->w + column) * 4;
-      // An alpha under half a level rounds to 0, which unpremultiply_pack gives as transparent black.
-      if (v[3] < kLayerBlurSteps / 2) {
-        std::memset(p, 0, 4);
-        continue;
-      }
-      if (v[3] == kOpaqueSteps && v[0] >= 0 && v[1] >= 0 && v[2] >= 0 && v[0] <= kOpaqueSteps &&
-          v[1] <= kOpaqueSteps && v[2] <= kOpaqueSteps) {
-        p[0] = opaque_bytes[static_cast<std::size_t>(v[0])];
-        p[1] = opaque_bytes[static_cast<std::size_t>(v[1])];
-        p[2] = opaque_bytes[static_cast<std::size_t>(v[2])];
-        p[3] = 255;
-        continue;
-      }
-      store_unpremultiplied(p, region->pixel(column, row));
+      store_blurred_row(p, values + std::size_t{column} * 4, 1);
     }
   }
   buffers.values = std::move(region->values);

@@ -94,9 +94,22 @@ void box_columns(const std::int16_t* in, std::int16_t* out, std::uint32_t w, std
   }
 }
 
+// The width in pixels of the column bands: two 32-bit copies of a band (16 bytes a pixel) within
+// about 768 KiB, and at least 8 pixels so a row's stretch of a band is a cache line or more. A
+// band that fits a 512 KiB second-level cache whole measured slower: the first pass reads the
+// band's rows out of the image, and the wider each row's stretch, the better those reads stream.
+std::uint32_t column_band(std::uint32_t w, std::uint32_t h) {
+  constexpr std::size_t kBandBudget = 768 * 1024;
+  const std::size_t fits = kBandBudget / (2 * 16 * std::size_t{h});
+  return static_cast<std::uint32_t>(std::clamp<std::size_t>(fits, 8, std::max<std::uint32_t>(w, 8)));
+}
+
 #if defined(VESK_LAYER_BLUR_AVX2)
 // Two pixels' sums in one AVX2 register. Every lane goes through the same operations as a Quad's
-// (widening without sign, float multiply, add, truncation, saturating pack), so the values are the same.
+// (widening without sign, float multiply, add, truncation), so the values are the same. Between
+// the first and the last pass of a direction the values stay 32-bit, as the sums take them: the
+// means are at most 255 x 128, so the 16-bit pack the ends need never saturates and a 32-bit
+// copy holds the same numbers without the widening and packing shuffles.
 __attribute__((target("avx2"))) inline __m256i load_pair(const std::int16_t* p) {
   return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
@@ -105,121 +118,173 @@ __attribute__((target("avx2"))) inline __m256i load_two_rows(const std::int16_t*
                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
   return _mm256_cvtepu16_epi32(both);
 }
-// The eight means as int16, in lane order.
-__attribute__((target("avx2"))) inline __m128i means(__m256i sum, __m256 inverse) {
-  const __m256 scaled = _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(sum), inverse), _mm256_set1_ps(0.5f));
-  const __m256i packed = _mm256_packs_epi32(_mm256_cvttps_epi32(scaled), _mm256_setzero_si256());
+// The eight means, as 32-bit lanes.
+__attribute__((target("avx2"))) inline __m256i mean_lanes(__m256i sum, __m256 inverse) {
+  return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(sum), inverse), _mm256_set1_ps(0.5f)));
+}
+// The four means of one pixel's sums, as store_mean computes them.
+__attribute__((target("avx2"))) inline __m128i mean_lanes(__m128i sum, __m128 inverse) {
+  return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(sum), inverse), _mm_set1_ps(0.5f)));
+}
+// Eight 32-bit means as int16, in lane order.
+__attribute__((target("avx2"))) inline __m128i packed_means(__m256i means) {
+  const __m256i packed = _mm256_packs_epi32(means, _mm256_setzero_si256());
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
 }
 
-// Two rows side by side: either two separate rows (pixel i of each at 4 i), or one buffer holding
-// them paired, pixel i of the first row at 8 i and of the second at 8 i + 4, which one load and
-// one store reach.
-struct TwoRows {
+// Two rows of 16-bit values side by side, pixel i of each at 4 i: the image's own rows.
+struct SeparateRows {
   std::int16_t* a;
-  std::int16_t* b;  // null when paired
+  std::int16_t* b;
+  __attribute__((target("avx2"))) __m256i load(std::size_t i) const { return load_two_rows(a + 4 * i, b + 4 * i); }
+  __attribute__((target("avx2"))) void store(std::size_t i, __m256i means) const {
+    const __m128i packed = packed_means(means);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(a + 4 * i), packed);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(b + 4 * i), _mm_unpackhi_epi64(packed, packed));
+  }
+};
+// Two rows paired in one buffer of 32-bit values, pixel i of the first at 8 i and of the second
+// at 8 i + 4, which one load and one store reach.
+struct PairedRows {
+  std::int32_t* p;
+  __attribute__((target("avx2"))) __m256i load(std::size_t i) const {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8 * i));
+  }
+  __attribute__((target("avx2"))) void store(std::size_t i, __m256i means) const {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 8 * i), means);
+  }
 };
 
-template <bool kPaired>
-__attribute__((target("avx2"))) inline __m256i load_rows(const std::int16_t* a, const std::int16_t* b, std::size_t i) {
-  if constexpr (kPaired) {
-    return load_pair(a + 8 * i);
-  } else {
-    return load_two_rows(a + 4 * i, b + 4 * i);
-  }
-}
-
-template <bool kPaired>
-__attribute__((target("avx2"))) inline void store_rows(std::int16_t* a, std::int16_t* b, std::size_t i, __m128i means) {
-  if constexpr (kPaired) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(a + 8 * i), means);
-  } else {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(a + 4 * i), means);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(b + 4 * i), _mm_unpackhi_epi64(means, means));
-  }
-}
-
-// box_row on two rows at once, one in each half of the registers. (No lambdas: they would not
+// box_row on two rows at once, one in each half of the registers: the ends of the row, where the
+// window repeats the end pixels, clamp; the middle stretch does not. (No lambdas: they would not
 // take the function's target.)
-template <bool kPairedIn, bool kPairedOut>
-__attribute__((target("avx2"))) void box_two_rows(const std::int16_t* in_a, const std::int16_t* in_b,
-                                                  std::int16_t* out_a, std::int16_t* out_b, std::uint32_t n,
-                                                  std::uint32_t r) {
+template <class In, class Out>
+__attribute__((target("avx2"))) void box_two_rows(In in, Out out, std::uint32_t n, std::uint32_t r) {
   const __m256 inverse = _mm256_set1_ps(1.0f / static_cast<float>(2 * std::uint64_t{r} + 1));
   __m256i sum = _mm256_setzero_si256();
-  for (std::int64_t i = -std::int64_t{r}; i <= std::int64_t{r}; ++i) {
-    sum = _mm256_add_epi32(sum, load_rows<kPairedIn>(in_a, in_b, clamped(i, n)));
-  }
+  for (std::int64_t i = -std::int64_t{r}; i <= std::int64_t{r}; ++i) sum = _mm256_add_epi32(sum, in.load(clamped(i, n)));
   const std::int64_t ri = r, ni = n;
-  // The middle stretch, where neither end of the window leaves the row, needs no clamps.
-  for (std::int64_t j = 0; j < ni; ++j) {
-    store_rows<kPairedOut>(out_a, out_b, static_cast<std::size_t>(j), means(sum, inverse));
-    const bool inside = j >= ri && j + ri + 1 < ni;
-    const std::size_t entering = inside ? static_cast<std::size_t>(j + ri + 1) : clamped(j + ri + 1, n);
-    const std::size_t leaving = inside ? static_cast<std::size_t>(j - ri) : clamped(j - ri, n);
-    sum = _mm256_sub_epi32(_mm256_add_epi32(sum, load_rows<kPairedIn>(in_a, in_b, entering)),
-                           load_rows<kPairedIn>(in_a, in_b, leaving));
+  std::int64_t j = 0;
+  for (; j < ni && j < ri; ++j) {
+    out.store(static_cast<std::size_t>(j), mean_lanes(sum, inverse));
+    sum = _mm256_sub_epi32(_mm256_add_epi32(sum, in.load(clamped(j + ri + 1, n))), in.load(clamped(j - ri, n)));
+  }
+  for (; j + ri + 1 < ni; ++j) {
+    out.store(static_cast<std::size_t>(j), mean_lanes(sum, inverse));
+    sum = _mm256_sub_epi32(_mm256_add_epi32(sum, in.load(static_cast<std::size_t>(j + ri + 1))),
+                           in.load(static_cast<std::size_t>(j - ri)));
+  }
+  for (; j < ni; ++j) {
+    out.store(static_cast<std::size_t>(j), mean_lanes(sum, inverse));
+    sum = _mm256_sub_epi32(_mm256_add_epi32(sum, in.load(clamped(j + ri + 1, n))), in.load(clamped(j - ri, n)));
   }
 }
 
-// One pass over two rows, each end separate or paired as the TwoRows say.
-__attribute__((target("avx2"))) void box_two_rows(const TwoRows& in, const TwoRows& out, std::uint32_t n,
-                                                  std::uint32_t r) {
-  if (in.b == nullptr) {
-    if (out.b == nullptr) return box_two_rows<true, true>(in.a, nullptr, out.a, nullptr, n, r);
-    return box_two_rows<true, false>(in.a, nullptr, out.a, out.b, n, r);
+// A band of columns, `stride` values a row: the image's 16-bit values, or a buffer of 32-bit
+// ones. Pairs of pixels (from pixel 2 x) and single pixels load as 32-bit lanes.
+struct Band16 {
+  std::int16_t* p;
+  std::size_t stride;
+  __attribute__((target("avx2"))) __m256i load_pair(std::size_t y, std::size_t x) const {
+    return layer_blur_detail::load_pair(p + y * stride + 8 * x);
   }
-  if (out.b == nullptr) return box_two_rows<false, true>(in.a, in.b, out.a, nullptr, n, r);
-  return box_two_rows<false, false>(in.a, in.b, out.a, out.b, n, r);
-}
+  __attribute__((target("avx2"))) __m128i load_one(std::size_t y, std::size_t x) const {
+    return _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + y * stride + 4 * x)));
+  }
+  __attribute__((target("avx2"))) void store_pair(std::size_t y, std::size_t x, __m256i means) const {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + y * stride + 8 * x), packed_means(means));
+  }
+  __attribute__((target("avx2"))) void store_one(std::size_t y, std::size_t x, __m128i means) const {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + y * stride + 4 * x), _mm_packs_epi32(means, means));
+  }
+};
+struct Band32 {
+  std::int32_t* p;
+  std::size_t stride;
+  __attribute__((target("avx2"))) __m256i load_pair(std::size_t y, std::size_t x) const {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + y * stride + 8 * x));
+  }
+  __attribute__((target("avx2"))) __m128i load_one(std::size_t y, std::size_t x) const {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + y * stride + 4 * x));
+  }
+  __attribute__((target("avx2"))) void store_pair(std::size_t y, std::size_t x, __m256i means) const {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + y * stride + 8 * x), means);
+  }
+  __attribute__((target("avx2"))) void store_one(std::size_t y, std::size_t x, __m128i means) const {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + y * stride + 4 * x), means);
+  }
+};
 
-// box_columns two columns at a time; an odd last column goes through the Quad form.
-__attribute__((target("avx2"))) void box_columns_wide(const std::int16_t* in, std::int16_t* out, std::uint32_t w,
-                                                      std::uint32_t h, std::uint32_t r, std::vector<Quad>& sums) {
+// box_columns on a band of w columns, two at a time; an odd last column alone.
+template <class In, class Out>
+__attribute__((target("avx2"))) void box_columns_wide(In in, Out out, std::uint32_t w, std::uint32_t h, std::uint32_t r,
+                                                      std::vector<Quad>& sums) {
   const float inverse_scalar = 1.0f / static_cast<float>(2 * std::uint64_t{r} + 1);
   const __m256 inverse = _mm256_set1_ps(inverse_scalar);
-  const std::size_t row_values = std::size_t{w} * 4;
+  const __m128 inverse_one = _mm_set1_ps(inverse_scalar);
   const std::uint32_t pairs = w / 2;
+  const bool odd = w % 2 != 0;
   sums.assign(w, zero_quad());
   auto* pair_sums = reinterpret_cast<__m256i*>(sums.data());
+  auto* last_sum = reinterpret_cast<__m128i*>(sums.data()) + 2 * std::size_t{pairs};
   for (std::int64_t i = -std::int64_t{r}; i <= std::int64_t{r}; ++i) {
-    const std::int16_t* row = in + clamped(i, h) * row_values;
+    const std::size_t row = clamped(i, h);
     for (std::uint32_t x = 0; x < pairs; ++x) {
-      _mm256_storeu_si256(pair_sums + x, _mm256_add_epi32(_mm256_loadu_si256(pair_sums + x), load_pair(row + 8 * x)));
+      _mm256_storeu_si256(pair_sums + x, _mm256_add_epi32(_mm256_loadu_si256(pair_sums + x), in.load_pair(row, x)));
     }
-    for (std::uint32_t x = 2 * pairs; x < w; ++x) sums[x] = sums[x] + load_quad(row + 4 * x);
+    if (odd) _mm_storeu_si128(last_sum, _mm_add_epi32(_mm_loadu_si128(last_sum), in.load_one(row, 2 * pairs)));
   }
   for (std::uint32_t y = 0; y < h; ++y) {
-    std::int16_t* o = out + y * row_values;
-    const std::int16_t* entering = in + clamped(std::int64_t{y} + r + 1, h) * row_values;
-    const std::int16_t* leaving = in + clamped(std::int64_t{y} - r, h) * row_values;
+    const std::size_t entering = clamped(std::int64_t{y} + r + 1, h);
+    const std::size_t leaving = clamped(std::int64_t{y} - r, h);
     for (std::uint32_t x = 0; x < pairs; ++x) {
       const __m256i sum = _mm256_loadu_si256(pair_sums + x);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8 * x), means(sum, inverse));
-      _mm256_storeu_si256(pair_sums + x, _mm256_sub_epi32(_mm256_add_epi32(sum, load_pair(entering + 8 * x)),
-                                                          load_pair(leaving + 8 * x)));
+      out.store_pair(y, x, mean_lanes(sum, inverse));
+      _mm256_storeu_si256(pair_sums + x, _mm256_sub_epi32(_mm256_add_epi32(sum, in.load_pair(entering, x)),
+                                                          in.load_pair(leaving, x)));
     }
-    for (std::uint32_t x = 2 * pairs; x < w; ++x) {
-      store_mean(o + 4 * x, sums[x], inverse_scalar);
-      sums[x] = sums[x] + load_quad(entering + 4 * x) - load_quad(leaving + 4 * x);
+    if (odd) {
+      const __m128i sum = _mm_loadu_si128(last_sum);
+      out.store_one(y, 2 * pairs, mean_lanes(sum, inverse_one));
+      _mm_storeu_si128(last_sum, _mm_sub_epi32(_mm_add_epi32(sum, in.load_one(entering, 2 * pairs)),
+                                               in.load_one(leaving, 2 * pairs)));
     }
   }
 }
 
-// layer_blur_extract's premultiply for two pixels at once: (c a 128 + 127) / 255 on every colour
-// lane, a x 128 on the alpha lanes. The dividend is below 2^23, so it and its float quotient are
-// exact enough that truncating the quotient gives the integer division's (its fraction is at
-// most 254/255, 1/255 short of the next whole number, where floats that size are 2^-9 apart).
-__attribute__((target("avx2"))) void premultiply_two(const std::uint8_t* rgba, std::int16_t* out) {
-  const __m256i channels = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rgba)));
+// layer_blur_extract's premultiply for two pixels at once, their eight bytes widened to 32-bit
+// lanes: (c a 128 + 127) / 255 on every colour lane, a x 128 on the alpha lanes. The quotient by
+// 255 is taken without a division: with y = x + 1, (y + y / 256 + y / 65536) / 256 is x / 255
+// for every dividend c a 128 + 127 (checked over all (c, a) by the tests).
+__attribute__((target("avx2"))) inline __m256i premultiplied_values(__m256i channels) {
   const __m256i alpha = _mm256_shuffle_epi32(channels, _MM_SHUFFLE(3, 3, 3, 3));
-  const __m256i dividend =
-      _mm256_add_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(channels, alpha), 7), _mm256_set1_epi32(127));
-  const __m256i quotient = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(dividend), _mm256_set1_ps(255.0f)));
-  const __m256i values = _mm256_blend_epi32(quotient, _mm256_slli_epi32(alpha, 7), 0x88);
+  const __m256i next = _mm256_add_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(channels, alpha), 7), _mm256_set1_epi32(128));
+  const __m256i quotient = _mm256_srli_epi32(
+      _mm256_add_epi32(_mm256_add_epi32(next, _mm256_srli_epi32(next, 8)), _mm256_srli_epi32(next, 16)), 8);
+  return _mm256_blend_epi32(quotient, _mm256_slli_epi32(alpha, 7), 0x88);
+}
+
+__attribute__((target("avx2"))) void premultiply_two(const std::uint8_t* rgba, std::int16_t* out) {
+  const __m256i values =
+      premultiplied_values(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rgba))));
   const __m256i packed = _mm256_packs_epi32(values, _mm256_setzero_si256());
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                    _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0))));
+}
+
+// Two rows of n pixels premultiplied into one 32-bit buffer paired as PairedRows holds them
+// (pixel i of the first row at 8 i, of the second at 8 i + 4), as the row passes read them.
+__attribute__((target("avx2"))) void premultiply_two_rows(const std::uint8_t* a, const std::uint8_t* b,
+                                                          std::int32_t* out, std::uint32_t n) {
+  for (std::uint32_t i = 0; i < n; ++i) {
+    std::uint32_t first, second;
+    std::memcpy(&first, a + 4 * std::size_t{i}, 4);
+    std::memcpy(&second, b + 4 * std::size_t{i}, 4);
+    const __m128i both = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(first)),
+                                            _mm_cvtsi32_si128(static_cast<int>(second)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * std::size_t{i}),
+                        premultiplied_values(_mm256_cvtepu8_epi32(both)));
+  }
 }
 
 __attribute__((target("avx2"))) void premultiply_row(const std::uint8_t* rgba, std::int16_t* out, std::uint32_t n) {
@@ -234,20 +299,97 @@ __attribute__((target("avx2"))) void premultiply_row(const std::uint8_t* rgba, s
   }
 }
 
+// The wide row passes of the whole image, two rows at a time (an odd last row is left to the
+// narrow pass). The passes between the first and the last work on the two rows paired in a
+// 32-bit buffer; the last writes the rows back in place. With `rgba` (the straight bytes of the
+// image's first row, `rgba_stride` bytes a row) the rows are premultiplied here first, paired in
+// a 32-bit buffer the first pass reads while it is in cache, and an odd last row straight into
+// the image. Returns the rows done.
+__attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& image,
+                                                              const std::vector<std::uint32_t>& radii,
+                                                              const std::uint8_t* rgba, std::size_t rgba_stride) {
+  const std::uint32_t w = image.w, h = image.h;
+  const std::size_t row_values = std::size_t{w} * 4;
+  std::vector<std::int32_t> premultiplied(rgba != nullptr ? 2 * row_values : 0);
+  std::vector<std::int32_t> first(2 * row_values), second(2 * row_values);
+  std::uint32_t y = 0;
+  for (; y + 1 < h; y += 2) {
+    std::int16_t* row_a = image.values.data() + y * row_values;
+    const SeparateRows rows{row_a, row_a + row_values};
+    if (rgba != nullptr) {
+      premultiply_two_rows(rgba + y * rgba_stride, rgba + (y + 1) * rgba_stride, premultiplied.data(), w);
+      box_two_rows(PairedRows{premultiplied.data()}, PairedRows{first.data()}, w, radii[0]);
+    } else {
+      box_two_rows(rows, PairedRows{first.data()}, w, radii[0]);
+    }
+    std::int32_t* from = first.data();
+    for (std::size_t pass = 1; pass < radii.size(); ++pass) {
+      if (pass + 1 == radii.size()) {
+        box_two_rows(PairedRows{from}, rows, w, radii[pass]);
+        break;
+      }
+      std::int32_t* to = from == first.data() ? second.data() : first.data();
+      box_two_rows(PairedRows{from}, PairedRows{to}, w, radii[pass]);
+      from = to;
+    }
+    if (radii.size() == 1) {
+      for (std::size_t i = 0; i < row_values; ++i) {
+        rows.a[i] = static_cast<std::int16_t>(first[2 * i - i % 4]);
+        rows.b[i] = static_cast<std::int16_t>(first[2 * i - i % 4 + 4]);
+      }
+    }
+  }
+  if (rgba != nullptr && y < h) premultiply_row(rgba + y * rgba_stride, image.values.data() + y * row_values, w);
+  return y;
+}
+
+// The wide column passes: in bands of columns, each given every pass before the next band, so the
+// passes after the first read a band still in cache rather than sweeping the whole image again.
+// The first pass reads the band from the image and the last writes it back; the passes between
+// work in 32-bit band buffers (held in `other`'s storage, which only vector loads and stores
+// reach). Each column is filtered on its own, so the bands change nothing.
+__attribute__((target("avx2"))) void wide_column_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii,
+                                                        std::vector<std::int16_t>& other) {
+  const std::uint32_t w = image.w, h = image.h;
+  const std::size_t row_values = std::size_t{w} * 4;
+  const std::uint32_t band = column_band(w, h);
+  const std::size_t band_values = std::size_t{band} * h * 4;
+  // Two 32-bit buffers, and room to start the first on a 32-byte boundary.
+  other.resize(2 * (2 * band_values) + 16);
+  auto* base = reinterpret_cast<std::int32_t*>(
+      (reinterpret_cast<std::uintptr_t>(other.data()) + 31) & ~static_cast<std::uintptr_t>(31));
+  std::int32_t* const buffers[2] = {base, base + band_values};
+  std::vector<Quad> sums;
+  for (std::uint32_t x0 = 0; x0 < w; x0 += band) {
+    const std::uint32_t bw = std::min(band, w - x0);
+    const std::size_t band_row = std::size_t{bw} * 4;
+    const Band16 in_image{image.values.data() + std::size_t{x0} * 4, row_values};
+    box_columns_wide(in_image, Band32{buffers[0], band_row}, bw, h, radii[0], sums);
+    std::size_t from = 0;
+    for (std::size_t pass = 1; pass < radii.size(); ++pass) {
+      if (pass + 1 == radii.size()) {
+        box_columns_wide(Band32{buffers[from], band_row}, in_image, bw, h, radii[pass], sums);
+        break;
+      }
+      box_columns_wide(Band32{buffers[from], band_row}, Band32{buffers[1 - from], band_row}, bw, h, radii[pass], sums);
+      from = 1 - from;
+    }
+    if (radii.size() == 1) {
+      for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < bw; ++x) {
+          const __m128i means = Band32{buffers[0], band_row}.load_one(y, x);
+          in_image.store_one(y, x, means);
+        }
+      }
+    }
+  }
+}
+
 bool has_avx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
 #endif
-
-// The width in pixels of the column bands: two copies of a band (8 bytes a pixel) within about
-// 384 KiB, which the second-level cache holds, and at least 8 pixels so a row's stretch of a band
-// is a cache line or more.
-std::uint32_t column_band(std::uint32_t w, std::uint32_t h) {
-  constexpr std::size_t kBandBudget = 384 * 1024;
-  const std::size_t fits = kBandBudget / (2 * 8 * std::size_t{h});
-  return static_cast<std::uint32_t>(std::clamp<std::size_t>(fits, 8, std::max<std::uint32_t>(w, 8)));
-}
 
 // The float blur, for boxes too wide for the integer sums.
 void float_blur(LayerBlurImage& image, float sigma) {
@@ -266,9 +408,12 @@ void float_blur(LayerBlurImage& image, float sigma) {
 
 }  // namespace layer_blur_detail
 
-std::optional<LayerBlurImage> layer_blur_extract(std::span<const std::uint8_t> rgba, std::uint32_t stride,
-                                                 PixelRect rect, std::vector<std::int16_t> storage) {
-  if (stride == 0) stride = 1;
+namespace layer_blur_detail {
+
+// The image layer_blur_extract fills: the rectangle cut to the buffer, its values sized but not
+// yet set; nothing when the cut is empty.
+std::optional<LayerBlurImage> extract_cut(std::span<const std::uint8_t> rgba, std::uint32_t stride, PixelRect rect,
+                                          std::vector<std::int16_t> storage) {
   const std::size_t rows = rgba.size() / 4 / stride;
   const auto height = static_cast<std::uint32_t>(std::min<std::size_t>(rows, UINT32_MAX));
   LayerBlurImage image;
@@ -279,6 +424,31 @@ std::optional<LayerBlurImage> layer_blur_extract(std::span<const std::uint8_t> r
   if (image.w == 0 || image.h == 0) return std::nullopt;
   image.values = std::move(storage);
   image.values.resize(std::size_t{image.w} * image.h * 4);
+  return image;
+}
+
+// The radii of the box passes of sigma that spread anything (boxes 3 or more wide); nothing when
+// a box is too wide for the integer sums.
+std::optional<std::vector<std::uint32_t>> blur_radii(float sigma) {
+  const vesk_ui::BoxWidths boxes = vesk_ui::gaussian_box_sizes(sigma);
+  if (std::any_of(boxes.widths.begin(), boxes.widths.end(), [](std::uint32_t b) { return b > kWidestBox; })) {
+    return std::nullopt;
+  }
+  std::vector<std::uint32_t> radii;
+  for (const std::uint32_t box : boxes.widths) {
+    if (box >= 3) radii.push_back((box - 1) / 2);
+  }
+  return radii;
+}
+
+}  // namespace layer_blur_detail
+
+std::optional<LayerBlurImage> layer_blur_extract(std::span<const std::uint8_t> rgba, std::uint32_t stride,
+                                                 PixelRect rect, std::vector<std::int16_t> storage) {
+  if (stride == 0) stride = 1;
+  std::optional<LayerBlurImage> cut = layer_blur_detail::extract_cut(rgba, stride, rect, std::move(storage));
+  if (!cut) return std::nullopt;
+  LayerBlurImage& image = *cut;
   // c x a / 255 x 128 rounded, in integers: (c a 128 + 127) / 255 is exact rounding half up. A
   // table of every (a, c), so a pixel is three reads from its alpha's row.
   static const std::vector<std::int16_t> premultiplied = [] {
@@ -296,7 +466,7 @@ std::optional<LayerBlurImage> layer_blur_extract(std::span<const std::uint8_t> r
     for (std::uint32_t row = image.y0; row < image.y0 + image.h; ++row, out += std::size_t{image.w} * 4) {
       layer_blur_detail::premultiply_row(rgba.data() + (std::size_t{row} * stride + image.x0) * 4, out, image.w);
     }
-    return image;
+    return cut;
   }
 #endif
   for (std::uint32_t row = image.y0; row < image.y0 + image.h; ++row) {
@@ -309,7 +479,7 @@ std::optional<LayerBlurImage> layer_blur_extract(std::span<const std::uint8_t> r
       out[3] = static_cast<std::int16_t>(p[3] * 128u);
     }
   }
-  return image;
+  return cut;
 }
 
 bool layer_blur_spreads(float sigma) {
@@ -323,52 +493,23 @@ void layer_blur(LayerBlurImage& image, float sigma) {
   layer_blur(image, sigma, other);
 }
 
-void layer_blur(LayerBlurImage& image, float sigma, std::vector<std::int16_t>& other, LayerBlurLanes lanes) {
-  using namespace layer_blur_detail;
-  if (!std::isfinite(sigma) || sigma <= 0.0f || image.values.empty()) return;
-  const vesk_ui::BoxWidths boxes = vesk_ui::gaussian_box_sizes(sigma);
-  if (std::any_of(boxes.widths.begin(), boxes.widths.end(), [](std::uint32_t b) { return b > kWidestBox; })) {
-    float_blur(image, sigma);
-    return;
-  }
-  std::vector<std::uint32_t> radii;
-  for (const std::uint32_t box : boxes.widths) {
-    if (box >= 3) radii.push_back((box - 1) / 2);
-  }
-  if (radii.empty()) return;
+namespace layer_blur_detail {
+
+// The row passes, then the column passes, of the radii over the image; `rgba` as wide_row_passes
+// takes it, only with `wide`.
+void blur_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii, std::vector<std::int16_t>& other,
+                 bool wide, const std::uint8_t* rgba, std::size_t rgba_stride) {
   const std::uint32_t w = image.w, h = image.h;
   const std::size_t row_values = std::size_t{w} * 4;
-#if defined(VESK_LAYER_BLUR_AVX2)
-  const bool wide = lanes == LayerBlurLanes::widest && has_avx2();
-#else
-  (void)lanes;
-#endif
   // Rows: every pass on one row while it is in cache, between two row buffers (two rows at a
   // time where the registers hold two pixels).
-  std::vector<std::int16_t> first(2 * row_values), second(2 * row_values);
   std::uint32_t y = 0;
 #if defined(VESK_LAYER_BLUR_AVX2)
-  // The passes between the first and the last work on the two rows paired in one buffer; the
-  // last writes the rows back in place (its input is a buffer), unless it is also the first.
-  for (; wide && y + 1 < h; y += 2) {
-    std::int16_t* row_a = image.values.data() + y * row_values;
-    const TwoRows rows{row_a, row_a + row_values};
-    TwoRows from = rows;
-    for (std::size_t pass = 0; pass < radii.size(); ++pass) {
-      const bool last = pass + 1 == radii.size();
-      std::int16_t* buffer = pass % 2 == 0 ? first.data() : second.data();
-      const TwoRows to = last && pass > 0 ? rows : TwoRows{buffer, nullptr};
-      box_two_rows(from, to, w, radii[pass]);
-      from = to;
-    }
-    if (radii.size() == 1) {
-      for (std::uint32_t x = 0; x < w; ++x) {
-        std::memcpy(rows.a + 4 * std::size_t{x}, from.a + 8 * std::size_t{x}, 4 * sizeof(std::int16_t));
-        std::memcpy(rows.b + 4 * std::size_t{x}, from.a + 8 * std::size_t{x} + 4, 4 * sizeof(std::int16_t));
-      }
-    }
-  }
+  if (wide) y = wide_row_passes(image, radii, rgba, rgba_stride);
+#else
+  (void)rgba, (void)rgba_stride;
 #endif
+  std::vector<std::int16_t> first(row_values), second(row_values);
   for (; y < h; ++y) {
     std::int16_t* row = image.values.data() + y * row_values;
     const std::int16_t* from = row;
@@ -379,37 +520,13 @@ void layer_blur(LayerBlurImage& image, float sigma, std::vector<std::int16_t>& o
     }
     std::memcpy(row, from, row_values * sizeof(std::int16_t));
   }
-  std::vector<Quad> sums;
 #if defined(VESK_LAYER_BLUR_AVX2)
   if (wide) {
-    // Columns: in bands of columns, each copied out into a buffer of its own and given every
-    // pass before the next band, so the passes after the first read a band still in cache
-    // rather than sweeping the whole image again. Each column is filtered on its own, so the
-    // bands change nothing.
-    const std::uint32_t band = column_band(w, h);
-    const std::size_t band_values = std::size_t{band} * h * 4;
-    other.resize(2 * band_values);
-    for (std::uint32_t x0 = 0; x0 < w; x0 += band) {
-      const std::uint32_t bw = std::min(band, w - x0);
-      const std::size_t band_row = std::size_t{bw} * 4;
-      std::int16_t* from = other.data();
-      std::int16_t* to = other.data() + band_values;
-      for (std::uint32_t y = 0; y < h; ++y) {
-        std::memcpy(from + y * band_row, image.values.data() + y * row_values + std::size_t{x0} * 4,
-                    band_row * sizeof(std::int16_t));
-      }
-      for (const std::uint32_t r : radii) {
-        box_columns_wide(from, to, bw, h, r, sums);
-        std::swap(from, to);
-      }
-      for (std::uint32_t y = 0; y < h; ++y) {
-        std::memcpy(image.values.data() + y * row_values + std::size_t{x0} * 4, from + y * band_row,
-                    band_row * sizeof(std::int16_t));
-      }
-    }
+    wide_column_passes(image, radii, other);
     return;
   }
 #endif
+  std::vector<Quad> sums;
   // Columns: each pass from one whole buffer into the other.
   other.resize(image.values.size());
   std::int16_t* from = image.values.data();
@@ -419,6 +536,48 @@ void layer_blur(LayerBlurImage& image, float sigma, std::vector<std::int16_t>& o
     std::swap(from, to);
   }
   if (from != image.values.data()) image.values.swap(other);
+}
+
+bool wide_lanes(LayerBlurLanes lanes) {
+#if defined(VESK_LAYER_BLUR_AVX2)
+  return lanes == LayerBlurLanes::widest && has_avx2();
+#else
+  (void)lanes;
+  return false;
+#endif
+}
+
+}  // namespace layer_blur_detail
+
+void layer_blur(LayerBlurImage& image, float sigma, std::vector<std::int16_t>& other, LayerBlurLanes lanes) {
+  using namespace layer_blur_detail;
+  if (!std::isfinite(sigma) || sigma <= 0.0f || image.values.empty()) return;
+  const std::optional<std::vector<std::uint32_t>> radii = blur_radii(sigma);
+  if (!radii) {
+    float_blur(image, sigma);
+    return;
+  }
+  if (radii->empty()) return;
+  blur_passes(image, *radii, other, wide_lanes(lanes), nullptr, 0);
+}
+
+std::optional<LayerBlurImage> layer_blur_extract_blurred(std::span<const std::uint8_t> rgba, std::uint32_t stride,
+                                                         PixelRect rect, float sigma, LayerBlurBuffers& buffers,
+                                                         LayerBlurLanes lanes) {
+  using namespace layer_blur_detail;
+  const std::optional<std::vector<std::uint32_t>> radii =
+      std::isfinite(sigma) && sigma > 0.0f ? blur_radii(sigma) : std::nullopt;
+  if (stride == 0 || !radii || radii->empty() || !wide_lanes(lanes)) {
+    std::optional<LayerBlurImage> image = layer_blur_extract(rgba, stride, rect, std::move(buffers.values));
+    if (image) layer_blur(*image, sigma, buffers.other, lanes);
+    return image;
+  }
+  std::optional<LayerBlurImage> image = extract_cut(rgba, stride, rect, std::move(buffers.values));
+  if (!image) return std::nullopt;
+  const std::size_t rgba_stride = std::size_t{stride} * 4;
+  blur_passes(*image, *radii, buffers.other, true, rgba.data() + image->y0 * rgba_stride + std::size_t{image->x0} * 4,
+              rgba_stride);
+  return image;
 }
 
 bool layer_blur_has_wide_lanes() {

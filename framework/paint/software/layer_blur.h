@@ -58,6 +58,13 @@ void layer_blur(LayerBlurImage& image, float sigma, std::vector<std::int16_t>& o
 struct LayerBlurBuffers {
   std::vector<std::int16_t> values, other;
 };
+// layer_blur_extract, then layer_blur with the buffers' other half, in one: where the registers
+// hold two pixels each pair of rows is premultiplied just before its row passes read it, so the
+// values are written once rather than extracted and read back. The same values as the two
+// steps; the image's values take the buffers' values as their storage.
+std::optional<LayerBlurImage> layer_blur_extract_blurred(std::span<const std::uint8_t> rgba, std::uint32_t stride,
+                                                         PixelRect rect, float sigma, LayerBlurBuffers& buffers,
+                                                         LayerBlurLanes lanes = LayerBlurLanes::widest);
 // Whether a blur of sigma spreads anything: finite, above 0, and a box at least 3 wide.
 bool layer_blur_spreads(float sigma);
 

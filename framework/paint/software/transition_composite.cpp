@@ -9,6 +9,7 @@
 #include "framework/base/saturating.h"
 #include "framework/paint/software/blend_ops.h"
 #include "framework/paint/software/image_placement.h"
+#include "framework/paint/software/layer_composite.h"
 #include "framework/paint/software/software_canvas.h"
 
 namespace vesk_paint::software {
@@ -93,6 +94,67 @@ PixelRect transition_reach(PixelRect region, const std::optional<DrawnBounds>& d
   return {static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(top), static_cast<std::uint32_t>(right - left),
           static_cast<std::uint32_t>(bottom - top)};
 }
+
+// One pixel of a directly read transition: the two texels as the placements sample them, the
+// mode's composite, the alpha held to 0..1 and the straight bytes where it is above 0.
+TransitionPixel direct_pixel(const TransitionParams& params, std::uint32_t word_out, std::uint32_t word_in, float m) {
+  const auto sample = [](std::uint32_t word, const LayerPlacement& placement) -> vesk_math::LinearRgba {
+    if ((word >> 24) == 0) return {};
+    std::uint8_t texel[4];
+    std::memcpy(texel, &word, 4);
+    const vesk_math::LinearRgba v = premultiplied_unit(texel);
+    return {v.r * placement.dim, v.g * placement.dim, v.b * placement.dim, v.a};
+  };
+  const vesk_math::LinearRgba out = sample(word_out, params.outgoing), in = sample(word_in, params.incoming);
+  // Both scenes clear here (premultiplied, so every channel is 0): every mode gives clear.
+  if (out.a == 0.0f && in.a == 0.0f) return {};
+  const vesk_math::LinearRgba c = params.composite(out, in, m);
+  const float alpha = std::clamp(c.a, 0.0f, 1.0f);
+  if (!(alpha > 0.0f)) return {};
+  return {straight_bytes(c, alpha), true};
+}
+
+#if defined(VESK_LAYER_COMPOSITE_AVX2)
+// Two words' texels as direct_pixel samples them: byte / 255 (the quotients kByteUnits holds),
+// the colour times the alpha, then times the dim.
+__attribute__((target("avx2"))) inline __m256 transition_samples(std::uint32_t first, std::uint32_t second, float dim) {
+  const __m256i bytes = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(
+      (static_cast<std::uint64_t>(second) << 32) | first)));
+  const __m256 units = _mm256_div_ps(_mm256_cvtepi32_ps(bytes), _mm256_set1_ps(255.0f));
+  const __m256 ones = _mm256_set1_ps(1.0f);
+  const __m256 by = _mm256_blend_ps(_mm256_permute_ps(units, _MM_SHUFFLE(3, 3, 3, 3)), ones, 0x88);
+  return _mm256_mul_ps(_mm256_mul_ps(units, by), _mm256_blend_ps(_mm256_set1_ps(dim), ones, 0x88));
+}
+
+// direct_pixel for the crossfade, two pixels in one register: out (1 - w) + in w on every
+// channel, the alpha held to 0..1, each channel over it held to 0..1, times 255, rounded. A clear
+// texel's word is 0, which samples as 0 on every lane as direct_pixel's clear sample does; where
+// both are clear the alpha is 0 and nothing draws, as there.
+__attribute__((target("avx2"))) std::array<TransitionPixel, 2> crossfade_two(const TransitionParams& params,
+                                                                             std::array<std::uint32_t, 2> outgoing,
+                                                                             std::array<std::uint32_t, 2> incoming) {
+  const __m256 out = transition_samples(outgoing[0], outgoing[1], params.outgoing.dim);
+  const __m256 in = transition_samples(incoming[0], incoming[1], params.incoming.dim);
+  const float w = params.weight(0.0f);
+  const __m256 c = _mm256_add_ps(_mm256_mul_ps(out, _mm256_set1_ps(1 - w)), _mm256_mul_ps(in, _mm256_set1_ps(w)));
+  const __m256 alpha = _mm256_min_ps(_mm256_max_ps(_mm256_permute_ps(c, _MM_SHUFFLE(3, 3, 3, 3)), _mm256_setzero_ps()),
+                                     _mm256_set1_ps(1.0f));
+  const __m256 quotient = _mm256_div_ps(_mm256_blend_ps(c, alpha, 0x88), alpha);
+  const __m256 unit = _mm256_min_ps(_mm256_max_ps(quotient, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+  const __m256i colour = rounded_lanes(_mm256_mul_ps(unit, _mm256_set1_ps(255.0f)));
+  const __m256i alpha_byte = rounded_lanes(_mm256_mul_ps(alpha, _mm256_set1_ps(255.0f)));
+  const __m256i lanes = _mm256_blend_epi32(colour, alpha_byte, 0x88);
+  const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(lanes, lanes), _mm256_setzero_si256());
+  const auto first = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes)));
+  const auto second = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
+  alignas(32) float alphas[8];
+  _mm256_store_ps(alphas, alpha);
+  std::array<TransitionPixel, 2> pixels{};
+  if (alphas[0] > 0.0f) pixels[0] = {first, true};
+  if (alphas[4] > 0.0f) pixels[1] = {second, true};
+  return pixels;
+}
+#endif
 
 }  // namespace
 
@@ -233,6 +295,25 @@ vesk_math::LinearRgba TransitionParams::placed_sample(std::span<const std::uint8
   return sum;
 }
 
+std::array<TransitionPixel, 2> crossfade_texel_pairs(const TransitionParams& params,
+                                                     std::array<std::uint32_t, 2> outgoing,
+                                                     std::array<std::uint32_t, 2> incoming, bool wide) {
+#if defined(VESK_LAYER_COMPOSITE_AVX2)
+  if (wide && layer_blur_has_wide_lanes()) return crossfade_two(params, outgoing, incoming);
+#else
+  (void)wide;
+#endif
+  return {direct_pixel(params, outgoing[0], incoming[0], 0.0f), direct_pixel(params, outgoing[1], incoming[1], 0.0f)};
+}
+
+bool crossfade_has_wide_lanes() {
+#if defined(VESK_LAYER_COMPOSITE_AVX2)
+  return layer_blur_has_wide_lanes();
+#else
+  return false;
+#endif
+}
+
 NestedScene SoftwareCanvas::render_nested(std::span<const vesk_ui::PaintOp> ops) {
   // Pooled buffers are fully transparent, so one of the target's length serves as the fresh buffer.
   std::vector<std::uint8_t> outer;
@@ -339,7 +420,14 @@ void SoftwareCanvas::composite_transition(const vesk_ui::TransitionOp& op, const
   std::uint32_t pair_out = 0, pair_in = 0, pair_packed = 0;
   bool pair_drawn = false;
   bool have_blend = false;
-  std::uint32_t blend_packed = 0, blend_under = 0, blend_result = 0;
+  std::uint32_t blend_packed = 0, blend_under = 0;
+  // The pixel the last blend wrote, read back only when a later pixel repeats it: write_pixel
+  // stores byte by byte, and a word read straight after waits for those stores to land.
+  const std::uint8_t* blend_result = nullptr;
+  // Where the registers hold two pixels, a crossfade of direct reads computes pixels in pairs.
+  const bool paired = by_texels && params.mode == 0 && crossfade_has_wide_lanes();
+  std::uint64_t pending_row = UINT64_MAX, pending_column = 0;
+  TransitionPixel pending;
   for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
     const float cy = static_cast<float>(row) + 0.5f;
     for (std::uint64_t column = rect.x; column < rect.right(); ++column) {
@@ -361,22 +449,33 @@ void SoftwareCanvas::composite_transition(const vesk_ui::TransitionOp& op, const
         if (!pair_drawn) continue;
         packed = pair_packed;
       } else {
-        const auto sample = [&](std::span<const std::uint8_t> layer, const LayerPlacement& placement,
-                                const DirectPlacement& direct) {
-          if (direct.exact) return direct.sample(layer, width, placement, column, row);
-          return params.placed_sample(layer, width, height, placement, cx, cy);
-        };
-        const vesk_math::LinearRgba out = sample(outgoing, params.outgoing, direct_out);
-        const vesk_math::LinearRgba in = sample(incoming, params.incoming, direct_in);
         bool drawn = false;
-        // Both scenes clear here (premultiplied, so every channel is 0): every mode gives clear.
-        if (out.a != 0.0f || in.a != 0.0f) {
-          // The key only steers the ramp modes; the others never read it.
-          const vesk_math::LinearRgba c = params.composite(out, in, uses_key ? params.key(cx, cy, mask) : 0.0f);
-          const float alpha = std::clamp(c.a, 0.0f, 1.0f);
-          if (alpha > 0.0f) {
-            packed = straight_bytes(c, alpha);
-            drawn = true;
+        if (paired && row == pending_row && column == pending_column) {
+          packed = pending.packed, drawn = pending.drawn;
+        } else if (paired && column + 1 < rect.right()) {
+          // The crossfade takes this pixel and the next together, and keeps the next's result.
+          const std::array<TransitionPixel, 2> two = crossfade_texel_pairs(
+              params, {word_out, texel_word(outgoing, direct_out, column + 1, row)},
+              {word_in, texel_word(incoming, direct_in, column + 1, row)});
+          packed = two[0].packed, drawn = two[0].drawn;
+          pending = two[1], pending_row = row, pending_column = column + 1;
+        } else {
+          const auto sample = [&](std::span<const std::uint8_t> layer, const LayerPlacement& placement,
+                                  const DirectPlacement& direct) {
+            if (direct.exact) return direct.sample(layer, width, placement, column, row);
+            return params.placed_sample(layer, width, height, placement, cx, cy);
+          };
+          const vesk_math::LinearRgba out = sample(outgoing, params.outgoing, direct_out);
+          const vesk_math::LinearRgba in = sample(incoming, params.incoming, direct_in);
+          // Both scenes clear here (premultiplied, so every channel is 0): every mode gives clear.
+          if (out.a != 0.0f || in.a != 0.0f) {
+            // The key only steers the ramp modes; the others never read it.
+            const vesk_math::LinearRgba c = params.composite(out, in, uses_key ? params.key(cx, cy, mask) : 0.0f);
+            const float alpha = std::clamp(c.a, 0.0f, 1.0f);
+            if (alpha > 0.0f) {
+              packed = straight_bytes(c, alpha);
+              drawn = true;
+            }
           }
         }
         if (by_texels) {
@@ -394,13 +493,13 @@ void SoftwareCanvas::composite_transition(const vesk_ui::TransitionOp& op, const
       std::uint32_t under;
       std::memcpy(&under, p, 4);
       if (have_blend && packed == blend_packed && under == blend_under) {
-        std::memcpy(p, &blend_result, 4);
+        std::memcpy(p, blend_result, 4);
         continue;
       }
       write_pixel(p, packed);
       have_blend = true;
       blend_packed = packed, blend_under = under;
-      std::memcpy(&blend_result, p, 4);
+      blend_result = p;
     }
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Screen transitions: the two scenes, each rendered into a layer of its own, combined pixel by
 // pixel. The GPU renderer's transition pass builds the same parameters and applies the same rule.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -44,6 +45,24 @@ struct TransitionParams {
   vesk_math::LinearRgba placed_sample(std::span<const std::uint8_t> layer, std::uint32_t width, std::uint32_t height,
                                       const LayerPlacement& placement, float x, float y) const;
 };
+
+// What a transition gives one pixel: its straight bytes, and whether it draws at all.
+struct TransitionPixel {
+  std::uint32_t packed = 0;
+  bool drawn = false;
+  bool operator==(const TransitionPixel&) const = default;
+};
+
+// The crossfade (mode 0) of two pixels whose placements read their texels directly, each texel a
+// straight RGBA8 word (0 where it is clear or outside): the pixels as the per-pixel composite
+// gives them. With `wide` lanes, where the processor has AVX2, both go through one register,
+// every lane computing as the per-pixel form does; otherwise one by one, so the two can be
+// compared.
+std::array<TransitionPixel, 2> crossfade_texel_pairs(const TransitionParams& params,
+                                                     std::array<std::uint32_t, 2> outgoing,
+                                                     std::array<std::uint32_t, 2> incoming, bool wide = true);
+// Whether crossfade_texel_pairs has wider lanes than one pixel's on this processor.
+bool crossfade_has_wide_lanes();
 
 // The width of a ramp's soft edge as the weight divides by it: at least 2^-10, and 2^-10 for a
 // width that is not a number, so an edge of width 0 is a hard edge rather than a division by zero.

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 #include "framework/paint/software/blend_ops.h"
 #include "framework/paint/software/image_placement.h"
 #include "framework/paint/software/layer_blur.h"
+#include "framework/paint/software/layer_composite.h"
 #include "framework/paint/software/software_canvas.h"
 #include "framework/paint/software/tests/canvas_fixtures.h"
 #include "framework/paint/software/transition_composite.h"
@@ -294,6 +296,98 @@ TEST(IntegerLayers, BlurInWideRegistersGivesTheValuesOfTheNarrowOnes) {
   }
 }
 
+TEST(IntegerLayers, BlurredBackdropStoredInWideRegistersGivesTheBytesOfTheNarrowStore) {
+  // Every alpha value from clear to past opaque with colours below, at and above it, and values
+  // no blur gives (negative, above opaque), at odd and even lengths.
+  if (!layer_blur_has_wide_lanes()) GTEST_SKIP() << "the processor has no registers wider than SSE2's";
+  std::vector<std::int16_t> values;
+  for (int a = -3; a <= 32767; a += a < 200 ? 1 : 7) {
+    for (const int c : {0, a / 3, a, a + 1, -5, 32767}) {
+      values.insert(values.end(), {static_cast<std::int16_t>(c), static_cast<std::int16_t>(a / 2),
+                                   static_cast<std::int16_t>(std::max(a - 64, 0)), static_cast<std::int16_t>(a)});
+    }
+  }
+  for (const std::size_t cut : {std::size_t{0}, std::size_t{4}}) {
+    const auto count = static_cast<std::uint32_t>((values.size() - cut) / 4);
+    std::vector<std::uint8_t> wide(std::size_t{count} * 4, 0x5a), narrow = wide;
+    store_blurred_row(wide.data(), values.data() + cut, count, LayerBlurLanes::widest);
+    store_blurred_row(narrow.data(), values.data() + cut, count, LayerBlurLanes::narrow);
+    EXPECT_EQ(wide, narrow) << count;
+  }
+}
+
+TEST(IntegerLayers, BlurTakenWithTheExtractGivesTheValuesOfTheTwoSteps) {
+  // Rectangles inside a wider buffer at odd and even sizes (rows go in pairs), one row, sigmas of
+  // one, two and three spreading boxes, and sigmas that blur nothing or are not numbers; in both
+  // lanes, against extract then blur.
+  struct Case {
+    std::uint32_t w, h;
+    PixelRect rect;
+    float sigma;
+  };
+  const Case cases[] = {{40, 30, {0, 0, 40, 30}, 2.5f},  {41, 29, {3, 2, 37, 27}, 6.0f},
+                        {64, 48, {5, 1, 50, 46}, 20.0f}, {9, 5, {1, 2, 7, 1}, 3.0f},
+                        {30, 20, {2, 3, 25, 15}, 0.6f},  {30, 20, {2, 3, 25, 15}, 1.15f},
+                        {30, 20, {0, 0, 30, 20}, 0.0f},  {30, 20, {0, 0, 30, 20}, std::numeric_limits<float>::infinity()},
+                        {30, 20, {28, 18, 9, 9}, 4.0f},  {30, 20, {30, 0, 4, 4}, 4.0f},
+                        {21, 3100, {1, 5, 19, 3000}, 4.0f}};  // columns in bands of 8 pixels
+  for (const Case& c : cases) {
+    for (const LayerBlurLanes lanes : {LayerBlurLanes::widest, LayerBlurLanes::narrow}) {
+      SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma << " lanes "
+                                        << static_cast<int>(lanes));
+      const std::vector<std::uint8_t> rgba = blocky_layer(c.w, c.h);
+      auto steps = layer_blur_extract(rgba, c.w, c.rect);
+      LayerBlurBuffers buffers;
+      const auto fused = layer_blur_extract_blurred(rgba, c.w, c.rect, c.sigma, buffers, lanes);
+      ASSERT_EQ(steps.has_value(), fused.has_value());
+      if (!steps) continue;
+      std::vector<std::int16_t> other;
+      layer_blur(*steps, c.sigma, other, LayerBlurLanes::narrow);
+      EXPECT_EQ(std::tie(steps->x0, steps->y0, steps->w, steps->h), std::tie(fused->x0, fused->y0, fused->w, fused->h));
+      EXPECT_EQ(steps->values, fused->values);
+    }
+  }
+}
+
+TEST(IntegerLayers, CrossfadeInWideRegistersGivesThePixelsOfTheNarrowOne) {
+  // Texels clear (and clear with colour bytes), faint, translucent and opaque, in every pairing
+  // and in both halves of the register, at weights from 0 to 1 and with dimmed placements.
+  if (!crossfade_has_wide_lanes()) GTEST_SKIP() << "the processor has no registers wider than SSE2's";
+  const std::uint32_t texels[] = {0x00000000u, 0x00ffffffu, 0x01ffffffu, 0x02010203u, 0x4d336699u, 0x80ff0000u,
+                                  0xa0204080u, 0xfe7f7f7fu, 0xff000000u, 0xffffffffu, 0xff12c0feu, 0x7f808080u};
+  int compared = 0;
+  for (const float progress : {0.0f, 0.001f, 0.4f, 0.5f, 0.73f, 1.0f}) {
+    for (const float dim : {1.0f, 0.5f, 0.93f}) {
+      TransitionParams params;
+      params.mode = 0;
+      params.progress = progress;
+      params.outgoing.dim = dim;
+      for (const std::uint32_t a : texels) {
+        for (const std::uint32_t b : texels) {
+          const std::array<std::uint32_t, 2> outgoing{a, b}, incoming{b, a ^ 0x00ff00ffu};
+          const auto wide = crossfade_texel_pairs(params, outgoing, incoming, true);
+          const auto narrow = crossfade_texel_pairs(params, outgoing, incoming, false);
+          ASSERT_EQ(wide, narrow) << std::hex << a << " " << b << " at " << progress << " dim " << dim;
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 2000);
+  // Every byte in every channel, beside a texel of another alpha.
+  TransitionParams params;
+  params.progress = 0.4f;
+  for (std::uint32_t v = 0; v < 256; ++v) {
+    for (const std::uint32_t alpha : {1u, 128u, 255u}) {
+      const std::uint32_t grey = v | (v << 8) | (v << 16) | (alpha << 24), any_alpha = 0x00c08040u | (v << 24);
+      const std::array<std::uint32_t, 2> outgoing{grey, any_alpha}, incoming{any_alpha, grey};
+      ASSERT_EQ(crossfade_texel_pairs(params, outgoing, incoming, true),
+                crossfade_texel_pairs(params, outgoing, incoming, false))
+          << v << " " << alpha;
+    }
+  }
+}
+
 TEST(IntegerLayers, StraightBytesAreEachChannelOverAlphaRounded) {
   // Colours below, at and above their alpha, negative, huge and not numbers, over alphas from
   // tiny to 1.
@@ -341,6 +435,66 @@ TEST(IntegerLayers, SourceOverAlongARunGivesTheBytesOfEachPixelOnItsOwn) {
   EXPECT_GT(compared, 100);
 }
 #endif
+
+TEST(IntegerLayers, BlurredCompositeInWideRegistersGivesTheBytesOfTheNarrowOne) {
+  // Rows of blurred values over destinations that repeat and change, opaque (where the composite
+  // takes its factor from a table) and not: runs of one value (which the composite reuses), values
+  // of alpha 0 (left alone) beside others, colour/alpha ratios from clear to opaque, at odd and
+  // even lengths and several rows in one composite; and a unit other than the canvas's.
+  if (!layer_blur_has_wide_lanes()) GTEST_SKIP() << "the processor has no registers wider than SSE2's";
+  constexpr std::uint32_t w = 67, h = 9;
+  std::vector<std::int16_t> values(std::size_t{w} * h * 4);
+  std::vector<std::uint8_t> destination(std::size_t{w} * h * 4);
+  for (std::size_t i = 0; i < std::size_t{w} * h; ++i) {
+    const std::size_t run = i % 23 < 8 ? 0 : i * 7919 % 1013;  // a run of one value, then changes
+    const auto alpha = static_cast<std::int16_t>(run % 11 == 3 ? 0 : run % 11 == 5 ? 32640 : run * 32 % 32641);
+    std::int16_t* v = values.data() + i * 4;
+    v[0] = static_cast<std::int16_t>(alpha * (run % 5) / 4);
+    v[1] = static_cast<std::int16_t>(alpha / 3);
+    v[2] = static_cast<std::int16_t>(run % 7 == 0 ? alpha : alpha * (run % 3) / 5);
+    v[3] = alpha;
+    std::uint8_t* d = destination.data() + i * 4;
+    const std::size_t under = i % 17 < 9 ? 0 : i * 31;  // flat, then varying
+    d[0] = static_cast<std::uint8_t>(255 - under * 3);
+    d[1] = static_cast<std::uint8_t>(under * 11);
+    d[2] = static_cast<std::uint8_t>(under);
+    d[3] = static_cast<std::uint8_t>(under % 4 == 1 ? 0 : under % 4 == 2 ? 77 : under % 4 == 3 ? 255 : 255 - under % 200);
+  }
+  constexpr float kCanvasUnit = 1.0f / (kLayerBlurSteps * 255.0f);
+  struct Case {
+    std::uint32_t count;
+    float unit_per_step;
+  };
+  for (const Case& c : {Case{1, kCanvasUnit}, Case{2, kCanvasUnit}, Case{3, kCanvasUnit}, Case{8, kCanvasUnit},
+                        Case{66, kCanvasUnit}, Case{67, kCanvasUnit}, Case{67, 1.3f * kCanvasUnit}}) {
+    const std::uint32_t count = c.count;
+    const float k = c.unit_per_step;
+    std::vector<std::uint8_t> wide = destination, narrow = destination;
+    BlurredSourceOver wide_over, narrow_over;
+    narrow_over.lanes = LayerBlurLanes::narrow;
+    for (std::uint32_t row = 0; row < h; ++row) {
+      const std::size_t first = std::size_t{row} * w * 4;
+      wide_over.row(wide.data() + first, values.data() + first, count, k);
+      narrow_over.row(narrow.data() + first, values.data() + first, count, k);
+    }
+    EXPECT_EQ(wide, narrow) << count << " at " << k;
+  }
+  // Every alpha value a blurred layer holds, and values no blur gives (negative, past opaque),
+  // over opaque destinations of two kinds.
+  std::vector<std::int16_t> every_alpha;
+  for (int a = -40; a <= 32767; ++a) {
+    for (const int c : {a / 2, a, a / 7, a}) every_alpha.push_back(static_cast<std::int16_t>(c));
+  }
+  const auto pixels = static_cast<std::uint32_t>(every_alpha.size() / 4);
+  std::vector<std::uint8_t> wide(std::size_t{pixels} * 4, 255), narrow;
+  for (std::size_t i = 0; i < wide.size(); i += 16) wide[i] = 30, wide[i + 1] = 140;
+  narrow = wide;
+  BlurredSourceOver wide_over, narrow_over;
+  narrow_over.lanes = LayerBlurLanes::narrow;
+  wide_over.row(wide.data(), every_alpha.data(), pixels, kCanvasUnit);
+  narrow_over.row(narrow.data(), every_alpha.data(), pixels, kCanvasUnit);
+  EXPECT_EQ(wide, narrow);
+}
 
 // A background of short runs of distinct translucent and opaque pixels.
 std::vector<std::uint8_t> striped_background(std::uint32_t w, std::uint32_t h) {
