@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VESK_SCAN_WIDE_LANES 1
+#endif
 
 namespace vesk_vector {
 namespace {
@@ -141,6 +145,137 @@ void ScanConverter::Band::row_piece(int row, double x0, double x1, double dy) {
   for (int p = first >> shift; p <= ((last + 1) >> shift); ++p) t[p] |= bit;
 }
 
+namespace scan_converter_detail {
+
+bool has_avx2() {
+#if defined(VESK_SCAN_WIDE_LANES)
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
+}
+
+// Four consecutive cell rows of one edge, measured together: what each row's piece adds, for the
+// pieces within one or two cells (a steep edge's, nearly all of a stroke's). A row's operations
+// are row_piece's and cell's, lane by lane, so its values are theirs; only the sign of a zero may
+// differ (the vector minimum and maximum keep the other operand on a tie), and a zero added to a
+// cell leaves it as it is.
+struct FourPieces {
+  enum Kind : int { none, one_cell, two_cells, more };
+  int kind[4];
+  int at[4];       // the one cell, or the first of the two
+  float add[4][4];  // one cell: its two parts; two cells: the four additions in order
+  double xa[4], xb[4], dy[4];
+};
+
+#if defined(VESK_SCAN_WIDE_LANES)
+__attribute__((target("avx2"))) void four_pieces(int row, int rows, int columns, double ylo, double yhi, Point a,
+                                                 double dxdy, double sign, FourPieces& out) {
+  const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd(), half = _mm256_set1_pd(0.5);
+  const __m256d w = _mm256_set1_pd(columns);
+  const __m256d r = _mm256_set_pd(row + 3, row + 2, row + 1, row);
+  const __m256d ya = _mm256_max_pd(_mm256_set1_pd(ylo), r);
+  const __m256d yb = _mm256_min_pd(_mm256_set1_pd(yhi), _mm256_add_pd(r, one));
+  const __m256d ax = _mm256_set1_pd(a.x), ay = _mm256_set1_pd(a.y), slope = _mm256_set1_pd(dxdy);
+  const __m256d xa = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(ax, _mm256_mul_pd(_mm256_sub_pd(ya, ay), slope)), zero), w);
+  const __m256d xb = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(ax, _mm256_mul_pd(_mm256_sub_pd(yb, ay), slope)), zero), w);
+  const __m256d dy = _mm256_mul_pd(_mm256_set1_pd(sign), _mm256_sub_pd(yb, ya));
+  const __m128i column_limit = _mm_set1_epi32(columns), no_column = _mm_setzero_si128();
+  const __m256d lo = _mm256_min_pd(xa, xb), hi = _mm256_max_pd(xa, xb);
+  const __m128i first = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(lo), no_column), column_limit);
+  const __m256d first_d = _mm256_cvtepi32_pd(first);
+  const __m256d span = _mm256_sub_pd(hi, lo);
+  const __m256d single = _mm256_or_pd(_mm256_cmp_pd(span, _mm256_set1_pd(1e-12), _CMP_LT_OQ),
+                                      _mm256_cmp_pd(hi, _mm256_add_pd(first_d, one), _CMP_LE_OQ));
+  const __m128i whole = _mm256_cvttpd_epi32(hi);
+  const __m128i whole_is_hi = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+      _mm256_castpd_si256(_mm256_cmp_pd(_mm256_cvtepi32_pd(whole), hi, _CMP_EQ_OQ)), _mm256_set_epi32(7, 5, 3, 1, 6, 4, 2, 0)));
+  // whole - 1 where whole == hi (the mask is -1 there).
+  const __m128i last = _mm_min_epi32(_mm_add_epi32(whole, whole_is_hi), column_limit);
+  const __m256d last_d = _mm256_cvtepi32_pd(last);
+  const __m256d a0 = _mm256_max_pd(lo, first_d), b0 = _mm256_min_pd(hi, _mm256_add_pd(first_d, one));
+  const __m256d a1 = _mm256_max_pd(lo, last_d), b1 = _mm256_min_pd(hi, _mm256_add_pd(last_d, one));
+  // A one-cell lane divides by 1 instead: its quotients are not taken.
+  const __m256d divisor = _mm256_blendv_pd(span, one, single);
+  const __m256d share0 = _mm256_div_pd(_mm256_mul_pd(dy, _mm256_sub_pd(b0, a0)), divisor);
+  const __m256d share1 = _mm256_div_pd(_mm256_mul_pd(dy, _mm256_sub_pd(b1, a1)), divisor);
+  const __m256d mid0 = _mm256_sub_pd(_mm256_mul_pd(half, _mm256_add_pd(a0, b0)), first_d);
+  const __m256d mid1 = _mm256_sub_pd(_mm256_mul_pd(half, _mm256_add_pd(a1, b1)), last_d);
+  const __m256d mid = _mm256_mul_pd(half, _mm256_add_pd(xa, xb));
+  const __m128i cell = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(mid), no_column), column_limit);
+  const __m256d fraction = _mm256_min_pd(_mm256_max_pd(_mm256_sub_pd(mid, _mm256_cvtepi32_pd(cell)), zero), one);
+  const __m128 two[4] = {_mm256_cvtpd_ps(_mm256_mul_pd(share0, _mm256_sub_pd(one, mid0))),
+                         _mm256_cvtpd_ps(_mm256_mul_pd(share0, mid0)),
+                         _mm256_cvtpd_ps(_mm256_mul_pd(share1, _mm256_sub_pd(one, mid1))),
+                         _mm256_cvtpd_ps(_mm256_mul_pd(share1, mid1))};
+  const __m128 lone[2] = {_mm256_cvtpd_ps(_mm256_mul_pd(dy, _mm256_sub_pd(one, fraction))),
+                          _mm256_cvtpd_ps(_mm256_mul_pd(dy, fraction))};
+  const __m256d valid = _mm256_and_pd(
+      _mm256_and_pd(_mm256_cmp_pd(r, _mm256_set1_pd(rows), _CMP_LT_OQ), _mm256_cmp_pd(r, _mm256_set1_pd(yhi), _CMP_LT_OQ)),
+      _mm256_cmp_pd(yb, ya, _CMP_GT_OQ));
+  alignas(16) float values[6][4];
+  for (int k = 0; k < 4; ++k) _mm_store_ps(values[k], two[k]);
+  _mm_store_ps(values[4], lone[0]);
+  _mm_store_ps(values[5], lone[1]);
+  alignas(16) int firsts[4], lasts[4], cells[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(firsts), first);
+  _mm_store_si128(reinterpret_cast<__m128i*>(lasts), last);
+  _mm_store_si128(reinterpret_cast<__m128i*>(cells), cell);
+  _mm256_storeu_pd(out.xa, xa);
+  _mm256_storeu_pd(out.xb, xb);
+  _mm256_storeu_pd(out.dy, dy);
+  const int valid_bits = _mm256_movemask_pd(valid), single_bits = _mm256_movemask_pd(single);
+  for (int lane = 0; lane < 4; ++lane) {
+    if (!((valid_bits >> lane) & 1)) {
+      out.kind[lane] = FourPieces::none;
+    } else if ((single_bits >> lane) & 1) {
+      out.kind[lane] = FourPieces::one_cell;
+      out.at[lane] = cells[lane];
+      out.add[lane][0] = values[4][lane];
+      out.add[lane][1] = values[5][lane];
+    } else if (lasts[lane] == firsts[lane] + 1) {
+      out.kind[lane] = FourPieces::two_cells;
+      out.at[lane] = firsts[lane];
+      for (int k = 0; k < 4; ++k) out.add[lane][k] = values[k][lane];
+    } else {
+      out.kind[lane] = FourPieces::more;
+    }
+  }
+}
+#endif
+
+}  // namespace scan_converter_detail
+
+// A piece measured with three others: written as row_piece would write it.
+void ScanConverter::Band::add_piece(int row, const scan_converter_detail::FourPieces& four, int lane) {
+  using scan_converter_detail::FourPieces;
+  const int kind = four.kind[lane];
+  if (kind == FourPieces::none) return;
+  if (kind == FourPieces::more) {
+    row_piece(row, four.xa[lane], four.xb[lane], four.dy[lane]);
+    return;
+  }
+  const int at = four.at[lane];
+  const float* add = four.add[lane];
+  float* r = cells.data() + static_cast<std::size_t>(row) * (columns + 2);
+  std::uint8_t* t = touched.data() + static_cast<std::size_t>(row >> shift) * ((columns >> shift) + 2);
+  const auto bit = static_cast<std::uint8_t>(1u << (row & (samples - 1)));
+  if (kind == FourPieces::one_cell) {
+    r[at] += add[0];
+    r[at + 1] += add[1];
+    t[at >> shift] |= bit;
+    t[(at + 1) >> shift] |= bit;
+    return;
+  }
+  float current = r[at];
+  r[at] = current + add[0];
+  current = r[at + 1] + add[1];
+  r[at + 1] = current + add[2];
+  r[at + 2] += add[3];
+  for (int p = at >> shift; p <= ((at + 2) >> shift); ++p) t[p] |= bit;
+}
+
 void ScanConverter::Band::edge(Point p0, Point p1) {
   // Cut at the left and right sides; the outside parts move onto the side they lie beyond.
   const double w = columns;
@@ -163,6 +298,16 @@ void ScanConverter::Band::edge(Point p0, Point p1) {
     const double dxdy = (b.x - a.x) / (b.y - a.y);
     const double sign = b.y > a.y ? 1.0 : -1.0;
     // ylo is at least 0, so truncation is the floor.
+#if defined(VESK_SCAN_WIDE_LANES)
+    if (wide) {
+      scan_converter_detail::FourPieces four;
+      for (int row = static_cast<int>(ylo); row < rows && row < yhi; row += 4) {
+        scan_converter_detail::four_pieces(row, rows, columns, ylo, yhi, a, dxdy, sign, four);
+        for (int lane = 0; lane < 4; ++lane) add_piece(row + lane, four, lane);
+      }
+      continue;
+    }
+#endif
     for (int row = static_cast<int>(ylo); row < rows && row < yhi; ++row) {
       const double ya = std::max(ylo, static_cast<double>(row)), yb = std::min(yhi, row + 1.0);
       if (yb <= ya) continue;
@@ -279,7 +424,9 @@ void resolve_four_rows(float* const* rows, std::uint8_t* touched, int width, dou
 #endif
 
 
-void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out) const {
+bool scan_converter_has_wide_lanes() { return scan_converter_detail::has_avx2(); }
+
+void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out, ScanConverterLanes lanes) const {
   const int s = samples_;
   const int columns = width_ * s;
   const int band_rows = std::max(1, kBandCellRows / s);
@@ -310,9 +457,10 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
   const std::size_t touched_stride = static_cast<std::size_t>(width_) + 2;
   std::vector<std::uint8_t> touched(touched_stride * band_rows, 0);
   const int shift = log2_of(s);
+  const bool wide = lanes == ScanConverterLanes::widest && scan_converter_detail::has_avx2();
   for (int top = 0; top < height_; top += band_rows) {
     const int rows = std::min(band_rows, height_ - top);
-    Band band{columns, rows * s, s, shift, cells, touched};
+    Band band{columns, rows * s, s, shift, wide, cells, touched};
     for (const std::uint32_t index : sorted_out ? band_edges[static_cast<std::size_t>(top / band_rows)] : all_edges) {
       const Edge& e = edges_[index];
       if (std::max(e.p0.y, e.p1.y) <= top || std::min(e.p0.y, e.p1.y) >= top + rows) continue;

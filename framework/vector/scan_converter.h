@@ -17,6 +17,16 @@
 #include "framework/vector/flatten.h"
 
 namespace vesk_vector {
+namespace scan_converter_detail {
+struct FourPieces;
+}
+
+// Which registers an edge's rows are measured in: the widest the processor has (four rows at once
+// with AVX2), or one row at a time. Each row computes as the single row does, so both give the
+// same coverage; the choice is there so the two can be compared.
+enum class ScanConverterLanes { widest, narrow };
+// Whether `widest` takes wider registers than `narrow` on this processor.
+bool scan_converter_has_wide_lanes();
 
 class ScanConverter {
  public:
@@ -28,7 +38,8 @@ class ScanConverter {
   // Every subpath as a closed polygon (a fill closes open subpaths), moved by `offset`.
   void polylines(std::span<const Polyline> outline, Point offset);
   // Coverage 0..255 per pixel, row-major.
-  void resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out) const;
+  void resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out,
+               ScanConverterLanes lanes = ScanConverterLanes::widest) const;
 
  private:
   struct Edge {
@@ -40,10 +51,14 @@ class ScanConverter {
   // sum as it is. `shift` is log2(samples) (samples is a power of two).
   struct Band {
     int columns, rows, samples, shift;
+    // Four rows of an edge measured at once in wide registers (the processor has them and the
+    // caller did not ask for the narrow path).
+    bool wide;
     std::vector<float>& cells;
     std::vector<std::uint8_t>& touched;
     void edge(Point p0, Point p1);
     void row_piece(int row, double x0, double x1, double dy);
+    void add_piece(int row, const scan_converter_detail::FourPieces& four, int lane);
     void cell(int row, int column, double dy, double mid_fraction);
   };
 
