@@ -1,6 +1,7 @@
 #include "framework/vector/scan_converter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -318,17 +319,17 @@ void ScanConverter::Band::edge(Point p0, Point p1) {
 }
 
 // The first index from `from` on (below `end`) whose flag is set, or `end`: eight flags at a time
-// across the long untouched stretches between a shape's edges.
+// across the long untouched stretches between a shape's edges, the first set one among them found
+// from the lowest set bit (the flags' bytes are in address order from the low end).
 int next_touched(const std::uint8_t* flags, int from, int end) {
   int i = from;
-  while (i < end && (i & 7) != 0) {
-    if (flags[i]) return i;
-    ++i;
-  }
   while (i + 8 <= end) {
     std::uint64_t word;
     std::memcpy(&word, flags + i, 8);
-    if (word != 0) break;
+    if (word != 0) {
+      if constexpr (std::endian::native == std::endian::little) return i + std::countr_zero(word) / 8;
+      break;
+    }
     i += 8;
   }
   while (i < end && !flags[i]) ++i;
@@ -368,19 +369,31 @@ void resolve_four_rows(float* const* rows, std::uint8_t* touched, int width, dou
   const __m128d one = _mm_set1_pd(1.0), residue = _mm_set1_pd(kWindingResidue);
   __m128d running[2] = {_mm_setzero_pd(), _mm_setzero_pd()};
   __m128d coverage[2] = {_mm_setzero_pd(), _mm_setzero_pd()};
+  // Zero coverage makes a zero byte.
+  __m128d run_coverage[2] = {_mm_setzero_pd(), _mm_setzero_pd()};
+  std::uint8_t run_byte = 0;
   for (int px = 0; px < width;) {
     const std::uint8_t bits = touched[px];
     if (!bits) {
       const int end = next_touched(touched, px + 1, width);
-      double value[4];
-      _mm_storeu_pd(value, coverage[0]);
-      _mm_storeu_pd(value + 2, coverage[1]);
-      double pixel = 0.0;
-      for (const double v : value) {
-        if (!(std::fabs(v) > kWindingResidue)) continue;
-        for (int j = 0; j < 4; ++j) pixel += v;
+      // A run's byte is a function of the four coverages alone, and the runs inside and outside
+      // a stroke repeat a few of them: the last run's byte serves while they are equal.
+      const int same = _mm_movemask_pd(_mm_cmpeq_pd(coverage[0], run_coverage[0])) &
+                       _mm_movemask_pd(_mm_cmpeq_pd(coverage[1], run_coverage[1]));
+      if (same != 3) {
+        double value[4];
+        _mm_storeu_pd(value, coverage[0]);
+        _mm_storeu_pd(value + 2, coverage[1]);
+        double pixel = 0.0;
+        for (const double v : value) {
+          if (!(std::fabs(v) > kWindingResidue)) continue;
+          for (int j = 0; j < 4; ++j) pixel += v;
+        }
+        run_byte = round_byte(std::min(pixel * scale, 255.0));
+        run_coverage[0] = coverage[0];
+        run_coverage[1] = coverage[1];
       }
-      const std::uint8_t byte = round_byte(std::min(pixel * scale, 255.0));
+      const std::uint8_t byte = run_byte;
       // Most runs between a stroke's edges are a pixel or two: stored in place, not through a call.
       if (end - px <= 8) {
         for (int x = px; x < end; ++x) o[x] = byte;
