@@ -157,22 +157,23 @@ bool has_avx2() {
 #endif
 }
 
-// Four consecutive cell rows of one edge, measured together: what each row's piece adds, for the
-// pieces within one or two cells (a steep edge's, nearly all of a stroke's). A row's operations
-// are row_piece's and cell's, lane by lane, so its values are theirs; only the sign of a zero may
+// Four consecutive cell rows of one edge, measured together, and the pieces within one or two
+// cells (a steep edge's, nearly all of a stroke's) added to the cells. A row's operations are
+// row_piece's and cell's, lane by lane, so its values are theirs; only the sign of a zero may
 // differ (the vector minimum and maximum keep the other operand on a tie), and a zero added to a
-// cell leaves it as it is.
-struct FourPieces {
-  enum Kind : int { none, one_cell, two_cells, more };
-  int kind[4];
-  int at[4];       // the one cell, or the first of the two
-  float add[4][4];  // one cell: its two parts; two cells: the four additions in order
-  double xa[4], xb[4], dy[4];
+// cell leaves it as it is (a cell never holds -0). The rows whose piece crosses more cells are
+// left to row_piece: their bits in the result, with their ends and heights in `xa`, `xb`, `dy`.
+struct FourRows {
+  float* cells;
+  std::uint8_t* touched;
+  int columns, rows, samples, shift;
 };
 
 #if defined(VESK_SCAN_WIDE_LANES)
-__attribute__((target("avx2"))) void four_pieces(int row, int rows, int columns, double ylo, double yhi, Point a,
-                                                 double dxdy, double sign, FourPieces& out) {
+__attribute__((target("avx2"))) int four_rows(const FourRows& band, int row, double ylo, double yhi, Point a,
+                                              double dxdy, double sign, double* xa_out, double* xb_out,
+                                              double* dy_out) {
+  const int columns = band.columns;
   const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd(), half = _mm256_set1_pd(0.5);
   const __m256d w = _mm256_set1_pd(columns);
   const __m256d r = _mm256_set_pd(row + 3, row + 2, row + 1, row);
@@ -197,7 +198,7 @@ __attribute__((target("avx2"))) void four_pieces(int row, int rows, int columns,
   const __m256d last_d = _mm256_cvtepi32_pd(last);
   const __m256d a0 = _mm256_max_pd(lo, first_d), b0 = _mm256_min_pd(hi, _mm256_add_pd(first_d, one));
   const __m256d a1 = _mm256_max_pd(lo, last_d), b1 = _mm256_min_pd(hi, _mm256_add_pd(last_d, one));
-  // A one-cell lane divides by 1 instead: its quotients are not taken.
+  // A one-cell row divides by 1 instead: its quotients are not taken.
   const __m256d divisor = _mm256_blendv_pd(span, one, single);
   const __m256d share0 = _mm256_div_pd(_mm256_mul_pd(dy, _mm256_sub_pd(b0, a0)), divisor);
   const __m256d share1 = _mm256_div_pd(_mm256_mul_pd(dy, _mm256_sub_pd(b1, a1)), divisor);
@@ -206,76 +207,56 @@ __attribute__((target("avx2"))) void four_pieces(int row, int rows, int columns,
   const __m256d mid = _mm256_mul_pd(half, _mm256_add_pd(xa, xb));
   const __m128i cell = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(mid), no_column), column_limit);
   const __m256d fraction = _mm256_min_pd(_mm256_max_pd(_mm256_sub_pd(mid, _mm256_cvtepi32_pd(cell)), zero), one);
-  const __m128 two[4] = {_mm256_cvtpd_ps(_mm256_mul_pd(share0, _mm256_sub_pd(one, mid0))),
-                         _mm256_cvtpd_ps(_mm256_mul_pd(share0, mid0)),
-                         _mm256_cvtpd_ps(_mm256_mul_pd(share1, _mm256_sub_pd(one, mid1))),
-                         _mm256_cvtpd_ps(_mm256_mul_pd(share1, mid1))};
-  const __m128 lone[2] = {_mm256_cvtpd_ps(_mm256_mul_pd(dy, _mm256_sub_pd(one, fraction))),
-                          _mm256_cvtpd_ps(_mm256_mul_pd(dy, fraction))};
   const __m256d valid = _mm256_and_pd(
-      _mm256_and_pd(_mm256_cmp_pd(r, _mm256_set1_pd(rows), _CMP_LT_OQ), _mm256_cmp_pd(r, _mm256_set1_pd(yhi), _CMP_LT_OQ)),
+      _mm256_and_pd(_mm256_cmp_pd(r, _mm256_set1_pd(band.rows), _CMP_LT_OQ), _mm256_cmp_pd(r, _mm256_set1_pd(yhi), _CMP_LT_OQ)),
       _mm256_cmp_pd(yb, ya, _CMP_GT_OQ));
-  alignas(16) float values[6][4];
-  for (int k = 0; k < 4; ++k) _mm_store_ps(values[k], two[k]);
-  _mm_store_ps(values[4], lone[0]);
-  _mm_store_ps(values[5], lone[1]);
-  alignas(16) int firsts[4], lasts[4], cells[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(firsts), first);
-  _mm_store_si128(reinterpret_cast<__m128i*>(lasts), last);
-  _mm_store_si128(reinterpret_cast<__m128i*>(cells), cell);
-  _mm256_storeu_pd(out.xa, xa);
-  _mm256_storeu_pd(out.xb, xb);
-  _mm256_storeu_pd(out.dy, dy);
-  const int valid_bits = _mm256_movemask_pd(valid), single_bits = _mm256_movemask_pd(single);
+  // Per row: the first cell's part, the second's two in order, the third's; one cell takes the
+  // first two and adds +0 for the others, the third being its second again, so every row takes
+  // the same stores without a branch (which would go wrong at every other row).
+  const __m128 one_mask = _mm_castsi128_ps(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+      _mm256_castpd_si256(single), _mm256_set_epi32(7, 5, 3, 1, 6, 4, 2, 0))));
+  const __m128i two_cells = _mm_cmpeq_epi32(last, _mm_add_epi32(first, _mm_set1_epi32(1)));
+  alignas(16) float add[4][4];
+  alignas(16) int at[4];
+  _mm_store_ps(add[0], _mm_blendv_ps(_mm256_cvtpd_ps(_mm256_mul_pd(share0, _mm256_sub_pd(one, mid0))),
+                                     _mm256_cvtpd_ps(_mm256_mul_pd(dy, _mm256_sub_pd(one, fraction))), one_mask));
+  _mm_store_ps(add[1], _mm_blendv_ps(_mm256_cvtpd_ps(_mm256_mul_pd(share0, mid0)),
+                                     _mm256_cvtpd_ps(_mm256_mul_pd(dy, fraction)), one_mask));
+  _mm_store_ps(add[2], _mm_andnot_ps(one_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, _mm256_sub_pd(one, mid1)))));
+  _mm_store_ps(add[3], _mm_andnot_ps(one_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, mid1))));
+  _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_blendv_epi8(first, cell, _mm_castps_si128(one_mask)));
+  const int valid_bits = _mm256_movemask_pd(valid);
+  const int near_bits = _mm_movemask_ps(_mm_or_ps(one_mask, _mm_castsi128_ps(two_cells)));
+  const int more = valid_bits & ~near_bits;
+  const int shift = band.shift;
+  const std::size_t stride = static_cast<std::size_t>(columns) + 2;
+  const std::size_t touched_stride = static_cast<std::size_t>(columns >> shift) + 2;
+  const int near = valid_bits & near_bits, single_bits = _mm_movemask_ps(one_mask);
   for (int lane = 0; lane < 4; ++lane) {
-    if (!((valid_bits >> lane) & 1)) {
-      out.kind[lane] = FourPieces::none;
-    } else if ((single_bits >> lane) & 1) {
-      out.kind[lane] = FourPieces::one_cell;
-      out.at[lane] = cells[lane];
-      out.add[lane][0] = values[4][lane];
-      out.add[lane][1] = values[5][lane];
-    } else if (lasts[lane] == firsts[lane] + 1) {
-      out.kind[lane] = FourPieces::two_cells;
-      out.at[lane] = firsts[lane];
-      for (int k = 0; k < 4; ++k) out.add[lane][k] = values[k][lane];
-    } else {
-      out.kind[lane] = FourPieces::more;
-    }
+    if (!((near >> lane) & 1)) continue;
+    const int cell_row = row + lane;
+    float* cells = band.cells + static_cast<std::size_t>(cell_row) * stride;
+    std::uint8_t* t = band.touched + static_cast<std::size_t>(cell_row >> shift) * touched_stride;
+    const auto bit = static_cast<std::uint8_t>(1u << (cell_row & (band.samples - 1)));
+    const int c = at[lane];
+    const int far = c + 2 - ((single_bits >> lane) & 1);
+    cells[c] += add[0][lane];
+    cells[c + 1] = (cells[c + 1] + add[1][lane]) + add[2][lane];
+    cells[far] += add[3][lane];
+    t[c >> shift] |= bit;
+    t[(c + 1) >> shift] |= bit;
+    t[far >> shift] |= bit;
   }
+  if (more) {
+    _mm256_storeu_pd(xa_out, xa);
+    _mm256_storeu_pd(xb_out, xb);
+    _mm256_storeu_pd(dy_out, dy);
+  }
+  return more;
 }
 #endif
 
 }  // namespace scan_converter_detail
-
-// A piece measured with three others: written as row_piece would write it.
-void ScanConverter::Band::add_piece(int row, const scan_converter_detail::FourPieces& four, int lane) {
-  using scan_converter_detail::FourPieces;
-  const int kind = four.kind[lane];
-  if (kind == FourPieces::none) return;
-  if (kind == FourPieces::more) {
-    row_piece(row, four.xa[lane], four.xb[lane], four.dy[lane]);
-    return;
-  }
-  const int at = four.at[lane];
-  const float* add = four.add[lane];
-  float* r = cells.data() + static_cast<std::size_t>(row) * (columns + 2);
-  std::uint8_t* t = touched.data() + static_cast<std::size_t>(row >> shift) * ((columns >> shift) + 2);
-  const auto bit = static_cast<std::uint8_t>(1u << (row & (samples - 1)));
-  if (kind == FourPieces::one_cell) {
-    r[at] += add[0];
-    r[at + 1] += add[1];
-    t[at >> shift] |= bit;
-    t[(at + 1) >> shift] |= bit;
-    return;
-  }
-  float current = r[at];
-  r[at] = current + add[0];
-  current = r[at + 1] + add[1];
-  r[at + 1] = current + add[2];
-  r[at + 2] += add[3];
-  for (int p = at >> shift; p <= ((at + 2) >> shift); ++p) t[p] |= bit;
-}
 
 void ScanConverter::Band::edge(Point p0, Point p1) {
   // Cut at the left and right sides; the outside parts move onto the side they lie beyond.
@@ -301,10 +282,13 @@ void ScanConverter::Band::edge(Point p0, Point p1) {
     // ylo is at least 0, so truncation is the floor.
 #if defined(VESK_SCAN_WIDE_LANES)
     if (wide) {
-      scan_converter_detail::FourPieces four;
+      const scan_converter_detail::FourRows four{cells.data(), touched.data(), columns, rows, samples, shift};
+      double xa[4], xb[4], dy[4];
       for (int row = static_cast<int>(ylo); row < rows && row < yhi; row += 4) {
-        scan_converter_detail::four_pieces(row, rows, columns, ylo, yhi, a, dxdy, sign, four);
-        for (int lane = 0; lane < 4; ++lane) add_piece(row + lane, four, lane);
+        const int more = scan_converter_detail::four_rows(four, row, ylo, yhi, a, dxdy, sign, xa, xb, dy);
+        for (int lane = 0; more >> lane; ++lane) {
+          if ((more >> lane) & 1) row_piece(row + lane, xa[lane], xb[lane], dy[lane]);
+        }
       }
       continue;
     }

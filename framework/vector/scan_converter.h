@@ -17,9 +17,6 @@
 #include "framework/vector/flatten.h"
 
 namespace vesk_vector {
-namespace scan_converter_detail {
-struct FourPieces;
-}
 
 // Which registers an edge's rows are measured in: the widest the processor has (four rows at once
 // with AVX2), or one row at a time. Each row computes as the single row does, so both give the
@@ -58,7 +55,6 @@ class ScanConverter {
     std::vector<std::uint8_t>& touched;
     void edge(Point p0, Point p1);
     void row_piece(int row, double x0, double x1, double dy);
-    void add_piece(int row, const scan_converter_detail::FourPieces& four, int lane);
     void cell(int row, int column, double dy, double mid_fraction);
   };
 
