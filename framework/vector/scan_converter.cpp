@@ -420,6 +420,69 @@ void resolve_four_rows(float* const* rows, std::uint8_t* touched, int width, dou
 }
 #endif
 
+#if defined(VESK_SCAN_WIDE_LANES)
+// resolve_four_rows with the four rows' sums and coverages in one AVX2 register, a row to a lane:
+// the same operations on each lane, so the same doubles and bytes.
+__attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, std::uint8_t* touched, int width,
+                                                            double scale, std::uint8_t* o) {
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffll));
+  const __m256d one = _mm256_set1_pd(1.0), residue = _mm256_set1_pd(kWindingResidue);
+  __m256d running = _mm256_setzero_pd(), coverage = _mm256_setzero_pd();
+  // Zero coverage makes a zero byte.
+  __m256d run_coverage = _mm256_setzero_pd();
+  std::uint8_t run_byte = 0;
+  for (int px = 0; px < width;) {
+    const std::uint8_t bits = touched[px];
+    if (!bits) {
+      const int end = next_touched(touched, px + 1, width);
+      if (_mm256_movemask_pd(_mm256_cmp_pd(coverage, run_coverage, _CMP_EQ_OQ)) != 15) {
+        double value[4];
+        _mm256_storeu_pd(value, coverage);
+        double pixel = 0.0;
+        for (const double v : value) {
+          if (!(std::fabs(v) > kWindingResidue)) continue;
+          for (int j = 0; j < 4; ++j) pixel += v;
+        }
+        run_byte = round_byte(std::min(pixel * scale, 255.0));
+        run_coverage = coverage;
+      }
+      if (end - px <= 8) {
+        for (int x = px; x < end; ++x) o[x] = run_byte;
+      } else {
+        std::memset(o + px, run_byte, static_cast<std::size_t>(end - px));
+      }
+      px = end;
+      continue;
+    }
+    touched[px] = 0;
+    const std::size_t at = static_cast<std::size_t>(px) * 4;
+    __m128 c0 = _mm_loadu_ps(rows[0] + at), c1 = _mm_loadu_ps(rows[1] + at);
+    __m128 c2 = _mm_loadu_ps(rows[2] + at), c3 = _mm_loadu_ps(rows[3] + at);
+    _mm_storeu_ps(rows[0] + at, _mm_setzero_ps());
+    _mm_storeu_ps(rows[1] + at, _mm_setzero_ps());
+    _mm_storeu_ps(rows[2] + at, _mm_setzero_ps());
+    _mm_storeu_ps(rows[3] + at, _mm_setzero_ps());
+    // Cell j of the four rows side by side.
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    __m256d part = _mm256_setzero_pd();
+    for (const __m128 cell : {c0, c1, c2, c3}) {
+      running = _mm256_add_pd(running, _mm256_cvtps_pd(cell));
+      coverage = _mm256_min_pd(one, _mm256_and_pd(running, magnitude));
+      part = _mm256_add_pd(part, coverage);
+    }
+    const __m256i lane_bits = _mm256_and_si256(_mm256_set1_epi64x(bits), _mm256_set_epi64x(8, 4, 2, 1));
+    const __m256d written = _mm256_castsi256_pd(_mm256_cmpgt_epi64(lane_bits, _mm256_setzero_si256()));
+    const __m256d kept = _mm256_or_pd(written, _mm256_cmp_pd(coverage, residue, _CMP_GT_OQ));
+    double share[4];
+    _mm256_storeu_pd(share, _mm256_and_pd(part, kept));
+    double pixel = 0.0;
+    for (const double v : share) pixel += v;
+    o[px] = round_byte(std::min(pixel * scale, 255.0));
+    ++px;
+  }
+}
+#endif
+
 
 bool scan_converter_has_wide_lanes() { return scan_converter_detail::has_avx2(); }
 
@@ -510,7 +573,15 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out,
       std::uint8_t* t = touched.data() + static_cast<std::size_t>(y) * touched_stride;
 #if defined(__SSE2__)
       if (s == 4 && rule == vesk_ui::FillRule::NonZero) {
+#if defined(VESK_SCAN_WIDE_LANES)
+        if (wide) {
+          resolve_four_rows_wide(r, t, width_, scale, o);
+        } else {
+          resolve_four_rows(r, t, width_, scale, o);
+        }
+#else
         resolve_four_rows(r, t, width_, scale, o);
+#endif
         for (int sub = 0; sub < s; ++sub) clear_spares(r[sub], t);
         continue;
       }
