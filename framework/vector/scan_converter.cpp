@@ -161,98 +161,110 @@ bool has_avx2() {
 // cells (a steep edge's, nearly all of a stroke's) added to the cells. A row's operations are
 // row_piece's and cell's, lane by lane, so its values are theirs; only the sign of a zero may
 // differ (the vector minimum and maximum keep the other operand on a tie), and a zero added to a
-// cell leaves it as it is (a cell never holds -0). The rows whose piece crosses more cells are
-// left to row_piece: their bits in the result, with their ends and heights in `xa`, `xb`, `dy`.
+// cell leaves it as it is (a cell never holds -0). Every row of the edge within the band is taken,
+// four at a time; the pieces that cross more cells are left to row_piece, listed in `longer`
+// (their number is returned).
 struct FourRows {
   float* cells;
   std::uint8_t* touched;
   int columns, rows, samples, shift;
 };
+struct LongPiece {
+  int row;
+  double xa, xb, dy;
+};
 
 #if defined(VESK_SCAN_WIDE_LANES)
-__attribute__((target("avx2"))) int four_rows(const FourRows& band, int row, double ylo, double yhi, Point a,
-                                              double dxdy, double sign, double* xa_out, double* xb_out,
-                                              double* dy_out) {
+__attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, double yhi, Point a, double dxdy,
+                                              double sign, LongPiece* longer) {
   const int columns = band.columns;
-  const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd(), half = _mm256_set1_pd(0.5);
-  const __m256d w = _mm256_set1_pd(columns);
-  const __m256d r = _mm256_set_pd(row + 3, row + 2, row + 1, row);
-  const __m256d ya = _mm256_max_pd(_mm256_set1_pd(ylo), r);
-  const __m256d yb = _mm256_min_pd(_mm256_set1_pd(yhi), _mm256_add_pd(r, one));
-  const __m256d ax = _mm256_set1_pd(a.x), ay = _mm256_set1_pd(a.y), slope = _mm256_set1_pd(dxdy);
-  const __m256d xa = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(ax, _mm256_mul_pd(_mm256_sub_pd(ya, ay), slope)), zero), w);
-  const __m256d xb = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(ax, _mm256_mul_pd(_mm256_sub_pd(yb, ay), slope)), zero), w);
-  const __m256d dy = _mm256_mul_pd(_mm256_set1_pd(sign), _mm256_sub_pd(yb, ya));
-  const __m128i column_limit = _mm_set1_epi32(columns), no_column = _mm_setzero_si128();
-  const __m256d lo = _mm256_min_pd(xa, xb), hi = _mm256_max_pd(xa, xb);
-  const __m128i first = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(lo), no_column), column_limit);
-  const __m256d first_d = _mm256_cvtepi32_pd(first);
-  const __m256d span = _mm256_sub_pd(hi, lo);
-  const __m256d single = _mm256_or_pd(_mm256_cmp_pd(span, _mm256_set1_pd(1e-12), _CMP_LT_OQ),
-                                      _mm256_cmp_pd(hi, _mm256_add_pd(first_d, one), _CMP_LE_OQ));
-  const __m128i whole = _mm256_cvttpd_epi32(hi);
-  const __m128i whole_is_hi = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
-      _mm256_castpd_si256(_mm256_cmp_pd(_mm256_cvtepi32_pd(whole), hi, _CMP_EQ_OQ)), _mm256_set_epi32(7, 5, 3, 1, 6, 4, 2, 0)));
-  // whole - 1 where whole == hi (the mask is -1 there).
-  const __m128i last = _mm_min_epi32(_mm_add_epi32(whole, whole_is_hi), column_limit);
-  const __m256d last_d = _mm256_cvtepi32_pd(last);
-  const __m256d a0 = _mm256_max_pd(lo, first_d), b0 = _mm256_min_pd(hi, _mm256_add_pd(first_d, one));
-  const __m256d a1 = _mm256_max_pd(lo, last_d), b1 = _mm256_min_pd(hi, _mm256_add_pd(last_d, one));
-  // A one-cell row divides by 1 instead: its quotients are not taken.
-  const __m256d divisor = _mm256_blendv_pd(span, one, single);
-  const __m256d share0 = _mm256_div_pd(_mm256_mul_pd(dy, _mm256_sub_pd(b0, a0)), divisor);
-  const __m256d share1 = _mm256_div_pd(_mm256_mul_pd(dy, _mm256_sub_pd(b1, a1)), divisor);
-  const __m256d mid0 = _mm256_sub_pd(_mm256_mul_pd(half, _mm256_add_pd(a0, b0)), first_d);
-  const __m256d mid1 = _mm256_sub_pd(_mm256_mul_pd(half, _mm256_add_pd(a1, b1)), last_d);
-  const __m256d mid = _mm256_mul_pd(half, _mm256_add_pd(xa, xb));
-  const __m128i cell = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(mid), no_column), column_limit);
-  const __m256d fraction = _mm256_min_pd(_mm256_max_pd(_mm256_sub_pd(mid, _mm256_cvtepi32_pd(cell)), zero), one);
-  const __m256d valid = _mm256_and_pd(
-      _mm256_and_pd(_mm256_cmp_pd(r, _mm256_set1_pd(band.rows), _CMP_LT_OQ), _mm256_cmp_pd(r, _mm256_set1_pd(yhi), _CMP_LT_OQ)),
-      _mm256_cmp_pd(yb, ya, _CMP_GT_OQ));
-  // Per row: the first cell's part, the second's two in order, the third's; one cell takes the
-  // first two and adds +0 for the others, the third being its second again, so every row takes
-  // the same stores without a branch (which would go wrong at every other row).
-  const __m128 one_mask = _mm_castsi128_ps(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
-      _mm256_castpd_si256(single), _mm256_set_epi32(7, 5, 3, 1, 6, 4, 2, 0))));
-  const __m128i two_cells = _mm_cmpeq_epi32(last, _mm_add_epi32(first, _mm_set1_epi32(1)));
-  alignas(16) float add[4][4];
-  alignas(16) int at[4];
-  _mm_store_ps(add[0], _mm_blendv_ps(_mm256_cvtpd_ps(_mm256_mul_pd(share0, _mm256_sub_pd(one, mid0))),
-                                     _mm256_cvtpd_ps(_mm256_mul_pd(dy, _mm256_sub_pd(one, fraction))), one_mask));
-  _mm_store_ps(add[1], _mm_blendv_ps(_mm256_cvtpd_ps(_mm256_mul_pd(share0, mid0)),
-                                     _mm256_cvtpd_ps(_mm256_mul_pd(dy, fraction)), one_mask));
-  _mm_store_ps(add[2], _mm_andnot_ps(one_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, _mm256_sub_pd(one, mid1)))));
-  _mm_store_ps(add[3], _mm_andnot_ps(one_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, mid1))));
-  _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_blendv_epi8(first, cell, _mm_castps_si128(one_mask)));
-  const int valid_bits = _mm256_movemask_pd(valid);
-  const int near_bits = _mm_movemask_ps(_mm_or_ps(one_mask, _mm_castsi128_ps(two_cells)));
-  const int more = valid_bits & ~near_bits;
-  const int shift = band.shift;
-  const std::size_t stride = static_cast<std::size_t>(columns) + 2;
-  const std::size_t touched_stride = static_cast<std::size_t>(columns >> shift) + 2;
-  const int near = valid_bits & near_bits, single_bits = _mm_movemask_ps(one_mask);
-  for (int lane = 0; lane < 4; ++lane) {
-    if (!((near >> lane) & 1)) continue;
-    const int cell_row = row + lane;
-    float* cells = band.cells + static_cast<std::size_t>(cell_row) * stride;
-    std::uint8_t* t = band.touched + static_cast<std::size_t>(cell_row >> shift) * touched_stride;
-    const auto bit = static_cast<std::uint8_t>(1u << (cell_row & (band.samples - 1)));
-    const int c = at[lane];
-    const int far = c + 2 - ((single_bits >> lane) & 1);
-    cells[c] += add[0][lane];
-    cells[c + 1] = (cells[c + 1] + add[1][lane]) + add[2][lane];
-    cells[far] += add[3][lane];
-    t[c >> shift] |= bit;
-    t[(c + 1) >> shift] |= bit;
-    t[far >> shift] |= bit;
+  int longer_count = 0;
+  // ylo is at least 0, so truncation is the floor.
+  for (int row = static_cast<int>(ylo); row < band.rows && row < yhi; row += 4) {
+    const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd(), half = _mm256_set1_pd(0.5);
+    const __m256d w = _mm256_set1_pd(columns);
+    const __m256d r = _mm256_set_pd(row + 3, row + 2, row + 1, row);
+    const __m256d ya = _mm256_max_pd(_mm256_set1_pd(ylo), r);
+    const __m256d yb = _mm256_min_pd(_mm256_set1_pd(yhi), _mm256_add_pd(r, one));
+    const __m256d ax = _mm256_set1_pd(a.x), ay = _mm256_set1_pd(a.y), slope = _mm256_set1_pd(dxdy);
+    const __m256d xa = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(ax, _mm256_mul_pd(_mm256_sub_pd(ya, ay), slope)), zero), w);
+    const __m256d xb = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(ax, _mm256_mul_pd(_mm256_sub_pd(yb, ay), slope)), zero), w);
+    const __m256d dy = _mm256_mul_pd(_mm256_set1_pd(sign), _mm256_sub_pd(yb, ya));
+    const __m128i column_limit = _mm_set1_epi32(columns), no_column = _mm_setzero_si128();
+    const __m256d lo = _mm256_min_pd(xa, xb), hi = _mm256_max_pd(xa, xb);
+    const __m128i first = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(lo), no_column), column_limit);
+    const __m256d first_d = _mm256_cvtepi32_pd(first);
+    const __m256d span = _mm256_sub_pd(hi, lo);
+    const __m256d single = _mm256_or_pd(_mm256_cmp_pd(span, _mm256_set1_pd(1e-12), _CMP_LT_OQ),
+                                        _mm256_cmp_pd(hi, _mm256_add_pd(first_d, one), _CMP_LE_OQ));
+    const __m128i whole = _mm256_cvttpd_epi32(hi);
+    const __m128i whole_is_hi = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+        _mm256_castpd_si256(_mm256_cmp_pd(_mm256_cvtepi32_pd(whole), hi, _CMP_EQ_OQ)), _mm256_set_epi32(7, 5, 3, 1, 6, 4, 2, 0)));
+    // whole - 1 where whole == hi (the mask is -1 there).
+    const __m128i last = _mm_min_epi32(_mm_add_epi32(whole, whole_is_hi), column_limit);
+    const __m256d last_d = _mm256_cvtepi32_pd(last);
+    const __m256d a0 = _mm256_max_pd(lo, first_d), b0 = _mm256_min_pd(hi, _mm256_add_pd(first_d, one));
+    const __m256d a1 = _mm256_max_pd(lo, last_d), b1 = _mm256_min_pd(hi, _mm256_add_pd(last_d, one));
+    // A one-cell row divides by 1 instead: its quotients are not taken.
+    const __m256d divisor = _mm256_blendv_pd(span, one, single);
+    const __m256d share0 = _mm256_div_pd(_mm256_mul_pd(dy, _mm256_sub_pd(b0, a0)), divisor);
+    const __m256d share1 = _mm256_div_pd(_mm256_mul_pd(dy, _mm256_sub_pd(b1, a1)), divisor);
+    const __m256d mid0 = _mm256_sub_pd(_mm256_mul_pd(half, _mm256_add_pd(a0, b0)), first_d);
+    const __m256d mid1 = _mm256_sub_pd(_mm256_mul_pd(half, _mm256_add_pd(a1, b1)), last_d);
+    const __m256d mid = _mm256_mul_pd(half, _mm256_add_pd(xa, xb));
+    const __m128i cell = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(mid), no_column), column_limit);
+    const __m256d fraction = _mm256_min_pd(_mm256_max_pd(_mm256_sub_pd(mid, _mm256_cvtepi32_pd(cell)), zero), one);
+    const __m256d valid = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(r, _mm256_set1_pd(band.rows), _CMP_LT_OQ), _mm256_cmp_pd(r, _mm256_set1_pd(yhi), _CMP_LT_OQ)),
+        _mm256_cmp_pd(yb, ya, _CMP_GT_OQ));
+    // Per row: the first cell's part, the second's two in order, the third's; one cell takes the
+    // first two and adds +0 for the others, the third being its second again, so every row takes
+    // the same stores without a branch (which would go wrong at every other row).
+    const __m128 one_mask = _mm_castsi128_ps(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+        _mm256_castpd_si256(single), _mm256_set_epi32(7, 5, 3, 1, 6, 4, 2, 0))));
+    const __m128i two_cells = _mm_cmpeq_epi32(last, _mm_add_epi32(first, _mm_set1_epi32(1)));
+    alignas(16) float add[4][4];
+    alignas(16) int at[4];
+    _mm_store_ps(add[0], _mm_blendv_ps(_mm256_cvtpd_ps(_mm256_mul_pd(share0, _mm256_sub_pd(one, mid0))),
+                                       _mm256_cvtpd_ps(_mm256_mul_pd(dy, _mm256_sub_pd(one, fraction))), one_mask));
+    _mm_store_ps(add[1], _mm_blendv_ps(_mm256_cvtpd_ps(_mm256_mul_pd(share0, mid0)),
+                                       _mm256_cvtpd_ps(_mm256_mul_pd(dy, fraction)), one_mask));
+    _mm_store_ps(add[2], _mm_andnot_ps(one_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, _mm256_sub_pd(one, mid1)))));
+    _mm_store_ps(add[3], _mm_andnot_ps(one_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, mid1))));
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_blendv_epi8(first, cell, _mm_castps_si128(one_mask)));
+    const int valid_bits = _mm256_movemask_pd(valid);
+    const int near_bits = _mm_movemask_ps(_mm_or_ps(one_mask, _mm_castsi128_ps(two_cells)));
+    const int more = valid_bits & ~near_bits;
+    const int shift = band.shift;
+    const std::size_t stride = static_cast<std::size_t>(columns) + 2;
+    const std::size_t touched_stride = static_cast<std::size_t>(columns >> shift) + 2;
+    const int near = valid_bits & near_bits, single_bits = _mm_movemask_ps(one_mask);
+    for (int lane = 0; lane < 4; ++lane) {
+      if (!((near >> lane) & 1)) continue;
+      const int cell_row = row + lane;
+      float* cells = band.cells + static_cast<std::size_t>(cell_row) * stride;
+      std::uint8_t* t = band.touched + static_cast<std::size_t>(cell_row >> shift) * touched_stride;
+      const auto bit = static_cast<std::uint8_t>(1u << (cell_row & (band.samples - 1)));
+      const int c = at[lane];
+      const int far = c + 2 - ((single_bits >> lane) & 1);
+      cells[c] += add[0][lane];
+      cells[c + 1] = (cells[c + 1] + add[1][lane]) + add[2][lane];
+      cells[far] += add[3][lane];
+      t[c >> shift] |= bit;
+      t[(c + 1) >> shift] |= bit;
+      t[far >> shift] |= bit;
+    }
+    if (more) {
+      alignas(32) double xas[4], xbs[4], dys[4];
+      _mm256_store_pd(xas, xa);
+      _mm256_store_pd(xbs, xb);
+      _mm256_store_pd(dys, dy);
+      for (int lane = 0; lane < 4; ++lane) {
+        if ((more >> lane) & 1) longer[longer_count++] = {row + lane, xas[lane], xbs[lane], dys[lane]};
+      }
+    }
   }
-  if (more) {
-    _mm256_storeu_pd(xa_out, xa);
-    _mm256_storeu_pd(xb_out, xb);
-    _mm256_storeu_pd(dy_out, dy);
-  }
-  return more;
+  return longer_count;
 }
 #endif
 
@@ -282,14 +294,11 @@ void ScanConverter::Band::edge(Point p0, Point p1) {
     // ylo is at least 0, so truncation is the floor.
 #if defined(VESK_SCAN_WIDE_LANES)
     if (wide) {
+      // A band holds at most kBandCellRows cell rows, so at most as many pieces cross more cells.
       const scan_converter_detail::FourRows four{cells.data(), touched.data(), columns, rows, samples, shift};
-      double xa[4], xb[4], dy[4];
-      for (int row = static_cast<int>(ylo); row < rows && row < yhi; row += 4) {
-        const int more = scan_converter_detail::four_rows(four, row, ylo, yhi, a, dxdy, sign, xa, xb, dy);
-        for (int lane = 0; more >> lane; ++lane) {
-          if ((more >> lane) & 1) row_piece(row + lane, xa[lane], xb[lane], dy[lane]);
-        }
-      }
+      scan_converter_detail::LongPiece longer[kBandCellRows];
+      const int count = scan_converter_detail::four_rows(four, ylo, yhi, a, dxdy, sign, longer);
+      for (int k = 0; k < count; ++k) row_piece(longer[k].row, longer[k].xa, longer[k].xb, longer[k].dy);
       continue;
     }
 #endif
