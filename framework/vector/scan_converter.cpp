@@ -499,7 +499,6 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out,
   const int s = samples_;
   const int columns = width_ * s;
   const int band_rows = std::max(1, kBandCellRows / s);
-  std::vector<float> cells(static_cast<std::size_t>(columns + 2) * band_rows * s);
   const double scale = 255.0 / (s * s);
   // Each band takes only the edges that reach it, in their order: the cells sum the same pieces
   // in the same order as when every band walked every edge.
@@ -507,31 +506,61 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out,
   // out would cost more than it saves.
   const int band_count = (height_ + band_rows - 1) / band_rows;
   const bool sorted_out = band_count > 4;
-  std::vector<std::vector<std::uint32_t>> band_edges(sorted_out ? static_cast<std::size_t>(band_count) : 0);
-  std::vector<std::uint32_t> all_edges;
+  // The bands' edge lists one after another: band b's are from band_start[b] to band_start[b + 1].
+  std::vector<std::uint32_t> band_edges, band_start;
   if (!sorted_out) {
-    all_edges.resize(edges_.size());
-    for (std::size_t i = 0; i < edges_.size(); ++i) all_edges[i] = static_cast<std::uint32_t>(i);
-  }
-  for (std::size_t i = 0; sorted_out && i < edges_.size(); ++i) {
-    const Edge& e = edges_[i];
-    const double ylo = std::min(e.p0.y, e.p1.y), yhi = std::max(e.p0.y, e.p1.y);
+    band_edges.resize(edges_.size());
+    for (std::size_t i = 0; i < edges_.size(); ++i) band_edges[i] = static_cast<std::uint32_t>(i);
+  } else {
     const double highest = band_count - 1.0;
-    const int first = static_cast<int>(std::clamp(std::floor(ylo / band_rows), 0.0, highest));
-    const int last = static_cast<int>(std::clamp(std::floor(yhi / band_rows), 0.0, highest));
-    for (int b = first; b <= last; ++b) band_edges[static_cast<std::size_t>(b)].push_back(static_cast<std::uint32_t>(i));
+    const auto band_range = [&](const Edge& e) {
+      const double ylo = std::min(e.p0.y, e.p1.y), yhi = std::max(e.p0.y, e.p1.y);
+      return std::pair{static_cast<int>(std::clamp(std::floor(ylo / band_rows), 0.0, highest)),
+                       static_cast<int>(std::clamp(std::floor(yhi / band_rows), 0.0, highest))};
+    };
+    band_start.assign(static_cast<std::size_t>(band_count) + 1, 0);
+    for (const Edge& e : edges_) {
+      const auto [first, last] = band_range(e);
+      for (int b = first; b <= last; ++b) ++band_start[static_cast<std::size_t>(b) + 1];
+    }
+    for (int b = 0; b < band_count; ++b) band_start[static_cast<std::size_t>(b) + 1] += band_start[static_cast<std::size_t>(b)];
+    band_edges.resize(band_start.back());
+    std::vector<std::uint32_t> next(band_start.begin(), band_start.end() - 1);
+    for (std::size_t i = 0; i < edges_.size(); ++i) {
+      const auto [first, last] = band_range(edges_[i]);
+      for (int b = first; b <= last; ++b) band_edges[next[static_cast<std::size_t>(b)]++] = static_cast<std::uint32_t>(i);
+    }
   }
-  // Cells are zeroed as they are read, so a band starts from zeros without clearing them all.
+  // Cells and flags are zeroed as they are read (and the spares past the last pixel after each
+  // row), so a band starts from zeros without clearing them all, and so does the next mask: the
+  // thread keeps them between masks, which spares clearing a stroke's wide band every time. A mask
+  // left unfinished (an exception in between) marks them for clearing.
+  struct BandScratch {
+    std::vector<float> cells;
+    std::vector<std::uint8_t> touched;
+    bool clear = true;
+  };
+  thread_local BandScratch scratch;
   const std::size_t cell_stride = static_cast<std::size_t>(columns) + 2;
   const std::size_t touched_stride = static_cast<std::size_t>(width_) + 2;
-  std::vector<std::uint8_t> touched(touched_stride * band_rows, 0);
+  if (!scratch.clear) {
+    std::fill(scratch.cells.begin(), scratch.cells.end(), 0.0f);
+    std::fill(scratch.touched.begin(), scratch.touched.end(), std::uint8_t{0});
+  }
+  scratch.clear = false;
+  if (scratch.cells.size() < cell_stride * band_rows * s) scratch.cells.resize(cell_stride * band_rows * s, 0.0f);
+  if (scratch.touched.size() < touched_stride * band_rows) scratch.touched.resize(touched_stride * band_rows, 0);
+  std::vector<float>& cells = scratch.cells;
+  std::vector<std::uint8_t>& touched = scratch.touched;
   const int shift = log2_of(s);
   const bool wide = lanes == ScanConverterLanes::widest && scan_converter_detail::has_avx2();
   for (int top = 0; top < height_; top += band_rows) {
     const int rows = std::min(band_rows, height_ - top);
     Band band{columns, rows * s, s, shift, wide, cells, touched};
-    for (const std::uint32_t index : sorted_out ? band_edges[static_cast<std::size_t>(top / band_rows)] : all_edges) {
-      const Edge& e = edges_[index];
+    const std::size_t band_index = static_cast<std::size_t>(top / band_rows);
+    const std::size_t from = sorted_out ? band_start[band_index] : 0, to = sorted_out ? band_start[band_index + 1] : band_edges.size();
+    for (std::size_t k = from; k < to; ++k) {
+      const Edge& e = edges_[band_edges[k]];
       if (std::max(e.p0.y, e.p1.y) <= top || std::min(e.p0.y, e.p1.y) >= top + rows) continue;
       band.edge({e.p0.x * s, (e.p0.y - top) * s}, {e.p1.x * s, (e.p1.y - top) * s});
     }
@@ -633,6 +662,7 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out,
       for (int sub = 0; sub < s; ++sub) clear_spares(r[sub], t);
     }
   }
+  scratch.clear = true;
 }
 
 }  // namespace vesk_vector
