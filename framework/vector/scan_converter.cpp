@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -180,7 +181,9 @@ __attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, 
   const int columns = band.columns;
   int longer_count = 0;
   // ylo is at least 0, so truncation is the floor.
-  for (int row = static_cast<int>(ylo); row < band.rows && row < yhi; row += 4) {
+  // From a multiple of four, so that with four or more cells a side a group's rows lie in one
+  // pixel row; the rows before ylo have no piece (yb <= ya) and are left out as the rows past yhi.
+  for (int row = static_cast<int>(ylo) & ~3; row < band.rows && row < yhi; row += 4) {
     const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd(), half = _mm256_set1_pd(0.5);
     const __m256d w = _mm256_set1_pd(columns);
     const __m256d r = _mm256_set_pd(row + 3, row + 2, row + 1, row);
@@ -241,18 +244,61 @@ __attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, 
     const int near = valid_bits & near_bits, single_bits = _mm_movemask_ps(one_mask);
     for (int lane = 0; lane < 4; ++lane) {
       if (!((near >> lane) & 1)) continue;
-      const int cell_row = row + lane;
-      float* cells = band.cells + static_cast<std::size_t>(cell_row) * stride;
-      std::uint8_t* t = band.touched + static_cast<std::size_t>(cell_row >> shift) * touched_stride;
-      const auto bit = static_cast<std::uint8_t>(1u << (cell_row & (band.samples - 1)));
       const int c = at[lane];
-      const int far = c + 2 - ((single_bits >> lane) & 1);
+      float* cells = band.cells + static_cast<std::size_t>(row + lane) * stride;
       cells[c] += add[0][lane];
       cells[c + 1] = (cells[c + 1] + add[1][lane]) + add[2][lane];
-      cells[far] += add[3][lane];
-      t[c >> shift] |= bit;
-      t[(c + 1) >> shift] |= bit;
-      t[far >> shift] |= bit;
+      cells[c + 2 - ((single_bits >> lane) & 1)] += add[3][lane];
+    }
+    // The pixels a row's piece marks are those of its cells, at, at + 1 and far (at + 1 or at + 2).
+    // A group within one pixel row (four or more cells a side) gathers its rows' marks into one
+    // word over the few pixels they reach, so the flag bytes take one read and write rather than a
+    // chain of three for each row.
+    const __m128i at_v = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i far_v = _mm_add_epi32(_mm_add_epi32(at_v, _mm_set1_epi32(2)), _mm_castps_si128(one_mask));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    const __m128i p0 = _mm_srl_epi32(at_v, count), p2 = _mm_srl_epi32(far_v, count);
+    bool marked = false;
+    if (shift >= 2 && near != 0) {
+      const __m128i active = _mm_cmpgt_epi32(_mm_and_si128(_mm_set1_epi32(near), _mm_set_epi32(8, 4, 2, 1)), _mm_setzero_si128());
+      // The lowest pixel the active rows mark, and how far past it they reach.
+      __m128i low = _mm_blendv_epi8(_mm_set1_epi32(std::numeric_limits<int>::max()), p0, active);
+      low = _mm_min_epi32(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(1, 0, 3, 2)));
+      low = _mm_min_epi32(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(2, 3, 0, 1)));
+      const __m128i off0 = _mm_and_si128(_mm_sub_epi32(p0, low), active);
+      const __m128i off2 = _mm_and_si128(_mm_sub_epi32(p2, low), active);
+      __m128i reach = _mm_max_epi32(off2, _mm_shuffle_epi32(off2, _MM_SHUFFLE(1, 0, 3, 2)));
+      reach = _mm_max_epi32(reach, _mm_shuffle_epi32(reach, _MM_SHUFFLE(2, 3, 0, 1)));
+      if (_mm_cvtsi128_si32(reach) <= 3) {
+        const __m128i sub_rows =
+            _mm_and_si128(_mm_add_epi32(_mm_set1_epi32(row), _mm_set_epi32(3, 2, 1, 0)), _mm_set1_epi32(band.samples - 1));
+        const __m128i bit = _mm_and_si128(_mm_sllv_epi32(_mm_set1_epi32(1), sub_rows), active);
+        // Pixel low + k is byte k of the word (the flags' bytes are in address order from the low end).
+        __m128i word = _mm_or_si128(_mm_sllv_epi32(bit, _mm_slli_epi32(off0, 3)), _mm_sllv_epi32(bit, _mm_slli_epi32(off2, 3)));
+        word = _mm_or_si128(word, _mm_shuffle_epi32(word, _MM_SHUFFLE(1, 0, 3, 2)));
+        word = _mm_or_si128(word, _mm_shuffle_epi32(word, _MM_SHUFFLE(2, 3, 0, 1)));
+        // Up to three bytes past the marked pixels take a zero: the flags end in spare bytes.
+        std::uint8_t* t = band.touched + static_cast<std::size_t>(row >> shift) * touched_stride +
+                          static_cast<std::size_t>(_mm_cvtsi128_si32(low));
+        std::uint32_t flags;
+        std::memcpy(&flags, t, 4);
+        flags |= static_cast<std::uint32_t>(_mm_cvtsi128_si32(word));
+        std::memcpy(t, &flags, 4);
+        marked = true;
+      }
+    }
+    if (!marked) {
+      for (int lane = 0; lane < 4; ++lane) {
+        if (!((near >> lane) & 1)) continue;
+        const int cell_row = row + lane;
+        std::uint8_t* t = band.touched + static_cast<std::size_t>(cell_row >> shift) * touched_stride;
+        const auto bit = static_cast<std::uint8_t>(1u << (cell_row & (band.samples - 1)));
+        const int c = at[lane];
+        const int far = c + 2 - ((single_bits >> lane) & 1);
+        t[c >> shift] |= bit;
+        t[(c + 1) >> shift] |= bit;
+        t[far >> shift] |= bit;
+      }
     }
     if (more) {
       alignas(32) double xas[4], xbs[4], dys[4];
@@ -549,7 +595,8 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out,
   }
   scratch.clear = false;
   if (scratch.cells.size() < cell_stride * band_rows * s) scratch.cells.resize(cell_stride * band_rows * s, 0.0f);
-  if (scratch.touched.size() < touched_stride * band_rows) scratch.touched.resize(touched_stride * band_rows, 0);
+  // Four spare flags past the last row: the wide rows' marks write a word that may reach past it.
+  if (scratch.touched.size() < touched_stride * band_rows + 4) scratch.touched.resize(touched_stride * band_rows + 4, 0);
   std::vector<float>& cells = scratch.cells;
   std::vector<std::uint8_t>& touched = scratch.touched;
   const int shift = log2_of(s);
