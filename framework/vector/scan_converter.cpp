@@ -490,16 +490,20 @@ __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, 
     const std::uint8_t bits = touched[px];
     if (!bits) {
       const int end = next_touched(touched, px + 1, width);
-      if (_mm256_movemask_pd(_mm256_cmp_pd(coverage, run_coverage, _CMP_EQ_OQ)) != 15) {
+      // A row adds nothing when its coverage is a residue, so the byte is a function of the
+      // coverages with the residues taken as 0: the rounding crumbs past a stroke's far edge differ
+      // from run to run, and keep the zero byte.
+      const __m256d kept = _mm256_and_pd(coverage, _mm256_cmp_pd(_mm256_and_pd(coverage, magnitude), residue, _CMP_GT_OQ));
+      if (_mm256_movemask_pd(_mm256_cmp_pd(kept, run_coverage, _CMP_EQ_OQ)) != 15) {
         double value[4];
-        _mm256_storeu_pd(value, coverage);
+        _mm256_storeu_pd(value, kept);
         double pixel = 0.0;
         for (const double v : value) {
           if (!(std::fabs(v) > kWindingResidue)) continue;
           for (int j = 0; j < 4; ++j) pixel += v;
         }
         run_byte = round_byte(std::min(pixel * scale, 255.0));
-        run_coverage = coverage;
+        run_coverage = kept;
       }
       if (end - px <= 8) {
         for (int x = px; x < end; ++x) o[x] = run_byte;
