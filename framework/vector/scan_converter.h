@@ -18,9 +18,10 @@
 
 namespace vesk_vector {
 
-// Which registers an edge's rows are measured in: the widest the processor has (four rows at once
-// with AVX2), or one row at a time. Each row computes as the single row does, so both give the
-// same coverage; the choice is there so the two can be compared.
+// Which registers an edge's rows are measured in, and a stroke's pixel rows resolved in: the widest
+// the processor has (four cell rows at once with AVX2), or SSE2's and one row at a time. Each row
+// computes as the single row does, so both give the same coverage; the choice is there so the two
+// can be compared.
 enum class ScanConverterLanes { widest, narrow };
 // Whether `widest` takes wider registers than `narrow` on this processor.
 bool scan_converter_has_wide_lanes();
