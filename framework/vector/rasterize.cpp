@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fmt/format.h>
@@ -277,7 +278,8 @@ void blend_pixel(std::uint8_t* dst, Srgba src, float k, SceneBlend blend) {
 namespace {
 
 // The end of the run of bytes equal to row[x] from x on (below w), eight bytes at a time across
-// the long runs of a shape's inside and outside.
+// the long runs of a shape's inside and outside; the first differing byte among eight is found
+// from the lowest set bit of their difference (the bytes are in address order from the low end).
 int run_end(const std::uint8_t* row, int x, int w) {
   const std::uint8_t c = row[x];
   const std::uint64_t repeated = 0x0101010101010101ull * c;
@@ -285,7 +287,10 @@ int run_end(const std::uint8_t* row, int x, int w) {
   while (end + 8 <= w) {
     std::uint64_t word;
     std::memcpy(&word, row + end, 8);
-    if (word != repeated) break;
+    if (word != repeated) {
+      if constexpr (std::endian::native == std::endian::little) return end + std::countr_zero(word ^ repeated) / 8;
+      break;
+    }
     end += 8;
   }
   while (end < w && row[end] == c) ++end;

@@ -1,11 +1,17 @@
 #include "framework/vector/scan_converter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VESK_SCAN_WIDE_LANES 1
 #endif
 
 namespace vesk_vector {
@@ -141,6 +147,175 @@ void ScanConverter::Band::row_piece(int row, double x0, double x1, double dy) {
   for (int p = first >> shift; p <= ((last + 1) >> shift); ++p) t[p] |= bit;
 }
 
+namespace scan_converter_detail {
+
+bool has_avx2() {
+#if defined(VESK_SCAN_WIDE_LANES)
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
+}
+
+// Four consecutive cell rows of one edge, measured together, and the pieces within one or two
+// cells (a steep edge's, nearly all of a stroke's) added to the cells. A row's operations are
+// row_piece's and cell's, lane by lane, so its values are theirs; only the sign of a zero may
+// differ (the vector minimum and maximum keep the other operand on a tie), and a zero added to a
+// cell leaves it as it is (a cell never holds -0). Every row of the edge within the band is taken,
+// four at a time; the pieces that cross more cells are left to row_piece, listed in `longer`
+// (their number is returned).
+struct FourRows {
+  float* cells;
+  std::uint8_t* touched;
+  int columns, rows, samples, shift;
+};
+struct LongPiece {
+  int row;
+  double xa, xb, dy;
+};
+
+#if defined(VESK_SCAN_WIDE_LANES)
+__attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, double yhi, Point a, double dxdy,
+                                              double sign, LongPiece* longer) {
+  const int columns = band.columns;
+  int longer_count = 0;
+  // ylo is at least 0, so truncation is the floor.
+  // From a multiple of four, so that with four or more cells a side a group's rows lie in one
+  // pixel row; the rows before ylo have no piece (yb <= ya) and are left out as the rows past yhi.
+  for (int row = static_cast<int>(ylo) & ~3; row < band.rows && row < yhi; row += 4) {
+    const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd(), half = _mm256_set1_pd(0.5);
+    const __m256d w = _mm256_set1_pd(columns);
+    const __m256d r = _mm256_set_pd(row + 3, row + 2, row + 1, row);
+    const __m256d ya = _mm256_max_pd(_mm256_set1_pd(ylo), r);
+    const __m256d yb = _mm256_min_pd(_mm256_set1_pd(yhi), _mm256_add_pd(r, one));
+    const __m256d ax = _mm256_set1_pd(a.x), ay = _mm256_set1_pd(a.y), slope = _mm256_set1_pd(dxdy);
+    const __m256d xa = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(ax, _mm256_mul_pd(_mm256_sub_pd(ya, ay), slope)), zero), w);
+    const __m256d xb = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(ax, _mm256_mul_pd(_mm256_sub_pd(yb, ay), slope)), zero), w);
+    const __m256d dy = _mm256_mul_pd(_mm256_set1_pd(sign), _mm256_sub_pd(yb, ya));
+    const __m128i column_limit = _mm_set1_epi32(columns), no_column = _mm_setzero_si128();
+    const __m256d lo = _mm256_min_pd(xa, xb), hi = _mm256_max_pd(xa, xb);
+    const __m128i first = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(lo), no_column), column_limit);
+    const __m256d first_d = _mm256_cvtepi32_pd(first);
+    const __m256d span = _mm256_sub_pd(hi, lo);
+    const __m256d single = _mm256_or_pd(_mm256_cmp_pd(span, _mm256_set1_pd(1e-12), _CMP_LT_OQ),
+                                        _mm256_cmp_pd(hi, _mm256_add_pd(first_d, one), _CMP_LE_OQ));
+    const __m128i whole = _mm256_cvttpd_epi32(hi);
+    const __m128i whole_is_hi = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+        _mm256_castpd_si256(_mm256_cmp_pd(_mm256_cvtepi32_pd(whole), hi, _CMP_EQ_OQ)), _mm256_set_epi32(7, 5, 3, 1, 6, 4, 2, 0)));
+    // whole - 1 where whole == hi (the mask is -1 there).
+    const __m128i last = _mm_min_epi32(_mm_add_epi32(whole, whole_is_hi), column_limit);
+    const __m256d last_d = _mm256_cvtepi32_pd(last);
+    const __m256d a0 = _mm256_max_pd(lo, first_d), b0 = _mm256_min_pd(hi, _mm256_add_pd(first_d, one));
+    const __m256d a1 = _mm256_max_pd(lo, last_d), b1 = _mm256_min_pd(hi, _mm256_add_pd(last_d, one));
+    // A one-cell row divides by 1 instead: its quotients are not taken.
+    const __m256d divisor = _mm256_blendv_pd(span, one, single);
+    const __m256d share0 = _mm256_div_pd(_mm256_mul_pd(dy, _mm256_sub_pd(b0, a0)), divisor);
+    const __m256d share1 = _mm256_div_pd(_mm256_mul_pd(dy, _mm256_sub_pd(b1, a1)), divisor);
+    const __m256d mid0 = _mm256_sub_pd(_mm256_mul_pd(half, _mm256_add_pd(a0, b0)), first_d);
+    const __m256d mid1 = _mm256_sub_pd(_mm256_mul_pd(half, _mm256_add_pd(a1, b1)), last_d);
+    const __m256d mid = _mm256_mul_pd(half, _mm256_add_pd(xa, xb));
+    const __m128i cell = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(mid), no_column), column_limit);
+    const __m256d fraction = _mm256_min_pd(_mm256_max_pd(_mm256_sub_pd(mid, _mm256_cvtepi32_pd(cell)), zero), one);
+    const __m256d valid = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(r, _mm256_set1_pd(band.rows), _CMP_LT_OQ), _mm256_cmp_pd(r, _mm256_set1_pd(yhi), _CMP_LT_OQ)),
+        _mm256_cmp_pd(yb, ya, _CMP_GT_OQ));
+    // Per row: the first cell's part, the second's two in order, the third's; one cell takes the
+    // first two and adds +0 for the others, the third being its second again, so every row takes
+    // the same stores without a branch (which would go wrong at every other row).
+    const __m128 one_mask = _mm_castsi128_ps(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+        _mm256_castpd_si256(single), _mm256_set_epi32(7, 5, 3, 1, 6, 4, 2, 0))));
+    const __m128i two_cells = _mm_cmpeq_epi32(last, _mm_add_epi32(first, _mm_set1_epi32(1)));
+    alignas(16) float add[4][4];
+    alignas(16) int at[4];
+    _mm_store_ps(add[0], _mm_blendv_ps(_mm256_cvtpd_ps(_mm256_mul_pd(share0, _mm256_sub_pd(one, mid0))),
+                                       _mm256_cvtpd_ps(_mm256_mul_pd(dy, _mm256_sub_pd(one, fraction))), one_mask));
+    _mm_store_ps(add[1], _mm_blendv_ps(_mm256_cvtpd_ps(_mm256_mul_pd(share0, mid0)),
+                                       _mm256_cvtpd_ps(_mm256_mul_pd(dy, fraction)), one_mask));
+    _mm_store_ps(add[2], _mm_andnot_ps(one_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, _mm256_sub_pd(one, mid1)))));
+    _mm_store_ps(add[3], _mm_andnot_ps(one_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, mid1))));
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_blendv_epi8(first, cell, _mm_castps_si128(one_mask)));
+    const int valid_bits = _mm256_movemask_pd(valid);
+    const int near_bits = _mm_movemask_ps(_mm_or_ps(one_mask, _mm_castsi128_ps(two_cells)));
+    const int more = valid_bits & ~near_bits;
+    const int shift = band.shift;
+    const std::size_t stride = static_cast<std::size_t>(columns) + 2;
+    const std::size_t touched_stride = static_cast<std::size_t>(columns >> shift) + 2;
+    const int near = valid_bits & near_bits, single_bits = _mm_movemask_ps(one_mask);
+    for (int lane = 0; lane < 4; ++lane) {
+      if (!((near >> lane) & 1)) continue;
+      const int c = at[lane];
+      float* cells = band.cells + static_cast<std::size_t>(row + lane) * stride;
+      cells[c] += add[0][lane];
+      cells[c + 1] = (cells[c + 1] + add[1][lane]) + add[2][lane];
+      cells[c + 2 - ((single_bits >> lane) & 1)] += add[3][lane];
+    }
+    // The pixels a row's piece marks are those of its cells, at, at + 1 and far (at + 1 or at + 2).
+    // A group within one pixel row (four or more cells a side) gathers its rows' marks into one
+    // word over the few pixels they reach, so the flag bytes take one read and write rather than a
+    // chain of three for each row.
+    const __m128i at_v = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i far_v = _mm_add_epi32(_mm_add_epi32(at_v, _mm_set1_epi32(2)), _mm_castps_si128(one_mask));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    const __m128i p0 = _mm_srl_epi32(at_v, count), p2 = _mm_srl_epi32(far_v, count);
+    bool marked = false;
+    if (shift >= 2 && near != 0) {
+      const __m128i active = _mm_cmpgt_epi32(_mm_and_si128(_mm_set1_epi32(near), _mm_set_epi32(8, 4, 2, 1)), _mm_setzero_si128());
+      // The lowest pixel the active rows mark, and how far past it they reach.
+      __m128i low = _mm_blendv_epi8(_mm_set1_epi32(std::numeric_limits<int>::max()), p0, active);
+      low = _mm_min_epi32(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(1, 0, 3, 2)));
+      low = _mm_min_epi32(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(2, 3, 0, 1)));
+      const __m128i off0 = _mm_and_si128(_mm_sub_epi32(p0, low), active);
+      const __m128i off2 = _mm_and_si128(_mm_sub_epi32(p2, low), active);
+      __m128i reach = _mm_max_epi32(off2, _mm_shuffle_epi32(off2, _MM_SHUFFLE(1, 0, 3, 2)));
+      reach = _mm_max_epi32(reach, _mm_shuffle_epi32(reach, _MM_SHUFFLE(2, 3, 0, 1)));
+      if (_mm_cvtsi128_si32(reach) <= 3) {
+        const __m128i sub_rows =
+            _mm_and_si128(_mm_add_epi32(_mm_set1_epi32(row), _mm_set_epi32(3, 2, 1, 0)), _mm_set1_epi32(band.samples - 1));
+        const __m128i bit = _mm_and_si128(_mm_sllv_epi32(_mm_set1_epi32(1), sub_rows), active);
+        // Pixel low + k is byte k of the word (the flags' bytes are in address order from the low end).
+        __m128i word = _mm_or_si128(_mm_sllv_epi32(bit, _mm_slli_epi32(off0, 3)), _mm_sllv_epi32(bit, _mm_slli_epi32(off2, 3)));
+        word = _mm_or_si128(word, _mm_shuffle_epi32(word, _MM_SHUFFLE(1, 0, 3, 2)));
+        word = _mm_or_si128(word, _mm_shuffle_epi32(word, _MM_SHUFFLE(2, 3, 0, 1)));
+        // Up to three bytes past the marked pixels take a zero: the flags end in spare bytes.
+        std::uint8_t* t = band.touched + static_cast<std::size_t>(row >> shift) * touched_stride +
+                          static_cast<std::size_t>(_mm_cvtsi128_si32(low));
+        std::uint32_t flags;
+        std::memcpy(&flags, t, 4);
+        flags |= static_cast<std::uint32_t>(_mm_cvtsi128_si32(word));
+        std::memcpy(t, &flags, 4);
+        marked = true;
+      }
+    }
+    if (!marked) {
+      for (int lane = 0; lane < 4; ++lane) {
+        if (!((near >> lane) & 1)) continue;
+        const int cell_row = row + lane;
+        std::uint8_t* t = band.touched + static_cast<std::size_t>(cell_row >> shift) * touched_stride;
+        const auto bit = static_cast<std::uint8_t>(1u << (cell_row & (band.samples - 1)));
+        const int c = at[lane];
+        const int far = c + 2 - ((single_bits >> lane) & 1);
+        t[c >> shift] |= bit;
+        t[(c + 1) >> shift] |= bit;
+        t[far >> shift] |= bit;
+      }
+    }
+    if (more) {
+      alignas(32) double xas[4], xbs[4], dys[4];
+      _mm256_store_pd(xas, xa);
+      _mm256_store_pd(xbs, xb);
+      _mm256_store_pd(dys, dy);
+      for (int lane = 0; lane < 4; ++lane) {
+        if ((more >> lane) & 1) longer[longer_count++] = {row + lane, xas[lane], xbs[lane], dys[lane]};
+      }
+    }
+  }
+  return longer_count;
+}
+#endif
+
+}  // namespace scan_converter_detail
+
 void ScanConverter::Band::edge(Point p0, Point p1) {
   // Cut at the left and right sides; the outside parts move onto the side they lie beyond.
   const double w = columns;
@@ -163,6 +338,16 @@ void ScanConverter::Band::edge(Point p0, Point p1) {
     const double dxdy = (b.x - a.x) / (b.y - a.y);
     const double sign = b.y > a.y ? 1.0 : -1.0;
     // ylo is at least 0, so truncation is the floor.
+#if defined(VESK_SCAN_WIDE_LANES)
+    if (wide) {
+      // A band holds at most kBandCellRows cell rows, so at most as many pieces cross more cells.
+      const scan_converter_detail::FourRows four{cells.data(), touched.data(), columns, rows, samples, shift};
+      scan_converter_detail::LongPiece longer[kBandCellRows];
+      const int count = scan_converter_detail::four_rows(four, ylo, yhi, a, dxdy, sign, longer);
+      for (int k = 0; k < count; ++k) row_piece(longer[k].row, longer[k].xa, longer[k].xb, longer[k].dy);
+      continue;
+    }
+#endif
     for (int row = static_cast<int>(ylo); row < rows && row < yhi; ++row) {
       const double ya = std::max(ylo, static_cast<double>(row)), yb = std::min(yhi, row + 1.0);
       if (yb <= ya) continue;
@@ -173,17 +358,17 @@ void ScanConverter::Band::edge(Point p0, Point p1) {
 }
 
 // The first index from `from` on (below `end`) whose flag is set, or `end`: eight flags at a time
-// across the long untouched stretches between a shape's edges.
+// across the long untouched stretches between a shape's edges, the first set one among them found
+// from the lowest set bit (the flags' bytes are in address order from the low end).
 int next_touched(const std::uint8_t* flags, int from, int end) {
   int i = from;
-  while (i < end && (i & 7) != 0) {
-    if (flags[i]) return i;
-    ++i;
-  }
   while (i + 8 <= end) {
     std::uint64_t word;
     std::memcpy(&word, flags + i, 8);
-    if (word != 0) break;
+    if (word != 0) {
+      if constexpr (std::endian::native == std::endian::little) return i + std::countr_zero(word) / 8;
+      break;
+    }
     i += 8;
   }
   while (i < end && !flags[i]) ++i;
@@ -223,19 +408,31 @@ void resolve_four_rows(float* const* rows, std::uint8_t* touched, int width, dou
   const __m128d one = _mm_set1_pd(1.0), residue = _mm_set1_pd(kWindingResidue);
   __m128d running[2] = {_mm_setzero_pd(), _mm_setzero_pd()};
   __m128d coverage[2] = {_mm_setzero_pd(), _mm_setzero_pd()};
+  // Zero coverage makes a zero byte.
+  __m128d run_coverage[2] = {_mm_setzero_pd(), _mm_setzero_pd()};
+  std::uint8_t run_byte = 0;
   for (int px = 0; px < width;) {
     const std::uint8_t bits = touched[px];
     if (!bits) {
       const int end = next_touched(touched, px + 1, width);
-      double value[4];
-      _mm_storeu_pd(value, coverage[0]);
-      _mm_storeu_pd(value + 2, coverage[1]);
-      double pixel = 0.0;
-      for (const double v : value) {
-        if (!(std::fabs(v) > kWindingResidue)) continue;
-        for (int j = 0; j < 4; ++j) pixel += v;
+      // A run's byte is a function of the four coverages alone, and the runs inside and outside
+      // a stroke repeat a few of them: the last run's byte serves while they are equal.
+      const int same = _mm_movemask_pd(_mm_cmpeq_pd(coverage[0], run_coverage[0])) &
+                       _mm_movemask_pd(_mm_cmpeq_pd(coverage[1], run_coverage[1]));
+      if (same != 3) {
+        double value[4];
+        _mm_storeu_pd(value, coverage[0]);
+        _mm_storeu_pd(value + 2, coverage[1]);
+        double pixel = 0.0;
+        for (const double v : value) {
+          if (!(std::fabs(v) > kWindingResidue)) continue;
+          for (int j = 0; j < 4; ++j) pixel += v;
+        }
+        run_byte = round_byte(std::min(pixel * scale, 255.0));
+        run_coverage[0] = coverage[0];
+        run_coverage[1] = coverage[1];
       }
-      const std::uint8_t byte = round_byte(std::min(pixel * scale, 255.0));
+      const std::uint8_t byte = run_byte;
       // Most runs between a stroke's edges are a pixel or two: stored in place, not through a call.
       if (end - px <= 8) {
         for (int x = px; x < end; ++x) o[x] = byte;
@@ -278,12 +475,80 @@ void resolve_four_rows(float* const* rows, std::uint8_t* touched, int width, dou
 }
 #endif
 
+#if defined(VESK_SCAN_WIDE_LANES)
+// resolve_four_rows with the four rows' sums and coverages in one AVX2 register, a row to a lane:
+// the same operations on each lane, so the same doubles and bytes.
+__attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, std::uint8_t* touched, int width,
+                                                            double scale, std::uint8_t* o) {
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffll));
+  const __m256d one = _mm256_set1_pd(1.0), residue = _mm256_set1_pd(kWindingResidue);
+  __m256d running = _mm256_setzero_pd(), coverage = _mm256_setzero_pd();
+  // Zero coverage makes a zero byte.
+  __m256d run_coverage = _mm256_setzero_pd();
+  std::uint8_t run_byte = 0;
+  for (int px = 0; px < width;) {
+    const std::uint8_t bits = touched[px];
+    if (!bits) {
+      const int end = next_touched(touched, px + 1, width);
+      // A row adds nothing when its coverage is a residue, so the byte is a function of the
+      // coverages with the residues taken as 0: the rounding crumbs past a stroke's far edge differ
+      // from run to run, and keep the zero byte.
+      const __m256d kept = _mm256_and_pd(coverage, _mm256_cmp_pd(_mm256_and_pd(coverage, magnitude), residue, _CMP_GT_OQ));
+      if (_mm256_movemask_pd(_mm256_cmp_pd(kept, run_coverage, _CMP_EQ_OQ)) != 15) {
+        double value[4];
+        _mm256_storeu_pd(value, kept);
+        double pixel = 0.0;
+        for (const double v : value) {
+          if (!(std::fabs(v) > kWindingResidue)) continue;
+          for (int j = 0; j < 4; ++j) pixel += v;
+        }
+        run_byte = round_byte(std::min(pixel * scale, 255.0));
+        run_coverage = kept;
+      }
+      if (end - px <= 8) {
+        for (int x = px; x < end; ++x) o[x] = run_byte;
+      } else {
+        std::memset(o + px, run_byte, static_cast<std::size_t>(end - px));
+      }
+      px = end;
+      continue;
+    }
+    touched[px] = 0;
+    const std::size_t at = static_cast<std::size_t>(px) * 4;
+    __m128 c0 = _mm_loadu_ps(rows[0] + at), c1 = _mm_loadu_ps(rows[1] + at);
+    __m128 c2 = _mm_loadu_ps(rows[2] + at), c3 = _mm_loadu_ps(rows[3] + at);
+    _mm_storeu_ps(rows[0] + at, _mm_setzero_ps());
+    _mm_storeu_ps(rows[1] + at, _mm_setzero_ps());
+    _mm_storeu_ps(rows[2] + at, _mm_setzero_ps());
+    _mm_storeu_ps(rows[3] + at, _mm_setzero_ps());
+    // Cell j of the four rows side by side.
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    __m256d part = _mm256_setzero_pd();
+    for (const __m128 cell : {c0, c1, c2, c3}) {
+      running = _mm256_add_pd(running, _mm256_cvtps_pd(cell));
+      coverage = _mm256_min_pd(one, _mm256_and_pd(running, magnitude));
+      part = _mm256_add_pd(part, coverage);
+    }
+    const __m256i lane_bits = _mm256_and_si256(_mm256_set1_epi64x(bits), _mm256_set_epi64x(8, 4, 2, 1));
+    const __m256d written = _mm256_castsi256_pd(_mm256_cmpgt_epi64(lane_bits, _mm256_setzero_si256()));
+    const __m256d kept = _mm256_or_pd(written, _mm256_cmp_pd(coverage, residue, _CMP_GT_OQ));
+    double share[4];
+    _mm256_storeu_pd(share, _mm256_and_pd(part, kept));
+    double pixel = 0.0;
+    for (const double v : share) pixel += v;
+    o[px] = round_byte(std::min(pixel * scale, 255.0));
+    ++px;
+  }
+}
+#endif
 
-void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out) const {
+
+bool scan_converter_has_wide_lanes() { return scan_converter_detail::has_avx2(); }
+
+void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out, ScanConverterLanes lanes) const {
   const int s = samples_;
   const int columns = width_ * s;
   const int band_rows = std::max(1, kBandCellRows / s);
-  std::vector<float> cells(static_cast<std::size_t>(columns + 2) * band_rows * s);
   const double scale = 255.0 / (s * s);
   // Each band takes only the edges that reach it, in their order: the cells sum the same pieces
   // in the same order as when every band walked every edge.
@@ -291,30 +556,62 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
   // out would cost more than it saves.
   const int band_count = (height_ + band_rows - 1) / band_rows;
   const bool sorted_out = band_count > 4;
-  std::vector<std::vector<std::uint32_t>> band_edges(sorted_out ? static_cast<std::size_t>(band_count) : 0);
-  std::vector<std::uint32_t> all_edges;
+  // The bands' edge lists one after another: band b's are from band_start[b] to band_start[b + 1].
+  std::vector<std::uint32_t> band_edges, band_start;
   if (!sorted_out) {
-    all_edges.resize(edges_.size());
-    for (std::size_t i = 0; i < edges_.size(); ++i) all_edges[i] = static_cast<std::uint32_t>(i);
-  }
-  for (std::size_t i = 0; sorted_out && i < edges_.size(); ++i) {
-    const Edge& e = edges_[i];
-    const double ylo = std::min(e.p0.y, e.p1.y), yhi = std::max(e.p0.y, e.p1.y);
+    band_edges.resize(edges_.size());
+    for (std::size_t i = 0; i < edges_.size(); ++i) band_edges[i] = static_cast<std::uint32_t>(i);
+  } else {
     const double highest = band_count - 1.0;
-    const int first = static_cast<int>(std::clamp(std::floor(ylo / band_rows), 0.0, highest));
-    const int last = static_cast<int>(std::clamp(std::floor(yhi / band_rows), 0.0, highest));
-    for (int b = first; b <= last; ++b) band_edges[static_cast<std::size_t>(b)].push_back(static_cast<std::uint32_t>(i));
+    const auto band_range = [&](const Edge& e) {
+      const double ylo = std::min(e.p0.y, e.p1.y), yhi = std::max(e.p0.y, e.p1.y);
+      return std::pair{static_cast<int>(std::clamp(std::floor(ylo / band_rows), 0.0, highest)),
+                       static_cast<int>(std::clamp(std::floor(yhi / band_rows), 0.0, highest))};
+    };
+    band_start.assign(static_cast<std::size_t>(band_count) + 1, 0);
+    for (const Edge& e : edges_) {
+      const auto [first, last] = band_range(e);
+      for (int b = first; b <= last; ++b) ++band_start[static_cast<std::size_t>(b) + 1];
+    }
+    for (int b = 0; b < band_count; ++b) band_start[static_cast<std::size_t>(b) + 1] += band_start[static_cast<std::size_t>(b)];
+    band_edges.resize(band_start.back());
+    std::vector<std::uint32_t> next(band_start.begin(), band_start.end() - 1);
+    for (std::size_t i = 0; i < edges_.size(); ++i) {
+      const auto [first, last] = band_range(edges_[i]);
+      for (int b = first; b <= last; ++b) band_edges[next[static_cast<std::size_t>(b)]++] = static_cast<std::uint32_t>(i);
+    }
   }
-  // Cells are zeroed as they are read, so a band starts from zeros without clearing them all.
+  // Cells and flags are zeroed as they are read (and the spares past the last pixel after each
+  // row), so a band starts from zeros without clearing them all, and so does the next mask: the
+  // thread keeps them between masks, which spares clearing a stroke's wide band every time. A mask
+  // left unfinished (an exception in between) marks them for clearing.
+  struct BandScratch {
+    std::vector<float> cells;
+    std::vector<std::uint8_t> touched;
+    bool clear = true;
+  };
+  thread_local BandScratch scratch;
   const std::size_t cell_stride = static_cast<std::size_t>(columns) + 2;
   const std::size_t touched_stride = static_cast<std::size_t>(width_) + 2;
-  std::vector<std::uint8_t> touched(touched_stride * band_rows, 0);
+  if (!scratch.clear) {
+    std::fill(scratch.cells.begin(), scratch.cells.end(), 0.0f);
+    std::fill(scratch.touched.begin(), scratch.touched.end(), std::uint8_t{0});
+  }
+  scratch.clear = false;
+  if (scratch.cells.size() < cell_stride * band_rows * s) scratch.cells.resize(cell_stride * band_rows * s, 0.0f);
+  // Four spare flags past the last row: the wide rows' marks write a word that may reach past it.
+  if (scratch.touched.size() < touched_stride * band_rows + 4) scratch.touched.resize(touched_stride * band_rows + 4, 0);
+  std::vector<float>& cells = scratch.cells;
+  std::vector<std::uint8_t>& touched = scratch.touched;
   const int shift = log2_of(s);
+  const bool wide = lanes == ScanConverterLanes::widest && scan_converter_detail::has_avx2();
   for (int top = 0; top < height_; top += band_rows) {
     const int rows = std::min(band_rows, height_ - top);
-    Band band{columns, rows * s, s, shift, cells, touched};
-    for (const std::uint32_t index : sorted_out ? band_edges[static_cast<std::size_t>(top / band_rows)] : all_edges) {
-      const Edge& e = edges_[index];
+    Band band{columns, rows * s, s, shift, wide, cells, touched};
+    const std::size_t band_index = static_cast<std::size_t>(top / band_rows);
+    const std::size_t from = sorted_out ? band_start[band_index] : 0, to = sorted_out ? band_start[band_index + 1] : band_edges.size();
+    for (std::size_t k = from; k < to; ++k) {
+      const Edge& e = edges_[band_edges[k]];
       if (std::max(e.p0.y, e.p1.y) <= top || std::min(e.p0.y, e.p1.y) >= top + rows) continue;
       band.edge({e.p0.x * s, (e.p0.y - top) * s}, {e.p1.x * s, (e.p1.y - top) * s});
     }
@@ -365,7 +662,15 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
       std::uint8_t* t = touched.data() + static_cast<std::size_t>(y) * touched_stride;
 #if defined(__SSE2__)
       if (s == 4 && rule == vesk_ui::FillRule::NonZero) {
+#if defined(VESK_SCAN_WIDE_LANES)
+        if (wide) {
+          resolve_four_rows_wide(r, t, width_, scale, o);
+        } else {
+          resolve_four_rows(r, t, width_, scale, o);
+        }
+#else
         resolve_four_rows(r, t, width_, scale, o);
+#endif
         for (int sub = 0; sub < s; ++sub) clear_spares(r[sub], t);
         continue;
       }
@@ -408,6 +713,7 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out)
       for (int sub = 0; sub < s; ++sub) clear_spares(r[sub], t);
     }
   }
+  scratch.clear = true;
 }
 
 }  // namespace vesk_vector

@@ -18,6 +18,14 @@
 
 namespace vesk_vector {
 
+// Which registers an edge's rows are measured in, and a stroke's pixel rows resolved in: the widest
+// the processor has (four cell rows at once with AVX2), or SSE2's and one row at a time. Each row
+// computes as the single row does, so both give the same coverage; the choice is there so the two
+// can be compared.
+enum class ScanConverterLanes { widest, narrow };
+// Whether `widest` takes wider registers than `narrow` on this processor.
+bool scan_converter_has_wide_lanes();
+
 class ScanConverter {
  public:
   // A mask of width × height pixels; points are in mask pixels.
@@ -28,7 +36,8 @@ class ScanConverter {
   // Every subpath as a closed polygon (a fill closes open subpaths), moved by `offset`.
   void polylines(std::span<const Polyline> outline, Point offset);
   // Coverage 0..255 per pixel, row-major.
-  void resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out) const;
+  void resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out,
+               ScanConverterLanes lanes = ScanConverterLanes::widest) const;
 
  private:
   struct Edge {
@@ -40,6 +49,9 @@ class ScanConverter {
   // sum as it is. `shift` is log2(samples) (samples is a power of two).
   struct Band {
     int columns, rows, samples, shift;
+    // Four rows of an edge measured at once in wide registers (the processor has them and the
+    // caller did not ask for the narrow path).
+    bool wide;
     std::vector<float>& cells;
     std::vector<std::uint8_t>& touched;
     void edge(Point p0, Point p1);

@@ -1,0 +1,94 @@
+#include "framework/vector/scan_converter.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "framework/vector/path_builder.h"
+#include "framework/vector/stroker.h"
+
+namespace vesk_vector {
+namespace {
+
+// The coverage of `outline` with the edges' rows measured four at a time and with one row at a time.
+struct BothMasks {
+  std::vector<std::uint8_t> wide, narrow;
+};
+BothMasks both_masks(const std::vector<Polyline>& outline, int w, int h, int samples, FillRule rule, Point offset) {
+  ScanConverter sc(w, h, samples);
+  sc.polylines(outline, offset);
+  BothMasks out{std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h, 7),
+                std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h, 7)};
+  sc.resolve(rule, out.wide, ScanConverterLanes::widest);
+  sc.resolve(rule, out.narrow, ScanConverterLanes::narrow);
+  return out;
+}
+
+VectorPath zigzag(float x, float y, float step, float rise, int points) {
+  PathBuilder b;
+  b.move_to(x, y);
+  for (int i = 1; i < points; ++i) b.line_to(x + step * static_cast<float>(i), y + (i % 2 ? rise : 0.0f));
+  return b.finish();
+}
+
+// Every kind of piece: steep edges within one or two cells of a row, shallow ones across many, edges
+// on cell and pixel sides, parts beyond the mask's sides, overlapping outlines, under both rules
+// and every number of cells a pixel.
+TEST(ScanConverterLanes, WideRowsGiveTheSameCoverageAsOneRowAtATime) {
+  if (!scan_converter_has_wide_lanes()) GTEST_SKIP() << "no wider registers on this processor";
+  struct Case {
+    const char* name;
+    VectorPath path;
+    std::optional<Stroke> stroke;
+    int w, h;
+    Point offset;
+  };
+  Stroke miter{14, vesk_ui::LineJoin::Miter, 4, vesk_ui::LineCap::Butt, std::nullopt};
+  Stroke round{9, vesk_ui::LineJoin::Round, 4, vesk_ui::LineCap::Round, std::nullopt};
+  Stroke dashed{3, vesk_ui::LineJoin::Bevel, 4, vesk_ui::LineCap::Square, vesk_ui::Dash{{7, 3}, 1}};
+  Stroke hairline{0.4f, vesk_ui::LineJoin::Miter, 10, vesk_ui::LineCap::Butt, std::nullopt};
+  PathBuilder star;
+  star.move_to(30, 2);
+  star.line_to(48, 58);
+  star.line_to(2, 22);
+  star.line_to(58, 22);
+  star.line_to(12, 58);
+  star.close();
+  const VectorPath star_path = star.finish();
+  PathBuilder curve;
+  curve.move_to(-10, 5);
+  curve.cubic_to(30, -20, 50, 90, 75, 20);
+  curve.line_to(40, 65);
+  curve.close();
+  const VectorPath curve_path = curve.finish();
+  const std::vector<Case> cases{
+      {"miter zigzag", zigzag(6, 8, 11, 40, 9), miter, 110, 64, {0, 0}},
+      {"round zigzag", zigzag(6, 8, 11, 40, 9), round, 110, 64, {0.3, 0.7}},
+      {"dashed zigzag", zigzag(6, 8, 11, 40, 9), dashed, 110, 64, {0, 0}},
+      {"hairline zigzag", zigzag(6, 8, 11, 40, 9), hairline, 110, 64, {0.5, 0.25}},
+      {"shallow zigzag", zigzag(0, 10, 30, 6, 5), miter, 120, 30, {0, 0}},
+      {"star", star_path, std::nullopt, 60, 60, {0, 0}},
+      {"stroked star", star_path, round, 60, 60, {0.125, 0.5}},
+      {"curve beyond the sides", curve_path, std::nullopt, 64, 64, {0, 0}},
+      {"stroked curve beyond the sides", curve_path, miter, 64, 64, {-3.5, 2.25}},
+      {"rectangle on pixel sides", rect_path(4, 4, 20, 12), std::nullopt, 32, 24, {0, 0}},
+      {"rectangle on quarter cells", rect_path(4.25f, 3.75f, 20.5f, 12.125f), std::nullopt, 32, 24, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    const VectorPath outline_path = c.stroke ? stroke_outline(c.path, *c.stroke, 0.005) : c.path;
+    const std::vector<Polyline> outline = flatten_path(outline_path.elements(), 0.005);
+    for (const int samples : {1, 2, 4, 8}) {
+      for (const FillRule rule : {FillRule::NonZero, FillRule::EvenOdd}) {
+        const BothMasks masks = both_masks(outline, c.w, c.h, samples, rule, c.offset);
+        int covered = 0;
+        for (const std::uint8_t v : masks.narrow) covered += v != 0;
+        EXPECT_GT(covered, 0) << c.name;
+        EXPECT_EQ(masks.wide, masks.narrow) << c.name << ", " << samples << " cells a side, rule "
+                                            << static_cast<int>(rule);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vesk_vector
