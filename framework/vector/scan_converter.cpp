@@ -1,5 +1,7 @@
 #include "framework/vector/scan_converter.h"
 
+#include "framework/base/cpu_features.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -151,8 +153,7 @@ namespace scan_converter_detail {
 
 bool has_avx2() {
 #if defined(VESK_SCAN_WIDE_LANES)
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+  return vesk_base::cpu_has_avx2();
 #else
   return false;
 #endif

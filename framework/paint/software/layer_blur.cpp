@@ -1,5 +1,7 @@
 #include "framework/paint/software/layer_blur.h"
 
+#include "framework/base/cpu_features.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -385,10 +387,7 @@ __attribute__((target("avx2"))) void wide_column_passes(LayerBlurImage& image, c
   }
 }
 
-bool has_avx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
+bool has_avx2() { return vesk_base::cpu_has_avx2(); }
 #endif
 
 // The float blur, for boxes too wide for the integer sums.
