@@ -105,12 +105,12 @@ class Itemizer {
         const Matched& match = matched(*segment.faces);
         // Shaped in the level run's direction and in the context of the whole text: alone, a
         // segment of neutrals would lose the run's direction and its edges their joining forms.
-        to_shape.push_back({&match.face, match.font.get(), segment.start, segment.end, level_run.right_to_left()});
+        to_shape.push_back({match.face, match.font.get(), segment.start, segment.end, level_run.right_to_left()});
         faces.push_back(&match);
       }
     }
-    // Every segment's glyphs go to one buffer first, so the runs, each holding its face, are
-    // allocated once at their exact count. The buffer stays with the thread, so that a paragraph
+    // Every segment's glyphs go to one buffer first, so the runs are allocated once at their exact
+    // count. The buffer stays with the thread, so that a paragraph
     // after paragraph reuses its memory.
     thread_local std::vector<ShapedGlyph> glyphs;
     glyphs.clear();
@@ -123,7 +123,7 @@ class Itemizer {
     for (std::size_t s = 0; s < faces.size(); ++s) {
       for (std::size_t g = first; g < ends[s]; ++g) {
         const ShapedGlyph& glyph = glyphs[g];
-        runs.emplace_back(faces[s]->face, glyph.glyph, glyph.x_advance, glyph.x_offset, glyph.y_offset, glyph.cluster);
+        runs.emplace_back(*faces[s]->face, glyph.glyph, glyph.x_advance, glyph.x_offset, glyph.y_offset, glyph.cluster);
       }
       first = ends[s];
     }
@@ -187,12 +187,13 @@ class Itemizer {
       last.valid = true;
     }
     const Matched& match = matched(*only);
-    return SegmentFace{match.face, match.font};
+    return SegmentFace{*match.face, match.font};
   }
 
  private:
+  // The face is the one the stack's face cache keeps, which the runs refer to.
   struct Matched {
-    LoadedFace face;
+    const LoadedFace* face = nullptr;
     std::shared_ptr<const ShapingFont> font;
   };
 
@@ -232,9 +233,8 @@ class Itemizer {
   const Matched& matched(const FaceList& faces) {
     auto found = matched_.find(&faces);
     if (found == matched_.end()) {
-      LoadedFace face = match_family_face(stack_, faces, request_);
-      auto font = shaping_font(face);
-      found = matched_.emplace(&faces, Matched{std::move(face), std::move(font)}).first;
+      const LoadedFace& face = kept_family_face(stack_, faces, request_);
+      found = matched_.emplace(&faces, Matched{&face, shaping_font(face)}).first;
     }
     return found->second;
   }
@@ -294,7 +294,7 @@ class Itemizer {
       if (!ignored_by_coverage(c) && characters.find(c) == std::u32string::npos) characters.push_back(c);
     }
     if (!fallback_style_) {
-      fallback_style_ = SystemFallbackStyle{read_family_names(matched(*primary_).face).value_or(std::string()),
+      fallback_style_ = SystemFallbackStyle{read_family_names(*matched(*primary_).face).value_or(std::string()),
                                             request_.weight, request_.italic != 0};
     }
     const FaceList* faces = system_fallback_faces(characters, *fallback_style_);
