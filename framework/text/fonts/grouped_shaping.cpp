@@ -145,9 +145,11 @@ std::vector<Group> chains_of(std::vector<Group>& groups, std::span<const Segment
 }  // namespace
 }  // namespace grouped_shaping
 
-void shape_segments(std::string_view text, std::span<const SegmentToShape> segments, bool tabular,
-                    std::vector<ShapedGlyph>& glyphs, std::vector<std::size_t>& ends, bool share_shapings) {
+SegmentShapingStats shape_segments(std::string_view text, std::span<const SegmentToShape> segments, bool tabular,
+                                   std::vector<ShapedGlyph>& glyphs, std::vector<std::size_t>& ends,
+                                   bool share_shapings) {
   using namespace grouped_shaping;
+  SegmentShapingStats stats;
   std::vector<Taken> taken(segments.size());
   std::vector<Group> groups;
   // Kept for the thread, glyphs and all, so that shaping a paragraph allocates nothing here.
@@ -184,9 +186,10 @@ void shape_segments(std::string_view text, std::span<const SegmentToShape> segme
       span.unsafe.clear();
       shape_level_run_breakable(*group.face, *group.font, text, group.start, group.end, group.right_to_left, tabular,
                                 span.glyphs, span.unsafe);
+      ++stats.shared_shapings;
       if (span.glyphs.size() != span.unsafe.size() || !monotone(span.glyphs, group.right_to_left)) continue;
       for (std::size_t member : alike) {
-        take(span, group, segments[member].start, segments[member].end, taken[member]);
+        if (take(span, group, segments[member].start, segments[member].end, taken[member])) ++stats.segments_taken;
       }
     }
   }
@@ -204,6 +207,7 @@ void shape_segments(std::string_view text, std::span<const SegmentToShape> segme
   for (std::size_t i = 0; i < spans_used; ++i) {
     if (spans[i].glyphs.capacity() > kKeptGlyphs) spans[i] = SpanShaping{};
   }
+  return stats;
 }
 
 }  // namespace vesk_text

@@ -27,10 +27,18 @@ struct SegmentToShape {
   bool right_to_left = false;
 };
 
+// What sharing did in one call.
+struct SegmentShapingStats {
+  std::size_t shared_shapings = 0;  // shapings of a span, over the segments of one face
+  std::size_t segments_taken = 0;   // segments whose glyphs were cut out of one of those
+  bool operator==(const SegmentShapingStats&) const = default;
+};
+
 // Appends each segment's glyphs to `glyphs`, in the order given, as `shape_level_run_into` gives
 // them for that segment, and after each segment the glyph count so far to `ends`. With
 // `share_shapings` false every segment is shaped alone.
-void shape_segments(std::string_view text, std::span<const SegmentToShape> segments, bool tabular,
-                    std::vector<ShapedGlyph>& glyphs, std::vector<std::size_t>& ends, bool share_shapings = true);
+SegmentShapingStats shape_segments(std::string_view text, std::span<const SegmentToShape> segments, bool tabular,
+                                   std::vector<ShapedGlyph>& glyphs, std::vector<std::size_t>& ends,
+                                   bool share_shapings = true);
 
 }  // namespace vesk_text

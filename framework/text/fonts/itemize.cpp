@@ -93,7 +93,7 @@ class Itemizer {
 
   bool has_faces() const { return primary_ != nullptr; }
 
-  std::vector<FontRun> run(std::string_view text, bool share_shapings) {
+  std::vector<FontRun> run(std::string_view text, bool share_shapings, SegmentShapingStats& stats) {
     std::vector<Segment> segments;
     std::vector<SegmentToShape> to_shape;
     std::vector<const Matched*> faces;
@@ -116,7 +116,7 @@ class Itemizer {
     glyphs.clear();
     std::vector<std::size_t> ends;
     ends.reserve(to_shape.size());
-    shape_segments(text, to_shape, request_.tabular != 0, glyphs, ends, share_shapings);
+    stats = shape_segments(text, to_shape, request_.tabular != 0, glyphs, ends, share_shapings);
     std::vector<FontRun> runs;
     runs.reserve(glyphs.size());
     std::size_t first = 0;
@@ -374,16 +374,23 @@ class Itemizer {
 
 std::optional<std::vector<FontRun>> itemize_font_runs(const FontStack& stack, std::string_view text,
                                                       const FontRequest& request) {
+  SegmentShapingStats stats;
+  return itemize_font_runs(stack, text, request, stats);
+}
+
+std::optional<std::vector<FontRun>> itemize_font_runs(const FontStack& stack, std::string_view text,
+                                                      const FontRequest& request, SegmentShapingStats& stats) {
   Itemizer itemizer(stack, request);
   if (!itemizer.has_faces()) return std::nullopt;
-  return itemizer.run(text, true);
+  return itemizer.run(text, true, stats);
 }
 
 std::optional<std::vector<FontRun>> itemize_font_runs_segment_by_segment(const FontStack& stack, std::string_view text,
                                                                          const FontRequest& request) {
   Itemizer itemizer(stack, request);
   if (!itemizer.has_faces()) return std::nullopt;
-  return itemizer.run(text, false);
+  SegmentShapingStats stats;
+  return itemizer.run(text, true, stats);
 }
 
 std::optional<SegmentFace> single_segment_face(const FontStack& stack, std::string_view text,

@@ -14,6 +14,7 @@
 
 #include "framework/text/font_request.h"
 #include "framework/text/fonts/font_stack.h"
+#include "framework/text/fonts/grouped_shaping.h"
 #include "framework/text/fonts/loaded_face.h"
 
 namespace vesk_text {
@@ -38,6 +39,12 @@ std::optional<std::vector<FontRun>> itemize_font_runs(const FontStack& stack, st
 // A stack that ends with the call would take the runs' faces with it.
 std::optional<std::vector<FontRun>> itemize_font_runs(const FontStack&& stack, std::string_view text,
                                                       const FontRequest& request) = delete;
+
+// The same, with what sharing shapings between segments of one face did.
+std::optional<std::vector<FontRun>> itemize_font_runs(const FontStack& stack, std::string_view text,
+                                                      const FontRequest& request, SegmentShapingStats& stats);
+std::optional<std::vector<FontRun>> itemize_font_runs(const FontStack&& stack, std::string_view text,
+                                                      const FontRequest& request, SegmentShapingStats& stats) = delete;
 
 // The same with every segment shaped in a call of its own, never cut out of a shaping shared with
 // the other segments of its face: what the shared shapings must equal glyph for glyph.
