@@ -103,10 +103,22 @@ void shape_pieces_into(const LoadedFace& face, const ShapingFont& font, std::str
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    const auto shaped = [&](unsigned i) {
+      return ShapedGlyph{infos[i].codepoint, positions[i].x_advance, positions[i].x_offset, positions[i].y_offset,
+                         infos[i].cluster};
+    };
+    if (digit_width < 1 && extra == 0 && unsafe_to_concat == nullptr) {
+      // Nothing to widen or flag, as for most text: the glyphs are sized once and written in
+      // place, without a capacity check per glyph in the copy.
+      const std::size_t first = glyphs.size();
+      glyphs.resize(first + count);
+      ShapedGlyph* out = glyphs.data() + first;
+      for (unsigned i = 0; i < count; ++i) out[i] = shaped(i);
+      continue;
+    }
     glyphs.reserve(glyphs.size() + count);
     for (unsigned i = 0; i < count; ++i) {
-      ShapedGlyph glyph{infos[i].codepoint, positions[i].x_advance, positions[i].x_offset, positions[i].y_offset,
-                        infos[i].cluster};
+      ShapedGlyph glyph = shaped(i);
       const std::int32_t advance = glyph.x_advance;
       if (digit_width >= 1 && advance >= 1 && advance < digit_width && glyph.cluster < text.size() &&
           is_ascii_digit(text[glyph.cluster])) {
