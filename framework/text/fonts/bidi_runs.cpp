@@ -6,6 +6,10 @@
 #include <array>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "framework/base/utf8.h"
 
 namespace vesk_text {
@@ -24,10 +28,32 @@ constexpr std::array<bool, 256> kBidiLeadBytes = [] {
   return leads;
 }();
 
+#if defined(__SSE2__)
+// Whether none of the 16 bytes from `at` is one of the lead bytes above.
+bool no_bidi_lead_in_16(const char* at) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  // D6 to E0: the byte less D6, wrapping, is at most 0A.
+  const __m128i from_d6 = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xD6)));
+  const __m128i in_range = _mm_cmpeq_epi8(_mm_min_epu8(from_d6, _mm_set1_epi8(0x0A)), from_d6);
+  const __m128i e2 = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xE2)));
+  const __m128i ef = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xEF)));
+  const __m128i f0 = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xF0)));
+  return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(in_range, e2), _mm_or_si128(ef, f0))) == 0;
+}
+#endif
+
 // The right-to-left characters, strong or numeric, and the explicit controls: without any of
 // them every level is 0 and the algorithm need not run.
 bool may_need_bidi(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
+#if defined(__SSE2__)
+    // Sixteen bytes none of which the table marks are passed over as the loop below would pass
+    // over them one by one: most text, CJK included, has few lead bytes of those ranges.
+    if (pos + 16 <= text.size() && no_bidi_lead_in_16(text.data() + pos)) {
+      pos += 16;
+      continue;
+    }
+#endif
     // The rest of a character is passed over without decoding it, one table load a byte.
     if (!kBidiLeadBytes[static_cast<unsigned char>(text[pos])]) {
       ++pos;

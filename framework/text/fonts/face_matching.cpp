@@ -217,6 +217,10 @@ bool face_matches_style(const LoadedFace& face, bool italic) {
 }
 
 LoadedFace match_family_face(const FontStack& stack, const FaceList& faces, const FontRequest& request) {
+  return kept_family_face(stack, faces, request);
+}
+
+const LoadedFace& kept_family_face(const FontStack& stack, const FaceList& faces, const FontRequest& request) {
   const FaceMatchKey key = face_match_key(face_list_hash(faces), request);
   return stack.face_cache->match_or_compute(key, [&] { return compute_match(faces, request); });
 }

@@ -54,6 +54,9 @@ inline constexpr float kSyntheticSlant = 0.249f;
 // face cache when it was matched before. The cache lock is held from the lookup to the store, and
 // no other lock is taken.
 LoadedFace match_family_face(const FontStack& stack, const FaceList& faces, const FontRequest& request);
+// The same face as the one the stack's face cache keeps, which stays where it is, unchanged, for
+// the life of the cache (the stack's and its copies').
+const LoadedFace& kept_family_face(const FontStack& stack, const FaceList& faces, const FontRequest& request);
 
 // The number of subtags of `candidate` when that locale applies to `wanted` (ASCII case and "_"
 // ignored): the languages equal, every further candidate subtag among the wanted ones, where a

@@ -62,7 +62,7 @@ std::size_t FaceMatchKeyHash::operator()(const FaceMatchKey& key) const {
 
 void FaceCache::store_match(const FaceMatchKey& key, const LoadedFace& face) {
   const std::lock_guard lock(mutex_);
-  match_cache_.insert_or_assign(key, face);
+  match_cache_.try_emplace(key, face);
 }
 
 std::optional<LoadedFace> FaceCache::match(const FaceMatchKey& key) const {

@@ -77,6 +77,7 @@ struct FaceMatchKeyHash {
 // Results of face matching, kept for the life of the configuration; filled by face matching.
 class FaceCache {
  public:
+  // A key matched before keeps its face (see match_or_compute).
   void store_match(const FaceMatchKey& key, const LoadedFace& face);
   std::optional<LoadedFace> match(const FaceMatchKey& key) const;
   void store_face(const LoadedFace& face);
@@ -84,15 +85,16 @@ class FaceCache {
 
   // The cached match for the key, or what `compute()` gives, stored under its face key and the
   // match key. The lock is held from the lookup to the store, so callers with the same key compute
-  // it once at a time; `compute` must take no lock of this cache.
+  // it once at a time; `compute` must take no lock of this cache. A stored match is never replaced,
+  // moved or erased, so the face returned stays where it is, unchanged, for the life of the cache:
+  // itemised glyphs refer to it rather than each holding a copy.
   template <class Compute>
-  LoadedFace match_or_compute(const FaceMatchKey& key, Compute&& compute) {
+  const LoadedFace& match_or_compute(const FaceMatchKey& key, Compute&& compute) {
     const std::lock_guard lock(mutex_);
     if (const auto found = match_cache_.find(key); found != match_cache_.end()) return found->second;
     LoadedFace face = compute();
     key_map_.insert_or_assign(face_key(face), face);
-    match_cache_.insert_or_assign(key, face);
-    return face;
+    return match_cache_.try_emplace(key, std::move(face)).first->second;
   }
 
  private:

@@ -32,6 +32,7 @@ hb_script_t guessed_script(std::string_view text, std::size_t start, std::size_t
   return HB_SCRIPT_INVALID;
 }
 
+// Segments shaped alike: one face, one direction and the one script each would be shaped in alone.
 struct Group {
   const LoadedFace* face = nullptr;
   const ShapingFont* font = nullptr;
@@ -39,6 +40,7 @@ struct Group {
   std::size_t start = 0;
   std::size_t end = 0;
   std::vector<std::size_t> members;
+  hb_script_t script = HB_SCRIPT_INVALID;
 };
 
 // The glyph range of a segment within its group's shaping.
@@ -126,12 +128,12 @@ std::vector<Group> chains_of(std::vector<Group>& groups, std::span<const Segment
   for (Group& group : groups) {
     std::sort(group.members.begin(), group.members.end(),
               [&](std::size_t a, std::size_t b) { return segments[a].start < segments[b].start; });
-    Group chain{group.face, group.font, group.right_to_left, 0, 0, {}};
+    Group chain{group.face, group.font, group.right_to_left, 0, 0, {}, group.script};
     for (std::size_t member : group.members) {
       const SegmentToShape& segment = segments[member];
       if (!chain.members.empty() && segment.start > chain.end + kLongestGap) {
         keep(chain);
-        chain = Group{group.face, group.font, group.right_to_left, 0, 0, {}};
+        chain = Group{group.face, group.font, group.right_to_left, 0, 0, {}, group.script};
       }
       if (chain.members.empty()) chain.start = segment.start;
       chain.end = std::max(chain.end, segment.end);
@@ -145,9 +147,11 @@ std::vector<Group> chains_of(std::vector<Group>& groups, std::span<const Segment
 }  // namespace
 }  // namespace grouped_shaping
 
-void shape_segments(std::string_view text, std::span<const SegmentToShape> segments, bool tabular,
-                    std::vector<ShapedGlyph>& glyphs, std::vector<std::size_t>& ends, bool share_shapings) {
+SegmentShapingStats shape_segments(std::string_view text, std::span<const SegmentToShape> segments, bool tabular,
+                                   std::vector<ShapedGlyph>& glyphs, std::vector<std::size_t>& ends,
+                                   bool share_shapings) {
   using namespace grouped_shaping;
+  SegmentShapingStats stats;
   std::vector<Taken> taken(segments.size());
   std::vector<Group> groups;
   // Kept for the thread, glyphs and all, so that shaping a paragraph allocates nothing here.
@@ -157,11 +161,12 @@ void shape_segments(std::string_view text, std::span<const SegmentToShape> segme
     for (std::size_t i = 0; i < segments.size(); ++i) {
       const SegmentToShape& segment = segments[i];
       if (segment.start >= segment.end || segment.end > text.size()) continue;
+      const hb_script_t script = guessed_script(text, segment.start, segment.end);
       auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
-        return g.face == segment.face && g.right_to_left == segment.right_to_left;
+        return g.face == segment.face && g.right_to_left == segment.right_to_left && g.script == script;
       });
       if (group == groups.end()) {
-        groups.push_back({segment.face, segment.font, segment.right_to_left, 0, 0, {}});
+        groups.push_back({segment.face, segment.font, segment.right_to_left, 0, 0, {}, script});
         group = groups.end() - 1;
       }
       group->members.push_back(i);
@@ -173,20 +178,17 @@ void shape_segments(std::string_view text, std::span<const SegmentToShape> segme
       const std::string_view span_text = text.substr(group.start, group.end - group.start);
       // HarfBuzz reads invalid UTF-8 otherwise than the script guess here does.
       if (!vesk::is_valid_utf8(span_text)) continue;
-      const hb_script_t script = guessed_script(text, group.start, group.end);
-      std::vector<std::size_t> alike;
-      for (std::size_t member : group.members) {
-        if (guessed_script(text, segments[member].start, segments[member].end) == script) alike.push_back(member);
-      }
-      if (alike.size() < 2) continue;
       SpanShaping& span = spans[spans_used++];
       span.glyphs.clear();
       span.unsafe.clear();
+      // In the members' own script, whatever the text between them is written in: the script is
+      // part of what HarfBuzz shapes with, and each member alone would be shaped in it.
       shape_level_run_breakable(*group.face, *group.font, text, group.start, group.end, group.right_to_left, tabular,
-                                span.glyphs, span.unsafe);
+                                span.glyphs, span.unsafe, static_cast<std::uint32_t>(group.script));
+      ++stats.shared_shapings;
       if (span.glyphs.size() != span.unsafe.size() || !monotone(span.glyphs, group.right_to_left)) continue;
-      for (std::size_t member : alike) {
-        take(span, group, segments[member].start, segments[member].end, taken[member]);
+      for (std::size_t member : group.members) {
+        if (take(span, group, segments[member].start, segments[member].end, taken[member])) ++stats.segments_taken;
       }
     }
   }
@@ -204,6 +206,7 @@ void shape_segments(std::string_view text, std::span<const SegmentToShape> segme
   for (std::size_t i = 0; i < spans_used; ++i) {
     if (spans[i].glyphs.capacity() > kKeptGlyphs) spans[i] = SpanShaping{};
   }
+  return stats;
 }
 
 }  // namespace vesk_text

@@ -1,12 +1,12 @@
 #pragma once
 // Shaping a text's segments with fewer shaper calls. A mixed text alternates faces (Latin words
 // between Hebrew ones, emoji inside a sentence), and each call costs the face's whole lookup list
-// however short the segment. The segments that share a face and a direction are shaped together
-// once where they lie a few characters apart at most, over the span from the first to the last of
-// them, and each takes its glyphs from that shaping where HarfBuzz marks both of its cuts safe to
-// break (no lookup, joining or kerning across them) and the span's script is the segment's own:
-// there the glyphs are exactly those of the segment shaped alone in the context of the whole text.
-// Every other segment is shaped alone.
+// however short the segment. The segments that share a face, a direction and the script HarfBuzz
+// would guess for each alone are shaped together once where they lie a few characters apart at
+// most, over the span from the first to the last of them and in that script, and each takes its
+// glyphs from that shaping where HarfBuzz marks both of its cuts safe to break (no lookup, joining
+// or kerning across them): there the glyphs are exactly those of the segment shaped alone in the
+// context of the whole text. Every other segment is shaped alone.
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -27,10 +27,18 @@ struct SegmentToShape {
   bool right_to_left = false;
 };
 
+// What sharing did in one call.
+struct SegmentShapingStats {
+  std::size_t shared_shapings = 0;  // shapings of a span, over the segments of one face
+  std::size_t segments_taken = 0;   // segments whose glyphs were cut out of one of those
+  bool operator==(const SegmentShapingStats&) const = default;
+};
+
 // Appends each segment's glyphs to `glyphs`, in the order given, as `shape_level_run_into` gives
 // them for that segment, and after each segment the glyph count so far to `ends`. With
 // `share_shapings` false every segment is shaped alone.
-void shape_segments(std::string_view text, std::span<const SegmentToShape> segments, bool tabular,
-                    std::vector<ShapedGlyph>& glyphs, std::vector<std::size_t>& ends, bool share_shapings = true);
+SegmentShapingStats shape_segments(std::string_view text, std::span<const SegmentToShape> segments, bool tabular,
+                                   std::vector<ShapedGlyph>& glyphs, std::vector<std::size_t>& ends,
+                                   bool share_shapings = true);
 
 }  // namespace vesk_text

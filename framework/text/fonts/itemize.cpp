@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "framework/base/utf8.h"
 #include "framework/text/fonts/bidi_runs.h"
@@ -93,10 +93,10 @@ class Itemizer {
 
   bool has_faces() const { return primary_ != nullptr; }
 
-  std::vector<FontRun> run(std::string_view text, bool share_shapings) {
+  std::vector<FontRun> run(std::string_view text, bool share_shapings, SegmentShapingStats& stats) {
     std::vector<Segment> segments;
     std::vector<SegmentToShape> to_shape;
-    std::vector<const Matched*> faces;
+    std::vector<const LoadedFace*> faces;
     for (const LevelRun& level_run : bidi_level_runs(text)) {
       segments.clear();
       segment_level_run(text, level_run, segments);
@@ -105,25 +105,25 @@ class Itemizer {
         const Matched& match = matched(*segment.faces);
         // Shaped in the level run's direction and in the context of the whole text: alone, a
         // segment of neutrals would lose the run's direction and its edges their joining forms.
-        to_shape.push_back({&match.face, match.font.get(), segment.start, segment.end, level_run.right_to_left()});
-        faces.push_back(&match);
+        to_shape.push_back({match.face, match.font.get(), segment.start, segment.end, level_run.right_to_left()});
+        faces.push_back(match.face);
       }
     }
-    // Every segment's glyphs go to one buffer first, so the runs, each holding its face, are
-    // allocated once at their exact count. The buffer stays with the thread, so that a paragraph
+    // Every segment's glyphs go to one buffer first, so the runs are allocated once at their exact
+    // count. The buffer stays with the thread, so that a paragraph
     // after paragraph reuses its memory.
     thread_local std::vector<ShapedGlyph> glyphs;
     glyphs.clear();
     std::vector<std::size_t> ends;
     ends.reserve(to_shape.size());
-    shape_segments(text, to_shape, request_.tabular != 0, glyphs, ends, share_shapings);
+    stats = shape_segments(text, to_shape, request_.tabular != 0, glyphs, ends, share_shapings);
     std::vector<FontRun> runs;
     runs.reserve(glyphs.size());
     std::size_t first = 0;
     for (std::size_t s = 0; s < faces.size(); ++s) {
       for (std::size_t g = first; g < ends[s]; ++g) {
         const ShapedGlyph& glyph = glyphs[g];
-        runs.emplace_back(faces[s]->face, glyph.glyph, glyph.x_advance, glyph.x_offset, glyph.y_offset, glyph.cluster);
+        runs.emplace_back(*faces[s], glyph.glyph, glyph.x_advance, glyph.x_offset, glyph.y_offset, glyph.cluster);
       }
       first = ends[s];
     }
@@ -187,12 +187,13 @@ class Itemizer {
       last.valid = true;
     }
     const Matched& match = matched(*only);
-    return SegmentFace{match.face, match.font};
+    return SegmentFace{*match.face, match.font};
   }
 
  private:
+  // The face is the one the stack's face cache keeps, which the runs refer to.
   struct Matched {
-    LoadedFace face;
+    const LoadedFace* face = nullptr;
     std::shared_ptr<const ShapingFont> font;
   };
 
@@ -229,14 +230,15 @@ class Itemizer {
     if (!part.empty()) add_cluster(start, part.size(), first);
   }
 
+  // The reference lasts until the next list is matched; the face and font it names stay.
   const Matched& matched(const FaceList& faces) {
-    auto found = matched_.find(&faces);
-    if (found == matched_.end()) {
-      LoadedFace face = match_family_face(stack_, faces, request_);
-      auto font = shaping_font(face);
-      found = matched_.emplace(&faces, Matched{std::move(face), std::move(font)}).first;
+    // An itemisation meets a handful of lists: a look along them costs less than a hash.
+    for (const auto& [list, match] : matched_) {
+      if (list == &faces) return match;
     }
-    return found->second;
+    const LoadedFace& face = kept_family_face(stack_, faces, request_);
+    matched_.emplace_back(&faces, Matched{&face, shaping_font(face)});
+    return matched_.back().second;
   }
 
   // The face matching picks from the list covers every code point but the ignored ones.
@@ -294,7 +296,7 @@ class Itemizer {
       if (!ignored_by_coverage(c) && characters.find(c) == std::u32string::npos) characters.push_back(c);
     }
     if (!fallback_style_) {
-      fallback_style_ = SystemFallbackStyle{read_family_names(matched(*primary_).face).value_or(std::string()),
+      fallback_style_ = SystemFallbackStyle{read_family_names(*matched(*primary_).face).value_or(std::string()),
                                             request_.weight, request_.italic != 0};
     }
     const FaceList* faces = system_fallback_faces(characters, *fallback_style_);
@@ -314,14 +316,17 @@ class Itemizer {
     if (lead < 0x80) {
       if (!ascii_known_[lead]) {
         ascii_choice_[lead] = choose(cluster);
-        ascii_known_[lead] = true;
+        ascii_known_.set(lead);
       }
       return ascii_choice_[lead];
     }
-    CharChoice& slot = char_choice_[(first ^ (first >> 7)) % kCharSlots];
-    if (slot.code_point == first) return slot.choice;
+    const std::size_t at = (first ^ (first >> 7)) % kCharSlots;
+    if (char_taken_[at] && char_choice_[at].code_point == first) return char_choice_[at].choice;
     const FaceList* choice = choose(cluster);
-    if (slot.code_point == kNoCodePoint) slot = {first, choice};
+    if (!char_taken_[at]) {
+      char_choice_[at] = {first, choice};
+      char_taken_.set(at);
+    }
     return choice;
   }
 
@@ -357,33 +362,41 @@ class Itemizer {
   const FaceList* primary_ = nullptr;
   std::vector<const FallbackEntry*> fallbacks_;
   std::optional<SystemFallbackStyle> fallback_style_;
-  std::unordered_map<const FaceList*, Matched> matched_;
-  std::array<const FaceList*, 0x80> ascii_choice_{};
-  std::array<bool, 0x80> ascii_known_{};
-  // Above every code point: marks a slot nothing has taken yet.
-  static constexpr char32_t kNoCodePoint = 0xFFFFFFFF;
+  std::vector<std::pair<const FaceList*, Matched>> matched_;
+  // The tables are read only where their bit is set, so that an itemisation of a word does not
+  // first clear kilobytes of them.
+  std::bitset<0x80> ascii_known_;
+  std::array<const FaceList*, 0x80> ascii_choice_;
   struct CharChoice {
-    char32_t code_point = kNoCodePoint;
-    const FaceList* choice = nullptr;
+    char32_t code_point;
+    const FaceList* choice;
   };
   static constexpr std::size_t kCharSlots = 256;
-  std::array<CharChoice, kCharSlots> char_choice_{};
+  std::bitset<kCharSlots> char_taken_;
+  std::array<CharChoice, kCharSlots> char_choice_;
 };
 
 }  // namespace
 
 std::optional<std::vector<FontRun>> itemize_font_runs(const FontStack& stack, std::string_view text,
                                                       const FontRequest& request) {
+  SegmentShapingStats stats;
+  return itemize_font_runs(stack, text, request, stats);
+}
+
+std::optional<std::vector<FontRun>> itemize_font_runs(const FontStack& stack, std::string_view text,
+                                                      const FontRequest& request, SegmentShapingStats& stats) {
   Itemizer itemizer(stack, request);
   if (!itemizer.has_faces()) return std::nullopt;
-  return itemizer.run(text, true);
+  return itemizer.run(text, true, stats);
 }
 
 std::optional<std::vector<FontRun>> itemize_font_runs_segment_by_segment(const FontStack& stack, std::string_view text,
                                                                          const FontRequest& request) {
   Itemizer itemizer(stack, request);
   if (!itemizer.has_faces()) return std::nullopt;
-  return itemizer.run(text, false);
+  SegmentShapingStats stats;
+  return itemizer.run(text, true, stats);
 }
 
 std::optional<SegmentFace> single_segment_face(const FontStack& stack, std::string_view text,

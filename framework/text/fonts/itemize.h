@@ -14,13 +14,17 @@
 
 #include "framework/text/font_request.h"
 #include "framework/text/fonts/font_stack.h"
+#include "framework/text/fonts/grouped_shaping.h"
 #include "framework/text/fonts/loaded_face.h"
 
 namespace vesk_text {
 
-// One positioned glyph with its face; scale font units by size ÷ the face's units per em.
+// One positioned glyph with its face; scale font units by size ÷ the face's units per em. The face
+// is the one the stack's face cache keeps, not a copy per glyph (a copy costs a glyph as much as
+// shaping it): a run is valid while the face cache of the stack it came from lives, that is while
+// the stack or any copy of it does.
 struct FontRun {
-  LoadedFace face;
+  const LoadedFace& face;
   std::uint32_t glyph = 0;
   std::int32_t x_advance = 0;
   std::int32_t x_offset = 0;
@@ -32,11 +36,23 @@ struct FontRun {
 // covers gets the family's missing glyph.
 std::optional<std::vector<FontRun>> itemize_font_runs(const FontStack& stack, std::string_view text,
                                                       const FontRequest& request);
+// A stack that ends with the call would take the runs' faces with it.
+std::optional<std::vector<FontRun>> itemize_font_runs(const FontStack&& stack, std::string_view text,
+                                                      const FontRequest& request) = delete;
+
+// The same, with what sharing shapings between segments of one face did.
+std::optional<std::vector<FontRun>> itemize_font_runs(const FontStack& stack, std::string_view text,
+                                                      const FontRequest& request, SegmentShapingStats& stats);
+std::optional<std::vector<FontRun>> itemize_font_runs(const FontStack&& stack, std::string_view text,
+                                                      const FontRequest& request, SegmentShapingStats& stats) = delete;
 
 // The same with every segment shaped in a call of its own, never cut out of a shaping shared with
 // the other segments of its face: what the shared shapings must equal glyph for glyph.
 std::optional<std::vector<FontRun>> itemize_font_runs_segment_by_segment(const FontStack& stack, std::string_view text,
                                                                          const FontRequest& request);
+std::optional<std::vector<FontRun>> itemize_font_runs_segment_by_segment(const FontStack&& stack,
+                                                                         std::string_view text,
+                                                                         const FontRequest& request) = delete;
 
 struct ShapingFont;
 

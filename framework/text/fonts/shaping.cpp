@@ -29,9 +29,11 @@ unsigned feature_count(bool tabular) { return tabular ? 4 : 3; }
 
 // Shapes text[start, end) in the context of the whole text; clusters are byte offsets into it. The
 // direction comes from the bidi level: guessed from the script, Arabic digits at an even level
-// would come out reversed and a neutral run at an odd level unmirrored.
+// would come out reversed and a neutral run at an odd level unmirrored. A given script replaces
+// the guessed one, with the language the guess would give.
 void shape_into(hb_font_t* font, hb_buffer_t* buffer, std::string_view text, std::size_t start, std::size_t end,
-                bool right_to_left, bool tabular, bool concat_flags = false) {
+                bool right_to_left, bool tabular, bool concat_flags = false,
+                std::optional<std::uint32_t> script = std::nullopt) {
   hb_buffer_clear_contents(buffer);
   // The buffer serves every call on the thread and keeps its flags across clears.
   hb_buffer_set_flags(buffer, concat_flags ? HB_BUFFER_FLAG_PRODUCE_UNSAFE_TO_CONCAT : HB_BUFFER_FLAG_DEFAULT);
@@ -39,7 +41,13 @@ void shape_into(hb_font_t* font, hb_buffer_t* buffer, std::string_view text, std
   hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(start),
                      static_cast<int>(end - start));
   hb_buffer_set_direction(buffer, right_to_left ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-  hb_buffer_guess_segment_properties(buffer);
+  if (script) {
+    // Guessing would replace a script of none by the text's.
+    hb_buffer_set_script(buffer, static_cast<hb_script_t>(*script));
+    hb_buffer_set_language(buffer, hb_language_get_default());
+  } else {
+    hb_buffer_guess_segment_properties(buffer);
+  }
   hb_shape(font, buffer, kFeatures.data(), feature_count(tabular));
 }
 
@@ -73,7 +81,7 @@ enum class CutFlag { unsafe_to_concat, unsafe_to_break };
 void shape_pieces_into(const LoadedFace& face, const ShapingFont& font, std::string_view text,
                        std::span<const LevelRun> pieces, bool tabular, std::vector<ShapedGlyph>& glyphs,
                        std::vector<std::uint8_t>* unsafe_to_concat = nullptr,
-                       CutFlag cut = CutFlag::unsafe_to_concat) {
+                       CutFlag cut = CutFlag::unsafe_to_concat, std::optional<std::uint32_t> script = std::nullopt) {
   if (text.empty() || face.data == nullptr) return;
   if (hb_face_get_glyph_count(font.face.get()) == 0) return;
   hb_font_t* hb_font = font.font.get();
@@ -91,14 +99,26 @@ void shape_pieces_into(const LoadedFace& face, const ShapingFont& font, std::str
   for (const LevelRun& piece : pieces) {
     // Unsafe-to-break comes with every shaping; unsafe-to-concat only on request.
     shape_into(hb_font, buffer, text, piece.start, piece.end, piece.right_to_left(), tabular_figures,
-               unsafe_to_concat != nullptr && cut == CutFlag::unsafe_to_concat);
+               unsafe_to_concat != nullptr && cut == CutFlag::unsafe_to_concat, script);
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    const auto shaped = [&](unsigned i) {
+      return ShapedGlyph{infos[i].codepoint, positions[i].x_advance, positions[i].x_offset, positions[i].y_offset,
+                         infos[i].cluster};
+    };
+    if (digit_width < 1 && extra == 0 && unsafe_to_concat == nullptr) {
+      // Nothing to widen or flag, as for most text: the glyphs are sized once and written in
+      // place, without a capacity check per glyph in the copy.
+      const std::size_t first = glyphs.size();
+      glyphs.resize(first + count);
+      ShapedGlyph* out = glyphs.data() + first;
+      for (unsigned i = 0; i < count; ++i) out[i] = shaped(i);
+      continue;
+    }
     glyphs.reserve(glyphs.size() + count);
     for (unsigned i = 0; i < count; ++i) {
-      ShapedGlyph glyph{infos[i].codepoint, positions[i].x_advance, positions[i].x_offset, positions[i].y_offset,
-                        infos[i].cluster};
+      ShapedGlyph glyph = shaped(i);
       const std::int32_t advance = glyph.x_advance;
       if (digit_width >= 1 && advance >= 1 && advance < digit_width && glyph.cluster < text.size() &&
           is_ascii_digit(text[glyph.cluster])) {
@@ -150,11 +170,12 @@ void shape_level_run_into(const LoadedFace& face, const ShapingFont& font, std::
 
 void shape_level_run_breakable(const LoadedFace& face, const ShapingFont& font, std::string_view text,
                                std::size_t start, std::size_t end, bool right_to_left, bool tabular,
-                               std::vector<ShapedGlyph>& glyphs, std::vector<std::uint8_t>& unsafe_to_break) {
+                               std::vector<ShapedGlyph>& glyphs, std::vector<std::uint8_t>& unsafe_to_break,
+                               std::optional<std::uint32_t> script) {
   if (start >= end || end > text.size()) return;
   const LevelRun piece{start, end, static_cast<std::uint8_t>(right_to_left ? 1 : 0)};
   shape_pieces_into(face, font, text, std::span(&piece, 1), tabular, glyphs, &unsafe_to_break,
-                    CutFlag::unsafe_to_break);
+                    CutFlag::unsafe_to_break, script);
 }
 
 }  // namespace vesk_text

@@ -5,6 +5,7 @@
 // bidi level, so digits inside right-to-left text keep their order and brackets in a right-to-left
 // run are mirrored; HarfBuzz guesses only the script and language from the run's text.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -46,8 +47,12 @@ void shape_level_run_into(const LoadedFace& face, const ShapingFont& font, std::
 // start of the glyph's cluster and shaping each side alone may give other glyphs than the whole
 // text does (HarfBuzz's unsafe-to-break). Where it is 0, the glyphs on either side of the cut are
 // those of its side shaped alone, which lets a line breaker read its lines off one shaping.
+// With `script` (HarfBuzz's script tag, 0 for none) the text is shaped in that script instead of
+// the one HarfBuzz guesses from text[start, end): a piece shaped alone guesses from its own
+// characters, and a shaping shares its glyphs with the piece only where both were shaped alike.
 void shape_level_run_breakable(const LoadedFace& face, const ShapingFont& font, std::string_view text,
                                std::size_t start, std::size_t end, bool right_to_left, bool tabular,
-                               std::vector<ShapedGlyph>& glyphs, std::vector<std::uint8_t>& unsafe_to_break);
+                               std::vector<ShapedGlyph>& glyphs, std::vector<std::uint8_t>& unsafe_to_break,
+                               std::optional<std::uint32_t> script = std::nullopt);
 
 }  // namespace vesk_text

@@ -115,6 +115,33 @@ TEST(FontStack, FaceByKeyFindsAMatchedFaceInTheCacheWithoutLoadingTheChain) {
   for (const auto& candidate : system_fallback_chain(stack.cjk_class)) EXPECT_EQ(candidate.faces->loaded(), nullptr);
 }
 
+// Itemised glyphs refer to the matched face the cache keeps: it must stay the same object with the
+// same value, whatever is stored under its key later, for every copy of the stack.
+TEST(FaceCache, AStoredMatchStaysWhereItIsUnchanged) {
+  FontStack stack = FontStack::make_default();
+  const LoadedFace plain = fixture_faces("mac_roman.ttf").front();
+  LoadedFace other = plain;
+  other.variant = 1;
+  other.embolden = 0.5f;
+  const FaceMatchKey key = face_match_key(face_list_hash({plain}), FontRequest{});
+  int computed = 0;
+  const LoadedFace& kept = stack.face_cache->match_or_compute(key, [&] {
+    ++computed;
+    return plain;
+  });
+  const FontStack copy = stack;
+  copy.face_cache->store_match(key, other);
+  const LoadedFace& again = copy.face_cache->match_or_compute(key, [&] {
+    ++computed;
+    return other;
+  });
+  EXPECT_EQ(computed, 1);
+  EXPECT_EQ(&again, &kept);
+  EXPECT_EQ(face_key(kept), face_key(plain));
+  EXPECT_EQ(kept.embolden, 0.0f);
+  EXPECT_EQ(face_key(*stack.face_cache->match(key)), face_key(plain));
+}
+
 TEST(FontStack, Fingerprints) {
   FontStack stack = FontStack::make_default();
   const FontStack copy = stack;

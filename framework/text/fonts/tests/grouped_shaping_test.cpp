@@ -33,7 +33,8 @@ std::string repeated(const std::string& piece, int times) {
 // Shared shapings must give, glyph for glyph, what shaping every segment alone gives: the same
 // faces, glyphs, advances, offsets and clusters in the same order. Each text has a face that fills
 // most of the spans between its segments, so that its segments are cut out of one shaping, next
-// to what could reach across a cut: kerning pairs, ligatures, Arabic joining, marks, digits.
+// to what could reach across a cut: kerning pairs, ligatures, Arabic joining, marks, digits. In
+// every text some segments are cut out of a shared shaping.
 TEST(GroupedShaping, SharedShapingsEqualShapingEachSegmentAlone) {
   const auto noto = installed_list(vesk_text_test::kNotoSans);
   VESK_END_TEST_WITHOUT(noto);
@@ -97,7 +98,11 @@ TEST(GroupedShaping, SharedShapingsEqualShapingEachSegmentAlone) {
   for (const Case& c : cases) {
     FontRequest request;
     request.tabular = c.tabular ? 1 : 0;
-    const auto shared = itemize_font_runs(stack, c.text, request);
+    SegmentShapingStats stats;
+    const auto shared = itemize_font_runs(stack, c.text, request, stats);
+    // Equal glyphs alone would pass with nothing ever cut out of a shared shaping.
+    EXPECT_GE(stats.shared_shapings, 1u) << c.what;
+    EXPECT_GE(stats.segments_taken, 2u) << c.what;
     const auto alone = itemize_font_runs_segment_by_segment(stack, c.text, request);
     ASSERT_TRUE(shared && alone) << c.what;
     ASSERT_EQ(shared->size(), alone->size()) << c.what;

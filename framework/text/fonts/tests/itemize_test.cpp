@@ -191,6 +191,28 @@ TEST(BidiLevelRuns, VisualOrderOfMixedText) {
   EXPECT_EQ(bidi_level_runs(hebrew_first), (std::vector<LevelRun>{{3, 5, 2}, {0, 3, 1}}));
 }
 
+// The scan that lets a text without right-to-left characters skip the algorithm passes over
+// whole blocks of bytes: a right-to-left character is found at every offset, in ASCII, in CJK and
+// beside characters whose lead bytes it must look into, and none is found where there is none.
+TEST(BidiLevelRuns, ARightToLeftCharacterIsFoundAtEveryOffset) {
+  const std::string fillers[] = {
+      "The quick brown fox jumps over the lazy dog again",
+      "\u4ECA\u5929\u7684\u5929\u6C14\u5F88\u597D\uFF0C\u6211\u4EEC\u53BB\u516C\u56ED\u6563\u6B65\u3002",
+      "a\u2014b\uFF0Cc\U0001F600d\u00D6e\u0400f\u2014g\uFF0Ch\U0001F382i\u2615j\u0500k\u20ACl",
+  };
+  const std::string right_to_left[] = {"\u05D0", "\u0627", "\u200F", "\uFEFB", "\U00010800"};
+  for (const std::string& filler : fillers) {
+    EXPECT_EQ(bidi_level_runs(filler), (std::vector<LevelRun>{{0, filler.size(), 0}})) << filler;
+    for (std::size_t at = 0; at <= filler.size(); ++at) {
+      if (at < filler.size() && (static_cast<unsigned char>(filler[at]) & 0xC0) == 0x80) continue;
+      for (const std::string& inserted : right_to_left) {
+        const std::string text = filler.substr(0, at) + inserted + filler.substr(at);
+        EXPECT_NE(bidi_level_runs(text), (std::vector<LevelRun>{{0, text.size(), 0}})) << text << " at " << at;
+      }
+    }
+  }
+}
+
 TEST(ShapeRuns, TabularFiguresAndEmboldening) {
   const LoadedFace digits = faces_of(fixture("digits.ttf")).front();
   const auto proportional = shape_runs(digits, "18", false);
