@@ -159,6 +159,7 @@ struct KeptStyleHashes {
   std::uint64_t looks = 0;     // the entries of the looks signature
   std::uint64_t outside = 0;   // the entries of neither, by identity
   std::uint64_t clip = 0;      // property 55, by value (the one entry outside both that the tree hash reads)
+  bool anchored = false;       // `Style::is_anchored`: the walks over every element read it here
 };
 
 // The element tree hash of the subtree under this element, with the value of the subtree it was
