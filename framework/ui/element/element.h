@@ -34,7 +34,8 @@ struct EditorConfig;
 // A shared immutable text (names and keys). Null is the empty name.
 using SharedText = std::shared_ptr<const std::string>;
 SharedText make_shared_text(std::string text);
-std::string_view text_of(const SharedText& text);
+// Inline: every walk over a tree reads each element's name through it.
+inline std::string_view text_of(const SharedText& text) { return text ? std::string_view(*text) : std::string_view(); }
 
 // A class name that is part of the element's class list while its Signal reads true.
 struct ClassBinding {
