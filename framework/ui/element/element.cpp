@@ -14,8 +14,6 @@ SharedText make_shared_text(std::string text) {
   return std::make_shared<const std::string>(std::move(text));
 }
 
-std::string_view text_of(const SharedText& text) { return text ? std::string_view(*text) : std::string_view(); }
-
 bool ElementHandlers::any() const {
   return gesture || press || key || key_down || pointer || focus_change || focus_visible || dismiss || keyed_data ||
          keyed_event || scroll || input || input_hook || record;

@@ -34,7 +34,8 @@ struct EditorConfig;
 // A shared immutable text (names and keys). Null is the empty name.
 using SharedText = std::shared_ptr<const std::string>;
 SharedText make_shared_text(std::string text);
-std::string_view text_of(const SharedText& text);
+// Inline: every walk over a tree reads each element's name through it.
+inline std::string_view text_of(const SharedText& text) { return text ? std::string_view(*text) : std::string_view(); }
 
 // A class name that is part of the element's class list while its Signal reads true.
 struct ClassBinding {
@@ -159,6 +160,7 @@ struct KeptStyleHashes {
   std::uint64_t looks = 0;     // the entries of the looks signature
   std::uint64_t outside = 0;   // the entries of neither, by identity
   std::uint64_t clip = 0;      // property 55, by value (the one entry outside both that the tree hash reads)
+  bool anchored = false;       // `Style::is_anchored`: the walks over every element read it here
 };
 
 // The element tree hash of the subtree under this element, with the value of the subtree it was

@@ -1,6 +1,8 @@
 #include "framework/ui/layout/element_tree_hash.h"
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -16,11 +18,24 @@
 namespace vesk_ui {
 namespace {
 
-using hash_bytes::write_number;
-using hash_bytes::write_optional_float;
 using hash_bytes::write_optional_string;
 using hash_bytes::write_presence;
 using hash_bytes::write_string;
+
+// Every NaN is written as the one quiet NaN: the subtree value the kept hash is checked against
+// counts every NaN as one, so trees differing only in a NaN's payload must hash alike too.
+template <class T>
+void write_tree_number(vesk::SipHash13& hasher, T value) {
+  if constexpr (std::is_floating_point_v<T>) {
+    if (std::isnan(value)) value = std::numeric_limits<T>::quiet_NaN();
+  }
+  hash_bytes::write_number(hasher, value);
+}
+
+void write_tree_optional_float(vesk::SipHash13& hasher, const std::optional<float>& value) {
+  write_presence(hasher, value.has_value());
+  if (value) write_tree_number(hasher, *value);
+}
 
 // In kind order: codes 0 to 48.
 constexpr std::array<std::string_view, kElementKindCount> kTagNames{
@@ -34,7 +49,7 @@ constexpr std::array<std::string_view, kElementKindCount> kTagNames{
 
 template <class E>
 void write_discriminant(vesk::SipHash13& hasher, E value) {
-  write_number<std::uint64_t>(hasher, static_cast<std::uint64_t>(value));
+  write_tree_number<std::uint64_t>(hasher, static_cast<std::uint64_t>(value));
 }
 
 template <class T>
@@ -76,7 +91,7 @@ void write_enum_text(vesk::SipHash13& hasher, E value) {
   write_string(hasher, enum_name(value));
 }
 
-void write_flag(vesk::SipHash13& hasher, bool value) { write_number<std::uint8_t>(hasher, value ? 1 : 0); }
+void write_flag(vesk::SipHash13& hasher, bool value) { write_tree_number<std::uint8_t>(hasher, value ? 1 : 0); }
 
 void write_kind(vesk::SipHash13& hasher, const ElementKind& kind) {
   if (const auto* leaf = std::get_if<ElementKind::Leaf>(&kind.value)) {
@@ -96,10 +111,10 @@ void write_kind(vesk::SipHash13& hasher, const ElementKind& kind) {
                    write_enum_text(hasher, flex.main);
                    write_enum_text(hasher, flex.cross);
                  },
-                 [&](const ElementKind::Text& text) { write_number(hasher, text.max_lines); },
+                 [&](const ElementKind::Text& text) { write_tree_number(hasher, text.max_lines); },
                  [&](const ElementKind::Heading& heading) {
-                   write_number(hasher, heading.level);
-                   write_number(hasher, heading.max_lines);
+                   write_tree_number(hasher, heading.level);
+                   write_tree_number(hasher, heading.max_lines);
                  },
                  [&](const ElementKind::IconButton& button) { write_string(hasher, button.icon); },
                  [&](const ElementKind::Icon& icon) { write_string(hasher, icon.name); },
@@ -108,16 +123,16 @@ void write_kind(vesk::SipHash13& hasher, const ElementKind& kind) {
                    const RadialRectSpec& spec = radial.value;
                    for (const float value : {spec.x, spec.y, spec.w, spec.h, spec.radius, spec.cx, spec.cy, spec.rx,
                                              spec.ry, spec.alpha, spec.inner}) {
-                     write_number(hasher, value);
+                     write_tree_number(hasher, value);
                    }
-                   write_number(hasher, spec.slices);
+                   write_tree_number(hasher, spec.slices);
                  },
                  [&](const ElementKind::Slot& slot) { write_string(hasher, slot.id); },
-                 [&](const ElementKind::Scroll& scroll) { write_number(hasher, scroll.offset_y); },
-                 [&](const ElementKind::TableHeader& cell) { write_number(hasher, cell.max_lines); },
-                 [&](const ElementKind::TableCell& cell) { write_number(hasher, cell.max_lines); },
-                 [&](const ElementKind::DefinitionTerm& term) { write_number(hasher, term.max_lines); },
-                 [&](const ElementKind::DefinitionData& data) { write_number(hasher, data.max_lines); },
+                 [&](const ElementKind::Scroll& scroll) { write_tree_number(hasher, scroll.offset_y); },
+                 [&](const ElementKind::TableHeader& cell) { write_tree_number(hasher, cell.max_lines); },
+                 [&](const ElementKind::TableCell& cell) { write_tree_number(hasher, cell.max_lines); },
+                 [&](const ElementKind::DefinitionTerm& term) { write_tree_number(hasher, term.max_lines); },
+                 [&](const ElementKind::DefinitionData& data) { write_tree_number(hasher, data.max_lines); },
                  [&](const ElementKind::FieldLabel& label) { write_string(hasher, label.target); },
                  [&](const ElementKind::Select& select) { write_string(hasher, select.value); },
                  [&](const ElementKind::Option& option) { write_string(hasher, option.value); },
@@ -129,7 +144,7 @@ void write_kind(vesk::SipHash13& hasher, const ElementKind& kind) {
                  },
                  [&](const ElementKind::Inline& span) { write_discriminant(hasher, span.mark); },
                  [&](const ElementKind::CodeBlock& code) { write_string(hasher, code.language); },
-                 [&](const ElementKind::OrderedList& list) { write_number(hasher, list.start); },
+                 [&](const ElementKind::OrderedList& list) { write_tree_number(hasher, list.start); },
                  [](const auto&) {},
              },
              kind.value);
@@ -151,26 +166,26 @@ struct TextPropertyWriter {
 };
 
 void write_style(vesk::SipHash13& hasher, const Style& style) {
-  for (const float value : style.padding()) write_number(hasher, value);
-  for (const float value : style.margin()) write_number(hasher, value);
-  write_optional_float(hasher, style.width());
-  write_optional_float(hasher, style.height());
-  write_optional_float(hasher, style.min_height());
-  write_optional_float(hasher, style.max_height());
-  write_optional_float(hasher, style.max_width());
-  write_number(hasher, style.flex());
-  write_number(hasher, style.gap());
+  for (const float value : style.padding()) write_tree_number(hasher, value);
+  for (const float value : style.margin()) write_tree_number(hasher, value);
+  write_tree_optional_float(hasher, style.width());
+  write_tree_optional_float(hasher, style.height());
+  write_tree_optional_float(hasher, style.min_height());
+  write_tree_optional_float(hasher, style.max_height());
+  write_tree_optional_float(hasher, style.max_width());
+  write_tree_number(hasher, style.flex());
+  write_tree_number(hasher, style.gap());
   write_property_text<11>(hasher, style);
   write_property_text<13>(hasher, style);
   write_property_text<17>(hasher, style);
-  write_number(hasher, style.border_width());
-  write_number(hasher, style.radius());
-  write_number(hasher, style.font_size());
-  write_number(hasher, style.read<30>());
+  write_tree_number(hasher, style.border_width());
+  write_tree_number(hasher, style.radius());
+  write_tree_number(hasher, style.font_size());
+  write_tree_number(hasher, style.read<30>());
   write_property_text<31>(hasher, style);
-  write_number(hasher, style.read<32>());
-  write_optional_float(hasher, style.read<33>());
-  write_number(hasher, style.read<34>());
+  write_tree_number(hasher, style.read<32>());
+  write_tree_optional_float(hasher, style.read<33>());
+  write_tree_number(hasher, style.read<34>());
   write_property_text<35>(hasher, style);
   write_property_text<41>(hasher, style);
   write_optional_string(hasher, style.read<57>());
@@ -185,7 +200,7 @@ void write_style(vesk::SipHash13& hasher, const Style& style) {
   const auto& command = style.read<74>();
   write_presence(hasher, command.has_value());
   if (command) {
-    write_number<std::uint64_t>(hasher, command->value.index());
+    write_tree_number<std::uint64_t>(hasher, command->value.index());
     std::visit([&](const auto& step) { write_string(hasher, step.target); }, command->value);
   }
   write_flag(hasher, style.read<43>());
@@ -204,9 +219,9 @@ void write_style(vesk::SipHash13& hasher, const Style& style) {
   const auto& transition = style.read<86>();
   write_presence(hasher, transition.has_value());
   if (transition) {
-    write_number<std::uint64_t>(hasher, transition->duration.value.index());
+    write_tree_number<std::uint64_t>(hasher, transition->duration.value.index());
     std::visit(vesk::Overloaded{
-                   [&](const MotionDuration::Ms& ms) { write_number<std::uint32_t>(hasher, ms.value); },
+                   [&](const MotionDuration::Ms& ms) { write_tree_number<std::uint32_t>(hasher, ms.value); },
                    [&](const MotionDuration::Token& token) { write_discriminant(hasher, token.value); },
                },
                transition->duration.value);
@@ -307,9 +322,8 @@ bool holds_unvalued_part(const Element& element) {
          element.class_bindings || element.runtime || element.runtime_view || element.runtime_ref;
 }
 
-// The element's own values, before its children's.
-void hash_own_values(ValueHasher& hasher, const Element& element, bool whole) {
-  const KeptStyleHashes& style = kept_style_hashes(element);
+// The element's own values, before its children's; `style` is its `kept_style_hashes`.
+void hash_own_values(ValueHasher& hasher, const Element& element, const KeptStyleHashes& style, bool whole) {
   hasher.text(element.name_text());
   hash_whole_kind(hasher, element.kind);
   hasher.word(style.layout);
@@ -329,7 +343,7 @@ std::optional<std::uint64_t> subtree_value(const Element& element, SubtreeValue 
   const bool whole = use == SubtreeValue::Whole;
   if (whole && holds_unvalued_part(element)) return std::nullopt;
   ValueHasher hasher(value_seed(whole));
-  hash_own_values(hasher, element, whole);
+  hash_own_values(hasher, element, kept_style_hashes(element), whole);
   for (const Element& child : element.children) {
     const std::optional<std::uint64_t> value = subtree_value(child, use);
     if (!value) return std::nullopt;
@@ -344,9 +358,10 @@ void record_entries(const Element& element, std::vector<SubtreeEntry>& out) {
   const std::size_t at = out.size();
   out.emplace_back();
   bool valued = !holds_unvalued_part(element);
-  bool anchored = element.style.is_anchored();
+  const KeptStyleHashes& style = kept_style_hashes(element);
+  bool anchored = style.anchored;
   ValueHasher hasher(value_seed(true));
-  if (valued) hash_own_values(hasher, element, true);
+  if (valued) hash_own_values(hasher, element, style, true);
   for (const Element& child : element.children) {
     const std::size_t child_at = out.size();
     record_entries(child, out);

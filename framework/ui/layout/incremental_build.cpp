@@ -476,7 +476,62 @@ bool keeps_last_build(SurfaceLayoutState& state, std::optional<std::uint64_t> va
   return true;
 }
 
-SurfaceLayout finish_build(SurfaceLayoutState& state, std::vector<NodeDescriptor> roots, LayoutPassStats stats);
+// Which shape the build's descriptors have: the last build's, or one to compare with it.
+enum class BuildShape : std::uint8_t { Kept, Compared };
+
+SurfaceLayout finish_build(SurfaceLayoutState& state, std::vector<NodeDescriptor> roots, LayoutPassStats stats,
+                           BuildShape shape);
+
+// Makes the kept subtree equal in value to the given one, which takes what the kept subtree held in
+// its place: where the two subtrees' values are equal nothing moves; where they differ with the
+// same number of children, the elements' own fields are exchanged and the children are met pair by
+// pair; otherwise the subtrees are exchanged whole. A frame that changed little moves only the
+// changed paths, and the given tree, just built and walked, is the one left to free.
+void take_changed_parts(Element& kept, std::span<const SubtreeEntry> kept_entries, std::size_t kept_at, Element& given,
+                        std::span<const SubtreeEntry> given_entries, std::size_t given_at) {
+  // Entries that do not describe the elements (which a collision of values could bring about) take
+  // the plain way: exchanged whole.
+  if (kept_at >= kept_entries.size() || given_at >= given_entries.size()) {
+    std::swap(kept, given);
+    return;
+  }
+  if (kept_entries[kept_at].value == given_entries[given_at].value &&
+      kept_entries[kept_at].size == given_entries[given_at].size) {
+    return;
+  }
+  if (kept.children.empty() || kept.children.size() != given.children.size()) {
+    std::swap(kept, given);
+    return;
+  }
+  // The own fields exchanged, each element keeping its children.
+  std::swap(kept.children, given.children);
+  std::swap(kept, given);
+  std::size_t kept_child = kept_at + 1;
+  std::size_t given_child = given_at + 1;
+  for (std::size_t i = 0; i < kept.children.size(); ++i) {
+    const std::size_t kept_size = kept_entries[kept_child].size;
+    const std::size_t given_size = given_entries[given_child].size;
+    take_changed_parts(kept.children[i], kept_entries, kept_child, given.children[i], given_entries, given_child);
+    kept_child += kept_size;
+    given_child += given_size;
+  }
+}
+
+// Keeps a root equal in value to `root` for the next build (see `KeptRoot`).
+void keep_root(SurfaceLayoutState& state, Element root, std::vector<SubtreeEntry> entries, std::uint64_t value,
+               const LayoutConstraint& constraint) {
+  if (state.kept_root && !state.kept_root->entries.empty() && !entries.empty()) {
+    SurfaceLayoutState::KeptRoot& kept = *state.kept_root;
+    take_changed_parts(kept.root, kept.entries, 0, root, entries, 0);
+    // The kept root is now equal to the given one at every node: the given entries describe it.
+    kept.entries = std::move(entries);
+    kept.value = value;
+    kept.constraint = constraint;
+    kept.scope = state.scope;
+    return;
+  }
+  state.kept_root = SurfaceLayoutState::KeptRoot{std::move(root), std::move(entries), value, constraint, state.scope};
+}
 
 }  // namespace
 
@@ -492,9 +547,9 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
     stats.pass = state.pass == kPassLimit ? kPassLimit : state.pass + 1;
     stats.nodes = nodes;
     stats.reused = nodes;
-    // The new root replaces the equal one: what is kept is always the tree last given.
-    state.kept_root->root = std::move(root);
-    return finish_build(state, std::move(state.descriptors), stats);
+    // The kept root stays, equal to the given one; the given tree, still in the cache from the
+    // walk above, is the one freed.
+    return finish_build(state, std::move(state.descriptors), stats, BuildShape::Kept);
   }
   // With the tree valued, the subtrees left pending that the last build's descriptors stand for are
   // never projected; the last root stays alive until the new one is kept, as the identities in
@@ -568,23 +623,26 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   state.anchor_keys.reserve(projected.size());
   for (const ProjectedNode& node : projected) state.anchor_keys.push_back(node.anchor_key);
   if (value) {
-    state.kept_root = SurfaceLayoutState::KeptRoot{std::move(root), *value, constraint, state.scope};
+    keep_root(state, std::move(root), std::move(entries), *value, constraint);
   } else {
     state.kept_root.reset();
   }
-  return finish_build(state, std::move(roots), stats);
+  return finish_build(state, std::move(roots), stats, BuildShape::Compared);
 }
 
 namespace {
 
-SurfaceLayout finish_build(SurfaceLayoutState& state, std::vector<NodeDescriptor> roots, LayoutPassStats stats) {
-  std::vector<std::uint32_t> shape;
-  shape.reserve(stats.nodes + 1);
-  shape.push_back(static_cast<std::uint32_t>(roots.size()));
-  for (const NodeDescriptor& descriptor : roots) append_tree_shape(descriptor, shape);
+SurfaceLayout finish_build(SurfaceLayoutState& state, std::vector<NodeDescriptor> roots, LayoutPassStats stats,
+                           BuildShape build_shape) {
   state.further.clear();
   state.further_count = 0;
-  if (shape != state.graph_shape) {
+  std::vector<std::uint32_t> shape;
+  if (build_shape == BuildShape::Compared) {
+    shape.reserve(stats.nodes + 1);
+    shape.push_back(static_cast<std::uint32_t>(roots.size()));
+    for (const NodeDescriptor& descriptor : roots) append_tree_shape(descriptor, shape);
+  }
+  if (build_shape == BuildShape::Compared && shape != state.graph_shape) {
     state.graph = LayoutDependencyGraph{};
     state.next_id = 1;
     for (const NodeDescriptor& descriptor : roots) add_dependency_edges(state.graph, state.next_id, descriptor);

@@ -573,6 +573,7 @@ const KeptStyleHashes& kept_style_hashes(const Element& element) {
   kept.looks = parts.style;
   kept.outside = outside.finish();
   kept.clip = element.style.clip() ? 1 : 0;
+  kept.anchored = element.style.is_anchored();
   return kept;
 }
 

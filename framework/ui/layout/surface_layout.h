@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/ui/element/element.h"
+#include "framework/ui/layout/element_tree_hash.h"
 #include "framework/ui/layout/layout_constraint.h"
 #include "framework/ui/layout/layout_node.h"
 #include "framework/ui/layout/node_descriptor.h"
@@ -59,9 +60,12 @@ struct SurfaceLayoutState {
   std::uint64_t further_count = 0;
   // The root of the last build with its whole subtree value and the build's inputs: a next build
   // of an equal tree under the same inputs keeps every descriptor as it is without projecting the
-  // tree. The root is kept alive so that the identities its value took stay its own.
+  // tree. The root is kept alive so that the identities its value took stay its own. It is equal
+  // in value to the tree last given, not always that tree: parts equal to what was kept before stay
+  // the parts kept before, and the given ones are freed while they are still in the cache.
   struct KeptRoot {
     Element root;
+    std::vector<SubtreeEntry> entries;  // the root's, in pre-order (`element_subtree_entries`)
     std::uint64_t value = 0;
     LayoutConstraint constraint;
     ScopeNumbers scope{0, 0};

@@ -3,6 +3,7 @@
 // last build's descriptors gives what the full build gives.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 #include <memory>
 #include <string>
@@ -75,6 +76,32 @@ const std::vector<Mutation>& mutations() {
       {"the text field", [](Element& r) { cell_of(r).text = "typed"; }, true},
       {"a press handler", [](Element& r) { cell_of(r).handlers.press = std::make_shared<int>(1); }, true},
       {"the layout role", [](Element& r) { cell_of(r).layout_role = LayoutRole::Structural; }, true},
+      {"a leaf anchored to a target",
+       [](Element& r) {
+         Anchor anchor;
+         anchor.target = "title";
+         put_entry<52>(cell_of(r).style, Boxed<Anchor>(anchor));
+       },
+       true},
+      {"a leaf pinned to the top edge", [](Element& r) { put_entry<51>(cell_of(r).style, EdgePin{0, 1, 0, 0, 0}); }, true},
+      {"a leaf pinned by code 6", [](Element& r) { put_entry<51>(cell_of(r).style, EdgePin{4, 0, 1, 0, 6}); }, true},
+      {"a leaf's edge pin that does not anchor", [](Element& r) { put_entry<51>(cell_of(r).style, EdgePin{0, 0, 0, 0, 2}); },
+       true},
+      {"an anchored copy replacing a leaf",
+       [](Element& r) {
+         Element copy = cell_of(r).clone();
+         put_entry<51>(copy.style, EdgePin{0, 1, 0, 0, 1});
+         cell_of(r) = std::move(copy);
+       },
+       true},
+      // The tree hash is kept for the first NaN, then asked of the second: every NaN is one value.
+      {"a NaN's payload",
+       [](Element& r) {
+         cell_of(r).style.set_width(std::bit_cast<float>(0x7FC00001U));
+         element_tree_hash(r);
+         cell_of(r).style.set_width(std::bit_cast<float>(0xFFC00000U));
+       },
+       true},
       {"the style replaced by an equal one",
        [](Element& r) {
          Style style;
@@ -116,6 +143,31 @@ TEST(KeptHashes, AMutatedCopyLeavesTheOriginalsHashes) {
     EXPECT_EQ(element_tree_hash(copy), fresh_tree_hash(copy)) << row.what;
     EXPECT_EQ(element_tree_hash(original), original_hash) << row.what;
     EXPECT_EQ(original_hash, fresh_tree_hash(original)) << row.what;
+  }
+}
+
+void collect_anchored(const Element& element, std::vector<bool>& out) {
+  const std::size_t at = out.size();
+  out.push_back(element.style.is_anchored());
+  for (const Element& child : element.children) {
+    const std::size_t child_at = out.size();
+    collect_anchored(child, out);
+    if (out[child_at]) out[at] = true;
+  }
+}
+
+// The anchored flag of every entry, read from the kept style hashes, is what the styles say now.
+TEST(KeptHashes, TheKeptAnchoredFlagFollowsEveryMutation) {
+  for (const Mutation& row : mutations()) {
+    Element root = sample_tree();
+    std::vector<SubtreeEntry> entries;
+    element_subtree_entries(root, entries);
+    row.apply(root);
+    element_subtree_entries(root, entries);
+    std::vector<bool> expected;
+    collect_anchored(root, expected);
+    ASSERT_EQ(entries.size(), expected.size()) << row.what;
+    for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i].anchored, expected[i]) << row.what << " " << i;
   }
 }
 
@@ -171,6 +223,32 @@ TEST(KeptHashes, KeepingTheLastBuildGivesWhatTheFullBuildGives) {
       EXPECT_EQ(by_kept, by_full) << row.what << " generation " << generation;
       EXPECT_EQ(kept.stats, full.stats) << row.what;
       EXPECT_EQ(kept.graph_shape, full.graph_shape) << row.what;
+    }
+  }
+}
+
+// The root a state keeps is equal in value to the tree last given at every element, whether the
+// build kept the last one's parts or took the given ones: changed, changed back, and unchanged.
+TEST(KeptHashes, TheKeptRootIsEqualToTheTreeLastGiven) {
+  for (const Mutation& row : mutations()) {
+    SurfaceLayoutState state;
+    build_surface_layout(state, sample_tree(), kWindow, 1);
+    for (std::uint64_t generation = 2; generation <= 5; ++generation) {
+      Element next = sample_tree();
+      if (generation % 2 == 0) row.apply(next);
+      std::vector<SubtreeEntry> given;
+      element_subtree_entries(next, given);
+      build_surface_layout(state, std::move(next), kWindow, generation);
+      ASSERT_TRUE(state.kept_root) << row.what;
+      std::vector<SubtreeEntry> kept;
+      element_subtree_entries(state.kept_root->root, kept);
+      ASSERT_EQ(kept.size(), given.size()) << row.what << " generation " << generation;
+      for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(kept[i].value, given[i].value) << row.what << " generation " << generation << " element " << i;
+        EXPECT_EQ(kept[i].size, given[i].size) << row.what << " generation " << generation << " element " << i;
+        EXPECT_EQ(state.kept_root->entries[i].value, given[i].value) << row.what << " generation " << generation;
+      }
+      EXPECT_EQ(state.kept_root->value, given.front().value) << row.what;
     }
   }
 }
