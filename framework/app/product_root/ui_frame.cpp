@@ -73,6 +73,8 @@ struct DocumentPass {
   float offset_y = 0.0F;
   // The document scroll node was found, so the offsets were clamped against its content.
   bool clamped = false;
+  // The layout was given the document it kept (`take_handed_document`).
+  bool handed_back = false;
 };
 
 // The root in its safe area, in the document scroll node at `y0` when there is a scroll target.
@@ -107,8 +109,7 @@ std::optional<vesk_ui::Element> take_handed_document(UiFrameState& frame, const 
   if (!frame.handed || !kept || kept->value != frame.handed->kept_value || !same_handed_inputs(*frame.handed, wanted)) {
     return std::nullopt;
   }
-  // The layout replaces the kept root with the tree it is given, this one, in every build.
-  return std::move(kept->root);
+  return vesk_ui::lend_kept_root(frame.layout);
 }
 
 DocumentPass lay_out_document(UiHostState& state, const std::optional<DocumentScrollTarget>& target,
@@ -117,11 +118,13 @@ DocumentPass lay_out_document(UiHostState& state, const std::optional<DocumentSc
   const float y0 = frame.scroll.offset_y;
   HandedDocument handed{root_value.value_or(0), state.insets, target.has_value(), y0, 0};
   std::optional<vesk_ui::Element> kept = root_value ? take_handed_document(frame, handed) : std::nullopt;
+  const bool handed_back = kept.has_value();
   vesk_ui::Element document = kept ? std::move(*kept) : wrapped_document(state, target, y0);
   kept.reset();
   frame.layout_revision = saturating_next(frame.layout_revision);
   const vesk_ui::LayoutConstraint constraint{state.width, state.width, state.height, state.height};
   DocumentPass pass{vesk_ui::build_surface_layout(frame.layout, std::move(document), constraint, frame.layout_revision)};
+  pass.handed_back = handed_back;
   if (root_value && frame.layout.kept_root) {
     handed.kept_value = frame.layout.kept_root->value;
     frame.handed = handed;
@@ -164,11 +167,14 @@ UiFrame layout_stage(UiHostState& state, std::uint64_t tree_hash, std::optional<
   const float y0 = state.frame.scroll.offset_y;
   const float x0 = state.frame.scroll.offset_x;
   DocumentPass pass = lay_out_document(state, target, root_value);
+  bool handed_back = pass.handed_back;
   // Exact comparison: a NaN offset counts as moved, and the second pass starts from the clamped
   // values, which the content then allows as they are.
   if (pass.clamped && (!(pass.offset_y == y0) || !(pass.offset_x == x0))) {
     pass = lay_out_document(state, target, root_value);
+    handed_back = handed_back && pass.handed_back;
   }
+  state.frame.document_handed_back = handed_back;
 
   UiFrame frame;
   frame.roots = std::move(pass.layout.roots);

@@ -118,6 +118,8 @@ struct UiFrameState {
   // The surface layout's retained records.
   vesk_ui::SurfaceLayoutState layout;
   std::optional<HandedDocument> handed;
+  // Every layout pass of the last frame was given the kept document back instead of a new wrap.
+  bool document_handed_back = false;
   // Per keyed node, where and how it was drawn, so layout motion runs across builds.
   vesk_ui::LayoutAnimator animator;
   // From the input dispatch: the pointer position while it is over the window, and what is pressed.

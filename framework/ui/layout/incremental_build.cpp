@@ -520,7 +520,8 @@ void take_changed_parts(Element& kept, std::span<const SubtreeEntry> kept_entrie
 // Keeps a root equal in value to `root` for the next build (see `KeptRoot`).
 void keep_root(SurfaceLayoutState& state, Element root, std::vector<SubtreeEntry> entries, std::uint64_t value,
                const LayoutConstraint& constraint) {
-  if (state.kept_root && !state.kept_root->entries.empty() && !entries.empty()) {
+  // A lent root came back as the given one: there is no other to keep parts of.
+  if (state.kept_root && !state.kept_root->lent && !state.kept_root->entries.empty() && !entries.empty()) {
     SurfaceLayoutState::KeptRoot& kept = *state.kept_root;
     take_changed_parts(kept.root, kept.entries, 0, root, entries, 0);
     // The kept root is now equal to the given one at every node: the given entries describe it.
@@ -530,10 +531,16 @@ void keep_root(SurfaceLayoutState& state, Element root, std::vector<SubtreeEntry
     kept.scope = state.scope;
     return;
   }
-  state.kept_root = SurfaceLayoutState::KeptRoot{std::move(root), std::move(entries), value, constraint, state.scope};
+  state.kept_root = SurfaceLayoutState::KeptRoot{std::move(root), std::move(entries), value, constraint, state.scope, false};
 }
 
 }  // namespace
+
+std::optional<Element> lend_kept_root(SurfaceLayoutState& state) {
+  if (!state.kept_root || state.kept_root->lent) return std::nullopt;
+  state.kept_root->lent = true;
+  return std::move(state.kept_root->root);
+}
 
 SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, LayoutConstraint constraint,
                                    std::uint64_t generation) {
@@ -548,7 +555,11 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
     stats.nodes = nodes;
     stats.reused = nodes;
     // The kept root stays, equal to the given one; the given tree, still in the cache from the
-    // walk above, is the one freed.
+    // walk above, is the one freed. A lent root is the given one, kept again.
+    if (state.kept_root->lent) {
+      state.kept_root->root = std::move(root);
+      state.kept_root->lent = false;
+    }
     return finish_build(state, std::move(state.descriptors), stats, BuildShape::Kept);
   }
   // With the tree valued, the subtrees left pending that the last build's descriptors stand for are

@@ -69,9 +69,16 @@ struct SurfaceLayoutState {
     std::uint64_t value = 0;
     LayoutConstraint constraint;
     ScopeNumbers scope{0, 0};
+    // The root is out with a caller (`lend_kept_root`) and comes back as the next build's tree.
+    bool lent = false;
   };
   std::optional<KeptRoot> kept_root;
 };
+
+// Hands the kept root out, for a caller whose next tree would be equal to it in value to give it
+// back as that tree, which spares building one and freeing the other; the build it is given to
+// keeps it again. Nothing when no root is kept or it is out already.
+std::optional<Element> lend_kept_root(SurfaceLayoutState& state);
 
 struct SurfaceLayout {
   std::vector<LayoutNode> roots;

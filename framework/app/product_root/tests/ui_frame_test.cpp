@@ -464,7 +464,6 @@ TEST(UiFrame, AKeptDocumentIsHandedBackOnlyWhileItsInputsStay) {
   UiHostState state = ui_host_state_new(300.0F, 200.0F);
   state.theme = fluid;
   state.root_element = content(100.0F, 100.0F, nullptr);
-  const void* last_document = nullptr;
   for (const Step& step : steps) {
     step.change(state);
     UiHostState fresh = ui_host_state_new(state.width, state.height);
@@ -481,11 +480,7 @@ TEST(UiFrame, AKeptDocumentIsHandedBackOnlyWhileItsInputsStay) {
     EXPECT_EQ(state.frame.scroll, fresh.frame.scroll) << step.what;
     EXPECT_EQ(state.frame.surface_states.size(), fresh.frame.surface_states.size()) << step.what;
     ASSERT_TRUE(state.frame.layout.kept_root.has_value()) << step.what;
-    // The kept document's children stay where they are only when the same tree was handed back: a
-    // wrapped copy is made while the kept one still lives.
-    const void* document = state.frame.layout.kept_root->root.children.data();
-    EXPECT_EQ(document == last_document, step.handed_back) << step.what;
-    last_document = document;
+    EXPECT_EQ(state.frame.document_handed_back, step.handed_back) << step.what;
   }
 }
 
