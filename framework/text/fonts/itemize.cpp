@@ -396,7 +396,7 @@ std::optional<std::vector<FontRun>> itemize_font_runs_segment_by_segment(const F
   Itemizer itemizer(stack, request);
   if (!itemizer.has_faces()) return std::nullopt;
   SegmentShapingStats stats;
-  return itemizer.run(text, true, stats);
+  return itemizer.run(text, false, stats);
 }
 
 std::optional<SegmentFace> single_segment_face(const FontStack& stack, std::string_view text,
