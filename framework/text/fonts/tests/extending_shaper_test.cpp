@@ -14,18 +14,11 @@
 #include "framework/text/fonts/itemize.h"
 #include "framework/text/fonts/shaping.h"
 #include "framework/text/fonts/tests/font_fixtures.h"
+#include "framework/text/fonts/tests/installed_face_list.h"
 #include "framework/text/fonts/text_width.h"
 
 namespace vesk_text {
 namespace extending_shaper_test {
-
-std::expected<FaceList, std::string> installed_first_face(const std::filesystem::path& path) {
-  const auto found = vesk_text_test::system_font(path);
-  if (!found) return std::unexpected(found.error());
-  const auto faces = font_file_faces(*found);
-  if (!faces || faces->faces->empty()) return std::unexpected("no face in " + found->string());
-  return FaceList{faces->faces->front()};
-}
 
 // The first face of each font in turn, or why the first of them that is missing could not load.
 template <std::size_t N>
@@ -33,7 +26,7 @@ std::expected<std::array<FaceList, N>, std::string> installed_first_faces(
     const std::filesystem::path (&paths)[N]) {
   std::array<FaceList, N> lists;
   for (std::size_t i = 0; i < N; ++i) {
-    auto faces = installed_first_face(paths[i]);
+    auto faces = vesk_text_test::installed_first_face_list(paths[i]);
     if (!faces) return std::unexpected(std::move(faces.error()));
     lists[i] = std::move(*faces);
   }

@@ -10,19 +10,12 @@
 #include "framework/text/fonts/font_file_cache.h"
 #include "framework/text/fonts/itemize.h"
 #include "framework/text/fonts/tests/font_fixtures.h"
+#include "framework/text/fonts/tests/installed_face_list.h"
 
 namespace vesk_text {
 namespace {
 
 const std::filesystem::path kNotoSansArabic = "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf";
-
-std::expected<FaceList, std::string> installed_list(const std::filesystem::path& path) {
-  const auto found = vesk_text_test::system_font(path);
-  if (!found) return std::unexpected(found.error());
-  const auto faces = font_file_faces(*found);
-  if (!faces || faces->faces->empty()) return std::unexpected("no face in " + found->string());
-  return FaceList{faces->faces->front()};
-}
 
 std::string repeated(const std::string& piece, int times) {
   std::string text;
@@ -36,15 +29,15 @@ std::string repeated(const std::string& piece, int times) {
 // to what could reach across a cut: kerning pairs, ligatures, Arabic joining, marks, digits. In
 // every text some segments are cut out of a shared shaping.
 TEST(GroupedShaping, SharedShapingsEqualShapingEachSegmentAlone) {
-  const auto noto = installed_list(vesk_text_test::kNotoSans);
+  const auto noto = vesk_text_test::installed_first_face_list(vesk_text_test::kNotoSans);
   VESK_END_TEST_WITHOUT(noto);
-  const auto emoji = installed_list(vesk_text_test::kNotoColorEmoji);
+  const auto emoji = vesk_text_test::installed_first_face_list(vesk_text_test::kNotoColorEmoji);
   VESK_END_TEST_WITHOUT(emoji);
-  const auto cjk = installed_list(vesk_text_test::kNotoSansCjk);
+  const auto cjk = vesk_text_test::installed_first_face_list(vesk_text_test::kNotoSansCjk);
   VESK_END_TEST_WITHOUT(cjk);
-  const auto hebrew = installed_list(vesk_text_test::kNotoSansHebrew);
+  const auto hebrew = vesk_text_test::installed_first_face_list(vesk_text_test::kNotoSansHebrew);
   VESK_END_TEST_WITHOUT(hebrew);
-  const auto arabic = installed_list(kNotoSansArabic);
+  const auto arabic = vesk_text_test::installed_first_face_list(kNotoSansArabic);
   VESK_END_TEST_WITHOUT(arabic);
   FontStack stack = FontStack::make(*noto);
   stack.fallbacks = {{*emoji, kCjkNone}, {*cjk, kCjkNone}, {*hebrew, kCjkNone}, {*arabic, kCjkNone}};

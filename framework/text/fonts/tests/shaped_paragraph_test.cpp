@@ -13,18 +13,11 @@
 #include "framework/testing/real_components.h"
 #include "framework/text/fonts/font_file_cache.h"
 #include "framework/text/fonts/tests/font_fixtures.h"
+#include "framework/text/fonts/tests/installed_face_list.h"
 #include "framework/text/fonts/text_width.h"
 
 namespace vesk_text {
 namespace shaped_paragraph_test {
-
-std::expected<FaceList, std::string> installed_first_face(const std::filesystem::path& path) {
-  const auto found = vesk_text_test::system_font(path);
-  if (!found) return std::unexpected(found.error());
-  const auto faces = font_file_faces(*found);
-  if (!faces || faces->faces->empty()) return std::unexpected("no face in " + found->string());
-  return FaceList{faces->faces->front()};
-}
 
 FontStack stack_of(const FaceList& primary, std::vector<FallbackEntry> fallbacks = {}) {
   FontStack stack = FontStack::make_default();
@@ -64,13 +57,13 @@ std::size_t expect_given_widths_are_the_pieces_own(const FontStack& stack, std::
 }
 
 TEST(ShapedParagraph, EveryWidthItGivesIsThePiecesOwn) {
-  const auto noto = installed_first_face(vesk_text_test::kNotoSans);
+  const auto noto = vesk_text_test::installed_first_face_list(vesk_text_test::kNotoSans);
   VESK_END_TEST_WITHOUT(noto);
-  const auto dejavu = installed_first_face(vesk_text_test::kDejaVuSans);
+  const auto dejavu = vesk_text_test::installed_first_face_list(vesk_text_test::kDejaVuSans);
   VESK_END_TEST_WITHOUT(dejavu);
-  const auto cjk = installed_first_face(vesk_text_test::kNotoSansCjk);
+  const auto cjk = vesk_text_test::installed_first_face_list(vesk_text_test::kNotoSansCjk);
   VESK_END_TEST_WITHOUT(cjk);
-  const auto inter = installed_first_face(vesk_text_test::kInterVariable);
+  const auto inter = vesk_text_test::installed_first_face_list(vesk_text_test::kInterVariable);
   VESK_END_TEST_WITHOUT(inter);
   FontRequest body;
   body.size = 16;
@@ -103,13 +96,13 @@ TEST(ShapedParagraph, EveryWidthItGivesIsThePiecesOwn) {
 }
 
 TEST(ShapedParagraph, NothingWhereAPieceCouldShapeOtherwise) {
-  const auto noto = installed_first_face(vesk_text_test::kNotoSans);
+  const auto noto = vesk_text_test::installed_first_face_list(vesk_text_test::kNotoSans);
   VESK_END_TEST_WITHOUT(noto);
-  const auto dejavu = installed_first_face(vesk_text_test::kDejaVuSans);
+  const auto dejavu = vesk_text_test::installed_first_face_list(vesk_text_test::kDejaVuSans);
   VESK_END_TEST_WITHOUT(dejavu);
-  const auto cjk = installed_first_face(vesk_text_test::kNotoSansCjk);
+  const auto cjk = vesk_text_test::installed_first_face_list(vesk_text_test::kNotoSansCjk);
   VESK_END_TEST_WITHOUT(cjk);
-  const auto hebrew = installed_first_face(vesk_text_test::kNotoSansHebrew);
+  const auto hebrew = vesk_text_test::installed_first_face_list(vesk_text_test::kNotoSansHebrew);
   VESK_END_TEST_WITHOUT(hebrew);
   FontRequest body;
   body.size = 16;
@@ -139,11 +132,11 @@ TEST(ShapedParagraph, NothingWhereAPieceCouldShapeOtherwise) {
 // pairs, marks and pieces of common characters alone; and where the carried width's end is no
 // cut that has one, the whole sum again.
 TEST(ShapedParagraph, ExtendedWidthsAreTheWholeSumsBitForBit) {
-  const auto noto = installed_first_face(vesk_text_test::kNotoSans);
+  const auto noto = vesk_text_test::installed_first_face_list(vesk_text_test::kNotoSans);
   VESK_END_TEST_WITHOUT(noto);
-  const auto dejavu = installed_first_face(vesk_text_test::kDejaVuSans);
+  const auto dejavu = vesk_text_test::installed_first_face_list(vesk_text_test::kDejaVuSans);
   VESK_END_TEST_WITHOUT(dejavu);
-  const auto cjk = installed_first_face(vesk_text_test::kNotoSansCjk);
+  const auto cjk = vesk_text_test::installed_first_face_list(vesk_text_test::kNotoSansCjk);
   VESK_END_TEST_WITHOUT(cjk);
   FontRequest body;
   body.size = 16;
