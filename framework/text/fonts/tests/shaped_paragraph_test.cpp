@@ -19,6 +19,25 @@
 namespace vesk_text {
 namespace shaped_paragraph_test {
 
+// The installed faces these tests shape with, or why one of them is missing.
+struct InstalledFaces {
+  FaceList noto, dejavu, cjk, hebrew, inter;
+};
+
+std::expected<InstalledFaces, std::string> installed_faces() {
+  InstalledFaces faces;
+  const std::pair<FaceList*, const std::filesystem::path*> wanted[] = {
+      {&faces.noto, &vesk_text_test::kNotoSans},     {&faces.dejavu, &vesk_text_test::kDejaVuSans},
+      {&faces.cjk, &vesk_text_test::kNotoSansCjk},   {&faces.hebrew, &vesk_text_test::kNotoSansHebrew},
+      {&faces.inter, &vesk_text_test::kInterVariable}};
+  for (const auto& [list, path] : wanted) {
+    auto found = vesk_text_test::installed_first_face_list(*path);
+    if (!found) return std::unexpected(found.error());
+    *list = std::move(*found);
+  }
+  return faces;
+}
+
 FontStack stack_of(const FaceList& primary, std::vector<FallbackEntry> fallbacks = {}) {
   FontStack stack = FontStack::make_default();
   stack.primary_faces = primary;
@@ -57,14 +76,8 @@ std::size_t expect_given_widths_are_the_pieces_own(const FontStack& stack, std::
 }
 
 TEST(ShapedParagraph, EveryWidthItGivesIsThePiecesOwn) {
-  const auto noto = vesk_text_test::installed_first_face_list(vesk_text_test::kNotoSans);
-  VESK_END_TEST_WITHOUT(noto);
-  const auto dejavu = vesk_text_test::installed_first_face_list(vesk_text_test::kDejaVuSans);
-  VESK_END_TEST_WITHOUT(dejavu);
-  const auto cjk = vesk_text_test::installed_first_face_list(vesk_text_test::kNotoSansCjk);
-  VESK_END_TEST_WITHOUT(cjk);
-  const auto inter = vesk_text_test::installed_first_face_list(vesk_text_test::kInterVariable);
-  VESK_END_TEST_WITHOUT(inter);
+  const auto faces = installed_faces();
+  VESK_END_TEST_WITHOUT(faces);
   FontRequest body;
   body.size = 16;
   FontRequest tabular = body;
@@ -79,11 +92,12 @@ TEST(ShapedParagraph, EveryWidthItGivesIsThePiecesOwn) {
   };
   // Ligatures, kerning pairs, marks, contextual alternates and tabs fall across the cuts.
   const Case cases[] = {
-      {stack_of(*noto), "Office affinity: AVAV To Ty Wa, fjord e\u0301e\u0300 A\u030A.", body, 0.4},
-      {stack_of(*dejavu), "ffi fl AV To \"quoted\" Yo. LT P.\tTab\tAV", odd_size, 0.4},
-      {stack_of(*dejavu), "Price 1,011.11 and 7/8 of 1999", tabular, 0.4},
-      {stack_of(*inter), "a-->b <-- x ==> 1x2 <=> :: --- |> 12:30 (A) [B] -> =>", body, 0.05},
-      {stack_of(*noto, {{*cjk, kCjkNone}}), "\u4ECA\u5929\u7684\u5929\u6C14\u5F88\u597D\uFF0C\u300C\u6211\u4EEC\u300D\u3002",
+      {stack_of(faces->noto), "Office affinity: AVAV To Ty Wa, fjord e\u0301e\u0300 A\u030A.", body, 0.4},
+      {stack_of(faces->dejavu), "ffi fl AV To \"quoted\" Yo. LT P.\tTab\tAV", odd_size, 0.4},
+      {stack_of(faces->dejavu), "Price 1,011.11 and 7/8 of 1999", tabular, 0.4},
+      {stack_of(faces->inter), "a-->b <-- x ==> 1x2 <=> :: --- |> 12:30 (A) [B] -> =>", body, 0.05},
+      {stack_of(faces->noto, {{faces->cjk, kCjkNone}}),
+       "\u4ECA\u5929\u7684\u5929\u6C14\u5F88\u597D\uFF0C\u300C\u6211\u4EEC\u300D\u3002",
        body, 0.9},
   };
   for (const Case& c : cases) {
@@ -96,17 +110,11 @@ TEST(ShapedParagraph, EveryWidthItGivesIsThePiecesOwn) {
 }
 
 TEST(ShapedParagraph, NothingWhereAPieceCouldShapeOtherwise) {
-  const auto noto = vesk_text_test::installed_first_face_list(vesk_text_test::kNotoSans);
-  VESK_END_TEST_WITHOUT(noto);
-  const auto dejavu = vesk_text_test::installed_first_face_list(vesk_text_test::kDejaVuSans);
-  VESK_END_TEST_WITHOUT(dejavu);
-  const auto cjk = vesk_text_test::installed_first_face_list(vesk_text_test::kNotoSansCjk);
-  VESK_END_TEST_WITHOUT(cjk);
-  const auto hebrew = vesk_text_test::installed_first_face_list(vesk_text_test::kNotoSansHebrew);
-  VESK_END_TEST_WITHOUT(hebrew);
+  const auto faces = installed_faces();
+  VESK_END_TEST_WITHOUT(faces);
   FontRequest body;
   body.size = 16;
-  const FontStack latin = stack_of(*noto, {{*cjk, kCjkNone}, {*hebrew, kCjkNone}});
+  const FontStack latin = stack_of(faces->noto, {{faces->cjk, kCjkNone}, {faces->hebrew, kCjkNone}});
   // Whole paragraphs: right to left, two faces, two scripts, an explicit override.
   for (const std::string text : {"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD", "abc \u4ECA\u5929",
                                  "abc \u0434\u043E\u043C", "abc \u202D\u05E9\u05DC\u202C", ""}) {
@@ -114,7 +122,7 @@ TEST(ShapedParagraph, NothingWhereAPieceCouldShapeOtherwise) {
   }
 
   const std::string text = "efficient 1234 words";
-  const auto shaped = ShapedParagraph::shape(stack_of(*dejavu), text, body, 16);
+  const auto shaped = ShapedParagraph::shape(stack_of(faces->dejavu), text, body, 16);
   ASSERT_TRUE(shaped);
   EXPECT_TRUE(shaped->width(0, 10));
   // Inside the "ffi" ligature, and a piece of digits alone, which would be shaped without the
@@ -132,12 +140,8 @@ TEST(ShapedParagraph, NothingWhereAPieceCouldShapeOtherwise) {
 // pairs, marks and pieces of common characters alone; and where the carried width's end is no
 // cut that has one, the whole sum again.
 TEST(ShapedParagraph, ExtendedWidthsAreTheWholeSumsBitForBit) {
-  const auto noto = vesk_text_test::installed_first_face_list(vesk_text_test::kNotoSans);
-  VESK_END_TEST_WITHOUT(noto);
-  const auto dejavu = vesk_text_test::installed_first_face_list(vesk_text_test::kDejaVuSans);
-  VESK_END_TEST_WITHOUT(dejavu);
-  const auto cjk = vesk_text_test::installed_first_face_list(vesk_text_test::kNotoSansCjk);
-  VESK_END_TEST_WITHOUT(cjk);
+  const auto faces = installed_faces();
+  VESK_END_TEST_WITHOUT(faces);
   FontRequest body;
   body.size = 16;
   FontRequest odd_size = body;
@@ -148,11 +152,11 @@ TEST(ShapedParagraph, ExtendedWidthsAreTheWholeSumsBitForBit) {
     FontRequest request;
   };
   const Case cases[] = {
-      {stack_of(*noto), "Office affinity: AVAV To Ty Wa, fjord e\u0301e\u0300 A\u030A. 1,234 -- (x)", body},
-      {stack_of(*dejavu), "efficient 1234 words ffl  \"AV\"  12:30 LT P.\tTab\tAV", odd_size},
-      {stack_of(*noto, {{*cjk, kCjkNone}}),
+      {stack_of(faces->noto), "Office affinity: AVAV To Ty Wa, fjord e\u0301e\u0300 A\u030A. 1,234 -- (x)", body},
+      {stack_of(faces->dejavu), "efficient 1234 words ffl  \"AV\"  12:30 LT P.\tTab\tAV", odd_size},
+      {stack_of(faces->noto, {{faces->cjk, kCjkNone}}),
        "\u4ECA\u5929\u7684\u5929\u6C14\u5F88\u597D\uFF0C\u300C\u6211\u4EEC\u300D\u3002\u3000\uFF11\uFF12\u516C\u56ED\u3002", body},
-      {stack_of(*noto), "12:30 / 24:00 #42 @7 (100%) + 7,890.12", body},
+      {stack_of(faces->noto), "12:30 / 24:00 #42 @7 (100%) + 7,890.12", body},
   };
   std::size_t continued = 0;
   for (const Case& c : cases) {
