@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/base/waker.h"
@@ -171,7 +172,8 @@ struct PostCustomObjects {
   vesk_gpu::PipelineLayoutHandle layout;  // "custom-post": globals as group 0, resources as 1
   vesk_gpu::BufferHandle globals;
   vesk_gpu::BindGroupHandle globals_group;
-  std::map<std::uint32_t, vesk_gpu::RenderPipelineHandle> pipelines;  // built per pass, later
+  // By (source key, target format), built by the frame that first runs the source in that format.
+  std::map<std::pair<std::uint64_t, vesk_gpu::c::WGPUTextureFormat>, vesk_gpu::RenderPipelineHandle> pipelines;
 };
 
 // The stack's objects as one record (ScenePostStack puts the compositor's `PostStack` interface

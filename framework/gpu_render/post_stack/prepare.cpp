@@ -8,6 +8,7 @@
 #include <span>
 #include <variant>
 
+#include "framework/gpu_render/custom_post/custom_post_passes.h"
 #include "framework/math/transform.h"
 
 namespace vesk_render {
@@ -458,9 +459,10 @@ PostFrame post_stack_prepare(ScenePostStack& stack, const GpuContext& gpu, const
     st.dof.resolution = 2;
   }
 
-  // 13. Time; the custom passes are prepared with the custom pass registry.
+  // 13. Time, then the title's custom passes.
   st.time += std::max(static_cast<double>(dt), 0.0);
   st.custom_passes.clear();
+  prepare_custom_post_passes(stack, device, s, camera, width, height);
 
   // 14. Automatic exposure.
   if (frame.auto_exposure) {

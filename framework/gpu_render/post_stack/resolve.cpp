@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "framework/gpu_render/custom_post/custom_post_passes.h"
 #include "framework/gpu_render/post_dof/dof_passes.h"
 #include "framework/gpu_render/post_motion_blur/motion_blur_passes.h"
 #include "framework/gpu_render/post_stack/bodies.h"
@@ -101,12 +102,12 @@ GraphHandle add_motion_blur_passes(ScenePostStack& stack, RenderGraph& graph, Gr
 
 using namespace post_resolve_file;
 
-std::vector<CustomPostPass> custom_passes_of_phase(const ScenePostStack& stack, std::uint32_t phase) {
-  std::vector<CustomPostPass> passes;
-  for (const CustomPostPass& pass : stack.state.custom_passes) {
-    if (pass.phase == phase) passes.push_back(pass);
+std::vector<std::size_t> custom_passes_of_phase(const std::vector<CustomPostPass>& passes, std::uint8_t phase) {
+  std::vector<std::size_t> indices;
+  for (std::size_t i = 0; i < passes.size(); ++i) {
+    if (passes[i].phase == phase) indices.push_back(i);
   }
-  return passes;
+  return indices;
 }
 
 GraphHandle post_stack_resolve(ScenePostStack& stack, RenderGraph& graph, GraphHandle scene_color,
@@ -219,7 +220,11 @@ GraphHandle post_stack_resolve(ScenePostStack& stack, RenderGraph& graph, GraphH
     }
   }
 
-  // 5. Custom passes of phase 0 come with the custom pass registry (none yet).
+  // 5. Custom passes of phase 0, each into its own transient.
+  for (const std::size_t index : custom_passes_of_phase(st.custom_passes, 0)) {
+    current = add_custom_post_pass(stack, graph, index, current, depth, o.bloom_off.view, o.sampler, std::nullopt,
+                                   out_width, out_height);
+  }
 
   // 6. Automatic exposure.
   std::optional<GraphHandle> exposure_state;
@@ -244,7 +249,8 @@ GraphHandle post_stack_resolve(ScenePostStack& stack, RenderGraph& graph, GraphH
   }
 
   // 8. Tone map.
-  const bool phase1 = !custom_passes_of_phase(stack, 1).empty();
+  const std::vector<std::size_t> display_passes = custom_passes_of_phase(st.custom_passes, 1);
+  const bool phase1 = !display_passes.empty();
   const bool fxaa = frame.fxaa != 0;
   const GraphHandle tonemap_output =
       fxaa || phase1 ? transient(graph, "display", display_format, out_width, out_height) : target_handle;
@@ -271,7 +277,12 @@ GraphHandle post_stack_resolve(ScenePostStack& stack, RenderGraph& graph, GraphH
     current = graph.write(pass, output);
   }
 
-  // 10. Custom passes of phase 1 come with the custom pass registry (none yet).
+  // 10. Custom passes of phase 1; the last one writes the target.
+  for (std::size_t k = 0; k < display_passes.size(); ++k) {
+    const bool last = k + 1 == display_passes.size();
+    current = add_custom_post_pass(stack, graph, display_passes[k], current, depth, o.bloom_off.view, o.sampler,
+                                   last ? std::optional(target_handle) : std::nullopt, out_width, out_height);
+  }
   return current;
 }
 

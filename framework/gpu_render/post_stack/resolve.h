@@ -4,6 +4,7 @@
 // field, tilt-shift: with their effects), phase-0 custom passes, exposure, bloom, tone map, FXAA,
 // phase-1 custom passes. A pass whose inputs are missing (no depth or motion vectors for TAA) is
 // skipped silently and the chain tone maps what it has.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -13,9 +14,8 @@
 
 namespace vesk_render {
 
-// The frame's custom passes of `phase` (0 before exposure, 1 after tone mapping), in list order;
-// none until the custom pass registry is built.
-std::vector<CustomPostPass> custom_passes_of_phase(const ScenePostStack& stack, std::uint32_t phase);
+// The indices of the records of `phase` (0 before exposure, 1 after tone mapping), in list order.
+std::vector<std::size_t> custom_passes_of_phase(const std::vector<CustomPostPass>& passes, std::uint8_t phase);
 
 // Returns the handle of the colour the last pass wrote (the target's new version when the chain
 // ends in it).

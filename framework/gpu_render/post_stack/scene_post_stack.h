@@ -11,6 +11,7 @@
 
 #include "framework/gpu/gpu.h"
 #include "framework/gpu_render/bind_cache.h"
+#include "framework/gpu_render/custom_post/custom_post_state.h"
 #include "framework/gpu_render/gpu_util.h"
 #include "framework/gpu_render/post_stack/pipelines.h"
 #include "framework/gpu_render/post_stack_port.h"
@@ -106,10 +107,13 @@ struct FrameLutChoice {
   std::uint32_t size = 2;
 };
 
-// A custom post pass of the frame's list (the registry comes with the custom passes).
+// A custom post pass of the frame's list; its params buffer is the one at its own position.
 struct CustomPostPass {
-  std::uint32_t id = 0;
-  std::uint32_t phase = 0;  // 0 before exposure, 1 after tone mapping
+  std::uint64_t source_key = 0;
+  std::uint64_t params_index = 0;
+  std::uint32_t arithmetic_count = 0;
+  std::uint32_t texture_access_count = 0;
+  std::uint8_t phase = 0;  // 0 before exposure, 1 after tone mapping
 };
 
 struct PostStackState {
@@ -125,6 +129,7 @@ struct PostStackState {
   std::uint32_t bloom_ring_entries = 0;
   double time = 0.0;  // seconds since the stack started
   std::vector<CustomPostPass> custom_passes;
+  CustomPostState custom;
   // The CPU images of what this frame wrote.
   std::array<float, 16> tonemap_uniform{};
   std::array<float, 20> taa_uniform{};

@@ -263,7 +263,7 @@ ResolveGraph resolve_graph(vesk_render::ScenePostStack& stack, bool depth_and_mo
 }
 
 TEST_F(PostStackFrame, WithoutFxaaTheToneMapWritesTheTarget) {
-  EXPECT_TRUE(vesk_render::custom_passes_of_phase(*stack, 1).empty());
+  EXPECT_TRUE(vesk_render::custom_passes_of_phase(stack->state.custom_passes, 1).empty());
   PostSettings settings;
   prepare(settings, 32, 16);
   ResolveGraph plain = resolve_graph(*stack, false);
