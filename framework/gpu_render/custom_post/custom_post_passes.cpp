@@ -1,10 +1,12 @@
 #include "framework/gpu_render/custom_post/custom_post_passes.h"
 
 #include <algorithm>
+#include <expected>
 #include <span>
 #include <utility>
 #include <variant>
 
+#include "framework/gpu/request.h"
 #include "framework/gpu_render/render_graph_execute.h"
 #include "framework/gpu_render/resource_helpers.h"
 #include "framework/math/transform.h"
@@ -23,12 +25,17 @@ c::WGPUTextureFormat custom_post_format_key(vesk_gpu::TextureFormat format) {
   return vesk_gpu::to_c(format).value_or(c::WGPUTextureFormat::Undefined);
 }
 
-const vesk_gpu::RenderPipelineHandle* custom_post_pipeline(ScenePostStack& stack, const vesk_gpu::Device& device,
-                                                           const CustomPostEntry& entry) {
+// The pipeline of the entry's source for its phase's format, built on the first frame that needs
+// it. A source can compile on its own and still not fit the pass's fixed layout (say, a filtering
+// sample of the unfilterable depth); the device's refusal is then the source's Failed status, so the
+// pass is left out from now on instead of an invalid pipeline spoiling every frame's commands.
+std::expected<const vesk_gpu::RenderPipelineHandle*, CustomShaderFailed> custom_post_pipeline(
+    ScenePostStack& stack, const vesk_gpu::Device& device, const CustomPostEntry& entry) {
   const vesk_gpu::TextureFormat format = custom_post_target_format(stack, entry.phase);
   auto& pipelines = stack.objects.custom.pipelines;
   const auto key = std::pair(entry.source_key, custom_post_format_key(format));
   if (const auto it = pipelines.find(key); it != pipelines.end()) return &it->second;
+  device.push_error_scope(vesk_gpu::ErrorFilter::validation);
   const vesk_gpu::ShaderModuleHandle module =
       device.create_shader_module({"custom-post", camera::custom_post_source(*entry.source)});
   vesk_gpu::RenderPipelineHandle pipeline = device.create_render_pipeline(
@@ -38,7 +45,10 @@ const vesk_gpu::RenderPipelineHandle* custom_post_pipeline(ScenePostStack& stack
        .fragment_entry_point = "fs_main",
        .layout = stack.objects.custom.layout,
        .targets = {vesk_gpu::ColorTargetState{.format = format}}});
-  if (!pipeline) return nullptr;
+  auto popped = vesk_gpu::block_on(device.pop_error_scope());
+  if (!popped) return std::unexpected(CustomShaderFailed{.message = std::move(popped.error())});
+  if (popped->has_value()) return std::unexpected(CustomShaderFailed{.message = std::move((*popped)->message)});
+  if (!pipeline) return std::unexpected(CustomShaderFailed{.message = "custom-post pipeline not created"});
   return &pipelines.emplace(key, std::move(pipeline)).first->second;
 }
 
@@ -124,15 +134,19 @@ void prepare_custom_post_passes(ScenePostStack& stack, const vesk_gpu::Device& d
     }
     const auto* ready = std::get_if<CustomShaderReady>(&status->second);
     if (ready == nullptr) continue;
-    if (custom_post_pipeline(stack, device, *entry) == nullptr) continue;
+    const CustomShaderReady counts = *ready;
+    if (auto pipeline = custom_post_pipeline(stack, device, *entry); !pipeline) {
+      status->second = std::move(pipeline.error());
+      continue;
+    }
     const std::size_t index = stack.state.custom_passes.size();
     const vesk_gpu::BufferHandle* params = custom_post_params_buffer(custom, device, index);
     if (params == nullptr) continue;
     device.write_buffer(*params, 0, std::as_bytes(std::span(entry->params)));
     stack.state.custom_passes.push_back({.source_key = entry->source_key,
                                          .params_index = index,
-                                         .arithmetic_count = ready->arithmetic_count,
-                                         .texture_access_count = ready->texture_access_count,
+                                         .arithmetic_count = counts.arithmetic_count,
+                                         .texture_access_count = counts.texture_access_count,
                                          .phase = entry->phase});
   }
 }

@@ -23,7 +23,8 @@ std::array<float, 20> custom_post_globals(std::uint32_t width, std::uint32_t hei
 
 // Fills `stack.state.custom_passes` (emptied by the caller) from the slots of `settings` that carry
 // tag 1, in slot order; `width` × `height` is the frame's output size. Slots naming an id the
-// registry does not hold, a phase that does not run or a failed source are skipped.
+// registry does not hold, a phase that does not run or a failed source are skipped. A source whose
+// pipeline the device refuses gets a Failed status (the device's message, no location).
 void prepare_custom_post_passes(ScenePostStack& stack, const vesk_gpu::Device& device,
                                 const camera::PostSettings& settings, const camera::FrameCamera& camera,
                                 std::uint32_t width, std::uint32_t height);

@@ -227,5 +227,26 @@ TEST_F(CustomPostPasses, APassInvertsTheColourWithItsParamsDepthAndGlobals) {
   }
 }
 
+TEST_F(CustomPostPasses, ASourceThePassLayoutRefusesFailsOnceAndTheChainRuns) {
+  const std::vector<Texel> plain = picture({});
+  // Valid on its own, but the depth is bound unfilterable and may not meet the filtering sampler.
+  const std::string source =
+      "fn post(uv: vec2<f32>) -> vec4<f32> {\n  return textureSample(scene_depth, scene_sampler, uv);\n}\n";
+  registry().set(1, source, {}, 1);
+  const std::uint64_t key = *registry().source_key_of(source);
+  for (int frame = 0; frame < 2; ++frame) {
+    const std::vector<Texel> with = picture(slots({{1, 1}}));
+    EXPECT_TRUE(records().empty());
+    ASSERT_EQ(with.size(), plain.size());
+    for (std::size_t i = 0; i < plain.size(); ++i) expect_texel_near(with[i], plain[i], 0.0f, std::to_string(i));
+  }
+  EXPECT_EQ(stack->state.custom.compiles, 1u);
+  EXPECT_TRUE(stack->objects.custom.pipelines.empty());
+  const auto* failed = std::get_if<vesk_render::CustomShaderFailed>(&stack->state.custom.compiled[key]);
+  ASSERT_NE(failed, nullptr);
+  EXPECT_FALSE(failed->message.empty());
+  EXPECT_FALSE(failed->has_location);
+}
+
 }  // namespace custom_post_passes_test_file
 }  // namespace vesk_render_testing
