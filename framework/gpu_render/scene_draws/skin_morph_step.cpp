@@ -20,7 +20,7 @@ std::vector<PaletteDrawPrevious> palette_draws_previous(const scene::FrameDrawLi
   std::vector<PaletteDrawPrevious> draws;
   draws.reserve(list.skinned.size());
   for (const scene::SkinnedDraw& draw : list.skinned) {
-    // A baked draw reads no palette matrices; its previous model follows the palette's.
+    // A baked draw reads no palette matrices; its previous model goes after them instead.
     if (draw.pose == scene::SkinPose::baked) continue;
     PaletteDrawPrevious previous;
     previous.first = draw.palette_start;
