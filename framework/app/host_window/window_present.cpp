@@ -69,13 +69,16 @@ std::expected<WindowPresentResult, PresentError> present_on_cpu(HostWindow& wind
 }  // namespace
 
 std::optional<WindowSceneInfo> window_scene_info(const SurfaceFrameState& state) {
-  if (state.placed_layers.empty()) return std::nullopt;
+  if (state.placed_layers.empty() && state.embedded_layers.empty()) return std::nullopt;
   WindowSceneInfo info;
   for (const PlacedSceneLayer& placed : state.placed_layers) {
     const LayerRect& r = placed.rect;
     info.views.push_back({placed.layer.name, vesk_render::SceneFrame{placed.layer.frame},
                           vesk_render::PixelRect{frame_unit_edge(r[0]), frame_unit_edge(r[1]), frame_unit_edge(r[2]),
                                                  frame_unit_edge(r[3])}});
+  }
+  for (const SceneLayer& embedded : state.embedded_layers) {
+    info.images.push_back({embedded.name, vesk_render::SceneFrame{embedded.frame}, embedded.revision});
   }
   info.ui_painted = !state.frame_ops.empty();
   return info;

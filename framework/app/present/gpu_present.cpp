@@ -102,6 +102,7 @@ std::expected<PresentOutcome, PresentError> draw_gpu_host_frame(GpuSurfacePresen
     for (const auto& view : input.scenes->views) {
       frame.scene_viewports.push_back({view.name, view.scene, physical_scene_rect(view.rect, f, g)});
     }
+    frame.scene_images = input.scenes->images;
   }
 
   const auto rendered = render_down_the_memory_ladder(compositor, [&](vesk_render::SurfacePresenter& target) {

@@ -37,6 +37,8 @@ struct WindowSceneInfo {
   // Rectangles in frame units.
   std::vector<vesk_render::SceneViewportRequest> views;
   std::vector<SceneCaptureRequest> captures;
+  // The embedded layers: rendered offscreen and placed by the ops under their "scene:" names.
+  std::vector<vesk_render::SceneImageRequest> images;
   bool ui_painted = true;
 };
 

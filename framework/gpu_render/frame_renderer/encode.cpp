@@ -82,7 +82,10 @@ sky::StylisedSky default_stylised_sky() {
 void apply_look_rules(scene::FrameDrawList& list, const PreparedScene& view) {
   if (list.camera.projection.index() == 0) return;
   shadow::ShadowSettings& shadows = list.shadows;
-  if (view.max_cascades == 0) shadows.enabled = 0;
+  // A shining sun casts shadows even where the scene's settings left them off; a tier without
+  // cascades has none to cast into.
+  const bool sun_shines = list.sun_flag == 1 && list.key_light.intensity > 0.0f;
+  shadows.enabled = (shadows.enabled != 0 || sun_shines) && view.max_cascades != 0 ? 1 : 0;
   shadows.map_size = view.shadow_map_size;
   const std::uint32_t most = std::max(view.max_cascades, 1u);
   shadows.cascade_count = shadows.cascade_count < 2 ? most : std::min(shadows.cascade_count, most);

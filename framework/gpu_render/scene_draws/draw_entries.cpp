@@ -1,6 +1,8 @@
 #include "framework/gpu_render/scene_draws/draw_entries.h"
 
 #include <cmath>
+#include <optional>
+#include <span>
 
 #include "framework/math/transform.h"
 
@@ -78,18 +80,28 @@ std::expected<void, RenderError> build_draw_entries(std::vector<PreparedDraw>& o
     if (key == sources.mesh_keys.end() || !sources.meshes.skinned_meshes().contains(key->second)) {
       return std::unexpected(MeshNotUploaded{instance.mesh});
     }
-    // The joint boxes carried by this frame's palette give the bind-space bounds; the model
-    // matrix then places them like a static mesh's.
-    std::array<float, 6> bounds{};
-    if (const auto boxes = sources.joint_boxes.find(key->second); boxes != sources.joint_boxes.end()) {
-      const vesk_math::Aabb box =
-          skinned_draw_bounds(boxes->second, list.palette, skinned.joint_count, skinned.palette_start);
-      bounds = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
+    // The joint boxes carried by the draw's matrices (its palette range or its baked frames) give
+    // the bind-space bounds; the model matrix then places them like a static mesh's.
+    const auto boxes = sources.joint_boxes.find(key->second);
+    const std::span<const JointBox> joint_boxes =
+        boxes != sources.joint_boxes.end() ? std::span<const JointBox>(boxes->second) : std::span<const JointBox>();
+    std::optional<vesk_math::Mat4> previous_model;
+    if (instance.pick_id != 0) {
+      previous_model = draw_entries_detail::previous_model_of(sources.history, instance.pick_id,
+                                                              vesk_math::transform3d_to_mat4(instance.transform));
     }
+    SkinDrawFrame unkept;
+    auto pose = skinned_entry_pose(skinned, key->second, joint_boxes, list.palette, sources.baked, previous_model,
+                                   sources.skin != nullptr ? *sources.skin : unkept);
+    if (!pose) return std::unexpected(pose.error());
+    if (!*pose) continue;  // its baked set or clip is missing: not drawn
+    const vesk_math::Aabb box = (*pose)->bounds;
+    const std::array<float, 6> bounds{box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
     auto draw = draw_entries_detail::entry_of(table, list, instance, key->second, bounds, resources, sources);
     if (!draw) return std::unexpected(draw.error());
     draw->skinned = 1;
-    draw->row.pose = {skinned.palette_start, 0, 0, 0};
+    const PoseVector vector = (*pose)->pose;
+    draw->row.pose = {vector.x, vector.y, vector.z, vector.w};
     if (sources.gpu_culling) draw->gpu_culled = sources.meshes.lookup(key->second, true) ? 1 : 0;
     draw->identity = out.size();
     out.push_back(*draw);

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "framework/gpu_render/joint_palette/skin_draw_entry.h"
 #include "framework/gpu_render/mesh_store/mesh_store.h"
 #include "framework/gpu_render/scene_draws/frame_history.h"
 #include "framework/gpu_render/scene_draws/gather.h"
@@ -33,6 +34,10 @@ struct DrawEntrySources {
   const FrameHistory& history;
   // GPU culling runs this frame: only then is a draw's placement in the mesh store looked up.
   bool gpu_culling = false;
+  // The pass's baked sets (none: no draw finds its set) and where the skinned draws' frame data
+  // goes for the palette upload (none: dropped).
+  const BakedSkins* baked = nullptr;
+  SkinDrawFrame* skin = nullptr;
 };
 
 // Appends one entry per instance and then per skinned draw of `list` to `out`.

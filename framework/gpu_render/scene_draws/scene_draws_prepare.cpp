@@ -53,6 +53,7 @@ void clear_frame_lists(SceneFrameLists& lists, std::size_t layer_count) {
   lists.shadow_cull_rows.clear();
   lists.batch_remap.clear();
   lists.counters = {};
+  lists.skin.clear();
 }
 
 }  // namespace scene_draws_prepare_detail
@@ -194,7 +195,7 @@ std::expected<void, RenderError> scene_draws_prepare(ScenePass& pass, const vesk
   if (!only_particles) {
     GatherResources resources{pass.material_rows, *pass.materials, pass.textures, pass.morph_shapes};
     const DrawEntrySources sources{pass.mesh_keys, pass.meshes->store, pass.joint_boxes, keep.history,
-                                   culling.occlusion};
+                                   culling.occlusion, &pass.baked_skins, &lists.skin};
     if (auto built = build_draw_entries(lists.draws, lists.instance_table, list, resources, sources); !built) {
       return std::unexpected(built.error());
     }
@@ -244,7 +245,7 @@ std::expected<void, RenderError> scene_draws_prepare(ScenePass& pass, const vesk
   const vesk_math::Mat4 view_proj = camera::camera_view_proj(context.camera);
   previous_view_projections(lists.layer_prev_view_proj, lists.layer_cameras, keep.history);
   lists.prev_view_proj = keep.history.valid != 0 ? keep.history.main_view_proj : view_proj;
-  if (!context.capture) record_frame_history(keep.history, view_proj, lists.layer_cameras, list);
+  if (!context.capture) record_frame_history(keep.history, view_proj, lists.layer_cameras, list, lists.skin.baked);
 
   // 16 to 18. Depth pyramid and scene history, occlusion culling, shadow culling.
   const PyramidAvailability pyramid = prepare_pyramid_step(pass, device, context, culling.occlusion);

@@ -20,6 +20,8 @@ std::vector<PaletteDrawPrevious> palette_draws_previous(const scene::FrameDrawLi
   std::vector<PaletteDrawPrevious> draws;
   draws.reserve(list.skinned.size());
   for (const scene::SkinnedDraw& draw : list.skinned) {
+    // A baked draw reads no palette matrices; its previous model goes after them instead.
+    if (draw.pose == scene::SkinPose::baked) continue;
     PaletteDrawPrevious previous;
     previous.first = draw.palette_start;
     previous.count = draw.joint_count;
@@ -40,7 +42,7 @@ SkinPaletteState& skin_palettes_of(ScenePass& pass) {
   if (!pass.skin_palettes) {
     pass.skin_palettes.emplace(SkinPaletteState{palette_store(pass.rows->joint_palette, "scene-joint-palette"),
                                                 palette_store(pass.rows->prev_joint_palette, "scene-prev-joint-palette"),
-                                                {}, {}, false, {}});
+                                                {}});
   }
   return *pass.skin_palettes;
 }
@@ -51,12 +53,14 @@ std::expected<std::uint64_t, RenderError> prepare_skin_and_morph(ScenePass& pass
                                                                  const SceneFrameContext& context) {
   namespace d = skin_morph_step_detail;
   const scene::FrameDrawList& list = context.list;
+  SceneFrameLists& lists = pass.frame_lists;
+  lists.counters.missing_baked = lists.skin.stats.missing_baked;
   if ((list.skinned.empty() && pass.morph_records.empty()) || !pass.rows || !pass.meshes) return 0;
   auto limits = device.limits();
   if (!limits) return std::unexpected(RenderError{Backend{"write_frame", limits.error()}});
 
   SkinPaletteState& skin = d::skin_palettes_of(pass);
-  SceneFrameLists& lists = pass.frame_lists;
+  BakedSkins& baked = pass.baked_skins;
   std::uint64_t bytes = 0;
   bool recreated = false;
 
@@ -65,20 +69,21 @@ std::expected<std::uint64_t, RenderError> prepare_skin_and_morph(ScenePass& pass
   std::vector<vesk_math::Mat4> previous;
   if (!list.skinned.empty()) {
     const std::vector<PaletteDrawPrevious> draws = d::palette_draws_previous(list, pass.frame_keep.history);
-    previous = previous_palette_of(list.palette, draws, {});
-    const bool baked_written = !skin.baked.empty() && skin.baked_dirty;
-    auto written = write_skin_palettes(SkinPalettes{skin.current, skin.previous}, device, *limits, skin.baked,
-                                       skin.baked_dirty, list.palette, previous, skin.stats);
+    previous = previous_palette_of(list.palette, draws, lists.skin.previous_models);
+    const bool was_dirty = baked.dirty;
+    auto written = write_skin_palettes(SkinPalettes{skin.current, skin.previous}, device, *limits, baked.matrices,
+                                       baked.dirty, list.palette, previous, skin.stats);
     if (!written) return std::unexpected(written.error());
     recreated = *written;
-    bytes += (list.palette.size() + previous.size() + (baked_written ? skin.baked.size() : 0)) * palette_matrix_bytes;
+    const bool baked_written = !baked.matrices.empty() && (was_dirty || recreated);
+    bytes += (list.palette.size() + previous.size() + (baked_written ? baked.matrices.size() : 0)) * palette_matrix_bytes;
     pass.rows->joint_palette = skin.current.palette;
     pass.rows->prev_joint_palette = skin.previous.palette;
   }
 
   // Morph frame data: the weights gathering laid out, and for skinned meshes the palettes.
   if (!pass.morph_records.empty()) {
-    const MorphTailPalettes palettes{skin.baked, list.palette, previous};
+    const MorphTailPalettes palettes{baked.matrices, list.palette, previous};
     auto morphed = write_morph_frames(pass.morph_records, device, *limits, pass.meshes->store.skinned_meshes(),
                                       lists.instance_table.morph_weights, palettes);
     if (!morphed) return std::unexpected(morphed.error());

@@ -9,6 +9,7 @@
 
 #include "framework/gpu_render/instance_table/instance_rows.h"
 #include "framework/gpu_render/instance_table/instance_upload.h"
+#include "framework/gpu_render/joint_palette/skin_draw_entry.h"
 #include "framework/gpu_render/scene_draws/batching.h"
 #include "framework/gpu_render/scene_draws/frame_history.h"
 #include "framework/gpu_render/scene_draws/gpu_table/gpu_draw_table.h"
@@ -73,6 +74,8 @@ struct SceneFrameLists {
   bool gpu_shadow_culling = false;
   SceneDrawCounters counters;
   SceneShadowReport shadow_report;
+  // What the skinned draws' entries leave for the palette upload.
+  SkinDrawFrame skin;
 };
 
 // Kept from one frame to the next.

@@ -34,6 +34,7 @@
 #include "framework/gpu_render/gpu_util.h"
 #include "framework/gpu_render/ibl_cubemap/ibl_resources.h"
 #include "framework/gpu_render/ibl_cubemap/reflection_probes.h"
+#include "framework/gpu_render/joint_palette/baked_skins.h"
 #include "framework/gpu_render/joint_palette/group1_sets.h"
 #include "framework/gpu_render/joint_palette/skin_palette_state.h"
 #include "framework/gpu_render/material_table/material_row.h"
@@ -143,6 +144,8 @@ struct ScenePass {
   MorphRecords morph_records;
   // The palettes the skinned and morphing draws read, from the first frame that has any.
   std::optional<SkinPaletteState> skin_palettes;
+  // The baked animation sets skinned draws may be posed by, and their frames.
+  BakedSkins baked_skins;
   // The draw preparation's per-frame lists and what it keeps between frames; the render bundles
   // of the opaque and prepass streams.
   SceneFrameLists frame_lists;

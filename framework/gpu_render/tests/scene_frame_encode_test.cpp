@@ -111,6 +111,29 @@ TEST(SceneLookRules, TheTierCapsCascadesAndTheLookClearsSoftParticles) {
   EXPECT_EQ(ortho, before);
 }
 
+TEST(SceneLookRules, AShiningSunTurnsShadowsOnWhereTheTierHasCascades) {
+  struct Case {
+    std::uint8_t enabled;
+    std::uint8_t sun_flag;
+    float intensity;
+    std::uint32_t max_cascades;
+    std::uint8_t result;
+  };
+  for (const Case& c : {Case{0, 1, 1.0f, 2, 1}, Case{0, 1, 0.0f, 2, 0}, Case{0, 0, 1.0f, 2, 0},
+                        Case{0, 2, 1.0f, 2, 0}, Case{1, 0, 0.0f, 2, 1}, Case{1, 1, 1.0f, 0, 0},
+                        Case{0, 1, 1.0f, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << int{c.enabled} << int{c.sun_flag} << c.intensity << c.max_cascades);
+    scene::FrameDrawList list;
+    list.shadows.enabled = c.enabled;
+    list.sun_flag = c.sun_flag;
+    list.key_light.intensity = c.intensity;
+    PreparedScene view;
+    view.max_cascades = c.max_cascades;
+    apply_look_rules(list, view);
+    EXPECT_EQ(list.shadows.enabled, c.result);
+  }
+}
+
 TEST(SceneColorCopy, TheMipChainStopsAtEightLevels) {
   struct Case {
     std::uint32_t width, height, mips;

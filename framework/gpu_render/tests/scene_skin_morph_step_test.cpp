@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -131,6 +133,85 @@ TEST_F(SceneSkinStep, PalettesCarryTheJointsAndLastFramesWorldTimesJoints) {
   EXPECT_EQ(previous[0].matrices, (std::vector<vesk_math::Mat4>{vesk_math::mat4_multiply(last_world, first[0]),
                                                                 vesk_math::mat4_multiply(last_world, first[1])}));
   EXPECT_EQ(pass->frame_lists.counters.skinned_bytes % 64, 0u);
+}
+
+// A palette draw (pick 7, two joints), a baked draw with history (pick 8) and one whose set was
+// never registered. The baked frames sit ahead of the frame's joints in the palette; the baked
+// draw's previous model follows the previous palette's joint matrices.
+TEST_F(SceneSkinStep, BakedDrawsReadTheirSetsFramesAheadOfTheFramesJoints) {
+  if (!set_up()) return;
+  auto pass = make_pass();
+  ASSERT_TRUE(pass);
+  add_skinned_mesh(*pass, context->device);
+  const std::vector<vesk_math::Mat4> frames{translation(100), translation(101), translation(102), translation(103)};
+  ASSERT_TRUE(register_baked_set(pass->baked_skins, IdPair{5, 1},
+                                 BakedSetFrames{{BakedClip{0, 2, 8.0f, true}}, 2, frames}));
+
+  const std::vector<vesk_math::Mat4> joints{translation(1), translation(2)};
+  scene::FrameDrawList list = skinned_frame(10, joints);
+  scene::SkinnedDraw baked;
+  baked.instance.mesh = AssetLease{4, 1};
+  baked.instance.pick_id = 8;
+  baked.instance.transform.translation = {30, 0, 0};
+  baked.pose = scene::SkinPose::baked;
+  baked.baked_set = {5, 1};
+  baked.time = 0.0625f;  // 0.5 frames in
+  list.skinned.push_back(baked);
+  scene::SkinnedDraw missing = baked;
+  missing.instance.pick_id = 0;
+  missing.baked_set = {6, 1};
+  list.skinned.push_back(missing);
+
+  SkinStepWrites::clear();
+  ASSERT_TRUE(prepare(*pass, list));
+  const SceneFrameLists& lists = pass->frame_lists;
+  EXPECT_EQ(lists.counters.missing_baked, 1u);
+  ASSERT_EQ(lists.draws.size(), 2u) << "the draw whose set is missing is not drawn";
+  EXPECT_EQ(lists.draws[0].row.pose, (std::array<std::uint32_t, 4>{4, 0, 0, 0}));
+  EXPECT_EQ(lists.draws[1].row.pose,
+            (std::array<std::uint32_t, 4>{0, 2u | pose_history_bit, 2, std::bit_cast<std::uint32_t>(0.5f)}));
+
+  auto palette = SkinStepWrites::to(pass->skin_palettes->current.palette);
+  ASSERT_EQ(palette.size(), 2u);
+  EXPECT_EQ(palette[0].offset, 4 * sizeof(vesk_math::Mat4));
+  EXPECT_EQ(palette[0].matrices, joints);
+  EXPECT_EQ(palette[1].offset, 0u);
+  EXPECT_EQ(palette[1].matrices, frames);
+  const auto previous = SkinStepWrites::to(pass->skin_palettes->previous.palette);
+  ASSERT_EQ(previous.size(), 1u);
+  ASSERT_EQ(previous[0].matrices.size(), 3u);
+  EXPECT_EQ(previous[0].matrices[2], translation(30)) << "the baked draw's model without history";
+
+  // The next frame uploads only its joints: the baked list is clean.
+  SkinStepWrites::clear();
+  ASSERT_TRUE(prepare(*pass, list));
+  palette = SkinStepWrites::to(pass->skin_palettes->current.palette);
+  ASSERT_EQ(palette.size(), 1u);
+  EXPECT_EQ(palette[0].offset, 4 * sizeof(vesk_math::Mat4));
+  // A baked draw leaves only its world matrix in the history, so a palette draw keeps its joints.
+  EXPECT_TRUE(pass->frame_keep.history.instances.contains(8));
+  EXPECT_FALSE(pass->frame_keep.history.skinned.contains(8));
+  EXPECT_TRUE(pass->frame_keep.history.skinned.contains(7));
+}
+
+TEST_F(SceneSkinStep, ABakedSetWithFewerJointsThanTheMeshFailsTheFrame) {
+  if (!set_up()) return;
+  auto pass = make_pass();
+  ASSERT_TRUE(pass);
+  add_skinned_mesh(*pass, context->device);
+  pass->joint_boxes[41] = {JointBox{0, {}}, JointBox{2, {}}};  // the mesh addresses 3 joints
+  const std::vector<vesk_math::Mat4> frames(2, vesk_math::Mat4::identity());
+  ASSERT_TRUE(register_baked_set(pass->baked_skins, IdPair{5, 1}, BakedSetFrames{{BakedClip{}}, 2, frames}));
+  scene::FrameDrawList list;
+  scene::SkinnedDraw baked;
+  baked.instance.mesh = AssetLease{4, 1};
+  baked.pose = scene::SkinPose::baked;
+  baked.baked_set = {5, 1};
+  list.skinned.push_back(baked);
+  const auto failed = prepare(*pass, list);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(std::get<vesk_render::Backend>(failed.error()).message,
+            "baked set has 2 joints but skinned mesh 41 addresses 3; bake the set from the mesh's skeleton");
 }
 
 TEST_F(SceneSkinStep, AFrameWithoutSkinnedOrMorphingDrawsWritesNoPalette) {

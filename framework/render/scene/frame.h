@@ -62,6 +62,10 @@ struct Instance {
   friend bool operator==(const Instance&, const Instance&) = default;
 };
 
+// Where a skinned draw takes its joint matrices from: the draw list's palette, or a clip of a
+// baked set the renderer keeps (its frames sampled on the CPU at the draw's playback time).
+enum class SkinPose : std::uint32_t { palette = 0, baked = 1 };
+
 struct SkinnedDraw {
   Instance instance;
   // Its matrices in the draw list's palette.
@@ -69,6 +73,14 @@ struct SkinnedDraw {
   std::uint32_t joint_count = 0;
   // Read by the renderer; extraction writes 0.
   float draw_parameter = 0.0f;
+  // A baked pose reads the set registered with the renderer under `baked_set`, its clip `clip`
+  // played at `speed` and `time` seconds; the palette range is then not read. Extraction poses
+  // every draw by its palette.
+  SkinPose pose = SkinPose::palette;
+  std::array<std::uint32_t, 2> baked_set{};
+  std::uint32_t clip = 0;
+  float speed = 1.0f;
+  float time = 0.0f;
   friend bool operator==(const SkinnedDraw&, const SkinnedDraw&) = default;
 };
 
@@ -182,6 +194,9 @@ struct FrameDrawList {
   shadow::ShadowSettings shadows;
   std::optional<sky::FogSettings> fog;
   DirectionalSlot key_light = kDefaultKeyLight;
+  // 1: the key light is the sun, and shining at all it turns the scene's shadows on. Extraction
+  // leaves it 0 (its shadow settings say whether shadows are on).
+  std::uint8_t sun_flag = 0;
   DirectionalSlot fill_light = kDefaultFillLight;
   float ambient = 0.42f;
   // The renderer's toon-lighting switch.

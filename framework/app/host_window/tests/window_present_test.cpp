@@ -79,6 +79,23 @@ TEST(WindowPresent, TheFramesPlacedSceneLayersAreItsSceneViews) {
   EXPECT_TRUE(window_scene_info(state)->ui_painted);
 }
 
+// The embedded scene layers are the frame's scene images, in order with their revisions; a frame
+// that only embeds scenes still has scene information, with no views.
+TEST(WindowPresent, TheFramesEmbeddedSceneLayersAreItsSceneImages) {
+  SurfaceFrameState state;
+  const auto scene = std::make_shared<const SceneFrame>();
+  state.embedded_layers = {SceneLayer{"orbit:scene", scene, 3}, SceneLayer{"map:scene", scene, 1}};
+  const auto info = window_scene_info(state);
+  ASSERT_TRUE(info);
+  EXPECT_TRUE(info->views.empty());
+  ASSERT_EQ(info->images.size(), 2U);
+  EXPECT_EQ(info->images[0].name, "orbit:scene");
+  EXPECT_EQ(info->images[0].revision, 3U);
+  EXPECT_EQ(info->images[0].scene.data.get(), scene.get());
+  EXPECT_EQ(info->images[1].name, "map:scene");
+  EXPECT_EQ(info->images[1].revision, 1U);
+}
+
 // The UI host's environment block goes with every GPU frame of the window (it decides whether the
 // compositor takes the UI post path), as do the host's fonts; a host without one sends none.
 TEST(WindowPresent, TheGpuFrameCarriesTheUiHostsEnvironmentBlock) {
