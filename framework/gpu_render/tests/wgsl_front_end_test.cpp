@@ -19,7 +19,24 @@
 
 namespace wgsl_front_end_test {
 
-using namespace vesk_render::wgsl;
+// Declarations rather than a directive: in a unity batch they hide same-named types that other
+// files' directives bring in.
+using vesk_render::wgsl::count_expressions;
+using vesk_render::wgsl::Expr;
+using vesk_render::wgsl::ExpressionCounts;
+using vesk_render::wgsl::ExprKind;
+using vesk_render::wgsl::FunctionDecl;
+using vesk_render::wgsl::GlobalVar;
+using vesk_render::wgsl::Location;
+using vesk_render::wgsl::Module;
+using vesk_render::wgsl::Param;
+using vesk_render::wgsl::parse_and_resolve;
+using vesk_render::wgsl::parse_module;
+using vesk_render::wgsl::resolve_calls;
+using vesk_render::wgsl::span_location;
+using vesk_render::wgsl::Stmt;
+using vesk_render::wgsl::StructDecl;
+using vesk_render::wgsl::StructMember;
 using vesk_render::camera::custom_post_source;
 
 const std::string kPlainPost =
