@@ -224,6 +224,39 @@ TEST(WgslFrontEnd, SyntaxErrorsCarryTheirMessageAndTheSpanOfTheTokenNotTaken) {
   }
 }
 
+// Title code is outside input: nesting that would exhaust the stack of a recursive parser or of
+// the walks over its tree is refused with a message, and moderate nesting is taken.
+TEST(WgslFrontEnd, NestingBeyondTheLimitIsRefusedRatherThanOverflowingTheStack) {
+  const auto repeat = [](std::string_view piece, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  const auto in_function = [](const std::string& body) { return "fn f() -> f32 { " + body + " }"; };
+  const std::size_t deep = 100'000;
+  struct Case {
+    const char* name;
+    std::string text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"brackets", in_function("return " + repeat("(", deep) + "1.0" + repeat(")", deep) + ";"), false},
+      {"an operator chain", in_function("return 1.0" + repeat(" + 1.0", deep) + ";"), false},
+      {"unary operators", in_function("return " + repeat("- ", deep) + "1.0;"), false},
+      {"blocks", in_function(repeat("{", deep) + repeat("}", deep) + " return 1.0;"), false},
+      {"template lists", "var<private> v: " + repeat("array<", deep) + "f32" + repeat(">", deep) + ";", false},
+      {"moderate brackets", in_function("return " + repeat("(", 100) + "1.0" + repeat(")", 100) + ";"), true},
+      {"a moderate chain", in_function("return 1.0" + repeat(" + 1.0", 200) + ";"), true},
+  };
+  for (const Case& c : cases) {
+    const auto module = parse_and_resolve(c.text);
+    EXPECT_EQ(module.has_value(), c.accepted) << c.name;
+    if (!module) {
+      EXPECT_EQ(module.error().message, "the code nests deeper than 256 levels") << c.name;
+    }
+  }
+}
+
 TEST(WgslFrontEnd, CalledNamesResolveAgainstTheModuleAndTheBuiltIns) {
   struct Case {
     const char* text;

@@ -1,5 +1,6 @@
 #include "framework/gpu_render/custom_post/wgsl/wgsl_parser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <tuple>
@@ -44,6 +45,12 @@ std::string describe(const Token& t) {
   }
 }
 
+// Title code is outside input: nesting beyond this (brackets, operators, blocks, or an operator
+// chain's depth in the tree) is refused, so that neither the parser nor the walks over its tree
+// can run out of stack.
+constexpr int kMaxNesting = 256;
+const std::string kTooDeep = "the code nests deeper than 256 levels";
+
 class Parser {
  public:
   explicit Parser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
@@ -60,6 +67,19 @@ class Parser {
   std::size_t pos_ = 0;
   Module module_;
   std::optional<Error> error_;
+  int nesting_ = 0;
+  std::vector<int> expr_depth_;  // of each expression's tree
+
+  // Counts one level of the parser's recursion while it lives.
+  struct Nested {
+    Parser& parser;
+    explicit Nested(Parser& p) : parser(p) {
+      if (++parser.nesting_ > kMaxNesting) parser.fail(kTooDeep, parser.peek().span());
+    }
+    ~Nested() { --parser.nesting_; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+  };
 
   const Token& peek(std::size_t ahead = 0) const {
     const std::size_t i = pos_ + ahead;
@@ -106,6 +126,11 @@ class Parser {
     return {start, end > start ? end - start : 0};
   }
   ExprId add(Expr e) {
+    int depth = 0;
+    for (const ExprId id : e.operands) depth = std::max(depth, expr_depth_[id]);
+    for (const ExprId id : e.template_args) depth = std::max(depth, expr_depth_[id]);
+    if (depth + 1 > kMaxNesting) fail(kTooDeep, e.span);
+    expr_depth_.push_back(depth + 1);
     module_.exprs.push_back(std::move(e));
     return static_cast<ExprId>(module_.exprs.size() - 1);
   }
@@ -334,6 +359,8 @@ class Parser {
   }
 
   ExprId expression(int min_precedence = 1) {
+    const Nested level(*this);
+    if (error_) return add(Expr{});
     ExprId left = unary();
     for (;;) {
       if (error_) return left;
@@ -351,6 +378,8 @@ class Parser {
   }
 
   ExprId unary() {
+    const Nested level(*this);
+    if (error_) return add(Expr{});
     if (peek().kind == TokenKind::punct &&
         (at_punct("-") || at_punct("!") || at_punct("~") || at_punct("*") || at_punct("&"))) {
       const Token op = take();
@@ -504,6 +533,8 @@ class Parser {
   }
 
   StmtId statement() {
+    const Nested level(*this);
+    if (error_) return add(Stmt{});
     const std::uint32_t start = peek().offset;
     attributes();  // statement attributes (`@diagnostic`) change no meaning here
     if (error_) return add(Stmt{});
