@@ -340,9 +340,9 @@ Request<std::expected<std::vector<CompilationMessage>, std::string>> Device::com
     messages.reserve(compiled->messageCount);
     for (std::size_t i = 0; i < compiled->messageCount; ++i) {
       const c::WGPUCompilationMessage& m = compiled->messages[i];
-      const CompilationMessageType type = m.type == c::WGPUCompilationMessageType::Error     ? CompilationMessageType::error
-                                          : m.type == c::WGPUCompilationMessageType::Warning ? CompilationMessageType::warning
-                                                                                              : CompilationMessageType::info;
+      CompilationMessageType type = CompilationMessageType::info;
+      if (m.type == c::WGPUCompilationMessageType::Error) type = CompilationMessageType::error;
+      if (m.type == c::WGPUCompilationMessageType::Warning) type = CompilationMessageType::warning;
       messages.push_back({type, text_of(m.message), m.lineNum, m.linePos, m.offset, m.length});
     }
     target->complete(std::move(messages));

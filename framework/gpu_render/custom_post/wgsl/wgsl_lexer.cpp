@@ -7,7 +7,11 @@ namespace vesk_render::wgsl {
 
 namespace wgsl_lexer_detail {
 
-bool is_ident_start(unsigned char c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80; }
+// Bytes from 0x80 belong to identifiers: WGSL takes Unicode identifiers, and the device's
+// compiler checks which code points they hold.
+bool is_ident_start(unsigned char c) {
+  return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80;
+}
 bool is_ident_char(unsigned char c) { return is_ident_start(c) || (c >= '0' && c <= '9'); }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool is_hex(unsigned char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -185,7 +189,8 @@ std::expected<std::vector<Token>, Error> tokenize(std::string_view text) {
       ++i;
       continue;
     }
-    return std::unexpected(Error{"invalid character found: `" + std::string(1, static_cast<char>(c)) + "`", Span{at(i), 1}});
+    return std::unexpected(
+        Error{"invalid character found: `" + std::string(1, static_cast<char>(c)) + "`", Span{at(i), 1}});
   }
   tokens = mark_templates(std::move(tokens));
   tokens.push_back({TokenKind::end, text.substr(text.size()), at(text.size())});

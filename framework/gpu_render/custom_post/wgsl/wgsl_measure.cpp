@@ -166,7 +166,8 @@ ExpressionCounts count_expressions(const Module& module) {
       } else if (e.operands.size() == 1 && (is_constructible_type(e.text) || module.alias(e.text) != nullptr)) {
         const Shape target = shapes.of_type(id).shape;
         const Shape argument = shapes.infer(e.operands[0]).shape;
-        if (target == Shape::scalar || ((target == Shape::vector || target == Shape::matrix) && argument != Shape::scalar)) {
+        const bool composite = target == Shape::vector || target == Shape::matrix;
+        if (target == Shape::scalar || (composite && argument != Shape::scalar)) {
           ++counts.arithmetic;
         }
       }

@@ -483,7 +483,9 @@ class Parser {
   StmtId declaration() {
     const Token keyword = take();
     Stmt s;
-    s.kind = keyword.text == "let" ? StmtKind::let_decl : keyword.text == "const" ? StmtKind::const_decl : StmtKind::var_decl;
+    s.kind = keyword.text == "let"     ? StmtKind::let_decl
+             : keyword.text == "const" ? StmtKind::const_decl
+                                       : StmtKind::var_decl;
     if (s.kind == StmtKind::var_decl) s.text = var_template().first;
     const auto name = expect_ident("a variable name");
     if (!name) return add(std::move(s));
