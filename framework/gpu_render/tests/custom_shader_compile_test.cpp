@@ -38,6 +38,11 @@ TEST(CustomShaderCompile, TitleCodeThatAPassMayNotRunFailsWithItsReason) {
       {"syntax error on its first line",
        "fn post(uv vec2<f32>) -> vec4<f32> {\n  return sample_scene(uv);\n}\n",
        {"expected `:`, found `vec2`", true, 1, 12, true}},
+      // Our front end's own resolution, at the title's line: only the prelude's call of `post`
+      // is turned into the request to define it.
+      {"a call of an undefined function",
+       "fn post(uv: vec2<f32>) -> vec4<f32> {\n  return blur(uv);\n}\n",
+       {"no definition in scope for identifier: `blur`", true, 2, 10, true}},
       {"one extra uniform with its own group and binding",
        "@group(1) @binding(4) var<uniform> tint: vec4<f32>;\n"
        "fn post(uv: vec2<f32>) -> vec4<f32> { return sample_scene(uv) * tint; }\n",
