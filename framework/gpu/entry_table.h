@@ -58,6 +58,8 @@ namespace vesk_gpu {
   X(buffer_destroy, wgpuBufferDestroy, void, c::WGPUBuffer)                                                     \
   X(buffer_add_ref, wgpuBufferAddRef, void, c::WGPUBuffer)                                                      \
   X(buffer_release, wgpuBufferRelease, void, c::WGPUBuffer)                                                     \
+  X(shader_module_get_compilation_info, wgpuShaderModuleGetCompilationInfo, c::WGPUFuture, c::WGPUShaderModule,  \
+    c::WGPUCompilationInfoCallbackInfo)                                                                         \
   X(shader_module_add_ref, wgpuShaderModuleAddRef, void, c::WGPUShaderModule)                                   \
   X(shader_module_release, wgpuShaderModuleRelease, void, c::WGPUShaderModule)                                  \
   X(compute_pipeline_get_bind_group_layout, wgpuComputePipelineGetBindGroupLayout, c::WGPUBindGroupLayout,      \

@@ -322,6 +322,36 @@ ShaderModuleHandle Device::create_shader_module(const ShaderModuleDescriptor& de
   return ShaderModuleHandle(handle_.library(), handle_.table().device_create_shader_module(handle_.get(), &raw));
 }
 
+Request<std::expected<std::vector<CompilationMessage>, std::string>> Device::compilation_info(
+    const ShaderModuleHandle& module) const {
+  using Result = std::expected<std::vector<CompilationMessage>, std::string>;
+  auto slot = std::make_shared<RequestSlot<Result>>();
+  c::WGPUCompilationInfoCallbackInfo info{};
+  info.mode = c::WGPUCallbackMode::AllowProcessEvents;
+  info.callback = [](c::WGPUCompilationInfoRequestStatus status, const c::WGPUCompilationInfo* compiled,
+                     void* userdata1, void*) {
+    auto target = take_slot<Result>(userdata1);
+    if (status != c::WGPUCompilationInfoRequestStatus::Success || compiled == nullptr) {
+      target->complete(std::unexpected("gpu: compilation info request failed"));
+      return;
+    }
+    // The records live only during the callback: copy them out.
+    std::vector<CompilationMessage> messages;
+    messages.reserve(compiled->messageCount);
+    for (std::size_t i = 0; i < compiled->messageCount; ++i) {
+      const c::WGPUCompilationMessage& m = compiled->messages[i];
+      CompilationMessageType type = CompilationMessageType::info;
+      if (m.type == c::WGPUCompilationMessageType::Error) type = CompilationMessageType::error;
+      if (m.type == c::WGPUCompilationMessageType::Warning) type = CompilationMessageType::warning;
+      messages.push_back({type, text_of(m.message), m.lineNum, m.linePos, m.offset, m.length});
+    }
+    target->complete(std::move(messages));
+  };
+  info.userdata1 = slot_userdata(slot);
+  module.table().shader_module_get_compilation_info(module.get(), info);
+  return Request<Result>(instance_, std::move(slot));
+}
+
 ComputePipelineHandle Device::create_compute_pipeline(const ComputePipelineDescriptor& descriptor) const {
   c::WGPUComputePipelineDescriptor raw{};
   raw.label = view(descriptor.label);

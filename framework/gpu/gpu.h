@@ -70,6 +70,18 @@ struct ShaderModuleDescriptor {
   std::string wgsl;
 };
 
+// One diagnostic of the shader compiler. `line` and `column` count from 1 and are 0 when the
+// message has no location; the column, offset and length count UTF-8 bytes of the source.
+enum class CompilationMessageType { error, warning, info };
+struct CompilationMessage {
+  CompilationMessageType type = CompilationMessageType::error;
+  std::string message;
+  std::uint64_t line = 0;
+  std::uint64_t column = 0;
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+};
+
 class Buffer;
 class Device;
 class Adapter;
@@ -526,6 +538,10 @@ class Device {
 
   std::expected<BufferHandle, std::string> create_buffer(const BufferDescriptor& descriptor) const;
   ShaderModuleHandle create_shader_module(const ShaderModuleDescriptor& descriptor) const;
+  // The compiler's messages about `module`, in its order (an invalid module keeps the ones that
+  // made it invalid); empty for a clean module.
+  Request<std::expected<std::vector<CompilationMessage>, std::string>> compilation_info(
+      const ShaderModuleHandle& module) const;
   ComputePipelineHandle create_compute_pipeline(const ComputePipelineDescriptor& descriptor) const;
   BindGroupHandle create_bind_group(const BindGroupDescriptor& descriptor) const;
   SamplerHandle create_sampler(const SamplerDescriptor& descriptor) const;

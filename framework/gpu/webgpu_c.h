@@ -810,6 +810,29 @@ struct WGPUSurfaceConfiguration {
   WGPUPresentMode presentMode;
 };
 
+// What the shader compiler said about a module: one record per diagnostic. Line and column
+// count from 1 (0: the message has no location); the column, offset and length are in UTF-8
+// bytes of the source (the UTF-16 counts come in a chained record, not read here).
+enum class WGPUCompilationInfoRequestStatus : std::uint32_t { Success = 1, CallbackCancelled = 2 };
+enum class WGPUCompilationMessageType : std::uint32_t { Error = 1, Warning = 2, Info = 3 };
+struct WGPUCompilationMessage {
+  const WGPUChainedStruct* nextInChain;
+  WGPUStringView message;
+  WGPUCompilationMessageType type;
+  std::uint64_t lineNum;
+  std::uint64_t linePos;
+  std::uint64_t offset;
+  std::uint64_t length;
+};
+struct WGPUCompilationInfo {
+  const WGPUChainedStruct* nextInChain;
+  std::size_t messageCount;
+  const WGPUCompilationMessage* messages;
+};
+using WGPUCompilationInfoCallback = void (*)(WGPUCompilationInfoRequestStatus, const WGPUCompilationInfo*, void*,
+                                             void*);
+using WGPUCompilationInfoCallbackInfo = WGPUCallbackInfo<WGPUCompilationInfoCallback>;
+
 struct WGPUSurfaceTexture {
   WGPUChainedStruct* nextInChain;
   WGPUTexture texture;
@@ -930,5 +953,9 @@ static_assert(sizeof(WGPUSurfaceConfiguration) == 64);
 static_assert(offsetof(WGPUSurfaceConfiguration, usage) == 24);
 static_assert(offsetof(WGPUSurfaceConfiguration, alphaMode) == 56);
 static_assert(sizeof(WGPUSurfaceTexture) == 24);
+static_assert(sizeof(WGPUCompilationMessage) == 64);
+static_assert(offsetof(WGPUCompilationMessage, lineNum) == 32);
+static_assert(sizeof(WGPUCompilationInfo) == 24);
+static_assert(sizeof(WGPUCompilationInfoCallbackInfo) == 40);
 
 }  // namespace vesk_gpu::c
