@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -40,8 +41,9 @@ class ShadowCullingFrame : public ::testing::Test {
 
   ScenePass& pass() { return *renderer->frame_renderer->scene_pass; }
 
-  // A slab for the ground, a cube standing on it under the key light, and a cube far to the side,
-  // outside the one cascade. Occlusion culling stays off, so only the casters' path differs.
+  // A slab for the ground, a cube and a sphere standing on it, and a cube far to the side, outside
+  // every shadow view; two cascades and a shadowed spot light, so that views past the first (and
+  // the atlas) are culled too. Occlusion culling stays off, so only the casters' path differs.
   scene::FrameDrawList shadowed_scene() {
     scene::FrameDrawList list;
     list.camera.eye = {0.0f, 2.0f, 4.0f};
@@ -49,21 +51,37 @@ class ShadowCullingFrame : public ::testing::Test {
     list.camera_extra = {0.0f, 0.0f, 0.0f, 0.5f};
     list.gpu_culling = 0;
     const AssetLease cube{7, 1};
+    const AssetLease sphere{8, 1};
     pass().mesh_keys[cube] = pass().meshes->primitives.at(1);
+    pass().mesh_keys[sphere] = pass().meshes->primitives.at(2);
     scene::Instance ground;
     ground.mesh = cube;
     ground.transform.translation = {0.0f, -0.1f, 0.0f};
     ground.transform.scale = {8.0f, 0.1f, 8.0f};
     scene::Instance block;
     block.mesh = cube;
+    scene::Instance ball;
+    ball.mesh = sphere;
+    ball.transform.translation = {1.2f, 0.5f, 0.0f};
     scene::Instance far_away = block;
     far_away.transform.translation = {60.0f, 0.0f, 0.0f};
-    list.instances = {ground, block, far_away};
+    list.instances = {ground, block, ball, far_away};
     list.shadows.enabled = 1;
-    list.shadows.cascade_count = 1;
+    list.shadows.cascade_count = 2;
     list.shadows.near = 0.1f;
     list.shadows.far = 8.0f;
     list.key_light.direction = vesk_math::normalize(vesk_math::Vec3{0.5f, 0.8f, 0.3f});
+    scene::ClusterLight spot;
+    spot.position = {0.5f, 4.0f, 0.5f};
+    spot.color = {1, 1, 1, 1};
+    spot.intensity = 8.0f;
+    spot.kind = scene::kClusterSpotLight;
+    spot.range = 10.0f;
+    spot.inner_cone_cos = 0.95f;
+    spot.outer_cone_cos = 0.85f;
+    spot.direction = {0, -1, 0};
+    spot.shadows = 1;
+    list.cluster_lights.push_back(spot);
     return list;
   }
 
@@ -87,48 +105,68 @@ class ShadowCullingFrame : public ::testing::Test {
                                           vesk_gpu::c::WGPUTextureFormat::RGBA8UnormSrgb, kSize, kSize);
   }
 
-  std::vector<float> depths() { return vesk_render_testing::cascade_depths(*gpu, *pass().shadows.cascades, kSize); }
+  std::vector<float> depths(std::uint32_t layer) {
+    return vesk_render_testing::cascade_depths(*gpu, *pass().shadows.cascades, kSize, layer);
+  }
 
   std::shared_ptr<GpuContext> gpu;
   std::unique_ptr<OffscreenRenderer> renderer;
   TransientPool pool;
 };
 
-TEST_F(ShadowCullingFrame, CulledCastersDrawTheSameCascadeAndLitImageAsTheCpuCasterLists) {
+TEST_F(ShadowCullingFrame, CulledCastersDrawTheSameCascadesAndLitImageAsTheCpuCasterLists) {
   ASSERT_TRUE(pass().culling) << "lavapipe gets the culling objects";
   ASSERT_TRUE(pass().shadows.cascades);
   const scene::FrameDrawList list = shadowed_scene();
+  const auto both_cascades = [&] { return std::array{depths(0), depths(1)}; };
 
   const std::vector<Texel> culled_image = encode(list);
   ASSERT_TRUE(pass().frame_lists.gpu_shadow_culling);
   EXPECT_TRUE(pass().shadow_casters.static_batches.empty()) << "no CPU caster lists beside the culled ones";
+  ASSERT_EQ(pass().cascade_cache.rerender, (std::vector<std::uint8_t>{1, 1}));
+  ASSERT_EQ(pass().shadow_views.local.shadows.size(), 1u) << "the spot gets a tile";
   const ShadowCullState& state = pass().culling_frame.shadows;
-  EXPECT_EQ(state.candidate_count, 3u);
-  EXPECT_EQ(state.view_count, 1u);
-  ASSERT_EQ(state.batches.size(), 1u) << "one mesh, one material: one shadow batch";
-  // The one view's records after its dispatch: the far cube was culled.
-  const auto args = vesk_render_testing::read_records<IndirectDrawArgs>(*gpu, state.arguments, 1);
-  ASSERT_EQ(args.size(), 1u);
-  EXPECT_EQ(args[0].instance_count, 2u);
-  const std::vector<float> culled_depths = depths();
+  EXPECT_EQ(state.candidate_count, 4u);
+  EXPECT_EQ(state.view_count, 3u);
+  ASSERT_EQ(state.batches.size(), 2u) << "a shadow batch per mesh";
+  // The records the last view (the spot's) left: the far cube was culled.
+  const auto args = vesk_render_testing::read_records<IndirectDrawArgs>(*gpu, state.arguments, 2);
+  ASSERT_EQ(args.size(), 2u);
+  std::array<std::uint32_t, 2> counts{args[0].instance_count, args[1].instance_count};
+  std::ranges::sort(counts);
+  EXPECT_EQ(counts, (std::array<std::uint32_t, 2>{1, 2}));
+  const auto culled_depths = both_cascades();
+
+  // As a device without a first instance draws it: every batch binds its rows at its first row.
+  GpuCullingObjects& objects = *pass().culling;
+  if (objects.first_instance) {
+    objects.first_instance = false;
+    EXPECT_EQ(encode(list), culled_image) << "rows bound at each batch's first row";
+    EXPECT_EQ(both_cascades(), culled_depths);
+    objects.first_instance = true;
+  }
 
   // The same frame with the CPU caster lists.
-  std::optional<GpuCullingObjects> objects = std::exchange(pass().culling, std::nullopt);
+  std::optional<GpuCullingObjects> kept = std::exchange(pass().culling, std::nullopt);
   const std::vector<Texel> listed_image = encode(list);
   EXPECT_FALSE(pass().frame_lists.gpu_shadow_culling);
   EXPECT_FALSE(pass().shadow_casters.static_batches.empty());
-  const std::vector<float> listed_depths = depths();
-  pass().culling = std::move(objects);
+  const auto listed_depths = both_cascades();
+  pass().culling = std::move(kept);
 
-  ASSERT_EQ(culled_depths.size(), std::size_t{kSize} * kSize);
-  EXPECT_LT(std::ranges::min(culled_depths), 1.0f) << "the casters reached the map";
-  EXPECT_EQ(culled_depths, listed_depths);
+  for (std::size_t layer = 0; layer < 2; ++layer) {
+    SCOPED_TRACE(layer);
+    ASSERT_EQ(culled_depths[layer].size(), std::size_t{kSize} * kSize);
+    EXPECT_LT(std::ranges::min(culled_depths[layer]), 1.0f) << "the casters reached the cascade";
+    EXPECT_EQ(culled_depths[layer], listed_depths[layer]);
+  }
   ASSERT_EQ(culled_image.size(), std::size_t{kSize} * kSize);
   EXPECT_EQ(culled_image, listed_image);
 
-  // Without shadows the image changes: the two above agree on a shadow that is there.
+  // Without shadows the image changes: the two above agree on shadows that are there.
   scene::FrameDrawList unshadowed = list;
   unshadowed.shadows.enabled = 0;
+  unshadowed.cluster_lights[0].shadows = 0;
   EXPECT_NE(encode(unshadowed), culled_image);
 }
 
