@@ -1,7 +1,8 @@
 // GPU shadow culling end to end on lavapipe: a shadowed scene drawn through the frame's graph with
 // its casters culled on the GPU, then again with the CPU caster lists (the pass as a device
 // without the culling objects builds it), gives the same cascade depth and the same lit image;
-// the culled path drops the caster outside the cascade.
+// the culled path drops the caster outside the cascade. A skinned caster uploaded through the
+// scene view's own update takes the skinned rows through the same comparison.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include "framework/gpu_render/frame_renderer/frame_encode.h"
 #include "framework/gpu_render/gpu_culling/cull_records.h"
 #include "framework/gpu_render/offscreen/offscreen_renderer.h"
+#include "framework/gpu_render/offscreen/offscreen_scene_port.h"
+#include "framework/gpu_render/scene_pass/reserved_primitives.h"
 #include "framework/gpu_render/tests/cascade_depth_readback.h"
 #include "framework/gpu_render/tests/kernel_buffers.h"
 #include "framework/gpu_render/tests/render_gpu.h"
@@ -169,5 +172,115 @@ TEST_F(ShadowCullingFrame, CulledCastersDrawTheSameCascadesAndLitImageAsTheCpuCa
   unshadowed.cluster_lights[0].shadows = 0;
   EXPECT_NE(encode(unshadowed), culled_image);
 }
+
+// The scene view as the compositor drives it: its update uploads the frame's meshes (the skinned
+// one with its pipelines), its encode draws the frame under the view's look.
+class ShadowCullingSceneView : public ::testing::Test {
+ protected:
+  static constexpr std::uint32_t kSize = 64;
+
+  void SetUp() override {
+    const auto& made = vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan);
+    VESK_END_TEST_WITHOUT(made);
+    gpu = *made;
+    auto build = OffscreenSceneRendererPort().scene_renderer_new(gpu, kSize, kSize);
+    std::optional<std::expected<std::unique_ptr<SceneRenderer>, RenderError>> done;
+    while (!done) done = build->poll(vesk::Waker());
+    ASSERT_TRUE(*done) << to_string(done->error());
+    renderer.reset(dynamic_cast<OffscreenSceneRenderer*>(done->value().release()));
+    ASSERT_TRUE(renderer);
+  }
+
+  ScenePass& pass() { return *renderer->renderer().frame_renderer->scene_pass; }
+  std::array<std::vector<float>, 2> cascades() {
+    const ShadowCascades& maps = *pass().shadows.cascades;
+    return {vesk_render_testing::cascade_depths(*gpu, maps, kSize, 0),
+            vesk_render_testing::cascade_depths(*gpu, maps, kSize, 1)};
+  }
+
+  std::expected<void, RenderError> update(std::shared_ptr<const scene::SceneFrame> frame) {
+    auto step = renderer->update_frame(SceneFrame{std::move(frame)});
+    for (;;) {
+      if (auto done = step->poll(vesk::Waker())) return *done;
+    }
+  }
+
+  std::vector<Texel> encode(const std::shared_ptr<const scene::SceneFrame>& frame) {
+    gpu->device.push_error_scope(vesk_gpu::ErrorFilter::validation);
+    vesk_gpu::CommandEncoder encoder = gpu->device.create_command_encoder("shadow-culling-view-test");
+    auto encoded = renderer->encode(SceneFrame{frame}, encoder);
+    EXPECT_TRUE(encoded) << to_string(encoded.error());
+    gpu->device.submit_one(encoder.finish("shadow-culling-view-test"));
+    auto popped = vesk_gpu::block_on(gpu->device.pop_error_scope());
+    EXPECT_TRUE(popped) << popped.error();
+    if (popped && *popped) ADD_FAILURE() << "GPU validation error: " << (*popped)->message;
+    return vesk_render_testing::texels_of(*gpu, renderer->renderer().color_target.texture,
+                                          vesk_gpu::c::WGPUTextureFormat::RGBA8UnormSrgb, kSize, kSize);
+  }
+
+  std::shared_ptr<GpuContext> gpu;
+  std::unique_ptr<OffscreenSceneRenderer> renderer;
+};
+
+TEST_F(ShadowCullingSceneView, ASkinnedCasterCulledOnTheGpuDrawsAsTheCpuCasterListsDrawIt) {
+  const AssetLease ground_mesh{5, 1};
+  const AssetLease skinned_mesh{6, 1};
+  auto frame = std::make_shared<scene::SceneFrame>();
+  frame->meshes.push_back({ground_mesh, std::make_shared<mesh::MeshGpuData>(reserved_primitive_geometry(1))});
+  auto skin = std::make_shared<skinned_mesh::SkinnedMeshGpuData>();
+  skin->mesh = reserved_primitive_geometry(1);
+  skin->joints.assign(skin->mesh.vertices.size(), {0, 0, 0, 0});
+  skin->weights.assign(skin->mesh.vertices.size(), {1, 0, 0, 0});
+  frame->skinned_meshes.push_back({skinned_mesh, skin});
+  scene::FrameDrawList& list = frame->draws;
+  list.camera.eye = {0.0f, 2.0f, 4.0f};
+  list.camera.target = {0.0f, 0.0f, 0.0f};
+  list.camera_extra = {0.0f, 0.0f, 0.0f, 0.5f};
+  list.gpu_culling = 0;
+  scene::Instance ground;
+  ground.mesh = ground_mesh;
+  ground.transform.translation = {0.0f, -0.1f, 0.0f};
+  ground.transform.scale = {8.0f, 0.1f, 8.0f};
+  list.instances.push_back(ground);
+  scene::SkinnedDraw figure;
+  figure.instance.mesh = skinned_mesh;
+  figure.instance.transform.translation = {-0.5f, 0.0f, 0.0f};
+  const vesk_math::Mat4 joints[] = {vesk_math::Mat4::identity()};
+  list.push_skinned(figure, joints);
+  list.shadows.enabled = 1;
+  list.shadows.near = 0.1f;
+  list.shadows.far = 8.0f;
+  list.key_light.direction = vesk_math::normalize(vesk_math::Vec3{0.5f, 0.8f, 0.3f});
+  ASSERT_TRUE(update(frame));
+  ASSERT_TRUE(pass().culling) << "lavapipe gets the culling objects";
+
+  const std::vector<Texel> culled_image = encode(frame);
+  ASSERT_TRUE(pass().frame_lists.gpu_shadow_culling);
+  const ShadowCullState& state = pass().culling_frame.shadows;
+  EXPECT_EQ(state.candidate_count, 2u);
+  ASSERT_TRUE(std::ranges::any_of(state.batches, [](const ShadowCullBatch& batch) { return batch.skinned; }));
+  ASSERT_EQ(pass().shadow_views.rendered_cascades, 2u) << "the look's two cascades";
+  const auto culled_depths = cascades();
+
+  std::optional<GpuCullingObjects> kept = std::exchange(pass().culling, std::nullopt);
+  const std::vector<Texel> listed_image = encode(frame);
+  EXPECT_FALSE(pass().frame_lists.gpu_shadow_culling);
+  EXPECT_FALSE(pass().shadow_casters.skinned_batches.empty()) << "the figure is a CPU caster now";
+  const auto listed_depths = cascades();
+  pass().culling = std::move(kept);
+
+  ASSERT_EQ(culled_depths[1].size(), std::size_t{kSize} * kSize);
+  EXPECT_EQ(culled_depths, listed_depths);
+  ASSERT_EQ(culled_image.size(), std::size_t{kSize} * kSize);
+  EXPECT_EQ(culled_image, listed_image);
+
+  // The figure's own shadow is in both: without it as a caster the map changes.
+  auto still = std::make_shared<scene::SceneFrame>(*frame);
+  still->draws.skinned.clear();
+  still->draws.palette.clear();
+  encode(still);
+  EXPECT_NE(cascades(), culled_depths);
+}
+
 
 }  // namespace shadow_culling_frame_test
