@@ -61,18 +61,21 @@ TEST_F(LightingGraph, EachPassJoinsBeforeThePrepassOnlyWithItsState) {
     bool shadows;
     SkyFlags sky;
     std::vector<std::string> passes;
+    bool clusters_off;
   };
   const SkyFlags volume{.sky_prepared = false, .atmosphere = false, .volume_written = true, .luts_dirty = false};
   const std::vector<Case> cases = {
-      {"everything", lit.get(), true, volume, {"light-assign", "shadows", "atmosphere", "prepass"}},
-      {"frame without shadows", lit.get(), false, volume, {"light-assign", "atmosphere", "prepass"}},
-      {"no froxel bit", lit.get(), true, SkyFlags{.atmosphere = true}, {"light-assign", "shadows", "prepass"}},
-      {"no clusters, no maps", plain.get(), true, SkyFlags{}, {"prepass"}},
-      {"no clusters, froxels", plain.get(), true, volume, {"atmosphere", "prepass"}},
+      {"everything", lit.get(), true, volume, {"light-assign", "shadows", "atmosphere", "prepass"}, false},
+      {"frame without shadows", lit.get(), false, volume, {"light-assign", "atmosphere", "prepass"}, false},
+      {"no froxel bit", lit.get(), true, SkyFlags{.atmosphere = true}, {"light-assign", "shadows", "prepass"}, false},
+      {"clusters switched off", lit.get(), true, volume, {"shadows", "atmosphere", "prepass"}, true},
+      {"no clusters, no maps", plain.get(), true, SkyFlags{}, {"prepass"}, false},
+      {"no clusters, froxels", plain.get(), true, volume, {"atmosphere", "prepass"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.pass->shadow_views.enabled = c.shadows;
+    c.pass->clustered_lights_disabled = c.clusters_off;
     c.pass->sky_state.flags = c.sky;
     RenderGraph graph;
     const LightingGraphHandles handles = add_lighting_passes(graph, *c.pass);
