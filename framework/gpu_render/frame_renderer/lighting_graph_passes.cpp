@@ -91,11 +91,13 @@ bool lighting_shadows_on(const ScenePass& pass) {
 LightingGraphHandles add_lighting_passes(RenderGraph& graph, ScenePass& pass) {
   namespace d = lighting_graph_passes_detail;
   LightingGraphHandles out;
-  if (pass.lights && pass.lights->clustered()) {
+  if (pass.lights && pass.lights->clustered() && !pass.clustered_lights_disabled) {
     const GraphHandle records = graph.add_resource("cluster-records", ImportedResource{});
     const std::uint32_t assign = graph.add_pass("light-assign");
     out.cluster_records = graph.write(assign, records);
-    graph.set_body(assign, [&pass](PassContext& ctx) { record_light_assign(ctx.encoder, *pass.lights, false); });
+    graph.set_body(assign, [&pass](PassContext& ctx) {
+      record_light_assign(ctx.encoder, *pass.lights, pass.clustered_lights_disabled);
+    });
   }
   if (lighting_shadows_on(pass)) {
     const GraphHandle maps = graph.add_resource("shadow-cascades", ImportedResource{});

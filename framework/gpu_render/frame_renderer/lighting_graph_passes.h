@@ -37,7 +37,7 @@ std::uint32_t atmosphere_switch_word(const SkyFlags& flags);
 bool lighting_shadows_on(const ScenePass& pass);
 
 // In this order, each with its resource:
-// - "cluster-records" and "light-assign", which writes it, with clustered lights;
+// - "cluster-records" and "light-assign", which writes it, with clustered lights not switched off;
 // - "shadow-cascades" and "shadows", which writes it, when `lighting_shadows_on`;
 // - "froxel-volume" and "atmosphere", which reads the two above where they exist and writes it,
 //   when the pass has its atmosphere and froxel volume and the switch word's froxel bit is set.

@@ -77,10 +77,6 @@ GpuCullingChoice choose_gpu_culling(const ScenePass& pass, const SceneFrameConte
                                                                .culling_objects = pass.culling.has_value(),
                                                                .pyramid_state = false,
                                                                .shadow_views = pass.shadow_views.planes.size()});
-  // The shadow pass dispatches and draws the culled casters from `culling_frame.shadows`, but
-  // that path has not yet been compared on pixels with the CPU caster lists, which the frame's
-  // shadow counters and cascade cache are checked against: the casters stay on the CPU for now.
-  choice.shadows = false;
   return choice;
 }
 

@@ -100,6 +100,8 @@ struct ScenePass {
   std::optional<SceneFrameBuffers> frame;
   // 5. The cluster objects, or "scene-uniform-lights".
   std::optional<SceneLightBuffers> lights;
+  // Set, the clusters stay built but the frame assigns no lights to them.
+  bool clustered_lights_disabled = false;
   // 6, 7. Screen-space inputs (the pyramid only with `screen_space`) and the reflection probes.
   std::optional<ScreenSpaceResources> screen_space;
   std::optional<ReflectionProbes> probes;

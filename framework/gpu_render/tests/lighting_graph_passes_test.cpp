@@ -17,7 +17,7 @@
 #include "framework/gpu_render/render_graph_execute.h"
 #include "framework/gpu_render/scene_draws/scene_draws_prepare.h"
 #include "framework/gpu_render/scene_pass/scene_lighting_passes.h"
-#include "framework/gpu_render/tests/compute_kernel.h"
+#include "framework/gpu_render/tests/cascade_depth_readback.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 
 namespace lighting_graph_passes_test {
@@ -61,18 +61,21 @@ TEST_F(LightingGraph, EachPassJoinsBeforeThePrepassOnlyWithItsState) {
     bool shadows;
     SkyFlags sky;
     std::vector<std::string> passes;
+    bool clusters_off;
   };
   const SkyFlags volume{.sky_prepared = false, .atmosphere = false, .volume_written = true, .luts_dirty = false};
   const std::vector<Case> cases = {
-      {"everything", lit.get(), true, volume, {"light-assign", "shadows", "atmosphere", "prepass"}},
-      {"frame without shadows", lit.get(), false, volume, {"light-assign", "atmosphere", "prepass"}},
-      {"no froxel bit", lit.get(), true, SkyFlags{.atmosphere = true}, {"light-assign", "shadows", "prepass"}},
-      {"no clusters, no maps", plain.get(), true, SkyFlags{}, {"prepass"}},
-      {"no clusters, froxels", plain.get(), true, volume, {"atmosphere", "prepass"}},
+      {"everything", lit.get(), true, volume, {"light-assign", "shadows", "atmosphere", "prepass"}, false},
+      {"frame without shadows", lit.get(), false, volume, {"light-assign", "atmosphere", "prepass"}, false},
+      {"no froxel bit", lit.get(), true, SkyFlags{.atmosphere = true}, {"light-assign", "shadows", "prepass"}, false},
+      {"clusters switched off", lit.get(), true, volume, {"shadows", "atmosphere", "prepass"}, true},
+      {"no clusters, no maps", plain.get(), true, SkyFlags{}, {"prepass"}, false},
+      {"no clusters, froxels", plain.get(), true, volume, {"atmosphere", "prepass"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.pass->shadow_views.enabled = c.shadows;
+    c.pass->clustered_lights_disabled = c.clusters_off;
     c.pass->sky_state.flags = c.sky;
     RenderGraph graph;
     const LightingGraphHandles handles = add_lighting_passes(graph, *c.pass);
@@ -131,31 +134,6 @@ TEST(LightingGraphLayerId, AClearedR8UintTargetOfAtLeastOneTexel) {
   EXPECT_EQ(graph.passes[0].writes, std::vector<GraphHandle>{cleared});
 }
 
-// The first cascade's depth at a grid of texels, read through a compute kernel (the map has no
-// copy usage).
-std::vector<float> cascade_depths(const GpuContext& gpu, const ShadowCascades& cascades, std::uint32_t grid) {
-  std::vector<vesk_render_testing::Vec4> inputs;
-  for (std::uint32_t y = 0; y < grid; ++y) {
-    for (std::uint32_t x = 0; x < grid; ++x) {
-      inputs.push_back({(x + 0.5f) * cascades.size / grid, (y + 0.5f) * cascades.size / grid, 0, 0});
-    }
-  }
-  const std::string program = R"wgsl(
-@group(0) @binding(0) var lighting_map: texture_depth_2d_array;
-fn run(i: u32) {
-  let texel = vec2<i32>(vesk_test_in[i].xy);
-  vesk_test_out[i] = vec4<f32>(textureLoad(lighting_map, texel, 0, 0), 0.0, 0.0, 0.0);
-}
-)wgsl";
-  auto out = vesk_render_testing::run_kernel(gpu, program, ShaderDefs(), inputs, 1, {{0, 0, cascades.array_view}});
-  EXPECT_TRUE(out) << (out ? "" : out.error());
-  std::vector<float> depths;
-  if (out) {
-    for (const auto& value : *out) depths.push_back(value[0]);
-  }
-  return depths;
-}
-
 TEST(LightingGraphOnLavapipe, TheGraphRunsCleanAndTheShadowsPassDrawsTheCubeIntoTheCascadeMap) {
   const auto& made = vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan);
   if (!made) {
@@ -169,6 +147,9 @@ TEST(LightingGraphOnLavapipe, TheGraphRunsCleanAndTheShadowsPassDrawsTheCubeInto
   OffscreenRenderer renderer = std::move(*built);
   ScenePass& pass = *renderer.frame_renderer->scene_pass;
   ASSERT_TRUE(pass.shadows.cascades);
+  // The casters counted here are the CPU lists: the pass goes on as a device without the culling
+  // objects would build it. The culled casters' twin is ShadowCullingFrame's.
+  pass.culling.reset();
 
   scene::FrameDrawList list;
   list.camera.eye = {0.0f, 2.0f, 4.0f};
@@ -217,7 +198,7 @@ TEST(LightingGraphOnLavapipe, TheGraphRunsCleanAndTheShadowsPassDrawsTheCubeInto
   EXPECT_EQ(pass.shadow_passes.load() - before, 1u) << "one cascade, no local view";
   EXPECT_TRUE(pass.cascade_cache.maps_rendered);
 
-  const std::vector<float> depths = cascade_depths(*gpu, *pass.shadows.cascades, 64);
+  const std::vector<float> depths = vesk_render_testing::cascade_depths(*gpu, *pass.shadows.cascades, 64);
   ASSERT_EQ(depths.size(), 4096u);
   const auto [nearest, farthest] = std::ranges::minmax(depths);
   EXPECT_LT(nearest, 1.0f) << "the cube's depth reached the map";

@@ -4,6 +4,8 @@
 // and each step's failure ends the frame with that step's own text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -35,6 +37,13 @@ class SceneLightingPrepare : public vesk_render_testing::ScenePrepareRig {
  protected:
   std::unique_ptr<ScenePass> make_pass() const {
     return ScenePrepareRig::make_pass(vesk_render_testing::shadowed_clustered_config(1024));
+  }
+  // The same pass as a device without the culling objects builds it, so that its casters go
+  // through the CPU caster lists, which some tests count.
+  std::unique_ptr<ScenePass> make_cpu_caster_pass() const {
+    auto pass = make_pass();
+    if (pass) pass->culling.reset();
+    return pass;
   }
 
   // A ground triangle in front of the camera, with shadows on and four cascades.
@@ -72,7 +81,7 @@ class SceneLightingPrepare : public vesk_render_testing::ScenePrepareRig {
 
 TEST_F(SceneLightingPrepare, AShadowedKeyLightFillsTheViewsTheCastersAndTheFrameBlock) {
   if (!set_up()) return;
-  auto pass = make_pass();
+  auto pass = make_cpu_caster_pass();
   ASSERT_TRUE(pass);
   scene::FrameDrawList list = shadowed_scene(*pass, context->device);
   list.cluster_lights.push_back(spot_light());
@@ -133,7 +142,7 @@ TEST_F(SceneLightingPrepare, AShadowedKeyLightFillsTheViewsTheCastersAndTheFrame
 
 TEST_F(SceneLightingPrepare, AStillStaticFrameRedrawsOnlyTheNearCascade) {
   if (!set_up()) return;
-  auto pass = make_pass();
+  auto pass = make_cpu_caster_pass();
   ASSERT_TRUE(pass);
   const scene::FrameDrawList list = shadowed_scene(*pass, context->device);
   {
@@ -149,6 +158,63 @@ TEST_F(SceneLightingPrepare, AStillStaticFrameRedrawsOnlyTheNearCascade) {
   EXPECT_EQ(pass->cascade_cache.rerender, (std::vector<std::uint8_t>{1, 0, 0, 0}));
   EXPECT_EQ(pass->frame_lists.shadow_report.cascades_rerendered, 1u);
   EXPECT_LT(pass->frame_lists.counters.shadow_draws, all_draws) << "cached cascades draw nothing";
+}
+
+// With the culling objects the casters are one candidate list for every view, never a CPU list:
+// each view's block holds its planes and the candidate count, and the cascade cache still
+// redraws only the near cascade of a still frame.
+TEST_F(SceneLightingPrepare, WithTheCullingObjectsEveryShadowViewCullsOneCandidateList) {
+  if (!set_up()) return;
+  auto pass = make_pass();
+  ASSERT_TRUE(pass);
+  ASSERT_TRUE(pass->culling) << "clusters and enough storage buffers give the culling objects";
+  scene::FrameDrawList list = shadowed_scene(*pass, context->device);
+  list.cluster_lights.push_back(spot_light());
+  LightingWrites::clear();
+  {
+    const auto prepared = prepare(*pass, list);
+    ASSERT_TRUE(prepared) << to_string(prepared.error());
+  }
+  ASSERT_TRUE(pass->frame_lists.gpu_shadow_culling);
+  EXPECT_TRUE(pass->shadow_casters.static_views.empty());
+  EXPECT_EQ(pass->frame_lists.counters.casters_tested, 0u);
+  EXPECT_EQ(pass->frame_lists.counters.shadow_draws, 0u);
+  EXPECT_EQ(pass->frame_lists.counters.gpu_shadow_rows, 1u) << "the ground triangle";
+
+  const ShadowViews& views = pass->shadow_views;
+  ASSERT_EQ(views.planes.size(), 5u) << "four cascades, then the spot's view";
+  const ShadowCullState& state = pass->culling_frame.shadows;
+  EXPECT_EQ(state.candidate_count, 1u);
+  EXPECT_EQ(state.view_count, 5u);
+  ASSERT_EQ(state.batches.size(), 1u);
+  EXPECT_TRUE(state.views_group);
+
+  // The views buffer as the queue writes left it.
+  std::vector<std::byte> blocks;
+  for (const auto& write : LightingWrites::to(pass->culling->shadow.views.buffer())) {
+    blocks.resize(std::max<std::size_t>(blocks.size(), write.offset + write.bytes.size()));
+    std::memcpy(blocks.data() + write.offset, write.bytes.data(), write.bytes.size());
+  }
+  using Floats = std::array<float, 4>;
+  using Words = std::array<std::uint32_t, 4>;
+  const std::uint64_t stride = state.view_stride;
+  ASSERT_GE(blocks.size(), 4 * stride + 112);
+  for (std::size_t k = 0; k < views.planes.size(); ++k) {
+    for (std::size_t p = 0; p < 6; ++p) {
+      const vesk_math::Plane& plane = views.planes[k][p];
+      EXPECT_EQ(read_at<Floats>(blocks, k * stride + 16 * p), (Floats{plane.a, plane.b, plane.c, plane.d}))
+          << "view " << k << " plane " << p;
+    }
+    EXPECT_EQ(read_at<Words>(blocks, k * stride + 96), (Words{1, 0, 0, 0})) << "view " << k;
+  }
+
+  pass->cascade_cache.maps_rendered = true;
+  {
+    const auto prepared = prepare(*pass, list);
+    ASSERT_TRUE(prepared) << to_string(prepared.error());
+  }
+  EXPECT_EQ(pass->cascade_cache.rerender, (std::vector<std::uint8_t>{1, 0, 0, 0}));
+  EXPECT_EQ(pass->culling_frame.shadows.candidate_count, 1u) << "the near cascade still culls its casters";
 }
 
 TEST_F(SceneLightingPrepare, ClusteredLightsAndDecalsFillTheRows) {
