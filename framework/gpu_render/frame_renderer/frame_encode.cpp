@@ -100,8 +100,7 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
                                 .capture = context.capture};
   if (auto prepared = scene_draws_prepare(pass, gpu.device, gpu.queue, draws); !prepared)
     return std::unexpected(std::move(prepared.error()));
-  // No indirect source until the scene pass keeps last frame's image.
-  const bool visibility_on = prepare_frame_visibility(frame, gpu, camera, std::nullopt);
+  prepare_frame_visibility(frame, gpu, camera);
   if (context.list.fog) {
     if (auto fog = sky::validate_fog(*context.list.fog); !fog)
       return std::unexpected(RenderError(Backend{"prepare", std::move(fog.error())}));
@@ -134,14 +133,17 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
   if (plan.temporal != 0 && layers) {
     layer_id = add_layer_id_clear(graph, width, height);
   }
-  // "scene-history" and "depth-pyramid" are imported here once the scene pass keeps a
-  // reprojection state.
+  // Last frame's image and the depth pyramid, as the view's camera record asks.
+  const ReprojectionImports reprojection = add_reprojection_imports(graph, pass);
+  std::optional<GraphHandle> history = reprojection.history;
+  std::optional<GraphHandle> pyramid = reprojection.pyramid;
 
   // The depth prepass (culling off: one pass of every opaque draw), writing motion vectors
   // when the frame has them.
   const std::uint32_t prepass = graph.add_pass("prepass");
   scene_depth = graph.write(prepass, scene_depth);
   if (motion) motion = graph.write(prepass, *motion);
+  if (pyramid) pyramid = graph.write(prepass, *pyramid);
   graph.set_body(prepass, [&pass, depth = scene_depth.resource,
                            motion_resource = motion ? std::optional(motion->resource) : std::nullopt,
                            depth_format](PassContext& ctx) {
@@ -166,7 +168,8 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
   });
   // Two-phase occlusion culling joins after the prepass.
   const std::optional<GraphHandle> visibility =
-      add_visibility_passes(graph, frame, visibility_on, scene_depth, width, height);
+      add_visibility_passes(graph, frame, scene_depth, visibility_history_input(reprojection, frame), width, height);
+  const std::optional<GraphHandle> lit_visibility = reprojection.lighting ? visibility : std::nullopt;
 
   // The multisampled pair. Both are only drawn into: the colour resolves into "scene-color".
   std::optional<GraphHandle> msaa_color;
@@ -186,11 +189,10 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
   const auto colour_pass = [&](SceneColorPassKind kind, std::optional<GraphHandle> copy) {
     const std::uint32_t index = graph.add_pass(std::string(scene_color_pass_label(kind)));
     if (copy) graph.read(index, *copy);
-    for (const std::optional<GraphHandle>& lit : {lighting.cluster_records, lighting.shadow_cascades,
-                                                   lighting.froxel_volume}) {
+    for (const std::optional<GraphHandle>& lit : {lighting.cluster_records, lighting.shadow_cascades, pyramid,
+                                                   lit_visibility, history, lighting.froxel_volume}) {
       if (lit) graph.read(index, *lit);
     }
-    if (visibility) graph.read(index, *visibility);
     scene_color = graph.write(index, scene_color);
     if (msaa_color) {
       msaa_color = graph.write(index, *msaa_color);
@@ -209,7 +211,7 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
                                 .color_format = color_format,
                                 .depth_format = depth_format,
                                 .samples = samples};
-    if (visibility) inputs.visibility = visibility->resource;
+    if (lit_visibility) inputs.visibility = lit_visibility->resource;
     if (msaa_color) {
       inputs.targets.msaa_color = msaa_color->resource;
       inputs.targets.msaa_depth = msaa_depth->resource;
@@ -237,7 +239,7 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
   // Particles and light shafts draw over the resolved colour, testing the scene depth themselves.
   scene_color = add_particle_passes(graph, frame.particles, pass, frame.after_scene, scene_color, scene_depth);
   scene_color = add_light_shaft_pass(graph, frame.light_shafts, pass, frame.after_scene, scene_color, scene_depth);
-  // "scene-history" joins here with the reprojection state.
+  history = add_scene_history_pass(graph, pass, scene_color, history);
   // The camera layer passes follow, in list order.
   CameraLayerGraph layer_io{.layers = context.list.camera_layers, .capture = context.capture, .width = width,
                             .height = height, .scene_color = scene_color, .scene_depth = scene_depth,

@@ -28,6 +28,9 @@
 
 namespace vesk_render {
 
+// The ambient-visibility mode that keeps the screen-space visibility passes out of every frame.
+inline constexpr std::uint8_t ambient_visibility_off = 2;
+
 struct FrameRenderer {
   std::unique_ptr<ScenePass> scene_pass;
   ParticlePipelines particles;
@@ -47,6 +50,10 @@ struct FrameRenderer {
   // The albedo arrays of a frame renderer without a scene pass (one a test's steps made); with a
   // scene pass they are the pass's.
   std::optional<AlbedoResources> albedo;
+  // The screen-space visibility: 1 with an indirect source last frame, 0 without, or off; and
+  // whether its uniform was written this frame.
+  std::uint8_t ambient_visibility_mode = 0;
+  bool visibility_uniform_written = false;
   // What the last scene frame's graph execution reported.
   std::optional<RenderGraphStats> last_graph_stats;
 };

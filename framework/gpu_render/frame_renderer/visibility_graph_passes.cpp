@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "framework/gpu_render/frame_renderer/scene_color_passes.h"
 #include "framework/gpu_render/scene_pass/cluster_assign.h"
 #include "framework/gpu_render/scene_pass/scene_bind_groups.h"
 #include "framework/gpu_render/screen_space/visibility_passes.h"
@@ -38,7 +39,8 @@ std::optional<std::array<float, 48>> visibility_uniform_complete(const std::arra
   const bool has_preset = preset != camera::kAmbientOcclusionOff;
   if (!has_preset && !indirect) return std::nullopt;
   const float r = std::isnan(radius) ? 0.001f : std::max(radius, 0.001f);
-  const std::uint32_t p = std::min<std::uint32_t>(preset, visibility_preset_steps.size() - 1);
+  const std::uint32_t p = preset;
+  const std::uint32_t preset_steps = visibility_preset_steps[std::min<std::size_t>(p, visibility_preset_steps.size() - 1)];
 
   std::uint32_t steps = 0;
   std::uint32_t slices = 0;
@@ -50,10 +52,10 @@ std::optional<std::array<float, 48>> visibility_uniform_complete(const std::arra
     // A NaN search radius falls back to the occlusion radius below.
     search = std::isnan(indirect->search_radius) ? std::nanf("") : std::max(indirect->search_radius, 0.0f);
     intensity = std::isnan(indirect->intensity) ? 0.0f : std::max(indirect->intensity, 0.0f);
-    steps = has_preset ? std::max(visibility_preset_steps[p], 8u) : 8u;
+    steps = has_preset ? std::max(preset_steps, 8u) : 8u;
     slices = has_preset ? std::max(p + 2, half) : half;
   } else {
-    steps = visibility_preset_steps[p];
+    steps = preset_steps;
     slices = p + 2;
   }
 
@@ -77,8 +79,26 @@ std::optional<std::array<float, 48>> visibility_uniform_complete(const std::arra
   return u;
 }
 
-bool prepare_frame_visibility(FrameRenderer& frame, const GpuContext& gpu, const camera::FrameCamera& camera,
-                              const std::optional<VisibilityIndirect>& indirect) {
+bool scene_pass_allows_indirect_light(const ScenePass& pass) {
+  return pass.screen_space && pass.screen_space->pyramid;
+}
+
+std::optional<VisibilityIndirect> visibility_indirect_source(const ScenePass& pass) {
+  const std::optional<ReprojectionState>& record = pass.screen_history.reprojection;
+  if (!record || (record->settings.flags & scene::reproject_on) == 0 || !scene_pass_allows_indirect_light(pass))
+    return std::nullopt;
+  return VisibilityIndirect{.previous_view_proj = record->view_proj,
+                            .step_budget = record->settings.step_budget,
+                            .search_radius = record->settings.search_radius,
+                            .intensity = record->settings.intensity};
+}
+
+bool prepare_frame_visibility(FrameRenderer& frame, const GpuContext& gpu, const camera::FrameCamera& camera) {
+  frame.visibility_uniform_written = false;
+  if (frame.ambient_visibility_mode == ambient_visibility_off) return false;
+  const std::optional<VisibilityIndirect> indirect =
+      frame.scene_pass ? visibility_indirect_source(*frame.scene_pass) : std::nullopt;
+  frame.ambient_visibility_mode = indirect ? 1 : 0;
   if (!frame.post_stack || !frame.post_stack->objects.visibility) return false;
   PostStackState& state = frame.post_stack->state;
   const vesk_math::Mat4 view = vesk_math::mat4_look_at(camera.eye, camera.target, camera.up);
@@ -88,21 +108,48 @@ bool prepare_frame_visibility(FrameRenderer& frame, const GpuContext& gpu, const
   state.visibility_uniform = *uniform;
   gpu.device.write_buffer(frame.post_stack->objects.visibility->buffer, 0,
                           std::as_bytes(std::span<const float>(state.visibility_uniform)));
+  frame.visibility_uniform_written = true;
   return true;
 }
 
-std::optional<GraphHandle> add_visibility_passes(RenderGraph& graph, FrameRenderer& frame, bool active,
-                                                 GraphHandle scene_depth, std::uint32_t width,
+ReprojectionImports add_reprojection_imports(RenderGraph& graph, const ScenePass& pass) {
+  ReprojectionImports imports;
+  const std::optional<ReprojectionState>& record = pass.screen_history.reprojection;
+  if (!record) return imports;
+  const std::uint32_t flags = record->settings.flags;
+  imports.lighting = (flags & scene::reproject_lighting) != 0;
+  if ((flags & scene::reproject_on) == 0) return imports;
+  if ((flags & scene::reproject_history) != 0 && pass.screen_history.history) {
+    imports.history = graph.add_resource("scene-history", ImportedResource{});
+    graph.bind(imports.history->resource, pass.screen_history.history->view);
+  }
+  if (pass.culling_frame.pyramid) {
+    imports.pyramid = graph.add_resource("depth-pyramid", ImportedResource{});
+    graph.bind(imports.pyramid->resource, pass.culling_frame.pyramid->all_mips);
+  }
+  return imports;
+}
+
+std::optional<GraphHandle> visibility_history_input(const ReprojectionImports& imports, const FrameRenderer& frame) {
+  if (!imports.history || !imports.lighting || frame.ambient_visibility_mode != 1) return std::nullopt;
+  return imports.history;
+}
+
+std::optional<GraphHandle> add_visibility_passes(RenderGraph& graph, FrameRenderer& frame, GraphHandle scene_depth,
+                                                 std::optional<GraphHandle> history, std::uint32_t width,
                                                  std::uint32_t height) {
   namespace d = visibility_graph_passes_file;
+  const bool active = frame.visibility_uniform_written && frame.ambient_visibility_mode != ambient_visibility_off;
   if (!active || !frame.post_stack || !frame.post_stack->objects.visibility) return std::nullopt;
   ScenePostStack& stack = *frame.post_stack;
   GraphHandle raw = d::visibility_target(graph, "visibility-raw", width, height);
   const std::uint32_t march = graph.add_pass("visibility");
   graph.read(march, scene_depth);
+  // Last frame's image lights this one only through an indirect source; else the placeholder.
+  if (history) graph.read(march, *history);
   raw = graph.write(march, raw);
-  // Last frame's image is bound only with an indirect source, which needs the scene history.
-  graph.set_body(march, visibility_body(stack, scene_depth.resource, std::nullopt, raw.resource));
+  graph.set_body(march, visibility_body(stack, scene_depth.resource,
+                                        history ? std::optional(history->resource) : std::nullopt, raw.resource));
 
   GraphHandle output = d::visibility_target(graph, "visibility", width, height);
   const std::uint32_t denoise = graph.add_pass("visibility-denoise");
@@ -111,6 +158,17 @@ std::optional<GraphHandle> add_visibility_passes(RenderGraph& graph, FrameRender
   output = graph.write(denoise, output);
   graph.set_body(denoise, visibility_denoise_body(stack, scene_depth.resource, raw.resource, output.resource));
   return output;
+}
+
+std::optional<GraphHandle> add_scene_history_pass(RenderGraph& graph, ScenePass& pass, GraphHandle scene_color,
+                                                  std::optional<GraphHandle> history) {
+  if (!history) return std::nullopt;
+  const std::uint32_t copy = graph.add_pass("scene-history");
+  graph.read(copy, scene_color);
+  const GraphHandle written = graph.write(copy, *history);
+  // The history has the scene colour format: the colour-mip pipeline copies it as it is.
+  graph.set_body(copy, scene_color_single_copy_body(pass, scene_color.resource, written.resource, std::nullopt));
+  return written;
 }
 
 vesk_gpu::BindGroupHandle scene_lights_group_with_visibility(ScenePass& pass, const vesk_gpu::Device& device,

@@ -136,13 +136,23 @@ void mark_cascade_rerenders(ScenePass& pass, const SceneFrameContext& context) {
 PyramidAvailability prepare_pyramid_step(ScenePass& pass, const vesk_gpu::Device& device,
                                          const SceneFrameContext& context, bool gpu_occlusion) {
   std::optional<DepthPyramidTarget>& target = pass.culling_frame.pyramid;
-  // Only occlusion culling asks for the pyramid so far; without it the texture is dropped.
-  if (!pass.screen_space || !pass.screen_space->pyramid || !gpu_occlusion) {
+  if (!pass.screen_space || !pass.screen_space->pyramid) {
     target.reset();
+    pass.screen_history = {};
     return {};
   }
-  const bool kept = ensure_depth_pyramid_target(target, device, context.width, context.height);
-  return PyramidAvailability{.pyramid = true, .previous_image_valid = false, .kept = kept};
+  const scene::FrameDrawList& list = context.list;
+  // A capture frame traces no reflections, keeps no camera record and casts no contact shadows.
+  const bool reflections = !context.capture && list.reflection_mode != 0;
+  const std::optional<scene::ReprojectionSettings> camera =
+      context.capture ? std::nullopt : list.reprojection;
+  const bool contact = !context.capture && list.shadows.enabled != 0 && list.shadows.contact_length > 0.0f;
+  const PyramidHistoryFlags flags = prepare_pyramid_and_history(
+      PyramidHistoryTargets{.pyramid = target, .kept = pass.screen_history, .color_format = pass.config.color_format},
+      device, reflections, camera, gpu_occlusion || contact, pass.frame_lists.prev_view_proj, context.width,
+      context.height);
+  return PyramidAvailability{
+      .pyramid = flags.pyramid, .previous_image_valid = flags.history_valid, .kept = flags.pyramid_kept};
 }
 
 std::uint64_t prepare_occlusion_culling_step(ScenePass& pass, const vesk_gpu::Device& device,

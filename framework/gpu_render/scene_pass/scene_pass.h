@@ -53,6 +53,7 @@
 #include "framework/gpu_render/scene_pass/scene_row_buffers.h"
 #include "framework/gpu_render/scene_pass/scene_shader_config.h"
 #include "framework/gpu_render/screen_space/depth_pyramid.h"
+#include "framework/gpu_render/screen_space/pyramid_history.h"
 #include "framework/gpu_render/screen_space/scene_color_mips.h"
 #include "framework/gpu_render/shadows/shadow_casters.h"
 #include "framework/gpu_render/shadows/shadow_views.h"
@@ -160,6 +161,8 @@ struct ScenePass {
   ShadowCasterBatches shadow_casters;
   // This frame's GPU occlusion and shadow culling, as the prepass and the shadow views read it.
   FrameCullingState culling_frame;
+  // Last frame's scene colour and the camera record kept with it (the reprojection state).
+  SceneHistoryState screen_history;
   CascadeCache cascade_cache;
   SkyState sky_state;
   ClusterLightingState cluster_lighting;

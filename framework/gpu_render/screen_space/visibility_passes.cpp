@@ -11,7 +11,9 @@ void visibility_draw(ScenePostStack& stack, PassContext& context, std::string_vi
                      const vesk_gpu::TextureViewHandle& target) {
   const vesk_gpu::BindGroupHandle group =
       stack.state.ambient_occlusion_cache.get_or_create(context.device, label, layout, entries);
-  const vesk_gpu::ColorAttachment colours[] = {{.view = target, .clear = std::nullopt}};
+  // Cleared to white: a texel the triangle would miss reads as fully open.
+  const vesk_gpu::ColorAttachment colours[] = {
+      {.view = target, .clear = vesk_gpu::ClearColor{1.0f, 1.0f, 1.0f, 1.0f}, .store = true}};
   vesk_gpu::RenderPass pass = begin_render_pass_labelled(context.encoder, label, colours, {});
   pass.set_pipeline(pipeline);
   pass.set_bind_group(0, group);

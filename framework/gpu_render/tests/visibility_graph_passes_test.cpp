@@ -53,7 +53,7 @@ TEST(VisibilityUniform, PresetAndIndirectSourceChooseStepsSlicesAndRadii) {
       {"preset 0", 0, 0.8f, std::nullopt, 4, 2, {0.8f, 0, 0.1f, 0}, 1},
       {"preset 1", 1, 0.8f, std::nullopt, 6, 3, {0.8f, 0, 0.1f, 0}, 1},
       {"preset 2", 2, 0.8f, std::nullopt, 10, 4, {0.8f, 0, 0.1f, 0}, 1},
-      {"a preset above 2 takes 2's", 7, 0.8f, std::nullopt, 10, 4, {0.8f, 0, 0.1f, 0}, 1},
+      {"a preset above 2 takes 2's steps, its slices still grow", 7, 0.8f, std::nullopt, 10, 9, {0.8f, 0, 0.1f, 0}, 1},
       {"a tiny radius is 0.001", 0, -1.0f, std::nullopt, 4, 2, {0.001f, 0, 0.000125f, 0}, 1},
       {"preset 1 with a budget of 5", 1, 0.8f, budget5, 8, 3, {2.0f, 0.5f, 0.1f, 1}, 1},
       {"indirect alone, budget 0", camera::kAmbientOcclusionOff, 0.8f, budget0, 8, 1, {3.2f, 0, 0.2f, 1}, 0},
@@ -146,6 +146,9 @@ class VisibilityFrameGraph : public ::testing::Test {
     } else {
       for (const GraphPass& pass : plan->graph.passes) out.names.push_back(pass.name);
       graph_reads = reads_of(plan->graph);
+      graph_writes = writes_of(plan->graph);
+      resource_names.clear();
+      for (const GraphResource& r : plan->graph.resources) resource_names.push_back(r.name);
       out.stats = frame_graph_execute(frame, *gpu, encoder, std::move(plan->graph), prepared.pool);
     }
     gpu->device.submit_one(encoder.finish("visibility-graph-test"));
@@ -165,6 +168,20 @@ class VisibilityFrameGraph : public ::testing::Test {
     }
     return reads;
   }
+  static std::vector<std::pair<std::string, std::string>> writes_of(const RenderGraph& graph) {
+    std::vector<std::pair<std::string, std::string>> writes;
+    for (const GraphPass& pass : graph.passes) {
+      for (const GraphHandle& h : pass.writes) writes.emplace_back(pass.name, graph.resources[h.resource].name);
+    }
+    return writes;
+  }
+  bool writes(std::string_view pass, std::string_view resource) const {
+    return std::any_of(graph_writes.begin(), graph_writes.end(),
+                       [&](const auto& w) { return w.first == pass && w.second == resource; });
+  }
+  bool has_resource(std::string_view name) const {
+    return std::find(resource_names.begin(), resource_names.end(), name) != resource_names.end();
+  }
   bool reads(std::string_view pass, std::string_view resource) const {
     return std::any_of(graph_reads.begin(), graph_reads.end(),
                        [&](const auto& r) { return r.first == pass && r.second == resource; });
@@ -179,6 +196,8 @@ class VisibilityFrameGraph : public ::testing::Test {
   std::unique_ptr<OffscreenRenderer> renderer;
   PreparedScene prepared;
   std::vector<std::pair<std::string, std::string>> graph_reads;
+  std::vector<std::pair<std::string, std::string>> graph_writes;
+  std::vector<std::string> resource_names;
 };
 
 TEST_F(VisibilityFrameGraph, OcclusionRunsAfterThePrepassAndOnlyDarkensTheOpaquePass) {
@@ -192,6 +211,8 @@ TEST_F(VisibilityFrameGraph, OcclusionRunsAfterThePrepassAndOnlyDarkensTheOpaque
   list.camera.view.ao_quality = 1;
   list.camera.view.ao_radius = 0.5f;
   list.camera.view.ao_power = 2.0f;
+  // The lit passes read the occlusion only when the view's record lets them.
+  list.reprojection = scene::ReprojectionSettings{.flags = scene::reproject_lighting};
   for (const std::uint32_t samples : {1u, 4u}) {
     SCOPED_TRACE(samples);
     renderer->frame_renderer->scene_pass->pipelines->set_sample_count(samples);
@@ -278,6 +299,7 @@ TEST_F(VisibilityFrameGraph, EachPostEffectAskedForRunsInARealFrame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     scene::FrameDrawList list = scene_list();
+    list.reprojection = scene::ReprojectionSettings{.flags = scene::reproject_lighting};
     c.ask(list.camera.view);
     // Motion blur and the upscaler's history need a frame before: the second of two is read, with
     // the camera moved so that the image has motion to blur.
@@ -302,6 +324,106 @@ TEST_F(VisibilityFrameGraph, EachPostEffectAskedForRunsInARealFrame) {
     EXPECT_GT(centre[0] + centre[1] + centre[2], 0.1f);
     for (const Texel& t : second.texels) ASSERT_TRUE(std::isfinite(t[0] + t[1] + t[2] + t[3]));
   }
+}
+
+TEST_F(VisibilityFrameGraph, TheViewsRecordChoosesWhatIsImportedAndWhoReadsIt) {
+  namespace sc = scene;
+  struct Row {
+    const char* name;
+    std::optional<std::uint32_t> flags;
+    std::uint32_t reflections;
+    bool history, pyramid, lit_visibility, march_reads_history;
+  };
+  const std::uint32_t on = sc::reproject_on, kept = sc::reproject_history, lit = sc::reproject_lighting;
+  const Row rows[] = {
+      {"no record", std::nullopt, 1, false, false, false, false},
+      {"lighting alone", lit, 0, false, false, true, false},
+      {"on: the pyramid", on, 0, false, true, false, false},
+      {"history asked, no reflections: no history texture", on | kept, 0, false, true, false, false},
+      {"history with reflections", on | kept, 1, true, true, false, false},
+      {"all three", on | kept | lit, 1, true, true, true, true},
+      {"history and lighting without on", kept | lit, 1, false, false, true, false},
+  };
+  scene::FrameDrawList list = scene_list();
+  list.camera.view.anti_aliasing = 0;
+  list.camera.view.ao_quality = 0;
+  list.camera.view.ao_radius = 0.5f;
+  list.camera.view.ao_power = 1.0f;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    list.reflection_mode = row.reflections;
+    list.reprojection.reset();
+    if (row.flags) {
+      list.reprojection =
+          sc::ReprojectionSettings{.flags = *row.flags, .step_budget = 6, .search_radius = 1.0f, .intensity = 1.0f};
+    }
+    const Encoded frame = encode(context_of(list));
+    ASSERT_TRUE(frame.stats) << to_string(frame.stats.error());
+    EXPECT_EQ(has_resource("scene-history"), row.history);
+    EXPECT_EQ(has_resource("depth-pyramid"), row.pyramid);
+    EXPECT_EQ(writes("prepass", "depth-pyramid"), row.pyramid);
+    EXPECT_EQ(reads("forward", "depth-pyramid"), row.pyramid);
+    EXPECT_EQ(reads("forward", "scene-history"), row.history);
+    EXPECT_EQ(reads("forward", "visibility"), row.lit_visibility);
+    EXPECT_EQ(reads("visibility", "scene-history"), row.march_reads_history);
+    EXPECT_GE(index_of(frame.names, "visibility"), 0) << "the occlusion preset adds the passes";
+    // Last frame's image is taken once the scene colour is final, before the post stack.
+    const std::ptrdiff_t copy = index_of(frame.names, "scene-history");
+    EXPECT_EQ(copy >= 0, row.history);
+    if (copy >= 0) {
+      EXPECT_TRUE(reads("scene-history", "scene-color"));
+      EXPECT_TRUE(writes("scene-history", "scene-history"));
+      EXPECT_GT(copy, index_of(frame.names, "forward"));
+      EXPECT_LT(copy, index_of(frame.names, "tonemap"));
+    }
+  }
+}
+
+TEST_F(VisibilityFrameGraph, TheSecondFrameLightsItselfFromTheFirstFramesImage) {
+  scene::FrameDrawList list = scene_list();
+  list.camera.view.anti_aliasing = 0;  // a still image: frames compare texel for texel
+  list.reflection_mode = 1;            // keeps last frame's colour
+  scene::ReprojectionSettings record{
+      .flags = scene::reproject_on | scene::reproject_history | scene::reproject_lighting,
+      .step_budget = 8,
+      .search_radius = 1.0f,
+      .intensity = 0.0f};
+  list.reprojection = record;
+  FrameRenderer& frame = *renderer->frame_renderer;
+
+  const Encoded first = encode(context_of(list));
+  ASSERT_TRUE(first.stats) << to_string(first.stats.error());
+  EXPECT_EQ(frame.ambient_visibility_mode, 1) << "an indirect source";
+  EXPECT_TRUE(frame.visibility_uniform_written) << "no occlusion preset: the indirect light alone runs the passes";
+  const Encoded unlit = encode(context_of(list));
+  ASSERT_TRUE(unlit.stats) << to_string(unlit.stats.error());
+  EXPECT_TRUE(reads("visibility", "scene-history"));
+
+  record.intensity = 4.0f;
+  list.reprojection = record;
+  const Encoded lit = encode(context_of(list));
+  ASSERT_TRUE(lit.stats) << to_string(lit.stats.error());
+  EXPECT_TRUE(reads("visibility", "scene-history"));
+  EXPECT_EQ(lit.stats->passes_culled, 0u);
+  // Light gathered from last frame's image only adds: nothing darker, and somewhere brighter.
+  float brightest = 0.0f;
+  for (std::size_t i = 0; i < lit.texels.size(); ++i) {
+    for (std::size_t ch = 0; ch < 3; ++ch) {
+      ASSERT_TRUE(std::isfinite(lit.texels[i][ch]));
+      const float change = lit.texels[i][ch] - unlit.texels[i][ch];
+      EXPECT_GE(change, -1.5f / 255.0f) << "texel " << i << " channel " << ch;
+      brightest = std::max(brightest, change);
+    }
+  }
+  EXPECT_GT(brightest, 2.0f / 255.0f) << "the indirect light shows";
+
+  // Mode off: the passes leave the frame and the mode stays off.
+  frame.ambient_visibility_mode = ambient_visibility_off;
+  const Encoded off = encode(context_of(list));
+  ASSERT_TRUE(off.stats) << to_string(off.stats.error());
+  EXPECT_EQ(index_of(off.names, "visibility"), -1);
+  EXPECT_FALSE(frame.visibility_uniform_written);
+  EXPECT_EQ(frame.ambient_visibility_mode, ambient_visibility_off);
 }
 
 }  // namespace visibility_graph_passes_test

@@ -24,6 +24,7 @@
 #include "framework/render/mesh/mesh_data.h"
 #include "framework/render/scene/cluster_light.h"
 #include "framework/render/scene/morph_target_set.h"
+#include "framework/render/scene/reprojection.h"
 #include "framework/render/scene/scene_stats.h"
 #include "framework/render/scene_data.h"
 #include "framework/render/shadow/shadow_settings.h"
@@ -206,6 +207,8 @@ struct FrameDrawList {
   FrameEnvironment environment;
   // The renderer's screen-space reflection mode.
   std::uint32_t reflection_mode = 0;
+  // What the renderer keeps of last frame for this view (none: nothing).
+  std::optional<ReprojectionSettings> reprojection;
   // Extraction never sets it.
   std::optional<camera::BendView> bend;
   // The renderer's frame time step, seconds.
