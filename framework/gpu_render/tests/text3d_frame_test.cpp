@@ -240,11 +240,11 @@ TEST_F(Text3dFrame, ANotoSansLabelOfACoverageAndADistanceFieldGlyphIsReadBack) {
   ASSERT_TRUE(face) << face.error();
   const vesk_text::FontStack stack = sw::testing::stack_of({*face});
   sw::GlyphCaches caches;
-  const std::uint32_t h_glyph = sw::testing::glyph_of(*face, U'H');
+  const std::uint32_t f_glyph = sw::testing::glyph_of(*face, U'F');
   const std::shared_ptr<const sw::CoverageGlyph> coverage =
-      sw::coverage_glyph(caches, sw::testing::face_glyph_key(*face, h_glyph, 44.0f), stack);
+      sw::coverage_glyph(caches, sw::testing::face_glyph_key(*face, f_glyph, 44.0f), stack);
   const std::shared_ptr<const sw::MsdfGlyph> field =
-      sw::rasterize_glyph(caches, sw::testing::face_glyph_key(*face, h_glyph, 64.0f), stack);
+      sw::rasterize_glyph(caches, sw::testing::face_glyph_key(*face, f_glyph, 64.0f), stack);
   ASSERT_TRUE(coverage && coverage->width > 0 && field);
 
   // The coverage mask as white with the coverage in alpha; the field as it was baked.
