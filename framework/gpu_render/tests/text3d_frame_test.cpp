@@ -12,6 +12,7 @@
 #include "framework/gpu/request.h"
 #include "framework/gpu_render/frame_renderer/frame_encode.h"
 #include "framework/gpu_render/offscreen/offscreen_renderer.h"
+#include "framework/gpu_render/scene_pass/scene_pipelines.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 #include "framework/gpu_render/tests/texel_io.h"
 #include "framework/gpu_render/text3d_pass/text3d_state.h"
@@ -170,6 +171,19 @@ TEST_F(Text3dFrame, EachBatchDrawsFromItsAtlasOrIsSkippedAndTheStateOnlyGrows) {
   EXPECT_TRUE(text().items.empty());
   EXPECT_TRUE(text().rows.empty());
   EXPECT_EQ(text().capacity_rows, 128u);
+
+  // Another sample count makes the pipelines again, for the multisampled forward pass, which
+  // draws the text and resolves.
+  ScenePipelines& scene = *frame().scene_pass->pipelines;
+  const std::uint32_t single = scene.sample_count();
+  ASSERT_EQ(single, 1u);
+  scene.set_sample_count(4);
+  const std::vector<Texel> multisampled = encode(list_of({batch_of(known, 1)}));
+  scene.set_sample_count(single);
+  ASSERT_TRUE(text().pipelines.has_value());
+  EXPECT_EQ(text().pipelines->sample_count, 4u);
+  EXPECT_EQ(text().items.size(), 1u);
+  EXPECT_GT(multisampled[(kSize / 2) * kSize + kSize / 2][0], 0.9f) << "the glyph over the centre";
 }
 
 // Where a texel centre of a glyph's atlas lands on the target: the shader's corner mapping
