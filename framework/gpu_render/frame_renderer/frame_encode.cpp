@@ -22,6 +22,7 @@
 #include "framework/gpu_render/resource_helpers.h"
 #include "framework/gpu_render/scene_draws/scene_draws_prepare.h"
 #include "framework/gpu_render/scene_pass/scene_draw.h"
+#include "framework/gpu_render/text3d_pass/text3d_prepare.h"
 #include "framework/gpu_render/ui_composite_pass.h"
 
 namespace vesk_render {
@@ -101,6 +102,8 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
   if (auto prepared = scene_draws_prepare(pass, gpu.device, gpu.queue, draws); !prepared)
     return std::unexpected(std::move(prepared.error()));
   prepare_frame_visibility(frame, gpu, camera);
+  if (auto text = prepare_text3d(frame.text3d, pass, gpu, context); !text)
+    return std::unexpected(std::move(text.error()));
   if (context.list.fog) {
     if (auto fog = sky::validate_fog(*context.list.fog); !fog)
       return std::unexpected(RenderError(Backend{"prepare", std::move(fog.error())}));
@@ -210,7 +213,8 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
                                 .color_copy = copy ? std::optional(copy->resource) : std::nullopt,
                                 .color_format = color_format,
                                 .depth_format = depth_format,
-                                .samples = samples};
+                                .samples = samples,
+                                .text = &frame.text3d};
     if (lit_visibility) inputs.visibility = lit_visibility->resource;
     if (msaa_color) {
       inputs.targets.msaa_color = msaa_color->resource;

@@ -23,6 +23,7 @@
 #include "framework/gpu_render/render_graph_execute.h"
 #include "framework/gpu_render/scene_pass/scene_group0.h"
 #include "framework/gpu_render/scene_pass/scene_pass.h"
+#include "framework/gpu_render/text3d_pass/text3d_state.h"
 #include "framework/gpu_render/ui_composite.h"
 #include "framework/gpu_render/vector_pipelines.h"
 
@@ -36,6 +37,7 @@ struct FrameRenderer {
   ParticlePipelines particles;
   std::optional<LightShafts> light_shafts;  // none with an Rgba16Float HDR format
   AfterSceneFrame after_scene;              // the particle and shaft rows, kept between frames
+  Text3dState text3d;                       // world-space text, made on the first frame with glyphs
   std::unique_ptr<ScenePostStack> post_stack;
   std::optional<UiComposite> ui_composite;  // for the output format
   std::optional<VectorPipelines> vector;

@@ -14,6 +14,7 @@
 #include "framework/gpu_render/scene_pass/cluster_assign.h"
 #include "framework/gpu_render/scene_pass/scene_bind_groups.h"
 #include "framework/gpu_render/scene_pass/scene_draw.h"
+#include "framework/gpu_render/text3d_pass/text3d_state.h"
 
 namespace vesk_render {
 namespace scene_color_passes_detail {
@@ -190,7 +191,7 @@ PassBody scene_color_pass_body(ScenePass& pass, const SceneColorPassInputs& inpu
           break;
         case SceneColorStep::translucent: draw_view_lists(sources, sink, lights); break;
         case SceneColorStep::text:
-          // World-space text draws here once its per-frame state is prepared.
+          if (inputs.text != nullptr) draw_text3d(*inputs.text, render);
           break;
       }
     }

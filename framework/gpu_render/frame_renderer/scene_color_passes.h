@@ -19,6 +19,8 @@
 
 namespace vesk_render {
 
+struct Text3dState;
+
 // Refraction reads blurrier levels for rougher surfaces; past eight levels the texels are too
 // coarse to tell apart, so the chain stops there.
 inline constexpr std::uint32_t scene_color_copy_max_mips = 8;
@@ -89,6 +91,7 @@ struct SceneColorPassInputs {
   vesk_gpu::TextureFormat color_format;
   vesk_gpu::TextureFormat depth_format;
   std::uint32_t samples = 1;
+  const Text3dState* text = nullptr;  // world-space text, drawn last; outlives the graph's execution
 };
 PassBody scene_color_pass_body(ScenePass& pass, const SceneColorPassInputs& inputs);
 

@@ -85,14 +85,13 @@ TEST(Text3dRows, AGlyphAtOrBehindTheCameraStillGetsAFinitePixelRange) {
 // Dawn compiles the program and accepts both pipelines, single-sampled and multisampled.
 TEST(Text3dPipelines, BothPipelinesBuildForTheSceneFormats) {
   VESK_CONTEXT_OR_END(gpu, vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan));
-  const vesk_gpu::BindGroupLayoutHandle layout = text3d_bind_group_layout(gpu.device);
+  const BindLayout layout = text3d_bind_group_layout(gpu.device);
   for (const std::uint32_t samples : {1u, 4u}) {
-    auto built = vesk_gpu::block_on(PipelineSequenceBuild(
-        device_pipeline_cache(gpu), gpu.device,
-        text3d_pipeline_requests(gpu.device, layout, vesk_gpu::TextureFormat{vesk_gpu::FormatKind::rgba16_float},
-                                 vesk_gpu::TextureFormat{vesk_gpu::FormatKind::depth32_float}, samples)));
-    ASSERT_TRUE(built) << samples;
-    EXPECT_EQ(built->size(), 2u);
+    auto built = build_text3d_pipelines(gpu, layout.handle, vesk_gpu::TextureFormat{vesk_gpu::FormatKind::rgba16_float},
+                                        vesk_gpu::TextureFormat{vesk_gpu::FormatKind::depth32_float}, samples);
+    ASSERT_TRUE(built) << samples << ": " << to_string(built.error());
+    EXPECT_TRUE(built->bitmap && built->msdf);
+    EXPECT_EQ(built->sample_count, samples);
   }
 }
 

@@ -1,12 +1,39 @@
 #include "framework/gpu_render/text3d_pass/text3d_pipelines.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "framework/base/waker.h"
+#include "framework/gpu/request.h"
 #include "framework/gpu_render/resource_helpers.h"
 #include "framework/gpu_render/text3d_pass/text3d_rows.h"
 
 namespace vesk_render {
+namespace text3d_pipelines_detail {
+
+constexpr std::string_view kText3dModule = "text3d-shader";
+
+// The three scopes' pops as a future block_on can wait for.
+struct Text3dScopeWait {
+  StageScopes* scopes;
+  std::optional<bool> poll(const vesk::Waker& waker) {
+    if (scopes->poll(waker)) return true;
+    return std::nullopt;
+  }
+};
+
+// `make` inside the out-of-memory, internal and validation scopes; what they caught, named `label`.
+template <class Make>
+std::optional<PipelineError> text3d_scoped(const vesk_gpu::Device& device, std::string_view label, Make&& make) {
+  StageScopes::push(device);
+  make();
+  StageScopes scopes(device);
+  vesk_gpu::block_on(Text3dScopeWait{&scopes});
+  return scopes.classify(label);
+}
+
+}  // namespace text3d_pipelines_detail
 
 const std::string_view text3d_wgsl = R"wgsl(// Vesk world-space text (text3d) shader.
 struct FrameUniforms {
@@ -77,14 +104,14 @@ fn fs_main(in: VsOut) -> @location(0) vec4<f32> {
 }
 )wgsl";
 
-vesk_gpu::BindGroupLayoutHandle text3d_bind_group_layout(const vesk_gpu::Device& device) {
+BindLayout text3d_bind_group_layout(const vesk_gpu::Device& device) {
   namespace c = vesk_gpu::c;
   using vesk_gpu::BindingKind;
-  return device.create_bind_group_layout(
-      {"text3d-bgl",
-       {{0, c::shader_stage::Fragment, BindingKind::filtering_sampler},
-        {1, c::shader_stage::Fragment, BindingKind::float_texture},
-        {3, c::shader_stage::Vertex | c::shader_stage::Fragment, BindingKind::uniform_buffer}}});
+  return create_bind_layout(
+      device, {"text3d-bgl",
+               {{0, c::shader_stage::Fragment, BindingKind::filtering_sampler},
+                {1, c::shader_stage::Fragment, BindingKind::float_texture},
+                {3, c::shader_stage::Vertex | c::shader_stage::Fragment, BindingKind::uniform_buffer}}});
 }
 
 std::vector<RenderPipelineRequest> text3d_pipeline_requests(const vesk_gpu::Device& device,
@@ -122,6 +149,41 @@ std::vector<RenderPipelineRequest> text3d_pipeline_requests(const vesk_gpu::Devi
     requests.push_back(std::move(request));
   }
   return requests;
+}
+
+std::expected<Text3dPipelines, RenderError> build_text3d_pipelines(const GpuContext& gpu,
+                                                                   const vesk_gpu::BindGroupLayoutHandle& layout,
+                                                                   vesk_gpu::TextureFormat color_format,
+                                                                   vesk_gpu::TextureFormat depth_format,
+                                                                   std::uint32_t sample_count) {
+  namespace d = text3d_pipelines_detail;
+  const vesk_gpu::Device& device = gpu.device;
+  std::expected<vesk_gpu::ShaderModuleHandle, std::string> module;
+  std::optional<PipelineError> failure = d::text3d_scoped(device, d::kText3dModule, [&] {
+    module = pipeline_cache_shader_module(*device_pipeline_cache(gpu), device, d::kText3dModule, text3d_wgsl, {});
+  });
+  if (!failure && !module) failure = PipelineError{PipelineError::Kind::invalid, module.error()};
+  if (failure) return std::unexpected(to_render_error(*failure));
+  std::vector<vesk_gpu::RenderPipelineHandle> made;
+  for (const RenderPipelineRequest& request :
+       text3d_pipeline_requests(device, layout, color_format, depth_format, sample_count)) {
+    vesk_gpu::RenderPipelineHandle pipeline;
+    failure = d::text3d_scoped(device, request.key.label, [&] {
+      pipeline = device.create_render_pipeline({.label = request.key.label,
+                                                .module = *module,
+                                                .vertex_entry_point = request.vertex_entry,
+                                                .fragment_entry_point = request.fragment_entry,
+                                                .layout = request.layout,
+                                                .targets = request.targets,
+                                                .vertex_buffers = request.vertex_buffers,
+                                                .primitive = request.primitive,
+                                                .depth_stencil = request.depth_stencil,
+                                                .sample_count = request.key.sample_count});
+    });
+    if (failure) return std::unexpected(to_render_error(*failure));
+    made.push_back(std::move(pipeline));
+  }
+  return Text3dPipelines{.bitmap = std::move(made[0]), .msdf = std::move(made[1]), .sample_count = sample_count};
 }
 
 }  // namespace vesk_render
