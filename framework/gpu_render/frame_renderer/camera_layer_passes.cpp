@@ -55,6 +55,14 @@ const vesk_gpu::TextureViewHandle& view_of(const PassContext& ctx, std::uint32_t
   return graph_bound_resource(ctx.resources, resource).view;
 }
 
+// Both of a layer's passes draw within its rectangle: the depth, motion and ids its prepass
+// writes must lie under the pixels its colour pass tests and shades.
+void set_layer_viewport(vesk_gpu::RenderPass& render, const LayerPixelRect& rect) {
+  render.set_viewport(static_cast<float>(rect.x), static_cast<float>(rect.y), static_cast<float>(rect.width),
+                      static_cast<float>(rect.height));
+  render.set_scissor(rect.x, rect.y, rect.width, rect.height);
+}
+
 // What one "layer" pass draws into (resource indices) and how.
 struct LayerTargets {
   std::uint32_t color = 0;  // "layer-color" or "scene-color"
@@ -79,13 +87,10 @@ PassBody layer_body(ScenePass& pass, std::uint32_t index, std::optional<LayerPix
         .store = !targets.msaa_color}};
     vesk_gpu::DepthAttachment depth{.view = d::view_of(ctx, targets.depth)};
     if (targets.clear_depth) depth.clear = 1.0f;
-    depth.store = true;
+    // A multisampled layer's own depth serves this pass only (and may be transient).
+    depth.store = !(targets.msaa_color && targets.clear_depth);
     vesk_gpu::RenderPass render = begin_render_pass_labelled(ctx.encoder, "layer", colors, depth);
-    if (rect) {
-      render.set_viewport(static_cast<float>(rect->x), static_cast<float>(rect->y), static_cast<float>(rect->width),
-                          static_cast<float>(rect->height));
-      render.set_scissor(rect->x, rect->y, rect->width, rect->height);
-    }
+    if (rect) d::set_layer_viewport(render, *rect);
     const SceneDrawSources sources = scene_draw_sources(pass);
     const vesk_gpu::BindGroupHandle& lights = pass.lights_group;
     vesk_gpu::BindGroupHandle refracting;
@@ -97,14 +102,34 @@ PassBody layer_body(ScenePass& pass, std::uint32_t index, std::optional<LayerPix
   };
 }
 
-PassBody layer_prepass_body(ScenePass& pass, std::uint32_t index, std::uint32_t depth_resource, bool clear) {
-  return [&pass, index, depth_resource, clear](PassContext& ctx) {
-    vesk_gpu::DepthAttachment depth{.view = camera_layer_passes_detail::view_of(ctx, depth_resource)};
-    if (clear) depth.clear = 1.0f;
+// What one "layer-prepass" writes (resource indices): its depth, and for a layer drawn into the
+// scene colour the frame's motion vectors and layer ids where they exist. Both are loaded: the
+// main view's values stay wherever the layer draws nothing.
+struct LayerPrepassTargets {
+  std::optional<LayerPixelRect> rect;  // the layer's viewport, as its colour pass draws it
+  std::uint32_t depth = 0;
+  bool clear_depth = false;
+  std::optional<std::uint32_t> motion;
+  std::optional<std::uint32_t> layer_id;
+};
+
+PassBody layer_prepass_body(ScenePass& pass, std::uint32_t index, LayerPrepassTargets targets) {
+  return [&pass, index, targets](PassContext& ctx) {
+    namespace d = camera_layer_passes_detail;
+    vesk_gpu::DepthAttachment depth{.view = d::view_of(ctx, targets.depth)};
+    if (targets.clear_depth) depth.clear = 1.0f;
     depth.store = true;
-    vesk_gpu::RenderPass render = begin_render_pass_labelled(ctx.encoder, "layer-prepass", {}, depth);
+    std::vector<vesk_gpu::ColorAttachment> colors;
+    for (const std::optional<std::uint32_t>& target : {targets.motion, targets.layer_id}) {
+      if (target) colors.push_back({.view = d::view_of(ctx, *target), .clear = std::nullopt, .store = true});
+    }
+    const PrepassOutputs outputs = targets.layer_id ? PrepassOutputs::motion_and_layer
+                                   : targets.motion ? PrepassOutputs::motion
+                                                    : PrepassOutputs::depth_only;
+    vesk_gpu::RenderPass render = begin_render_pass_labelled(ctx.encoder, "layer-prepass", colors, depth);
+    if (targets.rect) d::set_layer_viewport(render, *targets.rect);
     RenderPassSink sink(render);
-    draw_layer_depth(scene_draw_sources(pass), sink, index);
+    draw_layer_depth(scene_draw_sources(pass), sink, index, outputs);
   };
 }
 
@@ -184,7 +209,21 @@ std::vector<DeferredLayerComposite> add_camera_layer_passes(RenderGraph& graph, 
         io.scene_depth = graph.write(prepass, io.scene_depth);
         depth = io.scene_depth;
       }
-      graph.set_body(prepass, d::layer_prepass_body(pass, index, depth.resource, own_depth));
+      d::LayerPrepassTargets prepass_targets;
+      prepass_targets.rect = viewport;
+      prepass_targets.depth = depth.resource;
+      prepass_targets.clear_depth = own_depth;
+      if (!after_post) {
+        if (io.motion) {
+          io.motion = graph.write(prepass, *io.motion);
+          prepass_targets.motion = io.motion->resource;
+        }
+        if (io.layer_id && io.motion) {
+          io.layer_id = graph.write(prepass, *io.layer_id);
+          prepass_targets.layer_id = io.layer_id->resource;
+        }
+      }
+      graph.set_body(prepass, d::layer_prepass_body(pass, index, prepass_targets));
       if (after_post) layer_color = d::layer_transient(graph, "layer-color", io, color_format, 1, sampled);
       const std::uint32_t id = graph.add_pass("layer");
       if (reads_copy) graph.read(id, *copy);
@@ -203,13 +242,10 @@ std::vector<DeferredLayerComposite> add_camera_layer_passes(RenderGraph& graph, 
       graph.set_body(id, d::layer_body(pass, index, viewport, targets));
     } else {
       layer_color = d::layer_transient(graph, "layer-color", io, color_format, 1, sampled);
-      GraphHandle msaa_color =
-          d::layer_transient(graph, "layer-msaa-color", io, color_format, samples, c::texture_usage::RenderAttachment);
+      const c::WGPUFlags msaa_usage = layer_msaa_usage(io.transient_attachments);
+      GraphHandle msaa_color = d::layer_transient(graph, "layer-msaa-color", io, color_format, samples, msaa_usage);
       std::optional<GraphHandle> msaa_depth;
-      if (own_depth) {
-        msaa_depth = d::layer_transient(graph, "layer-msaa-depth", io, depth_format, samples,
-                                        c::texture_usage::RenderAttachment);
-      }
+      if (own_depth) msaa_depth = d::layer_transient(graph, "layer-msaa-depth", io, depth_format, samples, msaa_usage);
       const std::uint32_t id = graph.add_pass("layer");
       if (reads_copy) graph.read(id, *copy);
       layer_color = graph.write(id, *layer_color);
@@ -260,6 +296,10 @@ GraphHandle add_layer_composite_outputs(RenderGraph& graph, const FrameRenderer&
                                          final_color.resource, rect, target_width, target_height));
   }
   return final_color;
+}
+
+vesk_gpu::c::WGPUFlags layer_msaa_usage(bool transient_offered) {
+  return vesk_gpu::c::texture_usage::RenderAttachment | (transient_offered ? transient_attachment_usage : 0u);
 }
 
 bool layers_read_scene_msaa_depth(std::span<const camera::CameraLayer> layers, std::uint32_t samples) {

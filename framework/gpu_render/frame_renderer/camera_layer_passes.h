@@ -50,7 +50,23 @@ struct CameraLayerGraph {
   GraphHandle scene_color;
   GraphHandle scene_depth;
   std::optional<GraphHandle> msaa_depth;  // the scene's "msaa-depth" in multisampled frames
+  // The prepass's motion vectors and the cleared layer ids, where the frame has them: a layer
+  // drawn into the scene colour writes its own pixels' into both, so the temporal resolve
+  // reprojects them with the layer's camera and keeps the main view's history off them.
+  std::optional<GraphHandle> motion;
+  std::optional<GraphHandle> layer_id;
+  // The device takes transient attachments: the multisampled layer pair then needs no memory
+  // of its own, since nothing reads it after its pass.
+  bool transient_attachments = false;
 };
+
+// The texture usage of a layer-only pass's transient attachment ("transient" in the library's
+// usage bits); the device only takes it with its transient-attachments feature.
+inline constexpr vesk_gpu::c::WGPUFlags transient_attachment_usage = 1u << 5;
+
+// "layer-msaa-color" and "layer-msaa-depth": render attachments, transient where the device
+// offers it.
+vesk_gpu::c::WGPUFlags layer_msaa_usage(bool transient_offered);
 
 // Whether a layer draws against the scene's multisampled depth (one keeping the frame's depth, in
 // a frame of two or more samples): the last scene colour pass must then store "msaa-depth".

@@ -247,11 +247,15 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
   // The camera layer passes follow, in list order.
   CameraLayerGraph layer_io{.layers = context.list.camera_layers, .capture = context.capture, .width = width,
                             .height = height, .scene_color = scene_color, .scene_depth = scene_depth,
-                            .msaa_depth = msaa_depth};
+                            .msaa_depth = msaa_depth, .motion = motion, .layer_id = layer_id,
+                            // The device is not asked for transient attachments yet.
+                            .transient_attachments = false};
   const std::vector<DeferredLayerComposite> deferred_layers = add_camera_layer_passes(graph, frame, layer_io);
   scene_color = layer_io.scene_color;
   scene_depth = layer_io.scene_depth;
   msaa_depth = layer_io.msaa_depth;
+  motion = layer_io.motion;
+  layer_id = layer_io.layer_id;
 
   // The output: a straight copy for a capture, otherwise the post stack into "target".
   if (context.capture) {

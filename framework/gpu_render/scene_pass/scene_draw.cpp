@@ -1,6 +1,7 @@
 #include "framework/gpu_render/scene_pass/scene_draw.h"
 
 #include <string>
+#include <string_view>
 
 #include "framework/base/fatal.h"
 #include "framework/gpu_render/morph_gpu/morph_packing.h"
@@ -10,7 +11,7 @@
 namespace vesk_render {
 namespace scene_draw_detail {
 
-enum class Family : std::uint8_t { lit, outline, prepass_depth, prepass_motion };
+enum class Family : std::uint8_t { lit, outline, prepass_depth, prepass_motion, prepass_layer_id };
 
 // What one list has bound so far; a fresh state binds everything again.
 struct ListState {
@@ -35,6 +36,7 @@ std::optional<vesk_gpu::RenderPipelineHandle> find_for(const ScenePipelines& pip
     case Family::outline: return find_outline_pipeline(pipelines, flags);
     case Family::prepass_depth: return find_prepass_pipeline(pipelines, flags, features, false);
     case Family::prepass_motion: return find_prepass_pipeline(pipelines, flags, features, true);
+    case Family::prepass_layer_id: return find_layer_id_pipeline(pipelines, flags, features);
   }
   return std::nullopt;
 }
@@ -64,7 +66,7 @@ bool draw_entry(const SceneDrawSources& sources, DrawSink& sink, const Recipe& r
   }
   const SceneGroup1& set =
       morphed ? morph->second.groups : (skinned ? sources.group1.skinned_meshes : sources.group1.static_meshes);
-  const bool prepass = recipe.family == Family::prepass_depth || recipe.family == Family::prepass_motion;
+  const bool prepass = recipe.family != Family::lit && recipe.family != Family::outline;
   const vesk_gpu::BindGroupHandle& group1 = prepass ? set.prepass : set.lit;
   if (!recipe.cache || state.group1 != group1.get()) {
     sink.set_bind_group(1, group1, {});
@@ -96,6 +98,27 @@ void draw_outline_list(const SceneDrawSources& sources, DrawSink& sink, std::spa
   const Recipe recipe{.family = Family::outline};
   for (const DrawRange& entry : list) {
     draw_entry(sources, sink, recipe, state, skinned, entry.mesh, entry.features, entry.first, entry.count);
+  }
+}
+
+// Static draws writing motion vectors: each binds the previous models of its own rows at slot 2,
+// so the rows' last-frame placement reaches the shader beside this frame's.
+void draw_motion_statics(const SceneDrawSources& sources, DrawSink& sink, const Recipe& recipe,
+                         std::span<const DrawRange> statics, std::string_view caller) {
+  for (const DrawRange& entry : statics) {
+    const std::uint64_t offset = std::uint64_t{entry.first} * static_instance_stride;
+    const std::uint64_t size = std::uint64_t{entry.count} * static_instance_stride;
+    if (entry.count != 0 &&
+        (sources.previous_rows.buffer == nullptr || offset + size > sources.previous_rows.size)) {
+      vesk::fatal(std::string(caller) + ": previous-model rows [" + std::to_string(entry.first) + ", " +
+                  std::to_string(std::uint64_t{entry.first} + entry.count) + ") lie beyond the " +
+                  std::to_string(sources.previous_rows.size) + "-byte buffer");
+    }
+    if (!sources.meshes.lookup(entry.mesh, false)) continue;
+    if (entry.count != 0) sink.set_vertex_buffer(2, *sources.previous_rows.buffer, offset, size);
+    bind_arena_vertex_buffers(sources.meshes, sink, false);
+    ListState state;
+    draw_entry(sources, sink, recipe, state, false, entry.mesh, entry.features, entry.first, entry.count);
   }
 }
 
@@ -219,15 +242,22 @@ void draw_layer_transmissive(const SceneDrawSources& sources, DrawSink& sink, st
   draw_class_list(sources, sink, sources.layers[index].transmissive, DrawClass::transmissive);
 }
 
-void draw_layer_depth(const SceneDrawSources& sources, DrawSink& sink, std::uint32_t index) {
+void draw_layer_depth(const SceneDrawSources& sources, DrawSink& sink, std::uint32_t index, PrepassOutputs outputs) {
   namespace d = scene_draw_detail;
   if (index >= sources.layers.size()) return;
   const std::uint32_t offsets[] = {layer_view_offset(index, sources.view_stride)};
   sink.set_bind_group(0, d::albedo_or_stop(sources), offsets);
   const ViewDrawRanges& lists = sources.layers[index];
-  const d::Recipe depth{.family = d::Family::prepass_depth};
-  d::draw_mesh_list(sources, sink, depth, lists.opaque_static, false);
-  d::draw_mesh_list(sources, sink, depth, lists.opaque_skinned, true);
+  const d::Family family = outputs == PrepassOutputs::depth_only ? d::Family::prepass_depth
+                           : outputs == PrepassOutputs::motion   ? d::Family::prepass_motion
+                                                                 : d::Family::prepass_layer_id;
+  const d::Recipe recipe{.family = family};
+  if (family == d::Family::prepass_depth) {
+    d::draw_mesh_list(sources, sink, recipe, lists.opaque_static, false);
+  } else {
+    d::draw_motion_statics(sources, sink, recipe, lists.opaque_static, "draw_layer_depth");
+  }
+  d::draw_mesh_list(sources, sink, recipe, lists.opaque_skinned, true);
 }
 
 void draw_layer_translucent(const SceneDrawSources& sources, DrawSink& sink, std::uint32_t index,
@@ -280,23 +310,8 @@ void record_prepass_draws(const PrepassRecording& recording, DrawSink& sink) {
   if (sources.main == nullptr) return;
   const std::vector<DrawRange>& statics = sources.main->opaque_static;
   if (recording.motion) {
-    // Each draw binds the previous models of its own rows at slot 2.
-    const d::Recipe motion{.family = d::Family::prepass_motion};
-    for (const DrawRange& entry : statics) {
-      const std::uint64_t offset = std::uint64_t{entry.first} * static_instance_stride;
-      const std::uint64_t size = std::uint64_t{entry.count} * static_instance_stride;
-      if (entry.count != 0 &&
-          (sources.previous_rows.buffer == nullptr || offset + size > sources.previous_rows.size)) {
-        vesk::fatal("record_prepass_draws: previous-model rows [" + std::to_string(entry.first) + ", " +
-                    std::to_string(std::uint64_t{entry.first} + entry.count) + ") lie beyond the " +
-                    std::to_string(sources.previous_rows.size) + "-byte buffer");
-      }
-      if (!sources.meshes.lookup(entry.mesh, false)) continue;
-      if (entry.count != 0) sink.set_vertex_buffer(2, *sources.previous_rows.buffer, offset, size);
-      bind_arena_vertex_buffers(sources.meshes, sink, false);
-      d::ListState state;
-      d::draw_entry(sources, sink, motion, state, false, entry.mesh, entry.features, entry.first, entry.count);
-    }
+    d::draw_motion_statics(sources, sink, d::Recipe{.family = d::Family::prepass_motion}, statics,
+                           "record_prepass_draws");
   } else {
     d::draw_mesh_list(sources, sink, d::Recipe{.family = d::Family::prepass_depth}, statics, false);
   }

@@ -97,9 +97,12 @@ void draw_layer_lists(const SceneDrawSources& sources, DrawSink& sink, std::uint
                       const vesk_gpu::BindGroupHandle& lights);
 void draw_layer_transmissive(const SceneDrawSources& sources, DrawSink& sink, std::uint32_t index,
                              const vesk_gpu::BindGroupHandle& lights);
-// Layer `index`'s depth list (its opaque static, then skinned entries) through the depth-only
-// prepass pipelines, group 0 at the layer's view slot. An index past the layers draws nothing.
-void draw_layer_depth(const SceneDrawSources& sources, DrawSink& sink, std::uint32_t index);
+// Layer `index`'s depth list (its opaque static, then skinned entries) through the prepass
+// pipelines of `outputs` (depth only; with motion vectors, each static draw binding its previous
+// models at slot 2; or with motion vectors and the layer id), group 0 at the layer's view slot.
+// An index past the layers draws nothing.
+void draw_layer_depth(const SceneDrawSources& sources, DrawSink& sink, std::uint32_t index,
+                      PrepassOutputs outputs = PrepassOutputs::depth_only);
 void draw_layer_translucent(const SceneDrawSources& sources, DrawSink& sink, std::uint32_t index,
                             const vesk_gpu::BindGroupHandle& lights);
 // The main view's translucent list, then its GPU-sorted translucent set.

@@ -1,9 +1,10 @@
 // The after-scene passes: the sprite, soft-particle and shaft rows and frame blocks (sheet frames,
 // back-to-front order, the shaft cone's cap and refusals), the graph passes they add and the render
 // passes those record (from a scripted Null device), and on lavapipe a particle and a light shaft
-// drawn over a cleared scene colour and read back.
+// drawn over a cleared scene colour and read back, hidden by a scene depth in front of them.
 #include "framework/gpu/request.h"
 #include "framework/gpu_render/frame_renderer/after_scene_passes.h"
+#include "framework/gpu_render/debug_overlay/debug_line_vertices.h"
 
 #include <gtest/gtest.h>
 
@@ -261,7 +262,7 @@ struct AfterSceneRig {
   FrameRenderer& frame() { return *renderer->frame_renderer; }
 
   // The graph's pass names, and its run into one submitted encoder.
-  std::vector<std::string> run(const AfterSceneFrame& state) {
+  std::vector<std::string> run(const AfterSceneFrame& state, float clear_depth = 1.0f) {
     RenderGraph graph;
     GraphHandle scene_color = graph.add_resource("scene-color", ImportedResource{});
     graph.bind(scene_color.resource, color.view);
@@ -270,12 +271,13 @@ struct AfterSceneRig {
     const std::uint32_t clear = graph.add_pass("clear");
     scene_depth = graph.write(clear, scene_depth);
     scene_color = graph.write(clear, scene_color);
-    graph.set_body(clear, [color_id = scene_color.resource, depth_id = scene_depth.resource](PassContext& ctx) {
+    graph.set_body(clear, [color_id = scene_color.resource, depth_id = scene_depth.resource,
+                           clear_depth](PassContext& ctx) {
       const vesk_gpu::ColorAttachment target{.view = graph_bound_resource(ctx.resources, color_id).view,
                                              .clear = vesk_gpu::ClearColor{0, 0, 0, 1}};
       vesk_gpu::RenderPass rp = ctx.encoder.begin_render_pass(
           "clear", std::span(&target, 1),
-          vesk_gpu::DepthAttachment{.view = graph_bound_resource(ctx.resources, depth_id).view, .clear = 1.0f});
+          vesk_gpu::DepthAttachment{.view = graph_bound_resource(ctx.resources, depth_id).view, .clear = clear_depth});
     });
     FrameRenderer& f = frame();
     scene_color = add_particle_passes(graph, f.particles, *f.scene_pass, state, scene_color, scene_depth);
@@ -392,6 +394,39 @@ TEST_F(AfterScenePasses, BadFogFailsThePreparationAndFloatColourDrawsNoShafts) {
   EXPECT_EQ(rig->run(state), std::vector<std::string>{"clear"});
 }
 
+// Valid fog with density 0 is checked and lights nothing; the soft-particle switch without
+// instances draws nothing.
+TEST_F(AfterScenePasses, ThinFogAndTheSoftSwitchWithoutInstancesAddNoPass) {
+  if (!set_up()) return;
+  auto rig = AfterSceneRig::make(context, vesk_gpu::FormatKind::rgba8_unorm, 8);
+  ASSERT_TRUE(rig) << rig.error();
+  ASSERT_TRUE(rig->frame().light_shafts);
+  struct Case {
+    const char* name;
+    float density;
+    float max_distance;
+    bool refused;
+  };
+  for (const Case& k : {Case{"density 0", 0.0f, 50.0f, false}, Case{"density 0, bad fog", 0.0f, 0.0f, true}}) {
+    SCOPED_TRACE(k.name);
+    scene::FrameDrawList list;
+    list.cluster_lights = {spot({0, 2, 0}, 0.9f)};
+    list.fog = fog_of(k.density);
+    list.fog->max_distance = k.max_distance;
+    list.instances_as_soft_particles = 1;
+    AfterSceneFrame state;
+    state.soft_count = 7;
+    state.shaft_count = 7;
+    const auto prepared = prepare_after_scene(rig->frame(), state, *context, context_of(list));
+    EXPECT_EQ(prepared.has_value(), !k.refused) << "the fog is checked even when it lights nothing";
+    if (!prepared) continue;
+    EXPECT_EQ(state.shaft_count, 0u);
+    EXPECT_EQ(state.soft_count, 0u);
+    EXPECT_TRUE(state.soft_rows.empty());
+    EXPECT_EQ(rig->run(state), std::vector<std::string>{"clear"});
+  }
+}
+
 TEST_F(AfterScenePasses, RowsPastTheBufferReplaceItWithTheNextPowerOfTwoOnce) {
   if (!set_up()) return;
   auto rig = AfterSceneRig::make(context, vesk_gpu::FormatKind::rgba8_unorm, 8);
@@ -490,6 +525,54 @@ TEST_F(AfterSceneDrawn, ASpotInFogLightsItsBeamAndNothingElse) {
   EXPECT_EQ(brightness(texels[12 * kSize + 4]), 0.0f) << "two units left of the axis";
   EXPECT_EQ(brightness(texels[0]), 0.0f);
   EXPECT_EQ(brightness(texels[kSize * kSize - 1]), 0.0f);
+}
+
+// A sprite and a beam over a scene depth: a surface in front of both hides them, one behind them
+// leaves them drawn.
+TEST_F(AfterSceneDrawn, ASurfaceInFrontOfTheSpriteAndTheBeamHidesThem) {
+  rig->frame().scene_pass->textures[kSheet] = 0;
+  scene::FrameDrawList list;
+  scene::ParticleDraw effect;
+  effect.texture = kSheet;
+  scene::ParticleSprite red = sprite_at({0.8f, 0, 0}, 1.0f);
+  red.color = {1, 0, 0, 1};
+  effect.sprites = {red};
+  list.particles = {effect};
+  list.cluster_lights = {spot({0, 2, 0}, 0.9f)};
+  list.fog = fog_of(0.5f);
+  FrameEncodeContext context = context_of(list);
+  camera::FrameCamera camera = context.camera;
+  camera.aspect = 1.0f;
+  ASSERT_TRUE(scene_draws_prepare(*rig->frame().scene_pass, rig->gpu->device, rig->gpu->queue,
+                                  {.camera = camera, .list = list, .width = kSize, .height = kSize}));
+  AfterSceneFrame state;
+  ASSERT_TRUE(prepare_after_scene(rig->frame(), state, *rig->gpu, context));
+  // The depth of the plane z = `z` facing the camera, as the scene's prepass would leave it.
+  const auto plane_depth = [&](float z) {
+    const std::array<float, 4> clip = debug_line_clip(camera::camera_view_proj(camera), {0, 0, z});
+    return clip[2] / clip[3];
+  };
+  struct Case {
+    const char* name;
+    float plane_z;
+    bool drawn;
+  };
+  for (const Case& k : {Case{"a surface behind both", -3.0f, true}, Case{"a surface in front of both", 3.0f, false}}) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(rig->run(state, plane_depth(k.plane_z)),
+              (std::vector<std::string>{"clear", "particles", "light-shafts"}));
+    const auto texels = rig->texels();
+    ASSERT_EQ(texels.size(), std::size_t{kSize} * kSize);
+    const Texel sprite = texels[(kSize / 2) * kSize + 20];
+    const float beam = brightness(texels[12 * kSize + kSize / 2]);
+    if (k.drawn) {
+      EXPECT_GT(sprite[0], 0.5f) << "the sprite";
+      EXPECT_GT(beam, 0.05f) << "the beam";
+    } else {
+      EXPECT_EQ(brightness(sprite), 0.0f) << "the sprite";
+      EXPECT_EQ(beam, 0.0f) << "the beam";
+    }
+  }
 }
 
 }  // namespace after_scene_passes_test

@@ -329,6 +329,41 @@ TEST(SceneDrawRecorders, ThePrepassTakesItsGroupAndMotionRows) {
   }
 }
 
+// A camera layer's depth list at the layer's slot, through the variant of what its prepass
+// writes: static draws writing motion bind their own previous models at slot 2.
+TEST(SceneDrawRecorders, ALayersDepthListDrawsThroughTheVariantOfItsOutputs) {
+  VESK_CONTEXT_OR_END(gpu, shared_context(Backend::null));
+  RecordersRig rig(gpu);
+  rig.layers.resize(1);
+  rig.layers[0].opaque_static = {{1, 0, 3, 1}};
+  rig.layers[0].opaque_skinned = {{5, 0, 0, 1}};
+  const SinkCall group0 = rig.group(0, rig.albedo, {recorders_stride});
+  const SinkCall previous{
+      .kind = SinkCall::set_vertex_buffer, .object = rig.previous_rows.get(), .index = 2, .offset = 192, .size = 64};
+  struct Case {
+    PrepassOutputs outputs;
+    bool previous_rows;
+  };
+  for (const Case& k : {Case{PrepassOutputs::depth_only, false}, Case{PrepassOutputs::motion, true},
+                        Case{PrepassOutputs::motion_and_layer, true}}) {
+    SCOPED_TRACE(static_cast<int>(k.outputs));
+    RecordingSink sink;
+    draw_layer_depth(rig.sources(), sink, 0, k.outputs);
+    std::vector<SinkCall> head{group0};
+    if (k.previous_rows) head.push_back(previous);
+    EXPECT_EQ(sink.calls, joined({head, rig.arena(false),
+                                  {rig.pipeline(rig.prepass(plain_mesh, k.outputs)),
+                                   rig.group(1, rig.group1.static_meshes.prepass), rig.indices(false)},
+                                  rig.rows_and_draw(1, false, 3, 1), rig.arena(true),
+                                  {rig.pipeline(rig.prepass(skinned_mesh, k.outputs)),
+                                   rig.group(1, rig.group1.skinned_meshes.prepass), rig.indices(true)},
+                                  rig.rows_and_draw(5, true, 0, 1)}));
+  }
+  RecordingSink past;
+  draw_layer_depth(rig.sources(), past, 1, PrepassOutputs::motion_and_layer);
+  EXPECT_TRUE(past.calls.empty()) << "a layer past the layer count draws nothing";
+}
+
 TEST(SceneDrawRecordersDeathTest, AMissingAlbedoGroupStops) {
   VESK_CONTEXT_OR_END(gpu, shared_context(Backend::null));
   RecordersRig rig(gpu);
@@ -337,6 +372,10 @@ TEST(SceneDrawRecordersDeathTest, AMissingAlbedoGroupStops) {
   RecordingSink sink;
   EXPECT_DEATH(record_opaque_draws({sources, rig.lights}, sink), "ScenePass::bind_albedo runs at presenter creation");
   EXPECT_DEATH(record_prepass_draws({sources, 0, false}, sink), "ScenePass::bind_albedo runs at presenter creation");
+  rig.layers.resize(1);
+  SceneDrawSources layered = rig.sources();
+  layered.albedo = nullptr;
+  EXPECT_DEATH(draw_layer_depth(layered, sink, 0), "ScenePass::bind_albedo runs at presenter creation");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "framework/gpu_render/frame_renderer/scene_color_passes.h"
 #include "framework/gpu_render/offscreen/offscreen_renderer.h"
 #include "framework/gpu_render/offscreen/offscreen_scene_port.h"
+#include "framework/gpu_render/readback.h"
 #include "framework/gpu_render/scene_pass/reserved_primitives.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 #include "framework/gpu_render/tests/texel_io.h"
@@ -864,6 +866,161 @@ TEST_F(SceneFrameEncode, AMultisampledLayerInPostResolvesIntoItsColourAndIsCompo
   EXPECT_EQ(composite_at, layer_at + 1);
   EXPECT_LT(composite_at, tonemap_at) << "composited before the post stack";
   EXPECT_EQ(std::count(names.begin(), names.end(), "layer-composite-output"), 0);
+}
+
+// A graph resource the test reads back after the frame: made here with copying allowed and bound
+// in place of the pool's transient.
+vesk_gpu::TextureHandle import_for_readback(const GpuContext& gpu, RenderGraph& graph, std::string_view name,
+                                            vesk_gpu::c::WGPUTextureFormat format, std::uint32_t size) {
+  namespace c = vesk_gpu::c;
+  for (std::uint32_t i = 0; i < graph.resources.size(); ++i) {
+    if (graph.resources[i].name != name) continue;
+    vesk_gpu::TextureHandle texture = gpu.device.create_texture(
+        {.label = std::string(name),
+         .usage = c::texture_usage::RenderAttachment | c::texture_usage::TextureBinding | c::texture_usage::CopySrc,
+         .width = size,
+         .height = size,
+         .format = format});
+    graph.resources[i].descriptor = ImportedResource{};
+    graph.bind(i, vesk_gpu::create_view(texture));
+    return texture;
+  }
+  ADD_FAILURE() << "the graph has no " << name;
+  return {};
+}
+
+std::vector<std::byte> bytes_of(const GpuContext& gpu, const vesk_gpu::TextureHandle& texture, std::uint32_t size,
+                                std::uint32_t texel_bytes) {
+  auto pending = gpu_readback_copy(gpu, {.texture = texture, .width = size, .height = size, .bytes_per_texel = texel_bytes});
+  EXPECT_TRUE(pending);
+  if (!pending) return {};
+  auto bytes = vesk_render_testing::wait_for_readback(*pending);
+  EXPECT_TRUE(bytes);
+  return bytes ? *bytes : std::vector<std::byte>{};
+}
+
+// Two camera layers over a cube, each drawing a cube of its own colour in its corner of the
+// target: one inside the post chain (into the scene colour, writing its layer id and motion), one
+// outside it (composited over the output). Drawn a second time with the main camera moved, so
+// the main cube has motion that the layer's prepass must keep.
+TEST_F(SceneFrameEncode, TwoCameraLayersDrawTheirCubesInTheirCornersAndTheFirstMarksItsPixels) {
+  scene::FrameDrawList list = cube_list();
+  list.camera.view.anti_aliasing = 2;  // temporal: motion vectors and layer ids
+  scene::Instance red = list.instances.at(0);
+  red.tint = {1.0f, 0.0f, 0.0f, 1.0f};
+  red.layers = 2;
+  scene::Instance blue = red;
+  blue.tint = {0.0f, 0.0f, 1.0f, 1.0f};
+  blue.layers = 4;
+  list.instances.push_back(red);
+  list.instances.push_back(blue);
+  camera::CameraLayer in_post;
+  in_post.camera = list.camera;
+  in_post.mask = 2;
+  in_post.post = true;
+  in_post.viewport = camera::LayerViewport{0.0f, 0.0f, 0.5f, 0.5f};
+  camera::CameraLayer after = in_post;
+  after.mask = 4;
+  after.post = false;
+  after.viewport = camera::LayerViewport{0.5f, 0.5f, 1.0f, 1.0f};
+  list.camera_layers = {in_post, after};
+  ASSERT_TRUE(encode(context_of(list)).first);
+
+  list.camera.eye.x += 0.3f;
+  const FrameEncodeContext context = context_of(list);
+  auto plan = graph_of(context);
+  ASSERT_TRUE(plan) << to_string(plan.error());
+  RenderGraph& graph = plan->graph;
+  std::size_t marking = 0;
+  for (const GraphPass& pass : graph.passes) {
+    if (pass.name != "layer-prepass") continue;
+    const bool motion = std::any_of(pass.writes.begin(), pass.writes.end(),
+                                    [&](const GraphHandle& h) { return graph.resources[h.resource].name == "motion"; });
+    const bool ids = std::any_of(pass.writes.begin(), pass.writes.end(),
+                                 [&](const GraphHandle& h) { return graph.resources[h.resource].name == "layer-id"; });
+    EXPECT_EQ(motion, ids);
+    marking += motion ? 1 : 0;
+  }
+  EXPECT_EQ(marking, 1u) << "only the layer drawn into the scene colour writes motion and layer ids";
+  namespace c = vesk_gpu::c;
+  const vesk_gpu::TextureHandle ids = import_for_readback(*gpu, graph, "layer-id", c::WGPUTextureFormat::R8Uint, kSize);
+  const vesk_gpu::TextureHandle motion =
+      import_for_readback(*gpu, graph, "motion", c::WGPUTextureFormat::RG16Float, kSize);
+  gpu->device.push_error_scope(vesk_gpu::ErrorFilter::validation);
+  vesk_gpu::CommandEncoder encoder = gpu->device.create_command_encoder("two-layers");
+  auto ran = frame_graph_execute(*renderer->frame_renderer, *gpu, encoder, std::move(graph), prepared.pool);
+  gpu->device.submit_one(encoder.finish("two-layers"));
+  auto popped = vesk_gpu::block_on(gpu->device.pop_error_scope());
+  ASSERT_TRUE(popped) << popped.error();
+  EXPECT_FALSE(*popped) << (*popped)->message;
+  ASSERT_TRUE(ran) << to_string(ran.error());
+
+  const std::vector<Texel> texels = vesk_render_testing::texels_of(
+      *gpu, renderer->color_target.texture, c::WGPUTextureFormat::RGBA8UnormSrgb, kSize, kSize);
+  ASSERT_EQ(texels.size(), std::size_t{kSize} * kSize);
+  const auto at = [&](std::uint32_t x, std::uint32_t y) { return texels[y * kSize + x]; };
+  const Texel first = at(16, 16);
+  const Texel second = at(48, 48);
+  EXPECT_GT(first[0], first[1] + first[2]) << "the red cube in the top-left quarter";
+  EXPECT_GT(second[2], second[0] + second[1]) << "the blue cube in the bottom-right quarter";
+  const Texel main = at(36, 24);
+  EXPECT_GT(main[0] + main[1] + main[2], 0.1f) << "the main cube between them";
+  EXPECT_LT(std::abs(main[0] - main[2]), 0.1f) << "and of neither layer's colour";
+  for (const auto& [x, y] : {std::pair{2u, 2u}, std::pair{61u, 61u}}) {
+    const Texel corner = at(x, y);
+    EXPECT_LT(corner[0] + corner[1] + corner[2], 0.05f) << "the clear at " << x << ", " << y;
+  }
+
+  const std::vector<std::byte> id_bytes = bytes_of(*gpu, ids, kSize, 1);
+  ASSERT_EQ(id_bytes.size(), std::size_t{kSize} * kSize);
+  const auto id_at = [&](std::uint32_t x, std::uint32_t y) { return std::to_integer<int>(id_bytes[y * kSize + x]); };
+  EXPECT_EQ(id_at(16, 16), 1) << "the first layer's cube carries its id (index + 1)";
+  EXPECT_EQ(id_at(2, 2), 0) << "its viewport beside the cube";
+  EXPECT_EQ(id_at(36, 24), 0) << "the main cube";
+  EXPECT_EQ(id_at(48, 48), 0) << "a layer outside the post chain marks nothing";
+  const std::vector<std::byte> motion_bytes = bytes_of(*gpu, motion, kSize, 4);
+  ASSERT_EQ(motion_bytes.size(), std::size_t{kSize} * kSize * 4);
+  std::uint16_t half = 0;
+  std::memcpy(&half, motion_bytes.data() + (24 * kSize + 36) * 4, 2);
+  EXPECT_GT(std::abs(vesk_render_testing::binary16_value(half)), 0.002f)
+      << "the main cube's motion survives the layer's prepass";
+}
+
+// Where the device takes transient attachments, the multisampled layer pair is made with them.
+TEST_F(SceneFrameEncode, AMultisampledLayerPairIsTransientWhereTheDeviceOffersIt) {
+  scene::FrameDrawList list = cube_list();
+  camera::CameraLayer layer;
+  layer.camera = list.camera;
+  list.camera_layers = {layer};
+  ScenePipelines& pipelines = *renderer->frame_renderer->scene_pass->pipelines;
+  pipelines.set_sample_count(4);
+  auto plan = graph_of(context_of(list));  // prepares the layer's lists
+  ASSERT_TRUE(plan) << to_string(plan.error());
+  namespace c = vesk_gpu::c;
+  for (const bool offered : {false, true}) {
+    RenderGraph graph;
+    CameraLayerGraph io{.layers = list.camera_layers,
+                        .capture = false,
+                        .width = kSize,
+                        .height = kSize,
+                        .scene_color = graph.add_resource("scene-color", ImportedResource{}),
+                        .scene_depth = graph.add_resource("scene-depth", ImportedResource{}),
+                        .msaa_depth = graph.add_resource("msaa-depth", ImportedResource{}),
+                        .motion = std::nullopt,
+                        .layer_id = std::nullopt,
+                        .transient_attachments = offered};
+    add_camera_layer_passes(graph, *renderer->frame_renderer, io);
+    const c::WGPUFlags want = c::texture_usage::RenderAttachment | (offered ? transient_attachment_usage : 0u);
+    for (const char* name : {"layer-msaa-color", "layer-msaa-depth"}) {
+      const GraphResource* resource = resource_named(graph, name);
+      ASSERT_NE(resource, nullptr) << name;
+      EXPECT_EQ(desc_of(*resource).usage, want) << name << " offered " << offered;
+    }
+    EXPECT_EQ(desc_of(*resource_named(graph, "layer-color")).usage,
+              c::texture_usage::RenderAttachment | c::texture_usage::TextureBinding)
+        << "the resolve target is sampled by its composite";
+  }
+  pipelines.set_sample_count(1);
 }
 
 }  // namespace scene_frame_encode_test
