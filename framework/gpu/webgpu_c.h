@@ -159,7 +159,10 @@ enum class WGPUFeatureName : std::uint32_t {
   Subgroups = 17,
   // Dawn's own range; the code is this library's (its feature table maps it to
   // "multi-draw-indirect"), and moves between Dawn releases.
-  MultiDrawIndirect = 0x00050034
+  MultiDrawIndirect = 0x00050034,
+  // Dawn's "transient-attachments": attachments that live only inside a render pass (tile memory
+  // or lazily allocated), made with `texture_usage::TransientAttachment`.
+  TransientAttachments = 0x00050006
 };
 enum class WGPUFrontFace : std::uint32_t { Undefined = 0, CCW = 1, CW = 2 };
 enum class WGPUCullMode : std::uint32_t { Undefined = 0, None = 1, Front = 2, Back = 3 };
@@ -281,6 +284,8 @@ enum class WGPUSurfaceGetCurrentTextureStatus : std::uint32_t {
 namespace texture_usage {
 inline constexpr WGPUFlags CopySrc = 1u << 0, CopyDst = 1u << 1, TextureBinding = 1u << 2, StorageBinding = 1u << 3,
                            RenderAttachment = 1u << 4;
+// Dawn's usage for a texture that is never stored (device feature `TransientAttachments`).
+inline constexpr WGPUFlags TransientAttachment = 1u << 5;
 }
 namespace color_write_mask {
 inline constexpr WGPUFlags All = 0xF;

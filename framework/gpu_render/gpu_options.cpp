@@ -116,7 +116,7 @@ std::vector<c::WGPUFeatureName> feature_candidates(const GpuOptions& options) {
   std::vector<c::WGPUFeatureName> candidates = {
       c::WGPUFeatureName::TextureCompressionBC, c::WGPUFeatureName::TextureCompressionETC2,
       c::WGPUFeatureName::TextureCompressionASTC, c::WGPUFeatureName::TimestampQuery,
-      c::WGPUFeatureName::IndirectFirstInstance};
+      c::WGPUFeatureName::IndirectFirstInstance, c::WGPUFeatureName::TransientAttachments};
   if (options.subgroups) candidates.push_back(c::WGPUFeatureName::Subgroups);
   return candidates;
 }

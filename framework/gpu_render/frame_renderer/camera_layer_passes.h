@@ -60,9 +60,9 @@ struct CameraLayerGraph {
   bool transient_attachments = false;
 };
 
-// The texture usage of a layer-only pass's transient attachment ("transient" in the library's
-// usage bits); the device only takes it with its transient-attachments feature.
-inline constexpr vesk_gpu::c::WGPUFlags transient_attachment_usage = 1u << 5;
+// The texture usage of a layer-only pass's transient attachment; the device only takes it with
+// its transient-attachments feature.
+inline constexpr vesk_gpu::c::WGPUFlags transient_attachment_usage = vesk_gpu::c::texture_usage::TransientAttachment;
 
 // "layer-msaa-color" and "layer-msaa-depth": render attachments, transient where the device
 // offers it.

@@ -174,20 +174,25 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
       add_visibility_passes(graph, frame, scene_depth, visibility_history_input(reprojection, frame), width, height);
   const std::optional<GraphHandle> lit_visibility = reprojection.lighting ? visibility : std::nullopt;
 
-  // The multisampled pair. Both are only drawn into: the colour resolves into "scene-color".
-  std::optional<GraphHandle> msaa_color;
-  std::optional<GraphHandle> msaa_depth;
-  if (samples >= 2) {
-    msaa_color = d::transient(graph, "msaa-color", width, height, color_format, samples,
-                              c::texture_usage::RenderAttachment);
-    msaa_depth = d::transient(graph, "msaa-depth", width, height, depth_format, samples,
-                              c::texture_usage::RenderAttachment);
-  }
-
   // One colour pass, or "opaque", the colour copy and "transparent" when something
   // samples the opaque colour.
   const bool split = scene_passes_split(pass.frame_lists);
   const bool layer_reads_msaa_depth = layers_read_scene_msaa_depth(context.list.camera_layers, samples);
+  const bool transient_offered = gpu.device.has_feature(c::WGPUFeatureName::TransientAttachments);
+
+  // The multisampled pair. Both are only drawn into: the colour resolves into "scene-color". When
+  // one pass draws them and no camera layer reads the depth after it, their contents never leave
+  // that pass, so the device may keep them in transient memory.
+  std::optional<GraphHandle> msaa_color;
+  std::optional<GraphHandle> msaa_depth;
+  if (samples >= 2) {
+    const c::WGPUFlags usage = c::texture_usage::RenderAttachment |
+                               (transient_offered && !split && !layer_reads_msaa_depth
+                                    ? c::texture_usage::TransientAttachment
+                                    : 0u);
+    msaa_color = d::transient(graph, "msaa-color", width, height, color_format, samples, usage);
+    msaa_depth = d::transient(graph, "msaa-depth", width, height, depth_format, samples, usage);
+  }
   const vesk_gpu::ClearColor clear = scene_clear_linear(context.list.camera_extra);
   const auto colour_pass = [&](SceneColorPassKind kind, std::optional<GraphHandle> copy) {
     const std::uint32_t index = graph.add_pass(std::string(scene_color_pass_label(kind)));
@@ -248,8 +253,7 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
   CameraLayerGraph layer_io{.layers = context.list.camera_layers, .capture = context.capture, .width = width,
                             .height = height, .scene_color = scene_color, .scene_depth = scene_depth,
                             .msaa_depth = msaa_depth, .motion = motion, .layer_id = layer_id,
-                            // The device is not asked for transient attachments yet.
-                            .transient_attachments = false};
+                            .transient_attachments = transient_offered};
   const std::vector<DeferredLayerComposite> deferred_layers = add_camera_layer_passes(graph, frame, layer_io);
   scene_color = layer_io.scene_color;
   scene_depth = layer_io.scene_depth;

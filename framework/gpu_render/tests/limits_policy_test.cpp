@@ -120,7 +120,8 @@ TEST(LimitsPolicy, SubgroupsAreAskedForOnlyWhenTheOptionsSaySo) {
   EXPECT_EQ(with, (std::vector<c::WGPUFeatureName>{
                       c::WGPUFeatureName::TextureCompressionBC, c::WGPUFeatureName::TextureCompressionETC2,
                       c::WGPUFeatureName::TextureCompressionASTC, c::WGPUFeatureName::TimestampQuery,
-                      c::WGPUFeatureName::IndirectFirstInstance, c::WGPUFeatureName::Subgroups}));
+                      c::WGPUFeatureName::IndirectFirstInstance, c::WGPUFeatureName::TransientAttachments,
+                      c::WGPUFeatureName::Subgroups}));
   options.subgroups = false;
   EXPECT_EQ(feature_candidates(options).size(), with.size() - 1);
 }
