@@ -58,9 +58,7 @@ const vesk_gpu::TextureViewHandle& view_of(const PassContext& ctx, std::uint32_t
 // Both of a layer's passes draw within its rectangle: the depth, motion and ids its prepass
 // writes must lie under the pixels its colour pass tests and shades.
 void set_layer_viewport(vesk_gpu::RenderPass& render, const LayerPixelRect& rect) {
-  render.set_viewport(static_cast<float>(rect.x), static_cast<float>(rect.y), static_cast<float>(rect.width),
-                      static_cast<float>(rect.height));
-  render.set_scissor(rect.x, rect.y, rect.width, rect.height);
+  set_pass_viewport(render, ViewportRect{rect.x, rect.y, rect.width, rect.height});
 }
 
 // What one "layer" pass draws into (resource indices) and how.

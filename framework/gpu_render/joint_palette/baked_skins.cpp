@@ -19,6 +19,9 @@ std::unexpected<RenderError> refused(std::string message) {
 std::expected<void, RenderError> register_baked_set(BakedSkins& skins, IdPair key, const BakedSetFrames& set) {
   namespace d = baked_skins_detail;
   if (set.joint_count == 0) return d::refused("a baked set needs at least one joint");
+  // A set's run of the matrix list is told by where the next set's begins: a set without frames
+  // would share its start with the next one, and dropping it would take that one's frames.
+  if (set.frames.empty()) return d::refused("a baked set needs at least one frame");
   if (set.frames.size() % set.joint_count != 0) {
     return d::refused(fmt::format("{} baked matrices are not whole frames of {} joints", set.frames.size(),
                                   set.joint_count));

@@ -32,7 +32,7 @@ struct BakedSetFrames {
 };
 
 // Registers the set under `key`, replacing a set registered under it before. Refused, with
-// nothing changed: no joints, a matrix count that is not whole frames, a clip without frames or
+// nothing changed: no joints, no frames, a matrix count that is not whole frames, a clip without frames or
 // one reaching past the frames given.
 std::expected<void, RenderError> register_baked_set(BakedSkins& skins, IdPair key, const BakedSetFrames& set);
 // Removes the set under `key` (the later sets' frames move down); an unknown key changes nothing.

@@ -79,4 +79,18 @@ TEST(BakedSkins, ASetRegisteredAgainOrDroppedMovesTheLaterSetsDown) {
   EXPECT_EQ(skins.matrices, a2);
 }
 
+// A set without frames would start where the next set starts; dropping it must not take that
+// set's frames with it.
+TEST(BakedSkins, ASetWithoutFramesIsRefusedAndDroppingItLeavesTheNextSetWhole) {
+  BakedSkins skins;
+  const auto empty = register_baked_set(skins, IdPair{1, 1}, BakedSetFrames{{}, 2, {}});
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(std::get<vesk_render::Backend>(empty.error()).message, "a baked set needs at least one frame");
+  const std::vector<Mat4> b = baked_markers(100, 4);
+  ASSERT_TRUE(register_baked_set(skins, IdPair{2, 1}, BakedSetFrames{{BakedClip{}}, 2, b}));
+  drop_baked_set(skins, IdPair{1, 1});
+  EXPECT_EQ(skins.sets.at(IdPair{2, 1}).base, 0u);
+  EXPECT_EQ(skins.matrices, b);
+}
+
 }  // namespace baked_skins_test

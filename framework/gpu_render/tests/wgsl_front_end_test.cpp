@@ -245,9 +245,11 @@ TEST(WgslFrontEnd, NestingBeyondTheLimitIsRefusedRatherThanOverflowingTheStack) 
       {"an operator chain", in_function("return 1.0" + repeat(" + 1.0", deep) + ";"), false},
       {"unary operators", in_function("return " + repeat("- ", deep) + "1.0;"), false},
       {"blocks", in_function(repeat("{", deep) + repeat("}", deep) + " return 1.0;"), false},
+      {"an else-if chain", in_function("if true {}" + repeat(" else if true {}", deep) + " return 1.0;"), false},
       {"template lists", "var<private> v: " + repeat("array<", deep) + "f32" + repeat(">", deep) + ";", false},
       {"moderate brackets", in_function("return " + repeat("(", 100) + "1.0" + repeat(")", 100) + ";"), true},
       {"a moderate chain", in_function("return 1.0" + repeat(" + 1.0", 200) + ";"), true},
+      {"a moderate else-if chain", in_function("if true {}" + repeat(" else if true {}", 100) + " return 1.0;"), true},
   };
   for (const Case& c : cases) {
     const auto module = parse_and_resolve(c.text);

@@ -616,7 +616,11 @@ class Parser {
     return s;
   }
 
+  // An `else if` chain recurses here without passing through `statement`, so each link counts as
+  // a level of its own.
   StmtId if_statement() {
+    const Nested level(*this);
+    if (error_) return add(Stmt{});
     const std::uint32_t start = take().offset;
     Stmt s;
     s.kind = StmtKind::if_else;
