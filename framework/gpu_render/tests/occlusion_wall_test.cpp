@@ -1,0 +1,145 @@
+// A wall in front of a row of boxes, drawn through the whole frame encode on lavapipe with GPU
+// occlusion culling and without it: the second culled frame (the first that trusts a pyramid)
+// must look exactly like the unculled one, while its counters show the hidden boxes were culled.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "framework/gpu/request.h"
+#include "framework/gpu_render/frame_renderer/frame_encode.h"
+#include "framework/gpu_render/gpu_context.h"
+#include "framework/gpu_render/offscreen/offscreen_renderer.h"
+#include "framework/gpu_render/scene_pass/scene_pass.h"
+#include "framework/gpu_render/tests/render_gpu.h"
+#include "framework/gpu_render/tests/texel_io.h"
+
+namespace {
+
+using namespace vesk_render;
+using vesk_render_testing::Texel;
+
+constexpr std::uint32_t kWallSize = 64;
+
+struct WallRenderer {
+  std::unique_ptr<OffscreenRenderer> renderer;
+  PreparedScene prepared;
+  ScenePass& pass() { return *renderer->frame_renderer->scene_pass; }
+};
+
+class OcclusionWall : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto& made = vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan);
+    VESK_END_TEST_WITHOUT(made);
+    gpu = *made;
+  }
+
+  std::unique_ptr<WallRenderer> make_renderer() {
+    std::expected<OffscreenRenderer, RenderError> built =
+        vesk_gpu::block_on(offscreen_renderer_construct(gpu, {.width = kWallSize, .height = kWallSize}));
+    EXPECT_TRUE(built) << (built ? "" : to_string(built.error()));
+    if (!built) return nullptr;
+    auto out = std::make_unique<WallRenderer>();
+    out->renderer = std::make_unique<OffscreenRenderer>(std::move(*built));
+    ScenePass& pass = out->pass();
+    pass.mesh_keys[kCube] = pass.meshes->primitives.at(1);
+    return out;
+  }
+
+  // The wall (z = 3) hides five small boxes (z = -1); one box shows above it.
+  static scene::FrameDrawList wall_list(bool culling) {
+    scene::FrameDrawList list;
+    list.camera.eye = {0.0f, 0.0f, 8.0f};
+    list.camera.target = {0.0f, 0.0f, 0.0f};
+    list.camera.aspect = 1.0f;
+    list.camera_extra = {0.0f, 0.0f, 0.0f, 1.0f};
+    list.gpu_culling = culling ? 1 : 0;
+    const auto box = [&list](vesk_math::Vec3 at, vesk_math::Vec3 scale, vesk_math::LinearRgba tint) {
+      scene::Instance instance;
+      instance.mesh = kCube;
+      instance.transform.translation = at;
+      instance.transform.scale = scale;
+      instance.tint = tint;
+      list.instances.push_back(instance);
+    };
+    box({0.0f, 0.0f, 3.0f}, {4.0f, 3.0f, 0.2f}, {0.8f, 0.8f, 0.8f, 1.0f});
+    for (const float x : {-1.5f, -0.75f, 0.0f, 0.75f, 1.5f}) box({x, 0.0f, -1.0f}, {0.5f, 0.5f, 0.5f}, {1, 0, 0, 1});
+    box({0.0f, 4.0f, -1.0f}, {0.5f, 0.5f, 0.5f}, {0.0f, 1.0f, 0.0f, 1.0f});
+    return list;
+  }
+
+  std::vector<Texel> encode(WallRenderer& wall, const scene::FrameDrawList& list) {
+    const FrameEncodeContext context{.camera = list.camera,
+                                     .aspect = 1.0f,
+                                     .list = list,
+                                     .render_width = kWallSize,
+                                     .render_height = kWallSize,
+                                     .target_width = kWallSize,
+                                     .target_height = kWallSize};
+    gpu->device.push_error_scope(vesk_gpu::ErrorFilter::validation);
+    vesk_gpu::CommandEncoder encoder = gpu->device.create_command_encoder("occlusion-wall");
+    auto outcome = frame_encode(*wall.renderer->frame_renderer, *gpu, encoder, context,
+                                wall.renderer->color_target.view, wall.prepared.pool);
+    EXPECT_TRUE(outcome) << (outcome ? "" : to_string(outcome.error()));
+    gpu->device.submit_one(encoder.finish("occlusion-wall"));
+    auto popped = vesk_gpu::block_on(gpu->device.pop_error_scope());
+    EXPECT_TRUE(popped && !*popped) << (popped && *popped ? (*popped)->message : "");
+    return vesk_render_testing::texels_of(*gpu, wall.renderer->color_target.texture,
+                                          vesk_gpu::c::WGPUTextureFormat::RGBA8UnormSrgb, kWallSize, kWallSize);
+  }
+
+  // Maps the counters this frame copied and waits for them.
+  std::optional<CullStats> counters(WallRenderer& wall) {
+    OcclusionCounterPool& pool = *wall.pass().culling->occlusion.counters;
+    start_counter_readbacks(pool);
+    const auto busy = [&pool] {
+      std::lock_guard lock(pool.mutex);
+      for (const OcclusionCounterSlot& slot : pool.slots) {
+        if (slot.in_use->load(std::memory_order_acquire) != 0) return true;
+      }
+      return false;
+    };
+    while (busy()) {
+      if (!device_poll(*gpu)) return std::nullopt;
+    }
+    std::lock_guard lock(pool.stats->mutex);
+    return pool.stats->stats;
+  }
+
+  static constexpr AssetLease kCube{100, 1};
+  std::shared_ptr<GpuContext> gpu;
+};
+
+TEST_F(OcclusionWall, TheSecondCulledFrameEqualsTheUnculledFrameWithFewerFirstPhaseDraws) {
+  std::unique_ptr<WallRenderer> culled = make_renderer();
+  std::unique_ptr<WallRenderer> plain = make_renderer();
+  ASSERT_TRUE(culled && plain);
+  ScenePass& pass = culled->pass();
+  if (!pass.culling || !pass.screen_space || !pass.screen_space->pyramid) {
+    GTEST_SKIP() << "the device has no GPU culling";
+  }
+  const scene::FrameDrawList on = wall_list(true);
+  const scene::FrameDrawList off = wall_list(false);
+  std::vector<Texel> first = encode(*culled, on);
+  EXPECT_TRUE(pass.frame_lists.gpu_culling);
+  EXPECT_EQ(pass.culling_frame.occlusion.setup.candidate_count, 7u);
+  const std::optional<CullStats> first_counts = counters(*culled);
+  ASSERT_TRUE(first_counts && first_counts->passed_along == 7u);
+  // Nothing to trust in the first frame: every box inside the frustum is drawn by phase 1.
+  EXPECT_EQ(first_counts->phase1_instances, 7u);
+
+  encode(*plain, off);
+  EXPECT_FALSE(plain->pass().frame_lists.gpu_culling);
+  const std::vector<Texel> second = encode(*culled, on);
+  const std::vector<Texel> unculled = encode(*plain, off);
+  const std::optional<CullStats> counts = counters(*culled);
+  ASSERT_TRUE(counts);
+  EXPECT_LT(counts->phase1_instances, 7u) << "the pyramid of frame one hides the boxes behind the wall";
+  EXPECT_EQ(counts->phase1_instances + counts->phase2_instances, 2u) << "the wall and the box above it";
+  EXPECT_EQ(second, unculled);
+  // The scene shows: the wall's grey at the centre, the green box above it.
+  EXPECT_GT(second[(kWallSize / 2) * kWallSize + kWallSize / 2][0], 0.1f);
+}
+
+}  // namespace
