@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/gpu/request.h"
+#include "framework/gpu_render/frame_renderer/encode.h"
 #include "framework/gpu_render/frame_renderer/frame_encode.h"
 #include "framework/gpu_render/gpu_context.h"
 #include "framework/gpu_render/offscreen/offscreen_renderer.h"
@@ -23,7 +24,7 @@ constexpr std::uint32_t kWallSize = 64;
 
 struct WallRenderer {
   std::unique_ptr<OffscreenRenderer> renderer;
-  PreparedScene prepared;
+  TransientPool pool;
   ScenePass& pass() { return *renderer->frame_renderer->scene_pass; }
 };
 
@@ -47,7 +48,8 @@ class OcclusionWall : public ::testing::Test {
     return out;
   }
 
-  // The wall (z = 3) hides five small boxes (z = -1); one box shows above it.
+  // The wall (z = 3) hides five small boxes (z = -1); one box shows above it. The unit cube
+  // stands on its base, so each box is lowered by half its height to centre it.
   static scene::FrameDrawList wall_list(bool culling) {
     scene::FrameDrawList list;
     list.camera.eye = {0.0f, 0.0f, 8.0f};
@@ -63,9 +65,9 @@ class OcclusionWall : public ::testing::Test {
       instance.tint = tint;
       list.instances.push_back(instance);
     };
-    box({0.0f, 0.0f, 3.0f}, {4.0f, 3.0f, 0.2f}, {0.8f, 0.8f, 0.8f, 1.0f});
-    for (const float x : {-1.5f, -0.75f, 0.0f, 0.75f, 1.5f}) box({x, 0.0f, -1.0f}, {0.5f, 0.5f, 0.5f}, {1, 0, 0, 1});
-    box({0.0f, 4.0f, -1.0f}, {0.5f, 0.5f, 0.5f}, {0.0f, 1.0f, 0.0f, 1.0f});
+    box({0.0f, -1.5f, 3.0f}, {4.0f, 3.0f, 0.2f}, {0.8f, 0.8f, 0.8f, 1.0f});
+    for (const float x : {-1.5f, -0.75f, 0.0f, 0.75f, 1.5f}) box({x, -0.25f, -1.0f}, {0.5f, 0.5f, 0.5f}, {1, 0, 0, 1});
+    box({0.0f, 3.5f, -1.0f}, {0.5f, 0.5f, 0.5f}, {0.0f, 1.0f, 0.0f, 1.0f});
     return list;
   }
 
@@ -80,7 +82,7 @@ class OcclusionWall : public ::testing::Test {
     gpu->device.push_error_scope(vesk_gpu::ErrorFilter::validation);
     vesk_gpu::CommandEncoder encoder = gpu->device.create_command_encoder("occlusion-wall");
     auto outcome = frame_encode(*wall.renderer->frame_renderer, *gpu, encoder, context,
-                                wall.renderer->color_target.view, wall.prepared.pool);
+                                wall.renderer->color_target.view, wall.pool);
     EXPECT_TRUE(outcome) << (outcome ? "" : to_string(outcome.error()));
     gpu->device.submit_one(encoder.finish("occlusion-wall"));
     auto popped = vesk_gpu::block_on(gpu->device.pop_error_scope());
@@ -136,10 +138,15 @@ TEST_F(OcclusionWall, TheSecondCulledFrameEqualsTheUnculledFrameWithFewerFirstPh
   const std::optional<CullStats> counts = counters(*culled);
   ASSERT_TRUE(counts);
   EXPECT_LT(counts->phase1_instances, 7u) << "the pyramid of frame one hides the boxes behind the wall";
-  EXPECT_EQ(counts->phase1_instances + counts->phase2_instances, 2u) << "the wall and the box above it";
+  EXPECT_EQ(counts->phase1_instances + counts->phase2_instances, 2u)
+      << "the wall and the box above it; phase 1 " << counts->phase1_instances;
   EXPECT_EQ(second, unculled);
   // The scene shows: the wall's grey at the centre, the green box above it.
-  EXPECT_GT(second[(kWallSize / 2) * kWallSize + kWallSize / 2][0], 0.1f);
+  const Texel& centre = second[(kWallSize / 2) * kWallSize + kWallSize / 2];
+  EXPECT_GT(centre[0], 0.1f);
+  EXPECT_NEAR(centre[0], centre[1], 0.02f) << "grey, not a red box";
+  const Texel& above = second[9 * kWallSize + kWallSize / 2];
+  EXPECT_GT(above[1], above[0] + 0.1f) << "the green box";
 }
 
 }  // namespace
