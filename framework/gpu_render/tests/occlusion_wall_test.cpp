@@ -3,6 +3,8 @@
 // must look exactly like the unculled one, while its counters show the hidden boxes were culled.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "framework/gpu_render/frame_renderer/frame_encode.h"
 #include "framework/gpu_render/gpu_context.h"
 #include "framework/gpu_render/offscreen/offscreen_renderer.h"
+#include "framework/gpu_render/readback.h"
+#include "framework/gpu_render/resource_helpers.h"
 #include "framework/gpu_render/scene_pass/scene_pass.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 #include "framework/gpu_render/tests/texel_io.h"
@@ -147,6 +151,63 @@ TEST_F(OcclusionWall, TheSecondCulledFrameEqualsTheUnculledFrameWithFewerFirstPh
   EXPECT_NEAR(centre[0], centre[1], 0.02f) << "grey, not a red box";
   const Texel& above = second[9 * kWallSize + kWallSize / 2];
   EXPECT_GT(above[1], above[0] + 0.1f) << "the green box";
+}
+
+// One reduction of a 5 x 3 level into 2 x 1: the last destination texel folds in the odd column
+// and row, so it reads columns 2, 3, 4 and rows 0, 1, 2; the first reads columns 0, 1.
+TEST_F(OcclusionWall, AnOddLevelFoldsItsLastColumnAndRowIntoTheLastTexel) {
+  std::unique_ptr<WallRenderer> wall = make_renderer();
+  ASSERT_TRUE(wall);
+  ScenePass& pass = wall->pass();
+  if (!pass.screen_space || !pass.screen_space->pyramid) GTEST_SKIP() << "no depth pyramid on this device";
+  const DepthPyramidObjects& objects = *pass.screen_space->pyramid;
+  namespace c = vesk_gpu::c;
+  // Nearest 1 and farthest 0 everywhere but the texels each case marks.
+  struct Mark {
+    std::uint32_t x, y;
+    float nearest, farthest;
+  };
+  const Mark marks[] = {{2, 0, 0.25f, 0.0f}, {4, 2, 1.0f, 0.75f}, {1, 2, 0.5f, 0.5f}};
+  std::vector<float> source(5 * 3 * 2);
+  for (std::size_t i = 0; i < 15; ++i) source[i * 2] = 1.0f;
+  for (const Mark& m : marks) {
+    source[(m.y * 5 + m.x) * 2] = m.nearest;
+    source[(m.y * 5 + m.x) * 2 + 1] = m.farthest;
+  }
+  const auto level = gpu->device.create_texture({.label = "pyramid-level",
+                                                 .usage = c::texture_usage::TextureBinding | c::texture_usage::CopyDst,
+                                                 .width = 5,
+                                                 .height = 3,
+                                                 .format = c::WGPUTextureFormat::RG32Float});
+  gpu->device.write_texture(level, std::as_bytes(std::span(source)), 5 * 8, 5, 3);
+  const auto next = gpu->device.create_texture(
+      {.label = "pyramid-next",
+       .usage = c::texture_usage::RenderAttachment | c::texture_usage::CopySrc,
+       .width = 2,
+       .height = 1,
+       .format = c::WGPUTextureFormat::RG32Float});
+  const vesk_gpu::BindEntry entries[] = {{0, objects.depth_stand_in_view}, {1, vesk_gpu::create_view(level)}};
+  const auto group = create_bind_group_from_entries(gpu->device, "hiz-build", objects.layout.handle, entries);
+  vesk_gpu::CommandEncoder encoder = gpu->device.create_command_encoder("pyramid-fold");
+  {
+    const vesk_gpu::ColorAttachment colours[] = {{.view = vesk_gpu::create_view(next)}};
+    vesk_gpu::RenderPass rp = begin_render_pass_labelled(encoder, "hiz", colours, std::nullopt);
+    rp.set_pipeline(objects.reduce);
+    rp.set_bind_group(0, group);
+    rp.draw(3);
+  }
+  gpu->device.submit_one(encoder.finish("pyramid-fold"));
+  auto pending = gpu_readback_copy(*gpu, {.texture = next, .layers = 1, .width = 2, .height = 1, .bytes_per_texel = 8});
+  ASSERT_TRUE(pending);
+  auto bytes = vesk_render_testing::wait_for_readback(*pending);
+  ASSERT_TRUE(bytes && bytes->size() >= 16);
+  std::array<float, 4> texels{};
+  std::memcpy(texels.data(), bytes->data(), 16);
+  // Texel 0 covers columns 0-1, rows 0-1 (plus row 2: the odd row folds into every last row).
+  EXPECT_EQ(texels[0], 0.5f) << "texel 0 nearest: (1, 2) in the folded row";
+  EXPECT_EQ(texels[1], 0.5f) << "texel 0 farthest";
+  EXPECT_EQ(texels[2], 0.25f) << "texel 1 nearest: column 2";
+  EXPECT_EQ(texels[3], 0.75f) << "texel 1 farthest: column 4, row 2";
 }
 
 }  // namespace
