@@ -102,10 +102,20 @@ struct OcclusionKernel : ::testing::Test {
     in.camera.forward = view_cull_forward(camera.eye, camera.target);
     in.pyramid = {.exists = true, .kept = true, .history_recorded = true, .mips = 1, .width = 1, .height = 1};
     OcclusionSetup setup = build_occlusion_setup(in);
+    // Only the phase flags differ from what the set-up wrote.
     for (std::size_t phase = 0; phase < 2; ++phase) {
       const std::uint32_t flag = valid[phase] ? 1 : 0;
       std::memcpy(setup.blocks[phase].data() + 168, &flag, 4);
     }
+    // Nearest and farthest depth 0 everywhere: whatever lies in front of the camera is behind it.
+    const std::array<float, 2> near_texel{0.0f, 0.0f};
+    const auto pyramid = vesk_render_testing::filled_texture(*gpu, c::WGPUTextureFormat::RG32Float, 1, 1, 1, 8,
+                                                             std::as_bytes(std::span(near_texel)));
+    return dispatch(setup, vesk_gpu::create_view(pyramid));
+  }
+
+  // Phase 1, the ranking, then phase 2 over `setup` and the pyramid view.
+  Outcome dispatch(const OcclusionSetup& setup, const vesk_gpu::TextureViewHandle& pyramid) {
     const vesk_gpu::Device& device = gpu->device;
     device.push_error_scope(vesk_gpu::ErrorFilter::validation);
     auto source = preprocess_shader(occlusion_cull_shader_source(), ShaderDefs());
@@ -116,10 +126,6 @@ struct OcclusionKernel : ::testing::Test {
     const auto pipeline_layout = create_pipeline_layout_for(device, "occlusion-cull", groups);
     const auto cull = device.create_compute_pipeline({"cull", module, "cull_main", pipeline_layout});
     const auto rank = device.create_compute_pipeline({"rank", module, "rank_main", pipeline_layout});
-    // Nearest and farthest depth 0 everywhere: whatever lies in front of the camera is behind it.
-    const std::array<float, 2> near_texel{0.0f, 0.0f};
-    const auto pyramid = vesk_render_testing::filled_texture(*gpu, c::WGPUTextureFormat::RG32Float, 1, 1, 1, 8,
-                                                             std::as_bytes(std::span(near_texel)));
     const auto storage = c::buffer_usage::Storage;
     const auto candidates = kernel_buffer(*gpu, storage, setup.candidates);
     const auto rows = kernel_buffer(*gpu, storage, row_bytes(std::span(table.rows)));
@@ -135,7 +141,7 @@ struct OcclusionKernel : ::testing::Test {
           {0, vesk_gpu::BufferRange{uniform}}, {1, vesk_gpu::BufferRange{candidates}},
           {2, vesk_gpu::BufferRange{args[phase]}}, {3, vesk_gpu::BufferRange{rows}},
           {4, vesk_gpu::BufferRange{prev}}, {5, vesk_gpu::BufferRange{out_rows[phase]}},
-          {6, vesk_gpu::BufferRange{kernel_buffer(*gpu, storage, {})}}, {7, vesk_gpu::create_view(pyramid)},
+          {6, vesk_gpu::BufferRange{kernel_buffer(*gpu, storage, {})}}, {7, pyramid},
           {8, vesk_gpu::BufferRange{skinned}}, {9, vesk_gpu::BufferRange{kernel_buffer(*gpu, storage, {})}}};
       group[phase] = create_bind_group_from_entries(device, "occlusion-cull", layout.handle, entries);
     }
@@ -206,6 +212,43 @@ TEST_F(OcclusionKernel, TheSortedSetsRankFrontToBackAndBackToFrontKeepingListOrd
     EXPECT_EQ(out.instances(0, draw), 1u) << draw;
     EXPECT_EQ(kernel_at<std::uint32_t>(out.args[0], draw * 20 + 16), draw + 2) << draw;
   }
+}
+
+// A 9 x 1 pyramid: level 1 is 4 texels wide, its texel j covering level-0 pixels [2j, 2j + 2)
+// and the last the odd rest. A rect over pixels 0.3 to 2.2 picks level 1 and must read texels 0
+// and 1; scaled by the level's own width (4 / 9) its end maps into texel 0 and the background
+// under texel 1 would go unseen.
+TEST_F(OcclusionKernel, ARectIsMappedOntoTheTexelsThatCoverItOnAnOddSizedPyramid) {
+  namespace c = vesk_gpu::c;
+  const auto pyramid = gpu->device.create_texture({.label = "odd-pyramid",
+                                                   .usage = c::texture_usage::TextureBinding | c::texture_usage::CopyDst,
+                                                   .width = 9,
+                                                   .height = 1,
+                                                   .format = c::WGPUTextureFormat::RG32Float,
+                                                   .mip_level_count = 4});
+  // Level 1: texel 0 is an occluder at depth 0, the others background at 1.
+  const std::uint32_t widths[] = {9, 4, 2, 1};
+  for (std::uint32_t level = 0; level < 4; ++level) {
+    std::vector<float> texels(widths[level] * 2, 1.0f);
+    if (level == 1) texels[0] = texels[1] = 0.0f;
+    gpu->device.write_texture_at(pyramid, level, 0, 0, 0, std::as_bytes(std::span(texels)), widths[level] * 8, 1,
+                                 widths[level], 1);
+  }
+  // With an identity view-projection, ndc x = world x: pixels 0.3 and 2.2 of 9 are x = -0.933 and
+  // -0.511; the sphere lies at depth 0.29 to 0.71, behind the occluder.
+  table = {};
+  table.batches = {BatchRow{.mesh = 1, .count = 1, .kind = 0}};
+  table.opaque = {kernel_candidate({-0.7222f, 0.0f, 0.5f}, 0.2111f, 0, 0)};
+  table.rows.push_back(GpuInstance{});
+  table.previous_models.push_back(vesk_math::Mat4::identity());
+  const std::vector<CullBatchMesh> meshes(1, CullBatchMesh{.location = MeshLocation{.index_count = 36}});
+  OcclusionInputs in{.table = &table, .meshes = meshes, .enabled = true, .first_instance = true};
+  in.camera.planes = vesk_math::frustum_planes(in.camera.view_proj);
+  in.camera.forward = {0.0f, 0.0f, 1.0f};
+  in.pyramid = {.exists = true, .kept = true, .history_recorded = true, .mips = 4, .width = 9, .height = 1};
+  const Outcome out = dispatch(build_occlusion_setup(in), vesk_gpu::create_view(pyramid));
+  EXPECT_EQ(out.drawn(0), 1u) << "texel 1's background shows the sphere";
+  EXPECT_EQ(out.instances(0, 0), 1u);
 }
 
 }  // namespace
