@@ -39,10 +39,11 @@ scene::FrameDrawList occlusion_bench_list(bool culling) {
     instance.transform.scale = scale;
     list.instances.push_back(instance);
   };
-  box({0.0f, -2.0f, 10.0f}, {40.0f, 20.0f, 0.5f});
+  // The unit cube stands on its base: the wall spans y -12 to 8, the block -14.4 to 10.2.
+  box({0.0f, -12.0f, 10.0f}, {40.0f, 20.0f, 0.5f});
   for (std::uint32_t row = 0; row < 50; ++row) {
     for (std::uint32_t column = 0; column < 90; ++column) {
-      box({(static_cast<float>(column) - 44.5f) * 0.5f, (static_cast<float>(row) - 24.5f) * 0.5f - 2.0f, -10.0f},
+      box({(static_cast<float>(column) - 44.5f) * 0.5f, (static_cast<float>(row) - 24.5f) * 0.5f - 2.15f, -10.0f},
           {0.3f, 0.3f, 0.3f});
     }
   }
