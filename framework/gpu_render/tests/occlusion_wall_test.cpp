@@ -118,39 +118,46 @@ class OcclusionWall : public ::testing::Test {
 };
 
 TEST_F(OcclusionWall, TheSecondCulledFrameEqualsTheUnculledFrameWithFewerFirstPhaseDraws) {
-  std::unique_ptr<WallRenderer> culled = make_renderer();
-  std::unique_ptr<WallRenderer> plain = make_renderer();
-  ASSERT_TRUE(culled && plain);
-  ScenePass& pass = culled->pass();
-  if (!pass.culling || !pass.screen_space || !pass.screen_space->pyramid) {
-    GTEST_SKIP() << "the device has no GPU culling";
-  }
-  const scene::FrameDrawList on = wall_list(true);
-  const scene::FrameDrawList off = wall_list(false);
-  std::vector<Texel> first = encode(*culled, on);
-  EXPECT_TRUE(pass.frame_lists.gpu_culling);
-  EXPECT_EQ(pass.culling_frame.occlusion.setup.candidate_count, 7u);
-  const std::optional<CullStats> first_counts = counters(*culled);
-  ASSERT_TRUE(first_counts && first_counts->passed_along == 7u);
-  // Nothing to trust in the first frame: every box inside the frustum is drawn by phase 1.
-  EXPECT_EQ(first_counts->phase1_instances, 7u);
+  // Without anti-aliasing the prepass writes depth only; temporal anti-aliasing adds the motion
+  // target, whose culled draws bind the compacted previous models.
+  for (const std::uint8_t anti_aliasing : {std::uint8_t{0}, std::uint8_t{2}}) {
+    SCOPED_TRACE(anti_aliasing);
+    std::unique_ptr<WallRenderer> culled = make_renderer();
+    std::unique_ptr<WallRenderer> plain = make_renderer();
+    ASSERT_TRUE(culled && plain);
+    ScenePass& pass = culled->pass();
+    if (!pass.culling || !pass.screen_space || !pass.screen_space->pyramid) {
+      GTEST_SKIP() << "the device has no GPU culling";
+    }
+    scene::FrameDrawList on = wall_list(true);
+    scene::FrameDrawList off = wall_list(false);
+    on.camera.view.anti_aliasing = off.camera.view.anti_aliasing = anti_aliasing;
+    encode(*culled, on);
+    EXPECT_TRUE(pass.frame_lists.gpu_culling);
+    EXPECT_EQ(pass.culling_frame.occlusion.setup.candidate_count, 7u);
+    const std::optional<CullStats> first_counts = counters(*culled);
+    ASSERT_TRUE(first_counts && first_counts->passed_along == 7u);
+    // Nothing to trust in the first frame: every box inside the frustum is drawn by phase 1.
+    EXPECT_EQ(first_counts->phase1_instances, 7u);
 
-  encode(*plain, off);
-  EXPECT_FALSE(plain->pass().frame_lists.gpu_culling);
-  const std::vector<Texel> second = encode(*culled, on);
-  const std::vector<Texel> unculled = encode(*plain, off);
-  const std::optional<CullStats> counts = counters(*culled);
-  ASSERT_TRUE(counts);
-  EXPECT_LT(counts->phase1_instances, 7u) << "the pyramid of frame one hides the boxes behind the wall";
-  EXPECT_EQ(counts->phase1_instances + counts->phase2_instances, 2u)
-      << "the wall and the box above it; phase 1 " << counts->phase1_instances;
-  EXPECT_EQ(second, unculled);
-  // The scene shows: the wall's grey at the centre, the green box above it.
-  const Texel& centre = second[(kWallSize / 2) * kWallSize + kWallSize / 2];
-  EXPECT_GT(centre[0], 0.1f);
-  EXPECT_NEAR(centre[0], centre[1], 0.02f) << "grey, not a red box";
-  const Texel& above = second[9 * kWallSize + kWallSize / 2];
-  EXPECT_GT(above[1], above[0] + 0.1f) << "the green box";
+    encode(*plain, off);
+    EXPECT_FALSE(plain->pass().frame_lists.gpu_culling);
+    const std::vector<Texel> second = encode(*culled, on);
+    const std::vector<Texel> unculled = encode(*plain, off);
+    const std::optional<CullStats> counts = counters(*culled);
+    ASSERT_TRUE(counts);
+    EXPECT_LT(counts->phase1_instances, 7u) << "the pyramid of frame one hides the boxes behind the wall";
+    EXPECT_EQ(counts->phase1_instances + counts->phase2_instances, 2u)
+        << "the wall and the box above it; phase 1 " << counts->phase1_instances;
+    EXPECT_EQ(second, unculled);
+    EXPECT_NE(pass.bundles.entry(anti_aliasing != 0 ? "prepass-motion-late" : "prepass-late"), nullptr);
+    // The scene shows: the wall's grey at the centre, the green box above it.
+    const Texel& centre = second[(kWallSize / 2) * kWallSize + kWallSize / 2];
+    EXPECT_GT(centre[0], 0.1f);
+    EXPECT_NEAR(centre[0], centre[1], 0.02f) << "grey, not a red box";
+    const Texel& above = second[9 * kWallSize + kWallSize / 2];
+    EXPECT_GT(above[1], above[0] + 0.1f) << "the green box";
+  }
 }
 
 // One reduction of a 5 x 3 level into 2 x 1: the last destination texel folds in the odd column
