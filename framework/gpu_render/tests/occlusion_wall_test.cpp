@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -52,7 +53,8 @@ class OcclusionWall : public ::testing::Test {
     return out;
   }
 
-  // The wall (z = 3) hides five small boxes (z = -1); one box shows above it. The unit cube
+  // The wall (z = 3) hides five small boxes (z = -1); one box shows above it; two translucent
+  // boxes stand before it. The unit cube
   // stands on its base, so each box is lowered by half its height to centre it.
   static scene::FrameDrawList wall_list(bool culling) {
     scene::FrameDrawList list;
@@ -72,6 +74,10 @@ class OcclusionWall : public ::testing::Test {
     box({0.0f, -1.5f, 3.0f}, {4.0f, 3.0f, 0.2f}, {0.8f, 0.8f, 0.8f, 1.0f});
     for (const float x : {-1.5f, -0.75f, 0.0f, 0.75f, 1.5f}) box({x, -0.25f, -1.0f}, {0.5f, 0.5f, 0.5f}, {1, 0, 0, 1});
     box({0.0f, 3.5f, -1.0f}, {0.5f, 0.5f, 0.5f}, {0.0f, 1.0f, 0.0f, 1.0f});
+    // Two overlapping half-transparent boxes before the wall: their blend shows the draw order,
+    // which the culling ranks on the GPU and the CPU lists sort.
+    box({0.6f, -0.3f, 5.5f}, {0.6f, 0.6f, 0.6f}, {0.0f, 0.0f, 1.0f, 0.5f});
+    box({0.8f, -0.2f, 5.0f}, {0.6f, 0.6f, 0.6f}, {1.0f, 1.0f, 0.0f, 0.5f});
     return list;
   }
 
@@ -134,10 +140,13 @@ TEST_F(OcclusionWall, TheSecondCulledFrameEqualsTheUnculledFrameWithFewerFirstPh
     on.camera.view.anti_aliasing = off.camera.view.anti_aliasing = anti_aliasing;
     encode(*culled, on);
     EXPECT_TRUE(pass.frame_lists.gpu_culling);
-    EXPECT_EQ(pass.culling_frame.occlusion.setup.candidate_count, 7u);
+    EXPECT_EQ(pass.culling_frame.occlusion.setup.candidate_count, 9u);
+    EXPECT_EQ(pass.culling_frame.occlusion.setup.sorted[1].end_candidate -
+                  pass.culling_frame.occlusion.setup.sorted[1].first_candidate,
+              2u);
     const std::optional<CullStats> first_counts = counters(*culled);
-    ASSERT_TRUE(first_counts && first_counts->passed_along == 7u);
-    // Nothing to trust in the first frame: every box inside the frustum is drawn by phase 1.
+    ASSERT_TRUE(first_counts && first_counts->passed_along == 9u);
+    // Nothing to trust in the first frame: every opaque box inside the frustum is drawn by phase 1.
     EXPECT_EQ(first_counts->phase1_instances, 7u);
 
     encode(*plain, off);
@@ -155,6 +164,8 @@ TEST_F(OcclusionWall, TheSecondCulledFrameEqualsTheUnculledFrameWithFewerFirstPh
     const Texel& centre = second[(kWallSize / 2) * kWallSize + kWallSize / 2];
     EXPECT_GT(centre[0], 0.1f);
     EXPECT_NEAR(centre[0], centre[1], 0.02f) << "grey, not a red box";
+    const Texel& glass = second[(kWallSize / 2) * kWallSize + 48];
+    EXPECT_GT(std::abs(glass[2] - centre[2]) + std::abs(glass[0] - centre[0]), 0.1f) << "the translucent boxes";
     const Texel& above = second[9 * kWallSize + kWallSize / 2];
     EXPECT_GT(above[1], above[0] + 0.1f) << "the green box";
   }
