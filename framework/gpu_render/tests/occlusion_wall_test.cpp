@@ -125,9 +125,16 @@ class OcclusionWall : public ::testing::Test {
 
 TEST_F(OcclusionWall, TheSecondCulledFrameEqualsTheUnculledFrameWithFewerFirstPhaseDraws) {
   // Without anti-aliasing the prepass writes depth only; temporal anti-aliasing adds the motion
-  // target, whose culled draws bind the compacted previous models.
-  for (const std::uint8_t anti_aliasing : {std::uint8_t{0}, std::uint8_t{2}}) {
-    SCOPED_TRACE(anti_aliasing);
+  // target, whose culled draws bind the compacted previous models. Turning the first instance off
+  // (as a device without it has it) makes every batch bind its own rows and draw alone.
+  struct Row {
+    std::uint8_t anti_aliasing;
+    bool first_instance;
+  };
+  for (const Row row : {Row{0, true}, Row{2, true}, Row{0, false}}) {
+    const std::uint8_t anti_aliasing = row.anti_aliasing;
+    SCOPED_TRACE(testing::Message() << "anti-aliasing " << int{anti_aliasing} << ", first instance "
+                                    << row.first_instance);
     std::unique_ptr<WallRenderer> culled = make_renderer();
     std::unique_ptr<WallRenderer> plain = make_renderer();
     ASSERT_TRUE(culled && plain);
@@ -135,6 +142,7 @@ TEST_F(OcclusionWall, TheSecondCulledFrameEqualsTheUnculledFrameWithFewerFirstPh
     if (!pass.culling || !pass.screen_space || !pass.screen_space->pyramid) {
       GTEST_SKIP() << "the device has no GPU culling";
     }
+    if (!row.first_instance) pass.culling->first_instance = false;
     scene::FrameDrawList on = wall_list(true);
     scene::FrameDrawList off = wall_list(false);
     on.camera.view.anti_aliasing = off.camera.view.anti_aliasing = anti_aliasing;
