@@ -10,6 +10,7 @@
 #include "framework/gpu_render/debug_overlay/debug_lines_pass.h"
 #include "framework/gpu_render/frame_renderer/after_scene_passes.h"
 #include "framework/gpu_render/frame_renderer/camera_layer_passes.h"
+#include "framework/gpu_render/frame_renderer/culling_graph_passes.h"
 #include "framework/gpu_render/frame_renderer/encode_stats.h"
 #include "framework/gpu_render/frame_renderer/lighting_graph_passes.h"
 #include "framework/gpu_render/frame_renderer/scene_color_passes.h"
@@ -141,35 +142,15 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
   std::optional<GraphHandle> history = reprojection.history;
   std::optional<GraphHandle> pyramid = reprojection.pyramid;
 
-  // The depth prepass (culling off: one pass of every opaque draw), writing motion vectors
+  // The depth prepass (with GPU occlusion culling, both culling phases), writing motion vectors
   // when the frame has them.
   const std::uint32_t prepass = graph.add_pass("prepass");
   scene_depth = graph.write(prepass, scene_depth);
   if (motion) motion = graph.write(prepass, *motion);
   if (pyramid) pyramid = graph.write(prepass, *pyramid);
-  graph.set_body(prepass, [&pass, depth = scene_depth.resource,
-                           motion_resource = motion ? std::optional(motion->resource) : std::nullopt,
-                           depth_format](PassContext& ctx) {
-    const vesk_gpu::TextureViewHandle& view = graph_bound_resource(ctx.resources, depth).view;
-    std::vector<vesk_gpu::ColorAttachment> colours;
-    PassAttachments attachments{.colors = {}, .depth = depth_format, .sample_count = 1};
-    if (motion_resource) {
-      colours.push_back({.view = graph_bound_resource(ctx.resources, *motion_resource).view,
-                         .clear = vesk_gpu::ClearColor{0, 0, 0, 0}});
-      attachments.colors.push_back(vesk_gpu::TextureFormat{vesk_gpu::FormatKind::rg16_float});
-    }
-    vesk_gpu::RenderPass rp = begin_render_pass_labelled(
-        ctx.encoder, "prepass", colours, vesk_gpu::DepthAttachment{.view = view, .clear = 1.0f, .store = true});
-    const SceneDrawSources sources = scene_draw_sources(pass);
-    const bool with_motion = motion_resource.has_value();
-    auto record = [&sources, with_motion](DrawSink& sink) {
-      record_prepass_draws(PrepassRecording{.sources = sources, .motion = with_motion}, sink);
-    };
-    pass.bundles.draw(with_motion ? "prepass-motion" : "prepass", ctx.device, attachments, rp, record);
-    { vesk_gpu::RenderPass ended = std::move(rp); }  // the pyramid reads the finished depth
-    record_prepass_pyramid(pass, ctx.device, ctx.encoder, view);
-  });
-  // Two-phase occlusion culling joins after the prepass.
+  graph.set_body(prepass, scene_prepass_body(pass, {.depth = scene_depth.resource,
+                                                    .motion = motion ? std::optional(motion->resource) : std::nullopt,
+                                                    .depth_format = depth_format}));
   const std::optional<GraphHandle> visibility =
       add_visibility_passes(graph, frame, scene_depth, visibility_history_input(reprojection, frame), width, height);
   const std::optional<GraphHandle> lit_visibility = reprojection.lighting ? visibility : std::nullopt;

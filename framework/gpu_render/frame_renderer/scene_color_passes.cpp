@@ -187,7 +187,7 @@ PassBody scene_color_pass_body(ScenePass& pass, const SceneColorPassInputs& inpu
           if (sources.main != nullptr) {
             draw_class_list(sources, sink, sources.main->transmissive, DrawClass::transmissive);
           }
-          draw_sorted_set(sources, sink, 0, DrawClass::transmissive);
+          draw_sorted_set(sources, sink, 1, DrawClass::transmissive);
           break;
         case SceneColorStep::translucent: draw_view_lists(sources, sink, lights); break;
         case SceneColorStep::text:

@@ -13,6 +13,7 @@
 #include "framework/base/waker.h"
 #include "framework/gpu/gpu.h"
 #include "framework/gpu_render/bind_cache.h"
+#include "framework/gpu_render/gpu_culling/occlusion_counters.h"
 #include "framework/gpu_render/growable_buffer.h"
 #include "framework/gpu_render/pipeline_cache.h"
 #include "framework/gpu_render/scene_pass/compute_step_build.h"
@@ -62,6 +63,8 @@ struct OcclusionCullingObjects {
                                           GrowableBuffer{"occlusion-prev-rows", culling_usage::rows}};
   std::array<GrowableBuffer, 2> skinned_rows{GrowableBuffer{"occlusion-skinned-rows", culling_usage::rows},
                                              GrowableBuffer{"occlusion-skinned-rows", culling_usage::rows}};
+  // Shared with the mapping completions, which outlive no frame but may outlive a moved pass.
+  std::shared_ptr<OcclusionCounterPool> counters = std::make_shared<OcclusionCounterPool>();
 };
 
 struct ShadowCullingObjects {

@@ -115,8 +115,12 @@ fn cull_occluded(sphere: vec4<f32>, valid: bool) -> bool {
   let level = min(u32(ceil(log2(max(max(extent.x, extent.y), 1.0)))), mips - 1u);
   let dims = max(vec2<u32>(size) >> vec2<u32>(level), vec2<u32>(1u));
   let top = vec2<i32>(dims) - vec2<i32>(1);
-  let a = clamp(vec2<i32>(lo * vec2<f32>(dims)), vec2<i32>(0), top);
-  let b = clamp(vec2<i32>(hi * vec2<f32>(dims)), vec2<i32>(0), top);
+  // Texel j of a level covers level-0 pixels [j 2^level, (j + 1) 2^level), its last texel also
+  // the odd rest the reduction folded in. Scaling uv by the level's own (rounded-down) size would
+  // drift towards lower texels by up to one, missing what the rect covers near the far edges.
+  let texels = size / exp2(f32(level));
+  let a = clamp(vec2<i32>(lo * texels), vec2<i32>(0), top);
+  let b = clamp(vec2<i32>(hi * texels), vec2<i32>(0), top);
   var farthest = 0.0;
   for (var y = a.y; y <= min(b.y, a.y + 1); y = y + 1) {
     for (var x = a.x; x <= min(b.x, a.x + 1); x = x + 1) {

@@ -13,6 +13,7 @@ namespace vesk_render {
 namespace occlusion_setup_detail {
 
 constexpr std::uint8_t kind_opaque = static_cast<std::uint8_t>(BatchKind::opaque);
+constexpr std::uint8_t kind_outline = static_cast<std::uint8_t>(BatchKind::outline);
 constexpr std::uint8_t kind_transmissive = static_cast<std::uint8_t>(BatchKind::transmissive);
 constexpr std::uint8_t kind_translucent = static_cast<std::uint8_t>(BatchKind::translucent);
 constexpr std::uint8_t kind_shadow = static_cast<std::uint8_t>(BatchKind::shadow);
@@ -71,6 +72,15 @@ void occlusion_block(std::span<std::byte> block, const OcclusionInputs& in, cons
   }
 }
 
+SortedDrawState occlusion_draw_state(std::uint32_t features, bool skinned, bool vertex_colors,
+                                     const CullBatchMesh& mesh, std::uint32_t mesh_id) {
+  return SortedDrawState{.features = features,
+                         .skinned = skinned,
+                         .vertex_colors = vertex_colors,
+                         .index_u32 = mesh.location && mesh.location->index_u32,
+                         .morph = mesh.morph ? std::optional(mesh_id) : std::nullopt};
+}
+
 }  // namespace occlusion_setup_detail
 
 vesk_math::Vec3 view_cull_forward(const vesk_math::Vec3& eye, const vesk_math::Vec3& target) {
@@ -117,8 +127,15 @@ OcclusionSetup build_occlusion_setup(const OcclusionInputs& in) {
     // The sorted sets' batch records only lend their mesh to the ranked draws.
     const bool sorted_kind = batch.kind == d::kind_transmissive || batch.kind == d::kind_translucent;
     const std::uint32_t first = in.first_instance && !sorted_kind ? batch.first_row : 0;
-    out.args.push_back(batch_draw_args(mesh_of(static_cast<std::uint32_t>(b)), first));
+    const CullBatchMesh mesh = mesh_of(static_cast<std::uint32_t>(b));
+    out.args.push_back(batch_draw_args(mesh, first));
     out.draw_flags.push_back(batch.kind == d::kind_opaque ? 1 : 0);
+    out.batches.push_back(CullBatch{.state = d::occlusion_draw_state(batch.features, batch.skinned != 0,
+                                                                     batch.variant != 0, mesh, batch.mesh),
+                                    .first_row = batch.first_row,
+                                    .batch_class = batch.kind == d::kind_opaque    ? CullBatchClass::shaded
+                                                   : batch.kind == d::kind_outline ? CullBatchClass::outline
+                                                                                   : CullBatchClass::other});
   }
 
   std::array<std::uint32_t, 2> rows = occlusion_first_free_rows(batches);
@@ -153,6 +170,18 @@ OcclusionSetup build_occlusion_setup(const OcclusionInputs& in) {
     out.args.resize(out.args.size() + draws);
     out.draw_flags.resize(out.draw_flags.size() + draws, 1);
     const auto entries = static_cast<std::uint32_t>(set.candidates.size());
+    SortedSet& drawn = out.sorted_sets[s];
+    for (const SortedPipeline& p : pipelines) {
+      drawn.pipelines.push_back(SortedDrawState{.features = p.key.features(),
+                                                .skinned = p.key.skinned() != 0,
+                                                .vertex_colors = p.key.variant() != 0,
+                                                .index_u32 = p.index_u32,
+                                                .morph = p.morph ? std::optional(p.mesh) : std::nullopt});
+    }
+    drawn.static_row_base = rows[0];
+    drawn.skinned_row_base = rows[1];
+    drawn.first_draw = span.first_draw;
+    drawn.ranks = entries;
     rows[0] += entries;
     rows[1] += entries;
   }

@@ -12,6 +12,7 @@
 
 #include "framework/gpu/gpu.h"
 #include "framework/gpu_render/gpu_culling/cull_records.h"
+#include "framework/gpu_render/gpu_culling/culled_draws.h"
 #include "framework/gpu_render/gpu_culling/culling_tables.h"
 #include "framework/gpu_render/scene_draws/gpu_table/gpu_draw_table.h"
 #include "framework/math/spatial.h"
@@ -72,6 +73,9 @@ struct OcclusionSetup {
   std::vector<std::uint8_t> draw_flags;
   std::array<std::vector<SortedPipeline>, 2> pipelines;
   std::array<SortedSpan, 2> sorted;
+  // What the draws read: one entry per batch record, and the two sets' pipelines and layout.
+  std::vector<CullBatch> batches;
+  std::array<SortedSet, 2> sorted_sets;
   std::uint32_t candidate_count = 0;
   std::uint32_t batch_count = 0;
 };

@@ -137,7 +137,7 @@ std::array<float, 3> linear_rgb(const std::array<float, 4>& srgb) {
 
 }  // namespace scene_draws_prepare_detail
 
-DrawView camera_draw_view(const camera::FrameCamera& camera, const std::optional<camera::BendView>& bend) {
+ViewCullRecord build_view_cull_record(const camera::FrameCamera& camera, const std::optional<camera::BendView>& bend) {
   DrawView view;
   const vesk_math::FrustumPlanes planes = vesk_math::frustum_planes(camera::camera_view_proj(camera));
   for (std::size_t i = 0; i < planes.size(); ++i) view.planes[i] = {planes[i].a, planes[i].b, planes[i].c, planes[i].d};
@@ -177,10 +177,10 @@ std::expected<void, RenderError> scene_draws_prepare(ScenePass& pass, const vesk
   lists.layer_masks.clear();
   for (const camera::CameraLayer& layer : list.camera_layers) {
     lists.layer_cameras.push_back(layer_camera(layer, context.width, context.height));
-    lists.layer_views.push_back(camera_draw_view(lists.layer_cameras.back(), list.bend));
+    lists.layer_views.push_back(build_view_cull_record(lists.layer_cameras.back(), list.bend));
     lists.layer_masks.push_back(layer.mask);
   }
-  lists.main_view = camera_draw_view(context.camera, list.bend);
+  lists.main_view = build_view_cull_record(context.camera, list.bend);
 
   // 5. GPU culling for the frame.
   const GpuCullingChoice culling = choose_gpu_culling(pass, context);

@@ -38,8 +38,10 @@ struct SceneFrameContext {
   bool capture = false;
 };
 
-// A camera's view record for batching: its frustum planes, eye, forward and the list's bend.
-DrawView camera_draw_view(const camera::FrameCamera& camera, const std::optional<camera::BendView>& bend);
+// A camera's view record, which batching and the culling read: its frustum planes, eye, forward
+// axis (view_cull_forward) and the list's bend (none: no bend).
+using ViewCullRecord = DrawView;
+ViewCullRecord build_view_cull_record(const camera::FrameCamera& camera, const std::optional<camera::BendView>& bend);
 
 // The GPU draw table's batches in comparator order (kind, skinned, variant, features, mesh); each
 // batch's first row the running sum of the counts before it in its group, the groups being

@@ -1,6 +1,7 @@
 #include "framework/gpu_render/scene_draws/scene_draws_steps.h"
 
 #include <algorithm>
+#include <numeric>
 #include <variant>
 
 #include "framework/gpu_render/gpu_culling/occlusion_setup.h"
@@ -70,12 +71,12 @@ GpuCullingChoice decide_gpu_culling(const GpuCullingFacts& facts) {
 }
 
 GpuCullingChoice choose_gpu_culling(const ScenePass& pass, const SceneFrameContext& context) {
-  // The pass keeps no depth-pyramid texture between frames yet, and the prepass draws no culled
-  // batches: the frame camera's draws stay on the CPU lists until both exist.
+  // The pyramid state is its builder: the prepass fills the pyramid the culling reads.
+  const bool pyramid_state = pass.screen_space && pass.screen_space->pyramid;
   GpuCullingChoice choice = decide_gpu_culling(GpuCullingFacts{.capture = context.capture,
                                                                .switch_on = context.list.gpu_culling != 0,
                                                                .culling_objects = pass.culling.has_value(),
-                                                               .pyramid_state = false,
+                                                               .pyramid_state = pyramid_state,
                                                                .shadow_views = pass.shadow_views.planes.size()});
   return choice;
 }
@@ -115,7 +116,27 @@ void build_gpu_shadow_cull_rows(ScenePass& pass) {
   lists.counters.gpu_shadow_rows = static_cast<std::uint32_t>(lists.shadow_cull_rows.size());
 }
 
-void order_sorted_set_keys(ScenePass&) {}
+void order_sorted_set_keys(ScenePass& pass) { order_sorted_set_keys(pass.frame_lists.gpu_table.sets); }
+
+void order_sorted_set_keys(std::array<SortedCandidateSet, 2>& sets) {
+  for (SortedCandidateSet& set : sets) {
+    std::vector<std::uint32_t> order(set.keys.size());
+    std::iota(order.begin(), order.end(), 0u);
+    order_pipeline_key_indices(order, set.keys);
+    std::vector<std::uint32_t> remap(order.size());
+    std::vector<gpu_table::PipelineKey> keys;
+    keys.reserve(order.size());
+    for (std::uint32_t now = 0; now < order.size(); ++now) {
+      remap[order[now]] = now;
+      keys.push_back(set.keys[order[now]]);
+    }
+    set.keys = std::move(keys);
+    // A key index past the list is left for the culling set-up's bounds check to stop on.
+    for (CandidateRecord& record : set.candidates) {
+      if (record.pipeline < remap.size()) record.pipeline = remap[record.pipeline];
+    }
+  }
+}
 
 void mark_cascade_rerenders(ScenePass& pass, const SceneFrameContext& context) {
   const ShadowViews& views = pass.shadow_views;

@@ -3,6 +3,7 @@
 // cluster code. Each is called at its place in scene_draws_prepare; while the scene pass has not
 // got the state a step works on, the step leaves the frame as it is (nothing culled on the GPU,
 // no shadow views, no probes), which is how a scene pass without those features draws.
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -48,6 +49,7 @@ void build_gpu_shadow_cull_rows(ScenePass& pass);
 // The end of step 10: the occlusion culling's two sorted sets, keys ordered and the records'
 // key indices rewritten.
 void order_sorted_set_keys(ScenePass& pass);
+void order_sorted_set_keys(std::array<SortedCandidateSet, 2>& sets);
 
 // Step 11: which cached cascades are drawn again this frame.
 void mark_cascade_rerenders(ScenePass& pass, const SceneFrameContext& context);

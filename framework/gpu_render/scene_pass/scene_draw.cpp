@@ -186,6 +186,10 @@ SceneDrawSources scene_draw_sources(ScenePass& pass) {
   sources.main = &pass.frame_lists.main;
   sources.layers = pass.frame_lists.layers;
   sources.gpu_culling = pass.frame_lists.gpu_culling;
+  if (pass.culling) {
+    sources.culling = &*pass.culling;
+    sources.culled = &pass.culling_frame.occlusion;
+  }
   return sources;
 }
 
@@ -270,21 +274,21 @@ void draw_layer_translucent(const SceneDrawSources& sources, DrawSink& sink, std
 void draw_view_lists(const SceneDrawSources& sources, DrawSink& sink, const vesk_gpu::BindGroupHandle& lights) {
   bind_view_groups(sources, sink, lights, main_view_offset);
   if (sources.main != nullptr) draw_class_list(sources, sink, sources.main->translucent, DrawClass::translucent);
-  draw_sorted_set(sources, sink, 1, DrawClass::translucent);
+  draw_sorted_set(sources, sink, 2, DrawClass::translucent);
 }
 
 void draw_view_outlines(const SceneDrawSources& sources, DrawSink& sink, const vesk_gpu::BindGroupHandle& lights) {
   namespace d = scene_draw_detail;
+  if (sources.gpu_culling) {
+    bind_view_groups(sources, sink, lights, main_view_offset);
+    draw_culled_outlines(sources, sink);
+  }
   if (sources.main == nullptr) return;
   if (sources.main->outline_static.empty() && sources.main->outline_skinned.empty()) return;
   bind_view_groups(sources, sink, lights, main_view_offset);
   d::draw_outline_list(sources, sink, sources.main->outline_static, false);
   d::draw_outline_list(sources, sink, sources.main->outline_skinned, true);
 }
-
-void draw_sorted_set(const SceneDrawSources&, DrawSink&, std::uint32_t, DrawClass) {}
-void draw_culled_opaque(const SceneDrawSources&, DrawSink&, std::uint32_t) {}
-void draw_culled_prepass(const SceneDrawSources&, DrawSink&, std::uint32_t, bool) {}
 
 void record_opaque_draws(const OpaqueRecording& recording, DrawSink& sink) {
   namespace d = scene_draw_detail;

@@ -24,6 +24,8 @@
 namespace vesk_render {
 
 struct ScenePass;
+struct GpuCullingObjects;
+struct OcclusionCullState;
 
 // The mesh flags of a pipeline key.
 namespace mesh_flag {
@@ -72,6 +74,9 @@ struct SceneDrawSources {
   std::span<const ViewDrawRanges> layers;
   // GPU culling is active this frame (its batches are drawn before the CPU lists).
   bool gpu_culling = false;
+  // The culling objects and this frame's culling (null without culling objects).
+  const GpuCullingObjects* culling = nullptr;
+  const OcclusionCullState* culled = nullptr;
 };
 
 // The sources of the scene pass as the draw preparation left it.
@@ -113,9 +118,10 @@ void draw_view_outlines(const SceneDrawSources& sources, DrawSink& sink, const v
 
 // The GPU-culled draws, recorded by the culling path with the same recipe. Without it (no
 // culling objects) there is nothing on the GPU to draw, and these record nothing.
-// `set` 0 is the transmissive, 1 the translucent sorted set.
+// `set` 1 is the transmissive, 2 the translucent sorted set. They live in gpu_culling/culled_draws.
 void draw_sorted_set(const SceneDrawSources& sources, DrawSink& sink, std::uint32_t set, DrawClass draw_class);
 void draw_culled_opaque(const SceneDrawSources& sources, DrawSink& sink, std::uint32_t phase);
+void draw_culled_outlines(const SceneDrawSources& sources, DrawSink& sink);
 void draw_culled_prepass(const SceneDrawSources& sources, DrawSink& sink, std::uint32_t phase, bool motion);
 
 // The opaque stream of the main view (bundle key "opaque").

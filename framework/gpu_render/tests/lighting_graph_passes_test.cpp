@@ -168,6 +168,8 @@ TEST(LightingGraphOnLavapipe, TheGraphRunsCleanAndTheShadowsPassDrawsTheCubeInto
   list.fog = sky::FogSettings{};
   list.fog->density = 0.05f;
   list.fog->max_distance = 10.0f;
+  // The main view's row comes first only on the CPU lists; GPU culling keeps it in its own table.
+  list.gpu_culling = 0;
   const SceneFrameContext frame{.camera = list.camera, .list = list, .width = 64, .height = 64};
   auto prepared = scene_draws_prepare(pass, gpu->device, gpu->queue, frame);
   ASSERT_TRUE(prepared) << to_string(prepared.error());

@@ -381,6 +381,8 @@ TEST_F(SceneFrameEncode, ACubeUnderTheKeyLightIsDrawnThroughTheGraphTheSameTwice
   scene::Instance cube;
   cube.mesh = primitive(1, 100);
   frame.draws.instances.push_back(cube);
+  // The triangle count is the CPU lists' (GPU-culled draws are counted by their readback).
+  frame.draws.gpu_culling = 0;
   auto [outcome, texels] = draw(frame);
   ASSERT_TRUE(outcome) << to_string(outcome.error());
   const Texel centre = texels[(kSize / 2) * kSize + kSize / 2];
