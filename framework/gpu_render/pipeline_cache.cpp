@@ -253,19 +253,9 @@ std::optional<PipelineError> StageScopes::classify(std::string_view label) const
   return std::nullopt;
 }
 
-namespace {
-
-const std::string& label_of(const RenderPipelineKey& key) { return key.key.label; }
-const std::string& label_of(const ComputePipelineKey& key) { return key.label; }
-const ShaderDefs& defines_of(const RenderPipelineKey& key) { return key.key.defines; }
-const ShaderDefs& defines_of(const ComputePipelineKey& key) { return key.defines; }
-RenderPipelineKey key_of(const RenderPipelineRequest& request) { return render_pipeline_key(request); }
-ComputePipelineKey key_of(const ComputePipelineRequest& request) { return request.key; }
-
-// The multisample state comes from the key: count = its sample count, mask all bits, no
-// alpha-to-coverage (vesk_gpu fixes the last two).
-vesk_gpu::RenderPipelineHandle create_pipeline(const vesk_gpu::Device& device, const RenderPipelineRequest& request,
-                                               const vesk_gpu::ShaderModuleHandle& module) {
+vesk_gpu::RenderPipelineHandle render_pipeline_create(const vesk_gpu::Device& device,
+                                                      const RenderPipelineRequest& request,
+                                                      const vesk_gpu::ShaderModuleHandle& module) {
   return device.create_render_pipeline({
       .label = request.key.label,
       .module = module,
@@ -278,6 +268,20 @@ vesk_gpu::RenderPipelineHandle create_pipeline(const vesk_gpu::Device& device, c
       .depth_stencil = request.depth_stencil,
       .sample_count = request.key.sample_count,
   });
+}
+
+namespace {
+
+const std::string& label_of(const RenderPipelineKey& key) { return key.key.label; }
+const std::string& label_of(const ComputePipelineKey& key) { return key.label; }
+const ShaderDefs& defines_of(const RenderPipelineKey& key) { return key.key.defines; }
+const ShaderDefs& defines_of(const ComputePipelineKey& key) { return key.defines; }
+RenderPipelineKey key_of(const RenderPipelineRequest& request) { return render_pipeline_key(request); }
+ComputePipelineKey key_of(const ComputePipelineRequest& request) { return request.key; }
+
+vesk_gpu::RenderPipelineHandle create_pipeline(const vesk_gpu::Device& device, const RenderPipelineRequest& request,
+                                               const vesk_gpu::ShaderModuleHandle& module) {
+  return render_pipeline_create(device, request, module);
 }
 
 vesk_gpu::ComputePipelineHandle create_pipeline(const vesk_gpu::Device& device, const ComputePipelineRequest& request,

@@ -161,6 +161,13 @@ std::expected<vesk_gpu::ShaderModuleHandle, std::string> pipeline_cache_shader_m
     PipelineCache& cache, const vesk_gpu::Device& device, std::string_view name, std::string_view wgsl,
     const ShaderDefs& defines);
 
+// The render pipeline of `request` over `module`, made on the device as it is (no cache lookup,
+// no error scope of its own). The multisample state comes from the key: count = its sample
+// count, mask all bits, no alpha-to-coverage (vesk_gpu fixes the last two).
+vesk_gpu::RenderPipelineHandle render_pipeline_create(const vesk_gpu::Device& device,
+                                                      const RenderPipelineRequest& request,
+                                                      const vesk_gpu::ShaderModuleHandle& module);
+
 // The three scopes of one stage: popped in reverse of their push order (validation, internal,
 // out-of-memory) and awaited in that order.
 class StageScopes {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "framework/gpu_render/frame_renderer/quality_application.h"
 #include "framework/gpu_render/offscreen/offscreen_scene_port.h"
 #include "framework/gpu_render/scene_pass/reserved_primitives.h"
+#include "framework/gpu_render/tests/offscreen_fixtures.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 #include "framework/gpu_render/tests/texel_io.h"
 
@@ -22,39 +22,7 @@ namespace offscreen_scene_update_test {
 using namespace vesk_render;
 using vesk_render_testing::Texel;
 
-class OffscreenSceneUpdate : public ::testing::Test {
- protected:
-  static constexpr std::uint32_t kSize = 32;
-
-  void SetUp() override {
-    const auto& made = vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan);
-    if (!made) {
-      if (std::getenv("CI") != nullptr) FAIL() << made.error();
-      GTEST_SKIP() << made.error();
-    }
-    gpu = *made;
-    auto build = OffscreenSceneRendererPort().scene_renderer_new(gpu, kSize, kSize);
-    std::optional<std::expected<std::unique_ptr<SceneRenderer>, RenderError>> done;
-    while (!done) done = build->poll(vesk::Waker());
-    ASSERT_TRUE(*done) << to_string(done->error());
-    renderer.reset(dynamic_cast<OffscreenSceneRenderer*>(done->value().release()));
-    ASSERT_TRUE(renderer);
-  }
-
-  ScenePass& pass() { return *renderer->renderer().frame_renderer->scene_pass; }
-
-  static std::expected<void, RenderError> run(std::unique_ptr<SceneStep> step) {
-    for (;;) {
-      if (auto done = step->poll(vesk::Waker())) return *done;
-    }
-  }
-  std::expected<void, RenderError> update(std::shared_ptr<const scene::SceneFrame> frame) {
-    return run(renderer->update_frame(SceneFrame{std::move(frame)}));
-  }
-
-  std::shared_ptr<GpuContext> gpu;
-  std::unique_ptr<OffscreenSceneRenderer> renderer;
-};
+using OffscreenSceneUpdate = vesk_render_testing::OffscreenSceneViewTest<32>;
 
 const AssetLease kMesh{5, 1};
 const AssetLease kMaterial{6, 1};

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <span>
@@ -16,6 +15,7 @@
 #include "framework/gpu_render/joint_palette/baked_skins.h"
 #include "framework/gpu_render/offscreen/offscreen_scene_port.h"
 #include "framework/gpu_render/scene_pass/reserved_primitives.h"
+#include "framework/gpu_render/tests/offscreen_fixtures.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 #include "framework/gpu_render/tests/texel_io.h"
 
@@ -45,33 +45,8 @@ std::shared_ptr<scene::SceneFrame> red_frame() {
   return frame;
 }
 
-class OffscreenSkinMorphFrame : public ::testing::Test {
+class OffscreenSkinMorphFrame : public vesk_render_testing::OffscreenSceneViewTest<32> {
  protected:
-  static constexpr std::uint32_t kSize = 32;
-
-  void SetUp() override {
-    const auto& made = vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan);
-    if (!made) {
-      if (std::getenv("CI") != nullptr) FAIL() << made.error();
-      GTEST_SKIP() << made.error();
-    }
-    gpu = *made;
-    auto build = OffscreenSceneRendererPort().scene_renderer_new(gpu, kSize, kSize);
-    std::optional<std::expected<std::unique_ptr<SceneRenderer>, RenderError>> done;
-    while (!done) done = build->poll(vesk::Waker());
-    ASSERT_TRUE(*done) << to_string(done->error());
-    renderer.reset(dynamic_cast<OffscreenSceneRenderer*>(done->value().release()));
-    ASSERT_TRUE(renderer);
-  }
-
-  ScenePass& pass() { return *renderer->renderer().frame_renderer->scene_pass; }
-
-  static std::expected<void, RenderError> run(std::unique_ptr<SceneStep> step) {
-    for (;;) {
-      if (auto done = step->poll(vesk::Waker())) return *done;
-    }
-  }
-
   // The frame's upload and encode, submitted inside a validation scope; "off-color"'s centre.
   Texel draw_centre(const std::shared_ptr<const scene::SceneFrame>& frame) {
     gpu->device.push_error_scope(vesk_gpu::ErrorFilter::validation);
@@ -81,18 +56,13 @@ class OffscreenSkinMorphFrame : public ::testing::Test {
     auto encoded = renderer->encode(SceneFrame{frame}, encoder);
     EXPECT_TRUE(encoded) << to_string(encoded.error());
     gpu->device.submit_one(encoder.finish("skin-morph-frame-test"));
-    auto popped = vesk_gpu::block_on(gpu->device.pop_error_scope());
-    EXPECT_TRUE(popped) << popped.error();
-    if (popped && *popped) ADD_FAILURE() << "GPU validation error: " << (*popped)->message;
+    vesk_render_testing::expect_no_validation_error(gpu->device);
     const std::vector<Texel> texels = vesk_render_testing::texels_of(
         *gpu, renderer->renderer().color_target.texture, vesk_gpu::c::WGPUTextureFormat::RGBA8UnormSrgb, kSize, kSize);
     return texels[(kSize / 2) * kSize + kSize / 2];
   }
 
   static bool red(const Texel& texel) { return texel[0] > 0.1f && texel[0] > 4 * (texel[1] + texel[2]); }
-
-  std::shared_ptr<GpuContext> gpu;
-  std::unique_ptr<OffscreenSceneRenderer> renderer;
 };
 
 // The unit cube bound to joint 0 alone, drawn once: by the palette matrix given, or by frame 0 of

@@ -20,6 +20,7 @@
 #include "framework/gpu_render/offscreen/offscreen_scene_port.h"
 #include "framework/gpu_render/readback.h"
 #include "framework/gpu_render/scene_pass/reserved_primitives.h"
+#include "framework/gpu_render/tests/offscreen_fixtures.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 #include "framework/gpu_render/tests/texel_io.h"
 #include "framework/gpu_render/vector_layer.h"
@@ -206,20 +207,8 @@ TEST(SceneColorSteps, ForwardDrawsEverythingInOrderAndTheSplitDividesItAfterTheO
   EXPECT_EQ(scene_color_pass_label(SceneColorPassKind::opaque), "opaque");
 }
 
-class SceneFrameEncode : public ::testing::Test {
+class SceneFrameEncode : public vesk_render_testing::OffscreenRendererTest<64> {
  protected:
-  static constexpr std::uint32_t kSize = 64;
-
-  void SetUp() override {
-    const auto& made = vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan);
-    VESK_END_TEST_WITHOUT(made);
-    gpu = *made;
-    std::expected<OffscreenRenderer, RenderError> built =
-        vesk_gpu::block_on(offscreen_renderer_construct(gpu, {.width = kSize, .height = kSize}));
-    ASSERT_TRUE(built) << to_string(built.error());
-    renderer = std::make_unique<OffscreenRenderer>(std::move(*built));
-  }
-
   // One frame encoded and submitted; the outcome and "off-color" read back.
   std::pair<std::expected<void, RenderError>, std::vector<Texel>> draw(const scene::SceneFrame& frame,
                                                                        bool retained = false) {
@@ -263,9 +252,7 @@ class SceneFrameEncode : public ::testing::Test {
     auto outcome =
         frame_encode(*renderer->frame_renderer, *gpu, encoder, context, renderer->color_target.view, prepared.pool);
     gpu->device.submit_one(encoder.finish("frame-encode-test"));
-    auto popped = vesk_gpu::block_on(gpu->device.pop_error_scope());
-    EXPECT_TRUE(popped) << popped.error();
-    if (popped && *popped) ADD_FAILURE() << "GPU validation error: " << (*popped)->message;
+    vesk_render_testing::expect_no_validation_error(gpu->device);
     return {outcome, vesk_render_testing::texels_of(*gpu, renderer->color_target.texture,
                                                     vesk_gpu::c::WGPUTextureFormat::RGBA8UnormSrgb, kSize, kSize)};
   }
@@ -323,8 +310,6 @@ class SceneFrameEncode : public ::testing::Test {
     return false;
   }
 
-  std::shared_ptr<GpuContext> gpu;
-  std::unique_ptr<OffscreenRenderer> renderer;
   PreparedScene prepared;
 };
 

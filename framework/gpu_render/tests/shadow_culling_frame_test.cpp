@@ -20,6 +20,7 @@
 #include "framework/gpu_render/scene_pass/reserved_primitives.h"
 #include "framework/gpu_render/tests/cascade_depth_readback.h"
 #include "framework/gpu_render/tests/kernel_buffers.h"
+#include "framework/gpu_render/tests/offscreen_fixtures.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 #include "framework/gpu_render/tests/texel_io.h"
 
@@ -28,22 +29,8 @@ namespace shadow_culling_frame_test {
 using namespace vesk_render;
 using vesk_render_testing::Texel;
 
-class ShadowCullingFrame : public ::testing::Test {
+class ShadowCullingFrame : public vesk_render_testing::OffscreenRendererTest<64> {
  protected:
-  static constexpr std::uint32_t kSize = 64;
-
-  void SetUp() override {
-    const auto& made = vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan);
-    VESK_END_TEST_WITHOUT(made);
-    gpu = *made;
-    std::expected<OffscreenRenderer, RenderError> built =
-        vesk_gpu::block_on(offscreen_renderer_construct(gpu, {.width = kSize, .height = kSize}));
-    ASSERT_TRUE(built) << to_string(built.error());
-    renderer = std::make_unique<OffscreenRenderer>(std::move(*built));
-  }
-
-  ScenePass& pass() { return *renderer->frame_renderer->scene_pass; }
-
   // A slab for the ground, a cube and a sphere standing on it, and a cube far to the side, outside
   // every shadow view; two cascades and a shadowed spot light, so that views past the first (and
   // the atlas) are culled too. Occlusion culling stays off, so only the casters' path differs.
@@ -101,9 +88,7 @@ class ShadowCullingFrame : public ::testing::Test {
     auto outcome = frame_encode(*renderer->frame_renderer, *gpu, encoder, context, renderer->color_target.view, pool);
     EXPECT_TRUE(outcome) << to_string(outcome.error());
     gpu->device.submit_one(encoder.finish("shadow-culling-frame-test"));
-    auto popped = vesk_gpu::block_on(gpu->device.pop_error_scope());
-    EXPECT_TRUE(popped) << popped.error();
-    if (popped && *popped) ADD_FAILURE() << "GPU validation error: " << (*popped)->message;
+    vesk_render_testing::expect_no_validation_error(gpu->device);
     return vesk_render_testing::texels_of(*gpu, renderer->color_target.texture,
                                           vesk_gpu::c::WGPUTextureFormat::RGBA8UnormSrgb, kSize, kSize);
   }
@@ -112,8 +97,6 @@ class ShadowCullingFrame : public ::testing::Test {
     return vesk_render_testing::cascade_depths(*gpu, *pass().shadows.cascades, kSize, layer);
   }
 
-  std::shared_ptr<GpuContext> gpu;
-  std::unique_ptr<OffscreenRenderer> renderer;
   TransientPool pool;
 };
 
@@ -175,34 +158,12 @@ TEST_F(ShadowCullingFrame, CulledCastersDrawTheSameCascadesAndLitImageAsTheCpuCa
 
 // The scene view as the compositor drives it: its update uploads the frame's meshes (the skinned
 // one with its pipelines), its encode draws the frame under the view's look.
-class ShadowCullingSceneView : public ::testing::Test {
+class ShadowCullingSceneView : public vesk_render_testing::OffscreenSceneViewTest<64> {
  protected:
-  static constexpr std::uint32_t kSize = 64;
-
-  void SetUp() override {
-    const auto& made = vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan);
-    VESK_END_TEST_WITHOUT(made);
-    gpu = *made;
-    auto build = OffscreenSceneRendererPort().scene_renderer_new(gpu, kSize, kSize);
-    std::optional<std::expected<std::unique_ptr<SceneRenderer>, RenderError>> done;
-    while (!done) done = build->poll(vesk::Waker());
-    ASSERT_TRUE(*done) << to_string(done->error());
-    renderer.reset(dynamic_cast<OffscreenSceneRenderer*>(done->value().release()));
-    ASSERT_TRUE(renderer);
-  }
-
-  ScenePass& pass() { return *renderer->renderer().frame_renderer->scene_pass; }
   std::array<std::vector<float>, 2> cascades() {
     const ShadowCascades& maps = *pass().shadows.cascades;
     return {vesk_render_testing::cascade_depths(*gpu, maps, kSize, 0),
             vesk_render_testing::cascade_depths(*gpu, maps, kSize, 1)};
-  }
-
-  std::expected<void, RenderError> update(std::shared_ptr<const scene::SceneFrame> frame) {
-    auto step = renderer->update_frame(SceneFrame{std::move(frame)});
-    for (;;) {
-      if (auto done = step->poll(vesk::Waker())) return *done;
-    }
   }
 
   std::vector<Texel> encode(const std::shared_ptr<const scene::SceneFrame>& frame) {
@@ -211,15 +172,10 @@ class ShadowCullingSceneView : public ::testing::Test {
     auto encoded = renderer->encode(SceneFrame{frame}, encoder);
     EXPECT_TRUE(encoded) << to_string(encoded.error());
     gpu->device.submit_one(encoder.finish("shadow-culling-view-test"));
-    auto popped = vesk_gpu::block_on(gpu->device.pop_error_scope());
-    EXPECT_TRUE(popped) << popped.error();
-    if (popped && *popped) ADD_FAILURE() << "GPU validation error: " << (*popped)->message;
+    vesk_render_testing::expect_no_validation_error(gpu->device);
     return vesk_render_testing::texels_of(*gpu, renderer->renderer().color_target.texture,
                                           vesk_gpu::c::WGPUTextureFormat::RGBA8UnormSrgb, kSize, kSize);
   }
-
-  std::shared_ptr<GpuContext> gpu;
-  std::unique_ptr<OffscreenSceneRenderer> renderer;
 };
 
 TEST_F(ShadowCullingSceneView, ASkinnedCasterCulledOnTheGpuDrawsAsTheCpuCasterListsDrawIt) {

@@ -13,6 +13,7 @@
 #include "framework/gpu_render/frame_renderer/frame_encode.h"
 #include "framework/gpu_render/offscreen/offscreen_renderer.h"
 #include "framework/gpu_render/scene_pass/scene_pipelines.h"
+#include "framework/gpu_render/tests/offscreen_fixtures.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 #include "framework/gpu_render/tests/texel_io.h"
 #include "framework/gpu_render/text3d_pass/text3d_state.h"
@@ -59,20 +60,8 @@ scene::SceneText batch_of(AssetLease atlas, std::size_t glyphs, std::optional<fl
   return text;
 }
 
-class Text3dFrame : public ::testing::Test {
+class Text3dFrame : public vesk_render_testing::OffscreenRendererTest<96> {
  protected:
-  static constexpr std::uint32_t kSize = 96;
-
-  void SetUp() override {
-    const auto& made = vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan);
-    VESK_END_TEST_WITHOUT(made);
-    gpu = *made;
-    std::expected<OffscreenRenderer, RenderError> built =
-        vesk_gpu::block_on(offscreen_renderer_construct(gpu, {.width = kSize, .height = kSize}));
-    ASSERT_TRUE(built) << to_string(built.error());
-    renderer = std::make_unique<OffscreenRenderer>(std::move(*built));
-  }
-
   FrameRenderer& frame() { return *renderer->frame_renderer; }
   Text3dState& text() { return frame().text3d; }
 
@@ -98,9 +87,7 @@ class Text3dFrame : public ::testing::Test {
     auto outcome = frame_encode(frame(), *gpu, encoder, context, renderer->color_target.view, pool);
     EXPECT_TRUE(outcome) << to_string(outcome.error());
     gpu->device.submit_one(encoder.finish("text3d-frame-test"));
-    auto popped = vesk_gpu::block_on(gpu->device.pop_error_scope());
-    EXPECT_TRUE(popped) << popped.error();
-    if (popped && *popped) ADD_FAILURE() << "GPU validation error: " << (*popped)->message;
+    vesk_render_testing::expect_no_validation_error(gpu->device);
     return vesk_render_testing::texels_of(*gpu, renderer->color_target.texture,
                                           vesk_gpu::c::WGPUTextureFormat::RGBA8UnormSrgb, kSize, kSize);
   }
@@ -113,8 +100,6 @@ class Text3dFrame : public ::testing::Test {
     return list;
   }
 
-  std::shared_ptr<GpuContext> gpu;
-  std::unique_ptr<OffscreenRenderer> renderer;
   TransientPool pool;
 };
 

@@ -16,6 +16,7 @@
 #include "framework/gpu_render/frame_renderer/frame_encode.h"
 #include "framework/gpu_render/frame_renderer/visibility_graph_passes.h"
 #include "framework/gpu_render/offscreen/offscreen_renderer.h"
+#include "framework/gpu_render/tests/offscreen_fixtures.h"
 #include "framework/gpu_render/tests/render_gpu.h"
 #include "framework/gpu_render/tests/texel_io.h"
 
@@ -83,18 +84,11 @@ TEST(VisibilityUniform, PresetAndIndirectSourceChooseStepsSlicesAndRadii) {
   for (std::size_t k = 0; k < 16; ++k) EXPECT_EQ((*without)[kReproject + k], 0.0f) << "no source, no reprojection";
 }
 
-class VisibilityFrameGraph : public ::testing::Test {
+class VisibilityFrameGraph : public vesk_render_testing::OffscreenRendererTest<64> {
  protected:
-  static constexpr std::uint32_t kSize = 64;
-
   void SetUp() override {
-    const auto& made = vesk_render_testing::shared_context(vesk_gpu::Backend::vulkan);
-    VESK_END_TEST_WITHOUT(made);
-    gpu = *made;
-    std::expected<OffscreenRenderer, RenderError> built =
-        vesk_gpu::block_on(offscreen_renderer_construct(gpu, {.width = kSize, .height = kSize}));
-    ASSERT_TRUE(built) << to_string(built.error());
-    renderer = std::make_unique<OffscreenRenderer>(std::move(*built));
+    OffscreenRendererTest::SetUp();
+    if (!renderer) return;  // skipped or failed above
     if (!renderer->frame_renderer->post_stack->objects.visibility) GTEST_SKIP() << "no Rgba16Float scene colour";
   }
 
@@ -152,9 +146,7 @@ class VisibilityFrameGraph : public ::testing::Test {
       out.stats = frame_graph_execute(frame, *gpu, encoder, std::move(plan->graph), prepared.pool);
     }
     gpu->device.submit_one(encoder.finish("visibility-graph-test"));
-    auto popped = vesk_gpu::block_on(gpu->device.pop_error_scope());
-    EXPECT_TRUE(popped) << popped.error();
-    if (popped && *popped) ADD_FAILURE() << "GPU validation error: " << (*popped)->message;
+    vesk_render_testing::expect_no_validation_error(gpu->device);
     out.texels = vesk_render_testing::texels_of(*gpu, renderer->color_target.texture,
                                                 vesk_gpu::c::WGPUTextureFormat::RGBA8UnormSrgb, kSize, kSize);
     return out;
@@ -192,8 +184,6 @@ class VisibilityFrameGraph : public ::testing::Test {
     return it == names.end() ? -1 : it - names.begin();
   }
 
-  std::shared_ptr<GpuContext> gpu;
-  std::unique_ptr<OffscreenRenderer> renderer;
   PreparedScene prepared;
   std::vector<std::pair<std::string, std::string>> graph_reads;
   std::vector<std::pair<std::string, std::string>> graph_writes;

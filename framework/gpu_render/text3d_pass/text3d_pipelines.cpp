@@ -168,18 +168,8 @@ std::expected<Text3dPipelines, RenderError> build_text3d_pipelines(const GpuCont
   for (const RenderPipelineRequest& request :
        text3d_pipeline_requests(device, layout, color_format, depth_format, sample_count)) {
     vesk_gpu::RenderPipelineHandle pipeline;
-    failure = d::text3d_scoped(device, request.key.label, [&] {
-      pipeline = device.create_render_pipeline({.label = request.key.label,
-                                                .module = *module,
-                                                .vertex_entry_point = request.vertex_entry,
-                                                .fragment_entry_point = request.fragment_entry,
-                                                .layout = request.layout,
-                                                .targets = request.targets,
-                                                .vertex_buffers = request.vertex_buffers,
-                                                .primitive = request.primitive,
-                                                .depth_stencil = request.depth_stencil,
-                                                .sample_count = request.key.sample_count});
-    });
+    failure = d::text3d_scoped(device, request.key.label,
+                               [&] { pipeline = render_pipeline_create(device, request, *module); });
     if (failure) return std::unexpected(to_render_error(*failure));
     made.push_back(std::move(pipeline));
   }
