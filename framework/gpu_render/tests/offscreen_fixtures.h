@@ -35,9 +35,10 @@ inline void expect_no_validation_error(const vesk_gpu::Device& device) {
   if (popped && *popped) ADD_FAILURE() << "GPU validation error: " << (*popped)->message;
 }
 
-// An OffscreenRenderer of `Size` x `Size` texels on the shared lavapipe context.
+// The shared lavapipe context and a renderer of `Size` x `Size` texels that `make_renderer` builds
+// on it; without the context the renderer is not built.
 template <std::uint32_t Size>
-class OffscreenRendererTest : public ::testing::Test {
+class LavapipeTargetTest : public ::testing::Test {
  protected:
   static constexpr std::uint32_t kSize = Size;
 
@@ -45,6 +46,21 @@ class OffscreenRendererTest : public ::testing::Test {
     const auto& made = shared_context(vesk_gpu::Backend::vulkan);
     VESK_END_TEST_WITHOUT(made);
     gpu = *made;
+    make_renderer();
+  }
+  virtual void make_renderer() = 0;
+
+  std::shared_ptr<vesk_render::GpuContext> gpu;
+};
+
+// An OffscreenRenderer of `Size` x `Size` texels on the shared lavapipe context.
+template <std::uint32_t Size>
+class OffscreenRendererTest : public LavapipeTargetTest<Size> {
+ protected:
+  using LavapipeTargetTest<Size>::kSize;
+  using LavapipeTargetTest<Size>::gpu;
+
+  void make_renderer() override {
     std::expected<vesk_render::OffscreenRenderer, vesk_render::RenderError> built =
         vesk_gpu::block_on(vesk_render::offscreen_renderer_construct(gpu, {.width = kSize, .height = kSize}));
     ASSERT_TRUE(built) << vesk_render::to_string(built.error());
@@ -53,21 +69,18 @@ class OffscreenRendererTest : public ::testing::Test {
 
   vesk_render::ScenePass& pass() { return *renderer->frame_renderer->scene_pass; }
 
-  std::shared_ptr<vesk_render::GpuContext> gpu;
   std::unique_ptr<vesk_render::OffscreenRenderer> renderer;
 };
 
 // A scene view of `Size` x `Size` texels made through OffscreenSceneRendererPort, as the
 // compositor makes one, on the shared lavapipe context.
 template <std::uint32_t Size>
-class OffscreenSceneViewTest : public ::testing::Test {
+class OffscreenSceneViewTest : public LavapipeTargetTest<Size> {
  protected:
-  static constexpr std::uint32_t kSize = Size;
+  using LavapipeTargetTest<Size>::kSize;
+  using LavapipeTargetTest<Size>::gpu;
 
-  void SetUp() override {
-    const auto& made = shared_context(vesk_gpu::Backend::vulkan);
-    VESK_END_TEST_WITHOUT(made);
-    gpu = *made;
+  void make_renderer() override {
     auto build = vesk_render::OffscreenSceneRendererPort().scene_renderer_new(gpu, kSize, kSize);
     auto done = poll_until_done(*build);
     ASSERT_TRUE(done) << vesk_render::to_string(done.error());
@@ -84,7 +97,6 @@ class OffscreenSceneViewTest : public ::testing::Test {
     return run(renderer->update_frame(vesk_render::SceneFrame{std::move(frame)}));
   }
 
-  std::shared_ptr<vesk_render::GpuContext> gpu;
   std::unique_ptr<vesk_render::OffscreenSceneRenderer> renderer;
 };
 
