@@ -123,10 +123,6 @@ void prepass_depth(ScenePass& pass, PassContext& ctx, const PrepassViews& views,
 
 std::uint32_t occlusion_cull_workgroups(std::uint32_t candidates) { return (candidates + 63) / 64; }
 
-std::uint64_t occlusion_counters_size(std::uint32_t batches) {
-  return next_power_of_two(std::uint64_t{40} * batches);
-}
-
 std::uint32_t record_prepass_pyramid(const ScenePass& pass, const vesk_gpu::Device& device,
                                      vesk_gpu::CommandEncoder& encoder, const vesk_gpu::TextureViewHandle& depth) {
   if (!pass.screen_space || !pass.screen_space->pyramid || !pass.culling_frame.pyramid) return 0;

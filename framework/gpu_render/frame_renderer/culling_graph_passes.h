@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/gpu/gpu.h"
+#include "framework/gpu_render/gpu_culling/occlusion_counters.h"
 #include "framework/gpu_render/render_graph.h"
 
 namespace vesk_render {
@@ -18,10 +19,8 @@ struct ScenePass;
 // One invocation per candidate in workgroups of 64.
 std::uint32_t occlusion_cull_workgroups(std::uint32_t candidates);
 
-// A readback slot holds both phases' arguments of every batch (20 bytes each): the next power of
-// two of 40 x batches bytes. At most this many slots are ever in flight.
-std::uint64_t occlusion_counters_size(std::uint32_t batches);
-inline constexpr std::uint32_t occlusion_counter_slots = 8;
+// The counter readback slots (occlusion_counters_size): at most this many are ever in flight.
+inline constexpr std::uint32_t occlusion_counter_slots = occlusion_counter_slots_max;
 
 // Builds the view's pyramid from `depth` when the pass has the builder and a target this frame;
 // the passes recorded.

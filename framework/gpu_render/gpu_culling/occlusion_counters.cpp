@@ -6,6 +6,10 @@
 
 namespace vesk_render {
 
+std::uint64_t occlusion_counters_size(std::uint32_t batches) {
+  return next_power_of_two(std::uint64_t{40} * batches);
+}
+
 std::optional<OcclusionCounterSlot> take_counter_slot(OcclusionCounterPool& pool, const vesk_gpu::Device& device,
                                                       std::uint32_t batches) {
   const std::uint64_t needed = std::uint64_t{40} * batches;
@@ -23,7 +27,7 @@ std::optional<OcclusionCounterSlot> take_counter_slot(OcclusionCounterPool& pool
     slot->in_use->store(1, std::memory_order_release);
   }
   if (slot->size < needed || !slot->buffer) {
-    const std::uint64_t size = next_power_of_two(needed);
+    const std::uint64_t size = occlusion_counters_size(batches);
     auto made = device.create_buffer(
         {"occlusion-counters", vesk_gpu::c::buffer_usage::MapRead | vesk_gpu::c::buffer_usage::CopyDst, size});
     if (!made) {

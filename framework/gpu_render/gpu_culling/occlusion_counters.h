@@ -17,6 +17,10 @@ namespace vesk_render {
 
 inline constexpr std::size_t occlusion_counter_slots_max = 8;
 
+// A slot holds both phases' arguments of every batch (20 bytes each): the next power of two of
+// 40 x batches bytes.
+std::uint64_t occlusion_counters_size(std::uint32_t batches);
+
 struct OcclusionCounterSlot {
   vesk_gpu::BufferHandle buffer;  // "occlusion-counters"
   std::uint64_t size = 0;
@@ -37,7 +41,7 @@ struct OcclusionCounterPool {
   std::shared_ptr<CullStatsSlot> stats = std::make_shared<CullStatsSlot>();
 };
 
-// The slot this frame copies into, marked in use and at least next_power_of_two(40 x batches)
+// The slot this frame copies into, marked in use and at least occlusion_counters_size(batches)
 // bytes (a smaller one gets a new buffer): the first free one, else a new one while the pool
 // holds fewer than eight; none when all eight are busy.
 std::optional<OcclusionCounterSlot> take_counter_slot(OcclusionCounterPool& pool, const vesk_gpu::Device& device,
