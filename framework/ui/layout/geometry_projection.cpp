@@ -107,13 +107,13 @@ void project_children(const Element& element, const ProjectionInherited& own, st
       project_element(child, own, i, path, anchored, out, &below);
       continue;
     }
-    ProjectedNode pending;
+    // Made in its place: a node holds a whole element, which a move would carry over.
+    ProjectedNode& pending = out.emplace_back();
     pending.path = child_path(path, child, i, false);
     const ScopePair scope = child.scope ? *child.scope : own.scope;
     pending.scope = ScopeNumbers{scope.first, scope.second};
     pending.source = source_of(own, &below);
     pending.pending = ProjectedNode::Pending{&child, own, kept->entries, below.entry};
-    out.push_back(std::move(pending));
   }
 }
 

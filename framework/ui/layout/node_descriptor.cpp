@@ -22,7 +22,7 @@ using ChildKey = std::pair<ScopeNumbers, std::string>;
 // A projected node's element is already a childless copy with no one-shot part, which is all the
 // conversion for layout would make of it: a node the build owns gives its element up instead.
 Element element_of(const ProjectedNode& node) { return projected_element(node); }
-Element element_of(ProjectedNode& node) { return std::move(node.element); }
+Element&& element_of(ProjectedNode& node) { return std::move(node.element); }
 std::string path_of(const ProjectedNode& node) { return node.path; }
 std::string path_of(ProjectedNode& node) { return std::move(node.path); }
 
