@@ -23,12 +23,10 @@ void move_margin_box_to(LayoutNode& child, float x, float y) {
 LayoutNode container_node(const PassRequest& request, float width, float height, std::vector<LayoutNode> children) {
   const float x0 = request.x + request.margin[0];
   const float y0 = request.y + request.margin[1];
-  // Built in one step: a default node would make a kind and take a style only to replace them. The
-  // lines and the surface state are made by their constructors, not value-initialised by `{}`,
-  // which the compiler does by clearing the whole node first.
+  // Built in one step: a default node would make a kind and take a style only to replace them.
   LayoutNode node{.children = std::move(children),
-                  .lines = std::vector<std::string>(),
-                  .surface_state = NodeSurfaceState::neutral(),
+                  .lines = {},
+                  .surface_state = {},
                   .kind = request.element.kind,
                   .key = request.element.name,
                   .style = request.element.style,

@@ -220,7 +220,8 @@ void record_asked(NodeDescriptor& descriptor, const Element& element, const Layo
       renewed[range->flags_at + at] = true;
       if (!cache.served.contains(range->parent)) {
         below.asked.clear();
-        // A flex parent asks a child about four constraints over its two passes: one allocation.
+        // Room for the few constraints a pass asks of one child (a flex row's pair of passes under
+        // its parent's two asks four), taken in one allocation.
         below.asked.reserve(4);
         below.asked_known = true;
       }
