@@ -21,6 +21,11 @@ std::string_view to_string(GeometryError error) {
   return "unknown";
 }
 
+bool is_plain_geometry(const Element& element) {
+  return !element.template_instance && !element.component && !element.region.present() && !element.runtime &&
+         !element.runtime_ref && !element.runtime_view;
+}
+
 std::expected<Element, GeometryError> to_geometry(const Element& element) {
   if (element.template_instance) {
     const TemplateInstance& instance = *element.template_instance;

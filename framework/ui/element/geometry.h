@@ -14,6 +14,9 @@ std::string_view to_string(GeometryError error);
 
 inline constexpr std::string_view kGeometryMetadataMessage = "geometry is metadata-free";
 
+// Whether the element itself carries nothing `to_geometry` converts or refuses: for such an element
+// with no children, the conversion is `clone_without_children`.
+bool is_plain_geometry(const Element& element);
 // The plain copy of `element`; the source is left intact (its template's slots are cloned into a
 // working table). The first offending element, depth first, names the error.
 std::expected<Element, GeometryError> to_geometry(const Element& element);

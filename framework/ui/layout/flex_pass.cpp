@@ -127,7 +127,8 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
       main_size = outer_main_size(measured[i].node(), axis);
     }
     // Only its size was wanted: a measure that had to be copied goes before the final layout.
-    measured[i] = StoredMeasure{};
+    measured[i].stored = nullptr;
+    measured[i].copy.reset();
     const float stretch = cross_minimum(child);
     LayoutConstraint constraint;
     if (horizontal) {

@@ -13,20 +13,19 @@ namespace {
 constexpr std::string_view kKeyPrefix = "@key:";
 
 std::string child_path(std::string_view parent_path, const Element& element, std::size_t index, bool flattened) {
+  const std::string_view name = element.name_text();
+  const bool keyed = name.size() >= kKeyPrefix.size() && name.starts_with(kKeyPrefix);
+  char digits[24];
+  const std::string_view own =
+      keyed ? name.substr(kKeyPrefix.size())
+            : std::string_view(digits, std::to_chars(digits, digits + sizeof digits, index).ptr);
+  // Sized exactly: most paths fit in the string itself, which a larger reserve would not allow.
   std::string path;
-  path.reserve(parent_path.size() + 24);
+  path.reserve(parent_path.size() + (parent_path.empty() ? 0 : 1) + 2 + own.size());
   path += parent_path;
   if (!parent_path.empty()) path.push_back('/');
-  const std::string_view name = element.name_text();
-  if (name.size() >= kKeyPrefix.size() && name.starts_with(kKeyPrefix)) {
-    path += "k:";
-    path += name.substr(kKeyPrefix.size());
-  } else {
-    path += flattened ? "s@" : "g@";
-    char digits[24];
-    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, index);
-    path.append(digits, written.ptr);
-  }
+  path += keyed ? "k:" : (flattened ? "s@" : "g@");
+  path += own;
   return path;
 }
 
@@ -107,13 +106,13 @@ void project_children(const Element& element, const ProjectionInherited& own, st
       project_element(child, own, i, path, anchored, out, &below);
       continue;
     }
-    ProjectedNode pending;
+    // Made in its place: a node holds a whole element, which a move would carry over.
+    ProjectedNode& pending = out.emplace_back();
     pending.path = child_path(path, child, i, false);
     const ScopePair scope = child.scope ? *child.scope : own.scope;
     pending.scope = ScopeNumbers{scope.first, scope.second};
     pending.source = source_of(own, &below);
     pending.pending = ProjectedNode::Pending{&child, own, kept->entries, below.entry};
-    out.push_back(std::move(pending));
   }
 }
 

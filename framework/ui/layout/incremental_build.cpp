@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -140,18 +141,34 @@ bool same_answer(const NodeDescriptor::Asked& a, const NodeDescriptor::Asked& b)
   return same(a.baseline, b.baseline) && a.collapsed == b.collapsed;
 }
 
-struct BelowEntry {
-  NodeDescriptor* descriptor = nullptr;
+// The children of one element below the subtree's root, with the descriptors that stand for them
+// (child for child): a pass's cache keys name its elements by address, and each such address lies
+// in exactly one of these arrays.
+struct BelowRange {
+  const Element* first = nullptr;
+  std::size_t count = 0;
+  NodeDescriptor* descriptors = nullptr;
   const Element* parent = nullptr;
+  std::size_t flags_at = 0;  // where the range's entries start in the renewed flags
 };
 
-void index_below(NodeDescriptor& descriptor, const Element& element,
-                 std::unordered_map<const Element*, BelowEntry>& out) {
+void index_below(NodeDescriptor& descriptor, const Element& element, std::vector<BelowRange>& out,
+                 std::size_t& total) {
   const std::size_t count = std::min(descriptor.children.size(), element.children.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    out.emplace(&element.children[i], BelowEntry{&descriptor.children[i], &element});
-    index_below(descriptor.children[i], element.children[i], out);
-  }
+  if (count == 0) return;
+  out.push_back(BelowRange{element.children.data(), count, descriptor.children.data(), &element, total});
+  total += count;
+  for (std::size_t i = 0; i < count; ++i) index_below(descriptor.children[i], element.children[i], out, total);
+}
+
+// The range holding `element`, or null. `ranges` is ordered by address and no two overlap.
+const BelowRange* range_holding(const std::vector<BelowRange>& ranges, const Element* element) {
+  const std::less<const Element*> before;
+  auto after = std::upper_bound(ranges.begin(), ranges.end(), element,
+                                [&](const Element* e, const BelowRange& range) { return before(e, range.first); });
+  if (after == ranges.begin()) return nullptr;
+  const BelowRange& range = *(after - 1);
+  return before(element, range.first + range.count) ? &range : nullptr;
 }
 
 // More constraints than any pass asks of one child: a list that grows past it is given up.
@@ -186,16 +203,28 @@ void merge_asked(NodeDescriptor& descriptor, const NodeDescriptor::Asked& asked)
 // what its children were asked there, so those entries stay beside the new ones. A descriptor
 // served whole with an ancestor keeps its list. The root's list is its parent's to fill.
 void record_asked(NodeDescriptor& descriptor, const Element& element, const LayoutCache& cache) {
-  std::unordered_map<const Element*, BelowEntry> by_element;
-  index_below(descriptor, element, by_element);
-  std::unordered_map<const NodeDescriptor*, bool> renewed;
+  // Ordered arrays searched by address rather than hash maps of every node: the pass cache holds
+  // several entries per node, and a map would allocate for each node besides.
+  std::vector<BelowRange> ranges;
+  std::size_t total = 0;
+  index_below(descriptor, element, ranges, total);
+  std::sort(ranges.begin(), ranges.end(),
+            [](const BelowRange& a, const BelowRange& b) { return std::less<const Element*>{}(a.first, b.first); });
+  std::vector<bool> renewed(total, false);
   cache.nodes.for_each([&](const LayoutCacheKey& key, const LayoutNode& node) {
-    const auto found = by_element.find(key.element);
-    if (found == by_element.end()) return;
-    NodeDescriptor& below = *found->second.descriptor;
-    if (renewed.emplace(&below, true).second && !cache.served.contains(found->second.parent)) {
-      below.asked.clear();
-      below.asked_known = true;
+    const BelowRange* range = range_holding(ranges, key.element);
+    if (range == nullptr) return;
+    const auto at = static_cast<std::size_t>(key.element - range->first);
+    NodeDescriptor& below = range->descriptors[at];
+    if (!renewed[range->flags_at + at]) {
+      renewed[range->flags_at + at] = true;
+      if (!cache.served.contains(range->parent)) {
+        below.asked.clear();
+        // Room for the few constraints a pass asks of one child (a flex row's pair of passes under
+        // its parent's two asks four), taken in one allocation.
+        below.asked.reserve(4);
+        below.asked_known = true;
+      }
     }
     merge_asked(below, asked_of(key.constraint, node));
   });
@@ -214,6 +243,7 @@ LayoutNode relayout_subtree_at(NodeDescriptor& descriptor, const Element& elemen
   record_asked(descriptor, element, pass->cache);
   pass->cache.previous = nullptr;
   pass->cache.carried.clear();
+  pass->by_path.reserve(count_descriptor_nodes(descriptor));
   record_paths(descriptor, element, pass->by_path);
   descriptor.retained = std::move(pass);
   return node;

@@ -161,7 +161,12 @@ namespace {
 // Where one call's node comes from: an entry of the pass cache, either as a copy moved to where the
 // call asks (`move` true: an entry laid out elsewhere) or as it is (laid out just now for this
 // call), or, for a call that keeps its node for itself, the node laid out just now.
+// Made through its constructors, not as an aggregate: the compiler would clear the whole record,
+// an empty node's room included, for every call.
 struct DriverDispatched {
+  DriverDispatched(const LayoutNode* stored_node, bool moved) : stored(stored_node), move(moved) {}
+  explicit DriverDispatched(LayoutNode&& node) : own(std::move(node)) {}
+
   const LayoutNode* stored = nullptr;
   bool move = false;
   std::optional<LayoutNode> own;
@@ -188,7 +193,7 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
 
   LayoutCacheKey key{&element, style, theme, constraint, rtl};
   const std::uint64_t key_hash = cache.nodes.hash_of(key);
-  if (const LayoutNode* hit = cache.nodes.find_stored(key, key_hash)) return DriverDispatched{hit, true, std::nullopt};
+  if (const LayoutNode* hit = cache.nodes.find_stored(key, key_hash)) return DriverDispatched(hit, true);
   if (cache.previous != nullptr && style.shares_list_with(element.style)) {
     if (const auto carried = cache.carried.find(&element); carried != cache.carried.end()) {
       const LayoutCacheKey earlier{carried->second.element, carried->second.style, theme, constraint, rtl};
@@ -197,7 +202,7 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
         const LayoutNode& stored =
             cache.nodes.insert_stored(std::move(key), key_hash, driver_placed_copy(*kept, x, y));
         cache.served.insert(&element);
-        return DriverDispatched{&stored, false, std::nullopt};
+        return DriverDispatched(&stored, false);
       }
     }
   }
@@ -218,11 +223,11 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
   if (rtl && node.style.direction() != kDirectionRtl) node.style.update_direction(kDirectionRtl);
   node.surface_state = compute_node_surface_state(resolved, *theme, false, false, false, false);
 
-  if (!store) return DriverDispatched{nullptr, false, std::move(node)};
-  return DriverDispatched{&cache.nodes.insert_stored(std::move(key), key_hash, std::move(node)), false, std::nullopt};
+  if (!store) return DriverDispatched(std::move(node));
+  return DriverDispatched(&cache.nodes.insert_stored(std::move(key), key_hash, std::move(node)), false);
 }
 
-LayoutNode driver_taken(DriverDispatched dispatched, float x, float y) {
+LayoutNode driver_taken(DriverDispatched&& dispatched, float x, float y) {
   if (dispatched.own) return std::move(*dispatched.own);
   if (dispatched.move) return driver_placed_copy(*dispatched.stored, x, y);
   return dispatched.stored->clone();
@@ -251,10 +256,14 @@ LayoutNode layout_dispatch_unstored(const Element& element, const Style& style, 
 StoredMeasure measure_dispatch(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
                               LayoutCache& cache, LayoutConstraint constraint, float x, float y) {
   DriverDispatched dispatched = driver_dispatch(element, style, inherited_theme, cache, constraint, x, y, true);
+  // Filled in rather than made as an aggregate, which would clear the copy's whole room first.
+  StoredMeasure measured;
   if (!dispatched.move || driver_reads_as_placed(*dispatched.stored, x, y)) {
-    return StoredMeasure{dispatched.stored, std::nullopt};
+    measured.stored = dispatched.stored;
+  } else {
+    measured.copy.emplace(driver_placed_copy(*dispatched.stored, x, y));
   }
-  return StoredMeasure{nullptr, driver_placed_copy(*dispatched.stored, x, y)};
+  return measured;
 }
 
 }  // namespace vesk_ui

@@ -82,6 +82,8 @@ LayoutNode layout_dispatch_unstored(const Element& element, const Style& style, 
 // A node read only for its own box and style (a measure): the cache's entry itself where it reads
 // as `layout_dispatch`'s copy would, else that copy. Valid while the cache lives.
 struct StoredMeasure {
+  // Given, not implicit: a list of measures made by value would otherwise be cleared whole first.
+  StoredMeasure() {}
   const LayoutNode* stored = nullptr;
   std::optional<LayoutNode> copy;
   const LayoutNode& node() const { return stored != nullptr ? *stored : *copy; }

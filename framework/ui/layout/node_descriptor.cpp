@@ -22,7 +22,7 @@ using ChildKey = std::pair<ScopeNumbers, std::string>;
 // A projected node's element is already a childless copy with no one-shot part, which is all the
 // conversion for layout would make of it: a node the build owns gives its element up instead.
 Element element_of(const ProjectedNode& node) { return projected_element(node); }
-Element element_of(ProjectedNode& node) { return std::move(node.element); }
+Element&& element_of(ProjectedNode& node) { return std::move(node.element); }
 std::string path_of(const ProjectedNode& node) { return node.path; }
 std::string path_of(ProjectedNode& node) { return std::move(node.path); }
 
@@ -30,19 +30,32 @@ template <class Node>
 NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& node);
 
 template <class Node>
-NodeDescriptor fresh(Node& node, std::uint64_t layout_hash, std::uint64_t style_hash, const StyleSignatureParts& parts) {
-  NodeDescriptor descriptor;
+void build_fresh_into(NodeDescriptor& descriptor, Node& node);
+
+// The descriptor of a node met for the first time, written into a default one. Its children are
+// built in their places: a descriptor holds a whole element, which a move would carry over.
+template <class Node>
+void fill_fresh(NodeDescriptor& descriptor, Node& node, std::uint64_t layout_hash, std::uint64_t style_hash,
+                const StyleSignatureParts& parts) {
   descriptor.element = element_of(node);
   descriptor.hashed_style = NodeDescriptor::HashedStyle{descriptor.element.style, parts};
   descriptor.path = path_of(node);
   descriptor.children.reserve(node.children.size());
-  for (auto& child : node.children) descriptor.children.push_back(build_descriptor(std::nullopt, child));
+  for (auto& child : node.children) build_fresh_into(descriptor.children.emplace_back(), child);
   descriptor.scope = node.scope;
   descriptor.source = node.source;
   descriptor.layout_hash = layout_hash;
   descriptor.style_hash = style_hash;
   descriptor.change = NodeChange::Relayout;
-  return descriptor;
+}
+
+// `build_descriptor` with no previous descriptor, into `descriptor`.
+template <class Node>
+void build_fresh_into(NodeDescriptor& descriptor, Node& node) {
+  if constexpr (!std::is_const_v<Node>) expand_projected(node);
+  ++descriptor_build_counts().built;
+  const StyleSignatureParts parts = style_signature_parts(node.element);
+  fill_fresh(descriptor, node, layout_signature_value(node, parts), style_signature_value(node, parts), parts);
 }
 
 bool same_extent(const OptionalFloat& a, const OptionalFloat& b) { return a == b; }
@@ -100,7 +113,9 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
   const std::uint64_t style_hash = style_signature_value(node, parts);
   if (!reusable) {
     previous.reset();
-    return fresh(node, layout_hash, style_hash, parts);
+    NodeDescriptor descriptor;
+    fill_fresh(descriptor, node, layout_hash, style_hash, parts);
+    return descriptor;
   }
 
   NodeDescriptor descriptor = std::move(*previous);
@@ -195,7 +210,10 @@ NodeDescriptor NodeDescriptor::build(std::optional<NodeDescriptor> previous, Pro
 }
 
 Element NodeDescriptor::to_element() const {
-  Element converted = descriptor_from_element(element);
+  // The element was converted when it was projected: copied as it is, rather than converted again
+  // and moved out of the conversion's result, unless it holds something to convert.
+  Element converted = element.children.empty() && is_plain_geometry(element) ? element.clone_without_children()
+                                                                             : descriptor_from_element(element);
   converted.children.clear();
   converted.children.reserve(children.size());
   for (const NodeDescriptor& child : children) converted.children.push_back(child.to_element());

@@ -26,6 +26,10 @@ struct RetainedPass;
 enum class NodeChange : std::uint8_t { Unchanged = 0, Restyle = 1, Relayout = 2 };
 
 struct NodeDescriptor {
+  // Given, not implicit: a descriptor made in its place in a list is then built from its members'
+  // defaults, not cleared whole first.
+  NodeDescriptor() {}
+
   // The node's element with no children (the children are described by `children`).
   Element element{ElementKind{ElementKind::Box{}}};
   std::string path;

@@ -157,9 +157,10 @@ float outer_cross_size(const LayoutNode& node, Axis axis) {
 }
 
 bool is_collapsed(const LayoutNode& node) {
+  // The box first: most nodes have one, and their margins need not be looked up.
+  if (!(node.width() <= 0.0f && node.height() <= 0.0f)) return false;
   const Edges& m = margins_of(node);
-  return node.width() <= 0.0f && node.height() <= 0.0f && m[0] == 0.0f && m[1] == 0.0f && m[2] == 0.0f &&
-         m[3] == 0.0f;
+  return m[0] == 0.0f && m[1] == 0.0f && m[2] == 0.0f && m[3] == 0.0f;
 }
 
 void collect_keyed_rects(const LayoutNode& node, KeyedRects& rects) {

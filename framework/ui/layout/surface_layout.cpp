@@ -273,31 +273,77 @@ std::expected<void, std::string> add_dependency_edge(LayoutDependencyGraph& grap
   // parent's edges before anything points into it, so it never pays for the search.
   const auto into_parent = graph.dependencies.find(parent);
   const bool reachable = into_parent != graph.dependencies.end() && !into_parent->second.empty();
-  std::vector<std::uint64_t> path{parent};
-  std::set<std::uint64_t> seen;
-  if (reachable && reaches(graph, child, parent, path, seen)) {
-    std::string text = "layout dependency cycle: ";
-    for (std::size_t i = 0; i < path.size(); ++i) {
-      if (i != 0) text += " -> ";
-      text += std::to_string(path[i]);
+  if (reachable) {
+    std::vector<std::uint64_t> path{parent};
+    std::set<std::uint64_t> seen;
+    if (reaches(graph, child, parent, path, seen)) {
+      std::string text = "layout dependency cycle: ";
+      for (std::size_t i = 0; i < path.size(); ++i) {
+        if (i != 0) text += " -> ";
+        text += std::to_string(path[i]);
+      }
+      return std::unexpected(std::move(text));
     }
-    return std::unexpected(std::move(text));
   }
   graph.dependents[parent].insert(child);
   graph.dependencies[child].insert(parent);
   return {};
 }
 
-std::uint64_t add_dependency_edges(LayoutDependencyGraph& graph, std::uint64_t& next_id,
-                                   const NodeDescriptor& descriptor) {
+namespace {
+
+// Numbers the subtree from `next_id` with every id new to the graph and below the saturation
+// point: each edge then joins two ids neither map holds, and nothing points into a parent before
+// its own parent's edge, so `add_dependency_edge` would take every edge. The ids come in
+// increasing order, so each entry goes in at the end of its map (or set) without a search.
+void number_fresh_subtree(LayoutDependencyGraph& graph, std::uint64_t& next_id, const NodeDescriptor& descriptor,
+                          std::uint64_t parent) {
+  const std::uint64_t id = next_id++;
+  if (parent != 0) {
+    graph.dependencies.emplace_hint(graph.dependencies.end(), id, std::set<std::uint64_t>{parent});
+  }
+  if (descriptor.children.empty()) return;
+  std::set<std::uint64_t>& children =
+      graph.dependents.emplace_hint(graph.dependents.end(), id, std::set<std::uint64_t>{})->second;
+  for (const NodeDescriptor& child : descriptor.children) {
+    children.emplace_hint(children.end(), next_id);
+    number_fresh_subtree(graph, next_id, child, id);
+  }
+}
+
+// Whether every id the subtree would take is above each id either map holds and below the
+// saturation point.
+bool takes_fresh_ids(const LayoutDependencyGraph& graph, std::uint64_t next_id, const NodeDescriptor& descriptor) {
+  if (next_id == 0) return false;
+  if (!graph.dependents.empty() && graph.dependents.rbegin()->first >= next_id) return false;
+  if (!graph.dependencies.empty() && graph.dependencies.rbegin()->first >= next_id) return false;
+  // A count held at its saturation point says only that the subtree is at least that large.
+  const std::uint32_t count = count_descriptor_nodes(descriptor);
+  return count != std::numeric_limits<std::uint32_t>::max() && count < std::numeric_limits<std::uint64_t>::max() - next_id;
+}
+
+std::uint64_t add_dependency_edges_one_by_one(LayoutDependencyGraph& graph, std::uint64_t& next_id,
+                                              const NodeDescriptor& descriptor) {
   const std::uint64_t id = next_id;
   if (next_id != std::numeric_limits<std::uint64_t>::max()) ++next_id;
   for (const NodeDescriptor& child : descriptor.children) {
-    const std::uint64_t child_id = add_dependency_edges(graph, next_id, child);
+    const std::uint64_t child_id = add_dependency_edges_one_by_one(graph, next_id, child);
     // A refusal can only come from saturated ids; the tree's own edges never form a cycle.
     (void)add_dependency_edge(graph, id, child_id);
   }
   return id;
+}
+
+}  // namespace
+
+std::uint64_t add_dependency_edges(LayoutDependencyGraph& graph, std::uint64_t& next_id,
+                                   const NodeDescriptor& descriptor) {
+  const std::uint64_t id = next_id;
+  if (takes_fresh_ids(graph, next_id, descriptor)) {
+    number_fresh_subtree(graph, next_id, descriptor, 0);
+    return id;
+  }
+  return add_dependency_edges_one_by_one(graph, next_id, descriptor);
 }
 
 }  // namespace vesk_ui

@@ -80,24 +80,34 @@ NodeSurfaceState surface_state_index(const Style& style, const UiInteractionStyl
   return snapshot;
 }
 
-NodeSurfaceState compute_node_surface_state(const Style& style, const theme::Theme& theme, bool hovered,
-                                            bool pressed, bool focused, bool reduced_motion) {
-  const UiInteractionStyle* interaction = nullptr;
-  // Made only when borrowed: the style is a large record and most nodes borrow none.
-  std::optional<UiInteractionStyle> borrowed;
-  if (const auto& states = style.states(); states.has_value()) {
-    interaction = states.get();
-  } else if (style.a11y_state().selected == true) {
-    if (const auto looks = resolve_surface_states(style, theme); looks.has_value() && looks->selected.has_value()) {
-      interaction = &borrowed.emplace(default_interaction_style());
-    }
-  }
-  if (interaction == nullptr) return NodeSurfaceState::neutral();
+namespace {
+
+NodeSurfaceState node_surface_snapshot(const Style& style, const UiInteractionStyle& interaction,
+                                       const theme::Theme& theme, bool hovered, bool pressed, bool focused,
+                                       bool reduced_motion) {
   NodeSurfaceState snapshot =
-      surface_state_index(style, *interaction, hovered, pressed, focused, theme, kElapsedFinished, reduced_motion);
+      surface_state_index(style, interaction, hovered, pressed, focused, theme, kElapsedFinished, reduced_motion);
   snapshot.previous_state = 0;
   snapshot.reduced_motion = reduced_motion ? 1 : 0;
   return snapshot;
+}
+
+}  // namespace
+
+NodeSurfaceState compute_node_surface_state(const Style& style, const theme::Theme& theme, bool hovered,
+                                            bool pressed, bool focused, bool reduced_motion) {
+  if (const auto& states = style.states(); states.has_value()) {
+    return node_surface_snapshot(style, *states.get(), theme, hovered, pressed, focused, reduced_motion);
+  }
+  // The borrowed style is made only in its own branch: it is a large record, and most nodes borrow
+  // none and have no states, so they return without making or clearing one.
+  if (style.a11y_state().selected == true) {
+    if (const auto looks = resolve_surface_states(style, theme); looks.has_value() && looks->selected.has_value()) {
+      const UiInteractionStyle borrowed = default_interaction_style();
+      return node_surface_snapshot(style, borrowed, theme, hovered, pressed, focused, reduced_motion);
+    }
+  }
+  return NodeSurfaceState::neutral();
 }
 
 }  // namespace vesk_ui
