@@ -126,10 +126,10 @@ void BM_GatherAndBatchFloor(benchmark::State& state) {
   }
   ScenePass& pass = *scene.pass;
   const SceneFrameContext frame = scene.frame();
-  const DrawView main = camera_draw_view(frame.camera, std::nullopt);
+  const DrawView main = build_view_cull_record(frame.camera, std::nullopt);
   std::vector<DrawView> layers;
   for (const camera::CameraLayer& layer : scene.list.camera_layers) {
-    layers.push_back(camera_draw_view(layer_camera(layer, frame.width, frame.height), std::nullopt));
+    layers.push_back(build_view_cull_record(layer_camera(layer, frame.width, frame.height), std::nullopt));
   }
   std::vector<PreparedDraw> draws;
   InstanceTable table;
