@@ -80,7 +80,7 @@ class GeneralPageRun : public testing::DesktopRun {
   // the title to below a row's middle, short of the next row's switch.
   bool switch_on(const ScreenLine& title) {
     const int x = window_width() - kSwitchFromRight - 24;
-    XImage* image = XGetImage(display_.get(), *window_, x, title.y - 6, 48, 30, AllPlanes, ZPixmap);
+    XImage* image = testing::read_window_pixels(display_.get(), *window_, x, title.y - 6, 48, 30);
     if (image == nullptr) {
       ADD_FAILURE() << "could not read the switch's pixels";
       return false;

@@ -123,25 +123,31 @@ inline int trap_x_error(Display*, XErrorEvent* event) {
 }
 }  // namespace screen_text_detail
 
-// The window's pixels scaled up by `scale` (tesseract reads small UI text far better at twice its
-// size); none when the window could not be read. The program under test may unmap, move or
-// resize the window between the size asked and the pixels read (a second start reopens it), which
-// the server answers with BadMatch; Xlib's default handler would end the whole test process, so the
-// read traps that error and reports the window unread, and the caller looks again.
-inline std::optional<WindowImage> take_window_image(Display* display, Window window, int scale = 2) {
-  XWindowAttributes attributes{};
-  if (XGetWindowAttributes(display, window, &attributes) == 0) return std::nullopt;
+// The pixels of a rectangle of the window, or null when they could not be read. The program
+// under test may unmap, move or resize the window between the caller's look at its size and the
+// read (a second start reopens it), which the server answers with BadMatch; Xlib's default handler
+// would end the whole test process, so the read traps that error and the caller looks again.
+inline XImage* read_window_pixels(Display* display, Window window, int x, int y, unsigned width, unsigned height) {
   XSync(display, False);
   screen_text_detail::trapped_error_code() = 0;
   const XErrorHandler previous = XSetErrorHandler(&screen_text_detail::trap_x_error);
-  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  XImage* image = XGetImage(display, window, x, y, width, height, AllPlanes, ZPixmap);
   XSync(display, False);
   XSetErrorHandler(previous);
-  if (screen_text_detail::trapped_error_code() != 0) {
-    if (image != nullptr) XDestroyImage(image);
-    return std::nullopt;
+  if (screen_text_detail::trapped_error_code() != 0 && image != nullptr) {
+    XDestroyImage(image);
+    return nullptr;
   }
+  return image;
+}
+
+// The window's pixels scaled up by `scale` (tesseract reads small UI text far better at twice its
+// size); none when the window could not be read.
+inline std::optional<WindowImage> take_window_image(Display* display, Window window, int scale = 2) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, window, &attributes) == 0) return std::nullopt;
+  XImage* image = read_window_pixels(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                                     static_cast<unsigned>(attributes.height));
   if (image == nullptr) return std::nullopt;
   const int width = attributes.width * scale;
   const int height = attributes.height * scale;

@@ -26,14 +26,6 @@ bool CustomPostRegistry::set_params(std::uint32_t id, const CustomPostParams& pa
   return true;
 }
 
-bool CustomPostRegistry::set_phase(std::uint32_t id, std::uint8_t phase) {
-  std::lock_guard lock(mutex_);
-  const auto it = entries_.find(id);
-  if (it == entries_.end()) return false;
-  it->second.phase = phase;
-  return true;
-}
-
 bool CustomPostRegistry::remove(std::uint32_t id) {
   std::lock_guard lock(mutex_);
   return entries_.erase(id) > 0;

@@ -35,10 +35,9 @@ class CustomPostRegistry {
  public:
   // Adds or replaces shader `id`.
   void set(std::uint32_t id, std::string_view source, const CustomPostParams& params, std::uint8_t phase);
-  // The parameters or the phase of a held shader change without touching its source (and so its
-  // compiled state); false for an id the registry does not hold.
+  // The parameters of a held shader change without touching its source (and so its compiled
+  // state); false for an id the registry does not hold.
   bool set_params(std::uint32_t id, const CustomPostParams& params);
-  bool set_phase(std::uint32_t id, std::uint8_t phase);
   bool remove(std::uint32_t id);
   // A copy of the entry; its source is shared with the registry.
   std::optional<CustomPostEntry> find(std::uint32_t id) const;
