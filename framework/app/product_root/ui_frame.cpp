@@ -380,8 +380,11 @@ std::optional<UiFrame> build_frame_in_context(UiHostState& state) {
   record_frame_report(kept, frame);
   kept.size_hash = frame_size_hash(frame.width, frame.height, state.insets);
   kept.tree_hash = tree_hash;
-  kept.written_root.reset();
-  if (root_value) kept.written_root = WrittenRoot{*root_value, state.width, theme->type_scale};
+  // A root found written is kept under the same value, width and scale: nothing to copy again.
+  if (!written) {
+    kept.written_root.reset();
+    if (root_value) kept.written_root = WrittenRoot{*root_value, state.width, theme->type_scale};
+  }
   return frame;
 }
 
