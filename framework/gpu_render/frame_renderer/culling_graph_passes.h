@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "framework/gpu/gpu.h"
-#include "framework/gpu_render/gpu_culling/occlusion_counters.h"
 #include "framework/gpu_render/render_graph.h"
 
 namespace vesk_render {
@@ -18,9 +17,6 @@ struct ScenePass;
 
 // One invocation per candidate in workgroups of 64.
 std::uint32_t occlusion_cull_workgroups(std::uint32_t candidates);
-
-// The counter readback slots (occlusion_counters_size): at most this many are ever in flight.
-inline constexpr std::uint32_t occlusion_counter_slots = occlusion_counter_slots_max;
 
 // Builds the view's pyramid from `depth` when the pass has the builder and a target this frame;
 // the passes recorded.
