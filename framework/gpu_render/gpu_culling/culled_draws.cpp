@@ -182,10 +182,6 @@ bool bind_culled_prepass_state(CulledBindEnvironment& env, DrawSink& sink, const
   });
 }
 
-bool bind_sorted_state(CulledBindEnvironment& env, DrawSink& sink, const SortedDrawState& state, DrawClass draw_class) {
-  return bind_culled_lit_state(env, sink, state, draw_class);
-}
-
 CulledDraws culled_draws_of(const SceneDrawSources& sources) {
   CulledDraws out;
   if (sources.culling == nullptr || sources.culled == nullptr) return out;
@@ -211,7 +207,7 @@ void draw_sorted_set(const SceneDrawSources& sources, DrawSink& sink, std::uint3
   if (!sources.gpu_culling) return;
   CulledBindEnvironment env{.sources = sources, .index_format = arena_index_format::none};
   draw_sorted_set(culled_draws_of(sources), sink, set, [&](DrawSink& to, const SortedDrawState& state) {
-    return bind_sorted_state(env, to, state, draw_class);
+    return bind_culled_lit_state(env, to, state, draw_class);
   });
 }
 
