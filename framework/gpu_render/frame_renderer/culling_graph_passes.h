@@ -29,7 +29,7 @@ struct PrepassFacts {
   bool two_phase = false;    // the scene pass's culling switch
   bool pyramid_builder = false;
   bool sorted_draws = false;  // a sorted set has pipelines this frame
-  bool counters = false;      // batches to count and a free readback slot
+  bool counters = false;      // batches to count (a busy pool skips the copies)
 };
 enum class PrepassStep : std::uint8_t {
   early_cull,
