@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "framework/gpu/gpu.h"
-#include "framework/gpu_render/gpu_culling/occlusion_counters.h"
 #include "framework/gpu_render/render_graph.h"
 
 namespace vesk_render {
@@ -18,9 +17,6 @@ struct ScenePass;
 
 // One invocation per candidate in workgroups of 64.
 std::uint32_t occlusion_cull_workgroups(std::uint32_t candidates);
-
-// The counter readback slots (occlusion_counters_size): at most this many are ever in flight.
-inline constexpr std::uint32_t occlusion_counter_slots = occlusion_counter_slots_max;
 
 // Builds the view's pyramid from `depth` when the pass has the builder and a target this frame;
 // the passes recorded.
@@ -33,7 +29,7 @@ struct PrepassFacts {
   bool two_phase = false;    // the scene pass's culling switch
   bool pyramid_builder = false;
   bool sorted_draws = false;  // a sorted set has pipelines this frame
-  bool counters = false;      // batches to count and a free readback slot
+  bool counters = false;      // batches to count (a busy pool skips the copies)
 };
 enum class PrepassStep : std::uint8_t {
   early_cull,

@@ -24,6 +24,15 @@ void culled_bind_slice(DrawSink& sink, std::uint32_t slot, const CulledBuffer& r
   sink.set_vertex_buffer(slot, *rows.buffer, offset, rows.size - offset);
 }
 
+// Slot 1 = the phase's static rows from row x 64, or its skinned rows from row x 80.
+void culled_bind_rows(DrawSink& sink, const CulledPhase& phase, bool skinned, std::uint64_t row) {
+  if (skinned) {
+    culled_bind_slice(sink, 1, phase.skinned_rows, row, skinned_row_size, "skinned");
+  } else {
+    culled_bind_slice(sink, 1, phase.rows, row, instance_row_size, "static");
+  }
+}
+
 const vesk_gpu::BufferHandle& culled_args_or_stop(const CulledPhase& phase) {
   if (phase.args.buffer == nullptr) vesk::fatal("culled draws: the phase has no argument buffer");
   return *phase.args.buffer;
@@ -87,11 +96,7 @@ void draw_culled_batches(const CulledDraws& culled, DrawSink& sink, std::uint32_
     const bool previous = motion && !skinned;
     const vesk_gpu::BufferHandle& args = d::culled_args_or_stop(buffers);
     if (culled.first_instance) {
-      if (skinned) {
-        d::culled_bind_slice(sink, 1, buffers.skinned_rows, 0, skinned_row_size, "skinned");
-      } else {
-        d::culled_bind_slice(sink, 1, buffers.rows, 0, instance_row_size, "static");
-      }
+      d::culled_bind_rows(sink, buffers, skinned, 0);
       if (previous) d::culled_bind_slice(sink, 2, buffers.prev_rows, 0, previous_model_size, "previous-model");
       sink.multi_draw_indexed_indirect(args, indirect_draw_size * group_first,
                                        static_cast<std::uint32_t>(end - group_first));
@@ -99,11 +104,7 @@ void draw_culled_batches(const CulledDraws& culled, DrawSink& sink, std::uint32_
     }
     for (std::size_t b = group_first; b < end; ++b) {
       const std::uint32_t row = batches[b].first_row;
-      if (skinned) {
-        d::culled_bind_slice(sink, 1, buffers.skinned_rows, row, skinned_row_size, "skinned");
-      } else {
-        d::culled_bind_slice(sink, 1, buffers.rows, row, instance_row_size, "static");
-      }
+      d::culled_bind_rows(sink, buffers, skinned, row);
       if (previous) d::culled_bind_slice(sink, 2, buffers.prev_rows, row, previous_model_size, "previous-model");
       sink.draw_indexed_indirect(args, indirect_draw_size * b);
     }
@@ -111,13 +112,7 @@ void draw_culled_batches(const CulledDraws& culled, DrawSink& sink, std::uint32_
 }
 
 void bind_culled_rows(const CulledDraws& culled, DrawSink& sink, bool skinned, std::uint32_t row) {
-  namespace d = culled_draws_detail;
-  const CulledPhase& first = culled.phases[0];
-  if (skinned) {
-    d::culled_bind_slice(sink, 1, first.skinned_rows, row, skinned_row_size, "skinned");
-  } else {
-    d::culled_bind_slice(sink, 1, first.rows, row, instance_row_size, "static");
-  }
+  culled_draws_detail::culled_bind_rows(sink, culled.phases[0], skinned, row);
 }
 
 void draw_sorted_set(const CulledDraws& culled, DrawSink& sink, std::uint32_t set, const CulledStateBinder& bind) {
@@ -182,10 +177,6 @@ bool bind_culled_prepass_state(CulledBindEnvironment& env, DrawSink& sink, const
   });
 }
 
-bool bind_sorted_state(CulledBindEnvironment& env, DrawSink& sink, const SortedDrawState& state, DrawClass draw_class) {
-  return bind_culled_lit_state(env, sink, state, draw_class);
-}
-
 CulledDraws culled_draws_of(const SceneDrawSources& sources) {
   CulledDraws out;
   if (sources.culling == nullptr || sources.culled == nullptr) return out;
@@ -211,7 +202,7 @@ void draw_sorted_set(const SceneDrawSources& sources, DrawSink& sink, std::uint3
   if (!sources.gpu_culling) return;
   CulledBindEnvironment env{.sources = sources, .index_format = arena_index_format::none};
   draw_sorted_set(culled_draws_of(sources), sink, set, [&](DrawSink& to, const SortedDrawState& state) {
-    return bind_sorted_state(env, to, state, draw_class);
+    return bind_culled_lit_state(env, to, state, draw_class);
   });
 }
 

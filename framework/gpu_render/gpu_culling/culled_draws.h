@@ -105,8 +105,6 @@ bool bind_culled_lit_state(CulledBindEnvironment& env, DrawSink& sink, const Sor
                            DrawClass draw_class = DrawClass::opaque);
 bool bind_culled_outline_state(CulledBindEnvironment& env, DrawSink& sink, const SortedDrawState& state);
 bool bind_culled_prepass_state(CulledBindEnvironment& env, DrawSink& sink, const SortedDrawState& state);
-// The lit pipeline of a sorted set's class.
-bool bind_sorted_state(CulledBindEnvironment& env, DrawSink& sink, const SortedDrawState& state, DrawClass draw_class);
 
 // The culled draws of the sources' frame (no candidates when it has no culling).
 CulledDraws culled_draws_of(const SceneDrawSources& sources);

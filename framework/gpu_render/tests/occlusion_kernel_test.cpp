@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/gpu_render/frame_renderer/culling_graph_passes.h"
 #include "framework/gpu_render/gpu_culling/occlusion_cull.h"
 #include "framework/gpu_render/gpu_culling/occlusion_setup.h"
 #include "framework/gpu_render/resource_helpers.h"
@@ -146,7 +147,7 @@ struct OcclusionKernel : ::testing::Test {
       group[phase] = create_bind_group_from_entries(device, "occlusion-cull", layout.handle, entries);
     }
     auto encoder = device.create_command_encoder("occlusion-kernel");
-    const std::uint32_t workgroups = (setup.candidate_count + 63) / 64;
+    const std::uint32_t workgroups = occlusion_cull_workgroups(setup.candidate_count);
     const std::pair<const vesk_gpu::ComputePipelineHandle*, std::size_t> steps[] = {{&cull, 0}, {&rank, 0}, {&cull, 1}};
     for (const auto& [pipeline, phase] : steps) {
       vesk_gpu::ComputePass pass = encoder.begin_compute_pass("occlusion-cull");
