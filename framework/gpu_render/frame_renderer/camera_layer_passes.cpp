@@ -240,7 +240,7 @@ std::vector<DeferredLayerComposite> add_camera_layer_passes(RenderGraph& graph, 
       graph.set_body(id, d::layer_body(pass, index, viewport, targets));
     } else {
       layer_color = d::layer_transient(graph, "layer-color", io, color_format, 1, sampled);
-      const c::WGPUFlags msaa_usage = layer_msaa_usage(io.transient_attachments);
+      const c::WGPUFlags msaa_usage = msaa_attachment_usage(io.transient_attachments);
       GraphHandle msaa_color = d::layer_transient(graph, "layer-msaa-color", io, color_format, samples, msaa_usage);
       std::optional<GraphHandle> msaa_depth;
       if (own_depth) msaa_depth = d::layer_transient(graph, "layer-msaa-depth", io, depth_format, samples, msaa_usage);
@@ -296,8 +296,9 @@ GraphHandle add_layer_composite_outputs(RenderGraph& graph, const FrameRenderer&
   return final_color;
 }
 
-vesk_gpu::c::WGPUFlags layer_msaa_usage(bool transient_offered) {
-  return vesk_gpu::c::texture_usage::RenderAttachment | (transient_offered ? transient_attachment_usage : 0u);
+vesk_gpu::c::WGPUFlags msaa_attachment_usage(bool transient) {
+  namespace usage = vesk_gpu::c::texture_usage;
+  return usage::RenderAttachment | (transient ? usage::TransientAttachment : 0u);
 }
 
 bool layers_read_scene_msaa_depth(std::span<const camera::CameraLayer> layers, std::uint32_t samples) {

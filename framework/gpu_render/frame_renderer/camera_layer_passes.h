@@ -60,13 +60,10 @@ struct CameraLayerGraph {
   bool transient_attachments = false;
 };
 
-// The texture usage of a layer-only pass's transient attachment; the device only takes it with
-// its transient-attachments feature.
-inline constexpr vesk_gpu::c::WGPUFlags transient_attachment_usage = vesk_gpu::c::texture_usage::TransientAttachment;
-
-// "layer-msaa-color" and "layer-msaa-depth": render attachments, transient where the device
-// offers it.
-vesk_gpu::c::WGPUFlags layer_msaa_usage(bool transient_offered);
+// A multisampled attachment only its own pass draws into ("msaa-color" and "msaa-depth",
+// "layer-msaa-color" and "layer-msaa-depth"): a render attachment, transient with `transient`
+// (the device offers it and nothing reads the texture after the pass).
+vesk_gpu::c::WGPUFlags msaa_attachment_usage(bool transient);
 
 // Whether a layer draws against the scene's multisampled depth (one keeping the frame's depth, in
 // a frame of two or more samples): the last scene colour pass must then store "msaa-depth".

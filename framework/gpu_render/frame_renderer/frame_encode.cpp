@@ -167,10 +167,7 @@ std::expected<FrameGraphPlan, RenderError> frame_encode_graph(FrameRenderer& fra
   std::optional<GraphHandle> msaa_color;
   std::optional<GraphHandle> msaa_depth;
   if (samples >= 2) {
-    const c::WGPUFlags usage = c::texture_usage::RenderAttachment |
-                               (transient_offered && !split && !layer_reads_msaa_depth
-                                    ? c::texture_usage::TransientAttachment
-                                    : 0u);
+    const c::WGPUFlags usage = msaa_attachment_usage(transient_offered && !split && !layer_reads_msaa_depth);
     msaa_color = d::transient(graph, "msaa-color", width, height, color_format, samples, usage);
     msaa_depth = d::transient(graph, "msaa-depth", width, height, depth_format, samples, usage);
   }

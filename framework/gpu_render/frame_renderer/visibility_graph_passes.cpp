@@ -93,23 +93,22 @@ std::optional<VisibilityIndirect> visibility_indirect_source(const ScenePass& pa
                             .intensity = record->settings.intensity};
 }
 
-bool prepare_frame_visibility(FrameRenderer& frame, const GpuContext& gpu, const camera::FrameCamera& camera) {
+void prepare_frame_visibility(FrameRenderer& frame, const GpuContext& gpu, const camera::FrameCamera& camera) {
   frame.visibility_uniform_written = false;
-  if (frame.ambient_visibility_mode == ambient_visibility_off) return false;
+  if (frame.ambient_visibility_mode == ambient_visibility_off) return;
   const std::optional<VisibilityIndirect> indirect =
       frame.scene_pass ? visibility_indirect_source(*frame.scene_pass) : std::nullopt;
   frame.ambient_visibility_mode = indirect ? 1 : 0;
-  if (!frame.post_stack || !frame.post_stack->objects.visibility) return false;
+  if (!frame.post_stack || !frame.post_stack->objects.visibility) return;
   PostStackState& state = frame.post_stack->state;
   const vesk_math::Mat4 view = vesk_math::mat4_look_at(camera.eye, camera.target, camera.up);
   const std::optional<std::array<float, 48>> uniform =
       visibility_uniform_complete(state.visibility_uniform, state.ao_quality, state.ao_radius, indirect, view);
-  if (!uniform) return false;
+  if (!uniform) return;
   state.visibility_uniform = *uniform;
   gpu.device.write_buffer(frame.post_stack->objects.visibility->buffer, 0,
                           std::as_bytes(std::span<const float>(state.visibility_uniform)));
   frame.visibility_uniform_written = true;
-  return true;
 }
 
 ReprojectionImports add_reprojection_imports(RenderGraph& graph, const ScenePass& pass) {
@@ -139,8 +138,10 @@ std::optional<GraphHandle> add_visibility_passes(RenderGraph& graph, FrameRender
                                                  std::optional<GraphHandle> history, std::uint32_t width,
                                                  std::uint32_t height) {
   namespace d = visibility_graph_passes_file;
-  const bool active = frame.visibility_uniform_written && frame.ambient_visibility_mode != ambient_visibility_off;
-  if (!active || !frame.post_stack || !frame.post_stack->objects.visibility) return std::nullopt;
+  // The uniform is written only with the mode not off.
+  if (!frame.visibility_uniform_written || !frame.post_stack || !frame.post_stack->objects.visibility) {
+    return std::nullopt;
+  }
   ScenePostStack& stack = *frame.post_stack;
   GraphHandle raw = d::visibility_target(graph, "visibility-raw", width, height);
   const std::uint32_t march = graph.add_pass("visibility");

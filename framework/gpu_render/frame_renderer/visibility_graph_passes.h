@@ -51,8 +51,8 @@ std::optional<VisibilityIndirect> visibility_indirect_source(const ScenePass& pa
 // at `ambient_visibility_off` nothing happens; otherwise the mode becomes 1 with an indirect
 // source and 0 without, and the completed uniform is written into the stack's "visibility"
 // buffer. The frame's written flag says whether it was (false without the visibility pipelines
-// or when neither occlusion nor indirect light asks); it is also returned.
-bool prepare_frame_visibility(FrameRenderer& frame, const GpuContext& gpu, const camera::FrameCamera& camera);
+// or when neither occlusion nor indirect light asks).
+void prepare_frame_visibility(FrameRenderer& frame, const GpuContext& gpu, const camera::FrameCamera& camera);
 
 // What the frame graph imports of last frame, from the scene pass's camera record: with
 // `reproject_on` and `reproject_history` and a history texture, "scene-history" (history on);

@@ -997,7 +997,8 @@ TEST_F(SceneFrameEncode, AMultisampledLayerPairIsTransientWhereTheDeviceOffersIt
                         .layer_id = std::nullopt,
                         .transient_attachments = offered};
     add_camera_layer_passes(graph, *renderer->frame_renderer, io);
-    const c::WGPUFlags want = c::texture_usage::RenderAttachment | (offered ? transient_attachment_usage : 0u);
+    const c::WGPUFlags want =
+        c::texture_usage::RenderAttachment | (offered ? c::texture_usage::TransientAttachment : 0u);
     for (const char* name : {"layer-msaa-color", "layer-msaa-depth"}) {
       const GraphResource* resource = resource_named(graph, name);
       ASSERT_NE(resource, nullptr) << name;
