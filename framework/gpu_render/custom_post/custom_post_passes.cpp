@@ -129,6 +129,7 @@ void prepare_custom_post_passes(ScenePostStack& stack, const vesk_gpu::Device& d
     if (!entry || !entry->source || entry->phase >= kCustomPostPhaseOff) continue;
     auto status = custom.compiled.find(entry->source_key);
     if (status == custom.compiled.end()) {
+      ++custom.compiles;
       status = custom.compiled.emplace(entry->source_key, compile_custom_post_source(device, *entry->source)).first;
     }
     const auto* ready = std::get_if<CustomShaderReady>(&status->second);

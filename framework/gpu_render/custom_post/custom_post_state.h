@@ -23,6 +23,7 @@ struct CustomPostState {
   // "custom-post-params": buffer i serves the frame's pass i; their count is the most passes one
   // frame has used.
   std::vector<vesk_gpu::BufferHandle> params_buffers;
+  std::uint64_t compiles = 0;  // sources compiled so far, for the cache's tests
   // The CPU image of the 80-byte globals this frame wrote: resolution, time, pad, then the
   // inverse projection column by column.
   std::array<float, 20> globals{};

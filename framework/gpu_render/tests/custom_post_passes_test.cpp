@@ -115,7 +115,7 @@ TEST_F(CustomPostPasses, ThreeDisplayPassesAfterFxaaEndInTheTargetAndAFailedOneI
   settings.anti_aliasing = 1;
   prepare(settings);
   ASSERT_EQ(records().size(), 3u);
-  EXPECT_EQ(stack->state.custom.compiled.size(), 3u) << "the failed source is not compiled";
+  EXPECT_EQ(stack->state.custom.compiles, 3u) << "the failed source is not compiled";
 
   const Resolved r = resolve(8);
   ASSERT_EQ(r.order, (std::vector<std::string>{"tonemap", "fxaa", "custom-post", "custom-post", "custom-post"}));
@@ -131,7 +131,7 @@ TEST_F(CustomPostPasses, ThreeDisplayPassesAfterFxaaEndInTheTargetAndAFailedOneI
   // Every later frame leaves the failed source out without compiling it again.
   prepare(settings);
   EXPECT_EQ(records().size(), 3u);
-  EXPECT_EQ(stack->state.custom.compiled.size(), 3u);
+  EXPECT_EQ(stack->state.custom.compiles, 3u);
   EXPECT_TRUE(std::holds_alternative<vesk_render::CustomShaderFailed>(stack->state.custom.compiled[failed_key]));
 }
 
@@ -141,7 +141,7 @@ TEST_F(CustomPostPasses, OneSourceInBothPhasesCompilesOnceAndGetsTwoPipelines) {
   const std::uint64_t key = *registry().source_key_of(copy_source("shared"));
   for (int frame = 0; frame < 2; ++frame) {
     prepare(slots({{1, 1}, {1, 2}}));
-    EXPECT_EQ(stack->state.custom.compiled.size(), 1u);
+    EXPECT_EQ(stack->state.custom.compiles, 1u);
     EXPECT_EQ(stack->state.custom.compiled.size(), 1u);
     const auto& pipelines = stack->objects.custom.pipelines;
     EXPECT_EQ(pipelines.size(), 2u);
@@ -197,7 +197,7 @@ TEST_F(CustomPostPasses, SlotsThatDoNotRunAreSkipped) {
     EXPECT_EQ(records().size(), k.records) << k.name;
     EXPECT_EQ(stack->state.custom.globals[0], k.globals_written ? 8.0f : 0.0f) << k.name;
   }
-  EXPECT_EQ(stack->state.custom.compiled.size(), 1u) << "only the running shader is compiled";
+  EXPECT_EQ(stack->state.custom.compiles, 1u) << "only the running shader is compiled";
   registry().remove(6);
   prepare(slots({{1, 6}}));
   EXPECT_TRUE(records().empty()) << "a removed id";
@@ -239,7 +239,7 @@ TEST_F(CustomPostPasses, ASourceThePassLayoutRefusesFailsOnceAndTheChainRuns) {
     ASSERT_EQ(with.size(), plain.size());
     for (std::size_t i = 0; i < plain.size(); ++i) expect_texel_near(with[i], plain[i], 0.0f, std::to_string(i));
   }
-  EXPECT_EQ(stack->state.custom.compiled.size(), 1u);
+  EXPECT_EQ(stack->state.custom.compiles, 1u);
   EXPECT_TRUE(stack->objects.custom.pipelines.empty());
   const auto* failed = std::get_if<vesk_render::CustomShaderFailed>(&stack->state.custom.compiled[key]);
   ASSERT_NE(failed, nullptr);
