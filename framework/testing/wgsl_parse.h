@@ -20,7 +20,8 @@ struct WgslDeclarations {
   }
 };
 
-inline std::expected<WgslDeclarations, std::string> parse_wgsl(const std::string& text) {
+// What the node script `script` (a repository path) prints for a file holding `text`.
+inline std::expected<std::string, std::string> run_wgsl_script(const std::string& script, const std::string& text) {
   ScratchDir dir("murmel-wgsl");
   const auto file = dir.path() / "module.wgsl";
   {
@@ -28,7 +29,11 @@ inline std::expected<WgslDeclarations, std::string> parse_wgsl(const std::string
     out << text;
     if (!out.flush()) return std::unexpected("cannot write " + file.string());
   }
-  auto output = run_node("framework/testing/wgsl_parse.mjs", {file.string()});
+  return run_node(script, {file.string()});
+}
+
+inline std::expected<WgslDeclarations, std::string> parse_wgsl(const std::string& text) {
+  auto output = run_wgsl_script("framework/testing/wgsl_parse.mjs", text);
   if (!output) return std::unexpected(output.error());
   WgslDeclarations declarations;
   std::istringstream lines(*output);

@@ -144,7 +144,6 @@ void prepare_custom_post_passes(ScenePostStack& stack, const vesk_gpu::Device& d
     if (params == nullptr) continue;
     device.write_buffer(*params, 0, std::as_bytes(std::span(entry->params)));
     stack.state.custom_passes.push_back({.source_key = entry->source_key,
-                                         .params_index = index,
                                          .arithmetic_count = counts.arithmetic_count,
                                          .texture_access_count = counts.texture_access_count,
                                          .phase = entry->phase});
@@ -161,7 +160,7 @@ GraphHandle add_custom_post_pass(ScenePostStack& stack, RenderGraph& graph, std:
   const vesk_gpu::TextureFormat format = custom_post_target_format(stack, record.phase);
   const auto pipeline = stack.objects.custom.pipelines.find(std::pair(record.source_key, custom_post_format_key(format)));
   const std::vector<vesk_gpu::BufferHandle>& buffers = stack.state.custom.params_buffers;
-  if (pipeline == stack.objects.custom.pipelines.end() || record.params_index >= buffers.size()) return color;
+  if (pipeline == stack.objects.custom.pipelines.end() || index >= buffers.size()) return color;
   const GraphHandle output =
       target ? *target
              : graph.add_resource("custom-post",
@@ -178,7 +177,7 @@ GraphHandle add_custom_post_pass(ScenePostStack& stack, RenderGraph& graph, std:
                                          .resources_layout = stack.objects.custom.resources_layout.handle,
                                          .sampler = sampler,
                                          .placeholder = placeholder,
-                                         .params = buffers[record.params_index],
+                                         .params = buffers[index],
                                          .color = color.resource,
                                          .depth = depth ? std::optional(depth->resource) : std::nullopt,
                                          .output = output.resource}));

@@ -110,7 +110,6 @@ struct FrameLutChoice {
 // A custom post pass of the frame's list; its params buffer is the one at its own position.
 struct CustomPostPass {
   std::uint64_t source_key = 0;
-  std::uint64_t params_index = 0;
   std::uint32_t arithmetic_count = 0;
   std::uint32_t texture_access_count = 0;
   std::uint8_t phase = 0;  // 0 before exposure, 1 after tone mapping

@@ -173,7 +173,6 @@ TEST_F(CustomPostPasses, ParamsBuffersAreReusedByPosition) {
   const auto& again = stack->state.custom.params_buffers;
   ASSERT_EQ(again.size(), 3u) << "the most passes one frame used";
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(again[i].get(), first[i].get()) << i;
-  for (std::size_t i = 0; i < records().size(); ++i) EXPECT_EQ(records()[i].params_index, i);
   EXPECT_EQ(records()[0].source_key, *registry().source_key_of(copy_source("3")));
 }
 

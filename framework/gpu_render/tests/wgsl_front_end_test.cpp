@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -15,7 +14,6 @@
 #include "framework/gpu_render/custom_post/wgsl/wgsl_parser.h"
 #include "framework/render/camera/custom_post_source.h"
 #include "framework/testing/node_packages.h"
-#include "framework/testing/scratch_dir.h"
 #include "framework/testing/wgsl_parse.h"
 
 namespace wgsl_front_end_test {
@@ -115,10 +113,7 @@ std::vector<std::string> declaration_lines(const Module& m) {
 }
 
 std::vector<std::string> reference_lines(const std::string& text) {
-  vesk_testing::ScratchDir dir("murmel-wgsl-decl");
-  const auto file = dir.path() / "module.wgsl";
-  std::ofstream(file, std::ios::binary) << text;
-  auto out = vesk_testing::run_node("framework/gpu_render/tests/wgsl_declarations.mjs", {file.string()});
+  auto out = vesk_testing::run_wgsl_script("framework/gpu_render/tests/wgsl_declarations.mjs", text);
   EXPECT_TRUE(out) << out.error();
   std::vector<std::string> lines;
   std::istringstream in(out.value_or(""));
