@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <unordered_map>
 
 #include "framework/base/utf8.h"
+#include "framework/text/fonts/key_hash.h"
 
 namespace vesk_text {
 namespace grouped_shaping {
@@ -144,6 +148,130 @@ std::vector<Group> chains_of(std::vector<Group>& groups, std::span<const Segment
   return chains;
 }
 
+// HarfBuzz reads five code points either side of a piece as its context (lookups and joining
+// that look across the piece's edges). A few more are compared, so that two windows found equal
+// are equal over all a shaper could read.
+constexpr std::size_t kContextChars = 8;
+
+bool continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// How a piece is shaped: alone, guessing its own script, or as a span in a given script with the
+// unsafe-to-break flags.
+enum class PieceKind : std::uint8_t { alone, span };
+
+// A piece of the text with all that its shaping depends on: the face, the direction, how it is
+// shaped and the window of text around it that HarfBuzz reads. Two pieces with equal keys and equal
+// window bytes are shaped into the same glyphs, clusters moved by the distance between them.
+struct PieceKey {
+  const LoadedFace* face = nullptr;
+  bool right_to_left = false;
+  PieceKind kind = PieceKind::alone;
+  hb_script_t script = HB_SCRIPT_INVALID;
+  std::size_t window_start = 0;
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::size_t window_end = 0;
+};
+
+// The key of text[start, end); nothing where the window is not valid UTF-8, which HarfBuzz may
+// decode across the window's edge.
+std::optional<PieceKey> piece_key(std::string_view text, const LoadedFace* face, bool right_to_left, PieceKind kind,
+                                  hb_script_t script, std::size_t start, std::size_t end) {
+  std::size_t window_start = start;
+  for (std::size_t n = 0; n < kContextChars && window_start > 0; ++n) {
+    --window_start;
+    while (window_start > 0 && continuation_byte(text[window_start])) --window_start;
+  }
+  std::size_t window_end = end;
+  for (std::size_t n = 0; n < kContextChars && window_end < text.size(); ++n) {
+    ++window_end;
+    while (window_end < text.size() && continuation_byte(text[window_end])) ++window_end;
+  }
+  if (!vesk::is_valid_utf8(text.substr(window_start, window_end - window_start))) return std::nullopt;
+  return PieceKey{face, right_to_left, kind, script, window_start, start, end, window_end};
+}
+
+// The pieces of one text shaped so far, each with where its glyphs lie in its store: a text that
+// repeats a word in the same surroundings (a space between two words of another face, an emoji
+// after the same word) is shaped there once.
+class RepeatedPieces {
+ public:
+  explicit RepeatedPieces(std::string_view text) : text_(text) {
+    index_.clear();
+    entries().clear();
+  }
+
+  struct Shaped {
+    std::size_t start = 0;  // where the earlier piece starts in the text
+    std::size_t store = 0;  // its span, or its first glyph in the output
+    std::size_t count = 0;  // its glyphs
+  };
+
+  const Shaped* find(const PieceKey& key) const {
+    const auto found = index_.find(hash(key));
+    if (found == index_.end()) return nullptr;
+    const Entry& entry = entries()[found->second];
+    return same(entry.key, key) ? &entry.shaped : nullptr;
+  }
+
+  // The first piece of a hash stays: a later one with other bytes is shaped each time.
+  void add(const PieceKey& key, const Shaped& shaped) {
+    if (index_.try_emplace(hash(key), entries().size()).second) entries().push_back({key, shaped});
+  }
+
+ private:
+  struct Entry {
+    PieceKey key;
+    Shaped shaped;
+  };
+
+  // Kept for the thread, so that a paragraph's pieces allocate nothing once the first has run.
+  static std::vector<Entry>& entries() {
+    thread_local std::vector<Entry> kept;
+    return kept;
+  }
+
+  std::string_view window(const PieceKey& key) const {
+    return text_.substr(key.window_start, key.window_end - key.window_start);
+  }
+
+  std::uint64_t hash(const PieceKey& key) const {
+    std::uint64_t h = mix_key_hash(kKeyHashBasis, reinterpret_cast<std::uintptr_t>(key.face));
+    h = mix_key_hash(h, (key.right_to_left ? 1u : 0u) | (static_cast<unsigned>(key.kind) << 1));
+    h = mix_key_hash(h, static_cast<std::uint32_t>(key.script));
+    h = mix_key_hash(h, key.start - key.window_start);
+    h = mix_key_hash(h, key.end - key.start);
+    return mix_key_hash(h, std::hash<std::string_view>{}(window(key)));
+  }
+
+  bool same(const PieceKey& a, const PieceKey& b) const {
+    return a.face == b.face && a.right_to_left == b.right_to_left && a.kind == b.kind && a.script == b.script &&
+           a.start - a.window_start == b.start - b.window_start && a.end - a.start == b.end - b.start &&
+           window(a) == window(b);
+  }
+
+  std::string_view text_;
+  std::unordered_map<std::uint64_t, std::size_t>& index_ = kept_index();
+
+  static std::unordered_map<std::uint64_t, std::size_t>& kept_index() {
+    thread_local std::unordered_map<std::uint64_t, std::size_t> kept;
+    return kept;
+  }
+};
+
+// Appends source[first, first + count), shaped for a piece at `from`, as the glyphs of the equal
+// piece at `to`; `source` may be `glyphs` itself.
+void append_moved(const std::vector<ShapedGlyph>& source, std::size_t first, std::size_t count, std::size_t from,
+                  std::size_t to, std::vector<ShapedGlyph>& glyphs) {
+  const auto shift = static_cast<std::uint32_t>(to - from);
+  glyphs.reserve(glyphs.size() + count);
+  for (std::size_t i = 0; i < count; ++i) {
+    ShapedGlyph glyph = source[first + i];
+    glyph.cluster += shift;
+    glyphs.push_back(glyph);
+  }
+}
+
 }  // namespace
 }  // namespace grouped_shaping
 
@@ -157,6 +285,7 @@ SegmentShapingStats shape_segments(std::string_view text, std::span<const Segmen
   // Kept for the thread, glyphs and all, so that shaping a paragraph allocates nothing here.
   thread_local std::vector<SpanShaping> spans;
   std::size_t spans_used = 0;
+  RepeatedPieces repeated(text);
   if (share_shapings && segments.size() > 2) {
     for (std::size_t i = 0; i < segments.size(); ++i) {
       const SegmentToShape& segment = segments[i];
@@ -178,13 +307,25 @@ SegmentShapingStats shape_segments(std::string_view text, std::span<const Segmen
       const std::string_view span_text = text.substr(group.start, group.end - group.start);
       // HarfBuzz reads invalid UTF-8 otherwise than the script guess here does.
       if (!vesk::is_valid_utf8(span_text)) continue;
-      SpanShaping& span = spans[spans_used++];
+      const std::size_t span_index = spans_used++;
+      SpanShaping& span = spans[span_index];
       span.glyphs.clear();
       span.unsafe.clear();
-      // In the members' own script, whatever the text between them is written in: the script is
-      // part of what HarfBuzz shapes with, and each member alone would be shaped in it.
-      shape_level_run_breakable(*group.face, *group.font, text, group.start, group.end, group.right_to_left, tabular,
-                                span.glyphs, span.unsafe, static_cast<std::uint32_t>(group.script));
+      const auto key = piece_key(text, group.face, group.right_to_left, PieceKind::span, group.script, group.start,
+                                 group.end);
+      const RepeatedPieces::Shaped* earlier = key ? repeated.find(*key) : nullptr;
+      if (earlier != nullptr) {
+        const SpanShaping& shaped = spans[earlier->store];
+        append_moved(shaped.glyphs, 0, shaped.glyphs.size(), earlier->start, group.start, span.glyphs);
+        span.unsafe = shaped.unsafe;
+        ++stats.pieces_repeated;
+      } else {
+        // In the members' own script, whatever the text between them is written in: the script is
+        // part of what HarfBuzz shapes with, and each member alone would be shaped in it.
+        shape_level_run_breakable(*group.face, *group.font, text, group.start, group.end, group.right_to_left,
+                                  tabular, span.glyphs, span.unsafe, static_cast<std::uint32_t>(group.script));
+        if (key) repeated.add(*key, {group.start, span_index, span.glyphs.size()});
+      }
       ++stats.shared_shapings;
       if (span.glyphs.size() != span.unsafe.size() || !monotone(span.glyphs, group.right_to_left)) continue;
       for (std::size_t member : group.members) {
@@ -198,8 +339,20 @@ SegmentShapingStats shape_segments(std::string_view text, std::span<const Segmen
       glyphs.insert(glyphs.end(), taken[i].glyphs->begin() + static_cast<std::ptrdiff_t>(taken[i].first),
                     taken[i].glyphs->begin() + static_cast<std::ptrdiff_t>(taken[i].last));
     } else {
-      shape_level_run_into(*segment.face, *segment.font, text, segment.start, segment.end, segment.right_to_left,
-                           tabular, glyphs);
+      const auto key = share_shapings && segment.start < segment.end && segment.end <= text.size()
+                           ? piece_key(text, segment.face, segment.right_to_left, PieceKind::alone,
+                                       HB_SCRIPT_INVALID, segment.start, segment.end)
+                           : std::nullopt;
+      const RepeatedPieces::Shaped* earlier = key ? repeated.find(*key) : nullptr;
+      if (earlier != nullptr) {
+        append_moved(glyphs, earlier->store, earlier->count, earlier->start, segment.start, glyphs);
+        ++stats.pieces_repeated;
+      } else {
+        const std::size_t first = glyphs.size();
+        shape_level_run_into(*segment.face, *segment.font, text, segment.start, segment.end, segment.right_to_left,
+                             tabular, glyphs);
+        if (key) repeated.add(*key, {segment.start, first, glyphs.size() - first});
+      }
     }
     ends.push_back(glyphs.size());
   }

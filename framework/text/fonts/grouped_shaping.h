@@ -6,7 +6,9 @@
 // most, over the span from the first to the last of them and in that script, and each takes its
 // glyphs from that shaping where HarfBuzz marks both of its cuts safe to break (no lookup, joining
 // or kerning across them): there the glyphs are exactly those of the segment shaped alone in the
-// context of the whole text. Every other segment is shaped alone.
+// context of the whole text. Every other segment is shaped alone. A span or segment equal to one
+// shaped earlier in the text, over all the text HarfBuzz reads around it too, takes that one's
+// glyphs, moved to its place.
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -31,12 +33,13 @@ struct SegmentToShape {
 struct SegmentShapingStats {
   std::size_t shared_shapings = 0;  // shapings of a span, over the segments of one face
   std::size_t segments_taken = 0;   // segments whose glyphs were cut out of one of those
+  std::size_t pieces_repeated = 0;  // spans and segments copied from an equal one earlier in the text
   bool operator==(const SegmentShapingStats&) const = default;
 };
 
 // Appends each segment's glyphs to `glyphs`, in the order given, as `shape_level_run_into` gives
 // them for that segment, and after each segment the glyph count so far to `ends`. With
-// `share_shapings` false every segment is shaped alone.
+// `share_shapings` false every segment is shaped alone, none copied from an equal one.
 SegmentShapingStats shape_segments(std::string_view text, std::span<const SegmentToShape> segments, bool tabular,
                                    std::vector<ShapedGlyph>& glyphs, std::vector<std::size_t>& ends,
                                    bool share_shapings = true);

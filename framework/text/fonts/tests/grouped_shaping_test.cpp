@@ -23,24 +23,44 @@ std::string repeated(const std::string& piece, int times) {
   return text;
 }
 
-// Shared shapings must give, glyph for glyph, what shaping every segment alone gives: the same
-// faces, glyphs, advances, offsets and clusters in the same order. Each text has a face that fills
-// most of the spans between its segments, so that its segments are cut out of one shaping, next
-// to what could reach across a cut: kerning pairs, ligatures, Arabic joining, marks, digits. In
-// every text some segments are cut out of a shared shaping.
+// Sans for the text, with colour emoji, CJK, Hebrew and Arabic fallbacks; or why there is none.
+std::expected<FontStack, std::string> mixed_script_stack() {
+  const std::filesystem::path paths[] = {vesk_text_test::kNotoSans, vesk_text_test::kNotoColorEmoji,
+                                         vesk_text_test::kNotoSansCjk, vesk_text_test::kNotoSansHebrew, kNotoSansArabic};
+  std::vector<FaceList> lists;
+  for (const auto& path : paths) {
+    auto faces = vesk_text_test::installed_first_face_list(path);
+    if (!faces) return std::unexpected(faces.error());
+    lists.push_back(std::move(*faces));
+  }
+  FontStack stack = FontStack::make(lists[0]);
+  for (std::size_t i = 1; i < lists.size(); ++i) stack.fallbacks.push_back({lists[i], kCjkNone});
+  return stack;
+}
+
+// The same faces, glyphs, advances, offsets and clusters in the same order.
+void expect_same_runs(const std::vector<FontRun>& shared, const std::vector<FontRun>& alone, const char* what) {
+  ASSERT_EQ(shared.size(), alone.size()) << what;
+  for (std::size_t i = 0; i < shared.size(); ++i) {
+    const FontRun& a = shared[i];
+    const FontRun& b = alone[i];
+    EXPECT_EQ(face_key(a.face), face_key(b.face)) << what << ", glyph " << i;
+    EXPECT_EQ(a.glyph, b.glyph) << what << ", glyph " << i;
+    EXPECT_EQ(a.x_advance, b.x_advance) << what << ", glyph " << i;
+    EXPECT_EQ(a.x_offset, b.x_offset) << what << ", glyph " << i;
+    EXPECT_EQ(a.y_offset, b.y_offset) << what << ", glyph " << i;
+    EXPECT_EQ(a.cluster, b.cluster) << what << ", glyph " << i;
+  }
+}
+
+// Shared shapings must give, glyph for glyph, what shaping every segment alone gives. Each text
+// has a face that fills most of the spans between its segments, so that its segments are cut out
+// of one shaping, next to what could reach across a cut: kerning pairs, ligatures, Arabic joining,
+// marks, digits. In every text some segments are cut out of a shared shaping.
 TEST(GroupedShaping, SharedShapingsEqualShapingEachSegmentAlone) {
-  const auto noto = vesk_text_test::installed_first_face_list(vesk_text_test::kNotoSans);
-  VESK_END_TEST_WITHOUT(noto);
-  const auto emoji = vesk_text_test::installed_first_face_list(vesk_text_test::kNotoColorEmoji);
-  VESK_END_TEST_WITHOUT(emoji);
-  const auto cjk = vesk_text_test::installed_first_face_list(vesk_text_test::kNotoSansCjk);
-  VESK_END_TEST_WITHOUT(cjk);
-  const auto hebrew = vesk_text_test::installed_first_face_list(vesk_text_test::kNotoSansHebrew);
-  VESK_END_TEST_WITHOUT(hebrew);
-  const auto arabic = vesk_text_test::installed_first_face_list(kNotoSansArabic);
-  VESK_END_TEST_WITHOUT(arabic);
-  FontStack stack = FontStack::make(*noto);
-  stack.fallbacks = {{*emoji, kCjkNone}, {*cjk, kCjkNone}, {*hebrew, kCjkNone}, {*arabic, kCjkNone}};
+  const auto started = mixed_script_stack();
+  VESK_END_TEST_WITHOUT(started);
+  const FontStack& stack = *started;
 
   struct Case {
     const char* what;
@@ -98,17 +118,48 @@ TEST(GroupedShaping, SharedShapingsEqualShapingEachSegmentAlone) {
     EXPECT_GE(stats.segments_taken, 2u) << c.what;
     const auto alone = itemize_font_runs_segment_by_segment(stack, c.text, request);
     ASSERT_TRUE(shared && alone) << c.what;
-    ASSERT_EQ(shared->size(), alone->size()) << c.what;
-    for (std::size_t i = 0; i < shared->size(); ++i) {
-      const FontRun& a = (*shared)[i];
-      const FontRun& b = (*alone)[i];
-      EXPECT_EQ(face_key(a.face), face_key(b.face)) << c.what << ", glyph " << i;
-      EXPECT_EQ(a.glyph, b.glyph) << c.what << ", glyph " << i;
-      EXPECT_EQ(a.x_advance, b.x_advance) << c.what << ", glyph " << i;
-      EXPECT_EQ(a.x_offset, b.x_offset) << c.what << ", glyph " << i;
-      EXPECT_EQ(a.y_offset, b.y_offset) << c.what << ", glyph " << i;
-      EXPECT_EQ(a.cluster, b.cluster) << c.what << ", glyph " << i;
-    }
+    expect_same_runs(*shared, *alone, c.what);
+  }
+}
+
+// A span or segment met again with the same text around it, as far as the shaper reads, is
+// copied rather than shaped, and the copy is what shaping it there gives; one with other
+// surroundings, at the text's edge, or in a window that is not valid UTF-8 is shaped anew.
+TEST(GroupedShaping, PiecesRepeatedInTheSameSurroundingsEqualShapingThemThere) {
+  const auto started = mixed_script_stack();
+  VESK_END_TEST_WITHOUT(started);
+  const FontStack& stack = *started;
+
+  struct Case {
+    const char* what;
+    std::string text;
+    bool tabular;
+    bool copies;  // whether some piece is copied
+  };
+  const Case cases[] = {
+      {"Hebrew with Latin words",
+       repeated("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD with Latin words \u05D1\u05D9\u05EA. ", 5),
+       false, true},
+      {"emoji after the same words", repeated("Meet at noon \U0001F600 bring cake and tea ", 5), false, true},
+      {"Arabic joined across emoji", repeated("\u0644\u0640\U0001F600\u0640\u0627 \u0628\u0640\U0001F382\u0640\u0645 ", 6),
+       false, true},
+      {"digits beside emoji, tabular", repeated("Total 1,234.50 \U0001F4B0 then 987 ", 5), true, true},
+      {"an Arabic letter joined to a joiner before it, and alone",
+       repeated("\U0001F600\u200D\u0628 some words here \u0628 more words there ", 3), false, true},
+      {"one emoji in other words each time", "one \U0001F600 two six \U0001F600 ten", false, false},
+      {"at the text's start and then inside it", "\U0001F600 ab \U0001F600 ab", false, false},
+      {"invalid bytes beside each repeat", repeated("\u05E9\u05DC\u05D5\u05DD \xFF abc \u05D1\u05D9\u05EA \xFE ", 5),
+       false, false},
+  };
+  for (const Case& c : cases) {
+    FontRequest request;
+    request.tabular = c.tabular ? 1 : 0;
+    SegmentShapingStats stats;
+    const auto copied = itemize_font_runs(stack, c.text, request, stats);
+    EXPECT_EQ(stats.pieces_repeated > 0, c.copies) << c.what;
+    const auto alone = itemize_font_runs_segment_by_segment(stack, c.text, request);
+    ASSERT_TRUE(copied && alone) << c.what;
+    expect_same_runs(*copied, *alone, c.what);
   }
 }
 
