@@ -4,12 +4,15 @@
 #include <benchmark/benchmark.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/common/ours_beside_reference.h"
+#include "framework/text/fonts/bidi_runs.h"
 #include "framework/text/fonts/face_matching.h"
 #include "framework/text/fonts/font_file_cache.h"
 #include "framework/text/fonts/itemize.h"
@@ -134,6 +137,92 @@ void BM_ItemizeBesideHarfBuzz(benchmark::State& state) {
   hb_buffer_destroy(buffer);
 }
 BENCHMARK(BM_ItemizeBesideHarfBuzz)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A run of one face within one level run of the itemised text, as the itemisation split it.
+struct FaceRun {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  bool right_to_left = false;
+  std::shared_ptr<const vesk_text::ShapingFont> font;
+};
+
+// The face runs of the text's itemisation over the stack, read off its glyphs: neighbouring glyphs
+// of one face in one level run, over the clusters they cover.
+std::vector<FaceRun> face_runs_of(const vesk_text::FontStack& stack, const std::string& text) {
+  std::vector<FaceRun> runs;
+  const auto glyphs = vesk_text::itemize_font_runs(stack, text, vesk_text::FontRequest{});
+  if (!glyphs) return runs;
+  std::vector<std::size_t> cluster_starts;
+  for (const vesk_text::FontRun& glyph : *glyphs) cluster_starts.push_back(glyph.cluster);
+  std::sort(cluster_starts.begin(), cluster_starts.end());
+  const std::vector<vesk_text::LevelRun> levels = vesk_text::bidi_level_runs(text);
+  const vesk_text::LoadedFace* face = nullptr;
+  std::size_t level = levels.size();
+  for (const vesk_text::FontRun& glyph : *glyphs) {
+    const auto in_level = std::find_if(levels.begin(), levels.end(), [&](const vesk_text::LevelRun& run) {
+      return glyph.cluster >= run.start && glyph.cluster < run.end;
+    });
+    const auto glyph_level = static_cast<std::size_t>(in_level - levels.begin());
+    const auto next = std::upper_bound(cluster_starts.begin(), cluster_starts.end(), std::size_t{glyph.cluster});
+    const std::size_t cluster_end = next == cluster_starts.end() ? text.size() : *next;
+    if (&glyph.face != face || glyph_level != level || runs.empty()) {
+      face = &glyph.face;
+      level = glyph_level;
+      runs.push_back({glyph.cluster, cluster_end, in_level != levels.end() && in_level->right_to_left(),
+                      vesk_text::shaping_font(glyph.face)});
+    }
+    runs.back().start = std::min<std::size_t>(runs.back().start, glyph.cluster);
+    runs.back().end = std::max(runs.back().end, cluster_end);
+  }
+  return runs;
+}
+
+// Itemising over the stack beside HarfBuzz shaping each face run of that itemisation with its face,
+// in its level run's direction and in the context of the whole text, one call per run: the shaper's
+// own cost of the runs, without choosing faces or bidi. Ours shapes fewer pieces where it can; the
+// counters say how many runs there are and how many pieces ours gave the shaper.
+void BM_ItemizeBesideHarfBuzzFaceRuns(benchmark::State& state) {
+  const auto stack = shaping_stack();
+  if (!stack) {
+    state.SkipWithError("the Noto faces are not installed");
+    return;
+  }
+  const Paragraph& text = paragraph_of(static_cast<int>(state.range(0)));
+  state.SetLabel(text.name);
+  const vesk_text::FontRequest request;
+  const std::vector<FaceRun> runs = face_runs_of(*stack, text.text);
+  vesk_text::SegmentShapingStats stats;
+  benchmark::DoNotOptimize(vesk_text::itemize_font_runs(*stack, text.text, request, stats));
+  static constexpr hb_feature_t kFeatures[] = {{HB_TAG('k', 'e', 'r', 'n'), 1, 0, ~0u},
+                                               {HB_TAG('l', 'i', 'g', 'a'), 1, 0, ~0u},
+                                               {HB_TAG('c', 'a', 'l', 't'), 1, 0, ~0u}};
+  hb_buffer_t* buffer = hb_buffer_create();
+  bench_common::time_ours_beside_reference(
+      state,
+      [&] {
+        auto glyphs = vesk_text::itemize_font_runs(*stack, text.text, request);
+        benchmark::DoNotOptimize(glyphs);
+      },
+      [&] {
+        unsigned glyphs = 0;
+        for (const FaceRun& run : runs) {
+          hb_buffer_clear_contents(buffer);
+          hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_GRAPHEMES);
+          hb_buffer_add_utf8(buffer, text.text.data(), static_cast<int>(text.text.size()),
+                             static_cast<unsigned>(run.start), static_cast<int>(run.end - run.start));
+          hb_buffer_set_direction(buffer, run.right_to_left ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+          hb_buffer_guess_segment_properties(buffer);
+          hb_shape(run.font->font.get(), buffer, kFeatures, 3);
+          glyphs += hb_buffer_get_length(buffer);
+        }
+        benchmark::DoNotOptimize(glyphs);
+      },
+      bench_common::kMicroseconds);
+  hb_buffer_destroy(buffer);
+  state.counters["face_runs"] = static_cast<double>(runs.size());
+  state.counters["our_shaper_calls"] = static_cast<double>(stats.shaper_calls);
+}
+BENCHMARK(BM_ItemizeBesideHarfBuzzFaceRuns)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_CachedFaceMatch(benchmark::State& state) {
   const auto stack = shaping_stack();

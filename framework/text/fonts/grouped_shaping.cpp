@@ -286,7 +286,9 @@ SegmentShapingStats shape_segments(std::string_view text, std::span<const Segmen
   thread_local std::vector<SpanShaping> spans;
   std::size_t spans_used = 0;
   RepeatedPieces repeated(text);
-  if (share_shapings && segments.size() > 2) {
+  // A text of a segment or two repeats none: it is spared the keys.
+  const bool reuse = share_shapings && segments.size() > 2;
+  if (reuse) {
     for (std::size_t i = 0; i < segments.size(); ++i) {
       const SegmentToShape& segment = segments[i];
       if (segment.start >= segment.end || segment.end > text.size()) continue;
@@ -324,6 +326,7 @@ SegmentShapingStats shape_segments(std::string_view text, std::span<const Segmen
         // part of what HarfBuzz shapes with, and each member alone would be shaped in it.
         shape_level_run_breakable(*group.face, *group.font, text, group.start, group.end, group.right_to_left,
                                   tabular, span.glyphs, span.unsafe, static_cast<std::uint32_t>(group.script));
+        ++stats.shaper_calls;
         if (key) repeated.add(*key, {group.start, span_index, span.glyphs.size()});
       }
       ++stats.shared_shapings;
@@ -339,7 +342,7 @@ SegmentShapingStats shape_segments(std::string_view text, std::span<const Segmen
       glyphs.insert(glyphs.end(), taken[i].glyphs->begin() + static_cast<std::ptrdiff_t>(taken[i].first),
                     taken[i].glyphs->begin() + static_cast<std::ptrdiff_t>(taken[i].last));
     } else {
-      const auto key = share_shapings && segment.start < segment.end && segment.end <= text.size()
+      const auto key = reuse && segment.start < segment.end && segment.end <= text.size()
                            ? piece_key(text, segment.face, segment.right_to_left, PieceKind::alone,
                                        HB_SCRIPT_INVALID, segment.start, segment.end)
                            : std::nullopt;
@@ -351,6 +354,7 @@ SegmentShapingStats shape_segments(std::string_view text, std::span<const Segmen
         const std::size_t first = glyphs.size();
         shape_level_run_into(*segment.face, *segment.font, text, segment.start, segment.end, segment.right_to_left,
                              tabular, glyphs);
+        ++stats.shaper_calls;
         if (key) repeated.add(*key, {segment.start, first, glyphs.size() - first});
       }
     }

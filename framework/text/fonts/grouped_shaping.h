@@ -34,6 +34,7 @@ struct SegmentShapingStats {
   std::size_t shared_shapings = 0;  // shapings of a span, over the segments of one face
   std::size_t segments_taken = 0;   // segments whose glyphs were cut out of one of those
   std::size_t pieces_repeated = 0;  // spans and segments copied from an equal one earlier in the text
+  std::size_t shaper_calls = 0;     // spans and segments given to the shaper
   bool operator==(const SegmentShapingStats&) const = default;
 };
 
