@@ -72,6 +72,9 @@ bool may_need_bidi(std::string_view text) {
   return false;
 }
 
+// Past this many UTF-16 units the thread's buffers are let go rather than kept for the next text.
+constexpr std::size_t kKeptUnits = 64 * 1024;
+
 }  // namespace
 
 std::vector<LevelRun> bidi_level_runs(std::string_view text) {
@@ -79,9 +82,13 @@ std::vector<LevelRun> bidi_level_runs(std::string_view text) {
   const std::vector<LevelRun> left_to_right{{0, text.size(), 0}};
   if (!may_need_bidi(text)) return left_to_right;
 
-  // UTF-16 for ICU, with the byte offset of every unit so runs map back onto the text.
-  std::vector<UChar> units;
-  std::vector<std::size_t> byte_at;
+  // UTF-16 for ICU, with the byte offset of every unit so runs map back onto the text. The
+  // buffers and ICU's object stay with the thread: setting a paragraph resets all the object
+  // holds but the memory, which a paragraph after paragraph would otherwise allocate anew.
+  thread_local std::vector<UChar> units;
+  thread_local std::vector<std::size_t> byte_at;
+  units.clear();
+  byte_at.clear();
   units.reserve(text.size());
   byte_at.reserve(text.size() + 1);
   for (std::size_t pos = 0; pos < text.size();) {
@@ -98,12 +105,21 @@ std::vector<LevelRun> bidi_level_runs(std::string_view text) {
   }
   byte_at.push_back(text.size());
 
+  // A text longer than the thread keeps memory for gets an object of its own.
   UErrorCode status = U_ZERO_ERROR;
-  const std::unique_ptr<UBiDi, UBiDiDeleter> bidi(ubidi_openSized(static_cast<int32_t>(units.size()), 0, &status));
+  std::unique_ptr<UBiDi, UBiDiDeleter> own;
+  UBiDi* bidi = nullptr;
+  if (units.size() <= kKeptUnits) {
+    thread_local const std::unique_ptr<UBiDi, UBiDiDeleter> kept(ubidi_open());
+    bidi = kept.get();
+  } else {
+    own.reset(ubidi_openSized(static_cast<int32_t>(units.size()), 0, &status));
+    bidi = own.get();
+  }
+  if (bidi == nullptr || U_FAILURE(status)) return left_to_right;
+  ubidi_setPara(bidi, units.data(), static_cast<int32_t>(units.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
   if (U_FAILURE(status)) return left_to_right;
-  ubidi_setPara(bidi.get(), units.data(), static_cast<int32_t>(units.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
-  if (U_FAILURE(status)) return left_to_right;
-  const int32_t count = ubidi_countRuns(bidi.get(), &status);
+  const int32_t count = ubidi_countRuns(bidi, &status);
   if (U_FAILURE(status)) return left_to_right;
 
   std::vector<LevelRun> runs;
@@ -111,10 +127,14 @@ std::vector<LevelRun> bidi_level_runs(std::string_view text) {
   for (int32_t i = 0; i < count; ++i) {
     int32_t start = 0;
     int32_t length = 0;
-    ubidi_getVisualRun(bidi.get(), i, &start, &length);
-    const UBiDiLevel level = ubidi_getLevelAt(bidi.get(), start);
+    ubidi_getVisualRun(bidi, i, &start, &length);
+    const UBiDiLevel level = ubidi_getLevelAt(bidi, start);
     runs.push_back({byte_at[static_cast<std::size_t>(start)], byte_at[static_cast<std::size_t>(start + length)],
                     static_cast<std::uint8_t>(level)});
+  }
+  if (units.capacity() > kKeptUnits) {
+    std::vector<UChar>().swap(units);
+    std::vector<std::size_t>().swap(byte_at);
   }
   return runs;
 }

@@ -174,9 +174,9 @@ struct PieceKey {
 };
 
 // The key of text[start, end); nothing where the window is not valid UTF-8, which HarfBuzz may
-// decode across the window's edge.
-std::optional<PieceKey> piece_key(std::string_view text, const LoadedFace* face, bool right_to_left, PieceKind kind,
-                                  hb_script_t script, std::size_t start, std::size_t end) {
+// decode across the window's edge. Every window of a valid text is valid.
+std::optional<PieceKey> piece_key(std::string_view text, bool text_valid, const LoadedFace* face, bool right_to_left,
+                                  PieceKind kind, hb_script_t script, std::size_t start, std::size_t end) {
   std::size_t window_start = start;
   for (std::size_t n = 0; n < kContextChars && window_start > 0; ++n) {
     --window_start;
@@ -187,7 +187,7 @@ std::optional<PieceKey> piece_key(std::string_view text, const LoadedFace* face,
     ++window_end;
     while (window_end < text.size() && continuation_byte(text[window_end])) ++window_end;
   }
-  if (!vesk::is_valid_utf8(text.substr(window_start, window_end - window_start))) return std::nullopt;
+  if (!text_valid && !vesk::is_valid_utf8(text.substr(window_start, window_end - window_start))) return std::nullopt;
   return PieceKey{face, right_to_left, kind, script, window_start, start, end, window_end};
 }
 
@@ -288,6 +288,8 @@ SegmentShapingStats shape_segments(std::string_view text, std::span<const Segmen
   RepeatedPieces repeated(text);
   // A text of a segment or two repeats none: it is spared the keys.
   const bool reuse = share_shapings && segments.size() > 2;
+  // Checked once for every span and window cut out of it.
+  const bool text_valid = reuse && vesk::is_valid_utf8(text);
   if (reuse) {
     for (std::size_t i = 0; i < segments.size(); ++i) {
       const SegmentToShape& segment = segments[i];
@@ -308,12 +310,12 @@ SegmentShapingStats shape_segments(std::string_view text, std::span<const Segmen
     for (const Group& group : groups) {
       const std::string_view span_text = text.substr(group.start, group.end - group.start);
       // HarfBuzz reads invalid UTF-8 otherwise than the script guess here does.
-      if (!vesk::is_valid_utf8(span_text)) continue;
+      if (!text_valid && !vesk::is_valid_utf8(span_text)) continue;
       const std::size_t span_index = spans_used++;
       SpanShaping& span = spans[span_index];
       span.glyphs.clear();
       span.unsafe.clear();
-      const auto key = piece_key(text, group.face, group.right_to_left, PieceKind::span, group.script, group.start,
+      const auto key = piece_key(text, text_valid, group.face, group.right_to_left, PieceKind::span, group.script, group.start,
                                  group.end);
       const RepeatedPieces::Shaped* earlier = key ? repeated.find(*key) : nullptr;
       if (earlier != nullptr) {
@@ -343,7 +345,7 @@ SegmentShapingStats shape_segments(std::string_view text, std::span<const Segmen
                     taken[i].glyphs->begin() + static_cast<std::ptrdiff_t>(taken[i].last));
     } else {
       const auto key = reuse && segment.start < segment.end && segment.end <= text.size()
-                           ? piece_key(text, segment.face, segment.right_to_left, PieceKind::alone,
+                           ? piece_key(text, text_valid, segment.face, segment.right_to_left, PieceKind::alone,
                                        HB_SCRIPT_INVALID, segment.start, segment.end)
                            : std::nullopt;
       const RepeatedPieces::Shaped* earlier = key ? repeated.find(*key) : nullptr;
