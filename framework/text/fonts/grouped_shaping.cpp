@@ -153,6 +153,9 @@ std::vector<Group> chains_of(std::vector<Group>& groups, std::span<const Segment
 // are equal over all a shaper could read.
 constexpr std::size_t kContextChars = 8;
 
+// Past this many pieces the thread's table of them is let go rather than kept for the next text.
+constexpr std::size_t kKeptPieces = 4096;
+
 bool continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // How a piece is shaped: alone, guessing its own script, or as a span in a given script with the
@@ -199,6 +202,14 @@ class RepeatedPieces {
   explicit RepeatedPieces(std::string_view text) : text_(text) {
     index_.clear();
     entries().clear();
+  }
+  RepeatedPieces(const RepeatedPieces&) = delete;
+  RepeatedPieces& operator=(const RepeatedPieces&) = delete;
+  ~RepeatedPieces() {
+    if (entries().capacity() > kKeptPieces) {
+      std::vector<Entry>().swap(entries());
+      std::unordered_map<std::uint64_t, std::size_t>().swap(index_);
+    }
   }
 
   struct Shaped {
