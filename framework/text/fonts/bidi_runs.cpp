@@ -93,6 +93,14 @@ std::vector<LevelRun> bidi_level_runs(std::string_view text) {
   byte_at.reserve(text.size() + 1);
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t at = pos;
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) {
+      // Most of a mixed paragraph is ASCII: spaces, digits, punctuation, Latin words.
+      units.push_back(lead);
+      byte_at.push_back(at);
+      ++pos;
+      continue;
+    }
     const char32_t c = vesk::next_char(text, pos);
     const int length = U16_LENGTH(c);
     if (length == 1) {
