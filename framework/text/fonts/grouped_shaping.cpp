@@ -164,7 +164,8 @@ enum class PieceKind : std::uint8_t { alone, span };
 
 // A piece of the text with all that its shaping depends on: the face, the direction, how it is
 // shaped and the window of text around it that HarfBuzz reads. Two pieces with equal keys and equal
-// window bytes are shaped into the same glyphs, clusters moved by the distance between them.
+// window bytes are shaped into the same glyphs, clusters moved by the distance between them: the
+// shaper only compares and merges cluster values, never reads them as positions.
 struct PieceKey {
   const LoadedFace* face = nullptr;
   bool right_to_left = false;
