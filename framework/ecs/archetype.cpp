@@ -248,7 +248,8 @@ std::uint32_t move_row(Entities& entities, Archetypes& archetypes, EntityId enti
   for (std::size_t k = 0; k < column_count; ++k) {
     const std::uint32_t column = destination_column(from, to, k);
     if (column != EdgeMove::kDropped) {
-      from.columns[k]->move_row(row, *to.columns[column], now);
+      // Every column is a ColumnTicks: the tick half of the move runs here, inline.
+      static_cast<ColumnTicks&>(*from.columns[k]).move_row_to(row, static_cast<ColumnTicks&>(*to.columns[column]), now);
     } else {
       from.columns[k]->swap_remove(row, now);
     }
