@@ -330,7 +330,10 @@ class Column final : public ColumnTicks {
 
   Column() : ColumnTicks(vesk::type_identity<Column>()) {}
 
-  void swap_remove(std::size_t row, Tick now) override {
+  void swap_remove(std::size_t row, Tick now) override { drop_row(row, now); }
+
+  // swap_remove, inline for a caller that knows the column's type.
+  [[gnu::always_inline]] void drop_row(std::size_t row, Tick now) {
     if constexpr (std::is_trivially_copyable_v<T>) {
       // Nothing can tell a value taken out and dropped from one written over: the last row is
       // copied into the hole without a temporary.

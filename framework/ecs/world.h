@@ -495,7 +495,13 @@ std::optional<T> World::remove(EntityId entity) {
   } else {
     value.emplace(std::move(column.data()[slot.row]));
   }
-  move_entity(entities_, archetypes_, entity, slot.row, source, move, now);
+  // The fragment's own row is dropped here, by its known type, without a call per column type.
+  move_entity(entities_, archetypes_, entity, slot.row, source, move, now, move.fragment_column);
+  if constexpr (std::is_empty_v<T>) {
+    column.swap_remove(slot.row, now);
+  } else {
+    column.drop_row(slot.row, now);
+  }
   return value;
 }
 
