@@ -238,9 +238,10 @@ namespace {
 // carries the row into column `destination_column(k)` of the destination, asked once per column in
 // order, or drops it when that is EdgeMove::kDropped, except column `caller_drops`, which keeps it.
 // The row the source's last entity fills, and the moved entity, get their new locations. Returns
-// the entity's row in the destination.
+// the entity's row in the destination. Inline into both move_entity forms, so that a move is one
+// call rather than two, each passing its nine arguments on.
 template <class DestinationColumn>
-std::uint32_t move_row(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
+[[gnu::always_inline]] inline std::uint32_t move_row(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
                        ArchetypeId source, ArchetypeId destination, Tick now, DestinationColumn destination_column,
                        std::uint32_t caller_drops = EdgeMove::kDropped) {
   auto [from, to] = archetypes.pair_mut(source, destination);
