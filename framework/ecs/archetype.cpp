@@ -241,9 +241,10 @@ namespace {
 // the entity's row in the destination. Inline into both move_entity forms, so that a move is one
 // call rather than two, each passing its nine arguments on.
 template <class DestinationColumn>
-[[gnu::always_inline]] inline std::uint32_t move_row(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
-                       ArchetypeId source, ArchetypeId destination, Tick now, DestinationColumn destination_column,
-                       std::uint32_t caller_drops = EdgeMove::kDropped) {
+[[gnu::always_inline]] inline std::uint32_t move_row(Entities& entities, Archetypes& archetypes, EntityId entity,
+                                                     std::uint32_t row, ArchetypeId source, ArchetypeId destination,
+                                                     Tick now, DestinationColumn destination_column,
+                                                     std::uint32_t caller_drops = EdgeMove::kDropped) {
   auto [from, to] = archetypes.pair_mut(source, destination);
   vesk::check_index(row, from.entities.size());
   // A column's row move leaves the column lists as they are, so they are read once: the calls in
