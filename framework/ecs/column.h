@@ -26,6 +26,14 @@
 
 namespace vesk_ecs {
 
+// vesk::type_identity with its first-use guard tested inline rather than behind a call: every
+// structural change of one fragment asks for its type's identity, and for its column type's.
+template <class T>
+[[gnu::always_inline]] inline const vesk::TypeIdentity& identity_of() {
+  static const vesk::TypeIdentity identity = vesk::type_identity<T>();
+  return identity;
+}
+
 // A row's value as a read reference tagged with the value type's identity; the caller compares the
 // tag before casting `address` back.
 struct ErasedRef {
@@ -469,11 +477,11 @@ std::unique_ptr<ErasedColumn> new_column() {
 }
 
 template <class T>
-vesk::TypeIdentity column_type_id() {
+[[gnu::always_inline]] inline vesk::TypeIdentity column_type_id() {
   if constexpr (std::is_empty_v<T>) {
-    return vesk::type_identity<ZstColumnOf<T>>();
+    return identity_of<ZstColumnOf<T>>();
   } else {
-    return vesk::type_identity<Column<T>>();
+    return identity_of<Column<T>>();
   }
 }
 

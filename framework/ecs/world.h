@@ -453,7 +453,7 @@ std::optional<T> World::remove(EntityId entity) {
   // optional after the row move reads back the bytes just stored and stalls on them.
   std::optional<T> value;
   // A plain id, not fragment_id's optional, which would be kept on the stack for the lambda below.
-  const FragmentId fragment = fragments_.find(vesk::type_identity<T>());
+  const FragmentId fragment = fragments_.find(identity_of<T>());
   if (fragment == Fragments::kNoFragment) return value;
   if (hook_counts_[static_cast<std::size_t>(HookEvent::removed)] != 0) {
     // Whether the live entity holds T, asked again after the hooks, which may change the world.
