@@ -236,29 +236,39 @@ namespace {
 
 // Moves the entity in `row` of `source` to the end of `destination`: each source column `k` either
 // carries the row into column `destination_column(k)` of the destination, asked once per column in
-// order, or drops it when that is EdgeMove::kDropped. The row the source's last entity fills, and
-// the moved entity, get their new locations. Returns the entity's row in the destination.
+// order, or drops it when that is EdgeMove::kDropped, except column `caller_drops`, which keeps it.
+// The row the source's last entity fills, and the moved entity, get their new locations. Returns
+// the entity's row in the destination. Inline into both move_entity forms, so that a move is one
+// call rather than two, each passing its nine arguments on.
 template <class DestinationColumn>
-std::uint32_t move_row(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
-                       ArchetypeId source, ArchetypeId destination, Tick now, DestinationColumn destination_column) {
+[[gnu::always_inline]] inline std::uint32_t move_row(Entities& entities, Archetypes& archetypes, EntityId entity,
+                                                     std::uint32_t row, ArchetypeId source, ArchetypeId destination,
+                                                     Tick now, DestinationColumn destination_column,
+                                                     std::uint32_t caller_drops = EdgeMove::kDropped) {
   auto [from, to] = archetypes.pair_mut(source, destination);
   vesk::check_index(row, from.entities.size());
-  // A column's row move leaves the column lists as they are.
-  const std::size_t column_count = from.columns.size();
-  for (std::size_t k = 0; k < column_count; ++k) {
-    const std::uint32_t column = destination_column(from, to, k);
-    if (column != EdgeMove::kDropped) {
-      from.columns[k]->move_row(row, *to.columns[column], now);
-    } else {
-      from.columns[k]->swap_remove(row, now);
-    }
-  }
+  // The entity lists and locations first: the destination's append, the one step here that may
+  // fail, then changes nothing, and the loop below keeps fewer values alive across its calls.
+  const auto new_row = static_cast<std::uint32_t>(to.entities.size());
+  to.entities.push_back(entity);
   from.entities[row] = from.entities.back();
   from.entities.pop_back();
   if (row < from.entities.size()) entities.set_location(from.entities[row].index, source.index, row);
-  const auto new_row = static_cast<std::uint32_t>(to.entities.size());
-  to.entities.push_back(entity);
   entities.set_location(entity.index, destination.index, new_row);
+  // A column's row move leaves the column lists as they are, so they are read once: the calls in
+  // the loop would otherwise make every column reload them, one dependent load after another.
+  const std::size_t column_count = from.columns.size();
+  const std::unique_ptr<ErasedColumn>* const from_columns = from.columns.data();
+  const std::unique_ptr<ErasedColumn>* const to_columns = to.columns.data();
+  for (std::size_t k = 0; k < column_count; ++k) {
+    const std::uint32_t column = destination_column(from, to, k);
+    if (column != EdgeMove::kDropped) {
+      // Every column is a ColumnTicks: the tick half of the move runs here, inline.
+      static_cast<ColumnTicks&>(*from_columns[k]).move_row_to(row, static_cast<ColumnTicks&>(*to_columns[column]), now);
+    } else if (k != caller_drops) {
+      from_columns[k]->swap_remove(row, now);
+    }
+  }
   return new_row;
 }
 
@@ -280,10 +290,11 @@ std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId e
 }
 
 std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
-                          ArchetypeId source, const EdgeMove& move, Tick now) {
+                          ArchetypeId source, const EdgeMove& move, Tick now, std::uint32_t caller_drops) {
   const std::uint32_t* const columns = move.destination_columns.data();
-  return move_row(entities, archetypes, entity, row, source, move.destination, now,
-                  [columns](const Archetype&, const Archetype&, std::size_t k) { return columns[k]; });
+  return move_row(
+      entities, archetypes, entity, row, source, move.destination, now,
+      [columns](const Archetype&, const Archetype&, std::size_t k) { return columns[k]; }, caller_drops);
 }
 
 ErasedColumn& added_column(Archetype& archetype, std::uint64_t id) {

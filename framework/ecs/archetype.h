@@ -214,9 +214,12 @@ class Archetypes {
 std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
                           ArchetypeId source, ArchetypeId destination, Tick now);
 
-// As above along a planned edge whose destination is not the source; no search, no merge.
+// As above along a planned edge whose destination is not the source; no search, no merge. The
+// source column `caller_drops`, when it is not EdgeMove::kDropped, keeps the row: the caller, which
+// knows its type, removes it afterwards.
 std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
-                          ArchetypeId source, const EdgeMove& move, Tick now);
+                          ArchetypeId source, const EdgeMove& move, Tick now,
+                          std::uint32_t caller_drops = EdgeMove::kDropped);
 
 // The column of `id` in `archetype`, for the values a caller pushes after a move; an archetype
 // reached by an add edge always holds it, so a missing one means the edge tables are corrupt.

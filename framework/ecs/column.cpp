@@ -145,15 +145,14 @@ void ZstColumn::swap_remove(std::size_t row, Tick now) {
   --rows_;
 }
 
-void ZstColumn::move_row(std::size_t row, ErasedColumn& destination, Tick now) {
-  if (destination.type_id() != type_id()) column_mismatch(value_name_);
-  vesk::check_index(row, len());
+void ZstColumn::move_value(std::size_t, ColumnTicks& destination) {
   auto& to = static_cast<ZstColumn&>(destination);
   if (to.rows_ == SIZE_MAX) vesk::capacity_overflow();
-  move_ticks(row, to, now);
   ++to.rows_;
   --rows_;
 }
+
+void ZstColumn::stop_mismatch() const { column_mismatch(value_name_); }
 
 ErasedRef ZstColumn::get(std::size_t row) const {
   vesk::check_index(row, rows_);

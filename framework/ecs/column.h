@@ -26,6 +26,14 @@
 
 namespace vesk_ecs {
 
+// vesk::type_identity with its first-use guard tested inline rather than behind a call: every
+// structural change of one fragment asks for its type's identity, and for its column type's.
+template <class T>
+[[gnu::always_inline]] inline const vesk::TypeIdentity& identity_of() {
+  static const vesk::TypeIdentity identity = vesk::type_identity<T>();
+  return identity;
+}
+
 // A row's value as a read reference tagged with the value type's identity; the caller compares the
 // tag before casting `address` back.
 struct ErasedRef {
@@ -134,6 +142,20 @@ class ColumnTicks : public ErasedColumn {
   std::span<const Tick> chunk_added_max() const final { return chunk_added_max_; }
   std::span<const Tick> chunk_changed_max() const final { return chunk_changed_max_; }
   void check_ticks(Tick now) final;
+  void move_row(std::size_t row, ErasedColumn& destination, Tick now) final {
+    // Every column is a ColumnTicks; a destination of another column type stops in move_row_to.
+    move_row_to(row, static_cast<ColumnTicks&>(destination), now);
+  }
+  // The row move of move_row, inline: a table's row move runs it for every column it carries, so
+  // only the value half is a call, and a short one; the tick half, the same for every column
+  // type, runs in the caller's loop.
+  [[gnu::always_inline]] void move_row_to(std::size_t row, ColumnTicks& destination, Tick now) {
+    if (destination.type_id() != type_id()) stop_mismatch();
+    vesk::check_index(row, len());
+    // The value first: a failing value append leaves both columns as they were.
+    move_value(row, destination);
+    move_ticks(row, destination, now);
+  }
   void mark_pending() final { pending_ = 1; }
   void flush_pending(Tick now) final;
   void clear() final;
@@ -197,6 +219,12 @@ class ColumnTicks : public ErasedColumn {
     row_ticks_.changed()[row] = tick;
     chunk_changed_max_[row / CHUNK_ROWS] = tick;
   }
+  // The value half of a row move: the row's value is appended to `destination`, a column of this
+  // type, and the last row's value fills its place. The caller has checked the row and the type.
+  virtual void move_value(std::size_t row, ColumnTicks& destination) = 0;
+  // Stops with the mismatch message that names this column's value type.
+  [[noreturn]] virtual void stop_mismatch() const = 0;
+
   // The tick half of a row move, in one pass over both columns: the row's added and effective
   // changed ticks are appended to `destination`, then the row leaves this column by swap removal.
   // The caller has checked the row and that `destination` is a column of this type.
@@ -310,7 +338,10 @@ class Column final : public ColumnTicks {
 
   Column() : ColumnTicks(vesk::type_identity<Column>()) {}
 
-  void swap_remove(std::size_t row, Tick now) override {
+  void swap_remove(std::size_t row, Tick now) override { drop_row(row, now); }
+
+  // swap_remove, inline for a caller that knows the column's type.
+  [[gnu::always_inline]] void drop_row(std::size_t row, Tick now) {
     if constexpr (std::is_trivially_copyable_v<T>) {
       // Nothing can tell a value taken out and dropped from one written over: the last row is
       // copied into the hole without a temporary.
@@ -323,23 +354,6 @@ class Column final : public ColumnTicks {
     } else {
       take_row(row, now);
     }
-  }
-
-  void move_row(std::size_t row, ErasedColumn& destination, Tick now) override {
-    // This column's own identity is a field; the type's is a guarded static.
-    if (destination.type_id() != type_id()) column_mismatch(vesk::TypeName<T>::name);
-    // The row count from the tick arrays, which hold one entry per value: no division by sizeof(T).
-    const std::size_t last = len() - 1;
-    vesk::check_index(row, last + 1);
-    auto& to = static_cast<Column&>(destination);
-    // The value first: a failing value append leaves both columns as they were (the tick arrays
-    // grow after it, and only a failure there would leave the destination a value ahead).
-    to.data_.push_back(std::move(data_[row]));
-    move_ticks(row, to, now);
-    T* const values = data_.data();
-    prefetch_below(values, last);
-    if (row != last) values[row] = std::move(values[last]);
-    data_.pop_back();
   }
 
   ErasedRef get(std::size_t row) const override {
@@ -367,7 +381,36 @@ class Column final : public ColumnTicks {
   std::span<const T> data() const { return data_; }
   std::span<T> data() { return data_; }
 
+ protected:
+  void move_value(std::size_t row, ColumnTicks& destination) override {
+    auto& to = static_cast<Column&>(destination);
+    // A full destination grows out of line, so that the common path calls nothing and saves no
+    // registers.
+    if (to.data_.size() == to.data_.capacity()) [[unlikely]] {
+      move_value_growing(row, to);
+      return;
+    }
+    // Told that there is room, the compiler drops push_back's own growth path, and with it the
+    // registers that path would make this call save.
+    if (to.data_.size() == to.data_.capacity()) __builtin_unreachable();
+    // The value append may fail (and then changes nothing); the ticks move only after it.
+    to.data_.push_back(std::move(data_[row]));
+    T* const values = data_.data();
+    // The row count from the tick arrays, which hold one entry per value: no division by sizeof(T).
+    const std::size_t last = len() - 1;
+    prefetch_below(values, last);
+    if (row != last) values[row] = std::move(values[last]);
+    data_.pop_back();
+  }
+
+  [[noreturn]] void stop_mismatch() const override { column_mismatch(vesk::TypeName<T>::name); }
+
  private:
+  // Grows the destination geometrically, as push_back would, then moves the value.
+  [[gnu::noinline]] void move_value_growing(std::size_t row, Column& to) {
+    to.data_.reserve(std::max<std::size_t>(8, to.data_.capacity() * 2));
+    Column::move_value(row, to);
+  }
   void clear_values() override { data_.clear(); }
 
   // The value half of a swap removal, after take_ticks checked the row.
@@ -399,7 +442,6 @@ class ZstColumn final : public ColumnTicks {
       : ColumnTicks(column_type), value_type_(value_type), value_name_(value_name), instance_(instance) {}
 
   void swap_remove(std::size_t row, Tick now) override;
-  void move_row(std::size_t row, ErasedColumn& destination, Tick now) override;
   ErasedRef get(std::size_t row) const override;
 
   void push_row(Tick added, Tick changed, Tick now);
@@ -407,6 +449,10 @@ class ZstColumn final : public ColumnTicks {
 
   // Tests reach the overflow stop of the row count without filling memory.
   void set_row_count_for_testing(std::size_t rows) { rows_ = rows; }
+
+ protected:
+  void move_value(std::size_t row, ColumnTicks& destination) override;
+  [[noreturn]] void stop_mismatch() const override;
 
  private:
   void clear_values() override { rows_ = 0; }
@@ -431,11 +477,11 @@ std::unique_ptr<ErasedColumn> new_column() {
 }
 
 template <class T>
-vesk::TypeIdentity column_type_id() {
+[[gnu::always_inline]] inline vesk::TypeIdentity column_type_id() {
   if constexpr (std::is_empty_v<T>) {
-    return vesk::type_identity<ZstColumnOf<T>>();
+    return identity_of<ZstColumnOf<T>>();
   } else {
-    return vesk::type_identity<Column<T>>();
+    return identity_of<Column<T>>();
   }
 }
 

@@ -75,7 +75,7 @@ inline constexpr std::uint64_t fragment_name_hash = vesk::fnv1a_64(vesk::TypeNam
 // insert asks it, and the registered case is one indexed read.
 template <class T>
 [[gnu::always_inline]] inline FragmentId register_fragment(Fragments& fragments) {
-  const vesk::TypeIdentity identity = vesk::type_identity<T>();
+  const vesk::TypeIdentity& identity = identity_of<T>();
   if (const FragmentId found = fragments.find(identity); found != Fragments::kNoFragment) return found;
   return append_fragment(fragments, {vesk::TypeName<T>::name, &new_column<T>, fragment_name_hash<T>, identity});
 }

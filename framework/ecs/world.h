@@ -453,7 +453,7 @@ std::optional<T> World::remove(EntityId entity) {
   // optional after the row move reads back the bytes just stored and stalls on them.
   std::optional<T> value;
   // A plain id, not fragment_id's optional, which would be kept on the stack for the lambda below.
-  const FragmentId fragment = fragments_.find(vesk::type_identity<T>());
+  const FragmentId fragment = fragments_.find(identity_of<T>());
   if (fragment == Fragments::kNoFragment) return value;
   if (hook_counts_[static_cast<std::size_t>(HookEvent::removed)] != 0) {
     // Whether the live entity holds T, asked again after the hooks, which may change the world.
@@ -495,7 +495,13 @@ std::optional<T> World::remove(EntityId entity) {
   } else {
     value.emplace(std::move(column.data()[slot.row]));
   }
-  move_entity(entities_, archetypes_, entity, slot.row, source, move, now);
+  // The fragment's own row is dropped here, by its known type, without a call per column type.
+  move_entity(entities_, archetypes_, entity, slot.row, source, move, now, move.fragment_column);
+  if constexpr (std::is_empty_v<T>) {
+    column.swap_remove(slot.row, now);
+  } else {
+    column.drop_row(slot.row, now);
+  }
   return value;
 }
 

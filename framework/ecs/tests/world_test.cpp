@@ -255,6 +255,116 @@ TEST(StructuralChanges, ThrowingInsertLeavesTheEntityWhereItWas) {
   EXPECT_EQ(world.get<Slot<0>>(e)->value, 1.0f);
 }
 
+// Insert and remove move along plans cached per (archetype, fragment) when first used. Whatever
+// the world does after that (new fragment types, new archetypes, which move every archetype record,
+// hooks, hooks that move other entities), a later move along a cached plan must land where a new
+// plan would, carrying the values and ticks and running the hooks.
+TEST(StructuralChanges, CachedMovesFollowLaterChanges) {
+  struct Case {
+    const char* name;
+    // Runs between the round that makes the plans and the round that uses them.
+    std::function<void(World&, HookLog&, EntityId other)> change;
+    std::vector<std::string> hooks;
+  };
+  const auto grow_archetypes = [](World& world) {
+    const EntityId scratch = world.spawn(Slot<3>{});
+    (void)world.insert(scratch, Slot<4>{});
+    (void)world.insert(scratch, Slot<5>{});
+    (void)world.insert(scratch, Slot<6>{});
+    (void)world.insert(scratch, Slot<7>{});
+    (void)world.insert(scratch, Slot<8>{});
+    (void)world.insert(scratch, Slot<9>{});
+    (void)world.remove<Slot<3>>(scratch);
+    (void)world.remove<Slot<4>>(scratch);
+    (void)world.remove<Slot<5>>(scratch);
+    (void)world.remove<Slot<6>>(scratch);
+    (void)world.remove<Slot<7>>(scratch);
+    (void)world.insert(scratch, Slot<0>{});
+    (void)world.insert(scratch, Slot<1>{});
+  };
+  const std::vector<Case> cases = {
+      {"nothing changes", [](World&, HookLog&, EntityId) {}, {}},
+      {"new fragment types are registered",
+       [](World& world, HookLog&, EntityId) {
+         world.register_fragment<Slot<7>>();
+         world.register_fragment<Marker>();
+         (void)world.spawn(Slot<8>{}, Slot<9>{});
+       },
+       {}},
+      {"new archetypes move every archetype record",
+       [&](World& world, HookLog&, EntityId) {
+         const std::size_t before = world.archetypes().archetypes().size();
+         grow_archetypes(world);
+         ASSERT_GE(world.archetypes().archetypes().size(), before + 12);
+       },
+       {}},
+      {"hooks are added",
+       [](World& world, HookLog& log, EntityId) {
+         log.watch<Slot<2>>(world, HookEvent::added);
+         log.watch<Slot<2>>(world, HookEvent::removed);
+       },
+       {"vesk_ecs::tests::Slot<2>/0/0", "vesk_ecs::tests::Slot<2>/2/0"}},
+      {"hooks move the other entity to new archetypes",
+       [&](World& world, HookLog& log, EntityId other) {
+         const auto on_added = [&grow_archetypes, &log, other](World& w, std::uint32_t, std::uint32_t) {
+           grow_archetypes(w);
+           (void)w.insert(other, Slot<3>{7.0f});
+           log.calls.push_back("added");
+         };
+         const auto on_removed = [&log, other](World& w, std::uint32_t, std::uint32_t) {
+           EXPECT_EQ(w.remove<Slot<3>>(other)->value, 7.0f);
+           log.calls.push_back("removed");
+         };
+         world.add_hook<Slot<2>>(HookEvent::added, HookHandler::callback(on_added));
+         world.add_hook<Slot<2>>(HookEvent::removed, HookHandler::callback(on_removed));
+       },
+       {"added", "removed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World world;
+    HookLog log;
+    // Two entities, so that a move also fills the hole it leaves with the last row.
+    const EntityId e = world.spawn(Slot<0>{1.0f}, Slot<1>{2.0f});
+    const EntityId other = world.spawn(Slot<0>{3.0f}, Slot<1>{4.0f});
+    const ArchetypeId base = archetype_of(world, e);
+    ASSERT_TRUE(world.insert(e, Slot<2>{5.0f}));
+    ASSERT_EQ(world.remove<Slot<2>>(e)->value, 5.0f);
+    c.change(world, log, other);
+    const Tick now = world.increment_change_tick();
+
+    EXPECT_EQ(world.insert(e, Slot<2>{6.0f}), HookEvent::added);
+    const Archetype& with = world.archetypes()[archetype_of(world, e)];
+    EXPECT_EQ(with.signature, (std::vector<std::uint64_t>{0, 1, 2}));
+    const std::uint32_t row = world.entities().slots()[e.index].row;
+    for (std::size_t column = 0; column < 3; ++column) {
+      EXPECT_EQ(with.columns[column]->added_ticks()[row], column == 2 ? now : 1u) << column;
+      EXPECT_EQ(with.columns[column]->changed_ticks()[row], column == 2 ? now : 1u) << column;
+    }
+    EXPECT_EQ(world.get<Slot<2>>(e)->value, 6.0f);
+    const std::optional<Slot<2>> removed = world.remove<Slot<2>>(e);
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->value, 6.0f);
+    EXPECT_EQ(archetype_of(world, e), base);
+    EXPECT_EQ(world.get<Slot<2>>(e), nullptr);
+    const Archetype& back = world.archetypes()[base];
+    const std::uint32_t back_row = world.entities().slots()[e.index].row;
+    EXPECT_EQ(back.entities[back_row], e);
+    for (std::size_t column = 0; column < 2; ++column) {
+      EXPECT_EQ(back.columns[column]->added_ticks()[back_row], 1u) << column;
+      EXPECT_EQ(back.columns[column]->changed_ticks()[back_row], 1u) << column;
+    }
+    EXPECT_EQ(world.get<Slot<0>>(e)->value, 1.0f);
+    EXPECT_EQ(world.get<Slot<1>>(e)->value, 2.0f);
+    EXPECT_EQ(world.get<Slot<0>>(other)->value, 3.0f);
+    EXPECT_EQ(world.get<Slot<1>>(other)->value, 4.0f);
+    EXPECT_EQ(log.calls, c.hooks);
+    for (const Archetype& archetype : world.archetypes().archetypes()) {
+      for (const auto& column : archetype.columns) EXPECT_EQ(column->len(), archetype.entities.size());
+    }
+  }
+}
+
 TEST(TypedAccess, GetGivesNoneForUnknownTypesDeadEntitiesAndMissingFragments) {
   World world;
   const EntityId e = world.spawn(Slot<0>{1.0f});
