@@ -387,7 +387,11 @@ Transfer::Progress Transfer::progress() const {
 
 Transfer::Progress Transfer::progress_taking_head(Head* head) {
   std::lock_guard lock(mutex_);
-  if (view_.head_done) *head = Head{view_.status, std::move(view_.headers), std::move(view_.version)};
+  if (view_.head_done) {
+    head->status = view_.status;
+    head->headers = std::move(view_.headers);
+    head->version = std::move(view_.version);
+  }
   return Progress{view_.head_done, view_.done, view_.result};
 }
 
