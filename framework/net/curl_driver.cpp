@@ -311,10 +311,14 @@ size_t Transfer::on_header(char* data, size_t size, size_t count, void* handle) 
   } else if (auto colon = text.find(':'); colon != std::string_view::npos) {
     // Room for a usual head at once rather than growing field by field.
     if (self->pending_headers_.empty()) self->pending_headers_.reserve(8);
-    // Blanked before the trim, so that a control byte at either end leaves no space behind.
-    std::string value(text.substr(colon + 1));
-    blank_control_characters(value);
-    self->pending_headers_.push_back(Header{std::string(trim(text.substr(0, colon))), std::string(trim(value))});
+    // Blanked before the trim, so that a control byte at either end leaves no space behind. Both
+    // are done in place: the field's value is made once.
+    Header field{std::string(trim(text.substr(0, colon))), std::string(text.substr(colon + 1))};
+    blank_control_characters(field.value);
+    const std::string_view kept = trim(field.value);
+    const auto front = static_cast<std::size_t>(kept.data() - field.value.data());
+    field.value.erase(front + kept.size()).erase(0, front);
+    self->pending_headers_.push_back(std::move(field));
   }
   return size * count;
 }

@@ -153,9 +153,11 @@ std::size_t HttpClient::active_transfers() const { return link_->state->active.l
 
 namespace {
 // Removes a transfer whose sender stopped waiting (aborted) before the response head arrived.
+// It refers to the sender's own transfer and link, declared before it in the same frame, so they
+// outlive it.
 struct RemoveUnlessKept {
-  std::shared_ptr<detail::Transfer> transfer;
-  std::shared_ptr<detail::DriverLink> link;
+  const std::shared_ptr<detail::Transfer>& transfer;
+  const std::shared_ptr<detail::DriverLink>& link;
   bool kept = false;
   ~RemoveUnlessKept() {
     if (!kept) remove_unless_finished(link, transfer);
@@ -178,8 +180,9 @@ asio::awaitable<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpReq
     if (progress.done) co_return std::unexpected(transfer->error_now());
     co_await transfer->notify().wait();
   }
-  guard.kept = true;
-  co_return HttpResponse(transfer, link, head.status, std::move(head.headers), std::move(head.version));
+  guard.kept = true;  // from here on the guard leaves both alone, so they may be moved on
+  co_return HttpResponse(std::move(transfer), std::move(link), head.status, std::move(head.headers),
+                         std::move(head.version));
 }
 
 }  // namespace vesk_net
