@@ -125,8 +125,12 @@ class alignas(128) RingProducer {
   std::expected<void, T> push(T value) {
     auto& r = ring();
     if (r.filled(write_, cached_read_) == r.capacity) {
-      cached_read_ = r.read_pos.load(std::memory_order_acquire);
-      if (r.filled(write_, cached_read_) == r.capacity) return std::unexpected(std::move(value));
+      // Kept only when it shows room: a ring still full gives back the very value cached, and
+      // storing it again on every refused try (a caller retrying in a loop) was measured to slow
+      // both ends of a busy ring.
+      const std::uint64_t read = r.read_pos.load(std::memory_order_acquire);
+      if (r.filled(write_, read) == r.capacity) return std::unexpected(std::move(value));
+      cached_read_ = read;
     }
     r.slots[r.slot(write_)] = std::move(value);
     commit(1);
@@ -192,10 +196,12 @@ class alignas(128) RingConsumer {
   std::optional<T> pop() {
     auto& r = ring();
     if (r.filled(cached_write_, read_) == 0) {
-      cached_write_ = r.write_pos.load(std::memory_order_acquire);
-      const std::uint64_t available = r.filled(cached_write_, read_);
-      if (available == 0) return std::nullopt;
-      r.prefetch_written(read_, available);
+      // As in push: an empty ring gives back the value cached already (read_), which is not
+      // stored again.
+      const std::uint64_t write = r.write_pos.load(std::memory_order_acquire);
+      if (write == read_) return std::nullopt;
+      cached_write_ = write;
+      r.prefetch_written(read_, r.filled(write, read_));
     }
     std::optional<T> value(std::move(r.slots[r.slot(read_)]));
     release(1);
