@@ -234,7 +234,7 @@ std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, Htt
   // Every request text stays with the transfer: libcurl keeps pointers to some of them.
   body_.clear();
   CURL* e = easy_;
-  if (handle_->url != request.url) {
+  if (request.url.empty() || handle_->url != request.url) {
     handle_->url.clear();
     if (curl_easy_setopt(e, CURLOPT_URL, request.url.c_str()) != CURLE_OK) return invalid("invalid URL");
     handle_->url = request.url;

@@ -39,9 +39,10 @@ struct EasyHandle {
   const void* socket_hooks = nullptr;
   // The transfer using the handle now: the header and body callbacks report to it.
   Transfer* transfer = nullptr;
-  // The URL the handle was last given (empty: none since it was made or reset). libcurl keeps its
-  // own copy, and a redirect, which would change it, is never followed, so the next request to
-  // the same address need not set it again (each setting copies it and frees the old copy).
+  // The URL the handle was last given (empty: none since it was made or reset, or an empty one,
+  // which is always given again). libcurl keeps its own copy, and a redirect, which would change
+  // it, is never followed, so the next request to the same address need not set it again (each
+  // setting copies it and frees the old copy).
   std::string url;
   // Room for a transfer's list of body pieces, kept empty between transfers so that a new one
   // need not allocate it again.
