@@ -216,10 +216,13 @@ std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, Htt
       request.method.find(' ') != std::string::npos) {
     return invalid("invalid request method");
   }
+  // The address the handle has already passed this check when it was set.
+  const bool same_url = !request.url.empty() && handle_->url == request.url;
   // A plain scan: find_first_of looks each character up in the set, which cost more than all the
   // request's other checks together.
-  const bool breaks_line = std::any_of(request.url.begin(), request.url.end(),
-                                       [](char c) { return c == '\0' || c == '\r' || c == '\n' || c == ' '; });
+  const bool breaks_line = !same_url && std::any_of(request.url.begin(), request.url.end(), [](char c) {
+    return c == '\0' || c == '\r' || c == '\n' || c == ' ';
+  });
   if (breaks_line) {
     return invalid("invalid URL: white space or control characters");
   }
@@ -234,7 +237,7 @@ std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, Htt
   // Every request text stays with the transfer: libcurl keeps pointers to some of them.
   body_.clear();
   CURL* e = easy_;
-  if (request.url.empty() || handle_->url != request.url) {
+  if (!same_url) {
     handle_->url.clear();
     if (curl_easy_setopt(e, CURLOPT_URL, request.url.c_str()) != CURLE_OK) return invalid("invalid URL");
     handle_->url = request.url;
