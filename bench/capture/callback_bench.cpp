@@ -125,38 +125,59 @@ std::thread pinned_thread(int cpu, Work work) {
   });
 }
 
+// How often one pass found the queue full (a push that did nothing) or empty (a pop that did
+// nothing), per item: which of the two sides waited on the other, and how much.
+struct PassWaits {
+  double full_per_item = 0;
+  double empty_per_item = 0;
+};
+
 // One pass of kItems through a queue: `push` and `pop` (each false when it did nothing) on the
 // reader's and the writer's processors.
 template <class Push, class Pop>
-void pinned_pass(Push push, Pop pop) {
+PassWaits pinned_pass(Push push, Pop pop) {
   const RingCores& cores = pinned_cores();
-  std::thread writer = pinned_thread(cores.writer, [&push] {
+  // Counted in each thread's own frame and handed out once, like the sum below.
+  std::uint64_t full = 0;
+  std::thread writer = pinned_thread(cores.writer, [&push, &full] {
+    std::uint64_t refused = 0;
     for (std::uint64_t i = 0; i < kItems;) {
-      if (push(i)) ++i;
+      if (push(i)) {
+        ++i;
+      } else {
+        ++refused;
+      }
     }
+    full = refused;
   });
   // Summed in the reader's own frame and handed out once: a total kept beside the queue's ends on
   // this stack would share their cache lines and slow whichever queue it happened to sit next to.
   std::uint64_t sum = 0;
-  std::thread reader = pinned_thread(cores.reader, [&pop, &sum] {
+  std::uint64_t empty = 0;
+  std::thread reader = pinned_thread(cores.reader, [&pop, &sum, &empty] {
     std::uint64_t total = 0;
+    std::uint64_t missed = 0;
     std::uint64_t v = 0;
     for (std::uint64_t got = 0; got < kItems;) {
       if (pop(v)) {
         total += v;
         ++got;
+      } else {
+        ++missed;
       }
     }
     sum = total;
+    empty = missed;
   });
   writer.join();
   reader.join();
   benchmark::DoNotOptimize(sum);
+  return {static_cast<double>(full) / kItems, static_cast<double>(empty) / kItems};
 }
 
-void pass_our_ring() {
+PassWaits pass_our_ring() {
   auto [producer, consumer] = make_spsc_ring<std::uint64_t>(4096);
-  pinned_pass([&producer](std::uint64_t i) { return producer.push(i).has_value(); },
+  return pinned_pass([&producer](std::uint64_t i) { return producer.push(i).has_value(); },
               [&consumer](std::uint64_t& v) {
                 auto got = consumer.pop();
                 if (got) v = *got;
@@ -164,9 +185,9 @@ void pass_our_ring() {
               });
 }
 
-void pass_reader_writer_queue() {
+PassWaits pass_reader_writer_queue() {
   moodycamel::ReaderWriterQueue<std::uint64_t> queue(4096);
-  pinned_pass([&queue](std::uint64_t i) { return queue.try_enqueue(i); },  // never grows, like our bounded ring
+  return pinned_pass([&queue](std::uint64_t i) { return queue.try_enqueue(i); },  // never grows, like our bounded ring
               [&queue](std::uint64_t& v) { return queue.try_dequeue(v); });
 }
 
@@ -187,10 +208,15 @@ void BM_ReaderWriterQueue(benchmark::State& bench) {
   note_cores(bench);
 }
 
-double timed_ms(void (*pass)()) {
+struct TimedPass {
+  double ms = 0;
+  PassWaits waits;
+};
+
+TimedPass timed_pass(PassWaits (*pass)()) {
   const auto begin = std::chrono::steady_clock::now();
-  pass();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+  const PassWaits waits = pass();
+  return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count(), waits};
 }
 
 double median(std::vector<double> values) {
@@ -200,19 +226,31 @@ double median(std::vector<double> values) {
 }
 
 // The two alternating within each iteration, so that a loaded machine slows both alike; the
-// medians and their time ratio, ours_over_reference.
+// medians and their time ratio, ours_over_reference. The median full pushes and empty pops per
+// item say which side waited: the ratio moves with them from run to run (the two processors'
+// placement changes which side is the slower), so they tell one kind of run from another.
 void BM_OurRingBesideReaderWriterQueue(benchmark::State& bench) {
-  std::vector<double> ours_ms;
-  std::vector<double> reference_ms;
+  std::vector<TimedPass> ours;
+  std::vector<TimedPass> reference;
   for (auto _ : bench) {
-    ours_ms.push_back(timed_ms(&pass_our_ring));
-    reference_ms.push_back(timed_ms(&pass_reader_writer_queue));
+    ours.push_back(timed_pass(&pass_our_ring));
+    reference.push_back(timed_pass(&pass_reader_writer_queue));
   }
-  const double ours = median(ours_ms);
-  const double reference = median(reference_ms);
-  bench.counters["ours_ms"] = ours;
-  bench.counters["moodycamel_ms"] = reference;
-  bench.counters["ours_over_reference"] = ours / reference;
+  const auto median_of = [](const std::vector<TimedPass>& passes, auto field) {
+    std::vector<double> values;
+    for (const auto& pass : passes) values.push_back(field(pass));
+    return median(std::move(values));
+  };
+  const auto ms = [](const TimedPass& p) { return p.ms; };
+  const auto full = [](const TimedPass& p) { return p.waits.full_per_item; };
+  const auto empty = [](const TimedPass& p) { return p.waits.empty_per_item; };
+  bench.counters["ours_ms"] = median_of(ours, ms);
+  bench.counters["moodycamel_ms"] = median_of(reference, ms);
+  bench.counters["ours_over_reference"] = median_of(ours, ms) / median_of(reference, ms);
+  bench.counters["ours_full_per_item"] = median_of(ours, full);
+  bench.counters["ours_empty_per_item"] = median_of(ours, empty);
+  bench.counters["moodycamel_full_per_item"] = median_of(reference, full);
+  bench.counters["moodycamel_empty_per_item"] = median_of(reference, empty);
   note_cores(bench);
 }
 

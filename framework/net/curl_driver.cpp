@@ -113,15 +113,13 @@ void EasyPool::give(std::unique_ptr<EasyHandle> handle) {
 
 Transfer::Transfer(std::shared_ptr<EasyPool> pool) : pool_(std::move(pool)), handle_(pool_->take()) {
   easy_ = handle_->easy;
+  chunks_.swap(handle_->spare_chunks);
 }
 
 Transfer::~Transfer() {
   if (!easy_) return;
-  bool keep_options = false;
-  {
-    std::lock_guard lock(mutex_);
-    keep_options = handle_->configured && view_.done && view_.result == CURLE_OK && !ever_paused_;
-  }
+  // No lock: this is the last reference, so no other thread can reach the transfer any more.
+  const bool keep_options = handle_->configured && view_.done && view_.result == CURLE_OK && !ever_paused_;
   if (keep_options && request_options_) {
     // A transfer that ended well leaves the handle as the next one of this client expects it: the
     // client's own options stay, and this request's options, which point into this transfer, go.
@@ -140,8 +138,11 @@ Transfer::~Transfer() {
     curl_easy_reset(easy_);
     handle_->configured = false;
     handle_->socket_hooks = nullptr;
+    handle_->url.clear();
   }
   handle_->transfer = nullptr;
+  chunks_.clear();
+  handle_->spare_chunks.swap(chunks_);
   if (mime_) curl_mime_free(mime_);
   if (header_list_) curl_slist_free_all(header_list_);
   pool_->give(std::move(handle_));
@@ -205,7 +206,7 @@ void Transfer::set_client_options(const HttpClientOptions& options) {
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, pool_->bare_headers());
 }
 
-std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, HttpRequest request) {
+std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, HttpRequest&& request) {
   auto invalid = [](std::string message) { return HttpError{HttpErrorKind::InvalidRequest, std::move(message), false}; };
   if (!easy_) return invalid("cannot create a transfer");
   for (const auto& h : request.headers) {
@@ -215,10 +216,13 @@ std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, Htt
       request.method.find(' ') != std::string::npos) {
     return invalid("invalid request method");
   }
+  // The address the handle has already passed this check when it was set.
+  const bool same_url = !request.url.empty() && handle_->url == request.url;
   // A plain scan: find_first_of looks each character up in the set, which cost more than all the
   // request's other checks together.
-  const bool breaks_line = std::any_of(request.url.begin(), request.url.end(),
-                                       [](char c) { return c == '\0' || c == '\r' || c == '\n' || c == ' '; });
+  const bool breaks_line = !same_url && std::any_of(request.url.begin(), request.url.end(), [](char c) {
+    return c == '\0' || c == '\r' || c == '\n' || c == ' ';
+  });
   if (breaks_line) {
     return invalid("invalid URL: white space or control characters");
   }
@@ -233,7 +237,11 @@ std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, Htt
   // Every request text stays with the transfer: libcurl keeps pointers to some of them.
   body_.clear();
   CURL* e = easy_;
-  if (curl_easy_setopt(e, CURLOPT_URL, request.url.c_str()) != CURLE_OK) return invalid("invalid URL");
+  if (!same_url) {
+    handle_->url.clear();
+    if (curl_easy_setopt(e, CURLOPT_URL, request.url.c_str()) != CURLE_OK) return invalid("invalid URL");
+    handle_->url = request.url;
+  }
   if (request.method == "HEAD") curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
 
   const bool has_content_type = find_header(request.headers, "content-type") != nullptr;
@@ -306,10 +314,14 @@ size_t Transfer::on_header(char* data, size_t size, size_t count, void* handle) 
   } else if (auto colon = text.find(':'); colon != std::string_view::npos) {
     // Room for a usual head at once rather than growing field by field.
     if (self->pending_headers_.empty()) self->pending_headers_.reserve(8);
-    // Blanked before the trim, so that a control byte at either end leaves no space behind.
-    std::string value(text.substr(colon + 1));
-    blank_control_characters(value);
-    self->pending_headers_.push_back(Header{std::string(trim(text.substr(0, colon))), std::string(trim(value))});
+    // Blanked before the trim, so that a control byte at either end leaves no space behind. Both
+    // are done in place: the field's value is made once.
+    Header field{std::string(trim(text.substr(0, colon))), std::string(text.substr(colon + 1))};
+    blank_control_characters(field.value);
+    const std::string_view kept = trim(field.value);
+    const auto front = static_cast<std::size_t>(kept.data() - field.value.data());
+    field.value.erase(front + kept.size()).erase(0, front);
+    self->pending_headers_.push_back(std::move(field));
   }
   return size * count;
 }
@@ -375,19 +387,27 @@ void Transfer::fail_now(std::string message) {
   notify_.notify();
 }
 
-Transfer::Head Transfer::take_head() {
-  std::lock_guard lock(mutex_);
-  return Head{view_.status, std::move(view_.headers), std::move(view_.version)};
-}
-
 Transfer::Progress Transfer::progress() const {
   std::lock_guard lock(mutex_);
   return Progress{view_.head_done, view_.done, view_.result};
 }
 
-std::optional<std::string> Transfer::pop_chunk(bool* want_unpause) {
+Transfer::Progress Transfer::progress_taking_head(Head* head) {
   std::lock_guard lock(mutex_);
-  if (next_chunk_ == chunks_.size()) return std::nullopt;
+  if (view_.head_done) {
+    head->status = view_.status;
+    head->headers = std::move(view_.headers);
+    head->version = std::move(view_.version);
+  }
+  return Progress{view_.head_done, view_.done, view_.result};
+}
+
+std::optional<std::string> Transfer::pop_chunk(bool* want_unpause, Progress* progress) {
+  std::lock_guard lock(mutex_);
+  if (next_chunk_ == chunks_.size()) {
+    *progress = Progress{view_.head_done, view_.done, view_.result};
+    return std::nullopt;
+  }
   std::string chunk = std::move(chunks_[next_chunk_++]);
   if (next_chunk_ == chunks_.size()) {
     chunks_.clear();

@@ -39,6 +39,14 @@ struct EasyHandle {
   const void* socket_hooks = nullptr;
   // The transfer using the handle now: the header and body callbacks report to it.
   Transfer* transfer = nullptr;
+  // The URL the handle was last given (empty: none since it was made or reset, or an empty one,
+  // which is always given again). libcurl keeps its own copy, and a redirect, which would change
+  // it, is never followed, so the next request to the same address need not set it again (each
+  // setting copies it and frees the old copy).
+  std::string url;
+  // Room for a transfer's list of body pieces, kept empty between transfers so that a new one
+  // need not allocate it again.
+  std::vector<std::string> spare_chunks;
   char error[CURL_ERROR_SIZE] = {};
 };
 
@@ -75,8 +83,9 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
 
-  // Sets every option of `request` under `options`; an InvalidRequest error when it cannot.
-  std::optional<HttpError> prepare(const HttpClientOptions& options, HttpRequest request);
+  // Sets every option of `request` under `options`, taking what it keeps from it; an
+  // InvalidRequest error when it cannot.
+  std::optional<HttpError> prepare(const HttpClientOptions& options, HttpRequest&& request);
 
   CURL* easy() const { return easy_; }
   EasyHandle& handle() const { return *handle_; }
@@ -92,7 +101,6 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     std::vector<Header> headers;
     std::string version;
   };
-  Head take_head();
   // How far the transfer is, without copying the head.
   struct Progress {
     bool head_done = false;
@@ -100,9 +108,13 @@ class Transfer : public std::enable_shared_from_this<Transfer> {
     CURLcode result = CURLE_OK;
   };
   Progress progress() const;
-  // Pops the next body piece; nothing when none is waiting. Sets `*want_unpause` when the
-  // transfer was paused and the buffer is now low.
-  std::optional<std::string> pop_chunk(bool* want_unpause);
+  // The progress, and the head moved out into `*head` when it is done: one look under the lock
+  // for a sender waiting for its response.
+  Progress progress_taking_head(Head* head);
+  // Pops the next body piece; nothing when none is waiting, and then `*progress` says how far
+  // the transfer is (read under the same lock). Sets `*want_unpause` when the transfer was paused
+  // and the buffer is now low.
+  std::optional<std::string> pop_chunk(bool* want_unpause, Progress* progress);
   HttpError error_now() const;
 
   const vesk_runtime::Notify& notify() const { return notify_; }

@@ -46,13 +46,10 @@ void remove_unless_finished(const std::shared_ptr<detail::DriverLink>& link,
 }
 }  // namespace
 
-HttpResponse::HttpResponse(std::shared_ptr<detail::Transfer> transfer, std::shared_ptr<detail::DriverLink> link)
-    : transfer_(std::move(transfer)), link_(std::move(link)) {
-  auto head = transfer_->take_head();
-  status_ = head.status;
-  headers_ = std::move(head.headers);
-  version_ = std::move(head.version);
-}
+HttpResponse::HttpResponse(std::shared_ptr<detail::Transfer> transfer, std::shared_ptr<detail::DriverLink> link,
+                           unsigned status, std::vector<Header> headers, std::string version)
+    : transfer_(std::move(transfer)), link_(std::move(link)), status_(status), headers_(std::move(headers)),
+      version_(std::move(version)) {}
 
 HttpResponse::HttpResponse(HttpResponse&&) noexcept = default;
 HttpResponse& HttpResponse::operator=(HttpResponse&& other) noexcept {
@@ -79,11 +76,11 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
 std::optional<std::expected<std::optional<std::string>, HttpError>> HttpResponse::chunk_now(
     const std::shared_ptr<detail::Transfer>& transfer) {
   bool want_unpause = false;
-  if (auto chunk = transfer->pop_chunk(&want_unpause)) {
+  detail::Transfer::Progress progress;
+  if (auto chunk = transfer->pop_chunk(&want_unpause, &progress)) {
     if (want_unpause) link_->submit(Command{Command::Op::Unpause, transfer});
     return std::optional<std::string>(std::move(*chunk));
   }
-  const auto progress = transfer->progress();
   if (!progress.done) return std::nullopt;
   if (progress.result == CURLE_OK) return std::optional<std::string>();
   return std::unexpected(transfer->error_now());
@@ -156,9 +153,11 @@ std::size_t HttpClient::active_transfers() const { return link_->state->active.l
 
 namespace {
 // Removes a transfer whose sender stopped waiting (aborted) before the response head arrived.
+// It refers to the sender's own transfer and link, declared before it in the same frame, so they
+// outlive it.
 struct RemoveUnlessKept {
-  std::shared_ptr<detail::Transfer> transfer;
-  std::shared_ptr<detail::DriverLink> link;
+  const std::shared_ptr<detail::Transfer>& transfer;
+  const std::shared_ptr<detail::DriverLink>& link;
   bool kept = false;
   ~RemoveUnlessKept() {
     if (!kept) remove_unless_finished(link, transfer);
@@ -174,14 +173,16 @@ asio::awaitable<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpReq
     co_return std::unexpected(HttpError{HttpErrorKind::NoResponse, "the engine runtime has shut down", false});
   }
   RemoveUnlessKept guard{transfer, link};
+  detail::Transfer::Head head;
   for (;;) {
-    const auto progress = transfer->progress();
+    const auto progress = transfer->progress_taking_head(&head);
     if (progress.head_done) break;
     if (progress.done) co_return std::unexpected(transfer->error_now());
     co_await transfer->notify().wait();
   }
-  guard.kept = true;
-  co_return HttpResponse(transfer, link);
+  guard.kept = true;  // from here on the guard leaves both alone, so they may be moved on
+  co_return HttpResponse(std::move(transfer), std::move(link), head.status, std::move(head.headers),
+                         std::move(head.version));
 }
 
 }  // namespace vesk_net

@@ -113,7 +113,9 @@ class HttpResponse {
 
  private:
   friend class HttpClient;
-  HttpResponse(std::shared_ptr<detail::Transfer> transfer, std::shared_ptr<detail::DriverLink> link);
+  // The head is the transfer's, already taken from it.
+  HttpResponse(std::shared_ptr<detail::Transfer> transfer, std::shared_ptr<detail::DriverLink> link, unsigned status,
+               std::vector<Header> headers, std::string version);
   // The next piece, the end of the body (nothing) or the failure, when the transfer has one now;
   // nothing when the reader has to wait for it.
   std::optional<std::expected<std::optional<std::string>, HttpError>> chunk_now(

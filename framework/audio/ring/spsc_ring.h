@@ -41,6 +41,26 @@ struct RingStorage {
   std::uint64_t filled(std::uint64_t write, std::uint64_t read) const {
     return write >= read ? write - read : write + 2 * capacity - read;
   }
+
+  // Asks the cache for a few lines of the `available` written slots that follow `pos`, those after
+  // the line `pos` is on. A consumer that has just learnt of them reads them one after another,
+  // and each line is in the producer's cache: fetched as it is reached, every line would be a wait
+  // of its own, where fetched together the waits overlap. Only lines whose every slot is written
+  // are asked for, so none is one the producer is still writing into (which would pull it away
+  // from the producer mid-line). A hint only: nothing is read or changed.
+  void prefetch_written(std::uint64_t pos, std::uint64_t available) const {
+    constexpr std::uint64_t kLineBytes = 64;
+    constexpr std::uint64_t kMostLines = 4;
+    constexpr std::uint64_t kPerLine = sizeof(T) >= kLineBytes ? 1 : kLineBytes / sizeof(T);
+    if (available < 2 * kPerLine) return;
+    const std::uint64_t lines = std::min(available / kPerLine - 1, kMostLines);
+    const std::uint64_t first = slot(pos);
+    for (std::uint64_t k = 1; k <= lines; ++k) {
+      std::uint64_t at = first + k * kPerLine;
+      if (at >= capacity) at -= capacity;
+      __builtin_prefetch(slots.get() + at, 0, 3);
+    }
+  }
 };
 
 // One end's hold on the shared storage. The ends may be dropped on different threads in either
@@ -105,8 +125,12 @@ class alignas(128) RingProducer {
   std::expected<void, T> push(T value) {
     auto& r = ring();
     if (r.filled(write_, cached_read_) == r.capacity) {
-      cached_read_ = r.read_pos.load(std::memory_order_acquire);
-      if (r.filled(write_, cached_read_) == r.capacity) return std::unexpected(std::move(value));
+      // Kept only when it shows room: a ring still full gives back the very value cached, and
+      // storing it again on every refused try (a caller retrying in a loop) was measured to slow
+      // both ends of a busy ring.
+      const std::uint64_t read = r.read_pos.load(std::memory_order_acquire);
+      if (r.filled(write_, read) == r.capacity) return std::unexpected(std::move(value));
+      cached_read_ = read;
     }
     r.slots[r.slot(write_)] = std::move(value);
     commit(1);
@@ -172,8 +196,12 @@ class alignas(128) RingConsumer {
   std::optional<T> pop() {
     auto& r = ring();
     if (r.filled(cached_write_, read_) == 0) {
-      cached_write_ = r.write_pos.load(std::memory_order_acquire);
-      if (r.filled(cached_write_, read_) == 0) return std::nullopt;
+      // As in push: an empty ring gives back the value cached already (read_), which is not
+      // stored again.
+      const std::uint64_t write = r.write_pos.load(std::memory_order_acquire);
+      if (write == read_) return std::nullopt;
+      cached_write_ = write;
+      r.prefetch_written(read_, r.filled(write, read_));
     }
     std::optional<T> value(std::move(r.slots[r.slot(read_)]));
     release(1);

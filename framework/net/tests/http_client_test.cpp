@@ -247,6 +247,48 @@ TEST_F(HttpClientTest, AKeptHandleSendsTheNextRequestAsANewOneWould) {
   }
 }
 
+// A kept handle that already has a request's address still sends each request to it: again after
+// a plain GET, after a HEAD, after a request refused before it went out and after one that failed.
+TEST_F(HttpClientTest, RequestsToTheSameAddressGoOutEachTimeOnAKeptHandle) {
+  HttpServer server;
+  const std::string same = server.url("/same");
+  auto method = [](std::string m, HttpRequest r) {
+    r.method = std::move(m);
+    return r;
+  };
+  struct Step {
+    HttpRequest request;
+    std::optional<HttpErrorKind> error;
+  } steps[] = {
+      {HttpRequest::get(same), std::nullopt},
+      {HttpRequest::get(same), std::nullopt},
+      {method("HEAD", HttpRequest::get(same)), std::nullopt},
+      {HttpRequest::get(same), std::nullopt},
+      {HttpRequest::post_multipart(same, vesk_net::Multipart{{{.name = "bad\nname", .data = "m"}}}),
+       HttpErrorKind::InvalidRequest},
+      {HttpRequest::get(same), std::nullopt},
+      {HttpRequest::get("http://127.0.0.1:1/refused"), HttpErrorKind::NoResponse},
+      {HttpRequest::get(same), std::nullopt},
+  };
+  auto c = client();
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    auto out = runtime->block_on(exchange(c, steps[i].request)).value();
+    ASSERT_EQ(out.error.has_value(), steps[i].error.has_value()) << i << (out.error ? out.error->message : "");
+    if (out.error) {
+      EXPECT_EQ(out.error->kind, *steps[i].error) << i;
+    } else {
+      EXPECT_EQ(out.status, 200u) << i;
+    }
+  }
+  const auto got = server.requests();
+  const std::vector<std::string> methods = {"GET", "GET", "HEAD", "GET", "GET", "GET"};
+  ASSERT_EQ(got.size(), methods.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].method, methods[i]) << i;
+    EXPECT_EQ(got[i].target, "/same") << i;
+  }
+}
+
 TEST_F(HttpClientTest, MultipartPartsKeepTheirOrderNamesAndTypes) {
   HttpServer server;
   vesk_net::Multipart form{{

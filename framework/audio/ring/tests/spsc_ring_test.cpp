@@ -3,6 +3,7 @@
 #include <memory>
 #include <numeric>
 #include <thread>
+#include <type_traits>
 
 #include "framework/audio/ring/spsc_ring.h"
 
@@ -79,6 +80,56 @@ TEST(SpscRingTest, EitherEndMayBeDroppedFirst) {
     { auto gone = std::move(consumer); }
     EXPECT_EQ(producer.free_slots(), 2u);
   }
+}
+
+// A wide element: a cache line and more per slot.
+struct WideItem {
+  std::uint64_t value = 0;
+  char fill[72] = {};
+};
+
+// Fills the ring whole, then pops it a little at a time while refilling, so that pops which
+// learn of many items at once start at every slot, also near the end of the storage; each pop
+// must still give the next item.
+template <class T>
+void pops_from_a_full_ring_keep_their_order(std::uint64_t capacity) {
+  auto [producer, consumer] = make_spsc_ring<T>(capacity);
+  std::uint64_t pushed = 0;
+  std::uint64_t popped = 0;
+  std::uint64_t wrong = 0;
+  const auto make = [](std::uint64_t n) {
+    T item{};
+    if constexpr (std::is_same_v<T, WideItem>) {
+      item.value = n;
+    } else {
+      item = static_cast<T>(n);
+    }
+    return item;
+  };
+  const auto value_of = [](const T& item) -> std::uint64_t {
+    if constexpr (std::is_same_v<T, WideItem>) {
+      return item.value;
+    } else {
+      return item;
+    }
+  };
+  for (std::uint64_t round = 0; round < 3 * capacity; ++round) {
+    while (producer.push(make(pushed))) ++pushed;
+    for (std::uint64_t k = 0; k < 1 + round % 5; ++k) {
+      auto item = consumer.pop();
+      ASSERT_TRUE(item.has_value());
+      wrong += value_of(*item) != value_of(make(popped++));
+    }
+  }
+  while (auto item = consumer.pop()) wrong += value_of(*item) != value_of(make(popped++));
+  EXPECT_EQ(popped, pushed);
+  EXPECT_EQ(wrong, 0u);
+}
+
+TEST(SpscRingTest, PopsFromAFullRingKeepTheirOrderForNarrowAndWideItems) {
+  pops_from_a_full_ring_keep_their_order<std::uint8_t>(300);
+  pops_from_a_full_ring_keep_their_order<std::uint64_t>(61);
+  pops_from_a_full_ring_keep_their_order<WideItem>(13);
 }
 
 TEST(SpscRingDeathTest, AZeroCapacityIsMisuse) {
