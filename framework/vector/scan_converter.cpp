@@ -506,7 +506,14 @@ __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, 
         run_byte = round_byte(std::min(pixel * scale, 255.0));
         run_coverage = kept;
       }
-      if (end - px <= 8) {
+      // The runs inside and between a stroke's edges are a few to a few dozen pixels: whole words
+      // of 32 bytes, the last reaching past the run into pixels of this row still to be written,
+      // rather than a loop of unforeseeable length or a call.
+      const int words = (end - px + 31) >> 5;
+      if (px + 32 * words <= width && words <= 4) {
+        const __m256i repeated = _mm256_set1_epi8(static_cast<char>(run_byte));
+        for (int k = 0; k < words; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + px + 32 * k), repeated);
+      } else if (end - px <= 8) {
         for (int x = px; x < end; ++x) o[x] = run_byte;
       } else {
         std::memset(o + px, run_byte, static_cast<std::size_t>(end - px));
