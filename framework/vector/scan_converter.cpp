@@ -227,14 +227,15 @@ __attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, 
     const __m128 one_mask = _mm_castsi128_ps(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
         _mm256_castpd_si256(single), _mm256_set_epi32(7, 5, 3, 1, 6, 4, 2, 0))));
     const __m128i two_cells = _mm_cmpeq_epi32(last, _mm_add_epi32(first, _mm_set1_epi32(1)));
-    alignas(16) float add[4][4];
     alignas(16) int at[4];
-    _mm_store_ps(add[0], _mm_blendv_ps(_mm256_cvtpd_ps(_mm256_mul_pd(share0, _mm256_sub_pd(one, mid0))),
-                                       _mm256_cvtpd_ps(_mm256_mul_pd(dy, _mm256_sub_pd(one, fraction))), one_mask));
-    _mm_store_ps(add[1], _mm_blendv_ps(_mm256_cvtpd_ps(_mm256_mul_pd(share0, mid0)),
-                                       _mm256_cvtpd_ps(_mm256_mul_pd(dy, fraction)), one_mask));
-    _mm_store_ps(add[2], _mm_andnot_ps(one_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, _mm256_sub_pd(one, mid1)))));
-    _mm_store_ps(add[3], _mm_andnot_ps(one_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, mid1))));
+    // Per row: the parts of cells at, at + 1 (two of them, added in turn) and far; a one-cell row
+    // has its two parts in the first two and +0 in the others.
+    __m128 part0 = _mm_blendv_ps(_mm256_cvtpd_ps(_mm256_mul_pd(share0, _mm256_sub_pd(one, mid0))),
+                                 _mm256_cvtpd_ps(_mm256_mul_pd(dy, _mm256_sub_pd(one, fraction))), one_mask);
+    __m128 part1 = _mm_blendv_ps(_mm256_cvtpd_ps(_mm256_mul_pd(share0, mid0)),
+                                 _mm256_cvtpd_ps(_mm256_mul_pd(dy, fraction)), one_mask);
+    const __m128 part2 = _mm_andnot_ps(one_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, _mm256_sub_pd(one, mid1))));
+    __m128 part3 = _mm_andnot_ps(one_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, mid1)));
     _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_blendv_epi8(first, cell, _mm_castps_si128(one_mask)));
     const int valid_bits = _mm256_movemask_pd(valid);
     const int near_bits = _mm_movemask_ps(_mm_or_ps(one_mask, _mm_castsi128_ps(two_cells)));
@@ -243,13 +244,21 @@ __attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, 
     const std::size_t stride = static_cast<std::size_t>(columns) + 2;
     const std::size_t touched_stride = static_cast<std::size_t>(columns >> shift) + 2;
     const int near = valid_bits & near_bits, single_bits = _mm_movemask_ps(one_mask);
+    // A row's four cells from `at` take one vector load and store: (at, at + 1, at + 2, at + 3) add
+    // (first part, second, fourth, +0) and then (+0, third, +0, +0). Each cell takes its parts in
+    // the order above, and the +0s leave every other cell as it is (a cell never holds -0): a
+    // one-cell row's fourth part is +0, and its cell at + 1 takes the two +0s after its part, as
+    // before. Cells past a row's spares are the next row's first two, or the band's two spare
+    // cells past its last row.
+    __m128 zero4 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(part0, part1, part3, zero4);
+    const __m128 lane_first[4] = {part0, part1, part3, zero4};
+    const __m128 lane_second[4] = {_mm_insert_ps(part2, part2, 0x1d), _mm_insert_ps(part2, part2, 0x5d),
+                                   _mm_insert_ps(part2, part2, 0x9d), _mm_insert_ps(part2, part2, 0xdd)};
     for (int lane = 0; lane < 4; ++lane) {
       if (!((near >> lane) & 1)) continue;
-      const int c = at[lane];
-      float* cells = band.cells + static_cast<std::size_t>(row + lane) * stride;
-      cells[c] += add[0][lane];
-      cells[c + 1] = (cells[c + 1] + add[1][lane]) + add[2][lane];
-      cells[c + 2 - ((single_bits >> lane) & 1)] += add[3][lane];
+      float* cells = band.cells + static_cast<std::size_t>(row + lane) * stride + at[lane];
+      _mm_storeu_ps(cells, _mm_add_ps(_mm_add_ps(_mm_loadu_ps(cells), lane_first[lane]), lane_second[lane]));
     }
     // The pixels a row's piece marks are those of its cells, at, at + 1 and far (at + 1 or at + 2).
     // A group within one pixel row (four or more cells a side) gathers its rows' marks into one
@@ -606,7 +615,8 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out,
     std::fill(scratch.touched.begin(), scratch.touched.end(), std::uint8_t{0});
   }
   scratch.clear = false;
-  if (scratch.cells.size() < cell_stride * band_rows * s) scratch.cells.resize(cell_stride * band_rows * s, 0.0f);
+  // Two spare cells past the last row: a wide row's piece adds +0 to up to two cells past its own.
+  if (scratch.cells.size() < cell_stride * band_rows * s + 2) scratch.cells.resize(cell_stride * band_rows * s + 2, 0.0f);
   // Four spare flags past the last row: the wide rows' marks write a word that may reach past it.
   if (scratch.touched.size() < touched_stride * band_rows + 4) scratch.touched.resize(touched_stride * band_rows + 4, 0);
   std::vector<float>& cells = scratch.cells;
