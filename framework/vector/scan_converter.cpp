@@ -493,9 +493,10 @@ __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, 
   const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffll));
   const __m256d one = _mm256_set1_pd(1.0), residue = _mm256_set1_pd(kWindingResidue);
   __m256d running = _mm256_setzero_pd(), coverage = _mm256_setzero_pd();
-  // Zero coverage makes a zero byte.
-  __m256d run_coverage = _mm256_setzero_pd();
-  std::uint8_t run_byte = 0;
+  // The last two runs' coverages and bytes, the later first: a stroke's runs take turns inside
+  // and outside it, and the outside ones repeat zero coverage. Zero coverage makes a zero byte.
+  __m256d run_coverage = _mm256_setzero_pd(), earlier_coverage = _mm256_setzero_pd();
+  std::uint8_t run_byte = 0, earlier_byte = 0;
   for (int px = 0; px < width;) {
     const std::uint8_t bits = touched[px];
     if (!bits) {
@@ -505,15 +506,19 @@ __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, 
       // from run to run, and keep the zero byte.
       const __m256d kept = _mm256_and_pd(coverage, _mm256_cmp_pd(_mm256_and_pd(coverage, magnitude), residue, _CMP_GT_OQ));
       if (_mm256_movemask_pd(_mm256_cmp_pd(kept, run_coverage, _CMP_EQ_OQ)) != 15) {
-        double value[4];
-        _mm256_storeu_pd(value, kept);
-        double pixel = 0.0;
-        for (const double v : value) {
-          if (!(std::fabs(v) > kWindingResidue)) continue;
-          for (int j = 0; j < 4; ++j) pixel += v;
+        std::swap(run_coverage, earlier_coverage);
+        std::swap(run_byte, earlier_byte);
+        if (_mm256_movemask_pd(_mm256_cmp_pd(kept, run_coverage, _CMP_EQ_OQ)) != 15) {
+          double value[4];
+          _mm256_storeu_pd(value, kept);
+          double pixel = 0.0;
+          for (const double v : value) {
+            if (!(std::fabs(v) > kWindingResidue)) continue;
+            for (int j = 0; j < 4; ++j) pixel += v;
+          }
+          run_byte = round_byte(std::min(pixel * scale, 255.0));
+          run_coverage = kept;
         }
-        run_byte = round_byte(std::min(pixel * scale, 255.0));
-        run_coverage = kept;
       }
       // The runs inside and between a stroke's edges are a few to a few dozen pixels: whole words
       // of 32 bytes, the last reaching past the run into pixels of this row still to be written,
