@@ -486,6 +486,17 @@ void resolve_four_rows(float* const* rows, std::uint8_t* touched, int width, dou
 #endif
 
 #if defined(VESK_SCAN_WIDE_LANES)
+// next_touched 32 flags at a time: a stroke's runs between its edges are a few dozen pixels.
+__attribute__((target("avx2"))) int next_touched_wide(const std::uint8_t* flags, int from, int end) {
+  int i = from;
+  for (; i + 32 <= end; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(flags + i));
+    const auto zero = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
+    if (zero != 0xffffffffu) return i + std::countr_one(zero);
+  }
+  return next_touched(flags, i, end);
+}
+
 // resolve_four_rows with the four rows' sums and coverages in one AVX2 register, a row to a lane:
 // the same operations on each lane, so the same doubles and bytes.
 __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, std::uint8_t* touched, int width,
@@ -500,7 +511,7 @@ __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, 
   for (int px = 0; px < width;) {
     const std::uint8_t bits = touched[px];
     if (!bits) {
-      const int end = next_touched(touched, px + 1, width);
+      const int end = next_touched_wide(touched, px + 1, width);
       // A row adds nothing when its coverage is a residue, so the byte is a function of the
       // coverages with the residues taken as 0: the rounding crumbs past a stroke's far edge differ
       // from run to run, and keep the zero byte.
