@@ -54,12 +54,22 @@ std::optional<PixelRect> pixel_bounds(const Bounds& b, PixelRect within) {
 // Cells a pixel side for a stroke outline, which overlaps itself at every inner join.
 constexpr int kStrokeSamples = 4;
 
-CoverageMask fill_mask(std::span<const Polyline> outline, vesk_ui::FillRule rule, PixelRect rect, int samples = 1) {
+// The coverage of `outline` over `rect` into `mask`, whose values keep their storage when it is
+// large enough: the first w × h are written whole, any past them are left as they were.
+void resolve_mask(std::span<const Polyline> outline, vesk_ui::FillRule rule, PixelRect rect, int samples,
+                  CoverageMask& mask) {
   const int w = rect.x1 - rect.x0, h = rect.y1 - rect.y0;
   ScanConverter sc(w, h, samples);
   sc.polylines(outline, {-static_cast<double>(rect.x0), -static_cast<double>(rect.y0)});
-  CoverageMask mask{rect, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h)};
-  sc.resolve(rule, mask.values);
+  const std::size_t size = static_cast<std::size_t>(w) * h;
+  mask.rect = rect;
+  if (mask.values.size() < size) mask.values.resize(size);
+  sc.resolve(rule, std::span(mask.values.data(), size));
+}
+
+CoverageMask fill_mask(std::span<const Polyline> outline, vesk_ui::FillRule rule, PixelRect rect, int samples = 1) {
+  CoverageMask mask;
+  resolve_mask(outline, rule, rect, samples, mask);
   return mask;
 }
 
@@ -382,7 +392,10 @@ void rasterize_path(Target target, const PathDraw& draw, SceneBlend blend, const
                                      ? std::get<PathStyle::Fill>(draw.style.value).value
                                      : vesk_ui::FillRule::NonZero;
   const bool stroked = std::holds_alternative<PathStyle::Stroke>(draw.style.value);
-  const CoverageMask mask = fill_mask(*outline, rule, *rect, stroked ? kStrokeSamples : 1);
+  // A draw's mask is read only here, by rows over its rectangle: the thread keeps its storage from
+  // draw to draw rather than allocating and clearing it each time.
+  thread_local CoverageMask mask;
+  resolve_mask(*outline, rule, *rect, stroked ? kStrokeSamples : 1, mask);
 
   std::optional<GradientPaint> paint;
   if (gradient) {

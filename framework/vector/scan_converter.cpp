@@ -227,14 +227,15 @@ __attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, 
     const __m128 one_mask = _mm_castsi128_ps(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
         _mm256_castpd_si256(single), _mm256_set_epi32(7, 5, 3, 1, 6, 4, 2, 0))));
     const __m128i two_cells = _mm_cmpeq_epi32(last, _mm_add_epi32(first, _mm_set1_epi32(1)));
-    alignas(16) float add[4][4];
     alignas(16) int at[4];
-    _mm_store_ps(add[0], _mm_blendv_ps(_mm256_cvtpd_ps(_mm256_mul_pd(share0, _mm256_sub_pd(one, mid0))),
-                                       _mm256_cvtpd_ps(_mm256_mul_pd(dy, _mm256_sub_pd(one, fraction))), one_mask));
-    _mm_store_ps(add[1], _mm_blendv_ps(_mm256_cvtpd_ps(_mm256_mul_pd(share0, mid0)),
-                                       _mm256_cvtpd_ps(_mm256_mul_pd(dy, fraction)), one_mask));
-    _mm_store_ps(add[2], _mm_andnot_ps(one_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, _mm256_sub_pd(one, mid1)))));
-    _mm_store_ps(add[3], _mm_andnot_ps(one_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, mid1))));
+    // Per row: the parts of cells at, at + 1 (two of them, added in turn) and far; a one-cell row
+    // has its two parts in the first two and +0 in the others.
+    __m128 part0 = _mm_blendv_ps(_mm256_cvtpd_ps(_mm256_mul_pd(share0, _mm256_sub_pd(one, mid0))),
+                                 _mm256_cvtpd_ps(_mm256_mul_pd(dy, _mm256_sub_pd(one, fraction))), one_mask);
+    __m128 part1 = _mm_blendv_ps(_mm256_cvtpd_ps(_mm256_mul_pd(share0, mid0)),
+                                 _mm256_cvtpd_ps(_mm256_mul_pd(dy, fraction)), one_mask);
+    const __m128 part2 = _mm_andnot_ps(one_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, _mm256_sub_pd(one, mid1))));
+    __m128 part3 = _mm_andnot_ps(one_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, mid1)));
     _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_blendv_epi8(first, cell, _mm_castps_si128(one_mask)));
     const int valid_bits = _mm256_movemask_pd(valid);
     const int near_bits = _mm_movemask_ps(_mm_or_ps(one_mask, _mm_castsi128_ps(two_cells)));
@@ -243,13 +244,21 @@ __attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, 
     const std::size_t stride = static_cast<std::size_t>(columns) + 2;
     const std::size_t touched_stride = static_cast<std::size_t>(columns >> shift) + 2;
     const int near = valid_bits & near_bits, single_bits = _mm_movemask_ps(one_mask);
+    // A row's four cells from `at` take one vector load and store: (at, at + 1, at + 2, at + 3) add
+    // (first part, second, fourth, +0) and then (+0, third, +0, +0). Each cell takes its parts in
+    // the order above, and the +0s leave every other cell as it is (a cell never holds -0): a
+    // one-cell row's fourth part is +0, and its cell at + 1 takes the two +0s after its part, as
+    // before. Cells past a row's spares are the next row's first two, or the band's two spare
+    // cells past its last row.
+    __m128 zero4 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(part0, part1, part3, zero4);
+    const __m128 lane_first[4] = {part0, part1, part3, zero4};
+    const __m128 lane_second[4] = {_mm_insert_ps(part2, part2, 0x1d), _mm_insert_ps(part2, part2, 0x5d),
+                                   _mm_insert_ps(part2, part2, 0x9d), _mm_insert_ps(part2, part2, 0xdd)};
     for (int lane = 0; lane < 4; ++lane) {
       if (!((near >> lane) & 1)) continue;
-      const int c = at[lane];
-      float* cells = band.cells + static_cast<std::size_t>(row + lane) * stride;
-      cells[c] += add[0][lane];
-      cells[c + 1] = (cells[c + 1] + add[1][lane]) + add[2][lane];
-      cells[c + 2 - ((single_bits >> lane) & 1)] += add[3][lane];
+      float* cells = band.cells + static_cast<std::size_t>(row + lane) * stride + at[lane];
+      _mm_storeu_ps(cells, _mm_add_ps(_mm_add_ps(_mm_loadu_ps(cells), lane_first[lane]), lane_second[lane]));
     }
     // The pixels a row's piece marks are those of its cells, at, at + 1 and far (at + 1 or at + 2).
     // A group within one pixel row (four or more cells a side) gathers its rows' marks into one
@@ -477,6 +486,17 @@ void resolve_four_rows(float* const* rows, std::uint8_t* touched, int width, dou
 #endif
 
 #if defined(VESK_SCAN_WIDE_LANES)
+// next_touched 32 flags at a time: a stroke's runs between its edges are a few dozen pixels.
+__attribute__((target("avx2"))) int next_touched_wide(const std::uint8_t* flags, int from, int end) {
+  int i = from;
+  for (; i + 32 <= end; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(flags + i));
+    const auto zero = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
+    if (zero != 0xffffffffu) return i + std::countr_one(zero);
+  }
+  return next_touched(flags, i, end);
+}
+
 // resolve_four_rows with the four rows' sums and coverages in one AVX2 register, a row to a lane:
 // the same operations on each lane, so the same doubles and bytes.
 __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, std::uint8_t* touched, int width,
@@ -484,29 +504,41 @@ __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, 
   const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffll));
   const __m256d one = _mm256_set1_pd(1.0), residue = _mm256_set1_pd(kWindingResidue);
   __m256d running = _mm256_setzero_pd(), coverage = _mm256_setzero_pd();
-  // Zero coverage makes a zero byte.
-  __m256d run_coverage = _mm256_setzero_pd();
-  std::uint8_t run_byte = 0;
+  // The last two runs' coverages and bytes, the later first: a stroke's runs take turns inside
+  // and outside it, and the outside ones repeat zero coverage. Zero coverage makes a zero byte.
+  __m256d run_coverage = _mm256_setzero_pd(), earlier_coverage = _mm256_setzero_pd();
+  std::uint8_t run_byte = 0, earlier_byte = 0;
   for (int px = 0; px < width;) {
     const std::uint8_t bits = touched[px];
     if (!bits) {
-      const int end = next_touched(touched, px + 1, width);
+      const int end = next_touched_wide(touched, px + 1, width);
       // A row adds nothing when its coverage is a residue, so the byte is a function of the
       // coverages with the residues taken as 0: the rounding crumbs past a stroke's far edge differ
       // from run to run, and keep the zero byte.
       const __m256d kept = _mm256_and_pd(coverage, _mm256_cmp_pd(_mm256_and_pd(coverage, magnitude), residue, _CMP_GT_OQ));
       if (_mm256_movemask_pd(_mm256_cmp_pd(kept, run_coverage, _CMP_EQ_OQ)) != 15) {
-        double value[4];
-        _mm256_storeu_pd(value, kept);
-        double pixel = 0.0;
-        for (const double v : value) {
-          if (!(std::fabs(v) > kWindingResidue)) continue;
-          for (int j = 0; j < 4; ++j) pixel += v;
+        std::swap(run_coverage, earlier_coverage);
+        std::swap(run_byte, earlier_byte);
+        if (_mm256_movemask_pd(_mm256_cmp_pd(kept, run_coverage, _CMP_EQ_OQ)) != 15) {
+          double value[4];
+          _mm256_storeu_pd(value, kept);
+          double pixel = 0.0;
+          for (const double v : value) {
+            if (!(std::fabs(v) > kWindingResidue)) continue;
+            for (int j = 0; j < 4; ++j) pixel += v;
+          }
+          run_byte = round_byte(std::min(pixel * scale, 255.0));
+          run_coverage = kept;
         }
-        run_byte = round_byte(std::min(pixel * scale, 255.0));
-        run_coverage = kept;
       }
-      if (end - px <= 8) {
+      // The runs inside and between a stroke's edges are a few to a few dozen pixels: whole words
+      // of 32 bytes, the last reaching past the run into pixels of this row still to be written,
+      // rather than a loop of unforeseeable length or a call.
+      const int words = (end - px + 31) >> 5;
+      if (px + 32 * words <= width && words <= 4) {
+        const __m256i repeated = _mm256_set1_epi8(static_cast<char>(run_byte));
+        for (int k = 0; k < words; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + px + 32 * k), repeated);
+      } else if (end - px <= 8) {
         for (int x = px; x < end; ++x) o[x] = run_byte;
       } else {
         std::memset(o + px, run_byte, static_cast<std::size_t>(end - px));
@@ -599,7 +631,8 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out,
     std::fill(scratch.touched.begin(), scratch.touched.end(), std::uint8_t{0});
   }
   scratch.clear = false;
-  if (scratch.cells.size() < cell_stride * band_rows * s) scratch.cells.resize(cell_stride * band_rows * s, 0.0f);
+  // Two spare cells past the last row: a wide row's piece adds +0 to up to two cells past its own.
+  if (scratch.cells.size() < cell_stride * band_rows * s + 2) scratch.cells.resize(cell_stride * band_rows * s + 2, 0.0f);
   // Four spare flags past the last row: the wide rows' marks write a word that may reach past it.
   if (scratch.touched.size() < touched_stride * band_rows + 4) scratch.touched.resize(touched_stride * band_rows + 4, 0);
   std::vector<float>& cells = scratch.cells;

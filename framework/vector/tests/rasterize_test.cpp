@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "framework/vector/path_builder.h"
 
@@ -185,6 +186,52 @@ TEST(Blending, DestinationOutClearsAlphaAndSourceOverMixes) {
   EXPECT_EQ(multiply_coverage(255, 255), 255);
   EXPECT_EQ(multiply_coverage(128, 255), 128);
   EXPECT_EQ(multiply_coverage(128, 128), 64);
+}
+
+// A thread keeps a draw's mask storage from draw to draw: a draw after others (larger, smaller,
+// stroked, filled, painting every byte of the storage) paints as it does on a thread of its own.
+TEST(RenderVectorItems, ADrawPaintsTheSameAfterOtherDraws) {
+  Stroke miter{5, vesk_ui::LineJoin::Miter, 4, vesk_ui::LineCap::Butt, std::nullopt};
+  Stroke round{3, vesk_ui::LineJoin::Round, 4, vesk_ui::LineCap::Round, std::nullopt};
+  PathBuilder zig;
+  zig.move_to(3, 4);
+  for (int i = 1; i < 9; ++i) zig.line_to(3.0f + 7.0f * static_cast<float>(i), i % 2 ? 30.0f : 4.0f);
+  const VectorPath zigzag = zig.finish();
+  const auto stroked = [](VectorPath path, Stroke s, Srgba colour) {
+    return PathDraw{std::move(path), {PathStyle::Stroke{s}}, {PathPaint::Solid{colour}}, {}};
+  };
+  const PathDraw whole = fill(rect_path(0, 0, 64, 40), kRed);
+  const PathDraw small = fill(rect_path(10.5f, 12.25f, 9, 5), {0, 0.5f, 1, 0.75f});
+  const PathDraw zig_miter = stroked(zigzag, miter, kBlue);
+  const PathDraw zig_round = stroked(zigzag, round, {0.2f, 0.9f, 0.1f, 0.6f});
+  struct Case {
+    const char* name;
+    std::vector<PathDraw> before;
+    PathDraw draw;
+  };
+  const std::vector<Case> cases{
+      {"stroke after a whole-canvas fill", {whole}, zig_miter},
+      {"small fill after a stroke", {zig_round}, small},
+      {"stroke after a smaller fill", {small}, zig_round},
+      {"stroke after strokes and fills", {whole, zig_round, small}, zig_miter},
+  };
+  constexpr std::uint32_t w = 64, h = 40;
+  const auto paint = [](const std::vector<PathDraw>& draws) {
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4, 255);
+    VectorItems items;
+    for (const auto& d : draws) push_draw_item(items, d);
+    EXPECT_TRUE(render_vector_items(items, px, w, h));
+    return px;
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> alone;
+    std::thread([&] { alone = paint({c.draw}); }).join();
+    paint(c.before);
+    EXPECT_EQ(paint({c.draw}), alone) << c.name;
+    std::size_t painted = 0;
+    for (std::size_t i = 0; i < alone.size(); i += 4) painted += alone[i] != 255 || alone[i + 1] != 255 || alone[i + 2] != 255;
+    EXPECT_GT(painted, 0u) << c.name;
+  }
 }
 
 TEST(ClipPathMask, BoundsFollowTheCurveNotItsControlPoints) {

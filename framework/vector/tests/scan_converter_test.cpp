@@ -90,5 +90,52 @@ TEST(ScanConverterLanes, WideRowsGiveTheSameCoverageAsOneRowAtATime) {
   }
 }
 
+// The runs between a stroke's edges of every length: a few pixels, dozens, past a hundred, up to
+// the mask's right side at widths that are not whole words; runs taking turns among several
+// coverages (shallow edges inside a pixel row); pieces in the last cells of a row and of a band.
+TEST(ScanConverterLanes, WideRunsOfEveryLengthGiveTheSameCoverage) {
+  if (!scan_converter_has_wide_lanes()) GTEST_SKIP() << "no wider registers on this processor";
+  struct Case {
+    const char* name;
+    VectorPath path;
+    Stroke stroke;
+    int w, h;
+  };
+  const Stroke thin{1.5f, vesk_ui::LineJoin::Miter, 4, vesk_ui::LineCap::Butt, std::nullopt};
+  const Stroke wide{14, vesk_ui::LineJoin::Round, 4, vesk_ui::LineCap::Square, std::nullopt};
+  PathBuilder bars;
+  for (const float x : {2.0f, 9.0f, 40.0f, 181.0f, 318.5f}) {
+    bars.move_to(x, 1);
+    bars.line_to(x + 3, 37);
+  }
+  const VectorPath sparse = bars.finish();
+  PathBuilder edge;
+  edge.move_to(0, 0);
+  edge.line_to(97, 9);
+  edge.line_to(97, 23);
+  edge.line_to(2, 31);
+  const VectorPath right_side = edge.finish();
+  const std::vector<Case> cases{
+      {"bars far apart", sparse, thin, 323, 40},
+      {"bars far apart, wide", sparse, wide, 333, 39},
+      {"steep zigzag", zigzag(3, 2, 29, 34, 12), wide, 331, 41},
+      {"shallow zigzag", zigzag(0, 4, 61, 5, 6), thin, 301, 13},
+      {"against the right side", right_side, wide, 97, 32},
+      {"beyond the right side", right_side, thin, 95, 33},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Polyline> outline = flatten_path(stroke_outline(c.path, c.stroke, 0.005).elements(), 0.005);
+    for (const int samples : {2, 4, 8}) {
+      for (const Point offset : {Point{0, 0}, Point{0.375, 0.625}}) {
+        const BothMasks masks = both_masks(outline, c.w, c.h, samples, FillRule::NonZero, offset);
+        int partial = 0;
+        for (const std::uint8_t v : masks.narrow) partial += v != 0 && v != 255;
+        EXPECT_GT(partial, 0) << c.name;
+        EXPECT_EQ(masks.wide, masks.narrow) << c.name << ", " << samples << " cells a side, offset " << offset.x;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vesk_vector
