@@ -247,14 +247,12 @@ template <class DestinationColumn>
                                                      std::uint32_t caller_drops = EdgeMove::kDropped) {
   auto [from, to] = archetypes.pair_mut(source, destination);
   vesk::check_index(row, from.entities.size());
-  // The entity lists and locations first: the destination's append, the one step here that may
-  // fail, then changes nothing, and the loop below keeps fewer values alive across its calls.
-  const auto new_row = static_cast<std::uint32_t>(to.entities.size());
-  to.entities.push_back(entity);
-  from.entities[row] = from.entities.back();
-  from.entities.pop_back();
-  if (row < from.entities.size()) entities.set_location(from.entities[row].index, source.index, row);
-  entities.set_location(entity.index, destination.index, new_row);
+  // Room for the destination's entry first, growing as push_back would: its append, after the
+  // columns, then cannot fail, and a failing room changes nothing. The lists and locations change
+  // only after the columns, so a column whose move fails first leaves the entity where it was.
+  if (to.entities.size() == to.entities.capacity()) {
+    to.entities.reserve(std::max<std::size_t>(to.entities.size() + 1, 2 * to.entities.capacity()));
+  }
   // A column's row move leaves the column lists as they are, so they are read once: the calls in
   // the loop would otherwise make every column reload them, one dependent load after another.
   const std::size_t column_count = from.columns.size();
@@ -269,6 +267,12 @@ template <class DestinationColumn>
       from_columns[k]->swap_remove(row, now);
     }
   }
+  const auto new_row = static_cast<std::uint32_t>(to.entities.size());
+  to.entities.push_back(entity);
+  from.entities[row] = from.entities.back();
+  from.entities.pop_back();
+  if (row < from.entities.size()) entities.set_location(from.entities[row].index, source.index, row);
+  entities.set_location(entity.index, destination.index, new_row);
   return new_row;
 }
 

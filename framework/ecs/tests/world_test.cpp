@@ -255,6 +255,51 @@ TEST(StructuralChanges, ThrowingInsertLeavesTheEntityWhereItWas) {
   EXPECT_EQ(world.get<Slot<0>>(e)->value, 1.0f);
 }
 
+// A removal whose row move stops at the first column it carries (a value whose move throws) leaves
+// the entity in its archetype with every row it had, along a planned edge and along a searched one.
+TEST(StructuralChanges, ARowMoveStoppedAtItsFirstColumnLeavesTheEntityWhereItWas) {
+  struct Case {
+    const char* name;
+    std::function<void(World&, EntityId, EntityId)> add;  // gives an entity what the removal takes
+    std::function<void(World&, EntityId)> remove;         // throws
+  };
+  const std::vector<Case> cases = {
+      {"a fragment", [](World& world, EntityId e, EntityId) { ASSERT_TRUE(world.insert(e, Slot<0>{2.0f})); },
+       [](World& world, EntityId e) { (void)world.remove<Slot<0>>(e); }},
+      {"a relation pair",
+       [](World& world, EntityId e, EntityId target) { ASSERT_TRUE(world.insert_pair<test::Likes>(e, target)); },
+       [](World& world, EntityId e) {
+         const auto& signature = world.archetypes()[archetype_of(world, e)].signature;
+         (void)world.remove_pair(e, signature.back());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World world;
+    world.register_fragment<test::Fragile>();  // the first column of every archetype holding it
+    world.register_relation<test::Likes>(CleanupPolicy::remove_relation);
+    const EntityId e = world.spawn(test::Fragile{false});
+    const EntityId last = world.spawn(test::Fragile{false});
+    const EntityId target = world.spawn();
+    c.add(world, e, target);
+    c.add(world, last, target);
+    const ArchetypeId before = archetype_of(world, e);
+    const std::uint32_t row = world.entities().slots()[e.index].row;
+    world.get_mut<test::Fragile>(e)->fail = true;
+    EXPECT_THROW(c.remove(world, e), std::runtime_error);
+    EXPECT_EQ(archetype_of(world, e), before);
+    EXPECT_EQ(world.entities().slots()[e.index].row, row);
+    EXPECT_EQ(archetype_of(world, last), before);
+    for (const Archetype& archetype : world.archetypes().archetypes()) {
+      for (const auto& column : archetype.columns) EXPECT_EQ(column->len(), archetype.entities.size());
+    }
+    world.get_mut<test::Fragile>(e)->fail = false;
+    c.remove(world, e);
+    EXPECT_NE(archetype_of(world, e), before);
+    EXPECT_NE(world.get<test::Fragile>(e), nullptr);
+  }
+}
+
 // Insert and remove move along plans cached per (archetype, fragment) when first used. Whatever
 // the world does after that (new fragment types, new archetypes, which move every archetype record,
 // hooks, hooks that move other entities), a later move along a cached plan must land where a new
