@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -26,7 +27,8 @@ namespace {
 constexpr std::size_t kPauseAbove = 1 << 20;
 constexpr std::size_t kResumeBelow = 256 << 10;
 
-std::string_view trim(std::string_view s) {
+// Inlined: a received head calls it for every line and every field name.
+[[gnu::always_inline]] inline std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) {
     s.remove_prefix(1);
   }
@@ -37,7 +39,7 @@ std::string_view trim(std::string_view s) {
 }
 
 // What may not end a received header's value: a blank, or a control byte, which is blanked.
-bool is_blank_or_control(char c) { return c == ' ' || c == '\t' || is_blanked_control(c); }
+[[gnu::always_inline]] inline bool is_blank_or_control(char c) { return c == ' ' || c == '\t' || is_blanked_control(c); }
 
 // Differing Content-Length values (in several fields or in one list) leave the body's length
 // unknown (RFC 9112, 6.3): reading by either value could take part of the next response as this
@@ -314,7 +316,7 @@ size_t Transfer::on_header(char* data, size_t size, size_t count, void* handle) 
       self->view_.version = version == CURL_HTTP_VERSION_2_0 ? "2" : version == CURL_HTTP_VERSION_1_0 ? "1.0" : "1.1";
     }
     self->wake();
-  } else if (text.starts_with("HTTP/")) {
+  } else if (text.size() >= 5 && std::memcmp(text.data(), "HTTP/", 5) == 0) {  // a status line
     self->pending_headers_.clear();
   } else if (auto colon = text.find(':'); colon != std::string_view::npos) {
     // Room for a usual head at once rather than growing field by field.
