@@ -24,8 +24,7 @@ bool is_valid_header_value(std::string_view value) {
 
 void blank_control_characters(std::string& value) {
   for (char& c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && byte != '\t') || byte == 0x7f) c = ' ';
+    if (is_blanked_control(c)) c = ' ';
   }
 }
 

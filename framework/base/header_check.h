@@ -20,6 +20,12 @@ bool is_valid_header_value(std::string_view value);
 // a header it passes the value on in.
 void blank_control_characters(std::string& value);
 
+// A byte that blank_control_characters replaces.
+constexpr bool is_blanked_control(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte < 0x20 && byte != '\t') || byte == 0x7f;
+}
+
 // Why the header cannot be sent, or nothing when it can. The value itself is never part of the
 // text: it may be a credential.
 std::optional<std::string> header_problem(std::string_view name, std::string_view value);

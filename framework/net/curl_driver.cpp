@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -26,7 +27,8 @@ namespace {
 constexpr std::size_t kPauseAbove = 1 << 20;
 constexpr std::size_t kResumeBelow = 256 << 10;
 
-std::string_view trim(std::string_view s) {
+// Inlined: a received head calls it for every line and every field name.
+[[gnu::always_inline]] inline std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) {
     s.remove_prefix(1);
   }
@@ -35,6 +37,9 @@ std::string_view trim(std::string_view s) {
   }
   return s;
 }
+
+// What may not end a received header's value: a blank, or a control byte, which is blanked.
+[[gnu::always_inline]] inline bool is_blank_or_control(char c) { return c == ' ' || c == '\t' || is_blanked_control(c); }
 
 // Differing Content-Length values (in several fields or in one list) leave the body's length
 // unknown (RFC 9112, 6.3): reading by either value could take part of the next response as this
@@ -232,7 +237,9 @@ std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, Htt
   handle_->configured = true;
   handle_->transfer = this;
   handle_->error[0] = '\0';
-  request_options_ = request.method != "GET" || !request.headers.empty() ||
+  // Compared as views: against a literal's pointer, each comparison would first measure it.
+  const std::string_view method = request.method;
+  request_options_ = method != "GET" || !request.headers.empty() ||
                      !std::holds_alternative<std::monostate>(request.body);
   // Every request text stays with the transfer: libcurl keeps pointers to some of them.
   body_.clear();
@@ -242,7 +249,7 @@ std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, Htt
     if (curl_easy_setopt(e, CURLOPT_URL, request.url.c_str()) != CURLE_OK) return invalid("invalid URL");
     handle_->url = request.url;
   }
-  if (request.method == "HEAD") curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  if (method == "HEAD") curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
 
   const bool has_content_type = find_header(request.headers, "content-type") != nullptr;
   auto* raw = std::get_if<std::string>(&request.body);
@@ -274,19 +281,19 @@ std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, Htt
   }
   if (header_list_) curl_easy_setopt(e, CURLOPT_HTTPHEADER, header_list_);
   // CUSTOMREQUEST keeps a pointer: keep the method text alive with the transfer.
+  const bool custom_method = method != "GET" && method != "HEAD";
   method_ = std::move(request.method);
-  if (method_ != "GET" && method_ != "HEAD") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method_.c_str());
+  if (custom_method) curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method_.c_str());
   return std::nullopt;
 }
 
 size_t Transfer::on_header(char* data, size_t size, size_t count, void* handle) {
   auto* self = static_cast<EasyHandle*>(handle)->transfer;
   if (!self) return 0;
-  const std::string_view line(data, size * count);
-  const auto text = trim(line);
   // The head is gathered on the driver's thread alone (the only one that writes head_done too);
   // the lock is taken once, to hand it to the reader.
   if (self->view_.head_done) return size * count;  // trailers
+  const auto text = trim(std::string_view(data, size * count));
   if (text.empty()) {
     long code = 0;
     curl_easy_getinfo(self->easy_, CURLINFO_RESPONSE_CODE, &code);
@@ -309,19 +316,20 @@ size_t Transfer::on_header(char* data, size_t size, size_t count, void* handle) 
       self->view_.version = version == CURL_HTTP_VERSION_2_0 ? "2" : version == CURL_HTTP_VERSION_1_0 ? "1.0" : "1.1";
     }
     self->wake();
-  } else if (text.starts_with("HTTP/")) {
+  } else if (text.size() >= 5 && std::memcmp(text.data(), "HTTP/", 5) == 0) {  // a status line
     self->pending_headers_.clear();
   } else if (auto colon = text.find(':'); colon != std::string_view::npos) {
     // Room for a usual head at once rather than growing field by field.
     if (self->pending_headers_.empty()) self->pending_headers_.reserve(8);
-    // Blanked before the trim, so that a control byte at either end leaves no space behind. Both
-    // are done in place: the field's value is made once.
-    Header field{std::string(trim(text.substr(0, colon))), std::string(text.substr(colon + 1))};
-    blank_control_characters(field.value);
-    const std::string_view kept = trim(field.value);
-    const auto front = static_cast<std::size_t>(kept.data() - field.value.data());
-    field.value.erase(front + kept.size()).erase(0, front);
-    self->pending_headers_.push_back(std::move(field));
+    // A control byte is blanked, so one at either end leaves no space behind: the value keeps
+    // what lies between the first and the last byte that is neither blank nor control, and only
+    // the control bytes within it are blanked (none, usually).
+    std::string_view value = text.substr(colon + 1);
+    while (!value.empty() && is_blank_or_control(value.front())) value.remove_prefix(1);
+    while (!value.empty() && is_blank_or_control(value.back())) value.remove_suffix(1);
+    auto& field =
+        self->pending_headers_.emplace_back(Header{std::string(trim(text.substr(0, colon))), std::string(value)});
+    if (std::any_of(value.begin(), value.end(), is_blanked_control)) blank_control_characters(field.value);
   }
   return size * count;
 }

@@ -6,6 +6,7 @@ namespace vesk_net {
 
 using vesk::blank_control_characters;
 using vesk::header_problem;
+using vesk::is_blanked_control;
 using vesk::is_valid_header_name;
 using vesk::is_valid_header_value;
 

@@ -362,6 +362,29 @@ TEST_F(HttpClientTest, ControlBytesInResponseHeaderValuesBecomeSpaces) {
   }
 }
 
+// Blanks and control bytes mixed at either end of a value all go, however they alternate; those
+// between its first and last visible byte stay (control bytes as spaces).
+TEST_F(HttpClientTest, ResponseHeaderValuesLoseBlanksAndControlBytesAtBothEnds) {
+  const std::pair<std::string, std::string> cases[] = {
+      {" \x01\ta b\x7f \t", "a b"},
+      {"\x02 \x03", ""},
+      {"\t a \x01 b \t", "a   b"},
+      {"\x1f\x1fz", "z"},
+  };
+  vesk_loopback::HeaderList sent;
+  for (std::size_t i = 0; i < std::size(cases); ++i) sent.emplace_back(fmt::format("X-Ends-{}", i), cases[i].first);
+  HttpServer server({.replies = {HttpReply{.headers = sent, .body = "ok"}}});
+  auto out = runtime->block_on(exchange(client(), HttpRequest::get(server.url("/")))).value();
+  ASSERT_FALSE(out.error) << out.error->message;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const auto got = std::find_if(out.headers.begin(), out.headers.end(),
+                                   [&](const vesk_net::Header& h) { return h.name == fmt::format("X-Ends-{}", i); });
+    ASSERT_NE(got, out.headers.end());
+    EXPECT_EQ(got->value, cases[i].second);
+  }
+}
+
 TEST_F(HttpClientTest, WhiteSpaceOrLineBreaksInTheUrlFailBeforeAnythingIsSent) {
   HttpServer server;
   auto c = client();
