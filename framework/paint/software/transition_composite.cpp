@@ -161,17 +161,21 @@ __attribute__((target("avx2"))) std::array<TransitionPixel, 2> crossfade_two(con
 // alpha is 0.
 void direct_texel_row(std::span<const std::uint8_t> layer, std::uint32_t width, const DirectPlacement& direct,
                       std::uint64_t x0, std::uint64_t row, std::uint32_t* words, std::size_t count) {
-  std::fill(words, words + count, 0u);
   const std::int64_t ty = static_cast<std::int64_t>(row) - direct.dy;
-  if (ty < direct.top || ty >= direct.bottom) return;
   const std::int64_t first_tx = static_cast<std::int64_t>(x0) - direct.dx;
   const std::int64_t from = std::max(first_tx, direct.left), to = std::min(first_tx + static_cast<std::int64_t>(count), direct.right);
-  if (to <= from) return;
+  if (ty < direct.top || ty >= direct.bottom || to <= from) {
+    std::fill(words, words + count, 0u);
+    return;
+  }
+  std::fill(words, words + (from - first_tx), 0u);
+  std::fill(words + (to - first_tx), words + count, 0u);
   const std::uint8_t* texels = layer.data() + (static_cast<std::size_t>(ty) * width + static_cast<std::size_t>(from)) * 4;
   std::uint32_t* into = words + (from - first_tx);
-  std::memcpy(into, texels, static_cast<std::size_t>(to - from) * 4);
   for (std::int64_t i = 0; i < to - from; ++i) {
-    if ((into[i] >> 24) == 0) into[i] = 0;
+    std::uint32_t word;
+    std::memcpy(&word, texels + 4 * i, 4);
+    into[i] = (word >> 24) == 0 ? 0u : word;
   }
 }
 
