@@ -179,11 +179,20 @@ void direct_texel_row(std::span<const std::uint8_t> layer, std::uint32_t width, 
   }
 }
 
+// A translucent pixel's blend kept for reuse: what was written over what, and where.
+struct KeptBlend {
+  std::uint32_t packed = 0, under = 0, result = 0;
+  const std::uint8_t* at = nullptr;  // the pixel first blended; null while unused
+  bool known = false;                // whether `result` holds its bytes yet
+};
+constexpr int kKeptBlendBits = 10;
+
 // composite_transition's crossfade where both placements read texels directly and the registers
 // hold two pixels: each row's texel words gathered once, then pixels taken two at a time. A
 // pixel's result is a function of its two texels (and, translucent, of the pixel under it), so
 // pairs where both scenes are clear are skipped, a pair repeating the last pair's texels takes
-// its results, and a translucent result over the pixel value of the last blend takes that blend.
+// its results, and a translucent result over a pixel value it was blended over before takes that
+// blend.
 void crossfade_direct_rows(const TransitionParams& params, const PixelTarget& target, PixelRect rect,
                            std::uint32_t width, std::span<const std::uint8_t> outgoing, const DirectPlacement& direct_out,
                            std::span<const std::uint8_t> incoming, const DirectPlacement& direct_in) {
@@ -192,9 +201,9 @@ void crossfade_direct_rows(const TransitionParams& params, const PixelTarget& ta
   bool have_pair = false;
   std::uint64_t pair_out = 0, pair_in = 0;
   std::array<TransitionPixel, 2> pair_pixels{};
-  bool have_blend = false, blend_known = false;
-  std::uint32_t blend_packed = 0, blend_under = 0, blend_result = 0;
-  const std::uint8_t* blend_at = nullptr;
+  // The translucent results met, over the pixel values they met, by a hash of the two: a shadow
+  // or an edge repeats a few hundred of them over and over.
+  std::vector<KeptBlend> blends(std::size_t{1} << kKeptBlendBits);
   for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
     std::uint8_t* line = target.at(rect.x, static_cast<std::uint32_t>(row));
     if (line == nullptr || target.at(static_cast<std::uint32_t>(rect.right() - 1), static_cast<std::uint32_t>(row)) == nullptr) {
@@ -224,16 +233,17 @@ void crossfade_direct_rows(const TransitionParams& params, const PixelTarget& ta
         }
         std::uint32_t under;
         std::memcpy(&under, p, 4);
-        if (!have_blend || pixel.packed != blend_packed || under != blend_under) {
+        KeptBlend& kept = blends[((pixel.packed ^ (under * 0x9e3779b1u)) * 0x85ebca6bu) >> (32 - kKeptBlendBits)];
+        if (kept.at == nullptr || pixel.packed != kept.packed || under != kept.under) {
           write_pixel(p, pixel.packed);
-          have_blend = true, blend_packed = pixel.packed, blend_under = under;
-          blend_at = p, blend_known = false;
+          kept = {pixel.packed, under, 0, p, false};
           continue;
         }
-        // The blend's bytes are read back once, when a pixel first repeats it: write_pixel stores
-        // byte by byte, and a word read straight after waits for those stores to land.
-        if (!blend_known) std::memcpy(&blend_result, blend_at, 4), blend_known = true;
-        std::memcpy(p, &blend_result, 4);
+        // A blend's bytes are read back once, when a pixel first repeats it: write_pixel stores
+        // byte by byte, and a word read straight after waits for those stores to land. Every
+        // pixel is written once, so the first one blended still holds them.
+        if (!kept.known) std::memcpy(&kept.result, kept.at, 4), kept.known = true;
+        std::memcpy(p, &kept.result, 4);
       }
     }
   }
