@@ -565,7 +565,7 @@ void SoftwareCanvas::execute(const PaintOp& op) {
         } else if constexpr (std::is_same_v<Kind, PaintOp::RadialRect>) {
           radial_rect(t, clip, *o.spec);
         } else if constexpr (std::is_same_v<Kind, PaintOp::BackdropBlur>) {
-          backdrop_blur(t, clip, o, blur_buffers);
+          backdrop_blur(t, clip, o, backdrop_blur_buffers);
         } else if constexpr (std::is_same_v<Kind, PaintOp::TiltShift>) {
           tilt_shift(t, clip, o);
         } else if constexpr (std::is_same_v<Kind, PaintOp::Line>) {
