@@ -214,6 +214,43 @@ TEST(Blurs, BackdropBlurReplacesOnlyThePixelsInsideItsRoundedRect) {
   }
 }
 
+TEST(Blurs, FramesDrawnOneAfterAnotherMatchTheirFreshDrawing) {
+  // One canvas keeps the enlarged frame of a list drawn with a margin and the blurs' buffers from
+  // frame to frame. Frames that draw into the margin (shapes past the edge, under a blurred
+  // layer), margins of other sizes (another blur; the same byte count laid out otherwise), a
+  // backdrop blur before and after a layer's, and a frame with no margin: each must equal the
+  // same frame on a fresh canvas.
+  const auto layer = [](float sigma, float x) {
+    return std::vector<PaintOp>{PaintOp::effect_push(vesk_ui::EffectGroup::blur(-10, -10, 60, 40, sigma)),
+                                PaintOp::FillRect{x, -6, 14, 30, 2, {0.9f, 0.2f, 0.3f, 0.8f}},
+                                PaintOp::FillRect{-5, 12, 50, 6, 0, {0.1f, 0.6f, 0.9f, 1.0f}}, PaintOp::EffectPop{}};
+  };
+  const auto with_backdrop = [](std::vector<PaintOp> ops, bool first) {
+    const PaintOp backdrop = PaintOp::BackdropBlur{-6, -4, 24, 16, 3, 2.5f};  // past the edge, into the margin
+    if (first) ops.insert(ops.begin(), backdrop); else ops.push_back(backdrop);
+    return ops;
+  };
+  const std::vector<std::vector<PaintOp>> frames{
+      layer(3, 30),
+      layer(3, -8),
+      with_backdrop(layer(3, 20), true),  // the backdrop reads the margin the last frame drew in
+      with_backdrop(layer(5, 2), false),
+      {PaintOp::FillRect{1, 1, 8, 8, 0, {0.3f, 0.3f, 0.3f, 1.0f}}},
+      layer(3, 12),
+      with_backdrop(layer(3, -4), false),
+  };
+  const auto painted = [] { return testing::filled(36, 22, {200, 180, 40, 255}); };
+  SoftwareCanvas reused = painted();
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "frame " << i);
+    reused.pixels = painted().pixels;
+    reused.draw_ops(frames[i]);
+    SoftwareCanvas fresh = painted();
+    fresh.draw_ops(frames[i]);
+    EXPECT_EQ(reused.pixels, fresh.pixels);
+  }
+}
+
 TEST(Blurs, TiltShiftKeepsTheBandThroughItsCentreSharp) {
   const SoftwareCanvas before = striped(20, 20);
   struct Case {
