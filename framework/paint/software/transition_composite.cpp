@@ -141,9 +141,8 @@ __attribute__((target("avx2"))) std::array<TransitionPixel, 2> crossfade_two(con
                                      _mm256_set1_ps(1.0f));
   const __m256 quotient = _mm256_div_ps(_mm256_blend_ps(c, alpha, 0x88), alpha);
   const __m256 unit = _mm256_min_ps(_mm256_max_ps(quotient, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
-  const __m256i colour = rounded_lanes(_mm256_mul_ps(unit, _mm256_set1_ps(255.0f)));
-  const __m256i alpha_byte = rounded_lanes(_mm256_mul_ps(alpha, _mm256_set1_ps(255.0f)));
-  const __m256i lanes = _mm256_blend_epi32(colour, alpha_byte, 0x88);
+  // The colour lanes and the alpha lane round alike, so one rounding takes both.
+  const __m256i lanes = rounded_lanes(_mm256_mul_ps(_mm256_blend_ps(unit, alpha, 0x88), _mm256_set1_ps(255.0f)));
   const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(lanes, lanes), _mm256_setzero_si256());
   const auto first = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes)));
   const auto second = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
