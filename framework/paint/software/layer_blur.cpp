@@ -359,14 +359,28 @@ __attribute__((target("avx2"))) bool flat_runs_pass(const SeparateRows& rows, co
     if (2 * std::uint64_t{r} + 1 > 513) return false;
     reach += r;
   }
+  const auto word = [](const std::uint8_t* row, std::uint32_t i) {
+    std::uint32_t v;
+    std::memcpy(&v, row + 4 * std::size_t{i}, 4);
+    return v;
+  };
+  // Pairs compared eight bytes at a time: the two rows' words side by side.
+  const auto pair = [&](std::uint32_t i) { return (std::uint64_t{word(b, i)} << 32) | word(a, i); };
   const std::vector<FlatStretch> kept = flat_stretches(n, reach, std::max(reach, 1u), [&](std::uint32_t i, std::uint32_t j) {
-    return std::memcmp(a + 4 * std::size_t{i}, a + 4 * std::size_t{j}, 4) == 0 &&
-           std::memcmp(b + 4 * std::size_t{i}, b + 4 * std::size_t{j}, 4) == 0;
+    return pair(i) == pair(j);
   });
   if (kept.empty()) return false;
   const SeparateRows& out = rows;
+  // A kept stretch lies in one run: its pixels all take the run's values.
   for (const FlatStretch& k : kept) {
-    for (std::uint32_t i = k.from; i < k.to; ++i) out.store(i, PairedRows{premultiplied}.load(i));
+    out.store(k.from, PairedRows{premultiplied}.load(k.from));
+    std::uint64_t first, second;
+    std::memcpy(&first, out.a + 4 * std::size_t{k.from}, 8);
+    std::memcpy(&second, out.b + 4 * std::size_t{k.from}, 8);
+    for (std::uint32_t i = k.from + 1; i < k.to; ++i) {
+      std::memcpy(out.a + 4 * std::size_t{i}, &first, 8);
+      std::memcpy(out.b + 4 * std::size_t{i}, &second, 8);
+    }
   }
   // The stretches between the kept ones, each widened by the reach of the passes after.
   std::uint32_t at = 0;
