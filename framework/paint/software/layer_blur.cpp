@@ -343,7 +343,8 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> pass_ranges(const std::vect
   return ranges;
 }
 
-// Where the two rows hold long runs of one pixel pair: every pass's mean over a window of one
+// Where the two rows (straight bytes, premultiplied into `premultiplied` as far as the passes read
+// them) hold long runs of one pixel pair: every pass's mean over a window of one
 // value c is c again (the sum c w is exact below 2^24, and c (1 + e) with |e| under 2^-22, plus a
 // half, truncates to c for c up to 255 x 128), so a pixel whose reach of all the passes (clamped
 // at the row's ends) lies in one run keeps its premultiplied values, and the passes need running
@@ -373,13 +374,16 @@ __attribute__((target("avx2"))) bool flat_runs_pass(const SeparateRows& rows, co
   const SeparateRows& out = rows;
   // A kept stretch lies in one run: its pixels all take the run's values.
   for (const FlatStretch& k : kept) {
+    premultiply_two_rows(a + 4 * std::size_t{k.from}, b + 4 * std::size_t{k.from}, premultiplied + 8 * std::size_t{k.from}, 1);
     out.store(k.from, PairedRows{premultiplied}.load(k.from));
+    std::int16_t* const row_a = out.a;
+    std::int16_t* const row_b = out.b;
     std::uint64_t first, second;
-    std::memcpy(&first, out.a + 4 * std::size_t{k.from}, 8);
-    std::memcpy(&second, out.b + 4 * std::size_t{k.from}, 8);
-    for (std::uint32_t i = k.from + 1; i < k.to; ++i) {
-      std::memcpy(out.a + 4 * std::size_t{i}, &first, 8);
-      std::memcpy(out.b + 4 * std::size_t{i}, &second, 8);
+    std::memcpy(&first, row_a + 4 * std::size_t{k.from}, 8);
+    std::memcpy(&second, row_b + 4 * std::size_t{k.from}, 8);
+    for (std::size_t i = k.from + 1, end = k.to; i < end; ++i) {
+      std::memcpy(row_a + 4 * i, &first, 8);
+      std::memcpy(row_b + 4 * i, &second, 8);
     }
   }
   // The stretches between the kept ones, each widened by the reach of the passes after.
@@ -388,6 +392,12 @@ __attribute__((target("avx2"))) bool flat_runs_pass(const SeparateRows& rows, co
     const std::uint32_t to = k < kept.size() ? kept[k].from : n;
     if (at < to) {
       const auto ranges = pass_ranges(radii, n, at, to);
+      // Only the pixels the first pass reads are premultiplied.
+      const std::uint32_t read_from = ranges[0].first > radii.front() ? ranges[0].first - radii.front() : 0;
+      const auto read_to =
+          static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{ranges[0].second} + radii.front() + 1, n));
+      premultiply_two_rows(a + 4 * std::size_t{read_from}, b + 4 * std::size_t{read_from},
+                           premultiplied + 8 * std::size_t{read_from}, read_to - read_from);
       std::int32_t* from_buffer = premultiplied;
       for (std::size_t pass = 0; pass < radii.size(); ++pass) {
         const auto [lo, hi] = ranges[pass];
@@ -428,11 +438,11 @@ __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& im
     std::int16_t* row_a = image.values.data() + y * row_values;
     const SeparateRows rows{row_a, row_a + row_values};
     if (rgba != nullptr) {
-      premultiply_two_rows(rgba + y * rgba_stride, rgba + (y + 1) * rgba_stride, premultiplied.data(), w);
       if (flat_runs_pass(rows, rgba + y * rgba_stride, rgba + (y + 1) * rgba_stride, premultiplied.data(), w, radii,
                          first.data(), second.data())) {
         continue;
       }
+      premultiply_two_rows(rgba + y * rgba_stride, rgba + (y + 1) * rgba_stride, premultiplied.data(), w);
       box_two_rows(PairedRows{premultiplied.data()}, PairedRows{first.data()}, w, radii[0]);
     } else {
       box_two_rows(rows, PairedRows{first.data()}, w, radii[0]);
