@@ -315,12 +315,12 @@ __attribute__((target("avx2"))) void premultiply_row(const std::uint8_t* rgba, s
 struct FlatStretch {
   std::uint32_t from, to;
 };
-template <class Same>
-std::vector<FlatStretch> flat_stretches(std::uint32_t n, std::uint32_t reach, std::uint32_t least, Same same) {
+// `run_end(start)` is the end of the run from `start`: the first element after it unlike it, or n.
+template <class RunEnd>
+std::vector<FlatStretch> flat_stretches(std::uint32_t n, std::uint32_t reach, std::uint32_t least, RunEnd run_end) {
   std::vector<FlatStretch> kept;
   for (std::uint32_t start = 0; start < n;) {
-    std::uint32_t end = start + 1;
-    while (end < n && same(end, start)) ++end;
+    const std::uint32_t end = run_end(start);
     const std::uint64_t from = start == 0 ? 0 : std::uint64_t{start} + reach;
     const std::uint64_t to = end == n ? n : (end > reach ? end - reach : 0);
     if (from < to && to - from >= least) kept.push_back({static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to)});
@@ -343,6 +343,30 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> pass_ranges(const std::vect
   return ranges;
 }
 
+// The end of the run of equal pixel pairs of rows a and b (n pixels each) from `start`: eight
+// pixels of each row compared at a time, then one by one.
+__attribute__((target("avx2"))) std::uint32_t pair_run_end(const std::uint8_t* a, const std::uint8_t* b,
+                                                           std::uint32_t n, std::uint32_t start) {
+  std::uint32_t first_a, first_b;
+  std::memcpy(&first_a, a + 4 * std::size_t{start}, 4);
+  std::memcpy(&first_b, b + 4 * std::size_t{start}, 4);
+  const __m256i want_a = _mm256_set1_epi32(static_cast<int>(first_a));
+  const __m256i want_b = _mm256_set1_epi32(static_cast<int>(first_b));
+  std::uint32_t end = start + 1;
+  for (; end + 8 <= n; end += 8) {
+    const __m256i at_a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 4 * std::size_t{end}));
+    const __m256i at_b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 4 * std::size_t{end}));
+    const __m256i equal = _mm256_and_si256(_mm256_cmpeq_epi32(at_a, want_a), _mm256_cmpeq_epi32(at_b, want_b));
+    if (_mm256_movemask_epi8(equal) != -1) break;
+  }
+  for (; end < n; ++end) {
+    if (std::memcmp(a + 4 * std::size_t{end}, &first_a, 4) != 0 || std::memcmp(b + 4 * std::size_t{end}, &first_b, 4) != 0) {
+      break;
+    }
+  }
+  return end;
+}
+
 // Where the two rows (straight bytes, premultiplied into `premultiplied` as far as the passes read
 // them) hold long runs of one pixel pair: every pass's mean over a window of one
 // value c is c again (the sum c w is exact below 2^24, and c (1 + e) with |e| under 2^-22, plus a
@@ -360,15 +384,8 @@ __attribute__((target("avx2"))) bool flat_runs_pass(const SeparateRows& rows, co
     if (2 * std::uint64_t{r} + 1 > 513) return false;
     reach += r;
   }
-  const auto word = [](const std::uint8_t* row, std::uint32_t i) {
-    std::uint32_t v;
-    std::memcpy(&v, row + 4 * std::size_t{i}, 4);
-    return v;
-  };
-  // Pairs compared eight bytes at a time: the two rows' words side by side.
-  const auto pair = [&](std::uint32_t i) { return (std::uint64_t{word(b, i)} << 32) | word(a, i); };
-  const std::vector<FlatStretch> kept = flat_stretches(n, reach, std::max(reach, 1u), [&](std::uint32_t i, std::uint32_t j) {
-    return pair(i) == pair(j);
+  const std::vector<FlatStretch> kept = flat_stretches(n, reach, std::max(reach, 1u), [&](std::uint32_t start) {
+    return pair_run_end(a, b, n, start);
   });
   if (kept.empty()) return false;
   const SeparateRows& out = rows;
@@ -535,8 +552,12 @@ __attribute__((target("avx2"))) void wide_column_passes(LayerBlurImage& image, c
     };
     std::vector<FlatStretch> kept;
     if (premultiplied) {
-      kept = flat_stretches(h, reach, std::max(reach, 1u), [&](std::uint32_t i, std::uint32_t j) {
-        return std::memcmp(in_image.p + i * row_values, in_image.p + j * row_values, band_row * 2) == 0;
+      kept = flat_stretches(h, reach, std::max(reach, 1u), [&](std::uint32_t start) {
+        std::uint32_t end = start + 1;
+        while (end < h && std::memcmp(in_image.p + end * row_values, in_image.p + start * row_values, band_row * 2) == 0) {
+          ++end;
+        }
+        return end;
       });
     }
     std::uint32_t at = 0;
