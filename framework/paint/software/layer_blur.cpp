@@ -445,7 +445,8 @@ __attribute__((target("avx2"))) bool flat_runs_pass(const SeparateRows& rows, co
 // the image. Returns the rows done.
 __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& image,
                                                               const std::vector<std::uint32_t>& radii,
-                                                              const std::uint8_t* rgba, std::size_t rgba_stride) {
+                                                              const std::uint8_t* rgba, std::size_t rgba_stride,
+                                                              std::uint8_t* clear) {
   const std::uint32_t w = image.w, h = image.h;
   const std::size_t row_values = std::size_t{w} * 4;
   std::vector<std::int32_t> premultiplied(rgba != nullptr ? 2 * row_values : 0);
@@ -455,11 +456,14 @@ __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& im
     std::int16_t* row_a = image.values.data() + y * row_values;
     const SeparateRows rows{row_a, row_a + row_values};
     if (rgba != nullptr) {
-      if (flat_runs_pass(rows, rgba + y * rgba_stride, rgba + (y + 1) * rgba_stride, premultiplied.data(), w, radii,
-                         first.data(), second.data())) {
-        continue;
+      const bool flat = flat_runs_pass(rows, rgba + y * rgba_stride, rgba + (y + 1) * rgba_stride,
+                                       premultiplied.data(), w, radii, first.data(), second.data());
+      if (!flat) premultiply_two_rows(rgba + y * rgba_stride, rgba + (y + 1) * rgba_stride, premultiplied.data(), w);
+      if (clear != nullptr) {
+        std::memset(clear + y * rgba_stride, 0, std::size_t{w} * 4);
+        std::memset(clear + (y + 1) * rgba_stride, 0, std::size_t{w} * 4);
       }
-      premultiply_two_rows(rgba + y * rgba_stride, rgba + (y + 1) * rgba_stride, premultiplied.data(), w);
+      if (flat) continue;
       box_two_rows(PairedRows{premultiplied.data()}, PairedRows{first.data()}, w, radii[0]);
     } else {
       box_two_rows(rows, PairedRows{first.data()}, w, radii[0]);
@@ -481,7 +485,10 @@ __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& im
       }
     }
   }
-  if (rgba != nullptr && y < h) premultiply_row(rgba + y * rgba_stride, image.values.data() + y * row_values, w);
+  if (rgba != nullptr && y < h) {
+    premultiply_row(rgba + y * rgba_stride, image.values.data() + y * row_values, w);
+    if (clear != nullptr) std::memset(clear + y * rgba_stride, 0, std::size_t{w} * 4);
+  }
   return y;
 }
 
@@ -676,19 +683,19 @@ void layer_blur(LayerBlurImage& image, float sigma) {
 
 namespace layer_blur_detail {
 
-// The row passes, then the column passes, of the radii over the image; `rgba` as wide_row_passes
-// takes it, only with `wide`.
+// The row passes, then the column passes, of the radii over the image; `rgba` and `clear` (the
+// same bytes, to be set to 0 once read, or null) as wide_row_passes takes them, only with `wide`.
 void blur_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii, std::vector<std::int16_t>& other,
-                 bool wide, const std::uint8_t* rgba, std::size_t rgba_stride) {
+                 bool wide, const std::uint8_t* rgba, std::size_t rgba_stride, std::uint8_t* clear) {
   const std::uint32_t w = image.w, h = image.h;
   const std::size_t row_values = std::size_t{w} * 4;
   // Rows: every pass on one row while it is in cache, between two row buffers (two rows at a
   // time where the registers hold two pixels).
   std::uint32_t y = 0;
 #if defined(VESK_LAYER_BLUR_AVX2)
-  if (wide) y = wide_row_passes(image, radii, rgba, rgba_stride);
+  if (wide) y = wide_row_passes(image, radii, rgba, rgba_stride, clear);
 #else
-  (void)rgba, (void)rgba_stride;
+  (void)rgba, (void)rgba_stride, (void)clear;
 #endif
   std::vector<std::int16_t> first(row_values), second(row_values);
   for (; y < h; ++y) {
@@ -739,26 +746,50 @@ void layer_blur(LayerBlurImage& image, float sigma, std::vector<std::int16_t>& o
     return;
   }
   if (radii->empty()) return;
-  blur_passes(image, *radii, other, wide_lanes(lanes), nullptr, 0);
+  blur_passes(image, *radii, other, wide_lanes(lanes), nullptr, 0, nullptr);
 }
 
-std::optional<LayerBlurImage> layer_blur_extract_blurred(std::span<const std::uint8_t> rgba, std::uint32_t stride,
-                                                         PixelRect rect, float sigma, LayerBlurBuffers& buffers,
-                                                         LayerBlurLanes lanes) {
-  using namespace layer_blur_detail;
+namespace layer_blur_detail {
+
+// layer_blur_extract_blurred; with `clear` (rgba's own bytes) the image's rectangle of them is set
+// to 0 once read.
+std::optional<LayerBlurImage> extract_blurred(std::span<const std::uint8_t> rgba, std::uint32_t stride, PixelRect rect,
+                                              float sigma, LayerBlurBuffers& buffers, LayerBlurLanes lanes,
+                                              std::uint8_t* clear) {
   const std::optional<std::vector<std::uint32_t>> radii =
       std::isfinite(sigma) && sigma > 0.0f ? blur_radii(sigma) : std::nullopt;
   if (stride == 0 || !radii || radii->empty() || !wide_lanes(lanes)) {
     std::optional<LayerBlurImage> image = layer_blur_extract(rgba, stride, rect, std::move(buffers.values));
-    if (image) layer_blur(*image, sigma, buffers.other, lanes);
+    if (image) {
+      layer_blur(*image, sigma, buffers.other, lanes);
+      for (std::uint32_t row = 0; clear != nullptr && row < image->h; ++row) {
+        std::memset(clear + ((std::size_t{image->y0} + row) * std::max(stride, 1u) + image->x0) * 4, 0,
+                    std::size_t{image->w} * 4);
+      }
+    }
     return image;
   }
   std::optional<LayerBlurImage> image = extract_cut(rgba, stride, rect, std::move(buffers.values));
   if (!image) return std::nullopt;
   const std::size_t rgba_stride = std::size_t{stride} * 4;
-  blur_passes(*image, *radii, buffers.other, true, rgba.data() + image->y0 * rgba_stride + std::size_t{image->x0} * 4,
-              rgba_stride);
+  const std::size_t first = image->y0 * rgba_stride + std::size_t{image->x0} * 4;
+  blur_passes(*image, *radii, buffers.other, true, rgba.data() + first, rgba_stride,
+              clear != nullptr ? clear + first : nullptr);
   return image;
+}
+
+}  // namespace layer_blur_detail
+
+std::optional<LayerBlurImage> layer_blur_extract_blurred(std::span<const std::uint8_t> rgba, std::uint32_t stride,
+                                                         PixelRect rect, float sigma, LayerBlurBuffers& buffers,
+                                                         LayerBlurLanes lanes) {
+  return layer_blur_detail::extract_blurred(rgba, stride, rect, sigma, buffers, lanes, nullptr);
+}
+
+std::optional<LayerBlurImage> layer_blur_extract_blurred_clearing(std::span<std::uint8_t> rgba, std::uint32_t stride,
+                                                                  PixelRect rect, float sigma, LayerBlurBuffers& buffers,
+                                                                  LayerBlurLanes lanes) {
+  return layer_blur_detail::extract_blurred(rgba, stride, rect, sigma, buffers, lanes, rgba.data());
 }
 
 bool layer_blur_has_wide_lanes() {

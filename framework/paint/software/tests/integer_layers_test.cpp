@@ -389,6 +389,48 @@ TEST(IntegerLayers, BlurOfFlatStretchesGivesTheValuesOfTheNarrowPasses) {
   }
 }
 
+TEST(IntegerLayers, BlurThatClearsItsSourceGivesTheSameValuesAndClearsOnlyItsRectangle) {
+  // Rectangles inside the buffer, at its edges and cut by it, odd and even, one row, flat and
+  // busy content, sigmas with one to three spreading boxes and one that spreads nothing; in both
+  // lanes: the values of the blur that leaves its source, and the source with exactly the cut
+  // rectangle set to 0.
+  struct Case {
+    std::uint32_t w, h;
+    PixelRect rect;
+    float sigma;
+  };
+  const Case cases[] = {{40, 30, {0, 0, 40, 30}, 2.5f},  {41, 29, {3, 2, 37, 27}, 6.0f}, {9, 5, {1, 2, 7, 1}, 3.0f},
+                        {30, 20, {28, 18, 9, 9}, 4.0f},  {30, 20, {2, 3, 25, 15}, 0.6f}, {30, 20, {2, 3, 25, 15}, 1.15f},
+                        {300, 40, {5, 1, 290, 37}, 7.0f}, {30, 20, {0, 0, 30, 20}, 0.0f}};
+  for (const Case& c : cases) {
+    for (const LayerBlurLanes lanes : {LayerBlurLanes::widest, LayerBlurLanes::narrow}) {
+      SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma << " lanes "
+                                        << static_cast<int>(lanes));
+      std::vector<std::uint8_t> rgba = blocky_layer(c.w, c.h);
+      // A flat band across the middle rows.
+      for (std::uint32_t y = c.h / 3; y < 2 * c.h / 3; ++y) {
+        std::fill_n(rgba.begin() + static_cast<std::ptrdiff_t>(std::size_t{y} * c.w * 4), std::size_t{c.w} * 4,
+                    std::uint8_t{200});
+      }
+      LayerBlurBuffers kept_buffers, cleared_buffers;
+      const auto kept = layer_blur_extract_blurred(rgba, c.w, c.rect, c.sigma, kept_buffers, lanes);
+      std::vector<std::uint8_t> expected = rgba;
+      if (kept) {
+        for (std::uint32_t y = kept->y0; y < kept->y0 + kept->h; ++y) {
+          std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>((std::size_t{y} * c.w + kept->x0) * 4),
+                      std::size_t{kept->w} * 4, std::uint8_t{0});
+        }
+      }
+      const auto cleared = layer_blur_extract_blurred_clearing(rgba, c.w, c.rect, c.sigma, cleared_buffers, lanes);
+      ASSERT_EQ(kept.has_value(), cleared.has_value());
+      if (kept) {
+        EXPECT_EQ(kept->values, cleared->values);
+      }
+      EXPECT_EQ(rgba, expected);
+    }
+  }
+}
+
 TEST(IntegerLayers, CrossfadeInWideRegistersGivesThePixelsOfTheNarrowOne) {
   // Texels clear (and clear with colour bytes), faint, translucent and opaque, in every pairing
   // and in both halves of the register, at weights from 0 to 1 and with dimmed placements.
