@@ -179,8 +179,9 @@ void SoftwareCanvas::pop_effect() {
     if (x1 > x0 && y1 > y0) {
       // A layer no blur spreads is composited from its own bytes; only a blurred one needs the
       // premultiplied copy.
-      region = blurred ? layer_blur_extract_blurred(content, width, {x0, y0, x1 - x0, y1 - y0}, radii.front(),
-                                                    blur_buffers)
+      // A blurred layer's bytes are read once, by the extract, which clears them as it goes.
+      region = blurred ? layer_blur_extract_blurred_clearing(content, width, {x0, y0, x1 - x0, y1 - y0},
+                                                             radii.front(), blur_buffers)
                        : LayerBlurImage{x0, y0, std::min(x1, width) - x0, y1 - y0, {}};
     }
     if (region) {
@@ -229,8 +230,11 @@ void SoftwareCanvas::pop_effect() {
       mark_dirty(composite);
       if (blurred) blur_buffers.values = std::move(region->values);
     }
-    // Only the dirty bounds were drawn into, so only they need clearing for the next user.
-    clear_drawn(content, width, d);
+    // Only the dirty bounds were drawn into, so only they need clearing for the next user (unless
+    // the blur's extract cleared a rectangle holding them).
+    const bool cleared = blurred && region && region->x0 <= d[0] && region->y0 <= d[1] &&
+                         region->x0 + region->w >= d[2] && region->y0 + region->h >= d[3];
+    if (!cleared) clear_drawn(content, width, d);
   }
   buffer_pool.push_back(std::move(content));
   for (const SoftClip& clip : layer.deferred_soft_clips) restore_soft_clip(clip);

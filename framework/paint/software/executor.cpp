@@ -171,6 +171,19 @@ void box_blur_mask(std::vector<std::uint8_t>& mask, std::uint32_t w, std::uint32
   }
 }
 
+// Whether the eight mask bytes from `mask` are all 255 and the eight pixels from `pixels` all
+// `background`.
+bool elevation_run_of_eight(const std::uint8_t* mask, const std::uint8_t* pixels, std::uint32_t background) {
+  std::uint64_t coverage;
+  std::memcpy(&coverage, mask, 8);
+  if (coverage != ~std::uint64_t{0}) return false;
+  std::uint32_t words[8];
+  std::memcpy(words, pixels, 32);
+  std::uint32_t differ = 0;
+  for (const std::uint32_t w : words) differ |= w ^ background;
+  return differ == 0;
+}
+
 void elevation(const PixelTarget& target, std::optional<PixelRect> clip, const PaintOp::Elevation& op,
                ShadowMasks& masks) {
   const std::uint32_t colour = pack(op.color);
@@ -244,6 +257,21 @@ void elevation(const PixelTarget& target, std::optional<PixelRect> clip, const P
       if (!have_background) {
         background = in;
         have_background = true;
+      }
+      // The shadow's inside over the background: eight pixels of full mask over the background
+      // at a time, each taking the full alpha's result.
+      if (mask_row[i] == 255 && in == background && known[a]) {
+        const std::uint32_t out = over_background[a];
+        while (i + 8 <= painted.w && elevation_run_of_eight(mask_row + i, p, background)) {
+          for (int k = 0; k < 8; ++k) std::memcpy(p + 4 * k, &out, 4);
+          i += 8, p += 32;
+        }
+        if (i >= painted.w) break;
+        if (mask_row[i] != 255) {
+          --i;  // the loop takes pixel i afresh
+          continue;
+        }
+        std::memcpy(&in, p, 4);
       }
       std::uint32_t out;
       if (in == background) {
@@ -537,7 +565,7 @@ void SoftwareCanvas::execute(const PaintOp& op) {
         } else if constexpr (std::is_same_v<Kind, PaintOp::RadialRect>) {
           radial_rect(t, clip, *o.spec);
         } else if constexpr (std::is_same_v<Kind, PaintOp::BackdropBlur>) {
-          backdrop_blur(t, clip, o, blur_buffers);
+          backdrop_blur(t, clip, o, backdrop_blur_buffers);
         } else if constexpr (std::is_same_v<Kind, PaintOp::TiltShift>) {
           tilt_shift(t, clip, o);
         } else if constexpr (std::is_same_v<Kind, PaintOp::Line>) {

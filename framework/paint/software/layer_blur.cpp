@@ -160,18 +160,23 @@ struct PairedRows {
 // box_row on two rows at once, one in each half of the registers: the ends of the row, where the
 // window repeats the end pixels, clamp; the middle stretch does not. (No lambdas: they would not
 // take the function's target.)
+// Only the pixels from `from` to `to` (end excluded) are written; the windows still clamp at the
+// row's own ends, so each is the value the whole row's pass gives it.
 template <class In, class Out>
-__attribute__((target("avx2"))) void box_two_rows(In in, Out out, std::uint32_t n, std::uint32_t r) {
+__attribute__((target("avx2"))) void box_two_rows(In in, Out out, std::uint32_t n, std::uint32_t r,
+                                                  std::uint32_t from = 0, std::uint32_t to = UINT32_MAX) {
   const __m256 inverse = _mm256_set1_ps(1.0f / static_cast<float>(2 * std::uint64_t{r} + 1));
   __m256i sum = _mm256_setzero_si256();
-  for (std::int64_t i = -std::int64_t{r}; i <= std::int64_t{r}; ++i) sum = _mm256_add_epi32(sum, in.load(clamped(i, n)));
-  const std::int64_t ri = r, ni = n;
-  std::int64_t j = 0;
+  for (std::int64_t i = std::int64_t{from} - r; i <= std::int64_t{from} + r; ++i) {
+    sum = _mm256_add_epi32(sum, in.load(clamped(i, n)));
+  }
+  const std::int64_t ri = r, ni = std::min(n, to);
+  std::int64_t j = from;
   for (; j < ni && j < ri; ++j) {
     out.store(static_cast<std::size_t>(j), mean_lanes(sum, inverse));
     sum = _mm256_sub_epi32(_mm256_add_epi32(sum, in.load(clamped(j + ri + 1, n))), in.load(clamped(j - ri, n)));
   }
-  for (; j + ri + 1 < ni; ++j) {
+  for (; j + ri + 1 < std::int64_t{n} && j < ni; ++j) {
     out.store(static_cast<std::size_t>(j), mean_lanes(sum, inverse));
     sum = _mm256_sub_epi32(_mm256_add_epi32(sum, in.load(static_cast<std::size_t>(j + ri + 1))),
                            in.load(static_cast<std::size_t>(j - ri)));
@@ -218,9 +223,11 @@ struct Band32 {
 };
 
 // box_columns on a band of w columns, two at a time; an odd last column alone.
+// Only the rows from `from` to `to` (end excluded) are written, each as the whole pass gives it.
 template <class In, class Out>
 __attribute__((target("avx2"))) void box_columns_wide(In in, Out out, std::uint32_t w, std::uint32_t h, std::uint32_t r,
-                                                      std::vector<Quad>& sums) {
+                                                      std::vector<Quad>& sums, std::uint32_t from = 0,
+                                                      std::uint32_t to = UINT32_MAX) {
   const float inverse_scalar = 1.0f / static_cast<float>(2 * std::uint64_t{r} + 1);
   const __m256 inverse = _mm256_set1_ps(inverse_scalar);
   const __m128 inverse_one = _mm_set1_ps(inverse_scalar);
@@ -229,14 +236,14 @@ __attribute__((target("avx2"))) void box_columns_wide(In in, Out out, std::uint3
   sums.assign(w, zero_quad());
   auto* pair_sums = reinterpret_cast<__m256i*>(sums.data());
   auto* last_sum = reinterpret_cast<__m128i*>(sums.data()) + 2 * std::size_t{pairs};
-  for (std::int64_t i = -std::int64_t{r}; i <= std::int64_t{r}; ++i) {
+  for (std::int64_t i = std::int64_t{from} - r; i <= std::int64_t{from} + r; ++i) {
     const std::size_t row = clamped(i, h);
     for (std::uint32_t x = 0; x < pairs; ++x) {
       _mm256_storeu_si256(pair_sums + x, _mm256_add_epi32(_mm256_loadu_si256(pair_sums + x), in.load_pair(row, x)));
     }
     if (odd) _mm_storeu_si128(last_sum, _mm_add_epi32(_mm_loadu_si128(last_sum), in.load_one(row, 2 * pairs)));
   }
-  for (std::uint32_t y = 0; y < h; ++y) {
+  for (std::uint32_t y = from; y < std::min(h, to); ++y) {
     const std::size_t entering = clamped(std::int64_t{y} + r + 1, h);
     const std::size_t leaving = clamped(std::int64_t{y} - r, h);
     for (std::uint32_t x = 0; x < pairs; ++x) {
@@ -301,6 +308,135 @@ __attribute__((target("avx2"))) void premultiply_row(const std::uint8_t* rgba, s
   }
 }
 
+// The stretches of a line (a row, or a band's column of rows) that every pass leaves as they are:
+// those whose reach of all the passes, clamped at the line's ends, lies within one run of equal
+// elements (`same(i, j)`), at least `least` long (a shorter one would save less than the passes
+// either side of it spend reaching over it).
+struct FlatStretch {
+  std::uint32_t from, to;
+};
+// `run_end(start)` is the end of the run from `start`: the first element after it unlike it, or n.
+template <class RunEnd>
+std::vector<FlatStretch> flat_stretches(std::uint32_t n, std::uint32_t reach, std::uint32_t least, RunEnd run_end) {
+  std::vector<FlatStretch> kept;
+  for (std::uint32_t start = 0; start < n;) {
+    const std::uint32_t end = run_end(start);
+    const std::uint64_t from = start == 0 ? 0 : std::uint64_t{start} + reach;
+    const std::uint64_t to = end == n ? n : (end > reach ? end - reach : 0);
+    if (from < to && to - from >= least) kept.push_back({static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to)});
+    start = end;
+  }
+  return kept;
+}
+
+// For the elements `from` to `to` of the last pass, the elements each pass must give: every
+// earlier pass the later one's widened by the later one's radius, cut to the line.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> pass_ranges(const std::vector<std::uint32_t>& radii, std::uint32_t n,
+                                                                 std::uint32_t from, std::uint32_t to) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges(radii.size());
+  ranges.back() = {from, to};
+  for (std::size_t pass = radii.size() - 1; pass > 0; --pass) {
+    const auto [lo, hi] = ranges[pass];
+    ranges[pass - 1] = {lo > radii[pass] ? lo - radii[pass] : 0,
+                        static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{hi} + radii[pass], n))};
+  }
+  return ranges;
+}
+
+// The end of the run of equal pixel pairs of rows a and b (n pixels each) from `start`: eight
+// pixels of each row compared at a time, then one by one.
+__attribute__((target("avx2"))) std::uint32_t pair_run_end(const std::uint8_t* a, const std::uint8_t* b,
+                                                           std::uint32_t n, std::uint32_t start) {
+  std::uint32_t first_a, first_b;
+  std::memcpy(&first_a, a + 4 * std::size_t{start}, 4);
+  std::memcpy(&first_b, b + 4 * std::size_t{start}, 4);
+  const __m256i want_a = _mm256_set1_epi32(static_cast<int>(first_a));
+  const __m256i want_b = _mm256_set1_epi32(static_cast<int>(first_b));
+  std::uint32_t end = start + 1;
+  for (; end + 8 <= n; end += 8) {
+    const __m256i at_a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 4 * std::size_t{end}));
+    const __m256i at_b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 4 * std::size_t{end}));
+    const __m256i equal = _mm256_and_si256(_mm256_cmpeq_epi32(at_a, want_a), _mm256_cmpeq_epi32(at_b, want_b));
+    if (_mm256_movemask_epi8(equal) != -1) break;
+  }
+  for (; end < n; ++end) {
+    if (std::memcmp(a + 4 * std::size_t{end}, &first_a, 4) != 0 || std::memcmp(b + 4 * std::size_t{end}, &first_b, 4) != 0) {
+      break;
+    }
+  }
+  return end;
+}
+
+// Where the two rows (straight bytes, premultiplied into `premultiplied` as far as the passes read
+// them) hold long runs of one pixel pair: every pass's mean over a window of one
+// value c is c again (the sum c w is exact below 2^24, and c (1 + e) with |e| under 2^-22, plus a
+// half, truncates to c for c up to 255 x 128), so a pixel whose reach of all the passes (clamped
+// at the row's ends) lies in one run keeps its premultiplied values, and the passes need running
+// only over the stretches between, each with the reach its later passes read. Writes the rows and
+// returns true when it finds such stretches; false (nothing written) otherwise, or when a box
+// is too wide for the argument.
+__attribute__((target("avx2"))) bool flat_runs_pass(const SeparateRows& rows, const std::uint8_t* a,
+                                                    const std::uint8_t* b, std::int32_t* premultiplied, std::uint32_t n,
+                                                    const std::vector<std::uint32_t>& radii, std::int32_t* first,
+                                                    std::int32_t* second) {
+  std::uint32_t reach = 0;
+  for (const std::uint32_t r : radii) {
+    if (2 * std::uint64_t{r} + 1 > 513) return false;
+    reach += r;
+  }
+  const std::vector<FlatStretch> kept = flat_stretches(n, reach, std::max(reach, 1u), [&](std::uint32_t start) {
+    return pair_run_end(a, b, n, start);
+  });
+  if (kept.empty()) return false;
+  const SeparateRows& out = rows;
+  // A kept stretch lies in one run: its pixels all take the run's values.
+  for (const FlatStretch& k : kept) {
+    premultiply_two_rows(a + 4 * std::size_t{k.from}, b + 4 * std::size_t{k.from}, premultiplied + 8 * std::size_t{k.from}, 1);
+    out.store(k.from, PairedRows{premultiplied}.load(k.from));
+    std::int16_t* const row_a = out.a;
+    std::int16_t* const row_b = out.b;
+    std::uint64_t first, second;
+    std::memcpy(&first, row_a + 4 * std::size_t{k.from}, 8);
+    std::memcpy(&second, row_b + 4 * std::size_t{k.from}, 8);
+    for (std::size_t i = k.from + 1, end = k.to; i < end; ++i) {
+      std::memcpy(row_a + 4 * i, &first, 8);
+      std::memcpy(row_b + 4 * i, &second, 8);
+    }
+  }
+  // The stretches between the kept ones, each widened by the reach of the passes after.
+  std::uint32_t at = 0;
+  for (std::size_t k = 0; k <= kept.size(); ++k) {
+    const std::uint32_t to = k < kept.size() ? kept[k].from : n;
+    if (at < to) {
+      const auto ranges = pass_ranges(radii, n, at, to);
+      // Only the pixels the first pass reads are premultiplied.
+      const std::uint32_t read_from = ranges[0].first > radii.front() ? ranges[0].first - radii.front() : 0;
+      const auto read_to =
+          static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{ranges[0].second} + radii.front() + 1, n));
+      premultiply_two_rows(a + 4 * std::size_t{read_from}, b + 4 * std::size_t{read_from},
+                           premultiplied + 8 * std::size_t{read_from}, read_to - read_from);
+      std::int32_t* from_buffer = premultiplied;
+      for (std::size_t pass = 0; pass < radii.size(); ++pass) {
+        const auto [lo, hi] = ranges[pass];
+        if (pass + 1 == radii.size()) {
+          if (radii.size() == 1) {
+            box_two_rows(PairedRows{from_buffer}, PairedRows{first}, n, radii[pass], lo, hi);
+            for (std::uint32_t i = lo; i < hi; ++i) out.store(i, PairedRows{first}.load(i));
+          } else {
+            box_two_rows(PairedRows{from_buffer}, out, n, radii[pass], lo, hi);
+          }
+          break;
+        }
+        std::int32_t* to_buffer = from_buffer == first ? second : first;
+        box_two_rows(PairedRows{from_buffer}, PairedRows{to_buffer}, n, radii[pass], lo, hi);
+        from_buffer = to_buffer;
+      }
+    }
+    if (k < kept.size()) at = kept[k].to;
+  }
+  return true;
+}
+
 // The wide row passes of the whole image, two rows at a time (an odd last row is left to the
 // narrow pass). The passes between the first and the last work on the two rows paired in a
 // 32-bit buffer; the last writes the rows back in place. With `rgba` (the straight bytes of the
@@ -309,7 +445,8 @@ __attribute__((target("avx2"))) void premultiply_row(const std::uint8_t* rgba, s
 // the image. Returns the rows done.
 __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& image,
                                                               const std::vector<std::uint32_t>& radii,
-                                                              const std::uint8_t* rgba, std::size_t rgba_stride) {
+                                                              const std::uint8_t* rgba, std::size_t rgba_stride,
+                                                              std::uint8_t* clear) {
   const std::uint32_t w = image.w, h = image.h;
   const std::size_t row_values = std::size_t{w} * 4;
   std::vector<std::int32_t> premultiplied(rgba != nullptr ? 2 * row_values : 0);
@@ -319,7 +456,14 @@ __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& im
     std::int16_t* row_a = image.values.data() + y * row_values;
     const SeparateRows rows{row_a, row_a + row_values};
     if (rgba != nullptr) {
-      premultiply_two_rows(rgba + y * rgba_stride, rgba + (y + 1) * rgba_stride, premultiplied.data(), w);
+      const bool flat = flat_runs_pass(rows, rgba + y * rgba_stride, rgba + (y + 1) * rgba_stride,
+                                       premultiplied.data(), w, radii, first.data(), second.data());
+      if (!flat) premultiply_two_rows(rgba + y * rgba_stride, rgba + (y + 1) * rgba_stride, premultiplied.data(), w);
+      if (clear != nullptr) {
+        std::memset(clear + y * rgba_stride, 0, std::size_t{w} * 4);
+        std::memset(clear + (y + 1) * rgba_stride, 0, std::size_t{w} * 4);
+      }
+      if (flat) continue;
       box_two_rows(PairedRows{premultiplied.data()}, PairedRows{first.data()}, w, radii[0]);
     } else {
       box_two_rows(rows, PairedRows{first.data()}, w, radii[0]);
@@ -341,8 +485,40 @@ __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& im
       }
     }
   }
-  if (rgba != nullptr && y < h) premultiply_row(rgba + y * rgba_stride, image.values.data() + y * row_values, w);
+  if (rgba != nullptr && y < h) {
+    premultiply_row(rgba + y * rgba_stride, image.values.data() + y * row_values, w);
+    if (clear != nullptr) std::memset(clear + y * rgba_stride, 0, std::size_t{w} * 4);
+  }
   return y;
+}
+
+// Every pass over one band, pass p giving the rows ranges[p]: the first reads the image, the last
+// writes it back, the ones between work in the two 32-bit band buffers.
+__attribute__((target("avx2"))) void wide_band_passes(const Band16& in_image, std::int32_t* const (&buffers)[2],
+                                                      std::size_t band_row, std::uint32_t bw, std::uint32_t h,
+                                                      const std::vector<std::uint32_t>& radii,
+                                                      const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges,
+                                                      std::vector<Quad>& sums) {
+  box_columns_wide(in_image, Band32{buffers[0], band_row}, bw, h, radii[0], sums, ranges[0].first, ranges[0].second);
+  std::size_t from = 0;
+  for (std::size_t pass = 1; pass < radii.size(); ++pass) {
+    const auto [lo, hi] = ranges[pass];
+    if (pass + 1 == radii.size()) {
+      box_columns_wide(Band32{buffers[from], band_row}, in_image, bw, h, radii[pass], sums, lo, hi);
+      break;
+    }
+    box_columns_wide(Band32{buffers[from], band_row}, Band32{buffers[1 - from], band_row}, bw, h, radii[pass], sums, lo,
+                     hi);
+    from = 1 - from;
+  }
+  if (radii.size() == 1) {
+    for (std::uint32_t y = ranges[0].first; y < ranges[0].second; ++y) {
+      for (std::uint32_t x = 0; x < bw; ++x) {
+        const __m128i means = Band32{buffers[0], band_row}.load_one(y, x);
+        in_image.store_one(y, x, means);
+      }
+    }
+  }
 }
 
 // The wide column passes: in bands of columns, each given every pass before the next band, so the
@@ -350,8 +526,13 @@ __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& im
 // The first pass reads the band from the image and the last writes it back; the passes between
 // work in 32-bit band buffers (held in `other`'s storage, which only vector loads and stores
 // reach). Each column is filtered on its own, so the bands change nothing.
+// With `premultiplied` (values from 0 to 255 x 128, as the extract and the row passes give
+// them), a band's stretches of equal rows that every pass leaves as they are (see
+// flat_runs_pass) are skipped, and the passes run over the rows between; the stretches kept are
+// at least the passes' reach long, so the rows one stretch writes back in place are never read
+// by the next.
 __attribute__((target("avx2"))) void wide_column_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii,
-                                                        std::vector<std::int16_t>& other) {
+                                                        std::vector<std::int16_t>& other, bool premultiplied) {
   const std::uint32_t w = image.w, h = image.h;
   const std::size_t row_values = std::size_t{w} * 4;
   const std::uint32_t band = column_band(w, h);
@@ -362,27 +543,35 @@ __attribute__((target("avx2"))) void wide_column_passes(LayerBlurImage& image, c
       (reinterpret_cast<std::uintptr_t>(other.data()) + 31) & ~static_cast<std::uintptr_t>(31));
   std::int32_t* const buffers[2] = {base, base + band_values};
   std::vector<Quad> sums;
+  std::uint32_t reach = 0;
+  for (const std::uint32_t r : radii) {
+    if (2 * std::uint64_t{r} + 1 > 513) premultiplied = false;
+    reach += r;
+  }
   for (std::uint32_t x0 = 0; x0 < w; x0 += band) {
     const std::uint32_t bw = std::min(band, w - x0);
     const std::size_t band_row = std::size_t{bw} * 4;
     const Band16 in_image{image.values.data() + std::size_t{x0} * 4, row_values};
-    box_columns_wide(in_image, Band32{buffers[0], band_row}, bw, h, radii[0], sums);
-    std::size_t from = 0;
-    for (std::size_t pass = 1; pass < radii.size(); ++pass) {
-      if (pass + 1 == radii.size()) {
-        box_columns_wide(Band32{buffers[from], band_row}, in_image, bw, h, radii[pass], sums);
-        break;
-      }
-      box_columns_wide(Band32{buffers[from], band_row}, Band32{buffers[1 - from], band_row}, bw, h, radii[pass], sums);
-      from = 1 - from;
-    }
-    if (radii.size() == 1) {
-      for (std::uint32_t y = 0; y < h; ++y) {
-        for (std::uint32_t x = 0; x < bw; ++x) {
-          const __m128i means = Band32{buffers[0], band_row}.load_one(y, x);
-          in_image.store_one(y, x, means);
+    // The passes over the rows from `lo` to `hi` of the band.
+    const auto passes = [&](std::uint32_t lo, std::uint32_t hi) {
+      const auto ranges = pass_ranges(radii, h, lo, hi);
+      wide_band_passes(in_image, buffers, band_row, bw, h, radii, ranges, sums);
+    };
+    std::vector<FlatStretch> kept;
+    if (premultiplied) {
+      kept = flat_stretches(h, reach, std::max(reach, 1u), [&](std::uint32_t start) {
+        std::uint32_t end = start + 1;
+        while (end < h && std::memcmp(in_image.p + end * row_values, in_image.p + start * row_values, band_row * 2) == 0) {
+          ++end;
         }
-      }
+        return end;
+      });
+    }
+    std::uint32_t at = 0;
+    for (std::size_t k = 0; k <= kept.size(); ++k) {
+      const std::uint32_t to = k < kept.size() ? kept[k].from : h;
+      if (at < to) passes(at, to);
+      if (k < kept.size()) at = kept[k].to;
     }
   }
 }
@@ -494,19 +683,19 @@ void layer_blur(LayerBlurImage& image, float sigma) {
 
 namespace layer_blur_detail {
 
-// The row passes, then the column passes, of the radii over the image; `rgba` as wide_row_passes
-// takes it, only with `wide`.
+// The row passes, then the column passes, of the radii over the image; `rgba` and `clear` (the
+// same bytes, to be set to 0 once read, or null) as wide_row_passes takes them, only with `wide`.
 void blur_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii, std::vector<std::int16_t>& other,
-                 bool wide, const std::uint8_t* rgba, std::size_t rgba_stride) {
+                 bool wide, const std::uint8_t* rgba, std::size_t rgba_stride, std::uint8_t* clear) {
   const std::uint32_t w = image.w, h = image.h;
   const std::size_t row_values = std::size_t{w} * 4;
   // Rows: every pass on one row while it is in cache, between two row buffers (two rows at a
   // time where the registers hold two pixels).
   std::uint32_t y = 0;
 #if defined(VESK_LAYER_BLUR_AVX2)
-  if (wide) y = wide_row_passes(image, radii, rgba, rgba_stride);
+  if (wide) y = wide_row_passes(image, radii, rgba, rgba_stride, clear);
 #else
-  (void)rgba, (void)rgba_stride;
+  (void)rgba, (void)rgba_stride, (void)clear;
 #endif
   std::vector<std::int16_t> first(row_values), second(row_values);
   for (; y < h; ++y) {
@@ -521,7 +710,7 @@ void blur_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii,
   }
 #if defined(VESK_LAYER_BLUR_AVX2)
   if (wide) {
-    wide_column_passes(image, radii, other);
+    wide_column_passes(image, radii, other, rgba != nullptr);
     return;
   }
 #endif
@@ -557,26 +746,50 @@ void layer_blur(LayerBlurImage& image, float sigma, std::vector<std::int16_t>& o
     return;
   }
   if (radii->empty()) return;
-  blur_passes(image, *radii, other, wide_lanes(lanes), nullptr, 0);
+  blur_passes(image, *radii, other, wide_lanes(lanes), nullptr, 0, nullptr);
 }
 
-std::optional<LayerBlurImage> layer_blur_extract_blurred(std::span<const std::uint8_t> rgba, std::uint32_t stride,
-                                                         PixelRect rect, float sigma, LayerBlurBuffers& buffers,
-                                                         LayerBlurLanes lanes) {
-  using namespace layer_blur_detail;
+namespace layer_blur_detail {
+
+// layer_blur_extract_blurred; with `clear` (rgba's own bytes) the image's rectangle of them is set
+// to 0 once read.
+std::optional<LayerBlurImage> extract_blurred(std::span<const std::uint8_t> rgba, std::uint32_t stride, PixelRect rect,
+                                              float sigma, LayerBlurBuffers& buffers, LayerBlurLanes lanes,
+                                              std::uint8_t* clear) {
   const std::optional<std::vector<std::uint32_t>> radii =
       std::isfinite(sigma) && sigma > 0.0f ? blur_radii(sigma) : std::nullopt;
   if (stride == 0 || !radii || radii->empty() || !wide_lanes(lanes)) {
     std::optional<LayerBlurImage> image = layer_blur_extract(rgba, stride, rect, std::move(buffers.values));
-    if (image) layer_blur(*image, sigma, buffers.other, lanes);
+    if (image) {
+      layer_blur(*image, sigma, buffers.other, lanes);
+      for (std::uint32_t row = 0; clear != nullptr && row < image->h; ++row) {
+        std::memset(clear + ((std::size_t{image->y0} + row) * std::max(stride, 1u) + image->x0) * 4, 0,
+                    std::size_t{image->w} * 4);
+      }
+    }
     return image;
   }
   std::optional<LayerBlurImage> image = extract_cut(rgba, stride, rect, std::move(buffers.values));
   if (!image) return std::nullopt;
   const std::size_t rgba_stride = std::size_t{stride} * 4;
-  blur_passes(*image, *radii, buffers.other, true, rgba.data() + image->y0 * rgba_stride + std::size_t{image->x0} * 4,
-              rgba_stride);
+  const std::size_t first = image->y0 * rgba_stride + std::size_t{image->x0} * 4;
+  blur_passes(*image, *radii, buffers.other, true, rgba.data() + first, rgba_stride,
+              clear != nullptr ? clear + first : nullptr);
   return image;
+}
+
+}  // namespace layer_blur_detail
+
+std::optional<LayerBlurImage> layer_blur_extract_blurred(std::span<const std::uint8_t> rgba, std::uint32_t stride,
+                                                         PixelRect rect, float sigma, LayerBlurBuffers& buffers,
+                                                         LayerBlurLanes lanes) {
+  return layer_blur_detail::extract_blurred(rgba, stride, rect, sigma, buffers, lanes, nullptr);
+}
+
+std::optional<LayerBlurImage> layer_blur_extract_blurred_clearing(std::span<std::uint8_t> rgba, std::uint32_t stride,
+                                                                  PixelRect rect, float sigma, LayerBlurBuffers& buffers,
+                                                                  LayerBlurLanes lanes) {
+  return layer_blur_detail::extract_blurred(rgba, stride, rect, sigma, buffers, lanes, rgba.data());
 }
 
 bool layer_blur_has_wide_lanes() {

@@ -65,6 +65,12 @@ struct LayerBlurBuffers {
 std::optional<LayerBlurImage> layer_blur_extract_blurred(std::span<const std::uint8_t> rgba, std::uint32_t stride,
                                                          PixelRect rect, float sigma, LayerBlurBuffers& buffers,
                                                          LayerBlurLanes lanes = LayerBlurLanes::widest);
+// layer_blur_extract_blurred, with the rectangle's bytes of `rgba` (cut to the buffer) set to 0
+// once read, for a layer whose buffer goes back to the pool transparent: where the registers hold
+// two pixels each pair of rows is cleared just after it is read, while it is in cache.
+std::optional<LayerBlurImage> layer_blur_extract_blurred_clearing(std::span<std::uint8_t> rgba, std::uint32_t stride,
+                                                                  PixelRect rect, float sigma, LayerBlurBuffers& buffers,
+                                                                  LayerBlurLanes lanes = LayerBlurLanes::widest);
 // Whether a blur of sigma spreads anything: finite, above 0, and a box at least 3 wide.
 bool layer_blur_spreads(float sigma);
 

@@ -61,13 +61,18 @@ __attribute__((target("avx2"))) inline std::uint64_t source_over_two(std::uint64
   const __m256 unpremultiply = (under & kAlphas) == kAlphas && factors != nullptr
                                    ? _mm256_set_m128(_mm_set1_ps(factor(7)), _mm_set1_ps(factor(3)))
                                    : _mm256_div_ps(_mm256_set1_ps(255.0f), alpha_255);
-  const __m256i colour = rounded_lanes(_mm256_mul_ps(scaled, unpremultiply));
-  const __m256i alpha = rounded_lanes(alpha_255);
-  __m256i result = _mm256_blend_epi32(colour, alpha, 0x88);
+  // The colour lanes and the alpha lane round alike, so one rounding takes both.
+  __m256i result = rounded_lanes(_mm256_blend_ps(_mm256_mul_ps(scaled, unpremultiply), alpha_255, 0x88));
+  const __m256i alpha = _mm256_shuffle_epi32(result, _MM_SHUFFLE(3, 3, 3, 3));
   result = _mm256_andnot_si256(_mm256_cmpeq_epi32(alpha, _mm256_setzero_si256()), result);
-  const __m256i no_source = _mm256_cmpeq_epi32(_mm256_shuffle_epi32(steps, _MM_SHUFFLE(3, 3, 3, 3)), _mm256_setzero_si256());
-  const __m256i destination = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(under)));
-  result = _mm256_blendv_epi8(result, destination, no_source);
+  // (Where both pixels have a source, which is nearly everywhere the pair is not skipped, the
+  // blend would keep the result as it is.)
+  if (values[3] == 0 || values[7] == 0) {
+    const __m256i no_source =
+        _mm256_cmpeq_epi32(_mm256_shuffle_epi32(steps, _MM_SHUFFLE(3, 3, 3, 3)), _mm256_setzero_si256());
+    const __m256i destination = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(under)));
+    result = _mm256_blendv_epi8(result, destination, no_source);
+  }
   const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(result, result), _mm256_setzero_si256());
   const __m128i both = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
   return static_cast<std::uint64_t>(_mm_cvtsi128_si64(both));
@@ -122,9 +127,10 @@ __attribute__((target("avx2"))) std::uint32_t wide_store_row(std::uint8_t* p, co
     const __m256i steps = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)));
     const __m256 channels = _mm256_mul_ps(_mm256_cvtepi32_ps(steps), _mm256_set1_ps(1.0f / 128.0f));
     const __m256 alpha_255 = _mm256_permute_ps(channels, _MM_SHUFFLE(3, 3, 3, 3));
-    const __m256i alpha = rounded_lanes(alpha_255);
-    const __m256i colour = rounded_lanes(_mm256_mul_ps(channels, _mm256_div_ps(_mm256_set1_ps(255.0f), alpha_255)));
-    __m256i result = _mm256_blend_epi32(colour, alpha, 0x88);
+    const __m256 colour = _mm256_mul_ps(channels, _mm256_div_ps(_mm256_set1_ps(255.0f), alpha_255));
+    // The colour lanes and the alpha lane round alike, so one rounding takes both.
+    __m256i result = rounded_lanes(_mm256_blend_ps(colour, alpha_255, 0x88));
+    const __m256i alpha = _mm256_shuffle_epi32(result, _MM_SHUFFLE(3, 3, 3, 3));
     result = _mm256_andnot_si256(_mm256_cmpeq_epi32(alpha, _mm256_setzero_si256()), result);
     const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(result, result), _mm256_setzero_si256());
     const __m128i both = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));

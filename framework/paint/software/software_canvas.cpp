@@ -108,13 +108,28 @@ void SoftwareCanvas::draw_with_margin(std::span<const vesk_ui::PaintOp> ops, con
   const std::uint32_t enlarged_height = sum(height, margin.top, margin.bottom);
   const auto bytes = rgba_byte_count(enlarged_width, enlarged_height);
   if (!bytes || *bytes > pixels.max_size()) throw std::bad_alloc();
-  // Blurs near the edge see what is drawn past it; the margin is dropped again afterwards.
-  std::vector<std::uint8_t> enlarged(static_cast<std::size_t>(*bytes), 0);
+  // Blurs near the edge see what is drawn past it; the margin is dropped again afterwards. The
+  // last frame's enlarged buffer, when it has the size, is reused: only its margin needs
+  // clearing, as the frame is copied over the rest.
   const auto row_of = [](std::vector<std::uint8_t>& buffer, std::uint32_t stride, std::uint64_t x, std::uint64_t y) {
     return buffer.begin() + static_cast<std::ptrdiff_t>((y * stride + x) * 4);
   };
   const std::uint32_t left = std::min(margin.left, enlarged_width - outer_width);
   const std::uint32_t top = std::min(margin.top, enlarged_height - outer_height);
+  std::vector<std::uint8_t> enlarged = std::move(margin_scratch);
+  if (enlarged.size() == static_cast<std::size_t>(*bytes)) {
+    const std::size_t stride = std::size_t{enlarged_width} * 4;
+    std::fill_n(enlarged.begin(), std::size_t{top} * stride, std::uint8_t{0});
+    std::fill(row_of(enlarged, enlarged_width, 0, std::uint64_t{top} + outer_height), enlarged.end(), std::uint8_t{0});
+    for (std::uint32_t row = 0; row < outer_height; ++row) {
+      const auto start = row_of(enlarged, enlarged_width, 0, std::uint64_t{top} + row);
+      std::fill_n(start, std::size_t{left} * 4, std::uint8_t{0});
+      std::fill(start + static_cast<std::ptrdiff_t>((std::size_t{left} + outer_width) * 4),
+                start + static_cast<std::ptrdiff_t>(stride), std::uint8_t{0});
+    }
+  } else {
+    enlarged.assign(static_cast<std::size_t>(*bytes), 0);
+  }
   for (std::uint32_t row = 0; row < outer_height; ++row) {
     std::copy_n(row_of(pixels, outer_width, 0, row), std::size_t{outer_width} * 4,
                 row_of(enlarged, enlarged_width, left, std::uint64_t{top} + row));
@@ -132,7 +147,7 @@ void SoftwareCanvas::draw_with_margin(std::span<const vesk_ui::PaintOp> ops, con
     std::copy_n(row_of(pixels, enlarged_width, left, std::uint64_t{top} + row), std::size_t{outer_width} * 4,
                 row_of(outer, outer_width, 0, row));
   }
-  pixels = std::move(outer);
+  margin_scratch = std::exchange(pixels, std::move(outer));
   width = outer_width;
   height = outer_height;
   clip_stack.clear();

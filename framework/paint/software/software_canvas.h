@@ -82,6 +82,11 @@ struct SoftwareCanvas final : PaintImageSink {
   GlyphCaches glyph_caches;
   ShadowMasks shadow_masks;
   LayerBlurBuffers blur_buffers;
+  // A backdrop's blur keeps buffers of its own: sharing the layers' would shrink their values to
+  // the backdrop's region, and the next layer's would be zero-filled afresh as they grow back.
+  LayerBlurBuffers backdrop_blur_buffers;
+  // The enlarged frame of the last list drawn with a margin, kept for the next one of its size.
+  std::vector<std::uint8_t> margin_scratch;
   TextRuns text_runs;
   std::map<std::string, CanvasImage, std::less<>> images;
   std::map<std::string, std::array<float, 2>, std::less<>> image_sizes;

@@ -141,9 +141,8 @@ __attribute__((target("avx2"))) std::array<TransitionPixel, 2> crossfade_two(con
                                      _mm256_set1_ps(1.0f));
   const __m256 quotient = _mm256_div_ps(_mm256_blend_ps(c, alpha, 0x88), alpha);
   const __m256 unit = _mm256_min_ps(_mm256_max_ps(quotient, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
-  const __m256i colour = rounded_lanes(_mm256_mul_ps(unit, _mm256_set1_ps(255.0f)));
-  const __m256i alpha_byte = rounded_lanes(_mm256_mul_ps(alpha, _mm256_set1_ps(255.0f)));
-  const __m256i lanes = _mm256_blend_epi32(colour, alpha_byte, 0x88);
+  // The colour lanes and the alpha lane round alike, so one rounding takes both.
+  const __m256i lanes = rounded_lanes(_mm256_mul_ps(_mm256_blend_ps(unit, alpha, 0x88), _mm256_set1_ps(255.0f)));
   const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(lanes, lanes), _mm256_setzero_si256());
   const auto first = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes)));
   const auto second = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
@@ -155,6 +154,99 @@ __attribute__((target("avx2"))) std::array<TransitionPixel, 2> crossfade_two(con
   return pixels;
 }
 #endif
+
+// One row of a direct read's texel words for the columns x0 .. x0 + count of `row`, as
+// composite_transition's per-pixel read gives them: 0 outside the region's bounds and where the
+// alpha is 0.
+void direct_texel_row(std::span<const std::uint8_t> layer, std::uint32_t width, const DirectPlacement& direct,
+                      std::uint64_t x0, std::uint64_t row, std::uint32_t* words, std::size_t count) {
+  const std::int64_t ty = static_cast<std::int64_t>(row) - direct.dy;
+  const std::int64_t first_tx = static_cast<std::int64_t>(x0) - direct.dx;
+  const std::int64_t from = std::max(first_tx, direct.left), to = std::min(first_tx + static_cast<std::int64_t>(count), direct.right);
+  if (ty < direct.top || ty >= direct.bottom || to <= from) {
+    std::fill(words, words + count, 0u);
+    return;
+  }
+  std::fill(words, words + (from - first_tx), 0u);
+  std::fill(words + (to - first_tx), words + count, 0u);
+  const std::uint8_t* texels = layer.data() + (static_cast<std::size_t>(ty) * width + static_cast<std::size_t>(from)) * 4;
+  std::uint32_t* into = words + (from - first_tx);
+  for (std::int64_t i = 0; i < to - from; ++i) {
+    std::uint32_t word;
+    std::memcpy(&word, texels + 4 * i, 4);
+    into[i] = (word >> 24) == 0 ? 0u : word;
+  }
+}
+
+// A translucent pixel's blend kept for reuse: what was written over what, and where.
+struct KeptBlend {
+  std::uint32_t packed = 0, under = 0, result = 0;
+  const std::uint8_t* at = nullptr;  // the pixel first blended; null while unused
+  bool known = false;                // whether `result` holds its bytes yet
+};
+constexpr int kKeptBlendBits = 10;
+
+// composite_transition's crossfade where both placements read texels directly and the registers
+// hold two pixels: each row's texel words gathered once, then pixels taken two at a time. A
+// pixel's result is a function of its two texels (and, translucent, of the pixel under it), so
+// pairs where both scenes are clear are skipped, a pair repeating the last pair's texels takes
+// its results, and a translucent result over a pixel value it was blended over before takes that
+// blend.
+void crossfade_direct_rows(const TransitionParams& params, const PixelTarget& target, PixelRect rect,
+                           std::uint32_t width, std::span<const std::uint8_t> outgoing, const DirectPlacement& direct_out,
+                           std::span<const std::uint8_t> incoming, const DirectPlacement& direct_in) {
+  const std::size_t count = rect.w;
+  std::vector<std::uint32_t> words_out(count + 1), words_in(count + 1);
+  bool have_pair = false;
+  std::uint64_t pair_out = 0, pair_in = 0;
+  std::array<TransitionPixel, 2> pair_pixels{};
+  // The translucent results met, over the pixel values they met, by a hash of the two: a shadow
+  // or an edge repeats a few hundred of them over and over.
+  std::vector<KeptBlend> blends(std::size_t{1} << kKeptBlendBits);
+  for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
+    std::uint8_t* line = target.at(rect.x, static_cast<std::uint32_t>(row));
+    if (line == nullptr || target.at(static_cast<std::uint32_t>(rect.right() - 1), static_cast<std::uint32_t>(row)) == nullptr) {
+      continue;
+    }
+    direct_texel_row(outgoing, width, direct_out, rect.x, row, words_out.data(), count);
+    direct_texel_row(incoming, width, direct_in, rect.x, row, words_in.data(), count);
+    // The word past the end is 0, so an odd last pixel pairs with a clear one, which draws nothing.
+    words_out[count] = 0, words_in[count] = 0;
+    for (std::size_t i = 0; i < count; i += 2) {
+      std::uint64_t out, in;
+      std::memcpy(&out, words_out.data() + i, 8);
+      std::memcpy(&in, words_in.data() + i, 8);
+      if (out == 0 && in == 0) continue;
+      if (!have_pair || out != pair_out || in != pair_in) {
+        pair_pixels = crossfade_texel_pairs(params, {static_cast<std::uint32_t>(out), static_cast<std::uint32_t>(out >> 32)},
+                                            {static_cast<std::uint32_t>(in), static_cast<std::uint32_t>(in >> 32)});
+        have_pair = true, pair_out = out, pair_in = in;
+      }
+      for (std::size_t k = 0; k < 2 && i + k < count; ++k) {
+        const TransitionPixel& pixel = pair_pixels[k];
+        if (!pixel.drawn) continue;
+        std::uint8_t* p = line + (i + k) * 4;
+        if ((pixel.packed >> 24) == 255) {
+          std::memcpy(p, &pixel.packed, 4);
+          continue;
+        }
+        std::uint32_t under;
+        std::memcpy(&under, p, 4);
+        KeptBlend& kept = blends[((pixel.packed ^ (under * 0x9e3779b1u)) * 0x85ebca6bu) >> (32 - kKeptBlendBits)];
+        if (kept.at == nullptr || pixel.packed != kept.packed || under != kept.under) {
+          write_pixel(p, pixel.packed);
+          kept = {pixel.packed, under, 0, p, false};
+          continue;
+        }
+        // A blend's bytes are read back once, when a pixel first repeats it: write_pixel stores
+        // byte by byte, and a word read straight after waits for those stores to land. Every
+        // pixel is written once, so the first one blended still holds them.
+        if (!kept.known) std::memcpy(&kept.result, kept.at, 4), kept.known = true;
+        std::memcpy(p, &kept.result, 4);
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -416,6 +508,11 @@ void SoftwareCanvas::composite_transition(const vesk_ui::TransitionOp& op, const
     return ((first | second) & 0xff000000ff000000u) == 0;
   };
   const bool both_direct = direct_out.exact && direct_in.exact;
+  // Where the registers hold two pixels, a crossfade of direct reads computes pixels in pairs.
+  if (by_texels && params.mode == 0 && crossfade_has_wide_lanes()) {
+    crossfade_direct_rows(params, t, rect, width, outgoing, direct_out, incoming, direct_in);
+    return;
+  }
   bool have_pair = false;
   std::uint32_t pair_out = 0, pair_in = 0, pair_packed = 0;
   bool pair_drawn = false;
@@ -424,10 +521,6 @@ void SoftwareCanvas::composite_transition(const vesk_ui::TransitionOp& op, const
   // The pixel the last blend wrote, read back only when a later pixel repeats it: write_pixel
   // stores byte by byte, and a word read straight after waits for those stores to land.
   const std::uint8_t* blend_result = nullptr;
-  // Where the registers hold two pixels, a crossfade of direct reads computes pixels in pairs.
-  const bool paired = by_texels && params.mode == 0 && crossfade_has_wide_lanes();
-  std::uint64_t pending_row = UINT64_MAX, pending_column = 0;
-  TransitionPixel pending;
   for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
     const float cy = static_cast<float>(row) + 0.5f;
     for (std::uint64_t column = rect.x; column < rect.right(); ++column) {
@@ -450,16 +543,7 @@ void SoftwareCanvas::composite_transition(const vesk_ui::TransitionOp& op, const
         packed = pair_packed;
       } else {
         bool drawn = false;
-        if (paired && row == pending_row && column == pending_column) {
-          packed = pending.packed, drawn = pending.drawn;
-        } else if (paired && column + 1 < rect.right()) {
-          // The crossfade takes this pixel and the next together, and keeps the next's result.
-          const std::array<TransitionPixel, 2> two = crossfade_texel_pairs(
-              params, {word_out, texel_word(outgoing, direct_out, column + 1, row)},
-              {word_in, texel_word(incoming, direct_in, column + 1, row)});
-          packed = two[0].packed, drawn = two[0].drawn;
-          pending = two[1], pending_row = row, pending_column = column + 1;
-        } else {
+        {
           const auto sample = [&](std::span<const std::uint8_t> layer, const LayerPlacement& placement,
                                   const DirectPlacement& direct) {
             if (direct.exact) return direct.sample(layer, width, placement, column, row);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -50,6 +51,39 @@ TEST(Shadows, ElevationBlurZeroIsHardAndBlurOneIsThreeRoundsOfAThreeTapBox) {
   EXPECT_EQ(alpha_at(spread, 3, 5), 0);
   EXPECT_EQ(alpha_at(spread, 8, 9), 255);
   EXPECT_EQ(alpha_at(spread, 9, 9), 0);
+}
+
+TEST(Shadows, InsideOverThePlainBackgroundGivesThePixelsOfTheGeneralBlend) {
+  // Pixels equal to the first one a shadow meets take that background's results, its full inside
+  // eight at a time; the others blend one by one. With the top half of the canvas another colour
+  // the background is that colour, so the bottom half's pixels all blend one by one: they must
+  // come out as over the plain canvas. Odd sizes and offsets (runs cut at every length), a shadow
+  // cut by the canvas, translucent and opaque colours, and foreign pixels amid the inside.
+  struct Case {
+    PaintOp::Elevation shadow;
+  };
+  const Case cases[] = {{{5, 3, 37, 30, 4, 2, 6, 0, {0, 0, 0, 0.3f}}},
+                        {{2.5f, 1, 43, 33, 0, 0, 2, 1, {0.2f, 0.1f, 0.6f, 1.0f}}},
+                        {{-7, 4, 30, 40, 8, 3, 4, 0, {0.9f, 0.4f, 0.1f, 0.55f}}},
+                        {{9, 6, 17, 21, 2, 1, 0, 2, {0, 0, 0, 0.8f}}}};
+  const testing::Pixel plain{200, 210, 220, 255}, other{30, 60, 90, 255}, foreign{120, 10, 70, 200};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.shadow.x << ", " << c.shadow.y << " " << c.shadow.w << " x " << c.shadow.h);
+    const auto canvas = [&](bool top_other) {
+      SoftwareCanvas target = testing::filled(51, 44, plain);
+      for (std::uint32_t y = 0; y < target.height; ++y) {
+        for (std::uint32_t x = 0; x < target.width; ++x) {
+          const bool top = top_other && y < 22;
+          const bool odd_one = y >= 22 && (x * 7 + y * 3) % 29 == 0;
+          const testing::Pixel p = top ? other : odd_one ? foreign : plain;
+          std::memcpy(target.pixels.data() + (std::size_t{y} * target.width + x) * 4, p.data(), 4);
+        }
+      }
+      target.draw_ops(std::vector<PaintOp>{c.shadow});
+      return std::vector<std::uint8_t>(target.pixels.begin() + 22 * 51 * 4, target.pixels.end());
+    };
+    EXPECT_EQ(canvas(false), canvas(true));
+  }
 }
 
 // Shadows of one shape share a blurred mask, so a shadow cut by the target's edge (whose blur
@@ -177,6 +211,43 @@ TEST(Blurs, BackdropBlurReplacesOnlyThePixelsInsideItsRoundedRect) {
     SoftwareCanvas unchanged = before;
     unchanged.draw_ops(std::vector<PaintOp>{PaintOp::BackdropBlur{0, 0, 20, 20, 0, blur}});
     EXPECT_EQ(unchanged.pixels, before.pixels) << blur;
+  }
+}
+
+TEST(Blurs, FramesDrawnOneAfterAnotherMatchTheirFreshDrawing) {
+  // One canvas keeps the enlarged frame of a list drawn with a margin and the blurs' buffers from
+  // frame to frame. Frames that draw into the margin (shapes past the edge, under a blurred
+  // layer), margins of other sizes (another blur; the same byte count laid out otherwise), a
+  // backdrop blur before and after a layer's, and a frame with no margin: each must equal the
+  // same frame on a fresh canvas.
+  const auto layer = [](float sigma, float x) {
+    return std::vector<PaintOp>{PaintOp::effect_push(vesk_ui::EffectGroup::blur(-10, -10, 60, 40, sigma)),
+                                PaintOp::FillRect{x, -6, 14, 30, 2, {0.9f, 0.2f, 0.3f, 0.8f}},
+                                PaintOp::FillRect{-5, 12, 50, 6, 0, {0.1f, 0.6f, 0.9f, 1.0f}}, PaintOp::EffectPop{}};
+  };
+  const auto with_backdrop = [](std::vector<PaintOp> ops, bool first) {
+    const PaintOp backdrop = PaintOp::BackdropBlur{-6, -4, 24, 16, 3, 2.5f};  // past the edge, into the margin
+    if (first) ops.insert(ops.begin(), backdrop); else ops.push_back(backdrop);
+    return ops;
+  };
+  const std::vector<std::vector<PaintOp>> frames{
+      layer(3, 30),
+      layer(3, -8),
+      with_backdrop(layer(3, 20), true),  // the backdrop reads the margin the last frame drew in
+      with_backdrop(layer(5, 2), false),
+      {PaintOp::FillRect{1, 1, 8, 8, 0, {0.3f, 0.3f, 0.3f, 1.0f}}},
+      layer(3, 12),
+      with_backdrop(layer(3, -4), false),
+  };
+  const auto painted = [] { return testing::filled(36, 22, {200, 180, 40, 255}); };
+  SoftwareCanvas reused = painted();
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "frame " << i);
+    reused.pixels = painted().pixels;
+    reused.draw_ops(frames[i]);
+    SoftwareCanvas fresh = painted();
+    fresh.draw_ops(frames[i]);
+    EXPECT_EQ(reused.pixels, fresh.pixels);
   }
 }
 

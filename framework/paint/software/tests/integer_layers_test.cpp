@@ -349,6 +349,88 @@ TEST(IntegerLayers, BlurTakenWithTheExtractGivesTheValuesOfTheTwoSteps) {
   }
 }
 
+TEST(IntegerLayers, BlurOfFlatStretchesGivesTheValuesOfTheNarrowPasses) {
+  // Layers of wide flat areas (where the passes are skipped) beside busy ones, in rows and in
+  // columns: runs shorter than, near and far beyond the passes' reach, flat areas touching the
+  // edges and not, opaque and clear and faint values, at sigmas of one, two and three spreading
+  // boxes and boxes wide enough to reach across several runs; the fused wide blur against the
+  // narrow two steps.
+  struct Case {
+    std::uint32_t w, h, run_x, run_y;
+    float sigma;
+  };
+  const Case cases[] = {{300, 90, 120, 40, 4.0f},  {301, 91, 61, 17, 6.0f}, {160, 250, 200, 90, 20.0f},
+                        {97, 130, 33, 130, 2.5f},  {250, 60, 9, 25, 0.8f},  {420, 41, 140, 41, 1.15f},
+                        {64, 300, 64, 29, 11.0f}};
+  if (!layer_blur_has_wide_lanes()) GTEST_SKIP() << "the processor has no registers wider than SSE2's";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " runs " << c.run_x << "x" << c.run_y << " sigma "
+                                      << c.sigma);
+    std::vector<std::uint8_t> rgba(std::size_t{c.w} * c.h * 4);
+    for (std::uint32_t y = 0; y < c.h; ++y) {
+      for (std::uint32_t x = 0; x < c.w; ++x) {
+        std::uint8_t* p = rgba.data() + (std::size_t{y} * c.w + x) * 4;
+        const std::uint32_t block = (x / c.run_x) * 5 + (y / c.run_y) * 3;
+        // Every seventh block busy, the others flat in one of a few values.
+        const bool busy = block % 7 == 3;
+        const std::uint32_t v = busy ? (x * 37 + y * 11) : block;
+        const std::uint8_t alphas[] = {255, 0, 1, 77, 255, 200, 128};
+        p[0] = static_cast<std::uint8_t>(v * 53), p[1] = static_cast<std::uint8_t>(255 - v * 29);
+        p[2] = static_cast<std::uint8_t>(busy ? v : 255), p[3] = alphas[v % 7];
+      }
+    }
+    LayerBlurBuffers buffers;
+    const auto fused = layer_blur_extract_blurred(rgba, c.w, {0, 0, c.w, c.h}, c.sigma, buffers);
+    auto steps = layer_blur_extract(rgba, c.w, {0, 0, c.w, c.h});
+    ASSERT_TRUE(fused && steps);
+    std::vector<std::int16_t> other;
+    layer_blur(*steps, c.sigma, other, LayerBlurLanes::narrow);
+    EXPECT_EQ(fused->values, steps->values);
+  }
+}
+
+TEST(IntegerLayers, BlurThatClearsItsSourceGivesTheSameValuesAndClearsOnlyItsRectangle) {
+  // Rectangles inside the buffer, at its edges and cut by it, odd and even, one row, flat and
+  // busy content, sigmas with one to three spreading boxes and one that spreads nothing; in both
+  // lanes: the values of the blur that leaves its source, and the source with exactly the cut
+  // rectangle set to 0.
+  struct Case {
+    std::uint32_t w, h;
+    PixelRect rect;
+    float sigma;
+  };
+  const Case cases[] = {{40, 30, {0, 0, 40, 30}, 2.5f},  {41, 29, {3, 2, 37, 27}, 6.0f}, {9, 5, {1, 2, 7, 1}, 3.0f},
+                        {30, 20, {28, 18, 9, 9}, 4.0f},  {30, 20, {2, 3, 25, 15}, 0.6f}, {30, 20, {2, 3, 25, 15}, 1.15f},
+                        {300, 40, {5, 1, 290, 37}, 7.0f}, {30, 20, {0, 0, 30, 20}, 0.0f}};
+  for (const Case& c : cases) {
+    for (const LayerBlurLanes lanes : {LayerBlurLanes::widest, LayerBlurLanes::narrow}) {
+      SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " sigma " << c.sigma << " lanes "
+                                        << static_cast<int>(lanes));
+      std::vector<std::uint8_t> rgba = blocky_layer(c.w, c.h);
+      // A flat band across the middle rows.
+      for (std::uint32_t y = c.h / 3; y < 2 * c.h / 3; ++y) {
+        std::fill_n(rgba.begin() + static_cast<std::ptrdiff_t>(std::size_t{y} * c.w * 4), std::size_t{c.w} * 4,
+                    std::uint8_t{200});
+      }
+      LayerBlurBuffers kept_buffers, cleared_buffers;
+      const auto kept = layer_blur_extract_blurred(rgba, c.w, c.rect, c.sigma, kept_buffers, lanes);
+      std::vector<std::uint8_t> expected = rgba;
+      if (kept) {
+        for (std::uint32_t y = kept->y0; y < kept->y0 + kept->h; ++y) {
+          std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>((std::size_t{y} * c.w + kept->x0) * 4),
+                      std::size_t{kept->w} * 4, std::uint8_t{0});
+        }
+      }
+      const auto cleared = layer_blur_extract_blurred_clearing(rgba, c.w, c.rect, c.sigma, cleared_buffers, lanes);
+      ASSERT_EQ(kept.has_value(), cleared.has_value());
+      if (kept) {
+        EXPECT_EQ(kept->values, cleared->values);
+      }
+      EXPECT_EQ(rgba, expected);
+    }
+  }
+}
+
 TEST(IntegerLayers, CrossfadeInWideRegistersGivesThePixelsOfTheNarrowOne) {
   // Texels clear (and clear with colour bytes), faint, translucent and opaque, in every pairing
   // and in both halves of the register, at weights from 0 to 1 and with dimmed placements.

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <span>
 #include <utility>
 
+#include "framework/paint/software/rasterizer.h"
 #include "framework/paint/software/software_canvas.h"
 #include "framework/paint/software/tests/canvas_fixtures.h"
 #include "framework/paint/software/transition_composite.h"
@@ -237,6 +239,59 @@ TEST(Transitions, SceneBuffersReusedAcrossFramesAreClearWhereverTheyWereDrawn) {
     EXPECT_EQ(reused.pixels, fresh.pixels);
     EXPECT_FALSE(reused.buffer_pool.empty());
     for (const std::vector<std::uint8_t>& buffer : reused.buffer_pool) EXPECT_TRUE(all_clear(buffer));
+  }
+}
+
+TEST(Transitions, CrossfadeOfWholeRowsGivesThePixelsOfThePerPixelRule) {
+  // Scenes with opaque, translucent and clear stretches, rounded corners (every edge alpha), and
+  // runs that repeat; regions at odd and even widths, moved and cut by the canvas, over a painted
+  // canvas, at several weights. Each pixel of the region against the rule: the two scenes' texels
+  // (clear where the alpha is 0) through the one-pixel crossfade, written over what is below.
+  const std::vector<PaintOp> first{PaintOp::FillRect{1, 1, 21, 13, 4, {0.2f, 0.8f, 0.4f, 0.7f}},
+                                    PaintOp::FillRect{15, 6, 20, 15, 0, kBlue},
+                                    PaintOp::FillRect{3, 18, 40, 9, 3, {0.9f, 0.3f, 0.2f, 0.25f}}};
+  const std::vector<PaintOp> second{PaintOp::FillRect{0, 0, 48, 32, 0, {0.5f, 0.5f, 0.5f, 0.1f}},
+                                    PaintOp::FillRect{9, 2, 13, 27, 6, kRed},
+                                    PaintOp::FillRect{25, 10, 17, 5, 1, {0.1f, 0.2f, 0.9f, 0.55f}}};
+  struct Case {
+    float progress;
+    float x, y, w, h;  // the region
+  };
+  const Case cases[] = {{0.4f, 0, 0, 48, 32}, {0.0f, 0, 0, 48, 32}, {1.0f, 3, 2, 41, 27},
+                        {0.73f, 5, 4, 40, 24}, {0.5f, -6, 9, 25, 30}, {0.21f, 17, -3, 31, 40}};
+  const auto scene = [](const std::vector<PaintOp>& ops) {
+    SoftwareCanvas canvas = testing::transparent_canvas(48, 32);
+    canvas.draw_ops(ops);
+    return canvas.pixels;
+  };
+  const std::vector<std::uint8_t> scene_first = scene(first), scene_second = scene(second);
+  for (const Case& c : cases) {
+    for (const bool swapped : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "progress " << c.progress << " region " << c.x << ", " << c.y << " "
+                                        << c.w << " x " << c.h << (swapped ? " swapped" : ""));
+      vesk_ui::TransitionOp t = transition({TransitionMode::Crossfade{}}, c.progress, swapped ? second : first,
+                                           swapped ? first : second);
+      t.x = c.x, t.y = c.y, t.w = c.w, t.h = c.h;
+      const TransitionParams params = TransitionParams::from_op(t);
+      SoftwareCanvas canvas = painted_canvas();
+      std::vector<std::uint8_t> expected = canvas.pixels;
+      canvas.draw_ops({{PaintOp::transition(std::move(t))}});
+      const std::vector<std::uint8_t>& out = swapped ? scene_second : scene_first;
+      const std::vector<std::uint8_t>& in = swapped ? scene_first : scene_second;
+      const auto word = [](const std::vector<std::uint8_t>& bytes, std::size_t at) {
+        std::uint32_t w;
+        std::memcpy(&w, bytes.data() + at, 4);
+        return (w >> 24) == 0 ? 0u : w;
+      };
+      for (std::int32_t y = std::max(params.y0, 0); y < std::min(params.y1, 32); ++y) {
+        for (std::int32_t x = std::max(params.x0, 0); x < std::min(params.x1, 48); ++x) {
+          const std::size_t at = (static_cast<std::size_t>(y) * 48 + static_cast<std::size_t>(x)) * 4;
+          const TransitionPixel pixel = crossfade_texel_pairs(params, {word(out, at), 0}, {word(in, at), 0}, false)[0];
+          if (pixel.drawn) write_pixel(expected.data() + at, pixel.packed);
+        }
+      }
+      EXPECT_EQ(canvas.pixels, expected);
+    }
   }
 }
 
