@@ -499,8 +499,15 @@ __attribute__((target("avx2"))) int next_touched_wide(const std::uint8_t* flags,
 
 // resolve_four_rows with the four rows' sums and coverages in one AVX2 register, a row to a lane:
 // the same operations on each lane, so the same doubles and bytes.
+// A run of zero bytes closes the row's stretch before it and opens the next after it; the row's
+// stretches are gathered here and appended to `bounds` (when given) at the end. Past the room for
+// them the last stretch runs on to the end of the row, which only leaves zeros inside it.
 __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, std::uint8_t* touched, int width,
-                                                            double scale, std::uint8_t* o) {
+                                                            double scale, std::uint8_t* o,
+                                                            std::vector<std::int32_t>* bounds) {
+  constexpr int kRoom = 256;
+  std::int32_t found[kRoom];
+  int count = 0, open = 0;
   const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffll));
   const __m256d one = _mm256_set1_pd(1.0), residue = _mm256_set1_pd(kWindingResidue);
   __m256d running = _mm256_setzero_pd(), coverage = _mm256_setzero_pd();
@@ -534,6 +541,14 @@ __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, 
       // The runs inside and between a stroke's edges are a few to a few dozen pixels: whole words
       // of 32 bytes, the last reaching past the run into pixels of this row still to be written,
       // rather than a loop of unforeseeable length or a call.
+      if (run_byte == 0 && count + 2 <= kRoom) {
+        if (px > open) {
+          found[count] = open;
+          found[count + 1] = px;
+          count += 2;
+        }
+        open = end;
+      }
       const int words = (end - px + 31) >> 5;
       if (px + 32 * words <= width && words <= 4) {
         const __m256i repeated = _mm256_set1_epi8(static_cast<char>(run_byte));
@@ -572,13 +587,31 @@ __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, 
     o[px] = round_byte(std::min(pixel * scale, 255.0));
     ++px;
   }
+  if (!bounds) return;
+  bounds->insert(bounds->end(), found, found + count);
+  if (open < width) {
+    bounds->push_back(open);
+    bounds->push_back(width);
+  }
 }
 #endif
 
 
 bool scan_converter_has_wide_lanes() { return scan_converter_detail::has_avx2(); }
 
-void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out, ScanConverterLanes lanes) const {
+void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out, ScanConverterLanes lanes,
+                            MaskStretches* stretches) const {
+  if (stretches) {
+    stretches->rows.clear();
+    stretches->bounds.clear();
+  }
+  // A row no walk splits is one stretch over the whole width.
+  const auto whole_row = [&] {
+    if (!stretches) return;
+    stretches->rows.push_back(static_cast<std::uint32_t>(stretches->bounds.size() / 2));
+    stretches->bounds.push_back(0);
+    stretches->bounds.push_back(width_);
+  };
   const int s = samples_;
   const int columns = width_ * s;
   const int band_rows = std::max(1, kBandCellRows / s);
@@ -678,6 +711,7 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out,
           ++x;
         }
         clear_spares(r, t);
+        whole_row();
         continue;
       }
       // Several cells a pixel (strokes): the pixel's cell rows side by side, each with its running
@@ -698,12 +732,15 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out,
       if (s == 4 && rule == vesk_ui::FillRule::NonZero) {
 #if defined(VESK_SCAN_WIDE_LANES)
         if (wide) {
-          resolve_four_rows_wide(r, t, width_, scale, o);
+          if (stretches) stretches->rows.push_back(static_cast<std::uint32_t>(stretches->bounds.size() / 2));
+          resolve_four_rows_wide(r, t, width_, scale, o, stretches ? &stretches->bounds : nullptr);
         } else {
           resolve_four_rows(r, t, width_, scale, o);
+          whole_row();
         }
 #else
         resolve_four_rows(r, t, width_, scale, o);
+        whole_row();
 #endif
         for (int sub = 0; sub < s; ++sub) clear_spares(r[sub], t);
         continue;
@@ -745,8 +782,10 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out,
         ++px;
       }
       for (int sub = 0; sub < s; ++sub) clear_spares(r[sub], t);
+      whole_row();
     }
   }
+  if (stretches) stretches->rows.push_back(static_cast<std::uint32_t>(stretches->bounds.size() / 2));
   scratch.clear = true;
 }
 
