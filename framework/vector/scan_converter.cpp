@@ -477,8 +477,8 @@ void resolve_four_rows(float* const* rows, std::uint8_t* touched, int width, dou
       const __m128d kept = _mm_or_pd(written, _mm_cmpgt_pd(coverage[pair], residue));
       _mm_storeu_pd(share + 2 * pair, _mm_and_pd(part, kept));
     }
-    double pixel = 0.0;
-    for (const double v : share) pixel += v;
+    // The shares are never -0, so the sum may start from the first of them rather than from 0.
+    const double pixel = ((share[0] + share[1]) + share[2]) + share[3];
     o[px] = round_byte(std::min(pixel * scale, 255.0));
     ++px;
   }
@@ -538,9 +538,9 @@ __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, 
           run_coverage = kept;
         }
       }
-      // The runs inside and between a stroke's edges are a few to a few dozen pixels: whole words
-      // of 32 bytes, the last reaching past the run into pixels of this row still to be written,
-      // rather than a loop of unforeseeable length or a call.
+      // The runs inside and between a stroke's edges are a few to a couple of hundred pixels:
+      // whole words of 32 bytes, the last reaching past the run into pixels of this row still to be
+      // written, rather than a loop of unforeseeable length or a call.
       if (run_byte == 0 && count + 2 <= kRoom) {
         if (px > open) {
           found[count] = open;
@@ -550,7 +550,7 @@ __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, 
         open = end;
       }
       const int words = (end - px + 31) >> 5;
-      if (px + 32 * words <= width && words <= 4) {
+      if (px + 32 * words <= width && words <= 8) {
         const __m256i repeated = _mm256_set1_epi8(static_cast<char>(run_byte));
         for (int k = 0; k < words; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + px + 32 * k), repeated);
       } else if (end - px <= 8) {
@@ -582,8 +582,8 @@ __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, 
     const __m256d kept = _mm256_or_pd(written, _mm256_cmp_pd(coverage, residue, _CMP_GT_OQ));
     double share[4];
     _mm256_storeu_pd(share, _mm256_and_pd(part, kept));
-    double pixel = 0.0;
-    for (const double v : share) pixel += v;
+    // The shares are never -0, so the sum may start from the first of them rather than from 0.
+    const double pixel = ((share[0] + share[1]) + share[2]) + share[3];
     o[px] = round_byte(std::min(pixel * scale, 255.0));
     ++px;
   }
@@ -683,9 +683,14 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out,
       band.edge({e.p0.x * s, (e.p0.y - top) * s}, {e.p1.x * s, (e.p1.y - top) * s});
     }
     // The spare cells and groups past the last pixel are never read; they are cleared here.
+    // Two of each (the strides' spares), stored in place: a call to clear them would come at
+    // every cell row.
     const auto clear_spares = [&](float* r, std::uint8_t* t) {
-      std::fill(r + static_cast<std::size_t>(width_) * s, r + cell_stride, 0.0f);
-      std::fill(t + width_, t + touched_stride, std::uint8_t{0});
+      float* past = r + static_cast<std::size_t>(width_) * s;
+      past[0] = 0.0f;
+      past[1] = 0.0f;
+      t[width_] = 0;
+      t[width_ + 1] = 0;
     };
     for (int y = 0; y < rows; ++y) {
       std::uint8_t* o = out.data() + static_cast<std::size_t>(top + y) * width_;
