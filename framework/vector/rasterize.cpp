@@ -287,13 +287,23 @@ void blend_pixel(std::uint8_t* dst, Srgba src, float k, SceneBlend blend) {
 
 namespace {
 
-// The end of the run of bytes equal to row[x] from x on (below w), eight bytes at a time across
-// the long runs of a shape's inside and outside; the first differing byte among eight is found
-// from the lowest set bit of their difference (the bytes are in address order from the low end).
+// The end of the run of bytes equal to row[x] from x on (below w), sixteen and then eight bytes at
+// a time across the long runs of a shape's inside and outside; the first differing byte among them
+// is found from the lowest bit of their comparison or difference (the bytes are in address order
+// from the low end).
 int run_end(const std::uint8_t* row, int x, int w) {
   const std::uint8_t c = row[x];
   const std::uint64_t repeated = 0x0101010101010101ull * c;
   int end = x + 1;
+#if defined(__SSE2__)
+  const __m128i repeated16 = _mm_set1_epi8(static_cast<char>(c));
+  while (end + 16 <= w) {
+    const auto same = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + end)), repeated16)));
+    if (same != 0xffffu) return end + std::countr_one(same);
+    end += 16;
+  }
+#endif
   while (end + 8 <= w) {
     std::uint64_t word;
     std::memcpy(&word, row + end, 8);
