@@ -497,6 +497,18 @@ __attribute__((target("avx2"))) int next_touched_wide(const std::uint8_t* flags,
   return next_touched(flags, i, end);
 }
 
+// For each set of written rows (a pixel's four flag bits), lanes of all ones for those rows.
+struct WrittenLanes {
+  alignas(32) double lanes[16][4] = {};
+  constexpr WrittenLanes() {
+    const double all = std::bit_cast<double>(~std::uint64_t{0});
+    for (int bits = 0; bits < 16; ++bits) {
+      for (int lane = 0; lane < 4; ++lane) lanes[bits][lane] = (bits >> lane) & 1 ? all : 0.0;
+    }
+  }
+};
+constexpr WrittenLanes written_lane_table;
+
 // resolve_four_rows with the four rows' sums and coverages in one AVX2 register, a row to a lane:
 // the same operations on each lane, so the same doubles and bytes.
 // A run of zero bytes closes the row's stretch before it and opens the next after it; the row's
@@ -508,6 +520,7 @@ __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, 
   constexpr int kRoom = 256;
   std::int32_t found[kRoom];
   int count = 0, open = 0;
+  const auto& written_lanes = written_lane_table.lanes;
   const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffll));
   const __m256d one = _mm256_set1_pd(1.0), residue = _mm256_set1_pd(kWindingResidue);
   __m256d running = _mm256_setzero_pd(), coverage = _mm256_setzero_pd();
@@ -577,8 +590,8 @@ __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, 
       coverage = _mm256_min_pd(one, _mm256_and_pd(running, magnitude));
       part = _mm256_add_pd(part, coverage);
     }
-    const __m256i lane_bits = _mm256_and_si256(_mm256_set1_epi64x(bits), _mm256_set_epi64x(8, 4, 2, 1));
-    const __m256d written = _mm256_castsi256_pd(_mm256_cmpgt_epi64(lane_bits, _mm256_setzero_si256()));
+    // A lane is all ones where its row was written: the four rows' flags are the low four bits.
+    const __m256d written = _mm256_load_pd(written_lanes[bits & 15]);
     const __m256d kept = _mm256_or_pd(written, _mm256_cmp_pd(coverage, residue, _CMP_GT_OQ));
     double share[4];
     _mm256_storeu_pd(share, _mm256_and_pd(part, kept));
