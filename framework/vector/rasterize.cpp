@@ -338,8 +338,16 @@ void solid_rows(Target target, const CoverageMask& mask, const MaskStretches& st
     std::uint8_t* out = target.pixels.data() + (static_cast<std::size_t>(y) * target.width + rect.x0) * 4;
     const auto row_index = static_cast<std::size_t>(y - rect.y0);
     for (std::uint32_t k = stretches.rows[row_index]; k < stretches.rows[row_index + 1]; ++k) {
+      const int stretch_begin = stretches.bounds[2 * static_cast<std::size_t>(k)];
       const int stretch_end = stretches.bounds[2 * static_cast<std::size_t>(k) + 1];
-      for (int x = stretches.bounds[2 * static_cast<std::size_t>(k)]; x < stretch_end;) {
+      // An outline's stretches move little from row to row, and their ends are the pixels that
+      // blend with the destination: the next row's are fetched while this row is drawn.
+      if (y + 1 < rect.y1) {
+        const std::uint8_t* below = out + static_cast<std::size_t>(target.width) * 4;
+        __builtin_prefetch(below + static_cast<std::size_t>(stretch_begin) * 4);
+        __builtin_prefetch(below + static_cast<std::size_t>(std::max(stretch_begin, stretch_end - 1)) * 4);
+      }
+      for (int x = stretch_begin; x < stretch_end;) {
         const std::uint32_t c = row[x];
         const int end = run_end(row, x, stretch_end);
         std::uint8_t* px = out + static_cast<std::size_t>(x) * 4;
