@@ -57,14 +57,14 @@ constexpr int kStrokeSamples = 4;
 // The coverage of `outline` over `rect` into `mask`, whose values keep their storage when it is
 // large enough: the first w × h are written whole, any past them are left as they were.
 void resolve_mask(std::span<const Polyline> outline, vesk_ui::FillRule rule, PixelRect rect, int samples,
-                  CoverageMask& mask) {
+                  CoverageMask& mask, MaskStretches* stretches = nullptr) {
   const int w = rect.x1 - rect.x0, h = rect.y1 - rect.y0;
   ScanConverter sc(w, h, samples);
   sc.polylines(outline, {-static_cast<double>(rect.x0), -static_cast<double>(rect.y0)});
   const std::size_t size = static_cast<std::size_t>(w) * h;
   mask.rect = rect;
   if (mask.values.size() < size) mask.values.resize(size);
-  sc.resolve(rule, std::span(mask.values.data(), size));
+  sc.resolve(rule, std::span(mask.values.data(), size), ScanConverterLanes::widest, stretches);
 }
 
 CoverageMask fill_mask(std::span<const Polyline> outline, vesk_ui::FillRule rule, PixelRect rect, int samples = 1) {
@@ -287,13 +287,23 @@ void blend_pixel(std::uint8_t* dst, Srgba src, float k, SceneBlend blend) {
 
 namespace {
 
-// The end of the run of bytes equal to row[x] from x on (below w), eight bytes at a time across
-// the long runs of a shape's inside and outside; the first differing byte among eight is found
-// from the lowest set bit of their difference (the bytes are in address order from the low end).
+// The end of the run of bytes equal to row[x] from x on (below w), sixteen and then eight bytes at
+// a time across the long runs of a shape's inside and outside; the first differing byte among them
+// is found from the lowest bit of their comparison or difference (the bytes are in address order
+// from the low end).
 int run_end(const std::uint8_t* row, int x, int w) {
   const std::uint8_t c = row[x];
   const std::uint64_t repeated = 0x0101010101010101ull * c;
   int end = x + 1;
+#if defined(__SSE2__)
+  const __m128i repeated16 = _mm_set1_epi8(static_cast<char>(c));
+  while (end + 16 <= w) {
+    const auto same = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + end)), repeated16)));
+    if (same != 0xffffu) return end + std::countr_one(same);
+    end += 16;
+  }
+#endif
   while (end + 8 <= w) {
     std::uint64_t word;
     std::memcpy(&word, row + end, 8);
@@ -313,8 +323,9 @@ int run_end(const std::uint8_t* row, int x, int w) {
 // function of the destination pixel and the coverage alone, so each coverage keeps the last
 // destination it met and what the blend made of it: an outline's edge pixels over a plain
 // background repeat a few coverages onto one destination again and again.
-void solid_rows(Target target, const CoverageMask& mask, PixelRect rect, Srgba colour, SceneBlend blend,
-                const std::uint8_t* opaque) {
+// Only the mask's stretches are read: the bytes outside them are 0.
+void solid_rows(Target target, const CoverageMask& mask, const MaskStretches& stretches, PixelRect rect, Srgba colour,
+                SceneBlend blend, const std::uint8_t* opaque) {
   const int w = rect.x1 - rect.x0;
   std::uint32_t opaque_packed = 0;
   if (opaque) std::memcpy(&opaque_packed, opaque, 4);
@@ -325,43 +336,55 @@ void solid_rows(Target target, const CoverageMask& mask, PixelRect rect, Srgba c
   for (int y = rect.y0; y < rect.y1; ++y) {
     const std::uint8_t* row = mask.values.data() + static_cast<std::size_t>(y - rect.y0) * w;
     std::uint8_t* out = target.pixels.data() + (static_cast<std::size_t>(y) * target.width + rect.x0) * 4;
-    for (int x = 0; x < w;) {
-      const std::uint32_t c = row[x];
-      const int end = run_end(row, x, w);
-      std::uint8_t* px = out + static_cast<std::size_t>(x) * 4;
-      const std::size_t count = static_cast<std::size_t>(end - x);
-      x = end;
-      if (c == 0) continue;
-      if (opaque && c == 255) {
-        for (std::size_t i = 0; i < count; ++i) std::memcpy(px + i * 4, &opaque_packed, 4);
-        continue;
+    const auto row_index = static_cast<std::size_t>(y - rect.y0);
+    for (std::uint32_t k = stretches.rows[row_index]; k < stretches.rows[row_index + 1]; ++k) {
+      const int stretch_begin = stretches.bounds[2 * static_cast<std::size_t>(k)];
+      const int stretch_end = stretches.bounds[2 * static_cast<std::size_t>(k) + 1];
+      // An outline's stretches move little from row to row, and their ends are the pixels that
+      // blend with the destination: the next row's are fetched while this row is drawn.
+      if (y + 1 < rect.y1) {
+        const std::uint8_t* below = out + static_cast<std::size_t>(target.width) * 4;
+        __builtin_prefetch(below + static_cast<std::size_t>(stretch_begin) * 4);
+        __builtin_prefetch(below + static_cast<std::size_t>(std::max(stretch_begin, stretch_end - 1)) * 4);
       }
-      for (std::size_t i = 0; i < count; ++i, px += 4) {
-        std::uint32_t in, result;
-        std::memcpy(&in, px, 4);
-        if (seen[c] && last_in[c] == in) {
-          result = last_out[c];
-          std::memcpy(px, &result, 4);
-        } else {
-          if (c != prepared_coverage) {
-            prepared = SolidSource::make(colour, c / 255.0f);
-            prepared_coverage = c;
-          }
-          if (!prepared.skipped()) {
-            if (blend == SceneBlend::DestinationOut) {
-              prepared.destination_out(px);
-            } else {
-              prepared.over(px);
-            }
-          }
-          std::memcpy(&result, px, 4);
-          seen[c] = true;
-          last_in[c] = in;
-          last_out[c] = result;
+      for (int x = stretch_begin; x < stretch_end;) {
+        const std::uint32_t c = row[x];
+        const int end = run_end(row, x, stretch_end);
+        std::uint8_t* px = out + static_cast<std::size_t>(x) * 4;
+        const std::size_t count = static_cast<std::size_t>(end - x);
+        x = end;
+        if (c == 0) continue;
+        if (opaque && c == 255) {
+          for (std::size_t i = 0; i < count; ++i) std::memcpy(px + i * 4, &opaque_packed, 4);
+          continue;
         }
-        const std::size_t same = replace_equal_run(px + 4, count - i - 1, in, result);
-        i += same;
-        px += same * 4;
+        for (std::size_t i = 0; i < count; ++i, px += 4) {
+          std::uint32_t in, result;
+          std::memcpy(&in, px, 4);
+          if (seen[c] && last_in[c] == in) {
+            result = last_out[c];
+            std::memcpy(px, &result, 4);
+          } else {
+            if (c != prepared_coverage) {
+              prepared = SolidSource::make(colour, c / 255.0f);
+              prepared_coverage = c;
+            }
+            if (!prepared.skipped()) {
+              if (blend == SceneBlend::DestinationOut) {
+                prepared.destination_out(px);
+              } else {
+                prepared.over(px);
+              }
+            }
+            std::memcpy(&result, px, 4);
+            seen[c] = true;
+            last_in[c] = in;
+            last_out[c] = result;
+          }
+          const std::size_t same = replace_equal_run(px + 4, count - i - 1, in, result);
+          i += same;
+          px += same * 4;
+        }
       }
     }
   }
@@ -395,7 +418,8 @@ void rasterize_path(Target target, const PathDraw& draw, SceneBlend blend, const
   // A draw's mask is read only here, by rows over its rectangle: the thread keeps its storage from
   // draw to draw rather than allocating and clearing it each time.
   thread_local CoverageMask mask;
-  resolve_mask(*outline, rule, *rect, stroked ? kStrokeSamples : 1, mask);
+  thread_local MaskStretches stretches;
+  resolve_mask(*outline, rule, *rect, stroked ? kStrokeSamples : 1, mask, &stretches);
 
   std::optional<GradientPaint> paint;
   if (gradient) {
@@ -410,7 +434,7 @@ void rasterize_path(Target target, const PathDraw& draw, SceneBlend blend, const
                                   to_byte(clamp01(solid ? solid->value.b : 0.0f) * 255.0f), 255};
   const int w = rect->x1 - rect->x0;
   if (solid && !clip_mask) {
-    solid_rows(target, mask, *rect, solid->value, blend, opaque_fast ? opaque : nullptr);
+    solid_rows(target, mask, stretches, *rect, solid->value, blend, opaque_fast ? opaque : nullptr);
     return;
   }
   std::uint32_t last_coverage = 256;

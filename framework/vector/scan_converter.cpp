@@ -477,8 +477,8 @@ void resolve_four_rows(float* const* rows, std::uint8_t* touched, int width, dou
       const __m128d kept = _mm_or_pd(written, _mm_cmpgt_pd(coverage[pair], residue));
       _mm_storeu_pd(share + 2 * pair, _mm_and_pd(part, kept));
     }
-    double pixel = 0.0;
-    for (const double v : share) pixel += v;
+    // The shares are never -0, so the sum may start from the first of them rather than from 0.
+    const double pixel = ((share[0] + share[1]) + share[2]) + share[3];
     o[px] = round_byte(std::min(pixel * scale, 255.0));
     ++px;
   }
@@ -497,10 +497,30 @@ __attribute__((target("avx2"))) int next_touched_wide(const std::uint8_t* flags,
   return next_touched(flags, i, end);
 }
 
+// For each set of written rows (a pixel's four flag bits), lanes of all ones for those rows.
+struct WrittenLanes {
+  alignas(32) double lanes[16][4] = {};
+  constexpr WrittenLanes() {
+    const double all = std::bit_cast<double>(~std::uint64_t{0});
+    for (int bits = 0; bits < 16; ++bits) {
+      for (int lane = 0; lane < 4; ++lane) lanes[bits][lane] = (bits >> lane) & 1 ? all : 0.0;
+    }
+  }
+};
+constexpr WrittenLanes written_lane_table;
+
 // resolve_four_rows with the four rows' sums and coverages in one AVX2 register, a row to a lane:
 // the same operations on each lane, so the same doubles and bytes.
+// A run of zero bytes closes the row's stretch before it and opens the next after it; the row's
+// stretches are gathered here and appended to `bounds` (when given) at the end. Past the room for
+// them the last stretch runs on to the end of the row, which only leaves zeros inside it.
 __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, std::uint8_t* touched, int width,
-                                                            double scale, std::uint8_t* o) {
+                                                            double scale, std::uint8_t* o,
+                                                            std::vector<std::int32_t>* bounds) {
+  constexpr int kRoom = 256;
+  std::int32_t found[kRoom];
+  int count = 0, open = 0;
+  const auto& written_lanes = written_lane_table.lanes;
   const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffll));
   const __m256d one = _mm256_set1_pd(1.0), residue = _mm256_set1_pd(kWindingResidue);
   __m256d running = _mm256_setzero_pd(), coverage = _mm256_setzero_pd();
@@ -531,11 +551,19 @@ __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, 
           run_coverage = kept;
         }
       }
-      // The runs inside and between a stroke's edges are a few to a few dozen pixels: whole words
-      // of 32 bytes, the last reaching past the run into pixels of this row still to be written,
-      // rather than a loop of unforeseeable length or a call.
+      // The runs inside and between a stroke's edges are a few to a couple of hundred pixels:
+      // whole words of 32 bytes, the last reaching past the run into pixels of this row still to be
+      // written, rather than a loop of unforeseeable length or a call.
+      if (run_byte == 0 && count + 2 <= kRoom) {
+        if (px > open) {
+          found[count] = open;
+          found[count + 1] = px;
+          count += 2;
+        }
+        open = end;
+      }
       const int words = (end - px + 31) >> 5;
-      if (px + 32 * words <= width && words <= 4) {
+      if (px + 32 * words <= width && words <= 8) {
         const __m256i repeated = _mm256_set1_epi8(static_cast<char>(run_byte));
         for (int k = 0; k < words; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + px + 32 * k), repeated);
       } else if (end - px <= 8) {
@@ -562,15 +590,21 @@ __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, 
       coverage = _mm256_min_pd(one, _mm256_and_pd(running, magnitude));
       part = _mm256_add_pd(part, coverage);
     }
-    const __m256i lane_bits = _mm256_and_si256(_mm256_set1_epi64x(bits), _mm256_set_epi64x(8, 4, 2, 1));
-    const __m256d written = _mm256_castsi256_pd(_mm256_cmpgt_epi64(lane_bits, _mm256_setzero_si256()));
+    // A lane is all ones where its row was written: the four rows' flags are the low four bits.
+    const __m256d written = _mm256_load_pd(written_lanes[bits & 15]);
     const __m256d kept = _mm256_or_pd(written, _mm256_cmp_pd(coverage, residue, _CMP_GT_OQ));
     double share[4];
     _mm256_storeu_pd(share, _mm256_and_pd(part, kept));
-    double pixel = 0.0;
-    for (const double v : share) pixel += v;
+    // The shares are never -0, so the sum may start from the first of them rather than from 0.
+    const double pixel = ((share[0] + share[1]) + share[2]) + share[3];
     o[px] = round_byte(std::min(pixel * scale, 255.0));
     ++px;
+  }
+  if (!bounds) return;
+  bounds->insert(bounds->end(), found, found + count);
+  if (open < width) {
+    bounds->push_back(open);
+    bounds->push_back(width);
   }
 }
 #endif
@@ -578,7 +612,19 @@ __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, 
 
 bool scan_converter_has_wide_lanes() { return scan_converter_detail::has_avx2(); }
 
-void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out, ScanConverterLanes lanes) const {
+void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out, ScanConverterLanes lanes,
+                            MaskStretches* stretches) const {
+  if (stretches) {
+    stretches->rows.clear();
+    stretches->bounds.clear();
+  }
+  // A row no walk splits is one stretch over the whole width.
+  const auto whole_row = [&] {
+    if (!stretches) return;
+    stretches->rows.push_back(static_cast<std::uint32_t>(stretches->bounds.size() / 2));
+    stretches->bounds.push_back(0);
+    stretches->bounds.push_back(width_);
+  };
   const int s = samples_;
   const int columns = width_ * s;
   const int band_rows = std::max(1, kBandCellRows / s);
@@ -650,9 +696,14 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out,
       band.edge({e.p0.x * s, (e.p0.y - top) * s}, {e.p1.x * s, (e.p1.y - top) * s});
     }
     // The spare cells and groups past the last pixel are never read; they are cleared here.
+    // Two of each (the strides' spares), stored in place: a call to clear them would come at
+    // every cell row.
     const auto clear_spares = [&](float* r, std::uint8_t* t) {
-      std::fill(r + static_cast<std::size_t>(width_) * s, r + cell_stride, 0.0f);
-      std::fill(t + width_, t + touched_stride, std::uint8_t{0});
+      float* past = r + static_cast<std::size_t>(width_) * s;
+      past[0] = 0.0f;
+      past[1] = 0.0f;
+      t[width_] = 0;
+      t[width_ + 1] = 0;
     };
     for (int y = 0; y < rows; ++y) {
       std::uint8_t* o = out.data() + static_cast<std::size_t>(top + y) * width_;
@@ -678,6 +729,7 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out,
           ++x;
         }
         clear_spares(r, t);
+        whole_row();
         continue;
       }
       // Several cells a pixel (strokes): the pixel's cell rows side by side, each with its running
@@ -698,12 +750,15 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out,
       if (s == 4 && rule == vesk_ui::FillRule::NonZero) {
 #if defined(VESK_SCAN_WIDE_LANES)
         if (wide) {
-          resolve_four_rows_wide(r, t, width_, scale, o);
+          if (stretches) stretches->rows.push_back(static_cast<std::uint32_t>(stretches->bounds.size() / 2));
+          resolve_four_rows_wide(r, t, width_, scale, o, stretches ? &stretches->bounds : nullptr);
         } else {
           resolve_four_rows(r, t, width_, scale, o);
+          whole_row();
         }
 #else
         resolve_four_rows(r, t, width_, scale, o);
+        whole_row();
 #endif
         for (int sub = 0; sub < s; ++sub) clear_spares(r[sub], t);
         continue;
@@ -745,8 +800,10 @@ void ScanConverter::resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out,
         ++px;
       }
       for (int sub = 0; sub < s; ++sub) clear_spares(r[sub], t);
+      whole_row();
     }
   }
+  if (stretches) stretches->rows.push_back(static_cast<std::uint32_t>(stretches->bounds.size() / 2));
   scratch.clear = true;
 }
 

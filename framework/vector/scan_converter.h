@@ -26,6 +26,15 @@ enum class ScanConverterLanes { widest, narrow };
 // Whether `widest` takes wider registers than `narrow` on this processor.
 bool scan_converter_has_wide_lanes();
 
+// Where a resolved mask can be non-zero: row y's ranges of pixels [begin, end) are the pairs
+// `bounds[2k]`, `bounds[2k + 1]` for k from `rows[y]` to `rows[y + 1]`, in order, and every byte of
+// the row outside them is 0. A stroke's rows are split at its gaps, which a reader of the mask then
+// need not scan; other rows take one range over the whole width.
+struct MaskStretches {
+  std::vector<std::uint32_t> rows;
+  std::vector<std::int32_t> bounds;
+};
+
 class ScanConverter {
  public:
   // A mask of width × height pixels; points are in mask pixels.
@@ -36,8 +45,9 @@ class ScanConverter {
   // Every subpath as a closed polygon (a fill closes open subpaths), moved by `offset`.
   void polylines(std::span<const Polyline> outline, Point offset);
   // Coverage 0..255 per pixel, row-major.
+  // With `stretches`, also where each row can be non-zero (its vectors are overwritten).
   void resolve(vesk_ui::FillRule rule, std::span<std::uint8_t> out,
-               ScanConverterLanes lanes = ScanConverterLanes::widest) const;
+               ScanConverterLanes lanes = ScanConverterLanes::widest, MaskStretches* stretches = nullptr) const;
 
  private:
   struct Edge {

@@ -513,7 +513,12 @@ std::optional<PixelRect> SoftwareCanvas::effective_clip() const {
 void SoftwareCanvas::run_op(const PaintOp& op) {
   const std::uint8_t kind = op.kind();
   const bool drawing = kind <= 12;
-  if (drawing || std::holds_alternative<PaintOp::Transition>(op.value)) mark_dirty(op_dirty_rect(op, width, height));
+  // Only an open layer or a nested scene keeps dirty rectangles; outside both the rectangle (a
+  // path's whole outline, stroked) would be worked out for nothing.
+  const bool keeps_dirty = !layers.empty() || !scene_drawn.empty();
+  if (keeps_dirty && (drawing || std::holds_alternative<PaintOp::Transition>(op.value))) {
+    mark_dirty(op_dirty_rect(op, width, height));
+  }
   if (!drawing) {
     execute(op);
     return;

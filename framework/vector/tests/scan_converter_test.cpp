@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "framework/vector/path_builder.h"
@@ -138,4 +140,83 @@ TEST(ScanConverterLanes, WideRunsOfEveryLengthGiveTheSameCoverage) {
 }
 
 }  // namespace
+// A mask's stretches hold every non-zero byte of their rows, in order and within the row, and asking
+// for them leaves the bytes as they were: for gaps of every length, more gaps in a row than the
+// walk has room for (its last stretch then runs to the row's end), fills and both rules.
+TEST(ScanConverterStretches, HoldEveryCoveredPixelAndLeaveTheBytes) {
+  struct Case {
+    const char* name;
+    VectorPath path;
+    std::optional<Stroke> stroke;
+    int w, h;
+  };
+  const Stroke thin{1.5f, vesk_ui::LineJoin::Miter, 4, vesk_ui::LineCap::Butt, std::nullopt};
+  const Stroke wide{14, vesk_ui::LineJoin::Miter, 4, vesk_ui::LineCap::Butt, std::nullopt};
+  const Stroke hair{1, vesk_ui::LineJoin::Miter, 4, vesk_ui::LineCap::Butt, std::nullopt};
+  PathBuilder bars;
+  for (const float x : {2.0f, 9.0f, 40.0f, 181.0f, 318.5f}) {
+    bars.move_to(x, 1);
+    bars.line_to(x + 3, 37);
+  }
+  PathBuilder comb;
+  for (int i = 0; i < 180; ++i) {
+    comb.move_to(2.0f + 5.0f * static_cast<float>(i), 1);
+    comb.line_to(2.0f + 5.0f * static_cast<float>(i), 20);
+  }
+  const std::vector<Case> cases{
+      {"bars far apart", bars.finish(), thin, 323, 40},
+      {"zigzag", zigzag(3, 2, 29, 34, 12), wide, 331, 41},
+      {"comb of more gaps than room", comb.finish(), hair, 905, 22},
+      {"filled zigzag", zigzag(3, 2, 29, 34, 12), std::nullopt, 331, 41},
+  };
+  for (const auto& c : cases) {
+    const VectorPath outline_path = c.stroke ? stroke_outline(c.path, *c.stroke, 0.005) : c.path;
+    const std::vector<Polyline> outline = flatten_path(outline_path.elements(), 0.005);
+    for (const int samples : {1, 4}) {
+      for (const FillRule rule : {FillRule::NonZero, FillRule::EvenOdd}) {
+        for (const ScanConverterLanes lanes : {ScanConverterLanes::widest, ScanConverterLanes::narrow}) {
+          ScanConverter sc(c.w, c.h, samples);
+          sc.polylines(outline, {0.25, 0.5});
+          std::vector<std::uint8_t> plain(static_cast<std::size_t>(c.w) * c.h), split(plain.size());
+          sc.resolve(rule, plain, lanes);
+          MaskStretches stretches{{9}, {1, 2}};
+          sc.resolve(rule, split, lanes, &stretches);
+          const std::string where = std::string(c.name) + ", " + std::to_string(samples) + " cells a side";
+          EXPECT_EQ(split, plain) << where;
+          ASSERT_EQ(stretches.rows.size(), static_cast<std::size_t>(c.h) + 1) << where;
+          ASSERT_EQ(stretches.rows.front(), 0u) << where;
+          ASSERT_EQ(stretches.rows.back() * 2, stretches.bounds.size()) << where;
+          std::size_t split_rows = 0, covered = 0;
+          for (int y = 0; y < c.h; ++y) {
+            std::vector<bool> inside(static_cast<std::size_t>(c.w), false);
+            int last_end = 0;
+            split_rows += stretches.rows[y + 1] - stretches.rows[y] > 1;
+            for (std::uint32_t k = stretches.rows[y]; k < stretches.rows[y + 1]; ++k) {
+              const int begin = stretches.bounds[2 * k], end = stretches.bounds[2 * k + 1];
+              ASSERT_LE(last_end, begin) << where << ", row " << y;
+              ASSERT_LT(begin, end) << where << ", row " << y;
+              ASSERT_LE(end, c.w) << where << ", row " << y;
+              for (int x = begin; x < end; ++x) inside[static_cast<std::size_t>(x)] = true;
+              last_end = end;
+            }
+            for (int x = 0; x < c.w; ++x) {
+              const std::uint8_t v = plain[static_cast<std::size_t>(y) * c.w + x];
+              covered += v != 0;
+              if (!inside[static_cast<std::size_t>(x)]) {
+                EXPECT_EQ(v, 0) << where << " at " << x << ", " << y;
+              }
+            }
+          }
+          EXPECT_GT(covered, 0u) << where;
+          // The wide walk of four cells a side under the non-zero rule splits its rows at their gaps;
+          // every other walk keeps them whole.
+          const bool splits = samples == 4 && rule == FillRule::NonZero && lanes == ScanConverterLanes::widest &&
+                              scan_converter_has_wide_lanes();
+          EXPECT_EQ(split_rows > 0, splits) << where;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace vesk_vector
