@@ -36,6 +36,31 @@ hb_script_t guessed_script(std::string_view text, std::size_t start, std::size_t
   return HB_SCRIPT_INVALID;
 }
 
+// Whether text[start, end) holds a decimal digit or a regional indicator (half a flag) and no
+// letter. HarfBuzz reads this off the whole of a run whose script is written right to left but
+// which is set left to right: such a run it keeps in its order, any other it shapes with its
+// graphemes reversed, as the script runs. A segment cut out of a span must read as the span does,
+// or its glyphs come in another order than alone (a mark on a comma, a digit or a flag before its
+// base rather than after it).
+bool digits_without_letters(std::string_view text, std::size_t start, std::size_t end) {
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  bool digit = false;
+  for (std::size_t pos = start; pos < end;) {
+    const char32_t c = vesk::next_char(text, pos);
+    const hb_unicode_general_category_t category = hb_unicode_general_category(unicode, c);
+    if (category == HB_UNICODE_GENERAL_CATEGORY_DECIMAL_NUMBER || (c >= 0x1F1E6 && c <= 0x1F1FF)) {
+      digit = true;
+    } else if (category == HB_UNICODE_GENERAL_CATEGORY_UPPERCASE_LETTER ||
+               category == HB_UNICODE_GENERAL_CATEGORY_LOWERCASE_LETTER ||
+               category == HB_UNICODE_GENERAL_CATEGORY_TITLECASE_LETTER ||
+               category == HB_UNICODE_GENERAL_CATEGORY_MODIFIER_LETTER ||
+               category == HB_UNICODE_GENERAL_CATEGORY_OTHER_LETTER) {
+      return false;
+    }
+  }
+  return digit;
+}
+
 // Segments shaped alike: one face, one direction and the one script each would be shaped in alone.
 struct Group {
   const LoadedFace* face = nullptr;
@@ -345,8 +370,13 @@ SegmentShapingStats shape_segments(std::string_view text, std::span<const Segmen
       }
       ++stats.shared_shapings;
       if (span.glyphs.size() != span.unsafe.size() || !monotone(span.glyphs, group.right_to_left)) continue;
+      const bool reads_digits =
+          !group.right_to_left && hb_script_get_horizontal_direction(group.script) == HB_DIRECTION_RTL;
+      const bool span_digits = reads_digits && digits_without_letters(text, group.start, group.end);
       for (std::size_t member : group.members) {
-        if (take(span, group, segments[member].start, segments[member].end, taken[member])) ++stats.segments_taken;
+        const SegmentToShape& segment = segments[member];
+        if (reads_digits && digits_without_letters(text, segment.start, segment.end) != span_digits) continue;
+        if (take(span, group, segment.start, segment.end, taken[member])) ++stats.segments_taken;
       }
     }
   }

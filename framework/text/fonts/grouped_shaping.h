@@ -5,8 +5,9 @@
 // would guess for each alone are shaped together once where they lie a few characters apart at
 // most, over the span from the first to the last of them and in that script, and each takes its
 // glyphs from that shaping where HarfBuzz marks both of its cuts safe to break (no lookup, joining
-// or kerning across them): there the glyphs are exactly those of the segment shaped alone in the
-// context of the whole text. Every other segment is shaped alone. A span or segment equal to one
+// or kerning across them) and where HarfBuzz reads the same direction off the segment as off the
+// span: there the glyphs are exactly those of the segment shaped alone in the context of the
+// whole text. Every other segment is shaped alone. A span or segment equal to one
 // shaped earlier in the text, over all the text HarfBuzz reads around it too, takes that one's
 // glyphs, moved to its place.
 #include <cstddef>

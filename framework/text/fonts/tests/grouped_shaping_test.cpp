@@ -163,5 +163,44 @@ TEST(GroupedShaping, PiecesRepeatedInTheSameSurroundingsEqualShapingThemThere) {
   }
 }
 
+// HarfBuzz keeps a left-to-right run of a right-to-left script in its order where the run holds a
+// digit or a regional indicator and no letter, and reverses its graphemes otherwise; it reads that
+// off the whole run. In each text two segments of one face are set left to right in Hebrew or
+// Arabic script, with text of another face between them, and the span they share reads otherwise
+// than one of them alone: a mark on a comma, an ellipsis, a joiner or a flag would come before its
+// base where alone it comes after. Where both read as their span does, both are still cut out of it.
+TEST(GroupedShaping, SegmentsReadingOtherDirectionsThanTheirSpanEqualShapingThemAlone) {
+  const auto started = mixed_script_stack();
+  VESK_END_TEST_WITHOUT(started);
+  const FontStack& stack = *started;
+
+  struct Case {
+    const char* what;
+    std::string text;
+    bool tabular;
+    std::size_t taken;  // segments cut out of a shared shaping, at least
+  };
+  const Case cases[] = {
+      {"digits after a pointed ellipsis", "\u2026\u05B812\u05B8", false, 0},
+      {"a pointed digit, then a pointed comma", "3\u05C1\u2026,\u05BC", false, 0},
+      {"the same, tabular", "3\u05C1\u2026,\u05BC", true, 0},
+      {"an Arabic digit and joiner, then a CJK letter", "\u05DC\u0661\u200D\u5929\u0661", false, 0},
+      {"an Arabic digit and vowel, then a Hebrew letter", "\u0661\u064E\u05D5\u0661", false, 0},
+      {"a pointed regional indicator, then a Hebrew letter", "\U0001F1F7\u05B8\u05D5\U0001F1F7\u05BC", false, 0},
+      {"a keycap mark, then a flag half", "\u20E3\u05C1,\U0001F44D\U0001F1F7\u05B8", false, 0},
+      {"pointed digits either side of an emoji", "1\u05B8 \U0001F600 2\u05B8", false, 2},
+  };
+  for (const Case& c : cases) {
+    FontRequest request;
+    request.tabular = c.tabular ? 1 : 0;
+    SegmentShapingStats stats;
+    const auto shared = itemize_font_runs(stack, c.text, request, stats);
+    EXPECT_GE(stats.segments_taken, c.taken) << c.what;
+    const auto alone = itemize_font_runs_segment_by_segment(stack, c.text, request);
+    ASSERT_TRUE(shared && alone) << c.what;
+    expect_same_runs(*shared, *alone, c.what);
+  }
+}
+
 }  // namespace
 }  // namespace vesk_text
