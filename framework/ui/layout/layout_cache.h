@@ -1,7 +1,7 @@
 #pragma once
 // The caches of one layout pass. Each is a hash map behind its own single-threaded borrow flag
 // (readers counted, one writer marked; a conflicting borrow stops the program) and hashes its keys
-// with its own randomly keyed SipHash-1-3. A cache lives exactly as long as the pass's LayoutCache.
+// with its own random keys. A cache lives exactly as long as the pass's LayoutCache.
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
@@ -30,8 +30,8 @@ struct LayoutCacheKey {
   bool operator==(const LayoutCacheKey& other) const;
 };
 
-// SipHash-1-3 over the element, style and theme identities (u64 each), the direction flag (u8),
-// then the constraint as a length-prefixed array: 4 as a machine word and its 16 bytes.
+// The word hash over the element, style and theme identities, the direction flag and the
+// constraint's bits, two bounds to a word.
 std::uint64_t layout_cache_key_hash(std::uint64_t k0, std::uint64_t k1, const LayoutCacheKey& key);
 
 struct LayoutCacheKeyHash {
@@ -41,6 +41,30 @@ struct LayoutCacheKeyHash {
 };
 
 using NodeCache = KeyedPassCache<LayoutCacheKey, LayoutNode, LayoutCacheKeyHash>;
+
+// What a flex pass reads of its call: the element, the style and theme it was given, the direction,
+// the constraint left once the margins came off and the style narrowed it, and the position. Two
+// calls that differ only in what they received before that narrowing lay out alike, down to the
+// bit, except for the constraint each node records. Floats compare bit for bit. The style and the
+// theme are held alive by the node cache entry the answer points to.
+struct LaidInputKey {
+  const Element* element = nullptr;
+  const void* style = nullptr;
+  const void* theme = nullptr;
+  LayoutConstraint inner;
+  float x = 0.0f;
+  float y = 0.0f;
+  bool rtl = false;
+
+  bool operator==(const LaidInputKey& other) const;
+};
+
+struct LaidInputKeyHash {
+  std::uint64_t operator()(std::uint64_t k0, std::uint64_t k1, const LaidInputKey& key) const;
+};
+
+// The node cache entry laid out for those inputs.
+using LaidInputCache = KeyedPassCache<LaidInputKey, const LayoutNode*, LaidInputKeyHash>;
 
 struct RetainedPass;
 
@@ -54,6 +78,9 @@ struct RetainedElement {
 // The layout context of one pass, lent to every call below the root it was made for.
 struct LayoutCache {
   NodeCache nodes;
+  // The entries of `nodes` a flex pass laid out, by what the pass read: a call whose constraint
+  // narrows to one met before copies that node rather than laying its subtree out again.
+  LaidInputCache laid;
   TextLinesCache text_lines;
   TextWidthCache text_widths;
   // An earlier pass over the same subtree, and for each element of this pass whose subtree is
