@@ -2,6 +2,7 @@
 // The caches of one layout pass. Each is a hash map behind its own single-threaded borrow flag
 // (readers counted, one writer marked; a conflicting borrow stops the program) and hashes its keys
 // with its own random keys. A cache lives exactly as long as the pass's LayoutCache.
+#include <bit>
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
@@ -30,9 +31,26 @@ struct LayoutCacheKey {
   bool operator==(const LayoutCacheKey& other) const;
 };
 
+namespace layout_cache_words {
+inline std::uint64_t of(const void* address) { return reinterpret_cast<std::uintptr_t>(address); }
+// Two floats' bits in one word.
+inline std::uint64_t pair(float low, float high) {
+  return (std::uint64_t{std::bit_cast<std::uint32_t>(high)} << 32) | std::bit_cast<std::uint32_t>(low);
+}
+}  // namespace layout_cache_words
+
 // The word hash over the element, style and theme identities, the direction flag and the
-// constraint's bits, two bounds to a word.
-std::uint64_t layout_cache_key_hash(std::uint64_t k0, std::uint64_t k1, const LayoutCacheKey& key);
+// constraint's bits, two bounds to a word. Inline: every call of a pass hashes a key or two.
+inline std::uint64_t layout_cache_key_hash(std::uint64_t k0, std::uint64_t k1, const LayoutCacheKey& key) {
+  using namespace layout_cache_words;
+  WordHash hash({k0, k1});
+  hash.write(of(key.element));
+  hash.write(of(key.style.identity()) ^ (key.rtl ? 1 : 0));  // identities are aligned: the low bit is free
+  hash.write(of(key.theme.get()));
+  hash.write(pair(key.constraint.min_width, key.constraint.max_width));
+  hash.write(pair(key.constraint.min_height, key.constraint.max_height));
+  return hash.finish();
+}
 
 struct LayoutCacheKeyHash {
   std::uint64_t operator()(std::uint64_t k0, std::uint64_t k1, const LayoutCacheKey& key) const {
@@ -60,7 +78,17 @@ struct LaidInputKey {
 };
 
 struct LaidInputKeyHash {
-  std::uint64_t operator()(std::uint64_t k0, std::uint64_t k1, const LaidInputKey& key) const;
+  std::uint64_t operator()(std::uint64_t k0, std::uint64_t k1, const LaidInputKey& key) const {
+    using namespace layout_cache_words;
+    WordHash hash({k0, k1});
+    hash.write(of(key.element));
+    hash.write(of(key.style) ^ (key.rtl ? 1 : 0));
+    hash.write(of(key.theme));
+    hash.write(pair(key.inner.min_width, key.inner.max_width));
+    hash.write(pair(key.inner.min_height, key.inner.max_height));
+    hash.write(pair(key.x, key.y));
+    return hash.finish();
+  }
 };
 
 // The node cache entry laid out for those inputs.
