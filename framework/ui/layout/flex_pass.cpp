@@ -150,12 +150,8 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   const Edges& p = request.padding;
   const float content_width_total = horizontal ? main_total : cross_total;
   const float content_height_total = horizontal ? cross_total : main_total;
-  const float width = f.min_width != f.max_width
-                          ? clamp_extent(content_width_total + p[0] + p[2], f.min_width, f.max_width)
-                          : f.max_width;
-  const float height = f.min_height != f.max_height
-                           ? clamp_extent(content_height_total + p[1] + p[3], f.min_height, f.max_height)
-                           : f.max_height;
+  const float width = flex_line_extent(content_width_total, p[0], p[2], f.min_width, f.max_width);
+  const float height = flex_line_extent(content_height_total, p[1], p[3], f.min_height, f.max_height);
   const float content_width = std::fmax(width - p[0] - p[2], 0.0f);
   const float content_height = std::fmax(height - p[1] - p[3], 0.0f);
   const float content_main = horizontal ? content_width : content_height;
@@ -234,6 +230,16 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
 }
 
 }  // namespace
+
+float flex_line_extent(float content, float before, float after, float min, float max) {
+  return min != max ? clamp_extent(content + before + after, min, max) : max;
+}
+
+bool is_empty_flex_line(const Element& element, const ContainerParams& params) {
+  if (!element.children.empty()) return false;
+  const auto* flex = std::get_if<ContainerParams::Flex>(&params.value);
+  return flex != nullptr && !(flex->axis == Axis::Horizontal && flex->wrap);
+}
 
 FlexContent flex_content(const PassRequest& request) {
   FlexContent content;

@@ -61,7 +61,8 @@ struct LayoutCacheKeyHash {
 using NodeCache = KeyedPassCache<LayoutCacheKey, LayoutNode, LayoutCacheKeyHash>;
 
 // What a flex pass reads of its call: the element, the style and theme it was given, the direction,
-// the constraint left once the margins came off and the style narrowed it, and the position. Two
+// the constraint left once the margins came off and the style narrowed it (for a line with nothing
+// in it, only the size that constraint gives it, held as a tight constraint), and the position. Two
 // calls that differ only in what they received before that narrowing lay out alike, down to the
 // bit, except for the constraint each node records. Floats compare bit for bit. The style and the
 // theme are held alive by the node cache entry the answer points to.

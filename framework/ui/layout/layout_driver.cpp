@@ -214,7 +214,15 @@ std::optional<LaidInputs> driver_laid_inputs(const Element& element, const Style
   if (route.pass != LayoutPass::Flex || route.params.is_text()) return std::nullopt;
   if (pass_overrides[static_cast<std::size_t>(LayoutPass::Flex)]) return std::nullopt;
   ElementPrologue prologue = prologue_for(std::move(route), style, constraint);
-  const LaidInputKey key{&element, style.identity(), theme.get(), prologue.inner, x, y, rtl};
+  LayoutConstraint read = prologue.inner;
+  if (is_empty_flex_line(element, prologue.route.params)) {
+    // Its node is its size: every constraint that gives the same size lays it out alike.
+    const Edges& p = style.padding();
+    const float width = flex_line_extent(0.0f, p[0], p[2], read.min_width, read.max_width);
+    const float height = flex_line_extent(0.0f, p[1], p[3], read.min_height, read.max_height);
+    read = LayoutConstraint{width, width, height, height};
+  }
+  const LaidInputKey key{&element, style.identity(), theme.get(), read, x, y, rtl};
   return LaidInputs{std::move(prologue), key};
 }
 

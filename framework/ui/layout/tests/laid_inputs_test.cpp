@@ -96,8 +96,8 @@ const ThemeHandle& test_theme() {
 }
 
 // A layout under `second` in a cache that laid `first` out just before equals one in a fresh
-// cache, whether the second call narrows to a constraint met before (and is served from it) or
-// only nearly (and is laid out anew).
+// cache, whether the second call narrows to a constraint met before, or gives a childless box the
+// size it had (and is served from it), or only nearly (and is laid out anew).
 TEST(LaidInputs, AnAnswerForANarrowedConstraintEqualsAFreshLayout) {
   const float above_200 = std::nextafter(200.0f, 1000.0f);
   const float above_300 = std::nextafter(300.0f, 1000.0f);
@@ -111,11 +111,13 @@ TEST(LaidInputs, AnAnswerForANarrowedConstraintEqualsAFreshLayout) {
   const Case cases[] = {
       {"sized leaf, width fixed by the parent", sized_leaf, {0, 200, 0, 300}, {20, 20, 0, 300}, true},
       {"sized leaf, maximum one ulp wider", sized_leaf, {0, 200, 0, 300}, {0, above_200, 0, 300}, true},
-      {"sized leaf, maximum one ulp taller", sized_leaf, {0, 200, 0, 300}, {0, 200, 0, above_300}, false},
+      {"sized leaf, maximum one ulp taller", sized_leaf, {0, 200, 0, 300}, {0, 200, 0, above_300}, true},
       {"sized leaf, negative zero minimum", sized_leaf, {0, 200, 0, 300}, {-0.0f, 200, 0, 300}, true},
-      {"sized leaf, height fixed", sized_leaf, {0, 200, 0, 300}, {0, 200, 16, 16}, false},
-      {"padded leaf, maximum one ulp wider", padded_leaf, {0, 200, 0, 300}, {0, above_200, 0, 300}, false},
-      {"padded leaf, negative zero minimum", padded_leaf, {0, 200, 0, 300}, {-0.0f, 200, 0, 300}, false},
+      {"sized leaf, height fixed", sized_leaf, {0, 200, 0, 300}, {0, 200, 16, 16}, true},
+      {"sized leaf, taller minimum", sized_leaf, {0, 200, 0, 300}, {0, 200, 20, 300}, false},
+      {"padded leaf, maximum one ulp wider", padded_leaf, {0, 200, 0, 300}, {0, above_200, 0, 300}, true},
+      {"padded leaf, negative zero minimum", padded_leaf, {0, 200, 0, 300}, {-0.0f, 200, 0, 300}, true},
+      {"padded leaf, narrower than its padding", padded_leaf, {0, 200, 0, 300}, {0, 2, 0, 300}, false},
       {"padded leaf, inverted bounds", padded_leaf, {0, 200, 0, 300}, {250, 200, 0, 300}, false},
       {"row, same bounds", mixed_row, {0, 200, 0, 300}, {0, 200, 0, 300}, true},
       {"row, height fixed", mixed_row, {0, 200, 0, 300}, {0, 200, 16, 16}, false},
