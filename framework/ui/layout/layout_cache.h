@@ -11,6 +11,7 @@
 #include "framework/ui/layout/keyed_pass_cache.h"
 #include "framework/ui/layout/layout_constraint.h"
 #include "framework/ui/layout/layout_node.h"
+#include "framework/ui/layout/node_measures.h"
 #include "framework/ui/layout/text_caches.h"
 #include "framework/ui/style/style.h"
 
@@ -95,6 +96,32 @@ struct LaidInputKeyHash {
 // The node cache entry laid out for those inputs.
 using LaidInputCache = KeyedPassCache<LaidInputKey, const LayoutNode*, LaidInputKeyHash>;
 
+// A style by identity, held alive while its entry lives.
+struct StyleIdentityKey {
+  Style style;
+  bool operator==(const StyleIdentityKey& other) const { return style.identity() == other.style.identity(); }
+};
+
+struct StyleIdentityHash {
+  std::uint64_t operator()(std::uint64_t k0, std::uint64_t k1, const StyleIdentityKey& key) const {
+    WordHash hash({k0, k1});
+    hash.write(layout_cache_words::of(key.style.identity()));
+    return hash.finish();
+  }
+};
+
+// What the per-element prologue reads of a style, read once per pass: a node is asked under
+// several constraints, and every read searches the style's properties.
+struct StyleReads {
+  StyleBounds bounds;
+  Edges margin;
+  Edges padding;
+  bool hidden = false;
+  bool sized_by_ch = false;  // a maximum width in `ch`, which reads the font
+};
+
+using StyleReadCache = KeyedPassCache<StyleIdentityKey, StyleReads, StyleIdentityHash>;
+
 struct RetainedPass;
 
 // An element of an earlier pass with the style handle it was laid out with: what a node cache entry
@@ -110,6 +137,7 @@ struct LayoutCache {
   // The entries of `nodes` a flex pass laid out, by what the pass read: a call whose constraint
   // narrows to one met before copies that node rather than laying its subtree out again.
   LaidInputCache laid;
+  StyleReadCache style_reads;
   TextLinesCache text_lines;
   TextWidthCache text_widths;
   // An earlier pass over the same subtree, and for each element of this pass whose subtree is

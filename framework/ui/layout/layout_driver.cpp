@@ -124,10 +124,14 @@ struct ElementPrologue {
   LayoutConstraint inner;
 };
 
-ElementPrologue prologue_for(Route route, const Style& style, LayoutConstraint constraint) {
+ElementPrologue prologue_for(Route route, const StyleBounds& bounds, const Edges& margin, LayoutConstraint constraint) {
   const LayoutConstraint received = ordered_constraint(constraint);
-  const LayoutConstraint inner = constrain_by_style(style, without_margins(received, style.margin()));
+  const LayoutConstraint inner = constrain_by_bounds(bounds, without_margins(received, margin));
   return ElementPrologue{std::move(route), received, inner};
+}
+
+ElementPrologue prologue_for(Route route, const Style& style, LayoutConstraint constraint) {
+  return prologue_for(std::move(route), style_bounds(style), style.margin(), constraint);
 }
 
 // The kind's pass; a container's node takes the element's kind.
@@ -205,19 +209,31 @@ struct LaidInputs {
   LaidInputKey key;
 };
 
-std::optional<LaidInputs> driver_laid_inputs(const Element& element, const Style& style, const ThemeHandle& theme,
-                                             LayoutConstraint constraint, float x, float y, bool rtl) {
-  if (element.layout_role == LayoutRole::Structural) return std::nullopt;
+const StyleReads& driver_style_reads(LayoutCache& cache, const Style& style) {
+  StyleIdentityKey key{style};
+  const std::uint64_t hash = cache.style_reads.hash_of(key);
+  if (const StyleReads* kept = cache.style_reads.find_stored(key, hash)) return *kept;
   const BoxStyle& box = style.box_style();
-  if (box.hidden || box.max_width_ch.has_value()) return std::nullopt;
+  StyleReads reads{{}, style.margin(), style.padding(), box.hidden, box.max_width_ch.has_value()};
+  // Bounds only for a style laid out this way: one in `ch` would measure its font.
+  if (!reads.hidden && !reads.sized_by_ch) reads.bounds = style_bounds(style);
+  return cache.style_reads.insert_stored(std::move(key), hash, std::move(reads));
+}
+
+std::optional<LaidInputs> driver_laid_inputs(const Element& element, const Style& style, const ThemeHandle& theme,
+                                             LayoutCache& cache, LayoutConstraint constraint, float x, float y,
+                                             bool rtl) {
+  if (element.layout_role == LayoutRole::Structural) return std::nullopt;
+  const StyleReads& reads = driver_style_reads(cache, style);
+  if (reads.hidden || reads.sized_by_ch) return std::nullopt;
   Route route = route_of(element.kind, style);
   if (route.pass != LayoutPass::Flex || route.params.is_text()) return std::nullopt;
   if (pass_overrides[static_cast<std::size_t>(LayoutPass::Flex)]) return std::nullopt;
-  ElementPrologue prologue = prologue_for(std::move(route), style, constraint);
+  ElementPrologue prologue = prologue_for(std::move(route), reads.bounds, reads.margin, constraint);
   LayoutConstraint read = prologue.inner;
   if (is_empty_flex_line(element, prologue.route.params)) {
     // Its node is its size: every constraint that gives the same size lays it out alike.
-    const Edges& p = style.padding();
+    const Edges& p = reads.padding;
     const float width = flex_line_extent(0.0f, p[0], p[2], read.min_width, read.max_width);
     const float height = flex_line_extent(0.0f, p[1], p[3], read.min_height, read.max_height);
     read = LayoutConstraint{width, width, height, height};
@@ -254,7 +270,7 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
 
   // A flex pass called again with a constraint that narrows to one it was laid out under: that
   // node again, recording what this call received.
-  std::optional<LaidInputs> inputs = driver_laid_inputs(element, style, theme, constraint, x, y, rtl);
+  std::optional<LaidInputs> inputs = driver_laid_inputs(element, style, theme, cache, constraint, x, y, rtl);
   std::uint64_t inputs_hash = 0;
   if (inputs) {
     inputs_hash = cache.laid.hash_of(inputs->key);

@@ -192,4 +192,21 @@ TEST(LaidInputs, AChangedInputIsNeverServedAnEarlierAnswer) {
   }
 }
 
+// A style written in place after a pass read it is a new style to that pass: its bounds and its
+// nodes are read and laid out again.
+TEST(LaidInputs, AStyleWrittenInPlaceIsReadAgain) {
+  Element leaf = sized_leaf();
+  LayoutCache cache;
+  layout_dispatch(leaf, leaf.style, test_theme(), cache, {0, 200, 0, 300}, 0.0f, 0.0f);
+  leaf.style.set_width(31.0f);
+  leaf.style.set_min_height(4.0f);
+  const LayoutNode again = layout_dispatch(leaf, leaf.style, test_theme(), cache, {20, 20, 0, 300}, 0.0f, 0.0f);
+  LayoutCache fresh_cache;
+  const LayoutNode fresh = layout_dispatch(leaf, leaf.style, test_theme(), fresh_cache, {20, 20, 0, 300}, 0.0f, 0.0f);
+  expect_same_tree(again, fresh);
+  EXPECT_EQ(again.width(), 20.0f);  // the new width clamped to the tight constraint
+  EXPECT_EQ(again.height(), 4.0f);
+  EXPECT_EQ(cache.style_reads.size(), 2u);
+}
+
 }  // namespace
