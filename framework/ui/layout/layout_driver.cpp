@@ -138,8 +138,8 @@ ElementPrologue prologue_for(Route route, const Style& style, LayoutConstraint c
 LayoutNode run_prologue(const Element& element, const Style& style, const ThemeHandle& theme, LayoutCache& cache,
                         const ElementPrologue& prologue, float x, float y) {
   const ContainerParams& params = prologue.route.params;
-  const PassRequest request{element, style,          theme, cache, prologue.received, prologue.inner, style.margin(),
-                            style.padding(), x, y, params};
+  const PassRequest request{element,        style,           theme, cache, prologue.received,
+                            prologue.inner, style.margin(), style.padding(), x, y, params};
   if (!prologue.route.container) return run_pass(prologue.route.pass, request);
   LayoutNode node = run_pass(params.is_text() ? LayoutPass::Text : LayoutPass::Flex, request);
   node.kind = element.kind;
@@ -200,15 +200,7 @@ LayoutNode driver_placed_copy(const LayoutNode& stored, float x, float y) {
   return node;
 }
 
-// A call whose node depends on nothing but the constraint it records and its prologue: a shown,
-// non-structural element of a kind the flex pass lays out, no override of that pass installed, and
-// no width in `ch` (the only style bound that reads the font, which the pass resolves from the
-// theme). The style given stands for the resolved one, which differs from it only in its fonts.
-struct LaidInputs {
-  ElementPrologue prologue;
-  LaidInputKey key;
-};
-
+// The style's reads of this pass, read now if the pass has not met the style before.
 const StyleReads& driver_style_reads(LayoutCache& cache, const Style& style) {
   StyleIdentityKey key{style};
   const std::uint64_t hash = cache.style_reads.hash_of(key);
@@ -219,6 +211,15 @@ const StyleReads& driver_style_reads(LayoutCache& cache, const Style& style) {
   if (!reads.hidden && !reads.sized_by_ch) reads.bounds = style_bounds(style);
   return cache.style_reads.insert_stored(std::move(key), hash, std::move(reads));
 }
+
+// A call whose node depends on nothing but the constraint it records and its prologue: a shown,
+// non-structural element of a kind the flex pass lays out, no override of that pass installed, and
+// no width in `ch` (the only style bound that reads the font, which the pass resolves from the
+// theme). The style given stands for the resolved one, which differs from it only in its fonts.
+struct LaidInputs {
+  ElementPrologue prologue;
+  LaidInputKey key;
+};
 
 std::optional<LaidInputs> driver_laid_inputs(const Element& element, const Style& style, const ThemeHandle& theme,
                                              LayoutCache& cache, LayoutConstraint constraint, float x, float y,
