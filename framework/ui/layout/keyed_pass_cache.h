@@ -24,6 +24,9 @@ struct CacheHashKeys {
   std::uint64_t k0 = 0;
   std::uint64_t k1 = 0;
   static CacheHashKeys random();
+  // Other keys as unpredictable as these, for a map made beside this one: drawing fresh ones for
+  // every map of a pass costs more than a small pass takes.
+  CacheHashKeys derived(std::uint64_t salt) const;
 };
 
 // A keyed hash of a few machine words, for keys made of addresses and float bits: each word goes
@@ -45,11 +48,20 @@ class WordHash {
   std::uint64_t factor_;
 };
 
+inline CacheHashKeys CacheHashKeys::derived(std::uint64_t salt) const {
+  WordHash first(*this);
+  first.write(salt);
+  WordHash second(*this);
+  second.write(~salt);
+  return {first.finish(), second.finish()};
+}
+
 // A map whose hasher calls `Hash::operator()(k0, k1, key)` with the map's own keys.
 template <class Key, class Value, class Hash>
 class KeyedPassCache {
  public:
   KeyedPassCache() : map_(Table(CacheHashKeys::random())) {}
+  explicit KeyedPassCache(CacheHashKeys keys) : map_(Table(keys)) {}
 
   // A copy of the stored value, under a shared borrow released before returning.
   template <class Copy>
@@ -91,6 +103,7 @@ class KeyedPassCache {
     return borrow->insert_or_assign(std::move(key), hash, std::move(value));
   }
   std::size_t size() const { return map_.borrow()->hashes.size(); }
+  CacheHashKeys hash_keys() const { return map_.borrow()->keys; }
   // Calls `visit(key, value)` for every entry, in no particular order, under a shared borrow.
   template <class Visit>
   void for_each(Visit&& visit) const {

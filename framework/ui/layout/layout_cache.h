@@ -136,8 +136,8 @@ struct LayoutCache {
   NodeCache nodes;
   // The entries of `nodes` a flex pass laid out, by what the pass read: a call whose constraint
   // narrows to one met before copies that node rather than laying its subtree out again.
-  LaidInputCache laid;
-  StyleReadCache style_reads;
+  LaidInputCache laid{nodes.hash_keys().derived(1)};
+  StyleReadCache style_reads{nodes.hash_keys().derived(2)};
   TextLinesCache text_lines;
   TextWidthCache text_widths;
   // An earlier pass over the same subtree, and for each element of this pass whose subtree is
