@@ -21,14 +21,15 @@ bool is_flexible(const Element& child, Axis axis) {
   return !(sized && std::holds_alternative<ElementKind::Stack>(child.kind.value));
 }
 
-// The auto margins along the main axis: left and right of a row, top and bottom of a column.
-bool main_start_auto(const Style& style, Axis axis) {
+// The auto margins along the main axis: left and right of a row, top and bottom of a column. Both
+// come from one read of the style's box, which is a search of its properties.
+struct MainAutoMargins {
+  bool start = false;
+  bool end = false;
+};
+MainAutoMargins main_auto_margins(const Style& style, Axis axis) {
   const Sides& sides = style.box_style().margin_auto;
-  return is_horizontal(axis) ? sides.left : sides.top;
-}
-bool main_end_auto(const Style& style, Axis axis) {
-  const Sides& sides = style.box_style().margin_auto;
-  return is_horizontal(axis) ? sides.right : sides.bottom;
+  return is_horizontal(axis) ? MainAutoMargins{sides.left, sides.right} : MainAutoMargins{sides.top, sides.bottom};
 }
 
 float border_main_size(const LayoutNode& node, Axis axis) {
@@ -68,10 +69,13 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   // Step 1: a tight cross axis stretches the children that may be stretched while they lay out.
   const bool stretching = params.cross == AlignItems::Stretch &&
                           (horizontal ? is_tight(content.min_height, H) : is_tight(content.min_width, W));
-  const auto cross_minimum = [&](const Element& child) {
-    if (!stretching || !may_stretch_across(child.style, axis)) return 0.0f;
-    return horizontal ? H : W;
-  };
+  // Found once per child: the measure and the final layout both ask it.
+  std::vector<float> cross_minimum(count, 0.0f);
+  if (stretching) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (may_stretch_across(children[i]->style, axis)) cross_minimum[i] = horizontal ? H : W;
+    }
+  }
 
   // Step 2: a column grows only when its height is fixed; a row also when it is bounded and has
   // something to grow.
@@ -94,7 +98,7 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
       ++counted;
       continue;
     }
-    const float stretch = cross_minimum(child);
+    const float stretch = cross_minimum[i];
     const LayoutConstraint constraint =
         horizontal ? LayoutConstraint{0.0f, W, stretch, H} : LayoutConstraint{stretch, W, 0.0f, H};
     measured[i] = measure_child(request, child, constraint);
@@ -129,7 +133,7 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
     // Only its size was wanted: a measure that had to be copied goes before the final layout.
     measured[i].stored = nullptr;
     measured[i].copy.reset();
-    const float stretch = cross_minimum(child);
+    const float stretch = cross_minimum[i];
     LayoutConstraint constraint;
     if (horizontal) {
       constraint = keeps_ratio ? LayoutConstraint{0.0f, W, stretch, H} : LayoutConstraint{main_size, main_size, stretch, H};
@@ -150,12 +154,8 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   const Edges& p = request.padding;
   const float content_width_total = horizontal ? main_total : cross_total;
   const float content_height_total = horizontal ? cross_total : main_total;
-  const float width = f.min_width != f.max_width
-                          ? clamp_extent(content_width_total + p[0] + p[2], f.min_width, f.max_width)
-                          : f.max_width;
-  const float height = f.min_height != f.max_height
-                           ? clamp_extent(content_height_total + p[1] + p[3], f.min_height, f.max_height)
-                           : f.max_height;
+  const float width = flex_line_extent(content_width_total, p[0], p[2], f.min_width, f.max_width);
+  const float height = flex_line_extent(content_height_total, p[1], p[3], f.min_height, f.max_height);
   const float content_width = std::fmax(width - p[0] - p[2], 0.0f);
   const float content_height = std::fmax(height - p[1] - p[3], 0.0f);
   const float content_main = horizontal ? content_width : content_height;
@@ -164,8 +164,8 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   // Step 10: auto margins share what is left, counted over every child element, flow or not.
   std::size_t auto_margins = 0;
   for (const Element& child : request.element.children) {
-    auto_margins += static_cast<std::size_t>(main_start_auto(child.style, axis)) +
-                    static_cast<std::size_t>(main_end_auto(child.style, axis));
+    const MainAutoMargins sides = main_auto_margins(child.style, axis);
+    auto_margins += static_cast<std::size_t>(sides.start) + static_cast<std::size_t>(sides.end);
   }
   const float remaining = std::fmax(content_main - main_total, 0.0f);
   const float unit = auto_margins > 0 ? remaining / static_cast<float>(auto_margins) : 0.0f;
@@ -199,7 +199,8 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
       if (placed) offset += g + justification.spacing;
       placed = true;
     }
-    if (main_start_auto(style, axis)) offset += unit;
+    const MainAutoMargins auto_sides = main_auto_margins(style, axis);
+    if (auto_sides.start) offset += unit;
     const float outer_cross = outer_cross_size(node, axis);
     float cross_offset = 0.0f;
     switch (alignment[i]) {
@@ -227,13 +228,23 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
       move_margin_box_to(node, content_left + cross_offset, content_top + offset);
     }
     offset += outer_main_size(node, axis);
-    if (main_end_auto(style, axis)) offset += unit;
+    if (auto_sides.end) offset += unit;
   }
 
   return container_node(request, width, height, std::move(nodes));
 }
 
 }  // namespace
+
+float flex_line_extent(float content, float before, float after, float min, float max) {
+  return min != max ? clamp_extent(content + before + after, min, max) : max;
+}
+
+bool is_empty_flex_line(const Element& element, const ContainerParams& params) {
+  if (!element.children.empty()) return false;
+  const auto* flex = std::get_if<ContainerParams::Flex>(&params.value);
+  return flex != nullptr && !(flex->axis == Axis::Horizontal && flex->wrap);
+}
 
 FlexContent flex_content(const PassRequest& request) {
   FlexContent content;

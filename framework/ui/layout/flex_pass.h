@@ -21,6 +21,14 @@ struct FlexContent {
 
 FlexContent flex_content(const PassRequest& request);
 
+// The border-box extent a single line takes along one side, `content` long with its padding
+// `before` and `after`, within the side's bounds: the maximum itself when they are tight.
+float flex_line_extent(float content, float before, float after, float min, float max);
+
+// Whether the flex pass lays the element out as one line with nothing in it: no children at all,
+// and not a wrapping row. Such a node reads nothing of its constraint but its two line extents.
+bool is_empty_flex_line(const Element& element, const ContainerParams& params);
+
 // Runs the mode the parameters ask for.
 LayoutNode layout_flex(const PassRequest& request);
 LayoutNode layout_wrap(const PassRequest& request, const FlexContent& content);

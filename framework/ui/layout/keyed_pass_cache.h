@@ -1,7 +1,7 @@
 #pragma once
 // A hash map of one layout pass behind its own single-threaded borrow flag (readers counted, one
-// writer marked; a conflicting borrow stops the program), hashing its keys with its own randomly
-// keyed SipHash-1-3.
+// writer marked; a conflicting borrow stops the program), hashing its keys with its own random
+// keys (SipHash-1-3, or the word hash below for keys of a few words).
 //
 // A pass stores an entry for every node it lays out and never removes one, so the map is flat:
 // the entries sit in a few chunks in the order they were first stored, and an open-addressed table
@@ -19,18 +19,49 @@
 
 namespace vesk_ui {
 
-// Fresh random SipHash keys for one map.
+// Fresh random hash keys for one map.
 struct CacheHashKeys {
   std::uint64_t k0 = 0;
   std::uint64_t k1 = 0;
   static CacheHashKeys random();
+  // Other keys as unpredictable as these, for a map made beside this one: drawing fresh ones for
+  // every map of a pass costs more than a small pass takes.
+  CacheHashKeys derived(std::uint64_t salt) const;
 };
+
+// A keyed hash of a few machine words, for keys made of addresses and float bits: each word goes
+// through one 64x64->128-bit multiply whose halves are folded together, the map's keys mixed into
+// both factors. Far cheaper than SipHash for such keys, and still keyed per map.
+class WordHash {
+ public:
+  explicit WordHash(CacheHashKeys keys) : state_(keys.k0), factor_(keys.k1 | 1) {}
+  void write(std::uint64_t word) { state_ = fold(state_ ^ word, factor_ ^ kSpread); }
+  std::uint64_t finish() const { return fold(state_, factor_); }
+
+ private:
+  static constexpr std::uint64_t kSpread = 0x9E3779B97F4A7C15ull;
+  static std::uint64_t fold(std::uint64_t a, std::uint64_t b) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+  }
+  std::uint64_t state_;
+  std::uint64_t factor_;
+};
+
+inline CacheHashKeys CacheHashKeys::derived(std::uint64_t salt) const {
+  WordHash first(*this);
+  first.write(salt);
+  WordHash second(*this);
+  second.write(~salt);
+  return {first.finish(), second.finish()};
+}
 
 // A map whose hasher calls `Hash::operator()(k0, k1, key)` with the map's own keys.
 template <class Key, class Value, class Hash>
 class KeyedPassCache {
  public:
   KeyedPassCache() : map_(Table(CacheHashKeys::random())) {}
+  explicit KeyedPassCache(CacheHashKeys keys) : map_(Table(keys)) {}
 
   // A copy of the stored value, under a shared borrow released before returning.
   template <class Copy>
@@ -72,6 +103,7 @@ class KeyedPassCache {
     return borrow->insert_or_assign(std::move(key), hash, std::move(value));
   }
   std::size_t size() const { return map_.borrow()->hashes.size(); }
+  CacheHashKeys hash_keys() const { return map_.borrow()->keys; }
   // Calls `visit(key, value)` for every entry, in no particular order, under a shared borrow.
   template <class Visit>
   void for_each(Visit&& visit) const {

@@ -3,8 +3,6 @@
 #include <bit>
 #include <random>
 
-#include "framework/base/hash.h"
-
 namespace vesk_ui {
 
 CacheHashKeys CacheHashKeys::random() {
@@ -18,19 +16,10 @@ bool LayoutCacheKey::operator==(const LayoutCacheKey& other) const {
          theme.get() == other.theme.get() && constraint.same_bits(other.constraint) && rtl == other.rtl;
 }
 
-std::uint64_t layout_cache_key_hash(std::uint64_t k0, std::uint64_t k1, const LayoutCacheKey& key) {
-  vesk::SipHash13 hash(k0, k1);
-  hash.write_u64(reinterpret_cast<std::uintptr_t>(key.element));
-  hash.write_u64(reinterpret_cast<std::uintptr_t>(key.style.identity()));
-  hash.write_u64(reinterpret_cast<std::uintptr_t>(key.theme.get()));
-  const std::byte mode{static_cast<unsigned char>(key.rtl ? 1 : 0)};
-  hash.write(std::span(&mode, 1));
-  hash.write_u64(4);  // the array's length, as a machine word
-  for (const float value : {key.constraint.min_width, key.constraint.max_width, key.constraint.min_height,
-                            key.constraint.max_height}) {
-    hash.write_u32(std::bit_cast<std::uint32_t>(value));
-  }
-  return hash.finish();
+bool LaidInputKey::operator==(const LaidInputKey& other) const {
+  const auto same_bits = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+  return element == other.element && style == other.style && theme == other.theme && inner.same_bits(other.inner) &&
+         same_bits(x, other.x) && same_bits(y, other.y) && rtl == other.rtl;
 }
 
 }  // namespace vesk_ui

@@ -1,7 +1,8 @@
 #pragma once
 // The caches of one layout pass. Each is a hash map behind its own single-threaded borrow flag
 // (readers counted, one writer marked; a conflicting borrow stops the program) and hashes its keys
-// with its own randomly keyed SipHash-1-3. A cache lives exactly as long as the pass's LayoutCache.
+// with its own random keys. A cache lives exactly as long as the pass's LayoutCache.
+#include <bit>
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
@@ -10,6 +11,7 @@
 #include "framework/ui/layout/keyed_pass_cache.h"
 #include "framework/ui/layout/layout_constraint.h"
 #include "framework/ui/layout/layout_node.h"
+#include "framework/ui/layout/node_measures.h"
 #include "framework/ui/layout/text_caches.h"
 #include "framework/ui/style/style.h"
 
@@ -30,9 +32,26 @@ struct LayoutCacheKey {
   bool operator==(const LayoutCacheKey& other) const;
 };
 
-// SipHash-1-3 over the element, style and theme identities (u64 each), the direction flag (u8),
-// then the constraint as a length-prefixed array: 4 as a machine word and its 16 bytes.
-std::uint64_t layout_cache_key_hash(std::uint64_t k0, std::uint64_t k1, const LayoutCacheKey& key);
+namespace layout_cache_words {
+inline std::uint64_t of(const void* address) { return reinterpret_cast<std::uintptr_t>(address); }
+// Two floats' bits in one word.
+inline std::uint64_t pair(float low, float high) {
+  return (std::uint64_t{std::bit_cast<std::uint32_t>(high)} << 32) | std::bit_cast<std::uint32_t>(low);
+}
+}  // namespace layout_cache_words
+
+// The word hash over the element, style and theme identities, the direction flag and the
+// constraint's bits, two bounds to a word. Inline: every call of a pass hashes a key or two.
+inline std::uint64_t layout_cache_key_hash(std::uint64_t k0, std::uint64_t k1, const LayoutCacheKey& key) {
+  using namespace layout_cache_words;
+  WordHash hash({k0, k1});
+  hash.write(of(key.element));
+  hash.write(of(key.style.identity()) ^ (key.rtl ? 1 : 0));  // identities are aligned: the low bit is free
+  hash.write(of(key.theme.get()));
+  hash.write(pair(key.constraint.min_width, key.constraint.max_width));
+  hash.write(pair(key.constraint.min_height, key.constraint.max_height));
+  return hash.finish();
+}
 
 struct LayoutCacheKeyHash {
   std::uint64_t operator()(std::uint64_t k0, std::uint64_t k1, const LayoutCacheKey& key) const {
@@ -41,6 +60,67 @@ struct LayoutCacheKeyHash {
 };
 
 using NodeCache = KeyedPassCache<LayoutCacheKey, LayoutNode, LayoutCacheKeyHash>;
+
+// What a flex pass reads of its call: the element, the style and theme it was given, the direction,
+// the constraint left once the margins came off and the style narrowed it (for a line with nothing
+// in it, only the size that constraint gives it, held as a tight constraint), and the position. Two
+// calls that differ only in what they received before that narrowing lay out alike, down to the
+// bit, except for the constraint each node records. Floats compare bit for bit. The style and the
+// theme are held alive by the node cache entry the answer points to.
+struct LaidInputKey {
+  const Element* element = nullptr;
+  const void* style = nullptr;
+  const void* theme = nullptr;
+  LayoutConstraint inner;
+  float x = 0.0f;
+  float y = 0.0f;
+  bool rtl = false;
+
+  bool operator==(const LaidInputKey& other) const;
+};
+
+struct LaidInputKeyHash {
+  std::uint64_t operator()(std::uint64_t k0, std::uint64_t k1, const LaidInputKey& key) const {
+    using namespace layout_cache_words;
+    WordHash hash({k0, k1});
+    hash.write(of(key.element));
+    hash.write(of(key.style) ^ (key.rtl ? 1 : 0));
+    hash.write(of(key.theme));
+    hash.write(pair(key.inner.min_width, key.inner.max_width));
+    hash.write(pair(key.inner.min_height, key.inner.max_height));
+    hash.write(pair(key.x, key.y));
+    return hash.finish();
+  }
+};
+
+// The node cache entry laid out for those inputs.
+using LaidInputCache = KeyedPassCache<LaidInputKey, const LayoutNode*, LaidInputKeyHash>;
+
+// A style by identity, held alive while its entry lives.
+struct StyleIdentityKey {
+  Style style;
+  bool operator==(const StyleIdentityKey& other) const { return style.identity() == other.style.identity(); }
+};
+
+struct StyleIdentityHash {
+  std::uint64_t operator()(std::uint64_t k0, std::uint64_t k1, const StyleIdentityKey& key) const {
+    WordHash hash({k0, k1});
+    hash.write(layout_cache_words::of(key.style.identity()));
+    return hash.finish();
+  }
+};
+
+// What the per-element prologue reads of a style, read once per pass: a node is asked under
+// several constraints, and every read searches the style's properties.
+struct StyleReads {
+  StyleBounds bounds;
+  Edges margin;
+  Edges padding;
+  bool hidden = false;
+  bool sized_by_ch = false;  // a maximum width in `ch`, which reads the font
+};
+
+using StyleReadCache = KeyedPassCache<StyleIdentityKey, StyleReads, StyleIdentityHash>;
 
 struct RetainedPass;
 
@@ -54,6 +134,10 @@ struct RetainedElement {
 // The layout context of one pass, lent to every call below the root it was made for.
 struct LayoutCache {
   NodeCache nodes;
+  // The entries of `nodes` a flex pass laid out, by what the pass read: a call whose constraint
+  // narrows to one met before copies that node rather than laying its subtree out again.
+  LaidInputCache laid{nodes.hash_keys().derived(1)};
+  StyleReadCache style_reads{nodes.hash_keys().derived(2)};
   TextLinesCache text_lines;
   TextWidthCache text_widths;
   // An earlier pass over the same subtree, and for each element of this pass whose subtree is

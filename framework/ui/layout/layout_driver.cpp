@@ -116,6 +116,36 @@ void copy_placement_values(const Style& resolved, Style& target) {
   target.update_grid_placement(placement ? std::optional<GridPlacement>(*placement) : std::nullopt);
 }
 
+// The prologue every kind shares once the element is known to show: how it is served, the
+// constraint as received (ordered) and as its pass reads it (margins off, narrowed by the style).
+struct ElementPrologue {
+  Route route;
+  LayoutConstraint received;
+  LayoutConstraint inner;
+};
+
+ElementPrologue prologue_for(Route route, const StyleBounds& bounds, const Edges& margin, LayoutConstraint constraint) {
+  const LayoutConstraint received = ordered_constraint(constraint);
+  const LayoutConstraint inner = constrain_by_bounds(bounds, without_margins(received, margin));
+  return ElementPrologue{std::move(route), received, inner};
+}
+
+ElementPrologue prologue_for(Route route, const Style& style, LayoutConstraint constraint) {
+  return prologue_for(std::move(route), style_bounds(style), style.margin(), constraint);
+}
+
+// The kind's pass; a container's node takes the element's kind.
+LayoutNode run_prologue(const Element& element, const Style& style, const ThemeHandle& theme, LayoutCache& cache,
+                        const ElementPrologue& prologue, float x, float y) {
+  const ContainerParams& params = prologue.route.params;
+  const PassRequest request{element,        style,           theme, cache, prologue.received,
+                            prologue.inner, style.margin(), style.padding(), x, y, params};
+  if (!prologue.route.container) return run_pass(prologue.route.pass, request);
+  LayoutNode node = run_pass(params.is_text() ? LayoutPass::Text : LayoutPass::Flex, request);
+  node.kind = element.kind;
+  return node;
+}
+
 }  // namespace
 
 ContainerParams ContainerParams::semantic(const Style& style) {
@@ -133,27 +163,16 @@ ScopedLayoutPassOverride::~ScopedLayoutPassOverride() {
 
 LayoutNode layout_container(const Element& element, const Style& style, const ThemeHandle& theme, LayoutCache& cache,
                             LayoutConstraint constraint, const ContainerParams& params, float x, float y) {
-  const LayoutConstraint received = ordered_constraint(constraint);
-  const Edges& margin = style.margin();
-  const LayoutConstraint c = constrain_by_style(style, without_margins(received, margin));
-  const PassRequest request{element, style, theme, cache, received, c, margin, style.padding(), x, y, params};
-  LayoutNode node = run_pass(params.is_text() ? LayoutPass::Text : LayoutPass::Flex, request);
-  node.kind = element.kind;
-  return node;
+  return run_prologue(element, style, theme, cache, prologue_for(Route{true, LayoutPass::Flex, params}, style, constraint),
+                      x, y);
 }
 
 LayoutNode layout_element(const Element& element, const Style& style, const ThemeHandle& theme, LayoutCache& cache,
                           LayoutConstraint constraint, float x, float y) {
   if (element.layout_role == LayoutRole::Structural) vesk::fatal(kStructuralLayoutMessage);
   if (style.box_style().hidden) return empty_layout_node(element.kind, element.name, style, constraint, x, y);
-
-  const Route route = route_of(element.kind, style);
-  if (route.container) return layout_container(element, style, theme, cache, constraint, route.params, x, y);
-  const LayoutConstraint received = ordered_constraint(constraint);
-  const Edges& margin = style.margin();
-  const LayoutConstraint c = constrain_by_style(style, without_margins(received, margin));
-  const PassRequest request{element, style, theme, cache, received, c, margin, style.padding(), x, y, route.params};
-  return run_pass(route.pass, request);
+  return run_prologue(element, style, theme, cache, prologue_for(route_of(element.kind, style), style, constraint), x,
+                      y);
 }
 
 namespace {
@@ -179,6 +198,49 @@ LayoutNode driver_placed_copy(const LayoutNode& stored, float x, float y) {
   node.origin_x = x;
   node.origin_y = y;
   return node;
+}
+
+// The style's reads of this pass, read now if the pass has not met the style before.
+const StyleReads& driver_style_reads(LayoutCache& cache, const Style& style) {
+  StyleIdentityKey key{style};
+  const std::uint64_t hash = cache.style_reads.hash_of(key);
+  if (const StyleReads* kept = cache.style_reads.find_stored(key, hash)) return *kept;
+  const BoxStyle& box = style.box_style();
+  StyleReads reads{{}, style.margin(), style.padding(), box.hidden, box.max_width_ch.has_value()};
+  // Bounds only for a style laid out this way: one in `ch` would measure its font.
+  if (!reads.hidden && !reads.sized_by_ch) reads.bounds = style_bounds(style);
+  return cache.style_reads.insert_stored(std::move(key), hash, std::move(reads));
+}
+
+// A call whose node depends on nothing but the constraint it records and its prologue: a shown,
+// non-structural element of a kind the flex pass lays out, no override of that pass installed, and
+// no width in `ch` (the only style bound that reads the font, which the pass resolves from the
+// theme). The style given stands for the resolved one, which differs from it only in its fonts.
+struct LaidInputs {
+  ElementPrologue prologue;
+  LaidInputKey key;
+};
+
+std::optional<LaidInputs> driver_laid_inputs(const Element& element, const Style& style, const ThemeHandle& theme,
+                                             LayoutCache& cache, LayoutConstraint constraint, float x, float y,
+                                             bool rtl) {
+  if (element.layout_role == LayoutRole::Structural) return std::nullopt;
+  const StyleReads& reads = driver_style_reads(cache, style);
+  if (reads.hidden || reads.sized_by_ch) return std::nullopt;
+  Route route = route_of(element.kind, style);
+  if (route.pass != LayoutPass::Flex || route.params.is_text()) return std::nullopt;
+  if (pass_overrides[static_cast<std::size_t>(LayoutPass::Flex)]) return std::nullopt;
+  ElementPrologue prologue = prologue_for(std::move(route), reads.bounds, reads.margin, constraint);
+  LayoutConstraint read = prologue.inner;
+  if (is_empty_flex_line(element, prologue.route.params)) {
+    // Its node is its size: every constraint that gives the same size lays it out alike.
+    const Edges& p = reads.padding;
+    const float width = flex_line_extent(0.0f, p[0], p[2], read.min_width, read.max_width);
+    const float height = flex_line_extent(0.0f, p[1], p[3], read.min_height, read.max_height);
+    read = LayoutConstraint{width, width, height, height};
+  }
+  const LaidInputKey key{&element, style.identity(), theme.get(), read, x, y, rtl};
+  return LaidInputs{std::move(prologue), key};
 }
 
 // A miss is laid out and, when `store` holds, kept in the cache by move: the caller copies it out
@@ -207,9 +269,24 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
     }
   }
 
+  // A flex pass called again with a constraint that narrows to one it was laid out under: that
+  // node again, recording what this call received.
+  std::optional<LaidInputs> inputs = driver_laid_inputs(element, style, theme, cache, constraint, x, y, rtl);
+  std::uint64_t inputs_hash = 0;
+  if (inputs) {
+    inputs_hash = cache.laid.hash_of(inputs->key);
+    if (const LayoutNode* const* laid = cache.laid.find_stored(inputs->key, inputs_hash)) {
+      LayoutNode node = (*laid)->clone();
+      node.constraint = inputs->prologue.received;
+      if (!store) return DriverDispatched(std::move(node));
+      return DriverDispatched(&cache.nodes.insert_stored(std::move(key), key_hash, std::move(node)), false);
+    }
+  }
+
   const Style resolved = resolve_font_family(style, *theme);
   LayoutNode node = [&] {
     const ScopedLayoutDirection inherited(direction);
+    if (inputs) return run_prologue(element, resolved, theme, cache, inputs->prologue, x, y);
     return layout_element(element, resolved, theme, cache, constraint, x, y);
   }();
 
@@ -224,7 +301,9 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
   node.surface_state = compute_node_surface_state(resolved, *theme, false, false, false, false);
 
   if (!store) return DriverDispatched(std::move(node));
-  return DriverDispatched(&cache.nodes.insert_stored(std::move(key), key_hash, std::move(node)), false);
+  const LayoutNode& stored = cache.nodes.insert_stored(std::move(key), key_hash, std::move(node));
+  if (inputs) cache.laid.insert_hashed(std::move(inputs->key), inputs_hash, &stored);
+  return DriverDispatched(&stored, false);
 }
 
 LayoutNode driver_taken(DriverDispatched&& dispatched, float x, float y) {

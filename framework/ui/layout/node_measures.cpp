@@ -35,11 +35,8 @@ void width_from_height(Bounds& b, float h, float r) {
 }
 
 // Whether one of the ratio's cases applied.
-bool apply_aspect_ratio(Bounds& b, const Style& style) {
-  const float r = style.aspect_ratio();
+bool apply_aspect_ratio(Bounds& b, float r, const std::optional<float>& width, const std::optional<float>& height) {
   if (!(r > 0.0f) || !std::isfinite(r)) return false;
-  const auto& width = style.width();
-  const auto& height = style.height();
   if (width && height) {
     b.mw = b.Mw = clamp_extent(std::fmax(*width, 0.0f), b.mw, b.Mw);
     b.mh = b.Mh = clamp_extent(std::fmax(*height, 0.0f), b.mh, b.Mh);
@@ -71,44 +68,54 @@ std::optional<float> max_width_of(const Style& style) {
   return style.max_width();
 }
 
-LayoutConstraint constrain_by_style(const Style& style, LayoutConstraint constraint) {
-  Bounds b{constraint.min_width, constraint.max_width, constraint.min_height, constraint.max_height};
+StyleBounds style_bounds(const Style& style) {
   const BoxStyle& box = style.box_style();
+  return StyleBounds{style.width(),      box.width_percent,  box.min_width,          max_width_of(style),
+                     style.height(),     style.max_height(), style.min_height(),     box.min_height_percent,
+                     style.aspect_ratio()};
+}
+
+LayoutConstraint constrain_by_style(const Style& style, LayoutConstraint constraint) {
+  return constrain_by_bounds(style_bounds(style), constraint);
+}
+
+LayoutConstraint constrain_by_bounds(const StyleBounds& s, LayoutConstraint constraint) {
+  Bounds b{constraint.min_width, constraint.max_width, constraint.min_height, constraint.max_height};
 
   std::optional<float> percent_width;
-  if (box.width_percent.has_value() && b.Mw < kUnboundedExtent) percent_width = *box.width_percent * b.Mw;
-  if (const auto& width = style.width(); width || percent_width) {
+  if (s.width_percent.has_value() && b.Mw < kUnboundedExtent) percent_width = *s.width_percent * b.Mw;
+  if (const auto& width = s.width; width || percent_width) {
     const float v = std::fmax(width ? *width : *percent_width / 100.0f, 0.0f);
     b.mw = b.Mw = clamp_extent(v, b.mw, b.Mw);
   }
-  if (box.min_width.has_value()) b.mw = std::fmax(b.mw, std::fmin(*box.min_width, b.Mw));
-  if (const auto max_width = max_width_of(style)) {
+  if (s.min_width.has_value()) b.mw = std::fmax(b.mw, std::fmin(*s.min_width, b.Mw));
+  if (const auto& max_width = s.max_width) {
     b.Mw = std::fmin(b.Mw, std::fmax(*max_width, 0.0f));
     b.mw = std::fmin(b.mw, b.Mw);
   }
 
-  if (const auto& height = style.height()) b.mh = b.Mh = clamp_extent(std::fmax(*height, 0.0f), b.mh, b.Mh);
-  if (const auto& max_height = style.max_height()) {
+  if (const auto& height = s.height) b.mh = b.Mh = clamp_extent(std::fmax(*height, 0.0f), b.mh, b.Mh);
+  if (const auto& max_height = s.max_height) {
     b.Mh = std::fmin(b.Mh, std::fmax(*max_height, 0.0f));
     b.mh = std::fmin(b.mh, b.Mh);
   }
   std::optional<float> percent_min_height;
-  if (box.min_height_percent.has_value() && std::isfinite(b.Mh) && b.Mh < kUnboundedExtent) {
-    percent_min_height = std::fmax(*box.min_height_percent, 0.0f) * b.Mh / 100.0f;
+  if (s.min_height_percent.has_value() && std::isfinite(b.Mh) && b.Mh < kUnboundedExtent) {
+    percent_min_height = std::fmax(*s.min_height_percent, 0.0f) * b.Mh / 100.0f;
   }
-  if (const auto& min_height = style.min_height(); min_height || percent_min_height) {
+  if (const auto& min_height = s.min_height; min_height || percent_min_height) {
     const float v = std::fmax(min_height ? *min_height : *percent_min_height, 0.0f);
     b.mh = std::fmax(b.mh, v);
     b.Mh = std::fmax(b.Mh, b.mh);
   }
 
-  apply_aspect_ratio(b, style);
+  apply_aspect_ratio(b, s.aspect_ratio, s.width, s.height);
   return {b.mw, b.Mw, b.mh, b.Mh};
 }
 
 std::optional<std::pair<float, float>> fit_aspect_ratio(const Style& style, const LayoutConstraint& constraint) {
   Bounds b{constraint.min_width, constraint.max_width, constraint.min_height, constraint.max_height};
-  if (!apply_aspect_ratio(b, style)) return std::nullopt;
+  if (!apply_aspect_ratio(b, style.aspect_ratio(), style.width(), style.height())) return std::nullopt;
   return std::pair{b.Mw, b.Mh};
 }
 

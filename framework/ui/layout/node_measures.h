@@ -19,6 +19,23 @@ namespace vesk_ui {
 // The minimums must not exceed the maximums and no bound may be a NaN (see ordered_constraint).
 LayoutConstraint constrain_by_style(const Style& style, LayoutConstraint constraint);
 
+// What `constrain_by_style` reads of a style, each read once (every read searches the style's
+// properties): a pass narrowing many constraints by one style keeps these.
+struct StyleBounds {
+  std::optional<float> width;
+  std::optional<float> width_percent;
+  std::optional<float> min_width;
+  std::optional<float> max_width;  // as `max_width_of` gives it
+  std::optional<float> height;
+  std::optional<float> max_height;
+  std::optional<float> min_height;
+  std::optional<float> min_height_percent;
+  float aspect_ratio = 0.0f;
+};
+StyleBounds style_bounds(const Style& style);
+// `constrain_by_style` for the style the bounds were read from.
+LayoutConstraint constrain_by_bounds(const StyleBounds& bounds, LayoutConstraint constraint);
+
 // The size the style's aspect ratio gives under the constraint, by the cases of the style
 // constraint's ratio step; none without a positive finite ratio or when no case applies.
 std::optional<std::pair<float, float>> fit_aspect_ratio(const Style& style, const LayoutConstraint& constraint);

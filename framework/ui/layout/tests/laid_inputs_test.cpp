@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/ui/layout/layout_cache.h"
+#include "framework/ui/layout/layout_direction.h"
+#include "framework/ui/layout/layout_driver.h"
+#include "framework/ui/theme/theme.h"
+
+namespace {
+
+using namespace vesk_ui;
+
+std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+void expect_same_constraint(const LayoutConstraint& a, const LayoutConstraint& b) {
+  EXPECT_EQ(bits(a.min_width), bits(b.min_width));
+  EXPECT_EQ(bits(a.max_width), bits(b.max_width));
+  EXPECT_EQ(bits(a.min_height), bits(b.min_height));
+  EXPECT_EQ(bits(a.max_height), bits(b.max_height));
+}
+
+// Bit for bit over the whole subtree: boxes, origins, recorded constraints, keys, kinds, the styles'
+// boxes and fonts and the surface states.
+void expect_same_tree(const LayoutNode& a, const LayoutNode& b) {
+  SCOPED_TRACE(std::string(text_of(a.key)));
+  EXPECT_EQ(bits(a.x0), bits(b.x0));
+  EXPECT_EQ(bits(a.y0), bits(b.y0));
+  EXPECT_EQ(bits(a.x1), bits(b.x1));
+  EXPECT_EQ(bits(a.y1), bits(b.y1));
+  EXPECT_EQ(bits(a.origin_x), bits(b.origin_x));
+  EXPECT_EQ(bits(a.origin_y), bits(b.origin_y));
+  expect_same_constraint(a.constraint, b.constraint);
+  EXPECT_EQ(text_of(a.key), text_of(b.key));
+  EXPECT_EQ(a.kind.value.index(), b.kind.value.index());
+  EXPECT_EQ(a.lines, b.lines);
+  EXPECT_EQ(a.surface_state, b.surface_state);
+  EXPECT_EQ(a.style.width(), b.style.width());
+  EXPECT_EQ(a.style.margin(), b.style.margin());
+  EXPECT_EQ(a.style.padding(), b.style.padding());
+  EXPECT_EQ(a.style.family(), b.style.family());
+  EXPECT_EQ(a.style.direction(), b.style.direction());
+  ASSERT_EQ(a.children.size(), b.children.size());
+  for (std::size_t i = 0; i < a.children.size(); ++i) expect_same_tree(a.children[i], b.children[i]);
+}
+
+Element cell(const char* name, float width, float min_height) {
+  Element element = Element::with_name(name);
+  if (width > 0.0f) element.style.set_width(width);
+  element.style.set_min_height(min_height);
+  return element;
+}
+
+// A sized leaf, an unsized one with margins and padding, a row of sized and growing cells, and a
+// column holding a stretched row.
+Element sized_leaf() { return cell("sized", 20.0f, 16.0f); }
+
+Element padded_leaf() {
+  Element element = cell("padded", 0.0f, 3.5f);
+  element.style.set_margin({1.5f, 0.25f, 2.0f, 0.75f});
+  element.style.set_padding({3.0f, 1.0f, 0.5f, 2.0f});
+  return element;
+}
+
+Element mixed_row() {
+  Element grow = cell("grow", 0.0f, 10.0f);
+  grow.style.set_flex_one();
+  std::vector<Element> cells;
+  cells.push_back(cell("a", 20.0f, 16.0f));
+  cells.push_back(std::move(grow));
+  cells.push_back(padded_leaf());
+  Element row = row_with_children(std::move(cells));
+  row.style.set_gap(2.5f);
+  return row;
+}
+
+Element column_of_rows() {
+  std::vector<Element> rows;
+  rows.push_back(mixed_row());
+  std::vector<Element> cells;
+  cells.push_back(cell("b", 33.3f, 16.0f));
+  cells.push_back(cell("c", 7.1f, 9.0f));
+  rows.push_back(row_with_children(std::move(cells)));
+  return element_with_children(std::move(rows));
+}
+
+const ThemeHandle& test_theme() {
+  static const ThemeHandle theme = std::make_shared<const theme::Theme>();
+  return theme;
+}
+
+// A layout under `second` in a cache that laid `first` out just before equals one in a fresh
+// cache, whether the second call narrows to a constraint met before, or gives a childless box the
+// size it had (and is served from it), or only nearly (and is laid out anew).
+TEST(LaidInputs, AnAnswerForANarrowedConstraintEqualsAFreshLayout) {
+  const float above_200 = std::nextafter(200.0f, 1000.0f);
+  const float above_300 = std::nextafter(300.0f, 1000.0f);
+  struct Case {
+    const char* name;
+    std::function<Element()> tree;
+    LayoutConstraint first;
+    LayoutConstraint second;
+    bool served;  // the second call's root is copied from the first's
+  };
+  const Case cases[] = {
+      {"sized leaf, width fixed by the parent", sized_leaf, {0, 200, 0, 300}, {20, 20, 0, 300}, true},
+      {"sized leaf, maximum one ulp wider", sized_leaf, {0, 200, 0, 300}, {0, above_200, 0, 300}, true},
+      {"sized leaf, maximum one ulp taller", sized_leaf, {0, 200, 0, 300}, {0, 200, 0, above_300}, true},
+      {"sized leaf, negative zero minimum", sized_leaf, {0, 200, 0, 300}, {-0.0f, 200, 0, 300}, true},
+      {"sized leaf, height fixed", sized_leaf, {0, 200, 0, 300}, {0, 200, 16, 16}, true},
+      {"sized leaf, taller minimum", sized_leaf, {0, 200, 0, 300}, {0, 200, 20, 300}, false},
+      {"padded leaf, maximum one ulp wider", padded_leaf, {0, 200, 0, 300}, {0, above_200, 0, 300}, true},
+      {"padded leaf, negative zero minimum", padded_leaf, {0, 200, 0, 300}, {-0.0f, 200, 0, 300}, true},
+      {"padded leaf, narrower than its padding", padded_leaf, {0, 200, 0, 300}, {0, 2, 0, 300}, false},
+      {"padded leaf, inverted bounds", padded_leaf, {0, 200, 0, 300}, {250, 200, 0, 300}, false},
+      {"row, same bounds", mixed_row, {0, 200, 0, 300}, {0, 200, 0, 300}, true},
+      {"row, height fixed", mixed_row, {0, 200, 0, 300}, {0, 200, 16, 16}, false},
+      {"row, width tight", mixed_row, {0, 200, 0, 300}, {200, 200, 0, 300}, false},
+      {"column, height one ulp taller", column_of_rows, {0, 200, 0, 300}, {0, 200, 0, above_300}, false},
+      {"column, width tight then loose", column_of_rows, {200, 200, 0, 300}, {0, 200, 0, 300}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Element tree = c.tree();
+    LayoutCache cache;
+    layout_dispatch(tree, tree.style, test_theme(), cache, c.first, 0.0f, 0.0f);
+    const std::size_t laid_before = cache.laid.size();
+    const LayoutNode again = layout_dispatch(tree, tree.style, test_theme(), cache, c.second, 0.0f, 0.0f);
+    EXPECT_EQ(cache.laid.size() == laid_before, c.served);
+
+    LayoutCache fresh_cache;
+    const LayoutNode fresh = layout_dispatch(tree, tree.style, test_theme(), fresh_cache, c.second, 0.0f, 0.0f);
+    expect_same_tree(again, fresh);
+    // A measure served from the copy reads what a fresh one does.
+    LayoutCache measure_cache;
+    const StoredMeasure measured =
+        measure_dispatch(tree, tree.style, test_theme(), measure_cache, c.second, 0.0f, 0.0f);
+    expect_same_tree(measure_dispatch(tree, tree.style, test_theme(), cache, c.second, 0.0f, 0.0f).node(),
+                     measured.node());
+  }
+}
+
+// A call that narrows to the same constraint but differs in anything else the pass reads (the
+// style, the theme, the direction, the place) is laid out anew and equals a fresh layout.
+TEST(LaidInputs, AChangedInputIsNeverServedAnEarlierAnswer) {
+  const LayoutConstraint first{0, 200, 0, 300};
+  const LayoutConstraint second{20, 20, 0, 300};  // narrows to the first's for a sized leaf
+  struct Call {
+    Style style;
+    ThemeHandle theme;
+    std::uint8_t direction = kDirectionLtr;
+    float x = 0.0f;
+    float y = 0.0f;
+  };
+  const Element leaf = sized_leaf();
+  Style wider = leaf.style;
+  wider.set_width(21.0f);
+  Style same_values = leaf.style;
+  same_values.set_min_height(16.0f);  // an equal value in a list of its own
+  const ThemeHandle other_theme = std::make_shared<const theme::Theme>();
+  struct Case {
+    const char* name;
+    Call call;
+  };
+  const Case cases[] = {
+      {"a wider style", {wider, test_theme()}},
+      {"an equal style of its own", {same_values, test_theme()}},
+      {"another theme", {leaf.style, other_theme}},
+      {"right to left", {leaf.style, test_theme(), kDirectionRtl}},
+      {"moved right", {leaf.style, test_theme(), kDirectionLtr, 0.5f, 0.0f}},
+      {"moved down by a negative zero", {leaf.style, test_theme(), kDirectionLtr, 0.0f, -0.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutCache cache;
+    layout_dispatch(leaf, leaf.style, test_theme(), cache, first, 0.0f, 0.0f);
+    const std::size_t laid_before = cache.laid.size();
+    const auto call = [&](LayoutCache& in) {
+      const ScopedLayoutDirection direction(c.call.direction);
+      return layout_dispatch(leaf, c.call.style, c.call.theme, in, second, c.call.x, c.call.y);
+    };
+    const LayoutNode again = call(cache);
+    EXPECT_EQ(cache.laid.size(), laid_before + 1);
+    LayoutCache fresh_cache;
+    expect_same_tree(again, call(fresh_cache));
+  }
+}
+
+// A style written in place after a pass read it is a new style to that pass: its bounds and its
+// nodes are read and laid out again.
+TEST(LaidInputs, AStyleWrittenInPlaceIsReadAgain) {
+  Element leaf = sized_leaf();
+  LayoutCache cache;
+  layout_dispatch(leaf, leaf.style, test_theme(), cache, {0, 200, 0, 300}, 0.0f, 0.0f);
+  leaf.style.set_width(31.0f);
+  leaf.style.set_min_height(4.0f);
+  const LayoutNode again = layout_dispatch(leaf, leaf.style, test_theme(), cache, {20, 20, 0, 300}, 0.0f, 0.0f);
+  LayoutCache fresh_cache;
+  const LayoutNode fresh = layout_dispatch(leaf, leaf.style, test_theme(), fresh_cache, {20, 20, 0, 300}, 0.0f, 0.0f);
+  expect_same_tree(again, fresh);
+  EXPECT_EQ(again.width(), 20.0f);  // the new width clamped to the tight constraint
+  EXPECT_EQ(again.height(), 4.0f);
+  EXPECT_EQ(cache.style_reads.size(), 2u);
+}
+
+}  // namespace
