@@ -177,7 +177,7 @@ UiFrame layout_stage(UiHostState& state, std::uint64_t tree_hash, std::optional<
   state.frame.document_handed_back = handed_back;
 
   UiFrame frame;
-  frame.roots = std::move(pass.layout.roots);
+  frame.roots = vesk_ui::take_laid_roots(state.frame.layout, pass.layout);
   vesk_ui::apply_element_scrolls(frame.roots, state.frame.element_scrolls, kDocumentScrollName);
   if (pass.offset_x != 0.0F) {
     if (vesk_ui::LayoutNode* scroll = find_in_roots(frame.roots, kDocumentScrollName);

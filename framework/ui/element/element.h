@@ -150,8 +150,8 @@ struct HostAttributes {
   std::optional<ClassBindings> class_bindings;
 };
 
-// The hashes of an element's style values, kept with the element so that a tree rebuilt or laid out
-// again hashes each style list once. The kept handle holds the list it was taken from: a list is
+// The hashes of an element's style values and name, kept with the element so that a tree rebuilt
+// or laid out again hashes each style list and name once. The kept handle holds the list it was taken from: a list is
 // never written while shared, so a style written since has a list of its own and the hashes are
 // taken again. Kept on the thread that builds and lays out the element, as its style is.
 struct KeptStyleHashes {
@@ -161,6 +161,11 @@ struct KeptStyleHashes {
   std::uint64_t outside = 0;   // the entries of neither, by identity
   std::uint64_t clip = 0;      // property 55, by value (the one entry outside both that the tree hash reads)
   bool anchored = false;       // `Style::is_anchored`: the walks over every element read it here
+  // The name's value hash, with the shared name it was taken from (held, so that no other name can
+  // take its address): the walks over every element compare the handle instead of reading the text.
+  SharedText name;
+  std::uint64_t name_value = 0;
+  bool name_known = false;
 };
 
 // The element tree hash of the subtree under this element, with the value of the subtree it was

@@ -324,7 +324,7 @@ bool holds_unvalued_part(const Element& element) {
 
 // The element's own values, before its children's; `style` is its `kept_style_hashes`.
 void hash_own_values(ValueHasher& hasher, const Element& element, const KeptStyleHashes& style, bool whole) {
-  hasher.text(element.name_text());
+  hasher.word(style.name_value);
   hash_whole_kind(hasher, element.kind);
   hasher.word(style.layout);
   hasher.word(style.looks);

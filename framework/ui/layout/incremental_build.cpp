@@ -547,15 +547,27 @@ void take_changed_parts(Element& kept, std::span<const SubtreeEntry> kept_entrie
   }
 }
 
-// Keeps a root equal in value to `root` for the next build (see `KeptRoot`).
-void keep_root(SurfaceLayoutState& state, Element root, std::vector<SubtreeEntry> entries, std::uint64_t value,
-               const LayoutConstraint& constraint) {
-  // A lent root came back as the given one: there is no other to keep parts of.
-  if (state.kept_root && !state.kept_root->lent && !state.kept_root->entries.empty() && !entries.empty()) {
+// Makes the kept root equal in value to `root`, which is freed here, while the walk that valued it
+// has left it in the cache: only its changed paths move into the kept root (`take_changed_parts`).
+// Then the kept root is what the build projects: its unchanged parts are the ones the last build's
+// descriptors took their sources from, alive all along. False when there is no root to keep parts
+// of (none kept, or the kept one is lent out and `root` is it): `root` is then projected and kept.
+bool take_into_kept_root(SurfaceLayoutState& state, Element& root, std::vector<SubtreeEntry>& entries) {
+  if (!state.kept_root || state.kept_root->lent || state.kept_root->entries.empty() || entries.empty()) return false;
+  SurfaceLayoutState::KeptRoot& kept = *state.kept_root;
+  take_changed_parts(kept.root, kept.entries, 0, root, entries, 0);
+  // The kept root is now equal to the given one at every node: the given entries describe it.
+  kept.entries = std::move(entries);
+  { const Element spent = std::move(root); }
+  return true;
+}
+
+// Keeps a root equal in value to the tree given for the next build (see `KeptRoot`): the kept root
+// itself when the given one was taken into it, else `root`.
+void keep_root(SurfaceLayoutState& state, bool taken, Element root, std::vector<SubtreeEntry> entries,
+               std::uint64_t value, const LayoutConstraint& constraint) {
+  if (taken) {
     SurfaceLayoutState::KeptRoot& kept = *state.kept_root;
-    take_changed_parts(kept.root, kept.entries, 0, root, entries, 0);
-    // The kept root is now equal to the given one at every node: the given entries describe it.
-    kept.entries = std::move(entries);
     kept.value = value;
     kept.constraint = constraint;
     kept.scope = state.scope;
@@ -593,11 +605,18 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
     return finish_build(state, std::move(state.descriptors), stats, BuildShape::Kept);
   }
   // With the tree valued, the subtrees left pending that the last build's descriptors stand for are
-  // never projected; the last root stays alive until the new one is kept, as the identities in
-  // the descriptors' sources were taken from it.
-  std::vector<ProjectedNode> projected =
-      value ? project_element_tree_kept(root, state.scope.first, state.scope.second, entries)
-            : project_element_tree(root, state.scope.first, state.scope.second);
+  // never projected. The tree projected stays alive until it is kept: the pending nodes point into
+  // it and its entries, and the identities in the descriptors' sources are taken from it.
+  const bool taken = value && take_into_kept_root(state, root, entries);
+  std::vector<ProjectedNode> projected;
+  if (!value) {
+    projected = project_element_tree(root, state.scope.first, state.scope.second);
+  } else if (taken) {
+    projected = project_element_tree_kept(state.kept_root->root, state.scope.first, state.scope.second,
+                                          state.kept_root->entries);
+  } else {
+    projected = project_element_tree_kept(root, state.scope.first, state.scope.second, entries);
+  }
 
   NodeDescriptorMap previous;
   index_descriptors(std::move(state.descriptors), previous);
@@ -664,7 +683,7 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   state.anchor_keys.reserve(projected.size());
   for (const ProjectedNode& node : projected) state.anchor_keys.push_back(node.anchor_key);
   if (value) {
-    keep_root(state, std::move(root), std::move(entries), *value, constraint);
+    keep_root(state, taken, std::move(root), std::move(entries), *value, constraint);
   } else {
     state.kept_root.reset();
   }
@@ -693,18 +712,33 @@ SurfaceLayout finish_build(SurfaceLayoutState& state, std::vector<NodeDescriptor
   state.pass = stats.pass;
   state.stats = stats;
   state.descriptors = std::move(roots);
+  // A kept build leaves every descriptor, stored node and anchor key as the last build left them:
+  // what that build handed out is what a copy of the stored nodes would be.
+  if (build_shape == BuildShape::Kept && state.laid.holds_roots()) return SurfaceLayout{state.laid, stats};
 
-  // Only descriptors with a stored node give a snapshot: an empty entry would end the attachment
-  // and cut off every later root.
-  std::vector<LayoutSnapshot> snapshots;
+  // Only descriptors with a stored node give a root. With no overlay to hang under another root,
+  // the roots are those stored nodes in order, copied over the last build's where no one holds them.
   const std::size_t count = std::min(state.anchor_keys.size(), state.descriptors.size());
+  if (std::none_of(state.anchor_keys.begin(), state.anchor_keys.begin() + static_cast<std::ptrdiff_t>(count),
+                   [](const SharedText& key) { return key != nullptr; })) {
+    std::vector<const LayoutNode*> stored;
+    stored.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (state.descriptors[i].cached_node) stored.push_back(&*state.descriptors[i].cached_node);
+    }
+    state.laid.assign(stored);
+    return SurfaceLayout{state.laid, stats};
+  }
+  // An empty entry would end the attachment and cut off every later root.
+  std::vector<LayoutSnapshot> snapshots;
   snapshots.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     if (auto snapshot = descriptor_layout_snapshot(state.descriptors[i], state.anchor_keys[i])) {
       snapshots.push_back(std::move(*snapshot));
     }
   }
-  return SurfaceLayout{attach_anchored_nodes(std::move(snapshots)), stats};
+  state.laid = LaidRoots(attach_anchored_nodes(std::move(snapshots)));
+  return SurfaceLayout{state.laid, stats};
 }
 
 }  // namespace

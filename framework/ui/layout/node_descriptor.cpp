@@ -139,33 +139,40 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
   const bool own_relayout = change == NodeChange::Relayout;
 
   // Children mostly come back in their places: when every one does, under identities that are
-  // not repeated, each takes the previous descriptor at its index without building a map of them.
-  std::vector<NodeDescriptor> in_place;
+  // not repeated, each takes the previous descriptor at its index without building a map of them,
+  // and the list is updated where it is: a child taken whole is not moved at all.
+  std::vector<NodeDescriptor> children;
   std::map<ChildKey, NodeDescriptor> previous_children;
-  if (same_identities_in_place(descriptor.children, node.children)) {
-    in_place = std::move(descriptor.children);
+  const bool in_place = same_identities_in_place(descriptor.children, node.children);
+  if (in_place) {
+    children = std::move(descriptor.children);
   } else {
     for (NodeDescriptor& child : descriptor.children) {
       ChildKey key{child.scope, child.path};
       previous_children.insert_or_assign(std::move(key), std::move(child));
     }
+    children.reserve(node.children.size());
   }
   descriptor.children.clear();
-  bool structure_changed = in_place.empty() && previous_children.size() != node.children.size();
+  bool structure_changed = !in_place && previous_children.size() != node.children.size();
 
-  std::vector<NodeDescriptor> children;
-  children.reserve(node.children.size());
   for (std::size_t index = 0; index < node.children.size(); ++index) {
     auto& child = node.children[index];
+    if constexpr (!std::is_const_v<Node>) {
+      if (in_place && child.pending && stands_for_whole(children[index], child)) {
+        ++descriptor_build_counts().taken_whole;
+        continue;
+      }
+    }
     std::optional<NodeDescriptor> matched;
-    if (!in_place.empty()) {
-      matched = std::move(in_place[index]);
+    if (in_place) {
+      matched = std::move(children[index]);
     } else if (auto found = previous_children.find(ChildKey{child.scope, child.path}); found != previous_children.end()) {
       matched = std::move(found->second);
       previous_children.erase(found);
     }
     if constexpr (!std::is_const_v<Node>) {
-      if (child.pending && matched && stands_for_whole(*matched, child)) {
+      if (!in_place && child.pending && matched && stands_for_whole(*matched, child)) {
         ++descriptor_build_counts().taken_whole;
         children.push_back(std::move(*matched));
         continue;
@@ -189,7 +196,11 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
       // parent, which holds only while its size stays: a new width or height moves its siblings.
       if (!has_fixed_size(built.element.style) || resized) change = NodeChange::Relayout;
     }
-    children.push_back(std::move(built));
+    if (in_place) {
+      children[index] = std::move(built);
+    } else {
+      children.push_back(std::move(built));
+    }
   }
   if (structure_changed || !previous_children.empty()) change = NodeChange::Relayout;
   descriptor.changed_itself = own_relayout || structure_changed || !previous_children.empty();
@@ -240,7 +251,8 @@ const NodeDescriptor* NodeDescriptor::find_by_key(const NodeDescriptor& descript
 
 bool settled_unchanged(NodeDescriptor& descriptor, std::uint32_t& nodes) {
   if (descriptor.change != NodeChange::Unchanged) return false;
-  descriptor.changed_itself = false;
+  // Written only when it differs: a settled tree is walked every frame, and left clean in the cache.
+  if (descriptor.changed_itself) descriptor.changed_itself = false;
   nodes = saturating_add(nodes, 1);
   for (NodeDescriptor& child : descriptor.children) {
     if (!settled_unchanged(child, nodes)) return false;

@@ -30,12 +30,21 @@ struct NodeDescriptor {
   // defaults, not cleared whole first.
   NodeDescriptor() {}
 
+  // First the members a walk over a settled tree reads of every descriptor (`settled_unchanged`, a
+  // pending node taken whole), side by side: such walks run every frame over trees that changed little.
+  std::vector<NodeDescriptor> children;
+  NodeChange change = NodeChange::Relayout;
+  // Whether the node is laid out again for a change of its own (its values, or which children it
+  // has), not only for a change below it.
+  bool changed_itself = true;
+  ScopeNumbers scope{0, 0};
+  // What the descriptor was last built from, when the build kept the projection's sources: a
+  // pending projected node of the same identity and source takes this subtree whole.
+  std::optional<ProjectedSource> source;
+  std::string path;
   // The node's element with no children (the children are described by `children`).
   Element element{ElementKind{ElementKind::Box{}}};
-  std::string path;
-  std::vector<NodeDescriptor> children;
   std::optional<LayoutNode> cached_node;
-  ScopeNumbers scope{0, 0};
   std::uint64_t layout_hash = 0;
   std::uint64_t style_hash = 0;
   // The style entries' parts of both hashes and the style they were taken from.
@@ -47,10 +56,6 @@ struct NodeDescriptor {
   float origin_x = 0.0f;
   float origin_y = 0.0f;
   std::optional<LayoutConstraint> constraint;
-  NodeChange change = NodeChange::Relayout;
-  // Whether the node is laid out again for a change of its own (its values, or which children it
-  // has), not only for a change below it.
-  bool changed_itself = true;
   // What the last pass over the parent asked of this node: each constraint, with what the parent
   // reads of the answer (the box around the origin, the baseline, whether it collapsed).
   struct Asked {
@@ -66,9 +71,6 @@ struct NodeDescriptor {
   // The pass that last laid this subtree out from here, while nothing below has been laid out or
   // restyled apart from it since.
   std::shared_ptr<const RetainedPass> retained;
-  // What the descriptor was last built from, when the build kept the projection's sources: a
-  // pending projected node of the same identity and source takes this subtree whole.
-  std::optional<ProjectedSource> source;
 
   // The new descriptor of `node`, reusing `previous` when it has the node's identity.
   static NodeDescriptor build(std::optional<NodeDescriptor> previous, const ProjectedNode& node);

@@ -557,6 +557,13 @@ StyleSignatureParts style_signature_parts(const Element& element) {
 
 const KeptStyleHashes& kept_style_hashes(const Element& element) {
   KeptStyleHashes& kept = element.kept_style;
+  if (!kept.name_known || kept.name != element.name) {
+    ValueHasher name(0x13198A2E03707344ULL);
+    name.text(element.name_text());
+    kept.name = element.name;
+    kept.name_value = name.finish();
+    kept.name_known = true;
+  }
   if (kept.style && kept.style->shares_list_with(element.style)) return kept;
   static constexpr std::array<bool, kPropertyCount> kMask = outside_mask();
   const StyleSignatureParts parts = style_signature_parts(element.style);

@@ -260,7 +260,43 @@ SurfaceLayout layout_surface_roots(const Element& root, LayoutConstraint constra
   for (std::size_t i = 0; i < laid.size(); ++i) {
     snapshots.push_back(LayoutSnapshot{std::move(laid[i]), projected[i].anchor_key});
   }
-  return SurfaceLayout{attach_anchored_nodes(std::move(snapshots)), std::nullopt};
+  return SurfaceLayout{LaidRoots(attach_anchored_nodes(std::move(snapshots))), std::nullopt};
+}
+
+LaidRoots::LaidRoots(std::vector<LayoutNode> roots)
+    : roots_(std::make_shared<std::vector<LayoutNode>>(std::move(roots))) {}
+
+const std::vector<LayoutNode>& LaidRoots::nodes() const {
+  static const std::vector<LayoutNode> kNone;
+  return roots_ ? *roots_ : kNone;
+}
+
+void LaidRoots::assign(std::span<const LayoutNode* const> roots) {
+  if (!roots_ || roots_.use_count() != 1) {
+    std::vector<LayoutNode> copies;
+    copies.reserve(roots.size());
+    for (const LayoutNode* root : roots) copies.push_back(root->clone());
+    roots_ = std::make_shared<std::vector<LayoutNode>>(std::move(copies));
+    return;
+  }
+  std::vector<LayoutNode>& held = *roots_;
+  held.resize(roots.size());
+  for (std::size_t i = 0; i < roots.size(); ++i) held[i] = *roots[i];
+}
+
+std::vector<LayoutNode> take_laid_roots(SurfaceLayoutState& state, SurfaceLayout& layout) {
+  if (state.laid.shares_nodes_with(layout.roots)) state.laid = LaidRoots();
+  return std::move(layout.roots).take();
+}
+
+std::vector<LayoutNode> LaidRoots::take() && {
+  if (!roots_) return {};
+  std::shared_ptr<std::vector<LayoutNode>> held = std::move(roots_);
+  if (held.use_count() == 1) return std::move(*held);
+  std::vector<LayoutNode> copy;
+  copy.reserve(held->size());
+  for (const LayoutNode& root : *held) copy.push_back(root.clone());
+  return copy;
 }
 
 std::expected<void, std::string> add_dependency_edge(LayoutDependencyGraph& graph, std::uint64_t parent,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -42,6 +43,47 @@ struct LayoutDependencyGraph {
   std::map<std::uint64_t, std::set<std::uint64_t>> dependencies;  // child -> parents
 };
 
+// The laid-out roots of a build, shared with the layout state that made them: a build that finds
+// nothing changed hands out the roots it handed out last instead of copying every node again.
+// Read in place like a vector; a reader that changes nodes takes a vector of its own (`take`).
+class LaidRoots {
+ public:
+  using const_iterator = std::vector<LayoutNode>::const_iterator;
+  using const_reverse_iterator = std::vector<LayoutNode>::const_reverse_iterator;
+
+  LaidRoots() = default;
+  explicit LaidRoots(std::vector<LayoutNode> roots);
+
+  const std::vector<LayoutNode>& nodes() const;
+  // Implicit, so that the roots are read wherever a vector of them is.
+  operator const std::vector<LayoutNode>&() const { return nodes(); }
+  std::size_t size() const { return nodes().size(); }
+  bool empty() const { return nodes().empty(); }
+  const LayoutNode& operator[](std::size_t index) const { return nodes()[index]; }
+  const LayoutNode& front() const { return nodes().front(); }
+  const LayoutNode& back() const { return nodes().back(); }
+  const LayoutNode* data() const { return nodes().data(); }
+  const_iterator begin() const { return nodes().begin(); }
+  const_iterator end() const { return nodes().end(); }
+  const_reverse_iterator rbegin() const { return nodes().rbegin(); }
+  const_reverse_iterator rend() const { return nodes().rend(); }
+
+  // The roots as the caller's own: moved out when nothing else holds them, copied otherwise.
+  std::vector<LayoutNode> take() &&;
+  // Makes the roots copies of `roots`. Nodes nobody else holds are copied over in place, each
+  // vector, text and shared handle reusing what it held (an unchanged node costs no allocation);
+  // held ones are left to their holders and a new vector is made.
+  void assign(std::span<const LayoutNode* const> roots);
+  // Whether there are roots at all, even none: a default value holds nothing.
+  bool holds_roots() const { return roots_ != nullptr; }
+  // Whether both hold the same roots, not equal copies.
+  bool shares_nodes_with(const LaidRoots& other) const { return roots_ != nullptr && roots_ == other.roots_; }
+
+ private:
+  // Never changed while shared: `take` moves out of it only when it is the one holder.
+  std::shared_ptr<std::vector<LayoutNode>> roots_;
+};
+
 struct SurfaceLayoutState {
   std::vector<NodeDescriptor> descriptors;  // flow roots, then anchored roots
   std::vector<SharedText> anchor_keys;      // one per projected root; null for a flow root
@@ -73,6 +115,8 @@ struct SurfaceLayoutState {
     bool lent = false;
   };
   std::optional<KeptRoot> kept_root;
+  // What the last build handed out: a build that keeps the last one hands it out again.
+  LaidRoots laid;
 };
 
 // Hands the kept root out, for a caller whose next tree would be equal to it in value to give it
@@ -81,10 +125,15 @@ struct SurfaceLayoutState {
 std::optional<Element> lend_kept_root(SurfaceLayoutState& state);
 
 struct SurfaceLayout {
-  std::vector<LayoutNode> roots;
+  LaidRoots roots;
   // Absent on the stateless path.
   std::optional<LayoutPassStats> stats;
 };
+
+// The roots of `layout` as the caller's own, the state letting go of them first so that they move
+// out without a copy when the caller is the one other holder: for a caller that changes the nodes it
+// is handed (the next build then copies its stored nodes afresh).
+std::vector<LayoutNode> take_laid_roots(SurfaceLayoutState& state, SurfaceLayout& layout);
 
 // Keys match by shared identity or equal bytes: what the key-matched updates of a build compare.
 bool layout_keys_match(const SharedText& a, const SharedText& b);

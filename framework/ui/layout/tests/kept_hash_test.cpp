@@ -253,6 +253,89 @@ TEST(KeptHashes, TheKeptRootIsEqualToTheTreeLastGiven) {
   }
 }
 
+// Every laid node's key, rectangle, lines, kind and the style values a reader shows (the style
+// signatures' entries by value, the clip, z order and transform): what a stale node would differ in.
+void collect_shown(const LayoutNode& node, std::vector<std::string>& out) {
+  Element styled(node.kind);
+  styled.style = node.style;
+  const KeptStyleHashes& hashes = kept_style_hashes(styled);
+  const Transform2d transform = node.style.read<89>();
+  std::string line = std::string(text_of(node.key)) + " " + std::to_string(node.x0) + "," + std::to_string(node.y0) +
+                     "," + std::to_string(node.x1) + "," + std::to_string(node.y1) + " kind " +
+                     std::to_string(node.kind.value.index()) + " style " + std::to_string(hashes.layout) + " " +
+                     std::to_string(hashes.looks) + " " + std::to_string(hashes.clip) + " z " +
+                     std::to_string(node.style.read<53>()) + " t " + std::to_string(transform.translate[0]);
+  for (const std::string& text : node.lines) line += " | " + text;
+  out.push_back(std::move(line));
+  for (const LayoutNode& child : node.children) collect_shown(child, out);
+}
+
+std::vector<std::string> shown(const SurfaceLayout& layout) {
+  std::vector<std::string> out;
+  for (const LayoutNode& root : layout.roots) collect_shown(root, out);
+  return out;
+}
+
+// The roots a build hands out are shared with the state and handed out again by a build that
+// keeps the last one, or copied over in place once nobody holds them: whichever way, each build
+// hands out what a state that forgets its last root, sources and roots before every build does,
+// and roots a caller still holds never change.
+TEST(KeptHashes, HandedOutRootsAreNeverStale) {
+  for (const Mutation& row : mutations()) {
+    const auto mutated = [&] {
+      Element root = sample_tree();
+      row.apply(root);
+      return root;
+    };
+    SurfaceLayoutState full;
+    std::uint64_t full_generation = 0;
+    const auto built_in_full = [&](Element root) {
+      full.kept_root.reset();
+      full.laid = LaidRoots();
+      for (NodeDescriptor& descriptor : full.descriptors) vesk_ui::testing::forget_sources(descriptor);
+      return shown(build_surface_layout(full, std::move(root), kWindow, ++full_generation));
+    };
+    SurfaceLayoutState state;
+    std::vector<std::string> first_seen;
+    {
+      const SurfaceLayout first = build_surface_layout(state, sample_tree(), kWindow, 1);
+      first_seen = shown(first);
+      EXPECT_EQ(first_seen, built_in_full(sample_tree())) << row.what;
+      const SurfaceLayout again = build_surface_layout(state, sample_tree(), kWindow, 2);
+      EXPECT_TRUE(again.roots.shares_nodes_with(first.roots)) << row.what;
+      EXPECT_EQ(shown(again), built_in_full(sample_tree())) << row.what;
+      // Changed while the last roots are held.
+      const SurfaceLayout changed = build_surface_layout(state, mutated(), kWindow, 3);
+      EXPECT_EQ(shown(changed), built_in_full(mutated())) << row.what;
+      EXPECT_EQ(shown(first), first_seen) << row.what;
+      EXPECT_EQ(changed.roots.shares_nodes_with(first.roots), !row.changes_value) << row.what;
+      // Then the same again: shared where the values are equal (no handler or style list made
+      // afresh) and no overlay is placed anew, as every build places one.
+      Element same = mutated();
+      std::vector<SubtreeEntry> before;
+      std::vector<SubtreeEntry> now;
+      element_subtree_entries(state.kept_root->root, before);
+      element_subtree_entries(same, now);
+      const bool equal = before.front().value == now.front().value && !now.front().anchored;
+      const SurfaceLayout changed_again = build_surface_layout(state, std::move(same), kWindow, 4);
+      EXPECT_EQ(shown(changed_again), built_in_full(mutated())) << row.what;
+      EXPECT_EQ(changed_again.roots.shares_nodes_with(changed.roots), equal) << row.what;
+    }
+    // Changed back with no other holder: copied over the roots handed out last, in place.
+    const SurfaceLayout back = build_surface_layout(state, sample_tree(), kWindow, 5);
+    EXPECT_EQ(shown(back), first_seen) << row.what;
+    EXPECT_EQ(shown(back), built_in_full(sample_tree())) << row.what;
+    // Taken by a caller that changes them: the state lets go, and the next build copies afresh.
+    SurfaceLayout taken = build_surface_layout(state, sample_tree(), kWindow, 6);
+    std::vector<LayoutNode> own = take_laid_roots(state, taken);
+    ASSERT_FALSE(own.empty()) << row.what;
+    own.front().offset_subtree(5.0F, 5.0F);
+    const SurfaceLayout after_take = build_surface_layout(state, sample_tree(), kWindow, 7);
+    EXPECT_EQ(shown(after_take), first_seen) << row.what;
+    EXPECT_EQ(after_take.stats->relaid, 0u) << row.what;
+  }
+}
+
 TEST(KeptHashes, AnEqualTreeUnderOtherInputsIsBuiltAgain) {
   SurfaceLayoutState state;
   build_surface_layout(state, sample_tree(), kWindow, 1);
