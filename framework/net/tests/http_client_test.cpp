@@ -338,7 +338,8 @@ TEST_F(HttpClientTest, ControlCharactersInHeadersFailBeforeAnythingIsSent) {
 }
 
 // A peer's field value reaches no caller with a control byte in it: each but tab becomes a space
-// (blanked before the value is trimmed), and every other byte stays as it came.
+// (blanked before the value is trimmed), and every other byte stays as it came. Blanks and control
+// bytes mixed at either end all go, however they alternate.
 TEST_F(HttpClientTest, ControlBytesInResponseHeaderValuesBecomeSpaces) {
   const std::pair<std::string, std::string> cases[] = {
       {"a\x01" "b", "a b"},
@@ -347,6 +348,10 @@ TEST_F(HttpClientTest, ControlBytesInResponseHeaderValuesBecomeSpaces) {
       {"a\rb", "a b"},
       {"\x1b[31mred\x0b", "[31mred"},
       {"caf\xc3\xa9 \x80", "caf\xc3\xa9 \x80"},
+      {" \x01\ta b\x7f \t", "a b"},
+      {"\x02 \x03", ""},
+      {"\t a \x01 b \t", "a   b"},
+      {"\x1f\x1fz", "z"},
   };
   vesk_loopback::HeaderList sent;
   for (std::size_t i = 0; i < std::size(cases); ++i) sent.emplace_back(fmt::format("X-Ctl-{}", i), cases[i].first);
@@ -357,29 +362,6 @@ TEST_F(HttpClientTest, ControlBytesInResponseHeaderValuesBecomeSpaces) {
     SCOPED_TRACE(i);
     const auto got = std::find_if(out.headers.begin(), out.headers.end(),
                                    [&](const vesk_net::Header& h) { return h.name == fmt::format("X-Ctl-{}", i); });
-    ASSERT_NE(got, out.headers.end());
-    EXPECT_EQ(got->value, cases[i].second);
-  }
-}
-
-// Blanks and control bytes mixed at either end of a value all go, however they alternate; those
-// between its first and last visible byte stay (control bytes as spaces).
-TEST_F(HttpClientTest, ResponseHeaderValuesLoseBlanksAndControlBytesAtBothEnds) {
-  const std::pair<std::string, std::string> cases[] = {
-      {" \x01\ta b\x7f \t", "a b"},
-      {"\x02 \x03", ""},
-      {"\t a \x01 b \t", "a   b"},
-      {"\x1f\x1fz", "z"},
-  };
-  vesk_loopback::HeaderList sent;
-  for (std::size_t i = 0; i < std::size(cases); ++i) sent.emplace_back(fmt::format("X-Ends-{}", i), cases[i].first);
-  HttpServer server({.replies = {HttpReply{.headers = sent, .body = "ok"}}});
-  auto out = runtime->block_on(exchange(client(), HttpRequest::get(server.url("/")))).value();
-  ASSERT_FALSE(out.error) << out.error->message;
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(i);
-    const auto got = std::find_if(out.headers.begin(), out.headers.end(),
-                                   [&](const vesk_net::Header& h) { return h.name == fmt::format("X-Ends-{}", i); });
     ASSERT_NE(got, out.headers.end());
     EXPECT_EQ(got->value, cases[i].second);
   }
