@@ -44,12 +44,12 @@ const std::vector<float>& opaque_unpremultiply() {
 // Two pixels of SourceOverRun::composite: over_scaled of the premultiplied destination, the
 // alpha rounded, the colour times 255 over the alpha rounded, clear where the alpha rounds to 0;
 // the same operations on each lane in the same order. A pixel whose source alpha value is 0 keeps
-// its destination. `under` and the result are the two pixels' eight bytes; `factors` is
-// opaque_unpremultiply's table where it applies (else null).
-__attribute__((target("avx2"))) inline std::uint64_t source_over_two(std::uint64_t under, __m256 premultiplied,
-                                                                   const std::int16_t* values, __m256 unit_per_step,
-                                                                   const float* factors) {
-  const __m256i steps = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values)));
+// its destination. `under` and the result's low half are the two pixels' eight bytes; `loaded`
+// holds `values`; `factors` is opaque_unpremultiply's table where it applies (else null).
+__attribute__((target("avx2"))) inline __m128i source_over_two(std::uint64_t under, __m256 premultiplied,
+                                                              const std::int16_t* values, __m128i loaded,
+                                                              __m256 unit_per_step, const float* factors) {
+  const __m256i steps = _mm256_cvtepi16_epi32(loaded);
   const __m256 source = _mm256_mul_ps(_mm256_cvtepi32_ps(steps), unit_per_step);
   const __m256 keep = _mm256_sub_ps(_mm256_set1_ps(1.0f), _mm256_permute_ps(source, _MM_SHUFFLE(3, 3, 3, 3)));
   const __m256 sum = _mm256_add_ps(_mm256_mul_ps(premultiplied, keep), source);
@@ -74,11 +74,12 @@ __attribute__((target("avx2"))) inline std::uint64_t source_over_two(std::uint64
     result = _mm256_blendv_epi8(result, destination, no_source);
   }
   const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(result, result), _mm256_setzero_si256());
-  const __m128i both = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
-  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(both));
+  return _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
 }
 
 // BlurredSourceOver::row two pixels at a time; returns the pixels done (an odd last one is left).
+// The kept values and result stay in vector registers: moving them to general ones and back for
+// the comparison and the store cost more than the comparison itself.
 __attribute__((target("avx2"))) std::uint32_t wide_row(BlurredSourceOver& state, std::uint8_t* p, const std::int16_t* v,
                                                        std::uint32_t count, float unit_per_step) {
   const __m256 unit = _mm256_set1_ps(unit_per_step);
@@ -87,31 +88,32 @@ __attribute__((target("avx2"))) std::uint32_t wide_row(BlurredSourceOver& state,
   std::uint64_t premultiplied_of = 0;
   __m256 premultiplied = _mm256_setzero_ps();
   bool have = state.have_pair;
-  std::uint64_t kept_a = state.pair_values[0], kept_b = state.pair_values[1];
-  std::uint64_t kept_under = state.pair_under, kept_result = state.pair_result;
+  __m128i kept_values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state.pair_values));
+  std::uint64_t kept_under = state.pair_under;
+  __m128i kept_result = _mm_cvtsi64_si128(static_cast<long long>(state.pair_result));
   std::uint32_t i = 0;
   for (; i + 2 <= count; i += 2, v += 8, p += 8) {
     if (v[3] == 0 && v[7] == 0) continue;
-    std::uint64_t a, b, under;
-    std::memcpy(&a, v, 8);
-    std::memcpy(&b, v + 4, 8);
+    const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+    std::uint64_t under;
     std::memcpy(&under, p, 8);
-    if (have && a == kept_a && b == kept_b && under == kept_under) {
-      std::memcpy(p, &kept_result, 8);
+    if (have && under == kept_under && _mm_movemask_epi8(_mm_cmpeq_epi8(values, kept_values)) == 0xffff) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p), kept_result);
       continue;
     }
     if (under != premultiplied_of) {
       premultiplied_of = under;
       premultiplied = premultiplied_pair(under);
     }
-    const std::uint64_t result = source_over_two(under, premultiplied, v, unit, factors);
-    std::memcpy(p, &result, 8);
+    kept_result = source_over_two(under, premultiplied, v, values, unit, factors);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), kept_result);
     have = true;
-    kept_a = a, kept_b = b, kept_under = under, kept_result = result;
+    kept_values = values, kept_under = under;
   }
   state.have_pair = have;
-  state.pair_values[0] = kept_a, state.pair_values[1] = kept_b;
-  state.pair_under = kept_under, state.pair_result = kept_result;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state.pair_values), kept_values);
+  state.pair_under = kept_under;
+  state.pair_result = static_cast<std::uint64_t>(_mm_cvtsi128_si64(kept_result));
   return i;
 }
 
