@@ -601,6 +601,8 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
     if (state.kept_root->lent) {
       state.kept_root->root = std::move(root);
       state.kept_root->lent = false;
+    } else {
+      const Element spent = std::move(root);
     }
     return finish_build(state, std::move(state.descriptors), stats, BuildShape::Kept);
   }
