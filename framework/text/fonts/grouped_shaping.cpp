@@ -226,7 +226,9 @@ std::optional<PieceKey> piece_key(std::string_view text, bool text_valid, const 
 class RepeatedPieces {
  public:
   explicit RepeatedPieces(std::string_view text) : text_(text) {
-    index_.clear();
+    // Clearing zero-fills the whole bucket array, as long as the longest text kept it: a run of
+    // short texts after a long one would each pay for it, so an empty index is left as it is.
+    if (!index_.empty()) index_.clear();
     entries().clear();
   }
   RepeatedPieces(const RepeatedPieces&) = delete;
