@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <tuple>
 #include <vector>
@@ -428,6 +429,46 @@ TEST(IntegerLayers, BlurThatClearsItsSourceGivesTheSameValuesAndClearsOnlyItsRec
       }
       EXPECT_EQ(rgba, expected);
     }
+  }
+}
+
+TEST(IntegerLayers, BlurOfRowsRepeatingTheRowAboveGivesTheValuesOfTheNarrowPasses) {
+  // Each row one of a few kinds: busy ('a', 'b'), 'b' with only its last pixel changed ('B'),
+  // flat ('f') and clear ('0'); repeats one to four rows long that start on even and on
+  // odd rows, at the top and the bottom, odd and even heights, and rows differing in one pixel.
+  // The blur that clears its source against the narrow two steps, and the source cleared.
+  struct Case {
+    const char* rows;
+    std::uint32_t w;
+    float sigma;
+  };
+  const Case cases[] = {{"aaaabbbbaaff", 40, 2.5f},         {"abbaabbbaaaab", 37, 6.0f},  {"ffffffffffffffff", 24, 3.0f},
+                        {"abBbBbaBBa", 300, 4.0f},          {"a0000000ba", 21, 1.15f},    {"bbbbbbbbbbbbbbbbbbbba", 30, 11.0f},
+                        {"aabbffffffffffffffff00", 200, 20.0f}};
+  if (!layer_blur_has_wide_lanes()) GTEST_SKIP() << "the processor has no registers wider than SSE2's";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rows << " w " << c.w << " sigma " << c.sigma);
+    const auto h = static_cast<std::uint32_t>(std::strlen(c.rows));
+    const std::vector<std::uint8_t> busy = blocky_layer(c.w, 2);
+    std::vector<std::uint8_t> rgba(std::size_t{c.w} * h * 4);
+    for (std::uint32_t y = 0; y < h; ++y) {
+      std::uint8_t* row = rgba.data() + std::size_t{y} * c.w * 4;
+      const char kind = c.rows[y];
+      if (kind == 'f') std::fill_n(row, std::size_t{c.w} * 4, std::uint8_t{200});
+      if (kind == 'a' || kind == 'b' || kind == 'B') {
+        std::copy_n(busy.data() + (kind == 'a' ? 0 : std::size_t{c.w} * 4), std::size_t{c.w} * 4, row);
+      }
+      if (kind == 'B') row[std::size_t{c.w} * 4 - 3] ^= 0x40;
+    }
+    auto steps = layer_blur_extract(rgba, c.w, {0, 0, c.w, h});
+    ASSERT_TRUE(steps);
+    std::vector<std::int16_t> other;
+    layer_blur(*steps, c.sigma, other, LayerBlurLanes::narrow);
+    LayerBlurBuffers buffers;
+    const auto cleared = layer_blur_extract_blurred_clearing(rgba, c.w, {0, 0, c.w, h}, c.sigma, buffers);
+    ASSERT_TRUE(cleared);
+    EXPECT_EQ(cleared->values, steps->values);
+    EXPECT_TRUE(std::ranges::all_of(rgba, [](std::uint8_t v) { return v == 0; }));
   }
 }
 
