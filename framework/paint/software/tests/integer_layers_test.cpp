@@ -511,6 +511,58 @@ TEST(IntegerLayers, CrossfadeInWideRegistersGivesThePixelsOfTheNarrowOne) {
   }
 }
 
+#if defined(VESK_LAYER_COMPOSITE_AVX2)
+// How many of the float patterns from `first` to `last` (eight at a time) rounded_lanes rounds
+// otherwise than taking the whole part, plus one where the fraction is a half or more.
+__attribute__((target("avx2"))) std::uint64_t lanes_unlike_whole_plus_half(std::uint32_t first, std::uint32_t last) {
+  std::uint64_t unlike = 0;
+  const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (std::uint64_t bits = first; bits <= last; bits += 8) {
+    const __m256 v = _mm256_castsi256_ps(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(bits)), steps));
+    const __m256i whole = _mm256_cvttps_epi32(v);
+    const __m256 up = _mm256_cmp_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(whole)), _mm256_set1_ps(0.5f), _CMP_GE_OQ);
+    const __m256i expected = _mm256_sub_epi32(whole, _mm256_castps_si256(up));
+    const int same = _mm256_movemask_epi8(_mm256_cmpeq_epi32(rounded_lanes(v), expected));
+    unlike += static_cast<std::uint64_t>(__builtin_popcount(static_cast<unsigned>(~same))) / 4;
+  }
+  return unlike;
+}
+
+// rounded_lanes of eight floats, each lane as rounded_byte gives it or not.
+__attribute__((target("avx2"))) bool lanes_round_as_bytes(const float (&v)[8]) {
+  alignas(32) std::int32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), rounded_lanes(_mm256_loadu_ps(v)));
+  for (int i = 0; i < 8; ++i) {
+    if (static_cast<std::uint32_t>(lanes[i]) != rounded_byte(v[i])) return false;
+  }
+  return true;
+}
+#endif
+
+TEST(IntegerLayers, RoundingInWideRegistersIsTheByteRoundingOfEveryFloat) {
+#if defined(VESK_LAYER_COMPOSITE_AVX2)
+  if (!layer_blur_has_wide_lanes()) GTEST_SKIP() << "the processor has no registers wider than SSE2's";
+  // Every float from 0 to 255 (patterns 0 to 0x437f0000), the whole part plus a half up.
+  EXPECT_EQ(lanes_unlike_whole_plus_half(0, 0x437f0000u), 0u);
+  // And as rounded_byte: the float below a half, halves, edges, out of range, infinities, NaN.
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float tables[][8] = {{std::nextafter(0.5f, 0.0f), 0.5f, 1.5f, 2.5f, 127.5f, 254.5f, std::nextafter(255.0f, 0.0f), 255.0f},
+                             {std::nextafter(127.5f, 0.0f), std::nextafter(128.0f, 0.0f), 1e-45f, 0.0f, -0.0f, 256.0f, 1e30f, inf},
+                             {-inf, nan, -nan, -1e-45f, -0.5f, -300.0f, std::nextafter(1.5f, 0.0f), std::nextafter(0.5f, 1.0f)}};
+  for (const auto& table : tables) EXPECT_TRUE(lanes_round_as_bytes(table));
+  for (std::uint32_t bits = 0; bits <= 0x437f0000u; bits += 8 * 9973) {
+    float v[8];
+    for (std::uint32_t i = 0; i < 8; ++i) {
+      const std::uint32_t at = bits + i;
+      std::memcpy(&v[i], &at, 4);
+    }
+    ASSERT_TRUE(lanes_round_as_bytes(v)) << bits;
+  }
+#else
+  GTEST_SKIP() << "built without wide registers";
+#endif
+}
+
 TEST(IntegerLayers, StraightBytesAreEachChannelOverAlphaRounded) {
   // Colours below, at and above their alpha, negative, huge and not numbers, over alphas from
   // tiny to 1.
