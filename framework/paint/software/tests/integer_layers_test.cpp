@@ -214,6 +214,29 @@ TEST(SpanRuns, ASpanBlendsAsEveryPixelDoesOnItsOwn) {
   }
 }
 
+#if defined(__SSE2__)
+TEST(SpanRuns, SolidSourceInOneRegisterGivesTheBytesOfEachChannelOnItsOwn) {
+  // Every destination alpha with every value in each colour channel (each channel meets all 256
+  // while the others vary), under colours from clear to opaque at coverages down to ones that
+  // leave almost nothing of the colour, so the scale back to straight reaches huge values.
+  const std::uint32_t colours[] = {0x00000000u, 0x01ffffffu, 0x80336699u, 0xfe102030u, 0xff00ff80u, 0x33ffffffu, 0xc0000000u};
+  const float coverages[] = {1.0f, 0.5f, 0.01f, 1e-30f, 1e-45f};
+  for (const std::uint32_t colour : colours) {
+    for (const float coverage : coverages) {
+      const auto source = vesk_vector::SolidSource::make(vesk_vector::unpack_rgba8(colour), coverage);
+      std::uint32_t unlike = 0;
+      for (std::uint32_t a = 0; a < 256; ++a) {
+        for (std::uint32_t c = 0; c < 256; ++c) {
+          const std::uint32_t in = c | (255 - c) << 8 | ((c * 7 + a) & 255) << 16 | a << 24;
+          if (source.over_lanes(in) != source.over_bytes(in)) ++unlike;
+        }
+      }
+      EXPECT_EQ(unlike, 0u) << std::hex << colour << " at " << coverage;
+    }
+  }
+}
+#endif
+
 TEST(IntegerLayers, SourceOverInOneRegisterGivesTheBytesOfTheGeneralComposite) {
   // Destinations of every alpha class against sources from clear to opaque, including ones whose
   // colour exceeds their alpha (a blur's rounding can give those).
