@@ -53,24 +53,62 @@ struct SolidSource {
   // Nothing to draw: NaN is not skipped, as the per-pixel rule never skipped it.
   bool skipped() const { return alpha <= 0.0f; }
 
-  void over(std::uint8_t* dst) const {
-    if (dst[3] == 255) {
-      dst[0] = to_byte((dst[0] * kInverseByte * opaque_kept + r) * opaque_scale);
-      dst[1] = to_byte((dst[1] * kInverseByte * opaque_kept + g) * opaque_scale);
-      dst[2] = to_byte((dst[2] * kInverseByte * opaque_kept + b) * opaque_scale);
-      dst[3] = opaque_alpha;
-      return;
+  // The pixel `in` (its four bytes as they lie in memory, red first) with the colour over it. The
+  // result is built in a register: span loops that compare it with the next pixels then need no
+  // read-back of bytes just stored one at a time, which the processor cannot forward.
+  std::uint32_t over_bytes(std::uint32_t in) const {
+    const auto channel = [in](int at) { return static_cast<float>((in >> (8 * at)) & 0xffu); };
+    const auto packed = [](std::uint8_t c0, std::uint8_t c1, std::uint8_t c2, std::uint8_t c3) {
+      return std::uint32_t{c0} | std::uint32_t{c1} << 8 | std::uint32_t{c2} << 16 | std::uint32_t{c3} << 24;
+    };
+    if ((in >> 24) == 255) {
+      return packed(to_byte((channel(0) * kInverseByte * opaque_kept + r) * opaque_scale),
+                    to_byte((channel(1) * kInverseByte * opaque_kept + g) * opaque_scale),
+                    to_byte((channel(2) * kInverseByte * opaque_kept + b) * opaque_scale), opaque_alpha);
     }
-    const float e = dst[3] * kInverseByte;
+    const float e = channel(3) * kInverseByte;
     const float kept = e * keep;
     const float o = kept + alpha;
-    if (o <= 0.0f) return;
+    if (o <= 0.0f) return in;
     // One division a pixel, not one a channel.
     const float scale = 255.0f / o;
-    dst[0] = to_byte((dst[0] * kInverseByte * kept + r) * scale);
-    dst[1] = to_byte((dst[1] * kInverseByte * kept + g) * scale);
-    dst[2] = to_byte((dst[2] * kInverseByte * kept + b) * scale);
-    dst[3] = to_byte(o * 255.0f);
+    return packed(to_byte((channel(0) * kInverseByte * kept + r) * scale),
+                  to_byte((channel(1) * kInverseByte * kept + g) * scale),
+                  to_byte((channel(2) * kInverseByte * kept + b) * scale), to_byte(o * 255.0f));
+  }
+
+#if defined(__SSE2__)
+  // over_bytes with the three colour channels in one register, each lane computing as the
+  // one-channel form does (to_byte included: held to 0..255, NaN to 0, plus a half, truncated),
+  // so the bytes are the same, without a branch per channel.
+  std::uint32_t over_lanes(std::uint32_t in) const {
+    float kept_share = opaque_kept, to_straight = opaque_scale;
+    std::uint32_t alpha_byte = opaque_alpha;
+    if ((in >> 24) != 255) {
+      const float e = static_cast<float>(in >> 24) * kInverseByte;
+      kept_share = e * keep;
+      const float o = kept_share + alpha;
+      if (o <= 0.0f) return in;
+      to_straight = 255.0f / o;
+      alpha_byte = to_byte(o * 255.0f);
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i channels = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(in)), zero), zero);
+    const __m128 units = _mm_mul_ps(_mm_cvtepi32_ps(channels), _mm_set1_ps(kInverseByte));
+    const __m128 sum = _mm_add_ps(_mm_mul_ps(units, _mm_set1_ps(kept_share)), _mm_setr_ps(r, g, b, 0.0f));
+    const __m128 v = _mm_mul_ps(sum, _mm_set1_ps(to_straight));
+    const __m128 held = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    const __m128i bytes = _mm_cvttps_epi32(_mm_add_ps(held, _mm_set1_ps(0.5f)));
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(bytes, zero), zero);
+    return (static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed)) & 0xffffffu) | alpha_byte << 24;
+  }
+#endif
+
+  void over(std::uint8_t* dst) const {
+    std::uint32_t in;
+    std::memcpy(&in, dst, 4);
+    const std::uint32_t out = over_bytes(in);
+    std::memcpy(dst, &out, 4);
   }
 
   void destination_out(std::uint8_t* dst) const { dst[3] = to_byte(dst[3] * kInverseByte * keep * 255.0f); }
@@ -114,10 +152,14 @@ inline void source_over_span(std::uint8_t* row, std::size_t count, std::uint32_t
   if (source.skipped()) return;
   for (std::size_t i = 0; i < count; ++i) {
     std::uint8_t* p = row + i * 4;
-    std::uint32_t in, out;
+    std::uint32_t in;
     std::memcpy(&in, p, 4);
-    source.over(p);
-    std::memcpy(&out, p, 4);
+#if defined(__SSE2__)
+    const std::uint32_t out = source.over_lanes(in);
+#else
+    const std::uint32_t out = source.over_bytes(in);
+#endif
+    std::memcpy(p, &out, 4);
     i += replace_equal_run(p + 4, count - i - 1, in, out);
   }
 }

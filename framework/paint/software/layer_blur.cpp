@@ -443,12 +443,18 @@ __attribute__((target("avx2"))) bool flat_runs_pass(const SeparateRows& rows, co
 // image's first row, `rgba_stride` bytes a row) the rows are premultiplied here first, paired in
 // a 32-bit buffer the first pass reads while it is in cache, and an odd last row straight into
 // the image. Returns the rows done.
+// With `rgba`, `repeats` (one flag a row) says which rows' bytes equal the row above's, which
+// makes their values equal too (the values are a function of the bytes alone): a pair of rows
+// repeating the one above takes its values, and the column passes need not compare those rows
+// again. Each row's bytes are cleared only once the row below has been compared with them.
 __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& image,
                                                               const std::vector<std::uint32_t>& radii,
                                                               const std::uint8_t* rgba, std::size_t rgba_stride,
-                                                              std::uint8_t* clear) {
+                                                              std::uint8_t* clear, std::vector<std::uint8_t>& repeats) {
   const std::uint32_t w = image.w, h = image.h;
   const std::size_t row_values = std::size_t{w} * 4;
+  const std::size_t row_bytes = std::size_t{w} * 4;
+  repeats.assign(rgba != nullptr ? h : 0, 0);
   std::vector<std::int32_t> premultiplied(rgba != nullptr ? 2 * row_values : 0);
   std::vector<std::int32_t> first(2 * row_values), second(2 * row_values);
   std::uint32_t y = 0;
@@ -456,13 +462,20 @@ __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& im
     std::int16_t* row_a = image.values.data() + y * row_values;
     const SeparateRows rows{row_a, row_a + row_values};
     if (rgba != nullptr) {
-      const bool flat = flat_runs_pass(rows, rgba + y * rgba_stride, rgba + (y + 1) * rgba_stride,
-                                       premultiplied.data(), w, radii, first.data(), second.data());
-      if (!flat) premultiply_two_rows(rgba + y * rgba_stride, rgba + (y + 1) * rgba_stride, premultiplied.data(), w);
-      if (clear != nullptr) {
-        std::memset(clear + y * rgba_stride, 0, std::size_t{w} * 4);
-        std::memset(clear + (y + 1) * rgba_stride, 0, std::size_t{w} * 4);
+      const std::uint8_t* const in_a = rgba + y * rgba_stride;
+      const std::uint8_t* const in_b = in_a + rgba_stride;
+      repeats[y] = y > 0 && std::memcmp(in_a, in_a - rgba_stride, row_bytes) == 0;
+      repeats[y + 1] = std::memcmp(in_b, in_a, row_bytes) == 0;
+      if (clear != nullptr && y > 0) std::memset(clear + (y - 1) * rgba_stride, 0, row_bytes);
+      if (repeats[y] && repeats[y + 1]) {
+        std::memcpy(rows.a, rows.a - row_values, row_values * sizeof(std::int16_t));
+        std::memcpy(rows.b, rows.a - row_values, row_values * sizeof(std::int16_t));
+        if (clear != nullptr) std::memset(clear + y * rgba_stride, 0, row_bytes);
+        continue;
       }
+      const bool flat = flat_runs_pass(rows, in_a, in_b, premultiplied.data(), w, radii, first.data(), second.data());
+      if (!flat) premultiply_two_rows(in_a, in_b, premultiplied.data(), w);
+      if (clear != nullptr) std::memset(clear + y * rgba_stride, 0, row_bytes);
       if (flat) continue;
       box_two_rows(PairedRows{premultiplied.data()}, PairedRows{first.data()}, w, radii[0]);
     } else {
@@ -485,9 +498,10 @@ __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& im
       }
     }
   }
+  if (rgba != nullptr && clear != nullptr && y > 0) std::memset(clear + (y - 1) * rgba_stride, 0, row_bytes);
   if (rgba != nullptr && y < h) {
     premultiply_row(rgba + y * rgba_stride, image.values.data() + y * row_values, w);
-    if (clear != nullptr) std::memset(clear + y * rgba_stride, 0, std::size_t{w} * 4);
+    if (clear != nullptr) std::memset(clear + y * rgba_stride, 0, row_bytes);
   }
   return y;
 }
@@ -530,9 +544,10 @@ __attribute__((target("avx2"))) void wide_band_passes(const Band16& in_image, st
 // them), a band's stretches of equal rows that every pass leaves as they are (see
 // flat_runs_pass) are skipped, and the passes run over the rows between; the stretches kept are
 // at least the passes' reach long, so the rows one stretch writes back in place are never read
-// by the next.
+// by the next. `repeats` flags the rows known to equal the row above (wide_row_passes).
 __attribute__((target("avx2"))) void wide_column_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii,
-                                                        std::vector<std::int16_t>& other, bool premultiplied) {
+                                                        std::vector<std::int16_t>& other, bool premultiplied,
+                                                        const std::vector<std::uint8_t>& repeats) {
   const std::uint32_t w = image.w, h = image.h;
   const std::size_t row_values = std::size_t{w} * 4;
   const std::uint32_t band = column_band(w, h);
@@ -561,7 +576,9 @@ __attribute__((target("avx2"))) void wide_column_passes(LayerBlurImage& image, c
     if (premultiplied) {
       kept = flat_stretches(h, reach, std::max(reach, 1u), [&](std::uint32_t start) {
         std::uint32_t end = start + 1;
-        while (end < h && std::memcmp(in_image.p + end * row_values, in_image.p + start * row_values, band_row * 2) == 0) {
+        // Every row from start to end - 1 equals the start row, so one equal to the row above does.
+        while (end < h && ((end < repeats.size() && repeats[end] != 0) ||
+                           std::memcmp(in_image.p + end * row_values, in_image.p + start * row_values, band_row * 2) == 0)) {
           ++end;
         }
         return end;
@@ -693,7 +710,8 @@ void blur_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii,
   // time where the registers hold two pixels).
   std::uint32_t y = 0;
 #if defined(VESK_LAYER_BLUR_AVX2)
-  if (wide) y = wide_row_passes(image, radii, rgba, rgba_stride, clear);
+  std::vector<std::uint8_t> repeats;
+  if (wide) y = wide_row_passes(image, radii, rgba, rgba_stride, clear, repeats);
 #else
   (void)rgba, (void)rgba_stride, (void)clear;
 #endif
@@ -710,7 +728,7 @@ void blur_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii,
   }
 #if defined(VESK_LAYER_BLUR_AVX2)
   if (wide) {
-    wide_column_passes(image, radii, other, rgba != nullptr);
+    wide_column_passes(image, radii, other, rgba != nullptr, repeats);
     return;
   }
 #endif

@@ -16,11 +16,16 @@ namespace vesk_paint::software {
 // rounded_bytes' rounding on eight lanes (clamped to 0..255, NaN to 0, the whole part plus one
 // from a half up), as 32-bit lanes: the composites that take two pixels a register round with it.
 // Only for code built for AVX2 (layer_blur_has_wide_lanes says where it may run).
+// For every float from 0 to 255, v + 0.5 is either exact or rounded within the same whole number
+// (where it crosses a power of two its whole part is that power either way), except for the
+// float just below a half, whose sum rounds up to 1; truncating the sum is then the rounding,
+// one step shorter in the composites' chains than comparing the fraction.
 __attribute__((target("avx2"))) inline __m256i rounded_lanes(__m256 v) {
   v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
-  const __m256i whole = _mm256_cvttps_epi32(v);
-  const __m256 up = _mm256_cmp_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(whole)), _mm256_set1_ps(0.5f), _CMP_GE_OQ);
-  return _mm256_sub_epi32(whole, _mm256_castps_si256(up));  // the mask is -1 where it rounds up
+  const __m256i whole = _mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.5f)));
+  constexpr int kJustBelowHalf = 0x3effffff;
+  const __m256i below_half = _mm256_cmpeq_epi32(_mm256_castps_si256(v), _mm256_set1_epi32(kJustBelowHalf));
+  return _mm256_add_epi32(whole, below_half);  // the mask is -1 there
 }
 #endif
 

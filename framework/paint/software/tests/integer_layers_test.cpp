@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <tuple>
 #include <vector>
@@ -212,6 +213,29 @@ TEST(SpanRuns, ASpanBlendsAsEveryPixelDoesOnItsOwn) {
     EXPECT_EQ(span, single) << std::hex << colour;
   }
 }
+
+#if defined(__SSE2__)
+TEST(SpanRuns, SolidSourceInOneRegisterGivesTheBytesOfEachChannelOnItsOwn) {
+  // Every destination alpha with every value in each colour channel (each channel meets all 256
+  // while the others vary), under colours from clear to opaque at coverages down to ones that
+  // leave almost nothing of the colour, so the scale back to straight reaches huge values.
+  const std::uint32_t colours[] = {0x00000000u, 0x01ffffffu, 0x80336699u, 0xfe102030u, 0xff00ff80u, 0x33ffffffu, 0xc0000000u};
+  const float coverages[] = {1.0f, 0.5f, 0.01f, 1e-30f, 1e-45f};
+  for (const std::uint32_t colour : colours) {
+    for (const float coverage : coverages) {
+      const auto source = vesk_vector::SolidSource::make(vesk_vector::unpack_rgba8(colour), coverage);
+      std::uint32_t unlike = 0;
+      for (std::uint32_t a = 0; a < 256; ++a) {
+        for (std::uint32_t c = 0; c < 256; ++c) {
+          const std::uint32_t in = c | (255 - c) << 8 | ((c * 7 + a) & 255) << 16 | a << 24;
+          if (source.over_lanes(in) != source.over_bytes(in)) ++unlike;
+        }
+      }
+      EXPECT_EQ(unlike, 0u) << std::hex << colour << " at " << coverage;
+    }
+  }
+}
+#endif
 
 TEST(IntegerLayers, SourceOverInOneRegisterGivesTheBytesOfTheGeneralComposite) {
   // Destinations of every alpha class against sources from clear to opaque, including ones whose
@@ -431,6 +455,46 @@ TEST(IntegerLayers, BlurThatClearsItsSourceGivesTheSameValuesAndClearsOnlyItsRec
   }
 }
 
+TEST(IntegerLayers, BlurOfRowsRepeatingTheRowAboveGivesTheValuesOfTheNarrowPasses) {
+  // Each row one of a few kinds: busy ('a', 'b'), 'b' with only its last pixel changed ('B'),
+  // flat ('f') and clear ('0'); repeats one to four rows long that start on even and on
+  // odd rows, at the top and the bottom, odd and even heights, and rows differing in one pixel.
+  // The blur that clears its source against the narrow two steps, and the source cleared.
+  struct Case {
+    const char* rows;
+    std::uint32_t w;
+    float sigma;
+  };
+  const Case cases[] = {{"aaaabbbbaaff", 40, 2.5f},         {"abbaabbbaaaab", 37, 6.0f},  {"ffffffffffffffff", 24, 3.0f},
+                        {"abBbBbaBBa", 300, 4.0f},          {"a0000000ba", 21, 1.15f},    {"bbbbbbbbbbbbbbbbbbbba", 30, 11.0f},
+                        {"aabbffffffffffffffff00", 200, 20.0f}};
+  if (!layer_blur_has_wide_lanes()) GTEST_SKIP() << "the processor has no registers wider than SSE2's";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rows << " w " << c.w << " sigma " << c.sigma);
+    const auto h = static_cast<std::uint32_t>(std::strlen(c.rows));
+    const std::vector<std::uint8_t> busy = blocky_layer(c.w, 2);
+    std::vector<std::uint8_t> rgba(std::size_t{c.w} * h * 4);
+    for (std::uint32_t y = 0; y < h; ++y) {
+      std::uint8_t* row = rgba.data() + std::size_t{y} * c.w * 4;
+      const char kind = c.rows[y];
+      if (kind == 'f') std::fill_n(row, std::size_t{c.w} * 4, std::uint8_t{200});
+      if (kind == 'a' || kind == 'b' || kind == 'B') {
+        std::copy_n(busy.data() + (kind == 'a' ? 0 : std::size_t{c.w} * 4), std::size_t{c.w} * 4, row);
+      }
+      if (kind == 'B') row[std::size_t{c.w} * 4 - 3] ^= 0x40;
+    }
+    auto steps = layer_blur_extract(rgba, c.w, {0, 0, c.w, h});
+    ASSERT_TRUE(steps);
+    std::vector<std::int16_t> other;
+    layer_blur(*steps, c.sigma, other, LayerBlurLanes::narrow);
+    LayerBlurBuffers buffers;
+    const auto cleared = layer_blur_extract_blurred_clearing(rgba, c.w, {0, 0, c.w, h}, c.sigma, buffers);
+    ASSERT_TRUE(cleared);
+    EXPECT_EQ(cleared->values, steps->values);
+    EXPECT_TRUE(std::ranges::all_of(rgba, [](std::uint8_t v) { return v == 0; }));
+  }
+}
+
 TEST(IntegerLayers, CrossfadeInWideRegistersGivesThePixelsOfTheNarrowOne) {
   // Texels clear (and clear with colour bytes), faint, translucent and opaque, in every pairing
   // and in both halves of the register, at weights from 0 to 1 and with dimmed placements.
@@ -468,6 +532,58 @@ TEST(IntegerLayers, CrossfadeInWideRegistersGivesThePixelsOfTheNarrowOne) {
           << v << " " << alpha;
     }
   }
+}
+
+#if defined(VESK_LAYER_COMPOSITE_AVX2)
+// How many of the float patterns from `first` to `last` (eight at a time) rounded_lanes rounds
+// otherwise than taking the whole part, plus one where the fraction is a half or more.
+__attribute__((target("avx2"))) std::uint64_t lanes_unlike_whole_plus_half(std::uint32_t first, std::uint32_t last) {
+  std::uint64_t unlike = 0;
+  const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (std::uint64_t bits = first; bits <= last; bits += 8) {
+    const __m256 v = _mm256_castsi256_ps(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(bits)), steps));
+    const __m256i whole = _mm256_cvttps_epi32(v);
+    const __m256 up = _mm256_cmp_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(whole)), _mm256_set1_ps(0.5f), _CMP_GE_OQ);
+    const __m256i expected = _mm256_sub_epi32(whole, _mm256_castps_si256(up));
+    const int same = _mm256_movemask_epi8(_mm256_cmpeq_epi32(rounded_lanes(v), expected));
+    unlike += static_cast<std::uint64_t>(__builtin_popcount(static_cast<unsigned>(~same))) / 4;
+  }
+  return unlike;
+}
+
+// rounded_lanes of eight floats, each lane as rounded_byte gives it or not.
+__attribute__((target("avx2"))) bool lanes_round_as_bytes(const float (&v)[8]) {
+  alignas(32) std::int32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), rounded_lanes(_mm256_loadu_ps(v)));
+  for (int i = 0; i < 8; ++i) {
+    if (static_cast<std::uint32_t>(lanes[i]) != rounded_byte(v[i])) return false;
+  }
+  return true;
+}
+#endif
+
+TEST(IntegerLayers, RoundingInWideRegistersIsTheByteRoundingOfEveryFloat) {
+#if defined(VESK_LAYER_COMPOSITE_AVX2)
+  if (!layer_blur_has_wide_lanes()) GTEST_SKIP() << "the processor has no registers wider than SSE2's";
+  // Every float from 0 to 255 (patterns 0 to 0x437f0000), the whole part plus a half up.
+  EXPECT_EQ(lanes_unlike_whole_plus_half(0, 0x437f0000u), 0u);
+  // And as rounded_byte: the float below a half, halves, edges, out of range, infinities, NaN.
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float tables[][8] = {{std::nextafter(0.5f, 0.0f), 0.5f, 1.5f, 2.5f, 127.5f, 254.5f, std::nextafter(255.0f, 0.0f), 255.0f},
+                             {std::nextafter(127.5f, 0.0f), std::nextafter(128.0f, 0.0f), 1e-45f, 0.0f, -0.0f, 256.0f, 1e30f, inf},
+                             {-inf, nan, -nan, -1e-45f, -0.5f, -300.0f, std::nextafter(1.5f, 0.0f), std::nextafter(0.5f, 1.0f)}};
+  for (const auto& table : tables) EXPECT_TRUE(lanes_round_as_bytes(table));
+  for (std::uint32_t bits = 0; bits <= 0x437f0000u; bits += 8 * 9973) {
+    float v[8];
+    for (std::uint32_t i = 0; i < 8; ++i) {
+      const std::uint32_t at = bits + i;
+      std::memcpy(&v[i], &at, 4);
+    }
+    ASSERT_TRUE(lanes_round_as_bytes(v)) << bits;
+  }
+#else
+  GTEST_SKIP() << "built without wide registers";
+#endif
 }
 
 TEST(IntegerLayers, StraightBytesAreEachChannelOverAlphaRounded) {
