@@ -3,8 +3,10 @@
 #include "framework/net/header_check.h"
 #include "framework/runtime/channel_async.h"
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 
 #include <fmt/format.h>
@@ -437,10 +439,22 @@ HttpError Transfer::error_now() const {
 
 // ---- the multi driver ----
 
+namespace {
+// The executor under the driver task's strand. The multi's socket waits and timers complete on it
+// directly: the multi is only ever touched on the reactor thread, which alone runs the io_context
+// (other tasks' commands reach it there without its strand, see DriverLink::submit), so going
+// through the strand's queue and lock for every event would protect nothing.
+asio::any_io_executor reactor_executor(const asio::any_io_executor& executor) {
+  using Plain = asio::io_context::executor_type;
+  if (const auto* strand = executor.target<asio::strand<Plain>>()) return strand->get_inner_executor();
+  return executor;
+}
+}  // namespace
+
 class Multi : public std::enable_shared_from_this<Multi> {
  public:
   Multi(asio::any_io_executor executor, HttpClientOptions options, std::shared_ptr<DriverState> state)
-      : executor_(executor), options_(std::move(options)), timer_(executor), upkeep_(executor),
+      : executor_(reactor_executor(executor)), options_(std::move(options)), timer_(executor_), upkeep_(executor_),
         state_(std::move(state)), multi_(curl_multi_init()) {}
 
   ~Multi() {
