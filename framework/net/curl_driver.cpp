@@ -443,11 +443,15 @@ namespace {
 // The executor under the driver task's strand. The multi's socket waits and timers complete on it
 // directly: the multi is only ever touched on the reactor thread, which alone runs the io_context
 // (other tasks' commands reach it there without its strand, see DriverLink::submit), so going
-// through the strand's queue and lock for every event would protect nothing.
-asio::any_io_executor reactor_executor(const asio::any_io_executor& executor) {
-  using Plain = asio::io_context::executor_type;
-  if (const auto* strand = executor.target<asio::strand<Plain>>()) return strand->get_inner_executor();
-  return executor;
+// through the strand's queue and lock for every event would protect nothing. Held as its own type,
+// so that their completions need no type-erased executor either.
+using ReactorExecutor = asio::io_context::executor_type;
+
+ReactorExecutor reactor_executor(const asio::any_io_executor& executor) {
+  if (const auto* strand = executor.target<asio::strand<ReactorExecutor>>()) return strand->get_inner_executor();
+  if (const auto* plain = executor.target<ReactorExecutor>()) return *plain;
+  // The engine runtime runs on an io_context (see runtime_core.h).
+  return static_cast<asio::io_context&>(asio::query(executor, asio::execution::context)).get_executor();
 }
 }  // namespace
 
@@ -551,9 +555,9 @@ class Multi : public std::enable_shared_from_this<Multi> {
   // socket libcurl asks about (the resolver's wake-up pair) it closes itself right after it stops
   // asking, so its watch goes then.
   struct Watch {
-    explicit Watch(asio::any_io_executor ex, curl_socket_t fd, std::uint64_t id, bool connection)
+    explicit Watch(const ReactorExecutor& ex, curl_socket_t fd, std::uint64_t id, bool connection)
         : descriptor(ex, fd), id(id), connection(connection) {}
-    asio::posix::stream_descriptor descriptor;
+    asio::posix::basic_stream_descriptor<ReactorExecutor> descriptor;
     std::uint64_t id;
     bool connection;  // opened by on_open_socket, closed through on_close_socket
     int wanted = 0;  // what libcurl waits for; none while the connection idles in the pool
@@ -795,10 +799,12 @@ class Multi : public std::enable_shared_from_this<Multi> {
     });
   }
 
-  asio::any_io_executor executor_;
+  using Timer = asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>,
+                                          ReactorExecutor>;
+  ReactorExecutor executor_;
   HttpClientOptions options_;
-  asio::steady_timer timer_;
-  asio::steady_timer upkeep_;
+  Timer timer_;
+  Timer upkeep_;
   std::shared_ptr<DriverState> state_;
   CURLM* multi_;
   bool closing_ = false;
