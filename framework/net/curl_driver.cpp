@@ -84,11 +84,30 @@ EasyHandle::~EasyHandle() {
   if (easy) curl_easy_cleanup(easy);
 }
 
-EasyPool::EasyPool() : bare_headers_(curl_slist_append(nullptr, kNoExpect)) {}
+EasyPool::EasyPool() : bare_headers_(curl_slist_append(nullptr, kNoExpect)), share_(curl_share_init()) {
+  if (!share_) return;
+  curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &EasyPool::lock_share);
+  curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &EasyPool::unlock_share);
+  curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+  if (curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK) {
+    curl_share_cleanup(share_);
+    share_ = nullptr;
+  }
+}
 
 EasyPool::~EasyPool() {
   idle_.clear();
+  // Every handle is gone by now (each transfer and the multi hold the pool).
+  if (share_) curl_share_cleanup(share_);
   curl_slist_free_all(bare_headers_);
+}
+
+void EasyPool::lock_share(CURL*, curl_lock_data data, curl_lock_access, void* pool) {
+  static_cast<EasyPool*>(pool)->share_locks_[static_cast<std::size_t>(data)].lock();
+}
+
+void EasyPool::unlock_share(CURL*, curl_lock_data data, void* pool) {
+  static_cast<EasyPool*>(pool)->share_locks_[static_cast<std::size_t>(data)].unlock();
 }
 
 std::unique_ptr<EasyHandle> EasyPool::take() {
@@ -211,6 +230,7 @@ void Transfer::set_client_options(const HttpClientOptions& options) {
   curl_easy_setopt(e, CURLOPT_WRITEDATA, handle_.get());
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, handle_->error);
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, pool_->bare_headers());
+  if (pool_->share()) curl_easy_setopt(e, CURLOPT_SHARE, pool_->share());
 }
 
 std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, HttpRequest&& request) {
@@ -457,9 +477,10 @@ ReactorExecutor reactor_executor(const asio::any_io_executor& executor) {
 
 class Multi : public std::enable_shared_from_this<Multi> {
  public:
-  Multi(asio::any_io_executor executor, HttpClientOptions options, std::shared_ptr<DriverState> state)
+  Multi(asio::any_io_executor executor, HttpClientOptions options, std::shared_ptr<DriverState> state,
+        std::shared_ptr<EasyPool> easies)
       : executor_(reactor_executor(executor)), options_(std::move(options)), timer_(executor_), upkeep_(executor_),
-        state_(std::move(state)), multi_(curl_multi_init()) {}
+        state_(std::move(state)), easies_(std::move(easies)), multi_(curl_multi_init()) {}
 
   ~Multi() {
     closing_ = true;
@@ -806,6 +827,8 @@ class Multi : public std::enable_shared_from_this<Multi> {
   Timer timer_;
   Timer upkeep_;
   std::shared_ptr<DriverState> state_;
+  // Held until after the multi is cleaned up: its cached connections refer to the pool's name cache.
+  std::shared_ptr<EasyPool> easies_;
   CURLM* multi_;
   bool closing_ = false;
   int depth_ = 0;  // nesting of the multi's own calls (see busy())
@@ -838,8 +861,9 @@ bool DriverLink::submit(Command command) {
 }
 
 asio::awaitable<void> run_driver(vesk::Receiver<Command> commands, HttpClientOptions options,
-                                 std::shared_ptr<DriverState> state) {
-  auto multi = std::make_shared<Multi>(co_await asio::this_coro::executor, std::move(options), state);
+                                 std::shared_ptr<DriverState> state, std::shared_ptr<EasyPool> easies) {
+  auto executor = co_await asio::this_coro::executor;
+  auto multi = std::make_shared<Multi>(std::move(executor), std::move(options), state, std::move(easies));
   multi->start();
   state->multi = multi;
   state->driver_thread.store(std::this_thread::get_id());
