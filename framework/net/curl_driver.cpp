@@ -3,8 +3,10 @@
 #include "framework/net/header_check.h"
 #include "framework/runtime/channel_async.h"
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 
 #include <fmt/format.h>
@@ -82,11 +84,30 @@ EasyHandle::~EasyHandle() {
   if (easy) curl_easy_cleanup(easy);
 }
 
-EasyPool::EasyPool() : bare_headers_(curl_slist_append(nullptr, kNoExpect)) {}
+EasyPool::EasyPool() : bare_headers_(curl_slist_append(nullptr, kNoExpect)), share_(curl_share_init()) {
+  if (!share_) return;
+  curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &EasyPool::lock_share);
+  curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &EasyPool::unlock_share);
+  curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+  if (curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK) {
+    curl_share_cleanup(share_);
+    share_ = nullptr;
+  }
+}
 
 EasyPool::~EasyPool() {
   idle_.clear();
+  // Every handle is gone by now (each transfer and the multi hold the pool).
+  if (share_) curl_share_cleanup(share_);
   curl_slist_free_all(bare_headers_);
+}
+
+void EasyPool::lock_share(CURL*, curl_lock_data data, curl_lock_access, void* pool) {
+  static_cast<EasyPool*>(pool)->share_locks_[static_cast<std::size_t>(data)].lock();
+}
+
+void EasyPool::unlock_share(CURL*, curl_lock_data data, void* pool) {
+  static_cast<EasyPool*>(pool)->share_locks_[static_cast<std::size_t>(data)].unlock();
 }
 
 std::unique_ptr<EasyHandle> EasyPool::take() {
@@ -209,6 +230,7 @@ void Transfer::set_client_options(const HttpClientOptions& options) {
   curl_easy_setopt(e, CURLOPT_WRITEDATA, handle_.get());
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, handle_->error);
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, pool_->bare_headers());
+  if (pool_->share()) curl_easy_setopt(e, CURLOPT_SHARE, pool_->share());
 }
 
 std::optional<HttpError> Transfer::prepare(const HttpClientOptions& options, HttpRequest&& request) {
@@ -437,11 +459,28 @@ HttpError Transfer::error_now() const {
 
 // ---- the multi driver ----
 
+namespace {
+// The executor under the driver task's strand. The multi's socket waits and timers complete on it
+// directly: the multi is only ever touched on the reactor thread, which alone runs the io_context
+// (other tasks' commands reach it there without its strand, see DriverLink::submit), so going
+// through the strand's queue and lock for every event would protect nothing. Held as its own type,
+// so that their completions need no type-erased executor either.
+using ReactorExecutor = asio::io_context::executor_type;
+
+ReactorExecutor reactor_executor(const asio::any_io_executor& executor) {
+  if (const auto* strand = executor.target<asio::strand<ReactorExecutor>>()) return strand->get_inner_executor();
+  if (const auto* plain = executor.target<ReactorExecutor>()) return *plain;
+  // The engine runtime runs on an io_context (see runtime_core.h).
+  return static_cast<asio::io_context&>(asio::query(executor, asio::execution::context)).get_executor();
+}
+}  // namespace
+
 class Multi : public std::enable_shared_from_this<Multi> {
  public:
-  Multi(asio::any_io_executor executor, HttpClientOptions options, std::shared_ptr<DriverState> state)
-      : executor_(executor), options_(std::move(options)), timer_(executor), upkeep_(executor),
-        state_(std::move(state)), multi_(curl_multi_init()) {}
+  Multi(asio::any_io_executor executor, HttpClientOptions options, std::shared_ptr<DriverState> state,
+        std::shared_ptr<EasyPool> easies)
+      : executor_(reactor_executor(executor)), options_(std::move(options)), timer_(executor_), upkeep_(executor_),
+        state_(std::move(state)), easies_(std::move(easies)), multi_(curl_multi_init()) {}
 
   ~Multi() {
     closing_ = true;
@@ -537,9 +576,9 @@ class Multi : public std::enable_shared_from_this<Multi> {
   // socket libcurl asks about (the resolver's wake-up pair) it closes itself right after it stops
   // asking, so its watch goes then.
   struct Watch {
-    explicit Watch(asio::any_io_executor ex, curl_socket_t fd, std::uint64_t id, bool connection)
+    explicit Watch(const ReactorExecutor& ex, curl_socket_t fd, std::uint64_t id, bool connection)
         : descriptor(ex, fd), id(id), connection(connection) {}
-    asio::posix::stream_descriptor descriptor;
+    asio::posix::basic_stream_descriptor<ReactorExecutor> descriptor;
     std::uint64_t id;
     bool connection;  // opened by on_open_socket, closed through on_close_socket
     int wanted = 0;  // what libcurl waits for; none while the connection idles in the pool
@@ -781,11 +820,15 @@ class Multi : public std::enable_shared_from_this<Multi> {
     });
   }
 
-  asio::any_io_executor executor_;
+  using Timer = asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>,
+                                          ReactorExecutor>;
+  ReactorExecutor executor_;
   HttpClientOptions options_;
-  asio::steady_timer timer_;
-  asio::steady_timer upkeep_;
+  Timer timer_;
+  Timer upkeep_;
   std::shared_ptr<DriverState> state_;
+  // Held until after the multi is cleaned up: its cached connections refer to the pool's name cache.
+  std::shared_ptr<EasyPool> easies_;
   CURLM* multi_;
   bool closing_ = false;
   int depth_ = 0;  // nesting of the multi's own calls (see busy())
@@ -818,8 +861,9 @@ bool DriverLink::submit(Command command) {
 }
 
 asio::awaitable<void> run_driver(vesk::Receiver<Command> commands, HttpClientOptions options,
-                                 std::shared_ptr<DriverState> state) {
-  auto multi = std::make_shared<Multi>(co_await asio::this_coro::executor, std::move(options), state);
+                                 std::shared_ptr<DriverState> state, std::shared_ptr<EasyPool> easies) {
+  auto executor = co_await asio::this_coro::executor;
+  auto multi = std::make_shared<Multi>(std::move(executor), std::move(options), state, std::move(easies));
   multi->start();
   state->multi = multi;
   state->driver_thread.store(std::this_thread::get_id());

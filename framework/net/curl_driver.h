@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -69,11 +70,24 @@ class EasyPool {
   // it outlives every handle of the pool (each transfer holds the pool).
   curl_slist* bare_headers() const { return bare_headers_; }
 
+  // The client's name cache, which its handles share (null when libcurl could not make one; each
+  // handle then uses its multi's own). The same cache as a multi's, with fewer slots: libcurl walks
+  // all of them to drop stale names after every request. The pool outlives each handle and the
+  // multi, whose cached connections still refer to its entries when it is cleaned up.
+  CURLSH* share() const { return share_; }
+
  private:
+  static void lock_share(CURL*, curl_lock_data data, curl_lock_access, void* pool);
+  static void unlock_share(CURL*, curl_lock_data data, void* pool);
+
   static constexpr std::size_t kKept = 8;
   std::mutex mutex_;
   std::vector<std::unique_ptr<EasyHandle>> idle_;
   curl_slist* bare_headers_ = nullptr;
+  // One lock for each kind of shared data: a handle may be made, reset or cleaned up on any thread
+  // while the driver's thread uses the cache.
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> share_locks_;
+  CURLSH* share_ = nullptr;
 };
 
 class Transfer : public std::enable_shared_from_this<Transfer> {
@@ -208,6 +222,6 @@ class DriverLink {
 // The driver task: runs until every command sender is gone or the runtime shuts down; on its way
 // out it removes every transfer (reported as failed) and closes the pool.
 boost::asio::awaitable<void> run_driver(vesk::Receiver<Command> commands, HttpClientOptions options,
-                                        std::shared_ptr<DriverState> state);
+                                        std::shared_ptr<DriverState> state, std::shared_ptr<EasyPool> easies);
 
 }  // namespace vesk_net::detail

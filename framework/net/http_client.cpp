@@ -143,7 +143,7 @@ std::expected<std::shared_ptr<HttpClient>, std::string> HttpClient::create(vesk_
   auto [tx, rx] = vesk::unbounded_channel<Command>();
   auto link = std::make_shared<detail::DriverLink>();
   link->commands = std::move(tx);
-  auto task = runtime.spawn(detail::run_driver(std::move(rx), options, link->state));
+  auto task = runtime.spawn(detail::run_driver(std::move(rx), options, link->state, link->easies));
   if (task.is_finished()) return std::unexpected(std::string("the engine runtime has shut down"));
   link->task = std::move(task).abort_on_drop();
   return std::make_shared<HttpClient>(std::move(options), std::move(link));

@@ -127,11 +127,12 @@ auto wait_initiation(std::shared_ptr<Notify::State> state) {
 
 }  // namespace
 
+// Not a coroutine of its own: the operation's awaitable is handed on as it is, one frame less for
+// every wait. It holds the state, so it may outlive this Notify. use_awaitable turns
+// operation_aborted into the exception that unwinds an aborted task.
 asio::awaitable<void> Notify::wait() const {
-  // use_awaitable turns operation_aborted into the exception that unwinds an aborted task.
-  auto initiation = wait_initiation(state_);
-  co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(boost::system::error_code)>(
-      std::move(initiation), asio::use_awaitable);
+  return asio::async_initiate<const asio::use_awaitable_t<>&, void(boost::system::error_code)>(
+      wait_initiation(state_), asio::use_awaitable);
 }
 
 asio::awaitable<bool> Notify::wait_or_aborted() const {

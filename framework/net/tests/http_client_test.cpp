@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <expected>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -524,6 +526,38 @@ TEST_F(HttpClientTest, DifferingContentLengthValuesAreRefusedAndTheSameOneRepeat
     EXPECT_EQ(*out.error, (HttpError{HttpErrorKind::NoResponse, "the response gives different Content-Length values",
                                      false}));
   }
+}
+
+asio::awaitable<std::expected<vesk_net::HttpResponse, HttpError>> response_read_whole(std::shared_ptr<HttpClient> client,
+                                                                                     std::string url) {
+  auto response = co_await client->send(HttpRequest::get(std::move(url)));
+  if (!response) co_return response;
+  auto body = co_await response->read_all();
+  if (!body) co_return std::unexpected(body.error());
+  EXPECT_EQ(*body, "kept");
+  co_return response;
+}
+
+// The client's handles, its driver and the name cache they share go in whatever order their
+// owners let them go: here the client first, then its runtime (and with it the driver and its
+// cached connection), and last a response, on a thread of no runtime.
+TEST(HttpClientLifetime, AResponseMayOutliveItsClientAndItsRuntime) {
+  vesk_net::install_tls_provider();
+  HttpServer server({.replies = {HttpReply{.body = "kept"}}});
+  std::optional<vesk_net::HttpResponse> kept;
+  {
+    auto rt = vesk_runtime::Runtime::start().value();
+    auto c = HttpClient::create(rt.handle()).value();
+    for (int i = 0; i < 2; ++i) {
+      auto response = rt.block_on(response_read_whole(c, server.url("/kept"))).value();
+      ASSERT_TRUE(response) << response.error().message;
+      kept.emplace(std::move(*response));
+    }
+    c.reset();
+  }
+  EXPECT_EQ(kept->status(), 200u);
+  kept.reset();
+  EXPECT_TRUE(server.wait_until([](auto& reqs, auto&) { return reqs.size() == 2; }));
 }
 
 TEST(HttpClientShutdown, RuntimeShutdownEndsTransfersAndLaterRequestsFail) {
