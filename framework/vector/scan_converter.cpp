@@ -509,6 +509,40 @@ struct WrittenLanes {
 };
 constexpr WrittenLanes written_lane_table;
 
+// The bytes of `count` touched pixels from their four rows' shares, four pixels to a register: each
+// lane sums its pixel's shares in the order of the single pixel, ((s0 + s1) + s2) + s3, and rounds
+// as round_byte(min(sum × scale, 255)) does, so the bytes are the same. A pixel's own scalar sum
+// and rounding would wait on its shares' running sums, one pixel after another; gathered, they
+// take a few vector operations for four. The pixels lie before any still to be walked, and a run's
+// words reach only past the run's start, so bytes stored here are never overwritten.
+__attribute__((target("avx2"))) void touched_bytes(const double (*shares)[4], const int* at, int count, double scale,
+                                                   std::uint8_t* o) {
+  const __m256d factor = _mm256_set1_pd(scale), most = _mm256_set1_pd(255.0);
+  const __m256d half = _mm256_set1_pd(0.5), one = _mm256_set1_pd(1.0);
+  for (int k = 0; k < count; k += 4) {
+    // Past `count` the lanes take the last pixel again; their bytes are not stored.
+    const int n = std::min(4, count - k);
+    const __m256d a = _mm256_load_pd(shares[k]);
+    const __m256d b = _mm256_load_pd(shares[k + std::min(1, n - 1)]);
+    const __m256d c = _mm256_load_pd(shares[k + std::min(2, n - 1)]);
+    const __m256d d = _mm256_load_pd(shares[k + std::min(3, n - 1)]);
+    const __m256d ab_even = _mm256_unpacklo_pd(a, b), ab_odd = _mm256_unpackhi_pd(a, b);
+    const __m256d cd_even = _mm256_unpacklo_pd(c, d), cd_odd = _mm256_unpackhi_pd(c, d);
+    // Share j of the four pixels side by side.
+    const __m256d s0 = _mm256_permute2f128_pd(ab_even, cd_even, 0x20), s2 = _mm256_permute2f128_pd(ab_even, cd_even, 0x31);
+    const __m256d s1 = _mm256_permute2f128_pd(ab_odd, cd_odd, 0x20), s3 = _mm256_permute2f128_pd(ab_odd, cd_odd, 0x31);
+    const __m256d pixel = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(s0, s1), s2), s3);
+    // min(v, 255) takes 255 only when it is below v, as std::min(v, 255.0); v is at least 0, so
+    // truncation is the floor, and the remainder is exact.
+    const __m256d v = _mm256_min_pd(_mm256_mul_pd(pixel, factor), most);
+    const __m256d whole = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d up = _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(v, whole), half, _CMP_GE_OQ), one);
+    const __m128i bytes32 = _mm256_cvttpd_epi32(_mm256_add_pd(whole, up));
+    const auto bytes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(bytes32, bytes32), _mm_setzero_si128())));
+    for (int j = 0; j < n; ++j) o[at[k + j]] = static_cast<std::uint8_t>(bytes >> (8 * j));
+  }
+}
+
 // resolve_four_rows with the four rows' sums and coverages in one AVX2 register, a row to a lane:
 // the same operations on each lane, so the same doubles and bytes.
 // A run of zero bytes closes the row's stretch before it and opens the next after it; the row's
@@ -528,6 +562,11 @@ __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, 
   // and outside it, and the outside ones repeat zero coverage. Zero coverage makes a zero byte.
   __m256d run_coverage = _mm256_setzero_pd(), earlier_coverage = _mm256_setzero_pd();
   std::uint8_t run_byte = 0, earlier_byte = 0;
+  // The touched pixels' shares, made into bytes a few at a time (see touched_bytes).
+  constexpr int kPending = 64;
+  alignas(32) double pending[kPending][4];
+  int pending_at[kPending] = {};
+  int waiting = 0;
   for (int px = 0; px < width;) {
     const std::uint8_t bits = touched[px];
     if (!bits) {
@@ -593,13 +632,15 @@ __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, 
     // A lane is all ones where its row was written: the four rows' flags are the low four bits.
     const __m256d written = _mm256_load_pd(written_lanes[bits & 15]);
     const __m256d kept = _mm256_or_pd(written, _mm256_cmp_pd(coverage, residue, _CMP_GT_OQ));
-    double share[4];
-    _mm256_storeu_pd(share, _mm256_and_pd(part, kept));
-    // The shares are never -0, so the sum may start from the first of them rather than from 0.
-    const double pixel = ((share[0] + share[1]) + share[2]) + share[3];
-    o[px] = round_byte(std::min(pixel * scale, 255.0));
+    _mm256_store_pd(pending[waiting], _mm256_and_pd(part, kept));
+    pending_at[waiting] = px;
+    if (++waiting == kPending) {
+      touched_bytes(pending, pending_at, waiting, scale, o);
+      waiting = 0;
+    }
     ++px;
   }
+  touched_bytes(pending, pending_at, waiting, scale, o);
   if (!bounds) return;
   bounds->insert(bounds->end(), found, found + count);
   if (open < width) {
