@@ -179,15 +179,20 @@ struct LongPiece {
 #if defined(VESK_SCAN_WIDE_LANES)
 __attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, double yhi, Point a, double dxdy,
                                               double sign, LongPiece* longer) {
-  const int columns = band.columns;
+  // The band's fields in registers: the cell stores below may alias anything, which would have
+  // them read again after every store.
+  const int columns = band.columns, band_rows = band.rows, samples = band.samples, shift = band.shift;
+  float* const band_cells = band.cells;
+  std::uint8_t* const band_touched = band.touched;
   int longer_count = 0;
   // ylo is at least 0, so truncation is the floor.
   // From a multiple of four, so that with four or more cells a side a group's rows lie in one
   // pixel row; the rows before ylo have no piece (yb <= ya) and are left out as the rows past yhi.
-  for (int row = static_cast<int>(ylo) & ~3; row < band.rows && row < yhi; row += 4) {
+  for (int row = static_cast<int>(ylo) & ~3; row < band_rows && row < yhi; row += 4) {
     const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd(), half = _mm256_set1_pd(0.5);
     const __m256d w = _mm256_set1_pd(columns);
-    const __m256d r = _mm256_set_pd(row + 3, row + 2, row + 1, row);
+    // The rows are small whole numbers, exact in doubles.
+    const __m256d r = _mm256_add_pd(_mm256_set1_pd(row), _mm256_set_pd(3.0, 2.0, 1.0, 0.0));
     const __m256d ya = _mm256_max_pd(_mm256_set1_pd(ylo), r);
     const __m256d yb = _mm256_min_pd(_mm256_set1_pd(yhi), _mm256_add_pd(r, one));
     const __m256d ax = _mm256_set1_pd(a.x), ay = _mm256_set1_pd(a.y), slope = _mm256_set1_pd(dxdy);
@@ -218,9 +223,8 @@ __attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, 
     const __m256d mid = _mm256_mul_pd(half, _mm256_add_pd(xa, xb));
     const __m128i cell = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(mid), no_column), column_limit);
     const __m256d fraction = _mm256_min_pd(_mm256_max_pd(_mm256_sub_pd(mid, _mm256_cvtepi32_pd(cell)), zero), one);
-    const __m256d valid = _mm256_and_pd(
-        _mm256_and_pd(_mm256_cmp_pd(r, _mm256_set1_pd(band.rows), _CMP_LT_OQ), _mm256_cmp_pd(r, _mm256_set1_pd(yhi), _CMP_LT_OQ)),
-        _mm256_cmp_pd(yb, ya, _CMP_GT_OQ));
+    // A row with a piece (yb > ya) is below yhi, and yhi is at most the band's rows: r <= ya < yb <= yhi.
+    const __m256d valid = _mm256_cmp_pd(yb, ya, _CMP_GT_OQ);
     // Per row: the first cell's part, the second's two in order, the third's; one cell takes the
     // first two and adds +0 for the others, the third being its second again, so every row takes
     // the same stores without a branch (which would go wrong at every other row).
@@ -240,7 +244,6 @@ __attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, 
     const int valid_bits = _mm256_movemask_pd(valid);
     const int near_bits = _mm_movemask_ps(_mm_or_ps(one_mask, _mm_castsi128_ps(two_cells)));
     const int more = valid_bits & ~near_bits;
-    const int shift = band.shift;
     const std::size_t stride = static_cast<std::size_t>(columns) + 2;
     const std::size_t touched_stride = static_cast<std::size_t>(columns >> shift) + 2;
     const int near = valid_bits & near_bits, single_bits = _mm_movemask_ps(one_mask);
@@ -257,7 +260,7 @@ __attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, 
                                    _mm_insert_ps(part2, part2, 0x9d), _mm_insert_ps(part2, part2, 0xdd)};
     for (int lane = 0; lane < 4; ++lane) {
       if (!((near >> lane) & 1)) continue;
-      float* cells = band.cells + static_cast<std::size_t>(row + lane) * stride + at[lane];
+      float* cells = band_cells + static_cast<std::size_t>(row + lane) * stride + at[lane];
       _mm_storeu_ps(cells, _mm_add_ps(_mm_add_ps(_mm_loadu_ps(cells), lane_first[lane]), lane_second[lane]));
     }
     // The pixels a row's piece marks are those of its cells, at, at + 1 and far (at + 1 or at + 2).
@@ -281,14 +284,14 @@ __attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, 
       reach = _mm_max_epi32(reach, _mm_shuffle_epi32(reach, _MM_SHUFFLE(2, 3, 0, 1)));
       if (_mm_cvtsi128_si32(reach) <= 3) {
         const __m128i sub_rows =
-            _mm_and_si128(_mm_add_epi32(_mm_set1_epi32(row), _mm_set_epi32(3, 2, 1, 0)), _mm_set1_epi32(band.samples - 1));
+            _mm_and_si128(_mm_add_epi32(_mm_set1_epi32(row), _mm_set_epi32(3, 2, 1, 0)), _mm_set1_epi32(samples - 1));
         const __m128i bit = _mm_and_si128(_mm_sllv_epi32(_mm_set1_epi32(1), sub_rows), active);
         // Pixel low + k is byte k of the word (the flags' bytes are in address order from the low end).
         __m128i word = _mm_or_si128(_mm_sllv_epi32(bit, _mm_slli_epi32(off0, 3)), _mm_sllv_epi32(bit, _mm_slli_epi32(off2, 3)));
         word = _mm_or_si128(word, _mm_shuffle_epi32(word, _MM_SHUFFLE(1, 0, 3, 2)));
         word = _mm_or_si128(word, _mm_shuffle_epi32(word, _MM_SHUFFLE(2, 3, 0, 1)));
         // Up to three bytes past the marked pixels take a zero: the flags end in spare bytes.
-        std::uint8_t* t = band.touched + static_cast<std::size_t>(row >> shift) * touched_stride +
+        std::uint8_t* t = band_touched + static_cast<std::size_t>(row >> shift) * touched_stride +
                           static_cast<std::size_t>(_mm_cvtsi128_si32(low));
         std::uint32_t flags;
         std::memcpy(&flags, t, 4);
@@ -301,8 +304,8 @@ __attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, 
       for (int lane = 0; lane < 4; ++lane) {
         if (!((near >> lane) & 1)) continue;
         const int cell_row = row + lane;
-        std::uint8_t* t = band.touched + static_cast<std::size_t>(cell_row >> shift) * touched_stride;
-        const auto bit = static_cast<std::uint8_t>(1u << (cell_row & (band.samples - 1)));
+        std::uint8_t* t = band_touched + static_cast<std::size_t>(cell_row >> shift) * touched_stride;
+        const auto bit = static_cast<std::uint8_t>(1u << (cell_row & (samples - 1)));
         const int c = at[lane];
         const int far = c + 2 - ((single_bits >> lane) & 1);
         t[c >> shift] |= bit;
@@ -515,7 +518,7 @@ constexpr WrittenLanes written_lane_table;
 // and rounding would wait on its shares' running sums, one pixel after another; gathered, they
 // take a few vector operations for four. The pixels lie before any still to be walked, and a run's
 // words reach only past the run's start, so bytes stored here are never overwritten.
-__attribute__((target("avx2"))) void touched_bytes(const double (*shares)[4], const int* at, int count, double scale,
+__attribute__((target("avx2"))) void touched_bytes(const double (*shares)[4], int* at, int count, double scale,
                                                    std::uint8_t* o) {
   const __m256d factor = _mm256_set1_pd(scale), most = _mm256_set1_pd(255.0);
   const __m256d half = _mm256_set1_pd(0.5), one = _mm256_set1_pd(1.0);
@@ -565,7 +568,7 @@ __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, 
   // The touched pixels' shares, made into bytes a few at a time (see touched_bytes).
   constexpr int kPending = 64;
   alignas(32) double pending[kPending][4];
-  int pending_at[kPending] = {};
+  int pending_at[kPending];
   int waiting = 0;
   for (int px = 0; px < width;) {
     const std::uint8_t bits = touched[px];
