@@ -232,14 +232,19 @@ __attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, 
         _mm256_castpd_si256(single), _mm256_set_epi32(7, 5, 3, 1, 6, 4, 2, 0))));
     const __m128i two_cells = _mm_cmpeq_epi32(last, _mm_add_epi32(first, _mm_set1_epi32(1)));
     alignas(16) int at[4];
+    // The rows with a piece of one or two cells, which are added here.
+    const __m128 near_mask = _mm_and_ps(_mm_castsi128_ps(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+                                            _mm256_castpd_si256(valid), _mm256_set_epi32(7, 5, 3, 1, 6, 4, 2, 0)))),
+                                        _mm_or_ps(one_mask, _mm_castsi128_ps(two_cells)));
     // Per row: the parts of cells at, at + 1 (two of them, added in turn) and far; a one-cell row
-    // has its two parts in the first two and +0 in the others.
-    __m128 part0 = _mm_blendv_ps(_mm256_cvtpd_ps(_mm256_mul_pd(share0, _mm256_sub_pd(one, mid0))),
-                                 _mm256_cvtpd_ps(_mm256_mul_pd(dy, _mm256_sub_pd(one, fraction))), one_mask);
-    __m128 part1 = _mm_blendv_ps(_mm256_cvtpd_ps(_mm256_mul_pd(share0, mid0)),
-                                 _mm256_cvtpd_ps(_mm256_mul_pd(dy, fraction)), one_mask);
-    const __m128 part2 = _mm_andnot_ps(one_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, _mm256_sub_pd(one, mid1))));
-    __m128 part3 = _mm_andnot_ps(one_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, mid1)));
+    // has its two parts in the first two and +0 in the others. A row not added here takes +0s.
+    __m128 part0 = _mm_and_ps(near_mask, _mm_blendv_ps(_mm256_cvtpd_ps(_mm256_mul_pd(share0, _mm256_sub_pd(one, mid0))),
+                                                       _mm256_cvtpd_ps(_mm256_mul_pd(dy, _mm256_sub_pd(one, fraction))), one_mask));
+    __m128 part1 = _mm_and_ps(near_mask, _mm_blendv_ps(_mm256_cvtpd_ps(_mm256_mul_pd(share0, mid0)),
+                                                       _mm256_cvtpd_ps(_mm256_mul_pd(dy, fraction)), one_mask));
+    const __m128 part2 =
+        _mm_and_ps(near_mask, _mm_andnot_ps(one_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, _mm256_sub_pd(one, mid1)))));
+    __m128 part3 = _mm_and_ps(near_mask, _mm_andnot_ps(one_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, mid1))));
     _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_blendv_epi8(first, cell, _mm_castps_si128(one_mask)));
     const int valid_bits = _mm256_movemask_pd(valid);
     const int near_bits = _mm_movemask_ps(_mm_or_ps(one_mask, _mm_castsi128_ps(two_cells)));
@@ -252,14 +257,15 @@ __attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, 
     // the order above, and the +0s leave every other cell as it is (a cell never holds -0): a
     // one-cell row's fourth part is +0, and its cell at + 1 takes the two +0s after its part, as
     // before. Cells past a row's spares are the next row's first two, or the band's two spare
-    // cells past its last row.
+    // cells past its last row. Every row of the group takes the store, its +0s where it has no
+    // piece here (a row past the band's is still within the cells, which hold 16 rows, and its
+    // cell `at` is within the row): a branch per row would go wrong at every edge's ends.
     __m128 zero4 = _mm_setzero_ps();
     _MM_TRANSPOSE4_PS(part0, part1, part3, zero4);
     const __m128 lane_first[4] = {part0, part1, part3, zero4};
     const __m128 lane_second[4] = {_mm_insert_ps(part2, part2, 0x1d), _mm_insert_ps(part2, part2, 0x5d),
                                    _mm_insert_ps(part2, part2, 0x9d), _mm_insert_ps(part2, part2, 0xdd)};
     for (int lane = 0; lane < 4; ++lane) {
-      if (!((near >> lane) & 1)) continue;
       float* cells = band_cells + static_cast<std::size_t>(row + lane) * stride + at[lane];
       _mm_storeu_ps(cells, _mm_add_ps(_mm_add_ps(_mm_loadu_ps(cells), lane_first[lane]), lane_second[lane]));
     }
