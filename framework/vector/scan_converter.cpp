@@ -236,15 +236,17 @@ __attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, 
     const __m128 near_mask = _mm_and_ps(_mm_castsi128_ps(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
                                             _mm256_castpd_si256(valid), _mm256_set_epi32(7, 5, 3, 1, 6, 4, 2, 0)))),
                                         _mm_or_ps(one_mask, _mm_castsi128_ps(two_cells)));
+    // The rows of two cells among them, whose far cell takes parts.
+    const __m128 far_mask = _mm_andnot_ps(one_mask, near_mask);
     // Per row: the parts of cells at, at + 1 (two of them, added in turn) and far; a one-cell row
     // has its two parts in the first two and +0 in the others. A row not added here takes +0s.
-    __m128 part0 = _mm_and_ps(near_mask, _mm_blendv_ps(_mm256_cvtpd_ps(_mm256_mul_pd(share0, _mm256_sub_pd(one, mid0))),
-                                                       _mm256_cvtpd_ps(_mm256_mul_pd(dy, _mm256_sub_pd(one, fraction))), one_mask));
-    __m128 part1 = _mm_and_ps(near_mask, _mm_blendv_ps(_mm256_cvtpd_ps(_mm256_mul_pd(share0, mid0)),
-                                                       _mm256_cvtpd_ps(_mm256_mul_pd(dy, fraction)), one_mask));
-    const __m128 part2 =
-        _mm_and_ps(near_mask, _mm_andnot_ps(one_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, _mm256_sub_pd(one, mid1)))));
-    __m128 part3 = _mm_and_ps(near_mask, _mm_andnot_ps(one_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, mid1))));
+    // Each lane is chosen in doubles and then made a float, which is the float of the double chosen.
+    __m128 part0 = _mm_and_ps(near_mask, _mm256_cvtpd_ps(_mm256_blendv_pd(_mm256_mul_pd(share0, _mm256_sub_pd(one, mid0)),
+                                                                          _mm256_mul_pd(dy, _mm256_sub_pd(one, fraction)), single)));
+    __m128 part1 = _mm_and_ps(near_mask, _mm256_cvtpd_ps(_mm256_blendv_pd(_mm256_mul_pd(share0, mid0),
+                                                                          _mm256_mul_pd(dy, fraction), single)));
+    const __m128 part2 = _mm_and_ps(far_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, _mm256_sub_pd(one, mid1))));
+    __m128 part3 = _mm_and_ps(far_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, mid1)));
     _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_blendv_epi8(first, cell, _mm_castps_si128(one_mask)));
     const int valid_bits = _mm256_movemask_pd(valid);
     const int near_bits = _mm_movemask_ps(_mm_or_ps(one_mask, _mm_castsi128_ps(two_cells)));
@@ -279,7 +281,7 @@ __attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, 
     const __m128i p0 = _mm_srl_epi32(at_v, count), p2 = _mm_srl_epi32(far_v, count);
     bool marked = false;
     if (shift >= 2 && near != 0) {
-      const __m128i active = _mm_cmpgt_epi32(_mm_and_si128(_mm_set1_epi32(near), _mm_set_epi32(8, 4, 2, 1)), _mm_setzero_si128());
+      const __m128i active = _mm_castps_si128(near_mask);
       // The lowest pixel the active rows mark, and how far past it they reach.
       __m128i low = _mm_blendv_epi8(_mm_set1_epi32(std::numeric_limits<int>::max()), p0, active);
       low = _mm_min_epi32(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(1, 0, 3, 2)));
@@ -289,9 +291,10 @@ __attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, 
       __m128i reach = _mm_max_epi32(off2, _mm_shuffle_epi32(off2, _MM_SHUFFLE(1, 0, 3, 2)));
       reach = _mm_max_epi32(reach, _mm_shuffle_epi32(reach, _MM_SHUFFLE(2, 3, 0, 1)));
       if (_mm_cvtsi128_si32(reach) <= 3) {
-        const __m128i sub_rows =
-            _mm_and_si128(_mm_add_epi32(_mm_set1_epi32(row), _mm_set_epi32(3, 2, 1, 0)), _mm_set1_epi32(samples - 1));
-        const __m128i bit = _mm_and_si128(_mm_sllv_epi32(_mm_set1_epi32(1), sub_rows), active);
+        // The group's first row is a multiple of four, so its rows' bits in the pixel's flags are
+        // four in turn from that row's.
+        const __m128i bit = _mm_and_si128(
+            _mm_sll_epi32(_mm_set_epi32(8, 4, 2, 1), _mm_cvtsi32_si128(row & (samples - 1))), active);
         // Pixel low + k is byte k of the word (the flags' bytes are in address order from the low end).
         __m128i word = _mm_or_si128(_mm_sllv_epi32(bit, _mm_slli_epi32(off0, 3)), _mm_sllv_epi32(bit, _mm_slli_epi32(off2, 3)));
         word = _mm_or_si128(word, _mm_shuffle_epi32(word, _MM_SHUFFLE(1, 0, 3, 2)));
