@@ -381,6 +381,8 @@ void solid_rows(Target target, const CoverageMask& mask, const MaskStretches& st
             last_in[c] = in;
             last_out[c] = result;
           }
+          // A stroke's edge pixels are runs of one: nothing follows them to compare.
+          if (i + 1 == count) break;
           const std::size_t same = replace_equal_run(px + 4, count - i - 1, in, result);
           i += same;
           px += same * 4;

@@ -627,17 +627,24 @@ __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, 
     }
     touched[px] = 0;
     const std::size_t at = static_cast<std::size_t>(px) * 4;
-    __m128 c0 = _mm_loadu_ps(rows[0] + at), c1 = _mm_loadu_ps(rows[1] + at);
-    __m128 c2 = _mm_loadu_ps(rows[2] + at), c3 = _mm_loadu_ps(rows[3] + at);
+    // Each row's four cells as doubles, then cell j of the four rows side by side.
+    const __m256d r0 = _mm256_cvtps_pd(_mm_loadu_ps(rows[0] + at)), r1 = _mm256_cvtps_pd(_mm_loadu_ps(rows[1] + at));
+    const __m256d r2 = _mm256_cvtps_pd(_mm_loadu_ps(rows[2] + at)), r3 = _mm256_cvtps_pd(_mm_loadu_ps(rows[3] + at));
     _mm_storeu_ps(rows[0] + at, _mm_setzero_ps());
     _mm_storeu_ps(rows[1] + at, _mm_setzero_ps());
     _mm_storeu_ps(rows[2] + at, _mm_setzero_ps());
     _mm_storeu_ps(rows[3] + at, _mm_setzero_ps());
-    // Cell j of the four rows side by side.
-    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-    __m256d part = _mm256_setzero_pd();
-    for (const __m128 cell : {c0, c1, c2, c3}) {
-      running = _mm256_add_pd(running, _mm256_cvtps_pd(cell));
+    const __m256d even01 = _mm256_unpacklo_pd(r0, r1), odd01 = _mm256_unpackhi_pd(r0, r1);
+    const __m256d even23 = _mm256_unpacklo_pd(r2, r3), odd23 = _mm256_unpackhi_pd(r2, r3);
+    const __m256d cells[4] = {_mm256_permute2f128_pd(even01, even23, 0x20), _mm256_permute2f128_pd(odd01, odd23, 0x20),
+                              _mm256_permute2f128_pd(even01, even23, 0x31), _mm256_permute2f128_pd(odd01, odd23, 0x31)};
+    // The coverages are never -0 (magnitudes), so the sum may start from the first of them
+    // rather than from 0.
+    running = _mm256_add_pd(running, cells[0]);
+    coverage = _mm256_min_pd(one, _mm256_and_pd(running, magnitude));
+    __m256d part = coverage;
+    for (int j = 1; j < 4; ++j) {
+      running = _mm256_add_pd(running, cells[j]);
       coverage = _mm256_min_pd(one, _mm256_and_pd(running, magnitude));
       part = _mm256_add_pd(part, coverage);
     }
