@@ -293,8 +293,10 @@ namespace {
 // from the low end).
 int run_end(const std::uint8_t* row, int x, int w) {
   const std::uint8_t c = row[x];
-  const std::uint64_t repeated = 0x0101010101010101ull * c;
   int end = x + 1;
+  // A stroke's edge pixels differ one from the next.
+  if (end == w || row[end] != c) return end;
+  const std::uint64_t repeated = 0x0101010101010101ull * c;
 #if defined(__SSE2__)
   const __m128i repeated16 = _mm_set1_epi8(static_cast<char>(c));
   while (end + 16 <= w) {
