@@ -293,8 +293,10 @@ namespace {
 // from the low end).
 int run_end(const std::uint8_t* row, int x, int w) {
   const std::uint8_t c = row[x];
-  const std::uint64_t repeated = 0x0101010101010101ull * c;
   int end = x + 1;
+  // A stroke's edge pixels differ one from the next.
+  if (end == w || row[end] != c) return end;
+  const std::uint64_t repeated = 0x0101010101010101ull * c;
 #if defined(__SSE2__)
   const __m128i repeated16 = _mm_set1_epi8(static_cast<char>(c));
   while (end + 16 <= w) {
@@ -381,6 +383,8 @@ void solid_rows(Target target, const CoverageMask& mask, const MaskStretches& st
             last_in[c] = in;
             last_out[c] = result;
           }
+          // A stroke's edge pixels are runs of one: nothing follows them to compare.
+          if (i + 1 == count) break;
           const std::size_t same = replace_equal_run(px + 4, count - i - 1, in, result);
           i += same;
           px += same * 4;

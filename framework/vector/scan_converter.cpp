@@ -179,15 +179,20 @@ struct LongPiece {
 #if defined(VESK_SCAN_WIDE_LANES)
 __attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, double yhi, Point a, double dxdy,
                                               double sign, LongPiece* longer) {
-  const int columns = band.columns;
+  // The band's fields in registers: the cell stores below may alias anything, which would have
+  // them read again after every store.
+  const int columns = band.columns, band_rows = band.rows, samples = band.samples, shift = band.shift;
+  float* const band_cells = band.cells;
+  std::uint8_t* const band_touched = band.touched;
   int longer_count = 0;
   // ylo is at least 0, so truncation is the floor.
   // From a multiple of four, so that with four or more cells a side a group's rows lie in one
   // pixel row; the rows before ylo have no piece (yb <= ya) and are left out as the rows past yhi.
-  for (int row = static_cast<int>(ylo) & ~3; row < band.rows && row < yhi; row += 4) {
+  for (int row = static_cast<int>(ylo) & ~3; row < band_rows && row < yhi; row += 4) {
     const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd(), half = _mm256_set1_pd(0.5);
     const __m256d w = _mm256_set1_pd(columns);
-    const __m256d r = _mm256_set_pd(row + 3, row + 2, row + 1, row);
+    // The rows are small whole numbers, exact in doubles.
+    const __m256d r = _mm256_add_pd(_mm256_set1_pd(row), _mm256_set_pd(3.0, 2.0, 1.0, 0.0));
     const __m256d ya = _mm256_max_pd(_mm256_set1_pd(ylo), r);
     const __m256d yb = _mm256_min_pd(_mm256_set1_pd(yhi), _mm256_add_pd(r, one));
     const __m256d ax = _mm256_set1_pd(a.x), ay = _mm256_set1_pd(a.y), slope = _mm256_set1_pd(dxdy);
@@ -218,9 +223,8 @@ __attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, 
     const __m256d mid = _mm256_mul_pd(half, _mm256_add_pd(xa, xb));
     const __m128i cell = _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32(mid), no_column), column_limit);
     const __m256d fraction = _mm256_min_pd(_mm256_max_pd(_mm256_sub_pd(mid, _mm256_cvtepi32_pd(cell)), zero), one);
-    const __m256d valid = _mm256_and_pd(
-        _mm256_and_pd(_mm256_cmp_pd(r, _mm256_set1_pd(band.rows), _CMP_LT_OQ), _mm256_cmp_pd(r, _mm256_set1_pd(yhi), _CMP_LT_OQ)),
-        _mm256_cmp_pd(yb, ya, _CMP_GT_OQ));
+    // A row with a piece (yb > ya) is below yhi, and yhi is at most the band's rows: r <= ya < yb <= yhi.
+    const __m256d valid = _mm256_cmp_pd(yb, ya, _CMP_GT_OQ);
     // Per row: the first cell's part, the second's two in order, the third's; one cell takes the
     // first two and adds +0 for the others, the third being its second again, so every row takes
     // the same stores without a branch (which would go wrong at every other row).
@@ -228,19 +232,25 @@ __attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, 
         _mm256_castpd_si256(single), _mm256_set_epi32(7, 5, 3, 1, 6, 4, 2, 0))));
     const __m128i two_cells = _mm_cmpeq_epi32(last, _mm_add_epi32(first, _mm_set1_epi32(1)));
     alignas(16) int at[4];
+    // The rows with a piece of one or two cells, which are added here.
+    const __m128 near_mask = _mm_and_ps(_mm_castsi128_ps(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+                                            _mm256_castpd_si256(valid), _mm256_set_epi32(7, 5, 3, 1, 6, 4, 2, 0)))),
+                                        _mm_or_ps(one_mask, _mm_castsi128_ps(two_cells)));
+    // The rows of two cells among them, whose far cell takes parts.
+    const __m128 far_mask = _mm_andnot_ps(one_mask, near_mask);
     // Per row: the parts of cells at, at + 1 (two of them, added in turn) and far; a one-cell row
-    // has its two parts in the first two and +0 in the others.
-    __m128 part0 = _mm_blendv_ps(_mm256_cvtpd_ps(_mm256_mul_pd(share0, _mm256_sub_pd(one, mid0))),
-                                 _mm256_cvtpd_ps(_mm256_mul_pd(dy, _mm256_sub_pd(one, fraction))), one_mask);
-    __m128 part1 = _mm_blendv_ps(_mm256_cvtpd_ps(_mm256_mul_pd(share0, mid0)),
-                                 _mm256_cvtpd_ps(_mm256_mul_pd(dy, fraction)), one_mask);
-    const __m128 part2 = _mm_andnot_ps(one_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, _mm256_sub_pd(one, mid1))));
-    __m128 part3 = _mm_andnot_ps(one_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, mid1)));
+    // has its two parts in the first two and +0 in the others. A row not added here takes +0s.
+    // Each lane is chosen in doubles and then made a float, which is the float of the double chosen.
+    __m128 part0 = _mm_and_ps(near_mask, _mm256_cvtpd_ps(_mm256_blendv_pd(_mm256_mul_pd(share0, _mm256_sub_pd(one, mid0)),
+                                                                          _mm256_mul_pd(dy, _mm256_sub_pd(one, fraction)), single)));
+    __m128 part1 = _mm_and_ps(near_mask, _mm256_cvtpd_ps(_mm256_blendv_pd(_mm256_mul_pd(share0, mid0),
+                                                                          _mm256_mul_pd(dy, fraction), single)));
+    const __m128 part2 = _mm_and_ps(far_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, _mm256_sub_pd(one, mid1))));
+    __m128 part3 = _mm_and_ps(far_mask, _mm256_cvtpd_ps(_mm256_mul_pd(share1, mid1)));
     _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_blendv_epi8(first, cell, _mm_castps_si128(one_mask)));
     const int valid_bits = _mm256_movemask_pd(valid);
     const int near_bits = _mm_movemask_ps(_mm_or_ps(one_mask, _mm_castsi128_ps(two_cells)));
     const int more = valid_bits & ~near_bits;
-    const int shift = band.shift;
     const std::size_t stride = static_cast<std::size_t>(columns) + 2;
     const std::size_t touched_stride = static_cast<std::size_t>(columns >> shift) + 2;
     const int near = valid_bits & near_bits, single_bits = _mm_movemask_ps(one_mask);
@@ -249,15 +259,16 @@ __attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, 
     // the order above, and the +0s leave every other cell as it is (a cell never holds -0): a
     // one-cell row's fourth part is +0, and its cell at + 1 takes the two +0s after its part, as
     // before. Cells past a row's spares are the next row's first two, or the band's two spare
-    // cells past its last row.
+    // cells past its last row. Every row of the group takes the store, its +0s where it has no
+    // piece here (a row past the band's is still within the cells, which hold 16 rows, and its
+    // cell `at` is within the row): a branch per row would go wrong at every edge's ends.
     __m128 zero4 = _mm_setzero_ps();
     _MM_TRANSPOSE4_PS(part0, part1, part3, zero4);
     const __m128 lane_first[4] = {part0, part1, part3, zero4};
     const __m128 lane_second[4] = {_mm_insert_ps(part2, part2, 0x1d), _mm_insert_ps(part2, part2, 0x5d),
                                    _mm_insert_ps(part2, part2, 0x9d), _mm_insert_ps(part2, part2, 0xdd)};
     for (int lane = 0; lane < 4; ++lane) {
-      if (!((near >> lane) & 1)) continue;
-      float* cells = band.cells + static_cast<std::size_t>(row + lane) * stride + at[lane];
+      float* cells = band_cells + static_cast<std::size_t>(row + lane) * stride + at[lane];
       _mm_storeu_ps(cells, _mm_add_ps(_mm_add_ps(_mm_loadu_ps(cells), lane_first[lane]), lane_second[lane]));
     }
     // The pixels a row's piece marks are those of its cells, at, at + 1 and far (at + 1 or at + 2).
@@ -270,7 +281,7 @@ __attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, 
     const __m128i p0 = _mm_srl_epi32(at_v, count), p2 = _mm_srl_epi32(far_v, count);
     bool marked = false;
     if (shift >= 2 && near != 0) {
-      const __m128i active = _mm_cmpgt_epi32(_mm_and_si128(_mm_set1_epi32(near), _mm_set_epi32(8, 4, 2, 1)), _mm_setzero_si128());
+      const __m128i active = _mm_castps_si128(near_mask);
       // The lowest pixel the active rows mark, and how far past it they reach.
       __m128i low = _mm_blendv_epi8(_mm_set1_epi32(std::numeric_limits<int>::max()), p0, active);
       low = _mm_min_epi32(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(1, 0, 3, 2)));
@@ -280,15 +291,16 @@ __attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, 
       __m128i reach = _mm_max_epi32(off2, _mm_shuffle_epi32(off2, _MM_SHUFFLE(1, 0, 3, 2)));
       reach = _mm_max_epi32(reach, _mm_shuffle_epi32(reach, _MM_SHUFFLE(2, 3, 0, 1)));
       if (_mm_cvtsi128_si32(reach) <= 3) {
-        const __m128i sub_rows =
-            _mm_and_si128(_mm_add_epi32(_mm_set1_epi32(row), _mm_set_epi32(3, 2, 1, 0)), _mm_set1_epi32(band.samples - 1));
-        const __m128i bit = _mm_and_si128(_mm_sllv_epi32(_mm_set1_epi32(1), sub_rows), active);
+        // The group's first row is a multiple of four, so its rows' bits in the pixel's flags are
+        // four in turn from that row's.
+        const __m128i bit = _mm_and_si128(
+            _mm_sll_epi32(_mm_set_epi32(8, 4, 2, 1), _mm_cvtsi32_si128(row & (samples - 1))), active);
         // Pixel low + k is byte k of the word (the flags' bytes are in address order from the low end).
         __m128i word = _mm_or_si128(_mm_sllv_epi32(bit, _mm_slli_epi32(off0, 3)), _mm_sllv_epi32(bit, _mm_slli_epi32(off2, 3)));
         word = _mm_or_si128(word, _mm_shuffle_epi32(word, _MM_SHUFFLE(1, 0, 3, 2)));
         word = _mm_or_si128(word, _mm_shuffle_epi32(word, _MM_SHUFFLE(2, 3, 0, 1)));
         // Up to three bytes past the marked pixels take a zero: the flags end in spare bytes.
-        std::uint8_t* t = band.touched + static_cast<std::size_t>(row >> shift) * touched_stride +
+        std::uint8_t* t = band_touched + static_cast<std::size_t>(row >> shift) * touched_stride +
                           static_cast<std::size_t>(_mm_cvtsi128_si32(low));
         std::uint32_t flags;
         std::memcpy(&flags, t, 4);
@@ -301,8 +313,8 @@ __attribute__((target("avx2"))) int four_rows(const FourRows& band, double ylo, 
       for (int lane = 0; lane < 4; ++lane) {
         if (!((near >> lane) & 1)) continue;
         const int cell_row = row + lane;
-        std::uint8_t* t = band.touched + static_cast<std::size_t>(cell_row >> shift) * touched_stride;
-        const auto bit = static_cast<std::uint8_t>(1u << (cell_row & (band.samples - 1)));
+        std::uint8_t* t = band_touched + static_cast<std::size_t>(cell_row >> shift) * touched_stride;
+        const auto bit = static_cast<std::uint8_t>(1u << (cell_row & (samples - 1)));
         const int c = at[lane];
         const int far = c + 2 - ((single_bits >> lane) & 1);
         t[c >> shift] |= bit;
@@ -509,6 +521,40 @@ struct WrittenLanes {
 };
 constexpr WrittenLanes written_lane_table;
 
+// The bytes of `count` touched pixels from their four rows' shares, four pixels to a register: each
+// lane sums its pixel's shares in the order of the single pixel, ((s0 + s1) + s2) + s3, and rounds
+// as round_byte(min(sum × scale, 255)) does, so the bytes are the same. A pixel's own scalar sum
+// and rounding would wait on its shares' running sums, one pixel after another; gathered, they
+// take a few vector operations for four. The pixels lie before any still to be walked, and a run's
+// words reach only past the run's start, so bytes stored here are never overwritten.
+__attribute__((target("avx2"))) void touched_bytes(const double (*shares)[4], int* at, int count, double scale,
+                                                   std::uint8_t* o) {
+  const __m256d factor = _mm256_set1_pd(scale), most = _mm256_set1_pd(255.0);
+  const __m256d half = _mm256_set1_pd(0.5), one = _mm256_set1_pd(1.0);
+  for (int k = 0; k < count; k += 4) {
+    // Past `count` the lanes take the last pixel again; their bytes are not stored.
+    const int n = std::min(4, count - k);
+    const __m256d a = _mm256_load_pd(shares[k]);
+    const __m256d b = _mm256_load_pd(shares[k + std::min(1, n - 1)]);
+    const __m256d c = _mm256_load_pd(shares[k + std::min(2, n - 1)]);
+    const __m256d d = _mm256_load_pd(shares[k + std::min(3, n - 1)]);
+    const __m256d ab_even = _mm256_unpacklo_pd(a, b), ab_odd = _mm256_unpackhi_pd(a, b);
+    const __m256d cd_even = _mm256_unpacklo_pd(c, d), cd_odd = _mm256_unpackhi_pd(c, d);
+    // Share j of the four pixels side by side.
+    const __m256d s0 = _mm256_permute2f128_pd(ab_even, cd_even, 0x20), s2 = _mm256_permute2f128_pd(ab_even, cd_even, 0x31);
+    const __m256d s1 = _mm256_permute2f128_pd(ab_odd, cd_odd, 0x20), s3 = _mm256_permute2f128_pd(ab_odd, cd_odd, 0x31);
+    const __m256d pixel = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(s0, s1), s2), s3);
+    // min(v, 255) takes 255 only when it is below v, as std::min(v, 255.0); v is at least 0, so
+    // truncation is the floor, and the remainder is exact.
+    const __m256d v = _mm256_min_pd(_mm256_mul_pd(pixel, factor), most);
+    const __m256d whole = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d up = _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(v, whole), half, _CMP_GE_OQ), one);
+    const __m128i bytes32 = _mm256_cvttpd_epi32(_mm256_add_pd(whole, up));
+    const auto bytes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(bytes32, bytes32), _mm_setzero_si128())));
+    for (int j = 0; j < n; ++j) o[at[k + j]] = static_cast<std::uint8_t>(bytes >> (8 * j));
+  }
+}
+
 // resolve_four_rows with the four rows' sums and coverages in one AVX2 register, a row to a lane:
 // the same operations on each lane, so the same doubles and bytes.
 // A run of zero bytes closes the row's stretch before it and opens the next after it; the row's
@@ -528,6 +574,11 @@ __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, 
   // and outside it, and the outside ones repeat zero coverage. Zero coverage makes a zero byte.
   __m256d run_coverage = _mm256_setzero_pd(), earlier_coverage = _mm256_setzero_pd();
   std::uint8_t run_byte = 0, earlier_byte = 0;
+  // The touched pixels' shares, made into bytes a few at a time (see touched_bytes).
+  constexpr int kPending = 64;
+  alignas(32) double pending[kPending][4];
+  int pending_at[kPending];
+  int waiting = 0;
   for (int px = 0; px < width;) {
     const std::uint8_t bits = touched[px];
     if (!bits) {
@@ -576,30 +627,39 @@ __attribute__((target("avx2"))) void resolve_four_rows_wide(float* const* rows, 
     }
     touched[px] = 0;
     const std::size_t at = static_cast<std::size_t>(px) * 4;
-    __m128 c0 = _mm_loadu_ps(rows[0] + at), c1 = _mm_loadu_ps(rows[1] + at);
-    __m128 c2 = _mm_loadu_ps(rows[2] + at), c3 = _mm_loadu_ps(rows[3] + at);
+    // Each row's four cells as doubles, then cell j of the four rows side by side.
+    const __m256d r0 = _mm256_cvtps_pd(_mm_loadu_ps(rows[0] + at)), r1 = _mm256_cvtps_pd(_mm_loadu_ps(rows[1] + at));
+    const __m256d r2 = _mm256_cvtps_pd(_mm_loadu_ps(rows[2] + at)), r3 = _mm256_cvtps_pd(_mm_loadu_ps(rows[3] + at));
     _mm_storeu_ps(rows[0] + at, _mm_setzero_ps());
     _mm_storeu_ps(rows[1] + at, _mm_setzero_ps());
     _mm_storeu_ps(rows[2] + at, _mm_setzero_ps());
     _mm_storeu_ps(rows[3] + at, _mm_setzero_ps());
-    // Cell j of the four rows side by side.
-    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-    __m256d part = _mm256_setzero_pd();
-    for (const __m128 cell : {c0, c1, c2, c3}) {
-      running = _mm256_add_pd(running, _mm256_cvtps_pd(cell));
+    const __m256d even01 = _mm256_unpacklo_pd(r0, r1), odd01 = _mm256_unpackhi_pd(r0, r1);
+    const __m256d even23 = _mm256_unpacklo_pd(r2, r3), odd23 = _mm256_unpackhi_pd(r2, r3);
+    const __m256d cells[4] = {_mm256_permute2f128_pd(even01, even23, 0x20), _mm256_permute2f128_pd(odd01, odd23, 0x20),
+                              _mm256_permute2f128_pd(even01, even23, 0x31), _mm256_permute2f128_pd(odd01, odd23, 0x31)};
+    // The coverages are never -0 (magnitudes), so the sum may start from the first of them
+    // rather than from 0.
+    running = _mm256_add_pd(running, cells[0]);
+    coverage = _mm256_min_pd(one, _mm256_and_pd(running, magnitude));
+    __m256d part = coverage;
+    for (int j = 1; j < 4; ++j) {
+      running = _mm256_add_pd(running, cells[j]);
       coverage = _mm256_min_pd(one, _mm256_and_pd(running, magnitude));
       part = _mm256_add_pd(part, coverage);
     }
     // A lane is all ones where its row was written: the four rows' flags are the low four bits.
     const __m256d written = _mm256_load_pd(written_lanes[bits & 15]);
     const __m256d kept = _mm256_or_pd(written, _mm256_cmp_pd(coverage, residue, _CMP_GT_OQ));
-    double share[4];
-    _mm256_storeu_pd(share, _mm256_and_pd(part, kept));
-    // The shares are never -0, so the sum may start from the first of them rather than from 0.
-    const double pixel = ((share[0] + share[1]) + share[2]) + share[3];
-    o[px] = round_byte(std::min(pixel * scale, 255.0));
+    _mm256_store_pd(pending[waiting], _mm256_and_pd(part, kept));
+    pending_at[waiting] = px;
+    if (++waiting == kPending) {
+      touched_bytes(pending, pending_at, waiting, scale, o);
+      waiting = 0;
+    }
     ++px;
   }
+  touched_bytes(pending, pending_at, waiting, scale, o);
   if (!bounds) return;
   bounds->insert(bounds->end(), found, found + count);
   if (open < width) {

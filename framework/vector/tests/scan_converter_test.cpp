@@ -139,6 +139,34 @@ TEST(ScanConverterLanes, WideRunsOfEveryLengthGiveTheSameCoverage) {
   }
 }
 
+// Rows of many edge pixels: thin bars of partial coverage side by side or with a gap between, so
+// that a row's edge pixels number around the wide walk's batches of four and its store of 64 (one
+// short of each, the number, one more, several of them), each pixel its own byte.
+TEST(ScanConverterLanes, RowsOfManyEdgePixelsGiveTheSameCoverage) {
+  if (!scan_converter_has_wide_lanes()) GTEST_SKIP() << "no wider registers on this processor";
+  for (const int bars : {1, 3, 4, 5, 63, 64, 65, 128, 130}) {
+    for (const int spacing : {1, 3}) {
+      PathBuilder b;
+      for (int k = 0; k < bars; ++k) {
+        // Each bar lies inside its pixel and leans a little, so its pixels' coverages differ.
+        const float x = static_cast<float>(spacing * k) + 0.2f + 0.002f * static_cast<float>(k % 7);
+        b.move_to(x, 0.5f);
+        b.line_to(x + 0.3f + 0.001f * static_cast<float>(k % 5), 0.5f);
+        b.line_to(x + 0.5f, 6.5f);
+        b.line_to(x + 0.1f, 6.5f);
+        b.close();
+      }
+      const std::vector<Polyline> outline = flatten_path(b.finish().elements(), 0.005);
+      const int w = spacing * bars + 3;
+      const BothMasks masks = both_masks(outline, w, 8, 4, FillRule::NonZero, {0, 0});
+      int partial = 0;
+      for (int x = 0; x < w; ++x) partial += masks.narrow[static_cast<std::size_t>(3 * w + x)] != 0;
+      EXPECT_GE(partial, bars) << bars << " bars " << spacing << " apart";
+      EXPECT_EQ(masks.wide, masks.narrow) << bars << " bars " << spacing << " apart";
+    }
+  }
+}
+
 }  // namespace
 // A mask's stretches hold every non-zero byte of their rows, in order and within the row, and asking
 // for them leaves the bytes as they were: for gaps of every length, more gaps in a row than the
