@@ -589,7 +589,19 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   state.generation = generation;
   std::vector<SubtreeEntry> entries;
   entries.reserve(state.stats.nodes + 1);
-  const std::optional<std::uint64_t> value = element_subtree_entries(root, entries);
+  // Against a kept root the given tree is valued as `take_into_kept_root` will match it, so that the
+  // parts it will not read are freed while the walk has them in the cache. A lent root is the given
+  // tree itself, kept whole again.
+  const bool matched = state.kept_root && !state.kept_root->lent && !state.kept_root->entries.empty();
+  std::vector<ReleasedChildren> released;
+  const std::optional<std::uint64_t> value =
+      matched ? element_subtree_entries_releasing(root, state.kept_root->entries, entries, released)
+              : element_subtree_entries(root, entries);
+  // A tree holding a part no value stands for is projected whole: what was freed comes back as
+  // copies of the kept parts it equals.
+  if (!value && !released.empty()) {
+    restore_released_children(released, state.kept_root->root, state.kept_root->entries);
+  }
   if (std::uint32_t nodes = 0; keeps_last_build(state, value, constraint, nodes)) {
     LayoutPassStats stats;
     stats.generation = generation;
