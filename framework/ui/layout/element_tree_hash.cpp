@@ -373,6 +373,13 @@ bool earlier_child_count_is(std::span<const SubtreeEntry> earlier, std::size_t a
   return child == end;
 }
 
+// The walk over a tree just built is bound by the first touch of each element's lines: the next
+// sibling's lines are asked for while this one is walked.
+void prefetch_element(const Element& element) {
+  const char* bytes = reinterpret_cast<const char*>(&element);
+  for (std::size_t offset = 0; offset < sizeof(Element); offset += 64) __builtin_prefetch(bytes + offset);
+}
+
 // The same walk as `subtree_value` for `Whole`, going on past an unvalued part so that every
 // element gets its entry. With a pairing, `earlier_at` is the place of the earlier subtree paired
 // with this one (or `kUnpaired`), and children of equal pairs are released (`Element` only).
@@ -385,12 +392,22 @@ void record_entries(E& element, std::vector<SubtreeEntry>& out, EarlierPairing* 
   bool anchored = style.anchored;
   ValueHasher hasher(value_seed(true));
   if (valued) hash_own_values(hasher, element, style, true);
+  if constexpr (!std::is_const_v<E>) {
+    // Released, the element drops its name and style list, which the walk compares by handle only.
+    if (pairing != nullptr && earlier_at != kUnpaired) {
+      __builtin_prefetch(element.name.get(), 1);
+      __builtin_prefetch(element.style.identity(), 1);
+    }
+  }
   std::size_t earlier_child = kUnpaired;
   if (pairing != nullptr && earlier_at != kUnpaired &&
       earlier_child_count_is(pairing->earlier, earlier_at, element.children.size())) {
     earlier_child = earlier_at + 1;
   }
-  for (E& child : element.children) {
+  const std::size_t count = element.children.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    E& child = element.children[i];
+    if (i + 1 < count) prefetch_element(element.children[i + 1]);
     const std::size_t child_at = out.size();
     record_entries(child, out, pairing, earlier_child);
     const SubtreeEntry& entry = out[child_at];
