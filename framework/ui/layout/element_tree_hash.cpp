@@ -405,9 +405,14 @@ void record_entries(E& element, std::vector<SubtreeEntry>& out, EarlierPairing* 
     earlier_child = earlier_at + 1;
   }
   const std::size_t count = element.children.size();
+  if (count > 1) prefetch_element(element.children[1]);
   for (std::size_t i = 0; i < count; ++i) {
     E& child = element.children[i];
-    if (i + 1 < count) prefetch_element(element.children[i + 1]);
+    // Two siblings ahead, and the first child of the next one, whose lines were asked for before.
+    if (i + 2 < count) prefetch_element(element.children[i + 2]);
+    if (i + 1 < count && !element.children[i + 1].children.empty()) {
+      prefetch_element(element.children[i + 1].children.front());
+    }
     const std::size_t child_at = out.size();
     record_entries(child, out, pairing, earlier_child);
     const SubtreeEntry& entry = out[child_at];
