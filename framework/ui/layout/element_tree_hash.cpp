@@ -373,8 +373,8 @@ bool earlier_child_count_is(std::span<const SubtreeEntry> earlier, std::size_t a
   return child == end;
 }
 
-// The walk over a tree just built is bound by the first touch of each element's lines: the next
-// sibling's lines are asked for while this one is walked.
+// The walk over a tree just built is bound by the first touch of each element's lines: they are
+// asked for ahead of the walk (see the loop over children below).
 void prefetch_element(const Element& element) {
   const char* bytes = reinterpret_cast<const char*>(&element);
   for (std::size_t offset = 0; offset < sizeof(Element); offset += 64) __builtin_prefetch(bytes + offset);
