@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -352,9 +353,38 @@ std::optional<std::uint64_t> subtree_value(const Element& element, SubtreeValue 
   return hasher.finish();
 }
 
+// The earlier tree a walk pairs the given elements with (`element_subtree_entries_releasing`), and
+// the elements whose children it released.
+struct EarlierPairing {
+  std::span<const SubtreeEntry> earlier;
+  std::vector<ReleasedChildren>& released;
+};
+constexpr std::size_t kUnpaired = std::numeric_limits<std::size_t>::max();
+
+// Whether the earlier subtree at `at` has exactly `count` children.
+bool earlier_child_count_is(std::span<const SubtreeEntry> earlier, std::size_t at, std::size_t count) {
+  const std::size_t end = at + earlier[at].size;
+  if (end > earlier.size()) return false;
+  std::size_t child = at + 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (child >= end) return false;
+    child += earlier[child].size;
+  }
+  return child == end;
+}
+
+// The walk over a tree just built is bound by the first touch of each element's lines: they are
+// asked for ahead of the walk (see the loop over children below).
+void prefetch_element(const Element& element) {
+  const char* bytes = reinterpret_cast<const char*>(&element);
+  for (std::size_t offset = 0; offset < sizeof(Element); offset += 64) __builtin_prefetch(bytes + offset);
+}
+
 // The same walk as `subtree_value` for `Whole`, going on past an unvalued part so that every
-// element gets its entry.
-void record_entries(const Element& element, std::vector<SubtreeEntry>& out) {
+// element gets its entry. With a pairing, `earlier_at` is the place of the earlier subtree paired
+// with this one (or `kUnpaired`), and children of equal pairs are released (`Element` only).
+template <class E>
+void record_entries(E& element, std::vector<SubtreeEntry>& out, EarlierPairing* pairing, std::size_t earlier_at) {
   const std::size_t at = out.size();
   out.emplace_back();
   bool valued = !holds_unvalued_part(element);
@@ -362,19 +392,71 @@ void record_entries(const Element& element, std::vector<SubtreeEntry>& out) {
   bool anchored = style.anchored;
   ValueHasher hasher(value_seed(true));
   if (valued) hash_own_values(hasher, element, style, true);
-  for (const Element& child : element.children) {
+  if constexpr (!std::is_const_v<E>) {
+    // Released, the element drops its name and style list, which the walk compares by handle only.
+    if (pairing != nullptr && earlier_at != kUnpaired) {
+      __builtin_prefetch(element.name.get(), 1);
+      __builtin_prefetch(element.style.identity(), 1);
+    }
+  }
+  std::size_t earlier_child = kUnpaired;
+  if (pairing != nullptr && earlier_at != kUnpaired &&
+      earlier_child_count_is(pairing->earlier, earlier_at, element.children.size())) {
+    earlier_child = earlier_at + 1;
+  }
+  const std::size_t count = element.children.size();
+  if (count > 1) prefetch_element(element.children[1]);
+  for (std::size_t i = 0; i < count; ++i) {
+    E& child = element.children[i];
+    // Two siblings ahead, and the first child of the next one, whose lines were asked for before.
+    if (i + 2 < count) prefetch_element(element.children[i + 2]);
+    if (i + 1 < count && !element.children[i + 1].children.empty()) {
+      prefetch_element(element.children[i + 1].children.front());
+    }
     const std::size_t child_at = out.size();
-    record_entries(child, out);
+    record_entries(child, out, pairing, earlier_child);
     const SubtreeEntry& entry = out[child_at];
     valued = valued && entry.valued;
     anchored = anchored || entry.anchored;
     if (valued) hasher.word(entry.value);
+    if (earlier_child != kUnpaired) earlier_child += pairing->earlier[earlier_child].size;
   }
   SubtreeEntry& entry = out[at];
   entry.value = valued ? hasher.finish() : 0;
   entry.size = static_cast<std::uint32_t>(out.size() - at);
   entry.valued = valued;
   entry.anchored = anchored;
+  if constexpr (!std::is_const_v<E>) {
+    if (pairing == nullptr || earlier_at == kUnpaired || !valued || element.children.empty()) return;
+    const SubtreeEntry& earlier = pairing->earlier[earlier_at];
+    if (!earlier.valued || earlier.value != entry.value || earlier.size != entry.size) return;
+    // The elements below released earlier are released with these children: only this one stays listed.
+    std::vector<ReleasedChildren>& released = pairing->released;
+    while (!released.empty() && released.back().earlier_at > earlier_at) released.pop_back();
+    released.push_back(ReleasedChildren{&element, earlier_at});
+    { const std::vector<Element> spent = std::move(element.children); }
+  }
+}
+
+// The element of the tree `root` (with its entries) at pre-order place `at`.
+const Element& element_at(const Element& root, std::span<const SubtreeEntry> entries, std::size_t at) {
+  const Element* element = &root;
+  std::size_t place = 0;
+  while (place != at) {
+    std::size_t child = place + 1;
+    const Element* next = nullptr;
+    for (const Element& candidate : element->children) {
+      if (at < child + entries[child].size) {
+        next = &candidate;
+        break;
+      }
+      child += entries[child].size;
+    }
+    if (next == nullptr) return *element;  // entries that do not describe the tree: stop where they part
+    element = next;
+    place = child;
+  }
+  return *element;
 }
 
 }  // namespace
@@ -385,8 +467,29 @@ std::optional<std::uint64_t> element_subtree_value(const Element& root, SubtreeV
 
 std::optional<std::uint64_t> element_subtree_entries(const Element& root, std::vector<SubtreeEntry>& out) {
   out.clear();
-  record_entries(root, out);
+  record_entries(root, out, nullptr, kUnpaired);
   return out.front().valued ? std::optional<std::uint64_t>(out.front().value) : std::nullopt;
+}
+
+std::optional<std::uint64_t> element_subtree_entries_releasing(Element& root, std::span<const SubtreeEntry> earlier,
+                                                               std::vector<SubtreeEntry>& out,
+                                                               std::vector<ReleasedChildren>& released) {
+  out.clear();
+  released.clear();
+  EarlierPairing pairing{earlier, released};
+  record_entries(root, out, &pairing, earlier.empty() ? kUnpaired : 0);
+  return out.front().valued ? std::optional<std::uint64_t>(out.front().value) : std::nullopt;
+}
+
+void restore_released_children(std::span<const ReleasedChildren> released, const Element& earlier_root,
+                               std::span<const SubtreeEntry> earlier) {
+  for (const ReleasedChildren& entry : released) {
+    const Element& source = element_at(earlier_root, earlier, entry.earlier_at);
+    std::vector<Element> children;
+    children.reserve(source.children.size());
+    for (const Element& child : source.children) children.push_back(child.clone());
+    entry.element->children = std::move(children);
+  }
 }
 
 }  // namespace vesk_ui

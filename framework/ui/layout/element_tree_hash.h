@@ -5,6 +5,7 @@
 // layout. Hashes are compared only within one run of the program.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -48,5 +49,25 @@ struct SubtreeEntry {
 // Every element's entry, the root's first, replacing what `out` held; returns the root's `Whole`
 // value (as `element_subtree_value` gives it).
 std::optional<std::uint64_t> element_subtree_entries(const Element& root, std::vector<SubtreeEntry>& out);
+
+// An element whose children `element_subtree_entries_releasing` released, with the place of the
+// earlier subtree it was paired with and found equal to.
+struct ReleasedChildren {
+  Element* element = nullptr;
+  std::size_t earlier_at = 0;
+};
+// `element_subtree_entries` for a tree about to be matched against an earlier one whose entries are
+// `earlier`, as a retained build matches them: the roots are paired, and the children of two paired
+// elements with as many children are paired in order. The match never reads the given side of a
+// pair whose values and sizes are equal, so the children of such an element are released as soon
+// as it is valued, while the walk still has them in the cache; the outermost of those elements are
+// listed in `released`, replacing what it held. The entries describe the tree as it was given.
+std::optional<std::uint64_t> element_subtree_entries_releasing(Element& root, std::span<const SubtreeEntry> earlier,
+                                                               std::vector<SubtreeEntry>& out,
+                                                               std::vector<ReleasedChildren>& released);
+// Gives every listed element copies of the children of the earlier subtree it was found equal to
+// (`earlier_root` with its entries `earlier`): for a tree that is to be read whole after all.
+void restore_released_children(std::span<const ReleasedChildren> released, const Element& earlier_root,
+                               std::span<const SubtreeEntry> earlier);
 
 }  // namespace vesk_ui

@@ -506,6 +506,13 @@ bool keeps_last_build(SurfaceLayoutState& state, std::optional<std::uint64_t> va
   return true;
 }
 
+// The entries of the last tree valued and not kept, whose storage the next walk writes into:
+// storage freed and taken afresh each frame comes back as new pages to fault in.
+std::vector<SubtreeEntry>& spare_entries() {
+  thread_local std::vector<SubtreeEntry> spare;
+  return spare;
+}
+
 // Which shape the build's descriptors have: the last build's, or one to compare with it.
 enum class BuildShape : std::uint8_t { Kept, Compared };
 
@@ -587,9 +594,21 @@ std::optional<Element> lend_kept_root(SurfaceLayoutState& state) {
 SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, LayoutConstraint constraint,
                                    std::uint64_t generation) {
   state.generation = generation;
-  std::vector<SubtreeEntry> entries;
+  std::vector<SubtreeEntry> entries = std::move(spare_entries());
   entries.reserve(state.stats.nodes + 1);
-  const std::optional<std::uint64_t> value = element_subtree_entries(root, entries);
+  // Against a kept root the given tree is valued as `take_into_kept_root` will match it, so that the
+  // parts it will not read are freed while the walk has them in the cache. A lent root is the given
+  // tree itself, kept whole again.
+  const bool matched = state.kept_root && !state.kept_root->lent && !state.kept_root->entries.empty();
+  std::vector<ReleasedChildren> released;
+  const std::optional<std::uint64_t> value =
+      matched ? element_subtree_entries_releasing(root, state.kept_root->entries, entries, released)
+              : element_subtree_entries(root, entries);
+  // A tree holding a part no value stands for is projected whole: what was freed comes back as
+  // copies of the kept parts it equals.
+  if (!value && !released.empty()) {
+    restore_released_children(released, state.kept_root->root, state.kept_root->entries);
+  }
   if (std::uint32_t nodes = 0; keeps_last_build(state, value, constraint, nodes)) {
     LayoutPassStats stats;
     stats.generation = generation;
@@ -604,6 +623,7 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
     } else {
       const Element spent = std::move(root);
     }
+    spare_entries() = std::move(entries);
     return finish_build(state, std::move(state.descriptors), stats, BuildShape::Kept);
   }
   // With the tree valued, the subtrees left pending that the last build's descriptors stand for are

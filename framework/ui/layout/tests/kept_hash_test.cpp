@@ -180,6 +180,56 @@ TEST(KeptHashes, PartsNoValueStandsForLeaveTheWholeValueAbsent) {
   EXPECT_EQ(element_tree_hash(root), fresh_tree_hash(root));
 }
 
+void expect_same_entries(const std::vector<SubtreeEntry>& got, const std::vector<SubtreeEntry>& want, const char* what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].value, want[i].value) << what << " " << i;
+    EXPECT_EQ(got[i].size, want[i].size) << what << " " << i;
+    EXPECT_EQ(got[i].valued, want[i].valued) << what << " " << i;
+    EXPECT_EQ(got[i].anchored, want[i].anchored) << what << " " << i;
+  }
+}
+
+// Valued against an earlier tree, a tree gets the entries the plain walk gives; it loses only the
+// children of pairs found equal, and the copies brought back make it equal to what was given.
+TEST(KeptHashes, ReleasingWhatTheMatchSkipsKeepsTheEntriesAndCanBeUndone) {
+  const Element earlier = sample_tree();
+  std::vector<SubtreeEntry> earlier_entries;
+  element_subtree_entries(earlier, earlier_entries);
+  for (const Mutation& row : mutations()) {
+    Element given = sample_tree();
+    row.apply(given);
+    std::vector<SubtreeEntry> want;
+    element_subtree_entries(given, want);
+    std::vector<SubtreeEntry> got;
+    std::vector<ReleasedChildren> released;
+    const std::optional<std::uint64_t> value = element_subtree_entries_releasing(given, earlier_entries, got, released);
+    ASSERT_TRUE(value) << row.what;
+    EXPECT_EQ(*value, want.front().value) << row.what;
+    expect_same_entries(got, want, row.what);
+    if (!row.changes_value) {
+      ASSERT_EQ(released.size(), 1u) << row.what;
+      EXPECT_EQ(released.front().element, &given) << row.what;
+      EXPECT_TRUE(given.children.empty()) << row.what;
+    }
+    for (const ReleasedChildren& entry : released) EXPECT_TRUE(entry.element->children.empty()) << row.what;
+    restore_released_children(released, earlier, earlier_entries);
+    std::vector<SubtreeEntry> restored;
+    element_subtree_entries(given, restored);
+    expect_same_entries(restored, want, row.what);
+  }
+  // A leaf changed: the unchanged head is released, the changed body is kept whole.
+  Element given = sample_tree();
+  cell_of(given).style.set_width(21.0F);
+  std::vector<SubtreeEntry> got;
+  std::vector<ReleasedChildren> released;
+  element_subtree_entries_releasing(given, earlier_entries, got, released);
+  ASSERT_EQ(released.size(), 1u);
+  EXPECT_EQ(released.front().element, &given.children[0]);
+  EXPECT_EQ(released.front().earlier_at, 1u);
+  EXPECT_EQ(given.children[1].children.size(), 2u);
+}
+
 // What a caller sees of a build: every node's key and rectangle, and the stats.
 struct Seen {
   std::vector<std::string> nodes;
@@ -334,6 +384,26 @@ TEST(KeptHashes, HandedOutRootsAreNeverStale) {
     EXPECT_EQ(shown(after_take), first_seen) << row.what;
     EXPECT_EQ(after_take.stats->relaid, 0u) << row.what;
   }
+}
+
+// A tree equal to the kept one but for a part no value stands for is projected whole, the parts
+// equal to the kept ones included, and lays out as a fresh state lays it out; the next tree with
+// values builds from it as from any.
+TEST(KeptHashes, ATreeWithAnUnvaluedPartIsBuiltWhole) {
+  const auto unvalued = [] {
+    Element root = sample_tree();
+    cell_of(root).class_bindings = std::make_unique<ClassBindings>();
+    return root;
+  };
+  SurfaceLayoutState state;
+  build_surface_layout(state, sample_tree(), kWindow, 1);
+  const SurfaceLayout built = build_surface_layout(state, unvalued(), kWindow, 2);
+  SurfaceLayoutState fresh;
+  EXPECT_EQ(seen(built).nodes, seen(build_surface_layout(fresh, unvalued(), kWindow, 1)).nodes);
+  EXPECT_FALSE(state.kept_root);
+  const SurfaceLayout after = build_surface_layout(state, sample_tree(), kWindow, 3);
+  SurfaceLayoutState fresh_after;
+  EXPECT_EQ(seen(after).nodes, seen(build_surface_layout(fresh_after, sample_tree(), kWindow, 1)).nodes);
 }
 
 TEST(KeptHashes, AnEqualTreeUnderOtherInputsIsBuiltAgain) {
