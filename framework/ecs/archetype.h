@@ -72,6 +72,12 @@ struct Signature {
 
 using EdgeMap = std::unordered_map<std::uint64_t, ArchetypeId, U64KeyHash>;
 
+// A column a move carries, and the destination column that receives its rows.
+struct CarriedColumn {
+  ColumnTicks* from = nullptr;
+  ColumnTicks* to = nullptr;
+};
+
 // The column work of adding or removing one plain fragment, worked out once per (archetype,
 // fragment, direction) so that a move neither searches a signature nor merges two of them. An edge
 // that leaves the signature as it is (adding a fragment the archetype holds, removing one it lacks)
@@ -88,6 +94,11 @@ struct EdgeMove {
   std::uint32_t fragment_column = kDropped;
   // Per source column, its column in the destination, or kDropped.
   std::vector<std::uint32_t> destination_columns;
+  // The same work in the form a move runs it, without an index per column to look up: the carried
+  // columns themselves, and the positions of the dropped ones, each in source order. The columns
+  // belong to the two archetypes, which keep them while the plan is valid.
+  std::vector<CarriedColumn> carried;
+  std::vector<std::uint32_t> dropped;
 };
 
 struct Archetype {
@@ -118,6 +129,19 @@ struct Archetype {
 
 // Stops with "archetype space exhausted" when `count` archetypes leave no 32-bit id to hand out.
 void check_archetype_space(std::size_t count);
+
+// Room for one more entity in an entity list, grown geometrically as push_back would.
+void reserve_entity_row(std::vector<EntityId>& entities);
+
+// Room for one more row in every column of `archetype` and in its entity list. A move into it, and
+// values pushed for that move, then cannot run out of memory partway: a failure comes before
+// anything has changed. Inline: a column with room costs two compares.
+[[gnu::always_inline]] inline void make_room_for_row(Archetype& archetype) {
+  if (archetype.entities.size() == archetype.entities.capacity()) [[unlikely]] reserve_entity_row(archetype.entities);
+  for (const std::unique_ptr<ErasedColumn>& column : archetype.columns) {
+    static_cast<ColumnTicks&>(*column).make_room_for_row();
+  }
+}
 
 // Keyed with two words drawn when the `Archetypes` record is made, so that signatures built from
 // outside input cannot be chosen to collide.
@@ -211,12 +235,15 @@ class Archetypes {
 // Moves entity `entity` from row `row` of `source` to a new row of `destination`: values of the
 // fragments both hold move with their ticks, the others are dropped, and the entity table follows.
 // Returns the new row; the caller then pushes the values of the fragments only `destination` has.
+// Room is made in `destination` first (make_room_for_row).
 std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
                           ArchetypeId source, ArchetypeId destination, Tick now);
 
 // As above along a planned edge whose destination is not the source; no search, no merge. The
 // source column `caller_drops`, when it is not EdgeMove::kDropped, keeps the row: the caller, which
-// knows its type, removes it afterwards.
+// knows its type, removes it afterwards. The caller makes room in the destination beforehand
+// (make_room_for_row), before it pushes or takes any value: without it the move still completes
+// when memory suffices, but running out partway would leave the entity split.
 std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
                           ArchetypeId source, const EdgeMove& move, Tick now,
                           std::uint32_t caller_drops = EdgeMove::kDropped);

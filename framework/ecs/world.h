@@ -432,9 +432,12 @@ template <class T>
       }
       event = HookEvent::replaced;
     } else {
-      // The value goes in before the move: its row is the one the move appends, and a value that
-      // fails to move in leaves the entity where it was.
-      push_value(*archetypes_[move.destination].columns[move.fragment_column], std::move(value), now);
+      // The value goes in before the move: its row is the one the move appends. Room is made
+      // first, so a failure, whether for memory or from the value's own move, comes before
+      // anything has changed and leaves the entity where it was.
+      Archetype& destination = archetypes_[move.destination];
+      make_room_for_row(destination);
+      push_value(*destination.columns[move.fragment_column], std::move(value), now);
       move_entity(entities_, archetypes_, entity, slot.row, source, move, now);
     }
   }
@@ -489,6 +492,8 @@ std::optional<T> World::remove(EntityId entity) {
   const ArchetypeId source{slot.archetype};
   const EdgeMove& move = archetypes_.remove_move(source, fragment, fragments_);
   if (move.destination == source) return value;
+  // Before the value is taken: a move that cannot run out of memory partway keeps the entity whole.
+  make_room_for_row(archetypes_[move.destination]);
   auto& column = column_cast<T>(*archetypes_[source].columns[move.fragment_column]);
   if constexpr (std::is_empty_v<T>) {
     value.emplace();
