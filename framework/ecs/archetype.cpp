@@ -72,6 +72,19 @@ void reserve_entity_row(std::vector<EntityId>& entities) {
   }
 }
 
+void grow_table(Archetype& archetype) {
+  std::vector<EntityId>& entities = archetype.entities;
+  const std::size_t capacity = entities.size() == entities.capacity()
+                                   ? std::max<std::size_t>(entities.size() + 1, 2 * entities.capacity())
+                                   : entities.capacity();
+  // The columns first and the entity list last: a growth that fails partway leaves the list full,
+  // so that the next row comes here again rather than trusting columns that did not grow.
+  for (const std::unique_ptr<ErasedColumn>& column : archetype.columns) {
+    static_cast<ColumnTicks&>(*column).reserve_rows(capacity);
+  }
+  entities.reserve(capacity);
+}
+
 std::size_t SignatureHash::operator()(const std::vector<std::uint64_t>& signature) const noexcept {
   vesk::SipHash13 hash(key0, key1);
   hash.write_u64(signature.size());
@@ -249,8 +262,8 @@ void Archetypes::retire(ArchetypeId id) {
 namespace {
 
 // Moves the entity in `row` of `source` to the end of `destination`: `move_columns(from, to)`
-// carries or drops the row in every source column, except the column `caller_drops`, which keeps
-// it. The row the source's last entity fills, and the moved entity, get their new locations.
+// carries or drops the row in the source's columns. The row the source's last entity fills, and
+// the moved entity, get their new locations.
 // Returns the entity's row in the destination. Inline into both move_entity forms, so that a move
 // is one call rather than two, each passing its nine arguments on.
 template <class MoveColumns>
@@ -259,9 +272,9 @@ template <class MoveColumns>
                                                      MoveColumns move_columns) {
   auto [from, to] = archetypes.pair_mut(source, destination);
   vesk::check_index(row, from.entities.size());
-  // Room for the destination's entry first: its append, after the columns, then cannot fail, and
-  // a failing room changes nothing. The lists and locations change only after the columns.
-  reserve_entity_row(to.entities);
+  // Room first, in the entity list and every column: a move that fails for memory fails here,
+  // having changed nothing. The lists and locations change only after the columns.
+  make_room_for_row(to);
   move_columns(from, to);
   const auto new_row = static_cast<std::uint32_t>(to.entities.size());
   to.entities.push_back(entity);
@@ -277,7 +290,6 @@ template <class MoveColumns>
 std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
                           ArchetypeId source, ArchetypeId destination, Tick now) {
   return move_row(entities, archetypes, entity, row, source, destination, [&](Archetype& from, Archetype& to) {
-    make_room_for_row(to);
     // Both signatures are sorted: one merge pass pairs up the columns they share.
     // A column's row move leaves the column lists as they are, so they are read once.
     const std::size_t column_count = from.columns.size();

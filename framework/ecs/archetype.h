@@ -132,15 +132,16 @@ void check_archetype_space(std::size_t count);
 
 // Room for one more entity in an entity list, grown geometrically as push_back would.
 void reserve_entity_row(std::vector<EntityId>& entities);
+// make_room_for_row's growth: every column to at least the entity list's next capacity, then the list.
+void grow_table(Archetype& archetype);
 
-// Room for one more row in every column of `archetype` and in its entity list. A move into it, and
+// Room for one more row in `archetype`: in its entity list and in every column. A move into it, and
 // values pushed for that move, then cannot run out of memory partway: a failure comes before
-// anything has changed. Inline: a column with room costs two compares.
+// anything has changed. A table's columns grow here, all to its entity list's capacity, so while
+// the list has room and the next row opens no chunk, every column has room: two compares.
 [[gnu::always_inline]] inline void make_room_for_row(Archetype& archetype) {
-  if (archetype.entities.size() == archetype.entities.capacity()) [[unlikely]] reserve_entity_row(archetype.entities);
-  for (const std::unique_ptr<ErasedColumn>& column : archetype.columns) {
-    static_cast<ColumnTicks&>(*column).make_room_for_row();
-  }
+  const std::size_t rows = archetype.entities.size();
+  if (rows == archetype.entities.capacity() || rows % CHUNK_ROWS == 0) [[unlikely]] grow_table(archetype);
 }
 
 // Keyed with two words drawn when the `Archetypes` record is made, so that signatures built from
@@ -241,9 +242,8 @@ std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId e
 
 // As above along a planned edge whose destination is not the source; no search, no merge. The
 // source column `caller_drops`, when it is not EdgeMove::kDropped, keeps the row: the caller, which
-// knows its type, removes it afterwards. The caller makes room in the destination beforehand
-// (make_room_for_row), before it pushes or takes any value: without it the move still completes
-// when memory suffices, but running out partway would leave the entity split.
+// knows its type, removes it afterwards. Room is made in the destination first; a caller that
+// pushes values for the move makes it before them.
 std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
                           ArchetypeId source, const EdgeMove& move, Tick now,
                           std::uint32_t caller_drops = EdgeMove::kDropped);

@@ -77,14 +77,10 @@ void ColumnTicks::apply_chunk_mark(std::size_t chunk, Tick now) {
   state.pending = 0;
 }
 
-void ColumnTicks::make_room_slow() {
-  const std::size_t rows = row_ticks_.size();
-  if (rows == row_ticks_.capacity()) {
-    const std::size_t capacity = row_ticks_.grown_capacity();
-    reserve_values(capacity);
-    row_ticks_.reserve(capacity);
-  }
-  if (rows % CHUNK_ROWS == 0) {
+void ColumnTicks::reserve_rows(std::size_t capacity) {
+  reserve_values(capacity);
+  row_ticks_.reserve(capacity);
+  if (row_ticks_.size() % CHUNK_ROWS == 0) {
     reserve_chunk_entry(chunk_states_);
     reserve_chunk_entry(chunk_added_max_);
     reserve_chunk_entry(chunk_changed_max_);

@@ -166,8 +166,13 @@ class ColumnTicks : public ErasedColumn {
   // full column, or one whose next row opens a chunk, takes the call.
   [[gnu::always_inline]] void make_room_for_row() {
     const std::size_t rows = row_ticks_.size();
-    if (rows == row_ticks_.capacity() || rows % CHUNK_ROWS == 0) [[unlikely]] make_room_slow();
+    if (rows == row_ticks_.capacity() || rows % CHUNK_ROWS == 0) [[unlikely]] {
+      reserve_rows(rows == row_ticks_.capacity() ? row_ticks_.grown_capacity() : rows + 1);
+    }
   }
+  // Room for at least `rows` rows, values first, then the tick arrays, and for the chunk entry
+  // the next row would open.
+  void reserve_rows(std::size_t rows);
   void mark_pending() final { pending_ = 1; }
   void flush_pending(Tick now) final;
   void clear() final;
@@ -308,9 +313,6 @@ class ColumnTicks : public ErasedColumn {
   void push_ticks_with_marks(Tick added, Tick changed, Tick now);
   void take_ticks_with_marks(std::size_t row, Tick now);
   void move_ticks_with_marks(std::size_t row, ColumnTicks& destination, Tick now);
-  // make_room_for_row's growth: the values first, to the tick arrays' next capacity, then the tick
-  // arrays and, for a row that opens a chunk, the chunk arrays.
-  [[gnu::noinline]] void make_room_slow();
 
   virtual void clear_values() = 0;
   void apply_chunk_mark(std::size_t chunk, Tick now);

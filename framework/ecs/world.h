@@ -362,11 +362,8 @@ EntityId World::spawn(Ts... values) {
   const BundleRecord& record = bundle_record(detail::bundle_key<Ts...>(), ids);
   const Tick now = change_tick();
   Archetype& archetype = archetypes_[record.archetype];
-  // Room for the entity before anything is placed, so that its final push cannot fail; grown
-  // geometrically, as push_back would.
-  if (archetype.entities.size() == archetype.entities.capacity()) {
-    archetype.entities.reserve(std::max<std::size_t>(8, archetype.entities.capacity() * 2));
-  }
+  // Room for the entity's row before anything is placed, so that its final push cannot fail.
+  make_room_for_row(archetype);
 
   const EntityId entity = entities_.alloc();
   // Until the entity is placed, a throwing value leaves rows behind that this undoes.
@@ -492,16 +489,16 @@ std::optional<T> World::remove(EntityId entity) {
   const ArchetypeId source{slot.archetype};
   const EdgeMove& move = archetypes_.remove_move(source, fragment, fragments_);
   if (move.destination == source) return value;
-  // Before the value is taken: a move that cannot run out of memory partway keeps the entity whole.
-  make_room_for_row(archetypes_[move.destination]);
   auto& column = column_cast<T>(*archetypes_[source].columns[move.fragment_column]);
+  // The fragment's own row stays where it is through the move, and is taken and dropped here, by
+  // its known type, without a call per column type. Taken after the move: a move that fails (for
+  // memory, before anything changed) then leaves the entity with its value.
+  move_entity(entities_, archetypes_, entity, slot.row, source, move, now, move.fragment_column);
   if constexpr (std::is_empty_v<T>) {
     value.emplace();
   } else {
     value.emplace(std::move(column.data()[slot.row]));
   }
-  // The fragment's own row is dropped here, by its known type, without a call per column type.
-  move_entity(entities_, archetypes_, entity, slot.row, source, move, now, move.fragment_column);
   if constexpr (std::is_empty_v<T>) {
     column.swap_remove(slot.row, now);
   } else {
