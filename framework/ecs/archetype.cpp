@@ -74,9 +74,8 @@ void reserve_entity_row(std::vector<EntityId>& entities) {
 
 void grow_table(Archetype& archetype) {
   std::vector<EntityId>& entities = archetype.entities;
-  const std::size_t capacity = entities.size() == entities.capacity()
-                                   ? std::max<std::size_t>(entities.size() + 1, 2 * entities.capacity())
-                                   : entities.capacity();
+  const std::size_t capacity =
+      entities.size() == entities.capacity() ? std::max<std::size_t>(8, 2 * entities.capacity()) : entities.capacity();
   // The columns first and the entity list last: a growth that fails partway leaves the list full,
   // so that the next row comes here again rather than trusting columns that did not grow.
   for (const std::unique_ptr<ErasedColumn>& column : archetype.columns) {
@@ -295,11 +294,12 @@ std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId e
     const std::size_t column_count = from.columns.size();
     const std::unique_ptr<ErasedColumn>* const from_columns = from.columns.data();
     const std::unique_ptr<ErasedColumn>* const to_columns = to.columns.data();
+    const std::uint64_t* const from_signature = from.signature.data();
     const std::uint64_t* const to_signature = to.signature.data();
     const std::size_t to_count = to.signature.size();
     std::size_t cursor = 0;
     for (std::size_t k = 0; k < column_count; ++k) {
-      const std::uint64_t entry = from.signature[k];
+      const std::uint64_t entry = from_signature[k];
       while (cursor < to_count && to_signature[cursor] < entry) ++cursor;
       if (cursor < to_count && to_signature[cursor] == entry) {
         static_cast<ColumnTicks&>(*from_columns[k]).move_row_to(row, static_cast<ColumnTicks&>(*to_columns[cursor]), now);

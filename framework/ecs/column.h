@@ -396,6 +396,10 @@ class Column final : public ColumnTicks {
   // leaves the column as it was.
   [[gnu::always_inline]] void push_row(T value, Tick added, Tick changed, Tick now) {
     make_room_for_row();
+    append_row(std::move(value), added, changed, now);
+  }
+  // push_row in a column whose table has made room for the row (make_room_for_row on the table).
+  [[gnu::always_inline]] void append_row(T value, Tick added, Tick changed, Tick now) {
     data_.push_back(std::move(value));
     push_ticks(added, changed, now);
   }

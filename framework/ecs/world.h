@@ -317,6 +317,7 @@ class World {
   template <class T>
   // Inline: a value passed on to an out-of-line call is put together on the stack piece by piece
   // and read back whole, which stalls on the pieces; inline, it is stored straight into its row.
+  // The caller has made room in the column's table (make_room_for_row).
   [[gnu::always_inline]] static void push_value(ErasedColumn& column, T value, Tick now);
 
   Entities entities_;
@@ -349,7 +350,7 @@ template <class T>
   if constexpr (std::is_empty_v<T>) {
     typed.push_row(now, now, now);
   } else {
-    typed.push_row(std::move(value), now, now, now);
+    typed.append_row(std::move(value), now, now, now);
   }
 }
 
