@@ -289,20 +289,22 @@ template <class MoveColumns>
 std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
                           ArchetypeId source, ArchetypeId destination, Tick now) {
   return move_row(entities, archetypes, entity, row, source, destination, [&](Archetype& from, Archetype& to) {
-    // Both signatures are sorted: one merge pass pairs up the columns they share.
     // A column's row move leaves the column lists as they are, so they are read once.
     const std::size_t column_count = from.columns.size();
     const std::unique_ptr<ErasedColumn>* const from_columns = from.columns.data();
     const std::unique_ptr<ErasedColumn>* const to_columns = to.columns.data();
-    const std::uint64_t* const from_signature = from.signature.data();
-    const std::uint64_t* const to_signature = to.signature.data();
-    const std::size_t to_count = to.signature.size();
+    // Both signatures are sorted: one merge pass pairs up the columns they share.
     std::size_t cursor = 0;
+    const auto destination_column = [&](std::size_t k) {
+      const std::uint64_t entry = from.signature[k];
+      while (cursor < to.signature.size() && to.signature[cursor] < entry) ++cursor;
+      if (cursor < to.signature.size() && to.signature[cursor] == entry) return static_cast<std::uint32_t>(cursor);
+      return EdgeMove::kDropped;
+    };
     for (std::size_t k = 0; k < column_count; ++k) {
-      const std::uint64_t entry = from_signature[k];
-      while (cursor < to_count && to_signature[cursor] < entry) ++cursor;
-      if (cursor < to_count && to_signature[cursor] == entry) {
-        static_cast<ColumnTicks&>(*from_columns[k]).move_row_to(row, static_cast<ColumnTicks&>(*to_columns[cursor]), now);
+      const std::uint32_t column = destination_column(k);
+      if (column != EdgeMove::kDropped) {
+        static_cast<ColumnTicks&>(*from_columns[k]).move_row_to(row, static_cast<ColumnTicks&>(*to_columns[column]), now);
       } else {
         from_columns[k]->swap_remove(row, now);
       }
