@@ -196,7 +196,7 @@ const EdgeMove& Archetypes::make_move(ArchetypeId archetype, FragmentId id, cons
       adding ? add_edge(archetype, id, fragments) : remove_edge(archetype, id, fragments);
   const Archetype& from = archetypes_[archetype.index];
   const Archetype& to = archetypes_[destination.index];
-  EdgeMove move{destination, to.generation, EdgeMove::kDropped, {}, {}, {}};
+  EdgeMove move{destination, to.generation, removal_generation_, EdgeMove::kDropped, {}, {}, {}};
   const auto column_of = [](const Archetype& holder, std::uint64_t entry) {
     const auto position = std::lower_bound(holder.signature.begin(), holder.signature.end(), entry);
     if (position == holder.signature.end() || *position != entry) return EdgeMove::kDropped;
@@ -319,7 +319,7 @@ std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId e
     // reload them, one dependent load after another.
     const CarriedColumn* const carried = move.carried.data();
     const std::size_t carried_count = move.carried.size();
-    for (std::size_t k = 0; k < carried_count; ++k) carried[k].from->move_row_to(row, *carried[k].to, now);
+    for (std::size_t k = 0; k < carried_count; ++k) carried[k].from->move_planned_row(row, *carried[k].to, now);
     for (const std::uint32_t k : move.dropped) {
       if (k != caller_drops) from.columns[k]->swap_remove(row, now);
     }

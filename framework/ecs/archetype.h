@@ -89,6 +89,10 @@ struct EdgeMove {
   // matches, and the plan is made again. No archetype has the initial value.
   std::uint64_t generation = kNotMade;
   static constexpr std::uint64_t kNotMade = ~std::uint64_t{0};
+  // The archetypes' removal count when the plan was made. Only a retirement makes a destination
+  // dead or reuses its id, and every retirement raises the count, so a plan whose count is the
+  // current one is valid: one compare, without reading the destination's record.
+  std::uint64_t removals = kNotMade;
   // The fragment's column: in the destination for an add, in the source for a removal or for an
   // add the archetype already holds; kDropped for the removal of a fragment it lacks.
   std::uint32_t fragment_column = kDropped;
@@ -96,7 +100,8 @@ struct EdgeMove {
   std::vector<std::uint32_t> destination_columns;
   // The same work in the form a move runs it, without an index per column to look up: the carried
   // columns themselves, and the positions of the dropped ones, each in source order. The columns
-  // belong to the two archetypes, which keep them while the plan is valid.
+  // belong to the two archetypes, which keep them while the plan is valid. A carried pair holds
+  // the columns of one signature entry, so of one type.
   std::vector<CarriedColumn> carried;
   std::vector<std::uint32_t> dropped;
 };
@@ -211,11 +216,7 @@ class Archetypes {
                               std::vector<EdgeMove> Archetype::*moves) {
     const Archetype& from = (*this)[archetype];
     const std::vector<EdgeMove>& cache = from.*moves;
-    if (id < cache.size()) {
-      const EdgeMove& move = cache[id];
-      const Archetype& to = archetypes_[move.destination.index];
-      if (move.generation == to.generation && to.dead == 0) return move;
-    }
+    if (id < cache.size() && cache[id].removals == removal_generation_) return cache[id];
     return make_move(archetype, id, fragments, moves);
   }
   const EdgeMove& make_move(ArchetypeId archetype, FragmentId id, const Fragments& fragments,

@@ -160,6 +160,12 @@ class ColumnTicks : public ErasedColumn {
     check_move(row, destination);
     carry_row(row, destination, now);
   }
+  // move_row_to for a destination known to be a column of this type (a planned move pairs the
+  // columns of one fragment): the row is still checked, the types are not compared again.
+  [[gnu::always_inline]] void move_planned_row(std::size_t row, ColumnTicks& destination, Tick now) {
+    vesk::check_index(row, len());
+    carry_row(row, destination, now);
+  }
   // Room for one more row: afterwards appending a row's ticks cannot fail, nor, while the column's
   // values have grown only here, appending its value. A move that makes room in every destination
   // column before it starts therefore either fails before anything changed or completes. Only a
