@@ -492,12 +492,19 @@ std::optional<T> World::remove(EntityId entity) {
   if (move.destination == source) return value;
   auto& column = column_cast<T>(*archetypes_[source].columns[move.fragment_column]);
   // The fragment's own row stays where it is through the move, and is taken and dropped here, by
-  // its known type, without a call per column type. Taken after the move: a move that fails (for
-  // memory, before anything changed) then leaves the entity with its value.
+  // its known type, without a call per column type. A value whose move cannot throw is taken after
+  // the move, so that a move that fails (for memory, before anything changed) leaves the entity
+  // with its value; one whose move may throw is taken first, with room made before, so that
+  // neither its move nor memory can stop the removal halfway.
+  constexpr bool kTakenFirst = !std::is_empty_v<T> && !std::is_nothrow_move_constructible_v<T>;
+  if constexpr (kTakenFirst) {
+    make_room_for_row(archetypes_[move.destination]);
+    value.emplace(std::move(column.data()[slot.row]));
+  }
   move_entity(entities_, archetypes_, entity, slot.row, source, move, now, move.fragment_column);
   if constexpr (std::is_empty_v<T>) {
     value.emplace();
-  } else {
+  } else if constexpr (!kTakenFirst) {
     value.emplace(std::move(column.data()[slot.row]));
   }
   if constexpr (std::is_empty_v<T>) {
