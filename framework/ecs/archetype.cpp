@@ -66,6 +66,24 @@ void check_archetype_space(std::size_t count) {
   if (count > std::size_t{0xFFFFFFFF}) vesk::fatal("archetype space exhausted");
 }
 
+void reserve_entity_row(std::vector<EntityId>& entities) {
+  if (entities.size() == entities.capacity()) {
+    entities.reserve(std::max<std::size_t>(entities.size() + 1, 2 * entities.capacity()));
+  }
+}
+
+void grow_table(Archetype& archetype) {
+  std::vector<EntityId>& entities = archetype.entities;
+  const std::size_t capacity =
+      entities.size() == entities.capacity() ? std::max<std::size_t>(8, 2 * entities.capacity()) : entities.capacity();
+  // The columns first and the entity list last: a growth that fails partway leaves the list full,
+  // so that the next row comes here again rather than trusting columns that did not grow.
+  for (const std::unique_ptr<ErasedColumn>& column : archetype.columns) {
+    static_cast<ColumnTicks&>(*column).reserve_rows(capacity);
+  }
+  entities.reserve(capacity);
+}
+
 std::size_t SignatureHash::operator()(const std::vector<std::uint64_t>& signature) const noexcept {
   vesk::SipHash13 hash(key0, key1);
   hash.write_u64(signature.size());
@@ -178,7 +196,7 @@ const EdgeMove& Archetypes::make_move(ArchetypeId archetype, FragmentId id, cons
       adding ? add_edge(archetype, id, fragments) : remove_edge(archetype, id, fragments);
   const Archetype& from = archetypes_[archetype.index];
   const Archetype& to = archetypes_[destination.index];
-  EdgeMove move{destination, to.generation, EdgeMove::kDropped, {}};
+  EdgeMove move{destination, to.generation, removal_generation_, EdgeMove::kDropped, {}, {}, {}};
   const auto column_of = [](const Archetype& holder, std::uint64_t entry) {
     const auto position = std::lower_bound(holder.signature.begin(), holder.signature.end(), entry);
     if (position == holder.signature.end() || *position != entry) return EdgeMove::kDropped;
@@ -188,6 +206,14 @@ const EdgeMove& Archetypes::make_move(ArchetypeId archetype, FragmentId id, cons
   if (destination != archetype) {
     move.destination_columns.reserve(from.signature.size());
     for (const std::uint64_t entry : from.signature) move.destination_columns.push_back(column_of(to, entry));
+    for (std::size_t k = 0; k < move.destination_columns.size(); ++k) {
+      const std::uint32_t column = move.destination_columns[k];
+      if (column == EdgeMove::kDropped) {
+        move.dropped.push_back(static_cast<std::uint32_t>(k));
+      } else {
+        move.carried.push_back({&static_cast<ColumnTicks&>(*from.columns[k]), &static_cast<ColumnTicks&>(*to.columns[column])});
+      }
+    }
   }
   std::vector<EdgeMove>& cache = archetypes_[archetype.index].*moves;
   if (cache.size() <= id) cache.resize(std::size_t{id} + 1);
@@ -234,39 +260,21 @@ void Archetypes::retire(ArchetypeId id) {
 
 namespace {
 
-// Moves the entity in `row` of `source` to the end of `destination`: each source column `k` either
-// carries the row into column `destination_column(k)` of the destination, asked once per column in
-// order, or drops it when that is EdgeMove::kDropped, except column `caller_drops`, which keeps it.
-// The row the source's last entity fills, and the moved entity, get their new locations. Returns
-// the entity's row in the destination. Inline into both move_entity forms, so that a move is one
-// call rather than two, each passing its nine arguments on.
-template <class DestinationColumn>
+// Moves the entity in `row` of `source` to the end of `destination`: `move_columns(from, to)`
+// carries or drops the row in the source's columns. The row the source's last entity fills, and
+// the moved entity, get their new locations.
+// Returns the entity's row in the destination. Inline into both move_entity forms, so that a move
+// is one call rather than two, each passing its nine arguments on.
+template <class MoveColumns>
 [[gnu::always_inline]] inline std::uint32_t move_row(Entities& entities, Archetypes& archetypes, EntityId entity,
                                                      std::uint32_t row, ArchetypeId source, ArchetypeId destination,
-                                                     Tick now, DestinationColumn destination_column,
-                                                     std::uint32_t caller_drops = EdgeMove::kDropped) {
+                                                     MoveColumns move_columns) {
   auto [from, to] = archetypes.pair_mut(source, destination);
   vesk::check_index(row, from.entities.size());
-  // Room for the destination's entry first, growing as push_back would: its append, after the
-  // columns, then cannot fail, and a failing room changes nothing. The lists and locations change
-  // only after the columns, so a column whose move fails first leaves the entity where it was.
-  if (to.entities.size() == to.entities.capacity()) {
-    to.entities.reserve(std::max<std::size_t>(to.entities.size() + 1, 2 * to.entities.capacity()));
-  }
-  // A column's row move leaves the column lists as they are, so they are read once: the calls in
-  // the loop would otherwise make every column reload them, one dependent load after another.
-  const std::size_t column_count = from.columns.size();
-  const std::unique_ptr<ErasedColumn>* const from_columns = from.columns.data();
-  const std::unique_ptr<ErasedColumn>* const to_columns = to.columns.data();
-  for (std::size_t k = 0; k < column_count; ++k) {
-    const std::uint32_t column = destination_column(from, to, k);
-    if (column != EdgeMove::kDropped) {
-      // Every column is a ColumnTicks: the tick half of the move runs here, inline.
-      static_cast<ColumnTicks&>(*from_columns[k]).move_row_to(row, static_cast<ColumnTicks&>(*to_columns[column]), now);
-    } else if (k != caller_drops) {
-      from_columns[k]->swap_remove(row, now);
-    }
-  }
+  // Room first, in the entity list and every column: a move that fails for memory fails here,
+  // having changed nothing. The lists and locations change only after the columns.
+  make_room_for_row(to);
+  move_columns(from, to);
   const auto new_row = static_cast<std::uint32_t>(to.entities.size());
   to.entities.push_back(entity);
   from.entities[row] = from.entities.back();
@@ -280,25 +288,42 @@ template <class DestinationColumn>
 
 std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
                           ArchetypeId source, ArchetypeId destination, Tick now) {
-  // Both signatures are sorted: one merge pass pairs up the columns they share.
-  std::size_t cursor = 0;
-  return move_row(entities, archetypes, entity, row, source, destination, now,
-                  [&cursor](const Archetype& from, const Archetype& to, std::size_t k) {
-                    const std::uint64_t entry = from.signature[k];
-                    while (cursor < to.signature.size() && to.signature[cursor] < entry) ++cursor;
-                    if (cursor < to.signature.size() && to.signature[cursor] == entry) {
-                      return static_cast<std::uint32_t>(cursor);
-                    }
-                    return EdgeMove::kDropped;
-                  });
+  return move_row(entities, archetypes, entity, row, source, destination, [&](Archetype& from, Archetype& to) {
+    // A column's row move leaves the column lists as they are, so they are read once.
+    const std::size_t column_count = from.columns.size();
+    const std::unique_ptr<ErasedColumn>* const from_columns = from.columns.data();
+    const std::unique_ptr<ErasedColumn>* const to_columns = to.columns.data();
+    // Both signatures are sorted: one merge pass pairs up the columns they share.
+    std::size_t cursor = 0;
+    const auto destination_column = [&](std::size_t k) {
+      const std::uint64_t entry = from.signature[k];
+      while (cursor < to.signature.size() && to.signature[cursor] < entry) ++cursor;
+      if (cursor < to.signature.size() && to.signature[cursor] == entry) return static_cast<std::uint32_t>(cursor);
+      return EdgeMove::kDropped;
+    };
+    for (std::size_t k = 0; k < column_count; ++k) {
+      const std::uint32_t column = destination_column(k);
+      if (column != EdgeMove::kDropped) {
+        static_cast<ColumnTicks&>(*from_columns[k]).move_row_to(row, static_cast<ColumnTicks&>(*to_columns[column]), now);
+      } else {
+        from_columns[k]->swap_remove(row, now);
+      }
+    }
+  });
 }
 
 std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
                           ArchetypeId source, const EdgeMove& move, Tick now, std::uint32_t caller_drops) {
-  const std::uint32_t* const columns = move.destination_columns.data();
-  return move_row(
-      entities, archetypes, entity, row, source, move.destination, now,
-      [columns](const Archetype&, const Archetype&, std::size_t k) { return columns[k]; }, caller_drops);
+  return move_row(entities, archetypes, entity, row, source, move.destination, [&](Archetype& from, Archetype&) {
+    // The plan's lists are read once: the calls in the loops would otherwise make every column
+    // reload them, one dependent load after another.
+    const CarriedColumn* const carried = move.carried.data();
+    const std::size_t carried_count = move.carried.size();
+    for (std::size_t k = 0; k < carried_count; ++k) carried[k].from->move_planned_row(row, *carried[k].to, now);
+    for (const std::uint32_t k : move.dropped) {
+      if (k != caller_drops) from.columns[k]->swap_remove(row, now);
+    }
+  });
 }
 
 ErasedColumn& added_column(Archetype& archetype, std::uint64_t id) {

@@ -72,6 +72,12 @@ struct Signature {
 
 using EdgeMap = std::unordered_map<std::uint64_t, ArchetypeId, U64KeyHash>;
 
+// A column a move carries, and the destination column that receives its rows.
+struct CarriedColumn {
+  ColumnTicks* from = nullptr;
+  ColumnTicks* to = nullptr;
+};
+
 // The column work of adding or removing one plain fragment, worked out once per (archetype,
 // fragment, direction) so that a move neither searches a signature nor merges two of them. An edge
 // that leaves the signature as it is (adding a fragment the archetype holds, removing one it lacks)
@@ -83,11 +89,21 @@ struct EdgeMove {
   // matches, and the plan is made again. No archetype has the initial value.
   std::uint64_t generation = kNotMade;
   static constexpr std::uint64_t kNotMade = ~std::uint64_t{0};
+  // The archetypes' removal count when the plan was made. Only a retirement makes a destination
+  // dead or reuses its id, and every retirement raises the count, so a plan whose count is the
+  // current one is valid: one compare, without reading the destination's record.
+  std::uint64_t removals = kNotMade;
   // The fragment's column: in the destination for an add, in the source for a removal or for an
   // add the archetype already holds; kDropped for the removal of a fragment it lacks.
   std::uint32_t fragment_column = kDropped;
   // Per source column, its column in the destination, or kDropped.
   std::vector<std::uint32_t> destination_columns;
+  // The same work in the form a move runs it, without an index per column to look up: the carried
+  // columns themselves, and the positions of the dropped ones, each in source order. The columns
+  // belong to the two archetypes, which keep them while the plan is valid. A carried pair holds
+  // the columns of one signature entry, so of one type.
+  std::vector<CarriedColumn> carried;
+  std::vector<std::uint32_t> dropped;
 };
 
 struct Archetype {
@@ -118,6 +134,20 @@ struct Archetype {
 
 // Stops with "archetype space exhausted" when `count` archetypes leave no 32-bit id to hand out.
 void check_archetype_space(std::size_t count);
+
+// Room for one more entity in an entity list, grown geometrically as push_back would.
+void reserve_entity_row(std::vector<EntityId>& entities);
+// make_room_for_row's growth: every column to at least the entity list's next capacity, then the list.
+void grow_table(Archetype& archetype);
+
+// Room for one more row in `archetype`: in its entity list and in every column. A move into it, and
+// values pushed for that move, then cannot run out of memory partway: a failure comes before
+// anything has changed. A table's columns grow here, all to its entity list's capacity, so while
+// the list has room and the next row opens no chunk, every column has room: two compares.
+[[gnu::always_inline]] inline void make_room_for_row(Archetype& archetype) {
+  const std::size_t rows = archetype.entities.size();
+  if (rows == archetype.entities.capacity() || rows % CHUNK_ROWS == 0) [[unlikely]] grow_table(archetype);
+}
 
 // Keyed with two words drawn when the `Archetypes` record is made, so that signatures built from
 // outside input cannot be chosen to collide.
@@ -186,11 +216,7 @@ class Archetypes {
                               std::vector<EdgeMove> Archetype::*moves) {
     const Archetype& from = (*this)[archetype];
     const std::vector<EdgeMove>& cache = from.*moves;
-    if (id < cache.size()) {
-      const EdgeMove& move = cache[id];
-      const Archetype& to = archetypes_[move.destination.index];
-      if (move.generation == to.generation && to.dead == 0) return move;
-    }
+    if (id < cache.size() && cache[id].removals == removal_generation_) return cache[id];
     return make_move(archetype, id, fragments, moves);
   }
   const EdgeMove& make_move(ArchetypeId archetype, FragmentId id, const Fragments& fragments,
@@ -211,12 +237,14 @@ class Archetypes {
 // Moves entity `entity` from row `row` of `source` to a new row of `destination`: values of the
 // fragments both hold move with their ticks, the others are dropped, and the entity table follows.
 // Returns the new row; the caller then pushes the values of the fragments only `destination` has.
+// Room is made in `destination` first (make_room_for_row).
 std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
                           ArchetypeId source, ArchetypeId destination, Tick now);
 
 // As above along a planned edge whose destination is not the source; no search, no merge. The
 // source column `caller_drops`, when it is not EdgeMove::kDropped, keeps the row: the caller, which
-// knows its type, removes it afterwards.
+// knows its type, removes it afterwards. Room is made in the destination first; a caller that
+// pushes values for the move makes it before them.
 std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
                           ArchetypeId source, const EdgeMove& move, Tick now,
                           std::uint32_t caller_drops = EdgeMove::kDropped);

@@ -14,6 +14,12 @@ void clamp_all(std::span<Tick> ticks, Tick now) {
   for (Tick& tick : ticks) tick = clamped_tick(tick, now);
 }
 
+// Room for one more chunk entry, growing as push_back would.
+template <class Entry>
+void reserve_chunk_entry(std::vector<Entry>& entries) {
+  if (entries.size() == entries.capacity()) entries.reserve(std::max<std::size_t>(4, entries.capacity() * 2));
+}
+
 }  // namespace
 
 RowTicks::RowTicks(const RowTicks& other)
@@ -29,8 +35,8 @@ RowTicks& RowTicks::operator=(const RowTicks& other) {
   return *this;
 }
 
-void RowTicks::grow() {
-  const std::size_t capacity = std::max<std::size_t>(8, capacity_ * 2);
+void RowTicks::reserve(std::size_t capacity) {
+  if (capacity <= capacity_) return;
   if (capacity > SIZE_MAX / (2 * sizeof(Tick))) vesk::capacity_overflow();
   auto buffer = std::make_unique_for_overwrite<Tick[]>(2 * capacity);
   std::copy_n(added(), size_, buffer.get());
@@ -69,6 +75,16 @@ void ColumnTicks::apply_chunk_mark(std::size_t chunk, Tick now) {
     changed[row] = newer_tick(state.tick, changed[row], now);
   }
   state.pending = 0;
+}
+
+void ColumnTicks::reserve_rows(std::size_t capacity) {
+  reserve_values(capacity);
+  row_ticks_.reserve(capacity);
+  if (row_ticks_.size() % CHUNK_ROWS == 0) {
+    reserve_chunk_entry(chunk_states_);
+    reserve_chunk_entry(chunk_added_max_);
+    reserve_chunk_entry(chunk_changed_max_);
+  }
 }
 
 void ColumnTicks::open_chunk(Tick added, Tick now) {
@@ -161,6 +177,7 @@ ErasedRef ZstColumn::get(std::size_t row) const {
 
 void ZstColumn::push_row(Tick added, Tick changed, Tick now) {
   if (rows_ == SIZE_MAX) vesk::capacity_overflow();
+  make_room_for_row();
   push_ticks(added, changed, now);
   ++rows_;
 }

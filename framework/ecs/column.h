@@ -108,6 +108,7 @@ class RowTicks {
   ~RowTicks() = default;
 
   std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
   Tick* added() { return buffer_.get(); }
   const Tick* added() const { return buffer_.get(); }
   Tick* changed() { return buffer_.get() + capacity_; }
@@ -121,10 +122,13 @@ class RowTicks {
   }
   void pop_back() { --size_; }
   void clear() { size_ = 0; }
+  // The capacity a full buffer grows to: double, at least 8 rows.
+  std::size_t grown_capacity() const { return std::max<std::size_t>(8, capacity_ * 2); }
+  // Room for at least `capacity` rows, keeping both arrays.
+  void reserve(std::size_t capacity);
 
  private:
-  // Doubles the capacity (at least 8 rows), keeping both arrays.
-  void grow();
+  void grow() { reserve(grown_capacity()); }
 
   std::unique_ptr<Tick[]> buffer_;
   std::size_t size_ = 0;
@@ -143,19 +147,38 @@ class ColumnTicks : public ErasedColumn {
   std::span<const Tick> chunk_changed_max() const final { return chunk_changed_max_; }
   void check_ticks(Tick now) final;
   void move_row(std::size_t row, ErasedColumn& destination, Tick now) final {
-    // Every column is a ColumnTicks; a destination of another column type stops in move_row_to.
-    move_row_to(row, static_cast<ColumnTicks&>(destination), now);
+    // Every column is a ColumnTicks; a destination of another column type stops in check_move.
+    auto& to = static_cast<ColumnTicks&>(destination);
+    check_move(row, to);
+    to.make_room_for_row();
+    carry_row(row, to, now);
   }
-  // The row move of move_row, inline: a table's row move runs it for every column it carries, so
-  // only the value half is a call, and a short one; the tick half, the same for every column
-  // type, runs in the caller's loop.
+  // The row move of move_row, inline, for a destination the caller has made room in: a table's row
+  // move runs it for every column it carries, so only the value half is a call, and a short one;
+  // the tick half, the same for every column type, runs in the caller's loop.
   [[gnu::always_inline]] void move_row_to(std::size_t row, ColumnTicks& destination, Tick now) {
-    if (destination.type_id() != type_id()) stop_mismatch();
-    vesk::check_index(row, len());
-    // The value first: a failing value append leaves both columns as they were.
-    move_value(row, destination);
-    move_ticks(row, destination, now);
+    check_move(row, destination);
+    carry_row(row, destination, now);
   }
+  // move_row_to for a destination known to be a column of this type (a planned move pairs the
+  // columns of one fragment): the row is still checked, the types are not compared again.
+  [[gnu::always_inline]] void move_planned_row(std::size_t row, ColumnTicks& destination, Tick now) {
+    vesk::check_index(row, len());
+    carry_row(row, destination, now);
+  }
+  // Room for one more row: afterwards appending a row's ticks cannot fail, nor, while the column's
+  // values have grown only here, appending its value. A move that makes room in every destination
+  // column before it starts therefore either fails before anything changed or completes. Only a
+  // full column, or one whose next row opens a chunk, takes the call.
+  [[gnu::always_inline]] void make_room_for_row() {
+    const std::size_t rows = row_ticks_.size();
+    if (rows == row_ticks_.capacity() || rows % CHUNK_ROWS == 0) [[unlikely]] {
+      reserve_rows(rows == row_ticks_.capacity() ? row_ticks_.grown_capacity() : rows + 1);
+    }
+  }
+  // Room for at least `rows` rows, values first, then the tick arrays, and for the chunk entry
+  // the next row would open.
+  void reserve_rows(std::size_t rows);
   void mark_pending() final { pending_ = 1; }
   void flush_pending(Tick now) final;
   void clear() final;
@@ -224,6 +247,19 @@ class ColumnTicks : public ErasedColumn {
   virtual void move_value(std::size_t row, ColumnTicks& destination) = 0;
   // Stops with the mismatch message that names this column's value type.
   [[noreturn]] virtual void stop_mismatch() const = 0;
+  // Room for at least `rows` values; a column without values has nothing to do.
+  virtual void reserve_values(std::size_t rows) = 0;
+
+  [[gnu::always_inline]] void check_move(std::size_t row, const ColumnTicks& destination) const {
+    if (destination.type_id() != type_id()) stop_mismatch();
+    vesk::check_index(row, len());
+  }
+  // The row move after its checks. The value first: a failing value append leaves both columns as
+  // they were, and with room made, the tick half that follows cannot fail.
+  [[gnu::always_inline]] void carry_row(std::size_t row, ColumnTicks& destination, Tick now) {
+    move_value(row, destination);
+    move_ticks(row, destination, now);
+  }
 
   // The tick half of a row move, in one pass over both columns: the row's added and effective
   // changed ticks are appended to `destination`, then the row leaves this column by swap removal.
@@ -361,10 +397,17 @@ class Column final : public ColumnTicks {
     return {&data_[row], vesk::type_identity<T>()};
   }
 
-  // Appends a row; the chunk's changed maximum is raised to `now`, not to `changed`.
+  // Appends a row; the chunk's changed maximum is raised to `now`, not to `changed`. With room
+  // made first and the value appended before the ticks, a failure (the value's move throwing)
+  // leaves the column as it was.
   [[gnu::always_inline]] void push_row(T value, Tick added, Tick changed, Tick now) {
-    push_ticks(added, changed, now);
+    make_room_for_row();
+    append_row(std::move(value), added, changed, now);
+  }
+  // push_row in a column whose table has made room for the row (make_room_for_row on the table).
+  [[gnu::always_inline]] void append_row(T value, Tick added, Tick changed, Tick now) {
     data_.push_back(std::move(value));
+    push_ticks(added, changed, now);
   }
 
   // Overwrites a row and marks it changed at `tick` (the caller passes the current tick).
@@ -404,6 +447,9 @@ class Column final : public ColumnTicks {
   }
 
   [[noreturn]] void stop_mismatch() const override { column_mismatch(vesk::TypeName<T>::name); }
+  void reserve_values(std::size_t rows) override {
+    if (data_.capacity() < rows) data_.reserve(rows);
+  }
 
  private:
   // Grows the destination geometrically, as push_back would, then moves the value.
@@ -453,6 +499,7 @@ class ZstColumn final : public ColumnTicks {
  protected:
   void move_value(std::size_t row, ColumnTicks& destination) override;
   [[noreturn]] void stop_mismatch() const override;
+  void reserve_values(std::size_t) override {}
 
  private:
   void clear_values() override { rows_ = 0; }

@@ -98,7 +98,9 @@ std::vector<Ordered> archetypes_in_depth_order(const World& world, const Propaga
 }
 
 // Entities with a transform and no matrix get the identity, through insert so that hooks see it.
-void insert_missing_matrices(World& world, PropagationState& state) {
+// Out of line: inlined, insert's body (itself inline) would shape the registers and stack frame
+// of the propagation loop, which runs every time, while the insertions rarely do.
+[[gnu::noinline]] void insert_missing_matrices(World& world, PropagationState& state) {
   plan_query(state.missing_matrix, world);
   state.missing_matrix.order_by_hierarchy_depth(world);
   const RunTicks ticks = take_run_ticks(state.missing_matrix, world);

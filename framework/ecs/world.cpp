@@ -123,6 +123,8 @@ void World::add_pair(EntityId holder, std::uint64_t pair) {
     return;
   }
   const ArchetypeId destination = archetypes_.add_edge(source, pair, fragments_);
+  // Room before the pushed row, so that the move after it cannot fail and leave that row behind.
+  make_room_for_row(archetypes_[destination]);
   static_cast<ZstColumn&>(added_column(archetypes_[destination], pair)).push_row(now, now, now);
   move_entity(entities_, archetypes_, holder, slot.row, source, destination, now);
 }

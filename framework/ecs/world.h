@@ -317,6 +317,7 @@ class World {
   template <class T>
   // Inline: a value passed on to an out-of-line call is put together on the stack piece by piece
   // and read back whole, which stalls on the pieces; inline, it is stored straight into its row.
+  // The caller has made room in the column's table (make_room_for_row).
   [[gnu::always_inline]] static void push_value(ErasedColumn& column, T value, Tick now);
 
   Entities entities_;
@@ -349,7 +350,7 @@ template <class T>
   if constexpr (std::is_empty_v<T>) {
     typed.push_row(now, now, now);
   } else {
-    typed.push_row(std::move(value), now, now, now);
+    typed.append_row(std::move(value), now, now, now);
   }
 }
 
@@ -362,11 +363,8 @@ EntityId World::spawn(Ts... values) {
   const BundleRecord& record = bundle_record(detail::bundle_key<Ts...>(), ids);
   const Tick now = change_tick();
   Archetype& archetype = archetypes_[record.archetype];
-  // Room for the entity before anything is placed, so that its final push cannot fail; grown
-  // geometrically, as push_back would.
-  if (archetype.entities.size() == archetype.entities.capacity()) {
-    archetype.entities.reserve(std::max<std::size_t>(8, archetype.entities.capacity() * 2));
-  }
+  // Room for the entity's row before anything is placed, so that its final push cannot fail.
+  make_room_for_row(archetype);
 
   const EntityId entity = entities_.alloc();
   // Until the entity is placed, a throwing value leaves rows behind that this undoes.
@@ -432,9 +430,12 @@ template <class T>
       }
       event = HookEvent::replaced;
     } else {
-      // The value goes in before the move: its row is the one the move appends, and a value that
-      // fails to move in leaves the entity where it was.
-      push_value(*archetypes_[move.destination].columns[move.fragment_column], std::move(value), now);
+      // The value goes in before the move: its row is the one the move appends. Room is made
+      // first, so a failure, whether for memory or from the value's own move, comes before
+      // anything has changed and leaves the entity where it was.
+      Archetype& destination = archetypes_[move.destination];
+      make_room_for_row(destination);
+      push_value(*destination.columns[move.fragment_column], std::move(value), now);
       move_entity(entities_, archetypes_, entity, slot.row, source, move, now);
     }
   }
@@ -490,13 +491,22 @@ std::optional<T> World::remove(EntityId entity) {
   const EdgeMove& move = archetypes_.remove_move(source, fragment, fragments_);
   if (move.destination == source) return value;
   auto& column = column_cast<T>(*archetypes_[source].columns[move.fragment_column]);
-  if constexpr (std::is_empty_v<T>) {
-    value.emplace();
-  } else {
+  // The fragment's own row stays where it is through the move, and is taken and dropped here, by
+  // its known type, without a call per column type. A value whose move cannot throw is taken after
+  // the move, so that a move that fails (for memory, before anything changed) leaves the entity
+  // with its value; one whose move may throw is taken first, with room made before, so that
+  // neither its move nor memory can stop the removal halfway.
+  constexpr bool kTakenFirst = !std::is_empty_v<T> && !std::is_nothrow_move_constructible_v<T>;
+  if constexpr (kTakenFirst) {
+    make_room_for_row(archetypes_[move.destination]);
     value.emplace(std::move(column.data()[slot.row]));
   }
-  // The fragment's own row is dropped here, by its known type, without a call per column type.
   move_entity(entities_, archetypes_, entity, slot.row, source, move, now, move.fragment_column);
+  if constexpr (std::is_empty_v<T>) {
+    value.emplace();
+  } else if constexpr (!kTakenFirst) {
+    value.emplace(std::move(column.data()[slot.row]));
+  }
   if constexpr (std::is_empty_v<T>) {
     column.swap_remove(slot.row, now);
   } else {

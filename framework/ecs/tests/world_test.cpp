@@ -255,6 +255,28 @@ TEST(StructuralChanges, ThrowingInsertLeavesTheEntityWhereItWas) {
   EXPECT_EQ(world.get<Slot<0>>(e)->value, 1.0f);
 }
 
+// Removing a value whose move throws stops before anything has moved: the entity keeps its table,
+// its row and the value.
+TEST(StructuralChanges, ARemovalWhoseValueFailsToMoveLeavesTheEntityWhereItWas) {
+  World world;
+  const EntityId e = world.spawn(Slot<0>{1.0f}, test::Fragile{false});
+  const EntityId last = world.spawn(Slot<0>{2.0f}, test::Fragile{false});
+  const ArchetypeId before = archetype_of(world, e);
+  world.get_mut<test::Fragile>(e)->fail = true;
+  EXPECT_THROW((void)world.remove<test::Fragile>(e), std::runtime_error);
+  EXPECT_EQ(archetype_of(world, e), before);
+  EXPECT_EQ(world.entities().slots()[e.index].row, 0u);
+  EXPECT_EQ(archetype_of(world, last), before);
+  for (const Archetype& archetype : world.archetypes().archetypes()) {
+    for (const auto& column : archetype.columns) EXPECT_EQ(column->len(), archetype.entities.size());
+  }
+  EXPECT_TRUE(world.get<test::Fragile>(e)->fail);
+  world.get_mut<test::Fragile>(e)->fail = false;
+  EXPECT_TRUE(world.remove<test::Fragile>(e).has_value());
+  EXPECT_EQ(world.get<test::Fragile>(e), nullptr);
+  EXPECT_EQ(world.get<Slot<0>>(e)->value, 1.0f);
+}
+
 // A removal whose row move stops at the first column it carries (a value whose move throws) leaves
 // the entity in its archetype with every row it had, along a planned edge and along a searched one.
 TEST(StructuralChanges, ARowMoveStoppedAtItsFirstColumnLeavesTheEntityWhereItWas) {
