@@ -76,7 +76,12 @@ class KeyedPassCache {
 
   // The key's hash under this map's keys: a caller that looks a key up and then stores under it
   // hashes it once. `hash` below must be this map's hash of that same key.
-  std::uint64_t hash_of(const Key& key) const { return map_.borrow()->hash_of(key); }
+  // A key type may also be looked up by a lighter probe (an address, say) that compares equal to
+  // it and hashes as it does: a lookup that makes no key, whose parts are counted handles.
+  template <class Probe = Key>
+  std::uint64_t hash_of(const Probe& key) const {
+    return map_.borrow()->hash_of(key);
+  }
   template <class Copy>
   std::optional<Value> find_copy_hashed(const Key& key, std::uint64_t hash, Copy&& copy) const {
     const auto borrow = map_.borrow();
@@ -92,7 +97,8 @@ class KeyedPassCache {
   }
   // The stored value itself, or null. Entries never move and are never removed while the map lives,
   // so the reference outlasts the borrow; only a later insert under an equal key writes it again.
-  const Value* find_stored(const Key& key, std::uint64_t hash) const {
+  template <class Probe = Key>
+  const Value* find_stored(const Probe& key, std::uint64_t hash) const {
     const auto borrow = map_.borrow();
     const std::size_t found = borrow->find(key, hash);
     return found == Table::kNone ? nullptr : &borrow->entry(found).second;
@@ -134,7 +140,10 @@ class KeyedPassCache {
 
     explicit Table(CacheHashKeys k) : keys(k) {}
 
-    std::uint64_t hash_of(const Key& key) const { return Hash{}(keys.k0, keys.k1, key); }
+    template <class Probe>
+    std::uint64_t hash_of(const Probe& key) const {
+      return Hash{}(keys.k0, keys.k1, key);
+    }
 
     // The chunk that holds the entry at `position`, and the entry's place in it.
     static std::pair<std::size_t, std::size_t> place_of(std::size_t position) {
@@ -164,7 +173,8 @@ class KeyedPassCache {
     }
 
     // The position of the entry whose key equals `key`, else kNone.
-    std::size_t find(const Key& key, std::uint64_t hash) const {
+    template <class Probe>
+    std::size_t find(const Probe& key, std::uint64_t hash) const {
       if (slots.empty()) return kNone;
       const auto tag = static_cast<std::uint32_t>(hash >> 32);
       const std::size_t mask = slots.size() - 1;

@@ -99,10 +99,10 @@ LayoutConstraint without_margins(const LayoutConstraint& c, const Edges& m) {
   return inner;
 }
 
-// The style's own theme, else the inherited one, else the current one (held in `fallback`): a
-// reference, so a pass does not count the theme up and down for every node.
-const ThemeHandle& theme_in_force(const Style& style, const ThemeHandle& inherited, ThemeHandle& fallback) {
-  if (const ThemeHandle& own = style.theme()) return own;
+// The style's own theme (null when it sets none), else the inherited one, else the current one
+// (held in `fallback`): a reference, so a pass does not count the theme up and down for every node.
+const ThemeHandle& theme_in_force(const ThemeHandle* own, const ThemeHandle& inherited, ThemeHandle& fallback) {
+  if (own != nullptr && *own) return *own;
   if (inherited) return inherited;
   fallback = theme::current_theme();
   return fallback;
@@ -124,14 +124,16 @@ struct ElementPrologue {
   LayoutConstraint inner;
 };
 
-ElementPrologue prologue_for(Route route, const StyleBounds& bounds, const Edges& margin, LayoutConstraint constraint) {
-  const LayoutConstraint received = ordered_constraint(constraint);
-  const LayoutConstraint inner = constrain_by_bounds(bounds, without_margins(received, margin));
-  return ElementPrologue{std::move(route), received, inner};
+void constrain_prologue(ElementPrologue& prologue, const StyleBounds& bounds, const Edges& margin,
+                        LayoutConstraint constraint) {
+  prologue.received = ordered_constraint(constraint);
+  prologue.inner = constrain_by_bounds(bounds, without_margins(prologue.received, margin));
 }
 
 ElementPrologue prologue_for(Route route, const Style& style, LayoutConstraint constraint) {
-  return prologue_for(std::move(route), style_bounds(style), style.margin(), constraint);
+  ElementPrologue prologue{std::move(route), {}, {}};
+  constrain_prologue(prologue, style_bounds(style), style.margin(), constraint);
+  return prologue;
 }
 
 // The kind's pass; a container's node takes the element's kind.
@@ -202,35 +204,47 @@ LayoutNode driver_placed_copy(const LayoutNode& stored, float x, float y) {
 
 // The style's reads of this pass, read now if the pass has not met the style before.
 const StyleReads& driver_style_reads(LayoutCache& cache, const Style& style) {
-  StyleIdentityKey key{style};
-  const std::uint64_t hash = cache.style_reads.hash_of(key);
-  if (const StyleReads* kept = cache.style_reads.find_stored(key, hash)) return *kept;
+  const void* identity = style.identity();
+  const std::uint64_t hash = cache.style_reads.hash_of(identity);
+  if (const StyleReads* kept = cache.style_reads.find_stored(identity, hash)) return *kept;
   const BoxStyle& box = style.box_style();
-  StyleReads reads{{}, style.margin(), style.padding(), box.hidden, box.max_width_ch.has_value()};
+  const ThemeHandle& own_theme = style.theme();
+  StyleReads reads{{},
+                   style.margin(),
+                   style.padding(),
+                   own_theme ? &own_theme : nullptr,
+                   style.direction(),
+                   box.hidden,
+                   box.max_width_ch.has_value()};
   // Bounds only for a style laid out this way: one in `ch` would measure its font.
   if (!reads.hidden && !reads.sized_by_ch) reads.bounds = style_bounds(style);
-  return cache.style_reads.insert_stored(std::move(key), hash, std::move(reads));
+  return cache.style_reads.insert_stored(StyleIdentityKey{style}, hash, std::move(reads));
 }
 
 // A call whose node depends on nothing but the constraint it records and its prologue: a shown,
 // non-structural element of a kind the flex pass lays out, no override of that pass installed, and
 // no width in `ch` (the only style bound that reads the font, which the pass resolves from the
 // theme). The style given stands for the resolved one, which differs from it only in its fonts.
+// Built in place, filled in by `driver_laid_inputs`: the prologue is copied nowhere on the way.
 struct LaidInputs {
+  explicit LaidInputs(Route route) : prologue{std::move(route), {}, {}} {}
   ElementPrologue prologue;
   LaidInputKey key;
 };
 
-std::optional<LaidInputs> driver_laid_inputs(const Element& element, const Style& style, const ThemeHandle& theme,
-                                             LayoutCache& cache, LayoutConstraint constraint, float x, float y,
-                                             bool rtl) {
-  if (element.layout_role == LayoutRole::Structural) return std::nullopt;
-  const StyleReads& reads = driver_style_reads(cache, style);
-  if (reads.hidden || reads.sized_by_ch) return std::nullopt;
-  Route route = route_of(element.kind, style);
-  if (route.pass != LayoutPass::Flex || route.params.is_text()) return std::nullopt;
-  if (pass_overrides[static_cast<std::size_t>(LayoutPass::Flex)]) return std::nullopt;
-  ElementPrologue prologue = prologue_for(std::move(route), reads.bounds, reads.margin, constraint);
+// Whether the call may be one, before its kind is looked at.
+bool driver_laid_candidate(const Element& element, const StyleReads& reads) {
+  return element.layout_role != LayoutRole::Structural && !reads.hidden && !reads.sized_by_ch &&
+         !pass_overrides[static_cast<std::size_t>(LayoutPass::Flex)];
+}
+
+// The inputs of a candidate whose kind the flex pass lays out, in `inputs` (made with the kind's
+// route); false for any other kind.
+bool driver_laid_inputs(LaidInputs& inputs, const Element& element, const StyleReads& reads, const Style& style,
+                        const ThemeHandle& theme, LayoutConstraint constraint, float x, float y, bool rtl) {
+  ElementPrologue& prologue = inputs.prologue;
+  if (prologue.route.pass != LayoutPass::Flex || prologue.route.params.is_text()) return false;
+  constrain_prologue(prologue, reads.bounds, reads.margin, constraint);
   LayoutConstraint read = prologue.inner;
   if (is_empty_flex_line(element, prologue.route.params)) {
     // Its node is its size: every constraint that gives the same size lays it out alike.
@@ -239,17 +253,18 @@ std::optional<LaidInputs> driver_laid_inputs(const Element& element, const Style
     const float height = flex_line_extent(0.0f, p[1], p[3], read.min_height, read.max_height);
     read = LayoutConstraint{width, width, height, height};
   }
-  const LaidInputKey key{&element, style.identity(), theme.get(), read, x, y, rtl};
-  return LaidInputs{std::move(prologue), key};
+  inputs.key = LaidInputKey{&element, style.identity(), theme.get(), read, x, y, rtl};
+  return true;
 }
 
 // A miss is laid out and, when `store` holds, kept in the cache by move: the caller copies it out
 // only when it takes the node itself, and a measure reads the entry in place.
 DriverDispatched driver_dispatch(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
                                  LayoutCache& cache, LayoutConstraint constraint, float x, float y, bool store) {
+  const StyleReads& reads = driver_style_reads(cache, style);
   ThemeHandle current;
-  const ThemeHandle& theme = theme_in_force(style, inherited_theme, current);
-  std::uint8_t direction = style.direction();
+  const ThemeHandle& theme = theme_in_force(reads.theme, inherited_theme, current);
+  std::uint8_t direction = reads.direction;
   if (direction == kDirectionInherit) direction = current_layout_direction();
   const bool rtl = direction == kDirectionRtl;
 
@@ -271,7 +286,11 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
 
   // A flex pass called again with a constraint that narrows to one it was laid out under: that
   // node again, recording what this call received.
-  std::optional<LaidInputs> inputs = driver_laid_inputs(element, style, theme, cache, constraint, x, y, rtl);
+  std::optional<LaidInputs> inputs;
+  if (driver_laid_candidate(element, reads)) {
+    inputs.emplace(route_of(element.kind, style));
+    if (!driver_laid_inputs(*inputs, element, reads, style, theme, constraint, x, y, rtl)) inputs.reset();
+  }
   std::uint64_t inputs_hash = 0;
   if (inputs) {
     inputs_hash = cache.laid.hash_of(inputs->key);
