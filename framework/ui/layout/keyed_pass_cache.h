@@ -108,6 +108,16 @@ class KeyedPassCache {
     const auto borrow = map_.borrow_mut();
     return borrow->insert_or_assign(std::move(key), hash, std::move(value));
   }
+  // `insert_stored` for a copy of `source` made straight in its entry, which `adjust` then changes
+  // in place before anything reads it: a large value is not made aside and moved in. `source` may
+  // be an entry of this map (entries never move).
+  template <class Adjust>
+  const Value& insert_stored_copy(Key&& key, std::uint64_t hash, const Value& source, Adjust&& adjust) {
+    const auto borrow = map_.borrow_mut();
+    Value& stored = borrow->insert_or_assign(std::move(key), hash, source);
+    adjust(stored);
+    return stored;
+  }
   std::size_t size() const { return map_.borrow()->hashes.size(); }
   CacheHashKeys hash_keys() const { return map_.borrow()->keys; }
   // Calls `visit(key, value)` for every entry, in no particular order, under a shared borrow.
@@ -185,14 +195,16 @@ class KeyedPassCache {
       }
     }
 
-    Value& insert_or_assign(Key&& key, std::uint64_t hash, Value&& value) {
+    // `value` is a Value, moved or copied in.
+    template <class Source>
+    Value& insert_or_assign(Key&& key, std::uint64_t hash, Source&& value) {
       if ((hashes.size() + 1) * 2 > slots.size()) grow();
       const auto tag = static_cast<std::uint32_t>(hash >> 32);
       const std::size_t mask = slots.size() - 1;
       for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
         Slot& slot = slots[at];
         if (slot.index == 0) {
-          Value& stored = append(std::move(key), std::move(value));
+          Value& stored = append(std::move(key), std::forward<Source>(value));
           hashes.push_back(hash);
           slot = Slot{static_cast<std::uint32_t>(hashes.size()), tag};
           return stored;
@@ -200,17 +212,19 @@ class KeyedPassCache {
         if (slot.hash == tag && entry(slot.index - 1).first == key) {
           // The entry keeps its key, as a standard map's insert_or_assign does: both are equal.
           Value& stored = entry(slot.index - 1).second;
-          stored = std::move(value);
+          stored = std::forward<Source>(value);
           return stored;
         }
       }
     }
 
-    // Stores the entry at the next position (the count of hashes, before its own is kept).
-    Value& append(Key&& key, Value&& value) {
+    // Stores the entry at the next position (the count of hashes, before its own is kept). The
+    // chunk's room is reserved when it is made, so the entries before never move.
+    template <class Source>
+    Value& append(Key&& key, Source&& value) {
       const std::size_t chunk = place_of(hashes.size()).first;
       if (chunk == chunks.size()) chunks.emplace_back().reserve(chunk_size(chunk));
-      return chunks[chunk].emplace_back(std::move(key), std::move(value)).second;
+      return chunks[chunk].emplace_back(std::move(key), std::forward<Source>(value)).second;
     }
 
     // Doubles the slots (at least 16) and places every entry again from its kept hash.

@@ -124,6 +124,7 @@ struct StyleReads {
   // The style's own theme, null when it sets none; it lives in the list the entry's key holds.
   const ThemeHandle* theme = nullptr;
   std::uint8_t direction = 0;
+  bool wrap = false;
   bool hidden = false;
   bool sized_by_ch = false;  // a maximum width in `ch`, which reads the font
 };

@@ -36,31 +36,37 @@ struct Route {
   ContainerParams params;
 };
 
-Route route_of(const ElementKind& kind, const Style& style) {
+// The flex parameters of the semantic containers, for a style that wraps as `wrap` says.
+ContainerParams semantic_params(bool wrap) {
+  return ContainerParams{ContainerParams::Flex{Justify::Start, AlignItems::Stretch, Axis::Vertical, wrap}};
+}
+
+// The style is read only for its `wrap`, which a caller may have read already.
+Route route_of(const ElementKind& kind, bool wrap) {
   return std::visit(
       [&](const auto& payload) -> Route {
         using T = std::decay_t<decltype(payload)>;
         if constexpr (std::is_same_v<T, K::Flex>) {
           return {false, LayoutPass::Flex,
-                  ContainerParams{ContainerParams::Flex{payload.main, payload.cross, payload.axis, style.wrap()}}};
+                  ContainerParams{ContainerParams::Flex{payload.main, payload.cross, payload.axis, wrap}}};
         } else if constexpr (is_one_of<T, K::Box, K::ListItem, K::Select, K::Switch>) {
-          return {false, LayoutPass::Flex, ContainerParams::semantic(style)};
+          return {false, LayoutPass::Flex, semantic_params(wrap)};
         } else if constexpr (std::is_same_v<T, K::Stack>) {
-          return {false, LayoutPass::Stack, ContainerParams::semantic(style)};
+          return {false, LayoutPass::Stack, semantic_params(wrap)};
         } else if constexpr (std::is_same_v<T, K::Grid>) {
-          return {false, LayoutPass::Grid, ContainerParams::semantic(style)};
+          return {false, LayoutPass::Grid, semantic_params(wrap)};
         } else if constexpr (is_one_of<T, K::Section, K::TableHead, K::TableBody, K::Header, K::Main, K::Footer,
                                        K::Nav, K::Article, K::List, K::DefinitionList, K::Label, K::FieldLabel,
                                        K::Fieldset, K::Legend, K::NoScript, K::Summary, K::Form, K::BlockQuote,
                                        K::OrderedList>) {
-          return {true, LayoutPass::Flex, ContainerParams::semantic(style)};
+          return {true, LayoutPass::Flex, semantic_params(wrap)};
         } else if constexpr (std::is_same_v<T, K::Text>) {
           return {false, LayoutPass::Text,
                   ContainerParams{ContainerParams::Text{payload.max_lines, std::string_view(payload.value)}}};
         } else if constexpr (is_one_of<T, K::Paragraph, K::Inline, K::CodeBlock>) {
-          return {false, LayoutPass::Inline, ContainerParams::semantic(style)};
+          return {false, LayoutPass::Inline, semantic_params(wrap)};
         } else {
-          return {false, LayoutPass::Leaf, ContainerParams::semantic(style)};
+          return {false, LayoutPass::Leaf, semantic_params(wrap)};
         }
       },
       kind.value);
@@ -150,11 +156,9 @@ LayoutNode run_prologue(const Element& element, const Style& style, const ThemeH
 
 }  // namespace
 
-ContainerParams ContainerParams::semantic(const Style& style) {
-  return ContainerParams{Flex{Justify::Start, AlignItems::Stretch, Axis::Vertical, style.wrap()}};
-}
+ContainerParams ContainerParams::semantic(const Style& style) { return semantic_params(style.wrap()); }
 
-LayoutPass layout_pass_of(const ElementKind& kind) { return route_of(kind, Style::shared_empty()).pass; }
+LayoutPass layout_pass_of(const ElementKind& kind) { return route_of(kind, Style::shared_empty().wrap()).pass; }
 
 ScopedLayoutPassOverride::ScopedLayoutPassOverride(LayoutPass pass, LayoutPassFunction replacement)
     : pass_(pass), previous_(std::exchange(pass_overrides[static_cast<std::size_t>(pass)], std::move(replacement))) {}
@@ -173,7 +177,7 @@ LayoutNode layout_element(const Element& element, const Style& style, const Them
                           LayoutConstraint constraint, float x, float y) {
   if (element.layout_role == LayoutRole::Structural) vesk::fatal(kStructuralLayoutMessage);
   if (style.box_style().hidden) return empty_layout_node(element.kind, element.name, style, constraint, x, y);
-  return run_prologue(element, style, theme, cache, prologue_for(route_of(element.kind, style), style, constraint), x,
+  return run_prologue(element, style, theme, cache, prologue_for(route_of(element.kind, style.wrap()), style, constraint), x,
                       y);
 }
 
@@ -214,6 +218,7 @@ const StyleReads& driver_style_reads(LayoutCache& cache, const Style& style) {
                    style.padding(),
                    own_theme ? &own_theme : nullptr,
                    style.direction(),
+                   style.wrap(),
                    box.hidden,
                    box.max_width_ch.has_value()};
   // Bounds only for a style laid out this way: one in `ch` would measure its font.
@@ -286,26 +291,29 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
 
   // A flex pass called again with a constraint that narrows to one it was laid out under: that
   // node again, recording what this call received.
-  std::optional<LaidInputs> inputs;
-  if (driver_laid_candidate(element, reads)) {
-    inputs.emplace(route_of(element.kind, style));
-    if (!driver_laid_inputs(*inputs, element, reads, style, theme, constraint, x, y, rtl)) inputs.reset();
-  }
+  // Not an optional: one would be cleared whole first, at every call.
+  LaidInputs inputs(route_of(element.kind, reads.wrap));
+  const bool laid_kind = driver_laid_candidate(element, reads) &&
+                         driver_laid_inputs(inputs, element, reads, style, theme, constraint, x, y, rtl);
   std::uint64_t inputs_hash = 0;
-  if (inputs) {
-    inputs_hash = cache.laid.hash_of(inputs->key);
-    if (const LayoutNode* const* laid = cache.laid.find_stored(inputs->key, inputs_hash)) {
-      LayoutNode node = (*laid)->clone();
-      node.constraint = inputs->prologue.received;
-      if (!store) return DriverDispatched(std::move(node));
-      return DriverDispatched(&cache.nodes.insert_stored(std::move(key), key_hash, std::move(node)), false);
+  if (laid_kind) {
+    inputs_hash = cache.laid.hash_of(inputs.key);
+    if (const LayoutNode* const* laid = cache.laid.find_stored(inputs.key, inputs_hash)) {
+      const LayoutConstraint received = inputs.prologue.received;
+      if (!store) {
+        LayoutNode node = (*laid)->clone();
+        node.constraint = received;
+        return DriverDispatched(std::move(node));
+      }
+      const auto record_received = [&](LayoutNode& node) { node.constraint = received; };
+      return DriverDispatched(&cache.nodes.insert_stored_copy(std::move(key), key_hash, **laid, record_received), false);
     }
   }
 
   const Style resolved = resolve_font_family(style, *theme);
   LayoutNode node = [&] {
     const ScopedLayoutDirection inherited(direction);
-    if (inputs) return run_prologue(element, resolved, theme, cache, inputs->prologue, x, y);
+    if (laid_kind) return run_prologue(element, resolved, theme, cache, inputs.prologue, x, y);
     return layout_element(element, resolved, theme, cache, constraint, x, y);
   }();
 
@@ -321,7 +329,7 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
 
   if (!store) return DriverDispatched(std::move(node));
   const LayoutNode& stored = cache.nodes.insert_stored(std::move(key), key_hash, std::move(node));
-  if (inputs) cache.laid.insert_hashed(std::move(inputs->key), inputs_hash, &stored);
+  if (laid_kind) cache.laid.insert_hashed(std::move(inputs.key), inputs_hash, &stored);
   return DriverDispatched(&stored, false);
 }
 
