@@ -118,6 +118,12 @@ class KeyedPassCache {
     adjust(stored);
     return stored;
   }
+  // Asks the processor to fetch the slot a lookup of `hash` starts at, for a lookup made a little
+  // later; no effect on what the map holds.
+  void prefetch(std::uint64_t hash) const {
+    const auto borrow = map_.borrow();
+    if (!borrow->slots.empty()) __builtin_prefetch(&borrow->slots[static_cast<std::size_t>(hash) & (borrow->slots.size() - 1)]);
+  }
   std::size_t size() const { return map_.borrow()->hashes.size(); }
   CacheHashKeys hash_keys() const { return map_.borrow()->keys; }
   // Calls `visit(key, value)` for every entry, in no particular order, under a shared borrow.

@@ -41,35 +41,39 @@ ContainerParams semantic_params(bool wrap) {
   return ContainerParams{ContainerParams::Flex{Justify::Start, AlignItems::Stretch, Axis::Vertical, wrap}};
 }
 
-// The style is read only for its `wrap`, which a caller may have read already.
+// How the per-element layout serves a kind with this payload.
+template <class T>
+Route route_for(const T& payload, bool wrap) {
+  if constexpr (std::is_same_v<T, K::Flex>) {
+    return {false, LayoutPass::Flex,
+            ContainerParams{ContainerParams::Flex{payload.main, payload.cross, payload.axis, wrap}}};
+  } else if constexpr (is_one_of<T, K::Box, K::ListItem, K::Select, K::Switch>) {
+    return {false, LayoutPass::Flex, semantic_params(wrap)};
+  } else if constexpr (std::is_same_v<T, K::Stack>) {
+    return {false, LayoutPass::Stack, semantic_params(wrap)};
+  } else if constexpr (std::is_same_v<T, K::Grid>) {
+    return {false, LayoutPass::Grid, semantic_params(wrap)};
+  } else if constexpr (is_one_of<T, K::Section, K::TableHead, K::TableBody, K::Header, K::Main, K::Footer,
+                                 K::Nav, K::Article, K::List, K::DefinitionList, K::Label, K::FieldLabel,
+                                 K::Fieldset, K::Legend, K::NoScript, K::Summary, K::Form, K::BlockQuote,
+                                 K::OrderedList>) {
+    return {true, LayoutPass::Flex, semantic_params(wrap)};
+  } else if constexpr (std::is_same_v<T, K::Text>) {
+    return {false, LayoutPass::Text,
+            ContainerParams{ContainerParams::Text{payload.max_lines, std::string_view(payload.value)}}};
+  } else if constexpr (is_one_of<T, K::Paragraph, K::Inline, K::CodeBlock>) {
+    return {false, LayoutPass::Inline, semantic_params(wrap)};
+  } else {
+    return {false, LayoutPass::Leaf, semantic_params(wrap)};
+  }
+}
+
+// The style is read only for its `wrap`, which a caller may have read already. The two kinds most
+// trees are made of are told apart before the general visit, an indirect call.
 Route route_of(const ElementKind& kind, bool wrap) {
-  return std::visit(
-      [&](const auto& payload) -> Route {
-        using T = std::decay_t<decltype(payload)>;
-        if constexpr (std::is_same_v<T, K::Flex>) {
-          return {false, LayoutPass::Flex,
-                  ContainerParams{ContainerParams::Flex{payload.main, payload.cross, payload.axis, wrap}}};
-        } else if constexpr (is_one_of<T, K::Box, K::ListItem, K::Select, K::Switch>) {
-          return {false, LayoutPass::Flex, semantic_params(wrap)};
-        } else if constexpr (std::is_same_v<T, K::Stack>) {
-          return {false, LayoutPass::Stack, semantic_params(wrap)};
-        } else if constexpr (std::is_same_v<T, K::Grid>) {
-          return {false, LayoutPass::Grid, semantic_params(wrap)};
-        } else if constexpr (is_one_of<T, K::Section, K::TableHead, K::TableBody, K::Header, K::Main, K::Footer,
-                                       K::Nav, K::Article, K::List, K::DefinitionList, K::Label, K::FieldLabel,
-                                       K::Fieldset, K::Legend, K::NoScript, K::Summary, K::Form, K::BlockQuote,
-                                       K::OrderedList>) {
-          return {true, LayoutPass::Flex, semantic_params(wrap)};
-        } else if constexpr (std::is_same_v<T, K::Text>) {
-          return {false, LayoutPass::Text,
-                  ContainerParams{ContainerParams::Text{payload.max_lines, std::string_view(payload.value)}}};
-        } else if constexpr (is_one_of<T, K::Paragraph, K::Inline, K::CodeBlock>) {
-          return {false, LayoutPass::Inline, semantic_params(wrap)};
-        } else {
-          return {false, LayoutPass::Leaf, semantic_params(wrap)};
-        }
-      },
-      kind.value);
+  if (const auto* flex = std::get_if<K::Flex>(&kind.value)) return route_for(*flex, wrap);
+  if (const auto* box = std::get_if<K::Box>(&kind.value)) return route_for(*box, wrap);
+  return std::visit([&](const auto& payload) { return route_for(payload, wrap); }, kind.value);
 }
 
 LayoutNode default_pass(LayoutPass pass, const PassRequest& request) {
@@ -273,8 +277,23 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
   if (direction == kDirectionInherit) direction = current_layout_direction();
   const bool rtl = direction == kDirectionRtl;
 
+  // Both lookups below are asked for first and made once the call's laid inputs are known: a
+  // large pass's tables are far larger than the nearest caches.
   LayoutCacheKey key{&element, style, theme, constraint, rtl};
   const std::uint64_t key_hash = cache.nodes.hash_of(key);
+  cache.nodes.prefetch(key_hash);
+  // A flex pass called again with a constraint that narrows to one it was laid out under: that
+  // node again, recording what this call received.
+  // Not an optional: one would be cleared whole first, at every call.
+  LaidInputs inputs(route_of(element.kind, reads.wrap));
+  const bool laid_kind = driver_laid_candidate(element, reads) &&
+                         driver_laid_inputs(inputs, element, reads, style, theme, constraint, x, y, rtl);
+  std::uint64_t inputs_hash = 0;
+  if (laid_kind) {
+    inputs_hash = cache.laid.hash_of(inputs.key);
+    cache.laid.prefetch(inputs_hash);
+  }
+
   if (const LayoutNode* hit = cache.nodes.find_stored(key, key_hash)) return DriverDispatched(hit, true);
   if (cache.previous != nullptr && style.shares_list_with(element.style)) {
     if (const auto carried = cache.carried.find(&element); carried != cache.carried.end()) {
@@ -289,15 +308,7 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
     }
   }
 
-  // A flex pass called again with a constraint that narrows to one it was laid out under: that
-  // node again, recording what this call received.
-  // Not an optional: one would be cleared whole first, at every call.
-  LaidInputs inputs(route_of(element.kind, reads.wrap));
-  const bool laid_kind = driver_laid_candidate(element, reads) &&
-                         driver_laid_inputs(inputs, element, reads, style, theme, constraint, x, y, rtl);
-  std::uint64_t inputs_hash = 0;
   if (laid_kind) {
-    inputs_hash = cache.laid.hash_of(inputs.key);
     if (const LayoutNode* const* laid = cache.laid.find_stored(inputs.key, inputs_hash)) {
       const LayoutConstraint received = inputs.prologue.received;
       if (!store) {
