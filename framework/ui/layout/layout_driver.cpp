@@ -234,12 +234,9 @@ const StyleReads& driver_style_reads(LayoutCache& cache, const Style& style) {
 // non-structural element of a kind the flex pass lays out, no override of that pass installed, and
 // no width in `ch` (the only style bound that reads the font, which the pass resolves from the
 // theme). The style given stands for the resolved one, which differs from it only in its fonts.
-// Built in place, filled in by `driver_laid_inputs`: the prologue is copied nowhere on the way.
-struct LaidInputs {
-  explicit LaidInputs(Route route) : prologue{std::move(route), {}, {}} {}
-  ElementPrologue prologue;
-  LaidInputKey key;
-};
+// Its prologue and its key are each made in place, copied nowhere on the way: a route written field
+// by field and then copied whole is read back before its stores have landed, and a record made
+// empty first is cleared whole.
 
 // Whether the call may be one, before its kind is looked at.
 bool driver_laid_candidate(const Element& element, const StyleReads& reads) {
@@ -247,13 +244,17 @@ bool driver_laid_candidate(const Element& element, const StyleReads& reads) {
          !pass_overrides[static_cast<std::size_t>(LayoutPass::Flex)];
 }
 
-// The inputs of a candidate whose kind the flex pass lays out, in `inputs` (made with the kind's
-// route); false for any other kind.
-bool driver_laid_inputs(LaidInputs& inputs, const Element& element, const StyleReads& reads, const Style& style,
-                        const ThemeHandle& theme, LayoutConstraint constraint, float x, float y, bool rtl) {
-  ElementPrologue& prologue = inputs.prologue;
+// The prologue's constraints for a candidate whose kind (the route the prologue was made with) the
+// flex pass lays out; false for any other kind.
+bool driver_laid_prologue(ElementPrologue& prologue, const StyleReads& reads, LayoutConstraint constraint) {
   if (prologue.route.pass != LayoutPass::Flex || prologue.route.params.is_text()) return false;
   constrain_prologue(prologue, reads.bounds, reads.margin, constraint);
+  return true;
+}
+
+// The key of such a call, from its prologue.
+LaidInputKey driver_laid_key(const ElementPrologue& prologue, const Element& element, const StyleReads& reads,
+                             const Style& style, const ThemeHandle& theme, float x, float y, bool rtl) {
   LayoutConstraint read = prologue.inner;
   if (is_empty_flex_line(element, prologue.route.params)) {
     // Its node is its size: every constraint that gives the same size lays it out alike.
@@ -262,8 +263,7 @@ bool driver_laid_inputs(LaidInputs& inputs, const Element& element, const StyleR
     const float height = flex_line_extent(0.0f, p[1], p[3], read.min_height, read.max_height);
     read = LayoutConstraint{width, width, height, height};
   }
-  inputs.key = LaidInputKey{&element, style.identity(), theme.get(), read, x, y, rtl};
-  return true;
+  return LaidInputKey{&element, style.identity(), theme.get(), read, x, y, rtl};
 }
 
 // A miss is laid out and, when `store` holds, kept in the cache by move: the caller copies it out
@@ -284,13 +284,14 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
   cache.nodes.prefetch(key_hash);
   // A flex pass called again with a constraint that narrows to one it was laid out under: that
   // node again, recording what this call received.
-  // Not an optional: one would be cleared whole first, at every call.
-  LaidInputs inputs(route_of(element.kind, reads.wrap));
-  const bool laid_kind = driver_laid_candidate(element, reads) &&
-                         driver_laid_inputs(inputs, element, reads, style, theme, constraint, x, y, rtl);
+  // Not optionals: one would be cleared whole first, at every call.
+  ElementPrologue prologue{route_of(element.kind, reads.wrap), {}, {}};
+  const bool laid_kind = driver_laid_candidate(element, reads) && driver_laid_prologue(prologue, reads, constraint);
+  LaidInputKey laid_key =
+      laid_kind ? driver_laid_key(prologue, element, reads, style, theme, x, y, rtl) : LaidInputKey{};
   std::uint64_t inputs_hash = 0;
   if (laid_kind) {
-    inputs_hash = cache.laid.hash_of(inputs.key);
+    inputs_hash = cache.laid.hash_of(laid_key);
     cache.laid.prefetch(inputs_hash);
   }
 
@@ -309,8 +310,8 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
   }
 
   if (laid_kind) {
-    if (const LayoutNode* const* laid = cache.laid.find_stored(inputs.key, inputs_hash)) {
-      const LayoutConstraint received = inputs.prologue.received;
+    if (const LayoutNode* const* laid = cache.laid.find_stored(laid_key, inputs_hash)) {
+      const LayoutConstraint received = prologue.received;
       if (!store) {
         LayoutNode node = (*laid)->clone();
         node.constraint = received;
@@ -324,7 +325,7 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
   const Style resolved = resolve_font_family(style, *theme);
   LayoutNode node = [&] {
     const ScopedLayoutDirection inherited(direction);
-    if (laid_kind) return run_prologue(element, resolved, theme, cache, inputs.prologue, x, y);
+    if (laid_kind) return run_prologue(element, resolved, theme, cache, prologue, x, y);
     return layout_element(element, resolved, theme, cache, constraint, x, y);
   }();
 
@@ -340,7 +341,7 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
 
   if (!store) return DriverDispatched(std::move(node));
   const LayoutNode& stored = cache.nodes.insert_stored(std::move(key), key_hash, std::move(node));
-  if (laid_kind) cache.laid.insert_hashed(std::move(inputs.key), inputs_hash, &stored);
+  if (laid_kind) cache.laid.insert_hashed(std::move(laid_key), inputs_hash, &stored);
   return DriverDispatched(&stored, false);
 }
 
