@@ -122,7 +122,8 @@ class KeyedPassCache {
   // later; no effect on what the map holds.
   void prefetch(std::uint64_t hash) const {
     const auto borrow = map_.borrow();
-    if (!borrow->slots.empty()) __builtin_prefetch(&borrow->slots[static_cast<std::size_t>(hash) & (borrow->slots.size() - 1)]);
+    if (borrow->slots.empty()) return;
+    __builtin_prefetch(&borrow->slots[static_cast<std::size_t>(hash) & (borrow->slots.size() - 1)]);
   }
   std::size_t size() const { return map_.borrow()->hashes.size(); }
   CacheHashKeys hash_keys() const { return map_.borrow()->keys; }

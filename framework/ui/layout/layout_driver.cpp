@@ -181,8 +181,8 @@ LayoutNode layout_element(const Element& element, const Style& style, const Them
                           LayoutConstraint constraint, float x, float y) {
   if (element.layout_role == LayoutRole::Structural) vesk::fatal(kStructuralLayoutMessage);
   if (style.box_style().hidden) return empty_layout_node(element.kind, element.name, style, constraint, x, y);
-  return run_prologue(element, style, theme, cache, prologue_for(route_of(element.kind, style.wrap()), style, constraint), x,
-                      y);
+  return run_prologue(element, style, theme, cache,
+                      prologue_for(route_of(element.kind, style.wrap()), style, constraint), x, y);
 }
 
 namespace {
@@ -318,7 +318,8 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
         return DriverDispatched(std::move(node));
       }
       const auto record_received = [&](LayoutNode& node) { node.constraint = received; };
-      return DriverDispatched(&cache.nodes.insert_stored_copy(std::move(key), key_hash, **laid, record_received), false);
+      const LayoutNode& stored = cache.nodes.insert_stored_copy(std::move(key), key_hash, **laid, record_received);
+      return DriverDispatched(&stored, false);
     }
   }
 
