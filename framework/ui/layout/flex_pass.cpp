@@ -27,10 +27,22 @@ struct MainAutoMargins {
   bool start = false;
   bool end = false;
 };
-MainAutoMargins main_auto_margins(const Style& style, Axis axis) {
-  const Sides& sides = style.box_style().margin_auto;
+MainAutoMargins main_auto_margins(const BoxStyle& box, Axis axis) {
+  const Sides& sides = box.margin_auto;
   return is_horizontal(axis) ? MainAutoMargins{sides.left, sides.right} : MainAutoMargins{sides.top, sides.bottom};
 }
+
+// What the line reads of one flow child, each read once: the box (a search of the style's
+// properties, asked by several steps), and the answers the later steps take from its measure.
+struct FlexLineItem {
+  const BoxStyle* box = nullptr;
+  float cross_minimum = 0.0f;  // the stretch the child lays out under
+  float measured_outer = 0.0f;  // the measure's main size, margins included
+  float measured_border = 0.0f;  // and without them
+  float baseline = 0.0f;
+  AlignItems alignment = AlignItems::Start;
+  bool flexible = false;
+};
 
 float border_main_size(const LayoutNode& node, Axis axis) {
   return is_horizontal(axis) ? node.width() : node.height();
@@ -69,19 +81,20 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   // Step 1: a tight cross axis stretches the children that may be stretched while they lay out.
   const bool stretching = params.cross == AlignItems::Stretch &&
                           (horizontal ? is_tight(content.min_height, H) : is_tight(content.min_width, W));
-  // Found once per child: the measure and the final layout both ask it.
-  std::vector<float> cross_minimum(count, 0.0f);
-  if (stretching) {
-    for (std::size_t i = 0; i < count; ++i) {
-      if (may_stretch_across(children[i]->style, axis)) cross_minimum[i] = horizontal ? H : W;
-    }
-  }
-
   // Step 2: a column grows only when its height is fixed; a row also when it is bounded and has
   // something to grow.
-  std::vector<bool> flexible(count);
+  // Found once per child: the measure and the final layout both ask them.
+  const auto cross_code = static_cast<std::uint8_t>(axis);
+  std::vector<FlexLineItem> items(count);
   bool any_flexible = false;
-  for (std::size_t i = 0; i < count; ++i) any_flexible |= (flexible[i] = is_flexible(*children[i], axis));
+  for (std::size_t i = 0; i < count; ++i) {
+    FlexLineItem& item = items[i];
+    const Style& style = children[i]->style;
+    item.box = &style.box_style();
+    if (stretching && may_stretch_across(style, *item.box, axis)) item.cross_minimum = horizontal ? H : W;
+    any_flexible |= (item.flexible = is_flexible(*children[i], axis));
+    item.alignment = effective_cross_alignment(*item.box, cross_code, params.cross);
+  }
   const bool growing = horizontal ? is_tight(content.min_width, W) || (W < kUnboundedExtent && any_flexible)
                                   : is_tight(content.min_height, H);
 
@@ -89,21 +102,24 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   float total_flex = 0.0f;
   float fixed_total = 0.0f;
   std::size_t counted = 0;
-  // Only their sizes are read: the cache's entries where they serve.
-  std::vector<StoredMeasure> measured(count);
+  // Only their sizes are read (the cache's entries where they serve), and kept.
   for (std::size_t i = 0; i < count; ++i) {
     const Element& child = *children[i];
-    if (flexible[i]) total_flex += std::fmax(child.style.flex(), 0.0f);
-    if (flexible[i] && growing) {
+    FlexLineItem& item = items[i];
+    if (item.flexible) total_flex += std::fmax(child.style.flex(), 0.0f);
+    if (item.flexible && growing) {
       ++counted;
       continue;
     }
-    const float stretch = cross_minimum[i];
+    const float stretch = item.cross_minimum;
     const LayoutConstraint constraint =
         horizontal ? LayoutConstraint{0.0f, W, stretch, H} : LayoutConstraint{stretch, W, 0.0f, H};
-    measured[i] = measure_child(request, child, constraint);
-    fixed_total += outer_main_size(measured[i].node(), axis);
-    if (!is_collapsed(measured[i].node())) ++counted;
+    const StoredMeasure measured = measure_child(request, child, constraint);
+    const LayoutNode& node = measured.node();
+    item.measured_outer = outer_main_size(node, axis);
+    item.measured_border = border_main_size(node, axis);
+    fixed_total += item.measured_outer;
+    if (!is_collapsed(node)) ++counted;
   }
 
   // Steps 4 and 5: nothing shrinks; past the maximum the flexible children get nothing.
@@ -118,22 +134,20 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   for (std::size_t i = 0; i < count; ++i) {
     const Element& child = *children[i];
     const Style& style = child.style;
+    const FlexLineItem& item = items[i];
     const bool keeps_ratio = style.aspect_ratio() > 0.0f;
     float main_size = 0.0f;
-    if (flexible[i] && growing) {
+    if (item.flexible && growing) {
       main_size = total_flex > 0.0f ? style.flex() / total_flex * free : 0.0f;
     } else if (horizontal && std::isfinite(W) && W < kUnboundedExtent && style.basis_percent().has_value() &&
                !style.width().has_value() && !(style.flex() > 0.0f)) {
       main_size = *style.basis_percent() * W / 100.0f;
     } else if (keeps_ratio) {
-      main_size = border_main_size(measured[i].node(), axis);
+      main_size = item.measured_border;
     } else {
-      main_size = outer_main_size(measured[i].node(), axis);
+      main_size = item.measured_outer;
     }
-    // Only its size was wanted: a measure that had to be copied goes before the final layout.
-    measured[i].stored = nullptr;
-    measured[i].copy.reset();
-    const float stretch = cross_minimum[i];
+    const float stretch = item.cross_minimum;
     LayoutConstraint constraint;
     if (horizontal) {
       constraint = keeps_ratio ? LayoutConstraint{0.0f, W, stretch, H} : LayoutConstraint{main_size, main_size, stretch, H};
@@ -147,8 +161,9 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   float main_total = gaps;
   float cross_total = 0.0f;
   for (const LayoutNode& node : nodes) {
-    main_total += outer_main_size(node, axis);
-    cross_total = std::fmax(cross_total, outer_cross_size(node, axis));
+    const Edges& m = node.style.margin();
+    main_total += outer_main_size(node, m, axis);
+    cross_total = std::fmax(cross_total, outer_cross_size(node, m, axis));
   }
   const LayoutConstraint& f = request.constraint;
   const Edges& p = request.padding;
@@ -164,7 +179,7 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   // Step 10: auto margins share what is left, counted over every child element, flow or not.
   std::size_t auto_margins = 0;
   for (const Element& child : request.element.children) {
-    const MainAutoMargins sides = main_auto_margins(child.style, axis);
+    const MainAutoMargins sides = main_auto_margins(child.style.box_style(), axis);
     auto_margins += static_cast<std::size_t>(sides.start) + static_cast<std::size_t>(sides.end);
   }
   const float remaining = std::fmax(content_main - main_total, 0.0f);
@@ -175,15 +190,11 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
       justify(auto_margins > 0 ? Justify::Start : params.main, remaining, counted);
 
   // Step 12: the baseline the `Baseline` children of a row line up on.
-  const auto cross_code = static_cast<std::uint8_t>(axis);
-  std::vector<AlignItems> alignment(count);
-  std::vector<float> baselines(count, 0.0f);
   float line_baseline = 0.0f;
   for (std::size_t i = 0; i < count; ++i) {
-    alignment[i] = effective_cross_alignment(children[i]->style, cross_code, params.cross);
-    if (horizontal && alignment[i] == AlignItems::Baseline) {
-      baselines[i] = item_baseline(nodes[i]);
-      line_baseline = std::fmax(line_baseline, baselines[i]);
+    if (horizontal && items[i].alignment == AlignItems::Baseline) {
+      items[i].baseline = item_baseline(nodes[i]);
+      line_baseline = std::fmax(line_baseline, items[i].baseline);
     }
   }
 
@@ -195,23 +206,24 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   for (std::size_t i = 0; i < count; ++i) {
     LayoutNode& node = nodes[i];
     const Style& style = children[i]->style;
+    const FlexLineItem& item = items[i];
     if (!is_collapsed(node)) {
       if (placed) offset += g + justification.spacing;
       placed = true;
     }
-    const MainAutoMargins auto_sides = main_auto_margins(style, axis);
+    const MainAutoMargins auto_sides = main_auto_margins(*item.box, axis);
     if (auto_sides.start) offset += unit;
-    const float outer_cross = outer_cross_size(node, axis);
+    const Edges& m = node.style.margin();
+    const float outer_cross = outer_cross_size(node, m, axis);
     float cross_offset = 0.0f;
-    switch (alignment[i]) {
+    switch (item.alignment) {
       case AlignItems::Start: break;
       case AlignItems::Center: cross_offset = std::fmax((content_cross - outer_cross) * 0.5f, 0.0f); break;
       case AlignItems::End: cross_offset = std::fmax(content_cross - outer_cross, 0.0f); break;
-      case AlignItems::Baseline: cross_offset = horizontal ? line_baseline - baselines[i] : 0.0f; break;
+      case AlignItems::Baseline: cross_offset = horizontal ? line_baseline - item.baseline : 0.0f; break;
       case AlignItems::Stretch:
         // Widened in place: its content keeps the layout it had.
-        if (may_stretch_across(style, axis)) {
-          const Edges& m = node.style.margin();
+        if (may_stretch_across(style, *item.box, axis)) {
           if (horizontal) {
             node.y1 = node.y0 + std::fmax(content_cross - (m[1] + m[3]), 0.0f);
           } else {
@@ -227,7 +239,7 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
     } else {
       move_margin_box_to(node, content_left + cross_offset, content_top + offset);
     }
-    offset += outer_main_size(node, axis);
+    offset += outer_main_size(node, m, axis);
     if (auto_sides.end) offset += unit;
   }
 

@@ -211,9 +211,16 @@ void record_asked(NodeDescriptor& descriptor, const Element& element, const Layo
   std::sort(ranges.begin(), ranges.end(),
             [](const BelowRange& a, const BelowRange& b) { return std::less<const Element*>{}(a.first, b.first); });
   std::vector<bool> renewed(total, false);
+  // The cache keeps its entries in the order they were stored, and a pass stores a container's
+  // children one after another: most entries lie in the range the one before did.
+  const BelowRange* last = nullptr;
   cache.nodes.for_each([&](const LayoutCacheKey& key, const LayoutNode& node) {
-    const BelowRange* range = range_holding(ranges, key.element);
+    const std::less<const Element*> before;
+    const bool in_last = last != nullptr && !before(key.element, last->first) &&
+                         before(key.element, last->first + last->count);
+    const BelowRange* range = in_last ? last : range_holding(ranges, key.element);
     if (range == nullptr) return;
+    last = range;
     const auto at = static_cast<std::size_t>(key.element - range->first);
     NodeDescriptor& below = range->descriptors[at];
     if (!renewed[range->flags_at + at]) {

@@ -3,7 +3,10 @@
 namespace vesk_ui {
 
 AlignItems effective_cross_alignment(const Style& style, std::uint8_t cross_margins, AlignItems container) {
-  const BoxStyle& box = style.box_style();
+  return effective_cross_alignment(style.box_style(), cross_margins, container);
+}
+
+AlignItems effective_cross_alignment(const BoxStyle& box, std::uint8_t cross_margins, AlignItems container) {
   const bool start = cross_margins == 0 ? box.margin_auto.left : box.margin_auto.top;
   const bool end = cross_margins == 0 ? box.margin_auto.right : box.margin_auto.bottom;
   if (start) return end ? AlignItems::Center : AlignItems::End;

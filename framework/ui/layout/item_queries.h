@@ -15,6 +15,8 @@ namespace vesk_ui {
 // cross margins are left and right). Auto margins win over `align_self`, which wins over the
 // container's alignment.
 AlignItems effective_cross_alignment(const Style& style, std::uint8_t cross_margins, AlignItems container);
+// The same from the style's box, read once by the caller.
+AlignItems effective_cross_alignment(const BoxStyle& box, std::uint8_t cross_margins, AlignItems container);
 
 inline bool is_text_node(const LayoutNode& node) {
   return std::holds_alternative<ElementKind::Text>(node.kind.value);

@@ -76,7 +76,12 @@ class KeyedPassCache {
 
   // The key's hash under this map's keys: a caller that looks a key up and then stores under it
   // hashes it once. `hash` below must be this map's hash of that same key.
-  std::uint64_t hash_of(const Key& key) const { return map_.borrow()->hash_of(key); }
+  // A key type may also be looked up by a lighter probe (an address, say) that compares equal to
+  // it and hashes as it does: a lookup that makes no key, whose parts are counted handles.
+  template <class Probe = Key>
+  std::uint64_t hash_of(const Probe& key) const {
+    return map_.borrow()->hash_of(key);
+  }
   template <class Copy>
   std::optional<Value> find_copy_hashed(const Key& key, std::uint64_t hash, Copy&& copy) const {
     const auto borrow = map_.borrow();
@@ -92,7 +97,8 @@ class KeyedPassCache {
   }
   // The stored value itself, or null. Entries never move and are never removed while the map lives,
   // so the reference outlasts the borrow; only a later insert under an equal key writes it again.
-  const Value* find_stored(const Key& key, std::uint64_t hash) const {
+  template <class Probe = Key>
+  const Value* find_stored(const Probe& key, std::uint64_t hash) const {
     const auto borrow = map_.borrow();
     const std::size_t found = borrow->find(key, hash);
     return found == Table::kNone ? nullptr : &borrow->entry(found).second;
@@ -101,6 +107,23 @@ class KeyedPassCache {
   const Value& insert_stored(Key&& key, std::uint64_t hash, Value&& value) {
     const auto borrow = map_.borrow_mut();
     return borrow->insert_or_assign(std::move(key), hash, std::move(value));
+  }
+  // `insert_stored` for a copy of `source` made straight in its entry, which `adjust` then changes
+  // in place before anything reads it: a large value is not made aside and moved in. `source` may
+  // be an entry of this map (entries never move).
+  template <class Adjust>
+  const Value& insert_stored_copy(Key&& key, std::uint64_t hash, const Value& source, Adjust&& adjust) {
+    const auto borrow = map_.borrow_mut();
+    Value& stored = borrow->insert_or_assign(std::move(key), hash, source);
+    adjust(stored);
+    return stored;
+  }
+  // Asks the processor to fetch the slot a lookup of `hash` starts at, for a lookup made a little
+  // later; no effect on what the map holds.
+  void prefetch(std::uint64_t hash) const {
+    const auto borrow = map_.borrow();
+    if (borrow->slots.empty()) return;
+    __builtin_prefetch(&borrow->slots[static_cast<std::size_t>(hash) & (borrow->slots.size() - 1)]);
   }
   std::size_t size() const { return map_.borrow()->hashes.size(); }
   CacheHashKeys hash_keys() const { return map_.borrow()->keys; }
@@ -134,7 +157,10 @@ class KeyedPassCache {
 
     explicit Table(CacheHashKeys k) : keys(k) {}
 
-    std::uint64_t hash_of(const Key& key) const { return Hash{}(keys.k0, keys.k1, key); }
+    template <class Probe>
+    std::uint64_t hash_of(const Probe& key) const {
+      return Hash{}(keys.k0, keys.k1, key);
+    }
 
     // The chunk that holds the entry at `position`, and the entry's place in it.
     static std::pair<std::size_t, std::size_t> place_of(std::size_t position) {
@@ -164,7 +190,8 @@ class KeyedPassCache {
     }
 
     // The position of the entry whose key equals `key`, else kNone.
-    std::size_t find(const Key& key, std::uint64_t hash) const {
+    template <class Probe>
+    std::size_t find(const Probe& key, std::uint64_t hash) const {
       if (slots.empty()) return kNone;
       const auto tag = static_cast<std::uint32_t>(hash >> 32);
       const std::size_t mask = slots.size() - 1;
@@ -175,14 +202,16 @@ class KeyedPassCache {
       }
     }
 
-    Value& insert_or_assign(Key&& key, std::uint64_t hash, Value&& value) {
+    // `value` is a Value, moved or copied in.
+    template <class Source>
+    Value& insert_or_assign(Key&& key, std::uint64_t hash, Source&& value) {
       if ((hashes.size() + 1) * 2 > slots.size()) grow();
       const auto tag = static_cast<std::uint32_t>(hash >> 32);
       const std::size_t mask = slots.size() - 1;
       for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
         Slot& slot = slots[at];
         if (slot.index == 0) {
-          Value& stored = append(std::move(key), std::move(value));
+          Value& stored = append(std::move(key), std::forward<Source>(value));
           hashes.push_back(hash);
           slot = Slot{static_cast<std::uint32_t>(hashes.size()), tag};
           return stored;
@@ -190,17 +219,19 @@ class KeyedPassCache {
         if (slot.hash == tag && entry(slot.index - 1).first == key) {
           // The entry keeps its key, as a standard map's insert_or_assign does: both are equal.
           Value& stored = entry(slot.index - 1).second;
-          stored = std::move(value);
+          stored = std::forward<Source>(value);
           return stored;
         }
       }
     }
 
-    // Stores the entry at the next position (the count of hashes, before its own is kept).
-    Value& append(Key&& key, Value&& value) {
+    // Stores the entry at the next position (the count of hashes, before its own is kept). The
+    // chunk's room is reserved when it is made, so the entries before never move.
+    template <class Source>
+    Value& append(Key&& key, Source&& value) {
       const std::size_t chunk = place_of(hashes.size()).first;
       if (chunk == chunks.size()) chunks.emplace_back().reserve(chunk_size(chunk));
-      return chunks[chunk].emplace_back(std::move(key), std::move(value)).second;
+      return chunks[chunk].emplace_back(std::move(key), std::forward<Source>(value)).second;
     }
 
     // Doubles the slots (at least 16) and places every entry again from its kept hash.

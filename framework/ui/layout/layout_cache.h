@@ -96,17 +96,22 @@ struct LaidInputKeyHash {
 // The node cache entry laid out for those inputs.
 using LaidInputCache = KeyedPassCache<LaidInputKey, const LayoutNode*, LaidInputKeyHash>;
 
-// A style by identity, held alive while its entry lives.
+// A style by identity, held alive while its entry lives. Found by the identity alone (a lookup
+// need not count the style up and down): the entry holds that list, so no other can have it.
 struct StyleIdentityKey {
   Style style;
   bool operator==(const StyleIdentityKey& other) const { return style.identity() == other.style.identity(); }
+  bool operator==(const void* identity) const { return style.identity() == identity; }
 };
 
 struct StyleIdentityHash {
-  std::uint64_t operator()(std::uint64_t k0, std::uint64_t k1, const StyleIdentityKey& key) const {
+  std::uint64_t operator()(std::uint64_t k0, std::uint64_t k1, const void* identity) const {
     WordHash hash({k0, k1});
-    hash.write(layout_cache_words::of(key.style.identity()));
+    hash.write(layout_cache_words::of(identity));
     return hash.finish();
+  }
+  std::uint64_t operator()(std::uint64_t k0, std::uint64_t k1, const StyleIdentityKey& key) const {
+    return (*this)(k0, k1, key.style.identity());
   }
 };
 
@@ -116,6 +121,10 @@ struct StyleReads {
   StyleBounds bounds;
   Edges margin;
   Edges padding;
+  // The style's own theme, null when it sets none; it lives in the list the entry's key holds.
+  const ThemeHandle* theme = nullptr;
+  std::uint8_t direction = 0;
+  bool wrap = false;
   bool hidden = false;
   bool sized_by_ch = false;  // a maximum width in `ch`, which reads the font
 };

@@ -36,34 +36,44 @@ struct Route {
   ContainerParams params;
 };
 
-Route route_of(const ElementKind& kind, const Style& style) {
-  return std::visit(
-      [&](const auto& payload) -> Route {
-        using T = std::decay_t<decltype(payload)>;
-        if constexpr (std::is_same_v<T, K::Flex>) {
-          return {false, LayoutPass::Flex,
-                  ContainerParams{ContainerParams::Flex{payload.main, payload.cross, payload.axis, style.wrap()}}};
-        } else if constexpr (is_one_of<T, K::Box, K::ListItem, K::Select, K::Switch>) {
-          return {false, LayoutPass::Flex, ContainerParams::semantic(style)};
-        } else if constexpr (std::is_same_v<T, K::Stack>) {
-          return {false, LayoutPass::Stack, ContainerParams::semantic(style)};
-        } else if constexpr (std::is_same_v<T, K::Grid>) {
-          return {false, LayoutPass::Grid, ContainerParams::semantic(style)};
-        } else if constexpr (is_one_of<T, K::Section, K::TableHead, K::TableBody, K::Header, K::Main, K::Footer,
-                                       K::Nav, K::Article, K::List, K::DefinitionList, K::Label, K::FieldLabel,
-                                       K::Fieldset, K::Legend, K::NoScript, K::Summary, K::Form, K::BlockQuote,
-                                       K::OrderedList>) {
-          return {true, LayoutPass::Flex, ContainerParams::semantic(style)};
-        } else if constexpr (std::is_same_v<T, K::Text>) {
-          return {false, LayoutPass::Text,
-                  ContainerParams{ContainerParams::Text{payload.max_lines, std::string_view(payload.value)}}};
-        } else if constexpr (is_one_of<T, K::Paragraph, K::Inline, K::CodeBlock>) {
-          return {false, LayoutPass::Inline, ContainerParams::semantic(style)};
-        } else {
-          return {false, LayoutPass::Leaf, ContainerParams::semantic(style)};
-        }
-      },
-      kind.value);
+// The flex parameters of the semantic containers, for a style that wraps as `wrap` says.
+ContainerParams semantic_params(bool wrap) {
+  return ContainerParams{ContainerParams::Flex{Justify::Start, AlignItems::Stretch, Axis::Vertical, wrap}};
+}
+
+// How the per-element layout serves a kind with this payload.
+template <class T>
+Route route_for(const T& payload, bool wrap) {
+  if constexpr (std::is_same_v<T, K::Flex>) {
+    return {false, LayoutPass::Flex,
+            ContainerParams{ContainerParams::Flex{payload.main, payload.cross, payload.axis, wrap}}};
+  } else if constexpr (is_one_of<T, K::Box, K::ListItem, K::Select, K::Switch>) {
+    return {false, LayoutPass::Flex, semantic_params(wrap)};
+  } else if constexpr (std::is_same_v<T, K::Stack>) {
+    return {false, LayoutPass::Stack, semantic_params(wrap)};
+  } else if constexpr (std::is_same_v<T, K::Grid>) {
+    return {false, LayoutPass::Grid, semantic_params(wrap)};
+  } else if constexpr (is_one_of<T, K::Section, K::TableHead, K::TableBody, K::Header, K::Main, K::Footer,
+                                 K::Nav, K::Article, K::List, K::DefinitionList, K::Label, K::FieldLabel,
+                                 K::Fieldset, K::Legend, K::NoScript, K::Summary, K::Form, K::BlockQuote,
+                                 K::OrderedList>) {
+    return {true, LayoutPass::Flex, semantic_params(wrap)};
+  } else if constexpr (std::is_same_v<T, K::Text>) {
+    return {false, LayoutPass::Text,
+            ContainerParams{ContainerParams::Text{payload.max_lines, std::string_view(payload.value)}}};
+  } else if constexpr (is_one_of<T, K::Paragraph, K::Inline, K::CodeBlock>) {
+    return {false, LayoutPass::Inline, semantic_params(wrap)};
+  } else {
+    return {false, LayoutPass::Leaf, semantic_params(wrap)};
+  }
+}
+
+// The style is read only for its `wrap`, which a caller may have read already. The two kinds most
+// trees are made of are told apart before the general visit, an indirect call.
+Route route_of(const ElementKind& kind, bool wrap) {
+  if (const auto* flex = std::get_if<K::Flex>(&kind.value)) return route_for(*flex, wrap);
+  if (const auto* box = std::get_if<K::Box>(&kind.value)) return route_for(*box, wrap);
+  return std::visit([&](const auto& payload) { return route_for(payload, wrap); }, kind.value);
 }
 
 LayoutNode default_pass(LayoutPass pass, const PassRequest& request) {
@@ -99,10 +109,10 @@ LayoutConstraint without_margins(const LayoutConstraint& c, const Edges& m) {
   return inner;
 }
 
-// The style's own theme, else the inherited one, else the current one (held in `fallback`): a
-// reference, so a pass does not count the theme up and down for every node.
-const ThemeHandle& theme_in_force(const Style& style, const ThemeHandle& inherited, ThemeHandle& fallback) {
-  if (const ThemeHandle& own = style.theme()) return own;
+// The style's own theme (null when it sets none), else the inherited one, else the current one
+// (held in `fallback`): a reference, so a pass does not count the theme up and down for every node.
+const ThemeHandle& theme_in_force(const ThemeHandle* own, const ThemeHandle& inherited, ThemeHandle& fallback) {
+  if (own != nullptr && *own) return *own;
   if (inherited) return inherited;
   fallback = theme::current_theme();
   return fallback;
@@ -124,14 +134,16 @@ struct ElementPrologue {
   LayoutConstraint inner;
 };
 
-ElementPrologue prologue_for(Route route, const StyleBounds& bounds, const Edges& margin, LayoutConstraint constraint) {
-  const LayoutConstraint received = ordered_constraint(constraint);
-  const LayoutConstraint inner = constrain_by_bounds(bounds, without_margins(received, margin));
-  return ElementPrologue{std::move(route), received, inner};
+void constrain_prologue(ElementPrologue& prologue, const StyleBounds& bounds, const Edges& margin,
+                        LayoutConstraint constraint) {
+  prologue.received = ordered_constraint(constraint);
+  prologue.inner = constrain_by_bounds(bounds, without_margins(prologue.received, margin));
 }
 
 ElementPrologue prologue_for(Route route, const Style& style, LayoutConstraint constraint) {
-  return prologue_for(std::move(route), style_bounds(style), style.margin(), constraint);
+  ElementPrologue prologue{std::move(route), {}, {}};
+  constrain_prologue(prologue, style_bounds(style), style.margin(), constraint);
+  return prologue;
 }
 
 // The kind's pass; a container's node takes the element's kind.
@@ -148,11 +160,9 @@ LayoutNode run_prologue(const Element& element, const Style& style, const ThemeH
 
 }  // namespace
 
-ContainerParams ContainerParams::semantic(const Style& style) {
-  return ContainerParams{Flex{Justify::Start, AlignItems::Stretch, Axis::Vertical, style.wrap()}};
-}
+ContainerParams ContainerParams::semantic(const Style& style) { return semantic_params(style.wrap()); }
 
-LayoutPass layout_pass_of(const ElementKind& kind) { return route_of(kind, Style::shared_empty()).pass; }
+LayoutPass layout_pass_of(const ElementKind& kind) { return route_of(kind, Style::shared_empty().wrap()).pass; }
 
 ScopedLayoutPassOverride::ScopedLayoutPassOverride(LayoutPass pass, LayoutPassFunction replacement)
     : pass_(pass), previous_(std::exchange(pass_overrides[static_cast<std::size_t>(pass)], std::move(replacement))) {}
@@ -171,8 +181,8 @@ LayoutNode layout_element(const Element& element, const Style& style, const Them
                           LayoutConstraint constraint, float x, float y) {
   if (element.layout_role == LayoutRole::Structural) vesk::fatal(kStructuralLayoutMessage);
   if (style.box_style().hidden) return empty_layout_node(element.kind, element.name, style, constraint, x, y);
-  return run_prologue(element, style, theme, cache, prologue_for(route_of(element.kind, style), style, constraint), x,
-                      y);
+  return run_prologue(element, style, theme, cache,
+                      prologue_for(route_of(element.kind, style.wrap()), style, constraint), x, y);
 }
 
 namespace {
@@ -202,35 +212,49 @@ LayoutNode driver_placed_copy(const LayoutNode& stored, float x, float y) {
 
 // The style's reads of this pass, read now if the pass has not met the style before.
 const StyleReads& driver_style_reads(LayoutCache& cache, const Style& style) {
-  StyleIdentityKey key{style};
-  const std::uint64_t hash = cache.style_reads.hash_of(key);
-  if (const StyleReads* kept = cache.style_reads.find_stored(key, hash)) return *kept;
+  const void* identity = style.identity();
+  const std::uint64_t hash = cache.style_reads.hash_of(identity);
+  if (const StyleReads* kept = cache.style_reads.find_stored(identity, hash)) return *kept;
   const BoxStyle& box = style.box_style();
-  StyleReads reads{{}, style.margin(), style.padding(), box.hidden, box.max_width_ch.has_value()};
+  const ThemeHandle& own_theme = style.theme();
+  StyleReads reads{{},
+                   style.margin(),
+                   style.padding(),
+                   own_theme ? &own_theme : nullptr,
+                   style.direction(),
+                   style.wrap(),
+                   box.hidden,
+                   box.max_width_ch.has_value()};
   // Bounds only for a style laid out this way: one in `ch` would measure its font.
   if (!reads.hidden && !reads.sized_by_ch) reads.bounds = style_bounds(style);
-  return cache.style_reads.insert_stored(std::move(key), hash, std::move(reads));
+  return cache.style_reads.insert_stored(StyleIdentityKey{style}, hash, std::move(reads));
 }
 
 // A call whose node depends on nothing but the constraint it records and its prologue: a shown,
 // non-structural element of a kind the flex pass lays out, no override of that pass installed, and
 // no width in `ch` (the only style bound that reads the font, which the pass resolves from the
 // theme). The style given stands for the resolved one, which differs from it only in its fonts.
-struct LaidInputs {
-  ElementPrologue prologue;
-  LaidInputKey key;
-};
+// Its prologue and its key are each made in place, copied nowhere on the way: a route written field
+// by field and then copied whole is read back before its stores have landed, and a record made
+// empty first is cleared whole.
 
-std::optional<LaidInputs> driver_laid_inputs(const Element& element, const Style& style, const ThemeHandle& theme,
-                                             LayoutCache& cache, LayoutConstraint constraint, float x, float y,
-                                             bool rtl) {
-  if (element.layout_role == LayoutRole::Structural) return std::nullopt;
-  const StyleReads& reads = driver_style_reads(cache, style);
-  if (reads.hidden || reads.sized_by_ch) return std::nullopt;
-  Route route = route_of(element.kind, style);
-  if (route.pass != LayoutPass::Flex || route.params.is_text()) return std::nullopt;
-  if (pass_overrides[static_cast<std::size_t>(LayoutPass::Flex)]) return std::nullopt;
-  ElementPrologue prologue = prologue_for(std::move(route), reads.bounds, reads.margin, constraint);
+// Whether the call may be one, before its kind is looked at.
+bool driver_laid_candidate(const Element& element, const StyleReads& reads) {
+  return element.layout_role != LayoutRole::Structural && !reads.hidden && !reads.sized_by_ch &&
+         !pass_overrides[static_cast<std::size_t>(LayoutPass::Flex)];
+}
+
+// The prologue's constraints for a candidate whose kind (the route the prologue was made with) the
+// flex pass lays out; false for any other kind.
+bool driver_laid_prologue(ElementPrologue& prologue, const StyleReads& reads, LayoutConstraint constraint) {
+  if (prologue.route.pass != LayoutPass::Flex || prologue.route.params.is_text()) return false;
+  constrain_prologue(prologue, reads.bounds, reads.margin, constraint);
+  return true;
+}
+
+// The key of such a call, from its prologue.
+LaidInputKey driver_laid_key(const ElementPrologue& prologue, const Element& element, const StyleReads& reads,
+                             const Style& style, const ThemeHandle& theme, float x, float y, bool rtl) {
   LayoutConstraint read = prologue.inner;
   if (is_empty_flex_line(element, prologue.route.params)) {
     // Its node is its size: every constraint that gives the same size lays it out alike.
@@ -239,22 +263,38 @@ std::optional<LaidInputs> driver_laid_inputs(const Element& element, const Style
     const float height = flex_line_extent(0.0f, p[1], p[3], read.min_height, read.max_height);
     read = LayoutConstraint{width, width, height, height};
   }
-  const LaidInputKey key{&element, style.identity(), theme.get(), read, x, y, rtl};
-  return LaidInputs{std::move(prologue), key};
+  return LaidInputKey{&element, style.identity(), theme.get(), read, x, y, rtl};
 }
 
 // A miss is laid out and, when `store` holds, kept in the cache by move: the caller copies it out
 // only when it takes the node itself, and a measure reads the entry in place.
 DriverDispatched driver_dispatch(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
                                  LayoutCache& cache, LayoutConstraint constraint, float x, float y, bool store) {
+  const StyleReads& reads = driver_style_reads(cache, style);
   ThemeHandle current;
-  const ThemeHandle& theme = theme_in_force(style, inherited_theme, current);
-  std::uint8_t direction = style.direction();
+  const ThemeHandle& theme = theme_in_force(reads.theme, inherited_theme, current);
+  std::uint8_t direction = reads.direction;
   if (direction == kDirectionInherit) direction = current_layout_direction();
   const bool rtl = direction == kDirectionRtl;
 
+  // Both lookups below are asked for first and made once the call's laid inputs are known: a
+  // large pass's tables are far larger than the nearest caches.
   LayoutCacheKey key{&element, style, theme, constraint, rtl};
   const std::uint64_t key_hash = cache.nodes.hash_of(key);
+  cache.nodes.prefetch(key_hash);
+  // A flex pass called again with a constraint that narrows to one it was laid out under: that
+  // node again, recording what this call received.
+  // Not optionals: one would be cleared whole first, at every call.
+  ElementPrologue prologue{route_of(element.kind, reads.wrap), {}, {}};
+  const bool laid_kind = driver_laid_candidate(element, reads) && driver_laid_prologue(prologue, reads, constraint);
+  LaidInputKey laid_key =
+      laid_kind ? driver_laid_key(prologue, element, reads, style, theme, x, y, rtl) : LaidInputKey{};
+  std::uint64_t inputs_hash = 0;
+  if (laid_kind) {
+    inputs_hash = cache.laid.hash_of(laid_key);
+    cache.laid.prefetch(inputs_hash);
+  }
+
   if (const LayoutNode* hit = cache.nodes.find_stored(key, key_hash)) return DriverDispatched(hit, true);
   if (cache.previous != nullptr && style.shares_list_with(element.style)) {
     if (const auto carried = cache.carried.find(&element); carried != cache.carried.end()) {
@@ -269,24 +309,24 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
     }
   }
 
-  // A flex pass called again with a constraint that narrows to one it was laid out under: that
-  // node again, recording what this call received.
-  std::optional<LaidInputs> inputs = driver_laid_inputs(element, style, theme, cache, constraint, x, y, rtl);
-  std::uint64_t inputs_hash = 0;
-  if (inputs) {
-    inputs_hash = cache.laid.hash_of(inputs->key);
-    if (const LayoutNode* const* laid = cache.laid.find_stored(inputs->key, inputs_hash)) {
-      LayoutNode node = (*laid)->clone();
-      node.constraint = inputs->prologue.received;
-      if (!store) return DriverDispatched(std::move(node));
-      return DriverDispatched(&cache.nodes.insert_stored(std::move(key), key_hash, std::move(node)), false);
+  if (laid_kind) {
+    if (const LayoutNode* const* laid = cache.laid.find_stored(laid_key, inputs_hash)) {
+      const LayoutConstraint received = prologue.received;
+      if (!store) {
+        LayoutNode node = (*laid)->clone();
+        node.constraint = received;
+        return DriverDispatched(std::move(node));
+      }
+      const auto record_received = [&](LayoutNode& node) { node.constraint = received; };
+      const LayoutNode& stored = cache.nodes.insert_stored_copy(std::move(key), key_hash, **laid, record_received);
+      return DriverDispatched(&stored, false);
     }
   }
 
   const Style resolved = resolve_font_family(style, *theme);
   LayoutNode node = [&] {
     const ScopedLayoutDirection inherited(direction);
-    if (inputs) return run_prologue(element, resolved, theme, cache, inputs->prologue, x, y);
+    if (laid_kind) return run_prologue(element, resolved, theme, cache, prologue, x, y);
     return layout_element(element, resolved, theme, cache, constraint, x, y);
   }();
 
@@ -302,7 +342,7 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
 
   if (!store) return DriverDispatched(std::move(node));
   const LayoutNode& stored = cache.nodes.insert_stored(std::move(key), key_hash, std::move(node));
-  if (inputs) cache.laid.insert_hashed(std::move(inputs->key), inputs_hash, &stored);
+  if (laid_kind) cache.laid.insert_hashed(std::move(laid_key), inputs_hash, &stored);
   return DriverDispatched(&stored, false);
 }
 

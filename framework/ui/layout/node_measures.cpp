@@ -122,15 +122,23 @@ std::optional<std::pair<float, float>> fit_aspect_ratio(const Style& style, cons
 std::vector<const Element*> order_children(const std::vector<Element>& children) {
   std::vector<const Element*> ordered;
   ordered.reserve(children.size());
+  // Children are mostly in order already (most set no order at all); the stable sort would leave
+  // them as they are but still take a buffer. Whether they are is seen on the way, from the one
+  // read of each child's box.
+  bool in_order = true;
+  std::int16_t last_order = 0;
   for (const Element& child : children) {
-    if (child.style.box_style().position != PositionMode::Cover) ordered.push_back(&child);
+    const BoxStyle& box = child.style.box_style();
+    if (box.position == PositionMode::Cover) continue;
+    if (!ordered.empty() && box.order < last_order) in_order = false;
+    last_order = box.order;
+    ordered.push_back(&child);
   }
+  if (in_order) return ordered;
   const auto earlier = [](const Element* a, const Element* b) {
     return a->style.box_style().order < b->style.box_style().order;
   };
-  // Children are mostly in order already (most set no order at all); the stable sort would leave
-  // them as they are but still take a buffer.
-  if (!std::is_sorted(ordered.begin(), ordered.end(), earlier)) std::stable_sort(ordered.begin(), ordered.end(), earlier);
+  std::stable_sort(ordered.begin(), ordered.end(), earlier);
   return ordered;
 }
 
@@ -141,8 +149,9 @@ void mirror_children_rtl(LayoutNode& node) {
   }
 }
 
-bool may_stretch_across(const Style& style, Axis axis) {
-  const BoxStyle& box = style.box_style();
+bool may_stretch_across(const Style& style, Axis axis) { return may_stretch_across(style, style.box_style(), axis); }
+
+bool may_stretch_across(const Style& style, const BoxStyle& box, Axis axis) {
   if (box.hidden) return false;
   if (box.align_self.has_value() && *box.align_self != AlignItems::Stretch) return false;
   if (axis == Axis::Vertical) {
@@ -153,14 +162,17 @@ bool may_stretch_across(const Style& style, Axis axis) {
   return !box.margin_auto.bottom;
 }
 
-float outer_main_size(const LayoutNode& node, Axis axis) {
-  const Edges& m = margins_of(node);
+float outer_main_size(const LayoutNode& node, Axis axis) { return outer_main_size(node, margins_of(node), axis); }
+
+float outer_cross_size(const LayoutNode& node, Axis axis) { return outer_cross_size(node, margins_of(node), axis); }
+
+float outer_main_size(const LayoutNode& node, const Edges& m, Axis axis) {
   if (axis == Axis::Horizontal) return node.width() + m[0] + m[2];
   return node.height() + m[1] + m[3];
 }
 
-float outer_cross_size(const LayoutNode& node, Axis axis) {
-  return outer_main_size(node, axis == Axis::Horizontal ? Axis::Vertical : Axis::Horizontal);
+float outer_cross_size(const LayoutNode& node, const Edges& margin, Axis axis) {
+  return outer_main_size(node, margin, axis == Axis::Horizontal ? Axis::Vertical : Axis::Horizontal);
 }
 
 bool is_collapsed(const LayoutNode& node) {

@@ -53,9 +53,14 @@ void mirror_children_rtl(LayoutNode& node);
 
 // Whether a child with this style may be stretched across the container's axis.
 bool may_stretch_across(const Style& style, Axis axis);
+// The same for the style whose box is `box`, read once by a pass that asks it several questions.
+bool may_stretch_across(const Style& style, const BoxStyle& box, Axis axis);
 // The node's size along the axis (and across it), margins included.
 float outer_main_size(const LayoutNode& node, Axis axis);
 float outer_cross_size(const LayoutNode& node, Axis axis);
+// The same with the node's margins (its style's) read once by the caller.
+float outer_main_size(const LayoutNode& node, const Edges& margin, Axis axis);
+float outer_cross_size(const LayoutNode& node, const Edges& margin, Axis axis);
 // No size and no margins: such a child takes no gap in the flex and wrap passes.
 bool is_collapsed(const LayoutNode& node);
 

@@ -68,5 +68,53 @@ TEST(KeyedPassCache, AMovedCacheKeepsItsEntries) {
   }
 }
 
+// A key found by a lighter probe that hashes and compares as the key does.
+struct NamedKey {
+  int id = 0;
+  std::string name;
+  bool operator==(const NamedKey& other) const { return id == other.id; }
+  bool operator==(int probe) const { return id == probe; }
+};
+struct NamedHash {
+  std::uint64_t operator()(std::uint64_t k0, std::uint64_t, int id) const {
+    return (static_cast<std::uint64_t>(id) + k0) * 0x9E3779B97F4A7C15ull;
+  }
+  std::uint64_t operator()(std::uint64_t k0, std::uint64_t k1, const NamedKey& key) const {
+    return (*this)(k0, k1, key.id);
+  }
+};
+
+// Each entry is stored as an adjusted copy of the one before, read in place from the same map,
+// while the stores make new chunks and grow the table: the copy is made from the source as it
+// was, and the source never moves or changes.
+TEST(KeyedPassCache, FindsByProbeAndStoresCopiesOfItsOwnEntries) {
+  KeyedPassCache<NamedKey, std::string, NamedHash> cache;
+  cache.prefetch(cache.hash_of(0));  // nothing to fetch yet: no effect
+  EXPECT_EQ(cache.find_stored(0, cache.hash_of(0)), nullptr);
+  cache.insert(NamedKey{0, "zero"}, "value");
+  for (int id = 1; id < 600; ++id) {
+    const std::string* source = cache.find_stored(id - 1, cache.hash_of(id - 1));
+    ASSERT_NE(source, nullptr) << id - 1;
+    const std::string before = *source;
+    cache.prefetch(cache.hash_of(id));
+    const std::string& stored = cache.insert_stored_copy(NamedKey{id, "copy"}, cache.hash_of(id), *source,
+                                                         [](std::string& copy) { copy += "+"; });
+    EXPECT_EQ(stored, before + "+") << id;
+    EXPECT_EQ(*source, before) << id;
+  }
+  ASSERT_EQ(cache.size(), 600u);
+  for (const int id : {0, 1, 7, 8, 9, 255, 599}) {
+    EXPECT_EQ(*cache.find_stored(id, cache.hash_of(id)), "value" + std::string(static_cast<std::size_t>(id), '+'));
+    EXPECT_EQ(cache.find_stored(NamedKey{id, "other name"}, cache.hash_of(NamedKey{id, ""})),
+              cache.find_stored(id, cache.hash_of(id)));
+  }
+  EXPECT_EQ(cache.find_stored(600, cache.hash_of(600)), nullptr);
+  // A copy stored under a key already held replaces that entry's value and adds none.
+  const std::string replacement = "new";
+  cache.insert_stored_copy(NamedKey{5, ""}, cache.hash_of(5), replacement, [](std::string&) {});
+  EXPECT_EQ(*cache.find_stored(5, cache.hash_of(5)), "new");
+  EXPECT_EQ(cache.size(), 600u);
+}
+
 }  // namespace
 }  // namespace vesk_ui
