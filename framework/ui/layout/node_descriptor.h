@@ -37,6 +37,10 @@ struct NodeDescriptor {
   // Whether the node is laid out again for a change of its own (its values, or which children it
   // has), not only for a change below it.
   bool changed_itself = true;
+  // Whether the roots the surface last handed out hold, at this node's place, a copy of its stored
+  // node as it is now: every write to the stored node clears it, and the next copy of the roots
+  // over those handed out copies only down the paths where it is clear.
+  bool stored_handed_out = false;
   ScopeNumbers scope{0, 0};
   // What the descriptor was last built from, when the build kept the projection's sources: a
   // pending projected node of the same identity and source takes this subtree whole.
