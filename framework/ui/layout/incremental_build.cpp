@@ -94,6 +94,7 @@ void set_root_changes(std::vector<NodeDescriptor>& roots, NodeChange change) {
   for (NodeDescriptor& root : roots) {
     root.change = change;
     root.changed_itself = true;
+    root.settled_nodes = 0;
   }
 }
 
@@ -429,6 +430,10 @@ namespace {
 bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats) {
   switch (descriptor.change) {
     case NodeChange::Unchanged: {
+      if (descriptor.settled_nodes != 0) {
+        stats.reused = saturating_add(stats.reused, descriptor.settled_nodes);
+        return false;
+      }
       stats.reused = saturating_add(stats.reused, 1);
       bool touched = false;
       for (NodeDescriptor& child : descriptor.children) touched = update_subtree(child, stats) || touched;
@@ -649,6 +654,7 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
         input_differs(*descriptor.constraint, constraint)) {
       descriptor.change = NodeChange::Relayout;
       descriptor.changed_itself = true;
+      descriptor.settled_nodes = 0;
       descriptor.constraint = constraint;
       descriptor.origin_x = 0.0f;
       descriptor.origin_y = 0.0f;

@@ -119,6 +119,7 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
   }
 
   NodeDescriptor descriptor = std::move(*previous);
+  descriptor.settled_nodes = 0;
   NodeChange change = NodeChange::Unchanged;
   if (layout_hash != descriptor.layout_hash) {
     change = NodeChange::Relayout;
@@ -250,13 +251,19 @@ const NodeDescriptor* NodeDescriptor::find_by_key(const NodeDescriptor& descript
 }
 
 bool settled_unchanged(NodeDescriptor& descriptor, std::uint32_t& nodes) {
+  if (descriptor.settled_nodes != 0) {
+    nodes = saturating_add(nodes, descriptor.settled_nodes);
+    return true;
+  }
   if (descriptor.change != NodeChange::Unchanged) return false;
   // Written only when it differs: a settled tree is walked every frame, and left clean in the cache.
   if (descriptor.changed_itself) descriptor.changed_itself = false;
-  nodes = saturating_add(nodes, 1);
+  std::uint32_t subtree = 1;
   for (NodeDescriptor& child : descriptor.children) {
-    if (!settled_unchanged(child, nodes)) return false;
+    if (!settled_unchanged(child, subtree)) return false;
   }
+  descriptor.settled_nodes = subtree;
+  nodes = saturating_add(nodes, subtree);
   return true;
 }
 
@@ -266,12 +273,14 @@ DescriptorBuildCounts& descriptor_build_counts() {
 }
 
 std::uint32_t count_descriptor_nodes(const NodeDescriptor& descriptor) {
+  if (descriptor.settled_nodes != 0) return descriptor.settled_nodes;
   std::uint32_t total = 1;
   for (const NodeDescriptor& child : descriptor.children) total = saturating_add(total, count_descriptor_nodes(child));
   return total;
 }
 
 std::uint32_t count_relayout_nodes(std::uint32_t total, const NodeDescriptor& descriptor) {
+  if (descriptor.settled_nodes != 0) return total;
   if (descriptor.change == NodeChange::Relayout) total = saturating_add(total, 1);
   for (const NodeDescriptor& child : descriptor.children) total = count_relayout_nodes(total, child);
   return total;
