@@ -522,8 +522,9 @@ bool keeps_last_build(SurfaceLayoutState& state, std::optional<std::uint64_t> va
   return true;
 }
 
-// Which shape the build's descriptors have: the last build's, or one to compare with it.
-enum class BuildShape : std::uint8_t { Kept, Compared };
+// Which shape the build's descriptors have: the last build's, kept with its descriptors or found
+// again by a build of them, or one to compare with it.
+enum class BuildShape : std::uint8_t { Kept, Same, Compared };
 
 SurfaceLayout finish_build(SurfaceLayoutState& state, std::vector<NodeDescriptor> roots, LayoutPassStats stats,
                            BuildShape shape);
@@ -636,6 +637,11 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
     projected = project_element_tree_kept(root, state.scope.first, state.scope.second, entries);
   }
 
+  // The last build's roots by identity, in order: the shape the dependency graph was numbered from
+  // starts with them.
+  std::vector<std::pair<ScopeNumbers, std::string>> previous_roots;
+  previous_roots.reserve(state.descriptors.size());
+  for (const NodeDescriptor& descriptor : state.descriptors) previous_roots.emplace_back(descriptor.scope, descriptor.path);
   NodeDescriptorMap previous;
   index_descriptors(std::move(state.descriptors), previous);
   state.descriptors.clear();
@@ -706,7 +712,12 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   } else {
     state.kept_root.reset();
   }
-  return finish_build(state, std::move(roots), stats, BuildShape::Compared);
+  bool same_shape = !state.graph_shape.empty() && roots.size() == previous_roots.size();
+  for (std::size_t i = 0; same_shape && i < roots.size(); ++i) {
+    same_shape = roots[i].same_shape && roots[i].scope == previous_roots[i].first &&
+                 roots[i].path == previous_roots[i].second;
+  }
+  return finish_build(state, std::move(roots), stats, same_shape ? BuildShape::Same : BuildShape::Compared);
 }
 
 namespace {

@@ -47,6 +47,7 @@ void fill_fresh(NodeDescriptor& descriptor, Node& node, std::uint64_t layout_has
   descriptor.layout_hash = layout_hash;
   descriptor.style_hash = style_hash;
   descriptor.change = NodeChange::Relayout;
+  descriptor.same_shape = false;
 }
 
 // `build_descriptor` with no previous descriptor, into `descriptor`.
@@ -145,6 +146,8 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
   std::vector<NodeDescriptor> children;
   std::map<ChildKey, NodeDescriptor> previous_children;
   const bool in_place = same_identities_in_place(descriptor.children, node.children);
+  // A subtree taken whole is the last build's: only the children built again can change the shape.
+  bool same_shape = in_place || (descriptor.children.empty() && node.children.empty());
   if (in_place) {
     children = std::move(descriptor.children);
   } else {
@@ -190,6 +193,7 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
       resized = !same_extent(before.width(), now.width()) || !same_extent(before.height(), now.height());
     }
     NodeDescriptor built = build_descriptor(std::move(matched), child);
+    same_shape = same_shape && built.same_shape;
     if (built.change == NodeChange::Restyle) {
       change = raised(change, NodeChange::Restyle);
     } else if (built.change == NodeChange::Relayout) {
@@ -208,6 +212,7 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
 
   descriptor.children = std::move(children);
   descriptor.change = change;
+  descriptor.same_shape = same_shape;
   return descriptor;
 }
 

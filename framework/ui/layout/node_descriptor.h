@@ -46,6 +46,9 @@ struct NodeDescriptor {
   // builds, each of which it clears this for: a settled subtree is skipped whole by the walks
   // that look for changes.
   std::uint32_t settled_nodes = 0;
+  // Whether the last build found the subtree with the shape (each node's child count, in pre-order)
+  // it had in the build before, each node in its place under the same identity.
+  bool same_shape = false;
   ScopeNumbers scope{0, 0};
   // What the descriptor was last built from, when the build kept the projection's sources: a
   // pending projected node of the same identity and source takes this subtree whole.
