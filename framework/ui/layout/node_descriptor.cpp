@@ -48,6 +48,7 @@ void fill_fresh(NodeDescriptor& descriptor, Node& node, std::uint64_t layout_has
   descriptor.style_hash = style_hash;
   descriptor.change = NodeChange::Relayout;
   descriptor.same_shape = false;
+  descriptor.children_paths_unique = false;
 }
 
 // `build_descriptor` with no previous descriptor, into `descriptor`.
@@ -62,12 +63,15 @@ void build_fresh_into(NodeDescriptor& descriptor, Node& node) {
 bool same_extent(const OptionalFloat& a, const OptionalFloat& b) { return a == b; }
 
 // Whether the previous children and the projected ones have the same identities in the same
-// order, none of them repeated (a repeated identity matches only once by key).
-bool same_identities_in_place(const std::vector<NodeDescriptor>& previous, const std::vector<ProjectedNode>& now) {
+// order, none of them repeated (a repeated identity matches only once by key). `previous_unique`
+// says the previous paths are known to have no repeats.
+bool same_identities_in_place(const std::vector<NodeDescriptor>& previous, const std::vector<ProjectedNode>& now,
+                              bool previous_unique) {
   if (previous.empty() || previous.size() != now.size()) return false;
   for (std::size_t i = 0; i < now.size(); ++i) {
     if (previous[i].scope != now[i].scope || previous[i].path != now[i].path) return false;
   }
+  if (previous_unique) return true;
   // A short list is searched pair by pair, with no set to allocate.
   constexpr std::size_t kPairwiseLimit = 16;
   if (now.size() <= kPairwiseLimit) {
@@ -145,7 +149,7 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
   // and the list is updated where it is: a child taken whole is not moved at all.
   std::vector<NodeDescriptor> children;
   std::map<ChildKey, NodeDescriptor> previous_children;
-  const bool in_place = same_identities_in_place(descriptor.children, node.children);
+  const bool in_place = same_identities_in_place(descriptor.children, node.children, descriptor.children_paths_unique);
   // A subtree taken whole is the last build's: only the children built again can change the shape.
   bool same_shape = in_place || (descriptor.children.empty() && node.children.empty());
   if (in_place) {
@@ -213,6 +217,7 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
   descriptor.children = std::move(children);
   descriptor.change = change;
   descriptor.same_shape = same_shape;
+  descriptor.children_paths_unique = in_place;
   return descriptor;
 }
 

@@ -49,6 +49,9 @@ struct NodeDescriptor {
   // Whether the last build found the subtree with the shape (each node's child count, in pre-order)
   // it had in the build before, each node in its place under the same identity.
   bool same_shape = false;
+  // Whether no two children have the same path, as the last build found: a next list equal to it
+  // path for path has none either.
+  bool children_paths_unique = false;
   ScopeNumbers scope{0, 0};
   // What the descriptor was last built from, when the build kept the projection's sources: a
   // pending projected node of the same identity and source takes this subtree whole.
