@@ -85,6 +85,7 @@ void restyle_node(LayoutNode& node, const Element& element) {
 
 void mark_unchanged(NodeDescriptor& descriptor) {
   descriptor.change = NodeChange::Unchanged;
+  descriptor.stored_handed_out = false;
   descriptor.retained.reset();
   for (NodeDescriptor& child : descriptor.children) mark_unchanged(child);
 }
@@ -93,6 +94,7 @@ void set_root_changes(std::vector<NodeDescriptor>& roots, NodeChange change) {
   for (NodeDescriptor& root : roots) {
     root.change = change;
     root.changed_itself = true;
+    root.settled_nodes = 0;
   }
 }
 
@@ -344,6 +346,7 @@ bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats);
 // new nodes of the children that changed.
 void relay_below(NodeDescriptor& descriptor, AnswerCheck& check, LayoutPassStats& stats) {
   descriptor.change = NodeChange::Unchanged;
+  descriptor.stored_handed_out = false;
   descriptor.retained.reset();
   stats.reused = saturating_add(stats.reused, 1);
   std::vector<bool> touched(descriptor.children.size(), false);
@@ -381,9 +384,12 @@ void relay_below(NodeDescriptor& descriptor, AnswerCheck& check, LayoutPassStats
   std::size_t index = 0;
   for_each_laid_match(std::span<NodeDescriptor>(descriptor.children),
                       std::span<LayoutNode>(descriptor.cached_node->children), descriptor_key,
-                      [&](const NodeDescriptor& child, LayoutNode* match) {
+                      [&](NodeDescriptor& child, LayoutNode* match) {
                         const std::size_t at = index++;
-                        if (match && touched[at] && child.cached_node) *match = child.cached_node->clone();
+                        if (match && touched[at] && child.cached_node) {
+                          *match = child.cached_node->clone();
+                          child.stored_handed_out = false;
+                        }
                       });
 }
 
@@ -405,6 +411,7 @@ void store_layout(NodeDescriptor& descriptor, const LayoutNode& node) { store_la
 
 void store_layout(NodeDescriptor& descriptor, LayoutNode&& node) {
   descriptor.retained.reset();
+  descriptor.stored_handed_out = false;
   descriptor.constraint = node.constraint;
   descriptor.origin_x = node.origin_x;
   descriptor.origin_y = node.origin_y;
@@ -430,6 +437,10 @@ namespace {
 bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats) {
   switch (descriptor.change) {
     case NodeChange::Unchanged: {
+      if (descriptor.settled_nodes != 0) {
+        stats.reused = saturating_add(stats.reused, descriptor.settled_nodes);
+        return false;
+      }
       stats.reused = saturating_add(stats.reused, 1);
       bool touched = false;
       for (NodeDescriptor& child : descriptor.children) touched = update_subtree(child, stats) || touched;
@@ -440,6 +451,7 @@ bool update_subtree(NodeDescriptor& descriptor, LayoutPassStats& stats) {
     case NodeChange::Restyle: {
       if (descriptor.cached_node) restyle_node(*descriptor.cached_node, descriptor.element);
       descriptor.change = NodeChange::Unchanged;
+      descriptor.stored_handed_out = false;
       descriptor.retained.reset();
       stats.restyled = saturating_add(stats.restyled, 1);
       stats.reused = saturating_add(stats.reused, 1);
@@ -468,9 +480,13 @@ void sync_cached_children(NodeDescriptor& descriptor) {
   if (!descriptor.cached_node || descriptor.children.empty()) return;
   LayoutNode& node = *descriptor.cached_node;
   if (node.children.size() != descriptor.children.size()) return;
+  descriptor.stored_handed_out = false;
   for_each_laid_match(std::span<NodeDescriptor>(descriptor.children), std::span<LayoutNode>(node.children),
-                      descriptor_key, [](const NodeDescriptor& child, LayoutNode* match) {
-                        if (match && child.cached_node) *match = child.cached_node->clone();
+                      descriptor_key, [](NodeDescriptor& child, LayoutNode* match) {
+                        if (match && child.cached_node) {
+                          *match = child.cached_node->clone();
+                          child.stored_handed_out = false;
+                        }
                       });
 }
 
@@ -520,8 +536,9 @@ std::vector<SubtreeEntry>& spare_entries() {
   return spare;
 }
 
-// Which shape the build's descriptors have: the last build's, or one to compare with it.
-enum class BuildShape : std::uint8_t { Kept, Compared };
+// Which shape the build's descriptors have: the last build's, kept with its descriptors or found
+// again by a build of them, or one to compare with it.
+enum class BuildShape : std::uint8_t { Kept, Same, Compared };
 
 SurfaceLayout finish_build(SurfaceLayoutState& state, std::vector<NodeDescriptor> roots, LayoutPassStats stats,
                            BuildShape shape);
@@ -647,6 +664,11 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
     projected = project_element_tree_kept(root, state.scope.first, state.scope.second, entries);
   }
 
+  // The last build's roots by identity, in order: the shape the dependency graph was numbered from
+  // starts with them.
+  std::vector<std::pair<ScopeNumbers, std::string>> previous_roots;
+  previous_roots.reserve(state.descriptors.size());
+  for (const NodeDescriptor& descriptor : state.descriptors) previous_roots.emplace_back(descriptor.scope, descriptor.path);
   NodeDescriptorMap previous;
   index_descriptors(std::move(state.descriptors), previous);
   state.descriptors.clear();
@@ -665,6 +687,7 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
         input_differs(*descriptor.constraint, constraint)) {
       descriptor.change = NodeChange::Relayout;
       descriptor.changed_itself = true;
+      descriptor.settled_nodes = 0;
       descriptor.constraint = constraint;
       descriptor.origin_x = 0.0f;
       descriptor.origin_y = 0.0f;
@@ -716,10 +739,88 @@ SurfaceLayout build_surface_layout(SurfaceLayoutState& state, Element root, Layo
   } else {
     state.kept_root.reset();
   }
-  return finish_build(state, std::move(roots), stats, BuildShape::Compared);
+  bool same_shape = !state.graph_shape.empty() && roots.size() == previous_roots.size();
+  for (std::size_t i = 0; same_shape && i < roots.size(); ++i) {
+    same_shape = roots[i].same_shape && roots[i].scope == previous_roots[i].first &&
+                 roots[i].path == previous_roots[i].second;
+  }
+  return finish_build(state, std::move(roots), stats, same_shape ? BuildShape::Same : BuildShape::Compared);
 }
 
 namespace {
+
+// The node's own fields, not its children, made those of `from`, reusing what `to` holds.
+void copy_own_fields(LayoutNode& to, LayoutNode& from) {
+  // Both child lists are set aside so that the assignment of the whole node copies no child.
+  std::vector<LayoutNode> to_children = std::move(to.children);
+  std::vector<LayoutNode> from_children = std::move(from.children);
+  to = from;
+  from.children = std::move(from_children);
+  to.children = std::move(to_children);
+}
+
+// Makes `held`, a copy of the stored node standing at `descriptor`'s place as the roots were last
+// handed out, equal to `stored`, that node now: only the nodes written since are copied, found by
+// their descriptors (`stored_handed_out`). A node whose children changed in number is copied whole.
+void copy_over_changed(LayoutNode& held, LayoutNode& stored, NodeDescriptor& descriptor) {
+  if (descriptor.stored_handed_out) return;
+  if (held.children.size() != stored.children.size()) {
+    held = stored;
+    descriptor.stored_handed_out = true;
+    return;
+  }
+  copy_own_fields(held, stored);
+  std::vector<bool> copied(stored.children.size(), false);
+  std::size_t copied_count = 0;
+  for_each_laid_match(std::span<NodeDescriptor>(descriptor.children), std::span<LayoutNode>(stored.children),
+                      descriptor_key, [&](NodeDescriptor& child, LayoutNode* match) {
+                        if (!match) return;
+                        const auto at = static_cast<std::size_t>(match - stored.children.data());
+                        copy_over_changed(held.children[at], *match, child);
+                        copied[at] = true;
+                        ++copied_count;
+                      });
+  // Laid children no descriptor stands for have no mark to go by.
+  if (copied_count != stored.children.size()) {
+    for (std::size_t i = 0; i < stored.children.size(); ++i) {
+      if (!copied[i]) held.children[i] = stored.children[i];
+    }
+  }
+  descriptor.stored_handed_out = true;
+}
+
+// Makes the state's roots copies of the descriptors' stored nodes in order: over the roots handed
+// out last where nobody else holds them, copying only what changed under the descriptors that were
+// there last time; as new copies otherwise.
+void copy_stored_roots(SurfaceLayoutState& state, std::span<NodeDescriptor* const> stored) {
+  std::vector<LayoutNode>* held = state.laid.held_alone();
+  if (!held) {
+    std::vector<LayoutNode> copies;
+    copies.reserve(stored.size());
+    for (NodeDescriptor* descriptor : stored) copies.push_back(descriptor->cached_node->clone());
+    state.laid = LaidRoots(std::move(copies));
+    for (NodeDescriptor* descriptor : stored) descriptor->stored_handed_out = true;
+  } else {
+    held->resize(stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+      NodeDescriptor& descriptor = *stored[i];
+      const bool same_place = i < state.laid_from.size() && state.laid_from[i].first == descriptor.scope &&
+                              state.laid_from[i].second == descriptor.path;
+      if (same_place) {
+        copy_over_changed((*held)[i], *descriptor.cached_node, descriptor);
+      } else {
+        (*held)[i] = *descriptor.cached_node;
+        descriptor.stored_handed_out = true;
+      }
+    }
+  }
+  // A root copied whole equals the stored node at every place, and each stored node below it equals
+  // the copy of it at its place (a parent's stored children are copies of its children's nodes):
+  // the marks of the descriptors below, which say their nodes were not written since an earlier
+  // copy, hold for the new one as well.
+  state.laid_from.resize(stored.size());
+  for (std::size_t i = 0; i < stored.size(); ++i) state.laid_from[i] = {stored[i]->scope, stored[i]->path};
+}
 
 SurfaceLayout finish_build(SurfaceLayoutState& state, std::vector<NodeDescriptor> roots, LayoutPassStats stats,
                            BuildShape build_shape) {
@@ -750,14 +851,15 @@ SurfaceLayout finish_build(SurfaceLayoutState& state, std::vector<NodeDescriptor
   const std::size_t count = std::min(state.anchor_keys.size(), state.descriptors.size());
   if (std::none_of(state.anchor_keys.begin(), state.anchor_keys.begin() + static_cast<std::ptrdiff_t>(count),
                    [](const SharedText& key) { return key != nullptr; })) {
-    std::vector<const LayoutNode*> stored;
+    std::vector<NodeDescriptor*> stored;
     stored.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-      if (state.descriptors[i].cached_node) stored.push_back(&*state.descriptors[i].cached_node);
+      if (state.descriptors[i].cached_node) stored.push_back(&state.descriptors[i]);
     }
-    state.laid.assign(stored);
+    copy_stored_roots(state, stored);
     return SurfaceLayout{state.laid, stats};
   }
+  state.laid_from.clear();
   // An empty entry would end the attachment and cut off every later root.
   std::vector<LayoutSnapshot> snapshots;
   snapshots.reserve(count);

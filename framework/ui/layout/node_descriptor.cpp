@@ -47,6 +47,8 @@ void fill_fresh(NodeDescriptor& descriptor, Node& node, std::uint64_t layout_has
   descriptor.layout_hash = layout_hash;
   descriptor.style_hash = style_hash;
   descriptor.change = NodeChange::Relayout;
+  descriptor.same_shape = false;
+  descriptor.children_paths_unique = false;
 }
 
 // `build_descriptor` with no previous descriptor, into `descriptor`.
@@ -61,12 +63,15 @@ void build_fresh_into(NodeDescriptor& descriptor, Node& node) {
 bool same_extent(const OptionalFloat& a, const OptionalFloat& b) { return a == b; }
 
 // Whether the previous children and the projected ones have the same identities in the same
-// order, none of them repeated (a repeated identity matches only once by key).
-bool same_identities_in_place(const std::vector<NodeDescriptor>& previous, const std::vector<ProjectedNode>& now) {
+// order, none of them repeated (a repeated identity matches only once by key). `previous_unique`
+// says the previous paths are known to have no repeats.
+bool same_identities_in_place(const std::vector<NodeDescriptor>& previous, const std::vector<ProjectedNode>& now,
+                              bool previous_unique) {
   if (previous.empty() || previous.size() != now.size()) return false;
   for (std::size_t i = 0; i < now.size(); ++i) {
     if (previous[i].scope != now[i].scope || previous[i].path != now[i].path) return false;
   }
+  if (previous_unique) return true;
   // A short list is searched pair by pair, with no set to allocate.
   constexpr std::size_t kPairwiseLimit = 16;
   if (now.size() <= kPairwiseLimit) {
@@ -119,6 +124,7 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
   }
 
   NodeDescriptor descriptor = std::move(*previous);
+  descriptor.settled_nodes = 0;
   NodeChange change = NodeChange::Unchanged;
   if (layout_hash != descriptor.layout_hash) {
     change = NodeChange::Relayout;
@@ -143,7 +149,9 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
   // and the list is updated where it is: a child taken whole is not moved at all.
   std::vector<NodeDescriptor> children;
   std::map<ChildKey, NodeDescriptor> previous_children;
-  const bool in_place = same_identities_in_place(descriptor.children, node.children);
+  const bool in_place = same_identities_in_place(descriptor.children, node.children, descriptor.children_paths_unique);
+  // A subtree taken whole is the last build's: only the children built again can change the shape.
+  bool same_shape = in_place || (descriptor.children.empty() && node.children.empty());
   if (in_place) {
     children = std::move(descriptor.children);
   } else {
@@ -189,6 +197,7 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
       resized = !same_extent(before.width(), now.width()) || !same_extent(before.height(), now.height());
     }
     NodeDescriptor built = build_descriptor(std::move(matched), child);
+    same_shape = same_shape && built.same_shape;
     if (built.change == NodeChange::Restyle) {
       change = raised(change, NodeChange::Restyle);
     } else if (built.change == NodeChange::Relayout) {
@@ -207,6 +216,8 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
 
   descriptor.children = std::move(children);
   descriptor.change = change;
+  descriptor.same_shape = same_shape;
+  descriptor.children_paths_unique = in_place;
   return descriptor;
 }
 
@@ -250,13 +261,19 @@ const NodeDescriptor* NodeDescriptor::find_by_key(const NodeDescriptor& descript
 }
 
 bool settled_unchanged(NodeDescriptor& descriptor, std::uint32_t& nodes) {
+  if (descriptor.settled_nodes != 0) {
+    nodes = saturating_add(nodes, descriptor.settled_nodes);
+    return true;
+  }
   if (descriptor.change != NodeChange::Unchanged) return false;
   // Written only when it differs: a settled tree is walked every frame, and left clean in the cache.
   if (descriptor.changed_itself) descriptor.changed_itself = false;
-  nodes = saturating_add(nodes, 1);
+  std::uint32_t subtree = 1;
   for (NodeDescriptor& child : descriptor.children) {
-    if (!settled_unchanged(child, nodes)) return false;
+    if (!settled_unchanged(child, subtree)) return false;
   }
+  descriptor.settled_nodes = subtree;
+  nodes = saturating_add(nodes, subtree);
   return true;
 }
 
@@ -266,12 +283,14 @@ DescriptorBuildCounts& descriptor_build_counts() {
 }
 
 std::uint32_t count_descriptor_nodes(const NodeDescriptor& descriptor) {
+  if (descriptor.settled_nodes != 0) return descriptor.settled_nodes;
   std::uint32_t total = 1;
   for (const NodeDescriptor& child : descriptor.children) total = saturating_add(total, count_descriptor_nodes(child));
   return total;
 }
 
 std::uint32_t count_relayout_nodes(std::uint32_t total, const NodeDescriptor& descriptor) {
+  if (descriptor.settled_nodes != 0) return total;
   if (descriptor.change == NodeChange::Relayout) total = saturating_add(total, 1);
   for (const NodeDescriptor& child : descriptor.children) total = count_relayout_nodes(total, child);
   return total;

@@ -37,6 +37,21 @@ struct NodeDescriptor {
   // Whether the node is laid out again for a change of its own (its values, or which children it
   // has), not only for a change below it.
   bool changed_itself = true;
+  // Whether the roots the surface last handed out hold, at this node's place, a copy of its stored
+  // node as it is now: every write to the stored node clears it, and the next copy of the roots
+  // over those handed out copies only down the paths where it is clear.
+  bool stored_handed_out = false;
+  // Nonzero when the whole subtree was found settled (`settled_unchanged`): how many nodes it
+  // holds. Only a build makes a node changed again, and it builds every ancestor of a node it
+  // builds, each of which it clears this for: a settled subtree is skipped whole by the walks
+  // that look for changes.
+  std::uint32_t settled_nodes = 0;
+  // Whether the last build found the subtree with the shape (each node's child count, in pre-order)
+  // it had in the build before, each node in its place under the same identity.
+  bool same_shape = false;
+  // Whether no two children have the same path, as the last build found: a next list equal to it
+  // path for path has none either.
+  bool children_paths_unique = false;
   ScopeNumbers scope{0, 0};
   // What the descriptor was last built from, when the build kept the projection's sources: a
   // pending projected node of the same identity and source takes this subtree whole.
@@ -84,7 +99,8 @@ struct NodeDescriptor {
 };
 
 // Whether the descriptor subtree is as a build of its unchanged elements leaves it: every node
-// `Unchanged`. Each node is marked as that build marks it, not changed itself, and counted.
+// `Unchanged`. Each node is marked as that build marks it, not changed itself, and counted. A
+// subtree found so is remembered as settled until it is built again.
 bool settled_unchanged(NodeDescriptor& descriptor, std::uint32_t& nodes);
 
 // How the builds of this thread met projected nodes, for tests: descriptors built from a node,

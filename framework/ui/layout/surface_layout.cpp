@@ -271,17 +271,8 @@ const std::vector<LayoutNode>& LaidRoots::nodes() const {
   return roots_ ? *roots_ : kNone;
 }
 
-void LaidRoots::assign(std::span<const LayoutNode* const> roots) {
-  if (!roots_ || roots_.use_count() != 1) {
-    std::vector<LayoutNode> copies;
-    copies.reserve(roots.size());
-    for (const LayoutNode* root : roots) copies.push_back(root->clone());
-    roots_ = std::make_shared<std::vector<LayoutNode>>(std::move(copies));
-    return;
-  }
-  std::vector<LayoutNode>& held = *roots_;
-  held.resize(roots.size());
-  for (std::size_t i = 0; i < roots.size(); ++i) held[i] = *roots[i];
+std::vector<LayoutNode>* LaidRoots::held_alone() {
+  return roots_ && roots_.use_count() == 1 ? roots_.get() : nullptr;
 }
 
 std::vector<LayoutNode> take_laid_roots(SurfaceLayoutState& state, SurfaceLayout& layout) {

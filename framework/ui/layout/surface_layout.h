@@ -12,6 +12,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/ui/element/element.h"
@@ -70,10 +71,10 @@ class LaidRoots {
 
   // The roots as the caller's own: moved out when nothing else holds them, copied otherwise.
   std::vector<LayoutNode> take() &&;
-  // Makes the roots copies of `roots`. Nodes nobody else holds are copied over in place, each
-  // vector, text and shared handle reusing what it held (an unchanged node costs no allocation);
-  // held ones are left to their holders and a new vector is made.
-  void assign(std::span<const LayoutNode* const> roots);
+  // The roots themselves, for the state that made them to copy its stored nodes over in place
+  // (each vector, text and shared handle reusing what it held), when nothing else holds them; null
+  // otherwise: held roots are left to their holders, and new ones are made.
+  std::vector<LayoutNode>* held_alone();
   // Whether there are roots at all, even none: a default value holds nothing.
   bool holds_roots() const { return roots_ != nullptr; }
   // Whether both hold the same roots, not equal copies.
@@ -117,6 +118,9 @@ struct SurfaceLayoutState {
   std::optional<KeptRoot> kept_root;
   // What the last build handed out: a build that keeps the last one hands it out again.
   LaidRoots laid;
+  // The identity (scope, path) of the descriptor each of `laid`'s roots is a copy of the stored node
+  // of, when they are such copies in order; empty when they are not (overlays hung under others).
+  std::vector<std::pair<ScopeNumbers, std::string>> laid_from;
 };
 
 // Hands the kept root out, for a caller whose next tree would be equal to it in value to give it

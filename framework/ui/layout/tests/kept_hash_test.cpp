@@ -6,7 +6,9 @@
 #include <bit>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/base/hash.h"
@@ -404,6 +406,57 @@ TEST(KeptHashes, ATreeWithAnUnvaluedPartIsBuiltWhole) {
   const SurfaceLayout after = build_surface_layout(state, sample_tree(), kWindow, 3);
   SurfaceLayoutState fresh_after;
   EXPECT_EQ(seen(after).nodes, seen(build_surface_layout(fresh_after, sample_tree(), kWindow, 1)).nodes);
+}
+
+void append_shape(const NodeDescriptor& descriptor, std::vector<std::uint32_t>& out) {
+  out.push_back(static_cast<std::uint32_t>(descriptor.children.size()));
+  for (const NodeDescriptor& child : descriptor.children) append_shape(child, out);
+}
+
+// Roots nobody holds are copied over in place down the paths that changed, and a walk looking for
+// changes skips the subtrees found settled: through every pair of mutations, each applied after the
+// other, undone and applied again, with the roots held across one build, each build hands out and
+// counts what a state that forgets everything it keeps does, and the graph's shape is the
+// descriptors' own.
+TEST(KeptHashes, RootsCopiedOverInPlaceFollowEveryChangeInTurn) {
+  const Mutation nothing{"nothing", [](Element&) {}, false};
+  // A structural element is refused by any layout of it, fresh or retained: the row is met only
+  // where no layout reaches the element, which a change next to it would.
+  const auto laid_out_anywhere = [](const Mutation& row) { return std::string_view(row.what) != "the layout role"; };
+  for (const Mutation& first : mutations()) {
+    for (const Mutation& second : mutations()) {
+      if (!laid_out_anywhere(first) || !laid_out_anywhere(second)) continue;
+      const std::string pair = std::string(first.what) + " then " + second.what;
+      const std::vector<const Mutation*> turns{&first, &second, &first, &nothing, &second};
+      SurfaceLayoutState state;
+      SurfaceLayoutState full;
+      std::optional<SurfaceLayout> held;
+      for (std::size_t turn = 0; turn < turns.size(); ++turn) {
+        const auto tree = [&] {
+          Element root = sample_tree();
+          turns[turn]->apply(root);
+          return root;
+        };
+        const std::uint64_t generation = turn + 1;
+        full.kept_root.reset();
+        full.laid = LaidRoots();
+        for (NodeDescriptor& descriptor : full.descriptors) vesk_ui::testing::forget_sources(descriptor);
+        const SurfaceLayout expected = build_surface_layout(full, tree(), kWindow, generation);
+        SurfaceLayout built = build_surface_layout(state, tree(), kWindow, generation);
+        EXPECT_EQ(shown(built), shown(expected)) << pair << " turn " << turn;
+        EXPECT_EQ(*built.stats, *expected.stats) << pair << " turn " << turn;
+        std::vector<std::uint32_t> shape{static_cast<std::uint32_t>(state.descriptors.size())};
+        for (const NodeDescriptor& descriptor : state.descriptors) append_shape(descriptor, shape);
+        EXPECT_EQ(state.graph_shape, shape) << pair << " turn " << turn;
+        EXPECT_EQ(state.graph.dependents, full.graph.dependents) << pair << " turn " << turn;
+        if (turn == 2) {
+          held = std::move(built);
+        } else if (turn == 3) {
+          held.reset();
+        }
+      }
+    }
+  }
 }
 
 TEST(KeptHashes, AnEqualTreeUnderOtherInputsIsBuiltAgain) {
