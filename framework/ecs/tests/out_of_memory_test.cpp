@@ -31,8 +31,26 @@ void* operator new(std::size_t size) {
   if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
   throw std::bad_alloc();
 }
+// Every other plain form goes through the one above, as the standard library's own do, so that no
+// block reaches free from an allocator a sanitizer put in their place (the library's stable sort
+// takes its buffer with the nothrow form).
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return ::operator new(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept {
+  return ::operator new(size, nothrow);
+}
 void operator delete(void* block) noexcept { out_of_memory_test::release_block(block); }
 void operator delete(void* block, std::size_t) noexcept { out_of_memory_test::release_block(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { out_of_memory_test::release_block(block); }
+void operator delete[](void* block) noexcept { out_of_memory_test::release_block(block); }
+void operator delete[](void* block, std::size_t) noexcept { out_of_memory_test::release_block(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { out_of_memory_test::release_block(block); }
 
 namespace vesk_ecs::out_of_memory_test {
 
