@@ -32,4 +32,18 @@ class CountAllocations {
   bool outer_;
 };
 
+// Fails one of the calling thread's allocations while it is alive: the one after `succeeding`
+// more, for a test to show that running out of memory at any point leaves a state whole. The
+// throwing operator new throws std::bad_alloc there, the nothrow forms return null.
+class FailAllocation {
+ public:
+  explicit FailAllocation(std::uint64_t succeeding);
+  ~FailAllocation();
+  FailAllocation(const FailAllocation&) = delete;
+  FailAllocation& operator=(const FailAllocation&) = delete;
+
+  // Whether the allocation failed: false when fewer were made.
+  bool failed() const;
+};
+
 }  // namespace vesk_testing

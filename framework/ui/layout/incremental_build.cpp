@@ -752,11 +752,19 @@ namespace {
 // The node's own fields, not its children, made those of `from`, reusing what `to` holds.
 void copy_own_fields(LayoutNode& to, LayoutNode& from) {
   // Both child lists are set aside so that the assignment of the whole node copies no child.
-  std::vector<LayoutNode> to_children = std::move(to.children);
-  std::vector<LayoutNode> from_children = std::move(from.children);
+  // A copy that fails for memory leaves both with their children still (the own fields of `to`
+  // partly copied).
+  struct Aside {
+    LayoutNode& to;
+    LayoutNode& from;
+    std::vector<LayoutNode> to_children;
+    std::vector<LayoutNode> from_children;
+    ~Aside() {
+      from.children = std::move(from_children);
+      to.children = std::move(to_children);
+    }
+  } aside{to, from, std::move(to.children), std::move(from.children)};
   to = from;
-  from.children = std::move(from_children);
-  to.children = std::move(to_children);
 }
 
 // Makes `held`, a copy of the stored node standing at `descriptor`'s place as the roots were last
@@ -822,6 +830,8 @@ void copy_stored_roots(SurfaceLayoutState& state, std::span<NodeDescriptor* cons
   for (std::size_t i = 0; i < stored.size(); ++i) state.laid_from[i] = {stored[i]->scope, stored[i]->path};
 }
 
+SurfaceLayout hand_out_roots(SurfaceLayoutState& state, const LayoutPassStats& stats);
+
 SurfaceLayout finish_build(SurfaceLayoutState& state, std::vector<NodeDescriptor> roots, LayoutPassStats stats,
                            BuildShape build_shape) {
   state.further.clear();
@@ -845,7 +855,19 @@ SurfaceLayout finish_build(SurfaceLayoutState& state, std::vector<NodeDescriptor
   // A kept build leaves every descriptor, stored node and anchor key as the last build left them:
   // what that build handed out is what a copy of the stored nodes would be.
   if (build_shape == BuildShape::Kept && state.laid.holds_roots()) return SurfaceLayout{state.laid, stats};
+  try {
+    return hand_out_roots(state, stats);
+  } catch (...) {
+    // Roots left as the last build's, or copied over partway, are no copy of the stored nodes: the
+    // next build, which may keep this one's descriptors, makes new ones.
+    state.laid = LaidRoots();
+    state.laid_from.clear();
+    throw;
+  }
+}
 
+// The roots of the descriptors' stored nodes, made and handed out (see finish_build).
+SurfaceLayout hand_out_roots(SurfaceLayoutState& state, const LayoutPassStats& stats) {
   // Only descriptors with a stored node give a root. With no overlay to hang under another root,
   // the roots are those stored nodes in order, copied over the last build's where no one holds them.
   const std::size_t count = std::min(state.anchor_keys.size(), state.descriptors.size());

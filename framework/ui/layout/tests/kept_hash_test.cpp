@@ -6,6 +6,7 @@
 #include <bit>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "framework/base/hash.h"
 #include "framework/ui/layout/element_tree_hash.h"
 #include "framework/ui/layout/incremental_build.h"
+#include "framework/testing/alloc/count_allocations.h"
 #include "framework/ui/layout/tests/descriptor_fixtures.h"
 
 namespace kept_hash_test {
@@ -456,6 +458,39 @@ TEST(KeptHashes, RootsCopiedOverInPlaceFollowEveryChangeInTurn) {
         }
       }
     }
+  }
+}
+
+// A build that runs out of memory at any allocation, with the last roots held by nobody, leaves a
+// state whose next build of the same tree hands out what a fresh state lays out: neither the
+// stored nodes nor the roots kept to copy over are left half written.
+TEST(KeptHashes, ABuildThatRunsOutOfMemoryLeavesTheNextOneWhole) {
+  // A container whose own fields take an allocation to copy over the last ones (a longer string),
+  // around a text: both change.
+  const auto tree = [](const char* words, const char* action) {
+    Element form = Element::set_name(element_with_children(kids(text("line", words), Element::with_name("cell"))), "form");
+    form.kind = ElementKind{ElementKind::Form{.action = action}};
+    return Element::set_name(element_with_children(kids(std::move(form))), "root");
+  };
+  const char* const before = "https://example.invalid/short";
+  const char* const after = "https://example.invalid/an/action/longer/than/the/one/before";
+  SurfaceLayoutState fresh;
+  const std::vector<std::string> expected = shown(build_surface_layout(fresh, tree("bye", after), kWindow, 1));
+  for (std::uint64_t succeeding = 0;; ++succeeding) {
+    SurfaceLayoutState state;
+    build_surface_layout(state, tree("hello", before), kWindow, 1);
+    Element given = tree("bye", after);
+    bool failed = false;
+    {
+      const vesk_testing::FailAllocation failing(succeeding);
+      try {
+        build_surface_layout(state, std::move(given), kWindow, 2);
+      } catch (const std::bad_alloc&) {
+      }
+      failed = failing.failed();
+    }
+    EXPECT_EQ(shown(build_surface_layout(state, tree("bye", after), kWindow, 3)), expected) << "allocation " << succeeding;
+    if (!failed) break;
   }
 }
 
