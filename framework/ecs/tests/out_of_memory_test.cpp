@@ -1,11 +1,9 @@
 // A structural change that runs out of memory must fail before it changes anything: the entity
 // stays where it was with every value and tick, and every table stays whole. The allocation
-// failure is injected through a replacement of the global operator new in this test program,
-// which fails the n-th allocation made on the arming thread while armed and is a plain malloc
-// otherwise.
+// failure is injected by the test allocator, which fails the n-th allocation made on the arming
+// thread while armed.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <new>
 #include <string>
@@ -14,58 +12,12 @@
 #include "framework/ecs/tests/entity_archetype.h"
 #include "framework/ecs/tests/test_fragments.h"
 #include "framework/ecs/world.h"
-
-namespace out_of_memory_test {
-
-// How many allocations succeed before one fails; negative while disarmed.
-thread_local long allocations_before_failure = -1;
-
-// Out of line, so that no inlined delete shows the compiler a block from operator new going to free.
-[[gnu::noinline]] void release_block(void* block) noexcept { std::free(block); }
-
-}  // namespace out_of_memory_test
-
-void* operator new(std::size_t size) {
-  long& before_failure = out_of_memory_test::allocations_before_failure;
-  if (before_failure >= 0 && before_failure-- == 0) throw std::bad_alloc();
-  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-  throw std::bad_alloc();
-}
-// Every other plain form goes through the one above, as the standard library's own do, so that no
-// block reaches free from an allocator a sanitizer put in their place (the library's stable sort
-// takes its buffer with the nothrow form).
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return ::operator new(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept {
-  return ::operator new(size, nothrow);
-}
-void operator delete(void* block) noexcept { out_of_memory_test::release_block(block); }
-void operator delete(void* block, std::size_t) noexcept { out_of_memory_test::release_block(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { out_of_memory_test::release_block(block); }
-void operator delete[](void* block) noexcept { out_of_memory_test::release_block(block); }
-void operator delete[](void* block, std::size_t) noexcept { out_of_memory_test::release_block(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { out_of_memory_test::release_block(block); }
+#include "framework/testing/alloc/count_allocations.h"
 
 namespace vesk_ecs::out_of_memory_test {
 
-using ::out_of_memory_test::allocations_before_failure;
 using tests::archetype_of;
 using tests::Slot;
-
-// Arms the failure of the allocation after `succeeding` ones, until the end of the scope.
-class FailingAllocation {
- public:
-  explicit FailingAllocation(long succeeding) { allocations_before_failure = succeeding; }
-  ~FailingAllocation() { allocations_before_failure = -1; }
-  FailingAllocation(const FailingAllocation&) = delete;
-  FailingAllocation& operator=(const FailingAllocation&) = delete;
-};
 
 // What an entity holds: its table and row, and per column its value and ticks.
 struct Held {
@@ -148,7 +100,7 @@ TEST(OutOfMemory, AFailedMoveLeavesTheEntityWhole) {
     for (long succeeding = 0;; ++succeeding) {
       bool failed = false;
       try {
-        FailingAllocation failing(succeeding);
+        vesk_testing::FailAllocation failing(static_cast<std::uint64_t>(succeeding));
         if (c.insert) {
           (void)world.insert(e, Slot<2>{3.0f});
         } else {
