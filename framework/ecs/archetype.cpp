@@ -66,12 +66,6 @@ void check_archetype_space(std::size_t count) {
   if (count > std::size_t{0xFFFFFFFF}) vesk::fatal("archetype space exhausted");
 }
 
-void reserve_entity_row(std::vector<EntityId>& entities) {
-  if (entities.size() == entities.capacity()) {
-    entities.reserve(std::max<std::size_t>(entities.size() + 1, 2 * entities.capacity()));
-  }
-}
-
 void grow_table(Archetype& archetype) {
   std::vector<EntityId>& entities = archetype.entities;
   const std::size_t capacity =

@@ -135,8 +135,6 @@ struct Archetype {
 // Stops with "archetype space exhausted" when `count` archetypes leave no 32-bit id to hand out.
 void check_archetype_space(std::size_t count);
 
-// Room for one more entity in an entity list, grown geometrically as push_back would.
-void reserve_entity_row(std::vector<EntityId>& entities);
 // make_room_for_row's growth: every column to at least the entity list's next capacity, then the list.
 void grow_table(Archetype& archetype);
 

@@ -217,7 +217,7 @@ class ColumnTicks : public ErasedColumn {
   // and calls, chunk-state reads and repeated bounds checks cost more there than the work itself.
   // A column with marks takes the out-of-line forms, which honour them.
 
-  // The tick half of appending a row (the value goes in afterwards).
+  // The tick half of appending a row, after its value where it has one.
   [[gnu::always_inline]] void push_ticks(Tick added, Tick changed, Tick now) {
     if (pending_ != 0) [[unlikely]] {
       push_ticks_with_marks(added, changed, now);

@@ -12,8 +12,8 @@ thread_local AllocationCounts totals;
 // The largest request since the innermost live CountAllocations began; an inner one hands its
 // largest back to the outer when it ends.
 thread_local std::size_t largest = 0;
-// While a FailAllocation is alive: how many allocations succeed before one fails (-1 once it has).
-thread_local bool failing = false;
+// While a FailAllocation is alive and has not failed one yet: how many allocations succeed before
+// one fails; -1 otherwise.
 thread_local std::int64_t before_failure = -1;
 
 void* allocate(std::size_t size, std::size_t alignment) {
@@ -21,7 +21,7 @@ void* allocate(std::size_t size, std::size_t alignment) {
     ++totals.allocations;
     if (size > largest) largest = size;
   }
-  if (failing && before_failure >= 0 && before_failure-- == 0) return nullptr;
+  if (before_failure >= 0 && before_failure-- == 0) return nullptr;
   if (size == 0) size = 1;
   void* p = nullptr;
   if (alignment <= alignof(std::max_align_t)) {
@@ -62,12 +62,8 @@ AllocationCounts CountAllocations::counts() const {
 
 FailAllocation::FailAllocation(std::uint64_t succeeding) {
   before_failure = static_cast<std::int64_t>(succeeding);
-  failing = true;
 }
-FailAllocation::~FailAllocation() {
-  failing = false;
-  before_failure = -1;
-}
+FailAllocation::~FailAllocation() { before_failure = -1; }
 bool FailAllocation::failed() const { return before_failure < 0; }
 
 }  // namespace vesk_testing
