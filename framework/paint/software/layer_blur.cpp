@@ -452,8 +452,11 @@ __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& im
                                                               const std::uint8_t* rgba, std::size_t rgba_stride,
                                                               std::uint8_t* clear, std::vector<std::uint8_t>& repeats) {
   const std::uint32_t w = image.w, h = image.h;
-  const std::size_t row_values = std::size_t{w} * 4;
-  const std::size_t row_bytes = std::size_t{w} * 4;
+  const std::size_t row_values = std::size_t{w} * 4;  // int16 values a row, as many as its RGBA bytes
+  // A source row is cleared only once the row below has been compared with it.
+  const auto clear_row = [&](std::uint32_t row) {
+    if (clear != nullptr) std::memset(clear + row * rgba_stride, 0, row_values);
+  };
   repeats.assign(rgba != nullptr ? h : 0, 0);
   std::vector<std::int32_t> premultiplied(rgba != nullptr ? 2 * row_values : 0);
   std::vector<std::int32_t> first(2 * row_values), second(2 * row_values);
@@ -464,18 +467,18 @@ __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& im
     if (rgba != nullptr) {
       const std::uint8_t* const in_a = rgba + y * rgba_stride;
       const std::uint8_t* const in_b = in_a + rgba_stride;
-      repeats[y] = y > 0 && std::memcmp(in_a, in_a - rgba_stride, row_bytes) == 0;
-      repeats[y + 1] = std::memcmp(in_b, in_a, row_bytes) == 0;
-      if (clear != nullptr && y > 0) std::memset(clear + (y - 1) * rgba_stride, 0, row_bytes);
+      repeats[y] = y > 0 && std::memcmp(in_a, in_a - rgba_stride, row_values) == 0;
+      repeats[y + 1] = std::memcmp(in_b, in_a, row_values) == 0;
+      if (y > 0) clear_row(y - 1);
       if (repeats[y] && repeats[y + 1]) {
         std::memcpy(rows.a, rows.a - row_values, row_values * sizeof(std::int16_t));
         std::memcpy(rows.b, rows.a - row_values, row_values * sizeof(std::int16_t));
-        if (clear != nullptr) std::memset(clear + y * rgba_stride, 0, row_bytes);
+        clear_row(y);
         continue;
       }
       const bool flat = flat_runs_pass(rows, in_a, in_b, premultiplied.data(), w, radii, first.data(), second.data());
       if (!flat) premultiply_two_rows(in_a, in_b, premultiplied.data(), w);
-      if (clear != nullptr) std::memset(clear + y * rgba_stride, 0, row_bytes);
+      clear_row(y);
       if (flat) continue;
       box_two_rows(PairedRows{premultiplied.data()}, PairedRows{first.data()}, w, radii[0]);
     } else {
@@ -498,10 +501,10 @@ __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& im
       }
     }
   }
-  if (rgba != nullptr && clear != nullptr && y > 0) std::memset(clear + (y - 1) * rgba_stride, 0, row_bytes);
+  if (rgba != nullptr && y > 0) clear_row(y - 1);
   if (rgba != nullptr && y < h) {
     premultiply_row(rgba + y * rgba_stride, image.values.data() + y * row_values, w);
-    if (clear != nullptr) std::memset(clear + y * rgba_stride, 0, row_bytes);
+    clear_row(y);
   }
   return y;
 }
