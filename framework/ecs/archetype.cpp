@@ -190,7 +190,7 @@ const EdgeMove& Archetypes::make_move(ArchetypeId archetype, FragmentId id, cons
       adding ? add_edge(archetype, id, fragments) : remove_edge(archetype, id, fragments);
   const Archetype& from = archetypes_[archetype.index];
   const Archetype& to = archetypes_[destination.index];
-  EdgeMove move{destination, to.generation, removal_generation_, EdgeMove::kDropped, {}, {}, {}};
+  EdgeMove move{destination, removal_generation_, EdgeMove::kDropped, {}, {}, {}};
   const auto column_of = [](const Archetype& holder, std::uint64_t entry) {
     const auto position = std::lower_bound(holder.signature.begin(), holder.signature.end(), entry);
     if (position == holder.signature.end() || *position != entry) return EdgeMove::kDropped;

@@ -85,9 +85,6 @@ struct CarriedColumn {
 struct EdgeMove {
   static constexpr std::uint32_t kDropped = 0xFFFFFFFF;
   ArchetypeId destination;
-  // The destination's generation when the plan was made; a retired or reused destination no longer
-  // matches, and the plan is made again. No archetype has the initial value.
-  std::uint64_t generation = kNotMade;
   static constexpr std::uint64_t kNotMade = ~std::uint64_t{0};
   // The archetypes' removal count when the plan was made. Only a retirement makes a destination
   // dead or reuses its id, and every retirement raises the count, so a plan whose count is the
@@ -120,7 +117,7 @@ struct Archetype {
   EdgeMap add_edges;
   EdgeMap remove_edges;
   // The column work of those edges for plain fragments, indexed by fragment id; an entry whose
-  // generation does not match its destination's is not made yet or no longer valid.
+  // removal count is not the archetypes' current one is not made yet or no longer valid.
   std::vector<EdgeMove> add_moves;
   std::vector<EdgeMove> remove_moves;
   // Unique to this table, never repeated: a reused id gets a new generation.

@@ -219,7 +219,7 @@ TEST_F(ArchetypesTest, AMovePlanToARetiredArchetypeIsMadeAgain) {
   const EdgeMove& move = archetypes.add_move(base, 2, fragments);
   EXPECT_NE(move.destination, middle);
   EXPECT_EQ(signature(move.destination), (Ids{1, 2}));
-  EXPECT_EQ(move.generation, archetypes[move.destination].generation);
+  EXPECT_EQ(move.removals, archetypes.removal_generation());
 }
 
 TEST_F(ArchetypesTest, MoveAlongAPlanCarriesSharedRowsAndDropsTheRest) {
