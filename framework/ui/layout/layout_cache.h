@@ -40,16 +40,24 @@ inline std::uint64_t pair(float low, float high) {
 }
 }  // namespace layout_cache_words
 
-// The word hash over the element, style and theme identities, the direction flag and the
-// constraint's bits, two bounds to a word. Inline: every call of a pass hashes a key or two.
+namespace layout_cache_words {
+// The words of a call: the element, style and theme identities, the direction flag and the
+// constraint's bits, two bounds to a word.
+inline void write_call(WordHash& hash, const void* element, const void* style, const void* theme, bool rtl,
+                       const LayoutConstraint& constraint) {
+  hash.write(of(element));
+  hash.write(of(style) ^ (rtl ? 1 : 0));  // identities are aligned: the low bit is free
+  hash.write(of(theme));
+  hash.write(pair(constraint.min_width, constraint.max_width));
+  hash.write(pair(constraint.min_height, constraint.max_height));
+}
+}  // namespace layout_cache_words
+
+// The word hash of a call. Inline: every call of a pass hashes a key or two.
 inline std::uint64_t layout_cache_key_hash(std::uint64_t k0, std::uint64_t k1, const LayoutCacheKey& key) {
   using namespace layout_cache_words;
   WordHash hash({k0, k1});
-  hash.write(of(key.element));
-  hash.write(of(key.style.identity()) ^ (key.rtl ? 1 : 0));  // identities are aligned: the low bit is free
-  hash.write(of(key.theme.get()));
-  hash.write(pair(key.constraint.min_width, key.constraint.max_width));
-  hash.write(pair(key.constraint.min_height, key.constraint.max_height));
+  write_call(hash, key.element, key.style.identity(), key.theme.get(), key.rtl, key.constraint);
   return hash.finish();
 }
 
@@ -83,11 +91,7 @@ struct LaidInputKeyHash {
   std::uint64_t operator()(std::uint64_t k0, std::uint64_t k1, const LaidInputKey& key) const {
     using namespace layout_cache_words;
     WordHash hash({k0, k1});
-    hash.write(of(key.element));
-    hash.write(of(key.style) ^ (key.rtl ? 1 : 0));
-    hash.write(of(key.theme));
-    hash.write(pair(key.inner.min_width, key.inner.max_width));
-    hash.write(pair(key.inner.min_height, key.inner.max_height));
+    write_call(hash, key.element, key.style, key.theme, key.rtl, key.inner);
     hash.write(pair(key.x, key.y));
     return hash.finish();
   }
