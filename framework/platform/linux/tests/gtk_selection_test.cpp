@@ -65,6 +65,12 @@ TEST_F(GtkSelection, TheSelectionAndTheFieldAreReadAndAPasswordIsNot) {
     EXPECT_EQ(keyboard->copies, 0);
 
     auto context = inserter.read_field_context(ContextRequest{Utf16Range{6, 6}, 3, 4000});
+    // As for the copy below: a loaded machine can hide the entry from the bus for a moment, and a
+    // field not known to be no password field is not read.
+    for (int tries = 0; tries < 20 && !context && context.error().is<InsertionError::SecureStateUnknown>(); ++tries) {
+      ASSERT_TRUE(accessibility_sees_focus(false)) << "the accessibility bus lost the focused entry";
+      context = inserter.read_field_context(ContextRequest{Utf16Range{6, 6}, 3, 4000});
+    }
     ASSERT_TRUE(context.has_value()) << to_string(context.error());
     EXPECT_EQ(*context, (FieldContext{capture->target, "fields", "lo ", true, "Hello " + selected, false, selected, false}));
 
