@@ -139,6 +139,7 @@ ArchetypeId Archetypes::create(std::vector<std::uint64_t> signature, const Fragm
     check_archetype_space(archetypes_.size());
     id.index = static_cast<std::uint32_t>(archetypes_.size());
     archetypes_.push_back(std::move(archetype));
+    count_ = archetypes_.size();
   }
 
   for (const std::uint64_t entry : signature) {

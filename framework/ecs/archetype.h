@@ -165,11 +165,11 @@ class Archetypes {
 
   const std::vector<Archetype>& archetypes() const { return archetypes_; }
   Archetype& operator[](ArchetypeId id) {
-    vesk::check_index(id.index, archetypes_.size());
+    vesk::check_index(id.index, count_);
     return archetypes_[id.index];
   }
   const Archetype& operator[](ArchetypeId id) const {
-    vesk::check_index(id.index, archetypes_.size());
+    vesk::check_index(id.index, count_);
     return archetypes_[id.index];
   }
   const std::vector<CreationLogEntry>& creation_log() const { return creation_log_; }
@@ -221,6 +221,9 @@ class Archetypes {
   static void for_each_index_key(std::uint64_t entry, Visit visit);
 
   std::vector<Archetype> archetypes_;
+  // archetypes_.size(), kept beside it: every structural change checks archetype ids against it,
+  // and the vector's size is a division by the record size.
+  std::size_t count_ = 0;
   std::vector<CreationLogEntry> creation_log_;
   std::vector<std::uint32_t> free_ids_;
   std::unordered_map<std::vector<std::uint64_t>, ArchetypeId, SignatureHash> by_signature_;

@@ -51,12 +51,12 @@ class Entities {
   // A location for an index beyond the table is a programming error and stops.
   // Inline, with is_alive and the common case of flush_reserved: every structural change runs them.
   void set_location(std::uint32_t index, std::uint32_t archetype, std::uint32_t row) {
-    vesk::check_index(index, slots_.size());
+    vesk::check_index(index, slot_count_);
     slots_[index].archetype = archetype;
     slots_[index].row = row;
   }
   bool is_alive(EntityId id) const {
-    if (id.index >= slots_.size()) return false;
+    if (id.index >= slot_count_) return false;
     const EntitySlot& slot = slots_[id.index];
     return slot.generation == id.generation && !slot.is_free();
   }
@@ -74,6 +74,9 @@ class Entities {
   void place_reserved(std::vector<EntityId>& empty_archetype_entities);
 
   std::vector<EntitySlot> slots_;
+  // slots_.size(), kept beside it: every structural change checks indices against it, and the
+  // vector's size is a division by the slot size.
+  std::size_t slot_count_ = 0;
   std::vector<std::uint32_t> free_;
   std::int64_t reserve_cursor_ = 0;
   std::uint64_t live_count_ = 0;
