@@ -309,16 +309,8 @@ std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId e
 
 std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
                           ArchetypeId source, const EdgeMove& move, Tick now, std::uint32_t caller_drops) {
-  return move_row(entities, archetypes, entity, row, source, move.destination, [&](Archetype& from, Archetype&) {
-    // The plan's lists are read once: the calls in the loops would otherwise make every column
-    // reload them, one dependent load after another.
-    const CarriedColumn* const carried = move.carried.data();
-    const std::size_t carried_count = move.carried.size();
-    for (std::size_t k = 0; k < carried_count; ++k) carried[k].from->move_planned_row(row, *carried[k].to, now);
-    for (const std::uint32_t k : move.dropped) {
-      if (k != caller_drops) from.columns[k]->swap_remove(row, now);
-    }
-  });
+  auto [from, to] = archetypes.pair_mut(source, move.destination);
+  return move_entity_between(entities, from, source, to, move, entity, row, now, caller_drops);
 }
 
 ErasedColumn& added_column(Archetype& archetype, std::uint64_t id) {

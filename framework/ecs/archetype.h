@@ -247,6 +247,35 @@ std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId e
                           ArchetypeId source, const EdgeMove& move, Tick now,
                           std::uint32_t caller_drops = EdgeMove::kDropped);
 
+// The planned move above for a caller that holds both records (`from` is archetype `source`, `to`
+// the plan's destination, a different archetype). Inline: an insert or removal then reaches the
+// records, the row and the entity's location without a call passing them on, or looking them up
+// again.
+[[gnu::always_inline]] inline std::uint32_t move_entity_between(Entities& entities, Archetype& from, ArchetypeId source,
+                                                                Archetype& to, const EdgeMove& move, EntityId entity,
+                                                                std::uint32_t row, Tick now,
+                                                                std::uint32_t caller_drops = EdgeMove::kDropped) {
+  vesk::check_index(row, from.entities.size());
+  // Room first, in the entity list and every column: a move that fails for memory fails here,
+  // having changed nothing. The lists and locations change only after the columns.
+  make_room_for_row(to);
+  // The plan's lists are read once: the calls in the loops would otherwise make every column
+  // reload them, one dependent load after another.
+  const CarriedColumn* const carried = move.carried.data();
+  const std::size_t carried_count = move.carried.size();
+  for (std::size_t k = 0; k < carried_count; ++k) carried[k].from->move_planned_row(row, *carried[k].to, now);
+  for (const std::uint32_t k : move.dropped) {
+    if (k != caller_drops) from.columns[k]->swap_remove(row, now);
+  }
+  const auto new_row = static_cast<std::uint32_t>(to.entities.size());
+  to.entities.emplace_back(entity);
+  from.entities[row] = from.entities.back();
+  from.entities.pop_back();
+  if (row < from.entities.size()) entities.set_location(from.entities[row].index, source.index, row);
+  entities.set_location(entity.index, move.destination.index, new_row);
+  return new_row;
+}
+
 // The column of `id` in `archetype`, for the values a caller pushes after a move; an archetype
 // reached by an add edge always holds it, so a missing one means the edge tables are corrupt.
 ErasedColumn& added_column(Archetype& archetype, std::uint64_t id);

@@ -436,7 +436,7 @@ template <class T>
       Archetype& destination = archetypes_[move.destination];
       make_room_for_row(destination);
       push_value(*destination.columns[move.fragment_column], std::move(value), now);
-      move_entity(entities_, archetypes_, entity, slot.row, source, move, now);
+      move_entity_between(entities_, archetypes_[source], source, destination, move, entity, slot.row, now);
     }
   }
   // Most worlds have no hooks for the event: the count is asked here, before the call.
@@ -490,7 +490,9 @@ std::optional<T> World::remove(EntityId entity) {
   const ArchetypeId source{slot.archetype};
   const EdgeMove& move = archetypes_.remove_move(source, fragment, fragments_);
   if (move.destination == source) return value;
-  auto& column = column_cast<T>(*archetypes_[source].columns[move.fragment_column]);
+  Archetype& from = archetypes_[source];
+  Archetype& destination = archetypes_[move.destination];
+  auto& column = column_cast<T>(*from.columns[move.fragment_column]);
   // The fragment's own row stays where it is through the move, and is taken and dropped here, by
   // its known type, without a call per column type. A value whose move cannot throw is taken after
   // the move, so that a move that fails (for memory, before anything changed) leaves the entity
@@ -498,10 +500,10 @@ std::optional<T> World::remove(EntityId entity) {
   // neither its move nor memory can stop the removal halfway.
   constexpr bool kTakenFirst = !std::is_empty_v<T> && !std::is_nothrow_move_constructible_v<T>;
   if constexpr (kTakenFirst) {
-    make_room_for_row(archetypes_[move.destination]);
+    make_room_for_row(destination);
     value.emplace(std::move(column.data()[slot.row]));
   }
-  move_entity(entities_, archetypes_, entity, slot.row, source, move, now, move.fragment_column);
+  move_entity_between(entities_, from, source, destination, move, entity, slot.row, now, move.fragment_column);
   if constexpr (std::is_empty_v<T>) {
     value.emplace();
   } else if constexpr (!kTakenFirst) {
