@@ -310,6 +310,7 @@ std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId e
 std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
                           ArchetypeId source, const EdgeMove& move, Tick now, std::uint32_t caller_drops) {
   auto [from, to] = archetypes.pair_mut(source, move.destination);
+  make_room_for_row(to);
   return move_entity_between(entities, from, source, to, move, entity, row, now, caller_drops);
 }
 

@@ -248,17 +248,16 @@ std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId e
                           std::uint32_t caller_drops = EdgeMove::kDropped);
 
 // The planned move above for a caller that holds both records (`from` is archetype `source`, `to`
-// the plan's destination, a different archetype). Inline: an insert or removal then reaches the
-// records, the row and the entity's location without a call passing them on, or looking them up
-// again.
+// the plan's destination, a different archetype) and has made room in `to` (make_room_for_row).
+// Inline: an insert or removal then reaches the records, the row and the entity's location without
+// a call passing them on, or looking them up again.
 [[gnu::always_inline]] inline std::uint32_t move_entity_between(Entities& entities, Archetype& from, ArchetypeId source,
                                                                 Archetype& to, const EdgeMove& move, EntityId entity,
                                                                 std::uint32_t row, Tick now,
                                                                 std::uint32_t caller_drops = EdgeMove::kDropped) {
   vesk::check_index(row, from.entities.size());
-  // Room first, in the entity list and every column: a move that fails for memory fails here,
-  // having changed nothing. The lists and locations change only after the columns.
-  make_room_for_row(to);
+  // With room made first, in the entity list and every column, a move that fails for memory has
+  // failed before it began. The lists and locations change only after the columns.
   // The plan's lists are read once: the calls in the loops would otherwise make every column
   // reload them, one dependent load after another.
   const CarriedColumn* const carried = move.carried.data();

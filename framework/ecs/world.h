@@ -499,10 +499,8 @@ std::optional<T> World::remove(EntityId entity) {
   // with its value; one whose move may throw is taken first, with room made before, so that
   // neither its move nor memory can stop the removal halfway.
   constexpr bool kTakenFirst = !std::is_empty_v<T> && !std::is_nothrow_move_constructible_v<T>;
-  if constexpr (kTakenFirst) {
-    make_room_for_row(destination);
-    value.emplace(std::move(column.data()[slot.row]));
-  }
+  make_room_for_row(destination);
+  if constexpr (kTakenFirst) value.emplace(std::move(column.data()[slot.row]));
   move_entity_between(entities_, from, source, destination, move, entity, slot.row, now, move.fragment_column);
   if constexpr (std::is_empty_v<T>) {
     value.emplace();
