@@ -102,10 +102,8 @@ const SharedText* descriptor_key(const NodeDescriptor& descriptor) { return &des
 
 // Every descriptor path of the subtree with the element that stands for it in `element` (which
 // `to_element` made, child for child). A path met twice is poisoned: it names no one element.
-void record_paths(const NodeDescriptor& descriptor, const Element& element,
-                  std::unordered_map<std::string, RetainedElement>& out) {
-  const auto [entry, inserted] = out.try_emplace(descriptor.path, RetainedElement{&element, element.style});
-  if (!inserted) entry->second.element = nullptr;
+void record_paths(const NodeDescriptor& descriptor, const Element& element, RetainedPaths& out) {
+  out.record(descriptor.path, element);
   const std::size_t count = std::min(descriptor.children.size(), element.children.size());
   for (std::size_t i = 0; i < count; ++i) record_paths(descriptor.children[i], element.children[i], out);
 }
@@ -120,8 +118,8 @@ bool carry_unchanged(const NodeDescriptor& descriptor, const Element& element, c
     unchanged = carry_unchanged(descriptor.children[i], element.children[i], previous, out) && unchanged;
   }
   if (!unchanged) return false;
-  if (const auto found = previous.by_path.find(descriptor.path); found != previous.by_path.end() && found->second.element) {
-    out.emplace(&element, found->second);
+  if (const RetainedElement* found = previous.by_path.find(descriptor.path); found != nullptr && found->element) {
+    out.emplace(&element, *found);
   }
   return true;
 }
