@@ -242,6 +242,11 @@ void record_asked(NodeDescriptor& descriptor, const Element& element, const Layo
 LayoutNode relayout_subtree_at(NodeDescriptor& descriptor, const Element& element, LayoutConstraint constraint,
                                float x, float y) {
   auto pass = std::make_shared<RetainedPass>();
+  const std::uint32_t nodes = count_descriptor_nodes(descriptor);
+  // A flex pass stores a child about four times (measured and laid, under each of its parent's
+  // two asks) and lays each node out through its inputs about once.
+  pass->cache.nodes.reserve(std::size_t{4} * nodes);
+  pass->cache.laid.reserve(std::size_t{2} * nodes);
   if (descriptor.retained) {
     pass->cache.previous = descriptor.retained.get();
     carry_unchanged(descriptor, element, *descriptor.retained, pass->cache.carried);
@@ -250,7 +255,7 @@ LayoutNode relayout_subtree_at(NodeDescriptor& descriptor, const Element& elemen
   record_asked(descriptor, element, pass->cache);
   pass->cache.previous = nullptr;
   pass->cache.carried.clear();
-  pass->by_path.reserve(count_descriptor_nodes(descriptor));
+  pass->by_path.reserve(nodes);
   record_paths(descriptor, element, pass->by_path);
   descriptor.retained = std::move(pass);
   return node;
