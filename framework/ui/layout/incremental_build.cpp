@@ -410,17 +410,17 @@ bool relay_children_alone(NodeDescriptor& descriptor, LayoutPassStats& stats) {
 
 }  // namespace
 
-void store_layout(NodeDescriptor& descriptor, const LayoutNode& node) { store_layout(descriptor, node.clone()); }
+namespace {
 
-void store_layout(NodeDescriptor& descriptor, LayoutNode&& node) {
+// `store_layout` once the descriptor's stored node is the one to keep.
+void store_placed_layout(NodeDescriptor& descriptor) {
+  const LayoutNode& stored = *descriptor.cached_node;
   descriptor.retained.reset();
   descriptor.stored_handed_out = false;
-  descriptor.constraint = node.constraint;
-  descriptor.origin_x = node.origin_x;
-  descriptor.origin_y = node.origin_y;
-  descriptor.cached_node = std::move(node);
+  descriptor.constraint = stored.constraint;
+  descriptor.origin_x = stored.origin_x;
+  descriptor.origin_y = stored.origin_y;
   descriptor.change = NodeChange::Unchanged;
-  const LayoutNode& stored = *descriptor.cached_node;
   for_each_laid_match(std::span<NodeDescriptor>(descriptor.children), std::span<const LayoutNode>(stored.children),
                       descriptor_key, [](NodeDescriptor& child, const LayoutNode* match) {
                         if (match) {
@@ -429,6 +429,24 @@ void store_layout(NodeDescriptor& descriptor, LayoutNode&& node) {
                           mark_unchanged(child);
                         }
                       });
+}
+
+}  // namespace
+
+void store_layout(NodeDescriptor& descriptor, const LayoutNode& node) {
+  if (descriptor.cached_node) {
+    store_layout(descriptor, node.clone());
+    return;
+  }
+  // Copied straight into its place: a copy made aside would be moved in and torn down, for every
+  // node of a subtree laid out afresh. A copy that fails for memory leaves the descriptor as it was.
+  descriptor.cached_node.emplace(node);
+  store_placed_layout(descriptor);
+}
+
+void store_layout(NodeDescriptor& descriptor, LayoutNode&& node) {
+  descriptor.cached_node = std::move(node);
+  store_placed_layout(descriptor);
 }
 
 bool update_descriptor_tree(NodeDescriptor& descriptor, LayoutPassStats& stats) {
