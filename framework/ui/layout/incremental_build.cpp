@@ -102,10 +102,8 @@ const SharedText* descriptor_key(const NodeDescriptor& descriptor) { return &des
 
 // Every descriptor path of the subtree with the element that stands for it in `element` (which
 // `to_element` made, child for child). A path met twice is poisoned: it names no one element.
-void record_paths(const NodeDescriptor& descriptor, const Element& element,
-                  std::unordered_map<std::string, RetainedElement>& out) {
-  const auto [entry, inserted] = out.try_emplace(descriptor.path, RetainedElement{&element, element.style});
-  if (!inserted) entry->second.element = nullptr;
+void record_paths(const NodeDescriptor& descriptor, const Element& element, RetainedPaths& out) {
+  out.record(descriptor.path, element);
   const std::size_t count = std::min(descriptor.children.size(), element.children.size());
   for (std::size_t i = 0; i < count; ++i) record_paths(descriptor.children[i], element.children[i], out);
 }
@@ -120,8 +118,8 @@ bool carry_unchanged(const NodeDescriptor& descriptor, const Element& element, c
     unchanged = carry_unchanged(descriptor.children[i], element.children[i], previous, out) && unchanged;
   }
   if (!unchanged) return false;
-  if (const auto found = previous.by_path.find(descriptor.path); found != previous.by_path.end() && found->second.element) {
-    out.emplace(&element, found->second);
+  if (const RetainedElement* found = previous.by_path.find(descriptor.path); found != nullptr && found->element) {
+    out.emplace(&element, *found);
   }
   return true;
 }
@@ -244,6 +242,11 @@ void record_asked(NodeDescriptor& descriptor, const Element& element, const Layo
 LayoutNode relayout_subtree_at(NodeDescriptor& descriptor, const Element& element, LayoutConstraint constraint,
                                float x, float y) {
   auto pass = std::make_shared<RetainedPass>();
+  const std::uint32_t nodes = count_descriptor_nodes(descriptor);
+  // A flex pass stores a child about four times (measured and laid, under each of its parent's
+  // two asks) and lays each node out through its inputs about once.
+  pass->cache.nodes.reserve(std::size_t{4} * nodes);
+  pass->cache.laid.reserve(std::size_t{2} * nodes);
   if (descriptor.retained) {
     pass->cache.previous = descriptor.retained.get();
     carry_unchanged(descriptor, element, *descriptor.retained, pass->cache.carried);
@@ -252,7 +255,7 @@ LayoutNode relayout_subtree_at(NodeDescriptor& descriptor, const Element& elemen
   record_asked(descriptor, element, pass->cache);
   pass->cache.previous = nullptr;
   pass->cache.carried.clear();
-  pass->by_path.reserve(count_descriptor_nodes(descriptor));
+  pass->by_path.reserve(nodes);
   record_paths(descriptor, element, pass->by_path);
   descriptor.retained = std::move(pass);
   return node;
@@ -407,17 +410,17 @@ bool relay_children_alone(NodeDescriptor& descriptor, LayoutPassStats& stats) {
 
 }  // namespace
 
-void store_layout(NodeDescriptor& descriptor, const LayoutNode& node) { store_layout(descriptor, node.clone()); }
+namespace {
 
-void store_layout(NodeDescriptor& descriptor, LayoutNode&& node) {
+// `store_layout` once the descriptor's stored node is the one to keep.
+void store_placed_layout(NodeDescriptor& descriptor) {
+  const LayoutNode& stored = *descriptor.cached_node;
   descriptor.retained.reset();
   descriptor.stored_handed_out = false;
-  descriptor.constraint = node.constraint;
-  descriptor.origin_x = node.origin_x;
-  descriptor.origin_y = node.origin_y;
-  descriptor.cached_node = std::move(node);
+  descriptor.constraint = stored.constraint;
+  descriptor.origin_x = stored.origin_x;
+  descriptor.origin_y = stored.origin_y;
   descriptor.change = NodeChange::Unchanged;
-  const LayoutNode& stored = *descriptor.cached_node;
   for_each_laid_match(std::span<NodeDescriptor>(descriptor.children), std::span<const LayoutNode>(stored.children),
                       descriptor_key, [](NodeDescriptor& child, const LayoutNode* match) {
                         if (match) {
@@ -426,6 +429,24 @@ void store_layout(NodeDescriptor& descriptor, LayoutNode&& node) {
                           mark_unchanged(child);
                         }
                       });
+}
+
+}  // namespace
+
+void store_layout(NodeDescriptor& descriptor, const LayoutNode& node) {
+  if (descriptor.cached_node) {
+    store_layout(descriptor, node.clone());
+    return;
+  }
+  // Copied straight into its place: a copy made aside would be moved in and torn down, for every
+  // node of a subtree laid out afresh. A copy that fails for memory leaves the descriptor as it was.
+  descriptor.cached_node.emplace(node);
+  store_placed_layout(descriptor);
+}
+
+void store_layout(NodeDescriptor& descriptor, LayoutNode&& node) {
+  descriptor.cached_node = std::move(node);
+  store_placed_layout(descriptor);
 }
 
 bool update_descriptor_tree(NodeDescriptor& descriptor, LayoutPassStats& stats) {

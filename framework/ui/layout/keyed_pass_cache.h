@@ -125,6 +125,12 @@ class KeyedPassCache {
     if (borrow->slots.empty()) return;
     __builtin_prefetch(&borrow->slots[static_cast<std::size_t>(hash) & (borrow->slots.size() - 1)]);
   }
+  // Room for `count` entries before the table of indices grows: a pass that knows about how many
+  // calls it will store spares the rehashes on the way there.
+  void reserve(std::size_t count) {
+    const auto borrow = map_.borrow_mut();
+    borrow->reserve(count);
+  }
   std::size_t size() const { return map_.borrow()->hashes.size(); }
   CacheHashKeys hash_keys() const { return map_.borrow()->keys; }
   // Calls `visit(key, value)` for every entry, in no particular order, under a shared borrow.
@@ -234,9 +240,17 @@ class KeyedPassCache {
       return chunks[chunk].emplace_back(std::move(key), std::forward<Source>(value)).second;
     }
 
+    void reserve(std::size_t count) {
+      hashes.reserve(count);
+      if ((count + 1) * 2 > slots.size()) grow_for(count);
+    }
+
     // Doubles the slots (at least 16) and places every entry again from its kept hash.
-    void grow() {
-      const std::size_t size = std::max<std::size_t>(16, std::bit_ceil((hashes.size() + 1) * 2));
+    void grow() { grow_for(hashes.size()); }
+
+    // Slots for `count` entries and one more, at most half full.
+    void grow_for(std::size_t count) {
+      const std::size_t size = std::max<std::size_t>(16, std::bit_ceil((count + 1) * 2));
       slots.assign(size, Slot{});
       const std::size_t mask = size - 1;
       for (std::size_t i = 0; i < hashes.size(); ++i) {

@@ -30,18 +30,18 @@ template <class Node>
 NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& node);
 
 template <class Node>
-void build_fresh_into(NodeDescriptor& descriptor, Node& node);
+void build_fresh_into(std::vector<NodeDescriptor>& out, Node& node);
 
-// The descriptor of a node met for the first time, written into a default one. Its children are
-// built in their places: a descriptor holds a whole element, which a move would carry over.
+// The descriptor of a node met for the first time, written into one made with the node's element.
+// Its children are built in their places: a descriptor holds a whole element, which a move would
+// carry over.
 template <class Node>
 void fill_fresh(NodeDescriptor& descriptor, Node& node, std::uint64_t layout_hash, std::uint64_t style_hash,
                 const StyleSignatureParts& parts) {
-  descriptor.element = element_of(node);
   descriptor.hashed_style = NodeDescriptor::HashedStyle{descriptor.element.style, parts};
   descriptor.path = path_of(node);
   descriptor.children.reserve(node.children.size());
-  for (auto& child : node.children) build_fresh_into(descriptor.children.emplace_back(), child);
+  for (auto& child : node.children) build_fresh_into(descriptor.children, child);
   descriptor.scope = node.scope;
   descriptor.source = node.source;
   descriptor.layout_hash = layout_hash;
@@ -51,13 +51,15 @@ void fill_fresh(NodeDescriptor& descriptor, Node& node, std::uint64_t layout_has
   descriptor.children_paths_unique = false;
 }
 
-// `build_descriptor` with no previous descriptor, into `descriptor`.
+// `build_descriptor` with no previous descriptor, appended to `out` (which has room for it).
 template <class Node>
-void build_fresh_into(NodeDescriptor& descriptor, Node& node) {
+void build_fresh_into(std::vector<NodeDescriptor>& out, Node& node) {
   if constexpr (!std::is_const_v<Node>) expand_projected(node);
   ++descriptor_build_counts().built;
   const StyleSignatureParts parts = style_signature_parts(node.element);
-  fill_fresh(descriptor, node, layout_signature_value(node, parts), style_signature_value(node, parts), parts);
+  const std::uint64_t layout_hash = layout_signature_value(node, parts);
+  const std::uint64_t style_hash = style_signature_value(node, parts);
+  fill_fresh(out.emplace_back(element_of(node)), node, layout_hash, style_hash, parts);
 }
 
 bool same_extent(const OptionalFloat& a, const OptionalFloat& b) { return a == b; }
@@ -118,7 +120,7 @@ NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& no
   const std::uint64_t style_hash = style_signature_value(node, parts);
   if (!reusable) {
     previous.reset();
-    NodeDescriptor descriptor;
+    NodeDescriptor descriptor(element_of(node));
     fill_fresh(descriptor, node, layout_hash, style_hash, parts);
     return descriptor;
   }

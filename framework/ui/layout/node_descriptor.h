@@ -29,6 +29,9 @@ struct NodeDescriptor {
   // Given, not implicit: a descriptor made in its place in a list is then built from its members'
   // defaults, not cleared whole first.
   NodeDescriptor() {}
+  // A descriptor holding `element`, made with it rather than assigned over a default one: an
+  // element is a large record, and a default one is built and torn down for nothing.
+  explicit NodeDescriptor(Element&& node_element) : element(std::move(node_element)) {}
 
   // First the members a walk over a settled tree reads of every descriptor (`settled_unchanged`, a
   // pending node taken whole), side by side: such walks run every frame over trees that changed little.
