@@ -36,9 +36,9 @@ Element build_tree() {
     for (int c = 0; c < kPerRow; ++c) {
       if (c == 0) {
         Element templated = Element::with_name("label." + std::to_string(r));
-        templated.template_instance = std::make_unique<TemplateInstance>();
-        templated.template_instance->view = view;
-        templated.template_instance->slots.push_back(SlotValue{SlotValue::Text{"row " + std::to_string(r)}});
+        templated.template_instance_mut() = std::make_unique<TemplateInstance>();
+        templated.template_instance_mut()->view = view;
+        templated.template_instance()->slots.push_back(SlotValue{SlotValue::Text{"row " + std::to_string(r)}});
         cells.push_back(std::move(templated));
       } else {
         Element cell = Element::with_name("cell." + std::to_string(c));

@@ -9,7 +9,7 @@ inline Element plain_copy(const Element& element) {
   Element copy(element.kind);
   copy.name = element.name;
   copy.style = element.style;
-  copy.handlers = element.handlers;
+  copy.handlers_mut() = element.handlers();
   copy.interaction = element.interaction;
   copy.wrapper_flag = element.wrapper_flag;
   copy.children.reserve(element.children.size());

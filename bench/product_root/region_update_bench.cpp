@@ -24,7 +24,7 @@ vesk_ui::Element keyed_list() {
 
 vesk_ui::Element region_tree() {
   vesk_ui::Element region = vesk_ui::Element::with_name("list");
-  region.region = vesk_ui::RegionPart{0, [] {}, [] { return keyed_list(); }};
+  region.region_mut() = vesk_ui::RegionPart{0, [] {}, [] { return keyed_list(); }};
   vesk_ui::Element root = vesk_ui::Element::with_name("root");
   root.children.push_back(std::move(region));
   return root;

@@ -101,8 +101,8 @@ TEST(LaunchSpec, EachWindowsRootIsTheViewOfALinkedWorld) {
     const std::unique_ptr<vesk_app::HostedApp>& app = mounted->app;
     const vesk_ui::Element& view = mounted->replacement;
     if (!row.component.empty()) {
-      ASSERT_TRUE(view.component.has_value()) << row.view;
-      EXPECT_EQ(view.component->name, row.component);
+      ASSERT_TRUE(view.component().has_value()) << row.view;
+      EXPECT_EQ(view.component()->name, row.component);
     }
     if (!row.element.empty()) {
       EXPECT_EQ(view.name_text(), row.element) << row.view;

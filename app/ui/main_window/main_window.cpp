@@ -47,7 +47,7 @@ std::string body_key(const state::UiState& shown, bool system_dark) {
 
 Element main_window(UiHandle handle, vesk_ui::Signal<state::UiState> ui_state, vesk_ui::Signal<std::string> colour_scheme) {
   Element host = Element::with_name("MainWindow");
-  host.component = vesk_ui::ComponentPart{MAIN_WINDOW_TYPE_NAME, [handle = std::move(handle), ui_state, colour_scheme] {
+  host.component_mut() = vesk_ui::ComponentPart{MAIN_WINDOW_TYPE_NAME, [handle = std::move(handle), ui_state, colour_scheme] {
     const vesk_ui::Signal<bool> system_dark = vesk_ui::computed(
         [colour_scheme] { return colour_scheme.with([](const std::string& text) { return system_prefers_dark(text); }); });
     const vesk_ui::Signal<std::string> key = vesk_ui::computed([ui_state, system_dark] {

@@ -144,7 +144,7 @@ struct PillInputs {
 Element region_element(std::string name, std::move_only_function<void()> tracking,
                        std::move_only_function<Element()> content) {
   Element region = Element::with_name(std::move(name));
-  region.region = vesk_ui::RegionPart{0, std::move(tracking), std::move(content)};
+  region.region_mut() = vesk_ui::RegionPart{0, std::move(tracking), std::move(content)};
   return region;
 }
 
@@ -220,7 +220,7 @@ Overlay::Overlay(UiHandle handle, vesk_ui::Signal<UiState> ui_state, OverlayCloc
 
 Element Overlay::view() const {
   Element host = Element::default_element();
-  host.component = vesk_ui::ComponentPart{
+  host.component_mut() = vesk_ui::ComponentPart{
       TYPE_NAME, [handle = handle_, ui = ui_state_, clock = clock_, counts = counts_]() -> Element {
         vesk_ui::install_element_motion_factory();
         // The meter state starts from the first snapshot's level at the set-up instant.

@@ -54,7 +54,7 @@ Element add_picker(std::string name, std::string label, std::vector<SelectOption
         }
       });
   Element menu = Element::with_name(name + ".menu");
-  menu.region = vesk_ui::RegionPart{
+  menu.region_mut() = vesk_ui::RegionPart{
       0, [menu_state, items] { vesk_ui::kit::menu_track_signals(menu_state, items); },
       [name, menu_state, items, on_item] { return vesk_ui::kit::menu(name, std::nullopt, menu_state, items, on_item, nullptr); }};
 

@@ -192,7 +192,7 @@ Element add_card(const vesk_ui::Signal<Vocabulary>& vocabulary, const Dictionary
                                   widgets::ButtonColouring::Primary, palette));
   Element fields = view::padding(view::row(std::move(parts), 8.0f), 12.0f, 12.0f);
   // Enter in either field adds the word, as the Add button does.
-  fields.handlers.key = std::make_shared<const vesk_ui::KeyHandler>([vocabulary, inputs](const vesk_ui::KeyEvent& event) {
+  fields.handlers_mut().key = std::make_shared<const vesk_ui::KeyHandler>([vocabulary, inputs](const vesk_ui::KeyEvent& event) {
     if (!event.is_key<vesk_ui::editor_key::Enter>() || event.any_modifier()) return vesk_ui::HandlerResponse::not_handled();
     add_word(vocabulary, inputs);
     return vesk_ui::HandlerResponse::handled_response();
@@ -229,7 +229,7 @@ Element dictionary_body(const PageContext& context, const DictionaryInputs& inpu
 
 Element dictionary_page(const PageContext& context) {
   Element host = Element::with_name("Dictionary");
-  host.component = vesk_ui::ComponentPart{DICTIONARY_TYPE_NAME, [context] {
+  host.component_mut() = vesk_ui::ComponentPart{DICTIONARY_TYPE_NAME, [context] {
     // Made inside the component so they are disposed with the page: coming back starts empty.
     const DictionaryInputs inputs{vesk_ui::Signal<std::string>(std::string()),
                                   vesk_ui::Signal<std::string>(std::string()),

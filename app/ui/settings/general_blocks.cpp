@@ -84,7 +84,7 @@ GeneralKeys general_keys(vesk_ui::Signal<state::UiState> ui_state) {
 
 Element key_region(std::string name, vesk_ui::Signal<std::string> key, std::function<Element(const std::string&)> build) {
   Element region = Element::with_name(std::move(name));
-  region.region = vesk_ui::RegionPart{0, [key] { key.with([](const std::string&) {}); },
+  region.region_mut() = vesk_ui::RegionPart{0, [key] { key.with([](const std::string&) {}); },
                                       [key, build = std::move(build)] { return build(key.get_untracked()); }};
   return region;
 }

@@ -130,7 +130,7 @@ void sync_history_search(vesk_ui::Signal<std::string> search, ServiceSender inbo
 
 Element history_page(const PageContext& context, WallClock now) {
   Element host = Element::with_name("History");
-  host.component = vesk_ui::ComponentPart{HISTORY_TYPE_NAME, [context, now = std::move(now)] {
+  host.component_mut() = vesk_ui::ComponentPart{HISTORY_TYPE_NAME, [context, now = std::move(now)] {
     const std::uint8_t language = context.language;
     const std::string initial = context.ui_state.get_untracked().history_query;
     const vesk_ui::Signal<std::string> search{initial};

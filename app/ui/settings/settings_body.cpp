@@ -280,7 +280,7 @@ Element general_page(const PageContext& context) {
 Element settings_body(UiHandle handle, vesk_ui::Signal<state::UiState> ui_state, view::WindowPalette palette,
                       std::uint8_t language, state::UiState shown) {
   Element host = Element::with_name("SettingsBody");
-  host.component = vesk_ui::ComponentPart{
+  host.component_mut() = vesk_ui::ComponentPart{
       SETTINGS_BODY_TYPE_NAME, [handle = std::move(handle), ui_state, palette, language, shown = std::move(shown)] {
         vesk_ui::provide_context(std::make_shared<const vesk_ui::theme::Theme>(theme::app_theme(palette)));
         (void)theme::provide_control_skin(theme::ControlSkinRecord{0, 0.0f, 0.0f, palette});
@@ -289,7 +289,7 @@ Element settings_body(UiHandle handle, vesk_ui::Signal<state::UiState> ui_state,
         follow_login_item(ui_state, context.edits);
         // Renders nothing; reading the watch keeps it live, and its value never changes.
         Element watcher = Element::with_name("settings.watch");
-        watcher.region = vesk_ui::RegionPart{0, [watch] { watch.with([](const std::string&) {}); },
+        watcher.region_mut() = vesk_ui::RegionPart{0, [watch] { watch.with([](const std::string&) {}); },
                                              [] { return Element::default_element(); }};
 
         const vesk_ui::Signal<std::string> page_id = page_id_signal(ui_state);
@@ -324,7 +324,7 @@ WindowSize main_window_size_for(bool welcome) { return welcome ? WindowSize{560,
 
 Element main_window_size(UiHandle handle, vesk_ui::Signal<state::UiState> ui_state) {
   Element host = Element::with_name("MainWindowSize");
-  host.component = vesk_ui::ComponentPart{MAIN_WINDOW_SIZE_TYPE_NAME, [handle = std::move(handle), ui_state] {
+  host.component_mut() = vesk_ui::ComponentPart{MAIN_WINDOW_SIZE_TYPE_NAME, [handle = std::move(handle), ui_state] {
                                             auto asked = std::make_shared<WindowSize>();
                                             (void)vesk_ui::effect([handle, ui_state, asked] {
                                               const WindowSize wanted = main_window_size_for(

@@ -84,7 +84,7 @@ Element popup_select(std::string name, std::string row_title, std::vector<Select
         }
       });
   Element menu = Element::with_name(name + ".popup");
-  menu.region = vesk_ui::RegionPart{
+  menu.region_mut() = vesk_ui::RegionPart{
       0, [menu_state, items] { vesk_ui::kit::menu_track_signals(menu_state, items); },
       [name, menu_state, items, choose] { return vesk_ui::kit::menu(name, std::nullopt, menu_state, items, choose, nullptr); }};
 

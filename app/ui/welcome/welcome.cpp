@@ -298,7 +298,7 @@ Element welcome_view(std::string_view key, const view::WelcomeViewContext& conte
 
 Element Welcome(view::WelcomeViewContext context) {
   Element host = Element::with_name("Welcome");
-  host.component = vesk_ui::ComponentPart{WELCOME_TYPE_NAME, [context = std::move(context)] {
+  host.component_mut() = vesk_ui::ComponentPart{WELCOME_TYPE_NAME, [context = std::move(context)] {
     const Step step{context.start_step};
     const vesk_ui::Signal<std::string> key = vesk_ui::computed([step] { return std::to_string(step.get()); });
     Element region = key_region("welcome.step", key, [context, step](const std::string& shown_key) {

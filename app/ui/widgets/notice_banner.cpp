@@ -144,7 +144,7 @@ Element sign_in_prompt(vesk_ui::Signal<state::UiState> ui_state, UiHandle handle
         [account_page](const state::UiState& shown) { return sign_in_prompt_key(sign_in_prompt_state(shown, account_page)); });
   });
   Element region = Element::with_name("sign-in-prompt");
-  region.region = vesk_ui::RegionPart{
+  region.region_mut() = vesk_ui::RegionPart{
       0, [key] { key.with([](const std::string&) {}); },
       [key, ui_state, handle, language, palette, account_page] {
         (void)key.get_untracked();

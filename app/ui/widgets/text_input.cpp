@@ -49,7 +49,7 @@ TextInput::TextInput(std::string name, vesk_ui::Signal<std::string> value, std::
 
 vesk_ui::Element TextInput::element() const {
   vesk_ui::Element host = vesk_ui::Element::with_name(std::string(TEXT_INPUT_ELEMENT_NAME));
-  host.component = vesk_ui::ComponentPart{TEXT_INPUT_TYPE_NAME, [input = *this] { return input.build(); }};
+  host.component_mut() = vesk_ui::ComponentPart{TEXT_INPUT_TYPE_NAME, [input = *this] { return input.build(); }};
   return host;
 }
 

@@ -6,7 +6,7 @@
 namespace vesk_app {
 
 RuntimeSlot* runtime_slot_of(const vesk_ui::Element& element) {
-  return dynamic_cast<RuntimeSlot*>(element.runtime.get());
+  return dynamic_cast<RuntimeSlot*>(element.runtime().get());
 }
 
 vesk_ui::Element runtime_slot_element(std::vector<std::shared_ptr<RuntimeDescriptor>> descriptors,
@@ -15,7 +15,7 @@ vesk_ui::Element runtime_slot_element(std::vector<std::shared_ptr<RuntimeDescrip
   auto slot = std::make_unique<RuntimeSlot>();
   slot->descriptors = std::move(descriptors);
   slot->component = std::move(component);
-  element.runtime = std::move(slot);
+  element.runtime_mut() = std::move(slot);
   return element;
 }
 

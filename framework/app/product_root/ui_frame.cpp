@@ -249,7 +249,7 @@ void append_focus_ring(const vesk_ui::FocusState& focus, const vesk_ui::Element&
     if (node == nullptr) continue;
     if (node->style.states()) return;
     const vesk_ui::Element* element = vesk_ui::find_element_by_key(tree, *focus.focused);
-    if (element != nullptr && element->handlers.focus_visible) return;
+    if (element != nullptr && element->handlers().focus_visible) return;
     const vesk_ui::ThemeHandle theme = node->style.theme() ? node->style.theme() : vesk_ui::theme::theme_or_default();
     if (auto ring = focus_ring_op(*node, *theme)) ops.push_back(std::move(*ring));
     return;

@@ -306,7 +306,7 @@ std::optional<DispatchOutcome> click_on_tree(HostWindow& window, const Accessibi
   const auto path = vesk_ui::element_path_to_key(*tree, request.target);
   if (!path) return std::nullopt;
   const auto pressable = std::find_if(path->rbegin(), path->rend(),
-                                      [](const vesk_ui::Element* element) { return element->handlers.press != nullptr; });
+                                      [](const vesk_ui::Element* element) { return element->handlers().press != nullptr; });
   if (pressable == path->rend()) return std::nullopt;
   std::optional<vesk_ui::HandlerResponse> record = vesk_ui::activate_element(**pressable, std::monostate{});
   if (record) log_press_bytes(window.product_root.ui_host.interaction.input, *record);

@@ -24,7 +24,7 @@ bool set_field_text(TextFieldWindow& window, std::string_view name, const std::s
   // The element may have been rebuilt around the new value; its handlers are shared and stay.
   // The write found a text input first under that name: the same one the lookup finds.
   const vesk_ui::Element* element = text_input_element(window.queries(), name);
-  if (element != nullptr && element->handlers.input && *element->handlers.input) (*element->handlers.input)(text);
+  if (element != nullptr && element->handlers().input && *element->handlers().input) (*element->handlers().input)(text);
   if (!name.empty()) {
     host.field_texts.insert_or_assign(std::string(name), text);
     host.written_field_names.emplace(name);

@@ -86,8 +86,8 @@ SetupResult run_component_setup(OwnerId owner, std::string_view name, std::move_
 
 std::expected<Element, ProjectionError> expand_component(ProjectionContext& context, Element host,
                                                          std::optional<OwnerId> parent, const ContextFrame& frame) {
-  ComponentPart part = std::move(*host.component);
-  host.component.reset();
+  ComponentPart part = std::move(*host.component_mut());
+  host.component_mut().reset();
   const std::string_view name = part.name;
   OwnerArena& arena = context.arena;
 

@@ -86,7 +86,7 @@ std::shared_ptr<Region> create_region(std::string key, std::move_only_function<v
 
 Element project_region(ProjectionContext& context, Element element, std::optional<OwnerId> parent,
                        const ContextFrame& frame) {
-  RegionPart part = std::exchange(element.region, RegionPart{});
+  RegionPart part = std::exchange(element.region_mut(), RegionPart{});
   const std::string_view local = element.name_text().empty() ? std::string_view("region") : element.name_text();
   std::string key = region_key(local, parent, context.path);
 
@@ -107,7 +107,7 @@ Element project_region(ProjectionContext& context, Element element, std::optiona
   context.region_records.push_back(std::move(record));
 
   Element placeholder = Element::with_name("@region:" + key);
-  placeholder.tag = element.tag;
+  placeholder.tag_mut() = element.tag();
   return placeholder;
 }
 

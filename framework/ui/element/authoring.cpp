@@ -64,8 +64,10 @@ void fill(T& root_slot, const T& host_slot) {
 }
 
 void author_handlers(const HostAttributes& host, Element& root) {
-  ElementHandlers& r = root.handlers;
   const ElementHandlers& h = host.handlers;
+  // Nothing to lend: a root without rare parts stays without them.
+  if (!h.any() && !host.binding) return;
+  ElementHandlers& r = root.handlers_mut();
   fill(r.gesture, h.gesture);
   fill(r.press, h.press);
   fill(r.key, h.key);
@@ -80,7 +82,7 @@ void author_handlers(const HostAttributes& host, Element& root) {
   fill(r.input, h.input);
   fill(r.input_hook, h.input_hook);
   fill(r.record, h.record);
-  fill(root.binding, host.binding);
+  fill(root.binding_mut(), host.binding);
 }
 
 void author_kind(const ElementKind& host, ElementKind& root) {
@@ -99,7 +101,7 @@ void author_kind(const ElementKind& host, ElementKind& root) {
 
 void apply_authoring(const HostAttributes& host, Element& root) {
   if (root.name_text().empty()) root.name = host.name;
-  if (Element::is_wrapper(root) && !root.region.present() && !root.component) return;
+  if (Element::is_wrapper(root) && !root.region().present() && !root.component()) return;
 
   author_style(host.style, root.style);
   author_handlers(host, root);
@@ -110,8 +112,9 @@ void apply_authoring(const HostAttributes& host, Element& root) {
   }
 
   if (host.class_bindings && !host.class_bindings->empty()) {
-    if (!root.class_bindings) root.class_bindings = std::make_unique<ClassBindings>();
-    root.class_bindings->insert(root.class_bindings->end(), host.class_bindings->begin(), host.class_bindings->end());
+    std::unique_ptr<ClassBindings>& bindings = root.class_bindings_mut();
+    if (!bindings) bindings = std::make_unique<ClassBindings>();
+    bindings->insert(bindings->end(), host.class_bindings->begin(), host.class_bindings->end());
   }
 
   author_kind(host.kind, root.kind);

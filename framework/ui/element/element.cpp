@@ -19,6 +19,9 @@ bool ElementHandlers::any() const {
          keyed_event || scroll || input || input_hook || record;
 }
 
+ElementExtras::ElementExtras() = default;
+ElementExtras::~ElementExtras() = default;
+
 Element::Element(ElementKind element_kind) : kind(std::move(element_kind)) {}
 Element::Element(Element&&) noexcept = default;
 Element& Element::operator=(Element&&) noexcept = default;
@@ -105,7 +108,7 @@ Element Element::prop_30(Element element, float value) {
 }
 
 Element Element::on_text_change(Element element, Signal<std::string> text) {
-  element.handlers.input = std::make_shared<const TextChangeHandler>([text](std::string_view new_text) {
+  element.handlers_mut().input = std::make_shared<const TextChangeHandler>([text](std::string_view new_text) {
     text.set(std::string(new_text));
     return true;
   });
@@ -132,8 +135,10 @@ std::uint8_t Element::effective_role_for_semantics(const ElementKind& kind, cons
 
 bool Element::is_wrapper(const Element& element) {
   if (!element.wrapper_flag) return false;
-  if (!element.children.empty() || element.region.present() || element.component || element.runtime ||
-      element.runtime_ref || element.runtime_view)
+  if (!element.children.empty()) return true;
+  if (const ElementExtras* extras = element.extras_if_any();
+      extras != nullptr &&
+      (extras->region.present() || extras->component || extras->runtime || extras->runtime_ref || extras->runtime_view))
     return true;
   return holds_only_inheritable_entries(element.style);
 }
@@ -148,7 +153,9 @@ bool holds_only_inheritable_entries(const Style& style) {
 }
 
 bool has_one_shot_metadata(const Element& element) {
-  return element.region.present() || element.template_instance != nullptr || element.component.has_value();
+  const ElementExtras* extras = element.extras_if_any();
+  return extras != nullptr &&
+         (extras->region.present() || extras->template_instance != nullptr || extras->component.has_value());
 }
 
 bool is_structural_fragment(const Element& element) {
@@ -157,9 +164,9 @@ bool is_structural_fragment(const Element& element) {
 }
 
 HostAttributes Element::host_attributes(const Element& element) {
-  HostAttributes host{element.name,    element.style,      element.kind,          element.binding,
-                      element.handlers, element.interaction, std::nullopt};
-  if (element.class_bindings) host.class_bindings = *element.class_bindings;
+  HostAttributes host{element.name,       element.style,       element.kind,          element.binding(),
+                      element.handlers(), element.interaction, std::nullopt};
+  if (element.class_bindings()) host.class_bindings = *element.class_bindings();
   return host;
 }
 
@@ -167,7 +174,8 @@ void release_element_hooks(Element& element) {
   for (auto child = element.children.rbegin(); child != element.children.rend(); ++child) {
     release_element_hooks(*child);
   }
-  if (std::unique_ptr<RuntimeViewHook> hook = std::move(element.runtime_view)) hook->release();
+  if (element.extras_if_any() == nullptr) return;
+  if (std::unique_ptr<RuntimeViewHook> hook = std::move(element.runtime_view_mut())) hook->release();
 }
 
 bool element_child_order(const std::vector<Element>& reference, const Element& a, const Element& b) {

@@ -160,12 +160,12 @@ struct KeptStyleHashes {
   std::uint64_t looks = 0;     // the entries of the looks signature
   std::uint64_t outside = 0;   // the entries of neither, by identity
   std::uint64_t clip = 0;      // property 55, by value (the one entry outside both that the tree hash reads)
-  bool anchored = false;       // `Style::is_anchored`: the walks over every element read it here
   // The name's value hash, with the shared name it was taken from (held, so that no other name can
   // take its address): the walks over every element compare the handle instead of reading the text.
   SharedText name;
   std::uint64_t name_value = 0;
   bool name_known = false;
+  bool anchored = false;  // `Style::is_anchored`: the walks over every element read it here
 };
 
 // The element tree hash of the subtree under this element, with the value of the subtree it was
@@ -174,6 +174,32 @@ struct KeptTreeHash {
   std::uint64_t value = 0;
   std::uint64_t hash = 0;
   bool known = false;
+};
+
+// The parts of an element that few elements have, kept out of line so that the element the walks
+// over a tree read stays small: a typical element never allocates them.
+struct ElementExtras {
+  ElementExtras();
+  ElementExtras(const ElementExtras&) = delete;
+  ElementExtras& operator=(const ElementExtras&) = delete;
+  ~ElementExtras();
+  // The record an element without its own reads: every part empty, never written.
+  static const ElementExtras& none() {
+    static const ElementExtras kNone;
+    return kNone;
+  }
+
+  std::optional<ComponentPart> component;
+  RegionPart region;
+  std::unique_ptr<ClassBindings> class_bindings;
+  std::unique_ptr<TemplateInstance> template_instance;
+  std::optional<ElementBinding> binding;
+  ElementHandlers handlers;
+  std::shared_ptr<const EditorConfig> editor_rules;
+  std::unique_ptr<EmbeddedRuntime> runtime;
+  std::unique_ptr<RuntimeViewHook> runtime_view;
+  std::optional<std::array<std::uint8_t, 16>> tag;
+  std::shared_ptr<const void> runtime_ref;
 };
 
 class Element {
@@ -199,36 +225,59 @@ class Element {
   // with the element tree hash).
   static void hash_into(vesk::SipHash13& hasher, const Element& element);
 
-  std::optional<ScopePair> scope;
+  // The fields every walk over a tree reads, together at the front of the element.
   ElementKind kind;
   SharedText name;
   Style style;
   std::vector<Element> children;
-  std::optional<ComponentPart> component;
-  RegionPart region;
-  std::unique_ptr<ClassBindings> class_bindings;
-  std::unique_ptr<TemplateInstance> template_instance;
-  std::optional<ElementBinding> binding;
-  BindingKind binding_kind = BindingKind::None;
-  LayoutRole layout_role = LayoutRole::Geometry;
-  std::optional<std::string> text;
-  ElementHandlers handlers;
-  std::shared_ptr<const EditorConfig> editor_rules;
+  // Hashes taken from the element's values, checked against them before use (see above).
+  mutable KeptStyleHashes kept_style;
   InteractionBytes interaction = kUnsetInteraction;
-  std::unique_ptr<EmbeddedRuntime> runtime;
-  std::unique_ptr<RuntimeViewHook> runtime_view;
-  std::optional<std::array<std::uint8_t, 16>> tag;
-  std::shared_ptr<const void> runtime_ref;
   SlotOrigin slot_origin;
   std::optional<std::uint16_t> order;
+  BindingKind binding_kind = BindingKind::None;
+  LayoutRole layout_role = LayoutRole::Geometry;
   bool wrapper_flag = false;
   // A pass-through slot: geometry projection puts its children in its place, and the conversion
   // of a resolved component tree turns it into a plain Box. Not the template provenance above,
   // which marks real content taken from a slot.
   bool slot_marker = false;
-  // Hashes taken from the element's values, checked against them before use (see above).
-  mutable KeptStyleHashes kept_style;
+
+ private:
+  // The rarely written parts, allocated on the first write of one: most elements never have them.
+  std::unique_ptr<ElementExtras> extras_;
+
+ public:
+  std::optional<ScopePair> scope;
+  std::optional<std::string> text;
   mutable KeptTreeHash kept_tree;
+
+  // The rarely written parts (see `ElementExtras`). The reader of an element that has none sees
+  // the empty record; the `_mut` accessor gives the element its own record first.
+  const std::optional<ComponentPart>& component() const { return extras().component; }
+  std::optional<ComponentPart>& component_mut() { return extras_mut().component; }
+  const RegionPart& region() const { return extras().region; }
+  RegionPart& region_mut() { return extras_mut().region; }
+  const std::unique_ptr<ClassBindings>& class_bindings() const { return extras().class_bindings; }
+  std::unique_ptr<ClassBindings>& class_bindings_mut() { return extras_mut().class_bindings; }
+  const std::unique_ptr<TemplateInstance>& template_instance() const { return extras().template_instance; }
+  std::unique_ptr<TemplateInstance>& template_instance_mut() { return extras_mut().template_instance; }
+  const std::optional<ElementBinding>& binding() const { return extras().binding; }
+  std::optional<ElementBinding>& binding_mut() { return extras_mut().binding; }
+  const ElementHandlers& handlers() const { return extras().handlers; }
+  ElementHandlers& handlers_mut() { return extras_mut().handlers; }
+  const std::shared_ptr<const EditorConfig>& editor_rules() const { return extras().editor_rules; }
+  std::shared_ptr<const EditorConfig>& editor_rules_mut() { return extras_mut().editor_rules; }
+  const std::unique_ptr<EmbeddedRuntime>& runtime() const { return extras().runtime; }
+  std::unique_ptr<EmbeddedRuntime>& runtime_mut() { return extras_mut().runtime; }
+  const std::unique_ptr<RuntimeViewHook>& runtime_view() const { return extras().runtime_view; }
+  std::unique_ptr<RuntimeViewHook>& runtime_view_mut() { return extras_mut().runtime_view; }
+  const std::optional<std::array<std::uint8_t, 16>>& tag() const { return extras().tag; }
+  std::optional<std::array<std::uint8_t, 16>>& tag_mut() { return extras_mut().tag; }
+  const std::shared_ptr<const void>& runtime_ref() const { return extras().runtime_ref; }
+  std::shared_ptr<const void>& runtime_ref_mut() { return extras_mut().runtime_ref; }
+  // The element's own record of the rare parts, or null while it has none.
+  const ElementExtras* extras_if_any() const { return extras_.get(); }
 
   std::string_view name_text() const { return text_of(name); }
 
@@ -327,6 +376,12 @@ class Element {
   // element would make a kind and take the empty style only to replace them.
   struct WithoutChildren {};
   Element(const Element& source, WithoutChildren);
+
+  const ElementExtras& extras() const { return extras_ ? *extras_ : ElementExtras::none(); }
+  ElementExtras& extras_mut() {
+    if (!extras_) extras_ = std::make_unique<ElementExtras>();
+    return *extras_;
+  }
 };
 
 Element element_with_children(std::vector<Element> children);

@@ -7,25 +7,31 @@
 namespace vesk_ui {
 
 Element::Element(const Element& source, WithoutChildren)
-    : scope(source.scope),
-      kind(source.kind),
+    : kind(source.kind),
       name(source.name),
       style(source.style),
-      class_bindings(source.class_bindings ? std::make_unique<ClassBindings>(*source.class_bindings) : nullptr),
-      binding(source.binding),
-      binding_kind(source.binding_kind),
-      layout_role(source.layout_role),
-      text(source.text),
-      handlers(source.handlers),
-      editor_rules(source.editor_rules),
+      // The copy holds the same style list, so the hashes taken of it hold for the copy too.
+      kept_style(source.kept_style),
       interaction(source.interaction),
-      tag(source.tag),
       slot_origin(source.slot_origin),
       order(source.order),
+      binding_kind(source.binding_kind),
+      layout_role(source.layout_role),
       wrapper_flag(source.wrapper_flag),
       slot_marker(source.slot_marker),
-      // The copy holds the same style list, so the hashes taken of it hold for the copy too.
-      kept_style(source.kept_style) {}
+      scope(source.scope),
+      text(source.text) {
+  const ElementExtras* rare = source.extras_if_any();
+  if (rare == nullptr ||
+      (!rare->class_bindings && !rare->binding && !rare->handlers.any() && !rare->editor_rules && !rare->tag))
+    return;
+  ElementExtras& copy = extras_mut();
+  if (rare->class_bindings) copy.class_bindings = std::make_unique<ClassBindings>(*rare->class_bindings);
+  copy.binding = rare->binding;
+  copy.handlers = rare->handlers;
+  copy.editor_rules = rare->editor_rules;
+  copy.tag = rare->tag;
+}
 
 Element Element::clone_without_children() const { return Element(*this, WithoutChildren{}); }
 
@@ -33,17 +39,18 @@ Element Element::clone() const {
   Element copy = clone_without_children();
   copy.children.reserve(children.size());
   for (const Element& child : children) copy.children.push_back(child.clone());
-  if (template_instance) {
+  const std::unique_ptr<TemplateInstance>& source_instance = template_instance();
+  if (source_instance) {
     auto instance = std::make_unique<TemplateInstance>();
-    instance->slots.reserve(template_instance->slots.size());
-    for (const SlotValue& slot : template_instance->slots) instance->slots.push_back(slot.clone_or_empty());
-    instance->slot_bindings = template_instance->slot_bindings;
-    instance->keys = template_instance->keys;
-    instance->view = template_instance->view;
-    copy.template_instance = std::move(instance);
+    instance->slots.reserve(source_instance->slots.size());
+    for (const SlotValue& slot : source_instance->slots) instance->slots.push_back(slot.clone_or_empty());
+    instance->slot_bindings = source_instance->slot_bindings;
+    instance->keys = source_instance->keys;
+    instance->view = source_instance->view;
+    copy.template_instance_mut() = std::move(instance);
   }
   // A shared mount reference is shared like every other shared record; the owned mounts are not.
-  copy.runtime_ref = runtime_ref;
+  if (runtime_ref()) copy.runtime_ref_mut() = runtime_ref();
   return copy;
 }
 

@@ -22,13 +22,13 @@ std::string_view to_string(GeometryError error) {
 }
 
 bool is_plain_geometry(const Element& element) {
-  return !element.template_instance && !element.component && !element.region.present() && !element.runtime &&
-         !element.runtime_ref && !element.runtime_view;
+  return !element.template_instance() && !element.component() && !element.region().present() && !element.runtime() &&
+         !element.runtime_ref() && !element.runtime_view();
 }
 
 std::expected<Element, GeometryError> to_geometry(const Element& element) {
-  if (element.template_instance) {
-    const TemplateInstance& instance = *element.template_instance;
+  if (element.template_instance()) {
+    const TemplateInstance& instance = *element.template_instance();
     if (!instance.view) return to_geometry(Element::default_element());
     SlotTable working;
     working.reserve(instance.slots.size());
@@ -36,10 +36,10 @@ std::expected<Element, GeometryError> to_geometry(const Element& element) {
     const Element instantiated = instantiate_roots(TemplateContext{working, *instance.view});
     return to_geometry(instantiated);
   }
-  if (element.component) return std::unexpected(GeometryError::LazyFactory);
-  if (element.region.present()) return std::unexpected(GeometryError::DynamicRegion);
-  if (element.runtime || element.runtime_ref) return std::unexpected(GeometryError::Runtime);
-  if (element.runtime_view) return std::unexpected(GeometryError::RuntimeView);
+  if (element.component()) return std::unexpected(GeometryError::LazyFactory);
+  if (element.region().present()) return std::unexpected(GeometryError::DynamicRegion);
+  if (element.runtime() || element.runtime_ref()) return std::unexpected(GeometryError::Runtime);
+  if (element.runtime_view()) return std::unexpected(GeometryError::RuntimeView);
 
   std::vector<Element> children;
   children.reserve(element.children.size());

@@ -6,9 +6,9 @@ namespace vesk_ui {
 namespace {
 
 void take_into(Element& element, std::vector<ComponentPart>& hooks) {
-  if (element.component) {
-    hooks.push_back(std::move(*element.component));
-    element.component.reset();
+  if (element.component()) {
+    hooks.push_back(std::move(*element.component_mut()));
+    element.component_mut().reset();
   }
   for (Element& child : element.children) take_into(child, hooks);
 }

@@ -28,7 +28,7 @@ bool triple_set(const theme::PressTriple& triple) { return triple[0] != theme::p
 }  // namespace
 
 Element Element::on_press(Element element, SharedHandler handler) {
-  element.handlers.press = std::move(handler);
+  element.handlers_mut().press = std::move(handler);
   const std::uint8_t press = press_class(element.kind);
   std::uint8_t setting_a = kUnsetSetting;
   std::uint8_t setting_b = press;

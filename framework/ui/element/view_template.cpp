@@ -42,8 +42,8 @@ void apply_slot(Element& element, SlotValue value) {
   } else if (auto* press = std::get_if<SlotValue::Press>(&value.value)) {
     element = Element::on_press(std::move(element), std::move(press->handler));
   } else if (auto* binding = std::get_if<SlotValue::Class>(&value.value)) {
-    if (!element.class_bindings) element.class_bindings = std::make_unique<ClassBindings>();
-    element.class_bindings->push_back(std::move(binding->binding));
+    if (!element.class_bindings()) element.class_bindings_mut() = std::make_unique<ClassBindings>();
+    element.class_bindings()->push_back(std::move(binding->binding));
   } else if (auto* modify = std::get_if<SlotValue::Modify>(&value.value)) {
     if (modify->apply) modify->apply(element);
   }

@@ -11,7 +11,7 @@ const Handler* handler_of(const Element& tree, const std::optional<std::string>&
   if (!key) return nullptr;
   const Element* element = find_element_by_key(tree, *key);
   if (element == nullptr) return nullptr;
-  return static_cast<const Handler*>((element->handlers.*slot).get());
+  return static_cast<const Handler*>((element->handlers().*slot).get());
 }
 
 void tell_focus(const Element& tree, const std::optional<std::string>& key, bool focused) {

@@ -19,10 +19,10 @@ std::optional<ScopePair> nearest_identity(std::span<const Element* const> path) 
 std::optional<PressState> capture_press(std::span<const Element* const> path, std::uint32_t pointer) {
   for (std::size_t end = path.size(); end > 0; --end) {
     const Element& element = *path[end - 1];
-    if (!element.handlers.press) continue;
+    if (!element.handlers().press) continue;
     const std::span<const Element* const> to_pressed = path.first(end);
     return PressState{pointer, path_keys(to_pressed), Element::effective_role(element.kind, element.style),
-                      element.handlers.press.get(), nearest_identity(to_pressed)};
+                      element.handlers().press.get(), nearest_identity(to_pressed)};
   }
   return std::nullopt;
 }
@@ -34,7 +34,7 @@ bool press_still_valid(const PressState& press, const Element& tree) {
   const Element& element = *path->back();
   return nearest_identity(*path) == press.identity && path_keys(*path) == press.path_keys &&
          Element::effective_role(element.kind, element.style) == press.role && !is_disabled(element) &&
-         element.handlers.press && element.handlers.press.get() == press.handler;
+         element.handlers().press && element.handlers().press.get() == press.handler;
 }
 
 void drop_stale_gesture_state(GestureState& state, const Element* tree) {

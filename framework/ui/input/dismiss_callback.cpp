@@ -22,13 +22,13 @@ std::size_t live_dismiss_callbacks() { return live_callbacks; }
 
 Element with_dismiss_handler(Element element, DismissCallback::Handler handler) {
   auto callback = std::make_shared<const DismissCallback>(std::move(handler));
-  element.handlers.input_hook = callback;
-  element.handlers.dismiss = std::move(callback);
+  element.handlers_mut().input_hook = callback;
+  element.handlers_mut().dismiss = std::move(callback);
   return element;
 }
 
 std::shared_ptr<const DismissCallback> dismiss_callback_of(const Element& element) {
-  return std::static_pointer_cast<const DismissCallback>(element.handlers.dismiss);
+  return std::static_pointer_cast<const DismissCallback>(element.handlers().dismiss);
 }
 
 }  // namespace vesk_ui

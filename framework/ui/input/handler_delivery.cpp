@@ -14,7 +14,7 @@ void for_each_pre_order(const Element& element, const Visit& visit) {
 std::optional<HandlerResponse> call_pointer_handler(const LayoutRectQuery& rects, const Element& element,
                                                     vesk_math::Vec2 position, std::uint32_t pointer,
                                                     std::uint64_t value) {
-  const auto* handler = static_cast<const PointerHandler*>(element.handlers.pointer.get());
+  const auto* handler = static_cast<const PointerHandler*>(element.handlers().pointer.get());
   if (handler == nullptr) return std::nullopt;
   const std::optional<ElementRect> rect = rects ? rects(element.name_text()) : std::nullopt;
   return (*handler)(position, pointer, rect, value);
@@ -22,7 +22,7 @@ std::optional<HandlerResponse> call_pointer_handler(const LayoutRectQuery& rects
 
 void deliver_keyed_events(const Element& tree, std::span<const KeyedEvent> records) {
   for_each_pre_order(tree, [records](const Element& element) {
-    const auto* handler = static_cast<const KeyedEventHandler*>(element.handlers.keyed_event.get());
+    const auto* handler = static_cast<const KeyedEventHandler*>(element.handlers().keyed_event.get());
     if (handler == nullptr) return;
     for (const KeyedEvent& record : records) {
       if (record.key == element.name_text()) (*handler)(record);
@@ -32,7 +32,7 @@ void deliver_keyed_events(const Element& tree, std::span<const KeyedEvent> recor
 
 void deliver_keyed_data(const Element& tree, const KeyedPayloads& payloads) {
   for_each_pre_order(tree, [&payloads](const Element& element) {
-    const auto* handler = static_cast<const KeyedDataHandler*>(element.handlers.keyed_data.get());
+    const auto* handler = static_cast<const KeyedDataHandler*>(element.handlers().keyed_data.get());
     if (handler == nullptr) return;
     if (const auto found = payloads.find(element.name_text()); found != payloads.end()) (*handler)(found->second);
   });

@@ -27,7 +27,7 @@ void walk_up(const Path& path, Visit&& visit) {
 std::optional<KeyRouteResult> target_phase(const Path& path, const KeyEvent& event) {
   std::optional<KeyRouteResult> result;
   walk_up(path, [&](const Element& element) {
-    const KeyHandler* handler = key_handler(element.handlers.key_down);
+    const KeyHandler* handler = key_handler(element.handlers().key_down);
     if (handler == nullptr) return true;
     const HandlerResponse response = (*handler)(event);
     if (response.handled || response.stop_propagation) result = key_route::Consumed{};
@@ -40,7 +40,7 @@ std::optional<KeyRouteResult> bubble_phase(const Path& path, const KeyEvent& eve
   key_route::Bubbled bubbled;
   bool handled = false;
   walk_up(path, [&](const Element& element) {
-    const KeyHandler* handler = key_handler(element.handlers.key);
+    const KeyHandler* handler = key_handler(element.handlers().key);
     if (handler == nullptr) return true;
     HandlerResponse response = (*handler)(event);
     if (response.target) bubbled.command = std::move(response.target);
@@ -119,7 +119,7 @@ bool is_activatable(const Element& element) {
 }
 
 std::optional<HandlerResponse> activate_element(const Element& element, const PressArgument& argument) {
-  const auto* press = static_cast<const PressHandler*>(element.handlers.press.get());
+  const auto* press = static_cast<const PressHandler*>(element.handlers().press.get());
   if (press == nullptr || is_disabled(element)) return std::nullopt;
   HandlerResponse record = (*press)(argument);
   const auto [press_a, press_b] = effective_interaction(element);

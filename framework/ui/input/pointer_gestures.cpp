@@ -51,9 +51,9 @@ void emit(Events& events, const std::string& key, GestureEventKind kind, std::ar
 std::vector<Recognizer> collect_recognizers(std::span<const Element* const> path) {
   std::vector<Recognizer> recognizers;
   for (auto element = path.rbegin(); element != path.rend(); ++element) {
-    const auto* handler = static_cast<const GestureHandler*>((*element)->handlers.gesture.get());
+    const auto* handler = static_cast<const GestureHandler*>((*element)->handlers().gesture.get());
     if (handler == nullptr) {
-      if ((*element)->handlers.press) {
+      if ((*element)->handlers().press) {
         recognizers.push_back(Recognizer{std::string((*element)->name_text()), false, RecognizerKind::Tap});
       }
       continue;
@@ -323,7 +323,7 @@ bool dispatch_gesture_events(SurfaceInteraction& state, const Element& tree, std
   for (const GestureEvent& event : events) {
     const Element* element = find_element_by_key(tree, event.element_key);
     if (element == nullptr) continue;
-    const auto* handler = static_cast<const GestureHandler*>(element->handlers.gesture.get());
+    const auto* handler = static_cast<const GestureHandler*>(element->handlers().gesture.get());
     if (handler == nullptr || !handler->callback) continue;
     const ElementRect rect = (rects ? rects(event.element_key) : std::nullopt).value_or(ElementRect{});
     (*handler->callback)(event, rect, state.environment);

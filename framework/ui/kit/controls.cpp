@@ -72,7 +72,7 @@ Element input_element(const FormFieldSpec& spec, const KitRecipe& recipe, bool s
   std::string placeholder = floating && !floated ? std::string() : spec.placeholder;
   Element input = text_field(spec.input_id, spec.value.get_untracked(), std::move(placeholder));
   // Attached first, so that the input type below already sees a secure rule.
-  input.editor_rules = std::make_shared<const EditorConfig>(spec.editor_rules);
+  input.editor_rules_mut() = std::make_shared<const EditorConfig>(spec.editor_rules);
   if (spec.editor_rules.multiline) {
     make_multiline(input);
     theme::apply_class_token(input, "input");
@@ -87,11 +87,11 @@ Element input_element(const FormFieldSpec& spec, const KitRecipe& recipe, bool s
   const bool busy = spec.busy && spec.busy->get_untracked();
   input.style.put<77>(std::uint8_t{busy ? std::uint8_t{1} : std::uint8_t{0}});
   if (spec.editor_rules.secure) input = Element::input_type(std::move(input), InputType::Password);
-  input.handlers.focus_change = form_field_flag_handler(spec.on_blur, spec.has_focus);
+  input.handlers_mut().focus_change = form_field_flag_handler(spec.on_blur, spec.has_focus);
   // An accepted edit goes on to `on_change` with the same text; a refused one stops there. A field
   // without an edit handler accepts every edit.
   TextChangeHandler edit = spec.edit_handler ? spec.edit_handler : TextChangeHandler([](std::string_view) { return true; });
-  input.handlers.input = form_field_chained_handler<std::string_view>(std::move(edit), spec.on_change);
+  input.handlers_mut().input = form_field_chained_handler<std::string_view>(std::move(edit), spec.on_change);
 
   if (spec.placement == LabelPlacement::None) {
     input = Element::label(std::move(input), spec.label);
@@ -230,7 +230,7 @@ Element build_radio_group(const RadioGroupSpec& spec) {
     row = Element::tab_index(std::move(row), tab_stop ? 0 : -1);
     row = Element::child(std::move(row), std::move(label));
     row = Element::on_press(std::move(row), choice_press_handler(option.value, spec.value));
-    row.handlers.focus_change = choice_select_handler(option.value, spec.value);
+    row.handlers_mut().focus_change = choice_select_handler(option.value, spec.value);
     group = Element::child(std::move(group), recipe.style(spec.segmented ? kSegmentVariant : kOptionVariant, look,
                                                           std::move(row)));
   }

@@ -128,7 +128,7 @@ Element Element::disabled(Element element, bool disabled) {
 }
 
 Element Element::input_type(Element element, InputType type) {
-  const bool secure = element.editor_rules && element.editor_rules->secure;
+  const bool secure = element.editor_rules() && element.editor_rules()->secure;
   Boxed<InputSpec>& input = element.style.text_input_mut();
   if (!input.has_value()) input = Boxed<InputSpec>(InputSpec{});
   input->input_type = static_cast<std::uint8_t>(secure ? InputType::Password : type);

@@ -37,7 +37,7 @@ SharedRecipe recipe_or_context(SharedRecipe recipe) { return recipe ? std::move(
 Element element_with_handlers(std::shared_ptr<const TrackingClosure> tracking,
                               std::shared_ptr<const ElementBuilder> builder) {
   Element element = Element::default_element();
-  element.binding = ElementBinding{nullptr, std::move(tracking), std::move(builder)};
+  element.binding_mut() = ElementBinding{nullptr, std::move(tracking), std::move(builder)};
   element.binding_kind = BindingKind::Reactive;
   return element;
 }

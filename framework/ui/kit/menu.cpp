@@ -69,7 +69,7 @@ struct MenuBuild {
     element = Element::orientation(std::move(element), Axis::Vertical);
     element.style.focus_mut().scope = FocusScope::Trap;
     element = Element::roving(std::move(element), Axis::Vertical);
-    element.handlers.key = menu_key_handler(std::move(rows), state, depth);
+    element.handlers_mut().key = menu_key_handler(std::move(rows), state, depth);
     if (depth > 0) {
       // The root level has none: Escape there is the owner's to handle (closing the whole menu).
       const SharedFlagHandler close = menu_level_close_handler(state, depth);
@@ -137,7 +137,7 @@ struct MenuBuild {
         row = Element::child(std::move(row), level(std::move(submenu_name), submenu->children, depth + 1, std::nullopt));
       }
       row = Element::on_press(std::move(row), submenu_row_press_handler(submenu->id, state.path, depth));
-      row.handlers.key = submenu_row_key_handler(row_id, submenu->id, state.path, depth);
+      row.handlers_mut().key = submenu_row_key_handler(row_id, submenu->id, state.path, depth);
       RecipeState look;
       look.active = open;
       return recipe.style(kRowVariant, look, std::move(row));

@@ -8,9 +8,9 @@ namespace vesk_ui {
 namespace {
 
 std::optional<ComponentConversionError> one_shot_part(const Element& node) {
-  if (node.region.present()) return ComponentConversionError::RegionPart;
-  if (node.template_instance) return ComponentConversionError::Template;
-  if (node.component || node.runtime || node.runtime_ref || node.runtime_view) {
+  if (node.region().present()) return ComponentConversionError::RegionPart;
+  if (node.template_instance()) return ComponentConversionError::Template;
+  if (node.component() || node.runtime() || node.runtime_ref() || node.runtime_view()) {
     return ComponentConversionError::Component;
   }
   return std::nullopt;

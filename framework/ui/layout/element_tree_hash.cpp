@@ -281,19 +281,21 @@ void hash_pointer(ValueHasher& hasher, const void* pointer) { hasher.word(reinte
 // The element's fields beside its name, kind and style, for the whole value: the small ones packed
 // into two words, then only the optional parts present, the shared records by identity.
 void hash_other_fields(ValueHasher& hasher, const Element& element) {
-  const ElementHandlers& h = element.handlers;
+  // One read of the rare parts' record (the shared empty one for most elements).
+  const ElementExtras& rare = element.extras_if_any() != nullptr ? *element.extras_if_any() : ElementExtras::none();
+  const ElementHandlers& h = rare.handlers;
   const std::array<const void*, ElementHandlers::kSlotCount + 1> shared = {
       h.gesture.get(),  h.press.get(),        h.key.get(),         h.key_down.get(),   h.pointer.get(),
       h.focus_change.get(), h.focus_visible.get(), h.dismiss.get(), h.keyed_data.get(), h.keyed_event.get(),
       h.scroll.get(),   static_cast<const void*>(h.input.get()), h.input_hook.get(), h.record.get(),
-      element.editor_rules.get()};
+      rare.editor_rules.get()};
   std::uint64_t present = 0;
   for (std::size_t i = 0; i < shared.size(); ++i) present |= shared[i] ? std::uint64_t{1} << i : 0;
   const auto bit = [](bool value, int at) { return value ? std::uint64_t{1} << at : 0; };
   std::uint64_t interaction = 0;
   for (const std::uint8_t byte : element.interaction) interaction = (interaction << 8) | byte;
   hasher.word(present | bit(element.scope.has_value(), 16) | bit(element.text.has_value(), 17) |
-              bit(element.binding.has_value(), 18) | bit(element.tag.has_value(), 19) |
+              bit(rare.binding.has_value(), 18) | bit(rare.tag.has_value(), 19) |
               bit(element.order.has_value(), 20) | bit(element.wrapper_flag, 21) | bit(element.slot_marker, 22) |
               static_cast<std::uint64_t>(element.binding_kind) << 24 |
               static_cast<std::uint64_t>(element.layout_role) << 28 | interaction << 32);
@@ -308,19 +310,20 @@ void hash_other_fields(ValueHasher& hasher, const Element& element) {
     hasher.word(element.scope->second);
   }
   if (element.text) hasher.text(*element.text);
-  if (element.binding) {
-    hash_pointer(hasher, element.binding->context.get());
-    hash_pointer(hasher, element.binding->first.get());
-    hash_pointer(hasher, element.binding->second.get());
+  if (rare.binding) {
+    hash_pointer(hasher, rare.binding->context.get());
+    hash_pointer(hasher, rare.binding->first.get());
+    hash_pointer(hasher, rare.binding->second.get());
   }
-  if (element.tag) {
-    hasher.text(std::string_view(reinterpret_cast<const char*>(element.tag->data()), element.tag->size()));
+  if (rare.tag) {
+    hasher.text(std::string_view(reinterpret_cast<const char*>(rare.tag->data()), rare.tag->size()));
   }
 }
 
 bool holds_unvalued_part(const Element& element) {
-  return element.component.has_value() || element.region.present() || element.template_instance ||
-         element.class_bindings || element.runtime || element.runtime_view || element.runtime_ref;
+  const ElementExtras* rare = element.extras_if_any();
+  return rare != nullptr && (rare->component.has_value() || rare->region.present() || rare->template_instance ||
+                             rare->class_bindings || rare->runtime || rare->runtime_view || rare->runtime_ref);
 }
 
 // The element's own values, before its children's; `style` is its `kept_style_hashes`.

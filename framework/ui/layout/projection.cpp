@@ -82,7 +82,7 @@ bool has_word(std::string_view list, std::string_view word) {
 // Step 4: the class bindings reading true join property 63, read without tracking.
 void fold_class_bindings(ProjectionContext& context, Element& element, std::optional<OwnerId> parent,
                          const ContextFrame& frame) {
-  std::unique_ptr<ClassBindings> bindings = std::move(element.class_bindings);
+  std::unique_ptr<ClassBindings> bindings = std::move(element.class_bindings_mut());
   const OptionalText& current = element.style.prop_63();
   std::optional<std::string> list = current;
   for (const ClassBinding& binding : *bindings) {
@@ -247,16 +247,16 @@ void clear_style_cache() {
 std::expected<Element, ProjectionError> project_component_tree(ProjectionContext& context, Element element,
                                                                std::optional<OwnerId> parent,
                                                                const ContextFrame& frame) {
-  if (element.component) return expand_component(context, std::move(element), parent, frame);
-  if (!element.region.present()) {
-    if (std::optional<RegionPart> reactive = take_reactive_region(element)) element.region = std::move(*reactive);
+  if (element.component()) return expand_component(context, std::move(element), parent, frame);
+  if (!element.region().present()) {
+    if (std::optional<RegionPart> reactive = take_reactive_region(element)) element.region_mut() = std::move(*reactive);
   }
-  if (element.region.present()) return project_region(context, std::move(element), parent, frame);
+  if (element.region().present()) return project_region(context, std::move(element), parent, frame);
 
   if (element.name_text().empty()) element.name = make_shared_text(projection_key(context.path));
-  if (element.class_bindings) fold_class_bindings(context, element, parent, frame);
-  if (element.template_instance && region_collector_installed()) {
-    register_slot_regions(context, *element.template_instance, parent, frame);
+  if (element.class_bindings()) fold_class_bindings(context, element, parent, frame);
+  if (element.template_instance() && region_collector_installed()) {
+    register_slot_regions(context, *element.template_instance(), parent, frame);
   }
   intern_style(element.style);
 

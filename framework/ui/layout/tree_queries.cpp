@@ -30,7 +30,7 @@ const Element* find_element_with_hook(const Element& element) {
   for (auto it = element.children.rbegin(); it != element.children.rend(); ++it) {
     if (const Element* found = find_element_with_hook(*it)) return found;
   }
-  return element.handlers.input_hook ? &element : nullptr;
+  return element.handlers().input_hook ? &element : nullptr;
 }
 
 std::uint64_t motion_depth(const LayoutNode& node) {

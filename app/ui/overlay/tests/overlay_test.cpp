@@ -198,8 +198,8 @@ class OverlayViewTest : public ::testing::Test {
     return events;
   }
   static void press(const Element& element) {
-    ASSERT_TRUE(element.handlers.press);
-    const auto handler = std::static_pointer_cast<const vesk_ui::PressHandler>(element.handlers.press);
+    ASSERT_TRUE(element.handlers().press);
+    const auto handler = std::static_pointer_cast<const vesk_ui::PressHandler>(element.handlers().press);
     EXPECT_EQ((*handler)(vesk_ui::PressArgument{}), vesk_ui::HandlerResponse::handled_response());
   }
 };
@@ -226,7 +226,7 @@ TEST_F(OverlayViewTest, EachPhaseShowsItsMarkIndicatorAndText) {
   state::set_overlay_result(*shared, OverlayPhase::Kept, std::nullopt);
   frame();
   EXPECT_EQ(pill_parts(), (std::vector<std::string>{"lucide/clipboard-check", "text:On the clipboard"}));
-  EXPECT_FALSE(pill().handlers.press);
+  EXPECT_FALSE(pill().handlers().press);
   state::set_overlay_result(*shared, OverlayPhase::Inserted, std::nullopt);
   frame();
   EXPECT_EQ(pill_parts(), (std::vector<std::string>{"lucide/check", "text:Inserted"}));

@@ -180,7 +180,7 @@ TEST_F(DictionaryTest, ThePageStartsWithEmptyInputsAtEveryMount) {
       EXPECT_EQ(vesk_ui::text_input_value_by_id(view.tree(), name), "") << name << " at mount " << mount;
       if (mount == 0) {
         // Typed through the field's own input handler, as a key press would, before leaving.
-        const auto edit = std::static_pointer_cast<const vesk_ui::TextChangeHandler>(view.element(name).handlers.input);
+        const auto edit = std::static_pointer_cast<const vesk_ui::TextChangeHandler>(view.element(name).handlers().input);
         ASSERT_TRUE(edit) << name;
         EXPECT_TRUE((*edit)("typed"));
       }

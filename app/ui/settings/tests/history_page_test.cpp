@@ -127,7 +127,7 @@ TEST_F(HistoryPageTest, ListShowsFiftyRowsOrNothingYetAndRowsOfferWhatTheItemAll
 TEST_F(HistoryPageTest, EveryEditOfTheSearchSendsTheWholeTextOnce) {
   const vesk_ui::Signal<std::string> search{std::string()};
   Element host = Element::with_name("SearchSync");
-  host.component = vesk_ui::ComponentPart{"murmel_app::ui::settings::tests::SearchSync", [search, inbox = handle.inbox] {
+  host.component_mut() = vesk_ui::ComponentPart{"murmel_app::ui::settings::tests::SearchSync", [search, inbox = handle.inbox] {
                                             sync_history_search(search, inbox);
                                             return Element::default_element();
                                           }};

@@ -199,7 +199,7 @@ TEST_F(SettingsBodyTest, TheKeyboardReachesAndPressesWhatThePointerCanPressOnEve
     MountedView view(view::LIGHT_PALETTE, body(), 720.0f, 520.0f);
     std::vector<const Element*> pressable;
     const auto walk = [&pressable](const auto& self, const Element& element) -> void {
-      if (element.handlers.press) pressable.push_back(&element);
+      if (element.handlers().press) pressable.push_back(&element);
       for (const Element& child : element.children) self(self, child);
     };
     walk(walk, view.tree());

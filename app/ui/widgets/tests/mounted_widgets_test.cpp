@@ -28,7 +28,7 @@ using vesk_ui::Element;
 // A region named `name` rebuilt whenever `revision` changes, showing what `content` builds.
 Element region_on(std::string name, vesk_ui::Signal<int> revision, std::function<Element()> content) {
   Element region = Element::with_name(std::move(name));
-  region.region = vesk_ui::RegionPart{0, [revision] { (void)revision.get(); },
+  region.region_mut() = vesk_ui::RegionPart{0, [revision] { (void)revision.get(); },
                                       [revision, content = std::move(content)] {
                                         (void)revision.get_untracked();
                                         return content();
@@ -42,8 +42,8 @@ TEST(TextInputTest, TheElementIsTheNamedComponentOfItsTypeName) {
   EXPECT_EQ(input.height, 28.0f);
   const Element element = input.element();
   EXPECT_EQ(element.name_text(), "TextInput");
-  ASSERT_TRUE(element.component.has_value());
-  EXPECT_EQ(element.component->name, "murmel_app::ui::widgets::TextInput");
+  ASSERT_TRUE(element.component().has_value());
+  EXPECT_EQ(element.component()->name, "murmel_app::ui::widgets::TextInput");
   EXPECT_EQ(text_input_component_id(), vesk_ui::kit::component_source_id("murmel_app::ui::widgets::TextInput"));
   EXPECT_NE(text_input_component_id(), vesk_ui::kit::component_source_id("murmel_app::ui::widgets::Other"));
 }
@@ -63,7 +63,7 @@ TEST(TextInputTest, KeepsItsTextWhenTheSurroundingRegionIsRebuilt) {
   EXPECT_EQ(laid.height(), 28.0f);
 
   // An edit goes through the field's input handler into the caller's Signal.
-  const auto edit = std::static_pointer_cast<const vesk_ui::TextChangeHandler>(view.element("welcome.try").handlers.input);
+  const auto edit = std::static_pointer_cast<const vesk_ui::TextChangeHandler>(view.element("welcome.try").handlers().input);
   ASSERT_TRUE(edit);
   EXPECT_TRUE((*edit)("hello there"));
   EXPECT_EQ(value.get_untracked(), "hello there");
@@ -176,7 +176,7 @@ TEST_F(SignInPromptTest, TheReasonIsShownUpperCasedWithASignInActionThatSendsOnE
 
   const auto press_sign_in = [&] {
     std::function<const Element*(const Element&)> find = [&](const Element& element) -> const Element* {
-      if (element.handlers.press && element.style.label() == vesk_ui::OptionalText(std::string("Sign in"))) return &element;
+      if (element.handlers().press && element.style.label() == vesk_ui::OptionalText(std::string("Sign in"))) return &element;
       for (const Element& child : element.children) {
         if (const Element* hit = find(child)) return hit;
       }
@@ -242,7 +242,7 @@ TEST_F(SignInPromptTest, EachStepOfTheSignInShowsItsTextsAndButtons) {
     EXPECT_EQ(texts_of(view.tree()), step.texts);
     std::vector<const Element*> buttons;
     std::function<void(const Element&)> collect = [&](const Element& element) {
-      if (element.handlers.press) buttons.push_back(&element);
+      if (element.handlers().press) buttons.push_back(&element);
       for (const Element& child : element.children) collect(child);
     };
     collect(view.tree());

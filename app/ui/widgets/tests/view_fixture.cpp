@@ -69,7 +69,7 @@ const vesk_ui::Element& element_named(const vesk_ui::Element& tree, std::string_
 }
 
 void press(const vesk_ui::Element& element) {
-  const auto handler = std::static_pointer_cast<const vesk_ui::PressHandler>(element.handlers.press);
+  const auto handler = std::static_pointer_cast<const vesk_ui::PressHandler>(element.handlers().press);
   if (!handler) {
     ADD_FAILURE() << "no press handler on " << element.name_text();
     return;

@@ -131,7 +131,7 @@ inline vesk_ui::Element node(std::string name, Children... children) {
 // A Component whose root element carries the Component's own Owner.
 inline vesk_ui::Element owned_component(std::string_view name, std::function<vesk_ui::Element()> build) {
   vesk_ui::Element host = vesk_ui::Element::default_element();
-  host.component = vesk_ui::ComponentPart{name, [build = std::move(build)] {
+  host.component_mut() = vesk_ui::ComponentPart{name, [build = std::move(build)] {
                                             vesk_ui::Element root = build();
                                             const vesk_ui::OwnerId owner = vesk_ui::current_setup_scope()->owner;
                                             root.scope = vesk_ui::ScopePair{0, owner.id, owner.generation};
@@ -143,7 +143,7 @@ inline vesk_ui::Element owned_component(std::string_view name, std::function<ves
 // A region element named `name` whose content `content` builds each time the region runs.
 inline vesk_ui::Element region(std::string name, std::function<vesk_ui::Element()> content) {
   vesk_ui::Element element = vesk_ui::Element::with_name(std::move(name));
-  element.region = vesk_ui::RegionPart{0, [] {}, [content = std::move(content)] { return content(); }};
+  element.region_mut() = vesk_ui::RegionPart{0, [] {}, [content = std::move(content)] { return content(); }};
   return element;
 }
 

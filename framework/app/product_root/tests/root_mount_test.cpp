@@ -343,7 +343,7 @@ class OrderHook final : public vesk_ui::RuntimeViewHook {
 
 vesk_ui::Element hooked(std::string name, const CallLog& log, std::vector<vesk_ui::Element> children = {}) {
   vesk_ui::Element element = testing::parent_of(std::move(children), name);
-  element.runtime_view = std::make_unique<OrderHook>(log, std::move(name));
+  element.runtime_view_mut() = std::make_unique<OrderHook>(log, std::move(name));
   return element;
 }
 

@@ -235,7 +235,7 @@ TEST(UiFrame, FocusRing) {
     if (c.states) root.children[0].style.set_states(vesk_ui::Boxed<vesk_ui::UiInteractionStyle>(vesk_ui::default_interaction_style()));
     if (c.theme) root.children[0].style.set_theme(c.theme);
     // An element that listens for focus visibility draws its ring itself.
-    if (c.draws_own) root.children[0].handlers.focus_visible = std::make_shared<const vesk_ui::FocusVisibleHandler>([](bool) {});
+    if (c.draws_own) root.children[0].handlers_mut().focus_visible = std::make_shared<const vesk_ui::FocusVisibleHandler>([](bool) {});
     state.root_element = std::move(root);
     state.interaction.surface.focus.focused = "child";
     state.interaction.surface.focus.focus_visible = c.visible;
@@ -292,7 +292,7 @@ TEST(UiFrame, BuildUpdatesTheFocusFromTheFocusables) {
     Element root = content(100.0F, 100.0F, nullptr);
     std::vector<bool> heard;
     if (focusable) root.children[1].style.focus_mut().tab_index = 0;
-    root.children[1].handlers.focus_change =
+    root.children[1].handlers_mut().focus_change =
         std::make_shared<const vesk_ui::FocusChangeHandler>([&heard](bool focused) { heard.push_back(focused); });
     state.root_element = std::move(root);
     state.interaction.surface.focus.focused = "gone";
@@ -405,7 +405,7 @@ TEST(UiFrame, AKeptDocumentIsHandedBackOnlyWhileItsInputsStay) {
       {"unchanged again", [](UiHostState&) {}, true},
       {"a handler replaced",
        [](UiHostState& s) {
-         s.root_element->children[1].handlers.focus_change = std::make_shared<const vesk_ui::FocusChangeHandler>([](bool) {});
+         s.root_element->children[1].handlers_mut().focus_change = std::make_shared<const vesk_ui::FocusChangeHandler>([](bool) {});
        },
        false},
       {"insets", [](UiHostState& s) { s.insets = {10.0F, 0.0F, 4.0F, 0.0F}; }, false},

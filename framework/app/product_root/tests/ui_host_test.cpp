@@ -56,7 +56,7 @@ vesk_ui::Element form(std::string_view focused = {}) {
   note.children.push_back(vesk_ui::text_field("note", "draft", ""));
   root.children.push_back(std::move(note));
   vesk_ui::Element send = vesk_ui::Element::with_name("send");
-  send.handlers.press = std::make_shared<const vesk_ui::PressHandler>(
+  send.handlers_mut().press = std::make_shared<const vesk_ui::PressHandler>(
       [](const vesk_ui::PressArgument&) { return vesk_ui::HandlerResponse{}; });
   root.children.push_back(std::move(send));
   if (!focused.empty()) {
@@ -110,7 +110,7 @@ TEST(UiHostState, StartsWithItsRootOwnerMounted) {
 // handler; without a tree it is always dropped.
 TEST(UiHostState, ReplacingTheRootDropsAStalePress) {
   vesk_ui::Element pressable = tree({"a"});
-  pressable.children[0].handlers.press = std::make_shared<const vesk_ui::PressHandler>(
+  pressable.children[0].handlers_mut().press = std::make_shared<const vesk_ui::PressHandler>(
       [](const vesk_ui::PressArgument&) { return vesk_ui::HandlerResponse{}; });
   const std::vector<const vesk_ui::Element*> path{&pressable, &pressable.children[0]};
   const std::optional<vesk_ui::PressState> press = vesk_ui::capture_press(path, 1);

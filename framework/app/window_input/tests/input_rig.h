@@ -79,7 +79,7 @@ inline vesk_ui::Element focusable(vesk_ui::Element element) {
 // A pointer handler that logs "<name>:<kind>" and handles as told.
 inline vesk_ui::Element logging_pointer(vesk_ui::Element element, Log log, bool handles = true) {
   const std::string name(element.name_text());
-  element.handlers.pointer = std::make_shared<const vesk_ui::PointerHandler>(
+  element.handlers_mut().pointer = std::make_shared<const vesk_ui::PointerHandler>(
       [log, name, handles](vesk_math::Vec2, std::uint32_t kind, const std::optional<vesk_ui::ElementRect>&,
                            std::uint64_t) {
         log->push_back(name + ":" + std::to_string(kind));

@@ -46,7 +46,7 @@ struct TextWindowRig {
     element.style.set_width(200.0F);
     element.style.set_height(24.0F);
     auto log = handed;
-    element.handlers.input = std::make_shared<const vesk_ui::TextChangeHandler>([log](std::string_view text) {
+    element.handlers_mut().input = std::make_shared<const vesk_ui::TextChangeHandler>([log](std::string_view text) {
       log->emplace_back(text);
       return true;
     });

@@ -126,7 +126,7 @@ Element region_element(std::string name, std::move_only_function<void()> trackin
                        std::move_only_function<Element()> content) {
   Element element = Element::default_element();
   if (!name.empty()) element.name = make_shared_text(std::move(name));
-  element.region = RegionPart{1, std::move(tracking), std::move(content)};
+  element.region_mut() = RegionPart{1, std::move(tracking), std::move(content)};
   return element;
 }
 
@@ -136,13 +136,13 @@ TEST_F(RegionProjection, ARegionElementBecomesAPlaceholderAndARecordWithItsConte
   context.path = {1};
   Element element = region_element(
       "panel", [count] { count.get(); }, [&] { return text("content sees " + seen_label()); });
-  element.tag = std::array<std::uint8_t, 16>{7};
+  element.tag_mut() = std::array<std::uint8_t, 16>{7};
   element.style.set_width(50.0f);
 
   Element placeholder = project_region(context, std::move(element), parent, frame_with(label("ctx")));
   EXPECT_EQ(placeholder.name_text(), "@region:panel@3:0/1");
-  EXPECT_EQ(placeholder.tag, (std::array<std::uint8_t, 16>{7}));
-  EXPECT_FALSE(placeholder.region.present());
+  EXPECT_EQ(placeholder.tag(), (std::array<std::uint8_t, 16>{7}));
+  EXPECT_FALSE(placeholder.region().present());
 
   ASSERT_EQ(context.region_records.size(), 1u);
   RegionRecord& record = context.region_records[0];

@@ -47,7 +47,7 @@ inline ContextFrame frame_with(std::shared_ptr<const ContextValue> value) {
 // A host element standing for the Component `name`.
 inline Element component(std::string_view name, std::move_only_function<Element()> setup) {
   Element host = Element::default_element();
-  host.component = ComponentPart{name, std::move(setup)};
+  host.component_mut() = ComponentPart{name, std::move(setup)};
   return host;
 }
 

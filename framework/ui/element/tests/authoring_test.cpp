@@ -44,14 +44,14 @@ TEST(Authoring, HostAttributesReachTheRoot) {
        [&] {
          Element host = Element::on_press(Element::with_name("host"), host_press);
          host.style.set_background(kRed);
-         host.class_bindings = std::make_unique<ClassBindings>(ClassBindings{{"on", on}});
+         host.class_bindings_mut() = std::make_unique<ClassBindings>(ClassBindings{{"on", on}});
          return host;
        },
        [] { return Element::default_element(); },
        [](const HostAttributes&, const Element& root) {
          EXPECT_TRUE(root.style.shares_list_with(Style::shared_empty()));
-         EXPECT_FALSE(root.handlers.any());
-         EXPECT_FALSE(root.class_bindings);
+         EXPECT_FALSE(root.handlers().any());
+         EXPECT_FALSE(root.class_bindings());
        }},
       {"an empty host style leaves the root's instance", [] { return Element::with_name("host"); },
        [] {
@@ -95,10 +95,10 @@ TEST(Authoring, HostAttributesReachTheRoot) {
        }},
       {"a host press handler reaches a root without one", [&] { return Element::on_press(Element::with_name("h"), host_press); },
        [] { return boxed(); },
-       [&](const HostAttributes&, const Element& root) { EXPECT_EQ(root.handlers.press, host_press); }},
+       [&](const HostAttributes&, const Element& root) { EXPECT_EQ(root.handlers().press, host_press); }},
       {"a root keeps its own press handler", [&] { return Element::on_press(Element::with_name("h"), host_press); },
        [&] { return Element::on_press(boxed(), root_press); },
-       [&](const HostAttributes&, const Element& root) { EXPECT_EQ(root.handlers.press, root_press); }},
+       [&](const HostAttributes&, const Element& root) { EXPECT_EQ(root.handlers().press, root_press); }},
       {"a host Heading around a root Text",
        [] { return Element(ElementKind{ElementKind::Heading{2, "host text", 3}}); },
        [] { return Element(ElementKind{ElementKind::Text{"root text", 0}}); },
@@ -155,23 +155,23 @@ TEST(Authoring, HandlersBytesBindingsReachARegionRoot) {
   const Signal<bool> host_on(true);
   const Signal<bool> root_on(false);
   Element host = Element::on_press(Element::with_name("host"), std::make_shared<int>(1));
-  host.handlers.dismiss = std::make_shared<int>(2);
-  host.binding = ElementBinding{std::make_shared<int>(3), nullptr, nullptr};
+  host.handlers_mut().dismiss = std::make_shared<int>(2);
+  host.binding_mut() = ElementBinding{std::make_shared<int>(3), nullptr, nullptr};
   host.interaction = {1, 2, 3, 4};
-  host.class_bindings = std::make_unique<ClassBindings>(ClassBindings{{"host", host_on}});
+  host.class_bindings_mut() = std::make_unique<ClassBindings>(ClassBindings{{"host", host_on}});
   // A wrapper that stands for a region still takes the host's attributes.
   Element root = Element::default_element();
-  root.region.mode = 0;
+  root.region_mut().mode = 0;
   root.interaction = {9, kUnsetOverride, kUnsetSetting, 8};
-  root.class_bindings = std::make_unique<ClassBindings>(ClassBindings{{"root", root_on}});
+  root.class_bindings_mut() = std::make_unique<ClassBindings>(ClassBindings{{"root", root_on}});
   apply_authoring(Element::host_attributes(host), root);
 
-  EXPECT_EQ(root.handlers.press, host.handlers.press);
-  EXPECT_EQ(root.handlers.dismiss, host.handlers.dismiss);
-  ASSERT_TRUE(root.binding);
-  EXPECT_EQ(root.binding->context, host.binding->context);
+  EXPECT_EQ(root.handlers().press, host.handlers().press);
+  EXPECT_EQ(root.handlers().dismiss, host.handlers().dismiss);
+  ASSERT_TRUE(root.binding());
+  EXPECT_EQ(root.binding()->context, host.binding()->context);
   EXPECT_EQ(root.interaction, (InteractionBytes{9, 2, 3, 8}));
-  EXPECT_EQ(*root.class_bindings, (ClassBindings{{"root", root_on}, {"host", host_on}}));
+  EXPECT_EQ(*root.class_bindings(), (ClassBindings{{"root", root_on}, {"host", host_on}}));
   EXPECT_TRUE(root.style.interactive());
 }
 

@@ -82,8 +82,8 @@ TEST(Element, WrapperTest) {
   EXPECT_EQ(plain.layout_role, LayoutRole::Geometry);
   EXPECT_EQ(plain.binding_kind, BindingKind::None);
   EXPECT_FALSE(plain.scope);
-  EXPECT_FALSE(plain.region.present());
-  EXPECT_FALSE(plain.handlers.any());
+  EXPECT_FALSE(plain.region().present());
+  EXPECT_FALSE(plain.handlers().any());
 }
 
 TEST(Element, RolesByKindAndStyle) {
@@ -144,7 +144,7 @@ TEST(Element, BuildersAndSetters) {
 
   const auto handler = std::make_shared<int>(1);
   Element pressable = Element::on_press(Element::default_element(), handler);
-  EXPECT_EQ(pressable.handlers.press, handler);
+  EXPECT_EQ(pressable.handlers().press, handler);
   EXPECT_TRUE(pressable.style.interactive());
 }
 
@@ -164,22 +164,22 @@ TEST(Element, TransformSetterDropsOnlyTheExactDefault) {
 TEST(Element, TextChangeHandlerStoresAndAccepts) {
   const Signal<std::string> text(std::string("before"));
   const Element input = Element::on_text_change(Element::default_element(), text);
-  ASSERT_TRUE(input.handlers.input);
-  EXPECT_TRUE((*input.handlers.input)("after"));
+  ASSERT_TRUE(input.handlers().input);
+  EXPECT_TRUE((*input.handlers().input)("after"));
   EXPECT_EQ(text.get_untracked(), "after");
 }
 
 TEST(Element, HostAttributesShareAndCopy) {
   Element host = with_entries(Element::with_name("host"), {entry<9>(1.0f)});
-  host.handlers.press = std::make_shared<int>(3);
-  host.class_bindings = std::make_unique<ClassBindings>(ClassBindings{{"on", Signal<bool>(true)}});
+  host.handlers_mut().press = std::make_shared<int>(3);
+  host.class_bindings_mut() = std::make_unique<ClassBindings>(ClassBindings{{"on", Signal<bool>(true)}});
   host.children.push_back(Element::default_element());
   const HostAttributes attributes = Element::host_attributes(host);
   EXPECT_EQ(attributes.name, host.name);
   EXPECT_TRUE(attributes.style.shares_list_with(host.style));
-  EXPECT_EQ(attributes.handlers.press, host.handlers.press);
+  EXPECT_EQ(attributes.handlers.press, host.handlers().press);
   ASSERT_TRUE(attributes.class_bindings);
-  EXPECT_EQ(*attributes.class_bindings, *host.class_bindings);
+  EXPECT_EQ(*attributes.class_bindings, *host.class_bindings());
 }
 
 Element z_named(const char* name, std::int16_t z) {
@@ -223,18 +223,18 @@ class RecordingHook final : public RuntimeViewHook {
 TEST(Element, ReleaseHooksChildrenLastToFirstThenElement) {
   std::vector<std::string> log;
   Element root = Element::default_element();
-  root.runtime_view = std::make_unique<RecordingHook>(log, "root");
+  root.runtime_view_mut() = std::make_unique<RecordingHook>(log, "root");
   for (const char* name : {"a", "b"}) {
     Element child = Element::default_element();
-    child.runtime_view = std::make_unique<RecordingHook>(log, name);
+    child.runtime_view_mut() = std::make_unique<RecordingHook>(log, name);
     Element grandchild = Element::default_element();
-    grandchild.runtime_view = std::make_unique<RecordingHook>(log, std::string(name) + ".1");
+    grandchild.runtime_view_mut() = std::make_unique<RecordingHook>(log, std::string(name) + ".1");
     child.children.push_back(std::move(grandchild));
     root.children.push_back(std::move(child));
   }
   release_element_hooks(root);
   EXPECT_EQ(log, (std::vector<std::string>{"b.1", "b", "a.1", "a", "root"}));
-  EXPECT_FALSE(root.runtime_view);
+  EXPECT_FALSE(root.runtime_view());
   release_element_hooks(root);
   EXPECT_EQ(log.size(), 5u);
 }

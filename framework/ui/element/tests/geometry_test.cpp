@@ -15,21 +15,21 @@ using namespace vesk_ui;
 
 Element with_template(std::shared_ptr<const ViewTemplate> view, SlotTable slots = {}) {
   Element element = Element::with_name("host");
-  element.template_instance = std::make_unique<TemplateInstance>();
-  element.template_instance->view = std::move(view);
-  element.template_instance->slots = std::move(slots);
+  element.template_instance_mut() = std::make_unique<TemplateInstance>();
+  element.template_instance_mut()->view = std::move(view);
+  element.template_instance_mut()->slots = std::move(slots);
   return element;
 }
 
 Element component_element() {
   Element element = Element::default_element();
-  element.component = ComponentPart{"probe", [] { return Element::default_element(); }};
+  element.component_mut() = ComponentPart{"probe", [] { return Element::default_element(); }};
   return element;
 }
 
 Element empty_region_element() {
   Element element = Element::default_element();
-  element.region.mode = 0;
+  element.region_mut().mode = 0;
   return element;
 }
 
@@ -45,7 +45,7 @@ TEST(Geometry, TemplatesInstantiateOnAWorkingCopy) {
   EXPECT_TRUE(std::holds_alternative<ElementKind::Box>(plain->kind.value));
   EXPECT_TRUE(plain->wrapper_flag);
   EXPECT_EQ(plain->name_text(), "");
-  EXPECT_FALSE(plain->template_instance);
+  EXPECT_FALSE(plain->template_instance());
 
   auto view = std::make_shared<ViewTemplate>();
   TemplateRow row;
@@ -70,8 +70,8 @@ TEST(Geometry, TemplatesInstantiateOnAWorkingCopy) {
     // Children cannot be cloned: the working table holds an empty slot in their place.
     EXPECT_TRUE(converted->children.empty());
   }
-  EXPECT_EQ(std::get<SlotValue::Text>(source.template_instance->slots[0].value).text, "from-slot");
-  EXPECT_EQ(std::get<SlotValue::Children>(source.template_instance->slots[1].value).elements.size(), 1u);
+  EXPECT_EQ(std::get<SlotValue::Text>(source.template_instance()->slots[0].value).text, "from-slot");
+  EXPECT_EQ(std::get<SlotValue::Children>(source.template_instance()->slots[1].value).elements.size(), 1u);
 }
 
 TEST(Geometry, MetadataIsRefusedWithTheFirstOffender) {
@@ -90,7 +90,7 @@ TEST(Geometry, MetadataIsRefusedWithTheFirstOffender) {
   cases.push_back({"template building a component", with_template(component_view), GeometryError::LazyFactory});
   {
     Element both = component_element();
-    both.region.mode = 1;
+    both.region_mut().mode = 1;
     cases.push_back({"component and region", std::move(both), GeometryError::LazyFactory});
   }
   {
@@ -103,13 +103,13 @@ TEST(Geometry, MetadataIsRefusedWithTheFirstOffender) {
   }
   {
     Element runtime = Element::default_element();
-    runtime.runtime_ref = std::make_shared<int>(0);
-    runtime.runtime_view = std::make_unique<NoopHook>();
+    runtime.runtime_ref_mut() = std::make_shared<int>(0);
+    runtime.runtime_view_mut() = std::make_unique<NoopHook>();
     cases.push_back({"runtime reference", std::move(runtime), GeometryError::Runtime});
   }
   {
     Element view = Element::default_element();
-    view.runtime_view = std::make_unique<NoopHook>();
+    view.runtime_view_mut() = std::make_unique<NoopHook>();
     cases.push_back({"runtime view", std::move(view), GeometryError::RuntimeView});
   }
   for (const Case& c : cases) {
@@ -123,12 +123,12 @@ TEST(Geometry, CopySharesNamesStylesHandlersAndBindings) {
   const Signal<bool> on(false);
   Element source = Element::with_name("root");
   source.style.set_flex_one();
-  source.handlers.press = std::make_shared<int>(1);
-  source.handlers.input = std::make_shared<const TextChangeHandler>([](std::string_view) { return true; });
-  source.class_bindings = std::make_unique<ClassBindings>(ClassBindings{{"selected", on}});
+  source.handlers_mut().press = std::make_shared<int>(1);
+  source.handlers_mut().input = std::make_shared<const TextChangeHandler>([](std::string_view) { return true; });
+  source.class_bindings_mut() = std::make_unique<ClassBindings>(ClassBindings{{"selected", on}});
   source.interaction = {1, 2, 3, 4};
   source.order = 9;
-  source.tag = std::array<std::uint8_t, 16>{7};
+  source.tag_mut() = std::array<std::uint8_t, 16>{7};
   Element child(ElementKind{ElementKind::Text{"hello", 2}});
   child.slot_origin = {1, 3};
   source.children.push_back(std::move(child));
@@ -137,20 +137,20 @@ TEST(Geometry, CopySharesNamesStylesHandlersAndBindings) {
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy->name, source.name);
   EXPECT_TRUE(copy->style.shares_list_with(source.style));
-  EXPECT_EQ(copy->handlers.press, source.handlers.press);
-  EXPECT_EQ(copy->handlers.input, source.handlers.input);
-  ASSERT_TRUE(copy->class_bindings);
-  EXPECT_NE(copy->class_bindings.get(), source.class_bindings.get());
-  EXPECT_EQ(*copy->class_bindings, *source.class_bindings);
+  EXPECT_EQ(copy->handlers().press, source.handlers().press);
+  EXPECT_EQ(copy->handlers().input, source.handlers().input);
+  ASSERT_TRUE(copy->class_bindings());
+  EXPECT_NE(copy->class_bindings().get(), source.class_bindings().get());
+  EXPECT_EQ(*copy->class_bindings(), *source.class_bindings());
   EXPECT_EQ(copy->interaction, source.interaction);
   EXPECT_EQ(copy->order, 9);
-  EXPECT_EQ(copy->tag, source.tag);
+  EXPECT_EQ(copy->tag(), source.tag());
   ASSERT_EQ(copy->children.size(), 1u);
   EXPECT_EQ(copy->children[0].kind, source.children[0].kind);
   EXPECT_EQ(copy->children[0].slot_origin, (SlotOrigin{1, 3}));
   EXPECT_FALSE(copy->children[0].wrapper_flag);
   ASSERT_EQ(source.children.size(), 1u);
-  EXPECT_EQ(source.class_bindings->size(), 1u);
+  EXPECT_EQ(source.class_bindings()->size(), 1u);
 }
 
 TEST(GeometryDeathTest, DescriptorFromElementStopsOnMetadata) {

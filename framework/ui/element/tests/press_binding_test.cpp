@@ -79,7 +79,7 @@ TEST(PressBinding, PressingTwiceKeepsTheSecondHandlerAndOneEntry) {
   const Style before = element.style;
   element = Element::on_press(std::move(element), first);
   element = Element::on_press(std::move(element), second);
-  EXPECT_EQ(element.handlers.press, second);
+  EXPECT_EQ(element.handlers().press, second);
   ASSERT_EQ(element.style.size(), 1u);
   EXPECT_EQ(element.style.entries()[0]->id(), 94);
   EXPECT_TRUE(element.style.prop_94());

@@ -310,34 +310,34 @@ TEST(ElementBuilders, TheTextFieldIconSlotFollowsTheInnerHeight) {
 
 TEST(ElementCopy, ACloneIsDeepWhereTheRecordsAllow) {
   Element parent = Element::width(Element::new_element(ElementKind{ElementKind::Box{}}, "parent"), 12.0f);
-  parent.handlers.press = std::make_shared<int>(1);
-  parent.class_bindings = std::make_unique<ClassBindings>(ClassBindings{{"on", Signal<bool>(true)}});
+  parent.handlers_mut().press = std::make_shared<int>(1);
+  parent.class_bindings_mut() = std::make_unique<ClassBindings>(ClassBindings{{"on", Signal<bool>(true)}});
   parent.text = "caption";
-  parent.component = ComponentPart{"Lazy", [] { return Element::default_element(); }};
+  parent.component_mut() = ComponentPart{"Lazy", [] { return Element::default_element(); }};
   parent = Element::child(std::move(parent), Element::text_named("label", "Hello"));
   auto instance = std::make_unique<TemplateInstance>();
   instance->slots.push_back(SlotValue{SlotValue::Text{"slot text"}});
   instance->view = std::make_shared<ViewTemplate>();
-  parent.template_instance = std::move(instance);
+  parent.template_instance_mut() = std::move(instance);
 
   const Element copy = parent.clone();
   EXPECT_EQ(copy.name_text(), "parent");
   EXPECT_TRUE(copy.style.shares_list_with(parent.style));
-  EXPECT_EQ(copy.handlers.press, parent.handlers.press);
-  ASSERT_TRUE(copy.class_bindings);
-  EXPECT_NE(copy.class_bindings.get(), parent.class_bindings.get());
-  EXPECT_EQ(*copy.class_bindings, *parent.class_bindings);
+  EXPECT_EQ(copy.handlers().press, parent.handlers().press);
+  ASSERT_TRUE(copy.class_bindings());
+  EXPECT_NE(copy.class_bindings().get(), parent.class_bindings().get());
+  EXPECT_EQ(*copy.class_bindings(), *parent.class_bindings());
   EXPECT_EQ(copy.text, parent.text);
   ASSERT_EQ(copy.children.size(), 1u);
   EXPECT_NE(&copy.children[0], &parent.children[0]);
   EXPECT_EQ(copy.children[0].kind, parent.children[0].kind);
   EXPECT_TRUE(copy.children[0].style.shares_list_with(parent.children[0].style));
-  ASSERT_TRUE(copy.template_instance);
-  EXPECT_EQ(copy.template_instance->view, parent.template_instance->view);
-  EXPECT_EQ(std::get<SlotValue::Text>(copy.template_instance->slots[0].value).text, "slot text");
+  ASSERT_TRUE(copy.template_instance());
+  EXPECT_EQ(copy.template_instance()->view, parent.template_instance()->view);
+  EXPECT_EQ(std::get<SlotValue::Text>(copy.template_instance()->slots[0].value).text, "slot text");
   // A one-shot setup runs once, so it stays with the original.
-  EXPECT_FALSE(copy.component);
-  EXPECT_TRUE(parent.component);
+  EXPECT_FALSE(copy.component());
+  EXPECT_TRUE(parent.component());
 }
 
 TEST(ElementCopy, WithKitRoleAppliesTheRoleToACopy) {

@@ -36,7 +36,7 @@ TEST(EntryHasName, SameBytesOnlyAndNeverWithoutAName) {
 Element path_element(std::string name, std::optional<std::string> text, bool gesture) {
   Element element = Element::with_name(std::move(name));
   element.text = std::move(text);
-  if (gesture) element.handlers.gesture = std::make_shared<int>(1);
+  if (gesture) element.handlers_mut().gesture = std::make_shared<int>(1);
   return element;
 }
 
@@ -67,7 +67,7 @@ TEST(NextNamedPathNode, WalksFromTheTargetToTheRootSkippingEmptyBytes) {
 TEST(TakeOneShotHooks, MovesEveryPendingPartOutInPreOrder) {
   auto hooked = [](std::string_view name) {
     Element element = Element::with_name(std::string(name));
-    element.component = ComponentPart{name, [] { return Element::default_element(); }};
+    element.component_mut() = ComponentPart{name, [] { return Element::default_element(); }};
     return element;
   };
   Element root = hooked("root");
@@ -80,9 +80,9 @@ TEST(TakeOneShotHooks, MovesEveryPendingPartOutInPreOrder) {
   std::vector<std::string_view> names;
   for (const ComponentPart& hook : hooks) names.push_back(hook.name);
   EXPECT_EQ(names, (std::vector<std::string_view>{"root", "deep", "last"}));
-  EXPECT_FALSE(root.component.has_value());
-  EXPECT_FALSE(root.children[0].children[0].component.has_value());
-  EXPECT_FALSE(root.children[1].component.has_value());
+  EXPECT_FALSE(root.component().has_value());
+  EXPECT_FALSE(root.children[0].children[0].component().has_value());
+  EXPECT_FALSE(root.children[1].component().has_value());
   EXPECT_TRUE(take_one_shot_hooks(root).empty());
 }
 

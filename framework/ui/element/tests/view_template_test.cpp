@@ -130,10 +130,10 @@ TEST(ViewTemplate, SlotModifiers) {
   ASSERT_EQ(out.size(), 1u);
   const Element& element = out[0];
   EXPECT_EQ(element.name_text(), "slot-name");
-  EXPECT_EQ(element.handlers.press, handler);
+  EXPECT_EQ(element.handlers().press, handler);
   EXPECT_TRUE(element.style.interactive());
-  ASSERT_TRUE(element.class_bindings);
-  EXPECT_EQ(*element.class_bindings, (ClassBindings{{"active", on}}));
+  ASSERT_TRUE(element.class_bindings());
+  EXPECT_EQ(*element.class_bindings(), (ClassBindings{{"active", on}}));
   EXPECT_EQ(element.text, "modified");
   EXPECT_EQ(element.order, 7);
   for (const SlotValue& slot : slots) EXPECT_TRUE(slot.empty());

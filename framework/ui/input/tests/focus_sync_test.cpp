@@ -28,9 +28,9 @@ struct Fixture {
   explicit Fixture(const std::vector<std::string>& keys) {
     for (const std::string& key : keys) {
       Element element = Element::new_element(ElementKind{ElementKind::Box{}}, key);
-      element.handlers.focus_change = std::make_shared<const FocusChangeHandler>(
+      element.handlers_mut().focus_change = std::make_shared<const FocusChangeHandler>(
           [this, key](bool focused) { log.push_back("change:" + key + ":" + (focused ? "true" : "false")); });
-      element.handlers.focus_visible = std::make_shared<const FocusVisibleHandler>(
+      element.handlers_mut().focus_visible = std::make_shared<const FocusVisibleHandler>(
           [this, key](bool visible) { log.push_back("visible:" + key + ":" + (visible ? "true" : "false")); });
       tree.children.push_back(std::move(element));
     }

@@ -34,7 +34,7 @@ TEST(InteractionEndToEnd, TabThroughLaidOutTreeAndTapActivatesButton) {
                            ++presses;
                            return HandlerResponse::handled_response();
                          }));
-  ok.handlers.gesture = std::make_shared<const GestureHandler>(GestureHandler{
+  ok.handlers_mut().gesture = std::make_shared<const GestureHandler>(GestureHandler{
       {RecognizerKind::Tap},
       std::make_shared<const GestureCallback>(
           [&taps](const GestureEvent& event, const ElementRect&, std::uint8_t) { taps.push_back(event.element_key); })});

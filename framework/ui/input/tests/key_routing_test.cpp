@@ -58,15 +58,15 @@ TEST(RouteKeyEvent, TargetPhaseThenBubblePhase) {
   // every element.
   auto tree = [&](HandlerResponse leaf_down, HandlerResponse leaf_key, HandlerResponse mid_key) {
     Element leaf = named("leaf");
-    leaf.handlers.key_down = log.key_handler("leaf-down", leaf_down);
-    leaf.handlers.key = log.key_handler("leaf", leaf_key);
+    leaf.handlers_mut().key_down = log.key_handler("leaf-down", leaf_down);
+    leaf.handlers_mut().key = log.key_handler("leaf", leaf_key);
     Element mid = named("mid", {});
     mid.children.push_back(std::move(leaf));
-    mid.handlers.key_down = log.key_handler("mid-down", HandlerResponse::handled_response());
-    mid.handlers.key = log.key_handler("mid", mid_key);
+    mid.handlers_mut().key_down = log.key_handler("mid-down", HandlerResponse::handled_response());
+    mid.handlers_mut().key = log.key_handler("mid", mid_key);
     Element root = named("root");
     root.children.push_back(std::move(mid));
-    root.handlers.key = log.key_handler("root", command("root", false));
+    root.handlers_mut().key = log.key_handler("root", command("root", false));
     return root;
   };
   const HandlerResponse quiet = HandlerResponse::not_handled();
@@ -194,7 +194,7 @@ TEST(RouteKeyEvent, AShiftTypedCapitalReachesTheMenuTypeAhead) {
   MenuState state{Signal<bool>(true), Signal<bool>(false), Signal<std::optional<Anchor>>(std::nullopt),
                   Signal<MenuPath>(MenuPath{})};
   Element menu = named("menu");
-  menu.handlers.key = menu_key_handler({{"new", "New"}, {"bold", "Bold"}, {"big", "Bigger"}}, state, 0);
+  menu.handlers_mut().key = menu_key_handler({{"new", "New"}, {"bold", "Bold"}, {"big", "Bigger"}}, state, 0);
   menu.children.push_back(named("new"));
   KeyboardState keyboard;
   track_key_event(keyboard, editor_key::Modifier{vesk_input::ModifierKey::ShiftLeft}, std::nullopt, true);
@@ -236,7 +236,7 @@ TEST(RouteKeyEvent, EscapeDismissesTheElementTheHookSearchFinds) {
   EXPECT_EQ(live_dismiss_callbacks(), before);
   // No live callback: the search is not even made.
   Element root = named("root");
-  root.handlers.input_hook = std::make_shared<int>(1);
+  root.handlers_mut().input_hook = std::make_shared<int>(1);
   EXPECT_EQ(route_key_event(root, "root", key_event(editor_key::Escape{})), KeyRouteResult(key_route::NotHandled{}));
   // A callback alive elsewhere, and the element the search finds carries an input hook that is no
   // dismiss handler: nothing is called, the key is not handled.

@@ -63,7 +63,7 @@ struct GestureFixture {
   }
   Element make_el(std::vector<RecognizerKind> kinds, SharedHandler handler) {
     Element el = named_box("el");
-    if (!kinds.empty()) el.handlers.gesture = gesture_handler(std::move(kinds), log);
+    if (!kinds.empty()) el.handlers_mut().gesture = gesture_handler(std::move(kinds), log);
     if (handler) el = Element::on_press(std::move(el), std::move(handler));
     return el;
   }
@@ -215,8 +215,8 @@ TEST(PointerGestures, ChangedElementBeforeReleaseActivatesNothing) {
     std::function<void(GestureFixture&)> change;
   };
   const std::vector<Case> cases{
-      {"handler removed", [](GestureFixture& f) { f.tree.children[0].handlers.press.reset(); }},
-      {"handler replaced", [](GestureFixture& f) { f.tree.children[0].handlers.press = press_handler(f.presses); }},
+      {"handler removed", [](GestureFixture& f) { f.tree.children[0].handlers_mut().press.reset(); }},
+      {"handler replaced", [](GestureFixture& f) { f.tree.children[0].handlers_mut().press = press_handler(f.presses); }},
       {"disabled",
        [](GestureFixture& f) {
          UiInteractionStyle states;
@@ -257,7 +257,7 @@ TEST(PointerGestures, APathWithNothingToPressIgnoresThePress) {
 TEST(PointerGestures, PointerDownTurnsTheFocusRingOff) {
   GestureFixture fixture({Tap});
   std::vector<bool> visible;
-  fixture.tree.children[0].handlers.focus_visible =
+  fixture.tree.children[0].handlers_mut().focus_visible =
       std::make_shared<const FocusVisibleHandler>([&visible](bool shown) { visible.push_back(shown); });
   fixture.state.focus.focused = "el";
   fixture.state.focus.focus_visible = true;
@@ -279,8 +279,8 @@ TEST(PointerGestures, HandlersHearRectangleAndEnvironmentInnerFirst) {
                       std::to_string(environment));
     });
   };
-  fixture.tree.children[0].handlers.gesture = std::make_shared<const GestureHandler>(GestureHandler{{Tap}, record("el")});
-  fixture.tree.handlers.gesture = std::make_shared<const GestureHandler>(GestureHandler{{Tap}, record("root")});
+  fixture.tree.children[0].handlers_mut().gesture = std::make_shared<const GestureHandler>(GestureHandler{{Tap}, record("el")});
+  fixture.tree.handlers_mut().gesture = std::make_shared<const GestureHandler>(GestureHandler{{Tap}, record("root")});
   fixture.pointer(PointerEventKind::Down, 1, 10, 10);
   ASSERT_EQ(fixture.state.gesture.recognizers.size(), 2u);
   EXPECT_EQ(fixture.state.gesture.recognizers[0].element_key, "el");

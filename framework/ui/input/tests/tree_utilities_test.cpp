@@ -93,7 +93,7 @@ TEST(TreeUtilities, HitTestRootsAnswersWithTheLastRootHit) {
 TEST(TreeUtilities, PointerHandlerAndKeyedDeliveries) {
   Element root = small_tree();
   std::vector<std::string> log;
-  root.children[0].handlers.pointer = std::make_shared<const PointerHandler>(
+  root.children[0].handlers_mut().pointer = std::make_shared<const PointerHandler>(
       [&](vesk_math::Vec2 position, std::uint32_t pointer, const std::optional<ElementRect>& rect, std::uint64_t value) {
         log.push_back(fmt::format("{},{} {} {} {}", position.x, position.y, pointer, rect ? rect->x1 : -1.0f, value));
         return HandlerResponse::handled_response();
@@ -117,16 +117,16 @@ TEST(TreeUtilities, PointerHandlerAndKeyedDeliveries) {
       log.push_back(fmt::format("{}={}", name, *static_cast<const int*>(payload.get())));
     });
   };
-  root.handlers.keyed_event = events_of("root");
-  root.children[0].children[0].handlers.keyed_event = events_of("a1");
-  root.children[1].handlers.keyed_event = events_of("b");
+  root.handlers_mut().keyed_event = events_of("root");
+  root.children[0].children[0].handlers_mut().keyed_event = events_of("a1");
+  root.children[1].handlers_mut().keyed_event = events_of("b");
   const std::vector<KeyedEvent> records{{"b", 1, nullptr}, {"a1", 2, nullptr}, {"b", 3, nullptr}, {"gone", 4, nullptr}};
   deliver_keyed_events(root, records);
   EXPECT_EQ(log, (std::vector<std::string>{"a1:2", "b:1", "b:3"}));
 
   log.clear();
-  root.children[0].handlers.keyed_data = data_of("a");
-  root.children[1].handlers.keyed_data = data_of("b");
+  root.children[0].handlers_mut().keyed_data = data_of("a");
+  root.children[1].handlers_mut().keyed_data = data_of("b");
   KeyedPayloads payloads;
   payloads.emplace("b", std::make_shared<const int>(5));
   payloads.emplace("a", std::make_shared<const int>(6));

@@ -87,7 +87,7 @@ TEST(KitRadioGroup, PressOrFocusSelectsAndSegmentedGroupsUseTheirOwnVariants) {
   EXPECT_EQ(log->variants_of("size.s"), (std::vector<std::uint8_t>{13}));
   EXPECT_EQ(log->variants_of("size.s.label"), (std::vector<std::uint8_t>{14}));
 
-  const auto focus = std::static_pointer_cast<const FocusChangeHandler>(part(group, "size.l").handlers.focus_change);
+  const auto focus = std::static_pointer_cast<const FocusChangeHandler>(part(group, "size.l").handlers().focus_change);
   ASSERT_NE(focus, nullptr);
   (*focus)(false);
   EXPECT_EQ(spec.value.get_untracked(), "s") << "focus leaving selects nothing";
@@ -119,13 +119,13 @@ TEST(KitFormField, ARefusedEditNeverReachesOnChangeAndFocusWritesHasFocus) {
   spec.on_blur = [&blurs] { ++blurs; };
   const Element field = build_form_field(spec);
   const Element& input = part(field, "email.input");
-  ASSERT_NE(input.handlers.input, nullptr);
-  EXPECT_TRUE((*input.handlers.input)("ada@"));
-  EXPECT_FALSE((*input.handlers.input)("ada!"));
+  ASSERT_NE(input.handlers().input, nullptr);
+  EXPECT_TRUE((*input.handlers().input)("ada@"));
+  EXPECT_FALSE((*input.handlers().input)("ada!"));
   EXPECT_EQ(edits, (std::vector<std::string>{"ada@", "ada!"}));
   EXPECT_EQ(changes, (std::vector<std::string>{"ada@"}));
 
-  const auto focus = std::static_pointer_cast<const FocusChangeHandler>(input.handlers.focus_change);
+  const auto focus = std::static_pointer_cast<const FocusChangeHandler>(input.handlers().focus_change);
   ASSERT_NE(focus, nullptr);
   (*focus)(true);
   EXPECT_TRUE(spec.has_focus.get_untracked());
@@ -148,8 +148,8 @@ TEST(KitFormField, TheInputCarriesItsRulesSpecificationAndAttributes) {
   spec.busy = Signal<bool>(true);
   const Element field = build_form_field(spec);
   const Element& input = part(field, "email.input");
-  ASSERT_NE(input.editor_rules, nullptr);
-  EXPECT_EQ(input.editor_rules->max_graphemes, 40u);
+  ASSERT_NE(input.editor_rules(), nullptr);
+  EXPECT_EQ(input.editor_rules()->max_graphemes, 40u);
   EXPECT_EQ(input.style.role(), static_cast<std::uint8_t>(SemanticRole::TextField));
   EXPECT_TRUE(input.style.a11y_state().required);
   EXPECT_TRUE(input.style.a11y_state().readonly);

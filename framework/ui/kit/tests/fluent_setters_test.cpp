@@ -116,7 +116,7 @@ TEST(FluentSetters, ASecureFieldIsAlwaysAPassword) {
   Element secure = named_box_element();
   EditorConfig rules;
   rules.secure = true;
-  secure.editor_rules = std::make_shared<const EditorConfig>(rules);
+  secure.editor_rules_mut() = std::make_shared<const EditorConfig>(rules);
   EXPECT_EQ(Element::input_type(std::move(secure), InputType::Email).style.input()->input_type, 2);
 }
 

@@ -31,7 +31,7 @@ inline const Element& part(const Element& tree, std::string_view key) {
 inline bool has_part(const Element& tree, std::string_view key) { return find_element_by_key(tree, key) != nullptr; }
 
 inline HandlerResponse press(const Element& element) {
-  const auto handler = std::static_pointer_cast<const PressHandler>(element.handlers.press);
+  const auto handler = std::static_pointer_cast<const PressHandler>(element.handlers().press);
   if (!handler) {
     ADD_FAILURE() << "no press handler on " << element.name_text();
     return HandlerResponse::not_handled();
@@ -40,7 +40,7 @@ inline HandlerResponse press(const Element& element) {
 }
 
 inline HandlerResponse key(const Element& element, KeyEvent event) {
-  const auto handler = std::static_pointer_cast<const KeyHandler>(element.handlers.key);
+  const auto handler = std::static_pointer_cast<const KeyHandler>(element.handlers().key);
   if (!handler) {
     ADD_FAILURE() << "no key handler on " << element.name_text();
     return HandlerResponse::not_handled();

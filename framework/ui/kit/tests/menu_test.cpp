@@ -96,7 +96,7 @@ TEST(KitMenu, ASubmenuRowAnnouncesItsPopupAndControlsItOnlyWhileOpen) {
   const Element& submenu = part(open, "m.menu.recent.menu");
   EXPECT_TRUE(part(submenu, "m.menu.recent.menu.a").style.focus().autofocus);
   EXPECT_FALSE(submenu.style.anchor_target().has_value()) << "a submenu flows inside its row";
-  EXPECT_NE(submenu.handlers.dismiss, nullptr);
+  EXPECT_NE(submenu.handlers().dismiss, nullptr);
   EXPECT_EQ(open_row.style.surface(), "sidebar-item-active") << "an open submenu row is active";
 }
 

@@ -15,7 +15,7 @@ using namespace vesk_ui::testing;
 TEST(ConvertComponentTree, SlotsBecomePlainBoxesAndOtherNodesCopies) {
   Element slot = with<9>(box("s", kids(text("a", "A"), text("b", "B"))), 1.0f);
   slot.slot_marker = true;
-  slot.handlers.press = std::make_shared<int>(1);
+  slot.handlers_mut().press = std::make_shared<int>(1);
   const Element root = with<19>(box("root", kids(std::move(slot))), 4.0f);
   const std::expected<Element, ComponentConversionError> converted = convert_component_tree(root);
   ASSERT_TRUE(converted.has_value());
@@ -25,7 +25,7 @@ TEST(ConvertComponentTree, SlotsBecomePlainBoxesAndOtherNodesCopies) {
   EXPECT_EQ(box_of_slot.name_text(), "s");
   EXPECT_EQ(box_of_slot.kind, ElementKind{ElementKind::Box{}});
   EXPECT_TRUE(box_of_slot.style.shares_list_with(Style::shared_empty()));
-  EXPECT_FALSE(box_of_slot.handlers.any());
+  EXPECT_FALSE(box_of_slot.handlers().any());
   ASSERT_EQ(box_of_slot.children.size(), 2u);
   EXPECT_EQ(box_of_slot.children[1].name_text(), "b");
 }
@@ -37,17 +37,17 @@ TEST(ConvertComponentTree, TheFirstOffenderNamesTheKind) {
     ComponentConversionError expected;
   };
   const Case cases[] = {
-      {"region part", [](Element& e) { e.region.mode = 0; }, ComponentConversionError::RegionPart},
-      {"template", [](Element& e) { e.template_instance = std::make_unique<TemplateInstance>(); },
+      {"region part", [](Element& e) { e.region_mut().mode = 0; }, ComponentConversionError::RegionPart},
+      {"template", [](Element& e) { e.template_instance_mut() = std::make_unique<TemplateInstance>(); },
        ComponentConversionError::Template},
       {"component",
-       [](Element& e) { e.component = ComponentPart{"C", [] { return Element::default_element(); }}; },
+       [](Element& e) { e.component_mut() = ComponentPart{"C", [] { return Element::default_element(); }}; },
        ComponentConversionError::Component},
-      {"runtime", [](Element& e) { e.runtime_ref = std::make_shared<int>(2); }, ComponentConversionError::Component},
+      {"runtime", [](Element& e) { e.runtime_ref_mut() = std::make_shared<int>(2); }, ComponentConversionError::Component},
       {"region before component",
        [](Element& e) {
-         e.component = ComponentPart{"C", [] { return Element::default_element(); }};
-         e.region.mode = 1;
+         e.component_mut() = ComponentPart{"C", [] { return Element::default_element(); }};
+         e.region_mut().mode = 1;
        },
        ComponentConversionError::RegionPart},
   };

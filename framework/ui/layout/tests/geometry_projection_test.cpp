@@ -68,7 +68,7 @@ TEST(GeometryProjection, StructuralFragmentsAreTheInheritableOnes) {
   EXPECT_TRUE(is_structural_fragment(structural(with<46>(box("x"), 1))));
   EXPECT_TRUE(is_structural_fragment(structural(with<9>(box("x", kids(box("child"))), 1.0f))));
   Element with_template = structural(with<9>(box("x"), 1.0f));
-  with_template.template_instance = std::make_unique<TemplateInstance>();
+  with_template.template_instance_mut() = std::make_unique<TemplateInstance>();
   EXPECT_TRUE(is_structural_fragment(with_template));
   EXPECT_FALSE(is_structural_fragment(structural(with<9>(box("x"), 1.0f))));
   EXPECT_FALSE(is_structural_fragment(Element::default_element()));
@@ -147,7 +147,7 @@ TEST(GeometryProjection, ToElementRebuildsTheProjectedTree) {
 
 TEST(GeometryProjectionDeathTest, UnresolvedOneShotMetadataStops) {
   Element pending = box("pending");
-  pending.component = ComponentPart{"Pending", [] { return Element::default_element(); }};
+  pending.component_mut() = ComponentPart{"Pending", [] { return Element::default_element(); }};
   const Element root = box("root", kids(std::move(pending)));
   EXPECT_DEATH((void)project_element_tree(root, 1, 1),
                "geometry_projection refused unresolved one-shot Component metadata");

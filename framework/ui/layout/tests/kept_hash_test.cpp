@@ -78,7 +78,7 @@ const std::vector<Mutation>& mutations() {
        [](Element& r) { std::get<ElementKind::Text>(r.children[0].children[0].kind.value).max_lines = 3; }, true},
       {"the kind", [](Element& r) { r.children[1].kind = ElementKind{ElementKind::Stack{}}; }, true},
       {"the text field", [](Element& r) { cell_of(r).text = "typed"; }, true},
-      {"a press handler", [](Element& r) { cell_of(r).handlers.press = std::make_shared<int>(1); }, true},
+      {"a press handler", [](Element& r) { cell_of(r).handlers_mut().press = std::make_shared<int>(1); }, true},
       {"the layout role", [](Element& r) { cell_of(r).layout_role = LayoutRole::Structural; }, true},
       {"a leaf anchored to a target",
        [](Element& r) {
@@ -177,7 +177,7 @@ TEST(KeptHashes, TheKeptAnchoredFlagFollowsEveryMutation) {
 
 TEST(KeptHashes, PartsNoValueStandsForLeaveTheWholeValueAbsent) {
   Element root = sample_tree();
-  cell_of(root).class_bindings = std::make_unique<ClassBindings>();
+  cell_of(root).class_bindings_mut() = std::make_unique<ClassBindings>();
   EXPECT_FALSE(element_subtree_value(root, SubtreeValue::Whole));
   // The tree hash reads none of them: it is still kept.
   EXPECT_TRUE(element_subtree_value(root, SubtreeValue::Tree));
@@ -396,7 +396,7 @@ TEST(KeptHashes, HandedOutRootsAreNeverStale) {
 TEST(KeptHashes, ATreeWithAnUnvaluedPartIsBuiltWhole) {
   const auto unvalued = [] {
     Element root = sample_tree();
-    cell_of(root).class_bindings = std::make_unique<ClassBindings>();
+    cell_of(root).class_bindings_mut() = std::make_unique<ClassBindings>();
     return root;
   };
   SurfaceLayoutState state;

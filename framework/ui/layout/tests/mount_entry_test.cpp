@@ -18,7 +18,7 @@ class MountEntry : public TreeTest {};
 
 Element region_child() {
   Element element = Element::with_name("live");
-  element.region = RegionPart{0, [] {}, [] { return text("content"); }};
+  element.region_mut() = RegionPart{0, [] {}, [] { return text("content"); }};
   return element;
 }
 

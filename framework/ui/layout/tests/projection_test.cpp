@@ -30,7 +30,7 @@ class Projection : public TreeTest {
 Element with_class(std::optional<std::string> base, std::vector<ClassBinding> bindings) {
   Element element(ElementKind{ElementKind::Box{}});
   if (base) element.style.put<63>(std::move(base));
-  element.class_bindings = std::make_unique<ClassBindings>(std::move(bindings));
+  element.class_bindings_mut() = std::make_unique<ClassBindings>(std::move(bindings));
   return element;
 }
 
@@ -65,7 +65,7 @@ TEST_F(Projection, ClassBindingsThatReadTrueJoinTheClassListOnce) {
     const Style before = element.style;
     const Element projected = project(std::move(element));
     EXPECT_EQ(projected.style.prop_63(), c.expected) << c.what;
-    EXPECT_FALSE(projected.class_bindings) << c.what;
+    EXPECT_FALSE(projected.class_bindings()) << c.what;
     if (c.base == c.expected) {
       EXPECT_TRUE(projected.style.shares_list_with(before)) << c.what << ": untouched";
     }
@@ -151,12 +151,12 @@ std::shared_ptr<const ViewTemplate> one_slot_template() {
 
 Element templated(Signal<bool> flag, Signal<std::string> caption) {
   Element element = Element::set_name(Element(ElementKind{ElementKind::Box{}}), "row");
-  element.template_instance = std::make_unique<TemplateInstance>();
-  element.template_instance->view = one_slot_template();
-  element.template_instance->keys = {make_shared_text("row.title"), make_shared_text("row.flag")};
-  element.template_instance->slots.push_back(SlotValue{SlotValue::BoolSignal{flag}});
-  element.template_instance->slots.push_back(SlotValue{SlotValue::Text{"static"}});
-  element.template_instance->slots.push_back(SlotValue{SlotValue::TextSignal{caption}});
+  element.template_instance_mut() = std::make_unique<TemplateInstance>();
+  element.template_instance_mut()->view = one_slot_template();
+  element.template_instance_mut()->keys = {make_shared_text("row.title"), make_shared_text("row.flag")};
+  element.template_instance()->slots.push_back(SlotValue{SlotValue::BoolSignal{flag}});
+  element.template_instance()->slots.push_back(SlotValue{SlotValue::Text{"static"}});
+  element.template_instance()->slots.push_back(SlotValue{SlotValue::TextSignal{caption}});
   return element;
 }
 

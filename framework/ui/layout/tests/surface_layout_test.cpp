@@ -80,7 +80,7 @@ TEST(WrapSafeArea, InsetsDecideTheWrapper) {
 
 TEST(WrapSafeAreaDeathTest, UnresolvedComponentTreeStops) {
   Element root = box("root");
-  root.region.mode = 0;
+  root.region_mut().mode = 0;
   EXPECT_DEATH(wrap_safe_area(root, {0, 10, 0, 0}), "safe-area input is a resolved Component tree: ");
 }
 

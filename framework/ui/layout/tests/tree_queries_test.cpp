@@ -38,7 +38,7 @@ TEST(TreeQueries, TheHookSearchPrefersLaterChildrenAndDescendants) {
   const SharedHandler hook = std::make_shared<int>(1);
   auto hooked = [&](std::string name) {
     Element element = Element::with_name(std::move(name));
-    element.handlers.input_hook = hook;
+    element.handlers_mut().input_hook = hook;
     return element;
   };
   Element root = hooked("root");
@@ -49,9 +49,9 @@ TEST(TreeQueries, TheHookSearchPrefersLaterChildrenAndDescendants) {
   const Element* found = find_element_with_hook(root);
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->name_text(), "first-inner");
-  root.children[0].children[0].handlers.input_hook.reset();
+  root.children[0].children[0].handlers_mut().input_hook.reset();
   EXPECT_EQ(find_element_with_hook(root), &root);
-  root.handlers.input_hook.reset();
+  root.handlers_mut().input_hook.reset();
   EXPECT_EQ(find_element_with_hook(root), nullptr);
 }
 
