@@ -9,7 +9,8 @@ inline Element plain_copy(const Element& element) {
   Element copy(element.kind);
   copy.name = element.name;
   copy.style = element.style;
-  copy.handlers_mut() = element.handlers();
+  // As in a real tree, an element without handlers keeps no record of rare parts.
+  if (element.handlers().any()) copy.handlers_mut() = element.handlers();
   copy.interaction = element.interaction;
   copy.wrapper_flag = element.wrapper_flag;
   copy.children.reserve(element.children.size());

@@ -107,7 +107,8 @@ Element project_region(ProjectionContext& context, Element element, std::optiona
   context.region_records.push_back(std::move(record));
 
   Element placeholder = Element::with_name("@region:" + key);
-  placeholder.tag_mut() = element.tag();
+  // Most regions carry no tag, and an element makes its record of rare parts only when one is set.
+  if (element.tag()) placeholder.tag_mut() = element.tag();
   return placeholder;
 }
 
