@@ -139,7 +139,6 @@ ArchetypeId Archetypes::create(std::vector<std::uint64_t> signature, const Fragm
     check_archetype_space(archetypes_.size());
     id.index = static_cast<std::uint32_t>(archetypes_.size());
     archetypes_.push_back(std::move(archetype));
-    count_ = archetypes_.size();
   }
 
   for (const std::uint64_t entry : signature) {
@@ -308,10 +307,12 @@ std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId e
 }
 
 std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
-                          ArchetypeId source, const EdgeMove& move, Tick now, std::uint32_t caller_drops) {
+                          ArchetypeId source, const EdgeMove& move, Tick now, bool caller_drops_fragment) {
   auto [from, to] = archetypes.pair_mut(source, move.destination);
   make_room_for_row(to);
-  return move_entity_between(entities, from, source, to, move, entity, row, now, caller_drops);
+  vesk::check_index(entity.index, entities.slots().size());
+  return move_entity_between(entities, from, source, to, move, entity, entities.slots()[entity.index], row, now,
+                             caller_drops_fragment);
 }
 
 ErasedColumn& added_column(Archetype& archetype, std::uint64_t id) {

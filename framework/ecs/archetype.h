@@ -81,8 +81,9 @@ struct CarriedColumn {
 // The column work of adding or removing one plain fragment, worked out once per (archetype,
 // fragment, direction) so that a move neither searches a signature nor merges two of them. An edge
 // that leaves the signature as it is (adding a fragment the archetype holds, removing one it lacks)
-// has the archetype itself as its destination.
-struct EdgeMove {
+// has the archetype itself as its destination. Of a power-of-two size, so that finding a plan by
+// fragment id, and checking the id against the cache, shift rather than multiply.
+struct alignas(128) EdgeMove {
   static constexpr std::uint32_t kDropped = 0xFFFFFFFF;
   ArchetypeId destination;
   static constexpr std::uint64_t kNotMade = ~std::uint64_t{0};
@@ -100,8 +101,10 @@ struct EdgeMove {
   // belong to the two archetypes, which keep them while the plan is valid. A carried pair holds
   // the columns of one signature entry, so of one type.
   std::vector<CarriedColumn> carried;
+  // For a removal, exactly the fragment's column.
   std::vector<std::uint32_t> dropped;
 };
+static_assert(sizeof(EdgeMove) == 128);
 
 struct Archetype {
   std::vector<EntityId> entities;
@@ -165,11 +168,11 @@ class Archetypes {
 
   const std::vector<Archetype>& archetypes() const { return archetypes_; }
   Archetype& operator[](ArchetypeId id) {
-    vesk::check_index(id.index, count_);
+    vesk::check_index(id.index, archetypes_.size());
     return archetypes_[id.index];
   }
   const Archetype& operator[](ArchetypeId id) const {
-    vesk::check_index(id.index, count_);
+    vesk::check_index(id.index, archetypes_.size());
     return archetypes_[id.index];
   }
   const std::vector<CreationLogEntry>& creation_log() const { return creation_log_; }
@@ -184,9 +187,21 @@ class Archetypes {
   // The column work of adding or removing plain fragment `id`, made and cached on first use (with
   // the edge itself). The reference stays valid until the next archetype is created or retired.
   const EdgeMove& add_move(ArchetypeId archetype, FragmentId id, const Fragments& fragments) {
-    return cached_move(archetype, id, fragments, &Archetype::add_moves);
+    return cached_move(archetype, id, fragments, &Archetype::add_moves).move;
   }
   const EdgeMove& remove_move(ArchetypeId archetype, FragmentId id, const Fragments& fragments) {
+    return cached_move(archetype, id, fragments, &Archetype::remove_moves).move;
+  }
+  // A plan with the record of the archetype it leaves, which the move reads next: one lookup of
+  // the record. Both references stay valid until the next archetype is created or retired.
+  struct PlannedMove {
+    const EdgeMove& move;
+    Archetype& from;
+  };
+  PlannedMove add_move_from(ArchetypeId archetype, FragmentId id, const Fragments& fragments) {
+    return cached_move(archetype, id, fragments, &Archetype::add_moves);
+  }
+  PlannedMove remove_move_from(ArchetypeId archetype, FragmentId id, const Fragments& fragments) {
     return cached_move(archetype, id, fragments, &Archetype::remove_moves);
   }
   // Both records of a row move, which must be two different archetypes.
@@ -207,12 +222,14 @@ class Archetypes {
   // target's cache of the way back.
   ArchetypeId follow_edge(ArchetypeId archetype, std::uint64_t id, const Fragments& fragments,
                           EdgeMap Archetype::*forward, EdgeMap Archetype::*backward);
-  const EdgeMove& cached_move(ArchetypeId archetype, FragmentId id, const Fragments& fragments,
-                              std::vector<EdgeMove> Archetype::*moves) {
-    const Archetype& from = (*this)[archetype];
+  PlannedMove cached_move(ArchetypeId archetype, FragmentId id, const Fragments& fragments,
+                          std::vector<EdgeMove> Archetype::*moves) {
+    Archetype& from = (*this)[archetype];
     const std::vector<EdgeMove>& cache = from.*moves;
-    if (id < cache.size() && cache[id].removals == removal_generation_) return cache[id];
-    return make_move(archetype, id, fragments, moves);
+    if (id < cache.size() && cache[id].removals == removal_generation_) return {cache[id], from};
+    // Making the plan may create its destination, which moves every archetype record.
+    const EdgeMove& made = make_move(archetype, id, fragments, moves);
+    return {made, archetypes_[archetype.index]};
   }
   const EdgeMove& make_move(ArchetypeId archetype, FragmentId id, const Fragments& fragments,
                             std::vector<EdgeMove> Archetype::*moves);
@@ -221,9 +238,6 @@ class Archetypes {
   static void for_each_index_key(std::uint64_t entry, Visit visit);
 
   std::vector<Archetype> archetypes_;
-  // archetypes_.size(), kept beside it: every structural change checks archetype ids against it,
-  // and the vector's size is a division by the record size.
-  std::size_t count_ = 0;
   std::vector<CreationLogEntry> creation_log_;
   std::vector<std::uint32_t> free_ids_;
   std::unordered_map<std::vector<std::uint64_t>, ArchetypeId, SignatureHash> by_signature_;
@@ -239,22 +253,21 @@ class Archetypes {
 std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
                           ArchetypeId source, ArchetypeId destination, Tick now);
 
-// As above along a planned edge whose destination is not the source; no search, no merge. The
-// source column `caller_drops`, when it is not EdgeMove::kDropped, keeps the row: the caller, which
-// knows its type, removes it afterwards. Room is made in the destination first; a caller that
-// pushes values for the move makes it before them.
+// As above along a planned edge whose destination is not the source; no search, no merge. With
+// `caller_drops_fragment`, the source column of a removal plan's fragment, the one column such a
+// plan drops, keeps the row: the caller, which knows its type, removes it afterwards. Room is made
+// in the destination first; a caller that pushes values for the move makes it before them.
 std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId entity, std::uint32_t row,
-                          ArchetypeId source, const EdgeMove& move, Tick now,
-                          std::uint32_t caller_drops = EdgeMove::kDropped);
+                          ArchetypeId source, const EdgeMove& move, Tick now, bool caller_drops_fragment = false);
 
 // The planned move above for a caller that holds both records (`from` is archetype `source`, `to`
 // the plan's destination, a different archetype) and has made room in `to` (make_room_for_row).
 // Inline: an insert or removal then reaches the records, the row and the entity's location without
-// a call passing them on, or looking them up again.
+// a call passing them on, or looking them up again. `slot` is the entity's slot in `entities`.
 [[gnu::always_inline]] inline std::uint32_t move_entity_between(Entities& entities, Archetype& from, ArchetypeId source,
                                                                 Archetype& to, const EdgeMove& move, EntityId entity,
-                                                                std::uint32_t row, Tick now,
-                                                                std::uint32_t caller_drops = EdgeMove::kDropped) {
+                                                                const EntitySlot& slot, std::uint32_t row, Tick now,
+                                                                bool caller_drops_fragment = false) {
   vesk::check_index(row, from.entities.size());
   // With room made first, in the entity list and every column, a move that fails for memory has
   // failed before it began. The lists and locations change only after the columns.
@@ -263,15 +276,15 @@ std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId e
   const CarriedColumn* const carried = move.carried.data();
   const std::size_t carried_count = move.carried.size();
   for (std::size_t k = 0; k < carried_count; ++k) carried[k].from->move_planned_row(row, *carried[k].to, now);
-  for (const std::uint32_t k : move.dropped) {
-    if (k != caller_drops) from.columns[k]->swap_remove(row, now);
+  if (!caller_drops_fragment) {
+    for (const std::uint32_t k : move.dropped) from.columns[k]->swap_remove(row, now);
   }
   const auto new_row = static_cast<std::uint32_t>(to.entities.size());
   to.entities.emplace_back(entity);
   from.entities[row] = from.entities.back();
   from.entities.pop_back();
   if (row < from.entities.size()) entities.set_location(from.entities[row].index, source.index, row);
-  entities.set_location(entity.index, move.destination.index, new_row);
+  entities.set_location(slot, move.destination.index, new_row);
   return new_row;
 }
 

@@ -5,7 +5,7 @@
 //
 // Everything that does not depend on the value type lives once, in ColumnTicks: the chunk flush,
 // the changed-tick read, the tick slices, check_ticks, the pending flag, clear, and all of the
-// zero-sized column. Column<T> adds only the value array. The Part-level field order of a column is
+// zero-sized column. Column<T> adds only the value array. The field order of a column is
 // values, added, changed, chunk states, chunk added maxima, chunk changed maxima, pending flag; the
 // last six sit in the base.
 #include <algorithm>
@@ -48,7 +48,10 @@ struct ErasedRef {
 template <class T>
 void prefetch_below(const T* rows, std::size_t last) {
   constexpr std::size_t kAhead = (256 + sizeof(T) - 1) / sizeof(T);
-  if (last >= kAhead) __builtin_prefetch(rows + (last - kAhead));
+  // The address in integers, without a test for a short column: below the first row it lies
+  // outside the array, which a prefetch may name (it never faults) but pointer arithmetic may not.
+  const std::uintptr_t below = reinterpret_cast<std::uintptr_t>(rows) + (last - kAhead) * sizeof(T);
+  __builtin_prefetch(reinterpret_cast<const void*>(below));
 }
 
 class ErasedColumn {

@@ -31,7 +31,6 @@ EntityId Entities::alloc() {
   const std::size_t index = slots_.size();
   check_entity_index_space(index);
   slots_.push_back({});
-  slot_count_ = slots_.size();
   reserve_cursor_ = static_cast<std::int64_t>(free_.size());
   return {static_cast<std::uint32_t>(index), 0};
 }
@@ -66,7 +65,6 @@ void Entities::place_reserved(std::vector<EntityId>& empty_archetype_entities) {
     const auto row = static_cast<std::uint32_t>(empty_archetype_entities.size());
     empty_archetype_entities.push_back({static_cast<std::uint32_t>(index), 0});
     slots_.push_back({0, row, 0});
-    slot_count_ = slots_.size();
     ++live_count_;
   }
   reserve_cursor_ = static_cast<std::int64_t>(free_.size());

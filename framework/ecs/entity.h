@@ -1,7 +1,9 @@
 #pragma once
 // The entity table: hands out generational ids, records where each live entity's row is, and
 // recycles the indices of despawned entities under a new generation so stale ids stay dead.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -51,14 +53,24 @@ class Entities {
   // A location for an index beyond the table is a programming error and stops.
   // Inline, with is_alive and the common case of flush_reserved: every structural change runs them.
   void set_location(std::uint32_t index, std::uint32_t archetype, std::uint32_t row) {
-    vesk::check_index(index, slot_count_);
+    if (!holds_slot(index)) [[unlikely]] vesk::index_out_of_bounds(index, slots_.size());
     slots_[index].archetype = archetype;
     slots_[index].row = row;
   }
-  bool is_alive(EntityId id) const {
-    if (id.index >= slot_count_) return false;
+  // set_location for a slot of this table that the caller holds (from live_slot or slots()): no
+  // second lookup and no index check.
+  void set_location(const EntitySlot& slot, std::uint32_t archetype, std::uint32_t row) {
+    // The table owns the slot; it hands it out read-only so that only it writes locations.
+    EntitySlot& held = const_cast<EntitySlot&>(slot);
+    held.archetype = archetype;
+    held.row = row;
+  }
+  bool is_alive(EntityId id) const { return live_slot(id) != nullptr; }
+  // The slot of a live entity, or none: a structural change asks once and reads its location there.
+  const EntitySlot* live_slot(EntityId id) const {
+    if (!holds_slot(id.index)) return nullptr;
     const EntitySlot& slot = slots_[id.index];
-    return slot.generation == id.generation && !slot.is_free();
+    return slot.generation == id.generation && !slot.is_free() ? &slot : nullptr;
   }
   // After the entity's row is gone: the index is recycled under the next generation.
   void free(std::uint32_t index);
@@ -71,12 +83,16 @@ class Entities {
   void set_reserve_cursor_for_testing(std::int64_t cursor) { reserve_cursor_ = cursor; }
 
  private:
+  // Whether `index` names a slot, by byte offset: the slot count is the byte length divided by the
+  // 12-byte slot size, a multiply that every structural change would pay for twice.
+  bool holds_slot(std::uint32_t index) const {
+    const auto bytes = static_cast<std::size_t>(reinterpret_cast<const char*>(std::to_address(slots_.end())) -
+                                                reinterpret_cast<const char*>(slots_.data()));
+    return std::size_t{index} * sizeof(EntitySlot) < bytes;
+  }
   void place_reserved(std::vector<EntityId>& empty_archetype_entities);
 
   std::vector<EntitySlot> slots_;
-  // slots_.size(), kept beside it: every structural change checks indices against it, and the
-  // vector's size is a division by the slot size.
-  std::size_t slot_count_ = 0;
   std::vector<std::uint32_t> free_;
   std::int64_t reserve_cursor_ = 0;
   std::uint64_t live_count_ = 0;

@@ -23,8 +23,8 @@ FragmentId append_fragment(Fragments& fragments, FragmentInfo info) {
   }
   const bool added = fragments.by_type.emplace(info.type_key, static_cast<FragmentId>(id)).second;
   if (const std::uint64_t instance = info.type_key.instance; added && instance < Fragments::kIndexedInstances) {
-    if (fragments.by_instance.size() <= instance) fragments.by_instance.resize(instance + 1, Fragments::kNoFragment);
-    fragments.by_instance[instance] = static_cast<FragmentId>(id);
+    if (fragments.by_instance.size() <= instance) fragments.by_instance.resize(instance + 1);
+    fragments.by_instance[instance] = {static_cast<FragmentId>(id), info.type_key.name_hash};
   }
   fragments.infos.push_back(std::move(info));
   return static_cast<FragmentId>(id);

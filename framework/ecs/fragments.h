@@ -46,16 +46,23 @@ struct Fragments {
 
   std::vector<FragmentInfo> infos;
   std::unordered_map<vesk::TypeIdentity, FragmentId, TypeInstanceHash> by_type;
+  // An entry of by_instance: the id and the name hash of the identity registered under the
+  // instance, whose other word is the entry's index.
+  struct IndexedFragment {
+    FragmentId id = kNoFragment;
+    std::uint64_t name_hash = 0;
+  };
   // The same map for small type instances (what type_identity hands out), indexed by instance;
-  // kNoFragment where none is registered. Every structural change looks its fragment up.
-  std::vector<FragmentId> by_instance;
+  // kNoFragment where none is registered. Every structural change looks its fragment up, and with
+  // the name hash beside the id, compares the whole identity without reading the fragment's record.
+  std::vector<IndexedFragment> by_instance;
 
   // kNoFragment when the type is not registered. A plain id rather than an optional: the
   // optional's bytes, put together in memory and read back whole, stall the load behind them.
   [[gnu::always_inline]] FragmentId find(const vesk::TypeIdentity& identity) const {
     if (identity.instance < by_instance.size()) {
-      const FragmentId id = by_instance[identity.instance];
-      if (id != kNoFragment && infos[id].type_key == identity) return id;
+      const IndexedFragment& entry = by_instance[identity.instance];
+      if (entry.id != kNoFragment && entry.name_hash == identity.name_hash) return entry.id;
     }
     const auto found = by_type.find(identity);
     return found == by_type.end() ? kNoFragment : found->second;

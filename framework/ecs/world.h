@@ -411,18 +411,20 @@ template <class T>
   refuse_while_iterating("insert", vesk::TypeName<T>::name);
   entities_.flush_reserved(archetypes_[ArchetypeId{0}].entities);
   const FragmentId id = register_fragment<T>();
-  if (!entities_.is_alive(entity)) return std::unexpected(DeadEntity{entity});
+  const EntitySlot* const live = entities_.live_slot(entity);
+  if (live == nullptr) return std::unexpected(DeadEntity{entity});
   const Tick now = change_tick();
   HookEvent event = HookEvent::added;
   if (SparseSet* set = sparse_set(id)) {
     if (set->dense_index(entity.index, entity.generation).member) event = HookEvent::replaced;
     set->insert(entity, std::move(value), now);
   } else {
-    const EntitySlot slot = entities_.slots()[entity.index];
+    const EntitySlot slot = *live;
     const ArchetypeId source{slot.archetype};
-    const EdgeMove& move = archetypes_.add_move(source, id, fragments_);
+    const Archetypes::PlannedMove planned = archetypes_.add_move_from(source, id, fragments_);
+    const EdgeMove& move = planned.move;
     if (move.destination == source) {
-      auto& column = column_cast<T>(*archetypes_[source].columns[move.fragment_column]);
+      auto& column = column_cast<T>(*planned.from.columns[move.fragment_column]);
       if constexpr (std::is_empty_v<T>) {
         column.set_row(slot.row, now);
       } else {
@@ -436,7 +438,7 @@ template <class T>
       Archetype& destination = archetypes_[move.destination];
       make_room_for_row(destination);
       push_value(*destination.columns[move.fragment_column], std::move(value), now);
-      move_entity_between(entities_, archetypes_[source], source, destination, move, entity, slot.row, now);
+      move_entity_between(entities_, planned.from, source, destination, move, entity, *live, slot.row, now);
     }
   }
   // Most worlds have no hooks for the event: the count is asked here, before the call.
@@ -456,6 +458,7 @@ std::optional<T> World::remove(EntityId entity) {
   // A plain id, not fragment_id's optional, which would be kept on the stack for the lambda below.
   const FragmentId fragment = fragments_.find(identity_of<T>());
   if (fragment == Fragments::kNoFragment) return value;
+  const EntitySlot* live = nullptr;
   if (hook_counts_[static_cast<std::size_t>(HookEvent::removed)] != 0) {
     // Whether the live entity holds T, asked again after the hooks, which may change the world.
     auto holds = [&] {
@@ -466,9 +469,11 @@ std::optional<T> World::remove(EntityId entity) {
     if (!holds()) return value;
     run_hooks(HookEvent::removed, vesk::type_identity<T>(), entity.index, entity.generation);
     if (!holds()) return value;
-  } else if (!entities_.is_alive(entity)) {
+    live = entities_.live_slot(entity);
+  } else {
     // Without removal hooks nothing can change the world before the removal, which asks the rest.
-    return value;
+    live = entities_.live_slot(entity);
+    if (live == nullptr) return value;
   }
 
   const Tick now = change_tick();
@@ -486,11 +491,12 @@ std::optional<T> World::remove(EntityId entity) {
     set->swap_remove_dense(position);
     return value;
   }
-  const EntitySlot slot = entities_.slots()[entity.index];
+  const EntitySlot slot = *live;
   const ArchetypeId source{slot.archetype};
-  const EdgeMove& move = archetypes_.remove_move(source, fragment, fragments_);
+  const Archetypes::PlannedMove planned = archetypes_.remove_move_from(source, fragment, fragments_);
+  const EdgeMove& move = planned.move;
   if (move.destination == source) return value;
-  Archetype& from = archetypes_[source];
+  Archetype& from = planned.from;
   Archetype& destination = archetypes_[move.destination];
   auto& column = column_cast<T>(*from.columns[move.fragment_column]);
   // The fragment's own row stays where it is through the move, and is taken and dropped here, by
@@ -501,7 +507,7 @@ std::optional<T> World::remove(EntityId entity) {
   constexpr bool kTakenFirst = !std::is_empty_v<T> && !std::is_nothrow_move_constructible_v<T>;
   make_room_for_row(destination);
   if constexpr (kTakenFirst) value.emplace(std::move(column.data()[slot.row]));
-  move_entity_between(entities_, from, source, destination, move, entity, slot.row, now, move.fragment_column);
+  move_entity_between(entities_, from, source, destination, move, entity, *live, slot.row, now, true);
   if constexpr (std::is_empty_v<T>) {
     value.emplace();
   } else if constexpr (!kTakenFirst) {

@@ -77,6 +77,30 @@ TEST(Fragments, ZeroSizedTypesGetTheZeroSizedColumn) {
   EXPECT_EQ(column->type_id(), column_type_id<tests::Frozen>());
 }
 
+// The lookup by instance answers as the map by identity does, for identities that share only one
+// of their two words with a registered type as well as for the registered ones.
+TEST(Fragments, FindByInstanceAgreesWithTheIdentityMap) {
+  Fragments fragments;
+  (void)register_fragment<tests::Health>(fragments);
+  (void)register_fragment<Transform3d>(fragments);
+  const vesk::TypeIdentity health = vesk::type_identity<tests::Health>();
+  const vesk::TypeIdentity transform = vesk::type_identity<Transform3d>();
+  const vesk::TypeIdentity cases[] = {
+      health,
+      transform,
+      vesk::type_identity<tests::Frozen>(),
+      {health.name_hash + 1, health.instance},
+      {transform.name_hash, health.instance},
+      {health.name_hash, transform.instance},
+      {health.name_hash, Fragments::kIndexedInstances + 1},
+  };
+  for (const vesk::TypeIdentity& identity : cases) {
+    const auto mapped = fragments.by_type.find(identity);
+    const FragmentId expected = mapped == fragments.by_type.end() ? Fragments::kNoFragment : mapped->second;
+    EXPECT_EQ(fragments.find(identity), expected) << identity.name_hash << " " << identity.instance;
+  }
+}
+
 TEST(FragmentsDeath, NameHashCollisionsAndTheTypeLimitStop) {
   EXPECT_DEATH(
       {
