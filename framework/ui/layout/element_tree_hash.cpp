@@ -1,7 +1,9 @@
 #include "framework/ui/layout/element_tree_hash.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
@@ -260,6 +262,15 @@ namespace {
 // and description.
 void hash_whole_kind(ValueHasher& hasher, const ElementKind& kind) {
   hasher.word(kind.value.index());
+  // The kinds most elements have, hashed without the visit's indirect call.
+  if (const auto* flex = std::get_if<ElementKind::Flex>(&kind.value)) {
+    hash_value(hasher, *flex);
+    return;
+  }
+  if (const auto* box = std::get_if<ElementKind::Box>(&kind.value)) {
+    hash_value(hasher, *box);
+    return;
+  }
   if (const auto* leaf = std::get_if<ElementKind::Leaf>(&kind.value)) {
     hasher.word(reinterpret_cast<std::uintptr_t>(leaf->widget.get()));
     if (!leaf->widget) return;
@@ -278,11 +289,46 @@ void hash_whole_kind(ValueHasher& hasher, const ElementKind& kind) {
 
 void hash_pointer(ValueHasher& hasher, const void* pointer) { hasher.word(reinterpret_cast<std::uintptr_t>(pointer)); }
 
+// The first of the two words packing the small fields, with `present` the bits of the rare parts'
+// shared records and `rare_bits` those of its binding (18) and tag (19).
+std::uint64_t small_fields_word(const Element& element, std::uint64_t present, std::uint64_t rare_bits) {
+  const auto bit = [](bool value, int at) { return value ? std::uint64_t{1} << at : 0; };
+  // The four bytes in order, the first the highest: one load where the host stores them lowest first.
+  std::uint32_t packed = 0;
+  std::memcpy(&packed, element.interaction.data(), sizeof(packed));
+  if constexpr (std::endian::native == std::endian::little) packed = std::byteswap(packed);
+  const std::uint64_t interaction = packed;
+  return present | rare_bits | bit(element.scope.has_value(), 16) | bit(element.text.has_value(), 17) |
+         bit(element.order.has_value(), 20) | bit(element.wrapper_flag, 21) | bit(element.slot_marker, 22) |
+         static_cast<std::uint64_t>(element.binding_kind) << 24 | static_cast<std::uint64_t>(element.layout_role) << 28 |
+         interaction << 32;
+}
+
+// The fields read after the rare parts' shared records: the scope pair and the text field.
+void hash_scope_and_text(ValueHasher& hasher, const Element& element) {
+  if (element.scope) {
+    hasher.word(element.scope->tag);
+    hasher.word(element.scope->first);
+    hasher.word(element.scope->second);
+  }
+  if (element.text) hasher.text(*element.text);
+}
+
 // The element's fields beside its name, kind and style, for the whole value: the small ones packed
 // into two words, then only the optional parts present, the shared records by identity.
 void hash_other_fields(ValueHasher& hasher, const Element& element) {
-  // One read of the rare parts' record (the shared empty one for most elements).
-  const ElementExtras& rare = element.extras_if_any() != nullptr ? *element.extras_if_any() : ElementExtras::none();
+  const std::uint64_t second_word = std::uint64_t{element.slot_origin.flag} |
+                                    std::uint64_t{element.slot_origin.slot} << 16 |
+                                    std::uint64_t{element.order.value_or(0)} << 32;
+  const ElementExtras* extras = element.extras_if_any();
+  if (extras == nullptr) {
+    // Most elements have no rare parts: the words the empty record gives, without reading it.
+    hasher.word(small_fields_word(element, 0, 0));
+    hasher.word(second_word);
+    hash_scope_and_text(hasher, element);
+    return;
+  }
+  const ElementExtras& rare = *extras;
   const ElementHandlers& h = rare.handlers;
   const std::array<const void*, ElementHandlers::kSlotCount + 1> shared = {
       h.gesture.get(),  h.press.get(),        h.key.get(),         h.key_down.get(),   h.pointer.get(),
@@ -291,25 +337,14 @@ void hash_other_fields(ValueHasher& hasher, const Element& element) {
       rare.editor_rules.get()};
   std::uint64_t present = 0;
   for (std::size_t i = 0; i < shared.size(); ++i) present |= shared[i] ? std::uint64_t{1} << i : 0;
-  const auto bit = [](bool value, int at) { return value ? std::uint64_t{1} << at : 0; };
-  std::uint64_t interaction = 0;
-  for (const std::uint8_t byte : element.interaction) interaction = (interaction << 8) | byte;
-  hasher.word(present | bit(element.scope.has_value(), 16) | bit(element.text.has_value(), 17) |
-              bit(rare.binding.has_value(), 18) | bit(rare.tag.has_value(), 19) |
-              bit(element.order.has_value(), 20) | bit(element.wrapper_flag, 21) | bit(element.slot_marker, 22) |
-              static_cast<std::uint64_t>(element.binding_kind) << 24 |
-              static_cast<std::uint64_t>(element.layout_role) << 28 | interaction << 32);
-  hasher.word(std::uint64_t{element.slot_origin.flag} | std::uint64_t{element.slot_origin.slot} << 16 |
-              std::uint64_t{element.order.value_or(0)} << 32);
+  const std::uint64_t rare_bits = (rare.binding.has_value() ? std::uint64_t{1} << 18 : 0) |
+                                  (rare.tag.has_value() ? std::uint64_t{1} << 19 : 0);
+  hasher.word(small_fields_word(element, present, rare_bits));
+  hasher.word(second_word);
   for (const void* pointer : shared) {
     if (pointer) hash_pointer(hasher, pointer);
   }
-  if (element.scope) {
-    hasher.word(element.scope->tag);
-    hasher.word(element.scope->first);
-    hasher.word(element.scope->second);
-  }
-  if (element.text) hasher.text(*element.text);
+  hash_scope_and_text(hasher, element);
   if (rare.binding) {
     hash_pointer(hasher, rare.binding->context.get());
     hash_pointer(hasher, rare.binding->first.get());
@@ -347,7 +382,7 @@ std::optional<std::uint64_t> subtree_value(const Element& element, SubtreeValue 
   const bool whole = use == SubtreeValue::Whole;
   if (whole && holds_unvalued_part(element)) return std::nullopt;
   ValueHasher hasher(value_seed(whole));
-  hash_own_values(hasher, element, kept_style_hashes(element), whole);
+  hash_own_values(hasher, element, current_style_hashes(element), whole);
   for (const Element& child : element.children) {
     const std::optional<std::uint64_t> value = subtree_value(child, use);
     if (!value) return std::nullopt;
@@ -383,6 +418,30 @@ void prefetch_element(const Element& element) {
   for (std::size_t offset = 0; offset < sizeof(Element); offset += 64) __builtin_prefetch(bytes + offset);
 }
 
+// Released, a paired element drops its name and style list, which the walk compares by handle only:
+// their lines are asked for, to be written, while the element's own are read.
+void prefetch_released(const Element& element) {
+  __builtin_prefetch(element.name.get(), 1);
+  __builtin_prefetch(element.style.identity(), 1);
+}
+
+// The entry of an element without children, as the walk below gives it: most elements of a tree
+// are leaves, valued in the loop over their siblings rather than by a walk of their own (a leaf
+// has no children to release).
+[[gnu::always_inline]] inline void record_leaf_entry(const Element& leaf, SubtreeEntry& entry) {
+  const KeptStyleHashes& style = current_style_hashes(leaf);
+  entry.size = 1;
+  entry.anchored = style.anchored;
+  entry.valued = !holds_unvalued_part(leaf);
+  if (!entry.valued) {
+    entry.value = 0;
+    return;
+  }
+  ValueHasher hasher(value_seed(true));
+  hash_own_values(hasher, leaf, style, true);
+  entry.value = hasher.finish();
+}
+
 // The same walk as `subtree_value` for `Whole`, going on past an unvalued part so that every
 // element gets its entry. With a pairing, `earlier_at` is the place of the earlier subtree paired
 // with this one (or `kUnpaired`), and children of equal pairs are released (`Element` only).
@@ -391,16 +450,12 @@ void record_entries(E& element, std::vector<SubtreeEntry>& out, EarlierPairing* 
   const std::size_t at = out.size();
   out.emplace_back();
   bool valued = !holds_unvalued_part(element);
-  const KeptStyleHashes& style = kept_style_hashes(element);
+  const KeptStyleHashes& style = current_style_hashes(element);
   bool anchored = style.anchored;
   ValueHasher hasher(value_seed(true));
   if (valued) hash_own_values(hasher, element, style, true);
   if constexpr (!std::is_const_v<E>) {
-    // Released, the element drops its name and style list, which the walk compares by handle only.
-    if (pairing != nullptr && earlier_at != kUnpaired) {
-      __builtin_prefetch(element.name.get(), 1);
-      __builtin_prefetch(element.style.identity(), 1);
-    }
+    if (pairing != nullptr && earlier_at != kUnpaired) prefetch_released(element);
   }
   std::size_t earlier_child = kUnpaired;
   if (pairing != nullptr && earlier_at != kUnpaired &&
@@ -417,7 +472,14 @@ void record_entries(E& element, std::vector<SubtreeEntry>& out, EarlierPairing* 
       prefetch_element(element.children[i + 1].children.front());
     }
     const std::size_t child_at = out.size();
-    record_entries(child, out, pairing, earlier_child);
+    if (child.children.empty()) {
+      if constexpr (!std::is_const_v<E>) {
+        if (earlier_child != kUnpaired) prefetch_released(child);
+      }
+      record_leaf_entry(child, out.emplace_back());
+    } else {
+      record_entries(child, out, pairing, earlier_child);
+    }
     const SubtreeEntry& entry = out[child_at];
     valued = valued && entry.valued;
     anchored = anchored || entry.anchored;

@@ -557,14 +557,14 @@ StyleSignatureParts style_signature_parts(const Element& element) {
 
 const KeptStyleHashes& kept_style_hashes(const Element& element) {
   KeptStyleHashes& kept = element.kept_style;
-  if (!kept.name_known || kept.name != element.name) {
+  if (!kept_name_is_current(element)) {
     ValueHasher name(0x13198A2E03707344ULL);
     name.text(element.name_text());
     kept.name = element.name;
     kept.name_value = name.finish();
     kept.name_known = true;
   }
-  if (kept.style && kept.style->shares_list_with(element.style)) return kept;
+  if (kept_style_list_is_current(element)) return kept;
   static constexpr std::array<bool, kPropertyCount> kMask = outside_mask();
   const StyleSignatureParts parts = style_signature_parts(element.style);
   // An entry outside both signatures is compared by equality where it matters; here its identity

@@ -44,6 +44,24 @@ std::uint64_t style_signature_value(const ProjectedNode& node, const StyleSignat
 // style list; taken afresh otherwise.
 StyleSignatureParts style_signature_parts(const Element& element);
 
+// Whether the element's kept hashes are still those of its name, and of its style list: each half
+// is taken again only when it is stale.
+inline bool kept_name_is_current(const Element& element) {
+  const KeptStyleHashes& kept = element.kept_style;
+  return kept.name_known && kept.name == element.name;
+}
+inline bool kept_style_list_is_current(const Element& element) {
+  const KeptStyleHashes& kept = element.kept_style;
+  return kept.style && kept.style->shares_list_with(element.style);
+}
+
+// `kept_style_hashes` for the walks over every element of a tree: the check that the kept hashes
+// are current is made inline, and only hashes to take again cost a call.
+inline const KeptStyleHashes& current_style_hashes(const Element& element) {
+  if (kept_name_is_current(element) && kept_style_list_is_current(element)) return element.kept_style;
+  return kept_style_hashes(element);
+}
+
 // The properties that enter neither signature, in id order.
 std::span<const PropertyId> properties_outside_signatures();
 // Whether two styles differ, by the equality of change detection, in a property that enters

@@ -508,5 +508,82 @@ TEST(KeptHashes, AnEqualTreeUnderOtherInputsIsBuiltAgain) {
   EXPECT_EQ(seen(narrow).nodes, seen(build_surface_layout(fresh, sample_tree(), narrower, 1)).nodes);
 }
 
+void collect_elements(const Element& element, std::vector<const Element*>& out) {
+  out.push_back(&element);
+  for (const Element& child : element.children) collect_elements(child, out);
+}
+
+// The walk that gives every element its entry (leaves valued in their parent's loop) agrees with
+// the value of each element's subtree taken on its own, after every mutation and with a part no
+// value stands for at a leaf.
+TEST(KeptHashes, EveryEntryIsTheValueOfItsSubtreeTakenAlone) {
+  std::vector<Mutation> rows = mutations();
+  rows.push_back({"a leaf with class bindings",
+                  [](Element& r) { cell_of(r).class_bindings_mut() = std::make_unique<ClassBindings>(); }, true});
+  for (const Mutation& row : rows) {
+    Element root = sample_tree();
+    row.apply(root);
+    std::vector<SubtreeEntry> entries;
+    const std::optional<std::uint64_t> value = element_subtree_entries(root, entries);
+    EXPECT_EQ(value, element_subtree_value(root, SubtreeValue::Whole)) << row.what;
+    std::vector<const Element*> elements;
+    collect_elements(root, elements);
+    ASSERT_EQ(entries.size(), elements.size()) << row.what;
+    std::vector<bool> anchored;
+    collect_anchored(root, anchored);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const std::optional<std::uint64_t> alone = element_subtree_value(*elements[i], SubtreeValue::Whole);
+      EXPECT_EQ(entries[i].valued, alone.has_value()) << row.what << " " << i;
+      if (alone) {
+        EXPECT_EQ(entries[i].value, *alone) << row.what << " " << i;
+      }
+      EXPECT_EQ(entries[i].anchored, anchored[i]) << row.what << " " << i;
+      std::vector<const Element*> below;
+      collect_elements(*elements[i], below);
+      EXPECT_EQ(entries[i].size, below.size()) << row.what << " " << i;
+    }
+  }
+}
+
+// An element that never made its record of rare parts is valued as one whose record is empty,
+// and each of its own small fields still changes the value.
+TEST(KeptHashes, AnElementWithoutRarePartsIsValuedAsOneWithAnEmptyRecord) {
+  struct Field {
+    const char* what;
+    std::function<void(Element&)> apply;
+  };
+  const std::vector<Field> fields = {
+      {"nothing", [](Element&) {}},
+      {"the scope", [](Element& e) { e.scope = ScopePair{1, 2, 3}; }},
+      {"the text field", [](Element& e) { e.text = "typed"; }},
+      {"an empty text field", [](Element& e) { e.text = ""; }},
+      {"the order", [](Element& e) { e.order = 4; }},
+      {"the order 0", [](Element& e) { e.order = 0; }},
+      {"an interaction byte", [](Element& e) { e.interaction[2] = 7; }},
+      {"the wrapper flag", [](Element& e) { e.wrapper_flag = !e.wrapper_flag; }},
+      {"the slot marker", [](Element& e) { e.slot_marker = true; }},
+      {"the binding kind", [](Element& e) { e.binding_kind = BindingKind::Reactive; }},
+      {"the layout role", [](Element& e) { e.layout_role = LayoutRole::Structural; }},
+      {"the slot origin's flag", [](Element& e) { e.slot_origin.flag = 1; }},
+      {"the slot origin's slot", [](Element& e) { e.slot_origin.slot = 5; }},
+  };
+  const auto value_of = [](const Field& field, bool with_record) {
+    Element element = Element::with_name("cell");
+    element.style.set_width(20.0F);
+    field.apply(element);
+    if (with_record) element.handlers_mut();
+    EXPECT_EQ(element.extras_if_any() != nullptr, with_record) << field.what;
+    return element_subtree_value(element, SubtreeValue::Whole);
+  };
+  const std::optional<std::uint64_t> base = value_of(fields.front(), false);
+  ASSERT_TRUE(base);
+  for (const Field& field : fields) {
+    const std::optional<std::uint64_t> plain = value_of(field, false);
+    ASSERT_TRUE(plain) << field.what;
+    EXPECT_EQ(plain, value_of(field, true)) << field.what;
+    EXPECT_EQ(*plain != *base, &field != &fields.front()) << field.what;
+  }
+}
+
 }  // namespace
 }  // namespace kept_hash_test
