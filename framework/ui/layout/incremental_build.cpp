@@ -214,7 +214,8 @@ void record_asked(NodeDescriptor& descriptor, const Element& element, const Layo
   // The cache keeps its entries in the order they were stored, and a pass stores a container's
   // children one after another: most entries lie in the range the one before did.
   const BelowRange* last = nullptr;
-  cache.nodes.for_each([&](const LayoutCacheKey& key, const LayoutNode& node) {
+  cache.nodes.for_each([&](const LayoutCacheKey& key, const CachedNode& entry) {
+    const LayoutNode& node = entry.node();
     const std::less<const Element*> before;
     const bool in_last = last != nullptr && !before(key.element, last->first) &&
                          before(key.element, last->first + last->count);
@@ -225,7 +226,8 @@ void record_asked(NodeDescriptor& descriptor, const Element& element, const Layo
     NodeDescriptor& below = range->descriptors[at];
     if (!renewed[range->flags_at + at]) {
       renewed[range->flags_at + at] = true;
-      if (!cache.served.contains(range->parent)) {
+      // Most passes serve nothing from an earlier one: no lookup then.
+      if (cache.served.empty() || !cache.served.contains(range->parent)) {
         below.asked.clear();
         // Room for the few constraints a pass asks of one child (a flex row's pair of passes under
         // its parent's two asks four), taken in one allocation.

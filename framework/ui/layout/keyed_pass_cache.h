@@ -5,17 +5,19 @@
 //
 // A pass stores an entry for every node it lays out and never removes one, so the map is flat:
 // the entries sit in a few chunks in the order they were first stored, and an open-addressed table
-// of indices (linear probing, at most half full) finds them. Each entry's hash is kept beside it,
-// so a lookup compares hash bits before it reads an entry and growing never hashes a key again;
-// a walk over every entry reads the chunks in order.
+// of positions (a PositionIndex) finds them, comparing hash bits before it reads an entry; a walk
+// over every entry reads the chunks in order.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "framework/ui/guarded.h"
+#include "framework/ui/layout/position_index.h"
 
 namespace vesk_ui {
 
@@ -108,11 +110,18 @@ class KeyedPassCache {
     const auto borrow = map_.borrow_mut();
     return borrow->insert_or_assign(std::move(key), hash, std::move(value));
   }
+  // `insert_stored` for a value made straight in its entry from `args`, moved nowhere on the way.
+  template <class... Args>
+  const Value& emplace_stored(Key&& key, std::uint64_t hash, Args&&... args) {
+    const auto borrow = map_.borrow_mut();
+    return borrow->insert_or_assign(std::move(key), hash, std::forward<Args>(args)...);
+  }
   // `insert_stored` for a copy of `source` made straight in its entry, which `adjust` then changes
   // in place before anything reads it: a large value is not made aside and moved in. `source` may
   // be an entry of this map (entries never move).
-  template <class Adjust>
-  const Value& insert_stored_copy(Key&& key, std::uint64_t hash, const Value& source, Adjust&& adjust) {
+  // `source` may also be anything a Value is made from.
+  template <class Source, class Adjust>
+  const Value& insert_stored_copy(Key&& key, std::uint64_t hash, const Source& source, Adjust&& adjust) {
     const auto borrow = map_.borrow_mut();
     Value& stored = borrow->insert_or_assign(std::move(key), hash, source);
     adjust(stored);
@@ -121,9 +130,7 @@ class KeyedPassCache {
   // Asks the processor to fetch the slot a lookup of `hash` starts at, for a lookup made a little
   // later; no effect on what the map holds.
   void prefetch(std::uint64_t hash) const {
-    const auto borrow = map_.borrow();
-    if (borrow->slots.empty()) return;
-    __builtin_prefetch(&borrow->slots[static_cast<std::size_t>(hash) & (borrow->slots.size() - 1)]);
+    map_.borrow()->positions.prefetch(hash);
   }
   // Room for `count` entries before the table of indices grows: a pass that knows about how many
   // calls it will store spares the rehashes on the way there.
@@ -131,7 +138,7 @@ class KeyedPassCache {
     const auto borrow = map_.borrow_mut();
     borrow->reserve(count);
   }
-  std::size_t size() const { return map_.borrow()->hashes.size(); }
+  std::size_t size() const { return map_.borrow()->positions.size(); }
   CacheHashKeys hash_keys() const { return map_.borrow()->keys; }
   // Calls `visit(key, value)` for every entry, in no particular order, under a shared borrow.
   template <class Visit>
@@ -144,7 +151,7 @@ class KeyedPassCache {
 
  private:
   struct Table {
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kNone = PositionIndex::kNone;
     // Entries live in chunks that never move once made: the first holds 2^kFirstChunkBits, each
     // next one twice as many up to 2^kLastChunkBits, and every later one that many. Storing an
     // entry never moves the ones stored before, and no chunk is so large that the allocator hands
@@ -155,12 +162,6 @@ class KeyedPassCache {
     static constexpr std::size_t kGrowingTotal =
         (std::size_t{1} << (kLastChunkBits + 1)) - (std::size_t{1} << kFirstChunkBits);
     using Entry = std::pair<Key, Value>;
-    // A slot's `index` is one past its entry's position; 0 marks an empty slot.
-    struct Slot {
-      std::uint32_t index = 0;
-      std::uint32_t hash = 0;  // the high half of the key's hash; the low bits pick the slot
-    };
-
     explicit Table(CacheHashKeys k) : keys(k) {}
 
     template <class Probe>
@@ -169,7 +170,7 @@ class KeyedPassCache {
     }
 
     // The chunk that holds the entry at `position`, and the entry's place in it.
-    static std::pair<std::size_t, std::size_t> place_of(std::size_t position) {
+    [[gnu::always_inline]] static std::pair<std::size_t, std::size_t> place_of(std::size_t position) {
       if (position >= kGrowingTotal) {
         const std::size_t past = position - kGrowingTotal;
         return {kLastChunkBits - kFirstChunkBits + 1 + (past >> kLastChunkBits),
@@ -198,72 +199,46 @@ class KeyedPassCache {
     // The position of the entry whose key equals `key`, else kNone.
     template <class Probe>
     std::size_t find(const Probe& key, std::uint64_t hash) const {
-      if (slots.empty()) return kNone;
-      const auto tag = static_cast<std::uint32_t>(hash >> 32);
-      const std::size_t mask = slots.size() - 1;
-      for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
-        const Slot& slot = slots[at];
-        if (slot.index == 0) return kNone;
-        if (slot.hash == tag && entry(slot.index - 1).first == key) return slot.index - 1;
-      }
+      return positions.find(hash, [&](std::size_t position) { return entry(position).first == key; });
     }
 
-    // `value` is a Value, moved or copied in.
-    template <class Source>
-    Value& insert_or_assign(Key&& key, std::uint64_t hash, Source&& value) {
-      if ((hashes.size() + 1) * 2 > slots.size()) grow();
-      const auto tag = static_cast<std::uint32_t>(hash >> 32);
-      const std::size_t mask = slots.size() - 1;
-      for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
-        Slot& slot = slots[at];
-        if (slot.index == 0) {
-          Value& stored = append(std::move(key), std::forward<Source>(value));
-          hashes.push_back(hash);
-          slot = Slot{static_cast<std::uint32_t>(hashes.size()), tag};
-          return stored;
+    // The value is made from `args` in its entry: one Value is moved or copied in.
+    template <class... Args>
+    Value& insert_or_assign(Key&& key, std::uint64_t hash, Args&&... args) {
+      const PositionIndex::Probe probe =
+          positions.probe_for_add(hash, [&](std::size_t position) { return entry(position).first == key; });
+      if (probe.position != kNone) {
+        // The entry keeps its key, as a standard map's insert_or_assign does: both are equal.
+        Value& stored = entry(probe.position).second;
+        if constexpr (sizeof...(Args) == 1 && (std::is_same_v<std::remove_cvref_t<Args>, Value> && ...)) {
+          stored = (std::forward<Args>(args), ...);
+        } else {
+          stored = Value(std::forward<Args>(args)...);
         }
-        if (slot.hash == tag && entry(slot.index - 1).first == key) {
-          // The entry keeps its key, as a standard map's insert_or_assign does: both are equal.
-          Value& stored = entry(slot.index - 1).second;
-          stored = std::forward<Source>(value);
-          return stored;
-        }
+        return stored;
       }
+      Value& stored = append(std::move(key), std::forward<Args>(args)...);
+      positions.add(probe, hash);
+      return stored;
     }
 
-    // Stores the entry at the next position (the count of hashes, before its own is kept). The
+    // Stores the entry at the next position (the count indexed, before it is). The
     // chunk's room is reserved when it is made, so the entries before never move.
-    template <class Source>
-    Value& append(Key&& key, Source&& value) {
-      const std::size_t chunk = place_of(hashes.size()).first;
+    template <class... Args>
+    Value& append(Key&& key, Args&&... args) {
+      const std::size_t chunk = place_of(positions.size()).first;
       if (chunk == chunks.size()) chunks.emplace_back().reserve(chunk_size(chunk));
-      return chunks[chunk].emplace_back(std::move(key), std::forward<Source>(value)).second;
+      return chunks[chunk]
+          .emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+                        std::forward_as_tuple(std::forward<Args>(args)...))
+          .second;
     }
 
-    void reserve(std::size_t count) {
-      hashes.reserve(count);
-      if ((count + 1) * 2 > slots.size()) grow_for(count);
-    }
-
-    // Doubles the slots (at least 16) and places every entry again from its kept hash.
-    void grow() { grow_for(hashes.size()); }
-
-    // Slots for `count` entries and one more, at most half full.
-    void grow_for(std::size_t count) {
-      const std::size_t size = std::max<std::size_t>(16, std::bit_ceil((count + 1) * 2));
-      slots.assign(size, Slot{});
-      const std::size_t mask = size - 1;
-      for (std::size_t i = 0; i < hashes.size(); ++i) {
-        std::size_t at = static_cast<std::size_t>(hashes[i]) & mask;
-        while (slots[at].index != 0) at = (at + 1) & mask;
-        slots[at] = Slot{static_cast<std::uint32_t>(i + 1), static_cast<std::uint32_t>(hashes[i] >> 32)};
-      }
-    }
+    void reserve(std::size_t count) { positions.reserve(count); }
 
     CacheHashKeys keys;
     std::vector<std::vector<Entry>> chunks;
-    std::vector<std::uint64_t> hashes;  // entry for entry: the count of entries
-    std::vector<Slot> slots;
+    PositionIndex positions;  // its count is the count of entries
   };
 
   Guarded<Table> map_;

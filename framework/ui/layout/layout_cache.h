@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
+#include <optional>
+#include <utility>
+#include <variant>
 
 #include "framework/ui/element/element.h"
 #include "framework/ui/layout/keyed_pass_cache.h"
@@ -67,7 +70,103 @@ struct LayoutCacheKeyHash {
   }
 };
 
-using NodeCache = KeyedPassCache<LayoutCacheKey, LayoutNode, LayoutCacheKeyHash>;
+// An entry of the node cache: the node laid out for its call, or, for a call whose laid inputs
+// (see LaidInputCache) a flex pass had laid out already, that entry again under the constraint the
+// call received. The two would differ in nothing else, and a copy would cost a whole node per call.
+class CachedNode {
+ public:
+  // Implicit: an entry is most often a node laid out just now.
+  CachedNode(LayoutNode&& node) : value_(std::in_place_index<0>, std::move(node)) {}
+  // A copy of `node`, as its own.
+  explicit CachedNode(const LayoutNode& node) : value_(std::in_place_index<0>, node) {}
+  // `laid` is an entry of the same cache holding its own node; entries never move.
+  CachedNode(const LayoutNode& laid, LayoutConstraint received) : value_(std::in_place_index<1>, &laid, received) {}
+
+  // The node the entry reads as, all but its constraint, which `constraint` gives.
+  const LayoutNode& node() const {
+    const auto* again = std::get_if<LaidAgain>(&value_);
+    return again != nullptr ? *again->laid : std::get<LayoutNode>(value_);
+  }
+  const LayoutConstraint& constraint() const {
+    const auto* again = std::get_if<LaidAgain>(&value_);
+    return again != nullptr ? again->received : std::get<LayoutNode>(value_).constraint;
+  }
+  // Whether `node` is the entry's own, its constraint included.
+  bool holds_own_node() const { return std::holds_alternative<LayoutNode>(value_); }
+  // The entry's own node, or null for one that refers to another.
+  LayoutNode* own_node() { return std::get_if<LayoutNode>(&value_); }
+  // A deep copy of the node the entry reads as.
+  LayoutNode copy() const {
+    LayoutNode copied = node().clone();
+    copied.constraint = constraint();
+    return copied;
+  }
+
+ private:
+  struct LaidAgain {
+    const LayoutNode* laid = nullptr;
+    LayoutConstraint received;
+  };
+  std::variant<LayoutNode, LaidAgain> value_;
+};
+
+// The nodes of one pass by call. A lookup answers the entry; `find_copy` and `for_each` read each
+// entry as the node it stands for.
+class NodeCache {
+ public:
+  NodeCache() = default;
+  explicit NodeCache(CacheHashKeys keys) : entries_(keys) {}
+
+  template <class Probe = LayoutCacheKey>
+  std::uint64_t hash_of(const Probe& key) const {
+    return entries_.hash_of(key);
+  }
+  void prefetch(std::uint64_t hash) const { entries_.prefetch(hash); }
+  // The entry itself, or null; see KeyedPassCache::find_stored.
+  const CachedNode* find_stored(const LayoutCacheKey& key, std::uint64_t hash) const {
+    return entries_.find_stored(key, hash);
+  }
+  // Each entry made in place: a node is moved once, into its entry.
+  const CachedNode& insert_stored(LayoutCacheKey&& key, std::uint64_t hash, LayoutNode&& node) {
+    return entries_.emplace_stored(std::move(key), hash, std::move(node));
+  }
+  // `insert_stored` for a copy of `laid` made straight in its entry, `adjust`ed in place.
+  template <class Adjust>
+  const CachedNode& insert_stored_copy(LayoutCacheKey&& key, std::uint64_t hash, const LayoutNode& laid,
+                                       Adjust&& adjust) {
+    return entries_.insert_stored_copy(std::move(key), hash, laid,
+                                       [&](CachedNode& stored) { adjust(*stored.own_node()); });
+  }
+  // An entry for a call laid out as `laid` (an entry's node of this cache) was, under `received`.
+  const CachedNode& insert_laid_again(LayoutCacheKey&& key, std::uint64_t hash, const LayoutNode& laid,
+                                      LayoutConstraint received) {
+    return entries_.emplace_stored(std::move(key), hash, laid, received);
+  }
+  void insert(LayoutCacheKey key, LayoutNode node) { entries_.insert(std::move(key), CachedNode(std::move(node))); }
+  // `copy(node)` of the node the entry stands for, with that entry's constraint. Entries never
+  // move, so the copy is made once the lookup's borrow is over.
+  template <class Copy>
+  std::optional<LayoutNode> find_copy(const LayoutCacheKey& key, Copy&& copy) const {
+    const CachedNode* entry = find_stored(key, hash_of(key));
+    if (entry == nullptr) return std::nullopt;
+    std::optional<LayoutNode> copied(copy(entry->node()));
+    copied->constraint = entry->constraint();
+    return copied;
+  }
+  void reserve(std::size_t count) { entries_.reserve(count); }
+  std::size_t size() const { return entries_.size(); }
+  CacheHashKeys hash_keys() const { return entries_.hash_keys(); }
+  // Calls `visit(key, entry)` for every entry, in no particular order, under a shared borrow.
+  template <class Visit>
+  void for_each(Visit&& visit) const {
+    entries_.for_each(visit);
+  }
+  // The cell itself, for tests of the borrow rules.
+  auto& cell_for_testing() { return entries_.cell_for_testing(); }
+
+ private:
+  KeyedPassCache<LayoutCacheKey, CachedNode, LayoutCacheKeyHash> entries_;
+};
 
 // What a flex pass reads of its call: the element, the style and theme it was given, the direction,
 // the constraint left once the margins came off and the style narrowed it (for a line with nothing

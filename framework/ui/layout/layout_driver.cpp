@@ -193,17 +193,17 @@ namespace {
 // Made through its constructors, not as an aggregate: the compiler would clear the whole record,
 // an empty node's room included, for every call.
 struct DriverDispatched {
-  DriverDispatched(const LayoutNode* stored_node, bool moved) : stored(stored_node), move(moved) {}
+  DriverDispatched(const CachedNode* stored_node, bool moved) : stored(stored_node), move(moved) {}
   explicit DriverDispatched(LayoutNode&& node) : own(std::move(node)) {}
 
-  const LayoutNode* stored = nullptr;
+  const CachedNode* stored = nullptr;
   bool move = false;
   std::optional<LayoutNode> own;
 };
 
 // The copy of a stored node at (x, y): the subtree moved along and the origin set to exactly (x, y).
-LayoutNode driver_placed_copy(const LayoutNode& stored, float x, float y) {
-  LayoutNode node = stored.clone();
+LayoutNode driver_placed_copy(const CachedNode& stored, float x, float y) {
+  LayoutNode node = stored.copy();
   node.offset_subtree(x - node.origin_x, y - node.origin_y);
   node.origin_x = x;
   node.origin_y = y;
@@ -266,10 +266,15 @@ LaidInputKey driver_laid_key(const ElementPrologue& prologue, const Element& ele
   return LaidInputKey{&element, style.identity(), theme.get(), read, x, y, rtl};
 }
 
-// A miss is laid out and, when `store` holds, kept in the cache by move: the caller copies it out
-// only when it takes the node itself, and a measure reads the entry in place.
+// Who a call's node is for: a caller that takes a copy of it, one that keeps it and never asks the
+// cache for it again, or a measure, which reads it in place.
+enum class DriverUse : std::uint8_t { Copied, Unstored, Measured };
+
+// A miss is laid out and, unless the node is unstored, kept in the cache by move: the caller copies
+// it out only when it takes the node itself, and a measure reads the entry in place.
 DriverDispatched driver_dispatch(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
-                                 LayoutCache& cache, LayoutConstraint constraint, float x, float y, bool store) {
+                                 LayoutCache& cache, LayoutConstraint constraint, float x, float y, DriverUse use) {
+  const bool store = use != DriverUse::Unstored;
   const StyleReads& reads = driver_style_reads(cache, style);
   ThemeHandle current;
   const ThemeHandle& theme = theme_in_force(reads.theme, inherited_theme, current);
@@ -295,13 +300,13 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
     cache.laid.prefetch(inputs_hash);
   }
 
-  if (const LayoutNode* hit = cache.nodes.find_stored(key, key_hash)) return DriverDispatched(hit, true);
+  if (const CachedNode* hit = cache.nodes.find_stored(key, key_hash)) return DriverDispatched(hit, true);
   if (cache.previous != nullptr && style.shares_list_with(element.style)) {
     if (const auto carried = cache.carried.find(&element); carried != cache.carried.end()) {
       const LayoutCacheKey earlier{carried->second.element, carried->second.style, theme, constraint, rtl};
       const NodeCache& earlier_nodes = cache.previous->cache.nodes;
-      if (const LayoutNode* kept = earlier_nodes.find_stored(earlier, earlier_nodes.hash_of(earlier))) {
-        const LayoutNode& stored =
+      if (const CachedNode* kept = earlier_nodes.find_stored(earlier, earlier_nodes.hash_of(earlier))) {
+        const CachedNode& stored =
             cache.nodes.insert_stored(std::move(key), key_hash, driver_placed_copy(*kept, x, y));
         cache.served.insert(&element);
         return DriverDispatched(&stored, false);
@@ -317,8 +322,14 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
         node.constraint = received;
         return DriverDispatched(std::move(node));
       }
+      // A caller that copies the node out is given the entry laid out, under its own constraint, and
+      // the entry refers to that one; a measure reads an entry in place, so it takes a node of its own.
+      if (use == DriverUse::Copied) {
+        const CachedNode& stored = cache.nodes.insert_laid_again(std::move(key), key_hash, **laid, received);
+        return DriverDispatched(&stored, false);
+      }
       const auto record_received = [&](LayoutNode& node) { node.constraint = received; };
-      const LayoutNode& stored = cache.nodes.insert_stored_copy(std::move(key), key_hash, **laid, record_received);
+      const CachedNode& stored = cache.nodes.insert_stored_copy(std::move(key), key_hash, **laid, record_received);
       return DriverDispatched(&stored, false);
     }
   }
@@ -341,15 +352,15 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
   node.surface_state = compute_node_surface_state(resolved, *theme, false, false, false, false);
 
   if (!store) return DriverDispatched(std::move(node));
-  const LayoutNode& stored = cache.nodes.insert_stored(std::move(key), key_hash, std::move(node));
-  if (laid_kind) cache.laid.insert_hashed(std::move(laid_key), inputs_hash, &stored);
+  const CachedNode& stored = cache.nodes.insert_stored(std::move(key), key_hash, std::move(node));
+  if (laid_kind) cache.laid.insert_hashed(std::move(laid_key), inputs_hash, &stored.node());
   return DriverDispatched(&stored, false);
 }
 
 LayoutNode driver_taken(DriverDispatched&& dispatched, float x, float y) {
   if (dispatched.own) return std::move(*dispatched.own);
   if (dispatched.move) return driver_placed_copy(*dispatched.stored, x, y);
-  return dispatched.stored->clone();
+  return dispatched.stored->copy();
 }
 
 // Whether a stored node reads as its copy moved to (x, y) would: at that origin already, and no
@@ -364,21 +375,27 @@ bool driver_reads_as_placed(const LayoutNode& node, float x, float y) {
 
 LayoutNode layout_dispatch(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
                            LayoutCache& cache, LayoutConstraint constraint, float x, float y) {
-  return driver_taken(driver_dispatch(element, style, inherited_theme, cache, constraint, x, y, true), x, y);
+  return driver_taken(driver_dispatch(element, style, inherited_theme, cache, constraint, x, y, DriverUse::Copied), x, y);
 }
 
 LayoutNode layout_dispatch_unstored(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
                                     LayoutCache& cache, LayoutConstraint constraint, float x, float y) {
-  return driver_taken(driver_dispatch(element, style, inherited_theme, cache, constraint, x, y, false), x, y);
+  return driver_taken(driver_dispatch(element, style, inherited_theme, cache, constraint, x, y, DriverUse::Unstored), x, y);
 }
 
 StoredMeasure measure_dispatch(const Element& element, const Style& style, const ThemeHandle& inherited_theme,
                               LayoutCache& cache, LayoutConstraint constraint, float x, float y) {
-  DriverDispatched dispatched = driver_dispatch(element, style, inherited_theme, cache, constraint, x, y, true);
+  DriverDispatched dispatched =
+      driver_dispatch(element, style, inherited_theme, cache, constraint, x, y, DriverUse::Measured);
   // Filled in rather than made as an aggregate, which would clear the copy's whole room first.
   StoredMeasure measured;
-  if (!dispatched.move || driver_reads_as_placed(*dispatched.stored, x, y)) {
-    measured.stored = dispatched.stored;
+  // An entry laid again reads as its node only under another constraint: a measure copies it.
+  // Only a copied call makes one, so a measure meets it only where a layout asked the same first.
+  const CachedNode& entry = *dispatched.stored;
+  if (!entry.holds_own_node()) {
+    measured.copy.emplace(dispatched.move ? driver_placed_copy(entry, x, y) : entry.copy());
+  } else if (!dispatched.move || driver_reads_as_placed(entry.node(), x, y)) {
+    measured.stored = &entry.node();
   } else {
     measured.copy.emplace(driver_placed_copy(*dispatched.stored, x, y));
   }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -11,44 +10,14 @@
 #include "framework/ui/layout/layout_cache.h"
 #include "framework/ui/layout/layout_direction.h"
 #include "framework/ui/layout/layout_driver.h"
+#include "framework/ui/layout/tests/same_layout_tree.h"
 #include "framework/ui/theme/theme.h"
 
 namespace {
 
 using namespace vesk_ui;
 
-std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
-
-void expect_same_constraint(const LayoutConstraint& a, const LayoutConstraint& b) {
-  EXPECT_EQ(bits(a.min_width), bits(b.min_width));
-  EXPECT_EQ(bits(a.max_width), bits(b.max_width));
-  EXPECT_EQ(bits(a.min_height), bits(b.min_height));
-  EXPECT_EQ(bits(a.max_height), bits(b.max_height));
-}
-
-// Bit for bit over the whole subtree: boxes, origins, recorded constraints, keys, kinds, the styles'
-// boxes and fonts and the surface states.
-void expect_same_tree(const LayoutNode& a, const LayoutNode& b) {
-  SCOPED_TRACE(std::string(text_of(a.key)));
-  EXPECT_EQ(bits(a.x0), bits(b.x0));
-  EXPECT_EQ(bits(a.y0), bits(b.y0));
-  EXPECT_EQ(bits(a.x1), bits(b.x1));
-  EXPECT_EQ(bits(a.y1), bits(b.y1));
-  EXPECT_EQ(bits(a.origin_x), bits(b.origin_x));
-  EXPECT_EQ(bits(a.origin_y), bits(b.origin_y));
-  expect_same_constraint(a.constraint, b.constraint);
-  EXPECT_EQ(text_of(a.key), text_of(b.key));
-  EXPECT_EQ(a.kind.value.index(), b.kind.value.index());
-  EXPECT_EQ(a.lines, b.lines);
-  EXPECT_EQ(a.surface_state, b.surface_state);
-  EXPECT_EQ(a.style.width(), b.style.width());
-  EXPECT_EQ(a.style.margin(), b.style.margin());
-  EXPECT_EQ(a.style.padding(), b.style.padding());
-  EXPECT_EQ(a.style.family(), b.style.family());
-  EXPECT_EQ(a.style.direction(), b.style.direction());
-  ASSERT_EQ(a.children.size(), b.children.size());
-  for (std::size_t i = 0; i < a.children.size(); ++i) expect_same_tree(a.children[i], b.children[i]);
-}
+using layout_test::expect_same_tree;
 
 Element cell(const char* name, float width, float min_height) {
   Element element = Element::with_name(name);
