@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,16 +18,10 @@ const std::string ANSWERED_ELSEWHERE =
     "vesk: the app delegate already answers applicationShouldTerminate:; system quits end the app without "
     "a quit request\n";
 
-// Runs `body` in a forked child and returns its wait status. The child's standard error goes to a
-// temporary file that `body` may read back through `stderr_text`.
-int in_child(const std::function<int()>& body) {
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(body());
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return status;
-}
+// Each test's body runs in a child process of its own: this test binary started again for the one
+// test ("threadsafe" death tests re-execute), not a fork. The hook installs once per process, so a
+// forked child of a binary whose earlier test had installed it would never see a first install.
+void run_bodies_in_own_processes() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 
 std::FILE* capture_stderr() {
   std::FILE* file = std::tmpfile();
@@ -48,7 +41,8 @@ std::atomic<int> own_handler_calls{0};
 void own_handler(int) { own_handler_calls.fetch_add(1); }
 
 TEST(TerminateHookTest, ARegisteredSinkTurnsSigtermIntoOneQuitRequest) {
-  const int status = in_child([] {
+  run_bodies_in_own_processes();
+  const auto body = [] {
     const auto sink = new_app_event_sink();
     register_process_sink(sink);
     install_terminate_hook();
@@ -58,25 +52,25 @@ TEST(TerminateHookTest, ARegisteredSinkTurnsSigtermIntoOneQuitRequest) {
     const auto drained = event_sink_drain(sink);
     if (drained.size() != 1 || !std::holds_alternative<RequestQuit>(drained[0])) return 4;
     return 0;
-  });
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  };
+  EXPECT_EXIT(::_exit(body()), testing::ExitedWithCode(0), "");
 }
 
 TEST(TerminateHookTest, WithoutASinkSigtermEndsTheProcess) {
-  const int status = in_child([] {
+  run_bodies_in_own_processes();
+  const auto body = [] {
     register_process_sink(new_app_event_sink());
     install_terminate_hook();
     unregister_process_sink();
     ::raise(SIGTERM);
     return 0;
-  });
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  };
+  EXPECT_EXIT(::_exit(body()), testing::KilledBySignal(SIGTERM), "");
 }
 
 TEST(TerminateHookTest, AnEarlierHandlerStaysAndTheNoticeIsPrintedOnce) {
-  const int status = in_child([] {
+  run_bodies_in_own_processes();
+  const auto body = [] {
     std::FILE* err = capture_stderr();
     struct sigaction own{};
     own.sa_handler = own_handler;
@@ -90,13 +84,13 @@ TEST(TerminateHookTest, AnEarlierHandlerStaysAndTheNoticeIsPrintedOnce) {
     if (own_handler_calls.load() != 1) return 2;
     if (answer_quit_requests()) return 3;
     return captured(err) == ANSWERED_ELSEWHERE ? 0 : 4;
-  });
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  };
+  EXPECT_EXIT(::_exit(body()), testing::ExitedWithCode(0), "");
 }
 
 TEST(TerminateHookTest, ABlockedSignalGetsNoHandler) {
-  const int status = in_child([] {
+  run_bodies_in_own_processes();
+  const auto body = [] {
     std::FILE* err = capture_stderr();
     sigset_t set;
     ::sigemptyset(&set);
@@ -107,9 +101,8 @@ TEST(TerminateHookTest, ABlockedSignalGetsNoHandler) {
     ::sigaction(SIGTERM, nullptr, &current);
     if (current.sa_handler != SIG_DFL) return 2;
     return captured(err) == ANSWERED_ELSEWHERE ? 0 : 4;
-  });
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  };
+  EXPECT_EXIT(::_exit(body()), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
