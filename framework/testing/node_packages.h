@@ -16,16 +16,13 @@
 #include <string_view>
 #include <vector>
 
-#ifndef MURMEL_SOURCE_DIR
-#error "node_packages.h is for test executables built with murmel_tests"
-#endif
-
 #include "framework/testing/real_components.h"
+#include "framework/testing/source_dir.h"
 
 namespace vesk_testing {
 
 inline std::filesystem::path npm_package_dir(std::string_view name) {
-  return std::filesystem::path(MURMEL_SOURCE_DIR) / "node_modules" / std::string(name);
+  return std::filesystem::path(vesk_testing::source_dir()) / "node_modules" / std::string(name);
 }
 
 
@@ -59,7 +56,7 @@ inline std::string shell_quoted(std::string_view s) {
 // non-zero exit is an error.
 inline std::expected<std::string, std::string> run_node(const std::filesystem::path& script,
                                                         const std::vector<std::string>& args = {}) {
-  std::string command = "cd " + shell_quoted(MURMEL_SOURCE_DIR) + " && node " + shell_quoted(script.string());
+  std::string command = "cd " + shell_quoted(vesk_testing::source_dir()) + " && node " + shell_quoted(script.string());
   for (const auto& a : args) command += " " + shell_quoted(a);
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return std::unexpected("cannot start node");

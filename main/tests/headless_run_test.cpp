@@ -25,6 +25,7 @@
 #include "framework/testing/dbus_session.h"
 #include "framework/testing/fifo_player.h"
 #include "framework/testing/pulse_server.h"
+#include "framework/testing/source_dir.h"
 #include "framework/testing/xvfb_server.h"
 #include "main/run_end.h"
 #include "main/tests/gpu_presenter_lines.h"
@@ -262,7 +263,7 @@ class DesktopDictation : public ::testing::Test {
     pulse_ = std::move(*pulse);
     ASSERT_TRUE(load_microphone());
     fixture_ = vesk_testing::samples_of_s16le(
-        vesk_testing::read_bytes(fs::path(MURMEL_SOURCE_DIR) / "testdata/speech/meeting-en-us.s16le"));
+        vesk_testing::read_bytes(fs::path(vesk_testing::source_dir()) / "testdata/speech/meeting-en-us.s16le"));
     ASSERT_FALSE(fixture_.empty());
     fs::create_directories(home_.data_folder());
     testing::write_file(home_.data_folder() / "settings.json", kDictateOnRightControl);

@@ -20,6 +20,7 @@
 #include "framework/app/window_loop/tests/empty_tree.h"
 #include "framework/app/window_loop/window_launch.h"
 #include "framework/app/window_loop/windowed_start.h"
+#include "framework/testing/source_dir.h"
 #include "main/application_launch.h"
 #include "main/sink_host_control.h"
 #include "main/tests/element_search.h"
@@ -40,7 +41,7 @@ constexpr std::uint32_t kHeight = 44;
 constexpr int kChannelTolerance = 2;
 
 const std::filesystem::path kListeningImage =
-    std::filesystem::path(MURMEL_SOURCE_DIR) / "main/tests/fixtures/overlay_listening.png";
+    std::filesystem::path(vesk_testing::source_dir()) / "main/tests/fixtures/overlay_listening.png";
 
 using testing::find_named;
 using testing::text_of;

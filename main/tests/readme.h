@@ -7,11 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/testing/source_dir.h"
 #include "main/tests/temp_folder.h"
 
 namespace murmel_main::testing {
 
-inline std::string readme_text() { return read_file(std::filesystem::path(MURMEL_SOURCE_DIR) / "README.md"); }
+inline std::string readme_text() { return read_file(std::filesystem::path(vesk_testing::source_dir()) / "README.md"); }
 
 // The lines under the heading `## <title>` up to the next heading of that level; empty when there
 // is no such heading.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/cleanup/cleanup_prompt.h"
+#include "framework/testing/source_dir.h"
 
 namespace murmel {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 std::vector<const SpeechLanguage*> rows_of(const std::vector<std::string>& tags) { return resolve_languages(tags); }
 
 std::string golden_path(const std::string& name) {
-  return std::string(MURMEL_SOURCE_DIR) + "/core/cleanup/tests/data/" + name + ".txt";
+  return vesk_testing::source_dir() + "/core/cleanup/tests/data/" + name + ".txt";
 }
 
 // The golden form of a prompt: the instructions, a marker line, the input.

@@ -24,6 +24,7 @@
 #include "framework/platform/in_process_clipboard.h"
 #include "framework/platform/in_process_inserter.h"
 #include "framework/runtime/runtime.h"
+#include "framework/testing/source_dir.h"
 
 namespace murmel {
 namespace {
@@ -70,7 +71,7 @@ constexpr std::string_view kTidied =
     "Monday, and remind everyone to bring the quarterly numbers.";
 
 TEST(EndToEnd, ADictationIsStreamedCleanedByTheModelInsertedAndKept) {
-  const std::string fixture = read_bytes(std::filesystem::path(MURMEL_SOURCE_DIR) / "testdata/speech/meeting-en-us.s16le");
+  const std::string fixture = read_bytes(std::filesystem::path(vesk_testing::source_dir()) / "testdata/speech/meeting-en-us.s16le");
   ASSERT_FALSE(fixture.empty());
   const ScriptedCapture capture(fixture);
   const std::size_t blocks = capture.blocks();

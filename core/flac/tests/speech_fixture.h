@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/testing/source_dir.h"
+
 namespace murmel::testing {
 
 inline std::vector<std::int16_t> read_s16le(const std::string& path) {
@@ -20,7 +22,7 @@ inline std::vector<std::int16_t> read_s16le(const std::string& path) {
 }
 
 inline std::vector<std::int16_t> read_fixture(const std::string& name) {
-  return read_s16le(std::string(MURMEL_SOURCE_DIR) + "/testdata/speech/" + name);
+  return read_s16le(vesk_testing::source_dir() + "/testdata/speech/" + name);
 }
 
 }  // namespace murmel::testing

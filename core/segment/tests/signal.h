@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/testing/source_dir.h"
+
 namespace murmel::test {
 
 // A constant tone turns "silent" after some seconds because the noise floor follows it up, so
@@ -50,7 +52,7 @@ class Signal {
 };
 
 inline std::vector<std::int16_t> read_fixture(const std::string& name) {
-  std::ifstream in(std::string(MURMEL_SOURCE_DIR) + "/testdata/speech/" + name, std::ios::binary);
+  std::ifstream in(vesk_testing::source_dir() + "/testdata/speech/" + name, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<std::int16_t> out(bytes.size() / 2);
   for (std::size_t i = 0; i < out.size(); ++i) {

@@ -6,6 +6,7 @@
 
 #include "core/settings/settings_json.h"
 #include "framework/json/json.h"
+#include "framework/testing/source_dir.h"
 
 namespace murmel {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 using vesk_json::JsonValue;
 
 std::string read_data(const std::string& name) {
-  std::ifstream in(std::string(MURMEL_SOURCE_DIR) + "/core/settings/tests/data/" + name, std::ios::binary);
+  std::ifstream in(vesk_testing::source_dir() + "/core/settings/tests/data/" + name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 

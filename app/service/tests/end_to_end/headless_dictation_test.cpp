@@ -36,6 +36,7 @@
 #include "framework/testing/line_recorder.h"
 #include "framework/testing/pulse_server.h"
 #include "framework/testing/scratch_dir.h"
+#include "framework/testing/source_dir.h"
 #include "framework/testing/xvfb_server.h"
 
 #include <X11/Xlib.h>
@@ -143,7 +144,7 @@ TEST(HeadlessDictation, AHeldShortcutRecordsStreamsCleansAndInsertsTheSpokenText
   // A listener that never stops keeps the source reading its FIFO, as a microphone runs whether
   // anyone records or not.
   ASSERT_TRUE(pulse.pactl({"load-module", "module-loopback", "source=speech16", "sink=null_sink"})) << pulse.log();
-  const std::string fixture = read_bytes(std::filesystem::path(MURMEL_SOURCE_DIR) / "testdata/speech/meeting-en-us.s16le");
+  const std::string fixture = read_bytes(std::filesystem::path(vesk_testing::source_dir()) / "testdata/speech/meeting-en-us.s16le");
   ASSERT_FALSE(fixture.empty());
 
   // The desktop: a focused window and a typist.

@@ -14,6 +14,7 @@
 #include "framework/app/product_root/region_update.h"
 #include "framework/app/product_root/root_shutdown.h"
 #include "framework/app/product_root/ui_host.h"
+#include "framework/testing/source_dir.h"
 #include "framework/ui/element/handler_events.h"
 #include "framework/ui/focus/focus_notify.h"
 #include "framework/ui/layout/layout_cache.h"
@@ -169,7 +170,7 @@ MountedView::Image MountedView::render() const {
 namespace {
 
 std::filesystem::path stored_image_path(std::string_view file_name) {
-  return std::filesystem::path(MURMEL_SOURCE_DIR) / "app/ui/widgets/tests/data" / file_name;
+  return std::filesystem::path(vesk_testing::source_dir()) / "app/ui/widgets/tests/data" / file_name;
 }
 
 // Text edges may land a little differently with another build of the font libraries.

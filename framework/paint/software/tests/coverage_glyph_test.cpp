@@ -13,6 +13,7 @@
 #include "framework/paint/software/glyph_pens.h"
 #include "framework/paint/software/tests/glyph_fixtures.h"
 #include "framework/testing/real_components.h"
+#include "framework/testing/source_dir.h"
 #include "framework/text/unicode/cell_font.h"
 #include "framework/vector/rasterize.h"
 
@@ -125,7 +126,7 @@ TEST(CoverageGlyph, SmallPlainGlyphsAreHintedAndTheRestAreNot) {
 
 TEST(CoverageGlyph, AFaceTheHinterRefusesIsDrawnUnhinted) {
   // FreeType will not open a face whose head gives 0 units per em; HarfBuzz draws its outline.
-  std::ifstream in(std::string(MURMEL_SOURCE_DIR) + "/framework/text/fonts/tests/data/zero_units_per_em.ttf",
+  std::ifstream in(vesk_testing::source_dir() + "/framework/text/fonts/tests/data/zero_units_per_em.ttf",
                    std::ios::binary);
   auto face = vesk_text::face_from_bytes({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
   ASSERT_TRUE(face);

@@ -9,10 +9,12 @@
 #include <iterator>
 #include <string>
 
+#include "framework/testing/source_dir.h"
+
 namespace vesk_paint::software::testing {
 
 inline void expect_golden(const std::string& name, const std::string& actual) {
-  const std::string path = std::string(MURMEL_SOURCE_DIR) + "/framework/paint/software/tests/goldens/" + name;
+  const std::string path = vesk_testing::source_dir() + "/framework/paint/software/tests/goldens/" + name;
   if (const char* update = std::getenv("MURMEL_UPDATE_GOLDENS"); update && std::string(update) == "1") {
     std::ofstream(path, std::ios::binary) << actual;
   }

@@ -11,6 +11,7 @@
 #include "framework/base/utf8.h"
 #include "framework/json/parse.h"
 #include "framework/testing/node_packages.h"
+#include "framework/testing/source_dir.h"
 
 namespace vesk_text_test {
 
@@ -22,7 +23,7 @@ struct BreakCase {
 };
 
 inline std::vector<BreakCase> read_break_cases(const std::string& name) {
-  const auto path = std::string(MURMEL_SOURCE_DIR) + "/framework/text/unicode/tests/data/" + name + ".json";
+  const auto path = vesk_testing::source_dir() + "/framework/text/unicode/tests/data/" + name + ".json";
   const auto text = vesk_testing::read_text_file(path);
   if (!text) {
     ADD_FAILURE() << text.error();

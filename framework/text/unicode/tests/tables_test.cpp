@@ -10,6 +10,7 @@
 #include "framework/base/white_space.h"
 #include "framework/json/parse.h"
 #include "framework/testing/node_packages.h"
+#include "framework/testing/source_dir.h"
 #include "framework/text/unicode/properties.h"
 #include "framework/text/unicode/tables.h"
 
@@ -89,7 +90,7 @@ TEST(UnicodeTables, RegeneratedFromThePackageMatchTheCheckedInFile) {
   const auto run = vesk_testing::run_node("scripts/generate_unicode_tables.mjs", {scratch.string()});
   ASSERT_TRUE(run.has_value()) << run.error();
   const auto fresh = vesk_testing::read_text_file(scratch / "tables.cpp");
-  const auto checked_in = vesk_testing::read_text_file(std::filesystem::path(MURMEL_SOURCE_DIR) /
+  const auto checked_in = vesk_testing::read_text_file(std::filesystem::path(vesk_testing::source_dir()) /
                                                        "framework/text/unicode/tables.cpp");
   std::filesystem::remove_all(scratch);
   ASSERT_TRUE(fresh.has_value()) << fresh.error();

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "framework/testing/source_dir.h"
 #include "framework/text/fonts/face_metrics.h"
 #include "framework/text/fonts/font_file_cache.h"
 #include "framework/text/fonts/text_width.h"
@@ -19,7 +20,7 @@ namespace vesk_ui {
 namespace {
 
 // The committed fixture of the fonts component: digits "1" 300 and "8" 600 units wide, 1000 per em.
-const std::filesystem::path kDigitsFixture = std::filesystem::path(MURMEL_SOURCE_DIR) / "framework/text/fonts/tests/data/digits.ttf";
+const std::filesystem::path kDigitsFixture = std::filesystem::path(vesk_testing::source_dir()) / "framework/text/fonts/tests/data/digits.ttf";
 
 vesk_text::FontStack digits_stack() {
   const auto faces = vesk_text::font_file_faces(kDigitsFixture);
