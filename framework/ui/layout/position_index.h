@@ -38,10 +38,12 @@ class PositionIndex {
     }
   }
 
-  // `find`, growing first so that a key not there has room: then `add` takes the probe's slot.
+  // `find`, growing first so that a key not there has room: then `add` takes the probe's slot
+  // without allocating.
   template <class Matches>
   [[gnu::always_inline]] Probe probe_for_add(std::uint64_t hash, Matches&& matches) {
     if ((count_ + 1) * 2 > slots_.size()) grow_for(count_);
+    if (count_ == hashes_.size()) widen_hashes(count_ + 1);
     const auto tag = tag_of(hash);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
@@ -53,9 +55,9 @@ class PositionIndex {
 
   // Indexes the next position (`size()`) under `hash` in the empty slot `probe_for_add` answered,
   // with nothing added in between. The owner stores that entry first, so a failure to store it
-  // leaves the index as it was.
-  [[gnu::always_inline]] void add(const Probe& probe, std::uint64_t hash) {
-    if (count_ == hashes_.size()) widen_hashes(count_ + 1);
+  // leaves the index as it was; and since this allocates nothing (the probe made the room), an
+  // entry stored is always indexed: the two never disagree on the positions.
+  [[gnu::always_inline]] void add(const Probe& probe, std::uint64_t hash) noexcept {
     hashes_[count_++] = hash;
     slots_[probe.slot] = Slot{static_cast<std::uint32_t>(count_), tag_of(hash)};
   }

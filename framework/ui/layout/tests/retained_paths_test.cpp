@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "framework/testing/alloc/count_allocations.h"
 #include "framework/ui/element/element.h"
 #include "framework/ui/layout/retained_paths.h"
 
@@ -58,6 +61,48 @@ TEST(RetainedPaths, AnswersAsAMapOfStringsWithTheSameRule) {
       EXPECT_TRUE(found->style.shares_list_with(expected->second.style)) << c.name << ": " << path;
     }
   }
+}
+
+// A record that runs out of memory at any of its allocations leaves the table as it was: the
+// paths before it keep their entries, the one that failed is not there, and recording it again,
+// or a path met before, follows the rule as if the failure had never happened.
+TEST(RetainedPaths, ARecordThatRunsOutOfMemoryLeavesTheTableWhole) {
+  constexpr int kPaths = 40;  // past the index's first sizes, so that recording grows it
+  std::vector<Element> elements;
+  std::vector<std::string> paths;
+  for (int i = 0; i < kPaths; ++i) {
+    elements.push_back(Element::with_name("e" + std::to_string(i)));
+    paths.push_back("k:root/k:cell-" + std::to_string(i));
+  }
+  RetainedPaths table;
+  int failures = 0;
+  for (int i = 0; i < kPaths; ++i) {
+    for (std::uint64_t succeeding = 0;; ++succeeding) {
+      bool failed = false;
+      {
+        const vesk_testing::FailAllocation failing(succeeding);
+        try {
+          table.record(paths[i], elements[i]);
+        } catch (const std::bad_alloc&) {
+        }
+        failed = failing.failed();
+      }
+      if (!failed) break;
+      ++failures;
+      ASSERT_EQ(table.size(), static_cast<std::size_t>(i)) << "path " << i << ", allocation " << succeeding;
+      EXPECT_EQ(table.find(paths[i]), nullptr) << "path " << i << ", allocation " << succeeding;
+      for (int earlier = 0; earlier < i; ++earlier) {
+        const RetainedElement* found = table.find(paths[earlier]);
+        ASSERT_NE(found, nullptr) << "path " << earlier << " after a failure at path " << i;
+        EXPECT_EQ(found->element, &elements[earlier]);
+      }
+    }
+  }
+  EXPECT_GE(failures, 3);  // the byte buffer, the entries and the index each grew on the way
+  table.record(paths[0], elements[1]);
+  ASSERT_NE(table.find(paths[0]), nullptr);
+  EXPECT_EQ(table.find(paths[0])->element, nullptr);
+  EXPECT_EQ(table.find(paths[kPaths - 1])->element, &elements[kPaths - 1]);
 }
 
 }  // namespace
