@@ -186,7 +186,12 @@ void SoftwareCanvas::pop_effect() {
     }
     if (region) {
       for (std::size_t i = 1; blurred && i < radii.size(); ++i) layer_blur(*region, radii[i], blur_buffers.other);
-      const PixelRect composite = clip_rect({region->x0, region->y0, region->w, region->h}, layer.clip_at_push);
+      // Onto the enlarged frame itself, past the last op that reads its margin, only the window is
+      // composited: the rest is dropped unread.
+      const bool onto_frame = layers.empty() && scene_drawn.empty() && margin_window.has_value();
+      const PixelRect composite = clip_rect(
+          clip_rect({region->x0, region->y0, region->w, region->h}, layer.clip_at_push),
+          onto_frame ? margin_window : std::nullopt);
       const PixelTarget t = target();
       const bool skips_clear = layer.blend != vesk_math::BlendMode::add;
       constexpr float kUnitPerStep = 1.0f / (kLayerBlurSteps * 255.0f);
