@@ -548,9 +548,11 @@ __attribute__((target("avx2"))) void wide_band_passes(const Band16& in_image, st
 // flat_runs_pass) are skipped, and the passes run over the rows between; the stretches kept are
 // at least the passes' reach long, so the rows one stretch writes back in place are never read
 // by the next. `repeats` flags the rows known to equal the row above (wide_row_passes).
+// Only the columns and rows of `wanted` (the image's own, within it) get their blurred values:
+// each column is filtered on its own, and the rows past `wanted` only widen the earlier passes.
 __attribute__((target("avx2"))) void wide_column_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii,
                                                         std::vector<std::int16_t>& other, bool premultiplied,
-                                                        const std::vector<std::uint8_t>& repeats) {
+                                                        const std::vector<std::uint8_t>& repeats, PixelRect wanted) {
   const std::uint32_t w = image.w, h = image.h;
   const std::size_t row_values = std::size_t{w} * 4;
   const std::uint32_t band = column_band(w, h);
@@ -566,8 +568,10 @@ __attribute__((target("avx2"))) void wide_column_passes(LayerBlurImage& image, c
     if (2 * std::uint64_t{r} + 1 > 513) premultiplied = false;
     reach += r;
   }
-  for (std::uint32_t x0 = 0; x0 < w; x0 += band) {
-    const std::uint32_t bw = std::min(band, w - x0);
+  const std::uint32_t first_row = wanted.y, end_row = static_cast<std::uint32_t>(wanted.bottom());
+  const auto end_column = static_cast<std::uint32_t>(wanted.right());
+  for (std::uint32_t x0 = wanted.x; x0 < end_column; x0 += band) {
+    const std::uint32_t bw = std::min(band, end_column - x0);
     const std::size_t band_row = std::size_t{bw} * 4;
     const Band16 in_image{image.values.data() + std::size_t{x0} * 4, row_values};
     // The passes over the rows from `lo` to `hi` of the band.
@@ -590,7 +594,8 @@ __attribute__((target("avx2"))) void wide_column_passes(LayerBlurImage& image, c
     std::uint32_t at = 0;
     for (std::size_t k = 0; k <= kept.size(); ++k) {
       const std::uint32_t to = k < kept.size() ? kept[k].from : h;
-      if (at < to) passes(at, to);
+      const std::uint32_t lo = std::max(at, first_row), hi = std::min(to, end_row);
+      if (lo < hi) passes(lo, hi);
       if (k < kept.size()) at = kept[k].to;
     }
   }
@@ -705,8 +710,9 @@ namespace layer_blur_detail {
 
 // The row passes, then the column passes, of the radii over the image; `rgba` and `clear` (the
 // same bytes, to be set to 0 once read, or null) as wide_row_passes takes them, only with `wide`.
+// With `wide`, only `wanted` (the image's own rectangle, within it) need get its blurred values.
 void blur_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii, std::vector<std::int16_t>& other,
-                 bool wide, const std::uint8_t* rgba, std::size_t rgba_stride, std::uint8_t* clear) {
+                 bool wide, const std::uint8_t* rgba, std::size_t rgba_stride, std::uint8_t* clear, PixelRect wanted) {
   const std::uint32_t w = image.w, h = image.h;
   const std::size_t row_values = std::size_t{w} * 4;
   // Rows: every pass on one row while it is in cache, between two row buffers (two rows at a
@@ -731,7 +737,7 @@ void blur_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii,
   }
 #if defined(VESK_LAYER_BLUR_AVX2)
   if (wide) {
-    wide_column_passes(image, radii, other, rgba != nullptr, repeats);
+    wide_column_passes(image, radii, other, rgba != nullptr, repeats, wanted);
     return;
   }
 #endif
@@ -767,7 +773,7 @@ void layer_blur(LayerBlurImage& image, float sigma, std::vector<std::int16_t>& o
     return;
   }
   if (radii->empty()) return;
-  blur_passes(image, *radii, other, wide_lanes(lanes), nullptr, 0, nullptr);
+  blur_passes(image, *radii, other, wide_lanes(lanes), nullptr, 0, nullptr, {0, 0, image.w, image.h});
 }
 
 namespace layer_blur_detail {
@@ -776,7 +782,7 @@ namespace layer_blur_detail {
 // to 0 once read.
 std::optional<LayerBlurImage> extract_blurred(std::span<const std::uint8_t> rgba, std::uint32_t stride, PixelRect rect,
                                               float sigma, LayerBlurBuffers& buffers, LayerBlurLanes lanes,
-                                              std::uint8_t* clear) {
+                                              std::uint8_t* clear, std::optional<PixelRect> wanted) {
   const std::optional<std::vector<std::uint32_t>> radii =
       std::isfinite(sigma) && sigma > 0.0f ? blur_radii(sigma) : std::nullopt;
   if (stride == 0 || !radii || radii->empty() || !wide_lanes(lanes)) {
@@ -794,8 +800,19 @@ std::optional<LayerBlurImage> extract_blurred(std::span<const std::uint8_t> rgba
   if (!image) return std::nullopt;
   const std::size_t rgba_stride = std::size_t{stride} * 4;
   const std::size_t first = image->y0 * rgba_stride + std::size_t{image->x0} * 4;
+  // The wanted rectangle in the image's own coordinates, cut to it.
+  PixelRect own{0, 0, image->w, image->h};
+  if (wanted) {
+    const std::uint64_t x0 = std::max<std::uint64_t>(wanted->x, image->x0);
+    const std::uint64_t y0 = std::max<std::uint64_t>(wanted->y, image->y0);
+    const std::uint64_t x1 = std::min<std::uint64_t>(wanted->right(), std::uint64_t{image->x0} + image->w);
+    const std::uint64_t y1 = std::min<std::uint64_t>(wanted->bottom(), std::uint64_t{image->y0} + image->h);
+    own = x0 < x1 && y0 < y1 ? PixelRect{static_cast<std::uint32_t>(x0 - image->x0), static_cast<std::uint32_t>(y0 - image->y0),
+                                         static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)}
+                             : PixelRect{};
+  }
   blur_passes(*image, *radii, buffers.other, true, rgba.data() + first, rgba_stride,
-              clear != nullptr ? clear + first : nullptr);
+              clear != nullptr ? clear + first : nullptr, own);
   return image;
 }
 
@@ -804,13 +821,13 @@ std::optional<LayerBlurImage> extract_blurred(std::span<const std::uint8_t> rgba
 std::optional<LayerBlurImage> layer_blur_extract_blurred(std::span<const std::uint8_t> rgba, std::uint32_t stride,
                                                          PixelRect rect, float sigma, LayerBlurBuffers& buffers,
                                                          LayerBlurLanes lanes) {
-  return layer_blur_detail::extract_blurred(rgba, stride, rect, sigma, buffers, lanes, nullptr);
+  return layer_blur_detail::extract_blurred(rgba, stride, rect, sigma, buffers, lanes, nullptr, std::nullopt);
 }
 
 std::optional<LayerBlurImage> layer_blur_extract_blurred_clearing(std::span<std::uint8_t> rgba, std::uint32_t stride,
                                                                   PixelRect rect, float sigma, LayerBlurBuffers& buffers,
-                                                                  LayerBlurLanes lanes) {
-  return layer_blur_detail::extract_blurred(rgba, stride, rect, sigma, buffers, lanes, rgba.data());
+                                                                  LayerBlurLanes lanes, std::optional<PixelRect> wanted) {
+  return layer_blur_detail::extract_blurred(rgba, stride, rect, sigma, buffers, lanes, rgba.data(), wanted);
 }
 
 bool layer_blur_has_wide_lanes() {
