@@ -190,7 +190,8 @@ void SoftwareCanvas::pop_effect() {
       const std::optional<PixelRect> wanted =
           radii.size() == 1 ? std::optional{clip_rect(clip_rect(cut, layer.clip_at_push), shown)} : std::nullopt;
       region = blurred ? layer_blur_extract_blurred_clearing(content, width, cut, radii.front(), blur_buffers,
-                                                             LayerBlurLanes::widest, wanted)
+                                                             LayerBlurLanes::widest, wanted,
+                                                             PixelRect{d[0], d[1], d[2] - d[0], d[3] - d[1]})
                        : LayerBlurImage{x0, y0, std::min(x1, width) - x0, y1 - y0, {}};
     }
     if (region) {

@@ -446,16 +446,20 @@ __attribute__((target("avx2"))) bool flat_runs_pass(const SeparateRows& rows, co
 // With `rgba`, `repeats` (one flag a row) says which rows' bytes equal the row above's, which
 // makes their values equal too (the values are a function of the bytes alone): a pair of rows
 // repeating the one above takes its values, and the column passes need not compare those rows
-// again. Each row's bytes are cleared only once the row below has been compared with them.
+// again. Each row's bytes are cleared only once the row below has been compared with them, and
+// only within `drawn` (the image's own rectangle holding every non-zero byte).
 __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& image,
                                                               const std::vector<std::uint32_t>& radii,
                                                               const std::uint8_t* rgba, std::size_t rgba_stride,
-                                                              std::uint8_t* clear, std::vector<std::uint8_t>& repeats) {
+                                                              std::uint8_t* clear, PixelRect drawn,
+                                                              std::vector<std::uint8_t>& repeats) {
   const std::uint32_t w = image.w, h = image.h;
   const std::size_t row_values = std::size_t{w} * 4;  // int16 values a row, as many as its RGBA bytes
   // A source row is cleared only once the row below has been compared with it.
   const auto clear_row = [&](std::uint32_t row) {
-    if (clear != nullptr) std::memset(clear + row * rgba_stride, 0, row_values);
+    if (clear != nullptr && row >= drawn.y && row < drawn.bottom()) {
+      std::memset(clear + row * rgba_stride + std::size_t{drawn.x} * 4, 0, std::size_t{drawn.w} * 4);
+    }
   };
   repeats.assign(rgba != nullptr ? h : 0, 0);
   std::vector<std::int32_t> premultiplied(rgba != nullptr ? 2 * row_values : 0);
@@ -708,11 +712,13 @@ void layer_blur(LayerBlurImage& image, float sigma) {
 
 namespace layer_blur_detail {
 
-// The row passes, then the column passes, of the radii over the image; `rgba` and `clear` (the
-// same bytes, to be set to 0 once read, or null) as wide_row_passes takes them, only with `wide`.
-// With `wide`, only `wanted` (the image's own rectangle, within it) need get its blurred values.
+// The row passes, then the column passes, of the radii over the image; `rgba`, `clear` (the same
+// bytes, to be set to 0 once read, or null) and `drawn` as wide_row_passes takes them, only with
+// `wide`. With `wide`, only `wanted` (the image's own rectangle, within it) need get its blurred
+// values.
 void blur_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii, std::vector<std::int16_t>& other,
-                 bool wide, const std::uint8_t* rgba, std::size_t rgba_stride, std::uint8_t* clear, PixelRect wanted) {
+                 bool wide, const std::uint8_t* rgba, std::size_t rgba_stride, std::uint8_t* clear, PixelRect drawn,
+                 PixelRect wanted) {
   const std::uint32_t w = image.w, h = image.h;
   const std::size_t row_values = std::size_t{w} * 4;
   // Rows: every pass on one row while it is in cache, between two row buffers (two rows at a
@@ -720,9 +726,9 @@ void blur_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii,
   std::uint32_t y = 0;
 #if defined(VESK_LAYER_BLUR_AVX2)
   std::vector<std::uint8_t> repeats;
-  if (wide) y = wide_row_passes(image, radii, rgba, rgba_stride, clear, repeats);
+  if (wide) y = wide_row_passes(image, radii, rgba, rgba_stride, clear, drawn, repeats);
 #else
-  (void)rgba, (void)rgba_stride, (void)clear;
+  (void)rgba, (void)rgba_stride, (void)clear, (void)drawn;
 #endif
   std::vector<std::int16_t> first(row_values), second(row_values);
   for (; y < h; ++y) {
@@ -773,25 +779,39 @@ void layer_blur(LayerBlurImage& image, float sigma, std::vector<std::int16_t>& o
     return;
   }
   if (radii->empty()) return;
-  blur_passes(image, *radii, other, wide_lanes(lanes), nullptr, 0, nullptr, {0, 0, image.w, image.h});
+  blur_passes(image, *radii, other, wide_lanes(lanes), nullptr, 0, nullptr, {}, {0, 0, image.w, image.h});
 }
 
 namespace layer_blur_detail {
 
+// `rect` of the target cut to the image's, in the image's own coordinates; the whole image without one.
+PixelRect own_part(const LayerBlurImage& image, std::optional<PixelRect> rect) {
+  if (!rect) return {0, 0, image.w, image.h};
+  const std::uint64_t x0 = std::max<std::uint64_t>(rect->x, image.x0);
+  const std::uint64_t y0 = std::max<std::uint64_t>(rect->y, image.y0);
+  const std::uint64_t x1 = std::min<std::uint64_t>(rect->right(), std::uint64_t{image.x0} + image.w);
+  const std::uint64_t y1 = std::min<std::uint64_t>(rect->bottom(), std::uint64_t{image.y0} + image.h);
+  if (x0 >= x1 || y0 >= y1) return {};
+  return {static_cast<std::uint32_t>(x0 - image.x0), static_cast<std::uint32_t>(y0 - image.y0),
+          static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)};
+}
+
 // layer_blur_extract_blurred; with `clear` (rgba's own bytes) the image's rectangle of them is set
-// to 0 once read.
+// to 0 once read (only `drawn` of it, when given, as no others are non-zero).
 std::optional<LayerBlurImage> extract_blurred(std::span<const std::uint8_t> rgba, std::uint32_t stride, PixelRect rect,
                                               float sigma, LayerBlurBuffers& buffers, LayerBlurLanes lanes,
-                                              std::uint8_t* clear, std::optional<PixelRect> wanted) {
+                                              std::uint8_t* clear, std::optional<PixelRect> wanted,
+                                              std::optional<PixelRect> drawn) {
   const std::optional<std::vector<std::uint32_t>> radii =
       std::isfinite(sigma) && sigma > 0.0f ? blur_radii(sigma) : std::nullopt;
   if (stride == 0 || !radii || radii->empty() || !wide_lanes(lanes)) {
     std::optional<LayerBlurImage> image = layer_blur_extract(rgba, stride, rect, std::move(buffers.values));
     if (image) {
       layer_blur(*image, sigma, buffers.other, lanes);
-      for (std::uint32_t row = 0; clear != nullptr && row < image->h; ++row) {
-        std::memset(clear + ((std::size_t{image->y0} + row) * std::max(stride, 1u) + image->x0) * 4, 0,
-                    std::size_t{image->w} * 4);
+      const PixelRect cleared = own_part(*image, drawn);
+      for (std::uint32_t row = cleared.y; clear != nullptr && row < cleared.bottom(); ++row) {
+        std::memset(clear + ((std::size_t{image->y0} + row) * std::max(stride, 1u) + image->x0 + cleared.x) * 4, 0,
+                    std::size_t{cleared.w} * 4);
       }
     }
     return image;
@@ -800,19 +820,8 @@ std::optional<LayerBlurImage> extract_blurred(std::span<const std::uint8_t> rgba
   if (!image) return std::nullopt;
   const std::size_t rgba_stride = std::size_t{stride} * 4;
   const std::size_t first = image->y0 * rgba_stride + std::size_t{image->x0} * 4;
-  // The wanted rectangle in the image's own coordinates, cut to it.
-  PixelRect own{0, 0, image->w, image->h};
-  if (wanted) {
-    const std::uint64_t x0 = std::max<std::uint64_t>(wanted->x, image->x0);
-    const std::uint64_t y0 = std::max<std::uint64_t>(wanted->y, image->y0);
-    const std::uint64_t x1 = std::min<std::uint64_t>(wanted->right(), std::uint64_t{image->x0} + image->w);
-    const std::uint64_t y1 = std::min<std::uint64_t>(wanted->bottom(), std::uint64_t{image->y0} + image->h);
-    own = x0 < x1 && y0 < y1 ? PixelRect{static_cast<std::uint32_t>(x0 - image->x0), static_cast<std::uint32_t>(y0 - image->y0),
-                                         static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)}
-                             : PixelRect{};
-  }
   blur_passes(*image, *radii, buffers.other, true, rgba.data() + first, rgba_stride,
-              clear != nullptr ? clear + first : nullptr, own);
+              clear != nullptr ? clear + first : nullptr, own_part(*image, drawn), own_part(*image, wanted));
   return image;
 }
 
@@ -821,13 +830,15 @@ std::optional<LayerBlurImage> extract_blurred(std::span<const std::uint8_t> rgba
 std::optional<LayerBlurImage> layer_blur_extract_blurred(std::span<const std::uint8_t> rgba, std::uint32_t stride,
                                                          PixelRect rect, float sigma, LayerBlurBuffers& buffers,
                                                          LayerBlurLanes lanes) {
-  return layer_blur_detail::extract_blurred(rgba, stride, rect, sigma, buffers, lanes, nullptr, std::nullopt);
+  return layer_blur_detail::extract_blurred(rgba, stride, rect, sigma, buffers, lanes, nullptr, std::nullopt,
+                                           std::nullopt);
 }
 
 std::optional<LayerBlurImage> layer_blur_extract_blurred_clearing(std::span<std::uint8_t> rgba, std::uint32_t stride,
                                                                   PixelRect rect, float sigma, LayerBlurBuffers& buffers,
-                                                                  LayerBlurLanes lanes, std::optional<PixelRect> wanted) {
-  return layer_blur_detail::extract_blurred(rgba, stride, rect, sigma, buffers, lanes, rgba.data(), wanted);
+                                                                  LayerBlurLanes lanes, std::optional<PixelRect> wanted,
+                                                                  std::optional<PixelRect> drawn) {
+  return layer_blur_detail::extract_blurred(rgba, stride, rect, sigma, buffers, lanes, rgba.data(), wanted, drawn);
 }
 
 bool layer_blur_has_wide_lanes() {
