@@ -192,6 +192,14 @@ __attribute__((target("avx2"))) void box_two_rows(In in, Out out, std::uint32_t 
 struct Band16 {
   std::int16_t* p;
   std::size_t stride;
+  // A band narrower than the image has its rows a whole image row apart, too far for the
+  // processor to see the walk down them and fetch ahead: the passes ask for the band's stretch of
+  // the row they reach a few rows on. (A band as wide as the image is read straight through.)
+  void prefetch(std::size_t y, std::uint32_t w) const {
+    if (std::size_t{w} * 4 >= stride) return;
+    const char* first = reinterpret_cast<const char*>(p + y * stride);
+    for (std::size_t at = 0; at < std::size_t{w} * 8; at += 64) __builtin_prefetch(first + at);
+  }
   __attribute__((target("avx2"))) __m256i load_pair(std::size_t y, std::size_t x) const {
     return layer_blur_detail::load_pair(p + y * stride + 8 * x);
   }
@@ -208,6 +216,8 @@ struct Band16 {
 struct Band32 {
   std::int32_t* p;
   std::size_t stride;
+  // A band buffer is small enough to stay in cache.
+  void prefetch(std::size_t, std::uint32_t) const {}
   __attribute__((target("avx2"))) __m256i load_pair(std::size_t y, std::size_t x) const {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + y * stride + 8 * x));
   }
@@ -243,9 +253,12 @@ __attribute__((target("avx2"))) void box_columns_wide(In in, Out out, std::uint3
     }
     if (odd) _mm_storeu_si128(last_sum, _mm_add_epi32(_mm_loadu_si128(last_sum), in.load_one(row, 2 * pairs)));
   }
+  // How many rows ahead of the entering row the image is fetched: far enough to cover a miss.
+  constexpr std::int64_t kAhead = 8;
   for (std::uint32_t y = from; y < std::min(h, to); ++y) {
     const std::size_t entering = clamped(std::int64_t{y} + r + 1, h);
     const std::size_t leaving = clamped(std::int64_t{y} - r, h);
+    in.prefetch(clamped(std::int64_t{y} + r + 1 + kAhead, h), w);
     for (std::uint32_t x = 0; x < pairs; ++x) {
       const __m256i sum = _mm256_loadu_si256(pair_sums + x);
       out.store_pair(y, x, mean_lanes(sum, inverse));
