@@ -176,17 +176,28 @@ void SoftwareCanvas::pop_effect() {
       const auto* blur = std::get_if<vesk_ui::Effect::Blur>(&effect.value);
       if (blur != nullptr && blur->radius > 0.0f) radii.push_back(blur->radius);
     }
+    // Onto the enlarged frame itself, past the last op that reads its margin, only the window is
+    // composited: the rest is dropped unread.
+    const bool onto_frame = layers.empty() && scene_drawn.empty() && margin_window.has_value();
+    const std::optional<PixelRect> shown = onto_frame ? margin_window : std::nullopt;
     if (x1 > x0 && y1 > y0) {
       // A layer no blur spreads is composited from its own bytes; only a blurred one needs the
       // premultiplied copy.
       // A blurred layer's bytes are read once, by the extract, which clears them as it goes.
-      region = blurred ? layer_blur_extract_blurred_clearing(content, width, {x0, y0, x1 - x0, y1 - y0},
-                                                             radii.front(), blur_buffers)
+      // Of a single blur only the values composited are needed (a further blur would spread the
+      // others).
+      const PixelRect cut{x0, y0, x1 - x0, y1 - y0};
+      const std::optional<PixelRect> wanted =
+          radii.size() == 1 ? std::optional{clip_rect(clip_rect(cut, layer.clip_at_push), shown)} : std::nullopt;
+      region = blurred ? layer_blur_extract_blurred_clearing(content, width, cut, radii.front(), blur_buffers,
+                                                             LayerBlurLanes::widest, wanted,
+                                                             PixelRect{d[0], d[1], d[2] - d[0], d[3] - d[1]})
                        : LayerBlurImage{x0, y0, std::min(x1, width) - x0, y1 - y0, {}};
     }
     if (region) {
       for (std::size_t i = 1; blurred && i < radii.size(); ++i) layer_blur(*region, radii[i], blur_buffers.other);
-      const PixelRect composite = clip_rect({region->x0, region->y0, region->w, region->h}, layer.clip_at_push);
+      const PixelRect composite =
+          clip_rect(clip_rect({region->x0, region->y0, region->w, region->h}, layer.clip_at_push), shown);
       const PixelTarget t = target();
       const bool skips_clear = layer.blend != vesk_math::BlendMode::add;
       constexpr float kUnitPerStep = 1.0f / (kLayerBlurSteps * 255.0f);

@@ -545,6 +545,18 @@ void SoftwareCanvas::run_list(std::span<const PaintOp> ops) {
   flattened_groups = outer_flattened;
 }
 
+void SoftwareCanvas::run_list(std::span<const PaintOp> ops, std::size_t unread_from, PixelRect window) {
+  const std::size_t outer_flattened = std::exchange(flattened_groups, 0);
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    if (i == unread_from) margin_window = window;
+    run_op(ops[i]);
+  }
+  if (unread_from >= ops.size()) margin_window = window;
+  close_open_scopes();
+  margin_window.reset();
+  flattened_groups = outer_flattened;
+}
+
 void SoftwareCanvas::close_open_scopes() {
   flattened_groups = 0;
   while (layers.size() > layer_floor) pop_effect();

@@ -192,6 +192,14 @@ __attribute__((target("avx2"))) void box_two_rows(In in, Out out, std::uint32_t 
 struct Band16 {
   std::int16_t* p;
   std::size_t stride;
+  // A band narrower than the image has its rows a whole image row apart, too far for the
+  // processor to see the walk down them and fetch ahead: the passes ask for the band's stretch of
+  // the row they reach a few rows on. (A band as wide as the image is read straight through.)
+  void prefetch(std::size_t y, std::uint32_t w) const {
+    if (std::size_t{w} * 4 >= stride) return;
+    const char* first = reinterpret_cast<const char*>(p + y * stride);
+    for (std::size_t at = 0; at < std::size_t{w} * 8; at += 64) __builtin_prefetch(first + at);
+  }
   __attribute__((target("avx2"))) __m256i load_pair(std::size_t y, std::size_t x) const {
     return layer_blur_detail::load_pair(p + y * stride + 8 * x);
   }
@@ -208,6 +216,8 @@ struct Band16 {
 struct Band32 {
   std::int32_t* p;
   std::size_t stride;
+  // A band buffer is small enough to stay in cache.
+  void prefetch(std::size_t, std::uint32_t) const {}
   __attribute__((target("avx2"))) __m256i load_pair(std::size_t y, std::size_t x) const {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + y * stride + 8 * x));
   }
@@ -243,9 +253,12 @@ __attribute__((target("avx2"))) void box_columns_wide(In in, Out out, std::uint3
     }
     if (odd) _mm_storeu_si128(last_sum, _mm_add_epi32(_mm_loadu_si128(last_sum), in.load_one(row, 2 * pairs)));
   }
+  // How many rows ahead of the entering row the image is fetched: far enough to cover a miss.
+  constexpr std::int64_t kAhead = 8;
   for (std::uint32_t y = from; y < std::min(h, to); ++y) {
     const std::size_t entering = clamped(std::int64_t{y} + r + 1, h);
     const std::size_t leaving = clamped(std::int64_t{y} - r, h);
+    in.prefetch(clamped(std::int64_t{y} + r + 1 + kAhead, h), w);
     for (std::uint32_t x = 0; x < pairs; ++x) {
       const __m256i sum = _mm256_loadu_si256(pair_sums + x);
       out.store_pair(y, x, mean_lanes(sum, inverse));
@@ -446,16 +459,20 @@ __attribute__((target("avx2"))) bool flat_runs_pass(const SeparateRows& rows, co
 // With `rgba`, `repeats` (one flag a row) says which rows' bytes equal the row above's, which
 // makes their values equal too (the values are a function of the bytes alone): a pair of rows
 // repeating the one above takes its values, and the column passes need not compare those rows
-// again. Each row's bytes are cleared only once the row below has been compared with them.
+// again. Each row's bytes are cleared only once the row below has been compared with them, and
+// only within `drawn` (the image's own rectangle holding every non-zero byte).
 __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& image,
                                                               const std::vector<std::uint32_t>& radii,
                                                               const std::uint8_t* rgba, std::size_t rgba_stride,
-                                                              std::uint8_t* clear, std::vector<std::uint8_t>& repeats) {
+                                                              std::uint8_t* clear, PixelRect drawn,
+                                                              std::vector<std::uint8_t>& repeats) {
   const std::uint32_t w = image.w, h = image.h;
   const std::size_t row_values = std::size_t{w} * 4;  // int16 values a row, as many as its RGBA bytes
   // A source row is cleared only once the row below has been compared with it.
   const auto clear_row = [&](std::uint32_t row) {
-    if (clear != nullptr) std::memset(clear + row * rgba_stride, 0, row_values);
+    if (clear != nullptr && row >= drawn.y && row < drawn.bottom()) {
+      std::memset(clear + row * rgba_stride + std::size_t{drawn.x} * 4, 0, std::size_t{drawn.w} * 4);
+    }
   };
   repeats.assign(rgba != nullptr ? h : 0, 0);
   std::vector<std::int32_t> premultiplied(rgba != nullptr ? 2 * row_values : 0);
@@ -548,9 +565,11 @@ __attribute__((target("avx2"))) void wide_band_passes(const Band16& in_image, st
 // flat_runs_pass) are skipped, and the passes run over the rows between; the stretches kept are
 // at least the passes' reach long, so the rows one stretch writes back in place are never read
 // by the next. `repeats` flags the rows known to equal the row above (wide_row_passes).
+// Only the columns and rows of `wanted` (the image's own, within it) get their blurred values:
+// each column is filtered on its own, and the rows past `wanted` only widen the earlier passes.
 __attribute__((target("avx2"))) void wide_column_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii,
                                                         std::vector<std::int16_t>& other, bool premultiplied,
-                                                        const std::vector<std::uint8_t>& repeats) {
+                                                        const std::vector<std::uint8_t>& repeats, PixelRect wanted) {
   const std::uint32_t w = image.w, h = image.h;
   const std::size_t row_values = std::size_t{w} * 4;
   const std::uint32_t band = column_band(w, h);
@@ -566,8 +585,10 @@ __attribute__((target("avx2"))) void wide_column_passes(LayerBlurImage& image, c
     if (2 * std::uint64_t{r} + 1 > 513) premultiplied = false;
     reach += r;
   }
-  for (std::uint32_t x0 = 0; x0 < w; x0 += band) {
-    const std::uint32_t bw = std::min(band, w - x0);
+  const std::uint32_t first_row = wanted.y, end_row = static_cast<std::uint32_t>(wanted.bottom());
+  const auto end_column = static_cast<std::uint32_t>(wanted.right());
+  for (std::uint32_t x0 = wanted.x; x0 < end_column; x0 += band) {
+    const std::uint32_t bw = std::min(band, end_column - x0);
     const std::size_t band_row = std::size_t{bw} * 4;
     const Band16 in_image{image.values.data() + std::size_t{x0} * 4, row_values};
     // The passes over the rows from `lo` to `hi` of the band.
@@ -590,7 +611,8 @@ __attribute__((target("avx2"))) void wide_column_passes(LayerBlurImage& image, c
     std::uint32_t at = 0;
     for (std::size_t k = 0; k <= kept.size(); ++k) {
       const std::uint32_t to = k < kept.size() ? kept[k].from : h;
-      if (at < to) passes(at, to);
+      const std::uint32_t lo = std::max(at, first_row), hi = std::min(to, end_row);
+      if (lo < hi) passes(lo, hi);
       if (k < kept.size()) at = kept[k].to;
     }
   }
@@ -703,10 +725,13 @@ void layer_blur(LayerBlurImage& image, float sigma) {
 
 namespace layer_blur_detail {
 
-// The row passes, then the column passes, of the radii over the image; `rgba` and `clear` (the
-// same bytes, to be set to 0 once read, or null) as wide_row_passes takes them, only with `wide`.
+// The row passes, then the column passes, of the radii over the image; `rgba`, `clear` (the same
+// bytes, to be set to 0 once read, or null) and `drawn` as wide_row_passes takes them, only with
+// `wide`. With `wide`, only `wanted` (the image's own rectangle, within it) need get its blurred
+// values.
 void blur_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii, std::vector<std::int16_t>& other,
-                 bool wide, const std::uint8_t* rgba, std::size_t rgba_stride, std::uint8_t* clear) {
+                 bool wide, const std::uint8_t* rgba, std::size_t rgba_stride, std::uint8_t* clear, PixelRect drawn,
+                 PixelRect wanted) {
   const std::uint32_t w = image.w, h = image.h;
   const std::size_t row_values = std::size_t{w} * 4;
   // Rows: every pass on one row while it is in cache, between two row buffers (two rows at a
@@ -714,9 +739,9 @@ void blur_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii,
   std::uint32_t y = 0;
 #if defined(VESK_LAYER_BLUR_AVX2)
   std::vector<std::uint8_t> repeats;
-  if (wide) y = wide_row_passes(image, radii, rgba, rgba_stride, clear, repeats);
+  if (wide) y = wide_row_passes(image, radii, rgba, rgba_stride, clear, drawn, repeats);
 #else
-  (void)rgba, (void)rgba_stride, (void)clear;
+  (void)rgba, (void)rgba_stride, (void)clear, (void)drawn;
 #endif
   std::vector<std::int16_t> first(row_values), second(row_values);
   for (; y < h; ++y) {
@@ -731,7 +756,7 @@ void blur_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii,
   }
 #if defined(VESK_LAYER_BLUR_AVX2)
   if (wide) {
-    wide_column_passes(image, radii, other, rgba != nullptr, repeats);
+    wide_column_passes(image, radii, other, rgba != nullptr, repeats, wanted);
     return;
   }
 #endif
@@ -767,25 +792,39 @@ void layer_blur(LayerBlurImage& image, float sigma, std::vector<std::int16_t>& o
     return;
   }
   if (radii->empty()) return;
-  blur_passes(image, *radii, other, wide_lanes(lanes), nullptr, 0, nullptr);
+  blur_passes(image, *radii, other, wide_lanes(lanes), nullptr, 0, nullptr, {}, {0, 0, image.w, image.h});
 }
 
 namespace layer_blur_detail {
 
+// `rect` of the target cut to the image's, in the image's own coordinates; the whole image without one.
+PixelRect own_part(const LayerBlurImage& image, std::optional<PixelRect> rect) {
+  if (!rect) return {0, 0, image.w, image.h};
+  const std::uint64_t x0 = std::max<std::uint64_t>(rect->x, image.x0);
+  const std::uint64_t y0 = std::max<std::uint64_t>(rect->y, image.y0);
+  const std::uint64_t x1 = std::min<std::uint64_t>(rect->right(), std::uint64_t{image.x0} + image.w);
+  const std::uint64_t y1 = std::min<std::uint64_t>(rect->bottom(), std::uint64_t{image.y0} + image.h);
+  if (x0 >= x1 || y0 >= y1) return {};
+  return {static_cast<std::uint32_t>(x0 - image.x0), static_cast<std::uint32_t>(y0 - image.y0),
+          static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)};
+}
+
 // layer_blur_extract_blurred; with `clear` (rgba's own bytes) the image's rectangle of them is set
-// to 0 once read.
+// to 0 once read (only `drawn` of it, when given, as no others are non-zero).
 std::optional<LayerBlurImage> extract_blurred(std::span<const std::uint8_t> rgba, std::uint32_t stride, PixelRect rect,
                                               float sigma, LayerBlurBuffers& buffers, LayerBlurLanes lanes,
-                                              std::uint8_t* clear) {
+                                              std::uint8_t* clear, std::optional<PixelRect> wanted,
+                                              std::optional<PixelRect> drawn) {
   const std::optional<std::vector<std::uint32_t>> radii =
       std::isfinite(sigma) && sigma > 0.0f ? blur_radii(sigma) : std::nullopt;
   if (stride == 0 || !radii || radii->empty() || !wide_lanes(lanes)) {
     std::optional<LayerBlurImage> image = layer_blur_extract(rgba, stride, rect, std::move(buffers.values));
     if (image) {
       layer_blur(*image, sigma, buffers.other, lanes);
-      for (std::uint32_t row = 0; clear != nullptr && row < image->h; ++row) {
-        std::memset(clear + ((std::size_t{image->y0} + row) * std::max(stride, 1u) + image->x0) * 4, 0,
-                    std::size_t{image->w} * 4);
+      const PixelRect cleared = own_part(*image, drawn);
+      for (std::uint32_t row = cleared.y; clear != nullptr && row < cleared.bottom(); ++row) {
+        std::memset(clear + ((std::size_t{image->y0} + row) * std::max(stride, 1u) + image->x0 + cleared.x) * 4, 0,
+                    std::size_t{cleared.w} * 4);
       }
     }
     return image;
@@ -795,7 +834,7 @@ std::optional<LayerBlurImage> extract_blurred(std::span<const std::uint8_t> rgba
   const std::size_t rgba_stride = std::size_t{stride} * 4;
   const std::size_t first = image->y0 * rgba_stride + std::size_t{image->x0} * 4;
   blur_passes(*image, *radii, buffers.other, true, rgba.data() + first, rgba_stride,
-              clear != nullptr ? clear + first : nullptr);
+              clear != nullptr ? clear + first : nullptr, own_part(*image, drawn), own_part(*image, wanted));
   return image;
 }
 
@@ -804,13 +843,15 @@ std::optional<LayerBlurImage> extract_blurred(std::span<const std::uint8_t> rgba
 std::optional<LayerBlurImage> layer_blur_extract_blurred(std::span<const std::uint8_t> rgba, std::uint32_t stride,
                                                          PixelRect rect, float sigma, LayerBlurBuffers& buffers,
                                                          LayerBlurLanes lanes) {
-  return layer_blur_detail::extract_blurred(rgba, stride, rect, sigma, buffers, lanes, nullptr);
+  return layer_blur_detail::extract_blurred(rgba, stride, rect, sigma, buffers, lanes, nullptr, std::nullopt,
+                                           std::nullopt);
 }
 
 std::optional<LayerBlurImage> layer_blur_extract_blurred_clearing(std::span<std::uint8_t> rgba, std::uint32_t stride,
                                                                   PixelRect rect, float sigma, LayerBlurBuffers& buffers,
-                                                                  LayerBlurLanes lanes) {
-  return layer_blur_detail::extract_blurred(rgba, stride, rect, sigma, buffers, lanes, rgba.data());
+                                                                  LayerBlurLanes lanes, std::optional<PixelRect> wanted,
+                                                                  std::optional<PixelRect> drawn) {
+  return layer_blur_detail::extract_blurred(rgba, stride, rect, sigma, buffers, lanes, rgba.data(), wanted, drawn);
 }
 
 bool layer_blur_has_wide_lanes() {

@@ -68,9 +68,15 @@ std::optional<LayerBlurImage> layer_blur_extract_blurred(std::span<const std::ui
 // layer_blur_extract_blurred, with the rectangle's bytes of `rgba` (cut to the buffer) set to 0
 // once read, for a layer whose buffer goes back to the pool transparent: where the registers hold
 // two pixels each pair of rows is cleared just after it is read, while it is in cache.
+// With `wanted` (a rectangle of the target) only the image's values inside it are certain to be
+// the blur's: those outside may be left part-way, for a caller that reads no others. `drawn` (a
+// rectangle of the target) says the rectangle's bytes outside it are 0 already, so only the bytes
+// within it are written.
 std::optional<LayerBlurImage> layer_blur_extract_blurred_clearing(std::span<std::uint8_t> rgba, std::uint32_t stride,
                                                                   PixelRect rect, float sigma, LayerBlurBuffers& buffers,
-                                                                  LayerBlurLanes lanes = LayerBlurLanes::widest);
+                                                                  LayerBlurLanes lanes = LayerBlurLanes::widest,
+                                                                  std::optional<PixelRect> wanted = std::nullopt,
+                                                                  std::optional<PixelRect> drawn = std::nullopt);
 // Whether a blur of sigma spreads anything: finite, above 0, and a box at least 3 wide.
 bool layer_blur_spreads(float sigma);
 

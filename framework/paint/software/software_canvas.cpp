@@ -46,6 +46,7 @@ void SoftwareCanvas::reset_list_state() {
   // Every list starts here, so the kept text runs are checked against the stack once a list.
   text_runs.begin_frame(font_stack.fingerprint());
   flattened_groups = 0;
+  margin_window.reset();
   clip_stack.clear();
   soft_clips.clear();
   blend_stack.clear();
@@ -139,10 +140,21 @@ void SoftwareCanvas::draw_with_margin(std::span<const vesk_ui::PaintOp> ops, con
   for (const vesk_ui::PaintOp& op : ops) {
     moved.push_back(op.scaled(1.0f, 1.0f, static_cast<float>(left), static_cast<float>(top)));
   }
+  // The ops from which on nothing reads the target away from the pixels it writes.
+  std::size_t unread_from = 0;
+  for (std::size_t i = moved.size(); i > 0; --i) {
+    const auto& value = moved[i - 1].value;
+    if (std::holds_alternative<vesk_ui::PaintOp::BackdropBlur>(value) ||
+        std::holds_alternative<vesk_ui::PaintOp::TiltShift>(value) ||
+        std::holds_alternative<vesk_ui::PaintOp::Transition>(value)) {
+      unread_from = i;
+      break;
+    }
+  }
   std::vector<std::uint8_t> outer = std::exchange(pixels, std::move(enlarged));
   width = enlarged_width;
   height = enlarged_height;
-  run_list(moved);
+  run_list(moved, unread_from, {left, top, outer_width, outer_height});
   for (std::uint32_t row = 0; row < outer_height; ++row) {
     std::copy_n(row_of(pixels, enlarged_width, left, std::uint64_t{top} + row), std::size_t{outer_width} * 4,
                 row_of(outer, outer_width, 0, row));

@@ -87,6 +87,11 @@ struct SoftwareCanvas final : PaintImageSink {
   LayerBlurBuffers backdrop_blur_buffers;
   // The enlarged frame of the last list drawn with a margin, kept for the next one of its size.
   std::vector<std::uint8_t> margin_scratch;
+  // The window of a list drawn with a margin, once the list has run past its last op that reads
+  // the target away from the pixels it writes (a backdrop blur, a tilt shift, a transition): from
+  // there on nothing reads the margin before it is dropped, so a layer composited onto the
+  // enlarged frame itself need not reach past the window.
+  std::optional<PixelRect> margin_window;
   TextRuns text_runs;
   std::map<std::string, CanvasImage, std::less<>> images;
   std::map<std::string, std::array<float, 2>, std::less<>> image_sizes;
@@ -148,6 +153,8 @@ struct SoftwareCanvas final : PaintImageSink {
   // Each op through the per-op entry, then the layers opened above layer_floor composited and the
   // soft clips still open restored, newest first.
   void run_list(std::span<const vesk_ui::PaintOp> ops);
+  // run_list with margin_window set to `window` from the op at `unread_from` on, and cleared again.
+  void run_list(std::span<const vesk_ui::PaintOp> ops, std::size_t unread_from, PixelRect window);
   // The end of a list: layers opened above layer_floor composited, open soft clips restored.
   void close_open_scopes();
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include "framework/paint/icon_layers.h"
 #include "framework/paint/software/rasterizer.h"
@@ -248,6 +249,44 @@ TEST(Blurs, FramesDrawnOneAfterAnotherMatchTheirFreshDrawing) {
     SoftwareCanvas fresh = painted();
     fresh.draw_ops(frames[i]);
     EXPECT_EQ(reused.pixels, fresh.pixels);
+  }
+}
+
+TEST(Blurs, ALayerBlurredPastTheEdgeShowsAsOnATargetThatHoldsItsMargin) {
+  // A layer drawn past the edge, with or without an op after it that reads the margin the layer
+  // was composited into (a backdrop blur, a tilt shift, across the edge): the frame equals the
+  // window of a target large enough to hold the margin, drawn with the list moved into it.
+  vesk_ui::TiltShift shift;
+  shift.centre = {0.5f, 0.5f};
+  shift.band = 1.0f;
+  shift.falloff = 3.0f;
+  shift.blur = 2.0f;
+  const std::vector<std::optional<PaintOp>> afters{std::nullopt, PaintOp::BackdropBlur{-6, -4, 24, 16, 3, 2.5f},
+                                                   PaintOp::TiltShift{-7, -5, 20, 30, shift}};
+  constexpr std::uint32_t kW = 36, kH = 22, kAround = 40;
+  const testing::Pixel under{200, 180, 40, 255};
+  for (const std::optional<PaintOp>& after : afters) {
+    SCOPED_TRACE(::testing::Message() << "after op " << (after ? after->value.index() : 0));
+    std::vector<PaintOp> ops{PaintOp::effect_push(vesk_ui::EffectGroup::blur(-10, -10, 60, 40, 3)),
+                             PaintOp::FillRect{-3, -2, 14, 25, 2, {0.9f, 0.2f, 0.3f, 0.8f}},
+                             PaintOp::FillRect{-2, 12, 40, 6, 0, {0.1f, 0.6f, 0.9f, 1.0f}}, PaintOp::EffectPop{}};
+    if (after) ops.push_back(*after);
+    SoftwareCanvas canvas = testing::filled(kW, kH, under);
+    canvas.draw_ops(ops);
+    SoftwareCanvas holding = testing::transparent_canvas(kW + 2 * kAround, kH + 2 * kAround);
+    for (std::uint32_t y = 0; y < kH; ++y) {
+      for (std::uint32_t x = 0; x < kW; ++x) {
+        std::copy(under.begin(), under.end(), holding.pixels.begin() + ((y + kAround) * holding.width + x + kAround) * 4);
+      }
+    }
+    std::vector<PaintOp> moved;
+    for (const PaintOp& op : ops) moved.push_back(op.translated(static_cast<float>(kAround), static_cast<float>(kAround)));
+    holding.draw_ops(moved);
+    for (std::uint32_t y = 0; y < kH; ++y) {
+      for (std::uint32_t x = 0; x < kW; ++x) {
+        ASSERT_EQ(testing::pixel_at(canvas, x, y), testing::pixel_at(holding, x + kAround, y + kAround)) << x << ", " << y;
+      }
+    }
   }
 }
 
