@@ -246,9 +246,9 @@ class World {
     return insert_pair_id(holder, kind, target, false);
   }
 
-  // Takes T away from a live entity that has it, after T's removal hooks; none otherwise. Inline,
-  // as insert is: a call would spend a tenth of the removal saving and restoring registers and
-  // passing the value back.
+  // Takes T away from a live entity that has it, after T's removal hooks; none otherwise. Not
+  // forced inline as insert is: in a caller's loop it spills more than the call costs, and the
+  // compiler drops its prefetches there.
   template <class T>
   std::optional<T> remove(EntityId entity);
   // Takes a relation pair away; no hooks run. False when the entity is dead or lacks the pair.
