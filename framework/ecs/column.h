@@ -45,8 +45,10 @@ struct ErasedRef {
 // Swap removals read the last row; a run of them (a bulk removal, a table emptied by moves) walks
 // down from the end, which the caches do not see coming. Asks for the row a few cache lines below
 // the last one, ahead of the removals that will reach it.
+// Forced inline: as a call of its own the compiler finds it free of effects (a prefetch changes no
+// memory) and deletes the calls, which it did wherever a row move was inlined into a loop.
 template <class T>
-void prefetch_below(const T* rows, std::size_t last) {
+[[gnu::always_inline]] inline void prefetch_below(const T* rows, std::size_t last) {
   constexpr std::size_t kAhead = (256 + sizeof(T) - 1) / sizeof(T);
   // The address in integers, without a test for a short column: below the first row it lies
   // outside the array, which a prefetch may name (it never faults) but pointer arithmetic may not.
