@@ -168,11 +168,11 @@ class Archetypes {
 
   const std::vector<Archetype>& archetypes() const { return archetypes_; }
   Archetype& operator[](ArchetypeId id) {
-    vesk::check_index(id.index, archetypes_.size());
+    if (!holds(id)) [[unlikely]] vesk::index_out_of_bounds(id.index, archetypes_.size());
     return archetypes_[id.index];
   }
   const Archetype& operator[](ArchetypeId id) const {
-    vesk::check_index(id.index, archetypes_.size());
+    if (!holds(id)) [[unlikely]] vesk::index_out_of_bounds(id.index, archetypes_.size());
     return archetypes_[id.index];
   }
   const std::vector<CreationLogEntry>& creation_log() const { return creation_log_; }
@@ -217,16 +217,30 @@ class Archetypes {
 
  private:
   ArchetypeId create(std::vector<std::uint64_t> signature, const Fragments& fragments);
+  // Whether `id` names a record, by byte offset: the record count is the byte length divided by the
+  // record size, a multiply that every structural change would pay for at each of its lookups,
+  // where the offset is the one the lookup computes anyway.
+  bool holds(ArchetypeId id) const {
+    const auto bytes = static_cast<std::size_t>(reinterpret_cast<const char*>(std::to_address(archetypes_.end())) -
+                                                reinterpret_cast<const char*>(archetypes_.data()));
+    return std::size_t{id.index} * sizeof(Archetype) < bytes;
+  }
   [[noreturn]] static void same_archetype_move(ArchetypeId id);
   // add_edge and remove_edge: `forward` is the cache of the asked direction, `backward` the
   // target's cache of the way back.
   ArchetypeId follow_edge(ArchetypeId archetype, std::uint64_t id, const Fragments& fragments,
                           EdgeMap Archetype::*forward, EdgeMap Archetype::*backward);
-  PlannedMove cached_move(ArchetypeId archetype, FragmentId id, const Fragments& fragments,
-                          std::vector<EdgeMove> Archetype::*moves) {
+  // Inline: every insert and removal of a plain fragment asks it, and the cached case is two compares.
+  [[gnu::always_inline]] PlannedMove cached_move(ArchetypeId archetype, FragmentId id, const Fragments& fragments,
+                                                 std::vector<EdgeMove> Archetype::*moves) {
     Archetype& from = (*this)[archetype];
     const std::vector<EdgeMove>& cache = from.*moves;
-    if (id < cache.size() && cache[id].removals == removal_generation_) return {cache[id], from};
+    // The id against the cache by byte offset, which the lookup computes anyway.
+    const auto cache_bytes = static_cast<std::size_t>(reinterpret_cast<const char*>(std::to_address(cache.end())) -
+                                                      reinterpret_cast<const char*>(cache.data()));
+    if (std::size_t{id} * sizeof(EdgeMove) < cache_bytes && cache[id].removals == removal_generation_) {
+      return {cache[id], from};
+    }
     // Making the plan may create its destination, which moves every archetype record.
     const EdgeMove& made = make_move(archetype, id, fragments, moves);
     return {made, archetypes_[archetype.index]};
@@ -273,9 +287,11 @@ std::uint32_t move_entity(Entities& entities, Archetypes& archetypes, EntityId e
   // failed before it began. The lists and locations change only after the columns.
   // The plan's lists are read once: the calls in the loops would otherwise make every column
   // reload them, one dependent load after another.
-  const CarriedColumn* const carried = move.carried.data();
-  const std::size_t carried_count = move.carried.size();
-  for (std::size_t k = 0; k < carried_count; ++k) carried[k].from->move_planned_row(row, *carried[k].to, now);
+  // Walked by pointer to its end: a count would be the byte length divided by the entry size.
+  const CarriedColumn* const carried_end = move.carried.data() + move.carried.size();
+  for (const CarriedColumn* pair = move.carried.data(); pair != carried_end; ++pair) {
+    pair->from->move_planned_row(row, *pair->to, now);
+  }
   if (!caller_drops_fragment) {
     for (const std::uint32_t k : move.dropped) from.columns[k]->swap_remove(row, now);
   }

@@ -24,6 +24,7 @@ void reserve_chunk_entry(std::vector<Entry>& entries) {
 
 RowTicks::RowTicks(const RowTicks& other)
     : buffer_(other.capacity_ == 0 ? nullptr : std::make_unique<Tick[]>(2 * other.capacity_)),
+      changed_(buffer_.get() + other.capacity_),
       size_(other.size_),
       capacity_(other.capacity_) {
   std::copy_n(other.added(), size_, added());
@@ -42,6 +43,7 @@ void RowTicks::reserve(std::size_t capacity) {
   std::copy_n(added(), size_, buffer.get());
   std::copy_n(changed(), size_, buffer.get() + capacity);
   buffer_ = std::move(buffer);
+  changed_ = buffer_.get() + capacity;
   capacity_ = capacity;
 }
 

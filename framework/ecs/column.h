@@ -45,8 +45,10 @@ struct ErasedRef {
 // Swap removals read the last row; a run of them (a bulk removal, a table emptied by moves) walks
 // down from the end, which the caches do not see coming. Asks for the row a few cache lines below
 // the last one, ahead of the removals that will reach it.
+// Forced inline: as a call of its own the compiler finds it free of effects (a prefetch changes no
+// memory) and deletes the calls, which it did wherever a row move was inlined into a loop.
 template <class T>
-void prefetch_below(const T* rows, std::size_t last) {
+[[gnu::always_inline]] inline void prefetch_below(const T* rows, std::size_t last) {
   constexpr std::size_t kAhead = (256 + sizeof(T) - 1) / sizeof(T);
   // The address in integers, without a test for a short column: below the first row it lies
   // outside the array, which a prefetch may name (it never faults) but pointer arithmetic may not.
@@ -100,10 +102,12 @@ class RowTicks {
   RowTicks& operator=(const RowTicks& other);
   RowTicks(RowTicks&& other) noexcept
       : buffer_(std::move(other.buffer_)),
+        changed_(std::exchange(other.changed_, nullptr)),
         size_(std::exchange(other.size_, 0)),
         capacity_(std::exchange(other.capacity_, 0)) {}
   RowTicks& operator=(RowTicks&& other) noexcept {
     buffer_ = std::move(other.buffer_);
+    changed_ = std::exchange(other.changed_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
     return *this;
@@ -114,13 +118,17 @@ class RowTicks {
   std::size_t capacity() const { return capacity_; }
   Tick* added() { return buffer_.get(); }
   const Tick* added() const { return buffer_.get(); }
-  Tick* changed() { return buffer_.get() + capacity_; }
-  const Tick* changed() const { return buffer_.get() + capacity_; }
+  Tick* changed() { return changed_; }
+  const Tick* changed() const { return changed_; }
 
   [[gnu::always_inline]] void push_back(Tick added_tick, Tick changed_tick) {
     if (size_ == capacity_) [[unlikely]] grow();
+    push_back_in_room(added_tick, changed_tick);
+  }
+  // push_back for a caller that has made room (a column's make_room_for_row): no capacity test.
+  [[gnu::always_inline]] void push_back_in_room(Tick added_tick, Tick changed_tick) {
     buffer_[size_] = added_tick;
-    buffer_[capacity_ + size_] = changed_tick;
+    changed_[size_] = changed_tick;
     ++size_;
   }
   void pop_back() { --size_; }
@@ -134,6 +142,9 @@ class RowTicks {
   void grow() { reserve(grown_capacity()); }
 
   std::unique_ptr<Tick[]> buffer_;
+  // The changed array, `capacity_` entries into the buffer, kept as a pointer: every row move reads
+  // and writes it, and would otherwise compute it from the capacity each time.
+  Tick* changed_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };
@@ -288,7 +299,8 @@ class ColumnTicks : public ErasedColumn {
       raise_maximum(chunk_added_max_[chunk], added, now);
       chunk_changed_max_[chunk] = now;
     }
-    row_ticks_.push_back(added, changed);
+    // Every caller has made room (make_room_for_row), which tests exactly this capacity.
+    row_ticks_.push_back_in_room(added, changed);
   }
   // The chunk entries of a row that opens a chunk. Out of line, with the ticks by value: the
   // vectors' appends take references, which would make every row move keep the ticks on the stack.

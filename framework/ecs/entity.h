@@ -76,8 +76,10 @@ class Entities {
   void free(std::uint32_t index);
   // Places every reserved id in the empty archetype, whose entity list is `empty_archetype_entities`.
   void flush_reserved(std::vector<EntityId>& empty_archetype_entities) {
-    if (reserve_cursor_ != static_cast<std::int64_t>(free_.size())) place_reserved(empty_archetype_entities);
+    if (has_reserved()) place_reserved(empty_archetype_entities);
   }
+  // Whether ids were reserved since the last flush.
+  bool has_reserved() const { return reserve_cursor_ != static_cast<std::int64_t>(free_.size()); }
 
   void set_generation_for_testing(std::uint32_t index, std::uint32_t generation);
   void set_reserve_cursor_for_testing(std::int64_t cursor) { reserve_cursor_ = cursor; }

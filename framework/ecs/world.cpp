@@ -101,7 +101,7 @@ std::optional<std::size_t> World::signature_position(const EntitySlot& slot, std
 
 bool World::remove_pair(EntityId entity, std::uint64_t pair) {
   refuse_while_iterating("remove of a relation pair");
-  entities_.flush_reserved(archetypes_[ArchetypeId{0}].entities);
+  flush_reserved_ids();
   if (!entities_.is_alive(entity) || !signature_position(entities_.slots()[entity.index], pair)) return false;
   remove_pair_of_live(entity, pair);
   return true;
@@ -132,7 +132,7 @@ void World::add_pair(EntityId holder, std::uint64_t pair) {
 std::expected<void, EcsError> World::insert_pair_id(EntityId holder, FragmentId kind, EntityId target,
                                                     bool only_parent) {
   refuse_while_iterating(only_parent ? "set_parent" : "insert of a relation pair");
-  entities_.flush_reserved(archetypes_[ArchetypeId{0}].entities);
+  flush_reserved_ids();
   if (!entities_.is_alive(target)) return std::unexpected(DeadEntity{target});
   if (!entities_.is_alive(holder)) return std::unexpected(DeadEntity{holder});
   const std::uint64_t pair = pair_id(kind, target.index);
@@ -153,7 +153,7 @@ std::expected<void, EcsError> World::insert_pair_id(EntityId holder, FragmentId 
 
 std::expected<void, EcsError> World::set_parent(EntityId child, EntityId parent) {
   refuse_while_iterating("set_parent");
-  entities_.flush_reserved(archetypes_[ArchetypeId{0}].entities);
+  flush_reserved_ids();
   if (!entities_.is_alive(parent)) return std::unexpected(DeadEntity{parent});
   return insert_pair_id(child, register_child_of(), parent, true);
 }
@@ -221,7 +221,7 @@ std::optional<RefusedDespawn> World::find_refusing_relation(EntityId entity) con
 
 void World::despawn_with_relations(EntityId entity) {
   refuse_while_iterating("despawn");
-  entities_.flush_reserved(archetypes_[ArchetypeId{0}].entities);
+  flush_reserved_ids();
   if (!entities_.is_alive(entity)) return;
   if (const std::optional<RefusedDespawn> refused = find_refusing_relation(entity)) {
     vesk::fatal(fmt::format(

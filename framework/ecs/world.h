@@ -224,7 +224,7 @@ class World {
   // Ids reserved since the last flush become entities of the empty archetype.
   void flush_reserved() {
     refuse_while_iterating("flushing reserved entities");
-    entities_.flush_reserved(archetypes_[ArchetypeId{0}].entities);
+    flush_reserved_ids();
   }
   // Pulls every stored tick older than MAX_TICK_AGE (columns of every archetype in index order,
   // then sparse sets, then resources) forward to exactly that age before `now`.
@@ -246,7 +246,9 @@ class World {
     return insert_pair_id(holder, kind, target, false);
   }
 
-  // Takes T away from a live entity that has it, after T's removal hooks; none otherwise.
+  // Takes T away from a live entity that has it, after T's removal hooks; none otherwise. Not
+  // forced inline as insert is: in a caller's loop it spills more than the call costs, and the
+  // compiler drops its prefetches there.
   template <class T>
   std::optional<T> remove(EntityId entity);
   // Takes a relation pair away; no hooks run. False when the entity is dead or lacks the pair.
@@ -308,6 +310,11 @@ class World {
     return found == sparse_sets_.end() ? nullptr : &found->second;
   }
   void remove_row(const EntitySlot& slot, Tick now);
+  // The flush that begins every structural change. The empty archetype's record is looked up only
+  // when there are reserved ids: a lookup made for the argument would be paid by every change.
+  void flush_reserved_ids() {
+    if (entities_.has_reserved()) [[unlikely]] entities_.flush_reserved(archetypes_[ArchetypeId{0}].entities);
+  }
   void refuse_while_iterating(std::string_view operation, std::string_view fragment = {}) const {
     refuse_structural_change_while_iterating(id_, operation, fragment);
   }
@@ -358,7 +365,7 @@ template <class... Ts>
 EntityId World::spawn(Ts... values) {
   static_assert(detail::distinct_types<Ts...>, "a bundle names each fragment type once");
   refuse_while_iterating("spawn");
-  entities_.flush_reserved(archetypes_[ArchetypeId{0}].entities);
+  flush_reserved_ids();
   const std::array<FragmentId, sizeof...(Ts)> ids{register_fragment<Ts>()...};
   const BundleRecord& record = bundle_record(detail::bundle_key<Ts...>(), ids);
   const Tick now = change_tick();
@@ -409,7 +416,7 @@ EntityId World::spawn(Ts... values) {
 template <class T>
 [[gnu::always_inline]] inline std::expected<HookEvent, EcsError> World::insert(EntityId entity, T value) {
   refuse_while_iterating("insert", vesk::TypeName<T>::name);
-  entities_.flush_reserved(archetypes_[ArchetypeId{0}].entities);
+  flush_reserved_ids();
   const FragmentId id = register_fragment<T>();
   const EntitySlot* const live = entities_.live_slot(entity);
   if (live == nullptr) return std::unexpected(DeadEntity{entity});
@@ -451,7 +458,7 @@ template <class T>
 template <class T>
 std::optional<T> World::remove(EntityId entity) {
   refuse_while_iterating("remove", vesk::TypeName<T>::name);
-  entities_.flush_reserved(archetypes_[ArchetypeId{0}].entities);
+  flush_reserved_ids();
   // Every path returns this one object, so it is built in the caller's slot: a copy out of a local
   // optional after the row move reads back the bytes just stored and stalls on them.
   std::optional<T> value;
