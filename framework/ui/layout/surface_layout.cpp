@@ -326,14 +326,13 @@ namespace {
 void number_fresh_subtree(LayoutDependencyGraph& graph, std::uint64_t& next_id, const NodeDescriptor& descriptor,
                           std::uint64_t parent) {
   const std::uint64_t id = next_id++;
-  if (parent != 0) {
-    graph.dependencies.emplace_hint(graph.dependencies.end(), id, std::set<std::uint64_t>{parent});
-  }
+  if (parent != 0) graph.dependencies.append(id, DependencyIds(parent));
   if (descriptor.children.empty()) return;
-  std::set<std::uint64_t>& children =
-      graph.dependents.emplace_hint(graph.dependents.end(), id, std::set<std::uint64_t>{})->second;
+  // Found again by its place: entries appended below it may move the list.
+  const std::size_t at = graph.dependents.size();
+  graph.dependents.append(id, DependencyIds{}).reserve(descriptor.children.size());
   for (const NodeDescriptor& child : descriptor.children) {
-    children.emplace_hint(children.end(), next_id);
+    (graph.dependents.begin() + static_cast<std::ptrdiff_t>(at))->second.insert(next_id);
     number_fresh_subtree(graph, next_id, child, id);
   }
 }
@@ -367,6 +366,9 @@ std::uint64_t add_dependency_edges(LayoutDependencyGraph& graph, std::uint64_t& 
                                    const NodeDescriptor& descriptor) {
   const std::uint64_t id = next_id;
   if (takes_fresh_ids(graph, next_id, descriptor)) {
+    // Every node but the subtree's root takes one entry of `dependencies`.
+    const std::uint32_t count = count_descriptor_nodes(descriptor);
+    graph.dependencies.reserve(graph.dependencies.size() + count - 1);
     number_fresh_subtree(graph, next_id, descriptor, 0);
     return id;
   }
