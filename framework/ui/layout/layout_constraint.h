@@ -14,13 +14,13 @@ inline constexpr float kUnboundedExtent = 100000.0f;
 // and the passes make several per node. A plain comparison gives the library's answer except for
 // a NaN and for zeros of opposite signs, which still go to the library, so every answer keeps
 // its bits whichever way the library settles those.
-inline float max_extent(float a, float b) {
+[[gnu::always_inline]] inline float max_extent(float a, float b) {
   if (a > b) return a;
   if (b > a) return b;
   if (a == b && std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b)) return a;
   return std::fmax(a, b);
 }
-inline float min_extent(float a, float b) {
+[[gnu::always_inline]] inline float min_extent(float a, float b) {
   if (a < b) return a;
   if (b < a) return b;
   if (a == b && std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b)) return a;
@@ -29,7 +29,7 @@ inline float min_extent(float a, float b) {
 
 // The one float clamp of the layout passes: min(hi, max(lo, v)), with lo not above hi. Kept apart
 // from std::clamp, whose precondition a NaN bound would break.
-inline float clamp_extent(float v, float lo, float hi) { return min_extent(hi, max_extent(lo, v)); }
+[[gnu::always_inline]] inline float clamp_extent(float v, float lo, float hi) { return min_extent(hi, max_extent(lo, v)); }
 
 struct LayoutConstraint {
   float min_width = 0.0f;
