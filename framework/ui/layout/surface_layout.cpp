@@ -214,10 +214,19 @@ void place_cover_children(const Element& element, LayoutNode& node, const Viewpo
   const float height = inner[3] - inner[1];
   // The flow's own children first, while node.children holds only them: the covers pushed below
   // would move them in memory and could share a key with them.
-  for_each_laid_match(std::span<const Element>(element.children), std::span<LayoutNode>(node.children), flow_key,
-                      [&](const Element& child, LayoutNode* match) {
+  // Every child is asked for its key on the way: one with none is a cover, and with none of those
+  // the list is not read again.
+  bool cover_child = false;
+  const auto key_noting_covers = [&](const Element& child) {
+    const SharedText* key = flow_key(child);
+    if (key == nullptr) cover_child = true;
+    return key;
+  };
+  for_each_laid_match(std::span<const Element>(element.children), std::span<LayoutNode>(node.children),
+                      key_noting_covers, [&](const Element& child, LayoutNode* match) {
                         if (match) place_cover_children(child, *match, inner);
                       });
+  if (!cover_child) return;
   bool any_cover = false;
   for (const Element& child : element.children) {
     if (!is_cover(child)) continue;
