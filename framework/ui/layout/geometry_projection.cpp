@@ -207,15 +207,16 @@ void expand_projected(ProjectedNode& node) {
   node.pending.reset();
   const Element& element = *pending.element;
   if (has_one_shot_metadata(element)) vesk::fatal(kUnresolvedMetadataMessage);
-  const ProjectionInherited own = inherited_below(element, pending.inherited);
+  // What the children inherit, which is what the element itself takes but for the parent key: the
+  // element's own copy reads none of it.
+  ProjectionInherited below = inherited_below(element, pending.inherited);
+  below.parent_key = element.name;
   // A pending subtree holds no anchored element: nothing is hoisted out of it.
   AnchoredSlots anchored;
-  ProjectionInherited below = own;
-  below.parent_key = element.name;
   const KeptEntries kept{pending.entries, pending.entry};
   node.children.reserve(element.children.size());
   project_children(element, below, node.path, anchored, node.children, &kept);
-  node.element = projected_copy(element, pending.inherited, own);
+  node.element = projected_copy(element, pending.inherited, below);
 }
 
 }  // namespace vesk_ui
