@@ -14,8 +14,8 @@
 
 namespace vesk_ui {
 
-// An ordered set of node ids. A node has one parent and most have no children, so a set of one id
-// is held without an allocation.
+// An ordered set of node ids. Every node but a root has one parent, so the set of a node's parents,
+// the one set each node has, holds its id without an allocation.
 class DependencyIds {
  public:
   using value_type = std::uint64_t;
