@@ -40,6 +40,8 @@ struct FlexLineItem {
   float measured_outer = 0.0f;  // the measure's main size, margins included
   float measured_border = 0.0f;  // and without them
   float baseline = 0.0f;
+  // The laid node's margins, read once its node is laid: placement reads them again.
+  Edges margin{};
   AlignItems alignment = AlignItems::Start;
   bool flexible = false;
 };
@@ -77,6 +79,14 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   const float H = content.max_height;
   const std::vector<const Element*>& children = content.children;
   const std::size_t count = children.size();
+  // A line with nothing in the flow (most often a leaf box) is its padding within its constraint:
+  // the steps below would measure, place and total nothing.
+  if (count == 0) {
+    const LayoutConstraint& f = request.constraint;
+    const Edges& p = request.padding;
+    return container_node(request, flex_line_extent(0.0f, p[0], p[2], f.min_width, f.max_width),
+                          flex_line_extent(0.0f, p[1], p[3], f.min_height, f.max_height), {});
+  }
 
   // Step 1: a tight cross axis stretches the children that may be stretched while they lay out.
   const bool stretching = params.cross == AlignItems::Stretch &&
@@ -106,7 +116,7 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   for (std::size_t i = 0; i < count; ++i) {
     const Element& child = *children[i];
     FlexLineItem& item = items[i];
-    if (item.flexible) total_flex += std::fmax(child.style.flex(), 0.0f);
+    if (item.flexible) total_flex += max_extent(child.style.flex(), 0.0f);
     if (item.flexible && growing) {
       ++counted;
       continue;
@@ -126,7 +136,7 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   const float g = content.gap;
   const float gaps = counted > 1 ? g * static_cast<float>(counted - 1) : 0.0f;
   const float main_maximum = horizontal ? W : H;
-  const float free = growing ? std::fmax(main_maximum - fixed_total - gaps, 0.0f) : 0.0f;
+  const float free = growing ? max_extent(main_maximum - fixed_total - gaps, 0.0f) : 0.0f;
 
   // Steps 6 and 7: each child's main size, and its final layout under it.
   std::vector<LayoutNode> nodes;
@@ -160,10 +170,11 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   // Steps 8 and 9: the container takes its content's size within its constraint.
   float main_total = gaps;
   float cross_total = 0.0f;
-  for (const LayoutNode& node : nodes) {
-    const Edges& m = node.style.margin();
+  for (std::size_t i = 0; i < count; ++i) {
+    const LayoutNode& node = nodes[i];
+    const Edges& m = items[i].margin = node.style.margin();
     main_total += outer_main_size(node, m, axis);
-    cross_total = std::fmax(cross_total, outer_cross_size(node, m, axis));
+    cross_total = max_extent(cross_total, outer_cross_size(node, m, axis));
   }
   const LayoutConstraint& f = request.constraint;
   const Edges& p = request.padding;
@@ -171,18 +182,25 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   const float content_height_total = horizontal ? cross_total : main_total;
   const float width = flex_line_extent(content_width_total, p[0], p[2], f.min_width, f.max_width);
   const float height = flex_line_extent(content_height_total, p[1], p[3], f.min_height, f.max_height);
-  const float content_width = std::fmax(width - p[0] - p[2], 0.0f);
-  const float content_height = std::fmax(height - p[1] - p[3], 0.0f);
+  const float content_width = max_extent(width - p[0] - p[2], 0.0f);
+  const float content_height = max_extent(height - p[1] - p[3], 0.0f);
   const float content_main = horizontal ? content_width : content_height;
   const float content_cross = horizontal ? content_height : content_width;
 
   // Step 10: auto margins share what is left, counted over every child element, flow or not.
+  // With no child out of the flow, the flow children are every child (in their order), whose boxes
+  // are at hand.
   std::size_t auto_margins = 0;
-  for (const Element& child : request.element.children) {
-    const MainAutoMargins sides = main_auto_margins(child.style.box_style(), axis);
+  const auto count_auto_margins = [&](const BoxStyle& box) {
+    const MainAutoMargins sides = main_auto_margins(box, axis);
     auto_margins += static_cast<std::size_t>(sides.start) + static_cast<std::size_t>(sides.end);
+  };
+  if (count == request.element.children.size()) {
+    for (const FlexLineItem& item : items) count_auto_margins(*item.box);
+  } else {
+    for (const Element& child : request.element.children) count_auto_margins(child.style.box_style());
   }
-  const float remaining = std::fmax(content_main - main_total, 0.0f);
+  const float remaining = max_extent(content_main - main_total, 0.0f);
   const float unit = auto_margins > 0 ? remaining / static_cast<float>(auto_margins) : 0.0f;
 
   // Step 11: auto margins take the space justification would otherwise spread.
@@ -194,7 +212,7 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
   for (std::size_t i = 0; i < count; ++i) {
     if (horizontal && items[i].alignment == AlignItems::Baseline) {
       items[i].baseline = item_baseline(nodes[i]);
-      line_baseline = std::fmax(line_baseline, items[i].baseline);
+      line_baseline = max_extent(line_baseline, items[i].baseline);
     }
   }
 
@@ -213,22 +231,22 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
     }
     const MainAutoMargins auto_sides = main_auto_margins(*item.box, axis);
     if (auto_sides.start) offset += unit;
-    const Edges& m = node.style.margin();
+    const Edges& m = item.margin;
     const float outer_cross = outer_cross_size(node, m, axis);
     float cross_offset = 0.0f;
     switch (item.alignment) {
       case AlignItems::Start: break;
-      case AlignItems::Center: cross_offset = std::fmax((content_cross - outer_cross) * 0.5f, 0.0f); break;
-      case AlignItems::End: cross_offset = std::fmax(content_cross - outer_cross, 0.0f); break;
+      case AlignItems::Center: cross_offset = max_extent((content_cross - outer_cross) * 0.5f, 0.0f); break;
+      case AlignItems::End: cross_offset = max_extent(content_cross - outer_cross, 0.0f); break;
       case AlignItems::Baseline: cross_offset = horizontal ? line_baseline - item.baseline : 0.0f; break;
       case AlignItems::Stretch:
         // Widened in place: its content keeps the layout it had.
         if (may_stretch_across(style, *item.box, axis)) {
           if (horizontal) {
-            node.y1 = node.y0 + std::fmax(content_cross - (m[1] + m[3]), 0.0f);
+            node.y1 = node.y0 + max_extent(content_cross - (m[1] + m[3]), 0.0f);
           } else {
-            float across = std::fmax(content_cross - (m[0] + m[2]), 0.0f);
-            if (const auto limit = max_width_of(style)) across = std::fmin(across, std::fmax(*limit, 0.0f));
+            float across = max_extent(content_cross - (m[0] + m[2]), 0.0f);
+            if (const auto limit = max_width_of(style)) across = min_extent(across, max_extent(*limit, 0.0f));
             node.x1 = node.x0 + across;
           }
         }
@@ -267,11 +285,11 @@ FlexContent flex_content(const PassRequest& request) {
   }
   const LayoutConstraint& f = request.constraint;
   const Edges& p = request.padding;
-  content.max_width = std::fmax(f.max_width - (p[0] + p[2]), 0.0f);
-  content.max_height = std::fmax(f.max_height - (p[1] + p[3]), 0.0f);
-  content.min_width = std::fmin(f.min_width, content.max_width);
-  content.min_height = std::fmin(f.min_height, content.max_height);
-  content.gap = std::fmax(request.style.gap(), 0.0f);
+  content.max_width = max_extent(f.max_width - (p[0] + p[2]), 0.0f);
+  content.max_height = max_extent(f.max_height - (p[1] + p[3]), 0.0f);
+  content.min_width = min_extent(f.min_width, content.max_width);
+  content.min_height = min_extent(f.min_height, content.max_height);
+  content.gap = max_extent(request.style.gap(), 0.0f);
   content.children = order_children(request.element.children);
   return content;
 }

@@ -1,5 +1,6 @@
 #include "framework/ui/layout/geometry_projection.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include <fmt/format.h>
@@ -19,13 +20,19 @@ std::string child_path(std::string_view parent_path, const Element& element, std
   const std::string_view own =
       keyed ? name.substr(kKeyPrefix.size())
             : std::string_view(digits, std::to_chars(digits, digits + sizeof digits, index).ptr);
-  // Sized exactly: most paths fit in the string itself, which a larger reserve would not allow.
+  // Sized exactly and written in one go: most paths fit in the string itself, which a larger size
+  // would not allow, and each append would check the room again.
+  const std::string_view tag = keyed ? "k:" : (flattened ? "s@" : "g@");
+  const std::size_t separator = parent_path.empty() ? 0 : 1;
+  const std::size_t size = parent_path.size() + separator + tag.size() + own.size();
   std::string path;
-  path.reserve(parent_path.size() + (parent_path.empty() ? 0 : 1) + 2 + own.size());
-  path += parent_path;
-  if (!parent_path.empty()) path.push_back('/');
-  path += keyed ? "k:" : (flattened ? "s@" : "g@");
-  path += own;
+  path.resize_and_overwrite(size, [&](char* out, std::size_t) {
+    char* at = std::copy(parent_path.begin(), parent_path.end(), out);
+    if (separator != 0) *at++ = '/';
+    at = std::copy(tag.begin(), tag.end(), at);
+    std::copy(own.begin(), own.end(), at);
+    return size;
+  });
   return path;
 }
 
@@ -200,15 +207,16 @@ void expand_projected(ProjectedNode& node) {
   node.pending.reset();
   const Element& element = *pending.element;
   if (has_one_shot_metadata(element)) vesk::fatal(kUnresolvedMetadataMessage);
-  const ProjectionInherited own = inherited_below(element, pending.inherited);
+  // What the children inherit, which is what the element itself takes but for the parent key: the
+  // element's own copy reads none of it.
+  ProjectionInherited below = inherited_below(element, pending.inherited);
+  below.parent_key = element.name;
   // A pending subtree holds no anchored element: nothing is hoisted out of it.
   AnchoredSlots anchored;
-  ProjectionInherited below = own;
-  below.parent_key = element.name;
   const KeptEntries kept{pending.entries, pending.entry};
   node.children.reserve(element.children.size());
   project_children(element, below, node.path, anchored, node.children, &kept);
-  node.element = projected_copy(element, pending.inherited, own);
+  node.element = projected_copy(element, pending.inherited, below);
 }
 
 }  // namespace vesk_ui

@@ -229,9 +229,6 @@ void record_asked(NodeDescriptor& descriptor, const Element& element, const Layo
       // Most passes serve nothing from an earlier one: no lookup then.
       if (cache.served.empty() || !cache.served.contains(range->parent)) {
         below.asked.clear();
-        // Room for the few constraints a pass asks of one child (a flex row's pair of passes under
-        // its parent's two asks four), taken in one allocation.
-        below.asked.reserve(4);
         below.asked_known = true;
       }
     }

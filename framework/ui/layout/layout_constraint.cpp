@@ -14,8 +14,8 @@ LayoutConstraint ordered_constraint(LayoutConstraint c) {
   if (std::isnan(c.min_height)) c.min_height = 0.0f;
   if (std::isnan(c.max_width)) c.max_width = unbounded;
   if (std::isnan(c.max_height)) c.max_height = unbounded;
-  c.min_width = std::fmin(c.min_width, c.max_width);
-  c.min_height = std::fmin(c.min_height, c.max_height);
+  c.min_width = min_extent(c.min_width, c.max_width);
+  c.min_height = min_extent(c.min_height, c.max_height);
   return c;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The constraint model every layout pass shares: what size a box may take.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace vesk_ui {
@@ -8,9 +10,26 @@ namespace vesk_ui {
 // A maximum at or above this counts as unbounded: percentages are resolved only below it.
 inline constexpr float kUnboundedExtent = 100000.0f;
 
+// std::fmax and std::fmin answered inline: without fast-math each is a call into the C library,
+// and the passes make several per node. A plain comparison gives the library's answer except for
+// a NaN and for zeros of opposite signs, which still go to the library, so every answer keeps
+// its bits whichever way the library settles those.
+[[gnu::always_inline]] inline float max_extent(float a, float b) {
+  if (a > b) return a;
+  if (b > a) return b;
+  if (a == b && std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b)) return a;
+  return std::fmax(a, b);
+}
+[[gnu::always_inline]] inline float min_extent(float a, float b) {
+  if (a < b) return a;
+  if (b < a) return b;
+  if (a == b && std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b)) return a;
+  return std::fmin(a, b);
+}
+
 // The one float clamp of the layout passes: min(hi, max(lo, v)), with lo not above hi. Kept apart
 // from std::clamp, whose precondition a NaN bound would break.
-inline float clamp_extent(float v, float lo, float hi) { return std::fmin(hi, std::fmax(lo, v)); }
+[[gnu::always_inline]] inline float clamp_extent(float v, float lo, float hi) { return min_extent(hi, max_extent(lo, v)); }
 
 struct LayoutConstraint {
   float min_width = 0.0f;

@@ -102,10 +102,10 @@ LayoutNode run_pass(LayoutPass pass, const PassRequest& request) {
 // Prologue step 3: the margins come off the maximums, and the minimums follow them down.
 LayoutConstraint without_margins(const LayoutConstraint& c, const Edges& m) {
   LayoutConstraint inner;
-  inner.max_width = std::fmax(c.max_width - (m[0] + m[2]), 0.0f);
-  inner.max_height = std::fmax(c.max_height - (m[1] + m[3]), 0.0f);
-  inner.min_width = std::fmin(c.min_width, inner.max_width);
-  inner.min_height = std::fmin(c.min_height, inner.max_height);
+  inner.max_width = max_extent(c.max_width - (m[0] + m[2]), 0.0f);
+  inner.max_height = max_extent(c.max_height - (m[1] + m[3]), 0.0f);
+  inner.min_width = min_extent(c.min_width, inner.max_width);
+  inner.min_height = min_extent(c.min_height, inner.max_height);
   return inner;
 }
 

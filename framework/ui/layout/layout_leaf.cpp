@@ -37,7 +37,7 @@ LayoutNode layout_button(const PassRequest& request, const K::Button& button) {
   const TextExtent text = cached_text_width(request.cache, button.label, request.style.font_request(size));
   const float extra = tracking_extent(button.label, request.style.tracking(), size);
   const float width = sized_width(request, horizontal_padding(request) + text.width + extra + kButtonExtraWidth);
-  const float height = sized_height(request, std::fmax(vertical_padding(request) + text.height, kControlMinHeight));
+  const float height = sized_height(request, max_extent(vertical_padding(request) + text.height, kControlMinHeight));
   return leaf_node(request, width, height, {button.label});
 }
 
@@ -52,15 +52,15 @@ LayoutNode layout_icon_button(const PassRequest& request, const K::IconButton& b
     const float slot = style.gap() > 0.0f ? style.gap() + kIconButtonIcon : kIconButtonSlot;
     const float line_height = size * kIconButtonLineFactor;
     if (style.label_below()) {
-      content_width = std::fmax(text, kIconButtonIcon);
+      content_width = max_extent(text, kIconButtonIcon);
       content_height = line_height + slot;
     } else {
       content_width = text + slot;
-      content_height = std::fmax(line_height, kIconButtonIcon);
+      content_height = max_extent(line_height, kIconButtonIcon);
     }
   }
   const float width = sized_width(request, horizontal_padding(request) + content_width);
-  const float height = sized_height(request, std::fmax(vertical_padding(request) + content_height, kControlMinHeight));
+  const float height = sized_height(request, max_extent(vertical_padding(request) + content_height, kControlMinHeight));
   return leaf_node(request, width, height, {button.icon + ":" + button.label});
 }
 
@@ -68,7 +68,7 @@ LayoutNode layout_icon(const PassRequest& request, const K::Icon& icon) {
   const auto& width = request.style.width();
   const auto& height = request.style.height();
   float side = kIconDefaultSize;
-  if (width || height) side = std::fmax(width ? *width : *height, kIconMinSize);
+  if (width || height) side = max_extent(width ? *width : *height, kIconMinSize);
   return leaf_node(request, sized_width(request, horizontal_padding(request) + side),
                    sized_height(request, vertical_padding(request) + side), {icon.name});
 }
@@ -90,7 +90,7 @@ LayoutNode layout_link_label(const PassRequest& request, const K::Link& link) {
   const float size = request.style.font_size_or_default(kLinkDefaultSize);
   const TextExtent text = cached_text_width(request.cache, link.label, request.style.font_request(size));
   const float width = sized_width(request, horizontal_padding(request) + text.width);
-  const float height = sized_height(request, std::fmax(vertical_padding(request) + text.height, kLinkMinHeight));
+  const float height = sized_height(request, max_extent(vertical_padding(request) + text.height, kLinkMinHeight));
   return leaf_node(request, width, height, {link.label});
 }
 
@@ -102,7 +102,7 @@ LayoutNode layout_image(const PassRequest& request, const K::Image& image) {
   if (const auto fitted = fit_aspect_ratio(request.style, c)) {
     std::tie(width, height) = *fitted;
   } else if (ratio > 0.0f) {
-    height = std::fmin(std::fmax(width / ratio, 0.0f), c.max_height);
+    height = min_extent(max_extent(width / ratio, 0.0f), c.max_height);
   } else {
     height = sized_height(request, kImageDefaultHeight);
   }
@@ -116,13 +116,13 @@ LayoutNode layout_empty_extent(const PassRequest& request) {
 }
 
 LayoutNode layout_radial_rect(const PassRequest& request, const K::RadialRect& rect) {
-  const float width = sized_width(request, std::fmax(rect.value.w, 1.0f));
-  const float height = sized_height(request, std::fmax(rect.value.h, 1.0f));
+  const float width = sized_width(request, max_extent(rect.value.w, 1.0f));
+  const float height = sized_height(request, max_extent(rect.value.h, 1.0f));
   LayoutNode node = leaf_node(request, width, height);
   K::RadialRect laid = rect;
   laid.value.w = width;
   laid.value.h = height;
-  laid.value.radius = std::fmax(request.style.radius(), 0.0f);
+  laid.value.radius = max_extent(request.style.radius(), 0.0f);
   node.kind = ElementKind{std::move(laid)};
   return node;
 }
@@ -132,11 +132,11 @@ LayoutNode layout_scroll(const PassRequest& request, const K::Scroll& scroll) {
   const Edges& p = request.padding;
   const float height = is_tight(c.min_height, c.max_height)
                            ? c.max_height
-                           : clamp_extent(std::fmax(c.max_height, c.min_height), c.min_height, c.max_height);
+                           : clamp_extent(max_extent(c.max_height, c.min_height), c.min_height, c.max_height);
   LayoutNode node = leaf_node(request, c.max_width, height);
-  const float content_width = std::fmax(c.max_width - (p[0] + p[2]), 0.0f);
-  const float viewport_height = std::fmax(height - (p[1] + p[3]), 0.0f);
-  const float start_y = node.y0 + p[1] - std::fmax(scroll.offset_y, 0.0f);
+  const float content_width = max_extent(c.max_width - (p[0] + p[2]), 0.0f);
+  const float viewport_height = max_extent(height - (p[1] + p[3]), 0.0f);
+  const float start_y = node.y0 + p[1] - max_extent(scroll.offset_y, 0.0f);
   float offset = 0.0f;
   bool first = true;
   for (const Element* child : order_children(request.element.children)) {
@@ -185,7 +185,7 @@ LayoutNode layout_details(const PassRequest& request, const K::Details& details)
   LayoutNode node = run_container(request, ContainerParams::semantic(request.style));
   if (!details.open && node.children.size() >= 2) {
     node.children.erase(node.children.begin() + 1, node.children.end());
-    node.y1 = std::fmax(node.children.front().y1 + request.padding[3], node.y0);
+    node.y1 = max_extent(node.children.front().y1 + request.padding[3], node.y0);
   }
   return node;
 }

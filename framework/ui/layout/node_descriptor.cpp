@@ -23,8 +23,6 @@ using ChildKey = std::pair<ScopeNumbers, std::string>;
 // conversion for layout would make of it: a node the build owns gives its element up instead.
 Element element_of(const ProjectedNode& node) { return projected_element(node); }
 Element&& element_of(ProjectedNode& node) { return std::move(node.element); }
-std::string path_of(const ProjectedNode& node) { return node.path; }
-std::string path_of(ProjectedNode& node) { return std::move(node.path); }
 
 template <class Node>
 NodeDescriptor build_descriptor(std::optional<NodeDescriptor> previous, Node& node);
@@ -39,7 +37,12 @@ template <class Node>
 void fill_fresh(NodeDescriptor& descriptor, Node& node, std::uint64_t layout_hash, std::uint64_t style_hash,
                 const StyleSignatureParts& parts) {
   descriptor.hashed_style = NodeDescriptor::HashedStyle{descriptor.element.style, parts};
-  descriptor.path = path_of(node);
+  // Assigned straight from the node's path, moved when the build owns the node.
+  if constexpr (std::is_const_v<Node>) {
+    descriptor.path = node.path;
+  } else {
+    descriptor.path = std::move(node.path);
+  }
   descriptor.children.reserve(node.children.size());
   for (auto& child : node.children) build_fresh_into(descriptor.children, child);
   descriptor.scope = node.scope;

@@ -82,7 +82,45 @@ struct NodeDescriptor {
     float baseline = 0.0f;
     bool collapsed = false;
   };
-  std::vector<Asked> asked;
+  // Read and written like a vector. A pass asks few constraints of one child (a flex row's pair of
+  // passes under its parent's two asks four): those are held in place, so recording them takes no
+  // allocation for every node a pass lays out.
+  class AskedList {
+   public:
+    static constexpr std::size_t kInPlace = 4;
+    AskedList() {}
+    Asked* begin() { return size_ <= kInPlace ? slots_.items.data() : more_.data(); }
+    Asked* end() { return begin() + size_; }
+    const Asked* begin() const { return size_ <= kInPlace ? slots_.items.data() : more_.data(); }
+    const Asked* end() const { return begin() + size_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() {
+      size_ = 0;
+      more_.clear();
+    }
+    void push_back(const Asked& asked) {
+      if (size_ < kInPlace) {
+        slots_.items[size_++] = asked;
+        return;
+      }
+      // Past the room in place, every entry moves to the list, which then holds them all.
+      if (size_ == kInPlace) more_.assign(slots_.items.begin(), slots_.items.end());
+      more_.push_back(asked);
+      ++size_;
+    }
+
+   private:
+    // Left unwritten until used: a descriptor is made for every node of a tree built afresh.
+    union Slots {
+      Slots() {}
+      std::array<Asked, kInPlace> items;
+    };
+    Slots slots_;
+    std::vector<Asked> more_;
+    std::size_t size_ = 0;
+  };
+  AskedList asked;
   // False once the list stopped being known to hold every constraint (it would have grown past
   // its bound): the node then never answers as before.
   bool asked_known = true;

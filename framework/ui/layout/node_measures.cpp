@@ -15,35 +15,35 @@ struct Bounds {
 
 // The height follows from a width `w` through the ratio r = width / height.
 void height_from_width(Bounds& b, float w, float r) {
-  float h = std::fmax(w / r, 0.0f);
+  float h = max_extent(w / r, 0.0f);
   if (h > 0.0f && h > b.Mh) {
     w = w * (b.Mh / h);
     h = b.Mh;
   }
   b.mh = b.Mh = h;
-  b.mw = b.Mw = std::fmin(b.Mw, std::fmax(w, 0.0f));
+  b.mw = b.Mw = min_extent(b.Mw, max_extent(w, 0.0f));
 }
 
 void width_from_height(Bounds& b, float h, float r) {
-  float w = std::fmax(r * h, 0.0f);
+  float w = max_extent(r * h, 0.0f);
   if (w > 0.0f && w > b.Mw) {
     h = h * (b.Mw / w);
     w = b.Mw;
   }
   b.mw = b.Mw = w;
-  b.mh = b.Mh = std::fmin(b.Mh, std::fmax(h, 0.0f));
+  b.mh = b.Mh = min_extent(b.Mh, max_extent(h, 0.0f));
 }
 
 // Whether one of the ratio's cases applied.
 bool apply_aspect_ratio(Bounds& b, float r, const std::optional<float>& width, const std::optional<float>& height) {
   if (!(r > 0.0f) || !std::isfinite(r)) return false;
   if (width && height) {
-    b.mw = b.Mw = clamp_extent(std::fmax(*width, 0.0f), b.mw, b.Mw);
-    b.mh = b.Mh = clamp_extent(std::fmax(*height, 0.0f), b.mh, b.Mh);
+    b.mw = b.Mw = clamp_extent(max_extent(*width, 0.0f), b.mw, b.Mw);
+    b.mh = b.Mh = clamp_extent(max_extent(*height, 0.0f), b.mh, b.Mh);
   } else if (width) {
-    height_from_width(b, clamp_extent(std::fmax(*width, 0.0f), b.mw, b.Mw), r);
+    height_from_width(b, clamp_extent(max_extent(*width, 0.0f), b.mw, b.Mw), r);
   } else if (height) {
-    width_from_height(b, clamp_extent(std::fmax(*height, 0.0f), b.mh, b.Mh), r);
+    width_from_height(b, clamp_extent(max_extent(*height, 0.0f), b.mh, b.Mh), r);
   } else if (is_tight(b.mw, b.Mw)) {
     height_from_width(b, b.Mw, r);
   } else if (is_tight(b.mh, b.Mh)) {
@@ -85,28 +85,28 @@ LayoutConstraint constrain_by_bounds(const StyleBounds& s, LayoutConstraint cons
   std::optional<float> percent_width;
   if (s.width_percent.has_value() && b.Mw < kUnboundedExtent) percent_width = *s.width_percent * b.Mw;
   if (const auto& width = s.width; width || percent_width) {
-    const float v = std::fmax(width ? *width : *percent_width / 100.0f, 0.0f);
+    const float v = max_extent(width ? *width : *percent_width / 100.0f, 0.0f);
     b.mw = b.Mw = clamp_extent(v, b.mw, b.Mw);
   }
-  if (s.min_width.has_value()) b.mw = std::fmax(b.mw, std::fmin(*s.min_width, b.Mw));
+  if (s.min_width.has_value()) b.mw = max_extent(b.mw, min_extent(*s.min_width, b.Mw));
   if (const auto& max_width = s.max_width) {
-    b.Mw = std::fmin(b.Mw, std::fmax(*max_width, 0.0f));
-    b.mw = std::fmin(b.mw, b.Mw);
+    b.Mw = min_extent(b.Mw, max_extent(*max_width, 0.0f));
+    b.mw = min_extent(b.mw, b.Mw);
   }
 
-  if (const auto& height = s.height) b.mh = b.Mh = clamp_extent(std::fmax(*height, 0.0f), b.mh, b.Mh);
+  if (const auto& height = s.height) b.mh = b.Mh = clamp_extent(max_extent(*height, 0.0f), b.mh, b.Mh);
   if (const auto& max_height = s.max_height) {
-    b.Mh = std::fmin(b.Mh, std::fmax(*max_height, 0.0f));
-    b.mh = std::fmin(b.mh, b.Mh);
+    b.Mh = min_extent(b.Mh, max_extent(*max_height, 0.0f));
+    b.mh = min_extent(b.mh, b.Mh);
   }
   std::optional<float> percent_min_height;
   if (s.min_height_percent.has_value() && std::isfinite(b.Mh) && b.Mh < kUnboundedExtent) {
-    percent_min_height = std::fmax(*s.min_height_percent, 0.0f) * b.Mh / 100.0f;
+    percent_min_height = max_extent(*s.min_height_percent, 0.0f) * b.Mh / 100.0f;
   }
   if (const auto& min_height = s.min_height; min_height || percent_min_height) {
-    const float v = std::fmax(min_height ? *min_height : *percent_min_height, 0.0f);
-    b.mh = std::fmax(b.mh, v);
-    b.Mh = std::fmax(b.Mh, b.mh);
+    const float v = max_extent(min_height ? *min_height : *percent_min_height, 0.0f);
+    b.mh = max_extent(b.mh, v);
+    b.Mh = max_extent(b.Mh, b.mh);
   }
 
   apply_aspect_ratio(b, s.aspect_ratio, s.width, s.height);

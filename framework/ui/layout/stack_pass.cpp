@@ -24,8 +24,8 @@ bool fills(const Element& child) {
 // The room a child has along one axis: the content extent less its insets, widened to an
 // explicit size (with its margins), which may exceed the space.
 float room_for(float content, float insets, const OptionalFloat& size, float margins) {
-  float room = std::fmax(content - insets, 0.0f);
-  if (size) room = std::fmax(room, std::fmax(*size, 0.0f) + margins);
+  float room = max_extent(content - insets, 0.0f);
+  if (size) room = max_extent(room, max_extent(*size, 0.0f) + margins);
   return room;
 }
 
@@ -75,8 +75,8 @@ LayoutNode layout_stack(const PassRequest& request) {
 
   // Steps 1 and 2: every child laid out in the largest content box, filling ones stretched to it
   // along an axis that is already fixed.
-  const float W = std::fmax(f.max_width - hp, 0.0f);
-  const float H = std::fmax(f.max_height - vp, 0.0f);
+  const float W = max_extent(f.max_width - hp, 0.0f);
+  const float H = max_extent(f.max_height - vp, 0.0f);
   const std::vector<const Element*> children = order_children(request.element.children);
   std::vector<LayoutNode> nodes;
   nodes.reserve(children.size());
@@ -92,16 +92,16 @@ LayoutNode layout_stack(const PassRequest& request) {
     }
     LayoutNode node = layout_child(request, *child, constraint);
     const Edges& inset = style.inset();
-    widest = std::fmax(widest, inset[0] + inset[2] + node.width());
-    tallest = std::fmax(tallest, inset[1] + inset[3] + node.height());
+    widest = max_extent(widest, inset[0] + inset[2] + node.width());
+    tallest = max_extent(tallest, inset[1] + inset[3] + node.height());
     nodes.push_back(std::move(node));
   }
 
   // Step 3: the stack is as large as its largest child, unless its size is fixed.
   const float width = tight_width ? f.max_width : clamp_extent(widest + hp, f.min_width, f.max_width);
   const float height = tight_height ? f.max_height : clamp_extent(tallest + vp, f.min_height, f.max_height);
-  const float content_width = std::fmax(width - hp, 0.0f);
-  const float content_height = std::fmax(height - vp, 0.0f);
+  const float content_width = max_extent(width - hp, 0.0f);
+  const float content_height = max_extent(height - vp, 0.0f);
 
   // Step 4: filling children follow the final content box on an axis that moved by more than
   // half a point.
@@ -128,8 +128,8 @@ LayoutNode layout_stack(const PassRequest& request) {
     const Edges& inset = style.inset();
     const Edges& m = style.margin();
     const int alignment = has_alignment(style) ? style.stack_align() : 0;
-    const float free_x = std::fmax(content_width - (inset[0] + inset[2]) - (m[0] + m[2]) - node.width(), 0.0f);
-    const float free_y = std::fmax(content_height - (inset[1] + inset[3]) - (m[1] + m[3]) - node.height(), 0.0f);
+    const float free_x = max_extent(content_width - (inset[0] + inset[2]) - (m[0] + m[2]) - node.width(), 0.0f);
+    const float free_y = max_extent(content_height - (inset[1] + inset[3]) - (m[1] + m[3]) - node.height(), 0.0f);
     const float left = content_left + inset[0] + m[0] + aligned_offset(alignment % 3, free_x);
     const float top = content_top + inset[1] + m[1] + aligned_offset(alignment / 3, free_y);
     node.offset_subtree(left - node.x0, top - node.y0);

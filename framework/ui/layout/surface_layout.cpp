@@ -214,10 +214,19 @@ void place_cover_children(const Element& element, LayoutNode& node, const Viewpo
   const float height = inner[3] - inner[1];
   // The flow's own children first, while node.children holds only them: the covers pushed below
   // would move them in memory and could share a key with them.
-  for_each_laid_match(std::span<const Element>(element.children), std::span<LayoutNode>(node.children), flow_key,
-                      [&](const Element& child, LayoutNode* match) {
+  // Every child is asked for its key on the way: one with none is a cover, and with none of those
+  // the list is not read again.
+  bool cover_child = false;
+  const auto key_noting_covers = [&](const Element& child) {
+    const SharedText* key = flow_key(child);
+    if (key == nullptr) cover_child = true;
+    return key;
+  };
+  for_each_laid_match(std::span<const Element>(element.children), std::span<LayoutNode>(node.children),
+                      key_noting_covers, [&](const Element& child, LayoutNode* match) {
                         if (match) place_cover_children(child, *match, inner);
                       });
+  if (!cover_child) return;
   bool any_cover = false;
   for (const Element& child : element.children) {
     if (!is_cover(child)) continue;
@@ -326,14 +335,13 @@ namespace {
 void number_fresh_subtree(LayoutDependencyGraph& graph, std::uint64_t& next_id, const NodeDescriptor& descriptor,
                           std::uint64_t parent) {
   const std::uint64_t id = next_id++;
-  if (parent != 0) {
-    graph.dependencies.emplace_hint(graph.dependencies.end(), id, std::set<std::uint64_t>{parent});
-  }
+  if (parent != 0) graph.dependencies.append(id, DependencyIds(parent));
   if (descriptor.children.empty()) return;
-  std::set<std::uint64_t>& children =
-      graph.dependents.emplace_hint(graph.dependents.end(), id, std::set<std::uint64_t>{})->second;
+  // Found again by its place: entries appended below it may move the list.
+  const std::size_t at = graph.dependents.size();
+  graph.dependents.append(id, DependencyIds{}).reserve(descriptor.children.size());
   for (const NodeDescriptor& child : descriptor.children) {
-    children.emplace_hint(children.end(), next_id);
+    (graph.dependents.begin() + static_cast<std::ptrdiff_t>(at))->second.insert(next_id);
     number_fresh_subtree(graph, next_id, child, id);
   }
 }
@@ -367,6 +375,9 @@ std::uint64_t add_dependency_edges(LayoutDependencyGraph& graph, std::uint64_t& 
                                    const NodeDescriptor& descriptor) {
   const std::uint64_t id = next_id;
   if (takes_fresh_ids(graph, next_id, descriptor)) {
+    // Every node but the subtree's root takes one entry of `dependencies`.
+    const std::uint32_t count = count_descriptor_nodes(descriptor);
+    graph.dependencies.reserve(graph.dependencies.size() + count - 1);
     number_fresh_subtree(graph, next_id, descriptor, 0);
     return id;
   }

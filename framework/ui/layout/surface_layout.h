@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/ui/element/element.h"
+#include "framework/ui/layout/dependency_graph.h"
 #include "framework/ui/layout/element_tree_hash.h"
 #include "framework/ui/layout/layout_constraint.h"
 #include "framework/ui/layout/layout_node.h"
@@ -36,12 +37,6 @@ struct LayoutPassStats {
   std::uint32_t dirty = 0;   // `Relayout` when the build began
   bool full_relayout = false;
   bool operator==(const LayoutPassStats&) const = default;
-};
-
-// Parent and child relations of the nodes of one build, by pre-order id from 1.
-struct LayoutDependencyGraph {
-  std::map<std::uint64_t, std::set<std::uint64_t>> dependents;    // parent -> children
-  std::map<std::uint64_t, std::set<std::uint64_t>> dependencies;  // child -> parents
 };
 
 // The laid-out roots of a build, shared with the layout state that made them: a build that finds

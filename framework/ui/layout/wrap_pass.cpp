@@ -51,19 +51,19 @@ void grow_line(const PassRequest& request, const std::vector<const Element*>& ch
   std::size_t visible = 0;
   for (std::size_t i = line.first; i < line.end; ++i) {
     size += outer_main_size(items[i], Axis::Horizontal);
-    total_flex += std::fmax(children[i]->style.flex(), 0.0f);
+    total_flex += max_extent(children[i]->style.flex(), 0.0f);
     if (!is_collapsed(items[i])) ++visible;
   }
   if (!(total_flex > 0.0f)) return;
   const float gaps = visible > 1 ? g * static_cast<float>(visible - 1) : 0.0f;
-  const float free = std::fmax(W - size - gaps, 0.0f);
+  const float free = max_extent(W - size - gaps, 0.0f);
   for (std::size_t i = line.first; i < line.end; ++i) {
     const Element& child = *children[i];
     const float flex = child.style.flex();
     if (!(flex > 0.0f)) continue;
-    const float target = std::fmin(flex / total_flex * free + items[i].width(), W);
+    const float target = min_extent(flex / total_flex * free + items[i].width(), W);
     if (!(std::fabs(target - items[i].width()) > 0.5f)) continue;
-    const float width = std::fmax(target, 0.0f);
+    const float width = max_extent(target, 0.0f);
     Style without_width = child.style;
     without_width.set_width(std::nullopt);
     items[i] = layout_child(request, child, without_width, LayoutConstraint{width, width, 0.0f, H});
@@ -96,12 +96,12 @@ LayoutNode layout_wrap(const PassRequest& request, const FlexContent& content) {
     float line_cross = 0.0f;
     float line_baseline = 0.0f;
     for (std::size_t i = line.first; i < line.end; ++i) {
-      line_cross = std::fmax(line_cross, outer_cross_size(items[i], Axis::Horizontal));
+      line_cross = max_extent(line_cross, outer_cross_size(items[i], Axis::Horizontal));
       alignment[i] = effective_cross_alignment(children[i]->style, static_cast<std::uint8_t>(Axis::Horizontal),
                                                content.params.cross);
       if (alignment[i] == AlignItems::Baseline) {
         baselines[i] = item_baseline(items[i]);
-        line_baseline = std::fmax(line_baseline, baselines[i]);
+        line_baseline = max_extent(line_baseline, baselines[i]);
       }
     }
 
@@ -117,12 +117,12 @@ LayoutNode layout_wrap(const PassRequest& request, const FlexContent& content) {
       const float room = line_cross - item.height() - (m[1] + m[3]);
       float cross_offset = 0.0f;
       switch (alignment[i]) {
-        case AlignItems::Center: cross_offset = std::fmax(room * 0.5f, 0.0f); break;
-        case AlignItems::End: cross_offset = std::fmax(room, 0.0f); break;
+        case AlignItems::Center: cross_offset = max_extent(room * 0.5f, 0.0f); break;
+        case AlignItems::End: cross_offset = max_extent(room, 0.0f); break;
         case AlignItems::Baseline: cross_offset = line_baseline - baselines[i]; break;
         case AlignItems::Stretch:
           if (may_stretch_across(children[i]->style, Axis::Horizontal)) {
-            item.y1 = item.y0 + std::fmax(line_cross - (m[1] + m[3]), 0.0f);
+            item.y1 = item.y0 + max_extent(line_cross - (m[1] + m[3]), 0.0f);
           }
           break;
         case AlignItems::Start: break;
@@ -130,7 +130,7 @@ LayoutNode layout_wrap(const PassRequest& request, const FlexContent& content) {
       move_margin_box_to(item, content_left + offset, line_top + cross_offset);
       offset += item.width() + m[0] + m[2];
     }
-    widest = std::fmax(widest, offset);
+    widest = max_extent(widest, offset);
     content_height += line_cross;
     line_top += line_cross + g;
   }
