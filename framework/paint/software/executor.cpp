@@ -537,24 +537,32 @@ void SoftwareCanvas::run_op(const PaintOp& op) {
   composite_blend_scratch(blend_stack.back(), blend_scratch, target(), dirty);
 }
 
-void SoftwareCanvas::run_list(std::span<const PaintOp> ops) {
+namespace {
+
+// The body of both run_list forms: with a window, margin_window holds it from the op at
+// `unread_from` on (or after the last op); the list leaves margin_window as it found it, so a
+// list run inside another keeps the outer one's.
+void run_list_with(SoftwareCanvas& canvas, std::span<const PaintOp> ops, std::size_t unread_from,
+                   std::optional<PixelRect> window) {
   // A nested list's pops must not close the flattened groups of the list around it.
-  const std::size_t outer_flattened = std::exchange(flattened_groups, 0);
-  for (const PaintOp& op : ops) run_op(op);
-  close_open_scopes();
-  flattened_groups = outer_flattened;
+  const std::size_t outer_flattened = std::exchange(canvas.flattened_groups, 0);
+  const std::optional<PixelRect> outer_window = canvas.margin_window;
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    if (window && i == unread_from) canvas.margin_window = window;
+    canvas.run_op(ops[i]);
+  }
+  if (window && unread_from >= ops.size()) canvas.margin_window = window;
+  canvas.close_open_scopes();
+  canvas.margin_window = outer_window;
+  canvas.flattened_groups = outer_flattened;
 }
 
+}  // namespace
+
+void SoftwareCanvas::run_list(std::span<const PaintOp> ops) { run_list_with(*this, ops, ops.size(), std::nullopt); }
+
 void SoftwareCanvas::run_list(std::span<const PaintOp> ops, std::size_t unread_from, PixelRect window) {
-  const std::size_t outer_flattened = std::exchange(flattened_groups, 0);
-  for (std::size_t i = 0; i < ops.size(); ++i) {
-    if (i == unread_from) margin_window = window;
-    run_op(ops[i]);
-  }
-  if (unread_from >= ops.size()) margin_window = window;
-  close_open_scopes();
-  margin_window.reset();
-  flattened_groups = outer_flattened;
+  run_list_with(*this, ops, unread_from, window);
 }
 
 void SoftwareCanvas::close_open_scopes() {
