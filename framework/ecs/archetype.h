@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "framework/base/standard_failures.h"
+#include "framework/base/vector_index.h"
 #include "framework/ecs/column.h"
 #include "framework/ecs/entity.h"
 #include "framework/ecs/fragments.h"
@@ -217,14 +218,9 @@ class Archetypes {
 
  private:
   ArchetypeId create(std::vector<std::uint64_t> signature, const Fragments& fragments);
-  // Whether `id` names a record, by byte offset: the record count is the byte length divided by the
-  // record size, a multiply that every structural change would pay for at each of its lookups,
-  // where the offset is the one the lookup computes anyway.
-  bool holds(ArchetypeId id) const {
-    const auto bytes = static_cast<std::size_t>(reinterpret_cast<const char*>(std::to_address(archetypes_.end())) -
-                                                reinterpret_cast<const char*>(archetypes_.data()));
-    return std::size_t{id.index} * sizeof(Archetype) < bytes;
-  }
+  // Whether `id` names a record, by byte offset (vesk::holds_index): every structural change checks
+  // at each of its lookups.
+  bool holds(ArchetypeId id) const { return vesk::holds_index(archetypes_, id.index); }
   [[noreturn]] static void same_archetype_move(ArchetypeId id);
   // add_edge and remove_edge: `forward` is the cache of the asked direction, `backward` the
   // target's cache of the way back.
@@ -235,10 +231,8 @@ class Archetypes {
                                                  std::vector<EdgeMove> Archetype::*moves) {
     Archetype& from = (*this)[archetype];
     const std::vector<EdgeMove>& cache = from.*moves;
-    // The id against the cache by byte offset, which the lookup computes anyway.
-    const auto cache_bytes = static_cast<std::size_t>(reinterpret_cast<const char*>(std::to_address(cache.end())) -
-                                                      reinterpret_cast<const char*>(cache.data()));
-    if (std::size_t{id} * sizeof(EdgeMove) < cache_bytes && cache[id].removals == removal_generation_) {
+    // The id against the cache by byte offset (vesk::holds_index).
+    if (vesk::holds_index(cache, id) && cache[id].removals == removal_generation_) {
       return {cache[id], from};
     }
     // Making the plan may create its destination, which moves every archetype record.

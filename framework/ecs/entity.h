@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/base/standard_failures.h"
+#include "framework/base/vector_index.h"
 
 namespace vesk_ecs {
 
@@ -85,13 +86,8 @@ class Entities {
   void set_reserve_cursor_for_testing(std::int64_t cursor) { reserve_cursor_ = cursor; }
 
  private:
-  // Whether `index` names a slot, by byte offset: the slot count is the byte length divided by the
-  // 12-byte slot size, a multiply that every structural change would pay for twice.
-  bool holds_slot(std::uint32_t index) const {
-    const auto bytes = static_cast<std::size_t>(reinterpret_cast<const char*>(std::to_address(slots_.end())) -
-                                                reinterpret_cast<const char*>(slots_.data()));
-    return std::size_t{index} * sizeof(EntitySlot) < bytes;
-  }
+  // Every structural change checks its index twice: by byte offset (vesk::holds_index).
+  bool holds_slot(std::uint32_t index) const { return vesk::holds_index(slots_, index); }
   void place_reserved(std::vector<EntityId>& empty_archetype_entities);
 
   std::vector<EntitySlot> slots_;
