@@ -168,11 +168,12 @@ class Archetypes {
   explicit Archetypes(const Fragments& fragments);
 
   const std::vector<Archetype>& archetypes() const { return archetypes_; }
-  Archetype& operator[](ArchetypeId id) {
+  // Inline: every structural change looks up two records, and as calls they cost more than the check.
+  [[gnu::always_inline]] Archetype& operator[](ArchetypeId id) {
     if (!holds(id)) [[unlikely]] vesk::index_out_of_bounds(id.index, archetypes_.size());
     return archetypes_[id.index];
   }
-  const Archetype& operator[](ArchetypeId id) const {
+  [[gnu::always_inline]] const Archetype& operator[](ArchetypeId id) const {
     if (!holds(id)) [[unlikely]] vesk::index_out_of_bounds(id.index, archetypes_.size());
     return archetypes_[id.index];
   }

@@ -53,7 +53,7 @@ class Entities {
   EntityId alloc();
   // A location for an index beyond the table is a programming error and stops.
   // Inline, with is_alive and the common case of flush_reserved: every structural change runs them.
-  void set_location(std::uint32_t index, std::uint32_t archetype, std::uint32_t row) {
+  [[gnu::always_inline]] void set_location(std::uint32_t index, std::uint32_t archetype, std::uint32_t row) {
     if (!holds_slot(index)) [[unlikely]] vesk::index_out_of_bounds(index, slots_.size());
     slots_[index].archetype = archetype;
     slots_[index].row = row;
@@ -68,7 +68,7 @@ class Entities {
   }
   bool is_alive(EntityId id) const { return live_slot(id) != nullptr; }
   // The slot of a live entity, or none: a structural change asks once and reads its location there.
-  const EntitySlot* live_slot(EntityId id) const {
+  [[gnu::always_inline]] const EntitySlot* live_slot(EntityId id) const {
     if (!holds_slot(id.index)) return nullptr;
     const EntitySlot& slot = slots_[id.index];
     return slot.generation == id.generation && !slot.is_free() ? &slot : nullptr;
