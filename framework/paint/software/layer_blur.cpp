@@ -450,6 +450,29 @@ __attribute__((target("avx2"))) bool flat_runs_pass(const SeparateRows& rows, co
   return true;
 }
 
+// A row of values copied into two rows past the cache: a repeated row is not read again until the
+// composite, long after the blur has swept the cache, so filling its lines only to write them over
+// doubles the memory traffic of the copy.
+__attribute__((target("avx2"))) void stream_copy_two(const std::int16_t* from, std::int16_t* a, std::int16_t* b,
+                                                     std::size_t values) {
+  const auto aligned = [&](std::size_t i) {
+    return (reinterpret_cast<std::uintptr_t>(a + i) | reinterpret_cast<std::uintptr_t>(b + i)) % 32 == 0;
+  };
+  // Streaming stores take whole aligned registers; the values up to the first boundary (when the
+  // two rows reach one together) go as usual.
+  std::size_t i = 0;
+  for (; i < values && i < 16 && !aligned(i); ++i) a[i] = from[i], b[i] = from[i];
+  if (aligned(i)) {
+    for (; i + 16 <= values; i += 16) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(a + i), v);
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(b + i), v);
+    }
+    _mm_sfence();
+  }
+  for (; i < values; ++i) a[i] = from[i], b[i] = from[i];
+}
+
 // The wide row passes of the whole image, two rows at a time (an odd last row is left to the
 // narrow pass). The passes between the first and the last work on the two rows paired in a
 // 32-bit buffer; the last writes the rows back in place. With `rgba` (the straight bytes of the
@@ -477,6 +500,8 @@ __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& im
   repeats.assign(rgba != nullptr ? h : 0, 0);
   std::vector<std::int32_t> premultiplied(rgba != nullptr ? 2 * row_values : 0);
   std::vector<std::int32_t> first(2 * row_values), second(2 * row_values);
+  // The last row the passes stored as usual, still in cache, which every repeated row equals.
+  const std::int16_t* cached = nullptr;
   std::uint32_t y = 0;
   for (; y + 1 < h; y += 2) {
     std::int16_t* row_a = image.values.data() + y * row_values;
@@ -488,11 +513,11 @@ __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& im
       repeats[y + 1] = std::memcmp(in_b, in_a, row_values) == 0;
       if (y > 0) clear_row(y - 1);
       if (repeats[y] && repeats[y + 1]) {
-        std::memcpy(rows.a, rows.a - row_values, row_values * sizeof(std::int16_t));
-        std::memcpy(rows.b, rows.a - row_values, row_values * sizeof(std::int16_t));
+        stream_copy_two(cached, rows.a, rows.b, row_values);
         clear_row(y);
         continue;
       }
+      cached = rows.b;
       const bool flat = flat_runs_pass(rows, in_a, in_b, premultiplied.data(), w, radii, first.data(), second.data());
       if (!flat) premultiply_two_rows(in_a, in_b, premultiplied.data(), w);
       clear_row(y);
