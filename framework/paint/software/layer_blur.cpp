@@ -473,6 +473,9 @@ __attribute__((target("avx2"))) void stream_copy_two(const std::int16_t* from, s
   for (; i < values; ++i) a[i] = from[i], b[i] = from[i];
 }
 
+// The flag of a repeated row whose values the row passes left unwritten.
+constexpr std::uint8_t kUnwritten = 2;
+
 // The wide row passes of the whole image, two rows at a time (an odd last row is left to the
 // narrow pass). The passes between the first and the last work on the two rows paired in a
 // 32-bit buffer; the last writes the rows back in place. With `rgba` (the straight bytes of the
@@ -483,12 +486,13 @@ __attribute__((target("avx2"))) void stream_copy_two(const std::int16_t* from, s
 // makes their values equal too (the values are a function of the bytes alone): a pair of rows
 // repeating the one above takes its values, and the column passes need not compare those rows
 // again. Each row's bytes are cleared only once the row below has been compared with them, and
-// only within `drawn` (the image's own rectangle holding every non-zero byte).
+// only within `drawn` (the image's own rectangle holding every non-zero byte). With `defers`, such
+// a pair's values are not written here but flagged kUnwritten, for share_repeated_rows.
 __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& image,
                                                               const std::vector<std::uint32_t>& radii,
                                                               const std::uint8_t* rgba, std::size_t rgba_stride,
                                                               std::uint8_t* clear, PixelRect drawn,
-                                                              std::vector<std::uint8_t>& repeats) {
+                                                              std::vector<std::uint8_t>& repeats, bool defers) {
   const std::uint32_t w = image.w, h = image.h;
   const std::size_t row_values = std::size_t{w} * 4;  // int16 values a row, as many as its RGBA bytes
   // A source row is cleared only once the row below has been compared with it.
@@ -513,7 +517,11 @@ __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& im
       repeats[y + 1] = std::memcmp(in_b, in_a, row_values) == 0;
       if (y > 0) clear_row(y - 1);
       if (repeats[y] && repeats[y + 1]) {
-        stream_copy_two(cached, rows.a, rows.b, row_values);
+        if (defers) {
+          repeats[y] = repeats[y + 1] = kUnwritten;
+        } else {
+          stream_copy_two(cached, rows.a, rows.b, row_values);
+        }
         clear_row(y);
         continue;
       }
@@ -580,6 +588,41 @@ __attribute__((target("avx2"))) void wide_band_passes(const Band16& in_image, st
   }
 }
 
+// The rows the row passes left unwritten (kUnwritten in `repeats`), given before any column pass:
+// a row no pass reads or writes in any band (inside every band's kept stretch by more than the
+// passes' reach, where the passes either side of it read no further) takes the values of the row
+// above it, which repeats its bytes and every band keeps as it is: image.rows sends it there. The
+// others are copied from the last row the row passes wrote, whose values they all share.
+void share_repeated_rows(LayerBlurImage& image, const std::vector<std::uint8_t>& repeats,
+                         const std::vector<std::vector<FlatStretch>>& kept_of_band, std::uint32_t reach) {
+  const std::uint32_t h = image.h;
+  const std::size_t row_values = std::size_t{image.w} * 4;
+  std::vector<std::uint32_t> keeping(h, 0);  // how many bands neither read nor write the row
+  for (const std::vector<FlatStretch>& kept : kept_of_band) {
+    for (const FlatStretch& k : kept) {
+      for (std::uint64_t y = std::uint64_t{k.from} + reach + 1; y + reach < k.to; ++y) ++keeping[y];
+    }
+  }
+  image.rows.resize(h);
+  std::uint32_t written = 0, shared = 0;
+  bool sharing = false;
+  for (std::uint32_t y = 0; y < h; ++y) {
+    image.rows[y] = y;
+    if (y >= repeats.size() || repeats[y] != kUnwritten) {
+      written = y, sharing = false;
+      continue;
+    }
+    if (!kept_of_band.empty() && keeping[y] == kept_of_band.size()) {
+      if (!sharing) shared = y - 1, sharing = true;
+      image.rows[y] = shared;
+      continue;
+    }
+    sharing = false;
+    std::memcpy(image.values.data() + y * row_values, image.values.data() + std::size_t{written} * row_values,
+                row_values * sizeof(std::int16_t));
+  }
+}
+
 // The wide column passes: in bands of columns, each given every pass before the next band, so the
 // passes after the first read a band still in cache rather than sweeping the whole image again.
 // The first pass reads the band from the image and the last writes it back; the passes between
@@ -594,7 +637,8 @@ __attribute__((target("avx2"))) void wide_band_passes(const Band16& in_image, st
 // each column is filtered on its own, and the rows past `wanted` only widen the earlier passes.
 __attribute__((target("avx2"))) void wide_column_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii,
                                                         std::vector<std::int16_t>& other, bool premultiplied,
-                                                        const std::vector<std::uint8_t>& repeats, PixelRect wanted) {
+                                                        const std::vector<std::uint8_t>& repeats, PixelRect wanted,
+                                                        bool deferred) {
   const std::uint32_t w = image.w, h = image.h;
   const std::size_t row_values = std::size_t{w} * 4;
   const std::uint32_t band = column_band(w, h);
@@ -612,32 +656,40 @@ __attribute__((target("avx2"))) void wide_column_passes(LayerBlurImage& image, c
   }
   const std::uint32_t first_row = wanted.y, end_row = static_cast<std::uint32_t>(wanted.bottom());
   const auto end_column = static_cast<std::uint32_t>(wanted.right());
+  // Every band's kept stretches before any pass, which may write the rows a later band compares.
+  // (A band compares only its own columns, which no other band writes.)
+  std::vector<std::vector<FlatStretch>> kept_of_band;
   for (std::uint32_t x0 = wanted.x; x0 < end_column; x0 += band) {
-    const std::uint32_t bw = std::min(band, end_column - x0);
-    const std::size_t band_row = std::size_t{bw} * 4;
-    const Band16 in_image{image.values.data() + std::size_t{x0} * 4, row_values};
-    // The passes over the rows from `lo` to `hi` of the band.
-    const auto passes = [&](std::uint32_t lo, std::uint32_t hi) {
-      const auto ranges = pass_ranges(radii, h, lo, hi);
-      wide_band_passes(in_image, buffers, band_row, bw, h, radii, ranges, sums);
-    };
-    std::vector<FlatStretch> kept;
+    const std::size_t band_row = std::size_t{std::min(band, end_column - x0)} * 4;
+    const std::int16_t* const in_band = image.values.data() + std::size_t{x0} * 4;
+    std::vector<FlatStretch>& kept = kept_of_band.emplace_back();
     if (premultiplied) {
       kept = flat_stretches(h, reach, std::max(reach, 1u), [&](std::uint32_t start) {
         std::uint32_t end = start + 1;
         // Every row from start to end - 1 equals the start row, so one equal to the row above does.
         while (end < h && ((end < repeats.size() && repeats[end] != 0) ||
-                           std::memcmp(in_image.p + end * row_values, in_image.p + start * row_values, band_row * 2) == 0)) {
+                           std::memcmp(in_band + end * row_values, in_band + start * row_values, band_row * 2) == 0)) {
           ++end;
         }
         return end;
       });
     }
+  }
+  if (deferred) share_repeated_rows(image, repeats, kept_of_band, reach);
+  std::size_t band_index = 0;
+  for (std::uint32_t x0 = wanted.x; x0 < end_column; x0 += band, ++band_index) {
+    const std::uint32_t bw = std::min(band, end_column - x0);
+    const std::size_t band_row = std::size_t{bw} * 4;
+    const Band16 in_image{image.values.data() + std::size_t{x0} * 4, row_values};
+    const std::vector<FlatStretch>& kept = kept_of_band[band_index];
     std::uint32_t at = 0;
     for (std::size_t k = 0; k <= kept.size(); ++k) {
       const std::uint32_t to = k < kept.size() ? kept[k].from : h;
       const std::uint32_t lo = std::max(at, first_row), hi = std::min(to, end_row);
-      if (lo < hi) passes(lo, hi);
+      if (lo < hi) {
+        const auto ranges = pass_ranges(radii, h, lo, hi);
+        wide_band_passes(in_image, buffers, band_row, bw, h, radii, ranges, sums);
+      }
       if (k < kept.size()) at = kept[k].to;
     }
   }
@@ -753,10 +805,11 @@ namespace layer_blur_detail {
 // The row passes, then the column passes, of the radii over the image; `rgba`, `clear` (the same
 // bytes, to be set to 0 once read, or null) and `drawn` as wide_row_passes takes them, only with
 // `wide`. With `wide`, only `wanted` (the image's own rectangle, within it) need get its blurred
-// values.
+// values, and with `shares` too the rows repeating the row above may be left to image.rows
+// (share_repeated_rows).
 void blur_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii, std::vector<std::int16_t>& other,
                  bool wide, const std::uint8_t* rgba, std::size_t rgba_stride, std::uint8_t* clear, PixelRect drawn,
-                 PixelRect wanted) {
+                 PixelRect wanted, bool shares) {
   const std::uint32_t w = image.w, h = image.h;
   const std::size_t row_values = std::size_t{w} * 4;
   // Rows: every pass on one row while it is in cache, between two row buffers (two rows at a
@@ -764,9 +817,10 @@ void blur_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii,
   std::uint32_t y = 0;
 #if defined(VESK_LAYER_BLUR_AVX2)
   std::vector<std::uint8_t> repeats;
-  if (wide) y = wide_row_passes(image, radii, rgba, rgba_stride, clear, drawn, repeats);
+  const bool defers = wide && shares && rgba != nullptr;
+  if (wide) y = wide_row_passes(image, radii, rgba, rgba_stride, clear, drawn, repeats, defers);
 #else
-  (void)rgba, (void)rgba_stride, (void)clear, (void)drawn;
+  (void)rgba, (void)rgba_stride, (void)clear, (void)drawn, (void)shares;
 #endif
   std::vector<std::int16_t> first(row_values), second(row_values);
   for (; y < h; ++y) {
@@ -781,7 +835,7 @@ void blur_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii,
   }
 #if defined(VESK_LAYER_BLUR_AVX2)
   if (wide) {
-    wide_column_passes(image, radii, other, rgba != nullptr, repeats, wanted);
+    wide_column_passes(image, radii, other, rgba != nullptr, repeats, wanted, defers);
     return;
   }
 #endif
@@ -810,6 +864,15 @@ bool wide_lanes(LayerBlurLanes lanes) {
 
 void layer_blur(LayerBlurImage& image, float sigma, std::vector<std::int16_t>& other, LayerBlurLanes lanes) {
   using namespace layer_blur_detail;
+  // A further blur reads every row, so the shared ones take their own copies first.
+  const std::size_t row_values = std::size_t{image.w} * 4;
+  for (std::size_t y = 0; y < image.rows.size(); ++y) {
+    if (image.rows[y] != y) {
+      std::memcpy(image.values.data() + y * row_values, image.values.data() + image.rows[y] * row_values,
+                  row_values * sizeof(std::int16_t));
+    }
+  }
+  image.rows.clear();
   if (!std::isfinite(sigma) || sigma <= 0.0f || image.values.empty()) return;
   const std::optional<std::vector<std::uint32_t>> radii = blur_radii(sigma);
   if (!radii) {
@@ -817,7 +880,7 @@ void layer_blur(LayerBlurImage& image, float sigma, std::vector<std::int16_t>& o
     return;
   }
   if (radii->empty()) return;
-  blur_passes(image, *radii, other, wide_lanes(lanes), nullptr, 0, nullptr, {}, {0, 0, image.w, image.h});
+  blur_passes(image, *radii, other, wide_lanes(lanes), nullptr, 0, nullptr, {}, {0, 0, image.w, image.h}, false);
 }
 
 namespace layer_blur_detail {
@@ -859,7 +922,8 @@ std::optional<LayerBlurImage> extract_blurred(std::span<const std::uint8_t> rgba
   const std::size_t rgba_stride = std::size_t{stride} * 4;
   const std::size_t first = image->y0 * rgba_stride + std::size_t{image->x0} * 4;
   blur_passes(*image, *radii, buffers.other, true, rgba.data() + first, rgba_stride,
-              clear != nullptr ? clear + first : nullptr, own_part(*image, drawn), own_part(*image, wanted));
+              clear != nullptr ? clear + first : nullptr, own_part(*image, drawn), own_part(*image, wanted),
+              wanted.has_value());
   return image;
 }
 
