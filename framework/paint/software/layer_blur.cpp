@@ -592,7 +592,7 @@ __attribute__((target("avx2"))) void wide_band_passes(const Band16& in_image, st
 // a row no pass reads or writes in any band (inside every band's kept stretch by more than the
 // passes' reach, where the passes either side of it read no further) takes the values of the row
 // above it, which repeats its bytes and every band keeps as it is: image.rows sends it there. The
-// others are copied from the last row the row passes wrote, whose values they all share.
+// others are copied from the row above them, or the last one that holds its values.
 void share_repeated_rows(LayerBlurImage& image, const std::vector<std::uint8_t>& repeats,
                          const std::vector<std::vector<FlatStretch>>& kept_of_band, std::uint32_t reach) {
   const std::uint32_t h = image.h;
@@ -620,6 +620,7 @@ void share_repeated_rows(LayerBlurImage& image, const std::vector<std::uint8_t>&
     sharing = false;
     std::memcpy(image.values.data() + y * row_values, image.values.data() + std::size_t{written} * row_values,
                 row_values * sizeof(std::int16_t));
+    written = y;  // just copied, so still in cache for the next
   }
 }
 
