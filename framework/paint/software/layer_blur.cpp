@@ -176,7 +176,9 @@ __attribute__((target("avx2"))) void box_two_rows(In in, Out out, std::uint32_t 
     out.store(static_cast<std::size_t>(j), mean_lanes(sum, inverse));
     sum = _mm256_sub_epi32(_mm256_add_epi32(sum, in.load(clamped(j + ri + 1, n))), in.load(clamped(j - ri, n)));
   }
-  for (; j + ri + 1 < std::int64_t{n} && j < ni; ++j) {
+  // One bound for the middle stretch, so its loop tests one index.
+  const std::int64_t middle_end = std::min(ni, std::int64_t{n} - ri - 1);
+  for (; j < middle_end; ++j) {
     out.store(static_cast<std::size_t>(j), mean_lanes(sum, inverse));
     sum = _mm256_sub_epi32(_mm256_add_epi32(sum, in.load(static_cast<std::size_t>(j + ri + 1))),
                            in.load(static_cast<std::size_t>(j - ri)));
