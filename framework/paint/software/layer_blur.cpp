@@ -594,9 +594,11 @@ __attribute__((target("avx2"))) void wide_band_passes(const Band16& in_image, st
 // a row no pass reads or writes in any band (inside every band's kept stretch by more than the
 // passes' reach, where the passes either side of it read no further) takes the values of the row
 // above it, which repeats its bytes and every band keeps as it is: image.rows sends it there. The
-// others are copied from the row above them, or the last one that holds its values.
+// others are copied from the row above them, or the last one that holds its values, only within
+// the columns of `wanted` (the image's own rectangle), the only ones any pass or reader reaches.
 void share_repeated_rows(LayerBlurImage& image, const std::vector<std::uint8_t>& repeats,
-                         const std::vector<std::vector<FlatStretch>>& kept_of_band, std::uint32_t reach) {
+                         const std::vector<std::vector<FlatStretch>>& kept_of_band, std::uint32_t reach,
+                         PixelRect wanted) {
   const std::uint32_t h = image.h;
   const std::size_t row_values = std::size_t{image.w} * 4;
   std::vector<std::uint32_t> keeping(h, 0);  // how many bands neither read nor write the row
@@ -620,8 +622,9 @@ void share_repeated_rows(LayerBlurImage& image, const std::vector<std::uint8_t>&
       continue;
     }
     sharing = false;
-    std::memcpy(image.values.data() + y * row_values, image.values.data() + std::size_t{written} * row_values,
-                row_values * sizeof(std::int16_t));
+    const std::size_t first = std::size_t{wanted.x} * 4;
+    std::memcpy(image.values.data() + y * row_values + first, image.values.data() + written * row_values + first,
+                std::size_t{wanted.w} * 4 * sizeof(std::int16_t));
     written = y;  // just copied, so still in cache for the next
   }
 }
@@ -678,7 +681,7 @@ __attribute__((target("avx2"))) void wide_column_passes(LayerBlurImage& image, c
       });
     }
   }
-  if (deferred) share_repeated_rows(image, repeats, kept_of_band, reach);
+  if (deferred) share_repeated_rows(image, repeats, kept_of_band, reach, wanted);
   std::size_t band_index = 0;
   for (std::uint32_t x0 = wanted.x; x0 < end_column; x0 += band, ++band_index) {
     const std::uint32_t bw = std::min(band, end_column - x0);
