@@ -508,6 +508,12 @@ __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& im
   std::vector<std::int32_t> first(2 * row_values), second(2 * row_values);
   // The last row the passes stored as usual, still in cache, which every repeated row equals.
   const std::int16_t* cached = nullptr;
+  std::uint32_t cached_row = 0;
+  // Rows within the passes' reach of the last row stored as usual are never shared (see
+  // share_repeated_rows), so deferring them would only move their copy to where its source has
+  // left the cache.
+  std::uint32_t reach = 0;
+  for (const std::uint32_t r : radii) reach += r;
   std::uint32_t y = 0;
   for (; y + 1 < h; y += 2) {
     std::int16_t* row_a = image.values.data() + y * row_values;
@@ -519,7 +525,7 @@ __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& im
       repeats[y + 1] = std::memcmp(in_b, in_a, row_values) == 0;
       if (y > 0) clear_row(y - 1);
       if (repeats[y] && repeats[y + 1]) {
-        if (defers) {
+        if (defers && y > std::uint64_t{cached_row} + reach) {
           repeats[y] = repeats[y + 1] = kUnwritten;
         } else {
           stream_copy_two(cached, rows.a, rows.b, row_values);
@@ -527,7 +533,7 @@ __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& im
         clear_row(y);
         continue;
       }
-      cached = rows.b;
+      cached = rows.b, cached_row = y + 1;
       const bool flat = flat_runs_pass(rows, in_a, in_b, premultiplied.data(), w, radii, first.data(), second.data());
       if (!flat) premultiply_two_rows(in_a, in_b, premultiplied.data(), w);
       clear_row(y);
