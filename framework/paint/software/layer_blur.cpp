@@ -489,12 +489,14 @@ constexpr std::uint8_t kUnwritten = 2;
 // repeating the one above takes its values, and the column passes need not compare those rows
 // again. Each row's bytes are cleared only once the row below has been compared with them, and
 // only within `drawn` (the image's own rectangle holding every non-zero byte). With `defers`, such
-// a pair's values are not written here but flagged kUnwritten, for share_repeated_rows.
+// a pair's values are not written here but flagged kUnwritten, for share_repeated_rows, and the
+// passes give only the columns of `wanted` (the image's own rectangle) their values.
 __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& image,
                                                               const std::vector<std::uint32_t>& radii,
                                                               const std::uint8_t* rgba, std::size_t rgba_stride,
                                                               std::uint8_t* clear, PixelRect drawn,
-                                                              std::vector<std::uint8_t>& repeats, bool defers) {
+                                                              std::vector<std::uint8_t>& repeats, bool defers,
+                                                              PixelRect wanted) {
   const std::uint32_t w = image.w, h = image.h;
   const std::size_t row_values = std::size_t{w} * 4;  // int16 values a row, as many as its RGBA bytes
   // A source row is cleared only once the row below has been compared with it.
@@ -507,6 +509,15 @@ __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& im
   std::vector<std::int32_t> premultiplied(rgba != nullptr ? 2 * row_values : 0);
   std::vector<std::int32_t> first(2 * row_values), second(2 * row_values);
   // The last row the passes stored as usual, still in cache, which every repeated row equals.
+  // With `defers` only the columns of `wanted` get their values where the passes run: each
+  // earlier pass gives what the later ones read of it, and the first reads only so much of the
+  // premultiplied row. (A single pass keeps the whole row, which it copies out whole.)
+  const auto ranges = defers && radii.size() > 1
+                         ? pass_ranges(radii, w, wanted.x, static_cast<std::uint32_t>(wanted.right()))
+                         : std::vector<std::pair<std::uint32_t, std::uint32_t>>(radii.size(), {0, w});
+  const std::uint32_t read_from = ranges[0].first > radii.front() ? ranges[0].first - radii.front() : 0;
+  const auto read_to =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{ranges[0].second} + radii.front() + 1, w));
   const std::int16_t* cached = nullptr;
   std::uint32_t cached_row = 0;
   // Rows within the passes' reach of the last row stored as usual are never shared (see
@@ -535,21 +546,26 @@ __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& im
       }
       cached = rows.b, cached_row = y + 1;
       const bool flat = flat_runs_pass(rows, in_a, in_b, premultiplied.data(), w, radii, first.data(), second.data());
-      if (!flat) premultiply_two_rows(in_a, in_b, premultiplied.data(), w);
+      if (!flat) {
+        premultiply_two_rows(in_a + 4 * std::size_t{read_from}, in_b + 4 * std::size_t{read_from},
+                             premultiplied.data() + 8 * std::size_t{read_from}, read_to - read_from);
+      }
       clear_row(y);
       if (flat) continue;
-      box_two_rows(PairedRows{premultiplied.data()}, PairedRows{first.data()}, w, radii[0]);
+      box_two_rows(PairedRows{premultiplied.data()}, PairedRows{first.data()}, w, radii[0], ranges[0].first,
+                   ranges[0].second);
     } else {
-      box_two_rows(rows, PairedRows{first.data()}, w, radii[0]);
+      box_two_rows(rows, PairedRows{first.data()}, w, radii[0], ranges[0].first, ranges[0].second);
     }
     std::int32_t* from = first.data();
     for (std::size_t pass = 1; pass < radii.size(); ++pass) {
+      const auto [lo, hi] = ranges[pass];
       if (pass + 1 == radii.size()) {
-        box_two_rows(PairedRows{from}, rows, w, radii[pass]);
+        box_two_rows(PairedRows{from}, rows, w, radii[pass], lo, hi);
         break;
       }
       std::int32_t* to = from == first.data() ? second.data() : first.data();
-      box_two_rows(PairedRows{from}, PairedRows{to}, w, radii[pass]);
+      box_two_rows(PairedRows{from}, PairedRows{to}, w, radii[pass], lo, hi);
       from = to;
     }
     if (radii.size() == 1) {
@@ -830,7 +846,7 @@ void blur_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii,
 #if defined(VESK_LAYER_BLUR_AVX2)
   std::vector<std::uint8_t> repeats;
   const bool defers = wide && shares && rgba != nullptr;
-  if (wide) y = wide_row_passes(image, radii, rgba, rgba_stride, clear, drawn, repeats, defers);
+  if (wide) y = wide_row_passes(image, radii, rgba, rgba_stride, clear, drawn, repeats, defers, wanted);
 #else
   (void)rgba, (void)rgba_stride, (void)clear, (void)drawn, (void)shares;
 #endif
