@@ -546,8 +546,8 @@ TEST(IntegerLayers, BlurForAWantedRectangleGivesItTheNarrowValuesThroughTheRows)
     std::vector<std::int16_t> other;
     layer_blur(*steps, c.sigma, other, LayerBlurLanes::narrow);
     buffers.values.assign(std::size_t{c.w} * h * 4, kNever);
-    const auto blurred =
-        layer_blur_extract_blurred_clearing(rgba, c.w, {0, 0, c.w, h}, c.sigma, buffers, LayerBlurLanes::widest, c.wanted);
+    const auto blurred = layer_blur_extract_blurred_clearing(rgba, c.w, {0, 0, c.w, h}, c.sigma, buffers,
+                                                             LayerBlurLanes::widest, c.wanted);
     ASSERT_TRUE(blurred);
     for (std::uint32_t row = 0; row < blurred->rows.size(); ++row) shared_rows += blurred->rows[row] != row;
     const std::uint32_t x1 = std::min(c.wanted.x + c.wanted.w, c.w), y1 = std::min(c.wanted.y + c.wanted.h, h);
@@ -796,7 +796,8 @@ TEST(IntegerLayers, CompositeOfRowsSharingTheirValuesGivesTheBytesOfEachRowOnIts
     BlurredSourceOver narrow;
     narrow.lanes = LayerBlurLanes::narrow;
     for (std::uint32_t y = rect.y; y < rect.bottom(); ++y) {
-      const std::int16_t* own = image.values.data() + (std::size_t{image.rows[y - image.y0]} * w + rect.x - image.x0) * 4;
+      const std::size_t own_row = image.rows[y - image.y0];
+      const std::int16_t* own = image.values.data() + (own_row * w + rect.x - image.x0) * 4;
       const std::vector<std::int16_t> values(own, own + std::size_t{rect.w} * 4);
       narrow.row(each.data() + (std::size_t{y} * stride + rect.x) * 4, values.data(), rect.w, kCanvasUnit);
     }
