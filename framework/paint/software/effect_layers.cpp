@@ -192,7 +192,7 @@ void SoftwareCanvas::pop_effect() {
       region = blurred ? layer_blur_extract_blurred_clearing(content, width, cut, radii.front(), blur_buffers,
                                                              LayerBlurLanes::widest, wanted,
                                                              PixelRect{d[0], d[1], d[2] - d[0], d[3] - d[1]})
-                       : LayerBlurImage{x0, y0, std::min(x1, width) - x0, y1 - y0, {}};
+                       : LayerBlurImage{x0, y0, std::min(x1, width) - x0, y1 - y0, {}, {}};
     }
     if (region) {
       for (std::size_t i = 1; blurred && i < radii.size(); ++i) layer_blur(*region, radii[i], blur_buffers.other);
@@ -210,7 +210,18 @@ void SoftwareCanvas::pop_effect() {
         }
       };
       BlurredSourceOver blurred_over;
-      for (std::uint64_t row = composite.y; row < composite.bottom(); ++row) {
+      if (blurred && normal) {
+        // The rows both buffers hold.
+        std::uint32_t rows = 0;
+        while (rows < composite.h &&
+               ((std::uint64_t{composite.y} + rows) * width + composite.x + composite.w) * 4 <=
+                   std::min(t.pixels.size(), content.size())) {
+          ++rows;
+        }
+        blurred_source_over_rows(t.pixels.data(), width, *region, {composite.x, composite.y, composite.w, rows},
+                                 kUnitPerStep, blurred_over);
+      }
+      for (std::uint64_t row = composite.y; !(blurred && normal) && row < composite.bottom(); ++row) {
         const std::size_t first = (row * width + composite.x) * 4;
         if (first + composite.w * std::size_t{4} > std::min(t.pixels.size(), content.size())) break;
         std::uint8_t* p = t.pixels.data() + first;
@@ -226,12 +237,7 @@ void SoftwareCanvas::pop_effect() {
           }
           continue;
         }
-        const std::int16_t* v =
-            region->values.data() + ((row - region->y0) * region->w + (composite.x - region->x0)) * 4;
-        if (normal) {
-          blurred_over.row(p, v, composite.w, kUnitPerStep);
-          continue;
-        }
+        const std::int16_t* v = region->row_values(row - region->y0) + (composite.x - region->x0) * 4;
         for (std::uint32_t i = 0; i < composite.w; ++i, v += 4, p += 4) {
           if (v[3] == 0 && skips_clear) continue;
           const auto unit = [](std::int16_t value) { return static_cast<float>(value) * kUnitPerStep; };

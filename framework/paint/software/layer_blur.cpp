@@ -176,7 +176,9 @@ __attribute__((target("avx2"))) void box_two_rows(In in, Out out, std::uint32_t 
     out.store(static_cast<std::size_t>(j), mean_lanes(sum, inverse));
     sum = _mm256_sub_epi32(_mm256_add_epi32(sum, in.load(clamped(j + ri + 1, n))), in.load(clamped(j - ri, n)));
   }
-  for (; j + ri + 1 < std::int64_t{n} && j < ni; ++j) {
+  // One bound for the middle stretch, so its loop tests one index.
+  const std::int64_t middle_end = std::min(ni, std::int64_t{n} - ri - 1);
+  for (; j < middle_end; ++j) {
     out.store(static_cast<std::size_t>(j), mean_lanes(sum, inverse));
     sum = _mm256_sub_epi32(_mm256_add_epi32(sum, in.load(static_cast<std::size_t>(j + ri + 1))),
                            in.load(static_cast<std::size_t>(j - ri)));
@@ -450,6 +452,32 @@ __attribute__((target("avx2"))) bool flat_runs_pass(const SeparateRows& rows, co
   return true;
 }
 
+// A row of values copied into two rows past the cache: a repeated row is not read again until the
+// composite, long after the blur has swept the cache, so filling its lines only to write them over
+// doubles the memory traffic of the copy.
+__attribute__((target("avx2"))) void stream_copy_two(const std::int16_t* from, std::int16_t* a, std::int16_t* b,
+                                                     std::size_t values) {
+  const auto aligned = [&](std::size_t i) {
+    return (reinterpret_cast<std::uintptr_t>(a + i) | reinterpret_cast<std::uintptr_t>(b + i)) % 32 == 0;
+  };
+  // Streaming stores take whole aligned registers; the values up to the first boundary (when the
+  // two rows reach one together) go as usual.
+  std::size_t i = 0;
+  for (; i < values && i < 16 && !aligned(i); ++i) a[i] = from[i], b[i] = from[i];
+  if (aligned(i)) {
+    for (; i + 16 <= values; i += 16) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(a + i), v);
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(b + i), v);
+    }
+    _mm_sfence();
+  }
+  for (; i < values; ++i) a[i] = from[i], b[i] = from[i];
+}
+
+// The flag of a repeated row whose values the row passes left unwritten.
+constexpr std::uint8_t kUnwritten = 2;
+
 // The wide row passes of the whole image, two rows at a time (an odd last row is left to the
 // narrow pass). The passes between the first and the last work on the two rows paired in a
 // 32-bit buffer; the last writes the rows back in place. With `rgba` (the straight bytes of the
@@ -460,12 +488,15 @@ __attribute__((target("avx2"))) bool flat_runs_pass(const SeparateRows& rows, co
 // makes their values equal too (the values are a function of the bytes alone): a pair of rows
 // repeating the one above takes its values, and the column passes need not compare those rows
 // again. Each row's bytes are cleared only once the row below has been compared with them, and
-// only within `drawn` (the image's own rectangle holding every non-zero byte).
+// only within `drawn` (the image's own rectangle holding every non-zero byte). With `defers`, such
+// a pair's values are not written here but flagged kUnwritten, for share_repeated_rows, and the
+// passes give only the columns of `wanted` (the image's own rectangle) their values.
 __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& image,
                                                               const std::vector<std::uint32_t>& radii,
                                                               const std::uint8_t* rgba, std::size_t rgba_stride,
                                                               std::uint8_t* clear, PixelRect drawn,
-                                                              std::vector<std::uint8_t>& repeats) {
+                                                              std::vector<std::uint8_t>& repeats, bool defers,
+                                                              PixelRect wanted) {
   const std::uint32_t w = image.w, h = image.h;
   const std::size_t row_values = std::size_t{w} * 4;  // int16 values a row, as many as its RGBA bytes
   // A source row is cleared only once the row below has been compared with it.
@@ -477,6 +508,23 @@ __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& im
   repeats.assign(rgba != nullptr ? h : 0, 0);
   std::vector<std::int32_t> premultiplied(rgba != nullptr ? 2 * row_values : 0);
   std::vector<std::int32_t> first(2 * row_values), second(2 * row_values);
+  // The last row the passes stored as usual, still in cache, which every repeated row equals.
+  // With `defers` only the columns of `wanted` get their values where the passes run: each
+  // earlier pass gives what the later ones read of it, and the first reads only so much of the
+  // premultiplied row. (A single pass keeps the whole row, which it copies out whole.)
+  const auto ranges = defers && radii.size() > 1
+                         ? pass_ranges(radii, w, wanted.x, static_cast<std::uint32_t>(wanted.right()))
+                         : std::vector<std::pair<std::uint32_t, std::uint32_t>>(radii.size(), {0, w});
+  const std::uint32_t read_from = ranges[0].first > radii.front() ? ranges[0].first - radii.front() : 0;
+  const auto read_to =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{ranges[0].second} + radii.front() + 1, w));
+  const std::int16_t* cached = nullptr;
+  std::uint32_t cached_row = 0;
+  // Rows within the passes' reach of the last row stored as usual are never shared (see
+  // share_repeated_rows), so deferring them would only move their copy to where its source has
+  // left the cache.
+  std::uint32_t reach = 0;
+  for (const std::uint32_t r : radii) reach += r;
   std::uint32_t y = 0;
   for (; y + 1 < h; y += 2) {
     std::int16_t* row_a = image.values.data() + y * row_values;
@@ -488,27 +536,36 @@ __attribute__((target("avx2"))) std::uint32_t wide_row_passes(LayerBlurImage& im
       repeats[y + 1] = std::memcmp(in_b, in_a, row_values) == 0;
       if (y > 0) clear_row(y - 1);
       if (repeats[y] && repeats[y + 1]) {
-        std::memcpy(rows.a, rows.a - row_values, row_values * sizeof(std::int16_t));
-        std::memcpy(rows.b, rows.a - row_values, row_values * sizeof(std::int16_t));
+        if (defers && y > std::uint64_t{cached_row} + reach) {
+          repeats[y] = repeats[y + 1] = kUnwritten;
+        } else {
+          stream_copy_two(cached, rows.a, rows.b, row_values);
+        }
         clear_row(y);
         continue;
       }
+      cached = rows.b, cached_row = y + 1;
       const bool flat = flat_runs_pass(rows, in_a, in_b, premultiplied.data(), w, radii, first.data(), second.data());
-      if (!flat) premultiply_two_rows(in_a, in_b, premultiplied.data(), w);
+      if (!flat) {
+        premultiply_two_rows(in_a + 4 * std::size_t{read_from}, in_b + 4 * std::size_t{read_from},
+                             premultiplied.data() + 8 * std::size_t{read_from}, read_to - read_from);
+      }
       clear_row(y);
       if (flat) continue;
-      box_two_rows(PairedRows{premultiplied.data()}, PairedRows{first.data()}, w, radii[0]);
+      box_two_rows(PairedRows{premultiplied.data()}, PairedRows{first.data()}, w, radii[0], ranges[0].first,
+                   ranges[0].second);
     } else {
-      box_two_rows(rows, PairedRows{first.data()}, w, radii[0]);
+      box_two_rows(rows, PairedRows{first.data()}, w, radii[0], ranges[0].first, ranges[0].second);
     }
     std::int32_t* from = first.data();
     for (std::size_t pass = 1; pass < radii.size(); ++pass) {
+      const auto [lo, hi] = ranges[pass];
       if (pass + 1 == radii.size()) {
-        box_two_rows(PairedRows{from}, rows, w, radii[pass]);
+        box_two_rows(PairedRows{from}, rows, w, radii[pass], lo, hi);
         break;
       }
       std::int32_t* to = from == first.data() ? second.data() : first.data();
-      box_two_rows(PairedRows{from}, PairedRows{to}, w, radii[pass]);
+      box_two_rows(PairedRows{from}, PairedRows{to}, w, radii[pass], lo, hi);
       from = to;
     }
     if (radii.size() == 1) {
@@ -555,6 +612,45 @@ __attribute__((target("avx2"))) void wide_band_passes(const Band16& in_image, st
   }
 }
 
+// The rows the row passes left unwritten (kUnwritten in `repeats`), given before any column pass:
+// a row no pass reads or writes in any band (inside every band's kept stretch by more than the
+// passes' reach, where the passes either side of it read no further) takes the values of the row
+// above it, which repeats its bytes and every band keeps as it is: image.rows sends it there. The
+// others are copied from the row above them, or the last one that holds its values, only within
+// the columns of `wanted` (the image's own rectangle), the only ones any pass or reader reaches.
+void share_repeated_rows(LayerBlurImage& image, const std::vector<std::uint8_t>& repeats,
+                         const std::vector<std::vector<FlatStretch>>& kept_of_band, std::uint32_t reach,
+                         PixelRect wanted) {
+  const std::uint32_t h = image.h;
+  const std::size_t row_values = std::size_t{image.w} * 4;
+  std::vector<std::uint32_t> keeping(h, 0);  // how many bands neither read nor write the row
+  for (const std::vector<FlatStretch>& kept : kept_of_band) {
+    for (const FlatStretch& k : kept) {
+      for (std::uint64_t y = std::uint64_t{k.from} + reach + 1; y + reach < k.to; ++y) ++keeping[y];
+    }
+  }
+  image.rows.resize(h);
+  std::uint32_t written = 0, shared = 0;
+  bool sharing = false;
+  for (std::uint32_t y = 0; y < h; ++y) {
+    image.rows[y] = y;
+    if (y >= repeats.size() || repeats[y] != kUnwritten) {
+      written = y, sharing = false;
+      continue;
+    }
+    if (!kept_of_band.empty() && keeping[y] == kept_of_band.size()) {
+      if (!sharing) shared = y - 1, sharing = true;
+      image.rows[y] = shared;
+      continue;
+    }
+    sharing = false;
+    const std::size_t first = std::size_t{wanted.x} * 4;
+    std::memcpy(image.values.data() + y * row_values + first, image.values.data() + written * row_values + first,
+                std::size_t{wanted.w} * 4 * sizeof(std::int16_t));
+    written = y;  // just copied, so still in cache for the next
+  }
+}
+
 // The wide column passes: in bands of columns, each given every pass before the next band, so the
 // passes after the first read a band still in cache rather than sweeping the whole image again.
 // The first pass reads the band from the image and the last writes it back; the passes between
@@ -569,7 +665,8 @@ __attribute__((target("avx2"))) void wide_band_passes(const Band16& in_image, st
 // each column is filtered on its own, and the rows past `wanted` only widen the earlier passes.
 __attribute__((target("avx2"))) void wide_column_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii,
                                                         std::vector<std::int16_t>& other, bool premultiplied,
-                                                        const std::vector<std::uint8_t>& repeats, PixelRect wanted) {
+                                                        const std::vector<std::uint8_t>& repeats, PixelRect wanted,
+                                                        bool deferred) {
   const std::uint32_t w = image.w, h = image.h;
   const std::size_t row_values = std::size_t{w} * 4;
   const std::uint32_t band = column_band(w, h);
@@ -587,32 +684,40 @@ __attribute__((target("avx2"))) void wide_column_passes(LayerBlurImage& image, c
   }
   const std::uint32_t first_row = wanted.y, end_row = static_cast<std::uint32_t>(wanted.bottom());
   const auto end_column = static_cast<std::uint32_t>(wanted.right());
+  // Every band's kept stretches before any pass, which may write the rows a later band compares.
+  // (A band compares only its own columns, which no other band writes.)
+  std::vector<std::vector<FlatStretch>> kept_of_band;
   for (std::uint32_t x0 = wanted.x; x0 < end_column; x0 += band) {
-    const std::uint32_t bw = std::min(band, end_column - x0);
-    const std::size_t band_row = std::size_t{bw} * 4;
-    const Band16 in_image{image.values.data() + std::size_t{x0} * 4, row_values};
-    // The passes over the rows from `lo` to `hi` of the band.
-    const auto passes = [&](std::uint32_t lo, std::uint32_t hi) {
-      const auto ranges = pass_ranges(radii, h, lo, hi);
-      wide_band_passes(in_image, buffers, band_row, bw, h, radii, ranges, sums);
-    };
-    std::vector<FlatStretch> kept;
+    const std::size_t band_row = std::size_t{std::min(band, end_column - x0)} * 4;
+    const std::int16_t* const in_band = image.values.data() + std::size_t{x0} * 4;
+    std::vector<FlatStretch>& kept = kept_of_band.emplace_back();
     if (premultiplied) {
       kept = flat_stretches(h, reach, std::max(reach, 1u), [&](std::uint32_t start) {
         std::uint32_t end = start + 1;
         // Every row from start to end - 1 equals the start row, so one equal to the row above does.
         while (end < h && ((end < repeats.size() && repeats[end] != 0) ||
-                           std::memcmp(in_image.p + end * row_values, in_image.p + start * row_values, band_row * 2) == 0)) {
+                           std::memcmp(in_band + end * row_values, in_band + start * row_values, band_row * 2) == 0)) {
           ++end;
         }
         return end;
       });
     }
+  }
+  if (deferred) share_repeated_rows(image, repeats, kept_of_band, reach, wanted);
+  std::size_t band_index = 0;
+  for (std::uint32_t x0 = wanted.x; x0 < end_column; x0 += band, ++band_index) {
+    const std::uint32_t bw = std::min(band, end_column - x0);
+    const std::size_t band_row = std::size_t{bw} * 4;
+    const Band16 in_image{image.values.data() + std::size_t{x0} * 4, row_values};
+    const std::vector<FlatStretch>& kept = kept_of_band[band_index];
     std::uint32_t at = 0;
     for (std::size_t k = 0; k <= kept.size(); ++k) {
       const std::uint32_t to = k < kept.size() ? kept[k].from : h;
       const std::uint32_t lo = std::max(at, first_row), hi = std::min(to, end_row);
-      if (lo < hi) passes(lo, hi);
+      if (lo < hi) {
+        const auto ranges = pass_ranges(radii, h, lo, hi);
+        wide_band_passes(in_image, buffers, band_row, bw, h, radii, ranges, sums);
+      }
       if (k < kept.size()) at = kept[k].to;
     }
   }
@@ -728,10 +833,11 @@ namespace layer_blur_detail {
 // The row passes, then the column passes, of the radii over the image; `rgba`, `clear` (the same
 // bytes, to be set to 0 once read, or null) and `drawn` as wide_row_passes takes them, only with
 // `wide`. With `wide`, only `wanted` (the image's own rectangle, within it) need get its blurred
-// values.
+// values, and with `shares` too the rows repeating the row above may be left to image.rows
+// (share_repeated_rows).
 void blur_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii, std::vector<std::int16_t>& other,
                  bool wide, const std::uint8_t* rgba, std::size_t rgba_stride, std::uint8_t* clear, PixelRect drawn,
-                 PixelRect wanted) {
+                 PixelRect wanted, bool shares) {
   const std::uint32_t w = image.w, h = image.h;
   const std::size_t row_values = std::size_t{w} * 4;
   // Rows: every pass on one row while it is in cache, between two row buffers (two rows at a
@@ -739,9 +845,10 @@ void blur_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii,
   std::uint32_t y = 0;
 #if defined(VESK_LAYER_BLUR_AVX2)
   std::vector<std::uint8_t> repeats;
-  if (wide) y = wide_row_passes(image, radii, rgba, rgba_stride, clear, drawn, repeats);
+  const bool defers = wide && shares && rgba != nullptr;
+  if (wide) y = wide_row_passes(image, radii, rgba, rgba_stride, clear, drawn, repeats, defers, wanted);
 #else
-  (void)rgba, (void)rgba_stride, (void)clear, (void)drawn;
+  (void)rgba, (void)rgba_stride, (void)clear, (void)drawn, (void)shares;
 #endif
   std::vector<std::int16_t> first(row_values), second(row_values);
   for (; y < h; ++y) {
@@ -756,7 +863,7 @@ void blur_passes(LayerBlurImage& image, const std::vector<std::uint32_t>& radii,
   }
 #if defined(VESK_LAYER_BLUR_AVX2)
   if (wide) {
-    wide_column_passes(image, radii, other, rgba != nullptr, repeats, wanted);
+    wide_column_passes(image, radii, other, rgba != nullptr, repeats, wanted, defers);
     return;
   }
 #endif
@@ -785,6 +892,15 @@ bool wide_lanes(LayerBlurLanes lanes) {
 
 void layer_blur(LayerBlurImage& image, float sigma, std::vector<std::int16_t>& other, LayerBlurLanes lanes) {
   using namespace layer_blur_detail;
+  // A further blur reads every row, so the shared ones take their own copies first.
+  const std::size_t row_values = std::size_t{image.w} * 4;
+  for (std::size_t y = 0; y < image.rows.size(); ++y) {
+    if (image.rows[y] != y) {
+      std::memcpy(image.values.data() + y * row_values, image.values.data() + image.rows[y] * row_values,
+                  row_values * sizeof(std::int16_t));
+    }
+  }
+  image.rows.clear();
   if (!std::isfinite(sigma) || sigma <= 0.0f || image.values.empty()) return;
   const std::optional<std::vector<std::uint32_t>> radii = blur_radii(sigma);
   if (!radii) {
@@ -792,7 +908,7 @@ void layer_blur(LayerBlurImage& image, float sigma, std::vector<std::int16_t>& o
     return;
   }
   if (radii->empty()) return;
-  blur_passes(image, *radii, other, wide_lanes(lanes), nullptr, 0, nullptr, {}, {0, 0, image.w, image.h});
+  blur_passes(image, *radii, other, wide_lanes(lanes), nullptr, 0, nullptr, {}, {0, 0, image.w, image.h}, false);
 }
 
 namespace layer_blur_detail {
@@ -834,7 +950,8 @@ std::optional<LayerBlurImage> extract_blurred(std::span<const std::uint8_t> rgba
   const std::size_t rgba_stride = std::size_t{stride} * 4;
   const std::size_t first = image->y0 * rgba_stride + std::size_t{image->x0} * 4;
   blur_passes(*image, *radii, buffers.other, true, rgba.data() + first, rgba_stride,
-              clear != nullptr ? clear + first : nullptr, own_part(*image, drawn), own_part(*image, wanted));
+              clear != nullptr ? clear + first : nullptr, own_part(*image, drawn), own_part(*image, wanted),
+              wanted.has_value());
   return image;
 }
 

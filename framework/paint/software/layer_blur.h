@@ -25,10 +25,17 @@ inline constexpr float kLayerBlurSteps = 128.0f;
 struct LayerBlurImage {
   std::uint32_t x0 = 0, y0 = 0, w = 0, h = 0;
   std::vector<std::int16_t> values;  // w x h x 4, row-major
+  // Where row y's values are: row rows[y] of `values`, or row y itself when empty. A blur with a
+  // `wanted` rectangle leaves rows that repeat the one above through every pass unwritten.
+  std::vector<std::uint32_t> rows;
 
+  // The values of row `row`, w x 4.
+  const std::int16_t* row_values(std::size_t row) const {
+    return values.data() + (rows.empty() ? row : rows[row]) * std::size_t{w} * 4;
+  }
   // The pixel at (column, row) of the rectangle as the float blur holds it (byte scale).
   vesk_ui::BlurPixel pixel(std::size_t column, std::size_t row) const {
-    const std::int16_t* v = values.data() + (row * w + column) * 4;
+    const std::int16_t* v = row_values(row) + column * 4;
     return {v[0] / kLayerBlurSteps, v[1] / kLayerBlurSteps, v[2] / kLayerBlurSteps, v[3] / kLayerBlurSteps};
   }
 };
@@ -69,7 +76,8 @@ std::optional<LayerBlurImage> layer_blur_extract_blurred(std::span<const std::ui
 // once read, for a layer whose buffer goes back to the pool transparent: where the registers hold
 // two pixels each pair of rows is cleared just after it is read, while it is in cache.
 // With `wanted` (a rectangle of the target) only the image's values inside it are certain to be
-// the blur's: those outside may be left part-way, for a caller that reads no others. `drawn` (a
+// the blur's: those outside may be left part-way, for a caller that reads no others; and the rows
+// are to be read through row_values, as some may share another row's values. `drawn` (a
 // rectangle of the target) says the rectangle's bytes outside it are 0 already, so only the bytes
 // within it are written.
 std::optional<LayerBlurImage> layer_blur_extract_blurred_clearing(std::span<std::uint8_t> rgba, std::uint32_t stride,

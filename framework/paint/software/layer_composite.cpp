@@ -187,6 +187,28 @@ void store_blurred_row(std::uint8_t* pixels, const std::int16_t* values, std::ui
   layer_composite_detail::narrow_store_row(pixels + std::size_t{done} * 4, values + std::size_t{done} * 4, count - done);
 }
 
+void blurred_source_over_rows(std::uint8_t* pixels, std::size_t stride, const LayerBlurImage& image, PixelRect rect,
+                              float unit_per_step, BlurredSourceOver& over) {
+  const std::size_t bytes = std::size_t{rect.w} * 4;
+  const auto values_of = [&](std::uint64_t row) {
+    return image.row_values(row - image.y0) + std::size_t{rect.x - image.x0} * 4;
+  };
+  // The destination bytes of the last row composited while the next shares its values.
+  std::vector<std::uint8_t> under;
+  const std::int16_t* shared = nullptr;
+  for (std::uint64_t row = rect.y; row < rect.bottom(); ++row) {
+    std::uint8_t* p = pixels + (row * stride + rect.x) * 4;
+    const std::int16_t* v = values_of(row);
+    if (v == shared && std::memcmp(p, under.data(), bytes) == 0) {
+      std::memcpy(p, p - stride * 4, bytes);
+      continue;
+    }
+    shared = row + 1 < rect.bottom() && values_of(row + 1) == v ? v : nullptr;
+    if (shared != nullptr) under.assign(p, p + bytes);
+    over.row(p, v, rect.w, unit_per_step);
+  }
+}
+
 void BlurredSourceOver::row(std::uint8_t* pixels, const std::int16_t* values, std::uint32_t count, float unit_per_step) {
   std::uint32_t done = 0;
 #if defined(VESK_LAYER_COMPOSITE_AVX2)

@@ -53,6 +53,13 @@ struct BlurredSourceOver {
   void narrow_row(std::uint8_t* pixels, const std::int16_t* values, std::uint32_t count, float unit_per_step);
 };
 
+// BlurredSourceOver::row along every row of `rect` (a rectangle of the target, within the
+// image's) of `pixels`, `stride` pixels a row, from the image's values there. A row sharing the
+// row above's values (LayerBlurImage::rows) over the bytes that row had takes its result, the
+// composite being a function of the two alone.
+void blurred_source_over_rows(std::uint8_t* pixels, std::size_t stride, const LayerBlurImage& image, PixelRect rect,
+                              float unit_per_step, BlurredSourceOver& over);
+
 // A blurred backdrop's values stored back as straight bytes along a row: each pixel's values over
 // kLayerBlurSteps through unpremultiply_pack. With `widest` lanes, where the processor has AVX2,
 // two pixels go through one register, every lane computing as the one-pixel form does.

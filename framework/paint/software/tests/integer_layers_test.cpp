@@ -495,6 +495,77 @@ TEST(IntegerLayers, BlurOfRowsRepeatingTheRowAboveGivesTheValuesOfTheNarrowPasse
   }
 }
 
+TEST(IntegerLayers, BlurForAWantedRectangleGivesItTheNarrowValuesThroughTheRows) {
+  // Stretches of busy rows ('b', two kinds), flat rows ('f') and clear rows ('0'), each kind's
+  // stretch a count of rows long: repeats far beyond the passes' reach (whose middle rows the
+  // blur may leave to another row's values), near it and short, at the top and the bottom, in
+  // layers whose busy columns end before the flat ones; wanted rectangles of the whole layer,
+  // inside it and cut by it. The buffers are refilled with a value no blur gives before each
+  // blur, so a row read where nothing was written shows. Inside the wanted rectangle, read
+  // through row_values and pixel, the values of the narrow two steps.
+  struct Stretch {
+    char kind;
+    std::uint32_t rows;
+  };
+  struct Case {
+    std::uint32_t w;
+    std::vector<Stretch> stretches;
+    PixelRect wanted;
+    float sigma;
+  };
+  const std::vector<Case> cases = {
+      {120, {{'b', 30}, {'f', 200}, {'c', 12}, {'0', 150}, {'b', 9}}, {0, 0, 120, 401}, 6.0f},
+      {97, {{'f', 90}, {'b', 3}, {'f', 160}, {'0', 41}}, {10, 20, 60, 250}, 11.0f},
+      {200, {{'c', 5}, {'0', 300}, {'f', 2}, {'0', 60}}, {0, 40, 300, 500}, 2.5f},
+      {64, {{'b', 40}, {'f', 81}, {'b', 40}, {'f', 81}}, {5, 0, 50, 242}, 20.0f},
+      {33, {{'f', 17}, {'0', 18}, {'f', 19}, {'0', 200}}, {0, 0, 33, 254}, 1.15f}};
+  if (!layer_blur_has_wide_lanes()) GTEST_SKIP() << "the processor has no registers wider than SSE2's";
+  constexpr std::int16_t kNever = -12345;
+  std::size_t shared_rows = 0;
+  LayerBlurBuffers buffers;
+  for (const Case& c : cases) {
+    std::uint32_t h = 0;
+    for (const Stretch& s : c.stretches) h += s.rows;
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << h << " sigma " << c.sigma);
+    const std::vector<std::uint8_t> busy = blocky_layer(c.w, 2);
+    std::vector<std::uint8_t> rgba(std::size_t{c.w} * h * 4);
+    std::uint32_t y = 0;
+    for (const Stretch& s : c.stretches) {
+      for (std::uint32_t i = 0; i < s.rows; ++i, ++y) {
+        std::uint8_t* row = rgba.data() + std::size_t{y} * c.w * 4;
+        if (s.kind == 'f') std::fill_n(row, std::size_t{c.w} * 4, std::uint8_t{200});
+        if (s.kind == 'b' || s.kind == 'c') {
+          std::copy_n(busy.data() + (s.kind == 'b' ? 0 : std::size_t{c.w} * 4), std::size_t{c.w} * 4, row);
+          // Busy only in the first third of the row, flat after it.
+          std::fill(row + std::size_t{c.w / 3} * 4, row + std::size_t{c.w} * 4, std::uint8_t{90});
+        }
+      }
+    }
+    auto steps = layer_blur_extract(rgba, c.w, {0, 0, c.w, h});
+    ASSERT_TRUE(steps);
+    std::vector<std::int16_t> other;
+    layer_blur(*steps, c.sigma, other, LayerBlurLanes::narrow);
+    buffers.values.assign(std::size_t{c.w} * h * 4, kNever);
+    const auto blurred = layer_blur_extract_blurred_clearing(rgba, c.w, {0, 0, c.w, h}, c.sigma, buffers,
+                                                             LayerBlurLanes::widest, c.wanted);
+    ASSERT_TRUE(blurred);
+    for (std::uint32_t row = 0; row < blurred->rows.size(); ++row) shared_rows += blurred->rows[row] != row;
+    const std::uint32_t x1 = std::min(c.wanted.x + c.wanted.w, c.w), y1 = std::min(c.wanted.y + c.wanted.h, h);
+    std::size_t wrong = 0;
+    for (std::uint32_t row = c.wanted.y; row < y1; ++row) {
+      const std::int16_t* got = blurred->row_values(row);
+      const std::int16_t* want = steps->values.data() + std::size_t{row} * c.w * 4;
+      for (std::uint32_t x = c.wanted.x; x < x1; ++x) {
+        wrong += !std::equal(got + x * 4, got + x * 4 + 4, want + x * 4);
+        wrong += blurred->pixel(x, row).a != steps->pixel(x, row).a;
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+  // The cases hold rows the blur leaves to another's values.
+  EXPECT_GT(shared_rows, 0u);
+}
+
 TEST(IntegerLayers, CrossfadeInWideRegistersGivesThePixelsOfTheNarrowOne) {
   // Texels clear (and clear with colour bytes), faint, translucent and opaque, in every pairing
   // and in both halves of the register, at weights from 0 to 1 and with dimmed placements.
@@ -692,6 +763,46 @@ TEST(IntegerLayers, BlurredCompositeInWideRegistersGivesTheBytesOfTheNarrowOne) 
   wide_over.row(wide.data(), every_alpha.data(), pixels, kCanvasUnit);
   narrow_over.row(narrow.data(), every_alpha.data(), pixels, kCanvasUnit);
   EXPECT_EQ(wide, narrow);
+}
+
+TEST(IntegerLayers, CompositeOfRowsSharingTheirValuesGivesTheBytesOfEachRowOnItsOwn) {
+  // An image of a few distinct rows of values, the others sharing one of them through `rows`:
+  // shared stretches over destination rows that repeat the row above, change in one pixel, and
+  // change back, at the top and the bottom of the rectangle, in rectangles cut from the image on
+  // either side. Each row composited on its own from its values copied out, by the narrow lanes.
+  constexpr std::uint32_t w = 23, h = 16;
+  LayerBlurImage image{5, 3, w, h, std::vector<std::int16_t>(std::size_t{w} * h * 4), {}};
+  for (std::size_t i = 0; i < image.values.size(); i += 4) {
+    const auto alpha = static_cast<std::int16_t>(i * 977 % 32641);
+    image.values[i] = static_cast<std::int16_t>(alpha / 3), image.values[i + 1] = static_cast<std::int16_t>(alpha / 2);
+    image.values[i + 2] = static_cast<std::int16_t>(i % 3 == 0 ? 0 : alpha), image.values[i + 3] = alpha;
+  }
+  image.rows = {0, 0, 0, 3, 3, 3, 3, 3, 8, 9, 9, 9, 12, 12, 12, 12};
+  constexpr std::uint32_t stride = 40, target_h = 24;
+  std::vector<std::uint8_t> destination(std::size_t{stride} * target_h * 4, 255);
+  for (std::uint32_t y = 0; y < target_h; ++y) {
+    // Rows alike in pairs and fours, one with one pixel changed, translucent ones among them.
+    std::uint8_t* row = destination.data() + std::size_t{y} * stride * 4;
+    for (std::uint32_t x = 0; x < stride; ++x) row[x * 4] = static_cast<std::uint8_t>(x * 13 + (y / 4) * 50);
+    if (y % 5 == 2) row[std::size_t{9 * 4 + 1}] = 3;
+    if (y % 7 == 6) row[std::size_t{17 * 4 + 3}] = 90;
+  }
+  constexpr float kCanvasUnit = 1.0f / (kLayerBlurSteps * 255.0f);
+  for (const PixelRect rect : {PixelRect{5, 3, w, h}, PixelRect{6, 4, 20, 14}, PixelRect{5, 6, 9, 13}}) {
+    SCOPED_TRACE(::testing::Message() << rect.x << "," << rect.y << " " << rect.w << "x" << rect.h);
+    std::vector<std::uint8_t> shared = destination, each = destination;
+    BlurredSourceOver over;
+    blurred_source_over_rows(shared.data(), stride, image, rect, kCanvasUnit, over);
+    BlurredSourceOver narrow;
+    narrow.lanes = LayerBlurLanes::narrow;
+    for (std::uint32_t y = rect.y; y < rect.bottom(); ++y) {
+      const std::size_t own_row = image.rows[y - image.y0];
+      const std::int16_t* own = image.values.data() + (own_row * w + rect.x - image.x0) * 4;
+      const std::vector<std::int16_t> values(own, own + std::size_t{rect.w} * 4);
+      narrow.row(each.data() + (std::size_t{y} * stride + rect.x) * 4, values.data(), rect.w, kCanvasUnit);
+    }
+    EXPECT_EQ(shared, each);
+  }
 }
 
 // A background of short runs of distinct translucent and opaque pixels.
