@@ -161,7 +161,9 @@ std::size_t split_point(std::string_view line, std::string_view cluster) {
 }
 
 // Blank and non-blank runs of clusters, the non-blank ones cut at their break opportunities.
-std::vector<Piece> paragraph_pieces(std::string_view paragraph) {
+// Inlined into the greedy wrap as it was before trials came to call it too: out of line, the
+// greedy wrap of short paragraphs gets slower.
+[[gnu::always_inline]] inline std::vector<Piece> paragraph_pieces(std::string_view paragraph) {
   std::vector<Piece> pieces;
   const auto add_run = [&](std::size_t start, std::size_t end, bool blank) {
     const std::string_view run = paragraph.substr(start, end - start);
