@@ -61,12 +61,13 @@ std::optional<TextLines> bisect_wrap_width(std::string_view text, const vesk_tex
   // showed the lines would not change.
   std::vector<Tried> tried;
   tried.reserve(kWrapBisectionSteps);
+  const WrapTrials trials(text, font);
   for (int step = 0; step < kWrapBisectionSteps; ++step) {
     const float middle = (first + second) * kWrapBisectionMidpoint;
     auto known = std::find_if(tried.begin(), tried.end(),
                               [&](const Tried& earlier) { return wraps_alike(earlier.trial, middle, font); });
     if (known == tried.end()) {
-      WrapTrial trial = try_wrap(text, middle, font, limit, cache);
+      WrapTrial trial = trials.wrap(middle, limit, cache);
       const bool ok = !trial.overflowed && trial.lines.size() == line_count && accept(trial.lines);
       tried.push_back({std::move(trial), ok});
       known = tried.end() - 1;

@@ -12,7 +12,10 @@
 // candidate lines' widths read off that shaping where it gives each line's own width (see
 // `ParagraphMeasure`); any other line is measured, given a layout pass's cache, through its width
 // cache, so a prefix or line that comes back (the same labels in many rows, a second wrap of a
-// text at another width, the bisection's candidates) is shaped once per font and pass.
+// text at another width, the bisection's candidates) is shaped once per font and pass. The
+// bisection's trials share what no width changes (`WrapTrials`): the paragraphs' pieces, and
+// under the font-less estimate the terms of every cluster, each trial's widths summed from them
+// rather than measured or looked up in that cache.
 //
 // Decisions this code rests on:
 // - Lines are cut only at grapheme cluster boundaries; a cut inside a character is a broken

@@ -14,6 +14,7 @@
 #include "framework/base/white_space.h"
 #include "framework/text/unicode/grapheme.h"
 #include "framework/text/unicode/line_break.h"
+#include "framework/ui/layout/text/paragraph_estimate.h"
 #include "framework/ui/layout/text/paragraph_measure.h"
 #include "framework/ui/layout/text/text_lines.h"
 #include "framework/ui/layout/text/wrap_trial.h"
@@ -21,28 +22,51 @@
 #include "framework/ui/measure/text_measure.h"
 
 namespace vesk_ui {
-namespace {
-
-using vesk_text::LineBreakClass;
+namespace wrap_pieces {
 
 struct Piece {
   std::string_view bytes;
   bool blank = false;
 };
 
+// What a trial wrap of one paragraph takes from `WrapTrials` instead of finding it again.
+struct PreparedParagraph {
+  std::vector<Piece> pieces;
+  std::optional<ParagraphEstimate> estimate;
+};
+
+}  // namespace wrap_pieces
+
+struct WrapTrials::Prepared {
+  vesk_text::FontRequest font;
+  bool text_empty = false;  // the text as given, before it was made valid
+  std::string text;         // valid UTF-8 without carriage returns
+  std::vector<wrap_pieces::PreparedParagraph> paragraphs;  // one per line feed and one more
+};
+
+namespace {
+
+using vesk_text::LineBreakClass;
+using wrap_pieces::Piece;
+using wrap_pieces::PreparedParagraph;
+
 // Measures concatenations without building a new string for each one: a candidate line of a
 // paragraph off the paragraph's one shaping where that gives its width, else through the pass's
 // width cache when there is one.
 class LineMeasure {
  public:
-  LineMeasure(const vesk_text::FontRequest& font, LayoutCache* cache, ParagraphMeasure* paragraph = nullptr)
-      : font_(font), cache_(cache), paragraph_(paragraph) {}
+  LineMeasure(const vesk_text::FontRequest& font, LayoutCache* cache, ParagraphMeasure* paragraph = nullptr,
+              ParagraphEstimate::Reader* estimate = nullptr)
+      : font_(font), cache_(cache), paragraph_(paragraph), estimate_(estimate) {}
 
   // `line` followed by `next`, where `next` lies in the paragraph being wrapped and `line` holds
   // the paragraph's bytes just before it.
   float joined(std::string_view line, std::string_view next) {
     if (paragraph_ != nullptr) {
       if (const auto read = paragraph_->joined_width(line, next)) return *read;
+    }
+    if (estimate_ != nullptr) {
+      if (const auto read = estimate_->joined_width(line, next)) return *read;
     }
     return width(line, next);
   }
@@ -59,6 +83,7 @@ class LineMeasure {
   const vesk_text::FontRequest& font_;
   LayoutCache* cache_;
   ParagraphMeasure* paragraph_;
+  ParagraphEstimate::Reader* estimate_;
   std::string scratch_;
 };
 
@@ -67,11 +92,12 @@ class LineMeasure {
 enum class LineWidths { from_paragraph_shaping, measured_alone };
 
 // How a wrap runs: a trial of the bisection leaves a truncated text without its ellipsis and notes
-// the widths it compared.
+// the widths it compared, and may wrap a text prepared for its trials.
 struct WrapMode {
   LineWidths line_widths = LineWidths::from_paragraph_shaping;
   bool ellipsize = true;
   WrapTrial* trial = nullptr;
+  const WrapTrials::Prepared* prepared = nullptr;
 };
 
 // Notes a comparison of `width` against the limit for the trial, if any.
@@ -135,7 +161,9 @@ std::size_t split_point(std::string_view line, std::string_view cluster) {
 }
 
 // Blank and non-blank runs of clusters, the non-blank ones cut at their break opportunities.
-std::vector<Piece> paragraph_pieces(std::string_view paragraph) {
+// Inlined into the greedy wrap as it was before trials came to call it too: out of line, the
+// greedy wrap of short paragraphs gets slower.
+[[gnu::always_inline]] inline std::vector<Piece> paragraph_pieces(std::string_view paragraph) {
   std::vector<Piece> pieces;
   const auto add_run = [&](std::size_t start, std::size_t end, bool blank) {
     const std::string_view run = paragraph.substr(start, end - start);
@@ -172,15 +200,29 @@ struct ParagraphWrap {
   bool truncated = false;
 };
 
-ParagraphWrap wrap_paragraph(std::string_view paragraph, float width, const vesk_text::FontRequest& font,
-                             std::uint32_t max_lines, LayoutCache* cache, const WrapMode& mode) {
+// `index` counts the paragraphs of the text from 0, for a prepared text's.
+ParagraphWrap wrap_paragraph(std::string_view paragraph, std::size_t index, float width,
+                             const vesk_text::FontRequest& font, std::uint32_t max_lines, LayoutCache* cache,
+                             const WrapMode& mode) {
   const float limit = fitting_limit(width, font);
+  const PreparedParagraph* prepared = mode.prepared != nullptr ? &mode.prepared->paragraphs[index] : nullptr;
+  std::vector<Piece> own_pieces;
+  if (prepared == nullptr) own_pieces = paragraph_pieces(paragraph);
+  const std::vector<Piece>& pieces = prepared != nullptr ? prepared->pieces : own_pieces;
   std::optional<ParagraphMeasure> shaped;
-  if (mode.line_widths == LineWidths::from_paragraph_shaping) shaped.emplace(paragraph, font);
-  LineMeasure measure(font, cache, shaped && shaped->reads_shaping() ? &*shaped : nullptr);
+  std::optional<ParagraphEstimate::Reader> estimated;
+  if (mode.line_widths == LineWidths::from_paragraph_shaping) {
+    if (prepared != nullptr && prepared->estimate) {
+      estimated.emplace(*prepared->estimate);
+    } else {
+      shaped.emplace(paragraph, font);
+    }
+  }
+  LineMeasure measure(font, cache, shaped && shaped->reads_shaping() ? &*shaped : nullptr,
+                      estimated ? &*estimated : nullptr);
   ParagraphWrap out;
   std::string current;
-  for (const Piece& piece : paragraph_pieces(paragraph)) {
+  for (const Piece& piece : pieces) {
     if (!current.empty()) {
       const float joined = measure.joined(current, piece.bytes);
       note_compared(mode, joined, limit);
@@ -222,8 +264,9 @@ std::string without_carriage_returns(std::string_view text) {
 // The lines, and whether the text needed more lines than `max_lines`.
 ParagraphWrap wrap_valid_text(std::string_view text, float width, const vesk_text::FontRequest& font,
                               std::uint32_t max_lines, LayoutCache* cache, const WrapMode& mode) {
-  if (text.find('\n') == std::string_view::npos) return wrap_paragraph(text, width, font, max_lines, cache, mode);
+  if (text.find('\n') == std::string_view::npos) return wrap_paragraph(text, 0, width, font, max_lines, cache, mode);
   TextLines lines;
+  std::size_t index = 0;
   bool text_left_over = false;
   bool last_truncated = false;
   std::size_t start = 0;
@@ -236,7 +279,7 @@ ParagraphWrap wrap_valid_text(std::string_view text, float width, const vesk_tex
     const std::size_t end = feed == std::string_view::npos ? text.size() : feed;
     const auto remaining = static_cast<std::uint32_t>(max_lines - lines.size());
     ParagraphWrap paragraph =
-        wrap_paragraph(text.substr(start, end - start), width, font, remaining, cache, mode);
+        wrap_paragraph(text.substr(start, end - start), index++, width, font, remaining, cache, mode);
     for (std::string& line : paragraph.lines) lines.push_back(std::move(line));
     last_truncated = paragraph.truncated;
     if (feed == std::string_view::npos || paragraph.truncated) break;
@@ -298,6 +341,39 @@ WrapTrial try_wrap(std::string_view text, float width, const vesk_text::FontRequ
   trial.limit = fitting_limit(width, font);
   ParagraphWrap wrapped =
       wrap_any_text(text, width, font, max_lines, cache, {LineWidths::from_paragraph_shaping, false, &trial});
+  trial.lines = std::move(wrapped.lines);
+  trial.overflowed = wrapped.truncated;
+  return trial;
+}
+
+WrapTrials::WrapTrials(std::string_view text, const vesk_text::FontRequest& font) {
+  auto prepared = std::make_unique<Prepared>();
+  prepared->font = font;
+  prepared->text_empty = text.empty();
+  // Made valid and without carriage returns as `wrap_any_text` makes it.
+  prepared->text = vesk::is_valid_utf8(text) ? std::string(text) : vesk::utf8_lossy(text);
+  if (prepared->text.find('\r') != std::string::npos) prepared->text = without_carriage_returns(prepared->text);
+  const std::string_view valid = prepared->text;
+  for (std::size_t start = 0;;) {
+    const std::size_t feed = valid.find('\n', start);
+    const std::string_view paragraph = valid.substr(start, feed == std::string_view::npos ? feed : feed - start);
+    prepared->paragraphs.push_back({paragraph_pieces(paragraph), ParagraphEstimate::of(paragraph, font)});
+    if (feed == std::string_view::npos) break;
+    start = feed + 1;
+  }
+  prepared_ = std::move(prepared);
+}
+
+WrapTrials::~WrapTrials() = default;
+
+WrapTrial WrapTrials::wrap(float width, std::uint32_t max_lines, LayoutCache* cache) const {
+  const Prepared& prepared = *prepared_;
+  WrapTrial trial;
+  trial.limit = fitting_limit(width, prepared.font);
+  const WrapMode mode{LineWidths::from_paragraph_shaping, false, &trial, &prepared};
+  ParagraphWrap wrapped = max_lines == 0
+                              ? ParagraphWrap{{std::string()}, !prepared.text_empty}
+                              : wrap_valid_text(prepared.text, width, prepared.font, max_lines, cache, mode);
   trial.lines = std::move(wrapped.lines);
   trial.overflowed = wrapped.truncated;
   return trial;

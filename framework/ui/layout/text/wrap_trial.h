@@ -5,6 +5,7 @@
 // lies between the two makes every comparison alike and so gives the very same lines.
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string_view>
 
 #include "framework/text/font_request.h"
@@ -28,5 +29,24 @@ WrapTrial try_wrap(std::string_view text, float width, const vesk_text::FontRequ
 
 // Whether a trial of the same text, font and line limit at `width` would give `trial`'s lines.
 bool wraps_alike(const WrapTrial& trial, float width, const vesk_text::FontRequest& font);
+
+// One text tried at many widths, as a bisection does: what no width changes (the text's
+// paragraphs, their pieces, and under the font-less estimate every cluster's terms of a line's
+// width) is found once, and each trial wraps over it. A trial gives exactly `try_wrap`'s.
+class WrapTrials {
+ public:
+  WrapTrials(std::string_view text, const vesk_text::FontRequest& font);
+  ~WrapTrials();
+  WrapTrials(const WrapTrials&) = delete;
+  WrapTrials& operator=(const WrapTrials&) = delete;
+
+  // `try_wrap(text, width, font, max_lines, cache)`.
+  WrapTrial wrap(float width, std::uint32_t max_lines, LayoutCache* cache = nullptr) const;
+
+  struct Prepared;
+
+ private:
+  std::unique_ptr<const Prepared> prepared_;
+};
 
 }  // namespace vesk_ui

@@ -57,6 +57,53 @@ void check_trials_against_wraps() {
   EXPECT_FALSE(wraps_alike(trial, std::nanf(""), body()));
 }
 
+// The same float, or both NaN.
+bool same_float(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// A text prepared for its trials wraps as `try_wrap` wraps it alone, to every compared width it
+// notes: over texts of several paragraphs, carriage returns, bad UTF-8, words wider than the line
+// and kerning pairs, at widths from below one cluster to past the text, under line limits from 0.
+void check_prepared_trials_against_try_wrap(const vesk_text::FontRequest& font) {
+  const std::string texts[] = {
+      "",
+      "AVAYA Tao, LT Yo! Fa Pa Ra Wa ya: \"quoted\" (or 3.5 times); nobody saw it happen!",
+      "Caf\u00E9 cr\u00E8me, na\u00EFvet\u00E9 et r\u00E9sum\u00E9 : \u00AB voil\u00E0 \u00BB, dit-elle.",
+      "\u4ECA\u5929\u5929\u6C14\u5F88\u597D\uFF0C\u6211\u4EEC\u53BB\u516C\u56ED\u6563\u6B65\uFF0C\u7136\u540E\u3002",
+      "Averyveryverylongwordthatmustbreakbetweenclusters and\nsecond paragraph\n\nthird",
+      "one\r\ntwo three\rfour \xFF\xFE five \xE2\x82 six\n",
+      "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7 \U0001F469\u200D\U0001F4BB e\u0301\u0302 "
+      "\u0915\u094D\u0937\u093F \u0928\u092E\u0938\u094D\u0924\u0947 \tx\u200By",
+  };
+  for (const std::string& text : texts) {
+    const WrapTrials trials(text, font);
+    for (const std::uint32_t limit : {0u, 1u, 2u, 3u, 5u, UINT32_MAX}) {
+      std::vector<float> widths = {std::nanf(""), -5, 0};
+      for (float width = 3; width < 1500; width *= 1.19f) widths.push_back(width);
+      for (const float width : widths) {
+        const WrapTrial alone = try_wrap(text, width, font, limit);
+        const WrapTrial prepared = trials.wrap(width, limit);
+        EXPECT_EQ(prepared.lines, alone.lines) << text << " at " << width << " in " << limit;
+        EXPECT_EQ(prepared.overflowed, alone.overflowed) << text << " at " << width << " in " << limit;
+        EXPECT_TRUE(same_float(prepared.limit, alone.limit));
+        EXPECT_TRUE(same_float(prepared.widest_fitting, alone.widest_fitting)) << text << " at " << width;
+        EXPECT_TRUE(same_float(prepared.narrowest_overflowing, alone.narrowest_overflowing)) << text << " at " << width;
+      }
+    }
+  }
+}
+
+TEST(WrapTrial, PreparedTrialsAgreeWithTrialsAlone) {
+  ASSERT_FALSE(*MeasureSlot::read());
+  for (const float size : {5.0f, 11.0f, 16.0f}) {
+    vesk_text::FontRequest font;
+    font.size = size;
+    check_prepared_trials_against_try_wrap(font);
+  }
+  // A stack without faces for the family estimates too.
+  const ScopedMeasureFontStack installed(vesk_text::FontStack::new_empty());
+  check_prepared_trials_against_try_wrap(body());
+}
+
 TEST(WrapTrial, AgreesWithTheWrap) {
   ASSERT_FALSE(*MeasureSlot::read());
   check_trials_against_wraps();
@@ -68,6 +115,8 @@ TEST_F(WrapTrialInRealFaces, AgreesWithTheWrap) {
   ASSERT_TRUE(*MeasureSlot::read());
   check_trials_against_wraps();
 }
+
+TEST_F(WrapTrialInRealFaces, PreparedTrialsAgreeWithTrialsAlone) { check_prepared_trials_against_try_wrap(body()); }
 
 }  // namespace wrap_trial_test
 }  // namespace vesk_ui
