@@ -125,7 +125,7 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
     const LayoutConstraint constraint =
         horizontal ? LayoutConstraint{0.0f, W, stretch, H} : LayoutConstraint{stretch, W, 0.0f, H};
     const StoredMeasure measured = measure_child(request, child, constraint);
-    const LayoutNode& node = measured.node();
+    const LayoutNode& node = measured.laid();
     item.measured_outer = outer_main_size(node, axis);
     item.measured_border = border_main_size(node, axis);
     fixed_total += item.measured_outer;

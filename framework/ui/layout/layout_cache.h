@@ -130,13 +130,6 @@ class NodeCache {
   const CachedNode& insert_stored(LayoutCacheKey&& key, std::uint64_t hash, LayoutNode&& node) {
     return entries_.emplace_stored(std::move(key), hash, std::move(node));
   }
-  // `insert_stored` for a copy of `laid` made straight in its entry, `adjust`ed in place.
-  template <class Adjust>
-  const CachedNode& insert_stored_copy(LayoutCacheKey&& key, std::uint64_t hash, const LayoutNode& laid,
-                                       Adjust&& adjust) {
-    return entries_.insert_stored_copy(std::move(key), hash, laid,
-                                       [&](CachedNode& stored) { adjust(*stored.own_node()); });
-  }
   // An entry for a call laid out as `laid` (an entry's node of this cache) was, under `received`.
   const CachedNode& insert_laid_again(LayoutCacheKey&& key, std::uint64_t hash, const LayoutNode& laid,
                                       LayoutConstraint received) {
