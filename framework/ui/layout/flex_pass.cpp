@@ -266,10 +266,6 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
 
 }  // namespace
 
-float flex_line_extent(float content, float before, float after, float min, float max) {
-  return min != max ? clamp_extent(content + before + after, min, max) : max;
-}
-
 bool is_empty_flex_line(const Element& element, const ContainerParams& params) {
   if (!element.children.empty()) return false;
   const auto* flex = std::get_if<ContainerParams::Flex>(&params.value);
