@@ -153,8 +153,8 @@ class NodeCache {
   auto& cell_for_testing() { return entries_.cell_for_testing(); }
 
  private:
-  // The node kept for an entry about to be stored; the entries' cell is not borrowed meanwhile, so
-  // a store that conflicts with a borrow stops the program only at the entry's write.
+  // The room of the node an entry about to be stored holds as its own. The store has no borrow
+  // flag of its own: a conflicting borrow stops the program at the entry's write, right after.
   const LayoutNode& own(LayoutNode&& node) { return nodes_.append(std::move(node)); }
 
   KeyedPassCache<LayoutCacheKey, CachedNode, LayoutCacheKeyHash> entries_;
