@@ -164,7 +164,7 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
     } else {
       constraint = keeps_ratio ? LayoutConstraint{stretch, W, 0.0f, H} : LayoutConstraint{stretch, W, main_size, main_size};
     }
-    nodes.push_back(layout_child(request, child, constraint));
+    nodes.emplace_back(MadeInPlace{[&] { return layout_child(request, child, constraint); }});
   }
 
   // Steps 8 and 9: the container takes its content's size within its constraint.
