@@ -1,8 +1,9 @@
 #pragma once
 // Values appended one by one and never moved or removed while the store lives, so a reference to
 // one stays valid: they sit in chunks made as needed, each reserved whole when made, the first
-// holding 2^kFirstChunkBits and each next one twice as many up to 2^kLastChunkBits. No chunk is so
-// large that the allocator hands it fresh pages from the system each pass.
+// holding 2^kFirstChunkBits and each next one twice as many up to 2^kLastChunkBits. The chunks are
+// kept small (a few pages of nodes): a pass's store freed whole in large blocks left the top of
+// the heap free, which the allocator gave back to the system and the next pass faulted in again.
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -24,7 +25,7 @@ class StableStore {
 
  private:
   static constexpr std::size_t kFirstChunkBits = 3;
-  static constexpr std::size_t kLastChunkBits = 8;
+  static constexpr std::size_t kLastChunkBits = 6;
   std::vector<std::vector<T>> chunks_;
 };
 
