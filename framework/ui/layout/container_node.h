@@ -16,6 +16,17 @@ inline LayoutNode layout_child(const PassRequest& request, const Element& child,
   return layout_child(request, child, child.style, constraint);
 }
 
+// A node made straight in its place in a list, `nodes.emplace_back(MadeInPlace{make})`: the list
+// converts it into the node `make` returns, which is then neither moved in nor torn down after
+// (a compiler that did not make it in place would move it, as a push_back does).
+template <class Make>
+struct MadeInPlace {
+  Make make;
+  operator LayoutNode() const { return make(); }
+};
+template <class Make>
+MadeInPlace(Make) -> MadeInPlace<Make>;
+
 // The same read only for its size: see `measure_dispatch`.
 StoredMeasure measure_child(const PassRequest& request, const Element& child, LayoutConstraint constraint);
 

@@ -125,7 +125,7 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
     const LayoutConstraint constraint =
         horizontal ? LayoutConstraint{0.0f, W, stretch, H} : LayoutConstraint{stretch, W, 0.0f, H};
     const StoredMeasure measured = measure_child(request, child, constraint);
-    const LayoutNode& node = measured.node();
+    const LayoutNode& node = measured.laid();
     item.measured_outer = outer_main_size(node, axis);
     item.measured_border = border_main_size(node, axis);
     fixed_total += item.measured_outer;
@@ -164,7 +164,7 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
     } else {
       constraint = keeps_ratio ? LayoutConstraint{stretch, W, 0.0f, H} : LayoutConstraint{stretch, W, main_size, main_size};
     }
-    nodes.push_back(layout_child(request, child, constraint));
+    nodes.emplace_back(MadeInPlace{[&] { return layout_child(request, child, constraint); }});
   }
 
   // Steps 8 and 9: the container takes its content's size within its constraint.
@@ -265,10 +265,6 @@ LayoutNode layout_single_line(const PassRequest& request, const FlexContent& con
 }
 
 }  // namespace
-
-float flex_line_extent(float content, float before, float after, float min, float max) {
-  return min != max ? clamp_extent(content + before + after, min, max) : max;
-}
 
 bool is_empty_flex_line(const Element& element, const ContainerParams& params) {
   if (!element.children.empty()) return false;

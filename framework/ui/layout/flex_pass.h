@@ -23,7 +23,10 @@ FlexContent flex_content(const PassRequest& request);
 
 // The border-box extent a single line takes along one side, `content` long with its padding
 // `before` and `after`, within the side's bounds: the maximum itself when they are tight.
-float flex_line_extent(float content, float before, float after, float min, float max);
+// Inline: the driver sizes every box with nothing in it by it, twice per call.
+inline float flex_line_extent(float content, float before, float after, float min, float max) {
+  return min != max ? clamp_extent(content + before + after, min, max) : max;
+}
 
 // Whether the flex pass lays the element out as one line with nothing in it: no children at all,
 // and not a wrapping row. Such a node reads nothing of its constraint but its two line extents.

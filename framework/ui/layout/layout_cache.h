@@ -15,6 +15,7 @@
 #include "framework/ui/layout/layout_constraint.h"
 #include "framework/ui/layout/layout_node.h"
 #include "framework/ui/layout/node_measures.h"
+#include "framework/ui/layout/stable_store.h"
 #include "framework/ui/layout/text_caches.h"
 #include "framework/ui/style/style.h"
 
@@ -71,30 +72,22 @@ struct LayoutCacheKeyHash {
 };
 
 // An entry of the node cache: the node laid out for its call, or, for a call whose laid inputs
-// (see LaidInputCache) a flex pass had laid out already, that entry again under the constraint the
-// call received. The two would differ in nothing else, and a copy would cost a whole node per call.
+// (see LaidInputCache) a flex pass had laid out already, that entry's node again under the
+// constraint the call received. The two would differ in nothing else, and a copy would cost a
+// whole node per call. The nodes themselves live apart from the entries (see NodeCache), so that
+// an entry laid again takes a few words rather than a node's room.
 class CachedNode {
  public:
-  // Implicit: an entry is most often a node laid out just now.
-  CachedNode(LayoutNode&& node) : value_(std::in_place_index<0>, std::move(node)) {}
-  // A copy of `node`, as its own.
-  explicit CachedNode(const LayoutNode& node) : value_(std::in_place_index<0>, node) {}
-  // `laid` is an entry of the same cache holding its own node; entries never move.
-  CachedNode(const LayoutNode& laid, LayoutConstraint received) : value_(std::in_place_index<1>, &laid, received) {}
+  // `node` is the entry's own, kept by the cache; it never moves.
+  explicit CachedNode(const LayoutNode& node) : node_(&node), own_(true) {}
+  // `laid` is another entry's node of the same cache.
+  CachedNode(const LayoutNode& laid, LayoutConstraint received) : node_(&laid), received_(received), own_(false) {}
 
   // The node the entry reads as, all but its constraint, which `constraint` gives.
-  const LayoutNode& node() const {
-    const auto* again = std::get_if<LaidAgain>(&value_);
-    return again != nullptr ? *again->laid : std::get<LayoutNode>(value_);
-  }
-  const LayoutConstraint& constraint() const {
-    const auto* again = std::get_if<LaidAgain>(&value_);
-    return again != nullptr ? again->received : std::get<LayoutNode>(value_).constraint;
-  }
+  const LayoutNode& node() const { return *node_; }
+  const LayoutConstraint& constraint() const { return own_ ? node_->constraint : received_; }
   // Whether `node` is the entry's own, its constraint included.
-  bool holds_own_node() const { return std::holds_alternative<LayoutNode>(value_); }
-  // The entry's own node, or null for one that refers to another.
-  LayoutNode* own_node() { return std::get_if<LayoutNode>(&value_); }
+  bool holds_own_node() const { return own_; }
   // A deep copy of the node the entry reads as.
   LayoutNode copy() const {
     LayoutNode copied = node().clone();
@@ -103,11 +96,9 @@ class CachedNode {
   }
 
  private:
-  struct LaidAgain {
-    const LayoutNode* laid = nullptr;
-    LayoutConstraint received;
-  };
-  std::variant<LayoutNode, LaidAgain> value_;
+  const LayoutNode* node_;
+  LayoutConstraint received_;
+  bool own_;
 };
 
 // The nodes of one pass by call. A lookup answers the entry; `find_copy` and `for_each` read each
@@ -126,23 +117,20 @@ class NodeCache {
   const CachedNode* find_stored(const LayoutCacheKey& key, std::uint64_t hash) const {
     return entries_.find_stored(key, hash);
   }
-  // Each entry made in place: a node is moved once, into its entry.
+  // Each node is moved once, into the cache's room for nodes; an entry replaced by a later insert
+  // under an equal key leaves its node there until the cache goes.
   const CachedNode& insert_stored(LayoutCacheKey&& key, std::uint64_t hash, LayoutNode&& node) {
-    return entries_.emplace_stored(std::move(key), hash, std::move(node));
-  }
-  // `insert_stored` for a copy of `laid` made straight in its entry, `adjust`ed in place.
-  template <class Adjust>
-  const CachedNode& insert_stored_copy(LayoutCacheKey&& key, std::uint64_t hash, const LayoutNode& laid,
-                                       Adjust&& adjust) {
-    return entries_.insert_stored_copy(std::move(key), hash, laid,
-                                       [&](CachedNode& stored) { adjust(*stored.own_node()); });
+    return entries_.emplace_stored(std::move(key), hash, own(std::move(node)));
   }
   // An entry for a call laid out as `laid` (an entry's node of this cache) was, under `received`.
   const CachedNode& insert_laid_again(LayoutCacheKey&& key, std::uint64_t hash, const LayoutNode& laid,
                                       LayoutConstraint received) {
     return entries_.emplace_stored(std::move(key), hash, laid, received);
   }
-  void insert(LayoutCacheKey key, LayoutNode node) { entries_.insert(std::move(key), CachedNode(std::move(node))); }
+  void insert(LayoutCacheKey key, LayoutNode node) {
+    const std::uint64_t hash = entries_.hash_of(key);
+    insert_stored(std::move(key), hash, std::move(node));
+  }
   // `copy(node)` of the node the entry stands for, with that entry's constraint. Entries never
   // move, so the copy is made once the lookup's borrow is over.
   template <class Copy>
@@ -165,7 +153,12 @@ class NodeCache {
   auto& cell_for_testing() { return entries_.cell_for_testing(); }
 
  private:
+  // The room of the node an entry about to be stored holds as its own. The store has no borrow
+  // flag of its own: a conflicting borrow stops the program at the entry's write, right after.
+  const LayoutNode& own(LayoutNode&& node) { return nodes_.append(std::move(node)); }
+
   KeyedPassCache<LayoutCacheKey, CachedNode, LayoutCacheKeyHash> entries_;
+  StableStore<LayoutNode> nodes_;
 };
 
 // What a flex pass reads of its call: the element, the style and theme it was given, the direction,

@@ -45,7 +45,17 @@ struct LayoutConstraint {
 // No pass produces a NaN bound or a minimum above its maximum, but a caller may: a NaN minimum
 // reads as 0, a NaN maximum as unbounded, and a minimum is then lowered to its maximum, so the
 // style constraint always works on an ordered pair.
-LayoutConstraint ordered_constraint(LayoutConstraint constraint);
+// Inline: every call of a pass orders the constraint it was given.
+inline LayoutConstraint ordered_constraint(LayoutConstraint c) {
+  constexpr float unbounded = std::numeric_limits<float>::infinity();
+  if (std::isnan(c.min_width)) c.min_width = 0.0f;
+  if (std::isnan(c.min_height)) c.min_height = 0.0f;
+  if (std::isnan(c.max_width)) c.max_width = unbounded;
+  if (std::isnan(c.max_height)) c.max_height = unbounded;
+  c.min_width = min_extent(c.min_width, c.max_width);
+  c.min_height = min_extent(c.min_height, c.max_height);
+  return c;
+}
 
 // Two bounds closer than one unit in the last place of 1.0 make a tight axis.
 inline constexpr float kTightEpsilon = 1.1920929e-7f;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "framework/base/fatal.h"
+#include "framework/ui/layout/container_node.h"
 #include "framework/ui/layout/flex_pass.h"
 #include "framework/ui/layout/font_resolution.h"
 #include "framework/ui/layout/grid_layout.h"
@@ -322,14 +323,9 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
         node.constraint = received;
         return DriverDispatched(std::move(node));
       }
-      // A caller that copies the node out is given the entry laid out, under its own constraint, and
-      // the entry refers to that one; a measure reads an entry in place, so it takes a node of its own.
-      if (use == DriverUse::Copied) {
-        const CachedNode& stored = cache.nodes.insert_laid_again(std::move(key), key_hash, **laid, received);
-        return DriverDispatched(&stored, false);
-      }
-      const auto record_received = [&](LayoutNode& node) { node.constraint = received; };
-      const CachedNode& stored = cache.nodes.insert_stored_copy(std::move(key), key_hash, **laid, record_received);
+      // The entry refers to the node laid out, under its own constraint: a caller that copies the
+      // node out is given that one, and a measure reads it in place.
+      const CachedNode& stored = cache.nodes.insert_laid_again(std::move(key), key_hash, **laid, received);
       return DriverDispatched(&stored, false);
     }
   }
@@ -337,6 +333,17 @@ DriverDispatched driver_dispatch(const Element& element, const Style& style, con
   const Style resolved = resolve_font_family(style, *theme);
   LayoutNode node = [&] {
     const ScopedLayoutDirection inherited(direction);
+    if (laid_kind && is_empty_flex_line(element, prologue.route.params)) {
+      // What the flex pass makes of a line with nothing in it, without the steps that would
+      // measure, place and total nothing.
+      const PassRequest request{element,        resolved,     theme,        cache, prologue.received,
+                                prologue.inner, reads.margin, reads.padding, x,     y,
+                                prologue.route.params};
+      const LayoutConstraint& f = prologue.inner;
+      const Edges& p = reads.padding;
+      return container_node(request, flex_line_extent(0.0f, p[0], p[2], f.min_width, f.max_width),
+                            flex_line_extent(0.0f, p[1], p[3], f.min_height, f.max_height), {});
+    }
     if (laid_kind) return run_prologue(element, resolved, theme, cache, prologue, x, y);
     return layout_element(element, resolved, theme, cache, constraint, x, y);
   }();
@@ -389,15 +396,14 @@ StoredMeasure measure_dispatch(const Element& element, const Style& style, const
       driver_dispatch(element, style, inherited_theme, cache, constraint, x, y, DriverUse::Measured);
   // Filled in rather than made as an aggregate, which would clear the copy's whole room first.
   StoredMeasure measured;
-  // An entry laid again reads as its node only under another constraint: a measure copies it.
-  // Only a copied call makes one, so a measure meets it only where a layout asked the same first.
+  // An entry laid again reads as its node under another constraint: the measure reads that node
+  // and remembers the constraint its copy would record.
   const CachedNode& entry = *dispatched.stored;
-  if (!entry.holds_own_node()) {
-    measured.copy.emplace(dispatched.move ? driver_placed_copy(entry, x, y) : entry.copy());
-  } else if (!dispatched.move || driver_reads_as_placed(entry.node(), x, y)) {
+  if (!dispatched.move || driver_reads_as_placed(entry.node(), x, y)) {
     measured.stored = &entry.node();
+    if (!entry.holds_own_node()) measured.received = entry.constraint();
   } else {
-    measured.copy.emplace(driver_placed_copy(*dispatched.stored, x, y));
+    measured.copy.emplace(driver_placed_copy(entry, x, y));
   }
   return measured;
 }

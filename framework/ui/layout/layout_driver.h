@@ -85,8 +85,23 @@ struct StoredMeasure {
   // Given, not implicit: a list of measures made by value would otherwise be cleared whole first.
   StoredMeasure() {}
   const LayoutNode* stored = nullptr;
-  std::optional<LayoutNode> copy;
-  const LayoutNode& node() const { return stored != nullptr ? *stored : *copy; }
+  // Set when `stored` was laid out for another call that narrowed alike: this call's copy would
+  // differ from it only by recording this constraint. A pass reads none of it, so no copy is made
+  // unless `node` is asked.
+  std::optional<LayoutConstraint> received;
+  mutable std::optional<LayoutNode> copy;
+  // What a pass reads of the measure: the box, the style and the subtree as the copy would have
+  // them, the constraint perhaps another call's.
+  const LayoutNode& laid() const { return stored != nullptr ? *stored : *copy; }
+  // The node exactly as `layout_dispatch`'s copy would read, its constraint included.
+  const LayoutNode& node() const {
+    if (!received) return laid();
+    if (!copy) {
+      copy.emplace(stored->clone());
+      copy->constraint = *received;
+    }
+    return *copy;
+  }
 };
 StoredMeasure measure_dispatch(const Element& element, const Style& style, const ThemeHandle& theme, LayoutCache& cache,
                                LayoutConstraint constraint, float x, float y);

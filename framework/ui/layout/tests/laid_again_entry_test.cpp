@@ -90,4 +90,43 @@ TEST(LaidAgainEntry, EveryReadOfItEqualsAFreshLayout) {
   }
 }
 
+// A measure served the node another call laid out reads that node in place: what a pass reads of
+// it is that node's, and the node it answers for the call reads as a fresh measure's, recording
+// the constraint this call received, however often it is asked.
+TEST(LaidAgainEntry, AMeasureServedAnotherCallsNodeReadsAsAFreshMeasure) {
+  struct Case {
+    const char* name;
+    Element (*tree)();
+    LayoutConstraint first;
+    LayoutConstraint second;  // narrows to what `first` does
+  };
+  const Case cases[] = {
+      {"leaf, width fixed by the parent", [] { return sized("leaf", 20.0f); }, {0, 200, 0, 300}, {20, 20, 0, 300}},
+      {"leaf, height fixed by the parent", [] { return sized("leaf", 20.0f); }, {0, 200, 0, 300}, {0, 200, 16, 16}},
+      {"row, width fixed by the parent", sized_row, {0, 200, 0, 300}, {100, 100, 0, 300}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Element tree = c.tree();
+    LayoutCache cache;
+    const LayoutNode first = layout_dispatch(tree, tree.style, test_theme(), cache, c.first, 0.0f, 0.0f);
+    const StoredMeasure measured = measure_dispatch(tree, tree.style, test_theme(), cache, c.second, 0.0f, 0.0f);
+    const LayoutCacheKey key{&tree, tree.style, test_theme(), c.second, false};
+    const CachedNode* entry = cache.nodes.find_stored(key, cache.nodes.hash_of(key));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FALSE(entry->holds_own_node());
+    ASSERT_NE(measured.stored, nullptr);
+    EXPECT_EQ(measured.stored, &entry->node());
+
+    LayoutCache fresh_cache;
+    const StoredMeasure fresh = measure_dispatch(tree, tree.style, test_theme(), fresh_cache, c.second, 0.0f, 0.0f);
+    expect_same_tree(measured.node(), fresh.node());
+    expect_same_tree(measured.node(), fresh.node());
+    EXPECT_TRUE(measured.node().constraint.same_bits(c.second));
+    LayoutNode laid = measured.laid();
+    laid.constraint = first.constraint;
+    expect_same_tree(laid, first);
+  }
+}
+
 }  // namespace laid_again_entry

@@ -9,6 +9,7 @@
 
 #include "framework/ui/layout/layout_cache.h"
 #include "framework/ui/layout/layout_direction.h"
+#include "framework/ui/layout/flex_pass.h"
 #include "framework/ui/layout/layout_driver.h"
 #include "framework/ui/layout/tests/same_layout_tree.h"
 #include "framework/ui/theme/theme.h"
@@ -176,6 +177,52 @@ TEST(LaidInputs, AStyleWrittenInPlaceIsReadAgain) {
   EXPECT_EQ(again.width(), 20.0f);  // the new width clamped to the tight constraint
   EXPECT_EQ(again.height(), 4.0f);
   EXPECT_EQ(cache.style_reads.size(), 2u);
+}
+
+// A box with nothing in it is made straight from its two line extents, without running the flex
+// pass; the node equals the one the pass makes (an override that runs the pass itself turns the
+// shortcut off), whatever bounds, margins, padding, direction or place it is laid out under.
+TEST(LaidInputs, AnEmptyBoxEqualsWhatTheFlexPassMakesOfIt) {
+  const float above_200 = std::nextafter(200.0f, 1000.0f);
+  struct Case {
+    const char* name;
+    Element (*leaf)();
+    LayoutConstraint constraint;
+    std::uint8_t direction;
+    float x, y;
+  };
+  // Padding that outgrows its margins and its minimum height, so that each of them shows.
+  const auto thick_padding = [] {
+    Element element = padded_leaf();
+    element.style.set_padding({6.0f, 5.0f, 4.25f, 3.0f});
+    return element;
+  };
+  const Case cases[] = {
+      {"sized leaf", sized_leaf, {0, 200, 0, 300}, kDirectionLtr, 0.0f, 0.0f},
+      {"thick padding", thick_padding, {0, 200, 0, 300}, kDirectionLtr, 0.0f, 0.0f},
+      {"thick padding, right to left and moved", thick_padding, {0, 200, 0, 300}, kDirectionRtl, 2.5f, 1.0f},
+      {"sized leaf, tight and moved", sized_leaf, {20, 20, 16, 16}, kDirectionLtr, 3.5f, -0.0f},
+      {"padded leaf", padded_leaf, {0, above_200, 0, 300}, kDirectionLtr, 0.0f, 0.0f},
+      {"padded leaf, narrower than its padding", padded_leaf, {0, 2, 0, 1}, kDirectionLtr, 1.25f, 2.0f},
+      {"padded leaf, inverted bounds", padded_leaf, {250, 200, 0, 300}, kDirectionLtr, 0.0f, 0.0f},
+      {"padded leaf, negative zero minimum, right to left", padded_leaf, {-0.0f, 200, 0, 300}, kDirectionRtl,
+       0.0f, 0.0f},
+      {"padded leaf, unbounded", padded_leaf, {0, INFINITY, 0, INFINITY}, kDirectionLtr, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Element leaf = c.leaf();
+    const ScopedLayoutDirection direction(c.direction);
+    LayoutCache cache;
+    const LayoutNode shortcut = layout_dispatch(leaf, leaf.style, test_theme(), cache, c.constraint, c.x, c.y);
+    LayoutNode through_pass;
+    {
+      const ScopedLayoutPassOverride pass(LayoutPass::Flex, [](const PassRequest& request) { return layout_flex(request); });
+      LayoutCache pass_cache;
+      through_pass = layout_dispatch(leaf, leaf.style, test_theme(), pass_cache, c.constraint, c.x, c.y);
+    }
+    expect_same_tree(shortcut, through_pass);
+  }
 }
 
 }  // namespace
