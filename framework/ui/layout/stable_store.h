@@ -4,6 +4,7 @@
 // holding 2^kFirstChunkBits and each next one twice as many up to 2^kLastChunkBits. The chunks are
 // kept small (a few pages of nodes): a pass's store freed whole in large blocks left the top of
 // the heap free, which the allocator gave back to the system and the next pass faulted in again.
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
